@@ -1,0 +1,52 @@
+// Costs of the engine's innermost operations: heap lists, sketch switches
+// and timer passes run on every frame and in every handler.
+#include <benchmark/benchmark.h>
+
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/timers.h"
+
+namespace {
+
+void BM_HeapAppendAndFree(benchmark::State& state) {
+  vel::Sketch* sketch = vel::CreateSketch(nullptr);
+  vel::SetCurrentSketch(sketch, nullptr);
+  const auto items = static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    vel::HeapHandle list = 0;
+    for (uint32_t i = 0; i < items; ++i) vel::SketchHeap::AppendPointer(&list, i);
+    benchmark::DoNotOptimize(list);
+    vel::SketchHeap::Free(&list);
+  }
+  vel::DestroySketch(sketch);
+}
+BENCHMARK(BM_HeapAppendAndFree)->Arg(8)->Arg(64)->Arg(1024);
+
+void BM_SketchSwitch(benchmark::State& state) {
+  vel::Sketch* a = vel::CreateSketch(nullptr);
+  vel::Sketch* b = vel::CreateSketch(nullptr);
+  for (auto _ : state) {
+    vel::Sketch* previous = nullptr;
+    vel::SetCurrentSketch(a, &previous);
+    vel::SetCurrentSketch(b, nullptr);
+    vel::SetCurrentSketch(previous, nullptr);
+  }
+  vel::SetCurrentSketch(nullptr, nullptr);
+  vel::DestroySketch(a);
+  vel::DestroySketch(b);
+}
+BENCHMARK(BM_SketchSwitch);
+
+void BM_TimerPassWithIdleTasks(benchmark::State& state) {
+  std::vector<vel::TimerTask> tasks(static_cast<size_t>(state.range(0)));
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    vel::StartTimer(&tasks[i], [](vel::TimerTask*, int32_t) -> int32_t { return 1; },
+                    static_cast<int32_t>(1 + i % 3));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(vel::RunDueTimers());
+  for (auto& t : tasks) vel::StopTimer(&t);
+}
+BENCHMARK(BM_TimerPassWithIdleTasks)->Arg(4)->Arg(64);
+
+}  // namespace

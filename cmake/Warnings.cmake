@@ -1,0 +1,13 @@
+# Project-wide compile rules: strict warnings, no contraction of floating
+# point expressions (results must not depend on FMA availability).
+add_compile_options(-Wall -Wextra -Werror -ffp-contract=off)
+
+if(VELORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VELORA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

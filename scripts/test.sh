@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build, then the engine
+# libraries again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export QT_QPA_PLATFORM=offscreen
+
+scripts/build.sh
+(cd build && ctest --output-on-failure --parallel "$(nproc)")
+
+BUILD_DIR=build-asan BUILD_TYPE=Debug scripts/build.sh -DVELORA_SANITIZE=ON -DVELORA_BUILD_APP=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure --parallel "$(nproc)")

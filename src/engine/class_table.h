@@ -1,0 +1,135 @@
+#pragma once
+// The class table: 20 rows of instance size, paint layer and method slots.
+// Data columns are fixed; the class Parts of the constructions and values
+// libraries install their routines into the function slots at start-up.
+#include <array>
+#include <cstdint>
+
+#include "engine/gobj.h"
+
+namespace vel {
+
+struct DrawContext;
+struct TransferContext;
+struct ValueTextOps;
+struct OutputRecord;
+
+enum ClassId : int32_t {
+  kClassCaption = 0,
+  kClassPoint = 1,
+  kClassStraight = 2,
+  kClassCircle = 3,
+  kClassPolygon = 4,
+  kClassCircleInterior = 5,
+  kClassLocus = 6,
+  kClassMeasurement = 7,
+  kClassCoordSystem = 8,
+  kClassAxis = 9,
+  kClassActionButton = 10,
+  kClassCalculation = 11,
+  kClassArc = 12,
+  kClassArcInterior = 13,
+  kClassIterationRule = 14,
+  kClassIteratedImage = 15,
+  kClassPicture = 16,
+  kClassTable = 17,
+  kClassAngleMarker = 18,
+  kClassTickMark = 19,
+};
+inline constexpr int32_t kClassCount = 20;
+inline constexpr int32_t kClassInvalid = 21;           // unknown class file code
+inline constexpr int32_t kClassOfParentBase = 22;      // constraint column: baseClass of parent 0
+inline constexpr int32_t kLayerPerObject = 13;         // class layer resolved per object
+inline constexpr int32_t kLayerCount = 12;
+
+// `isPath` column: never, always, or a routine deciding per object.
+inline constexpr int32_t kIsPathNever = 0;
+inline constexpr int32_t kIsPathAlways = -1;
+inline constexpr int32_t kIsPathRoutine = 1;
+
+// Function slot bits, for the "empty function slots" column.
+enum ClassSlot : uint32_t {
+  kSlotDraw = 1u << 0,
+  kSlotDrawSelection = 1u << 1,
+  kSlotDrawScaled = 1u << 2,
+  kSlotResetLayout = 1u << 3,
+  kSlotHitTest = 1u << 4,
+  kSlotHitTestRect = 1u << 5,
+  kSlotInit = 1u << 6,
+  kSlotDestroy = 1u << 7,
+  kSlotTransferState = 1u << 8,
+  kSlotPrepareLegacyWrite = 1u << 9,
+  kSlotCreateShadowCopy = 1u << 10,
+  kSlotCopyComputedState = 1u << 11,
+  kSlotApplyPointMap = 1u << 12,
+  kSlotTransferClassData = 1u << 13,
+  kSlotNeedsLabelUpdate = 1u << 14,
+  kSlotDefaultOpacity = 1u << 15,
+  kSlotGetStyleAttributes = 1u << 16,
+  kSlotIsPath = 1u << 17,
+  kSlotBuildLabelNode = 1u << 18,
+  kSlotGetDefaultColorSlot = 1u << 19,
+  kSlotHitDragHandle = 1u << 20,
+  kSlotGetAnchorPoint = 1u << 21,
+};
+
+struct ScreenPoint {
+  int16_t x = 0;
+  int16_t y = 0;
+};
+struct PointD {
+  double x = 0.0;
+  double y = 0.0;
+};
+using PointMapFn = int32_t (*)(PointD* point, void* argument);
+
+struct GObjClass {
+  int32_t classId = 0;
+  uint32_t instanceSize = sizeof(GObj);
+  int32_t shapeKind = 10;
+  void (*Draw)(DrawContext*, GObj*) = nullptr;
+  void (*DrawSelection)(DrawContext*, GObj*) = nullptr;
+  void (*DrawScaled)(DrawContext*, GObj*, OutputRecord*) = nullptr;
+  void (*ResetLayout)(GObj*) = nullptr;
+  int32_t (*HitTest)(ScreenPoint, GObj*) = nullptr;
+  int32_t (*HitTestRect)(const ShortRect*, GObj*) = nullptr;
+  int32_t (*Init)(GObj*, void* initData) = nullptr;
+  void (*Destroy)(GObj*) = nullptr;
+  int32_t (*TransferState)(TransferContext*) = nullptr;
+  int32_t (*PrepareLegacyWrite)(GObj*, int32_t version) = nullptr;
+  GObj* (*CreateShadowCopy)(GObj*) = nullptr;
+  void (*CopyComputedState)(const GObj* source, GObj* destination) = nullptr;
+  int32_t (*ApplyPointMap)(GObj*, GObj* target, void* argument, PointMapFn map) = nullptr;
+  int32_t baseClass = 0;
+  int32_t (*TransferClassData)(TransferContext*) = nullptr;
+  int32_t (*NeedsLabelUpdate)(GObj*) = nullptr;
+  float (*DefaultOpacity)(GObj*) = nullptr;
+  int32_t layer = 0;
+  uint32_t (*GetStyleAttributes)(GObj*) = nullptr;
+  int32_t movesByPosition = 0;
+  int32_t usesExtentRect = 0;
+  int32_t textCategory = 8;
+  int32_t isPath = kIsPathNever;  // see kIsPath*; kIsPathRoutine uses IsPathRoutine
+  int32_t (*IsPathRoutine)(GObj*) = nullptr;
+  int32_t placementKind = 3;
+  int32_t (*BuildLabelNode)(GObj*) = nullptr;
+  const ValueTextOps* valueTextOps = nullptr;
+  int32_t hasValueTextOps = 0;  // the class is a formatted-value class
+  int32_t (*GetDefaultColorSlot)(GObj*) = nullptr;
+  int32_t (*HitDragHandle)(GObj*, ScreenPoint, void** dragCallback) = nullptr;
+  PointD (*GetAnchorPoint)(GObj*) = nullptr;
+  uint32_t classFlags = 0;
+  // Slots the class leaves empty (kSlot* bits); the rest are filled by its Part.
+  uint32_t emptySlots = 0;
+};
+
+// The live class table (data columns preset, slots installed by class Parts).
+std::array<GObjClass, kClassCount>& ClassTable();
+// The class row, or null for an index outside 0..19.
+const GObjClass* GetClass(int32_t classIndex);
+GObjClass* MutableClass(int32_t classIndex);
+
+// Whether the object is a path (applies the `isPath` column or routine).
+int32_t ClassIsPath(GObj* obj);
+
+}  // namespace vel

@@ -1,0 +1,32 @@
+#pragma once
+// Creation lists: heap blocks of (object, flags) pairs collected before a
+// batch is committed, so that a failure can roll back exactly what the list
+// created or showed.
+#include <cstdint>
+
+#include "engine/gobj.h"
+#include "engine/handles.h"
+
+namespace vel {
+
+inline constexpr uint32_t kCreatedForList = 0;    // destroyed on rollback
+inline constexpr uint32_t kExistingObject = 1;    // not recorded
+inline constexpr uint32_t kShownForList = 2;      // hidden again on rollback
+
+// Adds an entry; 1 on success. On failure the object is disposed of by its
+// flags and *obj becomes null.
+int32_t AddToCreationList(HeapHandle* list, GObj** obj, uint32_t flags);
+// Disposes of every entry beyond count, last first, and shrinks the list.
+void TruncateCreationList(int32_t count, HeapHandle* list);
+// The object of entry i (null outside the list) and its flags.
+GObj* CreationListItem(int32_t i, HeapHandle* list, uint32_t* flags);
+int32_t CreationListCount(HeapHandle list);
+// Removes the last n entries without disposing of their objects.
+void DropCreationEntries(HeapHandle* list, int32_t n);
+// Removes repeated objects in place, keeping each one's first entry.
+void RemoveCreationDuplicates(HeapHandle list);
+
+// The rollback of one entry: flags 0 destroy, flag 2 hide again.
+void DisposeCreationEntry(GObj* obj, uint32_t flags);
+
+}  // namespace vel

@@ -1,0 +1,79 @@
+// The current-sketch context. Switching is a handful of stores so that
+// every handler can afford to bracket its work with it.
+#include "engine/engine_context.h"
+
+#include "engine/frame_timer.h"
+#include "engine/services/command_services.h"
+#include "engine/services/shell_services.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/timers.h"
+
+namespace vel {
+namespace {
+
+Sketch* g_current = nullptr;
+PageRecord* g_currentPage = nullptr;
+Sketch* g_displayed = nullptr;
+PageRecord* g_displayedPage = nullptr;
+int32_t g_displayedFlag = 0;
+uint32_t g_activations = 0;
+void (*g_cancelLocusStateTimer)() = nullptr;
+
+}  // namespace
+
+Sketch* CurrentSketch() { return g_current; }
+PageRecord* CurrentPage() { return g_currentPage; }
+Sketch* DisplayedSketch() { return g_displayed; }
+PageRecord* DisplayedPage() { return g_displayedPage; }
+int32_t IsCurrentDisplayed() { return g_displayedFlag; }
+uint32_t ActivationCount() { return g_activations; }
+
+void SetLocusStateTimerCanceller(void (*cancel)()) { g_cancelLocusStateTimer = cancel; }
+
+void SetCurrentSketch(Sketch* sketch, Sketch** previous) {
+  Sketch* prior = g_current;
+  if (previous) *previous = prior;
+  if (sketch != prior) {
+    g_current = sketch;
+    g_currentPage = sketch ? sketch->page : nullptr;
+    g_displayedFlag = (sketch != nullptr && sketch == g_displayed) ? 1 : 0;
+    // The arena may have moved while the previous sketch was current.
+    uint8_t* inForce = HeapBase();
+    SetHeapBase(sketch ? sketch->parkedHeap : nullptr);
+    if (prior) prior->parkedHeap = inForce;
+  } else if (sketch == nullptr) {
+    g_displayedFlag = 0;
+  }
+}
+
+void ActivateCurrentSketch() {
+  ++g_activations;
+  ShellSvc().FlushPendingStatusText();
+  if (g_displayed != nullptr && g_displayed != g_current) {
+    Sketch* previous = nullptr;
+    SetCurrentSketch(g_displayed, &previous);
+    ViewSvc().EndTrackingSession();
+    SetCurrentSketch(previous, nullptr);
+  }
+  ViewSvc().SyncMotionActivity();
+  ViewSvc().StopActivities(6);
+  g_displayed = g_current;
+  g_displayedPage = g_current ? g_current->page : nullptr;
+  if (g_current != nullptr && g_current->frameTimer.active) {
+    ArmTimer(&g_current->frameTimer, 0, kFramePeriodMs);
+  }
+  g_displayedFlag = g_current != nullptr ? 1 : 0;
+  for (int32_t c = 1; c <= kCommandClassCount; ++c) CommandSvc().MarkCommandClassDirty(c);
+  if (g_cancelLocusStateTimer) g_cancelLocusStateTimer();
+}
+
+void ClearEngineContext() {
+  g_current = nullptr;
+  g_currentPage = nullptr;
+  g_displayedFlag = 0;
+  SetHeapBase(nullptr);
+}
+
+}  // namespace vel

@@ -1,0 +1,31 @@
+#pragma once
+// The engine-wide context: the current sketch (whose heap is the heap base)
+// and the displayed sketch that the user sees.
+#include <cstdint>
+
+namespace vel {
+
+struct Sketch;
+struct PageRecord;
+
+Sketch* CurrentSketch();
+PageRecord* CurrentPage();
+Sketch* DisplayedSketch();
+PageRecord* DisplayedPage();
+// 1 while the current sketch is the displayed one.
+int32_t IsCurrentDisplayed();
+
+// Makes a sketch (or none) current and reports the previous one. Callers
+// bracket their work: switch, work, switch back to the reported sketch.
+void SetCurrentSketch(Sketch* sketch, Sketch** previous);
+// Makes the current sketch the displayed one (post-command refresh).
+void ActivateCurrentSketch();
+uint32_t ActivationCount();
+
+// Installed by the values library: cancels the lazy Locus command state.
+void SetLocusStateTimerCanceller(void (*cancel)());
+
+// Clears the context entirely (used when a sketch is destroyed).
+void ClearEngineContext();
+
+}  // namespace vel

@@ -1,0 +1,27 @@
+#pragma once
+// The per-sketch frame timer (33 ms while anything moves) and the adaptive
+// delay that slows background sketches when frames run late.
+#include <cstdint>
+
+namespace vel {
+
+struct Sketch;
+struct TimerTask;
+
+inline constexpr int32_t kFramePeriodMs = 33;
+inline constexpr int32_t kLateMarkMs = 100;
+
+int32_t SketchOnFrameTick(TimerTask* task, int32_t finishing);
+void SketchStartFrameTimer(Sketch* sketch);
+// Runs one timer pass and adapts the frame delay; the timer service's result.
+bool RunTimersAdaptive();
+
+int32_t AdaptiveDelay();
+void SetAdaptiveDelay(int32_t ms);
+bool LateFrameFlag();
+void SetLateFrameFlag(bool late);
+// +30 ms (while below 250) after a late frame, else -15 ms down to 0.
+void AdaptFrameDelay(bool late);
+uint32_t FrameTickCount();
+
+}  // namespace vel

@@ -1,0 +1,54 @@
+// Per-object answers that depend on the tables and the current sketch.
+#include "engine/gobj.h"
+
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/object_storage.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+// Until the locus class is installed, loci paint with the curves.
+int32_t DefaultLocusLayer(const GObj*) { return 5; }
+int32_t (*g_locusLayer)(const GObj*) = &DefaultLocusLayer;
+
+}  // namespace
+
+void SetLocusLayerResolver(int32_t (*resolver)(const GObj*)) {
+  g_locusLayer = resolver ? resolver : &DefaultLocusLayer;
+}
+
+int32_t GObj::GetLayer(const GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls == nullptr) return 0;
+  if (cls->layer != kLayerPerObject) return cls->layer;
+  if (obj->classIndex == kClassIteratedImage) {
+    const GObj* source = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, 0)));
+    if (source == nullptr || source == obj) return 0;
+    // Images of points paint below the points themselves.
+    if (source->classIndex == kClassPoint) return 10;
+    return GetLayer(source);
+  }
+  if (obj->classIndex == kClassLocus) return g_locusLayer(obj);
+  return 0;
+}
+
+int32_t GObj::GetEffectiveGenus(const GObj* obj) {
+  if (obj->givenIndex == -1) return obj->genus;
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return obj->genus;
+  const auto& givens = sketch->copyIndex.givens;
+  if (obj->givenIndex < 0 || static_cast<size_t>(obj->givenIndex) >= givens.size()) {
+    return obj->genus;
+  }
+  if (givens[obj->givenIndex].first == obj->self) return givens[obj->givenIndex].second;
+  for (const auto& [ref, genus] : givens) {
+    if (ref == obj->self) return genus;
+  }
+  return obj->genus;
+}
+
+}  // namespace vel

@@ -1,0 +1,20 @@
+#pragma once
+// Raw allocation and release of object records in the current sketch.
+#include <cstdint>
+
+#include "engine/gobj.h"
+
+namespace vel {
+
+// A zero-filled record of the class's instance size with the header set to
+// its creation values, registered in the current sketch; null on failure.
+GObj* AllocObjectStorage(int32_t classIndex);
+// Runs the class's Destroy slot, tells listeners, frees the object's heap
+// blocks (a shadow keeps its shared parameter block), label and record.
+void DestroyObjectStorage(GObj* obj);
+
+// Resolves the layer of a locus from its class data; installed by the
+// constructions library.
+void SetLocusLayerResolver(int32_t (*resolver)(const GObj* locus));
+
+}  // namespace vel

@@ -1,0 +1,25 @@
+#pragma once
+// What the engine needs of the documents library: the preference record
+// and the preference file.
+#include "engine/services/sketch_defaults.h"
+#include "engine/status.h"
+
+namespace vel {
+
+class DocumentServices {
+ public:
+  virtual ~DocumentServices() = default;
+  virtual const SketchDefaults& CurrentSketchDefaults();
+  virtual const EnginePreferences& Preferences();
+  // Preferences::SetDefaults (full).
+  virtual void SetPreferenceDefaults() {}
+  virtual Status LoadPreferenceFile() { return kStatusOk; }
+  // Writes through a temporary file; the old file stays on failure.
+  virtual Status SavePreferenceFile() { return kStatusOk; }
+  virtual void IncrementLaunchCounter() {}
+};
+
+DocumentServices& DocumentSvc();
+void InstallDocumentServices(DocumentServices* services);
+
+}  // namespace vel

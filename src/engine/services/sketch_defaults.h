@@ -1,0 +1,37 @@
+#pragma once
+// The parts of the preference record the engine reads: the sketch defaults
+// block copied into every new sketch, and a few application values.
+#include <array>
+#include <cstdint>
+
+#include "engine/text_style.h"
+
+namespace vel {
+
+inline constexpr int32_t kTextCategoryCount = 6;
+inline constexpr int32_t kColorSlotCount = 15;
+
+struct SketchDefaults {
+  std::array<TextStyle, kTextCategoryCount> textStyles{};
+  std::array<uint32_t, kColorSlotCount> colors{};
+  int32_t randomInteriorColors = 0;
+  int32_t traceFade = 0;  // 0 = traces do not fade
+  std::array<int32_t, 3> precisions{};
+  int32_t lengthUnit = 0;  // 0 pixel, 1 centimetre, 2 inch
+  int32_t angleUnit = 1;   // 0 radian, 1 degree, 2 directed degree
+  int32_t newFunctionsUseEquationForm = 0;
+  int32_t newParametersShowEditBox = 0;
+};
+
+struct EnginePreferences {
+  int32_t basePickRadius = 4;
+  int32_t adaptiveRate = 0;
+  int32_t distanceUnit = 0;  // application's current distance unit
+  double distanceUnitFactor = 1.0;
+  int32_t paintMargin = 2;
+  int32_t defaultLineWidth = 1;
+  int32_t defaultLineStyle = 0;
+  int32_t defaultPointStyle = 0;
+};
+
+}  // namespace vel

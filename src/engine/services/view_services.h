@@ -1,0 +1,37 @@
+#pragma once
+// What the engine needs of the sketch view and interaction library.
+#include <cstdint>
+
+namespace vel {
+
+struct Sketch;
+
+inline constexpr int32_t kPointerStateDropTracking = 13;
+
+class ViewServices {
+ public:
+  virtual ~ViewServices() = default;
+  // Ends the pointer action being tracked in the current sketch.
+  virtual void EndTrackingSession() {}
+  virtual void SyncMotionActivity() {}
+  virtual void StopActivities(int32_t /*kind*/) {}
+  // One frame of the running motions; nonzero while any runs.
+  virtual int32_t StepRunningMotions() { return 0; }
+  virtual int32_t PollActionButtons() { return 0; }
+  virtual int32_t AnimateHotSpotPopups() { return 0; }
+  virtual int32_t PointerState() { return 0; }
+  // Drop hit test; nonzero while it has a target.
+  virtual int32_t DropTrackingHitTest() { return 0; }
+  virtual void RequestViewUpdate(int32_t /*background*/) {}
+  // A sketch about to be destroyed stops everything it runs.
+  virtual void StopAllMotions(int32_t /*flag*/) {}
+  virtual void CancelPointerInteraction() {}
+  virtual void StopButtonSounds() {}
+  virtual void RemoveHotSpotPopups(Sketch* /*sketch*/) {}
+  virtual int32_t TouchMode() { return 0; }
+};
+
+ViewServices& ViewSvc();
+void InstallViewServices(ViewServices* services);
+
+}  // namespace vel

@@ -1,0 +1,157 @@
+// Sketch creation and destruction, the object table and small queries.
+#include "engine/sketch.h"
+
+#include <new>
+
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/object_storage.h"
+#include "engine/reserve_alloc.h"
+#include "engine/services/command_services.h"
+#include "engine/services/document_services.h"
+#include "engine/services/text_services.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch_heap.h"
+#include "engine/timers.h"
+
+namespace vel {
+
+Sketch* CreateSketch(PageRecord* page) {
+  // The record must not eat into the reserve: a sketch that cannot be
+  // created is reported, while the reserve keeps the user able to save.
+  void* memory = AllocWithReserve(sizeof(Sketch), kAllocNoReserve);
+  if (memory == nullptr) return nullptr;
+  uint8_t* arena = SketchHeap::Create();
+  if (arena == nullptr) {
+    FreeMemory(memory);
+    return nullptr;
+  }
+  Sketch* sketch = nullptr;
+  try {
+    sketch = new (memory) Sketch();
+  } catch (const std::bad_alloc&) {
+    SketchHeap::Destroy(arena);
+    FreeMemory(memory);
+    return nullptr;
+  }
+  sketch->page = page;
+  sketch->parkedHeap = arena;
+  sketch->defaults = DocumentSvc().CurrentSketchDefaults();
+  const EnginePreferences& prefs = DocumentSvc().Preferences();
+  const double unitFactor = prefs.distanceUnit == 0 ? 100.0 : prefs.distanceUnitFactor;
+  sketch->motionDefaults.distanceFactors = {unitFactor, unitFactor};
+  sketch->motionDefaults.angles = {1.5707963267949, 1.5707963267949};
+  sketch->frameTimer.data = sketch;
+  TextSvc().InitLabelCounters(sketch);
+  return sketch;
+}
+
+void DestroySketch(Sketch* sketch) {
+  if (sketch == nullptr) return;
+  const bool wasDisplayed = sketch == DisplayedSketch();
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  if (previous == sketch) previous = nullptr;
+
+  ViewSvc().StopAllMotions(1);
+  ViewSvc().CancelPointerInteraction();
+  ViewSvc().StopButtonSounds();
+  if (sketch->frameTimer.active) StopTimer(&sketch->frameTimer);
+  ViewSvc().RemoveHotSpotPopups(sketch);
+  TextSvc().ReleaseInPlaceEditor(sketch);
+
+  // Objects go from the last to the first without unlinking one by one:
+  // the whole list dies with the sketch.
+  ObjRef ref = sketch->lastObject;
+  while (ref > 0) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    ref = obj->prev;
+    DestroyObjectStorage(obj);
+  }
+  // Objects created but never linked (or held aside) must not leak either.
+  for (size_t i = sketch->objects.size(); i-- > 1;) {
+    if (sketch->objects[i] != nullptr) DestroyObjectStorage(sketch->objects[i]);
+  }
+  sketch->firstObject = sketch->lastObject = kNoObject;
+
+  ListenerList::Notify(kSketchEventDestroyed, &sketch->listeners, sketch);
+  ListenerList::Clear(&sketch->listeners);
+
+  SketchHeap::Destroy(HeapBase());
+  sketch->parkedHeap = nullptr;
+  ClearEngineContext();
+  if (wasDisplayed) ActivateCurrentSketch();
+  SetCurrentSketch(previous, nullptr);
+  sketch->~Sketch();
+  FreeMemory(sketch);
+}
+
+int32_t SketchSetName(Sketch* sketch, const char16_t* text) {
+  int32_t status = 0;
+  try {
+    sketch->name = text ? std::u16string(text) : std::u16string();
+  } catch (const std::bad_alloc&) {
+    sketch->name.clear();
+    status = 100;
+  }
+  CommandSvc().RefreshScriptSteps(sketch);
+  return status;
+}
+
+ObjRef RegisterObject(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kNoObject;
+  try {
+    ObjRef ref;
+    if (!sketch->freeSlots.empty()) {
+      ref = sketch->freeSlots.back();
+      sketch->freeSlots.pop_back();
+      sketch->objects[ref] = obj;
+    } else {
+      if (sketch->objects.size() >= 0x7fffffff) return kNoObject;
+      sketch->freeSlots.reserve(sketch->objects.size() + 1);
+      ref = static_cast<ObjRef>(sketch->objects.size());
+      sketch->objects.push_back(obj);
+    }
+    obj->self = ref;
+    return ref;
+  } catch (const std::bad_alloc&) {
+    return kNoObject;
+  }
+}
+
+void UnregisterObject(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || obj->self <= 0) return;
+  auto index = static_cast<size_t>(obj->self);
+  if (index < sketch->objects.size() && sketch->objects[index] == obj) {
+    sketch->objects[index] = nullptr;
+    // Capacity was reserved at registration, so this cannot throw.
+    sketch->freeSlots.push_back(obj->self);
+  }
+  obj->self = kNoObject;
+}
+
+GObj* ObjectAt(ObjRef ref) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || ref <= 0) return nullptr;
+  auto index = static_cast<size_t>(ref);
+  return index < sketch->objects.size() ? sketch->objects[index] : nullptr;
+}
+
+int32_t GetHitRadius() {
+  return DocumentSvc().Preferences().basePickRadius + (ViewSvc().TouchMode() ? 4 : 0);
+}
+
+int32_t AnyVisibleObject() {
+  for (ObjRef ref = CurrentSketch() ? CurrentSketch()->firstObject : kNoObject; ref > 0;) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    if (obj->defined && obj->hidden == 0) return 1;
+    ref = obj->next;
+  }
+  return 0;
+}
+
+}  // namespace vel

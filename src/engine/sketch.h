@@ -1,0 +1,110 @@
+#pragma once
+// The engine state of one document page. Engine code never takes a sketch
+// argument: it works on the current sketch (engine_context.h).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/gobj.h"
+#include "engine/listener_list.h"
+#include "engine/mark_slots.h"
+#include "engine/services/sketch_defaults.h"
+#include "engine/short_rect.h"
+#include "engine/timers.h"
+
+namespace vel {
+
+struct PageRecord;         // the document page that owns the sketch
+struct FrameworkDocument;  // the application's document
+struct UndoRecord;
+struct InPlaceEditor;
+struct HotSpotPopup;
+
+// Creation contexts: how objects are being created right now.
+enum CreationContext : int32_t {
+  kCreateOrdinary = 0,
+  kCreateReadingSource = 1,
+  kCreateReading = 2,
+  kCreateToolCopy = 3,
+  kCreateClipboardCopy = 4,
+  kCreateTool = 5,
+  kCreatePasting = 6,
+  kCreateCopied = 7,
+};
+
+struct MotionViewDefaults {
+  std::array<double, 2> distanceFactors{};
+  std::array<double, 2> angles{};
+  double factorOne = 1.0;
+  double factorTwo = 2.0;
+};
+
+struct CopyIndex {
+  std::vector<ObjRef> objects;                    // copied objects in order
+  std::vector<std::pair<ObjRef, int32_t>> givens; // (object, genus matched as)
+};
+
+struct Sketch {
+  ShortRect canvas;
+  SketchDefaults defaults;
+  ObjRef firstObject = kNoObject;
+  ObjRef lastObject = kNoObject;
+  ObjRef selectionHead = kNoObject;
+  std::array<ObjRef, 12> layerRings{};
+  std::array<ObjRef, 12> lastSelectedInLayer{};
+  ShortRect dirty = ShortRect::Everything();
+  ShortRect extent;
+  uint8_t* parkedHeap = nullptr;
+  MarkSlots markSlots{};
+  uint32_t changeCounter = 0;
+  int32_t hiddenCount = 0;
+  uint32_t passCounter = 0;
+  UndoRecord* undoCurrent = nullptr;
+  UndoRecord* undoRedo = nullptr;
+  UndoRecord* undoSavedMark = nullptr;
+  FrameworkDocument* document = nullptr;
+  ShortRect pendingRedraw;
+  MotionViewDefaults motionDefaults;
+  TimerTask frameTimer;
+  TimeValue lateMark = 0;
+  int32_t traceFadeCountdown = 0;
+  int32_t creationContext = kCreateOrdinary;
+  int32_t hasActionButtons = 0;
+  PageRecord* page = nullptr;
+  std::u16string name;
+  InPlaceEditor* editor = nullptr;
+  double realHundred = 100.0;
+  int16_t pasteAnchorX = 32767;
+  int16_t pasteAnchorY = 32767;
+  CopyIndex copyIndex;
+  ListenerList listeners;
+  HotSpotPopup* hotSpotPopup = nullptr;
+  ShortRect lastPainted;
+  int32_t flagOne = 1;
+
+  // Object table: handle -> object; slot 0 stays empty so that 0 means none.
+  std::vector<GObj*> objects{nullptr};
+  std::vector<ObjRef> freeSlots;
+};
+
+// A new sketch (not made current), or null when memory runs out.
+Sketch* CreateSketch(PageRecord* page);
+void DestroySketch(Sketch* sketch);
+
+// Replaces the name; 0, or 100 when the copy cannot be made (name left empty).
+int32_t SketchSetName(Sketch* sketch, const char16_t* text);
+
+// Registers an object in the current sketch's table and returns its handle
+// (0 when the table cannot grow); releases the slot of a destroyed object.
+ObjRef RegisterObject(GObj* obj);
+void UnregisterObject(GObj* obj);
+
+// Pick radius: the preference's base radius, plus 4 under touch input.
+int32_t GetHitRadius();
+// 1 when some object of the current sketch is defined and not hidden.
+int32_t AnyVisibleObject();
+
+}  // namespace vel

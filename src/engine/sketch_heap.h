@@ -1,0 +1,55 @@
+#pragma once
+// The offset-addressed byte heap of a sketch. Every variable-length list of
+// the engine lives here; objects hold byte offsets, never pointers, so the
+// arena can move when it grows. The current sketch's arena is the heap base.
+#include <cstdint>
+
+#include "engine/handles.h"
+
+namespace vel {
+
+inline constexpr uint32_t kHeapInitialSize = 4104;
+inline constexpr uint32_t kHeapGrowth = 8192;
+
+struct HeapBlockInfo {
+  uint16_t capacity = 0;
+  uint16_t count = 0;
+};
+
+// The heap base: arena address of the current sketch (null with none).
+uint8_t* HeapBase();
+void SetHeapBase(uint8_t* base);
+
+struct SketchHeap {
+  // A fresh 4104-byte arena; null on failure.
+  static uint8_t* Create();
+  static void Destroy(uint8_t* arena);
+  // Returns 1 and a block with count 0; 0 and handle 0 when the arena cannot grow.
+  static int32_t Alloc(uint32_t n, HeapHandle* out, bool mayCompact);
+  static int32_t AllocCounted(uint32_t n, HeapHandle* out, uint32_t count);
+  static void Free(HeapHandle* handle);
+  static int32_t AppendPointer(HeapHandle* handle, uint32_t item);
+  static void RemovePointer(HeapHandle handle, uint32_t item, bool keepOrder);
+  static HeapBlockInfo GetBlockInfo(HeapHandle handle);
+  // Address of the items (valid until the next call that may allocate) and count.
+  static uint32_t* GetBlockData(HeapHandle handle, uint32_t* count);
+  static uint32_t GetPointerAt(HeapHandle handle, int32_t i);
+  static int32_t IndexOf(HeapHandle handle, uint32_t item);
+  static int32_t CopyBlock(HeapHandle handle, HeapHandle* out);
+  static int32_t CompareBlocks(HeapHandle a, HeapHandle b, bool allowReversed, int32_t* reversed);
+  // A new block (0 on failure or for an empty source).
+  static HeapHandle CopyWithoutDuplicates(HeapHandle handle, bool cyclic);
+  static void SetCount(HeapHandle handle, uint16_t count);
+  static void Compact();
+  // Arena size and free-list head, for checks.
+  static uint32_t ArenaSize();
+  static uint32_t FreeListHead();
+};
+
+int32_t CountDistinctCyclic(HeapHandle handle);
+
+// Low-level word access to the current arena (little-endian 32-bit words).
+uint32_t HeapWord(uint32_t offset);
+void SetHeapWord(uint32_t offset, uint32_t value);
+
+}  // namespace vel

@@ -1,0 +1,23 @@
+#pragma once
+// Depth-first walks over parents or dependents. The callback returns 0 to
+// stop descending below an object; walks mark nothing, so an object reached
+// by two paths is visited twice.
+#include <cstdint>
+
+#include "engine/gobj.h"
+
+namespace vel {
+
+using WalkCallback = int32_t (*)(GObj* obj, void* data);
+
+void WalkAncestors(GObj* obj, WalkCallback callback, void* data, bool includeSelf);
+void WalkDescendants(GObj* obj, WalkCallback callback, void* data, bool includeSelf);
+
+// The engine-wide slot of each direction, for callers that run the
+// recursive step themselves.
+void SetAncestorWalk(WalkCallback callback, void* data);
+void SetDescendantWalk(WalkCallback callback, void* data);
+void WalkAncestorsRecursive(GObj* obj);
+void WalkDescendantsRecursive(GObj* obj);
+
+}  // namespace vel

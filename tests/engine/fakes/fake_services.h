@@ -1,0 +1,172 @@
+#pragma once
+// Recording fakes of every service the engine calls. Each call appends a
+// line to one shared log so that tests can check both what was called and
+// in which order. Installing the set replaces the defaults; the destructor
+// restores them.
+#include <string>
+#include <vector>
+
+#include "engine/services/command_services.h"
+#include "engine/services/document_services.h"
+#include "engine/services/draw_services.h"
+#include "engine/services/shell_services.h"
+#include "engine/services/text_services.h"
+#include "engine/services/view_services.h"
+
+namespace vel::fakes {
+
+using CallLog = std::vector<std::string>;
+
+class FakeDraw : public DrawServices {
+ public:
+  explicit FakeDraw(CallLog* log) : log_(log) {}
+  void ComputeOutputScale(PageRecord* page, PageLayout*) override {
+    log_->push_back(page ? "ComputeOutputScale(page)" : "ComputeOutputScale(null)");
+  }
+
+ private:
+  CallLog* log_;
+};
+
+class FakeText : public TextServices {
+ public:
+  explicit FakeText(CallLog* log) : log_(log) {}
+  void InitLabelCounters(Sketch*) override { log_->push_back("InitLabelCounters"); }
+  bool InstallDefaultCustomColors() override {
+    log_->push_back("InstallDefaultCustomColors");
+    return true;
+  }
+  void ReleaseCustomColors() override { log_->push_back("ReleaseCustomColors"); }
+  void LoadGenusNames() override { log_->push_back("LoadGenusNames"); }
+  int32_t BlinkInPlaceCaret(Sketch*) override { return caretBusy; }
+  void AutoShowPointLabel(GObj*) override { log_->push_back("AutoShowPointLabel"); }
+  void ReleaseInPlaceEditor(Sketch*) override { log_->push_back("ReleaseInPlaceEditor"); }
+  int32_t caretBusy = 0;
+
+ private:
+  CallLog* log_;
+};
+
+class FakeDocument : public DocumentServices {
+ public:
+  explicit FakeDocument(CallLog* log) : log_(log) {}
+  const SketchDefaults& CurrentSketchDefaults() override { return defaults; }
+  const EnginePreferences& Preferences() override { return preferences; }
+  void SetPreferenceDefaults() override { log_->push_back("SetPreferenceDefaults"); }
+  Status LoadPreferenceFile() override {
+    log_->push_back("LoadPreferenceFile");
+    return loadStatus;
+  }
+  Status SavePreferenceFile() override {
+    log_->push_back("SavePreferenceFile");
+    return kStatusOk;
+  }
+  void IncrementLaunchCounter() override { log_->push_back("IncrementLaunchCounter"); }
+  SketchDefaults defaults;
+  EnginePreferences preferences;
+  Status loadStatus = kStatusOk;
+
+ private:
+  CallLog* log_;
+};
+
+class FakeView : public ViewServices {
+ public:
+  explicit FakeView(CallLog* log) : log_(log) {}
+  void EndTrackingSession() override { log_->push_back("EndTrackingSession"); }
+  void SyncMotionActivity() override { log_->push_back("SyncMotionActivity"); }
+  void StopActivities(int32_t kind) override {
+    log_->push_back("StopActivities(" + std::to_string(kind) + ")");
+  }
+  int32_t StepRunningMotions() override { return motionsBusy; }
+  int32_t PollActionButtons() override {
+    log_->push_back("PollActionButtons");
+    return 0;
+  }
+  int32_t AnimateHotSpotPopups() override { return 0; }
+  int32_t PointerState() override { return pointerState; }
+  int32_t DropTrackingHitTest() override { return dropTarget; }
+  void RequestViewUpdate(int32_t background) override {
+    log_->push_back("RequestViewUpdate(" + std::to_string(background) + ")");
+  }
+  void StopAllMotions(int32_t) override { log_->push_back("StopAllMotions"); }
+  void CancelPointerInteraction() override { log_->push_back("CancelPointerInteraction"); }
+  void StopButtonSounds() override { log_->push_back("StopButtonSounds"); }
+  void RemoveHotSpotPopups(Sketch*) override { log_->push_back("RemoveHotSpotPopups"); }
+  int32_t TouchMode() override { return touch; }
+  int32_t motionsBusy = 0;
+  int32_t pointerState = 0;
+  int32_t dropTarget = 0;
+  int32_t touch = 0;
+
+ private:
+  CallLog* log_;
+};
+
+class FakeCommand : public CommandServices {
+ public:
+  explicit FakeCommand(CallLog* log) : log_(log) {}
+  void MarkCommandClassDirty(int32_t c) override {
+    log_->push_back("MarkCommandClassDirty(" + std::to_string(c) + ")");
+  }
+  void RefreshScriptSteps(Sketch*) override { log_->push_back("RefreshScriptSteps"); }
+  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override;
+  void FreeCommandRows() override { log_->push_back("FreeCommandRows"); }
+  void ScheduleToolFolderScan(int32_t delay) override {
+    log_->push_back("ScheduleToolFolderScan(" + std::to_string(delay) + ")");
+  }
+  // (list, item) -> text served by LoadListString.
+  std::vector<std::pair<std::pair<int32_t, int32_t>, std::u16string>> strings;
+
+ private:
+  CallLog* log_;
+};
+
+class FakeShell : public ShellServices {
+ public:
+  explicit FakeShell(CallLog* log) : log_(log) {}
+  int32_t GetUiCodePageIndex() override { return uiCodePageIndex; }
+  bool SetDefaultDrawingMetrics() override {
+    log_->push_back("SetDefaultDrawingMetrics");
+    return metricsOk;
+  }
+  void FlushPendingStatusText() override { log_->push_back("FlushPendingStatusText"); }
+  void MarkStatusHintStale() override { log_->push_back("MarkStatusHintStale"); }
+  void ClearStatusHintProvider() override { log_->push_back("ClearStatusHintProvider"); }
+  void FreeStatusHint() override { log_->push_back("FreeStatusHint"); }
+  void ForEachOpenDocumentSketch(void (*fn)(Sketch*, void*), void* data) override {
+    for (Sketch* s : openSketches) fn(s, data);
+  }
+  void ReleaseViewOverlays(FrameworkDocument*) override {
+    log_->push_back("ReleaseViewOverlays");
+  }
+  int32_t uiCodePageIndex = 3;
+  bool metricsOk = true;
+  std::vector<Sketch*> openSketches;
+
+ private:
+  CallLog* log_;
+};
+
+// All six fakes, installed for the lifetime of the object.
+class FakeServices {
+ public:
+  FakeServices();
+  ~FakeServices();
+  FakeServices(const FakeServices&) = delete;
+  FakeServices& operator=(const FakeServices&) = delete;
+
+  // Log lines that start with prefix, in order.
+  std::vector<std::string> Matching(const std::string& prefix) const;
+  bool Called(const std::string& line) const;
+
+  CallLog log;
+  FakeDraw draw{&log};
+  FakeText text{&log};
+  FakeDocument document{&log};
+  FakeView view{&log};
+  FakeCommand command{&log};
+  FakeShell shell{&log};
+};
+
+}  // namespace vel::fakes

@@ -1,0 +1,105 @@
+#include "engine/flash.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/clock.h"
+#include "engine/engine_context.h"
+#include "engine/object_storage.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+int64_t g_now = 1000;
+int64_t g_paintCost = 0;
+
+class LevelRecorder : public ViewServices {
+ public:
+  void RequestViewUpdate(int32_t background) override {
+    levels.push_back(FlashLevel());
+    backgrounds.push_back(background);
+    g_now += g_paintCost;
+  }
+  std::vector<int32_t> levels;
+  std::vector<int32_t> backgrounds;
+};
+
+class FlashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_now = 1000;
+    g_paintCost = 0;
+    SetClockSourceForTesting(2, 1000, [] { return g_now; });
+    SetFlashWaiterForTesting([](TimeValue deadline) { g_now = deadline; });
+    InstallViewServices(&view);
+    sketch = CreateSketch(nullptr);
+    SetCurrentSketch(sketch, nullptr);
+    for (int i = 0; i < 3; ++i) objs.push_back(AllocObjectStorage(kClassPoint));
+    objs[0]->nextInChain = objs[1]->self;
+    objs[1]->nextInChain = objs[2]->self;
+    objs[2]->nextInChain = kNoObject;
+  }
+  void TearDown() override {
+    DestroySketch(sketch);
+    InstallViewServices(nullptr);
+    SetFlashWaiterForTesting(nullptr);
+    SetClockSourceForTesting(0, 0, nullptr);
+  }
+  LevelRecorder view;
+  Sketch* sketch = nullptr;
+  std::vector<GObj*> objs;
+};
+
+TEST_F(FlashTest, ModeThreeCountsDownThroughEveryLevelOnAFastMachine) {
+  EXPECT_EQ(FlashObjects(3, objs[0], 0), objs[0]);
+  std::vector<int32_t> expected;
+  for (int32_t l = 20; l >= 1; --l) expected.push_back(l);
+  EXPECT_EQ(view.levels, expected);
+  EXPECT_EQ(view.backgrounds, std::vector<int32_t>(20, 1));
+  EXPECT_EQ(g_now, 1000 + 20 * 25);  // 0.5 s in 20 steps
+}
+
+TEST_F(FlashTest, ModeTableStartsAndDirections) {
+  struct Case {
+    int32_t mode;
+    int32_t first;
+    size_t steps;
+    int64_t stepMs;
+  };
+  for (Case c : {Case{0, 1, 20, 25}, Case{1, 10, 11, 25}, Case{2, 10, 10, 25},
+                 Case{4, 1, 20, 50}, Case{9, 1, 20, 25}}) {
+    view.levels.clear();
+    int64_t start = g_now;
+    FlashObjects(c.mode, objs[0], 0);
+    ASSERT_FALSE(view.levels.empty());
+    EXPECT_EQ(view.levels.front(), c.first) << c.mode;
+    EXPECT_EQ(view.levels.size(), c.steps) << c.mode;
+    EXPECT_EQ(g_now - start, static_cast<int64_t>(c.steps) * c.stepMs) << c.mode;
+  }
+}
+
+TEST_F(FlashTest, QuickHalvesTheStepTime) {
+  FlashObjects(0, objs[0], 1);
+  EXPECT_EQ(g_now, 1000 + 20 * 12);
+}
+
+TEST_F(FlashTest, SlowRepaintsTakeBiggerSteps) {
+  g_paintCost = 40;  // every repaint overruns the 25 ms step
+  FlashObjects(3, objs[0], 0);
+  EXPECT_EQ(view.levels, (std::vector<int32_t>{20, 18, 15, 11, 6}));
+}
+
+TEST_F(FlashTest, ChainAndHighlightAreRestored) {
+  FlashObjects(0, objs[0], 1);
+  EXPECT_EQ(objs[0]->nextInChain, objs[1]->self);
+  EXPECT_EQ(objs[1]->nextInChain, objs[2]->self);
+  EXPECT_EQ(objs[2]->nextInChain, kNoObject);
+  for (GObj* o : objs) EXPECT_EQ(o->displayFlags & kDisplayHighlight, 0);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,233 @@
+#include "engine/sketch_heap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fakes/failing_allocator.h"
+
+namespace vel {
+namespace {
+
+class SketchHeapTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetHeapBase(SketchHeap::Create()); }
+  void TearDown() override {
+    SketchHeap::Destroy(HeapBase());
+    SetHeapBase(nullptr);
+  }
+
+  HeapHandle Block(std::initializer_list<uint32_t> items) {
+    HeapHandle h = 0;
+    for (uint32_t item : items) EXPECT_EQ(SketchHeap::AppendPointer(&h, item), 1);
+    return h;
+  }
+  std::vector<uint32_t> Items(HeapHandle h) {
+    uint32_t count = 0;
+    const uint32_t* data = SketchHeap::GetBlockData(h, &count);
+    return std::vector<uint32_t>(data, data + count);
+  }
+  // Free blocks as (offset, size) in list order.
+  std::vector<std::pair<uint32_t, uint32_t>> FreeList() {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t f = SketchHeap::FreeListHead(); f != 0; f = HeapWord(f)) {
+      out.emplace_back(f, HeapWord(f + 4));
+    }
+    return out;
+  }
+};
+
+TEST_F(SketchHeapTest, FreshArenaLayout) {
+  EXPECT_EQ(SketchHeap::ArenaSize(), 4104u);
+  EXPECT_EQ(FreeList(), (std::vector<std::pair<uint32_t, uint32_t>>{{8, 1023}}));
+}
+
+TEST_F(SketchHeapTest, FirstAllocSplitsAtTheStart) {
+  HeapHandle h = 0;
+  ASSERT_EQ(SketchHeap::Alloc(5, &h, false), 1);
+  EXPECT_EQ(h, 8u);
+  EXPECT_EQ(SketchHeap::GetBlockInfo(h).capacity, 5);
+  EXPECT_EQ(SketchHeap::GetBlockInfo(h).count, 0);
+  EXPECT_EQ(FreeList(), (std::vector<std::pair<uint32_t, uint32_t>>{{32, 1017}}));
+}
+
+TEST_F(SketchHeapTest, SmallRequestsAndNearFitsTakeTheWholeBlock) {
+  HeapHandle a = 0;
+  ASSERT_EQ(SketchHeap::Alloc(1, &a, false), 1);
+  EXPECT_EQ(SketchHeap::GetBlockInfo(a).capacity, 2);
+
+  // Make a free block of exactly 7 words between two used blocks.
+  HeapHandle hole = 0, after = 0;
+  ASSERT_EQ(SketchHeap::Alloc(7, &hole, false), 1);
+  ASSERT_EQ(SketchHeap::Alloc(3, &after, false), 1);
+  SketchHeap::Free(&hole);
+  EXPECT_EQ(hole, 0u);
+  // A request of 5 finds the size-7 block first (n + 2): taken whole.
+  HeapHandle again = 0;
+  ASSERT_EQ(SketchHeap::Alloc(5, &again, false), 1);
+  EXPECT_EQ(again, 20u);
+  EXPECT_EQ(SketchHeap::GetBlockInfo(again).capacity, 7);
+}
+
+TEST_F(SketchHeapTest, AdjacentFreesMergeInEitherOrder) {
+  for (bool firstFirst : {true, false}) {
+    HeapHandle a = 0, b = 0, guard = 0;
+    ASSERT_EQ(SketchHeap::Alloc(4, &a, false), 1);
+    ASSERT_EQ(SketchHeap::Alloc(4, &b, false), 1);
+    ASSERT_EQ(SketchHeap::Alloc(4, &guard, false), 1);
+    const uint32_t start = a;
+    if (firstFirst) {
+      SketchHeap::Free(&a);
+      SketchHeap::Free(&b);
+    } else {
+      SketchHeap::Free(&b);
+      SketchHeap::Free(&a);
+    }
+    auto list = FreeList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], (std::pair<uint32_t, uint32_t>{start, 9}));
+    SketchHeap::Free(&guard);
+    // Everything merged back into one block.
+    EXPECT_EQ(FreeList().size(), 1u);
+  }
+}
+
+TEST_F(SketchHeapTest, AppendGrowthIsGeometricThenLinear) {
+  struct Case {
+    uint32_t fill;
+    uint32_t expectedAfterOneMore;
+  };
+  for (Case c : {Case{2, 4}, Case{30, 60}, Case{40, 72}}) {
+    HeapHandle h = 0;
+    ASSERT_EQ(SketchHeap::Alloc(c.fill, &h, false), 1);
+    ASSERT_EQ(SketchHeap::GetBlockInfo(h).capacity, c.fill);
+    for (uint32_t i = 0; i < c.fill; ++i) ASSERT_EQ(SketchHeap::AppendPointer(&h, i + 1), 1);
+    ASSERT_EQ(SketchHeap::AppendPointer(&h, 999), 1);
+    EXPECT_EQ(SketchHeap::GetBlockInfo(h).capacity, c.expectedAfterOneMore) << c.fill;
+    auto items = Items(h);
+    ASSERT_EQ(items.size(), c.fill + 1);
+    EXPECT_EQ(items.front(), 1u);
+    EXPECT_EQ(items.back(), 999u);
+    SketchHeap::Free(&h);
+  }
+}
+
+TEST_F(SketchHeapTest, ArenaGrowsAndKeepsHandlesValid) {
+  std::vector<HeapHandle> handles;
+  // Far more than 4 KB of lists forces several growths (and moves).
+  for (uint32_t i = 0; i < 200; ++i) {
+    HeapHandle h = 0;
+    for (uint32_t k = 0; k < 20; ++k) ASSERT_EQ(SketchHeap::AppendPointer(&h, i * 100 + k), 1);
+    handles.push_back(h);
+  }
+  EXPECT_GT(SketchHeap::ArenaSize(), 4104u);
+  EXPECT_EQ((SketchHeap::ArenaSize() - 4104) % 8192, 0u);
+  for (uint32_t i = 0; i < handles.size(); ++i) {
+    auto items = Items(handles[i]);
+    ASSERT_EQ(items.size(), 20u);
+    EXPECT_EQ(items[19], i * 100 + 19);
+  }
+  for (auto& h : handles) SketchHeap::Free(&h);
+  EXPECT_EQ(FreeList().size(), 1u);
+  EXPECT_EQ(FreeList()[0], (std::pair<uint32_t, uint32_t>{8, SketchHeap::ArenaSize() / 4 - 3}));
+}
+
+TEST_F(SketchHeapTest, CompactionTrimsSlackWithoutMovingBlocks) {
+  HeapHandle big = 0, next = 0;
+  ASSERT_EQ(SketchHeap::Alloc(20, &big, false), 1);
+  ASSERT_EQ(SketchHeap::Alloc(4, &next, false), 1);
+  SketchHeap::SetCount(big, 3);
+  SketchHeap::Compact();
+  EXPECT_EQ(SketchHeap::GetBlockInfo(big).capacity, 7);  // count + 4
+  EXPECT_EQ(SketchHeap::GetBlockInfo(big).count, 3);
+  // The trimmed tail (20 - 3 - 5 = 12 words) is now free right after it.
+  auto list = FreeList();
+  ASSERT_GE(list.size(), 1u);
+  EXPECT_EQ(list[0], (std::pair<uint32_t, uint32_t>{big + 8 * 4, 12}));
+  // A block with little slack is left alone.
+  SketchHeap::SetCount(next, 0);
+  SketchHeap::Compact();
+  EXPECT_EQ(SketchHeap::GetBlockInfo(next).capacity, 4);
+}
+
+TEST_F(SketchHeapTest, GrowthFailureLeavesBlockUnchanged) {
+  HeapHandle h = 0;
+  ASSERT_EQ(SketchHeap::Alloc(1000, &h, false), 1);
+  for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(SketchHeap::AppendPointer(&h, i), 1);
+  FreeReserves();
+  {
+    fakes::FailingAllocator fail(0);
+    EXPECT_EQ(SketchHeap::AppendPointer(&h, 5000), 0);
+    HeapHandle other = 7;
+    EXPECT_EQ(SketchHeap::Alloc(2000, &other, true), 0);
+    EXPECT_EQ(other, 0u);
+  }
+  EXPECT_EQ(SketchHeap::GetBlockInfo(h).count, 1000);
+  EXPECT_EQ(Items(h)[999], 999u);
+}
+
+TEST_F(SketchHeapTest, HandleZeroReadsAsEmpty) {
+  EXPECT_EQ(SketchHeap::GetBlockInfo(0).count, 0);
+  EXPECT_EQ(SketchHeap::GetPointerAt(0, 0), 0u);
+  EXPECT_EQ(SketchHeap::IndexOf(0, 5), -1);
+  HeapHandle zero = 0;
+  SketchHeap::Free(&zero);
+  EXPECT_EQ(CountDistinctCyclic(0), 0);
+  HeapHandle copy = 9;
+  EXPECT_EQ(SketchHeap::CopyBlock(0, &copy), 1);
+  EXPECT_EQ(copy, 0u);
+}
+
+TEST_F(SketchHeapTest, ListOperations) {
+  HeapHandle h = Block({10, 20, 30, 20});
+  EXPECT_EQ(SketchHeap::IndexOf(h, 20), 1);
+  EXPECT_EQ(SketchHeap::GetPointerAt(h, 3), 20u);
+  EXPECT_EQ(SketchHeap::GetPointerAt(h, 4), 0u);
+  EXPECT_EQ(SketchHeap::GetPointerAt(h, -1), 0u);
+  SketchHeap::RemovePointer(h, 20, true);
+  EXPECT_EQ(Items(h), (std::vector<uint32_t>{10, 30, 20}));
+  SketchHeap::RemovePointer(h, 10, false);
+  EXPECT_EQ(Items(h), (std::vector<uint32_t>{20, 30}));
+  SketchHeap::RemovePointer(h, 77, false);
+  EXPECT_EQ(Items(h).size(), 2u);
+  HeapHandle copy = 0;
+  ASSERT_EQ(SketchHeap::CopyBlock(h, &copy), 1);
+  EXPECT_NE(copy, h);
+  EXPECT_EQ(Items(copy), Items(h));
+}
+
+TEST_F(SketchHeapTest, CountDistinctCyclicCases) {
+  const uint32_t A = 1, B = 2;
+  EXPECT_EQ(CountDistinctCyclic(Block({A, B, B, A})), 2);
+  EXPECT_EQ(CountDistinctCyclic(Block({A})), 1);
+  EXPECT_EQ(CountDistinctCyclic(Block({A, A, A})), 1);
+  EXPECT_EQ(CountDistinctCyclic(Block({A, B, 3})), 3);
+}
+
+TEST_F(SketchHeapTest, CopyWithoutDuplicates) {
+  const uint32_t A = 1, B = 2, C = 3;
+  EXPECT_EQ(Items(SketchHeap::CopyWithoutDuplicates(Block({A, B, B, C, A}), true)),
+            (std::vector<uint32_t>{A, B, C}));
+  EXPECT_EQ(Items(SketchHeap::CopyWithoutDuplicates(Block({A, B, A, C}), false)),
+            (std::vector<uint32_t>{A, B, C}));
+  // Cyclic keeps non-adjacent repeats.
+  EXPECT_EQ(Items(SketchHeap::CopyWithoutDuplicates(Block({A, B, A, C}), true)),
+            (std::vector<uint32_t>{A, B, A, C}));
+  EXPECT_EQ(SketchHeap::CopyWithoutDuplicates(0, true), 0u);
+}
+
+TEST_F(SketchHeapTest, CompareBlocks) {
+  const uint32_t A = 1, B = 2, C = 3;
+  HeapHandle abc = Block({A, B, C});
+  HeapHandle cba = Block({C, B, A});
+  int32_t reversed = 7;
+  EXPECT_EQ(SketchHeap::CompareBlocks(abc, cba, false, &reversed), 0);
+  EXPECT_EQ(SketchHeap::CompareBlocks(abc, cba, true, &reversed), 1);
+  EXPECT_EQ(reversed, 1);
+  EXPECT_EQ(SketchHeap::CompareBlocks(abc, Block({A, B, C}), true, &reversed), 1);
+  EXPECT_EQ(reversed, 0);
+  EXPECT_EQ(SketchHeap::CompareBlocks(abc, Block({A, B}), true, &reversed), 0);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,300 @@
+#include "engine/sketch.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/object_storage.h"
+#include "engine/sketch_heap.h"
+#include "engine/timers.h"
+#include "fakes/failing_allocator.h"
+#include "fakes/fake_services.h"
+
+namespace vel {
+namespace {
+
+class SketchTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // Leave no context behind for other tests.
+    SetCurrentSketch(nullptr, nullptr);
+    ActivateCurrentSketch();
+    SetAdaptiveDelay(0);
+  }
+  fakes::FakeServices services;
+};
+
+TEST_F(SketchTest, NewSketchStartsClean) {
+  services.document.defaults.traceFade = 5;
+  Sketch* s = CreateSketch(nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(CurrentSketch(), nullptr);  // not made current
+  EXPECT_EQ(s->dirty, ShortRect::Everything());
+  EXPECT_TRUE(s->extent.IsEmpty());
+  EXPECT_TRUE(s->pendingRedraw.IsEmpty());
+  EXPECT_EQ(s->defaults.traceFade, 5);
+  EXPECT_EQ(s->pasteAnchorX, 32767);
+  EXPECT_EQ(s->pasteAnchorY, 32767);
+  EXPECT_EQ(s->motionDefaults.distanceFactors[0], 100.0);  // unit 0 gives 100
+  EXPECT_EQ(s->realHundred, 100.0);
+  EXPECT_TRUE(services.Called("InitLabelCounters"));
+  DestroySketch(s);
+}
+
+TEST_F(SketchTest, CreationFailsCleanlyWhenMemoryRunsOut) {
+  for (int successes : {0, 1}) {
+    fakes::FailingAllocator fail(successes);
+    EXPECT_EQ(CreateSketch(nullptr), nullptr) << successes;
+  }
+}
+
+TEST_F(SketchTest, SwitchingToTheCurrentSketchChangesNothing) {
+  Sketch* s = CreateSketch(nullptr);
+  SetCurrentSketch(s, nullptr);
+  uint8_t* base = HeapBase();
+  Sketch* previous = nullptr;
+  SetCurrentSketch(s, &previous);
+  EXPECT_EQ(previous, s);
+  EXPECT_EQ(HeapBase(), base);
+  SetCurrentSketch(nullptr, nullptr);
+  DestroySketch(s);
+}
+
+TEST_F(SketchTest, HeapGrowthIsParkedAndRestored) {
+  Sketch* a = CreateSketch(nullptr);
+  Sketch* b = CreateSketch(nullptr);
+  SetCurrentSketch(a, nullptr);
+  HeapHandle list = 0;
+  for (uint32_t i = 0; i < 3000; ++i) ASSERT_EQ(SketchHeap::AppendPointer(&list, i), 1);
+  uint8_t* grown = HeapBase();
+  ASSERT_GT(SketchHeap::ArenaSize(), kHeapInitialSize);
+
+  SetCurrentSketch(b, nullptr);
+  EXPECT_EQ(a->parkedHeap, grown);
+  EXPECT_EQ(SketchHeap::ArenaSize(), kHeapInitialSize);
+  SetCurrentSketch(a, nullptr);
+  EXPECT_EQ(HeapBase(), grown);
+  EXPECT_EQ(SketchHeap::GetPointerAt(list, 2999), 2999u);
+  SetCurrentSketch(nullptr, nullptr);
+  EXPECT_EQ(HeapBase(), nullptr);
+  DestroySketch(a);
+  DestroySketch(b);
+}
+
+TEST_F(SketchTest, DestroyingTheDisplayedSketchLeavesNoneDisplayed) {
+  Sketch* s = CreateSketch(nullptr);
+  SetCurrentSketch(s, nullptr);
+  ActivateCurrentSketch();
+  EXPECT_EQ(DisplayedSketch(), s);
+  EXPECT_EQ(IsCurrentDisplayed(), 1);
+  DestroySketch(s);
+  EXPECT_EQ(DisplayedSketch(), nullptr);
+  EXPECT_EQ(CurrentSketch(), nullptr);
+  EXPECT_EQ(HeapBase(), nullptr);
+}
+
+TEST_F(SketchTest, DestroyingABackgroundSketchRestoresThePreviousOne) {
+  Sketch* front = CreateSketch(nullptr);
+  Sketch* back = CreateSketch(nullptr);
+  SetCurrentSketch(front, nullptr);
+  ActivateCurrentSketch();
+  uint8_t* base = HeapBase();
+  DestroySketch(back);
+  EXPECT_EQ(CurrentSketch(), front);
+  EXPECT_EQ(DisplayedSketch(), front);
+  EXPECT_EQ(HeapBase(), base);
+  EXPECT_EQ(IsCurrentDisplayed(), 1);
+  DestroySketch(front);
+}
+
+TEST_F(SketchTest, DestroyReleasesObjectsAndTellsListeners) {
+  Sketch* s = CreateSketch(nullptr);
+  SetCurrentSketch(s, nullptr);
+  static int sketchEvents = 0;
+  static int objectEvents = 0;
+  sketchEvents = objectEvents = 0;
+  ListenerList::Add(&s->listeners, nullptr, [](void* sender, void*, int32_t event) {
+    if (sender && event == kSketchEventDestroyed) ++sketchEvents;
+  });
+  GObj* a = AllocObjectStorage(kClassPoint);
+  GObj* b = AllocObjectStorage(kClassPoint);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(SketchHeap::AppendPointer(&b->parents, static_cast<uint32_t>(a->self)), 1);
+  ListenerList::Add(&b->listeners, nullptr, [](void* sender, void*, int32_t event) {
+    if (sender && event == kObjectEventDestroyed) ++objectEvents;
+  });
+  // Link them as a list of two so destruction walks it.
+  s->firstObject = a->self;
+  s->lastObject = b->self;
+  a->prev = 0;
+  a->next = b->self;
+  b->prev = a->self;
+  b->next = 0;
+  // One unlinked object as well: it must not leak.
+  ASSERT_NE(AllocObjectStorage(kClassCircle), nullptr);
+  DestroySketch(s);
+  EXPECT_EQ(sketchEvents, 1);
+  EXPECT_EQ(objectEvents, 1);
+  EXPECT_TRUE(services.Called("StopAllMotions"));
+  EXPECT_TRUE(services.Called("ReleaseInPlaceEditor"));
+}
+
+TEST_F(SketchTest, ActivationRefreshesCommandsAndArmsTheFrameTimer) {
+  Sketch* s = CreateSketch(nullptr);
+  SetCurrentSketch(s, nullptr);
+  SketchStartFrameTimer(s);
+  s->frameTimer.period = 500;
+  s->frameTimer.due = 123456;
+  services.log.clear();
+  ActivateCurrentSketch();
+  EXPECT_EQ(s->frameTimer.period, kFramePeriodMs);
+  EXPECT_EQ(s->frameTimer.due, 0);
+  EXPECT_EQ(services.Matching("MarkCommandClassDirty").size(), 16u);
+  EXPECT_TRUE(services.Called("StopActivities(6)"));
+  EXPECT_EQ(services.log.front(), "FlushPendingStatusText");
+  DestroySketch(s);
+  EXPECT_EQ(TimerListHead(), nullptr);
+}
+
+TEST_F(SketchTest, ActivationEndsPointerTrackingOfTheOldDisplayedSketch) {
+  Sketch* a = CreateSketch(nullptr);
+  Sketch* b = CreateSketch(nullptr);
+  SetCurrentSketch(a, nullptr);
+  ActivateCurrentSketch();
+  SetCurrentSketch(b, nullptr);
+  EXPECT_EQ(IsCurrentDisplayed(), 0);
+  services.log.clear();
+  ActivateCurrentSketch();
+  EXPECT_TRUE(services.Called("EndTrackingSession"));
+  EXPECT_EQ(DisplayedSketch(), b);
+  EXPECT_EQ(CurrentSketch(), b);
+  DestroySketch(a);
+  DestroySketch(b);
+}
+
+TEST_F(SketchTest, FrameTimerArmedTwiceIsArmedOnce) {
+  Sketch* s = CreateSketch(nullptr);
+  SketchStartFrameTimer(s);
+  SketchStartFrameTimer(s);
+  int tasks = 0;
+  for (TimerTask* t = TimerListHead(); t; t = t->next) ++tasks;
+  EXPECT_EQ(tasks, 1);
+  EXPECT_EQ(TimerListHead(), &s->frameTimer);
+  DestroySketch(s);
+  EXPECT_EQ(TimerListHead(), nullptr);
+}
+
+TEST_F(SketchTest, AdaptiveDelayClimbsAndFalls) {
+  SetAdaptiveDelay(0);
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 11; ++i) {
+    AdaptFrameDelay(true);
+    seen.push_back(AdaptiveDelay());
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{30, 60, 90, 120, 150, 180, 210, 240, 270, 270, 270}));
+  seen.clear();
+  for (int i = 0; i < 19; ++i) {
+    AdaptFrameDelay(false);
+    seen.push_back(AdaptiveDelay());
+  }
+  EXPECT_EQ(seen.front(), 255);
+  EXPECT_EQ(seen[17], 0);
+  EXPECT_EQ(seen[18], 0);
+}
+
+TEST_F(SketchTest, FrameTickStopsWhenIdleAndReportsLateFrames) {
+  Sketch* s = CreateSketch(nullptr);
+  SetCurrentSketch(s, nullptr);
+  ActivateCurrentSketch();
+  SetCurrentSketch(nullptr, nullptr);
+  SketchStartFrameTimer(s);
+  s->lateMark = 0;  // long past: this frame is late
+  services.view.motionsBusy = 0;
+  RunTimersAdaptive();
+  EXPECT_EQ(AdaptiveDelay(), 30);
+  EXPECT_FALSE(s->frameTimer.active);  // nothing moved: the timer stopped
+  EXPECT_TRUE(services.Called("RequestViewUpdate(0)"));
+  EXPECT_EQ(CurrentSketch(), nullptr);  // switched back
+
+  services.view.motionsBusy = 1;
+  SketchStartFrameTimer(s);
+  RunTimersAdaptive();
+  EXPECT_TRUE(s->frameTimer.active);
+  SetCurrentSketch(s, nullptr);
+  DestroySketch(s);
+}
+
+TEST_F(SketchTest, TraceFadeStepsEveryFewTicks) {
+  Sketch* s = CreateSketch(nullptr);
+  s->defaults.traceFade = 9;  // reload = max(1, (17 - 9) * 2 / 4) = 4
+  s->pendingRedraw = ShortRect{0, 0, 10, 10};
+  TimerTask* task = &s->frameTimer;
+  task->data = s;
+  int steps = 0;
+  for (int tick = 0; tick < 11; ++tick) {
+    services.log.clear();
+    EXPECT_EQ(SketchOnFrameTick(task, 0), 1);  // fading keeps the timer busy
+    if (services.Called("ReleaseViewOverlays")) ++steps;
+  }
+  // First tick steps at once (countdown 0), then every fifth tick.
+  EXPECT_EQ(steps, 3);
+  DestroySketch(s);
+}
+
+TEST_F(SketchTest, SetNameCopiesAndRefreshesScriptSteps) {
+  Sketch* s = CreateSketch(nullptr);
+  std::u16string text = u"页 1";
+  EXPECT_EQ(SketchSetName(s, text.c_str()), 0);
+  text[0] = u'X';
+  EXPECT_EQ(s->name, u"页 1");
+  EXPECT_TRUE(services.Called("RefreshScriptSteps"));
+  EXPECT_EQ(SketchSetName(s, nullptr), 0);
+  EXPECT_TRUE(s->name.empty());
+  DestroySketch(s);
+}
+
+TEST_F(SketchTest, HitRadiusGrowsUnderTouch) {
+  services.document.preferences.basePickRadius = 5;
+  EXPECT_EQ(GetHitRadius(), 5);
+  services.view.touch = 1;
+  EXPECT_EQ(GetHitRadius(), 9);
+}
+
+TEST_F(SketchTest, AnyVisibleObject) {
+  Sketch* s = CreateSketch(nullptr);
+  SetCurrentSketch(s, nullptr);
+  EXPECT_EQ(AnyVisibleObject(), 0);
+  GObj* a = AllocObjectStorage(kClassPoint);
+  s->firstObject = s->lastObject = a->self;
+  a->prev = a->next = 0;
+  a->defined = 1;
+  a->hidden = 1;
+  EXPECT_EQ(AnyVisibleObject(), 0);
+  a->hidden = 0;
+  EXPECT_EQ(AnyVisibleObject(), 1);
+  a->defined = 0;
+  EXPECT_EQ(AnyVisibleObject(), 0);
+  DestroySketch(s);
+}
+
+TEST_F(SketchTest, ObjectHandlesAreReusedAndStaleOnesReadAsNone) {
+  Sketch* s = CreateSketch(nullptr);
+  SetCurrentSketch(s, nullptr);
+  GObj* a = AllocObjectStorage(kClassPoint);
+  ObjRef ra = a->self;
+  EXPECT_EQ(ObjectAt(ra), a);
+  DestroyObjectStorage(a);
+  EXPECT_EQ(ObjectAt(ra), nullptr);
+  EXPECT_EQ(ObjectAt(0), nullptr);
+  EXPECT_EQ(ObjectAt(-1), nullptr);
+  EXPECT_EQ(ObjectAt(1 << 30), nullptr);
+  GObj* b = AllocObjectStorage(kClassPoint);
+  EXPECT_EQ(b->self, ra);
+  EXPECT_EQ(AllocObjectStorage(kClassCount), nullptr);
+  DestroySketch(s);
+}
+
+}  // namespace
+}  // namespace vel

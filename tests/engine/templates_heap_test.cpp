@@ -1,0 +1,118 @@
+// The template check on a parent list held in a real sketch's heap.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/object_storage.h"
+#include "engine/parent_templates.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "fakes/fake_services.h"
+
+namespace vel {
+namespace {
+
+std::vector<std::string>* g_heapLines = nullptr;
+void CaptureHeapLine(const char* line) {
+  g_heapLines->push_back(line);
+}
+
+class TemplatesHeapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sketch_ = CreateSketch(nullptr);
+    ASSERT_NE(sketch_, nullptr);
+    SetCurrentSketch(sketch_, &previous_);
+    g_heapLines = &lines_;
+    SetDiagnosticSink(CaptureHeapLine);
+  }
+  void TearDown() override {
+    SetDiagnosticSink(nullptr);
+    g_heapLines = nullptr;
+    for (HeapHandle& h : blocks_) SketchHeap::Free(&h);
+    SetCurrentSketch(previous_, nullptr);
+    DestroySketch(sketch_);  // frees the objects too
+  }
+
+  ObjRef MakeObject(int32_t classIndex, int32_t genus) {
+    GObj* obj = AllocObjectStorage(classIndex);
+    EXPECT_NE(obj, nullptr);
+    if (obj == nullptr) return kNoObject;
+    obj->genus = genus;
+    return obj->self;
+  }
+
+  HeapHandle ParentList(std::initializer_list<ObjRef> refs) {
+    HeapHandle h = 0;
+    EXPECT_EQ(SketchHeap::Alloc(4 * static_cast<uint32_t>(refs.size()), &h, false), 1);
+    for (ObjRef r : refs) EXPECT_EQ(SketchHeap::AppendPointer(&h, static_cast<uint32_t>(r)), 1);
+    blocks_.push_back(h);
+    return h;
+  }
+
+  fakes::FakeServices services_;
+  Sketch* sketch_ = nullptr;
+  Sketch* previous_ = nullptr;
+  std::vector<std::string> lines_;
+  std::vector<HeapHandle> blocks_;
+};
+
+TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
+  const ObjRef a = MakeObject(kClassPoint, 4);
+  const ObjRef b = MakeObject(kClassPoint, 40);
+  const ObjRef c = MakeObject(kClassPoint, 11);
+  // Row 8 (polygon): rest: 4.
+  EXPECT_EQ(CheckParentGenusTemplate(ParentList({a, b, c}), 8), 1);
+  // Row 2 (segment) and row 0 (no check).
+  EXPECT_EQ(CheckParentGenusTemplate(ParentList({a, b}), 2), 1);
+  EXPECT_EQ(CheckParentGenusTemplate(0, 0), 1);
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(TemplatesHeapTest, MismatchWritesDiagnostic) {
+  const ObjRef point = MakeObject(kClassPoint, 4);
+  const ObjRef line = MakeObject(kClassStraight, 12);
+  // Row 5 (perpendicular): 4, 7; the parents are the wrong way round.
+  EXPECT_EQ(CheckParentGenusTemplate(ParentList({line, point}), 5), 0);
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_EQ(lines_[0],
+            "Constrained GObj (constraint=5) mismatches parent genera template. Template "
+            "expected 4, found 12, in (1-based) parent position 1.\n");
+}
+
+TEST_F(TemplatesHeapTest, UsesStoredGenusNotEffectiveGenus) {
+  const ObjRef point = MakeObject(kClassPoint, 4);
+  const ObjRef circle = MakeObject(kClassCircle, 22);
+  GObj* obj = ObjectAt(circle);
+  ASSERT_NE(obj, nullptr);
+  // Row 10 (circle interior): 22. A given index does not change the check.
+  obj->givenIndex = 0;
+  EXPECT_EQ(CheckParentGenusTemplate(ParentList({circle}), 10), 1);
+  obj->givenIndex = -1;
+  EXPECT_EQ(CheckParentGenusTemplate(ParentList({point}), 10), 0);
+}
+
+TEST_F(TemplatesHeapTest, TooFewParentsDiagnostic) {
+  const ObjRef center = MakeObject(kClassPoint, 4);
+  // Row 4 (circle by center and radius): 4, 77 with only the center.
+  EXPECT_EQ(CheckParentGenusTemplate(ParentList({center}), 4), 0);
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_EQ(lines_[0],
+            "Constrained GObj (constraint=4) mismatches parent genera template. Template "
+            "expected 77, found 0, in (1-based) parent position 2.\n");
+  // An empty list (handle 0) for a row that needs parents.
+  EXPECT_EQ(CheckParentGenusTemplate(0, 1), 0);
+}
+
+TEST_F(TemplatesHeapTest, StaleParentHandleIsRejected) {
+  // Handle 999 names no object: only an "any" position could accept it.
+  EXPECT_EQ(CheckParentGenusTemplate(ParentList({999}), 8), 0);
+  EXPECT_EQ(CheckParentGenusTemplate(ParentList({999}), 18), 1);  // rest: any
+}
+
+}  // namespace
+}  // namespace vel
