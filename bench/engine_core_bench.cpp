@@ -41,8 +41,9 @@ BENCHMARK(BM_SketchSwitch);
 void BM_TimerPassWithIdleTasks(benchmark::State& state) {
   std::vector<vel::TimerTask> tasks(static_cast<size_t>(state.range(0)));
   for (size_t i = 0; i < tasks.size(); ++i) {
-    vel::StartTimer(&tasks[i], [](vel::TimerTask*, int32_t) -> int32_t { return 1; },
-                    static_cast<int32_t>(1 + i % 3));
+    vel::StartTimer(
+        &tasks[i], [](vel::TimerTask*, int32_t) -> int32_t { return 1; },
+        static_cast<int32_t>(1 + i % 3));
   }
   for (auto _ : state) benchmark::DoNotOptimize(vel::RunDueTimers());
   for (auto& t : tasks) vel::StopTimer(&t);

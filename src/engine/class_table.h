@@ -37,9 +37,9 @@ enum ClassId : int32_t {
   kClassTickMark = 19,
 };
 inline constexpr int32_t kClassCount = 20;
-inline constexpr int32_t kClassInvalid = 21;           // unknown class file code
-inline constexpr int32_t kClassOfParentBase = 22;      // constraint column: baseClass of parent 0
-inline constexpr int32_t kLayerPerObject = 13;         // class layer resolved per object
+inline constexpr int32_t kClassInvalid = 21;       // unknown class file code
+inline constexpr int32_t kClassOfParentBase = 22;  // constraint column: baseClass of parent 0
+inline constexpr int32_t kLayerPerObject = 13;     // class layer resolved per object
 inline constexpr int32_t kLayerCount = 12;
 
 // `isPath` column: never, always, or a routine deciding per object.

@@ -9,9 +9,9 @@
 
 namespace vel {
 
-inline constexpr uint32_t kCreatedForList = 0;    // destroyed on rollback
-inline constexpr uint32_t kExistingObject = 1;    // not recorded
-inline constexpr uint32_t kShownForList = 2;      // hidden again on rollback
+inline constexpr uint32_t kCreatedForList = 0;  // destroyed on rollback
+inline constexpr uint32_t kExistingObject = 1;  // not recorded
+inline constexpr uint32_t kShownForList = 2;    // hidden again on rollback
 
 // Adds an entry; 1 on success. On failure the object is disposed of by its
 // flags and *obj becomes null.

@@ -23,14 +23,28 @@ void (*g_cancelLocusStateTimer)() = nullptr;
 
 }  // namespace
 
-Sketch* CurrentSketch() { return g_current; }
-PageRecord* CurrentPage() { return g_currentPage; }
-Sketch* DisplayedSketch() { return g_displayed; }
-PageRecord* DisplayedPage() { return g_displayedPage; }
-int32_t IsCurrentDisplayed() { return g_displayedFlag; }
-uint32_t ActivationCount() { return g_activations; }
+Sketch* CurrentSketch() {
+  return g_current;
+}
+PageRecord* CurrentPage() {
+  return g_currentPage;
+}
+Sketch* DisplayedSketch() {
+  return g_displayed;
+}
+PageRecord* DisplayedPage() {
+  return g_displayedPage;
+}
+int32_t IsCurrentDisplayed() {
+  return g_displayedFlag;
+}
+uint32_t ActivationCount() {
+  return g_activations;
+}
 
-void SetLocusStateTimerCanceller(void (*cancel)()) { g_cancelLocusStateTimer = cancel; }
+void SetLocusStateTimerCanceller(void (*cancel)()) {
+  g_cancelLocusStateTimer = cancel;
+}
 
 void SetCurrentSketch(Sketch* sketch, Sketch** previous) {
   Sketch* prior = g_current;

@@ -31,7 +31,9 @@ char16_t g_ellipsis[2][kEllipsisCapacity] = {};
 ListenerList g_recentFontListeners;
 ListenerList g_exitHooks;
 
-[[noreturn]] void EndProcessOnLowMemory() { std::_Exit(1); }
+[[noreturn]] void EndProcessOnLowMemory() {
+  std::_Exit(1);
+}
 
 void LoadEllipsisMarks() {
   for (int32_t i = 0; i < 2; ++i) {
@@ -48,13 +50,27 @@ void DestroyPictureStore() {
 
 }  // namespace
 
-void SetEngineHooks(const EngineHooks& hooks) { g_hooks = hooks; }
-PagedArray* EngineStreamTable() { return g_streamTable; }
-int32_t LowestFreeStreamHandle() { return g_lowestFreeStream; }
-void SetLowestFreeStreamHandle(int32_t handle) { g_lowestFreeStream = handle; }
-const char16_t* EllipsisMark(int32_t which) { return g_ellipsis[which == 0 ? 0 : 1]; }
-ListenerList* RecentFontListeners() { return &g_recentFontListeners; }
-ListenerList* ExitHooks() { return &g_exitHooks; }
+void SetEngineHooks(const EngineHooks& hooks) {
+  g_hooks = hooks;
+}
+PagedArray* EngineStreamTable() {
+  return g_streamTable;
+}
+int32_t LowestFreeStreamHandle() {
+  return g_lowestFreeStream;
+}
+void SetLowestFreeStreamHandle(int32_t handle) {
+  g_lowestFreeStream = handle;
+}
+const char16_t* EllipsisMark(int32_t which) {
+  return g_ellipsis[which == 0 ? 0 : 1];
+}
+ListenerList* RecentFontListeners() {
+  return &g_recentFontListeners;
+}
+ListenerList* ExitHooks() {
+  return &g_exitHooks;
+}
 
 int32_t InitEngine() {
   bool colorsSet = false;

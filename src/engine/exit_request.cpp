@@ -23,9 +23,13 @@ int32_t GetExitRequest(int32_t* saveFirst, int32_t* unconditional) {
   return g_pending;
 }
 
-void CancelExitRequest() { g_pending = 0; }
+void CancelExitRequest() {
+  g_pending = 0;
+}
 
-int32_t ExitSaveFirst() { return g_saveFirst; }
+int32_t ExitSaveFirst() {
+  return g_saveFirst;
+}
 
 }  // namespace vel
 

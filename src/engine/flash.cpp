@@ -47,9 +47,13 @@ FlashMode ModeFor(int32_t mode) {
 
 }  // namespace
 
-int32_t FlashLevel() { return g_flashLevel; }
+int32_t FlashLevel() {
+  return g_flashLevel;
+}
 
-void SetFlashWaiterForTesting(FlashWaiter waiter) { g_waiter = waiter ? waiter : &SleepUntil; }
+void SetFlashWaiterForTesting(FlashWaiter waiter) {
+  g_waiter = waiter ? waiter : &SleepUntil;
+}
 
 GObj* FlashObjects(int32_t mode, GObj* chain, int32_t quick) {
   int32_t count = 0;

@@ -21,11 +21,21 @@ uint32_t g_ticks = 0;
 
 }  // namespace
 
-int32_t AdaptiveDelay() { return g_adaptiveDelay; }
-void SetAdaptiveDelay(int32_t ms) { g_adaptiveDelay = ms; }
-bool LateFrameFlag() { return g_lateFrame; }
-void SetLateFrameFlag(bool late) { g_lateFrame = late; }
-uint32_t FrameTickCount() { return g_ticks; }
+int32_t AdaptiveDelay() {
+  return g_adaptiveDelay;
+}
+void SetAdaptiveDelay(int32_t ms) {
+  g_adaptiveDelay = ms;
+}
+bool LateFrameFlag() {
+  return g_lateFrame;
+}
+void SetLateFrameFlag(bool late) {
+  g_lateFrame = late;
+}
+uint32_t FrameTickCount() {
+  return g_ticks;
+}
 
 void AdaptFrameDelay(bool late) {
   if (late) {

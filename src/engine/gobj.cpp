@@ -12,7 +12,9 @@ namespace vel {
 namespace {
 
 // Until the locus class is installed, loci paint with the curves.
-int32_t DefaultLocusLayer(const GObj*) { return 5; }
+int32_t DefaultLocusLayer(const GObj*) {
+  return 5;
+}
 int32_t (*g_locusLayer)(const GObj*) = &DefaultLocusLayer;
 
 }  // namespace

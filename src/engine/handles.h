@@ -6,8 +6,8 @@
 
 namespace vel {
 
-using ObjRef = int32_t;      // 0 = none / end of list, -1 = unlinked
-using HeapHandle = uint32_t; // byte offset into the current heap; 0 = no block
+using ObjRef = int32_t;       // 0 = none / end of list, -1 = unlinked
+using HeapHandle = uint32_t;  // byte offset into the current heap; 0 = no block
 
 inline constexpr ObjRef kNoObject = 0;
 inline constexpr ObjRef kUnlinked = -1;

@@ -118,6 +118,8 @@ int32_t* DuplicateCountedArray(const int32_t* array) {
   return copy;
 }
 
-int64_t CurrentCalendarTime() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t CurrentCalendarTime() {
+  return static_cast<int64_t>(std::time(nullptr));
+}
 
 }  // namespace vel

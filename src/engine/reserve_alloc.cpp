@@ -62,7 +62,9 @@ int32_t ReallocWithReserve(bool mayRelease, size_t size, void** block) {
   }
 }
 
-void FreeMemory(void* block) { std::free(block); }
+void FreeMemory(void* block) {
+  std::free(block);
+}
 
 bool IsMemoryLow() {
   if (g_largeReserve == nullptr && g_smallReserve != nullptr) {
@@ -92,9 +94,15 @@ void CheckSmallReserve() {
   if (g_smallReserve == nullptr && g_lowMemoryHandler != nullptr) g_lowMemoryHandler();
 }
 
-bool HasLargeReserve() { return g_largeReserve != nullptr; }
-bool HasSmallReserve() { return g_smallReserve != nullptr; }
+bool HasLargeReserve() {
+  return g_largeReserve != nullptr;
+}
+bool HasSmallReserve() {
+  return g_smallReserve != nullptr;
+}
 
-void SetSystemAllocatorForTesting(SystemAllocator allocator) { g_system = allocator; }
+void SetSystemAllocatorForTesting(SystemAllocator allocator) {
+  g_system = allocator;
+}
 
 }  // namespace vel

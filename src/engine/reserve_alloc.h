@@ -7,8 +7,8 @@
 
 namespace vel {
 
-inline constexpr uint32_t kAllocZero = 4;        // zero-fill the block
-inline constexpr uint32_t kAllocNoReserve = 128; // never give up a reserve
+inline constexpr uint32_t kAllocZero = 4;         // zero-fill the block
+inline constexpr uint32_t kAllocNoReserve = 128;  // never give up a reserve
 inline constexpr size_t kLargeReserveSize = 40960;
 inline constexpr size_t kSmallReserveSize = 10240;
 

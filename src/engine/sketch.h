@@ -43,8 +43,8 @@ struct MotionViewDefaults {
 };
 
 struct CopyIndex {
-  std::vector<ObjRef> objects;                    // copied objects in order
-  std::vector<std::pair<ObjRef, int32_t>> givens; // (object, genus matched as)
+  std::vector<ObjRef> objects;                     // copied objects in order
+  std::vector<std::pair<ObjRef, int32_t>> givens;  // (object, genus matched as)
 };
 
 struct Sketch {

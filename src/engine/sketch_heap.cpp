@@ -16,9 +16,13 @@ namespace {
 
 uint8_t* g_heapBase = nullptr;
 
-uint32_t* WordAt(uint32_t offset) { return reinterpret_cast<uint32_t*>(g_heapBase + offset); }
+uint32_t* WordAt(uint32_t offset) {
+  return reinterpret_cast<uint32_t*>(g_heapBase + offset);
+}
 
-uint32_t ArenaBytes() { return g_heapBase ? *WordAt(4) : 0; }
+uint32_t ArenaBytes() {
+  return g_heapBase ? *WordAt(4) : 0;
+}
 
 // A used block's header word, or null for handle 0 or a handle outside the arena.
 uint32_t* UsedBlock(HeapHandle handle) {
@@ -27,19 +31,29 @@ uint32_t* UsedBlock(HeapHandle handle) {
   return WordAt(handle);
 }
 
-uint16_t CapacityOf(const uint32_t* header) { return static_cast<uint16_t>(*header & 0xffff); }
-uint16_t CountOf(const uint32_t* header) { return static_cast<uint16_t>(*header >> 16); }
+uint16_t CapacityOf(const uint32_t* header) {
+  return static_cast<uint16_t>(*header & 0xffff);
+}
+uint16_t CountOf(const uint32_t* header) {
+  return static_cast<uint16_t>(*header >> 16);
+}
 void WriteHeader(uint32_t* header, uint32_t capacity, uint32_t count) {
   *header = (capacity & 0xffff) | (count << 16);
 }
 
-uint32_t FreeNext(uint32_t offset) { return *WordAt(offset); }
-uint32_t FreeSize(uint32_t offset) { return *WordAt(offset + 4); }
+uint32_t FreeNext(uint32_t offset) {
+  return *WordAt(offset);
+}
+uint32_t FreeSize(uint32_t offset) {
+  return *WordAt(offset + 4);
+}
 void SetFree(uint32_t offset, uint32_t next, uint32_t size) {
   *WordAt(offset) = next;
   *WordAt(offset + 4) = size;
 }
-uint32_t FreeEnd(uint32_t offset) { return offset + (FreeSize(offset) + 1) * 4; }
+uint32_t FreeEnd(uint32_t offset) {
+  return offset + (FreeSize(offset) + 1) * 4;
+}
 
 // Inserts a free block of `size` words at `offset` in address order and
 // merges it with the following, then the preceding, free block.
@@ -87,11 +101,19 @@ bool Grow() {
 
 }  // namespace
 
-uint8_t* HeapBase() { return g_heapBase; }
-void SetHeapBase(uint8_t* base) { g_heapBase = base; }
+uint8_t* HeapBase() {
+  return g_heapBase;
+}
+void SetHeapBase(uint8_t* base) {
+  g_heapBase = base;
+}
 
-uint32_t HeapWord(uint32_t offset) { return *WordAt(offset); }
-void SetHeapWord(uint32_t offset, uint32_t value) { *WordAt(offset) = value; }
+uint32_t HeapWord(uint32_t offset) {
+  return *WordAt(offset);
+}
+void SetHeapWord(uint32_t offset, uint32_t value) {
+  *WordAt(offset) = value;
+}
 
 uint8_t* SketchHeap::Create() {
   auto* arena = static_cast<uint8_t*>(AllocWithReserve(kHeapInitialSize, 0));
@@ -104,10 +126,16 @@ uint8_t* SketchHeap::Create() {
   return arena;
 }
 
-void SketchHeap::Destroy(uint8_t* arena) { FreeMemory(arena); }
+void SketchHeap::Destroy(uint8_t* arena) {
+  FreeMemory(arena);
+}
 
-uint32_t SketchHeap::ArenaSize() { return ArenaBytes(); }
-uint32_t SketchHeap::FreeListHead() { return g_heapBase ? FreeNext(0) : 0; }
+uint32_t SketchHeap::ArenaSize() {
+  return ArenaBytes();
+}
+uint32_t SketchHeap::FreeListHead() {
+  return g_heapBase ? FreeNext(0) : 0;
+}
 
 void SketchHeap::Compact() {
   if (g_heapBase == nullptr) return;

@@ -18,9 +18,13 @@ inline constexpr Status kStatusOutOfMemory = 100;   // out of memory
 inline constexpr Status kStatusMissingBlock = 101;  // missing block, nothing to undo
 inline constexpr Status kStatusCannotPlanDrag = 138;
 
-inline constexpr bool IsFailure(Status s) { return s >= kStatusFailure; }
+inline constexpr bool IsFailure(Status s) {
+  return s >= kStatusFailure;
+}
 
 // Keeps the worst of two statuses (larger codes are worse).
-inline constexpr Status WorstStatus(Status a, Status b) { return a > b ? a : b; }
+inline constexpr Status WorstStatus(Status a, Status b) {
+  return a > b ? a : b;
+}
 
 }  // namespace vel

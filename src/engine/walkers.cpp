@@ -49,11 +49,19 @@ void WalkLinksOf(GObj* obj, const WalkSlot& slot, HeapHandle GObj::*links, bool 
 
 }  // namespace
 
-void SetAncestorWalk(WalkCallback callback, void* data) { g_ancestors = {callback, data}; }
-void SetDescendantWalk(WalkCallback callback, void* data) { g_descendants = {callback, data}; }
+void SetAncestorWalk(WalkCallback callback, void* data) {
+  g_ancestors = {callback, data};
+}
+void SetDescendantWalk(WalkCallback callback, void* data) {
+  g_descendants = {callback, data};
+}
 
-void WalkAncestorsRecursive(GObj* obj) { Walk(obj, g_ancestors, &GObj::parents); }
-void WalkDescendantsRecursive(GObj* obj) { Walk(obj, g_descendants, &GObj::dependents); }
+void WalkAncestorsRecursive(GObj* obj) {
+  Walk(obj, g_ancestors, &GObj::parents);
+}
+void WalkDescendantsRecursive(GObj* obj) {
+  Walk(obj, g_descendants, &GObj::dependents);
+}
 
 void WalkAncestors(GObj* obj, WalkCallback callback, void* data, bool includeSelf) {
   SetAncestorWalk(callback, data);

@@ -37,12 +37,12 @@ TEST_F(EngineInitTest, StartsInOrderAndShutsDownCleanly) {
   EXPECT_EQ(DefaultCharsetIndex(), 87);
   EXPECT_EQ(std::u16string(EllipsisMark(0)), u"…");
   EXPECT_EQ(std::u16string(EllipsisMark(1)), u"...");
-  EXPECT_EQ(services.log, (std::vector<std::string>{
-                              "InstallDefaultCustomColors", "SetPreferenceDefaults",
-                              "LoadPreferenceFile", "IncrementLaunchCounter",
-                              "SetDefaultDrawingMetrics", "MarkStatusHintStale",
-                              "ClearStatusHintProvider", "ComputeOutputScale(null)",
-                              "LoadGenusNames", "ScheduleToolFolderScan(0)"}));
+  EXPECT_EQ(services.log,
+            (std::vector<std::string>{"InstallDefaultCustomColors", "SetPreferenceDefaults",
+                                      "LoadPreferenceFile", "IncrementLaunchCounter",
+                                      "SetDefaultDrawingMetrics", "MarkStatusHintStale",
+                                      "ClearStatusHintProvider", "ComputeOutputScale(null)",
+                                      "LoadGenusNames", "ScheduleToolFolderScan(0)"}));
 
   services.log.clear();
   ShutdownEngine();
@@ -50,8 +50,8 @@ TEST_F(EngineInitTest, StartsInOrderAndShutsDownCleanly) {
   EXPECT_EQ(EngineStreamTable(), nullptr);
   EXPECT_FALSE(HasLargeReserve());
   EXPECT_FALSE(HasSmallReserve());
-  EXPECT_EQ(services.log, (std::vector<std::string>{"FreeCommandRows", "FreeStatusHint",
-                                                    "ReleaseCustomColors"}));
+  EXPECT_EQ(services.log,
+            (std::vector<std::string>{"FreeCommandRows", "FreeStatusHint", "ReleaseCustomColors"}));
 }
 
 TEST_F(EngineInitTest, ABadPreferenceFileDoesNotStopStartUp) {

@@ -70,8 +70,8 @@ TEST_F(FlashTest, ModeTableStartsAndDirections) {
     size_t steps;
     int64_t stepMs;
   };
-  for (Case c : {Case{0, 1, 20, 25}, Case{1, 10, 11, 25}, Case{2, 10, 10, 25},
-                 Case{4, 1, 20, 50}, Case{9, 1, 20, 25}}) {
+  for (Case c : {Case{0, 1, 20, 25}, Case{1, 10, 11, 25}, Case{2, 10, 10, 25}, Case{4, 1, 20, 50},
+                 Case{9, 1, 20, 25}}) {
     view.levels.clear();
     int64_t start = g_now;
     FlashObjects(c.mode, objs[0], 0);

@@ -95,7 +95,7 @@ TEST_P(IdleQueueAnswerTest, AnyAnswerButOneKeepsTheEntryFirst) {
   EXPECT_EQ(Run(), Log{"run b"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, IdleQueueAnswerTest, ::testing::Values(0, 2, -1, 100));
+INSTANTIATE_TEST_SUITE_P(IdleQueueAnswers, IdleQueueAnswerTest, ::testing::Values(0, 2, -1, 100));
 
 TEST_F(IdleQueueTest, FindContainsAndRemove) {
   Entry a{"a"}, b{"b"};

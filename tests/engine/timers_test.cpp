@@ -251,7 +251,7 @@ TEST_P(TimerSelfStopTest, PassDoesNotStopItAgain) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TimerSelfStopTest,
+INSTANTIATE_TEST_SUITE_P(TimerSelfStop, TimerSelfStopTest,
                          ::testing::Values(SelfStopCase{false, 1, false},
                                            SelfStopCase{false, 5, false},
                                            SelfStopCase{true, 1, true},

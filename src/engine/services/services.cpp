@@ -29,21 +29,49 @@ EnginePreferences g_preferences;
 
 }  // namespace
 
-DrawServices& DrawSvc() { return *g_draw; }
-void InstallDrawServices(DrawServices* s) { g_draw = s ? s : &g_defaultDraw; }
-TextServices& TextSvc() { return *g_text; }
-void InstallTextServices(TextServices* s) { g_text = s ? s : &g_defaultText; }
-DocumentServices& DocumentSvc() { return *g_document; }
-void InstallDocumentServices(DocumentServices* s) { g_document = s ? s : &g_defaultDocument; }
-ViewServices& ViewSvc() { return *g_view; }
-void InstallViewServices(ViewServices* s) { g_view = s ? s : &g_defaultView; }
-CommandServices& CommandSvc() { return *g_command; }
-void InstallCommandServices(CommandServices* s) { g_command = s ? s : &g_defaultCommand; }
-ShellServices& ShellSvc() { return *g_shell; }
-void InstallShellServices(ShellServices* s) { g_shell = s ? s : &g_defaultShell; }
+DrawServices& DrawSvc() {
+  return *g_draw;
+}
+void InstallDrawServices(DrawServices* s) {
+  g_draw = s ? s : &g_defaultDraw;
+}
+TextServices& TextSvc() {
+  return *g_text;
+}
+void InstallTextServices(TextServices* s) {
+  g_text = s ? s : &g_defaultText;
+}
+DocumentServices& DocumentSvc() {
+  return *g_document;
+}
+void InstallDocumentServices(DocumentServices* s) {
+  g_document = s ? s : &g_defaultDocument;
+}
+ViewServices& ViewSvc() {
+  return *g_view;
+}
+void InstallViewServices(ViewServices* s) {
+  g_view = s ? s : &g_defaultView;
+}
+CommandServices& CommandSvc() {
+  return *g_command;
+}
+void InstallCommandServices(CommandServices* s) {
+  g_command = s ? s : &g_defaultCommand;
+}
+ShellServices& ShellSvc() {
+  return *g_shell;
+}
+void InstallShellServices(ShellServices* s) {
+  g_shell = s ? s : &g_defaultShell;
+}
 
-const SketchDefaults& DocumentServices::CurrentSketchDefaults() { return g_sketchDefaults; }
-const EnginePreferences& DocumentServices::Preferences() { return g_preferences; }
+const SketchDefaults& DocumentServices::CurrentSketchDefaults() {
+  return g_sketchDefaults;
+}
+const EnginePreferences& DocumentServices::Preferences() {
+  return g_preferences;
+}
 
 int32_t CommandServices::LoadListString(int32_t, int32_t, char16_t* out, int32_t capacity) {
   if (out && capacity > 0) out[0] = 0;

@@ -19,7 +19,7 @@ class ShellServices {
   virtual void ClearStatusHintProvider() {}
   virtual void FreeStatusHint() {}
   // Calls fn for the sketch of every open document.
-  virtual void ForEachOpenDocumentSketch(void (*/*fn*/)(Sketch*, void*), void* /*data*/) {}
+  virtual void ForEachOpenDocumentSketch(void (* /*fn*/)(Sketch*, void*), void* /*data*/) {}
   // One trace-fade step in every view of the document.
   virtual void ReleaseViewOverlays(FrameworkDocument* /*document*/) {}
   // Button flags as the engine passes them; true for OK or Yes.

@@ -47,9 +47,3 @@ class FailingAllocator {
 };
 
 }  // namespace vel::fakes
-
-// Older tests name it from vel::testing; that name shadows ::testing inside
-// namespace vel, so new code uses vel::fakes.
-namespace vel::testing {
-using fakes::FailingAllocator;
-}  // namespace vel::testing

@@ -4,8 +4,7 @@
 
 namespace vel::fakes {
 
-int32_t FakeCommand::LoadListString(int32_t list, int32_t item, char16_t* out,
-                                         int32_t capacity) {
+int32_t FakeCommand::LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) {
   if (out == nullptr || capacity <= 0) return 0;
   out[0] = 0;
   for (const auto& [key, text] : strings) {

@@ -137,9 +137,7 @@ class FakeShell : public ShellServices {
   void ForEachOpenDocumentSketch(void (*fn)(Sketch*, void*), void* data) override {
     for (Sketch* s : openSketches) fn(s, data);
   }
-  void ReleaseViewOverlays(FrameworkDocument*) override {
-    log_->push_back("ReleaseViewOverlays");
-  }
+  void ReleaseViewOverlays(FrameworkDocument*) override { log_->push_back("ReleaseViewOverlays"); }
   int32_t uiCodePageIndex = 3;
   bool metricsOk = true;
   std::vector<Sketch*> openSketches;

@@ -1,0 +1,78 @@
+#include "engine/gobj.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/object_storage.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+class GObjTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sketch = CreateSketch(nullptr);
+    SetCurrentSketch(sketch, nullptr);
+  }
+  void TearDown() override {
+    SetLocusLayerResolver(nullptr);
+    DestroySketch(sketch);
+  }
+  GObj* Make(int32_t cls, GObj* parent0 = nullptr) {
+    GObj* obj = AllocObjectStorage(cls);
+    if (parent0) SketchHeap::AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
+    return obj;
+  }
+  Sketch* sketch = nullptr;
+};
+
+TEST_F(GObjTest, NewRecordsCarryTheCreationValues) {
+  GObj* obj = Make(kClassCircle);
+  EXPECT_EQ(obj->classIndex, kClassCircle);
+  EXPECT_EQ(obj->prev, kUnlinked);
+  EXPECT_EQ(obj->next, kUnlinked);
+  EXPECT_EQ(obj->nextSelected, kUnlinked);
+  EXPECT_EQ(obj->ringPrev, kUnlinked);
+  EXPECT_EQ(obj->ringNext, kUnlinked);
+  EXPECT_EQ(obj->nextDriven, kUnlinked);
+  EXPECT_EQ(obj->givenIndex, -1);
+  EXPECT_EQ(obj->draggable, 1);
+  EXPECT_EQ(obj->defined, 0);
+  EXPECT_EQ(obj->parents, 0u);
+  EXPECT_EQ(obj->labelNumber, kLabelNumberUnassigned);
+}
+
+TEST_F(GObjTest, LayersFromTheClassAndPerObject) {
+  EXPECT_EQ(GObj::GetLayer(Make(kClassPoint)), 11);
+  EXPECT_EQ(GObj::GetLayer(Make(kClassPolygon)), 1);
+  EXPECT_EQ(GObj::GetLayer(Make(kClassIterationRule)), 0);
+  // Iterated images paint in their source's layer; images of points just below points.
+  EXPECT_EQ(GObj::GetLayer(Make(kClassIteratedImage, Make(kClassPoint))), 10);
+  EXPECT_EQ(GObj::GetLayer(Make(kClassIteratedImage, Make(kClassCircle))), 5);
+  SetLocusLayerResolver([](const GObj*) { return 7; });
+  GObj* locus = Make(kClassLocus);
+  EXPECT_EQ(GObj::GetLayer(locus), 7);
+  EXPECT_EQ(GObj::GetLayer(Make(kClassIteratedImage, locus)), 7);
+}
+
+TEST_F(GObjTest, EffectiveGenusComesFromTheCopyIndex) {
+  GObj* given = Make(kClassPoint);
+  given->genus = 40;
+  GObj* other = Make(kClassPoint);
+  other->genus = 11;
+  EXPECT_EQ(GObj::GetEffectiveGenus(given), 40);
+  sketch->copyIndex.objects = {given->self, other->self};
+  sketch->copyIndex.givens = {{given->self, 4}};
+  given->givenIndex = 0;
+  other->givenIndex = 1;  // beyond the pair table: own genus
+  EXPECT_EQ(GObj::GetEffectiveGenus(given), 4);
+  EXPECT_EQ(GObj::GetEffectiveGenus(other), 11);
+  given->givenIndex = -1;
+  EXPECT_EQ(GObj::GetEffectiveGenus(given), 40);
+}
+
+}  // namespace
+}  // namespace vel
