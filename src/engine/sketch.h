@@ -83,6 +83,11 @@ struct Sketch {
   ListenerList listeners;
   HotSpotPopup* hotSpotPopup = nullptr;
   ShortRect lastPainted;
+  // The primary view's client area in sketch pixels, stored by the view;
+  // empty while no view has reported one.
+  ShortRect visibleRect;
+  // The area being painted right now; the draw slots read it.
+  ShortRect paintArea;
   int32_t flagOne = 1;
 
   // Object table: handle -> object; slot 0 stays empty so that 0 means none.

@@ -1,0 +1,38 @@
+#include "engine/command_state.h"
+
+#include "engine/engine_context.h"
+#include "engine/services/command_services.h"
+#include "engine/timers.h"
+
+namespace vel {
+namespace {
+
+uint32_t g_flags = 0;
+TimerTask g_refreshTimer;
+
+int32_t RefreshTick(TimerTask*, int32_t) { return CommandSvc().RefreshDirtyCommandClasses(); }
+
+}  // namespace
+
+void MarkCommandStateBits(uint32_t bits) {
+  if ((g_flags & bits) == bits) return;
+  g_flags |= bits;
+  if (!g_refreshTimer.active) StartTimer(&g_refreshTimer, &RefreshTick, kCommandRefreshPriority);
+}
+
+void MarkCommandStateBitsIfDisplayed(uint32_t bits) {
+  if (IsCurrentDisplayed()) MarkCommandStateBits(bits);
+}
+
+uint32_t CommandStateFlags() { return g_flags; }
+void ClearCommandStateFlags(uint32_t bits) { g_flags &= ~bits; }
+bool CommandRefreshTimerRunning() { return g_refreshTimer.active != 0; }
+
+}  // namespace vel
+
+namespace vel {
+void ResetCommandStateForTesting() {
+  if (g_refreshTimer.active) StopTimer(&g_refreshTimer);
+  g_flags = 0;
+}
+}  // namespace vel
