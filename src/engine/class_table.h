@@ -81,7 +81,10 @@ struct PointD {
   double x = 0.0;
   double y = 0.0;
 };
-using PointMapFn = int32_t (*)(PointD* point, void* argument);
+// Maps count points (two doubles each; source and destination may be the
+// same array); count 0 maps one length, count < 0 one direction angle.
+using PointMapFn = int32_t (*)(const double* source, double* destination, int32_t count,
+                               void* argument);
 
 struct GObjClass {
   int32_t classId = 0;
@@ -117,7 +120,8 @@ struct GObjClass {
   int32_t hasValueTextOps = 0;  // the class is a formatted-value class
   int32_t (*GetDefaultColorSlot)(GObj*) = nullptr;
   int32_t (*HitDragHandle)(GObj*, ScreenPoint, void** dragCallback) = nullptr;
-  PointD (*GetAnchorPoint)(GObj*) = nullptr;
+  // (object, which anchor, out screen point) -> 1 when the point is inside the canvas.
+  int32_t (*GetAnchorPoint)(GObj*, int32_t which, ScreenPoint* out) = nullptr;
   uint32_t classFlags = 0;
   // Slots the class leaves empty (kSlot* bits); the rest are filled by its Part.
   uint32_t emptySlots = 0;

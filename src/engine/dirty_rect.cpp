@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/class_table.h"
+#include "engine/command_state.h"
 #include "engine/engine_context.h"
+#include "engine/services/shell_services.h"
+#include "engine/services/text_services.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -20,14 +22,38 @@ void UnionRect(ShortRect* into, const ShortRect& add) {
   into->bottom = std::max(into->bottom, add.bottom);
 }
 
-void AddDirtyRect(const ShortRect& rect) {
-  if (Sketch* sketch = CurrentSketch()) UnionRect(&sketch->dirty, rect);
+void AddDirtyRect(const ShortRect* rect) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  if (rect == nullptr) {
+    sketch->dirty = kFullCanvas;
+    return;
+  }
+  UnionRect(&sketch->dirty, *rect);
+}
+
+void AddScreenBounds(const GObj* obj, ShortRect* into) {
+  if (obj == nullptr || into == nullptr || !obj->defined || obj->hidden != 0) return;
+  UnionRect(into, obj->screenRect);
+  ShortRect label;
+  if (TextSvc().GetLabelRect(obj, &label)) UnionRect(into, label);
 }
 
 void InvalidateObject(const GObj* obj) {
-  if (obj == nullptr) return;
-  const GObjClass* cls = GetClass(obj->classIndex);
-  AddDirtyRect(cls != nullptr && cls->usesExtentRect ? obj->extentRect : obj->screenRect);
+  if (Sketch* sketch = CurrentSketch()) AddScreenBounds(obj, &sketch->dirty);
+}
+
+void FlushPendingRedraw(Sketch* sketch) {
+  if (sketch == nullptr) return;
+  if (sketch == DisplayedSketch()) MarkCommandStateBits(kCommandStateRedrawFlushed);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  ShellSvc().DropViewBuffers(sketch->document);
+  ShortRect pending = sketch->pendingRedraw;
+  ShortRect::Intersect(sketch->canvas, &pending);
+  UnionRect(&sketch->dirty, pending);
+  sketch->pendingRedraw = ShortRect::Empty();
+  SetCurrentSketch(previous, nullptr);
 }
 
 }  // namespace vel

@@ -1,6 +1,7 @@
 #pragma once
 // Screen areas that need repainting: every change of an object adds its
-// old and new bounds to the sketch's dirty rectangle.
+// old and new bounds to the sketch's dirty rectangle, and the views repaint
+// exactly that area at their next update.
 #include "engine/gobj.h"
 #include "engine/short_rect.h"
 
@@ -8,10 +9,27 @@ namespace vel {
 
 struct Sketch;
 
+// The whole drawable canvas; a wholesale change dirties all of it.
+inline constexpr ShortRect kFullCanvas{-20000, -20000, 20000, 20000};
+
+// Grows a rectangle to include another; empty rectangles add nothing.
 void UnionRect(ShortRect* into, const ShortRect& add);
-// Adds a rectangle to the current sketch's dirty rectangle.
-void AddDirtyRect(const ShortRect& rect);
-// Adds the object's painted bounds to the current sketch's dirty rectangle.
+
+// AddDirtyRect: grows the current sketch's dirty rectangle; null replaces it
+// by the full canvas (a wholesale change).
+void AddDirtyRect(const ShortRect* rect);
+inline void AddDirtyRect(const ShortRect& rect) {
+  AddDirtyRect(&rect);
+}
+
+// GObj::AddScreenBounds: adds the screen and label rectangles of a defined,
+// shown object to a rectangle.
+void AddScreenBounds(const GObj* obj, ShortRect* into);
+// GObj::Invalidate: adds those bounds to the current sketch's dirty rectangle.
 void InvalidateObject(const GObj* obj);
+
+// Sketch::FlushPendingRedraw: hands the pixels drawn into layer buffers
+// outside a repaint over to the next view update.
+void FlushPendingRedraw(Sketch* sketch);
 
 }  // namespace vel

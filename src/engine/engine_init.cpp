@@ -15,6 +15,7 @@
 #include "engine/services/draw_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/text_services.h"
+#include "engine/shared_slots.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -78,6 +79,7 @@ int32_t InitEngine() {
   g_pictureStoreCreated = false;
   AllocateReservesWithHandler(&EndProcessOnLowMemory);
 
+  InstallCoreEvaluators();
   if (g_streamTable == nullptr) {
     g_streamTable = PagedArray::Create(8, kStreamEntrySize, 24, 1);
     if (g_streamTable == nullptr) goto cleanup;

@@ -13,7 +13,8 @@
 namespace vel {
 
 struct TextNode;          // formatted text (text subsystem)
-struct ResultCacheEntry;  // recompute result caches
+struct ResultCacheLink;   // result-cache membership (result_cache.h)
+struct LineGeometry;      // line records (line_geometry.h)
 
 struct LabelBlock {
   char16_t* text = nullptr;
@@ -77,7 +78,7 @@ struct GObj : ObjectSpec {
   int32_t traceState = 0;
   uint8_t displayFlags = 0;
   int32_t givenIndex = -1;
-  ResultCacheEntry* attachments = nullptr;
+  ResultCacheLink* attachments = nullptr;
   ListenerList listeners;
 
   // This object's own handle in its sketch's object table.
@@ -89,9 +90,54 @@ struct GObj : ObjectSpec {
   static int32_t GetLayer(const GObj* obj);
   // The genus, or the one the current sketch's copy index pairs with it.
   static int32_t GetEffectiveGenus(const GObj* obj);
+  // The line record of a straight object, axis or arc chord with its line
+  // kind (line_geometry.h); 0 for every other object.
+  static int32_t GetLineGeometry(const GObj* obj, LineGeometry* out, int32_t* kind,
+                                 int32_t* isChord);
+
+  // Creation and destruction (gobj_create.cpp).
+  static GObj* Alloc(int32_t classIndex, const ObjectSpec& spec);
+  static void ApplyDefaultTextStyle(GObj* obj);
+  static int32_t SetOpacity(GObj* obj, float value);
+  static float MinimumOpacity(const GObj* obj);
+  static void Destroy(GObj* obj, bool unlink, bool freeBlocks);
+  static bool IsGeometricOrParameter(const GObj* obj);
+
+  // Parents, the sketch list and layer rings (gobj_link.cpp).
+  static int32_t SetParents(GObj* obj, HeapHandle parents);
+  static void DetachFromParents(GObj* obj);
+  // after: kUnlinked appends at the tail, kNoObject inserts at the head.
+  static void LinkIntoSketch(GObj* obj, ObjRef after);
+  static void UnlinkFromSketch(GObj* obj);
+  static void RelinkAfterParents(GObj* obj);
+  static void InsertIntoLayerRing(GObj* obj);
+  static void RemoveFromLayerRing(GObj* obj);
+  static void RelinkLayerRing(GObj* obj);
+  static bool IsLinked(const GObj* obj) { return obj->next != kUnlinked; }
+
+  // Hiding (hide.cpp).
+  static void SetHiddenState(GObj* obj, int32_t state, bool recordUndo);
+  static void SetHidden(GObj* obj, int32_t state, bool recordUndo);
+  static bool HasUsingDependent(const GObj* obj);
+  // 1 with *needed decided, 0 when the caller decides.
+  static int32_t IsValueNeeded(const GObj* obj, int32_t* needed);
+
+  // Recompute (recompute.cpp).
+  static void Recompute(GObj* obj, ShortRect* bounds, bool updateLabel);
+  static void RecomputeAndInvalidate(GObj* obj);
+  static void RecomputeDependents(GObj* obj);
+  // 0 for a defined object; else the explanation (256 characters) and 1.
+  static int32_t GetUndefinedText(const GObj* obj, char16_t* text, int32_t* parentFlag,
+                                  GObj** parent);
+
+  // Construction identity (dedup.cpp).
+  static int32_t SameConstruction(const GObj* a, const GObj* b);
 };
 
 // Object lookup in the current sketch: null for 0, -1 or a stale handle.
 GObj* ObjectAt(ObjRef ref);
+// Parent i of an object (null when it has fewer parents).
+GObj* ParentAt(const GObj* obj, int32_t i);
+int32_t ParentCount(const GObj* obj);
 
 }  // namespace vel

@@ -13,6 +13,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch_heap.h"
 #include "engine/timers.h"
+#include "engine/undo_record.h"
 
 namespace vel {
 
@@ -60,6 +61,7 @@ void DestroySketch(Sketch* sketch) {
   ViewSvc().RemoveHotSpotPopups(sketch);
   TextSvc().ReleaseInPlaceEditor(sketch);
 
+  FreeHistory();
   // Objects go from the last to the first without unlinking one by one:
   // the whole list dies with the sketch.
   ObjRef ref = sketch->lastObject;
@@ -67,7 +69,7 @@ void DestroySketch(Sketch* sketch) {
     GObj* obj = ObjectAt(ref);
     if (obj == nullptr) break;
     ref = obj->prev;
-    DestroyObjectStorage(obj);
+    GObj::Destroy(obj, false, true);
   }
   // Objects created but never linked (or held aside) must not leak either.
   for (size_t i = sketch->objects.size(); i-- > 1;) {

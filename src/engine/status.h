@@ -13,6 +13,7 @@ inline constexpr Status kStatusLongRecord = 4;      // record longer, or value r
 inline constexpr Status kStatusFailure = 20;        // first failure code
 inline constexpr Status kStatusUnknownCode = 12;    // unknown file code
 inline constexpr Status kStatusNotInVersion = 13;   // not in this version
+inline constexpr Status kStatusNoSwap = 31;         // class data is never swapped
 inline constexpr Status kStatusMalformed = 39;      // malformed record
 inline constexpr Status kStatusOutOfMemory = 100;   // out of memory
 inline constexpr Status kStatusMissingBlock = 101;  // missing block, nothing to undo

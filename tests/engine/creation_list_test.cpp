@@ -25,6 +25,7 @@ class CreationListTest : public ::testing::Test {
   GObj* NewPoint() {
     GObj* p = AllocObjectStorage(kClassPoint);
     p->screenRect = ShortRect{10, 10, 20, 20};
+    p->defined = 1;
     return p;
   }
   fakes::FakeServices services;

@@ -269,8 +269,6 @@ TEST(TablesTest, ConstraintColumnInvariants) {
     EXPECT_LE(d.transformKind, 27);
     EXPECT_LE(d.measureKind, 23);
     EXPECT_LE(d.coincidenceKind, 4);
-    EXPECT_EQ(d.Evaluate, nullptr);
-    EXPECT_EQ(d.TransferParams, nullptr);
     // A transformation transfer names a transformation row.
     if (d.paramTransferKind == kParamsTransform) {
       EXPECT_NE(d.transformKind, 27);

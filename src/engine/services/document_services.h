@@ -17,6 +17,8 @@ class DocumentServices {
   // Writes through a temporary file; the old file stays on failure.
   virtual Status SavePreferenceFile() { return kStatusOk; }
   virtual void IncrementLaunchCounter() {}
+  // Makes a style the application's default of a text category (0..5).
+  virtual void SetDefaultTextStyle(int32_t /*category*/, const TextStyle& /*style*/) {}
 };
 
 DocumentServices& DocumentSvc();

@@ -12,6 +12,8 @@ class DrawServices {
   virtual ~DrawServices() = default;
   // With no page: output scale back to 1, no page layout.
   virtual void ComputeOutputScale(PageRecord* /*page*/, PageLayout* /*layout*/) {}
+  // True while a sketch is drawn for print or export with output scaling.
+  virtual bool OutputScalingInProgress() { return false; }
 };
 
 DrawServices& DrawSvc();

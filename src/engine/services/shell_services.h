@@ -22,6 +22,11 @@ class ShellServices {
   virtual void ForEachOpenDocumentSketch(void (* /*fn*/)(Sketch*, void*), void* /*data*/) {}
   // One trace-fade step in every view of the document.
   virtual void ReleaseViewOverlays(FrameworkDocument* /*document*/) {}
+  // Every view of the document clears both of its layer buffers.
+  virtual void DropViewBuffers(FrameworkDocument* /*document*/) {}
+  // Arms the document's scroll-range timer (priority 5) 500 ms ahead when it
+  // is idle; the views then follow the sketch's new extent.
+  virtual void ScheduleScrollRangeUpdate(FrameworkDocument* /*document*/) {}
   // Button flags as the engine passes them; true for OK or Yes.
   virtual bool ShowMessageBox(uint32_t /*flags*/, const char16_t* /*text*/, int32_t /*keepBusy*/,
                               const char16_t* /*title*/) {

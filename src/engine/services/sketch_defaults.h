@@ -28,10 +28,22 @@ struct EnginePreferences {
   int32_t adaptiveRate = 0;
   int32_t distanceUnit = 0;  // application's current distance unit
   double distanceUnitFactor = 1.0;
+  // Pixels per length unit (pixel, centimetre, inch) at the screen
+  // resolution; 100 pixels per inch until the resolution is known.
+  std::array<double, 3> unitFactors{1.0, 100.0 / 2.54, 100.0};
   int32_t paintMargin = 2;
   int32_t defaultLineWidth = 1;
   int32_t defaultLineStyle = 0;
   int32_t defaultPointStyle = 0;
+  int32_t locusSampleCount = 500;
+  int32_t plotSampleCount = 750;
+  // Interior colour palette and the opacity new interiors start with.
+  std::array<uint32_t, 32> interiorPalette{};
+  int32_t interiorPaletteCount = 0;
+  float interiorOpacity = 0.5f;
+  // Loci wider or taller than 7 times this are clipped to the canvas when
+  // the extent is gathered.
+  int32_t locusSizeLimit = 1000;
 };
 
 }  // namespace vel

@@ -40,6 +40,7 @@ class FakeText : public TextServices {
   void LoadGenusNames() override { log_->push_back("LoadGenusNames"); }
   int32_t BlinkInPlaceCaret(Sketch*) override { return caretBusy; }
   void AutoShowPointLabel(GObj*) override { log_->push_back("AutoShowPointLabel"); }
+  void InitLabel(GObj*) override { log_->push_back("InitLabel"); }
   void ReleaseInPlaceEditor(Sketch*) override { log_->push_back("ReleaseInPlaceEditor"); }
   int32_t caretBusy = 0;
 

@@ -1,0 +1,209 @@
+#include "engine/batch.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/creation_list.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
+#include "engine/selection.h"
+#include "engine/shared_slots.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/undo_record.h"
+
+namespace vel {
+namespace {
+
+struct BatchEntry {
+  GObj* object;
+  uint32_t flags;
+};
+
+void RollBack(BatchEntry* entries, int32_t made, BatchRollback rollback, void* data) {
+  for (int32_t i = made - 1; i >= 0; --i) {
+    if (rollback) rollback(i, data, entries[i].object, entries[i].flags);
+  }
+}
+
+// Chains objects through nextInChain, last added first.
+void Push(GObj** head, GObj* obj) {
+  obj->nextInChain = *head ? (*head)->self : kNoObject;
+  *head = obj;
+}
+
+int32_t ChainLength(GObj* head) {
+  int32_t n = 0;
+  for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextInChain)) ++n;
+  return n;
+}
+
+struct CreationListData {
+  HeapHandle* list;
+};
+
+GObj* CreationListGenerator(int32_t i, void* data, uint32_t* flags) {
+  auto* d = static_cast<CreationListData*>(data);
+  return CreationListItem(i, d->list, flags);
+}
+
+}  // namespace
+
+void CreationRollback(int32_t, void*, GObj* obj, uint32_t flags) {
+  if (obj == nullptr) return;
+  if (flags == 0) {
+    GObj::Destroy(obj, true, true);
+  } else if (flags & 2) {
+    GObj::SetHiddenState(obj, 1, false);
+  }
+}
+
+GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGenerator generator,
+                        BatchRollback rollback, void* data, int32_t undoTextCode) {
+  if (count <= 0 || generator == nullptr) return nullptr;
+  auto* entries =
+      static_cast<BatchEntry*>(AllocWithReserve(sizeof(BatchEntry) * static_cast<size_t>(count), 0));
+  if (entries == nullptr) return nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t flags = 0;
+    GObj* obj = generator(i, data, &flags);
+    if (obj == nullptr) {
+      RollBack(entries, i, rollback, data);
+      FreeMemory(entries);
+      return nullptr;
+    }
+    entries[i] = {obj, flags};
+    if (flags == 0) GObj::Recompute(obj, nullptr, true);
+  }
+  if (selectNew) ClearSelection();
+
+  GObj* created = nullptr;
+  GObj* reshown = nullptr;
+  GObj* hiddenParents = nullptr;
+  ShortRect bounds;
+  for (int32_t i = 0; i < count; ++i) {
+    GObj* obj = entries[i].object;
+    const uint32_t flags = entries[i].flags;
+    if (obj->defined && obj->hidden == 0) {
+      const GObjClass* cls = GetClass(obj->classIndex);
+      if (selectNew && cls != nullptr && cls->DrawSelection != nullptr) SelectObject(obj);
+      AddObjectBounds(obj, &bounds);
+    }
+    if (flags == 0) {
+      Push(&created, obj);
+    } else if (flags & 2) {
+      Push(&reshown, obj);
+    }
+    if (hideParents) {
+      GObj* parent0 = ParentAt(obj, 0);
+      if (parent0 != nullptr && parent0->hidden == 0) {
+        // The chain link of a parent may already carry another list.
+        Push(&hiddenParents, parent0);
+        GObj::SetHiddenState(parent0, 4, false);
+      }
+    }
+  }
+  AddDirtyRect(bounds);
+
+  if (undoTextCode != kNoUndoText && (created != nullptr || reshown != nullptr)) {
+    const int32_t nCreated = ChainLength(created);
+    const int32_t nReshown = ChainLength(reshown);
+    const int32_t nHidden = ChainLength(hiddenParents);
+    UndoDescriptor descriptor;
+    descriptor.nameId = created ? kUndoCreated : kUndoShown;
+    descriptor.genusSelector = static_cast<int16_t>(undoTextCode);
+    int32_t slots = nCreated + nReshown + nHidden + 3;
+    uint8_t* write = nullptr;
+    UndoRecord* record = UndoRecord::Create(descriptor, slots, 0, &write);
+    if (record == nullptr) {
+      if (selectNew) ClearSelection();
+      RollBack(entries, count, rollback, data);
+      FreeMemory(entries);
+      return nullptr;
+    }
+    if (created) WriteChainRecord(created, kUndoCreated, &write, nCreated);
+    if (reshown) WriteChainRecord(reshown, kUndoShown, &write, nReshown);
+    if (hiddenParents) WriteChainRecord(hiddenParents, kUndoHidden, &write, nHidden);
+    UndoRecord::Close(record, write);
+    PushUndoRecord(record, false);
+    if (created) MarkCoincidentObjects(created);
+  }
+  GObj* last = entries[count - 1].object;
+  FreeMemory(entries);
+  return last;
+}
+
+GObj* CommitCreationList(HeapHandle* list) {
+  RemoveCreationDuplicates(*list);
+  const int32_t count = CreationListCount(*list);
+  int32_t genus = 0;
+  bool compoundMix = false;
+  for (int32_t i = 0; i < count; ++i) {
+    GObj* obj = CreationListItem(i, list, nullptr);
+    if (obj == nullptr) continue;
+    if (i > 0 && (obj->genus >= kFirstCompoundGenus || genus >= kFirstCompoundGenus) &&
+        obj->genus != genus) {
+      compoundMix = true;
+    }
+    genus = i == 0 ? obj->genus : CommonGenus(genus, obj->genus);
+  }
+  if (compoundMix) genus = 1;
+  CreationListData data{list};
+  GObj* result = count > 0 ? CreateObjectBatch(false, false, count, &CreationListGenerator,
+                                               &CreationRollback, &data,
+                                               UndoTextCode(genus, count > 1))
+                           : nullptr;
+  SketchHeap::Free(list);
+  return result;
+}
+
+GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked) {
+  if (obj == nullptr) return nullptr;
+  if ((status & kCreateReused) && !(status & kCreateReshown)) return obj;
+  const bool reshown = (status & kCreateReshown) != 0;
+  Sketch* sketch = CurrentSketch();
+  int32_t selected = 0;
+  for (GObj* at = sketch ? ObjectAt(sketch->selectionHead) : nullptr; at != nullptr;
+       at = ObjectAt(at->nextSelected)) {
+    ++selected;
+  }
+  UndoDescriptor descriptor;
+  descriptor.nameId = reshown ? kUndoShown : kUndoCreated;
+  descriptor.genusSelector = static_cast<int16_t>(UndoTextCode(obj->genus, false));
+  uint8_t* write = nullptr;
+  UndoRecord* record = UndoRecord::Create(descriptor, 2 + (selected ? selected + 1 : 0), 0, &write);
+  if (record == nullptr) {
+    if (!reshown) GObj::Destroy(obj, linked, true);
+    return nullptr;
+  }
+  const ObjRef savedLink = obj->nextInChain;
+  obj->nextInChain = kNoObject;
+  WriteChainRecord(obj, reshown ? kUndoShown : kUndoCreated, &write, 1);
+  obj->nextInChain = savedLink;
+  if (selected) {
+    // The selection from its last member to its first.
+    std::vector<ObjRef> order;
+    for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected)) {
+      order.push_back(at->self);
+    }
+    uint32_t header = UndoHeaderWord(kUndoSelection, 4 * static_cast<uint32_t>(selected));
+    std::memcpy(write, &header, 4);
+    write += 4;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      uint32_t item = static_cast<uint32_t>(*it);
+      std::memcpy(write, &item, 4);
+      write += 4;
+    }
+  }
+  UndoRecord::Close(record, write);
+  PushUndoRecord(record, false);
+  return obj;
+}
+
+}  // namespace vel

@@ -1,0 +1,34 @@
+#pragma once
+// Questions the engine core asks of the class code of the constructions and
+// values libraries. Each library installs its answers at start-up; until
+// then the engine answers conservatively (no match, no confirmation).
+#include <cstdint>
+
+#include "engine/gobj.h"
+#include "engine/handles.h"
+
+namespace vel {
+
+struct ConstructionHooks {
+  // The mark slots hear that an object was linked again (3) or is gone (0).
+  void (*onMarkedObjectChanged)(GObj* obj, int32_t event) = nullptr;
+  // Redefinition bookkeeping after an object moved behind its parents.
+  void (*onRelinkedAfterParents)(GObj* obj) = nullptr;
+  // Parameter blocks equal under a transformation kind's comparison.
+  bool (*sameTransformParams)(int32_t transformKind, HeapHandle a, HeapHandle b) = nullptr;
+  // A calculation candidate computes the same expression as the request.
+  bool (*sameExpression)(const GObj* candidate, HeapHandle params, void* initData) = nullptr;
+  // A tick-mark candidate equals the request described by its init data.
+  bool (*sameTickMark)(const GObj* candidate, void* initData) = nullptr;
+  // The point class confirms a candidate as the requested intersection.
+  bool (*confirmIntersection)(const GObj* candidate, int32_t row, HeapHandle parents) = nullptr;
+  // A picture's own flag: whether it counts as a geometric object.
+  bool (*pictureIsGeometric)(const GObj* picture) = nullptr;
+  // Sentence of string list 12 explaining why a point on a path is undefined.
+  int32_t (*pointUndefinedSentence)(const GObj* point) = nullptr;
+};
+
+const ConstructionHooks& Hooks();
+void SetConstructionHooks(const ConstructionHooks& hooks);
+
+}  // namespace vel

@@ -1,0 +1,227 @@
+// Identical constructions are reused instead of created twice, and objects
+// that coincide by construction (a point on both lines, an image of an
+// image) are found without computing anything.
+#include <cmath>
+#include <cstring>
+
+#include "engine/class_table.h"
+#include "engine/constants.h"
+#include "engine/constraint_table.h"
+#include "engine/construction_hooks.h"
+#include "engine/gobj.h"
+#include "engine/gobj_create.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+inline constexpr int32_t kRowRotateFixed = 33;
+inline constexpr int32_t kRowReflect = 41;
+
+GObj* ItemAt(HeapHandle block, int32_t i) {
+  return ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(block, i)));
+}
+
+bool ParamsEqualItemwise(HeapHandle a, HeapHandle b) {
+  return SketchHeap::CompareBlocks(a, b, false, nullptr) != 0;
+}
+
+// The angle of a rotation by a fixed angle: atan2 of its stored screen sine
+// and cosine (the first two doubles of the block).
+bool RotationAngle(HeapHandle params, double* angle) {
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(params, &count);
+  if (items == nullptr || count < 4) return false;
+  double sine = 0.0;
+  double cosine = 0.0;
+  std::memcpy(&sine, items, 8);
+  std::memcpy(&cosine, items + 2, 8);
+  *angle = std::atan2(sine, cosine);
+  return std::isfinite(*angle);
+}
+
+bool IsWholeTurn(double angle) {
+  const double turns = angle / kTwoPi;
+  const double frac = std::fabs(turns - std::trunc(turns));
+  return frac < 1e-12 || frac > 0.999999999999;
+}
+
+bool IncidentBit(const GObj* obj, int32_t bit) {
+  const ConstraintDesc* desc = GetConstraint(obj->row);
+  return desc != nullptr && (desc->incidence & (1u << bit)) != 0;
+}
+
+}  // namespace
+
+int32_t GObj::SameConstruction(const GObj* a, const GObj* b) {
+  if (a->row != b->row) return 0;
+  const ConstraintDesc* desc = GetConstraint(a->row);
+  if (desc == nullptr || desc->transformKind == 27) return 0;
+  const int32_t count = ParentCount(a);
+  if (count != ParentCount(b)) return 0;
+  for (int32_t i = 1; i < count; ++i) {
+    if (SketchHeap::GetPointerAt(a->parents, i) != SketchHeap::GetPointerAt(b->parents, i)) {
+      return 0;
+    }
+  }
+  if (Hooks().sameTransformParams) {
+    return Hooks().sameTransformParams(desc->transformKind, a->params, b->params) ? 1 : 0;
+  }
+  return ParamsEqualItemwise(a->params, b->params) ? 1 : 0;
+}
+
+int32_t IncidentByConstruction(const GObj* a, const GObj* b) {
+  // Images of the same transformation are incident when their pre-images are.
+  for (int guard = 0; a != nullptr && b != nullptr && guard < 1 << 20; ++guard) {
+    const int32_t countA = ParentCount(a);
+    for (int32_t i = 0; i < 4 && i < countA; ++i) {
+      if (IncidentBit(a, 4 + i) && ParentAt(a, i) == b) return 1;
+    }
+    const int32_t countB = ParentCount(b);
+    for (int32_t i = 0; i < 4 && i < countB; ++i) {
+      if (IncidentBit(b, i) && ParentAt(b, i) == a) return 1;
+    }
+    if (a == b || !GObj::SameConstruction(a, b)) return 0;
+    a = ParentAt(a, 0);
+    b = ParentAt(b, 0);
+  }
+  return 0;
+}
+
+int32_t FindSharedIncidentPoint(const GObj* a, const GObj* b, const GObj* excluded, GObj** point) {
+  const GObj* pair[2][2] = {{a, b}, {b, a}};
+  for (const auto& order : pair) {
+    const GObj* first = order[0];
+    const GObj* second = order[1];
+    const int32_t count = ParentCount(first);
+    for (int32_t i = 0; i < 4 && i < count; ++i) {
+      GObj* parent = ParentAt(first, i);
+      if (parent == nullptr || parent == excluded || !IncidentBit(first, 4 + i)) continue;
+      if (IncidentByConstruction(second, parent)) {
+        *point = parent;
+        return 1;
+      }
+    }
+    uint32_t dependents = 0;
+    SketchHeap::GetBlockData(first->dependents, &dependents);
+    for (uint32_t i = 0; i < dependents; ++i) {
+      GObj* candidate = ItemAt(first->dependents, static_cast<int32_t>(i));
+      if (candidate == nullptr || candidate == excluded || candidate->classIndex != kClassPoint) {
+        continue;
+      }
+      if (IncidentByConstruction(first, candidate) && IncidentByConstruction(second, candidate)) {
+        *point = candidate;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle params, int32_t row,
+                                void* initData, bool auxiliary, int32_t* reversed) {
+  if (reversed) *reversed = 0;
+  if ((kind == 13 || kind == 14) && !auxiliary) return nullptr;
+  GObj* parent0 = ItemAt(parents, 0);
+  if (parent0 == nullptr) return nullptr;
+  const ConstraintDesc* desc = GetConstraint(row);
+  if (desc == nullptr) return nullptr;
+
+  uint32_t dependentCount = 0;
+  SketchHeap::GetBlockData(parent0->dependents, &dependentCount);
+  for (uint32_t i = 0; i < dependentCount; ++i) {
+    GObj* candidate = ItemAt(parent0->dependents, static_cast<int32_t>(i));
+    if (candidate == nullptr || candidate->row != row) continue;
+    if ((kind == 13 || kind == 14) && candidate->hidden <= 1) continue;
+    if (kind == 12) {
+      if (ParentAt(candidate, 0) == parent0) return candidate;
+      continue;
+    }
+    int32_t wasReversed = 0;
+    const bool allowReverse = kind == 4 || kind == 5;
+    if (!SketchHeap::CompareBlocks(parents, candidate->parents, allowReverse, &wasReversed)) {
+      continue;
+    }
+    bool match = true;
+    switch (kind) {
+      case 2:
+      case 8:
+        match = Hooks().sameTransformParams
+                    ? Hooks().sameTransformParams(desc->transformKind, params, candidate->params)
+                    : ParamsEqualItemwise(params, candidate->params);
+        break;
+      case 3:
+        match = ParamsEqualItemwise(params, candidate->params);
+        break;
+      case 14:
+        match = Hooks().sameExpression != nullptr &&
+                Hooks().sameExpression(candidate, params, initData);
+        break;
+      case 15:
+        match = !wasReversed && Hooks().sameTickMark != nullptr &&
+                Hooks().sameTickMark(candidate, initData);
+        break;
+      default:
+        break;
+    }
+    if (!match) continue;
+    if (reversed && kind == 4) *reversed = wasReversed;
+    return candidate;
+  }
+
+  GObj* parent1 = ItemAt(parents, 1);
+  GObj* parent2 = ItemAt(parents, 2);
+  switch (kind) {
+    case 5: {
+      GObj* point = nullptr;
+      if (parent1 && FindSharedIncidentPoint(parent0, parent1, nullptr, &point)) return point;
+      return nullptr;
+    }
+    case 6:
+    case 7: {
+      if (parent1 == nullptr || !parent0->defined || !parent1->defined) return nullptr;
+      GObj* first = nullptr;
+      if (!FindSharedIncidentPoint(parent0, parent1, nullptr, &first)) return nullptr;
+      auto confirm = [&](GObj* candidate) {
+        return Hooks().confirmIntersection != nullptr &&
+               Hooks().confirmIntersection(candidate, row, parents);
+      };
+      if (confirm(first)) return first;
+      GObj* second = nullptr;
+      if (FindSharedIncidentPoint(parent0, parent1, first, &second) && confirm(second)) {
+        return second;
+      }
+      return nullptr;
+    }
+    case 8: {
+      double angle = 0.0;
+      if (!RotationAngle(params, &angle)) return nullptr;
+      GObj* current = parent0;
+      for (int guard = 0; current != nullptr && guard < 1 << 20; ++guard) {
+        if (IsWholeTurn(angle)) return current;
+        if (current->row != kRowRotateFixed || ParentAt(current, 1) != parent1) return nullptr;
+        double step = 0.0;
+        if (!RotationAngle(current->params, &step)) return nullptr;
+        angle += step;
+        current = ParentAt(current, 0);
+      }
+      return nullptr;
+    }
+    case 9:
+      if (parent0->row == kRowReflect && ParentAt(parent0, 1) == parent1) {
+        return ParentAt(parent0, 0);
+      }
+      return nullptr;
+    case 10:
+      if (parent0 == parent1) return parent2;
+      if (parent1 != nullptr && parent1 == parent2) return parent0;
+      return nullptr;
+    case 11:
+      if (parent1 != nullptr && parent1 == parent2) return parent0;
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,276 @@
+// Parent registration, the sketch list and the layer rings. The sketch list
+// is kept in dependency order (every object after its parents) so that one
+// forward pass recomputes correctly; layer rings give the paint order.
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/command_state.h"
+#include "engine/constraint_table.h"
+#include "engine/construction_hooks.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+ConstructionHooks g_hooks;
+
+bool HasFreeParameter(const GObj* obj) {
+  const ConstraintDesc* row = GetConstraint(obj->row);
+  return row != nullptr && (row->rowFlags & kRowFreeParameter) != 0;
+}
+
+// Ring order rules of points and straights: "leading" objects (free points,
+// rays) go after the last ordinary object; "trailing" ones (points with a
+// free parameter, segments) go to the end; the rest become the head.
+enum class RingPlace { kHead, kEnd, kAfterOrdinary };
+
+RingPlace PlaceOf(const GObj* obj, bool (*isTrailing)(const GObj*), bool isLeading) {
+  if (isTrailing(obj)) return RingPlace::kEnd;
+  if (isLeading) return RingPlace::kAfterOrdinary;
+  return RingPlace::kHead;
+}
+
+bool IsSegment(const GObj* obj) {
+  return obj->genus == 14;
+}
+
+void InsertAfter(GObj* anchor, GObj* obj) {
+  GObj* next = ObjectAt(anchor->ringNext);
+  obj->ringPrev = anchor->self;
+  obj->ringNext = next->self;
+  anchor->ringNext = obj->self;
+  next->ringPrev = obj->self;
+}
+
+}  // namespace
+
+const ConstructionHooks& Hooks() {
+  return g_hooks;
+}
+void SetConstructionHooks(const ConstructionHooks& hooks) {
+  g_hooks = hooks;
+}
+
+GObj* ParentAt(const GObj* obj, int32_t i) {
+  return ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, i)));
+}
+
+int32_t ParentCount(const GObj* obj) {
+  return SketchHeap::GetBlockInfo(obj->parents).count;
+}
+
+int32_t GObj::SetParents(GObj* obj, HeapHandle parents) {
+  if (Sketch* sketch = CurrentSketch()) ++sketch->changeCounter;
+  uint32_t count = 0;
+  SketchHeap::GetBlockData(parents, &count);
+  if (count == 0) {
+    SketchHeap::Free(&parents);
+    obj->parents = 0;
+    return 1;
+  }
+  obj->parents = parents;
+  for (uint32_t i = 0; i < count; ++i) {
+    GObj* parent = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, i)));
+    if (parent == nullptr || parent == obj ||
+        !SketchHeap::AppendPointer(&parent->dependents, static_cast<uint32_t>(obj->self))) {
+      // Undo the registrations already made, one per earlier occurrence.
+      for (uint32_t k = 0; k < i; ++k) {
+        GObj* done = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, k)));
+        if (done)
+          SketchHeap::RemovePointer(done->dependents, static_cast<uint32_t>(obj->self), true);
+      }
+      SketchHeap::Free(&obj->parents);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void GObj::DetachFromParents(GObj* obj) {
+  uint32_t count = 0;
+  SketchHeap::GetBlockData(obj->parents, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    GObj* parent = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, i)));
+    if (parent)
+      SketchHeap::RemovePointer(parent->dependents, static_cast<uint32_t>(obj->self), true);
+  }
+}
+
+void GObj::InsertIntoLayerRing(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  const int32_t layer = GetLayer(obj);
+  if (sketch == nullptr || layer < 0 || layer >= kLayerCount || obj->ringNext != kUnlinked) return;
+  ObjRef& headRef = sketch->layerRings[layer];
+  GObj* head = ObjectAt(headRef);
+  if (head == nullptr) {
+    if (layer == 1 && obj->labelNumber == kLabelNumberUnassigned) obj->labelNumber = 0;
+    obj->ringPrev = obj->ringNext = obj->self;
+    headRef = obj->self;
+    return;
+  }
+  GObj* last = ObjectAt(head->ringPrev);
+  if (layer == 1) {
+    if (obj->labelNumber == kLabelNumberUnassigned) obj->labelNumber = last->labelNumber + 1;
+    if (obj->labelNumber <= head->labelNumber) {
+      InsertAfter(last, obj);
+      headRef = obj->self;
+    } else if (obj->labelNumber >= last->labelNumber) {
+      InsertAfter(last, obj);
+    } else {
+      GObj* at = ObjectAt(head->ringNext);
+      while (at != head && at->labelNumber <= obj->labelNumber) at = ObjectAt(at->ringNext);
+      InsertAfter(ObjectAt(at->ringPrev), obj);
+    }
+    return;
+  }
+  bool (*trailing)(const GObj*) = nullptr;
+  bool leading = false;
+  if (obj->classIndex == kClassPoint) {
+    trailing = &HasFreeParameter;
+    leading = obj->row == kRowFree;
+  } else if (obj->classIndex == kClassStraight) {
+    trailing = &IsSegment;
+    leading = obj->genus == 13;
+  }
+  RingPlace place = trailing ? PlaceOf(obj, trailing, leading) : RingPlace::kHead;
+  if (place == RingPlace::kAfterOrdinary && trailing(head)) place = RingPlace::kHead;
+  switch (place) {
+    case RingPlace::kHead:
+      InsertAfter(last, obj);
+      headRef = obj->self;
+      break;
+    case RingPlace::kEnd:
+      InsertAfter(last, obj);
+      break;
+    case RingPlace::kAfterOrdinary: {
+      GObj* at = last;
+      while (at != head && trailing(at)) at = ObjectAt(at->ringPrev);
+      InsertAfter(at, obj);
+      break;
+    }
+  }
+}
+
+void GObj::RemoveFromLayerRing(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || obj->ringNext == kUnlinked) return;
+  GObj* prev = ObjectAt(obj->ringPrev);
+  GObj* next = ObjectAt(obj->ringNext);
+  // Search every head: the object's layer may have changed since it joined.
+  for (ObjRef& head : sketch->layerRings) {
+    if (head == obj->self) head = (next == obj || next == nullptr) ? kNoObject : next->self;
+  }
+  if (prev && next && prev != obj) {
+    prev->ringNext = next->self;
+    next->ringPrev = prev->self;
+  }
+  obj->ringPrev = obj->ringNext = kUnlinked;
+  for (ObjRef& selected : sketch->lastSelectedInLayer) {
+    if (selected == obj->self) selected = kNoObject;
+  }
+}
+
+void GObj::RelinkLayerRing(GObj* obj) {
+  RemoveFromLayerRing(obj);
+  InsertIntoLayerRing(obj);
+}
+
+void GObj::LinkIntoSketch(GObj* obj, ObjRef after) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || IsLinked(obj)) return;
+  ListenerList::Notify(kObjectEventLinked, &obj->listeners, obj);
+  ++sketch->changeCounter;
+  if (g_hooks.onMarkedObjectChanged) g_hooks.onMarkedObjectChanged(obj, 3);
+  GObj* anchor = after == kUnlinked ? ObjectAt(sketch->lastObject) : ObjectAt(after);
+  if (anchor == nullptr) {
+    // At the head.
+    obj->prev = kNoObject;
+    obj->next = sketch->firstObject;
+    if (GObj* first = ObjectAt(sketch->firstObject)) first->prev = obj->self;
+    sketch->firstObject = obj->self;
+    if (sketch->lastObject == kNoObject) sketch->lastObject = obj->self;
+  } else {
+    obj->prev = anchor->self;
+    obj->next = anchor->next > 0 ? anchor->next : kNoObject;
+    if (GObj* next = ObjectAt(obj->next)) {
+      next->prev = obj->self;
+    } else {
+      sketch->lastObject = obj->self;
+    }
+    anchor->next = obj->self;
+  }
+  InsertIntoLayerRing(obj);
+  if (obj->hidden == 1) ++sketch->hiddenCount;
+  MarkCommandStateBitsIfDisplayed(kCommandStateLinked);
+}
+
+void GObj::UnlinkFromSketch(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || !IsLinked(obj)) return;
+  ListenerList::Notify(kObjectEventUnlinked, &obj->listeners, obj);
+  ViewSvc().StopMotionsInvolving(obj, 0);
+  ViewSvc().ReleaseActionButton(obj);
+  ++sketch->changeCounter;
+  GObj* prev = ObjectAt(obj->prev);
+  GObj* next = ObjectAt(obj->next);
+  if (prev) {
+    prev->next = next ? next->self : kNoObject;
+  } else {
+    sketch->firstObject = next ? next->self : kNoObject;
+  }
+  if (next) {
+    next->prev = prev ? prev->self : kNoObject;
+  } else {
+    sketch->lastObject = prev ? prev->self : kNoObject;
+  }
+  obj->prev = obj->next = kUnlinked;
+  RemoveFromLayerRing(obj);
+  if (obj->hidden == 1) --sketch->hiddenCount;
+}
+
+void GObj::RelinkAfterParents(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || !IsLinked(obj)) return;
+  const uint32_t stamp = ++sketch->passCounter;
+  uint32_t count = 0;
+  SketchHeap::GetBlockData(obj->parents, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (GObj* parent = ParentAt(obj, static_cast<int32_t>(i))) parent->generation = stamp;
+  }
+  GObj* lastParent = nullptr;
+  for (GObj* at = ObjectAt(obj->next); at != nullptr; at = ObjectAt(at->next)) {
+    if (at->generation == stamp) lastParent = at;
+  }
+  if (lastParent == nullptr) return;
+  // Move within the list only: rings and registrations stay as they are.
+  GObj* prev = ObjectAt(obj->prev);
+  GObj* next = ObjectAt(obj->next);
+  if (prev) {
+    prev->next = next->self;
+  } else {
+    sketch->firstObject = next->self;
+  }
+  next->prev = prev ? prev->self : kNoObject;
+  obj->prev = lastParent->self;
+  obj->next = lastParent->next > 0 ? lastParent->next : kNoObject;
+  if (GObj* after = ObjectAt(obj->next)) {
+    after->prev = obj->self;
+  } else {
+    sketch->lastObject = obj->self;
+  }
+  lastParent->next = obj->self;
+  uint32_t position = 0;
+  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+    at->generation = ++position;
+  }
+  sketch->passCounter = position;
+  ++sketch->changeCounter;
+  if (g_hooks.onRelinkedAfterParents) g_hooks.onRelinkedAfterParents(obj);
+}
+
+}  // namespace vel

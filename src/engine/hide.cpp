@@ -1,0 +1,94 @@
+#include "engine/hide.h"
+
+#include "engine/class_table.h"
+#include "engine/command_state.h"
+#include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/services/text_services.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/undo_record.h"
+
+namespace vel {
+namespace {
+
+int32_t g_iterationDepth = 0;
+
+}  // namespace
+
+int32_t IterationDepth() {
+  return g_iterationDepth;
+}
+void SetIterationDepth(int32_t depth) {
+  g_iterationDepth = depth;
+}
+
+void GObj::SetHiddenState(GObj* obj, int32_t state, bool recordUndo) {
+  if (!IsLinked(obj)) {
+    obj->hidden = state;
+    return;
+  }
+  Sketch* sketch = CurrentSketch();
+  MarkCommandStateBitsIfDisplayed(kCommandStateLinked);
+  InvalidateObject(obj);
+  const int32_t old = obj->hidden;
+  obj->hidden = state;
+  if (sketch != nullptr) {
+    if (state == kHiddenByUser && old != kHiddenByUser) ++sketch->hiddenCount;
+    if (state != kHiddenByUser && old == kHiddenByUser) --sketch->hiddenCount;
+  }
+  if (state == kShown) {
+    if (obj->givenIndex == -1) Recompute(obj, nullptr, false);
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (obj->label.shown && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
+        cls->NeedsLabelUpdate(obj)) {
+      TextSvc().RefreshLabel(obj);
+    }
+  }
+  InvalidateObject(obj);
+  if (recordUndo) RecordHideUndo(obj, state == kShown);
+  ViewSvc().SyncDependentHideShowButtons(obj);
+}
+
+void GObj::SetHidden(GObj* obj, int32_t state, bool recordUndo) {
+  if (obj->hidden != state) SetHiddenState(obj, state, recordUndo);
+}
+
+int32_t RecordHideUndo(GObj* obj, bool shown) {
+  UndoDescriptor descriptor;
+  descriptor.nameId = shown ? kUndoShown : kUndoHidden;
+  descriptor.genusSelector = static_cast<int16_t>(obj->genus * 2 - 2);
+  return RecordSingleObjectUndo(descriptor, obj, false);
+}
+
+bool GObj::HasUsingDependent(const GObj* obj) {
+  uint32_t count = 0;
+  SketchHeap::GetBlockData(obj->dependents, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const GObj* dep = ObjectAt(
+        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    if (dep == nullptr || dep == obj) continue;
+    const ConstraintDesc* desc = GetConstraint(dep->row);
+    if (desc == nullptr) continue;
+    if (desc->rowFlags & kRowUsesParentValues) return true;
+    const bool transparent = (desc->rowFlags & kRowValueTransparent) != 0 ||
+                             (dep->row == 18 && obj->row == kRowPeggedText);
+    if (transparent && (dep->hidden == 0 || HasUsingDependent(dep))) return true;
+  }
+  return false;
+}
+
+int32_t GObj::IsValueNeeded(const GObj* obj, int32_t* needed) {
+  if (obj->hidden == 0 && g_iterationDepth == 0) return 0;
+  if (g_iterationDepth > 1) {
+    *needed = 0;
+    return 1;
+  }
+  if (!obj->isShadow && HasUsingDependent(obj)) return 0;
+  *needed = 1;
+  return 1;
+}
+
+}  // namespace vel

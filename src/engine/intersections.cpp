@@ -1,0 +1,213 @@
+#include "engine/intersections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/angles.h"
+#include "engine/constants.h"
+
+namespace vel {
+namespace {
+
+// Directions whose cross product is below this are parallel.
+constexpr double kParallelDeterminant = 1e-8;
+// Rounding slack at the ends of rays and segments.
+constexpr double kStartSlack = 5e-16;
+constexpr double kSegmentEndLimit = 1.0000000000000004;
+// Half-width of the band around a circle within which a line touches it.
+constexpr double kTangentBand = 0.0002;
+// Slack in pixels at the ends of a ray or segment meeting a circle.
+constexpr double kCircleEndSlack = 0.00005;
+// Crossings this close to a ray's start are the start itself.
+constexpr double kPolygonStartEpsilon = 1e-14;
+
+bool IsFinite(PointD p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+bool IsRayOrSegment(int32_t kind) {
+  return kind == kLineKindRay || kind == kLineKindSegment;
+}
+
+// Applies the end slack of a kind to t and answers whether t lies on it.
+bool AcceptLineParameter(int32_t kind, double* t) {
+  if (!std::isfinite(*t)) return false;
+  if (IsRayOrSegment(kind)) {
+    if (*t < 0.0 && *t > -kStartSlack) *t = 0.0;
+    if (*t < 0.0) return false;
+  }
+  if (kind == kLineKindSegment) {
+    if (*t > 1.0 && *t <= kSegmentEndLimit) *t = 1.0;
+    if (*t > 1.0) return false;
+  }
+  return true;
+}
+
+bool ValidCircle(const CircleRecord& c) {
+  return std::isfinite(c.cx) && std::isfinite(c.cy) && std::isfinite(c.r) && c.r >= 0.0;
+}
+
+// Whether the ray from the line's first point along its direction meets the
+// rectangle, grown by a pixel for the rounding of its screen copy.
+bool RayMeetsRect(const LineGeometry& line, const ShortRect& rect) {
+  if (rect.IsEmpty()) return false;
+  const double origin[2] = {line.x0, line.y0};
+  const double direction[2] = {line.dx, line.dy};
+  const double low[2] = {rect.left - 1.0, rect.top - 1.0};
+  const double high[2] = {rect.right + 1.0, rect.bottom + 1.0};
+  double tMin = 0.0;
+  double tMax = std::numeric_limits<double>::infinity();
+  for (int axis = 0; axis < 2; ++axis) {
+    const double p = origin[axis];
+    const double d = direction[axis];
+    if (d == 0.0) {
+      if (p < low[axis] || p > high[axis]) return false;
+      continue;
+    }
+    double t1 = (low[axis] - p) / d;
+    double t2 = (high[axis] - p) / d;
+    if (t1 > t2) std::swap(t1, t2);
+    tMin = std::max(tMin, t1);
+    tMax = std::min(tMax, t2);
+    if (tMin > tMax) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t PointInArcRange(const CircleRecord& circle, PointD p) {
+  if (!circle.isArc) return 1;
+  double a = PseudoAngle(p, PointD{circle.cx, circle.cy});
+  if (a < circle.startPseudoAngle) a += 8.0;
+  return a <= circle.endPseudoAngle;  // NaN is never in range
+}
+
+int32_t IntersectLines(const LineGeometry& a, const LineGeometry& b, int32_t kindB, int32_t kindA,
+                       PointD* point, double* ta, double* tb) {
+  const double det = a.dx * b.dy - a.dy * b.dx;
+  if (!(std::fabs(det) >= kParallelDeterminant)) return 0;
+  const double wx = b.x0 - a.x0;
+  const double wy = b.y0 - a.y0;
+  double tA = (wx * b.dy - wy * b.dx) / det;
+  double tB = (wx * a.dy - wy * a.dx) / det;
+  if (!AcceptLineParameter(kindA, &tA) || !AcceptLineParameter(kindB, &tB)) return 0;
+  const PointD p{a.x0 + tA * a.dx, a.y0 + tA * a.dy};
+  if (!IsFinite(p)) return 0;
+  if (point) *point = p;
+  if (ta) *ta = tA;
+  if (tb) *tb = tB;
+  return 1;
+}
+
+int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& circle, int32_t kind,
+                                int32_t which, PointD* point, double* lineParameter,
+                                double* angle) {
+  if (!ValidCircle(circle)) return 0;
+  const double dx = line.dx;
+  const double dy = line.dy;
+  const double directionLength = std::sqrt(dx * dx + dy * dy);
+  if (!(directionLength > 0.0) || !std::isfinite(directionLength)) return 0;
+  // Work about the centre, with the line written over its dominant axis u
+  // as v = k u + c; k stays within [-1, 1], which keeps the roots accurate
+  // (and covers vertical lines with k = 0).
+  const double ox = line.x0 - circle.cx;
+  const double oy = line.y0 - circle.cy;
+  const bool byX = std::fabs(dy) <= std::fabs(dx);
+  const double k = byX ? dy / dx : dx / dy;
+  const double c = byX ? oy - k * ox : ox - k * oy;
+  const double a = 1.0 + k * k;
+  const double outer = circle.r + kTangentBand;
+  if (a * outer * outer - c * c < 0.0) return 0;
+  const double inner = std::max(circle.r - kTangentBand, 0.0);
+  double u1;
+  double u2;
+  if (a * inner * inner - c * c <= 0.0) {
+    u1 = u2 = -k * c / a;  // touching: the foot of the perpendicular
+  } else {
+    const double root = std::sqrt(std::max(a * circle.r * circle.r - c * c, 0.0));
+    u1 = (-k * c - root) / a;
+    u2 = (-k * c + root) / a;
+  }
+  auto toPoint = [&](double u) {
+    return byX ? PointD{circle.cx + u, circle.cy + k * u + c}
+               : PointD{circle.cx + k * u + c, circle.cy + u};
+  };
+  auto toParameter = [&](double u) { return byX ? (u - ox) / dx : (u - oy) / dy; };
+  double t1 = toParameter(u1);
+  double t2 = toParameter(u2);
+  if (t2 < t1) {
+    std::swap(t1, t2);
+    std::swap(u1, u2);
+  }
+  int32_t side = which > 0 ? 1 : -1;
+  if (circle.isArc && circle.orientation < 0) side = -side;
+  const double u = side > 0 ? u1 : u2;
+  const double t = side > 0 ? t1 : t2;
+  const PointD p = toPoint(u);
+  if (!IsFinite(p) || !std::isfinite(t)) return 0;
+  const double slack = kCircleEndSlack / directionLength;
+  if (IsRayOrSegment(kind) && t < -slack) return 0;
+  if (kind == kLineKindSegment && t > 1.0 + slack) return 0;
+  if (!PointInArcRange(circle, p)) return 0;
+  double theta = std::atan2(-(p.y - circle.cy), p.x - circle.cx) + 0.0;  // no -0
+  if (theta < 0.0) theta += kTwoPi;
+  if (theta >= kTwoPi) theta = 0.0;
+  if (point) *point = p;
+  if (lineParameter) *lineParameter = t;
+  if (angle) *angle = theta;
+  return 1;
+}
+
+int32_t IntersectCircles(const CircleRecord& a, const CircleRecord& b, int32_t which,
+                         PointD* point) {
+  if (!ValidCircle(a) || !ValidCircle(b)) return 0;
+  const double vx = b.cx - a.cx;
+  const double vy = b.cy - a.cy;
+  const double d2 = vx * vx + vy * vy;
+  if (!(2.0 * d2 != 0.0) || !std::isfinite(d2)) return 0;  // concentric
+  const double sum = a.r + b.r;
+  const double difference = a.r - b.r;
+  const double g = -((sum * sum - d2) * (difference * difference - d2));
+  if (!(g >= 0.0) || !std::isfinite(g)) return 0;
+  const double along = (d2 + a.r * a.r - b.r * b.r) / (2.0 * d2);
+  const double across = std::sqrt(g) / (2.0 * d2) * (which > 0 ? 1.0 : -1.0);
+  // (vy, -vx) points to the left of a -> b as seen with y growing downward.
+  const PointD p{a.cx + along * vx + across * vy, a.cy + along * vy - across * vx};
+  if (!IsFinite(p)) return 0;
+  if (!PointInArcRange(a, p) || !PointInArcRange(b, p)) return 0;
+  if (point) *point = p;
+  return 1;
+}
+
+int32_t IntersectLineWithPolygon(const LineGeometry& line, const PolygonView& polygon,
+                                 PointD* point) {
+  if (polygon.vertices == nullptr || polygon.count < 2) return 0;
+  if (!std::isfinite(line.x0) || !std::isfinite(line.y0) || !std::isfinite(line.dx) ||
+      !std::isfinite(line.dy) || (line.dx == 0.0 && line.dy == 0.0)) {
+    return 0;
+  }
+  if (!RayMeetsRect(line, polygon.screenRect)) return 0;
+  const bool byX = std::fabs(line.dx) >= std::fabs(line.dy);
+  double best = std::numeric_limits<double>::infinity();
+  PointD bestPoint{};
+  for (int32_t i = 0; i < polygon.count; ++i) {
+    LineGeometry edge;
+    LineGeometry::Set(polygon.vertices[i], polygon.vertices[(i + 1) % polygon.count], &edge);
+    PointD p;
+    if (!IntersectLines(line, edge, kLineKindSegment, kLineKindRay, &p, nullptr, nullptr)) {
+      continue;
+    }
+    const double position = byX ? (p.x - line.x0) / line.dx : (p.y - line.y0) / line.dy;
+    if (position > kPolygonStartEpsilon && position < best) {
+      best = position;
+      bestPoint = p;
+    }
+  }
+  if (!std::isfinite(best)) return 0;
+  if (point) *point = bestPoint;
+  return 1;
+}
+
+}  // namespace vel

@@ -1,0 +1,87 @@
+#include "engine/placement.h"
+
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+constexpr PlacementRecord kTextLike{10, 5, 1, 60, 15};
+constexpr PlacementRecord kButtonLike{10, 5, 3, 50, 15};
+
+bool Overlaps(const ShortRect& a, const ShortRect& b) {
+  return !a.IsEmpty() && !b.IsEmpty() && a.left <= b.right && b.left <= a.right &&
+         a.top <= b.bottom && b.top <= a.bottom;
+}
+
+int32_t PlacementKindOf(const GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  return cls ? cls->placementKind : 3;
+}
+
+int16_t Clamp16(int32_t v) {
+  return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+}
+
+// Moves the candidate until its box clears every shown non-geometric object.
+bool Fits(const Sketch* sketch, const PlacementRecord& p, int32_t* x, int32_t* y) {
+  const ShortRect& canvas = sketch->canvas;
+  for (int guard = 0; guard < 100000; ++guard) {
+    if (*y + p.height > canvas.bottom) {
+      *x += (canvas.right - canvas.left) / 5;
+      *y = canvas.top + p.firstY;
+      if (*x + p.width > canvas.right) return false;
+    }
+    ShortRect box{Clamp16(*x), Clamp16(*y), Clamp16(*x + p.width), Clamp16(*y + p.height)};
+    const GObj* blocker = nullptr;
+    for (const GObj* at = ObjectAt(sketch->lastObject); at != nullptr; at = ObjectAt(at->prev)) {
+      if (at->hidden == 0 && PlacementKindOf(at) != 3 && Overlaps(at->screenRect, box)) {
+        blocker = at;
+        break;
+      }
+    }
+    if (blocker == nullptr) return true;
+    *x = *x > blocker->screenRect.left ? *x : blocker->screenRect.left;
+    *y = blocker->screenRect.bottom + p.gap;
+  }
+  return false;
+}
+
+}  // namespace
+
+const PlacementRecord& PlacementFor(int32_t placementKind) {
+  return placementKind == 1 ? kButtonLike : kTextLike;
+}
+
+ScreenPoint ChooseNewObjectPosition(int32_t classIndex) {
+  const GObjClass* cls = GetClass(classIndex);
+  const int32_t kind = cls ? cls->placementKind : 0;
+  const PlacementRecord& p = PlacementFor(kind);
+  ScreenPoint answer{static_cast<int16_t>(p.firstX), static_cast<int16_t>(p.firstY)};
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || sketch->document == nullptr || !ViewSvc().UpdateSketchVisibleRect()) {
+    return answer;
+  }
+  for (const GObj* at = ObjectAt(sketch->lastObject); at != nullptr; at = ObjectAt(at->prev)) {
+    const ConstraintDesc* desc = GetConstraint(at->row);
+    if (PlacementKindOf(at) != kind || at->hidden != 0 || !at->defined ||
+        !Overlaps(at->screenRect, sketch->canvas) ||
+        (desc != nullptr && (desc->rowFlags & kRowTextBelow) != 0)) {
+      continue;
+    }
+    int32_t x = at->screenRect.left;
+    int32_t y = at->screenRect.bottom + p.gap;
+    if (Fits(sketch, p, &x, &y)) return {Clamp16(x), Clamp16(y)};
+    break;
+  }
+  int32_t x = sketch->canvas.left + p.firstX;
+  int32_t y = sketch->canvas.top + p.firstY;
+  const int32_t originX = x;
+  const int32_t originY = y;
+  if (Fits(sketch, p, &x, &y)) return {Clamp16(x), Clamp16(y)};
+  return {Clamp16(originX), Clamp16(originY)};
+}
+
+}  // namespace vel

@@ -1,0 +1,39 @@
+#pragma once
+// Recompute in dependency order. The sketch list is kept so that every
+// object follows its parents, so one forward pass with pass stamps collects
+// every transitive dependent in a valid order; no graph sort is needed.
+#include <cstdint>
+
+#include "engine/gobj.h"
+#include "engine/handles.h"
+
+namespace vel {
+
+// Collects the chain (from *head through nextInChain) and its dependents
+// into one chain in list order; single: only the head object's dependents.
+int32_t CollectDependents(GObj** head, bool single);
+// The object and its transitive dependents in list order, null-terminated;
+// null when memory runs out. Free with FreeMemory.
+GObj** CollectDependentsArray(GObj* obj);
+void RecomputeObjectList(GObj* head);
+void RecomputeObjectArray(GObj* const* objects);
+void RecomputeAll(bool includeOldBounds);
+
+struct MarkedObject {
+  GObj* object;
+  uint16_t flags;  // bit 2 without bit 0: only invalidate
+};
+void RecomputeMarkedObjects(const MarkedObject* entries);
+
+// Heap block of the selection's or the chain's objects (in reverse order)
+// with room for extra items; 0 when memory runs out.
+int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int32_t* count,
+                             HeapHandle* out);
+GObj* SelectionToUpdateChain();
+GObj* BlockToUpdateChain(HeapHandle block);
+void ReverseUpdateChain(GObj** head);
+
+// The object's screen rectangle and label rectangle, for a defined, shown object.
+void AddObjectBounds(const GObj* obj, ShortRect* rect);
+
+}  // namespace vel

@@ -1,0 +1,113 @@
+#include "engine/result_cache.h"
+
+#include <cstring>
+
+#include "engine/reserve_alloc.h"
+
+namespace vel {
+namespace {
+
+ResultCacheCallbacks g_callbacks;
+
+void Unlink(GObj* member, ResultCacheLink* link) {
+  if (link->prev) {
+    link->prev->next = link->next;
+  } else if (member != nullptr) {
+    member->attachments = link->next;
+  }
+  if (link->next) link->next->prev = link->prev;
+}
+
+bool SameKey(const ResultCacheEntry* entry, int32_t count, GObj* const* key) {
+  if (entry->count != count) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (entry->key[i] != key[i]->self) return false;
+  }
+  return true;
+}
+
+ResultCacheEntry* NewEntry(int32_t count, GObj* const* key) {
+  auto* entry =
+      static_cast<ResultCacheEntry*>(AllocWithReserve(sizeof(ResultCacheEntry), kAllocZero));
+  if (entry == nullptr) return nullptr;
+  entry->count = count;
+  entry->key = static_cast<ObjRef*>(AllocWithReserve(sizeof(ObjRef) * count, 0));
+  entry->links =
+      static_cast<ResultCacheLink*>(AllocWithReserve(sizeof(ResultCacheLink) * count, kAllocZero));
+  if (entry->key == nullptr || entry->links == nullptr) {
+    FreeMemory(entry->key);
+    FreeMemory(entry->links);
+    FreeMemory(entry);
+    return nullptr;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    entry->key[i] = key[i]->self;
+    ResultCacheLink* link = &entry->links[i];
+    link->entry = entry;
+    link->memberIndex = i;
+    link->prev = nullptr;
+    link->next = key[i]->attachments;
+    if (link->next) link->next->prev = link;
+    key[i]->attachments = link;
+  }
+  return entry;
+}
+
+}  // namespace
+
+void ResultCache::SetCallbacks(const ResultCacheCallbacks& callbacks) {
+  g_callbacks = callbacks;
+}
+
+void* ResultCache::Get(int32_t count, GObj* const* key) {
+  if (count <= 0 || key == nullptr) return nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    if (key[i] == nullptr) return nullptr;
+  }
+  ResultCacheEntry* entry = nullptr;
+  for (ResultCacheLink* link = key[0]->attachments; link != nullptr; link = link->next) {
+    if (link->memberIndex == 0 && SameKey(link->entry, count, key)) {
+      entry = link->entry;
+      break;
+    }
+  }
+  if (entry == nullptr) entry = NewEntry(count, key);
+  if (entry == nullptr) return nullptr;
+  if (entry->data == nullptr) {
+    entry->snapshot =
+        static_cast<uint32_t*>(AllocWithReserve(sizeof(uint32_t) * count, kAllocZero));
+    if (entry->snapshot == nullptr) return nullptr;
+    entry->data = g_callbacks.create ? g_callbacks.create(count, key) : nullptr;
+    if (entry->data == nullptr) {
+      FreeMemory(entry->snapshot);
+      entry->snapshot = nullptr;
+      return nullptr;
+    }
+  }
+  bool stale = false;
+  for (int32_t i = 0; i < count; ++i) stale = stale || entry->snapshot[i] != key[i]->recomputeCount;
+  if (stale) {
+    if (g_callbacks.update) g_callbacks.update(count, key, entry->data);
+    for (int32_t i = 0; i < count; ++i) entry->snapshot[i] = key[i]->recomputeCount;
+  }
+  return entry->data;
+}
+
+void ResultCache::FreeEntry(ResultCacheEntry* entry) {
+  if (entry == nullptr) return;
+  for (int32_t i = 0; i < entry->count; ++i) {
+    GObj* member = ObjectAt(entry->key[i]);
+    Unlink(member, &entry->links[i]);
+  }
+  if (entry->data != nullptr && g_callbacks.free) g_callbacks.free(entry->data);
+  FreeMemory(entry->links);
+  FreeMemory(entry->key);
+  FreeMemory(entry->snapshot);
+  FreeMemory(entry);
+}
+
+void ResultCache::FreeEntriesOf(GObj* obj) {
+  while (obj->attachments != nullptr) FreeEntry(obj->attachments->entry);
+}
+
+}  // namespace vel

@@ -1,0 +1,43 @@
+#pragma once
+// Results attached to ordered groups of objects (the general path
+// intersection keeps its sampled curves here). An entry is refreshed when
+// a member's recompute counter moved since its snapshot.
+#include <cstdint>
+
+#include "engine/gobj.h"
+
+namespace vel {
+
+struct ResultCacheEntry;
+
+struct ResultCacheLink {
+  ResultCacheEntry* entry = nullptr;
+  int32_t memberIndex = 0;
+  ResultCacheLink* prev = nullptr;
+  ResultCacheLink* next = nullptr;
+};
+
+struct ResultCacheEntry {
+  int32_t count = 0;
+  ObjRef* key = nullptr;
+  ResultCacheLink* links = nullptr;
+  uint32_t* snapshot = nullptr;
+  void* data = nullptr;
+};
+
+struct ResultCacheCallbacks {
+  void* (*create)(int32_t count, GObj* const* key) = nullptr;
+  void (*free)(void* data) = nullptr;
+  void (*update)(int32_t count, GObj* const* key, void* data) = nullptr;
+};
+
+struct ResultCache {
+  // Up-to-date data for the group, or null when it cannot be made.
+  static void* Get(int32_t count, GObj* const* key);
+  static void FreeEntry(ResultCacheEntry* entry);
+  // Frees every entry that includes the object (it is being destroyed).
+  static void FreeEntriesOf(GObj* obj);
+  static void SetCallbacks(const ResultCacheCallbacks& callbacks);
+};
+
+}  // namespace vel

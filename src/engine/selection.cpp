@@ -1,0 +1,144 @@
+#include "engine/selection.h"
+
+#include <cstddef>
+
+#include "engine/class_table.h"
+#include "engine/command_state.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/services/document_services.h"
+#include "engine/services/text_services.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+void NoteSelectionChange(Sketch* sketch) {
+  ++sketch->changeCounter;
+  MarkCommandStateBitsIfDisplayed(kCommandStateSelection);
+}
+
+// A list longer than the object table has a cycle; walks stop there.
+size_t WalkLimit(const Sketch* sketch) {
+  return sketch->objects.size();
+}
+
+// Whether the object's text is one the style commands change.
+bool CarriesText(const GObj* obj, const GObjClass* cls) {
+  if (cls->textCategory == 0) return obj->label.shown != 0;
+  return cls->textCategory > 0 && cls->textCategory < kTextCategoryCount;
+}
+
+}  // namespace
+
+Sketch* ClearSelection() {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || sketch->selectionHead == kNoObject) return nullptr;
+  ObjRef ref = sketch->selectionHead;
+  sketch->selectionHead = kNoObject;
+  for (size_t n = WalkLimit(sketch); ref > 0 && n > 0; --n) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    ref = obj->nextSelected;
+    obj->nextSelected = kUnlinked;
+    InvalidateObject(obj);
+  }
+  sketch->lastSelectedInLayer.fill(kNoObject);
+  NoteSelectionChange(sketch);
+  return sketch;
+}
+
+void SelectObject(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || obj == nullptr || IsSelected(obj)) return;
+  obj->nextSelected = sketch->selectionHead;
+  sketch->selectionHead = obj->self;
+  InvalidateObject(obj);
+  const int32_t layer = GObj::GetLayer(obj);
+  if (layer >= 0 && layer < static_cast<int32_t>(sketch->lastSelectedInLayer.size())) {
+    sketch->lastSelectedInLayer[layer] = obj->self;
+  }
+  NoteSelectionChange(sketch);
+}
+
+void DeselectObjectAfter(GObj* obj, GObj* predecessor) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || obj == nullptr || !IsSelected(obj)) return;
+  const bool linkedThere = predecessor == nullptr ? sketch->selectionHead == obj->self
+                                                  : predecessor->nextSelected == obj->self;
+  // A wrong predecessor would cut the list; find the right one instead.
+  if (!linkedThere) {
+    DeselectObject(obj);
+    return;
+  }
+  if (predecessor == nullptr) {
+    sketch->selectionHead = obj->nextSelected;
+  } else {
+    predecessor->nextSelected = obj->nextSelected;
+  }
+  obj->nextSelected = kUnlinked;
+  InvalidateObject(obj);
+  NoteSelectionChange(sketch);
+}
+
+void DeselectObject(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || obj == nullptr || !IsSelected(obj)) return;
+  if (sketch->selectionHead == obj->self) {
+    DeselectObjectAfter(obj, nullptr);
+    return;
+  }
+  GObj* prev = ObjectAt(sketch->selectionHead);
+  for (size_t n = WalkLimit(sketch); prev != nullptr && n > 0; --n) {
+    if (prev->nextSelected == obj->self) {
+      DeselectObjectAfter(obj, prev);
+      return;
+    }
+    prev = ObjectAt(prev->nextSelected);
+  }
+  // Marked but not in the list: only the mark is wrong.
+  obj->nextSelected = kUnlinked;
+  InvalidateObject(obj);
+  NoteSelectionChange(sketch);
+}
+
+void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32_t labelsOnly) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  bool anySize = false;
+  bool sizesDiffer = false;
+  int16_t commonSize = -1;
+  bool categoryUsed[kTextCategoryCount] = {};
+  ObjRef ref = sketch->selectionHead;
+  for (size_t n = WalkLimit(sketch); ref > 0 && n > 0; --n) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    ref = obj->nextSelected;
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (cls == nullptr || !CarriesText(obj, cls)) continue;
+    TextSvc().ApplyTextStyle(obj, style);
+    if (labelsOnly) continue;
+    const int32_t category = cls->textCategory;
+    categoryUsed[category] = true;
+    sketch->defaults.textStyles[category] = style;
+    DocumentSvc().SetDefaultTextStyle(category, style);
+    if (sizeValue == nullptr) continue;
+    if (!anySize) {
+      commonSize = obj->textStyle.size;
+      anySize = true;
+    } else if (obj->textStyle.size != commonSize) {
+      sizesDiffer = true;
+    }
+  }
+  if (sizeValue != nullptr && !labelsOnly) {
+    *sizeValue = (anySize && !sizesDiffer) ? commonSize : static_cast<int16_t>(-1);
+    if (anySize && !sizesDiffer) {
+      for (int32_t c = 0; c < kTextCategoryCount; ++c) {
+        if (categoryUsed[c]) sketch->defaults.textStyles[c].size = commonSize;
+      }
+    }
+  }
+  MarkCommandStateBits(kCommandStateTextStyles);
+}
+
+}  // namespace vel

@@ -1,0 +1,33 @@
+#pragma once
+// The selection of the current sketch: a list through `nextSelected`,
+// newest first and ended by 0; -1 marks an object that is not selected.
+#include <cstdint>
+
+#include "engine/gobj.h"
+#include "engine/text_style.h"
+
+namespace vel {
+
+struct Sketch;
+
+// Unselects everything; the sketch, or null when nothing was selected.
+Sketch* ClearSelection();
+// GObj::Select: pushes the object at the head (nothing when selected).
+void SelectObject(GObj* obj);
+// GObj::DeselectAfter: unlinks the object, whose predecessor in the list is
+// given (null when it is the head).
+void DeselectObjectAfter(GObj* obj, GObj* predecessor);
+// GObj::Deselect: the same, finding the predecessor.
+void DeselectObject(GObj* obj);
+inline bool IsSelected(const GObj* obj) {
+  return obj->nextSelected != kUnlinked;
+}
+
+// Applies a text style to every selected object that carries text. Unless
+// labelsOnly, the style also becomes the default of each object's category
+// in the sketch and in the application; with a size out-value, the common
+// size word of the objects' styles (-1 when they differ) is reported there
+// and becomes the sketch default size of their categories.
+void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32_t labelsOnly);
+
+}  // namespace vel

@@ -1,0 +1,372 @@
+#include "engine/shared_slots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
+#include "engine/object_storage.h"
+#include "engine/reserve_alloc.h"
+#include "engine/services/document_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+uint32_t g_seed = 1;
+SampleBufferLocator g_sampleLocator = nullptr;
+void (*g_freeCalculation)(GObj*) = nullptr;
+
+struct ShapeSampleRow {
+  int32_t factor = 16;
+  int32_t genus = -1;
+};
+ShapeSampleRow g_shapeRows[11];
+
+struct CoincidenceTest {
+  int32_t genera[4];
+  uint8_t flags;
+  bool sameCentre;
+};
+constexpr CoincidenceTest kCoincidenceTests[4] = {
+    {{7, 0, 0, 0}, 3, false},
+    {{12, 33, 0, 0}, 3, false},
+    {{22, 24, 0, 0}, 7, false},
+    {{22, 24, 0, 0}, 2, true},
+};
+
+int16_t ClampScreen(double v) {
+  if (!(v > -30000.0)) return -30000;  // NaN lands here too
+  if (v >= 30000.0) return 30000;
+  return static_cast<int16_t>(std::floor(v + 0.5));
+}
+
+bool InCanvas(const Sketch* sketch, ScreenPoint p) {
+  const ShortRect& c = sketch->canvas;
+  return !c.IsEmpty() && p.x >= c.left && p.x <= c.right && p.y >= c.top && p.y <= c.bottom;
+}
+
+// The centre point of a circle or arc construction, through parent 0 of an
+// arc on a circle.
+const GObj* CentreOf(const GObj* obj) {
+  if (obj == nullptr) return nullptr;
+  if (obj->row == 91) obj = ParentAt(obj, 0);
+  if (obj == nullptr) return nullptr;
+  if (obj->row == 3 || obj->row == 4 || obj->row == 92) return ParentAt(obj, 0);
+  return nullptr;
+}
+
+bool GenusInTest(int32_t genus, const CoincidenceTest& test) {
+  for (int32_t g : test.genera) {
+    if (g != 0 && GenusIsA(genus, g)) return true;
+  }
+  return false;
+}
+
+bool IsPathGenus(int32_t genus) {
+  const GenusDesc* desc = GetGenus(genus);
+  return desc != nullptr && desc->pathClass >= 0;
+}
+
+}  // namespace
+
+int32_t HitTestScreenRect(ScreenPoint p, GObj* obj) {
+  const ShortRect& r = obj->screenRect;
+  return !r.IsEmpty() && p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
+int32_t HitTestRectOverlap(const ShortRect* rect, GObj* obj) {
+  const ShortRect& r = obj->screenRect;
+  if (rect == nullptr || r.IsEmpty() || rect->IsEmpty()) return 0;
+  return r.left <= rect->right && rect->left <= r.right && r.top <= rect->bottom &&
+         rect->top <= r.bottom;
+}
+
+int32_t HitTestNever(ScreenPoint, GObj*) {
+  return 0;
+}
+void DrawNothing(DrawContext*, GObj*) {}
+int32_t ClassSlotTrue(GObj*) {
+  return 1;
+}
+int32_t ClassSlotFalse(GObj*) {
+  return 0;
+}
+float DefaultOpacityOne(GObj*) {
+  return 1.0f;
+}
+
+float InteriorDefaultOpacity(GObj* obj) {
+  return GObj::GetLayer(obj) == 1 ? DocumentSvc().Preferences().interiorOpacity : 1.0f;
+}
+
+uint32_t StraightStyleAttributes(GObj* obj) {
+  return obj->row == 89 ? 13 : 15;
+}
+
+uint32_t InteriorStyleAttributes(GObj* obj) {
+  uint32_t bits = 0x41;
+  if (obj->styleFlags & 1) bits |= 0x08;
+  if (obj->row != 89) bits |= 0x02;
+  if (GenusIsA(obj->genus, 15)) bits |= 0x20;
+  return bits;
+}
+
+int32_t ColorSlotCurve(GObj*) {
+  return 2;
+}
+int32_t ColorSlotInterior(GObj*) {
+  return 3;
+}
+int32_t ColorSlotIteration(GObj*) {
+  return 6;
+}
+
+int32_t ApplyPointMapToRect(GObj* source, GObj* target, void* argument, PointMapFn map) {
+  const ShortRect& s = source->screenRect;
+  double centre[2] = {(s.left + s.right) / 2.0, (s.top + s.bottom) / 2.0};
+  if (map == nullptr || !map(centre, centre, 1, argument)) return 0;
+  ShortRect& t = target->screenRect;
+  const double targetX = (t.left + t.right) / 2.0;
+  const double targetY = (t.top + t.bottom) / 2.0;
+  const int32_t dx = ClampScreen(centre[0] - targetX);
+  const int32_t dy = ClampScreen(centre[1] - targetY);
+  auto shift = [](int16_t v, int32_t d) {
+    const int32_t moved = v + d;
+    return static_cast<int16_t>(moved < -32768 ? -32768 : (moved > 32767 ? 32767 : moved));
+  };
+  t.left = shift(t.left, dx);
+  t.right = shift(t.right, dx);
+  t.top = shift(t.top, dy);
+  t.bottom = shift(t.bottom, dy);
+  return 1;
+}
+
+GObj* CreateShadowCopy(GObj* obj) {
+  HeapHandle parents = 0;
+  if (!SketchHeap::CopyBlock(obj->parents, &parents)) return nullptr;
+  GObj* copy = GObj::Alloc(obj->classIndex, *obj);
+  if (copy == nullptr) {
+    SketchHeap::Free(&parents);
+    return nullptr;
+  }
+  copy->parents = parents;  // not registered with the parents
+  copy->params = obj->params;
+  copy->genus = obj->genus;
+  copy->isShadow = 1;
+  return copy;
+}
+
+int32_t GetRectAnchorPoint(GObj* obj, int32_t which, ScreenPoint* out) {
+  const ShortRect& r = obj->screenRect;
+  const int32_t width = r.right - r.left;
+  int32_t x = (r.left + r.right) / 2;
+  if (which == 1) x = r.left + width / 3;
+  if (which == 2) x = r.left + 2 * width / 3;
+  ScreenPoint p{static_cast<int16_t>(x), static_cast<int16_t>((r.top + r.bottom) / 2)};
+  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr && InCanvas(sketch, p)) {
+    *out = p;
+    return which == 2 ? 0 : 1;
+  }
+  ShortRect area = sketch ? sketch->canvas : r;
+  if (sketch != nullptr && !r.IsEmpty() && HitTestRectOverlap(&sketch->canvas, obj)) {
+    area = ShortRect{std::max(r.left, area.left), std::max(r.top, area.top),
+                     std::min(r.right, area.right), std::min(r.bottom, area.bottom)};
+  }
+  *out = ScreenPoint{static_cast<int16_t>((area.left + area.right) / 2),
+                     static_cast<int16_t>((area.top + area.bottom) / 2)};
+  return 0;
+}
+
+int32_t GetCenterAnchor(GObj* obj, int32_t, ScreenPoint* out) {
+  GetRectAnchorPoint(obj, 0, out);
+  return 0;
+}
+
+void SetInteriorColorSeed(uint32_t seed) {
+  g_seed = seed;
+}
+
+void PickRandomInteriorColor() {
+  Sketch* sketch = CurrentSketch();
+  const EnginePreferences& prefs = DocumentSvc().Preferences();
+  const int32_t count = prefs.interiorPaletteCount;
+  if (sketch == nullptr || count < 2 ||
+      count > static_cast<int32_t>(prefs.interiorPalette.size())) {
+    return;
+  }
+  for (int tries = 0; tries < 10; ++tries) {
+    g_seed = g_seed * 1103515245u + 12345u;
+    const auto index = static_cast<int32_t>(count * (((g_seed >> 16) & 0x7fff) / 32767.0));
+    if (index >= 0 && index < count) {
+      sketch->defaults.colors[3] = prefs.interiorPalette[static_cast<size_t>(index)];
+      return;
+    }
+  }
+}
+
+int32_t FindCoincidentCandidates(uint32_t pass, GObj* obj, GObj** out, int32_t capacity) {
+  const ConstraintDesc* desc = GetConstraint(obj->row);
+  if (desc == nullptr || desc->coincidenceKind < 0 || desc->coincidenceKind > 3) return 0;
+  if (!obj->defined || obj->hidden != 0) return 0;
+  const CoincidenceTest& test = kCoincidenceTests[desc->coincidenceKind];
+  GObj* anchor = ParentAt(obj, (test.flags & 1) ? 0 : 1);
+  if (anchor == nullptr) return 0;
+  anchor->generation = pass;
+  std::vector<GObj*> found;
+  auto consider = [&](GObj* candidate) {
+    if (candidate == nullptr || candidate->generation == pass || candidate->hidden != 0 ||
+        !candidate->defined || !IsPathGenus(candidate->genus) ||
+        !GenusInTest(candidate->genus, test)) {
+      return;
+    }
+    if (test.sameCentre) {
+      const GObj* centre = CentreOf(obj);
+      if (centre == nullptr || centre != CentreOf(candidate)) return;
+    }
+    candidate->generation = pass;
+    found.push_back(candidate);
+  };
+  for (int32_t i = 0; i < ParentCount(anchor); ++i) consider(ParentAt(anchor, i));
+  uint32_t dependents = 0;
+  SketchHeap::GetBlockData(anchor->dependents, &dependents);
+  for (uint32_t i = 0; i < dependents; ++i) {
+    consider(ObjectAt(static_cast<ObjRef>(
+        SketchHeap::GetPointerAt(anchor->dependents, static_cast<int32_t>(i)))));
+  }
+  int32_t kept = 0;
+  for (GObj* candidate : found) {
+    bool keep = true;
+    for (int32_t bit = 0; bit < 8 && keep; ++bit) {
+      if ((test.flags & (1u << bit)) == 0) continue;
+      const GObj* parent = ParentAt(obj, bit);
+      keep = parent != nullptr && IncidentByConstruction(candidate, parent);
+    }
+    if (!keep) {
+      candidate->generation = 0;
+      continue;
+    }
+    if (kept < capacity) out[kept] = candidate;
+    ++kept;
+  }
+  return kept < capacity ? kept : capacity;
+}
+
+void MarkCoincidentObjects(GObj* chain) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  const uint32_t pass = ++sketch->passCounter;
+  std::vector<GObj*> kept;
+  for (GObj* at = chain; at != nullptr; at = ObjectAt(at->nextInChain)) {
+    at->generation = pass;
+    const ConstraintDesc* desc = GetConstraint(at->row);
+    if (desc != nullptr && desc->coincidenceKind != 4) kept.push_back(at);
+    if (kept.size() > (1u << 24)) break;
+  }
+  std::vector<GObj*> collected;
+  std::vector<GObj*> onAxis;
+  GObj* candidates[64];
+  for (GObj* obj : kept) {
+    const int32_t n = FindCoincidentCandidates(pass, obj, candidates, 64);
+    bool axis = false;
+    for (int32_t i = 0; i < n; ++i) {
+      if (candidates[i]->classIndex == kClassAxis) {
+        axis = true;
+      } else {
+        collected.push_back(candidates[i]);
+      }
+    }
+    if (axis) onAxis.push_back(obj);
+  }
+  for (GObj* obj : collected) {
+    if (obj->lineStyle == 2) {
+      obj->lineStyle = 1;
+      InvalidateObject(obj);
+    }
+  }
+  for (GObj* obj : onAxis) {
+    if (obj->lineWidth < 3) {
+      ++obj->lineWidth;
+      InvalidateObject(obj);
+    }
+  }
+}
+
+void SetSampleBufferLocator(SampleBufferLocator locator) {
+  g_sampleLocator = locator;
+}
+
+void* AllocPlotSamples(int32_t count, int32_t size) {
+  if (count < 0 || size < 0) return nullptr;
+  const auto bytes = static_cast<size_t>(count) * static_cast<size_t>(size);
+  return AllocWithReserve(bytes == 0 ? 1 : bytes, kAllocZero | kAllocNoReserve);
+}
+
+void FreePlotSamples(void* buffer) {
+  FreeMemory(buffer);
+}
+
+int32_t CopyPlotSamples(GObj* obj, void** copy) {
+  *copy = nullptr;
+  SampleBuffer buffer{};
+  if (g_sampleLocator == nullptr || !g_sampleLocator(obj, &buffer) || *buffer.data == nullptr) {
+    return 0;
+  }
+  void* fresh = AllocPlotSamples(*buffer.count, *buffer.size);
+  if (fresh == nullptr) return 0;
+  std::memcpy(fresh, *buffer.data,
+              static_cast<size_t>(*buffer.count) * static_cast<size_t>(*buffer.size));
+  *copy = fresh;
+  return 1;
+}
+
+void SetPlotSamples(GObj* obj, void* newBuffer) {
+  SampleBuffer buffer{};
+  if (g_sampleLocator == nullptr || !g_sampleLocator(obj, &buffer)) {
+    FreePlotSamples(newBuffer);
+    return;
+  }
+  FreePlotSamples(*buffer.data);
+  *buffer.data = newBuffer;
+}
+
+void SetShapeSampleFactor(int32_t shapeKind, int32_t factor, int32_t genus) {
+  if (shapeKind >= 0 && shapeKind < 11) g_shapeRows[shapeKind] = {factor, genus};
+}
+
+int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus) {
+  const EnginePreferences& prefs = DocumentSvc().Preferences();
+  if (shapeKind == 0) {
+    return genus < kFirstCompoundGenus && GenusIsA(genus, 55) ? prefs.plotSampleCount
+                                                              : prefs.locusSampleCount;
+  }
+  const ShapeSampleRow row =
+      shapeKind > 0 && shapeKind < 11 ? g_shapeRows[shapeKind] : ShapeSampleRow{};
+  int32_t count = row.factor * prefs.locusSampleCount / 16;
+  if (row.genus >= 0 && GenusIsA(genus, row.genus)) count /= 4;
+  return count < 5 ? 5 : count;
+}
+
+void SetFreeCalculationEvaluator(void (*evaluate)(GObj*)) {
+  g_freeCalculation = evaluate;
+}
+
+void EvaluateFreeObject(GObj* obj, GObj**) {
+  if (obj->classIndex == kClassCalculation && g_freeCalculation != nullptr) g_freeCalculation(obj);
+}
+
+void EvaluateNothing(GObj*, GObj**) {}
+
+void InstallCoreEvaluators() {
+  ConstraintTable()[kRowFree].Evaluate = &EvaluateFreeObject;
+  ConstraintTable()[kRowActionButton].Evaluate = &EvaluateNothing;
+}
+
+}  // namespace vel

@@ -1,0 +1,63 @@
+#pragma once
+// Slot routines that several classes share, the restyling of objects that
+// a new construction makes coincide with existing ones, and the sample
+// buffers of loci and iterated images.
+#include <cstdint>
+
+#include "engine/class_table.h"
+#include "engine/gobj.h"
+
+namespace vel {
+
+// Shared class slots.
+int32_t HitTestScreenRect(ScreenPoint point, GObj* obj);
+int32_t HitTestRectOverlap(const ShortRect* rect, GObj* obj);
+int32_t HitTestNever(ScreenPoint point, GObj* obj);
+void DrawNothing(DrawContext* dc, GObj* obj);
+int32_t ApplyPointMapToRect(GObj* source, GObj* target, void* argument, PointMapFn map);
+GObj* CreateShadowCopy(GObj* obj);
+int32_t ClassSlotTrue(GObj* obj);
+int32_t ClassSlotFalse(GObj* obj);
+float DefaultOpacityOne(GObj* obj);
+float InteriorDefaultOpacity(GObj* obj);
+uint32_t StraightStyleAttributes(GObj* obj);
+uint32_t InteriorStyleAttributes(GObj* obj);
+int32_t ColorSlotCurve(GObj* obj);
+int32_t ColorSlotInterior(GObj* obj);
+int32_t ColorSlotIteration(GObj* obj);
+int32_t GetRectAnchorPoint(GObj* obj, int32_t which, ScreenPoint* out);
+int32_t GetCenterAnchor(GObj* obj, int32_t which, ScreenPoint* out);
+
+// Draws a palette colour into the current sketch's default colour slot 3.
+void PickRandomInteriorColor();
+void SetInteriorColorSeed(uint32_t seed);
+// Restyles what the chain of new objects coincides with.
+void MarkCoincidentObjects(GObj* chain);
+// Candidates coinciding with the object, stamped with the pass.
+int32_t FindCoincidentCandidates(uint32_t pass, GObj* obj, GObj** out, int32_t capacity);
+
+// Sample buffers of loci and iterated images; the classes say where they
+// keep theirs.
+struct SampleBuffer {
+  void** data;
+  int32_t* count;
+  int32_t* size;
+};
+using SampleBufferLocator = bool (*)(GObj* obj, SampleBuffer* out);
+void SetSampleBufferLocator(SampleBufferLocator locator);
+int32_t CopyPlotSamples(GObj* obj, void** copy);
+void SetPlotSamples(GObj* obj, void* buffer);
+void* AllocPlotSamples(int32_t count, int32_t size);
+void FreePlotSamples(void* buffer);
+// Sample factors of the shape-operation rows (and the row's genus).
+void SetShapeSampleFactor(int32_t shapeKind, int32_t factor, int32_t genus);
+int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus);
+
+// Evaluators of rows 0 and 70; installs them into the constraint table.
+void EvaluateFreeObject(GObj* obj, GObj** parents);
+void EvaluateNothing(GObj* obj, GObj** parents);
+void InstallCoreEvaluators();
+// Free calculations (parameters) are evaluated by the values library.
+void SetFreeCalculationEvaluator(void (*evaluate)(GObj* calculation));
+
+}  // namespace vel

@@ -1,0 +1,234 @@
+#include "engine/undo_record.h"
+
+#include <cstring>
+
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/reserve_alloc.h"
+#include "engine/services/command_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+UndoStepper g_stepper = nullptr;
+
+void PutWord(uint8_t* at, uint32_t value) {
+  std::memcpy(at, &value, 4);
+}
+uint32_t GetWord(const uint8_t* at) {
+  uint32_t value = 0;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+
+int16_t SelectorFor(int32_t genus, int32_t count) {
+  if (count == 0) return kGenusSelectorNone;
+  return static_cast<int16_t>(genus * 2 - 2 + (count > 1 ? 1 : 0));
+}
+
+// Objects a step owns while they are unlinked die with the step.
+void DestroyListed(const uint8_t* payload, uint32_t length) {
+  for (uint32_t offset = 0; offset + 4 <= length; offset += 4) {
+    GObj* obj = ObjectAt(static_cast<ObjRef>(GetWord(payload + offset)));
+    if (obj != nullptr && !GObj::IsLinked(obj)) GObj::Destroy(obj, false, true);
+  }
+}
+
+void Discard(UndoRecord* record, bool redoSide) {
+  const uint8_t* at = record->bytes;
+  const uint8_t* end = record->bytes + record->capacity;
+  while (at + 4 <= end) {
+    const uint32_t header = GetWord(at);
+    const uint8_t kind = static_cast<uint8_t>(header >> 24);
+    const uint32_t length = header & 0xffffff;
+    if (kind == kUndoEnd || at + 4 + length > end) break;
+    if ((kind == kUndoCreated && redoSide) || (kind == kUndoDeleted && !redoSide)) {
+      DestroyListed(at + 4, length);
+    }
+    at += 4 + length;
+  }
+  UndoRecord::Free(record);
+}
+
+void NoteCurrentChanged(Sketch* sketch, UndoRecord* before) {
+  if (before == sketch->undoSavedMark || sketch->undoCurrent == sketch->undoSavedMark) {
+    CommandSvc().MarkCommandClassDirty(4);
+  }
+  if (sketch == DisplayedSketch()) CommandSvc().MarkCommandClassDirty(6);
+}
+
+}  // namespace
+
+void SetUndoStepper(UndoStepper stepper) {
+  g_stepper = stepper;
+}
+
+UndoRecord* UndoRecord::Create(const UndoDescriptor& descriptor, int32_t slots, int32_t payload,
+                               uint8_t** write) {
+  if (slots < 0 || payload < 0 || slots > (1 << 22) || payload > (1 << 24)) return nullptr;
+  uint32_t nameBytes = 0;
+  if (descriptor.nameText != nullptr) {
+    uint32_t chars = 0;
+    while (descriptor.nameText[chars] != 0 && chars < 4096) ++chars;
+    nameBytes = 4 + ((2 * (chars + 1) + 3) & ~3u);
+  }
+  const uint32_t capacity =
+      16 + nameBytes + static_cast<uint32_t>(payload) + 4 * static_cast<uint32_t>(slots) + 4;
+  auto* record = static_cast<UndoRecord*>(AllocWithReserve(sizeof(UndoRecord), kAllocZero));
+  if (record == nullptr) return nullptr;
+  record->bytes = static_cast<uint8_t*>(AllocWithReserve(capacity, kAllocZero));
+  if (record->bytes == nullptr) {
+    FreeMemory(record);
+    return nullptr;
+  }
+  record->capacity = capacity;
+  uint8_t* at = record->bytes;
+  PutWord(at, UndoHeaderWord(kUndoHeader, 12));
+  // The history links live in the record itself; their words stay zero.
+  uint16_t nameId = descriptor.nameText ? 0 : descriptor.nameId;
+  if (descriptor.secondParameter) nameId |= 0x8000;
+  std::memcpy(at + 12, &nameId, 2);
+  int16_t selector = descriptor.genusSelector;
+  if (selector == kGenusSelectorComputed) {
+    int32_t genus = 0;
+    int32_t count = 0;
+    const Sketch* sketch = CurrentSketch();
+    for (GObj* obj = sketch ? ObjectAt(sketch->selectionHead) : nullptr; obj != nullptr;
+         obj = ObjectAt(obj->nextSelected)) {
+      genus = CommonGenus(genus, obj->genus);
+      ++count;
+    }
+    selector = count == 0 ? SelectorFor(1, 1) : SelectorFor(genus, count);
+  }
+  std::memcpy(at + 14, &selector, 2);
+  at += 16;
+  if (descriptor.nameText != nullptr) {
+    PutWord(at, UndoHeaderWord(kUndoName, nameBytes - 4));
+    for (uint32_t i = 0; descriptor.nameText[i] != 0 && 4 + 2 * i + 2 < nameBytes; ++i) {
+      std::memcpy(at + 4 + 2 * i, &descriptor.nameText[i], 2);
+    }
+    at += nameBytes;
+  }
+  *write = at;
+  Close(record, at);
+  return record;
+}
+
+void UndoRecord::Close(UndoRecord* record, uint8_t* write) {
+  if (write + 4 <= record->bytes + record->capacity) PutWord(write, UndoHeaderWord(kUndoEnd, 0));
+}
+
+void UndoRecord::Free(UndoRecord* record) {
+  if (record == nullptr) return;
+  FreeMemory(record->bytes);
+  FreeMemory(record);
+}
+
+uint16_t UndoRecord::NameId() const {
+  uint16_t id = 0;
+  std::memcpy(&id, bytes + 12, 2);
+  return id;
+}
+
+int16_t UndoRecord::GenusSelector() const {
+  int16_t selector = 0;
+  std::memcpy(&selector, bytes + 14, 2);
+  return selector;
+}
+
+void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count) {
+  PutWord(*write, UndoHeaderWord(kind, 4 * static_cast<uint32_t>(count)));
+  *write += 4;
+  int32_t written = 0;
+  for (GObj* obj = chain; obj != nullptr && written < count; obj = ObjectAt(obj->nextInChain)) {
+    PutWord(*write, static_cast<uint32_t>(obj->self));
+    *write += 4;
+    ++written;
+  }
+}
+
+void DropRedoSteps(Sketch* sketch, uint32_t* bytesFreed) {
+  if (bytesFreed) *bytesFreed = 0;
+  if (sketch == nullptr || sketch->undoRedo == nullptr) return;
+  UndoRecord* newest = sketch->undoRedo;
+  while (newest->next != nullptr) newest = newest->next;
+  while (newest != nullptr && newest != sketch->undoCurrent) {
+    UndoRecord* older = newest->prev;
+    if (bytesFreed) *bytesFreed += newest->capacity;
+    if (older) older->next = nullptr;
+    Discard(newest, true);
+    newest = older;
+  }
+  sketch->undoRedo = nullptr;
+}
+
+void PushUndoRecord(UndoRecord* record, bool perform) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || record == nullptr) {
+    UndoRecord::Free(record);
+    return;
+  }
+  DropRedoSteps(sketch, nullptr);
+  UndoRecord* before = sketch->undoCurrent;
+  record->prev = before;
+  record->next = nullptr;
+  if (before) before->next = record;
+  if (perform && g_stepper != nullptr) {
+    sketch->undoRedo = record;
+    g_stepper(false);
+  } else {
+    sketch->undoCurrent = record;
+  }
+  NoteCurrentChanged(sketch, before);
+}
+
+int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain) {
+  int32_t count = 0;
+  int32_t genus = 0;
+  for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
+    genus = CommonGenus(genus, obj->genus);
+    if (++count > (1 << 20)) return 100;
+  }
+  UndoDescriptor d = descriptor;
+  if (d.genusSelector == kGenusSelectorComputed) d.genusSelector = SelectorFor(genus, count);
+  uint8_t* write = nullptr;
+  UndoRecord* record = UndoRecord::Create(d, count + 1, 0, &write);
+  if (record == nullptr) return 100;
+  WriteChainRecord(chain, static_cast<uint8_t>(descriptor.nameId), &write, count);
+  UndoRecord::Close(record, write);
+  PushUndoRecord(record, perform);
+  return 0;
+}
+
+int32_t RecordSingleObjectUndo(const UndoDescriptor& descriptor, GObj* obj, bool perform) {
+  if (obj == nullptr) return 101;
+  const ObjRef saved = obj->nextInChain;
+  obj->nextInChain = kNoObject;
+  UndoDescriptor d = descriptor;
+  if (d.genusSelector == kGenusSelectorComputed) d.genusSelector = SelectorFor(obj->genus, 1);
+  const int32_t result = RecordObjectChainUndo(d, perform, obj);
+  obj->nextInChain = saved;
+  return result;
+}
+
+uint32_t FreeHistory() {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return 0;
+  uint32_t freed = 0;
+  DropRedoSteps(sketch, &freed);
+  UndoRecord* oldest = sketch->undoCurrent;
+  while (oldest != nullptr && oldest->prev != nullptr) oldest = oldest->prev;
+  while (oldest != nullptr) {
+    UndoRecord* newer = oldest->next;
+    freed += oldest->capacity;
+    Discard(oldest, false);
+    oldest = newer;
+  }
+  sketch->undoCurrent = nullptr;
+  sketch->undoSavedMark = nullptr;
+  return freed;
+}
+
+}  // namespace vel

@@ -1,0 +1,199 @@
+#include "engine/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/creation_list.h"
+#include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/placement.h"
+#include "engine/selection.h"
+#include "engine/undo_record.h"
+#include "fakes/engine_fixture.h"
+
+namespace vel {
+namespace {
+
+using fakes::EngineFixture;
+
+class BatchTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    ClassTable()[kClassPoint].DrawSelection = [](DrawContext*, GObj*) {};
+  }
+  // Sub-record kinds of the newest step, in order.
+  std::vector<uint8_t> StepKinds() {
+    std::vector<uint8_t> kinds;
+    const UndoRecord* r = sketch->undoCurrent;
+    if (r == nullptr) return kinds;
+    const uint8_t* at = r->bytes;
+    while (at + 4 <= r->bytes + r->capacity) {
+      uint32_t header = 0;
+      std::memcpy(&header, at, 4);
+      kinds.push_back(static_cast<uint8_t>(header >> 24));
+      if ((header >> 24) == kUndoEnd) break;
+      at += 4 + (header & 0xffffff);
+    }
+    return kinds;
+  }
+};
+
+struct BatchPlan {
+  std::vector<GObj*> objects;
+  std::vector<uint32_t> flags;
+  int failAt = -1;
+};
+
+GObj* PlanGenerator(int32_t i, void* data, uint32_t* flags) {
+  auto* plan = static_cast<BatchPlan*>(data);
+  if (i == plan->failAt) return nullptr;
+  *flags = plan->flags[static_cast<size_t>(i)];
+  return plan->objects[static_cast<size_t>(i)];
+}
+
+TEST_F(BatchTest, AFailingGeneratorRollsBackTheWholeBatch) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj::SetHiddenState(b, kHiddenByUser, false);
+  GObj::SetHiddenState(b, kShown, false);  // shown by the batch's own step
+  GObj* fresh = Make(kRowMidpoint, {a, b});
+  const ObjRef freshRef = fresh->self;
+  BatchPlan plan{{fresh, b, a}, {kCreatedForList, kShownForList, kExistingObject}, 2};
+  EXPECT_EQ(CreateObjectBatch(true, false, 3, &PlanGenerator, &CreationRollback, &plan, 0),
+            nullptr);
+  EXPECT_EQ(ObjectAt(freshRef), nullptr);
+  EXPECT_EQ(b->hidden, kHiddenByUser);
+  EXPECT_EQ(sketch->undoCurrent, nullptr);
+  EXPECT_EQ(SketchHeap::GetBlockInfo(a->dependents).count, 0);
+}
+
+TEST_F(BatchTest, ABatchSelectsItsObjectsAndRecordsOneStep) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  a->defined = b->defined = 1;
+  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* n = Make(kRowMidpoint, {m, b});
+  SelectObject(a);
+  BatchPlan plan{{m, n}, {kCreatedForList, kCreatedForList}};
+  EXPECT_EQ(CreateObjectBatch(true, false, 2, &PlanGenerator, &CreationRollback, &plan,
+                              UndoTextCode(4, true)),
+            n);
+  EXPECT_FALSE(IsSelected(a));
+  EXPECT_TRUE(IsSelected(m));
+  EXPECT_TRUE(IsSelected(n));
+  ASSERT_NE(sketch->undoCurrent, nullptr);
+  EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoCreated);
+  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), 7);
+  EXPECT_EQ(StepKinds(), (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoEnd}));
+}
+
+TEST_F(BatchTest, ReusedShownObjectsRecordNothing) {
+  GObj* a = FreePoint();
+  BatchPlan plan{{a}, {kExistingObject}};
+  EXPECT_EQ(CreateObjectBatch(false, false, 1, &PlanGenerator, &CreationRollback, &plan, 0), a);
+  EXPECT_EQ(sketch->undoCurrent, nullptr);
+}
+
+TEST_F(BatchTest, HidingParentsWithStateFourLeavesTheHiddenCount) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* seg = Make(kRowSegment, {a, b});
+  GObj* onSeg = Make(kRowPointOnPath, {seg});
+  BatchPlan plan{{onSeg}, {kCreatedForList}};
+  ASSERT_NE(CreateObjectBatch(false, true, 1, &PlanGenerator, &CreationRollback, &plan, 0),
+            nullptr);
+  EXPECT_EQ(seg->hidden, kHiddenUnderNewObject);
+  EXPECT_EQ(sketch->hiddenCount, 0);
+  EXPECT_EQ(StepKinds(), (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoHidden, kUndoEnd}));
+  GObj::SetHiddenState(seg, kShown, false);
+  EXPECT_EQ(sketch->hiddenCount, 0);
+  GObj::SetHiddenState(seg, kHiddenByUser, false);
+  EXPECT_EQ(sketch->hiddenCount, 1);
+}
+
+TEST_F(BatchTest, CommittingACreationListNamesTheCommonGenus) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  HeapHandle list = 0;
+  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* n = Make(kRowSegment, {a, b});
+  ASSERT_EQ(AddToCreationList(&list, &m, kCreatedForList), 1);
+  ASSERT_EQ(AddToCreationList(&list, &n, kCreatedForList), 1);
+  GObj* again = m;
+  ASSERT_EQ(AddToCreationList(&list, &again, kCreatedForList), 1);
+  EXPECT_EQ(CommitCreationList(&list), n);
+  EXPECT_EQ(list, 0u);
+  // Point and segment share the geometric genus (2), plural.
+  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(2, true));
+}
+
+TEST_F(BatchTest, SingleCreationRecordsTheSelectionToo) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  SelectObject(a);
+  SelectObject(b);
+  uint16_t status = 0;
+  GObj* seg = CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true,
+                                       &status);
+  ASSERT_NE(seg, nullptr);
+  EXPECT_EQ(StepKinds(), (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoSelection, kUndoEnd}));
+  UndoRecord* first = sketch->undoCurrent;
+  // The same segment again: reused and shown, nothing recorded.
+  EXPECT_EQ(CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true,
+                                     &status),
+            seg);
+  EXPECT_EQ(sketch->undoCurrent, first);
+}
+
+TEST_F(BatchTest, DroppedRedoStepsDestroyTheObjectsTheyCreated) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* seg = CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true,
+                                       nullptr);
+  const ObjRef segRef = seg->self;
+  // Undo by hand: the step goes to the redo side and its object is unlinked.
+  GObj::UnlinkFromSketch(seg);
+  sketch->undoRedo = sketch->undoCurrent;
+  sketch->undoCurrent = sketch->undoCurrent->prev;
+  ASSERT_EQ(RecordSingleObjectUndo(UndoDescriptor{kUndoHidden, -1, false, nullptr}, a, false), 0);
+  EXPECT_EQ(ObjectAt(segRef), nullptr);
+  EXPECT_EQ(sketch->undoRedo, nullptr);
+  EXPECT_GT(FreeHistory(), 0u);
+  EXPECT_EQ(sketch->undoCurrent, nullptr);
+}
+
+TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
+  sketch->document = reinterpret_cast<FrameworkDocument*>(this);  // attached
+  struct View : fakes::FakeView {
+    using FakeView::FakeView;
+    int32_t UpdateSketchVisibleRect() override { return 1; }
+  } view{&services.log};
+  InstallViewServices(&view);
+  sketch->canvas = ShortRect{100, 50, 600, 90};
+  ScreenPoint p = ChooseNewObjectPosition(kClassCaption);
+  EXPECT_EQ(p.x, 110);
+  EXPECT_EQ(p.y, 55);
+  ObjectSpec spec;
+  spec.classIndex = kClassCaption;
+  spec.genus = 19;
+  GObj* first = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  first->defined = 1;
+  first->screenRect = ShortRect{110, 55, 170, 70};
+  p = ChooseNewObjectPosition(kClassCaption);
+  EXPECT_EQ(p.x, 110);
+  EXPECT_EQ(p.y, 71);  // one pixel below
+  GObj* second = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  second->defined = 1;
+  second->screenRect = ShortRect{110, 71, 170, 86};
+  p = ChooseNewObjectPosition(kClassCaption);
+  EXPECT_EQ(p.x, 210);  // a fifth of the canvas width to the right
+  EXPECT_EQ(p.y, 55);
+  InstallViewServices(&services.view);
+  sketch->document = nullptr;
+}
+
+}  // namespace
+}  // namespace vel

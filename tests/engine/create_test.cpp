@@ -1,0 +1,246 @@
+#include "engine/gobj_create.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/hide.h"
+#include "engine/recompute.h"
+#include "fakes/engine_fixture.h"
+#include "fakes/failing_allocator.h"
+
+namespace vel {
+namespace {
+
+using fakes::EngineFixture;
+
+class CreateTest : public EngineFixture {};
+
+int32_t CountOf(HeapHandle block, const GObj* obj) {
+  int32_t n = 0;
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(block, &count);
+  for (uint32_t i = 0; i < count; ++i) n += items[i] == static_cast<uint32_t>(obj->self);
+  return n;
+}
+
+TEST_F(CreateTest, FreePointIsLinkedIntoListAndRing) {
+  GObj* a = FreePoint(1, 2);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->row, kRowFree);
+  EXPECT_EQ(a->classIndex, kClassPoint);
+  EXPECT_EQ(ListOrder(), std::vector<GObj*>{a});
+  EXPECT_EQ(Ring(11), std::vector<GObj*>{a});
+  EXPECT_TRUE(services.Called("InitLabel"));
+}
+
+TEST_F(CreateTest, SegmentAndItsReverseAreOneObject) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  uint16_t status = 99;
+  GObj* ab = Make(kRowSegment, {a, b}, 0, &status);
+  ASSERT_NE(ab, nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ab->genus, 14);
+  EXPECT_EQ(Make(kRowSegment, {b, a}, 0, &status), ab);
+  EXPECT_EQ(status, kCreateReused | kCreateReversed);
+
+  GObj::SetHiddenState(ab, kHiddenByUser, false);
+  EXPECT_EQ(Make(kRowSegment, {a, b}, 2, &status), ab);  // auxiliary request
+  EXPECT_EQ(status, kCreateReused);
+  EXPECT_EQ(ab->hidden, kHiddenByUser);
+  EXPECT_EQ(Make(kRowSegment, {a, b}, 0, &status), ab);  // shown request
+  EXPECT_EQ(status, kCreateReused | kCreateReshown);
+  EXPECT_EQ(ab->hidden, 0);
+  EXPECT_EQ(sketch->hiddenCount, 0);
+  EXPECT_EQ(ListOrder().size(), 3u);
+}
+
+TEST_F(CreateTest, TranslationByAVectorFromThePreImageIsTheVectorEnd) {
+  GObj* p = FreePoint();
+  GObj* q = FreePoint();
+  uint16_t status = 0;
+  EXPECT_EQ(Make(20, {p, p, q}, 0, &status), q);
+  EXPECT_EQ(status, kCreateReused);
+  GObj* r = FreePoint();
+  EXPECT_EQ(Make(20, {r, q, q}, 0, &status), r);
+}
+
+HeapHandle AngleBlock(double degrees) {
+  const double a = degrees * 3.1415926535898 / 180.0;
+  double words[4] = {-std::sin(a), std::cos(a), degrees, 1.0};
+  HeapHandle h = 0;
+  EXPECT_EQ(SketchHeap::AllocCounted(8, &h, 8), 1);
+  std::memcpy(SketchHeap::GetBlockData(h, nullptr), words, 32);
+  return h;
+}
+
+TEST_F(CreateTest, RotatingBackByTheRestOfATurnGivesTheFirstObject) {
+  GObj* p = FreePoint(10, 0);
+  GObj* c = FreePoint();
+  GObj* once = CreateObjectWithDefaults(33, Block({p, c}), 0, nullptr, AngleBlock(120), true,
+                                        false, nullptr);
+  ASSERT_NE(once, nullptr);
+  EXPECT_NE(once, p);
+  EXPECT_EQ(once->classIndex, kClassPoint);  // images take the pre-image's base class
+  GObj* twice = CreateObjectWithDefaults(33, Block({once, c}), 0, nullptr, AngleBlock(100), true,
+                                         false, nullptr);
+  ASSERT_NE(twice, nullptr);
+  EXPECT_NE(twice, p);
+  uint16_t status = 0;
+  EXPECT_EQ(CreateObjectWithDefaults(33, Block({twice, c}), 0, nullptr, AngleBlock(140), true,
+                                     false, &status),
+            p);
+  EXPECT_EQ(status, kCreateReused);
+  // The same rotation again is the existing image.
+  EXPECT_EQ(CreateObjectWithDefaults(33, Block({p, c}), 0, nullptr, AngleBlock(120), true, false,
+                                     &status),
+            once);
+}
+
+TEST_F(CreateTest, IntersectionOfTwoSegmentsSharingAnEndIsThatEnd) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* c = FreePoint();
+  GObj* ab = Make(kRowSegment, {a, b});
+  GObj* ac = Make(kRowSegment, {a, c});
+  uint16_t status = 0;
+  EXPECT_EQ(Make(9, {ab, ac}, 0, &status), a);
+  EXPECT_EQ(status, kCreateReused);
+  EXPECT_EQ(IncidentByConstruction(ab, a), 1);
+  EXPECT_EQ(IncidentByConstruction(a, ab), 0);
+}
+
+TEST_F(CreateTest, RowWithoutParentsBecomesFree) {
+  GObj* m = Make(kRowMidpoint, {});
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->row, kRowFree);
+  EXPECT_EQ(m->parents, 0u);
+}
+
+TEST_F(CreateTest, ParentListedTwiceIsRegisteredTwiceAndReleasedTwice) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* odd = Make(kRowPolygon, {a, b, a});
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(CountOf(a->dependents, odd), 2);
+  EXPECT_EQ(CountOf(b->dependents, odd), 1);
+  GObj* keep = Make(kRowSegment, {a, b});
+  GObj::Destroy(odd, true, true);
+  EXPECT_EQ(SketchHeap::GetBlockInfo(a->dependents).count, 1);
+  EXPECT_EQ(CountOf(a->dependents, keep), 1);
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, keep}));
+}
+
+TEST_F(CreateTest, InteriorsKeepTheirStackingOrderAcrossUnlinkAndRelink) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* c = FreePoint();
+  GObj* p1 = Make(kRowPolygon, {a, b, c});
+  GObj* p2 = Make(kRowPolygon, {b, c, a});
+  GObj* p3 = Make(kRowPolygon, {c, a, b});
+  ASSERT_EQ(Ring(1), (std::vector<GObj*>{p1, p2, p3}));
+  EXPECT_EQ(p1->labelNumber, 0);
+  EXPECT_EQ(p3->labelNumber, 2);
+  GObj::UnlinkFromSketch(p2);
+  EXPECT_EQ(Ring(1), (std::vector<GObj*>{p1, p3}));
+  GObj::LinkIntoSketch(p2, kUnlinked);
+  EXPECT_EQ(Ring(1), (std::vector<GObj*>{p1, p2, p3}));
+  GObj::UnlinkFromSketch(p1);
+  GObj::LinkIntoSketch(p1, kUnlinked);
+  EXPECT_EQ(Ring(1), (std::vector<GObj*>{p1, p2, p3}));
+}
+
+TEST_F(CreateTest, PointRingPutsPointsOnPathsLastAndFreePointsBeforeThem) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* ab = Make(kRowSegment, {a, b});
+  GObj* onPath = Make(kRowPointOnPath, {ab});
+  GObj* c = FreePoint();
+  GObj* mid = Make(kRowMidpoint, {a, b});
+  // Painted from the head: derived points first, free points, then points on paths.
+  EXPECT_EQ(Ring(11), (std::vector<GObj*>{mid, a, b, c, onPath}));
+}
+
+TEST_F(CreateTest, StraightRingPutsSegmentsLastAndRaysBeforeThem) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* seg = Make(kRowSegment, {a, b});
+  GObj* ray = Make(72, {a, b});
+  GObj* line = Make(71, {a, b});
+  EXPECT_EQ(Ring(5), (std::vector<GObj*>{line, ray, seg}));
+}
+
+TEST_F(CreateTest, FailedInitDestroysTheHalfMadeObject) {
+  ClassTable()[kClassCircle].Init = [](GObj* obj, void*) -> int32_t { return obj ? 0 : 1; };
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  EXPECT_EQ(Make(3, {a, b}), nullptr);
+  EXPECT_EQ(SketchHeap::GetBlockInfo(a->dependents).count, 0);
+  EXPECT_EQ(ListOrder().size(), 2u);
+}
+
+TEST_F(CreateTest, OutOfMemoryLeavesNoPartialObject) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  HeapHandle parents = Block({a, b});
+  FreeReserves();
+  {
+    fakes::FailingAllocator fail(0);
+    EXPECT_EQ(CreateObjectWithDefaults(kRowSegment, parents, 0, nullptr, 0, true, false, nullptr),
+              nullptr);
+  }
+  EXPECT_EQ(SketchHeap::GetBlockInfo(a->dependents).count, 0);
+  EXPECT_EQ(ListOrder().size(), 2u);
+}
+
+TEST_F(CreateTest, InvalidRowFailsAndFreesItsHandles) {
+  GObj* a = FreePoint();
+  ObjectSpec spec;
+  spec.row = 200;
+  const uint32_t freeBefore = SketchHeap::FreeListHead();
+  EXPECT_EQ(CreateConstrainedObject(spec, nullptr, Block({a}), 0, nullptr, true, false, nullptr,
+                                    true),
+            nullptr);
+  EXPECT_EQ(SketchHeap::FreeListHead(), freeBefore);
+}
+
+TEST_F(CreateTest, OpacityIsClampedToTheClassMinimum) {
+  GObj* a = FreePoint();
+  EXPECT_EQ(GObj::SetOpacity(a, 0.0f), 1);
+  EXPECT_FLOAT_EQ(a->opacity, 0.1f);
+  EXPECT_EQ(GObj::SetOpacity(a, 0.1f), 0);
+  EXPECT_EQ(GObj::SetOpacity(a, 7.0f), 1);
+  EXPECT_FLOAT_EQ(a->opacity, 1.0f);
+}
+
+TEST_F(CreateTest, ColourAndStyleComeFromTheSourceParent) {
+  ClassTable()[kClassPoint].GetStyleAttributes = [](GObj*) -> uint32_t { return 0x1e; };
+  GObj* p = FreePoint();
+  p->color = 0x123456;
+  p->pointStyle = 3;
+  GObj* q = FreePoint();
+  GObj* image = Make(20, {p, q, FreePoint()});  // translation: colour from parent 0
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->color, 0x123456u);
+  EXPECT_EQ(image->pointStyle, 3);
+}
+
+TEST_F(CreateTest, RelinkAfterParentsMovesTheObjectBehindItsLastParent) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* seg = Make(kRowSegment, {a, b});
+  GObj* c = FreePoint();
+  // Re-parent the segment onto c by hand, as redefinition does.
+  GObj::DetachFromParents(seg);
+  SketchHeap::Free(&seg->parents);
+  ASSERT_EQ(GObj::SetParents(seg, Block({a, c})), 1);
+  GObj::RelinkAfterParents(seg);
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, c, seg}));
+  EXPECT_EQ(seg->generation, 4u);
+  EXPECT_EQ(sketch->passCounter, 4u);
+}
+
+}  // namespace
+}  // namespace vel

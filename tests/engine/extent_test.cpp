@@ -1,0 +1,90 @@
+#include "engine/extent.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/selection.h"
+#include "paint_test_support.h"
+
+namespace vel {
+namespace {
+
+using painttest::Rec;
+
+class ExtentTest : public painttest::PaintFixture {};
+
+TEST_F(ExtentTest, VisibleObjectsAndLabelsOrTheSelectedOnes) {
+  GObj* a = Make(kClassPoint, "a", ShortRect{10, 10, 20, 20});
+  GObj* b = Make(kClassCaption, "b", ShortRect{100, 100, 150, 120});
+  Rec().labelRects[a] = ShortRect{0, 0, 5, 5};
+  GObj* line = Make(kClassStraight, "line", ShortRect{30, 30, 40, 40});
+  line->extentRect = ShortRect{30, 30, 400, 40};
+  GObj* hidden = Make(kClassPoint, "hidden", ShortRect{900, 900, 910, 910});
+  hidden->hidden = 1;
+  GObj* undefined = Make(kClassPoint, "undefined", ShortRect{-900, 0, -890, 10});
+  undefined->defined = 0;
+  ShortRect out;
+  GetSketchExtent(0, 0, 0, &out);
+  EXPECT_EQ(out, (ShortRect{0, 0, 150, 120}));
+  GetSketchExtent(0, 1, 0, &out);
+  EXPECT_EQ(out, (ShortRect{0, 0, 400, 120}));
+  SelectObject(a);
+  SelectObject(hidden);
+  GetSketchExtent(1, 1, 0, &out);
+  EXPECT_EQ(out, (ShortRect{0, 0, 20, 20}));
+  ClearSelection();
+  GetSketchExtent(1, 1, 0, &out);
+  EXPECT_TRUE(out.IsEmpty());
+  (void)b;
+}
+
+TEST_F(ExtentTest, AHugeLocusIsClippedToTheCanvasWhenAsked) {
+  document.preferences.locusSizeLimit = 100;  // clipped beyond 700 pixels
+  Make(kClassPoint, "p", ShortRect{10, 10, 20, 20});
+  GObj* huge = Make(kClassLocus, "huge", ShortRect{-30000, -100, 30000, 100});
+  GObj* modest = Make(kClassLocus, "modest", ShortRect{-600, 0, 99, 10});
+  ShortRect out;
+  GetSketchExtent(0, 1, 1, &out);
+  EXPECT_EQ(out, (ShortRect{-600, 0, 999, 100}));
+  GetSketchExtent(0, 1, 0, &out);
+  EXPECT_EQ(out, (ShortRect{-30000, -100, 30000, 100}));
+  // Only loci are clipped.
+  huge->classIndex = kClassCircle;
+  GetSketchExtent(0, 1, 1, &out);
+  EXPECT_EQ(out.left, -30000);
+  (void)modest;
+}
+
+TEST_F(ExtentTest, UpdateAddsTheEditorAndPendingPixelsUnlessOutputIsScaling) {
+  Make(kClassPoint, "p", ShortRect{10, 10, 20, 20});
+  text.editor = ShortRect{30, 0, 60, 5};
+  sketch->pendingRedraw = ShortRect{-100, 50, 40, 60};
+  UpdateSketchExtent(1);
+  EXPECT_EQ(sketch->extent, (ShortRect{0, 0, 60, 60}));
+  draw.scaling = true;
+  UpdateSketchExtent(1);
+  EXPECT_EQ(sketch->extent, (ShortRect{10, 0, 60, 20}));
+}
+
+TEST_F(ExtentTest, NotifyOnlyWhenTheExtentChanged) {
+  GObj* p = Make(kClassPoint, "p", ShortRect{10, 10, 20, 20});
+  EXPECT_EQ(UpdateExtentAndNotify(), 1);
+  EXPECT_EQ(UpdateExtentAndNotify(), 0);
+  EXPECT_EQ(Count("ScheduleScrollRange"), 1);
+  p->screenRect = ShortRect{10, 10, 30, 30};
+  EXPECT_EQ(UpdateExtentAndNotify(), 1);
+  EXPECT_EQ(Count("ScheduleScrollRange"), 2);
+  EXPECT_EQ(sketch->extent, (ShortRect{10, 10, 30, 30}));
+}
+
+TEST_F(ExtentTest, ABrokenObjectListEndsTheWalk) {
+  GObj* a = Make(kClassPoint, "a", ShortRect{10, 10, 20, 20});
+  GObj* b = Make(kClassPoint, "b", ShortRect{30, 30, 40, 40});
+  b->next = a->self;  // a cycle
+  ShortRect out;
+  GetSketchExtent(0, 1, 1, &out);
+  EXPECT_EQ(out, (ShortRect{10, 10, 40, 40}));
+  b->next = kNoObject;
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,46 @@
+#include "fakes/engine_fixture.h"
+
+#include "engine/gobj_create.h"
+
+namespace vel::fakes {
+
+GObj* EngineFixture::FreePoint(double x, double y) {
+  ObjectSpec spec;
+  spec.row = kRowFree;
+  spec.classIndex = kClassPoint;
+  spec.genus = 4;
+  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  if (obj != nullptr) {
+    AsPoint(obj)->x = x;
+    AsPoint(obj)->y = y;
+    obj->defined = 1;
+  }
+  return obj;
+}
+
+GObj* EngineFixture::Make(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden,
+                          uint16_t* status) {
+  return CreateObjectWithDefaults(row, Block(parents), hidden, nullptr, 0, true, false, status);
+}
+
+std::vector<GObj*> EngineFixture::ListOrder() {
+  std::vector<GObj*> out;
+  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+    out.push_back(at);
+    if (out.size() > 100000) break;
+  }
+  return out;
+}
+
+std::vector<GObj*> EngineFixture::Ring(int32_t layer) {
+  std::vector<GObj*> out;
+  GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);
+  for (GObj* at = head; at != nullptr;) {
+    out.push_back(at);
+    at = ObjectAt(at->ringNext);
+    if (at == head || out.size() > 100000) break;
+  }
+  return out;
+}
+
+}  // namespace vel::fakes

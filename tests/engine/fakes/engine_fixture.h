@@ -1,0 +1,68 @@
+#pragma once
+// A current sketch with recording services, and a test point class with
+// coordinates, for tests of creation, recompute and batches. The class and
+// constraint tables are restored after every test.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <initializer_list>
+
+#include "engine/class_table.h"
+#include "engine/command_state.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/timers.h"
+#include "fakes/fake_services.h"
+
+namespace vel::fakes {
+
+struct TestPoint : GObj {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+inline TestPoint* AsPoint(GObj* obj) { return static_cast<TestPoint*>(obj); }
+
+class EngineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedClasses = ClassTable();
+    savedConstraints = ConstraintTable();
+    for (int32_t c = 0; c < kClassCount; ++c) ClassTable()[static_cast<size_t>(c)].instanceSize = sizeof(TestPoint);
+    sketch = CreateSketch(nullptr);
+    SetCurrentSketch(sketch, nullptr);
+    sketch->canvas = ShortRect{0, 0, 800, 600};
+  }
+  void TearDown() override {
+    DestroySketch(sketch);
+    ResetCommandStateForTesting();
+    ClassTable() = savedClasses;
+    ConstraintTable() = savedConstraints;
+  }
+
+  // A heap block of the objects' handles, in order.
+  HeapHandle Block(std::initializer_list<GObj*> objects) {
+    HeapHandle h = 0;
+    for (GObj* obj : objects) EXPECT_EQ(SketchHeap::AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
+    return h;
+  }
+  // A linked, defined free point at (x, y).
+  GObj* FreePoint(double x = 0, double y = 0);
+  // An object of a row on the given parents, linked, created with defaults.
+  GObj* Make(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden = 0,
+             uint16_t* status = nullptr);
+  // The objects of the sketch list in order.
+  std::vector<GObj*> ListOrder();
+  // The objects of a layer ring from its head.
+  std::vector<GObj*> Ring(int32_t layer);
+
+  FakeServices services;
+  Sketch* sketch = nullptr;
+  std::array<GObjClass, kClassCount> savedClasses{};
+  std::array<ConstraintDesc, kConstraintCount> savedConstraints{};
+};
+
+}  // namespace vel::fakes

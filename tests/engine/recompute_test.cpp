@@ -1,0 +1,252 @@
+#include "engine/recompute.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/gobj_create.h"
+#include "engine/reserve_alloc.h"
+#include "engine/result_cache.h"
+#include "fakes/engine_fixture.h"
+
+namespace vel {
+namespace {
+
+using fakes::AsPoint;
+using fakes::EngineFixture;
+
+std::vector<GObj*> g_evaluated;
+bool g_circlesMeet = true;
+
+void EvalMidpoint(GObj* obj, GObj** parents) {
+  g_evaluated.push_back(obj);
+  AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
+  AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
+}
+
+void EvalIntersection(GObj* obj, GObj**) {
+  g_evaluated.push_back(obj);
+  if (!g_circlesMeet) obj->defined = 0;
+}
+
+class RecomputeTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    g_evaluated.clear();
+    g_circlesMeet = true;
+    MutableConstraint(kRowMidpoint)->Evaluate = &EvalMidpoint;
+    MutableConstraint(13)->Evaluate = &EvalIntersection;
+  }
+  std::vector<GObj*> Chain(GObj* head) {
+    std::vector<GObj*> out;
+    for (GObj* at = head; at != nullptr && out.size() < 1000; at = ObjectAt(at->nextInChain)) {
+      out.push_back(at);
+    }
+    return out;
+  }
+};
+
+TEST_F(RecomputeTest, UndefinedParentsStopEvaluationDownTheChain) {
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(10, 0);
+  GObj* x = Make(13, {a, b});  // stands for an intersection of two circles
+  GObj* m = Make(kRowMidpoint, {x, a});
+  RecomputeAll(false);
+  EXPECT_TRUE(x->defined);
+  EXPECT_TRUE(m->defined);
+  g_evaluated.clear();
+  g_circlesMeet = false;
+  GObj::RecomputeDependents(a);
+  EXPECT_FALSE(x->defined);
+  EXPECT_FALSE(m->defined);
+  // The intersection was asked and said no; the midpoint was never evaluated.
+  EXPECT_EQ(g_evaluated, std::vector<GObj*>{x});
+}
+
+TEST_F(RecomputeTest, RecomputeDependentsStartsWithTheObjectItself) {
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(10, 20);
+  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* mm = Make(kRowMidpoint, {m, b});
+  RecomputeAll(false);
+  g_evaluated.clear();
+  GObj::RecomputeDependents(m);
+  EXPECT_EQ(g_evaluated, (std::vector<GObj*>{m, mm}));
+  EXPECT_DOUBLE_EQ(AsPoint(mm)->x, 7.5);
+  EXPECT_DOUBLE_EQ(AsPoint(mm)->y, 15);
+}
+
+TEST_F(RecomputeTest, CollectingTwoFreePointsGivesBothThenTheirDependentsInListOrder) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* unrelated = FreePoint();
+  GObj* onA = Make(kRowMidpoint, {a, unrelated});
+  GObj* onB = Make(kRowSegment, {b, unrelated});
+  GObj* twice = Make(kRowMidpoint, {b, b});  // a parent listed twice
+  b->nextInChain = a->self;
+  a->nextInChain = kNoObject;
+  GObj* head = b;
+  EXPECT_EQ(CollectDependents(&head, false), 5);
+  EXPECT_EQ(Chain(head), (std::vector<GObj*>{a, b, onA, onB, twice}));
+
+  head = unrelated;
+  EXPECT_EQ(CollectDependents(&head, true), 3);
+  EXPECT_EQ(Chain(head), (std::vector<GObj*>{unrelated, onA, onB}));
+
+  GObj** array = CollectDependentsArray(b);
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array[0], b);
+  EXPECT_EQ(array[1], onB);
+  EXPECT_EQ(array[2], twice);
+  EXPECT_EQ(array[3], nullptr);
+  FreeMemory(array);
+}
+
+TEST_F(RecomputeTest, CopiedGivensKeepTheirStateThroughRecomputeAll) {
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(4, 4);
+  GObj* m = Make(kRowMidpoint, {a, b});
+  AsPoint(m)->x = 99;
+  m->givenIndex = 0;
+  const uint32_t before = m->recomputeCount;
+  RecomputeAll(true);
+  EXPECT_EQ(m->recomputeCount, before);
+  EXPECT_EQ(AsPoint(m)->x, 99);
+  m->givenIndex = -1;
+}
+
+TEST_F(RecomputeTest, RecomputeAllGathersOldAndNewBoundsIntoTheDirtyRectangle) {
+  GObj* a = FreePoint();
+  a->screenRect = ShortRect{10, 10, 12, 12};
+  ClassTable()[kClassPoint].HitTest = nullptr;
+  MutableConstraint(kRowFree)->Evaluate = [](GObj* obj, GObj**) {
+    obj->screenRect = ShortRect{100, 100, 102, 102};
+  };
+  sketch->dirty = ShortRect::Empty();
+  RecomputeAll(true);
+  EXPECT_EQ(sketch->dirty, (ShortRect{10, 10, 102, 102}));
+}
+
+TEST_F(RecomputeTest, MarkedObjectsRecomputeOrOnlyInvalidate) {
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(2, 2);
+  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* n = Make(kRowMidpoint, {a, m});
+  g_evaluated.clear();
+  MarkedObject entries[] = {{m, 1}, {n, 4}, {nullptr, 0}};
+  RecomputeMarkedObjects(entries);
+  EXPECT_EQ(g_evaluated, std::vector<GObj*>{m});
+}
+
+TEST_F(RecomputeTest, ChainAndBlockHelpers) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* c = FreePoint();
+  a->nextInChain = b->self;
+  b->nextInChain = c->self;
+  c->nextInChain = kNoObject;
+  int32_t count = 0;
+  HeapHandle block = 0;
+  ASSERT_EQ(BuildObjectListBlock(2, false, a, &count, &block), 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(SketchHeap::GetBlockInfo(block).capacity, 5);
+  EXPECT_EQ(SketchHeap::GetPointerAt(block, 0), static_cast<uint32_t>(c->self));
+  EXPECT_EQ(Chain(BlockToUpdateChain(block)), (std::vector<GObj*>{c, b, a}));
+  GObj* head = c;
+  ReverseUpdateChain(&head);
+  EXPECT_EQ(Chain(head), (std::vector<GObj*>{a, b, c}));
+  SketchHeap::Free(&block);
+  ASSERT_EQ(BuildObjectListBlock(0, true, nullptr, &count, &block), 1);
+  EXPECT_EQ(block, 0u);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(RecomputeTest, UndefinedTextNamesTheCulprit) {
+  services.command.strings = {{{12, 2}, u"one parent"}, {{12, 3}, u"several"}, {{12, 5}, u"apart"}};
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* x = Make(13, {a, b});
+  char16_t text[256];
+  int32_t flag = 0;
+  GObj* parent = nullptr;
+  x->defined = 1;
+  EXPECT_EQ(GObj::GetUndefinedText(x, text, &flag, &parent), 0);
+  x->defined = 0;
+  EXPECT_EQ(GObj::GetUndefinedText(x, text, &flag, &parent), 1);
+  EXPECT_EQ(std::u16string(text), u"apart");
+  b->defined = 0;
+  EXPECT_EQ(GObj::GetUndefinedText(x, text, &flag, &parent), 1);
+  EXPECT_EQ(std::u16string(text), u"one parent");
+  EXPECT_EQ(parent, b);
+  EXPECT_EQ(flag, 1);
+  a->defined = 0;
+  GObj::GetUndefinedText(x, text, &flag, &parent);
+  EXPECT_EQ(std::u16string(text), u"several");
+}
+
+struct CacheLog {
+  int created = 0;
+  int updated = 0;
+  int freed = 0;
+};
+CacheLog g_cache;
+
+class ResultCacheTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    g_cache = {};
+    ResultCacheCallbacks callbacks;
+    callbacks.create = [](int32_t, GObj* const*) -> void* {
+      ++g_cache.created;
+      return new int(7);
+    };
+    callbacks.update = [](int32_t, GObj* const*, void*) { ++g_cache.updated; };
+    callbacks.free = [](void* data) {
+      ++g_cache.freed;
+      delete static_cast<int*>(data);
+    };
+    ResultCache::SetCallbacks(callbacks);
+  }
+  void TearDown() override {
+    EngineFixture::TearDown();
+    ResultCache::SetCallbacks(ResultCacheCallbacks{});
+  }
+};
+
+TEST_F(ResultCacheTest, UpdatesOnlyWhenAMemberWasRecomputed) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj::Recompute(a, nullptr, false);  // recomputed before the entry exists
+  GObj* key[] = {a, b};
+  void* data = ResultCache::Get(2, key);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(g_cache.created, 1);
+  EXPECT_EQ(g_cache.updated, 1);  // the snapshot starts at zero
+  EXPECT_EQ(ResultCache::Get(2, key), data);
+  EXPECT_EQ(g_cache.updated, 1);
+  GObj::Recompute(b, nullptr, false);
+  EXPECT_EQ(ResultCache::Get(2, key), data);
+  EXPECT_EQ(g_cache.updated, 2);
+  GObj* reversed[] = {b, a};
+  EXPECT_NE(ResultCache::Get(2, reversed), data);  // order matters
+  EXPECT_EQ(g_cache.created, 2);
+}
+
+TEST_F(ResultCacheTest, DestroyingAMemberFreesItsEntries) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* c = FreePoint();
+  GObj* ab[] = {a, b};
+  GObj* bc[] = {b, c};
+  ResultCache::Get(2, ab);
+  ResultCache::Get(2, bc);
+  GObj::Destroy(b, true, true);
+  EXPECT_EQ(g_cache.freed, 2);
+  EXPECT_EQ(a->attachments, nullptr);
+  EXPECT_EQ(c->attachments, nullptr);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,194 @@
+#include "engine/selection.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/dirty_rect.h"
+#include "engine/touch_contacts.h"
+#include "paint_test_support.h"
+
+namespace vel {
+namespace {
+
+using painttest::Log;
+using painttest::Rec;
+
+class SelectionTest : public painttest::PaintFixture {
+ protected:
+  std::vector<GObj*> List() const {
+    std::vector<GObj*> out;
+    for (GObj* obj = ObjectAt(sketch->selectionHead); obj && out.size() < 100;
+         obj = ObjectAt(obj->nextSelected)) {
+      out.push_back(obj);
+    }
+    return out;
+  }
+};
+
+TEST_F(SelectionTest, SelectingTwiceKeepsOneEntryNewestFirst) {
+  GObj* a = Make(kClassPoint, "a");
+  GObj* b = Make(kClassCircle, "b");
+  const uint32_t changes = sketch->changeCounter;
+  SelectObject(a);
+  SelectObject(b);
+  SelectObject(a);
+  EXPECT_EQ(List(), (std::vector<GObj*>{b, a}));
+  EXPECT_EQ(a->nextSelected, kNoObject);  // the list ends in 0
+  EXPECT_EQ(sketch->changeCounter, changes + 2);
+  EXPECT_EQ(sketch->lastSelectedInLayer[11], a->self);
+  EXPECT_EQ(sketch->lastSelectedInLayer[5], b->self);
+}
+
+TEST_F(SelectionTest, DeselectingTheNewestMakesTheNextTheHead) {
+  GObj* a = Make(kClassPoint, "a");
+  GObj* b = Make(kClassPoint, "b");
+  GObj* c = Make(kClassPoint, "c");
+  for (GObj* o : {a, b, c}) SelectObject(o);
+  DeselectObject(c);
+  EXPECT_EQ(sketch->selectionHead, b->self);
+  EXPECT_EQ(c->nextSelected, kUnlinked);
+  EXPECT_EQ(List(), (std::vector<GObj*>{b, a}));
+  // From the middle, and with a predecessor that is not the real one.
+  SelectObject(c);
+  DeselectObjectAfter(b, a);
+  EXPECT_EQ(List(), (std::vector<GObj*>{c, a}));
+  EXPECT_EQ(b->nextSelected, kUnlinked);
+  DeselectObjectAfter(a, c);
+  EXPECT_EQ(List(), (std::vector<GObj*>{c}));
+  // Not selected: nothing happens, nothing is counted.
+  const uint32_t changes = sketch->changeCounter;
+  DeselectObject(a);
+  DeselectObjectAfter(b, nullptr);
+  EXPECT_EQ(List(), (std::vector<GObj*>{c}));
+  EXPECT_EQ(sketch->changeCounter, changes);
+}
+
+TEST_F(SelectionTest, ClearSelectionUnmarksEverythingAndReportsTheSketch) {
+  GObj* a = Make(kClassPoint, "a", ShortRect{0, 0, 5, 5});
+  GObj* b = Make(kClassCaption, "b", ShortRect{100, 100, 120, 110});
+  EXPECT_EQ(ClearSelection(), nullptr);
+  SelectObject(a);
+  SelectObject(b);
+  sketch->dirty = ShortRect::Empty();
+  EXPECT_EQ(ClearSelection(), sketch);
+  EXPECT_EQ(a->nextSelected, kUnlinked);
+  EXPECT_EQ(b->nextSelected, kUnlinked);
+  EXPECT_EQ(sketch->selectionHead, kNoObject);
+  for (ObjRef ref : sketch->lastSelectedInLayer) EXPECT_EQ(ref, kNoObject);
+  EXPECT_EQ(sketch->dirty, (ShortRect{0, 0, 120, 110}));
+  EXPECT_EQ(ClearSelection(), nullptr);
+}
+
+TEST_F(SelectionTest, SelectionChangesInvalidateTheObjectAndItsLabel) {
+  GObj* a = Make(kClassPoint, "a", ShortRect{10, 10, 20, 20});
+  Rec().labelRects[a] = ShortRect{20, 0, 40, 12};
+  SelectObject(a);
+  EXPECT_EQ(sketch->dirty, (ShortRect{10, 0, 40, 20}));
+  sketch->dirty = ShortRect::Empty();
+  DeselectObject(a);
+  EXPECT_EQ(sketch->dirty, (ShortRect{10, 0, 40, 20}));
+}
+
+TEST_F(SelectionTest, CommandStateIsMarkedOnlyForTheDisplayedSketch) {
+  GObj* a = Make(kClassPoint, "a");
+  SelectObject(a);
+  EXPECT_EQ(CommandStateFlags(), 0u);
+  EXPECT_FALSE(CommandRefreshTimerRunning());
+  ActivateCurrentSketch();
+  DeselectObject(a);
+  EXPECT_EQ(CommandStateFlags() & kCommandStateSelection, kCommandStateSelection);
+  EXPECT_TRUE(CommandRefreshTimerRunning());
+}
+
+TEST_F(SelectionTest, SelectionListCyclesDoNotHang) {
+  GObj* a = Make(kClassPoint, "a");
+  GObj* b = Make(kClassPoint, "b");
+  GObj* c = Make(kClassPoint, "c");
+  SelectObject(a);
+  SelectObject(b);
+  a->nextSelected = b->self;  // damaged: b -> a -> b ...
+  DeselectObject(c);          // not selected: nothing to look for
+  c->nextSelected = 0;        // marked, yet not in the list
+  DeselectObject(c);
+  EXPECT_EQ(c->nextSelected, kUnlinked);
+  EXPECT_EQ(ClearSelection(), sketch);
+  EXPECT_EQ(sketch->selectionHead, kNoObject);
+}
+
+class SelectionTextStyleTest : public SelectionTest {
+ protected:
+  void SetUp() override {
+    SelectionTest::SetUp();
+    caption = Make(kClassCaption, "caption");  // category 1
+    labelled = Make(kClassPoint, "labelled");  // category 0, label shown
+    labelled->label.shown = 1;
+    unlabelled = Make(kClassPoint, "unlabelled");
+    rule = Make(kClassIterationRule, "rule");  // category 8: no text
+    for (GObj* o : {caption, labelled, unlabelled, rule}) SelectObject(o);
+    log.clear();
+  }
+  GObj* caption = nullptr;
+  GObj* labelled = nullptr;
+  GObj* unlabelled = nullptr;
+  GObj* rule = nullptr;
+};
+
+TEST_F(SelectionTextStyleTest, OnlyObjectsWithTextTakeTheStyleAndItBecomesTheDefault) {
+  TextStyle bold;
+  bold.weight = 2;
+  ApplyTextStyleToSelection(bold, nullptr, 0);
+  EXPECT_EQ(log, (Log{"ApplyTextStyle(labelled)", "SetDefaultTextStyle(0)",
+                      "ApplyTextStyle(caption)", "SetDefaultTextStyle(1)"}));
+  EXPECT_EQ(sketch->defaults.textStyles[0], bold);
+  EXPECT_EQ(sketch->defaults.textStyles[1], bold);
+  EXPECT_EQ(document.appDefaults[1], bold);
+  EXPECT_EQ(sketch->defaults.textStyles[2], TextStyle{});
+  EXPECT_TRUE(CommandStateFlags() & kCommandStateTextStyles);
+}
+
+TEST_F(SelectionTextStyleTest, LabelsOnlyLeavesTheDefaults) {
+  TextStyle bold;
+  bold.weight = 2;
+  int16_t size = 77;
+  ApplyTextStyleToSelection(bold, &size, 1);
+  EXPECT_EQ(log, (Log{"ApplyTextStyle(labelled)", "ApplyTextStyle(caption)"}));
+  EXPECT_EQ(sketch->defaults.textStyles[0], TextStyle{});
+  EXPECT_EQ(size, 77);
+}
+
+TEST_F(SelectionTextStyleTest, ACommonSizeBecomesTheDefaultSizeOfTheCategories) {
+  struct Case {
+    int16_t captionSize;
+    int16_t styleSize;
+    int16_t expected;
+  };
+  // The fake text service only changes a size the style gives.
+  for (const Case& c : {Case{9, 14, 14}, Case{9, 0, -1}, Case{0, 0, 0}}) {
+    SCOPED_TRACE(c.captionSize);
+    caption->textStyle.size = c.captionSize;
+    labelled->textStyle.size = 0;
+    sketch->defaults.textStyles[1].size = 5;
+    TextStyle style;
+    style.size = c.styleSize;
+    int16_t size = 77;
+    ApplyTextStyleToSelection(style, &size, 0);
+    EXPECT_EQ(size, c.expected);
+    EXPECT_EQ(sketch->defaults.textStyles[1].size, c.expected == -1 ? 0 : c.expected);
+    EXPECT_EQ(sketch->defaults.textStyles[0].size, c.expected == -1 ? 0 : c.expected);
+  }
+}
+
+TEST(SelectionTouchContacts, AnyPressedContactCounts) {
+  TouchContact up{1, nullptr, nullptr, 0};
+  TouchContact down{2, nullptr, &up, 1};
+  EXPECT_EQ(AnyTouchContactDown(), 0);
+  TouchContactList() = &up;
+  EXPECT_EQ(AnyTouchContactDown(), 0);
+  TouchContactList() = &down;
+  EXPECT_EQ(AnyTouchContactDown(), 1);
+  TouchContactList() = nullptr;
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,114 @@
+#pragma once
+// A current sketch and helpers for building transfer contexts in tests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/object_storage.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/transfer_context.h"
+
+namespace vel::testing_transfer {
+
+inline TransferEndpoint ObjectEnd(const GObj* obj) {
+  TransferEndpoint e;
+  e.kind = kEndpointObject;
+  e.object = obj->self;
+  return e;
+}
+
+// The buffer must outlive the endpoint; the size is the vector's size.
+inline TransferEndpoint BufferEnd(int32_t kind, std::vector<uint8_t>& bytes, uint32_t flag = 0) {
+  TransferEndpoint e;
+  e.kind = kind;
+  e.size = static_cast<int32_t>(bytes.size());
+  e.position = bytes.data();
+  e.formatFlag = flag;
+  return e;
+}
+
+inline TransferContext Context(int32_t op, TransferEndpoint source, TransferEndpoint destination) {
+  TransferContext c;
+  c.op = op;
+  c.source = source;
+  c.destination = destination;
+  return c;
+}
+
+inline uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
+         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+inline void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+inline void PutDouble(std::vector<uint8_t>& b, size_t at, double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, 8);
+  for (int i = 0; i < 8; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+inline double GetDouble(const std::vector<uint8_t>& b, size_t at) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(b[at + static_cast<size_t>(i)]) << (8 * i);
+  double v = 0.0;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+class SketchFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sketch = CreateSketch(nullptr);
+    SetCurrentSketch(sketch, nullptr);
+  }
+  void TearDown() override { DestroySketch(sketch); }
+
+  GObj* Make(int32_t classIndex, int32_t row = 0, int32_t genus = 0, GObj* parent0 = nullptr) {
+    GObj* obj = AllocObjectStorage(classIndex);
+    obj->row = row;
+    obj->genus = genus;
+    if (parent0 != nullptr) {
+      SketchHeap::AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
+    }
+    return obj;
+  }
+
+  // Gives the object a parameter block holding these doubles.
+  static void SetDoubles(GObj* obj, const std::vector<double>& values) {
+    const uint32_t words = static_cast<uint32_t>(values.size() * 2);
+    SketchHeap::Free(&obj->params);
+    ASSERT_EQ(SketchHeap::AllocCounted(words, &obj->params, words), 1);
+    uint32_t* items = SketchHeap::GetBlockData(obj->params, nullptr);
+    std::memcpy(items, values.data(), values.size() * 8);
+  }
+  static void SetWords(GObj* obj, const std::vector<uint32_t>& values) {
+    const uint32_t n = static_cast<uint32_t>(values.size());
+    SketchHeap::Free(&obj->params);
+    ASSERT_EQ(SketchHeap::AllocCounted(n, &obj->params, n), 1);
+    std::memcpy(SketchHeap::GetBlockData(obj->params, nullptr), values.data(), n * 4);
+  }
+  static std::vector<double> Doubles(const GObj* obj) {
+    uint32_t count = 0;
+    const uint32_t* items = SketchHeap::GetBlockData(obj->params, &count);
+    std::vector<double> out(count / 2);
+    if (items != nullptr) std::memcpy(out.data(), items, out.size() * 8);
+    return out;
+  }
+  static std::vector<uint32_t> Words(const GObj* obj) {
+    uint32_t count = 0;
+    const uint32_t* items = SketchHeap::GetBlockData(obj->params, &count);
+    return items != nullptr ? std::vector<uint32_t>(items, items + count) : std::vector<uint32_t>{};
+  }
+
+  Sketch* sketch = nullptr;
+};
+
+}  // namespace vel::testing_transfer
