@@ -67,8 +67,8 @@ void CreationRollback(int32_t, void*, GObj* obj, uint32_t flags) {
 GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGenerator generator,
                         BatchRollback rollback, void* data, int32_t undoTextCode) {
   if (count <= 0 || generator == nullptr) return nullptr;
-  auto* entries =
-      static_cast<BatchEntry*>(AllocWithReserve(sizeof(BatchEntry) * static_cast<size_t>(count), 0));
+  auto* entries = static_cast<BatchEntry*>(
+      AllocWithReserve(sizeof(BatchEntry) * static_cast<size_t>(count), 0));
   if (entries == nullptr) return nullptr;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t flags = 0;
@@ -93,7 +93,7 @@ GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGe
     if (obj->defined && obj->hidden == 0) {
       const GObjClass* cls = GetClass(obj->classIndex);
       if (selectNew && cls != nullptr && cls->DrawSelection != nullptr) SelectObject(obj);
-      AddObjectBounds(obj, &bounds);
+      AddScreenBounds(obj, &bounds);
     }
     if (flags == 0) {
       Push(&created, obj);
@@ -155,10 +155,10 @@ GObj* CommitCreationList(HeapHandle* list) {
   }
   if (compoundMix) genus = 1;
   CreationListData data{list};
-  GObj* result = count > 0 ? CreateObjectBatch(false, false, count, &CreationListGenerator,
-                                               &CreationRollback, &data,
-                                               UndoTextCode(genus, count > 1))
-                           : nullptr;
+  GObj* result = count > 0
+                     ? CreateObjectBatch(false, false, count, &CreationListGenerator,
+                                         &CreationRollback, &data, UndoTextCode(genus, count > 1))
+                     : nullptr;
   SketchHeap::Free(list);
   return result;
 }
@@ -189,7 +189,8 @@ GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked) {
   if (selected) {
     // The selection from its last member to its first.
     std::vector<ObjRef> order;
-    for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected)) {
+    for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr;
+         at = ObjectAt(at->nextSelected)) {
       order.push_back(at->self);
     }
     uint32_t header = UndoHeaderWord(kUndoSelection, 4 * static_cast<uint32_t>(selected));

@@ -10,7 +10,9 @@ namespace {
 uint32_t g_flags = 0;
 TimerTask g_refreshTimer;
 
-int32_t RefreshTick(TimerTask*, int32_t) { return CommandSvc().RefreshDirtyCommandClasses(); }
+int32_t RefreshTick(TimerTask*, int32_t) {
+  return CommandSvc().RefreshDirtyCommandClasses();
+}
 
 }  // namespace
 
@@ -24,9 +26,15 @@ void MarkCommandStateBitsIfDisplayed(uint32_t bits) {
   if (IsCurrentDisplayed()) MarkCommandStateBits(bits);
 }
 
-uint32_t CommandStateFlags() { return g_flags; }
-void ClearCommandStateFlags(uint32_t bits) { g_flags &= ~bits; }
-bool CommandRefreshTimerRunning() { return g_refreshTimer.active != 0; }
+uint32_t CommandStateFlags() {
+  return g_flags;
+}
+void ClearCommandStateFlags(uint32_t bits) {
+  g_flags &= ~bits;
+}
+bool CommandRefreshTimerRunning() {
+  return g_refreshTimer.active != 0;
+}
 
 }  // namespace vel
 

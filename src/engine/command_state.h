@@ -6,7 +6,7 @@
 
 namespace vel {
 
-inline constexpr uint32_t kCommandStateLinked = 0x1000;      // objects linked or hidden
+inline constexpr uint32_t kCommandStateLinked = 0x1000;  // objects linked or hidden
 inline constexpr uint32_t kCommandStateRedrawFlushed = 0x2000;
 inline constexpr uint32_t kCommandStateTextStyles = 0x4000;
 inline constexpr uint32_t kCommandStateSelection = 0x41a2;

@@ -17,6 +17,7 @@
 #include "engine/services/text_services.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
+#include "engine/transfer_context.h"
 
 namespace vel {
 namespace {
@@ -80,6 +81,7 @@ int32_t InitEngine() {
   AllocateReservesWithHandler(&EndProcessOnLowMemory);
 
   InstallCoreEvaluators();
+  InstallParamTransfers();
   if (g_streamTable == nullptr) {
     g_streamTable = PagedArray::Create(8, kStreamEntrySize, 24, 1);
     if (g_streamTable == nullptr) goto cleanup;

@@ -12,9 +12,9 @@
 
 namespace vel {
 
-struct TextNode;          // formatted text (text subsystem)
-struct ResultCacheLink;   // result-cache membership (result_cache.h)
-struct LineGeometry;      // line records (line_geometry.h)
+struct TextNode;         // formatted text (text subsystem)
+struct ResultCacheLink;  // result-cache membership (result_cache.h)
+struct LineGeometry;     // line records (line_geometry.h)
 
 struct LabelBlock {
   char16_t* text = nullptr;

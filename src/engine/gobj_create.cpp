@@ -304,8 +304,8 @@ GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, 
   }
   const ObjRef sourceRef = source ? source->self : kNoObject;
 
-  GObj* obj = CreateConstrainedObject(spec, initData, parents, params, nullptr, link, false,
-                                      status, true);
+  GObj* obj =
+      CreateConstrainedObject(spec, initData, parents, params, nullptr, link, false, status, true);
   if (obj == nullptr) return nullptr;
   const bool fresh = (*status & kCreateReused) == 0;
   if (fresh) {

@@ -178,8 +178,8 @@ void IdentityEncodeParameter(GObj*, double parameter, uint32_t* stored) {
   if (stored != nullptr) StoreParameterDouble(stored, parameter);
 }
 
-int32_t GenericSpanBetween(GObj* path, double first, double second, double* range,
-                           double* length, int32_t* reversed) {
+int32_t GenericSpanBetween(GObj* path, double first, double second, double* range, double* length,
+                           int32_t* reversed) {
   const PathClass* row = PathClassOf(path);
   double low = first < second ? first : second;
   double high = first < second ? second : first;
@@ -293,7 +293,8 @@ void GenericClampParameter(GObj* path, double* parameter, double* low, double* h
   const PathClass* row = PathClassOf(path);
   double lo = 0.0;
   double hi = 1.0;
-  if (row != nullptr && row->ParameterRange != nullptr) row->ParameterRange(path, nullptr, &lo, &hi);
+  if (row != nullptr && row->ParameterRange != nullptr)
+    row->ParameterRange(path, nullptr, &lo, &hi);
   if (low != nullptr) *low = lo;
   if (high != nullptr) *high = hi;
   if (parameter == nullptr || (*parameter >= lo && *parameter <= hi)) return;
@@ -305,14 +306,14 @@ void GenericClampParameter(GObj* path, double* parameter, double* low, double* h
                     &point);
 }
 
-void GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor) {
+int32_t GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor) {
   const Sketch* sketch = CurrentSketch();
   const ShortRect visible = sketch != nullptr ? sketch->visibleRect : ShortRect::Empty();
   const ScreenPoint centre{static_cast<int16_t>((visible.left + visible.right) / 2),
                            static_cast<int16_t>((visible.top + visible.bottom) / 2)};
   *anchor = centre;
   const PathClass* row = PathClassOf(obj);
-  if (row == nullptr || row->PointAtParameter == nullptr) return;
+  if (row == nullptr || row->PointAtParameter == nullptr) return 0;
   if (labelIndex < 0) labelIndex = 0;
   if (labelIndex > 4) labelIndex = 4;
 
@@ -333,15 +334,16 @@ void GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor) {
     *anchor = s;
     return true;
   };
-  if (accept(point)) return;
+  if (accept(point)) return 1;
   for (int32_t i = 0; i < 10 && row->RandomPoints != nullptr; ++i) {
     uint32_t stored[4] = {};
     double parameter = 0.0;
     PointD candidate{};
     row->RandomPoints(obj, 1, &visible, stored, &parameter, &candidate);
-    if (accept(candidate)) return;
+    if (accept(candidate)) return 1;
   }
   *anchor = centre;
+  return 0;
 }
 
 Status TransferPointOnPathParameter(TransferContext* context) {
@@ -352,8 +354,7 @@ Status TransferPointOnPathParameter(TransferContext* context) {
     // A point on a path always has its path as first parent.
     const GObj* point = EndpointObject(src);
     if (point == nullptr) return kStatusMissingBlock;
-    const GObj* path =
-        ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(point->parents, 0)));
+    const GObj* path = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(point->parents, 0)));
     if (path == nullptr) return kStatusNotInVersion;
     genus = path->genus;
   } else if (src.kind == kEndpointMemory || src.kind == kEndpointFile) {

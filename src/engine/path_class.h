@@ -114,7 +114,7 @@ void ArcPointAtNormalized(GObj* path, const double* normalized, int32_t* status,
 void GenericClampParameter(GObj* path, double* parameter, double* low, double* high);
 
 // Where the label (index 0..4) of a path object is anchored on screen.
-void GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor);
+int32_t GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor);
 
 // Parameter transfer of the point-on-path row: forwards to the path row's
 // TransferPointParams; 13 when the recorded genus is not a path.

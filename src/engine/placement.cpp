@@ -11,11 +11,6 @@ namespace {
 constexpr PlacementRecord kTextLike{10, 5, 1, 60, 15};
 constexpr PlacementRecord kButtonLike{10, 5, 3, 50, 15};
 
-bool Overlaps(const ShortRect& a, const ShortRect& b) {
-  return !a.IsEmpty() && !b.IsEmpty() && a.left <= b.right && b.left <= a.right &&
-         a.top <= b.bottom && b.top <= a.bottom;
-}
-
 int32_t PlacementKindOf(const GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   return cls ? cls->placementKind : 3;
@@ -37,7 +32,7 @@ bool Fits(const Sketch* sketch, const PlacementRecord& p, int32_t* x, int32_t* y
     ShortRect box{Clamp16(*x), Clamp16(*y), Clamp16(*x + p.width), Clamp16(*y + p.height)};
     const GObj* blocker = nullptr;
     for (const GObj* at = ObjectAt(sketch->lastObject); at != nullptr; at = ObjectAt(at->prev)) {
-      if (at->hidden == 0 && PlacementKindOf(at) != 3 && Overlaps(at->screenRect, box)) {
+      if (at->hidden == 0 && PlacementKindOf(at) != 3 && ShortRect::Overlaps(at->screenRect, box)) {
         blocker = at;
         break;
       }
@@ -67,7 +62,7 @@ ScreenPoint ChooseNewObjectPosition(int32_t classIndex) {
   for (const GObj* at = ObjectAt(sketch->lastObject); at != nullptr; at = ObjectAt(at->prev)) {
     const ConstraintDesc* desc = GetConstraint(at->row);
     if (PlacementKindOf(at) != kind || at->hidden != 0 || !at->defined ||
-        !Overlaps(at->screenRect, sketch->canvas) ||
+        !ShortRect::Overlaps(at->screenRect, sketch->canvas) ||
         (desc != nullptr && (desc->rowFlags & kRowTextBelow) != 0)) {
       continue;
     }

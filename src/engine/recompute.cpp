@@ -30,10 +30,6 @@ bool AnyParentStamped(const GObj* obj, uint32_t stamp) {
 
 }  // namespace
 
-void AddObjectBounds(const GObj* obj, ShortRect* rect) {
-  AddScreenBounds(obj, rect);
-}
-
 void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
   if (obj->givenIndex != -1) return;
   ++obj->recomputeCount;
@@ -67,7 +63,7 @@ void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
       TextSvc().RefreshLabel(obj);
     }
   }
-  if (bounds != nullptr) AddObjectBounds(obj, bounds);
+  if (bounds != nullptr) AddScreenBounds(obj, bounds);
 }
 
 void GObj::RecomputeAndInvalidate(GObj* obj) {
@@ -150,7 +146,7 @@ void RecomputeAll(bool includeOldBounds) {
   if (sketch == nullptr) return;
   ShortRect bounds;
   for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
-    if (includeOldBounds) AddObjectBounds(at, &bounds);
+    if (includeOldBounds) AddScreenBounds(at, &bounds);
     GObj::Recompute(at, &bounds, true);
   }
   AddDirtyRect(bounds);
@@ -159,7 +155,7 @@ void RecomputeAll(bool includeOldBounds) {
 void RecomputeMarkedObjects(const MarkedObject* entries) {
   ShortRect bounds;
   for (; entries != nullptr && entries->object != nullptr; ++entries) {
-    AddObjectBounds(entries->object, &bounds);
+    AddScreenBounds(entries->object, &bounds);
     const bool invalidateOnly = (entries->flags & 4) != 0 && (entries->flags & 1) == 0;
     if (!invalidateOnly) GObj::Recompute(entries->object, &bounds, true);
   }

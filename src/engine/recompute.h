@@ -33,7 +33,4 @@ GObj* SelectionToUpdateChain();
 GObj* BlockToUpdateChain(HeapHandle block);
 void ReverseUpdateChain(GObj** head);
 
-// The object's screen rectangle and label rectangle, for a defined, shown object.
-void AddObjectBounds(const GObj* obj, ShortRect* rect);
-
 }  // namespace vel

@@ -12,6 +12,7 @@
 #include "engine/gobj_create.h"
 #include "engine/object_storage.h"
 #include "engine/reserve_alloc.h"
+#include "engine/screen_tests.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -40,12 +41,6 @@ constexpr CoincidenceTest kCoincidenceTests[4] = {
     {{22, 24, 0, 0}, 7, false},
     {{22, 24, 0, 0}, 2, true},
 };
-
-int16_t ClampScreen(double v) {
-  if (!(v > -30000.0)) return -30000;  // NaN lands here too
-  if (v >= 30000.0) return 30000;
-  return static_cast<int16_t>(std::floor(v + 0.5));
-}
 
 bool InCanvas(const Sketch* sketch, ScreenPoint p) {
   const ShortRect& c = sketch->canvas;
@@ -82,10 +77,7 @@ int32_t HitTestScreenRect(ScreenPoint p, GObj* obj) {
 }
 
 int32_t HitTestRectOverlap(const ShortRect* rect, GObj* obj) {
-  const ShortRect& r = obj->screenRect;
-  if (rect == nullptr || r.IsEmpty() || rect->IsEmpty()) return 0;
-  return r.left <= rect->right && rect->left <= r.right && r.top <= rect->bottom &&
-         rect->top <= r.bottom;
+  return rect != nullptr && ShortRect::Overlaps(*rect, obj->screenRect);
 }
 
 int32_t HitTestNever(ScreenPoint, GObj*) {
@@ -135,8 +127,8 @@ int32_t ApplyPointMapToRect(GObj* source, GObj* target, void* argument, PointMap
   ShortRect& t = target->screenRect;
   const double targetX = (t.left + t.right) / 2.0;
   const double targetY = (t.top + t.bottom) / 2.0;
-  const int32_t dx = ClampScreen(centre[0] - targetX);
-  const int32_t dy = ClampScreen(centre[1] - targetY);
+  const int32_t dx = ToScreenCoordinate(centre[0] - targetX);
+  const int32_t dy = ToScreenCoordinate(centre[1] - targetY);
   auto shift = [](int16_t v, int32_t d) {
     const int32_t moved = v + d;
     return static_cast<int16_t>(moved < -32768 ? -32768 : (moved > 32767 ? 32767 : moved));

@@ -136,23 +136,24 @@ TEST_F(BatchTest, SingleCreationRecordsTheSelectionToo) {
   SelectObject(a);
   SelectObject(b);
   uint16_t status = 0;
-  GObj* seg = CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true,
-                                       &status);
+  GObj* seg =
+      CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true, &status);
   ASSERT_NE(seg, nullptr);
-  EXPECT_EQ(StepKinds(), (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoSelection, kUndoEnd}));
+  EXPECT_EQ(StepKinds(),
+            (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoSelection, kUndoEnd}));
   UndoRecord* first = sketch->undoCurrent;
   // The same segment again: reused and shown, nothing recorded.
-  EXPECT_EQ(CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true,
-                                     &status),
-            seg);
+  EXPECT_EQ(
+      CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true, &status),
+      seg);
   EXPECT_EQ(sketch->undoCurrent, first);
 }
 
 TEST_F(BatchTest, DroppedRedoStepsDestroyTheObjectsTheyCreated) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* seg = CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true,
-                                       nullptr);
+  GObj* seg =
+      CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true, nullptr);
   const ObjRef segRef = seg->self;
   // Undo by hand: the step goes to the redo side and its object is unlinked.
   GObj::UnlinkFromSketch(seg);

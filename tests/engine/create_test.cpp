@@ -1,10 +1,9 @@
-#include "engine/gobj_create.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/recompute.h"
 #include "fakes/engine_fixture.h"
@@ -79,8 +78,8 @@ HeapHandle AngleBlock(double degrees) {
 TEST_F(CreateTest, RotatingBackByTheRestOfATurnGivesTheFirstObject) {
   GObj* p = FreePoint(10, 0);
   GObj* c = FreePoint();
-  GObj* once = CreateObjectWithDefaults(33, Block({p, c}), 0, nullptr, AngleBlock(120), true,
-                                        false, nullptr);
+  GObj* once = CreateObjectWithDefaults(33, Block({p, c}), 0, nullptr, AngleBlock(120), true, false,
+                                        nullptr);
   ASSERT_NE(once, nullptr);
   EXPECT_NE(once, p);
   EXPECT_EQ(once->classIndex, kClassPoint);  // images take the pre-image's base class
@@ -200,9 +199,9 @@ TEST_F(CreateTest, InvalidRowFailsAndFreesItsHandles) {
   ObjectSpec spec;
   spec.row = 200;
   const uint32_t freeBefore = SketchHeap::FreeListHead();
-  EXPECT_EQ(CreateConstrainedObject(spec, nullptr, Block({a}), 0, nullptr, true, false, nullptr,
-                                    true),
-            nullptr);
+  EXPECT_EQ(
+      CreateConstrainedObject(spec, nullptr, Block({a}), 0, nullptr, true, false, nullptr, true),
+      nullptr);
   EXPECT_EQ(SketchHeap::FreeListHead(), freeBefore);
 }
 

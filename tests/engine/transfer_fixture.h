@@ -52,12 +52,14 @@ inline void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 inline void PutDouble(std::vector<uint8_t>& b, size_t at, double v) {
   uint64_t bits = 0;
   std::memcpy(&bits, &v, 8);
-  for (int i = 0; i < 8; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+  for (int i = 0; i < 8; ++i)
+    b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 inline double GetDouble(const std::vector<uint8_t>& b, size_t at) {
   uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(b[at + static_cast<size_t>(i)]) << (8 * i);
+  for (int i = 0; i < 8; ++i)
+    bits |= static_cast<uint64_t>(b[at + static_cast<size_t>(i)]) << (8 * i);
   double v = 0.0;
   std::memcpy(&v, &bits, 8);
   return v;

@@ -19,10 +19,10 @@ using testing_transfer::PutDouble;
 using testing_transfer::PutWord;
 using testing_transfer::Word;
 
-constexpr int32_t kRowPictureAtPoint = 97;  // 24-byte block, file code 99
-constexpr int32_t kRowPlotFixedXY = 77;     // 16-byte block, file code 67
-constexpr int32_t kRowHeightFunction = 101; // 12-byte block, file code 122
-constexpr int32_t kGenusCircle = 22;        // file code 28
+constexpr int32_t kRowPictureAtPoint = 97;   // 24-byte block, file code 99
+constexpr int32_t kRowPlotFixedXY = 77;      // 16-byte block, file code 67
+constexpr int32_t kRowHeightFunction = 101;  // 12-byte block, file code 122
+constexpr int32_t kGenusCircle = 22;         // file code 28
 constexpr int32_t kCircleCode = 28;
 
 class TransferParamsTest : public testing_transfer::SketchFixture {};
@@ -34,8 +34,8 @@ TEST_F(TransferParamsTest, SizeQueryAddsTheCodeWordForBuffersOnly) {
     int32_t kind;
     int32_t expected;
   };
-  for (const Case& c : {Case{kEndpointMemory, 28}, Case{kEndpointFile, 28},
-                        Case{kEndpointObject, 24}}) {
+  for (const Case& c :
+       {Case{kEndpointMemory, 28}, Case{kEndpointFile, 28}, Case{kEndpointObject, 24}}) {
     TransferEndpoint dst;
     dst.kind = c.kind;
     TransferContext ctx = Context(kTransferSize, ObjectEnd(obj), dst);
@@ -143,8 +143,8 @@ TEST_F(TransferParamsTest, ShortCodeWordAndOneByteCodes) {
   EXPECT_EQ(GetDouble(memory, 4), 0.25);
 
   // Without the flag the same word names codes that do not exist.
-  TransferContext strict = Context(kTransferCopy, BufferEnd(kEndpointFile, record),
-                                   BufferEnd(kEndpointMemory, memory));
+  TransferContext strict =
+      Context(kTransferCopy, BufferEnd(kEndpointFile, record), BufferEnd(kEndpointMemory, memory));
   EXPECT_EQ(TransferPointParams(&strict), kStatusUnknownCode);
   EXPECT_EQ(Word(memory, 0) & 0xffff, static_cast<uint32_t>(kRowInvalid));
 }
@@ -157,8 +157,8 @@ TEST_F(TransferParamsTest, ShortAndLongRecordsIntoAnObject) {
   };
   const std::vector<Case> cases = {
       {16, kStatusOk, {1.5, 2.5}},
-      {8, kStatusShortRecord, {1.5, 0.0}},  // the missing field keeps its default
-      {24, kStatusLongRecord, {1.5, 2.5}},  // the rest is ignored
+      {8, kStatusShortRecord, {1.5, 0.0}},   // the missing field keeps its default
+      {24, kStatusLongRecord, {1.5, 2.5}},   // the rest is ignored
       {12, kStatusShortRecord, {1.5, 0.0}},  // a partial double is not taken
   };
   for (const Case& c : cases) {
@@ -209,8 +209,7 @@ TEST_F(TransferParamsTest, SwapTwiceRestoresTheBlock) {
   PutDouble(saved, 4, 8.0);
   PutDouble(saved, 12, 9.0);
   const std::vector<uint8_t> original = saved;
-  TransferContext swap =
-      Context(kTransferSwap, BufferEnd(kEndpointMemory, saved), ObjectEnd(obj));
+  TransferContext swap = Context(kTransferSwap, BufferEnd(kEndpointMemory, saved), ObjectEnd(obj));
   ASSERT_EQ(TransferParams16(&swap), kStatusOk);
   EXPECT_EQ(Doubles(obj), (std::vector<double>{8.0, 9.0}));
   EXPECT_EQ(GetDouble(saved, 4), 1.0);

@@ -24,14 +24,17 @@ struct TestPoint : GObj {
   double y = 0.0;
 };
 
-inline TestPoint* AsPoint(GObj* obj) { return static_cast<TestPoint*>(obj); }
+inline TestPoint* AsPoint(GObj* obj) {
+  return static_cast<TestPoint*>(obj);
+}
 
 class EngineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     savedClasses = ClassTable();
     savedConstraints = ConstraintTable();
-    for (int32_t c = 0; c < kClassCount; ++c) ClassTable()[static_cast<size_t>(c)].instanceSize = sizeof(TestPoint);
+    for (int32_t c = 0; c < kClassCount; ++c)
+      ClassTable()[static_cast<size_t>(c)].instanceSize = sizeof(TestPoint);
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
     sketch->canvas = ShortRect{0, 0, 800, 600};
@@ -46,7 +49,8 @@ class EngineFixture : public ::testing::Test {
   // A heap block of the objects' handles, in order.
   HeapHandle Block(std::initializer_list<GObj*> objects) {
     HeapHandle h = 0;
-    for (GObj* obj : objects) EXPECT_EQ(SketchHeap::AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
+    for (GObj* obj : objects)
+      EXPECT_EQ(SketchHeap::AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
     return h;
   }
   // A linked, defined free point at (x, y).
