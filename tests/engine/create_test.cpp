@@ -226,6 +226,22 @@ TEST_F(CreateTest, ColourAndStyleComeFromTheSourceParent) {
   EXPECT_EQ(image->pointStyle, 3);
 }
 
+TEST_F(CreateTest, LinkingOrUnlinkingTwiceLeavesTheListsAlone) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj::LinkIntoSketch(a, kUnlinked);
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b}));
+  EXPECT_EQ(Ring(11), (std::vector<GObj*>{a, b}));
+  GObj::UnlinkFromSketch(a);
+  GObj::UnlinkFromSketch(a);
+  EXPECT_EQ(ListOrder(), std::vector<GObj*>{b});
+  EXPECT_EQ(Ring(11), std::vector<GObj*>{b});
+  GObj::LinkIntoSketch(a, kNoObject);  // at the head
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b}));
+  GObj::InsertIntoLayerRing(a);  // already in its ring
+  EXPECT_EQ(Ring(11).size(), 2u);
+}
+
 TEST_F(CreateTest, RelinkAfterParentsMovesTheObjectBehindItsLastParent) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
