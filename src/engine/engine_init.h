@@ -21,6 +21,7 @@ struct EngineHooks {
   void (*releaseTransformedPictures)() = nullptr;
 };
 void SetEngineHooks(const EngineHooks& hooks);
+const EngineHooks& CurrentEngineHooks();
 
 // The engine stream table (52-byte entries) and its lowest free handle.
 PagedArray* EngineStreamTable();

@@ -1,0 +1,9 @@
+#pragma once
+// Installs the class slots, evaluators and engine hooks of the
+// constructions library. Called once at start-up (and by tests).
+
+namespace vel {
+
+void InstallConstructions();
+
+}  // namespace vel
