@@ -1,5 +1,8 @@
 #include "constructions/install.h"
 
+#include "constructions/circle.h"
+#include "constructions/point.h"
+#include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "engine/engine_init.h"
 
@@ -9,6 +12,10 @@ void InstallConstructions() {
   EngineHooks hooks = CurrentEngineHooks();
   hooks.scaleMarkShapes = &ScaleMarkShapes;
   SetEngineHooks(hooks);
+
+  InstallPointClass();
+  InstallStraightClass();
+  InstallCircleClasses();
 }
 
 }  // namespace vel

@@ -65,7 +65,7 @@ constexpr ConstraintDesc R(const char* name, int32_t fileCode, int32_t classInde
 // undefinedText, incidence, coincidenceKind, TransferParams; the row number
 // is in the comment.
 // clang-format off
-constexpr std::array<ConstraintDesc, kConstraintCount> kConstraintData = {{
+constexpr std::array<ConstraintDesc, kConstraintCount> kConstraintRows = {{
     R("ConstraintFree",                                  0,  1,  4,  0,   0x0,  0, 0x400002, NO, 23,  0,  0x0, NO,   NO),  // 0
     R("ConstraintMidpoint",                              1,  1, 11,  1,   0x0,  1, 0x400009, NO, NO,  1,  0x1, NO,   NO),  // 1
     R("ConstraintSegment",                               2,  2, 14,  4,  0xff,  2, 0x404011, NO, NO,  6, 0x30,  0,   NO),  // 2
@@ -191,6 +191,125 @@ constexpr std::array<ConstraintDesc, kConstraintCount> kConstraintData = {{
     R("ConstraintPolarParametricPlot",                 127,  6, 76,  1,   0x0, 61, 0x400001, NO, NO,  1,  0x0, NO,   NO),  // 122
 }};
 // clang-format on
+
+// Drag behaviour: five codes (parent positions 0 to 4) per drag mode. A
+// group with one code string applies to all three modes; otherwise the
+// strings are translate / rotate / dilate. Rows are listed with ranges.
+struct DragRowGroup {
+  const char* codes;
+  const char* rows;
+};
+
+// clang-format off
+constexpr DragRowGroup kDragGroups[] = {
+    {"00000", "0 1 2 3 7 8 9 10 11 12 13 14 18 19 66 68 69 71 72 77 81 91 92 93 94 95 96 97 98 99 "
+              "100 107 111 112 116 117 118 119 120"},
+    {"02000/02000/00000", "4"},
+    {"02000/00000/02000", "5 6"},
+    {"20000", "15"},
+    {"55555", "16 17 43-59 73 74 75 76 85 87 88 90 101 102 103 105 106 109"},
+    {"12200/13300/13300", "20"},
+    {"10000", "21 25"},
+    {"14000", "22 23 27 28 29"},
+    {"14400", "24 31 32"},
+    {"12220", "26"},
+    {"12224", "30"},
+    {"13000", "33 37 41"},
+    {"13222", "34 39"},
+    {"13400", "35 40"},
+    {"13300", "36"},
+    {"13440", "38"},
+    {"02222", "42 108"},
+    {"24444", "60 61 63 65"},
+    {"14444", "62"},
+    {"04444", "64"},
+    {"04000/00000/00000", "67"},
+    {"77777", "70"},
+    {"40000", "78 79 82 83 86 110"},
+    {"44000", "80 84 121 122"},
+    {"06666", "89"},
+    {"02555", "104"},
+    {"20222", "113 114 115"},
+};
+// clang-format on
+
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Calls visit(row) for every row of a list such as "3 7 43-59"; false on a
+// malformed list or a row outside the table.
+template <typename Visit>
+constexpr bool ForEachListedRow(const char* list, Visit visit) {
+  const char* at = list;
+  while (*at != '\0') {
+    if (*at == ' ') {
+      ++at;
+      continue;
+    }
+    if (!IsDigit(*at)) return false;
+    int32_t first = 0;
+    while (IsDigit(*at)) first = first * 10 + (*at++ - '0');
+    int32_t last = first;
+    if (*at == '-') {
+      ++at;
+      if (!IsDigit(*at)) return false;
+      last = 0;
+      while (IsDigit(*at)) last = last * 10 + (*at++ - '0');
+    }
+    if (first < 0 || last < first || last >= kConstraintCount) return false;
+    for (int32_t row = first; row <= last; ++row) visit(row);
+  }
+  return true;
+}
+
+// The fifteen words of a code string: "ddddd" or "ddddd/ddddd/ddddd".
+constexpr bool ParseDragCodes(const char* codes, int32_t (&out)[15]) {
+  int32_t length = 0;
+  while (codes[length] != '\0') ++length;
+  if (length != 5 && length != 17) return false;
+  for (int32_t mode = 0; mode < 3; ++mode) {
+    const int32_t start = length == 5 ? 0 : mode * 6;
+    if (mode > 0 && length == 17 && codes[start - 1] != '/') return false;
+    for (int32_t k = 0; k < 5; ++k) {
+      const char c = codes[start + k];
+      if (c < '0' || c > '7') return false;
+      out[mode * 5 + k] = c - '0';
+    }
+  }
+  return true;
+}
+
+// Every row is listed exactly once and every code string is well formed.
+constexpr bool DragGroupsCoverEveryRowOnce() {
+  int32_t seen[kConstraintCount] = {};
+  for (const DragRowGroup& group : kDragGroups) {
+    int32_t codes[15] = {};
+    if (!ParseDragCodes(group.codes, codes)) return false;
+    if (!ForEachListedRow(group.rows, [&seen](int32_t row) { ++seen[row]; })) return false;
+  }
+  for (int32_t count : seen) {
+    if (count != 1) return false;
+  }
+  return true;
+}
+static_assert(DragGroupsCoverEveryRowOnce(), "drag behaviour groups must list each row once");
+
+constexpr std::array<ConstraintDesc, kConstraintCount> WithDragBehavior(
+    std::array<ConstraintDesc, kConstraintCount> rows) {
+  for (const DragRowGroup& group : kDragGroups) {
+    int32_t codes[15] = {};
+    ParseDragCodes(group.codes, codes);
+    ForEachListedRow(group.rows, [&rows, &codes](int32_t row) {
+      for (int32_t i = 0; i < 15; ++i)
+        rows[static_cast<std::size_t>(row)].dragBehavior[i] = codes[i];
+    });
+  }
+  return rows;
+}
+
+constexpr std::array<ConstraintDesc, kConstraintCount> kConstraintData =
+    WithDragBehavior(kConstraintRows);
 
 std::array<ConstraintDesc, kConstraintCount> g_constraintTable = kConstraintData;
 

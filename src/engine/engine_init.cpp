@@ -55,6 +55,11 @@ void DestroyPictureStore() {
 void SetEngineHooks(const EngineHooks& hooks) {
   g_hooks = hooks;
 }
+
+const EngineHooks& CurrentEngineHooks() {
+  return g_hooks;
+}
+
 PagedArray* EngineStreamTable() {
   return g_streamTable;
 }

@@ -114,6 +114,10 @@ struct GObj : ObjectSpec {
   static void RemoveFromLayerRing(GObj* obj);
   static void RelinkLayerRing(GObj* obj);
   static bool IsLinked(const GObj* obj) { return obj->next != kUnlinked; }
+  // Brings an object the history had taken out back after `after` (kUnlinked:
+  // at the tail) and registers it with its parents again; 100 when that
+  // fails, and then the object stays out (undo_apply.cpp).
+  static int32_t RestoreAfterRelink(GObj* obj, ObjRef after);
 
   // Hiding (hide.cpp).
   static void SetHiddenState(GObj* obj, int32_t state, bool recordUndo);

@@ -31,6 +31,9 @@ int32_t GetCenterAnchor(GObj* obj, int32_t which, ScreenPoint* out);
 // Draws a palette colour into the current sketch's default colour slot 3.
 void PickRandomInteriorColor();
 void SetInteriorColorSeed(uint32_t seed);
+// The one pseudo-random generator of the program, on the same seed as the
+// interior colours: a value 0..32767.
+int32_t NextRandom15();
 // Restyles what the chain of new objects coincides with.
 void MarkCoincidentObjects(GObj* chain);
 // Candidates coinciding with the object, stamped with the pass.

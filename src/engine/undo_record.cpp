@@ -1,5 +1,6 @@
 #include "engine/undo_record.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/engine_context.h"
@@ -8,11 +9,13 @@
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "engine/undo_apply.h"
 
 namespace vel {
 namespace {
 
-UndoStepper g_stepper = nullptr;
+UndoStepper g_stepper = &StepUndoRedo;
+std::array<UndoKindHandler, 256> g_kindHandlers{};
 
 void PutWord(uint8_t* at, uint32_t value) {
   std::memcpy(at, &value, 4);
@@ -36,33 +39,88 @@ void DestroyListed(const uint8_t* payload, uint32_t length) {
   }
 }
 
+// Kinds whose routines belong to other libraries.
+bool IsOwnerKind(uint8_t kind) {
+  return (kind >= kUndoMergePoints && kind <= kUndoSplit) ||
+         (kind >= kUndoPlotDomain && kind <= kUndoGridForm) ||
+         (kind >= kUndoPictureState && kind <= kUndoCaptionWidth) || kind == kUndoMergeData ||
+         kind == kUndoGroupRelink;
+}
+
 void Discard(UndoRecord* record, bool redoSide) {
-  const uint8_t* at = record->bytes;
-  const uint8_t* end = record->bytes + record->capacity;
-  while (at + 4 <= end) {
-    const uint32_t header = GetWord(at);
-    const uint8_t kind = static_cast<uint8_t>(header >> 24);
-    const uint32_t length = header & 0xffffff;
-    if (kind == kUndoEnd || at + 4 + length > end) break;
-    if ((kind == kUndoCreated && redoSide) || (kind == kUndoDeleted && !redoSide)) {
-      DestroyListed(at + 4, length);
+  uint8_t* at = FirstUndoSubRecord(record);
+  uint8_t* end = record->bytes + record->capacity;
+  UndoSubRecord sub;
+  while (NextUndoSubRecord(&at, end, &sub)) {
+    if ((sub.kind == kUndoCreated && redoSide) || (sub.kind == kUndoDeleted && !redoSide)) {
+      DestroyListed(sub.payload, sub.length);
+    } else if (sub.kind == kUndoCallback) {
+      UndoCallback function = nullptr;
+      void* userData = nullptr;
+      if (ReadUndoCallback(sub, &function, &userData) && function != nullptr) {
+        function(userData, redoSide ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo, nullptr);
+      }
+    } else if (const UndoKindHandler* handler = FindUndoKindHandler(sub.kind)) {
+      if (handler->discard) handler->discard(sub, redoSide);
     }
-    at += 4 + length;
   }
   UndoRecord::Free(record);
 }
 
-void NoteCurrentChanged(Sketch* sketch, UndoRecord* before) {
+}  // namespace
+
+void SetUndoStepper(UndoStepper stepper) {
+  g_stepper = stepper != nullptr ? stepper : &StepUndoRedo;
+}
+
+void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before) {
+  if (sketch == nullptr) return;
   if (before == sketch->undoSavedMark || sketch->undoCurrent == sketch->undoSavedMark) {
     CommandSvc().MarkCommandClassDirty(4);
   }
   if (sketch == DisplayedSketch()) CommandSvc().MarkCommandClassDirty(6);
 }
 
-}  // namespace
+bool NextUndoSubRecord(uint8_t** at, uint8_t* end, UndoSubRecord* out) {
+  if (at == nullptr || *at == nullptr || end == nullptr || out == nullptr) return false;
+  if (*at > end || end - *at < 4) return false;
+  const uint32_t header = GetWord(*at);
+  const uint8_t kind = static_cast<uint8_t>(header >> 24);
+  const uint32_t length = header & 0xffffff;
+  if (kind == kUndoEnd || static_cast<uint64_t>(end - *at) - 4 < length) return false;
+  out->kind = kind;
+  out->length = length;
+  out->payload = *at + 4;
+  out->rest = *at + 4 + length;
+  out->end = end;
+  *at = out->rest;
+  return true;
+}
 
-void SetUndoStepper(UndoStepper stepper) {
-  g_stepper = stepper;
+uint8_t* FirstUndoSubRecord(UndoRecord* record) {
+  if (record == nullptr || record->bytes == nullptr || record->capacity < 4) return nullptr;
+  const uint32_t length = GetWord(record->bytes) & 0xffffff;
+  if (length > record->capacity - 4) return record->bytes + record->capacity;
+  return record->bytes + 4 + length;
+}
+
+bool RegisterUndoKind(uint8_t kind, const UndoKindHandler& handler) {
+  if (!IsOwnerKind(kind)) return false;
+  g_kindHandlers[kind] = handler;
+  return true;
+}
+
+const UndoKindHandler* FindUndoKindHandler(uint8_t kind) {
+  if (!IsOwnerKind(kind)) return nullptr;
+  const UndoKindHandler& handler = g_kindHandlers[kind];
+  return handler.apply != nullptr || handler.discard != nullptr ? &handler : nullptr;
+}
+
+bool ReadUndoCallback(const UndoSubRecord& sub, UndoCallback* function, void** userData) {
+  if (sub.kind != kUndoCallback || sub.length < kUndoCallbackPayload) return false;
+  std::memcpy(function, sub.payload, sizeof(UndoCallback));
+  std::memcpy(userData, sub.payload + sizeof(UndoCallback), sizeof(void*));
+  return true;
 }
 
 UndoRecord* UndoRecord::Create(const UndoDescriptor& descriptor, int32_t slots, int32_t payload,
@@ -175,13 +233,15 @@ void PushUndoRecord(UndoRecord* record, bool perform) {
   record->prev = before;
   record->next = nullptr;
   if (before) before->next = record;
-  if (perform && g_stepper != nullptr) {
+  if (perform) {
+    // Applied as a redo step; the stepper moves the position and marks the
+    // command classes. A step that fails stays redoable.
     sketch->undoRedo = record;
     g_stepper(false);
-  } else {
-    sketch->undoCurrent = record;
+    return;
   }
-  NoteCurrentChanged(sketch, before);
+  sketch->undoCurrent = record;
+  NoteUndoPositionChanged(sketch, before);
 }
 
 int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain) {

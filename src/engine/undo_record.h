@@ -14,14 +14,36 @@ struct Sketch;
 enum UndoKind : uint8_t {
   kUndoCreated = 1,
   kUndoDeleted = 2,
+  kUndoMergePoints = 3,
+  kUndoMergeInto = 4,
+  kUndoSplitPoint = 5,
+  kUndoSplit = 6,
   kUndoHidden = 7,
   kUndoShown = 8,
+  kUndoPlotDomain = 9,
+  kUndoPolarGrid = 10,
+  kUndoSquareGrid = 11,
+  kUndoRectGrid = 12,
+  kUndoAxisChange = 13,
+  kUndoCaptionEdit = 14,
+  kUndoCalcEdit = 15,
+  kUndoGridForm = 16,
+  kUndoStateSwap = 17,
+  kUndoPictureState = 18,
+  kUndoPictureImage = 19,
+  kUndoCaptionWidth = 20,
+  kUndoMotionSwap = 21,
+  kUndoClassStates = 22,
+  kUndoParamWords = 23,
+  kUndoParamValues = 24,
+  kUndoMergeData = 25,
+  kUndoReselect = 26,
   kUndoCallback = 27,
+  kUndoSelection = 28,
+  kUndoGroupRelink = 29,
   kUndoEnd = 30,
   kUndoHeader = 31,
   kUndoName = 32,
-  kUndoReselect = 28,
-  kUndoSelection = 0x1c,
 };
 
 inline constexpr int16_t kGenusSelectorNone = -2;
@@ -68,8 +90,63 @@ void DropRedoSteps(Sketch* sketch, uint32_t* bytesFreed);
 // Frees every step of the current sketch (the sketch is going away).
 uint32_t FreeHistory();
 
-// Applies a redo step; installed by the history's apply code.
+// Steps the history (StepUndoRedo unless a test replaces it); null puts
+// StepUndoRedo back.
 using UndoStepper = int32_t (*)(bool undo);
 void SetUndoStepper(UndoStepper stepper);
+
+// Marks the command classes after the history position moved from `before`:
+// 4 when the document's modified state changed, 6 for the displayed sketch.
+void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before);
+
+// One sub-record inside a record, with the bytes that follow it, so that a
+// routine can read the data sub-records it consumes. Lengths were checked
+// against the record's end before a view is handed out.
+struct UndoSubRecord {
+  uint8_t kind = 0;
+  uint32_t length = 0;
+  uint8_t* payload = nullptr;
+  uint8_t* rest = nullptr;  // the next sub-record
+  uint8_t* end = nullptr;   // end of the record's bytes
+};
+// The sub-record at *at (advancing *at past it); false at the end mark, at
+// the end of the bytes, or when a header claims more bytes than remain.
+bool NextUndoSubRecord(uint8_t** at, uint8_t* end, UndoSubRecord* out);
+// The first sub-record after the header (and name text, when skipName).
+uint8_t* FirstUndoSubRecord(UndoRecord* record);
+
+// Kinds whose state belongs to other libraries (merge and split, plots,
+// coordinate systems, captions, calculations, grids, pictures, group
+// relinks) are applied and discarded by routines their owners register.
+struct UndoKindHandler {
+  // 0, or the failing result that stops the step.
+  int32_t (*apply)(const UndoSubRecord& sub, bool undo) = nullptr;
+  // The step leaves the history; redoSide tells from which side.
+  void (*discard)(const UndoSubRecord& sub, bool redoSide) = nullptr;
+};
+// False for kinds the history applies itself.
+bool RegisterUndoKind(uint8_t kind, const UndoKindHandler& handler);
+const UndoKindHandler* FindUndoKindHandler(uint8_t kind);
+
+// Callback steps (kind 27): the payload holds the function and its data.
+enum UndoCallbackMessage : int32_t {
+  kUndoMessageDiscardRedo = 0,  // leaves the redo side and is freed
+  kUndoMessageDiscardUndo = 1,  // leaves the undo side and is freed
+  kUndoMessageUndo = 2,
+  kUndoMessageRedo = 3,
+  kUndoMessageDescribe = 4,  // out: UndoStepName
+};
+// The name a callback step reports for the Undo and Redo items: an item of
+// a string list.
+struct UndoStepName {
+  int32_t type = 1;
+  int32_t list = 8;
+  int32_t item = -1;  // none
+};
+// Undo and redo answer 0, or a failing result that stops the step.
+using UndoCallback = int32_t (*)(void* userData, int32_t message, void* out);
+inline constexpr uint32_t kUndoCallbackPayload = sizeof(UndoCallback) + sizeof(void*);
+// Reads a kind-27 payload; false when it is too short.
+bool ReadUndoCallback(const UndoSubRecord& sub, UndoCallback* function, void** userData);
 
 }  // namespace vel

@@ -6,12 +6,16 @@ namespace vel {
 
 struct Sketch;
 struct FrameworkDocument;
+struct TextNode;
+struct DrawContext;
 
 class ShellServices {
  public:
   virtual ~ShellServices() = default;
   // Charset row of the system's ANSI code page (3 when none).
   virtual int32_t GetUiCodePageIndex() { return 3; }
+  // The locale's decimal separator, probed at start-up.
+  virtual char16_t DecimalSeparator() { return u'.'; }
   virtual bool SetDefaultDrawingMetrics() { return true; }
   // Shows a pending status text (and stops the status timer).
   virtual void FlushPendingStatusText() {}
@@ -37,6 +41,18 @@ class ShellServices {
                                int32_t /*keepBusy*/) {
     return 0;
   }
+  // True when the user pressed a key or mouse button since the last check
+  // (kinds 4: what the timed Undo All and Redo All watch).
+  virtual bool UserInterrupted(int32_t /*kinds*/) { return false; }
+  // Repaints the pending redraw rectangle in every view of the document now.
+  virtual void FlushAllViewRedraws(FrameworkDocument* /*document*/) {}
+  // About-box text blocks 0..5 as formatted text nodes (null when none);
+  // drawing places a block at its position (-32767: first drawing) and
+  // reports its height.
+  virtual TextNode* BuildAboutTextNode(int32_t /*block*/) { return nullptr; }
+  virtual void DrawAboutTextNode(TextNode* /*node*/, DrawContext* /*dc*/, int32_t /*windowHeight*/,
+                                 int32_t* /*position*/, int32_t* /*height*/) {}
+  virtual void FreeAboutTextNode(TextNode* /*node*/) {}
 };
 
 ShellServices& ShellSvc();

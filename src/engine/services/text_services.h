@@ -9,6 +9,18 @@ struct GObj;
 struct DrawContext;
 struct ShortRect;
 struct TextStyle;
+struct TextNode;
+
+// How ParseTextTemplate reports to its caller while it builds a tree.
+struct TextTemplateContext {
+  // Turns a "%" key (without the "%") into a node: 0 with *out set, or with
+  // *out null to build the key's own content; 2 out of memory, 3 unknown key.
+  int32_t (*substitute)(void* data, const char16_t* key, int32_t length, TextNode** out) = nullptr;
+  // Told of every node the template creates, once it is complete, in
+  // template order.
+  void (*nodeCreated)(void* data, TextNode* node, int32_t type) = nullptr;
+  void* data = nullptr;
+};
 
 class TextServices {
  public:
@@ -40,6 +52,50 @@ class TextServices {
   virtual bool GetEditorRect(Sketch* /*sketch*/, ShortRect* /*out*/) { return false; }
   // Frees the in-place text editor state of a sketch being destroyed.
   virtual void ReleaseInPlaceEditor(Sketch* /*sketch*/) {}
+
+  // Fields of string templates. Each writes at most capacity - 1 characters
+  // and a terminator and returns the number written.
+  virtual int32_t GetGenusName(int32_t /*genus*/, int32_t /*form*/, int32_t /*variant*/,
+                               char16_t* out, int32_t capacity) {
+    if (out != nullptr && capacity > 0) out[0] = 0;
+    return 0;
+  }
+  virtual int32_t FormatGenusAndLabel(GObj* /*obj*/, int32_t /*flags*/, int32_t /*subIndex*/,
+                                      char16_t* out, int32_t capacity) {
+    if (out != nullptr && capacity > 0) out[0] = 0;
+    return 0;
+  }
+  virtual int32_t GetLabelText(GObj* /*obj*/, int32_t /*level*/, char16_t* out, int32_t capacity) {
+    if (out != nullptr && capacity > 0) out[0] = 0;
+    return 0;
+  }
+
+  // Formatted-text nodes (types: 0 group, 7 text run, 11 symbol, 13 empty,
+  // 15 choice). A new node is appended under the parent when one is given;
+  // null when memory runs out.
+  virtual TextNode* CreateTextNode(int32_t /*type*/, TextNode* /*parent*/, int32_t /*extra*/) {
+    return nullptr;
+  }
+  virtual void FreeTextNode(TextNode* /*node*/) {}
+  virtual TextNode* ParentTextNode(TextNode* /*node*/) { return nullptr; }
+  virtual void AppendTextNode(TextNode* /*parent*/, TextNode* /*child*/) {}
+  // A symbol node in the current text style (112 pi).
+  virtual TextNode* NewSymbolNode(int32_t /*code*/) { return nullptr; }
+  // Replaces a run's text and marks it for layout.
+  virtual void SetRunText(TextNode* /*run*/, const char16_t* /*text*/, int32_t /*length*/) {}
+  // Like the template fields above; 0 for a node that is not a run.
+  virtual int32_t GetRunText(TextNode* /*run*/, char16_t* out, int32_t capacity) {
+    if (out != nullptr && capacity > 0) out[0] = 0;
+    return 0;
+  }
+  virtual int32_t ChoiceAlternative(TextNode* /*choice*/) { return 0; }
+  virtual void SelectChoiceAlternative(TextNode* /*choice*/, int32_t /*alternative*/) {}
+  // 0 ok, 1 tolerated, 2 out of memory, 3 syntax error or unknown key.
+  virtual int32_t ParseTextTemplate(const TextTemplateContext& /*context*/, TextNode** out,
+                                    const char16_t* /*text*/) {
+    if (out != nullptr) *out = nullptr;
+    return 2;
+  }
 };
 
 TextServices& TextSvc();

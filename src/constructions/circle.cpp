@@ -1,0 +1,270 @@
+#include "constructions/circle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "constructions/class_access.h"
+#include "constructions/point.h"
+#include "constructions/straight.h"
+#include "constructions/style_metrics.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/path_class.h"
+#include "engine/screen_tests.h"
+#include "engine/services/document_services.h"
+#include "engine/shared_slots.h"
+#include "engine/sketch.h"
+#include "engine/transfer_context.h"
+
+namespace vel {
+namespace {
+
+// Free state: cx, cy, radius.
+constexpr int32_t kCircleStateBytes = 24;
+constexpr int32_t kCircleStateOffset = static_cast<int32_t>(sizeof(GObj));
+
+int16_t Saturate16(int32_t v) {
+  return static_cast<int16_t>(std::clamp(v, -32768, 32767));
+}
+
+bool EnoughParents(GObj* obj, int32_t count) {
+  if (ParentCount(obj) >= count) return true;
+  obj->defined = 0;
+  return false;
+}
+
+bool ReadPointParent(const GObj* parent, PointD* p) {
+  if (parent == nullptr || parent->classIndex != kClassPoint) return false;
+  *p = PointD{AsPoint(parent)->x, AsPoint(parent)->y};
+  return true;
+}
+
+// A length typed in the sketch's length unit, in pixels.
+double SketchUnitsToPixels(double value) {
+  const Sketch* sketch = CurrentSketch();
+  const int32_t unit = sketch != nullptr ? sketch->defaults.lengthUnit
+                                         : DocumentSvc().CurrentSketchDefaults().lengthUnit;
+  const auto& factors = DocumentSvc().Preferences().unitFactors;
+  if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return value;
+  const double factor = factors[static_cast<size_t>(unit)];
+  if (!(factor > 0.0) || !std::isfinite(factor)) return value;
+  return value * factor;
+}
+
+void SetCircle(GObj* obj, double cx, double cy, double radius) {
+  Circle* c = AsCircle(obj);
+  c->cx = cx;
+  c->cy = cy;
+  c->radius = radius;
+  Circle::UpdateScreenGeometry(obj);
+}
+
+}  // namespace
+
+bool HasCircleLayout(const GObj* obj) {
+  return obj != nullptr &&
+         (obj->classIndex == kClassCircle || obj->classIndex == kClassCircleInterior) &&
+         obj->allocatedSize >= sizeof(Circle);
+}
+
+bool GetCircleRecord(const GObj* obj, CircleRecord* out) {
+  if (obj == nullptr || out == nullptr) return false;
+  if (HasCircleLayout(obj)) {
+    const Circle* c = AsCircle(obj);
+    *out = CircleRecord{};
+    out->cx = c->cx;
+    out->cy = c->cy;
+    out->r = c->radius;
+    return true;
+  }
+  if ((obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) &&
+      Access().arcRecord != nullptr) {
+    return Access().arcRecord(obj, out);
+  }
+  return false;
+}
+
+void Circle::UpdateScreenGeometry(GObj* obj) {
+  Circle* c = AsCircle(obj);
+  // Nothing can be drawn of a circle beyond the doubles.
+  if (!std::isfinite(c->cx) || !std::isfinite(c->cy) || !std::isfinite(c->radius)) {
+    obj->defined = 0;
+    return;
+  }
+  c->screenX = ToScreenCoordinate(c->cx);
+  c->screenY = ToScreenCoordinate(c->cy);
+  c->screenRadius = ToScreenCoordinate(c->radius);
+  const int32_t r = c->screenRadius;
+  obj->screenRect = ShortRect{Saturate16(c->screenX - r), Saturate16(c->screenY - r),
+                              Saturate16(c->screenX + r), Saturate16(c->screenY + r)};
+}
+
+int32_t HitTestCircleOutline(int32_t lineWidth, ScreenPoint p, ScreenPoint centre, int32_t radius) {
+  const int64_t k = GetHitRadius();
+  const int64_t a = (lineWidth + 1) / 2;
+  // A circle smaller than the band is hit right up to its centre.
+  const int64_t inner = std::max<int64_t>(radius - a - k, 0);
+  const int64_t outer = radius + k + a;
+  const int64_t dx = int64_t{p.x} - centre.x;
+  const int64_t dy = int64_t{p.y} - centre.y;
+  const int64_t d2 = dx * dx + dy * dy;
+  return inner * inner <= d2 && d2 <= outer * outer ? 1 : 0;
+}
+
+int32_t CircleRectHitTest(const ShortRect& rect, ScreenPoint centre, int32_t radius,
+                          int32_t outline) {
+  if (rect.IsEmpty()) return 0;
+  const int64_t r = radius;
+  const int64_t r2 = r * r;
+  auto cornerDistance2 = [&](int32_t x, int32_t y) {
+    const int64_t dx = int64_t{x} - centre.x;
+    const int64_t dy = int64_t{y} - centre.y;
+    return dx * dx + dy * dy;
+  };
+  bool meets;
+  if (centre.x < rect.left || centre.x > rect.right) {
+    const int32_t x = centre.x < rect.left ? rect.left : rect.right;
+    if (centre.y < rect.top) {
+      meets = cornerDistance2(x, rect.top) < r2;
+    } else if (centre.y > rect.bottom) {
+      meets = cornerDistance2(x, rect.bottom) < r2;
+    } else {
+      meets = std::abs(int64_t{x} - centre.x) < r;
+    }
+  } else if (centre.y < rect.top) {
+    meets = int64_t{rect.top} - centre.y < r;
+  } else if (centre.y > rect.bottom) {
+    meets = int64_t{centre.y} - rect.bottom < r;
+  } else {
+    meets = true;
+  }
+  if (!meets) return 0;
+  if (outline && cornerDistance2(rect.left, rect.top) <= r2 &&
+      cornerDistance2(rect.right, rect.top) <= r2 &&
+      cornerDistance2(rect.left, rect.bottom) <= r2 &&
+      cornerDistance2(rect.right, rect.bottom) <= r2) {
+    return 0;  // wholly inside: the outline is not touched
+  }
+  return 1;
+}
+
+int32_t Circle::HitTest(ScreenPoint p, GObj* obj) {
+  if (!HasCircleLayout(obj)) return 0;
+  const auto w = static_cast<int32_t>(std::ceil(LineMetrics(obj->lineWidth).penWidth));
+  const Circle* c = AsCircle(obj);
+  return HitTestCircleOutline(w, p, ScreenPoint{c->screenX, c->screenY}, c->screenRadius);
+}
+
+int32_t CircleInterior::HitTest(ScreenPoint p, GObj* obj) {
+  if (!HasCircleLayout(obj)) return 0;
+  const Circle* c = AsCircle(obj);
+  const int64_t dx = int64_t{p.x} - c->screenX;
+  const int64_t dy = int64_t{p.y} - c->screenY;
+  const int64_t r = c->screenRadius;
+  return dx * dx + dy * dy < r * r ? 1 : 0;
+}
+
+int32_t Circle::HitTestRect(const ShortRect* rect, GObj* obj) {
+  if (rect == nullptr || !HasCircleLayout(obj)) return 0;
+  const Circle* c = AsCircle(obj);
+  return CircleRectHitTest(*rect, ScreenPoint{c->screenX, c->screenY}, c->screenRadius,
+                           obj->classIndex == kClassCircle ? 1 : 0);
+}
+
+Status Circle::TransferState(TransferContext* context) {
+  if (context == nullptr) return kStatusMalformed;
+  Status status = kStatusOk;
+  if (CheckTransferSize(context, kCircleStateBytes, kCircleStateBytes, &status)) return status;
+  status = WorstStatus(status, TransferObjectState(context, kCircleStateOffset, kCircleStateBytes,
+                                                   kCircleStateBytes, CopyDoublesConverter));
+  if (context->op == kTransferSize || IsFailure(status)) return status;
+  for (const TransferEndpoint* end : {&context->destination, &context->source}) {
+    // A swap changes the object on either side; a copy only its destination.
+    if (end == &context->source && context->op != kTransferSwap) continue;
+    if (end->kind != kEndpointObject) continue;
+    GObj* obj = EndpointObject(*end);
+    if (HasCircleLayout(obj)) UpdateScreenGeometry(obj);
+  }
+  return status;
+}
+
+int32_t Circle::ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map) {
+  if (map == nullptr || !HasCircleLayout(source) || !HasCircleLayout(destination)) return 0;
+  const Circle* from = AsCircle(source);
+  const double centre[2] = {from->cx, from->cy};
+  double mapped[2] = {};
+  double radius = from->radius;
+  double mappedRadius = radius;
+  const int32_t result = map(centre, mapped, 1, argument);
+  map(&radius, &mappedRadius, 0, argument);
+  SetCircle(destination, mapped[0], mapped[1], std::fabs(mappedRadius));
+  return result;
+}
+
+void EvaluateCircleCenterPoint(GObj* obj, GObj** parents) {
+  PointD c{};
+  PointD p{};
+  if (!EnoughParents(obj, 2) || !ReadPointParent(parents[0], &c) ||
+      !ReadPointParent(parents[1], &p) || PointsEqual(c, p)) {
+    obj->defined = 0;
+    return;
+  }
+  SetCircle(obj, c.x, c.y, std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y)));
+}
+
+void EvaluateCircleCenterRadius(GObj* obj, GObj** parents) {
+  PointD c{};
+  if (!EnoughParents(obj, 2) || !ReadPointParent(parents[0], &c)) {
+    obj->defined = 0;
+    return;
+  }
+  const GObj* second = parents[1];
+  double radius = 0.0;
+  if (HasStraightLayout(second)) {
+    const LineGeometry& line = AsStraight(second)->line;
+    radius = std::sqrt(line.dx * line.dx + line.dy * line.dy);
+  } else {
+    double value = 0.0;
+    // NaN fails the comparison as well.
+    if (second == nullptr || !second->defined || !ReadObjectValue(second, &value) ||
+        !std::isfinite(value) || !(value > 0.0)) {
+      obj->defined = 0;
+      return;
+    }
+    radius = SketchUnitsToPixels(value);
+  }
+  SetCircle(obj, c.x, c.y, radius);
+}
+
+void EvaluateCircleInterior(GObj* obj, GObj** parents) {
+  if (!EnoughParents(obj, 1) || !HasCircleLayout(parents[0])) {
+    obj->defined = 0;
+    return;
+  }
+  const Circle* from = AsCircle(parents[0]);
+  SetCircle(obj, from->cx, from->cy, from->radius);
+}
+
+void InstallCircleClasses() {
+  for (int32_t id : {kClassCircle, kClassCircleInterior}) {
+    GObjClass* cls = MutableClass(id);
+    const bool outline = id == kClassCircle;
+    cls->instanceSize = sizeof(Circle);
+    cls->HitTest = outline ? &Circle::HitTest : &CircleInterior::HitTest;
+    cls->HitTestRect = &Circle::HitTestRect;
+    cls->TransferState = &Circle::TransferState;
+    cls->CreateShadowCopy = outline ? &CreateShadowCopy : nullptr;
+    cls->ApplyPointMap = &Circle::ApplyPointMap;
+    cls->NeedsLabelUpdate = &ClassSlotTrue;
+    cls->DefaultOpacity = outline ? &DefaultOpacityOne : &InteriorDefaultOpacity;
+    cls->GetStyleAttributes = outline ? &StraightStyleAttributes : &InteriorStyleAttributes;
+    cls->GetDefaultColorSlot = outline ? &ColorSlotCurve : &ColorSlotInterior;
+    cls->GetAnchorPoint = &GetPathAnchorPoint;
+  }
+  MutableConstraint(kRowCircleCenterPoint)->Evaluate = &EvaluateCircleCenterPoint;
+  MutableConstraint(kRowCircleCenterRadius)->Evaluate = &EvaluateCircleCenterRadius;
+  MutableConstraint(kRowCircleInterior)->Evaluate = &EvaluateCircleInterior;
+  InstallCirclePathRow();
+}
+
+}  // namespace vel

@@ -1,0 +1,73 @@
+#pragma once
+// Circles (class 3) and the discs that belong to them (class 5): a centre,
+// a radius and their rounded screen copies.
+#include <cstdint>
+
+#include "engine/class_table.h"
+#include "engine/gobj.h"
+#include "engine/intersections.h"
+#include "engine/short_rect.h"
+#include "engine/status.h"
+
+namespace vel {
+
+struct TransferContext;
+struct OutputRecord;
+
+enum CircleRow : int32_t {
+  kRowCircleCenterPoint = 3,
+  kRowCircleCenterRadius = 4,
+  kRowCircleInterior = 10,
+};
+
+struct Circle : GObj {
+  double cx;
+  double cy;
+  double radius;
+  int16_t screenX;
+  int16_t screenY;
+  int16_t screenRadius;
+
+  static void UpdateScreenGeometry(GObj* obj);
+  static int32_t HitTest(ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static Status TransferState(TransferContext* context);
+  static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
+};
+
+struct CircleInterior {
+  static int32_t HitTest(ScreenPoint p, GObj* obj);
+};
+
+inline Circle* AsCircle(GObj* obj) {
+  return static_cast<Circle*>(obj);
+}
+inline const Circle* AsCircle(const GObj* obj) {
+  return static_cast<const Circle*>(obj);
+}
+
+// Circles and circle interiors share the record.
+bool HasCircleLayout(const GObj* obj);
+
+// A circle, circle interior or arc as the intersection routines read it;
+// false for other objects (and for arcs until their class is installed).
+bool GetCircleRecord(const GObj* obj, CircleRecord* out);
+
+// Outline hit with line width w: within the pick radius plus half the
+// width on either side of the screen radius R about the screen centre S.
+int32_t HitTestCircleOutline(int32_t lineWidth, ScreenPoint p, ScreenPoint centre, int32_t radius);
+// Marquee test of an open disc; with outline, a marquee that lies wholly
+// inside the disc misses.
+int32_t CircleRectHitTest(const ShortRect& rect, ScreenPoint centre, int32_t radius,
+                          int32_t outline);
+
+// Evaluators.
+void EvaluateCircleCenterPoint(GObj* obj, GObj** parents);
+void EvaluateCircleCenterRadius(GObj* obj, GObj** parents);
+void EvaluateCircleInterior(GObj* obj, GObj** parents);
+
+// Class slots of both classes, evaluators and path row 5.
+void InstallCircleClasses();
+void InstallCirclePathRow();
+
+}  // namespace vel

@@ -1,0 +1,46 @@
+#pragma once
+// What points, straights and circles need to know of classes that live
+// elsewhere (values, coordinate systems, axes, polygons, arcs, iterated
+// images) or of the view. Those classes install their readers at start-up;
+// until then each reader answers "not available" and the construction that
+// needs it stays undefined.
+#include <cstdint>
+
+#include "engine/class_table.h"
+#include "engine/gobj.h"
+#include "engine/intersections.h"
+#include "engine/short_rect.h"
+
+namespace vel {
+
+struct ClassAccess {
+  // The value of a value object (measurement, calculation, parameter);
+  // false when the object has none.
+  bool (*readValue)(const GObj* obj, double* value) = nullptr;
+  // A coordinate system's origin and its horizontal and vertical unit
+  // lengths in pixels.
+  bool (*coordSystemFrame)(const GObj* system, PointD* origin, double* unitX,
+                           double* unitY) = nullptr;
+  // An axis' origin, unit length in pixels and whether it is horizontal.
+  bool (*axisFrame)(const GObj* axis, PointD* origin, double* unitLength,
+                    int32_t* horizontal) = nullptr;
+  // The four tick-label margins (left, top, right, bottom) of an axis.
+  bool (*axisLabelMargins)(const GObj* axis, int16_t margins[4]) = nullptr;
+  // A polygon's vertices and screen rectangle.
+  bool (*polygonView)(const GObj* polygon, PolygonView* out) = nullptr;
+  // An arc as the intersection routines read it.
+  bool (*arcRecord)(const GObj* arc, CircleRecord* out) = nullptr;
+  // The terminal point of an iterated image and whether it is defined.
+  bool (*iterationTerminal)(const GObj* image, int32_t* defined, PointD* point) = nullptr;
+  // Whether a construction tool is still placing the object.
+  bool (*underConstruction)(const GObj* obj) = nullptr;
+};
+
+const ClassAccess& Access();
+void SetClassAccess(const ClassAccess& access);
+
+// Convenience forms that answer false when no reader is installed.
+bool ReadObjectValue(const GObj* obj, double* value);
+bool IsUnderConstruction(const GObj* obj);
+
+}  // namespace vel

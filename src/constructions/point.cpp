@@ -1,0 +1,348 @@
+#include "constructions/point.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "constructions/class_access.h"
+#include "constructions/straight.h"
+#include "constructions/style_metrics.h"
+#include "engine/constraint_table.h"
+#include "engine/construction_hooks.h"
+#include "engine/engine_context.h"
+#include "engine/font_styles.h"
+#include "engine/path_class.h"
+#include "engine/screen_tests.h"
+#include "engine/services/document_services.h"
+#include "engine/services/sketch_defaults.h"
+#include "engine/services/text_services.h"
+#include "engine/shared_slots.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/transfer_context.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kPointStateBytes = 16;
+constexpr int32_t kPointStateOffset = static_cast<int32_t>(sizeof(GObj));
+constexpr uint32_t kPointStyleAttributes = 19;
+constexpr uint32_t kDynamicColorPointAttributes = 17;
+
+// Sentences of string list 12 for points placed by a value.
+constexpr int32_t kSentenceOutsideDomain = 0x10;
+constexpr int32_t kSentencePathUndefined = 0x11;
+constexpr int32_t kSentenceValueUndefined = 0x12;
+
+// The first `need` words of the object's parameter block, or null.
+uint32_t* ParamWords(const GObj* obj, uint32_t need) {
+  uint32_t count = 0;
+  uint32_t* items = SketchHeap::GetBlockData(obj->params, &count);
+  return items != nullptr && count >= need ? items : nullptr;
+}
+
+bool PositionOf(const GObj* obj, PointD* p) {
+  if (obj == nullptr || obj->classIndex != kClassPoint) return false;
+  *p = PointD{AsPoint(obj)->x, AsPoint(obj)->y};
+  return true;
+}
+
+// A point on a path: project (x, y) onto the path, keep the projection and
+// store its parameter.
+void ProjectOntoPath(GObj* obj, GObj* path) {
+  const PathClass* row = PathClassOf(path);
+  if (row == nullptr || row->NearestPoint == nullptr) return;
+  Point* point = AsPoint(obj);
+  PointD nearest{point->x, point->y};
+  double t = 0.0;
+  uint32_t buffer[4] = {};
+  row->NearestPoint(path, PointD{point->x, point->y}, &nearest, &t, buffer);
+  point->x = nearest.x;
+  point->y = nearest.y;
+  const auto words = static_cast<uint32_t>(std::clamp(row->paramBlockWords, 0, 4));
+  if (uint32_t* stored = ParamWords(obj, words)) std::copy(buffer, buffer + words, stored);
+}
+
+// Unit distance along the x axis (alongX) or up the y axis from origin o;
+// the point is put back onto its axis on the positive side.
+double FollowUnitAxis(Point* point, PointD o, bool alongX) {
+  double u = alongX ? point->x - o.x : o.y - point->y;
+  if (!(u >= kMinimumUnitDistance)) u = kMinimumUnitDistance;  // NaN too
+  if (alongX) {
+    point->x = o.x + u;
+    point->y = o.y;
+  } else {
+    point->x = o.x;
+    point->y = o.y - u;
+  }
+  return u;
+}
+
+TextStyle ResolveStyle(const TextStyle& slot, const TextStyle& style) {
+  const TextStyle fallback = DefaultTextStyle();
+  int16_t TextStyle::*const fields[] = {
+      &TextStyle::font,      &TextStyle::size,       &TextStyle::weight,   &TextStyle::slant,
+      &TextStyle::underline, &TextStyle::decoration, &TextStyle::width,    &TextStyle::red,
+      &TextStyle::green,     &TextStyle::blue,       &TextStyle::sizeSteps};
+  TextStyle out = slot;
+  for (auto field : fields) {
+    // Zero inherits: the given attribute, else the slot's, else the default.
+    if (style.*field != 0) {
+      out.*field = style.*field;
+    } else if (out.*field == 0) {
+      out.*field = fallback.*field;
+    }
+  }
+  out.decoration = 1;  // the slot is set
+  return out;
+}
+
+bool ConfirmIntersection(const GObj* candidate, int32_t row, HeapHandle parents) {
+  const GObj* first = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, 0)));
+  const GObj* second = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, 1)));
+  return first != nullptr && second != nullptr &&
+         MatchesIntersection(row, second, candidate, first);
+}
+
+int32_t UndefinedSentence(const GObj* point) {
+  return Point::PathParameterStatus(point);
+}
+
+}  // namespace
+
+void Point::UpdateScreenPosition(GObj* obj) {
+  Point* point = AsPoint(obj);
+  // NaN has no place on the screen; infinities clamp to the screen limit.
+  if (std::isnan(point->x) || std::isnan(point->y)) {
+    obj->defined = 0;
+    return;
+  }
+  const int16_t px = ToScreenCoordinate(point->x);
+  const int16_t py = ToScreenCoordinate(point->y);
+  obj->screenRect = ShortRect{px, py, px, py};
+}
+
+void Point::MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool updateLabel,
+                   double x, double y) {
+  if (obj == nullptr || obj->classIndex != kClassPoint) return;
+  Point* point = AsPoint(obj);
+  point->x = x;
+  point->y = y;
+  obj->defined = defined;
+  const ConstraintDesc* desc = GetConstraint(obj->row);
+  if (obj->row == kRowPointOnPath) {
+    GObj* path = ParentAt(obj, 0);
+    const PathClass* row = PathClassOf(path);
+    if (path == nullptr || !path->defined || row == nullptr) {
+      obj->defined = 0;
+    } else if (pathParameter != nullptr) {
+      const auto words = static_cast<uint32_t>(std::clamp(row->paramBlockWords, 0, 4));
+      uint32_t* stored = ParamWords(obj, words);
+      if (stored != nullptr && row->EncodeParameter != nullptr) {
+        row->EncodeParameter(path, *pathParameter, stored);
+      }
+    } else if (obj->defined) {
+      ProjectOntoPath(obj, path);
+    }
+  } else if (desc != nullptr && (desc->rowFlags & kRowFreeParameter) != 0) {
+    UpdateParameterFromPosition(obj);
+  }
+  if (!obj->defined) return;
+  UpdateScreenPosition(obj);
+  if (updateLabel && obj->label.shown) TextSvc().RefreshLabel(obj);
+}
+
+void Point::UpdateParameterFromPosition(GObj* obj) {
+  if (obj == nullptr || obj->classIndex != kClassPoint) return;
+  Point* point = AsPoint(obj);
+  GObj* parent = ParentAt(obj, 0);
+  PointD origin{};
+  bool alongX = true;
+  switch (obj->row) {
+    case kRowPointOnPath:
+      if (parent != nullptr) ProjectOntoPath(obj, parent);
+      return;
+    case kRowUnitPointX:
+    case kRowUnitPointY:
+      if (!PositionOf(parent, &origin)) return;
+      alongX = obj->row == kRowUnitPointX;
+      break;
+    case kRowUnitPointRect:
+      // O is the origin of the parent unit point; this point lies on the
+      // other axis.
+      if (parent == nullptr || !PositionOf(ParentAt(parent, 0), &origin)) return;
+      alongX = parent->row == kRowUnitPointY;
+      break;
+    case kRowUnitPointRect2: {
+      double unit = 0.0;
+      int32_t horizontal = 0;
+      if (parent == nullptr || Access().axisFrame == nullptr ||
+          !Access().axisFrame(parent, &origin, &unit, &horizontal)) {
+        return;
+      }
+      alongX = horizontal == 0;
+      break;
+    }
+    default:
+      return;
+  }
+  const double u = FollowUnitAxis(point, origin, alongX);
+  if (uint32_t* stored = ParamWords(obj, 2)) StoreParameterDouble(stored, u);
+}
+
+GObj* Point::FindOtherEndpoint(GObj* obj) {
+  if (obj == nullptr || obj->row != kRowFree) return nullptr;
+  GObj* found = nullptr;
+  uint32_t count = 0;
+  SketchHeap::GetBlockData(obj->dependents, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    GObj* dependent = ObjectAt(
+        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    if (dependent == nullptr || !dependent->defined || dependent->hidden != 0) continue;
+    if (dependent->row != kRowSegment && dependent->row != kRowLine && dependent->row != kRowRay) {
+      continue;
+    }
+    GObj* a = ParentAt(dependent, 0);
+    GObj* other = a == obj ? ParentAt(dependent, 1) : a;
+    if (other == nullptr) continue;
+    if (found != nullptr && found != other) return nullptr;
+    found = other;
+  }
+  return found;
+}
+
+int32_t Point::PathParameterStatus(const GObj* obj) {
+  if (obj == nullptr) return kSentencePathUndefined;
+  double v = 0.0;
+  GObj* path = nullptr;
+  if (obj->row == kRowPointAtValue) {
+    const GObj* value = ParentAt(obj, 0);
+    if (value == nullptr || !value->defined || !ReadObjectValue(value, &v) || !std::isfinite(v)) {
+      return kSentenceValueUndefined;
+    }
+    path = ParentAt(obj, 1);
+  } else {
+    const uint32_t* stored = ParamWords(obj, 2);
+    if (stored != nullptr) v = LoadParameterDouble(stored);
+    path = ParentAt(obj, 0);
+  }
+  const PathClass* row = PathClassOf(path);
+  if (row == nullptr || row->PointAtNormalized == nullptr) return kSentencePathUndefined;
+  int32_t status = kPathPointUndefined;
+  PointD p{};
+  row->PointAtNormalized(path, &v, &status, &p);
+  return status == kPathPointOutside ? kSentenceOutsideDomain : kSentencePathUndefined;
+}
+
+int32_t Point::HitTest(ScreenPoint p, GObj* obj) {
+  if (obj == nullptr) return 0;
+  const PointStyleMetrics& m = PointMetrics(obj->pointStyle);
+  const double h = m.outlineWidth / 2.0 + m.radius + GetHitRadius() + 1;
+  const double dx = p.x - obj->screenRect.left;
+  const double dy = p.y - obj->screenRect.top;
+  return dx * dx + dy * dy <= h * h ? 1 : 0;
+}
+
+int32_t Point::HitTestRect(const ShortRect* rect, GObj* obj) {
+  if (rect == nullptr || obj == nullptr || obj->classIndex != kClassPoint) return 0;
+  const double r = PointMetrics(obj->pointStyle).radius;
+  const Point* point = AsPoint(obj);
+  if (std::isnan(point->x) || std::isnan(point->y)) return 0;
+  auto edge = [](double v) {
+    return static_cast<int16_t>(std::clamp(v, -kScreenCoordinateLimit, kScreenCoordinateLimit));
+  };
+  const ShortRect box{edge(std::floor(point->x - r)), edge(std::floor(point->y - r)),
+                      edge(std::ceil(point->x + r)), edge(std::ceil(point->y + r))};
+  return ShortRect::Overlaps(box, *rect);
+}
+
+Status Point::TransferState(TransferContext* context) {
+  if (context == nullptr) return kStatusMalformed;
+  Status status = kStatusOk;
+  if (CheckTransferSize(context, kPointStateBytes, kPointStateBytes, &status)) return status;
+  status = WorstStatus(status, TransferObjectState(context, kPointStateOffset, kPointStateBytes,
+                                                   kPointStateBytes, CopyDoublesConverter));
+  if (context->op == kTransferSize || IsFailure(status)) return status;
+  for (const TransferEndpoint* end : {&context->destination, &context->source}) {
+    // A swap changes the object on either side; a copy only its destination.
+    if (end == &context->source && context->op != kTransferSwap) continue;
+    if (end->kind != kEndpointObject) continue;
+    GObj* obj = EndpointObject(*end);
+    if (obj != nullptr && obj->classIndex == kClassPoint) UpdateScreenPosition(obj);
+  }
+  return status;
+}
+
+void Point::CopyComputedState(const GObj* source, GObj* destination) {
+  if (source == nullptr || destination == nullptr) return;
+  destination->defined = source->defined;
+  if (source->defined != 1) return;
+  AsPoint(destination)->x = AsPoint(source)->x;
+  AsPoint(destination)->y = AsPoint(source)->y;
+}
+
+int32_t Point::ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map) {
+  if (map == nullptr || source == nullptr || destination == nullptr) return 0;
+  const double from[2] = {AsPoint(source)->x, AsPoint(source)->y};
+  double to[2] = {from[0], from[1]};
+  const int32_t result = map(from, to, 1, argument);
+  AsPoint(destination)->x = to[0];
+  AsPoint(destination)->y = to[1];
+  const ConstraintDesc* desc = GetConstraint(destination->row);
+  if (desc != nullptr && (desc->rowFlags & kRowFreeParameter) != 0) {
+    UpdateParameterFromPosition(destination);
+  }
+  if (destination->defined) UpdateScreenPosition(destination);
+  return result;
+}
+
+uint32_t Point::GetStyleAttributes(GObj* obj) {
+  return obj != nullptr && obj->row == kRowDynamicColor ? kDynamicColorPointAttributes
+                                                        : kPointStyleAttributes;
+}
+
+int32_t Point::GetDefaultColorSlot(GObj*) {
+  return 0;
+}
+
+void GetTextStyle(TextStyle* style, int32_t kind) {
+  if (style == nullptr || kind < 0 || kind >= kTextCategoryCount) return;
+  const Sketch* sketch = CurrentSketch();
+  const SketchDefaults& table =
+      sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
+  *style = table.textStyles[static_cast<size_t>(kind)];
+}
+
+void SetDefaultTextStyle(int32_t kind, const TextStyle& style, SketchDefaults* application) {
+  if (kind < 0 || kind >= kTextCategoryCount) return;
+  const auto k = static_cast<size_t>(kind);
+  if (Sketch* sketch = CurrentSketch()) {
+    sketch->defaults.textStyles[k] = ResolveStyle(sketch->defaults.textStyles[k], style);
+  }
+  if (application != nullptr) {
+    application->textStyles[k] = ResolveStyle(application->textStyles[k], style);
+  }
+}
+
+void InstallPointClass() {
+  GObjClass* cls = MutableClass(kClassPoint);
+  cls->instanceSize = sizeof(Point);
+  cls->HitTest = &Point::HitTest;
+  cls->HitTestRect = &Point::HitTestRect;
+  cls->TransferState = &Point::TransferState;
+  cls->CreateShadowCopy = &CreateShadowCopy;
+  cls->CopyComputedState = &Point::CopyComputedState;
+  cls->ApplyPointMap = &Point::ApplyPointMap;
+  cls->NeedsLabelUpdate = &ClassSlotTrue;
+  cls->DefaultOpacity = &DefaultOpacityOne;
+  cls->GetStyleAttributes = &Point::GetStyleAttributes;
+  cls->GetDefaultColorSlot = &Point::GetDefaultColorSlot;
+  cls->GetAnchorPoint = &GetCenterAnchor;
+  InstallPointEvaluators();
+
+  ConstructionHooks hooks = Hooks();
+  hooks.confirmIntersection = &ConfirmIntersection;
+  hooks.pointUndefinedSentence = &UndefinedSentence;
+  SetConstructionHooks(hooks);
+}
+
+}  // namespace vel

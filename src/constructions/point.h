@@ -1,0 +1,106 @@
+#pragma once
+// Points (class 1): free points, midpoints, intersections, points on paths,
+// unit points, plotted points and points placed by a value share one record
+// and one class row; the constraint row's evaluator places them.
+#include <cstdint>
+
+#include "engine/class_table.h"
+#include "engine/gobj.h"
+#include "engine/short_rect.h"
+#include "engine/status.h"
+#include "engine/text_style.h"
+
+namespace vel {
+
+struct TransferContext;
+struct SketchDefaults;
+
+enum PointRow : int32_t {
+  kRowIntersectStraights = 9,
+  kRowIntersectLineCircle1 = 11,
+  kRowIntersectLineCircle2 = 12,
+  kRowIntersectCircles1 = 13,
+  kRowIntersectCircles2 = 14,
+  kRowIterationTerminalPoint = 19,
+  kRowUnitPointX = 60,
+  kRowUnitPointY = 61,
+  kRowUnitPointSquare = 62,
+  kRowUnitPointRect = 63,
+  kRowUnitPointSquare2 = 64,
+  kRowUnitPointRect2 = 65,
+  kRowPlotFixedXY = 77,
+  kRowPlotPolar = 84,
+  kRowDynamicColor = 89,
+  kRowFirstBoundaryIntersection = 107,
+  kRowPointAtValue = 110,
+  kRowPointAtFixedValue = 111,
+};
+
+// Unit points keep at least this distance from their origin.
+inline constexpr double kMinimumUnitDistance = 0.1;
+
+struct Point : GObj {
+  double x;
+  double y;
+
+  // Rounds the position into the degenerate screen rectangle (px, py, px, py).
+  static void UpdateScreenPosition(GObj* obj);
+  // The one entry by which other code places a point. pathParameter (or
+  // null) is the parameter along the path of a point on a path.
+  static void MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool updateLabel,
+                     double x, double y);
+  // Derives the stored parameter of a point whose parameter follows its
+  // position (points on paths, unit points).
+  static void UpdateParameterFromPosition(GObj* obj);
+  // For a free point: the other end of every shown straight through it,
+  // when they all agree; null otherwise.
+  static GObj* FindOtherEndpoint(GObj* obj);
+  // Sentence of the undefined-object message of points placed by a value.
+  static int32_t PathParameterStatus(const GObj* obj);
+
+  static int32_t HitTest(ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static Status TransferState(TransferContext* context);
+  static void CopyComputedState(const GObj* source, GObj* destination);
+  static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
+  static uint32_t GetStyleAttributes(GObj* obj);
+  static int32_t GetDefaultColorSlot(GObj* obj);
+};
+static_assert(sizeof(Point) == sizeof(GObj) + 2 * sizeof(double),
+              "point coordinates follow the header directly");
+
+inline Point* AsPoint(GObj* obj) {
+  return static_cast<Point*>(obj);
+}
+inline const Point* AsPoint(const GObj* obj) {
+  return static_cast<const Point*>(obj);
+}
+
+// Whether an existing point of the same two parents already stands where a
+// new intersection of the row would be.
+bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, const GObj* first);
+
+// Text-style defaults of text kind `kind` (0..5): the current sketch's, or
+// the application's when no sketch is current.
+void GetTextStyle(TextStyle* style, int32_t kind);
+// Resolves a style into the current sketch's slot of that kind and marks it
+// set; also into `application` when given.
+void SetDefaultTextStyle(int32_t kind, const TextStyle& style, SketchDefaults* application);
+
+// Evaluators of the point rows.
+void EvaluateMidpoint(GObj* obj, GObj** parents);
+void EvaluateIntersectStraights(GObj* obj, GObj** parents);
+void EvaluateIntersectLineCircle(GObj* obj, GObj** parents);
+void EvaluateIntersectCircles(GObj* obj, GObj** parents);
+void EvaluatePointOnPath(GObj* obj, GObj** parents);
+void EvaluateIterationTerminalPoint(GObj* obj, GObj** parents);
+void EvaluateUnitPoint(GObj* obj, GObj** parents);
+void EvaluatePlottedPoint(GObj* obj, GObj** parents);
+void EvaluateFirstBoundaryIntersection(GObj* obj, GObj** parents);
+void EvaluatePointAtValue(GObj* obj, GObj** parents);
+
+// Class slots, evaluators and the engine hooks of the point class.
+void InstallPointClass();
+void InstallPointEvaluators();
+
+}  // namespace vel

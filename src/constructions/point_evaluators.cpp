@@ -1,0 +1,379 @@
+// Evaluators of the point rows: each places the point from its parents or
+// leaves it undefined, never reporting an error.
+#include <cmath>
+
+#include "constructions/circle.h"
+#include "constructions/class_access.h"
+#include "constructions/point.h"
+#include "engine/angles.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/intersections.h"
+#include "engine/line_geometry.h"
+#include "engine/path_class.h"
+#include "engine/services/document_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+// Squared distance below which an existing point is the intersection asked for.
+constexpr double kSameIntersection = 1e-8;
+
+struct LineOf {
+  LineGeometry line;
+  int32_t kind = kLineKindLine;
+};
+
+bool GetLine(const GObj* obj, LineOf* out) {
+  int32_t chord = 0;
+  return GObj::GetLineGeometry(obj, &out->line, &out->kind, &chord) != 0;
+}
+
+// A parent of a circle row that is not a full circle but has a line record
+// (a degenerate arc) counts as straight.
+bool StraightStandIn(const GObj* obj, LineOf* out) {
+  return obj != nullptr && obj->classIndex != kClassCircle && GetLine(obj, out);
+}
+
+bool PositionOf(const GObj* obj, PointD* p) {
+  if (obj == nullptr || obj->classIndex != kClassPoint) return false;
+  *p = PointD{AsPoint(obj)->x, AsPoint(obj)->y};
+  return true;
+}
+
+bool EnoughParents(GObj* obj, int32_t count) {
+  if (ParentCount(obj) >= count) return true;
+  obj->defined = 0;
+  return false;
+}
+
+void Place(GObj* obj, bool found, PointD p) {
+  if (!found) {
+    obj->defined = 0;
+    return;
+  }
+  AsPoint(obj)->x = p.x;
+  AsPoint(obj)->y = p.y;
+  Point::UpdateScreenPosition(obj);
+}
+
+int32_t SelectorOf(int32_t row) {
+  return row == kRowIntersectLineCircle1 || row == kRowIntersectCircles1 ? 1 : -1;
+}
+
+bool IntersectTwoLines(const LineOf& a, const LineOf& b, PointD* p) {
+  return IntersectLines(a.line, b.line, b.kind, a.kind, p, nullptr, nullptr) != 0;
+}
+
+// Rows 11 and 12; secondTry gives the other crossing when the chosen one
+// does not exist.
+bool LineCircle(const GObj* straight, const GObj* round, int32_t selector, bool secondTry,
+                PointD* p) {
+  LineOf line;
+  if (!GetLine(straight, &line)) return false;
+  LineOf chord;
+  if (StraightStandIn(round, &chord)) {
+    chord.kind = kLineKindSegment;
+    return IntersectTwoLines(line, chord, p);
+  }
+  CircleRecord circle;
+  if (!GetCircleRecord(round, &circle)) return false;
+  if (IntersectLineWithCircle(line.line, circle, line.kind, selector, p, nullptr, nullptr)) {
+    return true;
+  }
+  return secondTry &&
+         IntersectLineWithCircle(line.line, circle, line.kind, -selector, p, nullptr, nullptr);
+}
+
+// Rows 13 and 14, with their second try.
+bool CircleCircle(const GObj* first, const GObj* second, int32_t selector, PointD* p) {
+  LineOf line0;
+  LineOf line1;
+  const bool straight0 = StraightStandIn(first, &line0);
+  const bool straight1 = StraightStandIn(second, &line1);
+  if (straight0 && straight1) return IntersectTwoLines(line0, line1, p);
+  if (straight0 || straight1) {
+    const LineOf& line = straight0 ? line0 : line1;
+    CircleRecord circle;
+    if (!GetCircleRecord(straight0 ? second : first, &circle)) return false;
+    const int32_t s = straight0 ? selector : -selector;
+    return IntersectLineWithCircle(line.line, circle, kLineKindSegment, s, p, nullptr, nullptr) ||
+           IntersectLineWithCircle(line.line, circle, kLineKindSegment, -s, p, nullptr, nullptr);
+  }
+  CircleRecord a;
+  CircleRecord b;
+  if (!GetCircleRecord(first, &a) || !GetCircleRecord(second, &b)) return false;
+  return IntersectCircles(a, b, selector, p) || IntersectCircles(a, b, -selector, p);
+}
+
+// A value parent counts when it is defined and has a value that is not
+// infinite (NaN does not count either).
+bool ValueOf(const GObj* obj, double* v) {
+  return obj != nullptr && obj->defined && ReadObjectValue(obj, v) && std::isfinite(*v);
+}
+
+int32_t SketchAngleUnit() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? sketch->defaults.angleUnit
+                           : DocumentSvc().CurrentSketchDefaults().angleUnit;
+}
+
+bool AxisFrame(const GObj* axis, PointD* origin, double* unit, int32_t* horizontal) {
+  return axis != nullptr && Access().axisFrame != nullptr &&
+         Access().axisFrame(axis, origin, unit, horizontal);
+}
+
+}  // namespace
+
+void EvaluateMidpoint(GObj* obj, GObj** parents) {
+  LineOf segment;
+  if (!EnoughParents(obj, 1) || !GetLine(parents[0], &segment)) {
+    obj->defined = 0;
+    return;
+  }
+  Place(obj, true,
+        PointD{(segment.line.x0 + segment.line.x1) / 2, (segment.line.y0 + segment.line.y1) / 2});
+}
+
+void EvaluateIntersectStraights(GObj* obj, GObj** parents) {
+  LineOf a;
+  LineOf b;
+  PointD p{};
+  const bool found = EnoughParents(obj, 2) && GetLine(parents[0], &a) && GetLine(parents[1], &b) &&
+                     IntersectTwoLines(a, b, &p);
+  Place(obj, found, p);
+}
+
+void EvaluateIntersectLineCircle(GObj* obj, GObj** parents) {
+  PointD p{};
+  const bool found =
+      EnoughParents(obj, 2) && LineCircle(parents[0], parents[1], SelectorOf(obj->row), true, &p);
+  Place(obj, found, p);
+}
+
+void EvaluateIntersectCircles(GObj* obj, GObj** parents) {
+  PointD p{};
+  const bool found =
+      EnoughParents(obj, 2) && CircleCircle(parents[0], parents[1], SelectorOf(obj->row), &p);
+  Place(obj, found, p);
+}
+
+void EvaluatePointOnPath(GObj* obj, GObj** parents) {
+  if (!EnoughParents(obj, 1)) return;
+  GObj* path = parents[0];
+  const PathClass* row = PathClassOf(path);
+  if (row == nullptr || row->PlacePointOnPath == nullptr) {
+    obj->defined = 0;
+    return;
+  }
+  obj->defined = 1;
+  row->PlacePointOnPath(path, obj);
+  if (obj->defined) Point::UpdateScreenPosition(obj);
+}
+
+void EvaluateIterationTerminalPoint(GObj* obj, GObj** parents) {
+  int32_t defined = 0;
+  PointD p{};
+  if (!EnoughParents(obj, 1) || Access().iterationTerminal == nullptr ||
+      !Access().iterationTerminal(parents[0], &defined, &p)) {
+    obj->defined = 0;
+    return;
+  }
+  obj->defined = defined;
+  if (defined == 1) Place(obj, true, p);
+}
+
+void EvaluateUnitPoint(GObj* obj, GObj** parents) {
+  if (!EnoughParents(obj, 1)) return;
+  const GObj* parent = parents[0];
+  const uint32_t* stored = nullptr;
+  uint32_t count = 0;
+  stored = SketchHeap::GetBlockData(obj->params, &count);
+  const bool hasOwn = stored != nullptr && count >= 2;
+  const double u = hasOwn ? LoadParameterDouble(stored) : 0.0;
+  PointD o{};
+  PointD p{};
+  bool found = false;
+  switch (obj->row) {
+    case kRowUnitPointX:
+    case kRowUnitPointY:
+      found = hasOwn && PositionOf(parent, &o);
+      p = obj->row == kRowUnitPointX ? PointD{o.x + u, o.y} : PointD{o.x, o.y - u};
+      break;
+    case kRowUnitPointSquare:
+    case kRowUnitPointRect: {
+      PointD unit{};
+      found = PositionOf(parent, &unit) && PositionOf(ParentAt(parent, 0), &o);
+      // On the other axis at the parent's own distance or at this point's.
+      const bool onX = parent != nullptr && parent->row == kRowUnitPointY;
+      double d = onX ? o.y - unit.y : unit.x - o.x;
+      if (obj->row == kRowUnitPointRect) {
+        found = found && hasOwn;
+        d = u;
+      }
+      p = onX ? PointD{o.x + d, o.y} : PointD{o.x, o.y - d};
+      break;
+    }
+    case kRowUnitPointSquare2:
+    case kRowUnitPointRect2: {
+      double length = 0.0;
+      int32_t horizontal = 0;
+      found = AxisFrame(parent, &o, &length, &horizontal);
+      if (obj->row == kRowUnitPointRect2) {
+        found = found && hasOwn;
+        length = u;
+      }
+      p = horizontal ? PointD{o.x, o.y - length} : PointD{o.x + length, o.y};
+      break;
+    }
+    default:
+      break;
+  }
+  Place(obj, found && std::isfinite(p.x) && std::isfinite(p.y), p);
+}
+
+void EvaluatePlottedPoint(GObj* obj, GObj** parents) {
+  const int32_t row = obj->row;
+  const bool fixedFirst = row == 77 || row == 78 || row == 81 || row == 82;
+  const bool fixedSecond = row == 77 || row == 79 || row == 81 || row == 83;
+  const bool polar = row >= 81 && row <= 84;
+  const int32_t valueParents = (fixedFirst ? 0 : 1) + (fixedSecond ? 0 : 1);
+  const uint32_t fixedCount = (fixedFirst ? 1u : 0u) + (fixedSecond ? 1u : 0u);
+  if (!EnoughParents(obj, valueParents + 1)) return;
+  uint32_t count = 0;
+  const uint32_t* stored = SketchHeap::GetBlockData(obj->params, &count);
+  if (fixedCount > 0 && (stored == nullptr || count < 2 * fixedCount)) {
+    obj->defined = 0;
+    return;
+  }
+  int32_t nextValue = 0;
+  uint32_t nextFixed = 0;
+  auto read = [&](bool fixed, double* v) {
+    if (fixed) {
+      *v = LoadParameterDouble(stored + 2 * nextFixed++);
+      return true;
+    }
+    return ValueOf(parents[nextValue++], v);
+  };
+  double a = 0.0;
+  double b = 0.0;
+  const bool firstCounts = read(fixedFirst, &a);
+  if (!read(fixedSecond, &b) || !firstCounts) {
+    obj->defined = 0;
+    return;
+  }
+  if (polar && !fixedSecond) b = AngleToRadians(SketchAngleUnit(), b);
+  PointD origin{};
+  double ux = 0.0;
+  double uy = 0.0;
+  const GObj* system = parents[ParentCount(obj) - 1];
+  if (Access().coordSystemFrame == nullptr ||
+      !Access().coordSystemFrame(system, &origin, &ux, &uy)) {
+    obj->defined = 0;
+    return;
+  }
+  const PointD p = polar ? PointD{origin.x + std::cos(b) * a * ux, origin.y - std::sin(b) * a * uy}
+                         : PointD{origin.x + a * ux, origin.y - b * uy};
+  Place(obj, std::isfinite(p.x) && std::isfinite(p.y), p);
+}
+
+void EvaluateFirstBoundaryIntersection(GObj* obj, GObj** parents) {
+  LineOf ray;
+  PolygonView polygon;
+  PointD p{};
+  const bool found =
+      EnoughParents(obj, 2) && GetLine(parents[0], &ray) && Access().polygonView != nullptr &&
+      Access().polygonView(parents[1], &polygon) && IntersectLineWithPolygon(ray.line, polygon, &p);
+  Place(obj, found, p);
+}
+
+void EvaluatePointAtValue(GObj* obj, GObj** parents) {
+  const bool byValue = obj->row == kRowPointAtValue;
+  if (!EnoughParents(obj, byValue ? 2 : 1)) return;
+  double v = 0.0;
+  GObj* path = byValue ? parents[1] : parents[0];
+  if (byValue) {
+    if (!ValueOf(parents[0], &v)) {
+      obj->defined = 0;
+      return;
+    }
+  } else {
+    uint32_t count = 0;
+    const uint32_t* stored = SketchHeap::GetBlockData(obj->params, &count);
+    if (stored == nullptr || count < 2) {
+      obj->defined = 0;
+      return;
+    }
+    v = LoadParameterDouble(stored);
+  }
+  const PathClass* row = PathClassOf(path);
+  if (row == nullptr || row->PointAtNormalized == nullptr) {
+    obj->defined = 0;
+    return;
+  }
+  int32_t status = kPathPointUndefined;
+  PointD p{};
+  row->PointAtNormalized(path, &v, &status, &p);
+  Place(obj, status == kPathPointDefined, p);
+}
+
+bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, const GObj* first) {
+  if (second == nullptr || existing == nullptr || first == nullptr || !second->defined ||
+      !existing->defined || !first->defined || existing->classIndex != kClassPoint) {
+    return false;
+  }
+  PointD p{};
+  LineOf unused;
+  switch (row) {
+    case kRowIntersectStraights:
+      return true;
+    case kRowIntersectLineCircle1:
+    case kRowIntersectLineCircle2:
+      if (StraightStandIn(second, &unused)) return true;
+      if (!LineCircle(first, second, SelectorOf(row), false, &p)) return false;
+      break;
+    case kRowIntersectCircles1:
+    case kRowIntersectCircles2: {
+      LineOf other;
+      if (StraightStandIn(first, &unused) && StraightStandIn(second, &other)) return true;
+      if (!CircleCircle(first, second, SelectorOf(row), &p)) return false;
+      break;
+    }
+    default:
+      return false;
+  }
+  const double dx = AsPoint(existing)->x - p.x;
+  const double dy = AsPoint(existing)->y - p.y;
+  return dx * dx + dy * dy < kSameIntersection;
+}
+
+void InstallPointEvaluators() {
+  struct Entry {
+    int32_t row;
+    EvaluateFn fn;
+  };
+  const Entry entries[] = {
+      {kRowMidpoint, &EvaluateMidpoint},
+      {kRowIntersectStraights, &EvaluateIntersectStraights},
+      {kRowIntersectLineCircle1, &EvaluateIntersectLineCircle},
+      {kRowIntersectLineCircle2, &EvaluateIntersectLineCircle},
+      {kRowIntersectCircles1, &EvaluateIntersectCircles},
+      {kRowIntersectCircles2, &EvaluateIntersectCircles},
+      {kRowPointOnPath, &EvaluatePointOnPath},
+      {kRowIterationTerminalPoint, &EvaluateIterationTerminalPoint},
+      {kRowFirstBoundaryIntersection, &EvaluateFirstBoundaryIntersection},
+      {kRowPointAtValue, &EvaluatePointAtValue},
+      {kRowPointAtFixedValue, &EvaluatePointAtValue},
+  };
+  for (const Entry& e : entries) MutableConstraint(e.row)->Evaluate = e.fn;
+  for (int32_t row = kRowUnitPointX; row <= kRowUnitPointRect2; ++row) {
+    MutableConstraint(row)->Evaluate = &EvaluateUnitPoint;
+  }
+  for (int32_t row = kRowPlotFixedXY; row <= kRowPlotPolar; ++row) {
+    MutableConstraint(row)->Evaluate = &EvaluatePlottedPoint;
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,84 @@
+#pragma once
+// Segments, rays and lines (class 2): two defining points and their line
+// record; screen endpoints and rectangles are derived by one refresh after
+// every change. Axes share the layout, the refresh, the hit tests, the
+// point map and the line path operations.
+#include <cstdint>
+
+#include "engine/class_table.h"
+#include "engine/gobj.h"
+#include "engine/line_geometry.h"
+#include "engine/short_rect.h"
+#include "engine/status.h"
+
+namespace vel {
+
+struct TransferContext;
+
+// Line kind of an axis; the others are kLineKindLine/Ray/Segment.
+inline constexpr int32_t kLineKindAxis = 33;
+// Lines and rays are clipped to this square before their screen copies are
+// made, so that screen endpoints stay well inside the 16-bit range.
+inline constexpr ShortRect kStraightClipRect{-20000, -20000, 20000, 20000};
+
+enum StraightRow : int32_t {
+  kRowPerpendicular = 5,
+  kRowParallel = 6,
+  kRowAngleBisector = 7,
+  kRowLine = 71,
+  kRowRay = 72,
+};
+
+struct Straight : GObj {
+  LineGeometry line;
+  ScreenPoint screenStart;
+  ScreenPoint screenEnd;
+
+  // The refresh after every change of the defining points.
+  static void UpdateGeometry(GObj* obj);
+  static void SetDefiningPoints(GObj* obj, PointD p0, PointD p1);
+
+  static int32_t HitTest(ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static Status TransferState(TransferContext* context);
+  static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
+  static int32_t GetDefaultColorSlot(GObj* obj);
+
+  // Foot of the perpendicular from p, clamped to the object's extent;
+  // answers the parameter.
+  static double ProjectPoint(const GObj* obj, PointD p, PointD* foot);
+};
+static_assert(sizeof(Straight) >= sizeof(GObj) + 7 * sizeof(double) + 8,
+              "the line record follows the header");
+
+inline Straight* AsStraight(GObj* obj) {
+  return static_cast<Straight*>(obj);
+}
+inline const Straight* AsStraight(const GObj* obj) {
+  return static_cast<const Straight*>(obj);
+}
+
+// 12 line, 13 ray, 14 segment or 33 axis: the name genus of the object's genus.
+int32_t StraightLineKind(const GObj* obj);
+// Whether the object carries the straight layout (straights and axes).
+bool HasStraightLayout(const GObj* obj);
+
+// A segment between two screen endpoints drawn with line width w is hit at
+// P within the pick radius plus half the width.
+int32_t SegmentHitTest(int32_t lineWidth, ScreenPoint a, ScreenPoint b, ScreenPoint p);
+
+// Parameter interval of the part of a ray or line inside a rectangle;
+// false when none of it is.
+bool VisibleRange(const GObj* obj, const ShortRect& rect, double* low, double* high);
+
+// Evaluators of the straight rows.
+void EvaluateTwoPointStraight(GObj* obj, GObj** parents);
+void EvaluatePerpendicular(GObj* obj, GObj** parents);
+void EvaluateParallel(GObj* obj, GObj** parents);
+void EvaluateAngleBisector(GObj* obj, GObj** parents);
+
+// Class slots, evaluators, the line-record source and path rows 0-3.
+void InstallStraightClass();
+void InstallStraightPathRows();
+
+}  // namespace vel

@@ -1,0 +1,428 @@
+// Undo and redo of history steps. Every sub-record is applied in record
+// order for both directions; creation and deletion lists relink or unlink
+// their objects, hide and show lists toggle them, and state swaps exchange
+// the saved state with the live one, so applying a swap twice restores it.
+#include "engine/undo_apply.h"
+
+#include <cstring>
+
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/construction_hooks.h"
+#include "engine/dirty_rect.h"
+#include "engine/drag_plan.h"
+#include "engine/engine_context.h"
+#include "engine/hide.h"
+#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
+#include "engine/selection.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/status.h"
+#include "engine/transfer_context.h"
+#include "engine/undo_hooks.h"
+#include "engine/undo_record.h"
+
+namespace vel {
+namespace {
+
+uint32_t GetWord(const uint8_t* at) {
+  uint32_t value = 0;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+void PutWord(uint8_t* at, uint32_t value) {
+  std::memcpy(at, &value, 4);
+}
+
+uint32_t ListedCount(const UndoSubRecord& sub) {
+  return sub.length / 4;
+}
+GObj* ListedAt(const UndoSubRecord& sub, uint32_t i) {
+  return ObjectAt(static_cast<ObjRef>(GetWord(sub.payload + 4 * i)));
+}
+bool IsListed(const UndoSubRecord* sub, const GObj* obj) {
+  if (sub == nullptr) return false;
+  for (uint32_t i = 0; i < ListedCount(*sub); ++i) {
+    if (static_cast<ObjRef>(GetWord(sub->payload + 4 * i)) == obj->self) return true;
+  }
+  return false;
+}
+
+bool ShownAndDefined(const GObj* obj) {
+  return GObj::IsLinked(obj) && obj->hidden == kShown && obj->defined != 0;
+}
+
+void TakeOut(GObj* obj) {
+  if (IsSelected(obj)) DeselectObject(obj);
+  InvalidateObject(obj);
+  GObj::DetachFromParents(obj);
+  GObj::UnlinkFromSketch(obj);
+  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(obj, 0);
+}
+
+// Dependents that later steps did not take out cannot outlive the object
+// they hang on; those the same list takes out are spared for the history.
+void UnlinkSparing(GObj* obj, const UndoSubRecord* listed) {
+  if (obj == nullptr || !GObj::IsLinked(obj)) return;
+  // Lists name dependents before their parents, so usually none is left
+  // and the walk down the sketch list is not needed.
+  if (SketchHeap::GetBlockInfo(obj->dependents).count == 0) {
+    TakeOut(obj);
+    return;
+  }
+  GObj* head = obj;
+  CollectDependents(&head, true);
+  ReverseUpdateChain(&head);  // the last dependent first, the object last
+  for (GObj* at = head; at != nullptr && at != obj;) {
+    GObj* next = ObjectAt(at->nextInChain);
+    at->nextInChain = kNoObject;
+    if (IsListed(listed, at)) {
+      TakeOut(at);
+    } else {
+      if (IsSelected(at)) DeselectObject(at);
+      InvalidateObject(at);
+      GObj::Destroy(at, true, true);
+    }
+    at = next;
+  }
+  obj->nextInChain = kNoObject;
+  TakeOut(obj);
+}
+
+int32_t ApplyLifeList(const UndoSubRecord& sub, bool undo) {
+  const bool remove = (sub.kind == kUndoCreated) == undo;
+  const uint32_t count = ListedCount(sub);
+  if (remove) {
+    for (uint32_t i = 0; i < count; ++i) UnlinkSparing(ListedAt(sub, i), &sub);
+    if (sub.kind == kUndoCreated) {
+      for (uint32_t i = 0; i < count; ++i) {
+        GObj* obj = ListedAt(sub, i);
+        if (obj == nullptr) continue;
+        const int32_t parents = ParentCount(obj);
+        for (int32_t p = 0; p < parents; ++p) {
+          GObj* parent = ParentAt(obj, p);
+          if (parent != nullptr && ShownAndDefined(parent) &&
+              parent->classIndex != kClassCoordSystem) {
+            SelectObject(parent);
+          }
+        }
+      }
+    }
+    return kStatusOk;
+  }
+  Sketch* sketch = CurrentSketch();
+  for (uint32_t i = count; i-- > 0;) {
+    GObj* obj = ListedAt(sub, i);
+    if (obj == nullptr || GObj::IsLinked(obj)) continue;
+    const int32_t result = GObj::RestoreAfterRelink(obj, sketch->lastObject);
+    if (result != kStatusOk) return result;
+    if (ShownAndDefined(obj) && obj->classIndex != kClassCoordSystem) SelectObject(obj);
+  }
+  return kStatusOk;
+}
+
+int32_t ApplyHideList(const UndoSubRecord& sub, bool undo) {
+  const bool hide = (sub.kind == kUndoShown) == undo;
+  for (uint32_t i = 0; i < ListedCount(sub); ++i) {
+    GObj* obj = ListedAt(sub, i);
+    if (obj == nullptr) continue;
+    if (hide) {
+      if (IsSelected(obj)) DeselectObject(obj);
+      GObj::SetHiddenState(obj, kHiddenByUser, false);
+    } else {
+      GObj::SetHiddenState(obj, kShown, false);
+      if (ShownAndDefined(obj)) SelectObject(obj);
+    }
+  }
+  return kStatusOk;
+}
+
+int32_t ApplySelectionList(const UndoSubRecord& sub, bool undo) {
+  if (sub.kind == kUndoSelection) {
+    if (!undo) return kStatusOk;
+    ClearSelection();
+  }
+  for (uint32_t i = 0; i < ListedCount(sub); ++i) {
+    GObj* obj = ListedAt(sub, i);
+    if (obj != nullptr && ShownAndDefined(obj)) SelectObject(obj);
+  }
+  return kStatusOk;
+}
+
+int32_t ApplyCallback(const UndoSubRecord& sub, bool undo) {
+  UndoCallback function = nullptr;
+  void* userData = nullptr;
+  if (!ReadUndoCallback(sub, &function, &userData) || function == nullptr) {
+    return kStatusMalformed;
+  }
+  return function(userData, undo ? kUndoMessageUndo : kUndoMessageRedo, nullptr);
+}
+
+// The data sub-records of a state swap: the class states, then any saved
+// parameter-block words and parameter values.
+struct SwapData {
+  UndoSubRecord states;
+  uint8_t* extrasBegin = nullptr;  // the first sub-record after the states
+  uint8_t* extrasEnd = nullptr;    // the first sub-record that is not 23 or 24
+};
+
+constexpr uint32_t kParamValueEntry = 12;  // object, 64-bit value
+
+bool ParamValuesWellFormed(const UndoSubRecord& sub) {
+  for (uint32_t offset = 0; offset + 4 <= sub.length; offset += kParamValueEntry) {
+    if (GetWord(sub.payload + offset) == 0) return true;
+    if (sub.length - offset < kParamValueEntry) return false;
+  }
+  return true;
+}
+
+bool GatherSwapData(const UndoSubRecord& sub, SwapData* data) {
+  uint8_t* at = sub.rest;
+  if (!NextUndoSubRecord(&at, sub.end, &data->states) || data->states.kind != kUndoClassStates) {
+    return false;
+  }
+  data->extrasBegin = at;
+  UndoSubRecord extra;
+  uint8_t* next = at;
+  while (NextUndoSubRecord(&next, sub.end, &extra)) {
+    if (extra.kind == kUndoParamWords) {
+      if (extra.length < 4) return false;
+    } else if (extra.kind == kUndoParamValues) {
+      if (!ParamValuesWellFormed(extra)) return false;
+    } else {
+      break;
+    }
+    at = next;
+  }
+  data->extrasEnd = at;
+  for (uint32_t i = 0; i < ListedCount(sub); ++i) {
+    if (ListedAt(sub, i) == nullptr) return false;
+  }
+  return true;
+}
+
+void SwapParamWords(const UndoSubRecord& sub) {
+  GObj* obj = ObjectAt(static_cast<ObjRef>(GetWord(sub.payload)));
+  if (obj == nullptr) return;
+  ViewSvc().StopMotionsInvolving(obj, 0);
+  uint32_t count = 0;
+  uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
+  if (words == nullptr) return;
+  const uint32_t saved = (sub.length - 4) / 4;
+  const uint32_t n = saved < count ? saved : count;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t* slot = sub.payload + 4 + 4 * i;
+    const uint32_t live = words[i];
+    words[i] = GetWord(slot);
+    PutWord(slot, live);
+  }
+}
+
+void SwapParamValues(const UndoSubRecord& sub) {
+  const UndoHooks& hooks = GetUndoHooks();
+  for (uint32_t offset = 0; offset + kParamValueEntry <= sub.length; offset += kParamValueEntry) {
+    const ObjRef ref = static_cast<ObjRef>(GetWord(sub.payload + offset));
+    if (ref == kNoObject) break;
+    GObj* obj = ObjectAt(ref);
+    double live = 0.0;
+    if (obj == nullptr || hooks.getParameterValue == nullptr ||
+        hooks.setParameterValue == nullptr || !hooks.getParameterValue(obj, &live)) {
+      continue;
+    }
+    uint8_t* slot = sub.payload + offset + 4;
+    double saved = 0.0;
+    std::memcpy(&saved, slot, 8);
+    hooks.setParameterValue(obj, saved);
+    std::memcpy(slot, &live, 8);
+    GObj::RecomputeAndInvalidate(obj);
+  }
+}
+
+void RecomputeSwapped(GObj* head) {
+  if (head == nullptr) return;
+  MarkedObject* marked = nullptr;
+  if (CollectMarkedObjects(head, &marked) && marked != nullptr) {
+    RecomputeMarkedObjects(marked);
+    FreeMemory(marked);
+    return;
+  }
+  // Without memory for the list: the chain and its dependents in list
+  // order, which needs none.
+  CollectDependents(&head, false);
+  RecomputeObjectList(head);
+}
+
+int32_t ApplyStateSwap(const UndoSubRecord& sub) {
+  SwapData data;
+  if (!GatherSwapData(sub, &data)) return kStatusMalformed;
+  UndoSubRecord extra;
+  for (uint8_t* at = data.extrasBegin; at < data.extrasEnd;) {
+    if (!NextUndoSubRecord(&at, sub.end, &extra)) break;
+    if (extra.kind == kUndoParamWords) SwapParamWords(extra);
+  }
+  for (uint8_t* at = data.extrasBegin; at < data.extrasEnd;) {
+    if (!NextUndoSubRecord(&at, sub.end, &extra)) break;
+    if (extra.kind == kUndoParamValues) SwapParamValues(extra);
+  }
+
+  const UndoHooks& hooks = GetUndoHooks();
+  uint8_t* state = data.states.payload;
+  int32_t remaining = static_cast<int32_t>(data.states.length);
+  int32_t result = kStatusOk;
+  GObj* head = nullptr;
+  GObj* tail = nullptr;
+  for (uint32_t i = 0; i < ListedCount(sub); ++i) {
+    GObj* obj = ListedAt(sub, i);
+    ViewSvc().StopMotionsInvolving(obj, 0);
+    InvalidateObject(obj);
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (cls != nullptr && cls->TransferState != nullptr) {
+      TransferContext context;
+      context.op = kTransferSwap;
+      context.advance = 1;
+      context.source.kind = kEndpointObject;
+      context.source.object = obj->self;
+      context.destination.kind = kEndpointMemory;
+      context.destination.position = state;
+      context.destination.size = remaining;
+      const Status status = cls->TransferState(&context);
+      if (IsFailure(status)) {
+        result = status;
+        break;
+      }
+      state = context.destination.position;
+      remaining = context.destination.size;
+    }
+    const ConstraintDesc* row = GetConstraint(obj->row);
+    if (row != nullptr && (row->rowFlags & kRowFreeParameter) != 0 &&
+        hooks.placeAtOwnPosition != nullptr) {
+      hooks.placeAtOwnPosition(obj);
+    }
+    ++obj->recomputeCount;
+    if (cls != nullptr && cls->textCategory >= 1 && cls->textCategory <= 5 &&
+        obj->givenIndex == -1 && hooks.layoutText != nullptr) {
+      hooks.layoutText(cls->textCategory, obj);
+    }
+    obj->nextInChain = kNoObject;
+    if (tail == nullptr) {
+      head = obj;
+    } else {
+      tail->nextInChain = obj->self;
+    }
+    tail = obj;
+  }
+  RecomputeSwapped(head);
+  return result;
+}
+
+int32_t ApplySubRecord(const UndoSubRecord& sub, bool undo) {
+  switch (sub.kind) {
+    case kUndoCreated:
+    case kUndoDeleted:
+      return ApplyLifeList(sub, undo);
+    case kUndoHidden:
+    case kUndoShown:
+      return ApplyHideList(sub, undo);
+    case kUndoStateSwap:
+    case kUndoMotionSwap:
+      return ApplyStateSwap(sub);
+    case kUndoReselect:
+    case kUndoSelection:
+      return ApplySelectionList(sub, undo);
+    case kUndoCallback:
+      return ApplyCallback(sub, undo);
+    case kUndoClassStates:
+    case kUndoParamWords:
+    case kUndoParamValues:
+    case kUndoHeader:
+    case kUndoName:
+      return kStatusOk;  // data read by the sub-record they follow
+    default:
+      break;
+  }
+  const UndoKindHandler* handler = FindUndoKindHandler(sub.kind);
+  if (handler != nullptr && handler->apply != nullptr) return handler->apply(sub, undo);
+  return kStatusOk;
+}
+
+}  // namespace
+
+void UnlinkForUndo(GObj* obj) {
+  UnlinkSparing(obj, nullptr);
+}
+
+int32_t GObj::RestoreAfterRelink(GObj* obj, ObjRef after) {
+  if (obj == nullptr || IsLinked(obj)) return kStatusOk;
+  if (CurrentSketch() == nullptr) return kStatusMissingBlock;
+  // Parents first, on a copy of the list: a failed registration frees the
+  // block it was given, and the object must keep its own to come back later.
+  HeapHandle original = obj->parents;
+  if (original != 0) {
+    HeapHandle copy = 0;
+    if (!SketchHeap::CopyBlock(original, &copy)) return kStatusOutOfMemory;
+    if (!SetParents(obj, copy)) {
+      obj->parents = original;
+      return kStatusOutOfMemory;
+    }
+    SketchHeap::Free(&original);
+  }
+  obj->ringPrev = obj->ringNext = kUnlinked;
+  obj->generation = 0;
+  LinkIntoSketch(obj, after);
+  const UndoHooks& hooks = GetUndoHooks();
+  if (hooks.freeLabelNode != nullptr) hooks.freeLabelNode(obj);
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0) &&
+      hooks.valueTextAccepts != nullptr && hooks.refreshValueText != nullptr &&
+      (hooks.valueTextAccepts(obj, 1) || hooks.valueTextAccepts(obj, 2))) {
+    hooks.refreshValueText(obj);
+  }
+  const int32_t level = obj->label.level;
+  if ((level == 2 || level == 4) && hooks.generateLabel != nullptr) {
+    obj->label.level = 0;
+    hooks.generateLabel(obj, level);
+  }
+  InvalidateObject(obj);
+  return kStatusOk;
+}
+
+int32_t ApplyUndoRecord(UndoRecord* record, bool undo) {
+  if (record == nullptr) return kStatusMissingBlock;
+  uint8_t* at = FirstUndoSubRecord(record);
+  uint8_t* end = record->bytes + record->capacity;
+  UndoSubRecord sub;
+  while (NextUndoSubRecord(&at, end, &sub)) {
+    const int32_t result = ApplySubRecord(sub, undo);
+    if (result != kStatusOk) return result;
+  }
+  // The walk ends at the end mark or the end of the bytes; anything else is
+  // a header that claims more bytes than the record holds.
+  if (at != nullptr && at < end && (end - at < 4 || (GetWord(at) >> 24) != kUndoEnd)) {
+    return kStatusMalformed;
+  }
+  return kStatusOk;
+}
+
+int32_t StepUndoRedo(bool undo) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kStatusMissingBlock;
+  UndoRecord* record = undo ? sketch->undoCurrent : sketch->undoRedo;
+  if (record == nullptr) return kStatusMissingBlock;
+  ClearSelection();
+  const int32_t result = ApplyUndoRecord(record, undo);
+  if (result != kStatusOk) return result;
+  UndoRecord* before = sketch->undoCurrent;
+  if (undo) {
+    sketch->undoRedo = record;
+    sketch->undoCurrent = record->prev;
+  } else {
+    sketch->undoCurrent = record;
+    sketch->undoRedo = record->next;
+  }
+  NoteUndoPositionChanged(sketch, before);
+  return kStatusOk;
+}
+
+}  // namespace vel

@@ -1,0 +1,43 @@
+#pragma once
+// What applying history steps needs of the point, parameter, label and text
+// classes, which live in libraries above the engine. Each library installs
+// its routines at start-up; an empty slot is skipped, so the engine's own
+// state still swaps and relinks without them.
+#include <cstdint>
+
+namespace vel {
+
+struct GObj;
+struct InPlaceEditor;
+
+struct UndoHooks {
+  // Point::MoveTo at the point's own coordinates (a point on a path is
+  // brought back onto it).
+  void (*placeAtOwnPosition)(GObj* point) = nullptr;
+  // The value of a parameter; false when the object has none.
+  bool (*getParameterValue)(const GObj* parameter, double* value) = nullptr;
+  // Parameter::SetValue without undo.
+  void (*setParameterValue)(GObj* parameter, double value) = nullptr;
+  // The text layout routine of a text category (1 captions, 2 measurements
+  // and calculations, 3 action buttons, 4 tables, 5 axes).
+  void (*layoutText)(int32_t category, GObj* obj) = nullptr;
+  // Frees the formatted label node of an object coming back.
+  void (*freeLabelNode)(GObj* obj) = nullptr;
+  // Generates the automatic label up to a level (GObj::GetLabelText).
+  void (*generateLabel)(GObj* obj, int32_t level) = nullptr;
+  // The class's value-text operations: whether they accept a request kind,
+  // and the refresh they then run.
+  bool (*valueTextAccepts)(GObj* obj, int32_t requestKind) = nullptr;
+  void (*refreshValueText)(GObj* obj) = nullptr;
+  // TextEditor::SwapUndo of an open in-place editor.
+  void (*swapEditorUndo)(InPlaceEditor* editor, bool redo) = nullptr;
+  // The string-template formatter, given the Undo and Redo item fields as
+  // ready texts; without it the engine's own placeholder fill serves.
+  int32_t (*fillTemplate)(char16_t* out, int32_t capacity, const char16_t* templateText,
+                          const char16_t* const* fields, int32_t count) = nullptr;
+};
+
+const UndoHooks& GetUndoHooks();
+void SetUndoHooks(const UndoHooks& hooks);
+
+}  // namespace vel

@@ -1,0 +1,72 @@
+#include "engine/undo_state.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/transfer_context.h"
+
+namespace vel {
+namespace {
+
+// The bytes an object's state takes in memory form; 0 for classes without
+// a state-transfer slot.
+int32_t StateSize(GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls == nullptr || cls->TransferState == nullptr) return 0;
+  TransferContext context;
+  context.op = kTransferSize;
+  context.source.kind = kEndpointObject;
+  context.source.object = obj->self;
+  context.destination.kind = kEndpointMemory;
+  context.destination.size = -1;
+  if (IsFailure(cls->TransferState(&context)) || context.destination.size < 0) return -1;
+  return context.destination.size;
+}
+
+}  // namespace
+
+int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind) {
+  std::vector<GObj*> objects;
+  int64_t stateBytes = 0;
+  for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
+    const int32_t size = StateSize(obj);
+    if (size < 0 || objects.size() > (1u << 20)) return kStatusOutOfMemory;
+    objects.push_back(obj);
+    stateBytes += size;
+  }
+  if (stateBytes > (1 << 23)) return kStatusOutOfMemory;
+  const auto count = static_cast<int32_t>(objects.size());
+  const auto padded = static_cast<int32_t>((stateBytes + 3) & ~int64_t{3});
+  uint8_t* write = nullptr;
+  UndoRecord* record = UndoRecord::Create(descriptor, count + 2, padded, &write);
+  if (record == nullptr) return kStatusOutOfMemory;
+  WriteChainRecord(chain, kind, &write, count);
+  const uint32_t header = UndoHeaderWord(kUndoClassStates, static_cast<uint32_t>(padded));
+  std::memcpy(write, &header, 4);
+  write += 4;
+  uint8_t* state = write;
+  for (GObj* obj : objects) {
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (cls == nullptr || cls->TransferState == nullptr) continue;
+    TransferContext context;
+    context.op = kTransferCopy;
+    context.advance = 1;
+    context.source.kind = kEndpointObject;
+    context.source.object = obj->self;
+    context.destination.kind = kEndpointMemory;
+    context.destination.position = state;
+    context.destination.size = static_cast<int32_t>(write + padded - state);
+    if (IsFailure(cls->TransferState(&context))) {
+      UndoRecord::Free(record);
+      return kStatusOutOfMemory;
+    }
+    state = context.destination.position;
+  }
+  write += padded;
+  UndoRecord::Close(record, write);
+  PushUndoRecord(record, false);
+  return kStatusOk;
+}
+
+}  // namespace vel

@@ -1,0 +1,17 @@
+#pragma once
+// Records a state-swap step: the objects of a chain and each one's class
+// state as its state-transfer slot writes it. Drags, motions and nudges
+// push one before they move anything; undo exchanges the saved states with
+// the live ones.
+#include <cstdint>
+
+#include "engine/gobj.h"
+#include "engine/undo_record.h"
+
+namespace vel {
+
+// kind: kUndoStateSwap (17) or kUndoMotionSwap (21). 0, or 100 when memory
+// runs out (nothing is pushed then).
+int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind);
+
+}  // namespace vel

@@ -1,0 +1,60 @@
+#include "engine/undo_timed.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/engine_context.h"
+#include "engine/selection.h"
+#include "engine/services/shell_services.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/status.h"
+#include "engine/undo_apply.h"
+#include "engine/undo_hooks.h"
+
+namespace vel {
+namespace {
+
+// What TimedUndoRedo watches of the user's input.
+constexpr int32_t kInterruptKinds = 4;
+// The activity kind that stops every running motion, as a page change does.
+constexpr int32_t kStopAllActivities = 6;
+
+void SleepUntil(TimeValue deadline) {
+  while (!TimeReached(deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+UndoDeadlineWait g_wait = &SleepUntil;
+
+}  // namespace
+
+void SetUndoDeadlineWaitForTesting(UndoDeadlineWait wait) {
+  g_wait = wait != nullptr ? wait : &SleepUntil;
+}
+
+int32_t TimedUndoRedo(int32_t argument) {
+  const bool redo = (argument & kUndoArgumentRedo) != 0;
+  const bool all = (argument & kUndoArgumentAll) != 0;
+  ViewSvc().StopActivities(kStopAllActivities);
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kStatusMissingBlock;
+  if (sketch->editor != nullptr) {
+    // The editor's own one-level undo takes the command.
+    if (GetUndoHooks().swapEditorUndo != nullptr)
+      GetUndoHooks().swapEditorUndo(sketch->editor, redo);
+    return kStatusOk;
+  }
+  for (;;) {
+    TimeValue deadline = TimeNow();
+    TimeAddMilliseconds(&deadline, kTimedUndoStepMilliseconds);
+    const int32_t result = StepUndoRedo(!redo);
+    if (!all || result != kStatusOk) return result;
+    if ((redo ? sketch->undoRedo : sketch->undoCurrent) == nullptr) return result;
+    ClearSelection();
+    if (!sketch->pendingRedraw.IsEmpty()) ShellSvc().FlushAllViewRedraws(sketch->document);
+    g_wait(deadline);
+    if (ShellSvc().UserInterrupted(kInterruptKinds)) return result;
+  }
+}
+
+}  // namespace vel

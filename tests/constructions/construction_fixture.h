@@ -1,0 +1,122 @@
+#pragma once
+// A current sketch with the real point, straight and circle classes
+// installed. The class, constraint and path tables, the engine hooks, the
+// line-record sources and the class readers are put back after each test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <map>
+
+#include "constructions/circle.h"
+#include "constructions/class_access.h"
+#include "constructions/install.h"
+#include "constructions/point.h"
+#include "constructions/straight.h"
+#include "engine/construction_hooks.h"
+#include "engine/gobj_create.h"
+#include "engine/line_geometry.h"
+#include "engine/path_class.h"
+#include "engine/sketch_heap.h"
+#include "fakes/engine_fixture.h"
+
+namespace vel::testing {
+
+class ConstructionFixture : public fakes::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    savedHooks = Hooks();
+    InstallConstructions();
+    sketch->visibleRect = ShortRect{0, 0, 800, 600};
+    ClassAccess access;
+    access.readValue = &ReadTestValue;
+    SetClassAccess(access);
+    Values().clear();
+  }
+  void TearDown() override {
+    SetClassAccess(ClassAccess{});
+    SetLineGeometrySource(kClassStraight, nullptr);
+    SetLineGeometrySource(kClassAxis, nullptr);
+    SetConstructionHooks(savedHooks);
+    ResetPathClasses();
+    Values().clear();
+    EngineFixture::TearDown();
+  }
+
+  // A linked, defined free point.
+  GObj* Pt(double x, double y) {
+    ObjectSpec spec;
+    spec.row = kRowFree;
+    spec.classIndex = kClassPoint;
+    spec.genus = 4;
+    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    EXPECT_NE(obj, nullptr);
+    if (obj == nullptr) return nullptr;
+    AsPoint(obj)->x = x;
+    AsPoint(obj)->y = y;
+    obj->defined = 1;
+    Point::UpdateScreenPosition(obj);
+    return obj;
+  }
+
+  // A parameter block holding the given doubles.
+  HeapHandle Params(std::initializer_list<double> values) {
+    HeapHandle h = 0;
+    const auto words = static_cast<uint32_t>(2 * values.size());
+    EXPECT_EQ(SketchHeap::AllocCounted(words, &h, words), 1);
+    uint32_t count = 0;
+    uint32_t* items = SketchHeap::GetBlockData(h, &count);
+    int i = 0;
+    for (double v : values) StoreParameterDouble(items + 2 * i++, v);
+    return h;
+  }
+
+  // An object of the row on the parents, created and evaluated.
+  GObj* Build(int32_t row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
+    GObj* obj =
+        CreateObjectWithDefaults(row, Block(parents), 0, nullptr, params, true, false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << row;
+    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+    return obj;
+  }
+
+  void Eval(GObj* obj) { GObj::Recompute(obj, nullptr, false); }
+
+  // Moves a free point and recomputes the given dependents in order.
+  void Drag(GObj* point, double x, double y, std::initializer_list<GObj*> dependents) {
+    Point::MoveTo(point, 1, nullptr, false, x, y);
+    for (GObj* d : dependents) Eval(d);
+  }
+
+  // A value object (a free calculation) whose value the test reader serves.
+  GObj* Value(double v) {
+    ObjectSpec spec;
+    spec.row = kRowFree;
+    spec.classIndex = kClassCalculation;
+    spec.genus = 43;
+    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    EXPECT_NE(obj, nullptr);
+    obj->defined = 1;
+    Values()[obj] = v;
+    return obj;
+  }
+  void SetValue(GObj* obj, double v) { Values()[obj] = v; }
+
+  static PointD Pos(const GObj* obj) { return PointD{AsPoint(obj)->x, AsPoint(obj)->y}; }
+
+  static std::map<const GObj*, double>& Values() {
+    static std::map<const GObj*, double> values;
+    return values;
+  }
+  static bool ReadTestValue(const GObj* obj, double* value) {
+    auto it = Values().find(obj);
+    if (it == Values().end()) return false;
+    *value = it->second;
+    return true;
+  }
+
+  ConstructionHooks savedHooks;
+};
+
+}  // namespace vel::testing

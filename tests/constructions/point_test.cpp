@@ -1,0 +1,614 @@
+// Points: evaluators of the point rows, moving, hit tests, state transfer
+// and the identical-intersection test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "construction_fixture.h"
+#include "engine/constants.h"
+#include "engine/font_styles.h"
+#include "engine/screen_tests.h"
+#include "engine/sketch.h"
+#include "engine/transfer_context.h"
+
+namespace vel::testing {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+class PointTest : public ConstructionFixture {};
+
+TEST_F(PointTest, MidpointOfASegment) {
+  GObj* seg = Build(kRowSegment, {Pt(10, 20), Pt(31, 60)});
+  GObj* mid = Build(kRowMidpoint, {seg});
+  ASSERT_EQ(mid->defined, 1);
+  EXPECT_DOUBLE_EQ(AsPoint(mid)->x, 20.5);
+  EXPECT_DOUBLE_EQ(AsPoint(mid)->y, 40);
+  EXPECT_EQ(mid->screenRect, (ShortRect{21, 40, 21, 40}));  // floor(v + 0.5)
+}
+
+TEST_F(PointTest, IntersectionOfStraightsHonoursTheirExtents) {
+  struct Case {
+    int32_t rowA, rowB;
+    PointD a0, a1, b0, b1;
+    bool defined;
+    PointD expected;
+  };
+  const Case cases[] = {
+      // Two lines crossing at (5, 5).
+      {71, 71, {0, 0}, {10, 10}, {0, 10}, {10, 0}, true, {5, 5}},
+      // Lines cross beyond the segment's end: the segment stops at x = 2.
+      {kRowSegment, 71, {0, 0}, {2, 2}, {0, 10}, {10, 0}, false, {}},
+      // The ray starts at (6, 6) and runs away from the crossing.
+      {72, 71, {6, 6}, {10, 10}, {0, 10}, {10, 0}, false, {}},
+      // The same ray pointing back through the crossing.
+      {72, 71, {6, 6}, {0, 0}, {0, 10}, {10, 0}, true, {5, 5}},
+      // Parallel lines never meet.
+      {71, 71, {0, 0}, {10, 0}, {0, 5}, {10, 5}, false, {}},
+  };
+  for (const Case& c : cases) {
+    GObj* a = Build(c.rowA, {Pt(c.a0.x, c.a0.y), Pt(c.a1.x, c.a1.y)});
+    GObj* b = Build(c.rowB, {Pt(c.b0.x, c.b0.y), Pt(c.b1.x, c.b1.y)});
+    GObj* p = Build(kRowIntersectStraights, {a, b});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->defined, c.defined ? 1 : 0) << c.a0.x << "," << c.a0.y;
+    if (c.defined && p->defined) {
+      EXPECT_NEAR(AsPoint(p)->x, c.expected.x, 1e-12);
+      EXPECT_NEAR(AsPoint(p)->y, c.expected.y, 1e-12);
+    }
+  }
+}
+
+class PointLineCircleTest : public ConstructionFixture {
+ protected:
+  // Rows 11 and 12 of the straight (row, from p0 to p1) with the circle
+  // about (0, 0) of radius 5.
+  std::pair<GObj*, GObj*> Both(int32_t row, PointD p0, PointD p1) {
+    GObj* straight = Build(row, {Pt(p0.x, p0.y), Pt(p1.x, p1.y)});
+    GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
+    return {Build(kRowIntersectLineCircle1, {straight, circle}),
+            Build(kRowIntersectLineCircle2, {straight, circle})};
+  }
+};
+
+TEST_F(PointLineCircleTest, RowElevenIsTheCrossingMetFirstAlongTheLine) {
+  struct Case {
+    PointD p0, p1, first, second;
+  };
+  const Case cases[] = {
+      {{-10, 0}, {10, 0}, {-5, 0}, {5, 0}},
+      {{10, 0}, {-10, 0}, {5, 0}, {-5, 0}},  // reversed direction swaps them
+      {{0, 20}, {0, 19}, {0, 5}, {0, -5}},   // vertical, upward
+      {{-3, -10}, {-3, 10}, {-3, -4}, {-3, 4}},
+  };
+  for (const Case& c : cases) {
+    auto [p11, p12] = Both(71, c.p0, c.p1);
+    ASSERT_EQ(p11->defined, 1);
+    ASSERT_EQ(p12->defined, 1);
+    EXPECT_NEAR(AsPoint(p11)->x, c.first.x, 1e-9);
+    EXPECT_NEAR(AsPoint(p11)->y, c.first.y, 1e-9);
+    EXPECT_NEAR(AsPoint(p12)->x, c.second.x, 1e-9);
+    EXPECT_NEAR(AsPoint(p12)->y, c.second.y, 1e-9);
+  }
+}
+
+TEST_F(PointLineCircleTest, ASegmentCrossingOnceGivesThatCrossingToBothRows) {
+  auto [p11, p12] = Both(kRowSegment, {0, 0}, {10, 0});
+  ASSERT_EQ(p11->defined, 1);
+  ASSERT_EQ(p12->defined, 1);
+  EXPECT_NEAR(AsPoint(p11)->x, 5, 1e-12);
+  EXPECT_NEAR(AsPoint(p12)->x, 5, 1e-12);
+  // A segment inside the circle crosses nothing.
+  auto [q11, q12] = Both(kRowSegment, {-1, 0}, {1, 0});
+  EXPECT_EQ(q11->defined, 0);
+  EXPECT_EQ(q12->defined, 0);
+}
+
+TEST_F(PointLineCircleTest, TangencyBand) {
+  auto [t11, t12] = Both(71, {-10, 5.0001}, {10, 5.0001});
+  ASSERT_EQ(t11->defined, 1);
+  ASSERT_EQ(t12->defined, 1);
+  EXPECT_DOUBLE_EQ(AsPoint(t11)->x, AsPoint(t12)->x);
+  EXPECT_DOUBLE_EQ(AsPoint(t11)->y, AsPoint(t12)->y);
+  EXPECT_NEAR(AsPoint(t11)->x, 0, 1e-9);
+  auto [m11, m12] = Both(71, {-10, 5.0003}, {10, 5.0003});
+  EXPECT_EQ(m11->defined, 0);
+  EXPECT_EQ(m12->defined, 0);
+}
+
+TEST_F(PointLineCircleTest, FollowsTheRemainingCrossingAndReturns) {
+  // A segment from inside the circle: only one crossing exists, both rows
+  // take it; once the segment reaches across, row 11 is back on its own.
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(10, 0);
+  GObj* seg = Build(kRowSegment, {a, b});
+  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
+  GObj* p11 = Build(kRowIntersectLineCircle1, {seg, circle});
+  EXPECT_NEAR(AsPoint(p11)->x, 5, 1e-12);
+  Drag(a, -10, 0, {seg, p11});
+  EXPECT_NEAR(AsPoint(p11)->x, -5, 1e-12);
+}
+
+class PointCirclesTest : public ConstructionFixture {
+ protected:
+  std::pair<GObj*, GObj*> Both(PointD c0, double r0, PointD c1, double r1) {
+    GObj* a = Build(kRowCircleCenterPoint, {Pt(c0.x, c0.y), Pt(c0.x + r0, c0.y)});
+    GObj* b = Build(kRowCircleCenterPoint, {Pt(c1.x, c1.y), Pt(c1.x, c1.y + r1)});
+    return {Build(kRowIntersectCircles1, {a, b}), Build(kRowIntersectCircles2, {a, b})};
+  }
+};
+
+TEST_F(PointCirclesTest, RowThirteenIsLeftOfTheCentreLineOnScreen) {
+  // Second centre to the right: row 13 is the upper point (smaller y).
+  auto [p13, p14] = Both({0, 0}, 5, {6, 0}, 5);
+  ASSERT_EQ(p13->defined, 1);
+  ASSERT_EQ(p14->defined, 1);
+  EXPECT_NEAR(AsPoint(p13)->x, 3, 1e-12);
+  EXPECT_NEAR(AsPoint(p13)->y, -4, 1e-12);
+  EXPECT_NEAR(AsPoint(p14)->y, 4, 1e-12);
+  // Second centre below: left of the downward direction is +x on screen.
+  auto [q13, q14] = Both({0, 0}, 5, {0, 6}, 5);
+  EXPECT_NEAR(AsPoint(q13)->x, 4, 1e-12);
+  EXPECT_NEAR(AsPoint(q14)->x, -4, 1e-12);
+}
+
+TEST_F(PointCirclesTest, DegenerateAndTangentCircles) {
+  struct Case {
+    PointD c0;
+    double r0;
+    PointD c1;
+    double r1;
+    bool defined;
+  };
+  const Case cases[] = {
+      {{0, 0}, 5, {0, 0}, 5, false},   // same centre, same radius
+      {{0, 0}, 5, {0, 0}, 3, false},   // concentric
+      {{0, 0}, 5, {20, 0}, 5, false},  // apart
+      {{0, 0}, 5, {1, 0}, 1, false},   // one inside the other
+      {{0, 0}, 5, {10, 0}, 5, true},   // touching from outside
+  };
+  for (const Case& c : cases) {
+    auto [p13, p14] = Both(c.c0, c.r0, c.c1, c.r1);
+    EXPECT_EQ(p13->defined, c.defined ? 1 : 0) << c.c1.x << " " << c.r1;
+    EXPECT_EQ(p14->defined, c.defined ? 1 : 0) << c.c1.x << " " << c.r1;
+    if (c.defined) {
+      EXPECT_NEAR(AsPoint(p13)->x, 5, 1e-9);
+      EXPECT_NEAR(AsPoint(p14)->x, 5, 1e-9);
+    }
+  }
+}
+
+TEST_F(PointCirclesTest, StaysOnItsBranchWhileCirclesMove) {
+  GObj* c1 = Pt(6, 0);
+  GObj* rim1 = Pt(6, 5);
+  GObj* a = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
+  GObj* b = Build(kRowCircleCenterPoint, {c1, rim1});
+  GObj* p13 = Build(kRowIntersectCircles1, {a, b});
+  EXPECT_LT(AsPoint(p13)->y, 0);
+  // Pull the second circle away: no intersection, then back again.
+  Drag(c1, 30, 0, {});
+  Drag(rim1, 30, 5, {b, p13});
+  EXPECT_EQ(p13->defined, 0);
+  Drag(c1, 6, 0, {});
+  Drag(rim1, 6, 5, {b, p13});
+  ASSERT_EQ(p13->defined, 1);
+  EXPECT_NEAR(AsPoint(p13)->y, -4, 1e-12);
+}
+
+TEST_F(PointTest, PointOnSegmentAndCircle) {
+  GObj* seg = Build(kRowSegment, {Pt(0, 0), Pt(100, 50)});
+  GObj* p = Build(kRowPointOnPath, {seg}, Params({0.25}));
+  ASSERT_EQ(p->defined, 1);
+  EXPECT_DOUBLE_EQ(AsPoint(p)->x, 25);
+  EXPECT_DOUBLE_EQ(AsPoint(p)->y, 12.5);
+
+  // On a circle the stored pair is (cos, sin) of an angle counted
+  // counter-clockwise on the screen: pi/2 is above the centre.
+  GObj* circle = Build(kRowCircleCenterPoint, {Pt(100, 100), Pt(110, 100)});
+  GObj* q = Build(kRowPointOnPath, {circle}, Params({0.0, 1.0}));
+  ASSERT_EQ(q->defined, 1);
+  EXPECT_DOUBLE_EQ(AsPoint(q)->x, 100);
+  EXPECT_DOUBLE_EQ(AsPoint(q)->y, 90);
+}
+
+TEST_F(PointTest, UnitPointsStayOnThePositiveSide) {
+  GObj* origin = Pt(100, 200);
+  GObj* ux = Build(kRowUnitPointX, {origin}, Params({40}));
+  GObj* uy = Build(kRowUnitPointY, {origin}, Params({30}));
+  EXPECT_DOUBLE_EQ(AsPoint(ux)->x, 140);
+  EXPECT_DOUBLE_EQ(AsPoint(ux)->y, 200);
+  EXPECT_DOUBLE_EQ(AsPoint(uy)->x, 100);
+  EXPECT_DOUBLE_EQ(AsPoint(uy)->y, 170);
+  // The other axis' unit point at the parent's distance (62) or its own (63).
+  GObj* squareFromY = Build(62, {uy});
+  GObj* squareFromX = Build(62, {ux});
+  GObj* rect = Build(63, {uy}, Params({7}));
+  EXPECT_DOUBLE_EQ(Pos(squareFromY).x, 130);
+  EXPECT_DOUBLE_EQ(Pos(squareFromY).y, 200);
+  EXPECT_DOUBLE_EQ(Pos(squareFromX).x, 100);
+  EXPECT_DOUBLE_EQ(Pos(squareFromX).y, 160);
+  EXPECT_DOUBLE_EQ(Pos(rect).x, 107);
+
+  // Dragged through its origin, a unit point stops 0.1 pixel short.
+  Point::MoveTo(ux, 1, nullptr, false, 50, 230);
+  EXPECT_DOUBLE_EQ(AsPoint(ux)->x, 100.1);
+  EXPECT_DOUBLE_EQ(AsPoint(ux)->y, 200);
+  uint32_t count = 0;
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(SketchHeap::GetBlockData(ux->params, &count)), 0.1);
+  Point::MoveTo(uy, 1, nullptr, false, 0, 150);
+  EXPECT_DOUBLE_EQ(Pos(uy).x, 100);
+  EXPECT_DOUBLE_EQ(Pos(uy).y, 150);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(SketchHeap::GetBlockData(uy->params, &count)), 50);
+}
+
+class PointPlottedTest : public ConstructionFixture {
+ protected:
+  void SetUp() override {
+    ConstructionFixture::SetUp();
+    ClassAccess access = Access();
+    access.coordSystemFrame = [](const GObj*, PointD* origin, double* ux, double* uy) {
+      *origin = PointD{100, 200};
+      *ux = 10;
+      *uy = 20;
+      return true;
+    };
+    SetClassAccess(access);
+    ObjectSpec spec;
+    spec.classIndex = kClassCoordSystem;
+    spec.genus = 34;
+    system = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    ASSERT_NE(system, nullptr);
+    system->defined = 1;
+  }
+  GObj* system = nullptr;
+};
+
+TEST_F(PointPlottedTest, FixedAndValueCoordinates) {
+  sketch->defaults.angleUnit = 1;  // degrees
+  GObj* two = Value(2);
+  GObj* ninety = Value(90);
+  struct Case {
+    int32_t row;
+    std::vector<GObj*> values;
+    std::vector<double> fixed;
+    PointD expected;
+  };
+  const Case cases[] = {
+      {77, {}, {3, 1}, {130, 180}},       {78, {two}, {3}, {130, 160}},
+      {79, {two}, {1}, {120, 180}},       {80, {two, two}, {}, {120, 160}},
+      {81, {}, {2, kHalfPi}, {100, 160}},  // fixed angles are radians
+      {82, {ninety}, {2}, {100, 160}},     // value angles in the sketch's unit
+      {83, {two}, {0}, {120, 200}},       {84, {two, ninety}, {}, {100, 160}},
+  };
+  for (const Case& c : cases) {
+    HeapHandle params = 0;
+    if (c.fixed.size() == 1) params = Params({c.fixed[0]});
+    if (c.fixed.size() == 2) params = Params({c.fixed[0], c.fixed[1]});
+    HeapHandle parents = 0;
+    for (GObj* v : c.values) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(v->self));
+    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(system->self));
+    GObj* p = CreateObjectWithDefaults(c.row, parents, 0, nullptr, params, true, false, nullptr);
+    ASSERT_NE(p, nullptr) << c.row;
+    Eval(p);
+    ASSERT_EQ(p->defined, 1) << c.row;
+    EXPECT_NEAR(Pos(p).x, c.expected.x, 1e-9) << c.row;
+    EXPECT_NEAR(Pos(p).y, c.expected.y, 1e-9) << c.row;
+  }
+}
+
+TEST_F(PointPlottedTest, AnInfiniteOrNaNValueLeavesThePointUndefined) {
+  GObj* v = Value(2);
+  HeapHandle parents = Block({v, system});
+  GObj* p = CreateObjectWithDefaults(78, parents, 0, nullptr, Params({1}), true, false, nullptr);
+  ASSERT_NE(p, nullptr);
+  Eval(p);
+  EXPECT_EQ(p->defined, 1);
+  for (double bad : {kInf, -kInf, kNaN}) {
+    SetValue(v, bad);
+    Eval(p);
+    EXPECT_EQ(p->defined, 0) << bad;
+  }
+}
+
+TEST_F(PointTest, PointAtAValueOnSegmentAndCircle) {
+  GObj* seg = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
+  GObj* v = Value(0.3);
+  GObj* p = Build(kRowPointAtValue, {v, seg});
+  ASSERT_EQ(p->defined, 1);
+  EXPECT_DOUBLE_EQ(Pos(p).x, 30);
+
+  SetValue(v, 1.5);  // outside the segment's domain
+  Eval(p);
+  EXPECT_EQ(p->defined, 0);
+  EXPECT_EQ(Point::PathParameterStatus(p), 0x10);
+  SetValue(v, kInf);
+  Eval(p);
+  EXPECT_EQ(p->defined, 0);
+  EXPECT_EQ(Point::PathParameterStatus(p), 0x12);
+  // The engine asks the point class for the sentence of this row.
+  ASSERT_NE(Hooks().pointUndefinedSentence, nullptr);
+  EXPECT_EQ(Hooks().pointUndefinedSentence(p), 0x12);
+
+  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* q = Build(kRowPointAtFixedValue, {circle}, Params({1.25}));
+  ASSERT_EQ(q->defined, 1);
+  EXPECT_NEAR(Pos(q).x, 0, 1e-9);  // a quarter turn: above the centre
+  EXPECT_NEAR(Pos(q).y, -10, 1e-9);
+}
+
+TEST_F(PointTest, ScreenRectangleStopsAtThirtyThousand) {
+  struct Case {
+    double x, y;
+    int16_t px, py;
+  };
+  const Case cases[] = {{45000.7, -12.5, 30000, -12},
+                        {-30000.2, 29999.4, -30000, 29999},
+                        {kInf, -kInf, 30000, -30000},
+                        {2.5, -2.5, 3, -2}};
+  for (const Case& c : cases) {
+    GObj* p = Pt(0, 0);
+    Point::MoveTo(p, 1, nullptr, false, c.x, c.y);
+    EXPECT_EQ(p->defined, 1);
+    EXPECT_EQ(AsPoint(p)->x, c.x);  // exact coordinates are kept
+    EXPECT_EQ(p->screenRect, (ShortRect{c.px, c.py, c.px, c.py})) << c.x;
+  }
+  GObj* p = Pt(0, 0);
+  Point::MoveTo(p, 1, nullptr, false, kNaN, 3);
+  EXPECT_EQ(p->defined, 0);
+}
+
+TEST_F(PointTest, MoveToOnAPathProjectsOrEncodes) {
+  GObj* seg = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
+  GObj* p = Build(kRowPointOnPath, {seg}, Params({0.5}));
+  uint32_t count = 0;
+  Point::MoveTo(p, 1, nullptr, false, 30, 40);  // projected onto the segment
+  EXPECT_DOUBLE_EQ(Pos(p).x, 30);
+  EXPECT_DOUBLE_EQ(Pos(p).y, 0);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(SketchHeap::GetBlockData(p->params, &count)), 0.3);
+  Point::MoveTo(p, 1, nullptr, false, 250, 10);  // clamped to the end
+  EXPECT_DOUBLE_EQ(Pos(p).x, 100);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(SketchHeap::GetBlockData(p->params, &count)), 1.0);
+
+  // A given parameter is encoded in the path's form and the position kept.
+  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* q = Build(kRowPointOnPath, {circle}, Params({1.0, 0.0}));
+  const double theta = kPi;
+  Point::MoveTo(q, 1, &theta, false, 7, 7);
+  EXPECT_DOUBLE_EQ(Pos(q).x, 7);
+  const uint32_t* stored = SketchHeap::GetBlockData(q->params, &count);
+  EXPECT_NEAR(LoadParameterDouble(stored), -1.0, 1e-12);
+  EXPECT_NEAR(LoadParameterDouble(stored + 2), 0.0, 1e-12);
+  Eval(q);
+  EXPECT_NEAR(Pos(q).x, -10, 1e-9);
+
+  // On an undefined path the point becomes undefined.
+  circle->defined = 0;
+  Point::MoveTo(q, 1, nullptr, false, 3, 3);
+  EXPECT_EQ(q->defined, 0);
+}
+
+TEST_F(PointTest, HitTestAtAndBeyondThePickRadius) {
+  GObj* p = Pt(100, 100);
+  // Style 0: radius 1.5, no outline; pick radius 4: h = 6.5.
+  p->pointStyle = 0;
+  struct Case {
+    int16_t x, y;
+    int32_t hit;
+  };
+  for (Case c : {Case{106, 102, 1}, Case{107, 100, 0}, Case{100, 93, 0}, Case{105, 105, 0},
+                 Case{104, 104, 1}}) {
+    EXPECT_EQ(Point::HitTest(ScreenPoint{c.x, c.y}, p), c.hit) << c.x << "," << c.y;
+  }
+  services.view.touch = 1;  // touch input widens the pick radius by 4
+  EXPECT_EQ(Point::HitTest(ScreenPoint{110, 100}, p), 1);
+  EXPECT_EQ(Point::HitTest(ScreenPoint{111, 100}, p), 0);
+  services.view.touch = 0;
+  p->pointStyle = 3;  // radius 6, outline 1.5: h = 11.75
+  EXPECT_EQ(Point::HitTest(ScreenPoint{111, 100}, p), 1);
+  EXPECT_EQ(Point::HitTest(ScreenPoint{112, 100}, p), 0);
+
+  // Marquee: the box of the dot overlaps, edges included.
+  p->pointStyle = 0;
+  const ShortRect touching{102, 90, 120, 110};  // ceil(101.5) = 102
+  const ShortRect apart{103, 90, 120, 110};
+  EXPECT_EQ(Point::HitTestRect(&touching, p), 1);
+  EXPECT_EQ(Point::HitTestRect(&apart, p), 0);
+}
+
+TransferEndpoint ObjectEnd(GObj* obj) {
+  TransferEndpoint e;
+  e.kind = kEndpointObject;
+  e.object = obj->self;
+  return e;
+}
+TransferEndpoint BufferEnd(int32_t kind, std::vector<uint8_t>& bytes) {
+  TransferEndpoint e;
+  e.kind = kind;
+  e.position = bytes.data();
+  e.size = static_cast<int32_t>(bytes.size());
+  return e;
+}
+TransferContext Context(int32_t op, TransferEndpoint src, TransferEndpoint dst) {
+  TransferContext c;
+  c.op = op;
+  c.source = src;
+  c.destination = dst;
+  return c;
+}
+
+TEST_F(PointTest, TransferStateChecksTheRecordAndRefreshesTheScreen) {
+  GObj* p = Pt(12.25, -8);
+  std::vector<uint8_t> record(16);
+  TransferContext write = Context(kTransferCopy, ObjectEnd(p), BufferEnd(kEndpointFile, record));
+  ASSERT_EQ(Point::TransferState(&write), kStatusOk);
+
+  GObj* q = Pt(0, 0);
+  TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(q));
+  EXPECT_EQ(Point::TransferState(&read), kStatusOk);
+  EXPECT_DOUBLE_EQ(Pos(q).x, 12.25);
+  EXPECT_EQ(q->screenRect, (ShortRect{12, -8, 12, -8}));
+
+  std::vector<uint8_t> shorter(record.begin(), record.begin() + 15);
+  GObj* r = Pt(1, 1);
+  TransferContext bad = Context(kTransferCopy, BufferEnd(kEndpointFile, shorter), ObjectEnd(r));
+  EXPECT_EQ(Point::TransferState(&bad), kStatusMalformed);
+  EXPECT_DOUBLE_EQ(Pos(r).x, 1);  // nothing moved
+
+  std::vector<uint8_t> longer = record;
+  longer.resize(24, 0xee);
+  TransferContext extra = Context(kTransferCopy, BufferEnd(kEndpointFile, longer), ObjectEnd(r));
+  EXPECT_EQ(Point::TransferState(&extra), kStatusLongRecord);
+  EXPECT_DOUBLE_EQ(Pos(r).y, -8);
+
+  // A swap with a memory buffer refreshes the object's screen copy.
+  std::vector<uint8_t> memory(16);
+  const double xy[2] = {300, 400};
+  std::memcpy(memory.data(), xy, 16);
+  TransferContext swap = Context(kTransferSwap, ObjectEnd(r), BufferEnd(kEndpointMemory, memory));
+  EXPECT_EQ(Point::TransferState(&swap), kStatusOk);
+  EXPECT_EQ(r->screenRect, (ShortRect{300, 400, 300, 400}));
+}
+
+TEST_F(PointTest, PointMapMovesTheImageAndItsParameter) {
+  GObj* origin = Pt(0, 0);
+  GObj* ux = Build(kRowUnitPointX, {origin}, Params({10}));
+  // A map that shifts by (-50, 7): the unit point stays on its axis with
+  // at least 0.1 pixel.
+  auto shift = [](const double* from, double* to, int32_t count, void*) {
+    for (int32_t i = 0; i < count; ++i) {
+      to[2 * i] = from[2 * i] - 50;
+      to[2 * i + 1] = from[2 * i + 1] + 7;
+    }
+    return 1;
+  };
+  EXPECT_EQ(Point::ApplyPointMap(ux, ux, nullptr, shift), 1);
+  EXPECT_DOUBLE_EQ(Pos(ux).x, 0.1);
+  EXPECT_DOUBLE_EQ(Pos(ux).y, 0);
+
+  GObj* free = Pt(10, 10);
+  GObj* image = Pt(0, 0);
+  EXPECT_EQ(Point::ApplyPointMap(free, image, nullptr, shift), 1);
+  EXPECT_DOUBLE_EQ(Pos(image).x, -40);
+  EXPECT_EQ(image->screenRect, (ShortRect{-40, 17, -40, 17}));
+
+  GObj* copy = Pt(1, 1);
+  free->defined = 0;
+  Point::CopyComputedState(free, copy);
+  EXPECT_EQ(copy->defined, 0);
+  EXPECT_DOUBLE_EQ(Pos(copy).x, 1);  // coordinates only when defined
+}
+
+TEST_F(PointTest, FindOtherEndpoint) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(10, 0);
+  GObj* c = Pt(0, 10);
+  EXPECT_EQ(Point::FindOtherEndpoint(a), nullptr);
+  Build(kRowSegment, {a, b});
+  Build(72, {b, a});
+  EXPECT_EQ(Point::FindOtherEndpoint(a), b);
+  GObj* hidden = Build(71, {a, c});
+  hidden->hidden = 1;
+  EXPECT_EQ(Point::FindOtherEndpoint(a), b);
+  Build(kRowSegment, {c, a});
+  EXPECT_EQ(Point::FindOtherEndpoint(a), nullptr);
+  GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {b, c})});
+  EXPECT_EQ(Point::FindOtherEndpoint(mid), nullptr);  // free points only
+}
+
+TEST_F(PointTest, StyleAnswers) {
+  GObj* p = Pt(0, 0);
+  EXPECT_EQ(Point::GetStyleAttributes(p), 19u);
+  p->row = kRowDynamicColor;
+  EXPECT_EQ(Point::GetStyleAttributes(p), 17u);
+  EXPECT_EQ(Point::GetDefaultColorSlot(p), 0);
+}
+
+TEST_F(PointTest, TextStyleDefaults) {
+  TextStyle style;
+  style.size = 14;
+  style.weight = 2;
+  SetDefaultTextStyle(2, style, nullptr);
+  TextStyle read;
+  GetTextStyle(&read, 2);
+  EXPECT_EQ(read.size, 14);
+  EXPECT_EQ(read.weight, 2);
+  EXPECT_EQ(read.decoration, 1);  // marked set
+  EXPECT_EQ(read.font, DefaultTextStyle().font);
+  // Another kind is untouched; the application table only when asked.
+  GetTextStyle(&read, 3);
+  EXPECT_EQ(read, sketch->defaults.textStyles[3]);
+  SketchDefaults application;
+  TextStyle bold;
+  bold.weight = 2;
+  SetDefaultTextStyle(1, bold, &application);
+  EXPECT_EQ(application.textStyles[1].weight, 2);
+  EXPECT_EQ(sketch->defaults.textStyles[1].weight, 2);
+  // Out-of-range kinds are ignored.
+  SetDefaultTextStyle(6, bold, &application);
+  GetTextStyle(&read, -1);
+}
+
+class PointDedupTest : public ConstructionFixture {};
+
+TEST_F(PointDedupTest, ALineCircleIntersectionAtAnExistingPointReusesIt) {
+  // Line through A and B, circle about C through A: A lies on both.
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(10, 0);
+  GObj* c = Pt(5, 0);
+  GObj* line = Build(71, {a, b});
+  GObj* circle = Build(kRowCircleCenterPoint, {c, a});
+  // Row 11 is the crossing met first from A toward B: A itself.
+  uint16_t status = 0;
+  GObj* first = CreateObjectWithDefaults(kRowIntersectLineCircle1, Block({line, circle}), 0,
+                                         nullptr, 0, true, false, &status);
+  EXPECT_EQ(first, a);
+  EXPECT_TRUE(status & kCreateReused);
+  // Row 12 is the other crossing: a new point at (10, 0).
+  GObj* second = CreateObjectWithDefaults(kRowIntersectLineCircle2, Block({line, circle}), 0,
+                                          nullptr, 0, true, false, &status);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, a);
+  EXPECT_TRUE(MatchesIntersection(kRowIntersectLineCircle2, circle, b, line));
+  EXPECT_FALSE(MatchesIntersection(kRowIntersectLineCircle1, circle, b, line));
+  EXPECT_TRUE(MatchesIntersection(kRowIntersectStraights, circle, b, line));
+  EXPECT_FALSE(MatchesIntersection(kRowMidpoint, circle, a, line));
+  circle->defined = 0;
+  EXPECT_FALSE(MatchesIntersection(kRowIntersectLineCircle1, circle, a, line));
+}
+
+TEST_F(PointDedupTest, ACircleCircleIntersectionAtAnExistingPointReusesIt) {
+  // Two circles through P: P is one of their intersections.
+  GObj* p = Pt(3, -4);
+  GObj* a = Build(kRowCircleCenterPoint, {Pt(0, 0), p});
+  GObj* b = Build(kRowCircleCenterPoint, {Pt(6, 0), p});
+  EXPECT_TRUE(MatchesIntersection(kRowIntersectCircles1, b, p, a));
+  EXPECT_FALSE(MatchesIntersection(kRowIntersectCircles2, b, p, a));
+  GObj* upper = CreateObjectWithDefaults(kRowIntersectCircles1, Block({a, b}), 0, nullptr, 0, true,
+                                         false, nullptr);
+  EXPECT_EQ(upper, p);
+  GObj* lower = CreateObjectWithDefaults(kRowIntersectCircles2, Block({a, b}), 0, nullptr, 0, true,
+                                         false, nullptr);
+  ASSERT_NE(lower, nullptr);
+  EXPECT_NE(lower, p);
+  Eval(lower);
+  EXPECT_NEAR(Pos(lower).y, 4, 1e-12);
+}
+
+TEST_F(PointTest, TooFewParentsLeaveThePointUndefined) {
+  GObj* p = Pt(0, 0);
+  for (EvaluateFn fn : {&EvaluateMidpoint, &EvaluateIntersectStraights, &EvaluateIntersectCircles,
+                        &EvaluateIntersectLineCircle, &EvaluatePointOnPath, &EvaluatePointAtValue,
+                        &EvaluateUnitPoint, &EvaluateFirstBoundaryIntersection}) {
+    p->defined = 1;
+    GObj* none[1] = {nullptr};
+    p->row = kRowIntersectCircles1;
+    fn(p, none);
+    EXPECT_EQ(p->defined, 0);
+  }
+}
+
+}  // namespace
+}  // namespace vel::testing

@@ -1,0 +1,143 @@
+// A whole construction taken through a planned drag, undo and redo: the
+// dependents follow the dragged vertex, and undo and redo restore every
+// object's state bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "construction_fixture.h"
+#include "engine/drag_plan.h"
+#include "engine/reserve_alloc.h"
+#include "engine/undo_apply.h"
+#include "engine/undo_state.h"
+
+namespace vel {
+namespace {
+
+struct ObjectState {
+  GObj* object;
+  int32_t defined;
+  int32_t hidden;
+  ShortRect screenRect;
+  ShortRect extentRect;
+  std::vector<uint8_t> classData;
+  bool operator==(const ObjectState&) const = default;
+};
+
+class ScenarioTest : public testing::ConstructionFixture {
+ protected:
+  std::vector<ObjectState> Snapshot() {
+    std::vector<ObjectState> out;
+    for (GObj* obj : ListOrder()) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(obj);
+      out.push_back({obj, obj->defined, obj->hidden, obj->screenRect, obj->extentRect,
+                     std::vector<uint8_t>(bytes + sizeof(GObj), bytes + obj->allocatedSize)});
+    }
+    return out;
+  }
+
+  // What the drag motion does: plan, record the movers' states, move the
+  // grabbed point, recompute what the plan orders.
+  void DragPoint(GObj* point, double x, double y) {
+    point->nextInChain = kNoObject;
+    MovePlanEntry* plan = nullptr;
+    MarkedObject* order = nullptr;
+    ASSERT_EQ(PlanDragStatus(kDragTranslate, point, &plan, &order), kStatusOk);
+    GObj* movers = nullptr;
+    for (MovePlanEntry* e = plan; e->object != kNoObject; ++e) {
+      GObj* obj = ObjectAt(e->object);
+      obj->nextInChain = movers ? movers->self : kNoObject;
+      movers = obj;
+    }
+    ASSERT_NE(movers, nullptr);
+    UndoDescriptor descriptor;
+    descriptor.nameId = 22;  // "平移"
+    ASSERT_EQ(RecordStateSwapUndo(descriptor, movers, kUndoMotionSwap), kStatusOk);
+    Point::MoveTo(point, 1, nullptr, false, x, y);
+    RecomputeMarkedObjects(order);
+    FreeMemory(plan);
+    FreeMemory(order);
+  }
+};
+
+TEST_F(ScenarioTest, TriangleFollowsADraggedVertexAndUndoRestoresEverything) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(100, 0);
+  GObj* c = Pt(40, 80);
+  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* bc = Build(kRowSegment, {b, c});
+  GObj* ca = Build(kRowSegment, {c, a});
+  GObj* mab = Build(kRowMidpoint, {ab});
+  GObj* mbc = Build(kRowMidpoint, {bc});
+  GObj* mca = Build(kRowMidpoint, {ca});
+  GObj* circle = Build(3, {a, b});  // about A through B
+  GObj* perpendicular = Build(5, {c, ab});
+  GObj* foot = Build(9, {perpendicular, ab});
+  GObj* meet = Build(11, {perpendicular, circle});
+  for (GObj* obj : {ab, bc, ca, mab, mbc, mca, circle, perpendicular, foot, meet}) {
+    ASSERT_TRUE(obj->defined);
+  }
+  EXPECT_DOUBLE_EQ(Pos(mab).x, 50);
+  EXPECT_DOUBLE_EQ(Pos(foot).x, 40);
+  EXPECT_DOUBLE_EQ(Pos(foot).y, 0);
+  const std::vector<ObjectState> before = Snapshot();
+
+  DragPoint(a, 10, 20);
+  EXPECT_DOUBLE_EQ(Pos(mab).x, 55);
+  EXPECT_DOUBLE_EQ(Pos(mab).y, 10);
+  EXPECT_DOUBLE_EQ(Pos(mca).x, 25);
+  EXPECT_DOUBLE_EQ(Pos(mca).y, 50);
+  EXPECT_DOUBLE_EQ(Pos(mbc).x, 70);  // not built on A
+  EXPECT_DOUBLE_EQ(Pos(mbc).y, 40);
+  const auto* disc = static_cast<const Circle*>(circle);
+  EXPECT_DOUBLE_EQ(disc->cx, 10);
+  EXPECT_DOUBLE_EQ(disc->cy, 20);
+  EXPECT_NEAR(disc->radius, std::sqrt(8500.0), 1e-12);
+  // The foot of the perpendicular from C onto the moved AB.
+  const double t = 1500.0 / 8500.0;
+  EXPECT_NEAR(Pos(foot).x, 10 + 90 * t, 1e-9);
+  EXPECT_NEAR(Pos(foot).y, 20 - 20 * t, 1e-9);
+  // The perpendicular meets the circle at radius distance from A.
+  const double dx = Pos(meet).x - 10;
+  const double dy = Pos(meet).y - 20;
+  EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), std::sqrt(8500.0), 1e-6);
+  const std::vector<ObjectState> after = Snapshot();
+
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(Snapshot(), before);
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(Snapshot(), after);
+  EXPECT_EQ(StepUndoRedo(false), kStatusMissingBlock);  // nothing more to redo
+}
+
+TEST_F(ScenarioTest, DegenerateConstructionsBecomeUndefinedNotNaN) {
+  GObj* a = Pt(10, 10);
+  GObj* b = Pt(10, 10);  // coincident with a
+  GObj* seg = Build(kRowSegment, {a, b});
+  GObj* line = Build(71, {a, b});
+  GObj* circle = Build(3, {a, b});  // zero radius
+  GObj* c = Pt(50, 10);
+  GObj* d = Pt(90, 10);
+  GObj* parallel1 = Build(71, {c, d});
+  GObj* e = Pt(50, 30);
+  GObj* f = Pt(90, 30);
+  GObj* parallel2 = Build(71, {e, f});
+  GObj* none = Build(9, {parallel1, parallel2});
+  GObj* c1 = Build(3, {c, d});
+  GObj* c2 = Build(3, {c, f});  // concentric with c1
+  GObj* noMeet = Build(13, {c1, c2});
+  for (GObj* obj : {seg, line, none, noMeet}) {
+    EXPECT_FALSE(obj->defined) << obj->row;
+  }
+  (void)circle;
+  for (GObj* obj : ListOrder()) {
+    if (obj->classIndex == kClassPoint && obj->defined) {
+      EXPECT_TRUE(std::isfinite(Pos(obj).x) && std::isfinite(Pos(obj).y));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vel

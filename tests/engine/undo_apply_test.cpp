@@ -1,0 +1,385 @@
+#include "engine/undo_apply.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/selection.h"
+#include "engine/status.h"
+#include "engine/undo_hooks.h"
+#include "undo_test_support.h"
+
+namespace vel {
+namespace {
+
+using fakes::AsPoint;
+using undotest::BuildRecord;
+using undotest::Handles;
+using undotest::ObjectState;
+using undotest::Snapshot;
+using undotest::Sub;
+
+void EvalMidpoint(GObj* obj, GObj** parents) {
+  AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
+  AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
+}
+
+class UndoApplyTest : public undotest::UndoFixture {
+ protected:
+  void SetUp() override {
+    UndoFixture::SetUp();
+    MutableConstraint(kRowMidpoint)->Evaluate = &EvalMidpoint;
+  }
+  void TearDown() override {
+    SetUndoHooks(UndoHooks{});
+    RegisterUndoKind(kUndoPlotDomain, UndoKindHandler{});
+    UndoFixture::TearDown();
+  }
+  // A midpoint created as one undoable step.
+  GObj* Midpoint(GObj* a, GObj* b) {
+    GObj* m =
+        CreateObjectWithDefaults(kRowMidpoint, Block({a, b}), 0, nullptr, 0, true, true, nullptr);
+    if (m != nullptr) GObj::Recompute(m, nullptr, false);
+    return m;
+  }
+  // Snapshots with the selection left out; tests check it on its own.
+  std::vector<ObjectState> States(std::initializer_list<GObj*> objects) {
+    std::vector<ObjectState> out = SnapshotAll(objects);
+    for (ObjectState& s : out) s.selected = false;
+    return out;
+  }
+};
+
+TEST_F(UndoApplyTest, UndoAndRedoOfACreationRestoreEveryObjectExactly) {
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(10, 4);
+  const auto beforeCreation = States({a, b});
+  const auto orderBefore = ListOrder();
+  GObj* m = Midpoint(a, b);
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(sketch->undoCurrent, nullptr);
+  const auto afterCreation = States({a, b, m});
+  const auto orderAfter = ListOrder();
+  const auto ringAfter = Ring(GObj::GetLayer(m));
+  const int32_t hiddenCount = sketch->hiddenCount;
+
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(m));
+  EXPECT_EQ(States({a, b}), beforeCreation);
+  EXPECT_EQ(ListOrder(), orderBefore);
+  EXPECT_EQ(sketch->undoCurrent, nullptr);
+  ASSERT_NE(sketch->undoRedo, nullptr);
+
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(States({a, b, m}), afterCreation);
+  EXPECT_EQ(ListOrder(), orderAfter);
+  EXPECT_EQ(Ring(GObj::GetLayer(m)), ringAfter);
+  EXPECT_EQ(sketch->hiddenCount, hiddenCount);
+  EXPECT_EQ(Selection(), std::vector<GObj*>{m});
+  EXPECT_EQ(sketch->undoRedo, nullptr);
+}
+
+TEST_F(UndoApplyTest, UndoOfACreationSelectsTheShownDefinedParentsThatAreNotCoordinateSystems) {
+  GObj* a = FreePoint();
+  GObj* system = FreePoint();
+  system->classIndex = kClassCoordSystem;
+  GObj* hidden = FreePoint();
+  GObj::SetHiddenState(hidden, kHiddenByUser, false);
+  GObj* child = FreePoint();
+  ASSERT_EQ(GObj::SetParents(child, Block({a, system, hidden})), 1);
+  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({child})}});
+
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(child));
+  EXPECT_EQ(Selection(), std::vector<GObj*>{a});
+  EXPECT_TRUE(undotest::BlockItems(a->dependents).empty());
+}
+
+TEST_F(UndoApplyTest, UndoOfADeletionLinksBackAtTheEndLastListedFirst) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* c = FreePoint();
+  GObj* d = FreePoint();
+  GObj::SetHiddenState(c, kHiddenByUser, false);
+  const auto before = States({b, c});
+  Push(UndoDescriptor{kUndoDeleted, kGenusSelectorNone}, {{kUndoDeleted, Handles({c, b})}},
+       /*perform=*/true);
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, d}));
+  EXPECT_EQ(sketch->hiddenCount, 0);
+
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, d, b, c}));
+  EXPECT_EQ(Selection(), std::vector<GObj*>{b});  // c is hidden
+  EXPECT_EQ(sketch->hiddenCount, 1);
+  EXPECT_EQ(States({b, c})[1].hidden, before[1].hidden);
+
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, d}));
+  EXPECT_FALSE(GObj::IsLinked(b));
+  EXPECT_TRUE(Selection().empty());
+}
+
+TEST_F(UndoApplyTest, HideAndShowStepsToggleAndRestoreExactly) {
+  GObj* a = FreePoint(3, 4);
+  GObj* b = FreePoint(5, 6);
+  GObj::SetHiddenState(b, kHiddenByUser, false);
+  const auto shownA = States({a});
+  const auto hiddenB = States({b});
+  SelectObject(a);
+  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  EXPECT_EQ(a->hidden, kHiddenByUser);
+  EXPECT_FALSE(IsSelected(a));
+  Push(UndoDescriptor{kUndoShown, kGenusSelectorNone}, {{kUndoShown, Handles({b})}}, true);
+  EXPECT_EQ(b->hidden, kShown);
+  EXPECT_EQ(sketch->hiddenCount, 1);
+
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);  // b hidden again
+  EXPECT_EQ(States({b}), hiddenB);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);  // a shown again, and selected
+  EXPECT_EQ(States({a}), shownA);
+  EXPECT_EQ(Selection(), std::vector<GObj*>{a});
+  EXPECT_EQ(sketch->hiddenCount, 1);
+
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(a->hidden, kHiddenByUser);
+  EXPECT_EQ(b->hidden, kShown);
+  EXPECT_EQ(Selection(), std::vector<GObj*>{b});
+}
+
+TEST_F(UndoApplyTest, PushingAfterTwoUndosDropsTheRedoableStepsAndTheirObjects) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint(8, 8);
+  GObj* m1 = Midpoint(a, b);
+  GObj* m2 = Midpoint(a, m1);
+  GObj* m3 = Midpoint(b, m1);
+  ASSERT_NE(m3, nullptr);
+  const ObjRef r2 = m2->self;
+  const ObjRef r3 = m3->self;
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(RedoableSteps(), 2);
+
+  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  EXPECT_EQ(RedoableSteps(), 0);
+  EXPECT_EQ(DoneSteps(), 2);
+  EXPECT_EQ(ObjectAt(r2), nullptr);
+  EXPECT_EQ(ObjectAt(r3), nullptr);
+  EXPECT_EQ(undotest::BlockItems(m1->dependents), std::vector<uint32_t>{});
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, m1}));
+}
+
+TEST_F(UndoApplyTest, NothingToUndoOrRedoGives101) {
+  EXPECT_EQ(StepUndoRedo(true), kStatusMissingBlock);
+  EXPECT_EQ(StepUndoRedo(false), kStatusMissingBlock);
+  GObj* a = FreePoint();
+  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  EXPECT_EQ(StepUndoRedo(false), kStatusMissingBlock);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(StepUndoRedo(true), kStatusMissingBlock);
+}
+
+int32_t g_failWith = 0;
+int32_t FailingApply(const UndoSubRecord&, bool) {
+  return g_failWith;
+}
+
+TEST_F(UndoApplyTest, AFailingSubRecordStopsTheStepAndLeavesThePositionUnchanged) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  ASSERT_TRUE(RegisterUndoKind(kUndoPlotDomain, UndoKindHandler{&FailingApply, nullptr}));
+  g_failWith = 0;
+  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone},
+       {{kUndoHidden, Handles({a})}, {kUndoPlotDomain, {}}, {kUndoHidden, Handles({b})}}, true);
+  ASSERT_EQ(a->hidden, kHiddenByUser);
+  UndoRecord* step = sketch->undoCurrent;
+
+  g_failWith = 20;
+  EXPECT_EQ(StepUndoRedo(true), 20);
+  EXPECT_EQ(sketch->undoCurrent, step);
+  EXPECT_EQ(sketch->undoRedo, nullptr);
+  EXPECT_EQ(a->hidden, kShown);         // applied before the failure, stays applied
+  EXPECT_EQ(b->hidden, kHiddenByUser);  // after it, untouched
+
+  g_failWith = 0;
+  EXPECT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(sketch->undoRedo, step);
+}
+
+TEST_F(UndoApplyTest, AnObjectWhoseParentsCannotBeRegisteredStaysOutWithItsParentList) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* m = Midpoint(a, b);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  UndoRecord* step = sketch->undoRedo;
+  const std::vector<uint32_t> parents = undotest::BlockItems(m->parents);
+  GObj::Destroy(b, true, true);
+
+  EXPECT_EQ(StepUndoRedo(false), kStatusOutOfMemory);
+  EXPECT_FALSE(GObj::IsLinked(m));
+  EXPECT_EQ(undotest::BlockItems(m->parents), parents);
+  EXPECT_TRUE(undotest::BlockItems(a->dependents).empty());
+  EXPECT_EQ(sketch->undoRedo, step);
+  EXPECT_EQ(sketch->undoCurrent, nullptr);
+}
+
+TEST_F(UndoApplyTest, DependentsLeftBehindAreDestroyedButListedOnesAreKept) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint(4, 0);
+  GObj* m = Midpoint(a, b);
+  GObj* later = Make(kRowMidpoint, {m, a});  // made without a step of its own
+  const ObjRef laterRef = later->self;
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(ObjectAt(laterRef), nullptr);
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b}));
+  EXPECT_TRUE(undotest::BlockItems(a->dependents).empty());
+
+  // Listed parent first: the dependent is taken out with it, not destroyed.
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  GObj* n = Make(kRowMidpoint, {m, b});
+  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({m, n})}});
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_NE(ObjectAt(n->self), nullptr);
+  EXPECT_FALSE(GObj::IsLinked(n));
+  EXPECT_FALSE(GObj::IsLinked(m));
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b}));
+}
+
+TEST_F(UndoApplyTest, SelectionListsRestoreOnUndoAndReselectBothWays) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint();
+  GObj* c = FreePoint();
+  GObj::SetHiddenState(c, kHiddenByUser, false);
+  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoSelection, Handles({a, c})}});
+  SelectObject(b);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(Selection(), std::vector<GObj*>{a});
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_TRUE(Selection().empty());
+
+  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoReselect, Handles({a, b, c})}});
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(Selection(), (std::vector<GObj*>{b, a}));
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(Selection(), (std::vector<GObj*>{b, a}));
+}
+
+struct MalformedCase {
+  const char* name;
+  std::vector<Sub> subs;
+};
+
+TEST_F(UndoApplyTest, MalformedRecordsFailWithoutMovingThePosition) {
+  GObj* a = FreePoint();
+  const std::vector<MalformedCase> cases = {
+      {"swap without class states", {{kUndoStateSwap, Handles({a})}}},
+      {"parameter words without an object",
+       {{kUndoStateSwap, Handles({a})}, {kUndoClassStates, {}}, {kUndoParamWords, {1, 2}}}},
+      {"parameter value cut short",
+       {{kUndoStateSwap, Handles({a})},
+        {kUndoClassStates, {}},
+        {kUndoParamValues, Handles({a, a})}}},
+      {"callback too short", {{kUndoCallback, {1, 2, 3, 4}}}},
+  };
+  for (const MalformedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, c.subs);
+    UndoRecord* step = sketch->undoCurrent;
+    EXPECT_EQ(StepUndoRedo(true), kStatusMalformed);
+    EXPECT_EQ(sketch->undoCurrent, step);
+  }
+}
+
+TEST_F(UndoApplyTest, ASubRecordClaimingMoreBytesThanTheRecordHoldsIsNotRead) {
+  GObj* a = FreePoint();
+  UndoRecord* record =
+      BuildRecord(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}});
+  ASSERT_NE(record, nullptr);
+  const uint32_t lying = UndoHeaderWord(kUndoHidden, 0xfffff0);
+  std::memcpy(record->bytes + 16, &lying, 4);
+  PushUndoRecord(record, false);
+  EXPECT_EQ(StepUndoRedo(true), kStatusMalformed);
+  EXPECT_EQ(sketch->undoCurrent, record);
+  EXPECT_EQ(a->hidden, kShown);
+  // Dropping it walks the same bytes.
+  EXPECT_GT(FreeHistory(), 0u);
+}
+
+TEST_F(UndoApplyTest, MovingPastTheSavedStateMarksTheModifiedCommandClass) {
+  GObj* a = FreePoint();
+  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  sketch->undoSavedMark = sketch->undoCurrent;
+  services.log.clear();
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(services.Matching("MarkCommandClassDirty(4)").size(), 1u);
+  services.log.clear();
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(services.Matching("MarkCommandClassDirty(4)").size(), 1u);
+  services.log.clear();
+  Push(UndoDescriptor{kUndoShown, kGenusSelectorNone}, {{kUndoShown, Handles({a})}}, true);
+  EXPECT_EQ(services.Matching("MarkCommandClassDirty(4)").size(), 1u);
+}
+
+std::vector<bool> g_stepperCalls;
+int32_t RecordingStepper(bool undo) {
+  g_stepperCalls.push_back(undo);
+  return 0;
+}
+
+TEST_F(UndoApplyTest, PerformedPushesGoThroughTheInstalledStepper) {
+  GObj* a = FreePoint();
+  g_stepperCalls.clear();
+  SetUndoStepper(&RecordingStepper);
+  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  SetUndoStepper(nullptr);
+  EXPECT_EQ(g_stepperCalls, std::vector<bool>{false});
+  EXPECT_EQ(a->hidden, kShown);
+  EXPECT_NE(sketch->undoRedo, nullptr);
+
+  // The default stepper applies the step as a redo and makes it current.
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(a->hidden, kHiddenByUser);
+}
+
+std::vector<std::pair<GObj*, int32_t>> g_labelCalls;
+std::vector<GObj*> g_freedLabels;
+std::vector<GObj*> g_refreshedValues;
+
+TEST_F(UndoApplyTest, ObjectsComingBackGetFreshLabelsAndValueTexts) {
+  UndoHooks hooks;
+  hooks.freeLabelNode = [](GObj* obj) { g_freedLabels.push_back(obj); };
+  hooks.generateLabel = [](GObj* obj, int32_t level) {
+    g_labelCalls.emplace_back(obj, obj->label.level);
+    obj->label.level = level;
+  };
+  hooks.valueTextAccepts = [](GObj*, int32_t kind) { return kind == 2; };
+  hooks.refreshValueText = [](GObj* obj) { g_refreshedValues.push_back(obj); };
+  SetUndoHooks(hooks);
+  g_labelCalls.clear();
+  g_freedLabels.clear();
+  g_refreshedValues.clear();
+  ClassTable()[kClassPoint].hasValueTextOps = 1;
+  GObj* auto2 = FreePoint();
+  GObj* user6 = FreePoint();
+  auto2->label.level = 2;
+  user6->label.level = 6;
+  Push(UndoDescriptor{kUndoDeleted, kGenusSelectorNone}, {{kUndoDeleted, Handles({auto2, user6})}},
+       true);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(g_freedLabels, (std::vector<GObj*>{user6, auto2}));
+  EXPECT_EQ(g_refreshedValues, (std::vector<GObj*>{user6, auto2}));
+  // Only the automatic label is generated again, from a cleared level.
+  ASSERT_EQ(g_labelCalls.size(), 1u);
+  EXPECT_EQ(g_labelCalls[0].first, auto2);
+  EXPECT_EQ(g_labelCalls[0].second, 0);
+  EXPECT_EQ(auto2->label.level, 2);
+  EXPECT_EQ(user6->label.level, 6);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,174 @@
+// State-swap steps: the class state of each listed object, saved
+// parameter-block words and parameter values are exchanged with the
+// record's copies, so undo and redo are the same operation.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/status.h"
+#include "engine/transfer_context.h"
+#include "engine/undo_apply.h"
+#include "engine/undo_hooks.h"
+#include "undo_test_support.h"
+
+namespace vel {
+namespace {
+
+using fakes::AsPoint;
+using fakes::TestPoint;
+using undotest::AppendDouble;
+using undotest::AppendWord;
+using undotest::Bytes;
+using undotest::Handles;
+
+int32_t PointStateOffset() {
+  static TestPoint probe;
+  return static_cast<int32_t>(reinterpret_cast<uint8_t*>(&probe.x) -
+                              reinterpret_cast<uint8_t*>(static_cast<GObj*>(&probe)));
+}
+
+int32_t SwapPointState(TransferContext* context) {
+  return TransferObjectState(context, PointStateOffset(), 16, 16, &CopyDoublesConverter);
+}
+
+void EvalMidpoint(GObj* obj, GObj** parents) {
+  AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
+  AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
+}
+
+std::map<const GObj*, double> g_values;
+std::vector<GObj*> g_placed;
+std::vector<std::pair<int32_t, GObj*>> g_layouts;
+
+class UndoSwapTest : public undotest::UndoFixture {
+ protected:
+  void SetUp() override {
+    UndoFixture::SetUp();
+    ClassTable()[kClassPoint].TransferState = &SwapPointState;
+    MutableConstraint(kRowMidpoint)->Evaluate = &EvalMidpoint;
+    g_values.clear();
+    g_placed.clear();
+    g_layouts.clear();
+    UndoHooks hooks;
+    hooks.getParameterValue = [](const GObj* obj, double* value) {
+      auto it = g_values.find(obj);
+      if (it == g_values.end()) return false;
+      *value = it->second;
+      return true;
+    };
+    hooks.setParameterValue = [](GObj* obj, double value) { g_values[obj] = value; };
+    hooks.placeAtOwnPosition = [](GObj* obj) { g_placed.push_back(obj); };
+    hooks.layoutText = [](int32_t category, GObj* obj) { g_layouts.emplace_back(category, obj); };
+    SetUndoHooks(hooks);
+  }
+  void TearDown() override {
+    SetUndoHooks(UndoHooks{});
+    UndoFixture::TearDown();
+  }
+  static Bytes States(std::initializer_list<std::pair<double, double>> states) {
+    Bytes out;
+    for (auto [x, y] : states) {
+      AppendDouble(&out, x);
+      AppendDouble(&out, y);
+    }
+    return out;
+  }
+  static std::pair<double, double> At(GObj* obj) { return {AsPoint(obj)->x, AsPoint(obj)->y}; }
+};
+
+TEST_F(UndoSwapTest, AStateSwapAppliedTwiceRestoresTheFirstState) {
+  GObj* a = FreePoint(1, 2);
+  GObj* b = FreePoint(3, 4);
+  Push(UndoDescriptor{kUndoMotionSwap, kGenusSelectorNone},
+       {{kUndoMotionSwap, Handles({a, b})}, {kUndoClassStates, States({{10, 20}, {30, 40}})}});
+  using P = std::pair<double, double>;
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(At(a), P(10, 20));
+  EXPECT_EQ(At(b), P(30, 40));
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(At(a), P(1, 2));
+  EXPECT_EQ(At(b), P(3, 4));
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(At(a), P(10, 20));
+}
+
+TEST_F(UndoSwapTest, DependentsAreRecomputedFromTheSwappedState) {
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(10, 0);
+  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj::Recompute(m, nullptr, false);
+  ASSERT_EQ(AsPoint(m)->x, 5);
+  const uint32_t aCount = a->recomputeCount;
+  Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
+       {{kUndoStateSwap, Handles({a})}, {kUndoClassStates, States({{20, 6}})}});
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(AsPoint(m)->x, 15);
+  EXPECT_EQ(AsPoint(m)->y, 3);
+  // The swapped object keeps the restored state: counted once, not evaluated.
+  EXPECT_EQ(a->recomputeCount, aCount + 1);
+  EXPECT_EQ(AsPoint(a)->x, 20);
+}
+
+TEST_F(UndoSwapTest, ParameterWordsAndValuesAreExchanged) {
+  GObj* moving = FreePoint(1, 1);
+  GObj* param = FreePoint();
+  for (uint32_t w : {1u, 2u, 3u}) ASSERT_EQ(SketchHeap::AppendPointer(&moving->params, w), 1);
+  g_values[param] = 0.5;
+  Bytes words = Handles({moving});
+  AppendWord(&words, 7);
+  AppendWord(&words, 8);
+  Bytes values = Handles({param});
+  AppendDouble(&values, 2.25);
+  AppendWord(&values, 0);
+  Push(UndoDescriptor{kUndoMotionSwap, kGenusSelectorNone}, {{kUndoMotionSwap, Handles({moving})},
+                                                             {kUndoClassStates, States({{1, 1}})},
+                                                             {kUndoParamWords, words},
+                                                             {kUndoParamValues, values}});
+
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(undotest::BlockItems(moving->params), (std::vector<uint32_t>{7, 8, 3}));
+  EXPECT_EQ(g_values[param], 2.25);
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(undotest::BlockItems(moving->params), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(g_values[param], 0.5);
+}
+
+TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
+  MutableConstraint(kRowFree)->rowFlags |= kRowFreeParameter;
+  ClassTable()[kClassPoint].textCategory = 2;
+  GObj* onPath = FreePoint();
+  GObj* given = FreePoint();
+  given->givenIndex = 3;
+  Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
+       {{kUndoStateSwap, Handles({onPath, given})}, {kUndoClassStates, States({{1, 1}, {2, 2}})}});
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(g_placed, (std::vector<GObj*>{onPath, given}));
+  EXPECT_EQ(g_layouts, (std::vector<std::pair<int32_t, GObj*>>{{2, onPath}}));
+}
+
+TEST_F(UndoSwapTest, ObjectsWithoutAStateSlotTakeNoBytesFromTheRecord) {
+  GObj* caption = FreePoint();
+  caption->classIndex = kClassCaption;  // no state-transfer slot installed
+  GObj* p = FreePoint(1, 1);
+  Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
+       {{kUndoStateSwap, Handles({caption, p})}, {kUndoClassStates, States({{9, 9}})}});
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(At(p), (std::pair<double, double>(9, 9)));
+}
+
+TEST_F(UndoSwapTest, StatesShorterThanTheObjectsNeedFailTheStep) {
+  GObj* a = FreePoint(1, 1);
+  GObj* b = FreePoint(2, 2);
+  Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
+       {{kUndoStateSwap, Handles({a, b})}, {kUndoClassStates, States({{5, 5}})}});
+  UndoRecord* step = sketch->undoCurrent;
+  EXPECT_EQ(StepUndoRedo(true), kStatusMalformed);
+  EXPECT_EQ(sketch->undoCurrent, step);
+  EXPECT_EQ(At(b), (std::pair<double, double>(2, 2)));
+}
+
+}  // namespace
+}  // namespace vel

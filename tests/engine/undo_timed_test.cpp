@@ -1,0 +1,143 @@
+#include "engine/undo_timed.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/services/shell_services.h"
+#include "engine/status.h"
+#include "engine/undo_callback.h"
+#include "engine/undo_hooks.h"
+#include "undo_test_support.h"
+
+namespace vel {
+namespace {
+
+int64_t g_now = 0;
+int64_t ReadClock() {
+  return g_now;
+}
+std::vector<TimeValue> g_waits;
+void AdvanceToDeadline(TimeValue deadline) {
+  g_waits.push_back(deadline);
+  if (g_now < deadline) g_now = deadline;
+}
+
+class InterruptingShell : public ShellServices {
+ public:
+  bool UserInterrupted(int32_t kinds) override {
+    interruptKinds.push_back(kinds);
+    return ++checks == interruptAfter;
+  }
+  void FlushAllViewRedraws(FrameworkDocument*) override { ++flushes; }
+  int32_t interruptAfter = -1;
+  int32_t checks = 0;
+  int32_t flushes = 0;
+  std::vector<int32_t> interruptKinds;
+};
+
+// One step whose undo and redo note the time; it takes 20 ms.
+struct TimedStep {
+  std::vector<int64_t> applied;
+  int32_t result = 0;
+};
+int32_t ApplyTimedStep(void* userData, int32_t message, void*) {
+  auto* step = static_cast<TimedStep*>(userData);
+  if (message != kUndoMessageUndo && message != kUndoMessageRedo) return 0;
+  step->applied.push_back(g_now);
+  g_now += 20;
+  return step->result;
+}
+
+class UndoTimedTest : public undotest::UndoFixture {
+ protected:
+  void SetUp() override {
+    UndoFixture::SetUp();
+    g_now = 1000;
+    g_waits.clear();
+    SetClockSourceForTesting(2, 0, &ReadClock);
+    SetUndoDeadlineWaitForTesting(&AdvanceToDeadline);
+    InstallShellServices(&shell);
+    steps.resize(4);
+    for (TimedStep& step : steps) ASSERT_EQ(RecordCallbackUndo(&ApplyTimedStep, false, &step), 1);
+  }
+  void TearDown() override {
+    sketch->editor = nullptr;
+    SetUndoHooks(UndoHooks{});
+    FreeHistory();
+    InstallShellServices(&services.shell);
+    SetUndoDeadlineWaitForTesting(nullptr);
+    SetClockSourceForTesting(0, 0, nullptr);
+    UndoFixture::TearDown();
+  }
+  // When each step was applied, newest step first.
+  std::vector<int64_t> Times() {
+    std::vector<int64_t> out;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+      out.insert(out.end(), it->applied.begin(), it->applied.end());
+    }
+    return out;
+  }
+
+  InterruptingShell shell;
+  std::vector<TimedStep> steps;
+};
+
+TEST_F(UndoTimedTest, UndoAllStepsAtMostOncePer50Milliseconds) {
+  EXPECT_EQ(TimedUndoRedo(kUndoArgumentAll), kStatusOk);
+  EXPECT_EQ(Times(), (std::vector<int64_t>{1000, 1050, 1100, 1150}));
+  EXPECT_EQ(DoneSteps(), 0);
+  EXPECT_EQ(g_waits, (std::vector<TimeValue>{1050, 1100, 1150}));
+  EXPECT_EQ(shell.interruptKinds, (std::vector<int32_t>{4, 4, 4}));
+  EXPECT_TRUE(services.Called("StopActivities(6)"));
+
+  EXPECT_EQ(TimedUndoRedo(kUndoArgumentAll | kUndoArgumentRedo), kStatusOk);
+  EXPECT_EQ(RedoableSteps(), 0);
+  EXPECT_EQ(DoneSteps(), 4);
+}
+
+TEST_F(UndoTimedTest, UndoAllStopsAtTheFirstFailingStep) {
+  steps[1].result = 100;
+  EXPECT_EQ(TimedUndoRedo(kUndoArgumentAll), kStatusOutOfMemory);
+  EXPECT_EQ(DoneSteps(), 2);  // steps 3 and 2 undone, step 1 failed
+  EXPECT_EQ(steps[0].applied.size(), 0u);
+}
+
+TEST_F(UndoTimedTest, UndoAllStopsWhenTheUserPressesAKey) {
+  shell.interruptAfter = 2;
+  TimedUndoRedo(kUndoArgumentAll);
+  EXPECT_EQ(DoneSteps(), 2);
+  EXPECT_EQ(RedoableSteps(), 2);
+}
+
+TEST_F(UndoTimedTest, ASingleUndoTakesOneStepWithoutWaiting) {
+  EXPECT_EQ(TimedUndoRedo(0), kStatusOk);
+  EXPECT_EQ(DoneSteps(), 3);
+  EXPECT_TRUE(g_waits.empty());
+  EXPECT_EQ(TimedUndoRedo(kUndoArgumentRedo), kStatusOk);
+  EXPECT_EQ(TimedUndoRedo(kUndoArgumentRedo), kStatusMissingBlock);
+}
+
+TEST_F(UndoTimedTest, APendingRedrawIsPaintedBetweenSteps) {
+  sketch->pendingRedraw = ShortRect{0, 0, 10, 10};
+  TimedUndoRedo(kUndoArgumentAll);
+  EXPECT_EQ(shell.flushes, 3);
+}
+
+std::vector<bool> g_editorSwaps;
+TEST_F(UndoTimedTest, AnOpenInPlaceEditorTakesTheCommand) {
+  UndoHooks hooks;
+  hooks.swapEditorUndo = [](InPlaceEditor*, bool redo) { g_editorSwaps.push_back(redo); };
+  SetUndoHooks(hooks);
+  g_editorSwaps.clear();
+  static int editorStandIn = 0;
+  sketch->editor = reinterpret_cast<InPlaceEditor*>(&editorStandIn);
+  TimedUndoRedo(kUndoArgumentAll | kUndoArgumentRedo);
+  TimedUndoRedo(0);
+  EXPECT_EQ(g_editorSwaps, (std::vector<bool>{true, false}));
+  EXPECT_EQ(DoneSteps(), 4);
+}
+
+}  // namespace
+}  // namespace vel
