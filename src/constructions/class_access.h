@@ -13,6 +13,17 @@
 
 namespace vel {
 
+// What measurements read of an arc, sector or arc segment.
+struct ArcMeasures {
+  double radius = 0.0;
+  double startAngle = 0.0;      // radians, counter-clockwise on the screen
+  double endAngle = 0.0;        // radians
+  double centralAngle = 0.0;    // signed, radians
+  double arcLength = 0.0;       // as cached by the arc
+  double boundaryLength = 0.0;  // interiors: arc plus radii or chord
+  int32_t isArc = 1;            // 0 once three defining points are collinear
+};
+
 struct ClassAccess {
   // The value of a value object (measurement, calculation, parameter);
   // false when the object has none.
@@ -32,6 +43,12 @@ struct ClassAccess {
   bool (*arcRecord)(const GObj* arc, CircleRecord* out) = nullptr;
   // The terminal point of an iterated image and whether it is defined.
   bool (*iterationTerminal)(const GObj* image, int32_t* defined, PointD* point) = nullptr;
+  // Measures of an arc or arc interior.
+  bool (*arcMeasures)(const GObj* arc, ArcMeasures* out) = nullptr;
+  // The signed angle an angle marker holds, and whether its label needs
+  // (or starts with) the angle sign.
+  bool (*markerAngle)(const GObj* marker, double* angle) = nullptr;
+  bool (*markerNeedsAngleSign)(const GObj* marker) = nullptr;
   // Whether a construction tool is still placing the object.
   bool (*underConstruction)(const GObj* obj) = nullptr;
 };

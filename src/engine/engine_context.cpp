@@ -57,6 +57,7 @@ void SetCurrentSketch(Sketch* sketch, Sketch** previous) {
     uint8_t* inForce = HeapBase();
     SetHeapBase(sketch ? sketch->parkedHeap : nullptr);
     if (prior) prior->parkedHeap = inForce;
+    RefreshObjectTableView();
   } else if (sketch == nullptr) {
     g_displayedFlag = 0;
   }
@@ -88,6 +89,7 @@ void ClearEngineContext() {
   g_currentPage = nullptr;
   g_displayedFlag = 0;
   SetHeapBase(nullptr);
+  RefreshObjectTableView();
 }
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 // derived from GObj; behaviour comes from the class, constraint and genus
 // tables, not from virtual functions, so that every class shares one record
 // layout and one set of engine routines.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/handles.h"
@@ -138,8 +139,19 @@ struct GObj : ObjectSpec {
   static int32_t SameConstruction(const GObj* a, const GObj* b);
 };
 
+// The current sketch's object table as the lookup sees it; kept up to date
+// by the sketch switch and by registration, so that lookups stay inline.
+struct ObjectTableView {
+  GObj* const* objects = nullptr;
+  size_t count = 0;
+};
+extern ObjectTableView g_currentObjectTable;
+
 // Object lookup in the current sketch: null for 0, -1 or a stale handle.
-GObj* ObjectAt(ObjRef ref);
+inline GObj* ObjectAt(ObjRef ref) {
+  const ObjectTableView& table = g_currentObjectTable;
+  return ref > 0 && static_cast<size_t>(ref) < table.count ? table.objects[ref] : nullptr;
+}
 // Parent i of an object (null when it has fewer parents).
 GObj* ParentAt(const GObj* obj, int32_t i);
 int32_t ParentCount(const GObj* obj);

@@ -115,6 +115,7 @@ ObjRef RegisterObject(GObj* obj) {
       sketch->freeSlots.reserve(sketch->objects.size() + 1);
       ref = static_cast<ObjRef>(sketch->objects.size());
       sketch->objects.push_back(obj);
+      RefreshObjectTableView();
     }
     obj->self = ref;
     return ref;
@@ -135,11 +136,12 @@ void UnregisterObject(GObj* obj) {
   obj->self = kNoObject;
 }
 
-GObj* ObjectAt(ObjRef ref) {
+ObjectTableView g_currentObjectTable;
+
+void RefreshObjectTableView() {
   Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || ref <= 0) return nullptr;
-  auto index = static_cast<size_t>(ref);
-  return index < sketch->objects.size() ? sketch->objects[index] : nullptr;
+  g_currentObjectTable =
+      sketch ? ObjectTableView{sketch->objects.data(), sketch->objects.size()} : ObjectTableView{};
 }
 
 int32_t GetHitRadius() {

@@ -28,6 +28,9 @@ enum TransferEndpointKind : int32_t {
   kEndpointObject = 0,
   kEndpointMemory = 1,
   kEndpointFile = 2,
+  // A class's creation record at `position` (destination of class-data
+  // reads that build a new object).
+  kEndpointCreation = 3,
 };
 
 struct TransferEndpoint {

@@ -377,6 +377,7 @@ TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
   SketchHeap::Free(&list);
 
   // Not referenced at all, it still heads the new list.
+  FreeExpression(&e);
   OwnedSource other(kExprYOfX, Tokens("$0*x"));
   ASSERT_EQ(Parse(&other, &e, parents, &list, nullptr, f), kParseOk);
   EXPECT_EQ(Entries(list), (std::vector<uint32_t>{static_cast<uint32_t>(f->self),

@@ -1,6 +1,7 @@
 // Installed service implementations, with do-nothing defaults so that the
 // engine runs (and is tested) without the upper libraries.
 #include "engine/services/command_services.h"
+#include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
 #include "engine/services/shell_services.h"
@@ -16,6 +17,7 @@ DocumentServices g_defaultDocument;
 ViewServices g_defaultView;
 CommandServices g_defaultCommand;
 ShellServices g_defaultShell;
+DialogServices g_defaultDialog;
 
 DrawServices* g_draw = &g_defaultDraw;
 TextServices* g_text = &g_defaultText;
@@ -23,6 +25,7 @@ DocumentServices* g_document = &g_defaultDocument;
 ViewServices* g_view = &g_defaultView;
 CommandServices* g_command = &g_defaultCommand;
 ShellServices* g_shell = &g_defaultShell;
+DialogServices* g_dialog = &g_defaultDialog;
 
 SketchDefaults g_sketchDefaults;
 EnginePreferences g_preferences;
@@ -64,6 +67,13 @@ ShellServices& ShellSvc() {
 }
 void InstallShellServices(ShellServices* s) {
   g_shell = s ? s : &g_defaultShell;
+}
+
+DialogServices& DialogSvc() {
+  return *g_dialog;
+}
+void InstallDialogServices(DialogServices* s) {
+  g_dialog = s ? s : &g_defaultDialog;
 }
 
 const SketchDefaults& DocumentServices::CurrentSketchDefaults() {

@@ -10,6 +10,7 @@ struct DrawContext;
 struct ShortRect;
 struct TextStyle;
 struct TextNode;
+struct TransferContext;
 
 // How ParseTextTemplate reports to its caller while it builds a tree.
 struct TextTemplateContext {
@@ -95,6 +96,69 @@ class TextServices {
                                     const char16_t* /*text*/) {
     if (out != nullptr) *out = nullptr;
     return 2;
+  }
+  // Value labels. Object references of value templates ("%1", "%2x12",
+  // "%2xN0" ...) resolved against the context object's parents; codes as
+  // the substitute callback's.
+  virtual int32_t SubstituteObjectKey(GObj* /*context*/, const char16_t* /*key*/,
+                                      int32_t /*length*/, TextNode** out) {
+    if (out != nullptr) *out = nullptr;
+    return 3;
+  }
+  // The unit text of a value in the sketch's units; an empty group when
+  // both powers are 0. Appended under the parent when one is given.
+  virtual TextNode* BuildUnitText(int32_t /*anglePower*/, int32_t /*lengthPower*/,
+                                  TextNode* /*parent*/) {
+    return nullptr;
+  }
+  // The object's name as a node (its label generated when it has none).
+  virtual TextNode* BuildNameText(GObj* /*obj*/, TextNode* /*parent*/, int32_t /*level*/,
+                                  int32_t /*flags*/) {
+    return nullptr;
+  }
+  virtual TextNode* CloneTextNode(TextNode* /*node*/) { return nullptr; }
+  // Wraps a node in an italic style node when the preferences ask for
+  // italic symbols; answers the node to use.
+  virtual TextNode* ItalicizeIfPreferred(TextNode* node) { return node; }
+  // Gives a freshly built label tree the object's style.
+  virtual void NormalizeTextNode(TextNode* /*node*/, const TextStyle& /*style*/) {}
+  virtual void MarkTextNodeDirty(TextNode* /*node*/) {}
+  // Lays a tree out; false when it cannot. Width and height in pixels.
+  virtual bool LayoutTextNode(TextNode* /*node*/, const TextStyle& /*style*/, int32_t* width,
+                              int32_t* height) {
+    if (width != nullptr) *width = 0;
+    if (height != nullptr) *height = 0;
+    return false;
+  }
+  // The style the tree carries at its start; false when none can be read.
+  virtual bool TextStyleAtStart(TextNode* /*node*/, TextStyle* /*out*/) { return false; }
+  // Horizontal (0) or vertical (1) margin around a value label, pixels.
+  virtual int32_t TextMargin(int32_t /*vertical*/) { return 0; }
+  // The tree as plain text, like the template fields above.
+  virtual int32_t WritePlainText(TextNode* /*node*/, char16_t* out, int32_t capacity) {
+    if (out != nullptr && capacity > 0) out[0] = 0;
+    return 0;
+  }
+  // An open in-place editor on the object follows its rebuilt label.
+  virtual void RefreshEditorOf(GObj* /*obj*/) {}
+  // Regenerates the derived labels of dependents after a name change.
+  virtual void PropagateNameChange(GObj* /*obj*/) {}
+  // The caption text record (tag 2300) of a text-like object's class data,
+  // between the context's endpoints: *node is written from (object side)
+  // or read into (creation side); *bytes gets the record's external size,
+  // also for size queries. Codes of 20 and above are errors.
+  virtual int32_t TransferTextRecord(TransferContext* /*context*/, TextNode** /*node*/,
+                                     int32_t* bytes) {
+    if (bytes != nullptr) *bytes = 0;
+    return 0;
+  }
+  // Cuts the text of a text record held in `record` (size bytes) to
+  // nameLength characters and then after its last character that is neither
+  // a blank nor "="; the characters left, or -1 when the text is not longer
+  // than nameLength (left as it is).
+  virtual int32_t TrimLegacyTextRecord(uint8_t* /*record*/, int32_t /*size*/,
+                                       int32_t /*nameLength*/) {
+    return -1;
   }
 };
 

@@ -42,6 +42,12 @@ class ViewServices {
   // The active view stores its client area as the current sketch's visible
   // rectangle; 0 when there is no such view.
   virtual int32_t UpdateActiveViewVisibleRect() { return 0; }
+  // Starts a motion of the type for the object to capture its state for
+  // undo; false when none could be started.
+  virtual bool StartMotion(GObj* /*obj*/, int32_t /*type*/) { return false; }
+  // Pushes one undo record of the motions started since the last push,
+  // named by an undo text number.
+  virtual void PushMotionUndo(int32_t /*undoText*/) {}
 };
 
 ViewServices& ViewSvc();

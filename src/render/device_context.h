@@ -1,0 +1,143 @@
+#pragma once
+// A plain device context over a Qt paint device: pixel-aligned drawing
+// without antialiasing, with selected pen, brush and font, text colour,
+// background mode, raster operation, clip region and a save stack, as the
+// text and mark routines expect of a device context.
+#include <QPaintDevice>
+#include <QPainter>
+#include <QRegion>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/colors.h"
+#include "render/gdi_object.h"
+
+namespace vel {
+
+inline constexpr int32_t kBkTransparent = 1;
+inline constexpr int32_t kBkOpaque = 2;
+inline constexpr int32_t kRop2Not = 6;
+inline constexpr int32_t kRop2CopyPen = 13;
+
+inline constexpr uint32_t kDtSingleLine = 0x20;
+inline constexpr uint32_t kDtNoClip = 0x100;
+inline constexpr uint32_t kDtCalcRect = 0x400;
+inline constexpr uint32_t kDtNoPrefix = 0x800;
+
+struct TextMetricsInfo {
+  int32_t height = 0;
+  int32_t ascent = 0;
+  int32_t descent = 0;
+  int32_t internalLeading = 0;
+  bool symbolCharset = false;
+};
+
+struct EdgeRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  bool operator==(const EdgeRect&) const = default;
+};
+
+class DeviceContext {
+ public:
+  // Paints on the device with a painter of its own, begun on first use.
+  explicit DeviceContext(QPaintDevice* device);
+  ~DeviceContext();
+  DeviceContext(const DeviceContext&) = delete;
+  DeviceContext& operator=(const DeviceContext&) = delete;
+
+  QPaintDevice* Device() const { return device_; }
+  // The painter, begun when needed; null when the device cannot be painted.
+  QPainter* Painter();
+  // Ends painting (flushes printers and pictures); a later draw begins anew.
+  void Finish();
+  int32_t DpiX() const;
+
+  GdiHandle SelectObject(const GdiHandle& obj);
+  const GdiHandle& CurrentPen() const { return state_.pen; }
+  const GdiHandle& CurrentBrush() const { return state_.brush; }
+  const GdiHandle& CurrentFont() const { return state_.font; }
+  ColorRef SetTextColor(ColorRef colour);
+  ColorRef TextColor() const { return state_.textColor; }
+  int32_t SetBkMode(int32_t mode);
+  int32_t BkMode() const { return state_.bkMode; }
+  ColorRef SetBkColor(ColorRef colour);
+  int32_t SetROP2(int32_t rop);
+
+  // The save stack: SaveDC answers the new depth; RestoreDC takes a depth
+  // or, when negative, a count back from the newest.
+  int32_t SaveDC();
+  bool RestoreDC(int32_t index);
+  int32_t SaveDepth() const { return static_cast<int32_t>(saved_.size()); }
+
+  // Clip region in device pixels; null removes it.
+  void SelectClipRect(const EdgeRect* rect);
+  void IntersectClipRect(const EdgeRect& rect);
+  bool HasClip() const { return state_.hasClip; }
+  // Logical (x, y) lands on device pixel (0, 0); clip regions stay in
+  // device pixels.
+  void SetWindowOrg(int32_t x, int32_t y) { state_.origin = QPoint(x, y); }
+  QPoint WindowOrg() const { return state_.origin; }
+  const QRegion& ClipRegion() const { return state_.clip; }
+
+  // Fills left..right-1, top..bottom-1.
+  void FillRect(const EdgeRect& rect, ColorRef colour);
+  void PatBlt(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Outlined with the pen, filled with the brush, right and bottom excluded.
+  void Rectangle(const EdgeRect& rect);
+  void MoveTo(int32_t x, int32_t y);
+  // The end pixel is not drawn.
+  void LineTo(int32_t x, int32_t y);
+  void Polyline(const QPoint* points, int32_t count);
+  void Polygon(const QPoint* points, int32_t count);
+  // Elliptic arc in the box, counter-clockwise from the radial through the
+  // start point to the radial through the end point.
+  void Arc(const EdgeRect& box, QPoint start, QPoint end);
+  // Text with its cell's top-left corner at (x, y).
+  void TextOut(int32_t x, int32_t y, const QString& text);
+  // Single-line text into a rectangle; with kDtCalcRect only measures and
+  // sets the rectangle's right and bottom. Answers the text height.
+  int32_t DrawText(const QString& text, EdgeRect* rect, uint32_t flags);
+
+  bool GetTextExtent(const QString& text, int32_t* width, int32_t* height) const;
+  // Characters that fit entirely into maxExtent and, per character, the
+  // extent of the text up to and including it.
+  bool GetTextExtentEx(const QString& text, int32_t maxExtent, int32_t* fit,
+                       std::vector<int32_t>* extents) const;
+  bool GetTextMetrics(TextMetricsInfo* out) const;
+
+  // The comment records a metafile device would keep.
+  void GdiComment(const std::vector<uint8_t>& bytes);
+  const std::vector<std::vector<uint8_t>>& Comments() const { return comments_; }
+
+  // Prepares the painter for device drawing; null when there is none.
+  QPainter* Prepared(bool withRop = true);
+
+ private:
+  struct State {
+    GdiHandle pen;
+    GdiHandle brush;
+    GdiHandle font;
+    ColorRef textColor = 0;
+    ColorRef bkColor = Rgb(255, 255, 255);
+    int32_t bkMode = kBkOpaque;
+    int32_t rop2 = kRop2CopyPen;
+    bool hasClip = false;
+    QRegion clip;
+    QPoint current;
+    QPoint origin;
+  };
+
+  QPaintDevice* device_;
+  std::unique_ptr<QPainter> painter_;
+  bool beginFailed_ = false;
+  State state_;
+  std::vector<State> saved_;
+  std::vector<std::vector<uint8_t>> comments_;
+};
+
+}  // namespace vel

@@ -1,0 +1,43 @@
+#include "render/group_comments.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "render/render_context.h"
+
+namespace vel {
+namespace {
+
+void PutU32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::vector<uint8_t> CommentHead(uint32_t kind) {
+  std::vector<uint8_t> bytes = {'G', 'D', 'I', 'C'};
+  PutU32(&bytes, kind);
+  return bytes;
+}
+
+}  // namespace
+
+void BeginObjectGroupComment(RenderContext* context, const ShortRect& rect) {
+  if (context == nullptr) return;
+  HdcModeGuard guard(context);
+  if (context->hdc == nullptr) return;
+  std::vector<uint8_t> bytes = CommentHead(2);
+  PutU32(&bytes, static_cast<uint32_t>(int32_t{rect.left}));
+  PutU32(&bytes, static_cast<uint32_t>(int32_t{rect.top}));
+  PutU32(&bytes, static_cast<uint32_t>(int32_t{rect.right}));
+  PutU32(&bytes, static_cast<uint32_t>(int32_t{rect.bottom}));
+  PutU32(&bytes, 0);
+  context->hdc->GdiComment(bytes);
+}
+
+void EndObjectGroupComment(RenderContext* context) {
+  if (context == nullptr) return;
+  HdcModeGuard guard(context);
+  if (context->hdc == nullptr) return;
+  context->hdc->GdiComment(CommentHead(3));
+}
+
+}  // namespace vel

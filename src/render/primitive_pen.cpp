@@ -1,0 +1,10 @@
+#include "render/primitive_pen.h"
+
+namespace vel {
+
+PrimitivePen& CurrentPrimitivePen() {
+  static PrimitivePen pen;
+  return pen;
+}
+
+}  // namespace vel

@@ -1,0 +1,39 @@
+#include "render/render_services.h"
+
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "render/output_state.h"
+
+namespace vel {
+
+void RenderDrawServices::ComputeOutputScale(PageRecord* page, PageLayout* layout) {
+  if (page == nullptr) {
+    vel::ComputeOutputScale(nullptr, nullptr);
+    return;
+  }
+  // The page's sketch is the current one whenever a page is laid out.
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || sketch->page != page || layout == nullptr) return;
+  vel::ComputeOutputScale(&layout->output, sketch);
+}
+
+bool RenderDrawServices::OutputScalingInProgress() {
+  return CurrentOutputState().active != 0;
+}
+
+OutputTransform RenderDrawServices::CurrentOutputTransform() {
+  const OutputState& state = CurrentOutputState();
+  OutputTransform t;
+  t.scale = state.scale;
+  t.offsetX = state.offsetX;
+  t.offsetY = state.offsetY;
+  t.printing = state.printing;
+  return t;
+}
+
+void InstallRenderServices() {
+  static RenderDrawServices services;
+  InstallDrawServices(&services);
+}
+
+}  // namespace vel

@@ -1,0 +1,67 @@
+#include "render/style_fonts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vel {
+namespace {
+
+FontForStyleFn g_fontHook = nullptr;
+FindFaceFn g_findHook = nullptr;
+
+const std::array<const char*, 4> kDefaultFaces = {"Arial", "Times New Roman", "Symbol", "SimSun"};
+constexpr int32_t kSymbolFace = 2;
+constexpr int32_t kDefaultPointSize = 12;
+
+QFont MakeFont(const QString& family, const TextStyle& style) {
+  QFont font(family);
+  font.setPixelSize(StylePixelSize(style));
+  font.setBold(style.weight >= 2);
+  font.setItalic(style.slant >= 2);
+  font.setUnderline(style.underline >= 2);
+  font.setStrikeOut(style.decoration >= 2);
+  font.setKerning(false);
+  return font;
+}
+
+}  // namespace
+
+void SetFontForStyleHook(FontForStyleFn fn) {
+  g_fontHook = fn;
+}
+void SetFindFaceHook(FindFaceFn fn) {
+  g_findHook = fn;
+}
+
+int32_t StylePixelSize(const TextStyle& style) {
+  double points = style.size > 0 ? style.size : kDefaultPointSize;
+  const int32_t steps = std::clamp<int32_t>(style.sizeSteps, 0, 20);
+  for (int32_t i = 0; i < steps; ++i) points *= 0.8;
+  const int32_t pixels = static_cast<int32_t>(std::lround(points * 96.0 / 72.0));
+  return std::clamp(pixels, 1, 2000);
+}
+
+QFont CreateFontForStyle(const TextStyle& style) {
+  if (g_fontHook != nullptr) return g_fontHook(style);
+  const int32_t index = style.font >= 1 && style.font <= static_cast<int32_t>(kDefaultFaces.size())
+                            ? style.font - 1
+                            : 0;
+  return MakeFont(QString::fromUtf8(kDefaultFaces[static_cast<size_t>(index)]), style);
+}
+
+QFont CreateStyleFontInSymbolFace(const TextStyle& style) {
+  return MakeFont(QString::fromUtf8(kDefaultFaces[kSymbolFace]), style);
+}
+
+int32_t FindFace(const QString& family) {
+  if (g_findHook != nullptr) return g_findHook(family);
+  for (size_t i = 0; i < kDefaultFaces.size(); ++i) {
+    if (family.compare(QString::fromUtf8(kDefaultFaces[i]), Qt::CaseInsensitive) == 0) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace vel

@@ -1,0 +1,169 @@
+#pragma once
+// Calculations, parameters and functions (class 11): value objects defined
+// by an expression. Parameters are calculations whose expression is a plain
+// number; they carry animation and stepping settings and can be stepped
+// from the keyboard or typed into in place.
+#include <cstdint>
+
+#include "engine/gobj.h"
+#include "engine/handles.h"
+#include "engine/status.h"
+#include "values/expression_parser.h"
+#include "values/expression_token.h"
+#include "values/value_object.h"
+
+namespace vel {
+
+struct TransferContext;
+
+// Animation and stepping settings, in internal units (radians, pixels).
+struct ParameterMotion {
+  uint16_t modeFlags = 0;  // bits 0-1 mode; bit 2 stored with "once" clear
+  double rangeMin = 0.0;
+  double rangeMax = 0.0;
+  double step = 0.0;
+  double duration = 0.0;
+  double keyIncrement = 0.0;
+};
+
+struct ExpressionProgram;  // compiled form, cached by the plot code
+
+struct Calculation : ValueObject {
+  ExpressionSource source;
+  ExpressionProgram* program;
+  uint32_t programStamp;
+  int32_t programUndefined;
+  int32_t notationFlag;
+  Expression expression;
+  ParameterMotion motion;
+  int32_t editableInPlace;
+  int32_t hasSampledData;  // a function defined by data: no expression
+
+  static int32_t Init(GObj* obj, void* spec);
+  static void Destroy(GObj* obj);
+  static GObj* CreateShadowCopy(GObj* obj);
+  static Status TransferClassData(TransferContext* context);
+  static int32_t BuildLabelNode(GObj* obj);
+  // The compute function of measurement kind 12.
+  static void Evaluate(GObj* obj, GObj** parents);
+  // The evaluator of the function rows: makes sure the value text exists.
+  static void BuildValueTemplate(GObj* obj, GObj** parents);
+  // A function at x; false when undefined there.
+  static bool EvaluateAt(GObj* obj, double* value, const double* x);
+  static bool SameExpression(const GObj* obj, const void* spec);
+  static bool IsParameter(const GObj* obj);
+};
+static_assert(sizeof(ParameterMotion) == 48, "motion settings are six words");
+
+inline Calculation* AsCalculation(GObj* obj) {
+  return static_cast<Calculation*>(obj);
+}
+inline const Calculation* AsCalculation(const GObj* obj) {
+  return static_cast<const Calculation*>(obj);
+}
+
+// Creation-spec flag bits.
+inline constexpr uint16_t kCalcNoNotation = 0x1;
+inline constexpr uint16_t kCalcEditableInPlace = 0x2;
+
+struct CalculationSpec : ValueDisplaySpec {
+  int32_t kind = kExprCalculation;
+  int32_t count = 0;
+  uint16_t* tokens = nullptr;  // engine allocator; ownership passes on
+  ParameterMotion motion;
+  uint16_t flags = 0;
+
+  // A one-token source (the digit 0), display mode 3; 0 on failure.
+  static int32_t InitEmptyExpression(int32_t kind, CalculationSpec* spec);
+  // Takes a copy of the tokens; false when memory runs out.
+  bool SetTokens(const uint16_t* tokens, int32_t count);
+  // Frees the tokens and the display record's nodes.
+  static void Release(CalculationSpec* spec);
+};
+
+// Genus of a calculation from its units.
+void ClassifyCalculationUnits(GObj* obj);
+bool IsParameterObject(const GObj* obj);
+
+// The document record of the class data.
+inline constexpr uint32_t kCalculationRecordVersion = 0x907;
+inline constexpr int32_t kCalculationHeaderSize = 48;
+inline constexpr int32_t kCalculationRecordFixed = 60;
+
+struct CalculationRecord {
+  int32_t kind = kExprCalculation;
+  uint16_t modeFlags = 0;
+  uint16_t flags = 0;  // bit 0 no notation, bit 1 editable in place
+  ParameterMotion motion;
+  ExpressionSource source;  // owns the tokens once read
+};
+// Reads a record of `size` bytes: 39 when it does not begin with the
+// version, its length is below its header length plus 12, or its tokens
+// run past its end; 12 for a kind above 4; 4 for a longer header or
+// trailing bytes; 3 for a shorter header; 100 out of memory. *used gets
+// the bytes the record claims.
+Status ReadCalculationRecord(const uint8_t* bytes, int32_t size, CalculationRecord* out,
+                             int32_t* used);
+int32_t CalculationRecordSize(int32_t tokenCount);
+// 39 when the room is too small.
+Status WriteCalculationRecord(const CalculationRecord& record, uint8_t* bytes, int32_t size);
+
+struct Parameter {
+  static void GetMotionSettings(const GObj* obj, double* duration, double* min, double* max,
+                                double* step, double* keyIncrement, int32_t* once, int32_t* mode,
+                                bool raw);
+  static void SetMotionSettings(GObj* obj, int32_t mode, double a, double b, double step,
+                                double duration, double keyIncrement, int32_t once);
+  static void InitMotionDefaults(GObj* obj, int32_t precision);
+  static void UpdateGenusAndDisplay(GObj* obj, int32_t precision, bool reinitialise, bool force);
+  // Tokens of x for a parameter of the genus; false when capacity is too small.
+  static bool ValueToSource(int32_t capacity, int32_t genus, double x, ExpressionSource* out);
+  static void SetValue(GObj* obj, bool withUndo, double x);
+  static void Step(GObj* obj, bool withUndo, double multiplier);
+  static void StepAndRefresh(GObj* obj, bool withUndo, double multiplier);
+  // The value as a text run at the object's precision.
+  static TextNode* BuildValueTextNode(GObj* obj);
+  // Reads a typed value from the node (which is freed); whether one was set.
+  static bool SetValueFromTextNode(GObj* obj, TextNode* node);
+};
+
+// The keyboard and step commands: steps every selected parameter.
+void StepSelectedParameters(int32_t direction);
+// Forgets the previous call (a new undo step follows).
+void ResetParameterStepping();
+// A new scalar parameter of the value; null on failure.
+GObj* CreateParameterWithValue(double x);
+
+// The parameter dialog: edits an existing parameter, or (parameter null)
+// proposes a new one of the genus, whose name and source are handed back.
+struct ParameterDialogResult {
+  int32_t precision = 0;
+  std::u16string name;
+  ExpressionSource source;  // new parameters only; the caller frees it
+};
+int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int32_t genus,
+                            const char16_t* name, int32_t sourceCapacity);
+
+// In-place navigation between editable parameters (for the scored search).
+bool ParameterNavigationFilter(const GObj* obj);
+int32_t ParameterNavigationScore(const GObj* reference, const GObj* candidate);
+bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best);
+// The value box of a parameter: the label part of the editable node, or the
+// whole screen rectangle when the text library gives no finer box.
+using ValueBoxFn = bool (*)(const GObj* obj, ShortRect* out);
+void SetValueBoxSource(ValueBoxFn fn);
+
+// The undoable expression edit of the calculator commands; without one,
+// values are set without undo.
+using ExpressionEditFn = int32_t (*)(GObj* obj, HeapHandle parents, ExpressionSource* source,
+                                     Expression* expression);
+void SetExpressionEditOperation(ExpressionEditFn fn);
+
+// A function defined by data evaluates through this source.
+using SampledFunctionFn = bool (*)(const GObj* obj, double x, double* value);
+void SetSampledFunctionSource(SampledFunctionFn fn);
+
+// Class slots of class 11 and the evaluators of its rows.
+void InstallCalculationClass();
+
+}  // namespace vel

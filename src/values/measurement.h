@@ -1,0 +1,136 @@
+#pragma once
+// Measurements (class 7): values computed from their parents by one of the
+// measurement kinds, shown as text boxes and usable as parents of
+// calculations and value-taking constructions.
+#include <cstdint>
+
+#include "engine/gobj.h"
+#include "engine/status.h"
+
+namespace vel {
+
+struct TransferContext;
+
+enum MeasureKindId : int32_t {
+  kMeasureLength = 0,
+  kMeasureDistance = 1,
+  kMeasurePointLineDistance = 2,
+  kMeasurePerimeter = 3,
+  kMeasureCircumference = 4,
+  kMeasureAngle = 5,
+  kMeasureArea = 6,
+  kMeasureArcAngle = 7,
+  kMeasureArcLength = 8,
+  kMeasureSlope = 9,
+  kMeasureRadius = 10,
+  kMeasureRatio = 11,
+  kMeasureCalculation = 12,
+  kMeasureAbscissa = 13,
+  kMeasureOrdinate = 14,
+  kMeasurePolarDistance = 15,
+  kMeasurePolarAngle = 16,
+  kMeasureParameter = 17,
+  kMeasureCoordinateDistance = 18,
+  kMeasureCoordinateSlope = 19,
+  kMeasurePointValue = 20,
+  kMeasureMarkedAngle = 21,
+};
+inline constexpr int32_t kMeasureKindCount = 22;
+inline constexpr int32_t kMeasureNone = 22;
+inline constexpr int32_t kMeasureFreeRow = 23;
+// Template index resolved by the number of parents.
+inline constexpr int32_t kTemplateByParents = 34;
+
+using MeasureFn = void (*)(GObj* obj, GObj** parents);
+
+struct MeasurementKind {
+  int16_t lengthPower;
+  int16_t anglePower;
+  int32_t templateIndex;
+  MeasureFn compute;
+};
+// Row of a kind, or null outside 0..21.
+const MeasurementKind* GetMeasurementKind(int32_t kind);
+
+struct MeasurementTemplateChoice {
+  int32_t row;
+  int16_t parentCount;
+  int16_t templateIndex;
+};
+// The template of a row and parent count, or 34 when none matches.
+int32_t ChooseMeasurementTemplate(int32_t row, int32_t parentCount);
+
+// Measurement rows.
+enum MeasureRow : int32_t {
+  kRowMeasureLength = 43,
+  kRowMeasureDistance = 44,
+  kRowMeasurePointLineDistance = 45,
+  kRowMeasurePerimeter = 46,
+  kRowMeasureCircumference = 47,
+  kRowMeasureAngle = 48,
+  kRowMeasureMarkedAngle = 49,
+  kRowMeasureArea = 50,
+  kRowMeasureArcAngle = 51,
+  kRowMeasureArcLength = 52,
+  kRowMeasureSlope = 53,
+  kRowMeasureRadius = 54,
+  kRowMeasureRatio = 55,
+  kRowMeasureAbscissa = 73,
+  kRowMeasureOrdinate = 74,
+  kRowMeasurePolarDistance = 75,
+  kRowMeasurePolarAngle = 76,
+  kRowMeasureCoordinateDistance = 102,
+  kRowMeasureCoordinateSlope = 103,
+  kRowMeasurePointValue = 109,
+};
+
+// The measurement kind of an object's row (23 counts as 12 or 17 by what
+// the object is); 22 for none.
+int32_t MeasurementKindOf(const GObj* obj);
+
+struct Measurement {
+  // The evaluator of the measurement rows and the calculation row.
+  static void Compute(GObj* obj, GObj** parents);
+  static int32_t Init(GObj* obj, void* spec);
+  static void Destroy(GObj* obj);
+  static GObj* CreateShadowCopy(GObj* obj);
+  static Status TransferClassData(TransferContext* context);
+  static int32_t BuildLabelNode(GObj* obj);
+};
+
+// The vertex angle at v from ray v-a to ray v-b in (-pi, pi], positive
+// counter-clockwise on the screen; false when undefined. *projection gets
+// (a-v).(b-v) / |a-v|^2 when given.
+bool VertexAngle(PointD a, PointD v, PointD b, double* angle, double* projection);
+// An angle in radians in the sketch's angle unit (degrees unsigned).
+double ConvertMeasuredAngle(double radians);
+// A length in pixels in the sketch's length unit (power 2 for areas).
+double ConvertMeasuredLength(double pixels, int32_t power);
+// The directed arc angle of a circle and two or three points on it.
+int32_t ArcAngleFromPoints(GObj** parents, int32_t count, double* angle);
+
+// The compute functions of the kinds.
+void MeasureSegmentLength(GObj* obj, GObj** parents);
+void MeasureDistance(GObj* obj, GObj** parents);
+void MeasurePerimeter(GObj* obj, GObj** parents);
+void MeasureCircumference(GObj* obj, GObj** parents);
+void MeasureAngle(GObj* obj, GObj** parents);
+void MeasureArea(GObj* obj, GObj** parents);
+void MeasureArcAngle(GObj* obj, GObj** parents);
+void MeasureArcLength(GObj* obj, GObj** parents);
+void MeasureSlope(GObj* obj, GObj** parents);
+void MeasureRadius(GObj* obj, GObj** parents);
+void MeasureRatio(GObj* obj, GObj** parents);
+void MeasureAbscissa(GObj* obj, GObj** parents);
+void MeasureOrdinate(GObj* obj, GObj** parents);
+void MeasurePolarDistance(GObj* obj, GObj** parents);
+void MeasurePolarAngle(GObj* obj, GObj** parents);
+void MeasureCoordinateDistance(GObj* obj, GObj** parents);
+void MeasureCoordinateSlope(GObj* obj, GObj** parents);
+void MeasurePointValue(GObj* obj, GObj** parents);
+void MeasureMarkedAngle(GObj* obj, GObj** parents);
+
+// Class slots of class 7 and the evaluators of its rows.
+void InstallMeasurementClass();
+
+}  // namespace vel
