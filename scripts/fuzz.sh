@@ -6,6 +6,17 @@ cd "$(dirname "$0")/.."
 CC=clang CXX=clang++ BUILD_DIR=build-fuzz BUILD_TYPE=Debug scripts/build.sh \
   -DVELORA_FUZZ=ON -DVELORA_BUILD_APP=OFF -DVELORA_BUILD_TESTS=OFF
 for target in build-fuzz/fuzz/*_fuzz; do
-  echo "fuzz: $(basename "$target")"
-  "$target" -runs="${FUZZ_RUNS:-20000}" -max_len=512 -seed=1 2>&1 | tail -n 1
+  name="$(basename "$target")"
+  # A seed corpus in fuzz/corpus/<name without _fuzz> is read (seeds may be
+  # longer than 512 bytes); new inputs go to a scratch folder so the seeds
+  # stay as they are.
+  corpus=()
+  max_len=512
+  if [ -d "fuzz/corpus/${name%_fuzz}" ]; then
+    corpus=("$(mktemp -d)" "fuzz/corpus/${name%_fuzz}")
+    max_len=4096
+  fi
+  echo "fuzz: $name"
+  "$target" ${corpus[@]+"${corpus[@]}"} -runs="${FUZZ_RUNS:-20000}" -max_len="$max_len" -seed=1 \
+    2>&1 | tail -n 1
 done

@@ -69,7 +69,7 @@ void Graphics::ResetClip() {
 
 uint32_t Graphics::Save() {
   const uint32_t token = nextToken_++;
-  saved_.push_back(SavedState{token, world_, smoothing_, hasClip_, clip_});
+  saved_.push_back(SavedState{token, world_, smoothing_, compositingCopy_, hasClip_, clip_});
   return token;
 }
 
@@ -78,6 +78,7 @@ void Graphics::Restore(uint32_t token) {
     if (saved_[i].token != token) continue;
     world_ = saved_[i].world;
     smoothing_ = saved_[i].smoothing;
+    compositingCopy_ = saved_[i].compositingCopy;
     hasClip_ = saved_[i].hasClip;
     clip_ = saved_[i].clip;
     saved_.resize(i);
@@ -102,6 +103,7 @@ QPainter* Graphics::Prepared(bool vectorOffset) {
     p->setClipPath(clip_, dc_->HasClip() ? Qt::IntersectClip : Qt::ReplaceClip);
   }
   p->setRenderHint(QPainter::Antialiasing, smoothing_);
+  if (compositingCopy_) p->setCompositionMode(QPainter::CompositionMode_Source);
   p->setRenderHint(QPainter::SmoothPixmapTransform, true);
   // Pixel centres sit on whole coordinates in this form, half a pixel from
   // where the painter puts them.

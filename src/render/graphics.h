@@ -48,6 +48,9 @@ class Graphics {
   void SetPageUnitPixel() {}
   void SetSmoothing(bool highQuality) { smoothing_ = highQuality; }
   bool Smoothing() const { return smoothing_; }
+  // Source copy: drawing replaces the pixels it covers instead of blending.
+  void SetCompositingCopy(bool copy) { compositingCopy_ = copy; }
+  bool CompositingCopy() const { return compositingCopy_; }
 
   const QTransform& Transform() const { return world_; }
   void SetTransform(const QTransform& t) { world_ = t; }
@@ -93,6 +96,7 @@ class Graphics {
     uint32_t token;
     QTransform world;
     bool smoothing;
+    bool compositingCopy;
     bool hasClip;
     QPainterPath clip;
   };
@@ -103,6 +107,7 @@ class Graphics {
   std::unique_ptr<DeviceContext> ownDc_;
   bool lent_ = false;
   bool smoothing_ = true;
+  bool compositingCopy_ = false;
   QTransform world_;
   bool hasClip_ = false;
   QPainterPath clip_;

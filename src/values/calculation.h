@@ -4,9 +4,11 @@
 // number; they carry animation and stepping settings and can be stepped
 // from the keyboard or typed into in place.
 #include <cstdint>
+#include <string>
 
 #include "engine/gobj.h"
 #include "engine/handles.h"
+#include "engine/short_rect.h"
 #include "engine/status.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"

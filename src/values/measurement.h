@@ -4,6 +4,7 @@
 // calculations and value-taking constructions.
 #include <cstdint>
 
+#include "engine/class_table.h"
 #include "engine/gobj.h"
 #include "engine/status.h"
 
@@ -129,6 +130,26 @@ void MeasureCoordinateDistance(GObj* obj, GObj** parents);
 void MeasureCoordinateSlope(GObj* obj, GObj** parents);
 void MeasurePointValue(GObj* obj, GObj** parents);
 void MeasureMarkedAngle(GObj* obj, GObj** parents);
+
+struct ValueDisplaySpec;
+struct TransferEndpoint;
+
+// The value-object part of Init, shared with calculations: installs the
+// display record (a null spec builds a default one) for the expression kind
+// (-1 for measurements). 0 on failure; the spec is released either way.
+int32_t InitValueObject(GObj* obj, ValueDisplaySpec* spec, int32_t expressionKind);
+
+// Document format version of an endpoint: a file endpoint's callerWord
+// (0 taken as the current version); memory buffers hold the current form.
+inline constexpr uint32_t kCurrentRecordFormat = 0x7fffffff;
+uint32_t RecordFormatVersion(const TransferEndpoint& endpoint);
+
+// The caption text record and the value display record between the
+// context's endpoints, without moving them: *sourceBytes and *destinationBytes
+// get the bytes each side holds (rounded to 4). A creation destination is a
+// ValueDisplaySpec (or a record beginning with one), filled from scratch.
+Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
+                             int32_t* destinationBytes);
 
 // Class slots of class 7 and the evaluators of its rows.
 void InstallMeasurementClass();

@@ -4,6 +4,7 @@
 // display settings and the formatted label built from name templates, unit
 // texts and number texts.
 #include <cstdint>
+#include <string>
 
 #include "engine/gobj.h"
 #include "engine/status.h"

@@ -123,6 +123,11 @@ class TextServices {
   // Gives a freshly built label tree the object's style.
   virtual void NormalizeTextNode(TextNode* /*node*/, const TextStyle& /*style*/) {}
   virtual void MarkTextNodeDirty(TextNode* /*node*/) {}
+  // Shown state of an optional node ("<?1...>"); hidden nodes take no room.
+  virtual bool TextNodeShown(TextNode* /*node*/) { return true; }
+  virtual void ShowTextNode(TextNode* /*node*/, bool /*shown*/) {}
+  // Sets a label typed by the user (GObj::SetLabelByUser).
+  virtual void SetLabelByUser(GObj* /*obj*/, const char16_t* /*text*/, int32_t /*length*/) {}
   // Lays a tree out; false when it cannot. Width and height in pixels.
   virtual bool LayoutTextNode(TextNode* /*node*/, const TextStyle& /*style*/, int32_t* width,
                               int32_t* height) {

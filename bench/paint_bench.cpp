@@ -1,0 +1,252 @@
+// Painting costs: whole generated sketches and a dirty rectangle of them
+// into a 1600 × 1000 image, and the ways of stroking wide antialiased
+// lines and curves that the draw routines could choose between.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "constructions/install.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/paint.h"
+#include "engine/recompute.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "render/class_drawing.h"
+#include "render/device_context.h"
+#include "render/render_context.h"
+
+namespace {
+
+using vel::GObj;
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+
+GObj* FreePoint(double x, double y) {
+  vel::ObjectSpec spec;
+  spec.row = vel::kRowFree;
+  spec.classIndex = vel::kClassPoint;
+  spec.genus = 4;
+  spec.pointStyle = 2;
+  GObj* p = vel::CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  vel::AsPoint(p)->x = x;
+  vel::AsPoint(p)->y = y;
+  p->defined = 1;
+  vel::Point::UpdateScreenPosition(p);
+  return p;
+}
+
+GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
+  vel::HeapHandle block = 0;
+  for (GObj* p : parents) vel::SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  GObj* obj = vel::CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+  obj->lineStyle = 2;
+  return obj;
+}
+
+// Groups of ten objects spread over the canvas: two free points, a
+// segment, its midpoint, a line, a perpendicular, their intersection, a
+// circle and both line-circle intersections.
+struct PaintedSketch {
+  vel::Sketch* sketch = nullptr;
+  QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+  vel::DeviceContext dc{&image};
+  vel::RenderContext context;
+
+  explicit PaintedSketch(int64_t target) {
+    vel::InstallConstructions();
+    vel::InstallClassDrawing();
+    sketch = vel::CreateSketch(nullptr);
+    vel::SetCurrentSketch(sketch, nullptr);
+    sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
+    sketch->visibleRect = sketch->canvas;
+    int64_t objects = 0;
+    for (int64_t i = 0; objects < target; ++i) {
+      const double x = static_cast<double>((i * 37) % 1560) + 20;
+      const double y = static_cast<double>((i * 53) % 960) + 20;
+      GObj* a = FreePoint(x, y);
+      GObj* b = FreePoint(x + 25, y + 10);
+      GObj* seg = Make(vel::kRowSegment, {a, b});
+      GObj* mid = Make(vel::kRowMidpoint, {seg});
+      GObj* line = Make(71, {a, b});
+      GObj* perp = Make(5, {mid, line});
+      Make(9, {perp, line});
+      GObj* circle = Make(3, {mid, b});
+      Make(11, {perp, circle});
+      Make(12, {perp, circle});
+      objects += 10;
+    }
+    vel::RecomputeAll(false);
+    context.target = vel::TargetKind::kBitmap;
+    context.windowDc = &dc;
+    context.bufferDc = &dc;
+    context.bufferRect = vel::EdgeRect{0, 0, kWidth, kHeight};
+    context.clipRect = context.bufferRect;
+    context.SetColorScheme(vel::SketchColorScheme(0xFFFFFF, 0xFF0000));
+  }
+  ~PaintedSketch() { vel::DestroySketch(sketch); }
+
+  // The view clips the device to the damaged area as well.
+  void Paint(const vel::ShortRect& area) {
+    const vel::EdgeRect clip{area.left, area.top, area.right, area.bottom};
+    context.BeginPaint(&area, &clip);
+    vel::PaintSketch(&context, &area, vel::kPaintScreen, nullptr);
+    context.EndPaint();
+  }
+};
+
+void BM_PaintWhole(benchmark::State& state) {
+  PaintedSketch s(state.range(0));
+  const vel::ShortRect area{0, 0, kWidth, kHeight};
+  for (auto _ : state) s.Paint(area);
+  s.dc.Finish();
+  state.counters["objects"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PaintWhole)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PaintDirtyRect(benchmark::State& state) {
+  PaintedSketch s(state.range(0));
+  const vel::ShortRect area{700, 400, 900, 550};
+  for (auto _ : state) s.Paint(area);
+  s.dc.Finish();
+}
+BENCHMARK(BM_PaintDirtyRect)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// --- stroking ---
+
+struct Canvas {
+  QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+  QPainter painter{&image};
+  Canvas() {
+    image.fill(Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+  }
+};
+
+QPen WidePen(double width) {
+  QPen pen(QColor(20, 60, 200));
+  pen.setWidthF(width);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::BevelJoin);
+  return pen;
+}
+
+// A wavy run of 400 points across the canvas, like a sampled curve.
+std::vector<QPointF> Wave() {
+  std::vector<QPointF> points;
+  for (int i = 0; i < 400; ++i) {
+    points.emplace_back(i * 4.0, 500 + 300 * std::sin(i * 0.05));
+  }
+  return points;
+}
+
+void BM_StrokePolylineWhole(benchmark::State& state) {
+  Canvas c;
+  c.painter.setPen(WidePen(static_cast<double>(state.range(0))));
+  const std::vector<QPointF> points = Wave();
+  for (auto _ : state) c.painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+}
+BENCHMARK(BM_StrokePolylineWhole)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void BM_StrokePolylineBySegments(benchmark::State& state) {
+  Canvas c;
+  c.painter.setPen(WidePen(static_cast<double>(state.range(0))));
+  const std::vector<QPointF> points = Wave();
+  for (auto _ : state) {
+    for (size_t i = 1; i < points.size(); ++i) c.painter.drawLine(points[i - 1], points[i]);
+  }
+}
+BENCHMARK(BM_StrokePolylineBySegments)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void BM_StrokePolylineAsPath(benchmark::State& state) {
+  Canvas c;
+  const QPen pen = WidePen(static_cast<double>(state.range(0)));
+  const std::vector<QPointF> points = Wave();
+  QPainterPath path;
+  path.addPolygon(QPolygonF(QList<QPointF>(points.begin(), points.end())));
+  for (auto _ : state) c.painter.strokePath(path, pen);
+}
+BENCHMARK(BM_StrokePolylineAsPath)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// One straight run across the canvas (a line object).
+void BM_StrokeStraightLine(benchmark::State& state) {
+  Canvas c;
+  c.painter.setPen(WidePen(static_cast<double>(state.range(0))));
+  for (auto _ : state) c.painter.drawLine(QPointF(0, 100), QPointF(1600, 900));
+}
+BENCHMARK(BM_StrokeStraightLine)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void BM_StrokeStraightAsFilledQuad(benchmark::State& state) {
+  Canvas c;
+  const double w = static_cast<double>(state.range(0));
+  const QPointF a(0, 100);
+  const QPointF b(1600, 900);
+  const double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+  const QPointF n(-(b.y() - a.y()) / len * w / 2, (b.x() - a.x()) / len * w / 2);
+  const QPointF quad[4] = {a + n, b + n, b - n, a - n};
+  c.painter.setPen(Qt::NoPen);
+  c.painter.setBrush(QColor(20, 60, 200));
+  for (auto _ : state) c.painter.drawPolygon(quad, 4);
+}
+BENCHMARK(BM_StrokeStraightAsFilledQuad)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// A circle of radius 300 three ways.
+void BM_StrokeCircleEllipse(benchmark::State& state) {
+  Canvas c;
+  c.painter.setPen(WidePen(static_cast<double>(state.range(0))));
+  for (auto _ : state) c.painter.drawEllipse(QPointF(800, 500), 300.0, 300.0);
+}
+BENCHMARK(BM_StrokeCircleEllipse)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void BM_StrokeCirclePolyline(benchmark::State& state) {
+  Canvas c;
+  c.painter.setPen(WidePen(static_cast<double>(state.range(0))));
+  std::vector<QPointF> points;
+  const int n = 128;
+  for (int i = 0; i <= n; ++i) {
+    const double a = 6.2831853071796 * i / n;
+    points.emplace_back(800 + 300 * std::cos(a), 500 + 300 * std::sin(a));
+  }
+  for (auto _ : state) c.painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+}
+BENCHMARK(BM_StrokeCirclePolyline)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void BM_StrokeCirclePath(benchmark::State& state) {
+  Canvas c;
+  const QPen pen = WidePen(static_cast<double>(state.range(0)));
+  QPainterPath path;
+  path.addEllipse(QPointF(800, 500), 300.0, 300.0);
+  for (auto _ : state) c.painter.strokePath(path, pen);
+}
+BENCHMARK(BM_StrokeCirclePath)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void BM_StrokeCircleDrawPath(benchmark::State& state) {
+  Canvas c;
+  c.painter.setPen(WidePen(static_cast<double>(state.range(0))));
+  c.painter.setBrush(Qt::NoBrush);
+  QPainterPath path;
+  path.addEllipse(QPointF(800, 500), 300.0, 300.0);
+  for (auto _ : state) c.painter.drawPath(path);
+}
+BENCHMARK(BM_StrokeCircleDrawPath)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,103 @@
+// Recompute of a sketch of 10 000 value objects: measurements of a moving
+// construction and calculations chained on them, with the value texts
+// refreshed through a minimal text library.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "constructions/point.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/recompute.h"
+#include "engine/services/text_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "values/calculation.h"
+#include "values/install.h"
+#include "values/measurement.h"
+
+namespace {
+
+using namespace vel;
+
+// Nodes are plain allocations; templates become one group.
+class MinimalText : public TextServices {
+ public:
+  TextNode* CreateTextNode(int32_t, TextNode*, int32_t) override { return Make(); }
+  void FreeTextNode(TextNode*) override {}
+  TextNode* ParentTextNode(TextNode*) override { return Make(); }
+  int32_t ParseTextTemplate(const TextTemplateContext&, TextNode** out, const char16_t*) override {
+    *out = Make();
+    return 0;
+  }
+  TextNode* Make() {
+    storage.emplace_back();
+    return reinterpret_cast<TextNode*>(&storage.back());
+  }
+  std::vector<std::vector<int>> storage;
+};
+
+HeapHandle Block(std::initializer_list<GObj*> objects) {
+  HeapHandle h = 0;
+  for (GObj* obj : objects) SketchHeap::AppendPointer(&h, static_cast<uint32_t>(obj->self));
+  return h;
+}
+
+GObj* FreePoint(double x, double y) {
+  ObjectSpec spec;
+  spec.classIndex = kClassPoint;
+  spec.genus = 4;
+  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+  AsPoint(obj)->x = x;
+  AsPoint(obj)->y = y;
+  obj->defined = 1;
+  return obj;
+}
+
+GObj* Calc(const std::vector<uint16_t>& tokens, GObj* parent) {
+  CalculationSpec spec;
+  ValueDisplaySpec::Init(kMeasureCalculation, &spec);
+  spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
+  ObjectSpec objectSpec;
+  objectSpec.row = kRowCalculation;
+  objectSpec.classIndex = kClassCalculation;
+  return CreateConstrainedObject(objectSpec, &spec, Block({parent}), 0, nullptr, true, false,
+                                 nullptr, false);
+}
+
+void BM_RecomputeValues(benchmark::State& state) {
+  MinimalText text;
+  InstallTextServices(&text);
+  InstallValues();
+  Sketch* sketch = CreateSketch(nullptr);
+  SetCurrentSketch(sketch, nullptr);
+  GObj* driver = FreePoint(0, 0);
+  const std::vector<uint16_t> twice = {kTokenValueRef, kTokenMultiply, 2, kTokenAdd, 1};
+  int32_t made = 0;
+  while (made < 10000) {
+    GObj* other = FreePoint(made % 700, made % 500);
+    GObj* distance =
+        CreateObjectWithDefaults(44, Block({driver, other}), 0, nullptr, 0, true, false, nullptr);
+    GObj* angle = CreateObjectWithDefaults(48, Block({other, driver, FreePoint(5, 9)}), 0, nullptr,
+                                           0, true, false, nullptr);
+    GObj* calc = Calc(twice, distance);
+    Calc(twice, calc);
+    Calc(twice, angle);
+    made += 5;
+  }
+  RecomputeAll(false);
+  double x = 0;
+  for (auto _ : state) {
+    x += 1;
+    Point::MoveTo(driver, 1, nullptr, false, x, 3);
+    RecomputeAll(false);
+  }
+  state.counters["objects"] = made;
+  DestroySketch(sketch);
+  InstallTextServices(nullptr);
+}
+BENCHMARK(BM_RecomputeValues)->Unit(benchmark::kMillisecond);
+
+}  // namespace

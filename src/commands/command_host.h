@@ -1,0 +1,64 @@
+#pragma once
+// What the command rows need of the user interface above them: the active
+// document and its sketch, the bars that commands show and hide, the menu
+// items the rows drive, and the state checks before a command runs. The
+// application installs its implementation; the defaults describe a program
+// without windows, so the command system runs (and is tested) alone.
+#include <cstdint>
+
+namespace vel {
+
+struct Sketch;
+
+// One change of a row's state handed to the menus.
+struct CommandRowChange {
+  int32_t row = 0;
+  int32_t kind = 0;  // text kind of the new state
+  int32_t enabled = 0;
+  int32_t text = 0;  // string list 1
+  int32_t oldKind = 0;
+  bool textChanged = false;
+};
+
+class CommandHost {
+ public:
+  virtual ~CommandHost() = default;
+
+  // The sketch of the active document window, or null.
+  virtual Sketch* ActiveDocumentSketch();
+  virtual bool HasActiveDocument() { return ActiveDocumentSketch() != nullptr; }
+  virtual bool ActiveDocumentModified() { return false; }
+  virtual bool ActiveDocumentHasFileName() { return false; }
+
+  virtual bool ToolboxShown() { return false; }
+  virtual bool TextPaletteShown() { return false; }
+
+  // Whether the in-place text editor of the sketch holds a step to undo
+  // (redo false) or to redo (redo true).
+  virtual bool TextEditCanUndo(Sketch* /*sketch*/, bool /*redo*/) { return false; }
+  // Closes the sketch's in-place text editor, keeping what was typed.
+  virtual void CloseTextEdit(Sketch* /*sketch*/) {}
+
+  // Re-establishes the interaction memory reserve; false after the
+  // out-of-memory message has been shown.
+  virtual bool ReestablishMemoryReserve();
+  // The pointer state of the sketch view (0 idle, 5 a deferred action).
+  virtual int32_t PointerState();
+  // Runs the completion of the deferred pointer action and resets the
+  // pointer state.
+  virtual void CompletePendingPointerAction() {}
+  virtual bool LongOperationBusy() { return false; }
+
+  // Menu side of a row change: the custom-transformation section (kind 15),
+  // the text format bar (a row of owner kind 1), or the item's own text and
+  // enabled and checked state.
+  virtual void UpdateTransformSection(int32_t /*enabled*/) {}
+  virtual void UpdateTextFormatBar(int32_t /*enabled*/) {}
+  virtual void ComposeCommandText(const CommandRowChange& /*change*/) {}
+};
+
+CommandHost& CommandHostSvc();
+// Null puts back the window-less default.
+void InstallCommandHost(CommandHost* host);
+
+}  // namespace vel

@@ -1,0 +1,148 @@
+#include "commands/command_state_handlers.h"
+
+#include "commands/command_host.h"
+#include "commands/command_rows.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+// Texts of string list 1.
+constexpr uint16_t kTextUndo = 68;
+constexpr uint16_t kTextUndoStep = 69;
+constexpr uint16_t kTextRedo = 70;
+constexpr uint16_t kTextRedoStep = 71;
+constexpr uint16_t kTextUndoAll = 197;
+constexpr uint16_t kTextRedoAll = 198;
+constexpr uint16_t kTextShowAllHidden = 66;
+constexpr uint16_t kTextShowToolbox = 177;
+constexpr uint16_t kTextHideToolbox = 178;
+constexpr uint16_t kTextShowTextPalette = 237;
+constexpr uint16_t kTextHideTextPalette = 238;
+constexpr uint16_t kTextSaveNamed = 51;
+constexpr uint16_t kTextSaveUnnamed = 50;
+constexpr uint16_t kTextSaveAs = 52;
+constexpr uint16_t kTextSaveAsWebPage = 53;
+constexpr uint16_t kTextCloseModified = 200;
+constexpr uint16_t kTextClose = 201;
+constexpr uint16_t kTextPreferences = 162;
+constexpr uint16_t kTextAdvancedPreferences = 163;
+
+// Actions.
+constexpr uint16_t kActionUndoRedo = 14;
+constexpr uint16_t kActionShowAllHidden = 12;
+constexpr uint16_t kActionSendFile = 9;
+constexpr uint16_t kActionToggleToolbox = 38;
+constexpr uint16_t kActionTogglePalette = 44;
+constexpr uint16_t kActionClose = 46;
+constexpr uint16_t kActionPreferences = 36;
+
+// Text kind that fills in the name of the step to undo or redo.
+constexpr uint16_t kKindUndoStepName = 5;
+constexpr int32_t kUndoAllBit = 0x200;
+
+bool Alternate() {
+  return CommandAlternateMode() != 0;
+}
+
+void Set(CommandState* out, uint16_t text, uint16_t kind, uint16_t action, int32_t argument) {
+  out->text = text;
+  out->kind = kind;
+  out->action = action;
+  out->argument = argument;
+}
+
+}  // namespace
+
+int32_t StaticCommandState(int32_t row, uint16_t parameter, CommandState* out) {
+  Set(out, StaticStateText(parameter), 0, StaticStateAction(parameter), GetCommandRowRecord(row));
+  return 1;
+}
+
+int32_t SketchCommandState(int32_t row, uint16_t parameter, CommandState* out) {
+  StaticCommandState(row, parameter, out);
+  return CurrentSketch() != nullptr ? 1 : 0;
+}
+
+int32_t UndoRedoCommandState(int32_t, uint16_t parameter, CommandState* out) {
+  const bool redo = parameter != 0;
+  const uint16_t plain = redo ? kTextRedo : kTextUndo;
+  Set(out, plain, 0, kActionUndoRedo, redo ? 1 : 0);
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return 0;
+  // An open text edit has its own one-step undo.
+  if (sketch->editor != nullptr) return CommandHostSvc().TextEditCanUndo(sketch, redo) ? 1 : 0;
+  const bool available = (redo ? sketch->undoRedo : sketch->undoCurrent) != nullptr;
+  if (!available) return 0;
+  if (Alternate()) {
+    Set(out, redo ? kTextRedoAll : kTextUndoAll, 0, kActionUndoRedo, out->argument | kUndoAllBit);
+  } else {
+    Set(out, redo ? kTextRedoStep : kTextUndoStep, kKindUndoStepName, kActionUndoRedo,
+        out->argument);
+  }
+  return 1;
+}
+
+int32_t ToolboxCommandState(int32_t, uint16_t, CommandState* out) {
+  const bool shown = CommandHostSvc().ToolboxShown();
+  Set(out, shown ? kTextHideToolbox : kTextShowToolbox, 0, kActionToggleToolbox, shown ? 0 : 1);
+  return 1;
+}
+
+int32_t ShowHiddenCommandState(int32_t, uint16_t, CommandState* out) {
+  Set(out, kTextShowAllHidden, 0, kActionShowAllHidden, 0);
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && sketch->hiddenCount > 0 ? 1 : 0;
+}
+
+int32_t TextPaletteCommandState(int32_t, uint16_t, CommandState* out) {
+  const bool shown = CommandHostSvc().TextPaletteShown();
+  Set(out, shown ? kTextHideTextPalette : kTextShowTextPalette, 0, kActionTogglePalette,
+      shown ? 0 : 1);
+  return 1;
+}
+
+int32_t SaveCommandState(int32_t, uint16_t, CommandState* out) {
+  CommandHost& host = CommandHostSvc();
+  Set(out, kTextSaveNamed, 0, kActionSendFile, 0);
+  if (!host.HasActiveDocument() || !host.ActiveDocumentModified()) return 0;
+  if (!host.ActiveDocumentHasFileName()) out->text = kTextSaveUnnamed;
+  return 1;
+}
+
+int32_t SaveAsCommandState(int32_t, uint16_t, CommandState* out) {
+  const bool web = Alternate();
+  Set(out, web ? kTextSaveAsWebPage : kTextSaveAs, 0, kActionSendFile, web ? 2 : 1);
+  return CommandHostSvc().HasActiveDocument() ? 1 : 0;
+}
+
+int32_t CloseCommandState(int32_t, uint16_t, CommandState* out) {
+  CommandHost& host = CommandHostSvc();
+  const bool active = host.HasActiveDocument();
+  Set(out, active && host.ActiveDocumentModified() ? kTextCloseModified : kTextClose, 0,
+      kActionClose, 0);
+  return active ? 1 : 0;
+}
+
+int32_t PreferencesCommandState(int32_t, uint16_t, CommandState* out) {
+  const bool advanced = Alternate();
+  Set(out, advanced ? kTextAdvancedPreferences : kTextPreferences, 0, kActionPreferences,
+      advanced ? 1 : 0);
+  return 1;
+}
+
+void InstallOwnCommandStateHandlers(std::array<CommandStateHandler, kStateHandlerCount>& slots) {
+  slots[kStaticCommandState] = &StaticCommandState;
+  slots[kSketchCommandState] = &SketchCommandState;
+  slots[kUndoRedoCommandState] = &UndoRedoCommandState;
+  slots[kToolboxCommandState] = &ToolboxCommandState;
+  slots[kShowHiddenCommandState] = &ShowHiddenCommandState;
+  slots[kTextPaletteCommandState] = &TextPaletteCommandState;
+  slots[kSaveCommandState] = &SaveCommandState;
+  slots[kSaveAsCommandState] = &SaveAsCommandState;
+  slots[kCloseCommandState] = &CloseCommandState;
+  slots[kPreferencesCommandState] = &PreferencesCommandState;
+}
+
+}  // namespace vel

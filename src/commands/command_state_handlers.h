@@ -1,0 +1,28 @@
+#pragma once
+// The state handlers of commands whose state depends only on the engine,
+// the alternate mode and the host's windows: static items, undo and redo,
+// show all hidden, the toolbox and text palette toggles, save, save as,
+// close and preferences. The other handlers belong to the libraries of the
+// commands they serve and are registered by them.
+#include <array>
+#include <cstdint>
+
+#include "commands/command_table.h"
+
+namespace vel {
+
+int32_t StaticCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t SketchCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t UndoRedoCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t ToolboxCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t ShowHiddenCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t TextPaletteCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t SaveCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t SaveAsCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t CloseCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t PreferencesCommandState(int32_t row, uint16_t parameter, CommandState* out);
+
+// Puts the handlers above into their slots.
+void InstallOwnCommandStateHandlers(std::array<CommandStateHandler, kStateHandlerCount>& slots);
+
+}  // namespace vel

@@ -1,0 +1,118 @@
+#pragma once
+// The fixed command table: one record per command the program knows, the
+// byte-code store of their state programs, and the slots of the state
+// handlers and actions that the rows call. The records never change; the
+// handler and action slots are filled at start-up by the libraries that own
+// each command.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vel {
+
+inline constexpr int32_t kCommandRecordCount = 149;
+inline constexpr int32_t kNoCommandRecord = 149;  // "none" in the record maps
+inline constexpr int32_t kRefreshClassCount = 17;
+inline constexpr int32_t kStateHandlerCount = 22;
+inline constexpr int32_t kCommandActionCount = 80;
+inline constexpr uint8_t kNoAction = 0xFF;
+
+// Record flags.
+inline constexpr uint8_t kCommandIgnoresReserve = 0x01;     // runs even when memory is short
+inline constexpr uint8_t kCommandInSelectionMenu = 0x02;    // context menu over a selection
+inline constexpr uint8_t kCommandInBackgroundMenu = 0x04;   // context menu over the background
+inline constexpr uint8_t kCommandMenuChoiceByState = 0x08;  // argument bits 30/31 decide instead
+inline constexpr uint8_t kCommandAlwaysRuns = 0x10;         // ignores pointer and busy state
+inline constexpr uint8_t kCommandKeepsTextEdit = 0x20;      // acts on an open text edit
+
+// State handlers by number.
+enum CommandStateHandlerId : uint8_t {
+  kStaticCommandState = 0,
+  kEvalCommandByteCode = 1,
+  kUndoRedoCommandState = 2,
+  kSplitMergeCommandState = 3,
+  kButtonCommandState = 4,
+  kToolboxCommandState = 5,
+  kSelectAllCommandState = 6,
+  kGridFormCommandState = 7,
+  kGridCommandState = 8,
+  kShowHiddenCommandState = 9,
+  kEraseTracesCommandState = 10,
+  kSnapPointsCommandState = 11,
+  kTextPaletteCommandState = 12,
+  kSketchCommandState = 13,
+  kSaveCommandState = 14,
+  kSaveAsCommandState = 15,
+  kCloseCommandState = 16,
+  kPreferencesCommandState = 17,
+  kPasteCommandState = 18,
+  kArrangeCommandState = 19,
+  kMarkerStyleCommandState = 20,
+  kEditTransformsCommandState = 21,
+};
+
+struct CommandRecord {
+  // Handler 1: byte offset of the state program in kCommandStateCode.
+  // Handlers 0 and 13: text index << 7 | action. Others: the handler's own
+  // value (undo 0 / redo 1, arrange front 0 / back 1, marker style 0..5).
+  uint16_t parameter;
+  uint8_t refreshClass;  // 0..16
+  uint8_t stateHandler;  // 0..21
+  uint8_t flags;
+  uint8_t reserved;  // always 0
+  // Text (string list 1) of the disabled state, shown until a handler runs.
+  uint16_t fallbackText;
+  // The actions the record's states use, kNoAction for unused slots.
+  std::array<uint8_t, 3> actions;
+  const char* name;  // for diagnostics
+};
+
+extern const std::array<CommandRecord, kCommandRecordCount> kCommandRecords;
+
+// The state programs of all handler-1 records, back to back.
+inline constexpr size_t kCommandStateCodeSize = 4464;
+extern const std::array<uint8_t, kCommandStateCodeSize> kCommandStateCode;
+
+// Null for a record number outside the table.
+const CommandRecord* GetCommandRecord(int32_t record);
+// The bytes of a handler-1 record's program, from its first clause up to
+// the start of the next program; empty for other records.
+std::span<const uint8_t> CommandStateProgram(int32_t record);
+// The records of one refresh class as a bit set over record numbers.
+std::array<uint64_t, 3> RecordsOfRefreshClass(int32_t refreshClass);
+
+// Packed static state of handlers 0 and 13.
+inline constexpr uint16_t StaticStateText(uint16_t parameter) {
+  return static_cast<uint16_t>(parameter >> 7);
+}
+inline constexpr uint16_t StaticStateAction(uint16_t parameter) {
+  return static_cast<uint16_t>(parameter & 0x7F);
+}
+
+// What a state handler computes for a row.
+struct CommandState {
+  uint16_t text = 0;  // string list 1
+  uint16_t kind = 0;  // text kind; may carry the checked state
+  uint16_t action = 0;
+  int32_t argument = 0;
+};
+
+// Computes the state of a row for the record's parameter; non-zero when
+// the command is enabled. A disabled state still writes its text.
+using CommandStateHandler = int32_t (*)(int32_t row, uint16_t parameter, CommandState* out);
+using CommandAction = void (*)(int32_t argument);
+
+// Handler and action slots. Out-of-range numbers are ignored (set) or give
+// null (get). Setting null empties a slot.
+void SetCommandStateHandler(int32_t handler, CommandStateHandler function);
+CommandStateHandler GetCommandStateHandler(int32_t handler);
+void SetCommandAction(int32_t action, CommandAction function);
+CommandAction GetCommandAction(int32_t action);
+// The names of the actions, for diagnostics and for the libraries that
+// register them.
+const char* CommandActionName(int32_t action);
+// Puts back the slots this library fills itself and empties the others.
+void ResetCommandSlots();
+
+}  // namespace vel

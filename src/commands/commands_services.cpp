@@ -1,0 +1,30 @@
+#include "commands/commands_services.h"
+
+#include "commands/command_rows.h"
+#include "commands/string_lists.h"
+#include "engine/services/command_services.h"
+
+namespace vel {
+namespace {
+
+class CommandsLibraryServices : public CommandServices {
+ public:
+  void MarkCommandClassDirty(int32_t commandClass) override {
+    vel::MarkCommandClassDirty(commandClass);
+  }
+  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
+    return vel::LoadListString(list, item, out, capacity);
+  }
+  int32_t RefreshDirtyCommandClasses() override { return vel::RefreshDirtyCommandClasses(); }
+  void FreeCommandRows() override { vel::FreeCommandRows(); }
+};
+
+CommandsLibraryServices g_services;
+
+}  // namespace
+
+void InstallCommandsLibraryServices() {
+  InstallCommandServices(&g_services);
+}
+
+}  // namespace vel

@@ -1,0 +1,114 @@
+#include "commands/string_lists.h"
+
+#include "engine/code_page.h"
+#include "engine/message_table.h"
+#include "engine/undo_menu.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kUndoStepList = 8;
+constexpr int32_t kMessageList = 9;
+
+int32_t TextLength(const char16_t* text) {
+  int32_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+const char16_t* FindEntry(std::span<const ListString> entries, int32_t entry) {
+  size_t lo = 0;
+  size_t hi = entries.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (entries[mid].entry < entry) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < entries.size() && entries[lo].entry == entry ? entries[lo].text : nullptr;
+}
+
+}  // namespace
+
+bool GetStringListRange(int32_t list, StringListRange* out) {
+  if (list < 0 || list >= kStringListCount) return false;
+  const auto at = static_cast<size_t>(2 + 4 * list);
+  if (out != nullptr) {
+    out->first =
+        static_cast<uint16_t>(kStringListDirectory[at] | kStringListDirectory[at + 1] << 8);
+    out->last =
+        static_cast<uint16_t>(kStringListDirectory[at + 2] | kStringListDirectory[at + 3] << 8);
+  }
+  return true;
+}
+
+int32_t StringListLength(int32_t list) {
+  StringListRange range{};
+  if (!GetStringListRange(list, &range) || range.last < range.first) return 0;
+  return range.last - range.first + 1;
+}
+
+std::span<const ListString> StringListEntries(int32_t list) {
+  if (list < 0 || list >= kStringListCount) return {};
+  return kStringListData[static_cast<size_t>(list)];
+}
+
+const char16_t* ListStringText(int32_t list, int32_t entry) {
+  if (entry < 0 || entry >= StringListLength(list)) return nullptr;
+  // One copy of each text: the engine keeps the names of its undo steps and
+  // its messages.
+  if (list == kUndoStepList) {
+    return entry < kUndoStepNameCount ? kUndoStepNames[static_cast<size_t>(entry)] : nullptr;
+  }
+  if (list == kMessageList) {
+    if (const char16_t* text = EngineMessageString(entry)) return text;
+  }
+  return FindEntry(StringListEntries(list), entry);
+}
+
+int32_t LoadListString(int32_t list, int32_t entry, char16_t* out, int32_t capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  out[0] = 0;
+  const char16_t* text = ListStringText(list, entry);
+  if (text == nullptr) return 0;
+  int32_t n = TextLength(text);
+  if (n > capacity - 1) n = capacity - 1;
+  for (int32_t i = 0; i < n; ++i) out[i] = text[i];
+  out[n] = 0;
+  return n;
+}
+
+int32_t LoadListStringA(int32_t list, int32_t entry, char* out, int32_t capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  out[0] = 0;
+  const char16_t* text = ListStringText(list, entry);
+  if (text == nullptr) return 0;
+  // Cut the wide text until its bytes fit, so that no character is split.
+  int32_t count = TextLength(text);
+  while (count > 0) {
+    const int32_t bytes = CodePageFromWide(kAnsiCodePage, false, text, count, nullptr, 0, nullptr);
+    if (bytes > 0 && bytes <= capacity - 1) break;
+    --count;
+    // Never split a surrogate pair.
+    if (count > 0 && text[count - 1] >= 0xD800 && text[count - 1] <= 0xDBFF) --count;
+  }
+  if (count <= 0) return 0;
+  const int32_t written =
+      CodePageFromWide(kAnsiCodePage, false, text, count, out, capacity - 1, nullptr);
+  if (written <= 0) {
+    out[0] = 0;
+    return 0;
+  }
+  out[written] = 0;
+  return written;
+}
+
+int32_t LoadListStringA256(int32_t list, int32_t entry,
+                           std::array<char, kListStringBufferBytes>* out) {
+  if (out == nullptr) return 0;
+  return LoadListStringA(list, entry, out->data(), kListStringBufferBytes);
+}
+
+}  // namespace vel

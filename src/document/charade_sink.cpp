@@ -1,0 +1,71 @@
+#include "document/charade_sink.h"
+
+#include <algorithm>
+
+#include "document/stream.h"
+
+namespace vel {
+namespace {
+
+void Check(Status s) {
+  if (s != kStatusOk) throw VelErrTag{s};
+}
+
+int32_t ClampToSink(uint32_t value) {
+  return static_cast<int32_t>(std::min<uint32_t>(value, kSinkUnlimited));
+}
+
+}  // namespace
+
+zor_charade_CSink::zor_charade_CSink(StreamHandle handle) : handle_(handle) {
+  Recount();
+}
+
+void zor_charade_CSink::Recount() {
+  readable_ = std::max(Length() - Position(), 0);
+  writable_ = kSinkUnlimited;
+}
+
+int32_t zor_charade_CSink::Length() {
+  uint32_t length = 0;
+  Check(GetStreamLength(static_cast<StreamHandle>(handle_), &length));
+  return ClampToSink(length);
+}
+
+int32_t zor_charade_CSink::Position() {
+  uint32_t position = 0;
+  Check(StreamTell(static_cast<StreamHandle>(handle_), &position));
+  return ClampToSink(position);
+}
+
+void zor_charade_CSink::Seek(int32_t position) {
+  Check(StreamSeek(static_cast<StreamHandle>(handle_), position, kSeekSet));
+  Recount();
+}
+
+int32_t zor_charade_CSink::Rewind() {
+  Seek(0);
+  return readable_;
+}
+
+void zor_charade_CSink::Read(void* buffer, int32_t count) {
+  if (count < 0) throw VelErrTag{kStatusMalformed};
+  Status s = StreamRead(static_cast<StreamHandle>(handle_), static_cast<uint32_t>(count), buffer);
+  if (s != kStatusOk) {
+    readable_ = 0;
+    throw VelErrTag{s};
+  }
+  readable_ = std::max(readable_ - count, 0);
+}
+
+void zor_charade_CSink::Write(const void* buffer, int32_t count) {
+  if (count < 0) throw VelErrTag{kStatusMalformed};
+  Status s = StreamWrite(static_cast<StreamHandle>(handle_), static_cast<uint32_t>(count), buffer);
+  if (s != kStatusOk) {
+    writable_ = 0;
+    throw VelErrTag{s};
+  }
+  if (writable_ != kSinkUnlimited) writable_ = std::max(writable_ - count, 0);
+}
+
+}  // namespace vel

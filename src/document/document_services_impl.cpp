@@ -1,0 +1,58 @@
+#include "document/document_services_impl.h"
+
+#include "document/document_environment.h"
+#include "document/preference_file.h"
+#include "document/preferences.h"
+
+namespace vel {
+
+PreferenceServices::PreferenceServices() {
+  Refresh();
+}
+
+const SketchDefaults& PreferenceServices::CurrentSketchDefaults() {
+  return sketchDefaults_;
+}
+
+const EnginePreferences& PreferenceServices::Preferences() {
+  return enginePreferences_;
+}
+
+void PreferenceServices::SetPreferenceDefaults() {
+  vel::Preferences::SetDefaults(&AppPreferences(), true);
+  Refresh();
+}
+
+Status PreferenceServices::LoadPreferenceFile() {
+  const Status status = ReadPreferenceFile(PreferenceFilePath().c_str(), &AppPreferences());
+  Refresh();
+  return status;
+}
+
+Status PreferenceServices::SavePreferenceFile() {
+  return WritePreferenceFile(PreferenceFilePath().c_str(), AppPreferences());
+}
+
+void PreferenceServices::IncrementLaunchCounter() {
+  ++AppPreferences().startCount;
+}
+
+void PreferenceServices::SetDefaultTextStyle(int32_t category, const TextStyle& style) {
+  DocumentPreferences& doc = AppPreferences().doc;
+  if (category < 0 || category >= kTextCategoryCount || !doc.textStyleBecomesDefault) return;
+  doc.textStyles[static_cast<size_t>(category)] = style;
+  Refresh();
+}
+
+void PreferenceServices::Refresh() {
+  sketchDefaults_ = ToSketchDefaults(AppPreferences().doc);
+  enginePreferences_ = ToEnginePreferences(AppPreferences(), DocumentEnv().CustomColors());
+}
+
+PreferenceServices& InstallPreferenceServices() {
+  static PreferenceServices services;
+  InstallDocumentServices(&services);
+  return services;
+}
+
+}  // namespace vel

@@ -1,0 +1,225 @@
+#include "document/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vel {
+namespace {
+
+FileIoHooks g_hooks;
+
+size_t DoWrite(const void* data, size_t size, size_t count, FILE* file) {
+  return g_hooks.write ? g_hooks.write(data, size, count, file)
+                       : std::fwrite(data, size, count, file);
+}
+int DoFlush(FILE* file) {
+  return g_hooks.flush ? g_hooks.flush(file) : std::fflush(file);
+}
+int DoSync(int fd) {
+  return g_hooks.sync ? g_hooks.sync(fd) : ::fsync(fd);
+}
+
+}  // namespace
+
+void SetFileIoHooksForTesting(const FileIoHooks& hooks) {
+  g_hooks = hooks;
+}
+
+int RenameFile(const char* from, const char* to) {
+  return g_hooks.rename ? g_hooks.rename(from, to) : std::rename(from, to);
+}
+
+Status MapErrnoToError(int error) {
+  switch (error) {
+    case ENOENT:
+      return kStatusFileNotFound;
+    case EBADF:
+      return kStatusBadFileHandle;
+    case EACCES:
+      return kStatusAccessDenied;
+    case EEXIST:
+      return kStatusFileExists;
+    case EINVAL:
+      return kStatusInvalidArgument;
+    case EMFILE:
+      return kStatusTooManyFiles;
+    case ENOSPC:
+      return kStatusDiskFull;
+    default:
+      return kStatusOsFailure;
+  }
+}
+
+Status MapErrnoToError() {
+  return MapErrnoToError(errno);
+}
+
+bool WidePathToUtf8(const char16_t* path, std::string* out) {
+  if (path == nullptr) return false;
+  out->clear();
+  for (const char16_t* p = path; *p != 0; ++p) {
+    uint32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (p[1] < 0xDC00 || p[1] > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return true;
+}
+
+std::u16string Utf8PathToWide(const std::string& path) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < path.size()) {
+    const auto b = static_cast<unsigned char>(path[i]);
+    uint32_t c = 0xFFFD;
+    size_t extra = 0;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F;
+      extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F;
+      extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07;
+      extra = 3;
+    }
+    ++i;
+    bool ok = b < 0x80 || extra > 0;
+    for (size_t k = 0; ok && k < extra; ++k, ++i) {
+      if (i >= path.size() || (static_cast<unsigned char>(path[i]) & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      c = (c << 6) | (static_cast<unsigned char>(path[i]) & 0x3F);
+    }
+    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+Status OpenFile(const std::string& path, const char* mode, FILE** out) {
+  *out = nullptr;
+  if (path.empty()) return kStatusFileNotFound;
+  errno = 0;
+  FILE* file = std::fopen(path.c_str(), mode);
+  if (file == nullptr) return NameStatus(MapErrnoToError());
+  // Streams must not leak into programs this one starts.
+  ::fcntl(::fileno(file), F_SETFD, FD_CLOEXEC);
+  *out = file;
+  return kStatusOk;
+}
+
+Status OpenFile(const char16_t* path, const char* mode, FILE** out) {
+  std::string native;
+  if (!WidePathToUtf8(path, &native)) {
+    *out = nullptr;
+    return kStatusBadFileName;
+  }
+  return OpenFile(native, mode, out);
+}
+
+Status CloseFile(FILE* file, bool written) {
+  if (file == nullptr) return kStatusBadFileHandle;
+  Status status = kStatusOk;
+  if (written) {
+    errno = 0;
+    if (DoFlush(file) != 0) {
+      status = MapErrnoToError();
+    } else if (DoSync(::fileno(file)) != 0) {
+      status = MapErrnoToError();
+    }
+  }
+  errno = 0;
+  if (std::fclose(file) != 0 && status == kStatusOk) status = MapErrnoToError();
+  return status;
+}
+
+Status ReadFile(FILE* file, void* data, size_t n) {
+  if (n == 0) return kStatusOk;
+  errno = 0;
+  size_t got = std::fread(data, 1, n, file);
+  if (got == n) return kStatusOk;
+  if (std::feof(file)) {
+    std::clearerr(file);
+    return kStatusEndOfData;
+  }
+  Status status = MapErrnoToError();
+  std::clearerr(file);
+  return status;
+}
+
+Status WriteFile(FILE* file, const void* data, size_t n) {
+  if (n == 0) return kStatusOk;
+  errno = 0;
+  if (DoWrite(data, 1, n, file) == n) return kStatusOk;
+  Status status = errno == 0 ? kStatusOsFailure : MapErrnoToError();
+  std::clearerr(file);
+  return status;
+}
+
+Status SeekFile(FILE* file, int64_t offset, int whence) {
+  errno = 0;
+  if (::fseeko(file, static_cast<off_t>(offset), whence) != 0) return MapErrnoToError();
+  return kStatusOk;
+}
+
+Status TellFile(FILE* file, int64_t* position) {
+  errno = 0;
+  off_t at = ::ftello(file);
+  if (at < 0) return MapErrnoToError();
+  *position = static_cast<int64_t>(at);
+  return kStatusOk;
+}
+
+Status GetFileLength(FILE* file, int64_t* length) {
+  int64_t at = 0;
+  Status status = TellFile(file, &at);
+  if (status != kStatusOk) return status;
+  status = SeekFile(file, 0, SEEK_END);
+  if (status == kStatusOk) status = TellFile(file, length);
+  Status back = SeekFile(file, at, SEEK_SET);
+  return status != kStatusOk ? status : back;
+}
+
+Status RemoveFile(const std::string& path) {
+  errno = 0;
+  if (::unlink(path.c_str()) != 0) return NameStatus(MapErrnoToError());
+  return kStatusOk;
+}
+
+Status RemoveFile(const char16_t* path) {
+  std::string native;
+  if (!WidePathToUtf8(path, &native)) return kStatusBadFileName;
+  return RemoveFile(native);
+}
+
+}  // namespace vel

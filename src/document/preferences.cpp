@@ -1,0 +1,172 @@
+#include "document/preferences.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/document_environment.h"
+#include "engine/font_styles.h"
+#include "engine/services/shell_services.h"
+
+namespace vel {
+namespace {
+
+// Black on light windows, white on dark ones.
+uint32_t ContrastColor(uint32_t window) {
+  const uint32_t sum = (window & 0xFF) + ((window >> 8) & 0xFF) + ((window >> 16) & 0xFF);
+  return sum >= 288 ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
+}
+
+int32_t Flag(int32_t v) {
+  return v != 0 ? 1 : 0;
+}
+
+float ClampUnit(float v) {
+  return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
+
+}  // namespace
+
+Preferences& AppPreferences() {
+  static Preferences prefs;
+  return prefs;
+}
+
+void Preferences::SetDefaults(Preferences* p, bool clearCounters) {
+  DocumentPreferences& d = p->doc;
+  d.autoLabelMeasured = 1;
+  d.autoLabelPoints = 0;
+  d.showTextToolbar = 1;
+  d.italicLabels = 1;
+  d.functionsYEquals = 0;
+  d.parameterEditBox = 1;
+  d.textStyleBecomesDefault = 1;
+  for (int32_t i = 0; i < kTextCategoryCount; ++i) {
+    GetFontStyle(&d.textStyles[static_cast<size_t>(i)], i);
+  }
+  const uint32_t window = DocumentEnv().SystemWindowColor() & 0xFFFFFF;
+  const uint32_t contrast = ContrastColor(window);
+  d.colors = {Rgb(255, 0, 0),     Rgb(0, 0, 128),  Rgb(0, 128, 0),   Rgb(138, 102, 217),
+              Rgb(128, 0, 128),   Rgb(128, 0, 0),  Rgb(255, 0, 255), window,
+              Rgb(192, 192, 192), contrast,        Rgb(255, 128, 0), contrast,
+              Rgb(96, 96, 96),    Rgb(64, 64, 64), Rgb(255, 0, 0)};
+  d.fadeTime = 0;
+  d.colorBecomesDefault = 1;
+  d.randomInteriorColors = 1;
+  d.precision = {2, 2, 2};
+  d.distanceUnit = 1;
+  d.angleUnit = 1;
+
+  p->adaptiveFrameTiming = 1;
+  p->motionSpeed = 1.188;
+  p->locusSamples = 500;
+  p->plotSamples = 750;
+  p->maxLocusSamples = 250000;
+  p->maxIterationSamples = 100000;
+  p->clipboardBitmapScale = 1;
+  p->clipboardBitmapOnly = 0;
+  p->selectability = 2;
+  p->doubleClickDeselects = 0;
+  p->exportArrows = 1;
+  p->legacyCodePage = ShellSvc().GetUiCodePageIndex();
+  p->legacyCodePageOnSave = 0;
+  p->showNewPolygonBoundary = 0;
+  p->infoObjectKind = 0;
+  p->markerInk = 2;
+  p->markerWidth = 1;
+  p->buttonFlags = 3;
+  if (clearCounters) {
+    p->startCount = 0;
+    p->reservedText1[0] = 0;
+    p->reservedText2[0] = 0;
+  }
+  p->pictureColor = Rgb(255, 255, 255);
+  p->polygonOpacity = 0.5f;
+  p->legacyInteriorOpacity = 0.75f;
+  p->graphicsAcceleration = 1;
+
+  p->resolution = 100;
+  UpdateDerived(p);
+  const int32_t desktop = DocumentEnv().DesktopPixelsPerInch();
+  p->resolution = desktop > 0 ? desktop : 96;
+  UpdateDerived(p);
+  p->screenResolution = p->resolution;
+}
+
+void Preferences::UpdateDerived(Preferences* p) {
+  p->zoom = 1.0;
+  p->pixelsPerInch = p->resolution;
+  p->pixelsPerCm = p->resolution / 2.54;
+  p->maxLocusSamples = std::max(p->maxLocusSamples, kMinSampleCount);
+  p->locusSamples = std::max(std::min(p->locusSamples, p->maxLocusSamples), kMinSampleCount);
+  p->plotSamples = std::max(std::min(p->plotSamples, p->maxLocusSamples), kMinSampleCount);
+  p->newObjectMetrics = {2, 2, 2};
+}
+
+void ClampPreferences(Preferences* p) {
+  DocumentPreferences& d = p->doc;
+  for (int32_t* flag : {&d.autoLabelMeasured, &d.autoLabelPoints, &d.showTextToolbar,
+                        &d.italicLabels, &d.functionsYEquals, &d.parameterEditBox,
+                        &d.textStyleBecomesDefault, &d.colorBecomesDefault, &d.randomInteriorColors,
+                        &p->adaptiveFrameTiming, &p->doubleClickDeselects, &p->exportArrows,
+                        &p->legacyCodePageOnSave, &p->showNewPolygonBoundary}) {
+    *flag = Flag(*flag);
+  }
+  for (uint32_t& c : d.colors) c &= 0xFFFFFF;
+  d.fadeTime = std::clamp(d.fadeTime, 0, kMaxFadeTime);
+  for (int32_t& v : d.precision) v = std::clamp(v, 0, 255);
+  d.distanceUnit = std::clamp(d.distanceUnit, 0, 2);
+  d.angleUnit = std::clamp(d.angleUnit, 0, 2);
+  if (!std::isfinite(p->motionSpeed)) p->motionSpeed = 1.188;
+  p->clipboardBitmapOnly = std::clamp(p->clipboardBitmapOnly, 0, 1);
+  p->selectability = std::clamp(p->selectability, 1, 9);
+  p->infoObjectKind = std::clamp(p->infoObjectKind, 0, 2);
+  p->markerInk = std::clamp(p->markerInk, 0, 2);
+  p->markerWidth = std::clamp(p->markerWidth, 0, 1);
+  p->maxIterationSamples = std::max(p->maxIterationSamples, 0);
+  if (p->resolution <= 0) p->resolution = p->screenResolution > 0 ? p->screenResolution : 96;
+  if (p->screenResolution <= 0) p->screenResolution = p->resolution;
+  p->pictureColor &= 0xFFFFFF;
+  p->polygonOpacity = ClampUnit(p->polygonOpacity);
+  p->legacyInteriorOpacity = ClampUnit(p->legacyInteriorOpacity);
+  p->toolFolder.back() = 0;
+  p->reservedText1.back() = 0;
+  p->reservedText2.back() = 0;
+  Preferences::UpdateDerived(p);
+}
+
+SketchDefaults ToSketchDefaults(const DocumentPreferences& d) {
+  SketchDefaults s;
+  s.textStyles = d.textStyles;
+  s.colors = d.colors;
+  s.randomInteriorColors = d.randomInteriorColors;
+  s.traceFade = d.fadeTime;
+  s.precisions = d.precision;
+  s.lengthUnit = d.distanceUnit;
+  s.angleUnit = d.angleUnit;
+  s.newFunctionsUseEquationForm = d.functionsYEquals;
+  s.newParametersShowEditBox = d.parameterEditBox;
+  return s;
+}
+
+EnginePreferences ToEnginePreferences(const Preferences& p, const uint32_t* customColors) {
+  EnginePreferences e;
+  e.basePickRadius = p.selectability;
+  e.adaptiveRate = p.adaptiveFrameTiming;
+  e.distanceUnit = p.doc.distanceUnit;
+  e.unitFactors = {1.0, p.pixelsPerCm, p.pixelsPerInch};
+  e.distanceUnitFactor = e.unitFactors[static_cast<size_t>(std::clamp(p.doc.distanceUnit, 0, 2))];
+  e.defaultLineWidth = p.newObjectMetrics[0];
+  e.defaultLineStyle = p.newObjectMetrics[1];
+  e.defaultPointStyle = p.newObjectMetrics[2];
+  e.locusSampleCount = p.locusSamples;
+  e.plotSampleCount = p.plotSamples;
+  e.interiorOpacity = p.polygonOpacity;
+  if (customColors != nullptr) {
+    const uint32_t count = std::min<uint32_t>(customColors[0], e.interiorPalette.size());
+    for (uint32_t i = 0; i < count; ++i) e.interiorPalette[i] = customColors[1 + i];
+    e.interiorPaletteCount = static_cast<int32_t>(count);
+  }
+  return e;
+}
+
+}  // namespace vel

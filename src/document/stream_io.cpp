@@ -1,0 +1,332 @@
+// Byte operations on every kind of stream. Each operation loads the stream's
+// record, works on the copy and stores it back; a failure is kept as the
+// stream's sticky error.
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "document/stream.h"
+#include "engine/reserve_alloc.h"
+
+namespace vel {
+namespace {
+
+constexpr uint64_t kMaxPosition = std::numeric_limits<uint32_t>::max();
+
+FILE* FileOf(const StreamRecord& r) {
+  return static_cast<FILE*>(r.target);
+}
+
+// A new chunk sized from the stream's length: a quarter of a 10 KiB stream,
+// a sixteenth of a 100 KiB one, but at least what the write needs.
+MemoryChunk* NewChunk(uint32_t length, uint32_t minimum) {
+  uint64_t divisor = 2;
+  for (uint32_t q = length / 4096; q != 0; q /= 4) divisor *= 2;
+  uint64_t size = length / divisor;
+  if (size < minimum) size = minimum;
+  if (size > kMaxPosition - sizeof(MemoryChunk)) return nullptr;
+  void* memory = AllocWithReserve(sizeof(MemoryChunk) + static_cast<size_t>(size), kAllocZero);
+  if (memory == nullptr) return nullptr;
+  auto* chunk = new (memory) MemoryChunk();
+  chunk->size = static_cast<uint32_t>(size);
+  return chunk;
+}
+
+// Copies between the blocks of a memory stream and a caller's bytes; when
+// writing, chunks are appended where the blocks end.
+Status CopyMemory(StreamRecord* r, uint32_t position, uint32_t n, uint8_t* bytes, bool write) {
+  uint32_t done = 0;
+  auto copy = [&](uint8_t* block, uint32_t blockStart, uint32_t blockSize) {
+    uint32_t at = position + done;
+    if (done == n || at < blockStart || at - blockStart >= blockSize) return;
+    uint32_t k = blockSize - (at - blockStart);
+    if (k > n - done) k = n - done;
+    if (write) {
+      std::memcpy(block + (at - blockStart), bytes + done, k);
+    } else {
+      std::memcpy(bytes + done, block + (at - blockStart), k);
+    }
+    done += k;
+  };
+  copy(static_cast<uint8_t*>(r->target), 0, r->capacity);
+  uint64_t start = r->capacity;
+  MemoryChunk* last = nullptr;
+  for (MemoryChunk* c = r->chunks; c != nullptr && done < n; c = c->next) {
+    copy(c->Data(), static_cast<uint32_t>(start), c->size);
+    start += c->size;
+    last = c;
+  }
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  while (done < n) {
+    if (!write) return kStatusEndOfData;
+    // The gap up to the position, if any, is part of what the chunk must hold.
+    const uint64_t need = static_cast<uint64_t>(position) + n - start;
+    MemoryChunk* chunk = NewChunk(r->length, static_cast<uint32_t>(need));
+    if (chunk == nullptr) return kStatusOutOfMemory;
+    if (last == nullptr) {
+      r->chunks = chunk;
+    } else {
+      last->next = chunk;
+    }
+    last = chunk;
+    copy(chunk->Data(), static_cast<uint32_t>(start), chunk->size);
+    start += chunk->size;
+  }
+  return kStatusOk;
+}
+
+// Bytes known to remain after the position, or -1 when no limit is known.
+int64_t Remaining(const StreamRecord& r) {
+  int64_t end = -1;
+  int64_t at = r.position;
+  switch (r.kind) {
+    case kStreamFile: {
+      int64_t size = 0;
+      if (GetFileLength(FileOf(r), &size) != kStatusOk || TellFile(FileOf(r), &at) != kStatusOk)
+        return -1;
+      end = size;
+      break;
+    }
+    case kStreamMemory:
+      end = r.length;
+      break;
+    case kStreamBuffer:
+      end = r.length != 0 ? r.length : r.capacity;
+      break;
+    default:
+      end = r.length != 0 ? r.length : -1;
+      break;
+  }
+  if (end < 0) return -1;
+  return end > at ? end - at : 0;
+}
+
+Status Fail(StreamHandle handle, StreamRecord* r, Status status) {
+  r->stickyError = status;
+  StoreStream(handle, *r);
+  return status;
+}
+
+}  // namespace
+
+Status StreamWrite(StreamHandle handle, uint32_t n, const void* data) {
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  if (n != 0 && data == nullptr) return Fail(handle, &r, kStatusInvalidArgument);
+  const uint32_t before = r.position;
+  Status status = kStatusOk;
+  if (static_cast<uint64_t>(r.position) + n > kMaxPosition) {
+    status = r.kind == kStreamBuffer ? kStatusBufferFull : kStatusOutOfMemory;
+  } else {
+    switch (r.kind) {
+      case kStreamFile:
+        status = WriteFile(FileOf(r), data, n);
+        // Back to where the write began, so the file ends at the last good record.
+        if (status != kStatusOk) SeekFile(FileOf(r), before, SEEK_SET);
+        break;
+      case kStreamMemory:
+        status = CopyMemory(&r, r.position, n,
+                            const_cast<uint8_t*>(static_cast<const uint8_t*>(data)), true);
+        break;
+      case kStreamBuffer:
+        if (static_cast<uint64_t>(r.position) + n > r.capacity) {
+          status = kStatusBufferFull;
+        } else if (n != 0) {
+          std::memcpy(static_cast<uint8_t*>(r.target) + r.position, data, n);
+        }
+        break;
+      case kStreamCountOnly:
+        break;
+      default:
+        status = kStatusUnsupported;
+        break;
+    }
+  }
+  if (status != kStatusOk) {
+    r.position = before;
+    return Fail(handle, &r, status);
+  }
+  r.position += n;
+  if (r.position > r.length) r.length = r.position;
+  StoreStream(handle, r);
+  return kStatusOk;
+}
+
+Status StreamRead(StreamHandle handle, uint32_t n, void* data) {
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  if (n != 0 && data == nullptr) return Fail(handle, &r, kStatusInvalidArgument);
+  Status status = kStatusOk;
+  const uint64_t end = static_cast<uint64_t>(r.position) + n;
+  switch (r.kind) {
+    case kStreamFile:
+      status = ReadFile(FileOf(r), data, n);
+      break;
+    case kStreamMemory:
+      // Only what was written counts, not the spare room of the blocks.
+      status = end > r.length ? kStatusEndOfData
+                              : CopyMemory(&r, r.position, n, static_cast<uint8_t*>(data), false);
+      break;
+    case kStreamBuffer:
+      if (end > (r.length != 0 ? r.length : r.capacity)) {
+        status = kStatusEndOfData;
+      } else if (n != 0) {
+        std::memcpy(data, static_cast<const uint8_t*>(r.target) + r.position, n);
+      }
+      break;
+    case kStreamCountOnly:
+      // Nothing is kept, so nothing comes back but zeros.
+      if (n != 0) std::memset(data, 0, n);
+      break;
+    default:
+      status = kStatusUnsupported;
+      break;
+  }
+  if (status == kStatusOk) {
+    if (end > kMaxPosition)
+      status = kStatusEndOfData;
+    else
+      r.position = static_cast<uint32_t>(end);
+  }
+  r.stickyError = status;
+  StoreStream(handle, r);
+  return status;
+}
+
+Status StreamSeek(StreamHandle handle, int64_t offset, int32_t mode) {
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  // An absolute seek recovers from the end of the data; nothing else does.
+  if (r.stickyError != kStatusOk && !(r.stickyError == kStatusEndOfData && mode != kSeekCurrent)) {
+    return r.stickyError;
+  }
+  int64_t base = 0;
+  if (mode == kSeekCurrent) {
+    base = r.position;
+  } else if (mode == kSeekEnd) {
+    base = r.length;
+    if (r.kind == kStreamFile) {
+      Status status = GetFileLength(FileOf(r), &base);
+      if (status != kStatusOk) return Fail(handle, &r, status);
+    }
+  } else if (mode != kSeekSet) {
+    return Fail(handle, &r, kStatusInvalidArgument);
+  }
+  const int64_t target = base + offset;
+  Status status = kStatusOk;
+  if (target < 0 || static_cast<uint64_t>(target) > kMaxPosition) {
+    status = kStatusInvalidArgument;
+  } else if (r.length != 0 && r.length < target) {
+    status = kStatusEndOfData;
+  } else if (r.kind == kStreamFile) {
+    status = SeekFile(FileOf(r), target, SEEK_SET);
+  }
+  if (status == kStatusOk) r.position = static_cast<uint32_t>(target);
+  r.stickyError = status;
+  StoreStream(handle, r);
+  return status;
+}
+
+void RewindAfterFailedWrite(StreamHandle handle, uint32_t position, uint32_t length) {
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return;
+  r.position = position;
+  r.length = length;
+  if (r.kind == kStreamFile) SeekFile(FileOf(r), position, SEEK_SET);
+  StoreStream(handle, r);
+}
+
+Status StreamTell(StreamHandle handle, uint32_t* position) {
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  if (r.kind == kStreamFile) {
+    int64_t at = 0;
+    Status status = TellFile(FileOf(r), &at);
+    if (status != kStatusOk) return status;
+    if (at > static_cast<int64_t>(kMaxPosition)) return kStatusOsFailure;
+    *position = static_cast<uint32_t>(at);
+    return kStatusOk;
+  }
+  *position = r.position;
+  return kStatusOk;
+}
+
+Status GetStreamLength(StreamHandle handle, uint32_t* length) {
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.kind == kStreamFile) {
+    int64_t size = 0;
+    Status status = GetFileLength(FileOf(r), &size);
+    if (status != kStatusOk) return status;
+    if (size > static_cast<int64_t>(kMaxPosition)) return kStatusOsFailure;
+    *length = static_cast<uint32_t>(size);
+    return kStatusOk;
+  }
+  *length = r.length;
+  return kStatusOk;
+}
+
+Status ReadStreamToNewBlock(StreamHandle handle, uint32_t n, void** block) {
+  *block = nullptr;
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  // Never allocate more than the stream can still deliver.
+  const int64_t left = Remaining(r);
+  if (left >= 0 && left < n) return Fail(handle, &r, kStatusEndOfData);
+  void* memory = AllocWithReserve(n == 0 ? 1 : n, 0);
+  if (memory == nullptr) return Fail(handle, &r, kStatusOutOfMemory);
+  Status status = StreamRead(handle, n, memory);
+  if (status != kStatusOk) {
+    FreeMemory(memory);
+    return status;
+  }
+  *block = memory;
+  return kStatusOk;
+}
+
+Status ReadIntoStreamScratch(StreamHandle handle, uint32_t n, const uint8_t** data) {
+  *data = nullptr;
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  const int64_t left = Remaining(r);
+  if (left >= 0 && left < n) return Fail(handle, &r, kStatusEndOfData);
+  if (r.scratch == nullptr || r.scratchCapacity < n) {
+    // Grow in steps of 256 bytes so that a run of similar records reuses it.
+    const uint64_t want = (static_cast<uint64_t>(n) + 255) & ~uint64_t{255};
+    void* block = r.scratch;
+    if (block == nullptr) {
+      block = AllocWithReserve(static_cast<size_t>(want), 0);
+      if (block == nullptr) return Fail(handle, &r, kStatusOutOfMemory);
+    } else if (!ReallocWithReserve(true, static_cast<size_t>(want), &block)) {
+      return Fail(handle, &r, kStatusOutOfMemory);
+    }
+    r.scratch = static_cast<uint8_t*>(block);
+    r.scratchCapacity = static_cast<uint32_t>(want);
+    StoreStream(handle, r);
+  }
+  Status status = StreamRead(handle, n, r.scratch);
+  if (status == kStatusOk) *data = r.scratch;
+  return status;
+}
+
+Status ReadWholeStream(StreamHandle handle, void* buffer, uint32_t capacity) {
+  uint32_t length = 0;
+  Status status = GetStreamLength(handle, &length);
+  if (status != kStatusOk) return status;
+  if (capacity < length) return kStatusBufferTooSmall;
+  uint32_t at = 0;
+  status = StreamTell(handle, &at);
+  if (status != kStatusOk) return status;
+  status = StreamSeek(handle, 0, kSeekSet);
+  if (status == kStatusOk) status = StreamRead(handle, length, buffer);
+  Status back = StreamSeek(handle, at, kSeekSet);
+  return status != kStatusOk ? status : back;
+}
+
+}  // namespace vel

@@ -1,0 +1,56 @@
+#pragma once
+// One entry of the engine stream table. Entries are kept field by field in
+// the table's 52-byte slots (pointers as 64-bit words), so this record is a
+// working copy: load it, change it, store it back.
+#include <cstdint>
+
+#include "engine/status.h"
+
+namespace vel {
+
+using StreamHandle = int16_t;
+
+enum StreamKind : uint32_t {
+  kStreamFree = 0,
+  kStreamFile = 1,
+  kStreamMemory = 2,
+  kStreamBuffer = 3,     // over a caller's buffer of fixed size
+  kStreamCountOnly = 4,  // counts what is written and keeps nothing
+};
+
+// A further block of a memory stream: its size, the next chunk, then the
+// data. The stream's content is the first block, then the chunks in order.
+struct MemoryChunk {
+  uint32_t size = 0;
+  MemoryChunk* next = nullptr;
+  uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+
+struct StreamRecord {
+  uint32_t kind = kStreamFree;
+  uint32_t padded = 0;     // tagged records are padded to an even length
+  uint32_t written = 0;    // a file opened for writing: synced on close
+  void* target = nullptr;  // FILE*, first memory block or caller's buffer
+  uint32_t capacity = 0;   // buffer capacity (kind 3), first block size (kind 2)
+  uint8_t* scratch = nullptr;
+  uint32_t scratchCapacity = 0;
+  uint32_t position = 0;
+  uint32_t largestRecord = 0;
+  uint32_t length = 0;  // 0 = no limit known
+  Status stickyError = 0;
+  MemoryChunk* chunks = nullptr;
+};
+
+inline constexpr int32_t kStreamSlotSize = 52;
+inline constexpr StreamHandle kNoStream = 0;
+inline constexpr int32_t kMaxStreamHandle = 32767;
+
+// False for handle 0, a handle out of range or a free slot.
+bool LoadStream(StreamHandle handle, StreamRecord* out);
+void StoreStream(StreamHandle handle, const StreamRecord& record);
+
+// The first free slot from the lowest-free hint, zeroed; 0 when none.
+StreamHandle AllocStreamSlot();
+void FreeStreamSlot(StreamHandle handle);
+
+}  // namespace vel

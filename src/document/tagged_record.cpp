@@ -1,0 +1,232 @@
+#include "document/tagged_record.h"
+
+#include <cstring>
+
+#include "document/little_endian.h"
+#include "document/stream.h"
+#include "engine/reserve_alloc.h"
+
+namespace vel {
+namespace {
+
+bool IsPadded(StreamHandle handle) {
+  StreamRecord r;
+  return LoadStream(handle, &r) && r.padded != 0;
+}
+
+void NoteRecordSize(StreamHandle handle, uint32_t paddedLength) {
+  StreamRecord r;
+  if (!LoadStream(handle, &r) || r.largestRecord >= paddedLength) return;
+  r.largestRecord = paddedLength;
+  StoreStream(handle, r);
+}
+
+// Where a record begins: position and length to return to on failure.
+struct Mark {
+  uint32_t position = 0;
+  uint32_t length = 0;
+};
+Status MarkHere(StreamHandle handle, Mark* mark) {
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  mark->length = r.length;
+  return StreamTell(handle, &mark->position);
+}
+
+const uint8_t kEmptyBody[1] = {0};
+
+}  // namespace
+
+uint64_t PaddedRecordLength(uint32_t length, bool padded) {
+  return padded ? (static_cast<uint64_t>(length) + 1) & ~uint64_t{1} : length;
+}
+
+Status WriteRecordHeader(StreamHandle handle, uint32_t length, uint32_t tag,
+                         uint32_t* paddedLength) {
+  uint8_t header[kRecordHeaderSize];
+  le::Put32(header, length);
+  le::Put32(header + 4, tag);
+  // One write: a failed write leaves the position where it was.
+  Status status = StreamWrite(handle, kRecordHeaderSize, header);
+  if (status == kStatusOk && paddedLength != nullptr) {
+    const uint64_t padded = PaddedRecordLength(length, IsPadded(handle));
+    *paddedLength = padded > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(padded);
+  }
+  return status;
+}
+
+Status WriteTaggedRecord(StreamHandle handle, uint32_t tag, uint32_t length, const void* payload) {
+  if (length != 0 && payload == nullptr) return kStatusInvalidArgument;
+  Mark start;
+  Status status = MarkHere(handle, &start);
+  if (status != kStatusOk) return status;
+  const uint64_t padded = PaddedRecordLength(length, IsPadded(handle));
+  if (padded > UINT32_MAX) return kStatusInvalidArgument;
+  status = WriteRecordHeader(handle, length, tag, nullptr);
+  if (status == kStatusOk) status = StreamWrite(handle, length, payload);
+  if (status == kStatusOk && padded > length) status = StreamWrite(handle, 1, kEmptyBody);
+  if (status != kStatusOk) {
+    RewindAfterFailedWrite(handle, start.position, start.length);
+    return status;
+  }
+  NoteRecordSize(handle, static_cast<uint32_t>(padded));
+  return kStatusOk;
+}
+
+Status ReadRecordHeader(StreamHandle handle, uint32_t* tag, uint32_t* length,
+                        uint32_t* paddedLength) {
+  uint8_t header[kRecordHeaderSize];
+  Status status = StreamRead(handle, kRecordHeaderSize, header);
+  if (status != kStatusOk) return status;
+  const uint32_t n = le::Get32(header);
+  const uint64_t padded = PaddedRecordLength(n, IsPadded(handle));
+  if (padded > UINT32_MAX) {
+    // No stream this layer handles can hold such a body.
+    StreamRecord r;
+    LoadStream(handle, &r);
+    r.stickyError = kStatusEndOfData;
+    StoreStream(handle, r);
+    return kStatusEndOfData;
+  }
+  if (length != nullptr) *length = n;
+  if (tag != nullptr) *tag = le::Get32(header + 4);
+  if (paddedLength != nullptr) *paddedLength = static_cast<uint32_t>(padded);
+  return kStatusOk;
+}
+
+Status ReadRecordBody(StreamHandle handle, uint32_t paddedLength, const uint8_t** body) {
+  *body = nullptr;
+  if (paddedLength == 0) {
+    *body = kEmptyBody;
+    return kStatusOk;
+  }
+  if (paddedLength >= kLargeRecordBody) {
+    uint32_t length = 0;
+    uint32_t at = 0;
+    if (GetStreamLength(handle, &length) == kStatusOk && StreamTell(handle, &at) == kStatusOk &&
+        static_cast<uint64_t>(at) + paddedLength > length) {
+      StreamSeek(handle, 0, kSeekEnd);
+      return kStatusEndOfData;
+    }
+  }
+  Status status = ReadIntoStreamScratch(handle, paddedLength, body);
+  if (status == kStatusOk) NoteRecordSize(handle, paddedLength);
+  return status;
+}
+
+Status ReadRecord(StreamHandle handle, uint32_t* tag, uint32_t* length, const uint8_t** body) {
+  uint32_t padded = 0;
+  *body = nullptr;
+  Status status = ReadRecordHeader(handle, tag, length, &padded);
+  if (status != kStatusOk) return status;
+  return ReadRecordBody(handle, padded, body);
+}
+
+uint32_t PeekRecordTag(StreamHandle handle) {
+  uint32_t start = 0;
+  if (StreamTell(handle, &start) != kStatusOk) return 0;
+  uint32_t tag = 0;
+  Status status = ReadRecordHeader(handle, &tag, nullptr, nullptr);
+  StreamSeek(handle, start, kSeekSet);
+  return status == kStatusOk ? tag : 0;
+}
+
+Status PeekRecordLength(StreamHandle handle, uint32_t* length) {
+  uint32_t start = 0;
+  Status status = StreamTell(handle, &start);
+  if (status != kStatusOk) return status;
+  status = ReadRecordHeader(handle, nullptr, length, nullptr);
+  Status back = StreamSeek(handle, start, kSeekSet);
+  return status != kStatusOk ? status : back;
+}
+
+Status ReadTaggedRecord(StreamHandle handle, void* buffer, uint32_t capacity, uint32_t* tag,
+                        uint32_t* length) {
+  uint32_t start = 0;
+  Status status = StreamTell(handle, &start);
+  if (status != kStatusOk) return status;
+  uint32_t recordTag = 0;
+  uint32_t recordLength = 0;
+  uint32_t padded = 0;
+  status = ReadRecordHeader(handle, &recordTag, &recordLength, &padded);
+  if (status == kStatusOk && capacity != 0 && buffer == nullptr) status = kStatusInvalidArgument;
+  if (status == kStatusOk && padded != 0) {
+    if (padded <= capacity) {
+      status = StreamRead(handle, padded, buffer);
+    } else {
+      status = StreamRead(handle, capacity, buffer);
+      if (status == kStatusOk) status = StreamSeek(handle, padded - capacity, kSeekCurrent);
+    }
+  }
+  if (status != kStatusOk) {
+    StreamSeek(handle, start, kSeekSet);
+    return status;
+  }
+  NoteRecordSize(handle, padded);
+  if (padded == 0 || padded == capacity) {
+    if (tag != nullptr) *tag = recordTag;
+    if (length != nullptr) *length = recordLength;
+    return kStatusOk;
+  }
+  StreamSeek(handle, start, kSeekSet);
+  return padded < capacity ? kStatusShortRecord : kStatusLongRecord;
+}
+
+Status ReadRecordIntoNewBlock(StreamHandle handle, void** block, uint32_t* size) {
+  *block = nullptr;
+  *size = 0;
+  uint32_t tag = 0;
+  uint32_t length = 0;
+  uint32_t padded = 0;
+  Status status = ReadRecordHeader(handle, &tag, &length, &padded);
+  if (status != kStatusOk) return status;
+  if (padded > UINT32_MAX - kRecordHeaderSize) return kStatusEndOfData;
+  void* body = nullptr;
+  // The body is checked against the stream before the block is made.
+  status = ReadStreamToNewBlock(handle, padded, &body);
+  if (status != kStatusOk) return status;
+  void* whole = AllocWithReserve(kRecordHeaderSize + padded, 0);
+  if (whole == nullptr) {
+    FreeMemory(body);
+    return kStatusOutOfMemory;
+  }
+  auto* bytes = static_cast<uint8_t*>(whole);
+  le::Put32(bytes, length);
+  le::Put32(bytes + 4, tag);
+  if (padded != 0) std::memcpy(bytes + kRecordHeaderSize, body, padded);
+  FreeMemory(body);
+  NoteRecordSize(handle, padded);
+  *block = whole;
+  *size = kRecordHeaderSize + padded;
+  return kStatusOk;
+}
+
+Status CopyRecordRange(const void* records, uint32_t size, uint32_t startTag1, uint32_t startTag2,
+                       uint32_t endTag1, uint32_t endTag2, void** copy, uint32_t* copySize) {
+  *copy = nullptr;
+  *copySize = 0;
+  const auto* bytes = static_cast<const uint8_t*>(records);
+  if (bytes == nullptr || size < kRecordHeaderSize) return kStatusMalformed;
+  const uint32_t first = le::Get32(bytes + 4);
+  if (first != startTag1 && first != startTag2) return kStatusMalformed;
+  uint64_t at = 0;
+  while (at + kRecordHeaderSize <= size) {
+    const uint32_t length = le::Get32(bytes + at);
+    const uint32_t tag = le::Get32(bytes + at + 4);
+    const uint64_t end = at + kRecordHeaderSize + length;
+    if (end > size) return kStatusMalformed;
+    at = end;
+    if (tag == endTag1 || tag == endTag2) {
+      void* block = AllocWithReserve(static_cast<size_t>(at), 0);
+      if (block == nullptr) return kStatusOutOfMemory;
+      std::memcpy(block, bytes, static_cast<size_t>(at));
+      *copy = block;
+      *copySize = static_cast<uint32_t>(at);
+      return kStatusOk;
+    }
+  }
+  return kStatusMalformed;
+}
+
+}  // namespace vel

@@ -1,0 +1,61 @@
+#include "document/text_line.h"
+
+#include <new>
+
+#include "document/stream.h"
+#include "engine/charset.h"
+#include "engine/reserve_alloc.h"
+
+namespace vel {
+namespace {
+
+constexpr size_t kLineStep = 1024;
+
+Status ConvertLine(const std::string& bytes, std::u16string* line) {
+  if (bytes.empty()) return kStatusOk;
+  if (bytes.size() > static_cast<size_t>(kUnboundedCapacity)) return kStatusOutOfMemory;
+  char16_t* wide = nullptr;
+  const int32_t count = ConvertToWide(kUtf8CharsetIndex, 0, bytes.data(),
+                                      static_cast<int32_t>(bytes.size()), &wide, nullptr);
+  if (wide == nullptr) return count == 0 ? kStatusOk : kStatusOutOfMemory;
+  line->assign(wide, static_cast<size_t>(count));
+  FreeMemory(wide);
+  return kStatusOk;
+}
+
+}  // namespace
+
+Status ReadTextLine(StreamHandle handle, std::u16string* line, std::string* rawTail) {
+  line->clear();
+  if (rawTail != nullptr) rawTail->clear();
+  try {
+    std::string bytes;
+    bytes.reserve(kLineStep);
+    for (;;) {
+      char c = 0;
+      Status status = StreamRead(handle, 1, &c);
+      if (status == kStatusEndOfData) {
+        if (!bytes.empty() && rawTail != nullptr) *rawTail = std::move(bytes);
+        return status;
+      }
+      if (status != kStatusOk) return status;
+      if (c == '\n') break;
+      if (c == '\r') {
+        char next = 0;
+        status = StreamRead(handle, 1, &next);
+        // A CR at the very end still ends its line; the end shows on the next call.
+        if (status == kStatusOk && next != '\n') status = StreamSeek(handle, -1, kSeekCurrent);
+        if (status != kStatusOk && status != kStatusEndOfData) return status;
+        break;
+      }
+      if (bytes.size() == bytes.capacity()) bytes.reserve(bytes.size() + kLineStep);
+      bytes.push_back(c);
+    }
+    return ConvertLine(bytes, line);
+  } catch (const std::bad_alloc&) {
+    line->clear();
+    return kStatusOutOfMemory;
+  }
+}
+
+}  // namespace vel

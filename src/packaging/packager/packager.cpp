@@ -1,0 +1,216 @@
+#include "packaging/packager/packager.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "packaging/format/file_util.h"
+#include "packaging/packager/packager_options.h"
+
+extern char** environ;
+
+namespace vel {
+
+namespace {
+
+// Far above any stub we build, far below what the trailer's offset can hold.
+constexpr uint64_t kMaxStubLength = uint64_t{512} << 20;
+constexpr char kStubTempName[] = "VelBootPro.exe";
+
+PackResult Failure(PackStatus status, std::string detail) {
+  PackResult result;
+  result.status = status;
+  result.detail = std::move(detail);
+  return result;
+}
+
+std::string ErrnoText(const std::string& what, int error) {
+  return error != 0 ? what + ": " + std::strerror(error) : what;
+}
+
+// A folder of its own for the stub while the packer works on it, removed
+// with everything in it when packing ends either way.
+class WorkFolder {
+ public:
+  ~WorkFolder() {
+    // Also whatever a packer that failed half-way left behind.
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  bool Create(const std::string& tempRoot) {
+    std::string pattern = tempRoot + "/velora-pack-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return false;
+    path_ = pattern;
+    return true;
+  }
+  std::string StubPath() const { return path_ + "/" + kStubTempName; }
+
+ private:
+  std::string path_;
+};
+
+// Runs "<packer> -qqq -9 <stub>" without a shell and waits for it. Returns
+// false when it cannot be started; *succeeded tells its exit status.
+bool RunPacker(const std::string& packer, const std::string& stub, bool* succeeded, int* error) {
+  std::string quiet = "-qqq";
+  std::string best = "-9";
+  std::string program = packer;
+  std::string target = stub;
+  char* argv[] = {program.data(), quiet.data(), best.data(), target.data(), nullptr};
+  pid_t pid = 0;
+  *error = posix_spawn(&pid, packer.c_str(), nullptr, nullptr, argv, environ);
+  if (*error != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      *succeeded = false;
+      return true;
+    }
+  }
+  *succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return true;
+}
+
+}  // namespace
+
+const char* PackStatusMessage(PackStatus status) {
+  switch (status) {
+    case PackStatus::kOk:
+      return kPackagerSuccessMessage;
+    case PackStatus::kBadResolution:
+      return "分辨率设置不正确，请重新设置！";
+    case PackStatus::kNoDocument:
+      return "你未导入Vel文件";
+    case PackStatus::kOutputIsInput:
+      return "打包后的EXE文件不能覆盖Vel文件，请更换文件名。";
+    case PackStatus::kCarrierBroken:
+      return "打包失败！请再次尝试。";
+    case PackStatus::kPackerNotStarted:
+      return "打包失败，请重新尝试。";
+    case PackStatus::kDocumentTooLarge:
+      return "Vel文件过大，无法打包。";
+    case PackStatus::kTempFilesMissing:
+    case PackStatus::kDocumentUnreadable:
+    case PackStatus::kWriteFailed:
+      return "打包失败！请重新尝试。";
+  }
+  return "打包失败！请重新尝试。";
+}
+
+PackResult Pack(const PackRequest& request) {
+  PackagingFlags flags = request.flags;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  if (flags.SetResolution &&
+      !ParseResolution(request.widthText, request.heightText, &width, &height)) {
+    return Failure(PackStatus::kBadResolution, "the resolution is not a number");
+  }
+  if (request.inputPath.empty()) return Failure(PackStatus::kNoDocument, "no document given");
+  // The output replaces its target: that target must never be the document.
+  if (request.outputPath == request.inputPath ||
+      IsSameFile(request.outputPath, request.inputPath)) {
+    return Failure(PackStatus::kOutputIsInput, "the output would replace the document");
+  }
+
+  std::vector<uint8_t> program;
+  if (ReadWholeFile(request.programPath, request.layout.programImageLength, &program) !=
+          ReadFileStatus::kOk ||
+      program.size() != request.layout.programImageLength) {
+    return Failure(PackStatus::kCarrierBroken,
+                   "the program image " + request.programPath + " is missing or not " +
+                       std::to_string(request.layout.programImageLength) + " bytes long");
+  }
+  std::vector<uint8_t> stub;
+  if (ReadWholeFile(request.stubPath, kMaxStubLength, &stub) != ReadFileStatus::kOk ||
+      stub.empty()) {
+    return Failure(PackStatus::kCarrierBroken,
+                   "the runner stub " + request.stubPath + " is missing or empty");
+  }
+
+  PackResult result;
+  if (!request.packerPath.empty()) {
+    WorkFolder work;
+    int error = 0;
+    if (!work.Create(request.tempRoot) ||
+        !ReplaceFileContents(work.StubPath(), stub.data(), stub.size(), 0700, &error)) {
+      return Failure(
+          PackStatus::kTempFilesMissing,
+          ErrnoText("cannot prepare the stub in " + request.tempRoot, error ? error : errno));
+    }
+    bool succeeded = false;
+    if (!RunPacker(request.packerPath, work.StubPath(), &succeeded, &error)) {
+      return Failure(PackStatus::kPackerNotStarted,
+                     ErrnoText("cannot start " + request.packerPath, error));
+    }
+    // A packer that fails leaves a stub we cannot trust; the uncompressed
+    // one serves as well.
+    std::vector<uint8_t> packed;
+    if (succeeded &&
+        ReadWholeFile(work.StubPath(), kMaxStubLength, &packed) == ReadFileStatus::kOk &&
+        !packed.empty()) {
+      stub = std::move(packed);
+      result.stubPacked = true;
+    }
+  }
+
+  std::vector<uint8_t> document;
+  int error = 0;
+  switch (ReadWholeFile(request.inputPath, request.layout.maxDocumentLength, &document, &error)) {
+    case ReadFileStatus::kOk:
+      break;
+    case ReadFileStatus::kTooLarge:
+      return Failure(PackStatus::kDocumentTooLarge, "the document is too large");
+    default:
+      return Failure(PackStatus::kDocumentUnreadable,
+                     ErrnoText("cannot read the document " + request.inputPath, error));
+  }
+
+  PackagedExeParts parts;
+  parts.stub = stub;
+  parts.flags = flags;
+  parts.width = width;
+  parts.height = height;
+  parts.program = program;
+  parts.document = document;
+  ReplacingFileWriter output;
+  if (!output.Open(request.outputPath, 0777) || !WritePackagedExe(parts, output) ||
+      !output.Commit()) {
+    return Failure(PackStatus::kWriteFailed,
+                   ErrnoText("cannot write " + request.outputPath, output.error()));
+  }
+  result.stubLength = static_cast<uint32_t>(stub.size());
+  return result;
+}
+
+std::string FindExecutablePacker() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return {};
+  std::string folders = path;
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(start, end - start);
+    // Only absolute folders: a relative entry would depend on where we run.
+    if (!folder.empty() && folder[0] == '/') {
+      const std::string candidate = folder + "/upx";
+      struct stat st {};
+      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace vel

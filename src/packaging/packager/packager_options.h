@@ -1,0 +1,61 @@
+#pragma once
+// The packager form's rules that need no window: the options and their
+// defaults, the resolution fields, dropped files, the output name and the
+// check of icon files.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "packaging/format/packaged_exe.h"
+
+namespace vel {
+
+// The form's check boxes, by control name, with their defaults.
+struct PackagerOptions {
+  bool chktitle = true;
+  bool chkmenu = true;
+  bool chktool = true;
+  bool chkstatus = false;
+  bool chksimple = false;
+  bool chkScroll = false;
+  bool chkNoSave = true;
+  bool chkFullScreen = true;
+  bool chkScreen = false;
+  bool chkScreenEnabled = true;
+  std::string edtX = "800";
+  std::string edtY = "600";
+
+  // A resolution is only set together with full screen.
+  void SetFullScreen(bool ticked);
+  PackagingFlags Flags() const;
+};
+
+// True when the text is non-empty and every character is "0" to "9".
+bool IsAllDigits(std::string_view text);
+// The resolution edits accept digits only; Backspace too is discarded.
+bool IsResolutionKey(char32_t key);
+// Width and height as stored: each number kept to its low 16 bits. False
+// when either text fails IsAllDigits.
+bool ParseResolution(std::string_view x, std::string_view y, uint16_t* width, uint16_t* height);
+
+enum class DroppedFileKind { kDocument, kIcon, kIgnored };
+// By the last four characters, upper-cased: ".VEL" or ".ICO"; folders and
+// anything else are ignored.
+DroppedFileKind ClassifyDroppedFile(const std::string& path);
+
+// The input path with its last three characters replaced by "exe".
+std::string OutputPathFor(const std::string& documentPath);
+
+inline constexpr uint64_t kMaxIconFileLength = 1048576;
+enum IconCheck : int32_t {
+  kIconOk = 0,
+  kIconTooLarge = 1,
+  kIconInvalid = 2,
+  kIconUpdateFailed = 3
+};
+bool IsValidIcoImage(std::span<const uint8_t> bytes);
+// Result 0, 1 (larger than 1 MiB) or 2 (unreadable or not an icon).
+int32_t CheckIconFile(const std::string& path);
+
+}  // namespace vel

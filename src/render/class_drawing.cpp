@@ -1,0 +1,46 @@
+#include "render/class_drawing.h"
+
+#include "engine/shared_slots.h"
+#include "render/object_drawing.h"
+#include "render/render_context.h"
+
+namespace vel {
+namespace {
+
+constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
+  std::array<ClassDrawRow, kClassCount> t{};
+  t[kClassPoint] = {&PointDrawing::Draw, &PointDrawing::DrawSelection, &PointDrawing::DrawScaled};
+  t[kClassStraight] = {&StraightDrawing::Draw, &StraightDrawing::DrawSelection,
+                       &StraightDrawing::DrawScaled};
+  t[kClassCircle] = {&CircleDrawing::Draw, &CircleDrawing::DrawSelection,
+                     &CircleDrawing::DrawScaled};
+  t[kClassCircleInterior] = {&CircleInteriorDrawing::Draw, &CircleInteriorDrawing::DrawSelection,
+                             &CircleDrawing::DrawScaled};
+  t[kClassIterationRule] = {&DrawNothing, nullptr, nullptr};
+  return t;
+}
+
+constexpr std::array<ClassDrawRow, kClassCount> kTable = MakeTable();
+
+}  // namespace
+
+RenderContext* AsRenderContext(DrawContext* dc) {
+  return dynamic_cast<RenderContext*>(dc);
+}
+
+const std::array<ClassDrawRow, kClassCount>& ClassDrawTable() {
+  return kTable;
+}
+
+void InstallClassDrawing() {
+  for (int32_t c = 0; c < kClassCount; ++c) {
+    const ClassDrawRow& row = kTable[static_cast<size_t>(c)];
+    GObjClass* cls = MutableClass(c);
+    if (cls == nullptr) continue;
+    if (row.Draw != nullptr) cls->Draw = row.Draw;
+    if (row.DrawSelection != nullptr) cls->DrawSelection = row.DrawSelection;
+    if (row.DrawScaled != nullptr) cls->DrawScaled = row.DrawScaled;
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,26 @@
+#pragma once
+// Which draw routines each object class uses, and their installation into
+// the class table. The constructions library stays free of the painter:
+// the program installs the classes first and their drawing after.
+#include <array>
+#include <cstdint>
+
+#include "engine/class_table.h"
+
+namespace vel {
+
+struct ClassDrawRow {
+  void (*Draw)(DrawContext*, GObj*) = nullptr;
+  void (*DrawSelection)(DrawContext*, GObj*) = nullptr;
+  void (*DrawScaled)(DrawContext*, GObj*, OutputRecord*) = nullptr;
+};
+
+// One row per class; rows of classes whose drawing is not here yet are
+// empty.
+const std::array<ClassDrawRow, kClassCount>& ClassDrawTable();
+
+// Fills the draw slots of every class that has routines here; slots of the
+// other classes are left as they are.
+void InstallClassDrawing();
+
+}  // namespace vel

@@ -1,0 +1,559 @@
+#include "values/calculation.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/reserve_alloc.h"
+#include "engine/services/text_services.h"
+#include "engine/shared_slots.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/transfer_context.h"
+#include "values/expression_eval.h"
+#include "values/measurement.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kRowFunction = 85;
+constexpr int32_t kGenusApproximateDerivative = 59;
+
+SampledFunctionFn g_sampled = nullptr;
+
+uint16_t Load16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Load32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+double LoadDouble(const uint8_t* p) {
+  return std::bit_cast<double>(static_cast<uint64_t>(Load32(p)) |
+                               (static_cast<uint64_t>(Load32(p + 4)) << 32));
+}
+void Store16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Store32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void StoreDouble(uint8_t* p, double v) {
+  const auto bits = std::bit_cast<uint64_t>(v);
+  Store32(p, static_cast<uint32_t>(bits));
+  Store32(p + 4, static_cast<uint32_t>(bits >> 32));
+}
+
+bool IsConstantToken(uint16_t t) {
+  const uint16_t c = TokenClass(t);
+  return c == kTokenConstant || c == kTokenAngleConstant || c == kTokenLengthConstant;
+}
+
+// Removes repeated parents, renumbering the references and calls of the
+// tokens: index i of a repeat becomes its first occurrence j, every index
+// above i moves down by one.
+void MergeDuplicateParents(std::vector<uint32_t>* parents, uint16_t* tokens, int32_t count) {
+  for (size_t i = 1; i < parents->size();) {
+    size_t j = 0;
+    while (j < i && (*parents)[j] != (*parents)[i]) ++j;
+    if (j == i) {
+      ++i;
+      continue;
+    }
+    parents->erase(parents->begin() + static_cast<std::ptrdiff_t>(i));
+    for (int32_t k = 0; k < count; ++k) {
+      const uint16_t c = TokenClass(tokens[k]);
+      if (c != kTokenValueRef && c != kTokenFunctionCall) continue;
+      const uint16_t index = TokenIndex(tokens[k]);
+      if (index == i) {
+        tokens[k] = static_cast<uint16_t>(c | j);
+      } else if (index > i) {
+        tokens[k] = static_cast<uint16_t>(c | (index - 1));
+      }
+    }
+  }
+}
+
+HeapHandle BlockOf(const std::vector<uint32_t>& items, bool* ok) {
+  HeapHandle h = 0;
+  *ok = true;
+  for (uint32_t item : items) {
+    if (!SketchHeap::AppendPointer(&h, item)) {
+      SketchHeap::Free(&h);
+      *ok = false;
+      return 0;
+    }
+  }
+  return h;
+}
+
+std::vector<uint32_t> ParentList(const GObj* obj) {
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  return items != nullptr ? std::vector<uint32_t>(items, items + count) : std::vector<uint32_t>();
+}
+
+bool IsExternal(const TransferEndpoint& e) {
+  return e.kind == kEndpointMemory || e.kind == kEndpointFile;
+}
+
+}  // namespace
+
+// --- creation records -------------------------------------------------------
+
+bool CalculationSpec::SetTokens(const uint16_t* newTokens, int32_t newCount) {
+  ExpressionSource source;
+  if (!SetExpressionSourceTokens(&source, newTokens, newCount)) return false;
+  if (tokens != nullptr) FreeMemory(tokens);
+  tokens = source.tokens;
+  count = source.count;
+  return true;
+}
+
+void CalculationSpec::Release(CalculationSpec* spec) {
+  if (spec == nullptr) return;
+  if (spec->tokens != nullptr) FreeMemory(spec->tokens);
+  spec->tokens = nullptr;
+  spec->count = 0;
+  ValueDisplaySpec::Release(spec);
+}
+
+int32_t CalculationSpec::InitEmptyExpression(int32_t kind, CalculationSpec* spec) {
+  if (spec == nullptr) return 0;
+  *spec = CalculationSpec{};
+  const uint16_t zero = 0;
+  if (!spec->SetTokens(&zero, 1)) return 0;
+  spec->kind = kind;
+  if (!ValueDisplaySpec::Init(kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter,
+                              spec)) {
+    CalculationSpec::Release(spec);
+    return 0;
+  }
+  spec->displayMode = kDisplayLabel;
+  return 1;
+}
+
+// --- units and genera --------------------------------------------------------
+
+bool Calculation::IsParameter(const GObj* obj) {
+  if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
+  const Calculation* c = AsCalculation(obj);
+  if (c->source.kind != kExprCalculation || c->expression.tokens == nullptr) return false;
+  const uint16_t* t = c->expression.tokens;
+  const int32_t n = c->expression.tokenCount;
+  int32_t i = 0;
+  auto negation = [&]() {
+    if (i < n && t[i] == kTokenNegate) ++i;
+  };
+  auto plain = [&]() { return i < n && TokenClass(t[i]) == kTokenConstant ? (++i, true) : false; };
+  if (n < 1 || !IsConstantToken(t[0])) return false;
+  i = 1;
+  negation();
+  if (i == n) return true;
+  if (!plain()) return false;
+  negation();
+  if (!plain()) return false;
+  negation();
+  if (i + 2 != n) return false;
+  return t[i] == kTokenPower && t[i + 1] == kTokenMultiply;
+}
+
+bool IsParameterObject(const GObj* obj) {
+  if (obj == nullptr) return false;
+  return GenusIsA(obj->genus, kGenusParameter) || GenusIsA(obj->genus, kGenusDistanceParameter) ||
+         GenusIsA(obj->genus, kGenusAngleParameter);
+}
+
+void ClassifyCalculationUnits(GObj* obj) {
+  const bool parameter = Calculation::IsParameter(obj);
+  const Expression& e = AsCalculation(obj)->expression;
+  int32_t genus = parameter ? kGenusParameter : kGenusScalarValue;
+  if (!e.mixed) {
+    if (e.anglePower == 1 && e.lengthPower == 0) {
+      genus = parameter ? kGenusAngleParameter : kGenusAngleValue;
+    } else if (e.lengthPower == 1 && e.anglePower == 0) {
+      genus = parameter ? kGenusDistanceParameter : kGenusDistanceValue;
+    } else if (e.lengthPower == 2 && e.anglePower == 0) {
+      genus = 45;
+    }
+  }
+  obj->genus = genus;
+}
+
+// --- class slots ------------------------------------------------------------
+
+int32_t Calculation::Init(GObj* obj, void* data) {
+  auto* spec = static_cast<CalculationSpec*>(data);
+  if (obj == nullptr) {
+    if (spec != nullptr) CalculationSpec::Release(spec);
+    return 1;
+  }
+  CalculationSpec local;
+  if (spec == nullptr) {
+    // Objects read without an expression get the empty one.
+    const int32_t kind = obj->row == kRowFunction ? kExprYOfX : kExprCalculation;
+    if (!CalculationSpec::InitEmptyExpression(kind, &local)) return 0;
+    spec = &local;
+  }
+  Calculation* c = AsCalculation(obj);
+  if (spec->kind < kExprYOfX || spec->kind > kExprCalculation || spec->count < 0) {
+    CalculationSpec::Release(spec);
+    return 0;
+  }
+  c->source.kind = spec->kind;
+  c->source.count = spec->count;
+  c->source.tokens = spec->tokens;
+  spec->tokens = nullptr;
+  spec->count = 0;
+  c->notationFlag = spec->kind != kExprCalculation && (spec->flags & kCalcNoNotation) == 0;
+  c->program = nullptr;
+  c->programStamp = 0;
+  c->programUndefined = 0;
+
+  if (c->source.count > 0) {
+    c->editableInPlace = spec->kind == kExprCalculation && (spec->flags & kCalcEditableInPlace);
+    c->motion = spec->motion;
+    c->expression = Expression{};
+    std::vector<uint32_t> parents = ParentList(obj);
+    MergeDuplicateParents(&parents, c->source.tokens, c->source.count);
+    bool ok = true;
+    HeapHandle merged = BlockOf(parents, &ok);
+    if (!ok) {
+      ValueDisplaySpec::Release(spec);
+      return 0;
+    }
+    GObj* defining = obj->row == kRowDerivative ? ParentAt(obj, 0) : nullptr;
+    HeapHandle newParents = 0;
+    Expression parsed;
+    int32_t where = -1;
+    const int32_t code =
+        ParseExpression(defining, &newParents, &c->source, merged, &parsed, &where);
+    SketchHeap::Free(&merged);
+    if (code != kParseOk) {
+      SketchHeap::Free(&newParents);
+      ValueDisplaySpec::Release(spec);
+      return 0;
+    }
+    GObj::DetachFromParents(obj);
+    SketchHeap::Free(&obj->parents);
+    if (!GObj::SetParents(obj, newParents)) {
+      FreeExpression(&parsed);
+      ValueDisplaySpec::Release(spec);
+      return 0;
+    }
+    c->expression = parsed;
+    if (spec->kind == kExprCalculation) {
+      const int32_t genus = obj->genus;
+      ClassifyCalculationUnits(obj);
+      if (Calculation::IsParameter(obj) && c->motion.keyIncrement == 0) {
+        Parameter::InitMotionDefaults(obj, -1);
+      }
+      const Sketch* sketch = CurrentSketch();
+      if (sketch != nullptr && sketch->creationContext == kCreateReading) obj->genus = genus;
+    }
+  } else {
+    c->expression = Expression{};
+    c->hasSampledData = 1;
+  }
+  return InitValueObject(obj, spec, spec->kind);
+}
+
+void Calculation::Destroy(GObj* obj) {
+  Calculation* c = AsCalculation(obj);
+  ValueObject::FreeTextData(obj);
+  FreeExpressionSource(&c->source);
+  if (!obj->isShadow) FreeExpression(&c->expression);
+  c->expression = Expression{};
+  c->program = nullptr;
+}
+
+GObj* Calculation::CreateShadowCopy(GObj* obj) {
+  const Calculation* c = AsCalculation(obj);
+  if (c->expression.tokens == nullptr) return nullptr;
+  GObj* copy = Measurement::CreateShadowCopy(obj);
+  if (copy == nullptr) return nullptr;
+  Calculation* s = AsCalculation(copy);
+  s->source.kind = c->source.kind;
+  s->notationFlag = c->notationFlag;
+  s->expression = c->expression;  // shared; the shadow never frees it
+  s->motion = c->motion;
+  s->editableInPlace = c->editableInPlace;
+  return copy;
+}
+
+void Calculation::Evaluate(GObj* obj, GObj** /*parents*/) {
+  Calculation* c = AsCalculation(obj);
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  double v = 0.0;
+  c->valueDefined =
+      EvaluateExpression(c->expression, std::span<const uint32_t>(items, count), nullptr, &v);
+  if (c->valueDefined) c->value = v;
+}
+
+void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
+  Calculation* c = AsCalculation(obj);
+  if (ValueObject::LabelPart(obj, kLabelPartName) != nullptr || c->busy) return;
+  c->busy = 1;
+  const int32_t entry = c->expression.tokens == nullptr             ? 60
+                        : obj->genus == kGenusApproximateDerivative ? 59
+                                                                    : 58;
+  const std::u16string text = ValueListString(3, entry);
+  TextTemplateContext context;
+  context.data = obj;
+  context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
+    return TextSvc().SubstituteObjectKey(static_cast<GObj*>(data), key, length, out);
+  };
+  TextNode* node = nullptr;
+  const int32_t code = TextSvc().ParseTextTemplate(context, &node, text.c_str());
+  if ((code == 0 || code == 1) && node != nullptr) {
+    if (c->labelNode != nullptr) TextSvc().FreeTextNode(c->labelNode);
+    c->labelNode = node;
+    if (c->labelParts == nullptr) {
+      c->labelParts = new (std::nothrow) LabelParts(kLabelPartCount, nullptr);
+    }
+    if (c->labelParts != nullptr) (*c->labelParts)[kLabelPartName] = node;
+    if (obj->givenIndex == -1) ValueObject::UpdateBounds(obj);
+  } else if (node != nullptr) {
+    TextSvc().FreeTextNode(node);
+  }
+  c->busy = 0;
+}
+
+bool Calculation::EvaluateAt(GObj* obj, double* value, const double* x) {
+  if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
+  const Calculation* c = AsCalculation(obj);
+  if (c->expression.tokens == nullptr) {
+    return g_sampled != nullptr && x != nullptr && g_sampled(obj, *x, value);
+  }
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  return EvaluateExpression(c->expression, std::span<const uint32_t>(items, count), x, value) != 0;
+}
+
+bool Calculation::SameExpression(const GObj* obj, const void* data) {
+  const auto* spec = static_cast<const CalculationSpec*>(data);
+  if (obj == nullptr || spec == nullptr || obj->classIndex != kClassCalculation) return false;
+  const ExpressionSource& s = AsCalculation(obj)->source;
+  if (s.kind != spec->kind || s.count != spec->count) return false;
+  return s.count == 0 || (s.tokens != nullptr && spec->tokens != nullptr &&
+                          std::equal(s.tokens, s.tokens + s.count, spec->tokens));
+}
+
+int32_t Calculation::BuildLabelNode(GObj* obj) {
+  return AsCalculation(obj)->source.kind == kExprCalculation ? kValueLabelCapabilities : 5;
+}
+
+void SetSampledFunctionSource(SampledFunctionFn fn) {
+  g_sampled = fn;
+}
+
+// --- the document record ----------------------------------------------------
+
+int32_t CalculationRecordSize(int32_t tokenCount) {
+  return kCalculationRecordFixed + 2 * std::max(tokenCount, 0);
+}
+
+Status ReadCalculationRecord(const uint8_t* bytes, int32_t size, CalculationRecord* out,
+                             int32_t* used) {
+  if (used != nullptr) *used = 0;
+  if (bytes == nullptr || out == nullptr || size < 12) return kStatusMalformed;
+  if (Load32(bytes) != kCalculationRecordVersion) return kStatusMalformed;
+  const int64_t total = Load32(bytes + 4);
+  const int64_t header = Load32(bytes + 8);
+  if (total < header + 12 || header < 4 || total > size) return kStatusMalformed;
+  Status status = kStatusOk;
+  const uint8_t* h = bytes + 12;
+  CalculationRecord record;
+  const int32_t count = Load16(h);
+  record.kind = Load16(h + 2);
+  if (header >= kCalculationHeaderSize) {
+    if (header > kCalculationHeaderSize) status = kStatusLongRecord;
+    record.modeFlags = Load16(h + 4);
+    record.flags = Load16(h + 6);
+    record.motion.modeFlags = record.modeFlags;
+    record.motion.keyIncrement = LoadDouble(h + 8);
+    record.motion.rangeMin = LoadDouble(h + 16);
+    record.motion.rangeMax = LoadDouble(h + 24);
+    record.motion.step = LoadDouble(h + 32);
+    record.motion.duration = LoadDouble(h + 40);
+  } else {
+    status = kStatusShortRecord;
+  }
+  if (record.kind > kExprCalculation) status = WorstStatus(status, kStatusUnknownCode);
+  const int64_t tokensAt = 12 + header;
+  if (tokensAt + 2 * static_cast<int64_t>(count) > total) return kStatusMalformed;
+  if (tokensAt + 2 * static_cast<int64_t>(count) < total || total < size) {
+    status = WorstStatus(status, kStatusLongRecord);
+  }
+  record.source.kind = record.kind;
+  const Status tokens = ReadExpressionTokens(
+      bytes + tokensAt, static_cast<int32_t>(total - tokensAt), count, &record.source);
+  if (IsFailure(tokens)) return tokens;
+  FreeExpressionSource(&out->source);
+  *out = record;
+  if (used != nullptr) *used = static_cast<int32_t>(total);
+  return status;
+}
+
+Status WriteCalculationRecord(const CalculationRecord& record, uint8_t* bytes, int32_t size) {
+  const int32_t count = record.source.count;
+  if (count < 0 || count > 0xffff || (count > 0 && record.source.tokens == nullptr)) {
+    return kStatusMalformed;
+  }
+  const int32_t total = CalculationRecordSize(count);
+  if (bytes == nullptr || size < total) return kStatusMalformed;
+  Store32(bytes, kCalculationRecordVersion);
+  Store32(bytes + 4, static_cast<uint32_t>(total));
+  Store32(bytes + 8, kCalculationHeaderSize);
+  uint8_t* h = bytes + 12;
+  Store16(h, static_cast<uint16_t>(count));
+  Store16(h + 2, static_cast<uint16_t>(record.kind));
+  Store16(h + 4, record.modeFlags);
+  Store16(h + 6, record.flags);
+  StoreDouble(h + 8, record.motion.keyIncrement);
+  StoreDouble(h + 16, record.motion.rangeMin);
+  StoreDouble(h + 24, record.motion.rangeMax);
+  StoreDouble(h + 32, record.motion.step);
+  StoreDouble(h + 40, record.motion.duration);
+  for (int32_t i = 0; i < count; ++i) Store16(bytes + 60 + 2 * i, record.source.tokens[i]);
+  return kStatusOk;
+}
+
+Status Calculation::TransferClassData(TransferContext* context) {
+  if (context == nullptr) return kStatusMalformed;
+  if (context->op == kTransferSwap) return kStatusNoSwap;
+  TransferEndpoint& src = context->source;
+  TransferEndpoint& dst = context->destination;
+  int32_t srcUsed = 0;
+  int32_t dstUsed = 0;
+  Status status = TransferDisplayRecord(context, &srcUsed, &dstUsed);
+  if (IsFailure(status)) return status;
+  const bool toCreation = dst.kind == kEndpointCreation;
+  auto* spec = toCreation ? reinterpret_cast<CalculationSpec*>(dst.position) : nullptr;
+  auto fail = [&](Status s) {
+    if (toCreation) CalculationSpec::Release(spec);
+    return s;
+  };
+
+  // The record from its source.
+  CalculationRecord record;
+  const Calculation* c = nullptr;
+  if (src.kind == kEndpointObject) {
+    c = AsCalculation(EndpointObject(src));
+    record.kind = c->source.kind;
+    record.modeFlags = c->motion.modeFlags;
+    record.flags = static_cast<uint16_t>((c->notationFlag == 0 ? 1 : 0) |
+                                         (c->source.count > 0 && c->editableInPlace ? 2 : 0));
+    record.motion = c->motion;
+    record.source.kind = c->source.kind;
+    record.source.count = c->source.count;
+    record.source.tokens = c->source.tokens;  // borrowed
+  } else {
+    const int32_t left = src.size < 0 ? -1 : src.size - srcUsed;
+    if (src.size >= 0 && left < 12) return fail(kStatusMalformed);
+    const uint8_t* at = src.position + srcUsed;
+    int32_t available = left;
+    if (available < 0) {
+      // Not given: trust the record's own length field.
+      available = static_cast<int32_t>(std::min<uint32_t>(Load32(at + 4), 0x7fffffff));
+    }
+    if (context->op == kTransferSize) {
+      if (available < 12 || Load32(at) != kCalculationRecordVersion) return fail(kStatusMalformed);
+      const int64_t header = Load32(at + 8);
+      if (header < 4 || 12 + header + 2 > available) return fail(kStatusMalformed);
+      record.source.count = Load16(at + 12);
+    } else {
+      int32_t used = 0;
+      status = WorstStatus(status, ReadCalculationRecord(at, available, &record, &used));
+      if (IsFailure(status)) return fail(status);
+      srcUsed += used;
+    }
+  }
+  const bool borrowed = c != nullptr;
+  auto release = [&]() {
+    if (!borrowed) FreeExpressionSource(&record.source);
+  };
+
+  if (context->op == kTransferSize) {
+    dst.size = toCreation ? static_cast<int32_t>(sizeof(CalculationSpec))
+                          : dst.size + CalculationRecordSize(record.source.count);
+    release();
+    return status;
+  }
+  if (toCreation) {
+    spec->kind = record.kind;
+    spec->count = record.source.count;
+    spec->tokens = record.source.tokens;
+    record.source = ExpressionSource{};
+    spec->motion = record.motion;
+    spec->motion.modeFlags = record.modeFlags;
+    spec->flags = record.flags;
+    return status;
+  }
+  if (!IsExternal(dst)) {
+    release();
+    return kStatusNotInVersion;
+  }
+  const int32_t room =
+      dst.size < 0 ? CalculationRecordSize(record.source.count) : dst.size - dstUsed;
+  status = WorstStatus(status, WriteCalculationRecord(record, dst.position + dstUsed, room));
+  dstUsed += CalculationRecordSize(record.source.count);
+  release();
+  if (context->advance && !IsFailure(status)) {
+    for (auto [e, n] : {std::pair{&src, srcUsed}, std::pair{&dst, dstUsed}}) {
+      if (!IsExternal(*e) || e->position == nullptr) continue;
+      e->position += n;
+      if (e->size >= 0) e->size = std::max(0, e->size - n);
+    }
+  }
+  return status;
+}
+
+// --- installation -----------------------------------------------------------
+
+namespace {
+
+void EvaluateFreeCalculation(GObj* obj) {
+  if (AsCalculation(obj)->source.kind == kExprCalculation) {
+    Measurement::Compute(obj, nullptr);
+  } else {
+    Calculation::BuildValueTemplate(obj, nullptr);
+  }
+}
+
+}  // namespace
+
+void InstallCalculationClass() {
+  GObjClass* cls = MutableClass(kClassCalculation);
+  cls->instanceSize = sizeof(Calculation);
+  cls->HitTest = &HitTestScreenRect;
+  cls->HitTestRect = &HitTestRectOverlap;
+  cls->Init = &Calculation::Init;
+  cls->Destroy = &Calculation::Destroy;
+  cls->TransferState = &TransferPositionState;
+  cls->CreateShadowCopy = &Calculation::CreateShadowCopy;
+  cls->CopyComputedState = &ValueObject::CopyComputedState;
+  cls->ApplyPointMap = &ApplyPointMapToRect;
+  cls->TransferClassData = &Calculation::TransferClassData;
+  cls->NeedsLabelUpdate = &ClassSlotFalse;
+  cls->DefaultOpacity = &DefaultOpacityOne;
+  cls->BuildLabelNode = &Calculation::BuildLabelNode;
+  cls->GetAnchorPoint = &GetRectAnchorPoint;
+  for (int32_t row = 0; row < kConstraintCount; ++row) {
+    ConstraintDesc* desc = MutableConstraint(row);
+    if (desc->classIndex == kClassCalculation && desc->measureKind == kMeasureParameter) {
+      desc->Evaluate = &Calculation::BuildValueTemplate;
+    }
+  }
+  InstallCoreEvaluators();
+  SetFreeCalculationEvaluator(&EvaluateFreeCalculation);
+}
+
+}  // namespace vel

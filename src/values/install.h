@@ -1,0 +1,11 @@
+#pragma once
+// Installs the measurement and calculation classes, their evaluators and
+// the answers the engine, the constructions and the expressions ask of
+// value objects. Installs the constructions first. Called once at start-up
+// (and by tests).
+
+namespace vel {
+
+void InstallValues();
+
+}  // namespace vel

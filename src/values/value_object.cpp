@@ -1,0 +1,652 @@
+#include "values/value_object.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "constructions/class_access.h"
+#include "constructions/point.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/placement.h"
+#include "engine/recompute.h"
+#include "engine/services/command_services.h"
+#include "engine/services/document_services.h"
+#include "engine/services/text_services.h"
+#include "engine/sketch.h"
+#include "values/calculation.h"
+#include "values/measurement.h"
+#include "values/number_format.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kNodeGroup = 0;
+constexpr int32_t kNodeRun = 7;
+constexpr int32_t kNodeCustom = 17;
+constexpr int32_t kValueTextCategory = 2;
+constexpr int32_t kAutomaticLabel = 2;
+
+// Built-in copies of the string-list entries the value labels use, for
+// when the catalogue is not loaded.
+constexpr std::array<const char16_t*, 34> kNameTemplates = {
+    u"<%2xM1>",
+    u"<H<%1><%3x-12><%2>>",
+    u"<H<%1><T'到'><%2><T'的距离'>>",
+    u"<H<%1><T'的周长'>>",
+    u"<H<%1><T'的周长'>>",
+    u"<H<%m><!D0><%1><%4x-123><%2><%4x-123><%3>>",
+    u"<%2xm1>",
+    u"<H<%1><T'的面积'>>",
+    u"<%2xM1>",
+    u"<%[R<H<%M><SO5<H<%2x12><%3>>><T'在'><%1><T'上'>>]>",
+    u"<H<%M><SO5<H<%2x12><%3><%4>>><T'在'><%1><T'上'>>",
+    u"<H<%1><T'的长度'>>",
+    u"<H<T'在'><%1><T'上'><SO5<H<%2x12><%3>>><T'的长度'>>",
+    u"<H<T'在'><%1><T'上'><SO5<H<%2x12><%3><%4>>><T'的长度'>>",
+    u"<H<%1><T'的斜率'>>",
+    u"<H<%1><T'的半径'>>",
+    u"</<H<%M><%1>><H<%M><%2>>>",
+    u"</<H<%1><%3x-13><%2x23>><H<%1><%3x-12><%2>>>",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"",
+    u"<-<%2xX2><%1>>",
+    u"<-<%2xY2><%1>>",
+    u"<-<%[I<T'r'>]><%1>>",
+    u"<-<%[I<T'θ'>]><%1>>",
+    u"<%2x+0>",
+    u"<H<%2x21><T'在'><%2><T'上'>>",
+};
+constexpr std::array<const char16_t*, 22> kValueVocabulary = {
+    u" = ",  u" ",      u" ",    u"未定义", u"像素", u"厘米", u"英寸", u"弧度",
+    u"度",   u"方向度", u"像素", u"厘米",   u"英寸", u"弧度", u"°",    u"°",
+    u"像素", u"厘米",   u"英寸", u"弧度",   u"度",   u"度",
+};
+constexpr std::array<const char16_t*, 5> kFunctionTemplates = {
+    u"<%[R<H<%2xN0><T' = '><%2x+0>>]>",
+    u"<%[R<H<%2xN0><T' ≈ '><%2x+0>>]>",
+    u"<%[R<H<%2xN0><T': '><%2xL1>>]>",
+    u"<%[R<%2xL1>]>",
+    u"<%[R<%2x+0>]>",
+};
+
+const SketchDefaults& Defaults() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
+}
+
+LabelParts* EnsureParts(ValueObject* v) {
+  if (v->labelParts == nullptr) {
+    v->labelParts = new (std::nothrow) LabelParts(kLabelPartCount, nullptr);
+  } else if (v->labelParts->size() < static_cast<size_t>(kLabelPartCount)) {
+    v->labelParts->resize(kLabelPartCount, nullptr);
+  }
+  return v->labelParts;
+}
+
+void SetPart(ValueObject* v, int32_t slot, TextNode* node) {
+  LabelParts* parts = EnsureParts(v);
+  if (parts != nullptr) (*parts)[static_cast<size_t>(slot)] = node;
+}
+
+TextNode* NewRun(const std::u16string& text, TextNode* parent) {
+  TextNode* run = TextSvc().CreateTextNode(kNodeRun, parent, 0);
+  if (run != nullptr) TextSvc().SetRunText(run, text.data(), static_cast<int32_t>(text.size()));
+  return run;
+}
+
+int32_t ParseWith(ValueObject* v, const char16_t* text, TextNode** out) {
+  TextTemplateContext context;
+  context.substitute = &MeasurementValueText;
+  context.data = static_cast<GObj*>(v);
+  *out = nullptr;
+  return TextSvc().ParseTextTemplate(context, out, text);
+}
+
+bool ParseOk(int32_t code) {
+  return code == 0 || code == 1;
+}
+
+// The label text of the parent (1-based) of the value object.
+std::u16string ParentLabel(GObj* obj, int32_t index) {
+  GObj* parent = ParentAt(obj, index - 1);
+  if (parent == nullptr) return std::u16string();
+  char16_t buffer[256];
+  const int32_t n = TextSvc().GetLabelText(parent, kAutomaticLabel, buffer, 256);
+  return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
+}
+
+bool NeedsMeasurePrefix(GObj* parent) {
+  if (parent == nullptr) return false;
+  if (parent->label.level == kAutomaticLabel) return true;
+  return parent->classIndex == kClassAngleMarker && Access().markerNeedsAngleSign != nullptr &&
+         Access().markerNeedsAngleSign(parent);
+}
+
+bool AllDigits(const char16_t* key, int32_t from, int32_t length) {
+  if (from >= length) return false;
+  for (int32_t i = from; i < length; ++i) {
+    if (key[i] < u'0' || key[i] > u'9') return false;
+  }
+  return true;
+}
+
+int32_t ResolveValueGroup(ValueObject* v, TextNode** out) {
+  const UnitPowers units = ValueObject::GetUnits(v);
+  const bool hasUnit = units.mixed == 0 && (units.length != 0 || units.angle != 0);
+  const int32_t code = ParseWith(v, hasUnit ? u"<?1<H<%=><%V><%u>>>" : u"<?1<H<%=><%V>>>", out);
+  if (!ParseOk(code)) return code;
+  SetPart(v, kLabelPartValueGroup, *out);
+  return code;
+}
+
+int32_t ResolveName(ValueObject* v, TextNode** out) {
+  int32_t mode = v->displayMode;
+  if (v->givenIndex != -1) mode = kDisplayLabel;
+  int32_t code = 0;
+  switch (mode) {
+    case kDisplayDescription: {
+      const std::u16string text = ValueListString(6, v->templateIndex);
+      if (v->templateIndex >= kTemplateByParents || text.empty()) {
+        *out = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      } else {
+        code = ParseWith(v, text.c_str(), out);
+      }
+      break;
+    }
+    case kDisplayValueOnly:
+      *out = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      break;
+    case kDisplayCustomName:
+      *out = v->customName != nullptr ? TextSvc().CloneTextNode(v->customName)
+                                      : TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      break;
+    case kDisplayLabel:
+      *out = TextSvc().BuildNameText(v, nullptr, 3, 0);
+      break;
+    default:
+      return 3;
+  }
+  if (!ParseOk(code)) return code;
+  if (*out == nullptr) return 2;
+  SetPart(v, kLabelPartName, *out);
+  return code;
+}
+
+int32_t ResolveNumber(ValueObject* v, TextNode** out) {
+  const bool editable = v->classIndex == kClassCalculation && IsParameterObject(v) &&
+                        AsCalculation(v)->editableInPlace != 0;
+  TextNode* holder = TextSvc().CreateTextNode(editable ? kNodeCustom : kNodeGroup, nullptr, 0);
+  if (holder == nullptr) return 2;
+  LabelParts* parts = EnsureParts(v);
+  TextNode* run = nullptr;
+  if (parts == nullptr || !NewNumberRunInSlot(holder, &run, parts, kLabelPartNumber)) {
+    TextSvc().FreeTextNode(holder);
+    return 2;
+  }
+  if (editable) SetPart(v, kLabelPartEditable, holder);
+  *out = holder;
+  return 0;
+}
+
+// "%M" / "%m" with or without the digits of a parent reference.
+int32_t ResolveMeasurePrefix(ValueObject* v, const char16_t* key, int32_t length, TextNode** out) {
+  const std::u16string prefix = ValueListString(7, key[0] == u'M' ? 1 : 2);
+  if (length == 1) {
+    TextNode* run = NewRun(prefix, nullptr);
+    if (run == nullptr) return 2;
+    *out = TextSvc().ItalicizeIfPreferred(run);
+    return 0;
+  }
+  TextNode* group = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  if (group == nullptr) return 2;
+  const int32_t last = key[length - 1] - u'0';
+  if (NeedsMeasurePrefix(ParentAt(v, last - 1)) && NewRun(prefix, group) == nullptr) {
+    TextSvc().FreeTextNode(group);
+    return 2;
+  }
+  TextNode* reference = nullptr;
+  const int32_t code = TextSvc().SubstituteObjectKey(v, key + 1, length - 1, &reference);
+  if (!ParseOk(code)) {
+    TextSvc().FreeTextNode(group);
+    return code;
+  }
+  if (reference != nullptr) TextSvc().AppendTextNode(group, reference);
+  *out = group;
+  return 0;
+}
+
+// "-12": a "|" when two consecutive named parents have equal labels.
+int32_t ResolveSameLabelBar(ValueObject* v, const char16_t* digits, int32_t length,
+                            TextNode** out) {
+  bool same = false;
+  for (int32_t i = 0; i + 1 < length && !same; ++i) {
+    const std::u16string a = ParentLabel(v, digits[i] - u'0');
+    const std::u16string b = ParentLabel(v, digits[i + 1] - u'0');
+    same = !a.empty() && a == b;
+  }
+  *out = same ? NewRun(u"|", nullptr) : TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  return *out != nullptr ? 0 : 2;
+}
+
+}  // namespace
+
+std::u16string ValueListString(int32_t list, int32_t item) {
+  char16_t buffer[512];
+  const int32_t n = CommandSvc().LoadListString(list, item, buffer, 512);
+  if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 511)));
+  if (item < 0) return std::u16string();
+  const auto i = static_cast<size_t>(item);
+  if (list == 6 && i < kNameTemplates.size()) return kNameTemplates[i];
+  if (list == 7 && i < kValueVocabulary.size()) return kValueVocabulary[i];
+  if (list == 3 && item >= 58 && item <= 62) return kFunctionTemplates[i - 58];
+  return std::u16string();
+}
+
+bool IsValueObject(const GObj* obj) {
+  return obj != nullptr &&
+         (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation);
+}
+
+TextNode* ValueObject::LabelPart(const GObj* obj, int32_t slot) {
+  const ValueObject* v = AsValueObject(obj);
+  if (v->labelParts == nullptr || slot < 0 || static_cast<size_t>(slot) >= v->labelParts->size()) {
+    return nullptr;
+  }
+  return (*v->labelParts)[static_cast<size_t>(slot)];
+}
+
+void ValueObject::ClearLabelParts(GObj* obj) {
+  ValueObject* v = AsValueObject(obj);
+  if (v->labelParts != nullptr) std::fill(v->labelParts->begin(), v->labelParts->end(), nullptr);
+}
+
+void ValueObject::FreeTextData(GObj* obj) {
+  ValueObject* v = AsValueObject(obj);
+  if (v->customName != nullptr) TextSvc().FreeTextNode(v->customName);
+  v->customName = nullptr;
+  delete v->labelParts;
+  v->labelParts = nullptr;
+  if (v->labelNode != nullptr) TextSvc().FreeTextNode(v->labelNode);
+  v->labelNode = nullptr;
+}
+
+UnitPowers ValueObject::GetUnits(const GObj* obj) {
+  if (obj == nullptr) return {};
+  if (obj->classIndex == kClassCalculation) {
+    const Expression& e = AsCalculation(obj)->expression;
+    return UnitPowers{e.anglePower, e.lengthPower, e.mixed};
+  }
+  const MeasurementKind* kind = GetMeasurementKind(MeasurementKindOf(obj));
+  if (kind == nullptr) return {};
+  return UnitPowers{kind->anglePower, kind->lengthPower, 0};
+}
+
+int32_t PrecisionForUnits(int32_t lengthPower, int32_t anglePower) {
+  const auto& precisions = Defaults().precisions;
+  if (lengthPower != 0 && anglePower == 0) return precisions[0];
+  if (anglePower != 0 && lengthPower == 0) return precisions[1];
+  return precisions[2];
+}
+
+int32_t ValueDisplaySpec::Init(int32_t kind, ValueDisplaySpec* spec) {
+  if (spec == nullptr) return 0;
+  *spec = ValueDisplaySpec{};
+  const ScreenPoint at = ChooseNewObjectPosition(kClassMeasurement);
+  spec->x = at.x;
+  spec->y = at.y;
+  const MeasurementKind* row = GetMeasurementKind(kind);
+  spec->precision = row != nullptr ? PrecisionForUnits(row->lengthPower, row->anglePower)
+                                   : PrecisionForUnits(0, 0);
+  spec->displayMode = kDisplayDescription;
+  GetTextStyle(&spec->style, kValueTextCategory);
+  spec->labelNode = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  return spec->labelNode != nullptr ? 1 : 0;
+}
+
+void ValueDisplaySpec::Release(ValueDisplaySpec* spec) {
+  if (spec == nullptr) return;
+  if (spec->labelNode != nullptr) TextSvc().FreeTextNode(spec->labelNode);
+  if (spec->customName != nullptr) TextSvc().FreeTextNode(spec->customName);
+  spec->labelNode = nullptr;
+  spec->customName = nullptr;
+}
+
+int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, TextNode** out) {
+  ValueObject* v = AsValueObject(static_cast<GObj*>(data));
+  *out = nullptr;
+  if (v == nullptr || key == nullptr || length <= 0) return 3;
+  // A "3x" in front of a key of this resolver is a format prefix.
+  int32_t at = 0;
+  while (at < length && key[at] >= u'0' && key[at] <= u'9') ++at;
+  const char16_t* k = key;
+  int32_t n = length;
+  if (at > 0 && at + 1 < length && key[at] == u'x') {
+    const char16_t c = key[at + 1];
+    const bool single =
+        at + 2 == length && std::u16string_view(u"=CNUuV").find(c) != std::u16string_view::npos;
+    const bool bar = c == u'-' && AllDigits(key, at + 2, length);
+    const bool measure =
+        (c == u'M' || c == u'm') && (at + 2 == length || AllDigits(key, at + 2, length));
+    if (single || bar || measure) {
+      k = key + at + 1;
+      n = length - at - 1;
+    }
+  }
+  if (n == 1) {
+    switch (k[0]) {
+      case u'=':
+        *out = v->displayMode == kDisplayValueOnly
+                   ? TextSvc().CreateTextNode(kNodeGroup, nullptr, 0)
+                   : NewRun(ValueListString(7, 0), nullptr);
+        return *out != nullptr ? 0 : 2;
+      case u'C':
+        return ResolveValueGroup(v, out);
+      case u'N':
+        return ResolveName(v, out);
+      case u'U': {
+        const UnitPowers units = ValueObject::GetUnits(v);
+        *out = TextSvc().BuildUnitText(units.angle, units.length, nullptr);
+        if (*out == nullptr) *out = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+        return *out != nullptr ? 0 : 2;
+      }
+      case u'u': {
+        const int32_t code = ParseWith(v, u"<?1<%U>>", out);
+        if (ParseOk(code)) SetPart(v, kLabelPartUnit, *out);
+        return code;
+      }
+      case u'V':
+        return ResolveNumber(v, out);
+      default:
+        break;
+    }
+  }
+  if ((k[0] == u'M' || k[0] == u'm') && (n == 1 || AllDigits(k, 1, n))) {
+    return ResolveMeasurePrefix(v, k, n, out);
+  }
+  if (k[0] == u'-' && AllDigits(k, 1, n)) return ResolveSameLabelBar(v, k + 1, n - 1, out);
+  return TextSvc().SubstituteObjectKey(v, key, length, out);
+}
+
+void ValueObject::RebuildLabel(GObj* obj) {
+  ValueObject* v = AsValueObject(obj);
+  v->busy = 1;
+  EnsureParts(v);
+  ClearLabelParts(v);
+  TextNode* node = nullptr;
+  const int32_t code = ParseWith(v, u"<H<%N><%1xC>>", &node);
+  if (ParseOk(code) && node != nullptr) {
+    if (v->labelNode != nullptr) TextSvc().FreeTextNode(v->labelNode);
+    TextSvc().NormalizeTextNode(node, v->labelStyle);
+    v->labelNode = node;
+    const SketchDefaults& d = Defaults();
+    v->formatLengthUnit = d.lengthUnit;
+    v->formatAngleUnit = d.angleUnit;
+    const UnitPowers units = GetUnits(v);
+    v->piFormAllowed =
+        d.angleUnit == 0 && units.length == 0 && units.angle == 1 && units.mixed == 0 ? 1 : 0;
+  } else {
+    if (node != nullptr) TextSvc().FreeTextNode(node);
+    ClearLabelParts(v);
+  }
+  v->busy = 0;
+  TextSvc().RefreshEditorOf(v);
+}
+
+void ValueObject::RefreshValueText(GObj* obj) {
+  ValueObject* v = AsValueObject(obj);
+  const SketchDefaults& d = Defaults();
+  bool rebuild = LabelPart(v, kLabelPartName) == nullptr;
+  if (!rebuild && (v->formatLengthUnit != d.lengthUnit || v->formatAngleUnit != d.angleUnit)) {
+    if (LabelPart(v, kLabelPartUnit) != nullptr) {
+      rebuild = true;
+    } else {
+      v->formatLengthUnit = d.lengthUnit;
+      v->formatAngleUnit = d.angleUnit;
+    }
+  }
+  if (rebuild) {
+    RebuildLabel(v);
+    if (LabelPart(v, kLabelPartName) == nullptr) {
+      v->refreshPending = 0;
+      return;
+    }
+  }
+  TextNode* unit = LabelPart(v, kLabelPartUnit);
+  if (v->valueDefined) {
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+    bool negative = false;
+    v->piFormShown = 0;
+    if (v->piFormAllowed && FindPiFraction(v->value, &numerator, &denominator, &negative)) {
+      v->piFormShown = 1;
+      SetPiFractionText(kLabelPartNumber, v->labelParts, negative, numerator, denominator);
+    } else {
+      SetNumberText(v->value, kLabelPartNumber, v->labelParts, v->precision, kNumberAlone);
+    }
+    if (unit != nullptr && !TextSvc().TextNodeShown(unit)) {
+      TextSvc().ShowTextNode(unit, true);
+      TextSvc().MarkTextNodeDirty(unit);
+    }
+  } else {
+    v->piFormShown = 0;
+    const std::u16string undefined = ValueListString(7, 3);
+    SetPlainNumberText(kLabelPartNumber, v->labelParts, undefined.c_str());
+    if (unit != nullptr && TextSvc().TextNodeShown(unit)) TextSvc().ShowTextNode(unit, false);
+  }
+  TextNode* group = LabelPart(v, kLabelPartValueGroup);
+  if (group != nullptr && TextSvc().TextNodeShown(group)) TextSvc().MarkTextNodeDirty(group);
+  if (v->givenIndex == -1) UpdateBounds(v);
+  if (rebuild) {
+    TextStyle style;
+    if (TextSvc().TextStyleAtStart(v->labelNode, &style)) {
+      v->textStyle = style;
+      if (style.red > 0 && style.green > 0 && style.blue > 0) {
+        v->color = static_cast<uint32_t>(style.red - 1) |
+                   (static_cast<uint32_t>(style.green - 1) << 8) |
+                   (static_cast<uint32_t>(style.blue - 1) << 16);
+      }
+    }
+  }
+  v->refreshPending = 0;
+}
+
+void ValueObject::UpdateBounds(GObj* obj) {
+  ValueObject* v = AsValueObject(obj);
+  int32_t width = 0;
+  int32_t height = 0;
+  if (v->labelNode != nullptr) {
+    TextSvc().MarkTextNodeDirty(v->labelNode);
+    TextSvc().LayoutTextNode(v->labelNode, v->labelStyle, &width, &height);
+  }
+  const int32_t right = v->screenRect.left + width + 2 * TextSvc().TextMargin(0);
+  const int32_t bottom = v->screenRect.top + height + 2 * TextSvc().TextMargin(1);
+  v->screenRect.right = static_cast<int16_t>(std::clamp(right, -30000, 30000));
+  v->screenRect.bottom = static_cast<int16_t>(std::clamp(bottom, -30000, 30000));
+}
+
+void ValueObject::SetDisplayMode(GObj* obj, int32_t mode) {
+  ValueObject* v = AsValueObject(obj);
+  if (v->displayMode == kDisplayCustomName && v->customName != nullptr) {
+    TextSvc().FreeTextNode(v->customName);
+  }
+  v->customName = nullptr;
+  if (v->displayMode == mode) return;
+  v->displayMode = mode;
+  ClearLabelParts(v);
+  if (v->givenIndex == -1) {
+    InvalidateObject(v);
+    GObj::Recompute(v, nullptr, true);
+    InvalidateObject(v);
+  }
+  TextSvc().PropagateNameChange(v);
+}
+
+TextNode* ValueObject::BuildNameNode(GObj* obj, TextNode* styleNode) {
+  ValueObject* v = AsValueObject(obj);
+  TextNode* keep = LabelPart(v, kLabelPartName);
+  TextNode* node = nullptr;
+  const int32_t code = ParseWith(v, u"<%N>", &node);
+  if (v->labelParts != nullptr) SetPart(v, kLabelPartName, keep);
+  if (!ParseOk(code)) {
+    if (node != nullptr) TextSvc().FreeTextNode(node);
+    return nullptr;
+  }
+  if (node != nullptr && styleNode != nullptr) TextSvc().AppendTextNode(styleNode, node);
+  return node;
+}
+
+TextNode* ValueObject::NameNode(GObj* obj, TextNode* styleNode) {
+  if (AsValueObject(obj)->displayMode != kDisplayValueOnly) return BuildNameNode(obj, styleNode);
+  char16_t buffer[256];
+  const int32_t n = TextSvc().GetLabelText(obj, 3, buffer, 256);
+  return NewRun(std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255))), styleNode);
+}
+
+void ValueObject::CopyComputedState(const GObj* source, GObj* destination) {
+  destination->defined = source->defined;
+  if (source->defined != 1 || !IsValueObject(source) || !IsValueObject(destination)) return;
+  AsValueObject(destination)->valueDefined = AsValueObject(source)->valueDefined;
+  AsValueObject(destination)->value = AsValueObject(source)->value;
+}
+
+// Live references to value labels.
+int32_t LabelLayout(const GObj* obj, LabelPartEntry* out, int32_t capacity) {
+  LabelPartEntry entries[4] = {{10, 27, 0}, {0, 27, 2}, {13, 27, 3}, {11, 27, 4}};
+  int32_t count = 4;
+  if (IsParameterObject(obj)) {
+    count = 3;
+  } else if (obj->classIndex == kClassCalculation) {
+    entries[3] = {14, 27, 8};
+  }
+  for (int32_t i = 0; i < count && i < capacity && out != nullptr; ++i) out[i] = entries[i];
+  return count;
+}
+
+int32_t LabelPartKind(const GObj* obj, int32_t kind) {
+  const bool parameter = IsParameterObject(obj);
+  switch (kind) {
+    case 1:
+      return 1;
+    case 2:
+      return 11;
+    case 3:
+    case 10:
+      return 10;
+    case 4:
+    case 13:
+      return 13;
+    case 11:
+      return parameter ? 10 : 11;
+    case 14:
+      return parameter ? 12 : 11;
+    default:
+      return 12;
+  }
+}
+
+void LabelPartFlags(const GObj* obj, int32_t kind, int32_t* a, int32_t* b, int32_t* c) {
+  int32_t fa = 1;
+  int32_t fb = 0;
+  int32_t fc = 0;
+  switch (LabelPartKind(obj, kind)) {
+    case 10:
+    case 11:
+      fa = 0;
+      fb = 1;
+      break;
+    case 1:
+      fb = 1;
+      break;
+    default:
+      fc = obj->defined == 0 || AsValueObject(obj)->valueDefined == 0 ? 1 : 0;
+      break;
+  }
+  if (a != nullptr) *a = fa;
+  if (b != nullptr) *b = fb;
+  if (c != nullptr) *c = fc;
+}
+
+TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
+  ValueObject* v = AsValueObject(obj);
+  const int32_t mapped = LabelPartKind(obj, kind);
+  switch (mapped) {
+    case 10:
+      return TextSvc().BuildNameText(obj, nullptr, 3, 1);
+    case 11: {
+      const std::u16string text = ValueListString(6, v->templateIndex);
+      if (text.empty()) return TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      TextNode* node = nullptr;
+      TextNode* keep[kLabelPartCount] = {};
+      if (v->labelParts != nullptr) std::copy(v->labelParts->begin(), v->labelParts->end(), keep);
+      const int32_t code = ParseWith(v, text.c_str(), &node);
+      if (v->labelParts != nullptr) std::copy(keep, keep + kLabelPartCount, v->labelParts->begin());
+      if (!ParseOk(code) && node != nullptr) {
+        TextSvc().FreeTextNode(node);
+        node = nullptr;
+      }
+      return node;
+    }
+    case 12:
+    case 13: {
+      TextNode* group = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      if (group == nullptr) return nullptr;
+      if (obj->defined == 0 || v->valueDefined == 0) {
+        NewRun(ValueListString(7, 3), group);
+        return group;
+      }
+      const UnitPowers units = ValueObject::GetUnits(v);
+      const bool pi =
+          Defaults().angleUnit == 0 && units.length == 0 && units.angle == 1 && units.mixed == 0;
+      const double x = mapped == 13 ? std::fabs(v->value) : v->value;
+      TextNode* number = FormatNumberAsText(x, v->precision, pi);
+      if (number != nullptr) TextSvc().AppendTextNode(group, number);
+      if (units.mixed == 0 && (units.length != 0 || units.angle != 0)) {
+        TextSvc().BuildUnitText(units.angle, units.length, group);
+      }
+      if (mapped == 12) return group;
+      TextTemplateContext context;
+      struct Holder {
+        TextNode* node;
+      } holder{group};
+      context.data = &holder;
+      context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
+        if (length == 1 && key[0] == u'A') {
+          *out = static_cast<Holder*>(data)->node;
+          return 0;
+        }
+        *out = nullptr;
+        return 3;
+      };
+      TextNode* wrapped = nullptr;
+      const int32_t code = TextSvc().ParseTextTemplate(
+          context, &wrapped, v->value < 0 ? u"<H<T' '><!103><T' '><%A>>" : u"<H<T' + '><%A>>");
+      if (!ParseOk(code) || wrapped == nullptr) {
+        if (wrapped != nullptr) TextSvc().FreeTextNode(wrapped);
+        TextSvc().FreeTextNode(group);
+        return nullptr;
+      }
+      return wrapped;
+    }
+    default:
+      if (v->refreshPending) GObj::Recompute(v, nullptr, false);
+      return v->labelNode;
+  }
+}
+
+int32_t ValueLabelCapabilities(GObj*) {
+  return kValueLabelCapabilities;
+}
+
+}  // namespace vel

@@ -1,0 +1,530 @@
+#include "commands/command_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/command_host.h"
+#include "commands/command_table.h"
+#include "commands/commands_services.h"
+#include "engine/command_state.h"
+#include "engine/engine_context.h"
+#include "engine/services/command_services.h"
+#include "engine/sketch.h"
+#include "engine/timers.h"
+#include "engine/undo_record.h"
+#include "fakes/failing_allocator.h"
+#include "fakes/fake_services.h"
+
+namespace vel {
+namespace {
+
+// A host with one active document whose state the tests set, recording
+// what the rows ask of the windows.
+class RecordingHost : public CommandHost {
+ public:
+  Sketch* ActiveDocumentSketch() override { return sketch; }
+  bool ActiveDocumentModified() override { return modified; }
+  bool ActiveDocumentHasFileName() override { return named; }
+  bool ToolboxShown() override { return toolbox; }
+  void CloseTextEdit(Sketch*) override { log.push_back("CloseTextEdit"); }
+  bool ReestablishMemoryReserve() override {
+    log.push_back("Reserve");
+    return reserveOk;
+  }
+  int32_t PointerState() override { return pointer; }
+  void CompletePendingPointerAction() override {
+    log.push_back("CompletePointer");
+    pointer = 0;
+  }
+  bool LongOperationBusy() override { return busy; }
+  void UpdateTransformSection(int32_t enabled) override {
+    log.push_back("TransformSection(" + std::to_string(enabled) + ")");
+  }
+  void UpdateTextFormatBar(int32_t enabled) override {
+    log.push_back("TextFormatBar(" + std::to_string(enabled) + ")");
+  }
+  void ComposeCommandText(const CommandRowChange& c) override {
+    log.push_back("Compose(" + std::to_string(c.row) + "," + std::to_string(c.text) + "," +
+                  std::to_string(c.enabled) + "," + (c.textChanged ? "text" : "enable") + ")");
+  }
+
+  Sketch* sketch = nullptr;
+  bool modified = false;
+  bool named = true;
+  bool toolbox = false;
+  bool reserveOk = true;
+  int32_t pointer = 0;
+  bool busy = false;
+  std::vector<std::string> log;
+};
+
+std::vector<std::string> g_calls;
+
+// A state handler whose answer the tests choose; it logs the rows it runs for.
+CommandState g_state;
+int32_t g_enabled = 1;
+int32_t ChosenState(int32_t row, uint16_t, CommandState* out) {
+  g_calls.push_back("state(" + std::to_string(row) + ")");
+  *out = g_state;
+  return g_enabled;
+}
+
+void RecordAction(int32_t argument) {
+  g_calls.push_back("action(" + std::to_string(argument) + ")");
+}
+
+class CommandRowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sketch = CreateSketch(nullptr);
+    host.sketch = sketch;
+    InstallCommandHost(&host);
+    InstallCommandsLibraryServices();
+    ResetCommandSlots();
+    g_calls.clear();
+    g_state = CommandState{};
+    g_enabled = 1;
+  }
+  void TearDown() override {
+    SetCommandAlternateMode(0);
+    FreeCommandRows();
+    ResetCommandStateForTesting();
+    ResetCommandSlots();
+    SetCurrentSketch(nullptr, nullptr);
+    sketch->editor = nullptr;
+    sketch->undoCurrent = nullptr;
+    sketch->undoRedo = nullptr;
+    DestroySketch(sketch);
+    InstallCommandServices(nullptr);
+    InstallCommandHost(nullptr);
+  }
+
+  int32_t Add(int32_t record, int32_t ownerKind = kRowOwnerMenuItem) {
+    CommandRowOwner owner;
+    owner.kind = ownerKind;
+    return AddCommandRow(owner, record);
+  }
+  // Runs engine idle passes until the command refresh has nothing left.
+  void Flush() { FlushCommandRefresh(); }
+  int32_t TimerCount() {
+    int32_t n = 0;
+    for (TimerTask* t = TimerListHead(); t != nullptr; t = t->next) ++n;
+    return n;
+  }
+
+  fakes::FakeServices services;  // engine services other than commands
+  RecordingHost host;
+  Sketch* sketch = nullptr;
+};
+
+TEST_F(CommandRowTest, ReservedRowsAreTakenLowestFirstAndReachedByMenuId) {
+  ASSERT_TRUE(ReserveCommandRows(3));
+  EXPECT_EQ(CommandRowCapacity(), 3);
+  EXPECT_EQ(Add(1), 0);
+  EXPECT_EQ(Add(3), 1);
+  EXPECT_EQ(Add(69), 2);
+  EXPECT_EQ(Add(70), -1) << "no free row left";
+  ASSERT_TRUE(ReserveCommandRows(2));
+  EXPECT_EQ(CommandRowCapacity(), 5);
+  EXPECT_EQ(Add(70), 3);
+  EXPECT_EQ(GetCommandRowRecord(3), 70);
+
+  EXPECT_EQ(MenuIdOfCommandRow(2), 0x9002);
+  EXPECT_EQ(CommandRowFromMenuId(0x9002), 2);
+  EXPECT_EQ(CommandRowFromMenuId(0x9000 + 5), -1) << "beyond the capacity";
+  EXPECT_EQ(CommandRowFromMenuId(0x8FFF), -1);
+  EXPECT_EQ(CommandRowFromMenuId(0xB000), -1);
+  EXPECT_EQ(MenuIdOfCommandRow(-1), -1);
+}
+
+TEST_F(CommandRowTest, ReserveCountsRowsAlreadyFree) {
+  ASSERT_TRUE(ReserveCommandRows(4));
+  Add(1);
+  ASSERT_TRUE(ReserveCommandRows(3));
+  EXPECT_EQ(CommandRowCapacity(), 4) << "three rows were still free";
+  ASSERT_TRUE(ReserveCommandRows(5));
+  EXPECT_EQ(CommandRowCapacity(), 6);
+  EXPECT_FALSE(ReserveCommandRows(kMaxCommandRows)) << "rows beyond the menu-id range";
+  EXPECT_EQ(CommandRowCapacity(), 6);
+}
+
+TEST_F(CommandRowTest, FailedReserveLeavesTheTableUntouched) {
+  ASSERT_TRUE(ReserveCommandRows(2));
+  const int32_t row = Add(24);
+  {
+    fakes::FailingAllocator failing(0);
+    EXPECT_FALSE(ReserveCommandRows(50));
+  }
+  EXPECT_EQ(CommandRowCapacity(), 2);
+  EXPECT_EQ(GetCommandRowRecord(row), 24);
+  EXPECT_EQ(GetCommandRow(24), row);
+  FreeCommandRows();
+  {
+    fakes::FailingAllocator failing(0);
+    EXPECT_FALSE(ReserveCommandRows(3));
+  }
+  EXPECT_EQ(CommandRowCapacity(), 0);
+}
+
+TEST_F(CommandRowTest, RecordCacheFollowsAddAndRemove) {
+  ASSERT_TRUE(ReserveCommandRows(4));
+  const int32_t first = Add(24);
+  const int32_t second = Add(24);
+  EXPECT_EQ(CommandRowCache(24), first + 2) << "filled only while empty";
+  EXPECT_EQ(GetCommandRow(24), first);
+  EXPECT_EQ(CommandClassChainHead(0), second) << "newest first";
+
+  RemoveCommandRow(first);
+  EXPECT_EQ(CommandRowCache(24), kRowCacheUnresolved);
+  EXPECT_EQ(GetCommandRow(24), second);
+  EXPECT_EQ(CommandRowCache(24), second + 2);
+  EXPECT_EQ(GetCommandRowRecord(first), -1);
+  EXPECT_EQ(Add(33), first) << "a removed row is reused first";
+
+  RemoveCommandRow(second);
+  EXPECT_EQ(GetCommandRow(24), -1);
+  EXPECT_EQ(CommandRowCache(24), kRowCacheNone);
+  FreeCommandRows();
+  EXPECT_EQ(CommandRowCache(33), kRowCacheNone);
+  EXPECT_EQ(CommandRowCapacity(), 0);
+}
+
+TEST_F(CommandRowTest, RemovingFromTheMiddleKeepsTheChain) {
+  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
+  ASSERT_TRUE(ReserveCommandRows(3));
+  Add(1);
+  Add(3);
+  Add(69);
+  RemoveCommandRow(1);
+  RemoveCommandRow(1);  // twice: already free
+  Flush();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"state(2)", "state(0)"}));
+}
+
+TEST_F(CommandRowTest, BadRowsAndRecordsAreIgnored) {
+  ASSERT_TRUE(ReserveCommandRows(1));
+  EXPECT_EQ(Add(kCommandRecordCount), -1);
+  EXPECT_EQ(Add(-1), -1);
+  RemoveCommandRow(-1);
+  RemoveCommandRow(5);
+  UpdateCommandRow(7);
+  UpdateCommandRowNow(-3);
+  SetCommandRowState(9, 1, 2, 3, 4);
+  EXPECT_FALSE(RunCommandRow(0)) << "a free row";
+  EXPECT_FALSE(RunCommandRow(100));
+  EXPECT_FALSE(CommandRowSelectionTest(100, true, true));
+  EXPECT_EQ(GetCommandRowState(-1), nullptr);
+  EXPECT_EQ(GetCommandRow(500), -1);
+  EXPECT_EQ(FindCommandRow(-2), -1);
+  EXPECT_EQ(CommandClassChainHead(kRefreshClassCount), -1);
+  MarkCommandClassDirty(kRefreshClassCount);
+  MarkCommandClassDirty(-1);
+  EXPECT_EQ(DirtyCommandClasses(), 0u);
+  EXPECT_FALSE(CanRunCommand(kCommandRecordCount));
+  EXPECT_FALSE(CanRunCommand(-1));
+}
+
+TEST_F(CommandRowTest, AddingARowMarksItsClassAndArmsTheTimer) {
+  ASSERT_TRUE(ReserveCommandRows(1));
+  Add(19);  // Save, class 4
+  EXPECT_EQ(DirtyCommandClasses(), 1u << 4);
+  EXPECT_TRUE(CommandRefreshTimerRunning());
+  EXPECT_EQ(GetCommandRowState(0)->kind, kRowKindUnset);
+}
+
+TEST_F(CommandRowTest, MarkingAnAlreadyDirtyClassDoesNotRearmTheTimer) {
+  MarkCommandClassDirty(3);
+  ASSERT_EQ(TimerCount(), 1);
+  StopTimer(TimerListHead());
+  MarkCommandClassDirty(3);
+  EXPECT_FALSE(CommandRefreshTimerRunning()) << "bit already set";
+  MarkCommandClassDirty(4);
+  EXPECT_TRUE(CommandRefreshTimerRunning()) << "a newly set bit arms it";
+  MarkCommandClassesDirty((1u << 5) | (1u << 6));
+  EXPECT_EQ(TimerCount(), 1) << "while armed only the bits change";
+  EXPECT_EQ(DirtyCommandClasses(), 0x78u);
+}
+
+TEST_F(CommandRowTest, EachIdlePassRefreshesOneClass) {
+  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
+  SetCommandStateHandler(kSaveCommandState, &ChosenState);
+  ASSERT_TRUE(ReserveCommandRows(3));
+  Add(19);  // class 4
+  Add(1);   // class 1
+  Add(3);   // class 1
+  RunDueTimers();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"state(2)", "state(1)"})) << "class 1 first";
+  EXPECT_EQ(DirtyCommandClasses(), 1u << 4);
+  EXPECT_TRUE(CommandRefreshTimerRunning());
+  g_calls.clear();
+  RunDueTimers();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"state(0)"}));
+  EXPECT_EQ(DirtyCommandClasses(), 0u);
+  EXPECT_FALSE(CommandRefreshTimerRunning());
+}
+
+TEST_F(CommandRowTest, AClassWithoutRowsIsClearedWithoutWork) {
+  MarkCommandClassesDirty((1u << 2) | (1u << 9));
+  host.log.clear();
+  EXPECT_EQ(RefreshDirtyCommandClasses(), 1) << "class 9 still dirty";
+  EXPECT_EQ(DirtyCommandClasses(), 1u << 9);
+  EXPECT_EQ(RefreshDirtyCommandClasses(), 0);
+  EXPECT_EQ(RefreshDirtyCommandClasses(), 0);
+  EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(CommandRowTest, FlushRunsTheTimerToCompletion) {
+  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
+  ASSERT_TRUE(ReserveCommandRows(2));
+  Add(1);
+  Add(25);
+  FlushCommandRefresh();
+  EXPECT_EQ(DirtyCommandClasses(), 0u);
+  EXPECT_FALSE(CommandRefreshTimerRunning());
+  EXPECT_EQ(GetCommandRowState(1)->text, 68) << "Undo refreshed too";
+}
+
+TEST_F(CommandRowTest, EngineMarksAndRefreshesThroughTheService) {
+  ASSERT_TRUE(ReserveCommandRows(1));
+  Add(15);
+  FlushCommandRefresh();
+  CommandSvc().MarkCommandClassDirty(0);
+  EXPECT_EQ(DirtyCommandClasses(), 1u);
+  EXPECT_EQ(CommandSvc().RefreshDirtyCommandClasses(), 0);
+  CommandSvc().FreeCommandRows();
+  EXPECT_EQ(CommandRowCapacity(), 0);
+}
+
+TEST_F(CommandRowTest, OnlyChangedStatesReachTheMenu) {
+  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
+  ASSERT_TRUE(ReserveCommandRows(1));
+  const int32_t row = Add(1);
+  g_state.text = 4;
+  Flush();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"Compose(0,4,1,text)"})) << "first refresh";
+
+  host.log.clear();
+  UpdateCommandRow(row);
+  EXPECT_TRUE(host.log.empty()) << "same text, kind 0, same enabled";
+
+  g_enabled = 0;
+  UpdateCommandRow(row);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"Compose(0,4,0,enable)"}));
+
+  host.log.clear();
+  g_state.text = 5;
+  UpdateCommandRow(row);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"Compose(0,5,0,text)"}));
+
+  host.log.clear();
+  g_state.kind = 10;  // checked: rewritten every time
+  UpdateCommandRow(row);
+  UpdateCommandRow(row);
+  EXPECT_EQ(host.log.size(), 2u);
+  host.log.clear();
+  g_state.kind = 0;  // leaving a non-zero kind rewrites once more
+  UpdateCommandRow(row);
+  UpdateCommandRow(row);
+  EXPECT_EQ(host.log.size(), 1u);
+}
+
+TEST_F(CommandRowTest, SectionAndFormatBarRowsGoToTheirOwners) {
+  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
+  ASSERT_TRUE(ReserveCommandRows(2));
+  Add(138);                         // custom transformation section
+  Add(98, kRowOwnerTextFormatBar);  // drives the text format bar
+  g_state.kind = 15;
+  UpdateCommandRow(0);
+  g_state.kind = 12;
+  g_enabled = 0;
+  UpdateCommandRow(1);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"TransformSection(1)", "TextFormatBar(0)"}));
+}
+
+TEST_F(CommandRowTest, MissingHandlerShowsTheDisabledFallback) {
+  ASSERT_TRUE(ReserveCommandRows(1));
+  const int32_t row = Add(63);  // Plot Points On Path, program not yet installed
+  Flush();
+  const CommandRow* state = GetCommandRowState(row);
+  EXPECT_EQ(state->text, 261);
+  EXPECT_EQ(state->enabled, 0);
+  EXPECT_EQ(state->kind, 0);
+}
+
+TEST_F(CommandRowTest, StaticAndSketchStates) {
+  ASSERT_TRUE(ReserveCommandRows(2));
+  const int32_t quit = Add(15);
+  const int32_t link = Add(54);
+  host.sketch = nullptr;
+  Flush();
+  EXPECT_EQ(GetCommandRowState(quit)->text, 46);
+  EXPECT_EQ(GetCommandRowState(quit)->action, 6);
+  EXPECT_EQ(GetCommandRowState(quit)->argument, 15);
+  EXPECT_NE(GetCommandRowState(quit)->enabled, 0);
+  EXPECT_EQ(GetCommandRowState(link)->enabled, 0) << "no current sketch";
+  host.sketch = sketch;
+  UpdateCommandRowNow(link);
+  EXPECT_NE(GetCommandRowState(link)->enabled, 0);
+  EXPECT_EQ(GetCommandRowState(link)->argument, 54);
+  EXPECT_EQ(CurrentSketch(), nullptr) << "the previous sketch is restored";
+}
+
+TEST_F(CommandRowTest, ShiftSwitchesToTheAlternateFormsAfterTheNextRefresh) {
+  UndoRecord step;
+  sketch->undoCurrent = &step;
+  ASSERT_TRUE(ReserveCommandRows(3));
+  const int32_t saveAs = Add(20);
+  const int32_t undo = Add(25);
+  const int32_t prefs = Add(80);
+  Flush();
+  EXPECT_EQ(GetCommandRowState(saveAs)->text, 52);
+  EXPECT_EQ(GetCommandRowState(undo)->text, 69);
+  EXPECT_EQ(GetCommandRowState(undo)->kind, 5) << "the step's name is filled in";
+  EXPECT_EQ(GetCommandRowState(prefs)->text, 162);
+
+  SetCommandAlternateMode(1);
+  EXPECT_EQ(DirtyCommandClasses(), (1u << 6) | (1u << 7) | (1u << 3) | (1u << 12) | (1u << 5));
+  EXPECT_EQ(GetCommandRowState(saveAs)->text, 52) << "only after the refresh";
+  Flush();
+  EXPECT_EQ(GetCommandRowState(saveAs)->text, 53);
+  EXPECT_EQ(GetCommandRowState(saveAs)->argument, 2);
+  EXPECT_EQ(GetCommandRowState(undo)->text, 197);
+  EXPECT_EQ(GetCommandRowState(undo)->argument, 0x200);
+  EXPECT_EQ(GetCommandRowState(prefs)->text, 163);
+  EXPECT_EQ(GetCommandRowState(prefs)->argument, 1);
+
+  SetCommandAlternateMode(1);
+  EXPECT_EQ(DirtyCommandClasses(), 0u) << "no change, nothing marked";
+  SetCommandAlternateMode(0);
+  Flush();
+  EXPECT_EQ(GetCommandRowState(saveAs)->text, 52);
+  EXPECT_EQ(GetCommandRowState(undo)->text, 69);
+  EXPECT_EQ(GetCommandRowState(prefs)->text, 162);
+}
+
+TEST_F(CommandRowTest, UndoWithoutHistoryIsDisabledWithThePlainText) {
+  ASSERT_TRUE(ReserveCommandRows(2));
+  const int32_t undo = Add(25);
+  const int32_t redo = Add(26);
+  SetCommandAlternateMode(1);
+  Flush();
+  EXPECT_EQ(GetCommandRowState(undo)->enabled, 0);
+  EXPECT_EQ(GetCommandRowState(undo)->text, 68);
+  EXPECT_EQ(GetCommandRowState(redo)->text, 70);
+  EXPECT_EQ(GetCommandRowState(redo)->kind, 0);
+}
+
+TEST_F(CommandRowTest, SaveAndCloseFollowTheDocument) {
+  ASSERT_TRUE(ReserveCommandRows(2));
+  const int32_t save = Add(19);
+  const int32_t close = Add(101);
+  Flush();
+  EXPECT_EQ(GetCommandRowState(save)->enabled, 0);
+  EXPECT_EQ(GetCommandRowState(save)->text, 51);
+  EXPECT_EQ(GetCommandRowState(close)->text, 201);
+  host.modified = true;
+  host.named = false;
+  MarkCommandClassDirty(4);
+  Flush();
+  EXPECT_NE(GetCommandRowState(save)->enabled, 0);
+  EXPECT_EQ(GetCommandRowState(save)->text, 50) << "an untitled document asks for a name";
+  EXPECT_EQ(GetCommandRowState(close)->text, 200);
+}
+
+TEST_F(CommandRowTest, CommandsCloseAnOpenTextEditUnlessTheyActOnIt) {
+  SetCommandAction(11, &RecordAction);
+  SetCommandAction(53, &RecordAction);
+  int dummy = 0;
+  sketch->editor = reinterpret_cast<InPlaceEditor*>(&dummy);
+  ASSERT_TRUE(ReserveCommandRows(2));
+  const int32_t hide = Add(22);  // Hide Objects
+  const int32_t cut = Add(111);  // Cut, flag 0x20
+  SetCommandRowState(hide, 1, 65, 11, 7);
+  SetCommandRowState(cut, 1, 217, 53, 0);
+  host.log.clear();
+  EXPECT_TRUE(RunCommandRow(cut));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve"}));
+  host.log.clear();
+  EXPECT_TRUE(RunCommandRow(hide));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"CloseTextEdit", "Reserve"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"action(0)", "action(7)"}));
+}
+
+TEST_F(CommandRowTest, APendingPointerActionCompletesBeforeTheCommand) {
+  SetCommandAction(11, &RecordAction);
+  ASSERT_TRUE(ReserveCommandRows(1));
+  const int32_t hide = Add(22);
+  SetCommandRowState(hide, 1, 65, 11, 3);
+  host.pointer = 5;
+  host.log.clear();
+  EXPECT_TRUE(RunCommandRow(hide));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve", "CompletePointer"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"action(3)"}));
+}
+
+struct RefusalCase {
+  const char* what;
+  int32_t record;
+  bool reserveOk;
+  int32_t pointer;
+  bool busy;
+  bool allowed;
+};
+
+TEST_F(CommandRowTest, CanRunCommandRefusals) {
+  const RefusalCase cases[] = {
+      {"idle", 22, true, 0, false, true},
+      {"memory reserve lost", 22, false, 0, false, false},
+      {"Quit runs without the reserve", 15, false, 0, false, true},
+      {"pointer busy", 22, true, 3, false, false},
+      {"long operation busy", 22, true, 0, true, false},
+      {"Trace ignores pointer and busy state", 29, true, 3, true, true},
+      {"Speed ignores everything", 30, false, 7, true, true},
+  };
+  for (const RefusalCase& c : cases) {
+    host.reserveOk = c.reserveOk;
+    host.pointer = c.pointer;
+    host.busy = c.busy;
+    EXPECT_EQ(CanRunCommand(c.record), c.allowed) << c.what;
+  }
+}
+
+TEST_F(CommandRowTest, RefusedOrEmptyActionsDoNothing) {
+  ASSERT_TRUE(ReserveCommandRows(2));
+  const int32_t hide = Add(22);
+  SetCommandRowState(hide, 1, 65, 11, 0);
+  EXPECT_FALSE(RunCommandRow(hide)) << "action slot not filled yet";
+  SetCommandAction(11, &RecordAction);
+  host.busy = true;
+  EXPECT_FALSE(RunCommandRow(hide));
+  EXPECT_TRUE(g_calls.empty());
+  host.busy = false;
+  const int32_t about = Add(33);
+  SetCommandRowState(about, 1, 87, 22, 33);
+  EXPECT_TRUE(RunCommandRow(about)) << "NoCommand is always there";
+}
+
+TEST_F(CommandRowTest, ContextMenuMembership) {
+  ASSERT_TRUE(ReserveCommandRows(3));
+  const int32_t hide = Add(22);     // flag 0x02
+  const int32_t show = Add(23);     // flag 0x04
+  const int32_t animate = Add(28);  // flag 0x08: the state decides
+  SetCommandRowState(hide, 1, 65, 11, 0);
+  SetCommandRowState(show, 1, 66, 12, 0);
+  SetCommandRowState(animate, 1, 80, 18, static_cast<int32_t>(kRowArgBackgroundMenu));
+  EXPECT_TRUE(CommandRowSelectionTest(hide, true, false));
+  EXPECT_FALSE(CommandRowSelectionTest(hide, false, true));
+  EXPECT_FALSE(CommandRowSelectionTest(show, true, false));
+  EXPECT_TRUE(CommandRowSelectionTest(show, false, true));
+  EXPECT_FALSE(CommandRowSelectionTest(animate, true, false));
+  EXPECT_TRUE(CommandRowSelectionTest(animate, false, true));
+  SetCommandRowState(animate, 1, 80, 18, static_cast<int32_t>(kRowArgSelectionMenu));
+  EXPECT_TRUE(CommandRowSelectionTest(animate, true, false));
+  SetCommandRowState(hide, 0, 64, 11, 0);
+  EXPECT_FALSE(CommandRowSelectionTest(hide, true, true)) << "disabled rows never appear";
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,430 @@
+#include "packaging/packager/packager.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "packaging/format/packaged_exe.h"
+#include "packaging/packager/packager_options.h"
+#include "packaging_test_support.h"
+
+namespace vel {
+namespace {
+
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+constexpr PayloadLayout kSmall{1000, 1 << 16};
+
+std::vector<uint8_t> AsVector(std::span<const uint8_t> bytes) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+class PackagerTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(mkdir((folder / "tmp").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder / "out").c_str(), 0700), 0);
+    WriteBytes(folder / "VelBootPro", stub);
+    WriteBytes(folder / "program.img", program);
+    WriteBytes(folder / "lesson.vel", document);
+    request.inputPath = folder / "lesson.vel";
+    request.outputPath = folder / "out/lesson.exe";
+    request.stubPath = folder / "VelBootPro";
+    request.programPath = folder / "program.img";
+    request.tempRoot = folder / "tmp";
+    request.layout = kSmall;
+  }
+
+  PackagedExe ReadOutput() {
+    PackagedExe read;
+    EXPECT_EQ(ReadPackagedExeFile(request.outputPath, kSmall, &read), UnpackStatus::kOk);
+    return read;
+  }
+
+  // A shell script standing in for the executable packer.
+  std::string FakePacker(const std::string& body) {
+    const std::string path = folder / "fake-upx";
+    const std::string script = "#!/bin/sh\n" + body + "\n";
+    WriteBytes(path, std::vector<uint8_t>(script.begin(), script.end()));
+    testing::MakeExecutable(path);
+    return path;
+  }
+
+  testing::ScratchFolder folder;
+  std::vector<uint8_t> stub = PatternBytes(3000, 1);
+  std::vector<uint8_t> program = PatternBytes(1000, 2);
+  std::vector<uint8_t> document = PatternBytes(4321, 3);
+  PackRequest request;
+};
+
+TEST_F(PackagerTest, PacksTheDefaultOptionsAndReadsBack) {
+  const PackResult result = Pack(request);
+  ASSERT_EQ(result.status, PackStatus::kOk) << result.detail;
+  EXPECT_STREQ(PackStatusMessage(result.status), "恭喜你，维创绘图文件打包成功！");
+  EXPECT_EQ(result.stubLength, stub.size());
+  EXPECT_FALSE(result.stubPacked);
+
+  const std::vector<uint8_t> file = ReadBytes(request.outputPath);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 3000), stub);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + 3000, file.begin() + 3009),
+            (std::vector<uint8_t>{1, 0, 1, 1, 0, 0, 0, 1, 0}));
+  const PackagedExe read = ReadOutput();
+  EXPECT_EQ(read.trailer, (PackagedExeTrailer{0, 0, 3000}));
+  EXPECT_EQ(AsVector(read.program()), program);
+  EXPECT_EQ(AsVector(read.document()), document);
+
+  struct stat st {};
+  ASSERT_EQ(stat(request.outputPath.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+  // Neither the temporary folder nor the output's folder keeps anything else.
+  EXPECT_TRUE(testing::FolderEntries(folder / "tmp").empty());
+  EXPECT_EQ(testing::FolderEntries(folder / "out"), std::vector<std::string>{"lesson.exe"});
+}
+
+TEST_F(PackagerTest, ZeroByteDocumentPacks) {
+  WriteBytes(request.inputPath, {});
+  ASSERT_EQ(Pack(request).status, PackStatus::kOk);
+  EXPECT_TRUE(ReadOutput().document().empty());
+}
+
+TEST_F(PackagerTest, ReplacesAnEarlierOutput) {
+  WriteBytes(request.outputPath, PatternBytes(99999, 4));
+  ASSERT_EQ(Pack(request).status, PackStatus::kOk);
+  EXPECT_EQ(AsVector(ReadOutput().document()), document);
+}
+
+TEST_F(PackagerTest, RefusesAnOutputThatIsTheDocument) {
+  ASSERT_EQ(symlink(request.inputPath.c_str(), (folder / "link.exe").c_str()), 0);
+  const std::string spellings[] = {request.inputPath, folder.path() + "/./lesson.vel",
+                                   folder / "link.exe"};
+  for (const std::string& output : spellings) {
+    SCOPED_TRACE(output);
+    request.outputPath = output;
+    const PackResult result = Pack(request);
+    EXPECT_EQ(result.status, PackStatus::kOutputIsInput);
+    EXPECT_EQ(ReadBytes(request.inputPath), document);
+  }
+  EXPECT_STREQ(PackStatusMessage(PackStatus::kOutputIsInput),
+               "打包后的EXE文件不能覆盖Vel文件，请更换文件名。");
+}
+
+TEST_F(PackagerTest, NoDocumentIsReported) {
+  request.inputPath.clear();
+  const PackResult result = Pack(request);
+  EXPECT_EQ(result.status, PackStatus::kNoDocument);
+  EXPECT_STREQ(PackStatusMessage(result.status), "你未导入Vel文件");
+}
+
+// Each failure, wherever it happens, leaves the earlier output as it was
+// and no temporary file beside it.
+struct FailureCase {
+  const char* name;
+  std::function<void(PackagerTest&)> arrange;
+  PackStatus expected;
+  const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PackagerFailure : public PackagerTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// Limits the size of files this process writes, so writing fails part-way.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+const FailureCase kFailureCases[] = {
+    {"MissingDocument", [](PackagerTest& t) { unlink(t.request.inputPath.c_str()); },
+     PackStatus::kDocumentUnreadable, "打包失败！请重新尝试。"},
+    {"DocumentIsAFolder", [](PackagerTest& t) { t.request.inputPath = t.folder / "tmp"; },
+     PackStatus::kDocumentUnreadable, "打包失败！请重新尝试。"},
+    {"DocumentTooLarge",
+     [](PackagerTest& t) {
+       WriteBytes(t.request.inputPath, std::vector<uint8_t>(kSmall.maxDocumentLength + 1, 0));
+     },
+     PackStatus::kDocumentTooLarge, "Vel文件过大，无法打包。"},
+    {"ProgramImageTooShort",
+     [](PackagerTest& t) { WriteBytes(t.request.programPath, PatternBytes(999, 5)); },
+     PackStatus::kCarrierBroken, "打包失败！请再次尝试。"},
+    {"ProgramImageTooLong",
+     [](PackagerTest& t) { WriteBytes(t.request.programPath, PatternBytes(1001, 5)); },
+     PackStatus::kCarrierBroken, "打包失败！请再次尝试。"},
+    {"StubMissing", [](PackagerTest& t) { t.request.stubPath = t.folder / "nothing"; },
+     PackStatus::kCarrierBroken, "打包失败！请再次尝试。"},
+    {"TempFolderMissing",
+     [](PackagerTest& t) {
+       t.request.packerPath = t.FakePacker("exit 0");
+       t.request.tempRoot = t.folder / "nothing";
+     },
+     PackStatus::kTempFilesMissing, "打包失败！请重新尝试。"},
+    {"PackerCannotStart", [](PackagerTest& t) { t.request.packerPath = t.folder / "no-upx"; },
+     PackStatus::kPackerNotStarted, "打包失败，请重新尝试。"},
+    {"BadResolution",
+     [](PackagerTest& t) {
+       t.request.flags.SetResolution = true;
+       t.request.widthText = "8O0";
+       t.request.heightText = "600";
+     },
+     PackStatus::kBadResolution, "分辨率设置不正确，请重新设置！"},
+};
+
+TEST_P(PackagerFailure, LeavesTheEarlierOutputIntact) {
+  const std::vector<uint8_t> earlier = PatternBytes(5555, 6);
+  WriteBytes(request.outputPath, earlier);
+  GetParam().arrange(*this);
+  const PackResult result = Pack(request);
+  EXPECT_EQ(result.status, GetParam().expected) << result.detail;
+  EXPECT_STREQ(PackStatusMessage(result.status), GetParam().message);
+  EXPECT_EQ(ReadBytes(request.outputPath), earlier);
+  EXPECT_EQ(testing::FolderEntries(folder / "out"), std::vector<std::string>{"lesson.exe"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Packager, PackagerFailure, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackagerTest, FailedWriteLeavesTheEarlierOutputIntact) {
+  const std::vector<uint8_t> earlier = PatternBytes(500, 6);
+  WriteBytes(request.outputPath, earlier);
+  PackResult result;
+  {
+    // Room for the stub, not for the whole package: the disk "fills up".
+    FileSizeLimit limit(3500);
+    result = Pack(request);
+  }
+  EXPECT_EQ(result.status, PackStatus::kWriteFailed);
+  EXPECT_STREQ(PackStatusMessage(result.status), "打包失败！请重新尝试。");
+  EXPECT_EQ(ReadBytes(request.outputPath), earlier);
+  EXPECT_EQ(testing::FolderEntries(folder / "out"), std::vector<std::string>{"lesson.exe"});
+}
+
+TEST_F(PackagerTest, OutputIntoAMissingFolderFails) {
+  request.outputPath = folder / "missing/lesson.exe";
+  EXPECT_EQ(Pack(request).status, PackStatus::kWriteFailed);
+}
+
+TEST_F(PackagerTest, OutputOntoAFolderFailsAndKeepsIt) {
+  request.outputPath = folder / "out";
+  EXPECT_EQ(Pack(request).status, PackStatus::kWriteFailed);
+  EXPECT_TRUE(testing::FolderEntries(folder / "out").empty());
+}
+
+TEST_F(PackagerTest, ResolutionIsReadOnlyWhenAsked) {
+  struct Case {
+    bool setResolution;
+    const char* x;
+    const char* y;
+    PackagedExeTrailer expected;
+  };
+  const Case cases[] = {
+      {false, "abc", "", {0, 0, 3000}},
+      {true, "1024", "768", {1024, 768, 3000}},
+      {true, "0", "0", {0, 0, 3000}},
+      {true, "70000", "600", {4464, 600, 3000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.x) + "x" + c.y);
+    request.flags.SetResolution = c.setResolution;
+    request.widthText = c.x;
+    request.heightText = c.y;
+    ASSERT_EQ(Pack(request).status, PackStatus::kOk);
+    const PackagedExe read = ReadOutput();
+    EXPECT_EQ(read.trailer, c.expected);
+    EXPECT_EQ(read.flags.SetResolution, c.setResolution);
+  }
+}
+
+TEST_F(PackagerTest, PackerResultBecomesTheStub) {
+  // The packer compresses in place; ours appends a mark and notes its arguments.
+  request.packerPath = FakePacker("printf '%s %s' \"$1\" \"$2\" > \"" + (folder / "args") +
+                                  "\"\nprintf PACKED >> \"$3\"\nexit 0");
+  const PackResult result = Pack(request);
+  ASSERT_EQ(result.status, PackStatus::kOk) << result.detail;
+  EXPECT_TRUE(result.stubPacked);
+  EXPECT_EQ(result.stubLength, stub.size() + 6);
+  const std::vector<uint8_t> args = ReadBytes(folder / "args");
+  EXPECT_EQ(std::string(args.begin(), args.end()), "-qqq -9");
+
+  const PackagedExe read = ReadOutput();
+  EXPECT_EQ(read.trailer.FlagsOffset, stub.size() + 6);
+  EXPECT_EQ(AsVector(read.document()), document);
+  const std::vector<uint8_t> file = ReadBytes(request.outputPath);
+  EXPECT_EQ(std::string(file.begin() + 3000, file.begin() + 3006), "PACKED");
+  EXPECT_TRUE(testing::FolderEntries(folder / "tmp").empty());
+}
+
+TEST_F(PackagerTest, FailingPackerLeavesTheStubUncompressed) {
+  request.packerPath = FakePacker("printf BROKEN > \"$3\"\nexit 1");
+  const PackResult result = Pack(request);
+  ASSERT_EQ(result.status, PackStatus::kOk) << result.detail;
+  EXPECT_FALSE(result.stubPacked);
+  const std::vector<uint8_t> file = ReadBytes(request.outputPath);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 3000), stub);
+  EXPECT_EQ(ReadOutput().trailer.FlagsOffset, 3000u);
+  EXPECT_TRUE(testing::FolderEntries(folder / "tmp").empty());
+}
+
+TEST(PackagerOptions, DefaultsGiveTheDefaultOptionBytes) {
+  EXPECT_EQ(EncodePackagingFlags(PackagerOptions{}.Flags()),
+            (std::array<uint8_t, 9>{1, 0, 1, 1, 0, 0, 0, 1, 0}));
+}
+
+TEST(PackagerOptions, EachBoxSetsItsOwnByte) {
+  struct Case {
+    bool PackagerOptions::*box;
+    size_t byte;
+  };
+  const Case cases[] = {
+      {&PackagerOptions::chktitle, 0},  {&PackagerOptions::chkstatus, 1},
+      {&PackagerOptions::chkmenu, 2},   {&PackagerOptions::chktool, 3},
+      {&PackagerOptions::chkScroll, 4}, {&PackagerOptions::chksimple, 5},
+      {&PackagerOptions::chkNoSave, 7}, {&PackagerOptions::chkScreen, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.byte);
+    PackagerOptions options;
+    const auto before = EncodePackagingFlags(options.Flags());
+    options.*c.box = !(options.*c.box);
+    auto expected = before;
+    expected[c.byte] ^= 1;
+    EXPECT_EQ(EncodePackagingFlags(options.Flags()), expected);
+  }
+}
+
+TEST(PackagerOptions, ClearingFullScreenClearsAndDisablesTheResolution) {
+  PackagerOptions options;
+  options.chkScreen = true;
+  options.SetFullScreen(false);
+  EXPECT_FALSE(options.chkScreen);
+  EXPECT_FALSE(options.chkScreenEnabled);
+  EXPECT_TRUE(options.Flags().Windowed);
+  EXPECT_FALSE(options.Flags().SetResolution);
+  options.SetFullScreen(true);
+  EXPECT_TRUE(options.chkScreenEnabled);
+  EXPECT_FALSE(options.chkScreen);
+  EXPECT_FALSE(options.Flags().Windowed);
+}
+
+TEST(PackagerOptions, ResolutionTexts) {
+  struct Case {
+    const char* x;
+    const char* y;
+    bool ok;
+    uint16_t width;
+    uint16_t height;
+  };
+  const Case cases[] = {
+      {"800", "600", true, 800, 600},    {"0", "0", true, 0, 0},
+      {"70000", "65536", true, 4464, 0}, {"99999999999999999999", "1", true, 65535, 1},
+      {"", "600", false, 0, 0},          {"800", "", false, 0, 0},
+      {"-1", "600", false, 0, 0},        {"80 0", "600", false, 0, 0},
+      {"８００", "600", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.x) + "x" + c.y);
+    uint16_t width = 7;
+    uint16_t height = 7;
+    EXPECT_EQ(ParseResolution(c.x, c.y, &width, &height), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(width, c.width);
+      EXPECT_EQ(height, c.height);
+    }
+  }
+}
+
+TEST(PackagerOptions, ResolutionEditsTakeDigitsOnly) {
+  for (char32_t key : {U'0', U'5', U'9'}) EXPECT_TRUE(IsResolutionKey(key));
+  for (char32_t key : {U'\b', U'a', U'-', U' ', U'８', U'\r'}) EXPECT_FALSE(IsResolutionKey(key));
+}
+
+TEST(PackagerOptions, DroppedFilesByEnding) {
+  testing::ScratchFolder folder;
+  for (const char* name : {"a.vel", "b.VEL", "c.Vel", "d.ico", "e.ICO", "f.txt", "vel"}) {
+    WriteBytes(folder / name, {1});
+  }
+  ASSERT_EQ(mkdir((folder / "g.vel").c_str(), 0700), 0);
+  const std::pair<const char*, DroppedFileKind> cases[] = {
+      {"a.vel", DroppedFileKind::kDocument}, {"b.VEL", DroppedFileKind::kDocument},
+      {"c.Vel", DroppedFileKind::kDocument}, {"d.ico", DroppedFileKind::kIcon},
+      {"e.ICO", DroppedFileKind::kIcon},     {"f.txt", DroppedFileKind::kIgnored},
+      {"g.vel", DroppedFileKind::kIgnored},
+  };
+  for (const auto& [name, kind] : cases)
+    EXPECT_EQ(ClassifyDroppedFile(folder / name), kind) << name;
+  EXPECT_EQ(ClassifyDroppedFile("vel"), DroppedFileKind::kIgnored);
+}
+
+TEST(PackagerOptions, OutputNameReplacesTheLastThreeCharacters) {
+  EXPECT_EQ(OutputPathFor("/home/u/lesson.vel"), "/home/u/lesson.exe");
+  EXPECT_EQ(OutputPathFor("/home/u/几何.VEL"), "/home/u/几何.exe");
+  EXPECT_EQ(OutputPathFor("/home/u/几何课件"), "/home/u/几exe");
+}
+
+std::vector<uint8_t> IconFile(size_t totalLength) {
+  std::vector<uint8_t> bytes(totalLength, 0);
+  const uint32_t imageLength = static_cast<uint32_t>(totalLength - 22);
+  const uint8_t head[] = {0, 0, 1, 0, 1, 0, 32, 32, 0, 0, 1, 0, 32, 0};
+  std::copy(std::begin(head), std::end(head), bytes.begin());
+  for (int i = 0; i < 4; ++i) {
+    bytes[14 + i] = static_cast<uint8_t>(imageLength >> (8 * i));
+    bytes[18 + i] = static_cast<uint8_t>(22 >> (8 * i));
+  }
+  return bytes;
+}
+
+TEST(PackagerOptions, IconFilesAreCheckedBeforeUse) {
+  testing::ScratchFolder folder;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t expected;
+  };
+  std::vector<uint8_t> mz = IconFile(100);
+  mz[0] = 'M';
+  mz[1] = 'Z';
+  std::vector<uint8_t> manyEntries = IconFile(100);
+  manyEntries[4] = 7;  // 7 x 16 + 6 bytes of directory do not fit
+  std::vector<uint8_t> pastEnd = IconFile(100);
+  pastEnd[14] = 79;  // offset 22 + 79 ends one byte past the file
+  std::vector<uint8_t> wraps = IconFile(100);
+  for (int i = 0; i < 4; ++i) wraps[14 + i] = 0xFF;  // offset + length overflows 32 bits
+  const Case cases[] = {
+      {"exactly1MiB.ico", IconFile(1048576), kIconOk},
+      {"small.ico", IconFile(100), kIconOk},
+      {"tooLarge.ico", IconFile(1048577), kIconTooLarge},
+      {"program.ico", mz, kIconInvalid},
+      {"short.ico", {0, 0, 1, 0, 0}, kIconInvalid},
+      {"entries.ico", manyEntries, kIconInvalid},
+      {"pastEnd.ico", pastEnd, kIconInvalid},
+      {"wraps.ico", wraps, kIconInvalid},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(folder / c.name, c.bytes);
+    EXPECT_EQ(CheckIconFile(folder / c.name), c.expected) << c.name;
+  }
+  EXPECT_EQ(CheckIconFile(folder / "missing.ico"), kIconInvalid);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,180 @@
+// The real programs, run as a user would: `packager` builds a package from
+// the real `velbootpro`, and the package unpacks itself; damaged packages
+// end with the runner's message and a failure code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "packaging/format/packaged_exe.h"
+#include "packaging/format/zlib_stream.h"
+#include "packaging_test_support.h"
+
+namespace vel {
+namespace {
+
+using testing::Exists;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RunProcess;
+using testing::WriteBytes;
+
+constexpr char kRunner[] = VELBOOTPRO_PATH;
+constexpr char kPackager[] = PACKAGER_PATH;
+
+class RunnerBinaryTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(mkdir((folder / "tmp").c_str(), 0700), 0);
+    // A program image of the build's length; patterned at both ends so a
+    // shifted or shortened copy shows.
+    program.assign(kProgramImageLength, 0);
+    const std::vector<uint8_t> head = PatternBytes(4096, 1);
+    const std::vector<uint8_t> tail = PatternBytes(4096, 2);
+    std::copy(head.begin(), head.end(), program.begin());
+    std::copy(tail.begin(), tail.end(), program.end() - 4096);
+    WriteBytes(folder / "program.img", program);
+    WriteBytes(folder / "lesson.vel", document);
+  }
+
+  testing::ProcessResult Pack(const std::vector<std::string>& extra) {
+    std::vector<std::string> argv = {kPackager, "--no-packer", "--stub",
+                                     kRunner,   "--program",   folder / "program.img"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return RunProcess(argv);
+  }
+
+  testing::ProcessResult Run(const std::string& package) {
+    return RunProcess({package}, {"TMPDIR=" + (folder / "tmp")});
+  }
+
+  std::string PrivateFolder() { return folder / ("tmp/velora-" + std::to_string(geteuid())); }
+
+  testing::ScratchFolder folder;
+  std::vector<uint8_t> program;
+  std::vector<uint8_t> document = PatternBytes(12345, 3);
+};
+
+TEST_F(RunnerBinaryTest, PackageUnpacksItsOwnPayload) {
+  const testing::ProcessResult packed = Pack({folder / "lesson.vel"});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  EXPECT_NE(packed.out.find("恭喜你，维创绘图文件打包成功！"), std::string::npos);
+  const std::string package = folder / "lesson.exe";
+  ASSERT_TRUE(Exists(package));
+
+  // Starting the program is not in this build yet: the runner unpacks, then
+  // reports that it cannot start it, ending with 0 as it always has.
+  const testing::ProcessResult run = Run(package);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("本课件运行出错！！！"), std::string::npos);
+  EXPECT_EQ(ReadBytes(PrivateFolder() + "/Vel5cr5.exe"), program);
+  EXPECT_EQ(ReadBytes(PrivateFolder() + "/lesson"), document);
+
+  // Under another name the document copy follows the name.
+  const std::string renamed = folder / "renamed.exe";
+  ASSERT_EQ(rename(package.c_str(), renamed.c_str()), 0);
+  EXPECT_EQ(Run(renamed).exitCode, 0);
+  EXPECT_EQ(ReadBytes(PrivateFolder() + "/renamed"), document);
+}
+
+TEST_F(RunnerBinaryTest, ZeroByteDocumentUnpacksEmpty) {
+  WriteBytes(folder / "empty.vel", {});
+  ASSERT_EQ(Pack({folder / "empty.vel"}).exitCode, 0);
+  EXPECT_EQ(Run(folder / "empty.exe").exitCode, 0);
+  EXPECT_TRUE(Exists(PrivateFolder() + "/empty"));
+  EXPECT_TRUE(ReadBytes(PrivateFolder() + "/empty").empty());
+}
+
+// Builds a package around the real runner with any payload bytes and trailer offset.
+std::vector<uint8_t> Craft(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& stream,
+                           uint32_t flagsOffset) {
+  std::vector<uint8_t> file = stub;
+  const auto flags = EncodePackagingFlags(PackagingFlags{});
+  file.insert(file.end(), flags.begin(), flags.end());
+  file.insert(file.end(), stream.begin(), stream.end());
+  const auto trailer = EncodeTrailer({0, 0, flagsOffset});
+  file.insert(file.end(), trailer.begin(), trailer.end());
+  return file;
+}
+
+TEST_F(RunnerBinaryTest, DamagedPackagesAreRefused) {
+  ASSERT_EQ(Pack({folder / "lesson.vel", folder / "good.exe"}).exitCode, 0);
+  const std::vector<uint8_t> good = ReadBytes(folder / "good.exe");
+  const std::vector<uint8_t> stub = ReadBytes(kRunner);
+  ASSERT_FALSE(stub.empty());
+  const uint32_t s = static_cast<uint32_t>(stub.size());
+
+  // One zero byte more than the program image and the largest document,
+  // deflated from a small buffer used over and over.
+  const std::vector<uint8_t> zeros(1 << 20, 0);
+  std::vector<std::span<const uint8_t>> chunks(
+      (kProgramImageLength + kMaxDocumentLength) / zeros.size(), zeros);
+  const std::vector<uint8_t> one(1, 0);
+  chunks.push_back(one);
+  VectorSink tooLarge;
+  ASSERT_TRUE(DeflateToSink(chunks, 1, tooLarge));
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"Truncated", std::vector<uint8_t>(good.begin(), good.end() - 100)},
+      {"OffsetOutOfRange", Craft(stub, std::vector<uint8_t>(good.begin() + s + 9, good.end() - 8),
+                                 static_cast<uint32_t>(good.size()))},
+      {"InflatesPastTheExpectedSize", Craft(stub, tooLarge.bytes, s)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / (std::string(c.name) + ".exe");
+    WriteBytes(path, c.bytes);
+    testing::MakeExecutable(path);
+    const testing::ProcessResult run = Run(path);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("本课件运行出错！！！"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(PrivateFolder()));
+  }
+}
+
+TEST_F(RunnerBinaryTest, BothProgramsAgreeOnTheProgramImageLength) {
+  const std::string expected = std::to_string(kProgramImageLength) + "\n";
+  EXPECT_EQ(RunProcess({kRunner, "--program-image-length"}).out, expected);
+  EXPECT_EQ(RunProcess({kPackager, "--program-image-length"}).out, expected);
+}
+
+TEST_F(RunnerBinaryTest, PackagerRefusesToWriteOverTheDocument) {
+  const std::string input = folder / "lesson.vel";
+  const testing::ProcessResult run = Pack({input, input});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("打包后的EXE文件不能覆盖Vel文件"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(input), document);
+}
+
+TEST_F(RunnerBinaryTest, PackagerWritesTheChosenOptions) {
+  ASSERT_EQ(Pack({"--flags", "011010100", "--resolution", "1024x768", folder / "lesson.vel",
+                  folder / "options.exe"})
+                .exitCode,
+            0);
+  const std::vector<uint8_t> file = ReadBytes(folder / "options.exe");
+  PackagedExe read;
+  ASSERT_EQ(ReadPackagedExe(file, PayloadLayout{}, &read), UnpackStatus::kOk);
+  // Windowed wins over the resolution, as on the form.
+  const std::array<uint8_t, 9> expected = {0, 1, 1, 0, 1, 0, 1, 0, 0};
+  EXPECT_EQ(EncodePackagingFlags(read.flags), expected);
+  EXPECT_EQ(read.trailer.FlagsOffset, ReadBytes(kRunner).size());
+
+  ASSERT_EQ(Pack({"--flags", "011010000", "--resolution", "70000x768", folder / "lesson.vel",
+                  folder / "options.exe"})
+                .exitCode,
+            0);
+  ASSERT_EQ(ReadPackagedExe(ReadBytes(folder / "options.exe"), PayloadLayout{}, &read),
+            UnpackStatus::kOk);
+  EXPECT_TRUE(read.flags.SetResolution);
+  EXPECT_EQ(read.trailer, (PackagedExeTrailer{4464, 768, read.trailer.FlagsOffset}));
+  EXPECT_EQ(std::vector<uint8_t>(read.document().begin(), read.document().end()), document);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,109 @@
+#pragma once
+// A current sketch with the real point, straight and circle classes and
+// their drawing installed, and painting of that sketch into an image the
+// way a view paints its offscreen buffer.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <initializer_list>
+
+#include "constructions/install.h"
+#include "constructions/point.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/paint.h"
+#include "engine/recompute.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "render/class_drawing.h"
+#include "render/device_context.h"
+#include "render/render_context.h"
+
+namespace vel::testing {
+
+inline constexpr ColorRef kWhite = 0xFFFFFF;
+inline constexpr ColorRef kHighlightBlue = 0xFF0000;  // COLORREF: blue in the high byte
+
+// A view-like context painting into an image of its own.
+struct PaintTarget {
+  QImage image;
+  DeviceContext dc;
+  RenderContext context;
+
+  PaintTarget(int w, int h) : image(w, h, QImage::Format_ARGB32_Premultiplied), dc(&image) {
+    image.fill(Qt::white);
+    context.target = TargetKind::kBitmap;
+    context.windowDc = &dc;
+    context.bufferDc = &dc;
+    context.bufferRect = EdgeRect{0, 0, w, h};
+    context.clipRect = EdgeRect{0, 0, w, h};
+    context.SetColorScheme(SketchColorScheme(kWhite, kHighlightBlue));
+  }
+  // The whole image painted as a view repaints a damaged area.
+  const QImage& PaintAll() {
+    const ShortRect area{0, 0, static_cast<int16_t>(image.width()),
+                         static_cast<int16_t>(image.height())};
+    return Paint(area);
+  }
+  const QImage& Paint(const ShortRect& area) {
+    context.BeginPaint(&area, nullptr);
+    PaintSketch(&context, &area, kPaintScreen, nullptr);
+    context.EndPaint();
+    dc.Finish();
+    return image;
+  }
+};
+
+class SketchScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedClasses = ClassTable();
+    InstallConstructions();
+    InstallClassDrawing();
+    sketch = CreateSketch(nullptr);
+    SetCurrentSketch(sketch, nullptr);
+    sketch->canvas = ShortRect{0, 0, 1600, 1000};
+    sketch->visibleRect = sketch->canvas;
+  }
+  void TearDown() override {
+    DestroySketch(sketch);
+    SetCurrentSketch(nullptr, nullptr);
+    ClassTable() = savedClasses;
+  }
+
+  GObj* FreePoint(double x, double y, ColorRef colour = 0) {
+    ObjectSpec spec;
+    spec.row = kRowFree;
+    spec.classIndex = kClassPoint;
+    spec.genus = 4;
+    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    EXPECT_NE(obj, nullptr);
+    if (obj == nullptr) return nullptr;
+    AsPoint(obj)->x = x;
+    AsPoint(obj)->y = y;
+    obj->defined = 1;
+    obj->color = colour;
+    Point::UpdateScreenPosition(obj);
+    return obj;
+  }
+
+  GObj* Make(int32_t row, std::initializer_list<GObj*> parents, ColorRef colour = 0) {
+    HeapHandle block = 0;
+    for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << row;
+    if (obj == nullptr) return nullptr;
+    obj->color = colour;
+    // The do-nothing preferences give dotted lines; sketches start solid.
+    obj->lineStyle = 2;
+    GObj::Recompute(obj, nullptr, false);
+    return obj;
+  }
+
+  Sketch* sketch = nullptr;
+  std::array<GObjClass, kClassCount> savedClasses{};
+};
+
+}  // namespace vel::testing

@@ -1,0 +1,167 @@
+// Whole sketches painted the way a view paints them, compared with
+// reference pictures. Set VELORA_UPDATE_GOLDEN=1 to write the references
+// instead of comparing (and look at them before checking them in).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QString>
+#include <cstdlib>
+#include <cstring>
+
+#include "constructions/circle.h"
+#include "constructions/straight.h"
+#include "draw_test_support.h"
+#include "engine/hide.h"
+#include "engine/selection.h"
+#include "render/angle_marks.h"
+#include "render/draw_rules.h"
+
+namespace vel {
+namespace {
+
+using testing::PaintTarget;
+
+constexpr int kWidth = 240;
+constexpr int kHeight = 180;
+// Antialiasing may differ a little between machines: a pixel counts as
+// different beyond this per channel, and a few such pixels are accepted.
+constexpr int kChannelTolerance = 24;
+constexpr int kMaxDifferentPixels = 40;
+
+constexpr int32_t kRowPerpendicular = 5;
+constexpr int32_t kRowIntersectStraights = 9;
+constexpr int32_t kRowLine = 71;
+constexpr int32_t kRowRay = 72;
+
+constexpr ColorRef kBlack = Rgb(0, 0, 0);
+constexpr ColorRef kRed = Rgb(200, 30, 30);
+constexpr ColorRef kBlue = Rgb(20, 60, 200);
+constexpr ColorRef kGreen = Rgb(20, 140, 60);
+constexpr ColorRef kGrey = Rgb(120, 120, 120);
+constexpr ColorRef kOrange = Rgb(240, 150, 20);
+
+bool UpdateRequested() {
+  const char* v = std::getenv("VELORA_UPDATE_GOLDEN");
+  return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+int ChannelDistance(QRgb a, QRgb b) {
+  const int d[] = {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b),
+                   qAlpha(a) - qAlpha(b)};
+  int m = 0;
+  for (int v : d) m = std::max(m, std::abs(v));
+  return m;
+}
+
+void CompareWithReference(const QImage& painted, const char* name) {
+  const QString path = QStringLiteral(VELORA_GOLDEN_DIR "/%1.png").arg(QLatin1String(name));
+  const QImage actual = painted.convertToFormat(QImage::Format_ARGB32);
+  if (UpdateRequested()) {
+    ASSERT_TRUE(actual.save(path)) << path.toStdString();
+    return;
+  }
+  const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(expected.isNull()) << "no reference " << path.toStdString();
+  ASSERT_EQ(expected.size(), actual.size());
+  int different = 0;
+  for (int y = 0; y < actual.height(); ++y) {
+    for (int x = 0; x < actual.width(); ++x) {
+      if (ChannelDistance(actual.pixel(x, y), expected.pixel(x, y)) > kChannelTolerance) {
+        ++different;
+      }
+    }
+  }
+  if (different > kMaxDifferentPixels) {
+    const QString failed = QStringLiteral("%1/%2.actual.png")
+                               .arg(QString::fromLocal8Bit(::testing::TempDir().c_str()))
+                               .arg(QLatin1String(name));
+    actual.save(failed);
+    ADD_FAILURE() << name << ": " << different << " pixels differ; painted picture in "
+                  << failed.toStdString();
+  }
+}
+
+class Golden : public testing::SketchScene {
+ protected:
+  void TearDown() override {
+    SetFadeLevel(0);
+    SketchScene::TearDown();
+  }
+  GObj* Vertex(double x, double y, ColorRef colour = kBlue) {
+    GObj* p = FreePoint(x, y, colour);
+    p->pointStyle = 2;
+    return p;
+  }
+  const QImage& PaintScene() {
+    RecomputeAll(false);
+    return target.PaintAll();
+  }
+  PaintTarget target{kWidth, kHeight};
+};
+
+TEST_F(Golden, TriangleWithMidpointsAndCircumcircle) {
+  GObj* a = Vertex(60, 130);
+  GObj* b = Vertex(180, 140);
+  GObj* c = Vertex(110, 40);
+  GObj* ab = Make(kRowSegment, {a, b}, kBlack);
+  GObj* bc = Make(kRowSegment, {b, c}, kBlack);
+  GObj* ca = Make(kRowSegment, {c, a}, kBlack);
+  GObj* mab = Make(kRowMidpoint, {ab}, kRed);
+  GObj* mbc = Make(kRowMidpoint, {bc}, kRed);
+  GObj* mca = Make(kRowMidpoint, {ca}, kRed);
+  for (GObj* m : {mab, mbc, mca}) m->pointStyle = 1;
+  GObj* bisector1 = Make(kRowPerpendicular, {mab, ab}, kGrey);
+  GObj* bisector2 = Make(kRowPerpendicular, {mbc, bc}, kGrey);
+  for (GObj* l : {bisector1, bisector2}) {
+    l->lineWidth = 0;
+    l->lineStyle = 1;
+  }
+  GObj* centre = Make(kRowIntersectStraights, {bisector1, bisector2}, kGreen);
+  centre->pointStyle = 2;
+  GObj* circle = Make(kRowCircleCenterPoint, {centre, a}, kGreen);
+  circle->lineWidth = 2;
+  ASSERT_EQ(centre->defined, 1);
+  CompareWithReference(PaintScene(), "triangle_circumcircle");
+}
+
+TEST_F(Golden, SelectedSegmentCircleAndDisc) {
+  GObj* p = Vertex(30, 140);
+  GObj* q = Vertex(120, 40);
+  GObj* segment = Make(kRowSegment, {p, q}, kBlack);
+  GObj* centre = Vertex(170, 110, kRed);
+  GObj* rim = Vertex(210, 110, kRed);
+  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kRed);
+  GObj* disc = Make(kRowCircleInterior, {circle}, kOrange);
+  for (GObj* obj : {segment, p, circle, disc}) SelectObject(obj);
+  CompareWithReference(PaintScene(), "selected_segment");
+}
+
+TEST_F(Golden, FadedObjectShownAgain) {
+  GObj* centre = Vertex(120, 90, kRed);
+  GObj* rim = Vertex(180, 90, kRed);
+  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kBlue);
+  GObj* disc = Make(kRowCircleInterior, {circle}, kOrange);
+  GObj* segment = Make(kRowSegment, {centre, rim}, kBlack);
+  segment->lineWidth = 2;
+  for (GObj* obj : {disc, segment}) GObj::SetHiddenState(obj, 1, false);
+  for (GObj* obj : {disc, segment}) GObj::SetHiddenState(obj, 0, false);
+  // Half-way through a flash.
+  for (GObj* obj : {disc, segment, circle}) obj->displayFlags = kDisplayFlashing;
+  SetFadeLevel(10);
+  CompareWithReference(PaintScene(), "faded_shown");
+}
+
+TEST_F(Golden, ThickDashedLineClippedAtTheEdge) {
+  GObj* line = Make(kRowLine, {FreePoint(40, 30), FreePoint(200, 150)}, kBlue);
+  line->lineWidth = 3;
+  line->lineStyle = 1;
+  GObj* ray = Make(kRowRay, {Vertex(60, 150, kRed), Vertex(120, 120, kRed)}, kGreen);
+  ray->lineWidth = 2;
+  ray->lineStyle = 0;
+  GObj* emphasized = Make(kRowSegment, {Vertex(20, 20), Vertex(100, 60)}, kBlack);
+  emphasized->displayFlags = kDisplayEmphasized;
+  CompareWithReference(PaintScene(), "thick_dashed_clipped");
+}
+
+}  // namespace
+}  // namespace vel
