@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded number of
-# inputs (FUZZ_RUNS, default 20000).
+# inputs (FUZZ_RUNS, default 20000) and at most FUZZ_SECONDS (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CC=clang CXX=clang++ BUILD_DIR=build-fuzz BUILD_TYPE=Debug scripts/build.sh \
@@ -17,6 +17,7 @@ for target in build-fuzz/fuzz/*_fuzz; do
     max_len=4096
   fi
   echo "fuzz: $name"
-  "$target" ${corpus[@]+"${corpus[@]}"} -runs="${FUZZ_RUNS:-20000}" -max_len="$max_len" -seed=1 \
+  "$target" ${corpus[@]+"${corpus[@]}"} -runs="${FUZZ_RUNS:-20000}" \
+    -max_total_time="${FUZZ_SECONDS:-30}" -max_len="$max_len" -seed=1 \
     2>&1 | tail -n 1
 done

@@ -207,6 +207,11 @@ void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count)
   }
 }
 
+UndoRecord* UnreachableSavedMark() {
+  static UndoRecord unreachable;
+  return &unreachable;
+}
+
 void DropRedoSteps(Sketch* sketch, uint32_t* bytesFreed) {
   if (bytesFreed) *bytesFreed = 0;
   if (sketch == nullptr || sketch->undoRedo == nullptr) return;
@@ -216,6 +221,9 @@ void DropRedoSteps(Sketch* sketch, uint32_t* bytesFreed) {
     UndoRecord* older = newest->prev;
     if (bytesFreed) *bytesFreed += newest->capacity;
     if (older) older->next = nullptr;
+    // A saved state that is dropped can never be reached again; a later
+    // record at the same address must not look saved.
+    if (sketch->undoSavedMark == newest) sketch->undoSavedMark = UnreachableSavedMark();
     Discard(newest, true);
     newest = older;
   }

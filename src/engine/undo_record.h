@@ -87,6 +87,9 @@ void PushUndoRecord(UndoRecord* record, bool perform);
 int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain);
 int32_t RecordSingleObjectUndo(const UndoDescriptor& descriptor, GObj* obj, bool perform);
 void DropRedoSteps(Sketch* sketch, uint32_t* bytesFreed);
+// The saved-state mark of a sketch whose saved step was dropped: it matches
+// no record, so the sketch stays modified until the next save.
+UndoRecord* UnreachableSavedMark();
 // Frees every step of the current sketch (the sketch is going away).
 uint32_t FreeHistory();
 

@@ -166,6 +166,20 @@ TEST_F(BatchTest, DroppedRedoStepsDestroyTheObjectsTheyCreated) {
   EXPECT_EQ(sketch->undoCurrent, nullptr);
 }
 
+TEST_F(BatchTest, ADroppedSavedStepLeavesTheSketchModified) {
+  GObj* a = FreePoint();
+  ASSERT_EQ(RecordSingleObjectUndo(UndoDescriptor{kUndoHidden, -1, false, nullptr}, a, false), 0);
+  UndoRecord* saved = sketch->undoCurrent;
+  sketch->undoSavedMark = saved;
+  // The saved step is undone (moved to the redo side), then a new step drops it.
+  sketch->undoRedo = saved;
+  sketch->undoCurrent = saved->prev;
+  ASSERT_EQ(RecordSingleObjectUndo(UndoDescriptor{kUndoShown, -1, false, nullptr}, a, false), 0);
+  EXPECT_NE(sketch->undoSavedMark, saved);
+  EXPECT_NE(sketch->undoSavedMark, sketch->undoCurrent);
+  EXPECT_NE(sketch->undoSavedMark, nullptr);
+}
+
 TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   sketch->document = reinterpret_cast<FrameworkDocument*>(this);  // attached
   struct View : fakes::FakeView {

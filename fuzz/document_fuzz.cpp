@@ -1,0 +1,42 @@
+// The document reader over arbitrary bytes, with the point, straight,
+// circle, measurement and calculation classes installed. Whatever loads is
+// saved again and that file must load again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "constructions/install.h"
+#include "document/document_format.h"
+#include "document/stream.h"
+#include "engine/engine_init.h"
+#include "engine/reserve_alloc.h"
+#include "values/install.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    if (vel::InitEngine() == 0) return false;
+    vel::InstallConstructions();
+    vel::InstallValues();
+    return true;
+  }();
+  if (!ready || size > (1u << 20)) return 0;
+  vel::DocumentContent document;
+  const vel::LoadResult result =
+      vel::LoadDocumentFromMemory(data, static_cast<uint32_t>(size), &document, false);
+  if (vel::IsFailure(result.status) || document.pages.empty()) return 0;
+
+  vel::StreamHandle out = vel::kNoStream;
+  if (vel::OpenMemoryStream(0, true, &out) != vel::kStatusOk) return 0;
+  const vel::Status saved = vel::SaveSketchDocument(&document, out, vel::kCurrentSaveFormat);
+  uint32_t length = 0;
+  void* block = vel::TakeMemoryStreamBlock(out, &length);
+  if (!vel::IsFailure(saved) && block != nullptr) {
+    vel::DocumentContent again;
+    const vel::LoadResult reread =
+        vel::LoadDocumentFromMemory(static_cast<const uint8_t*>(block), length, &again, false);
+    // What this program wrote it must read.
+    if (vel::IsFailure(reread.status)) std::abort();
+  }
+  vel::FreeMemory(block);
+  return 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// What the selection census and the state programs ask of libraries above
+// the commands library or of object classes whose rules live elsewhere:
+// motions, the motion controller, the colour menu, the in-place text edit,
+// labels, iteration rules, tables, coordinate systems and the deferred
+// locus check. The defaults describe a program without windows or motions,
+// so the state programs run (and are tested) alone.
+#include <cstdint>
+
+namespace vel {
+
+struct GObj;
+struct Sketch;
+
+class CensusHost {
+ public:
+  virtual ~CensusHost() = default;
+
+  // Motions and the motion controller bar.
+  virtual bool MotionControllerShown() { return false; }
+  virtual bool MotionsRunning() { return false; }
+  virtual bool MotionsPaused() { return false; }
+  virtual bool AnyDocumentMotion() { return false; }
+  // 0 none; 2 and above the object takes part in a motion, 3 and above it
+  // is driven by one.
+  virtual int32_t MotionState(const GObj* /*obj*/) { return 0; }
+  virtual void RefreshMotionDrivenObjects(Sketch* /*sketch*/) {}
+  virtual void RefreshMotionControllerControls() {}
+
+  // The custom-tool engine matches the new selection against its tools.
+  virtual void RematchCustomTools() {}
+
+  // The colour menu: no sketch disables it; otherwise it checks the common
+  // colour (hasColor false: none shared).
+  virtual void DisableColorMenu() {}
+  virtual void UpdateColorMenu(bool /*hasColor*/, uint32_t /*color*/) {}
+
+  // Labels. The sketch's next-label counter; whether the object's class
+  // takes labels; whether the object can carry a label and shows it.
+  virtual int32_t NextLabelNumber(const Sketch* /*sketch*/) { return 0; }
+  virtual bool ClassTakesLabels(const GObj* /*obj*/) { return false; }
+  virtual bool CanCarryLabel(const GObj* obj);
+  virtual bool LabelShown(const GObj* obj);
+  // The text kind of the object's class: 1..5 for objects that carry text
+  // of their own, 0 otherwise.
+  virtual int32_t ClassTextKind(const GObj* obj);
+  // A sampling object (class 6) in its mode 1 always takes a label.
+  virtual int32_t SamplingMode(const GObj* /*obj*/) { return 0; }
+
+  // The in-place text edit of the sketch.
+  virtual bool TextEditAcceptsStyles(const Sketch* /*sketch*/) { return false; }
+  virtual bool TextEditHasSelection(const Sketch* /*sketch*/) { return false; }
+
+  // Coordinate systems: whether a defined system is polar, and whether an
+  // object belongs to a coordinate system.
+  virtual bool IsPolarCoordSystem(const GObj* /*system*/) { return false; }
+  virtual bool BelongsToCoordSystem(const GObj* /*obj*/) { return false; }
+
+  // Iterations and tables.
+  virtual bool IsIterationImageOfFlaggedPoint(const GObj* /*obj*/) { return false; }
+  // An iteration rule in the selection; with deepOnly one of depth above 1.
+  virtual bool SelectionHasIteration(bool /*deepOnly*/) { return false; }
+  virtual int32_t TableEntryCount(const GObj* /*obj*/) { return 0; }
+
+  // The number of intersections of two paths; -1 when unknown, and then
+  // the crossing count of lines, circles and arcs stands in.
+  virtual int32_t PathIntersectionCount(const GObj* /*a*/, const GObj* /*b*/) { return -1; }
+
+  // Arms (or, while pending for an unchanged selection, joins) the deferred
+  // check whether a locus or a custom transformation is really possible.
+  virtual void ArmDeferredCheck(int32_t /*row*/, int32_t /*record*/) {}
+};
+
+CensusHost& CensusHostSvc();
+// Null puts back the window-less default.
+void InstallCensusHost(CensusHost* host);
+
+}  // namespace vel

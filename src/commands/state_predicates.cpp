@@ -1,0 +1,348 @@
+#include "commands/state_predicates.h"
+
+#include <cmath>
+#include <vector>
+
+#include "commands/census_host.h"
+#include "commands/command_host.h"
+#include "commands/selection_census.h"
+#include "constructions/circle.h"
+#include "constructions/class_access.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/intersections.h"
+#include "engine/line_geometry.h"
+#include "engine/mark_slots.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kGenusCircle = 22;
+constexpr int32_t kGenusMeasurementText = 18;
+constexpr int32_t kGenusRay = 13;
+constexpr int32_t kGenusPolygon = 15;
+constexpr int32_t kRowColorCopy = 89;
+constexpr int32_t kRecordLocus = 21;
+constexpr int32_t kRecordDecreaseIterations = 135;
+constexpr int32_t kMarkKindCoordSystem = 3;
+constexpr double kOnCircleTolerance = 0.0008;
+constexpr int32_t kMaxColorCopyDepth = 1000;
+
+bool IsPoint(const GObj* obj) {
+  return obj->classIndex == kClassPoint && GenusIsA(obj->genus, kGenusPoint);
+}
+
+PointD PositionOf(const GObj* obj) {
+  return PointD{AsPoint(obj)->x, AsPoint(obj)->y};
+}
+
+std::vector<GObj*> Of(int32_t genus, const std::vector<GObj*>& selection) {
+  std::vector<GObj*> out;
+  for (GObj* obj : selection)
+    if (GenusIsA(obj->genus, genus)) out.push_back(obj);
+  return out;
+}
+
+// Three selected points: collinear, and the projection parameter of the
+// first about the second (the vertex) along the third.
+void Collinearity(SelectionCensus& c) {
+  if (c.collinear >= 0) return;
+  c.collinear = 0;
+  c.projectionNegative = false;
+  const std::vector<GObj*> selection = SelectedObjects();
+  if (selection.size() != 3) return;
+  for (const GObj* obj : selection)
+    if (!IsPoint(obj)) return;
+  int32_t orientation = 1;
+  double parameter = 0.0;
+  VectorAngleAndProjection(PositionOf(selection[0]), PositionOf(selection[1]),
+                           PositionOf(selection[2]), nullptr, nullptr, &orientation, &parameter,
+                           nullptr);
+  c.collinear = orientation == 0 ? 1 : 0;
+  c.projectionNegative = parameter < 0.0;
+}
+
+bool OnCircle(PointD p, double cx, double cy, double radius) {
+  const double dx = p.x - cx;
+  const double dy = p.y - cy;
+  return std::fabs(dx * dx + dy * dy - radius * radius) < kOnCircleTolerance * radius;
+}
+
+bool PointsOnCircle(const std::vector<GObj*>& selection) {
+  std::vector<GObj*> points;
+  const GObj* circle = nullptr;
+  for (GObj* obj : selection) {
+    if (IsPoint(obj))
+      points.push_back(obj);
+    else if (circle == nullptr && GenusIsA(obj->genus, kGenusCircle))
+      circle = obj;
+  }
+  if (circle != nullptr) {
+    CircleRecord rec;
+    if (!GetCircleRecord(circle, &rec)) return false;
+    for (const GObj* p : points)
+      if (!OnCircle(PositionOf(p), rec.cx, rec.cy, rec.r)) return false;
+    return true;
+  }
+  if (points.size() < 2) return false;
+  const PointD centre = PositionOf(points.back());
+  const PointD fix = PositionOf(points[points.size() - 2]);
+  const double radius = std::hypot(fix.x - centre.x, fix.y - centre.y);
+  for (size_t i = 0; i + 2 < points.size(); ++i)
+    if (!OnCircle(PositionOf(points[i]), centre.x, centre.y, radius)) return false;
+  return true;
+}
+
+bool StraightsIntersect(const std::vector<GObj*>& selection) {
+  const std::vector<GObj*> straights = Of(kGenusStraight, selection);
+  if (straights.size() < 2) return false;
+  LineGeometry a;
+  LineGeometry b;
+  int32_t kindA = 0;
+  int32_t kindB = 0;
+  if (!GObj::GetLineGeometry(straights[0], &a, &kindA, nullptr) ||
+      !GObj::GetLineGeometry(straights[1], &b, &kindB, nullptr))
+    return false;
+  PointD point;
+  double ta = 0.0;
+  double tb = 0.0;
+  return IntersectLines(a, b, kindB, kindA, &point, &ta, &tb) != 0;
+}
+
+bool RayMeetsPolygon(const std::vector<GObj*>& selection) {
+  const std::vector<GObj*> rays = Of(kGenusRay, selection);
+  const std::vector<GObj*> polygons = Of(kGenusPolygon, selection);
+  if (rays.empty() || polygons.empty() || Access().polygonView == nullptr) return false;
+  LineGeometry line;
+  PolygonView polygon;
+  if (!GObj::GetLineGeometry(rays[0], &line, nullptr, nullptr) ||
+      !Access().polygonView(polygons[0], &polygon) || polygon.vertices == nullptr ||
+      polygon.count <= 0)
+    return false;
+  PointD point;
+  return IntersectLineWithPolygon(line, polygon, &point) != 0;
+}
+
+int32_t PathIntersections(SelectionCensus& c) {
+  if (c.pathIntersections != -2) return c.pathIntersections;
+  c.pathIntersections = 0;
+  const std::vector<GObj*> paths = Of(kGenusPath, SelectedObjects());
+  if (paths.size() != 2) return 0;
+  int32_t n = CensusHostSvc().PathIntersectionCount(paths[0], paths[1]);
+  if (n < 0) n = CountCrossings(paths[0], paths[1]);
+  c.pathIntersections = n;
+  return n;
+}
+
+bool SharedEndpoint(const std::vector<GObj*>& selection) {
+  const std::vector<GObj*> straights = Of(kGenusStraight, selection);
+  if (straights.size() != 2) return false;
+  LineGeometry a;
+  LineGeometry b;
+  int32_t kindA = 0;
+  int32_t kindB = 0;
+  if (!GObj::GetLineGeometry(straights[0], &a, &kindA, nullptr) ||
+      !GObj::GetLineGeometry(straights[1], &b, &kindB, nullptr))
+    return false;
+  PointD shared;
+  if (!FindSharedEndpoint(a, kindA, b, kindB, &shared, nullptr, nullptr)) return false;
+  for (const GObj* obj : selection) {
+    if (obj == straights[0] || obj == straights[1]) continue;
+    if (!IsPoint(obj) || !PointsEqual(PositionOf(obj), shared)) return false;
+  }
+  return true;
+}
+
+bool ValueDrivingFreeObjects(const std::vector<GObj*>& selection) {
+  if (selection.empty() || !GenusIsA(selection[0]->genus, kGenusMeasurementText)) return false;
+  for (size_t i = 1; i < selection.size(); ++i)
+    if (!IsFreePointObject(selection[i]) && !IsFreeParameterObject(selection[i])) return false;
+  return true;
+}
+
+bool PairsOfPointsOrValues(const std::vector<GObj*>& selection) {
+  if (selection.empty() || selection.size() % 2 != 0) return false;
+  for (size_t i = 0; i < selection.size(); i += 2) {
+    const GObj* a = selection[i];
+    const GObj* b = selection[i + 1];
+    const bool points = GenusIsA(a->genus, kGenusPoint) && GenusIsA(b->genus, kGenusPoint);
+    const bool valueParameter =
+        GenusIsA(a->genus, kGenusMeasurementText) &&
+        (GenusIsA(b->genus, kGenusParameter) || GenusIsA(b->genus, kGenusDistanceParameter) ||
+         GenusIsA(b->genus, kGenusAngleParameter));
+    if (!points && !valueParameter) return false;
+  }
+  return true;
+}
+
+const GObj* Uncolored(const GObj* obj) {
+  for (int32_t depth = 0; obj != nullptr && obj->row == kRowColorCopy && depth < kMaxColorCopyDepth;
+       ++depth)
+    obj = ParentAt(obj, 0);
+  return obj;
+}
+
+bool TextEditActive() {
+  const Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  return sketch != nullptr && sketch->editor != nullptr;
+}
+
+// An object as the crossing count sees it.
+struct Figure {
+  bool line = false;
+  bool chord = false;
+  LineGeometry geometry;
+  int32_t kind = 0;
+  CircleRecord circle;
+};
+
+bool ReadFigure(const GObj* obj, Figure* out) {
+  int32_t isChord = 0;
+  if (GObj::GetLineGeometry(obj, &out->geometry, &out->kind, &isChord)) {
+    out->line = true;
+    out->chord = isChord != 0;
+    return true;
+  }
+  return GetCircleRecord(obj, &out->circle);
+}
+
+}  // namespace
+
+int32_t CountCrossings(const GObj* first, const GObj* second) {
+  if (first == nullptr || second == nullptr) return 0;
+  Figure a;
+  Figure b;
+  if (!ReadFigure(first, &a) || !ReadFigure(second, &b)) return 0;
+  PointD point;
+  int32_t count = 0;
+  if (a.line && b.line) {
+    double ta = 0.0;
+    double tb = 0.0;
+    count = IntersectLines(a.geometry, b.geometry, b.kind, a.kind, &point, &ta, &tb) ? 1 : 0;
+  } else if (a.line || b.line) {
+    const Figure& line = a.line ? a : b;
+    const Figure& round = a.line ? b : a;
+    double t = 0.0;
+    double angle = 0.0;
+    for (int32_t which : {1, -1})
+      count +=
+          IntersectLineWithCircle(line.geometry, round.circle, line.kind, which, &point, &t, &angle)
+              ? 1
+              : 0;
+  } else {
+    for (int32_t which : {1, -1})
+      count += IntersectCircles(a.circle, b.circle, which, &point) ? 1 : 0;
+  }
+  // A chord stands for an arc that may cross where the chord does not.
+  if (count == 1 && (a.chord || b.chord)) count = 2;
+  return count;
+}
+
+int32_t CountSelectedCrossings() {
+  const std::vector<GObj*> selection = SelectedObjects();
+  if (selection.size() < 2) return 0;
+  return CountCrossings(selection[0], selection[1]);
+}
+
+int32_t EvalStatePredicate(int32_t p, int32_t row, int32_t record) {
+  SelectionCensus& c = MutableCensus();
+  CensusHost& host = CensusHostSvc();
+  const std::vector<GObj*> selection = SelectedObjects();
+  bool result = false;
+  switch (p) {
+    case 0:
+      host.ArmDeferredCheck(row, record);
+      result = true;
+      break;
+    case 1:
+      Collinearity(c);
+      result = c.collinear == 1;
+      break;
+    case 2:
+      result = PointsOnCircle(selection);
+      break;
+    case 3:
+      Collinearity(c);
+      result = c.collinear == 1 && c.projectionNegative;
+      break;
+    case 4:
+      result = StraightsIntersect(selection);
+      break;
+    case 5:
+      result = !selection.empty() && (selection[0]->row == 77 || selection[0]->row == 81);
+      break;
+    case 6:
+      result = c.total % 2 == 0;
+      break;
+    case 7:
+      host.RefreshMotionControllerControls();
+      result = true;
+      break;
+    case 8:
+      result = TextEditActive();
+      break;
+    case 9:
+      result =
+          TextEditActive() && host.TextEditAcceptsStyles(CommandHostSvc().ActiveDocumentSketch());
+      break;
+    case 10:
+      result =
+          TextEditActive() && host.TextEditHasSelection(CommandHostSvc().ActiveDocumentSketch());
+      break;
+    case 11: {
+      const Sketch* sketch = CurrentSketch();
+      if (sketch == nullptr) break;
+      const MarkSlot& slot = sketch->markSlots[kMarkSlotCoordSystem];
+      const GObj* system = slot.state == kMarkKindCoordSystem ? ObjectAt(slot.object) : nullptr;
+      result = system != nullptr && system->defined;
+      break;
+    }
+    case 12:
+      result = !selection.empty() && host.BelongsToCoordSystem(selection[0]);
+      break;
+    case 13:
+      result = !selection.empty();
+      for (const GObj* obj : selection)
+        if (!host.IsIterationImageOfFlaggedPoint(obj)) result = false;
+      break;
+    case 14:
+      result = host.SelectionHasIteration(record == kRecordDecreaseIterations);
+      break;
+    case 15:
+      result = ValueDrivingFreeObjects(selection);
+      break;
+    case 16:
+      result = !selection.empty() && host.TableEntryCount(selection[0]) > 3;
+      break;
+    case 17:
+    case 18: {
+      const GObj* base = selection.empty() ? nullptr : Uncolored(selection[0]);
+      const int32_t wanted = record == kRecordLocus ? kRowPointOnPath : kRowFree;
+      result = base != nullptr && base->row == wanted;
+      break;
+    }
+    case 19:
+      result = RayMeetsPolygon(selection);
+      break;
+    case 20:
+      result = PathIntersections(c) == 1;
+      break;
+    case 21:
+      result = PathIntersections(c) > 1;
+      break;
+    case 22:
+      result = SharedEndpoint(selection);
+      break;
+    case 23:
+      result = PairsOfPointsOrValues(selection);
+      break;
+    default:
+      break;
+  }
+  return result ? 1 : 0;
+}
+
+}  // namespace vel

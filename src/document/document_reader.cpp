@@ -1,0 +1,227 @@
+// Reading a whole document: header, then section by section; sections this
+// version cannot read are passed over so that later ones are still read.
+#include <algorithm>
+#include <vector>
+
+#include "document/document_format.h"
+#include "document/file_string.h"
+#include "document/sketch_records.h"
+#include "document/stream.h"
+#include "document/tagged_record.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+Status PassOver(StreamHandle stream) {
+  uint32_t tag = 0;
+  uint32_t length = 0;
+  const uint8_t* body = nullptr;
+  return ReadRecord(stream, &tag, &length, &body);
+}
+
+Status ReadMenuSection(DocumentContent* document, StreamHandle stream) {
+  if (PeekRecordTag(stream) != kTagMenuStart) return kStatusDocumentDamaged;
+  uint32_t tag = 0;
+  uint32_t length = 0;
+  const uint8_t* body = nullptr;
+  Status s = ReadRecord(stream, &tag, &length, &body);
+  if (IsFailure(s)) return s;
+  document->menus.emplace_back(body, body + length);
+  if (PeekRecordTag(stream) != kTagMenuEnd) return kStatusDocumentDamaged;
+  return PassOver(stream);
+}
+
+// Picture images: passed over until a picture store takes them.
+Status ReadExtrasSection(StreamHandle stream) {
+  if (PeekRecordTag(stream) != kTagExtrasStart) return kStatusDocumentDamaged;
+  Status s = PassOver(stream);
+  if (IsFailure(s)) return s;
+  for (;;) {
+    const uint32_t tag = PeekRecordTag(stream);
+    s = PassOver(stream);
+    if (IsFailure(s)) return s;
+    if (tag == kTagExtrasEnd) return kStatusOk;
+  }
+}
+
+bool EndsLoad(Status s) {
+  return IsFailure(s);
+}
+
+}  // namespace
+
+LoadResult ReadSketchDocument(StreamHandle stream, DocumentContent* document, bool toolsOnly) {
+  LoadResult result;
+  uint32_t sectionCount = 0;
+  FormatContext context;
+  int32_t currentPage = 0;
+  FileHeader header;
+  Status status = ReadFileHeader(stream, document, &sectionCount, &context, &currentPage, &header);
+  if (status == kStatusImportedLegacy || status == kStatusImportedLegacyTool) {
+    // The older single-sketch, custom-tool and binary formats have their
+    // own reader, which this program does not have yet.
+    result.status = toolsOnly ? status : kStatusWrongVersion;
+    return result;
+  }
+  if (status != kStatusOk && status != kStatusLongRecord && status != kStatusOldFormatFile) {
+    result.status = status;
+    return result;
+  }
+  if (!IsCodePageAvailable(context.encoding)) {
+    status = WorstStatus(status, kStatusLossyText);
+    context.encoding = kEncodingWindowsLatin;
+  }
+
+  Status keptStatus = -1;  // the result of the section whose text is kept
+  uint32_t pagesRead = 0;
+  uint32_t toolsSeen = 0;
+  for (uint32_t i = 0; i < sectionCount; ++i) {
+    int32_t action = 0;
+    int32_t type = 0;
+    std::u16string message;
+    FormatContext section = context;
+    const Status h = ReadSectionHeader(stream, &section, &action, &type, &message);
+    if (h >= keptStatus) {
+      keptStatus = h;
+      result.message = message;
+    }
+    if (action == kActionCopyModified) {
+      document->openedAsCopy = true;
+      document->modified = true;
+    }
+    status = WorstStatus(status, h);
+    if (EndsLoad(status)) break;
+    if (h != kStatusOk && h != kStatusOldFormatFile && h != kStatusLossyText) {
+      // Already passed over, or the data ended.
+      if (h == kStatusSectionsSkipped && PeekRecordTag(stream) == 0) break;
+      continue;
+    }
+    Status s = kStatusOk;
+    switch (type) {
+      case kSectionPage:
+        if (toolsOnly) {
+          s = SkipSection(stream);
+          break;
+        }
+        {
+          Sketch* sketch = nullptr;
+          SketchRunInfo info;
+          s = ReadSketchFromStream(stream, section, true, &document->pageWidth,
+                                   &document->pageHeight, &sketch, &info);
+          if (sketch != nullptr) {
+            uint16_t id = info.pageId;
+            for (const DocumentPage& page : document->pages) {
+              if (page.pageId == id) id = 0;
+            }
+            document->pages.push_back(DocumentPage{sketch, id});
+            ++pagesRead;
+            if (action == kActionCopyDropName || action == kActionCopyModified) {
+              document->openedAsCopy = true;
+            }
+            if (action == kActionCopyDropName) SketchSetName(sketch, u"");
+          }
+        }
+        break;
+      case kSectionTool:
+        ++toolsSeen;
+        if (section.recordVersion < 4) {
+          s = SkipSection(stream);
+          if (!IsFailure(s)) s = kStatusSectionsSkipped;
+          break;
+        }
+        {
+          Sketch* tool = nullptr;
+          s = ReadSketchFromStream(stream, section, false, nullptr, nullptr, &tool, nullptr);
+          if (tool != nullptr) document->tools.push_back(tool);
+        }
+        break;
+      case kSectionMenu:
+        s = ReadMenuSection(document, stream);
+        break;
+      case kSectionReservedList:
+        if (!toolsOnly) ++document->reservedCount;
+        break;
+      case kSectionExtras:
+        s = ReadExtrasSection(stream);
+        break;
+      default:
+        break;
+    }
+    status = WorstStatus(status, s);
+    if (EndsLoad(status)) break;
+    const uint32_t tag = PeekRecordTag(stream);
+    if (tag == kTagSectionEnd) {
+      s = PassOver(stream);
+      if (IsFailure(s)) {
+        status = WorstStatus(status, s);
+        break;
+      }
+    } else if (tag == 0 && (status == kStatusObjectsDropped || status == kStatusSectionsSkipped)) {
+      // The data ended inside the section: what was read stays.
+      break;
+    } else {
+      status = WorstStatus(status, kStatusDocumentDamaged);
+      break;
+    }
+  }
+
+  if (!toolsOnly && pagesRead > 0) {
+    document->currentPage =
+        currentPage > 0 && static_cast<uint32_t>(currentPage) < pagesRead ? currentPage : 0;
+  }
+  if (IsFailure(status)) {
+    document->Clear();
+    result.status = status;
+    result.message.clear();
+    return result;
+  }
+  if (!toolsOnly && pagesRead == 0 && toolsSeen > 0) {
+    status = kStatusToolsOnly;
+  } else if (status == kStatusOk) {
+    document->modified = false;
+  } else {
+    document->openedAsCopy = true;
+    document->modified = true;
+    if (keptStatus <= 0 && document->pages.empty() && document->tools.empty() &&
+        document->menus.empty() && document->reservedCount == 0) {
+      status = kStatusWrongVersion;
+    }
+  }
+  if (status != keptStatus) result.message.clear();
+  result.status = status == kStatusLossyText ? kStatusLossyTextLoaded : status;
+  result.openedAsCopy = document->openedAsCopy;
+  if (IsFailure(result.status)) document->Clear();
+  return result;
+}
+
+LoadResult LoadDocumentFile(const char16_t* path, DocumentContent* document, bool toolsOnly) {
+  StreamHandle stream = kNoStream;
+  LoadResult result;
+  result.status = OpenFileStreamForRead(path, &stream);
+  if (IsFailure(result.status)) {
+    if (stream != kNoStream) CloseFileStream(stream, nullptr);
+    return result;
+  }
+  result = ReadSketchDocument(stream, document, toolsOnly);
+  CloseFileStream(stream, nullptr);
+  return result;
+}
+
+LoadResult LoadDocumentFromMemory(const uint8_t* data, uint32_t size, DocumentContent* document,
+                                  bool toolsOnly) {
+  LoadResult result;
+  if (data == nullptr || size == 0) {
+    result.status = kStatusNotADocument;
+    return result;
+  }
+  std::vector<uint8_t> copy(data, data + size);
+  StreamHandle stream = kNoStream;
+  result.status = OpenBufferStream(copy.data(), size, true, &stream);
+  if (IsFailure(result.status)) return result;
+  result = ReadSketchDocument(stream, document, toolsOnly);
+  CloseMemoryStream(stream);
+  return result;
+}
+
+}  // namespace vel

@@ -1,0 +1,57 @@
+#pragma once
+// What the engine document needs of the libraries above it: the
+// application document (told which page is shown), custom tools and menus
+// (commands library) and action buttons (view library). The defaults do
+// nothing, so documents work in tests and tools without those libraries.
+#include <cstdint>
+#include <span>
+
+#include "engine/status.h"
+
+namespace vel {
+
+struct Sketch;
+struct GObj;
+struct ToolList;
+struct SketchDocument;
+struct FrameworkDocument;
+
+class EngineDocumentHooks {
+ public:
+  virtual ~EngineDocumentHooks() = default;
+
+  // The application document selects the tab of the page now shown and
+  // takes its colours; index -1 when no page is shown.
+  virtual void PageShown(FrameworkDocument* /*owner*/, int32_t /*index*/) {}
+
+  // Appends a custom tool sketch to the document's tool list, creating the
+  // list (room for 5, back pointer to the document) on first use and
+  // keeping the current tool list pointer valid. 0, 100 when out of
+  // memory, 20 when no tool support is installed; on failure the tool still
+  // belongs to the caller.
+  virtual Status AppendTool(SketchDocument* /*document*/, Sketch* /*tool*/) {
+    return kStatusFailure;
+  }
+  // True when an entry of the list has state bit 0 or bit 2 set.
+  virtual bool ToolListModified(ToolList* /*list*/) { return false; }
+  // Deselects the current custom tool when it belongs to the list, then
+  // frees the list with its tools.
+  virtual void FreeToolList(ToolList* /*list*/) {}
+
+  // The id of an action button object (class 10); -1 for other objects.
+  virtual int32_t ActionButtonId(GObj* /*button*/) { return -1; }
+  // Performs the button's action in the current sketch.
+  virtual void PerformButtonAction(GObj* /*button*/) {}
+
+  // Builds and installs the menu bar; results above 2 are failures.
+  virtual Status BuildMenuBar(std::span<const uint8_t> /*block*/) { return kStatusOk; }
+  // The application's custom menu block (empty when none is loaded).
+  virtual std::span<const uint8_t> ApplicationMenuBlock() { return {}; }
+  virtual std::span<const uint8_t> BuiltInMenuBlock() { return {}; }
+};
+
+EngineDocumentHooks& DocumentHooks();
+// Null puts the do-nothing defaults back.
+void InstallEngineDocumentHooks(EngineDocumentHooks* hooks);
+
+}  // namespace vel

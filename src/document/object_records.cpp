@@ -1,0 +1,671 @@
+// The records of one object: header, parents, parameter block, class data,
+// label, text style, free-object state, end of object.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "document/little_endian.h"
+#include "document/sketch_records.h"
+#include "document/stream.h"
+#include "document/tagged_record.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/file_code_maps.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
+#include "engine/reserve_alloc.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/transfer_context.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kNoRowCode = 129;
+constexpr int32_t kNoGenusCode = 101;
+constexpr int32_t kMaxClassCode = 19;
+constexpr uint32_t kLabelRecordFixed = 24;
+// Room for the largest creation record of any class.
+constexpr size_t kCreationUnits = 4096 / sizeof(std::max_align_t);
+
+Status Write(StreamHandle stream, uint32_t tag, const std::vector<uint8_t>& payload) {
+  return WriteTaggedRecord(stream, tag, static_cast<uint32_t>(payload.size()), payload.data());
+}
+
+// Class data and parameter blocks name their document version through the
+// file endpoint; 0 stands for the current one.
+uint32_t EndpointVersion(const FormatContext& context) {
+  return context.formatByte >= 5 ? 0 : static_cast<uint32_t>(std::max(context.recordVersion, 1));
+}
+
+TransferEndpoint ObjectEnd(const GObj* obj) {
+  TransferEndpoint e;
+  e.kind = kEndpointObject;
+  e.object = obj->self;
+  return e;
+}
+
+TransferEndpoint FileEnd(const FormatContext& context, uint8_t* position, int32_t size) {
+  TransferEndpoint e;
+  e.kind = kEndpointFile;
+  e.position = position;
+  e.size = size;
+  e.callerWord = EndpointVersion(context);
+  return e;
+}
+
+// Measure, then fill: the file form of a transfer from the object.
+Status TransferToRecord(int32_t (*transfer)(TransferContext*), GObj* obj,
+                        const FormatContext& format, std::vector<uint8_t>* out) {
+  TransferContext measure;
+  measure.op = kTransferSize;
+  measure.source = ObjectEnd(obj);
+  measure.destination = FileEnd(format, nullptr, 0);
+  Status status = transfer(&measure);
+  if (status == kStatusNotInVersion || IsFailure(status)) return status;
+  if (measure.destination.size < 0 || measure.destination.size > (1 << 30)) {
+    return kStatusMalformed;
+  }
+  out->assign(static_cast<size_t>(measure.destination.size), 0);
+  TransferContext fill;
+  fill.op = kTransferCopy;
+  fill.source = ObjectEnd(obj);
+  fill.destination = FileEnd(format, out->data(), static_cast<int32_t>(out->size()));
+  return WorstStatus(status, transfer(&fill));
+}
+
+size_t TextLength(const char16_t* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+// Header fields written by format byte; 13 when the format cannot hold the
+// object.
+Status BuildHeader(const GObj* obj, const FormatContext& context, std::vector<uint8_t>* out) {
+  const int32_t rowCode = FileCodeFromRow(obj->row);
+  int32_t genusCode = FileCodeFromGenus(obj->genus);
+  const int32_t classCode = obj->classIndex;
+  if (rowCode < 0 || rowCode >= kNoRowCode || genusCode < 0 || genusCode >= kNoGenusCode ||
+      classCode < 0 || classCode > kMaxClassCode) {
+    return kStatusNotInVersion;
+  }
+  Status status = kStatusOk;
+  int32_t hidden = obj->hidden;
+  const int32_t f = context.formatByte;
+  if (f == 4) {
+    if (genusCode == 92) genusCode = 63;
+    if (genusCode == 98) {
+      genusCode = 78;
+      status = kStatusSaveSettingsLost;
+    }
+    if (rowCode > 92 || genusCode > 84 || classCode > 17) return kStatusNotInVersion;
+  } else if (f < 4) {
+    if (genusCode == 92) genusCode = 63;
+    if (rowCode > 74 || genusCode >= 64 || classCode > 11) return kStatusNotInVersion;
+    if (hidden >= 5) {
+      hidden = 1;
+      status = kStatusSaveSettingsLost;
+    }
+  }
+  out->assign(ObjectHeaderSize(f), 0);
+  uint8_t* h = out->data();
+  le::Put16(h + 0, static_cast<uint16_t>(rowCode));
+  le::Put16(h + 2, static_cast<uint16_t>(hidden));
+  le::Put16(h + 4, static_cast<uint16_t>(obj->traced));
+  le::Put16(h + 6, static_cast<uint16_t>(classCode));
+  le::Put16(h + 8, static_cast<uint16_t>(genusCode));
+  if (f >= 5) {
+    le::Put16(h + 10, static_cast<uint16_t>((obj->lineWidth & 0xF) | (obj->lineStyle & 0xF) << 4 |
+                                            (obj->pointStyle & 0xF) << 8));
+  } else {
+    le::Put16(h + 10, obj->lineWidth > 1 ? 2 : obj->lineStyle == 2 ? 1 : 0);
+  }
+  if (out->size() >= 16) {
+    h[12] = static_cast<uint8_t>(obj->color);
+    h[13] = static_cast<uint8_t>(obj->color >> 8);
+    h[14] = static_cast<uint8_t>(obj->color >> 16);
+  }
+  if (out->size() >= kObjectHeaderFullSize) {
+    const float opacity = std::clamp(obj->opacity, 0.0f, 1.0f);
+    le::Put16(h + 16, static_cast<uint16_t>(std::lround(static_cast<double>(opacity) * 65535.0)));
+    le::Put32(h + 20, static_cast<uint32_t>(obj->labelNumber));
+    le::Put32(h + 24, static_cast<uint32_t>(obj->styleFlags));
+  }
+  return status;
+}
+
+bool ShowsTextStyle(const GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  return cls != nullptr && cls->textCategory < 6;
+}
+
+// The label record: level, shown flag, word, position and offset, then the
+// text as UTF-16 units.
+std::vector<uint8_t> LabelRecord(const LabelBlock& label) {
+  const size_t n = TextLength(label.text);
+  std::vector<uint8_t> out(kLabelRecordFixed + 2 * n, 0);
+  uint8_t* p = out.data();
+  le::Put32(p, static_cast<uint32_t>(label.level));
+  le::Put32(p + 4, static_cast<uint32_t>(label.shown));
+  le::Put16(p + 8, label.word);
+  le::PutDouble(p + 10, label.position);
+  le::Put16(p + 18, static_cast<uint16_t>(label.offsetX));
+  le::Put16(p + 20, static_cast<uint16_t>(label.offsetY));
+  le::Put16(p + 22, static_cast<uint16_t>(n));
+  for (size_t i = 0; i < n; ++i) le::Put16(p + kLabelRecordFixed + 2 * i, label.text[i]);
+  return out;
+}
+
+Status ReadLabelRecord(const uint8_t* body, uint32_t length, LabelBlock* label) {
+  if (length < kLabelRecordFixed) return kStatusMalformed;
+  const uint32_t n = le::Get16(body + 22);
+  if (n > (length - kLabelRecordFixed) / 2) return kStatusMalformed;
+  Status status = length > kLabelRecordFixed + 2 * n ? kStatusLongRecord : kStatusOk;
+  label->level = static_cast<int32_t>(le::Get32(body));
+  label->shown = static_cast<int32_t>(le::Get32(body + 4));
+  label->word = le::Get16(body + 8);
+  label->position = le::GetDouble(body + 10);
+  label->offsetX = static_cast<int16_t>(le::Get16(body + 18));
+  label->offsetY = static_cast<int16_t>(le::Get16(body + 20));
+  if (n > 0) {
+    auto* text = static_cast<char16_t*>(AllocWithReserve(2 * (n + 1), 0));
+    if (text == nullptr) return kStatusOutOfMemory;
+    for (uint32_t i = 0; i < n; ++i) text[i] = le::Get16(body + kLabelRecordFixed + 2 * i);
+    text[n] = 0;
+    label->text = text;
+    label->textLength = static_cast<uint16_t>(n);
+  }
+  return status;
+}
+
+void FreeLabel(LabelBlock* label) {
+  if (label->textLength != 0) FreeMemory(label->text);
+  *label = LabelBlock{};
+}
+
+int32_t FontFromFileFont(const SketchRunTables& tables, int32_t number) {
+  if (number < 0 || (number & 0x8000) != 0 || static_cast<size_t>(number) >= tables.fonts.size()) {
+    return number;
+  }
+  return tables.fonts[static_cast<size_t>(number)];
+}
+
+Status ReadRecordOf(StreamHandle stream, uint32_t* tag, uint32_t* length, const uint8_t** body) {
+  return ReadRecord(stream, tag, length, body);
+}
+
+// Skips one record whatever it holds.
+Status PassOver(StreamHandle stream) {
+  uint32_t tag = 0;
+  uint32_t length = 0;
+  const uint8_t* body = nullptr;
+  return ReadRecord(stream, &tag, &length, &body);
+}
+
+// Init data of a class, built from its class-data record; released through
+// the class's Init slot as the engine does.
+struct InitData {
+  const GObjClass* cls = nullptr;
+  std::unique_ptr<std::max_align_t[]> storage;
+  bool filled = false;
+  void* Get() { return filled ? storage.get() : nullptr; }
+  void Release() {
+    if (filled && cls != nullptr && cls->Init != nullptr) cls->Init(nullptr, storage.get());
+    filled = false;
+  }
+  void Disown() { filled = false; }
+  ~InitData() { Release(); }
+};
+
+Status ReadClassData(const GObjClass* cls, const FormatContext& context, const uint8_t* body,
+                     uint32_t length, InitData* init) {
+  // Creation records are small fixed structs that the class fills in place
+  // already while it measures, so the block is made before the measure.
+  init->cls = cls;
+  init->storage.reset(new (std::nothrow) std::max_align_t[kCreationUnits]);
+  if (init->storage == nullptr) return kStatusOutOfMemory;
+  std::memset(static_cast<void*>(init->storage.get()), 0,
+              kCreationUnits * sizeof(std::max_align_t));
+  TransferContext measure;
+  measure.op = kTransferSize;
+  measure.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
+  measure.destination.kind = kEndpointCreation;
+  measure.destination.position = reinterpret_cast<uint8_t*>(init->storage.get());
+  measure.destination.size = static_cast<int32_t>(kCreationUnits * sizeof(std::max_align_t));
+  Status status = cls->TransferClassData(&measure);
+  if (IsFailure(status)) return status;
+  const int32_t size = measure.destination.size;
+  if (size <= 0 || static_cast<size_t>(size) > kCreationUnits * sizeof(std::max_align_t)) {
+    return kStatusMalformed;
+  }
+  TransferContext fill;
+  fill.op = kTransferCopy;
+  fill.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
+  fill.destination.kind = kEndpointCreation;
+  fill.destination.position = reinterpret_cast<uint8_t*>(init->storage.get());
+  fill.destination.size = size;
+  status = cls->TransferClassData(&fill);
+  // A failed read releases what it built itself.
+  if (!IsFailure(status)) init->filled = true;
+  return status;
+}
+
+// A parameter block read into a new heap block; the row named by its code
+// word must know how to read it.
+Status ReadParams(const FormatContext& context, const uint8_t* body, uint32_t length,
+                  HeapHandle* params) {
+  if (length < 4) return kStatusMalformed;
+  const int32_t row = RowFromFileCode(le::Get16(body));
+  const ConstraintDesc* desc = GetConstraint(row);
+  if (desc == nullptr || desc->TransferParams == nullptr) return kStatusUnknownCode;
+  TransferContext measure;
+  measure.op = kTransferSize;
+  measure.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
+  measure.destination.kind = kEndpointMemory;
+  Status status = desc->TransferParams(&measure);
+  if (IsFailure(status)) return status;
+  const int32_t size = measure.destination.size;
+  if (size < 4 || size > static_cast<int32_t>(length) + (1 << 16)) return kStatusMalformed;
+  std::vector<uint8_t> memory(static_cast<size_t>(size), 0);
+  TransferContext fill;
+  fill.op = kTransferCopy;
+  fill.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
+  fill.destination.kind = kEndpointMemory;
+  fill.destination.position = memory.data();
+  fill.destination.size = size;
+  status = WorstStatus(status, desc->TransferParams(&fill));
+  if (IsFailure(status) || status == kStatusUnknownCode) return status;
+  const auto items = static_cast<uint32_t>((size - 4 + 3) / 4);
+  if (!SketchHeap::AllocCounted(items, params, items)) return kStatusOutOfMemory;
+  uint8_t* data = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(*params, nullptr));
+  std::memset(data, 0, static_cast<size_t>(items) * 4);
+  std::memcpy(data, memory.data() + 4, static_cast<size_t>(size - 4));
+  return status;
+}
+
+struct ObjectHeaderFields {
+  ObjectSpec spec;
+  uint32_t color = 0;
+};
+
+Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t length,
+                   ObjectHeaderFields* out) {
+  if (length < kObjectHeaderMinSize) return kStatusMalformed;
+  Status status = kStatusOk;
+  ObjectSpec& spec = out->spec;
+  const int32_t row = RowFromFileCode(le::Get16(h));
+  int32_t genus = GenusFromFileCode(le::Get16(h + 8));
+  const int32_t classIndex = ClassFromFileCode(le::Get16(h + 6));
+  const ConstraintDesc* desc = GetConstraint(row);
+  if (genus == kGenusInvalid && desc != nullptr && desc->genus < kFirstCompoundGenus) {
+    genus = desc->genus;
+  }
+  if (desc == nullptr || genus == kGenusInvalid || GetClass(classIndex) == nullptr) {
+    return kStatusUnknownCode;
+  }
+  spec.row = row;
+  spec.genus = genus;
+  spec.classIndex = classIndex;
+  int32_t hidden = le::Get16(h + 2);
+  if (hidden > 4) {
+    hidden = 1;
+    status = kStatusLongRecord;
+  }
+  spec.hidden = hidden;
+  spec.traced = le::Get16(h + 4);
+  const uint16_t style = le::Get16(h + 10);
+  if (context.formatByte >= 5) {
+    spec.lineWidth = style & 0xF;
+    spec.lineStyle = style >> 4 & 0xF;
+    spec.pointStyle = style >> 8 & 0xF;
+    if (spec.lineWidth >= 4) spec.lineWidth = 1, status = kStatusLongRecord;
+    if (spec.lineStyle >= 3) spec.lineStyle = 2, status = kStatusLongRecord;
+    if (spec.pointStyle >= 4) spec.pointStyle = 2, status = kStatusLongRecord;
+    if (style >= 4096) status = kStatusLongRecord;
+  } else {
+    spec.pointStyle = 1;
+    const int32_t code = style > 2 ? 1 : style;
+    spec.lineWidth = code == 2 ? 2 : 1;
+    spec.lineStyle = code == 0 ? 1 : 2;
+    if (style > 2) status = kStatusLongRecord;
+  }
+  if (length >= 16 && context.recordVersion > 1) {
+    out->color = static_cast<uint32_t>(h[12]) | static_cast<uint32_t>(h[13]) << 8 |
+                 static_cast<uint32_t>(h[14]) << 16;
+  }
+  spec.opacity = 1.0f;
+  spec.labelNumber = kLabelNumberUnassigned;
+  spec.styleFlags = 0;
+  if (length > 16 && length >= 24) {
+    const float opacity = static_cast<float>(le::Get16(h + 16) / 65535.0);
+    spec.opacity = opacity >= 0.0f && opacity <= 1.0f ? opacity : 1.0f;
+    spec.labelNumber = static_cast<int32_t>(le::Get32(h + 20));
+  }
+  if (length > 24 && length >= 28) spec.styleFlags = static_cast<int32_t>(le::Get32(h + 24));
+  if (length > kObjectHeaderFullSize) status = WorstStatus(status, kStatusLongRecord);
+  spec.color = out->color;
+  return status;
+}
+
+bool KeepsReading(Status s) {
+  return s == kStatusOk || s == kStatusShortRecord || s == kStatusLongRecord ||
+         s == kStatusLossyText;
+}
+
+}  // namespace
+
+uint32_t ObjectHeaderSize(int32_t formatByte) {
+  if (formatByte >= 5) return kObjectHeaderFullSize;
+  return formatByte >= 4 ? 16 : kObjectHeaderMinSize;
+}
+
+Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& context,
+                          SketchRunTables* tables) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  const ConstraintDesc* desc = GetConstraint(obj->row);
+  if (cls == nullptr || desc == nullptr) return kStatusNotInVersion;
+  std::vector<uint8_t> payload;
+  Status status = BuildHeader(obj, context, &payload);
+  if (status == kStatusNotInVersion) return status;
+  Status written = Write(stream, kTagObjectHeader, payload);
+  if (IsFailure(written)) return written;
+
+  const int32_t parents = ParentCount(obj);
+  if (parents > 0) {
+    payload.assign(4 + 4 * static_cast<size_t>(parents), 0);
+    le::Put32(payload.data(), static_cast<uint32_t>(parents));
+    for (int32_t i = 0; i < parents; ++i) {
+      const GObj* parent = ParentAt(obj, i);
+      const uint32_t index =
+          parent != nullptr && static_cast<size_t>(parent->self) < tables->fileIndex.size()
+              ? tables->fileIndex[static_cast<size_t>(parent->self)]
+              : 0;
+      // A parent left out takes its dependents with it.
+      if (index == 0) return kStatusNotInVersion;
+      le::Put32(payload.data() + 4 + 4 * i, index);
+    }
+    written = Write(stream, kTagParents, payload);
+    if (IsFailure(written)) return written;
+  }
+  if (obj->params != 0 && desc->TransferParams != nullptr) {
+    const Status s = TransferToRecord(desc->TransferParams, obj, context, &payload);
+    if (s == kStatusNotInVersion || IsFailure(s)) return s;
+    if (s == kStatusUnknownCode) return kStatusNotInVersion;
+    status = WorstStatus(status, s);
+    written = Write(stream, kTagParams, payload);
+    if (IsFailure(written)) return written;
+  }
+  if (cls->TransferClassData != nullptr) {
+    const Status s = TransferToRecord(cls->TransferClassData, obj, context, &payload);
+    if (s == kStatusNotInVersion || IsFailure(s)) return s;
+    status = WorstStatus(status, s);
+    written = Write(stream, kTagClassDataBase + static_cast<uint32_t>(obj->classIndex), payload);
+    if (IsFailure(written)) return written;
+  }
+  if (obj->label.text != nullptr && obj->label.text[0] != 0) {
+    written = Write(stream, kTagLabelText, LabelRecord(obj->label));
+    if (IsFailure(written)) return written;
+  }
+  const size_t self = static_cast<size_t>(obj->self);
+  if (ShowsTextStyle(obj) && self < tables->styleIndex.size() && tables->styleIndex[self] >= 0) {
+    const int32_t index = tables->styleIndex[self];
+    if (context.recordVersion > 2) {
+      payload.assign(2, 0);
+      le::Put16(payload.data(), static_cast<uint16_t>(index));
+      written = Write(stream, kTagTextStyle, payload);
+    } else {
+      const FileStyle& fs = tables->styles[static_cast<size_t>(index)];
+      payload.assign(6, 0);
+      le::Put16(payload.data(), static_cast<uint16_t>((fs.style.weight == 2 ? 1 : 0) |
+                                                      (fs.style.slant == 2 ? 2 : 0) |
+                                                      (fs.style.underline == 2 ? 4 : 0)));
+      le::Put16(payload.data() + 2, static_cast<uint16_t>(fs.style.size));
+      le::Put16(payload.data() + 4, static_cast<uint16_t>(fs.fileFont + 1));
+      written = Write(stream, kTagOldTextStyle, payload);
+    }
+    if (IsFailure(written)) return written;
+  }
+  if (obj->row == kRowFree && cls->TransferState != nullptr) {
+    const Status s = TransferToRecord(cls->TransferState, obj, context, &payload);
+    if (s == kStatusNotInVersion || IsFailure(s)) return s;
+    status = WorstStatus(status, s);
+    written = Write(stream, kTagFreeStateBase + static_cast<uint32_t>(obj->classIndex), payload);
+    if (IsFailure(written)) return written;
+  }
+  if (context.recordVersion >= 2 && obj->draggable == 0) {
+    written = WriteTaggedRecord(stream, kTagNotDraggable, 0, nullptr);
+    if (IsFailure(written)) return written;
+  }
+  if (context.recordVersion > 1) {
+    written = WriteTaggedRecord(stream, kTagObjectEnd, 0, nullptr);
+    if (IsFailure(written)) return written;
+  }
+  return status;
+}
+
+Status SkipObjectRecords(StreamHandle stream, bool isPage) {
+  for (;;) {
+    const uint32_t tag = PeekRecordTag(stream);
+    if (tag == 0) return kStatusOk;
+    if (isPage &&
+        (tag >= 8000 || tag == kTagPageEnd || tag == kTagToolEnd || tag == kTagObjectHeader)) {
+      return kStatusOk;
+    }
+    const Status status = PassOver(stream);
+    if (IsFailure(status)) return status;
+    if (tag == kTagObjectEnd) return kStatusOk;
+  }
+}
+
+Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, SketchRunTables* tables,
+                         uint32_t fileIndex) {
+  const bool isPage = context.kind == kSectionPage;
+  uint32_t tag = PeekRecordTag(stream);
+  if (tag == 0) {
+    // Nothing complete remains: the caller learns why from the stream.
+    uint32_t t = 0;
+    uint32_t n = 0;
+    const uint8_t* b = nullptr;
+    const Status s = ReadRecordOf(stream, &t, &n, &b);
+    return IsFailure(s) ? s : kStatusMalformed;
+  }
+  if (tag != kTagObjectHeader) return kStatusMalformed;
+  uint32_t length = 0;
+  const uint8_t* body = nullptr;
+  Status status = ReadRecordOf(stream, &tag, &length, &body);
+  if (IsFailure(status)) return status;
+  ObjectHeaderFields header;
+  status = ParseHeader(context, body, length, &header);
+  if (status == kStatusMalformed) return status;
+  if (length < ObjectHeaderSize(context.formatByte) && context.formatByte >= 5) {
+    status = WorstStatus(status, kStatusShortRecord);
+  }
+  auto drop = [&](Status why) {
+    const Status skipped = SkipObjectRecords(stream, isPage);
+    return IsFailure(skipped) ? skipped : why;
+  };
+  if (status == kStatusUnknownCode) return drop(kStatusObjectsDropped);
+  const GObjClass* cls = GetClass(header.spec.classIndex);
+  const ConstraintDesc* desc = GetConstraint(header.spec.row);
+  // Classes and constructions this program does not build yet are objects
+  // of unknown kind: they have no slots and no evaluator to stand on.
+  if (cls->HitTest == nullptr || (header.spec.row != kRowFree && desc->Evaluate == nullptr)) {
+    return drop(kStatusObjectsDropped);
+  }
+
+  HeapHandle parents = 0;
+  HeapHandle params = 0;
+  LabelBlock label;
+  InitData init;
+  auto cleanup = [&]() {
+    SketchHeap::Free(&parents);
+    SketchHeap::Free(&params);
+    FreeLabel(&label);
+    init.Release();
+  };
+  Status objectStatus = kStatusOk;  // 12 once the object cannot be built
+
+  if (PeekRecordTag(stream) == kTagParents) {
+    Status s = ReadRecordOf(stream, &tag, &length, &body);
+    if (IsFailure(s)) return cleanup(), s;
+    if (length < 4) return cleanup(), kStatusMalformed;
+    const uint32_t n = le::Get32(body);
+    if (n > (length - 4) / 4) return cleanup(), kStatusMalformed;
+    if (length > 4 + 4 * n) status = WorstStatus(status, kStatusLongRecord);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t index = le::Get32(body + 4 + 4 * i);
+      // Parents come before their children: a later index is damage.
+      if (index == 0 || index >= fileIndex || index > tables->objectCount) {
+        return cleanup(), kStatusMalformed;
+      }
+      const GObj* parent = tables->objects[index];
+      if (parent == nullptr) {
+        objectStatus = kStatusObjectsDropped;
+        continue;
+      }
+      if (!SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(parent->self))) {
+        return cleanup(), kStatusOutOfMemory;
+      }
+    }
+  }
+  if (objectStatus == kStatusOk && PeekRecordTag(stream) == kTagParams) {
+    Status s = ReadRecordOf(stream, &tag, &length, &body);
+    if (IsFailure(s)) return cleanup(), s;
+    s = ReadParams(context, body, length, &params);
+    if (s == kStatusUnknownCode) {
+      objectStatus = kStatusObjectsDropped;
+    } else if (IsFailure(s)) {
+      return cleanup(), s;
+    } else {
+      status = WorstStatus(status, s);
+    }
+  }
+  if (objectStatus == kStatusOk && cls->TransferClassData != nullptr) {
+    tag = PeekRecordTag(stream);
+    if (tag >= kTagClassDataBase && tag <= kTagClassDataBase + kMaxClassCode) {
+      Status s = ReadRecordOf(stream, &tag, &length, &body);
+      if (IsFailure(s)) return cleanup(), s;
+      if (tag != kTagClassDataBase + static_cast<uint32_t>(header.spec.classIndex)) {
+        objectStatus = kStatusObjectsDropped;
+      } else {
+        s = ReadClassData(cls, context, body, length, &init);
+        if (IsFailure(s)) return cleanup(), s;
+        status = WorstStatus(status, s);
+      }
+    }
+  }
+  if (objectStatus == kStatusOk && PeekRecordTag(stream) == kTagLabelText) {
+    Status s = ReadRecordOf(stream, &tag, &length, &body);
+    if (IsFailure(s)) return cleanup(), s;
+    s = ReadLabelRecord(body, length, &label);
+    if (IsFailure(s)) return cleanup(), s;
+    status = WorstStatus(status, s);
+  }
+  if (objectStatus != kStatusOk || !KeepsReading(status)) {
+    cleanup();
+    return drop(objectStatus != kStatusOk ? objectStatus : status);
+  }
+
+  uint16_t created = 0;
+  LabelBlock* labelArg = label.text != nullptr ? &label : nullptr;
+  void* initData = init.Get();
+  init.Disown();  // the engine takes it over whatever happens
+  GObj* obj = CreateConstrainedObject(header.spec, initData, parents, params, labelArg, true, false,
+                                      &created, false);
+  parents = 0;
+  params = 0;
+  if (labelArg != nullptr) label = LabelBlock{};
+  if (obj == nullptr) return drop(kStatusObjectsDropped);
+  // The stored genus stands: a calculation's genus follows the units it
+  // had when it was saved, not the row's.
+  obj->genus = header.spec.genus;
+  obj->color = header.color;
+  obj->opacity = header.spec.opacity;
+  if (context.recordVersion <= 1 && cls->GetDefaultColorSlot != nullptr) {
+    const int32_t slot = cls->GetDefaultColorSlot(obj);
+    const Sketch* sketch = CurrentSketch();
+    if (sketch != nullptr && slot >= 0 && slot < kColorSlotCount) {
+      obj->color = sketch->defaults.colors[static_cast<size_t>(slot)];
+    }
+  }
+
+  auto fail = [&](Status s) {
+    GObj::Destroy(obj, true, true);
+    return s;
+  };
+  bool styleRead = false;
+  bool stateRead = false;
+  for (;;) {
+    tag = PeekRecordTag(stream);
+    if (tag >= 8000 && tag <= 8004) {
+      // Picture image data: no picture class reads it yet.
+      status = WorstStatus(status, kStatusLongRecord);
+    } else if (tag == kTagNotDraggable) {
+      obj->draggable = 0;
+    } else if (tag >= 8005 && context.recordVersion >= 2 && tag != kTagObjectEnd) {
+      if (tag < 9000) status = WorstStatus(status, kStatusLongRecord);
+    } else if (!styleRead && (tag == kTagTextStyle || tag == kTagOldTextStyle)) {
+      Status s = ReadRecordOf(stream, &tag, &length, &body);
+      if (IsFailure(s)) return fail(s);
+      styleRead = true;
+      TextStyle style;
+      if (tag == kTagTextStyle) {
+        if (length < 2) return fail(kStatusMalformed);
+        const uint16_t index = le::Get16(body);
+        if (index < tables->styles.size()) {
+          const FileStyle& fs = tables->styles[index];
+          style = fs.style;
+          style.font = static_cast<int16_t>(FontFromFileFont(*tables, fs.fileFont));
+        }
+      } else {
+        if (length < 6) return fail(kStatusMalformed);
+        const uint16_t flags = le::Get16(body);
+        style.weight = (flags & 1) ? 2 : 1;
+        style.slant = (flags & 2) ? 2 : 1;
+        style.underline = (flags & 4) ? 2 : 1;
+        style.size = static_cast<int16_t>(le::Get16(body + 2));
+        const int32_t number = le::Get16(body + 4) - 1;
+        style.font = number >= 0 && static_cast<size_t>(number) < tables->fonts.size()
+                         ? static_cast<int16_t>(tables->fonts[static_cast<size_t>(number)])
+                         : 1;
+      }
+      if (ShowsTextStyle(obj)) obj->textStyle = style;
+      continue;
+    } else if (!stateRead && obj->row == kRowFree && cls->TransferState != nullptr &&
+               (tag == kTagFreeStateBase + static_cast<uint32_t>(obj->classIndex) ||
+                tag == kTagFreeStateBase - 1)) {
+      Status s = ReadRecordOf(stream, &tag, &length, &body);
+      if (IsFailure(s)) return fail(s);
+      stateRead = true;
+      TransferContext read;
+      read.op = kTransferCopy;
+      read.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
+      read.destination = ObjectEnd(obj);
+      s = cls->TransferState(&read);
+      if (IsFailure(s)) return fail(s);
+      status = WorstStatus(status, s);
+      obj->defined = 1;
+      continue;
+    } else {
+      break;
+    }
+    const Status s = PassOver(stream);
+    if (IsFailure(s)) return fail(s);
+  }
+  if (context.recordVersion >= 2) {
+    if (PeekRecordTag(stream) != kTagObjectEnd) {
+      const Status s = PassOver(stream);
+      return fail(IsFailure(s) ? s : kStatusMalformed);
+    }
+    const Status s = PassOver(stream);
+    if (IsFailure(s)) return fail(s);
+  }
+  tables->objects[fileIndex] = obj;
+  return status;
+}
+
+}  // namespace vel

@@ -1,0 +1,66 @@
+// Page records and the page-level questions the document asks of them.
+#include "document/page.h"
+
+#include <new>
+
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+
+namespace vel {
+
+PageRecord* NewPage(FrameworkDocument* owner) {
+  auto* page = new (std::nothrow) PageRecord();
+  if (page == nullptr) return nullptr;
+  page->sketch = CreateSketch(page);
+  if (page->sketch == nullptr) {
+    delete page;
+    return nullptr;
+  }
+  page->sketch->document = owner;
+  return page;
+}
+
+PageRecord* NewPageForSketch(Sketch* sketch) {
+  if (sketch == nullptr) return nullptr;
+  auto* page = new (std::nothrow) PageRecord();
+  if (page == nullptr) return nullptr;
+  page->sketch = sketch;
+  sketch->page = page;
+  return page;
+}
+
+void DestroyPage(PageRecord* page) {
+  if (page == nullptr) return;
+  Sketch* sketch = page->sketch;
+  page->sketch = nullptr;
+  // DestroySketch clears the engine context when this page was current or
+  // displayed, so no dangling page pointer stays behind there.
+  DestroySketch(sketch);
+  delete page;
+}
+
+bool PageHasObjects(const PageRecord* page) {
+  return page != nullptr && page->sketch != nullptr && page->sketch->firstObject > 0;
+}
+
+bool PageHasUnsavedSteps(const PageRecord* page) {
+  return page != nullptr && page->sketch != nullptr &&
+         page->sketch->undoCurrent != page->sketch->undoSavedMark;
+}
+
+void MarkPageSaved(PageRecord* page) {
+  if (page != nullptr && page->sketch != nullptr) {
+    page->sketch->undoSavedMark = page->sketch->undoCurrent;
+  }
+}
+
+void StopPageActivity(Sketch* sketch) {
+  if (sketch == nullptr) return;
+  ViewServices& view = ViewSvc();
+  view.StopButtonSounds();
+  // No reselection: the page is going out of sight, not being edited.
+  view.StopAllMotions(0);
+  view.RemoveHotSpotPopups(sketch);
+}
+
+}  // namespace vel

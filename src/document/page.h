@@ -1,0 +1,48 @@
+#pragma once
+// One page of a document: the record that owns the page's sketch and
+// carries its page id. The sketch points back at its page (Sketch::page),
+// so the engine's current page follows the current sketch.
+#include <cstdint>
+
+namespace vel {
+
+struct Sketch;
+struct SketchDocument;
+struct FrameworkDocument;
+
+// Page ids have bit 15 set; 0 means "no id yet".
+inline constexpr uint16_t kPageIdBit = 0x8000;
+
+inline constexpr bool IsValidPageId(uint16_t id) {
+  return (id & kPageIdBit) != 0;
+}
+
+struct PageRecord {
+  Sketch* sketch = nullptr;            // owned; destroyed with the page
+  SketchDocument* document = nullptr;  // null while the page is in no document
+  uint16_t id = 0;
+};
+
+// A page with a new empty sketch belonging to the application document
+// owner (may be null); no id and no document yet. Null when memory runs out.
+PageRecord* NewPage(FrameworkDocument* owner);
+// A page that takes over an existing sketch (a sketch read from a stream).
+// Null when memory runs out; the sketch is then left untouched and still
+// belongs to the caller.
+PageRecord* NewPageForSketch(Sketch* sketch);
+// Destroys the sketch (undo history, objects, heap) and the record. The
+// page must not be in a document any more (RemoveDocumentEntry first).
+void DestroyPage(PageRecord* page);
+
+// The page's sketch has at least one object.
+bool PageHasObjects(const PageRecord* page);
+// The page's undo position differs from the position of its last save.
+bool PageHasUnsavedSteps(const PageRecord* page);
+// Makes the current undo position the saved one.
+void MarkPageSaved(PageRecord* page);
+
+// Stops what a page runs while it is shown (sounds, motions, popups) before
+// it is hidden. Works on the current sketch, which must be the page's.
+void StopPageActivity(Sketch* sketch);
+
+}  // namespace vel

@@ -1,0 +1,52 @@
+#include "document/page_links.h"
+
+#include "document/engine_document.h"
+#include "document/engine_document_hooks.h"
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+// The action button with the id in the current sketch, or null.
+GObj* FindButton(int32_t buttonId) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  // The walk is bounded by the table size so that a damaged list cannot
+  // loop for ever.
+  size_t steps = sketch->objects.size();
+  for (ObjRef ref = sketch->firstObject; ref > 0 && steps-- > 0;) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    if (obj->classIndex == kClassActionButton && DocumentHooks().ActionButtonId(obj) == buttonId) {
+      return obj;
+    }
+    ref = obj->next;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Status FollowPageLink(int32_t index, int32_t buttonId) {
+  SketchDocument* document = CurrentSketchDocument();
+  if (document == nullptr || PageAt(document, index) == nullptr) return kStatusPageLinkLost;
+  SketchDocument::ShowPage(document, index);
+  if (buttonId == 0) return kStatusOk;
+
+  PageRecord* page = document->currentPage;
+  if (page == nullptr) return kStatusButtonLinkLost;
+  Status result = kStatusButtonLinkLost;
+  Sketch* previous = nullptr;
+  SetCurrentSketch(page->sketch, &previous);
+  if (GObj* button = FindButton(buttonId)) {
+    DocumentHooks().PerformButtonAction(button);
+    result = kStatusOk;
+  }
+  SetCurrentSketch(previous, nullptr);
+  return result;
+}
+
+}  // namespace vel

@@ -1,0 +1,665 @@
+// The record run of one sketch: start record, sketch-wide records, object
+// records, trailer and end record; written to and read from any stream.
+#include "document/sketch_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "document/document_environment.h"
+#include "document/file_string.h"
+#include "document/little_endian.h"
+#include "document/preference_records.h"
+#include "document/stream.h"
+#include "document/tagged_record.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+// The smallest object in a run: a header record of 12 bytes and its
+// framing. Object counts are checked against it before tables are made.
+constexpr uint32_t kSmallestObjectBytes = kRecordHeaderSize + kObjectHeaderMinSize;
+
+enum RunMode { kPrologue, kBetween, kTrailer };
+
+Status PassOver(StreamHandle stream) {
+  uint32_t tag = 0;
+  uint32_t length = 0;
+  const uint8_t* body = nullptr;
+  return ReadRecord(stream, &tag, &length, &body);
+}
+
+// Keeps the current sketch switched for the duration of a run.
+class SketchSwitch {
+ public:
+  explicit SketchSwitch(Sketch* sketch) { SetCurrentSketch(sketch, &previous_); }
+  ~SketchSwitch() { SetCurrentSketch(previous_, nullptr); }
+  SketchSwitch(const SketchSwitch&) = delete;
+  SketchSwitch& operator=(const SketchSwitch&) = delete;
+
+ private:
+  Sketch* previous_ = nullptr;
+};
+
+std::vector<GObj*> ObjectsInListOrder(const Sketch* sketch) {
+  std::vector<GObj*> out;
+  for (ObjRef ref = sketch->firstObject; ref > 0;) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    out.push_back(obj);
+    ref = obj->next;
+  }
+  return out;
+}
+
+// Fonts of the styles of objects that show text, and the styles; equal
+// styles share one entry.
+void BuildFileFontTables(const std::vector<GObj*>& objects, SketchRunTables* tables) {
+  for (GObj* obj : objects) {
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (cls == nullptr || cls->textCategory >= 6) continue;
+    const TextStyle& style = obj->textStyle;
+    std::string name;
+    uint16_t word = 0;
+    if (std::find(tables->fonts.begin(), tables->fonts.end(), static_cast<uint16_t>(style.font)) ==
+            tables->fonts.end() &&
+        DocumentEnv().FontFaceName(style.font, &name, &word)) {
+      tables->fonts.push_back(static_cast<uint16_t>(style.font));
+    }
+    int32_t index = -1;
+    for (size_t i = 0; i < tables->styles.size(); ++i) {
+      if (tables->styles[i].style == style) index = static_cast<int32_t>(i);
+    }
+    if (index < 0) {
+      FileStyle fs;
+      fs.style = style;
+      fs.fileFont = style.font;
+      for (size_t i = 0; i < tables->fonts.size(); ++i) {
+        if (tables->fonts[i] == static_cast<uint16_t>(style.font)) {
+          fs.fileFont = static_cast<int32_t>(i);
+        }
+      }
+      tables->styles.push_back(fs);
+      index = static_cast<int32_t>(tables->styles.size() - 1);
+    }
+    tables->styleIndex[static_cast<size_t>(obj->self)] = index;
+  }
+}
+
+Status WriteFontTables(StreamHandle stream, const FormatContext& context,
+                       const SketchRunTables& tables) {
+  for (uint16_t font : tables.fonts) {
+    std::string name;
+    uint16_t word = 0;
+    DocumentEnv().FontFaceName(font, &name, &word);
+    const size_t length = (name.size() + 1 + 4 + 1) & ~size_t{1};
+    std::vector<uint8_t> payload(length, 0);
+    le::Put16(payload.data(), word);
+    std::memcpy(payload.data() + 2, name.data(), name.size());
+    const Status s =
+        WriteTaggedRecord(stream, kTagFontName, static_cast<uint32_t>(length), payload.data());
+    if (IsFailure(s)) return s;
+  }
+  if (context.formatByte <= 3) return kStatusOk;
+  for (const FileStyle& fs : tables.styles) {
+    uint8_t payload[20] = {};
+    const int16_t attributes[10] = {static_cast<int16_t>(fs.fileFont),
+                                    fs.style.size,
+                                    fs.style.weight,
+                                    fs.style.slant,
+                                    fs.style.underline,
+                                    fs.style.decoration,
+                                    fs.style.width,
+                                    fs.style.red,
+                                    fs.style.green,
+                                    fs.style.blue};
+    for (int i = 0; i < 10; ++i) le::Put16(payload + 2 * i, static_cast<uint16_t>(attributes[i]));
+    const Status s = WriteTaggedRecord(stream, kTagFileStyle, sizeof payload, payload);
+    if (IsFailure(s)) return s;
+  }
+  return kStatusOk;
+}
+
+void PutSketchHeader(uint8_t* h, const Sketch* sketch, bool isPage, const SketchRunInfo& info,
+                     uint32_t objectCount, Status* status) {
+  std::memset(h, 0, kSketchHeaderSize);
+  le::Put32(h + 4, static_cast<uint16_t>(info.left) |
+                       static_cast<uint32_t>(static_cast<uint16_t>(info.top)) << 16);
+  if (isPage) {
+    le::Put32(h + 8, static_cast<uint16_t>(info.right) |
+                         static_cast<uint32_t>(static_cast<uint16_t>(info.bottom)) << 16);
+  }
+  int32_t angle = sketch->defaults.angleUnit;
+  int32_t distance = sketch->defaults.lengthUnit;
+  if (angle < 0 || angle > 2) angle = 0, *status = WorstStatus(*status, kStatusSaveSettingsLost);
+  if (distance < 0 || distance > 2) {
+    distance = 1;
+    *status = WorstStatus(*status, kStatusSaveSettingsLost);
+  }
+  le::Put32(h + 16, static_cast<uint32_t>(angle) | static_cast<uint32_t>(distance) << 16);
+  le::Put32(h + 24, objectCount);
+}
+
+Status WriteEncodedText(StreamHandle stream, uint32_t tag, const std::u16string& text,
+                        int32_t encoding, Status* status) {
+  int32_t lossy = 0;
+  const auto count = static_cast<int32_t>(text.size());
+  const int32_t bytes =
+      ConvertTextEncoding(nullptr, 0, &lossy, encoding, text.data(), kUtf16CodePageIndex, count);
+  std::vector<uint8_t> payload(static_cast<size_t>(std::max(bytes, 0)) + 1, 0);
+  if (bytes > 0) {
+    ConvertTextEncoding(payload.data(), bytes, &lossy, encoding, text.data(), kUtf16CodePageIndex,
+                        count);
+  }
+  if (lossy != 0) *status = WorstStatus(*status, kStatusLossyText);
+  return WriteTaggedRecord(stream, tag, static_cast<uint32_t>(payload.size()), payload.data());
+}
+
+std::u16string DecodeText(const uint8_t* body, uint32_t length, int32_t encoding, Status* status) {
+  uint32_t n = 0;
+  while (n < length && body[n] != 0) ++n;
+  int32_t lossy = 0;
+  const auto count = static_cast<int32_t>(n);
+  const int32_t units =
+      ConvertTextEncoding(nullptr, 0, &lossy, kUtf16CodePageIndex, body, encoding, count);
+  std::u16string text(static_cast<size_t>(std::max(units, 0)), u'\0');
+  if (units > 0) {
+    ConvertTextEncoding(text.data(), units, &lossy, kUtf16CodePageIndex, body, encoding, count);
+  }
+  if (lossy != 0) *status = WorstStatus(*status, kStatusLossyText);
+  return text;
+}
+
+// Writes one object through the scratch stream, so that an object the
+// format cannot hold leaves nothing behind on the target.
+Status WriteObjectThroughScratch(GObj* obj, StreamHandle stream, StreamHandle scratch,
+                                 const FormatContext& context, SketchRunTables* tables,
+                                 std::vector<uint8_t>* buffer) {
+  RewindAfterFailedWrite(scratch, 0, 0);
+  const Status status = WriteObjectRecords(obj, scratch, context, tables);
+  if (status == kStatusNotInVersion || IsFailure(status)) return status;
+  uint32_t length = 0;
+  Status s = GetStreamLength(scratch, &length);
+  if (IsFailure(s)) return s;
+  buffer->resize(length);
+  s = ReadWholeStream(scratch, buffer->data(), length);
+  if (IsFailure(s)) return s;
+  s = StreamWrite(stream, length, buffer->data());
+  return IsFailure(s) ? s : status;
+}
+
+Status WriteTrailer(StreamHandle stream, const Sketch* sketch, bool isPage,
+                    const SketchRunInfo& info, const SketchRunTables& tables,
+                    const std::vector<GObj*>& objects) {
+  auto indexOf = [&](ObjRef ref) -> uint32_t {
+    return ref > 0 && static_cast<size_t>(ref) < tables.fileIndex.size()
+               ? tables.fileIndex[static_cast<size_t>(ref)]
+               : 0;
+  };
+  // The selection list is newest first; the file keeps oldest first.
+  std::vector<uint32_t> selected;
+  for (ObjRef ref = sketch->selectionHead; ref > 0;) {
+    const GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    if (indexOf(ref) != 0) selected.push_back(indexOf(ref));
+    ref = obj->nextSelected;
+  }
+  if (!selected.empty()) {
+    std::vector<uint8_t> payload(4 * selected.size());
+    for (size_t i = 0; i < selected.size(); ++i) {
+      le::Put32(payload.data() + 4 * i, selected[selected.size() - 1 - i]);
+    }
+    const Status s = WriteTaggedRecord(stream, kTagSelection, static_cast<uint32_t>(payload.size()),
+                                       payload.data());
+    if (IsFailure(s)) return s;
+  }
+  if (isPage && info.pageId != 0) {
+    uint8_t id[2];
+    le::Put16(id, info.pageId);
+    const Status s = WriteTaggedRecord(stream, kTagPageId, 2, id);
+    if (IsFailure(s)) return s;
+  }
+  const uint32_t marked =
+      indexOf(sketch->markSlots[static_cast<size_t>(kMarkSlotCoordSystem)].object);
+  if (marked != 0) {
+    uint8_t word[4];
+    le::Put32(word, marked);
+    const Status s = WriteTaggedRecord(stream, kTagCoordMark, 4, word);
+    if (IsFailure(s)) return s;
+  }
+  if (!isPage) {
+    // The givens of a tool are its free objects.
+    std::vector<uint32_t> givens;
+    for (const GObj* obj : objects) {
+      if (obj->row == kRowFree && indexOf(obj->self) != 0) givens.push_back(indexOf(obj->self));
+    }
+    std::vector<uint8_t> payload(4 + 4 * givens.size());
+    le::Put32(payload.data(), static_cast<uint32_t>(givens.size()));
+    for (size_t i = 0; i < givens.size(); ++i) le::Put32(payload.data() + 4 + 4 * i, givens[i]);
+    const Status s = WriteTaggedRecord(stream, kTagToolGivens,
+                                       static_cast<uint32_t>(payload.size()), payload.data());
+    if (IsFailure(s)) return s;
+  }
+  return WriteTaggedRecord(stream, isPage ? kTagPageEnd : kTagToolEnd, 0, nullptr);
+}
+
+// --- reading ---------------------------------------------------------------
+
+struct ReadRun {
+  StreamHandle stream = 0;
+  FormatContext context;
+  bool isPage = true;
+  Sketch* sketch = nullptr;
+  SketchRunTables tables;
+  SketchRunInfo* info = nullptr;
+};
+
+Status ReadFontRecord(const uint8_t* body, uint32_t length, SketchRunTables* tables) {
+  if (length < 2) return kStatusMalformed;
+  size_t n = 0;
+  while (2 + n < length && body[2 + n] != 0) ++n;
+  const int16_t font = DocumentEnv().LookupFileFont(reinterpret_cast<const char*>(body + 2), n);
+  tables->fonts.push_back(static_cast<uint16_t>(font));
+  return kStatusOk;
+}
+
+Status ReadStyleRecord(const uint8_t* body, uint32_t length, SketchRunTables* tables) {
+  if (length < 20) return kStatusMalformed;
+  int16_t a[10];
+  for (int i = 0; i < 10; ++i) a[i] = static_cast<int16_t>(le::Get16(body + 2 * i));
+  FileStyle fs;
+  fs.style = TextStyle{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], 0};
+  fs.fileFont = a[0];
+  // A number outside a font table is read as its first entry; without a
+  // table the number stands as it is.
+  if (!tables->fonts.empty() && (a[0] < 0 || static_cast<size_t>(a[0]) >= tables->fonts.size())) {
+    fs.fileFont = 0;
+  }
+  tables->styles.push_back(fs);
+  return length > 20 ? kStatusLongRecord : kStatusOk;
+}
+
+Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
+  Status status = kStatusOk;
+  const StreamHandle stream = run->stream;
+  for (;;) {
+    const uint32_t tag = PeekRecordTag(stream);
+    if (tag == 0) return status;
+    const bool known = tag == kTagSketchName || tag == kTagSketchName2 ||
+                       tag == kTagLabelSequences || tag == kTagFontName || tag == kTagFileStyle ||
+                       (tag >= kTagClassLabelBase - 1 && tag <= 2490) || tag >= 8000;
+    if (!known) return status;
+    if (tag >= kFirstDocumentPreferenceTag && tag <= kLastDocumentPreferenceTag) {
+      // The sketch's own preference record: read and checked; the sketch
+      // does not keep a preference record of its own yet.
+      DocumentPreferences scratch;
+      const Status s = ReadPreferenceRecord(stream, &scratch);
+      if (IsFailure(s)) return s;
+      continue;
+    }
+    uint32_t t = 0;
+    uint32_t length = 0;
+    const uint8_t* body = nullptr;
+    Status s = ReadRecord(stream, &t, &length, &body);
+    if (IsFailure(s)) return s;
+    switch (tag) {
+      case kTagSketchName:
+        SketchSetName(run->sketch,
+                      DecodeText(body, length, run->context.encoding, &status).c_str());
+        break;
+      case kTagLabelSequences:
+        if (run->context.recordVersion != 1) return kStatusMalformed;
+        break;
+      case kTagFontName:
+      case kTagFileStyle:
+        if (mode != kPrologue || run->tables.objectsStarted) {
+          status = WorstStatus(status, kStatusLongRecord);
+          break;
+        }
+        s = tag == kTagFontName ? ReadFontRecord(body, length, &run->tables)
+                                : ReadStyleRecord(body, length, &run->tables);
+        if (IsFailure(s)) return s;
+        status = WorstStatus(status, s);
+        break;
+      case kTagSelection:
+        if (run->isPage && mode == kTrailer) {
+          for (uint32_t i = 0; i + 4 <= length; i += 4) {
+            const uint32_t index = le::Get32(body + i);
+            if (index >= 1 && index < run->tables.objects.size() &&
+                run->tables.objects[index] != nullptr) {
+              SelectObject(run->tables.objects[index]);
+            }
+          }
+        } else if (run->isPage) {
+          status = WorstStatus(status, kStatusLongRecord);
+        }
+        break;
+      case kTagPageId:
+        if (run->isPage && length >= 2 && run->info != nullptr) {
+          run->info->pageId = static_cast<uint16_t>(le::Get16(body) | 0x8000);
+        }
+        break;
+      case kTagColorSlot:
+        if (length >= 6) {
+          const uint16_t slot = le::Get16(body);
+          if (slot < 9) {
+            run->sketch->defaults.colors[slot] = static_cast<uint32_t>(body[2]) |
+                                                 static_cast<uint32_t>(body[3]) << 8 |
+                                                 static_cast<uint32_t>(body[4]) << 16;
+          }
+        }
+        break;
+      case kTagCoordMark:
+        if (run->isPage) {
+          if (length != 4) return kStatusMalformed;
+          const uint32_t index = le::Get32(body);
+          if (index >= 1 && index < run->tables.objects.size() &&
+              run->tables.objects[index] != nullptr) {
+            run->sketch->markSlots[static_cast<size_t>(kMarkSlotCoordSystem)].object =
+                run->tables.objects[index]->self;
+          }
+        }
+        break;
+      case kTagToolDescription:
+        if (run->isPage && run->context.recordVersion != 1) return kStatusMalformed;
+        break;
+      default:
+        if (tag >= 8000 && tag <= 8999) status = WorstStatus(status, kStatusLongRecord);
+        // Label sequences, custom transformations and the rest wait for
+        // the parts of the program that own them.
+        break;
+    }
+  }
+}
+
+Status ReadToolGivens(ReadRun* run) {
+  if (PeekRecordTag(run->stream) != kTagToolGivens) return kStatusMalformed;
+  uint32_t tag = 0;
+  uint32_t length = 0;
+  const uint8_t* body = nullptr;
+  const Status s = ReadRecord(run->stream, &tag, &length, &body);
+  if (IsFailure(s)) return s;
+  size_t freeObjects = 0;
+  for (size_t i = 1; i < run->tables.objects.size(); ++i) {
+    const GObj* obj = run->tables.objects[i];
+    if (obj != nullptr && obj->row == kRowFree) ++freeObjects;
+  }
+  if (length < 4) return kStatusMalformed;
+  const uint32_t n = le::Get32(body);
+  if (n < freeObjects || n > (length - 4) / 4) return kStatusMalformed;
+  size_t taken = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t index = le::Get32(body + 4 + 4 * i);
+    if (index >= 1 && index < run->tables.objects.size() && run->tables.objects[index] != nullptr) {
+      run->tables.objects[index]->givenIndex = static_cast<int32_t>(taken++);
+    }
+  }
+  return taken == freeObjects ? kStatusOk : kStatusMalformed;
+}
+
+Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight) {
+  const StreamHandle stream = run->stream;
+  const uint32_t startTag = PeekRecordTag(stream);
+  if (startTag != kTagPageStart && startTag != kTagToolStart) {
+    if (startTag == 0) {
+      const Status s = PassOver(stream);
+      return IsFailure(s) ? s : kStatusMalformed;
+    }
+    return kStatusMalformed;
+  }
+  uint32_t tag = 0;
+  uint32_t length = 0;
+  const uint8_t* body = nullptr;
+  Status status = ReadRecord(stream, &tag, &length, &body);
+  if (IsFailure(status)) return status;
+  if (length < kSketchHeaderSize) return kStatusMalformed;
+  if (length > kSketchHeaderSize) status = kStatusLongRecord;
+  SketchRunInfo local;
+  SketchRunInfo& info = run->info != nullptr ? *run->info : local;
+  run->info = &info;
+  const uint32_t origin = le::Get32(body + 4);
+  const uint32_t corner = le::Get32(body + 8);
+  info.left = static_cast<int16_t>(origin & 0xffff);
+  info.top = static_cast<int16_t>(origin >> 16);
+  info.right = static_cast<int16_t>(corner & 0xffff);
+  info.bottom = static_cast<int16_t>(corner >> 16);
+  const uint32_t units = le::Get32(body + 16);
+  const uint32_t angle = units & 0xffff;
+  const uint32_t distance = units >> 16;
+  run->sketch->defaults.angleUnit = angle <= 2 ? static_cast<int32_t>(angle) : 0;
+  run->sketch->defaults.lengthUnit = distance <= 2 ? static_cast<int32_t>(distance) : 1;
+  const uint32_t count = le::Get32(body + 24);
+  info.objectCount = count;
+  if (run->isPage) {
+    if (pageWidth != nullptr && pageHeight != nullptr && *pageWidth == 0) {
+      *pageWidth = static_cast<uint16_t>(std::max(info.right - info.left, 0));
+      *pageHeight = static_cast<uint16_t>(std::max(info.bottom - info.top, 0));
+    }
+    if (pageWidth != nullptr && pageHeight != nullptr) {
+      info.right = static_cast<int16_t>(info.left + *pageWidth);
+      info.bottom = static_cast<int16_t>(info.top + *pageHeight);
+    }
+  }
+  // Every object takes at least one header record: a count the rest of
+  // the stream cannot hold is damage, found before the table is made.
+  uint32_t position = 0;
+  uint32_t streamLength = 0;
+  if (!IsFailure(StreamTell(stream, &position)) &&
+      !IsFailure(GetStreamLength(stream, &streamLength)) && streamLength >= position &&
+      static_cast<uint64_t>(count) * kSmallestObjectBytes > streamLength - position) {
+    return kStatusMalformed;
+  }
+  run->tables.objectCount = count;
+  // The table grows with the objects actually read, never by the count.
+  run->tables.objects.assign(1, nullptr);
+
+  Status s = ReadSketchRecordRun(run, kPrologue);
+  if (IsFailure(s)) return s;
+  status = WorstStatus(status, s);
+  run->tables.objectsStarted = true;
+  for (uint32_t i = 1; i <= count; ++i) {
+    run->tables.objects.push_back(nullptr);
+    s = ReadObjectRecords(stream, run->context, &run->tables, i);
+    if (IsFailure(s)) return s;
+    status = WorstStatus(status, s);
+    s = ReadSketchRecordRun(run, i == count ? kTrailer : kBetween);
+    if (IsFailure(s)) return s;
+    status = WorstStatus(status, s);
+  }
+  if (count == 0) {
+    s = ReadSketchRecordRun(run, kTrailer);
+    if (IsFailure(s)) return s;
+    status = WorstStatus(status, s);
+  }
+  if (!run->isPage) {
+    s = ReadToolGivens(run);
+    if (IsFailure(s)) return s;
+    s = ReadSketchRecordRun(run, kTrailer);
+    if (IsFailure(s)) return s;
+    status = WorstStatus(status, s);
+  }
+  const uint32_t endTag = run->isPage ? kTagPageEnd : kTagToolEnd;
+  const uint32_t next = PeekRecordTag(stream);
+  if (next != endTag) {
+    if (next == 0) {
+      s = PassOver(stream);
+      return IsFailure(s) ? s : kStatusMalformed;
+    }
+    return kStatusMalformed;
+  }
+  s = PassOver(stream);
+  return IsFailure(s) ? s : status;
+}
+
+bool AnyObject(const Sketch* sketch) {
+  return sketch->firstObject > 0;
+}
+
+}  // namespace
+
+Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
+                           const FormatContext& format, const SketchRunInfo* infoIn) {
+  if (sketch == nullptr) return kStatusMalformed;
+  SketchSwitch current(sketch);
+  FormatContext context = format;
+  context.kind = isPage ? kSectionPage : kSectionTool;
+  context.recordVersion = format.formatByte <= 1 ? (isPage ? 1 : 0) : 4;
+
+  SketchRunInfo info;
+  if (infoIn != nullptr) {
+    info = *infoIn;
+  } else if (!sketch->canvas.IsEmpty()) {
+    info.left = sketch->canvas.left;
+    info.top = sketch->canvas.top;
+    info.right = sketch->canvas.right;
+    info.bottom = sketch->canvas.bottom;
+  }
+  const std::vector<GObj*> objects = ObjectsInListOrder(sketch);
+  SketchRunTables tables;
+  tables.fileIndex.assign(sketch->objects.size(), 0);
+  tables.styleIndex.assign(sketch->objects.size(), -1);
+  BuildFileFontTables(objects, &tables);
+
+  uint32_t start = 0;
+  Status s = StreamTell(stream, &start);
+  if (IsFailure(s)) return s;
+  Status status = kStatusOk;
+  uint8_t header[kSketchHeaderSize];
+  PutSketchHeader(header, sketch, isPage, info, static_cast<uint32_t>(objects.size()), &status);
+  s = WriteTaggedRecord(stream, isPage ? kTagPageStart : kTagToolStart, kSketchHeaderSize, header);
+  if (IsFailure(s)) return s;
+  if (!sketch->name.empty()) {
+    s = WriteEncodedText(stream, kTagSketchName, sketch->name, context.encoding, &status);
+    if (IsFailure(s)) return s;
+  }
+  if (isPage) {
+    uint8_t stamp[(sizeof kBuildStamp + 1) & ~size_t{1}] = {};
+    std::memcpy(stamp, kBuildStamp, sizeof kBuildStamp);
+    s = WriteTaggedRecord(stream, kTagBuildStamp, sizeof stamp, stamp);
+    if (IsFailure(s)) return s;
+    const uint8_t backEnd[4] = {0, 0, 0, 0};
+    s = WriteTaggedRecord(stream, kTagBackEnd, 4, backEnd);
+    if (IsFailure(s)) return s;
+  }
+  s = WriteFontTables(stream, context, tables);
+  if (IsFailure(s)) return s;
+
+  StreamHandle scratch = kNoStream;
+  s = OpenMemoryStream(0, true, &scratch);
+  if (IsFailure(s)) return s;
+  std::vector<uint8_t> buffer;
+  uint32_t written = 0;
+  for (GObj* obj : objects) {
+    s = WriteObjectThroughScratch(obj, stream, scratch, context, &tables, &buffer);
+    if (s == kStatusNotInVersion) {
+      status = WorstStatus(status, kStatusObjectsLeftOut);
+      continue;
+    }
+    if (IsFailure(s)) {
+      CloseMemoryStream(scratch);
+      return s;
+    }
+    status = WorstStatus(status, s);
+    tables.fileIndex[static_cast<size_t>(obj->self)] = ++written;
+  }
+  CloseMemoryStream(scratch);
+  s = WriteTrailer(stream, sketch, isPage, info, tables, objects);
+  if (IsFailure(s)) return s;
+  if (written != objects.size()) {
+    // Objects were left out: the start record gets the final count.
+    uint32_t end = 0;
+    s = StreamTell(stream, &end);
+    if (IsFailure(s)) return s;
+    PutSketchHeader(header, sketch, isPage, info, written, &status);
+    s = StreamSeek(stream, start, kSeekSet);
+    if (!IsFailure(s)) {
+      s = WriteTaggedRecord(stream, isPage ? kTagPageStart : kTagToolStart, kSketchHeaderSize,
+                            header);
+    }
+    if (!IsFailure(s)) s = StreamSeek(stream, end, kSeekSet);
+    if (IsFailure(s)) return s;
+  }
+  if (format.formatByte >= 5 && status == kStatusOk) sketch->undoSavedMark = sketch->undoCurrent;
+  return status;
+}
+
+Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, bool isPage,
+                            uint16_t* pageWidth, uint16_t* pageHeight, Sketch** out,
+                            SketchRunInfo* info) {
+  *out = nullptr;
+  Sketch* sketch = CreateSketch(nullptr);
+  if (sketch == nullptr) return kStatusOutOfMemory;
+  Status status = kStatusOk;
+  {
+    SketchSwitch current(sketch);
+    sketch->creationContext = kCreateReading;
+    ReadRun run;
+    run.stream = stream;
+    run.context = context;
+    run.context.kind = isPage ? kSectionPage : kSectionTool;
+    run.isPage = isPage;
+    run.sketch = sketch;
+    run.info = info;
+    status = ReadSketchRecords(&run, pageWidth, pageHeight);
+    if (status == kStatusEndOfData && isPage) {
+      // A page cut short still opens, as a copy, with what was read.
+      status = AnyObject(sketch) ? kStatusObjectsDropped : kStatusSectionsSkipped;
+    }
+    sketch->creationContext = kCreateOrdinary;
+    if (run.info != nullptr) {
+      sketch->canvas = ShortRect{run.info->left, run.info->top, run.info->right, run.info->bottom};
+    }
+    if (!IsFailure(status)) {
+      sketch->undoSavedMark = sketch->undoCurrent;
+      if (isPage) RecomputeAll(false);
+    }
+  }
+  if (IsFailure(status)) {
+    DestroySketch(sketch);
+    return status;
+  }
+  *out = sketch;
+  return status;
+}
+
+Status WriteSketchToMemory(Sketch* sketch, bool isPage, const FormatContext& format, void** block,
+                           uint32_t* size) {
+  *block = nullptr;
+  *size = 0;
+  StreamHandle stream = kNoStream;
+  Status status = OpenMemoryStream(0, true, &stream);
+  if (IsFailure(status)) return status;
+  status = WriteSketchToStream(stream, sketch, isPage, format, nullptr);
+  if (IsFailure(status)) {
+    CloseMemoryStream(stream);
+    return status;
+  }
+  *block = TakeMemoryStreamBlock(stream, size);
+  return *block == nullptr && *size == 0 ? kStatusOutOfMemory : status;
+}
+
+Status ReadSketchFromMemory(const void* block, uint32_t size, const FormatContext& context,
+                            bool isPage, Sketch** out, SketchRunInfo* info) {
+  *out = nullptr;
+  if (block == nullptr || size == 0) return kStatusMalformed;
+  // A private copy: the buffer stream reads over it and the caller's block
+  // stays untouched.
+  std::vector<uint8_t> copy(static_cast<const uint8_t*>(block),
+                            static_cast<const uint8_t*>(block) + size);
+  StreamHandle stream = kNoStream;
+  Status status = OpenBufferStream(copy.data(), size, true, &stream);
+  if (IsFailure(status)) return status;
+  status = ReadSketchFromStream(stream, context, isPage, nullptr, nullptr, out, info);
+  CloseMemoryStream(stream);
+  return status;
+}
+
+}  // namespace vel

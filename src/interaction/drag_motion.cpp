@@ -1,0 +1,430 @@
+#include "interaction/drag_motion.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "constructions/class_access.h"
+#include "constructions/point.h"
+#include "engine/angles.h"
+#include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/genus_table.h"
+#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
+#include "engine/services/command_services.h"
+#include "engine/sketch.h"
+#include "engine/transfer_context.h"
+#include "engine/undo_state.h"
+#include "interaction/alignment_snap.h"
+
+namespace vel {
+namespace {
+
+constexpr double kPi = 3.1415926535898;
+// Below this squared length the press lies on the centre: nothing scales.
+constexpr double kDegenerate = 0.0004;
+constexpr int32_t kArrowRotateVariant = 2;
+constexpr int32_t kArrowDilateVariant = 3;
+// Command classes whose state follows what was dragged.
+constexpr int32_t kDragCommandClasses[] = {7, 8};
+constexpr int32_t kGenusText = 17;
+
+struct DragState {
+  bool active = false;
+  bool firstCapture = false;
+  GObj* pressed = nullptr;
+  MovePlanEntry* plan = nullptr;
+  MarkedObject* order = nullptr;
+  PointD start;
+  PointD target;
+  AxisDragData axis;
+  int32_t mode = kDragTranslate;
+  PointD centre;
+  std::vector<uint8_t> states;
+  bool constrain = false;
+  std::vector<GObj*> snapCandidates;
+};
+
+DragState g_drag;
+DragMotionHooks g_hooks;
+
+bool Moves(const MovePlanEntry& entry) {
+  return (entry.flags & kPlanFree) != 0;
+}
+
+MotionState ReadState(const MovePlanEntry& entry) {
+  MotionState state;
+  std::memcpy(&state, entry.work, sizeof(state));
+  return state;
+}
+void WriteState(MovePlanEntry* entry, const MotionState& state) {
+  std::memcpy(entry->work, &state, sizeof(state));
+}
+
+// One object's state between the object and the buffer: save copies it
+// out, restore back in; the bytes used, or -1.
+int32_t TransferOne(GObj* obj, uint8_t* at, int32_t room, bool save) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls == nullptr || cls->TransferState == nullptr) return 0;
+  TransferContext context;
+  context.op = kTransferCopy;
+  context.advance = 1;
+  TransferEndpoint object;
+  object.kind = kEndpointObject;
+  object.object = obj->self;
+  TransferEndpoint memory;
+  memory.kind = kEndpointMemory;
+  memory.position = at;
+  memory.size = room;
+  context.source = save ? object : memory;
+  context.destination = save ? memory : object;
+  if (IsFailure(cls->TransferState(&context))) return -1;
+  const TransferEndpoint& moved = save ? context.destination : context.source;
+  return static_cast<int32_t>(moved.position - at);
+}
+
+int32_t StateSize(GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls == nullptr || cls->TransferState == nullptr) return 0;
+  TransferContext context;
+  context.op = kTransferSize;
+  context.source.kind = kEndpointObject;
+  context.source.object = obj->self;
+  context.destination.kind = kEndpointMemory;
+  context.destination.size = -1;
+  if (IsFailure(cls->TransferState(&context))) return -1;
+  return context.destination.size;
+}
+
+// BeginDragPlan: the movers' states, in plan order.
+Status SavePlanStates() {
+  size_t total = 0;
+  for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
+    GObj* obj = ObjectAt(e->object);
+    if (obj == nullptr || !Moves(*e)) continue;
+    const int32_t size = StateSize(obj);
+    if (size < 0) return kStatusOutOfMemory;
+    total += static_cast<size_t>(size);
+  }
+  try {
+    g_drag.states.assign(total, 0);
+  } catch (...) {
+    return kStatusOutOfMemory;
+  }
+  size_t at = 0;
+  for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
+    GObj* obj = ObjectAt(e->object);
+    if (obj == nullptr || !Moves(*e)) continue;
+    const int32_t used =
+        TransferOne(obj, g_drag.states.data() + at, static_cast<int32_t>(total - at), true);
+    if (used < 0) return kStatusOutOfMemory;
+    at += static_cast<size_t>(used);
+  }
+  return kStatusOk;
+}
+
+// The movers as one chain, for the undo step.
+GObj* MoverChain() {
+  GObj* head = nullptr;
+  GObj* tail = nullptr;
+  for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
+    GObj* obj = ObjectAt(e->object);
+    if (obj == nullptr || !Moves(*e)) continue;
+    obj->nextInChain = kNoObject;
+    if (tail == nullptr) {
+      head = obj;
+    } else {
+      tail->nextInChain = obj->self;
+    }
+    tail = obj;
+  }
+  return head;
+}
+
+bool IsMover(const GObj* obj) {
+  for (const MovePlanEntry* e = g_drag.plan; e != nullptr && e->object != kNoObject; ++e) {
+    if (e->object == obj->self) return Moves(*e);
+  }
+  return false;
+}
+
+// BuildSnapCandidates: texts, buttons and pictures that stay put.
+void BuildSnapCandidates() {
+  g_drag.snapCandidates.clear();
+  GObj* pressed = g_drag.pressed;
+  if (g_drag.mode != kDragTranslate || pressed == nullptr || !SnapsByPlacement(pressed) ||
+      pressed->defined == 0 || pressed->hidden != 0) {
+    return;
+  }
+  Sketch* sketch = CurrentSketch();
+  size_t steps = sketch->objects.size();
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr && steps-- > 0;
+       obj = ObjectAt(obj->next)) {
+    if (obj == pressed || obj->hidden != 0 || !SnapsByPlacement(obj) || IsMover(obj)) continue;
+    g_drag.snapCandidates.push_back(obj);
+  }
+}
+
+MotionState DragDisplacement() {
+  MotionState state;
+  state.mode = g_drag.mode;
+  state.cx = g_drag.centre.x;
+  state.cy = g_drag.centre.y;
+  if (g_drag.mode == kDragTranslate) {
+    state.dx = g_drag.target.x - g_drag.start.x;
+    state.dy = g_drag.target.y - g_drag.start.y;
+    return state;
+  }
+  const double sx = g_drag.start.x - g_drag.centre.x;
+  const double sy = g_drag.start.y - g_drag.centre.y;
+  const double tx = g_drag.target.x - g_drag.centre.x;
+  const double ty = g_drag.target.y - g_drag.centre.y;
+  const double s2 = sx * sx + sy * sy;
+  if (g_drag.mode == kDragDilate) {
+    state.factor = std::fabs(s2) <= kDegenerate ? 1.0 : (sx * tx + sy * ty) / s2;
+    return state;
+  }
+  const double lengths = std::sqrt(s2 * (tx * tx + ty * ty));
+  if (lengths > 0.0 && std::isfinite(lengths)) {
+    state.cosine = (sx * tx + sy * ty) / lengths;
+    state.sine = (sx * ty - sy * tx) / lengths;
+  }
+  return state;
+}
+
+// The 15-degree constraint: a free point at the end of one straight object
+// turns about the other end, which stays.
+void ConstrainAngle(GObj* obj) {
+  if (obj->classIndex != kClassPoint || obj->row != kRowFree || obj->defined == 0) return;
+  GObj* other = Point::FindOtherEndpoint(obj);
+  if (other == nullptr || other->defined == 0 || IsMover(other)) return;
+  PointD p{AsPoint(obj)->x, AsPoint(obj)->y};
+  if (SnapAngle15(&p, PointD{AsPoint(other)->x, AsPoint(other)->y}) == 0) return;
+  Point::MoveTo(obj, 1, nullptr, false, p.x, p.y);
+}
+
+void AlignToNeighbour() {
+  GObj* pressed = g_drag.pressed;
+  if (g_drag.snapCandidates.empty() || pressed == nullptr || pressed->defined == 0) return;
+  const ShortRect dragged = SnapRect(pressed);
+  GObj* neighbour = FindSnapNeighbour(dragged, g_drag.snapCandidates);
+  if (neighbour == nullptr) return;
+  int32_t baselineDelta = 0;
+  int32_t neighbourBaseline = 0;
+  int32_t ownBaseline = 0;
+  const bool texts = g_hooks.textBaseline != nullptr &&
+                     GenusIsA(GObj::GetEffectiveGenus(pressed), kGenusText) &&
+                     GenusIsA(GObj::GetEffectiveGenus(neighbour), kGenusText) &&
+                     g_hooks.textBaseline(neighbour, &neighbourBaseline) &&
+                     g_hooks.textBaseline(pressed, &ownBaseline);
+  if (texts) baselineDelta = neighbourBaseline - ownBaseline;
+  int32_t dx = 0;
+  int32_t dy = 0;
+  AlignmentOffset(SnapRect(neighbour), dragged, texts ? &baselineDelta : nullptr, &dx, &dy);
+  if (dx == 0 && dy == 0) return;
+  MotionState shift;
+  shift.dx = dx;
+  shift.dy = dy;
+  for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
+    GObj* obj = ObjectAt(e->object);
+    if (obj == nullptr || !Moves(*e) || obj->defined == 0 || obj->hidden != 0 ||
+        !SnapsByPlacement(obj)) {
+      continue;
+    }
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (cls != nullptr && cls->ApplyPointMap != nullptr) {
+      cls->ApplyPointMap(obj, obj, &shift, &MapByMotionState);
+    }
+  }
+}
+
+ShortRect OrderBounds() {
+  ShortRect bounds;
+  for (const MarkedObject* m = g_drag.order; m != nullptr && m->object != nullptr; ++m) {
+    AddScreenBounds(m->object, &bounds);
+  }
+  return bounds;
+}
+
+void FreeDrag() {
+  FreeMemory(g_drag.plan);
+  FreeMemory(g_drag.order);
+  g_drag = DragState{};
+}
+
+}  // namespace
+
+const DragMotionHooks& GetDragMotionHooks() {
+  return g_hooks;
+}
+void SetDragMotionHooks(const DragMotionHooks& hooks) {
+  g_hooks = hooks;
+}
+
+int32_t DragModeForArrowVariant(int32_t variant) {
+  if (variant == kArrowRotateVariant) return kDragRotate;
+  if (variant == kArrowDilateVariant) return kDragDilate;
+  return kDragTranslate;
+}
+
+int32_t MapByMotionState(const double* source, double* destination, int32_t count, void* argument) {
+  if (source == nullptr || destination == nullptr || argument == nullptr) return 0;
+  const MotionState& m = *static_cast<const MotionState*>(argument);
+  if (count == 0) {  // a length
+    destination[0] = m.mode == kDragDilate ? source[0] * std::fabs(m.factor) : source[0];
+    return 1;
+  }
+  if (count < 0) {  // a direction angle
+    double angle = source[0];
+    if (m.mode == kDragRotate) angle += std::atan2(m.sine, m.cosine);
+    if (m.mode == kDragDilate && m.factor < 0.0) angle += kPi;
+    destination[0] = angle;
+    return 1;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const double x = source[2 * i];
+    const double y = source[2 * i + 1];
+    double nx = x + m.dx;
+    double ny = y + m.dy;
+    if (m.mode == kDragRotate) {
+      nx = m.cx + m.cosine * (x - m.cx) - m.sine * (y - m.cy);
+      ny = m.cy + m.sine * (x - m.cx) + m.cosine * (y - m.cy);
+    } else if (m.mode == kDragDilate) {
+      nx = m.cx + m.factor * (x - m.cx);
+      ny = m.cy + m.factor * (y - m.cy);
+    }
+    destination[2 * i] = nx;
+    destination[2 * i + 1] = ny;
+  }
+  return 1;
+}
+
+PointD PointerToAxisUnits(PointD pointer, const AxisDragData& axis, PointD start) {
+  PointD origin;
+  double unit = 0.0;
+  int32_t horizontal = 0;
+  if (axis.axis == nullptr || axis.axis->defined == 0 || Access().axisFrame == nullptr ||
+      !Access().axisFrame(axis.axis, &origin, &unit, &horizontal)) {
+    return pointer;
+  }
+  // A degenerate tick label or unit would scale by infinity: keep the pointer.
+  if (axis.scale == 0.0 || unit == 0.0) return pointer;
+  if (horizontal != 0) {
+    pointer.x = (pointer.x - (origin.x + axis.offset)) / axis.scale / unit + start.x;
+  } else {
+    pointer.y = ((origin.y + axis.offset) - pointer.y) / axis.scale / unit + start.y;
+  }
+  return pointer;
+}
+
+Status BeginDragMotion(const DragRequest& request) {
+  if (g_drag.active) EndDragMotion();
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || request.chain == nullptr) return kStatusCannotPlanDrag;
+  g_drag.pressed = request.pressed;
+  g_drag.axis.axis = request.axis;
+  g_drag.start = g_drag.target =
+      PointD{static_cast<double>(request.press.x), static_cast<double>(request.press.y)};
+  g_drag.mode = kDragTranslate;
+  if (request.axis != nullptr) {
+    if (g_hooks.axisTickLabel == nullptr ||
+        !g_hooks.axisTickLabel(request.axis, g_drag.start, &g_drag.axis.scale,
+                               &g_drag.axis.offset)) {
+      FreeDrag();
+      return kStatusFailure;
+    }
+  } else if (request.mode == kDragRotate || request.mode == kDragDilate) {
+    g_drag.mode = request.mode;
+    if (g_hooks.findCenter == nullptr || !g_hooks.findCenter(request.mode, &g_drag.centre)) {
+      FreeDrag();
+      return kStatusFailure;
+    }
+  }
+  Status status = PlanDragStatus(g_drag.mode, request.chain, &g_drag.plan, &g_drag.order);
+  if (status == kStatusOk) status = SavePlanStates();
+  if (status == kStatusOk)
+    status = RecordStateSwapUndo(request.undo, MoverChain(), kUndoMotionSwap);
+  if (status != kStatusOk) {
+    FreeDrag();
+    return status;
+  }
+  BuildSnapCandidates();
+  g_drag.active = true;
+  g_drag.firstCapture = true;
+  g_drag.constrain = false;
+  SketchStartFrameTimer(sketch);
+  return kStatusOk;
+}
+
+void SetDragTarget(PointD target, bool constrain) {
+  if (!g_drag.active) return;
+  g_drag.target =
+      g_drag.axis.axis != nullptr ? PointerToAxisUnits(target, g_drag.axis, g_drag.start) : target;
+  g_drag.constrain = constrain;
+}
+
+ShortRect AdvanceDrag() {
+  ShortRect changed;
+  if (!g_drag.active || CurrentSketch() == nullptr) return changed;
+  changed = OrderBounds();
+  const MotionState own = DragDisplacement();
+  size_t cursor = 0;
+  for (MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
+    MotionState state = own;
+    if (e->leader >= 0) {
+      const MovePlanEntry& leader = g_drag.plan[e->leader];
+      state = ReadState(leader);
+      GObj* transformation = ObjectAt(leader.object);
+      MotionState mapped;
+      if (e->differentGroup != 0 && g_hooks.mapMotionState != nullptr && transformation &&
+          g_hooks.mapMotionState(transformation, state, &mapped)) {
+        state = mapped;
+      }
+    }
+    WriteState(e, state);
+    GObj* obj = ObjectAt(e->object);
+    if (obj == nullptr || !Moves(*e)) continue;
+    InvalidateObject(obj);
+    const int32_t used = TransferOne(obj, g_drag.states.data() + cursor,
+                                     static_cast<int32_t>(g_drag.states.size() - cursor), false);
+    if (used > 0) cursor += static_cast<size_t>(used);
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (cls != nullptr && cls->ApplyPointMap != nullptr) {
+      cls->ApplyPointMap(obj, obj, &state, &MapByMotionState);
+    }
+    if (obj->classIndex == kClassPoint && g_drag.axis.axis == nullptr &&
+        g_hooks.snapToGrid != nullptr) {
+      g_hooks.snapToGrid(obj);
+    }
+    if (g_drag.constrain) ConstrainAngle(obj);
+    ++obj->recomputeCount;
+  }
+  AlignToNeighbour();
+  RecomputeMarkedObjects(g_drag.order);
+  ++CurrentSketch()->changeCounter;
+  g_drag.firstCapture = false;
+  UnionRect(&changed, OrderBounds());
+  AddDirtyRect(changed);
+  return changed;
+}
+
+void EndDragMotion() {
+  const bool wasActive = g_drag.active;
+  FreeDrag();
+  if (wasActive && IsCurrentDisplayed()) {
+    for (int32_t c : kDragCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+  }
+}
+
+bool IsDragActive() {
+  return g_drag.active;
+}
+
+const MovePlanEntry* ActiveDragPlan() {
+  return g_drag.active ? g_drag.plan : nullptr;
+}
+
+}  // namespace vel

@@ -1,0 +1,357 @@
+#include "interaction/hit_testing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "constructions/circle.h"
+#include "constructions/class_access.h"
+#include "constructions/style_metrics.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/intersections.h"
+#include "engine/line_geometry.h"
+#include "engine/selection.h"
+#include "engine/services/document_services.h"
+#include "engine/services/text_services.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kTopLayer = 11;
+constexpr int32_t kBottomLayer = 1;
+// The layer whose walk always starts at its ring's head.
+constexpr int32_t kHeadStartLayer = 9;
+// Classes whose crossings can become intersection points, in the order
+// their layers are searched for a second path.
+constexpr std::array<int32_t, 7> kCrossingClassOrder = {
+    kClassArc,    kClassArcInterior, kClassCircleInterior, kClassPolygon, kClassStraight,
+    kClassCircle, kClassAxis};
+
+HitTestHooks g_hooks;
+IntersectionCandidate g_lastIntersection;
+
+bool Shown(const GObj* obj) {
+  return obj->defined != 0 && obj->hidden == 0;
+}
+
+// Tests every candidate must pass, the label fallbacks included.
+bool Eligible(GObj* obj, ScreenPoint point, const HitFilter* filter) {
+  if (!Shown(obj) || IsUnderConstruction(obj)) return false;
+  // Objects of a stepwise tool application are offered only when pickable.
+  if ((obj->displayFlags & kDisplayHitExcluded) != 0 && obj->unpickable != 0) return false;
+  if (filter == nullptr) return true;
+  if (filter->genus != 0 && !GenusIsA(GObj::GetEffectiveGenus(obj), filter->genus)) return false;
+  return filter->preFilter == nullptr || filter->preFilter(obj, point, filter->datum);
+}
+
+bool PostCheck(GObj* obj, ScreenPoint point, const HitFilter* filter) {
+  return filter == nullptr || filter->postCheck == nullptr ||
+         filter->postCheck(obj, point, filter->datum);
+}
+
+bool IsCandidate(GObj* obj, ScreenPoint point, const ShortRect& pick, bool anyObject,
+                 const HitFilter* filter) {
+  if (!Eligible(obj, point, filter)) return false;
+  if (!ShortRect::Overlaps(pick, obj->screenRect)) return false;
+  if (!anyObject && obj->draggable == 0 &&
+      (g_hooks.referenceHit == nullptr || !g_hooks.referenceHit(obj, point))) {
+    return false;
+  }
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls == nullptr || cls->HitTest == nullptr || cls->HitTest(point, obj) == 0) return false;
+  return PostCheck(obj, point, filter);
+}
+
+// Visits a layer's ring backwards (topmost first) from the object before
+// start, start itself last, until visit answers true. A ring broken by bad
+// links ends the walk; the table size bounds it.
+template <typename Visit>
+GObj* WalkBackwards(const Sketch* sketch, GObj* start, Visit visit) {
+  GObj* at = ObjectAt(start->ringPrev);
+  for (size_t n = sketch->objects.size(); at != nullptr && n > 0; --n) {
+    if (visit(at)) return at;
+    if (at == start) break;
+    at = ObjectAt(at->ringPrev);
+  }
+  return nullptr;
+}
+
+GObj* WalkStart(const Sketch* sketch, int32_t layer) {
+  GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);
+  if (head == nullptr || layer == kHeadStartLayer) return head;
+  GObj* anchor = ObjectAt(sketch->lastSelectedInLayer[static_cast<size_t>(layer)]);
+  // A stale anchor (moved to another layer, out of its ring) is not trusted.
+  if (anchor == nullptr || anchor->ringNext == kUnlinked || GObj::GetLayer(anchor) != layer) {
+    return head;
+  }
+  return anchor;
+}
+
+bool IsStraightLike(const GObj* obj) {
+  return obj->classIndex == kClassStraight || obj->classIndex == kClassAxis;
+}
+bool IsCircular(const GObj* obj) {
+  return obj->classIndex == kClassCircle || obj->classIndex == kClassArc;
+}
+bool IsCrossingClass(const GObj* obj) {
+  switch (obj->classIndex) {
+    case kClassStraight:
+    case kClassCircle:
+    case kClassArc:
+    case kClassPolygon:
+    case kClassLocus:
+    case kClassAxis:
+      return true;
+    default:
+      return false;
+  }
+}
+
+double Distance2(PointD a, ScreenPoint p) {
+  const double dx = a.x - p.x;
+  const double dy = a.y - p.y;
+  return dx * dx + dy * dy;
+}
+
+// The analytic crossing of two paths nearest the point; false when they
+// do not meet or no analytic row covers the pair.
+bool NearestCrossing(GObj* obj, GObj* other, ScreenPoint point, IntersectionCandidate* out) {
+  GObj* first = obj;
+  GObj* second = other;
+  // The circular member goes second.
+  if (IsCircular(first) && IsStraightLike(second)) std::swap(first, second);
+  LineGeometry lineA;
+  LineGeometry lineB;
+  int32_t kindA = 0;
+  int32_t kindB = 0;
+  int32_t chord = 0;
+  if (IsStraightLike(first) && IsStraightLike(second)) {
+    if (GObj::GetLineGeometry(first, &lineA, &kindA, &chord) == 0 ||
+        GObj::GetLineGeometry(second, &lineB, &kindB, &chord) == 0) {
+      return false;
+    }
+    PointD p;
+    if (IntersectLines(lineA, lineB, kindB, kindA, &p, nullptr, nullptr) == 0) return false;
+    *out = IntersectionCandidate{first, second, 9, p};
+    return true;
+  }
+  CircleRecord circleB;
+  if (!IsCircular(second) || !GetCircleRecord(second, &circleB)) return false;
+  bool found = false;
+  for (const int32_t side : {1, -1}) {
+    PointD p;
+    int32_t ok = 0;
+    int32_t row = 0;
+    if (IsStraightLike(first)) {
+      if (GObj::GetLineGeometry(first, &lineA, &kindA, &chord) == 0) return false;
+      ok = IntersectLineWithCircle(lineA, circleB, kindA, side, &p, nullptr, nullptr);
+      row = side > 0 ? 11 : 12;
+    } else {
+      CircleRecord circleA;
+      if (!IsCircular(first) || !GetCircleRecord(first, &circleA)) return false;
+      ok = IntersectCircles(circleA, circleB, side, &p);
+      row = side > 0 ? 13 : 14;
+    }
+    if (ok != 0 && (!found || Distance2(p, point) < Distance2(out->point, point))) {
+      *out = IntersectionCandidate{first, second, row, p};
+      found = true;
+    }
+  }
+  return found;
+}
+
+// The layers to search for a second path, in class order, each once.
+std::vector<int32_t> CrossingLayers() {
+  std::vector<int32_t> layers;
+  auto add = [&layers](int32_t layer) {
+    if (layer >= 0 && layer < kLayerCount &&
+        std::find(layers.begin(), layers.end(), layer) == layers.end()) {
+      layers.push_back(layer);
+    }
+  };
+  for (int32_t c : kCrossingClassOrder) {
+    const GObjClass* cls = GetClass(c);
+    if (cls == nullptr) continue;
+    if (cls->layer == kLayerPerObject) {
+      for (int32_t l = kTopLayer; l >= kBottomLayer; --l) add(l);
+    } else {
+      add(cls->layer);
+    }
+  }
+  return layers;
+}
+
+bool HitsInside(GObj* obj, ScreenPoint point, const ShortRect& pick) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls == nullptr) return false;
+  if (cls->HitTestRect != nullptr) return cls->HitTestRect(&pick, obj) != 0;
+  return cls->HitTest != nullptr && cls->HitTest(point, obj) != 0;
+}
+
+int32_t IntersectionTolerance() {
+  const bool touch = ViewSvc().TouchMode() != 0;
+  return DocumentSvc().Preferences().basePickRadius + (touch ? 7 : 3);
+}
+
+template <typename Accept>
+GObj* WalkAllLayersForFallback(ScreenPoint point, const HitFilter* filter, Accept accept) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  for (int32_t layer = kTopLayer; layer >= kBottomLayer; --layer) {
+    GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);
+    if (head == nullptr) continue;
+    GObj* found = WalkBackwards(sketch, head, [&](GObj* obj) {
+      return Eligible(obj, point, filter) && accept(obj) && PostCheck(obj, point, filter);
+    });
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const HitTestHooks& GetHitTestHooks() {
+  return g_hooks;
+}
+void SetHitTestHooks(const HitTestHooks& hooks) {
+  g_hooks = hooks;
+}
+
+int32_t PickRadius() {
+  return GetHitRadius() + RedrawMargin();
+}
+
+ShortRect PickRect(ScreenPoint point) {
+  ShortRect rect{point.x, point.y, point.x, point.y};
+  const int32_t r = PickRadius();
+  ShortRect::InsetSaturating(&rect, -r, -r);
+  return rect;
+}
+
+GObj* HitTestSketch(ScreenPoint point, GObj** selected, bool anyObject, uint8_t* flags,
+                    const HitFilter* filter) {
+  if (selected != nullptr) *selected = nullptr;
+  if (flags != nullptr) *flags = 0;
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  const ShortRect pick = PickRect(point);
+  const bool wantSelected = selected != nullptr && ObjectAt(sketch->selectionHead) != nullptr;
+
+  for (int32_t layer = kTopLayer; layer >= kBottomLayer; --layer) {
+    GObj* start = WalkStart(sketch, layer);
+    if (start == nullptr) continue;
+    GObj* result = nullptr;
+    GObj* found = WalkBackwards(sketch, start, [&](GObj* obj) {
+      const bool candidate = IsCandidate(obj, point, pick, anyObject, filter);
+      if (candidate && result == nullptr) {
+        result = obj;
+        if (!wantSelected) return true;
+      }
+      // Past the result, the first selected candidate ends the walk.
+      return result != nullptr && candidate && IsSelected(obj);
+    });
+    if (result == nullptr) continue;
+    if (wantSelected) *selected = found;
+    if (flags != nullptr) *flags = ClassifyHit(point, pick, result);
+    return result;
+  }
+  if (flags == nullptr) return nullptr;
+  if (GObj* obj = HitTestLabels(point, filter)) {
+    *flags = kHitLabel;
+    return obj;
+  }
+  if (GObj* obj = HitTestTickLabels(point, filter)) {
+    *flags = kHitTickLabel;
+    return obj;
+  }
+  return nullptr;
+}
+
+uint8_t ClassifyHit(ScreenPoint point, const ShortRect& pickRect, GObj* obj) {
+  g_lastIntersection = IntersectionCandidate{};
+  if (obj == nullptr) return 0;
+  uint8_t flags = 0;
+  switch (obj->classIndex) {
+    case kClassPolygon:
+    case kClassCircleInterior:
+    case kClassArcInterior:
+      return kHitOnObject;
+    case kClassActionButton:
+      return g_hooks.buttonHit != nullptr && g_hooks.buttonHit(obj, point) ? kHitActionButton : 0;
+    case kClassLocus:
+      if (g_hooks.plotEndpointHit != nullptr && g_hooks.plotEndpointHit(obj, point)) {
+        flags |= kHitPlotEndpoint;
+      }
+      [[fallthrough]];
+    case kClassStraight:
+    case kClassCircle:
+    case kClassAxis:
+    case kClassArc: {
+      flags |= kHitOnObject;
+      IntersectionCandidate candidate;
+      if (ClassIsPath(obj) && FindPathIntersectionNear(pickRect, point, obj, &candidate)) {
+        flags |= kHitIntersection;
+        g_lastIntersection = candidate;
+      }
+      return flags;
+    }
+    default:
+      return 0;
+  }
+}
+
+bool FindPathIntersectionNear(const ShortRect& pickRect, ScreenPoint point, GObj* obj,
+                              IntersectionCandidate* out) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || obj == nullptr || out == nullptr) return false;
+  const int32_t tolerance = IntersectionTolerance();
+  for (int32_t layer : CrossingLayers()) {
+    GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);
+    if (head == nullptr) continue;
+    GObj* found = WalkBackwards(sketch, head, [&](GObj* other) {
+      if (other == obj || !Shown(other) || !IsCrossingClass(other) || ClassIsPath(other) == 0) {
+        return false;
+      }
+      if (!ShortRect::Overlaps(pickRect, other->screenRect) ||
+          !HitsInside(other, point, pickRect)) {
+        return false;
+      }
+      IntersectionCandidate candidate;
+      if (!NearestCrossing(obj, other, point, &candidate)) return false;
+      if (std::fabs(candidate.point.x - point.x) > tolerance ||
+          std::fabs(candidate.point.y - point.y) > tolerance) {
+        return false;
+      }
+      *out = candidate;
+      return true;
+    });
+    if (found != nullptr) return true;
+  }
+  return false;
+}
+
+const IntersectionCandidate& LastIntersectionCandidate() {
+  return g_lastIntersection;
+}
+
+GObj* HitTestLabels(ScreenPoint point, const HitFilter* filter) {
+  return WalkAllLayersForFallback(point, filter, [point](GObj* obj) {
+    ShortRect label;
+    return obj->label.shown != 0 && TextSvc().GetLabelRect(obj, &label) &&
+           ShortRect::ContainsPoint(label, point.x, point.y) != 0;
+  });
+}
+
+GObj* HitTestTickLabels(ScreenPoint point, const HitFilter* filter) {
+  if (g_hooks.tickLabelHit == nullptr) return nullptr;
+  return WalkAllLayersForFallback(point, filter, [point](GObj* obj) {
+    return obj->classIndex == kClassAxis && g_hooks.tickLabelHit(obj, point);
+  });
+}
+
+}  // namespace vel

@@ -1,0 +1,40 @@
+#pragma once
+// Where the view sends pointer and key input: the pointer state machine,
+// keyboard input on the sketch and pen strokes live in their own modules,
+// which install their handler here. Until then input reaches nothing.
+#include <cstdint>
+
+#include "render/shape_primitives.h"
+
+namespace vel {
+
+// Pointer flags as the pointer state machine reads them.
+inline constexpr int32_t kPointerShift = 0x123;
+inline constexpr int32_t kPointerSecondary = 0x4;
+inline constexpr int32_t kPointerAlt = 0x10;
+
+class PointerInput {
+ public:
+  virtual ~PointerInput() = default;
+  virtual void OnPointerMove(int32_t /*flags*/, ShortPoint /*point*/) {}
+  virtual void OnPointerDown(int32_t /*flags*/, ShortPoint /*point*/) {}
+  virtual void OnPointerUp(int32_t /*flags*/, ShortPoint /*point*/) {}
+  virtual void OnPointerDoubleClick(int32_t /*flags*/, ShortPoint /*point*/) {}
+  // The cursor kind (0..36) the interaction code chose.
+  virtual int32_t CursorKind() { return 0; }
+  // Printable characters (32 and up) typed on the sketch.
+  virtual void OnSketchChar(char16_t /*ch*/) {}
+  // Control characters and keys the sketch's key translator handles.
+  virtual void TranslateSketchKey(int32_t /*key*/) {}
+  // The delete (forward) and backspace commands on the sketch.
+  virtual void DeleteCommand(bool /*backward*/) {}
+  // Marker ink drawn with the mouse: a sample at a sketch point.
+  virtual bool InkActive() { return false; }
+  virtual void InkAddPoint(ShortPoint /*point*/, float /*pressure*/) {}
+};
+
+PointerInput& PointerInputSvc();
+// Null restores the do-nothing handler.
+void InstallPointerInput(PointerInput* input);
+
+}  // namespace vel

@@ -1,0 +1,471 @@
+#include "view/sketch_view.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
+
+#include "constructions/style_metrics.h"
+#include "engine/clock.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/paint.h"
+#include "engine/recompute.h"
+#include "engine/sketch.h"
+#include "view/cursor_shapes.h"
+#include "view/pointer_input.h"
+#include "view/timer_pump.h"
+#include "view/view_host.h"
+#include "view/view_registry.h"
+#include "view/view_updates.h"
+
+namespace vel {
+namespace {
+
+// Every entry from the window system into engine code works on the view's
+// sketch and puts the previous current sketch back afterwards.
+class CurrentSketchScope {
+ public:
+  explicit CurrentSketchScope(Sketch* sketch) { SetCurrentSketch(sketch, &previous_); }
+  ~CurrentSketchScope() { SetCurrentSketch(previous_, nullptr); }
+  CurrentSketchScope(const CurrentSketchScope&) = delete;
+  CurrentSketchScope& operator=(const CurrentSketchScope&) = delete;
+
+ private:
+  Sketch* previous_ = nullptr;
+};
+
+int16_t Clamp16(int32_t v) {
+  return static_cast<int16_t>(std::clamp(v, -32768, 32767));
+}
+
+// Grows an edge outward by the margin while it lies inside the usable range.
+int16_t GrowEdge(int16_t edge, int32_t by) {
+  if (edge < -29999 || edge > 29999) return edge;
+  return Clamp16(edge + by);
+}
+
+QRect ToQRect(const EdgeRect& r) {
+  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+EdgeRect Intersected(const EdgeRect& a, const EdgeRect& b) {
+  return EdgeRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                  std::min(a.bottom, b.bottom)};
+}
+
+bool EdgeEmpty(const EdgeRect& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
+
+bool Contains(const EdgeRect& outer, const EdgeRect& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+int32_t ShiftFlags(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier) ? kPointerShift : 0;
+}
+
+}  // namespace
+
+SketchView::SketchView(Sketch* sketch, QWidget* parent)
+    : QAbstractScrollArea(parent), sketch_(sketch) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // All painting comes from the offscreen buffer; the background is never erased.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAttribute(Qt::WA_NoSystemBackground);
+  viewport()->setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  horizontalScrollBar()->setSingleStep(kScrollLinePixels);
+  verticalScrollBar()->setSingleStep(kScrollLinePixels);
+
+  measureImage_ = QImage(8, 8, QImage::Format_ARGB32_Premultiplied);
+  measureImage_.fill(Qt::white);
+  measureDc_ = std::make_unique<DeviceContext>(&measureImage_);
+  context_.window = this;
+  context_.target = TargetKind::kWindow;
+  context_.windowDc = measureDc_.get();
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    layers_[i].Init();
+    context_.overlays[i].buffer = &layers_[i];
+  }
+  printSettings_.Init();
+  ApplyViewScale();
+  RefreshColours();
+  RegisterSketchView(this);
+}
+
+SketchView::~SketchView() {
+  UnregisterSketchView(this);
+  context_.EndPaint();
+  context_.bufferDc = nullptr;
+  context_.windowDc = nullptr;
+  for (RenderContext::OverlaySlot& slot : context_.overlays) slot.buffer = nullptr;
+  if (bufferDc_) bufferDc_->Finish();
+}
+
+void SketchView::ApplyViewScale() {
+  if (sketch_ == nullptr) return;
+  double sx = 1.0;
+  double sy = 1.0;
+  ViewHostSvc().ViewScale(sketch_, &sx, &sy);
+  geometry_.scaleX = sx > 0.0 ? sx : 1.0;
+  geometry_.scaleY = sy > 0.0 ? sy : 1.0;
+}
+
+void SketchView::RefreshColours() {
+  context_.SetColorScheme(ViewHostSvc().SketchColors(sketch_));
+}
+
+void SketchView::InitialUpdate() {
+  if (sketch_ == nullptr) return;
+  SketchView* active = ActiveSketchView(sketch_);
+  if (active == nullptr || active == this) SetActiveSketchView(this);
+  {
+    CurrentSketchScope scope(sketch_);
+    ScrollSketch(false);
+    UpdateScrollAndOrigin();
+    EnsureOffscreenBuffer();
+    RecomputeAll(false);
+  }
+  initialUpdateDone_ = true;
+  UpdateSketchVisibleRect();
+  TimerPump::Instance().Kick();
+}
+
+EdgeRect SketchView::ClientRect() const {
+  return EdgeRect{0, 0, viewport()->width(), viewport()->height()};
+}
+
+ShortRect SketchView::VisibleSketchRect() const {
+  return ClientToSketchRect(geometry_, ClientRect());
+}
+
+// --- repaint ---
+
+void SketchView::FlushRedraw(bool repaint) {
+  if (flushing_ || sketch_ == nullptr) return;
+  flushing_ = true;
+  ShortRect dirty = sketch_->dirty;
+  if (!dirty.IsEmpty()) {
+    const int32_t margin = RedrawMargin() + kFlushPadding;
+    dirty.left = GrowEdge(dirty.left, -margin);
+    dirty.top = GrowEdge(dirty.top, -margin);
+    dirty.right = GrowEdge(dirty.right, margin);
+    dirty.bottom = GrowEdge(dirty.bottom, margin);
+    if (ShortRect::Intersect(VisibleSketchRect(), &dirty)) {
+      InvalidateSketchRect(&dirty, false, false);
+      UnionRect(&pending_, dirty);
+      if (repaint) {
+        RedrawRegion();
+        if (!insidePaint_ && viewport()->isVisible()) viewport()->repaint();
+      }
+    }
+  }
+  flushing_ = false;
+}
+
+bool SketchView::RedrawRegion() {
+  if (sketch_ == nullptr) return false;
+  ShortRect rect = pending_;
+  if (rect.IsEmpty() || !ShortRect::Intersect(VisibleSketchRect(), &rect)) return false;
+  if (bufferDc_ == nullptr) return false;  // painted straight at the next paint event
+  const EdgeRect device = SketchToClientRect(geometry_, rect);
+  // Lines are clipped to three times the repainted area; the rectangle is
+  // kept while repaints stay inside it, so nearby repaints clip alike.
+  const EdgeRect logical{rect.left, rect.top, rect.right, rect.bottom};
+  if (!Contains(context_.clipRect, logical)) {
+    const int32_t w = logical.right - logical.left;
+    const int32_t h = logical.bottom - logical.top;
+    context_.clipRect =
+        EdgeRect{logical.left - w, logical.top - h, logical.right + w, logical.bottom + h};
+  }
+  RefreshColours();
+  CurrentSketchScope scope(sketch_);
+  context_.BeginPaint(&rect, &device);
+  PaintSketch(&context_, &rect, kPaintScreen, nullptr);
+  pending_ = ShortRect::Empty();
+  context_.EndPaint();
+  // The buffer is read by the window's paint: no painter may stay open on it.
+  bufferDc_->Finish();
+  ++repaintCount_;
+  lastRepaint_ = rect;
+  return true;
+}
+
+bool SketchView::InvalidateSketchRect(const ShortRect* rect, bool requestUpdate, bool whole) {
+  if (sketch_ == nullptr) return false;
+  bool invalidated = false;
+  if (rect == nullptr || whole) {
+    UnionRect(&sketch_->dirty, VisibleSketchRect());
+    viewport()->update();
+    if (whole) FlushPendingRedraw(sketch_);
+    invalidated = true;
+  } else if (!rect->IsEmpty()) {
+    const EdgeRect clipped = Intersected(SketchToClientRect(geometry_, *rect), ClientRect());
+    if (!EdgeEmpty(clipped)) {
+      viewport()->update(ToQRect(clipped));
+      invalidated = true;
+    }
+  }
+  if (requestUpdate) {
+    CurrentSketchScope scope(sketch_);
+    RequestViewUpdate(true);
+  }
+  return invalidated;
+}
+
+void SketchView::EnsureOffscreenBuffer() {
+  const EdgeRect client = ClientRect();
+  const int32_t w = client.right;
+  const int32_t h = client.bottom;
+  // The overlays keep a tenth of the client size beyond each side, so that
+  // small scrolls keep their content.
+  const int32_t left = geometry_.scrollX - w / 10;
+  const int32_t top = geometry_.scrollY - h / 10;
+  for (LayerBuffer& layer : layers_) {
+    layer.EnsureCovers(left, top, geometry_.scrollX + w + w / 10, geometry_.scrollY + h + h / 10);
+  }
+  if (bufferDc_ != nullptr && (buffer_.width() != w || buffer_.height() != h)) {
+    bufferDc_->Finish();
+    context_.bufferDc = nullptr;
+    bufferDc_.reset();
+    buffer_ = QImage();
+  }
+  if (bufferDc_ == nullptr && w > 0 && h > 0) {
+    buffer_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (buffer_.isNull()) return;  // painting then goes straight to the window
+    buffer_.fill(ToQColor(context_.background));
+    bufferDc_ = std::make_unique<DeviceContext>(&buffer_);
+  }
+  if (bufferDc_ != nullptr) bufferDc_->SetWindowOrg(geometry_.scrollX, geometry_.scrollY);
+  context_.bufferDc = bufferDc_.get();
+  context_.bufferRect =
+      EdgeRect{geometry_.scrollX, geometry_.scrollY, geometry_.scrollX + w, geometry_.scrollY + h};
+}
+
+void SketchView::ResetOverlay() {
+  if (sketch_ == nullptr || sketch_->visibleRect.IsEmpty()) return;
+  --context_.traceFade;
+  CurrentSketchScope scope(sketch_);
+  for (LayerBuffer& layer : layers_) {
+    if (!layer.bitmap) continue;
+    const PixelRect changed = layer.dirty;
+    if (context_.traceFade <= 0) {
+      layer.Clear();
+    } else {
+      layer.Fade(15.0 / 16.0);
+    }
+    if (!RectIsEmpty(changed)) {
+      AddDirtyRect(ShortRect{Clamp16(changed.x), Clamp16(changed.y),
+                             Clamp16(changed.x + changed.width),
+                             Clamp16(changed.y + changed.height)});
+    }
+  }
+  viewport()->update();
+}
+
+void SketchView::DropLayerBuffers() {
+  for (LayerBuffer& layer : layers_) layer.Clear();
+}
+
+void SketchView::BlitBuffer(QPainter* painter, const QRect& rect) {
+  if (rect.isEmpty()) return;
+  const QRect grown = rect.adjusted(-1, -1, 1, 1).intersected(viewport()->rect());
+  if (bufferDc_ != nullptr) {
+    painter->drawImage(grown.topLeft(), buffer_, grown);
+    return;
+  }
+  painter->fillRect(grown, ToQColor(context_.background));
+}
+
+void SketchView::paintEvent(QPaintEvent* event) {
+  insidePaint_ = true;
+  if (sketch_ != nullptr && !sketch_->dirty.IsEmpty()) {
+    CurrentSketchScope scope(sketch_);
+    RequestViewUpdate(true);
+  }
+  // An update that only invalidated leaves its area pending: paint it now
+  // so that the copy below never shows stale pixels.
+  if (!pending_.IsEmpty()) RedrawRegion();
+  QPainter painter(viewport());
+  BlitBuffer(&painter, event->rect());
+  insidePaint_ = false;
+}
+
+void SketchView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (!initialUpdateDone_ || sketch_ == nullptr) return;
+  CurrentSketchScope scope(sketch_);
+  UpdateScrollAndOrigin();
+  EnsureOffscreenBuffer();
+  const ShortRect visible = VisibleSketchRect();
+  AddDirtyRect(visible);
+  pending_ = visible;
+  UpdateSketchVisibleRect();
+  RequestViewUpdate(true);
+}
+
+void SketchView::changeEvent(QEvent* event) {
+  // A new palette or style: everything visible is repainted.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    if (sketch_ != nullptr && initialUpdateDone_) {
+      UnionRect(&sketch_->dirty, VisibleSketchRect());
+      viewport()->update();
+    }
+  }
+  QAbstractScrollArea::changeEvent(event);
+}
+
+bool SketchView::IsDisplayedSketch() const {
+  return sketch_ != nullptr && DisplayedSketch() == sketch_;
+}
+
+// --- input ---
+
+void SketchView::PressPointer(int32_t flags, ShortPoint point) {
+  if (sketch_ == nullptr) return;
+  if (QApplication::keyboardModifiers() & Qt::ShiftModifier) flags |= kPointerShift;
+  {
+    CurrentSketchScope scope(sketch_);
+    PointerInputSvc().OnPointerMove(flags, point);
+    PointerInputSvc().OnPointerDown(flags, point);
+  }
+  ViewHostSvc().RunIdleWork();
+  pressTime_ = TimeNow();
+  pressPoint_ = point;
+  if (ActiveSketchView(sketch_) != this) {
+    SetActiveSketchView(this);
+    UpdateSketchVisibleRect();
+  }
+  UpdateCursor();
+}
+
+void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint client) {
+  if (!IsDisplayedSketch()) return;
+  {
+    CurrentSketchScope scope(sketch_);
+    const int32_t flags = ShiftFlags(modifiers) + ((modifiers & Qt::AltModifier) ? kPointerAlt : 0);
+    const ShortPoint point = ToSketch(client);
+    PointerInputSvc().OnPointerMove(flags, point);
+    if (PointerInputSvc().InkActive()) {
+      PointerInputSvc().InkAddPoint(point, 0.5f);
+      pointerSample_ = client;
+      pointerPressure_ = 0.5f;
+    }
+  }
+  ViewHostSvc().RunIdleWork();
+  CurrentSketchScope scope(sketch_);
+  RequestViewUpdate(true);
+}
+
+void SketchView::UpdateCursor() {
+  if (ViewHostSvc().IsBusy()) {
+    viewport()->setCursor(Qt::WaitCursor);
+  } else if (IsDisplayedSketch()) {
+    viewport()->setCursor(CursorForKind(PointerInputSvc().CursorKind()));
+  } else {
+    viewport()->setCursor(Qt::ArrowCursor);
+  }
+}
+
+void SketchView::mousePressEvent(QMouseEvent* event) {
+  const QPoint client = event->position().toPoint();
+  const ShortPoint point = ToSketch(client);
+  if (event->button() == Qt::LeftButton) {
+    int32_t flags = 0;
+    if (event->modifiers() & Qt::AltModifier) {
+      altScrolling_ = true;
+      flags = kPointerAlt;
+    }
+    pointerSample_ = event->position();
+    pointerPressure_ = 0.5f;
+    PressPointer(flags, point);
+  } else if (event->button() == Qt::RightButton && sketch_ != nullptr) {
+    CurrentSketchScope scope(sketch_);
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    PointerInputSvc().OnPointerDown(shift ? kPointerShift | kPointerSecondary : kPointerSecondary,
+                                    point);
+  }
+  TimerPump::Instance().Kick();
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+void SketchView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
+    altScrolling_ = false;
+    {
+      CurrentSketchScope scope(sketch_);
+      PointerInputSvc().OnPointerUp(ShiftFlags(event->modifiers()),
+                                    ToSketch(event->position().toPoint()));
+    }
+    ViewHostSvc().RunIdleWork();
+    ++releaseCount_;
+    SetActiveSketchView(this);
+  } else if (event->button() == Qt::RightButton) {
+    ++releaseCount_;
+  }
+  TimerPump::Instance().Kick();
+  QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
+    {
+      CurrentSketchScope scope(sketch_);
+      PointerInputSvc().OnPointerDoubleClick(ShiftFlags(event->modifiers()),
+                                             ToSketch(event->position().toPoint()));
+    }
+    ViewHostSvc().RunIdleWork();
+  }
+  TimerPump::Instance().Kick();
+}
+
+void SketchView::mouseMoveEvent(QMouseEvent* event) {
+  // Moves while another application is in front do not reach the sketch.
+  if (!isActiveWindow()) return;
+  ForwardPointerMove(event->modifiers(), event->position().toPoint());
+  TimerPump::Instance().Kick();
+}
+
+void SketchView::keyPressEvent(QKeyEvent* event) {
+  if (sketch_ == nullptr) return;
+  const QString text = event->text();
+  if (event->key() == Qt::Key_Delete) {
+    CurrentSketchScope scope(sketch_);
+    PointerInputSvc().DeleteCommand(false);
+  } else if (!text.isEmpty()) {
+    for (QChar ch : text) {
+      CurrentSketchScope scope(sketch_);
+      if (ch.unicode() < 32) {
+        PointerInputSvc().TranslateSketchKey(ch.unicode());
+      } else {
+        PointerInputSvc().OnSketchChar(ch.unicode());
+        ViewHostSvc().RunIdleWork();
+      }
+    }
+  } else {
+    CurrentSketchScope scope(sketch_);
+    PointerInputSvc().TranslateSketchKey(event->key());
+  }
+  TimerPump::Instance().Kick();
+}
+
+void SketchView::focusInEvent(QFocusEvent* event) {
+  if (sketch_ != nullptr) {
+    CurrentSketchScope scope(sketch_);
+    if (DisplayedSketch() != sketch_) ActivateCurrentSketch();
+  }
+  QAbstractScrollArea::focusInEvent(event);
+}
+
+}  // namespace vel

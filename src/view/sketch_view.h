@@ -1,0 +1,148 @@
+#pragma once
+// The window a sketch is shown and worked in. It paints the sketch into an
+// offscreen buffer (only the damaged part, through the engine's layer
+// painter) and copies the buffer to the screen, keeps scroll bars, scroll
+// origin and the sketch's visible rectangle in step, and hands pointer and
+// key input to the interaction code.
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "engine/short_rect.h"
+#include "render/device_context.h"
+#include "render/layer_buffer.h"
+#include "render/output_state.h"
+#include "render/render_context.h"
+#include "view/view_geometry.h"
+
+namespace vel {
+
+struct Sketch;
+
+// Pixels one scroll-bar line step moves.
+inline constexpr int32_t kScrollLinePixels = 8;
+// Pixels a wheel notch of 120 moves per wheel line.
+inline constexpr int32_t kWheelPixelsPerLine = 8;
+inline constexpr int32_t kWheelNotch = 120;
+// Added to the mark margin when a dirty rectangle is flushed into a view.
+inline constexpr int32_t kFlushPadding = 7;
+
+class SketchView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit SketchView(Sketch* sketch, QWidget* parent = nullptr);
+  ~SketchView() override;
+  SketchView(const SketchView&) = delete;
+  SketchView& operator=(const SketchView&) = delete;
+
+  Sketch* ViewSketch() const { return sketch_; }
+  // Scrolls to the stored origin, sizes the buffer, recomputes the sketch
+  // and starts normal operation; size changes before it are ignored.
+  void InitialUpdate();
+  bool InitialUpdateDone() const { return initialUpdateDone_; }
+
+  // --- geometry ---
+  const ViewGeometry& Geometry() const { return geometry_; }
+  ShortPoint ToSketch(QPoint client) const { return ClientToSketchPoint(geometry_, client); }
+  QPoint ToClient(ShortPoint sketch) const { return SketchToClientPoint(geometry_, sketch); }
+  EdgeRect ClientRect() const;
+  // The client area in sketch units.
+  ShortRect VisibleSketchRect() const;
+
+  // --- repaint ---
+  // Moves the sketch's dirty rectangle (padded) into this view and, with
+  // repaint, paints it into the buffer and updates the window now.
+  void FlushRedraw(bool repaint);
+  // Paints the pending invalid rectangle into the buffer; false when it
+  // does not meet the client area.
+  bool RedrawRegion();
+  // Invalidates the client area covering a sketch rectangle (none or whole:
+  // everything visible); true when anything was invalidated.
+  bool InvalidateSketchRect(const ShortRect* rect, bool requestUpdate, bool whole);
+  void EnsureOffscreenBuffer();
+  // One fading step of the trace overlays.
+  void ResetOverlay();
+  // Clears the overlay buffers.
+  void DropLayerBuffers();
+  const QImage& OffscreenBuffer() const { return buffer_; }
+  bool HasOffscreenBuffer() const { return bufferDc_ != nullptr; }
+  RenderContext* Context() { return &context_; }
+  const ShortRect& PendingInvalid() const { return pending_; }
+  // How many times the buffer was painted, and the last area painted.
+  int32_t RepaintCount() const { return repaintCount_; }
+  const ShortRect& LastRepaint() const { return lastRepaint_; }
+
+  // --- scrolling ---
+  void UpdateScrollAndOrigin();
+  // Scrolls to the origin stored for the sketch; smooth moves the pixels
+  // and repaints the exposed strips only.
+  void ScrollSketch(bool smooth);
+  // Stores the client area as the sketch's visible rectangle when this is
+  // the primary view; false otherwise.
+  bool UpdateSketchVisibleRect();
+  // A wheel turn in notches of 120 (positive: away from the user, or to
+  // the right for the horizontal wheel).
+  void ScrollByWheel(int32_t delta, bool horizontal);
+  // Moves the buffer's pixels by (dx, dy); the caller repaints what opened.
+  void ScrollBufferPixels(int32_t dx, int32_t dy);
+
+  // --- printing ---
+  OutputRecord& PrintSettings() { return printSettings_; }
+
+  // --- input ---
+  void PressPointer(int32_t flags, ShortPoint point);
+  void ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint client);
+  void UpdateCursor();
+  int32_t ReleaseCount() const { return releaseCount_; }
+  bool AltScrolling() const { return altScrolling_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void ApplyViewScale();
+  void RefreshColours();
+  void BlitBuffer(QPainter* painter, const QRect& rect);
+  // Extends a bar's range to hold a position and sets it without the
+  // scroll reaction.
+  void SetBarSilently(Qt::Orientation orientation, int32_t value);
+  bool IsDisplayedSketch() const;
+
+  Sketch* sketch_;
+  RenderContext context_;
+  QImage measureImage_;
+  std::unique_ptr<DeviceContext> measureDc_;
+  QImage buffer_;
+  std::unique_ptr<DeviceContext> bufferDc_;
+  std::array<LayerBuffer, kOverlaySlots> layers_;
+  bool initialUpdateDone_ = false;
+  OutputRecord printSettings_;
+  bool insidePaint_ = false;
+  bool flushing_ = false;
+  bool silentScroll_ = false;
+  ViewGeometry geometry_;
+  ShortRect pending_;
+  int64_t pressTime_ = 0;
+  ShortPoint pressPoint_;
+  QPointF pointerSample_;
+  float pointerPressure_ = 0.5f;
+  bool altScrolling_ = false;
+  int32_t releaseCount_ = 0;
+  int32_t repaintCount_ = 0;
+  ShortRect lastRepaint_;
+};
+
+}  // namespace vel

@@ -1,0 +1,20 @@
+#pragma once
+// The view library's answers to the engine: view updates and the visible
+// rectangle. The other questions of the engine's view services (motions,
+// pointer tracking, action buttons, popups, touch) belong to the modules
+// that run them; they derive from this class and override those.
+#include "engine/services/view_services.h"
+
+namespace vel {
+
+class SketchViewServices : public ViewServices {
+ public:
+  void RequestViewUpdate(int32_t paintNow) override;
+  int32_t UpdateSketchVisibleRect() override;
+  int32_t UpdateActiveViewVisibleRect() override;
+};
+
+// Installs the view library's services (once, at start-up).
+void InstallSketchViewServices();
+
+}  // namespace vel

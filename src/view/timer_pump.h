@@ -1,0 +1,29 @@
+#pragma once
+// Runs the engine's timer pass from Qt's event loop: one single-shot timer
+// for the whole program, armed for the engine's next due time, so that the
+// sketches' frame timers (33 ms while anything moves) need no timer of
+// their own.
+#include <QObject>
+#include <QTimer>
+
+namespace vel {
+
+class TimerPump : public QObject {
+  Q_OBJECT
+
+ public:
+  static TimerPump& Instance();
+  // Re-arms the timer for the earliest due task; called after input, since
+  // handlers may have started timers.
+  void Kick();
+  // One pass now (the timer's own work).
+  void RunPass();
+  bool Armed() const { return timer_.isActive(); }
+  int RemainingMs() const { return timer_.remainingTime(); }
+
+ private:
+  TimerPump();
+  QTimer timer_;
+};
+
+}  // namespace vel

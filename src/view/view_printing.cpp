@@ -1,0 +1,123 @@
+#include "view/view_printing.h"
+
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <algorithm>
+#include <memory>
+
+#include "engine/engine_context.h"
+#include "engine/messages.h"
+#include "engine/sketch.h"
+#include "render/device_context.h"
+#include "render/output_pages.h"
+#include "render/output_state.h"
+#include "render/render_context.h"
+#include "view/sketch_view.h"
+#include "view/view_host.h"
+
+namespace vel {
+namespace {
+
+class SketchScope {
+ public:
+  explicit SketchScope(Sketch* sketch) { SetCurrentSketch(sketch, &previous_); }
+  ~SketchScope() { SetCurrentSketch(previous_, nullptr); }
+  SketchScope(const SketchScope&) = delete;
+  SketchScope& operator=(const SketchScope&) = delete;
+
+ private:
+  Sketch* previous_ = nullptr;
+};
+
+// The job's settings from the printer: defaults, the device, then the
+// sketch's own choices.
+void FillSettings(Sketch* sketch, QPrinter* printer, OutputRecord* settings) {
+  const int16_t margin = settings->margin;
+  settings->Init();
+  settings->margin = margin;
+  const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+  settings->pageWidth = static_cast<int16_t>(std::clamp(page.width(), 0, 30000));
+  settings->pageHeight = static_cast<int16_t>(std::clamp(page.height(), 0, 30000));
+  settings->dpi = printer->resolution() > 0 ? printer->resolution() : 300;
+  ViewHostSvc().SketchPrintSettings(sketch, settings);
+}
+
+}  // namespace
+
+bool CheckSketchHasOutput(SketchView* view) {
+  if (view == nullptr || view->ViewSketch() == nullptr) return false;
+  SketchScope scope(view->ViewSketch());
+  if (ComputeOutputExtent(0)) return true;
+  ShowEngineMessage(kMessageNothingToPrint, 0);
+  return false;
+}
+
+int32_t PrintSketchView(SketchView* view, QPrinter* printer) {
+  if (view == nullptr || printer == nullptr || view->ViewSketch() == nullptr) return 0;
+  Sketch* sketch = view->ViewSketch();
+  OutputRecord& settings = view->PrintSettings();
+  SketchScope scope(sketch);
+  FillSettings(sketch, printer, &settings);
+  ComputeOutputExtent(settings.visibleAreaOnly);
+  OutputState& output = CurrentOutputState();
+  output.active = 1;
+  output.printing = 1;
+  ComputeOutputScale(&settings, sketch);
+  int16_t across = 0;
+  int16_t down = 0;
+  const int32_t pages = CountOutputPages(sketch, &settings, &across, &down);
+  int32_t first = 1;
+  int32_t last = pages;
+  if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+    first = printer->fromPage();
+    last = std::min(pages, printer->toPage() > 0 ? printer->toPage() : pages);
+  }
+  int32_t printed = 0;
+  {
+    DeviceContext dc(printer);
+    if (dc.Painter() != nullptr) {
+      RenderContext context;
+      InitDrawContext(&context, &dc);
+      context.target = TargetKind::kPrinter;
+      context.SetColorScheme(ViewHostSvc().SketchColors(sketch));
+      for (int32_t page = first; page <= last; ++page) {
+        if (printed > 0 && !printer->newPage()) break;
+        settings.pageNumber = page;
+        DrawOutputPage(sketch, &context, &settings);
+        // Drawing a page ends the output look; the next page needs it again.
+        output.active = 1;
+        ++printed;
+      }
+      FreeDrawContextSurface(&context);
+    }
+    dc.Finish();
+  }
+  output.printing = 0;
+  RestoreScreenScaling(sketch);
+  return printed;
+}
+
+void FilePrint(SketchView* view) {
+  if (!CheckSketchHasOutput(view)) return;
+  view->PrintSettings().scalePercent = 0;
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, view);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintSketchView(view, &printer);
+}
+
+void FilePrintPreview(SketchView* view) {
+  if (!CheckSketchHasOutput(view)) return;
+  view->PrintSettings().scalePercent = 0;
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewDialog preview(&printer, view);
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, view,
+                   [view](QPrinter* target) { PrintSketchView(view, target); });
+  preview.exec();
+  // The preview drew at output scale; the window shows the screen look again.
+  view->InvalidateSketchRect(nullptr, true, false);
+}
+
+}  // namespace vel

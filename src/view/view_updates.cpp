@@ -1,0 +1,126 @@
+#include "view/view_updates.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "render/output_state.h"
+#include "render/render_context.h"
+#include "view/sketch_view.h"
+#include "view/view_registry.h"
+
+namespace vel {
+namespace {
+
+int16_t Clamp16(int32_t v) {
+  return static_cast<int16_t>(std::clamp(v, -32768, 32767));
+}
+
+void FillStrip(RenderContext* context, const ShortRect& strip) {
+  if (context->bufferDc == nullptr || strip.IsEmpty()) return;
+  context->bufferDc->FillRect(EdgeRect{strip.left, strip.top, strip.right, strip.bottom},
+                              context->background);
+  context->bufferDc->Finish();
+}
+
+}  // namespace
+
+void RequestViewUpdate(bool paintNow) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || CurrentOutputState().active != 0 || sketch->dirty.IsEmpty()) return;
+  bool flushed = false;
+  for (SketchView* view : ViewsOf(sketch)) {
+    if (view->ViewSketch() != sketch) continue;
+    view->FlushRedraw(paintNow);
+    flushed = true;
+  }
+  if (flushed) sketch->dirty = ShortRect::Empty();
+}
+
+void ScrollSketchView(RenderContext* context, Sketch* sketch, int32_t dx, int32_t dy) {
+  if (context == nullptr || context->bufferDc == nullptr || (dx == 0 && dy == 0)) return;
+  auto* view = static_cast<SketchView*>(context->window);
+  if (view == nullptr || sketch == nullptr) return;
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  const ShortRect client = view->VisibleSketchRect();
+  const int32_t width = client.right - client.left;
+  const int32_t height = client.bottom - client.top;
+  const bool smallDiagonal =
+      dx != 0 && dy != 0 && std::abs(dx) < width / 2 && std::abs(dy) < height / 2;
+  for (RenderContext::OverlaySlot& slot : context->overlays) {
+    if (slot.buffer != nullptr) ScrollViewBackground(slot.buffer, -dx, -dy);
+  }
+  bool requested = false;
+  ShortRect vertical = client;
+  if (dx != 0) {
+    if (dx < 0) {
+      vertical.left = Clamp16(vertical.right + dx);
+    } else {
+      vertical.right = Clamp16(vertical.left + dx);
+    }
+    FillStrip(context, vertical);
+    AddDirtyRect(vertical);
+    if (smallDiagonal) {
+      RequestViewUpdate(true);
+      requested = true;
+    }
+  }
+  if (dy != 0) {
+    ShortRect horizontal = client;
+    if (dy < 0) {
+      horizontal.top = Clamp16(horizontal.bottom + dy);
+    } else {
+      horizontal.bottom = Clamp16(horizontal.top + dy);
+    }
+    if (smallDiagonal) {
+      // The corner was repainted with the vertical strip.
+      if (dx > 0) {
+        horizontal.left = vertical.right;
+      } else {
+        horizontal.right = vertical.left;
+      }
+    }
+    FillStrip(context, horizontal);
+    AddDirtyRect(horizontal);
+    if (smallDiagonal) {
+      RequestViewUpdate(true);
+      requested = true;
+    }
+  }
+  if (!requested) RequestViewUpdate(true);
+  SetCurrentSketch(previous, nullptr);
+}
+
+int32_t TraceFadeInterval() {
+  const Sketch* sketch = CurrentSketch();
+  const int32_t s = sketch ? sketch->defaults.traceFade : 0;
+  return std::max(1, (17 - s) * 2 / 4);
+}
+
+int32_t UpdateVisibleSketchRect(Sketch* sketch) {
+  SketchView* view = ActiveSketchView(sketch);
+  if (view == nullptr) return 0;
+  return view->UpdateSketchVisibleRect() ? 1 : 0;
+}
+
+void FlushDocumentViewRedraws(FrameworkDocument* document) {
+  for (SketchView* view : ViewsOfDocument(document)) {
+    Sketch* previous = nullptr;
+    SetCurrentSketch(view->ViewSketch(), &previous);
+    RequestViewUpdate(true);
+    SetCurrentSketch(previous, nullptr);
+  }
+}
+
+void FadeDocumentViewOverlays(FrameworkDocument* document) {
+  for (SketchView* view : ViewsOfDocument(document)) view->ResetOverlay();
+}
+
+void DropDocumentViewBuffers(FrameworkDocument* document) {
+  for (SketchView* view : ViewsOfDocument(document)) view->DropLayerBuffers();
+}
+
+}  // namespace vel

@@ -1,0 +1,303 @@
+// Document files: round trips of whole sketches, the file and section
+// headers, and the reader's answers to damaged or newer files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "document/file_io.h"
+#include "document/safe_save.h"
+#include "document_test_support.h"
+#include "engine/file_code_maps.h"
+
+namespace vel::testing {
+namespace {
+
+using RoundTripTest = DocumentFixture;
+
+TEST_F(RoundTripTest, EveryObjectComesBackExactlyAndSavesToTheSameBytes) {
+  BuildSketch();
+  const std::string before = Dump(sketch);
+  const std::vector<uint8_t> first = SaveSketch();
+
+  DocumentContent loaded;
+  const LoadResult result = Load(first, &loaded);
+  ASSERT_EQ(result.status, kStatusOk) << std::string(result.message.begin(), result.message.end());
+  ASSERT_EQ(loaded.pages.size(), 1u);
+  EXPECT_FALSE(result.openedAsCopy);
+  EXPECT_EQ(loaded.pages[0].pageId, 0x8123);
+  EXPECT_EQ(loaded.pageWidth, 800);
+  EXPECT_EQ(loaded.pageHeight, 600);
+  EXPECT_EQ(loaded.pages[0].sketch->name, u"第一页 page");
+  EXPECT_EQ(Dump(loaded.pages[0].sketch), before);
+
+  Status status = 0;
+  const std::vector<uint8_t> second = Save(&loaded, 2, &status);
+  EXPECT_EQ(status, kStatusOk);
+  EXPECT_EQ(second, first);
+}
+
+TEST_F(RoundTripTest, SelectionKeepsItsOrder) {
+  BuildSketch();
+  DocumentContent loaded;
+  ASSERT_EQ(Load(SaveSketch(), &loaded).status, kStatusOk);
+  Sketch* page = loaded.pages[0].sketch;
+  Sketch* previous = nullptr;
+  SetCurrentSketch(page, &previous);
+  // Newest first, as it was: a, then circle.
+  const GObj* head = ObjectAt(page->selectionHead);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->classIndex, kClassPoint);
+  const GObj* next = ObjectAt(head->nextSelected);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->classIndex, kClassCircle);
+  SetCurrentSketch(previous, nullptr);
+}
+
+TEST_F(RoundTripTest, OneSketchThroughAMemoryBlock) {
+  BuildSketch();
+  void* block = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
+  Sketch* copy = nullptr;
+  SketchRunInfo info;
+  EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
+  FreeMemory(block);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Dump(copy), Dump(sketch));
+  DestroySketch(copy);
+  SetCurrentSketch(sketch, nullptr);
+}
+
+TEST_F(RoundTripTest, FileSaveReplacesTheTargetOnlyWhenComplete) {
+  BuildSketch();
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("docfmt_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::u16string path = (folder / "lesson.vel").u16string();
+  DocumentContent document;
+  AsDocument(&document);
+  ASSERT_EQ(SaveDocumentFile(&document, path.c_str(), 2), kStatusOk);
+  const uintmax_t savedSize = std::filesystem::file_size(folder / "lesson.vel");
+
+  // A disk that fills up mid-save: the old file stays whole, no stray
+  // temporary file remains.
+  FileIoHooks hooks;
+  hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t { return 0; };
+  SetFileIoHooksForTesting(hooks);
+  const Status failed = SaveDocumentFile(&document, path.c_str(), 2);
+  SetFileIoHooksForTesting(FileIoHooks{});
+  EXPECT_GE(failed, kStatusFailure);
+  EXPECT_EQ(std::filesystem::file_size(folder / "lesson.vel"), savedSize);
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+  EXPECT_EQ(files, 1u);
+
+  DocumentContent loaded;
+  const LoadResult result = LoadDocumentFile(path.c_str(), &loaded, false);
+  EXPECT_EQ(result.status, kStatusOk);
+  ASSERT_EQ(loaded.pages.size(), 1u);
+  EXPECT_EQ(Dump(loaded.pages[0].sketch), Dump(sketch));
+  Release(&document);
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(RoundTripTest, PreviousFormatKeepsTheConstruction) {
+  BuildSketch();
+  const std::string before = Dump(sketch);
+  DocumentContent document;
+  AsDocument(&document);
+  Status status = 0;
+  // Code page 1252 cannot hold the page's Chinese name.
+  Save(&document, 1, &status);
+  EXPECT_EQ(status, kStatusLossyTextSaved);
+  SketchSetName(sketch, u"page one");
+  const std::vector<uint8_t> bytes = Save(&document, 1, &status);
+  Release(&document);
+  EXPECT_EQ(status, kStatusOk);
+  EXPECT_EQ(le::Get16(bytes.data() + 12), 4);  // format byte
+  DocumentContent loaded;
+  const LoadResult result = Load(bytes, &loaded);
+  EXPECT_EQ(result.status, kStatusOk);
+  ASSERT_EQ(loaded.pages.size(), 1u);
+  EXPECT_EQ(loaded.pages[0].sketch->name, u"page one");
+  EXPECT_EQ(ObjectCount(loaded.pages[0].sketch), ObjectCount(sketch));
+}
+
+// --- file and section headers ----------------------------------------------
+
+using DocumentFormatTest = DocumentFixture;
+
+TEST_F(DocumentFormatTest, FileKindsAreKnownByTheirFirstBytes) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    Status expected;
+  };
+  const Case cases[] = {
+      {{'X', 'Y', 'Z', 'W', 0, 0}, kStatusNotADocument},
+      {{0, 1, 0, 0, 0, 12}, kStatusNotADocument},
+      {{0, 0, 0x40, 0, 0, 12}, kStatusNotADocument},
+      {{0, 0, 0, 0, 0x00, 0x0C}, kStatusImportedLegacy},
+      {{0, 0, 0, 0, 0x00, 0x0D}, kStatusWrongVersion},
+      {{0, 0, 0, 0, 0x00, 0x09}, kStatusVeryOldBinary},
+      {{'V', 'E', 'L', 'k'}, kStatusImportedLegacy},
+      {{'V', 'E', 'L', 'c'}, kStatusImportedLegacyTool},
+      {{'V', 'E'}, kStatusNotADocument},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = c.bytes;
+    StreamHandle stream = kNoStream;
+    ASSERT_EQ(OpenBufferStream(bytes.data(), static_cast<uint32_t>(bytes.size()), true, &stream),
+              kStatusOk);
+    uint32_t sections = 0;
+    FormatContext context;
+    EXPECT_EQ(ReadFileHeader(stream, nullptr, &sections, &context, nullptr, nullptr), c.expected)
+        << static_cast<int>(c.bytes[0]) << " " << static_cast<int>(c.bytes.back());
+    CloseMemoryStream(stream);
+  }
+}
+
+TEST_F(DocumentFormatTest, SectionsComeInTheirOrderWithTheirCount) {
+  BuildSketch();
+  DocumentContent document;
+  AsDocument(&document);
+  Sketch* second = CreateSketch(nullptr);
+  Sketch* tool = CreateSketch(nullptr);
+  SetCurrentSketch(tool, nullptr);
+  GObj* p = Pt(1, 2);
+  GObj* q = Pt(3, 4);
+  Build(kRowSegment, {p, q});
+  SetCurrentSketch(sketch, nullptr);
+  document.pages.push_back(DocumentPage{second, 0x8001});
+  document.tools.push_back(tool);
+  document.menus.push_back({1, 2, 3});
+  SketchSetName(sketch, u"page one");
+
+  Status status = 0;
+  const std::vector<uint8_t> bytes = Save(&document, 2, &status);
+  EXPECT_EQ(status, kStatusOk);
+  const std::vector<Record> records = Records(bytes);
+  EXPECT_EQ(le::Get16(bytes.data() + 12 + 24), 5);  // section count
+  std::vector<uint16_t> types;
+  for (const Record& r : WithTag(records, kTagSectionHeader)) {
+    types.push_back(le::Get16(bytes.data() + r.Body()));
+  }
+  EXPECT_EQ(types, (std::vector<uint16_t>{5, 1, 1, 2, 3}));
+
+  DocumentContent loaded;
+  const LoadResult result = Load(bytes, &loaded);
+  EXPECT_EQ(result.status, kStatusOk);
+  EXPECT_EQ(loaded.pages.size(), 2u);
+  ASSERT_EQ(loaded.tools.size(), 1u);
+  EXPECT_EQ(ObjectCount(loaded.tools[0]), 3u);
+  ASSERT_EQ(loaded.menus.size(), 1u);
+  EXPECT_EQ(loaded.menus[0], (std::vector<uint8_t>{1, 2, 3}));
+
+  // Two generations back: pages only, with the loss warning.
+  const std::vector<uint8_t> old = Save(&document, 0, &status);
+  EXPECT_EQ(status, kStatusOldFormatSave);
+  EXPECT_EQ(le::Get16(old.data() + 12), 1);       // format byte
+  EXPECT_EQ(le::Get16(old.data() + 12 + 14), 1);  // lowest reader format
+  EXPECT_EQ(le::Get16(old.data() + 12 + 24), 2);  // section count
+  EXPECT_EQ(WithTag(Records(old), kTagSectionHeader).size(), 2u);
+
+  Release(&document);
+  DestroySketch(second);
+  DestroySketch(tool);
+  SetCurrentSketch(sketch, nullptr);
+}
+
+TEST_F(DocumentFormatTest, UnknownSectionIsPassedOverAndLaterOnesAreRead) {
+  BuildSketch();
+  std::vector<uint8_t> bytes = SaveSketch();
+  const std::vector<Record> records = Records(bytes);
+  // A section of type 7 with a record of its own, right after the header.
+  SectionDescriptor unknown;
+  unknown.type = 7;
+  unknown.version = unknown.lowestReader = 1;
+  unknown.unknownAction = kActionShowText;
+  unknown.texts[0] = u"新的部分";
+  StreamHandle stream = kNoStream;
+  ASSERT_EQ(OpenMemoryStream(0, true, &stream), kStatusOk);
+  ASSERT_EQ(WriteSectionHeader(unknown, stream, kEncodingUtf8), kStatusOk);
+  const uint8_t junk[3] = {9, 9, 9};
+  WriteTaggedRecord(stream, 4242, 3, junk);
+  WriteTaggedRecord(stream, kTagSectionEnd, 0, nullptr);
+  uint32_t size = 0;
+  void* block = TakeMemoryStreamBlock(stream, &size);
+  bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(records[0].End()),
+               static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
+  FreeMemory(block);
+  le::Put16(bytes.data() + records[0].Body() + 24,
+            le::Get16(bytes.data() + records[0].Body() + 24) + 1);
+
+  DocumentContent loaded;
+  const LoadResult result = Load(bytes, &loaded);
+  EXPECT_EQ(result.status, kStatusSectionsSkipped);
+  EXPECT_EQ(result.message, u"新的部分");
+  EXPECT_TRUE(result.openedAsCopy);
+  ASSERT_EQ(loaded.pages.size(), 1u);
+  EXPECT_EQ(Dump(loaded.pages[0].sketch), Dump(sketch));
+}
+
+TEST_F(DocumentFormatTest, OldToolSectionIsSkippedAndToolsOnlyFilesAreNoDocument) {
+  Sketch* tool = CreateSketch(nullptr);
+  SetCurrentSketch(tool, nullptr);
+  Pt(1, 2);
+  SetCurrentSketch(sketch, nullptr);
+  DocumentContent document;
+  document.tools.push_back(tool);
+  Status status = 0;
+  const std::vector<uint8_t> toolFile = Save(&document, 2, &status);
+  DocumentContent loaded;
+  EXPECT_EQ(Load(toolFile, &loaded).status, kStatusToolsOnly);
+  DocumentContent toolsOnly;
+  EXPECT_EQ(Load(toolFile, &toolsOnly, true).status, kStatusOk);
+  EXPECT_EQ(toolsOnly.tools.size(), 1u);
+
+  // A page and the same tool section said to be of version 3.
+  Pt(5, 5);
+  AsDocument(&document);
+  std::vector<uint8_t> bytes = Save(&document, 2, &status);
+  const Record header = WithTag(Records(bytes), kTagSectionHeader).back();
+  le::Put16(bytes.data() + header.Body() + 2, 3);
+  le::Put16(bytes.data() + header.Body() + 4, 3);
+  DocumentContent old;
+  EXPECT_EQ(Load(bytes, &old).status, kStatusSectionsSkipped);
+  EXPECT_TRUE(old.tools.empty());
+  EXPECT_EQ(old.pages.size(), 1u);
+  Release(&document);
+  DestroySketch(tool);
+  SetCurrentSketch(sketch, nullptr);
+}
+
+TEST_F(DocumentFormatTest, HeaderPageFieldsAreCheckedOnReading) {
+  BuildSketch();
+  std::vector<uint8_t> bytes = SaveSketch();
+  const Record header = Records(bytes)[0];
+  le::Put16(bytes.data() + header.Body() + 16, 5);   // current page past the end
+  le::Put16(bytes.data() + header.Body() + 18, 20);  // page width
+  DocumentContent loaded;
+  EXPECT_EQ(Load(bytes, &loaded).status, kStatusOk);
+  EXPECT_EQ(loaded.currentPage, 0);
+  EXPECT_EQ(loaded.pageWidth, 50);
+  EXPECT_EQ(loaded.pageHeight, 600);
+
+  le::Put16(bytes.data() + header.Body() + 14, 6);  // lowest reader format
+  DocumentContent refused;
+  EXPECT_EQ(Load(bytes, &refused).status, kStatusWrongVersion);
+}
+
+TEST_F(DocumentFormatTest, SectionThatRefusesOlderReadersFailsTheDocument) {
+  BuildSketch();
+  std::vector<uint8_t> bytes = SaveSketch();
+  const Record page = WithTag(Records(bytes), kTagSectionHeader)[1];
+  le::Put16(bytes.data() + page.Body() + 4, 9);  // lowest reader version
+  le::Put16(bytes.data() + page.Body() + 8, kActionRefuse);
+  DocumentContent loaded;
+  EXPECT_EQ(Load(bytes, &loaded).status, kStatusWrongVersion);
+  EXPECT_TRUE(loaded.pages.empty());
+}
+
+}  // namespace
+}  // namespace vel::testing

@@ -1,0 +1,81 @@
+#include "engine_document_fixture.h"
+
+#include "engine/constraint_table.h"
+#include "engine/gobj_create.h"
+#include "engine/listener_list.h"
+#include "engine/undo_record.h"
+
+namespace vel::testing_support {
+namespace {
+
+struct TestObject : GObj {
+  double x = 0.0;
+};
+
+}  // namespace
+
+void EngineDocumentFixture::SetUp() {
+  savedClasses = ClassTable();
+  for (int32_t c = 0; c < kClassCount; ++c) {
+    ClassTable()[static_cast<size_t>(c)].instanceSize = sizeof(TestObject);
+  }
+  InstallViewServices(&view);
+  InstallEngineDocumentHooks(&hooks);
+}
+
+void EngineDocumentFixture::TearDown() {
+  for (SketchDocument* document : documents) FreeSketchDocument(document);
+  SetCurrentSketch(nullptr, nullptr);
+  ActivateCurrentSketch();
+  InstallEngineDocumentHooks(nullptr);
+  InstallViewServices(&services.view);
+  ClassTable() = savedClasses;
+}
+
+SketchDocument* EngineDocumentFixture::MakeDocument(int32_t pages, FrameworkDocument* owner) {
+  SketchDocument* document = nullptr;
+  EXPECT_EQ(NewSketchDocument(owner, &document), kStatusOk);
+  documents.push_back(document);
+  for (int32_t i = 0; i < pages; ++i) {
+    EXPECT_EQ(SketchDocument::AddPage(document, nullptr, false, nullptr), kStatusOk);
+  }
+  return document;
+}
+
+void EngineDocumentFixture::Display(PageRecord* page) {
+  SketchDocument::SetCurrentPage(page->document, PageIndexOf(page));
+  SetCurrentSketch(page->sketch, nullptr);
+  ActivateCurrentSketch();
+}
+
+void EngineDocumentFixture::PushStep(PageRecord* page) {
+  Sketch* previous = nullptr;
+  SetCurrentSketch(page->sketch, &previous);
+  uint8_t* write = nullptr;
+  UndoRecord* record = UndoRecord::Create(UndoDescriptor{}, 0, 0, &write);
+  ASSERT_NE(record, nullptr);
+  UndoRecord::Close(record, write);
+  PushUndoRecord(record, false);
+  SetCurrentSketch(previous, nullptr);
+}
+
+GObj* EngineDocumentFixture::AddObject(PageRecord* page, int32_t classIndex) {
+  Sketch* previous = nullptr;
+  SetCurrentSketch(page->sketch, &previous);
+  ObjectSpec spec;
+  spec.row = kRowFree;
+  spec.classIndex = classIndex;
+  spec.genus = 4;
+  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  SetCurrentSketch(previous, nullptr);
+  EXPECT_NE(obj, nullptr);
+  return obj;
+}
+
+SketchEvents* EngineDocumentFixture::Watch(PageRecord* page) {
+  watchers.push_back(std::make_unique<SketchEvents>());
+  ListenerList::Add(&page->sketch->listeners, watchers.back().get(), &SketchEvents::Record);
+  return watchers.back().get();
+}
+
+}  // namespace vel::testing_support

@@ -1,0 +1,236 @@
+// Object records read from damaged, shortened or foreign files: each fault
+// gives its status, and a load that can go on keeps what it read.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "document_test_support.h"
+#include "engine/file_code_maps.h"
+
+namespace vel::testing {
+namespace {
+
+class ObjectRecordTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    BuildSketch();
+    SketchSetName(sketch, u"abcd");  // 5 bytes with its zero: padded
+    bytes = SaveSketch();
+    records = Records(bytes);
+    headers = WithTag(records, kTagObjectHeader);
+  }
+
+ public:
+  // The first record of a tag after object i's header.
+  Record After(size_t object, uint32_t tag) {
+    for (const Record& r : records) {
+      if (r.offset > headers[object].offset && r.tag == tag) return r;
+    }
+    ADD_FAILURE() << "no record " << tag;
+    return Record{};
+  }
+
+  std::vector<uint8_t> bytes;
+  std::vector<Record> records;
+  std::vector<Record> headers;  // a b c segment line circle crossing length distance twice number
+};
+
+TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<uint8_t>(ObjectRecordTest&)> damage;
+    Status expected;
+    size_t objects;  // objects of the page, when one is read
+  };
+  auto patched = [](ObjectRecordTest& t, size_t at, uint32_t value) {
+    std::vector<uint8_t> out = t.bytes;
+    le::Put32(out.data() + at, value);
+    return out;
+  };
+  const Case cases[] = {
+      {"header of 11 bytes",
+       [](ObjectRecordTest& t) {
+         std::vector<uint8_t> body = Body(t.bytes, t.headers[3]);
+         body.resize(11);
+         return ReplaceRecord(t.bytes, t.headers[3], kTagObjectHeader, body);
+       },
+       kStatusDocumentDamaged, 0},
+      {"header of 32 bytes",
+       [](ObjectRecordTest& t) {
+         std::vector<uint8_t> body = Body(t.bytes, t.headers[3]);
+         body.resize(32);
+         return ReplaceRecord(t.bytes, t.headers[3], kTagObjectHeader, body);
+       },
+       kStatusLongRecord, 11},
+      {"parent that points forward",
+       [patched](ObjectRecordTest& t) { return patched(t, t.After(3, kTagParents).Body() + 4, 5); },
+       kStatusDocumentDamaged, 0},
+      {"parent out of range",
+       [patched](ObjectRecordTest& t) {
+         return patched(t, t.After(3, kTagParents).Body() + 8, 999);
+       },
+       kStatusDocumentDamaged, 0},
+      {"parent index 0",
+       [patched](ObjectRecordTest& t) { return patched(t, t.After(3, kTagParents).Body() + 4, 0); },
+       kStatusDocumentDamaged, 0},
+      {"parent count larger than the record",
+       [patched](ObjectRecordTest& t) { return patched(t, t.After(3, kTagParents).Body(), 100); },
+       kStatusDocumentDamaged, 0},
+      {"class data of another class",
+       [](ObjectRecordTest& t) {
+         const Record r = t.After(7, kTagClassDataBase + kClassMeasurement);
+         return ReplaceRecord(t.bytes, r, kTagClassDataBase + kClassCalculation, Body(t.bytes, r));
+       },
+       kStatusObjectsDropped, 9},  // the length and the calculation on it
+      {"unknown construction code",
+       [](ObjectRecordTest& t) {
+         std::vector<uint8_t> out = t.bytes;
+         le::Put16(out.data() + t.headers[3].Body(), 103);
+         return out;
+       },
+       kStatusObjectsDropped, 8},  // the segment, its length and the calculation
+      {"class without its program yet",
+       [](ObjectRecordTest& t) {
+         std::vector<uint8_t> out = t.bytes;
+         le::Put16(out.data() + t.headers[5].Body() + 6, kClassArc);
+         return out;
+       },
+       kStatusObjectsDropped, 9},  // the circle and the intersection
+      {"object count beyond the data",
+       [patched](ObjectRecordTest& t) {
+         return patched(t, WithTag(t.records, kTagPageStart)[0].Body() + 24, 0x7fffffff);
+       },
+       kStatusDocumentDamaged, 0},
+      {"cut after the sixth object",
+       [](ObjectRecordTest& t) {
+         const Record end = t.After(5, kTagObjectEnd);
+         return std::vector<uint8_t>(t.bytes.begin(),
+                                     t.bytes.begin() + static_cast<ptrdiff_t>(end.End()));
+       },
+       kStatusObjectsDropped, 6},
+      {"cut inside the first object",
+       [](ObjectRecordTest& t) {
+         return std::vector<uint8_t>(
+             t.bytes.begin(), t.bytes.begin() + static_cast<ptrdiff_t>(t.headers[0].End()) + 3);
+       },
+       kStatusSectionsSkipped, 0},
+      {"font record after the first object",
+       [](ObjectRecordTest& t) {
+         std::vector<uint8_t> out = t.bytes;
+         const Record end = t.After(0, kTagObjectEnd);
+         const std::vector<uint8_t> font =
+             RecordBytes(kTagFontName, {0, 0, 'F', 'a', 'c', 'e', '9', 0});
+         out.insert(out.begin() + static_cast<ptrdiff_t>(end.End()), font.begin(), font.end());
+         return out;
+       },
+       kStatusLongRecord, 11},
+      {"pad byte of an odd record missing",
+       [](ObjectRecordTest& t) {
+         const Record name = WithTag(t.records, kTagSketchName)[0];
+         std::vector<uint8_t> out = t.bytes;
+         out.erase(out.begin() + static_cast<ptrdiff_t>(name.End()) - 1);
+         return out;
+       },
+       kStatusDocumentDamaged, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> damaged = c.damage(*this);
+    DocumentContent loaded;
+    const LoadResult result = Load(damaged, &loaded);
+    EXPECT_EQ(result.status, c.expected);
+    if (c.expected >= kStatusFailure) {
+      EXPECT_TRUE(loaded.pages.empty());
+    } else if (c.objects > 0) {
+      ASSERT_EQ(loaded.pages.size(), 1u);
+      EXPECT_EQ(ObjectCount(loaded.pages[0].sketch), c.objects);
+      EXPECT_TRUE(result.openedAsCopy);
+    }
+  }
+}
+
+TEST_F(ObjectRecordTest, OddPayloadsArePaddedToEven) {
+  const Record name = WithTag(records, kTagSketchName)[0];
+  EXPECT_EQ(name.length, 5u);
+  EXPECT_EQ(bytes[name.Body() + 5], 0);
+  EXPECT_EQ(bytes.size() % 2, 0u);
+  DocumentContent loaded;
+  ASSERT_EQ(Load(bytes, &loaded).status, kStatusOk);
+  EXPECT_EQ(loaded.pages[0].sketch->name, u"abcd");
+}
+
+TEST_F(ObjectRecordTest, HeaderFieldsReadAsStored) {
+  std::vector<uint8_t> changed = bytes;
+  le::Put16(changed.data() + headers[3].Body() + 16, 0);  // opacity
+  le::Put16(changed.data() + WithTag(records, kTagPageId)[0].Body(), 0x1234);
+  DocumentContent loaded;
+  ASSERT_EQ(Load(changed, &loaded).status, kStatusOk);
+  EXPECT_EQ(loaded.pages[0].pageId, 0x9234);
+  Sketch* page = loaded.pages[0].sketch;
+  Sketch* previous = nullptr;
+  SetCurrentSketch(page, &previous);
+  const GObj* first = ObjectAt(page->firstObject);
+  const GObj* fourth = ObjectAt(ObjectAt(ObjectAt(first->next)->next)->next);
+  EXPECT_EQ(fourth->opacity, 0.0f);
+  SetCurrentSketch(previous, nullptr);
+}
+
+TEST_F(ObjectRecordTest, StyleIndexWithoutStyleTableGivesTheDefaultStyle) {
+  std::vector<uint8_t> changed;
+  size_t at = 0;
+  for (const Record& r : WithTag(records, kTagFileStyle)) {
+    changed.insert(changed.end(), bytes.begin() + static_cast<ptrdiff_t>(at),
+                   bytes.begin() + static_cast<ptrdiff_t>(r.offset));
+    at = r.End();
+  }
+  changed.insert(changed.end(), bytes.begin() + static_cast<ptrdiff_t>(at), bytes.end());
+  DocumentContent loaded;
+  ASSERT_EQ(Load(changed, &loaded).status, kStatusOk);
+  Sketch* page = loaded.pages[0].sketch;
+  Sketch* previous = nullptr;
+  SetCurrentSketch(page, &previous);
+  EXPECT_EQ(ObjectAt(page->firstObject)->textStyle, TextStyle{});
+  SetCurrentSketch(previous, nullptr);
+}
+
+TEST_F(ObjectRecordTest, ObjectsTheOldestFormatCannotHoldAreLeftOutWithTheirDependents) {
+  DestroySketch(sketch);
+  sketch = CreateSketch(nullptr);
+  SetCurrentSketch(sketch, nullptr);
+  GObj* held = Pt(1, 1);
+  held->genus = GenusFromFileCode(64);  // a genus the oldest format lacks
+  GObj* other = Pt(2, 2);
+  Build(kRowSegment, {held, other});
+  DocumentContent document;
+  AsDocument(&document);
+  Status status = 0;
+  const std::vector<uint8_t> old = Save(&document, 0, &status);
+  Release(&document);
+  EXPECT_EQ(status, kStatusObjectsLeftOut);
+  const std::vector<Record> run = Records(old);
+  EXPECT_EQ(le::Get32(old.data() + WithTag(run, kTagPageStart)[0].Body() + 24), 1u);
+  EXPECT_EQ(WithTag(run, kTagObjectHeader).size(), 1u);
+  DocumentContent loaded;
+  EXPECT_EQ(Load(old, &loaded).status, kStatusOldFormatFile);
+  ASSERT_EQ(loaded.pages.size(), 1u);
+  EXPECT_EQ(ObjectCount(loaded.pages[0].sketch), 1u);
+}
+
+TEST_F(ObjectRecordTest, EveryShortenedFileLoadsOrFailsCleanly) {
+  for (size_t cut = 0; cut < bytes.size(); cut += 3) {
+    const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
+    DocumentContent loaded;
+    const LoadResult result = Load(part, &loaded);
+    // The end-of-file record is not needed once every section is read.
+    if (cut < bytes.size() - kRecordHeaderSize) {
+      EXPECT_NE(result.status, kStatusOk) << cut;
+    }
+    if (result.status >= kStatusFailure) {
+      EXPECT_TRUE(loaded.pages.empty()) << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vel::testing

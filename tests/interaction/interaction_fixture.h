@@ -1,0 +1,35 @@
+#pragma once
+// Real points, straights and circles in a current sketch, with the hooks
+// of the interaction library put back after each test.
+#include <gtest/gtest.h>
+
+#include "constructions/construction_fixture.h"
+#include "engine/constraint_table.h"
+#include "engine/selection.h"
+#include "interaction/drag_motion.h"
+#include "interaction/hit_testing.h"
+
+namespace vel::testing {
+
+class InteractionFixture : public ConstructionFixture {
+ protected:
+  void SetUp() override {
+    ConstructionFixture::SetUp();
+    SetHitTestHooks(HitTestHooks{});
+    SetDragMotionHooks(DragMotionHooks{});
+  }
+  void TearDown() override {
+    EndDragMotion();
+    SetHitTestHooks(HitTestHooks{});
+    SetDragMotionHooks(DragMotionHooks{});
+    ConstructionFixture::TearDown();
+  }
+
+  GObj* Segment(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
+
+  static ScreenPoint At(int x, int y) {
+    return ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  }
+};
+
+}  // namespace vel::testing

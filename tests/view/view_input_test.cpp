@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+#include <vector>
+
+#include "engine/engine_context.h"
+#include "view/pointer_input.h"
+#include "view/view_host.h"
+#include "view/view_registry.h"
+#include "view_scene.h"
+
+namespace vel::testing {
+namespace {
+
+struct PointerCall {
+  char kind;  // 'm'ove, 'd'own, 'u'p, 'c' double click
+  int32_t flags;
+  int16_t x;
+  int16_t y;
+  bool operator==(const PointerCall&) const = default;
+};
+
+class RecordingInput : public PointerInput {
+ public:
+  void OnPointerMove(int32_t f, ShortPoint p) override { Add('m', f, p); }
+  void OnPointerDown(int32_t f, ShortPoint p) override { Add('d', f, p); }
+  void OnPointerUp(int32_t f, ShortPoint p) override { Add('u', f, p); }
+  void OnPointerDoubleClick(int32_t f, ShortPoint p) override { Add('c', f, p); }
+  void OnSketchChar(char16_t ch) override { chars.push_back(ch); }
+  void TranslateSketchKey(int32_t key) override { keys.push_back(key); }
+  void Add(char kind, int32_t flags, ShortPoint p) {
+    calls.push_back({kind, flags, p.x, p.y});
+    sketchWasCurrent.push_back(CurrentSketch() == watched);
+  }
+  std::vector<PointerCall> calls;
+  std::vector<bool> sketchWasCurrent;
+  std::u16string chars;
+  std::vector<int32_t> keys;
+  Sketch* watched = nullptr;
+};
+
+class WideHost : public ViewHost {
+ public:
+  ShortRect ScrollRange(Sketch*, double, double) override { return ShortRect{0, 0, 2000, 1500}; }
+};
+
+class ViewInput : public ViewScene {
+ protected:
+  void SetUp() override {
+    ViewScene::SetUp();
+    InstallPointerInput(&input);
+    InstallViewHost(&host);
+    input.watched = sketch;
+    BuildTriangle();
+    OpenView();
+    view->verticalScrollBar()->setValue(40);
+    input.calls.clear();
+    SetCurrentSketch(nullptr, nullptr);
+  }
+  void TearDown() override {
+    InstallPointerInput(nullptr);
+    InstallViewHost(nullptr);
+    SetCurrentSketch(sketch, nullptr);
+    ViewScene::TearDown();
+  }
+  RecordingInput input;
+  WideHost host;
+};
+
+TEST_F(ViewInput, PressesReachThePointerMachineInSketchCoordinates) {
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
+  EXPECT_TRUE(view->AltScrolling());
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::AltModifier, QPoint(5, 5));
+  QTest::mousePress(view->viewport(), Qt::RightButton, Qt::ShiftModifier, QPoint(7, 8));
+  QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::ShiftModifier, QPoint(7, 8));
+  const std::vector<PointerCall> expected = {
+      {'m', 0, 10, 60},   {'d', 0, 10, 60}, {'u', 0, 10, 60},    {'m', 0x10, 5, 45},
+      {'d', 0x10, 5, 45}, {'u', 0, 5, 45},  {'d', 0x127, 7, 48},
+  };
+  EXPECT_EQ(input.calls, expected);
+  for (bool current : input.sketchWasCurrent) EXPECT_TRUE(current);
+  EXPECT_EQ(CurrentSketch(), nullptr);  // the previous sketch is back
+  EXPECT_FALSE(view->AltScrolling());
+  EXPECT_EQ(view->ReleaseCount(), 3);
+  EXPECT_EQ(ActiveSketchView(sketch), view.get());
+}
+
+TEST_F(ViewInput, TypedCharactersAndControlKeysGoTheirWays) {
+  QTest::keyClicks(view.get(), QStringLiteral("ab"));
+  QTest::keyClick(view.get(), Qt::Key_Backspace);
+  QTest::keyClick(view.get(), Qt::Key_Left);
+  EXPECT_EQ(input.chars, u"ab");
+  ASSERT_EQ(input.keys.size(), 2u);
+  EXPECT_EQ(input.keys[0], 8);
+  EXPECT_EQ(input.keys[1], Qt::Key_Left);
+}
+
+}  // namespace
+}  // namespace vel::testing

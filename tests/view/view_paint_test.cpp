@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "render/output_state.h"
+#include "view/view_updates.h"
+#include "view_scene.h"
+
+namespace vel::testing {
+namespace {
+
+using ViewPaint = ViewScene;
+using ViewUpdate = ViewScene;
+
+TEST_F(ViewPaint, FirstPaintShowsTheObjects) {
+  BuildTriangle();
+  OpenView();
+  const QImage screen = Screen();
+  const QColor paper = Background();
+  EXPECT_TRUE(InkNear(screen, 60, 60, paper));    // vertex A
+  EXPECT_TRUE(InkNear(screen, 150, 220, paper));  // vertex C
+  EXPECT_TRUE(InkNear(screen, 160, 70, paper));   // midpoint of AB, on the side
+  EXPECT_TRUE(InkNear(screen, 105, 140, paper));  // on side CA
+  EXPECT_FALSE(InkNear(screen, 350, 250, paper, 10));
+  EXPECT_FALSE(InkNear(screen, 150, 120, paper, 10));  // inside the triangle
+  // The window shows the buffer; the engine's dirty rectangle was consumed.
+  EXPECT_EQ(screen.pixelColor(60, 60), view->OffscreenBuffer().pixelColor(60, 60));
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+  EXPECT_TRUE(view->PendingInvalid().IsEmpty());
+}
+
+TEST_F(ViewUpdate, MovingAFreePointRepaintsOnlyTheDirtyArea) {
+  BuildTriangle();
+  GObj* moved = FreePoint(330, 250);
+  GObj* unreported = FreePoint(30, 250);
+  OpenView();
+  const QColor paper = Background();
+  ASSERT_TRUE(InkNear(Screen(), 330, 250, paper));
+  ASSERT_TRUE(InkNear(Screen(), 30, 250, paper));
+  const int before = view->RepaintCount();
+
+  // A change the engine does not report stays as it was on the screen:
+  // it shows which pixels the update left alone.
+  MovePoint(unreported, 30, 200, false);
+  MovePoint(moved, 360, 200, true);
+  const ShortRect dirty = sketch->dirty;
+  RequestViewUpdate(true);
+
+  EXPECT_EQ(view->RepaintCount(), before + 1);
+  const ShortRect painted = view->LastRepaint();
+  EXPECT_LE(painted.left, dirty.left);
+  EXPECT_GE(painted.right, dirty.right);
+  EXPECT_LT(painted.right - painted.left, 120);
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+
+  const QImage buffer = view->OffscreenBuffer();
+  EXPECT_TRUE(InkNear(buffer, 360, 200, paper));
+  EXPECT_FALSE(InkNear(buffer, 330, 250, paper, 3));
+  EXPECT_TRUE(InkNear(buffer, 30, 250, paper));      // outside: old picture kept
+  EXPECT_FALSE(InkNear(buffer, 30, 200, paper, 3));  // outside: not painted yet
+  const QImage screen = Screen();
+  EXPECT_TRUE(InkNear(screen, 360, 200, paper));
+  EXPECT_FALSE(InkNear(screen, 330, 250, paper, 3));
+
+  // Everything repainted shows the truth.
+  view->InvalidateSketchRect(nullptr, true, false);
+  EXPECT_TRUE(InkNear(view->OffscreenBuffer(), 30, 200, paper));
+  EXPECT_FALSE(InkNear(view->OffscreenBuffer(), 30, 250, paper, 3));
+}
+
+TEST_F(ViewUpdate, MovingAVertexRepaintsItsSidesAndMidpoints) {
+  BuildTriangle();
+  OpenView();
+  const QColor paper = Background();
+  MovePoint(a, 60, 160, true);
+  RecomputeAll(true);
+  RequestViewUpdate(true);
+  const QImage screen = Screen();
+  EXPECT_TRUE(InkNear(screen, 60, 160, paper));
+  EXPECT_FALSE(InkNear(screen, 60, 60, paper, 3));
+  // The midpoint of AB followed its side.
+  EXPECT_TRUE(InkNear(screen, 160, 120, paper));
+  EXPECT_FALSE(InkNear(screen, 110, 65, paper, 3));
+}
+
+TEST_F(ViewUpdate, NothingIsPaintedWhileOutputDrawingRunsOrNothingIsDirty) {
+  BuildTriangle();
+  OpenView();
+  Screen();
+  const int before = view->RepaintCount();
+  RequestViewUpdate(true);  // nothing dirty
+  EXPECT_EQ(view->RepaintCount(), before);
+
+  AddDirtyRect(ShortRect{10, 10, 50, 50});
+  CurrentOutputState().active = 1;
+  RequestViewUpdate(true);
+  CurrentOutputState().active = 0;
+  EXPECT_EQ(view->RepaintCount(), before);
+  EXPECT_FALSE(sketch->dirty.IsEmpty());
+  RequestViewUpdate(true);
+  EXPECT_EQ(view->RepaintCount(), before + 1);
+}
+
+TEST_F(ViewUpdate, AnUpdateThatOnlyInvalidatesIsPaintedBeforeItIsShown) {
+  BuildTriangle();
+  GObj* moved = FreePoint(330, 250);
+  OpenView();
+  MovePoint(moved, 360, 200, true);
+  RequestViewUpdate(false);
+  EXPECT_FALSE(view->PendingInvalid().IsEmpty());
+  EXPECT_TRUE(InkNear(Screen(), 360, 200, Background()));
+  EXPECT_TRUE(view->PendingInvalid().IsEmpty());
+}
+
+TEST_F(ViewUpdate, DirtyAreaOutsideTheWindowPaintsNothing) {
+  BuildTriangle();
+  OpenView();
+  Screen();
+  const int before = view->RepaintCount();
+  AddDirtyRect(ShortRect{2000, 2000, 2100, 2100});
+  RequestViewUpdate(true);
+  EXPECT_EQ(view->RepaintCount(), before);
+  EXPECT_TRUE(view->PendingInvalid().IsEmpty());
+}
+
+}  // namespace
+}  // namespace vel::testing

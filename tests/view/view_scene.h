@@ -1,0 +1,144 @@
+#pragma once
+// A real sketch view on a sketch built in code: a triangle with the
+// midpoints of its sides, with the real point, straight and circle classes
+// and their drawing installed.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <initializer_list>
+#include <memory>
+
+#include "constructions/install.h"
+#include "constructions/point.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/recompute.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "render/class_drawing.h"
+#include "render/colors.h"
+#include "view/sketch_view.h"
+#include "view/sketch_view_services.h"
+
+namespace vel::testing {
+
+inline constexpr int kViewWidth = 400;
+inline constexpr int kViewHeight = 300;
+
+class ViewScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedClasses = ClassTable();
+    InstallConstructions();
+    InstallClassDrawing();
+    InstallSketchViewServices();
+    sketch = CreateSketch(nullptr);
+    ASSERT_NE(sketch, nullptr);
+    SetCurrentSketch(sketch, nullptr);
+    sketch->canvas = ShortRect{-2000, -2000, 4000, 4000};
+  }
+  void TearDown() override {
+    view.reset();
+    SetCurrentSketch(nullptr, nullptr);
+    DestroySketch(sketch);
+    ClassTable() = savedClasses;
+    InstallViewServices(nullptr);
+  }
+
+  void BuildTriangle() {
+    a = FreePoint(60, 60);
+    b = FreePoint(260, 80);
+    c = FreePoint(150, 220);
+    GObj* ab = Make(kRowSegment, {a, b});
+    GObj* bc = Make(kRowSegment, {b, c});
+    GObj* ca = Make(kRowSegment, {c, a});
+    midAB = Make(kRowMidpoint, {ab});
+    Make(kRowMidpoint, {bc});
+    Make(kRowMidpoint, {ca});
+  }
+
+  // Shows the view with a client area of exactly kViewWidth × kViewHeight
+  // and runs its initial update.
+  void OpenView() {
+    view = std::make_unique<SketchView>(sketch);
+    view->resize(kViewWidth + 40, kViewHeight + 40);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->resize(view->size() + (QSize(kViewWidth, kViewHeight) - view->viewport()->size()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->viewport()->size(), QSize(kViewWidth, kViewHeight));
+    view->InitialUpdate();
+    SetCurrentSketch(sketch, nullptr);
+  }
+
+  // What the window shows, through its own paint.
+  QImage Screen() { return view->viewport()->grab().toImage(); }
+
+  QColor Background() const { return ToQColor(view->Context()->background); }
+
+  GObj* FreePoint(double x, double y) {
+    ObjectSpec spec;
+    spec.row = kRowFree;
+    spec.classIndex = kClassPoint;
+    spec.genus = 4;
+    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    EXPECT_NE(obj, nullptr);
+    if (obj == nullptr) return nullptr;
+    AsPoint(obj)->x = x;
+    AsPoint(obj)->y = y;
+    obj->defined = 1;
+    obj->color = 0;
+    Point::UpdateScreenPosition(obj);
+    return obj;
+  }
+
+  GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
+    HeapHandle block = 0;
+    for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << row;
+    if (obj == nullptr) return nullptr;
+    obj->color = 0;
+    obj->lineStyle = 2;  // solid
+    GObj::Recompute(obj, nullptr, false);
+    return obj;
+  }
+
+  // Moves a free point; with report, its old and new bounds become dirty
+  // as an engine change reports them.
+  void MovePoint(GObj* point, double x, double y, bool report) {
+    if (report) InvalidateObject(point);
+    AsPoint(point)->x = x;
+    AsPoint(point)->y = y;
+    Point::UpdateScreenPosition(point);
+    if (report) InvalidateObject(point);
+  }
+
+  Sketch* sketch = nullptr;
+  std::unique_ptr<SketchView> view;
+  GObj* a = nullptr;
+  GObj* b = nullptr;
+  GObj* c = nullptr;
+  GObj* midAB = nullptr;
+  std::array<GObjClass, kClassCount> savedClasses{};
+};
+
+// Whether any pixel within the radius of (x, y) differs from the colour.
+inline bool InkNear(const QImage& image, int x, int y, const QColor& background, int radius = 2) {
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const int px = x + dx;
+      const int py = y + dy;
+      if (px < 0 || py < 0 || px >= image.width() || py >= image.height()) continue;
+      if (image.pixelColor(px, py).rgb() != background.rgb()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vel::testing
