@@ -9,6 +9,7 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/document_format.h"
+#include "document/engine_document.h"
 #include "document/stream.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
@@ -48,8 +49,12 @@ struct Fixture {
     InitEngine();
     InstallConstructions();
     InstallValues();
-    Sketch* sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
+    SketchDocument* raw = nullptr;
+    NewSketchDocument(nullptr, &raw);
+    document.reset(raw);
+    PageRecord* page = nullptr;
+    SketchDocument::AddPage(raw, nullptr, false, &page);
+    SetCurrentSketch(page->sketch, nullptr);
     // Groups of four: two points, the segment and the circle on them.
     for (int32_t i = 0; i < kObjects / 4; ++i) {
       GObj* p = FreePoint(i % 700, i % 500);
@@ -57,22 +62,21 @@ struct Fixture {
       On(kRowSegment, p, q);
       On(kRowCircleCenterPoint, p, q);
     }
-    document.pages.push_back(DocumentPage{sketch, 0x8001});
-    document.pageWidth = 800;
-    document.pageHeight = 600;
+    document->pageWidth = 800;
+    document->pageHeight = 600;
     bytes = Save();
   }
   std::vector<uint8_t> Save() {
     StreamHandle stream = kNoStream;
     OpenMemoryStream(1 << 20, true, &stream);
-    SaveSketchDocument(&document, stream, kCurrentSaveFormat);
+    SaveSketchDocument(document.get(), stream, kCurrentSaveFormat);
     uint32_t size = 0;
     void* block = TakeMemoryStreamBlock(stream, &size);
     std::vector<uint8_t> out(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
     FreeMemory(block);
     return out;
   }
-  DocumentContent document;
+  SketchDocumentPtr document;
   std::vector<uint8_t> bytes;
 };
 
@@ -92,11 +96,13 @@ BENCHMARK(BM_DocumentSave)->Unit(benchmark::kMillisecond);
 void BM_DocumentOpen(benchmark::State& state) {
   Fixture& f = Shared();
   for (auto _ : state) {
-    DocumentContent loaded;
+    SketchDocument* raw = nullptr;
+    NewSketchDocument(nullptr, &raw);
+    const SketchDocumentPtr loaded(raw);
     const LoadResult result = LoadDocumentFromMemory(
-        f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), &loaded, false);
+        f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), loaded.get(), false);
     if (result.status != kStatusOk) state.SkipWithError("the document did not load");
-    benchmark::DoNotOptimize(loaded.pages.size());
+    benchmark::DoNotOptimize(loaded->pages.size());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.bytes.size()));
   state.SetItemsProcessed(state.iterations() * kObjects);

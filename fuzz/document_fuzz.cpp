@@ -7,6 +7,7 @@
 
 #include "constructions/install.h"
 #include "document/document_format.h"
+#include "document/engine_document.h"
 #include "document/stream.h"
 #include "engine/engine_init.h"
 #include "engine/reserve_alloc.h"
@@ -20,22 +21,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   if (!ready || size > (1u << 20)) return 0;
-  vel::DocumentContent document;
+  vel::SketchDocument* raw = nullptr;
+  if (vel::NewSketchDocument(nullptr, &raw) != vel::kStatusOk) return 0;
+  const vel::SketchDocumentPtr document(raw);
   const vel::LoadResult result =
-      vel::LoadDocumentFromMemory(data, static_cast<uint32_t>(size), &document, false);
-  if (vel::IsFailure(result.status) || document.pages.empty()) return 0;
+      vel::LoadDocumentFromMemory(data, static_cast<uint32_t>(size), document.get(), false);
+  if (vel::IsFailure(result.status)) {
+    // A refused file leaves nothing behind.
+    if (!document->pages.empty() || document->currentPage != nullptr) std::abort();
+    return 0;
+  }
+  if (document->pages.empty()) return 0;
 
   vel::StreamHandle out = vel::kNoStream;
   if (vel::OpenMemoryStream(0, true, &out) != vel::kStatusOk) return 0;
-  const vel::Status saved = vel::SaveSketchDocument(&document, out, vel::kCurrentSaveFormat);
+  const vel::Status saved = vel::SaveSketchDocument(document.get(), out, vel::kCurrentSaveFormat);
   uint32_t length = 0;
   void* block = vel::TakeMemoryStreamBlock(out, &length);
   if (!vel::IsFailure(saved) && block != nullptr) {
-    vel::DocumentContent again;
-    const vel::LoadResult reread =
-        vel::LoadDocumentFromMemory(static_cast<const uint8_t*>(block), length, &again, false);
-    // What this program wrote it must read.
-    if (vel::IsFailure(reread.status)) std::abort();
+    vel::SketchDocument* again = nullptr;
+    if (vel::NewSketchDocument(nullptr, &again) == vel::kStatusOk) {
+      const vel::SketchDocumentPtr reread(again);
+      const vel::LoadResult status = vel::LoadDocumentFromMemory(static_cast<const uint8_t*>(block),
+                                                                 length, reread.get(), false);
+      // What this program wrote it must read, page for page.
+      if (vel::IsFailure(status.status) || reread->pages.size() != document->pages.size()) {
+        std::abort();
+      }
+    }
   }
   vel::FreeMemory(block);
   return 0;

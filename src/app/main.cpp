@@ -20,6 +20,8 @@
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "values/install.h"
+#include "view/pointer_state.h"
+#include "view/sketch_view_services.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
   vel::InstallValues();  // constructions first, then the value classes
   vel::InstallRenderServices();
   vel::InstallClassDrawing();
+  vel::InstallSketchViewServices();
+  vel::InstallPointerStateMachine();  // pointer input and frame-tick drags of the views
   vel::InstallPreferenceServices();
   vel::SetPreferenceFilePath(vel::DefaultPreferenceFilePath(false));
   vel::InstallCommandsLibraryServices();

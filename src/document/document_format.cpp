@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/engine_document.h"
 #include "document/file_string.h"
 #include "document/little_endian.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/services/command_services.h"
-#include "engine/sketch.h"
 
 namespace vel {
 namespace {
@@ -68,20 +68,6 @@ std::u16string ListText(int32_t entry, const char16_t* fallback) {
 }
 
 }  // namespace
-
-DocumentContent::~DocumentContent() {
-  Clear();
-}
-
-void DocumentContent::Clear() {
-  for (DocumentPage& page : pages) DestroySketch(page.sketch);
-  for (Sketch* tool : tools) DestroySketch(tool);
-  pages.clear();
-  tools.clear();
-  menus.clear();
-  reservedCount = 0;
-  currentPage = 0;
-}
 
 FormatContext GetSaveFormatInfo(int32_t format) {
   FormatContext context;
@@ -157,7 +143,7 @@ SectionDescriptor DescribeSection(int32_t format, int32_t sectionType, bool sing
   return d;
 }
 
-Status WriteFileHeader(const DocumentContent* document, int32_t format, StreamHandle stream,
+Status WriteFileHeader(const SketchDocument* document, int32_t format, StreamHandle stream,
                        uint16_t toolCount) {
   const FormatContext context = GetSaveFormatInfo(format);
   Status status = StreamWrite(stream, 4, kDocumentMagic);
@@ -174,7 +160,8 @@ Status WriteFileHeader(const DocumentContent* document, int32_t format, StreamHa
   le::Put16(h + 12, document != nullptr ? document->options : 0);
   le::Put16(h + 14, format == 0 ? 1 : 4);
   if (document != nullptr) {
-    le::Put16(h + 16, static_cast<uint16_t>(std::max(document->currentPage, 0)));
+    le::Put16(h + 16,
+              static_cast<uint16_t>(std::max(SketchDocument::CurrentPageIndex(document), 0)));
     le::Put16(h + 18, document->pageWidth);
     le::Put16(h + 20, document->pageHeight);
   }
@@ -209,7 +196,7 @@ Status WriteSectionHeader(const SectionDescriptor& descriptor, StreamHandle stre
   return IsFailure(written) ? written : status;
 }
 
-Status ReadFileHeader(StreamHandle stream, DocumentContent* document, uint32_t* sectionCount,
+Status ReadFileHeader(StreamHandle stream, SketchDocument* document, uint32_t* sectionCount,
                       FormatContext* context, int32_t* currentPage, FileHeader* out) {
   *sectionCount = 0;
   if (currentPage != nullptr) *currentPage = 0;

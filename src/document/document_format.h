@@ -13,6 +13,7 @@
 namespace vel {
 
 struct Sketch;
+struct SketchDocument;
 
 // Result codes of the document layer (warnings 1-19, failures 20 and up).
 inline constexpr Status kStatusImportedLegacy = 1;      // older single sketch or binary sketch
@@ -103,34 +104,6 @@ struct SectionDescriptor {
 // The descriptor this program writes for a section.
 SectionDescriptor DescribeSection(int32_t format, int32_t sectionType, bool singlePage);
 
-// What the document reader fills and the writer writes, until the engine
-// document takes its place: pages with their ids, custom tool sketches,
-// menu blocks and the document-wide words of the file header.
-struct DocumentPage {
-  Sketch* sketch = nullptr;
-  uint16_t pageId = 0;
-};
-struct DocumentContent {
-  DocumentContent() = default;
-  DocumentContent(const DocumentContent&) = delete;
-  DocumentContent& operator=(const DocumentContent&) = delete;
-  ~DocumentContent();
-
-  std::vector<DocumentPage> pages;
-  std::vector<Sketch*> tools;
-  std::vector<std::vector<uint8_t>> menus;
-  uint32_t reservedCount = 0;
-  uint16_t options = 1;
-  uint16_t pageWidth = 0;
-  uint16_t pageHeight = 0;
-  int32_t currentPage = 0;
-  bool modified = false;
-  bool openedAsCopy = false;
-
-  // Destroys every page and tool sketch.
-  void Clear();
-};
-
 // The header record's fields as read.
 struct FileHeader {
   uint16_t formatByte = 0;
@@ -149,14 +122,18 @@ struct FileHeader {
 
 // Writing.
 // document null: one page, the document fields 0.
-Status WriteFileHeader(const DocumentContent* document, int32_t format, StreamHandle stream,
+Status WriteFileHeader(const SketchDocument* document, int32_t format, StreamHandle stream,
                        uint16_t toolCount);
 Status WriteSectionHeader(const SectionDescriptor& descriptor, StreamHandle stream,
                           int32_t encoding);
-Status SaveSketchDocument(DocumentContent* document, StreamHandle stream, int32_t format);
+// Writes the whole document and leaves its modified state alone.
+Status WriteSketchDocument(SketchDocument* document, StreamHandle stream, int32_t format);
+// Writes the whole document; a result of 0 marks it saved.
+Status SaveSketchDocument(SketchDocument* document, StreamHandle stream, int32_t format);
 // A document file through a temporary file beside the target; the target
-// is replaced only when every byte was written.
-Status SaveDocumentFile(DocumentContent* document, const char16_t* path, int32_t format);
+// is replaced only when every byte was written, and only then is the
+// document marked saved (result 0).
+Status SaveDocumentFile(SketchDocument* document, const char16_t* path, int32_t format);
 
 // Reading.
 struct LoadResult {
@@ -164,18 +141,21 @@ struct LoadResult {
   bool openedAsCopy = false;
   std::u16string message;  // the text of the section behind the result, if any
 };
-// header may be null; document may be null (the counts are not taken).
-Status ReadFileHeader(StreamHandle stream, DocumentContent* document, uint32_t* sectionCount,
+// header may be null; document may be null (its header words are not taken).
+Status ReadFileHeader(StreamHandle stream, SketchDocument* document, uint32_t* sectionCount,
                       FormatContext* context, int32_t* currentPage, FileHeader* header);
 // On success sets the context's kind and record version from the section.
 Status ReadSectionHeader(StreamHandle stream, FormatContext* context, int32_t* action,
                          int32_t* sectionType, std::u16string* message);
 // Discards records up to the next 903, which is left unread.
 Status SkipSection(StreamHandle stream);
-// Fills an empty document. On a failure the document is emptied again.
-LoadResult ReadSketchDocument(StreamHandle stream, DocumentContent* document, bool toolsOnly);
-LoadResult LoadDocumentFile(const char16_t* path, DocumentContent* document, bool toolsOnly);
-LoadResult LoadDocumentFromMemory(const uint8_t* data, uint32_t size, DocumentContent* document,
+// Fills an empty document (NewSketchDocument): pages with their ids, the
+// current page, tools, menus and the header words. A clean load leaves it
+// saved; a warning leaves it modified and opened as a copy. On a failure
+// the document is emptied again.
+LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, bool toolsOnly);
+LoadResult LoadDocumentFile(const char16_t* path, SketchDocument* document, bool toolsOnly);
+LoadResult LoadDocumentFromMemory(const uint8_t* data, uint32_t size, SketchDocument* document,
                                   bool toolsOnly);
 
 }  // namespace vel

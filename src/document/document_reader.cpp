@@ -1,9 +1,12 @@
 // Reading a whole document: header, then section by section; sections this
 // version cannot read are passed over so that later ones are still read.
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "document/document_format.h"
+#include "document/engine_document.h"
+#include "document/engine_document_hooks.h"
 #include "document/file_string.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
@@ -20,14 +23,15 @@ Status PassOver(StreamHandle stream) {
   return ReadRecord(stream, &tag, &length, &body);
 }
 
-Status ReadMenuSection(DocumentContent* document, StreamHandle stream) {
+Status ReadMenuSection(SketchDocument* document, StreamHandle stream) {
   if (PeekRecordTag(stream) != kTagMenuStart) return kStatusDocumentDamaged;
   uint32_t tag = 0;
   uint32_t length = 0;
   const uint8_t* body = nullptr;
   Status s = ReadRecord(stream, &tag, &length, &body);
   if (IsFailure(s)) return s;
-  document->menus.emplace_back(body, body + length);
+  s = SketchDocument::AddMenu(document, std::span<const uint8_t>(body, length));
+  if (IsFailure(s)) return s;
   if (PeekRecordTag(stream) != kTagMenuEnd) return kStatusDocumentDamaged;
   return PassOver(stream);
 }
@@ -49,10 +53,56 @@ bool EndsLoad(Status s) {
   return IsFailure(s);
 }
 
+// A page read from the file joins the document with its stored id (a
+// fresh one when it has none or another page has it).
+Status AddReadPage(SketchDocument* document, Sketch* sketch, uint16_t id, PageRecord** added) {
+  *added = nullptr;
+  PageRecord* page = NewPageForSketch(sketch);
+  if (page == nullptr) {
+    DestroySketch(sketch);
+    return kStatusOutOfMemory;
+  }
+  page->id = id;
+  const Status status = SketchDocument::InsertPage(document, page);
+  if (IsFailure(status)) {
+    DestroyPage(page);
+    return status;
+  }
+  *added = page;
+  return kStatusOk;
+}
+
+// A tool the document cannot take (no tool support in this program) is
+// dropped like a section that could not be read; only a lack of memory
+// fails the load.
+Status AddReadTool(SketchDocument* document, Sketch* tool) {
+  const Status status = SketchDocument::InsertTool(document, tool);
+  if (!IsFailure(status)) return status;
+  DestroySketch(tool);
+  return status == kStatusOutOfMemory ? status : kStatusSectionsSkipped;
+}
+
+// Back to the empty document the load started from.
+void EmptyDocument(SketchDocument* document) {
+  ClearDocumentList(document, kDocumentPages);
+  ClearDocumentList(document, kDocumentTools);
+  ClearDocumentList(document, kDocumentMenus);
+  ClearDocumentList(document, kDocumentReserved);
+  SketchDocument::SetModified(document, 0);
+}
+
+bool HasTools(const SketchDocument& document) {
+  return document.tools != nullptr && DocumentHooks().ToolCount(document.tools) > 0;
+}
+
 }  // namespace
 
-LoadResult ReadSketchDocument(StreamHandle stream, DocumentContent* document, bool toolsOnly) {
+LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, bool toolsOnly) {
   LoadResult result;
+  if (document == nullptr) {
+    result.status = kStatusFailure;
+    return result;
+  }
   uint32_t sectionCount = 0;
   FormatContext context;
   int32_t currentPage = 0;
@@ -76,6 +126,8 @@ LoadResult ReadSketchDocument(StreamHandle stream, DocumentContent* document, bo
   Status keptStatus = -1;  // the result of the section whose text is kept
   uint32_t pagesRead = 0;
   uint32_t toolsSeen = 0;
+  int32_t reservedCount = 0;
+  bool openedAsCopy = false;
   for (uint32_t i = 0; i < sectionCount; ++i) {
     int32_t action = 0;
     int32_t type = 0;
@@ -87,8 +139,8 @@ LoadResult ReadSketchDocument(StreamHandle stream, DocumentContent* document, bo
       result.message = message;
     }
     if (action == kActionCopyModified) {
-      document->openedAsCopy = true;
-      document->modified = true;
+      openedAsCopy = true;
+      SketchDocument::SetModified(document, 1);
     }
     status = WorstStatus(status, h);
     if (EndsLoad(status)) break;
@@ -110,16 +162,17 @@ LoadResult ReadSketchDocument(StreamHandle stream, DocumentContent* document, bo
           s = ReadSketchFromStream(stream, section, true, &document->pageWidth,
                                    &document->pageHeight, &sketch, &info);
           if (sketch != nullptr) {
-            uint16_t id = info.pageId;
-            for (const DocumentPage& page : document->pages) {
-              if (page.pageId == id) id = 0;
+            if (action == kActionCopyDropName) SketchSetName(sketch, u"");
+            PageRecord* page = nullptr;
+            const Status added = AddReadPage(document, sketch, info.pageId, &page);
+            if (IsFailure(added)) {
+              s = added;
+              break;
             }
-            document->pages.push_back(DocumentPage{sketch, id});
             ++pagesRead;
             if (action == kActionCopyDropName || action == kActionCopyModified) {
-              document->openedAsCopy = true;
+              openedAsCopy = true;
             }
-            if (action == kActionCopyDropName) SketchSetName(sketch, u"");
           }
         }
         break;
@@ -133,14 +186,14 @@ LoadResult ReadSketchDocument(StreamHandle stream, DocumentContent* document, bo
         {
           Sketch* tool = nullptr;
           s = ReadSketchFromStream(stream, section, false, nullptr, nullptr, &tool, nullptr);
-          if (tool != nullptr) document->tools.push_back(tool);
+          if (tool != nullptr) s = WorstStatus(s, AddReadTool(document, tool));
         }
         break;
       case kSectionMenu:
         s = ReadMenuSection(document, stream);
         break;
       case kSectionReservedList:
-        if (!toolsOnly) ++document->reservedCount;
+        if (!toolsOnly) ++reservedCount;
         break;
       case kSectionExtras:
         s = ReadExtrasSection(stream);
@@ -166,12 +219,13 @@ LoadResult ReadSketchDocument(StreamHandle stream, DocumentContent* document, bo
     }
   }
 
-  if (!toolsOnly && pagesRead > 0) {
-    document->currentPage =
-        currentPage > 0 && static_cast<uint32_t>(currentPage) < pagesRead ? currentPage : 0;
+  if (!toolsOnly && pagesRead > 0 && currentPage > 0 &&
+      static_cast<uint32_t>(currentPage) < pagesRead) {
+    SketchDocument::SetCurrentPage(document, currentPage);
   }
+  if (!IsFailure(status)) status = WorstStatus(status, SetReservedCount(document, reservedCount));
   if (IsFailure(status)) {
-    document->Clear();
+    EmptyDocument(document);
     result.status = status;
     result.message.clear();
     return result;
@@ -179,23 +233,23 @@ LoadResult ReadSketchDocument(StreamHandle stream, DocumentContent* document, bo
   if (!toolsOnly && pagesRead == 0 && toolsSeen > 0) {
     status = kStatusToolsOnly;
   } else if (status == kStatusOk) {
-    document->modified = false;
+    SketchDocument::MarkSaved(document);
   } else {
-    document->openedAsCopy = true;
-    document->modified = true;
-    if (keptStatus <= 0 && document->pages.empty() && document->tools.empty() &&
-        document->menus.empty() && document->reservedCount == 0) {
+    openedAsCopy = true;
+    SketchDocument::SetModified(document, 1);
+    if (keptStatus <= 0 && document->pages.empty() && !HasTools(*document) &&
+        document->menus.empty() && document->reserved.empty()) {
       status = kStatusWrongVersion;
     }
   }
   if (status != keptStatus) result.message.clear();
   result.status = status == kStatusLossyText ? kStatusLossyTextLoaded : status;
-  result.openedAsCopy = document->openedAsCopy;
-  if (IsFailure(result.status)) document->Clear();
+  result.openedAsCopy = openedAsCopy;
+  if (IsFailure(result.status)) EmptyDocument(document);
   return result;
 }
 
-LoadResult LoadDocumentFile(const char16_t* path, DocumentContent* document, bool toolsOnly) {
+LoadResult LoadDocumentFile(const char16_t* path, SketchDocument* document, bool toolsOnly) {
   StreamHandle stream = kNoStream;
   LoadResult result;
   result.status = OpenFileStreamForRead(path, &stream);
@@ -208,7 +262,7 @@ LoadResult LoadDocumentFile(const char16_t* path, DocumentContent* document, boo
   return result;
 }
 
-LoadResult LoadDocumentFromMemory(const uint8_t* data, uint32_t size, DocumentContent* document,
+LoadResult LoadDocumentFromMemory(const uint8_t* data, uint32_t size, SketchDocument* document,
                                   bool toolsOnly) {
   LoadResult result;
   if (data == nullptr || size == 0) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "document/document_format.h"
+#include "document/engine_document.h"
+#include "document/engine_document_hooks.h"
 #include "document/safe_save.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
@@ -21,14 +23,14 @@ Status WriteSectionEnd(StreamHandle stream) {
   return WriteTaggedRecord(stream, kTagSectionEnd, 0, nullptr);
 }
 
-Status WritePageSection(int32_t format, StreamHandle stream, const DocumentPage& page,
-                        bool singlePage, const DocumentContent& document) {
+Status WritePageSection(int32_t format, StreamHandle stream, const PageRecord& page,
+                        bool singlePage, const SketchDocument& document) {
   const FormatContext context = GetSaveFormatInfo(format);
   Status status = SectionHeaderResult(WriteSectionHeader(
       DescribeSection(format, kSectionPage, singlePage), stream, context.encoding));
   if (IsFailure(status)) return status;
   SketchRunInfo info;
-  info.pageId = page.pageId;
+  info.pageId = page.id;
   info.left = 0;
   info.top = 0;
   info.right = static_cast<int16_t>(document.pageWidth);
@@ -77,13 +79,35 @@ Status WriteExtrasSection(int32_t format, StreamHandle stream) {
   return IsFailure(s) ? s : status;
 }
 
+// The tool list's entries as the writer sees them; none without a list.
+int32_t ToolCount(const SketchDocument& document) {
+  return document.tools != nullptr ? DocumentHooks().ToolCount(document.tools) : 0;
+}
+
+// The tool section of entry index; its use count is raised while it is
+// written.
+Status WriteToolEntry(int32_t format, StreamHandle stream, ToolList* tools, int32_t index) {
+  EngineDocumentHooks& hooks = DocumentHooks();
+  Sketch* tool = hooks.ToolSketch(tools, index);
+  if (tool == nullptr) return kStatusToolWithoutSketch;
+  hooks.HoldTool(tools, index, true);
+  const Status status = WriteToolSection(format, stream, tool);
+  hooks.HoldTool(tools, index, false);
+  return status;
+}
+
 }  // namespace
 
-Status SaveSketchDocument(DocumentContent* document, StreamHandle stream, int32_t format) {
+Status WriteSketchDocument(SketchDocument* document, StreamHandle stream, int32_t format) {
   if (document == nullptr || format < 0 || format >= kSaveFormatCount) return kStatusMalformed;
-  const auto toolCount = static_cast<uint16_t>(format >= 1 ? document->tools.size() : 0);
-  const bool singlePage = document->pages.size() == 1 && document->tools.empty() &&
-                          document->menus.empty() && document->reservedCount == 0;
+  const int32_t tools = ToolCount(*document);
+  if (tools < 0 || tools > 0xFFFF || document->pages.size() > 0xFFFF ||
+      document->menus.size() > 0xFFFF) {
+    return kStatusMalformed;
+  }
+  const auto toolCount = static_cast<uint16_t>(format >= 1 ? tools : 0);
+  const bool singlePage = document->pages.size() == 1 && tools == 0 && document->menus.empty() &&
+                          document->reserved.empty();
   Status status = format == 0 ? kStatusOldFormatSave : kStatusOk;
   auto keep = [&status](Status s) {
     status = WorstStatus(status, s);
@@ -91,14 +115,13 @@ Status SaveSketchDocument(DocumentContent* document, StreamHandle stream, int32_
   };
   if (!keep(WriteFileHeader(document, format, stream, toolCount))) return status;
   if (format >= 2 && !keep(WriteExtrasSection(format, stream))) return status;
-  for (const DocumentPage& page : document->pages) {
-    if (page.sketch == nullptr) return kStatusMalformed;
-    if (!keep(WritePageSection(format, stream, page, singlePage, *document))) return status;
+  for (const PageRecord* page : document->pages) {
+    if (page == nullptr || page->sketch == nullptr) return kStatusMalformed;
+    if (!keep(WritePageSection(format, stream, *page, singlePage, *document))) return status;
   }
   if (format >= 1) {
-    for (Sketch* tool : document->tools) {
-      if (tool == nullptr) return kStatusToolWithoutSketch;
-      if (!keep(WriteToolSection(format, stream, tool))) return status;
+    for (int32_t i = 0; i < tools; ++i) {
+      if (!keep(WriteToolEntry(format, stream, document->tools, i))) return status;
     }
   }
   if (format >= 2) {
@@ -109,17 +132,25 @@ Status SaveSketchDocument(DocumentContent* document, StreamHandle stream, int32_
   // A failure of the end record stays the stream's sticky error and comes
   // back when the caller closes the stream.
   WriteTaggedRecord(stream, kTagFileEnd, 0, nullptr);
-  if (status == kStatusOk) document->modified = false;
   return status == kStatusLossyText ? kStatusLossyTextSaved : status;
 }
 
-Status SaveDocumentFile(DocumentContent* document, const char16_t* path, int32_t format) {
+Status SaveSketchDocument(SketchDocument* document, StreamHandle stream, int32_t format) {
+  const Status status = WriteSketchDocument(document, stream, format);
+  if (status == kStatusOk) SketchDocument::MarkSaved(document);
+  return status;
+}
+
+Status SaveDocumentFile(SketchDocument* document, const char16_t* path, int32_t format) {
   Status result = kStatusOk;
   const Status status = SaveThroughTempFile(path, [&](StreamHandle stream) {
-    result = SaveSketchDocument(document, stream, format);
+    result = WriteSketchDocument(document, stream, format);
     return IsFailure(result) ? result : kStatusOk;
   });
   if (IsFailure(status)) return status;
+  // Marked only now: until the new file has replaced the old one, the
+  // document's changes are on no disk.
+  if (result == kStatusOk) SketchDocument::MarkSaved(document);
   return result;
 }
 

@@ -234,6 +234,7 @@ bool SketchDocument::IsModified(const SketchDocument* document) {
 void SketchDocument::MarkSaved(SketchDocument* document) {
   if (document == nullptr) return;
   for (PageRecord* page : document->pages) MarkPageSaved(page);
+  if (document->tools != nullptr) DocumentHooks().ToolListSaved(document->tools);
   SetModified(document, 0);
 }
 

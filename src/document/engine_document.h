@@ -15,6 +15,7 @@
 //   SketchDocument::SetCurrentPage(doc, index from the header);
 //   SketchDocument::MarkSaved(doc) after a clean load.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -90,8 +91,8 @@ struct SketchDocument {
   // The flag, or a page whose undo position is not the saved one, or a
   // changed custom tool.
   static bool IsModified(const SketchDocument* document);
-  // After a successful save or a clean load: clears the flag and makes
-  // every page's undo position its saved one.
+  // After a successful save or a clean load: clears the flag, makes every
+  // page's undo position its saved one and clears the tools' change bits.
   static void MarkSaved(SketchDocument* document);
 };
 
@@ -101,6 +102,12 @@ Status NewSketchDocument(FrameworkDocument* owner, SketchDocument** document);
 // clears the engine's current and displayed sketch when they belonged to
 // it. Null does nothing.
 void FreeSketchDocument(SketchDocument* document);
+
+// Owns a document and frees it with FreeSketchDocument.
+struct SketchDocumentDeleter {
+  void operator()(SketchDocument* document) const { FreeSketchDocument(document); }
+};
+using SketchDocumentPtr = std::unique_ptr<SketchDocument, SketchDocumentDeleter>;
 
 // Removes entry index of a list. Pages: the display is detached first when
 // the page is displayed; a page with objects or unsaved steps marks the

@@ -34,6 +34,16 @@ class EngineDocumentHooks {
   }
   // True when an entry of the list has state bit 0 or bit 2 set.
   virtual bool ToolListModified(ToolList* /*list*/) { return false; }
+  // After the document was saved with its tools: clears state bits 0 and 2
+  // of every entry.
+  virtual void ToolListSaved(ToolList* /*list*/) {}
+  // The entries in list order, for the file writer. A null sketch is an
+  // entry without a tool sketch.
+  virtual int32_t ToolCount(ToolList* /*list*/) { return 0; }
+  virtual Sketch* ToolSketch(ToolList* /*list*/, int32_t /*index*/) { return nullptr; }
+  // Raises (hold) or lowers the entry's use count around its writing, so
+  // that the tool stays while the writer works on it.
+  virtual void HoldTool(ToolList* /*list*/, int32_t /*index*/, bool /*hold*/) {}
   // Deselects the current custom tool when it belongs to the list, then
   // frees the list with its tools.
   virtual void FreeToolList(ToolList* /*list*/) {}

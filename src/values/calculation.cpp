@@ -546,6 +546,7 @@ void InstallCalculationClass() {
   cls->DefaultOpacity = &DefaultOpacityOne;
   cls->BuildLabelNode = &Calculation::BuildLabelNode;
   cls->GetAnchorPoint = &GetRectAnchorPoint;
+  cls->HitDragHandle = &Calculation::HitDragHandle;
   for (int32_t row = 0; row < kConstraintCount; ++row) {
     ConstraintDesc* desc = MutableConstraint(row);
     if (desc->classIndex == kClassCalculation && desc->measureKind == kMeasureParameter) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/class_table.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
 #include "engine/short_rect.h"
@@ -54,6 +55,15 @@ struct Calculation : ValueObject {
   static bool EvaluateAt(GObj* obj, double* value, const double* x);
   static bool SameExpression(const GObj* obj, const void* spec);
   static bool IsParameter(const GObj* obj);
+  // A press on a parameter's value box starts the stepping tracker, handed
+  // out through *tracker (a PointerAction); 0 when the point misses the box.
+  static int32_t HitDragHandle(GObj* obj, ScreenPoint point, void** tracker);
+  // Plain texts; without a buffer they only count. At most capacity - 1
+  // characters and a terminator are written, and their number answered.
+  // Mode 1 gives "f(", mode 2 "f(x)" with the variable of f's kind.
+  static int32_t FunctionNameText(GObj* f, char16_t* out, int32_t mode, int32_t capacity);
+  // "f(x)=x^2+a" for a function, the expression alone for a calculation.
+  static int32_t BuildDefinitionText(GObj* obj, char16_t* out, int32_t capacity);
 };
 static_assert(sizeof(ParameterMotion) == 48, "motion settings are six words");
 
@@ -82,6 +92,18 @@ struct CalculationSpec : ValueDisplaySpec {
   // Frees the tokens and the display record's nodes.
   static void Release(CalculationSpec* spec);
 };
+
+// Class 11 with a function kind (0 to 3).
+bool IsFunctionObject(const GObj* obj);
+
+// The parts a live reference to a function may show: full equation (0),
+// label (10), definition (14), independent (15) and dependent (16)
+// variable. The value objects' operations in value_object.h hand functions
+// on to these.
+int32_t FunctionLabelLayout(LabelPartEntry* out, int32_t capacity);
+int32_t FunctionLabelPartKind(int32_t kind);
+void FunctionLabelPartFlags(int32_t kind, int32_t* a, int32_t* b, int32_t* c);
+TextNode* BuildFunctionLabelPart(GObj* obj, int32_t kind);
 
 // Genus of a calculation from its units.
 void ClassifyCalculationUnits(GObj* obj);
@@ -154,6 +176,7 @@ bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best);
 // whole screen rectangle when the text library gives no finer box.
 using ValueBoxFn = bool (*)(const GObj* obj, ShortRect* out);
 void SetValueBoxSource(ValueBoxFn fn);
+ShortRect ParameterValueBox(const GObj* obj);
 
 // The undoable expression edit of the calculator commands; without one,
 // values are set without undo.

@@ -107,6 +107,10 @@ void SetValueBoxSource(ValueBoxFn fn) {
   g_valueBox = fn;
 }
 
+ShortRect ParameterValueBox(const GObj* obj) {
+  return obj != nullptr ? ValueBox(obj) : ShortRect{};
+}
+
 // --- motion settings ----------------------------------------------------------
 
 void Parameter::SetMotionSettings(GObj* obj, int32_t mode, double a, double b, double step,

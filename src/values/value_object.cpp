@@ -523,6 +523,7 @@ void ValueObject::CopyComputedState(const GObj* source, GObj* destination) {
 
 // Live references to value labels.
 int32_t LabelLayout(const GObj* obj, LabelPartEntry* out, int32_t capacity) {
+  if (IsFunctionObject(obj)) return FunctionLabelLayout(out, capacity);
   LabelPartEntry entries[4] = {{10, 27, 0}, {0, 27, 2}, {13, 27, 3}, {11, 27, 4}};
   int32_t count = 4;
   if (IsParameterObject(obj)) {
@@ -535,6 +536,7 @@ int32_t LabelLayout(const GObj* obj, LabelPartEntry* out, int32_t capacity) {
 }
 
 int32_t LabelPartKind(const GObj* obj, int32_t kind) {
+  if (IsFunctionObject(obj)) return FunctionLabelPartKind(kind);
   const bool parameter = IsParameterObject(obj);
   switch (kind) {
     case 1:
@@ -557,6 +559,10 @@ int32_t LabelPartKind(const GObj* obj, int32_t kind) {
 }
 
 void LabelPartFlags(const GObj* obj, int32_t kind, int32_t* a, int32_t* b, int32_t* c) {
+  if (IsFunctionObject(obj)) {
+    FunctionLabelPartFlags(kind, a, b, c);
+    return;
+  }
   int32_t fa = 1;
   int32_t fb = 0;
   int32_t fc = 0;
@@ -579,6 +585,7 @@ void LabelPartFlags(const GObj* obj, int32_t kind, int32_t* a, int32_t* b, int32
 }
 
 TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
+  if (IsFunctionObject(obj)) return BuildFunctionLabelPart(obj, kind);
   ValueObject* v = AsValueObject(obj);
   const int32_t mapped = LabelPartKind(obj, kind);
   switch (mapped) {

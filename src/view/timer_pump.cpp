@@ -26,7 +26,12 @@ TimerPump::TimerPump() {
 }
 
 void TimerPump::RunPass() {
-  RunTimersAdaptive();
+  if (handler_ == nullptr) {
+    RunTimersAdaptive();
+  } else if (!handler_()) {
+    timer_.stop();
+    return;
+  }
   Kick();
 }
 

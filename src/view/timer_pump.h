@@ -18,12 +18,19 @@ class TimerPump : public QObject {
   void Kick();
   // One pass now (the timer's own work).
   void RunPass();
+  // The application shell routes the pass through its idle work (busy flag,
+  // re-entry guard, view updates); null restores the bare timer pass. A
+  // handler that answers false held the engine back: the pump then stops
+  // rather than spin on a due task, and the shell kicks it when it lets go.
+  using PassHandler = bool (*)();
+  void SetPassHandler(PassHandler handler) { handler_ = handler; }
   bool Armed() const { return timer_.isActive(); }
   int RemainingMs() const { return timer_.remainingTime(); }
 
  private:
   TimerPump();
   QTimer timer_;
+  PassHandler handler_ = nullptr;
 };
 
 }  // namespace vel

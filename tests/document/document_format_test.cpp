@@ -20,28 +20,28 @@ TEST_F(RoundTripTest, EveryObjectComesBackExactlyAndSavesToTheSameBytes) {
   const std::string before = Dump(sketch);
   const std::vector<uint8_t> first = SaveSketch();
 
-  DocumentContent loaded;
-  const LoadResult result = Load(first, &loaded);
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = Load(first, loaded.get());
   ASSERT_EQ(result.status, kStatusOk) << std::string(result.message.begin(), result.message.end());
-  ASSERT_EQ(loaded.pages.size(), 1u);
+  ASSERT_EQ(loaded->pages.size(), 1u);
   EXPECT_FALSE(result.openedAsCopy);
-  EXPECT_EQ(loaded.pages[0].pageId, 0x8123);
-  EXPECT_EQ(loaded.pageWidth, 800);
-  EXPECT_EQ(loaded.pageHeight, 600);
-  EXPECT_EQ(loaded.pages[0].sketch->name, u"第一页 page");
-  EXPECT_EQ(Dump(loaded.pages[0].sketch), before);
+  EXPECT_EQ(loaded->pages[0]->id, 0x8123);
+  EXPECT_EQ(loaded->pageWidth, 800);
+  EXPECT_EQ(loaded->pageHeight, 600);
+  EXPECT_EQ(PageSketch(loaded, 0)->name, u"第一页 page");
+  EXPECT_EQ(Dump(PageSketch(loaded, 0)), before);
 
   Status status = 0;
-  const std::vector<uint8_t> second = Save(&loaded, 2, &status);
+  const std::vector<uint8_t> second = Save(loaded.get(), 2, &status);
   EXPECT_EQ(status, kStatusOk);
   EXPECT_EQ(second, first);
 }
 
 TEST_F(RoundTripTest, SelectionKeepsItsOrder) {
   BuildSketch();
-  DocumentContent loaded;
-  ASSERT_EQ(Load(SaveSketch(), &loaded).status, kStatusOk);
-  Sketch* page = loaded.pages[0].sketch;
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(Load(SaveSketch(), loaded.get()).status, kStatusOk);
+  Sketch* page = PageSketch(loaded, 0);
   Sketch* previous = nullptr;
   SetCurrentSketch(page, &previous);
   // Newest first, as it was: a, then circle.
@@ -75,9 +75,8 @@ TEST_F(RoundTripTest, FileSaveReplacesTheTargetOnlyWhenComplete) {
       std::filesystem::temp_directory_path() / ("docfmt_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::u16string path = (folder / "lesson.vel").u16string();
-  DocumentContent document;
-  AsDocument(&document);
-  ASSERT_EQ(SaveDocumentFile(&document, path.c_str(), 2), kStatusOk);
+  SketchDocument* document = AsDocument();
+  ASSERT_EQ(SaveDocumentFile(document, path.c_str(), 2), kStatusOk);
   const uintmax_t savedSize = std::filesystem::file_size(folder / "lesson.vel");
 
   // A disk that fills up mid-save: the old file stays whole, no stray
@@ -85,7 +84,7 @@ TEST_F(RoundTripTest, FileSaveReplacesTheTargetOnlyWhenComplete) {
   FileIoHooks hooks;
   hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t { return 0; };
   SetFileIoHooksForTesting(hooks);
-  const Status failed = SaveDocumentFile(&document, path.c_str(), 2);
+  const Status failed = SaveDocumentFile(document, path.c_str(), 2);
   SetFileIoHooksForTesting(FileIoHooks{});
   EXPECT_GE(failed, kStatusFailure);
   EXPECT_EQ(std::filesystem::file_size(folder / "lesson.vel"), savedSize);
@@ -93,35 +92,36 @@ TEST_F(RoundTripTest, FileSaveReplacesTheTargetOnlyWhenComplete) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
   EXPECT_EQ(files, 1u);
 
-  DocumentContent loaded;
-  const LoadResult result = LoadDocumentFile(path.c_str(), &loaded, false);
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = LoadDocumentFile(path.c_str(), loaded.get(), false);
   EXPECT_EQ(result.status, kStatusOk);
-  ASSERT_EQ(loaded.pages.size(), 1u);
-  EXPECT_EQ(Dump(loaded.pages[0].sketch), Dump(sketch));
-  Release(&document);
+  ASSERT_EQ(loaded->pages.size(), 1u);
+  EXPECT_EQ(Dump(PageSketch(loaded, 0)), Dump(sketch));
   std::filesystem::remove_all(folder);
 }
 
 TEST_F(RoundTripTest, PreviousFormatKeepsTheConstruction) {
   BuildSketch();
   const std::string before = Dump(sketch);
-  DocumentContent document;
-  AsDocument(&document);
+  SketchDocument* document = AsDocument();
   Status status = 0;
-  // Code page 1252 cannot hold the page's Chinese name.
-  Save(&document, 1, &status);
+  // Code page 1252 cannot hold the page's Chinese name: a warning, and the
+  // document stays modified.
+  SketchDocument::SetModified(document, 1);
+  Save(document, 1, &status);
   EXPECT_EQ(status, kStatusLossyTextSaved);
+  EXPECT_TRUE(SketchDocument::IsModified(document));
   SketchSetName(sketch, u"page one");
-  const std::vector<uint8_t> bytes = Save(&document, 1, &status);
-  Release(&document);
+  const std::vector<uint8_t> bytes = Save(document, 1, &status);
   EXPECT_EQ(status, kStatusOk);
+  EXPECT_FALSE(SketchDocument::IsModified(document));
   EXPECT_EQ(le::Get16(bytes.data() + 12), 4);  // format byte
-  DocumentContent loaded;
-  const LoadResult result = Load(bytes, &loaded);
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = Load(bytes, loaded.get());
   EXPECT_EQ(result.status, kStatusOk);
-  ASSERT_EQ(loaded.pages.size(), 1u);
-  EXPECT_EQ(loaded.pages[0].sketch->name, u"page one");
-  EXPECT_EQ(ObjectCount(loaded.pages[0].sketch), ObjectCount(sketch));
+  ASSERT_EQ(loaded->pages.size(), 1u);
+  EXPECT_EQ(PageSketch(loaded, 0)->name, u"page one");
+  EXPECT_EQ(ObjectCount(PageSketch(loaded, 0)), ObjectCount(sketch));
 }
 
 // --- file and section headers ----------------------------------------------
@@ -159,22 +159,15 @@ TEST_F(DocumentFormatTest, FileKindsAreKnownByTheirFirstBytes) {
 
 TEST_F(DocumentFormatTest, SectionsComeInTheirOrderWithTheirCount) {
   BuildSketch();
-  DocumentContent document;
-  AsDocument(&document);
-  Sketch* second = CreateSketch(nullptr);
-  Sketch* tool = CreateSketch(nullptr);
-  SetCurrentSketch(tool, nullptr);
-  GObj* p = Pt(1, 2);
-  GObj* q = Pt(3, 4);
-  Build(kRowSegment, {p, q});
-  SetCurrentSketch(sketch, nullptr);
-  document.pages.push_back(DocumentPage{second, 0x8001});
-  document.tools.push_back(tool);
-  document.menus.push_back({1, 2, 3});
+  SketchDocument* document = AsDocument();
+  AddPageWith(document, [] {});
+  AddToolWith(document, [this] { Build(kRowSegment, {Pt(1, 2), Pt(3, 4)}); });
+  const uint8_t menu[] = {1, 2, 3};
+  ASSERT_EQ(SketchDocument::AddMenu(document, menu), kStatusOk);
   SketchSetName(sketch, u"page one");
 
   Status status = 0;
-  const std::vector<uint8_t> bytes = Save(&document, 2, &status);
+  const std::vector<uint8_t> bytes = Save(document, 2, &status);
   EXPECT_EQ(status, kStatusOk);
   const std::vector<Record> records = Records(bytes);
   EXPECT_EQ(le::Get16(bytes.data() + 12 + 24), 5);  // section count
@@ -184,27 +177,22 @@ TEST_F(DocumentFormatTest, SectionsComeInTheirOrderWithTheirCount) {
   }
   EXPECT_EQ(types, (std::vector<uint16_t>{5, 1, 1, 2, 3}));
 
-  DocumentContent loaded;
-  const LoadResult result = Load(bytes, &loaded);
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = Load(bytes, loaded.get());
   EXPECT_EQ(result.status, kStatusOk);
-  EXPECT_EQ(loaded.pages.size(), 2u);
-  ASSERT_EQ(loaded.tools.size(), 1u);
-  EXPECT_EQ(ObjectCount(loaded.tools[0]), 3u);
-  ASSERT_EQ(loaded.menus.size(), 1u);
-  EXPECT_EQ(loaded.menus[0], (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(loaded->pages.size(), 2u);
+  ASSERT_EQ(FakeToolHooks::Count(loaded.get()), 1u);
+  EXPECT_EQ(ObjectCount(FakeToolHooks::Of(loaded.get())->sketches[0]), 3u);
+  ASSERT_EQ(loaded->menus.size(), 1u);
+  EXPECT_EQ(loaded->menus[0], (std::vector<uint8_t>{1, 2, 3}));
 
   // Two generations back: pages only, with the loss warning.
-  const std::vector<uint8_t> old = Save(&document, 0, &status);
+  const std::vector<uint8_t> old = Save(document, 0, &status);
   EXPECT_EQ(status, kStatusOldFormatSave);
   EXPECT_EQ(le::Get16(old.data() + 12), 1);       // format byte
   EXPECT_EQ(le::Get16(old.data() + 12 + 14), 1);  // lowest reader format
   EXPECT_EQ(le::Get16(old.data() + 12 + 24), 2);  // section count
   EXPECT_EQ(WithTag(Records(old), kTagSectionHeader).size(), 2u);
-
-  Release(&document);
-  DestroySketch(second);
-  DestroySketch(tool);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(DocumentFormatTest, UnknownSectionIsPassedOverAndLaterOnesAreRead) {
@@ -231,44 +219,60 @@ TEST_F(DocumentFormatTest, UnknownSectionIsPassedOverAndLaterOnesAreRead) {
   le::Put16(bytes.data() + records[0].Body() + 24,
             le::Get16(bytes.data() + records[0].Body() + 24) + 1);
 
-  DocumentContent loaded;
-  const LoadResult result = Load(bytes, &loaded);
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = Load(bytes, loaded.get());
   EXPECT_EQ(result.status, kStatusSectionsSkipped);
   EXPECT_EQ(result.message, u"新的部分");
   EXPECT_TRUE(result.openedAsCopy);
-  ASSERT_EQ(loaded.pages.size(), 1u);
-  EXPECT_EQ(Dump(loaded.pages[0].sketch), Dump(sketch));
+  // A copy: it must be saved under a new name to keep what was read.
+  EXPECT_TRUE(SketchDocument::IsModified(loaded.get()));
+  ASSERT_EQ(loaded->pages.size(), 1u);
+  EXPECT_EQ(Dump(PageSketch(loaded, 0)), Dump(sketch));
 }
 
 TEST_F(DocumentFormatTest, OldToolSectionIsSkippedAndToolsOnlyFilesAreNoDocument) {
-  Sketch* tool = CreateSketch(nullptr);
-  SetCurrentSketch(tool, nullptr);
-  Pt(1, 2);
-  SetCurrentSketch(sketch, nullptr);
-  DocumentContent document;
-  document.tools.push_back(tool);
+  SketchDocumentPtr toolDocument = NewDocument();
+  AddToolWith(toolDocument.get(), [this] { Pt(1, 2); });
   Status status = 0;
-  const std::vector<uint8_t> toolFile = Save(&document, 2, &status);
-  DocumentContent loaded;
-  EXPECT_EQ(Load(toolFile, &loaded).status, kStatusToolsOnly);
-  DocumentContent toolsOnly;
-  EXPECT_EQ(Load(toolFile, &toolsOnly, true).status, kStatusOk);
-  EXPECT_EQ(toolsOnly.tools.size(), 1u);
+  const std::vector<uint8_t> toolFile = Save(toolDocument.get(), 2, &status);
+  SketchDocumentPtr loaded = NewDocument();
+  EXPECT_EQ(Load(toolFile, loaded.get()).status, kStatusToolsOnly);
+  EXPECT_EQ(FakeToolHooks::Count(loaded.get()), 0u);
+  SketchDocumentPtr toolsOnly = NewDocument();
+  EXPECT_EQ(Load(toolFile, toolsOnly.get(), true).status, kStatusOk);
+  EXPECT_EQ(FakeToolHooks::Count(toolsOnly.get()), 1u);
 
   // A page and the same tool section said to be of version 3.
   Pt(5, 5);
-  AsDocument(&document);
-  std::vector<uint8_t> bytes = Save(&document, 2, &status);
+  SketchDocument* document = AsDocument();
+  AddToolWith(document, [this] { Pt(1, 2); });
+  std::vector<uint8_t> bytes = Save(document, 2, &status);
   const Record header = WithTag(Records(bytes), kTagSectionHeader).back();
   le::Put16(bytes.data() + header.Body() + 2, 3);
   le::Put16(bytes.data() + header.Body() + 4, 3);
-  DocumentContent old;
-  EXPECT_EQ(Load(bytes, &old).status, kStatusSectionsSkipped);
-  EXPECT_TRUE(old.tools.empty());
-  EXPECT_EQ(old.pages.size(), 1u);
-  Release(&document);
-  DestroySketch(tool);
-  SetCurrentSketch(sketch, nullptr);
+  SketchDocumentPtr old = NewDocument();
+  EXPECT_EQ(Load(bytes, old.get()).status, kStatusSectionsSkipped);
+  EXPECT_EQ(FakeToolHooks::Count(old.get()), 0u);
+  EXPECT_EQ(old->pages.size(), 1u);
+}
+
+TEST_F(DocumentFormatTest, ToolsAreDroppedWithAWarningWhereNoToolListCanTakeThem) {
+  Pt(5, 5);
+  SketchDocument* document = AsDocument();
+  AddToolWith(document, [this] { Pt(1, 2); });
+  Status status = 0;
+  const std::vector<uint8_t> bytes = Save(document, 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+  // The do-nothing hooks have no tool list.
+  InstallEngineDocumentHooks(nullptr);
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = Load(bytes, loaded.get());
+  InstallEngineDocumentHooks(&tools);
+  EXPECT_EQ(result.status, kStatusSectionsSkipped);
+  EXPECT_TRUE(result.openedAsCopy);
+  EXPECT_EQ(loaded->tools, nullptr);
+  ASSERT_EQ(loaded->pages.size(), 1u);
+  EXPECT_EQ(ObjectCount(PageSketch(loaded, 0)), 1u);
 }
 
 TEST_F(DocumentFormatTest, HeaderPageFieldsAreCheckedOnReading) {
@@ -277,15 +281,15 @@ TEST_F(DocumentFormatTest, HeaderPageFieldsAreCheckedOnReading) {
   const Record header = Records(bytes)[0];
   le::Put16(bytes.data() + header.Body() + 16, 5);   // current page past the end
   le::Put16(bytes.data() + header.Body() + 18, 20);  // page width
-  DocumentContent loaded;
-  EXPECT_EQ(Load(bytes, &loaded).status, kStatusOk);
-  EXPECT_EQ(loaded.currentPage, 0);
-  EXPECT_EQ(loaded.pageWidth, 50);
-  EXPECT_EQ(loaded.pageHeight, 600);
+  SketchDocumentPtr loaded = NewDocument();
+  EXPECT_EQ(Load(bytes, loaded.get()).status, kStatusOk);
+  EXPECT_EQ(SketchDocument::CurrentPageIndex(loaded.get()), 0);
+  EXPECT_EQ(loaded->pageWidth, 50);
+  EXPECT_EQ(loaded->pageHeight, 600);
 
   le::Put16(bytes.data() + header.Body() + 14, 6);  // lowest reader format
-  DocumentContent refused;
-  EXPECT_EQ(Load(bytes, &refused).status, kStatusWrongVersion);
+  SketchDocumentPtr refused = NewDocument();
+  EXPECT_EQ(Load(bytes, refused.get()).status, kStatusWrongVersion);
 }
 
 TEST_F(DocumentFormatTest, SectionThatRefusesOlderReadersFailsTheDocument) {
@@ -294,9 +298,10 @@ TEST_F(DocumentFormatTest, SectionThatRefusesOlderReadersFailsTheDocument) {
   const Record page = WithTag(Records(bytes), kTagSectionHeader)[1];
   le::Put16(bytes.data() + page.Body() + 4, 9);  // lowest reader version
   le::Put16(bytes.data() + page.Body() + 8, kActionRefuse);
-  DocumentContent loaded;
-  EXPECT_EQ(Load(bytes, &loaded).status, kStatusWrongVersion);
-  EXPECT_TRUE(loaded.pages.empty());
+  SketchDocumentPtr loaded = NewDocument();
+  EXPECT_EQ(Load(bytes, loaded.get()).status, kStatusWrongVersion);
+  EXPECT_TRUE(loaded->pages.empty());
+  EXPECT_EQ(loaded->currentPage, nullptr);
 }
 
 }  // namespace

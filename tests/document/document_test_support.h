@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@
 #include "constructions/straight.h"
 #include "document/document_environment.h"
 #include "document/document_format.h"
+#include "document/engine_document.h"
+#include "document/engine_document_hooks.h"
 #include "document/little_endian.h"
+#include "document/page.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
@@ -42,6 +46,59 @@ class FontEnvironment : public DocumentEnvironment {
     if (face.size() == 5 && face.rfind("Face", 0) == 0) return static_cast<int16_t>(face[4] - '0');
     return 1;
   }
+};
+
+// A tool list of the commands library, reduced to what documents use:
+// the tool sketches in order, each entry's state bits and use count.
+struct FakeToolList {
+  std::vector<Sketch*> sketches;  // owned; null is an entry without a sketch
+  std::vector<uint32_t> flags;
+  std::vector<int32_t> holds;
+  int32_t saved = 0;  // times the list was told the document was saved
+};
+
+class FakeToolHooks : public EngineDocumentHooks {
+ public:
+  static FakeToolList* List(ToolList* list) { return reinterpret_cast<FakeToolList*>(list); }
+  static FakeToolList* Of(const SketchDocument* document) { return List(document->tools); }
+  static size_t Count(const SketchDocument* document) {
+    return document->tools == nullptr ? 0 : Of(document)->sketches.size();
+  }
+
+  Status AppendTool(SketchDocument* document, Sketch* tool) override {
+    if (document->tools == nullptr) document->tools = reinterpret_cast<ToolList*>(new FakeToolList);
+    FakeToolList* list = Of(document);
+    list->sketches.push_back(tool);
+    list->flags.push_back(0);
+    list->holds.push_back(0);
+    return kStatusOk;
+  }
+  bool ToolListModified(ToolList* list) override {
+    for (uint32_t f : List(list)->flags) {
+      if ((f & 5u) != 0) return true;
+    }
+    return false;
+  }
+  void ToolListSaved(ToolList* list) override {
+    for (uint32_t& f : List(list)->flags) f &= ~5u;
+    ++List(list)->saved;
+  }
+  int32_t ToolCount(ToolList* list) override {
+    return static_cast<int32_t>(List(list)->sketches.size());
+  }
+  Sketch* ToolSketch(ToolList* list, int32_t index) override {
+    return List(list)->sketches.at(static_cast<size_t>(index));
+  }
+  void HoldTool(ToolList* list, int32_t index, bool hold) override {
+    List(list)->holds.at(static_cast<size_t>(index)) += hold ? 1 : -1;
+    if (hold) ++holdsTaken;
+  }
+  void FreeToolList(ToolList* list) override {
+    for (Sketch* tool : List(list)->sketches) DestroySketch(tool);
+    delete List(list);
+  }
+
+  int32_t holdsTaken = 0;
 };
 
 struct Record {
@@ -110,16 +167,31 @@ class DocumentFixture : public ValueFixture {
     ASSERT_NE(InitEngine(), 0);
     ValueFixture::SetUp();
     InstallDocumentEnvironment(&fonts);
+    InstallEngineDocumentHooks(&tools);
   }
   void TearDown() override {
+    // The fixture's sketch is only lent to its documents. The engine holds
+    // the current page beside the sketch: let go of both first.
+    SetCurrentSketch(nullptr, nullptr);
+    for (SketchDocumentPtr& document : borrowing) {
+      if (document->pages.empty()) continue;
+      PageRecord* page = document->pages[0];
+      RemoveDocumentEntry(kDocumentPages, document.get(), 0, false);
+      page->sketch->page = nullptr;
+      delete page;
+    }
+    borrowing.clear();
+    SetCurrentSketch(sketch, nullptr);
+    InstallEngineDocumentHooks(nullptr);
     InstallDocumentEnvironment(nullptr);
     ValueFixture::TearDown();
     ShutdownEngine();
     ResetExitRequestForTesting();
   }
 
-  // Free points, a segment, a line, a circle, an intersection, two
-  // measurements, a calculation on one of them and a free calculation.
+  // In the current sketch: free points, a segment, a line, a circle, an
+  // intersection, two measurements, a calculation on one of them and a
+  // free calculation.
   void BuildSketch() {
     a = Pt(10, 20);
     b = Pt(200, 50.25);
@@ -149,7 +221,7 @@ class DocumentFixture : public ValueFixture {
     length->textStyle.font = 3;
     length->textStyle.size = 14;
     twice->textStyle.font = 2;
-    SketchSetName(sketch, u"第一页 page");
+    SketchSetName(CurrentSketch(), u"第一页 page");
     SelectObject(circle);
     SelectObject(a);
   }
@@ -220,19 +292,50 @@ class DocumentFixture : public ValueFixture {
     return out;
   }
 
-  // The fixture's sketch as the one page of a document the test does not
-  // own (Release gives it back before the document goes).
-  void AsDocument(DocumentContent* document, uint16_t pageId = 0x8123) {
-    document->pages.push_back(DocumentPage{sketch, pageId});
+  static SketchDocumentPtr NewDocument() {
+    SketchDocument* document = nullptr;
+    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    return SketchDocumentPtr(document);
+  }
+  // A document whose first page is the fixture's sketch, lent to it until
+  // the test ends; further pages and tools belong to the document.
+  SketchDocument* AsDocument(uint16_t pageId = 0x8123) {
+    borrowing.push_back(NewDocument());
+    SketchDocument* document = borrowing.back().get();
+    PageRecord* page = NewPageForSketch(sketch);
+    page->id = pageId;
+    EXPECT_EQ(SketchDocument::InsertPage(document, page), kStatusOk);
     document->pageWidth = 800;
     document->pageHeight = 600;
+    return document;
   }
-  static void Release(DocumentContent* document) {
-    document->pages.clear();
-    document->tools.clear();
+  // A page of the document with the objects that make(GObj*) builds in its
+  // sketch; the fixture's sketch is current again afterwards.
+  template <typename Make>
+  PageRecord* AddPageWith(SketchDocument* document, Make make) {
+    PageRecord* page = nullptr;
+    EXPECT_EQ(SketchDocument::AddPage(document, nullptr, false, &page), kStatusOk);
+    page->sketch->defaults = sketch->defaults;
+    page->sketch->canvas = sketch->canvas;
+    page->sketch->visibleRect = sketch->visibleRect;
+    SetCurrentSketch(page->sketch, nullptr);
+    make();
+    SetCurrentSketch(sketch, nullptr);
+    return page;
+  }
+  // A custom tool sketch with the objects make() builds, appended to the
+  // document's tools.
+  template <typename Make>
+  Sketch* AddToolWith(SketchDocument* document, Make make) {
+    Sketch* tool = CreateSketch(nullptr);
+    SetCurrentSketch(tool, nullptr);
+    make();
+    SetCurrentSketch(sketch, nullptr);
+    EXPECT_EQ(SketchDocument::InsertTool(document, tool), kStatusOk);
+    return tool;
   }
 
-  static std::vector<uint8_t> Save(DocumentContent* document, int32_t format, Status* status) {
+  static std::vector<uint8_t> Save(SketchDocument* document, int32_t format, Status* status) {
     StreamHandle stream = kNoStream;
     EXPECT_EQ(OpenMemoryStream(0, true, &stream), kStatusOk);
     *status = SaveSketchDocument(document, stream, format);
@@ -243,18 +346,20 @@ class DocumentFixture : public ValueFixture {
     return out;
   }
   std::vector<uint8_t> SaveSketch(int32_t format = 2) {
-    DocumentContent document;
-    AsDocument(&document);
+    SketchDocument* document = AsDocument();
     Status status = 0;
-    std::vector<uint8_t> bytes = Save(&document, format, &status);
+    std::vector<uint8_t> bytes = Save(document, format, &status);
     EXPECT_EQ(status, format == 0 ? kStatusOldFormatSave : kStatusOk);
-    Release(&document);
     return bytes;
   }
-  static LoadResult Load(const std::vector<uint8_t>& bytes, DocumentContent* document,
+  static LoadResult Load(const std::vector<uint8_t>& bytes, SketchDocument* document,
                          bool toolsOnly = false) {
     return LoadDocumentFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), document,
                                   toolsOnly);
+  }
+  static Sketch* PageSketch(const SketchDocumentPtr& document, int32_t index) {
+    PageRecord* page = PageAt(document.get(), index);
+    return page != nullptr ? page->sketch : nullptr;
   }
   static size_t ObjectCount(Sketch* target) {
     size_t n = 0;
@@ -266,6 +371,8 @@ class DocumentFixture : public ValueFixture {
   }
 
   FontEnvironment fonts;
+  FakeToolHooks tools;
+  std::vector<SketchDocumentPtr> borrowing;  // documents lent the fixture's sketch
   GObj* a = nullptr;
   GObj* b = nullptr;
   GObj* c = nullptr;

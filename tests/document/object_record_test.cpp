@@ -137,15 +137,17 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> damaged = c.damage(*this);
-    DocumentContent loaded;
-    const LoadResult result = Load(damaged, &loaded);
+    SketchDocumentPtr loaded = NewDocument();
+    const LoadResult result = Load(damaged, loaded.get());
     EXPECT_EQ(result.status, c.expected);
     if (c.expected >= kStatusFailure) {
-      EXPECT_TRUE(loaded.pages.empty());
+      EXPECT_TRUE(loaded->pages.empty());
+      EXPECT_EQ(loaded->currentPage, nullptr);
     } else if (c.objects > 0) {
-      ASSERT_EQ(loaded.pages.size(), 1u);
-      EXPECT_EQ(ObjectCount(loaded.pages[0].sketch), c.objects);
+      ASSERT_EQ(loaded->pages.size(), 1u);
+      EXPECT_EQ(ObjectCount(PageSketch(loaded, 0)), c.objects);
       EXPECT_TRUE(result.openedAsCopy);
+      EXPECT_TRUE(SketchDocument::IsModified(loaded.get()));
     }
   }
 }
@@ -155,19 +157,19 @@ TEST_F(ObjectRecordTest, OddPayloadsArePaddedToEven) {
   EXPECT_EQ(name.length, 5u);
   EXPECT_EQ(bytes[name.Body() + 5], 0);
   EXPECT_EQ(bytes.size() % 2, 0u);
-  DocumentContent loaded;
-  ASSERT_EQ(Load(bytes, &loaded).status, kStatusOk);
-  EXPECT_EQ(loaded.pages[0].sketch->name, u"abcd");
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(Load(bytes, loaded.get()).status, kStatusOk);
+  EXPECT_EQ(PageSketch(loaded, 0)->name, u"abcd");
 }
 
 TEST_F(ObjectRecordTest, HeaderFieldsReadAsStored) {
   std::vector<uint8_t> changed = bytes;
   le::Put16(changed.data() + headers[3].Body() + 16, 0);  // opacity
   le::Put16(changed.data() + WithTag(records, kTagPageId)[0].Body(), 0x1234);
-  DocumentContent loaded;
-  ASSERT_EQ(Load(changed, &loaded).status, kStatusOk);
-  EXPECT_EQ(loaded.pages[0].pageId, 0x9234);
-  Sketch* page = loaded.pages[0].sketch;
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(Load(changed, loaded.get()).status, kStatusOk);
+  EXPECT_EQ(loaded->pages[0]->id, 0x9234);
+  Sketch* page = PageSketch(loaded, 0);
   Sketch* previous = nullptr;
   SetCurrentSketch(page, &previous);
   const GObj* first = ObjectAt(page->firstObject);
@@ -185,9 +187,9 @@ TEST_F(ObjectRecordTest, StyleIndexWithoutStyleTableGivesTheDefaultStyle) {
     at = r.End();
   }
   changed.insert(changed.end(), bytes.begin() + static_cast<ptrdiff_t>(at), bytes.end());
-  DocumentContent loaded;
-  ASSERT_EQ(Load(changed, &loaded).status, kStatusOk);
-  Sketch* page = loaded.pages[0].sketch;
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(Load(changed, loaded.get()).status, kStatusOk);
+  Sketch* page = PageSketch(loaded, 0);
   Sketch* previous = nullptr;
   SetCurrentSketch(page, &previous);
   EXPECT_EQ(ObjectAt(page->firstObject)->textStyle, TextStyle{});
@@ -195,39 +197,37 @@ TEST_F(ObjectRecordTest, StyleIndexWithoutStyleTableGivesTheDefaultStyle) {
 }
 
 TEST_F(ObjectRecordTest, ObjectsTheOldestFormatCannotHoldAreLeftOutWithTheirDependents) {
-  DestroySketch(sketch);
-  sketch = CreateSketch(nullptr);
-  SetCurrentSketch(sketch, nullptr);
-  GObj* held = Pt(1, 1);
-  held->genus = GenusFromFileCode(64);  // a genus the oldest format lacks
-  GObj* other = Pt(2, 2);
-  Build(kRowSegment, {held, other});
-  DocumentContent document;
-  AsDocument(&document);
+  SketchDocumentPtr document = NewDocument();
+  AddPageWith(document.get(), [this] {
+    GObj* held = Pt(1, 1);
+    held->genus = GenusFromFileCode(64);  // a genus the oldest format lacks
+    GObj* other = Pt(2, 2);
+    Build(kRowSegment, {held, other});
+  });
   Status status = 0;
-  const std::vector<uint8_t> old = Save(&document, 0, &status);
-  Release(&document);
+  const std::vector<uint8_t> old = Save(document.get(), 0, &status);
   EXPECT_EQ(status, kStatusObjectsLeftOut);
   const std::vector<Record> run = Records(old);
   EXPECT_EQ(le::Get32(old.data() + WithTag(run, kTagPageStart)[0].Body() + 24), 1u);
   EXPECT_EQ(WithTag(run, kTagObjectHeader).size(), 1u);
-  DocumentContent loaded;
-  EXPECT_EQ(Load(old, &loaded).status, kStatusOldFormatFile);
-  ASSERT_EQ(loaded.pages.size(), 1u);
-  EXPECT_EQ(ObjectCount(loaded.pages[0].sketch), 1u);
+  SketchDocumentPtr loaded = NewDocument();
+  EXPECT_EQ(Load(old, loaded.get()).status, kStatusOldFormatFile);
+  ASSERT_EQ(loaded->pages.size(), 1u);
+  EXPECT_EQ(ObjectCount(PageSketch(loaded, 0)), 1u);
 }
 
 TEST_F(ObjectRecordTest, EveryShortenedFileLoadsOrFailsCleanly) {
   for (size_t cut = 0; cut < bytes.size(); cut += 3) {
     const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
-    DocumentContent loaded;
-    const LoadResult result = Load(part, &loaded);
+    SketchDocumentPtr loaded = NewDocument();
+    const LoadResult result = Load(part, loaded.get());
     // The end-of-file record is not needed once every section is read.
     if (cut < bytes.size() - kRecordHeaderSize) {
       EXPECT_NE(result.status, kStatusOk) << cut;
     }
     if (result.status >= kStatusFailure) {
-      EXPECT_TRUE(loaded.pages.empty()) << cut;
+      EXPECT_TRUE(loaded->pages.empty()) << cut;
+      EXPECT_FALSE(SketchDocument::IsModified(loaded.get())) << cut;
     }
   }
 }

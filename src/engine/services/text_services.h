@@ -144,6 +144,17 @@ class TextServices {
     if (out != nullptr && capacity > 0) out[0] = 0;
     return 0;
   }
+  // Opens the in-place editor on a parameter's value (BeginInPlaceTextEdit)
+  // and lets it track the pointer from the press; false when it cannot.
+  virtual bool BeginValueEdit(GObj* /*obj*/, int32_t /*x*/, int32_t /*y*/, int32_t /*modifier*/) {
+    return false;
+  }
+  // Hands a pointer event (types as the view's pointer actions) to the
+  // editor's mouse tracking; its answer, 0 when no editor tracks.
+  virtual int32_t EditorPointerEvent(Sketch* /*sketch*/, int32_t /*x*/, int32_t /*y*/,
+                                     int32_t /*modifiers*/, int32_t /*event*/) {
+    return 0;
+  }
   // An open in-place editor on the object follows its rebuilt label.
   virtual void RefreshEditorOf(GObj* /*obj*/) {}
   // Regenerates the derived labels of dependents after a name change.

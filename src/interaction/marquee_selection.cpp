@@ -1,0 +1,59 @@
+#include "interaction/marquee_selection.h"
+
+#include <algorithm>
+
+#include "constructions/style_metrics.h"
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+bool Shown(const GObj* obj) {
+  return obj != nullptr && obj->defined != 0 && obj->hidden == 0 && GObj::IsLinked(obj);
+}
+
+bool AcceptsRect(GObj* obj, const ShortRect& rect) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  return cls != nullptr && cls->HitTestRect != nullptr && cls->HitTestRect(&rect, obj) != 0;
+}
+
+}  // namespace
+
+std::vector<ObjRef> SaveSelection() {
+  std::vector<ObjRef> saved;
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return saved;
+  // The list is ended by 0; the bound guards against a damaged list.
+  size_t steps = sketch->objects.size();
+  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && steps-- > 0;
+       obj = ObjectAt(obj->nextSelected)) {
+    saved.push_back(obj->self);
+  }
+  std::reverse(saved.begin(), saved.end());
+  return saved;
+}
+
+void SelectByMarquee(const ShortRect& rect, const std::vector<ObjRef>& saved) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  ClearSelection();
+  for (ObjRef ref : saved) {
+    GObj* obj = ObjectAt(ref);
+    if (Shown(obj)) SelectObject(obj);
+  }
+  if (rect.IsEmpty()) return;
+  ShortRect grown = rect;
+  ShortRect::InsetSaturating(&grown, -RedrawMargin(), -RedrawMargin());
+  size_t steps = sketch->objects.size();
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr && steps-- > 0;
+       obj = ObjectAt(obj->next)) {
+    if (!Shown(obj) || IsSelected(obj) || obj->unpickable != 0) continue;
+    if (ShortRect::Overlaps(obj->screenRect, grown) == 0) continue;
+    if (AcceptsRect(obj, rect)) SelectObject(obj);
+  }
+}
+
+}  // namespace vel

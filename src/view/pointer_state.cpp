@@ -1,0 +1,571 @@
+#include "view/pointer_state.h"
+
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/hit_test.h"
+#include "engine/messages.h"
+#include "engine/overlays.h"
+#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+#include "engine/status.h"
+#include "interaction/drag_motion.h"
+#include "interaction/hit_testing.h"
+#include "interaction/marquee_selection.h"
+#include "interaction/pointer_gesture.h"
+#include "render/render_context.h"
+#include "view/overlay_drawing.h"
+#include "view/sketch_view_services.h"
+#include "view/view_updates.h"
+
+namespace vel {
+namespace {
+
+// Hint numbers of string list 16.
+constexpr int32_t kHintButton = 3;
+constexpr int32_t kHintLabel = 11;
+constexpr int32_t kHintAlt = 14;
+constexpr int32_t kHintScrolling = 15;
+constexpr int32_t kHintIntersection = 46;
+constexpr int32_t kHintSelect = 38;
+constexpr int32_t kHintDeselect = 40;
+constexpr int32_t kHintReselect = 42;
+constexpr int32_t kHintDeselectOfSelection = 44;
+// Activity bits a right press keeps running: the motions.
+constexpr int32_t kKeepMotions = 2 | 4;
+constexpr int32_t kToolPoint = 4;
+
+// The rubber band is drawn over the objects by a paint overlay of its own.
+PaintOverlay g_marqueeOverlay;
+
+void DrawMarqueeOverlay(PaintOverlay* /*overlay*/, const ShortRect& rect, DrawContext* dc) {
+  const ShortRect& marquee = ThePointerMachine().Marquee();
+  if (dc == nullptr || ShortRect::Overlaps(marquee, rect) == 0) return;
+  DrawSelectionMarquee(marquee, static_cast<RenderContext*>(dc));
+}
+
+ScreenPoint Screen(ShortPoint p) {
+  return ScreenPoint{p.x, p.y};
+}
+
+bool SamePoint(ShortPoint a, ShortPoint b) {
+  return a.x == b.x && a.y == b.y;
+}
+
+bool Extends(int32_t flags) {
+  return (flags & kPointerExtend) != 0;
+}
+
+bool SelectionEmpty() {
+  Sketch* sketch = CurrentSketch();
+  return sketch == nullptr || sketch->selectionHead == kNoObject;
+}
+
+void AddDirty(const ShortRect& rect) {
+  if (!rect.IsEmpty() && CurrentSketch() != nullptr) AddDirtyRect(rect);
+}
+
+class PointerViewServices : public SketchViewServices {
+ public:
+  int32_t StepRunningMotions() override { return ThePointerMachine().StepDrag(); }
+  int32_t PointerState() override { return ThePointerMachine().State(); }
+  void CancelPointerInteraction() override { ThePointerMachine().CancelPointerInteraction(); }
+};
+
+}  // namespace
+
+PointerStateMachine& ThePointerMachine() {
+  static PointerStateMachine machine;
+  return machine;
+}
+
+void InstallPointerStateMachine() {
+  static PointerViewServices services;
+  InstallViewServices(&services);
+  InstallPointerInput(&ThePointerMachine());
+}
+
+void PointerStateMachine::Reset() {
+  if (state_ == kPointerDragging) EndDragMotion();
+  if (state_ == kPointerMarquee) RemovePaintOverlay(&g_marqueeOverlay);
+  const PointerSettings settings = settings_;
+  const PointerHooks hooks = hooks_;
+  *this = PointerStateMachine();
+  settings_ = settings;
+  hooks_ = hooks;
+}
+
+void PointerStateMachine::ResetPressContext() {
+  pressSketch_ = nullptr;
+  pressTarget_ = kNoObject;
+  secondTarget_ = kNoObject;
+  alternate_ = false;
+}
+
+// --- move ---
+
+void PointerStateMachine::OnPointerMove(int32_t flags, ShortPoint point) {
+  Sketch* sketch = CurrentSketch();
+  const bool repeat = haveLastMove_ && flags == lastFlags_ && SamePoint(point, lastPoint_);
+  if (hooks_.touchMove != nullptr && hooks_.touchMove(point)) return;
+  const uint32_t change = sketch != nullptr ? sketch->changeCounter : 0;
+  if (repeat && change == lastChange_ && settings_.tool == lastTool_) return;
+  haveLastMove_ = true;
+  lastChange_ = change;
+  lastPoint_ = point;
+  lastTool_ = settings_.tool;
+  lastFlags_ = flags;
+  current_ = point;
+  if (state_ != kPointerIdle && state_ != kPointerTrackerHover) {
+    OnPointerDrag(flags);
+  } else if (!buttonDown_) {
+    OnPointerHover(flags);
+  }
+}
+
+// --- press ---
+
+void PointerStateMachine::OnPointerDown(int32_t flags, ShortPoint point) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  if (!buttonDown_) OnPointerMove(flags, point);
+  if (hooks_.touchPress != nullptr && hooks_.touchPress(point)) return;
+  // A press while the button is still down (a lost release) ends that press first.
+  if (buttonDown_) OnPointerUp(flags, point);
+
+  pressSketch_ = sketch;
+  pressChange_ = sketch->changeCounter;
+  pressTool_ = settings_.tool;
+  pressTarget_ = kNoObject;
+  secondTarget_ = kNoObject;
+  alternate_ = false;
+  buttonDown_ = true;
+  if (hooks_.memoryReserveOk != nullptr && !hooks_.memoryReserveOk()) return;
+  previousWarning_ = warning_;
+  warning_ = 0;
+  current_ = point;
+
+  if ((flags & kPointerAlt) != 0) {
+    press_ = point;
+    savedState_ = state_;
+    state_ = kPointerScrolling;
+    cursorKind_ = kCursorScrolling;
+    if (hooks_.statusHint != nullptr) hooks_.statusHint(kHintScrolling, nullptr);
+    RequestViewUpdate(false);
+    return;
+  }
+  if ((flags & kPointerSecondary) != 0) {
+    SecondaryPress(flags, point);
+    return;
+  }
+  if (hooks_.editorPress != nullptr && hooks_.editorPress(flags, point)) return;
+
+  switch (ToolPressBehaviour(settings_.tool)) {
+    case kToolPressArrow:
+      if (state_ == kPointerIdle) ArrowPress(flags);
+      break;
+    case kToolPressConstruction:
+      if (hooks_.toolPress != nullptr) hooks_.toolPress(settings_.tool, flags, point);
+      break;
+    case kToolPressInformation: {
+      GObj* hit = HitTestSketch(Screen(point), nullptr, false, nullptr, nullptr);
+      if (hooks_.infoPress != nullptr) hooks_.infoPress(hit, point, Extends(flags) ? 2 : 1);
+      state_ = kPointerInfoPressed;
+      break;
+    }
+    case kToolPressText:
+      if (hooks_.textToolPress != nullptr) hooks_.textToolPress(flags, point, false);
+      break;
+    case kToolPressHoverFirst:
+      OnPointerHover(flags);
+      if (state_ == kPointerTrackerHover) OnPointerDown(flags, point);
+      break;
+    default:
+      break;
+  }
+  RequestViewUpdate(false);
+}
+
+void PointerStateMachine::SecondaryPress(int32_t flags, ShortPoint point) {
+  if (hooks_.stopActivities != nullptr) hooks_.stopActivities(kKeepMotions);
+  GObj* selected = nullptr;
+  GObj* hit = HitTestSketch(Screen(point), &selected, false, nullptr, nullptr);
+  if (hit != nullptr && !Extends(flags)) ClearSelection();
+  uint8_t hitFlags = 0;
+  hit = HitTestSketch(Screen(point), nullptr, false, &hitFlags, nullptr);
+  if ((hitFlags & (kHitLabel | kHitTickLabel)) != 0) hit = nullptr;
+  if (hit != nullptr && !IsSelected(hit)) SelectObject(hit);
+  RequestViewUpdate(false);
+  if (hooks_.contextMenu != nullptr) hooks_.contextMenu(point, hit == nullptr, hit != nullptr);
+  buttonDown_ = false;
+}
+
+void PointerStateMachine::ArrowPress(int32_t flags) {
+  GObj* selected = nullptr;
+  uint8_t hitFlags = 0;
+  GObj* hit = HitTestSketch(Screen(current_), &selected, false, &hitFlags, nullptr);
+  press_ = current_;
+  if (hit == nullptr) {
+    StartMarquee(flags);
+    return;
+  }
+  if ((hitFlags & kHitActionButton) != 0) {
+    pressed_ = hit->self;
+    state_ = kPointerButtonPressed;
+    if (hooks_.buttonPressedLook != nullptr) hooks_.buttonPressedLook(hit, true);
+    return;
+  }
+  if ((hitFlags & kHitPlotEndpoint) != 0) {
+    if (hooks_.plotEndpointBegin != nullptr && hooks_.plotEndpointBegin(hit, current_)) {
+      state_ = kPointerPlotEndpoint;
+    }
+    return;
+  }
+  if ((hitFlags & kHitLabel) != 0) {
+    pressed_ = hit->self;
+    state_ = kPointerLabelDrag;
+    if (hooks_.labelDragBegin != nullptr) hooks_.labelDragBegin(hit, current_);
+    pressTarget_ = hit->self;
+    alternate_ = true;
+    return;
+  }
+  // Tick-label drags and presses that create an intersection point need the
+  // axis unit point and the intersection construction, which the
+  // constructions do not offer yet: such a press drags the object itself.
+  ArmObjectPress(hit, selected, hitFlags, Extends(flags));
+}
+
+void PointerStateMachine::ArmObjectPress(GObj* pressed, GObj* selectedUnder, uint8_t hitFlags,
+                                         bool extend) {
+  state_ = kPointerPressed;
+  axisUnit_ = kNoObject;
+  pressed_ = pressed->self;
+  selectedUnder_ = selectedUnder != nullptr ? selectedUnder->self : kNoObject;
+  extend_ = extend;
+  if (!IsSelected(pressed) && selectedUnder == nullptr) SelectObject(pressed);
+  if (selectedUnder != nullptr && selectedUnder != pressed) {
+    pressTarget_ = selectedUnder->self;
+    secondTarget_ = pressed->self;
+    alternate_ = false;
+  } else {
+    pressTarget_ = pressed->self;
+    secondTarget_ = kNoObject;
+    alternate_ = (hitFlags & kHitLabel) != 0;
+  }
+  holdDeadline_ = TimeNow();
+  TimeAddMilliseconds(&holdDeadline_, kHoldToDragMs);
+}
+
+void PointerStateMachine::StartMarquee(int32_t flags) {
+  if (!Extends(flags) && !SelectionEmpty() && !settings_.doubleClickDeselects) ClearSelection();
+  marquee_ = ShortRect::Empty();
+  if (IsMemoryLow()) return;
+  savedSelection_ = SaveSelection();
+  state_ = kPointerMarquee;
+  g_marqueeOverlay.callback = &DrawMarqueeOverlay;
+  g_marqueeOverlay.sketch = CurrentSketch();
+  PushPaintOverlay(&g_marqueeOverlay);
+}
+
+void PointerStateMachine::EndMarquee() {
+  AddDirty(marquee_);
+  savedSelection_.clear();
+  RemovePaintOverlay(&g_marqueeOverlay);
+}
+
+// --- drag ---
+
+void PointerStateMachine::OnPointerDrag(int32_t flags) {
+  switch (state_) {
+    case kPointerPressed:
+      if (!BeyondDragThreshold(Screen(press_), Screen(current_)) && !TimeReached(holdDeadline_)) {
+        return;
+      }
+      BeginObjectDrag(flags);
+      break;
+    case kPointerDragging:
+      SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
+                    (flags & kPointerConstrain) != 0);
+      break;
+    case kPointerLabelDrag:
+      if (hooks_.labelDragMove != nullptr) hooks_.labelDragMove(current_);
+      break;
+    case kPointerScrolling:
+      if (hooks_.scrollBy != nullptr) {
+        hooks_.scrollBy(press_.x - current_.x, press_.y - current_.y);
+      }
+      break;
+    case kPointerConstructing:
+      if (hooks_.toolDrag != nullptr) hooks_.toolDrag(settings_.tool, flags, current_);
+      break;
+    case kPointerMarquee:
+      UpdateMarquee();
+      break;
+    case kPointerInfoPressed:
+      if (hooks_.infoDrag != nullptr) hooks_.infoDrag(current_);
+      break;
+    case kPointerButtonPressed: {
+      GObj* button = ObjectAt(pressed_);
+      if (button != nullptr && hooks_.buttonPressedLook != nullptr &&
+          hooks_.buttonContains != nullptr) {
+        hooks_.buttonPressedLook(button, hooks_.buttonContains(button, current_));
+      }
+      break;
+    }
+    case kPointerPlotEndpoint:
+      if (hooks_.plotEndpointDrag != nullptr) hooks_.plotEndpointDrag(current_);
+      break;
+    default:
+      break;
+  }
+}
+
+void PointerStateMachine::BeginObjectDrag(int32_t flags) {
+  GObj* pressed = ObjectAt(pressed_);
+  GObj* selectedUnder = ObjectAt(selectedUnder_);
+  state_ = kPointerIdle;
+  if (pressed == nullptr) return;  // gone meanwhile (an undo from the keyboard)
+  GObj* chain = nullptr;
+  if (!extend_ && selectedUnder == nullptr) {
+    ClearSelection();
+    pressed->nextInChain = kNoObject;
+    chain = pressed;
+  } else {
+    chain = SelectionToUpdateChain();
+  }
+  DragRequest request;
+  request.pressed = pressed;
+  request.chain = chain;
+  request.mode = DragModeForArrowVariant(settings_.arrowMode);
+  request.press = Screen(press_);
+  const Status status = BeginDragMotion(request);
+  if (status != kStatusOk) {
+    // Planning refusals and memory failures are explained; a missing centre
+    // or tick label simply leaves the objects where they are.
+    if (status == kStatusCannotPlanDrag || status == kStatusOutOfMemory) {
+      ShowEngineMessage(status, 0);
+    }
+    return;
+  }
+  if (SelectionEmpty()) SelectObject(pressed);
+  state_ = kPointerDragging;
+  SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
+                (flags & kPointerConstrain) != 0);
+}
+
+int32_t PointerStateMachine::StepDrag() {
+  if (!IsDragActive()) return 0;
+  AdvanceDrag();
+  return 1;
+}
+
+void PointerStateMachine::UpdateMarquee() {
+  const ShortRect rect = MarqueeRect(Screen(press_), Screen(current_));
+  const bool changed = !(rect == marquee_);
+  if (changed) {
+    AddDirty(marquee_);
+    AddDirty(rect);
+    marquee_ = rect;
+  }
+  if (changed || settings_.liveMarquee) SelectByMarquee(marquee_, savedSelection_);
+}
+
+// --- hover ---
+
+void PointerStateMachine::OnPointerHover(int32_t flags) {
+  if (CurrentSketch() == nullptr) return;
+  int32_t hint = -1;
+  GObj* about = nullptr;
+  if ((flags & kPointerSecondary) != 0) {
+    uint8_t hitFlags = 0;
+    GObj* hit = HitTestSketch(Screen(current_), nullptr, false, &hitFlags, nullptr);
+    const bool nothing = hit == nullptr || (hitFlags & (kHitLabel | kHitTickLabel)) != 0;
+    cursorKind_ =
+        nothing && (SelectionEmpty() || !Extends(flags)) ? kCursorContextNothing : kCursorContext;
+    hint = cursorKind_;
+  } else if ((flags & kPointerAlt) != 0) {
+    cursorKind_ = kCursorAltHover;
+    hint = kHintAlt;
+  } else if (IsArrowTool(settings_.tool)) {
+    GObj* selected = nullptr;
+    uint8_t hitFlags = 0;
+    GObj* hit = HitTestSketch(Screen(current_), &selected, false, &hitFlags, nullptr);
+    about = hit;
+    if (hit == nullptr) {
+      cursorKind_ = kCursorArrow;
+    } else if ((hitFlags & kHitPlotEndpoint) != 0) {
+      cursorKind_ = kCursorPlotEndpoint;
+    } else if ((hitFlags & kHitActionButton) != 0) {
+      cursorKind_ = kCursorButton;
+      hint = kHintButton;
+    } else if ((hitFlags & kHitLabel) != 0) {
+      cursorKind_ = kCursorLabel;
+      hint = kHintLabel;
+    } else if ((hitFlags & kHitTickLabel) == 0) {
+      cursorKind_ = kCursorOverObject;
+      Sketch* sketch = CurrentSketch();
+      if ((hitFlags & kHitIntersection) != 0) {
+        hint = kHintIntersection;
+      } else if (!IsSelected(hit)) {
+        hint = kHintSelect;
+      } else if (sketch->selectionHead == hit->self && hit->nextSelected == kNoObject) {
+        hint = kHintDeselect;
+      } else {
+        hint = selected != nullptr && selected != hit ? kHintReselect : kHintDeselectOfSelection;
+      }
+    }
+  } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction || settings_.tool == 14) {
+    if (hooks_.toolHover != nullptr)
+      hooks_.toolHover(settings_.tool, flags, current_, &cursorKind_);
+  }
+  if (hint >= 0 && hooks_.statusHint != nullptr) hooks_.statusHint(hint, about);
+}
+
+// --- release ---
+
+void PointerStateMachine::OnPointerRelease(int32_t flags, ShortPoint point, bool completed) {
+  const int32_t state = state_;
+  state_ = kPointerIdle;
+  switch (state) {
+    case kPointerIdle:
+      constructionFinish_ = false;
+      break;
+    case kPointerPressed: {
+      GObj* pressed = ObjectAt(pressed_);
+      GObj* selectedUnder = ObjectAt(selectedUnder_);
+      if (completed && selectedUnder != nullptr) {
+        if (!selectionChanged_ && pressed != nullptr && pressed != selectedUnder) {
+          SelectObject(pressed);
+        }
+        if (!extend_) DeselectObject(selectedUnder);
+      }
+      break;
+    }
+    case kPointerDragging:
+      if (completed && IsDragActive()) {
+        SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
+                      (flags & kPointerConstrain) != 0);
+        AdvanceDrag();
+      }
+      EndDragMotion();
+      break;
+    case kPointerLabelDrag:
+      if (hooks_.labelDragEnd != nullptr) hooks_.labelDragEnd();
+      break;
+    case kPointerScrolling:
+      state_ = savedState_;
+      current_ = point;
+      if (completed) {
+        OnPointerHover(flags);
+        current_ = kNoPointerPoint;
+      } else {
+        OnPointerRelease(flags, point, completed);
+      }
+      break;
+    case kPointerConstructing:
+      // The polygon tools finish by a click on their first vertex or a
+      // double click, not by a release.
+      if (settings_.tool < 9 || settings_.tool > 11) {
+        if (hooks_.toolRelease != nullptr) {
+          hooks_.toolRelease(settings_.tool, flags, point, completed);
+        }
+      } else {
+        state_ = kPointerConstructing;
+      }
+      constructionFinish_ = false;
+      break;
+    case kPointerInfoPressed:
+      if (hooks_.infoRelease != nullptr) hooks_.infoRelease(point);
+      break;
+    case kPointerButtonPressed: {
+      GObj* button = ObjectAt(pressed_);
+      const bool inside = button != nullptr && (hooks_.buttonContains == nullptr ||
+                                                hooks_.buttonContains(button, point));
+      if (button != nullptr && hooks_.buttonPressedLook != nullptr) {
+        hooks_.buttonPressedLook(button, false);
+      }
+      if (completed && inside && hooks_.buttonClick != nullptr) hooks_.buttonClick(button);
+      break;
+    }
+    case kPointerPlotEndpoint:
+      if (hooks_.plotEndpointEnd != nullptr) hooks_.plotEndpointEnd();
+      break;
+    case kPointerMarquee:
+      EndMarquee();
+      break;
+    default:
+      state_ = state;  // trackers and drop tracking end through their own modules
+      break;
+  }
+}
+
+void PointerStateMachine::OnPointerUp(int32_t flags, ShortPoint point) {
+  if (hooks_.touchRelease != nullptr && hooks_.touchRelease(point)) return;
+  if (!buttonDown_) return;
+  buttonDown_ = false;
+  current_ = point;
+  OnPointerRelease(flags, point, true);
+  selectionChanged_ = false;
+  RequestViewUpdate(false);
+  OnPointerHover(flags);
+}
+
+void PointerStateMachine::CancelPointerInteraction() {
+  switch (state_) {
+    case kPointerIdle:
+    case kPointerDropTracking:
+    case kPointerTrackerHover:
+    case kPointerTrackerDown:
+      break;
+    case kPointerConstructing:
+      if (hooks_.stopActivities != nullptr) hooks_.stopActivities(~1);
+      state_ = kPointerIdle;
+      break;
+    default:
+      OnPointerRelease(0, ShortPoint{-32700, -32700}, false);
+      break;
+  }
+  buttonDown_ = false;
+}
+
+// --- double click ---
+
+void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ShortPoint point) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  buttonDown_ = true;
+  warning_ = 0;
+  const int32_t tool = settings_.tool;
+  if (sketch == pressSketch_ && tool == pressTool_) {
+    if (ToolPressBehaviour(tool) == kToolPressText) {
+      if (hooks_.textToolPress != nullptr) hooks_.textToolPress(flags, point, true);
+      ResetPressContext();
+      return;
+    }
+    GObj* target = ObjectAt(pressTarget_);
+    const bool targetHit =
+        target != nullptr &&
+        (HitTestObjectAt(Screen(point), target) != 0 ||
+         (alternate_ &&
+          (ClassifyHit(Screen(point), PickRect(Screen(point)), target) & kHitLabel) != 0));
+    if (targetHit) {
+      const bool arrow = IsArrowTool(tool) && state_ == kPointerIdle && !alternate_;
+      if ((arrow || tool == kToolPoint) && hooks_.doubleClickObject != nullptr) {
+        hooks_.doubleClickObject(target, tool, flags);
+      }
+    } else if (IsArrowTool(tool) && settings_.doubleClickDeselects) {
+      ClearSelection();
+    } else if (ToolPressBehaviour(tool) == kToolPressConstruction) {
+      constructionFinish_ = true;
+    } else if (!(state_ == kPointerConstructing && hooks_.toolDoubleClick != nullptr &&
+                 hooks_.toolDoubleClick(tool, flags, point))) {
+      buttonDown_ = false;  // the repeated press is a fresh press
+      OnPointerDown((flags & ~(kPointerRepress | 0x8)) | kPointerRepress, point);
+    }
+  }
+  ResetPressContext();
+  RequestViewUpdate(false);
+}
+
+}  // namespace vel

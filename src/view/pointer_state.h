@@ -1,0 +1,198 @@
+#pragma once
+// The one pointer state machine of the program. Every pointer source (the
+// mouse through the view; pen, touch and whiteboard later) ends in its
+// press, move, release and double-click entries, which decide from the
+// current tool, the hit test and the machine's state whether a gesture
+// selects, drags objects, draws a selection rubber band or goes to a tool.
+//
+// Work that belongs to modules not written yet reaches them through
+// PointerHooks; an absent hook means the gesture does nothing:
+// construction tools, the text tool and in-place text editing, label
+// drags, action buttons, plot endpoints, information popups, the context
+// menu, Alt scrolling, double-click actions on objects, status hints and
+// touch contacts. Hover trackers (states 5 and 6) and drop tracking
+// (state 13) are left to those modules as well.
+#include <cstdint>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/gobj.h"
+#include "engine/short_rect.h"
+#include "view/pointer_input.h"
+
+namespace vel {
+
+struct Sketch;
+
+enum PointerStateId : int32_t {
+  kPointerIdle = 0,
+  kPointerPressed = 1,  // on an object, drag pending
+  kPointerDragging = 2,
+  kPointerLabelDrag = 3,
+  kPointerScrolling = 4,
+  kPointerTrackerHover = 5,
+  kPointerTrackerDown = 6,
+  kPointerConstructing = 7,
+  kPointerTextPressed = 8,
+  kPointerCaptionBox = 9,
+  kPointerInfoPressed = 10,
+  kPointerButtonPressed = 11,
+  kPointerPlotEndpoint = 12,
+  kPointerDropTracking = 13,
+  kPointerMarquee = 14,
+};
+
+// Pointer flags beyond those of pointer_input.h.
+inline constexpr int32_t kPointerConstrain = 0x1;
+inline constexpr int32_t kPointerExtend = 0x2;
+inline constexpr int32_t kPointerRepress = 0x40;
+
+inline constexpr ShortPoint kNoPointerPoint{-32767, -32767};
+
+// Cursor kinds this machine chooses itself.
+inline constexpr int32_t kCursorArrow = 0;
+inline constexpr int32_t kCursorOverObject = 1;
+inline constexpr int32_t kCursorPlotEndpoint = 2;
+inline constexpr int32_t kCursorButton = 3;
+inline constexpr int32_t kCursorContextNothing = 4;
+inline constexpr int32_t kCursorContext = 5;
+inline constexpr int32_t kCursorLabel = 11;
+inline constexpr int32_t kCursorAltHover = 14;
+inline constexpr int32_t kCursorScrolling = 15;
+
+// Settings the shell keeps in step with the toolbox and the preferences.
+struct PointerSettings {
+  int32_t tool = 1;       // toolbox tool id, 1..17
+  int32_t arrowMode = 0;  // the arrow's drag mode: translate, rotate, dilate
+  bool doubleClickDeselects = false;
+  bool liveMarquee = false;  // re-run the rubber-band selection on every move
+};
+
+struct PointerHooks {
+  // The memory reserve check of a press; false ignores the press (the check
+  // shows its own message).
+  bool (*memoryReserveOk)() = nullptr;
+  // Touch contacts: the mouse as contact -1 takes the event; true when it did.
+  bool (*touchMove)(ShortPoint point) = nullptr;
+  bool (*touchPress)(ShortPoint point) = nullptr;
+  bool (*touchRelease)(ShortPoint point) = nullptr;
+  // In-place text editing: true when the sketch has an editor and it took the press.
+  bool (*editorPress)(int32_t flags, ShortPoint point) = nullptr;
+  // Construction tools (press, drag, release, hover, double click).
+  void (*toolPress)(int32_t tool, int32_t flags, ShortPoint point) = nullptr;
+  void (*toolDrag)(int32_t tool, int32_t flags, ShortPoint point) = nullptr;
+  void (*toolRelease)(int32_t tool, int32_t flags, ShortPoint point, bool completed) = nullptr;
+  void (*toolHover)(int32_t tool, int32_t flags, ShortPoint point, int32_t* cursor) = nullptr;
+  bool (*toolDoubleClick)(int32_t tool, int32_t flags, ShortPoint point) = nullptr;
+  // The text tool's press; doubleClick for the second click.
+  void (*textToolPress)(int32_t flags, ShortPoint point, bool doubleClick) = nullptr;
+  // Label drags.
+  void (*labelDragBegin)(GObj* obj, ShortPoint point) = nullptr;
+  void (*labelDragMove)(ShortPoint point) = nullptr;
+  void (*labelDragEnd)() = nullptr;
+  // Action buttons: the pressed look, whether the pointer is inside, the click.
+  void (*buttonPressedLook)(GObj* button, bool on) = nullptr;
+  bool (*buttonContains)(GObj* button, ShortPoint point) = nullptr;
+  void (*buttonClick)(GObj* button) = nullptr;
+  // Plot endpoints.
+  bool (*plotEndpointBegin)(GObj* plot, ShortPoint point) = nullptr;
+  void (*plotEndpointDrag)(ShortPoint point) = nullptr;
+  void (*plotEndpointEnd)() = nullptr;
+  // The information tool.
+  void (*infoPress)(GObj* hit, ShortPoint point, int32_t mode) = nullptr;
+  void (*infoDrag)(ShortPoint point) = nullptr;
+  void (*infoRelease)(ShortPoint point) = nullptr;
+  // The sketch context menu of a right press.
+  void (*contextMenu)(ShortPoint point, bool nothingHit, bool somethingHit) = nullptr;
+  // Alt scrolling: moves the sketch's scroll origin by (dx, dy).
+  void (*scrollBy)(int32_t dx, int32_t dy) = nullptr;
+  // A double click on the pressed object with an arrow tool (or the point
+  // tool): marks centres and mirrors, opens calculations, captions, tables.
+  void (*doubleClickObject)(GObj* obj, int32_t tool, int32_t flags) = nullptr;
+  // A status hint of string list 16 about an object (or none).
+  void (*statusHint)(int32_t index, GObj* obj) = nullptr;
+  // Stops the running activities a press ends (all but the kept bits).
+  void (*stopActivities)(int32_t keep) = nullptr;
+};
+
+class PointerStateMachine : public PointerInput {
+ public:
+  void OnPointerMove(int32_t flags, ShortPoint point) override;
+  void OnPointerDown(int32_t flags, ShortPoint point) override;
+  void OnPointerUp(int32_t flags, ShortPoint point) override;
+  void OnPointerDoubleClick(int32_t flags, ShortPoint point) override;
+  int32_t CursorKind() override { return cursorKind_; }
+
+  // Movement in a state other than idle (called by OnPointerMove).
+  void OnPointerDrag(int32_t flags);
+  // Movement while idle with the button up.
+  void OnPointerHover(int32_t flags);
+  // Ends the current state; completed is false for a cancel.
+  void OnPointerRelease(int32_t flags, ShortPoint point, bool completed);
+  // Abandons whatever the pointer is doing; the button is up afterwards.
+  void CancelPointerInteraction();
+  // One frame of a running drag; nonzero while one runs.
+  int32_t StepDrag();
+
+  int32_t State() const { return state_; }
+  bool ButtonDown() const { return buttonDown_; }
+  const ShortRect& Marquee() const { return marquee_; }
+  bool ConstructionFinish() const { return constructionFinish_; }
+  PointerSettings& Settings() { return settings_; }
+  void SetHooks(const PointerHooks& hooks) { hooks_ = hooks; }
+  // Back to the state the program starts with (settings and hooks kept).
+  void Reset();
+
+ private:
+  void ArrowPress(int32_t flags);
+  void ArmObjectPress(GObj* pressed, GObj* selectedUnder, uint8_t hitFlags, bool extend);
+  void StartMarquee(int32_t flags);
+  void EndMarquee();
+  void SecondaryPress(int32_t flags, ShortPoint point);
+  void BeginObjectDrag(int32_t flags);
+  void UpdateMarquee();
+  void ResetPressContext();
+
+  int32_t state_ = kPointerIdle;
+  bool buttonDown_ = false;
+  ShortPoint current_ = kNoPointerPoint;
+  ShortPoint press_ = kNoPointerPoint;
+  // The last accepted move, to drop repeats.
+  bool haveLastMove_ = false;
+  int32_t lastFlags_ = 0;
+  ShortPoint lastPoint_;
+  uint32_t lastChange_ = 0;
+  int32_t lastTool_ = 0;
+  int32_t cursorKind_ = kCursorArrow;
+  TimeValue holdDeadline_ = 0;
+  ShortRect marquee_;
+  // The press target.
+  ObjRef pressed_ = kNoObject;
+  ObjRef selectedUnder_ = kNoObject;
+  bool extend_ = false;
+  ObjRef axisUnit_ = kNoObject;
+  std::vector<ObjRef> savedSelection_;
+  int32_t savedState_ = kPointerIdle;
+  int32_t warning_ = 0;
+  int32_t previousWarning_ = 0;
+  // The press context of a double click.
+  Sketch* pressSketch_ = nullptr;
+  uint32_t pressChange_ = 0;
+  int32_t pressTool_ = 0;
+  ObjRef pressTarget_ = kNoObject;
+  ObjRef secondTarget_ = kNoObject;
+  bool alternate_ = false;
+  bool constructionFinish_ = false;
+  bool selectionChanged_ = false;
+  PointerSettings settings_;
+  PointerHooks hooks_;
+};
+
+// The program's one machine.
+PointerStateMachine& ThePointerMachine();
+// Installs the machine as the view's pointer input and its frame-tick,
+// state and cancel answers as the engine's view services (over the view
+// library's own).
+void InstallPointerStateMachine();
+
+}  // namespace vel

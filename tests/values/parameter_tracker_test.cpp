@@ -1,0 +1,288 @@
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/overlays.h"
+#include "engine/services/view_services.h"
+#include "engine/timers.h"
+#include "value_test_support.h"
+#include "values/param_stepper.h"
+
+namespace vel::testing {
+namespace {
+
+int64_t g_now = 0;
+int64_t FakeClock() {
+  return g_now;
+}
+
+// Every parameter's value box: 40 x 12 pixels at (100, 100).
+constexpr ShortRect kBox{100, 100, 140, 112};
+bool FixedBox(const GObj*, ShortRect* out) {
+  *out = kBox;
+  return true;
+}
+
+bool ArrowSize(int32_t, int32_t* w, int32_t* h) {
+  *w = 10;
+  *h = 8;
+  return true;
+}
+
+// A text library with an in-place editor that records what reaches it.
+class EditorText : public LabelText {
+ public:
+  bool BeginValueEdit(GObj* obj, int32_t x, int32_t y, int32_t modifier) override {
+    opened.push_back(obj);
+    press = {x, y, modifier};
+    return openWorks;
+  }
+  int32_t EditorPointerEvent(Sketch*, int32_t, int32_t, int32_t, int32_t event) override {
+    events.push_back(event);
+    return 1;
+  }
+  std::vector<GObj*> opened;
+  std::vector<int32_t> press;
+  std::vector<int32_t> events;
+  bool openWorks = true;
+};
+
+class TrackingView : public ViewServices {
+ public:
+  TrackingView() { InstallViewServices(this); }
+  ~TrackingView() override { InstallViewServices(nullptr); }
+  void EndTrackingSession() override { ++ended; }
+  int32_t ended = 0;
+};
+
+ScreenPoint P(int x, int y) {
+  return ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+}
+
+class ParameterTrackerTest : public ValueFixture {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    editor = std::make_unique<EditorText>();
+    SetClockSourceForTesting(2, 1000, &FakeClock);
+    g_now = 100000;
+    SetValueBoxSource(&FixedBox);
+    StepArrowPictures pictures;
+    pictures.size = &ArrowSize;
+    SetStepArrowPictures(pictures);
+  }
+  void TearDown() override {
+    // A tracker still alive here would be a leak the sanitizer reports.
+    EXPECT_EQ(PaintOverlayList(), nullptr);
+    SetStepArrowPictures({});
+    SetValueBoxSource(nullptr);
+    SetClockSourceForTesting(0, 0, nullptr);
+    editor.reset();
+    ValueFixture::TearDown();
+  }
+  GObj* Param(double x, double keyIncrement) {
+    GObj* p = CreateParameterWithValue(x);
+    EXPECT_NE(p, nullptr);
+    Eval(p);
+    Parameter::SetMotionSettings(p, 2, -100, 100, 1, 1, keyIncrement, 1);
+    return p;
+  }
+  ParamStepper* Hit(GObj* p, ScreenPoint at) {
+    void* out = nullptr;
+    const GObjClass* cls = GetClass(kClassCalculation);
+    if (cls->HitDragHandle(p, at, &out) == 0) return nullptr;
+    return static_cast<ParamStepper*>(out);
+  }
+  int32_t Event(ParamStepper* t, int32_t type, ScreenPoint at, int32_t modifiers = 0) {
+    cursor = 0;
+    return t->action.handler(at, modifiers, type, t, &cursor);
+  }
+  // Frame ticks of the engine's timer pass for the given time.
+  void Run(int32_t milliseconds) {
+    for (int32_t ms = 0; ms < milliseconds; ms += 11) {
+      g_now += 11;
+      RunDueTimers();
+    }
+  }
+  bool TimersIdle() { return TimerListHead() == nullptr; }
+
+  std::unique_ptr<EditorText> editor;
+  TrackingView view;
+  int32_t cursor = 0;
+};
+
+TEST_F(ParameterTrackerTest, FlickDirectionTable) {
+  struct Case {
+    ScreenPoint reference, pointer;
+    int32_t answer, direction;
+  };
+  // Half height 6: rows 94 to 118 are still the box's band.
+  const Case cases[] = {
+      {P(120, 106), P(120, 94), 0, -1},         {P(120, 106), P(120, 118), 0, -1},
+      {P(120, 106), P(120, 93), 1, kStepUp},    {P(120, 106), P(120, 119), 1, kStepDown},
+      {P(120, 106), P(180, 80), 1, kStepNone},  // dx x 0.5 = 30 is above 26
+      {P(120, 106), P(170, 80), 1, kStepUp},    // 25 is not
+      {P(120, 106), P(400, 200), 1, kStepNone}, {P(120, 106), P(300, 200), 1, kStepDown},
+  };
+  for (const Case& c : cases) {
+    int32_t direction = -1;
+    EXPECT_EQ(FlickDirection(kBox, c.reference, c.pointer, &direction), c.answer);
+    EXPECT_EQ(direction, c.direction);
+  }
+}
+
+TEST_F(ParameterTrackerTest, OnlyParametersValueBoxesStartTheTracker) {
+  GObj* p = Param(1, 1);
+  EXPECT_EQ(Hit(p, P(99, 106)), nullptr);
+  GObj* calc = Calc("$0 * 2", {p});
+  ASSERT_NE(calc, nullptr);
+  EXPECT_EQ(Hit(calc, P(120, 106)), nullptr);
+
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->action.cursor, kCursorStepperHover);
+  EXPECT_EQ(Event(t, 1, P(110, 105)), 1);  // hovering inside is consumed
+  EXPECT_EQ(Event(t, 1, P(90, 105)), 0);   // leaving ends (and frees) it
+  EXPECT_TRUE(TimersIdle());
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1);
+}
+
+TEST_F(ParameterTrackerTest, HoldingAFlickStepsByTheKeyIncrementFasterWhenFarther) {
+  GObj* p = Param(1, 0.5);
+  GObj* twice = Calc("$0 * 2", {p});
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(Event(t, 2, P(120, 106)), 1);
+  EXPECT_EQ(cursor, kCursorStepperPress);
+  EXPECT_EQ(Event(t, 3, P(121, 104)), 1);  // still in the band
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1);
+
+  // Out of the band upwards: one step at once, with its arrow.
+  EXPECT_EQ(Event(t, 3, P(120, 66)), 1);
+  EXPECT_EQ(t->phase, kStepperStepping);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1.5);
+  EXPECT_DOUBLE_EQ(ValueOf(twice), 3);  // dependents follow
+  EXPECT_EQ(t->arrowCount, 1);
+  EXPECT_EQ(PaintOverlayList(), &t->overlay);
+
+  // 40 pixels from the box centre: factor 0.9, a step every 360 ms.
+  Run(330);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1.5);
+  Run(60);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 2.0);
+  // 200 pixels away: factor 0.5, every 200 ms.
+  EXPECT_EQ(Event(t, 3, P(120, -94)), 1);
+  Run(370);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 2.5);
+  Run(210);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 3.0);
+
+  // Release: the gesture is over, the arrows fade, then the tracker goes.
+  EXPECT_EQ(Event(t, 4, P(120, -94)), 0);
+  EXPECT_FALSE(TimersIdle());
+  Run(2000);
+  EXPECT_TRUE(TimersIdle());
+  EXPECT_DOUBLE_EQ(ValueOf(p), 3.0);
+}
+
+TEST_F(ParameterTrackerTest, ChangingDirectionWaitsBeforeStepping) {
+  GObj* p = Param(0, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(120, 106));
+  Event(t, 3, P(120, 60));
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1);
+  Event(t, 3, P(120, 152));  // below: 46 pixels, factor 0.885
+  Run(850);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1);
+  Run(100);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 0);
+  Event(t, 3, P(125, 105));  // back in the box: no steps
+  Run(1500);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 0);
+  EXPECT_EQ(Event(t, 9, P(125, 105)), 0);  // cancel clears the arrows at once
+  EXPECT_TRUE(TimersIdle());
+}
+
+TEST_F(ParameterTrackerTest, QuickFlickAndReleaseStepsOnce) {
+  GObj* p = Param(5, 2);
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(120, 106));
+  EXPECT_EQ(Event(t, 4, P(121, 170)), 0);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 3);
+  EXPECT_TRUE(TimersIdle());
+  EXPECT_TRUE(editor->opened.empty());
+}
+
+TEST_F(ParameterTrackerTest, AngleParametersStepInDegrees) {
+  GObj* p = Calc("30 deg", {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->genus, kGenusAngleParameter);  // key increment 5 degrees
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(120, 106));
+  Event(t, 4, P(120, 40));
+  EXPECT_DOUBLE_EQ(ValueOf(p), 35);
+}
+
+TEST_F(ParameterTrackerTest, HoldingStillOpensTheEditor) {
+  GObj* p = Param(1, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(118, 107), 2);
+  Run(290);
+  EXPECT_TRUE(editor->opened.empty());
+  Run(30);
+  ASSERT_EQ(editor->opened, std::vector<GObj*>{p});
+  EXPECT_EQ(editor->press, (std::vector<int32_t>{118, 107, 1}));
+  EXPECT_EQ(t->phase, kStepperEditing);
+  Event(t, 3, P(130, 108));
+  EXPECT_EQ(Event(t, 4, P(130, 108)), 1);  // the editor's answer
+  EXPECT_EQ(editor->events, (std::vector<int32_t>{3, 4}));
+  EXPECT_TRUE(TimersIdle());
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1);
+}
+
+TEST_F(ParameterTrackerTest, ReleaseInsideOpensTheEditorUnlessOneIsOpen) {
+  GObj* p = Param(1, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  Event(t, 2, P(120, 106));
+  Event(t, 4, P(121, 106));
+  EXPECT_EQ(editor->opened.size(), 1u);
+  EXPECT_EQ(editor->events, std::vector<int32_t>{4});
+
+  sketch->editor = reinterpret_cast<InPlaceEditor*>(this);  // another edit is open
+  t = Hit(p, P(120, 106));
+  Event(t, 2, P(120, 106));
+  Run(400);
+  EXPECT_EQ(Event(t, 4, P(121, 106)), 0);
+  sketch->editor = nullptr;
+  EXPECT_EQ(editor->opened.size(), 1u);
+  EXPECT_TRUE(TimersIdle());
+}
+
+TEST_F(ParameterTrackerTest, SketchGoingAwayEndsTheTracking) {
+  GObj* p = Param(1, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  Event(t, 2, P(120, 106));
+  ListenerList::Notify(kSketchEventDestroyed, &sketch->listeners, sketch);
+  EXPECT_EQ(view.ended, 1);
+  EXPECT_EQ(Event(t, 9, P(120, 106)), 0);  // the view's cancel ends it
+  EXPECT_TRUE(TimersIdle());
+}
+
+TEST_F(ParameterTrackerTest, ParameterDestroyedMidGesture) {
+  GObj* p = Param(1, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  Event(t, 2, P(120, 106));
+  Event(t, 3, P(120, 40));
+  GObj::Destroy(p, false, true);
+  EXPECT_GE(view.ended, 1);
+  Run(200);  // ticks after the parameter went: nothing touches it
+  EXPECT_EQ(Event(t, 9, P(120, 106)), 0);
+  Run(2000);
+  EXPECT_TRUE(TimersIdle());
+}
+
+}  // namespace
+}  // namespace vel::testing

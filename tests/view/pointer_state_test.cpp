@@ -1,0 +1,338 @@
+// The pointer state machine on a real sketch view: clicks select, a press
+// turns into a drag past the threshold or after the hold, the drag moves
+// the dependents and repaints only what changed, a rubber band selects what
+// it touches, and undo puts a drag back exactly.
+#include "view/pointer_state.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <set>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/engine_context.h"
+#include "engine/messages.h"
+#include "engine/overlays.h"
+#include "engine/reserve_alloc.h"
+#include "engine/selection.h"
+#include "engine/services/shell_services.h"
+#include "engine/sketch_heap.h"
+#include "engine/status.h"
+#include "engine/undo_apply.h"
+#include "interaction/drag_motion.h"
+#include "view/timer_pump.h"
+#include "view_scene.h"
+
+namespace vel::testing {
+namespace {
+
+int64_t g_now = 1000000;
+int64_t FakeNow() {
+  return g_now;
+}
+
+class RecordingShell : public ShellServices {
+ public:
+  int32_t ShowErrorBox(int32_t, const char16_t* text, const char16_t*, int32_t, int32_t) override {
+    shown.push_back(text != nullptr ? std::u16string(text) : std::u16string());
+    return 0;
+  }
+  std::vector<std::u16string> shown;
+};
+
+class PointerFixture : public ViewScene {
+ protected:
+  void SetUp() override {
+    ViewScene::SetUp();
+    SetClockSourceForTesting(1, 1000, &FakeNow);  // one tick per millisecond
+    AllocateReserves();                           // as at start-up: memory is not low
+    InstallPointerStateMachine();
+    ThePointerMachine().Reset();
+    ThePointerMachine().Settings() = PointerSettings{};
+    InstallShellServices(&shell);
+    BuildTriangle();
+    OpenView();
+    ActivateCurrentSketch();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    SetCurrentSketch(nullptr, nullptr);
+  }
+  void TearDown() override {
+    SetCurrentSketch(sketch, nullptr);
+    ThePointerMachine().Reset();
+    EndDragMotion();
+    InstallPointerInput(nullptr);
+    InstallShellServices(nullptr);
+    SetClockSourceForTesting(0, 0, nullptr);
+    ViewScene::TearDown();
+    ActivateCurrentSketch();  // nothing is displayed any more
+  }
+
+  QWidget* Port() { return view->viewport(); }
+  static Qt::KeyboardModifiers Mods(bool shift) {
+    return shift ? Qt::ShiftModifier : Qt::NoModifier;
+  }
+  void Press(QPoint p, bool shift = false) {
+    QTest::mousePress(Port(), Qt::LeftButton, Mods(shift), p);
+  }
+  void MoveTo(QPoint p) { QTest::mouseMove(Port(), p); }
+  void Release(QPoint p, bool shift = false) {
+    QTest::mouseRelease(Port(), Qt::LeftButton, Mods(shift), p);
+  }
+  void Click(QPoint p, bool shift = false) {
+    Press(p, shift);
+    Release(p, shift);
+  }
+  // One frame of the sketch's timer, 40 ms later, and the window's paint
+  // of what it invalidated.
+  void FrameTick() {
+    g_now += 40;
+    TimerPump::Instance().RunPass();
+    QCoreApplication::processEvents();
+  }
+
+  std::set<GObj*> Selection() {
+    SetCurrentSketch(sketch, nullptr);
+    std::set<GObj*> out;
+    for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
+         obj = ObjectAt(obj->nextSelected)) {
+      out.insert(obj);
+    }
+    SetCurrentSketch(nullptr, nullptr);
+    return out;
+  }
+  static PointD At(const GObj* obj) { return PointD{AsPoint(obj)->x, AsPoint(obj)->y}; }
+  int32_t State() { return ThePointerMachine().State(); }
+
+  RecordingShell shell;
+};
+
+using PointerStateSelect = PointerFixture;
+using PointerStateDrag = PointerFixture;
+using PointerStateMarquee = PointerFixture;
+using ViewScenario = PointerFixture;
+
+// --- selection by clicks ---
+
+struct ClickCase {
+  const char* name;
+  std::vector<std::pair<QPoint, bool>> clicks;  // point, Shift
+  std::vector<char> expected;                   // 'a', 'b', 'c'
+};
+
+TEST_F(PointerStateSelect, ClicksSelectExtendDeselectAndClear) {
+  const QPoint pa(60, 60), pb(260, 80), empty(350, 30);
+  const std::vector<ClickCase> cases = {
+      {"a click selects the point", {{pa, false}}, {'a'}},
+      {"Shift-click extends", {{pa, false}, {pb, true}}, {'a', 'b'}},
+      {"a click on empty space clears", {{pa, false}, {pb, true}, {empty, false}}, {}},
+      {"Shift on empty space keeps", {{pa, false}, {empty, true}}, {'a'}},
+      {"a second click on a selected point deselects it", {{pa, false}, {pa, false}}, {}},
+      {"a Shift-click on a selected point keeps it", {{pa, false}, {pa, true}}, {'a'}},
+  };
+  for (const ClickCase& c : cases) {
+    SetCurrentSketch(sketch, nullptr);
+    ClearSelection();
+    SetCurrentSketch(nullptr, nullptr);
+    for (const auto& [point, shift] : c.clicks) Click(point, shift);
+    std::set<GObj*> expected;
+    for (char name : c.expected) expected.insert(name == 'a' ? a : name == 'b' ? b : this->c);
+    EXPECT_EQ(Selection(), expected) << c.name;
+    EXPECT_EQ(State(), kPointerIdle) << c.name;
+    EXPECT_FALSE(ThePointerMachine().ButtonDown()) << c.name;
+  }
+  // No click moved anything.
+  EXPECT_EQ(At(a).x, 60.0);
+  EXPECT_EQ(At(b).y, 80.0);
+}
+
+TEST_F(PointerStateSelect, HoverOverAnObjectShowsTheObjectCursor) {
+  MoveTo(QPoint(60, 60));
+  EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorOverObject);
+  MoveTo(QPoint(350, 30));
+  EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorArrow);
+}
+
+// --- the drag threshold and the hold ---
+
+TEST_F(PointerStateDrag, SevenPixelsStartADragAndSixDoNot) {
+  struct Case {
+    int dx;
+    int dy;
+    bool drags;
+  };
+  const Case cases[] = {{6, 0, false}, {0, -6, false}, {6, 6, false},
+                        {7, 0, true},  {0, 7, true},   {-7, 3, true}};
+  for (const Case& k : cases) {
+    SetCurrentSketch(sketch, nullptr);
+    AsPoint(a)->x = 60;
+    AsPoint(a)->y = 60;
+    Point::UpdateScreenPosition(a);
+    SetCurrentSketch(nullptr, nullptr);
+    Press(QPoint(60, 60));
+    ASSERT_EQ(State(), kPointerPressed);
+    MoveTo(QPoint(60 + k.dx, 60 + k.dy));
+    EXPECT_EQ(State(), k.drags ? kPointerDragging : kPointerPressed) << k.dx << "," << k.dy;
+    Release(QPoint(60 + k.dx, 60 + k.dy));
+    EXPECT_EQ(State(), kPointerIdle);
+    const PointD expected = k.drags ? PointD{60.0 + k.dx, 60.0 + k.dy} : PointD{60, 60};
+    EXPECT_EQ(At(a).x, expected.x) << k.dx << "," << k.dy;
+    EXPECT_EQ(At(a).y, expected.y) << k.dx << "," << k.dy;
+  }
+}
+
+TEST_F(PointerStateDrag, AHoldOf500MillisecondsStartsTheDragAtTheNextMove) {
+  Press(QPoint(60, 60));
+  g_now += 499;
+  MoveTo(QPoint(61, 60));
+  EXPECT_EQ(State(), kPointerPressed);
+  g_now += 1;
+  MoveTo(QPoint(62, 60));
+  EXPECT_EQ(State(), kPointerDragging);
+  Release(QPoint(62, 60));
+  EXPECT_EQ(At(a).x, 62.0);
+  EXPECT_EQ(At(a).y, 60.0);
+}
+
+TEST_F(PointerStateDrag, ADragThatCannotBePlannedShowsItsMessageAndGoesIdle) {
+  SetCurrentSketch(sketch, nullptr);
+  // A damaged sketch: the vertex depends on its own midpoint.
+  HeapHandle block = 0;
+  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(midAB->self));
+  ASSERT_EQ(GObj::SetParents(a, block), 1);
+  SetCurrentSketch(nullptr, nullptr);
+  Press(QPoint(60, 60));
+  MoveTo(QPoint(80, 60));
+  EXPECT_EQ(State(), kPointerIdle);
+  EngineMessage message;
+  ASSERT_TRUE(LoadEngineMessage(kStatusCannotPlanDrag, &message));
+  ASSERT_EQ(shell.shown.size(), 1u);
+  EXPECT_EQ(shell.shown[0], std::u16string(message.text));
+  EXPECT_FALSE(IsDragActive());
+  Release(QPoint(80, 60));
+  EXPECT_EQ(At(a).x, 60.0);
+}
+
+// --- the rubber band ---
+
+TEST_F(PointerStateMarquee, ARubberBandSelectsWhatItTouchesAndNothingSmall) {
+  SetCurrentSketch(sketch, nullptr);
+  GObj* p = FreePoint(340, 250);
+  GObj* q = FreePoint(370, 270);
+  SetCurrentSketch(nullptr, nullptr);
+  Click(QPoint(60, 60));  // selected before: cleared by a plain band
+
+  Press(QPoint(320, 230));
+  EXPECT_EQ(State(), kPointerMarquee);
+  EXPECT_TRUE(Selection().empty());
+  MoveTo(QPoint(355, 260));  // reaches p only
+  EXPECT_EQ(Selection(), (std::set<GObj*>{p}));
+  MoveTo(QPoint(390, 290));
+  EXPECT_EQ(Selection(), (std::set<GObj*>{p, q}));
+  EXPECT_NE(PaintOverlayList(), nullptr);
+  Release(QPoint(390, 290));
+  EXPECT_EQ(State(), kPointerIdle);
+  EXPECT_EQ(PaintOverlayList(), nullptr);
+  EXPECT_EQ(Selection(), (std::set<GObj*>{p, q}));
+
+  // A band under 8 × 8 selects nothing new; with Shift the old selection stays.
+  Press(QPoint(330, 240), true);
+  MoveTo(QPoint(337, 247));
+  EXPECT_TRUE(ThePointerMachine().Marquee().IsEmpty());
+  Release(QPoint(337, 247), true);
+  EXPECT_EQ(Selection(), (std::set<GObj*>{p, q}));
+
+  // With Shift a band adds to the selection.
+  Click(QPoint(60, 60));
+  Press(QPoint(320, 230), true);
+  MoveTo(QPoint(355, 260));
+  Release(QPoint(355, 260), true);
+  EXPECT_TRUE(Selection().count(a) == 1 && Selection().count(p) == 1);
+
+  // With memory low a press on empty space starts no band.
+  FreeReserves();
+  Press(QPoint(320, 230));
+  EXPECT_EQ(State(), kPointerIdle);
+  Release(QPoint(320, 230));
+  AllocateReserves();
+}
+
+// --- scenarios ---
+
+TEST_F(ViewScenario, DraggingAVertexMovesItsDependentsRepaintsTheDirtyAreaAndUndoes) {
+  SetCurrentSketch(sketch, nullptr);
+  // Moved without telling the engine: its pixels show what a repaint touched.
+  GObj* witness = FreePoint(350, 40);
+  SetCurrentSketch(nullptr, nullptr);
+  view->InvalidateSketchRect(nullptr, true, false);
+  const QColor paper = Background();
+  const PointD midBefore = At(midAB);
+  ASSERT_NEAR(midBefore.x, 160.0, 1e-9);
+  ASSERT_NEAR(midBefore.y, 70.0, 1e-9);
+
+  Press(QPoint(60, 60));
+  MoveTo(QPoint(60, 100));
+  ASSERT_EQ(State(), kPointerDragging);
+  MoveTo(QPoint(60, 160));
+  SetCurrentSketch(sketch, nullptr);
+  MovePoint(witness, 350, 10, false);
+  SetCurrentSketch(nullptr, nullptr);
+  const int before = view->RepaintCount();
+  FrameTick();
+
+  EXPECT_EQ(At(a).x, 60.0);
+  EXPECT_EQ(At(a).y, 160.0);
+  EXPECT_NEAR(At(midAB).x, 160.0, 1e-9);  // the midpoint followed its side
+  EXPECT_NEAR(At(midAB).y, 120.0, 1e-9);
+  EXPECT_GT(view->RepaintCount(), before);
+  const ShortRect painted = view->LastRepaint();
+  EXPECT_LE(painted.top, 60);
+  EXPECT_GE(painted.bottom, 160);
+  EXPECT_LT(painted.right, 340);  // the witness lies outside the dirty area
+  const QImage screen = Screen();
+  EXPECT_TRUE(InkNear(screen, 60, 160, paper));
+  EXPECT_FALSE(InkNear(screen, 60, 60, paper, 3));
+  EXPECT_TRUE(InkNear(screen, 160, 120, paper));
+  EXPECT_TRUE(InkNear(screen, 350, 40, paper));      // outside: old picture kept
+  EXPECT_FALSE(InkNear(screen, 350, 10, paper, 3));  // outside: not painted
+
+  Release(QPoint(60, 160));
+  EXPECT_EQ(State(), kPointerIdle);
+  EXPECT_FALSE(IsDragActive());
+  EXPECT_EQ(Selection(), (std::set<GObj*>{a}));
+
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(StepUndoRedo(true), 0);
+  SetCurrentSketch(nullptr, nullptr);
+  EXPECT_EQ(At(a).x, 60.0);
+  EXPECT_EQ(At(a).y, 60.0);
+  EXPECT_EQ(At(midAB).x, midBefore.x);
+  EXPECT_EQ(At(midAB).y, midBefore.y);
+}
+
+TEST_F(ViewScenario, DraggingASelectedPointCarriesTheWholeSelection) {
+  Click(QPoint(60, 60));
+  Click(QPoint(260, 80), true);
+  Press(QPoint(260, 80));
+  MoveTo(QPoint(260, 100));
+  ASSERT_EQ(State(), kPointerDragging);
+  Release(QPoint(260, 100));
+  EXPECT_EQ(At(a).y, 80.0);
+  EXPECT_EQ(At(b).y, 100.0);
+  EXPECT_EQ(At(c).y, 220.0);
+  EXPECT_EQ(Selection(), (std::set<GObj*>{a, b}));
+}
+
+TEST_F(ViewScenario, APressOnAnUnselectedPointDragsItAloneAndSelectsOnlyIt) {
+  Click(QPoint(60, 60));
+  Press(QPoint(150, 220));
+  MoveTo(QPoint(150, 200));
+  Release(QPoint(150, 200));
+  EXPECT_EQ(At(a).y, 60.0);
+  EXPECT_EQ(At(c).y, 200.0);
+  EXPECT_EQ(Selection(), (std::set<GObj*>{c}));
+}
+
+}  // namespace
+}  // namespace vel::testing
