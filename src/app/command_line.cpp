@@ -84,6 +84,8 @@ void ParseParam(CommandLine* line, std::u16string_view param, bool isSwitch, boo
   ParseFrameworkLast(line, isLast);
 }
 
+namespace {
+
 // "/" also begins every absolute path here, so "/" makes a switch only when
 // no further "/" follows; "-" always does.
 bool IsSwitch(std::u16string_view param) {

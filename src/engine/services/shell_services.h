@@ -8,6 +8,7 @@ struct Sketch;
 struct FrameworkDocument;
 struct TextNode;
 struct DrawContext;
+struct LongOperation;
 
 class ShellServices {
  public:
@@ -53,6 +54,19 @@ class ShellServices {
   virtual void DrawAboutTextNode(TextNode* /*node*/, DrawContext* /*dc*/, int32_t /*windowHeight*/,
                                  int32_t* /*position*/, int32_t* /*height*/) {}
   virtual void FreeAboutTextNode(TextNode* /*node*/) {}
+  // Feedback for work that can take long: a wait cursor after 500 ms, a
+  // progress window after 1000 ms. The message is an entry of string list 19;
+  // a range of 0 or less shows no progress bar. Without a shell there is no
+  // record and polls always answer that the work goes on.
+  virtual void BeginLongOperation(int32_t /*messageIndex*/, int32_t /*range*/,
+                                  int32_t /*cancellable*/, LongOperation** out) {
+    if (out != nullptr) *out = nullptr;
+  }
+  // False once the user cancelled; the operation then ends itself.
+  virtual bool PollLongOperation(LongOperation* /*operation*/, int32_t /*position*/) {
+    return true;
+  }
+  virtual void EndLongOperation(LongOperation* /*operation*/) {}
 };
 
 ShellServices& ShellSvc();

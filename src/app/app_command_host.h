@@ -1,0 +1,16 @@
+#pragma once
+// The main program's side of the command rows. It starts with what the shell
+// already knows; the rest of the host grows here with the frames.
+#include "commands/command_host.h"
+
+namespace vel {
+
+class AppCommandHost : public CommandHost {
+ public:
+  // A command must not start while a long operation pumps messages.
+  bool LongOperationBusy() override;
+};
+
+void InstallAppCommandHost();
+
+}  // namespace vel

@@ -1,0 +1,213 @@
+#include "app/child_frame.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/document_class.h"
+#include "document/engine_document.h"
+#include "document/page.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "view/sketch_view.h"
+
+namespace vel {
+namespace {
+
+// The strip leaves this much of the scroll bar usable.
+constexpr int kScrollBarReserve = 50;
+constexpr int kStripMargin = 8;
+constexpr int kMinimumTabFontPixels = 8;
+
+QString PageLabel(const PageRecord* page, int32_t index) {
+  if (page != nullptr && page->sketch != nullptr && !page->sketch->name.empty()) {
+    // A tab shows an ampersand as itself, never as a mnemonic.
+    QString name = QString::fromStdU16String(page->sketch->name);
+    return name.replace(u'&', QStringLiteral("&&"));
+  }
+  return QString::number(index + 1);
+}
+
+}  // namespace
+
+ChildFrame::ChildFrame(VelAppDoc* document, QWidget* parent)
+    : QMdiSubWindow(parent), document_(document) {
+  client_ = new QWidget(this);
+  layout_ = new QVBoxLayout(client_);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  setWidget(client_);
+
+  tabs_ = new QTabBar(client_);
+  tabs_->setShape(QTabBar::RoundedSouth);
+  tabs_->setFocusPolicy(Qt::NoFocus);
+  tabs_->setDrawBase(false);
+  tabs_->setExpanding(false);
+  tabs_->setUsesScrollButtons(true);
+  tabs_->hide();
+  connect(tabs_, &QTabBar::currentChanged, this, &ChildFrame::OnTabSelected);
+  connect(this, &QMdiSubWindow::aboutToActivate, this, &ChildFrame::OnActivated);
+
+  if (document_ != nullptr) {
+    document_->AddFrame(this);
+    FollowCurrentPage();
+    RefreshPageTabs();
+  }
+}
+
+ChildFrame::~ChildFrame() {
+  if (document_ != nullptr) document_->RemoveFrame(this);
+}
+
+void ChildFrame::FollowCurrentPage() {
+  SketchDocument* engine = document_ != nullptr ? document_->Engine() : nullptr;
+  PageRecord* page = engine != nullptr ? engine->currentPage : nullptr;
+  Sketch* sketch = page != nullptr ? page->sketch : nullptr;
+  if (view_ == nullptr || view_->ViewSketch() != sketch) ReplaceView(sketch);
+  SelectTab(SketchDocument::CurrentPageIndex(engine));
+  UpdateFrameTitle();
+}
+
+void ChildFrame::ReplaceView(Sketch* sketch) {
+  // The tabs live in the view's scroll-bar row: keep them across views.
+  tabs_->setParent(client_);
+  SketchView* old = view_;
+  view_ = nullptr;
+  if (old != nullptr) {
+    layout_->removeWidget(old);
+    delete old;
+  }
+  if (sketch == nullptr) return;
+  view_ = new SketchView(sketch, client_);
+  layout_->addWidget(view_);
+  view_->addScrollBarWidget(tabs_, Qt::AlignLeft);
+  // Tab text a third smaller than the scroll bar is high, as the row allows.
+  const int barHeight = view_->horizontalScrollBar()->sizeHint().height();
+  QFont font = tabs_->font();
+  font.setPixelSize(std::max(kMinimumTabFontPixels, (2 * barHeight + 1) / 3));
+  tabs_->setFont(font);
+  tabs_->setFixedHeight(barHeight);
+  ShowPageTabs(tabsShown_);
+  if (isVisible()) {
+    view_->show();
+    view_->InitialUpdate();
+  }
+}
+
+void ChildFrame::RefreshPageTabs() {
+  SketchDocument* engine = document_ != nullptr ? document_->Engine() : nullptr;
+  const int32_t count = SketchDocument::PageCount(engine);
+  rebuildingTabs_ = true;
+  while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
+  for (int32_t i = 0; i < count; ++i) tabs_->addTab(PageLabel(PageAt(engine, i), i));
+  rebuildingTabs_ = false;
+  ShowPageTabs(engine != nullptr && (engine->options & kDocumentOptionPageTabs) != 0 && count > 1);
+  // A removed current page leaves the document on none: show a neighbour
+  // rather than keep a view on a page that is gone.
+  if (engine != nullptr && engine->currentPage == nullptr && count > 0) {
+    SketchDocument::ShowPage(engine, 0);
+  }
+  FollowCurrentPage();
+}
+
+void ChildFrame::ShowPageTabs(bool show) {
+  tabsShown_ = show;
+  tabs_->setVisible(show && view_ != nullptr);
+  FitTabStrip();
+}
+
+void ChildFrame::FitTabStrip() {
+  if (view_ == nullptr) return;
+  tabs_->setMaximumWidth(std::max(0, view_->width() - kScrollBarReserve));
+  tabs_->setMinimumWidth(std::min(tabs_->sizeHint().width() + kStripMargin, tabs_->maximumWidth()));
+}
+
+void ChildFrame::SelectTab(int32_t index) {
+  if (index < 0 || index >= tabs_->count() || tabs_->currentIndex() == index) return;
+  rebuildingTabs_ = true;
+  tabs_->setCurrentIndex(index);
+  rebuildingTabs_ = false;
+}
+
+void ChildFrame::OnTabSelected(int index) {
+  if (rebuildingTabs_ || document_ == nullptr || index < 0) return;
+  SketchDocument::ShowPage(document_->Engine(), index);
+  // The engine tells the document through its hooks; following here too
+  // keeps the frame right where no hooks are installed.
+  FollowCurrentPage();
+}
+
+void ChildFrame::OnActivated() {
+  SketchDocument* engine = document_ != nullptr ? document_->Engine() : nullptr;
+  if (engine == nullptr || engine->currentPage == nullptr) return;
+  Sketch* sketch = engine->currentPage->sketch;
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  if (DisplayedSketch() != sketch) ActivateCurrentSketch();
+  document_->UpdateFrameTitles();
+  SetCurrentSketch(previous, nullptr);
+}
+
+QString ChildFrame::FrameTitle() const {
+  QString title = document_ != nullptr ? document_->Title() : windowTitle();
+  if (windowNumber_ > 0) title += QStringLiteral(":%1").arg(windowNumber_);
+  SketchDocument* engine = document_ != nullptr ? document_->Engine() : nullptr;
+  if (engine == nullptr || engine->currentPage == nullptr) return title;
+  const Sketch* sketch = engine->currentPage->sketch;
+  if (sketch != nullptr && !sketch->name.empty()) {
+    title += QStringLiteral(" - ") + QString::fromStdU16String(sketch->name);
+  } else if (SketchDocument::PageCount(engine) > 1) {
+    title += QStringLiteral(" - %1").arg(SketchDocument::CurrentPageIndex(engine) + 1);
+  }
+  return title;
+}
+
+void ChildFrame::UpdateFrameTitle() {
+  const QString title = FrameTitle();
+  if (windowTitle() != title) setWindowTitle(title);
+}
+
+void ChildFrame::SetWindowNumber(int32_t number) {
+  windowNumber_ = number;
+  UpdateFrameTitle();
+}
+
+void ChildFrame::DetachDocument() {
+  ReplaceView(nullptr);
+  rebuildingTabs_ = true;
+  while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
+  rebuildingTabs_ = false;
+  ShowPageTabs(false);
+  if (document_ != nullptr) document_->RemoveFrame(this);
+  document_ = nullptr;
+}
+
+void ChildFrame::closeEvent(QCloseEvent* event) {
+  if (closeHandler_) {
+    // Closing the window is the document's Close command: the handler
+    // asks and, when the answer allows, takes the window down itself.
+    event->ignore();
+    closeHandler_(this);
+    return;
+  }
+  if (document_ != nullptr && !document_->SaveModified()) {
+    event->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(event);
+}
+
+void ChildFrame::showEvent(QShowEvent* event) {
+  QMdiSubWindow::showEvent(event);
+  if (view_ != nullptr && !view_->InitialUpdateDone()) view_->InitialUpdate();
+}
+
+void ChildFrame::resizeEvent(QResizeEvent* event) {
+  QMdiSubWindow::resizeEvent(event);
+  FitTabStrip();
+}
+
+}  // namespace vel

@@ -1,0 +1,328 @@
+#include "app/document_class.h"
+
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "app/child_frame.h"
+#include "app/document_manager.h"
+#include "document/document_format.h"
+#include "document/engine_document_hooks.h"
+#include "document/file_io.h"
+#include "document/page.h"
+#include "engine/messages.h"
+
+namespace vel {
+namespace {
+
+constexpr char kFilterExtension[] = ".vel";
+
+std::vector<VelAppDoc*>& LiveDocuments() {
+  static std::vector<VelAppDoc*> documents;
+  return documents;
+}
+
+// Files that fail to read are named by what their extension promises:
+// an early script, a foreign file, or one of ours (the reader's own code).
+Status FailureByExtension(const QString& path, Status code) {
+  const qsizetype dot = path.lastIndexOf(u'.');
+  if (dot < 0) return code;
+  const QString extension = path.mid(dot + 1).toLower();
+  if (extension == u"vls") return kStatusEarlyScript;
+  static const char16_t* const kOwn[] = {u"vl4", u"vel", u"vlx", u"vlt"};
+  for (const char16_t* own : kOwn) {
+    if (extension == QStringView(own)) return code;
+  }
+  return kStatusNotADocument;
+}
+
+SaveAnswer AskWithMessageBox(const QString& prompt, bool offerCancel) {
+  QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+  if (offerCancel) buttons |= QMessageBox::Cancel;
+  const auto answer = QMessageBox::question(nullptr, QString(), prompt, buttons);
+  if (answer == QMessageBox::Yes) return SaveAnswer::kYes;
+  if (answer == QMessageBox::No) return SaveAnswer::kNo;
+  return SaveAnswer::kCancel;
+}
+
+// Page switches reach the application document; everything else goes on
+// to the hooks that were there before (tools, menus, action buttons).
+class DocumentClassHooks final : public EngineDocumentHooks {
+ public:
+  explicit DocumentClassHooks(EngineDocumentHooks* next) : next_(next) {}
+  EngineDocumentHooks* Next() const { return next_; }
+
+  void PageShown(FrameworkDocument* owner, int32_t index) override {
+    if (VelAppDoc* document = VelAppDoc::FromHandle(owner)) document->OnPageShown(index);
+    next_->PageShown(owner, index);
+  }
+  Status AppendTool(SketchDocument* document, Sketch* tool) override {
+    return next_->AppendTool(document, tool);
+  }
+  bool ToolListModified(ToolList* list) override { return next_->ToolListModified(list); }
+  void ToolListSaved(ToolList* list) override { next_->ToolListSaved(list); }
+  int32_t ToolCount(ToolList* list) override { return next_->ToolCount(list); }
+  Sketch* ToolSketch(ToolList* list, int32_t index) override {
+    return next_->ToolSketch(list, index);
+  }
+  void HoldTool(ToolList* list, int32_t index, bool hold) override {
+    next_->HoldTool(list, index, hold);
+  }
+  void FreeToolList(ToolList* list) override { next_->FreeToolList(list); }
+  int32_t ActionButtonId(GObj* button) override { return next_->ActionButtonId(button); }
+  void PerformButtonAction(GObj* button) override { next_->PerformButtonAction(button); }
+  Status BuildMenuBar(std::span<const uint8_t> block) override {
+    return next_->BuildMenuBar(block);
+  }
+  std::span<const uint8_t> ApplicationMenuBlock() override { return next_->ApplicationMenuBlock(); }
+  std::span<const uint8_t> BuiltInMenuBlock() override { return next_->BuiltInMenuBlock(); }
+
+ private:
+  EngineDocumentHooks* next_;
+};
+
+std::unique_ptr<DocumentClassHooks>& InstalledHooks() {
+  static std::unique_ptr<DocumentClassHooks> hooks;
+  return hooks;
+}
+
+}  // namespace
+
+VelAppDoc::VelAppDoc(VelDocManager* manager) : manager_(manager) {
+  LiveDocuments().push_back(this);
+}
+
+VelAppDoc::~VelAppDoc() {
+  auto& live = LiveDocuments();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  // The frames' views point into the engine document: they go first.
+  const std::vector<ChildFrame*> frames = frames_;
+  for (ChildFrame* frame : frames) frame->DetachDocument();
+  engine_.reset();
+}
+
+VelAppDoc* VelAppDoc::FromHandle(const FrameworkDocument* handle) {
+  for (VelAppDoc* document : LiveDocuments()) {
+    if (reinterpret_cast<const FrameworkDocument*>(document) == handle) return document;
+  }
+  return nullptr;
+}
+
+bool VelAppDoc::OnNewDocument() {
+  SketchDocument* created = nullptr;
+  if (NewSketchDocument(Handle(), &created) != kStatusOk || created == nullptr) return false;
+  engine_.reset(created);
+  PageRecord* page = nullptr;
+  if (IsFailure(SketchDocument::AddPage(created, Handle(), false, &page)) || page == nullptr) {
+    return false;
+  }
+  AttachSketch(page);
+  return true;
+}
+
+bool VelAppDoc::LoadDocument(const QString& path) {
+  const std::u16string wide = path.toStdU16String();
+  SketchDocument* created = nullptr;
+  Status code = NewSketchDocument(Handle(), &created);
+  SketchDocumentPtr loaded(created);
+  LoadResult result;
+  if (code == kStatusOk) {
+    result = LoadDocumentFile(wide.c_str(), created, false);
+    code = result.status;
+  }
+  bool copy = result.openedAsCopy;
+  nativeFormat_ = path.contains(QStringLiteral(".vl4")) ? kNativeFormatOld : kSaveFormatCurrent;
+  if (!copy && manager_ != nullptr && manager_->IsDocumentPathOpen(path, this)) {
+    copy = true;
+    code = std::max(code, kStatusOpenedAsCopy);
+  }
+  bool writable = false;
+  if (IsFailure(code)) {
+    code = FailureByExtension(path, code);
+    loaded.reset();
+  } else if (SketchDocument::CurrentPageIndex(created) < 0) {
+    code = kStatusNoSketch;
+    loaded.reset();
+  } else if (!copy && QFileInfo(path).isWritable()) {
+    writable = true;
+  }
+
+  if (code != kStatusOk) {
+    if (code == kStatusFileNotFound && result.message.empty()) {
+      Report(kStatusOk, QString::fromStdU16String(kFailedToOpenText));
+    } else {
+      Report(code, QString());
+    }
+  }
+  lastStatus_ = code;
+  if (!IsFailure(code)) {
+    // A failed load keeps whatever the document held before; only a read
+    // that succeeded replaces the engine document.
+    engine_ = std::move(loaded);
+    openedAsCopy_ = copy;
+    writable_ = writable;
+    SetPathName(path);
+    AttachSketch(engine_->currentPage);
+    RefreshPageTabs();
+  }
+  // The reader's own text comes after everything else.
+  if (!result.message.empty()) Report(kStatusOk, QString::fromStdU16String(result.message));
+  return !IsFailure(code);
+}
+
+bool VelAppDoc::OnSaveDocument(const QString& path) {
+  Status code = kStatusFailure;
+  if (engine_ != nullptr && !path.isEmpty()) {
+    const std::u16string wide = path.toStdU16String();
+    switch (saveFormat_) {
+      case kSaveFormatCurrent:
+      case kSaveFormatPrevious:
+        // SaveDocumentFile writes beside the target and marks the document
+        // saved only once the new file has replaced the old one.
+        code = SaveDocumentFile(engine_.get(), wide.c_str(),
+                                saveFormat_ == kSaveFormatPrevious ? 1 : kCurrentSaveFormat);
+        break;
+      default:
+        // Web pages and metafiles have no writer in this program yet.
+        code = kStatusFailure;
+        break;
+    }
+  }
+  lastStatus_ = code;
+  if (code == kStatusCancelled) return false;
+  if (code != kStatusOk) Report(code, QString());
+  // A failure must not let the caller take the new name: the file under
+  // it is not this document.
+  return !IsFailure(code);
+}
+
+bool VelAppDoc::DoSave(const QString& path, bool replace) {
+  QString name = path;
+  if (path.isEmpty()) {
+    name = path_;
+    if (replace && name.isEmpty()) {
+      name = title_;
+      const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[:/\\\\]")));
+      if (cut >= 0) name.truncate(cut);
+      const qsizetype dot = name.lastIndexOf(u'.');
+      const QString extension = dot >= 0 ? name.mid(dot).toLower() : QString();
+      if (extension != QLatin1String(kFilterExtension)) name += QLatin1String(kFilterExtension);
+    }
+    if (!namePrompt_ || !namePrompt_(this, &name, replace)) {
+      saveFormat_ = kSaveFormatCurrent;
+      return false;
+    }
+  }
+  // The safe save never leaves a half-written target, so a failure has
+  // nothing to remove: the file under the new name is left as it was.
+  const bool saved = OnSaveDocument(name);
+  if (saved && replace && saveFormat_ == kSaveFormatCurrent) {
+    SetPathName(name);
+    writable_ = true;
+    openedAsCopy_ = false;
+  }
+  saveFormat_ = kSaveFormatCurrent;
+  return saved;
+}
+
+bool VelAppDoc::DoFileSave() {
+  return DoSave(writable_ ? path_ : QString(), true);
+}
+
+bool VelAppDoc::SaveModified() {
+  if (!IsModified()) return true;
+  const QString prompt = QString::fromStdU16String(kAskToSavePrompt).arg(PromptName());
+  const bool offerCancel = manager_ == nullptr || !manager_->NoCancel();
+  if (offerCancel && !frames_.empty() && frames_.front()->mdiArea() != nullptr) {
+    frames_.front()->mdiArea()->setActiveSubWindow(frames_.front());
+  }
+  const SaveAnswer answer =
+      saveQuestion_ ? saveQuestion_(prompt, offerCancel) : AskWithMessageBox(prompt, offerCancel);
+  switch (answer) {
+    case SaveAnswer::kCancel:
+      return !offerCancel;
+    case SaveAnswer::kYes:
+      return DoFileSave();
+    case SaveAnswer::kNo:
+      break;
+  }
+  return true;
+}
+
+bool VelAppDoc::IsModified() const {
+  return engine_ != nullptr && SketchDocument::IsModified(engine_.get());
+}
+
+void VelAppDoc::SetModifiedFlag(bool modified) {
+  if (engine_ != nullptr) SketchDocument::SetModified(engine_.get(), modified ? 1 : 0);
+}
+
+void VelAppDoc::SetPathName(const QString& path) {
+  path_ = path;
+  title_ = QFileInfo(path).fileName();
+  UpdateFrameTitles();
+}
+
+void VelAppDoc::AttachSketch(PageRecord* page) {
+  if (engine_ == nullptr || page == nullptr) return;
+  SketchDocument::SetCurrentPage(engine_.get(), PageIndexOf(page));
+}
+
+void VelAppDoc::OnPageShown(int32_t index) {
+  if (index < 0) return;
+  for (ChildFrame* frame : frames_) frame->FollowCurrentPage();
+  UpdateFrameTitles();
+}
+
+void VelAppDoc::RefreshPageTabs() {
+  for (ChildFrame* frame : frames_) frame->RefreshPageTabs();
+}
+
+void VelAppDoc::UpdateFrameTitles() {
+  for (ChildFrame* frame : frames_) frame->UpdateFrameTitle();
+}
+
+void VelAppDoc::AddFrame(ChildFrame* frame) {
+  if (std::find(frames_.begin(), frames_.end(), frame) == frames_.end()) frames_.push_back(frame);
+}
+
+void VelAppDoc::RemoveFrame(ChildFrame* frame) {
+  frames_.erase(std::remove(frames_.begin(), frames_.end(), frame), frames_.end());
+}
+
+void VelAppDoc::Report(Status code, const QString& text) const {
+  if (reporter_) {
+    reporter_(code, text);
+  } else if (code != kStatusOk) {
+    ShowEngineMessage(code, 1);
+  } else if (!text.isEmpty()) {
+    QMessageBox::information(nullptr, QString(), text);
+  }
+}
+
+QString VelAppDoc::PromptName() const {
+  if (writable_ && !path_.isEmpty()) return path_;
+  if (!title_.isEmpty()) return title_;
+  return QString::fromStdU16String(kUntitledName);
+}
+
+void InstallDocumentClassHooks() {
+  auto& hooks = InstalledHooks();
+  if (hooks != nullptr) return;
+  hooks = std::make_unique<DocumentClassHooks>(&DocumentHooks());
+  InstallEngineDocumentHooks(hooks.get());
+}
+
+void UninstallDocumentClassHooks() {
+  auto& hooks = InstalledHooks();
+  if (hooks == nullptr) return;
+  // Hooks installed on top of ours stay; only our own layer goes.
+  if (&DocumentHooks() == hooks.get()) InstallEngineDocumentHooks(hooks->Next());
+  hooks.reset();
+}
+
+}  // namespace vel

@@ -1,0 +1,221 @@
+#include "app/single_instance.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+
+#ifdef __linux__
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace vel {
+namespace {
+
+// Request: kind (u32 LE), payload length in bytes (u32 LE), payload.
+// Answer: one byte, 1 accepted, 0 busy.
+constexpr uint32_t kOpenRequest = 1;     // payload: UTF-16LE path, may be empty
+constexpr uint32_t kCommandRequest = 2;  // payload: u32 LE command id
+constexpr int kHeaderSize = 8;
+constexpr uint32_t kMaxPayload = 2 * 4096;  // a path of at most 4096 UTF-16 units
+constexpr char kAccepted = 1;
+constexpr char kBusy = 0;
+
+void PutU32(QByteArray* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint32_t GetU32(const QByteArray& in, int at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + i])) << (8 * i);
+  return v;
+}
+
+QByteArray EncodeRequest(uint32_t kind, const QByteArray& payload) {
+  QByteArray out;
+  PutU32(&out, kind);
+  PutU32(&out, static_cast<uint32_t>(payload.size()));
+  out.append(payload);
+  return out;
+}
+
+QByteArray EncodePath(const QString& path) {
+  QByteArray bytes;
+  for (QChar c : path) {
+    char16_t u = c.unicode();
+    bytes.append(static_cast<char>(u & 0xFF));
+    bytes.append(static_cast<char>(u >> 8));
+  }
+  return bytes;
+}
+
+QString DecodePath(const QByteArray& bytes) {
+  QString path;
+  for (int i = 0; i + 1 < bytes.size(); i += 2) {
+    path.append(QChar(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                            (static_cast<uint8_t>(bytes[i + 1]) << 8))));
+  }
+  return path;
+}
+
+// The runtime folder is private to the user already; the peer check keeps
+// another user's process out even where the socket lies elsewhere.
+bool PeerIsSameUser(QLocalSocket* socket) {
+#ifdef __linux__
+  ucred cred{};
+  socklen_t size = sizeof cred;
+  int fd = static_cast<int>(socket->socketDescriptor());
+  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return false;
+  return cred.uid == geteuid();
+#else
+  (void)socket;
+  return true;
+#endif
+}
+
+HandOverResult SendRequest(const QString& serverName, const QByteArray& request, int timeoutMs) {
+  QLocalSocket socket;
+  QEventLoop loop;
+  bool done = false;
+  bool connected = false;
+  HandOverResult result = HandOverResult::kNoOtherCopy;
+  auto finish = [&](HandOverResult r) {
+    if (done) return;
+    done = true;
+    result = r;
+    loop.quit();
+  };
+  QObject::connect(&socket, &QLocalSocket::connected, [&] {
+    connected = true;
+    socket.write(request);
+  });
+  QObject::connect(&socket, &QLocalSocket::readyRead, [&] {
+    char answer = kBusy;
+    if (socket.read(&answer, 1) == 1) {
+      finish(answer == kAccepted ? HandOverResult::kAccepted : HandOverResult::kBusy);
+    }
+  });
+  // A copy that lets us connect and then drops or ignores us is not able to
+  // take the request; the user decides as for a busy copy.
+  auto lost = [&] {
+    char answer = kBusy;
+    if (socket.bytesAvailable() > 0 && socket.read(&answer, 1) == 1) {
+      finish(answer == kAccepted ? HandOverResult::kAccepted : HandOverResult::kBusy);
+    }
+    finish(connected ? HandOverResult::kBusy : HandOverResult::kNoOtherCopy);
+  };
+  QObject::connect(&socket, &QLocalSocket::errorOccurred, lost);
+  QObject::connect(&socket, &QLocalSocket::disconnected, lost);
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, lost);
+  socket.connectToServer(serverName);
+  if (!done && socket.state() == QLocalSocket::UnconnectedState) lost();
+  if (!done) {
+    timer.start(timeoutMs);
+    loop.exec();
+  }
+  return result;
+}
+
+}  // namespace
+
+QString SingleInstanceServerName() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return folder + QLatin1Char('/') + QLatin1String(kMainWindowClass);
+}
+
+SingleInstanceServer::SingleInstanceServer(SingleInstanceHandlers handlers)
+    : handlers_(std::move(handlers)) {}
+
+SingleInstanceServer::~SingleInstanceServer() {
+  Close();
+}
+
+bool SingleInstanceServer::Listen(const QString& name) {
+  Close();
+  // Listening replaces any socket file of that name, a live copy's too, so
+  // ask first whether someone answers.
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  if (probe.state() == QLocalSocket::ConnectedState || probe.waitForConnected(0)) return false;
+  probe.abort();
+  QLocalServer::removeServer(name);  // left by a copy that died
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(name)) {
+    server_.reset();
+    return false;
+  }
+  QObject::connect(server_.get(), &QLocalServer::newConnection, [this] { Accept(); });
+  return true;
+}
+
+void SingleInstanceServer::Close() {
+  if (server_) server_->close();
+  server_.reset();
+}
+
+bool SingleInstanceServer::IsListening() const {
+  return server_ && server_->isListening();
+}
+
+void SingleInstanceServer::Accept() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!PeerIsSameUser(socket)) {
+      socket->abort();
+      continue;
+    }
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Serve(socket); });
+    if (socket->bytesAvailable() > 0) Serve(socket);
+  }
+}
+
+void SingleInstanceServer::Serve(QLocalSocket* socket) {
+  if (socket->bytesAvailable() < kHeaderSize) return;
+  QByteArray header = socket->peek(kHeaderSize);
+  uint32_t kind = GetU32(header, 0);
+  uint32_t length = GetU32(header, 4);
+  bool valid = (kind == kOpenRequest && length <= kMaxPayload && length % 2 == 0) ||
+               (kind == kCommandRequest && length == 4);
+  if (!valid) {
+    socket->abort();
+    return;
+  }
+  if (socket->bytesAvailable() < kHeaderSize + static_cast<qint64>(length)) return;
+  socket->read(kHeaderSize);
+  QByteArray payload = socket->read(length);
+  bool enabled = handlers_.activate ? handlers_.activate() : true;
+  socket->write(QByteArray(1, enabled ? kAccepted : kBusy));
+  socket->flush();
+  // A copy with a modal dialog open only comes to the front; the request
+  // is the asking start's to carry out if the user lets it run.
+  if (enabled) {
+    if (kind == kOpenRequest) {
+      QString path = DecodePath(payload);
+      if (!path.isEmpty() && handlers_.openDocument) handlers_.openDocument(path);
+    } else if (handlers_.runCommand) {
+      handlers_.runCommand(GetU32(payload, 0));
+    }
+  }
+  socket->disconnectFromServer();
+}
+
+HandOverResult HandOverToRunningCopy(const QString& serverName, const QString& documentPath,
+                                     int timeoutMs) {
+  return SendRequest(serverName, EncodeRequest(kOpenRequest, EncodePath(documentPath)), timeoutMs);
+}
+
+HandOverResult SendCommandToRunningCopy(const QString& serverName, uint32_t commandId,
+                                        int timeoutMs) {
+  QByteArray payload;
+  PutU32(&payload, commandId);
+  return SendRequest(serverName, EncodeRequest(kCommandRequest, payload), timeoutMs);
+}
+
+}  // namespace vel

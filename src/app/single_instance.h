@@ -1,0 +1,64 @@
+#pragma once
+// One running copy per user: the first copy listens on a local socket named
+// after the main window class; a later start hands its document path (or a
+// menu command id) to it instead of opening a second main window.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace vel {
+
+inline constexpr char kMainWindowClass[] = "Vel5MainWin";
+
+// The socket in the user's runtime folder, which only that user can enter.
+QString SingleInstanceServerName();
+
+// What the running copy does with a request.
+struct SingleInstanceHandlers {
+  // Restores and raises the main window (or its modal dialog); true when the
+  // main window takes input, false while a modal dialog is shown.
+  std::function<bool()> activate;
+  std::function<void(const QString& path)> openDocument;
+  std::function<void(uint32_t commandId)> runCommand;
+};
+
+class SingleInstanceServer {
+ public:
+  explicit SingleInstanceServer(SingleInstanceHandlers handlers);
+  ~SingleInstanceServer();
+  SingleInstanceServer(const SingleInstanceServer&) = delete;
+  SingleInstanceServer& operator=(const SingleInstanceServer&) = delete;
+
+  // False when another copy answers on the name or the socket cannot be made;
+  // a socket left behind by a copy that died is replaced.
+  bool Listen(const QString& name);
+  void Close();
+  bool IsListening() const;
+
+ private:
+  void Accept();
+  void Serve(QLocalSocket* socket);
+
+  SingleInstanceHandlers handlers_;
+  std::unique_ptr<QLocalServer> server_;
+};
+
+enum class HandOverResult {
+  kNoOtherCopy,  // nobody listens: this start becomes the running copy
+  kAccepted,     // the running copy took the request; this start ends
+  kBusy,         // the running copy shows a modal dialog (or does not answer)
+};
+
+// Asks the running copy to come to the front and open the path (none when
+// empty). Waits at most timeoutMs for its answer, running the event loop.
+HandOverResult HandOverToRunningCopy(const QString& serverName, const QString& documentPath,
+                                     int timeoutMs);
+// The same for a menu command id.
+HandOverResult SendCommandToRunningCopy(const QString& serverName, uint32_t commandId,
+                                        int timeoutMs);
+
+}  // namespace vel

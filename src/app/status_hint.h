@@ -1,0 +1,31 @@
+#pragma once
+// The status-bar hint: a provider fills the text on request; a change of
+// provider marks the text stale and shows it at once or, unhurried, from an
+// idle engine timer, so that fast pointer moves do not repaint the bar each
+// time.
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+using StatusHintProvider = void (*)(void* data, std::u16string* text);
+using StatusTextSink = void (*)(const std::u16string& text);
+
+// Where shown texts go (the main frame's status bar); none drops them.
+void SetStatusTextSink(StatusTextSink sink);
+void SetStatusText(const std::u16string& text);
+
+void SetStatusProvider(StatusHintProvider provider, void* data, bool showNow);
+void ClearStatusProvider(bool showNow);
+// The current text, produced again when stale; true when it was stale.
+bool GetStatusText(std::u16string* text);
+// Shows a pending text now and stops the timer that would have shown it.
+void FlushPendingStatusText();
+bool StatusTextPending();
+// Engine start-up and shut-down.
+void MarkStatusHintStale();
+void ClearStatusHintProvider();
+void FreeStatusHint();
+uint32_t StatusProviderChangeCount();
+
+}  // namespace vel

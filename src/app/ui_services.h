@@ -1,0 +1,67 @@
+#pragma once
+// The shell's services to the engine on Qt: message and error boxes, the
+// status hint, the code page and decimal separator of the system, the
+// user's interrupting input and the views of the open documents.
+#include <QMessageBox>
+#include <QPointer>
+#include <cstdint>
+
+#include "engine/services/shell_services.h"
+
+class QMainWindow;
+
+namespace vel {
+
+// The buttons of the engine's message-box flags: bit 0 asks for OK (with
+// bit 1 also Cancel); bits 2 and 3 together for Yes and No (with bit 1 also
+// Cancel); anything else gets OK.
+QMessageBox::StandardButtons MessageBoxButtons(uint32_t flags);
+// OK and Yes are the answers the engine counts as agreement.
+bool IsAgreement(QMessageBox::StandardButton button);
+
+// The charset row of a code page: the first row that carries it, else the
+// Western row 3.
+int32_t CharsetIndexOfCodePage(uint32_t codePage);
+// The code page of the locale's character set (0 when it has none).
+uint32_t LocaleCodePage();
+
+class UiServices : public ShellServices {
+ public:
+  UiServices();
+
+  // Owner of the boxes and holder of the status bar; null before it exists.
+  void SetMainWindow(QMainWindow* window);
+
+  int32_t GetUiCodePageIndex() override;
+  char16_t DecimalSeparator() override { return decimalSeparator_; }
+  void FlushPendingStatusText() override;
+  void MarkStatusHintStale() override;
+  void ClearStatusHintProvider() override;
+  void FreeStatusHint() override;
+  void ForEachOpenDocumentSketch(void (*fn)(Sketch*, void*), void* data) override;
+  void ReleaseViewOverlays(FrameworkDocument* document) override;
+  void DropViewBuffers(FrameworkDocument* document) override;
+  void FlushAllViewRedraws(FrameworkDocument* document) override;
+  bool ShowMessageBox(uint32_t flags, const char16_t* text, int32_t keepBusy,
+                      const char16_t* title) override;
+  int32_t ShowErrorBox(int32_t mode, const char16_t* text, const char16_t* caption,
+                       int32_t helpTopic, int32_t keepBusy) override;
+  bool UserInterrupted(int32_t kinds) override;
+  // Long operations: the wait cursor, status message and progress window.
+  void BeginLongOperation(int32_t messageIndex, int32_t range, int32_t cancellable,
+                          LongOperation** out) override;
+  bool PollLongOperation(LongOperation* operation, int32_t position) override;
+  void EndLongOperation(LongOperation* operation) override;
+
+ private:
+  QWidget* Owner() const;
+
+  char16_t decimalSeparator_;
+  QPointer<QMainWindow> mainWindow_;
+};
+
+// Installs the services for the engine; the window may follow later.
+void InstallUiServices(QMainWindow* mainWindow);
+UiServices& InstalledUiServices();
+
+}  // namespace vel
