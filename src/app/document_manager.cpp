@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/child_frame.h"
+#include "app/startup.h"
 #include "document/document_names.h"
 
 namespace vel {
@@ -129,7 +130,12 @@ VelAppDoc* VelDocManager::Adopt(std::unique_ptr<VelAppDoc> document) {
   });
   if (area_ != nullptr) {
     area_->addSubWindow(frame);
-    frame->show();
+    // Documents open maximised unless the user turned that off.
+    if (AppMaximizeFlags().documents) {
+      frame->showMaximized();
+    } else {
+      frame->show();
+    }
   }
   return adopted;
 }

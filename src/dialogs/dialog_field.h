@@ -1,0 +1,39 @@
+#pragma once
+// One bound value of a dialog: what kind of control shows it, whether the
+// control is enabled and shown, the value itself and its integer limits.
+// Callers copy arrays of these records from templates and edit them.
+#include <cstdint>
+
+namespace vel {
+
+enum FieldKind : int32_t {
+  kFieldRadioGroup = 0,  // value = index of the checked button, upper = last index
+  kFieldCheckBox = 1,    // value = 0 or 1
+  kFieldSelection = 2,   // list or combo box selection, -1 when none
+  kFieldNone = 3,
+  kFieldLabel = 4,    // pointer to a UTF-16 string shown in a label
+  kFieldInteger = 5,  // unsigned integer in an edit, or a slider, within lower .. upper
+  kFieldReal = 6,     // real number in a plain edit
+  kFieldSelectionAlt = 12,
+};
+
+enum FieldFlags : int32_t {
+  kFieldEnabled = 0x1,
+  kFieldShown = 0x2,
+  kFieldOwnerBit = 0x4,  // the owner's; the exchange never reads it
+};
+
+struct DialogField {
+  int32_t kind = kFieldNone;
+  int32_t flags = kFieldEnabled | kFieldShown;
+  union {
+    int32_t i;
+    double d;
+    const void* p;
+  } value{};
+  int32_t upper = 0;  // last radio index, integer maximum
+  int32_t lower = 0;  // integer minimum
+};
+static_assert(sizeof(DialogField) == 24, "the record is shared with callers as 24 bytes");
+
+}  // namespace vel

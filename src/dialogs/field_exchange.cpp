@@ -1,0 +1,216 @@
+#include "dialogs/field_exchange.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWidget>
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/services/shell_services.h"
+#include "values/number_format.h"
+
+namespace vel {
+
+const char16_t kFieldErrorCaption[] = u"必须是数值";
+const char16_t kFieldRangeMessage[] = u"请输入一个在%d与%d之间的值。";
+const char16_t kFieldNumberMessage[] = u"请键入一个合法的数字。";
+const char16_t kFieldExpressionMessage[] = u"请输入一个合法的表达式。";
+
+namespace {
+
+constexpr int kRealTextLimit = 40;
+
+void ShowFieldError(const QString& text) {
+  ShellSvc().ShowErrorBox(0, reinterpret_cast<const char16_t*>(text.utf16()), kFieldErrorCaption, 0,
+                          0);
+}
+
+QString RealText(double x) {
+  char16_t buffer[kRealTextLimit + 1] = {};
+  FormatNumber(buffer, x, kRealTextLimit + 1, 1);
+  return QString::fromUtf16(buffer);
+}
+
+bool ReadInteger(QWidget* control, DialogField* field) {
+  if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
+    field->value.i = slider->value();
+    return true;
+  }
+  auto* edit = qobject_cast<QLineEdit*>(control);
+  if (edit == nullptr) return true;
+  const QString text = edit->text();
+  bool translated = false;
+  const uint64_t number = text.toULongLong(&translated);
+  const bool empty = text.isEmpty();
+  const bool outside = translated && (number < static_cast<uint64_t>(std::max(field->lower, 0)) ||
+                                      static_cast<int64_t>(number) > field->upper);
+  bool ok = true;
+  if ((!empty && !translated) || outside) {
+    ShowFieldError(FieldRangeText(field->lower, field->upper));
+    if (translated) {
+      const bool aboveLower = static_cast<int64_t>(number) >= field->lower;
+      edit->setText(QString::number(aboveLower ? field->upper : field->lower));
+    }
+    edit->setFocus();
+    ok = false;
+  }
+  if (translated) {
+    const int64_t clamped =
+        std::clamp<int64_t>(static_cast<int64_t>(std::min<uint64_t>(number, INT64_MAX)),
+                            field->lower, std::max(field->lower, field->upper));
+    field->value.i = static_cast<int32_t>(clamped);
+  } else if (!empty) {
+    edit->setText(QString::number(static_cast<uint32_t>(field->value.i)));
+  }
+  return ok;
+}
+
+bool ReadReal(QWidget* control, DialogField* field, bool strict) {
+  auto* edit = qobject_cast<QLineEdit*>(control);
+  if (edit == nullptr) return true;
+  const QString text = edit->text().left(kRealTextLimit);
+  double number = 0;
+  if (ParseNumberText(reinterpret_cast<const char16_t*>(text.utf16()), &number, nullptr) != 0) {
+    field->value.d = number;
+    return true;
+  }
+  if (text.isEmpty() && !strict) return true;
+  edit->setText(RealText(field->value.d));
+  edit->selectAll();
+  ShowFieldError(QString::fromUtf16(kFieldNumberMessage));
+  edit->setFocus();
+  return false;
+}
+
+void WriteSelection(QWidget* control, int32_t index) {
+  if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    combo->setCurrentIndex(index);
+  } else if (auto* list = qobject_cast<QListWidget*>(control)) {
+    list->setCurrentRow(index);
+  }
+}
+
+void ReadSelection(QWidget* control, DialogField* field) {
+  if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    field->value.i = combo->currentIndex();
+  } else if (auto* list = qobject_cast<QListWidget*>(control)) {
+    field->value.i = list->currentRow();
+  }
+}
+
+void WriteField(const std::vector<QWidget*>& controls, const DialogField& field) {
+  QWidget* control = controls.front();
+  switch (field.kind) {
+    case kFieldRadioGroup:
+      for (size_t i = 0; i < controls.size() && static_cast<int32_t>(i) <= field.upper; ++i) {
+        if (auto* button = qobject_cast<QAbstractButton*>(controls[i])) {
+          button->setChecked(static_cast<int32_t>(i) == field.value.i);
+        }
+      }
+      break;
+    case kFieldCheckBox:
+      if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setChecked(field.value.i != 0);
+      }
+      break;
+    case kFieldSelection:
+    case kFieldSelectionAlt:
+      WriteSelection(control, field.value.i);
+      break;
+    case kFieldLabel:
+      if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(field.value.p == nullptr
+                           ? QString()
+                           : QString::fromUtf16(static_cast<const char16_t*>(field.value.p)));
+      }
+      break;
+    case kFieldInteger:
+      if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
+        slider->setRange(field.lower, field.upper);
+        slider->setValue(field.value.i);
+      } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(QString::number(static_cast<uint32_t>(field.value.i)));
+      }
+      break;
+    case kFieldReal:
+      if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(RealText(field.value.d));
+      break;
+    default:
+      break;
+  }
+}
+
+bool ReadField(const std::vector<QWidget*>& controls, DialogField* field, bool strict) {
+  QWidget* control = controls.front();
+  switch (field->kind) {
+    case kFieldRadioGroup:
+      for (size_t i = 0; i < controls.size() && static_cast<int32_t>(i) <= field->upper; ++i) {
+        auto* button = qobject_cast<QAbstractButton*>(controls[i]);
+        if (button != nullptr && button->isChecked()) {
+          field->value.i = static_cast<int32_t>(i);
+          break;
+        }
+      }
+      return true;
+    case kFieldCheckBox:
+      // Push buttons carry no value even when a template binds one.
+      if (auto* button = qobject_cast<QAbstractButton*>(control);
+          button != nullptr && button->isCheckable()) {
+        field->value.i = button->isChecked() ? 1 : 0;
+      }
+      return true;
+    case kFieldSelection:
+    case kFieldSelectionAlt:
+      ReadSelection(control, field);
+      return true;
+    case kFieldInteger:
+      return ReadInteger(control, field);
+    case kFieldReal:
+      return ReadReal(control, field, strict);
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+QString FieldRangeText(int32_t lower, int32_t upper) {
+  QString text = QString::fromUtf16(kFieldRangeMessage);
+  for (int32_t bound : {lower, upper}) {
+    const qsizetype at = text.indexOf(QStringLiteral("%d"));
+    if (at >= 0) text.replace(at, 2, QString::number(bound));
+  }
+  return text;
+}
+
+bool IsFieldEnabled(const DialogField& field, const std::vector<QWidget*>& controls) {
+  if (field.kind == kFieldRadioGroup) {
+    return std::any_of(controls.begin(), controls.end(),
+                       [](const QWidget* w) { return w != nullptr && w->isEnabled(); });
+  }
+  return controls.front()->isEnabled();
+}
+
+bool ExchangeDialogField(const std::vector<QWidget*>& controls, DialogField* field, bool toControls,
+                         bool strict) {
+  if (controls.empty() || controls.front() == nullptr) return true;
+  if (!toControls && !IsFieldEnabled(*field, controls)) return true;
+  bool ok = true;
+  if (toControls) {
+    WriteField(controls, *field);
+  } else {
+    ok = ReadField(controls, field, strict);
+  }
+  for (QWidget* control : controls) {
+    if (control == nullptr) continue;
+    control->setVisible((field->flags & kFieldShown) != 0);
+    control->setEnabled((field->flags & kFieldEnabled) != 0);
+  }
+  return ok;
+}
+
+}  // namespace vel

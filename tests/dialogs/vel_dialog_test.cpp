@@ -1,0 +1,320 @@
+// The completion-callback protocol, OK/Cancel and picking of the dialog base.
+#include "dialogs/vel_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <string>
+#include <vector>
+
+#include "recording_shell.h"
+
+namespace vel {
+namespace {
+
+// The context a command would own: one integer field, what the callback
+// saw, and what it answers.
+struct EditContext {
+  DialogField count;
+  std::vector<std::string> log;
+  std::vector<int32_t> seen;
+  int32_t answer = 0;
+  int32_t replaceWith = 0;
+  class TestDialog* dialog = nullptr;
+  bool resendInside = false;
+};
+
+class TestDialog : public VelDialog {
+ public:
+  TestDialog(EditContext* context, bool interactive = false)
+      : VelDialog(&Callback, context, interactive) {
+    auto* layout = new QVBoxLayout(this);
+    edit = new QLineEdit(this);
+    layout->addWidget(edit);
+    context->count.kind = kFieldInteger;
+    context->count.lower = 0;
+    context->count.upper = 15;
+    BindField(&context->count, edit);
+    context->dialog = this;
+  }
+
+  QLineEdit* edit;
+
+ protected:
+  bool DoDataExchange(bool read) override {
+    auto* c = static_cast<EditContext*>(Context());
+    c->log.push_back(read ? "read" : "write");
+    return VelDialog::DoDataExchange(read);
+  }
+
+ private:
+  static int32_t Callback(void* raw) {
+    auto* c = static_cast<vel::EditContext*>(raw);
+    c->log.push_back("callback");
+    c->seen.push_back(c->count.value.i);
+    if (c->resendInside) QApplication::sendEvent(c->dialog, new QEvent(FieldChangedEventType()));
+    if (c->answer != 0) c->count.value.i = c->replaceWith;
+    return c->answer;
+  }
+};
+
+TEST(VelDialogCallback, ReadThenCallbackThenReloadOnlyWhenAsked) {
+  struct Case {
+    int32_t answer;
+    const char* typed;
+    std::vector<std::string> log;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "7", {"read", "callback"}, "7"},
+      {1, "7", {"read", "callback", "write"}, "4"},
+  };
+  for (const Case& c : cases) {
+    EditContext context;
+    context.answer = c.answer;
+    context.replaceWith = 4;
+    TestDialog dialog(&context);
+    dialog.edit->setText(c.typed);
+    EXPECT_EQ(dialog.ExchangeData(true), 1);
+    EXPECT_EQ(context.log, c.log);
+    ASSERT_EQ(context.seen.size(), 1u);
+    EXPECT_EQ(context.seen[0], 7);  // the callback sees the value just read
+    EXPECT_EQ(dialog.edit->text(), c.shown);
+  }
+}
+
+TEST(VelDialogCallback, WritingDoesNotCallBack) {
+  EditContext context;
+  TestDialog dialog(&context);
+  dialog.ExchangeData(false);
+  EXPECT_EQ(context.log, (std::vector<std::string>{"write"}));
+}
+
+TEST(VelDialogCallback, FailedValidationStillCallsBackWithTheExchangedValue) {
+  RecordingShell shell;
+  struct Case {
+    const char* typed;
+    int32_t result;
+    int32_t value;
+    const char* shown;
+    bool message;
+  };
+  const Case cases[] = {
+      {"20", 0, 15, "15", true},  // above: the bound goes into the field and the value
+      {"-3", 0, 9, "9", true},    // untranslatable: the old value comes back
+      {"abc", 0, 9, "9", true},   {"", 1, 9, "", false},  // empty keeps the value silently
+      {"12", 1, 12, "12", false},
+  };
+  for (const Case& c : cases) {
+    shell.texts.clear();
+    shell.captions.clear();
+    EditContext context;
+    TestDialog dialog(&context);
+    context.count.value.i = 9;
+    dialog.edit->setText(c.typed);
+    EXPECT_EQ(dialog.ExchangeData(true), c.result) << c.typed;
+    EXPECT_EQ(context.seen, std::vector<int32_t>{c.value}) << c.typed;
+    EXPECT_EQ(dialog.edit->text(), QString(c.shown)) << c.typed;
+    if (c.message) {
+      ASSERT_EQ(shell.texts.size(), 1u) << c.typed;
+      EXPECT_EQ(shell.texts[0], QString::fromUtf16(u"请输入一个在0与15之间的值。"));
+      EXPECT_EQ(shell.captions[0], QString::fromUtf16(u"必须是数值"));
+    } else {
+      EXPECT_TRUE(shell.texts.empty()) << c.typed;
+    }
+  }
+}
+
+TEST(VelDialogCallback, ChangeNoticeInsideTheCallbackDoesNotCallBackAgain) {
+  EditContext context;
+  context.resendInside = true;
+  TestDialog dialog(&context);
+  dialog.edit->setText("3");
+  QApplication::sendEvent(&dialog, new QEvent(VelDialog::FieldChangedEventType()));
+  EXPECT_EQ(context.seen, std::vector<int32_t>{3});
+}
+
+TEST(VelDialogCallback, ChangeNoticeWithoutCallbackReadsNothing) {
+  struct Plain : VelDialog {
+    int reads = 0;
+    bool DoDataExchange(bool read) override {
+      reads += read ? 1 : 0;
+      return true;
+    }
+  } dialog;
+  EXPECT_EQ(dialog.FieldChanged(), 1);
+  EXPECT_EQ(dialog.reads, 0);
+}
+
+TEST(VelDialogPick, OfferedPickRunsOnlyWhenPickingAndReloadsWhenAsked) {
+  for (bool interactive : {false, true}) {
+    EditContext context;
+    TestDialog dialog(&context, interactive);
+    dialog.edit->setText("5");
+    bool suppressedDuringAction = false;
+    const bool taken = dialog.OfferPick([&](void* raw) {
+      suppressedDuringAction = dialog.SuppressCommit();
+      static_cast<EditContext*>(raw)->count.value.i = 11;
+      return 1;
+    });
+    EXPECT_EQ(taken, interactive);
+    if (interactive) {
+      EXPECT_EQ(context.log, (std::vector<std::string>{"read", "callback", "write"}));
+      EXPECT_EQ(dialog.edit->text(), "11");
+      EXPECT_TRUE(suppressedDuringAction);
+      EXPECT_FALSE(dialog.SuppressCommit());
+    } else {
+      EXPECT_TRUE(context.log.empty());
+    }
+  }
+}
+
+class VelDialogModal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main.resize(800, 600);
+    main.show();
+    VelDialog::SetMainWindow(&main);
+  }
+  void TearDown() override { VelDialog::SetMainWindow(nullptr); }
+  QMainWindow main;
+};
+
+TEST_F(VelDialogModal, OkReadsOnceMoreWithoutCallbackAndAnswersOne) {
+  EditContext context;
+  TestDialog dialog(&context);
+  context.count.value.i = 2;
+  QDialogButtonBox* box = dialog.AddStandardButtons();
+  QTimer::singleShot(0, &dialog, [&] {
+    dialog.edit->setText("6");
+    QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialog.RunModal(), VelDialog::kResultOk);
+  EXPECT_EQ(context.count.value.i, 6);
+  EXPECT_TRUE(context.seen.empty());
+}
+
+TEST_F(VelDialogModal, OkWithInvalidTextKeepsTheDialogOpen) {
+  RecordingShell shell;
+  EditContext context;
+  TestDialog dialog(&context);
+  QDialogButtonBox* box = dialog.AddStandardButtons();
+  bool stillOpen = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    dialog.edit->setText("99");
+    QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    stillOpen = dialog.isVisible();
+    QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  });
+  EXPECT_EQ(dialog.RunModal(), VelDialog::kResultCancel);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(shell.texts.size(), 1u);
+}
+
+TEST_F(VelDialogModal, LeavingWithEscapeOrCancelNeverValidates) {
+  RecordingShell shell;
+  for (bool escape : {true, false}) {
+    EditContext context;
+    TestDialog dialog(&context);
+    QDialogButtonBox* box = dialog.AddStandardButtons();
+    bool suppressedOnLeaving = false;
+    QObject::connect(&dialog, &QDialog::rejected,
+                     [&] { suppressedOnLeaving = dialog.SuppressCommit(); });
+    QTimer::singleShot(0, &dialog, [&] {
+      dialog.edit->setText("abc");
+      if (escape) {
+        QTest::keyClick(dialog.edit, Qt::Key_Escape);
+      } else {
+        QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+      }
+    });
+    EXPECT_EQ(dialog.RunModal(), VelDialog::kResultCancel);
+    EXPECT_TRUE(suppressedOnLeaving);
+  }
+  EXPECT_TRUE(shell.texts.empty());
+}
+
+TEST_F(VelDialogModal, HiddenMainWindowAnswersOkWithoutShowing) {
+  main.hide();
+  EditContext context;
+  TestDialog dialog(&context);
+  EXPECT_EQ(dialog.RunModal(), VelDialog::kResultOk);
+  EXPECT_TRUE(context.log.empty());
+}
+
+TEST_F(VelDialogModal, HelpKeyOpensTheTopicOnlyWhenThereIsOne) {
+  for (int32_t topic : {0, 7}) {
+    std::vector<int32_t> opened;
+    VelDialog::SetHelpOpener([&](int32_t t) { opened.push_back(t); });
+    EditContext context;
+    TestDialog dialog(&context);
+    dialog.SetHelpTopic(topic);
+    QTimer::singleShot(0, &dialog, [&] {
+      QTest::keyClick(dialog.edit, Qt::Key_F1);
+      dialog.reject();
+    });
+    dialog.RunModal();
+    EXPECT_EQ(opened, topic == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{7});
+    VelDialog::SetHelpOpener(nullptr);
+  }
+}
+
+TEST_F(VelDialogModal, OpeningLoadsTheControlsFromTheContext) {
+  EditContext context;
+  TestDialog dialog(&context);
+  context.count.value.i = 13;
+  QString shown;
+  QTimer::singleShot(0, &dialog, [&] {
+    shown = dialog.edit->text();
+    dialog.reject();
+  });
+  dialog.RunModal();
+  EXPECT_EQ(shown, "13");
+}
+
+TEST_F(VelDialogModal, InteractiveDialogHeadsTheChainWhileOpen) {
+  EditContext context;
+  TestDialog dialog(&context, true);
+  VelDialog* headWhileOpen = nullptr;
+  QTimer::singleShot(0, &dialog, [&] {
+    headWhileOpen = VelDialog::InteractiveChainHead();
+    dialog.reject();
+  });
+  dialog.RunModal();
+  EXPECT_EQ(headWhileOpen, &dialog);
+  EXPECT_EQ(VelDialog::InteractiveChainHead(), nullptr);
+}
+
+TEST_F(VelDialogModal, ReopensWhereTheUserLeftIt) {
+  struct OwnSlot : TestDialog {
+    using TestDialog::TestDialog;
+    DialogPositionSlot& PositionSlot() override {
+      static DialogPositionSlot slot;
+      return slot;
+    }
+  };
+  const QPoint moved(40, 30);
+  std::vector<QPoint> opened;
+  for (int i = 0; i < 2; ++i) {
+    EditContext context;
+    OwnSlot dialog(&context);
+    QTimer::singleShot(0, &dialog, [&] {
+      opened.push_back(dialog.pos());
+      dialog.move(moved);
+      dialog.reject();
+    });
+    dialog.RunModal();
+  }
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1], moved);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,138 @@
+// Builds the sample sketch (a triangle with its sides, midpoints, a circle
+// about one vertex and an altitude with its foot) and saves it as a
+// document: make_sample <output path>.
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <system_error>
+
+#include "constructions/circle.h"
+#include "constructions/point.h"
+#include "constructions/straight.h"
+#include "document/document_format.h"
+#include "document/document_services_impl.h"
+#include "document/engine_document.h"
+#include "document/page.h"
+#include "document/preference_file.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/engine_init.h"
+#include "engine/gobj.h"
+#include "engine/gobj_create.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "values/install.h"
+
+namespace {
+
+using namespace vel;
+
+GObj* FreePoint(double x, double y) {
+  // The sketch defaults give the point the style the program gives its own.
+  GObj* obj = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  if (obj == nullptr) return nullptr;
+  AsPoint(obj)->x = x;
+  AsPoint(obj)->y = y;
+  obj->defined = 1;
+  Point::UpdateScreenPosition(obj);
+  return obj;
+}
+
+// An object of the row on the parents, created with the sketch defaults
+// and computed; null when a parent is missing or creation fails.
+GObj* Construct(int32_t row, std::initializer_list<GObj*> parents) {
+  HeapHandle block = 0;
+  for (GObj* parent : parents) {
+    if (parent == nullptr ||
+        SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+      return nullptr;
+    }
+  }
+  GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  return obj;
+}
+
+bool BuildTriangle() {
+  GObj* a = FreePoint(480, 390);
+  GObj* b = FreePoint(780, 420);
+  GObj* c = FreePoint(620, 150);
+  GObj* ab = Construct(kRowSegment, {a, b});
+  GObj* bc = Construct(kRowSegment, {b, c});
+  GObj* ca = Construct(kRowSegment, {c, a});
+  GObj* built[] = {
+      ab,
+      bc,
+      ca,
+      Construct(kRowMidpoint, {ab}),
+      Construct(kRowMidpoint, {bc}),
+      Construct(kRowMidpoint, {ca}),
+      Construct(kRowCircleCenterPoint, {a, b}),
+  };
+  GObj* altitude = Construct(kRowPerpendicular, {c, ab});
+  GObj* foot = Construct(kRowIntersectStraights, {altitude, ab});
+  for (GObj* obj : built) {
+    if (obj == nullptr) return false;
+  }
+  return a != nullptr && b != nullptr && c != nullptr && altitude != nullptr && foot != nullptr;
+}
+
+int Run(const std::string& output) {
+  SketchDocument* created = nullptr;
+  if (NewSketchDocument(nullptr, &created) != kStatusOk || created == nullptr) return 1;
+  SketchDocumentPtr document(created);
+  PageRecord* page = nullptr;
+  if (IsFailure(SketchDocument::AddPage(document.get(), nullptr, false, &page)) ||
+      page == nullptr) {
+    return 1;
+  }
+  document->pageWidth = 1000;
+  document->pageHeight = 720;
+  Sketch* sketch = page->sketch;
+  sketch->canvas = ShortRect{0, 0, 1000, 720};
+  sketch->visibleRect = ShortRect{0, 0, 1000, 720};
+  SetCurrentSketch(sketch, nullptr);
+  if (!BuildTriangle()) {
+    std::fputs("make_sample: the construction failed\n", stderr);
+    return 1;
+  }
+  const std::u16string path = std::filesystem::path(output).u16string();
+  const Status status = SaveDocumentFile(document.get(), path.c_str(), kCurrentSaveFormat);
+  if (status != kStatusOk) {
+    std::fprintf(stderr, "make_sample: saving failed with status %d\n", static_cast<int>(status));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: make_sample <output path>\n", stderr);
+    return 2;
+  }
+  // The engine reads and counts launches in a preference file: keep that
+  // away from the user's own file.
+  std::error_code error;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path(error) / "velora-make-sample";
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fputs("make_sample: no temporary folder\n", stderr);
+    return 1;
+  }
+  InstallValues();
+  InstallPreferenceServices();
+  SetPreferenceFilePath((folder / "preferences.dat").u16string());
+  if (InitEngine() == 0) {
+    std::fputs("make_sample: the engine could not start\n", stderr);
+    return 1;
+  }
+  const int result = Run(argv[1]);
+  SetCurrentSketch(nullptr, nullptr);
+  ShutdownEngine();
+  std::filesystem::remove_all(folder, error);
+  return result;
+}
