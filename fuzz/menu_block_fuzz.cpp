@@ -20,6 +20,8 @@ bool IdsInRange(const vel::MenuModel& model, vel::MenuHandle menu, int32_t depth
     if (item->kind == vel::MenuItemKind::kPopup) {
       if (!IdsInRange(model, item->submenu, depth + 1)) return false;
     } else if (item->kind == vel::MenuItemKind::kCommand) {
+      // The framework's own About item is the one command outside the rows.
+      if (item->id == vel::kAboutCommandId) continue;
       if (item->id < static_cast<uint32_t>(vel::kFirstCommandRowId) ||
           item->id > static_cast<uint32_t>(vel::kLastCommandRowId)) {
         return false;

@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/document_class.h"
 #include "app/document_manager.h"
+#include "app/edition.h"
 #include "app/idle_work.h"
 #include "app/long_operation_qt.h"
 #include "app/menu_qt.h"
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
     return true;
   });
   startup.Add("preference path", [] {
-    vel::SetPreferenceFilePath(vel::DefaultPreferenceFilePath(false));
+    vel::SetPreferenceFilePath(vel::EditionPreferenceFilePath(vel::IsControlEdition()));
     return true;
   });
   // Saved on every way out, as the run leaves them.
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
         frame->documents = std::make_unique<vel::VelDocManager>(area, &frame->fileDialogs);
         g_frame = frame.get();
         InstallFileCommands();
-        frame->builder.LoadFrameworkMenu(true);
+        vel::LoadEditionFrameworkMenu(&frame->builder, vel::IsControlEdition());
         if (frame->builder.BuildMenuBar(vel::BuiltInMenuBlock()) < vel::kStatusFailure) {
           vel::PopulateMenuBar(frame->window.menuBar(), frame->model, frame->builder.MenuBar(),
                                &RunMenuCommand);

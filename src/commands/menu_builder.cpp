@@ -68,7 +68,15 @@ void MenuBuilder::LoadFrameworkMenu(bool withHelp) {
     popup.kind = MenuItemKind::kPopup;
     popup.submenu = model_->CreateMenu();
     popup.text = std::move(title);
+    MenuHandle submenu = popup.submenu;
     model_->InsertItem(bar_, -1, std::move(popup));
+    if (&title == &titles[4]) {
+      MenuItem about;
+      about.kind = MenuItemKind::kCommand;
+      about.id = kAboutCommandId;
+      about.text = ListText(kCommandTextList, GetCommandRecord(kAboutRecord)->fallbackText);
+      model_->InsertItem(submenu, -1, std::move(about));
+    }
   }
 }
 

@@ -34,6 +34,9 @@ inline constexpr int32_t kTransformSectionRecord = 138;
 inline constexpr char16_t kTextMenuTitle[] = u"文本(&X)";
 inline constexpr char16_t kWindowMenuTitle[] = u"窗口(&W)";
 inline constexpr char16_t kHelpMenuTitle[] = u"帮助(&H)";  // string list 24, entry 0
+// The About item of the framework's Help popup; not a command row.
+inline constexpr uint32_t kAboutCommandId = 57664;
+inline constexpr int32_t kAboutRecord = 33;
 
 // One item or popup a build inserted, so the build can be taken out again.
 struct BuiltMenuItem {
@@ -52,9 +55,9 @@ class MenuBuilder {
   MenuBuilder(const MenuBuilder&) = delete;
   MenuBuilder& operator=(const MenuBuilder&) = delete;
 
-  // The framework menu: empty File, Edit, Display, Window and Help popups
-  // (no Help in the control edition). A build loads it when no menu bar
-  // exists yet.
+  // The framework menu: empty File, Edit, Display and Window popups and a
+  // Help popup holding the About item (no Help, so no About, in the control
+  // edition). A build loads it when no menu bar exists yet.
   void LoadFrameworkMenu(bool withHelp = true);
   // Builds into another bar (the in-place frame's new empty menu).
   void SetMenuBar(MenuHandle bar) { bar_ = bar; }

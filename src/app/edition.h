@@ -1,0 +1,22 @@
+#pragma once
+// Which edition this executable is. The control edition (built as vel5cr5,
+// the build the companion programs start) is the same program without the
+// Help menu and its About item, keeping its preferences in a file of its own
+// so that it never disturbs the full program's.
+#include <string>
+
+namespace vel {
+
+class MenuBuilder;
+
+// Fixed at build time; the same for the whole run.
+bool IsControlEdition();
+
+// The framework menu of an edition: with the Help popup and its About item
+// only outside the control edition.
+void LoadEditionFrameworkMenu(MenuBuilder* builder, bool controlEdition);
+
+// The default preference file path of an edition.
+std::u16string EditionPreferenceFilePath(bool controlEdition);
+
+}  // namespace vel
