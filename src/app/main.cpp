@@ -22,6 +22,7 @@
 #include "app/long_operation_qt.h"
 #include "app/menu_qt.h"
 #include "app/modal_keep_alive.h"
+#include "app/shell_registration.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/ui_services.h"
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
   bool embedded = false;
   bool showMaximized = false;
   bool handedOver = false;
+  bool shellRegistrationDone = false;  // a register or unregister command succeeded
   std::unique_ptr<MainFrame> frame;
   vel::SingleInstanceServer server({
       .activate = [&frame] { return ActivateMainWindow(frame ? &frame->window : nullptr); },
@@ -287,8 +289,29 @@ int main(int argc, char** argv) {
         vel::InstallQtLongOperationFeedback(nullptr);
         frame.reset();
       });
+  // Every start points the desktop's documents at this copy of the program.
+  startup.Add("shell registration", [&] {
+    if (line.shellCommand == vel::ShellCommand::kAppUnregister) return true;
+    const QString dataHome = vel::UserDataHome();
+    if (vel::RegisterDocumentType(QCoreApplication::applicationFilePath(), dataHome).filesChanged >
+        0) {
+      vel::RefreshShellDatabases(dataHome);
+    }
+    return true;  // the program runs without the association
+  });
   startup.Add("shell command", [&] {
     if (embedded) return true;  // the embedding host shows the window
+    if (line.shellCommand == vel::ShellCommand::kAppRegister ||
+        line.shellCommand == vel::ShellCommand::kAppUnregister) {
+      const QString dataHome = vel::UserDataHome();
+      vel::ShellRegistrationResult result =
+          line.shellCommand == vel::ShellCommand::kAppRegister
+              ? vel::RegisterDocumentType(QCoreApplication::applicationFilePath(), dataHome)
+              : vel::UnregisterDocumentType(dataHome);
+      if (result.filesChanged > 0) vel::RefreshShellDatabases(dataHome);
+      shellRegistrationDone = result.ok;
+      return false;  // these commands end the run without a window
+    }
     if (line.shellCommand == vel::ShellCommand::kFileOpen) {
       OpenDocumentPath(QDir::current().absoluteFilePath(ToQString(line.fileName)));
     } else if (line.shellCommand == vel::ShellCommand::kFileNew) {
@@ -303,7 +326,7 @@ int main(int argc, char** argv) {
     return true;
   });
 
-  if (!startup.Run()) return handedOver ? 0 : 1;
+  if (!startup.Run()) return handedOver || shellRegistrationDone ? 0 : 1;
   int status = QApplication::exec();
   startup.Shutdown();
   return status;

@@ -247,7 +247,8 @@ Status ReadPreferenceRecord(StreamHandle h, DocumentPreferences* d) {
       SetBool(&d->randomInteriorColors, length, body);
       break;
     case kTagColor:
-      if (length >= 6 && v < kColorSlotCount) d->colors[v] = Rgb(body[2], body[3], body[4]);
+      if (length >= 6 && v < kColorSlotCount)
+        d->colors[v] = PreferenceRgb(body[2], body[3], body[4]);
       break;
     case kTagFadeTime:
       if (length == 2) d->fadeTime = std::min<int32_t>(v, kMaxFadeTime);
@@ -397,7 +398,7 @@ Status ReadAppSettingRecord(StreamHandle h, Preferences* p, uint32_t** customCol
       if (length == 2) p->legacyCodePageOnSave = v != 0 ? 1 : 0;
       break;
     case kTagPictureColor:
-      if (length == 4) p->pictureColor = Rgb(body[0], body[1], body[2]);
+      if (length == 4) p->pictureColor = PreferenceRgb(body[0], body[1], body[2]);
       break;
     case kTagLegacyInteriorOpacity:
       if (length == 2 && v > 0) p->legacyInteriorOpacity = static_cast<float>(v / kOpacityScale);
@@ -453,7 +454,7 @@ uint32_t* UnpackCustomColors(const uint8_t* stored, uint32_t length) {
   block[0] = count;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* c = stored + 4 + 4 * i;
-    block[1 + i] = Rgb(c[0], c[1], c[2]);
+    block[1 + i] = PreferenceRgb(c[0], c[1], c[2]);
   }
   return block;
 }

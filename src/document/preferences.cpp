@@ -13,7 +13,7 @@ namespace {
 // Black on light windows, white on dark ones.
 uint32_t ContrastColor(uint32_t window) {
   const uint32_t sum = (window & 0xFF) + ((window >> 8) & 0xFF) + ((window >> 16) & 0xFF);
-  return sum >= 288 ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
+  return sum >= 288 ? PreferenceRgb(0, 0, 0) : PreferenceRgb(255, 255, 255);
 }
 
 int32_t Flag(int32_t v) {
@@ -45,10 +45,14 @@ void Preferences::SetDefaults(Preferences* p, bool clearCounters) {
   }
   const uint32_t window = DocumentEnv().SystemWindowColor() & 0xFFFFFF;
   const uint32_t contrast = ContrastColor(window);
-  d.colors = {Rgb(255, 0, 0),     Rgb(0, 0, 128),  Rgb(0, 128, 0),   Rgb(138, 102, 217),
-              Rgb(128, 0, 128),   Rgb(128, 0, 0),  Rgb(255, 0, 255), window,
-              Rgb(192, 192, 192), contrast,        Rgb(255, 128, 0), contrast,
-              Rgb(96, 96, 96),    Rgb(64, 64, 64), Rgb(255, 0, 0)};
+  d.colors = {PreferenceRgb(255, 0, 0),     PreferenceRgb(0, 0, 128),
+              PreferenceRgb(0, 128, 0),     PreferenceRgb(138, 102, 217),
+              PreferenceRgb(128, 0, 128),   PreferenceRgb(128, 0, 0),
+              PreferenceRgb(255, 0, 255),   window,
+              PreferenceRgb(192, 192, 192), contrast,
+              PreferenceRgb(255, 128, 0),   contrast,
+              PreferenceRgb(96, 96, 96),    PreferenceRgb(64, 64, 64),
+              PreferenceRgb(255, 0, 0)};
   d.fadeTime = 0;
   d.colorBecomesDefault = 1;
   d.randomInteriorColors = 1;
@@ -79,7 +83,7 @@ void Preferences::SetDefaults(Preferences* p, bool clearCounters) {
     p->reservedText1[0] = 0;
     p->reservedText2[0] = 0;
   }
-  p->pictureColor = Rgb(255, 255, 255);
+  p->pictureColor = PreferenceRgb(255, 255, 255);
   p->polygonOpacity = 0.5f;
   p->legacyInteriorOpacity = 0.75f;
   p->graphicsAcceleration = 1;

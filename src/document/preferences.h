@@ -21,7 +21,7 @@ inline constexpr int32_t kBackgroundColorSlot = 7;
 inline constexpr int32_t kMarkerColorSlot = 14;
 
 // A colour with red in the low byte.
-inline constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+inline constexpr uint32_t PreferenceRgb(uint32_t r, uint32_t g, uint32_t b) {
   return r | g << 8 | b << 16;
 }
 
@@ -79,7 +79,7 @@ struct Preferences {
   double pixelsPerCm = 96 / 2.54;
   double pixelsPerInch = 96;
   std::array<int32_t, 3> newObjectMetrics{2, 2, 2};  // line width, line style, point style
-  uint32_t pictureColor = Rgb(255, 255, 255);
+  uint32_t pictureColor = PreferenceRgb(255, 255, 255);
   float polygonOpacity = 0.5f;          // 0-1
   float legacyInteriorOpacity = 0.75f;  // 0-1
   int32_t graphicsAcceleration = 1;

@@ -51,7 +51,7 @@ class FakeEnvironment : public DocumentEnvironment {
     return 1;
   }
   int32_t dpi = 120;
-  uint32_t window = Rgb(20, 30, 40);
+  uint32_t window = PreferenceRgb(20, 30, 40);
   std::map<int32_t, std::string> fonts = {{1, "Arial"}, {2, "Times New Roman"}, {3, "宋体"}};
 };
 
@@ -119,12 +119,16 @@ TEST_F(PreferenceDefaults, FillEveryFieldFromTheTablesAndTheDesktop) {
     GetFontStyle(&style, i);
     EXPECT_EQ(d.textStyles[static_cast<size_t>(i)], style) << i;
   }
-  const uint32_t white = Rgb(255, 255, 255);
+  const uint32_t white = PreferenceRgb(255, 255, 255);
   const std::array<uint32_t, kColorSlotCount> colors = {
-      Rgb(255, 0, 0),     Rgb(0, 0, 128),  Rgb(0, 128, 0),   Rgb(138, 102, 217),
-      Rgb(128, 0, 128),   Rgb(128, 0, 0),  Rgb(255, 0, 255), Rgb(20, 30, 40),
-      Rgb(192, 192, 192), white,           Rgb(255, 128, 0), white,
-      Rgb(96, 96, 96),    Rgb(64, 64, 64), Rgb(255, 0, 0)};
+      PreferenceRgb(255, 0, 0),     PreferenceRgb(0, 0, 128),
+      PreferenceRgb(0, 128, 0),     PreferenceRgb(138, 102, 217),
+      PreferenceRgb(128, 0, 128),   PreferenceRgb(128, 0, 0),
+      PreferenceRgb(255, 0, 255),   PreferenceRgb(20, 30, 40),
+      PreferenceRgb(192, 192, 192), white,
+      PreferenceRgb(255, 128, 0),   white,
+      PreferenceRgb(96, 96, 96),    PreferenceRgb(64, 64, 64),
+      PreferenceRgb(255, 0, 0)};
   EXPECT_EQ(d.colors, colors);
   EXPECT_EQ(d.fadeTime, 0);
   EXPECT_EQ(d.precision, (std::array<int32_t, 3>{2, 2, 2}));
@@ -155,8 +159,9 @@ TEST_F(PreferenceDefaults, ALightWindowGetsBlackAsItsContrastColour) {
   const struct {
     uint32_t window;
     uint32_t contrast;
-  } cases[] = {
-      {Rgb(96, 96, 96), 0}, {Rgb(96, 96, 95), Rgb(255, 255, 255)}, {Rgb(255, 255, 255), 0}};
+  } cases[] = {{PreferenceRgb(96, 96, 96), 0},
+               {PreferenceRgb(96, 96, 95), PreferenceRgb(255, 255, 255)},
+               {PreferenceRgb(255, 255, 255), 0}};
   for (const auto& c : cases) {
     environment.window = c.window;
     Preferences::SetDefaults(&prefs, true);
@@ -237,7 +242,7 @@ TEST_F(PreferenceRecords, DocumentRecordsComeInTheirFixedOrder) {
 TEST_F(PreferenceRecords, TheColourRecordKeepsTheLayoutOthersRewrite) {
   StreamHandle h = 0;
   ASSERT_EQ(OpenMemoryStream(0, true, &h), kStatusOk);
-  prefs.doc.colors[7] = Rgb(0x11, 0x22, 0x33);
+  prefs.doc.colors[7] = PreferenceRgb(0x11, 0x22, 0x33);
   ASSERT_EQ(WritePreferenceRecords(h, prefs.doc), kStatusOk);
   const Bytes content = Content(h);
   const Bytes slot7 = {6, 0, 0, 0, 0x24, 0x27, 0, 0, 7, 0, 0x11, 0x22, 0x33, 0};
@@ -251,7 +256,7 @@ TEST_F(PreferenceRecords, AppSettingsComeInTheirFixedOrderWithColoursOnlyWhenThe
   const std::vector<uint32_t> after = {20014, 20016, 20021, 20022, 20023, 20024,
                                        20025, 20026, 20027, 20028, 20029, 20030,
                                        20032, 20033, 20034, 20035, 20036};
-  const uint32_t colors[] = {2, Rgb(1, 2, 3), Rgb(4, 5, 6)};
+  const uint32_t colors[] = {2, PreferenceRgb(1, 2, 3), PreferenceRgb(4, 5, 6)};
   for (const uint32_t* table : {static_cast<const uint32_t*>(nullptr), colors}) {
     StreamHandle h = 0;
     ASSERT_EQ(OpenMemoryStream(0, true, &h), kStatusOk);
@@ -322,7 +327,7 @@ TEST_F(PreferenceRecords, TagsOutsideTheReadersRangeGive30) {
 }
 
 TEST_F(PreferenceRecords, CustomColoursArePackedAndUnpackedWithinTheirLimits) {
-  const uint32_t table[] = {Rgb(1, 2, 3), Rgb(250, 251, 252)};
+  const uint32_t table[] = {PreferenceRgb(1, 2, 3), PreferenceRgb(250, 251, 252)};
   Bytes packed(PackCustomColors(2, nullptr, table));
   ASSERT_EQ(packed.size(), 12u);
   PackCustomColors(2, packed.data(), table);
@@ -330,7 +335,7 @@ TEST_F(PreferenceRecords, CustomColoursArePackedAndUnpackedWithinTheirLimits) {
   uint32_t* block = UnpackCustomColors(packed.data(), 12);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block[0], 2u);
-  EXPECT_EQ(block[2], Rgb(250, 251, 252));
+  EXPECT_EQ(block[2], PreferenceRgb(250, 251, 252));
   FreeMemory(block);
 
   const struct {
@@ -365,8 +370,8 @@ TEST_F(PreferenceFile, EverySettingSurvivesASaveAndALoad) {
   p.doc.textStyles[1].weight = 2;
   p.doc.textStyles[4].font = 3;
   p.doc.textStyles[4].blue = 256;
-  p.doc.colors[3] = Rgb(9, 8, 7);
-  p.doc.colors[14] = Rgb(1, 200, 3);
+  p.doc.colors[3] = PreferenceRgb(9, 8, 7);
+  p.doc.colors[14] = PreferenceRgb(1, 200, 3);
   p.doc.fadeTime = 11;
   p.doc.colorBecomesDefault = 0;
   p.doc.precision = {0, 5, 255};
@@ -395,15 +400,15 @@ TEST_F(PreferenceFile, EverySettingSurvivesASaveAndALoad) {
   p.startCount = 99;
   std::strcpy(p.reservedText1.data(), "one");
   std::strcpy(p.reservedText2.data(), "two");
-  p.pictureColor = Rgb(10, 20, 30);
+  p.pictureColor = PreferenceRgb(10, 20, 30);
   p.polygonOpacity = 0.25f;
   p.legacyInteriorOpacity = 0.6f;
   p.graphicsAcceleration = 0;
   Preferences::UpdateDerived(&p);
   uint32_t* colors = static_cast<uint32_t*>(AllocWithReserve(12, 0));
   colors[0] = 2;
-  colors[1] = Rgb(5, 6, 7);
-  colors[2] = Rgb(8, 9, 10);
+  colors[1] = PreferenceRgb(5, 6, 7);
+  colors[2] = PreferenceRgb(8, 9, 10);
   environment.SetCustomColors(colors);
 
   ASSERT_EQ(WritePreferenceFile(path().c_str(), p), kStatusOk);
@@ -449,7 +454,7 @@ TEST_F(PreferenceFile, EverySettingSurvivesASaveAndALoad) {
   const uint32_t* loaded = environment.CustomColors();
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded[0], 2u);
-  EXPECT_EQ(loaded[2], Rgb(8, 9, 10));
+  EXPECT_EQ(loaded[2], PreferenceRgb(8, 9, 10));
 }
 
 TEST_F(PreferenceFile, OddValuesInTheFileAreClampedOrIgnored) {
@@ -460,11 +465,11 @@ TEST_F(PreferenceFile, OddValuesInTheFileAreClampedOrIgnored) {
     std::function<bool(const Preferences&)> check;
   } cases[] = {
       {"colour slot 15 is ignored", Record(10020, Concat({U16(15), {1, 2, 3, 0}})),
-       [](const Preferences& p) { return p.doc.colors[14] == Rgb(255, 0, 0); }},
+       [](const Preferences& p) { return p.doc.colors[14] == PreferenceRgb(255, 0, 0); }},
       {"colour slot 7 replaces the background", Record(10020, Concat({U16(7), {1, 2, 3, 0}})),
-       [](const Preferences& p) { return p.doc.colors[7] == Rgb(1, 2, 3); }},
+       [](const Preferences& p) { return p.doc.colors[7] == PreferenceRgb(1, 2, 3); }},
       {"a short colour record is ignored", Record(10020, Concat({U16(7), {1, 2}})),
-       [](const Preferences& p) { return p.doc.colors[7] == Rgb(20, 30, 40); }},
+       [](const Preferences& p) { return p.doc.colors[7] == PreferenceRgb(20, 30, 40); }},
       {"precision 0x0203", Record(10040, U16(0x0203)),
        [](const Preferences& p) { return p.doc.precision[2] == 3; }},
       {"precision 0x0303 is ignored", Record(10040, U16(0x0303)),

@@ -1,0 +1,313 @@
+// Time to the first painted view, measured in-process on the offscreen
+// platform: a cold start of the shell (services, engine, main window and
+// document manager) that opens the sample document, and the open of a
+// generated 100 000-object document in a running shell.
+//
+// The real program is not started as a process: it reports nothing when
+// its view first paints, so an outside observer could only time its exit.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/child_frame.h"
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "commands/commands_services.h"
+#include "constructions/circle.h"
+#include "constructions/point.h"
+#include "document/document_format.h"
+#include "document/document_services_impl.h"
+#include "document/engine_document.h"
+#include "document/page.h"
+#include "document/preference_file.h"
+#include "document/stream.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/engine_init.h"
+#include "engine/gobj_create.h"
+#include "engine/reserve_alloc.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "render/class_drawing.h"
+#include "render/render_services.h"
+#include "values/install.h"
+#include "view/pointer_state.h"
+#include "view/sketch_view_services.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kObjects = 100000;
+constexpr qint64 kPaintTimeoutMs = 60000;
+
+QTemporaryDir* g_home = nullptr;  // preferences and settings of the run
+
+// Notes the first paint of any sketch view's viewport. It sees the event
+// before the view paints, but the wait below only looks once the event
+// has been delivered.
+class FirstPaintWatch : public QObject {
+ public:
+  bool painted = false;
+  int64_t paints = 0;
+  // When the first two paints of a round began, in ms from Begin(); the
+  // second bounds the end of the first, which this filter cannot see.
+  QElapsedTimer round;
+  double starts[2] = {0, 0};
+  int32_t roundPaints = 0;
+
+  void Begin() {
+    painted = false;
+    roundPaints = 0;
+    round.start();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // By class name: the view's header and the preference file's clash.
+    if (event->type() == QEvent::Paint && watched->parent() != nullptr &&
+        watched->parent()->inherits("vel::SketchView")) {
+      painted = true;
+      ++paints;
+      if (roundPaints < 2 && round.isValid())
+        starts[roundPaints] = static_cast<double>(round.nsecsElapsed()) / 1e6;
+      ++roundPaints;
+    }
+    return false;
+  }
+};
+
+// Spins the event loop until a sketch view has painted; false on timeout.
+bool WaitForFirstPaint(FirstPaintWatch* watch) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!watch->painted) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (timer.elapsed() > kPaintTimeoutMs) return false;
+  }
+  return true;
+}
+
+// The shell as the main program brings it up: services in its order, the
+// engine, a main window with its document area and the document manager.
+class Shell {
+ public:
+  Shell() {
+    InstallValues();
+    InstallRenderServices();
+    InstallClassDrawing();
+    InstallSketchViewServices();
+    InstallPointerStateMachine();
+    InstallPreferenceServices();
+    SetPreferenceFilePath(g_home->filePath(QStringLiteral("vel5.prf")).toStdU16String());
+    InstallCommandsLibraryServices();
+    ok_ = InitEngine() != 0;
+    window_ = std::make_unique<QMainWindow>();
+    area_ = new QMdiArea(window_.get());
+    window_->setCentralWidget(area_);
+    window_->resize(1024, 768);
+    manager_ = std::make_unique<VelDocManager>(area_, &dialogs_);
+    // A modified document is dropped without asking.
+    manager_->SetSaveQuestion([](const QString&, bool) { return SaveAnswer::kNo; });
+  }
+  ~Shell() {
+    manager_->SetNoCancel(true);
+    manager_->CloseAllDocuments();
+    manager_.reset();
+    window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetCurrentSketch(nullptr, nullptr);
+    ShutdownEngine();
+  }
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  bool Ok() const { return ok_; }
+  QMainWindow* Window() const { return window_.get(); }
+  VelDocManager* Manager() const { return manager_.get(); }
+
+ private:
+  // Nothing here asks for a file.
+  class NoDialogs : public FileDialogs {
+   public:
+    bool Run(QWidget*, FileDialogRequest*, QStringList*) override { return false; }
+  };
+
+  bool ok_ = false;
+  NoDialogs dialogs_;
+  std::unique_ptr<QMainWindow> window_;
+  QMdiArea* area_ = nullptr;  // owned by the window
+  std::unique_ptr<VelDocManager> manager_;
+};
+
+void BM_ColdStartToFirstPaint(benchmark::State& state) {
+  const QString sample = QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
+  FirstPaintWatch watch;
+  qApp->installEventFilter(&watch);
+  for (auto _ : state) {
+    watch.Begin();
+    auto shell = std::make_unique<Shell>();
+    if (!shell->Ok()) {
+      state.SkipWithError("the engine did not start");
+      break;
+    }
+    // Opened before the window shows, as the program does with a file
+    // named on its command line.
+    if (shell->Manager()->OpenDocumentFile(sample) == nullptr) {
+      state.SkipWithError("the sample did not open");
+      break;
+    }
+    shell->Window()->show();
+    if (!WaitForFirstPaint(&watch)) {
+      state.SkipWithError("no view painted");
+      break;
+    }
+    state.PauseTiming();
+    shell.reset();
+    state.ResumeTiming();
+  }
+  qApp->removeEventFilter(&watch);
+}
+BENCHMARK(BM_ColdStartToFirstPaint)->Unit(benchmark::kMillisecond);
+
+GObj* FreePoint(double x, double y) {
+  ObjectSpec spec;
+  spec.row = kRowFree;
+  spec.classIndex = kClassPoint;
+  spec.genus = 4;
+  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+  AsPoint(obj)->x = x;
+  AsPoint(obj)->y = y;
+  obj->defined = 1;
+  return obj;
+}
+
+GObj* On(int32_t row, GObj* p, GObj* q) {
+  HeapHandle parents = 0;
+  SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(p->self));
+  SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(q->self));
+  return CreateObjectWithDefaults(row, parents, 0, nullptr, 0, true, false, nullptr);
+}
+
+// The document of the document benchmark, written once into the run's
+// folder; the engine must be up. Empty on failure.
+QString LargeDocumentPath() {
+  static const QString path = [] {
+    SketchDocument* raw = nullptr;
+    NewSketchDocument(nullptr, &raw);
+    const SketchDocumentPtr document(raw);
+    PageRecord* page = nullptr;
+    SketchDocument::AddPage(raw, nullptr, false, &page);
+    Sketch* previous = nullptr;
+    SetCurrentSketch(page->sketch, &previous);
+    // Groups of four: two points, the segment and the circle on them.
+    for (int32_t i = 0; i < kObjects / 4; ++i) {
+      GObj* p = FreePoint(i % 700, i % 500);
+      GObj* q = FreePoint(i % 300 + 5, i % 200 + 7);
+      On(kRowSegment, p, q);
+      On(kRowCircleCenterPoint, p, q);
+    }
+    document->pageWidth = 800;
+    document->pageHeight = 600;
+    StreamHandle stream = kNoStream;
+    OpenMemoryStream(1 << 20, true, &stream);
+    SaveSketchDocument(document.get(), stream, kCurrentSaveFormat);
+    uint32_t size = 0;
+    void* block = TakeMemoryStreamBlock(stream, &size);
+    const QByteArray bytes(static_cast<const char*>(block), static_cast<qsizetype>(size));
+    FreeMemory(block);
+    SetCurrentSketch(previous, nullptr);
+    const QString file = g_home->filePath(QStringLiteral("large.vel"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return QString();
+    return file;
+  }();
+  return path;
+}
+
+void BM_OpenLargeDocumentToFirstPaint(benchmark::State& state) {
+  Shell shell;
+  if (!shell.Ok()) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  const QString path = LargeDocumentPath();
+  if (path.isEmpty()) {
+    state.SkipWithError("the document could not be written");
+    return;
+  }
+  shell.Window()->show();
+  QCoreApplication::processEvents();
+  FirstPaintWatch watch;
+  qApp->installEventFilter(&watch);
+  // The open call and the wait for the paint apart, to tell reading from
+  // drawing.
+  double openMs = 0;
+  double paintMs = 0;
+  double firstStartMs = 0;
+  double secondStartMs = 0;
+  QElapsedTimer split;
+  for (auto _ : state) {
+    watch.Begin();
+    split.start();
+    VelAppDoc* document = shell.Manager()->OpenDocumentFile(path);
+    if (document == nullptr) {
+      state.SkipWithError("the document did not open");
+      break;
+    }
+    openMs += static_cast<double>(split.nsecsElapsed()) / 1e6;
+    split.start();
+    if (!WaitForFirstPaint(&watch)) {
+      state.SkipWithError("no view painted");
+      break;
+    }
+    paintMs += static_cast<double>(split.nsecsElapsed()) / 1e6;
+    firstStartMs += watch.starts[0];
+    secondStartMs += watch.roundPaints > 1 ? watch.starts[1] : 0;
+    state.PauseTiming();
+    shell.Manager()->CloseDocument(document);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  qApp->removeEventFilter(&watch);
+  state.SetItemsProcessed(state.iterations() * kObjects);
+  state.counters["open_ms"] = benchmark::Counter(openMs, benchmark::Counter::kAvgIterations);
+  state.counters["paint_ms"] = benchmark::Counter(paintMs, benchmark::Counter::kAvgIterations);
+  state.counters["paint1_start_ms"] =
+      benchmark::Counter(firstStartMs, benchmark::Counter::kAvgIterations);
+  state.counters["paint2_start_ms"] =
+      benchmark::Counter(secondStartMs, benchmark::Counter::kAvgIterations);
+  state.counters["view_paints"] =
+      benchmark::Counter(static_cast<double>(watch.paints), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OpenLargeDocumentToFirstPaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vel
+
+int main(int argc, char** argv) {
+  // Settings and preferences of the run stay out of the user's folders.
+  QTemporaryDir home;
+  if (!home.isValid()) return 1;
+  vel::g_home = &home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+  qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+  qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
