@@ -136,7 +136,7 @@ struct TransferEndpoint;
 
 // The value-object part of Init, shared with calculations: installs the
 // display record (a null spec builds a default one) for the expression kind
-// (-1 for measurements). 0 on failure; the spec is released either way.
+// (-1 for measurements). 0 on failure; the display record is released either way.
 int32_t InitValueObject(GObj* obj, ValueDisplaySpec* spec, int32_t expressionKind);
 
 // Document format version of an endpoint: a file endpoint's callerWord
