@@ -87,6 +87,14 @@ void Graphics::Restore(uint32_t token) {
   lastStatus = kGpInvalidParameter;
 }
 
+QPainter* Graphics::PreparedIfValid(bool valid, bool vectorOffset) {
+  if (!valid) {
+    lastStatus = kGpInvalidParameter;
+    return nullptr;
+  }
+  return Prepared(vectorOffset);
+}
+
 QPainter* Graphics::Prepared(bool vectorOffset) {
   if (dc_ == nullptr || lent_) {
     lastStatus = dc_ == nullptr ? kGpGenericError : kGpWrongState;
@@ -129,22 +137,14 @@ void Graphics::Clear(const QColor& colour) {
 }
 
 void Graphics::DrawLine(const QPen& pen, QPointF a, QPointF b) {
-  if (!Finite(a) || !Finite(b)) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  QPainter* p = Prepared(true);
+  QPainter* p = PreparedIfValid(Finite(a) && Finite(b), true);
   if (p == nullptr) return;
   p->setPen(pen);
   p->drawLine(QLineF(a, b));
 }
 
 void Graphics::DrawLines(const QPen& pen, const QPointF* points, int32_t count) {
-  if (points == nullptr || count < 2) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  QPainter* p = Prepared(true);
+  QPainter* p = PreparedIfValid(points != nullptr && count >= 2, true);
   if (p == nullptr) return;
   p->setPen(pen);
   p->setBrush(Qt::NoBrush);
@@ -152,11 +152,7 @@ void Graphics::DrawLines(const QPen& pen, const QPointF* points, int32_t count) 
 }
 
 void Graphics::DrawPolygon(const QPen& pen, const QPointF* points, int32_t count) {
-  if (points == nullptr || count < 2) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  QPainter* p = Prepared(true);
+  QPainter* p = PreparedIfValid(points != nullptr && count >= 2, true);
   if (p == nullptr) return;
   p->setPen(pen);
   p->setBrush(Qt::NoBrush);
@@ -164,11 +160,7 @@ void Graphics::DrawPolygon(const QPen& pen, const QPointF* points, int32_t count
 }
 
 void Graphics::FillPolygon(const QBrush& brush, const QPointF* points, int32_t count) {
-  if (points == nullptr || count < 3) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  QPainter* p = Prepared(true);
+  QPainter* p = PreparedIfValid(points != nullptr && count >= 3, true);
   if (p == nullptr) return;
   p->setPen(Qt::NoPen);
   p->setBrush(brush);
@@ -176,11 +168,7 @@ void Graphics::FillPolygon(const QBrush& brush, const QPointF* points, int32_t c
 }
 
 void Graphics::DrawRectangle(const QPen& pen, const QRectF& rect) {
-  if (!Finite(rect)) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  QPainter* p = Prepared(true);
+  QPainter* p = PreparedIfValid(Finite(rect), true);
   if (p == nullptr) return;
   p->setPen(pen);
   p->setBrush(Qt::NoBrush);
@@ -188,21 +176,13 @@ void Graphics::DrawRectangle(const QPen& pen, const QRectF& rect) {
 }
 
 void Graphics::FillRectangle(const QBrush& brush, const QRectF& rect) {
-  if (!Finite(rect)) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  QPainter* p = Prepared(true);
+  QPainter* p = PreparedIfValid(Finite(rect), true);
   if (p == nullptr) return;
   p->fillRect(rect, brush);
 }
 
 void Graphics::DrawEllipse(const QPen& pen, const QRectF& rect) {
-  if (!Finite(rect)) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  QPainter* p = Prepared(true);
+  QPainter* p = PreparedIfValid(Finite(rect), true);
   if (p == nullptr) return;
   p->setPen(pen);
   p->setBrush(Qt::NoBrush);
@@ -210,11 +190,7 @@ void Graphics::DrawEllipse(const QPen& pen, const QRectF& rect) {
 }
 
 void Graphics::FillEllipse(const QBrush& brush, const QRectF& rect) {
-  if (!Finite(rect)) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  QPainter* p = Prepared(true);
+  QPainter* p = PreparedIfValid(Finite(rect), true);
   if (p == nullptr) return;
   p->setPen(Qt::NoPen);
   p->setBrush(brush);
@@ -277,11 +253,7 @@ void Graphics::FillPath(const QBrush& brush, const QPainterPath& path) {
 }
 
 void Graphics::DrawImage(const QImage& image, const QRectF& dest, const QRectF& source) {
-  if (image.isNull() || !Finite(dest) || !Finite(source)) {
-    lastStatus = kGpInvalidParameter;
-    return;
-  }
-  QPainter* p = Prepared(false);
+  QPainter* p = PreparedIfValid(!image.isNull() && Finite(dest) && Finite(source), false);
   if (p == nullptr) return;
   p->drawImage(dest, image, source);
 }

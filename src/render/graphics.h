@@ -102,6 +102,8 @@ class Graphics {
   };
 
   QPainter* Prepared(bool vectorOffset);
+  // Prepared, or null with the invalid-parameter status for bad arguments.
+  QPainter* PreparedIfValid(bool valid, bool vectorOffset);
 
   DeviceContext* dc_;
   std::unique_ptr<DeviceContext> ownDc_;
