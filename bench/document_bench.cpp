@@ -18,64 +18,23 @@
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "large_document.h"
 #include "values/install.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kObjects = 100000;
-
-GObj* FreePoint(double x, double y) {
-  ObjectSpec spec;
-  spec.row = kRowFree;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
-  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
-  AsPoint(obj)->x = x;
-  AsPoint(obj)->y = y;
-  obj->defined = 1;
-  return obj;
-}
-
-GObj* On(int32_t row, GObj* p, GObj* q) {
-  HeapHandle parents = 0;
-  SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(p->self));
-  SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(q->self));
-  return CreateObjectWithDefaults(row, parents, 0, nullptr, 0, true, false, nullptr);
-}
+constexpr int32_t kObjects = bench::kLargeDocumentObjects;
 
 struct Fixture {
   Fixture() {
     InitEngine();
     InstallConstructions();
     InstallValues();
-    SketchDocument* raw = nullptr;
-    NewSketchDocument(nullptr, &raw);
-    document.reset(raw);
-    PageRecord* page = nullptr;
-    SketchDocument::AddPage(raw, nullptr, false, &page);
-    SetCurrentSketch(page->sketch, nullptr);
-    // Groups of four: two points, the segment and the circle on them.
-    for (int32_t i = 0; i < kObjects / 4; ++i) {
-      GObj* p = FreePoint(i % 700, i % 500);
-      GObj* q = FreePoint(i % 300 + 5, i % 200 + 7);
-      On(kRowSegment, p, q);
-      On(kRowCircleCenterPoint, p, q);
-    }
-    document->pageWidth = 800;
-    document->pageHeight = 600;
+    document = bench::MakeLargeDocument(kObjects);
     bytes = Save();
   }
-  std::vector<uint8_t> Save() {
-    StreamHandle stream = kNoStream;
-    OpenMemoryStream(1 << 20, true, &stream);
-    SaveSketchDocument(document.get(), stream, kCurrentSaveFormat);
-    uint32_t size = 0;
-    void* block = TakeMemoryStreamBlock(stream, &size);
-    std::vector<uint8_t> out(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
-    FreeMemory(block);
-    return out;
-  }
+  std::vector<uint8_t> Save() { return bench::SaveToMemory(document.get()); }
   SketchDocumentPtr document;
   std::vector<uint8_t> bytes;
 };

@@ -39,6 +39,7 @@
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "large_document.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "values/install.h"
@@ -48,7 +49,7 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kObjects = 100000;
+constexpr int32_t kObjects = bench::kLargeDocumentObjects;
 constexpr qint64 kPaintTimeoutMs = 60000;
 
 QTemporaryDir* g_home = nullptr;  // preferences and settings of the run
@@ -180,53 +181,14 @@ void BM_ColdStartToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartToFirstPaint)->Unit(benchmark::kMillisecond);
 
-GObj* FreePoint(double x, double y) {
-  ObjectSpec spec;
-  spec.row = kRowFree;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
-  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
-  AsPoint(obj)->x = x;
-  AsPoint(obj)->y = y;
-  obj->defined = 1;
-  return obj;
-}
-
-GObj* On(int32_t row, GObj* p, GObj* q) {
-  HeapHandle parents = 0;
-  SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(p->self));
-  SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(q->self));
-  return CreateObjectWithDefaults(row, parents, 0, nullptr, 0, true, false, nullptr);
-}
-
 // The document of the document benchmark, written once into the run's
 // folder; the engine must be up. Empty on failure.
 QString LargeDocumentPath() {
   static const QString path = [] {
-    SketchDocument* raw = nullptr;
-    NewSketchDocument(nullptr, &raw);
-    const SketchDocumentPtr document(raw);
-    PageRecord* page = nullptr;
-    SketchDocument::AddPage(raw, nullptr, false, &page);
-    Sketch* previous = nullptr;
-    SetCurrentSketch(page->sketch, &previous);
-    // Groups of four: two points, the segment and the circle on them.
-    for (int32_t i = 0; i < kObjects / 4; ++i) {
-      GObj* p = FreePoint(i % 700, i % 500);
-      GObj* q = FreePoint(i % 300 + 5, i % 200 + 7);
-      On(kRowSegment, p, q);
-      On(kRowCircleCenterPoint, p, q);
-    }
-    document->pageWidth = 800;
-    document->pageHeight = 600;
-    StreamHandle stream = kNoStream;
-    OpenMemoryStream(1 << 20, true, &stream);
-    SaveSketchDocument(document.get(), stream, kCurrentSaveFormat);
-    uint32_t size = 0;
-    void* block = TakeMemoryStreamBlock(stream, &size);
-    const QByteArray bytes(static_cast<const char*>(block), static_cast<qsizetype>(size));
-    FreeMemory(block);
-    SetCurrentSketch(previous, nullptr);
+    const SketchDocumentPtr document = bench::MakeLargeDocument(kObjects);
+    const std::vector<uint8_t> saved = bench::SaveToMemory(document.get());
+    const QByteArray bytes(reinterpret_cast<const char*>(saved.data()),
+                           static_cast<qsizetype>(saved.size()));
     const QString file = g_home->filePath(QStringLiteral("large.vel"));
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return QString();
