@@ -72,8 +72,7 @@ bool IsPathGenus(int32_t genus) {
 }  // namespace
 
 int32_t HitTestScreenRect(ScreenPoint p, GObj* obj) {
-  const ShortRect& r = obj->screenRect;
-  return !r.IsEmpty() && p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+  return ShortRect::ContainsPoint(obj->screenRect, p.x, p.y);
 }
 
 int32_t HitTestRectOverlap(const ShortRect* rect, GObj* obj) {

@@ -1,6 +1,7 @@
 // Sketch creation and destruction, the object table and small queries.
 #include "engine/sketch.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/engine_context.h"
@@ -112,7 +113,13 @@ ObjRef RegisterObject(GObj* obj) {
       sketch->objects[ref] = obj;
     } else {
       if (sketch->objects.size() >= 0x7fffffff) return kNoObject;
-      sketch->freeSlots.reserve(sketch->objects.size() + 1);
+      // Room for every handle ever given out, so that releasing one never
+      // allocates; grown geometrically because reserve() gives exactly what
+      // is asked and would reallocate on every new object.
+      const size_t needed = sketch->objects.size() + 1;
+      if (sketch->freeSlots.capacity() < needed) {
+        sketch->freeSlots.reserve(std::max(needed, 2 * sketch->freeSlots.capacity()));
+      }
       ref = static_cast<ObjRef>(sketch->objects.size());
       sketch->objects.push_back(obj);
       RefreshObjectTableView();
