@@ -9,6 +9,10 @@ class AppCommandHost : public CommandHost {
  public:
   // A command must not start while a long operation pumps messages.
   bool LongOperationBusy() override;
+  bool ToolboxShown() override;
+  // The document of the frame's current child window.
+  bool ActiveDocumentModified() override;
+  bool ActiveDocumentHasFileName() override;
 };
 
 void InstallAppCommandHost();

@@ -1,5 +1,6 @@
 #include "app/child_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QScrollBar>
@@ -16,6 +17,8 @@
 
 namespace vel {
 namespace {
+
+bool g_pageBarsShown = true;
 
 // The strip leaves this much of the scroll bar usable.
 constexpr int kScrollBarReserve = 50;
@@ -58,6 +61,27 @@ ChildFrame::ChildFrame(VelAppDoc* document, QWidget* parent)
   }
 }
 
+void ChildFrame::SetPageBarsShown(bool shown) {
+  if (g_pageBarsShown == shown) return;
+  g_pageBarsShown = shown;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (auto* frame = qobject_cast<ChildFrame*>(widget)) frame->ApplyPageBars();
+  }
+}
+
+bool ChildFrame::PageBarsShown() {
+  return g_pageBarsShown;
+}
+
+void ChildFrame::ApplyPageBars() {
+  if (view_ == nullptr) return;
+  const Qt::ScrollBarPolicy policy =
+      g_pageBarsShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  view_->setHorizontalScrollBarPolicy(policy);
+  view_->setVerticalScrollBarPolicy(policy);
+  ShowPageTabs(tabsShown_);
+}
+
 ChildFrame::~ChildFrame() {
   if (document_ != nullptr) document_->RemoveFrame(this);
 }
@@ -91,6 +115,7 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
   tabs_->setFont(font);
   tabs_->setFixedHeight(barHeight);
   ShowPageTabs(tabsShown_);
+  ApplyPageBars();
   if (isVisible()) {
     view_->show();
     view_->InitialUpdate();
@@ -115,7 +140,7 @@ void ChildFrame::RefreshPageTabs() {
 
 void ChildFrame::ShowPageTabs(bool show) {
   tabsShown_ = show;
-  tabs_->setVisible(show && view_ != nullptr);
+  tabs_->setVisible(show && view_ != nullptr && g_pageBarsShown);
   FitTabStrip();
 }
 

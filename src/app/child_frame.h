@@ -48,6 +48,11 @@ class ChildFrame : public QMdiSubWindow {
   void DetachDocument();
   void SetCloseHandler(CloseHandler handler) { closeHandler_ = std::move(handler); }
 
+  // Whether document windows show their page tabs and scroll bars. A host
+  // that takes the program in may hide them all; pages then turn by key.
+  static void SetPageBarsShown(bool shown);
+  static bool PageBarsShown();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -60,6 +65,7 @@ class ChildFrame : public QMdiSubWindow {
   void ShowPageTabs(bool show);
   void FitTabStrip();
   void SelectTab(int32_t index);
+  void ApplyPageBars();
 
   VelAppDoc* document_;
   QWidget* client_;

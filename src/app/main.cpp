@@ -4,38 +4,31 @@
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
 #include <cstdio>
 #include <memory>
 
 #include "app/app_command_host.h"
-#include "app/child_frame.h"
+#include "app/app_contract_target.h"
 #include "app/command_line.h"
-#include "app/document_class.h"
 #include "app/document_manager.h"
 #include "app/edition.h"
 #include "app/idle_work.h"
 #include "app/long_operation_qt.h"
-#include "app/menu_qt.h"
+#include "app/main_frame.h"
 #include "app/modal_keep_alive.h"
 #include "app/shell_registration.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/ui_services.h"
-#include "commands/command_rows.h"
-#include "commands/command_table.h"
+#include "app/window_contract.h"
 #include "commands/commands_services.h"
-#include "commands/menu_block.h"
-#include "commands/menu_builder.h"
-#include "commands/menu_model.h"
 #include "commands/state_program.h"
 #include "document/document_services_impl.h"
 #include "document/preference_file.h"
 #include "engine/engine_init.h"
+#include "packaging/format/contract_protocol.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "values/expression_token.h"
@@ -45,73 +38,16 @@
 
 namespace {
 
-constexpr uint32_t kFirstRowCommand = 0x9000;
-constexpr uint32_t kLastRowCommand = 0xAFFF;
-
-void RunMenuCommand(uint32_t id) {
-  if (id >= kFirstRowCommand && id <= kLastRowCommand) {
-    vel::RunCommandRow(static_cast<int32_t>(id - kFirstRowCommand));
-  }
-}
-
 constexpr int kHandOverTimeoutMs = 5000;
 
-struct MainFrame {
-  QMainWindow window;
-  vel::MenuModel model;
-  vel::MenuBuilder builder{&model};
-  std::unique_ptr<vel::MenuShortcuts> shortcuts;
-  vel::QtFileDialogs fileDialogs;
-  std::unique_ptr<vel::VelDocManager> documents;
-};
+vel::MainFrame* g_frame = nullptr;
 
-MainFrame* g_frame = nullptr;
+void RunMenuCommand(uint32_t id) {
+  if (g_frame != nullptr) g_frame->OnCommand(id, vel::CommandSource::kMenu);
+}
 
 void OpenDocumentPath(const QString& path) {
-  if (g_frame != nullptr && g_frame->documents != nullptr)
-    g_frame->documents->OpenDocumentFile(path);
-}
-
-// The document of the active child window, or null.
-vel::VelAppDoc* ActiveDocument() {
-  if (g_frame == nullptr || g_frame->documents == nullptr) return nullptr;
-  auto* area = qobject_cast<QMdiArea*>(g_frame->window.centralWidget());
-  QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
-  for (vel::VelAppDoc* document : g_frame->documents->Documents()) {
-    if (g_frame->documents->FrameOf(document) == active) return document;
-  }
-  return nullptr;
-}
-
-// The file commands of the command table run on the document manager.
-constexpr int32_t kActionQuit = 6;
-constexpr int32_t kActionOpenDocument = 7;
-constexpr int32_t kActionSaveDocument = 9;  // argument 0 save, 1 save as
-constexpr int32_t kActionNewDocument = 13;
-constexpr int32_t kActionCloseDocument = 46;
-
-void InstallFileCommands() {
-  vel::SetCommandAction(kActionOpenDocument, [](int32_t) {
-    if (g_frame) g_frame->documents->OnFileOpen();
-  });
-  vel::SetCommandAction(kActionNewDocument, [](int32_t) {
-    if (g_frame) g_frame->documents->OnFileNew();
-  });
-  vel::SetCommandAction(kActionSaveDocument, [](int32_t argument) {
-    vel::VelAppDoc* document = ActiveDocument();
-    if (document == nullptr) return;
-    if (argument == 0) {
-      document->DoFileSave();
-    } else {
-      document->DoSave(QString(), true);
-    }
-  });
-  vel::SetCommandAction(kActionCloseDocument, [](int32_t) {
-    if (vel::VelAppDoc* document = ActiveDocument()) g_frame->documents->CloseDocument(document);
-  });
-  vel::SetCommandAction(kActionQuit, [](int32_t) {
-    if (g_frame) g_frame->window.close();
-  });
+  if (g_frame != nullptr) g_frame->Documents()->OpenDocumentFile(path);
 }
 
 bool ActivateMainWindow(QMainWindow* frame) {
@@ -161,9 +97,15 @@ int main(int argc, char** argv) {
   bool showMaximized = false;
   bool handedOver = false;
   bool shellRegistrationDone = false;  // a register or unregister command succeeded
-  std::unique_ptr<MainFrame> frame;
+  // A host that will take the main window in starts the program with this:
+  // the window is made but shown only when the host asks, and the program
+  // neither hands over to nor answers another copy.
+  const bool startHidden = qgetenv(vel::kContractStartHiddenVariable) == "1";
+  std::unique_ptr<vel::MainFrame> frame;
+  std::unique_ptr<vel::AppContractTarget> contractTarget;
+  std::unique_ptr<vel::WindowContractServer> contractServer;
   vel::SingleInstanceServer server({
-      .activate = [&frame] { return ActivateMainWindow(frame ? &frame->window : nullptr); },
+      .activate = [&frame] { return ActivateMainWindow(frame.get()); },
       .openDocument = &OpenDocumentPath,
       .runCommand = &RunMenuCommand,
   });
@@ -204,6 +146,7 @@ int main(int argc, char** argv) {
     return true;
   });
   startup.Add("single instance", [&] {
+    if (startHidden) return true;
     QString path;
     if (!line.fileName.empty()) path = QDir::current().absoluteFilePath(ToQString(line.fileName));
     vel::HandOverResult result =
@@ -221,7 +164,7 @@ int main(int argc, char** argv) {
   startup.Add(
       "main window class",
       [&] {
-        server.Listen(vel::SingleInstanceServerName());
+        if (!startHidden) server.Listen(vel::SingleInstanceServerName());
         return true;
       },
       [&] { server.Close(); });
@@ -254,34 +197,21 @@ int main(int argc, char** argv) {
   startup.Add(
       "main frame",
       [&] {
-        frame = std::make_unique<MainFrame>();
-        frame->window.setObjectName(QString::fromLatin1(vel::kMainWindowClass));
-        auto* area = new QMdiArea(&frame->window);
-        frame->window.setCentralWidget(area);
-        frame->documents = std::make_unique<vel::VelDocManager>(area, &frame->fileDialogs);
+        frame = std::make_unique<vel::MainFrame>(vel::IsControlEdition());
         g_frame = frame.get();
-        InstallFileCommands();
-        vel::LoadEditionFrameworkMenu(&frame->builder, vel::IsControlEdition());
-        if (frame->builder.BuildMenuBar(vel::BuiltInMenuBlock()) < vel::kStatusFailure) {
-          vel::PopulateMenuBar(frame->window.menuBar(), frame->model, frame->builder.MenuBar(),
-                               &RunMenuCommand);
-        }
-        frame->shortcuts =
-            std::make_unique<vel::MenuShortcuts>(&frame->window, &frame->builder, &RunMenuCommand);
-        frame->window.resize(1024, 768);
-        vel::InstalledUiServices().SetMainWindow(&frame->window);
-        vel::InstallQtLongOperationFeedback(&frame->window);
-        new vel::ModalKeepAlive(&frame->window);
-        vel::InstallIdleWork(&frame->window);
+        // Status texts go to the frame once its status bar is ready.
+        if (frame->StatusBarReady()) vel::InstalledUiServices().SetMainWindow(frame.get());
+        vel::InstallQtLongOperationFeedback(frame.get());
+        new vel::ModalKeepAlive(frame.get());
+        vel::InstallIdleWork(frame.get());
         vel::SetDocumentInterfaceReady(true);
         return true;
       },
       [&] {
         vel::SetDocumentInterfaceReady(false);
-        if (frame && frame->documents) {
-          frame->documents->SetNoCancel(true);
-          frame->documents->CloseAllDocuments();
-          frame->documents.reset();
+        if (frame) {
+          frame->Documents()->SetNoCancel(true);
+          frame->Documents()->CloseAllDocuments();
         }
         g_frame = nullptr;
         vel::UninstallIdleWork();
@@ -315,16 +245,36 @@ int main(int argc, char** argv) {
     if (line.shellCommand == vel::ShellCommand::kFileOpen) {
       OpenDocumentPath(QDir::current().absoluteFilePath(ToQString(line.fileName)));
     } else if (line.shellCommand == vel::ShellCommand::kFileNew) {
-      frame->documents->OnFileNew();
+      frame->Documents()->OnFileNew();
     }
-    if (showMaximized) {
-      frame->window.showMaximized();
+    if (startHidden) {
+      frame->winId();  // the host needs the window, not yet on screen
+    } else if (showMaximized) {
+      frame->showMaximized();
     } else {
-      frame->window.show();
+      frame->show();
     }
     vel::SetStartupComplete(true);
     return true;
   });
+  // Start-up is complete: hosts may now find the main window and drive it.
+  startup.Add(
+      "window contract",
+      [&] {
+        contractTarget = std::make_unique<vel::AppContractTarget>(frame.get());
+        contractServer = std::make_unique<vel::WindowContractServer>(contractTarget.get());
+        contractTarget->SetNoticeSink([&contractServer](uint32_t command) {
+          if (contractServer) contractServer->Notify(command);
+        });
+        const QString path = vel::ContractSocketPath();
+        // The program runs on without hosts when the socket cannot be made.
+        if (contractServer->Listen(path)) contractTarget->Publish(path);
+        return true;
+      },
+      [&] {
+        contractServer.reset();
+        contractTarget.reset();
+      });
 
   if (!startup.Run()) return handedOver || shellRegistrationDone ? 0 : 1;
   int status = QApplication::exec();

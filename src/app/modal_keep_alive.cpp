@@ -7,16 +7,19 @@
 #include <algorithm>
 
 #include "app/idle_work.h"
+#include "dialogs/vel_dialog.h"
 
 namespace vel {
 namespace {
 
 // Menus run a loop of their own whenever they pop up; dialogs (message
-// boxes among them) only when they run modally.
+// boxes among them) only when they run modally, sketch-interactive dialogs
+// in a loop of their own.
 bool RunsModalLoop(QObject* object) {
   if (qobject_cast<QMenu*>(object) != nullptr) return true;
   auto* dialog = qobject_cast<QDialog*>(object);
-  return dialog != nullptr && dialog->isModal();
+  return dialog != nullptr &&
+         (dialog->isModal() || dialog->property(VelDialog::kOwnModalLoopProperty).toBool());
 }
 
 }  // namespace

@@ -569,6 +569,10 @@ constexpr ListString kList3[] = {
     {82, u"14"},
     {83, u"Arial"},
 };
+// Status-bar prompts of the command records, by record number.
+constexpr ListString kList4[] = {
+    {138, u"将选定对象转换为图片"},
+};
 constexpr ListString kList6[] = {
     {0, u"<%2xM1>"},
     {1, u"<H<%1><%3x-12><%2>>"},
@@ -867,6 +871,11 @@ constexpr ListString kList20[] = {
     {4, u"113"},
     {5, u"theta"},
 };
+// Help topics: links into the help pages.
+constexpr ListString kList21[] = {
+    {1, u"help://Manualis/index.html"},
+    {51, u"help://Manualis/menus.htm"},
+};
 constexpr ListString kList22[] = {
     {0, u"0学习中心(&L)"},
     {1, u"sketchapp://Velora Help"},
@@ -1076,12 +1085,12 @@ const std::array<uint8_t, kStringListDirectoryBytes> kStringListDirectory{{
 // clang-format on
 
 const std::array<std::span<const ListString>, kStringListCount> kStringListData{{
-    kList0,  kList1,  kList2,  kList3,  {},                                      // 4
-    {},                                                                          // 5
-    kList6,  kList7,  {},                                                        // 8
-    kList9,  kList10, {},                                                        // 11
-    {},                                                                          // 12
-    kList13, kList14, kList15, kList16, kList17, kList18, kList19, kList20, {},  // 21
+    kList0,  kList1,  kList2,  kList3,  kList4,                                       // 4
+    {},                                                                               // 5
+    kList6,  kList7,  {},                                                             // 8
+    kList9,  kList10, {},                                                             // 11
+    {},                                                                               // 12
+    kList13, kList14, kList15, kList16, kList17, kList18, kList19, kList20, kList21,  // 21
     kList22, kList23, kList24, kList25, kList26, kList27, kList28,
 }};
 

@@ -11,11 +11,16 @@ enum FieldKind : int32_t {
   kFieldCheckBox = 1,    // value = 0 or 1
   kFieldSelection = 2,   // list or combo box selection, -1 when none
   kFieldNone = 3,
-  kFieldLabel = 4,    // pointer to a UTF-16 string shown in a label
-  kFieldInteger = 5,  // unsigned integer in an edit, or a slider, within lower .. upper
-  kFieldReal = 6,     // real number in a plain edit
+  kFieldLabel = 4,          // pointer to a UTF-16 string shown in a label
+  kFieldInteger = 5,        // unsigned integer in an edit, or a slider, within lower .. upper
+  kFieldReal = 6,           // real number in an expression field or a plain edit
+  kFieldFormattedText = 7,  // text node shown (as a copy) by a formatted-text control
+  kFieldStringBuffer = 8,   // the caller's UTF-16 buffer of upper characters
   kFieldSelectionAlt = 12,
+  kFieldOwnedString = 15,  // a UTF-16 string from AllocWithReserve that the exchange replaces
 };
+// Kinds 9, 10, 11, 13 and 14 belong to controls that their page exchanges
+// itself; 16 and above are treated as kFieldNone.
 
 enum FieldFlags : int32_t {
   kFieldEnabled = 0x1,
@@ -30,8 +35,9 @@ struct DialogField {
     int32_t i;
     double d;
     const void* p;
+    char16_t* text;  // kinds 8 and 15
   } value{};
-  int32_t upper = 0;  // last radio index, integer maximum
+  int32_t upper = 0;  // last radio index, integer maximum, buffer capacity
   int32_t lower = 0;  // integer minimum
 };
 static_assert(sizeof(DialogField) == 24, "the record is shared with callers as 24 bytes");

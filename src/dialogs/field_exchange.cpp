@@ -3,14 +3,22 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
 
+#include "dialogs/expression_value_field.h"
+#include "dialogs/formatted_text_control.h"
+#include "engine/reserve_alloc.h"
 #include "engine/services/shell_services.h"
+#include "engine/services/text_services.h"
+#include "engine/wide_string.h"
 #include "values/number_format.h"
 
 namespace vel {
@@ -70,6 +78,12 @@ bool ReadInteger(QWidget* control, DialogField* field) {
 }
 
 bool ReadReal(QWidget* control, DialogField* field, bool strict) {
+  if (auto* expression = dynamic_cast<ExpressionValueField*>(control)) {
+    double number = 0;
+    if (!expression->GetValue(&number, true)) return false;
+    field->value.d = number;
+    return true;
+  }
   auto* edit = qobject_cast<QLineEdit*>(control);
   if (edit == nullptr) return true;
   const QString text = edit->text().left(kRealTextLimit);
@@ -84,6 +98,69 @@ bool ReadReal(QWidget* control, DialogField* field, bool strict) {
   ShowFieldError(QString::fromUtf16(kFieldNumberMessage));
   edit->setFocus();
   return false;
+}
+
+QString FromWide(const char16_t* text) {
+  return text == nullptr ? QString() : QString::fromUtf16(text);
+}
+
+// The text a window shows, whatever kind of control it is.
+QString WindowText(QWidget* control) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->toPlainText();
+  if (auto* rich = qobject_cast<QTextEdit*>(control)) return rich->toPlainText();
+  if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText();
+  if (auto* group = qobject_cast<QGroupBox*>(control)) return group->title();
+  return control->windowTitle();
+}
+
+void SetWindowText(QWidget* control, const QString& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    edit->setText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(text);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+    plain->setPlainText(text);
+  } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
+    rich->setPlainText(text);
+  } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    if (combo->isEditable()) combo->setEditText(text);
+  } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+    group->setTitle(text);
+  } else {
+    control->setWindowTitle(text);
+  }
+}
+
+// A label is never read back: it only shows the buffer.
+void ReadStringBuffer(QWidget* control, DialogField* field) {
+  if (qobject_cast<QLabel*>(control) != nullptr) return;
+  if (field->value.text == nullptr || field->upper <= 0) return;
+  const QString text = WindowText(control).left(field->upper - 1);
+  std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), field->value.text);
+  field->value.text[text.size()] = u'\0';
+}
+
+bool ReadOwnedString(QWidget* control, DialogField* field) {
+  const QString text = WindowText(control);
+  if (text == FromWide(field->value.text)) return true;
+  char16_t* copy = WideStrDup(reinterpret_cast<const char16_t*>(text.utf16()));
+  if (copy == nullptr) return false;
+  FreeMemory(field->value.text);
+  field->value.text = copy;
+  return true;
+}
+
+void WriteFormattedText(QWidget* control, const DialogField& field) {
+  auto* target = dynamic_cast<FormattedTextControl*>(control);
+  if (target == nullptr) return;
+  // The control gets its own copy: the field's node stays the caller's.
+  TextNode* node = static_cast<TextNode*>(const_cast<void*>(field.value.p));
+  target->SetContent(node != nullptr ? TextSvc().CloneTextNode(node) : nullptr);
 }
 
 void WriteSelection(QWidget* control, int32_t index) {
@@ -137,7 +214,18 @@ void WriteField(const std::vector<QWidget*>& controls, const DialogField& field)
       }
       break;
     case kFieldReal:
-      if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(RealText(field.value.d));
+      if (auto* expression = dynamic_cast<ExpressionValueField*>(control)) {
+        expression->SetValue(field.value.d);
+      } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(RealText(field.value.d));
+      }
+      break;
+    case kFieldFormattedText:
+      WriteFormattedText(control, field);
+      break;
+    case kFieldStringBuffer:
+    case kFieldOwnedString:
+      SetWindowText(control, FromWide(field.value.text));
       break;
     default:
       break;
@@ -171,6 +259,11 @@ bool ReadField(const std::vector<QWidget*>& controls, DialogField* field, bool s
       return ReadInteger(control, field);
     case kFieldReal:
       return ReadReal(control, field, strict);
+    case kFieldStringBuffer:
+      ReadStringBuffer(control, field);
+      return true;
+    case kFieldOwnedString:
+      return ReadOwnedString(control, field);
     default:
       return true;
   }

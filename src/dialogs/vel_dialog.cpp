@@ -3,22 +3,40 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSizeGrip>
+#include <QStyle>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
+#include "dialogs/control_id.h"
+#include "dialogs/dialog_beep.h"
+#include "dialogs/dialog_mouse_hook.h"
+#include "dialogs/dialog_object_pick.h"
 #include "dialogs/field_exchange.h"
+#include "dialogs/interactive_chain.h"
+#include "engine/engine_context.h"
 #include "engine/services/view_services.h"
+#include "view/cursor_shapes.h"
+#include "view/sketch_view.h"
 
 namespace vel {
 
 namespace {
+
+// The cursor kinds whose pictures are the program's group cursors: a pick
+// candidate under the pointer, and none.
+constexpr int32_t kPickCandidateCursorKind = 1;
+constexpr int32_t kNoPickCandidateCursorKind = 0;
 
 QPointer<QWidget>& MainWindowSlot() {
   static QPointer<QWidget> window;
@@ -30,9 +48,16 @@ std::function<void(int32_t)>& HelpOpener() {
   return opener;
 }
 
-VelDialog*& ChainHead() {
-  static VelDialog* head = nullptr;
-  return head;
+// The sketch view whose client area the widget is.
+SketchView* SketchViewOfClientArea(QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  auto* view = qobject_cast<SketchView*>(widget->parentWidget());
+  return view != nullptr && view->viewport() == widget ? view : nullptr;
+}
+
+bool IsFieldControl(const QWidget* widget) {
+  return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+         qobject_cast<const QLineEdit*>(widget) != nullptr;
 }
 
 }  // namespace
@@ -54,7 +79,9 @@ VelDialog::VelDialog(CompletionCallback callback, void* context, bool sketchInte
 
 VelDialog::~VelDialog() {
   qApp->removeEventFilter(this);
-  Unlink();
+  DialogMouseHook::Release(this);
+  DialogMouseHook::EndLoop(this);
+  UnlinkInteractiveWindow(this);
 }
 
 void VelDialog::SetMainWindow(QWidget* window) {
@@ -74,13 +101,35 @@ void VelDialog::SetHelpOpener(std::function<void(int32_t)> opener) {
 }
 
 VelDialog* VelDialog::InteractiveChainHead() {
-  return ChainHead();
+  return qobject_cast<VelDialog*>(vel::InteractiveChainHead());
+}
+
+VelDialog* VelDialog::DialogOf(const QWidget* control) {
+  return control != nullptr ? qobject_cast<VelDialog*>(control->window()) : nullptr;
 }
 
 int32_t VelDialog::RunModal() {
   QWidget* main = MainWindow();
   if (main == nullptr || !main->isVisible()) return kResultOk;
+  if (sketchInteractive_) return RunSketchInteractive();
   return exec() == QDialog::Accepted ? kResultOk : kResultCancel;
+}
+
+int32_t VelDialog::RunSketchInteractive() {
+  // Qt's modality would block the sketch views as well; the mouse hook
+  // keeps the rest of the program out of reach instead.
+  setWindowModality(Qt::NonModal);
+  setResult(0);
+  QEventLoop loop;
+  loop_ = &loop;
+  DialogMouseHook::BeginLoop(this);
+  setProperty(kOwnModalLoopProperty, true);
+  show();
+  if (isVisible()) loop.exec(QEventLoop::DialogExec);
+  loop_ = nullptr;
+  setProperty(kOwnModalLoopProperty, false);
+  DialogMouseHook::EndLoop(this);
+  return result() == QDialog::Accepted ? kResultOk : kResultCancel;
 }
 
 void VelDialog::ShowHelp() {
@@ -122,6 +171,49 @@ bool VelDialog::OfferPick(const DialogPickAction& action) {
   return true;
 }
 
+void VelDialog::SetMouseHook(bool install) {
+  if (!sketchInteractive_) return;
+  if (install) {
+    DialogMouseHook::Serve(this);
+  } else {
+    DialogMouseHook::Release(this);
+  }
+}
+
+bool VelDialog::MouseHookInstalled() const {
+  return DialogMouseHook::Served() == this;
+}
+
+void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWidget* target,
+                                 QPoint globalPos) {
+  if (!pickingEnabled_) return;
+  SketchView* view = SketchViewOfClientArea(target);
+  Sketch* sketch = view != nullptr ? view->ViewSketch() : nullptr;
+  if (sketch == nullptr || sketch != DisplayedSketch()) {
+    DialogPickDropCandidate();
+    BeepForMouseDown(type);
+    return;
+  }
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  const ShortPoint point = view->ToSketch(view->viewport()->mapFromGlobal(globalPos));
+  const PickActionSource source = [this](GObj* object) { return PickActionFor(object); };
+  if (type == QEvent::MouseMove) {
+    const bool candidate = DialogPickHover(point, source);
+    ViewSvc().RequestViewUpdate(1);
+    view->viewport()->setCursor(
+        CursorForKind(candidate ? kPickCandidateCursorKind : kNoPickCandidateCursorKind));
+  } else if (type == QEvent::MouseButtonPress && button == Qt::LeftButton) {
+    DialogPickAction action;
+    if (DialogPickClick(point, source, &action) && action) {
+      OfferPick(action);
+    } else {
+      DialogBeep();
+    }
+  }
+  SetCurrentSketch(previous, nullptr);
+}
+
 void VelDialog::BindField(DialogField* field, QWidget* control) {
   bindings_.push_back({field, {control}});
 }
@@ -136,16 +228,41 @@ void VelDialog::SetNonCommittingControls(const std::vector<QWidget*>& controls) 
   nonCommitting_ = controls;
 }
 
+void VelDialog::SetNonCommittingControls(const uint16_t* ids) {
+  nonCommittingIds_.clear();
+  for (; ids != nullptr && *ids != 0; ++ids) nonCommittingIds_.push_back(*ids);
+}
+
 QDialogButtonBox* VelDialog::AddStandardButtons() {
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   if (GetHelpTopic() != 0) box->addButton(QDialogButtonBox::Help);
   connect(box, &QDialogButtonBox::accepted, this, &VelDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &VelDialog::reject);
   connect(box, &QDialogButtonBox::helpRequested, this, &VelDialog::ShowHelp);
-  nonCommitting_.push_back(box->button(QDialogButtonBox::Cancel));
-  if (QAbstractButton* help = box->button(QDialogButtonBox::Help)) nonCommitting_.push_back(help);
+  SetControlId(box->button(QDialogButtonBox::Ok), kControlIdOk);
+  SetControlId(box->button(QDialogButtonBox::Cancel), kControlIdCancel);
+  SetControlId(box->button(QDialogButtonBox::Help), kControlIdHelp);
   if (layout() != nullptr) layout()->addWidget(box);
   return box;
+}
+
+void VelDialog::SetResizeLayout(bool showGrip, const ControlLayoutEntry* table) {
+  layoutTable_ = CopyLayoutTable(table);
+  gripShown_ = showGrip;
+  const bool wanted = gripShown_ && !layoutTable_.empty();
+  if (wanted && grip_ == nullptr) grip_ = new QSizeGrip(this);
+  if (grip_ != nullptr) {
+    grip_->setVisible(wanted);
+    PlaceSizeGrip();
+  }
+}
+
+void VelDialog::PlaceSizeGrip() {
+  if (grip_ == nullptr) return;
+  // The square of the scroll-bar width plus 2 in the bottom-right corner.
+  const int side = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
+  grip_->setGeometry(width() - side, height() - side, side, side);
+  grip_->raise();
 }
 
 bool VelDialog::DoDataExchange(bool read) {
@@ -180,18 +297,27 @@ void VelDialog::reject() {
 void VelDialog::done(int result) {
   QPoint corner = pos();
   RememberPosition(true, &corner);
-  qApp->removeEventFilter(this);
-  Unlink();
+  Leave();
   QDialog::done(result);
+  if (loop_ != nullptr) loop_->exit();
+}
+
+void VelDialog::Leave() {
+  qApp->removeEventFilter(this);
+  if (MouseHookInstalled()) SetInteractiveInUse(false);
+  DialogMouseHook::Release(this);
+  UnlinkInteractiveWindow(this);
 }
 
 void VelDialog::Initialise() {
   exchangeGuard_ = false;
   if (!title_.isEmpty()) setWindowTitle(title_);
-  if (sketchInteractive_) {
-    next_ = ChainHead();
-    ChainHead() = this;
+  SetInteractiveInUse(false);
+  if (sketchInteractive_ && parentWidget() != nullptr) {
+    PushInteractiveWindow(this);
+    SetInteractiveInUse(true);
   }
+  lastClientSize_ = {width(), height()};
   // The dialog never becomes smaller than it opened.
   setMinimumSize(size());
   QPoint corner;
@@ -217,12 +343,55 @@ void VelDialog::showEvent(QShowEvent* event) {
   ViewSvc().RequestViewUpdate(1);
 }
 
+void VelDialog::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  // Hidden by other means than OK or Cancel: the loop ends all the same.
+  if (loop_ != nullptr && !event->spontaneous()) loop_->exit();
+}
+
+void VelDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  // Before initialisation there is no size to move the controls from.
+  if (initialised_ && !layoutTable_.empty()) {
+    LayoutDialogControls(this, layoutTable_.data(), &lastClientSize_, width(), height());
+  }
+  if (initialised_) lastClientSize_ = {width(), height()};
+  PlaceSizeGrip();
+}
+
+void VelDialog::mousePressEvent(QMouseEvent* event) {
+  // A press on the dialog's background hits nothing the user can use.
+  if (event->button() == Qt::LeftButton) DialogBeep();
+  QDialog::mousePressEvent(event);
+}
+
+void VelDialog::OnActivate(bool active) {
+  if (active) {
+    suppressCommit_ = false;
+    // A late activation of a dialog already closed must not hook the mouse.
+    if (sketchInteractive_ && isVisible() && !MouseHookInstalled()) {
+      SetMouseHook(true);
+      SetInteractiveInUse(true);
+    }
+    return;
+  }
+  if (!MouseHookInstalled()) return;
+  SetMouseHook(false);
+  // A window of the dialog's own (a message box) took the activation: the
+  // sketch is no longer taking clicks for the dialog.
+  QWidget* other = QApplication::activeWindow();
+  if (other != nullptr && other->parentWidget() == this && vel::InteractiveChainHead() == this) {
+    SetInteractiveInUse(false);
+  }
+}
+
 bool VelDialog::event(QEvent* event) {
   if (event->type() == FieldChangedEventType()) {
     FieldChanged();
     return true;
   }
-  if (event->type() == QEvent::WindowActivate) suppressCommit_ = false;
+  if (event->type() == QEvent::WindowActivate) OnActivate(true);
+  if (event->type() == QEvent::WindowDeactivate) OnActivate(false);
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
     ShowHelp();
     return true;
@@ -230,7 +399,34 @@ bool VelDialog::event(QEvent* event) {
   return QDialog::event(event);
 }
 
+void VelDialog::NotePressOn(QWidget* control) {
+  for (QWidget* w = control; w != nullptr && w != this; w = w->parentWidget()) {
+    const uint16_t id = ControlId(w);
+    const bool listed =
+        std::find(nonCommitting_.begin(), nonCommitting_.end(), w) != nonCommitting_.end() ||
+        (id != 0 && std::find(nonCommittingIds_.begin(), nonCommittingIds_.end(), id) !=
+                        nonCommittingIds_.end());
+    if (id == kControlIdCancel || id == kControlIdHelp || listed) {
+      suppressCommit_ = true;
+      return;
+    }
+    if (w->isWindow()) break;
+  }
+  suppressCommit_ = false;
+}
+
 bool VelDialog::eventFilter(QObject* watched, QEvent* event) {
+  // A press reaches the dialog's window before the focus moves to the
+  // control under the pointer; the flag must be right before the field
+  // that loses the focus asks for it.
+  if (auto* window = qobject_cast<QWindow*>(watched)) {
+    if (window == windowHandle() && event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      QWidget* control = childAt(mouse->position().toPoint());
+      if (mouse->button() == Qt::LeftButton && control != nullptr) NotePressOn(control);
+    }
+    return false;
+  }
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr || (widget != this && !isAncestorOf(widget))) return false;
   switch (event->type()) {
@@ -241,32 +437,19 @@ bool VelDialog::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonPress:
       if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && widget != this) {
-        suppressCommit_ =
-            std::find(nonCommitting_.begin(), nonCommitting_.end(), widget) != nonCommitting_.end();
+        NotePressOn(widget);
       }
       break;
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-      if (widget != this) OnFieldFocus(event->type() == QEvent::FocusIn, widget);
+      if (widget != this && IsFieldControl(widget)) {
+        OnFieldFocus(event->type() == QEvent::FocusIn, widget);
+      }
       break;
     default:
       break;
   }
   return false;
-}
-
-void VelDialog::Unlink() {
-  if (ChainHead() == this) {
-    ChainHead() = next_;
-  } else {
-    for (VelDialog* d = ChainHead(); d != nullptr; d = d->next_) {
-      if (d->next_ == this) {
-        d->next_ = next_;
-        break;
-      }
-    }
-  }
-  next_ = nullptr;
 }
 
 }  // namespace vel

@@ -4,34 +4,43 @@
 // after a failed validation) so the sketch previews the edit while the
 // dialog is open, and a non-zero answer reloads the controls from the
 // context. Also: bound field records, a help topic, a remembered position,
-// the leave-without-validating flag and the object-pick hook of
-// sketch-interactive dialogs.
+// the leave-without-validating flag, field focus notices, a resizable
+// layout with a size grip, and the sketch-interactive mode in which clicks
+// on the sketch reach the dialog as object picks.
 #include <QDialog>
 #include <QEvent>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "dialogs/control_layout.h"
 #include "dialogs/dialog_field.h"
+#include "dialogs/dialog_pick_action.h"
 #include "dialogs/dialog_position.h"
 
 class QAbstractButton;
 class QDialogButtonBox;
+class QEventLoop;
+class QSizeGrip;
 
 namespace vel {
 
+struct GObj;
+
 // Applies the context to the sketch; non-zero when it changed the context.
 using CompletionCallback = int32_t (*)(void* context);
-// What a click on an accepted sketch object does to the context; non-zero
-// when the controls must be reloaded.
-using DialogPickAction = std::function<int32_t(void* context)>;
 
 class VelDialog : public QDialog {
   Q_OBJECT
 
  public:
   enum Result : int32_t { kResultOk = 1, kResultCancel = 2, kResultFailed = -1 };
+
+  // Set on a dialog while it runs a modal loop of its own without Qt's
+  // modality, so that code watching for modal loops counts it.
+  static constexpr char kOwnModalLoopProperty[] = "velOwnModalLoop";
 
   // Posted or sent by a field whose text changed.
   static QEvent::Type FieldChangedEventType();
@@ -63,22 +72,44 @@ class VelDialog : public QDialog {
   void BindField(DialogField* field, QWidget* control);
   void BindRadioGroup(DialogField* field, const std::vector<QAbstractButton*>& buttons);
 
-  // Clicks on these leave the dialog without field validation.
+  // Clicks on these (Cancel and Help always) leave the dialog without
+  // field validation. Ids: a list ending with 0.
   void SetNonCommittingControls(const std::vector<QWidget*>& controls);
+  void SetNonCommittingControls(const uint16_t* ids);
+  // While set, expression fields do not validate when they lose the focus.
   bool SuppressCommit() const { return suppressCommit_; }
   void SetSuppressCommit(bool on) { suppressCommit_ = on; }
+  // The dialog whose window holds the control, or null.
+  static VelDialog* DialogOf(const QWidget* control);
 
   // OK, Cancel and (with a help topic) Help, wired to the dialog.
   QDialogButtonBox* AddStandardButtons();
 
-  // Object picking while the dialog is open. The pick session calls
-  // OfferPick for a click that it accepted; false when picking is off.
+  // Resizable layout: the table (ending with an entry whose id is 0) is
+  // copied; the grip shows only with a table. Controls that a QLayout
+  // manages must not be listed.
+  void SetResizeLayout(bool showGrip, const ControlLayoutEntry* table);
+  // The client size the layout was last computed for.
+  LayoutSize LastClientSize() const { return lastClientSize_; }
+  QSizeGrip* SizeGrip() const { return grip_; }
+
+  // Object picking while the dialog is open.
   bool IsSketchInteractive() const { return sketchInteractive_; }
   bool PickingEnabled() const { return pickingEnabled_; }
   void SetPickingEnabled(bool on) { pickingEnabled_ = on; }
+  // Applies an accepted pick; false when picking is off.
   bool OfferPick(const DialogPickAction& action);
-  // Head of the chain of open sketch-interactive dialogs, newest first.
+  // The newest open sketch-interactive dialog.
   static VelDialog* InteractiveChainHead();
+  // Installs (true) or removes the mouse hook for this dialog; nothing
+  // unless the dialog is sketch-interactive.
+  void SetMouseHook(bool install);
+  bool MouseHookInstalled() const;
+  // Pointer input over a client area outside the dialog, passed on by the
+  // mouse hook: over the sketch view it goes to the object pick, elsewhere
+  // it is refused.
+  void RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWidget* target,
+                        QPoint globalPos);
 
   // The window dialogs centre on and require; the first QMainWindow when
   // none has been set.
@@ -99,8 +130,12 @@ class VelDialog : public QDialog {
   virtual bool DoDataExchange(bool read);
   // Enabled, shown and text state of controls from the dialog's state.
   virtual void UpdateControls() {}
-  // A field got (true) or lost the focus.
+  // A button or edit field got (true) or lost the focus; dialogs switch
+  // the object kinds they pick with it.
   virtual void OnFieldFocus(bool /*gained*/, QWidget* /*control*/) {}
+  // What a click on the sketch object (null: on empty space) does when no
+  // pick session is installed; an empty action refuses it.
+  virtual DialogPickAction PickActionFor(GObj* /*object*/) { return {}; }
   // The position slot of this dialog class.
   virtual DialogPositionSlot& PositionSlot() { return SharedDialogPositionSlot(); }
   // Store or fetch the remembered top-left corner; fetch answers validity.
@@ -108,6 +143,9 @@ class VelDialog : public QDialog {
 
   void done(int result) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,19 +156,30 @@ class VelDialog : public QDialog {
   };
 
   void Initialise();
-  void Unlink();
+  int32_t RunSketchInteractive();
+  void OnActivate(bool active);
+  // A left press on a control of the dialog decides whether leaving now
+  // validates.
+  void NotePressOn(QWidget* control);
+  void PlaceSizeGrip();
+  void Leave();
 
   int32_t helpTopic_ = 0;
   bool pickingEnabled_ = false;
   QString title_;
+  std::vector<ControlLayoutEntry> layoutTable_;
+  bool gripShown_ = false;
+  QSizeGrip* grip_ = nullptr;
+  LayoutSize lastClientSize_;
   void* context_ = nullptr;
   CompletionCallback callback_ = nullptr;
   bool exchangeGuard_ = false;
   bool suppressCommit_ = false;
   bool sketchInteractive_ = false;
   bool initialised_ = false;
-  VelDialog* next_ = nullptr;
+  QEventLoop* loop_ = nullptr;
   std::vector<QWidget*> nonCommitting_;
+  std::vector<uint16_t> nonCommittingIds_;
   std::vector<Binding> bindings_;
 };
 

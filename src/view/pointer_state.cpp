@@ -197,7 +197,8 @@ void PointerStateMachine::SecondaryPress(int32_t flags, ShortPoint point) {
   if ((hitFlags & (kHitLabel | kHitTickLabel)) != 0) hit = nullptr;
   if (hit != nullptr && !IsSelected(hit)) SelectObject(hit);
   RequestViewUpdate(false);
-  if (hooks_.contextMenu != nullptr) hooks_.contextMenu(point, hit == nullptr, hit != nullptr);
+  if (hooks_.contextMenu != nullptr && SketchContextMenuEnabled())
+    hooks_.contextMenu(point, hit == nullptr, hit != nullptr);
   buttonDown_ = false;
 }
 
@@ -566,6 +567,17 @@ void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ShortPoint point) 
   }
   ResetPressContext();
   RequestViewUpdate(false);
+}
+
+namespace {
+bool g_contextMenuEnabled = true;
+}  // namespace
+
+void SetSketchContextMenuEnabled(bool enabled) {
+  g_contextMenuEnabled = enabled;
+}
+bool SketchContextMenuEnabled() {
+  return g_contextMenuEnabled;
 }
 
 }  // namespace vel

@@ -194,5 +194,9 @@ PointerStateMachine& ThePointerMachine();
 // state and cancel answers as the engine's view services (over the view
 // library's own).
 void InstallPointerStateMachine();
+// A host that takes the program in may switch the sketch context menu off
+// for the whole run.
+void SetSketchContextMenuEnabled(bool enabled);
+bool SketchContextMenuEnabled();
 
 }  // namespace vel

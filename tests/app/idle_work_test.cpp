@@ -9,6 +9,7 @@
 
 #include "app/modal_keep_alive.h"
 #include "app/open_documents.h"
+#include "dialogs/vel_dialog.h"
 #include "engine/engine_context.h"
 #include "engine/exit_request.h"
 #include "engine/idle_queue.h"
@@ -241,6 +242,18 @@ TEST_F(IdleWorkModal, ModelessWindowsDoNotStartTheTimer) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(keepAlive.Active());
   dialog.hide();
+}
+
+TEST_F(IdleWorkModal, DialogsInALoopOfTheirOwnStartTheTimer) {
+  // Sketch-interactive dialogs run their loop without Qt's modality.
+  ModalKeepAlive keepAlive;
+  QDialog dialog;
+  dialog.setProperty(VelDialog::kOwnModalLoopProperty, true);
+  dialog.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(keepAlive.Active());
+  dialog.hide();
+  EXPECT_FALSE(keepAlive.Active());
 }
 
 TEST_F(IdleWorkModal, TickSkipsWhileBusyAndAfterASlowTick) {

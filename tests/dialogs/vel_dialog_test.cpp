@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -12,8 +13,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dialogs/control_id.h"
+#include "dialogs/dialog_beep.h"
 #include "recording_shell.h"
 
 namespace vel {
@@ -314,6 +318,127 @@ TEST_F(VelDialogModal, ReopensWhereTheUserLeftIt) {
   }
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1], moved);
+}
+
+// An edit that validates when it loses the focus unless its dialog
+// suppresses commits, as expression fields do.
+class CommittingEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  int commits = 0;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    VelDialog* dialog = VelDialog::DialogOf(this);
+    if (dialog == nullptr || !dialog->SuppressCommit()) ++commits;
+    QLineEdit::focusOutEvent(event);
+  }
+};
+
+bool ActivateAndWait(QWidget* window) {
+  window->activateWindow();
+  // Activation arrives later on this platform, which cannot wait for it.
+  return QTest::qWaitFor([window] { return window->isActiveWindow(); });
+}
+
+TEST_F(VelDialogModal, ClickingALeavingControlSuppressesTheCommitBeforeTheFocusMoves) {
+  enum Clicked { kCancel, kHelp, kListed, kListedById, kOrdinary };
+  struct Case {
+    const char* name;
+    Clicked clicked;
+    int commits;
+  };
+  const Case cases[] = {
+      {"Cancel", kCancel, 0},
+      {"Help", kHelp, 0},
+      {"listed control", kListed, 0},
+      {"control listed by id", kListedById, 0},
+      {"ordinary control", kOrdinary, 1},
+  };
+  VelDialog::SetHelpOpener([](int32_t) {});
+  for (const Case& c : cases) {
+    VelDialog dialog;
+    dialog.SetHelpTopic(5);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new CommittingEdit(&dialog);
+    auto* listed = new QPushButton("listed", &dialog);
+    auto* byId = new QPushButton("by id", &dialog);
+    auto* ordinary = new QPushButton("ordinary", &dialog);
+    SetControlId(byId, 1003);
+    SetControlId(ordinary, 1004);
+    layout->addWidget(edit);
+    layout->addWidget(listed);
+    layout->addWidget(byId);
+    layout->addWidget(ordinary);
+    QDialogButtonBox* box = dialog.AddStandardButtons();
+    dialog.SetNonCommittingControls(std::vector<QWidget*>{listed});
+    const uint16_t ids[] = {1003, 0};
+    dialog.SetNonCommittingControls(ids);
+    QWidget* target = c.clicked == kCancel       ? box->button(QDialogButtonBox::Cancel)
+                      : c.clicked == kHelp       ? box->button(QDialogButtonBox::Help)
+                      : c.clicked == kListed     ? listed
+                      : c.clicked == kListedById ? byId
+                                                 : ordinary;
+    int commitsWhenClicked = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+      ASSERT_TRUE(ActivateAndWait(&dialog));
+      edit->setFocus();
+      // Through the window, as the system delivers it.
+      const QPoint at = dialog.mapFromGlobal(target->mapToGlobal(target->rect().center()));
+      QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+      commitsWhenClicked = edit->commits;
+      dialog.reject();
+    });
+    dialog.RunModal();
+    EXPECT_EQ(commitsWhenClicked, c.commits) << c.name;
+  }
+  VelDialog::SetHelpOpener(nullptr);
+}
+
+TEST_F(VelDialogModal, FocusNoticesComeForButtonsAndEditFieldsOnly) {
+  struct Noting : VelDialog {
+    std::vector<std::pair<bool, QWidget*>> notices;
+    void OnFieldFocus(bool gained, QWidget* control) override {
+      notices.emplace_back(gained, control);
+    }
+  } dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* edit = new QLineEdit(&dialog);
+  auto* combo = new QComboBox(&dialog);
+  auto* button = new QPushButton("b", &dialog);
+  layout->addWidget(edit);
+  layout->addWidget(combo);
+  layout->addWidget(button);
+  QTimer::singleShot(0, &dialog, [&] {
+    ASSERT_TRUE(ActivateAndWait(&dialog));
+    edit->setFocus();
+    combo->setFocus();
+    button->setFocus();
+    dialog.reject();
+  });
+  dialog.RunModal();
+  const std::vector<std::pair<bool, QWidget*>> expected = {
+      {true, edit}, {false, edit}, {true, button}};
+  EXPECT_EQ(dialog.notices, expected);
+}
+
+int g_beeps = 0;
+
+TEST_F(VelDialogModal, APressOnTheDialogsBackgroundBeeps) {
+  SetDialogBeeper([] { ++g_beeps; });
+  g_beeps = 0;
+  VelDialog dialog;
+  dialog.resize(200, 120);
+  auto* button = new QPushButton("b", &dialog);
+  button->setGeometry(10, 10, 60, 24);
+  QTimer::singleShot(0, &dialog, [&] {
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 20));
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 90));
+    dialog.reject();
+  });
+  dialog.RunModal();
+  SetDialogBeeper(nullptr);
+  EXPECT_EQ(g_beeps, 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "packaging/format/packaged_exe.h"
+#include "packaging/packager/carrier.h"
 #include "packaging/packager/packager_options.h"
 #include "packaging_test_support.h"
 
@@ -124,6 +125,20 @@ TEST_F(PackagerTest, NoDocumentIsReported) {
   EXPECT_STREQ(PackStatusMessage(result.status), "你未导入Vel文件");
 }
 
+// An icon file of the given length with one image filling all after its
+// directory.
+std::vector<uint8_t> IconFile(size_t totalLength) {
+  std::vector<uint8_t> bytes(totalLength, 0);
+  const uint32_t imageLength = static_cast<uint32_t>(totalLength - 22);
+  const uint8_t head[] = {0, 0, 1, 0, 1, 0, 32, 32, 0, 0, 1, 0, 32, 0};
+  std::copy(std::begin(head), std::end(head), bytes.begin());
+  for (int i = 0; i < 4; ++i) {
+    bytes[14 + i] = static_cast<uint8_t>(imageLength >> (8 * i));
+    bytes[18 + i] = static_cast<uint8_t>(22 >> (8 * i));
+  }
+  return bytes;
+}
+
 // Each failure, wherever it happens, leaves the earlier output as it was
 // and no temporary file beside it.
 struct FailureCase {
@@ -181,6 +196,37 @@ const FailureCase kFailureCases[] = {
      PackStatus::kTempFilesMissing, "打包失败！请重新尝试。"},
     {"PackerCannotStart", [](PackagerTest& t) { t.request.packerPath = t.folder / "no-upx"; },
      PackStatus::kPackerNotStarted, "打包失败，请重新尝试。"},
+    {"CarrierMissing", [](PackagerTest& t) { t.request.carrierPath = t.folder / "nothing"; },
+     PackStatus::kCarrierBroken, "打包失败！请再次尝试。"},
+    {"CarrierDamaged",
+     [](PackagerTest& t) {
+       t.request.carrierPath = t.folder / "packager";
+       WriteBytes(t.request.carrierPath, PatternBytes(4000, 7));
+     },
+     PackStatus::kCarrierBroken, "打包失败！请再次尝试。"},
+    {"IconTooLarge",
+     [](PackagerTest& t) {
+       t.request.replaceIcon = true;
+       t.request.iconPath = t.folder / "big.ico";
+       WriteBytes(t.request.iconPath, IconFile(1048577));
+     },
+     PackStatus::kIconTooLarge, "图标文件过大！请更换图标后再尝试。"},
+    {"IconIsAProgram",
+     [](PackagerTest& t) {
+       t.request.replaceIcon = true;
+       t.request.iconPath = t.folder / "program.ico";
+       std::vector<uint8_t> bytes = IconFile(100);
+       bytes[0] = 'M';
+       bytes[1] = 'Z';
+       WriteBytes(t.request.iconPath, bytes);
+     },
+     PackStatus::kIconInvalid, "非有效的图标文件！请更换图标后再尝试。"},
+    {"IconUnreadable",
+     [](PackagerTest& t) {
+       t.request.replaceIcon = true;
+       t.request.iconPath = t.folder / "missing.ico";
+     },
+     PackStatus::kIconUpdateFailed, "修改图标文件失败，请更换图标后再尝试。"},
     {"BadResolution",
      [](PackagerTest& t) {
        t.request.flags.SetResolution = true;
@@ -285,6 +331,109 @@ TEST_F(PackagerTest, FailingPackerLeavesTheStubUncompressed) {
   EXPECT_TRUE(testing::FolderEntries(folder / "tmp").empty());
 }
 
+TEST_F(PackagerTest, TakesStubAndProgramFromTheCarrier) {
+  const std::vector<uint8_t> carriedStub = PatternBytes(2500, 8);
+  const std::vector<uint8_t> carriedProgram = PatternBytes(1000, 9);
+  VectorSink carrier;
+  ASSERT_TRUE(WriteCarrier(PatternBytes(700, 10), carriedStub, carriedProgram, carrier));
+  request.carrierPath = folder / "packager";
+  WriteBytes(request.carrierPath, carrier.bytes);
+  // With a carrier the separate files are not even looked at.
+  request.stubPath = folder / "nothing";
+  request.programPath = folder / "nothing";
+
+  const PackResult result = Pack(request);
+  ASSERT_EQ(result.status, PackStatus::kOk) << result.detail;
+  EXPECT_EQ(result.stubLength, carriedStub.size());
+  const std::vector<uint8_t> file = ReadBytes(request.outputPath);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 2500), carriedStub);
+  const PackagedExe read = ReadOutput();
+  EXPECT_EQ(AsVector(read.program()), carriedProgram);
+  EXPECT_EQ(AsVector(read.document()), document);
+}
+
+TEST_F(PackagerTest, AcceptedIconLeavesTheStubAsItIs) {
+  request.replaceIcon = true;
+  request.iconPath = folder / "exactly1MiB.ico";
+  WriteBytes(request.iconPath, IconFile(1048576));
+  ASSERT_EQ(Pack(request).status, PackStatus::kOk);
+  const std::vector<uint8_t> file = ReadBytes(request.outputPath);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 3000), stub);
+  EXPECT_EQ(ReadOutput().trailer.FlagsOffset, 3000u);
+}
+
+TEST_F(PackagerTest, IconIsCheckedBeforeThePackerRuns) {
+  request.packerPath = FakePacker("touch \"" + (folder / "ran") + "\"");
+  request.replaceIcon = true;
+  request.iconPath = folder / "missing.ico";
+  EXPECT_EQ(Pack(request).status, PackStatus::kIconUpdateFailed);
+  EXPECT_FALSE(testing::Exists(folder / "ran"));
+  // Without the box ticked the path is not looked at.
+  request.replaceIcon = false;
+  EXPECT_EQ(Pack(request).status, PackStatus::kOk);
+  EXPECT_TRUE(testing::Exists(folder / "ran"));
+}
+
+TEST(PackagerIcon, ValidIcoImages) {
+  // Head: reserved, type, count; each entry 16 bytes, image length at 8 and
+  // offset at 12 within it.
+  const auto ico = [](uint16_t count, uint32_t length, uint32_t offset, size_t total) {
+    std::vector<uint8_t> bytes(total, 0);
+    bytes[2] = 1;
+    bytes[4] = static_cast<uint8_t>(count);
+    bytes[5] = static_cast<uint8_t>(count >> 8);
+    for (size_t e = 0; e < count && 6 + e * 16 + 16 <= total; ++e) {
+      for (int i = 0; i < 4; ++i) {
+        bytes[6 + e * 16 + 8 + i] = static_cast<uint8_t>(length >> (8 * i));
+        bytes[6 + e * 16 + 12 + i] = static_cast<uint8_t>(offset >> (8 * i));
+      }
+    }
+    return bytes;
+  };
+  std::vector<uint8_t> mz = ico(0, 0, 0, 6);
+  mz[0] = 'M';
+  mz[1] = 'Z';
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"HeadOnly", ico(0, 0, 0, 6), true},
+      {"FiveBytes", std::vector<uint8_t>(5, 0), false},
+      {"StartsWithMZ", mz, false},
+      {"ImageEndsAtTheEnd", ico(1, 10, 22, 32), true},
+      {"ImageOneBytePastTheEnd", ico(1, 11, 22, 32), false},
+      {"DirectoryOneByteShort", ico(2, 0, 0, 37), false},
+      {"TwoImagesSharingBytes", ico(2, 2, 38, 40), true},
+      {"EndWrapsPast32Bits", ico(1, 0xFFFFFFFFu, 22, 32), false},
+      {"OffsetAlonePastTheEnd", ico(1, 0, 33, 32), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidIcoImage(c.bytes), c.valid) << c.name;
+}
+
+TEST(PackagerIcon, ReplaceMainIconResults) {
+  testing::ScratchFolder folder;
+  std::vector<uint8_t> mz = IconFile(100);
+  mz[0] = 'M';
+  mz[1] = 'Z';
+  WriteBytes(folder / "exactly1MiB.ico", IconFile(1048576));
+  WriteBytes(folder / "tooLarge.ico", IconFile(1048577));
+  WriteBytes(folder / "program.ico", mz);
+  ASSERT_EQ(mkdir((folder / "folder.ico").c_str(), 0700), 0);
+  const std::pair<const char*, int32_t> cases[] = {
+      {"exactly1MiB.ico", kIconOk},      {"tooLarge.ico", kIconTooLarge},
+      {"program.ico", kIconInvalid},     {"missing.ico", kIconUpdateFailed},
+      {"folder.ico", kIconUpdateFailed},
+  };
+  const std::vector<uint8_t> original = PatternBytes(300, 11);
+  for (const auto& [name, expected] : cases) {
+    std::vector<uint8_t> stub = original;
+    EXPECT_EQ(ReplaceMainIcon(folder / name, &stub), expected) << name;
+    EXPECT_EQ(stub, original) << name;
+  }
+}
+
 TEST(PackagerOptions, DefaultsGiveTheDefaultOptionBytes) {
   EXPECT_EQ(EncodePackagingFlags(PackagerOptions{}.Flags()),
             (std::array<uint8_t, 9>{1, 0, 1, 1, 0, 0, 0, 1, 0}));
@@ -379,18 +528,6 @@ TEST(PackagerOptions, OutputNameReplacesTheLastThreeCharacters) {
   EXPECT_EQ(OutputPathFor("/home/u/lesson.vel"), "/home/u/lesson.exe");
   EXPECT_EQ(OutputPathFor("/home/u/几何.VEL"), "/home/u/几何.exe");
   EXPECT_EQ(OutputPathFor("/home/u/几何课件"), "/home/u/几exe");
-}
-
-std::vector<uint8_t> IconFile(size_t totalLength) {
-  std::vector<uint8_t> bytes(totalLength, 0);
-  const uint32_t imageLength = static_cast<uint32_t>(totalLength - 22);
-  const uint8_t head[] = {0, 0, 1, 0, 1, 0, 32, 32, 0, 0, 1, 0, 32, 0};
-  std::copy(std::begin(head), std::end(head), bytes.begin());
-  for (int i = 0; i < 4; ++i) {
-    bytes[14 + i] = static_cast<uint8_t>(imageLength >> (8 * i));
-    bytes[18 + i] = static_cast<uint8_t>(22 >> (8 * i));
-  }
-  return bytes;
 }
 
 TEST(PackagerOptions, IconFilesAreCheckedBeforeUse) {

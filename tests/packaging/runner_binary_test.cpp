@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ using testing::WriteBytes;
 
 constexpr char kRunner[] = VELBOOTPRO_PATH;
 constexpr char kPackager[] = PACKAGER_PATH;
+// The linked packager, without a carrier.
+constexpr char kLinkedPackager[] = PACKAGER_LINKED_PATH;
 
 class RunnerBinaryTest : public ::testing::Test {
  public:
@@ -175,6 +179,34 @@ TEST_F(RunnerBinaryTest, PackagerWritesTheChosenOptions) {
   EXPECT_EQ(read.trailer, (PackagedExeTrailer{4464, 768, read.trailer.FlagsOffset}));
   EXPECT_EQ(std::vector<uint8_t>(read.document().begin(), read.document().end()), document);
 }
+
+TEST_F(RunnerBinaryTest, WithoutACarrierThePackagerNeedsItsFiles) {
+  const testing::ProcessResult run =
+      RunProcess({kLinkedPackager, "--no-packer", folder / "lesson.vel"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("打包失败！请再次尝试。"), std::string::npos) << run.err;
+  EXPECT_FALSE(Exists(folder / "lesson.exe"));
+}
+
+#ifdef PACKAGER_HAS_CARRIER
+TEST_F(RunnerBinaryTest, PackagerCarriesTheRunnerAndTheProgram) {
+  const testing::ProcessResult packed =
+      RunProcess({kPackager, "--no-packer", folder / "lesson.vel", folder / "carried.exe"});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  PackagedExe read;
+  ASSERT_EQ(ReadPackagedExeFile(folder / "carried.exe", PayloadLayout{}, &read), UnpackStatus::kOk);
+  const std::vector<uint8_t> runner = ReadBytes(kRunner);
+  const std::vector<uint8_t> file = ReadBytes(folder / "carried.exe");
+  ASSERT_EQ(read.trailer.FlagsOffset, runner.size());
+  EXPECT_TRUE(std::equal(runner.begin(), runner.end(), file.begin()));
+  // The control edition, an ELF file, padded with zero bytes to the length.
+  ASSERT_EQ(read.program().size(), kProgramImageLength);
+  const uint8_t elf[] = {0x7F, 'E', 'L', 'F'};
+  EXPECT_TRUE(std::equal(std::begin(elf), std::end(elf), read.program().begin()));
+  EXPECT_EQ(read.program().back(), 0);
+  EXPECT_EQ(std::vector<uint8_t>(read.document().begin(), read.document().end()), document);
+}
+#endif
 
 }  // namespace
 }  // namespace vel

@@ -1,5 +1,7 @@
-// packager: packs one document into a self-running executable. A small
-// command-line front end until the packager's window arrives.
+// packager: packs one document into a self-running executable. Without
+// arguments (or with --gui) it opens its window; given a document it packs
+// from the command line.
+#include <QApplication>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 #include "packaging/format/file_util.h"
 #include "packaging/format/packaged_exe.h"
 #include "packaging/packager/packager.h"
+#include "packaging/packager/packager_form.h"
 #include "packaging/packager/packager_options.h"
 
 namespace {
@@ -14,8 +17,12 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: packager [options] DOCUMENT [OUTPUT]\n"
+               "       packager [--gui] [source options]\n"
+               "  --gui               open the window (also without any argument)\n"
                "  --program PATH      program image (exactly the program-image length)\n"
                "  --stub PATH         runner stub (default: velbootpro beside the packager)\n"
+               "                      Without --program and --stub both come from the\n"
+               "                      packager's own file.\n"
                "  --flags DIGITS      nine 0/1 option bytes in file order (default 101100010)\n"
                "  --resolution WxH    set the screen resolution while the package runs\n"
                "  --packer PATH       executable packer for the stub (default: upx on PATH)\n"
@@ -41,6 +48,8 @@ int main(int argc, char** argv) {
   request.tempRoot = vel::SystemTempFolder();
   request.stubPath = vel::DirectoryOf(vel::OwnExecutablePath()) + "/velbootpro";
   bool findPacker = true;
+  bool gui = argc == 1;
+  bool piecesGiven = false;
   std::string positional[2];
   int positionals = 0;
   for (int i = 1; i < argc; ++i) {
@@ -49,10 +58,14 @@ int main(int argc, char** argv) {
     if (arg == "--program-image-length") {
       std::printf("%llu\n", static_cast<unsigned long long>(vel::kProgramImageLength));
       return 0;
+    } else if (arg == "--gui") {
+      gui = true;
     } else if (arg == "--program" && hasValue) {
       request.programPath = argv[++i];
+      piecesGiven = true;
     } else if (arg == "--stub" && hasValue) {
       request.stubPath = argv[++i];
+      piecesGiven = true;
     } else if (arg == "--flags" && hasValue) {
       if (!ParseFlags(argv[++i], &request.flags)) {
         Usage();
@@ -77,11 +90,23 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!piecesGiven) request.carrierPath = vel::OwnExecutablePath();
+  if (findPacker) request.packerPath = vel::FindExecutablePacker();
+  if (gui) {
+    if (positionals > 0) {
+      Usage();
+      return 2;
+    }
+    QApplication app(argc, argv);
+    vel::PackagerForm form(request);
+    form.show();
+    return app.exec();
+  }
+
   // As on the form: a resolution is only set together with full screen.
   if (request.flags.Windowed) request.flags.SetResolution = false;
   request.inputPath = positional[0];
   request.outputPath = positionals > 1 ? positional[1] : vel::OutputPathFor(positional[0]);
-  if (findPacker) request.packerPath = vel::FindExecutablePacker();
 
   const vel::PackResult result = vel::Pack(request);
   std::fprintf(result.status == vel::PackStatus::kOk ? stdout : stderr, "%s: %s\n",

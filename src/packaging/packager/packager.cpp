@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <system_error>
 #include <vector>
 
 #include "packaging/format/file_util.h"
+#include "packaging/packager/carrier.h"
 #include "packaging/packager/packager_options.h"
 
 extern char** environ;
@@ -97,6 +99,12 @@ const char* PackStatusMessage(PackStatus status) {
       return "打包失败，请重新尝试。";
     case PackStatus::kDocumentTooLarge:
       return "Vel文件过大，无法打包。";
+    case PackStatus::kIconTooLarge:
+      return "图标文件过大！请更换图标后再尝试。";
+    case PackStatus::kIconInvalid:
+      return "非有效的图标文件！请更换图标后再尝试。";
+    case PackStatus::kIconUpdateFailed:
+      return "修改图标文件失败，请更换图标后再尝试。";
     case PackStatus::kTempFilesMissing:
     case PackStatus::kDocumentUnreadable:
     case PackStatus::kWriteFailed:
@@ -120,19 +128,47 @@ PackResult Pack(const PackRequest& request) {
     return Failure(PackStatus::kOutputIsInput, "the output would replace the document");
   }
 
-  std::vector<uint8_t> program;
-  if (ReadWholeFile(request.programPath, request.layout.programImageLength, &program) !=
-          ReadFileStatus::kOk ||
-      program.size() != request.layout.programImageLength) {
-    return Failure(PackStatus::kCarrierBroken,
-                   "the program image " + request.programPath + " is missing or not " +
-                       std::to_string(request.layout.programImageLength) + " bytes long");
-  }
+  // The stub may yet get a new icon and go through the packer: a copy.
   std::vector<uint8_t> stub;
-  if (ReadWholeFile(request.stubPath, kMaxStubLength, &stub) != ReadFileStatus::kOk ||
-      stub.empty()) {
-    return Failure(PackStatus::kCarrierBroken,
-                   "the runner stub " + request.stubPath + " is missing or empty");
+  std::span<const uint8_t> program;
+  Carrier carrier;
+  std::vector<uint8_t> programFile;
+  if (!request.carrierPath.empty()) {
+    const CarrierStatus status = ReadCarrierFile(
+        request.carrierPath, CarrierLayout{request.layout.programImageLength}, &carrier);
+    if (status != CarrierStatus::kOk) {
+      return Failure(PackStatus::kCarrierBroken,
+                     request.carrierPath + ": " + CarrierStatusText(status));
+    }
+    program = carrier.program();
+    stub.assign(carrier.stub().begin(), carrier.stub().end());
+  } else {
+    if (ReadWholeFile(request.programPath, request.layout.programImageLength, &programFile) !=
+            ReadFileStatus::kOk ||
+        programFile.size() != request.layout.programImageLength) {
+      return Failure(PackStatus::kCarrierBroken,
+                     "the program image " + request.programPath + " is missing or not " +
+                         std::to_string(request.layout.programImageLength) + " bytes long");
+    }
+    program = programFile;
+    if (ReadWholeFile(request.stubPath, kMaxStubLength, &stub) != ReadFileStatus::kOk ||
+        stub.empty()) {
+      return Failure(PackStatus::kCarrierBroken,
+                     "the runner stub " + request.stubPath + " is missing or empty");
+    }
+  }
+
+  if (request.replaceIcon) {
+    switch (ReplaceMainIcon(request.iconPath, &stub)) {
+      case kIconOk:
+        break;
+      case kIconTooLarge:
+        return Failure(PackStatus::kIconTooLarge, "the icon file is larger than 1 MiB");
+      case kIconInvalid:
+        return Failure(PackStatus::kIconInvalid, "not an icon file: " + request.iconPath);
+      default:
+        return Failure(PackStatus::kIconUpdateFailed, "cannot read " + request.iconPath);
+    }
   }
 
   PackResult result;

@@ -4,6 +4,8 @@
 // option bytes, the program image and the document as one zlib stream, and
 // the trailer. The output is written through a temporary file beside it and
 // replaces an earlier file only once complete; it may never be the document.
+// Stub and program image come from the carrier at the end of the packager's
+// own file, or from separate files where there is no carrier.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +23,9 @@ enum class PackStatus {
   kOutputIsInput,
   kCarrierBroken,     // the stub or the program image is missing or of the wrong size
   kTempFilesMissing,  // the stub could not be prepared in the temporary folder
+  kIconTooLarge,
+  kIconInvalid,
+  kIconUpdateFailed,
   kPackerNotStarted,
   kDocumentUnreadable,
   kDocumentTooLarge,
@@ -36,10 +41,15 @@ struct PackRequest {
   PackagingFlags flags;
   std::string widthText;  // read only with SetResolution
   std::string heightText;
+  // A file ending in a carrier (the packager itself); when set, stubPath and
+  // programPath are not read.
+  std::string carrierPath;
   std::string stubPath;     // the runner stub, uncompressed
   std::string programPath;  // the program image, exactly layout.programImageLength bytes
-  std::string packerPath;   // an executable packer; empty when none is installed
-  std::string tempRoot;     // the system's temporary folder
+  bool replaceIcon = false;
+  std::string iconPath;
+  std::string packerPath;  // an executable packer; empty when none is installed
+  std::string tempRoot;    // the system's temporary folder
   PayloadLayout layout;
 };
 

@@ -106,4 +106,21 @@ int32_t CheckIconFile(const std::string& path) {
   }
 }
 
+int32_t ReplaceMainIcon(const std::string& iconPath, [[maybe_unused]] std::vector<uint8_t>* stub) {
+  std::vector<uint8_t> bytes;
+  switch (ReadWholeFile(iconPath, kMaxIconFileLength, &bytes)) {
+    case ReadFileStatus::kOk:
+      break;
+    case ReadFileStatus::kTooLarge:
+      return kIconTooLarge;
+    default:
+      return kIconUpdateFailed;
+  }
+  if (!IsValidIcoImage(bytes)) return kIconInvalid;
+  // An ELF executable has no icon resources to replace: desktops take a
+  // program's icon from its .desktop entry, never from the file itself. The
+  // checked icon is accepted and the stub stays as it is.
+  return kIconOk;
+}
+
 }  // namespace vel

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "packaging/format/packaged_exe.h"
 
@@ -57,5 +58,8 @@ enum IconCheck : int32_t {
 bool IsValidIcoImage(std::span<const uint8_t> bytes);
 // Result 0, 1 (larger than 1 MiB) or 2 (unreadable or not an icon).
 int32_t CheckIconFile(const std::string& path);
+// Makes the icon file the stub's main icon: result 0, 1 (larger than 1 MiB),
+// 2 (not an icon) or 3 (the icon file cannot be read).
+int32_t ReplaceMainIcon(const std::string& iconPath, std::vector<uint8_t>* stub);
 
 }  // namespace vel

@@ -1,0 +1,64 @@
+#pragma once
+// What the window contract does to this program: menu commands as command
+// messages, documents opened as if dropped, the main frame's bars and the
+// page bars of document windows, the two restrictions of a hosted run, and
+// showing and closing the main window. The main window's X11 properties
+// mirror the bars, for hosts and tools that watch the display.
+#include <QMetaObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "app/window_contract.h"
+
+namespace vel {
+
+class ChildFrame;
+class MainFrame;
+
+class AppContractTarget : public ContractTarget {
+ public:
+  explicit AppContractTarget(MainFrame* frame);
+  // The restrictions last as long as the contract.
+  ~AppContractTarget() override;
+  AppContractTarget(const AppContractTarget&) = delete;
+  AppContractTarget& operator=(const AppContractTarget&) = delete;
+
+  bool RunCommand(uint32_t id) override;
+  bool OpenDocument(const QString& path) override;
+  void SetBarShown(ContractBar bar, bool shown) override;
+  void Restrict(ContractRestriction restriction) override;
+  void ShowMainWindow() override;
+  void CloseMainWindow() override;
+  ContractState State() const override;
+  bool Scroll(bool vertical, int32_t step) override;
+  bool SelectPage(int32_t index) override;
+  bool TurnPage(int32_t step) override;
+
+  // Where file-command notices go (the contract server's watchers).
+  void SetNoticeSink(std::function<void(uint32_t command)> sink) { noticeSink_ = std::move(sink); }
+  void Notice(uint32_t command) const {
+    if (noticeSink_) noticeSink_(command);
+  }
+
+  // Puts the window class and the socket path on the main window: from
+  // then on hosts may take it in.
+  void Publish(const QString& socketPath);
+  // Mirrors the bars onto the main window.
+  void PublishState();
+
+ private:
+  ChildFrame* ActiveChild() const;
+
+  MainFrame* frame_;
+  QMetaObject::Connection barsWatch_;
+  std::function<void(uint32_t)> noticeSink_;
+};
+
+// A hosted run without the Save command: it does nothing.
+bool SaveCommandDisabled();
+// The Save (57603) or Save As (57604) file command is about to run; hosts
+// that watch the program hear of it.
+void NotifyFileCommand(uint32_t command);
+
+}  // namespace vel

@@ -1,0 +1,593 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTimerEvent>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/app_contract_target.h"
+#include "app/child_frame.h"
+#include "app/document_drop.h"
+#include "app/document_manager.h"
+#include "app/edition.h"
+#include "app/help_menu.h"
+#include "app/idle_work.h"
+#include "app/menu_qt.h"
+#include "app/single_instance.h"
+#include "app/startup.h"
+#include "commands/command_host.h"
+#include "commands/command_rows.h"
+#include "commands/command_table.h"
+#include "commands/menu_block.h"
+#include "commands/string_lists.h"
+#include "engine/engine_context.h"
+#include "engine/exit_request.h"
+#include "engine/messages.h"
+#include "engine/services/view_services.h"
+#include "view/sketch_view.h"
+
+namespace vel {
+namespace {
+
+MainFrame* g_instance = nullptr;
+
+// The file commands of the command table run on the document manager.
+constexpr int32_t kActionQuit = 6;
+constexpr int32_t kActionOpenDocument = 7;
+constexpr int32_t kActionSaveDocument = 9;  // argument 0 save, 1 save as
+constexpr int32_t kActionNewDocument = 13;
+constexpr int32_t kActionToggleToolbox = 38;
+constexpr int32_t kActionCloseDocument = 46;
+
+// Motions, pause, text edit and hot-spot popups go on through menus,
+// commands and a switch to another program.
+constexpr int32_t kKeepDuringMenus = 30;
+constexpr int32_t kPointerTracking = 5;
+
+constexpr int kInitialWidth = 1024;
+constexpr int kInitialHeight = 768;
+constexpr int kScreenSaverPollMs = 1000;
+constexpr int kSymbolBarWidth = 200;
+constexpr int kSymbolBarHeight = 40;
+// Where the script view floats, from the frame's right and top edges.
+constexpr int kScriptViewRightInset = 27;
+constexpr int kScriptViewTopInset = 47;
+
+constexpr int32_t kCommandTextList = 1;
+constexpr int32_t kPreferencesText = 162;
+constexpr int32_t kAdvancedPreferencesText = 163;
+constexpr int32_t kHelpNotFoundMessage = 416;
+
+constexpr char kBarIdProperty[] = "barId";
+
+QToolBar* MakeBar(QMainWindow* frame, const char* name, int id) {
+  auto* bar = new QToolBar(frame);
+  bar->setObjectName(QString::fromLatin1(name));
+  bar->setProperty(kBarIdProperty, id);
+  return bar;
+}
+
+void SetStatusTips(const QList<QAction*>& actions) {
+  for (QAction* action : actions) {
+    if (QMenu* sub = action->menu()) {
+      SetStatusTips(sub->actions());
+    } else if (!action->isSeparator()) {
+      action->setStatusTip(QString::fromStdU16String(MenuItemPrompt(action->data().toUInt())));
+    }
+  }
+}
+
+void ForEachItemWithId(const QList<QAction*>& actions, uint32_t id,
+                       const std::function<void(QAction*)>& fn) {
+  for (QAction* action : actions) {
+    if (QMenu* sub = action->menu()) {
+      ForEachItemWithId(sub->actions(), id, fn);
+    } else if (!action->isSeparator() && action->data().toUInt() == id) {
+      fn(action);
+    }
+  }
+}
+
+}  // namespace
+
+MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
+  setObjectName(QString::fromLatin1(kMainWindowClass));
+  area_ = new QMdiArea(this);
+  // The document area scrolls to children placed beyond its edges.
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(area_);
+  connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
+    if (child != nullptr) lastChild_ = child;
+  });
+  resize(kInitialWidth, kInitialHeight);
+  if (dialogs == nullptr) {
+    ownDialogs_ = std::make_unique<QtFileDialogs>();
+    dialogs = ownDialogs_.get();
+  }
+  documents_ = std::make_unique<VelDocManager>(area_, dialogs);
+  g_instance = this;
+  InstallCommandActions();
+
+  CreateBars();
+  CreateMenus(controlEdition);
+
+  screenSaverTimer_.start(kScreenSaverPollMs, this);
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+          &MainFrame::OnClipboardChanged);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) { OnActivateApp(state == Qt::ApplicationActive); });
+  setAcceptDrops(true);
+  qApp->installEventFilter(this);
+  statusBarReady_ = true;
+}
+
+MainFrame::~MainFrame() {
+  qApp->removeEventFilter(this);
+  screenSaverTimer_.stop();
+  shortcuts_.reset();
+  // Frames first: their views point into the documents' pages.
+  documents_.reset();
+  if (g_instance == this) g_instance = nullptr;
+}
+
+MainFrame* MainFrame::Instance() {
+  return g_instance;
+}
+
+void MainFrame::CreateBars() {
+  toolbox_ = MakeBar(this, "VelToolBar", kToolboxBarId);
+  addToolBar(Qt::LeftToolBarArea, toolbox_);
+
+  auto* status = new QStatusBar(this);
+  status->setObjectName(QStringLiteral("StatusBar"));
+  status->setProperty(kBarIdProperty, kStatusBarId);
+  setStatusBar(status);
+
+  formatBar_ = MakeBar(this, "FormatBar", kFormatBarId);
+  formatBar_->setWindowTitle(QString::fromUtf8(kFormatBarTitle));
+  formatBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+  addToolBar(Qt::BottomToolBarArea, formatBar_);
+  formatBar_->hide();
+
+  // Qt floats a tool bar only by the user's drag, so the motion controller
+  // starts docked at the bottom instead of floating near the corner.
+  motionBar_ = MakeBar(this, "MotionBar", kMotionBarId);
+  motionBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+  addToolBar(Qt::BottomToolBarArea, motionBar_);
+  motionBar_->hide();
+
+  symbolBar_ = MakeBar(this, "SymbolBar", kSymbolBarId);
+  addToolBar(Qt::TopToolBarArea, symbolBar_);
+  symbolBar_->resize(kSymbolBarWidth, kSymbolBarHeight);
+  symbolBar_->hide();
+
+  scriptView_ = new QDockWidget(this);
+  scriptView_->setObjectName(QStringLiteral("ScriptView"));
+  scriptView_->setAllowedAreas(Qt::NoDockWidgetArea);
+  addDockWidget(Qt::RightDockWidgetArea, scriptView_);
+  scriptView_->setFloating(true);
+  scriptView_->hide();
+  const QRect frame = frameGeometry();
+  scriptView_->move(frame.right() - kScriptViewRightInset - scriptView_->width(),
+                    frame.top() + kScriptViewTopInset);
+}
+
+void MainFrame::CreateMenus(bool controlEdition) {
+  // The menu stays inside the window, where a host can hide it with the
+  // rest of the frame.
+  menuBar()->setNativeMenuBar(false);
+  LoadEditionFrameworkMenu(&builder_, controlEdition);
+  builder_.BuildMenuBar(BuiltInMenuBlock());
+  helpMenu_ = FindHelpSubmenu(model_, builder_.MenuBar());
+  if (helpMenu_ != kNoMenu) FillHelpMenu(&model_, helpMenu_);
+  RebuildMenuBar();
+  shortcuts_ = std::make_unique<MenuShortcuts>(
+      this, &builder_, [this](uint32_t id) { OnCommand(id, CommandSource::kAccelerator); });
+  shortcuts_->Rebuild();
+}
+
+void MainFrame::RebuildMenuBar() {
+  QMenuBar* bar = menuBar();
+  PopulateMenuBar(bar, model_, builder_.MenuBar(),
+                  [this](uint32_t id) { OnCommand(id, CommandSource::kMenu); });
+  SetStatusTips(bar->actions());
+  for (QAction* action : bar->actions()) {
+    if (QMenu* menu = action->menu()) {
+      connect(menu, &QMenu::aboutToShow, this, [this] {
+        OnInitMenu(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
+      });
+    }
+  }
+}
+
+QMdiSubWindow* MainFrame::CurrentChild() const {
+  // The area forgets its current child while the frame is minimised or
+  // inactive; the last one activated stands in until it comes back.
+  if (QMdiSubWindow* current = area_->currentSubWindow()) return current;
+  if (lastChild_ != nullptr && area_->subWindowList().contains(lastChild_.data())) {
+    return lastChild_.data();
+  }
+  return nullptr;
+}
+
+VelAppDoc* MainFrame::ActiveDocument() const {
+  QMdiSubWindow* current = CurrentChild();
+  if (current == nullptr) return nullptr;
+  for (VelAppDoc* document : documents_->Documents()) {
+    if (documents_->FrameOf(document) == current) return document;
+  }
+  return nullptr;
+}
+
+void MainFrame::InstallCommandActions() {
+  SetCommandAction(kActionOpenDocument, [](int32_t) {
+    if (g_instance) g_instance->documents_->OnFileOpen();
+  });
+  SetCommandAction(kActionNewDocument, [](int32_t) {
+    if (g_instance) g_instance->documents_->OnFileNew();
+  });
+  SetCommandAction(kActionSaveDocument, [](int32_t argument) {
+    VelAppDoc* document = g_instance ? g_instance->ActiveDocument() : nullptr;
+    if (document == nullptr) return;
+    if (argument == 0) {
+      if (SaveCommandDisabled()) return;  // a host switched saving off
+      NotifyFileCommand(kContractFileSaveCommand);
+      document->DoFileSave();
+    } else {
+      NotifyFileCommand(kContractFileSaveAsCommand);
+      document->DoSave(QString(), true);
+    }
+  });
+  SetCommandAction(kActionCloseDocument, [](int32_t) {
+    VelAppDoc* document = g_instance ? g_instance->ActiveDocument() : nullptr;
+    if (document != nullptr) g_instance->documents_->CloseDocument(document);
+  });
+  // The idle pass closes the frame, which asks about modified documents;
+  // the preferences are saved on the way out.
+  SetCommandAction(kActionQuit, [](int32_t) { RequestExit(1, 1); });
+  SetCommandAction(kActionToggleToolbox, [](int32_t show) {
+    if (g_instance) g_instance->SetBarShown(FrameBar::kToolbox, show != 0);
+  });
+}
+
+// --- bars ---
+
+void MainFrame::SetBarShown(FrameBar bar, bool shown) {
+  switch (bar) {
+    case FrameBar::kMenu:
+      menuBar()->setVisible(shown);
+      break;
+    case FrameBar::kToolbox:
+      toolbox_->setVisible(shown);
+      break;
+    case FrameBar::kStatusBar:
+      statusBar()->setVisible(shown);
+      break;
+  }
+  NoteBarChanges();
+}
+
+bool MainFrame::BarShown(FrameBar bar) const {
+  // Asked of the bar itself, not of the screen: a bar of a hidden frame
+  // still counts as shown.
+  switch (bar) {
+    case FrameBar::kMenu:
+      return !menuBar()->isHidden();
+    case FrameBar::kToolbox:
+      return !toolbox_->isHidden();
+    case FrameBar::kStatusBar:
+      return !statusBar()->isHidden();
+  }
+  return false;
+}
+
+void MainFrame::NoteBarChanges() {
+  bool changed = false;
+  bool toolboxChanged = false;
+  for (FrameBar bar : {FrameBar::kMenu, FrameBar::kToolbox, FrameBar::kStatusBar}) {
+    bool& known = barShown_[static_cast<int>(bar)];
+    const bool shown = BarShown(bar);
+    if (shown == known) continue;
+    known = shown;
+    changed = true;
+    if (bar == FrameBar::kToolbox) toolboxChanged = true;
+  }
+  // The Show/Hide Toolbox item names what it will do next.
+  if (toolboxChanged) MarkCommandClassDirty(GetCommandRecord(kToolboxRecord)->refreshClass);
+  if (changed) emit barsChanged();
+}
+
+// --- commands ---
+
+bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
+  const bool fromMenu = source == CommandSource::kMenu || source == CommandSource::kAccelerator;
+  if (fromMenu && id >= static_cast<uint32_t>(kFirstCommandRowId) &&
+      id <= static_cast<uint32_t>(kLastCommandRowId)) {
+    ExecuteRow(static_cast<int32_t>(id) - kFirstCommandRowId);
+    return true;
+  }
+  // The sketch's custom transformations have no menu items yet, so no
+  // index is below their count; the id is still the frame's.
+  if (id >= kFirstCustomTransformId && id <= kLastCustomTransformId) return true;
+  if (id >= kFirstHelpItemId && id <= kLastHelpItemId) {
+    OnHelpMenuItem(id);
+    return true;
+  }
+  switch (id) {
+    case kHelpIndexItemId:
+    case kHelpItemId:
+    case kDefaultHelpItemId:
+      ShowHelpTopic(kHelpIndexTopic);
+      return true;
+    case kRedoItemId:
+      if (!RunCommandRecord(kRedoRecord)) Beep();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MainFrame::ExecuteRow(int32_t row) {
+  FlushCommandRefresh();
+  Sketch* previous = nullptr;
+  SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
+  ViewSvc().StopActivities(kKeepDuringMenus);
+  // The state is computed now: a bar or document may have changed since
+  // the last refresh, and the action's argument follows the state.
+  UpdateCommandRow(row);
+  const CommandRow* state = GetCommandRowState(row);
+  if (state != nullptr && state->enabled != 0) RunCommandRow(row);
+  ViewSvc().RequestViewUpdate(0);
+  SetCurrentSketch(previous, nullptr);
+}
+
+bool MainFrame::RunCommandRecord(int32_t record) {
+  if (record == kHelpRecord) {
+    ShowHelpTopic(kHelpIndexTopic);
+    return true;
+  }
+  const int32_t row = GetCommandRow(record);
+  if (row < 0) return false;
+  Sketch* previous = nullptr;
+  SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
+  ViewSvc().StopActivities(kKeepDuringMenus);
+  UpdateCommandRow(row);
+  bool ran = false;
+  const CommandRow* state = GetCommandRowState(row);
+  if (state != nullptr && state->enabled != 0 && CanRunCommand(record)) {
+    ran = RunCommandRow(row);
+    ViewSvc().RequestViewUpdate(0);
+  }
+  SetCurrentSketch(previous, nullptr);
+  return ran;
+}
+
+void MainFrame::OnHelpMenuItem(uint32_t id) {
+  const std::u16string target = HelpItemTarget(id);
+  if (!OpenHelpLink(QString::fromStdU16String(target))) ShowEngineMessage(kHelpNotFoundMessage, 0);
+}
+
+void MainFrame::ShowHelpTopic(int32_t topic) {
+  const std::u16string link = HelpTopicLink(topic);
+  if (!OpenHelpLink(QString::fromStdU16String(link))) ShowEngineMessage(kHelpNotFoundMessage, 0);
+}
+
+bool MainFrame::OpenHelpLink(const QString& link) {
+  // Web pages go to the desktop's browser; the program's own help and
+  // sample links have no opener on this system yet.
+  const QUrl url(link);
+  if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+    return false;
+  }
+  return QDesktopServices::openUrl(url);
+}
+
+void MainFrame::Beep() {
+  QApplication::beep();
+}
+
+void MainFrame::OnInitMenu(bool shift) {
+  ViewSvc().StopActivities(kKeepDuringMenus);
+  Sketch* active = CommandHostSvc().ActiveDocumentSketch();
+  if (active != nullptr) {
+    Sketch* previous = nullptr;
+    SetCurrentSketch(active, &previous);
+    SetCommandAlternateMode(shift ? 1 : 0);
+    ApplyShiftForms(menuBar(), shift);
+    FlushCommandRefresh();
+    SetCurrentSketch(previous, nullptr);
+  } else {
+    SetPreferencesItemText(shift);
+  }
+}
+
+void MainFrame::SetPreferencesItemText(bool shift) {
+  const char16_t* text =
+      ListStringText(kCommandTextList, shift ? kAdvancedPreferencesText : kPreferencesText);
+  if (text == nullptr) return;
+  const QString label = QString::fromUtf16(text);
+  // The framework's Preferences item, and the built menus' item of the
+  // Preferences record; a shortcut label after the tab stays.
+  auto setText = [&label](QAction* action) {
+    const qsizetype tab = action->text().indexOf(u'\t');
+    action->setText(tab < 0 ? label : label + action->text().mid(tab));
+  };
+  ForEachItemWithId(menuBar()->actions(), kPreferencesItemId, setText);
+  const int32_t row = GetCommandRow(kPreferencesRecord);
+  if (row >= 0) {
+    ForEachItemWithId(menuBar()->actions(), static_cast<uint32_t>(MenuIdOfCommandRow(row)),
+                      setText);
+  }
+}
+
+// --- window events ---
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  // The title-bar button (and the window manager's close) quits through
+  // the Quit command; a close asked for by the program closes the frame.
+  if (event->spontaneous() && GetCommandRow(kQuitRecord) >= 0) {
+    event->ignore();
+    RunCommandRecord(kQuitRecord);
+    return;
+  }
+  if (!CloseDocumentsForExit()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+bool MainFrame::CloseDocumentsForExit() {
+  if (ExitWithoutQuestions()) {
+    for (VelAppDoc* document : documents_->Documents()) document->SetModifiedFlag(false);
+  }
+  return documents_->CloseAllDocuments();
+}
+
+void MainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || CurrentChild() == nullptr) return;
+  const Qt::WindowStates state = windowState();
+  if (state.testFlag(Qt::WindowMinimized)) return;
+  AppMaximizeFlags().application = state.testFlag(Qt::WindowMaximized);
+}
+
+void MainFrame::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != screenSaverTimer_.timerId()) {
+    QMainWindow::timerEvent(event);
+    return;
+  }
+  // Linux has no portable question for a running screen saver; the flag
+  // stays false and the sketch keeps animating.
+  screenSaverRunning_ = false;
+}
+
+void MainFrame::OnClipboardChanged() {
+  if (clipboardWatcher_) {
+    clipboardWatcher_();
+    return;
+  }
+  MarkCommandClassDirty(GetCommandRecord(kPasteRecord)->refreshClass);
+}
+
+void MainFrame::OnActivateApp(bool active) {
+  if (active) return;
+  ViewSvc().StopActivities(kKeepDuringMenus);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
+  const int32_t pointer = ViewSvc().PointerState();
+  if (pointer == kPointerTracking) {
+    ViewSvc().EndTrackingSession();
+  } else if (pointer != 0) {
+    // A drag whose button is still down ends where the pointer is, as if
+    // released; anything else is abandoned.
+    ChildFrame* child = qobject_cast<ChildFrame*>(CurrentChild());
+    SketchView* view = child != nullptr ? child->View() : nullptr;
+    if (view != nullptr && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+      const QPointF at = view->viewport()->mapFromGlobal(QCursor::pos());
+      QMouseEvent release(QEvent::MouseButtonRelease, at, QCursor::pos(), Qt::LeftButton,
+                          Qt::NoButton, QGuiApplication::keyboardModifiers());
+      QApplication::sendEvent(view->viewport(), &release);
+    } else {
+      ViewSvc().CancelPointerInteraction();
+    }
+  }
+  SetCurrentSketch(previous, nullptr);
+}
+
+// --- dropped files ---
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  acceptDrop_ = false;
+  if (QApplication::activeModalWidget() == nullptr && isEnabled()) {
+    acceptDrop_ =
+        !DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns))
+             .isEmpty();
+  }
+  dragMoveEvent(event);
+}
+
+void MainFrame::dragMoveEvent(QDragMoveEvent* event) {
+  if (acceptDrop_) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void MainFrame::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  activateWindow();
+  raise();
+  OpenDroppedDocuments(
+      DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns)));
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+int32_t MainFrame::OpenDroppedDocuments(const QStringList& files) {
+  int32_t opened = 0;
+  const QString patterns = QString::fromStdU16String(kDocumentPatterns);
+  for (const QString& file : files) {
+    if (MatchesAnySpec(file, patterns) && documents_->OpenDocumentFile(file) != nullptr) ++opened;
+  }
+  return opened;
+}
+
+// --- keys ---
+
+bool MainFrame::BelongsToFrame(QObject* object) const {
+  for (QObject* o = object; o != nullptr; o = o->parent()) {
+    if (o == this) return true;
+  }
+  return false;
+}
+
+bool MainFrame::HandleAppCommandKey(QObject* watched, int key) {
+  const int32_t record = AppCommandRecord(key);
+  if (record == kNoAppCommand) return false;
+  const bool nested =
+      QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
+  if (!nested && !BelongsToFrame(watched)) return false;
+  if (nested || !RunCommandRecord(record)) Beep();
+  return true;
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+      if (watched == toolbox_ || watched == menuBar() || watched == statusBar()) NoteBarChanges();
+      return false;
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->isAutoRepeat()) return false;
+      return HandleAppCommandKey(watched, key->key());
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,153 @@
+#pragma once
+// The program's main window, of the class "Vel5MainWin" that the companion
+// programs look for: the document area and its menus, the toolbox and the
+// other control bars, the status bar, command routing by id, the Help
+// menu, dropped documents and the keyboard's application keys. Its close
+// button quits through the Quit command, with that command's questions.
+#include <QBasicTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/frame_bar.h"
+#include "app/frame_commands.h"
+#include "commands/menu_builder.h"
+#include "commands/menu_model.h"
+
+class QDockWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace vel {
+
+class FileDialogs;
+class MenuShortcuts;
+class VelAppDoc;
+class VelDocManager;
+
+// Ids of the control bars (property "barId" of each bar).
+inline constexpr int kToolboxBarId = 0xE800;
+inline constexpr int kStatusBarId = 0xE801;
+inline constexpr int kFormatBarId = 59396;
+inline constexpr int kSymbolBarId = 59397;
+inline constexpr int kMotionBarId = 59398;
+inline constexpr char kFormatBarTitle[] = "文本栏";
+
+class MainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // dialogs answers the file prompts; null uses the system's dialogs.
+  explicit MainFrame(bool controlEdition, FileDialogs* dialogs = nullptr);
+  ~MainFrame() override;
+  MainFrame(const MainFrame&) = delete;
+  MainFrame& operator=(const MainFrame&) = delete;
+
+  // The frame of the run, which the command actions act on; null while
+  // none exists.
+  static MainFrame* Instance();
+
+  QMdiArea* MdiArea() const { return area_; }
+  VelDocManager* Documents() const { return documents_.get(); }
+  // The document of the current child window, or null.
+  VelAppDoc* ActiveDocument() const;
+  MenuModel& Menus() { return model_; }
+  MenuBuilder& Builder() { return builder_; }
+  // The Help popup that the table filled; kNoMenu in the control edition.
+  MenuHandle HelpMenu() const { return helpMenu_; }
+  // Shows the menu model in the menu bar again, each item with its prompt.
+  void RebuildMenuBar();
+
+  QToolBar* ToolboxBar() const { return toolbox_; }
+  QToolBar* FormatBar() const { return formatBar_; }
+  QToolBar* MotionBar() const { return motionBar_; }
+  QToolBar* SymbolBar() const { return symbolBar_; }
+  QDockWidget* ScriptView() const { return scriptView_; }
+  // Status texts are written only once the bars exist.
+  bool StatusBarReady() const { return statusBarReady_; }
+  bool ScreenSaverRunning() const { return screenSaverRunning_; }
+
+  // The bars a host may show or hide; barsChanged follows every change,
+  // whoever makes it.
+  void SetBarShown(FrameBar bar, bool shown);
+  bool BarShown(FrameBar bar) const;
+
+  // A command id from a menu, an accelerator or another window; true when
+  // the frame handled it (rows, custom transformations, Help items).
+  bool OnCommand(uint32_t id, CommandSource source);
+  // Runs a command record through its row with the row's state fresh;
+  // true only when it ran. kHelpRecord opens the help index.
+  bool RunCommandRecord(int32_t record);
+  void OnHelpMenuItem(uint32_t id);
+  void ShowHelpTopic(int32_t topic);
+  // A menu of the bar is about to open.
+  void OnInitMenu(bool shift);
+  // The Preferences items read "advanced" while Shift is held.
+  void SetPreferencesItemText(bool shift);
+  // The program became active or inactive.
+  void OnActivateApp(bool active);
+  // Opens the files that are documents, in order; the number opened.
+  int32_t OpenDroppedDocuments(const QStringList& files);
+  // The frame offers no menu of its bars.
+  QMenu* createPopupMenu() override { return nullptr; }
+  // What a change of the clipboard runs; by default the Paste item's state
+  // is refreshed.
+  void SetClipboardWatcher(std::function<void()> watcher) {
+    clipboardWatcher_ = std::move(watcher);
+  }
+
+ signals:
+  void barsChanged();
+
+ protected:
+  virtual void Beep();
+  // Opens a help link; false when it cannot be opened here.
+  virtual bool OpenHelpLink(const QString& link);
+
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QMdiSubWindow* CurrentChild() const;
+  void CreateBars();
+  void CreateMenus(bool controlEdition);
+  void ExecuteRow(int32_t row);
+  bool CloseDocumentsForExit();
+  void OnClipboardChanged();
+  bool HandleAppCommandKey(QObject* watched, int key);
+  bool BelongsToFrame(QObject* object) const;
+  void NoteBarChanges();
+  static void InstallCommandActions();
+
+  QMdiArea* area_ = nullptr;
+  QPointer<QMdiSubWindow> lastChild_;
+  std::unique_ptr<FileDialogs> ownDialogs_;
+  std::unique_ptr<VelDocManager> documents_;
+  MenuModel model_;
+  MenuBuilder builder_{&model_};
+  std::unique_ptr<MenuShortcuts> shortcuts_;
+  MenuHandle helpMenu_ = kNoMenu;
+
+  QToolBar* toolbox_ = nullptr;
+  QToolBar* formatBar_ = nullptr;
+  QToolBar* motionBar_ = nullptr;
+  QToolBar* symbolBar_ = nullptr;
+  QDockWidget* scriptView_ = nullptr;
+  bool statusBarReady_ = false;
+  bool barShown_[3] = {true, true, true};
+
+  QBasicTimer screenSaverTimer_;
+  bool screenSaverRunning_ = false;
+  std::function<void()> clipboardWatcher_;
+  bool acceptDrop_ = false;
+};
+
+}  // namespace vel

@@ -1,0 +1,94 @@
+#pragma once
+// The window contract between the main program and the programs that host
+// it. The host finds the program's main window on the display by its class
+// and the process it started, reads the program's contract socket from a
+// property of that window, and talks to it one line per request; each
+// request gets one line back. A request carries what a window message
+// carries: a menu command id, a file to open, a bar to show or hide.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+// Class of the program's main window, which hosts look for.
+inline constexpr char kContractWindowClass[] = "Vel5MainWin";
+// Window property holding the path of the program's contract socket. It is
+// set once the program has finished starting (its document is open).
+inline constexpr char kContractSocketProperty[] = "_VELORA_CONTRACT";
+// Window property that mirrors which bars show, in the state reply's form,
+// so that tools watching the display can see it.
+inline constexpr char kContractBarsProperty[] = "_VELORA_BARS";
+// Set in the environment of a program the host will take in: its main
+// window is made but not shown until the host asks.
+inline constexpr char kContractStartHiddenVariable[] = "VELORA_START_HIDDEN";
+
+// Menu commands the hosts send (built-in menu ids).
+inline constexpr uint32_t kContractSaveCommand = 36868;
+inline constexpr uint32_t kContractCloseCommand = 36870;
+inline constexpr uint32_t kContractToolboxCommand = 36923;
+
+// A request line is at most this long; longer input is refused.
+inline constexpr size_t kContractMaxLine = 8192;
+
+enum class ContractBar { kMenu, kToolbox, kStatus, kPageBars };
+enum class ContractRestriction { kNoSave, kNoContextMenu };
+
+struct ContractRequest {
+  enum class Kind {
+    kCommand,
+    kOpen,
+    kBar,
+    kRestrict,
+    kShow,
+    kClose,
+    kState,
+    kScroll,   // the active document's view by one line: "scroll h|v -1|1"
+    kPage,     // select a page as its tab would: "page <index>"
+    kPageKey,  // the page keys of the view: "pagekey prev|next"
+    kWatch,    // send the file commands of this program as notices
+  };
+  Kind kind = Kind::kState;
+  uint32_t command = 0;  // kCommand
+  std::string path;      // kOpen: an absolute path
+  ContractBar bar = ContractBar::kMenu;
+  bool shown = false;  // kBar
+  ContractRestriction restriction = ContractRestriction::kNoSave;
+  bool vertical = false;  // kScroll
+  int32_t step = 0;       // kScroll: -1 or 1; kPageKey: -1 previous, 1 next
+  int32_t page = 0;       // kPage
+
+  bool operator==(const ContractRequest&) const = default;
+};
+
+struct ContractState {
+  bool menu = true;
+  bool toolbox = true;
+  bool status = true;
+  bool pageBars = true;
+  int32_t documents = 0;
+
+  bool operator==(const ContractState&) const = default;
+};
+
+// One request as a line without its newline; empty when the request is
+// not well formed (an open request needs an absolute path without newlines).
+std::string FormatContractRequest(const ContractRequest& request);
+std::optional<ContractRequest> ParseContractRequest(std::string_view line);
+
+std::string FormatContractState(const ContractState& state);
+std::optional<ContractState> ParseContractState(std::string_view line);
+
+// A notice that a watching host receives, unasked, when the program's Save
+// (57603) or Save As (57604) file command runs: "notice command <id>".
+inline constexpr uint32_t kContractFileSaveCommand = 57603;
+inline constexpr uint32_t kContractFileSaveAsCommand = 57604;
+std::string FormatContractNotice(uint32_t command);
+
+// Replies other than the state line.
+inline constexpr char kContractReplyOk[] = "ok";
+inline constexpr char kContractReplyRefused[] = "refused";
+inline constexpr char kContractReplyBadRequest[] = "bad-request";
+
+}  // namespace vel

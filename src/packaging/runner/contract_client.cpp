@@ -1,0 +1,93 @@
+#include "packaging/runner/contract_client.h"
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <QLocalSocket>
+
+namespace vel {
+
+namespace {
+
+bool PeerIs(qintptr descriptor, int64_t pid) {
+  struct ucred credentials {};
+  socklen_t length = sizeof credentials;
+  if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) !=
+      0) {
+    return false;
+  }
+  return credentials.pid == pid && credentials.uid == geteuid();
+}
+
+}  // namespace
+
+ContractClient::ContractClient() : socket_(std::make_unique<QLocalSocket>()) {}
+ContractClient::~ContractClient() = default;
+
+bool ContractClient::Connect(const std::string& path, int64_t pid, int timeoutMs) {
+  Disconnect();
+  socket_->connectToServer(QString::fromStdString(path));
+  if (!socket_->waitForConnected(timeoutMs)) return false;
+  if (!PeerIs(socket_->socketDescriptor(), pid)) {
+    socket_->abort();
+    return false;
+  }
+  return true;
+}
+
+bool ContractClient::Connected() const {
+  return socket_->state() == QLocalSocket::ConnectedState;
+}
+
+void ContractClient::Disconnect() {
+  if (socket_->state() != QLocalSocket::UnconnectedState) socket_->abort();
+}
+
+std::string ContractClient::Send(const ContractRequest& request, int timeoutMs) {
+  const std::string line = FormatContractRequest(request);
+  if (line.empty() || !Connected()) return {};
+  socket_->write(line.data(), static_cast<qint64>(line.size()));
+  socket_->write("\n", 1);
+  if (!socket_->waitForBytesWritten(timeoutMs)) return {};
+  while (!socket_->canReadLine()) {
+    if (!socket_->waitForReadyRead(timeoutMs)) return {};
+  }
+  QByteArray reply = socket_->readLine(static_cast<qint64>(kContractMaxLine));
+  if (reply.endsWith('\n')) reply.chop(1);
+  return reply.toStdString();
+}
+
+std::optional<ContractState> ContractClient::State() {
+  return ParseContractState(Send(SimpleRequest(ContractRequest::Kind::kState)));
+}
+
+ContractRequest CommandRequest(uint32_t id) {
+  ContractRequest request;
+  request.kind = ContractRequest::Kind::kCommand;
+  request.command = id;
+  return request;
+}
+
+ContractRequest BarRequest(ContractBar bar, bool shown) {
+  ContractRequest request;
+  request.kind = ContractRequest::Kind::kBar;
+  request.bar = bar;
+  request.shown = shown;
+  return request;
+}
+
+ContractRequest RestrictRequest(ContractRestriction restriction) {
+  ContractRequest request;
+  request.kind = ContractRequest::Kind::kRestrict;
+  request.restriction = restriction;
+  return request;
+}
+
+ContractRequest SimpleRequest(ContractRequest::Kind kind) {
+  ContractRequest request;
+  request.kind = kind;
+  return request;
+}
+
+}  // namespace vel

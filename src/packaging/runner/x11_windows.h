@@ -1,0 +1,57 @@
+#pragma once
+// What the runner needs of the X11 display: finding the program's main
+// window by its class and process, reading its properties, giving it back
+// to the root window, and the two global hot keys.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+using X11Window = uint32_t;
+
+// False when the runner is not on an X11 display.
+bool X11Available();
+// The first window below the root (searched depth first) whose WM_CLASS
+// class is `className`, whose _NET_WM_PID is `pid` and which carries the
+// property `requiredProperty`; 0 when there is none.
+X11Window FindProgramWindow(const char* className, int64_t pid, const char* requiredProperty);
+bool X11WindowExists(X11Window window);
+std::string X11StringProperty(X11Window window, const char* name);
+// Moves the window out of ours, so that destroying ours leaves it alive.
+void ReparentToRoot(X11Window window);
+
+// Global hot keys: Ctrl+Alt with a function key, grabbed on the root window
+// whatever the lock keys are. They use a display connection of their own,
+// so that the presses arrive as plain key events and not through the input
+// extension that the toolkit's connection has selected.
+class HotKeyGrabs {
+ public:
+  HotKeyGrabs();
+  ~HotKeyGrabs();
+  HotKeyGrabs(const HotKeyGrabs&) = delete;
+  HotKeyGrabs& operator=(const HotKeyGrabs&) = delete;
+
+  // The key code grabbed, 0 on failure.
+  uint8_t GrabCtrlAltFunctionKey(int functionKey);
+  void UngrabAll();
+  // -1 without a connection.
+  int FileDescriptor() const;
+  // Key codes pressed with Ctrl+Alt since the last call.
+  std::vector<uint8_t> TakePresses();
+
+ private:
+  struct Connection;
+  Connection* connection_;
+  std::vector<uint8_t> grabbed_;
+};
+
+// A marker that one runner holds while its hot keys are registered: the
+// ownership of a selection named `name`, held by `owner`.
+bool MarkerHeldByOther(const char* name);
+void ClaimMarker(const char* name, X11Window owner);
+void ReleaseMarker(const char* name, X11Window owner);
+// Ctrl and Alt without Shift, lock keys ignored.
+bool IsCtrlAltState(uint16_t state);
+
+}  // namespace vel

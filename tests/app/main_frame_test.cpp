@@ -1,0 +1,668 @@
+// The main frame on the offscreen platform: command ids by range and
+// source, the Help menu from its table, the bars a host shows and hides,
+// dropped documents, the close button through Quit, the maximise setting,
+// the application keys and what a switch to another program ends.
+#include "app/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpontaneKeyEvent>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_command_host.h"
+#include "app/app_contract_target.h"
+#include "app/child_frame.h"
+#include "app/document_drop.h"
+#include "app/document_manager.h"
+#include "app/frame_commands.h"
+#include "app/help_menu.h"
+#include "app/idle_work.h"
+#include "app/single_instance.h"
+#include "app/startup.h"
+#include "commands/command_rows.h"
+#include "commands/commands_services.h"
+#include "document/document_format.h"
+#include "document/engine_document.h"
+#include "document/file_io.h"
+#include "document/page.h"
+#include "engine/command_state.h"
+#include "engine/engine_context.h"
+#include "engine/engine_init.h"
+#include "engine/exit_request.h"
+#include "engine/services/command_services.h"
+#include "engine/services/shell_services.h"
+#include "engine/services/view_services.h"
+#include "view/pointer_state.h"
+#include "view/sketch_view.h"
+
+namespace vel {
+namespace {
+
+constexpr uint32_t kToolboxItemId = 36923;
+
+// Keeps the file prompts that were asked; answers none.
+class NoDialogs : public FileDialogs {
+ public:
+  bool Run(QWidget* /*parent*/, FileDialogRequest* request, QStringList* /*chosen*/) override {
+    requests.push_back(request->title);
+    return false;
+  }
+  std::vector<QString> requests;
+};
+
+// Engine message boxes would block: their texts are kept.
+class RecordingShell : public ShellServices {
+ public:
+  bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t*) override {
+    shown.push_back(text != nullptr ? std::u16string(text) : std::u16string());
+    return true;
+  }
+  int32_t ShowErrorBox(int32_t, const char16_t* text, const char16_t*, int32_t, int32_t) override {
+    shown.push_back(text != nullptr ? std::u16string(text) : std::u16string());
+    return 1;
+  }
+  std::vector<std::u16string> shown;
+};
+
+// What the frame asks of the views.
+class RecordingViews : public ViewServices {
+ public:
+  void StopActivities(int32_t keep) override { stopped.push_back(keep); }
+  int32_t PointerState() override { return pointerState; }
+  void EndTrackingSession() override { ++trackingEnded; }
+  void CancelPointerInteraction() override { ++cancelled; }
+  std::vector<int32_t> stopped;
+  int32_t pointerState = 0;
+  int32_t trackingEnded = 0;
+  int32_t cancelled = 0;
+};
+
+// The frame with its beep and its link opener observed.
+class TestFrame : public MainFrame {
+ public:
+  TestFrame(bool controlEdition, FileDialogs* dialogs) : MainFrame(controlEdition, dialogs) {}
+  int32_t beeps = 0;
+  std::vector<QString> links;
+  bool linksOpen = true;
+
+ protected:
+  void Beep() override { ++beeps; }
+  bool OpenHelpLink(const QString& link) override {
+    links.push_back(link);
+    return linksOpen;
+  }
+};
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_NE(InitEngine(), 0);
+    InstallShellServices(&shell);
+    InstallCommandsLibraryServices();  // the engine's message texts
+    InstallViewServices(&views);
+    InstallAppCommandHost();
+    savedFlags = AppMaximizeFlags();
+    frame = std::make_unique<TestFrame>(false, &dialogs);
+    frame->Documents()->SetSaveQuestion([this](const QString& prompt, bool /*offerCancel*/) {
+      questions.push_back(prompt);
+      return answer;
+    });
+  }
+
+  void TearDown() override {
+    ResetIdleWorkForTesting();
+    frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FreeCommandRows();
+    ResetCommandStateForTesting();
+    // A Quit asks for the preferences to be saved; not from a test.
+    ResetExitRequestForTesting();
+    AppMaximizeFlags() = savedFlags;
+    InstallCommandHost(nullptr);
+    InstallViewServices(nullptr);
+    InstallShellServices(nullptr);
+    InstallCommandServices(nullptr);
+    SetCurrentSketch(nullptr, nullptr);
+    ShutdownEngine();
+  }
+
+  // An empty document of `pages` pages written by the document library.
+  QString WriteDocument(const QString& name, int pages = 1) {
+    SketchDocument* document = nullptr;
+    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    SketchDocumentPtr owned(document);
+    for (int i = 0; i < pages; ++i) {
+      PageRecord* page = nullptr;
+      EXPECT_EQ(SketchDocument::AddPage(document, nullptr, false, &page), kStatusOk);
+    }
+    const QString path = folder.filePath(name);
+    EXPECT_EQ(SaveDocumentFile(document, path.toStdU16String().c_str(), kCurrentSaveFormat),
+              kStatusOk);
+    return path;
+  }
+
+  void ShowFrame() {
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  }
+
+  // A close from the title-bar button: the window system's close event.
+  void PressCloseButton() {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::instance()->notify(frame.get(), &close);
+  }
+
+  // An application key as the keyboard sends it.
+  static void PressKey(QWidget* target, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  }
+
+  QAction* ActionWithId(uint32_t id) const {
+    for (QAction* top : frame->menuBar()->actions()) {
+      if (QMenu* menu = top->menu()) {
+        for (QAction* action : menu->actions()) {
+          if (!action->isSeparator() && action->menu() == nullptr && action->data().toUInt() == id)
+            return action;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  QMenu* HelpPopup() const {
+    for (QAction* top : frame->menuBar()->actions()) {
+      if (top->text() == QString::fromStdU16String(kHelpMenuTitle)) return top->menu();
+    }
+    return nullptr;
+  }
+
+  size_t DocumentCount() const { return frame->Documents()->Documents().size(); }
+
+  static QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  QTemporaryDir folder;
+  RecordingShell shell;
+  RecordingViews views;
+  NoDialogs dialogs;
+  MaximizeFlags savedFlags;
+  std::unique_ptr<TestFrame> frame;
+  std::vector<QString> questions;
+  SaveAnswer answer = SaveAnswer::kNo;
+};
+
+TEST_F(MainFrameTest, TheFrameIsTheClassHostsLookFor) {
+  EXPECT_EQ(frame->objectName(), QString::fromLatin1(kMainWindowClass));
+  EXPECT_EQ(MainFrame::Instance(), frame.get());
+  EXPECT_TRUE(frame->StatusBarReady());
+  // The bars as they start: the toolbox docked at the left and shown, the
+  // others made but hidden.
+  EXPECT_EQ(frame->toolBarArea(frame->ToolboxBar()), Qt::LeftToolBarArea);
+  EXPECT_EQ(frame->ToolboxBar()->property("barId").toInt(), kToolboxBarId);
+  EXPECT_TRUE(frame->BarShown(FrameBar::kToolbox));
+  EXPECT_TRUE(frame->FormatBar()->isHidden());
+  EXPECT_EQ(frame->FormatBar()->windowTitle(), QStringLiteral("文本栏"));
+  EXPECT_TRUE(frame->MotionBar()->isHidden());
+  EXPECT_TRUE(frame->SymbolBar()->isHidden());
+  EXPECT_TRUE(frame->ScriptView()->isHidden());
+  EXPECT_TRUE(frame->ScriptView()->isFloating());
+  EXPECT_EQ(frame->createPopupMenu(), nullptr);
+}
+
+TEST_F(MainFrameTest, RowIdsRunOnlyFromMenusAndAccelerators) {
+  // Row 0 is File > New.
+  ASSERT_EQ(GetCommandRowRecord(0), 24);
+  EXPECT_FALSE(frame->OnCommand(0x9000, CommandSource::kControl));
+  EXPECT_EQ(DocumentCount(), 0u);
+  EXPECT_TRUE(frame->OnCommand(0x9000, CommandSource::kAccelerator));
+  EXPECT_EQ(DocumentCount(), 1u);
+  EXPECT_TRUE(frame->OnCommand(0x9000, CommandSource::kMenu));
+  EXPECT_EQ(DocumentCount(), 2u);
+  // A row id past the table is the frame's and runs nothing.
+  EXPECT_TRUE(frame->OnCommand(0xAFFF, CommandSource::kMenu));
+  EXPECT_EQ(DocumentCount(), 2u);
+}
+
+TEST_F(MainFrameTest, OtherIdRanges) {
+  struct Case {
+    uint32_t id;
+    bool handled;
+  };
+  const Case cases[] = {
+      {3200, false},  {3201, true},   {3456, true},    {3457, false},
+      {0xB000, true}, {0xB03F, true}, {0xB040, false}, {57670, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frame->OnCommand(c.id, CommandSource::kMenu), c.handled) << c.id;
+  }
+  // Nothing ran a document command on the way.
+  EXPECT_EQ(DocumentCount(), 0u);
+}
+
+TEST_F(MainFrameTest, HelpMenuHoldsTheTableBeforeAbout) {
+  QMenu* help = HelpPopup();
+  ASSERT_NE(help, nullptr);
+  const QList<QAction*> items = help->actions();
+  ASSERT_EQ(items.size(), 17);  // 16 table items, then About
+  struct Case {
+    int position;
+    const char* text;  // null: a separator
+  };
+  const Case cases[] = {
+      {0, "学习中心(&L)"}, {1, "     使用手册(&W)"}, {4, nullptr}, {6, "     4.x实例(&O)"},
+      {9, nullptr},        {15, "打包机(&P)"},
+  };
+  for (const Case& c : cases) {
+    QAction* item = items.at(c.position);
+    if (c.text == nullptr) {
+      EXPECT_TRUE(item->isSeparator()) << c.position;
+      continue;
+    }
+    EXPECT_EQ(item->text(), QString::fromUtf8(c.text)) << c.position;
+    EXPECT_EQ(item->data().toUInt(), kFirstHelpItemId + static_cast<uint32_t>(c.position));
+  }
+  EXPECT_EQ(items.at(16)->data().toUInt(), kAboutCommandId);
+
+  items.at(6)->trigger();
+  ASSERT_EQ(frame->links.size(), 1u);
+  EXPECT_EQ(frame->links[0], QStringLiteral("sketchapp://Samples/4.x实例"));
+  // A link that cannot be opened is reported.
+  frame->linksOpen = false;
+  frame->OnHelpMenuItem(kFirstHelpItemId + 15);
+  EXPECT_EQ(frame->links.back(), QStringLiteral("sketchapp://Vel2Exe.exe"));
+  ASSERT_EQ(shell.shown.size(), 1u);
+  EXPECT_EQ(shell.shown[0], u"绘台帮助无法找到，请重新安装绘台进行访问。");
+}
+
+TEST_F(MainFrameTest, FillingPutsTheTableAheadOfWhatThePopupHolds) {
+  MenuModel model;
+  MenuHandle popup = model.CreateMenu();
+  MenuItem existing;
+  existing.id = 1;
+  model.InsertItem(popup, -1, existing);
+  EXPECT_EQ(FillHelpMenu(&model, popup), 16);
+  ASSERT_EQ(model.ItemCount(popup), 17);
+  EXPECT_EQ(model.Item(popup, 16)->id, 1u);
+  EXPECT_EQ(FillHelpMenu(&model, kNoMenu), 0);
+  EXPECT_TRUE(HelpItemTarget(kLastHelpItemId + 1).empty());
+}
+
+TEST_F(MainFrameTest, TheControlEditionHasNoHelpMenu) {
+  TestFrame control(true, &dialogs);
+  EXPECT_EQ(control.HelpMenu(), kNoMenu);
+  for (QAction* top : control.menuBar()->actions()) {
+    EXPECT_NE(top->text(), QString::fromStdU16String(kHelpMenuTitle));
+  }
+}
+
+TEST_F(MainFrameTest, ToolboxCommandTwiceRestoresTheToolbox) {
+  ShowFrame();
+  QSignalSpy changes(frame.get(), &MainFrame::barsChanged);
+  const int32_t row = CommandRowFromMenuId(kToolboxItemId);
+  ASSERT_EQ(GetCommandRowRecord(row), kToolboxRecord);
+
+  EXPECT_TRUE(frame->OnCommand(kToolboxItemId, CommandSource::kMenu));
+  EXPECT_FALSE(frame->BarShown(FrameBar::kToolbox));
+  EXPECT_FALSE(frame->ToolboxBar()->isVisible());
+  EXPECT_EQ(changes.count(), 1);
+  // The item now offers to show it.
+  UpdateCommandRow(row);
+  EXPECT_EQ(GetCommandRowState(row)->text, 177);
+
+  EXPECT_TRUE(frame->OnCommand(kToolboxItemId, CommandSource::kMenu));
+  EXPECT_TRUE(frame->ToolboxBar()->isVisible());
+  EXPECT_EQ(changes.count(), 2);
+  UpdateCommandRow(row);
+  EXPECT_EQ(GetCommandRowState(row)->text, 178);
+}
+
+TEST_F(MainFrameTest, EveryBarReportsItsChanges) {
+  ShowFrame();
+  QSignalSpy changes(frame.get(), &MainFrame::barsChanged);
+  int expected = 0;
+  for (FrameBar bar : {FrameBar::kMenu, FrameBar::kToolbox, FrameBar::kStatusBar}) {
+    frame->SetBarShown(bar, false);
+    EXPECT_FALSE(frame->BarShown(bar));
+    EXPECT_EQ(changes.count(), ++expected);
+    frame->SetBarShown(bar, false);  // no change, no signal
+    EXPECT_EQ(changes.count(), expected);
+  }
+  EXPECT_FALSE(frame->menuBar()->isVisible());
+  EXPECT_FALSE(frame->statusBar()->isVisible());
+  // A bar hidden behind the frame's back is noticed too.
+  frame->statusBar()->show();
+  EXPECT_TRUE(frame->BarShown(FrameBar::kStatusBar));
+  EXPECT_EQ(changes.count(), ++expected);
+  // Hiding the whole frame leaves the bars' own state alone.
+  frame->hide();
+  EXPECT_TRUE(frame->BarShown(FrameBar::kStatusBar));
+  EXPECT_EQ(changes.count(), expected);
+}
+
+TEST(DocumentDropTest, PatternsMatchTheFileNameIgnoringCase) {
+  const QString patterns = QString::fromStdU16String(kDocumentPatterns);
+  struct Case {
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"a.vel", true},      {"/tmp/B.VEL", true},   {"old.Vl4", true}, {"a.vel.txt", false},
+      {"notes.txt", false}, {"/tmp/x.vel/", false}, {"", false},       {"vel", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesAnySpec(QString::fromUtf8(c.name), patterns), c.matches) << c.name;
+  }
+  QMimeData data;
+  data.setUrls({QUrl(QStringLiteral("https://example.org/a.vel")),
+                QUrl::fromLocalFile(QStringLiteral("/tmp/b.vel")),
+                QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))});
+  EXPECT_EQ(DroppedDocumentFiles(&data, patterns), QStringList{QStringLiteral("/tmp/b.vel")});
+  EXPECT_TRUE(DroppedDocumentFiles(nullptr, patterns).isEmpty());
+}
+
+TEST_F(MainFrameTest, DropRefusesOtherFilesAndOpensEveryDocument) {
+  ShowFrame();
+  const QString first = WriteDocument(QStringLiteral("first.vel"));
+  const QString second = WriteDocument(QStringLiteral("second.vel"));
+  const QPoint at(200, 200);
+
+  QMimeData other;
+  other.setUrls({QUrl::fromLocalFile(folder.filePath(QStringLiteral("notes.txt")))});
+  QDragEnterEvent enterOther(at, Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame.get(), &enterOther);
+  EXPECT_FALSE(enterOther.isAccepted());
+  QDragMoveEvent moveOther(at, Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame.get(), &moveOther);
+  EXPECT_FALSE(moveOther.isAccepted());
+
+  QMimeData documents;
+  documents.setUrls({QUrl::fromLocalFile(second), QUrl::fromLocalFile(folder.filePath("x.txt")),
+                     QUrl::fromLocalFile(first)});
+  QDragEnterEvent enter(at, Qt::CopyAction, &documents, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+  QDropEvent drop(at, Qt::CopyAction, &documents, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame.get(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  const std::vector<VelAppDoc*> opened = frame->Documents()->Documents();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0]->PathName(), second);
+  EXPECT_EQ(opened[1]->PathName(), first);
+
+  // While a modal dialog runs, nothing is taken.
+  QDialog dialog;
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  QDragEnterEvent enterModal(at, Qt::CopyAction, &documents, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame.get(), &enterModal);
+  EXPECT_FALSE(enterModal.isAccepted());
+}
+
+TEST_F(MainFrameTest, CloseButtonQuitsThroughTheQuitCommand) {
+  ShowFrame();
+  InstallIdleWork(frame.get());
+  VelAppDoc* document = frame->Documents()->OnFileNew();
+  ASSERT_NE(document, nullptr);
+  document->SetModifiedFlag(true);
+
+  // The button only asks the Quit command; the idle pass closes the frame,
+  // which asks about the document. Kept: nothing closes.
+  answer = SaveAnswer::kCancel;
+  PressCloseButton();
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(questions.empty());
+  OnIdle(0);
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(DocumentCount(), 1u);
+  EXPECT_EQ(ExitSaveFirst(), 1);  // Quit saves the preferences on the way out
+
+  answer = SaveAnswer::kNo;
+  PressCloseButton();
+  OnIdle(0);
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(DocumentCount(), 0u);
+}
+
+TEST_F(MainFrameTest, ProgramCloseAsksAtOnce) {
+  ShowFrame();
+  VelAppDoc* document = frame->Documents()->OnFileNew();
+  ASSERT_NE(document, nullptr);
+  document->SetModifiedFlag(true);
+  answer = SaveAnswer::kCancel;
+  EXPECT_FALSE(frame->close());
+  EXPECT_EQ(questions.size(), 1u);
+  answer = SaveAnswer::kNo;
+  EXPECT_TRUE(frame->close());
+  EXPECT_EQ(ExitSaveFirst(), 0);
+}
+
+TEST_F(MainFrameTest, MaximizeApplicationFollowsTheWindow) {
+  ShowFrame();
+  AppMaximizeFlags().application = false;
+  // No document window: the setting is left alone.
+  frame->showMaximized();
+  EXPECT_FALSE(AppMaximizeFlags().application);
+  frame->showNormal();
+  ASSERT_NE(frame->Documents()->OnFileNew(), nullptr);
+
+  frame->showMaximized();
+  EXPECT_TRUE(AppMaximizeFlags().application);
+  frame->showMinimized();
+  EXPECT_TRUE(AppMaximizeFlags().application);  // minimised leaves it
+  frame->showMaximized();
+  QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  WriteMaximizeSettings(settings, AppMaximizeFlags());
+  settings.sync();
+  EXPECT_EQ(settings.value(QStringLiteral("Settings/MaximizeApplication")).toString(),
+            QStringLiteral("1"));
+  frame->showNormal();
+  EXPECT_FALSE(AppMaximizeFlags().application);
+}
+
+TEST_F(MainFrameTest, ApplicationKeysRunTheirRecords) {
+  ShowFrame();
+  PressKey(frame.get(), Qt::Key_New);
+  EXPECT_EQ(DocumentCount(), 1u);
+  PressKey(frame.get(), Qt::Key_Open);
+  EXPECT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(frame->beeps, 0);
+  // Help opens the help index.
+  PressKey(frame.get(), Qt::Key_Help);
+  ASSERT_EQ(frame->links.size(), 1u);
+  EXPECT_EQ(frame->links[0], QStringLiteral("help://Manualis/index.html"));
+  // Save of an unchanged document is not available: a beep.
+  PressKey(frame.get(), Qt::Key_Save);
+  EXPECT_EQ(frame->beeps, 1);
+  // Print Screen is not the print command.
+  EXPECT_EQ(AppCommandRecord(Qt::Key_Print), kNoAppCommand);
+}
+
+TEST_F(MainFrameTest, ApplicationKeysBeepWhileAModalDialogRuns) {
+  ShowFrame();
+  QDialog dialog;
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  PressKey(&dialog, Qt::Key_Copy);
+  EXPECT_EQ(frame->beeps, 1);
+  PressKey(&dialog, Qt::Key_New);
+  EXPECT_EQ(frame->beeps, 2);
+  EXPECT_EQ(DocumentCount(), 0u);
+}
+
+TEST_F(MainFrameTest, DeactivationEndsWhatThePointerDoes) {
+  struct Case {
+    int32_t pointerState;
+    int32_t trackingEnded;
+    int32_t cancelled;
+  };
+  const Case cases[] = {{0, 0, 0}, {5, 1, 0}, {2, 0, 1}, {14, 0, 1}};
+  for (const Case& c : cases) {
+    views = RecordingViews{};
+    views.pointerState = c.pointerState;
+    frame->OnActivateApp(false);
+    EXPECT_EQ(views.stopped, std::vector<int32_t>{30}) << c.pointerState;
+    EXPECT_EQ(views.trackingEnded, c.trackingEnded) << c.pointerState;
+    EXPECT_EQ(views.cancelled, c.cancelled) << c.pointerState;
+  }
+  views = RecordingViews{};
+  views.pointerState = 2;
+  frame->OnActivateApp(true);
+  EXPECT_TRUE(views.stopped.empty());
+  EXPECT_EQ(views.cancelled, 0);
+}
+
+TEST_F(MainFrameTest, ShiftShowsTheAdvancedPreferencesText) {
+  const int32_t row = GetCommandRow(kPreferencesRecord);
+  ASSERT_GE(row, 0);
+  QAction* preferences = ActionWithId(static_cast<uint32_t>(MenuIdOfCommandRow(row)));
+  ASSERT_NE(preferences, nullptr);
+  frame->OnInitMenu(true);
+  EXPECT_TRUE(preferences->text().startsWith(QStringLiteral("高级参数选项(&F)…")));
+  frame->OnInitMenu(false);
+  EXPECT_TRUE(preferences->text().startsWith(QStringLiteral("参数选项(&F)…")));
+  EXPECT_EQ(views.stopped, (std::vector<int32_t>{30, 30}));
+}
+
+TEST_F(MainFrameTest, MenuItemsCarryTheirPrompts) {
+  EXPECT_EQ(MenuItemPrompt(3201), u"将选定对象转换为图片");
+  EXPECT_EQ(MenuItemPrompt(3456), u"将选定对象转换为图片");
+  EXPECT_TRUE(MenuItemPrompt(3457).empty());
+  EXPECT_TRUE(MenuItemPrompt(0xAFFF).empty());  // no row there
+  QAction* help = HelpPopup()->actions().at(0);
+  EXPECT_EQ(help->statusTip(), QString::fromStdU16String(MenuItemPrompt(kFirstHelpItemId)));
+}
+
+TEST_F(MainFrameTest, ClipboardChangesReachTheWatcher) {
+  int32_t seen = 0;
+  frame->SetClipboardWatcher([&seen] { ++seen; });
+  QGuiApplication::clipboard()->setText(QStringLiteral("changed"));
+  EXPECT_GE(seen, 1);
+}
+
+// What a host that takes the program in does to it through the contract.
+TEST_F(MainFrameTest, TheContractDrivesTheFrame) {
+  AppContractTarget target(frame.get());
+  const QString path = WriteDocument(QStringLiteral("lesson"));  // no extension
+  EXPECT_FALSE(target.OpenDocument(folder.filePath(QStringLiteral("missing.vel"))));
+  ASSERT_TRUE(target.OpenDocument(path));
+  ASSERT_EQ(DocumentCount(), 1u);
+  target.ShowMainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  ChildFrame* child = frame->Documents()->FrameOf(frame->Documents()->Documents()[0]);
+  ASSERT_NE(child, nullptr);
+  EXPECT_TRUE(child->isMaximized());
+
+  // Commands are posted, as command messages are.
+  EXPECT_TRUE(target.RunCommand(kToolboxItemId));
+  EXPECT_TRUE(frame->BarShown(FrameBar::kToolbox));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(frame->BarShown(FrameBar::kToolbox));
+  EXPECT_FALSE(target.RunCommand(57603));  // not a menu row id
+
+  target.SetBarShown(ContractBar::kMenu, false);
+  target.SetBarShown(ContractBar::kStatus, false);
+  target.SetBarShown(ContractBar::kPageBars, false);
+  EXPECT_FALSE(frame->menuBar()->isVisible());
+  EXPECT_FALSE(frame->statusBar()->isVisible());
+  EXPECT_EQ(child->View()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(target.State(), (ContractState{false, false, false, false, 1}));
+
+  // A run without saving: the Save command leaves the file alone.
+  target.Restrict(ContractRestriction::kNoSave);
+  target.Restrict(ContractRestriction::kNoContextMenu);
+  EXPECT_TRUE(SaveCommandDisabled());
+  EXPECT_FALSE(SketchContextMenuEnabled());
+  const QByteArray before = ReadAll(path);
+  frame->Documents()->Documents()[0]->SetModifiedFlag(true);
+  EXPECT_TRUE(target.RunCommand(kContractSaveCommand));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_TRUE(frame->Documents()->Documents()[0]->IsModified());
+
+  // Close is posted too; the modified document is asked about first.
+  answer = SaveAnswer::kNo;
+  target.CloseMainWindow();
+  EXPECT_TRUE(frame->isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_FALSE(frame->isVisible());
+  target.SetBarShown(ContractBar::kPageBars, true);
+}
+
+TEST_F(MainFrameTest, TheContractTurnsPagesScrollsAndReportsSaves) {
+  AppContractTarget target(frame.get());
+  std::vector<uint32_t> notices;
+  target.SetNoticeSink([&notices](uint32_t command) { notices.push_back(command); });
+  EXPECT_FALSE(target.TurnPage(1));  // no document yet
+  ASSERT_TRUE(target.OpenDocument(WriteDocument(QStringLiteral("pages.vel"), 3)));
+  target.ShowMainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  SketchDocument* engine = frame->Documents()->Documents()[0]->Engine();
+  ASSERT_EQ(SketchDocument::PageCount(engine), 3);
+
+  EXPECT_TRUE(target.SelectPage(2));
+  EXPECT_EQ(SketchDocument::CurrentPageIndex(engine), 2);
+  EXPECT_FALSE(target.SelectPage(3));
+  EXPECT_FALSE(target.TurnPage(1));  // already the last page
+  EXPECT_TRUE(target.TurnPage(-1));
+  EXPECT_EQ(SketchDocument::CurrentPageIndex(engine), 1);
+  ChildFrame* child = frame->Documents()->FrameOf(frame->Documents()->Documents()[0]);
+  EXPECT_EQ(child->PageTabs()->currentIndex(), 1);
+
+  QScrollBar* vertical = child->View()->verticalScrollBar();
+  const int before = vertical->value();
+  EXPECT_TRUE(target.Scroll(true, 1));
+  EXPECT_EQ(vertical->value(), std::min(before + vertical->singleStep(), vertical->maximum()));
+
+  frame->Documents()->Documents()[0]->SetModifiedFlag(true);
+  EXPECT_TRUE(target.RunCommand(kContractSaveCommand));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(notices, (std::vector<uint32_t>{kContractFileSaveCommand}));
+  EXPECT_FALSE(frame->Documents()->Documents()[0]->IsModified());
+}
+
+TEST_F(MainFrameTest, TheRestrictionsEndWithTheContract) {
+  {
+    AppContractTarget target(frame.get());
+    target.Restrict(ContractRestriction::kNoSave);
+    target.Restrict(ContractRestriction::kNoContextMenu);
+  }
+  EXPECT_FALSE(SaveCommandDisabled());
+  EXPECT_TRUE(SketchContextMenuEnabled());
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,159 @@
+// The program's side of the window contract: requests reach the target,
+// malformed ones are refused, and the socket answers one line per request.
+#include "app/window_contract.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+namespace vel {
+namespace {
+
+class RecordingTarget : public ContractTarget {
+ public:
+  bool RunCommand(uint32_t id) override {
+    log.push_back("command " + std::to_string(id));
+    return id != 0;
+  }
+  bool OpenDocument(const QString& path) override {
+    log.push_back("open " + path.toStdString());
+    return path.endsWith(QStringLiteral(".vel"));
+  }
+  void SetBarShown(ContractBar bar, bool shown) override {
+    if (bar == ContractBar::kToolbox) state.toolbox = shown;
+    if (bar == ContractBar::kMenu) state.menu = shown;
+    log.push_back(std::string("bar ") + (shown ? "1" : "0"));
+  }
+  void Restrict(ContractRestriction restriction) override {
+    log.push_back(restriction == ContractRestriction::kNoSave ? "nosave" : "nocontextmenu");
+  }
+  void ShowMainWindow() override { log.push_back("show"); }
+  void CloseMainWindow() override { log.push_back("close"); }
+  ContractState State() const override { return state; }
+  bool Scroll(bool vertical, int32_t step) override {
+    log.push_back(std::string("scroll ") + (vertical ? "v " : "h ") + std::to_string(step));
+    return true;
+  }
+  bool SelectPage(int32_t index) override {
+    log.push_back("page " + std::to_string(index));
+    return index < 3;
+  }
+  bool TurnPage(int32_t step) override {
+    log.push_back("turn " + std::to_string(step));
+    return step > 0;
+  }
+
+  std::vector<std::string> log;
+  ContractState state;
+};
+
+TEST(WindowContractServer, RequestsReachTheTarget) {
+  RecordingTarget target;
+  WindowContractServer server(&target);
+  const struct {
+    const char* line;
+    const char* reply;
+  } cases[] = {
+      {"command 36923", "ok"},
+      {"command 0", "refused"},
+      {"open /tmp/lesson.vel", "ok"},
+      {"open /tmp/notes.txt", "refused"},
+      {"bar toolbox 0", "ok"},
+      {"restrict nosave", "ok"},
+      {"restrict nocontextmenu", "ok"},
+      {"show", "ok"},
+      {"close", "ok"},
+      {"state", "state menu=1 toolbox=0 status=1 pagebars=1 documents=0"},
+      {"scroll v -1", "ok"},
+      {"page 2", "ok"},
+      {"page 3", "refused"},
+      {"pagekey next", "ok"},
+      {"pagekey prev", "refused"},
+      {"watch", "refused"},  // only a connection can watch
+      {"open lesson.vel", "bad-request"},
+      {"format c:", "bad-request"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(server.Handle(c.line), c.reply) << c.line;
+  EXPECT_EQ(target.log, (std::vector<std::string>{
+                            "command 36923", "command 0", "open /tmp/lesson.vel",
+                            "open /tmp/notes.txt", "bar 0", "nosave", "nocontextmenu", "show",
+                            "close", "scroll v -1", "page 2", "page 3", "turn 1", "turn -1"}));
+}
+
+std::string Exchange(QLocalSocket* socket, const QByteArray& request) {
+  socket->write(request);
+  QElapsedTimer clock;
+  clock.start();
+  while (!socket->canReadLine() && clock.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    socket->waitForReadyRead(10);
+  }
+  return socket->readLine().trimmed().toStdString();
+}
+
+TEST(WindowContractServer, AnswersOverItsSocketLineByLine) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  RecordingTarget target;
+  WindowContractServer server(&target);
+  const QString path = folder.filePath(QStringLiteral("contract"));
+  ASSERT_TRUE(server.Listen(path));
+  EXPECT_EQ(server.Path(), path);
+
+  QLocalSocket socket;
+  socket.connectToServer(path);
+  ASSERT_TRUE(socket.waitForConnected(2000));
+  EXPECT_EQ(Exchange(&socket, "bar menu 0\n"), "ok");
+  EXPECT_EQ(Exchange(&socket, "state\n"), "state menu=0 toolbox=1 status=1 pagebars=1 documents=0");
+  // A line longer than any request is refused and ends the connection.
+  EXPECT_EQ(Exchange(&socket, QByteArray(kContractMaxLine + 16, 'x')), "bad-request");
+  EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(2000));
+}
+
+TEST(WindowContractServer, WatchersHearOfTheFileCommands) {
+  QTemporaryDir folder;
+  RecordingTarget target;
+  WindowContractServer server(&target);
+  const QString path = folder.filePath(QStringLiteral("contract"));
+  ASSERT_TRUE(server.Listen(path));
+  QLocalSocket watcher;
+  QLocalSocket other;
+  watcher.connectToServer(path);
+  other.connectToServer(path);
+  ASSERT_TRUE(watcher.waitForConnected(2000) && other.waitForConnected(2000));
+  EXPECT_EQ(Exchange(&watcher, "watch\n"), "ok");
+  EXPECT_EQ(Exchange(&other, "state\n").rfind("state ", 0), 0u);
+
+  server.Notify(kContractFileSaveCommand);
+  EXPECT_EQ(Exchange(&watcher, ""), "notice command 57603");
+  // Only the connection that asked hears it.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(other.waitForReadyRead(100));
+}
+
+TEST(WindowContractServer, ReplacesAStaleSocketOfThisUser) {
+  QTemporaryDir folder;
+  RecordingTarget target;
+  const QString path = folder.filePath(QStringLiteral("contract"));
+  {
+    WindowContractServer first(&target);
+    ASSERT_TRUE(first.Listen(path));
+  }
+  // A crashed program leaves its socket file behind.
+  QFile stale(path);
+  if (!stale.exists()) {
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+  }
+  WindowContractServer second(&target);
+  EXPECT_TRUE(second.Listen(path));
+}
+
+}  // namespace
+}  // namespace vel

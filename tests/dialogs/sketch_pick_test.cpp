@@ -1,0 +1,275 @@
+// Clicks on the sketch while a sketch-interactive dialog is open: the press
+// travels the system's path (through the window, where modality would drop
+// it) and must reach the dialog's pick, never the view.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dialogs/dialog_beep.h"
+#include "dialogs/dialog_mouse_hook.h"
+#include "dialogs/dialog_object_pick.h"
+#include "dialogs/interactive_chain.h"
+#include "dialogs/vel_dialog.h"
+#include "engine/engine_context.h"
+#include "view/cursor_shapes.h"
+#include "view/pointer_input.h"
+#include "view/view_scene.h"
+
+namespace vel::testing {
+namespace {
+
+int g_beeps = 0;
+void CountBeep() {
+  ++g_beeps;
+}
+
+class RecordingInput : public PointerInput {
+ public:
+  void OnPointerMove(int32_t, ShortPoint) override { ++calls; }
+  void OnPointerDown(int32_t, ShortPoint) override { ++calls; }
+  void OnPointerUp(int32_t, ShortPoint) override { ++calls; }
+  int calls = 0;
+};
+
+struct PickContext {
+  std::vector<GObj*> picked;
+  int callbacks = 0;
+};
+
+// Takes points only: a click on a point records it in the context.
+class PointPickDialog : public VelDialog {
+ public:
+  PointPickDialog(PickContext* context, bool interactive)
+      : VelDialog(&Callback, context, interactive) {
+    resize(160, 90);
+  }
+
+ protected:
+  DialogPickAction PickActionFor(GObj* object) override {
+    if (object == nullptr || object->classIndex != kClassPoint) return {};
+    return [object](void* raw) {
+      static_cast<PickContext*>(raw)->picked.push_back(object);
+      return 0;
+    };
+  }
+
+ private:
+  static int32_t Callback(void* raw) {
+    ++static_cast<PickContext*>(raw)->callbacks;
+    return 0;
+  }
+};
+
+class SketchPick : public ViewScene {
+ protected:
+  void SetUp() override {
+    ViewScene::SetUp();
+    BuildTriangle();
+    main = std::make_unique<QMainWindow>();
+    view = std::make_unique<SketchView>(sketch);
+    main->setCentralWidget(view.get());
+    statusButton = new QPushButton("x");
+    main->statusBar()->addWidget(statusButton);
+    main->resize(520, 420);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    view->InitialUpdate();
+    SetCurrentSketch(sketch, nullptr);
+    ActivateCurrentSketch();
+    VelDialog::SetMainWindow(main.get());
+    InstallPointerInput(&input);
+    SetDialogBeeper(&CountBeep);
+    g_beeps = 0;
+  }
+  void TearDown() override {
+    SetDialogBeeper(nullptr);
+    InstallPointerInput(nullptr);
+    InstallObjectPickSession({});
+    VelDialog::SetMainWindow(nullptr);
+    ViewScene::TearDown();
+    main.reset();
+  }
+
+  // Where a widget point lies in the main window, as the system reports it.
+  QPoint InMain(QWidget* widget, QPoint local) const {
+    return main->mapFromGlobal(widget->mapToGlobal(local));
+  }
+  QPoint OnSketch(ShortPoint p) const { return InMain(view->viewport(), view->ToClient(p)); }
+
+  void PressInMain(QPoint at) {
+    QTest::mousePress(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+
+  // Runs the dialog, does the work while it is open and active, cancels it.
+  void WhileOpen(VelDialog* dialog, const std::function<void()>& work) {
+    QTimer::singleShot(0, dialog, [&] {
+      dialog->activateWindow();
+      // Activation arrives later on this platform, which cannot wait for it.
+      EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }));
+      work();
+      dialog->reject();
+    });
+    dialog->RunModal();
+  }
+
+  std::unique_ptr<QMainWindow> main;
+  QPushButton* statusButton = nullptr;
+  RecordingInput input;
+};
+
+TEST_F(SketchPick, PressesWhileTheDialogIsOpenGoToThePickNeverToTheView) {
+  enum Where { kOnPoint, kOnNothing, kOnStatusButton };
+  struct Case {
+    const char* name;
+    bool interactive;
+    bool picking;
+    Where where;
+    bool picked;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"accepted object", true, true, kOnPoint, true, 0},
+      {"empty sketch space", true, true, kOnNothing, false, 1},
+      {"outside the sketch", true, true, kOnStatusButton, false, 1},
+      {"picking off", true, false, kOnPoint, false, 0},
+      {"not interactive", false, true, kOnPoint, false, 0},
+  };
+  for (const Case& c : cases) {
+    PickContext context;
+    PointPickDialog dialog(&context, c.interactive);
+    dialog.SetPickingEnabled(c.picking);
+    g_beeps = 0;
+    input.calls = 0;
+    bool buttonClicked = false;
+    QObject::connect(statusButton, &QPushButton::clicked, [&] { buttonClicked = true; });
+    WhileOpen(&dialog, [&] {
+      switch (c.where) {
+        case kOnPoint:
+          PressInMain(OnSketch({60, 60}));
+          break;
+        case kOnNothing:
+          PressInMain(OnSketch({300, 250}));
+          break;
+        case kOnStatusButton:
+          PressInMain(InMain(statusButton, statusButton->rect().center()));
+          break;
+      }
+    });
+    statusButton->disconnect();
+    EXPECT_EQ(context.picked, c.picked ? std::vector<GObj*>{a} : std::vector<GObj*>{}) << c.name;
+    // The pick applies the dialog to the sketch before the action runs.
+    EXPECT_EQ(context.callbacks, c.picked ? 1 : 0) << c.name;
+    EXPECT_EQ(g_beeps, c.beeps) << c.name;
+    EXPECT_EQ(input.calls, 0) << c.name;
+    EXPECT_FALSE(buttonClicked) << c.name;
+  }
+  // Once the dialog is gone the view takes presses again.
+  PressInMain(OnSketch({60, 60}));
+  EXPECT_GT(input.calls, 0);
+}
+
+TEST_F(SketchPick, HoverShowsWhetherTheObjectUnderThePointerCanBePicked) {
+  PickContext context;
+  PointPickDialog dialog(&context, true);
+  std::vector<Qt::CursorShape> shapes;
+  WhileOpen(&dialog, [&] {
+    // Empty space, the point, empty space again (a move to where the
+    // pointer already is reports nothing).
+    for (ShortPoint p : {ShortPoint{200, 30}, ShortPoint{60, 60}, ShortPoint{300, 250}}) {
+      QTest::mouseMove(main->windowHandle(), OnSketch(p));
+      shapes.push_back(view->viewport()->cursor().shape());
+    }
+  });
+  const Qt::CursorShape none = CursorForKind(0).shape();
+  EXPECT_EQ(shapes, (std::vector<Qt::CursorShape>{none, CursorForKind(1).shape(), none}));
+  EXPECT_EQ(input.calls, 0);
+}
+
+// The sketch's pick session, once installed, decides instead of the hit
+// test; it is handed the pointer in sketch units.
+std::vector<ShortPoint> g_clicks;
+bool SessionClick(ShortPoint point, DialogPickAction* action) {
+  g_clicks.push_back(point);
+  *action = [](void* raw) {
+    static_cast<PickContext*>(raw)->picked.push_back(nullptr);
+    return 1;
+  };
+  return true;
+}
+bool SessionHover(ShortPoint) {
+  return true;
+}
+
+TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
+  ObjectPickSessionOps ops;
+  ops.hover = &SessionHover;
+  ops.click = &SessionClick;
+  InstallObjectPickSession(ops);
+  g_clicks.clear();
+  view->verticalScrollBar()->setValue(40);
+  PickContext context;
+  PointPickDialog dialog(&context, true);
+  WhileOpen(&dialog, [&] { PressInMain(OnSketch({150, 220})); });
+  ASSERT_EQ(g_clicks.size(), 1u);
+  EXPECT_EQ(g_clicks[0].x, 150);
+  EXPECT_EQ(g_clicks[0].y, 220);
+  EXPECT_EQ(context.picked.size(), 1u);
+}
+
+TEST_F(SketchPick, TheHookFollowsTheActivationAndTheChainTheOpenDialog) {
+  PickContext context;
+  PointPickDialog dialog(&context, true);
+  bool hooked = false;
+  bool inUse = false;
+  QWidget* head = nullptr;
+  WhileOpen(&dialog, [&] {
+    hooked = dialog.MouseHookInstalled();
+    inUse = InteractiveInUse();
+    head = InteractiveChainHead();
+  });
+  EXPECT_TRUE(hooked);
+  EXPECT_TRUE(inUse);
+  EXPECT_EQ(head, &dialog);
+  EXPECT_FALSE(dialog.MouseHookInstalled());
+  EXPECT_FALSE(InteractiveInUse());
+  EXPECT_EQ(InteractiveChainHead(), nullptr);
+}
+
+TEST_F(SketchPick, AnotherWindowTakingTheActivationHandsItBackToTheDialog) {
+  PickContext context;
+  PointPickDialog dialog(&context, true);
+  bool backAndHooked = false;
+  WhileOpen(&dialog, [&] {
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    backAndHooked = QTest::qWaitFor([&] {
+      return !other.isActiveWindow() && dialog.isActiveWindow() && dialog.MouseHookInstalled();
+    });
+  });
+  EXPECT_TRUE(backAndHooked);
+}
+
+TEST_F(SketchPick, WithoutTheHookAPressOnTheSketchIsRefused) {
+  PickContext context;
+  PointPickDialog dialog(&context, true);
+  WhileOpen(&dialog, [&] {
+    dialog.SetMouseHook(false);  // as when the dialog lost the activation
+    PressInMain(OnSketch({60, 60}));
+  });
+  EXPECT_TRUE(context.picked.empty());
+  EXPECT_EQ(g_beeps, 1);
+  EXPECT_EQ(input.calls, 0);
+}
+
+}  // namespace
+}  // namespace vel::testing

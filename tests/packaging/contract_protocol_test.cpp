@@ -1,0 +1,117 @@
+// Request and state lines of the window contract.
+#include "packaging/format/contract_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vel {
+namespace {
+
+using Kind = ContractRequest::Kind;
+
+ContractRequest Make(Kind kind) {
+  ContractRequest request;
+  request.kind = kind;
+  return request;
+}
+
+TEST(ContractProtocol, EveryRequestRoundTrips) {
+  ContractRequest command = Make(Kind::kCommand);
+  command.command = 36923;
+  ContractRequest open = Make(Kind::kOpen);
+  open.path = "/tmp/a folder/lesson one.vel";
+  ContractRequest bar = Make(Kind::kBar);
+  bar.bar = ContractBar::kPageBars;
+  bar.shown = true;
+  ContractRequest restrict = Make(Kind::kRestrict);
+  restrict.restriction = ContractRestriction::kNoContextMenu;
+  ContractRequest scroll = Make(Kind::kScroll);
+  scroll.vertical = true;
+  scroll.step = -1;
+  ContractRequest page = Make(Kind::kPage);
+  page.page = 12;
+  ContractRequest pageKey = Make(Kind::kPageKey);
+  pageKey.step = 1;
+  const struct {
+    ContractRequest request;
+    const char* line;
+  } cases[] = {
+      {command, "command 36923"},
+      {open, "open /tmp/a folder/lesson one.vel"},
+      {bar, "bar pagebars 1"},
+      {restrict, "restrict nocontextmenu"},
+      {Make(Kind::kShow), "show"},
+      {Make(Kind::kClose), "close"},
+      {Make(Kind::kState), "state"},
+      {scroll, "scroll v -1"},
+      {page, "page 12"},
+      {pageKey, "pagekey next"},
+      {Make(Kind::kWatch), "watch"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatContractRequest(c.request), c.line);
+    const std::optional<ContractRequest> parsed = ParseContractRequest(c.line);
+    ASSERT_TRUE(parsed) << c.line;
+    EXPECT_EQ(*parsed, c.request) << c.line;
+  }
+}
+
+TEST(ContractProtocol, MalformedRequestsAreRefused) {
+  for (const char* line : {"",
+                           "command",
+                           "command -1",
+                           "command 4294967296",
+                           "command 12x",
+                           "open",
+                           "open relative/path.vel",
+                           "bar",
+                           "bar menu",
+                           "bar menu 2",
+                           "bar sidebar 1",
+                           "restrict",
+                           "restrict everything",
+                           "show now",
+                           "close 1",
+                           "state ",
+                           "COMMAND 1",
+                           "launch /bin/sh",
+                           "scroll",
+                           "scroll x 1",
+                           "scroll h 2",
+                           "scroll h",
+                           "page -1",
+                           "page",
+                           "pagekey up",
+                           "watch all"}) {
+    EXPECT_FALSE(ParseContractRequest(line)) << '"' << line << '"';
+  }
+  EXPECT_FALSE(ParseContractRequest(std::string("open /a\0b", 9)));
+  EXPECT_FALSE(ParseContractRequest("open /" + std::string(kContractMaxLine, 'a')));
+}
+
+TEST(ContractProtocol, OpenRequestsNeedAnAbsolutePathOnOneLine) {
+  ContractRequest open = Make(Kind::kOpen);
+  open.path = "lesson.vel";
+  EXPECT_EQ(FormatContractRequest(open), "");
+  open.path = "/tmp/a\nstate";
+  EXPECT_EQ(FormatContractRequest(open), "");
+}
+
+TEST(ContractProtocol, NoticesNameTheFileCommand) {
+  EXPECT_EQ(FormatContractNotice(kContractFileSaveCommand), "notice command 57603");
+  EXPECT_EQ(FormatContractNotice(kContractFileSaveAsCommand), "notice command 57604");
+}
+
+TEST(ContractProtocol, StateRoundTripsAndNeedsEveryField) {
+  const ContractState state{false, true, false, true, 3};
+  const std::string line = FormatContractState(state);
+  EXPECT_EQ(line, "state menu=0 toolbox=1 status=0 pagebars=1 documents=3");
+  EXPECT_EQ(ParseContractState(line), state);
+  EXPECT_FALSE(ParseContractState("state menu=0 toolbox=1 status=0 pagebars=1"));
+  EXPECT_FALSE(ParseContractState("state menu=0 toolbox=1 status=0 pagebars=1 documents=x"));
+  EXPECT_FALSE(ParseContractState("ok"));
+}
+
+}  // namespace
+}  // namespace vel

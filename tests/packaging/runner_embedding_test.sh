@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# End to end on a private X server: pack the sample document, run the
+# package, and check from outside with the X11 tools that the program's
+# window sits inside the runner's, that the bars are as the options say,
+# that the tool hot key reaches the program, what happens to the document
+# copy and the geometry file, and that closing the runner closes both.
+# Usage: runner_embedding_test.sh PACKAGER VELBOOTPRO VEL5CR5 DOCUMENT X11-TEST-TOOL
+set -euo pipefail
+packager=$1 runner=$2 program=$3 document=$4 x11_tool=$5
+
+for tool in Xvfb xwininfo xprop xdpyinfo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  # The server first, gently, so that it removes its socket.
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  pkill -KILL -f "$work/" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/tmp"
+chmod 700 "$work/run"
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
+unset QT_QPA_PLATFORM
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Standard keymaps give Ctrl+Alt+F1..F12 to terminal switching, which the
+# server acts on before any client sees the key; the runner's hot keys need
+# a keymap without it, as on a desktop that has switched it off.
+cp -r /usr/share/X11/xkb "$work/xkb"
+sed -i 's/srvr_ctrl(fkey2vt)/srvr_ctrl(no_srvr_keys)/' "$work/xkb/symbols/pc"
+
+# A display number nobody uses.
+for n in $(seq 87 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -xkbdir "$work/xkb" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1 && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+done
+[ -n "$xvfb_pid" ] || fail "no X server could be started"
+
+# The program image: the control edition, without debug data, padded to the
+# length that packager and runner agree on.
+length=$("$packager" --program-image-length)
+cp "$program" "$work/program.img"
+if command -v objcopy >/dev/null; then objcopy --strip-debug "$work/program.img"; fi
+[ "$(stat -c %s "$work/program.img")" -le "$length" ] || fail "program larger than $length bytes"
+truncate -s "$length" "$work/program.img"
+
+pack() { # flags output
+  "$packager" --no-packer --stub "$runner" --program "$work/program.img" --flags "$1" \
+    "$document" "$2" >/dev/null || fail "packing with flags $1"
+}
+
+# Polls a command until it succeeds, for up to 60 seconds.
+wait_for() {
+  for _ in $(seq 600); do
+    if eval "$1" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for: $1"
+}
+
+window_of_class() { # class
+  xwininfo -root -tree | awk -v c="\"$1\")" '$0 ~ c { print $1; exit }'
+}
+
+parent_of() { # window
+  xwininfo -children -id "$1" | awk '/Parent window id:/ { print $4; exit }'
+}
+
+toplevel_of() { # window
+  local window=$1 parent
+  local root
+  root=$(root_window)
+  while parent=$(parent_of "$window" 2>/dev/null) && [ -n "$parent" ] && [ "$parent" != "$root" ]; do
+    window=$parent
+  done
+  [ -n "$parent" ] && echo "$window"
+}
+
+pid_of() { # window
+  [ -n "$1" ] && xprop -id "$1" _NET_WM_PID 2>/dev/null | awk '{ print $3 }'
+}
+
+root_window() {
+  xwininfo -root | awk '/Window id:/ { print $4; exit }'
+}
+
+bars() { # window
+  xprop -id "$1" _VELORA_BARS | sed -n 's/.*= "\(.*\)"/\1/p'
+}
+
+start_package() { # path
+  "$1" >"$work/runner.log" 2>&1 &
+  runner_pid=$!
+  wait_for '[ -n "$(window_of_class Vel5MainWin)" ]'
+  program_window=$(window_of_class Vel5MainWin)
+  # The runner's window is the program window's top-level ancestor, and
+  # it must belong to the runner's process and show. The program's window
+  # may still be on its way there, so this is asked until it holds.
+  wait_for 'runner_window=$(toplevel_of "$program_window") &&
+    [ "$(pid_of "$runner_window")" = "$runner_pid" ] &&
+    xwininfo -id "$runner_window" | grep -q IsViewable'
+  program_pid=$(xprop -id "$program_window" _NET_WM_PID | awk '{ print $3 }')
+  wait_for 'bars "$program_window" | grep -q "status=0"'
+}
+
+close_runner() {
+  "$x11_tool" close "$runner_window"
+  wait_for '! kill -0 "$program_pid"'
+  wait_for '! kill -0 "$runner_pid"'
+}
+
+private=$TMPDIR/velora-$(id -u)
+
+# 1. Full screen with the default options: title bar, menu and toolbox hidden.
+pack 101100010 "$work/lesson.exe"
+start_package "$work/lesson.exe"
+xprop -id "$runner_window" WM_CLASS | grep -q '"VelBootPro"' || fail "the runner's window class"
+state=$(bars "$program_window")
+echo "$state" | grep -q "menu=0 toolbox=0 status=0 pagebars=1 documents=1" || fail "bars: $state"
+"$x11_tool" hotkey 5
+wait_for 'bars "$program_window" | grep -q "toolbox=1"'
+"$x11_tool" hotkey 5
+wait_for 'bars "$program_window" | grep -q "toolbox=0"'
+[ -x "$private/Vel5cr5.exe" ] || fail "no program copy"
+[ ! -e "$private/lesson" ] || fail "the document copy outlived the start"
+close_runner
+[ ! -e "$work/lesson.ini" ] || fail "a full-screen run wrote the geometry file"
+
+# 2. Windowed without scroll bars: the first run writes its geometry, a
+#    later run reads it and leaves the file as it is.
+pack 000010100 "$work/window.exe"
+start_package "$work/window.exe"
+state=$(bars "$program_window")
+echo "$state" | grep -q "menu=1 toolbox=1 status=0 pagebars=0" || fail "bars: $state"
+close_runner
+[ -f "$work/window.ini" ] || fail "the windowed run wrote no geometry file"
+grep -q "有边框=0" "$work/window.ini" || fail "geometry file: $(cat "$work/window.ini")"
+printf '[位置大小]\n左边界=10\n上边界=20\n宽度=640\n高度=480\n有边框=1\n' >"$work/window.ini"
+cp "$work/window.ini" "$work/expected.ini"
+start_package "$work/window.exe"
+xwininfo -id "$runner_window" | grep -q "Width: 640" || fail "geometry not read"
+close_runner
+cmp -s "$work/window.ini" "$work/expected.ini" || fail "an existing geometry file was rewritten"
+echo "PASS"
