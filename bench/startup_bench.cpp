@@ -3,19 +3,24 @@
 // document manager) that opens the sample document, and the open of a
 // generated 100 000-object document in a running shell.
 //
-// The real program is not started as a process: it reports nothing when
-// its view first paints, so an outside observer could only time its exit.
+// The real program is also started as a process, timed to the moment its
+// contract socket reports the document open (start-up complete); painting
+// is not visible from outside the process.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QLocalSocket>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -253,6 +258,59 @@ void BM_OpenLargeDocumentToFirstPaint(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(watch.paints), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenLargeDocumentToFirstPaint)->Unit(benchmark::kMillisecond);
+
+#ifdef VEL5_PROGRAM
+// Asks the program's contract socket one question; empty when it cannot.
+QByteArray AskProgram(const QString& socketPath, const QByteArray& request) {
+  QLocalSocket socket;
+  socket.connectToServer(socketPath);
+  if (!socket.waitForConnected(100)) return {};
+  socket.write(request + "\n");
+  if (!socket.waitForBytesWritten(1000)) return {};
+  while (!socket.canReadLine()) {
+    if (!socket.waitForReadyRead(1000)) return {};
+  }
+  return socket.readLine().trimmed();
+}
+
+void BM_ProcessStartToDocumentOpen(benchmark::State& state) {
+  const QString sample = QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
+  const QString runtime = g_home->filePath(QStringLiteral("runtime"));
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  for (auto _ : state) {
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VEL5_PROGRAM), {sample});
+    if (!program.waitForStarted(kPaintTimeoutMs)) {
+      state.SkipWithError("vel5 did not start");
+      break;
+    }
+    const QString socket =
+        runtime + QStringLiteral("/velora-contract-") + QString::number(program.processId());
+    QElapsedTimer clock;
+    clock.start();
+    bool ready = false;
+    while (!ready && clock.elapsed() < kPaintTimeoutMs && program.state() == QProcess::Running) {
+      ready = AskProgram(socket, "state").endsWith("documents=1");
+      if (!ready) QThread::usleep(500);
+    }
+    state.PauseTiming();
+    AskProgram(socket, "close");
+    if (!program.waitForFinished(kPaintTimeoutMs)) program.kill();
+    state.ResumeTiming();
+    if (!ready) {
+      state.SkipWithError("vel5 never reported its document open");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ProcessStartToDocumentOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+#endif
 
 }  // namespace
 }  // namespace vel

@@ -222,6 +222,9 @@ int main(int argc, char** argv) {
   // Every start points the desktop's documents at this copy of the program.
   startup.Add("shell registration", [&] {
     if (line.shellCommand == vel::ShellCommand::kAppUnregister) return true;
+    // A copy that a host unpacked to a temporary folder must not become the
+    // desktop's program for documents.
+    if (startHidden) return true;
     const QString dataHome = vel::UserDataHome();
     if (vel::RegisterDocumentType(QCoreApplication::applicationFilePath(), dataHome).filesChanged >
         0) {

@@ -173,7 +173,13 @@ void RunnerForm::OnShowOnce() {
     // Without a window manager nobody maximises: take the screen ourselves.
     setGeometry(screen->availableGeometry());
   }
-  showMaximized();
+  // Desktops have no taskbar setting to borrow; a full-screen window keeps
+  // their panels out of sight for as long as it shows.
+  if (startup_.flags.HideTaskbar) {
+    showFullScreen();
+  } else {
+    showMaximized();
+  }
   if (client_) client_->Send(SimpleRequest(ContractRequest::Kind::kShow));
   FitHostedWindow();
 }
