@@ -17,7 +17,7 @@ namespace {
 using testing::PatternBytes;
 
 // A small layout keeps the payloads of these tests tiny.
-constexpr PayloadLayout kSmall{1000, 1 << 16};
+constexpr PayloadLayout kSmall = testing::kSmallLayout;
 
 std::vector<uint8_t> Build(const std::vector<uint8_t>& stub, const PackagingFlags& flags,
                            uint16_t width, uint16_t height, const std::vector<uint8_t>& program,

@@ -39,7 +39,7 @@ using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-constexpr PayloadLayout kSmall{1000, 1 << 16};
+constexpr PayloadLayout kSmall = testing::kSmallLayout;
 
 struct ShownBox {
   QString caption;

@@ -23,7 +23,7 @@ using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-constexpr PayloadLayout kSmall{1000, 1 << 16};
+constexpr PayloadLayout kSmall = testing::kSmallLayout;
 
 std::vector<uint8_t> AsVector(std::span<const uint8_t> bytes) {
   return std::vector<uint8_t>(bytes.begin(), bytes.end());

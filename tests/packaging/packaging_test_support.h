@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "packaging/format/packaged_exe.h"
+
 namespace vel::testing {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
@@ -29,6 +31,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 std::vector<std::string> FolderEntries(const std::string& folder);
 void MakeExecutable(const std::string& path);
+
+// A payload layout small enough for tests: a 1000-byte program image.
+inline constexpr PayloadLayout kSmallLayout{1000, 1 << 16};
 
 // Bytes that differ from position to position, so a shifted or truncated
 // copy never compares equal by accident.

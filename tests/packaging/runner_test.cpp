@@ -23,7 +23,7 @@ using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-constexpr PayloadLayout kSmall{1000, 1 << 16};
+constexpr PayloadLayout kSmall = testing::kSmallLayout;
 
 // Records what the runner asks of the display and the program; at start it
 // reads the two copies, as the program would.
