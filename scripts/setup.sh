@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libicu-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth x11-utils libxtst6 libx11-dev libxcb1-dev binutils
+  xvfb xauth x11-utils xkb-data x11-xkb-utils libxtst6 libx11-dev libxcb1-dev binutils
   fonts-liberation2 fonts-dejavu-core
 )
 
