@@ -174,6 +174,33 @@ bool VelAppDoc::LoadDocument(const QString& path) {
   return !IsFailure(code);
 }
 
+bool VelAppDoc::LoadDocumentStream(StreamHandle stream, const QString& title) {
+  SketchDocument* created = nullptr;
+  Status code = NewSketchDocument(Handle(), &created);
+  SketchDocumentPtr loaded(created);
+  LoadResult result;
+  if (code == kStatusOk) {
+    result = ReadSketchDocument(stream, created, false);
+    code = result.status;
+  }
+  if (!IsFailure(code) && SketchDocument::CurrentPageIndex(created) < 0) code = kStatusNoSketch;
+  if (code != kStatusOk) Report(code, QString());
+  lastStatus_ = code;
+  if (!IsFailure(code)) {
+    engine_ = std::move(loaded);
+    openedAsCopy_ = result.openedAsCopy;
+    // Nothing on disk is this document: a save asks for a name.
+    writable_ = false;
+    path_.clear();
+    title_ = title;
+    UpdateFrameTitles();
+    AttachSketch(engine_->currentPage);
+    RefreshPageTabs();
+  }
+  if (!result.message.empty()) Report(kStatusOk, QString::fromStdU16String(result.message));
+  return !IsFailure(code);
+}
+
 bool VelAppDoc::OnSaveDocument(const QString& path) {
   Status code = kStatusFailure;
   if (engine_ != nullptr && !path.isEmpty()) {

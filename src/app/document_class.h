@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/engine_document.h"
+#include "document/stream_record.h"
 #include "engine/status.h"
 
 namespace vel {
@@ -65,6 +66,10 @@ class VelAppDoc {
   // Reads the file into a new engine document; the result code of the
   // last load is kept for the caller (LastStatus).
   bool LoadDocument(const QString& path);
+  // Reads a document that has no file of its own (a download) from the
+  // stream, left open for the caller; the document is untitled on disk and
+  // shows the given name.
+  bool LoadDocumentStream(StreamHandle stream, const QString& title);
   // Writes the document in the save format through a temporary file
   // beside the target; true also after a reported failure, as the
   // framework expects (LastStatus tells).

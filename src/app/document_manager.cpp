@@ -153,6 +153,12 @@ VelAppDoc* VelDocManager::OpenDocumentFile(const QString& path) {
   return Adopt(std::move(document));
 }
 
+VelAppDoc* VelDocManager::OpenDocumentStream(StreamHandle stream, const QString& title) {
+  std::unique_ptr<VelAppDoc> document = MakeDocument();
+  if (!document->LoadDocumentStream(stream, title)) return nullptr;
+  return Adopt(std::move(document));
+}
+
 int32_t VelDocManager::OnFileOpen() {
   QString name;
   QStringList files;

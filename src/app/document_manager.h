@@ -71,6 +71,9 @@ class VelDocManager {
   VelAppDoc* OnFileNew();
   // The file in a new window; a file already open comes again as a copy.
   VelAppDoc* OpenDocumentFile(const QString& path);
+  // A document read from a stream (a download) in a new window, under the
+  // given name; the stream stays the caller's. Null on failure.
+  VelAppDoc* OpenDocumentStream(StreamHandle stream, const QString& title);
   // The open prompt; every file chosen is opened. The number opened.
   int32_t OnFileOpen();
   // Asks to save when modified; on yes or no the document and its windows

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,16 +18,17 @@
 #include <QStatusBar>
 #include <QTimerEvent>
 #include <QToolBar>
-#include <QUrl>
 
 #include "app/app_contract_target.h"
 #include "app/child_frame.h"
 #include "app/document_drop.h"
 #include "app/document_manager.h"
 #include "app/edition.h"
+#include "app/help_link.h"
 #include "app/help_menu.h"
 #include "app/idle_work.h"
 #include "app/menu_qt.h"
+#include "app/open_document_names.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "commands/command_host.h"
@@ -122,6 +122,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
     dialogs = ownDialogs_.get();
   }
   documents_ = std::make_unique<VelDocManager>(area_, dialogs);
+  documentNames_ = std::make_unique<OpenDocumentNames>(documents_.get());
   g_instance = this;
   InstallCommandActions();
 
@@ -142,6 +143,7 @@ MainFrame::~MainFrame() {
   qApp->removeEventFilter(this);
   screenSaverTimer_.stop();
   shortcuts_.reset();
+  documentNames_.reset();
   // Frames first: their views point into the documents' pages.
   documents_.reset();
   if (g_instance == this) g_instance = nullptr;
@@ -390,13 +392,11 @@ void MainFrame::ShowHelpTopic(int32_t topic) {
 }
 
 bool MainFrame::OpenHelpLink(const QString& link) {
-  // Web pages go to the desktop's browser; the program's own help and
-  // sample links have no opener on this system yet.
-  const QUrl url(link);
-  if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
-    return false;
-  }
-  return QDesktopServices::openUrl(url);
+  LinkEnvironment environment = CurrentLinkEnvironment();
+  environment.documents = documents_.get();
+  environment.document = ActiveDocument();
+  vel::OpenHelpLink(environment, link);
+  return true;
 }
 
 void MainFrame::Beep() {

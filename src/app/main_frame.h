@@ -25,6 +25,7 @@ namespace vel {
 
 class FileDialogs;
 class MenuShortcuts;
+class OpenDocumentNames;
 class VelAppDoc;
 class VelDocManager;
 
@@ -104,7 +105,9 @@ class MainFrame : public QMainWindow {
 
  protected:
   virtual void Beep();
-  // Opens a help link; false when it cannot be opened here.
+  // Opens one of the program's own links. The opener reports its failures
+  // itself; false only when nothing could try, and the caller then reports
+  // the help as not found.
   virtual bool OpenHelpLink(const QString& link);
 
   void closeEvent(QCloseEvent* event) override;
@@ -131,6 +134,8 @@ class MainFrame : public QMainWindow {
   QPointer<QMdiSubWindow> lastChild_;
   std::unique_ptr<FileDialogs> ownDialogs_;
   std::unique_ptr<VelDocManager> documents_;
+  // Names of new and downloaded documents are checked against these.
+  std::unique_ptr<OpenDocumentNames> documentNames_;
   MenuModel model_;
   MenuBuilder builder_{&model_};
   std::unique_ptr<MenuShortcuts> shortcuts_;

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -16,7 +17,9 @@
 #include "app/long_operation.h"
 #include "app/open_documents.h"
 #include "app/status_hint.h"
+#include "commands/string_lists.h"
 #include "engine/charset.h"
+#include "engine/message_table.h"
 #include "view/view_updates.h"
 
 namespace vel {
@@ -94,6 +97,29 @@ class InterruptFilter : public QObject {
 UiServices* g_installed = nullptr;
 
 }  // namespace
+
+bool ShowMessage(uint32_t flags, const char16_t* text, QWidget* owner, int32_t keepBusy,
+                 const char16_t* caption) {
+  ShellBusyScope busy(keepBusy != 0);
+  QString title = FromUtf16(caption);
+  if (title.isEmpty()) title = QApplication::applicationName();
+  // Every button set the engine asks for carries the warning icon.
+  QMessageBox box(QMessageBox::Warning, title, FromUtf16(text), MessageBoxButtons(flags), owner);
+  box.exec();
+  return IsAgreement(box.standardButton(box.clickedButton()));
+}
+
+bool ShowMessageOnMainWindow(int32_t keepBusy, const char16_t* caption, const char16_t* text,
+                             uint32_t flags) {
+  return ShowMessage(flags, text, InstalledMainWindow(), keepBusy, caption);
+}
+
+bool ShowAlert(int32_t captionIndex, const char16_t* text, uint32_t flags) {
+  std::array<char16_t, kListStringBufferBytes> caption{};
+  LoadListString(kEngineMessageList, captionIndex, caption.data(),
+                 static_cast<int32_t>(caption.size()));
+  return ShowMessage(flags, text, InstalledMainWindow(), 1, caption.data());
+}
 
 QMessageBox::StandardButtons MessageBoxButtons(uint32_t flags) {
   const bool cancel = (flags & kFlagCancel) != 0;
@@ -198,14 +224,7 @@ QWidget* UiServices::Owner() const {
 
 bool UiServices::ShowMessageBox(uint32_t flags, const char16_t* text, int32_t keepBusy,
                                 const char16_t* title) {
-  ShellBusyScope busy(keepBusy != 0);
-  QString caption = FromUtf16(title);
-  if (caption.isEmpty()) caption = QApplication::applicationName();
-  // Every button set the engine asks for carries the warning icon.
-  QMessageBox box(QMessageBox::Warning, caption, FromUtf16(text), MessageBoxButtons(flags),
-                  Owner());
-  box.exec();
-  return IsAgreement(box.standardButton(box.clickedButton()));
+  return ShowMessage(flags, text, Owner(), keepBusy, title);
 }
 
 int32_t UiServices::ShowErrorBox(int32_t /*mode*/, const char16_t* text, const char16_t* caption,
@@ -238,6 +257,10 @@ void InstallUiServices(QMainWindow* mainWindow) {
 
 UiServices& InstalledUiServices() {
   return *g_installed;
+}
+
+QMainWindow* InstalledMainWindow() {
+  return g_installed != nullptr ? g_installed->MainWindow() : nullptr;
 }
 
 void UiServices::BeginLongOperation(int32_t messageIndex, int32_t range, int32_t cancellable,

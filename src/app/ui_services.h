@@ -19,6 +19,18 @@ QMessageBox::StandardButtons MessageBoxButtons(uint32_t flags);
 // OK and Yes are the answers the engine counts as agreement.
 bool IsAgreement(QMessageBox::StandardButton button);
 
+// A message box over the owner (the caption defaults to the program's
+// name); true for OK or Yes. keepBusy 0 marks the shell busy while it is
+// open.
+bool ShowMessage(uint32_t flags, const char16_t* text, QWidget* owner, int32_t keepBusy,
+                 const char16_t* caption);
+// The same over the main window.
+bool ShowMessageOnMainWindow(int32_t keepBusy, const char16_t* caption, const char16_t* text,
+                             uint32_t flags);
+// Over the main window, with entry captionIndex of string list 9 as its
+// caption; the busy state is left alone.
+bool ShowAlert(int32_t captionIndex, const char16_t* text, uint32_t flags);
+
 // The charset row of a code page: the first row that carries it, else the
 // Western row 3.
 int32_t CharsetIndexOfCodePage(uint32_t codePage);
@@ -31,6 +43,7 @@ class UiServices : public ShellServices {
 
   // Owner of the boxes and holder of the status bar; null before it exists.
   void SetMainWindow(QMainWindow* window);
+  QMainWindow* MainWindow() const { return mainWindow_; }
 
   int32_t GetUiCodePageIndex() override;
   char16_t DecimalSeparator() override { return decimalSeparator_; }
@@ -63,5 +76,7 @@ class UiServices : public ShellServices {
 // Installs the services for the engine; the window may follow later.
 void InstallUiServices(QMainWindow* mainWindow);
 UiServices& InstalledUiServices();
+// The installed services' main window, or null.
+QMainWindow* InstalledMainWindow();
 
 }  // namespace vel

@@ -15,6 +15,7 @@
 
 #include "app/idle_work.h"
 #include "app/status_hint.h"
+#include "engine/services/shell_services.h"
 #include "engine/timers.h"
 
 namespace vel::testing {
@@ -72,6 +73,7 @@ struct BoxCloser {
   bool busyWhileOpen = false;
   QMessageBox::StandardButtons offered;
   QString caption;
+  QWidget* owner = nullptr;
 
   void Arm() {
     QTimer::singleShot(0, [this] {
@@ -81,6 +83,7 @@ struct BoxCloser {
       busyWhileOpen = ShellBusy();
       offered = box->standardButtons();
       caption = box->windowTitle();
+      owner = box->parentWidget();
       box->button(button)->click();
     });
   }
@@ -132,6 +135,44 @@ TEST_F(UiServicesBox, ErrorBoxReenablesTheMainWindow) {
   EXPECT_TRUE(closer.busyWhileOpen);
   EXPECT_TRUE(window.isEnabled());
   services.SetMainWindow(nullptr);
+}
+
+// The boxes over the main window: an alert takes its caption from the
+// message strings and leaves the busy flag alone.
+class UiServicesMainWindowBox : public UiServicesBox {
+ protected:
+  void SetUp() override {
+    UiServicesBox::SetUp();
+    InstallUiServices(&window);
+  }
+  void TearDown() override {
+    InstalledUiServices().SetMainWindow(nullptr);
+    InstallShellServices(nullptr);
+    UiServicesBox::TearDown();
+  }
+  QMainWindow window;
+};
+
+TEST_F(UiServicesMainWindowBox, AlertCaptionComesFromTheMessageStrings) {
+  BoxCloser closer(QMessageBox::Ok);
+  closer.Arm();
+  EXPECT_TRUE(ShowAlert(66, u"无法打开。", 0x1));
+  ASSERT_TRUE(closer.sawBox);
+  EXPECT_EQ(closer.caption, QStringLiteral("链接失败"));
+  EXPECT_EQ(closer.owner, &window);
+  EXPECT_FALSE(closer.busyWhileOpen);
+}
+
+TEST_F(UiServicesMainWindowBox, MessagesOnTheMainWindowKeepTheirButtons) {
+  BoxCloser closer(QMessageBox::No);
+  closer.Arm();
+  EXPECT_FALSE(ShowMessageOnMainWindow(0, u"问题", u"继续吗？", 0xE));
+  ASSERT_TRUE(closer.sawBox);
+  EXPECT_EQ(closer.offered, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_EQ(closer.caption, QStringLiteral("问题"));
+  EXPECT_EQ(closer.owner, &window);
+  EXPECT_TRUE(closer.busyWhileOpen);
+  EXPECT_FALSE(ShellBusy());
 }
 
 // Status hints: a provider's text reaches the status bar now or, unhurried,

@@ -1,0 +1,215 @@
+#include "app/link_opener.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QProcess>
+#include <string>
+
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "app/file_url.h"
+#include "app/main_frame.h"
+#include "document/document_environment.h"
+#include "document/document_names.h"
+#include "document/link_download.h"
+#include "document/link_path.h"
+#include "document/link_scheme.h"
+#include "document/stream.h"
+#include "engine/messages.h"
+#include "engine/reserve_alloc.h"
+
+namespace vel {
+namespace {
+
+constexpr QLatin1StringView kCompiledHelpScheme("ms-its:");
+constexpr qsizetype kMaxDocumentName = 127;
+
+ProgramStarter& Starter() {
+  static ProgramStarter starter;
+  return starter;
+}
+
+QString WithSlash(QString folder) {
+  folder.replace(u'\\', u'/');
+  if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
+  return folder;
+}
+
+// A folder becomes part of a URL: its own "%" must not read as an escape.
+std::u16string UrlBase(const QString& folder) {
+  QString escaped = folder;
+  escaped.replace(u'%', QLatin1String("%25"));
+  return escaped.toStdU16String();
+}
+
+bool StartProgram(const QString& program) {
+  if (Starter()) return Starter()(program);
+  return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+}
+
+// Files the desktop would run rather than show: anything marked
+// executable, and programs and scripts by their content type (a Windows
+// program may have a runner of its own on the desktop).
+bool IsRunnable(const QFileInfo& file) {
+  if (!file.isFile()) return false;
+  if (file.isExecutable()) return true;
+  static const char* const kRunnableTypes[] = {
+      "application/x-executable",
+      "application/x-sharedlib",
+      "application/x-desktop",
+      "application/x-shellscript",
+      "application/x-ms-dos-executable",
+      "application/x-msdownload",
+      "application/x-msi",
+      "application/java-archive",
+      "application/x-bat",
+      "application/vnd.microsoft.portable-executable",
+  };
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
+  for (const char* runnable : kRunnableTypes) {
+    if (type.inherits(QLatin1String(runnable))) return true;
+  }
+  return false;
+}
+
+bool OpenLocalFile(const QString& path, bool mayStartProgram, const QString& programFolder) {
+  const QString clean = QDir::cleanPath(path);
+  const QFileInfo file(clean);
+  // As the shell would: a missing file is a link that cannot be opened.
+  if (!file.exists()) return false;
+  if (!IsRunnable(file)) return ShellExecuteDisabled(QUrl::fromLocalFile(clean));
+  // Only a program lying directly in the program's folder, reached by one
+  // of the program's own links (the packager of the Help menu), is started.
+  if (!mayStartProgram || programFolder.isEmpty()) return false;
+  if (file.absolutePath() != QDir::cleanPath(programFolder)) return false;
+  return StartProgram(clean);
+}
+
+// The name a downloaded document is opened under.
+QString DownloadName(const QString& documentName, const std::u16string& address) {
+  if (documentName.isEmpty()) {
+    return QString::fromStdU16String(DocumentNameFromUrl(address.c_str()));
+  }
+  const std::u16string name = documentName.left(kMaxDocumentName).toStdU16String();
+  if (DocumentEnv().IsDocumentNameFree(name.c_str())) return QString::fromStdU16String(name);
+  return QString::fromStdU16String(MakeCopyName(name));
+}
+
+Status OpenLinkedDocument(const LinkEnvironment& environment, const QString& documentName,
+                          const QString& address) {
+  if (environment.documents == nullptr) return kStatusLinkFailed;
+  if (IsFileLink(address)) {
+    QString path;
+    if (!FileUrlToPath(address, &path)) return kStatusLinkFailed;
+    // The document reports its own failure.
+    return environment.documents->OpenDocumentFile(path) != nullptr ? kStatusOk
+                                                                    : kMessageSilentCancel;
+  }
+  const std::u16string wide = address.toStdU16String();
+  StreamHandle stream = kNoStream;
+  const Status code = DownloadLinkTarget(wide.c_str(), &stream);
+  if (code != kStatusOk) return code;
+  const QString name = DownloadName(documentName, wide);
+  VelAppDoc* opened = environment.documents->OpenDocumentStream(stream, name);
+  CloseMemoryStream(stream);
+  return opened != nullptr ? kStatusOk : kMessageSilentCancel;
+}
+
+}  // namespace
+
+QString ProgramFolder() {
+  return WithSlash(QCoreApplication::applicationDirPath());
+}
+
+QString GetLinkBaseFolder(const VelAppDoc* document) {
+  if (document == nullptr) return ProgramFolder();
+  if (document->PathName().isEmpty()) return QString();
+  return WithSlash(QFileInfo(document->PathName()).absolutePath());
+}
+
+QString HelpFolderUrl(const QString& programFolder) {
+  if (programFolder.isEmpty()) return QString();
+  const QString folder = WithSlash(programFolder) + QLatin1String(kHelpFolderName);
+  if (!QFileInfo(folder).isDir()) return QString();
+  // Absolute paths begin with the slash that ends "file://".
+  return QString::fromStdU16String(UrlBase(QLatin1String("file://") + folder + u'/'));
+}
+
+LinkEnvironment CurrentLinkEnvironment() {
+  LinkEnvironment environment;
+  environment.programFolder = ProgramFolder();
+  environment.helpFolder = HelpFolderUrl(environment.programFolder);
+  if (MainFrame* frame = MainFrame::Instance()) {
+    environment.documents = frame->Documents();
+    environment.document = frame->ActiveDocument();
+  }
+  return environment;
+}
+
+Status OpenLink(const LinkEnvironment& environment, const QString& documentName,
+                const QString& link, LinkOrigin origin) {
+  const QString documentFolder =
+      environment.document != nullptr ? GetLinkBaseFolder(environment.document) : QString();
+  const std::u16string documentBase = UrlBase(documentFolder);
+  const std::u16string programBase = UrlBase(WithSlash(environment.programFolder));
+  const std::u16string helpBase = environment.helpFolder.toStdU16String();
+  LinkFolders folders;
+  folders.document = documentFolder.isEmpty() ? nullptr : documentBase.c_str();
+  folders.program = programBase.empty() ? nullptr : programBase.c_str();
+  folders.help = helpBase.empty() ? nullptr : helpBase.c_str();
+
+  const std::u16string wide = link.toStdU16String();
+  int32_t kind = kLinkNoScheme;
+  Status code = kStatusOk;
+  char16_t* target = ClassifyLink(folders, &kind, wide.c_str(), &code);
+  if (target == nullptr) return code;
+  const QString address = QString::fromUtf16(target);
+  FreeMemory(target);
+
+  switch (kind) {
+    case kLinkKindDocument:
+      return OpenLinkedDocument(environment, documentName, address);
+    case kLinkKindCollection:
+      // The collection browser is not part of this program yet.
+      return kStatusLinkFailed;
+    default: {
+      const bool mayStart = origin == LinkOrigin::kProgram &&
+                            FindLinkScheme(wide.c_str(), nullptr) == kLinkProgramRelative;
+      return ShellOpenLink(address, mayStart, environment.programFolder) ? kStatusOk
+                                                                         : kStatusLinkFailed;
+    }
+  }
+}
+
+bool ShellOpenLink(const QString& link, bool mayStartProgram, const QString& programFolder) {
+  if (link.startsWith(kCompiledHelpScheme, Qt::CaseInsensitive)) return false;
+  if (IsFileLink(link)) {
+    QString path;
+    if (FileLinkClimbsAboveRoot(link) || !FileUrlToPath(link, &path)) return false;
+    return OpenLocalFile(path, mayStartProgram, programFolder);
+  }
+  const QUrl url(link);
+  // A link without a scheme names nothing certain: the desktop would take
+  // it for a file relative to wherever the program was started.
+  if (!url.isValid() || url.scheme().isEmpty()) return false;
+  return ShellExecuteDisabled(url);
+}
+
+bool ShellExecuteDisabled(const QUrl& url) {
+  QPointer<QWidget> main = MainFrame::Instance();
+  const bool wasEnabled = main != nullptr && main->isEnabled();
+  if (main != nullptr) main->setEnabled(false);
+  const bool opened = QDesktopServices::openUrl(url);
+  if (main != nullptr) main->setEnabled(wasEnabled);
+  return opened;
+}
+
+void SetProgramStarterForTesting(ProgramStarter starter) {
+  Starter() = std::move(starter);
+}
+
+}  // namespace vel

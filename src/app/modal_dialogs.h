@@ -1,0 +1,37 @@
+#pragma once
+// The dialogs the engine and the commands ask the shell to run by kind,
+// and the few that they run directly. A dialog that is not part of the
+// program (yet) answers false, as Cancel would, without showing anything.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+// Dialog kinds of RunModalDialog.
+inline constexpr int32_t kDialogTranslate = 0;
+inline constexpr int32_t kDialogRotate = 1;
+inline constexpr int32_t kDialogPreferences = 5;
+inline constexpr int32_t kDialogColorByOne = 12;
+inline constexpr int32_t kDialogColorByThree = 13;
+inline constexpr int32_t kDialogAdvancedPreferences = 22;
+
+inline constexpr int32_t kToolNameHelpTopic = 62;
+inline constexpr size_t kMaxToolName = 255;  // characters
+
+// Called when a field of the dialog changes.
+using DialogFieldCallback = void (*)(void* ownerData, void* context);
+
+// Runs the dialog of the kind modally; true when it ended with OK.
+bool RunModalDialog(void* ownerData, DialogFieldCallback callback, int32_t kind, void* context,
+                    int32_t helpTopic);
+// Whether the kind names a dialog of the table (built or not).
+bool IsModalDialogKind(int32_t kind);
+
+bool RunCalculatorDialog(int32_t mode, double* value);
+// The name is copied back whatever the answer (at most kMaxToolName).
+bool RunToolNameDialog(std::u16string* name);
+bool RunWebServiceDialog(size_t bufferSize, int32_t kind, std::u16string* text, void* owner);
+bool RunNameDialog(std::u16string* text);
+
+}  // namespace vel

@@ -1,0 +1,35 @@
+#include "app/open_document_names.h"
+
+#include "app/document_class.h"
+#include "app/document_manager.h"
+
+namespace vel {
+
+bool IsDocumentNameFree(const VelDocManager* documents, const QString& name) {
+  if (documents == nullptr) return true;
+  for (const VelAppDoc* document : documents->Documents()) {
+    if (document->Title().compare(name, Qt::CaseInsensitive) == 0) return false;
+    if (!document->PathName().isEmpty() &&
+        document->PathName().compare(name, Qt::CaseInsensitive) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+OpenDocumentNames::OpenDocumentNames(const VelDocManager* documents)
+    : documents_(documents), next_(&DocumentEnv()) {
+  InstallDocumentEnvironment(this);
+}
+
+OpenDocumentNames::~OpenDocumentNames() {
+  // One installed on top of this one stays.
+  if (&DocumentEnv() == this) InstallDocumentEnvironment(next_);
+}
+
+bool OpenDocumentNames::IsDocumentNameFree(const char16_t* name) {
+  return vel::IsDocumentNameFree(documents_,
+                                 name != nullptr ? QString::fromUtf16(name) : QString());
+}
+
+}  // namespace vel

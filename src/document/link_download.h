@@ -1,0 +1,25 @@
+#pragma once
+// Fetching the document or collection behind a web link while the user
+// sees the long-operation feedback and the engine's timers keep running.
+#include <cstdint>
+
+#include "document/stream_record.h"
+#include "engine/messages.h"
+#include "engine/status.h"
+
+namespace vel {
+
+// A cancel by the user; the caller stays silent.
+inline constexpr Status kStatusDownloadCancelled = kMessageSilentCancel;
+inline constexpr int32_t kDownloadConnectTimeoutMs = 5000;
+// Entry of string list 19 that the progress window shows.
+inline constexpr int32_t kDownloadingMessage = 5;
+// How long the user-interface thread sleeps between two looks at the job.
+inline constexpr int32_t kDownloadPollSleepMs = 100;
+
+// 0 with *stream a padded memory stream over the received bytes; 105 when
+// the user cancelled; otherwise the download's error code (404 also for a
+// download that brought no bytes).
+Status DownloadLinkTarget(const char16_t* address, StreamHandle* stream);
+
+}  // namespace vel

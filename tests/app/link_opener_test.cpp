@@ -1,0 +1,555 @@
+// Opening links on the offscreen platform: file links and the climbing
+// rule, the desktop's share of links, programs beside the program, help
+// links and their query, documents from disk and from a download server on
+// 127.0.0.1, and the names downloaded documents get.
+#include "app/link_opener.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_command_host.h"
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "app/file_url.h"
+#include "app/frame_commands.h"
+#include "app/help_link.h"
+#include "app/help_menu.h"
+#include "app/main_frame.h"
+#include "app/modal_dialogs.h"
+#include "app/open_document_names.h"
+#include "commands/commands_services.h"
+#include "document/document_format.h"
+#include "document/document_names.h"
+#include "document/engine_document.h"
+#include "document/link_path.h"
+#include "document/local_http_server.h"
+#include "document/page.h"
+#include "engine/engine_context.h"
+#include "engine/engine_init.h"
+#include "engine/services/command_services.h"
+#include "engine/services/shell_services.h"
+
+namespace vel {
+namespace {
+
+using testing::LocalHttpServer;
+
+// What the desktop was asked to open.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url); }
+
+ public:
+  std::vector<QUrl> opened;
+};
+
+// Engine messages would block: their texts are kept.
+class MessageRecorder : public ShellServices {
+ public:
+  int32_t ShowErrorBox(int32_t, const char16_t* text, const char16_t* caption, int32_t,
+                       int32_t) override {
+    shown.push_back(text != nullptr ? std::u16string(text) : std::u16string());
+    captions.push_back(caption != nullptr ? std::u16string(caption) : std::u16string());
+    return 1;
+  }
+  std::vector<std::u16string> shown;
+  std::vector<std::u16string> captions;
+};
+
+class NoDialogs : public FileDialogs {
+ public:
+  bool Run(QWidget*, FileDialogRequest*, QStringList*) override { return false; }
+};
+
+TEST(FileUrl, LocalPathsOfFileUrls) {
+  const struct {
+    const char* url;
+    const char* path;  // null: not a local file URL
+  } cases[] = {
+      {"file:///tmp/a%20b.vel", "/tmp/a b.vel"},
+      {"FILE:///tmp/x", "/tmp/x"},
+      {"file://localhost/tmp/x", "/tmp/x"},
+      {"file:/tmp/x", "/tmp/x"},
+      {"file:///%E8%AF%BE/a", "/课/a"},
+      {"file:///tmp/中 文", "/tmp/中 文"},
+      {"file://server/share/x", nullptr},
+      {"file://server", nullptr},
+      {"file:relative/x", nullptr},
+      {"file:///tmp/a%00b", nullptr},
+      {"http://host/x", nullptr},
+  };
+  for (const auto& c : cases) {
+    QString path;
+    const bool local = FileUrlToPath(QString::fromUtf8(c.url), &path);
+    EXPECT_EQ(local, c.path != nullptr) << c.url;
+    if (local && c.path != nullptr) {
+      EXPECT_EQ(path, QString::fromUtf8(c.path)) << c.url;
+    }
+  }
+}
+
+TEST(FileUrl, DotDotMayNotClimbAboveTheRoot) {
+  const struct {
+    const char* link;
+    bool climbs;
+  } cases[] = {
+      {"file:///a/../b", false},
+      {"file:///a/b/../../c", false},
+      {"file:///a/../../b", true},  // one level above the root
+      {"file:///..", true},
+      {"FILE:///a/./../..", true},
+      {"file:///a/%2e%2e/%2E%2E/etc/passwd", true},  // escaped dots are dots
+      {"file:///a/b/..\\..\\..", true},              // so are the other separators
+      {"file://localhost/a/..", false},
+      {"file:///a/.../b", false},  // a name, not a step up
+      {"file:///a/..b/..", false},
+      {"file://server/a", true},  // nowhere local
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileLinkClimbsAboveRoot(QString::fromUtf8(c.link)), c.climbs) << c.link;
+  }
+}
+
+TEST(HelpQuery, LeadingCodesBecomeAQueryAfterTheAddress) {
+  HelpQueryValues values;
+  values.product = QStringLiteral("维创");
+  values.variant = QStringLiteral("Std");
+  values.version = QStringLiteral("5.06");
+  values.os = QStringLiteral("Debian 12 (x)");
+  values.build = QStringLiteral("1074");
+  const struct {
+    const char* link;
+    const char* expanded;
+  } cases[] = {
+      {"?P?Vhttp://h/check", "http://h/check?product=%E7%BB%B4%E5%88%9B&version=5.06"},
+      {"?S?O?Bhttp://h/p", "http://h/p?variant=Std&os=Debian%2012%20%28x%29&build=1074"},
+      {"?Bhttp://h/p?lang=zh", "http://h/p?lang=zh&build=1074"},
+      {"?V?Qhttp://h/p", "?Qhttp://h/p&version=5.06"},  // an unknown code ends the codes
+      {"?v", "?v"},                                     // codes are capitals
+      {"?", "?"},
+      {"http://h/p?P", "http://h/p?P"},  // only a leading query is expanded
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExpandHelpQuery(QString::fromUtf8(c.link), values), QString::fromUtf8(c.expanded))
+        << c.link;
+  }
+}
+
+TEST(HelpQuery, PairsThatWouldOverflowAreLeftOut) {
+  HelpQueryValues values;
+  values.version = QStringLiteral("5.06");
+  values.build = QStringLiteral("1074");
+  const QString address = QStringLiteral("http://h/") + QString(2020, u'a');
+  // "?version=5.06" fits in 2047 characters, "&build=1074" does not.
+  const QString expanded = ExpandHelpQuery(QStringLiteral("?V?B") + address, values);
+  EXPECT_EQ(expanded, address + QStringLiteral("?version=5.06"));
+  EXPECT_LE(expanded.size(), kMaxHelpLinkLength);
+  // A link longer than that is cut before anything is added.
+  const QString longer = QStringLiteral("?V") + QString(3000, u'b');
+  EXPECT_EQ(ExpandHelpQuery(longer, values), QString(kMaxHelpLinkLength - 2, u'b'));
+}
+
+TEST(HelpQuery, TheProgramReportsItsVersionAndBuild) {
+  const HelpQueryValues values = ProgramHelpQueryValues();
+  EXPECT_EQ(values.version, QStringLiteral("5.06"));
+  EXPECT_EQ(values.build, QStringLiteral("1074"));
+  EXPECT_FALSE(values.os.isEmpty());
+}
+
+TEST(ModalDialogs, KindsWithoutADialogAnswerFalse) {
+  for (int32_t kind = -1; kind <= 30; ++kind) {
+    EXPECT_FALSE(RunModalDialog(nullptr, nullptr, kind, nullptr, 0)) << kind;
+    const bool inTable =
+        kind == 0 || kind == 1 || kind == 5 || kind == 12 || kind == 13 || kind == 22;
+    EXPECT_EQ(IsModalDialogKind(kind), inTable) << kind;
+  }
+  double value = 2.5;
+  EXPECT_FALSE(RunCalculatorDialog(0, &value));
+  EXPECT_EQ(value, 2.5);
+  std::u16string name = u"工具";
+  EXPECT_FALSE(RunToolNameDialog(&name));
+  EXPECT_EQ(name, u"工具");
+  EXPECT_FALSE(RunNameDialog(&name));
+  EXPECT_FALSE(RunWebServiceDialog(64, 0, &name, nullptr));
+}
+
+class LinkOpenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_NE(InitEngine(), 0);
+    InstallShellServices(&messages);
+    InstallCommandsLibraryServices();  // the engine's message texts
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("program")));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("lessons")));
+    area = std::make_unique<QMdiArea>();
+    manager = std::make_unique<VelDocManager>(area.get(), &dialogs);
+    manager->SetReporter([this](Status code, const QString&) { reported.push_back(code); });
+    names = std::make_unique<OpenDocumentNames>(manager.get());
+    for (const char* scheme : {"http", "https", "file", "mailto"}) {
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "Open");
+    }
+    SetProgramStarterForTesting([this](const QString& program) {
+      started.push_back(program);
+      return true;
+    });
+    environment.documents = manager.get();
+    environment.programFolder = folder.filePath(QStringLiteral("program")) + u'/';
+  }
+
+  void TearDown() override {
+    for (const char* scheme : {"http", "https", "file", "mailto"}) {
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    SetProgramStarterForTesting(nullptr);
+    names.reset();
+    manager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    area.reset();
+    InstallCommandServices(nullptr);
+    InstallShellServices(nullptr);
+    SetCurrentSketch(nullptr, nullptr);
+    ShutdownEngine();
+  }
+
+  QString ProgramFile(const QString& name) const { return environment.programFolder + name; }
+
+  void WriteFile(const QString& path, const QByteArray& bytes, bool executable) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (executable) {
+      file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    }
+  }
+
+  // An empty document of one page written by the document library.
+  QString WriteDocument(const QString& path) {
+    SketchDocument* document = nullptr;
+    EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
+    SketchDocumentPtr owned(document);
+    PageRecord* page = nullptr;
+    EXPECT_EQ(SketchDocument::AddPage(document, nullptr, false, &page), kStatusOk);
+    EXPECT_EQ(SaveDocumentFile(document, path.toStdU16String().c_str(), kCurrentSaveFormat),
+              kStatusOk);
+    return path;
+  }
+
+  QByteArray DocumentBytes() {
+    const QString path = WriteDocument(folder.filePath(QStringLiteral("served.vel")));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+
+  std::vector<QString> Titles() const {
+    std::vector<QString> titles;
+    for (const VelAppDoc* document : manager->Documents()) titles.push_back(document->Title());
+    return titles;
+  }
+
+  QTemporaryDir folder;
+  MessageRecorder messages;
+  NoDialogs dialogs;
+  std::unique_ptr<QMdiArea> area;
+  std::unique_ptr<VelDocManager> manager;
+  std::unique_ptr<OpenDocumentNames> names;
+  UrlRecorder desktop;
+  std::vector<QString> started;
+  std::vector<Status> reported;
+  LinkEnvironment environment;
+};
+
+TEST_F(LinkOpenerTest, TheDesktopOpensWebAndLocalFilesButNotCompiledHelp) {
+  const QString page = folder.filePath(QStringLiteral("lessons/page.html"));
+  WriteFile(page, "<p>", false);
+  EXPECT_TRUE(ShellOpenLink(QStringLiteral("https://example.org/a b")));
+  EXPECT_TRUE(ShellOpenLink(QStringLiteral("mailto:someone@example.org")));
+  EXPECT_TRUE(ShellOpenLink(QUrl::fromLocalFile(page).toString()));
+  ASSERT_EQ(desktop.opened.size(), 3u);
+  EXPECT_EQ(desktop.opened[0].toEncoded(), QByteArray("https://example.org/a%20b"));
+  EXPECT_EQ(desktop.opened[2], QUrl::fromLocalFile(page));
+
+  desktop.opened.clear();
+  EXPECT_FALSE(ShellOpenLink(QStringLiteral("ms-its:C:/Help.chm::/index.htm")));
+  EXPECT_FALSE(ShellOpenLink(QStringLiteral("MS-ITS:x.chm")));
+  EXPECT_FALSE(ShellOpenLink(QStringLiteral("page.html")));  // relative to nothing known
+  EXPECT_FALSE(ShellOpenLink(QUrl::fromLocalFile(page).toString() + QStringLiteral(".missing")));
+  EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_F(LinkOpenerTest, AFileLinkThatClimbsAboveItsRootIsRefused) {
+  const QString page = folder.filePath(QStringLiteral("lessons/page.html"));
+  WriteFile(page, "<p>", false);
+  // Enough steps up to reach the root, then one more.
+  const int depth = static_cast<int>(QDir::cleanPath(page).count(u'/'));
+  QString inside = QStringLiteral("file://") + page;
+  QString climbing = QStringLiteral("file://") + page;
+  for (int i = 0; i < depth; ++i) inside += QStringLiteral("/..");
+  climbing = inside + QStringLiteral("/..") + QDir::cleanPath(page);
+  inside += QDir::cleanPath(page);
+  // Both name the same file once ".." stops at the root.
+  EXPECT_TRUE(ShellOpenLink(inside)) << inside.toStdString();
+  EXPECT_FALSE(ShellOpenLink(climbing)) << climbing.toStdString();
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(page));
+}
+
+TEST_F(LinkOpenerTest, OnlyTheProgramsOwnLinksStartAProgramBesideIt) {
+  const QString packager = ProgramFile(QStringLiteral("Vel2Exe.exe"));
+  WriteFile(packager, "#!/bin/sh\n", true);
+  const QString elsewhere = folder.filePath(QStringLiteral("lessons/tool"));
+  WriteFile(elsewhere, "#!/bin/sh\n", true);
+  const QString script = folder.filePath(QStringLiteral("lessons/setup.sh"));
+  WriteFile(script, "#!/bin/sh\n", false);
+
+  const QString link = QStringLiteral("sketchapp://Vel2Exe.exe");
+  EXPECT_EQ(OpenLink(environment, QString(), link, LinkOrigin::kProgram), kStatusOk);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], packager);
+
+  // The same link in a document starts nothing; nor do other ways there.
+  const QString reached[] = {
+      link,
+      QStringLiteral("sketchapp://../lessons/tool"),
+      QUrl::fromLocalFile(packager).toString(),
+  };
+  for (const QString& other : reached) {
+    EXPECT_EQ(OpenLink(environment, QString(), other, LinkOrigin::kDocument), kStatusLinkFailed)
+        << other.toStdString();
+  }
+  // The program's own link reaching out of its folder starts nothing either.
+  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://../lessons/tool"),
+                     LinkOrigin::kProgram),
+            kStatusLinkFailed);
+  // A script is a program to the desktop even when it is not marked so.
+  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://../lessons/setup.sh"),
+                     LinkOrigin::kDocument),
+            kStatusLinkFailed);
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_F(LinkOpenerTest, RelativeLinksResolveAgainstTheirFolders) {
+  WriteFile(ProgramFile(QStringLiteral("readme.txt")), "x", false);
+  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://readme.txt"),
+                     LinkOrigin::kDocument),
+            kStatusOk);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(ProgramFile(QStringLiteral("readme.txt"))));
+
+  // Without a current document, or with an unsaved one, there is no folder
+  // for the document's own links.
+  EXPECT_EQ(
+      OpenLink(environment, QString(), QStringLiteral("sketchdoc://b.vel"), LinkOrigin::kDocument),
+      kStatusLinkNeedsSavedDocument);
+  VelAppDoc* unsaved = manager->OnFileNew();
+  ASSERT_NE(unsaved, nullptr);
+  environment.document = unsaved;
+  EXPECT_EQ(GetLinkBaseFolder(unsaved), QString());
+  EXPECT_EQ(
+      OpenLink(environment, QString(), QStringLiteral("sketchdoc://b.vel"), LinkOrigin::kDocument),
+      kStatusLinkNeedsSavedDocument);
+
+  // A saved document's links open documents beside it in the program.
+  const QString base = WriteDocument(folder.filePath(QStringLiteral("lessons/base.vel")));
+  const QString other = WriteDocument(folder.filePath(QStringLiteral("lessons/第二课.vel")));
+  VelAppDoc* saved = manager->OpenDocumentFile(base);
+  ASSERT_NE(saved, nullptr);
+  environment.document = saved;
+  EXPECT_EQ(GetLinkBaseFolder(saved), folder.filePath(QStringLiteral("lessons")) + u'/');
+  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchdoc://第二课.vel"),
+                     LinkOrigin::kDocument),
+            kStatusOk);
+  const std::vector<VelAppDoc*> open = manager->Documents();
+  ASSERT_EQ(open.size(), 3u);
+  EXPECT_EQ(open.back()->PathName(), other);
+  EXPECT_TRUE(desktop.opened.size() == 1u);
+  EXPECT_EQ(GetLinkBaseFolder(nullptr), ProgramFolder());
+  EXPECT_TRUE(ProgramFolder().endsWith(u'/'));
+}
+
+TEST_F(LinkOpenerTest, AFolderWithAPercentSignStaysItself) {
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("100%25 real")));
+  environment.programFolder = folder.filePath(QStringLiteral("100%25 real")) + u'/';
+  WriteFile(ProgramFile(QStringLiteral("a.txt")), "x", false);
+  EXPECT_EQ(
+      OpenLink(environment, QString(), QStringLiteral("sketchapp://a.txt"), LinkOrigin::kDocument),
+      kStatusOk);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(ProgramFile(QStringLiteral("a.txt"))));
+}
+
+TEST_F(LinkOpenerTest, HelpLinksNeedTheHelpFolderBesideTheProgram) {
+  EXPECT_EQ(HelpFolderUrl(environment.programFolder), QString());
+  environment.helpFolder = HelpFolderUrl(environment.programFolder);
+  EXPECT_EQ(OpenHelpLink(environment, QStringLiteral("help://Manualis/index.html")),
+            kStatusHelpNotFound);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0], u"绘台帮助无法找到，请重新安装绘台进行访问。");
+  EXPECT_EQ(messages.captions[0], u"帮助未找到");
+
+  ASSERT_TRUE(QDir(environment.programFolder).mkpath(QStringLiteral("help/Manualis")));
+  const QString page = ProgramFile(QStringLiteral("help/Manualis/index.html"));
+  WriteFile(page, "<p>", false);
+  environment.helpFolder = HelpFolderUrl(environment.programFolder);
+  EXPECT_EQ(environment.helpFolder,
+            QStringLiteral("file://") + environment.programFolder + QStringLiteral("help/"));
+  EXPECT_EQ(OpenHelpLink(environment, QStringLiteral("help://Manualis/index.html")), kStatusOk);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(page));
+  // A page the help does not have cannot be opened.
+  EXPECT_EQ(OpenHelpLink(environment, QStringLiteral("help://Manualis/none.html")),
+            kStatusLinkFailed);
+  ASSERT_EQ(messages.shown.size(), 2u);
+  EXPECT_EQ(messages.shown[1], u"浏览器无法打开超级链接。");
+  EXPECT_EQ(messages.captions[1], u"链接失败");
+}
+
+TEST_F(LinkOpenerTest, HelpQueriesReachTheDesktopExpanded) {
+  EXPECT_EQ(OpenHelpLink(environment, QStringLiteral("?V?Bhttps://example.org/update")), kStatusOk);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0].toString(),
+            QStringLiteral("https://example.org/update?version=5.06&build=1074"));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(LinkOpenerTest, CollectionsCannotBeShownYet) {
+  WriteFile(ProgramFile(QStringLiteral("set.rdb")), "[x]\n", false);
+  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://set.rdb"),
+                     LinkOrigin::kDocument),
+            kStatusLinkFailed);
+  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("rdb://127.0.0.1:1/set.rdb"),
+                     LinkOrigin::kDocument),
+            kStatusLinkFailed);
+  EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_F(LinkOpenerTest, DownloadedDocumentsOpenUnderAFreeName) {
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+  LocalHttpServer server;
+  ASSERT_TRUE(server.Running());
+  const QByteArray bytes = DocumentBytes();
+  server.SetReply({200, bytes.toStdString(), "", 0, false});
+  const QString url = QString::fromStdString(server.Url("/files/lesson.vel"));
+
+  EXPECT_EQ(OpenLink(environment, QString(), url, LinkOrigin::kDocument), kStatusOk);
+  EXPECT_EQ(OpenLink(environment, QString(), url, LinkOrigin::kDocument), kStatusOk);
+  // A name of the caller's, also taken the second time.
+  EXPECT_EQ(OpenLink(environment, QStringLiteral("我的课.vel"), url, LinkOrigin::kDocument),
+            kStatusOk);
+  EXPECT_EQ(OpenLink(environment, QStringLiteral("我的课.vel"), url, LinkOrigin::kDocument),
+            kStatusOk);
+  // The remote schemes fetch over HTTP.
+  QString remote = QString::fromStdString(server.Url("/x"));
+  remote.replace(QStringLiteral("http://"), QStringLiteral("rdl://"));
+  EXPECT_EQ(OpenLink(environment, QString(), remote, LinkOrigin::kDocument), kStatusOk);
+  const std::vector<QString> expected = {
+      QStringLiteral("lesson.vel"), QStringLiteral("lesson的副本.vel"),
+      QStringLiteral("我的课.vel"), QStringLiteral("我的课的副本.vel"), QStringLiteral("未命名")};
+  const std::vector<QString> titles = Titles();
+  ASSERT_EQ(titles.size(), expected.size());
+  for (size_t i = 0; i + 1 < expected.size(); ++i) EXPECT_EQ(titles[i], expected[i]) << i;
+  EXPECT_TRUE(titles.back().startsWith(QStringLiteral("未命名")));
+  // Nothing on disk is a downloaded document.
+  for (const VelAppDoc* document : manager->Documents()) {
+    EXPECT_TRUE(document->PathName().isEmpty());
+    EXPECT_FALSE(document->Writable());
+  }
+  EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(LinkOpenerTest, AFailedDownloadOpensNothing) {
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+  LocalHttpServer server;
+  ASSERT_TRUE(server.Running());
+  server.SetReply({404, "gone", "", 0, false});
+  const QString url = QString::fromStdString(server.Url("/lesson.vel"));
+  EXPECT_EQ(OpenLink(environment, QString(), url, LinkOrigin::kDocument), 408);
+  // Bytes that are no document are reported by the document and end there.
+  server.SetReply({200, "<html>not a document</html>", "", 0, false});
+  EXPECT_EQ(OpenLink(environment, QString(), url, LinkOrigin::kDocument), 105);
+  EXPECT_EQ(reported.size(), 1u);
+  EXPECT_TRUE(manager->Documents().empty());
+}
+
+TEST_F(LinkOpenerTest, NamesAreFreeUnlessAnOpenDocumentHasThem) {
+  const QString path = WriteDocument(folder.filePath(QStringLiteral("lessons/Open.vel")));
+  ASSERT_NE(manager->OpenDocumentFile(path), nullptr);
+  EXPECT_FALSE(IsDocumentNameFree(manager.get(), QStringLiteral("open.VEL")));
+  EXPECT_FALSE(IsDocumentNameFree(manager.get(), path.toUpper()));
+  EXPECT_TRUE(IsDocumentNameFree(manager.get(), QStringLiteral("other.vel")));
+  EXPECT_TRUE(IsDocumentNameFree(nullptr, QStringLiteral("open.vel")));
+  // The documents library asks the same question.
+  EXPECT_EQ(MakeCopyName(u"Open.vel"), u"Open的副本.vel");
+  EXPECT_FALSE(DocumentEnv().IsDocumentNameFree(u"OPEN.vel"));
+  names.reset();
+  EXPECT_TRUE(DocumentEnv().IsDocumentNameFree(u"OPEN.vel"));
+}
+
+// The frame's Help items and topics go through the link opener, which
+// reports a failure once, with its own message.
+class FrameHelpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(InitEngine(), 0);
+    InstallShellServices(&messages);
+    InstallCommandsLibraryServices();
+    InstallAppCommandHost();
+    frame = std::make_unique<MainFrame>(false, &dialogs);
+  }
+  void TearDown() override {
+    frame.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    InstallCommandHost(nullptr);
+    InstallCommandServices(nullptr);
+    InstallShellServices(nullptr);
+    SetCurrentSketch(nullptr, nullptr);
+    ShutdownEngine();
+  }
+  MessageRecorder messages;
+  NoDialogs dialogs;
+  std::unique_ptr<MainFrame> frame;
+};
+
+TEST_F(FrameHelpTest, AMissingHelpFolderIsReportedOnce) {
+  // The tests' program folder has no help pages.
+  ASSERT_TRUE(HelpFolderUrl(ProgramFolder()).isEmpty());
+  frame->ShowHelpTopic(kHelpIndexTopic);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0], u"绘台帮助无法找到，请重新安装绘台进行访问。");
+}
+
+TEST_F(FrameHelpTest, ThePackagerItemNeedsThePackagerBesideTheProgram) {
+  std::vector<QString> started;
+  SetProgramStarterForTesting([&started](const QString& program) {
+    started.push_back(program);
+    return true;
+  });
+  // The tests' program folder has no packager.
+  ASSERT_FALSE(QFileInfo::exists(ProgramFolder() + QStringLiteral("Vel2Exe.exe")));
+  frame->OnHelpMenuItem(kFirstHelpItemId + 15);
+  SetProgramStarterForTesting(nullptr);
+  EXPECT_TRUE(started.empty());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0], u"浏览器无法打开超级链接。");
+}
+
+}  // namespace
+}  // namespace vel
+
+#include "link_opener_test.moc"
