@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
-#include <QMainWindow>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,9 +16,13 @@
 #include <optional>
 #include <vector>
 
+#include "app/app_command_host.h"
 #include "app/child_frame.h"
 #include "app/document_class.h"
 #include "app/document_manager.h"
+#include "app/main_frame.h"
+#include "commands/command_rows.h"
+#include "commands/commands_services.h"
 #include "constructions/point.h"
 #include "document/engine_document.h"
 #include "document/page.h"
@@ -30,6 +33,7 @@
 #include "engine/engine_init.h"
 #include "engine/gobj.h"
 #include "engine/reserve_alloc.h"
+#include "engine/services/command_services.h"
 #include "engine/services/draw_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
@@ -132,13 +136,15 @@ class ShellFixture : public ::testing::Test {
     ThePointerMachine().Reset();
     ThePointerMachine().Settings() = PointerSettings{};
 
-    window = std::make_unique<QMainWindow>();
-    area = new QMdiArea;
-    window->setCentralWidget(area);
+    InstallCommandsLibraryServices();  // the frame's menus and their texts
+    InstallAppCommandHost();
+    // The program's own main frame, its document area and manager.
+    window = std::make_unique<MainFrame>(false, &dialogs);
+    area = window->MdiArea();
     window->resize(1400, 1000);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    manager = std::make_unique<VelDocManager>(area, &dialogs);
+    manager = window->Documents();
     manager->SetReporter([this](Status code, const QString& text) {
       reported.push_back(code != 0 ? QString::number(code) : text);
     });
@@ -151,9 +157,12 @@ class ShellFixture : public ::testing::Test {
   void TearDown() override {
     ThePointerMachine().Reset();
     EndDragMotion();
-    manager.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    manager = nullptr;
     window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FreeCommandRows();
+    InstallCommandHost(nullptr);
+    InstallCommandServices(nullptr);
     SetCurrentSketch(nullptr, nullptr);
     InstallPointerInput(nullptr);
     InstallShellServices(nullptr);
@@ -251,9 +260,9 @@ class ShellFixture : public ::testing::Test {
   std::array<GObjClass, kClassCount> savedClasses{};
   RecordingShell shell;
   ScriptedDialogs dialogs;
-  std::unique_ptr<QMainWindow> window;
-  QMdiArea* area = nullptr;  // owned by the window
-  std::unique_ptr<VelDocManager> manager;
+  std::unique_ptr<MainFrame> window;
+  QMdiArea* area = nullptr;          // owned by the window
+  VelDocManager* manager = nullptr;  // owned by the window
   std::vector<QString> reported;
   std::vector<QString> questions;
   SaveAnswer answer = SaveAnswer::kNo;
