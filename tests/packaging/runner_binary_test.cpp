@@ -51,7 +51,8 @@ class RunnerBinaryTest : public ::testing::Test {
   }
 
   testing::ProcessResult Run(const std::string& package) {
-    return RunProcess({package}, {"TMPDIR=" + (folder / "tmp")});
+    // No display: the runner reports on its error stream, not in a box.
+    return RunProcess({package}, {"TMPDIR=" + (folder / "tmp"), "QT_QPA_PLATFORM=offscreen"});
   }
 
   std::string PrivateFolder() { return folder / ("tmp/velora-" + std::to_string(geteuid())); }
