@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -74,22 +75,35 @@ void WindowContractServer::OnNewConnection() {
 }
 
 void WindowContractServer::OnReadyRead(QLocalSocket* socket) {
-  while (socket->canReadLine()) {
-    QByteArray line = socket->readLine(static_cast<qint64>(kContractMaxLine) + 2);
-    if (!line.endsWith('\n')) break;  // longer than any request: dropped below
+  // A request may run a nested event loop (a message box while a document
+  // opens), in which the connection can go away.
+  const QPointer<QLocalSocket> guard(socket);
+  auto connected = [&guard] {
+    return guard != nullptr && guard->state() == QLocalSocket::ConnectedState;
+  };
+  while (connected() && guard->canReadLine()) {
+    QByteArray line = guard->readLine(static_cast<qint64>(kContractMaxLine) + 2);
+    if (!line.endsWith('\n')) {
+      Refuse(guard);  // longer than any request
+      return;
+    }
     line.chop(1);
-    const std::string reply = Handle(std::string_view(line.constData(), line.size()), socket);
-    socket->write(reply.data(), static_cast<qint64>(reply.size()));
-    socket->write("\n", 1);
+    const std::string reply = Handle(std::string_view(line.constData(), line.size()), guard);
+    if (!connected()) return;
+    guard->write(reply.data(), static_cast<qint64>(reply.size()));
+    guard->write("\n", 1);
     // A close request may end the program before the loop runs again.
-    socket->flush();
-    if (socket->state() != QLocalSocket::ConnectedState) return;
+    guard->flush();
   }
-  if (socket->bytesAvailable() > static_cast<qint64>(kContractMaxLine)) {
-    socket->write(kContractReplyBadRequest);
-    socket->write("\n", 1);
-    socket->disconnectFromServer();
+  if (connected() && guard->bytesAvailable() > static_cast<qint64>(kContractMaxLine)) {
+    Refuse(guard);
   }
+}
+
+void WindowContractServer::Refuse(QLocalSocket* socket) {
+  socket->write(kContractReplyBadRequest);
+  socket->write("\n", 1);
+  socket->disconnectFromServer();
 }
 
 void WindowContractServer::Notify(uint32_t command) {

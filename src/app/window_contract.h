@@ -63,6 +63,7 @@ class WindowContractServer : public QObject {
  private:
   void OnNewConnection();
   void OnReadyRead(QLocalSocket* socket);
+  void Refuse(QLocalSocket* socket);
 
   ContractTarget* target_;
   QLocalServer* server_;

@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,45 @@ TEST(WindowContractServer, WatchersHearOfTheFileCommands) {
   // Only the connection that asked hears it.
   QCoreApplication::processEvents();
   EXPECT_FALSE(other.waitForReadyRead(100));
+}
+
+// Opening a document can show a message box, whose event loop runs while
+// the request is answered.
+class NestedLoopTarget : public RecordingTarget {
+ public:
+  bool OpenDocument(const QString& path) override {
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    return RecordingTarget::OpenDocument(path);
+  }
+};
+
+TEST(WindowContractServer, RepliesKeepTheirOrderAcrossANestedEventLoop) {
+  QTemporaryDir folder;
+  NestedLoopTarget target;
+  WindowContractServer server(&target);
+  const QString path = folder.filePath(QStringLiteral("contract"));
+  ASSERT_TRUE(server.Listen(path));
+  QLocalSocket first;
+  QLocalSocket second;
+  first.connectToServer(path);
+  second.connectToServer(path);
+  ASSERT_TRUE(first.waitForConnected(2000) && second.waitForConnected(2000));
+  first.write("open /tmp/lesson.vel\n");
+  first.flush();
+  // These arrive while the open request is still being answered.
+  QTimer::singleShot(30, &second, [&first, &second] {
+    first.write("state\n");
+    first.flush();
+    second.write("bar menu 0\n");
+    second.flush();
+  });
+  EXPECT_EQ(Exchange(&first, ""), "ok");
+  const std::string state = Exchange(&first, "");
+  EXPECT_EQ(state.rfind("state ", 0), 0u) << state;
+  EXPECT_EQ(Exchange(&second, ""), "ok");
+  EXPECT_FALSE(target.state.menu);
 }
 
 TEST(WindowContractServer, ReplacesAStaleSocketOfThisUser) {
