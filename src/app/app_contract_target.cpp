@@ -67,9 +67,9 @@ bool AppContractTarget::RunCommand(uint32_t id) {
   // hold up the reply.
   QMetaObject::invokeMethod(
       frame_,
-      [this, id] {
-        frame_->OnCommand(id, CommandSource::kMenu);
-        PublishState();
+      [frame = frame_, id] {
+        frame->OnCommand(id, CommandSource::kMenu);
+        if (g_target != nullptr) g_target->PublishState();
       },
       Qt::QueuedConnection);
   return true;

@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
   // the window is made but shown only when the host asks, and the program
   // neither hands over to nor answers another copy.
   const bool startHidden = qgetenv(vel::kContractStartHiddenVariable) == "1";
+  // Programs this one starts (links, the packager) are not hosted.
+  qunsetenv(vel::kContractStartHiddenVariable);
   std::unique_ptr<vel::MainFrame> frame;
   std::unique_ptr<vel::AppContractTarget> contractTarget;
   std::unique_ptr<vel::WindowContractServer> contractServer;

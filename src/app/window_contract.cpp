@@ -108,7 +108,9 @@ void WindowContractServer::Refuse(QLocalSocket* socket) {
 
 void WindowContractServer::Notify(uint32_t command) {
   const std::string notice = FormatContractNotice(command) + "\n";
-  for (QLocalSocket* socket : watchers_) {
+  // A failed write can drop a watcher from the list during the walk.
+  const std::vector<QLocalSocket*> watchers = watchers_;
+  for (QLocalSocket* socket : watchers) {
     socket->write(notice.data(), static_cast<qint64>(notice.size()));
     socket->flush();
   }

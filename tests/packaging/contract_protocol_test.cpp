@@ -111,6 +111,8 @@ TEST(ContractProtocol, StateRoundTripsAndNeedsEveryField) {
   EXPECT_FALSE(ParseContractState("state menu=0 toolbox=1 status=0 pagebars=1"));
   EXPECT_FALSE(ParseContractState("state menu=0 toolbox=1 status=0 pagebars=1 documents=x"));
   EXPECT_FALSE(ParseContractState("ok"));
+  // Five keys, but one of them twice.
+  EXPECT_FALSE(ParseContractState("state menu=1 menu=1 status=0 pagebars=1 documents=2"));
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ TEST_F(RunnerBinaryTest, PackageUnpacksItsOwnPayload) {
   const std::string package = folder / "lesson.exe";
   ASSERT_TRUE(Exists(package));
 
-  // Starting the program is not in this build yet: the runner unpacks, then
-  // reports that it cannot start it, ending with 0 as it always has.
+  // Without a display the program cannot be taken in: the runner unpacks,
+  // then reports that it cannot start it, ending with 0 as it always has.
   const testing::ProcessResult run = Run(package);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("本课件运行出错！！！"), std::string::npos);

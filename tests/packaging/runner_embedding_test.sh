@@ -33,8 +33,10 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
 unset QT_QPA_PLATFORM
 
+# Failures reach the log even from a check whose output is silenced.
+exec 3>&1
 fail() {
-  echo "FAIL: $*"
+  echo "FAIL: $*" >&3
   exit 1
 }
 
@@ -47,14 +49,19 @@ sed -i 's/srvr_ctrl(fkey2vt)/srvr_ctrl(no_srvr_keys)/' "$work/xkb/symbols/pc"
 # A display number nobody uses.
 for n in $(seq 87 140); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -xkbdir "$work/xkb" >"$work/xvfb.log" 2>&1 &
+  # -noreset: the server must not restart when its last client leaves,
+  # which between the checks below can be a moment before the runner comes.
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -xkbdir "$work/xkb" \
+    >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$n"
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
   done
-  xdpyinfo >/dev/null 2>&1 && break
+  # Our own server answers, not one that took the number first.
+  kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1 && break
   kill "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
 done
@@ -112,10 +119,14 @@ bars() { # window
   xprop -id "$1" _VELORA_BARS | sed -n 's/.*= "\(.*\)"/\1/p'
 }
 
+runner_alive() {
+  kill -0 "$runner_pid" 2>/dev/null || fail "the runner ended: $(cat "$work/runner.log")"
+}
+
 start_package() { # path
   "$1" >"$work/runner.log" 2>&1 &
   runner_pid=$!
-  wait_for '[ -n "$(window_of_class Vel5MainWin)" ]'
+  wait_for 'runner_alive && [ -n "$(window_of_class Vel5MainWin)" ]'
   program_window=$(window_of_class Vel5MainWin)
   # The runner's window is the program window's top-level ancestor, and
   # it must belong to the runner's process and show. The program's window
@@ -124,7 +135,16 @@ start_package() { # path
     [ "$(pid_of "$runner_window")" = "$runner_pid" ] &&
     xwininfo -id "$runner_window" | grep -q IsViewable'
   program_pid=$(xprop -id "$program_window" _NET_WM_PID | awk '{ print $3 }')
-  wait_for 'bars "$program_window" | grep -q "status=0"'
+}
+
+# Waits until the program's bars are as given: the runner sends its
+# requests one after another.
+wait_for_bars() { # expected state
+  for _ in $(seq 600); do
+    if bars "$program_window" 2>/dev/null | grep -q "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "bars: $(bars "$program_window") instead of $1"
 }
 
 close_runner() {
@@ -139,8 +159,7 @@ private=$TMPDIR/velora-$(id -u)
 pack 101100010 "$work/lesson.exe"
 start_package "$work/lesson.exe"
 xprop -id "$runner_window" WM_CLASS | grep -q '"VelBootPro"' || fail "the runner's window class"
-state=$(bars "$program_window")
-echo "$state" | grep -q "menu=0 toolbox=0 status=0 pagebars=1 documents=1" || fail "bars: $state"
+wait_for_bars "menu=0 toolbox=0 status=0 pagebars=1 documents=1"
 "$x11_tool" hotkey 5
 wait_for 'bars "$program_window" | grep -q "toolbox=1"'
 "$x11_tool" hotkey 5
@@ -154,8 +173,7 @@ close_runner
 #    later run reads it and leaves the file as it is.
 pack 000010100 "$work/window.exe"
 start_package "$work/window.exe"
-state=$(bars "$program_window")
-echo "$state" | grep -q "menu=1 toolbox=1 status=0 pagebars=0" || fail "bars: $state"
+wait_for_bars "menu=1 toolbox=1 status=0 pagebars=0 documents=1"
 close_runner
 [ -f "$work/window.ini" ] || fail "the windowed run wrote no geometry file"
 grep -q "有边框=0" "$work/window.ini" || fail "geometry file: $(cat "$work/window.ini")"

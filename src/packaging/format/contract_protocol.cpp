@@ -169,7 +169,7 @@ std::optional<ContractState> ParseContractState(std::string_view line) {
   auto [word, rest] = SplitWord(line);
   if (word != "state") return std::nullopt;
   ContractState state;
-  int seen = 0;
+  uint32_t seen = 0;  // one bit a key
   while (!rest.empty()) {
     auto [item, tail] = SplitWord(rest);
     rest = tail;
@@ -178,19 +178,22 @@ std::optional<ContractState> ParseContractState(std::string_view line) {
     const std::string_view key = item.substr(0, equals);
     const std::string_view value = item.substr(equals + 1);
     bool ok = false;
+    uint32_t bit = 0;
     if (key == "documents") {
       ok = ParseNumber(value, &state.documents);
+      bit = 1u << 4;
     } else if (const std::optional<ContractBar> bar = BarFromName(key)) {
+      bit = 1u << static_cast<int>(*bar);
       bool* field = *bar == ContractBar::kMenu      ? &state.menu
                     : *bar == ContractBar::kToolbox ? &state.toolbox
                     : *bar == ContractBar::kStatus  ? &state.status
                                                     : &state.pageBars;
       ok = ParseFlag(value, field);
     }
-    if (!ok) return std::nullopt;
-    ++seen;
+    if (!ok || (seen & bit) != 0) return std::nullopt;
+    seen |= bit;
   }
-  if (seen != 5) return std::nullopt;
+  if (seen != 0x1f) return std::nullopt;
   return state;
 }
 

@@ -49,9 +49,16 @@ std::string ContractClient::Send(const ContractRequest& request, int timeoutMs) 
   if (line.empty() || !Connected()) return {};
   socket_->write(line.data(), static_cast<qint64>(line.size()));
   socket_->write("\n", 1);
-  if (!socket_->waitForBytesWritten(timeoutMs)) return {};
+  // A reply that comes after its time would answer the next request.
+  if (!socket_->waitForBytesWritten(timeoutMs)) {
+    socket_->abort();
+    return {};
+  }
   while (!socket_->canReadLine()) {
-    if (!socket_->waitForReadyRead(timeoutMs)) return {};
+    if (!socket_->waitForReadyRead(timeoutMs)) {
+      socket_->abort();
+      return {};
+    }
   }
   QByteArray reply = socket_->readLine(static_cast<qint64>(kContractMaxLine));
   if (reply.endsWith('\n')) reply.chop(1);

@@ -132,6 +132,7 @@ void RunnerForm::Prepare(const RunnerStartup& startup, const std::string& execut
 void RunnerForm::Embed(X11Window programWindow, std::unique_ptr<ContractClient> client) {
   programWindow_ = programWindow;
   client_ = std::move(client);
+  KeepOnRunnerExit(programWindow);
   foreign_ = QWindow::fromWinId(static_cast<WId>(programWindow));
   container_ = QWidget::createWindowContainer(foreign_, this);
   // A native container takes the program's window in at once; otherwise it

@@ -139,8 +139,16 @@ std::string X11StringProperty(X11Window window, const char* name) {
 void ReparentToRoot(X11Window window) {
   xcb_connection_t* connection = Connection();
   if (connection == nullptr || !X11WindowExists(window)) return;
-  xcb_unmap_window(connection, window);
+  // Still mapped after the move, since its program thinks it shows.
   xcb_reparent_window(connection, window, Root(connection), 0, 0);
+  xcb_map_window(connection, window);
+  xcb_flush(connection);
+}
+
+void KeepOnRunnerExit(X11Window window) {
+  xcb_connection_t* connection = Connection();
+  if (connection == nullptr || window == 0) return;
+  xcb_change_save_set(connection, XCB_SET_MODE_INSERT, window);
   xcb_flush(connection);
 }
 

@@ -20,6 +20,9 @@ bool X11WindowExists(X11Window window);
 std::string X11StringProperty(X11Window window, const char* name);
 // Moves the window out of ours, so that destroying ours leaves it alive.
 void ReparentToRoot(X11Window window);
+// Has the display give the window back to the root window, should the
+// runner end without doing so itself.
+void KeepOnRunnerExit(X11Window window);
 
 // Global hot keys: Ctrl+Alt with a function key, grabbed on the root window
 // whatever the lock keys are. They use a display connection of their own,
