@@ -118,21 +118,34 @@ TEST(WindowContractServer, AnswersOverItsSocketLineByLine) {
   EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(2000));
 }
 
-TEST(WindowContractServer, WatchersHearOfTheFileCommands) {
+// A server on a fresh socket with two connected clients.
+struct TwoClients {
+  explicit TwoClients(ContractTarget* target) : server(target) {}
+
+  bool Connect() {
+    const QString path = folder.filePath(QStringLiteral("contract"));
+    if (!folder.isValid() || !server.Listen(path)) return false;
+    first.connectToServer(path);
+    second.connectToServer(path);
+    return first.waitForConnected(2000) && second.waitForConnected(2000);
+  }
+
   QTemporaryDir folder;
+  WindowContractServer server;
+  QLocalSocket first;
+  QLocalSocket second;
+};
+
+TEST(WindowContractServer, WatchersHearOfTheFileCommands) {
   RecordingTarget target;
-  WindowContractServer server(&target);
-  const QString path = folder.filePath(QStringLiteral("contract"));
-  ASSERT_TRUE(server.Listen(path));
-  QLocalSocket watcher;
-  QLocalSocket other;
-  watcher.connectToServer(path);
-  other.connectToServer(path);
-  ASSERT_TRUE(watcher.waitForConnected(2000) && other.waitForConnected(2000));
+  TwoClients clients(&target);
+  ASSERT_TRUE(clients.Connect());
+  QLocalSocket& watcher = clients.first;
+  QLocalSocket& other = clients.second;
   EXPECT_EQ(Exchange(&watcher, "watch\n"), "ok");
   EXPECT_EQ(Exchange(&other, "state\n").rfind("state ", 0), 0u);
 
-  server.Notify(kContractFileSaveCommand);
+  clients.server.Notify(kContractFileSaveCommand);
   EXPECT_EQ(Exchange(&watcher, ""), "notice command 57603");
   // Only the connection that asked hears it.
   QCoreApplication::processEvents();
@@ -152,16 +165,11 @@ class NestedLoopTarget : public RecordingTarget {
 };
 
 TEST(WindowContractServer, RepliesKeepTheirOrderAcrossANestedEventLoop) {
-  QTemporaryDir folder;
   NestedLoopTarget target;
-  WindowContractServer server(&target);
-  const QString path = folder.filePath(QStringLiteral("contract"));
-  ASSERT_TRUE(server.Listen(path));
-  QLocalSocket first;
-  QLocalSocket second;
-  first.connectToServer(path);
-  second.connectToServer(path);
-  ASSERT_TRUE(first.waitForConnected(2000) && second.waitForConnected(2000));
+  TwoClients clients(&target);
+  ASSERT_TRUE(clients.Connect());
+  QLocalSocket& first = clients.first;
+  QLocalSocket& second = clients.second;
   first.write("open /tmp/lesson.vel\n");
   first.flush();
   // These arrive while the open request is still being answered.
