@@ -68,10 +68,18 @@ bool IsRunnable(const QFileInfo& file) {
       "application/java-archive",
       "application/x-bat",
       "application/vnd.microsoft.portable-executable",
+      "application/x-ms-ne-executable",
+      "application/x-ms-shortcut",
   };
   const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
   for (const char* runnable : kRunnableTypes) {
     if (type.inherits(QLatin1String(runnable))) return true;
+  }
+  // Types that a Windows layer registers to run scripts and shortcuts.
+  QStringList names = type.allAncestors();
+  names.append(type.name());
+  for (const QString& name : names) {
+    if (name.startsWith(QLatin1String("application/x-wine-extension-"))) return true;
   }
   return false;
 }
@@ -196,6 +204,13 @@ bool ShellOpenLink(const QString& link, bool mayStartProgram, const QString& pro
   // A link without a scheme names nothing certain: the desktop would take
   // it for a file relative to wherever the program was started.
   if (!url.isValid() || url.scheme().isEmpty()) return false;
+  // Other schemes start whatever program the desktop has for them, with
+  // the text of a link that anyone may have written.
+  static const char* const kShownSchemes[] = {"http", "https", "mailto"};
+  const QString scheme = url.scheme().toLower();
+  bool shown = false;
+  for (const char* allowed : kShownSchemes) shown = shown || scheme == QLatin1String(allowed);
+  if (!shown) return false;
   return ShellExecuteDisabled(url);
 }
 

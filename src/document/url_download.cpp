@@ -46,6 +46,8 @@ constexpr int kPollIntervalMs = 100;
 constexpr long kMaxRedirects = 10;
 // A server that stops sending for this long has timed out.
 constexpr long kStallSeconds = 30;
+// A server that trickles bytes must not hold a download open for good.
+constexpr long kTransferLimitSeconds = 600;
 
 std::atomic<uint32_t> g_limit{kMaxDownloadBytes};
 
@@ -204,6 +206,11 @@ bool OpenHandles(UrlDownload* job) {
   ok = ok && curl_easy_setopt(r, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
   ok = ok && curl_easy_setopt(r, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(r, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK;
+  ok = ok && curl_easy_setopt(r, CURLOPT_TIMEOUT, kTransferLimitSeconds) == CURLE_OK;
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A cancel must not wait for a host name lookup to finish.
+  ok = ok && curl_easy_setopt(r, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
+#endif
   ok = ok && curl_easy_setopt(r, CURLOPT_WRITEFUNCTION, &ReceiveBytes) == CURLE_OK;
   ok = ok && curl_easy_setopt(r, CURLOPT_WRITEDATA, job) == CURLE_OK;
   return ok;

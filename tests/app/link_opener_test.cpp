@@ -274,7 +274,7 @@ class LinkOpenerTest : public ::testing::Test {
   LinkEnvironment environment;
 };
 
-TEST_F(LinkOpenerTest, TheDesktopOpensWebAndLocalFilesButNotCompiledHelp) {
+TEST_F(LinkOpenerTest, TheDesktopOpensWebMailAndLocalFilesOnly) {
   const QString page = folder.filePath(QStringLiteral("lessons/page.html"));
   WriteFile(page, "<p>", false);
   EXPECT_TRUE(ShellOpenLink(QStringLiteral("https://example.org/a b")));
@@ -289,6 +289,11 @@ TEST_F(LinkOpenerTest, TheDesktopOpensWebAndLocalFilesButNotCompiledHelp) {
   EXPECT_FALSE(ShellOpenLink(QStringLiteral("MS-ITS:x.chm")));
   EXPECT_FALSE(ShellOpenLink(QStringLiteral("page.html")));  // relative to nothing known
   EXPECT_FALSE(ShellOpenLink(QUrl::fromLocalFile(page).toString() + QStringLiteral(".missing")));
+  // Schemes whose handlers are programs that would take the link's text.
+  for (const char* link : {"ssh://host/", "smb://host/share", "ghelp:/etc/passwd", "steam://run/1",
+                           "javascript:alert(1)", "HTTPX://a"}) {
+    EXPECT_FALSE(ShellOpenLink(QString::fromLatin1(link))) << link;
+  }
   EXPECT_TRUE(desktop.opened.empty());
 }
 

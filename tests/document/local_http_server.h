@@ -65,21 +65,32 @@ class LocalHttpServer {
     return requests_;
   }
 
-  // A port on which nothing listens (bound, then given back).
-  static uint16_t ClosedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    uint16_t port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-      port = ntohs(address.sin_port);
+  // A port on which nothing listens: bound but never listening, so that
+  // connections are refused and no other test's server can take it while
+  // the holder lives.
+  class ClosedPort {
+   public:
+    ClosedPort() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t size = sizeof(address);
+      if (socket_ >= 0 && bind(socket_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+          getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port_ = ntohs(address.sin_port);
+      }
     }
-    close(s);
-    return port;
-  }
+    ~ClosedPort() {
+      if (socket_ >= 0) close(socket_);
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    uint16_t port() const { return port_; }
+
+   private:
+    int socket_;
+    uint16_t port_ = 0;
+  };
 
  private:
   static constexpr auto kLifetime = std::chrono::seconds(30);

@@ -186,7 +186,8 @@ TEST_F(UrlDownloadTest, FailuresGiveTheirCodesAndKeepTheHttpStatus) {
 }
 
 TEST_F(UrlDownloadTest, ARefusedConnectionFailsWithoutStatus) {
-  const uint16_t port = LocalHttpServer::ClosedPort();
+  const LocalHttpServer::ClosedPort closed;
+  const uint16_t port = closed.port();
   ASSERT_NE(port, 0);
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/a.vel";
   DownloadResult result = Fetch(url);
