@@ -45,6 +45,7 @@
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "large_document.h"
+#include "packaging/format/contract_protocol.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "values/install.h"
@@ -290,8 +291,8 @@ void BM_ProcessStartToDocumentOpen(benchmark::State& state) {
       state.SkipWithError("vel5 did not start");
       break;
     }
-    const QString socket =
-        runtime + QStringLiteral("/velora-contract-") + QString::number(program.processId());
+    const QString socket = runtime + QLatin1Char('/') +
+                           QString::fromStdString(ContractSocketName(program.processId()));
     QElapsedTimer clock;
     clock.start();
     bool ready = false;

@@ -7,10 +7,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#ifdef __linux__
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
+#include "packaging/format/peer_credentials.h"
 
 namespace vel {
 namespace {
@@ -60,21 +57,6 @@ QString DecodePath(const QByteArray& bytes) {
                                             (static_cast<uint8_t>(bytes[i + 1]) << 8))));
   }
   return path;
-}
-
-// The runtime folder is private to the user already; the peer check keeps
-// another user's process out even where the socket lies elsewhere.
-bool PeerIsSameUser(QLocalSocket* socket) {
-#ifdef __linux__
-  ucred cred{};
-  socklen_t size = sizeof cred;
-  int fd = static_cast<int>(socket->socketDescriptor());
-  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return false;
-  return cred.uid == geteuid();
-#else
-  (void)socket;
-  return true;
-#endif
 }
 
 HandOverResult SendRequest(const QString& serverName, const QByteArray& request, int timeoutMs) {
@@ -167,7 +149,9 @@ bool SingleInstanceServer::IsListening() const {
 void SingleInstanceServer::Accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!PeerIsSameUser(socket)) {
+    // The runtime folder is private to the user already; the peer check
+    // keeps another user's process out even where the socket lies elsewhere.
+    if (!PeerIsSameUser(socket->socketDescriptor())) {
       socket->abort();
       continue;
     }

@@ -1,7 +1,5 @@
 #include "app/window_contract.h"
 
-#include <sys/socket.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -13,24 +11,16 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "packaging/format/peer_credentials.h"
+
 namespace vel {
 
 QString ContractSocketPath() {
   // Qt makes sure the runtime folder exists and is private to the user.
   QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (folder.isEmpty()) folder = QDir::tempPath();
-  return folder + QStringLiteral("/velora-contract-") +
-         QString::number(QCoreApplication::applicationPid());
-}
-
-bool PeerIsSameUser(intptr_t socketDescriptor) {
-  struct ucred credentials {};
-  socklen_t length = sizeof credentials;
-  if (getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials,
-                 &length) != 0) {
-    return false;
-  }
-  return credentials.uid == geteuid();
+  return folder + QLatin1Char('/') +
+         QString::fromStdString(ContractSocketName(QCoreApplication::applicationPid()));
 }
 
 WindowContractServer::WindowContractServer(ContractTarget* target, QObject* parent)

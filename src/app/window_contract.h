@@ -70,7 +70,4 @@ class WindowContractServer : public QObject {
   std::vector<QLocalSocket*> watchers_;
 };
 
-// True when the peer of a connected local socket runs as this user.
-bool PeerIsSameUser(intptr_t socketDescriptor);
-
 }  // namespace vel

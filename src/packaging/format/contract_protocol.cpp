@@ -98,6 +98,10 @@ std::string FormatContractRequest(const ContractRequest& request) {
   return {};
 }
 
+std::string ContractSocketName(int64_t pid) {
+  return "velora-contract-" + std::to_string(pid);
+}
+
 std::string FormatContractNotice(uint32_t command) {
   return "notice command " + std::to_string(command);
 }

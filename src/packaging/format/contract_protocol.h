@@ -20,6 +20,9 @@ inline constexpr char kContractSocketProperty[] = "_VELORA_CONTRACT";
 // Window property that mirrors which bars show, in the state reply's form,
 // so that tools watching the display can see it.
 inline constexpr char kContractBarsProperty[] = "_VELORA_BARS";
+// The name of a program's contract socket in the user's runtime folder.
+std::string ContractSocketName(int64_t pid);
+
 // Set in the environment of a program the host will take in: its main
 // window is made but not shown until the host asks.
 inline constexpr char kContractStartHiddenVariable[] = "VELORA_START_HIDDEN";

@@ -1,23 +1,18 @@
 #include "packaging/runner/contract_client.h"
 
-#include <sys/socket.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <QLocalSocket>
+
+#include "packaging/format/peer_credentials.h"
 
 namespace vel {
 
 namespace {
 
 bool PeerIs(qintptr descriptor, int64_t pid) {
-  struct ucred credentials {};
-  socklen_t length = sizeof credentials;
-  if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) !=
-      0) {
-    return false;
-  }
-  return credentials.pid == pid && credentials.uid == geteuid();
+  PeerCredentials peer;
+  return ReadPeerCredentials(descriptor, &peer) && peer.pid == pid && peer.uid == geteuid();
 }
 
 }  // namespace
