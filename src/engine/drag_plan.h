@@ -37,6 +37,8 @@ inline constexpr uint16_t kPlanKeepsShape = 0x20;    // keeps its shape
 inline constexpr uint16_t kPlanSelfMoving = 0x40;    // moves by itself
 inline constexpr uint16_t kPlanMovingFlags = 0x0E;   // entries of the move plan
 inline constexpr uint16_t kPlanCountedFlags = 0x4E;  // entries counted as moving
+// What an entry that moves by itself becomes in the move plan.
+inline constexpr uint16_t kPlanSelfMovingDriver = kPlanSelfMoving | kPlanDriver | kPlanFree;
 
 // One entry of a move plan. The working bytes belong to the motion code.
 struct MovePlanEntry {

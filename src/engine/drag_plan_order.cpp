@@ -89,11 +89,12 @@ MarkedObject* DragPlanner::OrderPlannedObjects(int32_t* movingCount) {
 
 MovePlanEntry* DragPlanner::BuildMovePlan(MarkedObject* order, int32_t movingCount) {
   if (order == nullptr || movingCount <= 0) return nullptr;
-  // Find the last mover; objects that move by themselves become drivers.
+  // Find the last mover; objects that move by themselves become plain
+  // drivers, whatever else planning marked on them.
   int32_t last = -1;
   int32_t found = 0;
   for (int32_t i = 0; order[i].object != nullptr && found < movingCount; ++i) {
-    if ((order[i].flags & kPlanSelfMoving) != 0) order[i].flags |= kPlanDriver | kPlanFree;
+    if ((order[i].flags & kPlanSelfMoving) != 0) order[i].flags = kPlanSelfMovingDriver;
     if ((order[i].flags & kPlanMovingFlags) != 0) {
       ++found;
       last = i;

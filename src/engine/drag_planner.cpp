@@ -226,7 +226,10 @@ bool DragPlanner::EnqueueParents(GObj* obj, uint32_t codeMask, int32_t action, i
       if (parent->classIndex == kClassCalculation && (parent->row == kRowFree || !planned)) {
         continue;
       }
-      if (!planned && !allowUnplanned) continue;
+      // A calculation keeps its shape trivially (its values count for
+      // nothing in the census); it must not pull in the measurements it
+      // reads, or through them the points they measure.
+      if (!planned && (!allowUnplanned || obj->classIndex == kClassCalculation)) continue;
     }
     if (code == 4 && !planned && !allowUnplanned) continue;
     if (action == kActionMoveWithGroup) {

@@ -202,6 +202,19 @@ TEST_F(DragPlanTest, APeggedTextMovesWithItsPointButLeavesUnplannedValuesAlone) 
   EXPECT_EQ(orderFlags["T"], kPlanWhole);
 }
 
+TEST_F(DragPlanTest, ACalculationMovedWithAPeggedTextPullsInNoMeasurement) {
+  // The text reads the calculation: grabbing both moves the text's point
+  // and the calculation by itself. The measurement the calculation reads
+  // is not planned, so neither it nor the segment's ends may move.
+  GObj* T = Named("T", Make(kRowPeggedText, {O, s, calc}));
+  ASSERT_TRUE(Plan(kDragTranslate, Chain({calc, T})));
+  EXPECT_EQ(plan, (std::vector<PlanItem>{{"O", 0x3E, -1}, {"calc", 0x4C, -1}}));
+  EXPECT_EQ(orderFlags.count("meas"), 0u);
+  EXPECT_EQ(orderFlags.count("A"), 0u);
+  EXPECT_EQ(orderFlags.count("B"), 0u);
+  EXPECT_EQ(orderFlags["calc"], 0x4C);
+}
+
 TEST_F(DragPlanTest, AParameterMovesAloneAndItsDependentsAreNotReached) {
   ObjectSpec spec;
   spec.row = kRowFree;

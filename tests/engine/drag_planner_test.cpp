@@ -124,15 +124,23 @@ TEST_F(DragPlannerTest, TheMovePlanRunsBackFromTheLastMoverAndEveryFollowerNeeds
 }
 
 TEST_F(DragPlannerTest, ObjectsMovingByThemselvesAreRewrittenToDriversInTheOrderList) {
-  MarkedObject order[] = {{meas, 0x40}, {btn, 0x41}, {nullptr, 0}};
+  // Whatever else planning marked on them (reached as a follower, moved as
+  // a whole, keeping its shape), they become plain drivers.
+  MarkedObject order[] = {{meas, 0x40}, {btn, 0x41}, {calc, 0x70}, {nullptr, 0}};
   DragPlanner planner(kDragTranslate);
   ASSERT_TRUE(planner.Begin());
-  MovePlanEntry* plan = planner.BuildMovePlan(order, 2);
+  MovePlanEntry* plan = planner.BuildMovePlan(order, 3);
   ASSERT_NE(plan, nullptr);
-  EXPECT_EQ(order[0].flags, 0x4C);
-  EXPECT_EQ(order[1].flags, 0x4D);  // still recomputed as a follower
-  EXPECT_EQ(plan[0].flags, 0x4D);
-  EXPECT_EQ(plan[1].flags, 0x4C);
+  for (const MarkedObject& item : order) {
+    if (item.object != nullptr) {
+      EXPECT_EQ(item.flags, 0x4C) << NameOf(item.object);
+    }
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(plan[i].flags, 0x4C) << i;
+    EXPECT_EQ(plan[i].leader, -1) << i;
+  }
+  EXPECT_EQ(plan[3].object, kNoObject);
   FreeMemory(plan);
 }
 
