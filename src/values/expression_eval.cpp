@@ -85,8 +85,14 @@ double ApplyFunction(uint16_t index, double t, int32_t angleUnit, bool* defined)
       }
       return index == kFnSqrt ? std::sqrt(t) : index == kFnLn ? std::log(t) : std::log10(t);
     case kFnSgn:
-      if (t == 0.0) return t;       // -0 stays -0
-      return t > 0.0 ? 1.0 : -1.0;  // a NaN counts as negative
+      // The sign of an undefined value is undefined too, as in the
+      // compiled programs.
+      if (std::isnan(t)) {
+        *defined = false;
+        return 0.0;
+      }
+      if (t == 0.0) return t;  // -0 stays -0
+      return t > 0.0 ? 1.0 : -1.0;
     case kFnRound:
       return std::floor(t + 0.5);
     case kFnTrunc:

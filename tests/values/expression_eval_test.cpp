@@ -94,7 +94,9 @@ const EvalCase kEvalCases[] = {
     {"ln(-1)", "1 neg ln", kUndefined},
     {"log(-1)", "1 neg log", kUndefined},
     {"Arcsin(2)", "2 Arcsin", kUndefined},
-    {"sgn(Arcsin(2))", "2 Arcsin sgn", -1},
+    {"sgn(Arcsin(2))", "2 Arcsin sgn", kUndefined},  // not a defined -1
+    {"sgn(0/0)", "0 0 / sgn", kUndefined},
+    {"sgn(-1/0)", "1 neg 0 / sgn", -1},
     {"(-8)^(1/3)", "8 neg () 1 3 / () ^", -2},
     {"(-8)^(2/3)", "8 neg () 2 3 / () ^", 4},
     {"(-8)^(-1/3)", "8 neg () 1 neg 3 / () ^", -0.5},
