@@ -370,7 +370,7 @@ TEST_F(PackagerFormTest, PacksWhatTheFormShows) {
   ASSERT_TRUE(Box("chkICO")->isChecked());
   Box("chkNoSave")->click();
   Box("chkScreen")->click();
-  Child<QLineEdit>("edtX")->setText(QStringLiteral("70000"));
+  Child<QLineEdit>("edtX")->setText(QStringLiteral("1024"));
   Child<QLineEdit>("edtY")->setText(QStringLiteral("768"));
 
   Child<QPushButton>("Button2")->click();
@@ -384,7 +384,7 @@ TEST_F(PackagerFormTest, PacksWhatTheFormShows) {
   PackagedExe read;
   ASSERT_EQ(ReadPackagedExeFile(folder / "lesson.exe", kSmall, &read), UnpackStatus::kOk);
   EXPECT_EQ(EncodePackagingFlags(read.flags), (std::array<uint8_t, 9>{1, 0, 1, 1, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(read.trailer, (PackagedExeTrailer{4464, 768, 2500}));
+  EXPECT_EQ(read.trailer, (PackagedExeTrailer{1024, 768, 2500}));
   const std::vector<uint8_t> file = ReadBytes(folder / "lesson.exe");
   // On this system the icon leaves the stub as it is.
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 2500), stub);
@@ -405,6 +405,13 @@ TEST_F(PackagerFormTest, EachFailureIsToldAndTheButtonComesBack) {
        [](PackagerFormTest& t) {
          t.Box("chkScreen")->click();
          t.Child<QLineEdit>("edtX")->clear();
+       },
+       "分辨率设置不正确，请重新设置！"},
+      {"ResolutionOutOfRange",
+       [](PackagerFormTest& t) {
+         t.ChooseDocument(t.folder / "lesson.vel");
+         t.Box("chkScreen")->click();
+         t.Child<QLineEdit>("edtX")->setText(QStringLiteral("70000"));
        },
        "分辨率设置不正确，请重新设置！"},
       {"NoCarrier",

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -234,6 +235,26 @@ const FailureCase kFailureCases[] = {
        t.request.heightText = "600";
      },
      PackStatus::kBadResolution, "分辨率设置不正确，请重新设置！"},
+    {"ZeroResolution",
+     [](PackagerTest& t) {
+       t.request.flags.SetResolution = true;
+       t.request.widthText = "0";
+       t.request.heightText = "0";
+     },
+     PackStatus::kBadResolution, "分辨率设置不正确，请重新设置！"},
+    {"ResolutionTooLarge",
+     [](PackagerTest& t) {
+       t.request.flags.SetResolution = true;
+       t.request.widthText = "70000";
+       t.request.heightText = "600";
+     },
+     PackStatus::kBadResolution, "分辨率设置不正确，请重新设置！"},
+    {"PackerRunsTooLong",
+     [](PackagerTest& t) {
+       t.request.packerPath = t.FakePacker("sleep 30");
+       t.request.packerTimeoutMs = 300;
+     },
+     PackStatus::kPackerTimedOut, "打包失败，请重新尝试。"},
 };
 
 TEST_P(PackagerFailure, LeavesTheEarlierOutputIntact) {
@@ -286,8 +307,7 @@ TEST_F(PackagerTest, ResolutionIsReadOnlyWhenAsked) {
   const Case cases[] = {
       {false, "abc", "", {0, 0, 3000}},
       {true, "1024", "768", {1024, 768, 3000}},
-      {true, "0", "0", {0, 0, 3000}},
-      {true, "70000", "600", {4464, 600, 3000}},
+      {true, "65535", "1", {65535, 1, 3000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.x) + "x" + c.y);
@@ -318,6 +338,35 @@ TEST_F(PackagerTest, PackerResultBecomesTheStub) {
   const std::vector<uint8_t> file = ReadBytes(request.outputPath);
   EXPECT_EQ(std::string(file.begin() + 3000, file.begin() + 3006), "PACKED");
   EXPECT_TRUE(testing::FolderEntries(folder / "tmp").empty());
+}
+
+// A process that is gone, or a zombie left for its new parent to reap.
+bool ProcessEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST_F(PackagerTest, APackerThatRunsTooLongIsStoppedWithWhatItStarted) {
+  request.packerPath = FakePacker("sleep 60 &\necho $! > \"" + (folder / "child") + "\"\nwait");
+  request.packerTimeoutMs = 300;
+  const PackResult result = Pack(request);
+  EXPECT_EQ(result.status, PackStatus::kPackerTimedOut);
+  EXPECT_NE(result.detail.find("did not finish"), std::string::npos) << result.detail;
+  EXPECT_FALSE(testing::Exists(request.outputPath));
+  EXPECT_TRUE(testing::FolderEntries(folder / "tmp").empty());
+  const std::vector<uint8_t> text = ReadBytes(folder / "child");
+  const pid_t child = static_cast<pid_t>(std::stol(std::string(text.begin(), text.end())));
+  ASSERT_GT(child, 0);
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = ProcessEnded(child);
+    if (!ended) usleep(20000);
+  }
+  EXPECT_TRUE(ended) << "the packer's own child still runs";
+  if (!ended) kill(child, SIGKILL);
 }
 
 TEST_F(PackagerTest, FailingPackerLeavesTheStubUncompressed) {
@@ -483,11 +532,14 @@ TEST(PackagerOptions, ResolutionTexts) {
     uint16_t width;
     uint16_t height;
   };
+  // No size is kept modulo 65536, and 0 is no size: both are refused.
   const Case cases[] = {
-      {"800", "600", true, 800, 600},    {"0", "0", true, 0, 0},
-      {"70000", "65536", true, 4464, 0}, {"99999999999999999999", "1", true, 65535, 1},
-      {"", "600", false, 0, 0},          {"800", "", false, 0, 0},
-      {"-1", "600", false, 0, 0},        {"80 0", "600", false, 0, 0},
+      {"800", "600", true, 800, 600}, {"65535", "0065535", true, 65535, 65535},
+      {"1", "1", true, 1, 1},         {"0", "0", false, 0, 0},
+      {"800", "000", false, 0, 0},    {"70000", "600", false, 0, 0},
+      {"800", "65536", false, 0, 0},  {"99999999999999999999", "1", false, 0, 0},
+      {"", "600", false, 0, 0},       {"800", "", false, 0, 0},
+      {"-1", "600", false, 0, 0},     {"80 0", "600", false, 0, 0},
       {"８００", "600", false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -495,10 +547,8 @@ TEST(PackagerOptions, ResolutionTexts) {
     uint16_t width = 7;
     uint16_t height = 7;
     EXPECT_EQ(ParseResolution(c.x, c.y, &width, &height), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(width, c.width);
-      EXPECT_EQ(height, c.height);
-    }
+    EXPECT_EQ(width, c.ok ? c.width : 7);
+    EXPECT_EQ(height, c.ok ? c.height : 7);
   }
 }
 

@@ -1,16 +1,20 @@
 #include "packaging/packager/packager.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <span>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "packaging/format/file_util.h"
@@ -26,6 +30,7 @@ namespace {
 // Far above any stub we build, far below what the trailer's offset can hold.
 constexpr uint64_t kMaxStubLength = uint64_t{512} << 20;
 constexpr char kStubTempName[] = "VelBootPro.exe";
+constexpr int kPackerPollMs = 20;
 
 PackResult Failure(PackStatus status, std::string detail) {
   PackResult result;
@@ -59,26 +64,55 @@ class WorkFolder {
   std::string path_;
 };
 
-// Runs "<packer> -qqq -9 <stub>" without a shell and waits for it. Returns
-// false when it cannot be started; *succeeded tells its exit status.
-bool RunPacker(const std::string& packer, const std::string& stub, bool* succeeded, int* error) {
+enum class PackerRun { kNotStarted, kFinished, kTimedOut };
+
+// Runs "<packer> -qqq -9 <stub>" without a shell, in a process group of its
+// own, and waits for it at most timeoutMs. A packer still running then is
+// killed with everything it started. *succeeded tells its exit status.
+PackerRun RunPacker(const std::string& packer, const std::string& stub, int32_t timeoutMs,
+                    bool* succeeded, int* error) {
+  *succeeded = false;
   std::string quiet = "-qqq";
   std::string best = "-9";
   std::string program = packer;
   std::string target = stub;
   char* argv[] = {program.data(), quiet.data(), best.data(), target.data(), nullptr};
+  posix_spawnattr_t attributes;
+  if ((*error = posix_spawnattr_init(&attributes)) != 0) return PackerRun::kNotStarted;
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  *error = posix_spawn(&pid, packer.c_str(), nullptr, nullptr, argv, environ);
-  if (*error != 0) return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      *succeeded = false;
-      return true;
+  *error = posix_spawn(&pid, packer.c_str(), nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (*error != 0) return PackerRun::kNotStarted;
+
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  // The packer is only looked at until it ends (WNOWAIT): while it is not
+  // reaped its id cannot name another process, so its group can still be
+  // killed safely afterwards.
+  bool timedOut = false;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      return PackerRun::kFinished;  // nothing left to wait for
     }
+    if (info.si_pid == pid) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPackerPollMs));
   }
+  // Whatever the packer started has no business on without it.
+  kill(-pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) return PackerRun::kTimedOut;
   *succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return true;
+  return PackerRun::kFinished;
 }
 
 }  // namespace
@@ -96,6 +130,7 @@ const char* PackStatusMessage(PackStatus status) {
     case PackStatus::kCarrierBroken:
       return "打包失败！请再次尝试。";
     case PackStatus::kPackerNotStarted:
+    case PackStatus::kPackerTimedOut:
       return "打包失败，请重新尝试。";
     case PackStatus::kDocumentTooLarge:
       return "Vel文件过大，无法打包。";
@@ -182,9 +217,17 @@ PackResult Pack(const PackRequest& request) {
           ErrnoText("cannot prepare the stub in " + request.tempRoot, error ? error : errno));
     }
     bool succeeded = false;
-    if (!RunPacker(request.packerPath, work.StubPath(), &succeeded, &error)) {
-      return Failure(PackStatus::kPackerNotStarted,
-                     ErrnoText("cannot start " + request.packerPath, error));
+    switch (RunPacker(request.packerPath, work.StubPath(), request.packerTimeoutMs, &succeeded,
+                      &error)) {
+      case PackerRun::kNotStarted:
+        return Failure(PackStatus::kPackerNotStarted,
+                       ErrnoText("cannot start " + request.packerPath, error));
+      case PackerRun::kTimedOut:
+        return Failure(PackStatus::kPackerTimedOut, request.packerPath + " did not finish within " +
+                                                        std::to_string(request.packerTimeoutMs) +
+                                                        " ms and was stopped");
+      case PackerRun::kFinished:
+        break;
     }
     // A packer that fails leaves a stub we cannot trust; the uncompressed
     // one serves as well.

@@ -15,6 +15,8 @@ namespace vel {
 
 inline constexpr char kPackagerCaption[] = "友情提示";
 inline constexpr char kPackagerSuccessMessage[] = "恭喜你，维创绘图文件打包成功！";
+// Compressing the stub takes seconds; a packer that runs for minutes hangs.
+inline constexpr int32_t kDefaultPackerTimeoutMs = 120000;
 
 enum class PackStatus {
   kOk,
@@ -27,6 +29,7 @@ enum class PackStatus {
   kIconInvalid,
   kIconUpdateFailed,
   kPackerNotStarted,
+  kPackerTimedOut,  // the packer ran past its time and was stopped
   kDocumentUnreadable,
   kDocumentTooLarge,
   kWriteFailed,
@@ -49,7 +52,9 @@ struct PackRequest {
   bool replaceIcon = false;
   std::string iconPath;
   std::string packerPath;  // an executable packer; empty when none is installed
-  std::string tempRoot;    // the system's temporary folder
+  // How long the packer may run before it is stopped and packing fails.
+  int32_t packerTimeoutMs = kDefaultPackerTimeoutMs;
+  std::string tempRoot;  // the system's temporary folder
   PayloadLayout layout;
 };
 

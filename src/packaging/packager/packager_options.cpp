@@ -41,15 +41,24 @@ bool IsResolutionKey(char32_t key) {
 }
 
 bool ParseResolution(std::string_view x, std::string_view y, uint16_t* width, uint16_t* height) {
-  if (!IsAllDigits(x) || !IsAllDigits(y)) return false;
-  // Modulo 65536 digit by digit: any length of digits, no overflow.
-  const auto low16 = [](std::string_view digits) {
+  // A size the trailer cannot hold would come out as another size, and 0
+  // is no screen size at all: both are refused rather than stored.
+  const auto parse = [](std::string_view digits, uint16_t* out) {
+    if (!IsAllDigits(digits)) return false;
     uint32_t value = 0;
-    for (char c : digits) value = (value * 10 + static_cast<uint32_t>(c - '0')) & 0xFFFF;
-    return static_cast<uint16_t>(value);
+    for (char c : digits) {
+      value = value * 10 + static_cast<uint32_t>(c - '0');
+      if (value > kMaxResolution) return false;
+    }
+    if (value == 0) return false;
+    *out = static_cast<uint16_t>(value);
+    return true;
   };
-  *width = low16(x);
-  *height = low16(y);
+  uint16_t w = 0;
+  uint16_t h = 0;
+  if (!parse(x, &w) || !parse(y, &h)) return false;
+  *width = w;
+  *height = h;
   return true;
 }
 

@@ -36,8 +36,10 @@ struct PackagerOptions {
 bool IsAllDigits(std::string_view text);
 // The resolution edits accept digits only; Backspace too is discarded.
 bool IsResolutionKey(char32_t key);
-// Width and height as stored: each number kept to its low 16 bits. False
-// when either text fails IsAllDigits.
+// The largest width or height the trailer holds.
+inline constexpr uint32_t kMaxResolution = 65535;
+// Width and height as stored. False when either text fails IsAllDigits, is
+// 0, or does not fit in 16 bits; the outputs are then left alone.
 bool ParseResolution(std::string_view x, std::string_view y, uint16_t* width, uint16_t* height);
 
 enum class DroppedFileKind { kDocument, kIcon, kIgnored };
