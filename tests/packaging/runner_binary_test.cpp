@@ -70,9 +70,9 @@ TEST_F(RunnerBinaryTest, PackageUnpacksItsOwnPayload) {
   ASSERT_TRUE(Exists(package));
 
   // Without a display the program cannot be taken in: the runner unpacks,
-  // then reports that it cannot start it, ending with 0 as it always has.
+  // then reports that it cannot start it, and says so in its exit status.
   const testing::ProcessResult run = Run(package);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("本课件运行出错！！！"), std::string::npos);
   EXPECT_EQ(ReadBytes(PrivateFolder() + "/Vel5cr5.exe"), program);
   EXPECT_EQ(ReadBytes(PrivateFolder() + "/lesson"), document);
@@ -80,14 +80,21 @@ TEST_F(RunnerBinaryTest, PackageUnpacksItsOwnPayload) {
   // Under another name the document copy follows the name.
   const std::string renamed = folder / "renamed.exe";
   ASSERT_EQ(rename(package.c_str(), renamed.c_str()), 0);
-  EXPECT_EQ(Run(renamed).exitCode, 0);
+  EXPECT_EQ(Run(renamed).exitCode, 1);
   EXPECT_EQ(ReadBytes(PrivateFolder() + "/renamed"), document);
+
+  // A copy of another build of the same size is not taken for ours.
+  std::vector<uint8_t> older = program;
+  older[older.size() / 2] ^= 0xFF;
+  WriteBytes(PrivateFolder() + "/Vel5cr5.exe", older);
+  EXPECT_EQ(Run(renamed).exitCode, 1);
+  EXPECT_EQ(ReadBytes(PrivateFolder() + "/Vel5cr5.exe"), program);
 }
 
 TEST_F(RunnerBinaryTest, ZeroByteDocumentUnpacksEmpty) {
   WriteBytes(folder / "empty.vel", {});
   ASSERT_EQ(Pack({folder / "empty.vel"}).exitCode, 0);
-  EXPECT_EQ(Run(folder / "empty.exe").exitCode, 0);
+  EXPECT_EQ(Run(folder / "empty.exe").exitCode, 1);  // unpacked, but no display to start on
   EXPECT_TRUE(Exists(PrivateFolder() + "/empty"));
   EXPECT_TRUE(ReadBytes(PrivateFolder() + "/empty").empty());
 }
@@ -170,15 +177,23 @@ TEST_F(RunnerBinaryTest, PackagerWritesTheChosenOptions) {
   EXPECT_EQ(EncodePackagingFlags(read.flags), expected);
   EXPECT_EQ(read.trailer.FlagsOffset, ReadBytes(kRunner).size());
 
-  ASSERT_EQ(Pack({"--flags", "011010000", "--resolution", "70000x768", folder / "lesson.vel",
+  ASSERT_EQ(Pack({"--flags", "011010000", "--resolution", "1280x1024", folder / "lesson.vel",
                   folder / "options.exe"})
                 .exitCode,
             0);
   ASSERT_EQ(ReadPackagedExe(ReadBytes(folder / "options.exe"), PayloadLayout{}, &read),
             UnpackStatus::kOk);
   EXPECT_TRUE(read.flags.SetResolution);
-  EXPECT_EQ(read.trailer, (PackagedExeTrailer{4464, 768, read.trailer.FlagsOffset}));
+  EXPECT_EQ(read.trailer, (PackagedExeTrailer{1280, 1024, read.trailer.FlagsOffset}));
   EXPECT_EQ(std::vector<uint8_t>(read.document().begin(), read.document().end()), document);
+
+  // A size the trailer cannot hold is refused, and the earlier package stays.
+  const std::vector<uint8_t> earlier = ReadBytes(folder / "options.exe");
+  const testing::ProcessResult refused = Pack({"--flags", "011010000", "--resolution", "70000x768",
+                                               folder / "lesson.vel", folder / "options.exe"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("分辨率设置不正确，请重新设置！"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadBytes(folder / "options.exe"), earlier);
 }
 
 TEST_F(RunnerBinaryTest, WithoutACarrierThePackagerNeedsItsFiles) {

@@ -199,31 +199,50 @@ TEST_F(RunnerTest, DamagedPackageStartsNothingAndWritesNothing) {
   }
 }
 
-TEST_F(RunnerTest, StartFailureShowsTheMessageAndEndsWithZero) {
+TEST_F(RunnerTest, StartFailureShowsTheMessageAndEndsWithAFailureCode) {
   host.startResult = false;
   EXPECT_EQ(Start(), RunnerStatus::kStartFailed);
-  EXPECT_EQ(RunnerExitCode(RunnerStatus::kStartFailed), 0);
+  EXPECT_NE(RunnerExitCode(RunnerStatus::kStartFailed), 0);
   EXPECT_EQ(host.messages, std::vector<std::string>{"本课件运行出错！！！"});
   EXPECT_FALSE(startup.embedded);
 }
 
-TEST_F(RunnerTest, ProgramCopyOfTheRightSizeIsReusedWithoutComparing) {
+TEST_F(RunnerTest, OnlyAProgramCopyOfTheSameContentIsReused) {
   struct Case {
     const char* name;
     std::function<void(const std::string&)> arrange;
     bool reused;
   };
   const std::string outside = folder / "outside";
+  std::vector<uint8_t> lastByteChanged = program;
+  lastByteChanged.back() ^= 1;
   const Case cases[] = {
       {"Missing", [](const std::string&) {}, false},
+      {"SameContent", [this](const std::string& path) { WriteBytes(path, program); }, true},
+      {"SameContentReadOnly",
+       [this](const std::string& path) {
+         WriteBytes(path, program);
+         chmod(path.c_str(), 0400);
+       },
+       true},
+      // An older build of the program that happens to have the same size.
       {"SameSizeOtherContent",
-       [](const std::string& path) { WriteBytes(path, PatternBytes(1000, 99)); }, true},
+       [](const std::string& path) { WriteBytes(path, PatternBytes(1000, 99)); }, false},
+      {"SameSizeLastByteDiffers",
+       [&](const std::string& path) { WriteBytes(path, lastByteChanged); }, false},
       {"SameSizeReadOnly",
        [](const std::string& path) {
          WriteBytes(path, PatternBytes(1000, 98));
          chmod(path.c_str(), 0400);
        },
-       true},
+       false},
+      {"SameContentAndMore",
+       [this](const std::string& path) {
+         std::vector<uint8_t> longer = program;
+         longer.push_back(0);
+         WriteBytes(path, longer);
+       },
+       false},
       {"OneByteShort", [](const std::string& path) { WriteBytes(path, PatternBytes(999, 97)); },
        false},
       {"OneByteLong", [](const std::string& path) { WriteBytes(path, PatternBytes(1001, 96)); },
@@ -232,6 +251,12 @@ TEST_F(RunnerTest, ProgramCopyOfTheRightSizeIsReusedWithoutComparing) {
        [&](const std::string& path) {
          WriteBytes(outside, PatternBytes(1000, 95));
          ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+       },
+       false},
+      {"LinkToTheSameContent",
+       [&](const std::string& path) {
+         WriteBytes(folder / "same", program);
+         ASSERT_EQ(symlink((folder / "same").c_str(), path.c_str()), 0);
        },
        false},
       {"Folder", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }, false},
@@ -257,7 +282,11 @@ TEST_F(RunnerTest, ProgramCopyOfTheRightSizeIsReusedWithoutComparing) {
     }
     ASSERT_EQ(status, RunnerStatus::kStarted) << detail;
     EXPECT_EQ(startup.programCopyReused, c.reused);
-    EXPECT_EQ(ReadBytes(copy), c.reused ? before : program);
+    EXPECT_EQ(ReadBytes(copy), program);
+    EXPECT_EQ(host.programAtStart, program);
+    if (c.reused) {
+      EXPECT_EQ(before, program);
+    }
     struct stat st {};
     ASSERT_EQ(lstat(copy.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));

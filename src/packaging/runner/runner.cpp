@@ -1,10 +1,13 @@
 #include "packaging/runner/runner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "packaging/format/file_util.h"
 
@@ -21,6 +24,9 @@ bool EndsWithExe(const std::string& name) {
   return ending == ".exe";
 }
 
+// The program copy is compared in pieces of this size.
+constexpr size_t kCompareChunk = size_t{1} << 16;
+
 std::string ErrnoText(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
 }
@@ -30,10 +36,10 @@ std::string ErrnoText(const char* what, int error) {
 int RunnerExitCode(RunnerStatus status) {
   switch (status) {
     case RunnerStatus::kStarted:
-    case RunnerStatus::kStartFailed:
       return 0;
     case RunnerStatus::kDamagedPackage:
     case RunnerStatus::kUnpackFailed:
+    case RunnerStatus::kStartFailed:
       return 1;
   }
   return 1;
@@ -76,13 +82,43 @@ bool PreparePrivateTempFolder(const std::string& tempRoot, std::string* folder,
   return true;
 }
 
-ProgramCopyResult PlaceProgramCopy(const std::string& path, std::span<const uint8_t> image) {
+bool FileHoldsExactly(const std::string& path, std::span<const uint8_t> image) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
-    // Like clearing a file's attributes: make it ours to run and replace.
-    if (chmod(path.c_str(), 0700) == 0 && static_cast<uint64_t>(st.st_size) == image.size()) {
-      return ProgramCopyResult::kReused;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+              static_cast<uint64_t>(st.st_size) == image.size();
+  std::vector<uint8_t> chunk(same ? kCompareChunk : 0);
+  size_t done = 0;
+  while (same && done < image.size()) {
+    const size_t want = std::min(chunk.size(), image.size() - done);
+    const ssize_t got = read(fd, chunk.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      same = false;
+      break;
     }
+    same = std::memcmp(chunk.data(), image.data() + done, static_cast<size_t>(got)) == 0;
+    done += static_cast<size_t>(got);
+  }
+  // Nothing may follow: the file could have grown since fstat.
+  if (same) {
+    uint8_t extra = 0;
+    ssize_t got = 0;
+    while ((got = read(fd, &extra, 1)) < 0 && errno == EINTR) {
+    }
+    same = got == 0;
+  }
+  close(fd);
+  return same;
+}
+
+ProgramCopyResult PlaceProgramCopy(const std::string& path, std::span<const uint8_t> image) {
+  // A copy left by an earlier run serves only when it is this package's
+  // program byte for byte: another package of the same size may hold
+  // another build of the program.
+  if (FileHoldsExactly(path, image) && chmod(path.c_str(), 0700) == 0) {
+    return ProgramCopyResult::kReused;
   }
   return ReplaceFileContents(path, image.data(), image.size(), 0700) ? ProgramCopyResult::kWritten
                                                                      : ProgramCopyResult::kFailed;

@@ -65,8 +65,8 @@ enum class RunnerStatus {
   kStartFailed,     // the host could not start or take in the program
 };
 
-// A damaged package or a failed unpack ends with a failure code; a failed
-// start ends with 0, after its message, as the runner always has.
+// 0 once the program runs; every failure, a failed start included, ends
+// with a failure code after its message.
 int RunnerExitCode(RunnerStatus status);
 
 // Runs the start-up. *detail gets a short English note for diagnostics.
@@ -87,8 +87,11 @@ bool PreparePrivateTempFolder(const std::string& tempRoot, std::string* folder,
                               std::string* detail);
 
 enum class ProgramCopyResult { kReused, kWritten, kFailed };
-// A program copy of the image's exact size that is ours is reused without
-// comparing content; anything else is replaced by the image.
+// A program copy that is ours and holds exactly the image is reused;
+// anything else is replaced by the image.
 ProgramCopyResult PlaceProgramCopy(const std::string& path, std::span<const uint8_t> image);
+// True when `path` is a regular file of this user (not a link) whose bytes
+// are exactly `image`.
+bool FileHoldsExactly(const std::string& path, std::span<const uint8_t> image);
 
 }  // namespace vel
