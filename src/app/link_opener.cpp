@@ -1,8 +1,11 @@
 #include "app/link_opener.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -84,11 +87,56 @@ bool IsRunnable(const QFileInfo& file) {
   return false;
 }
 
+// Packages of the desktop's software installers: opening one offers to
+// install software, which a link in a document must never lead to.
+bool IsSoftwarePackage(const QFileInfo& file) {
+  static const char* const kPackageEndings[] = {
+      ".deb",        ".udeb",        ".ddeb",  ".rpm",  ".appimage",    ".snap",       ".flatpak",
+      ".flatpakref", ".flatpakrepo", ".apk",   ".pkg",  ".msix",        ".appx",       ".xpi",
+      ".crx",        ".pisi",        ".eopkg", ".xbps", ".pkg.tar.zst", ".pkg.tar.xz",
+  };
+  const QString name = file.fileName().toLower();
+  for (const char* ending : kPackageEndings) {
+    if (name.endsWith(QLatin1String(ending))) return true;
+  }
+  static const char* const kPackageTypes[] = {
+      "application/vnd.debian.binary-package",
+      "application/x-rpm",
+      "application/x-redhat-package-manager",
+      "application/vnd.appimage",
+      "application/x-iso9660-appimage",
+      "application/vnd.snap",
+      "application/vnd.flatpak",
+      "application/vnd.flatpak.ref",
+      "application/vnd.flatpak.repo",
+      "application/vnd.android.package-archive",
+  };
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
+  for (const char* package : kPackageTypes) {
+    if (type.inherits(QLatin1String(package))) return true;
+  }
+  return false;
+}
+
+// Device files, pipes and sockets: the desktop would hand them to some
+// program that reads or writes them, or waits on them for good. Only
+// regular files and folders are opened, and nothing in /dev.
+bool IsOrdinaryFileOrFolder(const QString& path) {
+  struct stat st {};
+  if (stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  const QString real = QFileInfo(path).canonicalFilePath();
+  return !real.isEmpty() && real != QLatin1String("/dev") &&
+         !real.startsWith(QLatin1String("/dev/"));
+}
+
 bool OpenLocalFile(const QString& path, bool mayStartProgram, const QString& programFolder) {
   const QString clean = QDir::cleanPath(path);
   const QFileInfo file(clean);
   // As the shell would: a missing file is a link that cannot be opened.
   if (!file.exists()) return false;
+  if (!IsOrdinaryFileOrFolder(clean)) return false;
+  if (file.isFile() && IsSoftwarePackage(file)) return false;
   if (!IsRunnable(file)) return ShellExecuteDisabled(QUrl::fromLocalFile(clean));
   // Only a program lying directly in the program's folder, reached by one
   // of the program's own links (the packager of the Help menu), is started.
@@ -113,6 +161,9 @@ Status OpenLinkedDocument(const LinkEnvironment& environment, const QString& doc
   if (IsFileLink(address)) {
     QString path;
     if (!FileUrlToPath(address, &path)) return kStatusLinkFailed;
+    // A pipe or a device named like a document would hold the reader for
+    // good; a missing file is left to the document to report.
+    if (QFileInfo::exists(path) && !IsOrdinaryFileOrFolder(path)) return kStatusLinkFailed;
     // The document reports its own failure.
     return environment.documents->OpenDocumentFile(path) != nullptr ? kStatusOk
                                                                     : kMessageSilentCancel;
@@ -127,7 +178,37 @@ Status OpenLinkedDocument(const LinkEnvironment& environment, const QString& doc
   return opened != nullptr ? kStatusOk : kMessageSilentCancel;
 }
 
+// Mail programs take some header fields of a mailto link as files to
+// attach; a link in a document could send the user's files away.
+bool NamesLocalFiles(const QString& field) {
+  const QString name = field.trimmed().toLower();
+  return name.contains(QLatin1String("attach"));
+}
+
 }  // namespace
+
+QUrl MailtoWithoutFileFields(const QUrl& url) {
+  if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0 || !url.hasQuery()) {
+    return url;
+  }
+  // Field by field on the encoded text, so that what is kept stays
+  // exactly as written; names are compared decoded ("att%61ch" too).
+  const QString query = url.query(QUrl::FullyEncoded);
+  QStringList kept;
+  for (const QString& field : query.split(u'&')) {
+    const QString name = field.section(u'=', 0, 0);
+    const QString decoded = QUrl::fromPercentEncoding(name.toUtf8()).replace(u'+', u' ');
+    if (!NamesLocalFiles(decoded)) kept.append(field);
+  }
+  QUrl cleaned = url;
+  const QString rest = kept.join(u'&');
+  if (rest.isEmpty()) {
+    cleaned.setQuery(QString());
+  } else {
+    cleaned.setQuery(rest, QUrl::StrictMode);
+  }
+  return cleaned;
+}
 
 QString ProgramFolder() {
   return WithSlash(QCoreApplication::applicationDirPath());
@@ -211,7 +292,7 @@ bool ShellOpenLink(const QString& link, bool mayStartProgram, const QString& pro
   bool shown = false;
   for (const char* allowed : kShownSchemes) shown = shown || scheme == QLatin1String(allowed);
   if (!shown) return false;
-  return ShellExecuteDisabled(url);
+  return ShellExecuteDisabled(MailtoWithoutFileFields(url));
 }
 
 bool ShellExecuteDisabled(const QUrl& url) {

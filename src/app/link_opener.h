@@ -52,13 +52,18 @@ Status OpenLink(const LinkEnvironment& environment, const QString& documentName,
                 const QString& link, LinkOrigin origin);
 
 // Hands a link to the desktop. "ms-its:" links are refused (there is no
-// compiled-help viewer), so are file links that climb above their root
-// and local programs, except that a program-started link may start a
-// program lying in programFolder itself. False when nothing was opened.
+// compiled-help viewer), so are file links that climb above their root,
+// software packages, device files, pipes and sockets, and local programs,
+// except that a program-started link may start a program lying in
+// programFolder itself. Mail links lose the fields that attach files.
+// False when nothing was opened.
 bool ShellOpenLink(const QString& link, bool mayStartProgram = false,
                    const QString& programFolder = QString());
 // Opens the URL on the desktop with the main window disabled meanwhile.
 bool ShellExecuteDisabled(const QUrl& url);
+// A mailto link without the fields that name files to attach ("attach",
+// "attachment" and the like, in any case); other links as they are.
+QUrl MailtoWithoutFileFields(const QUrl& url);
 
 // Test seam: what starts a program; an empty function restores
 // QProcess::startDetached.

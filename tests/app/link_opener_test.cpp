@@ -5,6 +5,7 @@
 #include "app/link_opener.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -295,6 +296,70 @@ TEST_F(LinkOpenerTest, TheDesktopOpensWebMailAndLocalFilesOnly) {
     EXPECT_FALSE(ShellOpenLink(QString::fromLatin1(link))) << link;
   }
   EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_F(LinkOpenerTest, MailLinksLoseTheFieldsThatAttachFiles) {
+  const struct {
+    const char* link;
+    const char* opened;
+  } cases[] = {
+      {"mailto:a@example.org?subject=Hi&attach=/etc/passwd", "mailto:a@example.org?subject=Hi"},
+      {"mailto:a@example.org?ATTACHMENT=file:///home/u/.ssh/id_rsa&body=x%20y",
+       "mailto:a@example.org?body=x%20y"},
+      {"mailto:a@example.org?att%61ch=~/x&Attachments=y&x-attach=z", "mailto:a@example.org"},
+      {"mailto:?attach=/etc/passwd", "mailto:"},
+      // Values may speak of attachments; only the field names count.
+      {"mailto:a@example.org?subject=attach%20it&cc=b@example.org",
+       "mailto:a@example.org?subject=attach%20it&cc=b@example.org"},
+      {"mailto:a@example.org", "mailto:a@example.org"},
+  };
+  for (const auto& c : cases) {
+    desktop.opened.clear();
+    EXPECT_TRUE(ShellOpenLink(QString::fromUtf8(c.link))) << c.link;
+    ASSERT_EQ(desktop.opened.size(), 1u) << c.link;
+    EXPECT_EQ(desktop.opened[0].toEncoded(), QByteArray(c.opened)) << c.link;
+  }
+  // Other links keep their queries whole.
+  const QUrl web(QStringLiteral("https://example.org/p?attach=1"));
+  EXPECT_EQ(MailtoWithoutFileFields(web), web);
+}
+
+TEST_F(LinkOpenerTest, SoftwarePackagesAndDeviceFilesAreNotOpened) {
+  QStringList refused;
+  for (const char* name : {"tool.deb", "tool.RPM", "Tool.AppImage", "tool.snap", "tool.flatpak",
+                           "tool.flatpakref", "tool.pkg.tar.zst"}) {
+    const QString path = folder.filePath(QStringLiteral("lessons/") + QString::fromLatin1(name));
+    WriteFile(path, "package", false);
+    refused.append(QUrl::fromLocalFile(path).toString());
+  }
+  // A Debian package by its content, whatever its name.
+  const QString disguised = folder.filePath(QStringLiteral("lessons/notes"));
+  WriteFile(disguised,
+            "!<arch>\ndebian-binary   1342943816  0     0     100644  4         `\n2.0\n", false);
+  refused.append(QUrl::fromLocalFile(disguised).toString());
+  const QString fifo = folder.filePath(QStringLiteral("lessons/pipe.vel"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  refused.append(QUrl::fromLocalFile(fifo).toString());
+  const QString device = folder.filePath(QStringLiteral("lessons/zero"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+  refused.append(QUrl::fromLocalFile(device).toString());
+  refused.append(QStringLiteral("file:///dev/null"));
+  refused.append(QStringLiteral("file:///dev/"));
+  for (const QString& link : refused) {
+    EXPECT_FALSE(ShellOpenLink(link)) << link.toStdString();
+    EXPECT_EQ(OpenLink(environment, QString(), link, LinkOrigin::kDocument), kStatusLinkFailed)
+        << link.toStdString();
+  }
+  EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_TRUE(Titles().empty());
+
+  // Ordinary files and folders still open.
+  const QString page = folder.filePath(QStringLiteral("lessons/page.html"));
+  WriteFile(page, "<p>", false);
+  EXPECT_TRUE(ShellOpenLink(QUrl::fromLocalFile(page).toString()));
+  EXPECT_TRUE(
+      ShellOpenLink(QUrl::fromLocalFile(folder.filePath(QStringLiteral("lessons"))).toString()));
+  EXPECT_EQ(desktop.opened.size(), 2u);
 }
 
 TEST_F(LinkOpenerTest, AFileLinkThatClimbsAboveItsRootIsRefused) {
