@@ -8,12 +8,17 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "app/document_class.h"
 #include "app/window_contract.h"
+
+class QWindow;
 
 namespace vel {
 
 class ChildFrame;
+class HostedDialogStacking;
 class MainFrame;
 
 class AppContractTarget : public ContractTarget {
@@ -25,11 +30,15 @@ class AppContractTarget : public ContractTarget {
   AppContractTarget& operator=(const AppContractTarget&) = delete;
 
   bool RunCommand(uint32_t id) override;
+  // Answers at once whether the document opened; what the document has to
+  // tell the user (a file that is not a document) is shown after the reply.
   bool OpenDocument(const QString& path) override;
   void SetBarShown(ContractBar bar, bool shown) override;
+  // No save: the Save command does nothing and closing offers no save.
   void Restrict(ContractRestriction restriction) override;
   void ShowMainWindow() override;
-  void CloseMainWindow() override;
+  // Refused while a long operation runs, as the user's close is.
+  bool CloseMainWindow() override;
   ContractState State() const override;
   bool Scroll(bool vertical, int32_t step) override;
   bool SelectPage(int32_t index) override;
@@ -53,6 +62,11 @@ class AppContractTarget : public ContractTarget {
   MainFrame* frame_;
   QMetaObject::Connection barsWatch_;
   std::function<void(uint32_t)> noticeSink_;
+  // The save question before a no-save restriction replaced it.
+  bool saveRestricted_ = false;
+  VelAppDoc::SaveQuestion savedQuestion_;
+  // Keeps the program's own windows above a host that took it in.
+  std::unique_ptr<HostedDialogStacking> stacking_;
 };
 
 // A hosted run without the Save command: it does nothing.

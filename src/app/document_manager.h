@@ -106,6 +106,9 @@ class VelDocManager {
   // Given to every document, now and later.
   void SetSaveQuestion(VelAppDoc::SaveQuestion question);
   void SetReporter(VelAppDoc::Reporter reporter);
+  // What was given last (empty: the documents' own message boxes).
+  const VelAppDoc::SaveQuestion& CurrentSaveQuestion() const { return saveQuestion_; }
+  const VelAppDoc::Reporter& CurrentReporter() const { return reporter_; }
 
  private:
   VelAppDoc* Adopt(std::unique_ptr<VelAppDoc> document);

@@ -126,8 +126,7 @@ std::string WindowContractServer::Handle(std::string_view line, QLocalSocket* so
       target_->ShowMainWindow();
       return kContractReplyOk;
     case Kind::kClose:
-      target_->CloseMainWindow();
-      return kContractReplyOk;
+      return target_->CloseMainWindow() ? kContractReplyOk : kContractReplyRefused;
     case Kind::kState:
       return FormatContractState(target_->State());
     case Kind::kScroll:

@@ -28,7 +28,8 @@ class ContractTarget {
   virtual void SetBarShown(ContractBar bar, bool shown) = 0;
   virtual void Restrict(ContractRestriction restriction) = 0;
   virtual void ShowMainWindow() = 0;
-  virtual void CloseMainWindow() = 0;
+  // False when the program cannot close now (a long operation runs).
+  virtual bool CloseMainWindow() = 0;
   virtual ContractState State() const = 0;
   // The active document's view by one line; false without one.
   virtual bool Scroll(bool vertical, int32_t step) = 0;

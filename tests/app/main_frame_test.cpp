@@ -41,6 +41,7 @@
 #include "app/frame_commands.h"
 #include "app/help_menu.h"
 #include "app/idle_work.h"
+#include "app/long_operation.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "commands/command_rows.h"
@@ -612,14 +613,67 @@ TEST_F(MainFrameTest, TheContractDrivesTheFrame) {
   EXPECT_EQ(ReadAll(path), before);
   EXPECT_TRUE(frame->Documents()->Documents()[0]->IsModified());
 
-  // Close is posted too; the modified document is asked about first.
-  answer = SaveAnswer::kNo;
-  target.CloseMainWindow();
+  // Close is posted too. Without saving there is nothing to offer: the
+  // changed document goes unasked and its file stays as it was.
+  answer = SaveAnswer::kYes;
+  EXPECT_TRUE(target.CloseMainWindow());
   EXPECT_TRUE(frame->isVisible());
   QCoreApplication::processEvents();
-  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions.empty());
   EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(ReadAll(path), before);
   target.SetBarShown(ContractBar::kPageBars, true);
+}
+
+TEST_F(MainFrameTest, AContractOpenOfAFileThatIsNotADocumentAnswersBeforeItsMessage) {
+  AppContractTarget target(frame.get());
+  const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+  {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("shopping list\n");
+  }
+  EXPECT_FALSE(target.OpenDocument(notes));
+  EXPECT_TRUE(shell.shown.empty()) << "the message came before the answer";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shell.shown.size(), 1u);
+  EXPECT_EQ(DocumentCount(), 0u);
+
+  // A reporter the program had keeps its place and hears the same, late.
+  std::vector<Status> reported;
+  frame->Documents()->SetReporter(
+      [&reported](Status code, const QString&) { reported.push_back(code); });
+  EXPECT_FALSE(target.OpenDocument(notes));
+  EXPECT_TRUE(reported.empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reported.size(), 1u);
+  ASSERT_TRUE(frame->Documents()->CurrentReporter());
+  EXPECT_TRUE(target.OpenDocument(WriteDocument(QStringLiteral("lesson.vel"))));
+  EXPECT_EQ(DocumentCount(), 1u);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reported.size(), 1u);
+  EXPECT_EQ(shell.shown.size(), 1u);
+}
+
+TEST_F(MainFrameTest, AContractCloseIsRefusedWhileALongOperationRuns) {
+  AppContractTarget target(frame.get());
+  ShowFrame();
+  LongOperation* operation = nullptr;
+  BeginLongOperation(kLongOperationOpening, 0, 0, &operation);
+  EXPECT_FALSE(target.CloseMainWindow());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame->isVisible());
+  EndLongOperation(operation);
+
+  // Accepted, but an operation begins before the close comes round: the
+  // close waits for its end.
+  EXPECT_TRUE(target.CloseMainWindow());
+  BeginLongOperation(kLongOperationSaving, 0, 0, &operation);
+  QCoreApplication::processEvents();
+  QTest::qWait(150);
+  EXPECT_TRUE(frame->isVisible());
+  EndLongOperation(operation);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !frame->isVisible(); }, 5000));
 }
 
 TEST_F(MainFrameTest, TheContractTurnsPagesScrollsAndReportsSaves) {
@@ -658,10 +712,16 @@ TEST_F(MainFrameTest, TheRestrictionsEndWithTheContract) {
   {
     AppContractTarget target(frame.get());
     target.Restrict(ContractRestriction::kNoSave);
+    target.Restrict(ContractRestriction::kNoSave);
     target.Restrict(ContractRestriction::kNoContextMenu);
   }
   EXPECT_FALSE(SaveCommandDisabled());
   EXPECT_TRUE(SketchContextMenuEnabled());
+  // Closing a changed document asks again, as before the contract.
+  ASSERT_NE(frame->Documents()->OpenDocumentFile(WriteDocument(QStringLiteral("a.vel"))), nullptr);
+  frame->Documents()->Documents()[0]->SetModifiedFlag(true);
+  EXPECT_TRUE(frame->Documents()->CloseAllDocuments());
+  EXPECT_EQ(questions.size(), 1u);
 }
 
 }  // namespace

@@ -36,7 +36,10 @@ class RecordingTarget : public ContractTarget {
     log.push_back(restriction == ContractRestriction::kNoSave ? "nosave" : "nocontextmenu");
   }
   void ShowMainWindow() override { log.push_back("show"); }
-  void CloseMainWindow() override { log.push_back("close"); }
+  bool CloseMainWindow() override {
+    log.push_back("close");
+    return !busy;
+  }
   ContractState State() const override { return state; }
   bool Scroll(bool vertical, int32_t step) override {
     log.push_back(std::string("scroll ") + (vertical ? "v " : "h ") + std::to_string(step));
@@ -53,6 +56,7 @@ class RecordingTarget : public ContractTarget {
 
   std::vector<std::string> log;
   ContractState state;
+  bool busy = false;  // a long operation runs
 };
 
 TEST(WindowContractServer, RequestsReachTheTarget) {
@@ -86,6 +90,9 @@ TEST(WindowContractServer, RequestsReachTheTarget) {
                             "command 36923", "command 0", "open /tmp/lesson.vel",
                             "open /tmp/notes.txt", "bar 0", "nosave", "nocontextmenu", "show",
                             "close", "scroll v -1", "page 2", "page 3", "turn 1", "turn -1"}));
+  // A program that cannot close now says so.
+  target.busy = true;
+  EXPECT_EQ(server.Handle("close"), "refused");
 }
 
 std::string Exchange(QLocalSocket* socket, const QByteArray& request) {
