@@ -1,17 +1,30 @@
 // What the end-to-end tests of the runner do on the display as a user
 // would: ask a window to close the way a window manager's close button does
-// (WM_DELETE_WINDOW), and press Ctrl+Alt with a function key through the
-// XTEST extension, which reaches grabs as real keys do. XTEST is loaded at
-// run time so that only its runtime library is needed.
+// (WM_DELETE_WINDOW), press Ctrl+Alt with a function key and click through
+// the XTEST extension, which reaches grabs as real input does, and move a
+// window as a window manager would. XTEST is loaded at run time so that
+// only its runtime library is needed. Besides, it sends one request over a
+// program's contract socket, as a host does, and prints the reply.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
+
+void* Xtest() {
+  static void* library = dlopen("libXtst.so.6", RTLD_NOW);
+  if (library == nullptr) std::fprintf(stderr, "x11_test_tool: XTEST is not available\n");
+  return library;
+}
 
 int CloseWindow(Display* display, const char* id) {
   const Window window = std::strtoul(id, nullptr, 0);
@@ -29,12 +42,9 @@ int CloseWindow(Display* display, const char* id) {
 
 int PressCtrlAltFunctionKey(Display* display, int number) {
   using FakeKey = int (*)(Display*, unsigned int, Bool, unsigned long);
-  void* library = dlopen("libXtst.so.6", RTLD_NOW);
+  void* library = Xtest();
   auto fake = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
-  if (fake == nullptr) {
-    std::fprintf(stderr, "x11_test_tool: XTEST is not available\n");
-    return 1;
-  }
+  if (fake == nullptr) return 1;
   const KeyCode keys[] = {XKeysymToKeycode(display, XK_Control_L),
                           XKeysymToKeycode(display, XK_Alt_L),
                           XKeysymToKeycode(display, static_cast<KeySym>(XK_F1 + number - 1))};
@@ -47,11 +57,76 @@ int PressCtrlAltFunctionKey(Display* display, int number) {
   return 0;
 }
 
+// Presses the left button at (x, y), moves it to (toX, toY) in a few steps
+// and lets go there: a click when both are the same place.
+int Drag(Display* display, int x, int y, int toX, int toY) {
+  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+  using FakeButton = int (*)(Display*, unsigned int, Bool, unsigned long);
+  void* library = Xtest();
+  auto motion =
+      library ? reinterpret_cast<FakeMotion>(dlsym(library, "XTestFakeMotionEvent")) : nullptr;
+  auto button =
+      library ? reinterpret_cast<FakeButton>(dlsym(library, "XTestFakeButtonEvent")) : nullptr;
+  if (motion == nullptr || button == nullptr) return 1;
+  motion(display, -1, x, y, 0);
+  XSync(display, False);
+  usleep(100000);
+  button(display, 1, True, 0);
+  XSync(display, False);
+  constexpr int kSteps = 8;
+  for (int step = 1; step <= kSteps && (toX != x || toY != y); ++step) {
+    usleep(50000);
+    motion(display, -1, x + (toX - x) * step / kSteps, y + (toY - y) * step / kSteps, 0);
+    XSync(display, False);
+  }
+  usleep(100000);
+  button(display, 1, False, 0);
+  XSync(display, False);
+  return 0;
+}
+
+int MoveWindow(Display* display, const char* id, int x, int y) {
+  XMoveWindow(display, std::strtoul(id, nullptr, 0), x, y);
+  XSync(display, False);
+  return 0;
+}
+
+// One request line to the socket; the reply line goes to standard output.
+int Contract(const char* path, const char* line) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || std::strlen(path) >= sizeof(address.sun_path)) return 1;
+  std::strcpy(address.sun_path, path);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    std::perror("x11_test_tool: connect");
+    close(fd);
+    return 1;
+  }
+  const std::string request = std::string(line) + "\n";
+  if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+    close(fd);
+    return 1;
+  }
+  std::string reply;
+  char c = 0;
+  pollfd wait{fd, POLLIN, 0};
+  while (poll(&wait, 1, 10000) == 1 && read(fd, &c, 1) == 1 && c != '\n') reply += c;
+  close(fd);
+  if (c != '\n') return 1;
+  std::printf("%s\n", reply.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: x11_test_tool close WINDOW-ID | hotkey FUNCTION-KEY-NUMBER\n");
+  if (argc == 4 && std::strcmp(argv[1], "contract") == 0) return Contract(argv[2], argv[3]);
+  if (argc < 3 || argc > 6) {
+    std::fprintf(stderr,
+                 "usage: x11_test_tool close WINDOW-ID | hotkey FUNCTION-KEY-NUMBER |\n"
+                 "       click X Y | drag X Y TO-X TO-Y | move WINDOW-ID X Y |\n"
+                 "       contract SOCKET LINE\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -60,7 +135,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 2;
-  if (std::strcmp(argv[1], "close") == 0) {
+  if (std::strcmp(argv[1], "click") == 0 && argc == 4) {
+    const int x = std::atoi(argv[2]);
+    const int y = std::atoi(argv[3]);
+    status = Drag(display, x, y, x, y);
+  } else if (std::strcmp(argv[1], "drag") == 0 && argc == 6) {
+    status = Drag(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                  std::atoi(argv[5]));
+  } else if (std::strcmp(argv[1], "move") == 0 && argc == 5) {
+    status = MoveWindow(display, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  } else if (argc != 3) {
+    status = 2;
+  } else if (std::strcmp(argv[1], "close") == 0) {
     status = CloseWindow(display, argv[2]);
   } else if (std::strcmp(argv[1], "hotkey") == 0) {
     const int number = std::atoi(argv[2]);

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -81,6 +82,9 @@ RunnerForm::RunnerForm() {
   watch_ = new QTimer(this);
   watch_->setInterval(kWatchMs);
   connect(watch_, &QTimer::timeout, this, &RunnerForm::OnWatch);
+  programWatch_ = new QTimer(this);
+  programWatch_->setInterval(kWatchMs);
+  connect(programWatch_, &QTimer::timeout, this, &RunnerForm::OnProgramWatch);
   showOnce_ = new QTimer(this);
   showOnce_->setSingleShot(true);
   showOnce_->setInterval(kShowOnceMs);
@@ -154,6 +158,8 @@ void RunnerForm::Finish() {
     if (flags.HideToolbox) client_->Send(BarRequest(ContractBar::kToolbox, false));
   }
   if (flags.HideTitleBar) watch_->start();
+  // The runner has nothing to show without the program, in any style.
+  programWatch_->start();
   if (flags.Windowed) {
     show();
     if (client_) client_->Send(SimpleRequest(ContractRequest::Kind::kShow));
@@ -171,16 +177,15 @@ void RunnerForm::Abandon() {
 void RunnerForm::OnShowOnce() {
   showOnce_->stop();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    // Without a window manager nobody maximises: take the screen ourselves.
-    setGeometry(screen->availableGeometry());
+    // Without a window manager nobody makes a window full screen: take the
+    // screen ourselves.
+    setGeometry(screen->geometry());
   }
-  // Desktops have no taskbar setting to borrow; a full-screen window keeps
-  // their panels out of sight for as long as it shows.
-  if (startup_.flags.HideTaskbar) {
-    showFullScreen();
-  } else {
-    showMaximized();
-  }
+  // A package that is not windowed fills the screen: a maximised window
+  // would keep the desktop's title bar and panels. Desktops have no
+  // taskbar setting to borrow either; full screen keeps the panels out of
+  // sight for as long as it shows.
+  showFullScreen();
   if (client_) client_->Send(SimpleRequest(ContractRequest::Kind::kShow));
   FitHostedWindow();
 }
@@ -199,8 +204,19 @@ void RunnerForm::FitHostedWindow() {
   const HostedRect rect = HostedWindowRect(startup_.flags.NoScrollBars, topOffset_, outer.width(),
                                            outer.height(), width(), height());
   container_->setGeometry(rect.x, rect.y, rect.width, rect.height);
-  // The program may have placed its window itself when it showed it.
-  if (foreign_ != nullptr) foreign_->setGeometry(0, 0, rect.width, rect.height);
+  // The program may have sized its window itself when it showed it, which
+  // the toolkit does not hear of: the window is placed on the display.
+  PlaceX11Window(programWindow_, 0, 0, rect.width, rect.height);
+  TellProgramItsPlace();
+}
+
+void RunnerForm::TellProgramItsPlace() {
+  if (container_ == nullptr || programWindow_ == 0 || !isVisible()) return;
+  // The program's window moves with ours without hearing of it; its menus
+  // would open where it last thought it was.
+  const QPoint origin = container_->mapToGlobal(QPoint(0, 0));
+  TellWindowItsPlace(programWindow_, origin.x(), origin.y(), container_->width(),
+                     container_->height());
 }
 
 void RunnerForm::resizeEvent(QResizeEvent* event) {
@@ -208,11 +224,35 @@ void RunnerForm::resizeEvent(QResizeEvent* event) {
   FitHostedWindow();
 }
 
-void RunnerForm::OnWatch() {
-  if (!X11WindowExists(programWindow_) || (client_ && !client_->Connected())) {
+void RunnerForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  TellProgramItsPlace();
+}
+
+void RunnerForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Where the window really went is known once it is on the screen.
+  QTimer::singleShot(0, this, &RunnerForm::TellProgramItsPlace);
+}
+
+void RunnerForm::OnProgramWatch() {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  if (!X11WindowGeometry(programWindow_, &x, &y, &width, &height) ||
+      (client_ && !client_->Connected())) {
     ReallyClose();
     return;
   }
+  // Put back in place when the program has moved or sized its window.
+  if (container_ != nullptr &&
+      (x != 0 || y != 0 || width != container_->width() || height != container_->height())) {
+    FitHostedWindow();
+  }
+}
+
+void RunnerForm::OnWatch() {
   const QPoint pointer = QCursor::pos();
   const QRect outer = frameGeometry();
   const std::optional<ButtonStrip> strip =
@@ -297,6 +337,7 @@ void RunnerForm::ReallyClose() {
   if (closing_) return;
   closing_ = true;
   watch_->stop();
+  programWatch_->stop();
   // The first windowed run leaves its geometry for the next; an existing
   // file is the user's and stays as it is.
   if (startup_.flags.Windowed && !geometryPath_.empty()) {

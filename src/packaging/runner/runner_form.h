@@ -46,10 +46,14 @@ class RunnerForm : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void FitHostedWindow();
+  void TellProgramItsPlace();
   void OnWatch();
+  void OnProgramWatch();
   void OnShowOnce();
   void ToggleMenu();
   void ToggleToolbox();
@@ -69,7 +73,8 @@ class RunnerForm : public QWidget {
   QPushButton* maxButton_;
   QPushButton* normalButton_;
   QPushButton* closeButton_;
-  QTimer* watch_;
+  QTimer* watch_;         // the button strip (title bar hidden)
+  QTimer* programWatch_;  // ends the runner once the program has gone
   QTimer* showOnce_;
   int32_t topOffset_ = 0;
   uint16_t savedScreenWidth_ = 0;

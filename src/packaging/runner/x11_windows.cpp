@@ -3,6 +3,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -142,6 +143,55 @@ void ReparentToRoot(X11Window window) {
   // Still mapped after the move, since its program thinks it shows.
   xcb_reparent_window(connection, window, Root(connection), 0, 0);
   xcb_map_window(connection, window);
+  xcb_flush(connection);
+}
+
+bool X11WindowGeometry(X11Window window, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+  xcb_connection_t* connection = Connection();
+  if (connection == nullptr || window == 0) return false;
+  xcb_generic_error_t* error = nullptr;
+  Reply<xcb_get_geometry_reply_t> reply(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), &error));
+  std::free(error);
+  if (!reply) return false;
+  *x = reply->x;
+  *y = reply->y;
+  *width = reply->width;
+  *height = reply->height;
+  return true;
+}
+
+void PlaceX11Window(X11Window window, int32_t x, int32_t y, int32_t width, int32_t height) {
+  xcb_connection_t* connection = Connection();
+  if (connection == nullptr || window == 0 || width <= 0 || height <= 0) return;
+  const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                             static_cast<uint32_t>(std::min(width, 65535)),
+                             static_cast<uint32_t>(std::min(height, 65535))};
+  xcb_configure_window(connection, window,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                           XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
+  xcb_flush(connection);
+}
+
+void TellWindowItsPlace(X11Window window, int32_t x, int32_t y, int32_t width, int32_t height) {
+  xcb_connection_t* connection = Connection();
+  if (connection == nullptr || window == 0 || width <= 0 || height <= 0) return;
+  // As a window manager tells a window it has framed where it now is on
+  // the screen: a sent ConfigureNotify in root coordinates.
+  xcb_configure_notify_event_t event{};
+  event.response_type = XCB_CONFIGURE_NOTIFY;
+  event.event = window;
+  event.window = window;
+  event.above_sibling = XCB_NONE;
+  event.x = static_cast<int16_t>(x);
+  event.y = static_cast<int16_t>(y);
+  event.width = static_cast<uint16_t>(std::min(width, 65535));
+  event.height = static_cast<uint16_t>(std::min(height, 65535));
+  event.border_width = 0;
+  event.override_redirect = 0;
+  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
   xcb_flush(connection);
 }
 

@@ -20,6 +20,16 @@ bool X11WindowExists(X11Window window);
 std::string X11StringProperty(X11Window window, const char* name);
 // Moves the window out of ours, so that destroying ours leaves it alive.
 void ReparentToRoot(X11Window window);
+// The window's place in its parent and its size; false when it is gone.
+bool X11WindowGeometry(X11Window window, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+// Moves and sizes the window in its parent, whatever the toolkit last
+// knew of a window that another program owns.
+void PlaceX11Window(X11Window window, int32_t x, int32_t y, int32_t width, int32_t height);
+// Tells the program that owns the window where it is on the screen (root
+// coordinates), as a window manager does: the program places its menus
+// and dialogs by it, and would otherwise take its place inside ours for
+// its place on the screen.
+void TellWindowItsPlace(X11Window window, int32_t x, int32_t y, int32_t width, int32_t height);
 // Has the display give the window back to the root window, should the
 // runner end without doing so itself.
 void KeepOnRunnerExit(X11Window window);
