@@ -206,8 +206,16 @@ void RunnerForm::FitHostedWindow() {
   container_->setGeometry(rect.x, rect.y, rect.width, rect.height);
   // The program may have sized its window itself when it showed it, which
   // the toolkit does not hear of: the window is placed on the display.
-  PlaceX11Window(programWindow_, 0, 0, rect.width, rect.height);
+  const QSize size = HostedSizeOnDisplay();
+  PlaceX11Window(programWindow_, 0, 0, size.width(), size.height());
   TellProgramItsPlace();
+}
+
+QSize RunnerForm::HostedSizeOnDisplay() const {
+  if (container_ == nullptr) return {};
+  // The display counts device pixels, the widgets scaled ones.
+  const qreal ratio = container_->devicePixelRatioF();
+  return {qRound(container_->width() * ratio), qRound(container_->height() * ratio)};
 }
 
 void RunnerForm::TellProgramItsPlace() {
@@ -215,8 +223,10 @@ void RunnerForm::TellProgramItsPlace() {
   // The program's window moves with ours without hearing of it; its menus
   // would open where it last thought it was.
   const QPoint origin = container_->mapToGlobal(QPoint(0, 0));
-  TellWindowItsPlace(programWindow_, origin.x(), origin.y(), container_->width(),
-                     container_->height());
+  const qreal ratio = container_->devicePixelRatioF();
+  const QSize size = HostedSizeOnDisplay();
+  TellWindowItsPlace(programWindow_, qRound(origin.x() * ratio), qRound(origin.y() * ratio),
+                     size.width(), size.height());
 }
 
 void RunnerForm::resizeEvent(QResizeEvent* event) {
@@ -246,8 +256,9 @@ void RunnerForm::OnProgramWatch() {
     return;
   }
   // Put back in place when the program has moved or sized its window.
+  const QSize size = HostedSizeOnDisplay();
   if (container_ != nullptr &&
-      (x != 0 || y != 0 || width != container_->width() || height != container_->height())) {
+      (x != 0 || y != 0 || width != size.width() || height != size.height())) {
     FitHostedWindow();
   }
 }

@@ -52,6 +52,8 @@ class RunnerForm : public QWidget {
  private:
   void FitHostedWindow();
   void TellProgramItsPlace();
+  // The hosted window's size in the display's pixels.
+  QSize HostedSizeOnDisplay() const;
   void OnWatch();
   void OnProgramWatch();
   void OnShowOnce();
