@@ -15,7 +15,8 @@ struct CommandRowChange {
   int32_t row = 0;
   int32_t kind = 0;  // text kind of the new state
   int32_t enabled = 0;
-  int32_t text = 0;  // string list 1
+  int32_t text = 0;    // string list 1
+  int32_t action = 0;  // of the new state: an item whose action is missing cannot run
   int32_t oldKind = 0;
   bool textChanged = false;
 };

@@ -58,7 +58,7 @@ const CommandRecord& RecordOf(const CommandRow& row) {
 }
 
 void ApplyCommandRowChange(int32_t rowIndex, const CommandRow& row, int32_t kind, int32_t enabled,
-                           int32_t text, bool textChanged) {
+                           int32_t text, int32_t action, bool textChanged) {
   CommandHost& host = CommandHostSvc();
   if (kind == kTransformSectionKind) {
     host.UpdateTransformSection(enabled);
@@ -70,6 +70,7 @@ void ApplyCommandRowChange(int32_t rowIndex, const CommandRow& row, int32_t kind
     change.kind = kind;
     change.enabled = enabled;
     change.text = text;
+    change.action = action;
     change.oldKind = row.kind;
     change.textChanged = textChanged;
     host.ComposeCommandText(change);
@@ -82,9 +83,9 @@ void StoreRowState(int32_t rowIndex, int32_t enabled, const CommandState& state)
   CommandRow* row = UsedRow(rowIndex);
   if (row == nullptr) return;
   if (state.kind != 0 || row->kind != 0 || state.text != row->text) {
-    ApplyCommandRowChange(rowIndex, *row, state.kind, enabled, state.text, true);
-  } else if ((enabled != 0) != (row->enabled != 0)) {
-    ApplyCommandRowChange(rowIndex, *row, state.kind, enabled, state.text, false);
+    ApplyCommandRowChange(rowIndex, *row, state.kind, enabled, state.text, state.action, true);
+  } else if ((enabled != 0) != (row->enabled != 0) || state.action != row->action) {
+    ApplyCommandRowChange(rowIndex, *row, state.kind, enabled, state.text, state.action, false);
   }
   // A change handler may have rebuilt the table; store only into a live row.
   row = UsedRow(rowIndex);

@@ -1,6 +1,7 @@
 #include "commands/command_table.h"
 
 #include "commands/command_state_handlers.h"
+#include "engine/undo_timed.h"
 
 namespace vel {
 namespace {
@@ -89,8 +90,15 @@ constexpr std::array<const char*, kCommandActionCount> kActionNames{{
 }};
 
 constexpr int32_t kNoCommandAction = 22;
+constexpr int32_t kUndoRedoAction = 14;
 
 void NoCommand(int32_t) {}
+
+// Undo, Redo, Undo All and Redo All of the current sketch; the engine's
+// history reports its own failures.
+void UndoRedoCommand(int32_t argument) {
+  TimedUndoRedo(argument);
+}
 
 std::array<CommandStateHandler, kStateHandlerCount> g_handlers{};
 std::array<CommandAction, kCommandActionCount> g_actions{};
@@ -165,6 +173,7 @@ void ResetCommandSlots() {
   g_actions.fill(nullptr);
   InstallOwnCommandStateHandlers(g_handlers);
   g_actions[kNoCommandAction] = &NoCommand;
+  g_actions[kUndoRedoAction] = &UndoRedoCommand;
 }
 
 }  // namespace vel

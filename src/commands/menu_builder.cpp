@@ -245,8 +245,9 @@ void MenuBuilder::InsertCommand(int32_t record, MenuHandle menu, int32_t positio
   entry.kind = MenuItemKind::kCommand;
   entry.id = static_cast<uint32_t>(kFirstCommandRowId + row);
   // The first refresh of the row writes the state's text; until then the
-  // item shows the command's disabled text.
+  // item shows the command's disabled text, greyed.
   entry.text = ListText(kCommandTextList, command->fallbackText);
+  entry.enabled = false;
   entry.alternateText = ShiftFormText(record);
   std::u16string label =
       accelerators_.Add(entry.id, ShortcutKeyOfRecord(shortcuts_, record), HasShiftForm(record));

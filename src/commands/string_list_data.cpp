@@ -571,6 +571,8 @@ constexpr ListString kList3[] = {
 };
 // Status-bar prompts of the command records, by record number.
 constexpr ListString kList4[] = {
+    {0, u"构造每个选定对象的随机点"},
+    {1, u"构造每个选定线段的中点"},
     {138, u"将选定对象转换为图片"},
 };
 constexpr ListString kList6[] = {

@@ -49,13 +49,17 @@ void SetDragMotionHooks(const DragMotionHooks& hooks);
 // The drag mode of the arrow tool's variant: 2 rotates, 3 dilates.
 int32_t DragModeForArrowVariant(int32_t variant);
 
+// The step a drag leaves in the history is named "平移" (moving objects),
+// so that the Undo item names a move rather than a hide (name 0).
+inline constexpr uint16_t kDragUndoNameId = 22;
+
 struct DragRequest {
   GObj* pressed = nullptr;  // the object under the press
   GObj* chain = nullptr;    // the grabbed objects, through nextInChain
   GObj* axis = nullptr;     // the axis of a tick-label drag, or null
   int32_t mode = kDragTranslate;
   ScreenPoint press;
-  UndoDescriptor undo;
+  UndoDescriptor undo{.nameId = kDragUndoNameId};
 };
 
 // What a tick-label drag converts pointer positions with.

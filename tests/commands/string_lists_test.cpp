@@ -114,6 +114,9 @@ TEST(StringListLoad, SpotChecksAreByteExact) {
       {3, 34, u"添加新的映射(&A)\tCtrl+A"},
       {3, 49, u"|"},
       {3, 55, u"pπPπtθTθ"},
+      {4, 0, u"构造每个选定对象的随机点"},
+      {4, 1, u"构造每个选定线段的中点"},
+      {4, 138, u"将选定对象转换为图片"},
       {6, 2, u"<H<%1><T'到'><%2><T'的距离'>>"},
       {7, 3, u"未定义"},
       {7, 14, u"°"},
@@ -140,7 +143,7 @@ TEST(StringListLoad, SpotChecksAreByteExact) {
 TEST(StringListLoad, EntriesWithoutTextGiveTheEmptyText) {
   const std::pair<int32_t, int32_t> cases[] = {
       {1, 282}, {1, 283}, {1, -1},  {0, 178}, {2, 22}, {8, 34},  {9, 208},
-      {-1, 0},  {29, 0},  {100, 5}, {9, 31},  {4, 0},  {23, 94}, {10, 10},
+      {-1, 0},  {29, 0},  {100, 5}, {9, 31},  {4, 2},  {23, 94}, {10, 10},
   };
   for (const auto& [list, entry] : cases) {
     EXPECT_EQ(Load(list, entry), u"") << "list " << list << " entry " << entry;

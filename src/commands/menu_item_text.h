@@ -1,0 +1,29 @@
+#pragma once
+// The text of a command's menu item: the state's entry of string list 1
+// with its "^A" and "^B" placeholders filled from the selection summary as
+// the text kind says (genus names in their singular or plural form), or
+// with the step the Undo and Redo items name. Also whether a kind shows a
+// check mark.
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+// Text kinds with a meaning of their own besides placeholders.
+inline constexpr int32_t kTextKindUndoStep = 5;
+inline constexpr int32_t kTextKindArcInterior = 13;
+inline constexpr int32_t kTextKindTransformSection = 15;
+
+// The item text for a state's text index and kind, read from the summary
+// of the current sketch's selection; empty when the index has no text.
+// The shortcut label is not part of it.
+std::u16string ComposeMenuItemText(int32_t textIndex, int32_t kind);
+
+// Kinds 3 and 10 show the item checked.
+bool TextKindChecked(int32_t kind);
+
+// A genus name of string list 0 in its singular or plural form ("点" for
+// genus 4); empty for a genus without a name.
+std::u16string GenusDisplayName(int32_t genus, bool plural);
+
+}  // namespace vel
