@@ -217,6 +217,10 @@ void UiServices::FlushAllViewRedraws(FrameworkDocument* document) {
   FlushDocumentViewRedraws(document);
 }
 
+void UiServices::ScheduleScrollRangeUpdate(FrameworkDocument* document) {
+  ScheduleDocumentScrollRanges(document);
+}
+
 QWidget* UiServices::Owner() const {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   return mainWindow_;

@@ -55,6 +55,8 @@ class UiServices : public ShellServices {
   void ReleaseViewOverlays(FrameworkDocument* document) override;
   void DropViewBuffers(FrameworkDocument* document) override;
   void FlushAllViewRedraws(FrameworkDocument* document) override;
+  // The views follow a sketch's new extent with their scroll bars.
+  void ScheduleScrollRangeUpdate(FrameworkDocument* document) override;
   bool ShowMessageBox(uint32_t flags, const char16_t* text, int32_t keepBusy,
                       const char16_t* title) override;
   int32_t ShowErrorBox(int32_t mode, const char16_t* text, const char16_t* caption,

@@ -99,25 +99,37 @@ int32_t PrintSketchView(SketchView* view, QPrinter* printer) {
   return printed;
 }
 
-void FilePrint(SketchView* view) {
-  if (!CheckSketchHasOutput(view)) return;
+int32_t FilePrint(SketchView* view, QPrinter* printer, const PrintDialogRunner& ask) {
+  if (printer == nullptr || !CheckSketchHasOutput(view)) return 0;
   view->PrintSettings().scalePercent = 0;
+  if (ask && !ask(printer)) return 0;
+  return PrintSketchView(view, printer);
+}
+
+void FilePrintPreview(SketchView* view, QPrinter* printer, const PrintPreviewRunner& show) {
+  if (printer == nullptr || !show || !CheckSketchHasOutput(view)) return;
+  view->PrintSettings().scalePercent = 0;
+  show(printer, [view](QPrinter* target) { PrintSketchView(view, target); });
+  // The preview drew at output scale; the window shows the screen look again.
+  view->InvalidateSketchRect(nullptr, true, false);
+}
+
+void FilePrint(SketchView* view) {
   QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer, view);
-  if (dialog.exec() != QDialog::Accepted) return;
-  PrintSketchView(view, &printer);
+  FilePrint(view, &printer, [view](QPrinter* target) {
+    QPrintDialog dialog(target, view);
+    return dialog.exec() == QDialog::Accepted;
+  });
 }
 
 void FilePrintPreview(SketchView* view) {
-  if (!CheckSketchHasOutput(view)) return;
-  view->PrintSettings().scalePercent = 0;
   QPrinter printer(QPrinter::HighResolution);
-  QPrintPreviewDialog preview(&printer, view);
-  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, view,
-                   [view](QPrinter* target) { PrintSketchView(view, target); });
-  preview.exec();
-  // The preview drew at output scale; the window shows the screen look again.
-  view->InvalidateSketchRect(nullptr, true, false);
+  FilePrintPreview(view, &printer,
+                   [view](QPrinter* target, const std::function<void(QPrinter*)>& paint) {
+                     QPrintPreviewDialog preview(target, view);
+                     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, view, paint);
+                     preview.exec();
+                   });
 }
 
 }  // namespace vel

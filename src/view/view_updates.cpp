@@ -1,7 +1,9 @@
 #include "view/view_updates.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
@@ -121,6 +123,40 @@ void FadeDocumentViewOverlays(FrameworkDocument* document) {
 
 void DropDocumentViewBuffers(FrameworkDocument* document) {
   for (SketchView* view : ViewsOfDocument(document)) view->DropLayerBuffers();
+}
+
+namespace {
+
+// Documents are only compared, never reached through: one closed before
+// the timer fires simply has no views left.
+std::unordered_set<FrameworkDocument*>& PendingScrollRanges() {
+  static std::unordered_set<FrameworkDocument*> pending;
+  return pending;
+}
+
+}  // namespace
+
+void FitDocumentScrollBars(FrameworkDocument* document) {
+  for (SketchView* view : ViewsOfDocument(document)) {
+    if (!view->InitialUpdateDone()) continue;
+    Sketch* previous = nullptr;
+    SetCurrentSketch(view->ViewSketch(), &previous);
+    view->UpdateScrollAndOrigin();
+    SetCurrentSketch(previous, nullptr);
+  }
+}
+
+void ScheduleDocumentScrollRanges(FrameworkDocument* document) {
+  if (document == nullptr) return;
+  auto& pending = PendingScrollRanges();
+  const bool armed = !pending.empty();
+  pending.insert(document);
+  if (armed) return;
+  QTimer::singleShot(kScrollRangeDelayMs, [] {
+    const std::unordered_set<FrameworkDocument*> due = std::move(PendingScrollRanges());
+    PendingScrollRanges().clear();
+    for (FrameworkDocument* each : due) FitDocumentScrollBars(each);
+  });
 }
 
 }  // namespace vel

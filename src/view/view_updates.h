@@ -34,4 +34,12 @@ void FlushDocumentViewRedraws(FrameworkDocument* document);
 void FadeDocumentViewOverlays(FrameworkDocument* document);
 void DropDocumentViewBuffers(FrameworkDocument* document);
 
+// The extent of a sketch of the document changed: half a second later
+// (once the drawing has settled) every view of the document fits its scroll
+// bars to the new range. Requests in between are joined.
+inline constexpr int32_t kScrollRangeDelayMs = 500;
+void ScheduleDocumentScrollRanges(FrameworkDocument* document);
+// Every view of the document fits its scroll bars now.
+void FitDocumentScrollBars(FrameworkDocument* document);
+
 }  // namespace vel
