@@ -27,6 +27,10 @@ bool AppCommandHost::ActiveDocumentHasFileName() {
   return document != nullptr && !document->PathName().isEmpty();
 }
 
+void AppCommandHost::ComposeCommandText(const CommandRowChange& change) {
+  if (MainFrame* frame = MainFrame::Instance()) frame->ApplyCommandRowChange(change);
+}
+
 void InstallAppCommandHost() {
   static AppCommandHost host;
   InstallCommandHost(&host);

@@ -13,6 +13,8 @@ class AppCommandHost : public CommandHost {
   // The document of the frame's current child window.
   bool ActiveDocumentModified() override;
   bool ActiveDocumentHasFileName() override;
+  // The frame's menu items and bar buttons of the row.
+  void ComposeCommandText(const CommandRowChange& change) override;
 };
 
 void InstallAppCommandHost();

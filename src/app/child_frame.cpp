@@ -1,8 +1,10 @@
 #include "app/child_frame.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -24,6 +26,30 @@ bool g_pageBarsShown = true;
 constexpr int kScrollBarReserve = 50;
 constexpr int kStripMargin = 8;
 constexpr int kMinimumTabFontPixels = 8;
+
+// The window's own menu in the program's language. Its Close item keeps
+// no key of its own: Ctrl+W belongs to File > Close, and the frame's
+// Ctrl+F4 closes the active window; a key here would make both ambiguous.
+void LocalizeSystemMenu(QMdiSubWindow* window) {
+  QMenu* menu = window->systemMenu();
+  if (menu == nullptr) return;
+  struct ItemText {
+    const char* qt;
+    const char16_t* shown;
+  };
+  static constexpr ItemText kTexts[] = {
+      {"&Restore", u"还原(&R)"},        {"&Move", u"移动(&M)"},
+      {"&Size", u"大小(&S)"},           {"Mi&nimize", u"最小化(&N)"},
+      {"Ma&ximize", u"最大化(&X)"},     {"Stay on &Top", u"总在最前(&T)"},
+      {"&Close", u"关闭(&C)\tCtrl+F4"},
+  };
+  for (QAction* action : menu->actions()) {
+    action->setShortcuts({});
+    for (const ItemText& text : kTexts) {
+      if (action->text() == QLatin1String(text.qt)) action->setText(QString::fromUtf16(text.shown));
+    }
+  }
+}
 
 QString PageLabel(const PageRecord* page, int32_t index) {
   if (page != nullptr && page->sketch != nullptr && !page->sketch->name.empty()) {
@@ -53,6 +79,7 @@ ChildFrame::ChildFrame(VelAppDoc* document, QWidget* parent)
   tabs_->hide();
   connect(tabs_, &QTabBar::currentChanged, this, &ChildFrame::OnTabSelected);
   connect(this, &QMdiSubWindow::aboutToActivate, this, &ChildFrame::OnActivated);
+  LocalizeSystemMenu(this);
 
   if (document_ != nullptr) {
     document_->AddFrame(this);

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -129,13 +130,20 @@ VelAppDoc* VelDocManager::Adopt(std::unique_ptr<VelAppDoc> document) {
     if (closing->Document() != nullptr) CloseDocument(closing->Document());
   });
   if (area_ != nullptr) {
+    QMdiSubWindow* current = area_->currentSubWindow();
     area_->addSubWindow(frame);
-    // Documents open maximised unless the user turned that off.
-    if (AppMaximizeFlags().documents) {
+    // Documents open maximised unless the user turned that off; beside a
+    // maximised window a new one is maximised too, as it would be anyway
+    // once it is active.
+    if (AppMaximizeFlags().documents || (current != nullptr && current->isMaximized())) {
       frame->showMaximized();
     } else {
       frame->show();
     }
+    // The new document comes to the front, also when its window appears
+    // while the main window is not active (after a file dialog).
+    area_->setActiveSubWindow(frame);
+    frame->raise();
   }
   return adopted;
 }

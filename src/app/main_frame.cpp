@@ -15,12 +15,17 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QTimerEvent>
 #include <QToolBar>
 
 #include "app/app_contract_target.h"
 #include "app/child_frame.h"
+#include "app/color_swatches.h"
 #include "app/document_drop.h"
 #include "app/document_manager.h"
 #include "app/edition.h"
@@ -31,16 +36,19 @@
 #include "app/open_document_names.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/window_menu.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/menu_block.h"
+#include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
 #include "engine/engine_context.h"
 #include "engine/exit_request.h"
 #include "engine/messages.h"
 #include "engine/services/view_services.h"
 #include "view/sketch_view.h"
+#include "view/view_printing.h"
 
 namespace vel {
 namespace {
@@ -54,6 +62,10 @@ constexpr int32_t kActionSaveDocument = 9;  // argument 0 save, 1 save as
 constexpr int32_t kActionNewDocument = 13;
 constexpr int32_t kActionToggleToolbox = 38;
 constexpr int32_t kActionCloseDocument = 46;
+// Printing runs on the active view.
+constexpr int32_t kActionPrint = 57;
+constexpr int32_t kActionPrintPreview = 58;
+constexpr int32_t kActionPageSetup = 59;
 
 // Motions, pause, text edit and hot-spot popups go on through menus,
 // commands and a switch to another program.
@@ -115,7 +127,10 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
   setCentralWidget(area_);
   connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
     if (child != nullptr) lastChild_ = child;
+    // Another document (or none) is active: every command may read otherwise.
+    MarkCommandClassesDirty(kAllRefreshClasses);
   });
+  InstallDocumentWindowKeys(this, area_);
   resize(kInitialWidth, kInitialHeight);
   if (dialogs == nullptr) {
     ownDialogs_ = std::make_unique<QtFileDialogs>();
@@ -199,6 +214,7 @@ void MainFrame::CreateMenus(bool controlEdition) {
   builder_.BuildMenuBar(BuiltInMenuBlock());
   helpMenu_ = FindHelpSubmenu(model_, builder_.MenuBar());
   if (helpMenu_ != kNoMenu) FillHelpMenu(&model_, helpMenu_);
+  AddWindowMenuItems(&model_, FindWindowSubmenu(model_, builder_.MenuBar()));
   RebuildMenuBar();
   shortcuts_ = std::make_unique<MenuShortcuts>(
       this, &builder_, [this](uint32_t id) { OnCommand(id, CommandSource::kAccelerator); });
@@ -210,13 +226,134 @@ void MainFrame::RebuildMenuBar() {
   PopulateMenuBar(bar, model_, builder_.MenuBar(),
                   [this](uint32_t id) { OnCommand(id, CommandSource::kMenu); });
   SetStatusTips(bar->actions());
+  const std::u16string windowTitle = kWindowMenuTitle;
   for (QAction* action : bar->actions()) {
     if (QMenu* menu = action->menu()) {
       connect(menu, &QMenu::aboutToShow, this, [this] {
         OnInitMenu(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
       });
+      DrawColorSwatches(menu);
+      if (action->text() == QString::fromStdU16String(windowTitle)) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+          RefreshWindowMenu(menu, area_,
+                            [this](uint32_t id) { OnCommand(id, CommandSource::kMenu); });
+        });
+      }
     }
   }
+  IndexCommandActions();
+  GreyItemsWithoutActions();
+}
+
+void MainFrame::IndexCommandActions() {
+  commandActions_.clear();
+  std::function<void(const QList<QAction*>&)> add = [&](const QList<QAction*>& actions) {
+    for (QAction* action : actions) {
+      if (QMenu* sub = action->menu()) {
+        add(sub->actions());
+      } else if (!action->isSeparator()) {
+        commandActions_[action->data().toUInt()].append(action);
+      }
+    }
+  };
+  add(menuBar()->actions());
+  // Buttons of the bars that run the same commands follow the same state.
+  for (QToolBar* bar : findChildren<QToolBar*>()) add(bar->actions());
+}
+
+void MainFrame::GreyItemsWithoutActions() {
+  // There is no About window yet, and no colour can be applied from the
+  // swatches yet: their items are shown greyed rather than doing nothing.
+  for (const QPointer<QAction>& action : commandActions_.value(kAboutCommandId)) {
+    if (action) action->setEnabled(false);
+  }
+  for (int32_t i = 0; i < kColorSwatchCount; ++i) {
+    for (const QPointer<QAction>& action :
+         commandActions_.value(kFirstColorSwatchId + static_cast<uint32_t>(i))) {
+      if (action) action->setEnabled(false);
+    }
+  }
+}
+
+void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
+  const CommandRow* row = GetCommandRowState(change.row);
+  if (row == nullptr || row->ownerKind != kRowOwnerMenuItem) return;
+  const int32_t menuId = MenuIdOfCommandRow(change.row);
+  if (menuId < 0) return;
+  const auto id = static_cast<uint32_t>(menuId);
+  const bool enabled = change.enabled != 0 && GetCommandAction(change.action) != nullptr;
+  const bool checked = TextKindChecked(change.kind);
+  std::u16string text;
+  if (change.textChanged) {
+    text = ComposeMenuItemText(change.text, change.kind);
+    if (!text.empty()) text = builder_.AppendShortcutText(id, text);
+  }
+  MenuHandle menu = kNoMenu;
+  int32_t position = 0;
+  if (model_.FindCommand(builder_.MenuBar(), id, &menu, &position)) {
+    if (MenuItem* item = model_.MutableItem(menu, position)) {
+      if (!text.empty()) {
+        item->text = text;
+        // The state follows Shift itself from now on.
+        item->alternateText.clear();
+      }
+      item->enabled = enabled;
+      item->checked = checked;
+    }
+  }
+  const QString shown = QString::fromStdU16String(text);
+  for (const QPointer<QAction>& action : commandActions_.value(id)) {
+    if (!action) continue;
+    if (!text.empty()) SetCommandItemText(action, shown);
+    action->setEnabled(enabled);
+    if (checked) action->setCheckable(true);
+    if (action->isCheckable()) action->setChecked(checked);
+  }
+}
+
+SketchView* MainFrame::ActiveView() const {
+  auto* child = qobject_cast<ChildFrame*>(CurrentChild());
+  return child != nullptr ? child->View() : nullptr;
+}
+
+QPrinter* MainFrame::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return printer_.get();
+}
+
+bool MainFrame::RunPrintDialog(QPrinter* printer) {
+  QPrintDialog dialog(printer, this);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool MainFrame::RunPageSetupDialog(QPrinter* printer) {
+  QPageSetupDialog dialog(printer, this);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void MainFrame::RunPrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint) {
+  QPrintPreviewDialog preview(printer, this);
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, paint);
+  preview.exec();
+}
+
+void MainFrame::PrintActiveView() {
+  SketchView* view = ActiveView();
+  if (view == nullptr) return;
+  FilePrint(view, Printer(), [this](QPrinter* printer) { return RunPrintDialog(printer); });
+}
+
+void MainFrame::PreviewActiveView() {
+  SketchView* view = ActiveView();
+  if (view == nullptr) return;
+  FilePrintPreview(view, Printer(),
+                   [this](QPrinter* printer, const std::function<void(QPrinter*)>& paint) {
+                     RunPrintPreview(printer, paint);
+                   });
+}
+
+void MainFrame::PageSetup() {
+  RunPageSetupDialog(Printer());
 }
 
 QMdiSubWindow* MainFrame::CurrentChild() const {
@@ -266,6 +403,15 @@ void MainFrame::InstallCommandActions() {
   SetCommandAction(kActionQuit, [](int32_t) { RequestExit(1, 1); });
   SetCommandAction(kActionToggleToolbox, [](int32_t show) {
     if (g_instance) g_instance->SetBarShown(FrameBar::kToolbox, show != 0);
+  });
+  SetCommandAction(kActionPrint, [](int32_t) {
+    if (g_instance) g_instance->PrintActiveView();
+  });
+  SetCommandAction(kActionPrintPreview, [](int32_t) {
+    if (g_instance) g_instance->PreviewActiveView();
+  });
+  SetCommandAction(kActionPageSetup, [](int32_t) {
+    if (g_instance) g_instance->PageSetup();
   });
 }
 
@@ -332,6 +478,7 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
     OnHelpMenuItem(id);
     return true;
   }
+  if (RunWindowCommand(area_, id)) return true;
   switch (id) {
     case kHelpIndexItemId:
     case kHelpItemId:
@@ -414,6 +561,9 @@ void MainFrame::OnInitMenu(bool shift) {
     FlushCommandRefresh();
     SetCurrentSketch(previous, nullptr);
   } else {
+    // Without a document the rows still settle (Save, Close, Print and the
+    // selection commands grey out) before the menu shows.
+    FlushCommandRefresh();
     SetPreferencesItemText(shift);
   }
 }

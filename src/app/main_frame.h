@@ -4,7 +4,10 @@
 // other control bars, the status bar, command routing by id, the Help
 // menu, dropped documents and the keyboard's application keys. Its close
 // button quits through the Quit command, with that command's questions.
+#include <QAction>
 #include <QBasicTimer>
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
@@ -19,6 +22,7 @@
 class QDockWidget;
 class QMdiArea;
 class QMdiSubWindow;
+class QPrinter;
 class QToolBar;
 
 namespace vel {
@@ -26,8 +30,10 @@ namespace vel {
 class FileDialogs;
 class MenuShortcuts;
 class OpenDocumentNames;
+class SketchView;
 class VelAppDoc;
 class VelDocManager;
+struct CommandRowChange;
 
 // Ids of the control bars (property "barId" of each bar).
 inline constexpr int kToolboxBarId = 0xE800;
@@ -55,12 +61,20 @@ class MainFrame : public QMainWindow {
   VelDocManager* Documents() const { return documents_.get(); }
   // The document of the current child window, or null.
   VelAppDoc* ActiveDocument() const;
+  // The sketch view of the current child window, or null.
+  SketchView* ActiveView() const;
   MenuModel& Menus() { return model_; }
   MenuBuilder& Builder() { return builder_; }
   // The Help popup that the table filled; kNoMenu in the control edition.
   MenuHandle HelpMenu() const { return helpMenu_; }
   // Shows the menu model in the menu bar again, each item with its prompt.
   void RebuildMenuBar();
+  // A command row's new state reaches its menu items and the tool bar
+  // buttons of the same command: text, greyed and checked. A row whose
+  // action no library provides is greyed, never a silent no-op.
+  void ApplyCommandRowChange(const CommandRowChange& change);
+  // The printer of the run: its page setup serves every print and preview.
+  QPrinter* Printer();
 
   QToolBar* ToolboxBar() const { return toolbox_; }
   QToolBar* FormatBar() const { return formatBar_; }
@@ -109,6 +123,11 @@ class MainFrame : public QMainWindow {
   // itself; false only when nothing could try, and the caller then reports
   // the help as not found.
   virtual bool OpenHelpLink(const QString& link);
+  // The platform's print, page setup and preview dialogs; false when the
+  // user cancels.
+  virtual bool RunPrintDialog(QPrinter* printer);
+  virtual bool RunPageSetupDialog(QPrinter* printer);
+  virtual void RunPrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint);
 
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -129,6 +148,13 @@ class MainFrame : public QMainWindow {
   bool BelongsToFrame(QObject* object) const;
   void NoteBarChanges();
   static void InstallCommandActions();
+  // The menu and bar actions by command id, for the row states.
+  void IndexCommandActions();
+  // The items that have nothing behind them yet are greyed.
+  void GreyItemsWithoutActions();
+  void PrintActiveView();
+  void PreviewActiveView();
+  void PageSetup();
 
   QMdiArea* area_ = nullptr;
   QPointer<QMdiSubWindow> lastChild_;
@@ -140,6 +166,8 @@ class MainFrame : public QMainWindow {
   MenuBuilder builder_{&model_};
   std::unique_ptr<MenuShortcuts> shortcuts_;
   MenuHandle helpMenu_ = kNoMenu;
+  QHash<uint32_t, QList<QPointer<QAction>>> commandActions_;
+  std::unique_ptr<QPrinter> printer_;
 
   QToolBar* toolbox_ = nullptr;
   QToolBar* formatBar_ = nullptr;

@@ -47,8 +47,9 @@ void AddItem(QMenu* menu, const MenuModel& model, const MenuItem& item, const Co
       break;
     case MenuItemKind::kPopup: {
       QMenu* sub = menu->addMenu(ToQString(item.text));
-      sub->setEnabled(item.enabled);
       AddItems(sub, model, item.submenu, run, depth + 1);
+      // A popup with nothing in it yet would open on nothing.
+      sub->setEnabled(item.enabled && !sub->isEmpty());
       break;
     }
     case MenuItemKind::kCommand:
@@ -110,6 +111,13 @@ void PopulateMenu(QMenu* menu, const MenuModel& model, MenuHandle handle, const 
 
 void ApplyShiftForms(QMenuBar* bar, bool shift) {
   ApplyShiftFormsTo(bar->actions(), shift);
+}
+
+void SetCommandItemText(QAction* action, const QString& text) {
+  if (action == nullptr) return;
+  action->setText(text);
+  action->setProperty(kPlainTextProperty, text);
+  action->setProperty(kShiftTextProperty, QVariant());
 }
 
 QKeySequence AcceleratorKeySequence(const Accelerator& accel) {

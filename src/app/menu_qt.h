@@ -13,6 +13,7 @@
 #include "commands/menu_builder.h"
 #include "commands/menu_model.h"
 
+class QAction;
 class QMenu;
 class QMenuBar;
 class QShortcut;
@@ -33,6 +34,8 @@ void PopulateMenu(QMenu* menu, const MenuModel& model, MenuHandle handle, const 
 // Shows the Shift form of every item that has one (shift true) or the plain
 // text again, throughout the bar.
 void ApplyShiftForms(QMenuBar* bar, bool shift);
+// Gives an item a new text of its own state, which Shift no longer swaps.
+void SetCommandItemText(QAction* action, const QString& text);
 
 QKeySequence AcceleratorKeySequence(const Accelerator& accel);
 

@@ -62,7 +62,14 @@ TEST_F(MenuQtTest, BarMirrorsTheModel) {
   EXPECT_EQ(color->actions().size(), 18);
   EXPECT_EQ(color->actions().at(0)->data().toUInt(), 32859u);
 
-  ActionWithId(bar.actions(), 36923)->trigger();
+  // Command items stay greyed until their row's first state arrives.
+  QAction* toolbox = ActionWithId(bar.actions(), 36923);
+  ASSERT_NE(toolbox, nullptr);
+  EXPECT_FALSE(toolbox->isEnabled());
+  EXPECT_FALSE(save->isEnabled());
+  toolbox->setEnabled(true);
+  save->setEnabled(true);
+  toolbox->trigger();
   save->trigger();
   EXPECT_EQ(ran, (std::vector<uint32_t>{36923, 36868}));
 }
