@@ -62,10 +62,20 @@ void ParseFrameworkLast(CommandLine* line, bool isLast) {
   line->showSplash = !line->runEmbedded && !line->runAutomated;
 }
 
+// A value-taking switch that never got its value is left out: "/t" alone
+// must not make "TRUE" the tool folder, nor "/pref" a preference file.
+void DropPendingValueSwitch(CommandLine* line) {
+  if (!line->lastSwitch.empty() && IsValueTaking(line->lastSwitch)) {
+    line->switches.erase(line->lastSwitch);
+  }
+  line->lastSwitch.clear();
+}
+
 }  // namespace
 
 void ParseParam(CommandLine* line, std::u16string_view param, bool isSwitch, bool isLast) {
   if (isSwitch) {
+    DropPendingValueSwitch(line);
     line->switches[std::u16string(param)] = kNoValue;
     line->lastSwitch = param;
     ParseFrameworkSwitch(line, param);
@@ -81,6 +91,7 @@ void ParseParam(CommandLine* line, std::u16string_view param, bool isSwitch, boo
     // "/pref file" is opened rather than replaced by a new one.
     if (!consumed) ParseFrameworkName(line, param);
   }
+  if (isLast) DropPendingValueSwitch(line);
   ParseFrameworkLast(line, isLast);
 }
 

@@ -20,7 +20,8 @@ enum class ShellCommand {
 
 struct CommandLine {
   // Switch name as typed (without its "/" or "-") to value; "TRUE" when the
-  // switch took no value.
+  // switch took no value. A value-taking switch ("t", "pref", "f") that
+  // got no value is not kept.
   std::map<std::u16string, std::u16string> switches;
   // The switch still waiting for a value; empty when none.
   std::u16string lastSwitch;
