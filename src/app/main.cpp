@@ -3,6 +3,7 @@
 // releases exactly the stages that started, last first.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSettings>
@@ -18,6 +19,7 @@
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
 #include "app/modal_keep_alive.h"
+#include "app/quit_signals.h"
 #include "app/shell_registration.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
@@ -103,6 +105,10 @@ int main(int argc, char** argv) {
   const bool startHidden = qgetenv(vel::kContractStartHiddenVariable) == "1";
   // Programs this one starts (links, the packager) are not hosted.
   qunsetenv(vel::kContractStartHiddenVariable);
+  // Only the copy that holds the single-instance lock listens for others.
+  vel::SingleInstanceLock instanceLock;
+  bool runningCopy = false;
+  std::unique_ptr<vel::QuitSignals> quitSignals;
   std::unique_ptr<vel::MainFrame> frame;
   std::unique_ptr<vel::AppContractTarget> contractTarget;
   std::unique_ptr<vel::WindowContractServer> contractServer;
@@ -117,6 +123,15 @@ int main(int argc, char** argv) {
     settings = vel::OpenProgramSettings();
     return true;
   });
+  // SIGTERM and SIGINT quit as the Quit command does, with the save offer
+  // and the ordered shut-down below.
+  startup.Add(
+      "quit signals",
+      [&] {
+        quitSignals = std::make_unique<vel::QuitSignals>(&vel::RequestQuitFromSignal);
+        return true;
+      },
+      [&] { quitSignals.reset(); });
   startup.Add("command line", [&] {
     line = vel::ParseCommandLine(Parameters());
     embedded = line.runEmbedded || line.runAutomated;
@@ -152,8 +167,10 @@ int main(int argc, char** argv) {
     QString path;
     if (!line.fileName.empty()) path = QDir::current().absoluteFilePath(ToQString(line.fileName));
     vel::HandOverResult result =
-        vel::HandOverToRunningCopy(vel::SingleInstanceServerName(), path, kHandOverTimeoutMs);
-    if (result == vel::HandOverResult::kNoOtherCopy || embedded) return true;
+        vel::ClaimOrHandOver(&instanceLock, vel::SingleInstanceLockPath(),
+                             vel::SingleInstanceServerName(), path, kHandOverTimeoutMs);
+    runningCopy = result == vel::HandOverResult::kNoOtherCopy;
+    if (runningCopy || embedded) return true;
     if (result == vel::HandOverResult::kAccepted) {
       handedOver = true;
       return false;
@@ -166,10 +183,13 @@ int main(int argc, char** argv) {
   startup.Add(
       "main window class",
       [&] {
-        if (!startHidden) server.Listen(vel::SingleInstanceServerName());
+        if (runningCopy) server.Listen(vel::SingleInstanceServerName());
         return true;
       },
-      [&] { server.Close(); });
+      [&] {
+        server.Close();
+        instanceLock.Release();
+      });
   startup.Add("splash flag", [&] {
     vel::SetShowSplashFlag(line.showSplash);
     return true;
@@ -221,12 +241,14 @@ int main(int argc, char** argv) {
         vel::InstallQtLongOperationFeedback(nullptr);
         frame.reset();
       });
-  // Every start points the desktop's documents at this copy of the program.
+  // Every start of an installed program points the desktop's documents at it.
   startup.Add("shell registration", [&] {
     if (line.shellCommand == vel::ShellCommand::kAppUnregister) return true;
-    // A copy that a host unpacked to a temporary folder must not become the
-    // desktop's program for documents.
-    if (startHidden) return true;
+    // A copy that a host unpacked to a temporary folder, or one run from
+    // its build tree, must not become the desktop's program for documents.
+    if (startHidden || !vel::IsInstalledProgram(QCoreApplication::applicationFilePath())) {
+      return true;
+    }
     const QString dataHome = vel::UserDataHome();
     if (vel::RegisterDocumentType(QCoreApplication::applicationFilePath(), dataHome).filesChanged >
         0) {
@@ -272,6 +294,8 @@ int main(int argc, char** argv) {
           if (contractServer) contractServer->Notify(command);
         });
         const QString path = vel::ContractSocketPath();
+        // Sockets of copies that were killed would only mislead hosts.
+        vel::RemoveStaleContractSockets(QFileInfo(path).absolutePath());
         // The program runs on without hosts when the socket cannot be made.
         if (contractServer->Listen(path)) contractTarget->Publish(path);
         return true;

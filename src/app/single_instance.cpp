@@ -1,11 +1,19 @@
 #include "app/single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
 
 #include "packaging/format/peer_credentials.h"
 
@@ -20,6 +28,8 @@ constexpr int kHeaderSize = 8;
 constexpr uint32_t kMaxPayload = 2 * 4096;  // a path of at most 4096 UTF-16 units
 constexpr char kAccepted = 1;
 constexpr char kBusy = 0;
+// How often a start that waits for the lock holder to listen asks again.
+constexpr int kClaimRetryMs = 25;
 
 void PutU32(QByteArray* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->append(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -111,6 +121,41 @@ QString SingleInstanceServerName() {
   return folder + QLatin1Char('/') + QLatin1String(kMainWindowClass);
 }
 
+QString SingleInstanceLockPath() {
+  return SingleInstanceServerName() + QStringLiteral(".lock");
+}
+
+SingleInstanceLock::~SingleInstanceLock() {
+  Release();
+}
+
+SingleInstanceLock::Outcome SingleInstanceLock::TryAcquire(const QString& path) {
+  if (fd_ >= 0) return Outcome::kAcquired;
+  const QByteArray name = path.toLocal8Bit();
+  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Outcome::kUnavailable;
+  int result = 0;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? Outcome::kHeldElsewhere : Outcome::kUnavailable;
+  }
+  fd_ = fd;
+  return Outcome::kAcquired;
+}
+
+void SingleInstanceLock::Release() {
+  if (fd_ < 0) return;
+  // The file stays: removing it would let a start that opened it already
+  // lock a name no later start finds.
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+}
+
 SingleInstanceServer::SingleInstanceServer(SingleInstanceHandlers handlers)
     : handlers_(std::move(handlers)) {}
 
@@ -193,6 +238,25 @@ void SingleInstanceServer::Serve(QLocalSocket* socket) {
 HandOverResult HandOverToRunningCopy(const QString& serverName, const QString& documentPath,
                                      int timeoutMs) {
   return SendRequest(serverName, EncodeRequest(kOpenRequest, EncodePath(documentPath)), timeoutMs);
+}
+
+HandOverResult ClaimOrHandOver(SingleInstanceLock* lock, const QString& lockPath,
+                               const QString& serverName, const QString& documentPath,
+                               int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    const SingleInstanceLock::Outcome outcome =
+        lock != nullptr ? lock->TryAcquire(lockPath) : SingleInstanceLock::Outcome::kUnavailable;
+    if (outcome == SingleInstanceLock::Outcome::kAcquired) return HandOverResult::kNoOtherCopy;
+    const int left = std::max(1, timeoutMs - static_cast<int>(clock.elapsed()));
+    const HandOverResult result = HandOverToRunningCopy(serverName, documentPath, left);
+    if (result != HandOverResult::kNoOtherCopy) return result;
+    if (outcome == SingleInstanceLock::Outcome::kUnavailable) return result;
+    // The holder is between taking the lock and listening, or going away.
+    if (clock.elapsed() >= timeoutMs) return HandOverResult::kBusy;
+    QThread::msleep(kClaimRetryMs);
+  }
 }
 
 HandOverResult SendCommandToRunningCopy(const QString& serverName, uint32_t commandId,

@@ -1,7 +1,8 @@
 #pragma once
-// One running copy per user: the first copy listens on a local socket named
-// after the main window class; a later start hands its document path (or a
-// menu command id) to it instead of opening a second main window.
+// One running copy per user: the copy that holds the lock file listens on a
+// local socket named after the main window class; a later start hands its
+// document path (or a menu command id) to it instead of opening a second
+// main window.
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,29 @@ inline constexpr char kMainWindowClass[] = "Vel5MainWin";
 
 // The socket in the user's runtime folder, which only that user can enter.
 QString SingleInstanceServerName();
+// The lock file beside it.
+QString SingleInstanceLockPath();
+
+// The right to be the running copy: a lock file held with flock for the
+// life of the copy. Of two copies that start together exactly one gets it,
+// and it goes with the process however that ends.
+class SingleInstanceLock {
+ public:
+  SingleInstanceLock() = default;
+  ~SingleInstanceLock();
+  SingleInstanceLock(const SingleInstanceLock&) = delete;
+  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+  enum class Outcome { kAcquired, kHeldElsewhere, kUnavailable };
+  // Without waiting. kUnavailable when the file cannot be made or locked
+  // at all (no runtime folder, a file system without locks).
+  Outcome TryAcquire(const QString& path);
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 // What the running copy does with a request.
 struct SingleInstanceHandlers {
@@ -57,6 +81,14 @@ enum class HandOverResult {
 // empty). Waits at most timeoutMs for its answer, running the event loop.
 HandOverResult HandOverToRunningCopy(const QString& serverName, const QString& documentPath,
                                      int timeoutMs);
+// The start's single-instance decision. When no copy holds the lock, this
+// start takes it (kNoOtherCopy) and is to listen. Otherwise the copy that
+// holds it may still be starting: the request is handed over as soon as it
+// listens; a holder that does not answer within timeoutMs counts as busy.
+// Where no lock can be had at all, only the running copy's answer decides.
+HandOverResult ClaimOrHandOver(SingleInstanceLock* lock, const QString& lockPath,
+                               const QString& serverName, const QString& documentPath,
+                               int timeoutMs);
 // The same for a menu command id.
 HandOverResult SendCommandToRunningCopy(const QString& serverName, uint32_t commandId,
                                         int timeoutMs);

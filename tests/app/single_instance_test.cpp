@@ -105,10 +105,57 @@ TEST_F(SingleInstance, SocketLeftByADeadCopyIsReplaced) {
   EXPECT_EQ(HandOverToRunningCopy(name, QStringLiteral("/a.vel"), 5000), HandOverResult::kAccepted);
 }
 
+TEST_F(SingleInstance, OneHolderOfTheLockAtATime) {
+  const QString lockPath = name + QStringLiteral(".lock");
+  SingleInstanceLock first;
+  SingleInstanceLock second;
+  EXPECT_EQ(first.TryAcquire(lockPath), SingleInstanceLock::Outcome::kAcquired);
+  EXPECT_TRUE(first.Held());
+  EXPECT_EQ(second.TryAcquire(lockPath), SingleInstanceLock::Outcome::kHeldElsewhere);
+  EXPECT_FALSE(second.Held());
+  first.Release();
+  EXPECT_EQ(second.TryAcquire(lockPath), SingleInstanceLock::Outcome::kAcquired);
+  EXPECT_EQ(SingleInstanceLock().TryAcquire(dir.filePath(QStringLiteral("missing/x.lock"))),
+            SingleInstanceLock::Outcome::kUnavailable);
+}
+
+TEST_F(SingleInstance, TheStartThatGetsTheLockRunsAndTheOthersHandOver) {
+  const QString lockPath = name + QStringLiteral(".lock");
+  SingleInstanceLock running;
+  EXPECT_EQ(ClaimOrHandOver(&running, lockPath, name, QString(), 5000),
+            HandOverResult::kNoOtherCopy);
+  EXPECT_TRUE(running.Held());
+  SingleInstanceServer server(Recording());
+  ASSERT_TRUE(server.Listen(name));
+  SingleInstanceLock later;
+  EXPECT_EQ(ClaimOrHandOver(&later, lockPath, name, QStringLiteral("/b.vel"), 5000),
+            HandOverResult::kAccepted);
+  EXPECT_FALSE(later.Held());
+  EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("/b.vel")});
+
+  // A holder that never listens is taken for a busy copy once the wait is over.
+  server.Close();
+  EXPECT_EQ(ClaimOrHandOver(&later, lockPath, name, QString(), 200), HandOverResult::kBusy);
+  // Once it is gone, the next start runs.
+  running.Release();
+  EXPECT_EQ(ClaimOrHandOver(&later, lockPath, name, QString(), 200), HandOverResult::kNoOtherCopy);
+  EXPECT_TRUE(later.Held());
+}
+
+TEST_F(SingleInstance, WithoutALockOnlyTheRunningCopysAnswerDecides) {
+  const QString nowhere = dir.filePath(QStringLiteral("missing/Vel5MainWin.lock"));
+  SingleInstanceLock lock;
+  EXPECT_EQ(ClaimOrHandOver(&lock, nowhere, name, QString(), 5000), HandOverResult::kNoOtherCopy);
+  SingleInstanceServer server(Recording());
+  ASSERT_TRUE(server.Listen(name));
+  EXPECT_EQ(ClaimOrHandOver(&lock, nowhere, name, QString(), 5000), HandOverResult::kAccepted);
+}
+
 TEST_F(SingleInstance, ServerNameIsPerUserAndNamedAfterTheMainWindowClass) {
   QString serverName = SingleInstanceServerName();
   EXPECT_TRUE(serverName.endsWith(QStringLiteral("/Vel5MainWin")));
   EXPECT_TRUE(serverName.startsWith(QLatin1Char('/')));
+  EXPECT_EQ(SingleInstanceLockPath(), serverName + QStringLiteral(".lock"));
 }
 
 }  // namespace
