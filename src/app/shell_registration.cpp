@@ -72,6 +72,7 @@ QByteArray DesktopEntryContent(const QString& exePath) {
                      "Comment=Open Velora sketches\n"
                      "Comment[zh_CN]=维创绘图文档\n"
                      "Exec=%1 %f\n"
+                     "Icon=velora-vel5\n"
                      "Terminal=false\n"
                      "MimeType=%2;\n"
                      "Categories=Education;Math;\n")
@@ -87,6 +88,7 @@ QByteArray MimePackageContent() {
                      "  <mime-type type=\"%1\">\n"
                      "    <comment>Velora sketch</comment>\n"
                      "    <comment xml:lang=\"zh_CN\">维创绘图文档</comment>\n"
+                     "    <icon name=\"application-x-velora-sketch\"/>\n"
                      "    <glob pattern=\"*.vel\"/>\n"
                      "    <glob pattern=\"*.vl4\"/>\n"
                      "  </mime-type>\n"
@@ -121,6 +123,16 @@ ShellRegistrationResult UnregisterDocumentType(const QString& dataHome) {
   bool mime = RemoveIfPresent(Below(dataHome, kMimePackagePath), &result.filesChanged);
   result.ok = desktop && mime;
   return result;
+}
+
+bool IsInstalledProgram(const QString& exePath) {
+  if (exePath.isEmpty()) return false;
+  QDir folder = QFileInfo(exePath).absoluteDir();
+  if (folder.exists(QStringLiteral("CMakeFiles"))) return false;
+  do {
+    if (QFileInfo::exists(folder.filePath(QStringLiteral("CMakeCache.txt")))) return false;
+  } while (folder.cdUp());
+  return true;
 }
 
 QString UserDataHome() {

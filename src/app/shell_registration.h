@@ -30,6 +30,12 @@ ShellRegistrationResult RegisterDocumentType(const QString& exePath, const QStri
 // Removes both files; files that are already gone are no failure.
 ShellRegistrationResult UnregisterDocumentType(const QString& dataHome);
 
+// Whether the program at exePath is an installed one rather than a program
+// in a CMake build tree (a folder with CMakeFiles beside it, or a
+// CMakeCache.txt in a folder above it): only an installed program
+// registers itself with the desktop when it starts.
+bool IsInstalledProgram(const QString& exePath);
+
 // The user's writable data folder; empty when there is none.
 QString UserDataHome();
 // Asks the desktop's cache tools, when installed, to re-read the data folder;

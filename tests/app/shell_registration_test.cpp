@@ -116,5 +116,29 @@ TEST_F(ShellRegistration, UnwritableDataFolderReportsFailure) {
   EXPECT_FALSE(UnregisterDocumentType(QString()).ok);
 }
 
+TEST_F(ShellRegistration, OnlyAProgramOutsideABuildTreeCountsAsInstalled) {
+  ASSERT_TRUE(dir_.isValid());
+  QDir root(dir_.path());
+  ASSERT_TRUE(root.mkpath(QStringLiteral("build/src/app/CMakeFiles")));
+  ASSERT_TRUE(root.mkpath(QStringLiteral("build/tools")));
+  ASSERT_TRUE(root.mkpath(QStringLiteral("prefix/libexec/velora")));
+  QFile cache(root.filePath(QStringLiteral("build/CMakeCache.txt")));
+  ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+  cache.close();
+  struct Case {
+    const char* program;
+    bool installed;
+  } cases[] = {
+      {"build/src/app/vel5", false},  // CMakeFiles beside it
+      {"build/tools/vel5", false},    // the cache in a folder above
+      {"prefix/libexec/velora/vel5", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsInstalledProgram(root.filePath(QString::fromLatin1(c.program))), c.installed)
+        << c.program;
+  }
+  EXPECT_FALSE(IsInstalledProgram(QString()));
+}
+
 }  // namespace
 }  // namespace vel
