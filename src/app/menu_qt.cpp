@@ -87,9 +87,22 @@ QString ToQString(const std::u16string& text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Takes out everything a widget's menus show. The submenus that the last
+// fill made are the widget's children and would outlive clear(); they go
+// too (later, as one of them may be running the rebuild).
+template <typename Widget>
+void ClearMenus(Widget* widget) {
+  const QList<QAction*> old = widget->actions();
+  widget->clear();
+  for (QAction* action : old) {
+    QMenu* sub = action->menu();
+    if (sub != nullptr && sub->parent() == widget) sub->deleteLater();
+  }
+}
+
 void PopulateMenuBar(QMenuBar* bar, const MenuModel& model, MenuHandle root,
                      const CommandSink& run) {
-  bar->clear();
+  ClearMenus(bar);
   for (int32_t i = 0; i < model.ItemCount(root); ++i) {
     const MenuItem& item = *model.Item(root, i);
     if (item.kind == MenuItemKind::kPopup) {
@@ -105,7 +118,7 @@ void PopulateMenuBar(QMenuBar* bar, const MenuModel& model, MenuHandle root,
 }
 
 void PopulateMenu(QMenu* menu, const MenuModel& model, MenuHandle handle, const CommandSink& run) {
-  menu->clear();
+  ClearMenus(menu);
   AddItems(menu, model, handle, run, 0);
 }
 

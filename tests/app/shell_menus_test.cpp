@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPageLayout>
 #include <QScrollBar>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include "app/color_swatches.h"
@@ -62,7 +63,7 @@ class ShellMenus : public ShellFixture {
     return ItemWithId(static_cast<uint32_t>(MenuIdOfCommandRow(row)));
   }
   QAction* ItemWithId(uint32_t id) {
-    for (QAction* action : window->findChildren<QAction*>()) {
+    for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
       if (!action->menu() && !action->isSeparator() && action->data().toUInt() == id) {
         return action;
       }
@@ -80,7 +81,7 @@ class ShellMenus : public ShellFixture {
 
   std::vector<QAction*> AllItems() {
     std::vector<QAction*> out;
-    for (QAction* action : window->findChildren<QAction*>()) {
+    for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
       if (!action->menu() && !action->isSeparator()) out.push_back(action);
     }
     return out;
@@ -196,6 +197,16 @@ TEST_F(ShellMenus, ItemsAreGreyedByTheirStateOrForWantOfAnAction) {
   QAction* about = ItemWithId(kAboutCommandId);
   ASSERT_NE(about, nullptr);
   EXPECT_FALSE(about->isEnabled());
+  // A bar button of the Print command follows the same state as the item.
+  auto* button = new QAction(QStringLiteral("print"), window->ToolboxBar());
+  button->setData(
+      QVariant::fromValue(static_cast<uint32_t>(MenuIdOfCommandRow(GetCommandRow(kPrintRecord)))));
+  window->ToolboxBar()->addAction(button);
+  const QPointer<QAction> shownBefore = Item(kPrintRecord);
+  window->RebuildMenuBar();
+  // The menus shown before are gone.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shownBefore.isNull());
 
   VelAppDoc* document = OpenChecked(SamplePath());
   ASSERT_NE(document, nullptr);
@@ -209,6 +220,7 @@ TEST_F(ShellMenus, ItemsAreGreyedByTheirStateOrForWantOfAnAction) {
     ASSERT_NE(item, nullptr) << c.record;
     EXPECT_EQ(item->isEnabled(), c.enabled) << "record " << c.record << " with a document";
   }
+  EXPECT_TRUE(button->isEnabled());
 
   // Two points selected: the segment command's state is enabled, but no
   // construction action exists yet, so the item stays greyed.
@@ -232,6 +244,13 @@ TEST_F(ShellMenus, ItemsAreGreyedByTheirStateOrForWantOfAnAction) {
   SetCurrentSketch(sketch, &previous);
   ClearSelection();
   SetCurrentSketch(previous, nullptr);
+
+  // Closed again: printing greys out on the bar too.
+  ASSERT_TRUE(manager->CloseAllDocuments());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  OpenMenus();
+  EXPECT_FALSE(Item(kPrintRecord)->isEnabled());
+  EXPECT_FALSE(button->isEnabled());
 }
 
 TEST_F(ShellMenus, ItemTextsAreFilledAndColoursAreDrawn) {
@@ -298,6 +317,16 @@ TEST_F(ShellMenus, ANewDocumentComesToTheFrontAndTheWindowMenuListsAndSwitches) 
     if (action->data().toUInt() >= kFirstDocumentWindowId) ++entries;
   }
   EXPECT_EQ(entries, 2);
+
+  // The window's own menu speaks the program's language and takes no keys
+  // from the frame's commands.
+  QStringList systemTexts;
+  for (QAction* action : firstFrame->systemMenu()->actions()) {
+    EXPECT_TRUE(action->shortcuts().isEmpty()) << action->text().toStdString();
+    if (!action->isSeparator()) systemTexts << action->text();
+  }
+  EXPECT_TRUE(systemTexts.contains(QStringLiteral("还原(&R)")));
+  EXPECT_TRUE(systemTexts.contains(QStringLiteral("关闭(&C)\tCtrl+F4")));
 
   // The keys move between the windows.
   SketchView* view = firstFrame->View();
