@@ -260,7 +260,8 @@ change_document
 wait_for '[ -n "$(program_toplevels)" ]'
 question=$(program_toplevels | head -n 1)
 expect_above_runner "$question"
-kill "$program_pid"
+# SIGTERM would only ask to quit again behind the open question.
+kill -KILL "$program_pid"
 wait_for '! kill -0 "$program_pid"'
 wait_for '! kill -0 "$runner_pid"'
 
