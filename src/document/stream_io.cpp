@@ -34,45 +34,60 @@ MemoryChunk* NewChunk(uint32_t length, uint32_t minimum) {
 }
 
 // Copies between the blocks of a memory stream and a caller's bytes; when
-// writing, chunks are appended where the blocks end.
+// writing, chunks are appended where the blocks end. The search for the
+// chunk that holds the position starts at the chunk of the last access
+// when that lies at or before it, so writing or reading a stream in order
+// costs the same per byte however long the stream has grown.
 Status CopyMemory(StreamRecord* r, uint32_t position, uint32_t n, uint8_t* bytes, bool write) {
+  if (n == 0) return kStatusOk;
   uint32_t done = 0;
-  auto copy = [&](uint8_t* block, uint32_t blockStart, uint32_t blockSize) {
-    uint32_t at = position + done;
-    if (done == n || at < blockStart || at - blockStart >= blockSize) return;
-    uint32_t k = blockSize - (at - blockStart);
+  uint64_t at = position;
+  auto copy = [&](uint8_t* data, uint32_t offset, uint32_t room) {
+    uint32_t k = room - offset;
     if (k > n - done) k = n - done;
     if (write) {
-      std::memcpy(block + (at - blockStart), bytes + done, k);
+      std::memcpy(data + offset, bytes + done, k);
     } else {
-      std::memcpy(bytes + done, block + (at - blockStart), k);
+      std::memcpy(bytes + done, data + offset, k);
     }
     done += k;
+    at += k;
   };
-  copy(static_cast<uint8_t*>(r->target), 0, r->capacity);
+  if (at < r->capacity) copy(static_cast<uint8_t*>(r->target), position, r->capacity);
+  if (done == n) return kStatusOk;
+  MemoryChunk* head = r->chunks;
+  MemoryChunk* chunk = head;
   uint64_t start = r->capacity;
-  MemoryChunk* last = nullptr;
-  for (MemoryChunk* c = r->chunks; c != nullptr && done < n; c = c->next) {
-    copy(c->Data(), static_cast<uint32_t>(start), c->size);
-    start += c->size;
-    last = c;
+  if (head != nullptr && head->cursor != nullptr && head->cursorStart <= at) {
+    chunk = head->cursor;
+    start = head->cursorStart;
   }
-  while (last != nullptr && last->next != nullptr) last = last->next;
-  while (done < n) {
-    if (!write) return kStatusEndOfData;
-    // The gap up to the position, if any, is part of what the chunk must hold.
-    const uint64_t need = static_cast<uint64_t>(position) + n - start;
-    MemoryChunk* chunk = NewChunk(r->length, static_cast<uint32_t>(need));
-    if (chunk == nullptr) return kStatusOutOfMemory;
-    if (last == nullptr) {
-      r->chunks = chunk;
-    } else {
-      last->next = chunk;
-    }
-    last = chunk;
-    copy(chunk->Data(), static_cast<uint32_t>(start), chunk->size);
+  while (chunk != nullptr && at >= start + chunk->size) {
     start += chunk->size;
+    chunk = chunk->next;
   }
+  for (;;) {
+    if (chunk == nullptr) {
+      if (!write) return kStatusEndOfData;
+      // The gap up to the position, if any, is part of what the chunk must hold.
+      const uint64_t need = static_cast<uint64_t>(position) + n - start;
+      chunk = NewChunk(r->length, static_cast<uint32_t>(need));
+      if (chunk == nullptr) return kStatusOutOfMemory;
+      if (head == nullptr) {
+        head = chunk;
+        r->chunks = chunk;
+      } else {
+        head->tail->next = chunk;
+      }
+      head->tail = chunk;
+    }
+    copy(chunk->Data(), static_cast<uint32_t>(at - start), chunk->size);
+    if (done == n) break;
+    start += chunk->size;
+    chunk = chunk->next;
+  }
+  head->cursor = chunk;
+  head->cursorStart = start;
   return kStatusOk;
 }
 
@@ -82,6 +97,12 @@ int64_t Remaining(const StreamRecord& r) {
   int64_t at = r.position;
   switch (r.kind) {
     case kStreamFile: {
+      // A file opened for reading keeps the size it had at the open; asking
+      // the system each time would cost a seek per record.
+      if (r.written == 0 && r.length != 0) {
+        end = r.length;
+        break;
+      }
       int64_t size = 0;
       if (GetFileLength(FileOf(r), &size) != kStatusOk || TellFile(FileOf(r), &at) != kStatusOk)
         return -1;

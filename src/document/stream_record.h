@@ -20,9 +20,15 @@ enum StreamKind : uint32_t {
 
 // A further block of a memory stream: its size, the next chunk, then the
 // data. The stream's content is the first block, then the chunks in order.
+// The first chunk also remembers the last chunk and the chunk of the last
+// access with its start, so that a stream written or read in order never
+// walks its list from the start.
 struct MemoryChunk {
   uint32_t size = 0;
   MemoryChunk* next = nullptr;
+  MemoryChunk* tail = nullptr;    // first chunk only
+  MemoryChunk* cursor = nullptr;  // first chunk only
+  uint64_t cursorStart = 0;       // first chunk only: stream position of the cursor's data
   uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
 

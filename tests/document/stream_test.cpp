@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <numeric>
+#include <random>
 
 #include "document/file_io.h"
 #include "document/stream_record.h"
@@ -105,6 +106,33 @@ TEST_F(StreamMemory, ManySmallWritesKeepTheirOrderAndGrowByAFractionOfTheLength)
   // Chunks grow with the stream: far fewer than one per write.
   EXPECT_LT(chunks, 40);
   EXPECT_EQ(Content(h), data);
+  CloseMemoryStream(h);
+}
+
+TEST_F(StreamMemory, WritesAndReadsAnywhereAgreeWithAFlatCopy) {
+  // Forward, backward and overlapping accesses across many chunks: the
+  // chunk of the last access is where the next search starts.
+  StreamHandle h = 0;
+  ASSERT_EQ(OpenMemoryStream(64, true, &h), kStatusOk);
+  Bytes flat;
+  std::mt19937 random(7);
+  for (int step = 0; step < 3000; ++step) {
+    const auto at = static_cast<uint32_t>(random() % (flat.size() + 1));
+    const uint32_t n = 1 + random() % (step % 50 == 0 ? 5000 : 300);
+    Bytes data(n);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+    ASSERT_EQ(StreamSeek(h, at, kSeekSet), kStatusOk);
+    ASSERT_EQ(StreamWrite(h, n, data.data()), kStatusOk);
+    if (flat.size() < at + n) flat.resize(at + n);
+    std::copy(data.begin(), data.end(), flat.begin() + at);
+    const auto from = static_cast<uint32_t>(random() % flat.size());
+    const auto count = static_cast<uint32_t>(1 + random() % (flat.size() - from));
+    Bytes back(count);
+    ASSERT_EQ(StreamSeek(h, from, kSeekSet), kStatusOk);
+    ASSERT_EQ(StreamRead(h, count, back.data()), kStatusOk);
+    ASSERT_TRUE(std::equal(back.begin(), back.end(), flat.begin() + from)) << step;
+  }
+  EXPECT_EQ(Content(h), flat);
   CloseMemoryStream(h);
 }
 
