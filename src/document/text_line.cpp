@@ -25,9 +25,8 @@ Status ConvertLine(const std::string& bytes, std::u16string* line) {
 
 }  // namespace
 
-Status ReadTextLine(StreamHandle handle, std::u16string* line, std::string* rawTail) {
+Status ReadTextLine(StreamHandle handle, std::u16string* line) {
   line->clear();
-  if (rawTail != nullptr) rawTail->clear();
   try {
     std::string bytes;
     bytes.reserve(kLineStep);
@@ -35,8 +34,8 @@ Status ReadTextLine(StreamHandle handle, std::u16string* line, std::string* rawT
       char c = 0;
       Status status = StreamRead(handle, 1, &c);
       if (status == kStatusEndOfData) {
-        if (!bytes.empty() && rawTail != nullptr) *rawTail = std::move(bytes);
-        return status;
+        const Status converted = ConvertLine(bytes, line);
+        return converted != kStatusOk ? converted : status;
       }
       if (status != kStatusOk) return status;
       if (c == '\n') break;

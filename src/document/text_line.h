@@ -7,9 +7,9 @@
 namespace vel {
 
 // Reads one line ended by LF, CR LF or a lone CR (the ending is not kept)
-// and converts it from UTF-8. At the end of the data the result is 25; the
-// bytes of an unfinished last line then go, unconverted, to *rawTail when
-// the caller asks for them, and *line is empty.
-Status ReadTextLine(StreamHandle handle, std::u16string* line, std::string* rawTail = nullptr);
+// and converts it from UTF-8. At the end of the data the result is 25; a
+// last line without an ending comes with it, converted like the others
+// (*line is empty when nothing was left).
+Status ReadTextLine(StreamHandle handle, std::u16string* line);
 
 }  // namespace vel

@@ -17,12 +17,15 @@ Bytes Text(const std::string& s) {
 }
 
 // Every line of a stream and the status that ended the reading.
-std::vector<std::u16string> Lines(StreamHandle h, Status* last, std::string* tail) {
+std::vector<std::u16string> Lines(StreamHandle h, Status* last) {
   std::vector<std::u16string> lines;
   std::u16string line;
   for (;;) {
-    *last = ReadTextLine(h, &line, tail);
-    if (*last != kStatusOk) return lines;
+    *last = ReadTextLine(h, &line);
+    if (*last != kStatusOk) {
+      if (!line.empty()) lines.push_back(line);
+      return lines;
+    }
     lines.push_back(line);
   }
 }
@@ -37,10 +40,8 @@ TEST_F(StreamTextLine, LfCrLfAndALoneCrAllEndALine) {
   const StreamHandle memory = MemoryOver(text);
   for (StreamHandle h : {memory, file}) {
     Status last = kStatusOk;
-    std::string tail = "x";
-    EXPECT_EQ(Lines(h, &last, &tail), expected);
+    EXPECT_EQ(Lines(h, &last), expected);
     EXPECT_EQ(last, kStatusEndOfData);
-    EXPECT_TRUE(tail.empty());
   }
   CloseMemoryStream(memory);
   CloseFileStream(file, nullptr);
@@ -56,16 +57,15 @@ TEST_F(StreamTextLine, LinesAreDecodedFromUtf8) {
   CloseMemoryStream(h);
 }
 
-TEST_F(StreamTextLine, AnUnfinishedLastLineComesBackRawWithTheEndOfData) {
-  StreamHandle h = MemoryOver(Text("one\ntwo\xE5"));
+TEST_F(StreamTextLine, AnUnfinishedLastLineComesConvertedWithTheEndOfData) {
+  StreamHandle h = MemoryOver(Text("one\ntwo 几何"));
   std::u16string line;
-  std::string tail;
-  ASSERT_EQ(ReadTextLine(h, &line, &tail), kStatusOk);
-  EXPECT_EQ(ReadTextLine(h, &line, &tail), kStatusEndOfData);
+  ASSERT_EQ(ReadTextLine(h, &line), kStatusOk);
+  EXPECT_EQ(line, u"one");
+  EXPECT_EQ(ReadTextLine(h, &line), kStatusEndOfData);
+  EXPECT_EQ(line, u"two 几何");
+  EXPECT_EQ(ReadTextLine(h, &line), kStatusEndOfData);
   EXPECT_TRUE(line.empty());
-  EXPECT_EQ(tail, "two\xE5");
-  EXPECT_EQ(ReadTextLine(h, &line, &tail), kStatusEndOfData);
-  EXPECT_TRUE(tail.empty());
   CloseMemoryStream(h);
 }
 
