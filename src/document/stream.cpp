@@ -62,6 +62,12 @@ Status OpenFileStreamForRead(const char16_t* path, StreamHandle* handle) {
   return kStatusOk;
 }
 
+Status OpenFileStreamOnFile(FILE* file, bool written, StreamHandle* handle) {
+  *handle = kNoStream;
+  if (file == nullptr) return kStatusBadFileHandle;
+  return OpenFileStream(file, written, handle);
+}
+
 Status OpenFileStreamForWrite(const char16_t* path, StreamHandle* handle) {
   *handle = kNoStream;
   FILE* file = nullptr;

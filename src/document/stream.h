@@ -4,6 +4,7 @@
 // 16-bit handles. A stream keeps its first failure as a sticky error that
 // every later operation returns, so a series of writes is checked once.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "document/file_io.h"
@@ -34,6 +35,9 @@ struct StreamStatistics {
 // stream left open and its length unknown: close it.
 Status OpenFileStreamForRead(const char16_t* path, StreamHandle* handle);
 Status OpenFileStreamForWrite(const char16_t* path, StreamHandle* handle);
+// Takes over an open C runtime file as a padded file stream (written: the
+// close flushes and syncs it); on failure the file is closed.
+Status OpenFileStreamOnFile(FILE* file, bool written, StreamHandle* handle);
 // Capacity 0 means the default of 2048 bytes.
 Status OpenMemoryStream(uint32_t initialCapacity, bool padded, StreamHandle* handle);
 // Takes over a block from AllocWithReserve as the content of a padded memory

@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -133,15 +136,102 @@ TEST_F(FileServiceSafeSave, AWriterThatIgnoresAStreamFailureIsStillCaughtByTheCl
   ExpectOldFileAlone();
 }
 
-TEST_F(FileServiceSafeSave, AFailedRenameLeavesTheOldFile) {
-  FileIoHooks hooks;
-  hooks.rename = [](const char*, const char*) {
-    errno = EXDEV;
+// The error a failed step reports is the system's, mapped: a full disk is
+// not "access denied".
+int g_failWith = 0;
+
+TEST_F(FileServiceSafeSave, AFailedRenameLeavesTheOldFileAndSaysWhy) {
+  const struct {
+    int error;
+    Status code;
+  } cases[] = {{EXDEV, kStatusOsFailure},    {ENOSPC, kStatusDiskFull},
+               {EIO, kStatusOsFailure},      {EACCES, kStatusAccessDenied},
+               {EINVAL, kStatusBadFileName}, {ENOENT, kStatusFileNotFound}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    g_failWith = c.error;
+    FileIoHooks hooks;
+    hooks.rename = [](const char*, const char*) {
+      errno = g_failWith;
+      return -1;
+    };
+    SetFileIoHooksForTesting(hooks);
+    EXPECT_EQ(Save(&WriteNew), c.code);
+    ExpectOldFileAlone();
+  }
+}
+
+TEST_F(FileServiceSafeSave, AFailureToMakeTheNewFileSaysWhy) {
+  const struct {
+    int error;
+    Status code;
+  } cases[] = {{ENOSPC, kStatusDiskFull},     {EDQUOT, kStatusOsFailure},
+               {EIO, kStatusOsFailure},       {EROFS, kStatusOsFailure},
+               {EACCES, kStatusAccessDenied}, {EMFILE, kStatusTooManyFiles}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    g_failWith = c.error;
+    SetUnnamedFileOpenerForTesting([](const char*) {
+      errno = g_failWith;
+      return -1;
+    });
+    bool called = false;
+    EXPECT_EQ(Save([&](StreamHandle) {
+                called = true;
+                return kStatusOk;
+              }),
+              c.code);
+    EXPECT_FALSE(called);
+    ExpectOldFileAlone();
+  }
+  SetUnnamedFileOpenerForTesting(nullptr);
+}
+
+TEST_F(FileServiceSafeSave, WithoutUnnamedFilesANamedOneIsUsedAndNoneIsLeft) {
+  SetUnnamedFileOpenerForTesting([](const char*) {
+    errno = EOPNOTSUPP;
     return -1;
-  };
-  SetFileIoHooksForTesting(hooks);
-  EXPECT_EQ(Save(&WriteNew), kStatusAccessDenied);
-  ExpectOldFileAlone();
+  });
+  // Left by a save that was killed: removed. Another program's file and a
+  // save temporary still held by a running save are not.
+  testing_support::WriteBytes(folder.File("tmpvel-Ab3dE9"), {1});
+  testing_support::WriteBytes(folder.File("tmpABCDEF"), {2});
+  testing_support::WriteBytes(folder.File("tmpvel-Held01"), {3});
+  const int held = ::open(folder.File("tmpvel-Held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::vector<std::string> during;
+  ASSERT_EQ(Save([&](StreamHandle h) {
+              during = folder.Names();
+              return WriteNew(h);
+            }),
+            kStatusOk);
+  ::close(held);
+  SetUnnamedFileOpenerForTesting(nullptr);
+  // While it writes: the old file, the two that stay, and its own.
+  std::vector<std::string> own;
+  for (const std::string& name : during) {
+    if (name != "doc.vel" && name != "tmpABCDEF" && name != "tmpvel-Held01") own.push_back(name);
+  }
+  EXPECT_EQ(during.size(), 4u);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].rfind(kSaveTempPrefix, 0), 0u);
+  std::vector<std::string> after = folder.Names();
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"doc.vel", "tmpABCDEF", "tmpvel-Held01"}));
+  EXPECT_EQ(testing_support::ReadBytes(folder.File("doc.vel")),
+            testing_support::Record(900, {'V', 'E', 'L', '4'}));
+}
+
+TEST_F(FileServiceSafeSave, WithUnnamedFilesNothingIsNamedWhileTheSaveWrites) {
+  std::vector<std::string> during;
+  ASSERT_EQ(Save([&](StreamHandle h) {
+              during = folder.Names();
+              return WriteNew(h);
+            }),
+            kStatusOk);
+  EXPECT_EQ(during, std::vector<std::string>{"doc.vel"});
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"doc.vel"});
 }
 
 TEST_F(FileServiceSafeSave, AMissingFolderFailsBeforeAnythingIsWritten) {
@@ -151,7 +241,7 @@ TEST_F(FileServiceSafeSave, AMissingFolderFailsBeforeAnythingIsWritten) {
                                   called = true;
                                   return kStatusOk;
                                 }),
-            kStatusAccessDenied);
+            kStatusFileNotFound);
   EXPECT_FALSE(called);
   ExpectOldFileAlone();
 }
