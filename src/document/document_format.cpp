@@ -179,6 +179,9 @@ Status WriteSectionHeader(const SectionDescriptor& descriptor, StreamHandle stre
                               descriptor.tooOldAction, descriptor.newerAction};
   for (int i = 0; i < 6; ++i) le::Put16(record.data() + 2 * i, static_cast<uint16_t>(fields[i]));
   Status status = kStatusOk;
+  // The record's length is 28 plus, for each text, its bytes with their
+  // zero rounded down to even; what the texts do not fill of it is zero.
+  size_t length = kSectionHeaderFixedSize + 12;
   for (const std::u16string& text : descriptor.texts) {
     std::u16string cut = text.substr(0, kMaxSectionText);
     int32_t lossy = 0;
@@ -190,7 +193,9 @@ Status WriteSectionHeader(const SectionDescriptor& descriptor, StreamHandle stre
     EncodeFileString(static_cast<int32_t>(cut.size()), &lossy, encoding, cut.c_str(),
                      record.data() + at);
     if (lossy != 0) status = WorstStatus(status, kStatusLossyText);
+    length += (le::Get16(record.data() + at) + 1u) & ~1u;
   }
+  record.resize(std::max(length, record.size()), 0);
   const Status written = WriteTaggedRecord(stream, kTagSectionHeader,
                                            static_cast<uint32_t>(record.size()), record.data());
   return IsFailure(written) ? written : status;
@@ -209,19 +214,23 @@ Status ReadFileHeader(StreamHandle stream, SketchDocument* document, uint32_t* s
     uint32_t tag = 0;
     uint32_t length = 0;
     status = ReadTaggedRecord(stream, h, kFileHeaderSize, &tag, &length);
+    // The header record is required: a file that ends inside it is damaged.
+    if (status == kStatusEndOfData) return kStatusDocumentDamaged;
     if (IsFailure(status)) return status;
-    if (tag != kTagFileHeader) return kStatusWrongVersion;
     if (status == kStatusShortRecord || status == kStatusLongRecord) {
-      // The buffer holds the first bytes; the rest is zero or passed over.
-      if (status == kStatusShortRecord) std::memset(h + length, 0, kFileHeaderSize - length);
+      // The stream is back at the record, whose tag and length are not
+      // given in these cases: read it whole. Fields a shorter (older)
+      // header lacks are 0; a longer one comes from a newer program, whose
+      // further fields this version cannot read.
       const uint8_t* body = nullptr;
-      uint32_t t = 0;
-      uint32_t n = 0;
-      const Status again = ReadRecord(stream, &t, &n, &body);
+      const Status again = ReadRecord(stream, &tag, &length, &body);
+      if (again == kStatusEndOfData) return kStatusDocumentDamaged;
       if (IsFailure(again)) return again;
-      // Either is accepted; a newer header shows itself by its format byte.
-      status = kStatusOk;
+      std::memset(h, 0, kFileHeaderSize);
+      std::memcpy(h, body, std::min(length, kFileHeaderSize));
+      status = status == kStatusLongRecord ? kStatusLongRecord : kStatusOk;
     }
+    if (tag != kTagFileHeader) return kStatusWrongVersion;
     uint16_t* fields[] = {&header.formatByte,  &header.pageCount,          &header.toolCount,
                           &header.menuCount,   &header.reservedCount,      nullptr,
                           &header.options,     &header.lowestReaderFormat, &header.currentPage,
@@ -342,7 +351,9 @@ Status ReadSectionHeader(StreamHandle stream, FormatContext* context, int32_t* a
     *action = f[5];
     slot = 2;
   }
-  if (*action >= 6) {
+  // Actions 5 and above mean nothing to this reader: it refuses, as it
+  // would any action it does not know.
+  if (*action > kActionShowText) {
     *action = kActionRefuse;
     status = WorstStatus(status, kStatusWrongVersion);
   }

@@ -140,6 +140,7 @@ struct LoadResult {
   Status status = kStatusOk;
   bool openedAsCopy = false;
   std::u16string message;  // the text of the section behind the result, if any
+  int systemError = 0;     // the errno behind a file that could not be read
 };
 // header may be null; document may be null (its header words are not taken).
 Status ReadFileHeader(StreamHandle stream, SketchDocument* document, uint32_t* sectionCount,

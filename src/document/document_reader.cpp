@@ -7,10 +7,12 @@
 #include "document/document_format.h"
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
+#include "document/file_io.h"
 #include "document/file_string.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
+#include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -47,6 +49,21 @@ Status ReadExtrasSection(StreamHandle stream) {
     if (IsFailure(s)) return s;
     if (tag == kTagExtrasEnd) return kStatusOk;
   }
+}
+
+// Whether the data ends before the next complete record.
+bool DataEnded(StreamHandle stream) {
+  StreamRecord r;
+  if (!LoadStream(stream, &r)) return false;
+  if (r.stickyError == kStatusEndOfData) return true;
+  // A stream over a caller's buffer ends with the buffer.
+  const uint32_t end = r.length != 0 || r.kind != kStreamBuffer ? r.length : r.capacity;
+  if (r.stickyError != kStatusOk || end == 0) return false;
+  const uint64_t left = end > r.position ? end - r.position : 0;
+  if (left < kRecordHeaderSize) return true;
+  uint32_t length = 0;
+  if (PeekRecordLength(stream, &length) != kStatusOk) return true;
+  return kRecordHeaderSize + PaddedRecordLength(length, r.padded != 0) > left;
 }
 
 bool EndsLoad(Status s) {
@@ -128,18 +145,22 @@ LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, boo
   uint32_t toolsSeen = 0;
   int32_t reservedCount = 0;
   bool openedAsCopy = false;
+  bool copyModified = false;  // a section asked for a copy marked modified
   for (uint32_t i = 0; i < sectionCount; ++i) {
     int32_t action = 0;
     int32_t type = 0;
     std::u16string message;
     FormatContext section = context;
     const Status h = ReadSectionHeader(stream, &section, &action, &type, &message);
-    if (h >= keptStatus) {
+    // A section with a text to show keeps it over the texts of sections
+    // with lower results; one without a text takes none away.
+    if (!message.empty() && h >= keptStatus) {
       keptStatus = h;
       result.message = message;
     }
     if (action == kActionCopyModified) {
       openedAsCopy = true;
+      copyModified = true;
       SketchDocument::SetModified(document, 1);
     }
     status = WorstStatus(status, h);
@@ -169,6 +190,7 @@ LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, boo
               s = added;
               break;
             }
+            page->preferences = info.preferences;
             ++pagesRead;
             if (action == kActionCopyDropName || action == kActionCopyModified) {
               openedAsCopy = true;
@@ -201,6 +223,12 @@ LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, boo
       default:
         break;
     }
+    if ((s == kStatusEndOfData || s == kStatusDocumentDamaged) && DataEnded(stream)) {
+      // A tool, menu or extras section cut short by the end of the data is
+      // dropped; the sections read before it stay, as a copy.
+      status = WorstStatus(status, kStatusSectionsSkipped);
+      break;
+    }
     status = WorstStatus(status, s);
     if (EndsLoad(status)) break;
     const uint32_t tag = PeekRecordTag(stream);
@@ -210,8 +238,11 @@ LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, boo
         status = WorstStatus(status, s);
         break;
       }
-    } else if (tag == 0 && (status == kStatusObjectsDropped || status == kStatusSectionsSkipped)) {
-      // The data ended inside the section: what was read stays.
+    } else if (tag == 0) {
+      // The data ended inside the section: what was read stays, and the
+      // document opens as a copy. A section whose records were all read
+      // lacks only its end; it counts as cut short all the same.
+      if (status != kStatusObjectsDropped) status = WorstStatus(status, kStatusSectionsSkipped);
       break;
     } else {
       status = WorstStatus(status, kStatusDocumentDamaged);
@@ -234,10 +265,11 @@ LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, boo
     status = kStatusToolsOnly;
   } else if (status == kStatusOk) {
     SketchDocument::MarkSaved(document);
+    if (copyModified) SketchDocument::SetModified(document, 1);
   } else {
     openedAsCopy = true;
     SketchDocument::SetModified(document, 1);
-    if (keptStatus <= 0 && document->pages.empty() && !HasTools(*document) &&
+    if (result.message.empty() && document->pages.empty() && !HasTools(*document) &&
         document->menus.empty() && document->reserved.empty()) {
       status = kStatusWrongVersion;
     }
@@ -250,15 +282,21 @@ LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, boo
 }
 
 LoadResult LoadDocumentFile(const char16_t* path, SketchDocument* document, bool toolsOnly) {
-  StreamHandle stream = kNoStream;
+  // The file is read whole and parsed from memory: reading it record by
+  // record through the C runtime costs system calls for every record.
   LoadResult result;
-  result.status = OpenFileStreamForRead(path, &stream);
+  void* block = nullptr;
+  uint32_t size = 0;
+  result.status = ReadWholeFile(path, &block, &size, &result.systemError);
+  if (IsFailure(result.status)) return result;
+  StreamHandle stream = kNoStream;
+  result.status = OpenMemoryStreamOnBlock(block, size, &stream);
   if (IsFailure(result.status)) {
-    if (stream != kNoStream) CloseFileStream(stream, nullptr);
+    FreeMemory(block);
     return result;
   }
   result = ReadSketchDocument(stream, document, toolsOnly);
-  CloseFileStream(stream, nullptr);
+  CloseMemoryStream(stream);
   return result;
 }
 

@@ -1,9 +1,13 @@
 #include "document/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
+
+#include "engine/reserve_alloc.h"
 
 namespace vel {
 namespace {
@@ -220,6 +224,59 @@ Status RemoveFile(const char16_t* path) {
   std::string native;
   if (!WidePathToUtf8(path, &native)) return kStatusBadFileName;
   return RemoveFile(native);
+}
+
+Status ReadWholeFile(const char16_t* path, void** block, uint32_t* size, int* systemError) {
+  *block = nullptr;
+  *size = 0;
+  if (systemError != nullptr) *systemError = 0;
+  auto failed = [systemError](int error, bool named) {
+    if (systemError != nullptr) *systemError = error;
+    const Status status = MapErrnoToError(error);
+    return named ? NameStatus(status) : status;
+  };
+  std::string native;
+  if (!WidePathToUtf8(path, &native)) return kStatusBadFileName;
+  if (native.empty()) return failed(ENOENT, true);
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failed(errno, true);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return failed(error, false);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return failed(EISDIR, false);
+  }
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > std::numeric_limits<uint32_t>::max()) {
+    ::close(fd);
+    return failed(EFBIG, false);
+  }
+  const auto expected = static_cast<uint32_t>(st.st_size);
+  auto* bytes = static_cast<uint8_t*>(AllocWithReserve(expected == 0 ? 1 : expected, 0));
+  if (bytes == nullptr) {
+    ::close(fd);
+    return kStatusOutOfMemory;
+  }
+  uint32_t got = 0;
+  while (got < expected) {
+    const ssize_t n = ::read(fd, bytes + got, expected - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      FreeMemory(bytes);
+      return failed(error, false);
+    }
+    if (n == 0) break;  // the file became shorter: what is there is its content
+    got += static_cast<uint32_t>(n);
+  }
+  ::close(fd);
+  *block = bytes;
+  *size = got;
+  return kStatusOk;
 }
 
 }  // namespace vel

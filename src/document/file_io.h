@@ -61,4 +61,10 @@ Status GetFileLength(FILE* file, int64_t* length);
 Status RemoveFile(const char16_t* path);
 Status RemoveFile(const std::string& path);
 
+// The whole content of a file as one block (AllocWithReserve; the caller
+// frees it), read in as few system calls as the system allows. A folder is
+// refused like any file that cannot be read; *systemError, when given,
+// receives the errno behind a failure (0 for none or a lack of memory).
+Status ReadWholeFile(const char16_t* path, void** block, uint32_t* size, int* systemError);
+
 }  // namespace vel

@@ -268,6 +268,9 @@ Status ReadParams(const FormatContext& context, const uint8_t* body, uint32_t le
   measure.destination.kind = kEndpointMemory;
   Status status = desc->TransferParams(&measure);
   if (IsFailure(status)) return status;
+  // A block this version cannot take (a point on a path whose path is of
+  // no kind with points) makes the object unknown: it alone is dropped.
+  if (status == kStatusNotInVersion || status == kStatusUnknownCode) return kStatusUnknownCode;
   const int32_t size = measure.destination.size;
   if (size < 4 || size > static_cast<int32_t>(length) + (1 << 16)) return kStatusMalformed;
   std::vector<uint8_t> memory(static_cast<size_t>(size), 0);
@@ -278,6 +281,7 @@ Status ReadParams(const FormatContext& context, const uint8_t* body, uint32_t le
   fill.destination.position = memory.data();
   fill.destination.size = size;
   status = WorstStatus(status, desc->TransferParams(&fill));
+  if (status == kStatusNotInVersion) return kStatusUnknownCode;
   if (IsFailure(status) || status == kStatusUnknownCode) return status;
   const auto items = static_cast<uint32_t>((size - 4 + 3) / 4);
   if (!SketchHeap::AllocCounted(items, params, items)) return kStatusOutOfMemory;
@@ -340,12 +344,13 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
   spec.opacity = 1.0f;
   spec.labelNumber = kLabelNumberUnassigned;
   spec.styleFlags = 0;
-  if (length > 16 && length >= 24) {
+  // Each field is taken when the record holds it whole.
+  if (length >= 18) {
     const float opacity = static_cast<float>(le::Get16(h + 16) / 65535.0);
     spec.opacity = opacity >= 0.0f && opacity <= 1.0f ? opacity : 1.0f;
-    spec.labelNumber = static_cast<int32_t>(le::Get32(h + 20));
   }
-  if (length > 24 && length >= 28) spec.styleFlags = static_cast<int32_t>(le::Get32(h + 24));
+  if (length >= 24) spec.labelNumber = static_cast<int32_t>(le::Get32(h + 20));
+  if (length >= 28) spec.styleFlags = static_cast<int32_t>(le::Get32(h + 24));
   if (length > kObjectHeaderFullSize) status = WorstStatus(status, kStatusLongRecord);
   spec.color = out->color;
   return status;

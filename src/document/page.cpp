@@ -8,6 +8,14 @@
 
 namespace vel {
 
+DocumentPreferences SketchPreferences(const Sketch* sketch) {
+  DocumentPreferences preferences = sketch != nullptr && sketch->page != nullptr
+                                        ? sketch->page->preferences
+                                        : AppPreferences().doc;
+  if (sketch != nullptr) TakeFromSketchDefaults(sketch->defaults, &preferences);
+  return preferences;
+}
+
 PageRecord* NewPage(FrameworkDocument* owner) {
   auto* page = new (std::nothrow) PageRecord();
   if (page == nullptr) return nullptr;
@@ -17,6 +25,8 @@ PageRecord* NewPage(FrameworkDocument* owner) {
     return nullptr;
   }
   page->sketch->document = owner;
+  page->preferences = AppPreferences().doc;
+  TakeFromSketchDefaults(page->sketch->defaults, &page->preferences);
   return page;
 }
 
@@ -24,6 +34,9 @@ PageRecord* NewPageForSketch(Sketch* sketch) {
   if (sketch == nullptr) return nullptr;
   auto* page = new (std::nothrow) PageRecord();
   if (page == nullptr) return nullptr;
+  // The sketch's own preferences so far (the application's, unless it had
+  // a page before) come with it.
+  page->preferences = SketchPreferences(sketch);
   page->sketch = sketch;
   sketch->page = page;
   return page;

@@ -4,6 +4,8 @@
 // so the engine's current page follows the current sketch.
 #include <cstdint>
 
+#include "document/preferences.h"
+
 namespace vel {
 
 struct Sketch;
@@ -21,10 +23,20 @@ struct PageRecord {
   Sketch* sketch = nullptr;            // owned; destroyed with the page
   SketchDocument* document = nullptr;  // null while the page is in no document
   uint16_t id = 0;
+  // The page's own document preferences, saved with it. The part the
+  // engine reads lives in the sketch's defaults block and is current there;
+  // SketchPreferences puts the two together.
+  DocumentPreferences preferences;
 };
 
+// The document preferences a sketch carries: its page's, with the part its
+// defaults block holds taken from there; for a sketch without a page the
+// application's take the page's place.
+DocumentPreferences SketchPreferences(const Sketch* sketch);
+
 // A page with a new empty sketch belonging to the application document
-// owner (may be null); no id and no document yet. Null when memory runs out.
+// owner (may be null); no id and no document yet; its preferences are the
+// application's. Null when memory runs out.
 PageRecord* NewPage(FrameworkDocument* owner);
 // A page that takes over an existing sketch (a sketch read from a stream).
 // Null when memory runs out; the sketch is then left untouched and still

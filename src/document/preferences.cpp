@@ -140,16 +140,32 @@ void ClampPreferences(Preferences* p) {
 
 SketchDefaults ToSketchDefaults(const DocumentPreferences& d) {
   SketchDefaults s;
-  s.textStyles = d.textStyles;
-  s.colors = d.colors;
-  s.randomInteriorColors = d.randomInteriorColors;
-  s.traceFade = d.fadeTime;
-  s.precisions = d.precision;
-  s.lengthUnit = d.distanceUnit;
-  s.angleUnit = d.angleUnit;
-  s.newFunctionsUseEquationForm = d.functionsYEquals;
-  s.newParametersShowEditBox = d.parameterEditBox;
+  ApplyToSketchDefaults(d, &s);
   return s;
+}
+
+void ApplyToSketchDefaults(const DocumentPreferences& d, SketchDefaults* s) {
+  s->textStyles = d.textStyles;
+  s->colors = d.colors;
+  s->randomInteriorColors = d.randomInteriorColors;
+  s->traceFade = d.fadeTime;
+  s->precisions = d.precision;
+  s->lengthUnit = d.distanceUnit;
+  s->angleUnit = d.angleUnit;
+  s->newFunctionsUseEquationForm = d.functionsYEquals;
+  s->newParametersShowEditBox = d.parameterEditBox;
+}
+
+void TakeFromSketchDefaults(const SketchDefaults& s, DocumentPreferences* d) {
+  d->textStyles = s.textStyles;
+  d->colors = s.colors;
+  d->randomInteriorColors = s.randomInteriorColors;
+  d->fadeTime = s.traceFade;
+  d->precision = s.precisions;
+  d->distanceUnit = s.lengthUnit;
+  d->angleUnit = s.angleUnit;
+  d->functionsYEquals = s.newFunctionsUseEquationForm;
+  d->parameterEditBox = s.newParametersShowEditBox;
 }
 
 EnginePreferences ToEnginePreferences(const Preferences& p, const uint32_t* customColors) {

@@ -101,6 +101,10 @@ Preferences& AppPreferences();
 
 // What the engine reads of the record.
 SketchDefaults ToSketchDefaults(const DocumentPreferences& doc);
+// A sketch keeps part of its document preferences in its defaults block:
+// these copy that part between the two, leaving the rest as it is.
+void ApplyToSketchDefaults(const DocumentPreferences& doc, SketchDefaults* defaults);
+void TakeFromSketchDefaults(const SketchDefaults& defaults, DocumentPreferences* doc);
 EnginePreferences ToEnginePreferences(const Preferences& prefs, const uint32_t* customColors);
 
 }  // namespace vel

@@ -9,6 +9,7 @@
 #include "document/document_environment.h"
 #include "document/file_string.h"
 #include "document/little_endian.h"
+#include "document/page.h"
 #include "document/preference_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
@@ -23,10 +24,6 @@
 
 namespace vel {
 namespace {
-
-// The smallest object in a run: a header record of 12 bytes and its
-// framing. Object counts are checked against it before tables are made.
-constexpr uint32_t kSmallestObjectBytes = kRecordHeaderSize + kObjectHeaderMinSize;
 
 enum RunMode { kPrologue, kBetween, kTrailer };
 
@@ -260,6 +257,8 @@ struct ReadRun {
   Sketch* sketch = nullptr;
   SketchRunTables tables;
   SketchRunInfo* info = nullptr;
+  DocumentPreferences preferences;  // the sketch's, record by record
+  bool headerRead = false;          // the start record filled *info
 };
 
 Status ReadFontRecord(const uint8_t* body, uint32_t length, SketchRunTables* tables) {
@@ -298,11 +297,14 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
                        (tag >= kTagClassLabelBase - 1 && tag <= 2490) || tag >= 8000;
     if (!known) return status;
     if (tag >= kFirstDocumentPreferenceTag && tag <= kLastDocumentPreferenceTag) {
-      // The sketch's own preference record: read and checked; the sketch
-      // does not keep a preference record of its own yet.
-      DocumentPreferences scratch;
-      const Status s = ReadPreferenceRecord(stream, &scratch);
+      // The sketch's own preferences, one record at a time; the part the
+      // engine reads goes into its defaults at once, over what the start
+      // record and colour records put there.
+      DocumentPreferences& preferences = run->preferences;
+      TakeFromSketchDefaults(run->sketch->defaults, &preferences);
+      const Status s = ReadPreferenceRecord(stream, &preferences);
       if (IsFailure(s)) return s;
+      ApplyToSketchDefaults(preferences, &run->sketch->defaults);
       continue;
     }
     uint32_t t = 0;
@@ -422,9 +424,8 @@ Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight
   if (IsFailure(status)) return status;
   if (length < kSketchHeaderSize) return kStatusMalformed;
   if (length > kSketchHeaderSize) status = kStatusLongRecord;
-  SketchRunInfo local;
-  SketchRunInfo& info = run->info != nullptr ? *run->info : local;
-  run->info = &info;
+  SketchRunInfo& info = *run->info;
+  run->headerRead = true;
   const uint32_t origin = le::Get32(body + 4);
   const uint32_t corner = le::Get32(body + 8);
   info.left = static_cast<int16_t>(origin & 0xffff);
@@ -448,17 +449,10 @@ Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight
       info.bottom = static_cast<int16_t>(info.top + *pageHeight);
     }
   }
-  // Every object takes at least one header record: a count the rest of
-  // the stream cannot hold is damage, found before the table is made.
-  uint32_t position = 0;
-  uint32_t streamLength = 0;
-  if (!IsFailure(StreamTell(stream, &position)) &&
-      !IsFailure(GetStreamLength(stream, &streamLength)) && streamLength >= position &&
-      static_cast<uint64_t>(count) * kSmallestObjectBytes > streamLength - position) {
-    return kStatusMalformed;
-  }
   run->tables.objectCount = count;
-  // The table grows with the objects actually read, never by the count.
+  // The table grows with the objects actually read, never by the count: a
+  // count larger than what the data holds is a run cut short, which ends
+  // with the end of the data.
   run->tables.objects.assign(1, nullptr);
 
   Status s = ReadSketchRecordRun(run, kPrologue);
@@ -545,12 +539,17 @@ Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
     std::memcpy(stamp, kBuildStamp, sizeof kBuildStamp);
     s = WriteTaggedRecord(stream, kTagBuildStamp, sizeof stamp, stamp);
     if (IsFailure(s)) return s;
-    const uint8_t backEnd[4] = {0, 0, 0, 0};
+    uint8_t backEnd[4];
+    le::Put32(backEnd, static_cast<uint32_t>(AppPreferences().graphicsAcceleration));
     s = WriteTaggedRecord(stream, kTagBackEnd, 4, backEnd);
     if (IsFailure(s)) return s;
   }
   s = WriteFontTables(stream, context, tables);
   if (IsFailure(s)) return s;
+  if (isPage && context.formatByte >= 2) {
+    s = WritePreferenceRecords(stream, SketchPreferences(sketch));
+    if (IsFailure(s)) return s;
+  }
 
   StreamHandle scratch = kNoStream;
   s = OpenMemoryStream(0, true, &scratch);
@@ -607,14 +606,18 @@ Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, b
     run.context.kind = isPage ? kSectionPage : kSectionTool;
     run.isPage = isPage;
     run.sketch = sketch;
-    run.info = info;
+    SketchRunInfo local;
+    run.info = info != nullptr ? info : &local;
+    run.preferences = SketchPreferences(sketch);
     status = ReadSketchRecords(&run, pageWidth, pageHeight);
+    run.info->preferences = run.preferences;
+    TakeFromSketchDefaults(sketch->defaults, &run.info->preferences);
     if (status == kStatusEndOfData && isPage) {
       // A page cut short still opens, as a copy, with what was read.
       status = AnyObject(sketch) ? kStatusObjectsDropped : kStatusSectionsSkipped;
     }
     sketch->creationContext = kCreateOrdinary;
-    if (run.info != nullptr) {
+    if (run.headerRead) {
       sketch->canvas = ShortRect{run.info->left, run.info->top, run.info->right, run.info->bottom};
     }
     if (!IsFailure(status)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/document_format.h"
+#include "document/preferences.h"
 #include "engine/handles.h"
 #include "engine/text_style.h"
 
@@ -61,6 +62,9 @@ struct SketchRunInfo {
   int16_t right = 0;
   int16_t bottom = 0;
   uint32_t objectCount = 0;
+  // Reading: the sketch's document preferences as the run left them (its
+  // preference records over the application's); a page keeps them.
+  DocumentPreferences preferences;
 };
 
 // The tables of one save or load.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "document/file_io.h"
+#include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
 #include "engine/file_code_maps.h"
@@ -155,6 +156,62 @@ TEST_F(DocumentFormatTest, FileKindsAreKnownByTheirFirstBytes) {
         << static_cast<int>(c.bytes[0]) << " " << static_cast<int>(c.bytes.back());
     CloseMemoryStream(stream);
   }
+}
+
+TEST_F(DocumentFormatTest, SectionHeaderLengthCountsEachTextRoundedDownToEven) {
+  struct Case {
+    std::u16string texts[3];
+    uint32_t length;  // 28 + sum of (bytes + 1) rounded down to even
+  };
+  const Case cases[] = {{{u"", u"", u""}, 28},
+                        {{u"abc", u"", u""}, 32},
+                        {{u"abcd", u"", u""}, 32},
+                        {{u"", u"abc", u"abcd"}, 36},
+                        {{u"中", u"x", u"中文"}, 28 + 4 + 2 + 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    SectionDescriptor d;
+    d.type = kSectionMenu;
+    d.version = d.lowestReader = 1;
+    d.newerAction = kActionShowText;
+    for (int i = 0; i < 3; ++i) d.texts[i] = c.texts[i];
+    StreamHandle stream = kNoStream;
+    ASSERT_EQ(OpenMemoryStream(0, true, &stream), kStatusOk);
+    ASSERT_EQ(WriteSectionHeader(d, stream, kEncodingUtf8), kStatusOk);
+    const uint32_t end = 8 + ((c.length + 1) & ~1u);
+    uint32_t size = 0;
+    ASSERT_EQ(GetStreamLength(stream, &size), kStatusOk);
+    EXPECT_EQ(size, end);
+    uint8_t head[8];
+    ASSERT_EQ(StreamSeek(stream, 0, kSeekSet), kStatusOk);
+    ASSERT_EQ(StreamRead(stream, 8, head), kStatusOk);
+    EXPECT_EQ(le::Get32(head), c.length);
+    // Read back: the third text is the one a newer section shows.
+    ASSERT_EQ(StreamSeek(stream, 0, kSeekSet), kStatusOk);
+    FormatContext context;
+    int32_t action = 0;
+    int32_t type = 0;
+    std::u16string message;
+    EXPECT_EQ(ReadSectionHeader(stream, &context, &action, &type, &message), kStatusOk);
+    EXPECT_EQ(type, kSectionMenu);
+    CloseMemoryStream(stream);
+  }
+}
+
+TEST_F(DocumentFormatTest, TheBackEndRecordCarriesTheApplicationsChoice) {
+  Pt(1, 1);
+  SketchDocument* document = AsDocument();
+  const int32_t before = AppPreferences().graphicsAcceleration;
+  for (int32_t choice : {1, 0, 2}) {
+    AppPreferences().graphicsAcceleration = choice;
+    Status status = 0;
+    const std::vector<uint8_t> saved = Save(document, 2, &status);
+    const std::vector<Record> backEnd = WithTag(Records(saved), kTagBackEnd);
+    ASSERT_EQ(backEnd.size(), 1u);
+    ASSERT_EQ(backEnd[0].length, 4u);
+    EXPECT_EQ(le::Get32(saved.data() + backEnd[0].Body()), static_cast<uint32_t>(choice));
+  }
+  AppPreferences().graphicsAcceleration = before;
 }
 
 TEST_F(DocumentFormatTest, SectionsComeInTheirOrderWithTheirCount) {

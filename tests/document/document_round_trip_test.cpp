@@ -3,13 +3,22 @@
 // and saves to the same bytes; a save that fails anywhere leaves both the
 // old file and the document as they were.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <thread>
 
 #include "document/file_io.h"
+#include "document/preferences.h"
+#include "document/safe_save.h"
 #include "document_test_support.h"
 
 namespace vel::testing {
@@ -247,6 +256,175 @@ TEST_F(DocumentRoundTripTest, FailedSaveKeepsTheOldFileAndTheDocumentAsTheyWere)
   ASSERT_EQ(LoadDocumentFile(PathOf("kept.vel").c_str(), loaded.get(), false).status, kStatusOk);
   EXPECT_EQ(ObjectCount(PageSketch(loaded, 1)), 3u);
   EXPECT_EQ(PageSketch(loaded, 1)->name, u"page two");
+}
+
+TEST_F(DocumentRoundTripTest, APagesOwnPreferencesAreSavedAndComeBack) {
+  SketchDocumentPtr document = BuildDocument();
+  const DocumentPreferences application = AppPreferences().doc;
+  // The part only the page keeps, and the part its sketch's defaults hold.
+  DocumentPreferences& own = first->preferences;
+  own.autoLabelMeasured = 0;
+  own.autoLabelPoints = 1;
+  own.showTextToolbar = 0;
+  own.italicLabels = 0;
+  own.textStyleBecomesDefault = 0;
+  own.colorBecomesDefault = 0;
+  SketchDefaults& defaults = first->sketch->defaults;
+  defaults.colors[3] = 0x123456;
+  defaults.colors[14] = 0x0000FF;
+  defaults.precisions = {4, 0, 9};
+  defaults.traceFade = 7;
+  defaults.angleUnit = 2;
+  defaults.lengthUnit = 0;
+  defaults.randomInteriorColors = 0;
+  defaults.newFunctionsUseEquationForm = 1;
+  defaults.newParametersShowEditBox = 0;
+  for (int32_t i = 0; i < kTextCategoryCount; ++i) {
+    TextStyle& style = defaults.textStyles[static_cast<size_t>(i)];
+    style.font = static_cast<int16_t>(1 + i % 5);
+    style.size = static_cast<int16_t>(10 + i);
+  }
+  const DocumentPreferences expected = SketchPreferences(first->sketch);
+  ASSERT_NE(expected, SketchPreferences(second->sketch));
+
+  ASSERT_EQ(SaveDocumentFile(document.get(), PathOf("prefs.vel").c_str(), 2), kStatusOk);
+  const std::vector<uint8_t> saved = FileBytes("prefs.vel");
+  // Each page carries its own records between its fonts and its objects.
+  EXPECT_EQ(WithTag(Records(saved), 10020).size(), 2u * kColorSlotCount);
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(LoadDocumentFile(PathOf("prefs.vel").c_str(), loaded.get(), false).status, kStatusOk);
+  EXPECT_EQ(loaded->pages[0]->preferences, expected);
+  EXPECT_EQ(SketchPreferences(PageSketch(loaded, 0)), expected);
+  EXPECT_EQ(SketchPreferences(PageSketch(loaded, 1)), SketchPreferences(second->sketch));
+  EXPECT_EQ(PageSketch(loaded, 0)->defaults.colors[3], 0x123456u);
+  EXPECT_EQ(PageSketch(loaded, 0)->defaults.angleUnit, 2);
+  // Reading a document leaves the application's preferences alone.
+  EXPECT_EQ(AppPreferences().doc, application);
+
+  ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("again.vel").c_str(), 2), kStatusOk);
+  EXPECT_EQ(FileBytes("again.vel"), saved);
+
+  // Two generations back the format has no room for them.
+  Status status = 0;
+  const std::vector<uint8_t> old = Save(document.get(), 0, &status);
+  EXPECT_TRUE(WithTag(Records(old), 10020).empty());
+}
+
+// --- where a save goes and what it leaves ----------------------------------
+
+TEST_F(DocumentRoundTripTest, ASaveThroughASymbolicLinkReplacesTheFileItLeadsTo) {
+  SketchDocumentPtr document = BuildDocument();
+  std::filesystem::create_directories(folder / "real");
+  ASSERT_EQ(SaveDocumentFile(document.get(), PathOf("real/lesson.vel").c_str(), 2), kStatusOk);
+  std::filesystem::create_symlink("real/lesson.vel", folder / "link.vel");
+  std::filesystem::create_symlink(folder / "link.vel", folder / "link2.vel");
+  std::filesystem::create_symlink("real/new.vel", folder / "dangling.vel");
+
+  SketchSetName(second->sketch, u"through the link");
+  for (const char* link : {"link.vel", "link2.vel", "dangling.vel"}) {
+    SCOPED_TRACE(link);
+    SketchDocument::SetModified(document.get(), 1);
+    ASSERT_EQ(SaveDocumentFile(document.get(), PathOf(link).c_str(), 2), kStatusOk);
+    EXPECT_FALSE(SketchDocument::IsModified(document.get()));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / link));
+    SketchDocumentPtr loaded = NewDocument();
+    ASSERT_EQ(LoadDocumentFile(PathOf(link).c_str(), loaded.get(), false).status, kStatusOk);
+    EXPECT_EQ(PageSketch(loaded, 1)->name, u"through the link");
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(folder / "link.vel"), "real/lesson.vel");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "real")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"lesson.vel", "new.vel"}));
+
+  // A link that leads round in a circle is refused; nothing is written.
+  std::filesystem::create_symlink("loop2.vel", folder / "loop1.vel");
+  std::filesystem::create_symlink("loop1.vel", folder / "loop2.vel");
+  EXPECT_GE(SaveDocumentFile(document.get(), PathOf("loop1.vel").c_str(), 2), kStatusFailure);
+}
+
+// A save killed at random moments, by a child process that saves a large
+// document: the folder holds the old or the new document, whole, and no
+// temporary file that the next save does not remove. With unnamed files a
+// save leaves a name behind only when killed between giving its complete
+// file a name and renaming it over the target; the file system without
+// them leaves its named temporary, which the next save removes.
+TEST_F(DocumentRoundTripTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWhole) {
+  SketchDocumentPtr document = NewDocument();
+  PageRecord* page = AddPageWith(document.get(), [this] {
+    for (int i = 0; i < 3000; ++i) Build(kRowSegment, {Pt(i, 1), Pt(2, i)});
+  });
+  auto version = [&](const char16_t* name) {
+    SketchSetName(page->sketch, name);
+    Status status = 0;
+    std::vector<uint8_t> bytes = Save(document.get(), 2, &status);
+    EXPECT_EQ(status, kStatusOk);
+    return bytes;
+  };
+  const std::vector<uint8_t> versions[2] = {version(u"A"), version(u"B")};
+  const char16_t* const names[2] = {u"A", u"B"};
+  const std::u16string path = PathOf("doc.vel");
+  auto leftovers = [&] {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename() != "doc.vel") out.push_back(entry.path().filename().string());
+    }
+    return out;
+  };
+
+  struct Mode {
+    const char* name;
+    int (*opener)(const char*);
+  };
+  const Mode modes[] = {{"unnamed files", nullptr}, {"no unnamed files", [](const char*) {
+                                                       errno = EOPNOTSUPP;
+                                                       return -1;
+                                                     }}};
+  std::mt19937 random(12345);
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    SetUnnamedFileOpenerForTesting(mode.opener);
+    SketchSetName(page->sketch, names[0]);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(SaveDocumentFile(document.get(), path.c_str(), 2), kStatusOk);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const auto span =
+        std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 6 / 5 + 1;
+    int current = 0;
+    for (int round = 0; round < 30; ++round) {
+      SCOPED_TRACE(round);
+      const int next = 1 - current;
+      SketchSetName(page->sketch, names[next]);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        SaveDocumentFile(document.get(), path.c_str(), 2);
+        ::_exit(0);
+      }
+      std::uniform_int_distribution<int64_t> moment(0, span);
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      ::kill(child, SIGKILL);
+      int waited = 0;
+      ASSERT_EQ(::waitpid(child, &waited, 0), child);
+      const std::vector<uint8_t> now = FileBytes("doc.vel");
+      ASSERT_TRUE(now == versions[current] || now == versions[next]);
+      if (now == versions[next]) current = next;
+      for (const std::string& name : leftovers()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.rfind(kSaveTempPrefix, 0), 0u);
+        if (mode.opener == nullptr) {
+          // Only a complete file can have been given a name.
+          EXPECT_EQ(FileBytes(name.c_str()), versions[next]);
+        }
+      }
+    }
+    // The next save removes what killed saves left.
+    ASSERT_EQ(SaveDocumentFile(document.get(), path.c_str(), 2), kStatusOk);
+    EXPECT_TRUE(leftovers().empty());
+  }
+  SetUnnamedFileOpenerForTesting(nullptr);
 }
 
 }  // namespace

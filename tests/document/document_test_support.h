@@ -168,6 +168,11 @@ class DocumentFixture : public ValueFixture {
     ValueFixture::SetUp();
     InstallDocumentEnvironment(&fonts);
     InstallEngineDocumentHooks(&tools);
+    // Default text styles name a font of the table, as the program's own
+    // do: a page's preference records store the style with its face name.
+    for (SketchDefaults* defaults : {&services.document.defaults, &sketch->defaults}) {
+      for (TextStyle& style : defaults->textStyles) style.font = 1;
+    }
   }
   void TearDown() override {
     // The fixture's sketch is only lent to its documents. The engine holds

@@ -178,6 +178,66 @@ TEST_F(ObjectRecordTest, HeaderFieldsReadAsStored) {
   SetCurrentSketch(previous, nullptr);
 }
 
+TEST_F(ObjectRecordTest, EachHeaderFieldIsTakenWhenTheRecordHoldsItWhole) {
+  // The segment: opacity 0.25 (16383 / 65535), label number 7, flags 5.
+  std::vector<uint8_t> full = bytes;
+  le::Put16(full.data() + headers[3].Body() + 16, 16383);
+  le::Put32(full.data() + headers[3].Body() + 20, 7);
+  le::Put32(full.data() + headers[3].Body() + 24, 5);
+  struct Case {
+    uint32_t length;
+    bool opacity;
+    bool label;
+    bool flags;
+  };
+  const Case cases[] = {{16, false, false, false}, {17, false, false, false},
+                        {18, true, false, false},  {23, true, false, false},
+                        {24, true, true, false},   {27, true, true, false},
+                        {28, true, true, true}};
+  const Record segmentHeader = WithTag(Records(full), kTagObjectHeader)[3];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::vector<uint8_t> body = Body(full, segmentHeader);
+    body.resize(c.length);
+    SketchDocumentPtr loaded = NewDocument();
+    const LoadResult result =
+        Load(ReplaceRecord(full, segmentHeader, kTagObjectHeader, body), loaded.get());
+    // Shorter than its reader expects: a copy with the fields that are there.
+    EXPECT_EQ(result.status, c.length < 28 ? kStatusShortRecord : kStatusOk);
+    ASSERT_EQ(loaded->pages.size(), 1u);
+    Sketch* page = PageSketch(loaded, 0);
+    Sketch* previous = nullptr;
+    SetCurrentSketch(page, &previous);
+    const GObj* first = ObjectAt(page->firstObject);
+    const GObj* fourth = ObjectAt(ObjectAt(ObjectAt(first->next)->next)->next);
+    EXPECT_EQ(fourth->opacity, c.opacity ? static_cast<float>(16383 / 65535.0) : 1.0f);
+    EXPECT_EQ(fourth->labelNumber, c.label ? 7 : kLabelNumberUnassigned);
+    EXPECT_EQ(fourth->styleFlags, c.flags ? 5 : 0);
+    SetCurrentSketch(previous, nullptr);
+  }
+}
+
+TEST_F(ObjectRecordTest, APointOnAPathWhoseBlockNamesNoPathIsDroppedAlone) {
+  SketchDocumentPtr document = NewDocument();
+  AddPageWith(document.get(), [this] {
+    GObj* s = Build(kRowSegment, {Pt(0, 0), Pt(10, 0)});
+    Build(kRowPointOnPath, {s}, Params({0.25}));
+    Pt(7, 7);
+  });
+  Status status = 0;
+  std::vector<uint8_t> saved = Save(document.get(), 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+  const std::vector<Record> params = WithTag(Records(saved), kTagParams);
+  ASSERT_EQ(params.size(), 1u);
+  // The block's path genus becomes that of a point, which has no points on it.
+  const uint16_t pointGenus = le::Get16(saved.data() + headers[0].Body() + 8);
+  le::Put16(saved.data() + params[0].Body() + 2, pointGenus);
+  SketchDocumentPtr loaded = NewDocument();
+  EXPECT_EQ(Load(saved, loaded.get()).status, kStatusObjectsDropped);
+  ASSERT_EQ(loaded->pages.size(), 1u);
+  EXPECT_EQ(ObjectCount(PageSketch(loaded, 0)), 4u);  // the two ends, the segment, the free point
+}
+
 TEST_F(ObjectRecordTest, StyleIndexWithoutStyleTableGivesTheDefaultStyle) {
   std::vector<uint8_t> changed;
   size_t at = 0;
