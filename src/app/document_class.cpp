@@ -1,16 +1,19 @@
 #include "app/document_class.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/child_frame.h"
 #include "app/document_manager.h"
 #include "document/document_format.h"
+#include "document/document_names.h"
 #include "document/engine_document_hooks.h"
 #include "document/file_io.h"
 #include "document/page.h"
@@ -38,6 +41,15 @@ Status FailureByExtension(const QString& path, Status code) {
     if (extension == QStringView(own)) return code;
   }
   return kStatusNotADocument;
+}
+
+// "打开文档失败。" with the file and the reason the system gave.
+QString OpenFailureText(const QString& path, Status code, int systemError) {
+  const QString reason = code == kStatusFileNotFound
+                             ? QString::fromStdU16String(kFileNotFoundText)
+                             : QString::fromLocal8Bit(std::strerror(systemError));
+  return QString::fromStdU16String(kFailedToOpenText) + u'\n' + QDir::toNativeSeparators(path) +
+         u'\n' + reason;
 }
 
 SaveAnswer AskWithMessageBox(const QString& prompt, bool offerCancel) {
@@ -152,8 +164,9 @@ bool VelAppDoc::LoadDocument(const QString& path) {
   }
 
   if (code != kStatusOk) {
-    if (code == kStatusFileNotFound && result.message.empty()) {
-      Report(kStatusOk, QString::fromStdU16String(kFailedToOpenText));
+    if (result.systemError != 0 && result.message.empty()) {
+      // The file itself could not be read: say which and why.
+      Report(kStatusOk, OpenFailureText(path, code, result.systemError));
     } else {
       Report(code, QString());
     }
@@ -165,7 +178,15 @@ bool VelAppDoc::LoadDocument(const QString& path) {
     engine_ = std::move(loaded);
     openedAsCopy_ = copy;
     writable_ = writable;
-    SetPathName(path);
+    if (result.openedAsCopy) {
+      // What was read of a damaged or newer file is a copy: it never takes
+      // the file's name, so that no save can write the copy over it.
+      path_.clear();
+      title_ = QString::fromStdU16String(MakeCopyName(QFileInfo(path).fileName().toStdU16String()));
+      UpdateFrameTitles();
+    } else {
+      SetPathName(path);
+    }
     AttachSketch(engine_->currentPage);
     RefreshPageTabs();
   }

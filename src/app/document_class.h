@@ -36,6 +36,7 @@ inline constexpr Status kStatusCancelled = 105;   // ends silently
 inline constexpr char16_t kAskToSavePrompt[] = u"要保存更改到 %1 吗？";
 inline constexpr char16_t kUntitledName[] = u"未命名";
 inline constexpr char16_t kFailedToOpenText[] = u"打开文档失败。";
+inline constexpr char16_t kFileNotFoundText[] = u"该文件未找到。";
 
 enum class SaveAnswer { kYes, kNo, kCancel };
 

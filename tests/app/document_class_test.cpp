@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -342,28 +343,86 @@ TEST_F(DocumentClassTest, AFileThatFailsToOpenIsNamedByItsExtension) {
   struct Case {
     const char* file;
     const char* bytes;  // null: no such file
-    Status code;        // 0: the text "打开文档失败。"
+    Status code;
   };
-  const Case cases[] = {{"missing.vel", nullptr, kStatusOk},
-                        {"notes.txt", "not a document at all", kStatusNotADocument},
+  const Case cases[] = {{"notes.txt", "not a document at all", kStatusNotADocument},
                         {"old.vls", "not a document at all", kStatusEarlyScript}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const QString path = PathOf(QString::fromLatin1(c.file));
-    if (c.bytes != nullptr) {
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(c.bytes);
-    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
     reported.clear();
     EXPECT_EQ(manager->OpenDocumentFile(path), nullptr);
     EXPECT_TRUE(manager->Documents().empty());
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].code, c.code);
-    if (c.code == kStatusOk) {
-      EXPECT_EQ(reported[0].text, QStringLiteral("打开文档失败。"));
-    }
   }
+}
+
+TEST_F(DocumentClassTest, AFileThatCannotBeReadIsNamedWithTheReason) {
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.vel")));
+  const QString locked = PathOf(QStringLiteral("locked.vel"));
+  {
+    QFile file(locked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("VEL4");
+  }
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  std::vector<Case> cases = {{"missing.vel", "该文件未找到。"},
+                             {"folder.vel", std::strerror(EISDIR)}};
+  if (::geteuid() != 0) cases.push_back({"locked.vel", std::strerror(EACCES)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = PathOf(QString::fromLatin1(c.file));
+    reported.clear();
+    EXPECT_EQ(manager->OpenDocumentFile(path), nullptr);
+    EXPECT_TRUE(manager->Documents().empty());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].code, kStatusOk);
+    const QString expected = QStringLiteral("打开文档失败。\n") + QDir::toNativeSeparators(path) +
+                             u'\n' + QString::fromLocal8Bit(c.reason);
+    EXPECT_EQ(reported[0].text.toStdString(), expected.toStdString());
+  }
+}
+
+TEST_F(DocumentClassTest, AFileCutShortOpensAsAnUntitledCopyThatNeverReplacesIt) {
+  const QString path = WriteTwoPages(QStringLiteral("lesson.vel"));
+  QByteArray bytes = FileBytes(path);
+  // Cut inside the second page's section: the first page is whole.
+  const qsizetype cut = bytes.lastIndexOf(QByteArray::fromRawData("\xE8\x03\x00\x00", 4));
+  ASSERT_GT(cut, 0);
+  bytes.truncate(cut + 20);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+  VelAppDoc* copy = manager->OpenDocumentFile(path);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].code, kStatusSectionsSkipped);
+  EXPECT_TRUE(copy->OpenedAsCopy());
+  EXPECT_FALSE(copy->Writable());
+  EXPECT_TRUE(copy->PathName().isEmpty());
+  EXPECT_EQ(copy->Title(), QStringLiteral("lesson的副本.vel"));
+  EXPECT_TRUE(copy->IsModified());
+  EXPECT_EQ(SketchDocument::PageCount(copy->Engine()), 2);
+
+  // Saving asks for a name, proposing the copy's.
+  dialogs.answers.push_back({{}, 1});
+  EXPECT_FALSE(copy->DoFileSave());
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.requests[0].proposedName, QStringLiteral("lesson的副本.vel"));
+  EXPECT_EQ(FileBytes(path), bytes);
+  answer = SaveAnswer::kNo;
+  ASSERT_TRUE(manager->CloseAllDocuments());
 }
 
 TEST_F(DocumentManagerTest, TheSaveFilterOrTheTypedExtensionChoosesWhatIsWritten) {
