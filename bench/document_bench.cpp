@@ -1,8 +1,16 @@
-// Open and save of a generated document of 100 000 objects: free points,
-// segments between them and circles, in memory, reported in bytes and
-// objects per second.
+// Open and save of generated documents of 100 000 to 400 000 objects (free
+// points, segments between them and circles), in memory and through files,
+// reported in bytes and objects per second: the rates stay level as the
+// documents grow. The creation of the same objects in the engine alone is
+// measured beside them, so that an open splits into parsing and creating.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "constructions/circle.h"
@@ -24,19 +32,39 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kObjects = bench::kLargeDocumentObjects;
+// One generated document per size, made once.
+struct Sized {
+  SketchDocumentPtr document;
+  std::vector<uint8_t> bytes;
+  std::u16string file;  // the bytes saved to disk
+};
 
 struct Fixture {
   Fixture() {
     InitEngine();
     InstallConstructions();
     InstallValues();
-    document = bench::MakeLargeDocument(kObjects);
-    bytes = Save();
+    folder =
+        std::filesystem::temp_directory_path() / ("document_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
   }
-  std::vector<uint8_t> Save() { return bench::SaveToMemory(document.get()); }
-  SketchDocumentPtr document;
-  std::vector<uint8_t> bytes;
+  ~Fixture() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  Sized& Of(int64_t objects) {
+    std::unique_ptr<Sized>& sized = documents[objects];
+    if (sized == nullptr) {
+      sized = std::make_unique<Sized>();
+      sized->document = bench::MakeLargeDocument(static_cast<int32_t>(objects));
+      sized->bytes = bench::SaveToMemory(sized->document.get());
+      sized->file = (folder / ("open_" + std::to_string(objects) + ".vel")).u16string();
+      SaveDocumentFile(sized->document.get(), sized->file.c_str(), kCurrentSaveFormat);
+    }
+    return *sized;
+  }
+  std::filesystem::path folder;
+  std::map<int64_t, std::unique_ptr<Sized>> documents;
 };
 
 Fixture& Shared() {
@@ -44,29 +72,88 @@ Fixture& Shared() {
   return fixture;
 }
 
-void BM_DocumentSave(benchmark::State& state) {
-  Fixture& f = Shared();
-  for (auto _ : state) benchmark::DoNotOptimize(f.Save().size());
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.bytes.size()));
-  state.SetItemsProcessed(state.iterations() * kObjects);
+void Rates(benchmark::State& state, const Sized& sized) {
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sized.bytes.size()));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DocumentSave)->Unit(benchmark::kMillisecond);
 
-void BM_DocumentOpen(benchmark::State& state) {
-  Fixture& f = Shared();
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(100000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
+}
+
+void BM_DocumentSave(benchmark::State& state) {
+  Sized& sized = Shared().Of(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(bench::SaveToMemory(sized.document.get()).size());
+  Rates(state, sized);
+}
+BENCHMARK(BM_DocumentSave)->Apply(Sizes);
+
+void BM_DocumentSaveFile(benchmark::State& state) {
+  Sized& sized = Shared().Of(state.range(0));
+  const std::u16string path = (Shared().folder / "save.vel").u16string();
+  for (auto _ : state) {
+    if (SaveDocumentFile(sized.document.get(), path.c_str(), kCurrentSaveFormat) != kStatusOk) {
+      state.SkipWithError("the document was not saved");
+    }
+  }
+  Rates(state, sized);
+}
+BENCHMARK(BM_DocumentSaveFile)->Apply(Sizes);
+
+template <typename Load>
+void OpenWith(benchmark::State& state, const Sized& sized, Load load) {
   for (auto _ : state) {
     SketchDocument* raw = nullptr;
     NewSketchDocument(nullptr, &raw);
-    const SketchDocumentPtr loaded(raw);
-    const LoadResult result = LoadDocumentFromMemory(
-        f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), loaded.get(), false);
-    if (result.status != kStatusOk) state.SkipWithError("the document did not load");
+    SketchDocumentPtr loaded(raw);
+    if (load(loaded.get()).status != kStatusOk) state.SkipWithError("the document did not load");
     benchmark::DoNotOptimize(loaded->pages.size());
+    // The freeing of the document is not part of the open.
+    state.PauseTiming();
+    loaded.reset();
+    state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.bytes.size()));
-  state.SetItemsProcessed(state.iterations() * kObjects);
+  Rates(state, sized);
 }
-BENCHMARK(BM_DocumentOpen)->Unit(benchmark::kMillisecond);
+
+void BM_DocumentOpen(benchmark::State& state) {
+  Sized& sized = Shared().Of(state.range(0));
+  OpenWith(state, sized, [&](SketchDocument* document) {
+    return LoadDocumentFromMemory(sized.bytes.data(), static_cast<uint32_t>(sized.bytes.size()),
+                                  document, false);
+  });
+}
+BENCHMARK(BM_DocumentOpen)->Apply(Sizes);
+
+void BM_DocumentOpenFile(benchmark::State& state) {
+  Sized& sized = Shared().Of(state.range(0));
+  OpenWith(state, sized, [&](SketchDocument* document) {
+    return LoadDocumentFile(sized.file.c_str(), document, false);
+  });
+}
+BENCHMARK(BM_DocumentOpenFile)->Apply(Sizes);
+
+// The engine's share of an open: the same objects made directly in a new
+// page, without any file.
+void BM_CreateObjectsOnly(benchmark::State& state) {
+  Sized& sized = Shared().Of(state.range(0));
+  for (auto _ : state) {
+    SketchDocument* raw = nullptr;
+    NewSketchDocument(nullptr, &raw);
+    SketchDocumentPtr document(raw);
+    PageRecord* page = nullptr;
+    SketchDocument::AddPage(raw, nullptr, false, &page);
+    Sketch* previous = nullptr;
+    SetCurrentSketch(page->sketch, &previous);
+    bench::FillLargeSketch(static_cast<int32_t>(state.range(0)));
+    SetCurrentSketch(previous, nullptr);
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
+  }
+  Rates(state, sized);
+}
+BENCHMARK(BM_CreateObjectsOnly)->Apply(Sizes);
 
 }  // namespace
 }  // namespace vel
