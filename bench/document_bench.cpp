@@ -77,13 +77,27 @@ void Rates(benchmark::State& state, const Sized& sized) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Rates are of the time that passes (a file save waits for the disk).
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(100000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
+  b->Arg(100000)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// A save into a memory stream of the default size, taken as one block, as
+// the clipboard and embedding do.
 void BM_DocumentSave(benchmark::State& state) {
   Sized& sized = Shared().Of(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(bench::SaveToMemory(sized.document.get()).size());
+  for (auto _ : state) {
+    StreamHandle stream = kNoStream;
+    OpenMemoryStream(0, true, &stream);
+    if (SaveSketchDocument(sized.document.get(), stream, kCurrentSaveFormat) != kStatusOk) {
+      state.SkipWithError("the document was not saved");
+    }
+    CloseFileStream(stream, nullptr);
+    uint32_t size = 0;
+    void* block = TakeMemoryStreamBlock(stream, &size);
+    benchmark::DoNotOptimize(size);
+    FreeMemory(block);
+  }
   Rates(state, sized);
 }
 BENCHMARK(BM_DocumentSave)->Apply(Sizes);

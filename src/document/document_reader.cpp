@@ -1,8 +1,8 @@
 // Reading a whole document: header, then section by section; sections this
 // version cannot read are passed over so that later ones are still read.
 #include <algorithm>
+#include <cstring>
 #include <span>
-#include <vector>
 
 #include "document/document_format.h"
 #include "document/engine_document.h"
@@ -307,10 +307,19 @@ LoadResult LoadDocumentFromMemory(const uint8_t* data, uint32_t size, SketchDocu
     result.status = kStatusNotADocument;
     return result;
   }
-  std::vector<uint8_t> copy(data, data + size);
+  // A private copy read as a memory stream, as a file's content is.
+  void* copy = AllocWithReserve(size, 0);
+  if (copy == nullptr) {
+    result.status = kStatusOutOfMemory;
+    return result;
+  }
+  std::memcpy(copy, data, size);
   StreamHandle stream = kNoStream;
-  result.status = OpenBufferStream(copy.data(), size, true, &stream);
-  if (IsFailure(result.status)) return result;
+  result.status = OpenMemoryStreamOnBlock(copy, size, &stream);
+  if (IsFailure(result.status)) {
+    FreeMemory(copy);
+    return result;
+  }
   result = ReadSketchDocument(stream, document, toolsOnly);
   CloseMemoryStream(stream);
   return result;

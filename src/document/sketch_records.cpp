@@ -183,6 +183,14 @@ Status WriteObjectThroughScratch(GObj* obj, StreamHandle stream, StreamHandle sc
   RewindAfterFailedWrite(scratch, 0, 0);
   const Status status = WriteObjectRecords(obj, scratch, context, tables);
   if (status == kStatusNotInVersion || IsFailure(status)) return status;
+  // An object's records almost always fit the scratch stream's first block:
+  // they go to the target straight from there.
+  StreamRecord r;
+  if (LoadStream(scratch, &r) && r.kind == kStreamMemory && r.chunks == nullptr &&
+      r.stickyError == kStatusOk) {
+    const Status s = StreamWrite(stream, r.length, r.target);
+    return IsFailure(s) ? s : status;
+  }
   uint32_t length = 0;
   Status s = GetStreamLength(scratch, &length);
   if (IsFailure(s)) return s;

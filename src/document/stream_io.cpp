@@ -26,7 +26,9 @@ MemoryChunk* NewChunk(uint32_t length, uint32_t minimum) {
   uint64_t size = length / divisor;
   if (size < minimum) size = minimum;
   if (size > kMaxPosition - sizeof(MemoryChunk)) return nullptr;
-  void* memory = AllocWithReserve(sizeof(MemoryChunk) + static_cast<size_t>(size), kAllocZero);
+  // Not zeroed: reads stop at the written length, and a gap before the
+  // first write into a chunk is zeroed where it is made.
+  void* memory = AllocWithReserve(sizeof(MemoryChunk) + static_cast<size_t>(size), 0);
   if (memory == nullptr) return nullptr;
   auto* chunk = new (memory) MemoryChunk();
   chunk->size = static_cast<uint32_t>(size);
@@ -80,6 +82,7 @@ Status CopyMemory(StreamRecord* r, uint32_t position, uint32_t n, uint8_t* bytes
         head->tail->next = chunk;
       }
       head->tail = chunk;
+      if (at > start) std::memset(chunk->Data(), 0, static_cast<size_t>(at - start));
     }
     copy(chunk->Data(), static_cast<uint32_t>(at - start), chunk->size);
     if (done == n) break;
@@ -91,8 +94,115 @@ Status CopyMemory(StreamRecord* r, uint32_t position, uint32_t n, uint8_t* bytes
   return kStatusOk;
 }
 
-// Bytes known to remain after the position, or -1 when no limit is known.
-int64_t Remaining(const StreamRecord& r) {
+Status Fail(StreamHandle handle, StreamRecord* r, Status status) {
+  r->stickyError = status;
+  StoreStream(handle, *r);
+  return status;
+}
+
+}  // namespace
+
+Status WriteToRecord(StreamRecord* r, uint32_t n, const void* data) {
+  if (n != 0 && data == nullptr) return kStatusInvalidArgument;
+  const uint32_t before = r->position;
+  Status status = kStatusOk;
+  if (static_cast<uint64_t>(r->position) + n > kMaxPosition) {
+    status = r->kind == kStreamBuffer ? kStatusBufferFull : kStatusOutOfMemory;
+  } else {
+    switch (r->kind) {
+      case kStreamFile:
+        status = WriteFile(FileOf(*r), data, n);
+        // Back to where the write began, so the file ends at the last good record.
+        if (status != kStatusOk) SeekFile(FileOf(*r), before, SEEK_SET);
+        break;
+      case kStreamMemory:
+        status = CopyMemory(r, r->position, n,
+                            const_cast<uint8_t*>(static_cast<const uint8_t*>(data)), true);
+        break;
+      case kStreamBuffer:
+        if (static_cast<uint64_t>(r->position) + n > r->capacity) {
+          status = kStatusBufferFull;
+        } else if (n != 0) {
+          std::memcpy(static_cast<uint8_t*>(r->target) + r->position, data, n);
+        }
+        break;
+      case kStreamCountOnly:
+        break;
+      default:
+        status = kStatusUnsupported;
+        break;
+    }
+  }
+  if (status != kStatusOk) {
+    r->position = before;
+    return status;
+  }
+  r->position += n;
+  if (r->position > r->length) r->length = r->position;
+  return kStatusOk;
+}
+
+Status ReadFromRecord(StreamRecord* r, uint32_t n, void* data) {
+  if (n != 0 && data == nullptr) return kStatusInvalidArgument;
+  Status status = kStatusOk;
+  const uint64_t end = static_cast<uint64_t>(r->position) + n;
+  switch (r->kind) {
+    case kStreamFile:
+      status = ReadFile(FileOf(*r), data, n);
+      break;
+    case kStreamMemory:
+      // Only what was written counts, not the spare room of the blocks.
+      status = end > r->length ? kStatusEndOfData
+                               : CopyMemory(r, r->position, n, static_cast<uint8_t*>(data), false);
+      break;
+    case kStreamBuffer:
+      if (end > (r->length != 0 ? r->length : r->capacity)) {
+        status = kStatusEndOfData;
+      } else if (n != 0) {
+        std::memcpy(data, static_cast<const uint8_t*>(r->target) + r->position, n);
+      }
+      break;
+    case kStreamCountOnly:
+      // Nothing is kept, so nothing comes back but zeros.
+      if (n != 0) std::memset(data, 0, n);
+      break;
+    default:
+      status = kStatusUnsupported;
+      break;
+  }
+  if (status == kStatusOk) {
+    if (end > kMaxPosition) {
+      status = kStatusEndOfData;
+    } else {
+      r->position = static_cast<uint32_t>(end);
+    }
+  }
+  return status;
+}
+
+Status ReadIntoRecordScratch(StreamRecord* r, uint32_t n, const uint8_t** data) {
+  *data = nullptr;
+  const int64_t left = RemainingInRecord(*r);
+  if (left >= 0 && left < n) return kStatusEndOfData;
+  if (r->scratch == nullptr || r->scratchCapacity < n) {
+    // Grow in steps of 256 bytes so that a run of similar records reuses it.
+    const uint64_t want = (static_cast<uint64_t>(n) + 255) & ~uint64_t{255};
+    void* block = r->scratch;
+    if (block == nullptr) {
+      block = AllocWithReserve(static_cast<size_t>(want), 0);
+      if (block == nullptr) return kStatusOutOfMemory;
+    } else if (!ReallocWithReserve(true, static_cast<size_t>(want), &block)) {
+      return kStatusOutOfMemory;
+    }
+    r->scratch = static_cast<uint8_t*>(block);
+    r->scratchCapacity = static_cast<uint32_t>(want);
+  }
+  const Status status = ReadFromRecord(r, n, r->scratch);
+  if (status == kStatusOk) *data = r->scratch;
+  return status;
+}
+
+int64_t RemainingInRecord(const StreamRecord& r) {
   int64_t end = -1;
   int64_t at = r.position;
   switch (r.kind) {
@@ -123,54 +233,12 @@ int64_t Remaining(const StreamRecord& r) {
   return end > at ? end - at : 0;
 }
 
-Status Fail(StreamHandle handle, StreamRecord* r, Status status) {
-  r->stickyError = status;
-  StoreStream(handle, *r);
-  return status;
-}
-
-}  // namespace
-
 Status StreamWrite(StreamHandle handle, uint32_t n, const void* data) {
   StreamRecord r;
   if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
   if (r.stickyError != kStatusOk) return r.stickyError;
-  if (n != 0 && data == nullptr) return Fail(handle, &r, kStatusInvalidArgument);
-  const uint32_t before = r.position;
-  Status status = kStatusOk;
-  if (static_cast<uint64_t>(r.position) + n > kMaxPosition) {
-    status = r.kind == kStreamBuffer ? kStatusBufferFull : kStatusOutOfMemory;
-  } else {
-    switch (r.kind) {
-      case kStreamFile:
-        status = WriteFile(FileOf(r), data, n);
-        // Back to where the write began, so the file ends at the last good record.
-        if (status != kStatusOk) SeekFile(FileOf(r), before, SEEK_SET);
-        break;
-      case kStreamMemory:
-        status = CopyMemory(&r, r.position, n,
-                            const_cast<uint8_t*>(static_cast<const uint8_t*>(data)), true);
-        break;
-      case kStreamBuffer:
-        if (static_cast<uint64_t>(r.position) + n > r.capacity) {
-          status = kStatusBufferFull;
-        } else if (n != 0) {
-          std::memcpy(static_cast<uint8_t*>(r.target) + r.position, data, n);
-        }
-        break;
-      case kStreamCountOnly:
-        break;
-      default:
-        status = kStatusUnsupported;
-        break;
-    }
-  }
-  if (status != kStatusOk) {
-    r.position = before;
-    return Fail(handle, &r, status);
-  }
-  r.position += n;
-  if (r.position > r.length) r.length = r.position;
+  const Status status = WriteToRecord(&r, n, data);
+  if (status != kStatusOk) return Fail(handle, &r, status);
   StoreStream(handle, r);
   return kStatusOk;
 }
@@ -179,39 +247,7 @@ Status StreamRead(StreamHandle handle, uint32_t n, void* data) {
   StreamRecord r;
   if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
   if (r.stickyError != kStatusOk) return r.stickyError;
-  if (n != 0 && data == nullptr) return Fail(handle, &r, kStatusInvalidArgument);
-  Status status = kStatusOk;
-  const uint64_t end = static_cast<uint64_t>(r.position) + n;
-  switch (r.kind) {
-    case kStreamFile:
-      status = ReadFile(FileOf(r), data, n);
-      break;
-    case kStreamMemory:
-      // Only what was written counts, not the spare room of the blocks.
-      status = end > r.length ? kStatusEndOfData
-                              : CopyMemory(&r, r.position, n, static_cast<uint8_t*>(data), false);
-      break;
-    case kStreamBuffer:
-      if (end > (r.length != 0 ? r.length : r.capacity)) {
-        status = kStatusEndOfData;
-      } else if (n != 0) {
-        std::memcpy(data, static_cast<const uint8_t*>(r.target) + r.position, n);
-      }
-      break;
-    case kStreamCountOnly:
-      // Nothing is kept, so nothing comes back but zeros.
-      if (n != 0) std::memset(data, 0, n);
-      break;
-    default:
-      status = kStatusUnsupported;
-      break;
-  }
-  if (status == kStatusOk) {
-    if (end > kMaxPosition)
-      status = kStatusEndOfData;
-    else
-      r.position = static_cast<uint32_t>(end);
-  }
+  const Status status = ReadFromRecord(&r, n, data);
   r.stickyError = status;
   StoreStream(handle, r);
   return status;
@@ -297,7 +333,7 @@ Status ReadStreamToNewBlock(StreamHandle handle, uint32_t n, void** block) {
   if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
   if (r.stickyError != kStatusOk) return r.stickyError;
   // Never allocate more than the stream can still deliver.
-  const int64_t left = Remaining(r);
+  const int64_t left = RemainingInRecord(r);
   if (left >= 0 && left < n) return Fail(handle, &r, kStatusEndOfData);
   void* memory = AllocWithReserve(n == 0 ? 1 : n, 0);
   if (memory == nullptr) return Fail(handle, &r, kStatusOutOfMemory);
@@ -315,24 +351,9 @@ Status ReadIntoStreamScratch(StreamHandle handle, uint32_t n, const uint8_t** da
   StreamRecord r;
   if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
   if (r.stickyError != kStatusOk) return r.stickyError;
-  const int64_t left = Remaining(r);
-  if (left >= 0 && left < n) return Fail(handle, &r, kStatusEndOfData);
-  if (r.scratch == nullptr || r.scratchCapacity < n) {
-    // Grow in steps of 256 bytes so that a run of similar records reuses it.
-    const uint64_t want = (static_cast<uint64_t>(n) + 255) & ~uint64_t{255};
-    void* block = r.scratch;
-    if (block == nullptr) {
-      block = AllocWithReserve(static_cast<size_t>(want), 0);
-      if (block == nullptr) return Fail(handle, &r, kStatusOutOfMemory);
-    } else if (!ReallocWithReserve(true, static_cast<size_t>(want), &block)) {
-      return Fail(handle, &r, kStatusOutOfMemory);
-    }
-    r.scratch = static_cast<uint8_t*>(block);
-    r.scratchCapacity = static_cast<uint32_t>(want);
-    StoreStream(handle, r);
-  }
-  Status status = StreamRead(handle, n, r.scratch);
-  if (status == kStatusOk) *data = r.scratch;
+  const Status status = ReadIntoRecordScratch(&r, n, data);
+  r.stickyError = status;
+  StoreStream(handle, r);
   return status;
 }
 

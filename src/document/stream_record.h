@@ -59,4 +59,16 @@ void StoreStream(StreamHandle handle, const StreamRecord& record);
 StreamHandle AllocStreamSlot();
 void FreeStreamSlot(StreamHandle handle);
 
+// Byte operations on a working copy, for operations of the stream layer
+// that load a record once, do several steps and store it back. They move
+// the position (and a write the length) on success and neither check nor
+// set the sticky error; a failed write leaves the position where it was.
+Status WriteToRecord(StreamRecord* r, uint32_t n, const void* data);
+Status ReadFromRecord(StreamRecord* r, uint32_t n, void* data);
+// n bytes into the record's scratch block (grown as needed); 25 before
+// anything is allocated when fewer remain.
+Status ReadIntoRecordScratch(StreamRecord* r, uint32_t n, const uint8_t** data);
+// Bytes known to remain after the position, or -1 when no limit is known.
+int64_t RemainingInRecord(const StreamRecord& r);
+
 }  // namespace vel

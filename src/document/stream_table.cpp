@@ -41,12 +41,15 @@ void PutPointer(uint8_t* slot, int at, const void* p) {
   Put<uint64_t>(slot, at, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)));
 }
 
+// Every stream operation comes here, often several times: the slot is found
+// from the table's fields directly. Only slots that were handed out exist;
+// looking further would grow the table.
 uint8_t* Slot(StreamHandle handle) {
-  PagedArray* table = EngineStreamTable();
-  if (table == nullptr || handle <= 0) return nullptr;
-  // Only slots that were handed out exist; looking further would grow the table.
-  if (handle > PagedArray::HighestIndex(table)) return nullptr;
-  return static_cast<uint8_t*>(PagedArray::At(handle, table));
+  const PagedArray* table = EngineStreamTable();
+  if (table == nullptr || handle <= 0 || handle > table->highestIndex) return nullptr;
+  const int32_t page = handle >> table->pageShift;
+  if (page >= table->pageTableSize || table->pageTable[page] == nullptr) return nullptr;
+  return table->pageTable[page] + (handle & table->slotMask) * table->elementSize;
 }
 
 }  // namespace

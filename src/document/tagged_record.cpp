@@ -21,20 +21,9 @@ void NoteRecordSize(StreamHandle handle, uint32_t paddedLength) {
   StoreStream(handle, r);
 }
 
-// Where a record begins: position and length to return to on failure.
-struct Mark {
-  uint32_t position = 0;
-  uint32_t length = 0;
-};
-Status MarkHere(StreamHandle handle, Mark* mark) {
-  StreamRecord r;
-  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
-  if (r.stickyError != kStatusOk) return r.stickyError;
-  mark->length = r.length;
-  return StreamTell(handle, &mark->position);
-}
-
 const uint8_t kEmptyBody[1] = {0};
+// Records up to this size go to the stream in one write with their header.
+constexpr uint32_t kSmallRecord = 1024;
 
 }  // namespace
 
@@ -58,41 +47,95 @@ Status WriteRecordHeader(StreamHandle handle, uint32_t length, uint32_t tag,
 
 Status WriteTaggedRecord(StreamHandle handle, uint32_t tag, uint32_t length, const void* payload) {
   if (length != 0 && payload == nullptr) return kStatusInvalidArgument;
-  Mark start;
-  Status status = MarkHere(handle, &start);
-  if (status != kStatusOk) return status;
-  const uint64_t padded = PaddedRecordLength(length, IsPadded(handle));
-  if (padded > UINT32_MAX) return kStatusInvalidArgument;
-  status = WriteRecordHeader(handle, length, tag, nullptr);
-  if (status == kStatusOk) status = StreamWrite(handle, length, payload);
-  if (status == kStatusOk && padded > length) status = StreamWrite(handle, 1, kEmptyBody);
+  // One load and one store of the stream for the whole record: documents
+  // are thousands of small records.
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  const uint64_t padded = PaddedRecordLength(length, r.padded != 0);
+  if (padded > UINT32_MAX - kRecordHeaderSize) return kStatusInvalidArgument;
+  const uint32_t startPosition = r.position;
+  const uint32_t startLength = r.length;
+  uint8_t small[kRecordHeaderSize + kSmallRecord];  // only what is written is filled
+  le::Put32(small, length);
+  le::Put32(small + 4, tag);
+  Status status = kStatusOk;
+  if (padded <= kSmallRecord) {
+    if (length != 0) std::memcpy(small + kRecordHeaderSize, payload, length);
+    if (padded > length) small[kRecordHeaderSize + length] = 0;
+    status = WriteToRecord(&r, kRecordHeaderSize + static_cast<uint32_t>(padded), small);
+  } else {
+    status = WriteToRecord(&r, kRecordHeaderSize, small);
+    if (status == kStatusOk) status = WriteToRecord(&r, length, payload);
+    if (status == kStatusOk && padded > length) status = WriteToRecord(&r, 1, kEmptyBody);
+  }
   if (status != kStatusOk) {
-    RewindAfterFailedWrite(handle, start.position, start.length);
+    // Nothing of the record stays: the stream ends at the last whole one.
+    r.stickyError = status;
+    r.position = startPosition;
+    r.length = startLength;
+    if (r.kind == kStreamFile) SeekFile(static_cast<FILE*>(r.target), startPosition, SEEK_SET);
+    StoreStream(handle, r);
     return status;
   }
-  NoteRecordSize(handle, static_cast<uint32_t>(padded));
+  if (r.largestRecord < padded) r.largestRecord = static_cast<uint32_t>(padded);
+  StoreStream(handle, r);
   return kStatusOk;
 }
 
-Status ReadRecordHeader(StreamHandle handle, uint32_t* tag, uint32_t* length,
-                        uint32_t* paddedLength) {
+namespace {
+
+// The header at the position of a loaded stream, read and consumed.
+Status ReadHeaderOf(StreamRecord* r, uint32_t* tag, uint32_t* length, uint32_t* paddedLength) {
   uint8_t header[kRecordHeaderSize];
-  Status status = StreamRead(handle, kRecordHeaderSize, header);
+  Status status = ReadFromRecord(r, kRecordHeaderSize, header);
   if (status != kStatusOk) return status;
   const uint32_t n = le::Get32(header);
-  const uint64_t padded = PaddedRecordLength(n, IsPadded(handle));
-  if (padded > UINT32_MAX) {
-    // No stream this layer handles can hold such a body.
-    StreamRecord r;
-    LoadStream(handle, &r);
-    r.stickyError = kStatusEndOfData;
-    StoreStream(handle, r);
-    return kStatusEndOfData;
-  }
+  const uint64_t padded = PaddedRecordLength(n, r->padded != 0);
+  // No stream this layer handles can hold such a body.
+  if (padded > UINT32_MAX) return kStatusEndOfData;
   if (length != nullptr) *length = n;
   if (tag != nullptr) *tag = le::Get32(header + 4);
   if (paddedLength != nullptr) *paddedLength = static_cast<uint32_t>(padded);
   return kStatusOk;
+}
+
+// The body of the record whose header was just read. A large body that
+// would pass the end is not read at all: the stream goes to its end and the
+// result is 25 without a sticky error (*sticky false).
+Status ReadBodyOf(StreamRecord* r, uint32_t paddedLength, const uint8_t** body, bool* sticky) {
+  *body = nullptr;
+  *sticky = true;
+  if (paddedLength == 0) {
+    *body = kEmptyBody;
+    return kStatusOk;
+  }
+  if (paddedLength >= kLargeRecordBody) {
+    const int64_t left = RemainingInRecord(*r);
+    if (left >= 0 && left < paddedLength) {
+      const auto end = static_cast<uint32_t>(r->position + left);
+      if (r->kind == kStreamFile) SeekFile(static_cast<FILE*>(r->target), end, SEEK_SET);
+      r->position = end;
+      *sticky = false;
+      return kStatusEndOfData;
+    }
+  }
+  const Status status = ReadIntoRecordScratch(r, paddedLength, body);
+  if (status == kStatusOk && r->largestRecord < paddedLength) r->largestRecord = paddedLength;
+  return status;
+}
+
+}  // namespace
+
+Status ReadRecordHeader(StreamHandle handle, uint32_t* tag, uint32_t* length,
+                        uint32_t* paddedLength) {
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  const Status status = ReadHeaderOf(&r, tag, length, paddedLength);
+  r.stickyError = status;
+  StoreStream(handle, r);
+  return status;
 }
 
 Status ReadRecordBody(StreamHandle handle, uint32_t paddedLength, const uint8_t** body) {
@@ -101,34 +144,43 @@ Status ReadRecordBody(StreamHandle handle, uint32_t paddedLength, const uint8_t*
     *body = kEmptyBody;
     return kStatusOk;
   }
-  if (paddedLength >= kLargeRecordBody) {
-    uint32_t length = 0;
-    uint32_t at = 0;
-    if (GetStreamLength(handle, &length) == kStatusOk && StreamTell(handle, &at) == kStatusOk &&
-        static_cast<uint64_t>(at) + paddedLength > length) {
-      StreamSeek(handle, 0, kSeekEnd);
-      return kStatusEndOfData;
-    }
-  }
-  Status status = ReadIntoStreamScratch(handle, paddedLength, body);
-  if (status == kStatusOk) NoteRecordSize(handle, paddedLength);
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  bool sticky = true;
+  const Status status = ReadBodyOf(&r, paddedLength, body, &sticky);
+  if (sticky) r.stickyError = status;
+  StoreStream(handle, r);
   return status;
 }
 
 Status ReadRecord(StreamHandle handle, uint32_t* tag, uint32_t* length, const uint8_t** body) {
-  uint32_t padded = 0;
   *body = nullptr;
-  Status status = ReadRecordHeader(handle, tag, length, &padded);
-  if (status != kStatusOk) return status;
-  return ReadRecordBody(handle, padded, body);
+  StreamRecord r;
+  if (!LoadStream(handle, &r)) return kStatusBadFileHandle;
+  if (r.stickyError != kStatusOk) return r.stickyError;
+  uint32_t padded = 0;
+  bool sticky = true;
+  Status status = ReadHeaderOf(&r, tag, length, &padded);
+  if (status == kStatusOk) status = ReadBodyOf(&r, padded, body, &sticky);
+  if (sticky) r.stickyError = status;
+  StoreStream(handle, r);
+  return status;
 }
 
 uint32_t PeekRecordTag(StreamHandle handle) {
-  uint32_t start = 0;
-  if (StreamTell(handle, &start) != kStatusOk) return 0;
+  StreamRecord r;
+  if (!LoadStream(handle, &r) || r.stickyError != kStatusOk) return 0;
+  // The header is read into the working copy, which is not stored back:
+  // the stream stays where it was. Only a file must be sought back.
+  const uint32_t start = r.position;
   uint32_t tag = 0;
-  Status status = ReadRecordHeader(handle, &tag, nullptr, nullptr);
-  StreamSeek(handle, start, kSeekSet);
+  const Status status = ReadHeaderOf(&r, &tag, nullptr, nullptr);
+  if (r.kind == kStreamFile &&
+      SeekFile(static_cast<FILE*>(r.target), start, SEEK_SET) != kStatusOk) {
+    // Where the file stands is no longer known: that failure sticks.
+    StreamSeek(handle, start, kSeekSet);
+  }
   return status == kStatusOk ? tag : 0;
 }
 

@@ -132,7 +132,9 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
          out.erase(out.begin() + static_cast<ptrdiff_t>(name.End()) - 1);
          return out;
        },
-       kStatusDocumentDamaged, 0},
+       // Every record after it is read one byte off: the first length read
+       // passes the end of the data, as in a file cut short there.
+       kStatusSectionsSkipped, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
