@@ -1,7 +1,9 @@
 // Whole documents through files: a two-page document saved through the
 // safe-save path comes back page for page and object for object, saved,
-// and saves to the same bytes; a save that fails anywhere leaves both the
-// old file and the document as they were.
+// with each page's own preferences, and saves to the same bytes; a save
+// that fails anywhere leaves both the old file and the document as they
+// were; a save through a symbolic link replaces the file it leads to; a
+// save killed at any moment leaves the old or the new document whole.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
