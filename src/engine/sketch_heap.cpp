@@ -1,8 +1,14 @@
 // The sketch heap: a first-fit allocator over one growable arena, addressed
 // by byte offsets. Free blocks form an address-ordered list so that freeing
 // can merge neighbours and compaction can walk the arena in one pass.
+//
+// Growth and compaction are paced so that filling a sketch stays linear: the
+// arena grows by about half its size (in whole 8 KB steps), and compaction,
+// which walks every block, runs again only while it keeps giving back a good
+// share of the arena.
 #include "engine/sketch_heap.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -12,9 +18,25 @@ static_assert(std::endian::native == std::endian::little,
               "the sketch heap stores little-endian words in place");
 
 namespace vel {
+
+namespace detail {
+uint8_t* g_heapBase = nullptr;
+}  // namespace detail
+
+using detail::g_heapBase;
+
 namespace {
 
-uint8_t* g_heapBase = nullptr;
+// Bookkeeping kept just past the arena's last block: it moves with the
+// arena when it grows or the sketch switches, and leaves the arena's own
+// header and block layout as they are.
+struct HeapTrailer {
+  // Compaction on exhaustion waits until the arena has at least this size.
+  uint32_t compactFloor;
+  uint32_t unused;
+};
+constexpr uint32_t kTrailerBytes = sizeof(HeapTrailer);
+static_assert(kHeapInitialSize % 8 == 0 && kHeapGrowth % 8 == 0, "the trailer stays aligned");
 
 uint32_t* WordAt(uint32_t offset) {
   return reinterpret_cast<uint32_t*>(g_heapBase + offset);
@@ -24,11 +46,21 @@ uint32_t ArenaBytes() {
   return g_heapBase ? *WordAt(4) : 0;
 }
 
-// A used block's header word, or null for handle 0 or a handle outside the arena.
+HeapTrailer* Trailer() {
+  return reinterpret_cast<HeapTrailer*>(g_heapBase + ArenaBytes());
+}
+
+// About half the arena in whole growth steps, at least one step; 0 when
+// even one step would pass the 32-bit offsets.
+uint32_t GrowthStep(uint32_t size) {
+  const uint64_t limit = UINT32_MAX - kTrailerBytes;
+  uint64_t step = std::max<uint64_t>(kHeapGrowth, size / 2 / kHeapGrowth * kHeapGrowth);
+  if (size + step > limit) step = kHeapGrowth;
+  return size + step > limit ? 0 : static_cast<uint32_t>(step);
+}
+
 uint32_t* UsedBlock(HeapHandle handle) {
-  if (handle == 0 || g_heapBase == nullptr || (handle & 3) != 0) return nullptr;
-  if (handle < 8 || handle + 4 > ArenaBytes()) return nullptr;
-  return WordAt(handle);
+  return detail::UsedBlockHeader(handle);
 }
 
 uint16_t CapacityOf(const uint32_t* header) {
@@ -75,12 +107,15 @@ void InsertFree(uint32_t offset, uint32_t size) {
 }
 
 bool Grow() {
-  uint32_t oldSize = ArenaBytes();
-  if (oldSize > UINT32_MAX - kHeapGrowth) return false;
+  const uint32_t oldSize = ArenaBytes();
+  const uint32_t step = GrowthStep(oldSize);
+  if (step == 0) return false;
+  const HeapTrailer trailer = *Trailer();
   void* block = g_heapBase;
-  if (!ReallocWithReserve(true, oldSize + kHeapGrowth, &block)) return false;
+  if (!ReallocWithReserve(true, size_t{oldSize} + step + kTrailerBytes, &block)) return false;
   g_heapBase = static_cast<uint8_t*>(block);
-  *WordAt(4) = oldSize + kHeapGrowth;
+  *WordAt(4) = oldSize + step;
+  *Trailer() = trailer;
   // Append at the end of the free list, merging with a last block that
   // ends exactly at the old arena end.
   uint32_t prev = 0;
@@ -89,7 +124,7 @@ bool Grow() {
     prev = cur;
     cur = FreeNext(cur);
   }
-  const uint32_t words = kHeapGrowth / 4 - 1;
+  const uint32_t words = step / 4 - 1;
   if (prev != 0 && FreeEnd(prev) == oldSize) {
     SetFree(prev, 0, FreeSize(prev) + words + 1);
   } else {
@@ -97,6 +132,51 @@ bool Grow() {
     *WordAt(prev) = oldSize;
   }
   return true;
+}
+
+// Trims the slack of every used block; answers the bytes given back.
+uint32_t CompactArena() {
+  const uint32_t end = ArenaBytes();
+  uint32_t reclaimed = 0;
+  uint32_t offset = 8;
+  uint32_t nextFree = FreeNext(0);
+  while (offset < end) {
+    if (offset == nextFree) {
+      uint32_t span = (FreeSize(offset) + 1) * 4;
+      nextFree = FreeNext(offset);
+      offset += span;
+      continue;
+    }
+    uint32_t* header = WordAt(offset);
+    uint32_t capacity = CapacityOf(header);
+    uint32_t count = CountOf(header);
+    uint32_t span = (capacity + 1) * 4;
+    if (capacity > count + 6) {
+      WriteHeader(header, count + 4, count);
+      uint32_t rest = offset + (count + 5) * 4;
+      InsertFree(rest, capacity - count - 5);
+      reclaimed += (capacity - count - 4) * 4;
+      // The freed tail may have merged with the free block after it.
+      uint32_t f = FreeNext(0);
+      while (f != 0 && f < rest) f = FreeNext(f);
+      nextFree = f;
+      span = (count + 5) * 4;
+    }
+    offset += span;
+  }
+  return reclaimed;
+}
+
+// Compaction costs a walk of the whole arena. It pays while it gives back
+// at least an eighth of the arena; after one that gives back less, the next
+// waits until the arena has doubled.
+void CompactWhenItPays() {
+  const uint32_t size = ArenaBytes();
+  if (size < Trailer()->compactFloor) return;
+  const uint32_t reclaimed = CompactArena();
+  Trailer()->compactFloor =
+      reclaimed >= size / 8 ? size
+                            : static_cast<uint32_t>(std::min<uint64_t>(2ull * size, UINT32_MAX));
 }
 
 }  // namespace
@@ -116,13 +196,14 @@ void SetHeapWord(uint32_t offset, uint32_t value) {
 }
 
 uint8_t* SketchHeap::Create() {
-  auto* arena = static_cast<uint8_t*>(AllocWithReserve(kHeapInitialSize, 0));
+  auto* arena = static_cast<uint8_t*>(AllocWithReserve(kHeapInitialSize + kTrailerBytes, 0));
   if (arena == nullptr) return nullptr;
   auto* words = reinterpret_cast<uint32_t*>(arena);
   words[0] = 8;
   words[1] = kHeapInitialSize;
   words[2] = 0;
   words[3] = kHeapInitialSize / 4 - 3;  // 1023 words after its next-word
+  *reinterpret_cast<HeapTrailer*>(arena + kHeapInitialSize) = HeapTrailer{0, 0};
   return arena;
 }
 
@@ -138,33 +219,7 @@ uint32_t SketchHeap::FreeListHead() {
 }
 
 void SketchHeap::Compact() {
-  if (g_heapBase == nullptr) return;
-  const uint32_t end = ArenaBytes();
-  uint32_t offset = 8;
-  uint32_t nextFree = FreeNext(0);
-  while (offset < end) {
-    if (offset == nextFree) {
-      uint32_t span = (FreeSize(offset) + 1) * 4;
-      nextFree = FreeNext(offset);
-      offset += span;
-      continue;
-    }
-    uint32_t* header = WordAt(offset);
-    uint32_t capacity = CapacityOf(header);
-    uint32_t count = CountOf(header);
-    uint32_t span = (capacity + 1) * 4;
-    if (capacity > count + 6) {
-      WriteHeader(header, count + 4, count);
-      uint32_t rest = offset + (count + 5) * 4;
-      InsertFree(rest, capacity - count - 5);
-      // The freed tail may have merged with the free block after it.
-      uint32_t f = FreeNext(0);
-      while (f != 0 && f < rest) f = FreeNext(f);
-      nextFree = f;
-      span = (count + 5) * 4;
-    }
-    offset += span;
-  }
+  if (g_heapBase != nullptr) CompactArena();
 }
 
 int32_t SketchHeap::Alloc(uint32_t n, HeapHandle* out, bool mayCompact) {
@@ -183,7 +238,7 @@ int32_t SketchHeap::Alloc(uint32_t n, HeapHandle* out, bool mayCompact) {
     }
     if (cur == 0 || FreeSize(cur) < n) {
       if (mayCompact && !compacted) {
-        Compact();
+        CompactWhenItPays();
         compacted = true;
         continue;
       }
@@ -267,22 +322,6 @@ void SketchHeap::RemovePointer(HeapHandle handle, uint32_t item, bool keepOrder)
     WriteHeader(header, CapacityOf(header), count - 1);
     return;
   }
-}
-
-HeapBlockInfo SketchHeap::GetBlockInfo(HeapHandle handle) {
-  const uint32_t* header = UsedBlock(handle);
-  if (header == nullptr) return {};
-  return {CapacityOf(header), CountOf(header)};
-}
-
-uint32_t* SketchHeap::GetBlockData(HeapHandle handle, uint32_t* count) {
-  uint32_t* header = UsedBlock(handle);
-  if (header == nullptr) {
-    if (count) *count = 0;
-    return nullptr;
-  }
-  if (count) *count = CountOf(header);
-  return header + 1;
 }
 
 uint32_t SketchHeap::GetPointerAt(HeapHandle handle, int32_t i) {

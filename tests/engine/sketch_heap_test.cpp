@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fakes/failing_allocator.h"
@@ -148,6 +149,91 @@ TEST_F(SketchHeapTest, CompactionTrimsSlackWithoutMovingBlocks) {
   SketchHeap::SetCount(next, 0);
   SketchHeap::Compact();
   EXPECT_EQ(SketchHeap::GetBlockInfo(next).capacity, 4);
+}
+
+// Growth by a fixed step made filling a large sketch quadratic: the arena
+// grows by about half its size, still in whole 8 KB steps.
+TEST_F(SketchHeapTest, ArenaGrowsGeometricallyInWholeSteps) {
+  std::vector<uint32_t> sizes{SketchHeap::ArenaSize()};
+  for (int i = 0; i < 4000; ++i) {
+    HeapHandle h = 0;
+    ASSERT_EQ(SketchHeap::Alloc(1000, &h, false), 1);
+    if (SketchHeap::ArenaSize() != sizes.back()) sizes.push_back(SketchHeap::ArenaSize());
+  }
+  ASSERT_GE(sizes.back(), 4000u * 1001 * 4);
+  // Fixed 8 KB steps would have taken about two thousand growths.
+  EXPECT_LT(sizes.size(), 30u);
+  for (size_t i = 1; i < sizes.size(); ++i) {
+    EXPECT_EQ((sizes[i] - kHeapInitialSize) % kHeapGrowth, 0u) << sizes[i];
+    EXPECT_LE(sizes[i] - sizes[i - 1], std::max(kHeapGrowth, sizes[i - 1] / 2)) << sizes[i];
+  }
+}
+
+// Compaction walks the whole arena. After one that gives back little, the
+// next waits until the arena has doubled; until then the arena grows.
+TEST_F(SketchHeapTest, CompactionWaitsAfterOneThatGaveBackLittle) {
+  // Fills the free space with blocks that have no slack, leaving every free
+  // block too small for the next request of 60 items.
+  auto fillTight = [&] {
+    for (;;) {
+      bool fits = false;
+      for (auto [offset, size] : FreeList()) fits = fits || size >= 60;
+      if (!fits) return;
+      HeapHandle h = 0;
+      ASSERT_EQ(SketchHeap::Alloc(60, &h, false), 1);
+      SketchHeap::SetCount(h, SketchHeap::GetBlockInfo(h).capacity);
+    }
+  };
+  // A block of 500 items holding none: compaction would trim it to 4.
+  auto slackBlock = [&] {
+    HeapHandle h = 0;
+    EXPECT_EQ(SketchHeap::Alloc(500, &h, false), 1);
+    return h;
+  };
+  auto exhaust = [&] {
+    fillTight();
+    HeapHandle h = 0;
+    ASSERT_EQ(SketchHeap::Alloc(60, &h, true), 1);
+    SketchHeap::SetCount(h, 60);
+  };
+  exhaust();  // at 4104 bytes: compacts, gives back nothing, grows
+  EXPECT_EQ(SketchHeap::ArenaSize(), 4104u + 8192u);
+  exhaust();  // past twice 4104: compacts again, nothing again, grows
+  EXPECT_EQ(SketchHeap::ArenaSize(), 4104u + 2 * 8192u);
+  const HeapHandle waiting = slackBlock();
+  exhaust();  // below twice 12296: no compaction, the slack stays
+  EXPECT_EQ(SketchHeap::GetBlockInfo(waiting).capacity, 500);
+  EXPECT_EQ(SketchHeap::ArenaSize(), 4104u + 3 * 8192u);
+  exhaust();  // at 28680, past twice 12296: compaction trims the slack
+  EXPECT_EQ(SketchHeap::GetBlockInfo(waiting).capacity, 4);
+}
+
+// After a compaction that gave back a good share, the next exhaustion
+// compacts again, arena doubled or not.
+TEST_F(SketchHeapTest, CompactionThatPaidRunsAgain) {
+  // Blocks of n items holding one, in every free block that takes them.
+  auto fillWithSlack = [&](uint32_t n) {
+    std::vector<HeapHandle> blocks;
+    for (;;) {
+      bool fits = false;
+      for (auto [offset, size] : FreeList()) fits = fits || size >= n;
+      if (!fits) return blocks;
+      HeapHandle h = 0;
+      EXPECT_EQ(SketchHeap::Alloc(n, &h, false), 1);
+      SketchHeap::SetCount(h, 1);
+      blocks.push_back(h);
+    }
+  };
+  const std::vector<HeapHandle> first = fillWithSlack(40);
+  HeapHandle h = 0;
+  ASSERT_EQ(SketchHeap::Alloc(60, &h, true), 1);
+  SketchHeap::SetCount(h, 60);
+  EXPECT_EQ(SketchHeap::ArenaSize(), 4104u);  // the slack given back was enough
+  for (HeapHandle b : first) EXPECT_EQ(SketchHeap::GetBlockInfo(b).capacity, 5);
+  const std::vector<HeapHandle> second = fillWithSlack(20);
+  ASSERT_FALSE(second.empty());
+  ASSERT_EQ(SketchHeap::Alloc(60, &h, true), 1);
+  for (HeapHandle b : second) EXPECT_EQ(SketchHeap::GetBlockInfo(b).capacity, 5);
 }
 
 TEST_F(SketchHeapTest, GrowthFailureLeavesBlockUnchanged) {

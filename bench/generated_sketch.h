@@ -1,0 +1,80 @@
+#pragma once
+// The generated sketch the creation and recompute benchmarks share: groups
+// of ten compass-and-straightedge objects in the program's default styles.
+#include <cstdint>
+#include <initializer_list>
+
+#include "constructions/circle.h"
+#include "constructions/install.h"
+#include "constructions/point.h"
+#include "constructions/straight.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel::bench {
+
+inline GObj* FreePoint(double x, double y) {
+  ObjectSpec spec;
+  spec.row = kRowFree;
+  spec.classIndex = kClassPoint;
+  spec.genus = 4;
+  GObj* p = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  AsPoint(p)->x = x;
+  AsPoint(p)->y = y;
+  p->defined = 1;
+  return p;
+}
+
+inline GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
+  HeapHandle block = 0;
+  for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  return CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+}
+
+// Fills the current sketch: two free points, a segment, its midpoint, a
+// line, a perpendicular, their intersection, a circle and both line-circle
+// intersections per group; each group hangs on the previous one's midpoint.
+// Answers the number of objects made; *firstFree is the first free point.
+inline int64_t FillGeneratedSketch(int64_t target, GObj** firstFree) {
+  int64_t objects = 0;
+  GObj* anchor = nullptr;
+  for (int64_t i = 0; objects < target; ++i) {
+    const double x = static_cast<double>(i % 40) * 40;
+    const double y = static_cast<double>((i / 40) % 25) * 40;
+    GObj* a = anchor ? anchor : FreePoint(x, y);
+    GObj* b = FreePoint(x + 25, y + 10);
+    if (firstFree != nullptr && *firstFree == nullptr) *firstFree = a;
+    GObj* seg = Make(kRowSegment, {a, b});
+    GObj* mid = Make(kRowMidpoint, {seg});
+    GObj* line = Make(kRowLine, {a, b});
+    GObj* perp = Make(kRowPerpendicular, {mid, line});
+    Make(kRowIntersectStraights, {perp, line});
+    GObj* circle = Make(kRowCircleCenterPoint, {mid, b});
+    Make(kRowIntersectLineCircle1, {perp, circle});
+    Make(kRowIntersectLineCircle2, {perp, circle});
+    objects += anchor == a ? 9 : 10;
+    anchor = mid;
+  }
+  return objects;
+}
+
+// A current sketch on a 1600 x 1000 canvas, destroyed with the value.
+struct BenchSketch {
+  Sketch* sketch = nullptr;
+
+  BenchSketch() {
+    InstallConstructions();
+    sketch = CreateSketch(nullptr);
+    SetCurrentSketch(sketch, nullptr);
+    sketch->canvas = ShortRect{0, 0, 1600, 1000};
+    sketch->visibleRect = sketch->canvas;
+  }
+  ~BenchSketch() { DestroySketch(sketch); }
+  BenchSketch(const BenchSketch&) = delete;
+  BenchSketch& operator=(const BenchSketch&) = delete;
+};
+
+}  // namespace vel::bench
