@@ -249,7 +249,7 @@ void InstallCircleClasses() {
   for (int32_t id : {kClassCircle, kClassCircleInterior}) {
     GObjClass* cls = MutableClass(id);
     const bool outline = id == kClassCircle;
-    cls->instanceSize = sizeof(Circle);
+    cls->instanceSize = InstanceSizeOf<Circle>();
     cls->HitTest = outline ? &Circle::HitTest : &CircleInterior::HitTest;
     cls->HitTestRect = &Circle::HitTestRect;
     cls->TransferState = &Circle::TransferState;

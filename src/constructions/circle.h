@@ -34,6 +34,7 @@ struct Circle : GObj {
   static Status TransferState(TransferContext* context);
   static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
 };
+static_assert(IsObjectRecord<Circle>());
 
 struct CircleInterior {
   static int32_t HitTest(ScreenPoint p, GObj* obj);

@@ -325,7 +325,7 @@ void SetDefaultTextStyle(int32_t kind, const TextStyle& style, SketchDefaults* a
 
 void InstallPointClass() {
   GObjClass* cls = MutableClass(kClassPoint);
-  cls->instanceSize = sizeof(Point);
+  cls->instanceSize = InstanceSizeOf<Point>();
   cls->HitTest = &Point::HitTest;
   cls->HitTestRect = &Point::HitTestRect;
   cls->TransferState = &Point::TransferState;

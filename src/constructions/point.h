@@ -66,6 +66,7 @@ struct Point : GObj {
   static uint32_t GetStyleAttributes(GObj* obj);
   static int32_t GetDefaultColorSlot(GObj* obj);
 };
+static_assert(IsObjectRecord<Point>());
 static_assert(sizeof(Point) == sizeof(GObj) + 2 * sizeof(double),
               "point coordinates follow the header directly");
 

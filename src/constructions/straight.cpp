@@ -307,7 +307,7 @@ void EvaluateAngleBisector(GObj* obj, GObj** parents) {
 
 void InstallStraightClass() {
   GObjClass* cls = MutableClass(kClassStraight);
-  cls->instanceSize = sizeof(Straight);
+  cls->instanceSize = InstanceSizeOf<Straight>();
   cls->HitTest = &Straight::HitTest;
   cls->HitTestRect = &Straight::HitTestRect;
   cls->TransferState = &Straight::TransferState;

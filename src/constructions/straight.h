@@ -48,6 +48,7 @@ struct Straight : GObj {
   // answers the parameter.
   static double ProjectPoint(const GObj* obj, PointD p, PointD* foot);
 };
+static_assert(IsObjectRecord<Straight>());
 static_assert(sizeof(Straight) >= sizeof(GObj) + 7 * sizeof(double) + 8,
               "the line record follows the header");
 

@@ -4,6 +4,7 @@
 // libraries install their routines into the function slots at start-up.
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/gobj.h"
 
@@ -126,6 +127,32 @@ struct GObjClass {
   // Slots the class leaves empty (kSlot* bits); the rest are filled by its Part.
   uint32_t emptySlots = 0;
 };
+
+// Object records are raw memory: the record of a class's instance size is
+// zero-filled with only the header constructed, class data moves as bytes in
+// state transfers, and the record is freed without a destructor. So class
+// data must be trivially destructible and trivially copyable; memory a class
+// owns is a plain pointer that its Destroy slot frees, and its zero state is
+// its initial state. Each class states this beside its data with
+// static_assert(IsObjectRecord<T>()), and the class table takes an instance
+// size only through InstanceSizeOf<T>(), so a member that needs a destructor
+// fails to compile instead of leaking.
+template <typename T>
+consteval bool IsObjectRecord() {
+  static_assert(std::is_base_of_v<GObj, T>, "class data must follow the object header");
+  static_assert(std::is_trivially_destructible_v<T>,
+                "object records are freed without a destructor: class data must be "
+                "trivially destructible");
+  static_assert(std::is_trivially_copyable_v<T>,
+                "object records move as bytes: class data must be trivially copyable");
+  return true;
+}
+template <typename T>
+constexpr uint32_t InstanceSizeOf() {
+  static_assert(IsObjectRecord<T>());
+  return static_cast<uint32_t>(sizeof(T));
+}
+static_assert(IsObjectRecord<GObj>());
 
 // The live class table (data columns preset, slots installed by class Parts).
 std::array<GObjClass, kClassCount>& ClassTable();

@@ -21,6 +21,7 @@ struct PointLayout : GObj {
   double x;
   double y;
 };
+static_assert(IsObjectRecord<PointLayout>());
 static_assert(sizeof(PointLayout) == sizeof(GObj) + 2 * sizeof(double),
               "point coordinates must follow the header directly");
 constexpr uint32_t kPointXOffset = sizeof(GObj);

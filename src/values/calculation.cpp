@@ -532,7 +532,7 @@ void EvaluateFreeCalculation(GObj* obj) {
 
 void InstallCalculationClass() {
   GObjClass* cls = MutableClass(kClassCalculation);
-  cls->instanceSize = sizeof(Calculation);
+  cls->instanceSize = InstanceSizeOf<Calculation>();
   cls->HitTest = &HitTestScreenRect;
   cls->HitTestRect = &HitTestRectOverlap;
   cls->Init = &Calculation::Init;

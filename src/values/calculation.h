@@ -65,6 +65,7 @@ struct Calculation : ValueObject {
   // "f(x)=x^2+a" for a function, the expression alone for a calculation.
   static int32_t BuildDefinitionText(GObj* obj, char16_t* out, int32_t capacity);
 };
+static_assert(IsObjectRecord<Calculation>());
 static_assert(sizeof(ParameterMotion) == 48, "motion settings are six words");
 
 inline Calculation* AsCalculation(GObj* obj) {

@@ -360,7 +360,7 @@ int32_t Measurement::BuildLabelNode(GObj* obj) {
 
 void InstallMeasurementClass() {
   GObjClass* cls = MutableClass(kClassMeasurement);
-  cls->instanceSize = sizeof(ValueObject);
+  cls->instanceSize = InstanceSizeOf<ValueObject>();
   cls->HitTest = &HitTestScreenRect;
   cls->HitTestRect = &HitTestRectOverlap;
   cls->Init = &Measurement::Init;

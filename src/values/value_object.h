@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/class_table.h"
 #include "engine/gobj.h"
 #include "engine/status.h"
 #include "engine/text_style.h"
@@ -70,6 +71,7 @@ struct ValueObject : GObj {
   // The node of a label part, or null.
   static TextNode* LabelPart(const GObj* obj, int32_t slot);
 };
+static_assert(IsObjectRecord<ValueObject>());
 
 inline ValueObject* AsValueObject(GObj* obj) {
   return static_cast<ValueObject*>(obj);
