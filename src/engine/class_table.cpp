@@ -116,17 +116,16 @@ constexpr std::array<GObjClass, kClassCount> kClassData = {{
 }};
 // clang-format on
 
-std::array<GObjClass, kClassCount> g_classTable = kClassData;
-
 }  // namespace
+
+namespace detail {
+std::array<GObjClass, kClassCount> g_classTable = kClassData;
+}  // namespace detail
+
+using detail::g_classTable;
 
 std::array<GObjClass, kClassCount>& ClassTable() {
   return g_classTable;
-}
-
-const GObjClass* GetClass(int32_t classIndex) {
-  if (classIndex < 0 || classIndex >= kClassCount) return nullptr;
-  return &g_classTable[static_cast<std::size_t>(classIndex)];
 }
 
 GObjClass* MutableClass(int32_t classIndex) {

@@ -3,6 +3,7 @@
 // Data columns are fixed; the class Parts of the constructions and values
 // libraries install their routines into the function slots at start-up.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -154,10 +155,18 @@ constexpr uint32_t InstanceSizeOf() {
 }
 static_assert(IsObjectRecord<GObj>());
 
+namespace detail {
+extern std::array<GObjClass, kClassCount> g_classTable;
+}  // namespace detail
+
 // The live class table (data columns preset, slots installed by class Parts).
 std::array<GObjClass, kClassCount>& ClassTable();
-// The class row, or null for an index outside 0..19.
-const GObjClass* GetClass(int32_t classIndex);
+// The class row, or null for an index outside 0..19. Inline: every
+// recompute and paint asks it for every object.
+inline const GObjClass* GetClass(int32_t classIndex) {
+  if (classIndex < 0 || classIndex >= kClassCount) return nullptr;
+  return &detail::g_classTable[static_cast<size_t>(classIndex)];
+}
 GObjClass* MutableClass(int32_t classIndex);
 
 // Whether the object is a path (applies the `isPath` column or routine).

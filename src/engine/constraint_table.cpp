@@ -311,17 +311,16 @@ constexpr std::array<ConstraintDesc, kConstraintCount> WithDragBehavior(
 constexpr std::array<ConstraintDesc, kConstraintCount> kConstraintData =
     WithDragBehavior(kConstraintRows);
 
-std::array<ConstraintDesc, kConstraintCount> g_constraintTable = kConstraintData;
-
 }  // namespace
+
+namespace detail {
+std::array<ConstraintDesc, kConstraintCount> g_constraintTable = kConstraintData;
+}  // namespace detail
+
+using detail::g_constraintTable;
 
 std::array<ConstraintDesc, kConstraintCount>& ConstraintTable() {
   return g_constraintTable;
-}
-
-const ConstraintDesc* GetConstraint(int32_t row) {
-  if (row < 0 || row >= kConstraintCount) return nullptr;
-  return &g_constraintTable[static_cast<std::size_t>(row)];
 }
 
 ConstraintDesc* MutableConstraint(int32_t row) {

@@ -3,6 +3,7 @@
 // its parents. Memory holds rows; documents store file codes (see
 // file_code_maps.h).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/gobj.h"
@@ -90,9 +91,17 @@ enum ConstraintRow : int32_t {
   kRowPeggedText = 104,
 };
 
+namespace detail {
+extern std::array<ConstraintDesc, kConstraintCount> g_constraintTable;
+}  // namespace detail
+
 std::array<ConstraintDesc, kConstraintCount>& ConstraintTable();
-// Row descriptor, or null outside 0..122.
-const ConstraintDesc* GetConstraint(int32_t row);
+// Row descriptor, or null outside 0..122. Inline: every recompute asks it
+// for every object.
+inline const ConstraintDesc* GetConstraint(int32_t row) {
+  if (row < 0 || row >= kConstraintCount) return nullptr;
+  return &detail::g_constraintTable[static_cast<size_t>(row)];
+}
 ConstraintDesc* MutableConstraint(int32_t row);
 
 // True for rows 87 (hyperlink text) and 104 (text merged to a point).

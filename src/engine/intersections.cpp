@@ -151,12 +151,15 @@ int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& ci
   if (IsRayOrSegment(kind) && t < -slack) return 0;
   if (kind == kLineKindSegment && t > 1.0 + slack) return 0;
   if (!PointInArcRange(circle, p)) return 0;
-  double theta = std::atan2(-(p.y - circle.cy), p.x - circle.cx) + 0.0;  // no -0
-  if (theta < 0.0) theta += kTwoPi;
-  if (theta >= kTwoPi) theta = 0.0;
   if (point) *point = p;
   if (lineParameter) *lineParameter = t;
-  if (angle) *angle = theta;
+  // The angle costs an arctangent; most callers want only the point.
+  if (angle) {
+    double theta = std::atan2(-(p.y - circle.cy), p.x - circle.cx) + 0.0;  // no -0
+    if (theta < 0.0) theta += kTwoPi;
+    if (theta >= kTwoPi) theta = 0.0;
+    *angle = theta;
+  }
   return 1;
 }
 

@@ -12,9 +12,11 @@ namespace {
 // Below this the geometry of a turn is taken as undetermined.
 constexpr double kTurnTolerance = 0.0004;
 
+// Constant-initialised, so that reading it needs no guard.
+std::array<LineGeometrySourceFn, kClassCount> g_sources{};
+
 std::array<LineGeometrySourceFn, kClassCount>& Sources() {
-  static std::array<LineGeometrySourceFn, kClassCount> sources{};
-  return sources;
+  return g_sources;
 }
 
 }  // namespace

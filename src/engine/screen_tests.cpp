@@ -21,12 +21,6 @@ bool WithinBox(ScreenPoint a, ScreenPoint b, ScreenPoint p) {
 
 }  // namespace
 
-int16_t ToScreenCoordinate(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::floor(v + 0.5);
-  return static_cast<int16_t>(std::clamp(r, -kScreenCoordinateLimit, kScreenCoordinateLimit));
-}
-
 int32_t ShortSegmentsIntersect(ScreenPoint a0, ScreenPoint a1, ScreenPoint b0, ScreenPoint b1) {
   const int32_t d1 = Turn(b0, b1, a0);
   const int32_t d2 = Turn(b0, b1, a1);

@@ -1,6 +1,7 @@
 #pragma once
 // Tests on 16-bit screen coordinates, and the one rounding by which every
 // sketch coordinate becomes a screen coordinate.
+#include <cmath>
 #include <cstdint>
 
 #include "engine/class_table.h"
@@ -10,8 +11,15 @@ namespace vel {
 
 inline constexpr double kScreenCoordinateLimit = 30000.0;
 
-// floor(v + 0.5) clamped to -30000..30000; NaN gives 0.
-int16_t ToScreenCoordinate(double v);
+// floor(v + 0.5) clamped to -30000..30000; NaN gives 0. Inline and without
+// a call of floor, since every recompute rounds every coordinate.
+inline int16_t ToScreenCoordinate(double v) {
+  const double w = v + 0.5;
+  if (!(w > -kScreenCoordinateLimit)) return std::isnan(v) ? 0 : -30000;
+  if (!(w < kScreenCoordinateLimit)) return 30000;
+  const auto i = static_cast<int32_t>(w);  // rounds toward zero
+  return static_cast<int16_t>(static_cast<double>(i) > w ? i - 1 : i);
+}
 inline ScreenPoint ToScreenPoint(PointD p) {
   return ScreenPoint{ToScreenCoordinate(p.x), ToScreenCoordinate(p.y)};
 }

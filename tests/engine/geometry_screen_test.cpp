@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "engine/screen_tests.h"
 
@@ -32,6 +35,36 @@ TEST(GeometryScreen, ToScreenCoordinateRoundsHalfUpAndClamps) {
       {std::numeric_limits<double>::quiet_NaN(), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ToScreenCoordinate(c.in), c.out) << c.in;
+}
+
+// The inline rounding must give exactly what floor(v + 0.5) and the clamp
+// give, around every half-integer and at the limits.
+TEST(GeometryScreen, ToScreenCoordinateMatchesFloorAndClamp) {
+  auto reference = [](double v) -> int16_t {
+    if (std::isnan(v)) return 0;
+    return static_cast<int16_t>(std::clamp(std::floor(v + 0.5), -30000.0, 30000.0));
+  };
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                std::numeric_limits<double>::denorm_min(),
+                                -std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::lowest(),
+                                1e300,
+                                -1e300};
+  for (int32_t k = -30003; k <= 30003; ++k) {
+    const double half = k + 0.5;
+    for (double v : {half, std::nextafter(half, -1e9), std::nextafter(half, 1e9),
+                     static_cast<double>(k), k + 0.25, k - 0.25}) {
+      values.push_back(v);
+    }
+  }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> spread(-40000.0, 40000.0);
+  for (int i = 0; i < 100000; ++i) values.push_back(spread(random));
+  for (double v : values) ASSERT_EQ(ToScreenCoordinate(v), reference(v)) << v;
 }
 
 TEST(GeometryScreen, ShortSegmentsIntersectCountsEndPoints) {
