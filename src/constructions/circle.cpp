@@ -10,6 +10,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/path_class.h"
+#include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/services/document_services.h"
 #include "engine/shared_slots.h"
@@ -85,12 +86,17 @@ bool GetCircleRecord(const GObj* obj, CircleRecord* out) {
 }
 
 void Circle::UpdateScreenGeometry(GObj* obj) {
-  Circle* c = AsCircle(obj);
+  const Circle* c = AsCircle(obj);
   // Nothing can be drawn of a circle beyond the doubles.
   if (!std::isfinite(c->cx) || !std::isfinite(c->cy) || !std::isfinite(c->radius)) {
     obj->defined = 0;
     return;
   }
+  if (!ScreenUpdateHeldBack(obj)) RefreshScreenCopies(obj);
+}
+
+void Circle::RefreshScreenCopies(GObj* obj) {
+  Circle* c = AsCircle(obj);
   c->screenX = ToScreenCoordinate(c->cx);
   c->screenY = ToScreenCoordinate(c->cy);
   c->screenRadius = ToScreenCoordinate(c->radius);
@@ -150,6 +156,7 @@ int32_t CircleRectHitTest(const ShortRect& rect, ScreenPoint centre, int32_t rad
 
 int32_t Circle::HitTest(ScreenPoint p, GObj* obj) {
   if (!HasCircleLayout(obj)) return 0;
+  EnsureScreenGeometry();
   const auto w = static_cast<int32_t>(std::ceil(LineMetrics(obj->lineWidth).penWidth));
   const Circle* c = AsCircle(obj);
   return HitTestCircleOutline(w, p, ScreenPoint{c->screenX, c->screenY}, c->screenRadius);
@@ -157,6 +164,7 @@ int32_t Circle::HitTest(ScreenPoint p, GObj* obj) {
 
 int32_t CircleInterior::HitTest(ScreenPoint p, GObj* obj) {
   if (!HasCircleLayout(obj)) return 0;
+  EnsureScreenGeometry();
   const Circle* c = AsCircle(obj);
   const int64_t dx = int64_t{p.x} - c->screenX;
   const int64_t dy = int64_t{p.y} - c->screenY;
@@ -166,6 +174,7 @@ int32_t CircleInterior::HitTest(ScreenPoint p, GObj* obj) {
 
 int32_t Circle::HitTestRect(const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || !HasCircleLayout(obj)) return 0;
+  EnsureScreenGeometry();
   const Circle* c = AsCircle(obj);
   return CircleRectHitTest(*rect, ScreenPoint{c->screenX, c->screenY}, c->screenRadius,
                            obj->classIndex == kClassCircle ? 1 : 0);
@@ -260,6 +269,7 @@ void InstallCircleClasses() {
     cls->GetStyleAttributes = outline ? &StraightStyleAttributes : &InteriorStyleAttributes;
     cls->GetDefaultColorSlot = outline ? &ColorSlotCurve : &ColorSlotInterior;
     cls->GetAnchorPoint = &GetPathAnchorPoint;
+    cls->RefreshScreenCopies = &Circle::RefreshScreenCopies;
   }
   MutableConstraint(kRowCircleCenterPoint)->Evaluate = &EvaluateCircleCenterPoint;
   MutableConstraint(kRowCircleCenterRadius)->Evaluate = &EvaluateCircleCenterRadius;

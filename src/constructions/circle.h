@@ -28,7 +28,12 @@ struct Circle : GObj {
   int16_t screenY;
   int16_t screenRadius;
 
+  // A circle beyond the doubles becomes undefined; otherwise the screen
+  // copies follow (held back during a full recompute).
   static void UpdateScreenGeometry(GObj* obj);
+  // Rounded centre and radius and screenRect: the class's
+  // RefreshScreenCopies slot.
+  static void RefreshScreenCopies(GObj* obj);
   static int32_t HitTest(ScreenPoint p, GObj* obj);
   static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
   static Status TransferState(TransferContext* context);

@@ -8,6 +8,7 @@
 #include "engine/constants.h"
 #include "engine/line_geometry.h"
 #include "engine/path_class.h"
+#include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch_heap.h"
@@ -54,6 +55,7 @@ void CirclePlacePointOnPath(GObj* path, GObj* point) {
 void CircleRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visible,
                         uint32_t* stored, double* parameter, PointD* point) {
   if (!HasCircleLayout(path)) return;
+  EnsureScreenGeometry();
   const Circle* c = AsCircle(path);
   const bool tested = preferVisible && path->defined && visible != nullptr &&
                       ShortRect::Overlaps(*visible, path->screenRect);

@@ -11,6 +11,7 @@
 #include "engine/engine_context.h"
 #include "engine/font_styles.h"
 #include "engine/path_class.h"
+#include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/services/document_services.h"
 #include "engine/services/sketch_defaults.h"
@@ -110,12 +111,17 @@ int32_t UndefinedSentence(const GObj* point) {
 }  // namespace
 
 void Point::UpdateScreenPosition(GObj* obj) {
-  Point* point = AsPoint(obj);
+  const Point* point = AsPoint(obj);
   // NaN has no place on the screen; infinities clamp to the screen limit.
   if (std::isnan(point->x) || std::isnan(point->y)) {
     obj->defined = 0;
     return;
   }
+  if (!ScreenUpdateHeldBack(obj)) RefreshScreenCopies(obj);
+}
+
+void Point::RefreshScreenCopies(GObj* obj) {
+  const Point* point = AsPoint(obj);
   const int16_t px = ToScreenCoordinate(point->x);
   const int16_t py = ToScreenCoordinate(point->y);
   obj->screenRect = ShortRect{px, py, px, py};
@@ -235,6 +241,7 @@ int32_t Point::PathParameterStatus(const GObj* obj) {
 
 int32_t Point::HitTest(ScreenPoint p, GObj* obj) {
   if (obj == nullptr) return 0;
+  EnsureScreenGeometry();
   const PointStyleMetrics& m = PointMetrics(obj->pointStyle);
   const double h = m.outlineWidth / 2.0 + m.radius + GetHitRadius() + 1;
   const double dx = p.x - obj->screenRect.left;
@@ -337,6 +344,7 @@ void InstallPointClass() {
   cls->GetStyleAttributes = &Point::GetStyleAttributes;
   cls->GetDefaultColorSlot = &Point::GetDefaultColorSlot;
   cls->GetAnchorPoint = &GetCenterAnchor;
+  cls->RefreshScreenCopies = &Point::RefreshScreenCopies;
   InstallPointEvaluators();
 
   ConstructionHooks hooks = Hooks();

@@ -43,8 +43,11 @@ struct Point : GObj {
   double x;
   double y;
 
-  // Rounds the position into the degenerate screen rectangle (px, py, px, py).
+  // Rounds the position into the degenerate screen rectangle (px, py, px, py)
+  // (held back during a full recompute); a NaN position undefines the point.
   static void UpdateScreenPosition(GObj* obj);
+  // The rounding alone: the class's RefreshScreenCopies slot.
+  static void RefreshScreenCopies(GObj* obj);
   // The one entry by which other code places a point. pathParameter (or
   // null) is the parameter along the path of a point on a path.
   static void MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool updateLabel,

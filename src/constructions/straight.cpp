@@ -10,6 +10,7 @@
 #include "engine/constraint_table.h"
 #include "engine/genus_table.h"
 #include "engine/path_class.h"
+#include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
@@ -107,6 +108,14 @@ void Straight::UpdateGeometry(GObj* obj) {
     return;
   }
   line.slope = line.dy / line.dx;  // infinite for a vertical straight
+  if (!ScreenUpdateHeldBack(obj)) RefreshScreenCopies(obj);
+}
+
+void Straight::RefreshScreenCopies(GObj* obj) {
+  Straight* s = AsStraight(obj);
+  const LineGeometry& line = s->line;
+  const PointD p0{line.x0, line.y0};
+  const PointD p1{line.x1, line.y1};
   const int32_t kind = StraightLineKind(obj);
   const ScreenPoint r0 = ToScreenPoint(p0);
   const ScreenPoint r1 = ToScreenPoint(p1);
@@ -152,6 +161,7 @@ int32_t SegmentHitTest(int32_t lineWidth, ScreenPoint a, ScreenPoint b, ScreenPo
 
 int32_t Straight::HitTest(ScreenPoint p, GObj* obj) {
   if (!HasStraightLayout(obj)) return 0;
+  EnsureScreenGeometry();
   const double w = LineMetrics(obj->lineWidth).penWidth;
   const int32_t h = GetHitRadius() + static_cast<int32_t>(w / 2);
   const ShortRect& r = obj->screenRect;
@@ -164,6 +174,7 @@ int32_t Straight::HitTest(ScreenPoint p, GObj* obj) {
 
 int32_t Straight::HitTestRect(const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || !HasStraightLayout(obj)) return 0;
+  EnsureScreenGeometry();
   return SegmentHitsShortRect(*rect, AsStraight(obj)->screenStart, AsStraight(obj)->screenEnd);
 }
 
@@ -318,6 +329,7 @@ void InstallStraightClass() {
   cls->GetStyleAttributes = &StraightStyleAttributes;
   cls->GetDefaultColorSlot = &Straight::GetDefaultColorSlot;
   cls->GetAnchorPoint = &GetPathAnchorPoint;
+  cls->RefreshScreenCopies = &Straight::RefreshScreenCopies;
 
   MutableConstraint(kRowSegment)->Evaluate = &EvaluateTwoPointStraight;
   MutableConstraint(kRowLine)->Evaluate = &EvaluateTwoPointStraight;

@@ -34,8 +34,12 @@ struct Straight : GObj {
   ScreenPoint screenStart;
   ScreenPoint screenEnd;
 
-  // The refresh after every change of the defining points.
+  // The refresh after every change of the defining points: direction and
+  // slope, then the screen copies (held back during a full recompute).
   static void UpdateGeometry(GObj* obj);
+  // Screen endpoints, screenRect and extentRect from the line record: the
+  // class's RefreshScreenCopies slot.
+  static void RefreshScreenCopies(GObj* obj);
   static void SetDefiningPoints(GObj* obj, PointD p0, PointD p1);
 
   static int32_t HitTest(ScreenPoint p, GObj* obj);

@@ -8,6 +8,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/path_class.h"
+#include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
@@ -53,6 +54,7 @@ void SegmentRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* vis
     Report(path, NextRandom15() / 32767.0, stored, parameter, point);
     return;
   }
+  EnsureScreenGeometry();
   const bool inView = visible != nullptr && ShortRect::Overlaps(*visible, path->screenRect);
   const int32_t tries = inView ? kSegmentTriesInView : 1;
   double t = 0.5;

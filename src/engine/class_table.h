@@ -127,6 +127,12 @@ struct GObjClass {
   uint32_t classFlags = 0;
   // Slots the class leaves empty (kSlot* bits); the rest are filled by its Part.
   uint32_t emptySlots = 0;
+  // Derives the screen copies of a defined object (screenRect and the
+  // class's own rounded or clipped copies) from its model state. Classes
+  // whose screen copies follow from their model state alone fill it, so that
+  // a full recompute can leave that work to the first reader
+  // (screen_geometry.h).
+  void (*RefreshScreenCopies)(GObj*) = nullptr;
 };
 
 // Object records are raw memory: the record of a class's instance size is

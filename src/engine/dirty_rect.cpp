@@ -4,6 +4,7 @@
 
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
+#include "engine/screen_geometry.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/text_services.h"
 #include "engine/sketch.h"
@@ -34,6 +35,7 @@ void AddDirtyRect(const ShortRect* rect) {
 
 void AddScreenBounds(const GObj* obj, ShortRect* into) {
   if (obj == nullptr || into == nullptr || !obj->defined || obj->hidden != 0) return;
+  EnsureScreenGeometry();
   UnionRect(into, obj->screenRect);
   ShortRect label;
   if (TextSvc().GetLabelRect(obj, &label)) UnionRect(into, label);

@@ -5,6 +5,7 @@
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
+#include "engine/screen_geometry.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
 #include "engine/services/shell_services.h"
@@ -35,6 +36,7 @@ void GetSketchExtent(int32_t selectedOnly, int32_t useExtentRects, int32_t clipL
   *out = ShortRect::Empty();
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
+  EnsureScreenGeometry();
   ObjRef ref = sketch->firstObject;
   for (size_t n = sketch->objects.size(); ref > 0 && n > 0; --n) {
     const GObj* obj = ObjectAt(ref);

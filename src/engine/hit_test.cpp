@@ -1,5 +1,6 @@
 #include "engine/hit_test.h"
 
+#include "engine/screen_geometry.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
 
@@ -9,6 +10,7 @@ int32_t HitTestObjectAt(ScreenPoint point, GObj* obj) {
   if (obj == nullptr || obj->hidden != 0 || !obj->defined) return 0;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->HitTest == nullptr) return 0;
+  EnsureScreenGeometry();
   const int32_t half = GetHitRadius() + DocumentSvc().Preferences().paintMargin;
   ShortRect square{point.x, point.y, point.x, point.y};
   ShortRect::InsetSaturating(&square, -half, -half);

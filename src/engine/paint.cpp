@@ -8,6 +8,7 @@
 #include "engine/draw_context.h"
 #include "engine/engine_context.h"
 #include "engine/overlays.h"
+#include "engine/screen_geometry.h"
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
@@ -159,6 +160,7 @@ void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRec
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || dc == nullptr) return;
   if (mode != kPaintScreen && mode != kPaintOutput && mode != kPaintSelection) return;
+  EnsureScreenGeometry();
   ShortRect requested = rect ? *rect : ShortRect::Empty();
   if (requested.IsEmpty()) {
     if (mode != kPaintSelection) return;
@@ -198,6 +200,7 @@ void PaintSelectionPicture(DrawContext* dc, OutputRecord* output) {
 void DrawLayerSelections(int32_t layer, DrawContext* dc, const ShortRect* rect) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || dc == nullptr || layer < 0 || layer >= kLayerCount) return;
+  EnsureScreenGeometry();
   const ShortRect area = rect ? *rect : sketch->paintArea;
   bool prepared = false;
   int32_t previousMode = kDrawFormDevice;
@@ -229,6 +232,7 @@ void DrawTrace(GObj* obj, DrawContext* dc, int32_t layer) {
   if (!dc->BeginTraceDrawing(layer)) return;
   cls->Draw(dc, obj);
   dc->EndTraceDrawing();
+  EnsureScreenGeometry();
   const bool wasEmpty = sketch->pendingRedraw.IsEmpty();
   UnionRect(&sketch->pendingRedraw, Inflated(obj->screenRect, PaintMargin()));
   if (wasEmpty && !sketch->pendingRedraw.IsEmpty() && IsCurrentDisplayed()) {

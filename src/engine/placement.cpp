@@ -2,6 +2,7 @@
 
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
+#include "engine/screen_geometry.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 
@@ -59,6 +60,7 @@ ScreenPoint ChooseNewObjectPosition(int32_t classIndex) {
   if (sketch == nullptr || sketch->document == nullptr || !ViewSvc().UpdateSketchVisibleRect()) {
     return answer;
   }
+  EnsureScreenGeometry();
   for (const GObj* at = ObjectAt(sketch->lastObject); at != nullptr; at = ObjectAt(at->prev)) {
     const ConstraintDesc* desc = GetConstraint(at->row);
     if (PlacementKindOf(at) != kind || at->hidden != 0 || !at->defined ||

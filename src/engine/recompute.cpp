@@ -1,5 +1,7 @@
 #include "engine/recompute.h"
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
 #include "engine/class_table.h"
@@ -8,6 +10,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/reserve_alloc.h"
+#include "engine/screen_geometry.h"
 #include "engine/services/command_services.h"
 #include "engine/services/text_services.h"
 #include "engine/sketch.h"
@@ -17,6 +20,32 @@ namespace vel {
 namespace {
 
 inline constexpr int32_t kUndefinedList = 12;
+
+// Objects fetched this far ahead of the recompute walk arrive in time.
+constexpr size_t kFetchAhead = 6;
+
+void FetchObject(const GObj* obj) {
+  // The header fields and the class data of the common classes.
+  const auto* bytes = reinterpret_cast<const char*>(obj);
+  for (size_t offset = 0; offset < sizeof(GObj) + 64; offset += 64) {
+    __builtin_prefetch(bytes + offset);
+  }
+}
+
+// Stores the object met at position i of the list; false when memory for
+// the order runs out (the recompute goes on without it).
+bool Remember(std::vector<GObj*>* order, size_t i, GObj* obj) {
+  try {
+    if (i < order->size()) {
+      (*order)[i] = obj;
+    } else {
+      order->push_back(obj);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 bool AnyParentStamped(const GObj* obj, uint32_t stamp) {
   uint32_t count = 0;
@@ -60,6 +89,8 @@ void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
   if (updateLabel && obj->label.shown) {
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj)) {
+      // The label is placed by the object's screen position.
+      if (obj->defined && ScreenUpdateHeldBack(obj)) cls->RefreshScreenCopies(obj);
       TextSvc().RefreshLabel(obj);
     }
   }
@@ -141,15 +172,33 @@ void RecomputeObjectArray(GObj* const* objects) {
     GObj::RecomputeAndInvalidate(*objects);
 }
 
-void RecomputeAll(bool includeOldBounds) {
+void RecomputeAll(bool /*includeOldBounds*/) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
-  ShortRect bounds;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
-    if (includeOldBounds) AddScreenBounds(at, &bounds);
-    GObj::Recompute(at, &bounds, true);
+  {
+    // The screen copies wait for their first reader; most full recomputes
+    // (loading, a new output scale) are followed by one painting at most.
+    HeldBackScreenUpdates heldBack;
+    // A large sketch is bound by fetching objects from memory: the order met
+    // last time names the objects to fetch ahead. Entries are compared, never
+    // followed, and the order is mended wherever the list has changed.
+    std::vector<GObj*>& order = sketch->recomputeOrder;
+    bool keepOrder = true;
+    size_t i = 0;
+    for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next), ++i) {
+      if (i + kFetchAhead < order.size()) FetchObject(order[i + kFetchAhead]);
+      if (keepOrder && (i >= order.size() || order[i] != at)) keepOrder = Remember(&order, i, at);
+      GObj::Recompute(at, nullptr, true);
+    }
+    if (keepOrder) {
+      order.resize(std::min(order.size(), i));
+    } else {
+      std::vector<GObj*>().swap(order);
+    }
   }
-  AddDirtyRect(bounds);
+  // Any object may have moved: the whole canvas covers the old and the new
+  // bounds of every one of them.
+  AddDirtyRect(nullptr);
 }
 
 void RecomputeMarkedObjects(const MarkedObject* entries) {

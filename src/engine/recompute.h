@@ -17,6 +17,9 @@ int32_t CollectDependents(GObj** head, bool single);
 GObj** CollectDependentsArray(GObj* obj);
 void RecomputeObjectList(GObj* head);
 void RecomputeObjectArray(GObj* const* objects);
+// Every object of the list in order. The whole canvas becomes dirty (which
+// covers every old bound, asked for or not), and the screen copies of the
+// classes that can refresh them later wait for their first reader.
 void RecomputeAll(bool includeOldBounds);
 
 struct MarkedObject {

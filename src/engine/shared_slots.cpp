@@ -12,6 +12,7 @@
 #include "engine/gobj_create.h"
 #include "engine/object_storage.h"
 #include "engine/reserve_alloc.h"
+#include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
@@ -72,10 +73,12 @@ bool IsPathGenus(int32_t genus) {
 }  // namespace
 
 int32_t HitTestScreenRect(ScreenPoint p, GObj* obj) {
+  EnsureScreenGeometry();
   return ShortRect::ContainsPoint(obj->screenRect, p.x, p.y);
 }
 
 int32_t HitTestRectOverlap(const ShortRect* rect, GObj* obj) {
+  EnsureScreenGeometry();
   return rect != nullptr && ShortRect::Overlaps(*rect, obj->screenRect);
 }
 
@@ -120,6 +123,7 @@ int32_t ColorSlotIteration(GObj*) {
 }
 
 int32_t ApplyPointMapToRect(GObj* source, GObj* target, void* argument, PointMapFn map) {
+  EnsureScreenGeometry();
   const ShortRect& s = source->screenRect;
   double centre[2] = {(s.left + s.right) / 2.0, (s.top + s.bottom) / 2.0};
   if (map == nullptr || !map(centre, centre, 1, argument)) return 0;
@@ -155,6 +159,7 @@ GObj* CreateShadowCopy(GObj* obj) {
 }
 
 int32_t GetRectAnchorPoint(GObj* obj, int32_t which, ScreenPoint* out) {
+  EnsureScreenGeometry();
   const ShortRect& r = obj->screenRect;
   const int32_t width = r.right - r.left;
   int32_t x = (r.left + r.right) / 2;

@@ -8,6 +8,7 @@
 #include "engine/frame_timer.h"
 #include "engine/object_storage.h"
 #include "engine/reserve_alloc.h"
+#include "engine/screen_geometry.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/text_services.h"
@@ -54,6 +55,8 @@ void DestroySketch(Sketch* sketch) {
   Sketch* previous = nullptr;
   SetCurrentSketch(sketch, &previous);
   if (previous == sketch) previous = nullptr;
+  // The objects are going: nothing of them is read again.
+  ForgetAwaitedScreenGeometry(sketch);
 
   ViewSvc().StopAllMotions(1);
   ViewSvc().CancelPointerInteraction();

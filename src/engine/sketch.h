@@ -89,6 +89,12 @@ struct Sketch {
   // The area being painted right now; the draw slots read it.
   ShortRect paintArea;
   int32_t flagOne = 1;
+  // A full recompute left the screen copies behind (screen_geometry.h).
+  bool awaitingScreenGeometry = false;
+  // The list order the last full recompute met, as a schedule for fetching
+  // objects ahead of their turn; the walk still follows the list itself, so
+  // a stale entry costs time, never correctness (recompute.cpp).
+  std::vector<GObj*> recomputeOrder;
 
   // Object table: handle -> object; slot 0 stays empty so that 0 means none.
   std::vector<GObj*> objects{nullptr};

@@ -13,6 +13,7 @@
 #include "engine/genus_table.h"
 #include "engine/intersections.h"
 #include "engine/line_geometry.h"
+#include "engine/screen_geometry.h"
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
 #include "engine/services/text_services.h"
@@ -57,6 +58,7 @@ bool PostCheck(GObj* obj, ScreenPoint point, const HitFilter* filter) {
 bool IsCandidate(GObj* obj, ScreenPoint point, const ShortRect& pick, bool anyObject,
                  const HitFilter* filter) {
   if (!Eligible(obj, point, filter)) return false;
+  EnsureScreenGeometry();
   if (!ShortRect::Overlaps(pick, obj->screenRect)) return false;
   if (!anyObject && obj->draggable == 0 &&
       (g_hooks.referenceHit == nullptr || !g_hooks.referenceHit(obj, point))) {
@@ -309,6 +311,7 @@ bool FindPathIntersectionNear(const ShortRect& pickRect, ScreenPoint point, GObj
                               IntersectionCandidate* out) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || obj == nullptr || out == nullptr) return false;
+  EnsureScreenGeometry();
   const int32_t tolerance = IntersectionTolerance();
   for (int32_t layer : CrossingLayers()) {
     GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);

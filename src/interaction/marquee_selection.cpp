@@ -5,6 +5,7 @@
 #include "constructions/style_metrics.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
+#include "engine/screen_geometry.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 
@@ -47,6 +48,7 @@ void SelectByMarquee(const ShortRect& rect, const std::vector<ObjRef>& saved) {
   if (rect.IsEmpty()) return;
   ShortRect grown = rect;
   ShortRect::InsetSaturating(&grown, -RedrawMargin(), -RedrawMargin());
+  EnsureScreenGeometry();
   size_t steps = sketch->objects.size();
   for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr && steps-- > 0;
        obj = ObjectAt(obj->next)) {

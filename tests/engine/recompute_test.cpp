@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/dirty_rect.h"
 #include "engine/gobj_create.h"
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
@@ -116,16 +117,63 @@ TEST_F(RecomputeTest, CopiedGivensKeepTheirStateThroughRecomputeAll) {
   m->givenIndex = -1;
 }
 
-TEST_F(RecomputeTest, RecomputeAllGathersOldAndNewBoundsIntoTheDirtyRectangle) {
+TEST_F(RecomputeTest, RecomputeAllDirtiesOldAndNewBounds) {
   GObj* a = FreePoint();
   a->screenRect = ShortRect{10, 10, 12, 12};
   ClassTable()[kClassPoint].HitTest = nullptr;
   MutableConstraint(kRowFree)->Evaluate = [](GObj* obj, GObj**) {
     obj->screenRect = ShortRect{100, 100, 102, 102};
   };
-  sketch->dirty = ShortRect::Empty();
-  RecomputeAll(true);
-  EXPECT_EQ(sketch->dirty, (ShortRect{10, 10, 102, 102}));
+  for (bool includeOldBounds : {true, false}) {
+    sketch->dirty = ShortRect::Empty();
+    RecomputeAll(includeOldBounds);
+    ShortRect covered = sketch->dirty;
+    UnionRect(&covered, ShortRect{10, 10, 12, 12});
+    UnionRect(&covered, ShortRect{100, 100, 102, 102});
+    EXPECT_EQ(covered, sketch->dirty);
+  }
+}
+
+// The full recompute fetches objects ahead by the order it met last time;
+// whatever happened to the list since, it must evaluate exactly the list.
+TEST_F(RecomputeTest, RecomputeAllFollowsTheListAsItChanges) {
+  // Midpoints of their own pairs of points (equal constructions would be
+  // reused).
+  auto midpoint = [&] { return Make(kRowMidpoint, {FreePoint(0, 0), FreePoint(4, 8)}); };
+  std::vector<GObj*> mids;
+  for (int i = 0; i < 40; ++i) mids.push_back(midpoint());
+  auto evaluatedInListOrder = [&] {
+    g_evaluated.clear();
+    RecomputeAll(false);
+    std::vector<GObj*> expected;
+    for (GObj* obj : ListOrder()) {
+      if (obj->row == kRowMidpoint) expected.push_back(obj);
+    }
+    EXPECT_EQ(g_evaluated, expected);
+    return g_evaluated.size();
+  };
+  EXPECT_EQ(evaluatedInListOrder(), 40u);
+  // Destroyed objects leave the list (and their handles may be reused).
+  for (int i = 0; i < 40; i += 3) GObj::Destroy(mids[static_cast<size_t>(i)], true, true);
+  EXPECT_EQ(evaluatedInListOrder(), 26u);
+  for (int i = 0; i < 10; ++i) midpoint();
+  EXPECT_EQ(evaluatedInListOrder(), 36u);
+  // Moved within the list: to the head, and back after a later object.
+  GObj* moved = mids[1];
+  GObj::UnlinkFromSketch(moved);
+  GObj::LinkIntoSketch(moved, kNoObject);
+  EXPECT_EQ(ListOrder().front(), moved);
+  EXPECT_EQ(evaluatedInListOrder(), 36u);
+  GObj::UnlinkFromSketch(moved);
+  GObj::LinkIntoSketch(moved, mids[20]->self);
+  EXPECT_EQ(evaluatedInListOrder(), 36u);
+  // Shortened to nothing and grown again.
+  for (GObj* obj : ListOrder()) {
+    if (obj->row == kRowMidpoint) GObj::Destroy(obj, true, true);
+  }
+  EXPECT_EQ(evaluatedInListOrder(), 0u);
+  midpoint();
+  EXPECT_EQ(evaluatedInListOrder(), 1u);
 }
 
 TEST_F(RecomputeTest, MarkedObjectsRecomputeOrOnlyInvalidate) {

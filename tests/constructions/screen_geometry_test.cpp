@@ -1,0 +1,171 @@
+// Screen copies left to their first reader by a full recompute: every
+// reader finds exactly what an immediate update would have written, and the
+// dirty rectangle still covers what moved.
+#include "engine/screen_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "construction_fixture.h"
+#include "engine/dirty_rect.h"
+#include "engine/hit_test.h"
+#include "engine/recompute.h"
+
+namespace vel {
+namespace {
+
+// Everything of an object a recompute writes: the header's state and
+// rectangles and the whole class record (screen copies included).
+struct ObjectImage {
+  int32_t defined;
+  ShortRect screenRect;
+  ShortRect extentRect;
+  std::vector<uint8_t> classData;
+  bool operator==(const ObjectImage&) const = default;
+};
+
+class ScreenGeometryTest : public testing::ConstructionFixture {
+ protected:
+  // A construction of every class that refreshes its screen copies later,
+  // with a line and a ray that run off the screen.
+  void BuildScene() {
+    a = Pt(10.25, 20.5);
+    b = Pt(310.75, 140.5);
+    c = Pt(120, 400.49);
+    objects = {a, b, c};
+    for (int32_t row : std::initializer_list<int32_t>{kRowSegment, kRowLine, kRowRay}) {
+      objects.push_back(Build(row, {a, b}));
+    }
+    segment = objects[3];
+    objects.push_back(Build(kRowMidpoint, {segment}));
+    objects.push_back(Build(kRowPerpendicular, {c, segment}));
+    objects.push_back(Build(kRowIntersectStraights, {objects.back(), segment}));
+    circle = Build(kRowCircleCenterPoint, {a, c});
+    objects.push_back(circle);
+    objects.push_back(Build(kRowIntersectLineCircle1, {objects[4], circle}));
+    objects.push_back(Build(kRowIntersectLineCircle2, {objects[4], circle}));
+    objects.push_back(Build(kRowCircleInterior, {circle}));
+    for (GObj* obj : objects) ASSERT_TRUE(obj->defined);
+  }
+
+  std::vector<ObjectImage> Images() {
+    std::vector<ObjectImage> out;
+    for (GObj* obj : objects) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(obj);
+      out.push_back({obj->defined, obj->screenRect, obj->extentRect,
+                     std::vector<uint8_t>(bytes + sizeof(GObj), bytes + obj->allocatedSize)});
+    }
+    return out;
+  }
+
+  // What the sketch would hold with every screen copy written at once.
+  std::vector<ObjectImage> ImmediateImages() {
+    for (GObj* obj : objects) Eval(obj);
+    return Images();
+  }
+
+  GObj* a = nullptr;
+  GObj* b = nullptr;
+  GObj* c = nullptr;
+  GObj* segment = nullptr;
+  GObj* circle = nullptr;
+  std::vector<GObj*> objects;
+};
+
+TEST_F(ScreenGeometryTest, ReadersFindWhatAnImmediateUpdateWrites) {
+  BuildScene();
+  const std::vector<ObjectImage> before = Images();
+  for (auto [x, y] : {std::pair{-50.5, 70.25}, std::pair{2000.5, -900.0}, std::pair{33.0, 44.0}}) {
+    Point::MoveTo(a, 1, nullptr, false, x, y);
+    const std::vector<ObjectImage> expected = ImmediateImages();
+    Point::MoveTo(a, 1, nullptr, false, 10.25, 20.5);
+    ImmediateImages();
+    ASSERT_EQ(Images(), before);
+
+    Point::MoveTo(a, 1, nullptr, false, x, y);
+    RecomputeAll(false);
+    EXPECT_TRUE(sketch->awaitingScreenGeometry);
+    // The segment's screen copies still show where it was ...
+    EXPECT_EQ(segment->screenRect, before[3].screenRect);
+    // ... until a reader asks; then everything is as if written at once.
+    ShortRect bounds;
+    AddScreenBounds(segment, &bounds);
+    EXPECT_FALSE(sketch->awaitingScreenGeometry);
+    EXPECT_EQ(Images(), expected) << x << ", " << y;
+
+    Point::MoveTo(a, 1, nullptr, false, 10.25, 20.5);
+    ImmediateImages();
+  }
+}
+
+TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
+  BuildScene();
+  const std::vector<ObjectImage> before = Images();
+  auto reread = [&](auto read) {
+    Point::MoveTo(a, 1, nullptr, false, 200, 300);
+    RecomputeAll(false);
+    read();
+    EXPECT_FALSE(sketch->awaitingScreenGeometry);
+    const std::vector<ObjectImage> lazily = Images();
+    EXPECT_NE(lazily, before);
+    EXPECT_EQ(lazily, ImmediateImages());
+    Point::MoveTo(a, 1, nullptr, false, 10.25, 20.5);
+    ImmediateImages();
+  };
+  reread([&] { EnsureScreenGeometry(); });
+  reread([&] { HitTestObjectAt(ScreenPoint{0, 0}, segment); });
+  reread([&] { GetClass(kClassStraight)->HitTest(ScreenPoint{0, 0}, segment); });
+  reread([&] { GetClass(kClassCircle)->HitTestRect(&sketch->canvas, circle); });
+  reread([&] { InvalidateObject(b); });
+}
+
+TEST_F(ScreenGeometryTest, AnObjectLeftUndefinedKeepsItsLastScreenCopies) {
+  GObj* p = Pt(0, 100);
+  GObj* q = Pt(300, 100);
+  GObj* o = Pt(150, 120);
+  GObj* r = Pt(150, 180);
+  GObj* line = Build(kRowLine, {p, q});
+  GObj* round = Build(kRowCircleCenterPoint, {o, r});
+  GObj* meet = Build(kRowIntersectLineCircle1, {line, round});
+  ASSERT_TRUE(meet->defined);
+  const ShortRect last = meet->screenRect;
+  // The circle moves off the line: the crossing is gone.
+  Point::MoveTo(o, 1, nullptr, false, 150, 400);
+  Point::MoveTo(r, 1, nullptr, false, 150, 410);
+  RecomputeAll(false);
+  EnsureScreenGeometry();
+  EXPECT_FALSE(meet->defined);
+  EXPECT_EQ(meet->screenRect, last);
+  EXPECT_EQ(round->screenRect, (ShortRect{140, 390, 160, 410}));
+}
+
+TEST_F(ScreenGeometryTest, ADragAfterAFullRecomputeRepaintsOldAndNewBounds) {
+  BuildScene();
+  const ShortRect oldSegment = segment->screenRect;
+  RecomputeAll(false);  // copies now wait for a reader
+  sketch->dirty = ShortRect::Empty();
+  // A drag frame: the grabbed point moves, its dependents recompute with
+  // their old and new bounds gathered.
+  Point::MoveTo(b, 1, nullptr, false, 500, 20);
+  MarkedObject order[] = {{segment, 1}, {nullptr, 0}};
+  RecomputeMarkedObjects(order);
+  ShortRect covered = oldSegment;
+  UnionRect(&covered, segment->screenRect);
+  EXPECT_NE(segment->screenRect, oldSegment);
+  ShortRect both = sketch->dirty;
+  UnionRect(&both, covered);
+  EXPECT_EQ(both, sketch->dirty);
+}
+
+TEST_F(ScreenGeometryTest, AFullRecomputeDirtiesTheWholeCanvas) {
+  BuildScene();
+  sketch->dirty = ShortRect::Empty();
+  RecomputeAll(true);
+  EXPECT_EQ(sketch->dirty, kFullCanvas);
+}
+
+}  // namespace
+}  // namespace vel
