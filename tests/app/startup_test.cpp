@@ -22,7 +22,8 @@ struct RecordingStages {
 
   explicit RecordingStages(int failAt) {
     for (int i = 0; i < kStageCount; ++i) {
-      std::string name = "s" + std::to_string(i);
+      // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
+      std::string name = std::string("s").append(std::to_string(i));
       bool withUndo = i != 2;  // a stage with nothing to release
       sequence.Add(
           name,
@@ -41,7 +42,8 @@ TEST(StartupSequence, FailureAtEachStageUndoesExactlyTheStagesBefore) {
     SCOPED_TRACE(failAt);
     RecordingStages stages(failAt);
     EXPECT_FALSE(stages.sequence.Run());
-    EXPECT_EQ(stages.sequence.FailedStage(), "s" + std::to_string(failAt));
+    // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
+    EXPECT_EQ(stages.sequence.FailedStage(), std::string("s").append(std::to_string(failAt)));
     std::vector<std::string> expected;
     for (int i = 0; i <= failAt; ++i) expected.push_back("start s" + std::to_string(i));
     for (int i = failAt - 1; i >= 0; --i) {

@@ -261,7 +261,8 @@ class DocumentFixture : public ValueFixture {
                     IsSelected(obj) ? 1 : 0);
       out += buffer;
       for (int32_t i = 0; i < ParentCount(obj); ++i) {
-        out += " " + std::to_string(position(ParentAt(obj, i)));
+        // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
+        out.append(" ").append(std::to_string(position(ParentAt(obj, i))));
       }
       if (obj->classIndex == kClassPoint) {
         std::snprintf(buffer, sizeof buffer, " xy %a %a", AsPoint(obj)->x, AsPoint(obj)->y);
@@ -280,8 +281,9 @@ class DocumentFixture : public ValueFixture {
         if (obj->classIndex == kClassCalculation) {
           const Calculation* k = AsCalculation(obj);
           out += " tokens";
+          // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
           for (int32_t i = 0; i < k->source.count; ++i)
-            out += " " + std::to_string(k->source.tokens[i]);
+            out.append(" ").append(std::to_string(k->source.tokens[i]));
           if (obj->row == kRowFree) {
             std::snprintf(buffer, sizeof buffer, " at %d %d %d %d", obj->screenRect.left,
                           obj->screenRect.top, obj->screenRect.right, obj->screenRect.bottom);

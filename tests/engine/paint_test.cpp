@@ -24,7 +24,8 @@ class PaintTest : public painttest::PaintFixture {
 TEST_F(PaintTest, LayersPaintOneToElevenAndNeverLayerZero) {
   // Rings are filled by hand, so any class will do in any layer.
   for (int32_t layer = 11; layer >= 0; --layer) {
-    Ring(layer, {Make(kClassPoint, "L" + std::to_string(layer))});
+    // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
+    Ring(layer, {Make(kClassPoint, std::string("L").append(std::to_string(layer)))});
   }
   Paint();
   Log expected;

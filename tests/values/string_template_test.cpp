@@ -30,7 +30,9 @@ class FieldText : public TextServices {
                  out, capacity);
   }
   int32_t GetLabelText(GObj* obj, int32_t level, char16_t* out, int32_t capacity) override {
-    return Write("L" + std::to_string(obj->self) + "@" + std::to_string(level), out, capacity);
+    // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
+    return Write(std::string("L").append(std::to_string(obj->self)) + "@" + std::to_string(level),
+                 out, capacity);
   }
   // A service that claims more than it wrote must not make the caller read
   // past what it wrote.
