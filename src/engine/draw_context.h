@@ -46,6 +46,10 @@ struct DrawContext {
   // context has none (the caller then draws nothing).
   virtual bool BeginTraceDrawing(int32_t layer) = 0;
   virtual void EndTraceDrawing() = 0;
+  // Draws a band of still objects that a split repaint keeps (paint_split.h)
+  // over the area being painted; band 0 replaces the area's pixels, later
+  // bands go over them. Contexts without bands draw nothing.
+  virtual void CompositeBand(int32_t /*band*/) {}
 
   // Text colour override of the calculator's token row: red + 1, green + 1,
   // blue + 1; all zero means the text keeps its own colour.

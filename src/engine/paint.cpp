@@ -4,10 +4,12 @@
 #include <cstddef>
 
 #include "engine/class_table.h"
+#include "engine/clock.h"
 #include "engine/dirty_rect.h"
 #include "engine/draw_context.h"
 #include "engine/engine_context.h"
 #include "engine/overlays.h"
+#include "engine/paint_split.h"
 #include "engine/screen_geometry.h"
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
@@ -82,54 +84,212 @@ void WalkRing(Sketch* sketch, int32_t layer, Visit visit) {
   }
 }
 
-struct ScreenLayerPass {
-  Sketch* sketch;
-  DrawContext* dc;
-  ShortRect area;
-  ShortRect* extent;
+// Decides, step by step, what a screen pass draws: every step (a plain
+// paint), the still steps of one band, or the live steps with the bands
+// composited between them.
+class StepGate {
+ public:
+  StepGate() = default;
+  StepGate(const PaintSplit* split, int32_t band, DrawContext* dc)
+      : split_(split), band_(band), dc_(dc) {}
+
+  bool Splitting() const { return split_ != nullptr; }
+  bool Live() const { return split_ != nullptr && band_ < 0; }
+
+  bool Take(int32_t layer, int32_t phase, uint32_t index) {
+    if (split_ == nullptr) return true;
+    const PaintSplit::Place place = split_->Classify(layer, phase, index);
+    if (band_ >= 0) return !place.live && place.band == band_;
+    if (!place.live) return false;
+    CompositeBandsBelow(place.band);
+    return true;
+  }
+  // The live pass ends with the bands above its last step.
+  void Finish() {
+    if (Live()) CompositeBandsBelow(split_->BandCount());
+  }
+
+ private:
+  void CompositeBandsBelow(int32_t band) {
+    while (composited_ < band) dc_->CompositeBand(composited_++);
+  }
+
+  const PaintSplit* split_ = nullptr;
+  int32_t band_ = -1;
+  DrawContext* dc_ = nullptr;
+  int32_t composited_ = 0;
 };
 
-void PaintLayerOnScreen(const ScreenLayerPass& pass, int32_t layer) {
-  const int32_t layerMode = kLayerPaintModes[layer];
-  bool started = false;
-  bool anySelected = false;
-  GObj* drawnLast[kMaxDrawnLast] = {};
-  int32_t drawnLastCount = 0;
-  WalkRing(pass.sketch, layer, [&](GObj* obj) {
+void DrawLayerSelectionsGated(int32_t layer, DrawContext* dc, const ShortRect& area, StepGate* gate,
+                              int32_t phase) {
+  Sketch* sketch = CurrentSketch();
+  bool prepared = false;
+  int32_t previousMode = kDrawFormDevice;
+  uint32_t index = 0;
+  WalkRing(sketch, layer, [&](GObj* obj) {
+    const uint32_t at = index++;
+    if (!IsSelected(obj) || !obj->defined) return;
+    if (!ShortRect::Overlaps(obj->screenRect, area)) return;
     const GObjClass* cls = GetClass(obj->classIndex);
-    if (cls == nullptr || !IsShown(obj)) return;
-    const ShortRect label = LabelRectOf(obj);
-    // The extent is gathered here so that it costs no walk of its own.
-    UnionRect(pass.extent, BoundsOf(obj, cls));
-    UnionRect(pass.extent, label);
-    ShortRect painted = obj->screenRect;
-    UnionRect(&painted, label);
-    if (!ShortRect::Overlaps(painted, pass.area)) return;
-    if (!started) {
-      started = true;
-      if (LayerBuffersPending(pass.dc, pass.sketch)) {
-        pass.dc->CompositeLayers(CompositeLevelBefore(layer));
-      }
-      if (layerMode == 0) DrawLayerSelections(layer, pass.dc, &pass.area);
+    if (cls == nullptr || cls->DrawSelection == nullptr) return;
+    if (!gate->Take(layer, phase, at)) return;
+    if (!prepared) {
+      prepared = true;
+      previousMode = dc->SetMode(kDrawFormDevice);
+      dc->SaveState();
+      dc->BeginSelectionDrawing(1);
     }
-    const bool selected = IsSelected(obj);
-    anySelected = anySelected || selected;
-    if (layerMode != 2 || !selected) {
-      if ((obj->displayFlags & kDisplayDrawLast) != 0 && drawnLastCount < kMaxDrawnLast) {
-        drawnLast[drawnLastCount++] = obj;
-      } else if (cls->Draw) {
-        cls->Draw(pass.dc, obj);
-      }
-    }
-    if (obj->traced && obj->traceState != 0) DrawTrace(obj, pass.dc, layer);
-    PaintLabelIfDue(pass.dc, obj, cls);
+    cls->DrawSelection(dc, obj);
   });
-  while (drawnLastCount > 0) {
-    GObj* obj = drawnLast[--drawnLastCount];
-    const GObjClass* cls = GetClass(obj->classIndex);
-    if (cls->Draw) cls->Draw(pass.dc, obj);
+  if (prepared) {
+    dc->RestoreState();
+    dc->SetMode(previousMode);
   }
-  if (layerMode != 0 && anySelected) DrawLayerSelections(layer, pass.dc, &pass.area);
+}
+
+// One screen paint, resumable between objects: the layer and ring position
+// it has reached and what the layer has done so far.
+struct ScreenWalk {
+  Sketch* sketch = nullptr;
+  DrawContext* dc = nullptr;
+  ShortRect area;
+  ShortRect* extent = nullptr;
+  StepGate* gate = nullptr;
+  PaintProgress* at = nullptr;
+};
+
+// How often a paint in pieces looks at the clock, in objects.
+constexpr uint32_t kClockEvery = 32;
+
+// Paints the layer from the walk's position; false when the deadline
+// stopped it before the end.
+bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline) {
+  PaintProgress& at = *walk.at;
+  const int32_t layerMode = kLayerPaintModes[layer];
+  const ObjRef head = walk.sketch->layerRings[layer];
+  ObjRef ref = at.ringIndex == 0 ? head : at.next;
+  uint32_t sinceClock = 0;
+  for (size_t n = walk.sketch->objects.size(); ref > 0 && n > 0; --n) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    if (deadline != 0 && ++sinceClock >= kClockEvery) {
+      sinceClock = 0;
+      if (TimeReached(deadline)) {
+        at.next = ref;
+        return false;
+      }
+    }
+    const ObjRef next = obj->ringNext;
+    const uint32_t index = at.ringIndex++;
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (cls != nullptr && IsShown(obj)) {
+      const ShortRect label = LabelRectOf(obj);
+      // The extent is gathered here so that it costs no walk of its own.
+      UnionRect(walk.extent, BoundsOf(obj, cls));
+      UnionRect(walk.extent, label);
+      ShortRect painted = obj->screenRect;
+      UnionRect(&painted, label);
+      if (ShortRect::Overlaps(painted, walk.area)) {
+        if (!at.started) {
+          at.started = true;
+          if (!walk.gate->Splitting() && LayerBuffersPending(walk.dc, walk.sketch)) {
+            walk.dc->CompositeLayers(CompositeLevelBefore(layer));
+          }
+          if (layerMode == 0) {
+            DrawLayerSelectionsGated(layer, walk.dc, walk.area, walk.gate, kStepSelectionBefore);
+          }
+        }
+        const bool selected = IsSelected(obj);
+        at.anySelected = at.anySelected || selected;
+        const bool putAside = (layerMode != 2 || !selected) &&
+                              (obj->displayFlags & kDisplayDrawLast) != 0 &&
+                              at.drawnLastCount < kMaxDrawnLast;
+        if (putAside) {
+          at.drawnLast[at.drawnLastCount] = obj->self;
+          at.drawnLastIndex[at.drawnLastCount] = index;
+          ++at.drawnLastCount;
+        }
+        if (walk.gate->Take(layer, kStepInPlace, index)) {
+          if ((layerMode != 2 || !selected) && !putAside && cls->Draw) cls->Draw(walk.dc, obj);
+          if (obj->traced && obj->traceState != 0) DrawTrace(obj, walk.dc, layer);
+          PaintLabelIfDue(walk.dc, obj, cls);
+        }
+      }
+    }
+    if (next == head) break;
+    ref = next;
+  }
+  while (at.drawnLastCount > 0) {
+    --at.drawnLastCount;
+    GObj* obj = ObjectAt(at.drawnLast[at.drawnLastCount]);
+    const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
+    if (cls != nullptr && cls->Draw &&
+        walk.gate->Take(layer, kStepDrawnLast, at.drawnLastIndex[at.drawnLastCount])) {
+      cls->Draw(walk.dc, obj);
+    }
+  }
+  if (layerMode != 0 && at.anySelected) {
+    DrawLayerSelectionsGated(layer, walk.dc, walk.area, walk.gate, kStepSelectionAfter);
+  }
+  return true;
+}
+
+// Paints layers from the walk's position on; false when the deadline
+// stopped it.
+bool WalkScreenLayers(const ScreenWalk& walk, int64_t deadline) {
+  PaintProgress& at = *walk.at;
+  for (; at.layer < kLayerCount; ++at.layer) {
+    if (!PaintLayerOnScreen(walk, at.layer, deadline)) return false;
+    at.ringIndex = 0;
+    at.next = kNoObject;
+    at.started = false;
+    at.anySelected = false;
+    at.drawnLastCount = 0;
+  }
+  return true;
+}
+
+// The start of a screen paint: the extent begins as the in-place editor's
+// rectangle.
+ShortRect StartingExtent(Sketch* sketch) {
+  ShortRect extent = ShortRect::Empty();
+  ShortRect editor;
+  if (TextSvc().GetEditorRect(sketch, &editor)) extent = editor;
+  return extent;
+}
+
+// The end of a screen paint: pending trace buffers, overlays and the extent.
+void FinishScreenPaint(Sketch* sketch, DrawContext* dc, const ShortRect& requested,
+                       const ShortRect& extent) {
+  if (LayerBuffersPending(dc, sketch)) dc->CompositeLayers(kCompositeUpToTop);
+  PaintOverlays(requested, dc);
+  if (!(extent == sketch->extent)) {
+    sketch->extent = extent;
+    ShellSvc().ScheduleScrollRangeUpdate(sketch->document);
+  }
+}
+
+// A split pass over the rectangle in screen mode (band ≥ 0: that band's
+// still steps; -1: the live steps).
+void PaintSplitPass(DrawContext* dc, const ShortRect* rect, const PaintSplit& split, int32_t band) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || dc == nullptr || rect == nullptr || rect->IsEmpty()) return;
+  const ShortRect previousArea = sketch->paintArea;
+  sketch->paintArea = Inflated(*rect, PaintMargin());
+  StepGate gate(&split, band, dc);
+  ShortRect extent = StartingExtent(sketch);
+  PaintProgress progress;
+  progress.layer = kFirstPaintedLayer;
+  WalkScreenLayers(ScreenWalk{sketch, dc, sketch->paintArea, &extent, &gate, &progress}, 0);
+  gate.Finish();
+  if (band < 0) {
+    PaintOverlays(*rect, dc);
+    if (!(extent == sketch->extent)) {
+      sketch->extent = extent;
+      ShellSvc().ScheduleScrollRangeUpdate(sketch->document);
+    }
+  }
+  sketch->paintArea = previousArea;
 }
 
 void PaintLayerScaled(Sketch* sketch, DrawContext* dc, const ShortRect& area, int32_t layer,
@@ -167,29 +327,65 @@ void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRec
     requested = kFullCanvas;
   }
   const ShortRect previousArea = sketch->paintArea;
-  ShortRect newExtent = ShortRect::Empty();
-  ShortRect editor;
-  if (TextSvc().GetEditorRect(sketch, &editor)) newExtent = editor;
   sketch->paintArea = Inflated(requested, PaintMargin());
   const ShortRect area = sketch->paintArea;
 
-  for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount; ++layer) {
-    if (mode == kPaintScreen) {
-      PaintLayerOnScreen(ScreenLayerPass{sketch, dc, area, &newExtent}, layer);
-    } else {
+  if (mode == kPaintScreen) {
+    ShortRect extent = StartingExtent(sketch);
+    StepGate everything;
+    PaintProgress progress;
+    progress.layer = kFirstPaintedLayer;
+    WalkScreenLayers(ScreenWalk{sketch, dc, area, &extent, &everything, &progress}, 0);
+    FinishScreenPaint(sketch, dc, requested, extent);
+  } else {
+    for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount; ++layer) {
       PaintLayerScaled(sketch, dc, area, layer, mode, output);
     }
-  }
-  if (LayerBuffersPending(dc, sketch)) dc->CompositeLayers(kCompositeUpToTop);
-
-  if (mode == kPaintScreen) {
-    PaintOverlays(requested, dc);
-    if (!(newExtent == sketch->extent)) {
-      sketch->extent = newExtent;
-      ShellSvc().ScheduleScrollRangeUpdate(sketch->document);
-    }
+    if (LayerBuffersPending(dc, sketch)) dc->CompositeLayers(kCompositeUpToTop);
   }
   sketch->paintArea = previousArea;
+}
+
+void PaintSketchBand(DrawContext* dc, const ShortRect* rect, const PaintSplit& split,
+                     int32_t band) {
+  if (band < 0 || band >= split.BandCount()) return;
+  PaintSplitPass(dc, rect, split, band);
+}
+
+void PaintSketchLive(DrawContext* dc, const ShortRect* rect, const PaintSplit& split) {
+  PaintSplitPass(dc, rect, split, -1);
+}
+
+void BeginPaintInPieces(PaintProgress* progress, const ShortRect* rect) {
+  if (progress == nullptr) return;
+  *progress = PaintProgress{};
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || rect == nullptr || rect->IsEmpty()) return;
+  progress->requested = *rect;
+  progress->layer = kFirstPaintedLayer;
+  progress->extent = StartingExtent(sketch);
+  progress->done = false;
+}
+
+bool PaintNextPiece(DrawContext* dc, PaintProgress* progress, int64_t deadline) {
+  Sketch* sketch = CurrentSketch();
+  if (progress == nullptr || progress->done) return true;
+  if (sketch == nullptr || dc == nullptr) {
+    progress->done = true;
+    return true;
+  }
+  const ShortRect previousArea = sketch->paintArea;
+  sketch->paintArea = Inflated(progress->requested, PaintMargin());
+  StepGate everything;
+  const bool complete = WalkScreenLayers(
+      ScreenWalk{sketch, dc, sketch->paintArea, &progress->extent, &everything, progress},
+      deadline);
+  if (complete) {
+    FinishScreenPaint(sketch, dc, progress->requested, progress->extent);
+    progress->done = true;
+  }
+  sketch->paintArea = previousArea;
+  return complete;
 }
 
 void PaintSelectionPicture(DrawContext* dc, OutputRecord* output) {
@@ -201,26 +397,9 @@ void DrawLayerSelections(int32_t layer, DrawContext* dc, const ShortRect* rect) 
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || dc == nullptr || layer < 0 || layer >= kLayerCount) return;
   EnsureScreenGeometry();
-  const ShortRect area = rect ? *rect : sketch->paintArea;
-  bool prepared = false;
-  int32_t previousMode = kDrawFormDevice;
-  WalkRing(sketch, layer, [&](GObj* obj) {
-    if (!IsSelected(obj) || !obj->defined) return;
-    if (!ShortRect::Overlaps(obj->screenRect, area)) return;
-    const GObjClass* cls = GetClass(obj->classIndex);
-    if (cls == nullptr || cls->DrawSelection == nullptr) return;
-    if (!prepared) {
-      prepared = true;
-      previousMode = dc->SetMode(kDrawFormDevice);
-      dc->SaveState();
-      dc->BeginSelectionDrawing(1);
-    }
-    cls->DrawSelection(dc, obj);
-  });
-  if (prepared) {
-    dc->RestoreState();
-    dc->SetMode(previousMode);
-  }
+  StepGate everything;
+  DrawLayerSelectionsGated(layer, dc, rect ? *rect : sketch->paintArea, &everything,
+                           kStepSelectionAfter);
 }
 
 void DrawTrace(GObj* obj, DrawContext* dc, int32_t layer) {

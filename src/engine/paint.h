@@ -11,6 +11,7 @@ namespace vel {
 
 struct DrawContext;
 struct OutputRecord;
+class PaintSplit;
 
 enum PaintMode : int32_t {
   kPaintScreen = 0,     // the views
@@ -31,5 +32,38 @@ void PaintSelectionPicture(DrawContext* dc, OutputRecord* output = nullptr);
 void DrawLayerSelections(int32_t layer, DrawContext* dc, const ShortRect* rect);
 // Draws a moving traced object into its layer's trace buffer.
 void DrawTrace(GObj* obj, DrawContext* dc, int32_t layer);
+
+// --- split repaints (paint_split.h) ---
+// The still objects of one band of the split, as PaintSketch would draw
+// them (screen mode); no trace buffers, overlays or extent.
+void PaintSketchBand(DrawContext* dc, const ShortRect* rect, const PaintSplit& split, int32_t band);
+// What the split draws live, with every band composited at its place
+// (DrawContext::CompositeBand); otherwise as PaintSketch in screen mode.
+// The context must hold no pending trace buffers.
+void PaintSketchLive(DrawContext* dc, const ShortRect* rect, const PaintSplit& split);
+
+// --- screen paints in pieces ---
+// Where a screen paint done in pieces has got to. Each piece paints on
+// from there; the pieces together draw what one PaintSketch call draws,
+// provided nothing changes between them.
+struct PaintProgress {
+  ShortRect requested;
+  int32_t layer = 0;
+  uint32_t ringIndex = 0;  // of the next object of the layer's ring
+  ObjRef next = kNoObject;
+  bool started = false;
+  bool anySelected = false;
+  ObjRef drawnLast[2] = {kNoObject, kNoObject};
+  uint32_t drawnLastIndex[2] = {0, 0};
+  int32_t drawnLastCount = 0;
+  ShortRect extent;
+  bool done = true;
+};
+// Starts a paint of the rectangle in pieces (nothing for an empty one).
+void BeginPaintInPieces(PaintProgress* progress, const ShortRect* rect);
+// Paints on until the engine clock reaches the deadline (0: no deadline)
+// and answers whether the paint is complete. Screen mode only; the context
+// must hold no pending trace buffers.
+bool PaintNextPiece(DrawContext* dc, PaintProgress* progress, int64_t deadline);
 
 }  // namespace vel
