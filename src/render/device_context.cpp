@@ -33,7 +33,14 @@ DeviceContext::~DeviceContext() {
 }
 
 QPainter* DeviceContext::Painter() {
+  QPainter* p = BeginPainter();
+  applied_.valid = false;
+  return p;
+}
+
+QPainter* DeviceContext::BeginPainter() {
   if (painter_ && painter_->isActive()) return painter_.get();
+  applied_ = Applied{};
   if (device_ == nullptr || beginFailed_) return nullptr;
   if (device_->paintingActive()) {
     // Another painter owns the device; drawing here would fail anyway.
@@ -52,6 +59,7 @@ void DeviceContext::Finish() {
   if (painter_ && painter_->isActive()) painter_->end();
   painter_.reset();
   beginFailed_ = false;
+  applied_ = Applied{};
 }
 
 int32_t DeviceContext::DpiX() const {
@@ -112,10 +120,12 @@ bool DeviceContext::RestoreDC(int32_t index) {
   if (target < 1 || target > depth) return false;
   state_ = saved_[static_cast<size_t>(target - 1)];
   saved_.resize(static_cast<size_t>(target - 1));
+  ++clipGeneration_;
   return true;
 }
 
 void DeviceContext::SelectClipRect(const EdgeRect* rect) {
+  ++clipGeneration_;
   if (rect == nullptr) {
     state_.hasClip = false;
     state_.clip = QRegion();
@@ -126,28 +136,79 @@ void DeviceContext::SelectClipRect(const EdgeRect* rect) {
 }
 
 void DeviceContext::IntersectClipRect(const EdgeRect& rect) {
+  ++clipGeneration_;
   const QRegion add(ToQRect(rect));
   state_.clip = state_.hasClip ? state_.clip.intersected(add) : add;
   state_.hasClip = true;
 }
 
-QPainter* DeviceContext::Prepared(bool withRop) {
-  QPainter* p = Painter();
+QTransform DeviceContext::OriginTransform() const {
+  if (state_.origin.isNull()) return QTransform();
+  return QTransform::fromTranslate(-state_.origin.x(), -state_.origin.y());
+}
+
+QPainter* DeviceContext::Setup(const PainterSetup& setup) {
+  QPainter* p = BeginPainter();
   if (p == nullptr) return nullptr;
-  p->resetTransform();
-  p->setRenderHint(QPainter::Antialiasing, false);
-  p->setRenderHint(QPainter::TextAntialiasing, true);
-  if (state_.hasClip) {
-    p->setClipRegion(state_.clip);
-  } else {
-    p->setClipping(false);
+  if (!applied_.valid) {
+    p->setRenderHint(QPainter::TextAntialiasing, true);
+    applied_.clipValid = false;
+    applied_.smoothPixmapKnown = false;
   }
-  const bool invert = withRop && state_.rop2 == kRop2Not;
-  p->setCompositionMode(invert ? QPainter::RasterOp_NotDestination
-                               : QPainter::CompositionMode_SourceOver);
-  if (!state_.origin.isNull())
-    p->setTransform(QTransform::fromTranslate(-state_.origin.x(), -state_.origin.y()));
+  const bool withPath = setup.clipPath != nullptr;
+  const bool clipChanged = !applied_.clipValid || applied_.clipGeneration != clipGeneration_ ||
+                           applied_.clipPath != withPath ||
+                           (withPath && (applied_.clipPathKey != setup.clipPathKey ||
+                                         applied_.clipOrigin != state_.origin));
+  bool transformKnown = applied_.valid;
+  if (clipChanged) {
+    // The region is in device pixels, the path in the space before the
+    // device origin: each is set under its own transform.
+    p->resetTransform();
+    if (state_.hasClip) {
+      p->setClipRegion(state_.clip);
+    } else {
+      p->setClipping(false);
+    }
+    if (withPath) {
+      p->setTransform(OriginTransform());
+      p->setClipPath(*setup.clipPath, state_.hasClip ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    applied_.clipValid = true;
+    applied_.clipGeneration = clipGeneration_;
+    applied_.clipPath = withPath;
+    applied_.clipPathKey = setup.clipPathKey;
+    applied_.clipOrigin = state_.origin;
+    transformKnown = false;
+  }
+  if (!transformKnown || applied_.transform != setup.transform) {
+    p->setTransform(setup.transform);
+    applied_.transform = setup.transform;
+  }
+  if (!applied_.valid || applied_.antialias != setup.antialias) {
+    p->setRenderHint(QPainter::Antialiasing, setup.antialias);
+    applied_.antialias = setup.antialias;
+  }
+  if (setup.setsSmoothPixmap &&
+      (!applied_.smoothPixmapKnown || applied_.smoothPixmap != setup.smoothPixmap)) {
+    p->setRenderHint(QPainter::SmoothPixmapTransform, setup.smoothPixmap);
+    applied_.smoothPixmapKnown = true;
+    applied_.smoothPixmap = setup.smoothPixmap;
+  }
+  if (!applied_.valid || applied_.mode != setup.mode) {
+    p->setCompositionMode(setup.mode);
+    applied_.mode = setup.mode;
+  }
+  applied_.valid = true;
   return p;
+}
+
+QPainter* DeviceContext::Prepared(bool withRop) {
+  PainterSetup setup;
+  setup.transform = OriginTransform();
+  const bool invert = withRop && state_.rop2 == kRop2Not;
+  setup.mode = invert ? QPainter::RasterOp_NotDestination : QPainter::CompositionMode_SourceOver;
+  return Setup(setup);
 }
 
 void DeviceContext::FillRect(const EdgeRect& rect, ColorRef colour) {
@@ -268,6 +329,7 @@ int32_t DeviceContext::DrawText(const QString& text, EdgeRect* rect, uint32_t fl
   if (p == nullptr) return height;
   if ((flags & kDtNoClip) == 0) {
     p->setClipRect(ToQRect(*rect), p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    ForgetAppliedClip();
   }
   const QFont& font = state_.font->font;
   p->setFont(font);

@@ -5,8 +5,10 @@
 // text and mark routines expect of a device context.
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <QString>
+#include <QTransform>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,6 +36,22 @@ struct TextMetricsInfo {
   bool symbolCharset = false;
 };
 
+// How the painter is to be set up for the next drawing call. The device
+// context applies only what differs from the set-up in force, so that a
+// pass of many drawing calls sets the painter's state once.
+struct PainterSetup {
+  QTransform transform;
+  bool antialias = false;
+  // SmoothPixmapTransform is left as it is unless setsSmoothPixmap.
+  bool setsSmoothPixmap = false;
+  bool smoothPixmap = false;
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  // A clip path in the space before the device origin, intersected with the
+  // device clip; clipPathKey changes whenever the path does.
+  const QPainterPath* clipPath = nullptr;
+  uint64_t clipPathKey = 0;
+};
+
 struct EdgeRect {
   int32_t left = 0;
   int32_t top = 0;
@@ -52,6 +70,8 @@ class DeviceContext {
 
   QPaintDevice* Device() const { return device_; }
   // The painter, begun when needed; null when the device cannot be painted.
+  // Its state is the caller's to change: the next prepared call sets it up
+  // anew.
   QPainter* Painter();
   // Ends painting (flushes printers and pictures); a later draw begins anew.
   void Finish();
@@ -116,8 +136,32 @@ class DeviceContext {
 
   // Prepares the painter for device drawing; null when there is none.
   QPainter* Prepared(bool withRop = true);
+  // Sets the painter up as asked, changing only what differs from the
+  // set-up in force; null when there is no painter.
+  QPainter* Setup(const PainterSetup& setup);
+  // The painter's clip was changed behind the device context's back.
+  void ForgetAppliedClip() { applied_.clipValid = false; }
+  // The transform from logical coordinates to device pixels.
+  QTransform OriginTransform() const;
 
  private:
+  // What was last applied to the painter.
+  struct Applied {
+    bool valid = false;
+    bool clipValid = false;
+    uint64_t clipGeneration = 0;
+    uint64_t clipPathKey = 0;
+    bool clipPath = false;
+    QPoint clipOrigin;
+    QTransform transform;
+    bool antialias = false;
+    bool smoothPixmapKnown = false;
+    bool smoothPixmap = false;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  };
+
+  QPainter* BeginPainter();
+
   struct State {
     GdiHandle pen;
     GdiHandle brush;
@@ -136,6 +180,10 @@ class DeviceContext {
   std::unique_ptr<QPainter> painter_;
   bool beginFailed_ = false;
   State state_;
+  // Counts changes of the clip region, so that an unchanged clip is not set
+  // again.
+  uint64_t clipGeneration_ = 1;
+  Applied applied_;
   std::vector<State> saved_;
   std::vector<std::vector<uint8_t>> comments_;
 };

@@ -5,6 +5,13 @@
 namespace vel {
 namespace {
 
+// Clip keys are unique across graphics, since several may share a device
+// context.
+uint64_t NextClipKey() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
 bool Finite(QPointF p) {
   return std::isfinite(p.x()) && std::isfinite(p.y());
 }
@@ -60,11 +67,13 @@ void Graphics::SetClipRect(const QRectF& rect) {
   path.addRect(rect);
   clip_ = world_.map(path);
   hasClip_ = true;
+  clipKey_ = NextClipKey();
 }
 
 void Graphics::ResetClip() {
   hasClip_ = false;
   clip_ = QPainterPath();
+  clipKey_ = NextClipKey();
 }
 
 uint32_t Graphics::Save() {
@@ -81,6 +90,7 @@ void Graphics::Restore(uint32_t token) {
     compositingCopy_ = saved_[i].compositingCopy;
     hasClip_ = saved_[i].hasClip;
     clip_ = saved_[i].clip;
+    clipKey_ = NextClipKey();
     saved_.resize(i);
     return;
   }
@@ -100,24 +110,22 @@ QPainter* Graphics::Prepared(bool vectorOffset) {
     lastStatus = dc_ == nullptr ? kGpGenericError : kGpWrongState;
     return nullptr;
   }
-  QPainter* p = dc_->Prepared(false);
-  if (p == nullptr) {
-    lastStatus = kGpGenericError;
-    return nullptr;
-  }
-  if (hasClip_) {
-    // Kept in the space before the device origin, which the painter's
-    // transform holds at this point.
-    p->setClipPath(clip_, dc_->HasClip() ? Qt::IntersectClip : Qt::ReplaceClip);
-  }
-  p->setRenderHint(QPainter::Antialiasing, smoothing_);
-  if (compositingCopy_) p->setCompositionMode(QPainter::CompositionMode_Source);
-  p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  PainterSetup setup;
+  setup.transform = world_ * dc_->OriginTransform();
   // Pixel centres sit on whole coordinates in this form, half a pixel from
   // where the painter puts them.
-  QTransform t = world_ * p->transform();
-  if (vectorOffset) t = t * QTransform::fromTranslate(0.5, 0.5);
-  p->setTransform(t);
+  if (vectorOffset) setup.transform = setup.transform * QTransform::fromTranslate(0.5, 0.5);
+  setup.antialias = smoothing_;
+  setup.setsSmoothPixmap = true;
+  setup.smoothPixmap = true;
+  setup.mode =
+      compositingCopy_ ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver;
+  if (hasClip_) {
+    setup.clipPath = &clip_;
+    setup.clipPathKey = clipKey_;
+  }
+  QPainter* p = dc_->Setup(setup);
+  if (p == nullptr) lastStatus = kGpGenericError;
   return p;
 }
 
@@ -126,14 +134,15 @@ void Graphics::Clear(const QColor& colour) {
     lastStatus = kGpWrongState;
     return;
   }
-  QPainter* p = dc_->Prepared(false);
+  PainterSetup setup;
+  setup.transform = dc_->OriginTransform();
+  setup.mode = QPainter::CompositionMode_Source;
+  QPainter* p = dc_->Setup(setup);
   if (p == nullptr) {
     lastStatus = kGpGenericError;
     return;
   }
-  p->setCompositionMode(QPainter::CompositionMode_Source);
   p->fillRect(QRect(0, 0, dc_->Device()->width(), dc_->Device()->height()), colour);
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void Graphics::DrawLine(const QPen& pen, QPointF a, QPointF b) {
@@ -250,6 +259,12 @@ void Graphics::FillPath(const QBrush& brush, const QPainterPath& path) {
   QPainter* p = Prepared(true);
   if (p == nullptr) return;
   p->fillPath(path, brush);
+}
+
+void Graphics::DrawImageAt(const QImage& image, QPoint topLeft) {
+  QPainter* p = PreparedIfValid(!image.isNull(), false);
+  if (p == nullptr) return;
+  p->drawImage(topLeft, image);
 }
 
 void Graphics::DrawImage(const QImage& image, const QRectF& dest, const QRectF& source) {

@@ -62,6 +62,7 @@ class Graphics {
   // Clip in world coordinates, kept in device space.
   void SetClipRect(const QRectF& rect);
   void ResetClip();
+  bool HasClip() const { return hasClip_; }
 
   uint32_t Save();
   void Restore(uint32_t token);
@@ -85,6 +86,9 @@ class Graphics {
   // Draws the source part of the image into the destination rectangle,
   // pixel-aligned when neither is scaled.
   void DrawImage(const QImage& image, const QRectF& dest, const QRectF& source);
+  // Copies the image unscaled with its top-left corner at a whole logical
+  // point (without the half-pixel offset of the vector form).
+  void DrawImageAt(const QImage& image, QPoint topLeft);
 
   // A path of an arc in the same angle convention, for callers that add
   // arcs to their own paths.
@@ -113,6 +117,9 @@ class Graphics {
   QTransform world_;
   bool hasClip_ = false;
   QPainterPath clip_;
+  // Changes with every change of the clip, so that the device context sets
+  // an unchanged clip only once.
+  uint64_t clipKey_ = 0;
   std::vector<SavedState> saved_;
   uint32_t nextToken_ = 1;
 };
