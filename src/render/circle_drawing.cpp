@@ -101,6 +101,7 @@ void StrokeCircleAt(double radius, const QPen& pen, QPointF centre, const Object
   if (NearestDistance(view.rect, centre) > radius || FarthestDistance(view.rect, centre) < radius) {
     return;  // the ring misses the view
   }
+  if (!scope.context->RingMayShow(centre, radius, pen.widthF() / 2)) return;
   if (Large(radius, view)) {
     g->DrawPath(pen, VisibleArc(centre, radius, view, false));
   } else {
@@ -116,6 +117,7 @@ void FillCircleAt(double radius, const QBrush& brush, QPointF centre,
   if (g == nullptr || !Finite(centre, radius)) return;
   const ViewDisc view = ViewDiscOf(scope.context, 2);
   if (NearestDistance(view.rect, centre) > radius) return;
+  if (!scope.context->DiscMayShow(centre, radius)) return;
   if (FarthestDistance(view.rect, centre) < radius && Large(radius, view)) {
     // The view lies wholly inside: one rectangle covers it.
     g->FillRectangle(brush, view.rect);

@@ -6,6 +6,7 @@
 #include "constructions/style_metrics.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
+#include "render/point_sprites.h"
 #include "render/render_context.h"
 #include "render/shape_primitives.h"
 
@@ -29,10 +30,19 @@ void PointDrawing::Draw(DrawContext* dc, GObj* obj) {
     const bool emphasized = (obj->displayFlags & kDisplayEmphasized) != 0;
     const double factor = emphasized ? 1.0 : ObjectAlphaFactor(obj);
     const ColorRef colour = emphasized ? context->markColour : obj->color;
-    FillCircleAt(m.radius, QBrush(ArgbToQColor(MakeArgbColor(colour, factor))), centre, scope);
-    if ((obj->displayFlags & kDisplayTraceLook) == 0 && m.outlineWidth > 0) {
+    const bool ring = (obj->displayFlags & kDisplayTraceLook) == 0 && m.outlineWidth > 0;
+    PointLook look;
+    look.radius = m.radius;
+    look.fillArgb = MakeArgbColor(colour, factor);
+    if (ring) {
+      look.ringWidth = m.outlineWidth;
+      look.ringArgb = MakeArgbColor(context->ink, factor);
+    }
+    if (DrawPointSprite(context, centre, look)) return;
+    FillCircleAt(m.radius, QBrush(ArgbToQColor(look.fillArgb)), centre, scope);
+    if (ring) {
       QPen pen;
-      CreateStylePen(MakeArgbColor(context->ink, factor), &pen, 2, m.outlineWidth);
+      CreateStylePen(look.ringArgb, &pen, 2, m.outlineWidth);
       StrokeCircleAt(m.radius, pen, centre, scope);
     }
   } catch (const std::bad_alloc&) {

@@ -100,6 +100,9 @@ void StraightDrawing::Draw(DrawContext* dc, GObj* obj) {
     QPointF nearEnd;
     ClipStraightToView(obj, context, &farEnd, &nearEnd);
     const QPen pen = MakeObjectPen(context, obj);
+    // Arrow heads of printed lines reach further than the pen.
+    const double reach = pen.widthF() / 2 + LineMetrics(obj->lineWidth).arrowLength;
+    if (!context->SegmentMayShow(nearEnd, farEnd, reach)) return;
     if (CurrentOutputState().active != 0 && ExportArrows()) {
       DrawForOutput(context, obj, nearEnd, farEnd, pen);
     } else {
@@ -117,6 +120,7 @@ void StraightDrawing::DrawSelection(DrawContext* dc, GObj* obj) {
     QPointF farEnd;
     QPointF nearEnd;
     ClipStraightToView(obj, context, &farEnd, &nearEnd);
+    if (!context->SegmentMayShow(nearEnd, farEnd, SelectionOffset(obj) + 1.0)) return;
     DrawDoubleLine(context, nearEnd, farEnd, SelectionOffset(obj), MakeSelectionPen(context, 1.0));
   } catch (const std::bad_alloc&) {
   }

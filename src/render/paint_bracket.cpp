@@ -1,11 +1,36 @@
 // The paint bracket of a view context: background fill and clip, the
 // surfaces over the offscreen bitmap and the overlays, and the compositing
 // of the overlays between paint layers.
+#include <algorithm>
+#include <cmath>
+
+#include "render/band_cache.h"
 #include "render/output_state.h"
 #include "render/render_context.h"
+#include "render/segment_clip.h"
 
 namespace vel {
 namespace {
+
+// Beyond the stroke's half width: the antialiased edge pixel and the half
+// pixel between logical coordinates and pixel centres.
+constexpr double kCullSlack = 2.0;
+
+QRectF Grown(const EdgeRect& r, double by) {
+  return QRectF(r.left - by, r.top - by, r.right - r.left + 2 * by, r.bottom - r.top + 2 * by);
+}
+
+double NearestDistance(const QRectF& r, QPointF p) {
+  const double dx = std::max({r.left() - p.x(), 0.0, p.x() - r.right()});
+  const double dy = std::max({r.top() - p.y(), 0.0, p.y() - r.bottom()});
+  return std::hypot(dx, dy);
+}
+
+double FarthestDistance(const QRectF& r, QPointF p) {
+  const double dx = std::max(std::fabs(p.x() - r.left()), std::fabs(p.x() - r.right()));
+  const double dy = std::max(std::fabs(p.y() - r.top()), std::fabs(p.y() - r.bottom()));
+  return std::hypot(dx, dy);
+}
 
 PixelRect ToPixelRect(const EdgeRect& r) {
   return PixelRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
@@ -17,9 +42,16 @@ void RenderContext::BeginPaint(const ShortRect* area, const EdgeRect* clip) {
   const EdgeRect fill =
       area ? EdgeRect{area->left, area->top, area->right, area->bottom} : bufferRect;
   paintRect = fill;
+  culling = false;
   if (bufferDc != nullptr) {
-    if (clip != nullptr) bufferDc->SelectClipRect(clip);
-    bufferDc->FillRect(fill, background);
+    if (clip != nullptr) {
+      bufferDc->SelectClipRect(clip);
+      const QPoint origin = bufferDc->WindowOrg();
+      cullRect = EdgeRect{clip->left + origin.x(), clip->top + origin.y(), clip->right + origin.x(),
+                          clip->bottom + origin.y()};
+      culling = true;
+    }
+    if (fillBackground) bufferDc->FillRect(fill, background);
   }
   mainSurface = DrawSurface::CreateForDc(bufferDc);
   nextOverlay = 0;
@@ -33,12 +65,48 @@ void RenderContext::BeginPaint(const ShortRect* area, const EdgeRect* clip) {
 }
 
 void RenderContext::EndPaint() {
+  culling = false;
   surface = nullptr;
   hdc = nullptr;
   mode = kModeNoSurface;
   mainSurface.reset();
   for (OverlaySlot& slot : overlays) slot.surface.reset();
   if (bufferDc != nullptr) bufferDc->SelectClipRect(nullptr);
+}
+
+bool RenderContext::SegmentMayShow(QPointF a, QPointF b, double halfWidth) const {
+  if (!culling || surface != mainSurface.get()) return true;
+  if (!(halfWidth >= 0) || !std::isfinite(halfWidth)) return true;
+  const double by = std::ceil(halfWidth + kCullSlack);
+  const EdgeRect grown{
+      static_cast<int32_t>(cullRect.left - by), static_cast<int32_t>(cullRect.top - by),
+      static_cast<int32_t>(cullRect.right + by), static_cast<int32_t>(cullRect.bottom + by)};
+  // Points that cannot be clipped (not finite) are left to the drawing.
+  if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) ||
+      !std::isfinite(b.y())) {
+    return true;
+  }
+  return ClipSegmentToRect(b, a, grown, nullptr, nullptr);
+}
+
+bool RenderContext::RingMayShow(QPointF centre, double radius, double halfWidth) const {
+  if (!culling || surface != mainSurface.get()) return true;
+  if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()) || !std::isfinite(radius) ||
+      !std::isfinite(halfWidth)) {
+    return true;
+  }
+  const QRectF area = Grown(cullRect, kCullSlack);
+  if (NearestDistance(area, centre) > radius + halfWidth) return false;
+  // An area wholly inside the ring's hole.
+  return FarthestDistance(area, centre) >= radius - halfWidth;
+}
+
+bool RenderContext::DiscMayShow(QPointF centre, double radius) const {
+  if (!culling || surface != mainSurface.get()) return true;
+  if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()) || !std::isfinite(radius)) {
+    return true;
+  }
+  return NearestDistance(Grown(cullRect, kCullSlack), centre) <= radius + kCullSlack;
 }
 
 void RenderContext::CompositeBeforeLayer(int32_t layer, bool tracesExist) {
@@ -67,6 +135,10 @@ void RenderContext::CompositeSlots(int32_t last) {
     SetDrawingMode(previous);
   }
   nextOverlay = last + 1;
+}
+
+void RenderContext::CompositeBand(int32_t band) {
+  if (bands != nullptr) bands->Composite(band, bufferDc, paintRect);
 }
 
 void RenderContext::FillBackground() {

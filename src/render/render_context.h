@@ -25,6 +25,8 @@ inline constexpr int32_t kModeVector = 2;
 // What the context draws to; windows and bitmaps keep layer buffers.
 enum class TargetKind : int32_t { kWindow = 0, kBitmap = 1, kPrinter = 3, kPicture = 4 };
 
+class BandCache;
+
 inline constexpr int32_t kOverlaySlots = 3;
 inline constexpr int32_t kTraceFadeStart = 40;
 
@@ -55,6 +57,16 @@ class RenderContext : public DrawContext {
   EdgeRect clipRect;
   EdgeRect bufferRect;
   EdgeRect paintRect;
+  // While a paint of the main surface is clipped to its area (logical
+  // coordinates), draw routines skip what cannot reach it; traces drawn
+  // meanwhile are drawn whole.
+  bool culling = false;
+  EdgeRect cullRect;
+  // BeginPaint fills the area with the background unless told not to (a
+  // band of still objects starts clear).
+  bool fillBackground = true;
+  // The bands a split repaint composites (band_cache.h), or null.
+  const BandCache* bands = nullptr;
   ColorRef background = 0;
   ColorRef ink = 0;
   ColorRef markColour = 0;
@@ -86,6 +98,11 @@ class RenderContext : public DrawContext {
   // area: logical rectangle to fill (null: the whole bufferRect); clip: in
   // device pixels (null: none).
   void BeginPaint(const ShortRect* area, const EdgeRect* clip);
+  // Whether a stroke reaching halfWidth beyond the segment, or beyond the
+  // circle of the radius, or a disc, can meet the area being painted.
+  bool SegmentMayShow(QPointF a, QPointF b, double halfWidth) const;
+  bool RingMayShow(QPointF centre, double radius, double halfWidth) const;
+  bool DiscMayShow(QPointF centre, double radius) const;
   void EndPaint();
   void CompositeBeforeLayer(int32_t layer, bool tracesExist);
   // Composites the overlay slots from nextOverlay up to last, once each.
@@ -110,6 +127,7 @@ class RenderContext : public DrawContext {
   void EndClipGroup() override;
   bool BeginTraceDrawing(int32_t layer) override;
   void EndTraceDrawing() override;
+  void CompositeBand(int32_t band) override;
 
   bool selectionDrawing = false;
 

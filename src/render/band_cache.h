@@ -1,0 +1,62 @@
+#pragma once
+// The bands of still objects a view keeps while other objects move
+// (engine/paint_split.h): pictures of the view's client area, the first
+// opaque with the background, the others transparent. A repaint then
+// paints only the moving objects and composites the bands between them.
+#include <QImage>
+#include <cstdint>
+#include <vector>
+
+#include "engine/paint_split.h"
+#include "engine/short_rect.h"
+#include "render/colors.h"
+#include "render/device_context.h"
+
+namespace vel {
+
+class RenderContext;
+struct Sketch;
+
+class BandCache {
+ public:
+  // What the pictures were painted for; they serve only while it holds.
+  struct Key {
+    const Sketch* sketch = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    QPoint origin;  // logical coordinates of the client area's top left
+    EdgeRect clipRect;
+    ColorRef background = 0;
+    ColorRef ink = 0;
+    ColorRef markColour = 0;
+    ColorRef highlight = 0;
+    ColorRef highlightOnBackground = 0;
+    int32_t redrawMargin = 0;
+    bool operator==(const Key&) const = default;
+  };
+
+  PaintSplit& Split() { return split_; }
+  const PaintSplit& Split() const { return split_; }
+  bool Valid() const { return valid_; }
+  const Key& CacheKey() const { return key_; }
+  int32_t BandCount() const { return static_cast<int32_t>(bands_.size()); }
+  const QImage& Band(int32_t band) const { return bands_[static_cast<size_t>(band)]; }
+
+  // Paints every band of the planned split over the area (logical
+  // coordinates, the whole client area; device: the same in pixels)
+  // through the context, which must not be painting. False when a picture
+  // cannot be made; the cache is then empty.
+  bool Build(RenderContext* context, const ShortRect& area, const EdgeRect& device, const Key& key);
+  // Draws a band into the target over the area (logical coordinates):
+  // band 0 replaces the pixels, later bands go over them.
+  void Composite(int32_t band, DeviceContext* target, const EdgeRect& area) const;
+  void Drop();
+
+ private:
+  PaintSplit split_;
+  std::vector<QImage> bands_;
+  Key key_;
+  bool valid_ = false;
+};
+
+}  // namespace vel

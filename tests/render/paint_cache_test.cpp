@@ -1,0 +1,286 @@
+// The faster ways of painting the same picture: points copied from
+// sprites, strokes skipped when they cannot reach the damaged area, and
+// still objects kept in bands while others move.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "constructions/circle.h"
+#include "constructions/straight.h"
+#include "draw_test_support.h"
+#include "engine/paint_split.h"
+#include "engine/selection.h"
+#include "render/band_cache.h"
+#include "render/draw_rules.h"
+#include "render/object_drawing.h"
+#include "render/point_sprites.h"
+
+namespace vel {
+namespace {
+
+using testing::PaintTarget;
+
+constexpr int32_t kRowLine = 71;
+constexpr int32_t kRowPerpendicular = 5;
+constexpr ColorRef kRed = Rgb(200, 30, 30);
+constexpr ColorRef kBlue = Rgb(20, 60, 200);
+constexpr ColorRef kGreen = Rgb(20, 140, 60);
+
+int MaxChannelDifference(const QImage& a, const QImage& b, int* differing = nullptr) {
+  int worst = 0;
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      worst = std::max(worst, d);
+      count += d != 0;
+    }
+  }
+  if (differing != nullptr) *differing = count;
+  return worst;
+}
+
+class PaintCache : public testing::SketchScene {
+ protected:
+  void SetUp() override {
+    SketchScene::SetUp();
+    ClearPointSprites();
+  }
+  // Every object of the sketch drawn by its Draw slot into a fresh target;
+  // in place: a clip path that changes no pixel keeps points off sprites.
+  QImage DrawAll(int w, int h, bool inPlace) {
+    PaintTarget target(w, h);
+    target.context.BeginPaint(nullptr, nullptr);
+    if (inPlace)
+      target.context.CurrentGraphics()->SetClipRect(QRectF(-100, -100, w + 200, h + 200));
+    for (GObj* obj : drawn) GetClass(obj->classIndex)->Draw(&target.context, obj);
+    target.context.EndPaint();
+    target.dc.Finish();
+    return target.image;
+  }
+  std::vector<GObj*> drawn;
+};
+
+// Points at whole, half and odd positions in every style and look: copied
+// from a sprite they differ from points drawn in place by rounding only.
+TEST_F(PaintCache, SpritePointsMatchPointsDrawnInPlace) {
+  const double fractions[] = {0.0, 0.5, 0.25, 0.1, 0.37, 0.66, 0.9, 0.999};
+  int i = 0;
+  for (int32_t style = 0; style < 4; ++style) {
+    for (double fx : fractions) {
+      for (double fy : {0.0, 0.3, 0.5, 0.81}) {
+        GObj* p = FreePoint(10 + 18 * (i % 16) + fx, 10 + 18 * (i / 16) + fy, i % 2 ? kRed : kBlue);
+        p->pointStyle = style;
+        if (i % 7 == 3) p->opacity = 0.4f;
+        if (i % 11 == 5) p->displayFlags = kDisplayEmphasized;
+        drawn.push_back(p);
+        ++i;
+      }
+    }
+  }
+  const QImage sprites = DrawAll(300, 200, false);
+  EXPECT_GT(PointSpriteCount(), 0);
+  const QImage inPlace = DrawAll(300, 200, true);
+  // The phase is kept to 1/64 pixel, and a sprite composites the disc and
+  // its ring in one step where drawing in place blends them one by one.
+  EXPECT_LE(MaxChannelDifference(sprites, inPlace), 8);
+  int beyondRounding = 0;
+  for (int y = 0; y < sprites.height(); ++y) {
+    for (int x = 0; x < sprites.width(); ++x) {
+      const QRgb p = sprites.pixel(x, y);
+      const QRgb q = inPlace.pixel(x, y);
+      beyondRounding += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))}) > 2;
+    }
+  }
+  EXPECT_LT(beyondRounding, static_cast<int>(drawn.size()) * 3);
+}
+
+TEST_F(PaintCache, PointsOfOneLookAndPhaseShareASprite) {
+  for (int k = 0; k < 50; ++k) drawn.push_back(FreePoint(10 + 5 * k, 20 + 3 * k));
+  for (GObj* p : drawn) p->pointStyle = 2;
+  DrawAll(300, 200, false);
+  EXPECT_EQ(PointSpriteCount(), 1);
+  drawn.push_back(FreePoint(40.5, 40.25));
+  drawn.back()->pointStyle = 2;
+  DrawAll(300, 200, false);
+  EXPECT_EQ(PointSpriteCount(), 2);
+}
+
+TEST_F(PaintCache, APointHalfOutsideTheLineClipIsDrawnInPlace) {
+  drawn.push_back(FreePoint(-5, 50));
+  drawn.back()->pointStyle = 3;
+  const QImage image = DrawAll(100, 100, false);
+  EXPECT_EQ(PointSpriteCount(), 0);
+  EXPECT_NE(image.pixelColor(1, 50), QColor(Qt::white));
+}
+
+// Long lines, circles and points around a small damaged area: what is
+// skipped could not have reached it.
+TEST_F(PaintCache, CullingStrokesLeavesTheDamagedAreaUnchanged) {
+  for (int k = 0; k < 12; ++k) {
+    GObj* a = FreePoint(20 + 37 * k, 15 + 23 * (k % 5));
+    GObj* b = FreePoint(60 + 29 * k, 200 - 17 * (k % 7));
+    Make(kRowLine, {a, b}, kBlue)->lineWidth = k % 4;
+    Make(kRowSegment, {a, b}, kRed)->lineWidth = 2;
+    GObj* circle = Make(kRowCircleCenterPoint, {a, b}, kGreen);
+    circle->lineWidth = 3;
+    if (k % 3 == 0) Make(kRowPerpendicular, {a, Make(kRowLine, {a, b})});
+  }
+  RecomputeAll(false);
+  for (const ShortRect& area :
+       {ShortRect{100, 60, 140, 90}, ShortRect{0, 0, 30, 30}, ShortRect{250, 150, 400, 220}}) {
+    auto paint = [&](bool cull) {
+      PaintTarget target(420, 240);
+      const EdgeRect clip{area.left, area.top, area.right, area.bottom};
+      target.context.BeginPaint(&area, &clip);
+      target.context.culling = cull && target.context.culling;
+      PaintSketch(&target.context, &area, kPaintScreen, nullptr);
+      target.context.EndPaint();
+      target.dc.Finish();
+      return target.image;
+    };
+    EXPECT_EQ(paint(true), paint(false)) << area.left << "," << area.top;
+  }
+}
+
+// A sketch whose still objects lie in layers below, between and above the
+// moving ones, some selected, one interior and one hidden.
+class Bands : public PaintCache {
+ protected:
+  void Build() {
+    a = FreePoint(40, 40, kBlue);
+    b = FreePoint(200, 60, kBlue);
+    c = FreePoint(120, 170, kRed);
+    GObj* ab = Make(kRowSegment, {a, b});
+    bc = Make(kRowSegment, {b, c});
+    bc->lineWidth = 2;
+    ca = Make(kRowSegment, {c, a});
+    GObj* mid = Make(kRowMidpoint, {ab}, kGreen);
+    circle = Make(kRowCircleCenterPoint, {mid, c}, kRed);
+    disc = Make(kRowCircleInterior, {circle}, Rgb(240, 150, 20));
+    line = Make(kRowLine, {c, mid}, kBlue);
+    // Still objects crossing the moving ones, in the layers of both.
+    Make(kRowCircleCenterPoint, {a, mid}, kGreen)->lineWidth = 2;
+    FreePoint(118, 120, kGreen)->pointStyle = 3;
+    GObj* hidden = FreePoint(130, 100);
+    GObj::SetHiddenState(hidden, 1, false);
+    SelectObject(b);
+    SelectObject(line);
+    for (GObj* p : {a, b, c, mid}) p->pointStyle = 2;
+    RecomputeAll(false);
+  }
+  // Dragging c: c, its sides, the circle through it, its interior and the
+  // line through it move; the rest stays.
+  PaintSplit Plan() {
+    PaintSplit plan;
+    for (GObj* obj : {c, bc, ca, circle, disc, line}) plan.MarkLive(obj);
+    plan.Plan();
+    return plan;
+  }
+  void MoveC(double dx, double dy) {
+    AsPoint(c)->x += dx;
+    AsPoint(c)->y += dy;
+    Point::UpdateScreenPosition(c);
+    RecomputeAll(false);
+  }
+  // The whole image painted plainly (the picture before), then the area
+  // painted by the live pass over bands made for the whole image.
+  QImage PaintSplitArea(const PaintSplit& plan, const ShortRect& area) {
+    PaintTarget target(kW, kH);
+    BandCache cache;
+    cache.Split() = plan;
+    BandCache::Key key;
+    key.width = kW;
+    key.height = kH;
+    key.clipRect = target.context.clipRect;
+    const ShortRect whole{0, 0, kW, kH};
+    EXPECT_TRUE(cache.Build(&target.context, whole, EdgeRect{0, 0, kW, kH}, key));
+    EXPECT_EQ(cache.BandCount(), plan.BandCount());
+    target.Paint(whole);
+    const EdgeRect clip{area.left, area.top, area.right, area.bottom};
+    target.context.bands = &cache;
+    target.context.fillBackground = false;
+    target.context.BeginPaint(&area, &clip);
+    PaintSketchLive(&target.context, &area, cache.Split());
+    target.context.EndPaint();
+    target.context.fillBackground = true;
+    target.context.bands = nullptr;
+    target.dc.Finish();
+    return target.image;
+  }
+  // The whole image painted plainly, then the area painted plainly again.
+  QImage PaintPlainArea(const ShortRect& area) {
+    PaintTarget target(kW, kH);
+    target.Paint(ShortRect{0, 0, kW, kH});
+    const EdgeRect clip{area.left, area.top, area.right, area.bottom};
+    target.context.BeginPaint(&area, &clip);
+    PaintSketch(&target.context, &area, kPaintScreen, nullptr);
+    target.context.EndPaint();
+    target.dc.Finish();
+    return target.image;
+  }
+
+  static constexpr int kW = 240;
+  static constexpr int kH = 200;
+  GObj* a = nullptr;
+  GObj* b = nullptr;
+  GObj* c = nullptr;
+  GObj* bc = nullptr;
+  GObj* ca = nullptr;
+  GObj* circle = nullptr;
+  GObj* disc = nullptr;
+  GObj* line = nullptr;
+};
+
+TEST_F(Bands, ALivePassOverTheBandsMatchesAPlainPaint) {
+  Build();
+  const PaintSplit plan = Plan();
+  // Moving objects in the interiors, the straights and circles and the
+  // points: three spans, four bands.
+  EXPECT_EQ(plan.SpanCount(), 3);
+  for (const ShortRect& area :
+       {ShortRect{0, 0, kW, kH}, ShortRect{60, 30, 200, 150}, ShortRect{100, 150, 140, 190}}) {
+    MoveC(area.left % 7 + 3, -5);
+    const QImage split = PaintSplitArea(plan, area);
+    // The reference repaints the same area plainly: the painter rounds thick
+    // lines a little differently under another clip.
+    const QImage plain = PaintPlainArea(area);
+    int differing = 0;
+    const int worst = MaxChannelDifference(split, plain, &differing);
+    // Where two still objects of a transparent band cover a pixel partly,
+    // compositing the band rounds once where drawing in order rounds twice.
+    EXPECT_LE(worst, 1) << area.left << "," << area.top;
+    EXPECT_LT(differing, 40) << area.left << "," << area.top;
+  }
+}
+
+TEST_F(Bands, BandsAreMadeOnlyForAPlannedSplitAndDropped) {
+  Build();
+  PaintTarget target(kW, kH);
+  BandCache cache;
+  cache.Split() = Plan();
+  BandCache::Key key;
+  key.width = 0;
+  EXPECT_FALSE(cache.Build(&target.context, ShortRect{0, 0, kW, kH}, EdgeRect{0, 0, kW, kH}, key));
+  EXPECT_FALSE(cache.Valid());
+  key.width = kW;
+  key.height = kH;
+  EXPECT_TRUE(cache.Build(&target.context, ShortRect{0, 0, kW, kH}, EdgeRect{0, 0, kW, kH}, key));
+  EXPECT_TRUE(cache.Valid());
+  EXPECT_EQ(cache.CacheKey(), key);
+  // Band 0 holds the background; the others only what they draw.
+  EXPECT_EQ(cache.Band(0).pixelColor(2, 2), QColor(Qt::white));
+  EXPECT_EQ(cache.Band(1).pixelColor(2, 2).alpha(), 0);
+  cache.Drop();
+  EXPECT_FALSE(cache.Valid());
+  EXPECT_EQ(cache.BandCount(), 0);
+}
+
+}  // namespace
+}  // namespace vel
