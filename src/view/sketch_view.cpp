@@ -101,10 +101,16 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
   printSettings_.Init();
   ApplyViewScale();
   RefreshColours();
+  settleTimer_.setSingleShot(true);
+  connect(&settleTimer_, &QTimer::timeout, this, &SketchView::SettleSplitPaint);
+  pieceTimer_.setSingleShot(true);
+  connect(&pieceTimer_, &QTimer::timeout, this, &SketchView::PaintPieces);
   RegisterSketchView(this);
 }
 
 SketchView::~SketchView() {
+  settleTimer_.stop();
+  pieceTimer_.stop();
   UnregisterSketchView(this);
   context_.EndPaint();
   context_.bufferDc = nullptr;
@@ -180,6 +186,22 @@ bool SketchView::RedrawRegion() {
   if (rect.IsEmpty() || !ShortRect::Intersect(VisibleSketchRect(), &rect)) return false;
   if (bufferDc_ == nullptr) return false;  // painted straight at the next paint event
   const EdgeRect device = SketchToClientRect(geometry_, rect);
+  RefreshColours();
+  CurrentSketchScope scope(sketch_);
+  pending_ = ShortRect::Empty();
+  if (!StartPieces(rect)) {
+    SetLineClipFor(rect);
+    if (!PaintThroughBands(rect, device)) PaintPlain(rect, device);
+    RememberPaintedState();
+  }
+  // The buffer is read by the window's paint: no painter may stay open on it.
+  bufferDc_->Finish();
+  ++repaintCount_;
+  lastRepaint_ = rect;
+  return true;
+}
+
+void SketchView::SetLineClipFor(const ShortRect& rect) {
   // Lines are clipped to three times the repainted area; the rectangle is
   // kept while repaints stay inside it, so nearby repaints clip alike.
   const EdgeRect logical{rect.left, rect.top, rect.right, rect.bottom};
@@ -189,17 +211,13 @@ bool SketchView::RedrawRegion() {
     context_.clipRect =
         EdgeRect{logical.left - w, logical.top - h, logical.right + w, logical.bottom + h};
   }
-  RefreshColours();
-  CurrentSketchScope scope(sketch_);
+}
+
+void SketchView::PaintPlain(const ShortRect& rect, const EdgeRect& device) {
   context_.BeginPaint(&rect, &device);
   PaintSketch(&context_, &rect, kPaintScreen, nullptr);
-  pending_ = ShortRect::Empty();
   context_.EndPaint();
-  // The buffer is read by the window's paint: no painter may stay open on it.
-  bufferDc_->Finish();
-  ++repaintCount_;
-  lastRepaint_ = rect;
-  return true;
+  if (VisibleSketchRect() == rect) bufferBlank_ = false;
 }
 
 bool SketchView::InvalidateSketchRect(const ShortRect* rect, bool requestUpdate, bool whole) {
@@ -246,6 +264,7 @@ void SketchView::EnsureOffscreenBuffer() {
     if (buffer_.isNull()) return;  // painting then goes straight to the window
     buffer_.fill(ToQColor(context_.background));
     bufferDc_ = std::make_unique<DeviceContext>(&buffer_);
+    bufferBlank_ = true;
   }
   if (bufferDc_ != nullptr) bufferDc_->SetWindowOrg(geometry_.scrollX, geometry_.scrollY);
   context_.bufferDc = bufferDc_.get();

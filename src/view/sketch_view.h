@@ -6,11 +6,16 @@
 // key input to the interaction code.
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "engine/paint.h"
+#include "engine/paint_split.h"
 #include "engine/short_rect.h"
+#include "render/band_cache.h"
 #include "render/device_context.h"
 #include "render/layer_buffer.h"
 #include "render/output_state.h"
@@ -28,6 +33,21 @@ inline constexpr int32_t kWheelPixelsPerLine = 8;
 inline constexpr int32_t kWheelNotch = 120;
 // Added to the mark margin when a dirty rectangle is flushed into a view.
 inline constexpr int32_t kFlushPadding = 7;
+// Split repaints start when at least this many objects would stay still.
+inline constexpr int32_t kSplitPaintStillObjects = 400;
+// Two repaints at most this far apart that change the same objects mark
+// them as moving.
+inline constexpr int32_t kSplitPaintPairMs = 500;
+// After the last split repaint, the picture is repainted plainly once the
+// motion has rested this long.
+inline constexpr int32_t kSplitPaintSettleMs = 300;
+// Repaints of sketches with at least this many objects over at least half
+// the client area paint in pieces of this many milliseconds, so that the
+// window shows at once and fills in.
+inline constexpr int32_t kPiecewiseObjects = 20000;
+inline constexpr int32_t kPieceMs = 40;
+// A paint in pieces begun anew this often is finished in one go.
+inline constexpr int32_t kMaxPieceRestarts = 3;
 
 class SketchView : public QAbstractScrollArea {
   Q_OBJECT
@@ -75,6 +95,26 @@ class SketchView : public QAbstractScrollArea {
   int32_t RepaintCount() const { return repaintCount_; }
   const ShortRect& LastRepaint() const { return lastRepaint_; }
 
+  // --- split repaints ---
+  // While the same objects change from one repaint to the next (a drag, a
+  // motion), the still objects are kept in bands and each repaint paints
+  // only the changing ones (engine/paint_split.h). Split repaints start
+  // when at least this many objects stay still; negative: never.
+  void SetSplitPaintThreshold(int32_t stillObjects) { splitThreshold_ = stillObjects; }
+  bool SplitPaintActive() const { return bands_.Valid(); }
+  const BandCache& Bands() const { return bands_; }
+  // Repaints done through the bands.
+  int32_t SplitRepaintCount() const { return splitRepaintCount_; }
+  // Drops the bands and repaints plainly what was painted through them.
+  void SettleSplitPaint();
+
+  // --- paints in pieces ---
+  bool PaintInProgress() const { return !progress_.done; }
+  // Paints the rest of a paint in pieces now.
+  void FinishPaintNow();
+  // Paints in pieces from this many objects on (tests lower it).
+  void SetPiecewiseThreshold(int32_t objects) { piecewiseObjects_ = objects; }
+
   // --- scrolling ---
   void UpdateScrollAndOrigin();
   // Scrolls to the origin stored for the sketch; smooth moves the pixels
@@ -120,7 +160,17 @@ class SketchView : public QAbstractScrollArea {
   // scroll reaction.
   void SetBarSilently(Qt::Orientation orientation, int32_t value);
   bool IsDisplayedSketch() const;
-
+  // The parts of RedrawRegion (sketch_view_paint.cpp); the view's sketch is
+  // current.
+  void PaintPlain(const ShortRect& rect, const EdgeRect& device);
+  bool PaintThroughBands(const ShortRect& rect, const EdgeRect& device);
+  bool StartPieces(const ShortRect& rect);
+  void PaintPieces();
+  void DropBands();
+  // Keeps the record of what was painted when the sketch is large enough
+  // for split repaints.
+  void RememberPaintedState();
+  void SetLineClipFor(const ShortRect& rect);
   Sketch* sketch_;
   RenderContext context_;
   QImage measureImage_;
@@ -143,6 +193,23 @@ class SketchView : public QAbstractScrollArea {
   int32_t releaseCount_ = 0;
   int32_t repaintCount_ = 0;
   ShortRect lastRepaint_;
+
+  // Split repaints.
+  BandCache bands_;
+  PaintSnapshot painted_;
+  std::vector<ObjRef> lastChanged_;
+  int64_t lastChangeMs_ = 0;
+  int32_t splitThreshold_ = kSplitPaintStillObjects;
+  int32_t splitRepaintCount_ = 0;
+  ShortRect splitPainted_;
+  QTimer settleTimer_;
+
+  // Paints in pieces, while the buffer holds no whole picture yet.
+  bool bufferBlank_ = true;
+  PaintProgress progress_;
+  int32_t pieceRestarts_ = 0;
+  int32_t piecewiseObjects_ = kPiecewiseObjects;
+  QTimer pieceTimer_;
 };
 
 }  // namespace vel

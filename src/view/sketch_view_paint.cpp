@@ -1,0 +1,253 @@
+// The view's repaints that do more than paint the damaged area in one go:
+// split repaints that keep the still objects in bands while others move,
+// and paints in pieces that let the window show a large sketch at once.
+#include <QRect>
+#include <algorithm>
+
+#include "constructions/style_metrics.h"
+#include "engine/clock.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "render/output_state.h"
+#include "view/sketch_view.h"
+
+namespace vel {
+namespace {
+
+class CurrentSketchScope {
+ public:
+  explicit CurrentSketchScope(Sketch* sketch) { SetCurrentSketch(sketch, &previous_); }
+  ~CurrentSketchScope() { SetCurrentSketch(previous_, nullptr); }
+  CurrentSketchScope(const CurrentSketchScope&) = delete;
+  CurrentSketchScope& operator=(const CurrentSketchScope&) = delete;
+
+ private:
+  Sketch* previous_ = nullptr;
+};
+
+int64_t NowMs() {
+  const int64_t frequency = std::max<int64_t>(ClockFrequency(), 1);
+  return TimeNow() * 1000 / frequency;
+}
+
+int64_t Area(const ShortRect& r) {
+  if (r.IsEmpty()) return 0;
+  return static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top);
+}
+
+// Both lists sorted.
+bool Meet(const std::vector<ObjRef>& a, const std::vector<ObjRef>& b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) return true;
+    if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return false;
+}
+
+QRect ToQRect(const EdgeRect& r) {
+  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+}  // namespace
+
+// --- split repaints ---
+
+void SketchView::RememberPaintedState() {
+  if (splitThreshold_ < 0 ||
+      sketch_->objects.size() < static_cast<size_t>(std::max(splitThreshold_, 1))) {
+    painted_.Reset();
+    return;
+  }
+  painted_.Capture();
+}
+
+void SketchView::DropBands() {
+  bands_.Drop();
+}
+
+bool SketchView::PaintThroughBands(const ShortRect& rect, const EdgeRect& device) {
+  if (!painted_.Captured()) {
+    DropBands();
+    lastChanged_.clear();
+    return false;
+  }
+  std::vector<ObjRef> changed;
+  // Objects that came, went or changed layer make every record useless.
+  const bool comparable = painted_.Compare(&changed);
+  std::sort(changed.begin(), changed.end());
+  // Traces and overlays drawn outside a repaint are composited between
+  // layers: such repaints are not split.
+  const bool eligible =
+      comparable && sketch_->pendingRedraw.IsEmpty() && CurrentOutputState().active == 0;
+  const int64_t now = NowMs();
+  const bool paired = eligible && !changed.empty() && !lastChanged_.empty() &&
+                      now - lastChangeMs_ <= kSplitPaintPairMs && Meet(changed, lastChanged_);
+  auto key = [this] {
+    BandCache::Key k;
+    k.sketch = sketch_;
+    k.width = buffer_.width();
+    k.height = buffer_.height();
+    k.origin = QPoint(geometry_.scrollX, geometry_.scrollY);
+    k.clipRect = context_.clipRect;
+    k.background = context_.background;
+    k.ink = context_.ink;
+    k.markColour = context_.markColour;
+    k.highlight = context_.highlight;
+    k.highlightOnBackground = context_.highlightOnBackground;
+    k.redrawMargin = RedrawMargin();
+    return k;
+  };
+  bool use = false;
+  if (bands_.Valid()) {
+    use = eligible && bands_.CacheKey() == key();
+    for (size_t i = 0; use && i < changed.size(); ++i) {
+      use = bands_.Split().IsLive(ObjectAt(changed[i]));
+    }
+    if (!use) DropBands();
+  }
+  if (!use && paired) {
+    PaintSplit& split = bands_.Split();
+    split.Clear();
+    for (ObjRef ref : changed) split.MarkLive(ObjectAt(ref));
+    for (ObjRef ref : lastChanged_) split.MarkLive(ObjectAt(ref));
+    split.Plan();
+    if (split.LiveCount() > 0 && split.StillCount() >= splitThreshold_) {
+      // The bands cover the client area, clipped as a repaint of it would be.
+      const ShortRect visible = VisibleSketchRect();
+      SetLineClipFor(visible);
+      use = bands_.Build(&context_, visible, ClientRect(), key());
+    }
+  }
+  if (!changed.empty()) {
+    lastChanged_ = std::move(changed);
+    lastChangeMs_ = now;
+  }
+  if (!use) return false;
+  context_.bands = &bands_;
+  context_.fillBackground = false;  // band 0 replaces the area
+  context_.BeginPaint(&rect, &device);
+  PaintSketchLive(&context_, &rect, bands_.Split());
+  context_.EndPaint();
+  context_.fillBackground = true;
+  context_.bands = nullptr;
+  UnionRect(&splitPainted_, rect);
+  ++splitRepaintCount_;
+  settleTimer_.start(kSplitPaintSettleMs);
+  return true;
+}
+
+void SketchView::SettleSplitPaint() {
+  settleTimer_.stop();
+  DropBands();
+  if (sketch_ == nullptr || splitPainted_.IsEmpty()) return;
+  // What the bands painted is painted plainly once more: compositing may
+  // round a partly covered pixel differently from drawing in order.
+  UnionRect(&pending_, splitPainted_);
+  splitPainted_ = ShortRect::Empty();
+  ShortRect rect = pending_;
+  if (!ShortRect::Intersect(VisibleSketchRect(), &rect)) return;
+  if (RedrawRegion() && viewport()->isVisible()) {
+    viewport()->update(ToQRect(SketchToClientRect(geometry_, rect)));
+  }
+}
+
+// --- paints in pieces ---
+
+bool SketchView::StartPieces(const ShortRect& rect) {
+  ShortRect area = rect;
+  if (PaintInProgress()) {
+    // Something changed meanwhile: the whole area is painted anew.
+    UnionRect(&area, progress_.requested);
+    if (++pieceRestarts_ > kMaxPieceRestarts || !sketch_->pendingRedraw.IsEmpty()) {
+      progress_ = PaintProgress{};
+      pieceTimer_.stop();
+      pieceRestarts_ = 0;
+      ShortRect whole = area;
+      if (!ShortRect::Intersect(VisibleSketchRect(), &whole)) return true;
+      SetLineClipFor(whole);
+      PaintPlain(whole, SketchToClientRect(geometry_, whole));
+      RememberPaintedState();
+      return true;
+    }
+  } else {
+    const ShortRect visible = VisibleSketchRect();
+    if (!bufferBlank_ || piecewiseObjects_ < 0 ||
+        sketch_->objects.size() < static_cast<size_t>(piecewiseObjects_) ||
+        2 * Area(rect) < Area(visible) || !sketch_->pendingRedraw.IsEmpty() ||
+        CurrentOutputState().active != 0) {
+      return false;
+    }
+    pieceRestarts_ = 0;
+  }
+  DropBands();
+  ShortRect whole = area;
+  if (!ShortRect::Intersect(VisibleSketchRect(), &whole)) whole = area;
+  SetLineClipFor(whole);
+  BeginPaintInPieces(&progress_, &whole);
+  // The first piece fills the area with the background.
+  const EdgeRect device = SketchToClientRect(geometry_, whole);
+  context_.BeginPaint(&whole, &device);
+  context_.EndPaint();
+  pieceTimer_.start(0);
+  return true;
+}
+
+void SketchView::PaintPieces() {
+  pieceTimer_.stop();
+  if (progress_.done || sketch_ == nullptr || bufferDc_ == nullptr) return;
+  CurrentSketchScope scope(sketch_);
+  if (!sketch_->pendingRedraw.IsEmpty() || CurrentOutputState().active != 0) {
+    // Trace buffers or output drawing came up: the rest in one plain paint.
+    ShortRect rect = progress_.requested;
+    progress_ = PaintProgress{};
+    if (!ShortRect::Intersect(VisibleSketchRect(), &rect)) return;
+    PaintPlain(rect, SketchToClientRect(geometry_, rect));
+    RememberPaintedState();
+    bufferDc_->Finish();
+    viewport()->update();
+    return;
+  }
+  ShortRect rect = progress_.requested;
+  if (!ShortRect::Intersect(VisibleSketchRect(), &rect)) {
+    progress_ = PaintProgress{};
+    return;
+  }
+  const EdgeRect device = SketchToClientRect(geometry_, rect);
+  TimeValue deadline = TimeNow();
+  TimeAddMilliseconds(&deadline, kPieceMs);
+  RefreshColours();
+  context_.fillBackground = false;
+  context_.BeginPaint(&rect, &device);
+  const bool complete = PaintNextPiece(&context_, &progress_, deadline);
+  context_.EndPaint();
+  context_.fillBackground = true;
+  bufferDc_->Finish();
+  if (complete) {
+    pieceRestarts_ = 0;
+    if (VisibleSketchRect() == rect) bufferBlank_ = false;
+    RememberPaintedState();
+  } else {
+    pieceTimer_.start(0);
+  }
+  if (viewport()->isVisible()) viewport()->update(ToQRect(device));
+}
+
+void SketchView::FinishPaintNow() {
+  while (PaintInProgress()) {
+    if (sketch_ == nullptr || bufferDc_ == nullptr) {
+      progress_ = PaintProgress{};
+      pieceTimer_.stop();
+      return;
+    }
+    PaintPieces();
+  }
+}
+
+}  // namespace vel

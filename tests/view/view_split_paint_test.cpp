@@ -1,0 +1,312 @@
+// Repaints during a drag go through bands of still objects; whatever the
+// drag does, the picture equals plain repaints of the same areas in a twin
+// view, to the rounding of a partly covered pixel while the bands serve
+// and pixel for pixel once the motion has settled. Large first paints come
+// in pieces and end as one paint.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "constructions/circle.h"
+#include "constructions/straight.h"
+#include "engine/hide.h"
+#include "engine/selection.h"
+#include "interaction/drag_motion.h"
+#include "render/draw_rules.h"
+#include "view/view_updates.h"
+#include "view_scene.h"
+
+namespace vel::testing {
+namespace {
+
+constexpr int32_t kRowLine = 71;
+constexpr ColorRef kRed = Rgb(200, 30, 30);
+constexpr ColorRef kBlue = Rgb(20, 60, 200);
+constexpr ColorRef kGreen = Rgb(20, 140, 60);
+constexpr ColorRef kOrange = Rgb(240, 150, 20);
+
+class SplitPaint : public ViewScene {
+ protected:
+  void TearDown() override {
+    EndDragMotion();
+    twin.reset();
+    ViewScene::TearDown();
+  }
+
+  // A sketch with objects of every painted kind in several layers: the
+  // dragged point d carries a segment, a line, a circle, its interior and
+  // a midpoint; still objects lie below, between and above them, crossing
+  // them.
+  void BuildScene() {
+    d = Colour(FreePoint(200, 150), kRed);
+    GObj* e = Colour(FreePoint(320, 90), kBlue);
+    GObj* f = Colour(FreePoint(90, 240), kBlue);
+    moving.push_back(Colour(Make(kRowSegment, {d, e}), kBlue));
+    moving.push_back(Colour(Make(kRowLine, {d, f}), kGreen));
+    GObj* circle = Colour(Make(kRowCircleCenterPoint, {d, e}), kRed);
+    moving.push_back(circle);
+    moving.push_back(Colour(Make(kRowCircleInterior, {circle}), kOrange));
+    moving.push_back(Colour(Make(kRowMidpoint, {moving[0]}), kGreen));
+    // Still objects.
+    GObj* g = Colour(FreePoint(60, 60), kGreen);
+    GObj* h = Colour(FreePoint(350, 260), kGreen);
+    still.push_back(Colour(Make(kRowSegment, {g, h}), 0));
+    still.push_back(Colour(Make(kRowCircleCenterPoint, {g, e}), kBlue));
+    still.push_back(Colour(Make(kRowCircleInterior, {still.back()}), kGreen));
+    still.push_back(Colour(Make(kRowLine, {e, f}), kRed));
+    still.push_back(Colour(FreePoint(205, 152), kOrange));  // under the dragged point
+    still.push_back(Colour(FreePoint(150, 200), kBlue));
+    for (GObj* p : {d, e, f, g, h, still[4], still[5]}) p->pointStyle = 2;
+    still[3]->lineWidth = 2;
+    moving[1]->lineWidth = 3;
+    for (GObj* obj : moving) obj->opacity = obj->classIndex == kClassCircleInterior ? 0.5f : 1.0f;
+    still[2]->opacity = 0.4f;
+    RecomputeAll(false);
+  }
+  GObj* Colour(GObj* obj, ColorRef colour) {
+    obj->color = colour;
+    return obj;
+  }
+
+  // The tested view and its twin, which repaints every area plainly.
+  void Open() {
+    OpenView();
+    view->SetSplitPaintThreshold(0);
+    twin = std::make_unique<SketchView>(sketch);
+    twin->SetSplitPaintThreshold(-1);
+    twin->resize(view->size());
+    twin->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(twin.get()));
+    ASSERT_EQ(twin->viewport()->size(), view->viewport()->size());
+    SetCurrentSketch(sketch, nullptr);
+    twin->UpdateScrollAndOrigin();
+    twin->EnsureOffscreenBuffer();
+    view->InvalidateSketchRect(nullptr, true, false);
+    SetCurrentSketch(sketch, nullptr);
+  }
+  void BeginDrag() {
+    d->nextInChain = kNoObject;
+    DragRequest request;
+    request.pressed = d;
+    request.chain = d;
+    request.press = ScreenPoint{200, 150};
+    ASSERT_EQ(BeginDragMotion(request), kStatusOk);
+  }
+  // One frame of the drag, as the frame tick runs it.
+  void DragTo(double x, double y) {
+    SetCurrentSketch(sketch, nullptr);
+    SetDragTarget(PointD{x, y}, false);
+    AdvanceDrag();
+    RequestViewUpdate(true);
+  }
+  // The twin repaints what the tested view repainted last.
+  void TwinRepaintsLastArea() {
+    SetCurrentSketch(sketch, nullptr);
+    const ShortRect dirty = sketch->dirty;
+    sketch->dirty = view->LastRepaint();
+    twin->FlushRedraw(true);
+    sketch->dirty = dirty;
+  }
+  // Channel levels by which the pictures differ at most, and where.
+  int Difference(int* differing = nullptr) {
+    const QImage a = view->OffscreenBuffer();
+    const QImage b = twin->OffscreenBuffer();
+    int worst = 0;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y);
+        const QRgb q = b.pixel(x, y);
+        const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        worst = std::max(worst, d);
+        count += d != 0;
+      }
+    }
+    if (differing != nullptr) *differing = count;
+    return worst;
+  }
+  // While the bands serve, a pixel that still objects of one band cover
+  // partly (an edge over a translucent interior, two crossing edges) is
+  // composited in one step where a plain repaint blends them one by one:
+  // it may round differently by a level or two.
+  void ExpectTwinPicture(const char* when) { EXPECT_LE(Difference(), 2) << when; }
+  // Once the motion rests, the bands go and their area is repainted plainly.
+  void Settle() {
+    EndDragMotion();
+    view->SettleSplitPaint();
+    EXPECT_FALSE(view->SplitPaintActive());
+    TwinRepaintsLastArea();
+    ExpectSamePicture("settled");
+  }
+  void ExpectSamePicture(const char* when) {
+    int differing = 0;
+    Difference(&differing);
+    EXPECT_EQ(differing, 0) << when;
+  }
+
+  std::unique_ptr<SketchView> twin;
+  GObj* d = nullptr;
+  std::vector<GObj*> moving;
+  std::vector<GObj*> still;
+};
+
+TEST_F(SplitPaint, DragFramesPaintThroughBandsAndMatchAFullRepaint) {
+  BuildScene();
+  SelectObject(still[0]);  // selected looks below and above the layers
+  SelectObject(still[5]);
+  SelectObject(moving[1]);
+  Open();
+  BeginDrag();
+  DragTo(210, 160);
+  EXPECT_FALSE(view->SplitPaintActive()) << "one changed frame is no motion yet";
+  DragTo(230, 170);
+  EXPECT_TRUE(view->SplitPaintActive());
+  EXPECT_EQ(view->SplitRepaintCount(), 1);
+  ExpectTwinPicture("second frame");
+  for (int k = 0; k < 4; ++k) DragTo(240 + 9 * k, 140 - 13 * k);
+  EXPECT_EQ(view->SplitRepaintCount(), 5);
+  ExpectTwinPicture("later frames");
+  Settle();
+}
+
+TEST_F(SplitPaint, AStillObjectHiddenOrShownDuringTheDragIsPaintedRight) {
+  BuildScene();
+  Open();
+  BeginDrag();
+  DragTo(210, 160);
+  DragTo(220, 165);
+  ASSERT_TRUE(view->SplitPaintActive());
+  // A still object crossing the moving ones is hidden between two frames.
+  GObj::SetHiddenState(still[1], 1, false);
+  DragTo(230, 170);
+  ExpectTwinPicture("hidden");
+  GObj::SetHiddenState(still[1], 0, false);
+  DragTo(240, 160);
+  DragTo(250, 150);
+  ExpectTwinPicture("shown again");
+  EXPECT_TRUE(view->SplitPaintActive()) << "the bands are made anew";
+  Settle();
+}
+
+TEST_F(SplitPaint, AStillObjectSelectedOrMovedToAnotherLayerDuringTheDrag) {
+  BuildScene();
+  Open();
+  BeginDrag();
+  DragTo(210, 160);
+  DragTo(220, 165);
+  ASSERT_TRUE(view->SplitPaintActive());
+  SelectObject(still[3]);
+  InvalidateObject(still[3]);
+  DragTo(230, 170);
+  ExpectTwinPicture("selected");
+  // The still segment moves to the interiors' layer, below everything.
+  GObj* segment = still[0];
+  InvalidateObject(segment);
+  GObj::RemoveFromLayerRing(segment);
+  const ObjRef head = sketch->layerRings[1];
+  GObj* first = ObjectAt(head);
+  ASSERT_NE(first, nullptr);
+  GObj* last = ObjectAt(first->ringPrev);
+  last->ringNext = segment->self;
+  segment->ringPrev = last->self;
+  segment->ringNext = first->self;
+  first->ringPrev = segment->self;
+  DragTo(240, 175);
+  ExpectTwinPicture("moved to another layer");
+  DragTo(250, 180);
+  Settle();
+}
+
+TEST_F(SplitPaint, AMovingObjectThatBecomesUndefinedOrHiddenIsPaintedRight) {
+  BuildScene();
+  Open();
+  BeginDrag();
+  DragTo(210, 160);
+  DragTo(220, 165);
+  ASSERT_TRUE(view->SplitPaintActive());
+  GObj::SetHiddenState(moving[2], 1, false);  // the circle
+  DragTo(230, 170);
+  ExpectTwinPicture("moving circle hidden");
+  // Dragged onto e: the segment and the circle degenerate.
+  DragTo(320, 90);
+  DragTo(322, 91);
+  ExpectTwinPicture("degenerate");
+  Settle();
+}
+
+TEST_F(SplitPaint, TracesDuringTheDragArePaintedPlainly) {
+  BuildScene();
+  d->traced = 1;
+  d->traceState = 1;
+  Open();
+  BeginDrag();
+  DragTo(210, 160);
+  DragTo(220, 165);
+  DragTo(230, 170);
+  // Trace pixels wait in the overlay buffers: no repaint is split.
+  EXPECT_FALSE(sketch->pendingRedraw.IsEmpty());
+  EXPECT_FALSE(view->SplitPaintActive());
+  EXPECT_EQ(view->SplitRepaintCount(), 0);
+}
+
+TEST_F(SplitPaint, ASingleEditIsPaintedPlainly) {
+  BuildScene();
+  Open();
+  MovePoint(still[5], 160, 210, true);
+  RequestViewUpdate(true);
+  MovePoint(still[4], 100, 100, true);  // another object: no motion
+  RequestViewUpdate(true);
+  EXPECT_FALSE(view->SplitPaintActive());
+  EXPECT_EQ(view->SplitRepaintCount(), 0);
+  ExpectSamePicture("after two edits");
+}
+
+TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
+  BuildScene();
+  for (int k = 0; k < 300; ++k) {
+    GObj* p = FreePoint(20 + (k * 37) % 360, 20 + (k * 53) % 260);
+    p->pointStyle = k % 4;
+    GObj* q = FreePoint(30 + (k * 41) % 350, 10 + (k * 29) % 270);
+    Colour(Make(kRowSegment, {p, q}), k % 2 ? kRed : kBlue)->lineWidth = k % 4;
+  }
+  RecomputeAll(false);
+  view = std::make_unique<SketchView>(sketch);
+  view->SetPiecewiseThreshold(100);
+  view->resize(kViewWidth + 40, kViewHeight + 40);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  view->resize(view->size() + (QSize(kViewWidth, kViewHeight) - view->viewport()->size()));
+  QCoreApplication::processEvents();
+  view->InitialUpdate();
+  SetCurrentSketch(sketch, nullptr);
+  view->InvalidateSketchRect(nullptr, true, false);
+  EXPECT_TRUE(view->PaintInProgress()) << "the window is not kept waiting";
+  // A change meanwhile starts the pieces anew over both areas.
+  MovePoint(still[5], 170, 180, true);
+  RequestViewUpdate(true);
+  EXPECT_TRUE(view->PaintInProgress());
+  view->FinishPaintNow();
+  EXPECT_FALSE(view->PaintInProgress());
+  // The twin paints the client area in one go.
+  twin = std::make_unique<SketchView>(sketch);
+  twin->SetSplitPaintThreshold(-1);
+  twin->resize(view->size());
+  twin->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(twin.get()));
+  SetCurrentSketch(sketch, nullptr);
+  twin->UpdateScrollAndOrigin();
+  twin->EnsureOffscreenBuffer();
+  twin->Context()->clipRect = view->Context()->clipRect;
+  sketch->dirty = view->VisibleSketchRect();
+  twin->FlushRedraw(true);
+  sketch->dirty = ShortRect::Empty();
+  ExpectSamePicture("pieces");
+  // Later repaints of the whole picture are plain again.
+  view->InvalidateSketchRect(nullptr, true, false);
+  EXPECT_FALSE(view->PaintInProgress());
+}
+
+}  // namespace
+}  // namespace vel::testing
