@@ -123,6 +123,8 @@ class StepGate {
 void DrawLayerSelectionsGated(int32_t layer, DrawContext* dc, const ShortRect& area, StepGate* gate,
                               int32_t phase) {
   Sketch* sketch = CurrentSketch();
+  // Nothing selected: no ring to walk.
+  if (sketch->selectionHead == kNoObject) return;
   bool prepared = false;
   int32_t previousMode = kDrawFormDevice;
   uint32_t index = 0;

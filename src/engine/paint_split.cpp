@@ -177,6 +177,7 @@ PaintSnapshot::Entry PaintSnapshot::Record(const GObj* obj) {
 void PaintSnapshot::Capture() {
   entries_.clear();
   ringSizes_.assign(kLayerCount, 0);
+  spare_.clear();
   captured_ = false;
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
@@ -211,6 +212,39 @@ bool PaintSnapshot::Compare(std::vector<ObjRef>* changed) const {
     same = same && count == ringSizes_[static_cast<size_t>(layer)];
   }
   return same && at == entries_.size();
+}
+
+bool PaintSnapshot::Update(std::vector<ObjRef>* changed) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) {
+    Reset();
+    return false;
+  }
+  bool same = captured_;
+  if (ringSizes_.size() != static_cast<size_t>(kLayerCount)) ringSizes_.assign(kLayerCount, 0);
+  spare_.clear();
+  size_t at = 0;
+  for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount; ++layer) {
+    uint32_t count = 0;
+    WalkLayer(sketch, layer, [&](GObj* obj) {
+      spare_.push_back(Record(obj));
+      if (same) {
+        if (at >= entries_.size() || entries_[at].object != obj->self) {
+          same = false;
+        } else if (!(spare_.back() == entries_[at]) && changed != nullptr) {
+          changed->push_back(obj->self);
+        }
+      }
+      ++at;
+      ++count;
+    });
+    if (same && count != ringSizes_[static_cast<size_t>(layer)]) same = false;
+    ringSizes_[static_cast<size_t>(layer)] = count;
+  }
+  same = same && at == entries_.size();
+  entries_.swap(spare_);
+  captured_ = true;
+  return same;
 }
 
 }  // namespace vel

@@ -109,6 +109,8 @@ class PaintSnapshot {
   // came, went or moved between layers); otherwise true with the objects
   // whose record differs appended to changed.
   bool Compare(std::vector<ObjRef>* changed) const;
+  // Compare, then Capture, in one walk.
+  bool Update(std::vector<ObjRef>* changed);
 
  private:
   struct Entry {
@@ -127,6 +129,7 @@ class PaintSnapshot {
   static Entry Record(const GObj* obj);
 
   std::vector<Entry> entries_;
+  std::vector<Entry> spare_;
   std::vector<uint32_t> ringSizes_;
   bool captured_ = false;
 };

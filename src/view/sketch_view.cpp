@@ -192,7 +192,6 @@ bool SketchView::RedrawRegion() {
   if (!StartPieces(rect)) {
     SetLineClipFor(rect);
     if (!PaintThroughBands(rect, device)) PaintPlain(rect, device);
-    RememberPaintedState();
   }
   // The buffer is read by the window's paint: no painter may stay open on it.
   bufferDc_->Finish();

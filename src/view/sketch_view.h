@@ -169,6 +169,7 @@ class SketchView : public QAbstractScrollArea {
   void DropBands();
   // Keeps the record of what was painted when the sketch is large enough
   // for split repaints.
+  bool SplitPaintWanted() const;
   void RememberPaintedState();
   void SetLineClipFor(const ShortRect& rect);
   Sketch* sketch_;

@@ -59,13 +59,17 @@ QRect ToQRect(const EdgeRect& r) {
 
 // --- split repaints ---
 
+bool SketchView::SplitPaintWanted() const {
+  return splitThreshold_ >= 0 &&
+         sketch_->objects.size() >= static_cast<size_t>(std::max(splitThreshold_, 1));
+}
+
 void SketchView::RememberPaintedState() {
-  if (splitThreshold_ < 0 ||
-      sketch_->objects.size() < static_cast<size_t>(std::max(splitThreshold_, 1))) {
+  if (SplitPaintWanted()) {
+    painted_.Capture();
+  } else {
     painted_.Reset();
-    return;
   }
-  painted_.Capture();
 }
 
 void SketchView::DropBands() {
@@ -73,14 +77,17 @@ void SketchView::DropBands() {
 }
 
 bool SketchView::PaintThroughBands(const ShortRect& rect, const EdgeRect& device) {
-  if (!painted_.Captured()) {
+  if (!SplitPaintWanted() || !painted_.Captured()) {
+    RememberPaintedState();
     DropBands();
     lastChanged_.clear();
     return false;
   }
   std::vector<ObjRef> changed;
-  // Objects that came, went or changed layer make every record useless.
-  const bool comparable = painted_.Compare(&changed);
+  // What changed since the last repaint; the record then holds the state
+  // this repaint paints (painting changes no object). Objects that came,
+  // went or changed layer make every record useless.
+  const bool comparable = painted_.Update(&changed);
   std::sort(changed.begin(), changed.end());
   // Traces and overlays drawn outside a repaint are composited between
   // layers: such repaints are not split.

@@ -273,6 +273,23 @@ TEST_F(PaintSnapshotTest, TellsWhichObjectsChangedTheirLook) {
   EXPECT_TRUE(Changed().empty());
 }
 
+TEST_F(PaintSnapshotTest, AnUpdateReportsTheChangesAndKeepsTheNewState) {
+  BuildLayers();
+  std::vector<ObjRef> changed;
+  EXPECT_FALSE(snapshot.Update(&changed)) << "nothing recorded yet";
+  ++Obj("L5.2")->recomputeCount;
+  changed.clear();
+  EXPECT_TRUE(snapshot.Update(&changed));
+  EXPECT_EQ(changed, std::vector<ObjRef>{Obj("L5.2")->self});
+  changed.clear();
+  EXPECT_TRUE(snapshot.Update(&changed));
+  EXPECT_TRUE(changed.empty());
+  Ring(3, {Make(kClassPoint, "added")});
+  EXPECT_FALSE(snapshot.Update(&changed));
+  EXPECT_TRUE(snapshot.Update(&changed)) << "the new rings were recorded";
+  EXPECT_TRUE(Changed().empty());
+}
+
 TEST_F(PaintSnapshotTest, SeesGeometryMovedWithoutARecompute) {
   BuildLayers();
   // Class data right after the header, as the geometric classes keep it.
