@@ -35,9 +35,35 @@ bool BandCache::Build(RenderContext* context, const ShortRect& area, const EdgeR
     dc.Finish();
   }
   context->bufferDc = saved;
+  tilesAcross_ = (key.width + kTile - 1) / kTile;
+  tilesDown_ = (key.height + kTile - 1) / kTile;
+  drawnTiles_.assign(static_cast<size_t>(count), {});
+  for (int32_t band = 1; band < count; ++band) FindDrawnTiles(band);
   key_ = key;
   valid_ = true;
   return true;
+}
+
+void BandCache::FindDrawnTiles(int32_t band) {
+  const QImage& image = bands_[static_cast<size_t>(band)];
+  std::vector<uint8_t>& drawn = drawnTiles_[static_cast<size_t>(band)];
+  drawn.assign(static_cast<size_t>(tilesAcross_) * static_cast<size_t>(tilesDown_), 0);
+  for (int32_t y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    uint8_t* tiles =
+        drawn.data() + static_cast<size_t>(y / kTile) * static_cast<size_t>(tilesAcross_);
+    for (int32_t x = 0; x < image.width(); ++x) {
+      // Premultiplied: a clear pixel is all zero.
+      if (row[x] != 0) tiles[x / kTile] = 1;
+    }
+  }
+}
+
+int32_t BandCache::DrawnTileCount(int32_t band) const {
+  if (band <= 0 || band >= static_cast<int32_t>(drawnTiles_.size())) return 0;
+  int32_t count = 0;
+  for (uint8_t t : drawnTiles_[static_cast<size_t>(band)]) count += t;
+  return count;
 }
 
 void BandCache::Composite(int32_t band, DeviceContext* target, const EdgeRect& area) const {
@@ -55,6 +81,7 @@ void BandCache::Composite(int32_t band, DeviceContext* target, const EdgeRect& a
 
 void BandCache::Drop() {
   bands_.clear();
+  drawnTiles_.clear();
   valid_ = false;
   key_ = Key{};
 }

@@ -19,6 +19,10 @@ struct Sketch;
 
 class BandCache {
  public:
+  // A band above the first is composited tile by tile, leaving out the
+  // tiles that hold no drawing.
+  static constexpr int32_t kTile = 64;
+
   // What the pictures were painted for; they serve only while it holds.
   struct Key {
     const Sketch* sketch = nullptr;
@@ -41,6 +45,9 @@ class BandCache {
   const Key& CacheKey() const { return key_; }
   int32_t BandCount() const { return static_cast<int32_t>(bands_.size()); }
   const QImage& Band(int32_t band) const { return bands_[static_cast<size_t>(band)]; }
+  // Tiles of kTile pixels square of a band above the first that hold any
+  // drawing.
+  int32_t DrawnTileCount(int32_t band) const;
 
   // Paints every band of the planned split over the area (logical
   // coordinates, the whole client area; device: the same in pixels)
@@ -53,8 +60,13 @@ class BandCache {
   void Drop();
 
  private:
+  void FindDrawnTiles(int32_t band);
+
   PaintSplit split_;
   std::vector<QImage> bands_;
+  std::vector<std::vector<uint8_t>> drawnTiles_;
+  int32_t tilesAcross_ = 0;
+  int32_t tilesDown_ = 0;
   Key key_;
   bool valid_ = false;
 };

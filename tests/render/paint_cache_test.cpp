@@ -274,9 +274,18 @@ TEST_F(Bands, BandsAreMadeOnlyForAPlannedSplitAndDropped) {
   EXPECT_TRUE(cache.Build(&target.context, ShortRect{0, 0, kW, kH}, EdgeRect{0, 0, kW, kH}, key));
   EXPECT_TRUE(cache.Valid());
   EXPECT_EQ(cache.CacheKey(), key);
-  // Band 0 holds the background; the others only what they draw.
+  // Band 0 holds the background; the others only what they draw, and know
+  // which of their tiles hold any of it.
   EXPECT_EQ(cache.Band(0).pixelColor(2, 2), QColor(Qt::white));
   EXPECT_EQ(cache.Band(1).pixelColor(2, 2).alpha(), 0);
+  const int tiles = ((kW + BandCache::kTile - 1) / BandCache::kTile) *
+                    ((kH + BandCache::kTile - 1) / BandCache::kTile);
+  int drawn = 0;
+  for (int band = 1; band < cache.BandCount(); ++band) {
+    EXPECT_LT(cache.DrawnTileCount(band), tiles);
+    drawn += cache.DrawnTileCount(band);
+  }
+  EXPECT_GT(drawn, 0);
   cache.Drop();
   EXPECT_FALSE(cache.Valid());
   EXPECT_EQ(cache.BandCount(), 0);
