@@ -13,11 +13,13 @@
 
 #include "constructions/install.h"
 #include "constructions/point.h"
+#include "document/preferences.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/paint.h"
 #include "engine/recompute.h"
+#include "engine/services/document_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "render/class_drawing.h"
@@ -31,12 +33,28 @@ using vel::GObj;
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1000;
 
+// The program's preferences as a fresh installation has them, so that new
+// objects get its default pens (3-pixel lines, solid, medium points) and
+// colours.
+class DefaultPreferences : public vel::DocumentServices {
+ public:
+  const vel::SketchDefaults& CurrentSketchDefaults() override { return defaults_; }
+  const vel::EnginePreferences& Preferences() override { return engine_; }
+
+ private:
+  vel::Preferences record_;
+  vel::SketchDefaults defaults_ = vel::ToSketchDefaults(record_.doc);
+  vel::EnginePreferences engine_ = vel::ToEnginePreferences(record_, nullptr);
+};
+
 GObj* FreePoint(double x, double y) {
   vel::ObjectSpec spec;
   spec.row = vel::kRowFree;
   spec.classIndex = vel::kClassPoint;
   spec.genus = 4;
-  spec.pointStyle = 2;
+  spec.lineWidth = vel::DocumentSvc().Preferences().defaultLineWidth;
+  spec.lineStyle = vel::DocumentSvc().Preferences().defaultLineStyle;
+  spec.pointStyle = vel::DocumentSvc().Preferences().defaultPointStyle;
   GObj* p = vel::CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   vel::AsPoint(p)->x = x;
   vel::AsPoint(p)->y = y;
@@ -48,21 +66,21 @@ GObj* FreePoint(double x, double y) {
 GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
   vel::HeapHandle block = 0;
   for (GObj* p : parents) vel::SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
-  GObj* obj = vel::CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
-  obj->lineStyle = 2;
-  return obj;
+  return vel::CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
 }
 
 // Groups of ten objects spread over the canvas: two free points, a
 // segment, its midpoint, a line, a perpendicular, their intersection, a
 // circle and both line-circle intersections.
 struct PaintedSketch {
+  DefaultPreferences preferences;
   vel::Sketch* sketch = nullptr;
   QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
   vel::DeviceContext dc{&image};
   vel::RenderContext context;
 
   explicit PaintedSketch(int64_t target) {
+    vel::InstallDocumentServices(&preferences);
     vel::InstallConstructions();
     vel::InstallClassDrawing();
     sketch = vel::CreateSketch(nullptr);
@@ -93,7 +111,10 @@ struct PaintedSketch {
     context.clipRect = context.bufferRect;
     context.SetColorScheme(vel::SketchColorScheme(0xFFFFFF, 0xFF0000));
   }
-  ~PaintedSketch() { vel::DestroySketch(sketch); }
+  ~PaintedSketch() {
+    vel::DestroySketch(sketch);
+    vel::InstallDocumentServices(nullptr);
+  }
 
   // The view clips the device to the damaged area as well.
   void Paint(const vel::ShortRect& area) {
@@ -199,45 +220,58 @@ void BM_StrokeStraightAsFilledQuad(benchmark::State& state) {
 }
 BENCHMARK(BM_StrokeStraightAsFilledQuad)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
 
-// A circle of radius 300 three ways.
+// Circles of radius 20 and 300 (second argument) with pens of 1, 3 and 5
+// pixels, drawn the ways the circle routine could choose between.
 void BM_StrokeCircleEllipse(benchmark::State& state) {
   Canvas c;
   c.painter.setPen(WidePen(static_cast<double>(state.range(0))));
-  for (auto _ : state) c.painter.drawEllipse(QPointF(800, 500), 300.0, 300.0);
+  const double r = static_cast<double>(state.range(1));
+  for (auto _ : state) c.painter.drawEllipse(QPointF(800, 500), r, r);
 }
-BENCHMARK(BM_StrokeCircleEllipse)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokeCircleEllipse)
+    ->ArgsProduct({{1, 3, 5}, {20, 300}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_StrokeCirclePolyline(benchmark::State& state) {
   Canvas c;
   c.painter.setPen(WidePen(static_cast<double>(state.range(0))));
+  const double r = static_cast<double>(state.range(1));
   std::vector<QPointF> points;
   const int n = 128;
   for (int i = 0; i <= n; ++i) {
     const double a = 6.2831853071796 * i / n;
-    points.emplace_back(800 + 300 * std::cos(a), 500 + 300 * std::sin(a));
+    points.emplace_back(800 + r * std::cos(a), 500 + r * std::sin(a));
   }
   for (auto _ : state) c.painter.drawPolyline(points.data(), static_cast<int>(points.size()));
 }
-BENCHMARK(BM_StrokeCirclePolyline)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokeCirclePolyline)
+    ->ArgsProduct({{1, 3, 5}, {20, 300}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_StrokeCirclePath(benchmark::State& state) {
   Canvas c;
   const QPen pen = WidePen(static_cast<double>(state.range(0)));
+  const double r = static_cast<double>(state.range(1));
   QPainterPath path;
-  path.addEllipse(QPointF(800, 500), 300.0, 300.0);
+  path.addEllipse(QPointF(800, 500), r, r);
   for (auto _ : state) c.painter.strokePath(path, pen);
 }
-BENCHMARK(BM_StrokeCirclePath)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokeCirclePath)->ArgsProduct({{1, 3, 5}, {20, 300}})->Unit(benchmark::kMicrosecond);
 
-void BM_StrokeCircleDrawPath(benchmark::State& state) {
+// The ring filled between two concentric circles instead of stroked.
+void BM_FillCircleRing(benchmark::State& state) {
   Canvas c;
-  c.painter.setPen(WidePen(static_cast<double>(state.range(0))));
-  c.painter.setBrush(Qt::NoBrush);
+  const double half = static_cast<double>(state.range(0)) / 2;
+  const double r = static_cast<double>(state.range(1));
   QPainterPath path;
-  path.addEllipse(QPointF(800, 500), 300.0, 300.0);
+  path.setFillRule(Qt::OddEvenFill);
+  path.addEllipse(QPointF(800, 500), r + half, r + half);
+  path.addEllipse(QPointF(800, 500), r - half, r - half);
+  c.painter.setPen(Qt::NoPen);
+  c.painter.setBrush(QColor(20, 60, 200));
   for (auto _ : state) c.painter.drawPath(path);
 }
-BENCHMARK(BM_StrokeCircleDrawPath)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillCircleRing)->ArgsProduct({{1, 3, 5}, {20, 300}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // Time to the first painted view, measured in-process on the offscreen
 // platform: a cold start of the shell (services, engine, main window and
 // document manager) that opens the sample document, and the open of a
-// generated 100 000-object document in a running shell.
+// generated 100 000-object document in a running shell: until its window
+// first shows (shown_ms) and until its sketch is painted whole
+// (painted_ms), both from the start of the open.
 //
 // The real program is also started as a process, timed to the moment its
 // contract socket reports the document open (start-up complete); painting
@@ -50,6 +52,7 @@
 #include "render/render_services.h"
 #include "values/install.h"
 #include "view/pointer_state.h"
+#include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
 
 namespace vel {
@@ -103,6 +106,22 @@ bool WaitForFirstPaint(FirstPaintWatch* watch) {
     if (timer.elapsed() > kPaintTimeoutMs) return false;
   }
   return true;
+}
+
+// Spins the event loop until no sketch view of the window is still painting
+// in pieces; false on timeout.
+bool WaitForWholePaint(QWidget* window) {
+  QElapsedTimer timer;
+  timer.start();
+  for (;;) {
+    bool busy = false;
+    for (const SketchView* view : window->findChildren<SketchView*>()) {
+      busy = busy || view->PaintInProgress();
+    }
+    if (!busy) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (timer.elapsed() > kPaintTimeoutMs) return false;
+  }
 }
 
 // The shell as the main program brings it up: services in its order, the
@@ -224,10 +243,14 @@ void BM_OpenLargeDocumentToFirstPaint(benchmark::State& state) {
   double paintMs = 0;
   double firstStartMs = 0;
   double secondStartMs = 0;
+  double shownMs = 0;
+  double wholeMs = 0;
   QElapsedTimer split;
+  QElapsedTimer sinceOpen;
   for (auto _ : state) {
     watch.Begin();
     split.start();
+    sinceOpen.start();
     VelAppDoc* document = shell.Manager()->OpenDocumentFile(path);
     if (document == nullptr) {
       state.SkipWithError("the document did not open");
@@ -240,8 +263,14 @@ void BM_OpenLargeDocumentToFirstPaint(benchmark::State& state) {
       break;
     }
     paintMs += static_cast<double>(split.nsecsElapsed()) / 1e6;
+    shownMs += static_cast<double>(sinceOpen.nsecsElapsed()) / 1e6;
     firstStartMs += watch.starts[0];
     secondStartMs += watch.roundPaints > 1 ? watch.starts[1] : 0;
+    if (!WaitForWholePaint(shell.Window())) {
+      state.SkipWithError("the sketch was never painted whole");
+      break;
+    }
+    wholeMs += static_cast<double>(sinceOpen.nsecsElapsed()) / 1e6;
     state.PauseTiming();
     shell.Manager()->CloseDocument(document);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -255,6 +284,8 @@ void BM_OpenLargeDocumentToFirstPaint(benchmark::State& state) {
       benchmark::Counter(firstStartMs, benchmark::Counter::kAvgIterations);
   state.counters["paint2_start_ms"] =
       benchmark::Counter(secondStartMs, benchmark::Counter::kAvgIterations);
+  state.counters["shown_ms"] = benchmark::Counter(shownMs, benchmark::Counter::kAvgIterations);
+  state.counters["painted_ms"] = benchmark::Counter(wholeMs, benchmark::Counter::kAvgIterations);
   state.counters["view_paints"] =
       benchmark::Counter(static_cast<double>(watch.paints), benchmark::Counter::kAvgIterations);
 }

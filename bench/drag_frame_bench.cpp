@@ -1,0 +1,215 @@
+// One frame of a drag over a 10 000-object sketch drawn with the program's
+// default styles: the drag motion moves the grabbed point and recomputes
+// what depends on it, and the sketch view repaints the dirty area into
+// its offscreen buffer and onto the (offscreen) window, exactly as a frame
+// tick does.
+//
+// The sketch is made of chains of groups of ten objects (two points, a
+// segment, its midpoint, a line, a perpendicular, their intersection, a
+// circle and both line-circle intersections), each group hanging on the
+// previous one's midpoint, laid out in rows of forty on a 1600 × 1000
+// canvas that fill it once. The argument is how many objects the dragged
+// point carries: one chain of 1 000 objects among ten (a realistic part of
+// the sketch), or one chain of all 10 000 (the worst case: everything but
+// the groups' second free points depends on the dragged point). Each
+// group's points move half as far as the previous group's, but every
+// object of the chain is recomputed and repainted each frame.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "constructions/install.h"
+#include "constructions/point.h"
+#include "document/preferences.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/recompute.h"
+#include "engine/services/document_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "interaction/drag_motion.h"
+#include "render/class_drawing.h"
+#include "view/sketch_view.h"
+#include "view/sketch_view_services.h"
+#include "view/view_updates.h"
+
+namespace {
+
+using vel::GObj;
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+constexpr int64_t kObjects = 10000;
+constexpr int32_t kGroupObjects = 10;
+
+// The program's preferences as a fresh installation has them: new objects
+// get its default pens (3-pixel lines, solid, medium points) and colours.
+class DefaultPreferences : public vel::DocumentServices {
+ public:
+  const vel::SketchDefaults& CurrentSketchDefaults() override { return defaults_; }
+  const vel::EnginePreferences& Preferences() override { return engine_; }
+
+ private:
+  vel::Preferences record_;
+  vel::SketchDefaults defaults_ = vel::ToSketchDefaults(record_.doc);
+  vel::EnginePreferences engine_ = vel::ToEnginePreferences(record_, nullptr);
+};
+
+GObj* FreePoint(double x, double y) {
+  const vel::EnginePreferences& prefs = vel::DocumentSvc().Preferences();
+  vel::ObjectSpec spec;
+  spec.row = vel::kRowFree;
+  spec.classIndex = vel::kClassPoint;
+  spec.genus = 4;
+  spec.lineWidth = prefs.defaultLineWidth;
+  spec.lineStyle = prefs.defaultLineStyle;
+  spec.pointStyle = prefs.defaultPointStyle;
+  GObj* p = vel::CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  vel::AsPoint(p)->x = x;
+  vel::AsPoint(p)->y = y;
+  p->defined = 1;
+  vel::Point::UpdateScreenPosition(p);
+  return p;
+}
+
+GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
+  vel::HeapHandle block = 0;
+  for (GObj* p : parents) vel::SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  return vel::CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+}
+
+// The sketch in a shown view of kWidth × kHeight client pixels.
+class DragScene {
+ public:
+  explicit DragScene(int64_t moving) {
+    vel::InstallDocumentServices(&preferences_);
+    vel::InstallConstructions();
+    vel::InstallClassDrawing();
+    vel::InstallSketchViewServices();
+    sketch_ = vel::CreateSketch(nullptr);
+    vel::SetCurrentSketch(sketch_, nullptr);
+    sketch_->canvas = vel::ShortRect{-2000, -2000, 4000, 4000};
+    // A chain of g groups holds 10 + 9 (g − 1) objects.
+    const int64_t groupsPerChain = std::max<int64_t>((moving - 1) / (kGroupObjects - 1), 1);
+    GObj* anchor = nullptr;
+    int64_t objects = 0;
+    for (int64_t i = 0; objects < kObjects; ++i) {
+      if (i % groupsPerChain == 0) anchor = nullptr;  // a new chain
+      // Rows run left and right by turns, so that neighbours in a chain
+      // are neighbours on the canvas.
+      const int64_t row = (i / 40) % 25;
+      const int64_t column = row % 2 == 0 ? i % 40 : 39 - i % 40;
+      const double x = static_cast<double>(column) * 40 + 10;
+      const double y = static_cast<double>(row) * 40 + 10;
+      GObj* a = anchor != nullptr ? anchor : FreePoint(x, y);
+      if (grabbed_ == nullptr) grabbed_ = a;
+      GObj* b = FreePoint(x + 25, y + 10);
+      GObj* seg = Make(vel::kRowSegment, {a, b});
+      GObj* mid = Make(vel::kRowMidpoint, {seg});
+      GObj* line = Make(71, {a, b});
+      GObj* perp = Make(5, {mid, line});
+      Make(9, {perp, line});
+      GObj* circle = Make(3, {mid, b});
+      Make(11, {perp, circle});
+      Make(12, {perp, circle});
+      objects += anchor == a ? kGroupObjects - 1 : kGroupObjects;
+      anchor = mid;
+    }
+    vel::RecomputeAll(false);
+    view_ = std::make_unique<vel::SketchView>(sketch_);
+    view_->resize(kWidth + 40, kHeight + 40);
+    view_->show();
+    QCoreApplication::processEvents();
+    view_->resize(view_->size() + (QSize(kWidth, kHeight) - view_->viewport()->size()));
+    QCoreApplication::processEvents();
+    view_->InitialUpdate();
+    vel::SetCurrentSketch(sketch_, nullptr);
+    view_->InvalidateSketchRect(nullptr, true, false);
+    view_->FinishPaintNow();
+    QCoreApplication::processEvents();
+  }
+  ~DragScene() {
+    vel::EndDragMotion();
+    view_.reset();
+    vel::SetCurrentSketch(nullptr, nullptr);
+    vel::DestroySketch(sketch_);
+    vel::InstallViewServices(nullptr);
+    vel::InstallDocumentServices(nullptr);
+  }
+  DragScene(const DragScene&) = delete;
+  DragScene& operator=(const DragScene&) = delete;
+
+  bool Begin() {
+    vel::SetCurrentSketch(sketch_, nullptr);
+    press_ = vel::PointD{vel::AsPoint(grabbed_)->x, vel::AsPoint(grabbed_)->y};
+    grabbed_->nextInChain = vel::kNoObject;
+    vel::DragRequest request;
+    request.pressed = grabbed_;
+    request.chain = grabbed_;
+    request.press =
+        vel::ScreenPoint{static_cast<int16_t>(press_.x), static_cast<int16_t>(press_.y)};
+    return vel::BeginDragMotion(request) == vel::kStatusOk;
+  }
+  // One frame: the pointer moved on, the drag steps and the view repaints.
+  void Frame() {
+    step_ = (step_ + 1) % 16;
+    const double offset = step_ < 8 ? step_ * 3.0 : (16 - step_) * 3.0;
+    vel::SetDragTarget(vel::PointD{press_.x + offset, press_.y + offset / 2}, false);
+    vel::AdvanceDrag();
+    vel::RequestViewUpdate(true);
+  }
+  vel::SketchView* View() { return view_.get(); }
+
+ private:
+  DefaultPreferences preferences_;
+  vel::Sketch* sketch_ = nullptr;
+  GObj* grabbed_ = nullptr;
+  vel::PointD press_;
+  int32_t step_ = 0;
+  std::unique_ptr<vel::SketchView> view_;
+};
+
+double ElapsedMs(const QElapsedTimer& timer) {
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_DragFrame(benchmark::State& state) {
+  DragScene scene(state.range(0));
+  if (!scene.Begin()) {
+    state.SkipWithError("the drag could not be planned");
+    return;
+  }
+  // The first frames show the motion to the view (the first is painted
+  // plainly, the second makes the bands); reported apart.
+  QElapsedTimer timer;
+  timer.start();
+  scene.Frame();
+  const double firstMs = ElapsedMs(timer);
+  timer.start();
+  scene.Frame();
+  const double secondMs = ElapsedMs(timer);
+  for (auto _ : state) scene.Frame();
+  state.counters["moving"] = static_cast<double>(state.range(0));
+  state.counters["first_frame_ms"] = firstMs;
+  state.counters["second_frame_ms"] = secondMs;
+  state.counters["split_frames"] = scene.View()->SplitRepaintCount();
+}
+BENCHMARK(BM_DragFrame)->Arg(1000)->Arg(kObjects)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
