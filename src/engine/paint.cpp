@@ -171,7 +171,10 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
   const ObjRef head = walk.sketch->layerRings[layer];
   ObjRef ref = at.ringIndex == 0 ? head : at.next;
   uint32_t sinceClock = 0;
-  for (size_t n = walk.sketch->objects.size(); ref > 0 && n > 0; --n) {
+  // The table size bounds the walk across pieces against cycles that miss
+  // the head.
+  const size_t limit = walk.sketch->objects.size();
+  while (ref > 0 && at.ringIndex < limit) {
     GObj* obj = ObjectAt(ref);
     if (obj == nullptr) break;
     if (deadline != 0 && ++sinceClock >= kClockEvery) {

@@ -36,11 +36,12 @@ inline constexpr int32_t kFlushPadding = 7;
 // Split repaints start when at least this many objects would stay still.
 inline constexpr int32_t kSplitPaintStillObjects = 400;
 // Two repaints at most this far apart that change the same objects mark
-// them as moving.
-inline constexpr int32_t kSplitPaintPairMs = 500;
+// them as moving (longer than the settling, so that a motion that rested
+// a moment makes its bands again at its first frame).
+inline constexpr int32_t kSplitPaintPairMs = 1000;
 // After the last split repaint, the picture is repainted plainly once the
 // motion has rested this long.
-inline constexpr int32_t kSplitPaintSettleMs = 300;
+inline constexpr int32_t kSplitPaintSettleMs = 600;
 // Repaints of sketches with at least this many objects over at least half
 // the client area paint in pieces of this many milliseconds, so that the
 // window shows at once and fills in.

@@ -234,6 +234,19 @@ TEST_F(PaintSplitTest, PiecesTogetherDrawWhatOnePaintDraws) {
   EXPECT_TRUE(PaintNextPiece(&dc, &progress, 1)) << "a finished paint stays finished";
 }
 
+TEST_F(PaintSplitTest, ARingCycleThatMissesItsHeadEndsAPaintInPieces) {
+  std::vector<GObj*> ring;
+  for (int32_t i = 0; i < 100; ++i) ring.push_back(Make(kClassPoint, "r" + std::to_string(i)));
+  Ring(5, ring);
+  ring.back()->ringNext = ring[50]->self;  // a bad link: r50..r99 for ever
+  PaintProgress progress;
+  BeginPaintInPieces(&progress, &kArea);
+  int32_t pieces = 0;
+  while (!PaintNextPiece(&dc, &progress, 1) && pieces < 1000) ++pieces;
+  EXPECT_LT(pieces, 1000);
+  EXPECT_TRUE(progress.done);
+}
+
 TEST_F(PaintSplitTest, AnEmptyRectanglePaintsNoPieces) {
   BuildLayers();
   PaintProgress progress;
