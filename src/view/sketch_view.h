@@ -173,6 +173,7 @@ class SketchView : public QAbstractScrollArea {
   bool SplitPaintWanted() const;
   void RememberPaintedState();
   void SetLineClipFor(const ShortRect& rect);
+
   Sketch* sketch_;
   RenderContext context_;
   QImage measureImage_;
