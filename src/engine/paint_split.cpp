@@ -7,6 +7,7 @@
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/paint.h"
+#include "engine/screen_geometry.h"
 #include "engine/selection.h"
 #include "engine/services/text_services.h"
 #include "engine/sketch.h"
@@ -175,6 +176,8 @@ PaintSnapshot::Entry PaintSnapshot::Record(const GObj* obj) {
 }
 
 void PaintSnapshot::Capture() {
+  // Records hold screen rectangles and the classes' screen copies.
+  EnsureScreenGeometry();
   entries_.clear();
   ringSizes_.assign(kLayerCount, 0);
   spare_.clear();
@@ -193,6 +196,7 @@ void PaintSnapshot::Capture() {
 }
 
 bool PaintSnapshot::Compare(std::vector<ObjRef>* changed) const {
+  EnsureScreenGeometry();
   Sketch* sketch = CurrentSketch();
   if (!captured_ || sketch == nullptr) return false;
   size_t at = 0;
@@ -215,6 +219,7 @@ bool PaintSnapshot::Compare(std::vector<ObjRef>* changed) const {
 }
 
 bool PaintSnapshot::Update(std::vector<ObjRef>* changed) {
+  EnsureScreenGeometry();
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) {
     Reset();
