@@ -11,7 +11,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/recompute.h"
-#include "engine/services/text_services.h"
+#include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "values/calculation.h"
@@ -23,7 +23,7 @@ namespace {
 using namespace vel;
 
 // Nodes are plain allocations; templates become one group.
-class MinimalText : public TextServices {
+class MinimalText : public TextNodeServices {
  public:
   TextNode* CreateTextNode(int32_t, TextNode*, int32_t) override { return Make(); }
   void FreeTextNode(TextNode*) override {}
@@ -69,7 +69,7 @@ GObj* Calc(const std::vector<uint16_t>& tokens, GObj* parent) {
 
 void BM_RecomputeValues(benchmark::State& state) {
   MinimalText text;
-  InstallTextServices(&text);
+  InstallTextNodeServices(&text);
   InstallValues();
   Sketch* sketch = CreateSketch(nullptr);
   SetCurrentSketch(sketch, nullptr);
@@ -96,7 +96,7 @@ void BM_RecomputeValues(benchmark::State& state) {
   }
   state.counters["objects"] = made;
   DestroySketch(sketch);
-  InstallTextServices(nullptr);
+  InstallTextNodeServices(nullptr);
 }
 BENCHMARK(BM_RecomputeValues)->Unit(benchmark::kMillisecond);
 

@@ -46,6 +46,8 @@
 #include "engine/engine_context.h"
 #include "engine/exit_request.h"
 #include "engine/messages.h"
+#include "engine/services/motion_services.h"
+#include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "view/sketch_view.h"
 #include "view/view_printing.h"
@@ -497,7 +499,7 @@ void MainFrame::ExecuteRow(int32_t row) {
   FlushCommandRefresh();
   Sketch* previous = nullptr;
   SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
-  ViewSvc().StopActivities(kKeepDuringMenus);
+  MotionSvc().StopActivities(kKeepDuringMenus);
   // The state is computed now: a bar or document may have changed since
   // the last refresh, and the action's argument follows the state.
   UpdateCommandRow(row);
@@ -516,7 +518,7 @@ bool MainFrame::RunCommandRecord(int32_t record) {
   if (row < 0) return false;
   Sketch* previous = nullptr;
   SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
-  ViewSvc().StopActivities(kKeepDuringMenus);
+  MotionSvc().StopActivities(kKeepDuringMenus);
   UpdateCommandRow(row);
   bool ran = false;
   const CommandRow* state = GetCommandRowState(row);
@@ -551,7 +553,7 @@ void MainFrame::Beep() {
 }
 
 void MainFrame::OnInitMenu(bool shift) {
-  ViewSvc().StopActivities(kKeepDuringMenus);
+  MotionSvc().StopActivities(kKeepDuringMenus);
   Sketch* active = CommandHostSvc().ActiveDocumentSketch();
   if (active != nullptr) {
     Sketch* previous = nullptr;
@@ -639,12 +641,12 @@ void MainFrame::OnClipboardChanged() {
 
 void MainFrame::OnActivateApp(bool active) {
   if (active) return;
-  ViewSvc().StopActivities(kKeepDuringMenus);
+  MotionSvc().StopActivities(kKeepDuringMenus);
   Sketch* previous = nullptr;
   SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
-  const int32_t pointer = ViewSvc().PointerState();
+  const int32_t pointer = PointerSvc().PointerState();
   if (pointer == kPointerTracking) {
-    ViewSvc().EndTrackingSession();
+    PointerSvc().EndTrackingSession();
   } else if (pointer != 0) {
     // A drag whose button is still down ends where the pointer is, as if
     // released; anything else is abandoned.
@@ -656,7 +658,7 @@ void MainFrame::OnActivateApp(bool active) {
                           Qt::NoButton, QGuiApplication::keyboardModifiers());
       QApplication::sendEvent(view->viewport(), &release);
     } else {
-      ViewSvc().CancelPointerInteraction();
+      PointerSvc().CancelPointerInteraction();
     }
   }
   SetCurrentSketch(previous, nullptr);

@@ -3,7 +3,7 @@
 #include "engine/engine_context.h"
 #include "engine/messages.h"
 #include "engine/reserve_alloc.h"
-#include "engine/services/view_services.h"
+#include "engine/services/pointer_services.h"
 
 namespace vel {
 namespace {
@@ -27,7 +27,7 @@ bool CommandHost::ReestablishMemoryReserve() {
 }
 
 int32_t CommandHost::PointerState() {
-  return ViewSvc().PointerState();
+  return PointerSvc().PointerState();
 }
 
 CommandHost& CommandHostSvc() {

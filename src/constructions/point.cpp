@@ -14,8 +14,8 @@
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/services/document_services.h"
+#include "engine/services/label_services.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/services/text_services.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -154,7 +154,7 @@ void Point::MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool
   }
   if (!obj->defined) return;
   UpdateScreenPosition(obj);
-  if (updateLabel && obj->label.shown) TextSvc().RefreshLabel(obj);
+  if (updateLabel && obj->label.shown) LabelSvc().RefreshLabel(obj);
 }
 
 void Point::UpdateParameterFromPosition(GObj* obj) {

@@ -17,7 +17,7 @@
 #include "dialogs/formatted_text_control.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/text_node_services.h"
 #include "engine/wide_string.h"
 #include "values/number_format.h"
 
@@ -160,7 +160,7 @@ void WriteFormattedText(QWidget* control, const DialogField& field) {
   if (target == nullptr) return;
   // The control gets its own copy: the field's node stays the caller's.
   TextNode* node = static_cast<TextNode*>(const_cast<void*>(field.value.p));
-  target->SetContent(node != nullptr ? TextSvc().CloneTextNode(node) : nullptr);
+  target->SetContent(node != nullptr ? TextNodeSvc().CloneTextNode(node) : nullptr);
 }
 
 void WriteSelection(QWidget* control, int32_t index) {

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "engine/services/view_services.h"
+#include "engine/services/notices.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -69,11 +69,9 @@ void MarkPageSaved(PageRecord* page) {
 
 void StopPageActivity(Sketch* sketch) {
   if (sketch == nullptr) return;
-  ViewServices& view = ViewSvc();
-  view.StopButtonSounds();
-  // No reselection: the page is going out of sight, not being edited.
-  view.StopAllMotions(0);
-  view.RemoveHotSpotPopups(sketch);
+  // Button sounds, motions (without reselection: the page is going out of
+  // sight, not being edited) and popups stop.
+  NotifySketch(sketch, SketchNotice::kHidden);
 }
 
 }  // namespace vel

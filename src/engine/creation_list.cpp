@@ -3,7 +3,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/object_storage.h"
-#include "engine/services/text_services.h"
+#include "engine/services/label_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
@@ -37,7 +37,7 @@ int32_t AddToCreationList(HeapHandle* list, GObj** obj, uint32_t flags) {
     return 0;
   }
   InvalidateObject(object);
-  TextSvc().AutoShowPointLabel(object);
+  LabelSvc().AutoShowPointLabel(object);
   return 1;
 }
 

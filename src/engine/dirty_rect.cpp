@@ -5,8 +5,8 @@
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
 #include "engine/screen_geometry.h"
+#include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/text_services.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -38,7 +38,7 @@ void AddScreenBounds(const GObj* obj, ShortRect* into) {
   EnsureScreenGeometry();
   UnionRect(into, obj->screenRect);
   ShortRect label;
-  if (TextSvc().GetLabelRect(obj, &label)) UnionRect(into, label);
+  if (LabelSvc().GetLabelRect(obj, &label)) UnionRect(into, label);
 }
 
 void InvalidateObject(const GObj* obj) {

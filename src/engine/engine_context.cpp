@@ -4,8 +4,9 @@
 
 #include "engine/frame_timer.h"
 #include "engine/services/command_services.h"
+#include "engine/services/motion_services.h"
+#include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/timers.h"
@@ -69,11 +70,11 @@ void ActivateCurrentSketch() {
   if (g_displayed != nullptr && g_displayed != g_current) {
     Sketch* previous = nullptr;
     SetCurrentSketch(g_displayed, &previous);
-    ViewSvc().EndTrackingSession();
+    PointerSvc().EndTrackingSession();
     SetCurrentSketch(previous, nullptr);
   }
-  ViewSvc().SyncMotionActivity();
-  ViewSvc().StopActivities(6);
+  MotionSvc().SyncMotionActivity();
+  MotionSvc().StopActivities(6);
   g_displayed = g_current;
   g_displayedPage = g_current ? g_current->page : nullptr;
   if (g_current != nullptr && g_current->frameTimer.active) {

@@ -14,7 +14,7 @@
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/text_startup_services.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/transfer_context.h"
@@ -96,7 +96,7 @@ int32_t InitEngine() {
   SetDefaultCharsetIndex(ShellSvc().GetUiCodePageIndex());
   LoadEllipsisMarks();
 
-  colorsSet = TextSvc().InstallDefaultCustomColors();
+  colorsSet = TextStartupSvc().InstallDefaultCustomColors();
   if (g_hooks.scaleMarkShapes) g_hooks.scaleMarkShapes(1.0);
   DocumentSvc().SetPreferenceDefaults();
   // A bad preference file leaves the defaults in force; the reader reports it.
@@ -110,7 +110,7 @@ int32_t InitEngine() {
   hintTouched = true;
   CancelExitRequest();
   DrawSvc().ComputeOutputScale(nullptr, nullptr);
-  TextSvc().LoadGenusNames();
+  TextStartupSvc().LoadGenusNames();
 
   if (g_hooks.createPictureStore) {
     if (!g_hooks.createPictureStore()) goto cleanup;
@@ -123,7 +123,7 @@ int32_t InitEngine() {
 cleanup:
   DestroyPictureStore();
   if (hintTouched) ShellSvc().FreeStatusHint();
-  if (colorsSet) TextSvc().ReleaseCustomColors();
+  if (colorsSet) TextStartupSvc().ReleaseCustomColors();
   CommandSvc().FreeCommandRows();
   PagedArray::Free(g_streamTable);
   g_streamTable = nullptr;
@@ -141,7 +141,7 @@ void ShutdownEngine() {
   PagedArray::Free(g_streamTable);
   g_streamTable = nullptr;
   ShellSvc().FreeStatusHint();
-  TextSvc().ReleaseCustomColors();
+  TextStartupSvc().ReleaseCustomColors();
   ListenerList::Clear(&g_exitHooks);
   FreeReserves();
 }

@@ -8,8 +8,9 @@
 #include "engine/screen_geometry.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
+#include "engine/services/editor_services.h"
+#include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/text_services.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -50,7 +51,7 @@ void GetSketchExtent(int32_t selectedOnly, int32_t useExtentRects, int32_t clipL
     if (clipLargeLoci && IsLargeLocus(obj)) ShortRect::Intersect(sketch->canvas, &bounds);
     UnionRect(out, bounds);
     ShortRect label;
-    if (TextSvc().GetLabelRect(obj, &label)) UnionRect(out, label);
+    if (LabelSvc().GetLabelRect(obj, &label)) UnionRect(out, label);
   }
 }
 
@@ -59,7 +60,7 @@ void UpdateSketchExtent(int32_t clipLargeLoci) {
   if (sketch == nullptr) return;
   GetSketchExtent(0, 1, clipLargeLoci, &sketch->extent);
   ShortRect editor;
-  if (TextSvc().GetEditorRect(sketch, &editor)) UnionRect(&sketch->extent, editor);
+  if (EditorSvc().GetEditorRect(sketch, &editor)) UnionRect(&sketch->extent, editor);
   if (!DrawSvc().OutputScalingInProgress() && !sketch->pendingRedraw.IsEmpty()) {
     ShortRect pending = sketch->pendingRedraw;
     ShortRect::Intersect(sketch->canvas, &pending);

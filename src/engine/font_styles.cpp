@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/services/command_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/text_startup_services.h"
 
 namespace vel {
 namespace {
@@ -22,7 +22,7 @@ int16_t g_defaultFont = 0;
 int16_t g_defaultSize = 0;
 
 int16_t FontFieldOf(const char16_t* faces) {
-  int32_t index = TextSvc().FontTableIndex(faces);
+  int32_t index = TextStartupSvc().FontTableIndex(faces);
   if (index < 0 || index >= std::numeric_limits<int16_t>::max()) return 1;
   return static_cast<int16_t>(index + 1);
 }

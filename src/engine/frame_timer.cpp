@@ -6,8 +6,8 @@
 
 #include "engine/engine_context.h"
 #include "engine/services/document_services.h"
+#include "engine/services/notices.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/text_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/timers.h"
@@ -64,7 +64,9 @@ int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
   sketch->lateMark = now;
   TimeAddMilliseconds(&sketch->lateMark, kLateMarkMs);
 
-  int32_t busy = ViewSvc().StepRunningMotions() != 0 ? 1 : 0;
+  // The modules' per-frame work (motions, buttons, popups, the caret, the
+  // drop target) runs first, in registration order; then the traces fade.
+  int32_t busy = RunFrameTickSubscribers(sketch);
 
   const int32_t fade = sketch->defaults.traceFade;
   if (fade > 0 && !sketch->pendingRedraw.IsEmpty()) {
@@ -73,16 +75,6 @@ int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
       ShellSvc().ReleaseViewOverlays(sketch->document);
       sketch->traceFadeCountdown = std::max(1, ((17 - fade) * 2) / 4);
     }
-  }
-
-  if (TextSvc().BlinkInPlaceCaret(sketch)) busy = 1;
-  if (sketch->hasActionButtons) {
-    ViewSvc().PollActionButtons();
-    busy = 1;
-  }
-  if (ViewSvc().AnimateHotSpotPopups()) busy = 1;
-  if (ViewSvc().PointerState() == kPointerStateDropTracking && ViewSvc().DropTrackingHitTest()) {
-    busy = 1;
   }
 
   if (sketch->page == CurrentPage()) {

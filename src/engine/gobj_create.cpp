@@ -15,8 +15,8 @@
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
 #include "engine/services/document_services.h"
-#include "engine/services/text_services.h"
-#include "engine/services/view_services.h"
+#include "engine/services/label_services.h"
+#include "engine/services/notices.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -157,7 +157,7 @@ bool GObj::IsGeometricOrParameter(const GObj* obj) {
 void GObj::Destroy(GObj* obj, bool unlink, bool freeBlocks) {
   if (obj == nullptr) return;
   ResultCache::FreeEntriesOf(obj);
-  TextSvc().ReleaseLabel(obj);
+  LabelSvc().ReleaseLabel(obj);
   if (obj->label.textLength != 0) FreeMemory(obj->label.text);
   obj->label.text = nullptr;
   obj->label.textLength = 0;
@@ -167,8 +167,7 @@ void GObj::Destroy(GObj* obj, bool unlink, bool freeBlocks) {
   } else {
     const Sketch* sketch = CurrentSketch();
     if (!obj->isShadow && (sketch == nullptr || sketch->copyIndex.objects.empty())) {
-      ViewSvc().StopMotionsInvolving(obj, 0);
-      ViewSvc().ReleaseActionButton(obj);
+      NotifyObjectGone(obj);
     }
   }
   if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(obj, 0);
@@ -244,7 +243,7 @@ GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle
     GObj::Destroy(obj, false, true);
     return nullptr;
   }
-  if (label == nullptr) TextSvc().InitLabel(obj);
+  if (label == nullptr) LabelSvc().InitLabel(obj);
   if (link) GObj::LinkIntoSketch(obj, kUnlinked);
 
   const Sketch* sketch = CurrentSketch();

@@ -10,7 +10,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
-#include "engine/services/view_services.h"
+#include "engine/services/notices.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
@@ -213,8 +213,7 @@ void GObj::UnlinkFromSketch(GObj* obj) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || !IsLinked(obj)) return;
   ListenerList::Notify(kObjectEventUnlinked, &obj->listeners, obj);
-  ViewSvc().StopMotionsInvolving(obj, 0);
-  ViewSvc().ReleaseActionButton(obj);
+  NotifyObjectGone(obj);
   ++sketch->changeCounter;
   GObj* prev = ObjectAt(obj->prev);
   GObj* next = ObjectAt(obj->next);

@@ -5,8 +5,8 @@
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
-#include "engine/services/text_services.h"
-#include "engine/services/view_services.h"
+#include "engine/services/action_button_services.h"
+#include "engine/services/label_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_record.h"
@@ -44,12 +44,12 @@ void GObj::SetHiddenState(GObj* obj, int32_t state, bool recordUndo) {
     const GObjClass* cls = GetClass(obj->classIndex);
     if (obj->label.shown && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
         cls->NeedsLabelUpdate(obj)) {
-      TextSvc().RefreshLabel(obj);
+      LabelSvc().RefreshLabel(obj);
     }
   }
   InvalidateObject(obj);
   if (recordUndo) RecordHideUndo(obj, state == kShown);
-  ViewSvc().SyncDependentHideShowButtons(obj);
+  ActionButtonSvc().SyncDependentHideShowButtons(obj);
 }
 
 void GObj::SetHidden(GObj* obj, int32_t state, bool recordUndo) {

@@ -14,8 +14,9 @@
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
+#include "engine/services/editor_services.h"
+#include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/text_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 
@@ -49,13 +50,13 @@ ShortRect BoundsOf(const GObj* obj, const GObjClass* cls) {
 
 ShortRect LabelRectOf(const GObj* obj) {
   ShortRect label;
-  if (!TextSvc().GetLabelRect(obj, &label)) return ShortRect::Empty();
+  if (!LabelSvc().GetLabelRect(obj, &label)) return ShortRect::Empty();
   return label;
 }
 
 void PaintLabelIfDue(DrawContext* dc, GObj* obj, const GObjClass* cls) {
   if (obj->label.shown && cls->NeedsLabelUpdate && cls->NeedsLabelUpdate(obj)) {
-    TextSvc().PaintLabel(dc, obj);
+    LabelSvc().PaintLabel(dc, obj);
   }
 }
 
@@ -259,7 +260,7 @@ bool WalkScreenLayers(const ScreenWalk& walk, int64_t deadline) {
 ShortRect StartingExtent(Sketch* sketch) {
   ShortRect extent = ShortRect::Empty();
   ShortRect editor;
-  if (TextSvc().GetEditorRect(sketch, &editor)) extent = editor;
+  if (EditorSvc().GetEditorRect(sketch, &editor)) extent = editor;
   return extent;
 }
 

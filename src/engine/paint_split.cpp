@@ -9,7 +9,7 @@
 #include "engine/paint.h"
 #include "engine/screen_geometry.h"
 #include "engine/selection.h"
-#include "engine/services/text_services.h"
+#include "engine/services/label_services.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -156,7 +156,7 @@ PaintSnapshot::Entry PaintSnapshot::Record(const GObj* obj) {
   e.screen = obj->screenRect;
   e.extent = obj->extentRect;
   ShortRect label;
-  e.label = TextSvc().GetLabelRect(obj, &label) ? label : ShortRect::Empty();
+  e.label = LabelSvc().GetLabelRect(obj, &label) ? label : ShortRect::Empty();
   e.color = obj->color;
   e.opacity = obj->opacity;
   e.flags = static_cast<uint32_t>(obj->defined != 0) |

@@ -12,7 +12,7 @@
 #include "engine/reserve_alloc.h"
 #include "engine/screen_geometry.h"
 #include "engine/services/command_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/label_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
@@ -91,7 +91,7 @@ void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
     if (cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj)) {
       // The label is placed by the object's screen position.
       if (obj->defined && ScreenUpdateHeldBack(obj)) cls->RefreshScreenCopies(obj);
-      TextSvc().RefreshLabel(obj);
+      LabelSvc().RefreshLabel(obj);
     }
   }
   if (bounds != nullptr) AddScreenBounds(obj, bounds);

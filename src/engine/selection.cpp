@@ -7,7 +7,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/services/document_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/label_services.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -116,7 +116,7 @@ void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32
     ref = obj->nextSelected;
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || !CarriesText(obj, cls)) continue;
-    TextSvc().ApplyTextStyle(obj, style);
+    LabelSvc().ApplyTextStyle(obj, style);
     if (labelsOnly) continue;
     const int32_t category = cls->textCategory;
     categoryUsed[category] = true;

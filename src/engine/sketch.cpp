@@ -11,8 +11,9 @@
 #include "engine/screen_geometry.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
-#include "engine/services/text_services.h"
-#include "engine/services/view_services.h"
+#include "engine/services/label_services.h"
+#include "engine/services/notices.h"
+#include "engine/services/pointer_services.h"
 #include "engine/sketch_heap.h"
 #include "engine/timers.h"
 #include "engine/undo_record.h"
@@ -45,7 +46,7 @@ Sketch* CreateSketch(PageRecord* page) {
   sketch->motionDefaults.distanceFactors = {unitFactor, unitFactor};
   sketch->motionDefaults.angles = {1.5707963267949, 1.5707963267949};
   sketch->frameTimer.data = sketch;
-  TextSvc().InitLabelCounters(sketch);
+  LabelSvc().InitLabelCounters(sketch);
   return sketch;
 }
 
@@ -58,12 +59,11 @@ void DestroySketch(Sketch* sketch) {
   // The objects are going: nothing of them is read again.
   ForgetAwaitedScreenGeometry(sketch);
 
-  ViewSvc().StopAllMotions(1);
-  ViewSvc().CancelPointerInteraction();
-  ViewSvc().StopButtonSounds();
+  // Motions, the pointer, button sounds, popups and the in-place editor
+  // let go of the sketch; the frame timer stops after them, so that none
+  // of them can leave it armed.
+  NotifySketch(sketch, SketchNotice::kDestroying);
   if (sketch->frameTimer.active) StopTimer(&sketch->frameTimer);
-  ViewSvc().RemoveHotSpotPopups(sketch);
-  TextSvc().ReleaseInPlaceEditor(sketch);
 
   FreeHistory();
   // Objects go from the last to the first without unlinking one by one:
@@ -155,7 +155,7 @@ void RefreshObjectTableView() {
 }
 
 int32_t GetHitRadius() {
-  return DocumentSvc().Preferences().basePickRadius + (ViewSvc().TouchMode() ? 4 : 0);
+  return DocumentSvc().Preferences().basePickRadius + (PointerSvc().TouchMode() ? 4 : 0);
 }
 
 int32_t AnyVisibleObject() {

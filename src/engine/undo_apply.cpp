@@ -16,7 +16,7 @@
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
-#include "engine/services/view_services.h"
+#include "engine/services/motion_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
@@ -206,7 +206,7 @@ bool GatherSwapData(const UndoSubRecord& sub, SwapData* data) {
 void SwapParamWords(const UndoSubRecord& sub) {
   GObj* obj = ObjectAt(static_cast<ObjRef>(GetWord(sub.payload)));
   if (obj == nullptr) return;
-  ViewSvc().StopMotionsInvolving(obj, 0);
+  MotionSvc().StopMotionsInvolving(obj, 0);
   uint32_t count = 0;
   uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
   if (words == nullptr) return;
@@ -275,7 +275,7 @@ int32_t ApplyStateSwap(const UndoSubRecord& sub) {
   GObj* tail = nullptr;
   for (uint32_t i = 0; i < ListedCount(sub); ++i) {
     GObj* obj = ListedAt(sub, i);
-    ViewSvc().StopMotionsInvolving(obj, 0);
+    MotionSvc().StopMotionsInvolving(obj, 0);
     InvalidateObject(obj);
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->TransferState != nullptr) {

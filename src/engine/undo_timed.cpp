@@ -5,8 +5,8 @@
 
 #include "engine/engine_context.h"
 #include "engine/selection.h"
+#include "engine/services/motion_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/status.h"
 #include "engine/undo_apply.h"
@@ -35,7 +35,7 @@ void SetUndoDeadlineWaitForTesting(UndoDeadlineWait wait) {
 int32_t TimedUndoRedo(int32_t argument) {
   const bool redo = (argument & kUndoArgumentRedo) != 0;
   const bool all = (argument & kUndoArgumentAll) != 0;
-  ViewSvc().StopActivities(kStopAllActivities);
+  MotionSvc().StopActivities(kStopAllActivities);
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return kStatusMissingBlock;
   if (sketch->editor != nullptr) {

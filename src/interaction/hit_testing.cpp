@@ -16,8 +16,8 @@
 #include "engine/screen_geometry.h"
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
-#include "engine/services/text_services.h"
-#include "engine/services/view_services.h"
+#include "engine/services/label_services.h"
+#include "engine/services/pointer_services.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -196,7 +196,7 @@ bool HitsInside(GObj* obj, ScreenPoint point, const ShortRect& pick) {
 }
 
 int32_t IntersectionTolerance() {
-  const bool touch = ViewSvc().TouchMode() != 0;
+  const bool touch = PointerSvc().TouchMode() != 0;
   return DocumentSvc().Preferences().basePickRadius + (touch ? 7 : 3);
 }
 
@@ -345,7 +345,7 @@ const IntersectionCandidate& LastIntersectionCandidate() {
 GObj* HitTestLabels(ScreenPoint point, const HitFilter* filter) {
   return WalkAllLayersForFallback(point, filter, [point](GObj* obj) {
     ShortRect label;
-    return obj->label.shown != 0 && TextSvc().GetLabelRect(obj, &label) &&
+    return obj->label.shown != 0 && LabelSvc().GetLabelRect(obj, &label) &&
            ShortRect::ContainsPoint(label, point.x, point.y) != 0;
   });
 }

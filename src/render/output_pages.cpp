@@ -5,8 +5,8 @@
 #include "engine/engine_context.h"
 #include "engine/extent.h"
 #include "engine/paint.h"
-#include "engine/services/text_services.h"
-#include "engine/services/view_services.h"
+#include "engine/services/editor_services.h"
+#include "engine/services/motion_services.h"
 #include "engine/sketch.h"
 #include "render/render_context.h"
 
@@ -47,7 +47,7 @@ bool ComputeOutputExtent(int32_t visibleAreaOnly) {
   ShortRect extent;
   GetSketchExtent(0, 1, visibleAreaOnly, &extent);
   ShortRect editor;
-  if (TextSvc().GetEditorRect(sketch, &editor)) Unite(&extent, editor);
+  if (EditorSvc().GetEditorRect(sketch, &editor)) Unite(&extent, editor);
   ShortRect traces = sketch->pendingRedraw;
   if (!traces.IsEmpty() && ShortRect::Intersect(sketch->visibleRect, &traces)) {
     Unite(&extent, traces);
@@ -113,7 +113,7 @@ void SetupOutputPage(RenderContext* context, const OutputRecord* settings) {
 
 void DrawOutputPage(Sketch* sketch, RenderContext* context, OutputRecord* settings) {
   if (sketch == nullptr || context == nullptr || settings == nullptr) return;
-  ViewSvc().StopActivities(0);
+  MotionSvc().StopActivities(0);
   ShortRect page;
   if (!OutputPageRect(sketch, settings, settings->pageNumber, &page)) return;
   OutputState& output = CurrentOutputState();

@@ -10,7 +10,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/reserve_alloc.h"
-#include "engine/services/text_services.h"
+#include "engine/services/text_node_services.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -308,12 +308,12 @@ void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
   TextTemplateContext context;
   context.data = obj;
   context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
-    return TextSvc().SubstituteObjectKey(static_cast<GObj*>(data), key, length, out);
+    return TextNodeSvc().SubstituteObjectKey(static_cast<GObj*>(data), key, length, out);
   };
   TextNode* node = nullptr;
-  const int32_t code = TextSvc().ParseTextTemplate(context, &node, text.c_str());
+  const int32_t code = TextNodeSvc().ParseTextTemplate(context, &node, text.c_str());
   if ((code == 0 || code == 1) && node != nullptr) {
-    if (c->labelNode != nullptr) TextSvc().FreeTextNode(c->labelNode);
+    if (c->labelNode != nullptr) TextNodeSvc().FreeTextNode(c->labelNode);
     c->labelNode = node;
     if (c->labelParts == nullptr) {
       c->labelParts = new (std::nothrow) LabelParts(kLabelPartCount, nullptr);
@@ -321,7 +321,7 @@ void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
     if (c->labelParts != nullptr) (*c->labelParts)[kLabelPartName] = node;
     if (obj->givenIndex == -1) ValueObject::UpdateBounds(obj);
   } else if (node != nullptr) {
-    TextSvc().FreeTextNode(node);
+    TextNodeSvc().FreeTextNode(node);
   }
   c->busy = 0;
 }

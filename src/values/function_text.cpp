@@ -5,7 +5,8 @@
 
 #include "engine/class_table.h"
 #include "engine/services/command_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
 #include "values/calculation.h"
 #include "values/expression_token.h"
 #include "values/value_object.h"
@@ -42,7 +43,7 @@ std::u16string DependentName(int32_t kind) {
 std::u16string LabelOf(GObj* obj) {
   if (obj == nullptr) return {};
   char16_t buffer[kNameRoom];
-  const int32_t n = TextSvc().GetLabelText(obj, kLabelLevelName, buffer, kNameRoom);
+  const int32_t n = TemplateFieldSvc().GetLabelText(obj, kLabelLevelName, buffer, kNameRoom);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kNameRoom - 1)));
 }
 
@@ -172,27 +173,27 @@ TextNode* BuildFunctionLabelPart(GObj* obj, int32_t kind) {
   Calculation* c = AsCalculation(obj);
   switch (FunctionLabelPartKind(kind)) {
     case 10:
-      return TextSvc().BuildNameText(obj, nullptr, kLabelLevelName, 1);
+      return TextNodeSvc().BuildNameText(obj, nullptr, kLabelLevelName, 1);
     case 14: {
       const std::u16string text = ValueListString(3, c->expression.tokens != nullptr ? 62 : 61);
       TextTemplateContext context;
       context.data = obj;
       context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
-        return TextSvc().SubstituteObjectKey(static_cast<GObj*>(data), key, length, out);
+        return TextNodeSvc().SubstituteObjectKey(static_cast<GObj*>(data), key, length, out);
       };
       TextNode* node = nullptr;
-      const int32_t code = TextSvc().ParseTextTemplate(context, &node, text.c_str());
+      const int32_t code = TextNodeSvc().ParseTextTemplate(context, &node, text.c_str());
       if ((code == 0 || code == 1) && node != nullptr) return node;
-      if (node != nullptr) TextSvc().FreeTextNode(node);
+      if (node != nullptr) TextNodeSvc().FreeTextNode(node);
       return nullptr;
     }
     case 15:
     case 16: {
       const std::u16string name =
           kind == 15 ? VariableName(c->source.kind) : DependentName(c->source.kind);
-      TextNode* run = TextSvc().CreateTextNode(kNodeRun, nullptr, 0);
+      TextNode* run = TextNodeSvc().CreateTextNode(kNodeRun, nullptr, 0);
       if (run != nullptr) {
-        TextSvc().SetRunText(run, name.data(), static_cast<int32_t>(name.size()));
+        TextNodeSvc().SetRunText(run, name.data(), static_cast<int32_t>(name.size()));
       }
       return run;
     }

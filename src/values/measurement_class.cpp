@@ -8,7 +8,8 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/placement.h"
-#include "engine/services/text_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_record_services.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/transfer_context.h"
@@ -133,7 +134,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
         v->customName != nullptr) {
       node = v->customName;
     } else {
-      node = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      node = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       ownNode = true;
     }
   }
@@ -141,9 +142,9 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
   TextNode** slot = toCreation ? &spec->labelNode : &node;
 
   int32_t textBytes = 0;
-  Status status = TextSvc().TransferTextRecord(context, slot, &textBytes);
+  Status status = TextRecordSvc().TransferTextRecord(context, slot, &textBytes);
   auto done = [&](Status s) {
-    if (ownNode && node != nullptr) TextSvc().FreeTextNode(node);
+    if (ownNode && node != nullptr) TextNodeSvc().FreeTextNode(node);
     if (toCreation && IsFailure(s)) ValueDisplaySpec::Release(spec);
     return s;
   };
@@ -179,7 +180,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
     spec->displayMode = std::clamp(fields.mode, 0, static_cast<int32_t>(kDisplayLabel));
     if (spec->displayMode == kDisplayCustomName) {
       spec->customName = spec->labelNode;
-      spec->labelNode = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      spec->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       if (spec->labelNode == nullptr) return done(kStatusOutOfMemory);
     }
     return done(status);
@@ -201,7 +202,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
       fields.mode = kDisplayValueOnly;
     } else {
       const int32_t left =
-          TextSvc().TrimLegacyTextRecord(dst.position, textBytes, fields.nameLength);
+          TextRecordSvc().TrimLegacyTextRecord(dst.position, textBytes, fields.nameLength);
       fields.mode = left < 0    ? kDisplayDescription
                     : left == 0 ? kDisplayValueOnly
                                 : kDisplayCustomName;
@@ -214,11 +215,11 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
         probe.destination.kind = kEndpointMemory;
         TextNode* none = nullptr;
         int32_t cut = textBytes;
-        if (!IsFailure(TextSvc().TransferTextRecord(&probe, &none, &cut)) && cut >= 0 &&
+        if (!IsFailure(TextRecordSvc().TransferTextRecord(&probe, &none, &cut)) && cut >= 0 &&
             cut <= textBytes) {
           textBytes = cut;
         }
-        if (none != nullptr) TextSvc().FreeTextNode(none);
+        if (none != nullptr) TextNodeSvc().FreeTextNode(none);
       }
     }
     fields.precision = std::min(fields.precision, kMaxPrecision);
@@ -237,8 +238,8 @@ Status ValueObject::SkipDisplayRecord(TransferContext* context) {
   probe.destination.kind = kEndpointMemory;
   int32_t textBytes = 0;
   TextNode* none = nullptr;
-  const Status status = TextSvc().TransferTextRecord(&probe, &none, &textBytes);
-  if (none != nullptr) TextSvc().FreeTextNode(none);
+  const Status status = TextRecordSvc().TransferTextRecord(&probe, &none, &textBytes);
+  if (none != nullptr) TextNodeSvc().FreeTextNode(none);
   if (IsFailure(status)) return status;
   const int32_t used = RoundUp4(textBytes + DisplaySize(context->source));
   TransferEndpoint& src = context->source;
@@ -300,7 +301,7 @@ int32_t InitValueObject(GObj* obj, ValueDisplaySpec* spec, int32_t expressionKin
   v->displayMode = spec->displayMode;
   v->customName = spec->displayMode == kDisplayCustomName ? spec->customName : nullptr;
   if (v->customName == nullptr && spec->customName != nullptr) {
-    TextSvc().FreeTextNode(spec->customName);
+    TextNodeSvc().FreeTextNode(spec->customName);
   }
   spec->customName = nullptr;
   v->piFormAllowed = 0;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/services/text_services.h"
+#include "engine/services/text_node_services.h"
 #include "values/number_format.h"
 
 namespace vel {
@@ -67,7 +67,7 @@ void Put(LabelParts* parts, int32_t slot, TextNode* node) {
 }
 
 void SetRun(TextNode* run, const std::u16string& text) {
-  if (run != nullptr) TextSvc().SetRunText(run, text.data(), static_cast<int32_t>(text.size()));
+  if (run != nullptr) TextNodeSvc().SetRunText(run, text.data(), static_cast<int32_t>(text.size()));
 }
 
 // Collects what the choice template makes: the choice node and its empty
@@ -82,7 +82,7 @@ struct ChoiceBuild {
 int32_t SubstitutePi(void* data, const char16_t* key, int32_t length, TextNode** out) {
   *out = nullptr;
   if (length == 1 && key[0] == u'p') {
-    *out = TextSvc().NewSymbolNode(kSymbolPi);
+    *out = TextNodeSvc().NewSymbolNode(kSymbolPi);
     if (*out == nullptr) {
       static_cast<ChoiceBuild*>(data)->symbolFailed = true;
       return 2;
@@ -98,7 +98,7 @@ void FileCreatedNode(void* data, TextNode* node, int32_t type) {
     build->choice = node;
   } else if (type == kNodeRun && build->runCount < static_cast<int32_t>(build->runs.size())) {
     std::array<char16_t, 2> probe{};
-    if (TextSvc().GetRunText(node, probe.data(), probe.size()) == 0) {
+    if (TextNodeSvc().GetRunText(node, probe.data(), probe.size()) == 0) {
       build->runs[static_cast<size_t>(build->runCount++)] = node;
     }
   }
@@ -119,7 +119,7 @@ void DashFirstMinus(std::u16string* text) {
 void ReplaceMinusWithDash(TextNode* run) {
   if (run == nullptr) return;
   std::array<char16_t, kDashRunLimit + 1> buf{};
-  const int32_t n = TextSvc().GetRunText(run, buf.data(), buf.size());
+  const int32_t n = TextNodeSvc().GetRunText(run, buf.data(), buf.size());
   if (n <= 0 || n >= kDashRunLimit) return;
   std::u16string text(buf.data(), static_cast<size_t>(n));
   const size_t minus = text.find(u'-');
@@ -178,7 +178,7 @@ NumberDisplayText ComposeNumberText(double x, int32_t precision, int32_t context
 bool NewNumberRunInSlot(TextNode* parent, TextNode** out, LabelParts* parts, int32_t slot) {
   if (out != nullptr) *out = nullptr;
   if (parts == nullptr || slot < 0 || slot > (1 << 20)) return false;
-  TextNode* run = TextSvc().CreateTextNode(kNodeRun, parent, 0);
+  TextNode* run = TextNodeSvc().CreateTextNode(kNodeRun, parent, 0);
   if (run == nullptr) return false;
   Put(parts, slot, run);
   if (out != nullptr) *out = run;
@@ -188,7 +188,7 @@ bool NewNumberRunInSlot(TextNode* parent, TextNode** out, LabelParts* parts, int
 bool CreateNumberDisplayNodes(LabelParts* parts, int32_t slot) {
   if (!SlotUsable(parts, slot)) return false;
   if (At(parts, slot + kNumberChoiceSlot) != nullptr) return true;
-  TextNode* parent = TextSvc().ParentTextNode(At(parts, slot));
+  TextNode* parent = TextNodeSvc().ParentTextNode(At(parts, slot));
   if (parent == nullptr) return false;
   ChoiceBuild build;
   TextTemplateContext context;
@@ -196,13 +196,13 @@ bool CreateNumberDisplayNodes(LabelParts* parts, int32_t slot) {
   context.nodeCreated = FileCreatedNode;
   context.data = &build;
   TextNode* node = nullptr;
-  const int32_t result = TextSvc().ParseTextTemplate(context, &node, kNumberChoiceTemplate);
+  const int32_t result = TextNodeSvc().ParseTextTemplate(context, &node, kNumberChoiceTemplate);
   if (result >= 2 || node == nullptr || build.choice == nullptr ||
       build.runCount < static_cast<int32_t>(build.runs.size())) {
-    if (node != nullptr) TextSvc().FreeTextNode(node);
+    if (node != nullptr) TextNodeSvc().FreeTextNode(node);
     return false;
   }
-  TextSvc().AppendTextNode(parent, node);
+  TextNodeSvc().AppendTextNode(parent, node);
   Put(parts, slot + kNumberChoiceSlot, build.choice);
   Put(parts, slot + kNumberExponentSlot, build.runs[0]);
   Put(parts, slot + kNumberPiMultipleSlot, build.runs[1]);
@@ -228,9 +228,9 @@ void SetNumberText(double x, int32_t slot, LabelParts* parts, int32_t precision,
   TextNode* choice = At(parts, slot + kNumberChoiceSlot);
   if (choice == nullptr) return;
   if (text.layout != kLayoutPlain) {
-    TextSvc().SelectChoiceAlternative(choice, text.layout);
-  } else if (TextSvc().ChoiceAlternative(choice) != kLayoutPlain) {
-    TextSvc().SelectChoiceAlternative(choice, kLayoutPlain);
+    TextNodeSvc().SelectChoiceAlternative(choice, text.layout);
+  } else if (TextNodeSvc().ChoiceAlternative(choice) != kLayoutPlain) {
+    TextNodeSvc().SelectChoiceAlternative(choice, kLayoutPlain);
   }
 }
 
@@ -238,8 +238,8 @@ void SetPlainNumberText(int32_t slot, LabelParts* parts, const char16_t* text) {
   if (!SlotUsable(parts, slot)) return;
   SetRun(At(parts, slot), text != nullptr ? std::u16string(text) : std::u16string());
   TextNode* choice = At(parts, slot + kNumberChoiceSlot);
-  if (choice != nullptr && TextSvc().ChoiceAlternative(choice) != kLayoutPlain) {
-    TextSvc().SelectChoiceAlternative(choice, kLayoutPlain);
+  if (choice != nullptr && TextNodeSvc().ChoiceAlternative(choice) != kLayoutPlain) {
+    TextNodeSvc().SelectChoiceAlternative(choice, kLayoutPlain);
   }
 }
 
@@ -258,20 +258,20 @@ void SetPiFractionText(int32_t slot, LabelParts* parts, bool negative, int32_t n
   TextNode* choice = At(parts, slot + kNumberChoiceSlot);
   if (denominator == 1) {
     SetRun(At(parts, slot + kNumberPiMultipleSlot), count);
-    TextSvc().SelectChoiceAlternative(choice, kLayoutPiMultiple);
+    TextNodeSvc().SelectChoiceAlternative(choice, kLayoutPiMultiple);
   } else {
     SetRun(At(parts, slot + kNumberNumeratorSlot), count);
     SetRun(At(parts, slot + kNumberDenominatorSlot), Widen(std::to_string(denominator)));
-    TextSvc().SelectChoiceAlternative(choice, kLayoutPiFraction);
+    TextNodeSvc().SelectChoiceAlternative(choice, kLayoutPiFraction);
   }
 }
 
 TextNode* FormatNumberAsText(double x, int32_t precision, bool piAllowed) {
-  TextNode* group = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
   if (group == nullptr) return nullptr;
   LabelParts parts(3, nullptr);
   if (!NewNumberRunInSlot(group, nullptr, &parts, 0)) {
-    TextSvc().FreeTextNode(group);
+    TextNodeSvc().FreeTextNode(group);
     return nullptr;
   }
   int32_t numerator = 0;

@@ -7,8 +7,8 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
-#include "engine/services/text_services.h"
-#include "engine/services/view_services.h"
+#include "engine/services/editor_services.h"
+#include "engine/services/pointer_services.h"
 #include "engine/sketch.h"
 #include "values/calculation.h"
 
@@ -176,7 +176,7 @@ int32_t OpenEditor(ParamStepper* t) {
     return 0;
   }
   t->phase = kStepperOpeningEditor;
-  const bool ok = TextSvc().BeginValueEdit(t->parameter, t->press.x, t->press.y, t->modifier);
+  const bool ok = EditorSvc().BeginValueEdit(t->parameter, t->press.x, t->press.y, t->modifier);
   t->phase = ok ? kStepperEditing : kStepperIdle;
   return ok ? 1 : 0;
 }
@@ -190,7 +190,7 @@ int32_t RunStep(ParamStepper* t) {
   }
   switch (t->phase) {
     case kStepperEditing:
-      TextSvc().EditorPointerEvent(t->sketch, t->pointer.x, t->pointer.y, 0, 3);
+      EditorSvc().EditorPointerEvent(t->sketch, t->pointer.x, t->pointer.y, 0, 3);
       return 1;
     case kStepperPressed: {
       int32_t direction = kStepNone;
@@ -314,14 +314,14 @@ int32_t ParamStepperEvent(ScreenPoint point, int32_t modifiers, int32_t event, v
   if (IsRelease(event)) {
     t->pointer = point;
     if (t->phase == kStepperEditing) {
-      result = TextSvc().EditorPointerEvent(t->sketch, point.x, point.y, modifiers, event);
+      result = EditorSvc().EditorPointerEvent(t->sketch, point.x, point.y, modifiers, event);
     } else if (t->phase == kStepperPressed) {
       int32_t direction = kStepNone;
       if (!inside && FlickDirection(t->box, t->press, point, &direction) &&
           direction != kStepNone && t->parameter != nullptr) {
         StepParameter(t, direction, true);
       } else if (inside && OpenEditor(t)) {
-        result = TextSvc().EditorPointerEvent(t->sketch, point.x, point.y, modifiers, event);
+        result = EditorSvc().EditorPointerEvent(t->sketch, point.x, point.y, modifiers, event);
       }
     } else if (t->phase == kStepperStepping) {
       t->phase = kStepperFinished;
@@ -330,7 +330,7 @@ int32_t ParamStepperEvent(ScreenPoint point, int32_t modifiers, int32_t event, v
   }
   // Cancel.
   if (t->phase == kStepperEditing) {
-    result = TextSvc().EditorPointerEvent(t->sketch, point.x, point.y, modifiers, event);
+    result = EditorSvc().EditorPointerEvent(t->sketch, point.x, point.y, modifiers, event);
   } else if (t->phase == kStepperStepping) {
     t->phase = kStepperFinished;
     ClearArrows(t);
@@ -371,7 +371,7 @@ void ParamStepper::OnSketchEvent(void* sender, void* object, int32_t event) {
     ClearArrows(t);
   }
   if (t->active) {
-    ViewSvc().EndTrackingSession();
+    PointerSvc().EndTrackingSession();
     return;
   }
   Free(t);
@@ -388,7 +388,7 @@ void ParamStepper::OnParameterEvent(void* sender, void* object, int32_t event) {
   if (event == kObjectEventDestroyed) t->parameter = nullptr;
   const bool ends = event == kObjectEventDestroyed || event == kObjectEventUnlinked ||
                     (event == kObjectEventEditBegins && t->phase != kStepperOpeningEditor);
-  if (ends && t->active) ViewSvc().EndTrackingSession();
+  if (ends && t->active) PointerSvc().EndTrackingSession();
 }
 
 void ParamStepper::PaintArrows(PaintOverlay* overlay, const ShortRect& clip, DrawContext* dc) {

@@ -19,7 +19,10 @@
 #include "engine/selection.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/label_services.h"
+#include "engine/services/motion_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -190,7 +193,7 @@ void Parameter::UpdateGenusAndDisplay(GObj* obj, int32_t precision, bool reiniti
     const int32_t classIndex = obj->classIndex;
     char16_t buffer[256];
     obj->classIndex = 0;
-    TextSvc().FormatGenusAndLabel(obj, 0, 0, buffer, 256);
+    TemplateFieldSvc().FormatGenusAndLabel(obj, 0, 0, buffer, 256);
     obj->classIndex = classIndex;
   }
   if (precision >= 0) c->precision = std::min(precision, kMaxPrecision);
@@ -329,13 +332,13 @@ void StepSelectedParameters(int32_t direction) {
   for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
        obj = ObjectAt(obj->nextSelected)) {
     if (!IsParameterObject(obj) || obj->classIndex != kClassCalculation) continue;
-    if (newStep && ViewSvc().StartMotion(obj, kParameterMotionType)) ++started;
+    if (newStep && MotionSvc().StartMotion(obj, kParameterMotionType)) ++started;
     chain.push_back(obj);
     if (chain.size() > (1u << 24)) break;  // a broken list, not a selection
   }
-  if (started > 0 && newStep) ViewSvc().PushMotionUndo(chain.size() == 1 ? 126 : 127);
+  if (started > 0 && newStep) MotionSvc().PushMotionUndo(chain.size() == 1 ? 126 : 127);
   for (GObj* obj : chain) {
-    ViewSvc().StopMotionsInvolving(obj, 0);
+    MotionSvc().StopMotionsInvolving(obj, 0);
     Parameter::Step(obj, false, direction);
   }
   if (!chain.empty()) {
@@ -397,7 +400,7 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
   ParameterDialogRecord record;
   char16_t buffer[256];
   if (parameter != nullptr) {
-    const int32_t n = TextSvc().GetLabelText(parameter, 6, buffer, 256);
+    const int32_t n = TemplateFieldSvc().GetLabelText(parameter, 6, buffer, 256);
     record.name.assign(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
     record.value = AsValueObject(parameter)->value;
     record.precision = AsValueObject(parameter)->precision;
@@ -426,11 +429,11 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
     return 1;
   }
   char16_t old[256];
-  const int32_t n = TextSvc().GetLabelText(parameter, 6, old, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(parameter, 6, old, 256);
   if (std::u16string(old, static_cast<size_t>(std::clamp(n, 0, 255))) != record.name) {
     if (parameter->label.shown) InvalidateObject(parameter);
-    TextSvc().SetLabelByUser(parameter, record.name.data(),
-                             static_cast<int32_t>(record.name.size()));
+    LabelSvc().SetLabelByUser(parameter, record.name.data(),
+                              static_cast<int32_t>(record.name.size()));
   }
   AsValueObject(parameter)->precision = result->precision;
   AsCalculation(parameter)->editableInPlace = record.editableInPlace ? 1 : 0;
@@ -447,17 +450,17 @@ TextNode* Parameter::BuildValueTextNode(GObj* obj) {
   char16_t buffer[128];
   const int32_t n =
       FormatNumber(buffer, AsValueObject(obj)->value, 128, AsValueObject(obj)->precision);
-  TextNode* run = TextSvc().CreateTextNode(7, nullptr, 0);
-  if (run != nullptr) TextSvc().SetRunText(run, buffer, std::clamp(n, 0, 127));
+  TextNode* run = TextNodeSvc().CreateTextNode(7, nullptr, 0);
+  if (run != nullptr) TextNodeSvc().SetRunText(run, buffer, std::clamp(n, 0, 127));
   return run;
 }
 
 bool Parameter::SetValueFromTextNode(GObj* obj, TextNode* node) {
   if (node == nullptr) return false;
   char16_t buffer[256];
-  const int32_t n = TextSvc().WritePlainText(node, buffer, 256);
+  const int32_t n = TextNodeSvc().WritePlainText(node, buffer, 256);
   buffer[std::clamp(n, 0, 255)] = 0;
-  TextSvc().FreeTextNode(node);
+  TextNodeSvc().FreeTextNode(node);
   double value = 0.0;
   if (!ParseNumberText(buffer, &value, nullptr)) return false;
   if (value == AsValueObject(obj)->value) return false;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/services/command_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/template_field_services.h"
 
 namespace vel {
 namespace {
@@ -98,16 +98,17 @@ int32_t FormatTemplateField(const TemplateParam& param, int32_t subIndex, char16
       return Settle(CommandSvc().LoadListString(param.value, param.extra & 0xFFFF, out, capacity),
                     out, capacity);
     case kFieldGenusName:
-      return Settle(TextSvc().GetGenusName(param.value, param.extra, subIndex, out, capacity), out,
-                    capacity);
+      return Settle(
+          TemplateFieldSvc().GetGenusName(param.value, param.extra, subIndex, out, capacity), out,
+          capacity);
     case kFieldGenusAndLabel:
       if (param.object == nullptr) return 0;
-      return Settle(
-          TextSvc().FormatGenusAndLabel(param.object, param.extra, subIndex, out, capacity), out,
-          capacity);
+      return Settle(TemplateFieldSvc().FormatGenusAndLabel(param.object, param.extra, subIndex, out,
+                                                           capacity),
+                    out, capacity);
     case kFieldLabel:
       if (param.object == nullptr) return 0;
-      return Settle(TextSvc().GetLabelText(param.object, param.extra, out, capacity), out,
+      return Settle(TemplateFieldSvc().GetLabelText(param.object, param.extra, out, capacity), out,
                     capacity);
     case kFieldNarrowText: {
       if (param.narrow == nullptr) return 0;

@@ -15,7 +15,10 @@
 #include "engine/recompute.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/editor_services.h"
+#include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "values/calculation.h"
 #include "values/measurement.h"
@@ -101,8 +104,8 @@ void SetPart(ValueObject* v, int32_t slot, TextNode* node) {
 }
 
 TextNode* NewRun(const std::u16string& text, TextNode* parent) {
-  TextNode* run = TextSvc().CreateTextNode(kNodeRun, parent, 0);
-  if (run != nullptr) TextSvc().SetRunText(run, text.data(), static_cast<int32_t>(text.size()));
+  TextNode* run = TextNodeSvc().CreateTextNode(kNodeRun, parent, 0);
+  if (run != nullptr) TextNodeSvc().SetRunText(run, text.data(), static_cast<int32_t>(text.size()));
   return run;
 }
 
@@ -111,7 +114,7 @@ int32_t ParseWith(ValueObject* v, const char16_t* text, TextNode** out) {
   context.substitute = &MeasurementValueText;
   context.data = static_cast<GObj*>(v);
   *out = nullptr;
-  return TextSvc().ParseTextTemplate(context, out, text);
+  return TextNodeSvc().ParseTextTemplate(context, out, text);
 }
 
 bool ParseOk(int32_t code) {
@@ -123,7 +126,7 @@ std::u16string ParentLabel(GObj* obj, int32_t index) {
   GObj* parent = ParentAt(obj, index - 1);
   if (parent == nullptr) return std::u16string();
   char16_t buffer[256];
-  const int32_t n = TextSvc().GetLabelText(parent, kAutomaticLabel, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(parent, kAutomaticLabel, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 
@@ -159,21 +162,21 @@ int32_t ResolveName(ValueObject* v, TextNode** out) {
     case kDisplayDescription: {
       const std::u16string text = ValueListString(6, v->templateIndex);
       if (v->templateIndex >= kTemplateByParents || text.empty()) {
-        *out = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+        *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       } else {
         code = ParseWith(v, text.c_str(), out);
       }
       break;
     }
     case kDisplayValueOnly:
-      *out = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       break;
     case kDisplayCustomName:
-      *out = v->customName != nullptr ? TextSvc().CloneTextNode(v->customName)
-                                      : TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      *out = v->customName != nullptr ? TextNodeSvc().CloneTextNode(v->customName)
+                                      : TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       break;
     case kDisplayLabel:
-      *out = TextSvc().BuildNameText(v, nullptr, 3, 0);
+      *out = TextNodeSvc().BuildNameText(v, nullptr, 3, 0);
       break;
     default:
       return 3;
@@ -187,12 +190,12 @@ int32_t ResolveName(ValueObject* v, TextNode** out) {
 int32_t ResolveNumber(ValueObject* v, TextNode** out) {
   const bool editable = v->classIndex == kClassCalculation && IsParameterObject(v) &&
                         AsCalculation(v)->editableInPlace != 0;
-  TextNode* holder = TextSvc().CreateTextNode(editable ? kNodeCustom : kNodeGroup, nullptr, 0);
+  TextNode* holder = TextNodeSvc().CreateTextNode(editable ? kNodeCustom : kNodeGroup, nullptr, 0);
   if (holder == nullptr) return 2;
   LabelParts* parts = EnsureParts(v);
   TextNode* run = nullptr;
   if (parts == nullptr || !NewNumberRunInSlot(holder, &run, parts, kLabelPartNumber)) {
-    TextSvc().FreeTextNode(holder);
+    TextNodeSvc().FreeTextNode(holder);
     return 2;
   }
   if (editable) SetPart(v, kLabelPartEditable, holder);
@@ -206,23 +209,23 @@ int32_t ResolveMeasurePrefix(ValueObject* v, const char16_t* key, int32_t length
   if (length == 1) {
     TextNode* run = NewRun(prefix, nullptr);
     if (run == nullptr) return 2;
-    *out = TextSvc().ItalicizeIfPreferred(run);
+    *out = TextNodeSvc().ItalicizeIfPreferred(run);
     return 0;
   }
-  TextNode* group = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
   if (group == nullptr) return 2;
   const int32_t last = key[length - 1] - u'0';
   if (NeedsMeasurePrefix(ParentAt(v, last - 1)) && NewRun(prefix, group) == nullptr) {
-    TextSvc().FreeTextNode(group);
+    TextNodeSvc().FreeTextNode(group);
     return 2;
   }
   TextNode* reference = nullptr;
-  const int32_t code = TextSvc().SubstituteObjectKey(v, key + 1, length - 1, &reference);
+  const int32_t code = TextNodeSvc().SubstituteObjectKey(v, key + 1, length - 1, &reference);
   if (!ParseOk(code)) {
-    TextSvc().FreeTextNode(group);
+    TextNodeSvc().FreeTextNode(group);
     return code;
   }
-  if (reference != nullptr) TextSvc().AppendTextNode(group, reference);
+  if (reference != nullptr) TextNodeSvc().AppendTextNode(group, reference);
   *out = group;
   return 0;
 }
@@ -236,7 +239,7 @@ int32_t ResolveSameLabelBar(ValueObject* v, const char16_t* digits, int32_t leng
     const std::u16string b = ParentLabel(v, digits[i + 1] - u'0');
     same = !a.empty() && a == b;
   }
-  *out = same ? NewRun(u"|", nullptr) : TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  *out = same ? NewRun(u"|", nullptr) : TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
   return *out != nullptr ? 0 : 2;
 }
 
@@ -274,11 +277,11 @@ void ValueObject::ClearLabelParts(GObj* obj) {
 
 void ValueObject::FreeTextData(GObj* obj) {
   ValueObject* v = AsValueObject(obj);
-  if (v->customName != nullptr) TextSvc().FreeTextNode(v->customName);
+  if (v->customName != nullptr) TextNodeSvc().FreeTextNode(v->customName);
   v->customName = nullptr;
   delete v->labelParts;
   v->labelParts = nullptr;
-  if (v->labelNode != nullptr) TextSvc().FreeTextNode(v->labelNode);
+  if (v->labelNode != nullptr) TextNodeSvc().FreeTextNode(v->labelNode);
   v->labelNode = nullptr;
 }
 
@@ -311,14 +314,14 @@ int32_t ValueDisplaySpec::Init(int32_t kind, ValueDisplaySpec* spec) {
                                    : PrecisionForUnits(0, 0);
   spec->displayMode = kDisplayDescription;
   GetTextStyle(&spec->style, kValueTextCategory);
-  spec->labelNode = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  spec->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
   return spec->labelNode != nullptr ? 1 : 0;
 }
 
 void ValueDisplaySpec::Release(ValueDisplaySpec* spec) {
   if (spec == nullptr) return;
-  if (spec->labelNode != nullptr) TextSvc().FreeTextNode(spec->labelNode);
-  if (spec->customName != nullptr) TextSvc().FreeTextNode(spec->customName);
+  if (spec->labelNode != nullptr) TextNodeSvc().FreeTextNode(spec->labelNode);
+  if (spec->customName != nullptr) TextNodeSvc().FreeTextNode(spec->customName);
   spec->labelNode = nullptr;
   spec->customName = nullptr;
 }
@@ -348,7 +351,7 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
     switch (k[0]) {
       case u'=':
         *out = v->displayMode == kDisplayValueOnly
-                   ? TextSvc().CreateTextNode(kNodeGroup, nullptr, 0)
+                   ? TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0)
                    : NewRun(ValueListString(7, 0), nullptr);
         return *out != nullptr ? 0 : 2;
       case u'C':
@@ -357,8 +360,8 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
         return ResolveName(v, out);
       case u'U': {
         const UnitPowers units = ValueObject::GetUnits(v);
-        *out = TextSvc().BuildUnitText(units.angle, units.length, nullptr);
-        if (*out == nullptr) *out = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+        *out = TextNodeSvc().BuildUnitText(units.angle, units.length, nullptr);
+        if (*out == nullptr) *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
         return *out != nullptr ? 0 : 2;
       }
       case u'u': {
@@ -376,7 +379,7 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
     return ResolveMeasurePrefix(v, k, n, out);
   }
   if (k[0] == u'-' && AllDigits(k, 1, n)) return ResolveSameLabelBar(v, k + 1, n - 1, out);
-  return TextSvc().SubstituteObjectKey(v, key, length, out);
+  return TextNodeSvc().SubstituteObjectKey(v, key, length, out);
 }
 
 void ValueObject::RebuildLabel(GObj* obj) {
@@ -387,8 +390,8 @@ void ValueObject::RebuildLabel(GObj* obj) {
   TextNode* node = nullptr;
   const int32_t code = ParseWith(v, u"<H<%N><%1xC>>", &node);
   if (ParseOk(code) && node != nullptr) {
-    if (v->labelNode != nullptr) TextSvc().FreeTextNode(v->labelNode);
-    TextSvc().NormalizeTextNode(node, v->labelStyle);
+    if (v->labelNode != nullptr) TextNodeSvc().FreeTextNode(v->labelNode);
+    TextNodeSvc().NormalizeTextNode(node, v->labelStyle);
     v->labelNode = node;
     const SketchDefaults& d = Defaults();
     v->formatLengthUnit = d.lengthUnit;
@@ -397,11 +400,11 @@ void ValueObject::RebuildLabel(GObj* obj) {
     v->piFormAllowed =
         d.angleUnit == 0 && units.length == 0 && units.angle == 1 && units.mixed == 0 ? 1 : 0;
   } else {
-    if (node != nullptr) TextSvc().FreeTextNode(node);
+    if (node != nullptr) TextNodeSvc().FreeTextNode(node);
     ClearLabelParts(v);
   }
   v->busy = 0;
-  TextSvc().RefreshEditorOf(v);
+  EditorSvc().RefreshEditorOf(v);
 }
 
 void ValueObject::RefreshValueText(GObj* obj) {
@@ -435,22 +438,24 @@ void ValueObject::RefreshValueText(GObj* obj) {
     } else {
       SetNumberText(v->value, kLabelPartNumber, v->labelParts, v->precision, kNumberAlone);
     }
-    if (unit != nullptr && !TextSvc().TextNodeShown(unit)) {
-      TextSvc().ShowTextNode(unit, true);
-      TextSvc().MarkTextNodeDirty(unit);
+    if (unit != nullptr && !TextNodeSvc().TextNodeShown(unit)) {
+      TextNodeSvc().ShowTextNode(unit, true);
+      TextNodeSvc().MarkTextNodeDirty(unit);
     }
   } else {
     v->piFormShown = 0;
     const std::u16string undefined = ValueListString(7, 3);
     SetPlainNumberText(kLabelPartNumber, v->labelParts, undefined.c_str());
-    if (unit != nullptr && TextSvc().TextNodeShown(unit)) TextSvc().ShowTextNode(unit, false);
+    if (unit != nullptr && TextNodeSvc().TextNodeShown(unit))
+      TextNodeSvc().ShowTextNode(unit, false);
   }
   TextNode* group = LabelPart(v, kLabelPartValueGroup);
-  if (group != nullptr && TextSvc().TextNodeShown(group)) TextSvc().MarkTextNodeDirty(group);
+  if (group != nullptr && TextNodeSvc().TextNodeShown(group))
+    TextNodeSvc().MarkTextNodeDirty(group);
   if (v->givenIndex == -1) UpdateBounds(v);
   if (rebuild) {
     TextStyle style;
-    if (TextSvc().TextStyleAtStart(v->labelNode, &style)) {
+    if (TextNodeSvc().TextStyleAtStart(v->labelNode, &style)) {
       v->textStyle = style;
       if (style.red > 0 && style.green > 0 && style.blue > 0) {
         v->color = static_cast<uint32_t>(style.red - 1) |
@@ -467,11 +472,11 @@ void ValueObject::UpdateBounds(GObj* obj) {
   int32_t width = 0;
   int32_t height = 0;
   if (v->labelNode != nullptr) {
-    TextSvc().MarkTextNodeDirty(v->labelNode);
-    TextSvc().LayoutTextNode(v->labelNode, v->labelStyle, &width, &height);
+    TextNodeSvc().MarkTextNodeDirty(v->labelNode);
+    TextNodeSvc().LayoutTextNode(v->labelNode, v->labelStyle, &width, &height);
   }
-  const int32_t right = v->screenRect.left + width + 2 * TextSvc().TextMargin(0);
-  const int32_t bottom = v->screenRect.top + height + 2 * TextSvc().TextMargin(1);
+  const int32_t right = v->screenRect.left + width + 2 * TextNodeSvc().TextMargin(0);
+  const int32_t bottom = v->screenRect.top + height + 2 * TextNodeSvc().TextMargin(1);
   v->screenRect.right = static_cast<int16_t>(std::clamp(right, -30000, 30000));
   v->screenRect.bottom = static_cast<int16_t>(std::clamp(bottom, -30000, 30000));
 }
@@ -479,7 +484,7 @@ void ValueObject::UpdateBounds(GObj* obj) {
 void ValueObject::SetDisplayMode(GObj* obj, int32_t mode) {
   ValueObject* v = AsValueObject(obj);
   if (v->displayMode == kDisplayCustomName && v->customName != nullptr) {
-    TextSvc().FreeTextNode(v->customName);
+    TextNodeSvc().FreeTextNode(v->customName);
   }
   v->customName = nullptr;
   if (v->displayMode == mode) return;
@@ -490,7 +495,7 @@ void ValueObject::SetDisplayMode(GObj* obj, int32_t mode) {
     GObj::Recompute(v, nullptr, true);
     InvalidateObject(v);
   }
-  TextSvc().PropagateNameChange(v);
+  LabelSvc().PropagateNameChange(v);
 }
 
 TextNode* ValueObject::BuildNameNode(GObj* obj, TextNode* styleNode) {
@@ -500,17 +505,17 @@ TextNode* ValueObject::BuildNameNode(GObj* obj, TextNode* styleNode) {
   const int32_t code = ParseWith(v, u"<%N>", &node);
   if (v->labelParts != nullptr) SetPart(v, kLabelPartName, keep);
   if (!ParseOk(code)) {
-    if (node != nullptr) TextSvc().FreeTextNode(node);
+    if (node != nullptr) TextNodeSvc().FreeTextNode(node);
     return nullptr;
   }
-  if (node != nullptr && styleNode != nullptr) TextSvc().AppendTextNode(styleNode, node);
+  if (node != nullptr && styleNode != nullptr) TextNodeSvc().AppendTextNode(styleNode, node);
   return node;
 }
 
 TextNode* ValueObject::NameNode(GObj* obj, TextNode* styleNode) {
   if (AsValueObject(obj)->displayMode != kDisplayValueOnly) return BuildNameNode(obj, styleNode);
   char16_t buffer[256];
-  const int32_t n = TextSvc().GetLabelText(obj, 3, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(obj, 3, buffer, 256);
   return NewRun(std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255))), styleNode);
 }
 
@@ -590,24 +595,24 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
   const int32_t mapped = LabelPartKind(obj, kind);
   switch (mapped) {
     case 10:
-      return TextSvc().BuildNameText(obj, nullptr, 3, 1);
+      return TextNodeSvc().BuildNameText(obj, nullptr, 3, 1);
     case 11: {
       const std::u16string text = ValueListString(6, v->templateIndex);
-      if (text.empty()) return TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      if (text.empty()) return TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       TextNode* node = nullptr;
       TextNode* keep[kLabelPartCount] = {};
       if (v->labelParts != nullptr) std::copy(v->labelParts->begin(), v->labelParts->end(), keep);
       const int32_t code = ParseWith(v, text.c_str(), &node);
       if (v->labelParts != nullptr) std::copy(keep, keep + kLabelPartCount, v->labelParts->begin());
       if (!ParseOk(code) && node != nullptr) {
-        TextSvc().FreeTextNode(node);
+        TextNodeSvc().FreeTextNode(node);
         node = nullptr;
       }
       return node;
     }
     case 12:
     case 13: {
-      TextNode* group = TextSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+      TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       if (group == nullptr) return nullptr;
       if (obj->defined == 0 || v->valueDefined == 0) {
         NewRun(ValueListString(7, 3), group);
@@ -618,9 +623,9 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
           Defaults().angleUnit == 0 && units.length == 0 && units.angle == 1 && units.mixed == 0;
       const double x = mapped == 13 ? std::fabs(v->value) : v->value;
       TextNode* number = FormatNumberAsText(x, v->precision, pi);
-      if (number != nullptr) TextSvc().AppendTextNode(group, number);
+      if (number != nullptr) TextNodeSvc().AppendTextNode(group, number);
       if (units.mixed == 0 && (units.length != 0 || units.angle != 0)) {
-        TextSvc().BuildUnitText(units.angle, units.length, group);
+        TextNodeSvc().BuildUnitText(units.angle, units.length, group);
       }
       if (mapped == 12) return group;
       TextTemplateContext context;
@@ -637,11 +642,11 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
         return 3;
       };
       TextNode* wrapped = nullptr;
-      const int32_t code = TextSvc().ParseTextTemplate(
+      const int32_t code = TextNodeSvc().ParseTextTemplate(
           context, &wrapped, v->value < 0 ? u"<H<T' '><!103><T' '><%A>>" : u"<H<T' + '><%A>>");
       if (!ParseOk(code) || wrapped == nullptr) {
-        if (wrapped != nullptr) TextSvc().FreeTextNode(wrapped);
-        TextSvc().FreeTextNode(group);
+        if (wrapped != nullptr) TextNodeSvc().FreeTextNode(wrapped);
+        TextNodeSvc().FreeTextNode(group);
         return nullptr;
       }
       return wrapped;

@@ -8,6 +8,8 @@
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
+#include "engine/services/notices.h"
+#include "engine/services/pointer_services.h"
 #include "engine/sketch.h"
 #include "engine/status.h"
 #include "interaction/drag_motion.h"
@@ -16,7 +18,6 @@
 #include "interaction/pointer_gesture.h"
 #include "render/render_context.h"
 #include "view/overlay_drawing.h"
-#include "view/sketch_view_services.h"
 #include "view/view_updates.h"
 
 namespace vel {
@@ -66,12 +67,30 @@ void AddDirty(const ShortRect& rect) {
   if (!rect.IsEmpty() && CurrentSketch() != nullptr) AddDirtyRect(rect);
 }
 
-class PointerViewServices : public SketchViewServices {
+// The machine's answers to the engine and the shell.
+class MachineServices : public PointerServices {
  public:
-  int32_t StepRunningMotions() override { return ThePointerMachine().StepDrag(); }
   int32_t PointerState() override { return ThePointerMachine().State(); }
   void CancelPointerInteraction() override { ThePointerMachine().CancelPointerInteraction(); }
 };
+
+// A running drag moves one step per frame of the sketch.
+class DragFrames : public FrameTickSubscriber {
+ public:
+  int32_t OnFrameTick(Sketch* /*sketch*/) override { return ThePointerMachine().StepDrag(); }
+};
+
+// A sketch that goes away takes the pointer's gesture with it.
+class SketchGoneCancels : public SketchNoticeSubscriber {
+ public:
+  void OnSketchNotice(Sketch* /*sketch*/, SketchNotice notice) override {
+    if (notice == SketchNotice::kDestroying) ThePointerMachine().CancelPointerInteraction();
+  }
+};
+
+MachineServices g_services;
+DragFrames g_dragFrames;
+SketchGoneCancels g_sketchGone;
 
 }  // namespace
 
@@ -81,9 +100,17 @@ PointerStateMachine& ThePointerMachine() {
 }
 
 void InstallPointerStateMachine() {
-  static PointerViewServices services;
-  InstallViewServices(&services);
+  InstallPointerServices(&g_services);
+  FrameTickSubscribers().Add(&g_dragFrames);
+  SketchNoticeSubscribers().Add(&g_sketchGone);
   InstallPointerInput(&ThePointerMachine());
+}
+
+void UninstallPointerStateMachine() {
+  if (&PointerSvc() == &g_services) InstallPointerServices(nullptr);
+  FrameTickSubscribers().Remove(&g_dragFrames);
+  SketchNoticeSubscribers().Remove(&g_sketchGone);
+  if (&PointerInputSvc() == &ThePointerMachine()) InstallPointerInput(nullptr);
 }
 
 void PointerStateMachine::Reset() {

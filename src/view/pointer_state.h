@@ -190,10 +190,12 @@ class PointerStateMachine : public PointerInput {
 
 // The program's one machine.
 PointerStateMachine& ThePointerMachine();
-// Installs the machine as the view's pointer input and its frame-tick,
-// state and cancel answers as the engine's view services (over the view
-// library's own).
+// Installs the machine as the view's pointer input and the engine's
+// pointer services, and subscribes its drag to the frame tick and its
+// cancel to sketches going away.
 void InstallPointerStateMachine();
+// Takes all of that back (tests).
+void UninstallPointerStateMachine();
 // A host that takes the program in may switch the sketch context menu off
 // for the whole run.
 void SetSketchContextMenuEnabled(bool enabled);

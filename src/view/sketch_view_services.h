@@ -1,8 +1,6 @@
 #pragma once
 // The view library's answers to the engine: view updates and the visible
-// rectangle. The other questions of the engine's view services (motions,
-// pointer tracking, action buttons, popups, touch) belong to the modules
-// that run them; they derive from this class and override those.
+// rectangle.
 #include "engine/services/view_services.h"
 
 namespace vel {

@@ -55,8 +55,9 @@
 #include "engine/engine_init.h"
 #include "engine/exit_request.h"
 #include "engine/services/command_services.h"
+#include "engine/services/motion_services.h"
+#include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/view_services.h"
 #include "view/pointer_state.h"
 #include "view/sketch_view.h"
 
@@ -89,8 +90,8 @@ class RecordingShell : public ShellServices {
   std::vector<std::u16string> shown;
 };
 
-// What the frame asks of the views.
-class RecordingViews : public ViewServices {
+// What the frame asks of the pointer and the running activities.
+class RecordingViews : public PointerServices, public MotionServices {
  public:
   void StopActivities(int32_t keep) override { stopped.push_back(keep); }
   int32_t PointerState() override { return pointerState; }
@@ -125,7 +126,8 @@ class MainFrameTest : public ::testing::Test {
     ASSERT_NE(InitEngine(), 0);
     InstallShellServices(&shell);
     InstallCommandsLibraryServices();  // the engine's message texts
-    InstallViewServices(&views);
+    InstallPointerServices(&views);
+    InstallMotionServices(&views);
     InstallAppCommandHost();
     savedFlags = AppMaximizeFlags();
     frame = std::make_unique<TestFrame>(false, &dialogs);
@@ -145,7 +147,8 @@ class MainFrameTest : public ::testing::Test {
     ResetExitRequestForTesting();
     AppMaximizeFlags() = savedFlags;
     InstallCommandHost(nullptr);
-    InstallViewServices(nullptr);
+    InstallPointerServices(nullptr);
+    InstallMotionServices(nullptr);
     InstallShellServices(nullptr);
     InstallCommandServices(nullptr);
     SetCurrentSketch(nullptr, nullptr);

@@ -199,7 +199,7 @@ class ShellFixture : public ::testing::Test {
     InstallCommandHost(nullptr);
     InstallCommandServices(nullptr);
     SetCurrentSketch(nullptr, nullptr);
-    InstallPointerInput(nullptr);
+    UninstallPointerStateMachine();
     InstallShellServices(nullptr);
     InstallViewServices(nullptr);
     InstallDrawServices(nullptr);

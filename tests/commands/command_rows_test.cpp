@@ -81,6 +81,7 @@ class CommandRowTest : public ::testing::Test {
     sketch = CreateSketch(nullptr);
     host.sketch = sketch;
     InstallCommandHost(&host);
+    InstallCommandServices(nullptr);  // the real commands in place of the fake
     InstallCommandsLibraryServices();
     ResetCommandSlots();
     g_calls.clear();

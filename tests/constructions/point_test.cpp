@@ -402,10 +402,10 @@ TEST_F(PointTest, HitTestAtAndBeyondThePickRadius) {
                  Case{104, 104, 1}}) {
     EXPECT_EQ(Point::HitTest(ScreenPoint{c.x, c.y}, p), c.hit) << c.x << "," << c.y;
   }
-  services.view.touch = 1;  // touch input widens the pick radius by 4
+  services.pointer.touch = 1;  // touch input widens the pick radius by 4
   EXPECT_EQ(Point::HitTest(ScreenPoint{110, 100}, p), 1);
   EXPECT_EQ(Point::HitTest(ScreenPoint{111, 100}, p), 0);
-  services.view.touch = 0;
+  services.pointer.touch = 0;
   p->pointStyle = 3;  // radius 6, outline 1.5: h = 11.75
   EXPECT_EQ(Point::HitTest(ScreenPoint{111, 100}, p), 1);
   EXPECT_EQ(Point::HitTest(ScreenPoint{112, 100}, p), 0);

@@ -159,7 +159,7 @@ TEST_F(StraightTest, HitTestWithThePickRadius) {
   GObj* line = Make2(kRowLine, {0, 100}, {100, 100});
   line->lineWidth = 1;
   EXPECT_EQ(Straight::HitTest(ScreenPoint{5000, 103}, line), 1);
-  services.view.touch = 1;
+  services.pointer.touch = 1;
   seg->lineWidth = 1;
   EXPECT_EQ(Straight::HitTest(ScreenPoint{50, 108}, seg), 1);
   EXPECT_EQ(Straight::HitTest(ScreenPoint{50, 109}, seg), 0);

@@ -15,7 +15,7 @@
 #include "dialogs/expression_value_field.h"
 #include "dialogs/formatted_text_control.h"
 #include "engine/reserve_alloc.h"
-#include "engine/services/text_services.h"
+#include "engine/services/text_node_services.h"
 #include "engine/wide_string.h"
 #include "recording_shell.h"
 
@@ -183,10 +183,10 @@ struct FakeNode {
   int copyOf = 0;
 };
 
-class CloningText : public TextServices {
+class CloningText : public TextNodeServices {
  public:
-  CloningText() { InstallTextServices(this); }
-  ~CloningText() override { InstallTextServices(nullptr); }
+  CloningText() { InstallTextNodeServices(this); }
+  ~CloningText() override { InstallTextNodeServices(nullptr); }
   TextNode* CloneTextNode(TextNode* node) override {
     ++clones;
     copy.copyOf = reinterpret_cast<FakeNode*>(node)->copyOf + 1;

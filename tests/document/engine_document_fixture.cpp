@@ -4,6 +4,7 @@
 #include "engine/gobj_create.h"
 #include "engine/listener_list.h"
 #include "engine/undo_record.h"
+#include "fakes/scoped_service.h"
 
 namespace vel::testing_support {
 namespace {
@@ -19,7 +20,7 @@ void EngineDocumentFixture::SetUp() {
   for (int32_t c = 0; c < kClassCount; ++c) {
     ClassTable()[static_cast<size_t>(c)].instanceSize = sizeof(TestObject);
   }
-  InstallViewServices(&view);
+  fakes::ReplaceService<ViewServices>(&view);
   InstallEngineDocumentHooks(&hooks);
 }
 
@@ -28,7 +29,7 @@ void EngineDocumentFixture::TearDown() {
   SetCurrentSketch(nullptr, nullptr);
   ActivateCurrentSketch();
   InstallEngineDocumentHooks(nullptr);
-  InstallViewServices(&services.view);
+  fakes::ReplaceService<ViewServices>(&services.view);
   ClassTable() = savedClasses;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/selection.h"
 #include "engine/undo_record.h"
 #include "fakes/engine_fixture.h"
+#include "fakes/scoped_service.h"
 
 namespace vel {
 namespace {
@@ -186,7 +187,7 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
     using FakeView::FakeView;
     int32_t UpdateSketchVisibleRect() override { return 1; }
   } view{&services.log};
-  InstallViewServices(&view);
+  fakes::ReplaceService<ViewServices>(&view);
   sketch->canvas = ShortRect{100, 50, 600, 90};
   ScreenPoint p = ChooseNewObjectPosition(kClassCaption);
   EXPECT_EQ(p.x, 110);
@@ -206,7 +207,7 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   p = ChooseNewObjectPosition(kClassCaption);
   EXPECT_EQ(p.x, 210);  // a fifth of the canvas width to the right
   EXPECT_EQ(p.y, 55);
-  InstallViewServices(&services.view);
+  fakes::ReplaceService<ViewServices>(&services.view);
   sketch->document = nullptr;
 }
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/text_services.h"
+#include "engine/services/text_startup_services.h"
 #include "fakes/string_catalog_fake.h"
 
 namespace vel {
 namespace {
 
 // A font table that knows a few faces and records each lookup.
-class FontTableFake : public TextServices {
+class FontTableFake : public TextStartupServices {
  public:
   int32_t FontTableIndex(const char16_t* faces) override {
     std::u16string name(faces);
@@ -28,7 +28,7 @@ class FontTableFake : public TextServices {
 class FontStyleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextServices(&fonts_);
+    InstallTextStartupServices(&fonts_);
     // The catalogue's strings as shipped.
     const char16_t* styles[] = {u"B24", u"16", u"18", u"16", u"14", u"14"};
     const char16_t* faces[] = {u"Times New Roman", u"Times New Roman", u"Arial",
@@ -40,7 +40,7 @@ class FontStyleTest : public ::testing::Test {
     ResetFontStyleTableForTesting();
   }
   void TearDown() override {
-    InstallTextServices(nullptr);
+    InstallTextStartupServices(nullptr);
     ResetFontStyleTableForTesting();
   }
 

@@ -138,7 +138,7 @@ TEST_F(GeometryLinesHit, PointNearLineUsesPickRadiusWidthAndTouch) {
   EXPECT_TRUE(PointNearLine(3, line, ScreenPoint{5, 5}));
   EXPECT_FALSE(PointNearLine(3, line, ScreenPoint{5, 6}));
   // Touch input adds 4 once.
-  services.view.touch = 1;
+  services.pointer.touch = 1;
   EXPECT_TRUE(PointNearLine(1, line, ScreenPoint{5, 8}));
   EXPECT_FALSE(PointNearLine(1, line, ScreenPoint{5, 9}));
   // A line without length is never near.

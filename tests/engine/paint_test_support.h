@@ -16,8 +16,10 @@
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
+#include "engine/services/editor_services.h"
+#include "engine/services/label_services.h"
+#include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/text_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "fakes/recording_draw_context.h"
@@ -67,7 +69,8 @@ inline int32_t SlotNeedsLabelUpdate(GObj*) {
   return Rec().needsLabelUpdate;
 }
 
-class Text : public TextServices {
+// The labels and the in-place editor.
+class Text : public LabelServices, public EditorServices {
  public:
   bool GetLabelRect(const GObj* obj, ShortRect* out) override {
     auto it = Rec().labelRects.find(obj);
@@ -115,7 +118,8 @@ class Command : public CommandServices {
   }
 };
 
-class View : public ViewServices {
+// The view, and the pointer's touch mode.
+class View : public ViewServices, public PointerServices {
  public:
   int32_t TouchMode() override { return touch; }
   int32_t UpdateActiveViewVisibleRect() override {
@@ -144,11 +148,13 @@ class PaintFixture : public ::testing::Test {
       cls.HitTest = &SlotHitTest;
       cls.NeedsLabelUpdate = &SlotNeedsLabelUpdate;
     }
-    InstallTextServices(&text);
+    InstallLabelServices(&text);
+    InstallEditorServices(&text);
     InstallDocumentServices(&document);
     InstallShellServices(&shell);
     InstallCommandServices(&command);
     InstallViewServices(&view);
+    InstallPointerServices(&view);
     InstallDrawServices(&draw);
     ResetCommandStateForTesting();
     sketch = CreateSketch(nullptr);
@@ -160,11 +166,13 @@ class PaintFixture : public ::testing::Test {
     DestroySketch(sketch);
     SetCurrentSketch(nullptr, nullptr);
     ResetCommandStateForTesting();
-    InstallTextServices(nullptr);
+    InstallLabelServices(nullptr);
+    InstallEditorServices(nullptr);
     InstallDocumentServices(nullptr);
     InstallShellServices(nullptr);
     InstallCommandServices(nullptr);
     InstallViewServices(nullptr);
+    InstallPointerServices(nullptr);
     InstallDrawServices(nullptr);
     ClassTable() = savedClasses_;
     Rec() = Recorder{};

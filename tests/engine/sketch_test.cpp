@@ -211,14 +211,14 @@ TEST_F(SketchTest, FrameTickStopsWhenIdleAndReportsLateFrames) {
   SetCurrentSketch(nullptr, nullptr);
   SketchStartFrameTimer(s);
   s->lateMark = 0;  // long past: this frame is late
-  services.view.motionsBusy = 0;
+  services.motions.motionsBusy = 0;
   RunTimersAdaptive();
   EXPECT_EQ(AdaptiveDelay(), 30);
   EXPECT_FALSE(s->frameTimer.active);  // nothing moved: the timer stopped
   EXPECT_TRUE(services.Called("RequestViewUpdate(0)"));
   EXPECT_EQ(CurrentSketch(), nullptr);  // switched back
 
-  services.view.motionsBusy = 1;
+  services.motions.motionsBusy = 1;
   SketchStartFrameTimer(s);
   RunTimersAdaptive();
   EXPECT_TRUE(s->frameTimer.active);
@@ -258,7 +258,7 @@ TEST_F(SketchTest, SetNameCopiesAndRefreshesScriptSteps) {
 TEST_F(SketchTest, HitRadiusGrowsUnderTouch) {
   services.document.preferences.basePickRadius = 5;
   EXPECT_EQ(GetHitRadius(), 5);
-  services.view.touch = 1;
+  services.pointer.touch = 1;
   EXPECT_EQ(GetHitRadius(), 9);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/status.h"
 #include "engine/undo_callback.h"
 #include "engine/undo_hooks.h"
+#include "fakes/scoped_service.h"
 #include "undo_test_support.h"
 
 namespace vel {
@@ -58,7 +59,7 @@ class UndoTimedTest : public undotest::UndoFixture {
     g_waits.clear();
     SetClockSourceForTesting(2, 0, &ReadClock);
     SetUndoDeadlineWaitForTesting(&AdvanceToDeadline);
-    InstallShellServices(&shell);
+    fakes::ReplaceService<ShellServices>(&shell);
     steps.resize(4);
     for (TimedStep& step : steps) ASSERT_EQ(RecordCallbackUndo(&ApplyTimedStep, false, &step), 1);
   }
@@ -66,7 +67,7 @@ class UndoTimedTest : public undotest::UndoFixture {
     sketch->editor = nullptr;
     SetUndoHooks(UndoHooks{});
     FreeHistory();
-    InstallShellServices(&services.shell);
+    fakes::ReplaceService<ShellServices>(&services.shell);
     SetUndoDeadlineWaitForTesting(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     UndoFixture::TearDown();

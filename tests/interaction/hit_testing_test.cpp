@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "constructions/style_metrics.h"
-#include "engine/services/text_services.h"
+#include "fakes/scoped_service.h"
 #include "interaction_fixture.h"
 
 namespace vel::testing {
@@ -111,9 +111,9 @@ TEST_F(HitTestingTest, FiltersRejectCandidatesBeforeAndAfterTheClassTest) {
   EXPECT_EQ(HitTestSketch(At(100, 100), nullptr, false, nullptr, &straights), nullptr);
 }
 
-class LabelText : public fakes::FakeText {
+class LabelText : public fakes::FakeLabels {
  public:
-  using FakeText::FakeText;
+  using FakeLabels::FakeLabels;
   bool GetLabelRect(const GObj* obj, ShortRect* out) override {
     if (obj != labelled) return false;
     *out = ShortRect{300, 300, 340, 315};
@@ -127,7 +127,7 @@ TEST_F(HitTestingTest, ALabelUnderThePointIsTheFallbackOnlyWhenFlagsAreAsked) {
   p->label.shown = 1;
   LabelText text(&services.log);
   text.labelled = p;
-  InstallTextServices(&text);
+  fakes::ScopedService<LabelServices> useText(&text);
   uint8_t flags = 0xff;
   EXPECT_EQ(HitTestSketch(At(310, 305), nullptr, false, &flags, nullptr), p);
   EXPECT_EQ(flags, kHitLabel);
@@ -135,7 +135,6 @@ TEST_F(HitTestingTest, ALabelUnderThePointIsTheFallbackOnlyWhenFlagsAreAsked) {
   p->label.shown = 0;
   EXPECT_EQ(HitTestSketch(At(310, 305), nullptr, false, &flags, nullptr), nullptr);
   EXPECT_EQ(flags, 0);
-  InstallTextServices(&services.text);
 }
 
 TEST_F(HitTestingTest, NoSketchOrNoObjectsHitsNothing) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/constants.h"
-#include "engine/services/text_services.h"
+#include "engine/services/text_node_services.h"
 
 namespace vel {
 namespace {
@@ -36,7 +36,7 @@ constexpr char16_t kDash = u'\u2013';
 
 // Builds the number choice template as the text library would: a wrapper
 // whose choice node holds the five alternatives, reporting every node.
-class TreeText : public TextServices {
+class TreeText : public TextNodeServices {
  public:
   TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t) override {
     return T(Make(type, N(parent)));
@@ -140,12 +140,12 @@ class TreeText : public TextServices {
 class NumberFormatDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextServices(&text);
+    InstallTextNodeServices(&text);
     label = text.Make(0, nullptr);
     parts.assign(4, nullptr);
     ASSERT_TRUE(NewNumberRunInSlot(T(label), nullptr, &parts, 4));
   }
-  void TearDown() override { InstallTextServices(nullptr); }
+  void TearDown() override { InstallTextNodeServices(nullptr); }
 
   FakeNode* Part(int32_t i) { return N(parts[static_cast<size_t>(4 + i)]); }
 

@@ -3,7 +3,9 @@
 #include "engine/clock.h"
 #include "engine/selection.h"
 #include "engine/services/dialog_services.h"
-#include "engine/services/view_services.h"
+#include "engine/services/motion_services.h"
+#include "engine/services/text_node_services.h"
+#include "fakes/scoped_service.h"
 #include "value_test_support.h"
 
 namespace vel::testing {
@@ -15,10 +17,8 @@ int64_t FakeClock() {
 }
 
 // Records motions and their undo records; answers like a view with motions.
-class RecordingView : public ViewServices {
+class RecordingView : public MotionServices {
  public:
-  RecordingView() { InstallViewServices(this); }
-  ~RecordingView() override { InstallViewServices(nullptr); }
   bool StartMotion(GObj*, int32_t type) override {
     types.push_back(type);
     return true;
@@ -26,6 +26,9 @@ class RecordingView : public ViewServices {
   void PushMotionUndo(int32_t undoText) override { undoTexts.push_back(undoText); }
   std::vector<int32_t> types;
   std::vector<int32_t> undoTexts;
+
+ private:
+  fakes::ScopedService<MotionServices> installed_{this};
 };
 
 class RecordingDialogs : public DialogServices {
@@ -196,7 +199,7 @@ TEST_F(ParameterTest, InPlaceEditingReadsTypedNumbers) {
   GObj* p = Parameter(3);
   TextNode* node = Parameter::BuildValueTextNode(p);
   EXPECT_EQ(LabelText::Text(node), u"3.000");
-  TextSvc().FreeTextNode(node);
+  TextNodeSvc().FreeTextNode(node);
   TextNode* typed = T(text.Run(nullptr, u"2*pi"));
   EXPECT_TRUE(Parameter::SetValueFromTextNode(p, typed));
   EXPECT_NEAR(ValueOf(p), 6.2831853, 1e-6);

@@ -2,8 +2,10 @@
 
 #include "engine/clock.h"
 #include "engine/overlays.h"
-#include "engine/services/view_services.h"
+#include "engine/services/editor_services.h"
+#include "engine/services/pointer_services.h"
 #include "engine/timers.h"
+#include "fakes/scoped_service.h"
 #include "value_test_support.h"
 #include "values/param_stepper.h"
 
@@ -28,8 +30,8 @@ bool ArrowSize(int32_t, int32_t* w, int32_t* h) {
   return true;
 }
 
-// A text library with an in-place editor that records what reaches it.
-class EditorText : public LabelText {
+// An in-place editor that records what reaches it.
+class EditorText : public EditorServices {
  public:
   bool BeginValueEdit(GObj* obj, int32_t x, int32_t y, int32_t modifier) override {
     opened.push_back(obj);
@@ -44,14 +46,18 @@ class EditorText : public LabelText {
   std::vector<int32_t> press;
   std::vector<int32_t> events;
   bool openWorks = true;
+
+ private:
+  fakes::ScopedService<EditorServices> installed_{this};
 };
 
-class TrackingView : public ViewServices {
+class TrackingView : public PointerServices {
  public:
-  TrackingView() { InstallViewServices(this); }
-  ~TrackingView() override { InstallViewServices(nullptr); }
   void EndTrackingSession() override { ++ended; }
   int32_t ended = 0;
+
+ private:
+  fakes::ScopedService<PointerServices> installed_{this};
 };
 
 ScreenPoint P(int x, int y) {

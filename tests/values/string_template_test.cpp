@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "engine/gobj.h"
-#include "engine/services/text_services.h"
+#include "engine/services/template_field_services.h"
 #include "fakes/string_catalog_fake.h"
 
 namespace vel {
 namespace {
 
 // Answers template fields with texts that spell out the arguments.
-class FieldText : public TextServices {
+class FieldText : public TemplateFieldServices {
  public:
   int32_t GetGenusName(int32_t genus, int32_t form, int32_t variant, char16_t* out,
                        int32_t capacity) override {
@@ -50,11 +50,11 @@ class FieldText : public TextServices {
 class StringTemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextServices(&text);
+    InstallTemplateFieldServices(&text);
     object.self = 7;
   }
   void TearDown() override {
-    InstallTextServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
     SetTemplateListSeparator(u'|');
   }
 

@@ -14,11 +14,14 @@
 #include "constructions/class_access.h"
 #include "constructions/construction_fixture.h"
 #include "engine/genus_table.h"
-#include "engine/services/text_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_record_services.h"
 #include "engine/shared_slots.h"
 #include "engine/transfer_context.h"
 #include "engine/undo_hooks.h"
 #include "expression_test_support.h"
+#include "fakes/scoped_service.h"
 #include "values/calculation.h"
 #include "values/expression_objects.h"
 #include "values/install.h"
@@ -48,10 +51,9 @@ inline TextNode* T(FakeNode* node) {
 // Builds trees from the template language well enough to read texts back:
 // "<%key>" asks the resolver, "<T'text'>" is a run, "<!code>" a symbol,
 // every other "<head ...>" a group ("?" heads are optional nodes).
-class LabelText : public TextServices {
+class LabelText : public TextNodeServices, public TemplateFieldServices, public TextRecordServices {
  public:
-  LabelText() { InstallTextServices(this); }
-  ~LabelText() override { InstallTextServices(nullptr); }
+  LabelText() = default;
   LabelText(const LabelText&) = delete;
   LabelText& operator=(const LabelText&) = delete;
 
@@ -315,6 +317,12 @@ class LabelText : public TextServices {
     }
     return worst;
   }
+
+ private:
+  // Installed for the object's lifetime, in place of what was there.
+  fakes::ScopedService<TextNodeServices> nodes_{this};
+  fakes::ScopedService<TemplateFieldServices> fields_{this};
+  fakes::ScopedService<TextRecordServices> records_{this};
 };
 
 // A sketch with every class of the values library installed.

@@ -62,7 +62,7 @@ class PointerFixture : public ViewScene {
     SetCurrentSketch(sketch, nullptr);
     ThePointerMachine().Reset();
     EndDragMotion();
-    InstallPointerInput(nullptr);
+    UninstallPointerStateMachine();
     InstallShellServices(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     ViewScene::TearDown();

@@ -24,6 +24,7 @@ class CommandServices {
 };
 
 CommandServices& CommandSvc();
-void InstallCommandServices(CommandServices* services);
+// Null restores the do-nothing default; a second implementation is refused.
+bool InstallCommandServices(CommandServices* services);
 
 }  // namespace vel

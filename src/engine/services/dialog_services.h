@@ -29,6 +29,7 @@ class DialogServices {
 };
 
 DialogServices& DialogSvc();
-void InstallDialogServices(DialogServices* services);
+// Null restores the do-nothing default; a second implementation is refused.
+bool InstallDialogServices(DialogServices* services);
 
 }  // namespace vel

@@ -22,6 +22,7 @@ class DocumentServices {
 };
 
 DocumentServices& DocumentSvc();
-void InstallDocumentServices(DocumentServices* services);
+// Null restores the do-nothing default; a second implementation is refused.
+bool InstallDocumentServices(DocumentServices* services);
 
 }  // namespace vel

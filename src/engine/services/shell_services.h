@@ -70,6 +70,7 @@ class ShellServices {
 };
 
 ShellServices& ShellSvc();
-void InstallShellServices(ShellServices* services);
+// Null restores the do-nothing default; a second implementation is refused.
+bool InstallShellServices(ShellServices* services);
 
 }  // namespace vel

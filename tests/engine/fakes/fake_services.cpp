@@ -19,20 +19,52 @@ int32_t FakeCommand::LoadListString(int32_t list, int32_t item, char16_t* out, i
 
 FakeServices::FakeServices() {
   InstallDrawServices(&draw);
-  InstallTextServices(&text);
+  InstallLabelServices(&labels);
+  InstallTextStartupServices(&textStartup);
+  InstallEditorServices(&editor);
   InstallDocumentServices(&document);
   InstallViewServices(&view);
+  InstallPointerServices(&pointer);
+  InstallMotionServices(&motions);
+  InstallActionButtonServices(&buttons);
   InstallCommandServices(&command);
   InstallShellServices(&shell);
+  FrameTickSubscribers().Add(&motions);
+  FrameTickSubscribers().Add(&buttons);
+  FrameTickSubscribers().Add(&popups);
+  FrameTickSubscribers().Add(&editor);
+  ObjectGoneSubscribers().Add(&motions);
+  ObjectGoneSubscribers().Add(&buttons);
+  SketchNoticeSubscribers().Add(&motions);
+  SketchNoticeSubscribers().Add(&pointer);
+  SketchNoticeSubscribers().Add(&buttons);
+  SketchNoticeSubscribers().Add(&popups);
+  SketchNoticeSubscribers().Add(&editor);
 }
 
 FakeServices::~FakeServices() {
   InstallDrawServices(nullptr);
-  InstallTextServices(nullptr);
+  InstallLabelServices(nullptr);
+  InstallTextStartupServices(nullptr);
+  InstallEditorServices(nullptr);
   InstallDocumentServices(nullptr);
   InstallViewServices(nullptr);
+  InstallPointerServices(nullptr);
+  InstallMotionServices(nullptr);
+  InstallActionButtonServices(nullptr);
   InstallCommandServices(nullptr);
   InstallShellServices(nullptr);
+  FrameTickSubscribers().Remove(&motions);
+  FrameTickSubscribers().Remove(&buttons);
+  FrameTickSubscribers().Remove(&popups);
+  FrameTickSubscribers().Remove(&editor);
+  ObjectGoneSubscribers().Remove(&motions);
+  ObjectGoneSubscribers().Remove(&buttons);
+  SketchNoticeSubscribers().Remove(&motions);
+  SketchNoticeSubscribers().Remove(&pointer);
+  SketchNoticeSubscribers().Remove(&buttons);
+  SketchNoticeSubscribers().Remove(&popups);
+  SketchNoticeSubscribers().Remove(&editor);
 }
 
 std::vector<std::string> FakeServices::Matching(const std::string& prefix) const {

@@ -1,17 +1,25 @@
 #pragma once
-// Recording fakes of every service the engine calls. Each call appends a
-// line to one shared log so that tests can check both what was called and
-// in which order. Installing the set replaces the defaults; the destructor
-// restores them.
+// Recording fakes of every service the engine calls and of the modules
+// that subscribe to its notices. Each call appends a line to one shared
+// log so that tests can check both what was called and in which order.
+// The set is installed in place of the defaults; the destructor restores
+// them and unsubscribes.
 #include <string>
 #include <vector>
 
+#include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
+#include "engine/services/editor_services.h"
+#include "engine/services/label_services.h"
+#include "engine/services/motion_services.h"
+#include "engine/services/notices.h"
+#include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/text_services.h"
+#include "engine/services/text_startup_services.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch.h"
 
 namespace vel::fakes {
 
@@ -28,20 +36,42 @@ class FakeDraw : public DrawServices {
   CallLog* log_;
 };
 
-class FakeText : public TextServices {
+class FakeLabels : public LabelServices {
  public:
-  explicit FakeText(CallLog* log) : log_(log) {}
+  explicit FakeLabels(CallLog* log) : log_(log) {}
   void InitLabelCounters(Sketch*) override { log_->push_back("InitLabelCounters"); }
+  void AutoShowPointLabel(GObj*) override { log_->push_back("AutoShowPointLabel"); }
+  void InitLabel(GObj*) override { log_->push_back("InitLabel"); }
+
+ private:
+  CallLog* log_;
+};
+
+class FakeTextStartup : public TextStartupServices {
+ public:
+  explicit FakeTextStartup(CallLog* log) : log_(log) {}
   bool InstallDefaultCustomColors() override {
     log_->push_back("InstallDefaultCustomColors");
     return true;
   }
   void ReleaseCustomColors() override { log_->push_back("ReleaseCustomColors"); }
   void LoadGenusNames() override { log_->push_back("LoadGenusNames"); }
-  int32_t BlinkInPlaceCaret(Sketch*) override { return caretBusy; }
-  void AutoShowPointLabel(GObj*) override { log_->push_back("AutoShowPointLabel"); }
-  void InitLabel(GObj*) override { log_->push_back("InitLabel"); }
-  void ReleaseInPlaceEditor(Sketch*) override { log_->push_back("ReleaseInPlaceEditor"); }
+
+ private:
+  CallLog* log_;
+};
+
+// The in-place editor: its caret blink keeps the frame timer busy while
+// caretBusy is set; it lets go of a sketch that is destroyed.
+class FakeEditor : public EditorServices,
+                   public FrameTickSubscriber,
+                   public SketchNoticeSubscriber {
+ public:
+  explicit FakeEditor(CallLog* log) : log_(log) {}
+  int32_t OnFrameTick(Sketch*) override { return caretBusy; }
+  void OnSketchNotice(Sketch*, SketchNotice notice) override {
+    if (notice == SketchNotice::kDestroying) log_->push_back("ReleaseInPlaceEditor");
+  }
   int32_t caretBusy = 0;
 
  private:
@@ -74,31 +104,78 @@ class FakeDocument : public DocumentServices {
 class FakeView : public ViewServices {
  public:
   explicit FakeView(CallLog* log) : log_(log) {}
+  void RequestViewUpdate(int32_t background) override {
+    log_->push_back("RequestViewUpdate(" + std::to_string(background) + ")");
+  }
+
+ private:
+  CallLog* log_;
+};
+
+// The pointer state machine: its state, touch mode and cancel.
+class FakePointer : public PointerServices, public SketchNoticeSubscriber {
+ public:
+  explicit FakePointer(CallLog* log) : log_(log) {}
   void EndTrackingSession() override { log_->push_back("EndTrackingSession"); }
+  int32_t PointerState() override { return pointerState; }
+  void CancelPointerInteraction() override { log_->push_back("CancelPointerInteraction"); }
+  int32_t TouchMode() override { return touch; }
+  void OnSketchNotice(Sketch*, SketchNotice notice) override {
+    if (notice == SketchNotice::kDestroying) CancelPointerInteraction();
+  }
+  int32_t pointerState = 0;
+  int32_t touch = 0;
+
+ private:
+  CallLog* log_;
+};
+
+// The motions: a frame of them is busy while motionsBusy is set.
+class FakeMotions : public MotionServices,
+                    public FrameTickSubscriber,
+                    public ObjectGoneSubscriber,
+                    public SketchNoticeSubscriber {
+ public:
+  explicit FakeMotions(CallLog* log) : log_(log) {}
   void SyncMotionActivity() override { log_->push_back("SyncMotionActivity"); }
   void StopActivities(int32_t kind) override {
     log_->push_back("StopActivities(" + std::to_string(kind) + ")");
   }
-  int32_t StepRunningMotions() override { return motionsBusy; }
-  int32_t PollActionButtons() override {
-    log_->push_back("PollActionButtons");
-    return 0;
-  }
-  int32_t AnimateHotSpotPopups() override { return 0; }
-  int32_t PointerState() override { return pointerState; }
-  int32_t DropTrackingHitTest() override { return dropTarget; }
-  void RequestViewUpdate(int32_t background) override {
-    log_->push_back("RequestViewUpdate(" + std::to_string(background) + ")");
-  }
-  void StopAllMotions(int32_t) override { log_->push_back("StopAllMotions"); }
-  void CancelPointerInteraction() override { log_->push_back("CancelPointerInteraction"); }
-  void StopButtonSounds() override { log_->push_back("StopButtonSounds"); }
-  void RemoveHotSpotPopups(Sketch*) override { log_->push_back("RemoveHotSpotPopups"); }
-  int32_t TouchMode() override { return touch; }
+  int32_t OnFrameTick(Sketch*) override { return motionsBusy; }
+  void OnObjectGone(GObj*) override { log_->push_back("StopMotionsInvolving"); }
+  void OnSketchNotice(Sketch*, SketchNotice) override { log_->push_back("StopAllMotions"); }
   int32_t motionsBusy = 0;
-  int32_t pointerState = 0;
-  int32_t dropTarget = 0;
-  int32_t touch = 0;
+
+ private:
+  CallLog* log_;
+};
+
+// Action buttons: polled every frame of a sketch that has buttons.
+class FakeButtons : public ActionButtonServices,
+                    public FrameTickSubscriber,
+                    public ObjectGoneSubscriber,
+                    public SketchNoticeSubscriber {
+ public:
+  explicit FakeButtons(CallLog* log) : log_(log) {}
+  int32_t OnFrameTick(Sketch* sketch) override {
+    if (sketch == nullptr || !sketch->hasActionButtons) return 0;
+    log_->push_back("PollActionButtons");
+    return 1;
+  }
+  void OnObjectGone(GObj*) override { log_->push_back("ReleaseActionButton"); }
+  void OnSketchNotice(Sketch*, SketchNotice) override { log_->push_back("StopButtonSounds"); }
+
+ private:
+  CallLog* log_;
+};
+
+// Hot-spot popups.
+class FakePopups : public FrameTickSubscriber, public SketchNoticeSubscriber {
+ public:
+  explicit FakePopups(CallLog* log) : log_(log) {}
+  int32_t OnFrameTick(Sketch*) override { return animating; }
+  void OnSketchNotice(Sketch*, SketchNotice) override { log_->push_back("RemoveHotSpotPopups"); }
+  int32_t animating = 0;
 
  private:
   CallLog* log_;
@@ -147,7 +224,8 @@ class FakeShell : public ShellServices {
   CallLog* log_;
 };
 
-// All six fakes, installed for the lifetime of the object.
+// Every fake, installed (and subscribed, in the order motions, pointer,
+// buttons, popups, editor) for the lifetime of the object.
 class FakeServices {
  public:
   FakeServices();
@@ -161,9 +239,15 @@ class FakeServices {
 
   CallLog log;
   FakeDraw draw{&log};
-  FakeText text{&log};
+  FakeLabels labels{&log};
+  FakeTextStartup textStartup{&log};
+  FakeEditor editor{&log};
   FakeDocument document{&log};
   FakeView view{&log};
+  FakePointer pointer{&log};
+  FakeMotions motions{&log};
+  FakeButtons buttons{&log};
+  FakePopups popups{&log};
   FakeCommand command{&log};
   FakeShell shell{&log};
 };

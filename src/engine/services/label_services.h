@@ -1,0 +1,42 @@
+#pragma once
+// What the engine and the value classes ask of the labels module: setting
+// up, painting, refreshing and releasing the labels of objects.
+#include <cstdint>
+
+namespace vel {
+
+struct Sketch;
+struct GObj;
+struct DrawContext;
+struct ShortRect;
+struct TextStyle;
+
+class LabelServices {
+ public:
+  virtual ~LabelServices() = default;
+  virtual void InitLabelCounters(Sketch* /*sketch*/) {}
+  // Shows the label of a new visible point when points are labelled automatically.
+  virtual void AutoShowPointLabel(GObj* /*obj*/) {}
+  // The screen rectangle of the object's label; false when it shows none.
+  virtual bool GetLabelRect(const GObj* /*obj*/, ShortRect* /*out*/) { return false; }
+  // Paints a shown label of the object.
+  virtual void PaintLabel(DrawContext* /*dc*/, GObj* /*obj*/) {}
+  // Rebuilds and repositions the label after the object was recomputed.
+  virtual void RefreshLabel(GObj* /*obj*/) {}
+  // A new object without a label block of its own gets its label set up.
+  virtual void InitLabel(GObj* /*obj*/) {}
+  // Hides the label and frees its formatted node (the text buffer is the engine's).
+  virtual void ReleaseLabel(GObj* /*obj*/) {}
+  // Applies a text style to the object's text (the selection's style commands).
+  virtual void ApplyTextStyle(GObj* /*obj*/, const TextStyle& /*style*/) {}
+  // Sets a label typed by the user (GObj::SetLabelByUser).
+  virtual void SetLabelByUser(GObj* /*obj*/, const char16_t* /*text*/, int32_t /*length*/) {}
+  // Regenerates the derived labels of dependents after a name change.
+  virtual void PropagateNameChange(GObj* /*obj*/) {}
+};
+
+LabelServices& LabelSvc();
+// Null restores the do-nothing default; a second implementation is refused.
+bool InstallLabelServices(LabelServices* services);
+
+}  // namespace vel

@@ -1,0 +1,24 @@
+#pragma once
+// What the engine and the shell ask of the pointer state machine.
+#include <cstdint>
+
+namespace vel {
+
+class PointerServices {
+ public:
+  virtual ~PointerServices() = default;
+  // The pointer state (0 idle ... 14, as the state machine numbers them).
+  virtual int32_t PointerState() { return 0; }
+  // Ends the pointer action being tracked in the current sketch.
+  virtual void EndTrackingSession() {}
+  // Abandons whatever the pointer is doing; the button is up afterwards.
+  virtual void CancelPointerInteraction() {}
+  // Nonzero while the last input came from touch (hit tests add 4 pixels).
+  virtual int32_t TouchMode() { return 0; }
+};
+
+PointerServices& PointerSvc();
+// Null restores the do-nothing default; a second implementation is refused.
+bool InstallPointerServices(PointerServices* services);
+
+}  // namespace vel

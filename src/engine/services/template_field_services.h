@@ -1,0 +1,34 @@
+#pragma once
+// The fields string templates fill in: genus names, an object's genus and
+// label, its label text. Each writes at most capacity - 1 characters and a
+// terminator and returns the number written.
+#include <cstdint>
+
+namespace vel {
+
+struct GObj;
+
+class TemplateFieldServices {
+ public:
+  virtual ~TemplateFieldServices() = default;
+  virtual int32_t GetGenusName(int32_t /*genus*/, int32_t /*form*/, int32_t /*variant*/,
+                               char16_t* out, int32_t capacity) {
+    if (out != nullptr && capacity > 0) out[0] = 0;
+    return 0;
+  }
+  virtual int32_t FormatGenusAndLabel(GObj* /*obj*/, int32_t /*flags*/, int32_t /*subIndex*/,
+                                      char16_t* out, int32_t capacity) {
+    if (out != nullptr && capacity > 0) out[0] = 0;
+    return 0;
+  }
+  virtual int32_t GetLabelText(GObj* /*obj*/, int32_t /*level*/, char16_t* out, int32_t capacity) {
+    if (out != nullptr && capacity > 0) out[0] = 0;
+    return 0;
+  }
+};
+
+TemplateFieldServices& TemplateFieldSvc();
+// Null restores the do-nothing default; a second implementation is refused.
+bool InstallTemplateFieldServices(TemplateFieldServices* services);
+
+}  // namespace vel

@@ -1,0 +1,37 @@
+#pragma once
+// The caption text records of text-like objects, as the value classes
+// transfer and read them.
+#include <cstdint>
+
+namespace vel {
+
+struct TextNode;
+struct TransferContext;
+
+class TextRecordServices {
+ public:
+  virtual ~TextRecordServices() = default;
+  // The caption text record (tag 2300) of a text-like object's class data,
+  // between the context's endpoints: *node is written from (object side)
+  // or read into (creation side); *bytes gets the record's external size,
+  // also for size queries. Codes of 20 and above are errors.
+  virtual int32_t TransferTextRecord(TransferContext* /*context*/, TextNode** /*node*/,
+                                     int32_t* bytes) {
+    if (bytes != nullptr) *bytes = 0;
+    return 0;
+  }
+  // Cuts the text of a text record held in `record` (size bytes) to
+  // nameLength characters and then after its last character that is neither
+  // a blank nor "="; the characters left, or -1 when the text is not longer
+  // than nameLength (left as it is).
+  virtual int32_t TrimLegacyTextRecord(uint8_t* /*record*/, int32_t /*size*/,
+                                       int32_t /*nameLength*/) {
+    return -1;
+  }
+};
+
+TextRecordServices& TextRecordSvc();
+// Null restores the do-nothing default; a second implementation is refused.
+bool InstallTextRecordServices(TextRecordServices* services);
+
+}  // namespace vel

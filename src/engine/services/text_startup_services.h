@@ -1,0 +1,23 @@
+#pragma once
+// What the engine's start-up and shut-down ask of the text library: the
+// custom colours, the genus names and the font table.
+#include <cstdint>
+
+namespace vel {
+
+class TextStartupServices {
+ public:
+  virtual ~TextStartupServices() = default;
+  // NewDefaultCustomColors + SetCustomColors; false on failure.
+  virtual bool InstallDefaultCustomColors() { return true; }
+  virtual void ReleaseCustomColors() {}
+  virtual void LoadGenusNames() {}
+  // Font-table index of a face list ("A|B" names alternatives); 0 when unknown.
+  virtual int32_t FontTableIndex(const char16_t* /*faces*/) { return 0; }
+};
+
+TextStartupServices& TextStartupSvc();
+// Null restores the do-nothing default; a second implementation is refused.
+bool InstallTextStartupServices(TextStartupServices* services);
+
+}  // namespace vel

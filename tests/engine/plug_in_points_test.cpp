@@ -1,0 +1,206 @@
+// The seams modules plug into: a service takes one implementation and
+// refuses a second; notices reach every subscriber in registration order,
+// the frame timer runs while any of them is busy, and subscribers may
+// leave during a notice.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/gobj.h"
+#include "engine/services/notices.h"
+#include "engine/services/service_slot.h"
+#include "engine/services/shell_services.h"
+#include "engine/sketch.h"
+#include "engine/timers.h"
+#include "fakes/engine_fixture.h"
+
+namespace vel {
+namespace {
+
+class Answer {
+ public:
+  virtual ~Answer() = default;
+  virtual int Value() { return 0; }
+};
+class Seven : public Answer {
+ public:
+  int Value() override { return 7; }
+};
+class Eight : public Answer {
+ public:
+  int Value() override { return 8; }
+};
+
+TEST(ServiceSlotTest, OneImplementationAtATimeAndNullPutsTheDefaultBack) {
+  ServiceSlot<Answer> slot("Answer");
+  EXPECT_FALSE(slot.Installed());
+  EXPECT_EQ(slot.Get().Value(), 0);
+  Seven seven;
+  Eight eight;
+  EXPECT_TRUE(slot.Install(&seven));
+  EXPECT_TRUE(slot.Install(&seven));  // the same one again changes nothing
+  EXPECT_EQ(slot.Get().Value(), 7);
+  bool accepted = true;
+  EXPECT_DEBUG_DEATH(accepted = slot.Install(&eight), "");
+#ifdef NDEBUG
+  EXPECT_FALSE(accepted);  // refused, not a silent replacement
+#endif
+  EXPECT_EQ(slot.Get().Value(), 7);
+  Answer* installedDefault = &slot.Get();
+  EXPECT_TRUE(slot.Install(nullptr));
+  EXPECT_FALSE(slot.Installed());
+  EXPECT_EQ(slot.Get().Value(), 0);
+  // Handing back what Get() answered while the default was installed
+  // restores the default too (how tests put back what they found).
+  installedDefault = &slot.Get();
+  EXPECT_TRUE(slot.Install(installedDefault));
+  EXPECT_FALSE(slot.Installed());
+  EXPECT_TRUE(slot.Install(&eight));
+  EXPECT_EQ(slot.Get().Value(), 8);
+}
+
+TEST(ServiceSlotTest, TheEngineServicesRefuseASecondImplementation) {
+  ShellServices first;
+  ShellServices second;
+  ASSERT_TRUE(InstallShellServices(&first));
+  bool accepted = true;
+  EXPECT_DEBUG_DEATH(accepted = InstallShellServices(&second), "");
+#ifdef NDEBUG
+  EXPECT_FALSE(accepted);
+#endif
+  EXPECT_EQ(&ShellSvc(), &first);
+  EXPECT_TRUE(InstallShellServices(nullptr));
+}
+
+struct Listener {
+  virtual ~Listener() = default;
+  virtual void Hear() = 0;
+};
+struct Named : Listener {
+  Named(std::string name, std::vector<std::string>* heard) : name(std::move(name)), heard(heard) {}
+  void Hear() override {
+    heard->push_back(name);
+    if (action) action();
+  }
+  std::string name;
+  std::vector<std::string>* heard;
+  std::function<void()> action;
+};
+
+TEST(SubscriberListTest, WalksInRegistrationOrderAndCopesWithChangesDuringAWalk) {
+  SubscriberList<Listener> list;
+  std::vector<std::string> heard;
+  Named a("a", &heard), b("b", &heard), c("c", &heard), d("d", &heard);
+  EXPECT_TRUE(list.Add(&a));
+  EXPECT_TRUE(list.Add(&b));
+  EXPECT_TRUE(list.Add(&c));
+  EXPECT_FALSE(list.Add(&b));  // once only
+  EXPECT_FALSE(list.Add(nullptr));
+  list.ForEach([](Listener& l) { l.Hear(); });
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "c"}));
+
+  // a removes c (not called any more) and adds d (called from the next walk on).
+  a.action = [&] {
+    list.Remove(&c);
+    list.Add(&d);
+  };
+  heard.clear();
+  list.ForEach([](Listener& l) { l.Hear(); });
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"}));
+  a.action = nullptr;
+  heard.clear();
+  list.ForEach([](Listener& l) { l.Hear(); });
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_EQ(list.Size(), 3u);
+
+  // A subscriber may leave while it is being told.
+  b.action = [&] { list.Remove(&b); };
+  heard.clear();
+  list.ForEach([](Listener& l) { l.Hear(); });
+  EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_FALSE(list.Contains(&b));
+  EXPECT_FALSE(list.Remove(&b));
+  EXPECT_EQ(list.Size(), 2u);
+}
+
+// Per-frame work that logs its name and reports work while it has some.
+class Ticker : public FrameTickSubscriber {
+ public:
+  Ticker(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  int32_t OnFrameTick(Sketch* sketch) override {
+    log_->push_back(name_);
+    EXPECT_EQ(CurrentSketch(), sketch);  // the ticking sketch is current
+    return framesLeft > 0 ? framesLeft-- : 0;
+  }
+  int32_t framesLeft = 0;
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+class PlugInPointsTest : public fakes::EngineFixture {};
+
+TEST_F(PlugInPointsTest, TheFrameTimerRunsWhileAnySubscriberHasWork) {
+  std::vector<std::string> ticks;
+  Ticker motions("motions", &ticks);
+  Ticker caret("caret", &ticks);
+  FrameTickSubscribers().Add(&motions);
+  FrameTickSubscribers().Add(&caret);
+  motions.framesLeft = 1;
+  caret.framesLeft = 3;
+  Sketch* s = CreateSketch(nullptr);
+  SketchStartFrameTimer(s);
+  int frames = 0;
+  while (s->frameTimer.active && frames < 10) {
+    s->frameTimer.due = 0;  // due now
+    RunDueTimers();
+    ++frames;
+  }
+  // Busy for three frames (the caret), stopped at the fourth where both are idle.
+  EXPECT_EQ(frames, 4);
+  EXPECT_FALSE(s->frameTimer.active);
+  ASSERT_EQ(ticks.size(), 8u);
+  for (size_t i = 0; i < ticks.size(); i += 2) {
+    EXPECT_EQ(ticks[i], "motions");  // every frame, in registration order
+    EXPECT_EQ(ticks[i + 1], "caret");
+  }
+  FrameTickSubscribers().Remove(&motions);
+  FrameTickSubscribers().Remove(&caret);
+  DestroySketch(s);
+}
+
+TEST_F(PlugInPointsTest, AnObjectLeavingItsSketchIsAnnouncedToEverySubscriber) {
+  GObj* p = FreePoint(1, 2);
+  GObj* q = FreePoint(3, 4);
+  services.log.clear();
+  GObj::UnlinkFromSketch(p);
+  EXPECT_EQ(services.log, (fakes::CallLog{"StopMotionsInvolving", "ReleaseActionButton"}));
+  services.log.clear();
+  GObj::Destroy(p, false, true);  // already out of the list: told once more on destruction
+  GObj::Destroy(q, true, true);
+  EXPECT_EQ(services.Matching("StopMotionsInvolving").size(), 2u);
+  EXPECT_EQ(services.Matching("ReleaseActionButton").size(), 2u);
+}
+
+TEST_F(PlugInPointsTest, ASketchGoingAwayOrOutOfSightTellsTheModulesInOrder) {
+  Sketch* s = CreateSketch(nullptr);
+  SketchStartFrameTimer(s);
+  services.log.clear();
+  NotifySketch(s, SketchNotice::kHidden);
+  EXPECT_EQ(services.log,
+            (fakes::CallLog{"StopAllMotions", "StopButtonSounds", "RemoveHotSpotPopups"}));
+  services.log.clear();
+  DestroySketch(s);
+  EXPECT_EQ(services.log,
+            (fakes::CallLog{"StopAllMotions", "CancelPointerInteraction", "StopButtonSounds",
+                            "RemoveHotSpotPopups", "ReleaseInPlaceEditor"}));
+  EXPECT_EQ(TimerListHead(), nullptr);
+}
+
+}  // namespace
+}  // namespace vel
