@@ -1,8 +1,15 @@
 #pragma once
-// 16-bit screen rectangle; empty when right < left or bottom < top.
+// 16-bit screen points and rectangles; a rectangle is empty when right <
+// left or bottom < top.
 #include <cstdint>
 
 namespace vel {
+
+// 16-bit point in sketch pixels, as pointer events carry it.
+struct ShortPoint {
+  int16_t x = 0;
+  int16_t y = 0;
+};
 
 struct ShortRect {
   int16_t left = 32767;

@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <cstdint>
 
+#include "engine/short_rect.h"
+
 namespace vel {
 
 class RenderContext;
@@ -16,10 +18,6 @@ class RenderContext;
 struct DoublePoint {
   double x = 0;
   double y = 0;
-};
-struct ShortPoint {
-  int16_t x = 0;
-  int16_t y = 0;
 };
 
 // Pen kinds: 0 dotted (round dash caps), 1 dashed {6, 4}, others solid.

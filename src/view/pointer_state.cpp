@@ -8,17 +8,18 @@
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
+#include "engine/services/motion_services.h"
 #include "engine/services/notices.h"
 #include "engine/services/pointer_services.h"
+#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/status.h"
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
 #include "interaction/marquee_selection.h"
 #include "interaction/pointer_gesture.h"
-#include "render/render_context.h"
-#include "view/overlay_drawing.h"
-#include "view/view_updates.h"
+#include "interaction/pointer_handlers.h"
+#include "interaction/pointer_tools.h"
 
 namespace vel {
 namespace {
@@ -37,17 +38,25 @@ constexpr int32_t kHintDeselectOfSelection = 44;
 constexpr int32_t kKeepMotions = 2 | 4;
 constexpr int32_t kToolPoint = 4;
 
+PointerHandlers& Handlers() {
+  return ThePointerHandlers();
+}
+
 // The rubber band is drawn over the objects by a paint overlay of its own.
 PaintOverlay g_marqueeOverlay;
 
 void DrawMarqueeOverlay(PaintOverlay* /*overlay*/, const ShortRect& rect, DrawContext* dc) {
   const ShortRect& marquee = ThePointerMachine().Marquee();
   if (dc == nullptr || ShortRect::Overlaps(marquee, rect) == 0) return;
-  DrawSelectionMarquee(marquee, static_cast<RenderContext*>(dc));
+  Handlers().marquee.Get().DrawMarquee(marquee, dc);
 }
 
 ScreenPoint Screen(ShortPoint p) {
   return ScreenPoint{p.x, p.y};
+}
+
+void Hint(int32_t index, GObj* obj) {
+  Handlers().statusHints.Get().ShowHint(index, obj);
 }
 
 bool SamePoint(ShortPoint a, ShortPoint b) {
@@ -117,10 +126,8 @@ void PointerStateMachine::Reset() {
   if (state_ == kPointerDragging) EndDragMotion();
   if (state_ == kPointerMarquee) RemovePaintOverlay(&g_marqueeOverlay);
   const PointerSettings settings = settings_;
-  const PointerHooks hooks = hooks_;
   *this = PointerStateMachine();
   settings_ = settings;
-  hooks_ = hooks;
 }
 
 void PointerStateMachine::ResetPressContext() {
@@ -135,7 +142,7 @@ void PointerStateMachine::ResetPressContext() {
 void PointerStateMachine::OnPointerMove(int32_t flags, ShortPoint point) {
   Sketch* sketch = CurrentSketch();
   const bool repeat = haveLastMove_ && flags == lastFlags_ && SamePoint(point, lastPoint_);
-  if (hooks_.touchMove != nullptr && hooks_.touchMove(point)) return;
+  if (Handlers().touchContacts.Get().Move(point)) return;
   const uint32_t change = sketch != nullptr ? sketch->changeCounter : 0;
   if (repeat && change == lastChange_ && settings_.tool == lastTool_) return;
   haveLastMove_ = true;
@@ -157,7 +164,7 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ShortPoint point) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
   if (!buttonDown_) OnPointerMove(flags, point);
-  if (hooks_.touchPress != nullptr && hooks_.touchPress(point)) return;
+  if (Handlers().touchContacts.Get().Press(point)) return;
   // A press while the button is still down (a lost release) ends that press first.
   if (buttonDown_) OnPointerUp(flags, point);
 
@@ -168,7 +175,7 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ShortPoint point) {
   secondTarget_ = kNoObject;
   alternate_ = false;
   buttonDown_ = true;
-  if (hooks_.memoryReserveOk != nullptr && !hooks_.memoryReserveOk()) return;
+  if (!Handlers().pressGuard.Get().MemoryReserveOk()) return;
   previousWarning_ = warning_;
   warning_ = 0;
   current_ = point;
@@ -178,31 +185,35 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ShortPoint point) {
     savedState_ = state_;
     state_ = kPointerScrolling;
     cursorKind_ = kCursorScrolling;
-    if (hooks_.statusHint != nullptr) hooks_.statusHint(kHintScrolling, nullptr);
-    RequestViewUpdate(false);
+    Hint(kHintScrolling, nullptr);
+    ViewSvc().RequestViewUpdate(0);
     return;
   }
   if ((flags & kPointerSecondary) != 0) {
     SecondaryPress(flags, point);
     return;
   }
-  if (hooks_.editorPress != nullptr && hooks_.editorPress(flags, point)) return;
+  bool taken = false;
+  Handlers().presses.ForEach([&](PressHandler& handler) {
+    if (!taken) taken = handler.TakePress(flags, point);
+  });
+  if (taken) return;
 
   switch (ToolPressBehaviour(settings_.tool)) {
     case kToolPressArrow:
       if (state_ == kPointerIdle) ArrowPress(flags);
       break;
     case kToolPressConstruction:
-      if (hooks_.toolPress != nullptr) hooks_.toolPress(settings_.tool, flags, point);
+      PointerTools().For(settings_.tool).Press(settings_.tool, flags, point);
       break;
     case kToolPressInformation: {
       GObj* hit = HitTestSketch(Screen(point), nullptr, false, nullptr, nullptr);
-      if (hooks_.infoPress != nullptr) hooks_.infoPress(hit, point, Extends(flags) ? 2 : 1);
+      Handlers().information.Get().Press(hit, point, Extends(flags) ? 2 : 1);
       state_ = kPointerInfoPressed;
       break;
     }
     case kToolPressText:
-      if (hooks_.textToolPress != nullptr) hooks_.textToolPress(flags, point, false);
+      PointerTools().For(settings_.tool).Press(settings_.tool, flags, point);
       break;
     case kToolPressHoverFirst:
       OnPointerHover(flags);
@@ -211,11 +222,11 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ShortPoint point) {
     default:
       break;
   }
-  RequestViewUpdate(false);
+  ViewSvc().RequestViewUpdate(0);
 }
 
 void PointerStateMachine::SecondaryPress(int32_t flags, ShortPoint point) {
-  if (hooks_.stopActivities != nullptr) hooks_.stopActivities(kKeepMotions);
+  MotionSvc().StopActivities(kKeepMotions);
   GObj* selected = nullptr;
   GObj* hit = HitTestSketch(Screen(point), &selected, false, nullptr, nullptr);
   if (hit != nullptr && !Extends(flags)) ClearSelection();
@@ -223,9 +234,10 @@ void PointerStateMachine::SecondaryPress(int32_t flags, ShortPoint point) {
   hit = HitTestSketch(Screen(point), nullptr, false, &hitFlags, nullptr);
   if ((hitFlags & (kHitLabel | kHitTickLabel)) != 0) hit = nullptr;
   if (hit != nullptr && !IsSelected(hit)) SelectObject(hit);
-  RequestViewUpdate(false);
-  if (hooks_.contextMenu != nullptr && SketchContextMenuEnabled())
-    hooks_.contextMenu(point, hit == nullptr, hit != nullptr);
+  ViewSvc().RequestViewUpdate(0);
+  if (SketchContextMenuEnabled()) {
+    Handlers().contextMenu.Get().Show(point, hit == nullptr, hit != nullptr);
+  }
   buttonDown_ = false;
 }
 
@@ -241,11 +253,11 @@ void PointerStateMachine::ArrowPress(int32_t flags) {
   if ((hitFlags & kHitActionButton) != 0) {
     pressed_ = hit->self;
     state_ = kPointerButtonPressed;
-    if (hooks_.buttonPressedLook != nullptr) hooks_.buttonPressedLook(hit, true);
+    Handlers().buttons.Get().SetPressedLook(hit, true);
     return;
   }
   if ((hitFlags & kHitPlotEndpoint) != 0) {
-    if (hooks_.plotEndpointBegin != nullptr && hooks_.plotEndpointBegin(hit, current_)) {
+    if (Handlers().plotEndpoints.Get().Begin(hit, current_)) {
       state_ = kPointerPlotEndpoint;
     }
     return;
@@ -253,7 +265,7 @@ void PointerStateMachine::ArrowPress(int32_t flags) {
   if ((hitFlags & kHitLabel) != 0) {
     pressed_ = hit->self;
     state_ = kPointerLabelDrag;
-    if (hooks_.labelDragBegin != nullptr) hooks_.labelDragBegin(hit, current_);
+    Handlers().labelDrag.Get().Begin(hit, current_);
     pressTarget_ = hit->self;
     alternate_ = true;
     return;
@@ -317,32 +329,30 @@ void PointerStateMachine::OnPointerDrag(int32_t flags) {
                     (flags & kPointerConstrain) != 0);
       break;
     case kPointerLabelDrag:
-      if (hooks_.labelDragMove != nullptr) hooks_.labelDragMove(current_);
+      Handlers().labelDrag.Get().Move(current_);
       break;
     case kPointerScrolling:
-      if (hooks_.scrollBy != nullptr) {
-        hooks_.scrollBy(press_.x - current_.x, press_.y - current_.y);
-      }
+      Handlers().scrolling.Get().ScrollBy(press_.x - current_.x, press_.y - current_.y);
       break;
     case kPointerConstructing:
-      if (hooks_.toolDrag != nullptr) hooks_.toolDrag(settings_.tool, flags, current_);
+      PointerTools().For(settings_.tool).Drag(settings_.tool, flags, current_);
       break;
     case kPointerMarquee:
       UpdateMarquee();
       break;
     case kPointerInfoPressed:
-      if (hooks_.infoDrag != nullptr) hooks_.infoDrag(current_);
+      Handlers().information.Get().Drag(current_);
       break;
     case kPointerButtonPressed: {
       GObj* button = ObjectAt(pressed_);
-      if (button != nullptr && hooks_.buttonPressedLook != nullptr &&
-          hooks_.buttonContains != nullptr) {
-        hooks_.buttonPressedLook(button, hooks_.buttonContains(button, current_));
+      if (button != nullptr) {
+        ButtonPressHandler& buttons = Handlers().buttons.Get();
+        buttons.SetPressedLook(button, buttons.Contains(button, current_));
       }
       break;
     }
     case kPointerPlotEndpoint:
-      if (hooks_.plotEndpointDrag != nullptr) hooks_.plotEndpointDrag(current_);
+      Handlers().plotEndpoints.Get().Drag(current_);
       break;
     default:
       break;
@@ -444,10 +454,9 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
       }
     }
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction || settings_.tool == 14) {
-    if (hooks_.toolHover != nullptr)
-      hooks_.toolHover(settings_.tool, flags, current_, &cursorKind_);
+    PointerTools().For(settings_.tool).Hover(settings_.tool, flags, current_, &cursorKind_);
   }
-  if (hint >= 0 && hooks_.statusHint != nullptr) hooks_.statusHint(hint, about);
+  if (hint >= 0) Hint(hint, about);
 }
 
 // --- release ---
@@ -479,7 +488,7 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ShortPoint point, bool
       EndDragMotion();
       break;
     case kPointerLabelDrag:
-      if (hooks_.labelDragEnd != nullptr) hooks_.labelDragEnd();
+      Handlers().labelDrag.Get().End();
       break;
     case kPointerScrolling:
       state_ = savedState_;
@@ -495,29 +504,25 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ShortPoint point, bool
       // The polygon tools finish by a click on their first vertex or a
       // double click, not by a release.
       if (settings_.tool < 9 || settings_.tool > 11) {
-        if (hooks_.toolRelease != nullptr) {
-          hooks_.toolRelease(settings_.tool, flags, point, completed);
-        }
+        PointerTools().For(settings_.tool).Release(settings_.tool, flags, point, completed);
       } else {
         state_ = kPointerConstructing;
       }
       constructionFinish_ = false;
       break;
     case kPointerInfoPressed:
-      if (hooks_.infoRelease != nullptr) hooks_.infoRelease(point);
+      Handlers().information.Get().Release(point);
       break;
     case kPointerButtonPressed: {
       GObj* button = ObjectAt(pressed_);
-      const bool inside = button != nullptr && (hooks_.buttonContains == nullptr ||
-                                                hooks_.buttonContains(button, point));
-      if (button != nullptr && hooks_.buttonPressedLook != nullptr) {
-        hooks_.buttonPressedLook(button, false);
-      }
-      if (completed && inside && hooks_.buttonClick != nullptr) hooks_.buttonClick(button);
+      ButtonPressHandler& buttons = Handlers().buttons.Get();
+      const bool inside = button != nullptr && buttons.Contains(button, point);
+      if (button != nullptr) buttons.SetPressedLook(button, false);
+      if (completed && inside) buttons.Click(button);
       break;
     }
     case kPointerPlotEndpoint:
-      if (hooks_.plotEndpointEnd != nullptr) hooks_.plotEndpointEnd();
+      Handlers().plotEndpoints.Get().End();
       break;
     case kPointerMarquee:
       EndMarquee();
@@ -529,13 +534,13 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ShortPoint point, bool
 }
 
 void PointerStateMachine::OnPointerUp(int32_t flags, ShortPoint point) {
-  if (hooks_.touchRelease != nullptr && hooks_.touchRelease(point)) return;
+  if (Handlers().touchContacts.Get().Release(point)) return;
   if (!buttonDown_) return;
   buttonDown_ = false;
   current_ = point;
   OnPointerRelease(flags, point, true);
   selectionChanged_ = false;
-  RequestViewUpdate(false);
+  ViewSvc().RequestViewUpdate(0);
   OnPointerHover(flags);
 }
 
@@ -547,7 +552,7 @@ void PointerStateMachine::CancelPointerInteraction() {
     case kPointerTrackerDown:
       break;
     case kPointerConstructing:
-      if (hooks_.stopActivities != nullptr) hooks_.stopActivities(~1);
+      MotionSvc().StopActivities(~1);
       state_ = kPointerIdle;
       break;
     default:
@@ -567,7 +572,7 @@ void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ShortPoint point) 
   const int32_t tool = settings_.tool;
   if (sketch == pressSketch_ && tool == pressTool_) {
     if (ToolPressBehaviour(tool) == kToolPressText) {
-      if (hooks_.textToolPress != nullptr) hooks_.textToolPress(flags, point, true);
+      PointerTools().For(tool).DoubleClick(tool, flags, point);
       ResetPressContext();
       return;
     }
@@ -579,21 +584,24 @@ void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ShortPoint point) 
           (ClassifyHit(Screen(point), PickRect(Screen(point)), target) & kHitLabel) != 0));
     if (targetHit) {
       const bool arrow = IsArrowTool(tool) && state_ == kPointerIdle && !alternate_;
-      if ((arrow || tool == kToolPoint) && hooks_.doubleClickObject != nullptr) {
-        hooks_.doubleClickObject(target, tool, flags);
+      if (arrow || tool == kToolPoint) {
+        bool taken = false;
+        Handlers().objectDoubleClicks.ForEach([&](ObjectDoubleClickHandler& handler) {
+          if (!taken) taken = handler.DoubleClickObject(target, tool, flags);
+        });
       }
     } else if (IsArrowTool(tool) && settings_.doubleClickDeselects) {
       ClearSelection();
     } else if (ToolPressBehaviour(tool) == kToolPressConstruction) {
       constructionFinish_ = true;
-    } else if (!(state_ == kPointerConstructing && hooks_.toolDoubleClick != nullptr &&
-                 hooks_.toolDoubleClick(tool, flags, point))) {
+    } else if (!(state_ == kPointerConstructing &&
+                 PointerTools().For(tool).DoubleClick(tool, flags, point))) {
       buttonDown_ = false;  // the repeated press is a fresh press
       OnPointerDown((flags & ~(kPointerRepress | 0x8)) | kPointerRepress, point);
     }
   }
   ResetPressContext();
-  RequestViewUpdate(false);
+  ViewSvc().RequestViewUpdate(0);
 }
 
 namespace {

@@ -5,13 +5,14 @@
 // current tool, the hit test and the machine's state whether a gesture
 // selects, drags objects, draws a selection rubber band or goes to a tool.
 //
-// Work that belongs to modules not written yet reaches them through
-// PointerHooks; an absent hook means the gesture does nothing:
-// construction tools, the text tool and in-place text editing, label
-// drags, action buttons, plot endpoints, information popups, the context
-// menu, Alt scrolling, double-click actions on objects, status hints and
-// touch contacts. Hover trackers (states 5 and 6) and drop tracking
-// (state 13) are left to those modules as well.
+// The tools of the toolbox reach it through the tool registry
+// (pointer_tools.h), the other modules that take part in gestures through
+// their handlers (pointer_handlers.h): the in-place editor, label drags,
+// action buttons, plot endpoints, the information tool, the context menu,
+// Alt scrolling, double clicks on objects, status hints and touch
+// contacts. Nothing registered: the gesture does nothing. Hover trackers
+// (states 5 and 6) and drop tracking (state 13) are left to those modules
+// as well.
 #include <cstdint>
 #include <vector>
 
@@ -68,53 +69,6 @@ struct PointerSettings {
   bool liveMarquee = false;  // re-run the rubber-band selection on every move
 };
 
-struct PointerHooks {
-  // The memory reserve check of a press; false ignores the press (the check
-  // shows its own message).
-  bool (*memoryReserveOk)() = nullptr;
-  // Touch contacts: the mouse as contact -1 takes the event; true when it did.
-  bool (*touchMove)(ShortPoint point) = nullptr;
-  bool (*touchPress)(ShortPoint point) = nullptr;
-  bool (*touchRelease)(ShortPoint point) = nullptr;
-  // In-place text editing: true when the sketch has an editor and it took the press.
-  bool (*editorPress)(int32_t flags, ShortPoint point) = nullptr;
-  // Construction tools (press, drag, release, hover, double click).
-  void (*toolPress)(int32_t tool, int32_t flags, ShortPoint point) = nullptr;
-  void (*toolDrag)(int32_t tool, int32_t flags, ShortPoint point) = nullptr;
-  void (*toolRelease)(int32_t tool, int32_t flags, ShortPoint point, bool completed) = nullptr;
-  void (*toolHover)(int32_t tool, int32_t flags, ShortPoint point, int32_t* cursor) = nullptr;
-  bool (*toolDoubleClick)(int32_t tool, int32_t flags, ShortPoint point) = nullptr;
-  // The text tool's press; doubleClick for the second click.
-  void (*textToolPress)(int32_t flags, ShortPoint point, bool doubleClick) = nullptr;
-  // Label drags.
-  void (*labelDragBegin)(GObj* obj, ShortPoint point) = nullptr;
-  void (*labelDragMove)(ShortPoint point) = nullptr;
-  void (*labelDragEnd)() = nullptr;
-  // Action buttons: the pressed look, whether the pointer is inside, the click.
-  void (*buttonPressedLook)(GObj* button, bool on) = nullptr;
-  bool (*buttonContains)(GObj* button, ShortPoint point) = nullptr;
-  void (*buttonClick)(GObj* button) = nullptr;
-  // Plot endpoints.
-  bool (*plotEndpointBegin)(GObj* plot, ShortPoint point) = nullptr;
-  void (*plotEndpointDrag)(ShortPoint point) = nullptr;
-  void (*plotEndpointEnd)() = nullptr;
-  // The information tool.
-  void (*infoPress)(GObj* hit, ShortPoint point, int32_t mode) = nullptr;
-  void (*infoDrag)(ShortPoint point) = nullptr;
-  void (*infoRelease)(ShortPoint point) = nullptr;
-  // The sketch context menu of a right press.
-  void (*contextMenu)(ShortPoint point, bool nothingHit, bool somethingHit) = nullptr;
-  // Alt scrolling: moves the sketch's scroll origin by (dx, dy).
-  void (*scrollBy)(int32_t dx, int32_t dy) = nullptr;
-  // A double click on the pressed object with an arrow tool (or the point
-  // tool): marks centres and mirrors, opens calculations, captions, tables.
-  void (*doubleClickObject)(GObj* obj, int32_t tool, int32_t flags) = nullptr;
-  // A status hint of string list 16 about an object (or none).
-  void (*statusHint)(int32_t index, GObj* obj) = nullptr;
-  // Stops the running activities a press ends (all but the kept bits).
-  void (*stopActivities)(int32_t keep) = nullptr;
-};
-
 class PointerStateMachine : public PointerInput {
  public:
   void OnPointerMove(int32_t flags, ShortPoint point) override;
@@ -139,8 +93,7 @@ class PointerStateMachine : public PointerInput {
   const ShortRect& Marquee() const { return marquee_; }
   bool ConstructionFinish() const { return constructionFinish_; }
   PointerSettings& Settings() { return settings_; }
-  void SetHooks(const PointerHooks& hooks) { hooks_ = hooks; }
-  // Back to the state the program starts with (settings and hooks kept).
+  // Back to the state the program starts with (settings kept).
   void Reset();
 
  private:
@@ -185,7 +138,6 @@ class PointerStateMachine : public PointerInput {
   bool constructionFinish_ = false;
   bool selectionChanged_ = false;
   PointerSettings settings_;
-  PointerHooks hooks_;
 };
 
 // The program's one machine.

@@ -1,9 +1,23 @@
 #include "view/sketch_view_services.h"
 
 #include "engine/engine_context.h"
+#include "interaction/pointer_handlers.h"
+#include "render/render_context.h"
+#include "view/overlay_drawing.h"
 #include "view/view_updates.h"
 
 namespace vel {
+namespace {
+
+// The pointer's rubber band, drawn on the view's drawing context.
+class ViewMarqueeDrawing : public MarqueeDrawing {
+ public:
+  void DrawMarquee(const ShortRect& marquee, DrawContext* dc) override {
+    DrawSelectionMarquee(marquee, static_cast<RenderContext*>(dc));
+  }
+};
+
+}  // namespace
 
 void SketchViewServices::RequestViewUpdate(int32_t paintNow) {
   vel::RequestViewUpdate(paintNow != 0);
@@ -19,7 +33,9 @@ int32_t SketchViewServices::UpdateActiveViewVisibleRect() {
 
 void InstallSketchViewServices() {
   static SketchViewServices services;
+  static ViewMarqueeDrawing marquee;
   InstallViewServices(&services);
+  ThePointerHandlers().marquee.Install(&marquee);
 }
 
 }  // namespace vel

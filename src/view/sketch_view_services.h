@@ -1,6 +1,6 @@
 #pragma once
 // The view library's answers to the engine: view updates and the visible
-// rectangle.
+// rectangle; and its drawing of the pointer's rubber band.
 #include "engine/services/view_services.h"
 
 namespace vel {
@@ -12,7 +12,8 @@ class SketchViewServices : public ViewServices {
   int32_t UpdateActiveViewVisibleRect() override;
 };
 
-// Installs the view library's services (once, at start-up).
+// Installs the view library's services and its marquee drawing (once, at
+// start-up).
 void InstallSketchViewServices();
 
 }  // namespace vel

@@ -1,0 +1,10 @@
+#include "interaction/pointer_handlers.h"
+
+namespace vel {
+
+PointerHandlers& ThePointerHandlers() {
+  static PointerHandlers handlers;
+  return handlers;
+}
+
+}  // namespace vel

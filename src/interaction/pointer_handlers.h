@@ -1,0 +1,140 @@
+#pragma once
+// The modules that take part in pointer gestures besides the tools: each
+// kind of gesture part has a small handler interface and one registration.
+// Where only one module can answer (the label drag, the action buttons,
+// the context menu...) the registration is a single slot: a second
+// handler is refused. Where several may answer in turn (presses taken
+// before the tool sees them, double clicks on objects) it is a list asked
+// in registration order until one handler takes the event. Nothing
+// registered: the gesture part does nothing.
+#include <cstdint>
+
+#include "engine/services/service_slot.h"
+#include "engine/services/subscriber_list.h"
+#include "engine/short_rect.h"
+
+namespace vel {
+
+struct GObj;
+struct DrawContext;
+
+// The memory reserve check of a press; false ignores the press (the check
+// shows its own message).
+class PressGuard {
+ public:
+  virtual ~PressGuard() = default;
+  virtual bool MemoryReserveOk() { return true; }
+};
+
+// Touch contacts: the mouse as contact -1 takes the event; true when it did.
+class TouchContactHandler {
+ public:
+  virtual ~TouchContactHandler() = default;
+  virtual bool Move(ShortPoint /*point*/) { return false; }
+  virtual bool Press(ShortPoint /*point*/) { return false; }
+  virtual bool Release(ShortPoint /*point*/) { return false; }
+};
+
+// A primary press that a module takes before the tool sees it (the
+// in-place editor takes every press while the sketch has one open); true
+// when it took the press.
+class PressHandler {
+ public:
+  virtual ~PressHandler() = default;
+  virtual bool TakePress(int32_t flags, ShortPoint point) = 0;
+};
+
+// Dragging an object's label.
+class LabelDragHandler {
+ public:
+  virtual ~LabelDragHandler() = default;
+  virtual void Begin(GObj* /*obj*/, ShortPoint /*point*/) {}
+  virtual void Move(ShortPoint /*point*/) {}
+  virtual void End() {}
+};
+
+// Pressing an action button: its pressed look follows the pointer, a
+// completed release inside it clicks it.
+class ButtonPressHandler {
+ public:
+  virtual ~ButtonPressHandler() = default;
+  virtual void SetPressedLook(GObj* /*button*/, bool /*on*/) {}
+  virtual bool Contains(GObj* /*button*/, ShortPoint /*point*/) { return true; }
+  virtual void Click(GObj* /*button*/) {}
+};
+
+// Dragging the end handle of a plot; Begin answers whether the drag starts.
+class PlotEndpointHandler {
+ public:
+  virtual ~PlotEndpointHandler() = default;
+  virtual bool Begin(GObj* /*plot*/, ShortPoint /*point*/) { return false; }
+  virtual void Drag(ShortPoint /*point*/) {}
+  virtual void End() {}
+};
+
+// The information tool: a press on the hit object (mode 2 with Shift,
+// else 1), then its drag and release.
+class InformationToolHandler {
+ public:
+  virtual ~InformationToolHandler() = default;
+  virtual void Press(GObj* /*hit*/, ShortPoint /*point*/, int32_t /*mode*/) {}
+  virtual void Drag(ShortPoint /*point*/) {}
+  virtual void Release(ShortPoint /*point*/) {}
+};
+
+// The sketch context menu of a right press.
+class ContextMenuHandler {
+ public:
+  virtual ~ContextMenuHandler() = default;
+  virtual void Show(ShortPoint /*point*/, bool /*nothingHit*/, bool /*somethingHit*/) {}
+};
+
+// Alt scrolling: moves the sketch's scroll origin by (dx, dy).
+class ScrollHandler {
+ public:
+  virtual ~ScrollHandler() = default;
+  virtual void ScrollBy(int32_t /*dx*/, int32_t /*dy*/) {}
+};
+
+// A double click on the pressed object with an arrow tool (or the point
+// tool): centres and mirrors are marked, calculations, captions and tables
+// open... true when the handler took the double click.
+class ObjectDoubleClickHandler {
+ public:
+  virtual ~ObjectDoubleClickHandler() = default;
+  virtual bool DoubleClickObject(GObj* obj, int32_t tool, int32_t flags) = 0;
+};
+
+// A status hint of string list 16 about an object (or none).
+class StatusHintHandler {
+ public:
+  virtual ~StatusHintHandler() = default;
+  virtual void ShowHint(int32_t /*index*/, GObj* /*obj*/) {}
+};
+
+// Draws the rubber band of a marquee selection over the sketch.
+class MarqueeDrawing {
+ public:
+  virtual ~MarqueeDrawing() = default;
+  virtual void DrawMarquee(const ShortRect& /*marquee*/, DrawContext* /*dc*/) {}
+};
+
+struct PointerHandlers {
+  ServiceSlot<PressGuard> pressGuard{"PressGuard"};
+  ServiceSlot<TouchContactHandler> touchContacts{"TouchContactHandler"};
+  SubscriberList<PressHandler> presses;
+  ServiceSlot<LabelDragHandler> labelDrag{"LabelDragHandler"};
+  ServiceSlot<ButtonPressHandler> buttons{"ButtonPressHandler"};
+  ServiceSlot<PlotEndpointHandler> plotEndpoints{"PlotEndpointHandler"};
+  ServiceSlot<InformationToolHandler> information{"InformationToolHandler"};
+  ServiceSlot<ContextMenuHandler> contextMenu{"ContextMenuHandler"};
+  ServiceSlot<ScrollHandler> scrolling{"ScrollHandler"};
+  SubscriberList<ObjectDoubleClickHandler> objectDoubleClicks;
+  ServiceSlot<StatusHintHandler> statusHints{"StatusHintHandler"};
+  ServiceSlot<MarqueeDrawing> marquee{"MarqueeDrawing"};
+};
+
+// The handlers the program's pointer state machine consults.
+PointerHandlers& ThePointerHandlers();
+
+}  // namespace vel

@@ -1,0 +1,55 @@
+#pragma once
+// The tools of the toolbox as the pointer state machine sees them: each
+// tool id (1..17) may have one registered tool that gets the presses,
+// drags, releases, hovers and double clicks of that tool and chooses the
+// cursor while it hovers. The arrow tools (1..3) are the machine's own.
+#include <array>
+#include <cstdint>
+
+#include "engine/short_rect.h"
+
+namespace vel {
+
+inline constexpr int32_t kFirstToolId = 1;
+inline constexpr int32_t kLastToolId = 17;
+
+class PointerTool {
+ public:
+  virtual ~PointerTool() = default;
+  // A press with the tool (for the text tool also its second click, see
+  // DoubleClick).
+  virtual void Press(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/) {}
+  // Movement while the tool's gesture runs (state 7, constructing).
+  virtual void Drag(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/) {}
+  // The end of the gesture; completed is false for a cancel.
+  virtual void Release(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/,
+                       bool /*completed*/) {}
+  // Movement with the button up; the tool may set the cursor kind.
+  virtual void Hover(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/,
+                     int32_t* /*cursor*/) {}
+  // A double click with the tool; true when the tool took it (otherwise
+  // it is a fresh press).
+  virtual bool DoubleClick(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/) {
+    return false;
+  }
+};
+
+class PointerToolRegistry {
+ public:
+  // One tool per id. False (and reported) for an id out of range or an id
+  // that has another tool already; registering the same tool again is fine.
+  bool Register(int32_t toolId, PointerTool* tool);
+  // Takes the tool off the id when it is the one registered there.
+  void Unregister(int32_t toolId, PointerTool* tool);
+  // The tool of the id, or a tool that does nothing.
+  PointerTool& For(int32_t toolId);
+  bool Has(int32_t toolId) const;
+
+ private:
+  std::array<PointerTool*, kLastToolId + 1> tools_{};
+};
+
+// The registry the program's pointer state machine consults.
+PointerToolRegistry& PointerTools();
+
+}  // namespace vel
