@@ -46,12 +46,12 @@
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "interaction/pointer_state.h"
 #include "large_document.h"
 #include "packaging/format/contract_protocol.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "values/install.h"
-#include "view/pointer_state.h"
 #include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
 

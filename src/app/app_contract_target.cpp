@@ -26,7 +26,7 @@
 #include "app/x11_window.h"
 #include "document/engine_document.h"
 #include "engine/messages.h"
-#include "view/pointer_state.h"
+#include "interaction/pointer_state.h"
 #include "view/sketch_view.h"
 
 // Xlib's macros clash with Qt names; it comes last.

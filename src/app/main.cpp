@@ -30,12 +30,12 @@
 #include "document/document_services_impl.h"
 #include "document/preference_file.h"
 #include "engine/engine_init.h"
+#include "interaction/pointer_state.h"
 #include "packaging/format/contract_protocol.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "values/expression_token.h"
 #include "values/install.h"
-#include "view/pointer_state.h"
 #include "view/sketch_view_services.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "engine/paint.h"
 #include "engine/recompute.h"
 #include "engine/sketch.h"
+#include "interaction/pointer_input.h"
 #include "view/cursor_shapes.h"
-#include "view/pointer_input.h"
 #include "view/timer_pump.h"
 #include "view/view_host.h"
 #include "view/view_registry.h"
@@ -375,8 +375,8 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
     const int32_t flags = ShiftFlags(modifiers) + ((modifiers & Qt::AltModifier) ? kPointerAlt : 0);
     const ShortPoint point = ToSketch(client);
     PointerInputSvc().OnPointerMove(flags, point);
-    if (PointerInputSvc().InkActive()) {
-      PointerInputSvc().InkAddPoint(point, 0.5f);
+    if (InkInputSvc().InkActive()) {
+      InkInputSvc().InkAddPoint(point, 0.5f);
       pointerSample_ = client;
       pointerPressure_ = 0.5f;
     }
@@ -460,20 +460,20 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   if (event->key() == Qt::Key_Delete) {
     CurrentSketchScope scope(sketch_);
-    PointerInputSvc().DeleteCommand(false);
+    SketchKeyInputSvc().DeleteCommand(false);
   } else if (!text.isEmpty()) {
     for (QChar ch : text) {
       CurrentSketchScope scope(sketch_);
       if (ch.unicode() < 32) {
-        PointerInputSvc().TranslateSketchKey(ch.unicode());
+        SketchKeyInputSvc().TranslateSketchKey(ch.unicode());
       } else {
-        PointerInputSvc().OnSketchChar(ch.unicode());
+        SketchKeyInputSvc().OnSketchChar(ch.unicode());
         ViewHostSvc().RunIdleWork();
       }
     }
   } else {
     CurrentSketchScope scope(sketch_);
-    PointerInputSvc().TranslateSketchKey(event->key());
+    SketchKeyInputSvc().TranslateSketchKey(event->key());
   }
   TimerPump::Instance().Kick();
 }

@@ -58,7 +58,7 @@
 #include "engine/services/motion_services.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
-#include "view/pointer_state.h"
+#include "interaction/pointer_state.h"
 #include "view/sketch_view.h"
 
 namespace vel {

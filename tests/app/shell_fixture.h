@@ -47,7 +47,7 @@
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "values/install.h"
-#include "view/pointer_state.h"
+#include "interaction/pointer_state.h"
 #include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
 #include "view/timer_pump.h"

@@ -19,8 +19,8 @@
 #include "dialogs/interactive_chain.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/engine_context.h"
+#include "interaction/pointer_input.h"
 #include "view/cursor_shapes.h"
-#include "view/pointer_input.h"
 #include "view/view_scene.h"
 
 namespace vel::testing {

@@ -2,7 +2,7 @@
 // turns into a drag past the threshold or after the hold, the drag moves
 // the dependents and repaints only what changed, a rubber band selects what
 // it touches, and undo puts a drag back exactly.
-#include "view/pointer_state.h"
+#include "interaction/pointer_state.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/engine_context.h"
-#include "view/pointer_input.h"
+#include "interaction/pointer_input.h"
 #include "view/view_host.h"
 #include "view/view_registry.h"
 #include "view_scene.h"
@@ -21,7 +21,8 @@ struct PointerCall {
   bool operator==(const PointerCall&) const = default;
 };
 
-class RecordingInput : public PointerInput {
+// The pointer and the keys typed on the sketch.
+class RecordingInput : public PointerInput, public SketchKeyInput {
  public:
   void OnPointerMove(int32_t f, ShortPoint p) override { Add('m', f, p); }
   void OnPointerDown(int32_t f, ShortPoint p) override { Add('d', f, p); }
@@ -50,6 +51,7 @@ class ViewInput : public ViewScene {
   void SetUp() override {
     ViewScene::SetUp();
     InstallPointerInput(&input);
+    InstallSketchKeyInput(&input);
     InstallViewHost(&host);
     input.watched = sketch;
     BuildTriangle();
@@ -60,6 +62,7 @@ class ViewInput : public ViewScene {
   }
   void TearDown() override {
     InstallPointerInput(nullptr);
+    InstallSketchKeyInput(nullptr);
     InstallViewHost(nullptr);
     SetCurrentSketch(sketch, nullptr);
     ViewScene::TearDown();

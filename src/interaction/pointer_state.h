@@ -19,7 +19,7 @@
 #include "engine/clock.h"
 #include "engine/gobj.h"
 #include "engine/short_rect.h"
-#include "view/pointer_input.h"
+#include "interaction/pointer_input.h"
 
 namespace vel {
 
@@ -89,6 +89,9 @@ class PointerStateMachine : public PointerInput {
   int32_t StepDrag();
 
   int32_t State() const { return state_; }
+  // Enters a state a module's gesture runs in (a construction tool enters
+  // 7 after its press).
+  void SetPointerState(int32_t state) { state_ = state; }
   bool ButtonDown() const { return buttonDown_; }
   const ShortRect& Marquee() const { return marquee_; }
   bool ConstructionFinish() const { return constructionFinish_; }

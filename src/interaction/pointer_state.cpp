@@ -1,4 +1,4 @@
-#include "view/pointer_state.h"
+#include "interaction/pointer_state.h"
 
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"

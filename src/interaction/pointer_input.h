@@ -1,10 +1,11 @@
 #pragma once
-// Where the view sends pointer and key input: the pointer state machine,
-// keyboard input on the sketch and pen strokes live in their own modules,
-// which install their handler here. Until then input reaches nothing.
+// Where the view sends its input: pointer events to the pointer state
+// machine, keys typed on the sketch to the keyboard module, pen strokes to
+// the marker ink. Each is a service of its own with one implementation;
+// until a module installs itself the input reaches nothing.
 #include <cstdint>
 
-#include "render/shape_primitives.h"
+#include "engine/short_rect.h"
 
 namespace vel {
 
@@ -22,19 +23,33 @@ class PointerInput {
   virtual void OnPointerDoubleClick(int32_t /*flags*/, ShortPoint /*point*/) {}
   // The cursor kind (0..36) the interaction code chose.
   virtual int32_t CursorKind() { return 0; }
+};
+
+class SketchKeyInput {
+ public:
+  virtual ~SketchKeyInput() = default;
   // Printable characters (32 and up) typed on the sketch.
   virtual void OnSketchChar(char16_t /*ch*/) {}
   // Control characters and keys the sketch's key translator handles.
   virtual void TranslateSketchKey(int32_t /*key*/) {}
   // The delete (forward) and backspace commands on the sketch.
   virtual void DeleteCommand(bool /*backward*/) {}
+};
+
+class InkInput {
+ public:
+  virtual ~InkInput() = default;
   // Marker ink drawn with the mouse: a sample at a sketch point.
   virtual bool InkActive() { return false; }
   virtual void InkAddPoint(ShortPoint /*point*/, float /*pressure*/) {}
 };
 
+// Null restores the do-nothing handler; a second implementation is refused.
 PointerInput& PointerInputSvc();
-// Null restores the do-nothing handler.
-void InstallPointerInput(PointerInput* input);
+bool InstallPointerInput(PointerInput* input);
+SketchKeyInput& SketchKeyInputSvc();
+bool InstallSketchKeyInput(SketchKeyInput* input);
+InkInput& InkInputSvc();
+bool InstallInkInput(InkInput* input);
 
 }  // namespace vel

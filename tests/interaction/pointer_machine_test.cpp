@@ -1,0 +1,235 @@
+// The pointer state machine without a window: presses, moves and releases
+// reach the tool registered for the current tool id, presses and double
+// clicks go to the handler lists in order until one takes them, and the
+// single-slot handlers get their part of a gesture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/reserve_alloc.h"
+#include "engine/selection.h"
+#include "fakes/scoped_service.h"
+#include "interaction/pointer_handlers.h"
+#include "interaction/pointer_state.h"
+#include "interaction/pointer_tools.h"
+#include "interaction_fixture.h"
+
+namespace vel::testing {
+namespace {
+
+ShortPoint P(int x, int y) {
+  return ShortPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+}
+
+class RecordingTool : public PointerTool {
+ public:
+  explicit RecordingTool(std::vector<std::string>* log) : log_(log) {}
+  void Press(int32_t tool, int32_t, ShortPoint p) override {
+    Add("press", tool, p);
+    if (construct) ThePointerMachine().SetPointerState(kPointerConstructing);
+  }
+  void Drag(int32_t tool, int32_t, ShortPoint p) override { Add("drag", tool, p); }
+  void Release(int32_t tool, int32_t, ShortPoint p, bool completed) override {
+    Add(completed ? "release" : "cancel", tool, p);
+  }
+  void Hover(int32_t tool, int32_t, ShortPoint p, int32_t* cursor) override {
+    Add("hover", tool, p);
+    *cursor = 40;
+  }
+  bool DoubleClick(int32_t tool, int32_t, ShortPoint p) override {
+    Add("double", tool, p);
+    return takesDoubleClick;
+  }
+  bool construct = false;
+  bool takesDoubleClick = true;
+
+ private:
+  void Add(const char* what, int32_t tool, ShortPoint p) {
+    log_->push_back(std::string(what) + " " + std::to_string(tool) + " " + std::to_string(p.x) +
+                    "," + std::to_string(p.y));
+  }
+  std::vector<std::string>* log_;
+};
+
+class NamedPress : public PressHandler {
+ public:
+  NamedPress(std::string name, bool takes, std::vector<std::string>* log)
+      : name_(std::move(name)), takes_(takes), log_(log) {}
+  bool TakePress(int32_t, ShortPoint) override {
+    log_->push_back(name_);
+    return takes_;
+  }
+
+ private:
+  std::string name_;
+  bool takes_;
+  std::vector<std::string>* log_;
+};
+
+class NamedDoubleClick : public ObjectDoubleClickHandler {
+ public:
+  NamedDoubleClick(std::string name, bool takes, std::vector<std::string>* log)
+      : name_(std::move(name)), takes_(takes), log_(log) {}
+  bool DoubleClickObject(GObj* obj, int32_t tool, int32_t) override {
+    log_->push_back(name_ + " " + std::to_string(obj->self) + " " + std::to_string(tool));
+    return takes_;
+  }
+
+ private:
+  std::string name_;
+  bool takes_;
+  std::vector<std::string>* log_;
+};
+
+class RecordingMenu : public ContextMenuHandler {
+ public:
+  void Show(ShortPoint p, bool nothingHit, bool somethingHit) override {
+    shown.push_back({p.x, p.y, nothingHit, somethingHit});
+  }
+  struct Call {
+    int x, y;
+    bool nothing, something;
+  };
+  std::vector<Call> shown;
+};
+
+class PointerMachineTest : public InteractionFixture {
+ protected:
+  void SetUp() override {
+    InteractionFixture::SetUp();
+    AllocateReserves();                               // as at start-up: memory is not low
+    fakes::ReplaceService<PointerServices>(nullptr);  // the real machine instead of the fake
+    InstallPointerStateMachine();
+    Machine().Reset();
+    Machine().Settings() = PointerSettings{};
+  }
+  void TearDown() override {
+    Machine().Reset();
+    UninstallPointerStateMachine();
+    for (int32_t id = kFirstToolId; id <= kLastToolId; ++id) PointerTools().Unregister(id, &tool);
+    PointerHandlers& h = ThePointerHandlers();
+    h.presses.Remove(&first);
+    h.presses.Remove(&second);
+    h.objectDoubleClicks.Remove(&marks);
+    h.objectDoubleClicks.Remove(&calculator);
+    h.objectDoubleClicks.Remove(&tables);
+    h.contextMenu.Install(nullptr);
+    InteractionFixture::TearDown();
+  }
+
+  static PointerStateMachine& Machine() { return ThePointerMachine(); }
+  void Click(ShortPoint p, int32_t flags = 0) {
+    Machine().OnPointerDown(flags, p);
+    Machine().OnPointerUp(flags, p);
+  }
+
+  std::vector<std::string> log;
+  RecordingTool tool{&log};
+  NamedPress first{"first", false, &log};
+  NamedPress second{"second", true, &log};
+  NamedDoubleClick marks{"marks", false, &log};
+  NamedDoubleClick calculator{"calculator", true, &log};
+  NamedDoubleClick tables{"tables", true, &log};
+  RecordingMenu menu;
+};
+
+TEST_F(PointerMachineTest, AToolGetsThePressDragReleaseHoverAndDoubleClickOfItsId) {
+  constexpr int32_t kSegmentTool = 5;
+  ASSERT_TRUE(PointerTools().Register(kSegmentTool, &tool));
+  EXPECT_TRUE(PointerTools().Register(kSegmentTool, &tool));  // the same tool again
+  tool.construct = true;
+  Machine().Settings().tool = kSegmentTool;
+
+  Machine().OnPointerMove(0, P(10, 10));
+  EXPECT_EQ(Machine().CursorKind(), 40);  // the tool chose the cursor
+  Machine().OnPointerDown(0, P(10, 10));
+  EXPECT_EQ(Machine().State(), kPointerConstructing);
+  Machine().OnPointerMove(0, P(30, 40));
+  Machine().OnPointerUp(0, P(30, 40));
+  EXPECT_EQ(log, (std::vector<std::string>{"hover 5 10,10", "press 5 10,10", "drag 5 30,40",
+                                           "release 5 30,40", "hover 5 30,40"}));
+
+  // A double click with a construction tool marks the construction finished.
+  Machine().OnPointerDown(0, P(50, 50));
+  Machine().OnPointerDoubleClick(0, P(50, 50));
+  EXPECT_TRUE(Machine().ConstructionFinish());
+  Machine().OnPointerUp(0, P(50, 50));
+
+  // Another construction tool has nothing registered: its gestures do nothing.
+  log.clear();
+  Machine().Settings().tool = 6;
+  Machine().OnPointerMove(0, P(60, 60));
+  Machine().OnPointerDown(0, P(60, 60));
+  Machine().OnPointerUp(0, P(60, 60));
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(Machine().State(), kPointerIdle);
+}
+
+TEST_F(PointerMachineTest, OneToolPerIdASecondIsRefused) {
+  RecordingTool other(&log);
+  ASSERT_TRUE(PointerTools().Register(13, &tool));
+  bool accepted = true;
+  EXPECT_DEBUG_DEATH(accepted = PointerTools().Register(13, &other), "");
+#ifdef NDEBUG
+  EXPECT_FALSE(accepted);
+#endif
+  EXPECT_FALSE(PointerTools().Register(0, &other));
+  EXPECT_FALSE(PointerTools().Register(18, &other));
+  // The text tool's press and its second click reach the registered tool.
+  Machine().Settings().tool = 13;
+  Machine().OnPointerDown(0, P(5, 5));
+  Machine().OnPointerUp(0, P(5, 5));
+  Machine().OnPointerDoubleClick(0, P(5, 5));
+  Machine().OnPointerUp(0, P(5, 5));
+  EXPECT_EQ(log, (std::vector<std::string>{"press 13 5,5", "double 13 5,5"}));
+  PointerTools().Unregister(13, &other);  // not its own: nothing changes
+  EXPECT_TRUE(PointerTools().Has(13));
+}
+
+TEST_F(PointerMachineTest, PressHandlersAreAskedInOrderUntilOneTakesThePress) {
+  GObj* p = Pt(100, 100);
+  ThePointerHandlers().presses.Add(&first);
+  ThePointerHandlers().presses.Add(&second);
+  Click(P(100, 100));
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(IsSelected(p));  // the arrow never saw the press
+  ThePointerHandlers().presses.Remove(&second);
+  log.clear();
+  Click(P(100, 100));
+  EXPECT_EQ(log, (std::vector<std::string>{"first"}));
+  EXPECT_TRUE(IsSelected(p));
+}
+
+TEST_F(PointerMachineTest, ADoubleClickOnAnObjectGoesToTheFirstHandlerThatTakesIt) {
+  GObj* p = Pt(100, 100);
+  ThePointerHandlers().objectDoubleClicks.Add(&marks);
+  ThePointerHandlers().objectDoubleClicks.Add(&calculator);
+  ThePointerHandlers().objectDoubleClicks.Add(&tables);
+  Click(P(100, 100));
+  Machine().OnPointerDoubleClick(0, P(100, 100));
+  Machine().OnPointerUp(0, P(100, 100));
+  const std::string self = std::to_string(p->self);
+  EXPECT_EQ(log, (std::vector<std::string>{"marks " + self + " 1", "calculator " + self + " 1"}));
+}
+
+TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMenu) {
+  GObj* p = Pt(100, 100);
+  ThePointerHandlers().contextMenu.Install(&menu);
+  services.log.clear();
+  Machine().OnPointerDown(kPointerSecondary, P(100, 100));
+  EXPECT_TRUE(IsSelected(p));
+  EXPECT_TRUE(services.Called("StopActivities(6)"));  // the motions keep running
+  ASSERT_EQ(menu.shown.size(), 1u);
+  EXPECT_FALSE(menu.shown[0].nothing);
+  EXPECT_TRUE(menu.shown[0].something);
+  EXPECT_FALSE(Machine().ButtonDown());
+
+  SetSketchContextMenuEnabled(false);  // a host switched it off
+  Machine().OnPointerDown(kPointerSecondary, P(300, 300));
+  SetSketchContextMenuEnabled(true);
+  EXPECT_EQ(menu.shown.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vel::testing
