@@ -471,10 +471,15 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ShortPoint point, bool
     case kPointerPressed: {
       GObj* pressed = ObjectAt(pressed_);
       GObj* selectedUnder = ObjectAt(selectedUnder_);
-      if (completed && selectedUnder != nullptr) {
-        if (!selectionChanged_ && pressed != nullptr && pressed != selectedUnder) {
-          SelectObject(pressed);
-        }
+      if (completed && selectedUnder != nullptr && selectedUnder == pressed) {
+        // A click on a selected object keeps it selected, so that a click
+        // before a drag or a command does not undo the selection; Shift
+        // toggles it off.
+        if (extend_) DeselectObject(pressed);
+      } else if (completed && selectedUnder != nullptr) {
+        // A click on an unselected object above a selected one selects it
+        // instead (with Shift: as well).
+        if (!selectionChanged_ && pressed != nullptr) SelectObject(pressed);
         if (!extend_) DeselectObject(selectedUnder);
       }
       break;

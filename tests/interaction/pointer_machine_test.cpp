@@ -134,6 +134,32 @@ class PointerMachineTest : public InteractionFixture {
   RecordingMenu menu;
 };
 
+// Two points on one spot: each click selects the next one of the stack
+// instead of the selected one; with Shift the selection grows. A click on
+// the selected point itself keeps it (Shift takes it off).
+TEST_F(PointerMachineTest, ClicksOnAStackCycleAndAClickOnTheSelectedPointKeepsIt) {
+  GObj* lower = Pt(100, 100);
+  GObj* upper = Pt(100, 100);
+  Click(P(100, 100));
+  EXPECT_TRUE(IsSelected(upper));
+  EXPECT_FALSE(IsSelected(lower));
+  Click(P(100, 100));
+  EXPECT_TRUE(IsSelected(lower));
+  EXPECT_FALSE(IsSelected(upper));
+  Click(P(100, 100), kPointerShift);
+  EXPECT_TRUE(IsSelected(lower));
+  EXPECT_TRUE(IsSelected(upper));
+
+  GObj* alone = Pt(300, 300);
+  ClearSelection();
+  Click(P(300, 300));
+  Click(P(300, 300));
+  EXPECT_TRUE(IsSelected(alone));
+  Click(P(300, 300), kPointerShift);
+  EXPECT_FALSE(IsSelected(alone));
+  EXPECT_EQ(Machine().State(), kPointerIdle);
+}
+
 TEST_F(PointerMachineTest, AToolGetsThePressDragReleaseHoverAndDoubleClickOfItsId) {
   constexpr int32_t kSegmentTool = 5;
   ASSERT_TRUE(PointerTools().Register(kSegmentTool, &tool));

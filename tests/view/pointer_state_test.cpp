@@ -128,8 +128,10 @@ TEST_F(PointerStateSelect, ClicksSelectExtendDeselectAndClear) {
       {"Shift-click extends", {{pa, false}, {pb, true}}, {'a', 'b'}},
       {"a click on empty space clears", {{pa, false}, {pb, true}, {empty, false}}, {}},
       {"Shift on empty space keeps", {{pa, false}, {empty, true}}, {'a'}},
-      {"a second click on a selected point deselects it", {{pa, false}, {pa, false}}, {}},
-      {"a Shift-click on a selected point keeps it", {{pa, false}, {pa, true}}, {'a'}},
+      {"a second click on a selected point keeps it", {{pa, false}, {pa, false}}, {'a'}},
+      {"a Shift-click on a selected point deselects it", {{pa, false}, {pa, true}}, {}},
+      {"Shift-clicks toggle", {{pa, false}, {pb, true}, {pb, true}, {pb, true}}, {'a', 'b'}},
+      {"a plain click on another point adds it", {{pa, false}, {pb, false}}, {'a', 'b'}},
   };
   for (const ClickCase& c : cases) {
     SetCurrentSketch(sketch, nullptr);
@@ -145,6 +147,25 @@ TEST_F(PointerStateSelect, ClicksSelectExtendDeselectAndClear) {
   // No click moved anything.
   EXPECT_EQ(At(a).x, 60.0);
   EXPECT_EQ(At(b).y, 80.0);
+}
+
+// What a new user does first: select a point, click it again, Shift-click
+// it off and on, click beside it.
+TEST_F(PointerStateSelect, AClickedSelectedPointStaysSelectedShiftTogglesEmptySpaceClears) {
+  const QPoint pa(60, 60), pb(260, 80), empty(350, 30);
+  Click(pa);
+  EXPECT_EQ(Selection(), (std::set<GObj*>{a}));
+  Click(pa);
+  EXPECT_EQ(Selection(), (std::set<GObj*>{a})) << "a plain click keeps a selected point";
+  Click(pb, true);
+  EXPECT_EQ(Selection(), (std::set<GObj*>{a, b}));
+  Click(pa, true);
+  EXPECT_EQ(Selection(), (std::set<GObj*>{b})) << "Shift-click takes a selected point off";
+  Click(pa, true);
+  EXPECT_EQ(Selection(), (std::set<GObj*>{a, b})) << "and puts it back";
+  Click(empty);
+  EXPECT_TRUE(Selection().empty());
+  EXPECT_EQ(State(), kPointerIdle);
 }
 
 TEST_F(PointerStateSelect, HoverOverAnObjectShowsTheObjectCursor) {
