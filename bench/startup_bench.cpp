@@ -32,6 +32,7 @@
 #include "app/document_manager.h"
 #include "commands/commands_services.h"
 #include "constructions/circle.h"
+#include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/document_format.h"
 #include "document/document_services_impl.h"
@@ -129,6 +130,7 @@ bool WaitForWholePaint(QWidget* window) {
 class Shell {
  public:
   Shell() {
+    InstallConstructions();
     InstallValues();
     InstallRenderServices();
     InstallClassDrawing();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "constructions/install.h"
 #include "constructions/point.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
@@ -70,6 +71,7 @@ GObj* Calc(const std::vector<uint16_t>& tokens, GObj* parent) {
 void BM_RecomputeValues(benchmark::State& state) {
   MinimalText text;
   InstallTextNodeServices(&text);
+  InstallConstructions();
   InstallValues();
   Sketch* sketch = CreateSketch(nullptr);
   SetCurrentSketch(sketch, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "constructions/install.h"
 #include "engine/engine_context.h"
 #include "engine/sketch.h"
 #include "engine/transfer_context.h"
@@ -18,6 +19,7 @@ using namespace vel;
 
 struct Setup {
   Setup() {
+    InstallConstructions();
     InstallValues();
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "constructions/circle.h"
+#include "constructions/install.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "document/document_format.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     std::fputs("make_sample: no temporary folder\n", stderr);
     return 1;
   }
+  InstallConstructions();
   InstallValues();
   InstallPreferenceServices();
   SetPreferenceFilePath((folder / "preferences.dat").u16string());

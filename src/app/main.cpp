@@ -10,33 +10,22 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/app_command_host.h"
 #include "app/app_contract_target.h"
 #include "app/command_line.h"
 #include "app/document_manager.h"
 #include "app/edition.h"
 #include "app/idle_work.h"
-#include "app/long_operation_qt.h"
 #include "app/main_frame.h"
-#include "app/modal_keep_alive.h"
 #include "app/quit_signals.h"
+#include "app/module_registry.h"
 #include "app/shell_registration.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
-#include "app/ui_services.h"
 #include "app/window_contract.h"
-#include "commands/commands_services.h"
-#include "commands/state_program.h"
-#include "document/document_services_impl.h"
 #include "document/preference_file.h"
 #include "engine/engine_init.h"
-#include "interaction/pointer_state.h"
 #include "packaging/format/contract_protocol.h"
-#include "render/class_drawing.h"
-#include "render/render_services.h"
 #include "values/expression_token.h"
-#include "values/install.h"
-#include "view/sketch_view_services.h"
 
 namespace {
 
@@ -61,19 +50,6 @@ bool ActivateMainWindow(QMainWindow* frame) {
   front->raise();
   front->activateWindow();
   return enabled;
-}
-
-void InstallServices() {
-  vel::InstallUiServices(nullptr);  // the engine asks for the code page at start
-  vel::InstallValues();             // constructions first, then the value classes
-  vel::InstallRenderServices();
-  vel::InstallClassDrawing();
-  vel::InstallSketchViewServices();
-  vel::InstallPointerStateMachine();  // pointer input and frame-tick drags of the views
-  vel::InstallPreferenceServices();
-  vel::InstallCommandsLibraryServices();
-  vel::InstallStateProgram();
-  vel::InstallAppCommandHost();
 }
 
 std::vector<std::u16string> Parameters() {
@@ -194,8 +170,8 @@ int main(int argc, char** argv) {
     vel::SetShowSplashFlag(line.showSplash);
     return true;
   });
-  startup.Add("services", [] {
-    InstallServices();
+  startup.Add("modules", [] {
+    vel::RegisterModules();
     return true;
   });
   startup.Add(
@@ -221,11 +197,7 @@ int main(int argc, char** argv) {
       [&] {
         frame = std::make_unique<vel::MainFrame>(vel::IsControlEdition());
         g_frame = frame.get();
-        // Status texts go to the frame once its status bar is ready.
-        if (frame->StatusBarReady()) vel::InstalledUiServices().SetMainWindow(frame.get());
-        vel::InstallQtLongOperationFeedback(frame.get());
-        new vel::ModalKeepAlive(frame.get());
-        vel::InstallIdleWork(frame.get());
+        vel::RegisterWindowModules(frame.get());
         vel::SetDocumentInterfaceReady(true);
         return true;
       },
@@ -236,9 +208,7 @@ int main(int argc, char** argv) {
           frame->Documents()->CloseAllDocuments();
         }
         g_frame = nullptr;
-        vel::UninstallIdleWork();
-        vel::InstalledUiServices().SetMainWindow(nullptr);
-        vel::InstallQtLongOperationFeedback(nullptr);
+        vel::UnregisterWindowModules();
         frame.reset();
       });
   // Every start of an installed program points the desktop's documents at it.

@@ -302,8 +302,8 @@ int32_t ApplyStateSwap(const UndoSubRecord& sub) {
     }
     ++obj->recomputeCount;
     if (cls != nullptr && cls->textCategory >= 1 && cls->textCategory <= 5 &&
-        obj->givenIndex == -1 && hooks.layoutText != nullptr) {
-      hooks.layoutText(cls->textCategory, obj);
+        obj->givenIndex == -1) {
+      if (TextLayoutRoutine layout = GetTextLayoutRoutine(cls->textCategory)) layout(obj);
     }
     obj->nextInChain = kNoObject;
     if (tail == nullptr) {

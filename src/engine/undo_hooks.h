@@ -18,9 +18,6 @@ struct UndoHooks {
   bool (*getParameterValue)(const GObj* parameter, double* value) = nullptr;
   // Parameter::SetValue without undo.
   void (*setParameterValue)(GObj* parameter, double value) = nullptr;
-  // The text layout routine of a text category (1 captions, 2 measurements
-  // and calculations, 3 action buttons, 4 tables, 5 axes).
-  void (*layoutText)(int32_t category, GObj* obj) = nullptr;
   // Frees the formatted label node of an object coming back.
   void (*freeLabelNode)(GObj* obj) = nullptr;
   // Generates the automatic label up to a level (GObj::GetLabelText).
@@ -39,5 +36,15 @@ struct UndoHooks {
 
 const UndoHooks& GetUndoHooks();
 void SetUndoHooks(const UndoHooks& hooks);
+
+// The text layout routines, one per text category (1 captions, 2
+// measurements and calculations, 3 action buttons, 4 tables, 5 axes): each
+// lays out an object's text and screen rectangle again. Each category's
+// module registers its own; a second routine for a category is refused
+// (false). Null clears the category.
+using TextLayoutRoutine = void (*)(GObj* obj);
+bool SetTextLayoutRoutine(int32_t category, TextLayoutRoutine routine);
+// Null for a category without a routine (or out of range).
+TextLayoutRoutine GetTextLayoutRoutine(int32_t category);
 
 }  // namespace vel

@@ -1,7 +1,6 @@
 #include "values/install.h"
 
 #include "constructions/class_access.h"
-#include "constructions/install.h"
 #include "engine/construction_hooks.h"
 #include "engine/undo_hooks.h"
 #include "values/calculation.h"
@@ -58,14 +57,9 @@ void SetParameterValue(GObj* obj, double value) {
   Parameter::SetValue(obj, false, value);
 }
 
-void (*g_otherLayout)(int32_t, GObj*) = nullptr;
-
-void LayoutText(int32_t category, GObj* obj) {
-  if (category == 2 && IsValueObject(obj)) {
-    ValueObject::UpdateBounds(obj);
-  } else if (g_otherLayout != nullptr) {
-    g_otherLayout(category, obj);
-  }
+// The text layout of measurements and calculations (text category 2).
+void LayoutValueText(GObj* obj) {
+  if (IsValueObject(obj)) ValueObject::UpdateBounds(obj);
 }
 
 bool ValueTextAccepts(GObj* obj, int32_t kind) {
@@ -75,7 +69,6 @@ bool ValueTextAccepts(GObj* obj, int32_t kind) {
 }  // namespace
 
 void InstallValues() {
-  InstallConstructions();
   InstallMeasurementClass();
   InstallCalculationClass();
   InstallExpressionObjects(&g_answers);
@@ -91,11 +84,10 @@ void InstallValues() {
   UndoHooks undo = GetUndoHooks();
   undo.getParameterValue = &GetParameterValue;
   undo.setParameterValue = &SetParameterValue;
-  if (undo.layoutText != &LayoutText) g_otherLayout = undo.layoutText;
-  undo.layoutText = &LayoutText;
   undo.valueTextAccepts = &ValueTextAccepts;
   undo.refreshValueText = &ValueObject::RefreshValueText;
   SetUndoHooks(undo);
+  SetTextLayoutRoutine(2, &LayoutValueText);
 }
 
 }  // namespace vel

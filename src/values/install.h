@@ -1,8 +1,8 @@
 #pragma once
 // Installs the measurement and calculation classes, their evaluators and
 // the answers the engine, the constructions and the expressions ask of
-// value objects. Installs the constructions first. Called once at start-up
-// (and by tests).
+// value objects. The constructions are installed before (they are a library
+// of their own). Called once at start-up (and by tests).
 
 namespace vel {
 

@@ -27,6 +27,7 @@
 #include "commands/command_table.h"
 #include "commands/commands_services.h"
 #include "commands/state_program.h"
+#include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/engine_document.h"
 #include "document/page.h"
@@ -155,6 +156,7 @@ class ShellFixture : public ::testing::Test {
 
     savedClasses = ClassTable();
     // The services in the order the main program installs them.
+    InstallConstructions();
     InstallValues();
     InstallRenderServices();
     InstallClassDrawing();

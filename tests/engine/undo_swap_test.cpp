@@ -42,6 +42,10 @@ void EvalMidpoint(GObj* obj, GObj** parents) {
 std::map<const GObj*, double> g_values;
 std::vector<GObj*> g_placed;
 std::vector<std::pair<int32_t, GObj*>> g_layouts;
+template <int32_t kCategory>
+void RecordLayout(GObj* obj) {
+  g_layouts.emplace_back(kCategory, obj);
+}
 
 class UndoSwapTest : public undotest::UndoFixture {
  protected:
@@ -61,11 +65,14 @@ class UndoSwapTest : public undotest::UndoFixture {
     };
     hooks.setParameterValue = [](GObj* obj, double value) { g_values[obj] = value; };
     hooks.placeAtOwnPosition = [](GObj* obj) { g_placed.push_back(obj); };
-    hooks.layoutText = [](int32_t category, GObj* obj) { g_layouts.emplace_back(category, obj); };
     SetUndoHooks(hooks);
+    SetTextLayoutRoutine(1, &RecordLayout<1>);
+    SetTextLayoutRoutine(2, &RecordLayout<2>);
   }
   void TearDown() override {
     SetUndoHooks(UndoHooks{});
+    SetTextLayoutRoutine(1, nullptr);
+    SetTextLayoutRoutine(2, nullptr);
     UndoFixture::TearDown();
   }
   static Bytes States(std::initializer_list<std::pair<double, double>> states) {

@@ -339,6 +339,7 @@ class ValueFixture : public ConstructionFixture {
   }
   void TearDown() override {
     SetUndoHooks(savedUndo);
+    SetTextLayoutRoutine(2, nullptr);
     InstallExpressionObjects(nullptr);
     SetFreeCalculationEvaluator(nullptr);
     ConstructionFixture::TearDown();
