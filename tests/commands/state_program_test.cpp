@@ -16,7 +16,7 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
-#include "constructions/construction_fixture.h"
+#include "construction_fixture.h"
 #include "engine/genus_table.h"
 #include "engine/selection.h"
 

@@ -21,7 +21,7 @@
 #include "engine/engine_context.h"
 #include "interaction/pointer_input.h"
 #include "view/cursor_shapes.h"
-#include "view/view_scene.h"
+#include "view_scene.h"
 
 namespace vel::testing {
 namespace {

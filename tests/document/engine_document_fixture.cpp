@@ -5,6 +5,7 @@
 #include "engine/listener_list.h"
 #include "engine/undo_record.h"
 #include "fakes/scoped_service.h"
+#include "free_objects.h"
 
 namespace vel::testing_support {
 namespace {
@@ -63,11 +64,7 @@ void EngineDocumentFixture::PushStep(PageRecord* page) {
 GObj* EngineDocumentFixture::AddObject(PageRecord* page, int32_t classIndex) {
   Sketch* previous = nullptr;
   SetCurrentSketch(page->sketch, &previous);
-  ObjectSpec spec;
-  spec.row = kRowFree;
-  spec.classIndex = classIndex;
-  spec.genus = 4;
-  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* obj = fakes::CreateFreeObject(classIndex, 4);
   SetCurrentSketch(previous, nullptr);
   EXPECT_NE(obj, nullptr);
   return obj;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/fakes/failing_allocator.h"
-#include "engine/fakes/recording_shell.h"
+#include "fakes/failing_allocator.h"
+#include "fakes/recording_shell.h"
 #include "engine/idle_queue.h"
 
 namespace vel {

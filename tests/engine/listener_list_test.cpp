@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fakes/failing_allocator.h"
+#include "fakes/failing_allocator.h"
 
 namespace vel {
 namespace {

@@ -3,7 +3,7 @@
 // of the interaction library put back after each test.
 #include <gtest/gtest.h>
 
-#include "constructions/construction_fixture.h"
+#include "construction_fixture.h"
 #include "engine/constraint_table.h"
 #include "engine/selection.h"
 #include "interaction/drag_motion.h"

@@ -17,6 +17,7 @@
 #include "engine/recompute.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "placed_point.h"
 #include "render/class_drawing.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
@@ -74,18 +75,9 @@ class SketchScene : public ::testing::Test {
   }
 
   GObj* FreePoint(double x, double y, ColorRef colour = 0) {
-    ObjectSpec spec;
-    spec.row = kRowFree;
-    spec.classIndex = kClassPoint;
-    spec.genus = 4;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    GObj* obj = fakes::CreatePlacedPoint(x, y);
     EXPECT_NE(obj, nullptr);
-    if (obj == nullptr) return nullptr;
-    AsPoint(obj)->x = x;
-    AsPoint(obj)->y = y;
-    obj->defined = 1;
-    obj->color = colour;
-    Point::UpdateScreenPosition(obj);
+    if (obj != nullptr) obj->color = colour;
     return obj;
   }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "constructions/class_access.h"
-#include "constructions/construction_fixture.h"
+#include "construction_fixture.h"
 #include "engine/genus_table.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"

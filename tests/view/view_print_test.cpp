@@ -4,7 +4,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include "engine/fakes/recording_shell.h"
+#include "fakes/recording_shell.h"
 #include "engine/messages.h"
 #include "render/output_state.h"
 #include "view/view_printing.h"

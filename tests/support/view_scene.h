@@ -20,6 +20,7 @@
 #include "engine/recompute.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "placed_point.h"
 #include "render/class_drawing.h"
 #include "render/colors.h"
 #include "view/sketch_view.h"
@@ -82,18 +83,9 @@ class ViewScene : public ::testing::Test {
   QColor Background() const { return ToQColor(view->Context()->background); }
 
   GObj* FreePoint(double x, double y) {
-    ObjectSpec spec;
-    spec.row = kRowFree;
-    spec.classIndex = kClassPoint;
-    spec.genus = 4;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    GObj* obj = fakes::CreatePlacedPoint(x, y);
     EXPECT_NE(obj, nullptr);
-    if (obj == nullptr) return nullptr;
-    AsPoint(obj)->x = x;
-    AsPoint(obj)->y = y;
-    obj->defined = 1;
-    obj->color = 0;
-    Point::UpdateScreenPosition(obj);
+    if (obj != nullptr) obj->color = 0;
     return obj;
   }
 

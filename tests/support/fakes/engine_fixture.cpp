@@ -1,19 +1,15 @@
 #include "fakes/engine_fixture.h"
 
 #include "engine/gobj_create.h"
+#include "free_objects.h"
 
 namespace vel::fakes {
 
 GObj* EngineFixture::FreePoint(double x, double y) {
-  ObjectSpec spec;
-  spec.row = kRowFree;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
-  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* obj = CreateFreeObject(kClassPoint, 4);
   if (obj != nullptr) {
     AsPoint(obj)->x = x;
     AsPoint(obj)->y = y;
-    obj->defined = 1;
   }
   return obj;
 }

@@ -19,6 +19,7 @@
 #include "engine/path_class.h"
 #include "engine/sketch_heap.h"
 #include "fakes/engine_fixture.h"
+#include "placed_point.h"
 
 namespace vel::testing {
 
@@ -46,17 +47,8 @@ class ConstructionFixture : public fakes::EngineFixture {
 
   // A linked, defined free point.
   GObj* Pt(double x, double y) {
-    ObjectSpec spec;
-    spec.row = kRowFree;
-    spec.classIndex = kClassPoint;
-    spec.genus = 4;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    GObj* obj = fakes::CreatePlacedPoint(x, y);
     EXPECT_NE(obj, nullptr);
-    if (obj == nullptr) return nullptr;
-    AsPoint(obj)->x = x;
-    AsPoint(obj)->y = y;
-    obj->defined = 1;
-    Point::UpdateScreenPosition(obj);
     return obj;
   }
 

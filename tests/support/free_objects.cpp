@@ -1,0 +1,19 @@
+#include "free_objects.h"
+
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/gobj_create.h"
+
+namespace vel::fakes {
+
+GObj* CreateFreeObject(int32_t classIndex, int32_t genus) {
+  ObjectSpec spec;
+  spec.row = kRowFree;
+  spec.classIndex = classIndex;
+  spec.genus = genus;
+  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  if (obj != nullptr) obj->defined = 1;
+  return obj;
+}
+
+}  // namespace vel::fakes

@@ -1,0 +1,14 @@
+#pragma once
+// Free objects made as documents and tools make them: created from the
+// free row, linked into the current sketch, defined. The one helper every
+// test fixture builds its free points with.
+#include <cstdint>
+
+#include "engine/gobj.h"
+
+namespace vel::fakes {
+
+// A free object of the class and genus; null when it cannot be made.
+GObj* CreateFreeObject(int32_t classIndex, int32_t genus);
+
+}  // namespace vel::fakes
