@@ -44,7 +44,7 @@ TEST(ServiceSlotTest, OneImplementationAtATimeAndNullPutsTheDefaultBack) {
   EXPECT_TRUE(slot.Install(&seven));
   EXPECT_TRUE(slot.Install(&seven));  // the same one again changes nothing
   EXPECT_EQ(slot.Get().Value(), 7);
-  bool accepted = true;
+  [[maybe_unused]] bool accepted = true;  // read only where the refusal does not abort
   EXPECT_DEBUG_DEATH(accepted = slot.Install(&eight), "");
 #ifdef NDEBUG
   EXPECT_FALSE(accepted);  // refused, not a silent replacement
@@ -67,7 +67,7 @@ TEST(ServiceSlotTest, TheEngineServicesRefuseASecondImplementation) {
   ShellServices first;
   ShellServices second;
   ASSERT_TRUE(InstallShellServices(&first));
-  bool accepted = true;
+  [[maybe_unused]] bool accepted = true;  // read only where the refusal does not abort
   EXPECT_DEBUG_DEATH(accepted = InstallShellServices(&second), "");
 #ifdef NDEBUG
   EXPECT_FALSE(accepted);

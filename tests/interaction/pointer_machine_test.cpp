@@ -195,7 +195,7 @@ TEST_F(PointerMachineTest, AToolGetsThePressDragReleaseHoverAndDoubleClickOfItsI
 TEST_F(PointerMachineTest, OneToolPerIdASecondIsRefused) {
   RecordingTool other(&log);
   ASSERT_TRUE(PointerTools().Register(13, &tool));
-  bool accepted = true;
+  [[maybe_unused]] bool accepted = true;  // read only where the refusal does not abort
   EXPECT_DEBUG_DEATH(accepted = PointerTools().Register(13, &other), "");
 #ifdef NDEBUG
   EXPECT_FALSE(accepted);
