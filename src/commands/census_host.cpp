@@ -2,12 +2,15 @@
 
 #include "engine/class_table.h"
 #include "engine/gobj.h"
+#include "engine/services/service_slot.h"
 
 namespace vel {
 namespace {
 
-CensusHost g_defaultHost;
-CensusHost* g_host = &g_defaultHost;
+ServiceSlot<CensusHost>& Slot() {
+  static ServiceSlot<CensusHost> slot("CensusHost");
+  return slot;
+}
 
 }  // namespace
 
@@ -26,11 +29,11 @@ int32_t CensusHost::ClassTextKind(const GObj* obj) {
 }
 
 CensusHost& CensusHostSvc() {
-  return *g_host;
+  return Slot().Get();
 }
 
-void InstallCensusHost(CensusHost* host) {
-  g_host = host != nullptr ? host : &g_defaultHost;
+bool InstallCensusHost(CensusHost* host) {
+  return Slot().Install(host);
 }
 
 }  // namespace vel

@@ -72,7 +72,7 @@ class CensusHost {
 };
 
 CensusHost& CensusHostSvc();
-// Null puts back the window-less default.
-void InstallCensusHost(CensusHost* host);
+// Null puts back the window-less default; a second host is refused.
+bool InstallCensusHost(CensusHost* host);
 
 }  // namespace vel

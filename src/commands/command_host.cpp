@@ -4,14 +4,17 @@
 #include "engine/messages.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/pointer_services.h"
+#include "engine/services/service_slot.h"
 
 namespace vel {
 namespace {
 
 constexpr int32_t kOutOfMemoryMessage = 100;
 
-CommandHost g_defaultHost;
-CommandHost* g_host = &g_defaultHost;
+ServiceSlot<CommandHost>& Slot() {
+  static ServiceSlot<CommandHost> slot("CommandHost");
+  return slot;
+}
 
 }  // namespace
 
@@ -31,11 +34,11 @@ int32_t CommandHost::PointerState() {
 }
 
 CommandHost& CommandHostSvc() {
-  return *g_host;
+  return Slot().Get();
 }
 
-void InstallCommandHost(CommandHost* host) {
-  g_host = host != nullptr ? host : &g_defaultHost;
+bool InstallCommandHost(CommandHost* host) {
+  return Slot().Install(host);
 }
 
 }  // namespace vel

@@ -59,7 +59,7 @@ class CommandHost {
 };
 
 CommandHost& CommandHostSvc();
-// Null puts back the window-less default.
-void InstallCommandHost(CommandHost* host);
+// Null puts back the window-less default; a second host is refused.
+bool InstallCommandHost(CommandHost* host);
 
 }  // namespace vel

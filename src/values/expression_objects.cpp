@@ -1,19 +1,23 @@
 #include "values/expression_objects.h"
 
+#include "engine/services/service_slot.h"
+
 namespace vel {
 namespace {
 
-ExpressionObjects g_defaultObjects;
-ExpressionObjects* g_objects = &g_defaultObjects;
+ServiceSlot<ExpressionObjects>& Slot() {
+  static ServiceSlot<ExpressionObjects> slot("ExpressionObjects");
+  return slot;
+}
 
 }  // namespace
 
 ExpressionObjects& ExpressionObjectsSvc() {
-  return *g_objects;
+  return Slot().Get();
 }
 
-void InstallExpressionObjects(ExpressionObjects* objects) {
-  g_objects = objects != nullptr ? objects : &g_defaultObjects;
+bool InstallExpressionObjects(ExpressionObjects* objects) {
+  return Slot().Install(objects);
 }
 
 }  // namespace vel

@@ -39,7 +39,7 @@ class ExpressionObjects {
 };
 
 ExpressionObjects& ExpressionObjectsSvc();
-// Installs the answers (null restores the defaults).
-void InstallExpressionObjects(ExpressionObjects* objects);
+// Installs the answers (null restores the defaults; a second is refused).
+bool InstallExpressionObjects(ExpressionObjects* objects);
 
 }  // namespace vel

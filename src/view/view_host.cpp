@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/services/service_slot.h"
 #include "engine/sketch.h"
 #include "view/sketch_view.h"
 #include "view/view_registry.h"
@@ -10,8 +11,10 @@
 namespace vel {
 namespace {
 
-ViewHost g_defaultHost;
-ViewHost* g_host = &g_defaultHost;
+ServiceSlot<ViewHost>& Slot() {
+  static ServiceSlot<ViewHost> slot("ViewHost");
+  return slot;
+}
 
 int16_t ScaledEdge(int32_t v, double scale) {
   const double r = std::floor(v * scale + 0.5);
@@ -50,11 +53,11 @@ void ViewHost::ApplySketchScroll(Sketch* sketch) {
 }
 
 ViewHost& ViewHostSvc() {
-  return *g_host;
+  return Slot().Get();
 }
 
-void InstallViewHost(ViewHost* host) {
-  g_host = host ? host : &g_defaultHost;
+bool InstallViewHost(ViewHost* host) {
+  return Slot().Install(host);
 }
 
 }  // namespace vel

@@ -46,7 +46,7 @@ class ViewHost {
 };
 
 ViewHost& ViewHostSvc();
-// Null restores the defaults.
-void InstallViewHost(ViewHost* host);
+// Null restores the defaults; a second host is refused.
+bool InstallViewHost(ViewHost* host);
 
 }  // namespace vel
