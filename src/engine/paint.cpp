@@ -280,6 +280,7 @@ void FinishScreenPaint(Sketch* sketch, DrawContext* dc, const ShortRect& request
 void PaintSplitPass(DrawContext* dc, const ShortRect* rect, const PaintSplit& split, int32_t band) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || dc == nullptr || rect == nullptr || rect->IsEmpty()) return;
+  EnsureScreenGeometry();
   const ShortRect previousArea = sketch->paintArea;
   sketch->paintArea = Inflated(*rect, PaintMargin());
   StepGate gate(&split, band, dc);
@@ -380,6 +381,8 @@ bool PaintNextPiece(DrawContext* dc, PaintProgress* progress, int64_t deadline) 
     progress->done = true;
     return true;
   }
+  // A recompute between two pieces may have left the screen copies behind.
+  EnsureScreenGeometry();
   const ShortRect previousArea = sketch->paintArea;
   sketch->paintArea = Inflated(progress->requested, PaintMargin());
   StepGate everything;
