@@ -9,7 +9,7 @@
 #include <string>
 
 #include "commands/selection_census.h"
-#include "constructions/construction_fixture.h"
+#include "construction_fixture.h"
 #include "engine/selection.h"
 
 namespace vel::testing {
