@@ -1,0 +1,1057 @@
+#include "text/text_node_types.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "engine/reserve_alloc.h"
+#include "text/text_node_internal.h"
+#include "text/text_style_ops.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kRunSpare = 17;
+constexpr int32_t kChoiceStep = 5;
+constexpr int32_t kBreakStep = 32;
+constexpr int32_t kCustomSquare = 50;
+constexpr int32_t kCustomSquareWidth = 52;
+
+CustomNodeDrawing g_customDrawing;
+
+bool IsRunRecord(int32_t type) {
+  return type == kTextRun || type == kTextEmpty || type == kTextExtension;
+}
+
+int32_t CaretsOf(const TextNode* node) {
+  return node != nullptr ? node->caretLength : 0;
+}
+
+void CopyGeometry(TextNode* copy, const TextNode* original) {
+  copy->x = original->x;
+  copy->y = original->y;
+  copy->width = original->width;
+  copy->overhang = original->overhang;
+  copy->textAscent = original->textAscent;
+  copy->ascent = original->ascent;
+  copy->descent = original->descent;
+  copy->caretLength = original->caretLength;
+}
+
+// --- init and destroy ---
+
+int32_t InitRun(TextNode* node) {
+  auto* r = static_cast<TextRunNode*>(node);
+  r->chars = nullptr;
+  r->length = 0;
+  r->capacity = 0;
+  r->measureCache = 1;
+  return 1;
+}
+void DestroyRun(TextNode* node) {
+  auto* r = static_cast<TextRunNode*>(node);
+  FreeMemory(r->chars);
+  r->chars = nullptr;
+}
+
+int32_t InitParagraph(TextNode* node) {
+  auto* p = static_cast<TextParagraphNode*>(node);
+  p->alignment = 0;
+  p->wrapWidth = 0;
+  p->grow = 1;
+  p->breakCapacity = 0;
+  p->breakCount = 0;
+  p->breaks = nullptr;
+  return 1;
+}
+void DestroyParagraph(TextNode* node) {
+  auto* p = static_cast<TextParagraphNode*>(node);
+  FreeMemory(p->breaks);
+  p->breaks = nullptr;
+}
+
+int32_t InitStyle(TextNode* node) {
+  static_cast<TextStyleNodeRec*>(node)->style = TextStyle{};
+  return 1;
+}
+
+int32_t InitChoice(TextNode* node) {
+  auto* c = static_cast<TextChoiceNode*>(node);
+  c->chosen = 0;
+  c->count = 0;
+  c->entries =
+      static_cast<ChoiceEntry*>(AllocWithReserve(sizeof(ChoiceEntry) * kChoiceStep, kAllocZero));
+  c->capacity = c->entries != nullptr ? kChoiceStep : 0;
+  return c->entries != nullptr ? 1 : 0;
+}
+void DestroyChoice(TextNode* node) {
+  auto* c = static_cast<TextChoiceNode*>(node);
+  for (int32_t i = c->count; i-- > 0;) {
+    TextNode* tree = c->entries[i].tree;
+    if (tree != nullptr) {
+      tree->owner = nullptr;
+      FreeDetachedSubtree(tree);
+    }
+  }
+  FreeMemory(c->entries);
+  c->entries = nullptr;
+  c->count = 0;
+  c->capacity = 0;
+}
+
+int32_t InitCustom(TextNode* node) {
+  auto* c = static_cast<TextCustomNode*>(node);
+  c->leftEdge = 1;
+  c->rightEdge = 1;
+  c->measure = nullptr;
+  c->draw = g_customDrawing.defaultDraw;
+  c->content = nullptr;
+  c->destroy = nullptr;
+  c->copy = nullptr;
+  std::fill(std::begin(c->data), std::end(c->data), 0);
+  c->width = kCustomSquareWidth;
+  c->overhang = 0;
+  c->ascent = kCustomSquare;
+  c->textAscent = kCustomSquare;
+  c->descent = 0;
+  c->caretLength = 1;
+  return 1;
+}
+void DestroyCustom(TextNode* node) {
+  auto* c = static_cast<TextCustomNode*>(node);
+  if (c->destroy != nullptr) c->destroy(c);
+}
+
+// --- copy ---
+
+int32_t CopyRun(TextNode* copy, const TextNode* original) {
+  const auto* o = static_cast<const TextRunNode*>(original);
+  CopyGeometry(copy, original);
+  if (o->length > 0 && SetRunText(copy, o->chars, o->length) == 0) return 0;
+  static_cast<TextRunNode*>(copy)->measureCache = o->measureCache;
+  return 1;
+}
+
+int32_t CopyParagraph(TextNode* copy, const TextNode* original) {
+  const auto* o = static_cast<const TextParagraphNode*>(original);
+  auto* p = static_cast<TextParagraphNode*>(copy);
+  CopyGeometry(copy, original);
+  p->alignment = o->alignment;
+  p->wrapWidth = o->wrapWidth;
+  p->grow = o->grow;
+  if (o->breakCount > 0) {
+    p->breaks = static_cast<char16_t*>(
+        AllocWithReserve(sizeof(char16_t) * static_cast<size_t>(o->breakCapacity), 0));
+    if (p->breaks == nullptr) return 0;
+    std::memcpy(p->breaks, o->breaks, sizeof(char16_t) * static_cast<size_t>(o->breakCount));
+    p->breakCapacity = o->breakCapacity;
+    p->breakCount = o->breakCount;
+  }
+  return 1;
+}
+
+int32_t CopyBracket(TextNode* copy, const TextNode* original) {
+  const auto* o = static_cast<const TextBracketNode*>(original);
+  auto* b = static_cast<TextBracketNode*>(copy);
+  CopyGeometry(copy, original);
+  b->mode = o->mode;
+  b->offset = o->offset;
+  b->totalHeight = o->totalHeight;
+  b->openWidth = o->openWidth;
+  b->closeWidth = o->closeWidth;
+  b->stroke = o->stroke;
+  b->strokeWidth = o->strokeWidth;
+  b->radicalGap = o->radicalGap;
+  b->glyphAscent = o->glyphAscent;
+  b->glyphDescent = o->glyphDescent;
+  return 1;
+}
+
+int32_t CopyStyle(TextNode* copy, const TextNode* original) {
+  CopyGeometry(copy, original);
+  static_cast<TextStyleNodeRec*>(copy)->style =
+      static_cast<const TextStyleNodeRec*>(original)->style;
+  return 1;
+}
+
+int32_t CopySymbol(TextNode* copy, const TextNode* original) {
+  CopyGeometry(copy, original);
+  static_cast<TextSymbolNode*>(copy)->code = static_cast<const TextSymbolNode*>(original)->code;
+  return 1;
+}
+
+int32_t CopyChoice(TextNode* copy, const TextNode* original) {
+  const auto* o = static_cast<const TextChoiceNode*>(original);
+  CopyGeometry(copy, original);
+  for (int32_t i = 0; i < o->count; ++i) {
+    TextNode* tree = CloneTextNode(o->entries[i].tree);
+    if (tree == nullptr && o->entries[i].tree != nullptr) return 0;
+    if (AddChoiceAlternative(copy, tree) == 0) {
+      FreeDetachedSubtree(tree);
+      return 0;
+    }
+  }
+  static_cast<TextChoiceNode*>(copy)->chosen = o->chosen;
+  return 1;
+}
+
+int32_t CopyCustom(TextNode* copy, const TextNode* original) {
+  const auto* o = static_cast<const TextCustomNode*>(original);
+  auto* c = static_cast<TextCustomNode*>(copy);
+  CopyGeometry(copy, original);
+  c->leftEdge = o->leftEdge;
+  c->rightEdge = o->rightEdge;
+  c->measure = o->measure;
+  c->draw = o->draw;
+  c->content = o->content;
+  c->destroy = o->destroy;
+  c->copy = o->copy;
+  std::copy(std::begin(o->data), std::end(o->data), std::begin(c->data));
+  if (c->copy != nullptr) return c->copy(c, o);
+  return 1;
+}
+
+// --- caret counts and offsets ---
+
+int32_t SumOfChildren(const TextNode* node) {
+  int32_t n = 0;
+  for (const TextNode* c = node->firstChild; c != nullptr; c = c->next) n += c->caretLength;
+  return n;
+}
+
+void CountSum(TextNode* node) {
+  node->caretLength = SumOfChildren(node);
+}
+void CountParagraph(TextNode* node) {
+  const int32_t lines = CountTextChildren(node);
+  node->caretLength = SumOfChildren(node) + std::max(0, lines - 1);
+}
+void CountBracket(TextNode* node) {
+  node->caretLength = CaretsOf(node->firstChild) + 2;
+}
+void CountRun(TextNode* node) {
+  const auto* r = static_cast<const TextRunNode*>(node);
+  node->caretLength = node->type == kTextRun && r->chars != nullptr ? r->length : 0;
+}
+void CountFraction(TextNode* node) {
+  node->caretLength = CaretsOf(TextChildAt(node, 0)) + CaretsOf(TextChildAt(node, 1)) + 3;
+}
+void CountScript(TextNode* node) {
+  node->caretLength = CaretsOf(TextChildAt(node, 0)) + CaretsOf(TextChildAt(node, 1)) + 2;
+}
+void CountOne(TextNode* node) {
+  node->caretLength = 1;
+}
+void CountChoice(TextNode* node) {
+  node->caretLength = static_cast<TextChoiceNode*>(node)->chosen > 0 ? 1 : 0;
+}
+
+int32_t OffsetPreceding(const TextNode* node, const TextNode* child) {
+  int32_t n = 0;
+  for (const TextNode* c = node->firstChild; c != nullptr && c != child; c = c->next) {
+    n += c->caretLength;
+  }
+  return n;
+}
+int32_t OffsetLines(const TextNode* node, const TextNode* child) {
+  int32_t n = 0;
+  for (const TextNode* c = node->firstChild; c != nullptr && c != child; c = c->next) {
+    n += c->caretLength + 1;
+  }
+  return n;
+}
+int32_t OffsetBracket(const TextNode*, const TextNode*) {
+  return 1;
+}
+int32_t OffsetFraction(const TextNode* node, const TextNode* child) {
+  if (child == node->firstChild) return 1;
+  return CaretsOf(node->firstChild) + 2;
+}
+int32_t OffsetScript(const TextNode* node, const TextNode* child) {
+  if (child == node->firstChild) return 0;
+  return CaretsOf(node->firstChild) + 1;
+}
+
+// --- child styles ---
+
+void StyleChildStyle(const TextNode* node, const TextNode*, TextStyle* style) {
+  const TextStyle inherited = *style;
+  ResolveTextStyle(style, inherited, static_cast<const TextStyleNodeRec*>(node)->style);
+}
+void ScriptChildStyle(const TextNode* node, const TextNode* child, TextStyle* style) {
+  if (child != node->firstChild) style->sizeSteps = static_cast<int16_t>(style->sizeSteps + 1);
+}
+
+// --- operators ---
+
+int32_t AnyChildOperator(const TextNode* node) {
+  for (const TextNode* c = node->firstChild; c != nullptr; c = c->next) {
+    if (TextHasOperator(c)) return 1;
+  }
+  return 0;
+}
+int32_t AlwaysOperator(const TextNode*) {
+  return 1;
+}
+int32_t RunOperator(const TextNode* node) {
+  const auto* r = static_cast<const TextRunNode*>(node);
+  if (node->type != kTextRun || r->chars == nullptr) return 0;
+  for (int32_t i = 0; i < r->length; ++i) {
+    switch (r->chars[i]) {
+      case u' ':
+      case u'+':
+      case u'-':
+      case u'/':
+      case u'*':
+      case u'<':
+      case u'>':
+      case u'!':
+        return 1;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+int32_t BaseOperator(const TextNode* node) {
+  return TextHasOperator(node->firstChild);
+}
+int32_t SymbolOperator(const TextNode* node) {
+  switch (static_cast<const TextSymbolNode*>(node)->code) {
+    case 63:
+    case 97:
+    case 98:
+    case 101:
+    case 103:
+    case 106:
+    case 112:
+    case 113:
+    case 165:
+    case 176:
+    case 208:
+      return 0;
+    default:
+      return 1;
+  }
+}
+int32_t ChoiceOperator(const TextNode* node) {
+  return TextHasOperator(ChoiceChosen(node, nullptr));
+}
+
+int32_t KeepsSingle(const TextNode*, const TextNode*) {
+  return 1;
+}
+
+// --- normalisation hooks ---
+
+// The node that stands in place of `node` after a hook: linked nowhere
+// yet (the caller links it), marked changed with the ancestors.
+TextNode* Standing(TextNode* node, TextNode* standIn) {
+  standIn->parent = node->parent;
+  standIn->next = nullptr;
+  standIn->owner = nullptr;
+  standIn->changed = 1;
+  MarkTextChanged(node->parent);
+  return standIn;
+}
+
+// Removes a wrapper that holds exactly one child: the child stands in its
+// place.
+TextNode* DropWrapper(TextNode* node) {
+  TextNode* child = node->firstChild;
+  node->firstChild = nullptr;
+  child->next = nullptr;
+  TextNode* result = Standing(node, child);
+  MarkTextDirty(child);
+  DestroyTextRecord(node);
+  return result;
+}
+
+TextNode* StyleHook(TextNode* node, const TextStyle& inherited) {
+  auto* s = static_cast<TextStyleNodeRec*>(node);
+  TextNode* first = node->firstChild;
+  const bool only = first != nullptr && first->next == nullptr;
+  if (only && first->type == kTextStyleNode) {
+    auto* inner = static_cast<TextStyleNodeRec*>(first);
+    const TextStyle own = inner->style;
+    ResolveTextStyle(&inner->style, s->style, own);
+    return DropWrapper(node);
+  }
+  TextStyle reduced = s->style;
+  const bool nothingLeft = !ReduceTextStyle(&reduced, inherited);
+  const bool emptyFirst = only && first->type == kTextEmpty && first->value != kSplitPlaceholder;
+  if (!nothingLeft && !emptyFirst) return node;
+  if (only) return DropWrapper(node);
+  if (first == nullptr) {
+    TextNode* empty = CreateTextNode(kTextEmpty, nullptr, 0);
+    if (empty == nullptr) return node;
+    TextNode* result = Standing(node, empty);
+    DestroyTextRecord(node);
+    return result;
+  }
+  // Several children lose a wrapper that adds nothing: they stay together
+  // in a row (a style with something left is never dropped from them).
+  if (!nothingLeft) return node;
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) return node;
+  row->firstChild = node->firstChild;
+  node->firstChild = nullptr;
+  for (TextNode* c = row->firstChild; c != nullptr; c = c->next) c->parent = row;
+  TextNode* result = Standing(node, row);
+  DestroyTextRecord(node);
+  return result;
+}
+
+bool SameStyle(const TextNode* a, const TextNode* b) {
+  return static_cast<const TextStyleNodeRec*>(a)->style ==
+         static_cast<const TextStyleNodeRec*>(b)->style;
+}
+
+bool IsEmptyContent(const TextNode* c) {
+  if (c->type == kTextEmpty) return c->value != kSplitPlaceholder;
+  if (c->type == kTextRun) return static_cast<const TextRunNode*>(c)->length == 0;
+  return false;
+}
+
+// Rule of rows and fractions: when every child is a style wrapper with one
+// and the same style (empty nodes may stand between), one wrapper with that
+// style goes around the node and the children's wrappers go.
+TextNode* HoistCommonStyle(TextNode* node) {
+  const TextNode* model = nullptr;
+  for (const TextNode* c = node->firstChild; c != nullptr; c = c->next) {
+    if (c->type == kTextEmpty) continue;
+    if (c->type != kTextStyleNode) return node;
+    if (model == nullptr) {
+      model = c;
+    } else if (!SameStyle(model, c)) {
+      return node;
+    }
+  }
+  if (model == nullptr) return node;
+  TextNode* wrapper = CreateTextNode(kTextStyleNode, nullptr, 0);
+  if (wrapper == nullptr) return node;
+  static_cast<TextStyleNodeRec*>(wrapper)->style =
+      static_cast<const TextStyleNodeRec*>(model)->style;
+  TextNode* parent = node->parent;
+  TextNode* next = node->next;
+  wrapper->parent = parent;
+  wrapper->next = next;
+  wrapper->firstChild = node;
+  node->parent = wrapper;
+  node->next = nullptr;
+  TextNode* c = node->firstChild;
+  while (c != nullptr) {
+    TextNode* following = c->next;
+    if (c->type == kTextStyleNode) UnwrapTextNode(c);
+    c = following;
+  }
+  node->changed = 1;
+  MarkTextDirty(node);
+  wrapper->changed = 1;
+  MarkTextChanged(parent);
+  wrapper->next = nullptr;
+  return wrapper;
+}
+
+// Moves `from`'s children to the end of `to`.
+void MoveChildren(TextNode* from, TextNode* to) {
+  TextNode* first = from->firstChild;
+  from->firstChild = nullptr;
+  if (first == nullptr) return;
+  for (TextNode* c = first; c != nullptr; c = c->next) c->parent = to;
+  TextNode** link = &to->firstChild;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = first;
+}
+
+// Rule e of rows: the row becomes the paragraph, the children before and
+// after it joining its first and last lines.
+bool SpliceParagraph(TextNode* row, TextNode* paragraph) {
+  const bool before = row->firstChild != paragraph;
+  const bool after = paragraph->next != nullptr;
+  TextNode* headRow = before ? CreateTextNode(kTextRow, nullptr, 0) : nullptr;
+  TextNode* tailRow = after ? CreateTextNode(kTextRow, nullptr, 0) : nullptr;
+  if ((before && headRow == nullptr) || (after && tailRow == nullptr)) {
+    FreeDetachedSubtree(headRow);
+    FreeDetachedSubtree(tailRow);
+    return false;
+  }
+  TextNode* firstLine = paragraph->firstChild;
+  TextNode* lastLine = LastTextChild(paragraph);
+  if (before) {
+    TextNode* c = row->firstChild;
+    while (c != paragraph) {
+      TextNode* following = c->next;
+      c->next = nullptr;
+      AppendTextNode(c, headRow);
+      c = following;
+    }
+    row->firstChild = paragraph;
+    if (firstLine != nullptr) {
+      TextNode* rest = firstLine->next;
+      firstLine->next = nullptr;
+      AppendTextNode(firstLine, headRow);
+      headRow->parent = paragraph;
+      headRow->next = rest;
+      paragraph->firstChild = headRow;
+      if (lastLine == firstLine) lastLine = headRow;
+    } else {
+      AppendTextNode(headRow, paragraph);
+      lastLine = headRow;
+    }
+  }
+  if (after) {
+    TextNode* c = paragraph->next;
+    paragraph->next = nullptr;
+    TextNode* target = tailRow;
+    if (lastLine != nullptr) {
+      // The last line moves into the tail row ahead of the following
+      // children.
+      TextNode** link = &paragraph->firstChild;
+      while (*link != lastLine) link = &(*link)->next;
+      *link = tailRow;
+      tailRow->parent = paragraph;
+      lastLine->next = nullptr;
+      AppendTextNode(lastLine, tailRow);
+    } else {
+      AppendTextNode(tailRow, paragraph);
+    }
+    while (c != nullptr) {
+      TextNode* following = c->next;
+      c->next = nullptr;
+      AppendTextNode(c, target);
+      c = following;
+    }
+  }
+  MarkTextSubtreeDirty(paragraph);
+  return true;
+}
+
+TextNode* RowHook(TextNode* node, const TextStyle&) {
+  TextNode* hoisted = HoistCommonStyle(node);
+  if (hoisted != node) return hoisted;
+  for (;;) {
+    if (node->firstChild != nullptr && node->firstChild->next == nullptr) {
+      return DropWrapper(node);
+    }
+    bool applied = false;
+    for (TextNode* c = node->firstChild; c != nullptr && !applied;) {
+      TextNode* following = c->next;
+      if (IsEmptyContent(c)) {
+        DetachTextNode(c);
+        FreeDetachedSubtree(c);
+        applied = true;
+      } else if (c->type == kTextRow) {
+        c->parent = node;
+        UnwrapTextNode(c);
+        applied = true;
+      } else if (c->type == kTextStyleNode && c->firstChild != nullptr &&
+                 c->firstChild->type == kTextParagraph && c->firstChild->next == nullptr) {
+        TextNode* paragraph = c->firstChild;
+        bool ok = true;
+        for (TextNode* line = paragraph->firstChild; line != nullptr && ok; line = line->next) {
+          TextNode* copy = CloneTextNodeShallow(c);
+          if (copy == nullptr) {
+            ok = false;
+          } else {
+            WrapTextNode(line, copy);
+            line = copy;
+          }
+        }
+        if (!ok) return node;
+        UnwrapTextNode(c);
+        applied = true;
+      } else if (c->type == kTextStyleNode && following != nullptr &&
+                 following->type == kTextStyleNode && SameStyle(c, following)) {
+        TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+        if (row == nullptr) return node;
+        MoveChildren(c, row);
+        MoveChildren(following, row);
+        AppendTextNode(row, c);
+        DetachTextNode(following);
+        FreeDetachedSubtree(following);
+        MarkTextSubtreeDirty(c);
+        applied = true;
+      } else if (c->type == kTextParagraph) {
+        if (!SpliceParagraph(node, c)) return node;
+        c->changed = 1;
+        DetachTextNode(c);
+        TextNode* result = Standing(node, c);
+        DestroyTextRecord(node);
+        return result;
+      } else if (c->type == kTextRun && following != nullptr && following->type == kTextRun) {
+        const auto* f = static_cast<const TextRunNode*>(following);
+        if (f->length > 0 && AppendRunText(c, f->chars, f->length) == 0) return node;
+        DetachTextNode(following);
+        FreeDetachedSubtree(following);
+        applied = true;
+      }
+      c = following;
+    }
+    if (!applied) return node;
+    node->changed = 1;
+    MarkTextDirty(node);
+  }
+}
+
+TextNode* FractionHook(TextNode* node, const TextStyle&) {
+  return HoistCommonStyle(node);
+}
+
+TextNode* ScriptHook(TextNode* node, const TextStyle&) {
+  TextNode* hoisted = HoistCommonStyle(node);
+  if (hoisted != node) return hoisted;
+  TextNode* script = TextChildAt(node, 1);
+  if (script == nullptr || script->type != kTextEmpty || script->next != nullptr) return node;
+  DetachTextNode(script);
+  FreeDetachedSubtree(script);
+  return DropWrapper(node);
+}
+
+TextNode* ParagraphHook(TextNode* node, const TextStyle&) {
+  const auto* p = static_cast<const TextParagraphNode*>(node);
+  if (p->wrapWidth == 0 && node->firstChild != nullptr && node->firstChild->next == nullptr) {
+    return DropWrapper(node);
+  }
+  return node;
+}
+
+template <typename T>
+constexpr int32_t Size() {
+  return static_cast<int32_t>(sizeof(T));
+}
+
+// Rows in type order: size, flags, self-layout, letter, init, destroy,
+// child offset, child style, normalise, copy, operator, single line, carets.
+const TextNodeType kTypes[kTextNodeTypeCount] = {
+    {Size<TextNode>(), 0x7, 0, u'H', nullptr, nullptr, OffsetPreceding, nullptr, RowHook, nullptr,
+     AnyChildOperator, nullptr, CountSum},
+    {Size<TextParagraphNode>(), 0x1, 1, u'V', InitParagraph, DestroyParagraph, OffsetLines, nullptr,
+     ParagraphHook, CopyParagraph, AlwaysOperator, nullptr, CountParagraph},
+    {Size<TextBracketNode>(), 0, 0, u'(', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
+     CopyBracket, nullptr, KeepsSingle, CountBracket},
+    {Size<TextBracketNode>(), 0, 0, u'[', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
+     CopyBracket, nullptr, KeepsSingle, CountBracket},
+    {Size<TextBracketNode>(), 0, 0, u'{', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
+     CopyBracket, nullptr, KeepsSingle, CountBracket},
+    {Size<TextBracketNode>(), 0, 0, u'|', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
+     CopyBracket, nullptr, KeepsSingle, CountBracket},
+    {Size<TextBracketNode>(), 0, 0, u'R', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
+     CopyBracket, nullptr, KeepsSingle, CountBracket},
+    {Size<TextRunNode>(), 0x2, 0, u'T', InitRun, DestroyRun, nullptr, nullptr, nullptr, CopyRun,
+     RunOperator, nullptr, CountRun},
+    {Size<TextFractionNode>(), 0, 0, u'/', nullptr, nullptr, OffsetFraction, nullptr, FractionHook,
+     nullptr, nullptr, KeepsSingle, CountFraction},
+    {Size<TextStyleNodeRec>(), 0x7, 0, u'S', InitStyle, nullptr, OffsetPreceding, StyleChildStyle,
+     StyleHook, CopyStyle, AnyChildOperator, nullptr, CountSum},
+    {Size<TextNode>(), 0, 0, u'+', nullptr, nullptr, OffsetScript, ScriptChildStyle, ScriptHook,
+     nullptr, BaseOperator, KeepsSingle, CountScript},
+    {Size<TextSymbolNode>(), 0x2, 0, u'!', nullptr, nullptr, nullptr, nullptr, nullptr, CopySymbol,
+     SymbolOperator, nullptr, CountOne},
+    {Size<TextNode>(), 0, 0, u'-', nullptr, nullptr, OffsetScript, ScriptChildStyle, ScriptHook,
+     nullptr, BaseOperator, KeepsSingle, CountScript},
+    {Size<TextRunNode>(), 0, 0, u'0', InitRun, DestroyRun, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, CountRun},
+    {Size<TextNode>(), 0, 0, u'%', nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr},
+    {Size<TextChoiceNode>(), 0, 0, u'?', InitChoice, DestroyChoice, nullptr, nullptr, nullptr,
+     CopyChoice, ChoiceOperator, nullptr, CountChoice},
+    {Size<TextRunNode>(), 0, 0, u'F', InitRun, DestroyRun, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, CountRun},
+    {Size<TextCustomNode>(), 0, 0, u'0', InitCustom, DestroyCustom, nullptr, nullptr, nullptr,
+     CopyCustom, nullptr, nullptr, CountOne},
+};
+
+}  // namespace
+
+const TextNodeType& TextNodeTypeOf(int32_t type) {
+  if (type < 0 || type >= kTextNodeTypeCount) return kTypes[kTextEmpty];
+  return kTypes[type];
+}
+
+int32_t TextNodeTypeForLetter(char16_t letter) {
+  for (int32_t i = 0; i < kTextNodeTypeCount; ++i) {
+    if (kTypes[i].letter == letter) return i;
+  }
+  return -1;
+}
+
+// --- runs ---
+
+TextRunNode* AsRun(TextNode* node) {
+  return node != nullptr && IsRunRecord(node->type) ? static_cast<TextRunNode*>(node) : nullptr;
+}
+const TextRunNode* AsRun(const TextNode* node) {
+  return node != nullptr && IsRunRecord(node->type) ? static_cast<const TextRunNode*>(node)
+                                                    : nullptr;
+}
+
+TextNode* NewTextRun(TextNode* parent, const char16_t* chars, int32_t length) {
+  TextNode* run = CreateTextNode(kTextRun, nullptr, 0);
+  if (run == nullptr) return nullptr;
+  if (length > 0 && SetRunText(run, chars, length) == 0) {
+    FreeDetachedSubtree(run);
+    return nullptr;
+  }
+  if (parent != nullptr) AppendTextNode(run, parent);
+  return run;
+}
+
+TextNode* NewTextRunNarrow(TextNode* parent, const char* ascii) {
+  TextNode* run = CreateTextNode(kTextRun, nullptr, 0);
+  if (run == nullptr) return nullptr;
+  if (ascii != nullptr && SetRunAsciiText(run, ascii) == 0) {
+    FreeDetachedSubtree(run);
+    return nullptr;
+  }
+  if (parent != nullptr) AppendTextNode(run, parent);
+  return run;
+}
+
+TextNode* NewPlaceholderRun(TextNode* parent) {
+  return NewTextRunNarrow(parent, "?");
+}
+
+int32_t SetRunText(TextNode* node, const char16_t* chars, int32_t length) {
+  TextRunNode* run = AsRun(node);
+  if (run == nullptr) return 0;
+  if (length < 0 || (chars == nullptr && length > 0)) length = 0;
+  if (run->length == length &&
+      (length == 0 ||
+       (run->chars != nullptr && std::memcmp(run->chars, chars, sizeof(char16_t) * length) == 0))) {
+    return 1;
+  }
+  if (length == 0) {
+    FreeMemory(run->chars);
+    run->chars = nullptr;
+    run->length = 0;
+    run->capacity = 0;
+  } else {
+    const int32_t capacity = length + kRunSpare;
+    auto* buffer = static_cast<char16_t*>(
+        AllocWithReserve(sizeof(char16_t) * static_cast<size_t>(capacity), 0));
+    if (buffer == nullptr) return 0;
+    std::memcpy(buffer, chars, sizeof(char16_t) * static_cast<size_t>(length));
+    buffer[length] = 0;
+    FreeMemory(run->chars);
+    run->chars = buffer;
+    run->length = length;
+    run->capacity = capacity;
+  }
+  run->measureCache = 1;
+  MarkTextDirty(run);
+  return 1;
+}
+
+int32_t SetRunTextNarrow(TextNode* run, const char* bytes, int32_t length) {
+  if (length <= 0 || bytes == nullptr) return SetRunText(run, nullptr, 0);
+  char16_t* wide =
+      static_cast<char16_t*>(AllocWithReserve(sizeof(char16_t) * static_cast<size_t>(length), 0));
+  if (wide == nullptr) return 0;
+  for (int32_t i = 0; i < length; ++i) wide[i] = static_cast<unsigned char>(bytes[i]);
+  const int32_t result = SetRunText(run, wide, length);
+  FreeMemory(wide);
+  return result;
+}
+
+int32_t SetRunString(TextNode* run, const char16_t* text) {
+  int32_t n = 0;
+  while (text != nullptr && text[n] != 0) ++n;
+  return SetRunText(run, text, n);
+}
+
+int32_t SetRunAsciiText(TextNode* run, const char* text) {
+  return SetRunTextNarrow(run, text, text != nullptr ? static_cast<int32_t>(std::strlen(text)) : 0);
+}
+
+int32_t AppendRunText(TextNode* node, const char16_t* chars, int32_t count) {
+  TextRunNode* run = AsRun(node);
+  if (run == nullptr) return 0;
+  if (count <= 0 || chars == nullptr) return 1;
+  const int32_t length = run->length + count;
+  if (run->chars == nullptr || length + 1 > run->capacity) {
+    const int32_t capacity = length + kRunSpare;
+    auto* buffer = static_cast<char16_t*>(
+        AllocWithReserve(sizeof(char16_t) * static_cast<size_t>(capacity), 0));
+    if (buffer == nullptr) return 0;
+    if (run->length > 0) {
+      std::memcpy(buffer, run->chars, sizeof(char16_t) * static_cast<size_t>(run->length));
+    }
+    FreeMemory(run->chars);
+    run->chars = buffer;
+    run->capacity = capacity;
+  }
+  std::memcpy(run->chars + run->length, chars, sizeof(char16_t) * static_cast<size_t>(count));
+  run->length = length;
+  run->chars[length] = 0;
+  run->measureCache = 1;
+  MarkTextDirty(run);
+  return 1;
+}
+
+const char16_t* GetRunText(const TextNode* node, int32_t* length) {
+  const TextRunNode* run = AsRun(node);
+  if (length != nullptr) *length = run != nullptr ? run->length : 0;
+  return run != nullptr ? run->chars : nullptr;
+}
+
+// --- symbols ---
+
+TextNode* NewSymbolNode(TextNode* parent, int32_t code) {
+  TextNode* node = CreateTextNode(kTextSymbol, parent, 0);
+  if (node != nullptr) static_cast<TextSymbolNode*>(node)->code = code;
+  return node;
+}
+
+void SetSymbolCode(TextNode* node, int32_t code) {
+  if (node == nullptr || node->type != kTextSymbol) return;
+  auto* s = static_cast<TextSymbolNode*>(node);
+  if (s->code == code) return;
+  s->code = code;
+  MarkTextDirty(node);
+}
+
+int32_t SymbolCodeOf(const TextNode* node) {
+  if (node == nullptr || node->type != kTextSymbol) return 0;
+  return static_cast<const TextSymbolNode*>(node)->code;
+}
+
+// --- choices ---
+
+TextChoiceNode* AsChoice(TextNode* node) {
+  return node != nullptr && node->type == kTextChoice ? static_cast<TextChoiceNode*>(node)
+                                                      : nullptr;
+}
+const TextChoiceNode* AsChoice(const TextNode* node) {
+  return node != nullptr && node->type == kTextChoice ? static_cast<const TextChoiceNode*>(node)
+                                                      : nullptr;
+}
+
+TextNode* ChoiceChosen(const TextNode* node, int32_t* index) {
+  const TextChoiceNode* c = AsChoice(node);
+  if (index != nullptr) *index = 0;
+  if (c == nullptr || c->chosen <= 0 || c->chosen > c->count) return nullptr;
+  if (index != nullptr) *index = c->chosen;
+  return c->entries[c->chosen - 1].tree;
+}
+
+void SetChoiceChosen(TextNode* node, int32_t index) {
+  TextChoiceNode* c = AsChoice(node);
+  if (c == nullptr || index < 0 || index > c->count || c->chosen == index) return;
+  c->chosen = index;
+  MarkTextDirty(node);
+}
+
+int32_t AddChoiceAlternative(TextNode* node, TextNode* tree) {
+  TextChoiceNode* c = AsChoice(node);
+  if (c == nullptr) return 0;
+  if (c->count >= c->capacity) {
+    const int32_t capacity = c->capacity + kChoiceStep;
+    auto* entries = static_cast<ChoiceEntry*>(
+        AllocWithReserve(sizeof(ChoiceEntry) * static_cast<size_t>(capacity), kAllocZero));
+    if (entries == nullptr) return 0;
+    if (c->count > 0) {
+      std::memcpy(entries, c->entries, sizeof(ChoiceEntry) * static_cast<size_t>(c->count));
+    }
+    FreeMemory(c->entries);
+    c->entries = entries;
+    c->capacity = capacity;
+  }
+  c->entries[c->count].tree = tree;
+  c->entries[c->count].needsLayout = 1;
+  if (tree != nullptr) {
+    tree->parent = nullptr;
+    tree->next = nullptr;
+    tree->owner = node;
+  }
+  return ++c->count;
+}
+
+int32_t ChoiceCount(const TextNode* node) {
+  const TextChoiceNode* c = AsChoice(node);
+  return c != nullptr ? c->count : 0;
+}
+
+TextNode* ChoiceAlternative(const TextNode* node, int32_t index) {
+  const TextChoiceNode* c = AsChoice(node);
+  if (c == nullptr || index < 1 || index > c->count) return nullptr;
+  return c->entries[index - 1].tree;
+}
+
+void RemoveChoiceAlternative(int32_t index, TextNode* node) {
+  TextChoiceNode* c = AsChoice(node);
+  if (c == nullptr || index < 1 || index > c->count) return;
+  TextNode* tree = c->entries[index - 1].tree;
+  for (int32_t i = index; i < c->count; ++i) c->entries[i - 1] = c->entries[i];
+  --c->count;
+  c->entries[c->count] = ChoiceEntry{};
+  if (tree != nullptr) {
+    tree->owner = nullptr;
+    FreeDetachedSubtree(tree);
+  }
+  if (c->chosen == index) {
+    c->chosen = 0;
+    MarkTextDirty(node);
+  } else if (c->chosen > index) {
+    --c->chosen;
+  }
+}
+
+void MarkChoiceDirtyWithChosen(TextNode* node) {
+  TextNode* chosen = ChoiceChosen(node, nullptr);
+  if (chosen != nullptr && chosen->layoutState != kLayoutMeasured) MarkTextDirty(node);
+}
+
+// --- style wrappers ---
+
+TextStyleNodeRec* AsStyleNode(TextNode* node) {
+  return node != nullptr && node->type == kTextStyleNode ? static_cast<TextStyleNodeRec*>(node)
+                                                         : nullptr;
+}
+const TextStyleNodeRec* AsStyleNode(const TextNode* node) {
+  return node != nullptr && node->type == kTextStyleNode
+             ? static_cast<const TextStyleNodeRec*>(node)
+             : nullptr;
+}
+
+TextNode* NewStyleNode(TextNode* parent, const TextStyle& style) {
+  TextNode* node = CreateTextNode(kTextStyleNode, parent, 0);
+  if (node != nullptr) static_cast<TextStyleNodeRec*>(node)->style = style;
+  return node;
+}
+
+void SetStyleNodeAttribute(TextNode* node, int32_t index, int16_t value) {
+  TextStyleNodeRec* s = AsStyleNode(node);
+  if (s == nullptr || StyleAttribute(s->style, index) == value) return;
+  SetStyleAttribute(&s->style, index, value);
+  MarkTextDirty(node);
+}
+
+void MergeStyleIntoNode(TextNode* node, const TextStyle& style) {
+  TextStyleNodeRec* s = AsStyleNode(node);
+  if (s == nullptr) return;
+  MergeTextStyle(style, &s->style);
+  s->style.sizeSteps = static_cast<int16_t>(s->style.sizeSteps + style.sizeSteps);
+  MarkTextDirty(node);
+}
+
+// --- paragraphs ---
+
+TextParagraphNode* AsParagraph(TextNode* node) {
+  return node != nullptr && node->type == kTextParagraph ? static_cast<TextParagraphNode*>(node)
+                                                         : nullptr;
+}
+const TextParagraphNode* AsParagraph(const TextNode* node) {
+  return node != nullptr && node->type == kTextParagraph
+             ? static_cast<const TextParagraphNode*>(node)
+             : nullptr;
+}
+
+void SetParagraphAlignment(TextNode* node, int32_t alignment) {
+  TextParagraphNode* p = AsParagraph(node);
+  if (p == nullptr || p->alignment == alignment) return;
+  p->alignment = alignment;
+  MarkTextDirty(node);
+}
+
+char16_t ParagraphBreakEntry(const TextNode* node, int32_t index) {
+  const TextParagraphNode* p = AsParagraph(node);
+  if (p == nullptr || index < 0 || index >= p->breakCount) return 0;
+  return p->breaks[index];
+}
+
+int32_t SetParagraphBreakEntry(TextNode* node, int32_t index, char16_t ch) {
+  TextParagraphNode* p = AsParagraph(node);
+  if (p == nullptr || index < 0) return 0;
+  if (index >= p->breakCapacity) {
+    const int32_t capacity = (index / kBreakStep + 1) * kBreakStep;
+    auto* breaks = static_cast<char16_t*>(
+        AllocWithReserve(sizeof(char16_t) * static_cast<size_t>(capacity), kAllocZero));
+    if (breaks == nullptr) return 0;
+    if (p->breakCount > 0) {
+      std::memcpy(breaks, p->breaks, sizeof(char16_t) * static_cast<size_t>(p->breakCount));
+    }
+    FreeMemory(p->breaks);
+    p->breaks = breaks;
+    p->breakCapacity = capacity;
+  }
+  for (int32_t i = p->breakCount; i < index; ++i) p->breaks[i] = 0;
+  p->breaks[index] = ch;
+  p->breakCount = std::max(p->breakCount, index + 1);
+  return 1;
+}
+
+void ResetParagraphBreaks(TextNode* node) {
+  TextParagraphNode* p = AsParagraph(node);
+  if (p == nullptr) return;
+  p->breakCount = 0;
+}
+
+// --- custom nodes ---
+
+TextCustomNode* AsCustom(TextNode* node) {
+  return node != nullptr && node->type == kTextCustom ? static_cast<TextCustomNode*>(node)
+                                                      : nullptr;
+}
+
+namespace {
+
+TextNode* FramedBoxContent(TextCustomNode* node) {
+  if (node->firstChild != nullptr) return CloneTextNode(node->firstChild);
+  return CreateTextNode(kTextEmpty, nullptr, 0);
+}
+
+}  // namespace
+
+TextNode* NewCustomTextNode(TextNode* parent) {
+  TextNode* node = CreateTextNode(kTextCustom, parent, 0);
+  TextCustomNode* c = AsCustom(node);
+  if (c == nullptr) return nullptr;
+  c->measure = g_customDrawing.boxMeasure;
+  c->draw = g_customDrawing.boxDraw;
+  c->content = FramedBoxContent;
+  return node;
+}
+
+void SetCustomMeasureCallback(TextNode* node, CustomMeasureFn fn) {
+  if (TextCustomNode* c = AsCustom(node)) {
+    c->measure = fn;
+    MarkTextDirty(node);
+  }
+}
+void SetCustomDrawCallback(TextNode* node, CustomDrawFn fn) {
+  if (TextCustomNode* c = AsCustom(node)) c->draw = fn;
+}
+void SetCustomContentCallback(TextNode* node, CustomContentFn fn) {
+  if (TextCustomNode* c = AsCustom(node)) c->content = fn;
+}
+void SetCustomLifetimeCallbacks(TextNode* node, CustomDestroyFn destroy, CustomCopyFn copy) {
+  if (TextCustomNode* c = AsCustom(node)) {
+    c->destroy = destroy;
+    c->copy = copy;
+  }
+}
+void SetCustomEdgeClass(TextNode* node, int32_t edgeClass, bool left) {
+  if (TextCustomNode* c = AsCustom(node)) (left ? c->leftEdge : c->rightEdge) = edgeClass;
+}
+void SetCustomFixedSize(TextNode* node, int32_t ascent, int32_t width, int32_t descent) {
+  if (TextCustomNode* c = AsCustom(node)) {
+    c->ascent = ascent;
+    c->textAscent = ascent;
+    c->width = width;
+    c->descent = descent;
+    MarkTextDirty(node);
+  }
+}
+void SetCustomData(TextNode* node, int32_t word, intptr_t value) {
+  TextCustomNode* c = AsCustom(node);
+  if (c == nullptr || word < 0 || word >= 4) return;
+  c->data[word] = value;
+  MarkTextDirty(node);
+}
+
+void SetCustomNodeDrawing(const CustomNodeDrawing& drawing) {
+  g_customDrawing = drawing;
+}
+
+}  // namespace vel
