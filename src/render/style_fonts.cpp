@@ -20,8 +20,9 @@ QFont MakeFont(const QString& family, const TextStyle& style) {
   font.setBold(style.weight >= 2);
   font.setItalic(style.slant >= 2);
   font.setUnderline(style.underline >= 2);
-  font.setStrikeOut(style.decoration >= 2);
   font.setKerning(false);
+  // Characters the face lacks are found by the text runs' own fallback.
+  font.setStyleStrategy(QFont::NoFontMerging);
   return font;
 }
 
@@ -35,6 +36,10 @@ void SetFindFaceHook(FindFaceFn fn) {
 }
 
 int32_t StylePixelSize(const TextStyle& style) {
+  if (g_fontHook != nullptr) {
+    const int32_t pixels = g_fontHook(style).pixelSize();
+    if (pixels > 0) return pixels;
+  }
   double points = style.size > 0 ? style.size : kDefaultPointSize;
   const int32_t steps = std::clamp<int32_t>(style.sizeSteps, 0, 20);
   for (int32_t i = 0; i < steps; ++i) points *= 0.8;

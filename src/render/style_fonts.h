@@ -20,8 +20,8 @@ QFont CreateFontForStyle(const TextStyle& style);
 QFont CreateStyleFontInSymbolFace(const TextStyle& style);
 // Index of a face in the font table, or -1.
 int32_t FindFace(const QString& family);
-// Pixel height of a style's characters (size in points at 96 dpi, shrunk by
-// 0.8 per size step).
+// Pixel height of a style's characters: the installed mapping's, or else
+// the size in points at 96 dpi, shrunk by 0.8 per size step.
 int32_t StylePixelSize(const TextStyle& style);
 
 }  // namespace vel

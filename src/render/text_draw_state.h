@@ -3,6 +3,7 @@
 // resolved style, the pen position and the opacity.
 #include <cstdint>
 
+#include "engine/short_rect.h"
 #include "engine/text_style.h"
 
 namespace vel {
@@ -16,6 +17,9 @@ struct TextDrawState {
   int16_t x = 0;
   int16_t baseline = 0;
   float opacity = 1.0f;
+  // While drawing, parts whose box misses the clip rectangle are skipped.
+  bool hasClip = false;
+  ShortRect clip;
 };
 
 // A state over a context made for the device context; without a style the

@@ -8,6 +8,7 @@
 #include "render/render_context.h"
 #include "render/style_fonts.h"
 #include "render/text_cache.h"
+#include "render/text_runs.h"
 
 namespace vel {
 namespace {
@@ -56,7 +57,7 @@ int32_t MeasureSymbolGlyph(TextDrawState* state, int32_t code, int32_t size) {
   if (code == kSymbolCodeParallel) return size * 7 / 8;
   if (state == nullptr) return 0;
   if (code == kSymbolCodeCell) {
-    return g_hooks.cellWidth ? g_hooks.cellWidth(state) : StylePixelSize(state->style);
+    return g_hooks.cellWidth ? g_hooks.cellWidth(size) : StylePixelSize(state->style);
   }
   DeviceContext* dc = Dc(state);
   if (dc == nullptr) return 0;
@@ -68,8 +69,7 @@ int32_t MeasureSymbolGlyph(TextDrawState* state, int32_t code, int32_t size) {
     return width;
   }
   const char16_t ch = SymbolCodeToChar(code);
-  if (ch != 0 && ch != 0xFFFF) {
-    dc->GetTextExtent(QString(QChar(ch)), &width, nullptr);
+  if (ch != 0 && ch != 0xFFFF && MeasureTextRunWidths(state, nullptr, &ch, 1, &width)) {
     return width;
   }
   if (code < 255) return WidthInFont(dc, CreateStyleFontInSymbolFace(state->style), CodeByte(code));
@@ -77,7 +77,8 @@ int32_t MeasureSymbolGlyph(TextDrawState* state, int32_t code, int32_t size) {
   return width;
 }
 
-void DrawSymbolGlyph(TextDrawState* state, int32_t code, int32_t baselineOffset, int32_t size) {
+void DrawSymbolGlyph(TextDrawState* state, int32_t code, int32_t baselineOffset, int32_t size,
+                     int32_t descent) {
   DeviceContext* dc = Dc(state);
   if (dc == nullptr) return;
   const int32_t t = StrokeWidthOf(state);
@@ -90,14 +91,14 @@ void DrawSymbolGlyph(TextDrawState* state, int32_t code, int32_t baselineOffset,
   pen = PrimitivePen{colour, 1.0f, static_cast<float>(t), 2};
   const int16_t baseline = state->baseline;
   state->baseline = static_cast<int16_t>(std::clamp(baseline + baselineOffset, -32768, 32767));
-  if (g_hooks.drawLineSymbol && g_hooks.drawLineSymbol(state, code, size)) {
+  if (g_hooks.drawLineSymbol && g_hooks.drawLineSymbol(state, code, size, descent)) {
   } else if (code == kSymbolCodeParallel) {
     DrawParallelSign(state, size * 7 / 8);
   } else if (const char16_t ch = SymbolCodeToChar(code); ch != 0 && ch != 0xFFFF) {
     TextMetricsInfo metrics;
     dc->GetTextMetrics(&metrics);
     dc->SetTextColor(colour);
-    dc->TextOut(state->x, state->baseline - metrics.ascent, QString(QChar(ch)));
+    DrawTextRun(nullptr, state, &ch, 1, metrics.ascent, metrics.descent);
   } else {
     dc->SelectObject(MakeFontObject(CreateStyleFontInSymbolFace(state->style), true));
     TextMetricsInfo metrics;

@@ -18,15 +18,21 @@ inline constexpr int32_t kSymbolCodeCell = 259;
 // character (0).
 struct SymbolHooks {
   char16_t (*codeToChar)(int32_t code) = nullptr;
-  int32_t (*cellWidth)(TextDrawState* state) = nullptr;
-  bool (*drawLineSymbol)(TextDrawState* state, int32_t code, int32_t size) = nullptr;
+  // Width of the cell symbol for a font ascent.
+  int32_t (*cellWidth)(int32_t size) = nullptr;
+  // Draws the code with lines at the state's pen; false when the code has
+  // no line drawing.
+  bool (*drawLineSymbol)(TextDrawState* state, int32_t code, int32_t size,
+                         int32_t descent) = nullptr;
 };
 void SetSymbolHooks(const SymbolHooks& hooks);
 // The code's character; characters of the excluded set read as 0xFFFF.
 char16_t SymbolCodeToChar(int32_t code);
 
 int32_t MeasureSymbolGlyph(TextDrawState* state, int32_t code, int32_t size);
-void DrawSymbolGlyph(TextDrawState* state, int32_t code, int32_t baselineOffset, int32_t size);
+// size: the text ascent the glyph stands in; descent: the line's descent.
+void DrawSymbolGlyph(TextDrawState* state, int32_t code, int32_t baselineOffset, int32_t size,
+                     int32_t descent = 0);
 // Two vertical strokes; t = max(1, font size / 9).
 void DrawParallelSign(TextDrawState* state, int32_t width);
 void DrawArcMark(const ShortRect& rect, TextDrawState* state, double penWidth);

@@ -74,14 +74,13 @@ bool MeasureTextRunWidths(TextDrawState* state, uint32_t* status, const char16_t
     restore = dc->SelectObject(MakeFontObject(CreateFontForStyle(state->style)));
   }
   const QFont baseFont = dc->CurrentFont()->font;
-  const GdiHandle substitute = MakeFontObject(SubstituteFontFor(baseFont));
   bool used = false;
   int32_t total = 0;
   for (const FontSegment& seg : SplitFontFallback(baseFont, s)) {
     const QString part = s.mid(seg.start, seg.length);
     if (seg.substitute) {
       used = true;
-      total += WidthIn(dc, substitute, part);
+      total += WidthIn(dc, MakeFontObject(FallbackFontFor(baseFont, seg.face)), part);
     } else {
       int32_t w = 0;
       dc->GetTextExtent(part, &w, nullptr);
@@ -118,10 +117,8 @@ void DrawTextRun(uint32_t* status, TextDrawState* state, const char16_t* text, i
     return;
   }
   const GdiHandle baseHandle = dc->CurrentFont();
-  const GdiHandle substitute = MakeFontObject(SubstituteFontFor(baseHandle->font));
   const int16_t startX = state->x;
   bool used = false;
-  bool corrected = false;
   for (const FontSegment& seg : SplitFontFallback(baseHandle->font, s)) {
     const QString part = s.mid(seg.start, seg.length);
     int32_t w = 0;
@@ -129,15 +126,12 @@ void DrawTextRun(uint32_t* status, TextDrawState* state, const char16_t* text, i
       used = true;
       TextMetricsInfo baseMetrics;
       dc->GetTextMetrics(&baseMetrics);
-      dc->SelectObject(substitute);
-      if (!corrected) {
-        corrected = true;
-        TextMetricsInfo subMetrics;
-        dc->GetTextMetrics(&subMetrics);
-        ascent += subMetrics.ascent - baseMetrics.ascent;
-        descent += subMetrics.descent - baseMetrics.descent;
-      }
-      DrawTextLine(state, part, ascent, descent);
+      dc->SelectObject(MakeFontObject(FallbackFontFor(baseHandle->font, seg.face)));
+      // The fallback face's line stands on the same baseline.
+      TextMetricsInfo subMetrics;
+      dc->GetTextMetrics(&subMetrics);
+      DrawTextLine(state, part, ascent + subMetrics.ascent - baseMetrics.ascent,
+                   descent + subMetrics.descent - baseMetrics.descent);
       dc->GetTextExtent(part, &w, nullptr);
       dc->SelectObject(baseHandle);
     } else {
@@ -191,13 +185,13 @@ void FitTextRun(uint32_t* status, TextDrawState* state, const char16_t* text, in
     return;
   }
   const GdiHandle baseHandle = dc->CurrentFont();
-  const GdiHandle substitute = MakeFontObject(SubstituteFontFor(baseHandle->font));
   const std::vector<FontSegment> segments = SplitFontFallback(baseHandle->font, s);
   int32_t counted = 0;
   for (size_t i = 0; i < segments.size(); ++i) {
     const FontSegment& seg = segments[i];
     const QString part = s.mid(seg.start, seg.length);
-    const GdiHandle font = seg.substitute ? substitute : baseHandle;
+    const GdiHandle font =
+        seg.substitute ? MakeFontObject(FallbackFontFor(baseHandle->font, seg.face)) : baseHandle;
     const int32_t w = WidthIn(dc, font, part);
     if (w <= available && i + 1 < segments.size()) {
       available -= w;

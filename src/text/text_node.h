@@ -231,6 +231,10 @@ TextNode* TextRootOf(TextNode* node);
 // (the caller stores it where the node was).
 TextNode* NormalizeText(TextNode* node, const TextStyle* inherited);
 
+// Normalises the children of a root that its owner keeps: the root itself
+// stays (a row applies only the rules that keep it in place).
+void NormalizeTextInPlace(TextNode* root, const TextStyle* inherited);
+
 // 1 when the node shows an operator.
 int32_t TextHasOperator(const TextNode* node);
 

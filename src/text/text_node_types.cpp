@@ -527,11 +527,15 @@ bool SpliceParagraph(TextNode* row, TextNode* paragraph) {
   return true;
 }
 
-TextNode* RowHook(TextNode* node, const TextStyle&) {
-  TextNode* hoisted = HoistCommonStyle(node);
-  if (hoisted != node) return hoisted;
+// The row rules; with keepNode only those that leave the row in place
+// (the root of a text whose owner holds it).
+TextNode* RowRules(TextNode* node, bool keepNode) {
+  if (!keepNode) {
+    TextNode* hoisted = HoistCommonStyle(node);
+    if (hoisted != node) return hoisted;
+  }
   for (;;) {
-    if (node->firstChild != nullptr && node->firstChild->next == nullptr) {
+    if (!keepNode && node->firstChild != nullptr && node->firstChild->next == nullptr) {
       return DropWrapper(node);
     }
     bool applied = false;
@@ -545,7 +549,7 @@ TextNode* RowHook(TextNode* node, const TextStyle&) {
         c->parent = node;
         UnwrapTextNode(c);
         applied = true;
-      } else if (c->type == kTextStyleNode && c->firstChild != nullptr &&
+      } else if (!keepNode && c->type == kTextStyleNode && c->firstChild != nullptr &&
                  c->firstChild->type == kTextParagraph && c->firstChild->next == nullptr) {
         TextNode* paragraph = c->firstChild;
         bool ok = true;
@@ -572,7 +576,7 @@ TextNode* RowHook(TextNode* node, const TextStyle&) {
         FreeDetachedSubtree(following);
         MarkTextSubtreeDirty(c);
         applied = true;
-      } else if (c->type == kTextParagraph) {
+      } else if (!keepNode && c->type == kTextParagraph) {
         if (!SpliceParagraph(node, c)) return node;
         c->changed = 1;
         DetachTextNode(c);
@@ -592,6 +596,10 @@ TextNode* RowHook(TextNode* node, const TextStyle&) {
     node->changed = 1;
     MarkTextDirty(node);
   }
+}
+
+TextNode* RowHook(TextNode* node, const TextStyle&) {
+  return RowRules(node, false);
 }
 
 TextNode* FractionHook(TextNode* node, const TextStyle&) {
@@ -1048,6 +1056,29 @@ void SetCustomData(TextNode* node, int32_t word, intptr_t value) {
   if (c == nullptr || word < 0 || word >= 4) return;
   c->data[word] = value;
   MarkTextDirty(node);
+}
+
+void NormalizeTextInPlace(TextNode* root, const TextStyle* inherited) {
+  if (root == nullptr) return;
+  const TextStyle zero;
+  const TextStyle& inh = inherited != nullptr ? *inherited : zero;
+  TextNode** link = &root->firstChild;
+  while (*link != nullptr) {
+    TextNode* c = *link;
+    TextNode* next = c->next;
+    const TextNodeType& t = TypeOf(root);
+    TextStyle childStyle = inh;
+    if (t.childStyle != nullptr) t.childStyle(root, c, &childStyle);
+    TextNode* r = NormalizeText(c, &childStyle);
+    r->parent = root;
+    r->next = next;
+    r->owner = nullptr;
+    *link = r;
+    link = &r->next;
+  }
+  if (root->type == kTextRow) RowRules(root, true);
+  root->changed = 0;
+  MarkTextDirty(root);
 }
 
 void SetCustomNodeDrawing(const CustomNodeDrawing& drawing) {

@@ -1,6 +1,5 @@
 // Whole sketches painted the way a view paints them, compared with
-// reference pictures. Set VELORA_UPDATE_GOLDEN=1 to write the references
-// instead of comparing (and look at them before checking them in).
+// reference pictures (golden_compare.h).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -13,6 +12,7 @@
 #include "draw_test_support.h"
 #include "engine/hide.h"
 #include "engine/selection.h"
+#include "golden_compare.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
 
@@ -23,11 +23,6 @@ using testing::PaintTarget;
 
 constexpr int kWidth = 240;
 constexpr int kHeight = 180;
-// Antialiasing may differ a little between machines: a pixel counts as
-// different beyond this per channel, and a few such pixels are accepted.
-constexpr int kChannelTolerance = 24;
-constexpr int kMaxDifferentPixels = 40;
-
 constexpr int32_t kRowPerpendicular = 5;
 constexpr int32_t kRowIntersectStraights = 9;
 constexpr int32_t kRowLine = 71;
@@ -40,45 +35,8 @@ constexpr ColorRef kGreen = Rgb(20, 140, 60);
 constexpr ColorRef kGrey = Rgb(120, 120, 120);
 constexpr ColorRef kOrange = Rgb(240, 150, 20);
 
-bool UpdateRequested() {
-  const char* v = std::getenv("VELORA_UPDATE_GOLDEN");
-  return v != nullptr && std::strcmp(v, "1") == 0;
-}
-
-int ChannelDistance(QRgb a, QRgb b) {
-  const int d[] = {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b),
-                   qAlpha(a) - qAlpha(b)};
-  int m = 0;
-  for (int v : d) m = std::max(m, std::abs(v));
-  return m;
-}
-
 void CompareWithReference(const QImage& painted, const char* name) {
-  const QString path = QStringLiteral(VELORA_GOLDEN_DIR "/%1.png").arg(QLatin1String(name));
-  const QImage actual = painted.convertToFormat(QImage::Format_ARGB32);
-  if (UpdateRequested()) {
-    ASSERT_TRUE(actual.save(path)) << path.toStdString();
-    return;
-  }
-  const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
-  ASSERT_FALSE(expected.isNull()) << "no reference " << path.toStdString();
-  ASSERT_EQ(expected.size(), actual.size());
-  int different = 0;
-  for (int y = 0; y < actual.height(); ++y) {
-    for (int x = 0; x < actual.width(); ++x) {
-      if (ChannelDistance(actual.pixel(x, y), expected.pixel(x, y)) > kChannelTolerance) {
-        ++different;
-      }
-    }
-  }
-  if (different > kMaxDifferentPixels) {
-    const QString failed = QStringLiteral("%1/%2.actual.png")
-                               .arg(QString::fromLocal8Bit(::testing::TempDir().c_str()))
-                               .arg(QLatin1String(name));
-    actual.save(failed);
-    ADD_FAILURE() << name << ": " << different << " pixels differ; painted picture in "
-                  << failed.toStdString();
-  }
+  testing::CompareWithReference(painted, VELORA_GOLDEN_DIR, name);
 }
 
 class Golden : public testing::SketchScene {

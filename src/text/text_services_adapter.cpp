@@ -1,0 +1,236 @@
+// The engine's text services answered by the text library: node building,
+// runs, symbols, choices, template reading, cloning, normalising, marks,
+// shown flags, layout, the style at a text's start, plain text and the
+// value text margins. Labels, names, units and the in-place editor keep the
+// services' defaults until their libraries arrive.
+#include <algorithm>
+#include <string>
+
+#include "engine/services/text_services.h"
+#include "text/text_layout.h"
+#include "text/text_node.h"
+#include "text/text_node_types.h"
+#include "text/text_style_ops.h"
+#include "text/text_template.h"
+
+namespace vel {
+namespace {
+
+// Margins around a value object's label box, pixels.
+constexpr int32_t kTextMarginX = 4;
+constexpr int32_t kTextMarginY = 2;
+
+int32_t CopyOut(const std::u16string& text, char16_t* out, int32_t capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  const int32_t n = std::min(static_cast<int32_t>(text.size()), capacity - 1);
+  std::copy_n(text.data(), n, out);
+  out[n] = 0;
+  return n;
+}
+
+std::u16string Utf8ToUtf16(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    char32_t c = b;
+    size_t n = 1;
+    if (b >= 0xF0 && i + 3 < s.size() + 0) {
+      c = ((b & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
+          (s[i + 3] & 0x3Fu);
+      n = 4;
+    } else if (b >= 0xE0 && i + 2 < s.size()) {
+      c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      n = 3;
+    } else if (b >= 0xC0 && i + 1 < s.size()) {
+      c = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+      n = 2;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+    i += n;
+  }
+  return out;
+}
+
+// What a template read through the engine's seam carries to the reader's
+// callbacks.
+struct SeamParse {
+  const TextTemplateContext* context;
+};
+
+int32_t SeamSubstitute(TextNode** out, const void* key, int32_t length, TextNode* parent,
+                       TemplateParseContext* context) {
+  *out = nullptr;
+  const auto* seam = static_cast<const SeamParse*>(context->data);
+  if (seam->context->substitute == nullptr) return kTemplateTolerated;
+  const auto* k = static_cast<const char16_t*>(key);
+  TextNode* node = nullptr;
+  const int32_t r = seam->context->substitute(seam->context->data, k, length, &node);
+  if (r >= kTemplateNoMemory) {
+    if (node != nullptr && node->parent == nullptr) FreeTextNode(node);
+    return r;
+  }
+  if (node != nullptr) {
+    *out = node;
+    if (parent != nullptr && node->parent != parent) {
+      DetachTextNode(node);
+      AppendTextNode(node, parent);
+    }
+    return r;
+  }
+  // No node: the key's own content is the template after its first
+  // character ("P<...>", "E<...>", "R<...>").
+  if (length >= 2 && k[1] == u'<') {
+    const int32_t nested = ParseTextTemplate(context, out, k + 1, length - 1);
+    if (nested >= kTemplateNoMemory) {
+      FreeTextNode(*out);
+      *out = nullptr;
+      return nested;
+    }
+    if (*out != nullptr && parent != nullptr) AppendTextNode(*out, parent);
+    return std::max(r, nested);
+  }
+  return r;
+}
+
+void SeamNodeCreated(TextNode* node, TemplateParseContext* context) {
+  const auto* seam = static_cast<const SeamParse*>(context->data);
+  if (seam->context->nodeCreated != nullptr) {
+    seam->context->nodeCreated(seam->context->data, node, node->type);
+  }
+}
+
+// The first node with caret positions, or the first leaf.
+TextNode* FirstLeaf(TextNode* node, TextStyle* style) {
+  TextNode* n = node;
+  while (n != nullptr && n->firstChild != nullptr && n->type != kTextChoice &&
+         n->type != kTextCustom) {
+    TextNode* child = n->firstChild;
+    for (TextNode* c = n->firstChild; c != nullptr; c = c->next) {
+      if (c->caretLength > 0) {
+        child = c;
+        break;
+      }
+    }
+    *style = ChildTextStyle(n, child, *style);
+    n = child;
+  }
+  return n;
+}
+
+class TextLibraryServices : public TextServices {
+ public:
+  TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t extra) override {
+    // Value objects ask for the framed box of an editable value.
+    if (type == kTextCustom) return NewCustomTextNode(parent);
+    return vel::CreateTextNode(type, parent, extra);
+  }
+  void FreeTextNode(TextNode* node) override { vel::FreeTextNode(node); }
+  TextNode* ParentTextNode(TextNode* node) override {
+    return node != nullptr ? node->parent : nullptr;
+  }
+  void AppendTextNode(TextNode* parent, TextNode* child) override {
+    if (parent == nullptr || child == nullptr) return;
+    DetachTextNode(child);
+    vel::AppendTextNode(child, parent);
+  }
+  TextNode* NewSymbolNode(int32_t code) override { return vel::NewSymbolNode(nullptr, code); }
+  void SetRunText(TextNode* run, const char16_t* text, int32_t length) override {
+    vel::SetRunText(run, text, length);
+  }
+  int32_t GetRunText(TextNode* run, char16_t* out, int32_t capacity) override {
+    int32_t n = 0;
+    const char16_t* s = vel::GetRunText(run, &n);
+    return CopyOut(s != nullptr ? std::u16string(s, static_cast<size_t>(n)) : std::u16string(), out,
+                   capacity);
+  }
+  int32_t ChoiceAlternative(TextNode* choice) override {
+    int32_t index = 0;
+    ChoiceChosen(choice, &index);
+    return index;
+  }
+  void SelectChoiceAlternative(TextNode* choice, int32_t alternative) override {
+    SetChoiceChosen(choice, alternative);
+  }
+  int32_t ParseTextTemplate(const TextTemplateContext& context, TextNode** out,
+                            const char16_t* text) override {
+    if (out == nullptr) return kTemplateSyntax;
+    SeamParse seam{&context};
+    TemplateParseContext parse;
+    parse.substitute = SeamSubstitute;
+    parse.nodeCreated = SeamNodeCreated;
+    parse.data = &seam;
+    int32_t n = 0;
+    while (text != nullptr && text[n] != 0) ++n;
+    const int32_t r = vel::ParseTextTemplate(&parse, out, text, n);
+    if (r >= kTemplateNoMemory && *out != nullptr) {
+      vel::FreeTextNode(*out);
+      *out = nullptr;
+    }
+    return r;
+  }
+  TextNode* CloneTextNode(TextNode* node) override { return vel::CloneTextNode(node); }
+  // The root stays where its owner keeps it; its children are normalised
+  // under the object's style.
+  void NormalizeTextNode(TextNode* node, const TextStyle& style) override {
+    NormalizeTextInPlace(node, &style);
+  }
+  void MarkTextNodeDirty(TextNode* node) override { MarkTextDirty(node); }
+  // Optional nodes are choices: shown while an alternative is chosen.
+  bool TextNodeShown(TextNode* node) override {
+    if (node == nullptr || node->type != kTextChoice) return true;
+    return ChoiceChosen(node, nullptr) != nullptr;
+  }
+  void ShowTextNode(TextNode* node, bool shown) override {
+    if (node == nullptr || node->type != kTextChoice) return;
+    int32_t index = 0;
+    ChoiceChosen(node, &index);
+    if (shown && index == 0 && ChoiceCount(node) > 0) SetChoiceChosen(node, 1);
+    if (!shown) SetChoiceChosen(node, 0);
+  }
+  bool LayoutTextNode(TextNode* node, const TextStyle& style, int32_t* width,
+                      int32_t* height) override {
+    if (width != nullptr) *width = 0;
+    if (height != nullptr) *height = 0;
+    if (node == nullptr) return false;
+    TextDrawState state;
+    state.style = style;
+    LayoutText(&state, node);
+    if (width != nullptr) *width = node->width + node->overhang;
+    if (height != nullptr) *height = node->ascent + node->descent;
+    return true;
+  }
+  // The styles the text's own wrappers set at its start; false when it
+  // carries none (the owner's style then stands).
+  bool TextStyleAtStart(TextNode* node, TextStyle* out) override {
+    if (node == nullptr || out == nullptr) return false;
+    CountCaretsDeep(node);
+    TextStyle style;
+    FirstLeaf(node, &style);
+    if (TextStyleIsEmpty(style)) return false;
+    *out = style;
+    return true;
+  }
+  int32_t TextMargin(int32_t vertical) override {
+    return vertical != 0 ? kTextMarginY : kTextMarginX;
+  }
+  int32_t WritePlainText(TextNode* node, char16_t* out, int32_t capacity) override {
+    if (node == nullptr) return CopyOut(std::u16string(), out, capacity);
+    return CopyOut(Utf8ToUtf16(WritePlainTextUtf8(node)), out, capacity);
+  }
+};
+
+}  // namespace
+
+void InstallTextLibrary() {
+  static TextLibraryServices services;
+  InstallTextDrawing();
+  InstallTextServices(&services);
+}
+
+}  // namespace vel

@@ -1,0 +1,125 @@
+// The engine's text services answered by the text library: value objects
+// are created, their labels built from value templates, and the seam's
+// node operations behave as the values library expects.
+#include <gtest/gtest.h>
+
+#include "engine/services/text_services.h"
+#include "text/text_layout.h"
+#include "text/text_node.h"
+#include "text/text_node_types.h"
+#include "text/text_template.h"
+#include "text_test_support.h"
+#include "value_test_support.h"
+#include "values/number_display.h"
+
+namespace vel {
+namespace {
+
+using testing_text::Tree;
+using testing_text::Write;
+
+class TextServicesTest : public testing::ValueFixture {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    InstallTextLibrary();
+  }
+  std::u16string Plain(TextNode* node) {
+    char16_t buffer[256];
+    const int32_t n = TextSvc().WritePlainText(node, buffer, 256);
+    return std::u16string(buffer, static_cast<size_t>(n));
+  }
+};
+
+TEST_F(TextServicesTest, AMeasurementIsCreatedWithItsLabelTree) {
+  GObj* a = Pt(10, 10);
+  GObj* b = Pt(40, 50);
+  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  ASSERT_NE(distance, nullptr);
+  ValueObject* v = AsValueObject(distance);
+  ASSERT_NE(v->labelNode, nullptr);
+  EXPECT_DOUBLE_EQ(v->value, 50.0);
+  // Names of parents come with the label library; the value alone shows
+  // now: the value group, a shown choice, holds the number and the unit.
+  ValueObject::SetDisplayMode(distance, kDisplayValueOnly);
+  ASSERT_NE(ValueObject::LabelPart(distance, kLabelPartValueGroup), nullptr);
+  EXPECT_EQ(ValueObject::LabelPart(distance, kLabelPartValueGroup)->type, kTextChoice);
+  const std::u16string plain = Plain(v->labelNode);
+  EXPECT_NE(plain.find(u"50.00"), std::u16string::npos) << std::string(plain.begin(), plain.end());
+  int32_t width = 0;
+  int32_t height = 0;
+  EXPECT_TRUE(TextSvc().LayoutTextNode(v->labelNode, v->labelStyle, &width, &height));
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+}
+
+TEST_F(TextServicesTest, ACalculationIsCreated) {
+  GObj* calc = Calc("1+2", {});
+  ASSERT_NE(calc, nullptr);
+  EXPECT_DOUBLE_EQ(AsValueObject(calc)->value, 3.0);
+}
+
+TEST_F(TextServicesTest, NumberChoiceTemplateBuildsItsParts) {
+  LabelParts parts(16, nullptr);
+  Tree holder(vel::CreateTextNode(kTextRow, nullptr, 0));
+  TextNode* run = nullptr;
+  ASSERT_TRUE(NewNumberRunInSlot(holder.get(), &run, &parts, 0));
+  SetNumberText(1.5e9, 0, &parts, 2, kNumberAlone);
+  TextNode* choice = parts[kNumberChoiceSlot];
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->type, kTextChoice);
+  EXPECT_EQ(ChoiceCount(choice), 4);
+  EXPECT_EQ(TextSvc().ChoiceAlternative(choice), 1);
+  EXPECT_EQ(WritePlainTextUtf8(holder.get()), "1.50(*10^9)");
+}
+
+TEST_F(TextServicesTest, SeamKeysAndShownFlags) {
+  TextTemplateContext context;
+  context.substitute = [](void*, const char16_t* key, int32_t length, TextNode** out) {
+    *out = nullptr;
+    if (length == 1 && key[0] == u'A') {
+      *out = vel::NewTextRun(nullptr, u"key", 3);
+      return 0;
+    }
+    return length >= 2 ? 0 : 3;
+  };
+  TextNode* node = nullptr;
+  ASSERT_EQ(TextSvc().ParseTextTemplate(context, &node, u"<H<%A><%'R<T\"own\">'><?1<T'u'>>>"), 0);
+  Tree owned(node);
+  EXPECT_EQ(Write(node), u"<H<T'key'><T'own'><?1<T'u'>>>");
+  TextNode* optional = TextChildAt(node, 2);
+  EXPECT_TRUE(TextSvc().TextNodeShown(optional));
+  TextSvc().ShowTextNode(optional, false);
+  EXPECT_FALSE(TextSvc().TextNodeShown(optional));
+  EXPECT_EQ(Plain(node), u"keyown");
+  TextSvc().ShowTextNode(optional, true);
+  EXPECT_EQ(Plain(node), u"keyownu");
+  TextNode* unknown = nullptr;
+  EXPECT_EQ(TextSvc().ParseTextTemplate(context, &unknown, u"<H<%B>>"), 3);
+  EXPECT_EQ(unknown, nullptr);
+}
+
+TEST_F(TextServicesTest, NormalizeKeepsTheRootAndTheChoiceParts) {
+  TextNode* node = nullptr;
+  TextTemplateContext context;
+  ASSERT_EQ(TextSvc().ParseTextTemplate(context, &node, u"<H<T'a'><T'b'><?1<H<T'c'><T'd'>>>>"), 0);
+  Tree owned(node);
+  TextSvc().NormalizeTextNode(node, TextStyle{});
+  EXPECT_EQ(Write(node), u"<H<T'ab'><?1<H<T'c'><T'd'>>>>");
+}
+
+TEST_F(TextServicesTest, FramedBoxForEditableValues) {
+  TextNode* box = TextSvc().CreateTextNode(kTextCustom, nullptr, 0);
+  Tree owned(box);
+  TextNode* run = TextSvc().CreateTextNode(kTextRun, box, 0);
+  TextSvc().SetRunText(run, u"2.00", 4);
+  EXPECT_EQ(Plain(box), u"2.00");
+  int32_t width = 0;
+  int32_t height = 0;
+  ASSERT_TRUE(TextSvc().LayoutTextNode(box, TextStyle{}, &width, &height));
+  EXPECT_EQ(width, run->width + run->overhang + 10);
+  EXPECT_EQ(height, run->ascent + run->descent + 6);
+}
+
+}  // namespace
+}  // namespace vel
