@@ -16,6 +16,7 @@
 #include "interaction/pointer_state.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
+#include "text/install.h"
 #include "values/install.h"
 #include "view/sketch_view_services.h"
 
@@ -32,6 +33,9 @@ void RegisterModules() {
   InstallValues();
   // Drawing: output scaling, then the draw slots of the classes above.
   InstallRenderServices();
+  // Formatted text: hooks into the drawing layer just installed and builds
+  // the value classes' texts.
+  InstallTextLibrary();
   InstallClassDrawing();
   // The view's updates and marquee drawing; the pointer state machine
   // (pointer input, pointer services, drag frames, cancel on sketch loss).

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/text_draw_state.h"
+#include "text/install.h"
 #include "text/text_node.h"
 
 namespace vel {
@@ -29,13 +30,6 @@ struct TextLayoutOps {
                             TextNode** hit);
 };
 const TextLayoutOps& TextLayoutOpsOf(int32_t type);
-
-// Installs the layout part: the engine's text services, the drawing
-// layer's symbol hooks, font mapping and fallback faces, the output scale
-// source of the style arithmetic and the custom nodes' drawing.
-void InstallTextLibrary();
-// The drawing-layer hooks alone (tests of layout without the engine seam).
-void InstallTextDrawing();
 
 // --- layout and drawing ---
 void LayoutText(TextDrawState* state, TextNode* root);
@@ -106,6 +100,9 @@ void DrawDecoration(TextNode* node, TextDrawState* state);
 // The line-drawn symbols 256, 258 and 259: 1 when drawn.
 int32_t DrawSpecialSymbolGlyph(TextDrawState* state, int32_t size, int32_t code, int32_t descent,
                                int32_t x, int32_t y);
+// 1 for the codes drawn with lines (256, 258, 259), with their width for
+// a font ascent.
+int32_t SpecialSymbolWidth(int32_t code, int32_t size, int32_t* width);
 // Symbol cell width ceil(size / 2) with side bearing floor(size / 32).
 int32_t GetSymbolCellMetrics(int32_t size, int32_t* sideBearing);
 

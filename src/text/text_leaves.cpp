@@ -84,11 +84,8 @@ int32_t RunCaretFromPoint(TextNode* node, TextDrawState* state, int32_t x, int32
 // --- symbols ---
 
 int32_t SymbolWidth(TextDrawState* state, int32_t code, int32_t a) {
-  if (code == kSymbolCircleDot || code == kSymbolTriangle) return a;
-  if (code == kSymbolDash) {
-    int32_t bearing = 0;
-    return GetSymbolCellMetrics(a, &bearing) + 2 * bearing;
-  }
+  int32_t width = 0;
+  if (SpecialSymbolWidth(code, a, &width) != 0) return width;
   return MeasureSymbolGlyph(state, code, a);
 }
 
@@ -319,6 +316,20 @@ void DrawDecoration(TextNode* node, TextDrawState* state) {
     DrawCaretMark(ShortRect{ClampPen(x), ClampPen(top), ClampPen(x + w), ClampPen(top + h)}, state,
                   r);
   }
+}
+
+int32_t SpecialSymbolWidth(int32_t code, int32_t size, int32_t* width) {
+  int32_t w = 0;
+  if (code == kSymbolCircleDot || code == kSymbolTriangle) {
+    w = size;
+  } else if (code == kSymbolDash) {
+    int32_t bearing = 0;
+    w = GetSymbolCellMetrics(size, &bearing) + 2 * bearing;
+  } else {
+    return 0;
+  }
+  if (width != nullptr) *width = w;
+  return 1;
 }
 
 int32_t GetSymbolCellMetrics(int32_t size, int32_t* sideBearing) {

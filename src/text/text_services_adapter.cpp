@@ -1,4 +1,4 @@
-// The engine's text services answered by the text library: node building,
+// The engine's text-node services answered by the text library: node building,
 // runs, symbols, choices, template reading, cloning, normalising, marks,
 // shown flags, layout, the style at a text's start, plain text and the
 // value text margins. Labels, names, units and the in-place editor keep the
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/services/text_services.h"
+#include "engine/services/text_node_services.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"
@@ -123,7 +123,7 @@ TextNode* FirstLeaf(TextNode* node, TextStyle* style) {
   return n;
 }
 
-class TextLibraryServices : public TextServices {
+class TextLibraryServices : public TextNodeServices {
  public:
   TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t extra) override {
     // Value objects ask for the framed box of an editable value.
@@ -230,7 +230,7 @@ class TextLibraryServices : public TextServices {
 void InstallTextLibrary() {
   static TextLibraryServices services;
   InstallTextDrawing();
-  InstallTextServices(&services);
+  InstallTextNodeServices(&services);
 }
 
 }  // namespace vel

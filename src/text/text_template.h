@@ -93,6 +93,13 @@ std::u16string WriteTemplateString(TextNode* root, TemplateWriteOptions* options
 std::string WriteTemplateNarrow(TextNode* root, TemplateWriteOptions* options);
 std::string WritePlainTextUtf8(TextNode* root, uint16_t flags = 0);
 
+// Writes the run's template with the first occurrence of the needle
+// replaced by the replacement's template (a row of the text before, the
+// replacement and the text after); without one the run is written as it
+// is. The options' per-node hook is off for the write.
+int32_t WriteRunReplacing(const char16_t* needle, int32_t needleLength, TextNode* run,
+                          TextNode* replacement, void* output, TemplateWriteOptions* options);
+
 // Hexadecimal numbers of the notation: uppercase, no leading zeros, 0 as no
 // digits.
 int32_t WriteHexNarrow(uint32_t value, char* out);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "engine/charset.h"
@@ -519,6 +520,42 @@ std::string WritePlainTextUtf8(TextNode* root, uint16_t flags) {
   TemplateWriteOptions o;
   o.flags = static_cast<uint16_t>(flags | kWritePlainText);
   return WriteTemplateNarrow(root, &o);
+}
+
+int32_t WriteRunReplacing(const char16_t* needle, int32_t needleLength, TextNode* run,
+                          TextNode* replacement, void* output, TemplateWriteOptions* options) {
+  TemplateWriteOptions plain;
+  TemplateWriteOptions* o = options != nullptr ? options : &plain;
+  const TemplateNodeHook hook = o->nodeHook;
+  o->nodeHook = nullptr;
+  int32_t length = 0;
+  const char16_t* chars = GetRunText(run, &length);
+  int32_t at = -1;
+  if (chars != nullptr && needle != nullptr && needleLength > 0 && replacement != nullptr) {
+    const std::u16string_view text(chars, static_cast<size_t>(length));
+    const size_t found = text.find(std::u16string_view(needle, static_cast<size_t>(needleLength)));
+    if (found != std::u16string_view::npos) at = static_cast<int32_t>(found);
+  }
+  int32_t count = 0;
+  if (at < 0) {
+    count = WriteTextTemplate(run, output, o);
+  } else {
+    // The row is built from copies so that the run and the replacement
+    // stay where they are.
+    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* copy = CloneTextNode(replacement);
+    bool ok = row != nullptr && copy != nullptr;
+    if (ok && at > 0) ok = NewTextRun(row, chars, at) != nullptr;
+    if (ok) AppendTextNode(copy, row);
+    copy = ok ? nullptr : copy;
+    const int32_t after = at + needleLength;
+    if (ok && after < length) ok = NewTextRun(row, chars + after, length - after) != nullptr;
+    count = ok ? WriteTextTemplate(row, output, o) : WriteTextTemplate(run, output, o);
+    FreeTextNode(copy);
+    FreeTextNode(row);
+  }
+  o->nodeHook = hook;
+  return count;
 }
 
 int32_t WriteHexNarrow(uint32_t value, char* out) {

@@ -10,6 +10,7 @@
 #include "render/text_runs.h"
 #include "text/symbol_table.h"
 #include "text/text_node_types.h"
+#include "text/text_references.h"
 #include "text/text_style_ops.h"
 
 namespace vel {
@@ -377,6 +378,23 @@ TEST_F(TextLayoutTest, ParagraphStacksAlignedLines) {
   int32_t caret = -1;
   CaretFromPoint(&state, p.get(), state.x + p->width - 1, state.baseline + second->y, &caret);
   EXPECT_EQ(caret, 6);
+}
+
+TEST_F(TextLayoutTest, ReferencesAreFoundAtTheirBoxes) {
+  Tree row = Parse(u"<H<T'MM'><T'NN'>>");
+  TextReferenceLink* list = nullptr;
+  TextNode* second = row->firstChild->next;
+  ASSERT_NE(CreateReferenceLink(&list, &second, false, 1, 7), nullptr);
+  LayoutText(&state, row.get());
+  TextBox box;
+  ASSERT_EQ(GetTextBoxInRoot(second, &box), 1);
+  EXPECT_EQ(box.left, row->firstChild->width);
+  EXPECT_EQ(box.right, row->width);
+  EXPECT_EQ(FindReferenceAtPoint(row.get(), box.left + 1, -2, list), list);
+  EXPECT_EQ(FindReferenceAtPoint(row.get(), 1, -2, list), nullptr);
+  SetRunText(row->firstChild, u"M", 1);
+  EXPECT_EQ(GetTextBoxInRoot(second, &box), 0) << "refused while the path needs measuring";
+  FreeReferenceLinks(&list);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The engine's text services answered by the text library: value objects
+// The engine's text-node services answered by the text library: value objects
 // are created, their labels built from value templates, and the seam's
 // node operations behave as the values library expects.
 #include <gtest/gtest.h>
 
-#include "engine/services/text_services.h"
+#include "engine/services/text_node_services.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"
@@ -24,9 +24,13 @@ class TextServicesTest : public testing::ValueFixture {
     ValueFixture::SetUp();
     InstallTextLibrary();
   }
+  void TearDown() override {
+    InstallTextNodeServices(nullptr);
+    ValueFixture::TearDown();
+  }
   std::u16string Plain(TextNode* node) {
     char16_t buffer[256];
-    const int32_t n = TextSvc().WritePlainText(node, buffer, 256);
+    const int32_t n = TextNodeSvc().WritePlainText(node, buffer, 256);
     return std::u16string(buffer, static_cast<size_t>(n));
   }
 };
@@ -48,7 +52,7 @@ TEST_F(TextServicesTest, AMeasurementIsCreatedWithItsLabelTree) {
   EXPECT_NE(plain.find(u"50.00"), std::u16string::npos) << std::string(plain.begin(), plain.end());
   int32_t width = 0;
   int32_t height = 0;
-  EXPECT_TRUE(TextSvc().LayoutTextNode(v->labelNode, v->labelStyle, &width, &height));
+  EXPECT_TRUE(TextNodeSvc().LayoutTextNode(v->labelNode, v->labelStyle, &width, &height));
   EXPECT_GT(width, 0);
   EXPECT_GT(height, 0);
 }
@@ -69,7 +73,7 @@ TEST_F(TextServicesTest, NumberChoiceTemplateBuildsItsParts) {
   ASSERT_NE(choice, nullptr);
   EXPECT_EQ(choice->type, kTextChoice);
   EXPECT_EQ(ChoiceCount(choice), 4);
-  EXPECT_EQ(TextSvc().ChoiceAlternative(choice), 1);
+  EXPECT_EQ(TextNodeSvc().ChoiceAlternative(choice), 1);
   EXPECT_EQ(WritePlainTextUtf8(holder.get()), "1.50(*10^9)");
 }
 
@@ -84,39 +88,39 @@ TEST_F(TextServicesTest, SeamKeysAndShownFlags) {
     return length >= 2 ? 0 : 3;
   };
   TextNode* node = nullptr;
-  ASSERT_EQ(TextSvc().ParseTextTemplate(context, &node, u"<H<%A><%'R<T\"own\">'><?1<T'u'>>>"), 0);
+  ASSERT_EQ(TextNodeSvc().ParseTextTemplate(context, &node, u"<H<%A><%'R<T\"own\">'><?1<T'u'>>>"), 0);
   Tree owned(node);
   EXPECT_EQ(Write(node), u"<H<T'key'><T'own'><?1<T'u'>>>");
   TextNode* optional = TextChildAt(node, 2);
-  EXPECT_TRUE(TextSvc().TextNodeShown(optional));
-  TextSvc().ShowTextNode(optional, false);
-  EXPECT_FALSE(TextSvc().TextNodeShown(optional));
+  EXPECT_TRUE(TextNodeSvc().TextNodeShown(optional));
+  TextNodeSvc().ShowTextNode(optional, false);
+  EXPECT_FALSE(TextNodeSvc().TextNodeShown(optional));
   EXPECT_EQ(Plain(node), u"keyown");
-  TextSvc().ShowTextNode(optional, true);
+  TextNodeSvc().ShowTextNode(optional, true);
   EXPECT_EQ(Plain(node), u"keyownu");
   TextNode* unknown = nullptr;
-  EXPECT_EQ(TextSvc().ParseTextTemplate(context, &unknown, u"<H<%B>>"), 3);
+  EXPECT_EQ(TextNodeSvc().ParseTextTemplate(context, &unknown, u"<H<%B>>"), 3);
   EXPECT_EQ(unknown, nullptr);
 }
 
 TEST_F(TextServicesTest, NormalizeKeepsTheRootAndTheChoiceParts) {
   TextNode* node = nullptr;
   TextTemplateContext context;
-  ASSERT_EQ(TextSvc().ParseTextTemplate(context, &node, u"<H<T'a'><T'b'><?1<H<T'c'><T'd'>>>>"), 0);
+  ASSERT_EQ(TextNodeSvc().ParseTextTemplate(context, &node, u"<H<T'a'><T'b'><?1<H<T'c'><T'd'>>>>"), 0);
   Tree owned(node);
-  TextSvc().NormalizeTextNode(node, TextStyle{});
+  TextNodeSvc().NormalizeTextNode(node, TextStyle{});
   EXPECT_EQ(Write(node), u"<H<T'ab'><?1<H<T'c'><T'd'>>>>");
 }
 
 TEST_F(TextServicesTest, FramedBoxForEditableValues) {
-  TextNode* box = TextSvc().CreateTextNode(kTextCustom, nullptr, 0);
+  TextNode* box = TextNodeSvc().CreateTextNode(kTextCustom, nullptr, 0);
   Tree owned(box);
-  TextNode* run = TextSvc().CreateTextNode(kTextRun, box, 0);
-  TextSvc().SetRunText(run, u"2.00", 4);
+  TextNode* run = TextNodeSvc().CreateTextNode(kTextRun, box, 0);
+  TextNodeSvc().SetRunText(run, u"2.00", 4);
   EXPECT_EQ(Plain(box), u"2.00");
   int32_t width = 0;
   int32_t height = 0;
-  ASSERT_TRUE(TextSvc().LayoutTextNode(box, TextStyle{}, &width, &height));
+  ASSERT_TRUE(TextNodeSvc().LayoutTextNode(box, TextStyle{}, &width, &height));
   EXPECT_EQ(width, run->width + run->overhang + 10);
   EXPECT_EQ(height, run->ascent + run->descent + 6);
 }

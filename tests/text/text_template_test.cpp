@@ -385,6 +385,25 @@ TEST(TemplateTest, NodeHookWritesInPlaceOfANode) {
   EXPECT_EQ(WriteTemplateString(node.get(), &options), u"<H<T'a'><T'pi'><T'b'>>");
 }
 
+TEST(TemplateTest, RunWrittenWithANeedleReplaced) {
+  Tree run = Parse(u"<T'a = b'>");
+  Tree symbol = Parse(u"<!70>");
+  TemplateWriteOptions options;
+  options.flags = kWriteQuoteRuns;
+  options.nodeHook = [](const TextNode*, void*, int32_t*, TemplateWriteOptions*) { return 1; };
+  auto write = [&](const char16_t* needle) {
+    const auto n = static_cast<int32_t>(std::u16string(needle).size());
+    const int32_t count = WriteRunReplacing(needle, n, run.get(), symbol.get(), nullptr, &options);
+    std::u16string out(static_cast<size_t>(count), u'#');
+    WriteRunReplacing(needle, n, run.get(), symbol.get(), out.data(), &options);
+    return out;
+  };
+  EXPECT_EQ(write(u" = "), u"<H<T'a'><!70><T'b'>>");
+  EXPECT_EQ(write(u"a"), u"<H<!70><T' = b'>>");
+  EXPECT_EQ(write(u"zz"), u"<T'a = b'>") << "no occurrence: the run as it is";
+  EXPECT_NE(options.nodeHook, nullptr) << "the hook is back afterwards";
+}
+
 TEST(TemplateTest, RoundTripsOfWrittenText) {
   const char16_t* texts[] = {
       u"<H<T'a'><!70><SR100GCLFF<T'b'>><+<T'x'><T'2'>>>",

@@ -1,0 +1,11 @@
+#pragma once
+// Installs the text library: the engine's text services, the drawing
+// layer's symbol hooks, font mapping and fallback faces, the output scale
+// of the style arithmetic and the custom nodes' drawing.
+namespace vel {
+
+void InstallTextLibrary();
+// The drawing-layer hooks alone (layout without the engine's services).
+void InstallTextDrawing();
+
+}  // namespace vel
