@@ -22,6 +22,8 @@ class TextServicesTest : public testing::ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
+    // The library's node services in place of the fixture's fake ones.
+    InstallTextNodeServices(nullptr);
     InstallTextLibrary();
   }
   void TearDown() override {
