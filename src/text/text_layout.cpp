@@ -75,78 +75,6 @@ int32_t ChildUnderX(TextNode* node, TextDrawState* state, int32_t x, int32_t y, 
   return TextChildUnderX(node, state, x, y, hit);
 }
 
-// --- paragraphs: lines stacked downwards (word wrap is not done here) ---
-
-int32_t ParagraphEdge(TextNode* node, bool left, int32_t* ascent, int32_t* offset) {
-  if (node->firstChild != nullptr && node->firstChild->next == nullptr) {
-    TextNode* line = node->firstChild;
-    const int32_t cls = TextLayoutOpsOf(line->type).edgeClass(line, left, ascent, offset);
-    if (!left) *offset += line->y;
-    return cls;
-  }
-  *ascent = node->textAscent;
-  *offset = 0;
-  return 0;
-}
-
-int32_t MeasureParagraph(TextNode* node, TextDrawState* state) {
-  TextParagraphNode* p = AsParagraph(node);
-  int32_t count = 0;
-  for (TextNode* line = node->firstChild; line != nullptr; line = line->next) {
-    ++count;
-    if (line->layoutState != kLayoutMeasured) LayoutTextPass(line, state);
-  }
-  node->measuredChildCount = count;
-  const int32_t start = p->wrapWidth > 0 ? p->wrapWidth : 0;
-  int32_t width = start;
-  int32_t overhang = 0;
-  int32_t widest = -1;
-  int32_t height = 0;
-  int32_t carets = 0;
-  for (TextNode* line = node->firstChild; line != nullptr; line = line->next) {
-    if (line->width > widest) {
-      widest = line->width;
-      overhang = line->width > start ? line->overhang : 0;
-    }
-    width = std::max(width, line->width);
-    height += line->ascent + line->descent;
-    carets += line->caretLength;
-  }
-  if (count > 1) carets += count - 1;
-  const int32_t firstAscent = node->firstChild != nullptr ? node->firstChild->ascent : 0;
-  int32_t y = 0;
-  TextNode* previous = nullptr;
-  for (TextNode* line = node->firstChild; line != nullptr; line = line->next) {
-    if (previous != nullptr) y += previous->descent + line->ascent;
-    line->y = Clamp16(y);
-    const int32_t room = width - line->width;
-    line->x = Clamp16(p->alignment == 1 ? room / 2 : p->alignment == 2 ? room : 0);
-    previous = line;
-  }
-  const int32_t changed = SetTextGeometry(node, width, overhang, firstAscent, firstAscent,
-                                          height - firstAscent, carets);
-  if (p->wrapWidth == -1) p->wrapWidth = width + 1;
-  return changed;
-}
-
-int32_t ParagraphCaretFromPoint(TextNode* node, TextDrawState* state, int32_t x, int32_t y,
-                                TextNode** hit) {
-  int32_t offset = 0;
-  TextNode* line = node->firstChild;
-  if (line == nullptr) {
-    *hit = node;
-    return 0;
-  }
-  for (; line->next != nullptr; line = line->next) {
-    if (line->y + line->descent >= y) break;
-    offset += line->caretLength + 1;
-  }
-  const int32_t lx = std::clamp(x - line->x, 0, std::max(0, line->width - 1));
-  const int32_t ly =
-      std::clamp(y - line->y, -line->ascent, std::max(-line->ascent, line->descent - 1));
-  return offset + TextLayoutOpsOf(line->type).caretFromPoint(line, state, lx, ly, hit);
-}
-
 // --- generic containers ---
 
 int32_t RowCaretFromPoint(TextNode* node, TextDrawState* state, int32_t x, int32_t y,
@@ -159,8 +87,6 @@ int32_t RowCaretFromPoint(TextNode* node, TextDrawState* state, int32_t x, int32
 namespace {
 
 const TextLayoutOps kRowLayout = {RowEdge, MeasureRow, DrawChildrenOf, RowCaretFromPoint};
-const TextLayoutOps kParagraphLayout = {ParagraphEdge, MeasureParagraph, DrawChildrenOf,
-                                        ParagraphCaretFromPoint};
 
 }  // namespace
 

@@ -93,6 +93,28 @@ void GetRangeStyle(TextNode** root, TextStyle* out, TextDrawState* state, int32_
 void SetRangeAlignment(TextNode** root, TextDrawState* state, int32_t start, int32_t end,
                        int32_t alignment);
 
+// --- paragraphs ---
+// A split of a line for word wrap: mode 1 breaks at the last break
+// character whose prefix is narrower than the available width, mode 0 at
+// the first one whose prefix is at least as wide.
+struct WrapSplit {
+  int32_t available = 0;
+  int32_t mode = 1;
+  char16_t found = 0;  // the break character, taken out between the parts
+  TextNode* left = nullptr;
+  TextNode* right = nullptr;
+};
+// Runs split at spaces, rows and style wrappers in the child holding the
+// break position; other types do not split. 1 with new, detached parts in
+// the record (the node stays as it was), 0 when nothing was found, -1 when
+// memory ran out. The node must be measured; the state holds its style.
+int32_t SplitForWrap(TextNode* node, TextDrawState* state, WrapSplit* split);
+// Fits a wrapped paragraph to its widest line (wrap width -1), or, when
+// asked and it has one line, switches its wrapping off; answers how far
+// its owner moves it so that centred and right-aligned lines stay where
+// they were.
+int32_t FitParagraphWidth(TextNode* text, TextDrawState* state, bool singleLineUnwrapped);
+
 // --- leaves ---
 // Decoration height above the text for the style's O attribute and a width.
 double DecorationHeight(const TextStyle& style, int32_t width);
@@ -106,8 +128,9 @@ int32_t SpecialSymbolWidth(int32_t code, int32_t size, int32_t* width);
 // Symbol cell width ceil(size / 2) with side bearing floor(size / 32).
 int32_t GetSymbolCellMetrics(int32_t size, int32_t* sideBearing);
 
-// The font of a style: the face by P in the default face table (mapped to
-// the installed faces), the size of TextStyleFontSize in pixels.
+// The font of a style: the face of font-table entry P - 1 (drawn with the
+// installed face that stands for it), the size of TextStyleFontSize in
+// pixels.
 QFont TextFontForStyle(const TextStyle& style);
 
 }  // namespace vel

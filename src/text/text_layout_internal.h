@@ -40,8 +40,9 @@ class MeasurePass {
 // clamped into its box (index counted from the node's start).
 int32_t TextChildUnderX(TextNode* node, TextDrawState* state, int32_t x, int32_t y, TextNode** hit);
 
-// The layout slots of the leaf and structure types (text_leaves.cpp,
-// text_structures.cpp).
+// The layout slots of the paragraph, leaf and structure types
+// (text_paragraph_layout.cpp, text_leaves.cpp, text_structures.cpp).
+extern const TextLayoutOps kParagraphLayout;
 extern const TextLayoutOps kRunLayout;
 extern const TextLayoutOps kSymbolLayout;
 extern const TextLayoutOps kChoiceLayout;

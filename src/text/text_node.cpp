@@ -374,4 +374,10 @@ int32_t TextHasOperator(const TextNode* node) {
   return t.hasOperator != nullptr ? t.hasOperator(node) : 0;
 }
 
+int32_t TextKeepsSingleLine(const TextNode* node, const TextNode* child) {
+  if (node == nullptr) return 0;
+  const TextNodeType& t = TypeOf(node);
+  return t.keepsSingleLine != nullptr ? t.keepsSingleLine(node, child) : 0;
+}
+
 }  // namespace vel

@@ -11,6 +11,7 @@
 namespace vel {
 
 struct TextDrawState;
+struct StructurePlaceholders;
 
 enum TextNodeTypeId : int32_t {
   kTextRow = 0,
@@ -171,6 +172,9 @@ struct TextNodeType {
   int32_t (*hasOperator)(const TextNode* node);
   int32_t (*keepsSingleLine)(const TextNode* node, const TextNode* child);
   void (*countCarets)(TextNode* node);
+  // The editor's structure commands: a new node of the type with "?" runs
+  // in its parts.
+  TextNode* (*insertStructure)(int32_t type, StructurePlaceholders* placeholders);
 };
 
 const TextNodeType& TextNodeTypeOf(int32_t type);
@@ -237,5 +241,8 @@ void NormalizeTextInPlace(TextNode* root, const TextStyle* inherited);
 
 // 1 when the node shows an operator.
 int32_t TextHasOperator(const TextNode* node);
+// 1 when paragraphs inside the node's part must become single rows
+// (brackets, radicals, fractions and scripts).
+int32_t TextKeepsSingleLine(const TextNode* node, const TextNode* child);
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "engine/reserve_alloc.h"
 #include "text/text_node_internal.h"
@@ -18,6 +19,7 @@ constexpr int32_t kCustomSquare = 50;
 constexpr int32_t kCustomSquareWidth = 52;
 
 CustomNodeDrawing g_customDrawing;
+bool g_wordWrap = true;
 
 bool IsRunRecord(int32_t type) {
   return type == kTextRun || type == kTextEmpty || type == kTextExtension;
@@ -413,46 +415,6 @@ bool IsEmptyContent(const TextNode* c) {
   return false;
 }
 
-// Rule of rows and fractions: when every child is a style wrapper with one
-// and the same style (empty nodes may stand between), one wrapper with that
-// style goes around the node and the children's wrappers go.
-TextNode* HoistCommonStyle(TextNode* node) {
-  const TextNode* model = nullptr;
-  for (const TextNode* c = node->firstChild; c != nullptr; c = c->next) {
-    if (c->type == kTextEmpty) continue;
-    if (c->type != kTextStyleNode) return node;
-    if (model == nullptr) {
-      model = c;
-    } else if (!SameStyle(model, c)) {
-      return node;
-    }
-  }
-  if (model == nullptr) return node;
-  TextNode* wrapper = CreateTextNode(kTextStyleNode, nullptr, 0);
-  if (wrapper == nullptr) return node;
-  static_cast<TextStyleNodeRec*>(wrapper)->style =
-      static_cast<const TextStyleNodeRec*>(model)->style;
-  TextNode* parent = node->parent;
-  TextNode* next = node->next;
-  wrapper->parent = parent;
-  wrapper->next = next;
-  wrapper->firstChild = node;
-  node->parent = wrapper;
-  node->next = nullptr;
-  TextNode* c = node->firstChild;
-  while (c != nullptr) {
-    TextNode* following = c->next;
-    if (c->type == kTextStyleNode) UnwrapTextNode(c);
-    c = following;
-  }
-  node->changed = 1;
-  MarkTextDirty(node);
-  wrapper->changed = 1;
-  MarkTextChanged(parent);
-  wrapper->next = nullptr;
-  return wrapper;
-}
-
 // Moves `from`'s children to the end of `to`.
 void MoveChildren(TextNode* from, TextNode* to) {
   TextNode* first = from->firstChild;
@@ -462,6 +424,73 @@ void MoveChildren(TextNode* from, TextNode* to) {
   TextNode** link = &to->firstChild;
   while (*link != nullptr) link = &(*link)->next;
   *link = first;
+}
+
+// Rule of rows, fractions, scripts and paragraphs: when every child is a
+// style wrapper with one and the same style (empty nodes may stand
+// between), one wrapper with that style goes around the node and the
+// children's wrappers go. In a row the wrappers' children are spliced in;
+// elsewhere each part keeps its place, as the wrapper's only child or as a
+// row of its children.
+TextNode* HoistCommonStyle(TextNode* node) {
+  const TextNode* model = nullptr;
+  int32_t rowsNeeded = 0;
+  for (const TextNode* c = node->firstChild; c != nullptr; c = c->next) {
+    if (c->type == kTextEmpty) continue;
+    if (c->type != kTextStyleNode) return node;
+    if (model == nullptr) {
+      model = c;
+    } else if (!SameStyle(model, c)) {
+      return node;
+    }
+    if (c->firstChild == nullptr || c->firstChild->next != nullptr) ++rowsNeeded;
+  }
+  if (model == nullptr) return node;
+  const bool splice = node->type == kTextRow;
+  if (splice) rowsNeeded = 0;
+  TextNode* wrapper = CreateTextNode(kTextStyleNode, nullptr, 0);
+  std::vector<TextNode*> rows;
+  for (int32_t i = 0; i < rowsNeeded && wrapper != nullptr; ++i) {
+    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    if (row == nullptr) break;
+    rows.push_back(row);
+  }
+  if (wrapper == nullptr || static_cast<int32_t>(rows.size()) < rowsNeeded) {
+    for (TextNode* row : rows) FreeDetachedSubtree(row);
+    FreeDetachedSubtree(wrapper);
+    return node;
+  }
+  static_cast<TextStyleNodeRec*>(wrapper)->style =
+      static_cast<const TextStyleNodeRec*>(model)->style;
+  TextNode* parent = node->parent;
+  wrapper->parent = parent;
+  wrapper->firstChild = node;
+  node->parent = wrapper;
+  node->next = nullptr;
+  TextNode* c = node->firstChild;
+  while (c != nullptr) {
+    TextNode* following = c->next;
+    if (c->type == kTextStyleNode) {
+      if (!splice && (c->firstChild == nullptr || c->firstChild->next != nullptr)) {
+        TextNode* row = rows.back();
+        rows.pop_back();
+        MoveChildren(c, row);
+        ReplaceTextChild(c, row, node);
+        row->changed = 1;
+        MarkTextDirty(row);
+        DestroyTextRecord(c);
+      } else {
+        UnwrapTextNode(c);
+      }
+    }
+    c = following;
+  }
+  node->changed = 1;
+  MarkTextDirty(node);
+  wrapper->changed = 1;
+  MarkTextChanged(parent);
+  wrapper->next = nullptr;
+  return wrapper;
 }
 
 // Rule e of rows: the row becomes the paragraph, the children before and
@@ -616,10 +645,130 @@ TextNode* ScriptHook(TextNode* node, const TextStyle&) {
   return DropWrapper(node);
 }
 
+// The paragraph a line stands for when it is one, or a style wrapper around
+// one (*wrapper then names the wrapper); null otherwise.
+TextNode* InnerParagraph(TextNode* line, TextNode** wrapper) {
+  *wrapper = nullptr;
+  if (line->type == kTextParagraph) return line;
+  if (line->type == kTextStyleNode && line->firstChild != nullptr &&
+      line->firstChild->type == kTextParagraph && line->firstChild->next == nullptr) {
+    *wrapper = line;
+    return line->firstChild;
+  }
+  return nullptr;
+}
+
+// Puts the lines of an inner paragraph (or of a style wrapper around one)
+// in place of the line that holds it; the break list follows. False when
+// memory ran out (nothing changed).
+bool FlattenLine(TextNode* paragraph, TextNode* line, int32_t index) {
+  TextNode* wrapper = nullptr;
+  TextNode* inner = InnerParagraph(line, &wrapper);
+  const int32_t count = CountTextChildren(inner);
+  std::vector<TextNode*> copies;
+  if (wrapper != nullptr) {
+    for (int32_t i = 0; i < count; ++i) {
+      TextNode* copy = CloneTextNodeShallow(wrapper);
+      if (copy == nullptr) {
+        for (TextNode* c : copies) FreeDetachedSubtree(c);
+        return false;
+      }
+      copies.push_back(copy);
+    }
+  }
+  const auto* p = static_cast<const TextParagraphNode*>(paragraph);
+  const auto* q = static_cast<const TextParagraphNode*>(inner);
+  std::vector<char16_t> entries;
+  for (int32_t i = 0; i < count; ++i) {
+    entries.push_back(q->wrapWidth != 0 ? ParagraphBreakEntry(inner, i) : u'\0');
+  }
+  if (p->wrapWidth != 0) {
+    RemoveParagraphBreakEntry(paragraph, index);
+    for (int32_t i = 0; i < count; ++i) {
+      if (InsertParagraphBreakEntry(paragraph, index + i, entries[static_cast<size_t>(i)]) == 0) {
+        break;
+      }
+    }
+  }
+  // The inner lines take the line's place, in order.
+  TextNode** link = &paragraph->firstChild;
+  while (*link != line) link = &(*link)->next;
+  TextNode* after = line->next;
+  TextNode* first = inner->firstChild;
+  inner->firstChild = nullptr;
+  int32_t k = 0;
+  for (TextNode* l = first; l != nullptr; ++k) {
+    TextNode* following = l->next;
+    l->next = nullptr;
+    TextNode* standing = l;
+    if (wrapper != nullptr) {
+      TextNode* copy = copies[static_cast<size_t>(k)];
+      copy->firstChild = l;
+      l->parent = copy;
+      standing = copy;
+    }
+    standing->parent = paragraph;
+    standing->changed = 1;
+    *link = standing;
+    link = &standing->next;
+    MarkTextSubtreeDirty(standing);
+    l = following;
+  }
+  *link = after;
+  line->next = nullptr;
+  line->parent = nullptr;
+  FreeDetachedSubtree(line);
+  return true;
+}
+
 TextNode* ParagraphHook(TextNode* node, const TextStyle&) {
   const auto* p = static_cast<const TextParagraphNode*>(node);
   if (p->wrapWidth == 0 && node->firstChild != nullptr && node->firstChild->next == nullptr) {
     return DropWrapper(node);
+  }
+  TextNode* hoisted = HoistCommonStyle(node);
+  if (hoisted != node) return hoisted;
+  bool flattened = false;
+  int32_t index = 0;
+  for (TextNode* line = node->firstChild; line != nullptr;) {
+    TextNode* wrapper = nullptr;
+    TextNode* inner = InnerParagraph(line, &wrapper);
+    if (inner == nullptr || inner->firstChild == nullptr) {
+      line = line->next;
+      ++index;
+      continue;
+    }
+    const int32_t count = CountTextChildren(inner);
+    TextNode* after = line->next;
+    if (!FlattenLine(node, line, index)) break;
+    flattened = true;
+    index += count;
+    line = after;
+  }
+  if (flattened) {
+    node->changed = 1;
+    MarkTextDirty(node);
+    MarkTextChanged(node->parent);
+  }
+  return node;
+}
+
+TextNode* NewStructureOfType(int32_t type, StructurePlaceholders* out) {
+  TextNode* node = CreateTextNode(type, nullptr, 0);
+  if (node == nullptr) return nullptr;
+  const bool twoParts = type == kTextFraction || type == kTextSuperscript || type == kTextSubscript;
+  TextNode* first = NewPlaceholderRun(node);
+  TextNode* second = twoParts && first != nullptr ? NewPlaceholderRun(node) : nullptr;
+  if (first == nullptr || (twoParts && second == nullptr)) {
+    FreeDetachedSubtree(node);
+    return nullptr;
+  }
+  if (out != nullptr) {
+    // A selection becomes the numerator or the base; the other part is
+    // selected after it.
+    out->atCaret = first;
+    out->receiver = first;
+    out->afterWrap = twoParts ? second : first;
   }
   return node;
 }
@@ -630,44 +779,45 @@ constexpr int32_t Size() {
 }
 
 // Rows in type order: size, flags, self-layout, letter, init, destroy,
-// child offset, child style, normalise, copy, operator, single line, carets.
+// child offset, child style, normalise, copy, operator, single line, carets,
+// structure insertion.
 const TextNodeType kTypes[kTextNodeTypeCount] = {
     {Size<TextNode>(), 0x7, 0, u'H', nullptr, nullptr, OffsetPreceding, nullptr, RowHook, nullptr,
-     AnyChildOperator, nullptr, CountSum},
+     AnyChildOperator, nullptr, CountSum, nullptr},
     {Size<TextParagraphNode>(), 0x1, 1, u'V', InitParagraph, DestroyParagraph, OffsetLines, nullptr,
-     ParagraphHook, CopyParagraph, AlwaysOperator, nullptr, CountParagraph},
+     ParagraphHook, CopyParagraph, AlwaysOperator, nullptr, CountParagraph, nullptr},
     {Size<TextBracketNode>(), 0, 0, u'(', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
-     CopyBracket, nullptr, KeepsSingle, CountBracket},
+     CopyBracket, nullptr, KeepsSingle, CountBracket, NewStructureOfType},
     {Size<TextBracketNode>(), 0, 0, u'[', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
-     CopyBracket, nullptr, KeepsSingle, CountBracket},
+     CopyBracket, nullptr, KeepsSingle, CountBracket, NewStructureOfType},
     {Size<TextBracketNode>(), 0, 0, u'{', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
-     CopyBracket, nullptr, KeepsSingle, CountBracket},
+     CopyBracket, nullptr, KeepsSingle, CountBracket, NewStructureOfType},
     {Size<TextBracketNode>(), 0, 0, u'|', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
-     CopyBracket, nullptr, KeepsSingle, CountBracket},
+     CopyBracket, nullptr, KeepsSingle, CountBracket, NewStructureOfType},
     {Size<TextBracketNode>(), 0, 0, u'R', nullptr, nullptr, OffsetBracket, nullptr, nullptr,
-     CopyBracket, nullptr, KeepsSingle, CountBracket},
+     CopyBracket, nullptr, KeepsSingle, CountBracket, NewStructureOfType},
     {Size<TextRunNode>(), 0x2, 0, u'T', InitRun, DestroyRun, nullptr, nullptr, nullptr, CopyRun,
-     RunOperator, nullptr, CountRun},
+     RunOperator, nullptr, CountRun, nullptr},
     {Size<TextFractionNode>(), 0, 0, u'/', nullptr, nullptr, OffsetFraction, nullptr, FractionHook,
-     nullptr, nullptr, KeepsSingle, CountFraction},
+     nullptr, nullptr, KeepsSingle, CountFraction, NewStructureOfType},
     {Size<TextStyleNodeRec>(), 0x7, 0, u'S', InitStyle, nullptr, OffsetPreceding, StyleChildStyle,
-     StyleHook, CopyStyle, AnyChildOperator, nullptr, CountSum},
+     StyleHook, CopyStyle, AnyChildOperator, nullptr, CountSum, nullptr},
     {Size<TextNode>(), 0, 0, u'+', nullptr, nullptr, OffsetScript, ScriptChildStyle, ScriptHook,
-     nullptr, BaseOperator, KeepsSingle, CountScript},
+     nullptr, BaseOperator, KeepsSingle, CountScript, NewStructureOfType},
     {Size<TextSymbolNode>(), 0x2, 0, u'!', nullptr, nullptr, nullptr, nullptr, nullptr, CopySymbol,
-     SymbolOperator, nullptr, CountOne},
+     SymbolOperator, nullptr, CountOne, nullptr},
     {Size<TextNode>(), 0, 0, u'-', nullptr, nullptr, OffsetScript, ScriptChildStyle, ScriptHook,
-     nullptr, BaseOperator, KeepsSingle, CountScript},
+     nullptr, BaseOperator, KeepsSingle, CountScript, NewStructureOfType},
     {Size<TextRunNode>(), 0, 0, u'0', InitRun, DestroyRun, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, CountRun},
+     nullptr, nullptr, CountRun, nullptr},
     {Size<TextNode>(), 0, 0, u'%', nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr},
+     nullptr, nullptr, nullptr},
     {Size<TextChoiceNode>(), 0, 0, u'?', InitChoice, DestroyChoice, nullptr, nullptr, nullptr,
-     CopyChoice, ChoiceOperator, nullptr, CountChoice},
+     CopyChoice, ChoiceOperator, nullptr, CountChoice, nullptr},
     {Size<TextRunNode>(), 0, 0, u'F', InitRun, DestroyRun, nullptr, nullptr, nullptr, nullptr,
-     nullptr, nullptr, CountRun},
+     nullptr, nullptr, CountRun, nullptr},
     {Size<TextCustomNode>(), 0, 0, u'0', InitCustom, DestroyCustom, nullptr, nullptr, nullptr,
-     CopyCustom, nullptr, nullptr, CountOne},
+     CopyCustom, nullptr, nullptr, CountOne, nullptr},
 };
 
 }  // namespace
@@ -993,6 +1143,134 @@ void ResetParagraphBreaks(TextNode* node) {
   TextParagraphNode* p = AsParagraph(node);
   if (p == nullptr) return;
   p->breakCount = 0;
+}
+
+int32_t InsertParagraphBreakEntry(TextNode* node, int32_t index, char16_t ch) {
+  TextParagraphNode* p = AsParagraph(node);
+  if (p == nullptr || index < 0) return 0;
+  if (p->wrapWidth == 0) return 1;
+  // Entries past the count read as 0: a hard break there needs no room.
+  if (index >= p->breakCount) return ch == 0 ? 1 : SetParagraphBreakEntry(node, index, ch);
+  if (SetParagraphBreakEntry(node, p->breakCount, 0) == 0) return 0;
+  for (int32_t i = p->breakCount - 1; i > index; --i) p->breaks[i] = p->breaks[i - 1];
+  p->breaks[index] = ch;
+  return 1;
+}
+
+void RemoveParagraphBreakEntry(TextNode* node, int32_t index) {
+  TextParagraphNode* p = AsParagraph(node);
+  if (p == nullptr || index < 0 || index >= p->breakCount) return;
+  for (int32_t i = index + 1; i < p->breakCount; ++i) p->breaks[i - 1] = p->breaks[i];
+  --p->breakCount;
+}
+
+TextNode* FindParagraph(TextNode* text) {
+  TextNode* n = text;
+  while (n != nullptr && n->type == kTextStyleNode && n->firstChild != nullptr &&
+         n->firstChild->next == nullptr) {
+    n = n->firstChild;
+  }
+  return n != nullptr && n->type == kTextParagraph ? n : nullptr;
+}
+
+void GetParagraphInfo(TextNode* text, TextNode** paragraph, int32_t* alignment, int32_t* lines,
+                      int32_t* wrapWidth) {
+  TextNode* node = FindParagraph(text);
+  const TextParagraphNode* p = AsParagraph(node);
+  if (paragraph != nullptr) *paragraph = node;
+  if (alignment != nullptr) *alignment = p != nullptr ? p->alignment : 0;
+  if (lines != nullptr) *lines = p != nullptr ? CountTextChildren(node) : 1;
+  if (wrapWidth != nullptr) *wrapWidth = p != nullptr ? p->wrapWidth : 0;
+}
+
+int32_t SetParagraphWrap(TextNode** text, int32_t grow, int32_t wrapWidth) {
+  if (text == nullptr || *text == nullptr) return 0;
+  TextNode* node = FindParagraph(*text);
+  if (node == nullptr) {
+    node = CreateTextNode(kTextParagraph, nullptr, 0);
+    if (node == nullptr) return 0;
+    if ((*text)->parent != nullptr) {
+      WrapTextNode(*text, node);
+    } else {
+      AppendTextNode(*text, node);
+    }
+    MarkTextChanged(node);
+    *text = node;
+  }
+  TextParagraphNode* p = AsParagraph(node);
+  if (p->grow == grow && p->wrapWidth == wrapWidth) return 1;
+  const bool wasWrapping = p->wrapWidth != 0;
+  p->grow = grow;
+  p->wrapWidth = wrapWidth;
+  if (!wasWrapping && wrapWidth != 0 && p->breaks == nullptr) {
+    // A failed allocation leaves no list; entries then grow on first use.
+    p->breaks = static_cast<char16_t*>(
+        AllocWithReserve(sizeof(char16_t) * static_cast<size_t>(kBreakStep), kAllocZero));
+    p->breakCapacity = p->breaks != nullptr ? kBreakStep : 0;
+    p->breakCount = 0;
+  } else if (wasWrapping && wrapWidth == 0) {
+    FreeMemory(p->breaks);
+    p->breaks = nullptr;
+    p->breakCapacity = 0;
+    p->breakCount = 0;
+  }
+  for (TextNode* line = node->firstChild; line != nullptr; line = line->next) MarkTextDirty(line);
+  MarkTextDirty(node);
+  return 1;
+}
+
+int32_t ParagraphToRow(TextNode** text) {
+  if (text == nullptr) return 0;
+  TextNode* paragraph = *text;
+  if (AsParagraph(paragraph) == nullptr) return 0;
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) return 0;
+  int32_t index = 0;
+  for (const TextNode* line = paragraph->firstChild; line != nullptr; line = line->next, ++index) {
+    TextNode* copy = CloneTextNode(line);
+    if (copy == nullptr) {
+      FreeDetachedSubtree(row);
+      return 0;
+    }
+    AppendTextNode(copy, row);
+    const char16_t ch = ParagraphBreakEntry(paragraph, index);
+    if (ch != 0 && NewTextRun(row, &ch, 1) == nullptr) {
+      FreeDetachedSubtree(row);
+      return 0;
+    }
+  }
+  if (row->firstChild == nullptr && CreateTextNode(kTextEmpty, row, 0) == nullptr) {
+    FreeDetachedSubtree(row);
+    return 0;
+  }
+  TextNode* parent = paragraph->parent;
+  TextNode* result = NormalizeText(row, nullptr);
+  if (parent != nullptr) {
+    ReplaceTextChild(paragraph, result, parent);
+  }
+  paragraph->parent = nullptr;
+  paragraph->next = nullptr;
+  FreeTextNode(paragraph);
+  MarkTextSubtreeDirty(result);
+  *text = result;
+  return 1;
+}
+
+bool SetWordWrapEnabled(bool enabled) {
+  const bool previous = g_wordWrap;
+  g_wordWrap = enabled;
+  return previous;
+}
+
+bool WordWrapEnabled() {
+  return g_wordWrap;
+}
+
+TextNode* NewTextStructure(int32_t type, StructurePlaceholders* placeholders) {
+  if (placeholders != nullptr) *placeholders = StructurePlaceholders{};
+  if (type < 0 || type >= kTextNodeTypeCount) return nullptr;
+  const TextNodeType& t = TextNodeTypeOf(type);
+  return t.insertStructure != nullptr ? t.insertStructure(type, placeholders) : nullptr;
 }
 
 // --- custom nodes ---

@@ -57,7 +57,46 @@ void SetParagraphAlignment(TextNode* node, int32_t alignment);
 char16_t ParagraphBreakEntry(const TextNode* node, int32_t index);
 // Grows the list (filling with 0); 0 when memory ran out.
 int32_t SetParagraphBreakEntry(TextNode* node, int32_t index, char16_t ch);
+// Inserts an entry before `index` (the list follows a line put in there);
+// nothing while the paragraph does not wrap. 0 when memory ran out.
+int32_t InsertParagraphBreakEntry(TextNode* node, int32_t index, char16_t ch);
+// Takes the entry of a line that went out of the paragraph.
+void RemoveParagraphBreakEntry(TextNode* node, int32_t index);
 void ResetParagraphBreaks(TextNode* node);
+
+// The paragraph of a text: the text itself or the one inside its style
+// wrappers; null otherwise.
+TextNode* FindParagraph(TextNode* text);
+// Without a paragraph: alignment 0, one line, wrap width 0.
+void GetParagraphInfo(TextNode* text, TextNode** paragraph, int32_t* alignment, int32_t* lines,
+                      int32_t* wrapWidth);
+// Sets the wrap width (0 none, -1 fit the widest line, else pixels) and
+// the grow flag of the text's paragraph, putting the text into a new
+// paragraph when it has none (*text then names it). Turning wrapping on
+// makes the break list, turning it off frees it. 0 when memory ran out.
+int32_t SetParagraphWrap(TextNode** text, int32_t grow, int32_t wrapWidth);
+// Replaces a paragraph by one row of its lines, each line followed by the
+// character it was broken at (as a one-character run) when it was soft
+// broken; *text then names what stands in its place. 0 when memory ran out
+// (the paragraph stays).
+int32_t ParagraphToRow(TextNode** text);
+// The program-wide switch that lets wrapped paragraphs re-flow (on at
+// start); answers the previous value.
+bool SetWordWrapEnabled(bool enabled);
+bool WordWrapEnabled();
+
+// --- structures ---
+// What the editor's structure commands get with a new structure: the "?"
+// runs to select at a caret, to select after wrapping a selection, and to
+// receive the selection.
+struct StructurePlaceholders {
+  TextNode* atCaret = nullptr;
+  TextNode* afterWrap = nullptr;
+  TextNode* receiver = nullptr;
+};
+// A new bracket, radical, fraction or script whose parts hold "?" runs;
+// null for other types or when memory ran out.
+TextNode* NewTextStructure(int32_t type, StructurePlaceholders* placeholders);
 
 // --- custom nodes ---
 TextCustomNode* AsCustom(TextNode* node);

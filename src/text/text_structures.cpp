@@ -1,8 +1,6 @@
 // Brackets, radicals, fractions and scripts: geometry, drawing, edges and
 // hit rules. A missing part (the reader does not count children) measures,
 // draws and hits as an empty one.
-#include <QFontMetricsF>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -79,10 +77,53 @@ char16_t CloseChar(int32_t type) {
   return type == kTextSquareBrackets ? u']' : type == kTextBraces ? u'}' : u')';
 }
 
+// The pair of bracket glyphs stretched to a height: the style's font in
+// the Symbol face with that character height.
 QFont StretchedFont(const TextStyle& style, int32_t height) {
   QFont font = CreateStyleFontInSymbolFace(style);
   font.setPixelSize(std::clamp(height, 1, 2000));
   return font;
+}
+
+struct SymbolPair {
+  int32_t openWidth = 0;
+  int32_t closeWidth = 0;
+  int32_t ascent = 0;   // the font's ascent without internal leading
+  int32_t descent = 0;  // the font's descent
+  int32_t fullAscent = 0;
+};
+
+// MeasureSymbolPair: both widths and the stretched font's ascent and
+// descent.
+SymbolPair MeasureSymbolPair(DeviceContext* dc, const TextStyle& style, char16_t open,
+                             char16_t close, int32_t size) {
+  SymbolPair pair;
+  const GdiHandle previous = dc->SelectObject(MakeFontObject(StretchedFont(style, size)));
+  dc->GetTextExtent(QString(QChar(open)), &pair.openWidth, nullptr);
+  dc->GetTextExtent(QString(QChar(close)), &pair.closeWidth, nullptr);
+  TextMetricsInfo m;
+  dc->GetTextMetrics(&m);
+  dc->SelectObject(previous);
+  pair.ascent = m.ascent - m.internalLeading;
+  pair.descent = m.descent;
+  pair.fullAscent = m.ascent;
+  return pair;
+}
+
+// DrawSymbolPair: the opening glyph at x, the closing one at x + gap, on
+// the baseline.
+void DrawSymbolPair(TextDrawState* state, char16_t open, char16_t close, int32_t size, int32_t x,
+                    int32_t gap, int32_t baseline) {
+  DeviceContext* dc = state->context->hdc;
+  const int32_t saved = dc->SaveDC();
+  dc->SelectObject(MakeFontObject(StretchedFont(state->style, size)));
+  dc->SetTextColor(TextColour(state));
+  dc->SetBkMode(kBkTransparent);
+  TextMetricsInfo m;
+  dc->GetTextMetrics(&m);
+  dc->TextOut(x, baseline - m.ascent, QString(QChar(open)));
+  dc->TextOut(x + gap, baseline - m.ascent, QString(QChar(close)));
+  dc->RestoreDC(saved);
 }
 
 int32_t BracketEdge(TextNode* node, bool left, int32_t* ascent, int32_t* offset) {
@@ -95,12 +136,6 @@ int32_t BracketEdge(TextNode* node, bool left, int32_t* ascent, int32_t* offset)
   const int32_t cls = TextLayoutOpsOf(c->type).edgeClass(c, left, ascent, offset);
   if (!left) *offset += c->y;
   return cls;
-}
-
-int32_t GlyphWidth(TextDrawState* state, char16_t ch) {
-  int32_t width = 0;
-  state->context->hdc->GetTextExtent(QString(QChar(ch)), &width, nullptr);
-  return width;
 }
 
 int32_t MeasureBracket(TextNode* node, TextDrawState* state) {
@@ -146,14 +181,11 @@ int32_t MeasureBracket(TextNode* node, TextDrawState* state) {
         descent = m.descent;
       }
     } else {
-      const GdiHandle previous =
-          dc->SelectObject(MakeFontObject(StretchedFont(state->style, a + d)));
-      b->offset = std::max(GlyphWidth(state, OpenChar(type)), GlyphWidth(state, CloseChar(type)));
-      TextMetricsInfo g;
-      dc->GetTextMetrics(&g);
-      dc->SelectObject(previous);
-      b->glyphAscent = g.ascent - g.internalLeading;
-      b->glyphDescent = g.descent;
+      const SymbolPair pair =
+          MeasureSymbolPair(dc, state->style, OpenChar(type), CloseChar(type), a + d);
+      b->offset = std::max(pair.openWidth, pair.closeWidth);
+      b->glyphAscent = pair.ascent;
+      b->glyphDescent = pair.descent;
       const int32_t e = b->glyphAscent + b->glyphDescent - a - d;
       if (e > 0) {
         ascent = a + e / 2;
@@ -169,15 +201,6 @@ int32_t MeasureBracket(TextNode* node, TextDrawState* state) {
   }
   return SetTextGeometry(node, b->openWidth + c.width + b->closeWidth, 0, textAscent, ascent,
                          descent, c.carets + 2);
-}
-
-void DrawStretchedGlyph(TextDrawState* state, const QFont& font, char16_t ch, int32_t x,
-                        int32_t baseline) {
-  QPainter* p = state->context->hdc->Prepared(false);
-  if (p == nullptr) return;
-  p->setFont(font);
-  p->setPen(ToQColor(TextColour(state)));
-  p->drawText(QPointF(x, baseline), QString(QChar(ch)));
 }
 
 void DrawBracket(TextNode* node, TextDrawState* state) {
@@ -222,12 +245,11 @@ void DrawBracket(TextNode* node, TextDrawState* state) {
         DrawSymbolGlyph(state, CloseChar(node->type), 0, node->textAscent, node->descent);
         state->x = saved;
       } else {
-        const QFont font = StretchedFont(state->style, c.ascent + c.descent);
         // The pair is centred on the content.
         const int32_t middle = y + (c.descent - c.ascent) / 2;
         const int32_t baseline = middle + (b->glyphAscent - b->glyphDescent) / 2;
-        DrawStretchedGlyph(state, font, OpenChar(node->type), x, baseline);
-        DrawStretchedGlyph(state, font, CloseChar(node->type), x + b->offset + c.width, baseline);
+        DrawSymbolPair(state, OpenChar(node->type), CloseChar(node->type), c.ascent + c.descent, x,
+                       b->offset + c.width, baseline);
       }
       break;
     }

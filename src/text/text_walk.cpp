@@ -272,14 +272,6 @@ TextNode* ParagraphOf(TextNode* left, TextNode* right, int32_t alignment) {
   return p;
 }
 
-void InsertBreakEntry(TextNode* paragraph, int32_t index) {
-  TextParagraphNode* p = AsParagraph(paragraph);
-  if (p->breakCount == 0 || index >= p->breakCount) return;
-  if (SetParagraphBreakEntry(paragraph, p->breakCount, 0) == 0) return;
-  for (int32_t i = p->breakCount - 1; i > index; --i) p->breaks[i] = p->breaks[i - 1];
-  p->breaks[index] = 0;
-}
-
 int32_t IndexOf(const TextNode* parent, const TextNode* child) {
   int32_t i = 0;
   for (const TextNode* c = parent->firstChild; c != nullptr && c != child; c = c->next) ++i;
@@ -483,9 +475,80 @@ void SetRangeAlignment(TextNode** root, TextDrawState* state, int32_t start, int
 
 namespace {
 
+bool Cut(TextNode* node, int32_t nodeStart, int32_t start, int32_t end, TextNode* removed);
+
+// A cut over the line separators of a paragraph: the start of the first
+// line and the rest of the last one join into one line (which keeps the
+// last line's break entry); the lines cut out go to `removed` as a
+// paragraph of the same alignment.
+bool CutLines(TextNode* paragraph, int32_t nodeStart, int32_t start, int32_t end,
+              TextNode* removed) {
+  std::vector<std::pair<TextNode*, int32_t>> lines;
+  for (TextNode* c = paragraph->firstChild; c != nullptr; c = c->next) {
+    lines.emplace_back(c, nodeStart + ChildStart(paragraph, c));
+  }
+  if (lines.empty()) return true;
+  auto lineOf = [&](int32_t caret) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (caret <= lines[i].second + lines[i].first->caretLength) return i;
+    }
+    return lines.size() - 1;
+  };
+  const size_t a = lineOf(start);
+  const size_t b = lineOf(end);
+  if (a == b) {
+    TextNode* line = lines[a].first;
+    const int32_t ls = lines[a].second;
+    const int32_t le = ls + line->caretLength;
+    if (line->caretLength > 0 && start <= ls && le <= end) {
+      TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+      if (row == nullptr || CreateTextNode(kTextEmpty, row, 0) == nullptr) {
+        FreeTextNode(row);
+        return false;
+      }
+      ReplaceTextChild(line, row, paragraph);
+      AppendTextNode(line, removed);
+      return true;
+    }
+    return IsCaretLeaf(line) || Cut(line, ls, start, end, removed);
+  }
+  TextNode* first = lines[a].first;
+  TextNode* last = lines[b].first;
+  TextNode* keepLeft = nullptr;
+  TextNode* cutLeft = nullptr;
+  TextNode* cutRight = nullptr;
+  TextNode* keepRight = nullptr;
+  TextNode* joined = CreateTextNode(kTextRow, nullptr, 0);
+  TextNode* cutLines = CreateTextNode(kTextParagraph, nullptr, 0);
+  bool ok = joined != nullptr && cutLines != nullptr &&
+            SplitCopy(first, start - lines[a].second, &keepLeft, &cutLeft);
+  if (ok && !SplitCopy(last, end - lines[b].second, &cutRight, &keepRight)) ok = false;
+  if (!ok) {
+    for (TextNode* n : {joined, cutLines, keepLeft, cutLeft, cutRight, keepRight}) FreeTextNode(n);
+    return false;
+  }
+  AsParagraph(cutLines)->alignment = AsParagraph(paragraph)->alignment;
+  AppendTextNode(keepLeft, joined);
+  AppendTextNode(keepRight, joined);
+  AppendTextNode(cutLeft, cutLines);
+  for (size_t i = a + 1; i < b; ++i) {
+    ReplaceTextChild(lines[i].first, nullptr, paragraph);
+    AppendTextNode(lines[i].first, cutLines);
+  }
+  AppendTextNode(cutRight, cutLines);
+  for (size_t i = a; i < b; ++i) RemoveParagraphBreakEntry(paragraph, static_cast<int32_t>(a));
+  ReplaceTextChild(first, joined, paragraph);
+  FreeTextNode(first);
+  FreeTextNode(last);
+  MarkTextSubtreeDirty(joined);
+  AppendTextNode(cutLines, removed);
+  return true;
+}
+
 // Detaches what [start, end) covers into `removed`; a structure's part
 // that loses all its content keeps a row holding an empty node.
 bool Cut(TextNode* node, int32_t nodeStart, int32_t start, int32_t end, TextNode* removed) {
+  if (node->type == kTextParagraph) return CutLines(node, nodeStart, start, end, removed);
   std::vector<std::pair<TextNode*, int32_t>> children;
   for (TextNode* c = node->firstChild; c != nullptr; c = c->next) {
     children.emplace_back(c, nodeStart + ChildStart(node, c));
@@ -618,11 +681,15 @@ int32_t BreakLineAtCaret(TextNode** root, int32_t caret, TextDrawState* state) {
     if (!SplitCopy(part, p - path[i].start, &left, &right)) return 0;
     if (holder->type == kTextParagraph) {
       const int32_t index = IndexOf(holder, part);
+      // At the end of a line (the separator after it) an empty line with a
+      // hard break follows the line; inside a line the left half ends with
+      // the new hard break and the right half keeps the line's own ending.
+      const bool atEnd = p - path[i].start >= part->caretLength;
+      InsertParagraphBreakEntry(holder, atEnd ? index + 1 : index, 0);
       ReplaceTextChild(part, left, holder);
       right->parent = holder;
       right->next = left->next;
       left->next = right;
-      InsertBreakEntry(holder, index + 1);
     } else {
       TextNode* lines = ParagraphOf(left, right, alignment);
       if (lines == nullptr) {
