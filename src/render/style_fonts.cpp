@@ -8,6 +8,7 @@ namespace vel {
 namespace {
 
 FontForStyleFn g_fontHook = nullptr;
+FontForStyleFn g_symbolHook = nullptr;
 FindFaceFn g_findHook = nullptr;
 
 const std::array<const char*, 4> kDefaultFaces = {"Arial", "Times New Roman", "Symbol", "SimSun"};
@@ -30,6 +31,9 @@ QFont MakeFont(const QString& family, const TextStyle& style) {
 
 void SetFontForStyleHook(FontForStyleFn fn) {
   g_fontHook = fn;
+}
+void SetSymbolFontHook(FontForStyleFn fn) {
+  g_symbolHook = fn;
 }
 void SetFindFaceHook(FindFaceFn fn) {
   g_findHook = fn;
@@ -56,6 +60,7 @@ QFont CreateFontForStyle(const TextStyle& style) {
 }
 
 QFont CreateStyleFontInSymbolFace(const TextStyle& style) {
+  if (g_symbolHook != nullptr) return g_symbolHook(style);
   return MakeFont(QString::fromUtf8(kDefaultFaces[kSymbolFace]), style);
 }
 

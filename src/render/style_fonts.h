@@ -13,6 +13,8 @@ namespace vel {
 using FontForStyleFn = QFont (*)(const TextStyle& style);
 using FindFaceFn = int32_t (*)(const QString& family);
 void SetFontForStyleHook(FontForStyleFn fn);
+// The style's font in the font table's Symbol face.
+void SetSymbolFontHook(FontForStyleFn fn);
 void SetFindFaceHook(FindFaceFn fn);
 
 QFont CreateFontForStyle(const TextStyle& style);

@@ -13,6 +13,8 @@
 #include "render/text_fills.h"
 #include "render/text_marks.h"
 #include "render/text_runs.h"
+#include "text/font_table.h"
+#include "text/font_table_qt.h"
 #include "text/symbol_table.h"
 #include "text/text_layout_internal.h"
 #include "text/text_node_types.h"
@@ -20,8 +22,6 @@
 
 namespace vel {
 namespace {
-
-constexpr int32_t kDefaultPixelSize = 12;
 
 DeviceContext* Dc(TextDrawState* state) {
   return state != nullptr && state->context != nullptr ? state->context->hdc : nullptr;
@@ -263,10 +263,11 @@ double OutputScale() {
   return o.active != 0 ? o.scale : 0.0;
 }
 
-// Faces of the default face table, by P - 1, and the installed faces that
-// stand in for them.
-constexpr const char* kFaces[] = {"Liberation Sans", "Liberation Serif", "DejaVu Sans",
-                                  "Noto Serif CJK SC"};
+int32_t FindFaceInTable(const QString& family) {
+  const int32_t index = FindFontFace(std::u16string(
+      reinterpret_cast<const char16_t*>(family.utf16()), static_cast<size_t>(family.size())));
+  return index > 0 ? index : -1;
+}
 
 }  // namespace
 
@@ -378,17 +379,7 @@ int32_t DrawSpecialSymbolGlyph(TextDrawState* state, int32_t size, int32_t code,
 }
 
 QFont TextFontForStyle(const TextStyle& style) {
-  const int32_t index = style.font >= 1 && style.font <= 4 ? style.font - 1 : 0;
-  QFont font(QString::fromUtf8(kFaces[index]));
-  const int32_t size = TextStyleFontSize(style);
-  font.setPixelSize(std::clamp(size > 0 ? size : kDefaultPixelSize, 1, 2000));
-  font.setBold(style.weight == 2);
-  font.setItalic(style.slant >= 2);
-  font.setUnderline(style.underline == 2);
-  if (style.width >= 2) font.setStretch(style.width == 2 ? 80 : 125);
-  font.setKerning(false);
-  font.setStyleStrategy(QFont::NoFontMerging);
-  return font;
+  return FontForTextStyle(style);
 }
 
 void InstallTextDrawing() {
@@ -397,10 +388,16 @@ void InstallTextDrawing() {
   hooks.cellWidth = CellWidth;
   hooks.drawLineSymbol = DrawLineSymbol;
   SetSymbolHooks(hooks);
+  EnsureFontTable();
   SetFontForStyleHook(TextFontForStyle);
-  // The symbol face first, then the faces for CJK text and the rest.
-  SetFallbackFaces({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("DejaVu Serif")});
+  SetSymbolFontHook(SymbolFaceFontForStyle);
+  SetFindFaceHook(FindFaceInTable);
+  // The Symbol face first, then the faces for CJK text and the rest.
+  const std::u16string& symbol = FontTableEntryForFont(SymbolFaceIndex() + 1).drawFace;
+  SetFallbackFaces({symbol.empty()
+                        ? QStringLiteral("DejaVu Sans")
+                        : QString::fromUtf16(symbol.data(), static_cast<qsizetype>(symbol.size())),
+                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Serif")});
   SetTextOutputScaleSource(OutputScale);
   CustomNodeDrawing drawing;
   drawing.defaultDraw = OutlineSquare;

@@ -1,15 +1,23 @@
-// The engine's text-node services answered by the text library: node building,
-// runs, symbols, choices, template reading, cloning, normalising, marks,
-// shown flags, layout, the style at a text's start, plain text and the
-// value text margins. Labels, names, units and the in-place editor keep the
+// The engine's text services answered by the text library: custom colours
+// and the font table at start-up, text styles applied to objects, and text
+// nodes (building, runs, symbols, choices, template reading, cloning,
+// normalising, marks, shown flags, layout, the style at a text's start,
+// plain text and the value text margins). Labels, names, units and the
+// in-place editor keep the
 // services' defaults until their libraries arrive.
 #include <algorithm>
 #include <string>
 
+#include "engine/services/label_services.h"
 #include "engine/services/text_node_services.h"
+#include "engine/services/text_startup_services.h"
+#include "text/font_table.h"
+#include "text/font_table_qt.h"
+#include "text/text_colors.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"
+#include "text/text_object_style.h"
 #include "text/text_style_ops.h"
 #include "text/text_template.h"
 
@@ -123,6 +131,31 @@ TextNode* FirstLeaf(TextNode* node, TextStyle* style) {
   return n;
 }
 
+class TextStartup : public TextStartupServices {
+ public:
+  bool InstallDefaultCustomColors() override {
+    uint32_t* record = NewDefaultCustomColors();
+    if (record == nullptr) return false;
+    SetCustomColors(record);
+    return true;
+  }
+  void ReleaseCustomColors() override { SetCustomColors(nullptr); }
+  int32_t FontTableIndex(const char16_t* faces) override {
+    if (faces == nullptr) return 0;
+    EnsureFontTable();
+    return FindFontFaceList(faces);
+  }
+};
+
+// Labels are the text library's too; until they arrive it answers the
+// selection's style commands only.
+class TextLabels : public LabelServices {
+ public:
+  void ApplyTextStyle(GObj* obj, const TextStyle& style) override {
+    SetObjectTextStyle(0, obj, style);
+  }
+};
+
 class TextLibraryServices : public TextNodeServices {
  public:
   TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t extra) override {
@@ -228,9 +261,13 @@ class TextLibraryServices : public TextNodeServices {
 }  // namespace
 
 void InstallTextLibrary() {
-  static TextLibraryServices services;
+  static TextLibraryServices nodes;
+  static TextStartup startup;
+  static TextLabels labels;
   InstallTextDrawing();
-  InstallTextNodeServices(&services);
+  InstallTextNodeServices(&nodes);
+  InstallTextStartupServices(&startup);
+  InstallLabelServices(&labels);
 }
 
 }  // namespace vel

@@ -8,14 +8,22 @@
 
 #include "render/device_context.h"
 #include "render/render_context.h"
+#include "text/font_table.h"
+#include "text/font_table_qt.h"
 #include "text/text_layout.h"
 #include "text_test_support.h"
 
 namespace vel::testing_text {
 
+// The P attribute of a face of the font table.
+inline int16_t FontOf(const char16_t* face) {
+  EnsureFontTable();
+  return static_cast<int16_t>(FindFontFace(face) + 1);
+}
+
 inline TextStyle BlackStyle(int16_t size = 20) {
   TextStyle s;
-  s.font = 1;
+  s.font = FontOf(u"Arial");
   s.size = size;
   s.red = s.green = s.blue = 1;
   return s;

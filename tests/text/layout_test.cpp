@@ -41,21 +41,27 @@ class TextLayoutTest : public LayoutFixture {
   }
 };
 
-TEST_F(TextLayoutTest, StyleFontsArePinnedFacesAtTheStyleSize) {
+TEST_F(TextLayoutTest, StyleFontsComeFromTheFontTableAtTheStyleSize) {
   TextStyle s = BlackStyle(20);
   QFont font = TextFontForStyle(s);
-  EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans")) << "Arial's stand-in";
   EXPECT_EQ(font.pixelSize(), 20);
   EXPECT_EQ(font.styleStrategy() & QFont::NoFontMerging, QFont::NoFontMerging);
   s.sizeSteps = 1;
   EXPECT_EQ(TextFontForStyle(s).pixelSize(), 13) << "20 x 0.8 x 0.8";
-  s.font = 2;
+  s.font = testing_text::FontOf(u"Times New Roman");
   s.weight = 2;
   s.slant = 2;
   font = TextFontForStyle(s);
   EXPECT_EQ(font.family(), QStringLiteral("Liberation Serif"));
   EXPECT_TRUE(font.bold());
   EXPECT_TRUE(font.italic());
+  s = BlackStyle(20);
+  s.font = 1;
+  EXPECT_EQ(TextFontForStyle(s).family(), QStringLiteral("DejaVu Sans"))
+      << "the default face, Tahoma's stand-in";
+  s.font = 30000;
+  EXPECT_EQ(TextFontForStyle(s).family(), QStringLiteral("DejaVu Sans")) << "P beyond the table";
 }
 
 TEST_F(TextLayoutTest, RunMeasuresWithItsFontMetrics) {
@@ -331,6 +337,72 @@ TEST_F(TextLayoutTest, BarStrokesGrowWithTheContent) {
     EXPECT_EQ(static_cast<TextBracketNode*>(bars.get())->stroke, c.stroke) << c.height;
     EXPECT_EQ(bars->caretLength, 3);
   }
+}
+
+TEST_F(TextLayoutTest, BracketsUseTheFontGlyphsOrStretchedOnes) {
+  Tree plain = Laid(u"<(<T'ab'>>");
+  const auto* b = static_cast<const TextBracketNode*>(plain.get());
+  EXPECT_EQ(b->mode, 1) << "content of the current font's height";
+  EXPECT_EQ(plain->ascent, plain->firstChild->ascent);
+  EXPECT_EQ(plain->firstChild->x, b->offset);
+  EXPECT_EQ(plain->width, 2 * b->offset + plain->firstChild->width);
+  EXPECT_EQ(plain->caretLength, 4);
+
+  Tree around = Laid(u"<[</<T'a'><T'b'>>>");
+  const auto* s = static_cast<const TextBracketNode*>(around.get());
+  const TextNode* fraction = around->firstChild;
+  EXPECT_EQ(s->mode, 2) << "content taller than the font: stretched glyphs";
+  EXPECT_GE(around->ascent, fraction->ascent);
+  EXPECT_GE(around->descent, fraction->descent);
+  const int32_t e = s->glyphAscent + s->glyphDescent - fraction->ascent - fraction->descent;
+  if (e > 0) {
+    EXPECT_EQ(around->ascent, fraction->ascent + e / 2);
+    EXPECT_EQ(around->descent, fraction->descent + (e - e / 2));
+  }
+  EXPECT_EQ(around->textAscent, around->ascent);
+  EXPECT_GT(s->offset, b->offset) << "the stretched pair is wider";
+  DrawText(around.get(), &state, nullptr);
+  EXPECT_GT(InkPixels(state.x, state.baseline - around->ascent, state.x + s->offset,
+                      state.baseline + around->descent),
+            fraction->ascent)
+      << "the opening bracket spans the fraction";
+}
+
+TEST_F(TextLayoutTest, RadicalGeometry) {
+  Tree radical(CreateTextNode(kTextRadical, nullptr, 0));
+  TextNode* content = CreateTextNode(kTextCustom, radical.get(), 0);
+  SetCustomFixedSize(content, 100, 40, 20);  // a + d = 120: stroke 2
+  LayoutText(&state, radical.get());
+  const auto* r = static_cast<const TextBracketNode*>(radical.get());
+  const int32_t t = 2;
+  const int32_t h = 120 + 2 * t;
+  const int32_t g = (h + 25) / 70;
+  EXPECT_EQ(r->mode, 0);
+  EXPECT_EQ(r->stroke, t);
+  EXPECT_EQ(r->radicalGap, g);
+  EXPECT_EQ(radical->ascent, 100 + 2 * t + g);
+  EXPECT_EQ(radical->descent, 20);
+  EXPECT_EQ(content->x, h / 2 + 2 * t);
+  EXPECT_EQ(radical->width, h / 2 + 2 * t + 40 + 2 * t);
+  EXPECT_EQ(r->totalHeight, h + g / 2);
+}
+
+TEST_F(TextLayoutTest, CaretsOfScriptsAndFractionParts) {
+  Tree script = Laid(u"<+<T'xy'><T'2'>>");
+  int32_t caret = -1;
+  TextNode* exponent = script->firstChild->next;
+  CaretFromPoint(&state, script.get(), state.x + exponent->x + exponent->width - 1,
+                 state.baseline + exponent->y, &caret);
+  EXPECT_EQ(caret, 2 + 1 + 1) << "the script starts after the base's end";
+  CaretLine line;
+  ASSERT_TRUE(CaretGeometry(script.get(), &state, 2, &line));
+  EXPECT_EQ(line.x, state.x + script->firstChild->width) << "the end of the base";
+  Tree fraction = Laid(u"</<T'a'><T'bb'>>");
+  ASSERT_TRUE(CaretGeometry(fraction.get(), &state, 2, &line));
+  const TextNode* num = fraction->firstChild;
+  EXPECT_EQ(line.x, state.x + num->x + num->width) << "the numerator's right edge";
+  ASSERT_TRUE(CaretGeometry(fraction.get(), &state, 6, &line));
+  EXPECT_EQ(line.x, state.x + fraction->width);
 }
 
 TEST_F(TextLayoutTest, FractionBarThicknessByFontSize) {

@@ -107,7 +107,7 @@ TEST_F(TextWalkTest, RangeStyleKeepsOnlyCommonAttributes) {
   EXPECT_EQ(out.red, 0);
   EXPECT_EQ(out.green, 0);
   EXPECT_EQ(out.blue, 0);
-  EXPECT_EQ(out.font, 1) << "the common font stays";
+  EXPECT_EQ(out.font, state.style.font) << "the common font stays";
   EXPECT_EQ(out.size, 20);
   GetRangeStyle(&root, &out, &state, 0, 2);
   EXPECT_EQ(out.red, 0x100);

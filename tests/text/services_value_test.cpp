@@ -3,10 +3,15 @@
 // node operations behave as the values library expects.
 #include <gtest/gtest.h>
 
+#include "engine/services/label_services.h"
 #include "engine/services/text_node_services.h"
+#include "engine/services/text_startup_services.h"
+#include "text/font_table.h"
+#include "text/text_colors.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"
+#include "text/text_object_style.h"
 #include "text/text_template.h"
 #include "text_test_support.h"
 #include "value_test_support.h"
@@ -24,10 +29,14 @@ class TextServicesTest : public testing::ValueFixture {
     ValueFixture::SetUp();
     // The library's node services in place of the fixture's fake ones.
     InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
     InstallTextLibrary();
   }
   void TearDown() override {
     InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
     ValueFixture::TearDown();
   }
   std::u16string Plain(TextNode* node) {
@@ -125,6 +134,45 @@ TEST_F(TextServicesTest, FramedBoxForEditableValues) {
   ASSERT_TRUE(TextNodeSvc().LayoutTextNode(box, TextStyle{}, &width, &height));
   EXPECT_EQ(width, run->width + run->overhang + 10);
   EXPECT_EQ(height, run->ascent + run->descent + 6);
+}
+
+TEST_F(TextServicesTest, AStyleAppliedToAMeasurement) {
+  GObj* distance = Measure(kRowMeasureDistance, {Pt(10, 10), Pt(40, 50)});
+  ASSERT_NE(distance, nullptr);
+  ValueObject::SetDisplayMode(distance, kDisplayValueOnly);
+  ValueObject* v = AsValueObject(distance);
+  v->textStyle.size = 12;
+  v->labelStyle.size = 12;
+  RelayoutObjectText(true, distance);
+  const int32_t before = v->screenRect.right - v->screenRect.left;
+  TextStyle bold;
+  bold.weight = 2;
+  SetTextStyleColor(&bold, 200, 0, 0);
+  SetObjectTextStyle(1, distance, bold);
+  EXPECT_EQ(v->textStyle.weight, 2);
+  EXPECT_EQ(v->textStyle.size, 14) << "one size step up from 12";
+  EXPECT_EQ(v->labelStyle.size, 14) << "the text record takes the size";
+  EXPECT_EQ(v->labelStyle.weight, 2);
+  EXPECT_EQ(v->color, 200u) << "the object's colour follows its style";
+  EXPECT_GT(v->screenRect.right - v->screenRect.left, before) << "laid out again";
+  TextStyle plain;
+  plain.underline = 2;
+  LabelSvc().ApplyTextStyle(distance, plain);
+  EXPECT_EQ(v->textStyle.underline, 2);
+  EXPECT_EQ(v->textStyle.size, 14);
+  EXPECT_EQ(v->color, 200u);
+}
+
+TEST_F(TextServicesTest, FontTableAndCustomColoursThroughTheServices) {
+  EXPECT_EQ(TextStartupSvc().FontTableIndex(u"Helvetica|Times New Roman"),
+            FindFontFace(u"Times New Roman"));
+  EXPECT_EQ(TextStartupSvc().FontTableIndex(u"Helvetica"), 0);
+  EXPECT_EQ(TextStartupSvc().FontTableIndex(nullptr), 0);
+  ASSERT_TRUE(TextStartupSvc().InstallDefaultCustomColors());
+  ASSERT_NE(RetainedCustomColors(), nullptr);
+  EXPECT_EQ(RetainedCustomColors()[0], 16u);
+  TextStartupSvc().ReleaseCustomColors();
+  EXPECT_EQ(RetainedCustomColors(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "text/text_object_style.h"
+
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/gobj.h"
+#include "engine/services/text_services.h"
+#include "engine/undo_hooks.h"
+#include "text/font_table.h"
+#include "text/text_colors.h"
+#include "text/text_layout.h"
+#include "text/text_node.h"
+#include "text/text_style_ops.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace {
+
+// The row of a text merged to a point.
+constexpr int32_t kRowTextOnPoint = 104;
+constexpr int32_t kNoTextCategory = 8;
+
+TextRecordFn g_captionRecord = nullptr;
+LabelLayoutHooks g_labelHooks;
+
+bool StandsAsGiven(const GObj* obj) {
+  return obj->givenIndex != -1;
+}
+
+void InvalidateLabel(const GObj* obj) {
+  ShortRect rect;
+  if (TextSvc().GetLabelRect(obj, &rect)) AddDirtyRect(rect);
+}
+
+void LayoutByCategory(int32_t category, GObj* obj) {
+  if (category == kTextCategoryLabel) {
+    if (g_labelHooks.updateExtent != nullptr) g_labelHooks.updateExtent(obj);
+    return;
+  }
+  if (category > kTextCategoryAxis) return;
+  const UndoHooks& hooks = GetUndoHooks();
+  if (hooks.layoutText != nullptr) hooks.layoutText(category, obj);
+}
+
+}  // namespace
+
+void SetCaptionTextRecordHook(TextRecordFn fn) {
+  g_captionRecord = fn;
+}
+
+bool GetObjectTextRecord(GObj* obj, ObjectTextRecord* out) {
+  if (obj == nullptr || out == nullptr) return false;
+  *out = ObjectTextRecord{};
+  if (IsValueObject(obj)) {
+    ValueObject* v = AsValueObject(obj);
+    out->tree = &v->labelNode;
+    out->style = &v->labelStyle;
+    return true;
+  }
+  return g_captionRecord != nullptr && g_captionRecord(obj, out);
+}
+
+void SetLabelLayoutHooks(const LabelLayoutHooks& hooks) {
+  g_labelHooks = hooks;
+}
+
+int32_t ObjectTextCategory(const GObj* obj) {
+  const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
+  return cls != nullptr ? cls->textCategory : kNoTextCategory;
+}
+
+void SetObjectTextStyle(int32_t sizeStep, GObj* obj, const TextStyle& style) {
+  if (obj == nullptr) return;
+  const int32_t category = ObjectTextCategory(obj);
+  const bool textObject = category == kTextCategoryCaption || category == kTextCategoryValue;
+  ObjectTextRecord record;
+  const bool hasRecord = textObject && GetObjectTextRecord(obj, &record);
+  InvalidateObject(obj);
+  MergeTextStyle(style, &obj->textStyle);
+  if (sizeStep != 0) {
+    obj->textStyle.size = static_cast<int16_t>(StepFontSize(obj->textStyle.size, sizeStep));
+    if (hasRecord && record.style != nullptr) record.style->size = obj->textStyle.size;
+  }
+  if (textObject) {
+    uint32_t colour = kNoTextColor;
+    GetTextStyleColor(obj->textStyle, &colour);
+    obj->color = colour;
+    if (hasRecord && record.tree != nullptr && *record.tree != nullptr) {
+      if (record.style != nullptr) MergeTextStyle(style, record.style);
+      if (category == kTextCategoryCaption) {
+        CountCaretsDeep(*record.tree);
+        TextDrawState state;
+        if (record.style != nullptr) state.style = *record.style;
+        ApplyStyleToRange(record.tree, &state, 0, (*record.tree)->caretLength, style);
+      }
+      MarkTextSubtreeDirty(*record.tree);
+    }
+  }
+  if (!StandsAsGiven(obj)) LayoutByCategory(category, obj);
+  if ((category == kTextCategoryLabel || category == kTextCategoryAxis) &&
+      g_labelHooks.updatePosition != nullptr) {
+    g_labelHooks.updatePosition(obj);
+  }
+  if (obj->row == kRowTextOnPoint) {
+    GObj::RecomputeDependents(obj);
+  } else {
+    InvalidateObject(obj);
+  }
+}
+
+void RelayoutObjectText(bool invalidate, GObj* obj) {
+  if (obj == nullptr || StandsAsGiven(obj)) return;
+  const int32_t category = ObjectTextCategory(obj);
+  const bool label = category == kTextCategoryLabel || category == kTextCategoryAxis;
+  auto repaint = [&] {
+    if (label) InvalidateLabel(obj);
+    if (category != kTextCategoryLabel) InvalidateObject(obj);
+  };
+  if (invalidate) repaint();
+  LayoutByCategory(category, obj);
+  if (invalidate) repaint();
+}
+
+}  // namespace vel
