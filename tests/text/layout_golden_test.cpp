@@ -5,11 +5,13 @@
 
 #include "golden_compare.h"
 #include "layout_fixture.h"
+#include "text/text_node_types.h"
 
 namespace vel {
 namespace {
 
 using testing_text::LayoutFixture;
+using testing_text::Parse;
 using testing_text::Tree;
 
 class TextGolden : public LayoutFixture {
@@ -43,6 +45,34 @@ TEST_F(TextGolden, StructuresInARow) {
       u"<H<T'r = '></<T'1'><H<T'x'><+<T'y'><T'2'>>>><T' + '><R<T'ab'>><T' '><(<T'c'>>"
       u"<|<-<T'v'><T'1'>>>>",
       "structures");
+}
+
+TEST_F(TextGolden, FractionInARadicalWithAScript) {
+  Paint(u"<H<T'r = '><R</<+<T'x'><T'2'>><H<T'y'><-<T'a'><T'1'>>>>><T' + 1'>>",
+        "fraction_in_radical");
+}
+
+TEST_F(TextGolden, StretchedBracketsAroundFractions) {
+  state.style.size = 15;
+  Paint(
+      u"<H<(</<T'a + b'><T'2'>>><T' '><[</<T'1'><T'n'>>><T' '><{</<T'x'><T'y'>>><T' '>"
+      u"<|</<T'p'><T'q'>>>>",
+      "stretched_brackets");
+}
+
+TEST_F(TextGolden, AWrappedCentredParagraph) {
+  state.style.size = 15;
+  state.baseline = 18;
+  Tree t =
+      Parse(u"<VC<T'The sum of the angles of a triangle is half a turn, whatever its shape.'>>");
+  TextNode* node = t.release();
+  ASSERT_EQ(SetParagraphWrap(&node, 1, 200), 1);
+  t.reset(node);
+  LayoutText(&state, node);
+  EXPECT_EQ(CountTextChildren(node), 3);
+  DrawText(node, &state, nullptr);
+  dc.Finish();
+  testing::CompareWithReference(image, VELORA_TEXT_GOLDEN_DIR, "wrapped_centred_paragraph");
 }
 
 }  // namespace
