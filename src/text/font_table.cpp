@@ -48,6 +48,13 @@ std::map<char16_t, std::u16string>& NameMap() {
   static std::map<char16_t, std::u16string> map;
   return map;
 }
+// The string catalogue may come after the table at start-up: an empty
+// map is loaded again when it is first needed.
+bool g_namesLoaded = false;
+
+void EnsureSymbolNames() {
+  if (!g_namesLoaded) LoadSymbolNames();
+}
 
 struct Recent {
   RecentFontRecord records[kRecentFontCount];
@@ -301,6 +308,7 @@ void LoadSymbolNames() {
     if (m <= 0 || text[0] == 0) continue;
     map[text[0]] = std::u16string(name, static_cast<size_t>(std::min(n, kListStringUnits - 1)));
   }
+  g_namesLoaded = !map.empty();
 }
 
 int32_t FinishFontTable() {
@@ -327,6 +335,7 @@ int32_t FinishFontTable() {
 void ClearFontTable() {
   T() = Table{};
   NameMap().clear();
+  g_namesLoaded = false;
   ClearRecentFonts();
 }
 
@@ -407,6 +416,7 @@ void EnsureFontCoverage(int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(t.entries.size())) return;
   FontTableEntry& e = t.entries[static_cast<size_t>(index)];
   if (e.coverageBuilt != 0) return;
+  EnsureSymbolNames();
   e.symbolSubstitutes.clear();
   e.nameCoverage.clear();
   const std::u16string& list = SymbolCharacterList();
@@ -443,6 +453,7 @@ int32_t SymbolCodeForChar(char16_t ch, int32_t index) {
 }
 
 bool SymbolNameForChar(char16_t ch, int32_t index, std::u16string* name) {
+  EnsureSymbolNames();
   const auto named = NameMap().find(ch);
   if (named == NameMap().end()) return false;
   EnsureFontCoverage(index);

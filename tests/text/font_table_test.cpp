@@ -185,9 +185,11 @@ bool Query(const FontTableEntry&, const std::u16string& chars, std::vector<bool>
 }
 
 TEST_F(FontTableTest, CoverageOfSymbolsAndNames) {
+  // The table is built before the string catalogue is installed: the
+  // names are read when they are first needed.
+  LoadSymbolNames();
   SymbolNames names;
   InstallCommandServices(&names);
-  LoadSymbolNames();
   SetGlyphQuery(Query);
   Build({Face(u"Arial"), Face(u"Old", kRasterFontType), Face(u"Full")});
   const int32_t arial = FindFontFace(u"Arial");
