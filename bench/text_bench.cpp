@@ -1,6 +1,7 @@
 // Formatted text: layout and drawing of a mixed 40-character text (Latin,
-// CJK falling back to another face, a symbol) and of 1 000 value labels,
-// and template reading and writing per kilobyte.
+// CJK falling back to another face, a symbol), of 1 000 value labels, of a
+// nested structure (a fraction in a radical in brackets) and of a wrapped
+// 500-word paragraph; template reading and writing per kilobyte.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -11,8 +12,10 @@
 
 #include "render/device_context.h"
 #include "render/render_context.h"
+#include "text/font_table.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
+#include "text/text_node_types.h"
 #include "text/text_template.h"
 
 namespace vel {
@@ -28,9 +31,10 @@ constexpr char16_t kMixed[] =
 constexpr char16_t kValueLabel[] =
     u"<H<H<T'AB'><T'的长度'>><?1<H<T' = '><?1<T'12.34'>><?1<T' 厘米'>>>>>";
 
+// Arial (Liberation Sans), as the figures before the font table were taken.
 TextStyle Style() {
   TextStyle s;
-  s.font = 1;
+  s.font = static_cast<int16_t>(FindFontFace(u"Arial") + 1);
   s.size = 14;
   s.red = s.green = s.blue = 1;
   return s;
@@ -104,6 +108,95 @@ void BM_LayoutAndDrawThousandValueLabels(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * 1000);
 }
 BENCHMARK(BM_LayoutAndDrawThousandValueLabels)->Unit(benchmark::kMillisecond);
+
+// A fraction with scripts inside a radical inside stretched brackets.
+constexpr char16_t kNested[] =
+    u"<H<T'f = '><(<R</<H<T'a'><+<T'x'><T'2'>><T' + b'>><-<T'y'><T'n+1'>>>>><T' + 1'>>";
+
+void BM_LayoutNestedStructure(benchmark::State& st) {
+  Canvas canvas;
+  TextNode* text = Read(kNested);
+  for (auto _ : st) {
+    MarkTextSubtreeDirty(text);
+    LayoutText(&canvas.state, text);
+    benchmark::DoNotOptimize(text->width);
+  }
+  FreeTextNode(text);
+}
+BENCHMARK(BM_LayoutNestedStructure);
+
+void BM_DrawNestedStructure(benchmark::State& st) {
+  Canvas canvas;
+  TextNode* text = Read(kNested);
+  LayoutText(&canvas.state, text);
+  for (auto _ : st) DrawText(text, &canvas.state, nullptr);
+  canvas.dc.Finish();
+  FreeTextNode(text);
+}
+BENCHMARK(BM_DrawNestedStructure);
+
+// 500 words of 2 to 9 letters in one run, the way a pasted text arrives.
+std::u16string FiveHundredWords() {
+  std::u16string text;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 500; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int letters = 2 + static_cast<int>((seed >> 16) % 8);
+    if (i > 0) text += u' ';
+    for (int k = 0; k < letters; ++k) text += static_cast<char16_t>(u'a' + (seed >> (k + 3)) % 26);
+  }
+  return text;
+}
+
+// A paragraph of those words wrapped at 400 pixels: the first layout
+// breaks the run into lines (about 90 of them).
+void BM_WrapFiveHundredWords(benchmark::State& st) {
+  Canvas canvas;
+  const std::u16string words = FiveHundredWords();
+  int64_t lines = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    TextNode* text = CreateTextNode(kTextParagraph, nullptr, 0);
+    NewTextRun(text, words.data(), static_cast<int32_t>(words.size()));
+    TextNode* root = text;
+    SetParagraphWrap(&root, 1, 400);
+    st.ResumeTiming();
+    LayoutText(&canvas.state, root);
+    lines = CountTextChildren(root);
+    st.PauseTiming();
+    FreeTextNode(root);
+    st.ResumeTiming();
+  }
+  st.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_WrapFiveHundredWords)->Unit(benchmark::kMillisecond);
+
+// The wrapped paragraph laid out again after an edit in its first line
+// (a word grows, the rest re-flows), and drawn.
+void BM_ReflowAndDrawWrappedParagraph(benchmark::State& st) {
+  Canvas canvas;
+  const std::u16string words = FiveHundredWords();
+  TextNode* root = CreateTextNode(kTextParagraph, nullptr, 0);
+  NewTextRun(root, words.data(), static_cast<int32_t>(words.size()));
+  SetParagraphWrap(&root, 1, 400);
+  LayoutText(&canvas.state, root);
+  bool longer = false;
+  for (auto _ : st) {
+    TextNode* first = root->firstChild;
+    while (first->firstChild != nullptr) first = first->firstChild;
+    int32_t n = 0;
+    const char16_t* chars = GetRunText(first, &n);
+    std::u16string text(chars, static_cast<size_t>(n));
+    longer = !longer;
+    text = longer ? u"xxxxxxxx" + text : text.substr(8);
+    SetRunText(first, text.data(), static_cast<int32_t>(text.size()));
+    LayoutText(&canvas.state, root);
+    DrawText(root, &canvas.state, nullptr);
+  }
+  canvas.dc.Finish();
+  FreeTextNode(root);
+}
+BENCHMARK(BM_ReflowAndDrawWrappedParagraph)->Unit(benchmark::kMillisecond);
 
 // About one kilobyte of template text.
 std::u16string Kilobyte() {

@@ -39,11 +39,15 @@ int32_t SplitRun(TextNode* node, TextDrawState* state, WrapSplit* split) {
   int32_t length = 0;
   const char16_t* chars = GetRunText(node, &length);
   if (chars == nullptr) return 0;
+  // Prefixes of a text known to draw in one font are measured in one piece.
+  const uint32_t known = AsRun(node)->measureCache;
   int32_t chosen = -1;
   for (int32_t i = 0; i < length; ++i) {
     if (chars[i] != u' ') continue;
     int32_t width = 0;
-    MeasureTextRunWidths(state, nullptr, chars, i, &width);
+    uint32_t status = known;
+    MeasureTextRunWidths(state, (known & 0xFF) == kFallbackSingleFont ? &status : nullptr, chars, i,
+                         &width);
     if (split->mode == 1) {
       if (width >= split->available) break;
       chosen = i;
@@ -61,6 +65,13 @@ int32_t SplitRun(TextNode* node, TextDrawState* state, WrapSplit* split) {
     FreeTextNode(left);
     FreeTextNode(right);
     return -1;
+  }
+  // Parts of a text that draws in one font draw in that font too: they
+  // need not be checked character by character again.
+  if ((known & 0xFF) == kFallbackSingleFont) {
+    for (TextNode* part : {left, right}) {
+      if (part->type == kTextRun) AsRun(part)->measureCache = known;
+    }
   }
   split->found = u' ';
   split->left = left;
