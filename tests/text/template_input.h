@@ -91,6 +91,16 @@ inline Outcome CheckTemplateInput(const uint8_t* data, size_t size) {
     TextNode* copy = CloneTextNode(root);
     CountCaretsDeep(copy);
     FreeTextNode(NormalizeText(copy, nullptr));
+    // A paragraph read from a document turned into one row, and wrapping
+    // switched on and off again.
+    TextNode* lines = CloneTextNode(root);
+    TextNode* paragraph = FindParagraph(lines);
+    if (paragraph != nullptr && paragraph != lines) {
+      ParagraphToRow(&paragraph);
+    } else if (lines != nullptr && SetParagraphWrap(&lines, 1, 100) != 0) {
+      SetParagraphWrap(&lines, 0, 0);
+    }
+    FreeTextNode(lines);
     FreeTextNode(again);
   }
   FreeTextNode(root);
