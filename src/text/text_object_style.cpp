@@ -3,7 +3,7 @@
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/gobj.h"
-#include "engine/services/text_services.h"
+#include "engine/services/label_services.h"
 #include "engine/undo_hooks.h"
 #include "text/font_table.h"
 #include "text/text_colors.h"
@@ -28,7 +28,7 @@ bool StandsAsGiven(const GObj* obj) {
 
 void InvalidateLabel(const GObj* obj) {
   ShortRect rect;
-  if (TextSvc().GetLabelRect(obj, &rect)) AddDirtyRect(rect);
+  if (LabelSvc().GetLabelRect(obj, &rect)) AddDirtyRect(rect);
 }
 
 void LayoutByCategory(int32_t category, GObj* obj) {
@@ -37,8 +37,8 @@ void LayoutByCategory(int32_t category, GObj* obj) {
     return;
   }
   if (category > kTextCategoryAxis) return;
-  const UndoHooks& hooks = GetUndoHooks();
-  if (hooks.layoutText != nullptr) hooks.layoutText(category, obj);
+  const TextLayoutRoutine layout = GetTextLayoutRoutine(category);
+  if (layout != nullptr) layout(obj);
 }
 
 }  // namespace
