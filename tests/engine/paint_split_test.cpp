@@ -166,7 +166,11 @@ TEST_F(PaintSplitTest, SpansBeyondTheLimitJoinWhereFewestStillObjectsLieBetween)
   for (size_t i = 0; i < std::size(layers); ++i) {
     std::vector<GObj*> ring;
     for (int32_t k = 0; k < sizes[i]; ++k) {
-      ring.push_back(Make(kClassPoint, "L" + std::to_string(layers[i]) + "." + std::to_string(k)));
+      // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
+      ring.push_back(Make(kClassPoint, std::string("L")
+                                           .append(std::to_string(layers[i]))
+                                           .append(".")
+                                           .append(std::to_string(k))));
     }
     Ring(layers[i], ring);
     split.MarkLive(ring[0]);
@@ -214,7 +218,10 @@ TEST_F(PaintSplitTest, BandPassesLeaveTheExtentAndOverlaysToTheLivePass) {
 TEST_F(PaintSplitTest, PiecesTogetherDrawWhatOnePaintDraws) {
   // Rings long enough to stop inside them (the clock is read every 32 objects).
   std::vector<GObj*> big;
-  for (int32_t i = 0; i < 150; ++i) big.push_back(Make(kClassPoint, "b" + std::to_string(i)));
+  // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
+  for (int32_t i = 0; i < 150; ++i) {
+    big.push_back(Make(kClassPoint, std::string("b").append(std::to_string(i))));
+  }
   BuildLayers();
   Ring(6, big);
   SelectObject(Obj("L8.1"));
@@ -236,7 +243,10 @@ TEST_F(PaintSplitTest, PiecesTogetherDrawWhatOnePaintDraws) {
 
 TEST_F(PaintSplitTest, ARingCycleThatMissesItsHeadEndsAPaintInPieces) {
   std::vector<GObj*> ring;
-  for (int32_t i = 0; i < 100; ++i) ring.push_back(Make(kClassPoint, "r" + std::to_string(i)));
+  // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
+  for (int32_t i = 0; i < 100; ++i) {
+    ring.push_back(Make(kClassPoint, std::string("r").append(std::to_string(i))));
+  }
   Ring(5, ring);
   ring.back()->ringNext = ring[50]->self;  // a bad link: r50..r99 for ever
   PaintProgress progress;
