@@ -107,7 +107,7 @@ struct PaintedSketch {
     context.target = vel::TargetKind::kBitmap;
     context.windowDc = &dc;
     context.bufferDc = &dc;
-    context.bufferRect = vel::EdgeRect{0, 0, kWidth, kHeight};
+    context.bufferRect = vel::ShortRect::FromEdges(0, 0, kWidth, kHeight);
     context.clipRect = context.bufferRect;
     context.SetColorScheme(vel::SketchColorScheme(0xFFFFFF, 0xFF0000));
   }
@@ -118,7 +118,7 @@ struct PaintedSketch {
 
   // The view clips the device to the damaged area as well.
   void Paint(const vel::ShortRect& area) {
-    const vel::EdgeRect clip{area.left, area.top, area.right, area.bottom};
+    const vel::ShortRect& clip = area;
     context.BeginPaint(&area, &clip);
     vel::PaintSketch(&context, &area, vel::kPaintScreen, nullptr);
     context.EndPaint();

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/intersections.h"
-#include "engine/short_rect.h"
 
 namespace vel {
 

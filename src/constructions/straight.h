@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/line_geometry.h"
-#include "engine/short_rect.h"
 #include "engine/status.h"
 
 namespace vel {

@@ -26,7 +26,7 @@ struct SplitShares {
 // The group met last gets what its minimum heights need; the other group
 // takes the rest of the height change.
 SplitShares ComputeSplitShares(const ControlLayoutEntry* table,
-                               const std::vector<std::optional<LayoutRect>>& rects, int32_t dy) {
+                               const std::vector<std::optional<ShortRect>>& rects, int32_t dy) {
   enum class Group { kNone, kUpper, kLower };
   Group current = Group::kNone;
   SplitShares shares;
@@ -64,7 +64,7 @@ SplitShares ComputeSplitShares(const ControlLayoutEntry* table,
   return shares;
 }
 
-void MoveHorizontally(uint16_t anchors, int32_t dx, int32_t rx, LayoutRect* r) {
+void MoveHorizontally(uint16_t anchors, int32_t dx, int32_t rx, ShortRect* r) {
   if ((anchors & kAnchorStretchRight) != 0) {
     r->right += dx;
   } else if ((anchors & kAnchorMoveRight) != 0) {
@@ -77,7 +77,7 @@ void MoveHorizontally(uint16_t anchors, int32_t dx, int32_t rx, LayoutRect* r) {
 }
 
 void MoveVertically(uint16_t anchors, int32_t dy, int32_t ry, const SplitShares& shares,
-                    LayoutRect* r) {
+                    ShortRect* r) {
   const bool upper = (anchors & kAnchorUpperSplit) != 0;
   const bool lower = (anchors & kAnchorLowerSplit) != 0;
   if ((anchors & kAnchorStretchBottom) != 0) {
@@ -118,7 +118,7 @@ std::vector<ControlLayoutEntry> CopyLayoutTable(const ControlLayoutEntry* table)
 }
 
 void LayoutControlRects(const ControlLayoutEntry* table,
-                        std::vector<std::optional<LayoutRect>>* rects, LayoutSize* size, int32_t cx,
+                        std::vector<std::optional<ShortRect>>* rects, LayoutSize* size, int32_t cx,
                         int32_t cy) {
   if (table == nullptr) return;
   const int32_t dx = cx - size->width;
@@ -128,7 +128,7 @@ void LayoutControlRects(const ControlLayoutEntry* table,
   const SplitShares shares = ComputeSplitShares(table, *rects, dy);
   *size = {cx, cy};
   for (size_t i = 0; table[i].id != 0 && i < rects->size(); ++i) {
-    std::optional<LayoutRect>& rect = (*rects)[i];
+    std::optional<ShortRect>& rect = (*rects)[i];
     if (!rect) continue;
     MoveHorizontally(table[i].anchors, dx, rx, &*rect);
     MoveVertically(table[i].anchors, dy, ry, shares, &*rect);
@@ -145,7 +145,7 @@ void LayoutDialogControls(QWidget* window, const ControlLayoutEntry* table, Layo
                           int32_t cx, int32_t cy) {
   if (window == nullptr || table == nullptr) return;
   std::vector<QWidget*> controls;
-  std::vector<std::optional<LayoutRect>> rects;
+  std::vector<std::optional<ShortRect>> rects;
   for (size_t i = 0; table[i].id != 0; ++i) {
     QWidget* control = FindControl(window, table[i].id);
     controls.push_back(control);
@@ -153,13 +153,14 @@ void LayoutDialogControls(QWidget* window, const ControlLayoutEntry* table, Layo
       rects.emplace_back();
     } else {
       const QRect g = control->geometry();
-      rects.emplace_back(LayoutRect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
+      rects.emplace_back(ShortRect::FromEdges(g.x(), g.y(), int64_t{g.x()} + g.width(),
+                                              int64_t{g.y()} + g.height()));
     }
   }
   LayoutControlRects(table, &rects, size, cx, cy);
   for (size_t i = 0; i < controls.size(); ++i) {
     if (controls[i] == nullptr) continue;
-    const LayoutRect& r = *rects[i];
+    const ShortRect& r = *rects[i];
     controls[i]->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
     controls[i]->update();
   }

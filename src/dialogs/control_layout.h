@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/geometry_types.h"
+
 class QWidget;
 
 namespace vel {
@@ -28,16 +30,6 @@ struct ControlLayoutEntry {
   uint16_t minHeight = 0;  // pixels; 0 = none
 };
 
-// A control's rectangle in its parent's client coordinates, right and
-// bottom exclusive.
-struct LayoutRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool operator==(const LayoutRect&) const = default;
-};
-
 // The client size the layout was last computed for.
 struct LayoutSize {
   int32_t width = 0;
@@ -47,11 +39,12 @@ struct LayoutSize {
 // The entries of a table up to and including its terminating entry.
 std::vector<ControlLayoutEntry> CopyLayoutTable(const ControlLayoutEntry* table);
 
-// The move itself on rectangles: rects[i]
+// The move itself on rectangles (a control's rectangle in its parent's
+// client coordinates, right and bottom exclusive): rects[i]
 // belongs to entry i and is empty where the control does not exist. The
 // size becomes (cx, cy).
 void LayoutControlRects(const ControlLayoutEntry* table,
-                        std::vector<std::optional<LayoutRect>>* rects, LayoutSize* size, int32_t cx,
+                        std::vector<std::optional<ShortRect>>* rects, LayoutSize* size, int32_t cx,
                         int32_t cy);
 
 // Moves a control by (dx, dy) in its parent, keeping its size.

@@ -21,7 +21,7 @@ bool AcceptedBySource(GObj* obj, ScreenPoint /*point*/, void* datum) {
 
 // The topmost object under the point that the dialog accepts; labels and
 // tick labels are not objects to pick.
-GObj* AcceptedObjectAt(ShortPoint point, const PickActionSource& source) {
+GObj* AcceptedObjectAt(ScreenPoint point, const PickActionSource& source) {
   if (!source) return nullptr;
   HitFilter filter;
   filter.postCheck = &AcceptedBySource;
@@ -38,12 +38,12 @@ void InstallObjectPickSession(const ObjectPickSessionOps& ops) {
   g_session = ops;
 }
 
-bool DialogPickHover(ShortPoint point, const PickActionSource& source) {
+bool DialogPickHover(ScreenPoint point, const PickActionSource& source) {
   if (SessionInstalled()) return g_session.hover(point);
   return AcceptedObjectAt(point, source) != nullptr;
 }
 
-bool DialogPickClick(ShortPoint point, const PickActionSource& source, DialogPickAction* action) {
+bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action) {
   if (SessionInstalled()) return g_session.click(point, action);
   if (!source) return false;
   GObj* object = AcceptedObjectAt(point, source);

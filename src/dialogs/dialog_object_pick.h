@@ -16,10 +16,10 @@ struct GObj;
 struct ObjectPickSessionOps {
   // Hit-tests under the point and updates the candidate highlight; true
   // when a candidate exists.
-  bool (*hover)(ShortPoint point) = nullptr;
+  bool (*hover)(ScreenPoint point) = nullptr;
   // True when the accept callback (for a candidate) or the click-on-nothing
   // callback ran; either may write the action.
-  bool (*click)(ShortPoint point, DialogPickAction* action) = nullptr;
+  bool (*click)(ScreenPoint point, DialogPickAction* action) = nullptr;
   void (*clearCandidate)() = nullptr;
 };
 // Empty operations restore the stand-in.
@@ -29,8 +29,8 @@ void InstallObjectPickSession(const ObjectPickSessionOps& ops);
 // object (null: on empty space); an empty action refuses it.
 using PickActionSource = std::function<DialogPickAction(GObj* object)>;
 
-bool DialogPickHover(ShortPoint point, const PickActionSource& source);
-bool DialogPickClick(ShortPoint point, const PickActionSource& source, DialogPickAction* action);
+bool DialogPickHover(ScreenPoint point, const PickActionSource& source);
+bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action);
 // The pointer left the sketch: the candidate highlight goes and the
 // displayed sketch shows it at once.
 void DialogPickDropCandidate();

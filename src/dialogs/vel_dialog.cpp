@@ -196,7 +196,7 @@ void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWid
   }
   Sketch* previous = nullptr;
   SetCurrentSketch(sketch, &previous);
-  const ShortPoint point = view->ToSketch(view->viewport()->mapFromGlobal(globalPos));
+  const ScreenPoint point = view->ToSketch(view->viewport()->mapFromGlobal(globalPos));
   const PickActionSource source = [this](GObj* object) { return PickActionFor(object); };
   if (type == QEvent::MouseMove) {
     const bool candidate = DialogPickHover(point, source);

@@ -34,18 +34,6 @@ Status PassOver(StreamHandle stream) {
   return ReadRecord(stream, &tag, &length, &body);
 }
 
-// Keeps the current sketch switched for the duration of a run.
-class SketchSwitch {
- public:
-  explicit SketchSwitch(Sketch* sketch) { SetCurrentSketch(sketch, &previous_); }
-  ~SketchSwitch() { SetCurrentSketch(previous_, nullptr); }
-  SketchSwitch(const SketchSwitch&) = delete;
-  SketchSwitch& operator=(const SketchSwitch&) = delete;
-
- private:
-  Sketch* previous_ = nullptr;
-};
-
 std::vector<GObj*> ObjectsInListOrder(const Sketch* sketch) {
   std::vector<GObj*> out;
   for (ObjRef ref = sketch->firstObject; ref > 0;) {
@@ -510,7 +498,7 @@ bool AnyObject(const Sketch* sketch) {
 Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
                            const FormatContext& format, const SketchRunInfo* infoIn) {
   if (sketch == nullptr) return kStatusMalformed;
-  SketchSwitch current(sketch);
+  ScopedCurrentSketch current(sketch);
   FormatContext context = format;
   context.kind = isPage ? kSectionPage : kSectionTool;
   context.recordVersion = format.formatByte <= 1 ? (isPage ? 1 : 0) : 4;
@@ -606,7 +594,7 @@ Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, b
   if (sketch == nullptr) return kStatusOutOfMemory;
   Status status = kStatusOk;
   {
-    SketchSwitch current(sketch);
+    ScopedCurrentSketch current(sketch);
     sketch->creationContext = kCreateReading;
     ReadRun run;
     run.stream = stream;

@@ -75,14 +75,6 @@ enum ClassSlot : uint32_t {
   kSlotGetAnchorPoint = 1u << 21,
 };
 
-struct ScreenPoint {
-  int16_t x = 0;
-  int16_t y = 0;
-};
-struct PointD {
-  double x = 0.0;
-  double y = 0.0;
-};
 // Maps count points (two doubles each; source and destination may be the
 // same array); count 0 maps one length, count < 0 one direction angle.
 using PointMapFn = int32_t (*)(const double* source, double* destination, int32_t count,

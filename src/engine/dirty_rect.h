@@ -2,8 +2,8 @@
 // Screen areas that need repainting: every change of an object adds its
 // old and new bounds to the sketch's dirty rectangle, and the views repaint
 // exactly that area at their next update.
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
-#include "engine/short_rect.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 // painter needs, and hands the context on to the class draw slots.
 #include <cstdint>
 
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 
 namespace vel {
 

@@ -18,6 +18,21 @@ int32_t IsCurrentDisplayed();
 // Makes a sketch (or none) current and reports the previous one. Callers
 // bracket their work: switch, work, switch back to the reported sketch.
 void SetCurrentSketch(Sketch* sketch, Sketch** previous);
+
+// Makes a sketch (or none) current for a scope and makes the previous one
+// current again when the scope ends, however it is left.
+class ScopedCurrentSketch {
+ public:
+  explicit ScopedCurrentSketch(Sketch* sketch) { SetCurrentSketch(sketch, &previous_); }
+  ~ScopedCurrentSketch() { SetCurrentSketch(previous_, nullptr); }
+  ScopedCurrentSketch(const ScopedCurrentSketch&) = delete;
+  ScopedCurrentSketch& operator=(const ScopedCurrentSketch&) = delete;
+
+  Sketch* Previous() const { return previous_; }
+
+ private:
+  Sketch* previous_ = nullptr;
+};
 // Makes the current sketch the displayed one (post-command refresh).
 void ActivateCurrentSketch();
 uint32_t ActivationCount();

@@ -3,7 +3,7 @@
 // the views' scroll ranges.
 #include <cstdint>
 
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 
 namespace vel {
 

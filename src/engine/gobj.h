@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/geometry_types.h"
 #include "engine/handles.h"
 #include "engine/listener_list.h"
-#include "engine/short_rect.h"
 #include "engine/text_style.h"
 
 namespace vel {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/geometry_types.h"
 #include "engine/line_geometry.h"
-#include "engine/short_rect.h"
 
 namespace vel {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
-#include "engine/short_rect.h"
 
 namespace vel {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
-#include "engine/short_rect.h"
 #include "engine/status.h"
 
 namespace vel {

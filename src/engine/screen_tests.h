@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 
 namespace vel {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/listener_list.h"
 #include "engine/mark_slots.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/short_rect.h"
 #include "engine/timers.h"
 
 namespace vel {

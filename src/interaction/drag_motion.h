@@ -8,8 +8,8 @@
 
 #include "engine/class_table.h"
 #include "engine/drag_plan.h"
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
-#include "engine/short_rect.h"
 #include "engine/status.h"
 #include "engine/undo_record.h"
 

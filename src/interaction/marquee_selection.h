@@ -3,8 +3,8 @@
 // plus every object the band touches.
 #include <vector>
 
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
-#include "engine/short_rect.h"
 
 namespace vel {
 

@@ -9,9 +9,9 @@
 // registered: the gesture part does nothing.
 #include <cstdint>
 
+#include "engine/geometry_types.h"
 #include "engine/services/service_slot.h"
 #include "engine/services/subscriber_list.h"
-#include "engine/short_rect.h"
 
 namespace vel {
 
@@ -30,9 +30,9 @@ class PressGuard {
 class TouchContactHandler {
  public:
   virtual ~TouchContactHandler() = default;
-  virtual bool Move(ShortPoint /*point*/) { return false; }
-  virtual bool Press(ShortPoint /*point*/) { return false; }
-  virtual bool Release(ShortPoint /*point*/) { return false; }
+  virtual bool Move(ScreenPoint /*point*/) { return false; }
+  virtual bool Press(ScreenPoint /*point*/) { return false; }
+  virtual bool Release(ScreenPoint /*point*/) { return false; }
 };
 
 // A primary press that a module takes before the tool sees it (the
@@ -41,15 +41,15 @@ class TouchContactHandler {
 class PressHandler {
  public:
   virtual ~PressHandler() = default;
-  virtual bool TakePress(int32_t flags, ShortPoint point) = 0;
+  virtual bool TakePress(int32_t flags, ScreenPoint point) = 0;
 };
 
 // Dragging an object's label.
 class LabelDragHandler {
  public:
   virtual ~LabelDragHandler() = default;
-  virtual void Begin(GObj* /*obj*/, ShortPoint /*point*/) {}
-  virtual void Move(ShortPoint /*point*/) {}
+  virtual void Begin(GObj* /*obj*/, ScreenPoint /*point*/) {}
+  virtual void Move(ScreenPoint /*point*/) {}
   virtual void End() {}
 };
 
@@ -59,7 +59,7 @@ class ButtonPressHandler {
  public:
   virtual ~ButtonPressHandler() = default;
   virtual void SetPressedLook(GObj* /*button*/, bool /*on*/) {}
-  virtual bool Contains(GObj* /*button*/, ShortPoint /*point*/) { return true; }
+  virtual bool Contains(GObj* /*button*/, ScreenPoint /*point*/) { return true; }
   virtual void Click(GObj* /*button*/) {}
 };
 
@@ -67,8 +67,8 @@ class ButtonPressHandler {
 class PlotEndpointHandler {
  public:
   virtual ~PlotEndpointHandler() = default;
-  virtual bool Begin(GObj* /*plot*/, ShortPoint /*point*/) { return false; }
-  virtual void Drag(ShortPoint /*point*/) {}
+  virtual bool Begin(GObj* /*plot*/, ScreenPoint /*point*/) { return false; }
+  virtual void Drag(ScreenPoint /*point*/) {}
   virtual void End() {}
 };
 
@@ -77,16 +77,16 @@ class PlotEndpointHandler {
 class InformationToolHandler {
  public:
   virtual ~InformationToolHandler() = default;
-  virtual void Press(GObj* /*hit*/, ShortPoint /*point*/, int32_t /*mode*/) {}
-  virtual void Drag(ShortPoint /*point*/) {}
-  virtual void Release(ShortPoint /*point*/) {}
+  virtual void Press(GObj* /*hit*/, ScreenPoint /*point*/, int32_t /*mode*/) {}
+  virtual void Drag(ScreenPoint /*point*/) {}
+  virtual void Release(ScreenPoint /*point*/) {}
 };
 
 // The sketch context menu of a right press.
 class ContextMenuHandler {
  public:
   virtual ~ContextMenuHandler() = default;
-  virtual void Show(ShortPoint /*point*/, bool /*nothingHit*/, bool /*somethingHit*/) {}
+  virtual void Show(ScreenPoint /*point*/, bool /*nothingHit*/, bool /*somethingHit*/) {}
 };
 
 // Alt scrolling: moves the sketch's scroll origin by (dx, dy).

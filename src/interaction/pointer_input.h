@@ -5,7 +5,7 @@
 // until a module installs itself the input reaches nothing.
 #include <cstdint>
 
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 
 namespace vel {
 
@@ -17,10 +17,10 @@ inline constexpr int32_t kPointerAlt = 0x10;
 class PointerInput {
  public:
   virtual ~PointerInput() = default;
-  virtual void OnPointerMove(int32_t /*flags*/, ShortPoint /*point*/) {}
-  virtual void OnPointerDown(int32_t /*flags*/, ShortPoint /*point*/) {}
-  virtual void OnPointerUp(int32_t /*flags*/, ShortPoint /*point*/) {}
-  virtual void OnPointerDoubleClick(int32_t /*flags*/, ShortPoint /*point*/) {}
+  virtual void OnPointerMove(int32_t /*flags*/, ScreenPoint /*point*/) {}
+  virtual void OnPointerDown(int32_t /*flags*/, ScreenPoint /*point*/) {}
+  virtual void OnPointerUp(int32_t /*flags*/, ScreenPoint /*point*/) {}
+  virtual void OnPointerDoubleClick(int32_t /*flags*/, ScreenPoint /*point*/) {}
   // The cursor kind (0..36) the interaction code chose.
   virtual int32_t CursorKind() { return 0; }
 };
@@ -41,7 +41,7 @@ class InkInput {
   virtual ~InkInput() = default;
   // Marker ink drawn with the mouse: a sample at a sketch point.
   virtual bool InkActive() { return false; }
-  virtual void InkAddPoint(ShortPoint /*point*/, float /*pressure*/) {}
+  virtual void InkAddPoint(ScreenPoint /*point*/, float /*pressure*/) {}
 };
 
 // Null restores the do-nothing handler; a second implementation is refused.

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
-#include "engine/short_rect.h"
 #include "interaction/pointer_input.h"
 
 namespace vel {
@@ -48,7 +48,7 @@ inline constexpr int32_t kPointerConstrain = 0x1;
 inline constexpr int32_t kPointerExtend = 0x2;
 inline constexpr int32_t kPointerRepress = 0x40;
 
-inline constexpr ShortPoint kNoPointerPoint{-32767, -32767};
+inline constexpr ScreenPoint kNoPointerPoint{-32767, -32767};
 
 // Cursor kinds this machine chooses itself.
 inline constexpr int32_t kCursorArrow = 0;
@@ -71,10 +71,10 @@ struct PointerSettings {
 
 class PointerStateMachine : public PointerInput {
  public:
-  void OnPointerMove(int32_t flags, ShortPoint point) override;
-  void OnPointerDown(int32_t flags, ShortPoint point) override;
-  void OnPointerUp(int32_t flags, ShortPoint point) override;
-  void OnPointerDoubleClick(int32_t flags, ShortPoint point) override;
+  void OnPointerMove(int32_t flags, ScreenPoint point) override;
+  void OnPointerDown(int32_t flags, ScreenPoint point) override;
+  void OnPointerUp(int32_t flags, ScreenPoint point) override;
+  void OnPointerDoubleClick(int32_t flags, ScreenPoint point) override;
   int32_t CursorKind() override { return cursorKind_; }
 
   // Movement in a state other than idle (called by OnPointerMove).
@@ -82,7 +82,7 @@ class PointerStateMachine : public PointerInput {
   // Movement while idle with the button up.
   void OnPointerHover(int32_t flags);
   // Ends the current state; completed is false for a cancel.
-  void OnPointerRelease(int32_t flags, ShortPoint point, bool completed);
+  void OnPointerRelease(int32_t flags, ScreenPoint point, bool completed);
   // Abandons whatever the pointer is doing; the button is up afterwards.
   void CancelPointerInteraction();
   // One frame of a running drag; nonzero while one runs.
@@ -104,19 +104,19 @@ class PointerStateMachine : public PointerInput {
   void ArmObjectPress(GObj* pressed, GObj* selectedUnder, uint8_t hitFlags, bool extend);
   void StartMarquee(int32_t flags);
   void EndMarquee();
-  void SecondaryPress(int32_t flags, ShortPoint point);
+  void SecondaryPress(int32_t flags, ScreenPoint point);
   void BeginObjectDrag(int32_t flags);
   void UpdateMarquee();
   void ResetPressContext();
 
   int32_t state_ = kPointerIdle;
   bool buttonDown_ = false;
-  ShortPoint current_ = kNoPointerPoint;
-  ShortPoint press_ = kNoPointerPoint;
+  ScreenPoint current_ = kNoPointerPoint;
+  ScreenPoint press_ = kNoPointerPoint;
   // The last accepted move, to drop repeats.
   bool haveLastMove_ = false;
   int32_t lastFlags_ = 0;
-  ShortPoint lastPoint_;
+  ScreenPoint lastPoint_;
   uint32_t lastChange_ = 0;
   int32_t lastTool_ = 0;
   int32_t cursorKind_ = kCursorArrow;

@@ -139,7 +139,7 @@ void DrawArcObject(RenderContext* context, QPointF centre, int32_t headDirection
   DrawHead(context, p1, beta, width, s, head);
 }
 
-void DrawRightAngleMark(const RightAngleMarkParams& params, const DoublePoint* points,
+void DrawRightAngleMark(const RightAngleMarkParams& params, const PointD* points,
                         RenderContext* context) {
   if (context == nullptr || points == nullptr || context->surface == nullptr) return;
   VectorForm form(context);
@@ -156,8 +156,8 @@ void DrawRightAngleMark(const RightAngleMarkParams& params, const DoublePoint* p
   if ((fill >> 24) != 0) FillQuad(points, context, QBrush(ArgbToQColor(fill)));
   const double s = OutputScale();
   if (width > 0 && (stroke >> 24) != 0) {
-    DoublePoint line[3] = {points[1], points[2], points[3]};
-    auto shorten = [&](DoublePoint* p) {
+    PointD line[3] = {points[1], points[2], points[3]};
+    auto shorten = [&](PointD* p) {
       p->x = points[2].x + (p->x - points[2].x) * 0.75;
       p->y = points[2].y + (p->y - points[2].y) * 0.75;
     };
@@ -168,7 +168,7 @@ void DrawRightAngleMark(const RightAngleMarkParams& params, const DoublePoint* p
     DrawPolylineD(line, 3, context, pen);
   }
   if (params.headDirection != 0) {
-    const DoublePoint& at = params.headDirection < 0 ? points[1] : points[3];
+    const PointD& at = params.headDirection < 0 ? points[1] : points[3];
     const double beta = std::atan2(points[2].y - at.y, points[2].x - at.x);
     DrawHead(context, QPointF(at.x, at.y), beta, width, s, head);
   }

@@ -50,7 +50,7 @@ struct RightAngleMarkParams {
   uint8_t flags = 0;
 };
 // Point 2 is the corner opposite the vertex, points 1 and 3 its neighbours.
-void DrawRightAngleMark(const RightAngleMarkParams& params, const DoublePoint* points,
+void DrawRightAngleMark(const RightAngleMarkParams& params, const PointD* points,
                         RenderContext* context);
 
 }  // namespace vel

@@ -7,7 +7,7 @@
 
 namespace vel {
 
-bool BandCache::Build(RenderContext* context, const ShortRect& area, const EdgeRect& device,
+bool BandCache::Build(RenderContext* context, const ShortRect& area, const ShortRect& device,
                       const Key& key) {
   Drop();
   if (context == nullptr || key.width <= 0 || key.height <= 0 || area.IsEmpty()) return false;
@@ -66,7 +66,7 @@ int32_t BandCache::DrawnTileCount(int32_t band) const {
   return count;
 }
 
-void BandCache::Composite(int32_t band, DeviceContext* target, const EdgeRect& area) const {
+void BandCache::Composite(int32_t band, DeviceContext* target, const ShortRect& area) const {
   if (!valid_ || target == nullptr || band < 0 || band >= BandCount()) return;
   if (area.right <= area.left || area.bottom <= area.top) return;
   PainterSetup setup;

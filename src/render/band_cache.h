@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/geometry_types.h"
 #include "engine/paint_split.h"
-#include "engine/short_rect.h"
 #include "render/colors.h"
 #include "render/device_context.h"
 
@@ -29,7 +29,7 @@ class BandCache {
     int32_t width = 0;
     int32_t height = 0;
     QPoint origin;  // logical coordinates of the client area's top left
-    EdgeRect clipRect;
+    ShortRect clipRect{0, 0, 0, 0};
     ColorRef background = 0;
     ColorRef ink = 0;
     ColorRef markColour = 0;
@@ -53,10 +53,11 @@ class BandCache {
   // coordinates, the whole client area; device: the same in pixels)
   // through the context, which must not be painting. False when a picture
   // cannot be made; the cache is then empty.
-  bool Build(RenderContext* context, const ShortRect& area, const EdgeRect& device, const Key& key);
+  bool Build(RenderContext* context, const ShortRect& area, const ShortRect& device,
+             const Key& key);
   // Draws a band into the target over the area (logical coordinates):
   // band 0 replaces the pixels, later bands go over them.
-  void Composite(int32_t band, DeviceContext* target, const EdgeRect& area) const;
+  void Composite(int32_t band, DeviceContext* target, const ShortRect& area) const;
   void Drop();
 
  private:

@@ -25,7 +25,7 @@ struct ViewDisc {
 };
 
 ViewDisc ViewDiscOf(const RenderContext* context, double margin) {
-  const EdgeRect& c = context->clipRect;
+  const ShortRect& c = context->clipRect;
   QRectF r(c.left, c.top, c.right - c.left, c.bottom - c.top);
   // A context that was given no clip is bounded only by the 16-bit plane.
   if (!(r.width() > 0 && r.height() > 0)) r = QRectF(-32768, -32768, 65536, 65536);

@@ -9,7 +9,7 @@
 namespace vel {
 namespace {
 
-QRect ToQRect(const EdgeRect& r) {
+QRect ToQRect(const ShortRect& r) {
   return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
@@ -124,7 +124,7 @@ bool DeviceContext::RestoreDC(int32_t index) {
   return true;
 }
 
-void DeviceContext::SelectClipRect(const EdgeRect* rect) {
+void DeviceContext::SelectClipRect(const ShortRect* rect) {
   ++clipGeneration_;
   if (rect == nullptr) {
     state_.hasClip = false;
@@ -135,7 +135,7 @@ void DeviceContext::SelectClipRect(const EdgeRect* rect) {
   state_.clip = QRegion(ToQRect(*rect));
 }
 
-void DeviceContext::IntersectClipRect(const EdgeRect& rect) {
+void DeviceContext::IntersectClipRect(const ShortRect& rect) {
   ++clipGeneration_;
   const QRegion add(ToQRect(rect));
   state_.clip = state_.hasClip ? state_.clip.intersected(add) : add;
@@ -211,7 +211,7 @@ QPainter* DeviceContext::Prepared(bool withRop) {
   return Setup(setup);
 }
 
-void DeviceContext::FillRect(const EdgeRect& rect, ColorRef colour) {
+void DeviceContext::FillRect(const ShortRect& rect, ColorRef colour) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return;
   QPainter* p = Prepared(false);
   if (p == nullptr) return;
@@ -225,7 +225,7 @@ void DeviceContext::PatBlt(int32_t x, int32_t y, int32_t width, int32_t height) 
   p->fillRect(QRect(x, y, width, height), state_.brush->brush);
 }
 
-void DeviceContext::Rectangle(const EdgeRect& rect) {
+void DeviceContext::Rectangle(const ShortRect& rect) {
   if (rect.right - rect.left < 1 || rect.bottom - rect.top < 1) return;
   QPainter* p = Prepared();
   if (p == nullptr) return;
@@ -281,7 +281,7 @@ void DeviceContext::Polygon(const QPoint* points, int32_t count) {
   p->drawPolygon(points, count, Qt::OddEvenFill);
 }
 
-void DeviceContext::Arc(const EdgeRect& box, QPoint start, QPoint end) {
+void DeviceContext::Arc(const ShortRect& box, QPoint start, QPoint end) {
   if (box.right <= box.left || box.bottom <= box.top) return;
   if (state_.pen->pen.style() == Qt::NoPen) return;
   QPainter* p = Prepared();
@@ -314,14 +314,14 @@ void DeviceContext::TextOut(int32_t x, int32_t y, const QString& text) {
   p->drawText(QPointF(x, y + fm.ascent()), text);
 }
 
-int32_t DeviceContext::DrawText(const QString& text, EdgeRect* rect, uint32_t flags) {
+int32_t DeviceContext::DrawText(const QString& text, ShortRect* rect, uint32_t flags) {
   if (rect == nullptr) return 0;
   int32_t width = 0;
   int32_t height = 0;
   GetTextExtent(text, &width, &height);
   if ((flags & kDtCalcRect) != 0) {
-    rect->right = rect->left + width;
-    rect->bottom = rect->top + height;
+    *rect = ShortRect::FromEdges(rect->left, rect->top, int64_t{rect->left} + width,
+                                 int64_t{rect->top} + height);
     return height;
   }
   if (text.isEmpty()) return height;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/geometry_types.h"
 #include "render/colors.h"
 #include "render/gdi_object.h"
 
@@ -52,14 +53,6 @@ struct PainterSetup {
   uint64_t clipPathKey = 0;
 };
 
-struct EdgeRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool operator==(const EdgeRect&) const = default;
-};
-
 class DeviceContext {
  public:
   // Paints on the device with a painter of its own, begun on first use.
@@ -95,8 +88,8 @@ class DeviceContext {
   int32_t SaveDepth() const { return static_cast<int32_t>(saved_.size()); }
 
   // Clip region in device pixels; null removes it.
-  void SelectClipRect(const EdgeRect* rect);
-  void IntersectClipRect(const EdgeRect& rect);
+  void SelectClipRect(const ShortRect* rect);
+  void IntersectClipRect(const ShortRect& rect);
   bool HasClip() const { return state_.hasClip; }
   // Logical (x, y) lands on device pixel (0, 0); clip regions stay in
   // device pixels.
@@ -105,10 +98,10 @@ class DeviceContext {
   const QRegion& ClipRegion() const { return state_.clip; }
 
   // Fills left..right-1, top..bottom-1.
-  void FillRect(const EdgeRect& rect, ColorRef colour);
+  void FillRect(const ShortRect& rect, ColorRef colour);
   void PatBlt(int32_t x, int32_t y, int32_t width, int32_t height);
   // Outlined with the pen, filled with the brush, right and bottom excluded.
-  void Rectangle(const EdgeRect& rect);
+  void Rectangle(const ShortRect& rect);
   void MoveTo(int32_t x, int32_t y);
   // The end pixel is not drawn.
   void LineTo(int32_t x, int32_t y);
@@ -116,12 +109,12 @@ class DeviceContext {
   void Polygon(const QPoint* points, int32_t count);
   // Elliptic arc in the box, counter-clockwise from the radial through the
   // start point to the radial through the end point.
-  void Arc(const EdgeRect& box, QPoint start, QPoint end);
+  void Arc(const ShortRect& box, QPoint start, QPoint end);
   // Text with its cell's top-left corner at (x, y).
   void TextOut(int32_t x, int32_t y, const QString& text);
   // Single-line text into a rectangle; with kDtCalcRect only measures and
   // sets the rectangle's right and bottom. Answers the text height.
-  int32_t DrawText(const QString& text, EdgeRect* rect, uint32_t flags);
+  int32_t DrawText(const QString& text, ShortRect* rect, uint32_t flags);
 
   bool GetTextExtent(const QString& text, int32_t* width, int32_t* height) const;
   // Characters that fit entirely into maxExtent and, per character, the

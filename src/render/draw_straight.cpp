@@ -16,7 +16,7 @@
 namespace vel {
 namespace {
 
-bool Inside(QPointF p, const EdgeRect& r) {
+bool Inside(QPointF p, const ShortRect& r) {
   return r.left <= p.x() && p.x() <= r.right && r.top <= p.y() && p.y() <= r.bottom;
 }
 
@@ -43,7 +43,7 @@ void DrawForOutput(RenderContext* context, const GObj* obj, QPointF nearEnd, QPo
 
 }  // namespace
 
-bool RayExitPoint(QPointF start, QPointF direction, double slope, const EdgeRect& rect,
+bool RayExitPoint(QPointF start, QPointF direction, double slope, const ShortRect& rect,
                   QPointF* out) {
   const double sx = start.x();
   const double sy = start.y();
@@ -80,7 +80,7 @@ void ClipStraightToView(const GObj* obj, const RenderContext* context, QPointF* 
   const LineGeometry& line = AsStraight(obj)->line;
   const QPointF p0(line.x0, line.y0);
   const QPointF p1(line.x1, line.y1);
-  const EdgeRect& rect = context->clipRect;
+  const ShortRect& rect = context->clipRect;
   *farEnd = p1;
   *nearEnd = p0;
   const int32_t kind = StraightLineKind(obj);

@@ -5,47 +5,54 @@
 #include <cstring>
 
 namespace vel {
+namespace {
+
+// The common part, or nothing when either has no area: QRect's own answer
+// for a rectangle of no width but some height is not empty.
+QRect Common(const QRect& a, const QRect& b) {
+  if (a.isEmpty() || b.isEmpty()) return QRect();
+  return a.intersected(b);
+}
+
+}  // namespace
 
 void LayerBuffer::Init() {
-  area = PixelRect{};
-  dirty = PixelRect{};
+  area = QRect();
+  dirty = QRect();
   bitmap.reset();
 }
 
 void LayerBuffer::Clear() {
   if (!bitmap) return;
   std::memset(bitmap->Bits(), 0, static_cast<size_t>(bitmap->Stride()) * bitmap->Height());
-  dirty = PixelRect{};
+  dirty = QRect();
 }
 
-void LayerBuffer::AddDirty(const PixelRect& rect) {
-  if (RectIsEmpty(rect)) return;
-  if (RectIsEmpty(dirty)) {
-    dirty = rect;
-  } else {
-    RectUnion(dirty, rect, &dirty);
-  }
+void LayerBuffer::AddDirty(const QRect& rect) {
+  if (rect.isEmpty()) return;
+  dirty = dirty.isEmpty() ? rect : dirty.united(rect);
 }
 
 void LayerBuffer::EnsureCovers(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  const PixelRect wanted{left, top, right - left, bottom - top};
-  if (RectIsEmpty(wanted)) return;
-  if (bitmap && RectContains(wanted, area)) return;
-  PixelRect target = wanted;
+  const QRect wanted(left, top, right - left, bottom - top);
+  if (wanted.isEmpty()) return;
+  if (bitmap && !area.isEmpty() && area.contains(wanted)) return;
+  QRect target = wanted;
   std::unique_ptr<BitmapWithPixels> fresh;
-  PixelRect both;
-  if (bitmap && RectUnion(wanted, area, &both) &&
-      both.width <= std::max(wanted.width, area.width) &&
-      both.height <= std::max(wanted.height, area.height)) {
-    fresh = BitmapWithPixels::Create(both.width, both.height);
-    if (fresh) target = both;
+  if (bitmap && !area.isEmpty()) {
+    const QRect both = wanted.united(area);
+    if (both.width() <= std::max(wanted.width(), area.width()) &&
+        both.height() <= std::max(wanted.height(), area.height())) {
+      fresh = BitmapWithPixels::Create(both.width(), both.height());
+      if (fresh) target = both;
+    }
   }
-  if (!fresh) fresh = BitmapWithPixels::Create(wanted.width, wanted.height);
+  if (!fresh) fresh = BitmapWithPixels::Create(wanted.width(), wanted.height());
   if (!fresh) return;
   if (bitmap) {
     QPainter painter(&fresh->Image());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(area.x - target.x, area.y - target.y), bitmap->Image());
+    painter.drawImage(QPoint(area.x() - target.x(), area.y() - target.y()), bitmap->Image());
   }
   bitmap = std::move(fresh);
   area = target;
@@ -53,14 +60,14 @@ void LayerBuffer::EnsureCovers(int32_t left, int32_t top, int32_t right, int32_t
 
 void LayerBuffer::Fade(double factor) {
   if (!bitmap) return;
-  PixelRect part;
-  if (!RectIntersect(area, dirty, &part)) return;
+  const QRect part = Common(area, dirty);
+  if (part.isEmpty()) return;
   const uint32_t f = factor > 0 ? static_cast<uint32_t>(factor * 256) : 0;
   const int32_t stride = bitmap->Stride();
-  for (int32_t row = 0; row < part.height; ++row) {
-    uint8_t* p = bitmap->Bits() + static_cast<size_t>(part.y - area.y + row) * stride +
-                 static_cast<size_t>(part.x - area.x) * 4;
-    for (int32_t i = 0; i < part.width * 4; ++i) {
+  for (int32_t row = 0; row < part.height(); ++row) {
+    uint8_t* p = bitmap->Bits() + static_cast<size_t>(part.y() - area.y() + row) * stride +
+                 static_cast<size_t>(part.x() - area.x()) * 4;
+    for (int32_t i = 0; i < part.width() * 4; ++i) {
       if (p[i] != 0) p[i] = static_cast<uint8_t>((p[i] * f) >> 8);
     }
   }
@@ -70,16 +77,15 @@ std::unique_ptr<Graphics> LayerBuffer::CreateGraphics() {
   if (!bitmap) return nullptr;
   auto graphics = Graphics::FromImage(&bitmap->Image());
   if (!graphics) return nullptr;
-  graphics->TranslateTransform(-area.x, -area.y);
+  graphics->TranslateTransform(-area.x(), -area.y());
   return graphics;
 }
 
-void LayerBuffer::DrawInto(Graphics* graphics, const PixelRect& clip) const {
+void LayerBuffer::DrawInto(Graphics* graphics, const QRect& clip) const {
   if (!bitmap || graphics == nullptr) return;
-  PixelRect part;
-  if (!RectIntersect(area, clip, &part) || !RectIntersect(part, dirty, &part)) return;
-  graphics->DrawImage(bitmap->Image(), QRectF(part.x, part.y, part.width, part.height),
-                      QRectF(part.x - area.x, part.y - area.y, part.width, part.height));
+  const QRect part = Common(Common(area, clip), dirty);
+  if (part.isEmpty()) return;
+  graphics->DrawImage(bitmap->Image(), QRectF(part), QRectF(part.translated(-area.x(), -area.y())));
 }
 
 void ScrollViewBackground(LayerBuffer* buffer, int32_t dx, int32_t dy) {
@@ -113,8 +119,7 @@ void ScrollViewBackground(LayerBuffer* buffer, int32_t dx, int32_t dy) {
       }
     }
   }
-  buffer->area.x += dx;
-  buffer->area.y += dy;
+  buffer->area.translate(dx, dy);
 }
 
 }  // namespace vel

@@ -1,24 +1,24 @@
 #pragma once
 // A transparent overlay of a view in logical coordinates (traces, marker
 // strokes): an area, the dirty part that holds drawing, and the bitmap.
+#include <QRect>
 #include <memory>
 
 #include "render/graphics.h"
 #include "render/pixel_buffer.h"
-#include "render/pixel_rect.h"
 
 namespace vel {
 
 struct LayerBuffer {
-  PixelRect area;
-  PixelRect dirty;
+  QRect area;
+  QRect dirty;
   std::unique_ptr<BitmapWithPixels> bitmap;
 
   void Init();
   // Transparent black, nothing dirty.
   void Clear();
   // An empty rectangle is ignored; an empty dirty rectangle is replaced.
-  void AddDirty(const PixelRect& rect);
+  void AddDirty(const QRect& rect);
   // Grows or moves the buffer so that it covers the rectangle, keeping the
   // drawing that still falls inside; unchanged when no bitmap can be made.
   void EnsureCovers(int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -28,7 +28,7 @@ struct LayerBuffer {
   // buffer; null without a bitmap.
   std::unique_ptr<Graphics> CreateGraphics();
   // Draws the part inside both the clip and the dirty rectangle.
-  void DrawInto(Graphics* graphics, const PixelRect& clip) const;
+  void DrawInto(Graphics* graphics, const QRect& clip) const;
 };
 
 // Moves the buffer's origin by (dx, dy) and its pixels by (−dx, −dy), so

@@ -41,7 +41,7 @@ struct CircleInteriorDrawing {
 // The point where the half-line from start through direction leaves the
 // rectangle; nothing is written when the two points coincide. True when
 // the point lies in the rectangle, edges included, and ahead of the start.
-bool RayExitPoint(QPointF start, QPointF direction, double slope, const EdgeRect& rect,
+bool RayExitPoint(QPointF start, QPointF direction, double slope, const ShortRect& rect,
                   QPointF* out);
 // The visible ends of a straight object in the context's clip rectangle:
 // lines and axes are cut at both ends, rays at their far end only.

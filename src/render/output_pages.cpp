@@ -103,8 +103,8 @@ void SetupOutputPage(RenderContext* context, const OutputRecord* settings) {
   if (context == nullptr || settings == nullptr) return;
   HdcModeGuard guard(context);
   const double scale = CurrentOutputState().scale;
-  const EdgeRect page{0, 0, ClampRound16(settings->pageWidthSketch * scale),
-                      ClampRound16(settings->pageHeightSketch * scale)};
+  const ShortRect page = ShortRect::FromEdges(0, 0, ClampRound16(settings->pageWidthSketch * scale),
+                                              ClampRound16(settings->pageHeightSketch * scale));
   context->clipRect = page;
   context->paintRect = page;
   if (context->hdc != nullptr) context->hdc->IntersectClipRect(page);

@@ -2,7 +2,7 @@
 // What is printed and how one page is drawn.
 #include <cstdint>
 
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 #include "render/output_state.h"
 
 namespace vel {

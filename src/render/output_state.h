@@ -4,7 +4,7 @@
 // pixels and the draw routines use the output look.
 #include <cstdint>
 
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 
 namespace vel {
 

@@ -16,7 +16,7 @@ namespace {
 // pixel between logical coordinates and pixel centres.
 constexpr double kCullSlack = 2.0;
 
-QRectF Grown(const EdgeRect& r, double by) {
+QRectF Grown(const ShortRect& r, double by) {
   return QRectF(r.left - by, r.top - by, r.right - r.left + 2 * by, r.bottom - r.top + 2 * by);
 }
 
@@ -32,23 +32,22 @@ double FarthestDistance(const QRectF& r, QPointF p) {
   return std::hypot(dx, dy);
 }
 
-PixelRect ToPixelRect(const EdgeRect& r) {
-  return PixelRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+QRect ToQRect(const ShortRect& r) {
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 }  // namespace
 
-void RenderContext::BeginPaint(const ShortRect* area, const EdgeRect* clip) {
-  const EdgeRect fill =
-      area ? EdgeRect{area->left, area->top, area->right, area->bottom} : bufferRect;
+void RenderContext::BeginPaint(const ShortRect* area, const ShortRect* clip) {
+  const ShortRect fill = area ? *area : bufferRect;
   paintRect = fill;
   culling = false;
   if (bufferDc != nullptr) {
     if (clip != nullptr) {
       bufferDc->SelectClipRect(clip);
       const QPoint origin = bufferDc->WindowOrg();
-      cullRect = EdgeRect{clip->left + origin.x(), clip->top + origin.y(), clip->right + origin.x(),
-                          clip->bottom + origin.y()};
+      cullRect = ShortRect::FromEdges(clip->left + origin.x(), clip->top + origin.y(),
+                                      clip->right + origin.x(), clip->bottom + origin.y());
       culling = true;
     }
     if (fillBackground) bufferDc->FillRect(fill, background);
@@ -78,9 +77,9 @@ bool RenderContext::SegmentMayShow(QPointF a, QPointF b, double halfWidth) const
   if (!culling || surface != mainSurface.get()) return true;
   if (!(halfWidth >= 0) || !std::isfinite(halfWidth)) return true;
   const double by = std::ceil(halfWidth + kCullSlack);
-  const EdgeRect grown{
+  const ShortRect grown = ShortRect::FromEdges(
       static_cast<int32_t>(cullRect.left - by), static_cast<int32_t>(cullRect.top - by),
-      static_cast<int32_t>(cullRect.right + by), static_cast<int32_t>(cullRect.bottom + by)};
+      static_cast<int32_t>(cullRect.right + by), static_cast<int32_t>(cullRect.bottom + by));
   // Points that cannot be clipped (not finite) are left to the drawing.
   if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) ||
       !std::isfinite(b.y())) {
@@ -130,7 +129,7 @@ void RenderContext::CompositeSlots(int32_t last) {
       buffer->DrawInto(graphics, buffer->area);
       graphics->Restore(token);
     } else {
-      buffer->DrawInto(graphics, ToPixelRect(paintRect));
+      buffer->DrawInto(graphics, ToQRect(paintRect));
     }
     SetDrawingMode(previous);
   }

@@ -84,7 +84,7 @@ PointSprite Render(const PointLook& look, int32_t phaseX, int32_t phaseY) {
 // the centre lies in the line clip rectangle grown by the disc's margin,
 // which the ring's larger margin then contains as well.
 bool DrawnWholeInPlace(const RenderContext* context, QPointF centre, double radius) {
-  const EdgeRect& c = context->clipRect;
+  const ShortRect& c = context->clipRect;
   QRectF r(c.left, c.top, c.right - c.left, c.bottom - c.top);
   if (!(r.width() > 0 && r.height() > 0)) r = QRectF(-32768, -32768, 65536, 65536);
   r.adjust(-2, -2, 2, 2);

@@ -117,13 +117,13 @@ void FillCurrentRect(double left, double top, double right, double bottom) {
   }
 }
 
-void DrawCurrentPolygon(const DoublePoint* points, int32_t count) {
+void DrawCurrentPolygon(const PointD* points, int32_t count) {
   VectorFormScope scope;
   if (scope.graphics() == nullptr) return;
   DrawPolygonD(points, count, scope.context(), CurrentQPen());
 }
 
-void DrawCurrentPolyline5(const DoublePoint* points) {
+void DrawCurrentPolyline5(const PointD* points) {
   VectorFormScope scope;
   if (scope.graphics() == nullptr || points == nullptr) return;
   DrawPolylineD(points, 5, scope.context(), CurrentQPen());

@@ -46,8 +46,8 @@ void DrawCurrentLine(double x1, double y1, double x2, double y2);
 void DrawCurrentEllipse(double left, double top, double right, double bottom);
 void FillCurrentEllipse(double left, double top, double right, double bottom);
 void FillCurrentRect(double left, double top, double right, double bottom);
-void DrawCurrentPolygon(const DoublePoint* points, int32_t count);
+void DrawCurrentPolygon(const PointD* points, int32_t count);
 // A closed box through exactly five points.
-void DrawCurrentPolyline5(const DoublePoint* points);
+void DrawCurrentPolyline5(const PointD* points);
 
 }  // namespace vel

@@ -141,7 +141,7 @@ void InitDrawContext(RenderContext* context, DeviceContext* dc) {
   context->bufferDc = nullptr;
   context->nextOverlay = 0;
   context->scrollX = context->scrollY = 0;
-  context->clipRect = context->bufferRect = context->paintRect = EdgeRect{};
+  context->clipRect = context->bufferRect = context->paintRect = ShortRect{0, 0, 0, 0};
   context->traceFade = 0;
   context->pointStride = context->pointCountdown = context->pointsDrawn = 0;
   context->savedBkMode = 0;

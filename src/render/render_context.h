@@ -54,14 +54,16 @@ class RenderContext : public DrawContext {
   std::unique_ptr<DrawSurface> mainSurface;
   int16_t scrollX = 0;
   int16_t scrollY = 0;
-  EdgeRect clipRect;
-  EdgeRect bufferRect;
-  EdgeRect paintRect;
+  // Device rectangles start as zeros, not as the empty value: nothing is
+  // painted until a paint sets them.
+  ShortRect clipRect{0, 0, 0, 0};
+  ShortRect bufferRect{0, 0, 0, 0};
+  ShortRect paintRect{0, 0, 0, 0};
   // While a paint of the main surface is clipped to its area (logical
   // coordinates), draw routines skip what cannot reach it; traces drawn
   // meanwhile are drawn whole.
   bool culling = false;
-  EdgeRect cullRect;
+  ShortRect cullRect{0, 0, 0, 0};
   // BeginPaint fills the area with the background unless told not to (a
   // band of still objects starts clear).
   bool fillBackground = true;
@@ -97,7 +99,7 @@ class RenderContext : public DrawContext {
   // --- paint bracket ---
   // area: logical rectangle to fill (null: the whole bufferRect); clip: in
   // device pixels (null: none).
-  void BeginPaint(const ShortRect* area, const EdgeRect* clip);
+  void BeginPaint(const ShortRect* area, const ShortRect* clip);
   // Whether a stroke reaching halfWidth beyond the segment, or beyond the
   // circle of the radius, or a disc, can meet the area being painted.
   bool SegmentMayShow(QPointF a, QPointF b, double halfWidth) const;

@@ -26,7 +26,7 @@ QPointF Narrow(double x, double y) {
 
 }  // namespace
 
-bool ClipSegmentToRect(QPointF p1, QPointF p0, const EdgeRect& rect, QPointF* outP1,
+bool ClipSegmentToRect(QPointF p1, QPointF p0, const ShortRect& rect, QPointF* outP1,
                        QPointF* outP0) {
   const double x0 = p0.x();
   const double y0 = p0.y();

@@ -10,7 +10,7 @@ namespace vel {
 
 // Clips p0 → p1; false when nothing is visible. The clipped ends are
 // returned narrowed to floats.
-bool ClipSegmentToRect(QPointF p1, QPointF p0, const EdgeRect& rect, QPointF* outP1,
+bool ClipSegmentToRect(QPointF p1, QPointF p0, const ShortRect& rect, QPointF* outP1,
                        QPointF* outP0);
 
 }  // namespace vel

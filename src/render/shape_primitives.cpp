@@ -67,7 +67,7 @@ double SweepDegrees(double start, double end) {
   return difference * 180 / kPi;
 }
 
-QPointF PointFFromDouble(const DoublePoint& p) {
+QPointF PointFFromDouble(const PointD& p) {
   return QPointF(static_cast<float>(p.x), static_cast<float>(p.y));
 }
 
@@ -239,40 +239,38 @@ std::vector<QPointF>* Converted(const P* points, int32_t count) {
 
 }  // namespace
 
-void DrawPolygonD(const DoublePoint* points, int32_t count, RenderContext* context,
+void DrawPolygonD(const PointD* points, int32_t count, RenderContext* context, const QPen& pen) {
+  Graphics* g = G(context);
+  auto* b = Converted(points, count);
+  if (g && b) g->DrawPolygon(pen, b->data(), count);
+}
+
+void DrawPolygonS(const ScreenPoint* points, int32_t count, RenderContext* context,
                   const QPen& pen) {
   Graphics* g = G(context);
   auto* b = Converted(points, count);
   if (g && b) g->DrawPolygon(pen, b->data(), count);
 }
 
-void DrawPolygonS(const ShortPoint* points, int32_t count, RenderContext* context,
-                  const QPen& pen) {
-  Graphics* g = G(context);
-  auto* b = Converted(points, count);
-  if (g && b) g->DrawPolygon(pen, b->data(), count);
-}
-
-void FillPolygonD(const DoublePoint* points, int32_t count, RenderContext* context,
+void FillPolygonD(const PointD* points, int32_t count, RenderContext* context,
                   const QBrush& brush) {
   Graphics* g = G(context);
   auto* b = Converted(points, count);
   if (g && b) g->FillPolygon(brush, b->data(), count);
 }
 
-void FillPolygonS(const ShortPoint* points, int32_t count, RenderContext* context,
+void FillPolygonS(const ScreenPoint* points, int32_t count, RenderContext* context,
                   const QBrush& brush) {
   Graphics* g = G(context);
   auto* b = Converted(points, count);
   if (g && b) g->FillPolygon(brush, b->data(), count);
 }
 
-void FillQuad(const DoublePoint* points, RenderContext* context, const QBrush& brush) {
+void FillQuad(const PointD* points, RenderContext* context, const QBrush& brush) {
   FillPolygonD(points, 4, context, brush);
 }
 
-void DrawPolylineD(const DoublePoint* points, int32_t count, RenderContext* context,
-                   const QPen& pen) {
+void DrawPolylineD(const PointD* points, int32_t count, RenderContext* context, const QPen& pen) {
   Graphics* g = G(context);
   auto* b = Converted(points, count);
   if (g && b) g->DrawLines(pen, b->data(), count);

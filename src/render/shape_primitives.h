@@ -9,16 +9,11 @@
 #include <QRectF>
 #include <cstdint>
 
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 
 namespace vel {
 
 class RenderContext;
-
-struct DoublePoint {
-  double x = 0;
-  double y = 0;
-};
 
 // Pen kinds: 0 dotted (round dash caps), 1 dashed {6, 4}, others solid.
 int32_t CreateStylePen(uint32_t argb, QPen* out, int32_t kind, double width);
@@ -26,7 +21,7 @@ QRectF RectFromEdges(double left, double top, double right, double bottom);
 double RadiansToDegrees(double radians);
 // (end − start) in degrees, brought into 0..360 when negative.
 double SweepDegrees(double start, double end);
-QPointF PointFFromDouble(const DoublePoint& p);
+QPointF PointFFromDouble(const PointD& p);
 
 // Nothing when the segment misses the context's clip rectangle.
 void DrawClippedLine(RenderContext* context, QPointF p, QPointF q, const QPen& pen);
@@ -66,15 +61,13 @@ void FillCircularPie(const QBrush& brush, double radius, double start, double en
 void DrawRoundedRect(RenderContext* context, double left, double top, double right, double bottom,
                      double diameter, const QPen& pen, const QBrush* brush);
 
-void DrawPolygonD(const DoublePoint* points, int32_t count, RenderContext* context,
+void DrawPolygonD(const PointD* points, int32_t count, RenderContext* context, const QPen& pen);
+void DrawPolygonS(const ScreenPoint* points, int32_t count, RenderContext* context,
                   const QPen& pen);
-void DrawPolygonS(const ShortPoint* points, int32_t count, RenderContext* context, const QPen& pen);
-void FillPolygonD(const DoublePoint* points, int32_t count, RenderContext* context,
+void FillPolygonD(const PointD* points, int32_t count, RenderContext* context, const QBrush& brush);
+void FillPolygonS(const ScreenPoint* points, int32_t count, RenderContext* context,
                   const QBrush& brush);
-void FillPolygonS(const ShortPoint* points, int32_t count, RenderContext* context,
-                  const QBrush& brush);
-void FillQuad(const DoublePoint* points, RenderContext* context, const QBrush& brush);
-void DrawPolylineD(const DoublePoint* points, int32_t count, RenderContext* context,
-                   const QPen& pen);
+void FillQuad(const PointD* points, RenderContext* context, const QBrush& brush);
+void DrawPolylineD(const PointD* points, int32_t count, RenderContext* context, const QPen& pen);
 
 }  // namespace vel

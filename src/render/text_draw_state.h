@@ -3,7 +3,7 @@
 // resolved style, the pen position and the opacity.
 #include <cstdint>
 
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 #include "engine/text_style.h"
 
 namespace vel {

@@ -6,31 +6,23 @@
 #include "render/text_cache.h"
 
 namespace vel {
-namespace {
-
-EdgeRect Edges(const ShortRect& r) {
-  return EdgeRect{r.left, r.top, r.right, r.bottom};
-}
-
-}  // namespace
-
 void FillTextColorRect(TextDrawState* state, const ShortRect& rect) {
   if (state == nullptr || state->context == nullptr || state->context->hdc == nullptr) return;
   DeviceContext* dc = state->context->hdc;
   const int32_t saved = dc->SaveDC();
   dc->SelectObject(MakeSolidBrush(PushedTextColour()));
-  dc->Rectangle(Edges(rect));
+  dc->Rectangle(rect);
   dc->RestoreDC(saved);
 }
 
 void FillBackgroundRect(const ShortRect& rect, TextDrawState* state) {
   if (state == nullptr || state->context == nullptr || state->context->hdc == nullptr) return;
-  state->context->hdc->FillRect(Edges(rect), state->context->background);
+  state->context->hdc->FillRect(rect, state->context->background);
 }
 
 void FillHighlightRect(RenderContext* context, const ShortRect& rect) {
   if (context == nullptr || context->hdc == nullptr) return;
-  context->hdc->FillRect(Edges(rect), context->highlightOnBackground);
+  context->hdc->FillRect(rect, context->highlightOnBackground);
 }
 
 TextMetricsInfo GetTextMetricsOf(RenderContext* context) {

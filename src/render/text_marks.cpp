@@ -131,8 +131,7 @@ void DrawArcMark(const ShortRect& rect, TextDrawState* state, double penWidth) {
   if (dc == nullptr) return;
   SetTextPenWidth(state, penWidth);
   const int32_t d = static_cast<int32_t>((rect.right - rect.left) * 0.1464461);
-  dc->Arc(EdgeRect{rect.left, rect.top, rect.right, rect.bottom},
-          QPoint(rect.right - d, rect.top + d), QPoint(rect.left + d, rect.top + d));
+  dc->Arc(rect, QPoint(rect.right - d, rect.top + d), QPoint(rect.left + d, rect.top + d));
 }
 
 void DrawShallowArcMark(const ShortRect& rect, TextDrawState* state, double penWidth, bool flag) {
@@ -142,7 +141,7 @@ void DrawShallowArcMark(const ShortRect& rect, TextDrawState* state, double penW
   const int32_t w = rect.right - rect.left;
   const int32_t d = static_cast<int32_t>(w * 0.066987298);
   const int32_t h = w / 4;
-  const EdgeRect box{rect.left, rect.top, rect.right, rect.bottom};
+  const ShortRect& box = rect;
   if (flag) {
     dc->Arc(box, QPoint(rect.left + d, rect.top + h), QPoint(rect.left + d, rect.bottom - h));
   } else {

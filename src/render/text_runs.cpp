@@ -97,10 +97,10 @@ bool MeasureTextRunWidths(TextDrawState* state, uint32_t* status, const char16_t
 void DrawTextLine(TextDrawState* state, const QString& text, int32_t ascent, int32_t descent) {
   DeviceContext* dc = StateDc(state);
   if (dc == nullptr) return;
-  EdgeRect rect{state->x, state->baseline - ascent, 30000, 30000};
+  ShortRect rect = ShortRect::FromEdges(state->x, int64_t{state->baseline} - ascent, 30000, 30000);
   dc->DrawText(text, &rect, kDtCalcRect | kDtSingleLine | kDtNoPrefix);
-  rect.right += ascent;
-  rect.bottom += descent;
+  rect = ShortRect::FromEdges(rect.left, rect.top, int64_t{rect.right} + ascent,
+                              int64_t{rect.bottom} + descent);
   dc->DrawText(text, &rect, kDtSingleLine | kDtNoPrefix);
 }
 

@@ -61,13 +61,11 @@ void RenderContext::RenderTraceIntoOverlay(GObj* obj, int32_t layer, ShortRect* 
   if (rect != nullptr && overlay.buffer != nullptr) {
     if (!rect->IsEmpty()) {
       overlay.buffer->AddDirty(
-          PixelRect{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top});
+          QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
     }
-    const PixelRect& a = overlay.buffer->area;
-    const ShortRect bounds{static_cast<int16_t>(std::clamp(a.x, -32768, 32767)),
-                           static_cast<int16_t>(std::clamp(a.y, -32768, 32767)),
-                           static_cast<int16_t>(std::clamp(a.x + a.width, -32768, 32767)),
-                           static_cast<int16_t>(std::clamp(a.y + a.height, -32768, 32767))};
+    const QRect& a = overlay.buffer->area;
+    const ShortRect bounds =
+        ShortRect::FromEdges(a.x(), a.y(), int64_t{a.x()} + a.width(), int64_t{a.y()} + a.height());
     ShortRect::Intersect(bounds, rect);
   }
   if (overlay.surface && overlay.surface->lentDc) {

@@ -198,7 +198,8 @@ void OutlineSquare(TextCustomNode*, TextDrawState* state) {
   const int32_t saved = dc->SaveDC();
   SelectTextPen(state, 1);
   dc->SelectObject(StockNullBrush());
-  dc->Rectangle(EdgeRect{state->x, state->baseline - 50, state->x + 50, state->baseline});
+  dc->Rectangle(
+      ShortRect::FromEdges(state->x, state->baseline - 50, state->x + 50, state->baseline));
   dc->RestoreDC(saved);
 }
 
@@ -353,7 +354,8 @@ int32_t DrawSpecialSymbolGlyph(TextDrawState* state, int32_t size, int32_t code,
     const int32_t r = s / 2 - p;
     const int32_t cx = x + s / 2;
     const int32_t cy = y - (s / 2 - p);
-    dc->Arc(EdgeRect{cx - r, cy - r, cx + r, cy + r}, QPoint(cx + r, cy), QPoint(cx + r, cy));
+    dc->Arc(ShortRect::FromEdges(cx - r, cy - r, cx + r, cy + r), QPoint(cx + r, cy),
+            QPoint(cx + r, cy));
     QPoint dot[12];
     for (int32_t i = 0; i < 12; ++i) {
       const double a = i * 3.1415926535898 / 6;
@@ -372,7 +374,7 @@ int32_t DrawSpecialSymbolGlyph(TextDrawState* state, int32_t size, int32_t code,
   } else {
     const int32_t left = x + s / 32;
     const auto top = y - static_cast<int32_t>(std::floor(s / 2.0 - descent * 0.28125 - p / 2.0));
-    dc->FillRect(EdgeRect{left, top, left + (s + 1) / 2, top + p}, colour);
+    dc->FillRect(ShortRect::FromEdges(left, top, left + (s + 1) / 2, top + p), colour);
   }
   dc->RestoreDC(saved);
   return 1;

@@ -50,7 +50,7 @@ ColorRef TextColour(const TextDrawState* state) {
 
 void FillBox(TextDrawState* state, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (state->context->hdc == nullptr) return;
-  state->context->hdc->FillRect(EdgeRect{left, top, right, bottom}, TextColour(state));
+  state->context->hdc->FillRect(ShortRect::FromEdges(left, top, right, bottom), TextColour(state));
 }
 
 // Clamps a point into a child's box and asks the child.

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/class_table.h"
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
-#include "engine/short_rect.h"
 #include "engine/status.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"

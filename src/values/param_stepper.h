@@ -8,9 +8,9 @@
 
 #include "engine/class_table.h"
 #include "engine/clock.h"
+#include "engine/geometry_types.h"
 #include "engine/listener_list.h"
 #include "engine/overlays.h"
-#include "engine/short_rect.h"
 #include "engine/timers.h"
 
 namespace vel {

@@ -70,7 +70,7 @@ void DrawTextBoxFrame(const ShortRect& rect, RenderContext* context, bool grip) 
   dc->SetROP2(kRop2CopyPen);
   dc->SelectObject(MakeSolidPen(1, context->ink));
   dc->SelectObject(MakeSolidBrush(context->ink));
-  dc->Rectangle(EdgeRect{rect.right - 5, rect.bottom - 5, rect.right, rect.bottom});
+  dc->Rectangle(ShortRect::FromEdges(rect.right - 5, rect.bottom - 5, rect.right, rect.bottom));
   dc->RestoreDC(saved);
 }
 
@@ -82,8 +82,8 @@ void DrawXorRings(const ShortRect& rect, RenderContext* context, int32_t count, 
   const int32_t saved = dc->SaveDC();
   dc->SetROP2(kRop2Not);
   for (int32_t k = 1; k <= count && k <= 64; ++k) {
-    const EdgeRect ring{rect.left - 4 * k, rect.top - 4 * k, rect.right + 4 * k,
-                        rect.bottom + 4 * k};
+    const ShortRect ring = ShortRect::FromEdges(rect.left - 4 * k, rect.top - 4 * k,
+                                                rect.right + 4 * k, rect.bottom + 4 * k);
     if (!ellipses) {
       dc->Rectangle(ring);
       continue;

@@ -28,19 +28,6 @@
 namespace vel {
 namespace {
 
-// Every entry from the window system into engine code works on the view's
-// sketch and puts the previous current sketch back afterwards.
-class CurrentSketchScope {
- public:
-  explicit CurrentSketchScope(Sketch* sketch) { SetCurrentSketch(sketch, &previous_); }
-  ~CurrentSketchScope() { SetCurrentSketch(previous_, nullptr); }
-  CurrentSketchScope(const CurrentSketchScope&) = delete;
-  CurrentSketchScope& operator=(const CurrentSketchScope&) = delete;
-
- private:
-  Sketch* previous_ = nullptr;
-};
-
 int16_t Clamp16(int32_t v) {
   return static_cast<int16_t>(std::clamp(v, -32768, 32767));
 }
@@ -51,20 +38,20 @@ int16_t GrowEdge(int16_t edge, int32_t by) {
   return Clamp16(edge + by);
 }
 
-QRect ToQRect(const EdgeRect& r) {
+QRect ToQRect(const ShortRect& r) {
   return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
-EdgeRect Intersected(const EdgeRect& a, const EdgeRect& b) {
-  return EdgeRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                  std::min(a.bottom, b.bottom)};
+ShortRect Intersected(const ShortRect& a, const ShortRect& b) {
+  return ShortRect::FromEdges(std::max(a.left, b.left), std::max(a.top, b.top),
+                              std::min(a.right, b.right), std::min(a.bottom, b.bottom));
 }
 
-bool EdgeEmpty(const EdgeRect& r) {
+bool EdgeEmpty(const ShortRect& r) {
   return r.right <= r.left || r.bottom <= r.top;
 }
 
-bool Contains(const EdgeRect& outer, const EdgeRect& inner) {
+bool Contains(const ShortRect& outer, const ShortRect& inner) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
          inner.bottom <= outer.bottom;
 }
@@ -137,7 +124,7 @@ void SketchView::InitialUpdate() {
   SketchView* active = ActiveSketchView(sketch_);
   if (active == nullptr || active == this) SetActiveSketchView(this);
   {
-    CurrentSketchScope scope(sketch_);
+    ScopedCurrentSketch scope(sketch_);
     ScrollSketch(false);
     UpdateScrollAndOrigin();
     EnsureOffscreenBuffer();
@@ -148,8 +135,8 @@ void SketchView::InitialUpdate() {
   TimerPump::Instance().Kick();
 }
 
-EdgeRect SketchView::ClientRect() const {
-  return EdgeRect{0, 0, viewport()->width(), viewport()->height()};
+ShortRect SketchView::ClientRect() const {
+  return ShortRect::FromEdges(0, 0, viewport()->width(), viewport()->height());
 }
 
 ShortRect SketchView::VisibleSketchRect() const {
@@ -185,9 +172,9 @@ bool SketchView::RedrawRegion() {
   ShortRect rect = pending_;
   if (rect.IsEmpty() || !ShortRect::Intersect(VisibleSketchRect(), &rect)) return false;
   if (bufferDc_ == nullptr) return false;  // painted straight at the next paint event
-  const EdgeRect device = SketchToClientRect(geometry_, rect);
+  const ShortRect device = SketchToClientRect(geometry_, rect);
   RefreshColours();
-  CurrentSketchScope scope(sketch_);
+  ScopedCurrentSketch scope(sketch_);
   pending_ = ShortRect::Empty();
   if (!StartPieces(rect)) {
     SetLineClipFor(rect);
@@ -203,16 +190,16 @@ bool SketchView::RedrawRegion() {
 void SketchView::SetLineClipFor(const ShortRect& rect) {
   // Lines are clipped to three times the repainted area; the rectangle is
   // kept while repaints stay inside it, so nearby repaints clip alike.
-  const EdgeRect logical{rect.left, rect.top, rect.right, rect.bottom};
+  const ShortRect& logical = rect;
   if (!Contains(context_.clipRect, logical)) {
     const int32_t w = logical.right - logical.left;
     const int32_t h = logical.bottom - logical.top;
-    context_.clipRect =
-        EdgeRect{logical.left - w, logical.top - h, logical.right + w, logical.bottom + h};
+    context_.clipRect = ShortRect::FromEdges(logical.left - w, logical.top - h, logical.right + w,
+                                             logical.bottom + h);
   }
 }
 
-void SketchView::PaintPlain(const ShortRect& rect, const EdgeRect& device) {
+void SketchView::PaintPlain(const ShortRect& rect, const ShortRect& device) {
   context_.BeginPaint(&rect, &device);
   PaintSketch(&context_, &rect, kPaintScreen, nullptr);
   context_.EndPaint();
@@ -228,21 +215,21 @@ bool SketchView::InvalidateSketchRect(const ShortRect* rect, bool requestUpdate,
     if (whole) FlushPendingRedraw(sketch_);
     invalidated = true;
   } else if (!rect->IsEmpty()) {
-    const EdgeRect clipped = Intersected(SketchToClientRect(geometry_, *rect), ClientRect());
+    const ShortRect clipped = Intersected(SketchToClientRect(geometry_, *rect), ClientRect());
     if (!EdgeEmpty(clipped)) {
       viewport()->update(ToQRect(clipped));
       invalidated = true;
     }
   }
   if (requestUpdate) {
-    CurrentSketchScope scope(sketch_);
+    ScopedCurrentSketch scope(sketch_);
     RequestViewUpdate(true);
   }
   return invalidated;
 }
 
 void SketchView::EnsureOffscreenBuffer() {
-  const EdgeRect client = ClientRect();
+  const ShortRect client = ClientRect();
   const int32_t w = client.right;
   const int32_t h = client.bottom;
   // The overlays keep a tenth of the client size beyond each side, so that
@@ -267,26 +254,26 @@ void SketchView::EnsureOffscreenBuffer() {
   }
   if (bufferDc_ != nullptr) bufferDc_->SetWindowOrg(geometry_.scrollX, geometry_.scrollY);
   context_.bufferDc = bufferDc_.get();
-  context_.bufferRect =
-      EdgeRect{geometry_.scrollX, geometry_.scrollY, geometry_.scrollX + w, geometry_.scrollY + h};
+  context_.bufferRect = ShortRect::FromEdges(geometry_.scrollX, geometry_.scrollY,
+                                             geometry_.scrollX + w, geometry_.scrollY + h);
 }
 
 void SketchView::ResetOverlay() {
   if (sketch_ == nullptr || sketch_->visibleRect.IsEmpty()) return;
   --context_.traceFade;
-  CurrentSketchScope scope(sketch_);
+  ScopedCurrentSketch scope(sketch_);
   for (LayerBuffer& layer : layers_) {
     if (!layer.bitmap) continue;
-    const PixelRect changed = layer.dirty;
+    const QRect changed = layer.dirty;
     if (context_.traceFade <= 0) {
       layer.Clear();
     } else {
       layer.Fade(15.0 / 16.0);
     }
-    if (!RectIsEmpty(changed)) {
-      AddDirtyRect(ShortRect{Clamp16(changed.x), Clamp16(changed.y),
-                             Clamp16(changed.x + changed.width),
-                             Clamp16(changed.y + changed.height)});
+    if (!changed.isEmpty()) {
+      AddDirtyRect(ShortRect::FromEdges(changed.x(), changed.y(),
+                                        int64_t{changed.x()} + changed.width(),
+                                        int64_t{changed.y()} + changed.height()));
     }
   }
   viewport()->update();
@@ -309,7 +296,7 @@ void SketchView::BlitBuffer(QPainter* painter, const QRect& rect) {
 void SketchView::paintEvent(QPaintEvent* event) {
   insidePaint_ = true;
   if (sketch_ != nullptr && !sketch_->dirty.IsEmpty()) {
-    CurrentSketchScope scope(sketch_);
+    ScopedCurrentSketch scope(sketch_);
     RequestViewUpdate(true);
   }
   // An update that only invalidated leaves its area pending: paint it now
@@ -323,7 +310,7 @@ void SketchView::paintEvent(QPaintEvent* event) {
 void SketchView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (!initialUpdateDone_ || sketch_ == nullptr) return;
-  CurrentSketchScope scope(sketch_);
+  ScopedCurrentSketch scope(sketch_);
   UpdateScrollAndOrigin();
   EnsureOffscreenBuffer();
   const ShortRect visible = VisibleSketchRect();
@@ -350,11 +337,11 @@ bool SketchView::IsDisplayedSketch() const {
 
 // --- input ---
 
-void SketchView::PressPointer(int32_t flags, ShortPoint point) {
+void SketchView::PressPointer(int32_t flags, ScreenPoint point) {
   if (sketch_ == nullptr) return;
   if (QApplication::keyboardModifiers() & Qt::ShiftModifier) flags |= kPointerShift;
   {
-    CurrentSketchScope scope(sketch_);
+    ScopedCurrentSketch scope(sketch_);
     PointerInputSvc().OnPointerMove(flags, point);
     PointerInputSvc().OnPointerDown(flags, point);
   }
@@ -371,9 +358,9 @@ void SketchView::PressPointer(int32_t flags, ShortPoint point) {
 void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint client) {
   if (!IsDisplayedSketch()) return;
   {
-    CurrentSketchScope scope(sketch_);
+    ScopedCurrentSketch scope(sketch_);
     const int32_t flags = ShiftFlags(modifiers) + ((modifiers & Qt::AltModifier) ? kPointerAlt : 0);
-    const ShortPoint point = ToSketch(client);
+    const ScreenPoint point = ToSketch(client);
     PointerInputSvc().OnPointerMove(flags, point);
     if (InkInputSvc().InkActive()) {
       InkInputSvc().InkAddPoint(point, 0.5f);
@@ -382,7 +369,7 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
     }
   }
   ViewHostSvc().RunIdleWork();
-  CurrentSketchScope scope(sketch_);
+  ScopedCurrentSketch scope(sketch_);
   RequestViewUpdate(true);
 }
 
@@ -398,7 +385,7 @@ void SketchView::UpdateCursor() {
 
 void SketchView::mousePressEvent(QMouseEvent* event) {
   const QPoint client = event->position().toPoint();
-  const ShortPoint point = ToSketch(client);
+  const ScreenPoint point = ToSketch(client);
   if (event->button() == Qt::LeftButton) {
     int32_t flags = 0;
     if (event->modifiers() & Qt::AltModifier) {
@@ -409,7 +396,7 @@ void SketchView::mousePressEvent(QMouseEvent* event) {
     pointerPressure_ = 0.5f;
     PressPointer(flags, point);
   } else if (event->button() == Qt::RightButton && sketch_ != nullptr) {
-    CurrentSketchScope scope(sketch_);
+    ScopedCurrentSketch scope(sketch_);
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     PointerInputSvc().OnPointerDown(shift ? kPointerShift | kPointerSecondary : kPointerSecondary,
                                     point);
@@ -422,7 +409,7 @@ void SketchView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
     altScrolling_ = false;
     {
-      CurrentSketchScope scope(sketch_);
+      ScopedCurrentSketch scope(sketch_);
       PointerInputSvc().OnPointerUp(ShiftFlags(event->modifiers()),
                                     ToSketch(event->position().toPoint()));
     }
@@ -439,7 +426,7 @@ void SketchView::mouseReleaseEvent(QMouseEvent* event) {
 void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
     {
-      CurrentSketchScope scope(sketch_);
+      ScopedCurrentSketch scope(sketch_);
       PointerInputSvc().OnPointerDoubleClick(ShiftFlags(event->modifiers()),
                                              ToSketch(event->position().toPoint()));
     }
@@ -459,11 +446,11 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
   if (sketch_ == nullptr) return;
   const QString text = event->text();
   if (event->key() == Qt::Key_Delete) {
-    CurrentSketchScope scope(sketch_);
+    ScopedCurrentSketch scope(sketch_);
     SketchKeyInputSvc().DeleteCommand(false);
   } else if (!text.isEmpty()) {
     for (QChar ch : text) {
-      CurrentSketchScope scope(sketch_);
+      ScopedCurrentSketch scope(sketch_);
       if (ch.unicode() < 32) {
         SketchKeyInputSvc().TranslateSketchKey(ch.unicode());
       } else {
@@ -472,7 +459,7 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
       }
     }
   } else {
-    CurrentSketchScope scope(sketch_);
+    ScopedCurrentSketch scope(sketch_);
     SketchKeyInputSvc().TranslateSketchKey(event->key());
   }
   TimerPump::Instance().Kick();
@@ -480,7 +467,7 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
 
 void SketchView::focusInEvent(QFocusEvent* event) {
   if (sketch_ != nullptr) {
-    CurrentSketchScope scope(sketch_);
+    ScopedCurrentSketch scope(sketch_);
     if (DisplayedSketch() != sketch_) ActivateCurrentSketch();
   }
   QAbstractScrollArea::focusInEvent(event);

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/geometry_types.h"
 #include "engine/paint.h"
 #include "engine/paint_split.h"
-#include "engine/short_rect.h"
 #include "render/band_cache.h"
 #include "render/device_context.h"
 #include "render/layer_buffer.h"
@@ -67,9 +67,9 @@ class SketchView : public QAbstractScrollArea {
 
   // --- geometry ---
   const ViewGeometry& Geometry() const { return geometry_; }
-  ShortPoint ToSketch(QPoint client) const { return ClientToSketchPoint(geometry_, client); }
-  QPoint ToClient(ShortPoint sketch) const { return SketchToClientPoint(geometry_, sketch); }
-  EdgeRect ClientRect() const;
+  ScreenPoint ToSketch(QPoint client) const { return ClientToSketchPoint(geometry_, client); }
+  QPoint ToClient(ScreenPoint sketch) const { return SketchToClientPoint(geometry_, sketch); }
+  ShortRect ClientRect() const;
   // The client area in sketch units.
   ShortRect VisibleSketchRect() const;
 
@@ -134,7 +134,7 @@ class SketchView : public QAbstractScrollArea {
   OutputRecord& PrintSettings() { return printSettings_; }
 
   // --- input ---
-  void PressPointer(int32_t flags, ShortPoint point);
+  void PressPointer(int32_t flags, ScreenPoint point);
   void ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint client);
   void UpdateCursor();
   int32_t ReleaseCount() const { return releaseCount_; }
@@ -163,8 +163,8 @@ class SketchView : public QAbstractScrollArea {
   bool IsDisplayedSketch() const;
   // The parts of RedrawRegion (sketch_view_paint.cpp); the view's sketch is
   // current.
-  void PaintPlain(const ShortRect& rect, const EdgeRect& device);
-  bool PaintThroughBands(const ShortRect& rect, const EdgeRect& device);
+  void PaintPlain(const ShortRect& rect, const ShortRect& device);
+  bool PaintThroughBands(const ShortRect& rect, const ShortRect& device);
   bool StartPieces(const ShortRect& rect);
   void PaintPieces();
   void DropBands();
@@ -189,7 +189,7 @@ class SketchView : public QAbstractScrollArea {
   ViewGeometry geometry_;
   ShortRect pending_;
   int64_t pressTime_ = 0;
-  ShortPoint pressPoint_;
+  ScreenPoint pressPoint_;
   QPointF pointerSample_;
   float pointerPressure_ = 0.5f;
   bool altScrolling_ = false;

@@ -15,17 +15,6 @@
 namespace vel {
 namespace {
 
-class CurrentSketchScope {
- public:
-  explicit CurrentSketchScope(Sketch* sketch) { SetCurrentSketch(sketch, &previous_); }
-  ~CurrentSketchScope() { SetCurrentSketch(previous_, nullptr); }
-  CurrentSketchScope(const CurrentSketchScope&) = delete;
-  CurrentSketchScope& operator=(const CurrentSketchScope&) = delete;
-
- private:
-  Sketch* previous_ = nullptr;
-};
-
 int64_t NowMs() {
   const int64_t frequency = std::max<int64_t>(ClockFrequency(), 1);
   return TimeNow() * 1000 / frequency;
@@ -51,7 +40,7 @@ bool Meet(const std::vector<ObjRef>& a, const std::vector<ObjRef>& b) {
   return false;
 }
 
-QRect ToQRect(const EdgeRect& r) {
+QRect ToQRect(const ShortRect& r) {
   return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
@@ -76,7 +65,7 @@ void SketchView::DropBands() {
   bands_.Drop();
 }
 
-bool SketchView::PaintThroughBands(const ShortRect& rect, const EdgeRect& device) {
+bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& device) {
   if (!SplitPaintWanted() || !painted_.Captured()) {
     RememberPaintedState();
     DropBands();
@@ -199,7 +188,7 @@ bool SketchView::StartPieces(const ShortRect& rect) {
   SetLineClipFor(whole);
   BeginPaintInPieces(&progress_, &whole);
   // The first piece fills the area with the background.
-  const EdgeRect device = SketchToClientRect(geometry_, whole);
+  const ShortRect device = SketchToClientRect(geometry_, whole);
   context_.BeginPaint(&whole, &device);
   context_.EndPaint();
   pieceTimer_.start(0);
@@ -209,7 +198,7 @@ bool SketchView::StartPieces(const ShortRect& rect) {
 void SketchView::PaintPieces() {
   pieceTimer_.stop();
   if (progress_.done || sketch_ == nullptr || bufferDc_ == nullptr) return;
-  CurrentSketchScope scope(sketch_);
+  ScopedCurrentSketch scope(sketch_);
   if (!sketch_->pendingRedraw.IsEmpty() || CurrentOutputState().active != 0) {
     // Trace buffers or output drawing came up: the rest in one plain paint.
     ShortRect rect = progress_.requested;
@@ -226,7 +215,7 @@ void SketchView::PaintPieces() {
     progress_ = PaintProgress{};
     return;
   }
-  const EdgeRect device = SketchToClientRect(geometry_, rect);
+  const ShortRect device = SketchToClientRect(geometry_, rect);
   TimeValue deadline = TimeNow();
   TimeAddMilliseconds(&deadline, kPieceMs);
   RefreshColours();

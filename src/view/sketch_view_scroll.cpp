@@ -89,8 +89,8 @@ void SketchView::UpdateScrollAndOrigin() {
   context_.scrollX = geometry_.scrollX;
   context_.scrollY = geometry_.scrollY;
   if (bufferDc_ != nullptr) bufferDc_->SetWindowOrg(geometry_.scrollX, geometry_.scrollY);
-  context_.bufferRect =
-      EdgeRect{geometry_.scrollX, geometry_.scrollY, geometry_.scrollX + w, geometry_.scrollY + h};
+  context_.bufferRect = ShortRect::FromEdges(geometry_.scrollX, geometry_.scrollY,
+                                             geometry_.scrollX + w, geometry_.scrollY + h);
 }
 
 bool SketchView::UpdateSketchVisibleRect() {

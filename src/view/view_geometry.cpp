@@ -31,28 +31,28 @@ int32_t ClampViewCoord(double v) {
       std::clamp(r, static_cast<double>(-kViewCoordLimit), static_cast<double>(kViewCoordLimit)));
 }
 
-ShortPoint ClientToSketchPoint(const ViewGeometry& view, QPoint client) {
-  return ShortPoint{ToSketch(view.scrollX, client.x(), view.scaleX),
-                    ToSketch(view.scrollY, client.y(), view.scaleY)};
+ScreenPoint ClientToSketchPoint(const ViewGeometry& view, QPoint client) {
+  return ScreenPoint{ToSketch(view.scrollX, client.x(), view.scaleX),
+                     ToSketch(view.scrollY, client.y(), view.scaleY)};
 }
 
-ShortRect ClientToSketchRect(const ViewGeometry& view, const EdgeRect& client) {
+ShortRect ClientToSketchRect(const ViewGeometry& view, const ShortRect& client) {
   return ShortRect{ToSketch(view.scrollX, client.left, view.scaleX),
                    ToSketch(view.scrollY, client.top, view.scaleY),
                    ToSketch(view.scrollX, client.right, view.scaleX),
                    ToSketch(view.scrollY, client.bottom, view.scaleY)};
 }
 
-QPoint SketchToClientPoint(const ViewGeometry& view, ShortPoint sketch) {
+QPoint SketchToClientPoint(const ViewGeometry& view, ScreenPoint sketch) {
   return QPoint(ToClient(sketch.x, view.scaleX, view.scrollX),
                 ToClient(sketch.y, view.scaleY, view.scrollY));
 }
 
-EdgeRect SketchToClientRect(const ViewGeometry& view, const ShortRect& sketch) {
-  return EdgeRect{ToClient(sketch.left, view.scaleX, view.scrollX),
-                  ToClient(sketch.top, view.scaleY, view.scrollY),
-                  ToClient(sketch.right, view.scaleX, view.scrollX),
-                  ToClient(sketch.bottom, view.scaleY, view.scrollY)};
+ShortRect SketchToClientRect(const ViewGeometry& view, const ShortRect& sketch) {
+  return ShortRect::FromEdges(ToClient(sketch.left, view.scaleX, view.scrollX),
+                              ToClient(sketch.top, view.scaleY, view.scrollY),
+                              ToClient(sketch.right, view.scaleX, view.scrollX),
+                              ToClient(sketch.bottom, view.scaleY, view.scrollY));
 }
 
 }  // namespace vel

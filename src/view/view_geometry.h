@@ -6,7 +6,7 @@
 #include <QPoint>
 #include <cstdint>
 
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 #include "render/device_context.h"
 #include "render/shape_primitives.h"
 
@@ -28,10 +28,10 @@ struct ViewGeometry {
 int32_t ClampViewCoord(double v);
 
 // s = (scroll origin + c) / scale, per axis.
-ShortPoint ClientToSketchPoint(const ViewGeometry& view, QPoint client);
-ShortRect ClientToSketchRect(const ViewGeometry& view, const EdgeRect& client);
+ScreenPoint ClientToSketchPoint(const ViewGeometry& view, QPoint client);
+ShortRect ClientToSketchRect(const ViewGeometry& view, const ShortRect& client);
 // c = s × scale − scroll origin, per axis.
-QPoint SketchToClientPoint(const ViewGeometry& view, ShortPoint sketch);
-EdgeRect SketchToClientRect(const ViewGeometry& view, const ShortRect& sketch);
+QPoint SketchToClientPoint(const ViewGeometry& view, ScreenPoint sketch);
+ShortRect SketchToClientRect(const ViewGeometry& view, const ShortRect& sketch);
 
 }  // namespace vel

@@ -20,17 +20,6 @@
 namespace vel {
 namespace {
 
-class SketchScope {
- public:
-  explicit SketchScope(Sketch* sketch) { SetCurrentSketch(sketch, &previous_); }
-  ~SketchScope() { SetCurrentSketch(previous_, nullptr); }
-  SketchScope(const SketchScope&) = delete;
-  SketchScope& operator=(const SketchScope&) = delete;
-
- private:
-  Sketch* previous_ = nullptr;
-};
-
 // The job's settings from the printer: defaults, the device, then the
 // sketch's own choices.
 void FillSettings(Sketch* sketch, QPrinter* printer, OutputRecord* settings) {
@@ -48,7 +37,7 @@ void FillSettings(Sketch* sketch, QPrinter* printer, OutputRecord* settings) {
 
 bool CheckSketchHasOutput(SketchView* view) {
   if (view == nullptr || view->ViewSketch() == nullptr) return false;
-  SketchScope scope(view->ViewSketch());
+  ScopedCurrentSketch scope(view->ViewSketch());
   if (ComputeOutputExtent(0)) return true;
   ShowEngineMessage(kMessageNothingToPrint, 0);
   return false;
@@ -58,7 +47,7 @@ int32_t PrintSketchView(SketchView* view, QPrinter* printer) {
   if (view == nullptr || printer == nullptr || view->ViewSketch() == nullptr) return 0;
   Sketch* sketch = view->ViewSketch();
   OutputRecord& settings = view->PrintSettings();
-  SketchScope scope(sketch);
+  ScopedCurrentSketch scope(sketch);
   FillSettings(sketch, printer, &settings);
   ComputeOutputExtent(settings.visibleAreaOnly);
   OutputState& output = CurrentOutputState();

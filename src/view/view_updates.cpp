@@ -22,8 +22,7 @@ int16_t Clamp16(int32_t v) {
 
 void FillStrip(RenderContext* context, const ShortRect& strip) {
   if (context->bufferDc == nullptr || strip.IsEmpty()) return;
-  context->bufferDc->FillRect(EdgeRect{strip.left, strip.top, strip.right, strip.bottom},
-                              context->background);
+  context->bufferDc->FillRect(strip, context->background);
   context->bufferDc->Finish();
 }
 

@@ -45,10 +45,10 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/drag_motion.h"
+#include "interaction/pointer_state.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "values/install.h"
-#include "interaction/pointer_state.h"
 #include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
 #include "view/timer_pump.h"
@@ -275,7 +275,7 @@ class ShellFixture : public ::testing::Test {
   void DragBy(SketchView* view, GObj* vertex, int dx, int dy) {
     const PointD2 start = At(vertex);
     const QPoint from =
-        view->ToClient(ShortPoint{static_cast<int16_t>(start.x), static_cast<int16_t>(start.y)});
+        view->ToClient(ScreenPoint{static_cast<int16_t>(start.x), static_cast<int16_t>(start.y)});
     ASSERT_TRUE(view->viewport()->rect().contains(from))
         << from.x() << "," << from.y() << " outside the view";
     const QPoint to = from + QPoint(dx, dy);

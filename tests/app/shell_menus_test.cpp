@@ -390,7 +390,7 @@ TEST_F(ShellMenus, ScrollBarsFitTheDrawingAndMoveWithTheView) {
   const auto shownY = [&] {
     return view
         ->ToClient(
-            ShortPoint{static_cast<int16_t>(At(vertex).x), static_cast<int16_t>(At(vertex).y)})
+            ScreenPoint{static_cast<int16_t>(At(vertex).x), static_cast<int16_t>(At(vertex).y)})
         .y();
   };
   // Moving the thumb down moves the drawing up by as much, and back.

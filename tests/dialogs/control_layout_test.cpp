@@ -16,9 +16,9 @@
 namespace vel {
 namespace {
 
-using Rects = std::vector<std::optional<LayoutRect>>;
+using Rects = std::vector<std::optional<ShortRect>>;
 
-LayoutRect MoveOne(uint16_t anchors, LayoutRect start, LayoutSize from, int32_t cx, int32_t cy) {
+ShortRect MoveOne(uint16_t anchors, ShortRect start, LayoutSize from, int32_t cx, int32_t cy) {
   const ControlLayoutEntry table[] = {{7, anchors, 0}, {0, 0, 0}};
   Rects rects{start};
   LayoutControlRects(table, &rects, &from, cx, cy);
@@ -28,10 +28,10 @@ LayoutRect MoveOne(uint16_t anchors, LayoutRect start, LayoutSize from, int32_t 
 }
 
 TEST(ControlLayout, EachAnchorFollowsTheSizeChange) {
-  const LayoutRect start{10, 10, 50, 30};
+  const ShortRect start{10, 10, 50, 30};
   struct Case {
     uint16_t anchors;
-    LayoutRect moved;
+    ShortRect moved;
   };
   // 200 x 100 grows to 260 x 140.
   const Case cases[] = {
@@ -51,18 +51,18 @@ TEST(ControlLayout, EachAnchorFollowsTheSizeChange) {
 }
 
 TEST(ControlLayout, CentredControlsComeBackAfterAnOddChangeAndItsReverse) {
-  const LayoutRect start{40, 40, 60, 50};
+  const ShortRect start{40, 40, 60, 50};
   const uint16_t centred = kAnchorCentreX | kAnchorCentreY;
   // 199 -> 250 (+51 onto an even size) and back (-51 onto an odd size).
-  const LayoutRect there = MoveOne(centred, start, {199, 99}, 250, 150);
-  EXPECT_EQ(there, (LayoutRect{66, 66, 86, 76}));
+  const ShortRect there = MoveOne(centred, start, {199, 99}, 250, 150);
+  EXPECT_EQ(there, (ShortRect{66, 66, 86, 76}));
   EXPECT_EQ(MoveOne(centred, there, {250, 150}, 199, 99), start);
 }
 
 TEST(ControlLayout, TheSplitGroupMetLastKeepsItsMinimumAndTheOtherTakesTheRest) {
-  const LayoutRect upperPane{0, 0, 100, 100};
-  const LayoutRect lowerPane{0, 100, 100, 150};  // 50 high, at least 80 wanted
-  const LayoutRect button{0, 160, 40, 180};
+  const ShortRect upperPane{0, 0, 100, 100};
+  const ShortRect lowerPane{0, 100, 100, 150};  // 50 high, at least 80 wanted
+  const ShortRect button{0, 160, 40, 180};
   const ControlLayoutEntry table[] = {
       {1, kAnchorStretchBottom | kAnchorUpperSplit, 0},
       {2, kAnchorStretchBottom | kAnchorLowerSplit, 80},
@@ -72,9 +72,9 @@ TEST(ControlLayout, TheSplitGroupMetLastKeepsItsMinimumAndTheOtherTakesTheRest) 
   Rects rects{upperPane, lowerPane, button};
   LayoutSize size{100, 200};
   LayoutControlRects(table, &rects, &size, 100, 220);
-  EXPECT_EQ(*rects[0], (LayoutRect{0, 0, 100, 90}));
-  EXPECT_EQ(*rects[1], (LayoutRect{0, 90, 100, 170}));
-  EXPECT_EQ(*rects[2], (LayoutRect{0, 180, 40, 200}));
+  EXPECT_EQ(*rects[0], (ShortRect{0, 0, 100, 90}));
+  EXPECT_EQ(*rects[1], (ShortRect{0, 90, 100, 170}));
+  EXPECT_EQ(*rects[2], (ShortRect{0, 180, 40, 200}));
 
   // Listed the other way round, the upper pane is met last and wins.
   const ControlLayoutEntry reversed[] = {
@@ -85,18 +85,18 @@ TEST(ControlLayout, TheSplitGroupMetLastKeepsItsMinimumAndTheOtherTakesTheRest) 
   Rects swapped{lowerPane, upperPane};
   size = {100, 200};
   LayoutControlRects(reversed, &swapped, &size, 100, 220);
-  EXPECT_EQ(*swapped[1], (LayoutRect{0, 0, 100, 130}));
-  EXPECT_EQ(*swapped[0], (LayoutRect{0, 130, 100, 170}));
+  EXPECT_EQ(*swapped[1], (ShortRect{0, 0, 100, 130}));
+  EXPECT_EQ(*swapped[0], (ShortRect{0, 130, 100, 170}));
 }
 
 TEST(ControlLayout, MissingControlsAndANullTableAreLeftAlone) {
   const ControlLayoutEntry table[] = {
       {1, kAnchorStretchBottom | kAnchorUpperSplit, 500}, {2, kAnchorMoveRight, 0}, {0, 0, 0}};
-  Rects rects{std::nullopt, LayoutRect{0, 0, 10, 10}};
+  Rects rects{std::nullopt, ShortRect{0, 0, 10, 10}};
   LayoutSize size{100, 100};
   LayoutControlRects(table, &rects, &size, 120, 100);
   EXPECT_FALSE(rects[0].has_value());
-  EXPECT_EQ(*rects[1], (LayoutRect{20, 0, 30, 10}));
+  EXPECT_EQ(*rects[1], (ShortRect{20, 0, 30, 10}));
   LayoutControlRects(nullptr, &rects, &size, 500, 500);
   EXPECT_EQ(size.width, 120);
   QWidget window;

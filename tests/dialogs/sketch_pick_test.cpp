@@ -33,9 +33,9 @@ void CountBeep() {
 
 class RecordingInput : public PointerInput {
  public:
-  void OnPointerMove(int32_t, ShortPoint) override { ++calls; }
-  void OnPointerDown(int32_t, ShortPoint) override { ++calls; }
-  void OnPointerUp(int32_t, ShortPoint) override { ++calls; }
+  void OnPointerMove(int32_t, ScreenPoint) override { ++calls; }
+  void OnPointerDown(int32_t, ScreenPoint) override { ++calls; }
+  void OnPointerUp(int32_t, ScreenPoint) override { ++calls; }
   int calls = 0;
 };
 
@@ -102,7 +102,7 @@ class SketchPick : public ViewScene {
   QPoint InMain(QWidget* widget, QPoint local) const {
     return main->mapFromGlobal(widget->mapToGlobal(local));
   }
-  QPoint OnSketch(ShortPoint p) const { return InMain(view->viewport(), view->ToClient(p)); }
+  QPoint OnSketch(ScreenPoint p) const { return InMain(view->viewport(), view->ToClient(p)); }
 
   void PressInMain(QPoint at) {
     QTest::mousePress(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
@@ -184,7 +184,7 @@ TEST_F(SketchPick, HoverShowsWhetherTheObjectUnderThePointerCanBePicked) {
   WhileOpen(&dialog, [&] {
     // Empty space, the point, empty space again (a move to where the
     // pointer already is reports nothing).
-    for (ShortPoint p : {ShortPoint{200, 30}, ShortPoint{60, 60}, ShortPoint{300, 250}}) {
+    for (ScreenPoint p : {ScreenPoint{200, 30}, ScreenPoint{60, 60}, ScreenPoint{300, 250}}) {
       QTest::mouseMove(main->windowHandle(), OnSketch(p));
       shapes.push_back(view->viewport()->cursor().shape());
     }
@@ -196,8 +196,8 @@ TEST_F(SketchPick, HoverShowsWhetherTheObjectUnderThePointerCanBePicked) {
 
 // The sketch's pick session, once installed, decides instead of the hit
 // test; it is handed the pointer in sketch units.
-std::vector<ShortPoint> g_clicks;
-bool SessionClick(ShortPoint point, DialogPickAction* action) {
+std::vector<ScreenPoint> g_clicks;
+bool SessionClick(ScreenPoint point, DialogPickAction* action) {
   g_clicks.push_back(point);
   *action = [](void* raw) {
     static_cast<PickContext*>(raw)->picked.push_back(nullptr);
@@ -205,7 +205,7 @@ bool SessionClick(ShortPoint point, DialogPickAction* action) {
   };
   return true;
 }
-bool SessionHover(ShortPoint) {
+bool SessionHover(ScreenPoint) {
   return true;
 }
 

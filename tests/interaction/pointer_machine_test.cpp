@@ -18,26 +18,26 @@
 namespace vel::testing {
 namespace {
 
-ShortPoint P(int x, int y) {
-  return ShortPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+ScreenPoint P(int x, int y) {
+  return ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
 }
 
 class RecordingTool : public PointerTool {
  public:
   explicit RecordingTool(std::vector<std::string>* log) : log_(log) {}
-  void Press(int32_t tool, int32_t, ShortPoint p) override {
+  void Press(int32_t tool, int32_t, ScreenPoint p) override {
     Add("press", tool, p);
     if (construct) ThePointerMachine().SetPointerState(kPointerConstructing);
   }
-  void Drag(int32_t tool, int32_t, ShortPoint p) override { Add("drag", tool, p); }
-  void Release(int32_t tool, int32_t, ShortPoint p, bool completed) override {
+  void Drag(int32_t tool, int32_t, ScreenPoint p) override { Add("drag", tool, p); }
+  void Release(int32_t tool, int32_t, ScreenPoint p, bool completed) override {
     Add(completed ? "release" : "cancel", tool, p);
   }
-  void Hover(int32_t tool, int32_t, ShortPoint p, int32_t* cursor) override {
+  void Hover(int32_t tool, int32_t, ScreenPoint p, int32_t* cursor) override {
     Add("hover", tool, p);
     *cursor = 40;
   }
-  bool DoubleClick(int32_t tool, int32_t, ShortPoint p) override {
+  bool DoubleClick(int32_t tool, int32_t, ScreenPoint p) override {
     Add("double", tool, p);
     return takesDoubleClick;
   }
@@ -45,7 +45,7 @@ class RecordingTool : public PointerTool {
   bool takesDoubleClick = true;
 
  private:
-  void Add(const char* what, int32_t tool, ShortPoint p) {
+  void Add(const char* what, int32_t tool, ScreenPoint p) {
     log_->push_back(std::string(what) + " " + std::to_string(tool) + " " + std::to_string(p.x) +
                     "," + std::to_string(p.y));
   }
@@ -56,7 +56,7 @@ class NamedPress : public PressHandler {
  public:
   NamedPress(std::string name, bool takes, std::vector<std::string>* log)
       : name_(std::move(name)), takes_(takes), log_(log) {}
-  bool TakePress(int32_t, ShortPoint) override {
+  bool TakePress(int32_t, ScreenPoint) override {
     log_->push_back(name_);
     return takes_;
   }
@@ -84,7 +84,7 @@ class NamedDoubleClick : public ObjectDoubleClickHandler {
 
 class RecordingMenu : public ContextMenuHandler {
  public:
-  void Show(ShortPoint p, bool nothingHit, bool somethingHit) override {
+  void Show(ScreenPoint p, bool nothingHit, bool somethingHit) override {
     shown.push_back({p.x, p.y, nothingHit, somethingHit});
   }
   struct Call {
@@ -119,7 +119,7 @@ class PointerMachineTest : public InteractionFixture {
   }
 
   static PointerStateMachine& Machine() { return ThePointerMachine(); }
-  void Click(ShortPoint p, int32_t flags = 0) {
+  void Click(ScreenPoint p, int32_t flags = 0) {
     Machine().OnPointerDown(flags, p);
     Machine().OnPointerUp(flags, p);
   }

@@ -27,9 +27,9 @@ TEST(RenderDeviceContext, LinesArePixelAlignedAndLeaveOutTheEndPixel) {
 TEST(RenderDeviceContext, FillAndRectangleExcludeRightAndBottom) {
   QImage image = MakeImage(20, 20);
   DeviceContext dc(&image);
-  dc.FillRect(EdgeRect{2, 2, 6, 6}, Rgb(255, 0, 0));
+  dc.FillRect(ShortRect{2, 2, 6, 6}, Rgb(255, 0, 0));
   dc.SelectObject(MakeSolidBrush(Rgb(0, 255, 0)));
-  dc.Rectangle(EdgeRect{10, 10, 15, 15});
+  dc.Rectangle(ShortRect{10, 10, 15, 15});
   dc.Finish();
   EXPECT_EQ(Pixel(image, 5, 5), QColor(Qt::red));
   EXPECT_EQ(Pixel(image, 6, 5), QColor(Qt::white));
@@ -44,10 +44,10 @@ TEST(RenderDeviceContext, ClipAndSaveStack) {
   QImage image = MakeImage(20, 20);
   DeviceContext dc(&image);
   const int32_t saved = dc.SaveDC();
-  const EdgeRect clip{0, 0, 10, 20};
+  const ShortRect clip{0, 0, 10, 20};
   dc.SelectClipRect(&clip);
   dc.SetTextColor(Rgb(1, 2, 3));
-  dc.FillRect(EdgeRect{0, 0, 20, 20}, Rgb(0, 0, 255));
+  dc.FillRect(ShortRect{0, 0, 20, 20}, Rgb(0, 0, 255));
   EXPECT_TRUE(dc.RestoreDC(saved));
   EXPECT_FALSE(dc.HasClip());
   EXPECT_EQ(dc.TextColor(), 0u);
@@ -62,7 +62,7 @@ TEST(RenderDeviceContext, WindowOriginMapsLogicalCoordinates) {
   QImage image = MakeImage(20, 20);
   DeviceContext dc(&image);
   dc.SetWindowOrg(100, 200);
-  dc.FillRect(EdgeRect{105, 205, 106, 206}, Rgb(255, 0, 0));
+  dc.FillRect(ShortRect{105, 205, 106, 206}, Rgb(255, 0, 0));
   dc.Finish();
   EXPECT_EQ(Pixel(image, 5, 5), QColor(Qt::red));
 }
@@ -90,7 +90,7 @@ TEST(RenderDeviceContext, FitCountsCharactersThatFitEntirely) {
 TEST(RenderDeviceContext, UnpaintableDeviceDrawsNothingAndDoesNotCrash) {
   QImage null;
   DeviceContext dc(&null);
-  dc.FillRect(EdgeRect{0, 0, 5, 5}, 0);
+  dc.FillRect(ShortRect{0, 0, 5, 5}, 0);
   dc.MoveTo(0, 0);
   dc.LineTo(5, 5);
   dc.TextOut(0, 0, QStringLiteral("x"));

@@ -71,7 +71,7 @@ class DrawObjects : public testing::SketchScene {
     DeviceContext dc(&image);
     RenderContext context;
     InitDrawContext(&context, &dc);
-    context.clipRect = EdgeRect{0, 0, 100, 100};
+    context.clipRect = ShortRect{0, 0, 100, 100};
     for (Slot call : calls) call(&context, obj);
     FreeDrawContextSurface(&context);
     dc.Finish();
@@ -128,7 +128,7 @@ struct ExitCase {
 };
 
 TEST_F(DrawObjects, RayExitPointLeavesThroughTheRightEdge) {
-  const EdgeRect rect{0, 0, 100, 100};
+  const ShortRect rect{0, 0, 100, 100};
   const ExitCase cases[] = {
       {{50, 50}, {60, 80}, true, {200.0 / 3, 100}},  // leaves through the bottom, on it
       {{50, 50}, {50, 40}, true, {50, 0}},           // vertical, upward
@@ -359,7 +359,7 @@ TEST_F(DrawObjects, BadCoordinatesDrawNothing) {
   // An empty clip rectangle: the context knows no view.
   AsCircle(circle)->radius = 1e9;
   PaintTarget target(50, 50);
-  target.context.clipRect = EdgeRect{};
+  target.context.clipRect = ShortRect{0, 0, 0, 0};
   target.context.BeginPaint(nullptr, nullptr);
   CircleDrawing::Draw(&target.context, circle);
   StraightDrawing::Draw(&target.context, s);

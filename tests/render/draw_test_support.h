@@ -38,8 +38,8 @@ struct PaintTarget {
     context.target = TargetKind::kBitmap;
     context.windowDc = &dc;
     context.bufferDc = &dc;
-    context.bufferRect = EdgeRect{0, 0, w, h};
-    context.clipRect = EdgeRect{0, 0, w, h};
+    context.bufferRect = ShortRect::FromEdges(0, 0, w, h);
+    context.clipRect = ShortRect::FromEdges(0, 0, w, h);
     context.SetColorScheme(SketchColorScheme(kWhite, kHighlightBlue));
   }
   // The whole image painted as a view repaints a damaged area.

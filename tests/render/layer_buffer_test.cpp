@@ -48,7 +48,7 @@ TEST(RenderLayerBuffer, FadeScalesEveryNonZeroByteOfTheDirtyPart) {
   b.EnsureCovers(0, 0, 10, 10);
   Opaque(b, 2, 2);
   Opaque(b, 8, 8);
-  b.AddDirty(PixelRect{0, 0, 5, 5});
+  b.AddDirty(QRect(0, 0, 5, 5));
   b.Fade(0.9375);
   EXPECT_EQ(At(b, 2, 2)[3], 239);
   EXPECT_EQ(At(b, 2, 2)[0], 239);
@@ -65,53 +65,40 @@ TEST(RenderLayerBuffer, CoveringKeepsOrDropsDrawing) {
   EXPECT_EQ(b.bitmap->Bits(), before);
   // Over half of it and taller: the union, drawing kept at its place.
   b.EnsureCovers(50, -50, 100, 150);
-  EXPECT_EQ(b.area, (PixelRect{0, -50, 100, 200}));
+  EXPECT_EQ(b.area, (QRect(0, -50, 100, 200)));
   EXPECT_EQ(At(b, 60, 60)[3], 255);
   // A union larger than both each way: the requested area, keeping what
   // falls inside it.
   b.EnsureCovers(50, 0, 150, 100);
-  EXPECT_EQ(b.area, (PixelRect{50, 0, 100, 100}));
+  EXPECT_EQ(b.area, (QRect(50, 0, 100, 100)));
   EXPECT_EQ(At(b, 10, 10)[3], 255);
   // Far away: a fresh bitmap of the requested area.
   b.EnsureCovers(1000, 1000, 1100, 1100);
-  EXPECT_EQ(b.area, (PixelRect{1000, 1000, 100, 100}));
+  EXPECT_EQ(b.area, (QRect(1000, 1000, 100, 100)));
   for (int y = 0; y < 100; ++y) {
     for (int x = 0; x < 100; ++x) ASSERT_EQ(At(b, x, y)[3], 0);
   }
   // Impossible sizes leave the buffer as it was.
   b.EnsureCovers(0, 0, -5, 10);
   b.EnsureCovers(0, 0, 1 << 20, 1 << 20);
-  EXPECT_EQ(b.area, (PixelRect{1000, 1000, 100, 100}));
+  EXPECT_EQ(b.area, (QRect(1000, 1000, 100, 100)));
 }
 
 TEST(RenderLayerBuffer, DirtyRectangle) {
   LayerBuffer b;
-  b.AddDirty(PixelRect{5, 5, 0, 10});
-  EXPECT_EQ(b.dirty, PixelRect{});
-  b.AddDirty(PixelRect{5, 5, 10, 10});
-  b.AddDirty(PixelRect{0, 0, 0, 0});
-  EXPECT_EQ(b.dirty, (PixelRect{5, 5, 10, 10}));
-  b.AddDirty(PixelRect{20, 0, 5, 5});
-  EXPECT_EQ(b.dirty, (PixelRect{5, 0, 20, 15}));
+  b.AddDirty(QRect(5, 5, 0, 10));
+  EXPECT_EQ(b.dirty, QRect());
+  b.AddDirty(QRect(5, 5, 10, 10));
+  b.AddDirty(QRect(0, 0, 0, 0));
+  EXPECT_EQ(b.dirty, (QRect(5, 5, 10, 10)));
+  b.AddDirty(QRect(20, 0, 5, 5));
+  EXPECT_EQ(b.dirty, (QRect(5, 0, 20, 15)));
   // Operations on a buffer without a bitmap only touch rectangles.
   b.Clear();
   b.Fade(0.5);
   ScrollViewBackground(&b, 3, 4);
-  EXPECT_EQ(b.area, (PixelRect{3, 4, 0, 0}));
+  EXPECT_EQ(b.area, (QRect(3, 4, 0, 0)));
   EXPECT_EQ(b.CreateGraphics(), nullptr);
-}
-
-TEST(RenderLayerBuffer, RectangleHelpers) {
-  PixelRect out;
-  EXPECT_TRUE(RectContains(PixelRect{0, 0, 10, 10}, PixelRect{0, 0, 10, 10}));
-  EXPECT_FALSE(RectContains(PixelRect{0, 0, 11, 10}, PixelRect{0, 0, 10, 10}));
-  EXPECT_FALSE(RectIntersect(PixelRect{0, 0, 10, 10}, PixelRect{10, 0, 10, 10}, &out));
-  EXPECT_TRUE(RectIsEmpty(out));
-  EXPECT_TRUE(RectIntersect(PixelRect{0, 0, 10, 10}, PixelRect{5, 5, 10, 10}, &out));
-  EXPECT_EQ(out, (PixelRect{5, 5, 5, 5}));
-  EXPECT_TRUE(RectUnion(PixelRect{0, 0, 1, 1}, PixelRect{9, 9, 1, 1}, &out));
-  EXPECT_EQ(out, (PixelRect{0, 0, 10, 10}));
-  EXPECT_FALSE(RectIntersect(PixelRect{INT32_MAX - 1, 0, 10, 10}, PixelRect{0, 0, 10, 10}, &out));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ using testing::ViewContext;
 
 // Paints one opaque pixel of a colour into an overlay buffer.
 void Mark(LayerBuffer* buffer, int x, int y, QColor colour) {
-  buffer->bitmap->Image().setPixelColor(x - buffer->area.x, y - buffer->area.y, colour);
-  buffer->AddDirty(PixelRect{x, y, 1, 1});
+  buffer->bitmap->Image().setPixelColor(x - buffer->area.x(), y - buffer->area.y(), colour);
+  buffer->AddDirty(QRect(x, y, 1, 1));
 }
 
 struct RenderPaintBracket : ::testing::Test {
@@ -33,7 +33,7 @@ struct RenderPaintBracket : ::testing::Test {
 
 TEST_F(RenderPaintBracket, BeginPaintFillsTheAreaWithinTheClip) {
   const ShortRect area{10, 10, 50, 50};
-  const EdgeRect clip{0, 0, 30, 100};
+  const ShortRect clip{0, 0, 30, 100};
   view.context.BeginPaint(&area, &clip);
   EXPECT_EQ(view.context.mode, kModeVector);
   view.context.EndPaint();

@@ -137,7 +137,7 @@ TEST_F(PaintCache, CullingStrokesLeavesTheDamagedAreaUnchanged) {
        {ShortRect{100, 60, 140, 90}, ShortRect{0, 0, 30, 30}, ShortRect{250, 150, 400, 220}}) {
     auto paint = [&](bool cull) {
       PaintTarget target(420, 240);
-      const EdgeRect clip{area.left, area.top, area.right, area.bottom};
+      const ShortRect clip{area.left, area.top, area.right, area.bottom};
       target.context.BeginPaint(&area, &clip);
       target.context.culling = cull && target.context.culling;
       PaintSketch(&target.context, &area, kPaintScreen, nullptr);
@@ -200,10 +200,10 @@ class Bands : public PaintCache {
     key.height = kH;
     key.clipRect = target.context.clipRect;
     const ShortRect whole{0, 0, kW, kH};
-    EXPECT_TRUE(cache.Build(&target.context, whole, EdgeRect{0, 0, kW, kH}, key));
+    EXPECT_TRUE(cache.Build(&target.context, whole, ShortRect::FromEdges(0, 0, kW, kH), key));
     EXPECT_EQ(cache.BandCount(), plan.BandCount());
     target.Paint(whole);
-    const EdgeRect clip{area.left, area.top, area.right, area.bottom};
+    const ShortRect clip{area.left, area.top, area.right, area.bottom};
     target.context.bands = &cache;
     target.context.fillBackground = false;
     target.context.BeginPaint(&area, &clip);
@@ -218,7 +218,7 @@ class Bands : public PaintCache {
   QImage PaintPlainArea(const ShortRect& area) {
     PaintTarget target(kW, kH);
     target.Paint(ShortRect{0, 0, kW, kH});
-    const EdgeRect clip{area.left, area.top, area.right, area.bottom};
+    const ShortRect clip{area.left, area.top, area.right, area.bottom};
     target.context.BeginPaint(&area, &clip);
     PaintSketch(&target.context, &area, kPaintScreen, nullptr);
     target.context.EndPaint();
@@ -267,11 +267,13 @@ TEST_F(Bands, BandsAreMadeOnlyForAPlannedSplitAndDropped) {
   cache.Split() = Plan();
   BandCache::Key key;
   key.width = 0;
-  EXPECT_FALSE(cache.Build(&target.context, ShortRect{0, 0, kW, kH}, EdgeRect{0, 0, kW, kH}, key));
+  EXPECT_FALSE(cache.Build(&target.context, ShortRect{0, 0, kW, kH},
+                           ShortRect::FromEdges(0, 0, kW, kH), key));
   EXPECT_FALSE(cache.Valid());
   key.width = kW;
   key.height = kH;
-  EXPECT_TRUE(cache.Build(&target.context, ShortRect{0, 0, kW, kH}, EdgeRect{0, 0, kW, kH}, key));
+  EXPECT_TRUE(cache.Build(&target.context, ShortRect{0, 0, kW, kH},
+                          ShortRect::FromEdges(0, 0, kW, kH), key));
   EXPECT_TRUE(cache.Valid());
   EXPECT_EQ(cache.CacheKey(), key);
   // Band 0 holds the background; the others only what they draw, and know

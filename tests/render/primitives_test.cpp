@@ -20,7 +20,7 @@ struct ClipCase {
 };
 
 TEST(RenderPrimitives, SegmentClipping) {
-  const EdgeRect rect{0, 0, 100, 100};
+  const ShortRect rect{0, 0, 100, 100};
   const ClipCase cases[] = {
       {{-1e9, 5}, {1e9, 5}, true, {0, 5}, {100, 5}},
       {{50, 50}, {50, 50}, true, {50, 50}, {50, 50}},        // zero length inside
@@ -58,14 +58,14 @@ struct RenderVectorShapes : ::testing::Test {
   void SetUp() override {
     InitDrawContext(&context, &dc);
     context.SetDrawingMode(kModeVector);
-    context.clipRect = EdgeRect{0, 0, 100, 100};
+    context.clipRect = ShortRect{0, 0, 100, 100};
     context.SetColorScheme(SketchColorScheme(Rgb(255, 255, 255), Rgb(0, 0, 255)));
   }
   void TearDown() override { FreeDrawContextSurface(&context); }
 };
 
 TEST_F(RenderVectorShapes, ClippedLineStopsAtTheClipRectangle) {
-  context.clipRect = EdgeRect{0, 0, 50, 100};
+  context.clipRect = ShortRect{0, 0, 50, 100};
   QPen pen;
   CreateStylePen(0xFF000000u, &pen, 2, 1.0);
   DrawClippedLine(&context, QPointF(-1e9, 20), QPointF(1e9, 20), pen);
@@ -126,7 +126,7 @@ TEST_F(RenderVectorShapes, ProvisionalMarkFillsAtHalfTheOpacity) {
 
 TEST_F(RenderVectorShapes, RightAngleMarkFillsItsSquareAndRestoresTheMode) {
   context.SetDrawingMode(kModeDevice);
-  const DoublePoint square[4] = {{20, 20}, {20, 40}, {40, 40}, {40, 20}};
+  const PointD square[4] = {{20, 20}, {20, 40}, {40, 40}, {40, 20}};
   RightAngleMarkParams params;
   params.colour = Rgb(0, 0, 255);
   params.penWidth = 1;
@@ -142,7 +142,7 @@ TEST_F(RenderVectorShapes, BadInputDrawsNothing) {
   QPen pen;
   EXPECT_EQ(CreateStylePen(0xFF000000u, &pen, 0, -1.0), kGpInvalidParameter);
   DrawPolygonD(nullptr, 5, &context, pen);
-  const DoublePoint two[2] = {{1, 1}, {50, 50}};
+  const PointD two[2] = {{1, 1}, {50, 50}};
   FillPolygonD(two, 2, &context, QBrush(Qt::black));
   DrawEllipseRect(&context, NAN, 0, 10, 10, pen);
   DrawArcObject(&context, QPointF(10, 10), 1, 1.0, 1.0, nullptr, 0, INFINITY, 0, 1);

@@ -104,7 +104,7 @@ TEST(RenderDrawContext, DeviceFormIsAlignedVectorFormIsAntialiased) {
     RenderContext context;
     InitDrawContext(&context, &dc);
     context.SetDrawingMode(kModeVector);
-    context.clipRect = EdgeRect{0, 0, 40, 40};
+    context.clipRect = ShortRect{0, 0, 40, 40};
     QPen pen;
     CreateStylePen(0xFF000000u, &pen, 2, 1.0);
     DrawClippedLine(&context, QPointF(2, 3), QPointF(37, 30), pen);
@@ -151,7 +151,7 @@ TEST(RenderDrawContext, GroupCommentsBracketObjectsInPictures) {
   const std::vector<uint8_t> end = {'G', 'D', 'I', 'C', 3, 0, 0, 0};
   EXPECT_EQ(comments[1], end);
   EXPECT_EQ(picture.Context()->mode, kModeDevice);
-  picture.Context()->hdc->FillRect(EdgeRect{0, 0, 10, 10}, Rgb(255, 0, 0));
+  picture.Context()->hdc->FillRect(ShortRect{0, 0, 10, 10}, Rgb(255, 0, 0));
   picture.Finish();
   EXPECT_GT(picture.Picture().size(), 0u);
 }

@@ -47,7 +47,7 @@ struct ViewContext {
     context.target = TargetKind::kWindow;
     context.windowDc = windowDc.get();
     context.bufferDc = bufferDc.get();
-    context.bufferRect = EdgeRect{0, 0, w, h};
+    context.bufferRect = ShortRect::FromEdges(0, 0, w, h);
     context.SetColorScheme(SketchColorScheme(Rgb(255, 255, 255), Rgb(0, 0, 255)));
   }
 };

@@ -31,7 +31,7 @@ struct ImageContext {
 TEST(ViewOverlays, XorRingsDrawnTwiceRestoreThePicture) {
   for (bool ellipses : {false, true}) {
     ImageContext target;
-    target.dc.FillRect(EdgeRect{30, 30, 70, 70}, Rgb(200, 40, 40));
+    target.dc.FillRect(ShortRect{30, 30, 70, 70}, Rgb(200, 40, 40));
     target.dc.Finish();
     const QImage before = target.image.copy();
     target.dc.SelectObject(StockBlackPen());

@@ -27,9 +27,9 @@ TEST(ViewGeometry, ConversionsRoundAndClamp) {
       {{nan, nan, 0, 0}, 77, 77},
   };
   for (const Case& c : cases) {
-    const QPoint p = SketchToClientPoint(c.view, ShortPoint{c.sketch, c.sketch});
+    const QPoint p = SketchToClientPoint(c.view, ScreenPoint{c.sketch, c.sketch});
     EXPECT_EQ(p, QPoint(c.client, c.client)) << c.sketch << " at scale " << c.view.scaleX;
-    const EdgeRect r =
+    const ShortRect r =
         SketchToClientRect(c.view, ShortRect{c.sketch, c.sketch, c.sketch, c.sketch});
     EXPECT_EQ(r.left, c.client);
     EXPECT_EQ(r.bottom, c.client);
@@ -41,7 +41,7 @@ TEST(ViewGeometry, ClientToSketchDividesByTheScaleAndClamps) {
   EXPECT_EQ(ClientToSketchPoint({2.0, 4.0, 10, 20}, QPoint(10, 20)).y, 10);
   EXPECT_EQ(ClientToSketchPoint({1.0, 1.0, 29990, -29990}, QPoint(100, -100)).x, 30000);
   EXPECT_EQ(ClientToSketchPoint({1.0, 1.0, 29990, -29990}, QPoint(100, -100)).y, -30000);
-  const ShortRect r = ClientToSketchRect({0.5, 0.5, 0, 0}, EdgeRect{0, 0, 400, 300});
+  const ShortRect r = ClientToSketchRect({0.5, 0.5, 0, 0}, ShortRect{0, 0, 400, 300});
   EXPECT_EQ(r, (ShortRect{0, 0, 800, 600}));
   EXPECT_EQ(ClampViewCoord(1e300), 30000);
   EXPECT_EQ(ClampViewCoord(-1e300), -30000);

@@ -24,13 +24,13 @@ struct PointerCall {
 // The pointer and the keys typed on the sketch.
 class RecordingInput : public PointerInput, public SketchKeyInput {
  public:
-  void OnPointerMove(int32_t f, ShortPoint p) override { Add('m', f, p); }
-  void OnPointerDown(int32_t f, ShortPoint p) override { Add('d', f, p); }
-  void OnPointerUp(int32_t f, ShortPoint p) override { Add('u', f, p); }
-  void OnPointerDoubleClick(int32_t f, ShortPoint p) override { Add('c', f, p); }
+  void OnPointerMove(int32_t f, ScreenPoint p) override { Add('m', f, p); }
+  void OnPointerDown(int32_t f, ScreenPoint p) override { Add('d', f, p); }
+  void OnPointerUp(int32_t f, ScreenPoint p) override { Add('u', f, p); }
+  void OnPointerDoubleClick(int32_t f, ScreenPoint p) override { Add('c', f, p); }
   void OnSketchChar(char16_t ch) override { chars.push_back(ch); }
   void TranslateSketchKey(int32_t key) override { keys.push_back(key); }
-  void Add(char kind, int32_t flags, ShortPoint p) {
+  void Add(char kind, int32_t flags, ScreenPoint p) {
     calls.push_back({kind, flags, p.x, p.y});
     sketchWasCurrent.push_back(CurrentSketch() == watched);
   }

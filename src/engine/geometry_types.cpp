@@ -1,17 +1,9 @@
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace vel {
-namespace {
-
-int16_t Saturate16(int64_t v) {
-  return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
-}
-
-}  // namespace
-
 void ShortRect::Union(ShortRect* into, const ShortRect& add) {
   if (into == nullptr) return;
   into->left = std::min(into->left, add.left);
@@ -46,10 +38,10 @@ int32_t ShortRect::ContainsPoint(const ShortRect& rect, int32_t x, int32_t y) {
 
 void ShortRect::InsetSaturating(ShortRect* rect, int32_t dy, int32_t dx) {
   if (rect == nullptr) return;
-  rect->left = Saturate16(int64_t{rect->left} + dx);
-  rect->right = Saturate16(int64_t{rect->right} - dx);
-  rect->top = Saturate16(int64_t{rect->top} + dy);
-  rect->bottom = Saturate16(int64_t{rect->bottom} - dy);
+  rect->left = Saturate(int64_t{rect->left} + dx);
+  rect->right = Saturate(int64_t{rect->right} - dx);
+  rect->top = Saturate(int64_t{rect->top} + dy);
+  rect->bottom = Saturate(int64_t{rect->bottom} - dy);
 }
 
 }  // namespace vel
