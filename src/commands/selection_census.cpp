@@ -25,7 +25,6 @@ constexpr uint32_t kStyleLinePatternBit = 0x04;
 constexpr uint32_t kStyleLineWidthBit = 0x08;
 constexpr uint32_t kStylePointSizeBit = 0x10;
 
-constexpr int32_t kRowColorCopy = 89;
 constexpr int32_t kMarkKindCoordSystem = 3;
 
 SelectionCensus g_census;
@@ -183,7 +182,7 @@ void UpdateSelectionSummary() {
     if (motion < 3) allDriven = false;
     if (GenusIsA(genus, kGenusValue) && !ValueFinite(obj)) valuesFinite = false;
     if (IsFreePointObject(obj) || IsFreeParameterObject(obj)) anyFree = true;
-    if (obj->row == kRowColorCopy) c.SetFlag(kFlagSomeColorCopy, true);
+    if (obj->row == kRowDynamicColor) c.SetFlag(kFlagSomeColorCopy, true);
 
     const bool takesLabel =
         (obj->labelNumber != kLabelNumberUnassigned && obj->labelNumber < nextLabel) ||

@@ -24,7 +24,6 @@ constexpr int32_t kGenusCircle = 22;
 constexpr int32_t kGenusMeasurementText = 18;
 constexpr int32_t kGenusRay = 13;
 constexpr int32_t kGenusPolygon = 15;
-constexpr int32_t kRowColorCopy = 89;
 constexpr int32_t kRecordLocus = 21;
 constexpr int32_t kRecordDecreaseIterations = 135;
 constexpr int32_t kMarkKindCoordSystem = 3;
@@ -179,8 +178,8 @@ bool PairsOfPointsOrValues(const std::vector<GObj*>& selection) {
 }
 
 const GObj* Uncolored(const GObj* obj) {
-  for (int32_t depth = 0; obj != nullptr && obj->row == kRowColorCopy && depth < kMaxColorCopyDepth;
-       ++depth)
+  for (int32_t depth = 0;
+       obj != nullptr && obj->row == kRowDynamicColor && depth < kMaxColorCopyDepth; ++depth)
     obj = ParentAt(obj, 0);
   return obj;
 }
@@ -272,7 +271,8 @@ int32_t EvalStatePredicate(int32_t p, int32_t row, int32_t record) {
       result = StraightsIntersect(selection);
       break;
     case 5:
-      result = !selection.empty() && (selection[0]->row == 77 || selection[0]->row == 81);
+      result = !selection.empty() &&
+               (selection[0]->row == kRowPlotFixedXY || selection[0]->row == kRowPlotFixedPolar);
       break;
     case 6:
       result = c.total % 2 == 0;

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/intersections.h"
-#include "engine/short_rect.h"
 #include "engine/status.h"
 
 namespace vel {
@@ -14,9 +15,9 @@ namespace vel {
 struct TransferContext;
 struct OutputRecord;
 
+// Rows 3 and 4 (circle by centre and point, by centre and radius) are
+// named in the engine's constraint table, which reads them too.
 enum CircleRow : int32_t {
-  kRowCircleCenterPoint = 3,
-  kRowCircleCenterRadius = 4,
   kRowCircleInterior = 10,
 };
 

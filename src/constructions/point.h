@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/geometry_types.h"
 #include "engine/gobj.h"
-#include "engine/short_rect.h"
 #include "engine/status.h"
 #include "engine/text_style.h"
 
@@ -29,8 +30,13 @@ enum PointRow : int32_t {
   kRowUnitPointSquare2 = 64,
   kRowUnitPointRect2 = 65,
   kRowPlotFixedXY = 77,
+  kRowPlotFixedXValueY = 78,
+  kRowPlotValueXFixedY = 79,
+  kRowPlotXY = 80,
+  kRowPlotFixedPolar = 81,
+  kRowPlotFixedRValueTheta = 82,
+  kRowPlotValueRFixedTheta = 83,
   kRowPlotPolar = 84,
-  kRowDynamicColor = 89,
   kRowFirstBoundaryIntersection = 107,
   kRowPointAtValue = 110,
   kRowPointAtFixedValue = 111,

@@ -236,9 +236,11 @@ void EvaluateUnitPoint(GObj* obj, GObj** parents) {
 
 void EvaluatePlottedPoint(GObj* obj, GObj** parents) {
   const int32_t row = obj->row;
-  const bool fixedFirst = row == 77 || row == 78 || row == 81 || row == 82;
-  const bool fixedSecond = row == 77 || row == 79 || row == 81 || row == 83;
-  const bool polar = row >= 81 && row <= 84;
+  const bool fixedFirst = row == kRowPlotFixedXY || row == kRowPlotFixedXValueY ||
+                          row == kRowPlotFixedPolar || row == kRowPlotFixedRValueTheta;
+  const bool fixedSecond = row == kRowPlotFixedXY || row == kRowPlotValueXFixedY ||
+                           row == kRowPlotFixedPolar || row == kRowPlotValueRFixedTheta;
+  const bool polar = row >= kRowPlotFixedPolar && row <= kRowPlotPolar;
   const int32_t valueParents = (fixedFirst ? 0 : 1) + (fixedSecond ? 0 : 1);
   const uint32_t fixedCount = (fixedFirst ? 1u : 0u) + (fixedSecond ? 1u : 0u);
   if (!EnoughParents(obj, valueParents + 1)) return;

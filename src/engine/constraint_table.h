@@ -82,13 +82,23 @@ enum ConstraintRow : int32_t {
   kRowFree = 0,
   kRowMidpoint = 1,
   kRowSegment = 2,
+  kRowCircleCenterPoint = 3,
+  kRowCircleCenterRadius = 4,
   kRowPolygon = 8,
   kRowPointOnPath = 15,
+  kRowIteratedImage = 18,
+  kRowLocus = 42,
   kRowCalculation = 56,
   kRowActionButton = 70,
   kRowHyperlinkText = 87,
+  kRowDynamicColor = 89,
   kRowDerivative = 90,
+  kRowArcOnCircle = 91,
+  kRowArcCenterPoints = 92,
+  kRowPictureAffine = 100,
   kRowPeggedText = 104,
+  kRowValueLocus = 108,
+  kRowTransformLocus = 115,
 };
 
 namespace detail {

@@ -27,7 +27,7 @@ constexpr uint32_t Bit(int32_t code) {
 // Locus rows whose last parent is the traced object again and is left out
 // of the census.
 bool CensusLeavesOutLastParent(int32_t row) {
-  return row == 42 || row == 108 || row == 115;
+  return row == kRowLocus || row == kRowValueLocus || row == kRowTransformLocus;
 }
 
 bool InMixedOrPlanned(int32_t counter) {
@@ -450,7 +450,7 @@ int32_t DragPlanner::PropagationCode(const GObj* dependent, const GObj* obj) con
     if (ParentAt(dependent, p) != obj) continue;
     int32_t code = Code(dependent, p);
     if (code == kDragCodeNoMotion) continue;
-    if ((dependent->row == 42 || dependent->row == 115) && p == 1) {
+    if ((dependent->row == kRowLocus || dependent->row == kRowTransformLocus) && p == 1) {
       // A locus moves with its path unless its driver runs on that path.
       const GObj* driver = ParentAt(dependent, 2);
       if (driver != nullptr && driver->row != kRowPointOnPath && ParentAt(driver, 0) != obj) {

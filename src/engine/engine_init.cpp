@@ -37,10 +37,15 @@ ListenerList g_exitHooks;
   std::_Exit(1);
 }
 
+// The two ellipsis marks are entries 30 and 31 of string list 3.
+constexpr int32_t kEllipsisList = 3;
+constexpr int32_t kFirstEllipsisEntry = 30;
+
 void LoadEllipsisMarks() {
   for (int32_t i = 0; i < 2; ++i) {
     g_ellipsis[i][0] = 0;
-    CommandSvc().LoadListString(3, 30 + i, g_ellipsis[i], kEllipsisCapacity);
+    CommandSvc().LoadListString(kEllipsisList, kFirstEllipsisEntry + i, g_ellipsis[i],
+                                kEllipsisCapacity);
     g_ellipsis[i][kEllipsisCapacity - 1] = 0;
   }
 }

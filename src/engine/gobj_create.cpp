@@ -55,7 +55,7 @@ int32_t ResolveGenus(int32_t row, const ObjectSpec& spec, const GObj* obj) {
     case kGenusPseudo92:
       return parent0 != nullptr ? ClimbDerivedGenus(parent0->genus) : spec.genus;
     case kGenusPseudo91:
-      return row == 100 && parent0 != nullptr ? parent0->genus : spec.genus;
+      return row == kRowPictureAffine && parent0 != nullptr ? parent0->genus : spec.genus;
     default:
       return desc->genus;
   }

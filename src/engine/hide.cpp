@@ -74,7 +74,7 @@ bool GObj::HasUsingDependent(const GObj* obj) {
     if (desc == nullptr) continue;
     if (desc->rowFlags & kRowUsesParentValues) return true;
     const bool transparent = (desc->rowFlags & kRowValueTransparent) != 0 ||
-                             (dep->row == 18 && obj->row == kRowPeggedText);
+                             (dep->row == kRowIteratedImage && obj->row == kRowPeggedText);
     if (transparent && (dep->hidden == 0 || HasUsingDependent(dep))) return true;
   }
   return false;

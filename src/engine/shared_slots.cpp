@@ -52,9 +52,12 @@ bool InCanvas(const Sketch* sketch, ScreenPoint p) {
 // arc on a circle.
 const GObj* CentreOf(const GObj* obj) {
   if (obj == nullptr) return nullptr;
-  if (obj->row == 91) obj = ParentAt(obj, 0);
+  if (obj->row == kRowArcOnCircle) obj = ParentAt(obj, 0);
   if (obj == nullptr) return nullptr;
-  if (obj->row == 3 || obj->row == 4 || obj->row == 92) return ParentAt(obj, 0);
+  if (obj->row == kRowCircleCenterPoint || obj->row == kRowCircleCenterRadius ||
+      obj->row == kRowArcCenterPoints) {
+    return ParentAt(obj, 0);
+  }
   return nullptr;
 }
 
@@ -101,13 +104,13 @@ float InteriorDefaultOpacity(GObj* obj) {
 }
 
 uint32_t StraightStyleAttributes(GObj* obj) {
-  return obj->row == 89 ? 13 : 15;
+  return obj->row == kRowDynamicColor ? 13 : 15;
 }
 
 uint32_t InteriorStyleAttributes(GObj* obj) {
   uint32_t bits = 0x41;
   if (obj->styleFlags & 1) bits |= 0x08;
-  if (obj->row != 89) bits |= 0x02;
+  if (obj->row != kRowDynamicColor) bits |= 0x02;
   if (GenusIsA(obj->genus, 15)) bits |= 0x20;
   return bits;
 }

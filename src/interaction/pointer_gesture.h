@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
+#include "interaction/pointer_tools.h"
 
 namespace vel {
 
@@ -35,7 +36,7 @@ enum ToolPressKind : int32_t {
 int32_t ToolPressBehaviour(int32_t tool);
 // Tools 1..3 are the arrow variants.
 inline bool IsArrowTool(int32_t tool) {
-  return tool >= 1 && tool <= 3;
+  return tool >= kToolTranslateArrow && tool <= kToolDilateArrow;
 }
 
 }  // namespace vel

@@ -36,7 +36,6 @@ constexpr int32_t kHintReselect = 42;
 constexpr int32_t kHintDeselectOfSelection = 44;
 // Activity bits a right press keeps running: the motions.
 constexpr int32_t kKeepMotions = 2 | 4;
-constexpr int32_t kToolPoint = 4;
 
 PointerHandlers& Handlers() {
   return ThePointerHandlers();
@@ -51,7 +50,7 @@ void DrawMarqueeOverlay(PaintOverlay* /*overlay*/, const ShortRect& rect, DrawCo
   Handlers().marquee.Get().DrawMarquee(marquee, dc);
 }
 
-ScreenPoint Screen(ShortPoint p) {
+ScreenPoint Screen(ScreenPoint p) {
   return ScreenPoint{p.x, p.y};
 }
 
@@ -59,7 +58,7 @@ void Hint(int32_t index, GObj* obj) {
   Handlers().statusHints.Get().ShowHint(index, obj);
 }
 
-bool SamePoint(ShortPoint a, ShortPoint b) {
+bool SamePoint(ScreenPoint a, ScreenPoint b) {
   return a.x == b.x && a.y == b.y;
 }
 
@@ -139,7 +138,7 @@ void PointerStateMachine::ResetPressContext() {
 
 // --- move ---
 
-void PointerStateMachine::OnPointerMove(int32_t flags, ShortPoint point) {
+void PointerStateMachine::OnPointerMove(int32_t flags, ScreenPoint point) {
   Sketch* sketch = CurrentSketch();
   const bool repeat = haveLastMove_ && flags == lastFlags_ && SamePoint(point, lastPoint_);
   if (Handlers().touchContacts.Get().Move(point)) return;
@@ -160,7 +159,7 @@ void PointerStateMachine::OnPointerMove(int32_t flags, ShortPoint point) {
 
 // --- press ---
 
-void PointerStateMachine::OnPointerDown(int32_t flags, ShortPoint point) {
+void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
   if (!buttonDown_) OnPointerMove(flags, point);
@@ -225,7 +224,7 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ShortPoint point) {
   ViewSvc().RequestViewUpdate(0);
 }
 
-void PointerStateMachine::SecondaryPress(int32_t flags, ShortPoint point) {
+void PointerStateMachine::SecondaryPress(int32_t flags, ScreenPoint point) {
   MotionSvc().StopActivities(kKeepMotions);
   GObj* selected = nullptr;
   GObj* hit = HitTestSketch(Screen(point), &selected, false, nullptr, nullptr);
@@ -453,7 +452,8 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
         hint = selected != nullptr && selected != hit ? kHintReselect : kHintDeselectOfSelection;
       }
     }
-  } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction || settings_.tool == 14) {
+  } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction ||
+             settings_.tool == kToolCustomButton) {
     PointerTools().For(settings_.tool).Hover(settings_.tool, flags, current_, &cursorKind_);
   }
   if (hint >= 0) Hint(hint, about);
@@ -461,7 +461,7 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
 
 // --- release ---
 
-void PointerStateMachine::OnPointerRelease(int32_t flags, ShortPoint point, bool completed) {
+void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, bool completed) {
   const int32_t state = state_;
   state_ = kPointerIdle;
   switch (state) {
@@ -508,7 +508,7 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ShortPoint point, bool
     case kPointerConstructing:
       // The polygon tools finish by a click on their first vertex or a
       // double click, not by a release.
-      if (settings_.tool < 9 || settings_.tool > 11) {
+      if (settings_.tool < kToolPolygonEdges || settings_.tool > kToolPolygon) {
         PointerTools().For(settings_.tool).Release(settings_.tool, flags, point, completed);
       } else {
         state_ = kPointerConstructing;
@@ -538,7 +538,7 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ShortPoint point, bool
   }
 }
 
-void PointerStateMachine::OnPointerUp(int32_t flags, ShortPoint point) {
+void PointerStateMachine::OnPointerUp(int32_t flags, ScreenPoint point) {
   if (Handlers().touchContacts.Get().Release(point)) return;
   if (!buttonDown_) return;
   buttonDown_ = false;
@@ -561,7 +561,7 @@ void PointerStateMachine::CancelPointerInteraction() {
       state_ = kPointerIdle;
       break;
     default:
-      OnPointerRelease(0, ShortPoint{-32700, -32700}, false);
+      OnPointerRelease(0, ScreenPoint{-32700, -32700}, false);
       break;
   }
   buttonDown_ = false;
@@ -569,7 +569,7 @@ void PointerStateMachine::CancelPointerInteraction() {
 
 // --- double click ---
 
-void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ShortPoint point) {
+void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ScreenPoint point) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
   buttonDown_ = true;

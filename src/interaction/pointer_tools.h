@@ -6,30 +6,50 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/short_rect.h"
+#include "engine/geometry_types.h"
 
 namespace vel {
 
 inline constexpr int32_t kFirstToolId = 1;
 inline constexpr int32_t kLastToolId = 17;
 
+// Tool ids of the toolbox (the toolbar command of tool t is 34007 + t).
+enum ToolId : int32_t {
+  kToolTranslateArrow = 1,
+  kToolRotateArrow = 2,
+  kToolDilateArrow = 3,
+  kToolPoint = 4,
+  kToolCompass = 5,
+  kToolSegment = 6,
+  kToolRay = 7,
+  kToolLine = 8,
+  kToolPolygonEdges = 9,
+  kToolPolygonAndEdges = 10,
+  kToolPolygon = 11,
+  kToolInformation = 12,
+  kToolText = 13,
+  kToolCustomButton = 14,
+  kToolAppliedCustom = 16,
+  kToolMarker = 17,
+};
+
 class PointerTool {
  public:
   virtual ~PointerTool() = default;
   // A press with the tool (for the text tool also its second click, see
   // DoubleClick).
-  virtual void Press(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/) {}
+  virtual void Press(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/) {}
   // Movement while the tool's gesture runs (state 7, constructing).
-  virtual void Drag(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/) {}
+  virtual void Drag(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/) {}
   // The end of the gesture; completed is false for a cancel.
-  virtual void Release(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/,
+  virtual void Release(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/,
                        bool /*completed*/) {}
   // Movement with the button up; the tool may set the cursor kind.
-  virtual void Hover(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/,
+  virtual void Hover(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/,
                      int32_t* /*cursor*/) {}
   // A double click with the tool; true when the tool took it (otherwise
   // it is a fresh press).
-  virtual bool DoubleClick(int32_t /*tool*/, int32_t /*flags*/, ShortPoint /*point*/) {
+  virtual bool DoubleClick(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/) {
     return false;
   }
 };
