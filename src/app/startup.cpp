@@ -15,7 +15,7 @@ bool g_showSplash = false;
 bool g_startupComplete = false;
 
 QString ToQString(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromStdU16String(text);
 }
 
 std::u16string FromQString(const QString& text) {

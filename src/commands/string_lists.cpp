@@ -1,5 +1,7 @@
 #include "commands/string_lists.h"
 
+#include <string>
+
 #include "engine/code_page.h"
 #include "engine/message_table.h"
 #include "engine/undo_menu.h"
@@ -11,9 +13,7 @@ constexpr int32_t kUndoStepList = 8;
 constexpr int32_t kMessageList = 9;
 
 int32_t TextLength(const char16_t* text) {
-  int32_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
+  return static_cast<int32_t>(std::char_traits<char16_t>::length(text));
 }
 
 const char16_t* FindEntry(std::span<const ListString> entries, int32_t entry) {

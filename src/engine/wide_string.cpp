@@ -1,6 +1,8 @@
 #include "engine/wide_string.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "engine/reserve_alloc.h"
 
@@ -26,22 +28,15 @@ int32_t BoundedLen(const char16_t* s, int32_t size) {
 
 int32_t WideStrLen(const char16_t* s) {
   if (s == nullptr) return 0;
-  int32_t n = 0;
-  while (s[n] != 0) ++n;
-  return n;
+  return static_cast<int32_t>(std::char_traits<char16_t>::length(s));
 }
 
 const char16_t* WideStrStr(const char16_t* s, const char16_t* pattern) {
   if (s == nullptr) return nullptr;
-  if (pattern == nullptr || pattern[0] == 0) return s;
-  for (; *s != 0; ++s) {
-    int32_t i = 0;
-    while (pattern[i] != 0 && s[i] == pattern[i]) ++i;
-    if (pattern[i] == 0) return s;
-    // s[i] was the terminator: no later start can hold the pattern either.
-    if (s[i] == 0) return nullptr;
-  }
-  return nullptr;
+  if (pattern == nullptr) return s;
+  const std::u16string_view text(s);
+  const size_t at = text.find(std::u16string_view(pattern));
+  return at == std::u16string_view::npos ? nullptr : s + at;
 }
 
 char16_t* WideStrStr(char16_t* s, const char16_t* pattern) {
