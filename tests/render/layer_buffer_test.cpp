@@ -25,7 +25,7 @@ TEST(RenderLayerBuffer, ScrollMovesPixelsAndOrigin) {
   }
   std::memset(At(b, 50, 50), 7, 4);
   ScrollViewBackground(&b, 10, 0);
-  EXPECT_EQ(b.area.x, 10);
+  EXPECT_EQ(b.area.x(), 10);
   EXPECT_EQ(At(b, 40, 50)[0], 7);
   for (int y = 0; y < 100; ++y) {
     EXPECT_EQ(At(b, 89, y)[3], 255) << y;
@@ -33,13 +33,13 @@ TEST(RenderLayerBuffer, ScrollMovesPixelsAndOrigin) {
     EXPECT_EQ(At(b, 99, y)[3], 0) << y;
   }
   ScrollViewBackground(&b, 0, -5);
-  EXPECT_EQ(b.area.y, -5);
+  EXPECT_EQ(b.area.y(), -5);
   EXPECT_EQ(At(b, 40, 55)[0], 7);
   EXPECT_EQ(At(b, 40, 4)[3], 0);
   EXPECT_EQ(At(b, 40, 5)[3], 255);
   // A scroll of the full width only moves the origin.
   ScrollViewBackground(&b, 100, 0);
-  EXPECT_EQ(b.area.x, 110);
+  EXPECT_EQ(b.area.x(), 110);
   EXPECT_EQ(At(b, 40, 55)[0], 7);
 }
 
