@@ -5,12 +5,11 @@
 #include "app/help_menu.h"
 #include "commands/command_rows.h"
 #include "commands/string_lists.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kPromptList = 4;
-constexpr int32_t kHelpTitleList = 24;
 constexpr int32_t kCustomTransformPrompt = 138;
 constexpr int32_t kHelpItemPrompt = 1;
 

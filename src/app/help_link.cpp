@@ -7,6 +7,7 @@
 #include "commands/string_lists.h"
 #include "engine/messages.h"
 #include "engine/percent_encode.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 namespace {
@@ -47,7 +48,7 @@ bool Encode(const QString& value, QString* encoded) {
 QString ProductString(int32_t entry) {
   std::array<char16_t, kListStringBufferBytes> text{};
   const int32_t length =
-      LoadListString(kProductStringList, entry, text.data(), static_cast<int32_t>(text.size()));
+      LoadListString(kProductTextList, entry, text.data(), static_cast<int32_t>(text.size()));
   return QString::fromUtf16(text.data(), length);
 }
 

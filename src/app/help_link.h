@@ -6,6 +6,7 @@
 
 #include "app/link_opener.h"
 #include "engine/status.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 
@@ -13,7 +14,6 @@ inline constexpr qsizetype kMaxHelpLinkLength = 2047;
 inline constexpr char kHelpVersion[] = "5.06";
 inline constexpr char kHelpBuild[] = "1074";
 // String list 5: the product and variant names the query reports.
-inline constexpr int32_t kProductStringList = 5;
 inline constexpr int32_t kProductNameEntry = 17;
 inline constexpr int32_t kVariantNameEntry = 18;
 

@@ -3,13 +3,11 @@
 #include <array>
 
 #include "commands/string_lists.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kHelpTableList = 22;
-constexpr int32_t kHelpTitleList = 24;
-constexpr int32_t kHelpTopicList = 21;
 constexpr int32_t kCaptionCapacity = 256;
 constexpr int32_t kTargetCapacity = 2048;
 constexpr char16_t kIndent[] = u"     ";

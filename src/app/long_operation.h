@@ -14,11 +14,11 @@
 #include <string>
 
 #include "engine/clock.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 
 // Entries of string list 19: the status message and the window's title.
-inline constexpr int32_t kLongOperationStringList = 19;
 inline constexpr int32_t kLongOperationDeriving = 0;
 inline constexpr int32_t kLongOperationOpening = 1;
 inline constexpr int32_t kLongOperationSaving = 2;

@@ -49,6 +49,7 @@
 #include "engine/services/motion_services.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
+#include "engine/string_list_ids.h"
 #include "view/sketch_view.h"
 #include "view/view_printing.h"
 
@@ -83,7 +84,6 @@ constexpr int kSymbolBarHeight = 40;
 constexpr int kScriptViewRightInset = 27;
 constexpr int kScriptViewTopInset = 47;
 
-constexpr int32_t kCommandTextList = 1;
 constexpr int32_t kPreferencesText = 162;
 constexpr int32_t kAdvancedPreferencesText = 163;
 constexpr int32_t kHelpNotFoundMessage = 416;

@@ -20,6 +20,7 @@
 #include "commands/string_lists.h"
 #include "engine/charset.h"
 #include "engine/message_table.h"
+#include "engine/string_list_ids.h"
 #include "view/view_updates.h"
 
 namespace vel {
@@ -116,8 +117,7 @@ bool ShowMessageOnMainWindow(int32_t keepBusy, const char16_t* caption, const ch
 
 bool ShowAlert(int32_t captionIndex, const char16_t* text, uint32_t flags) {
   std::array<char16_t, kListStringBufferBytes> caption{};
-  LoadListString(kEngineMessageList, captionIndex, caption.data(),
-                 static_cast<int32_t>(caption.size()));
+  LoadListString(kMessageList, captionIndex, caption.data(), static_cast<int32_t>(caption.size()));
   return ShowMessage(flags, text, InstalledMainWindow(), 1, caption.data());
 }
 

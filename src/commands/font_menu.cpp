@@ -3,12 +3,12 @@
 #include <string>
 
 #include "commands/string_lists.h"
+#include "engine/string_list_ids.h"
 #include "text/font_table.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kHeadingList = 3;
 constexpr int32_t kHeadingEntry = 32;  // "最近字体"
 
 struct FontMenuState {
@@ -52,7 +52,7 @@ void InsertRecentFontsMenu(MenuModel* model) {
   if (model == nullptr || count == 0 || !model->IsMenu(s.menu)) return;
   if (!s.headingInserted) {
     MenuItem heading;
-    const char16_t* text = ListStringText(kHeadingList, kHeadingEntry);
+    const char16_t* text = ListStringText(kShortTextList, kHeadingEntry);
     heading.text = text != nullptr ? text : u"";
     heading.enabled = false;
     MenuItem separator;

@@ -7,14 +7,10 @@
 #include "commands/command_table.h"
 #include "commands/string_lists.h"
 #include "engine/code_page.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 namespace {
-
-constexpr int32_t kCommandTextList = 1;
-constexpr int32_t kMenuTitleList = 2;
-constexpr int32_t kShortcutList = 3;
-constexpr int32_t kHelpTitleList = 24;
 
 // Titles of the framework popups File, Edit and Display (string list 2).
 constexpr int32_t kFileTitleEntry = 0;
@@ -104,7 +100,7 @@ Status MenuBuilder::BuildMenuBar(std::span<const uint8_t> bytes) {
   built_.clear();
   accelerators_.Clear();
   textItems_ = false;
-  shortcuts_ = ListText(kShortcutList, 0);
+  shortcuts_ = ListText(kShortTextList, 0);
 
   BuildState state;
   BuildLevel(block, 0, bar_, &state);

@@ -9,14 +9,13 @@
 #include "engine/class_table.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
+#include "engine/string_list_ids.h"
 #include "engine/undo_menu.h"
 #include "engine/undo_template.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kCommandTextList = 1;
-constexpr int32_t kGenusList = 0;
 constexpr int32_t kUndoTextIndex = 69;  // "撤消^A^B^C(&U)"; the Redo item has its own
 constexpr int32_t kObjectGenus = 1;
 constexpr int32_t kGeometricRoot = 2;
@@ -103,7 +102,7 @@ std::u16string Fill(const char16_t* templateText, const std::vector<GenusField>&
 std::u16string GenusDisplayName(int32_t genus, bool plural) {
   // An empty selection names objects in general.
   if (genus < kObjectGenus) genus = kObjectGenus;
-  const char16_t* entry = ListStringText(kGenusList, 2 * (genus - 1));
+  const char16_t* entry = ListStringText(kGenusNameList, 2 * (genus - 1));
   if (entry == nullptr) return {};
   // "singular|with measure word|plural"; fewer forms: the first serves.
   const std::u16string text(entry);

@@ -4,13 +4,11 @@
 
 #include "engine/code_page.h"
 #include "engine/message_table.h"
+#include "engine/string_list_ids.h"
 #include "engine/undo_menu.h"
 
 namespace vel {
 namespace {
-
-constexpr int32_t kUndoStepList = 8;
-constexpr int32_t kMessageList = 9;
 
 int32_t TextLength(const char16_t* text) {
   return static_cast<int32_t>(std::char_traits<char16_t>::length(text));

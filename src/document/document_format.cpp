@@ -11,13 +11,13 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/services/command_services.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 namespace {
 
 constexpr uint16_t kReaderVersions[kSectionTypeCount] = {5, 4, 4, 1, 0, 5};
 constexpr uint16_t kLowestReaderVersions[kSectionTypeCount] = {4, 4, 4, 1, 0, 5};
-constexpr int32_t kSectionTextList = 9;
 constexpr int32_t kMaxSectionText = 256;
 
 // The program's own texts for the section headers, used when the string
@@ -62,7 +62,7 @@ const SectionTexts& TextsFor(int32_t type) {
 std::u16string ListText(int32_t entry, const char16_t* fallback) {
   if (entry == 0) return u"";
   char16_t buffer[kMaxSectionText + 1] = {};
-  const int32_t n = CommandSvc().LoadListString(kSectionTextList, entry, buffer, kMaxSectionText);
+  const int32_t n = CommandSvc().LoadListString(kMessageList, entry, buffer, kMaxSectionText);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, kMaxSectionText)));
   return fallback;
 }

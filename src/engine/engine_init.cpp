@@ -17,6 +17,7 @@
 #include "engine/services/text_startup_services.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
+#include "engine/string_list_ids.h"
 #include "engine/transfer_context.h"
 
 namespace vel {
@@ -38,13 +39,12 @@ ListenerList g_exitHooks;
 }
 
 // The two ellipsis marks are entries 30 and 31 of string list 3.
-constexpr int32_t kEllipsisList = 3;
 constexpr int32_t kFirstEllipsisEntry = 30;
 
 void LoadEllipsisMarks() {
   for (int32_t i = 0; i < 2; ++i) {
     g_ellipsis[i][0] = 0;
-    CommandSvc().LoadListString(kEllipsisList, kFirstEllipsisEntry + i, g_ellipsis[i],
+    CommandSvc().LoadListString(kShortTextList, kFirstEllipsisEntry + i, g_ellipsis[i],
                                 kEllipsisCapacity);
     g_ellipsis[i][kEllipsisCapacity - 1] = 0;
   }

@@ -7,11 +7,11 @@
 
 #include "engine/services/command_services.h"
 #include "engine/services/text_startup_services.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kStyleStringList = 3;
 constexpr int32_t kFirstStyleString = 72;
 constexpr int32_t kStringCapacity = 256;
 
@@ -29,7 +29,7 @@ int16_t FontFieldOf(const char16_t* faces) {
 
 void LoadString(int32_t item, char16_t (&out)[kStringCapacity]) {
   out[0] = 0;
-  int32_t n = CommandSvc().LoadListString(kStyleStringList, item, out, kStringCapacity);
+  int32_t n = CommandSvc().LoadListString(kShortTextList, item, out, kStringCapacity);
   if (n < 0) n = 0;
   if (n > kStringCapacity - 1) n = kStringCapacity - 1;
   out[n] = 0;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/string_list_ids.h"
+
 namespace vel {
 
 struct EngineMessageRow {
@@ -22,7 +24,6 @@ struct MessageString {
   const char16_t* text;
 };
 
-inline constexpr int32_t kEngineMessageList = 9;
 inline constexpr int32_t kEngineMessageCount = 121;
 inline constexpr int32_t kEngineMessageStringCount = 171;
 // Item numbers: 6 and 7 hold the title and text of a code the table does

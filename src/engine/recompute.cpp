@@ -15,11 +15,10 @@
 #include "engine/services/label_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 namespace {
-
-inline constexpr int32_t kUndefinedList = 12;
 
 // Objects fetched this far ahead of the recompute walk arrive in time.
 constexpr size_t kFetchAhead = 6;

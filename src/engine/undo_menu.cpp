@@ -5,6 +5,7 @@
 #include "engine/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
+#include "engine/string_list_ids.h"
 #include "engine/undo_hooks.h"
 #include "engine/undo_record.h"
 #include "engine/undo_template.h"
@@ -105,9 +106,9 @@ int32_t GetUndoMenuText(char16_t* out, int32_t capacity, int32_t which,
       }
     }
     if (!named) {
-      CommandSvc().LoadListString(kUndoNameList, nameId & ~kSecondNameBit, name, kFieldCapacity);
+      CommandSvc().LoadListString(kUndoStepList, nameId & ~kSecondNameBit, name, kFieldCapacity);
       if (nameId & kSecondNameBit) {
-        CommandSvc().LoadListString(kUndoNameList, 0, second, kFieldCapacity);
+        CommandSvc().LoadListString(kUndoStepList, 0, second, kFieldCapacity);
       }
       GenusName(record->GenusSelector(), genus);
     }

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/string_list_ids.h"
+
 namespace vel {
 
 inline constexpr int32_t kUndoMenuItem = 69;  // any other value: the Redo item
-inline constexpr int32_t kUndoNameList = 8;   // names of the steps
-inline constexpr int32_t kGenusNameList = 0;  // genus names, two entries per genus
 inline constexpr int32_t kUndoMenuTextLimit = 255;
 
 // The names of the steps by name id: the texts the string catalogue serves

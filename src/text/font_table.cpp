@@ -6,6 +6,7 @@
 
 #include "engine/engine_init.h"
 #include "engine/services/command_services.h"
+#include "engine/string_list_ids.h"
 #include "text/symbol_table.h"
 
 namespace vel {
@@ -19,7 +20,6 @@ constexpr char16_t kUiFaces[] = u"Segoe UI|Arial";
 constexpr char16_t kUiFaceFallback[] = u"MS Sans Serif";
 constexpr char16_t kShellDlg[] = u"MS Shell Dlg";
 constexpr char16_t kShellDlg2[] = u"MS Shell Dlg 2";
-constexpr int32_t kSymbolNameList = 23;
 constexpr int32_t kSymbolNamePairs = 200;
 constexpr int32_t kListStringUnits = 256;
 

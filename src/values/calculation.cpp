@@ -14,6 +14,7 @@
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "engine/string_list_ids.h"
 #include "engine/transfer_context.h"
 #include "values/expression_eval.h"
 #include "values/measurement.h"
@@ -304,7 +305,7 @@ void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
   const int32_t entry = c->expression.tokens == nullptr             ? 60
                         : obj->genus == kGenusApproximateDerivative ? 59
                                                                     : 58;
-  const std::u16string text = ValueListString(3, entry);
+  const std::u16string text = ValueListString(kShortTextList, entry);
   TextTemplateContext context;
   context.data = obj;
   context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {

@@ -7,6 +7,7 @@
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
+#include "engine/string_list_ids.h"
 #include "values/calculation.h"
 #include "values/expression_token.h"
 #include "values/value_object.h"
@@ -22,7 +23,7 @@ constexpr int32_t kNameRoom = 256;
 // A catalogue entry of string list 14, or the built-in spelling.
 std::u16string List14(int32_t item, const char16_t* builtIn) {
   char16_t buffer[64];
-  const int32_t n = CommandSvc().LoadListString(14, item, buffer, 64);
+  const int32_t n = CommandSvc().LoadListString(kFunctionWordList, item, buffer, 64);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 63)));
   return builtIn;
 }
@@ -175,7 +176,8 @@ TextNode* BuildFunctionLabelPart(GObj* obj, int32_t kind) {
     case 10:
       return TextNodeSvc().BuildNameText(obj, nullptr, kLabelLevelName, 1);
     case 14: {
-      const std::u16string text = ValueListString(3, c->expression.tokens != nullptr ? 62 : 61);
+      const std::u16string text =
+          ValueListString(kShortTextList, c->expression.tokens != nullptr ? 62 : 61);
       TextTemplateContext context;
       context.data = obj;
       context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {

@@ -26,6 +26,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "engine/string_list_ids.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
 #include "values/measurement.h"
@@ -414,7 +415,7 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
   const bool distance = GenusIsA(genus, kGenusDistanceParameter) != 0;
   if (parameter == nullptr) record.precision = PrecisionForUnits(distance ? 1 : 0, angle ? 1 : 0);
   record.unitKind = angle ? 1 : distance ? 2 : 0;
-  record.title = ValueListString(17, parameter != nullptr ? 46 : 45);
+  record.title = ValueListString(kDialogTextList, parameter != nullptr ? 46 : 45);
   void* token = DialogSvc().DisableActiveDialog();
   const int32_t ok = DialogSvc().RunParameterDialog(&record);
   DialogSvc().RestoreActiveDialog(token);

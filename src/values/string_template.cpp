@@ -8,6 +8,7 @@
 
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 namespace {
@@ -56,7 +57,7 @@ int32_t Settle(int32_t reported, char16_t* out, int32_t capacity) {
 
 std::u16string Ellipsis() {
   std::array<char16_t, 16> buf{};
-  const int32_t n = CommandSvc().LoadListString(3, 31, buf.data(), buf.size());
+  const int32_t n = CommandSvc().LoadListString(kShortTextList, 31, buf.data(), buf.size());
   if (n <= 0) return u"…";
   return std::u16string(buf.data(), static_cast<size_t>(BoundedLength(buf.data(), n)));
 }
@@ -73,7 +74,7 @@ void SetTemplateListSeparator(char16_t separator) {
 
 void LoadTemplateListSeparator() {
   std::array<char16_t, 8> buf{};
-  if (CommandSvc().LoadListString(3, 49, buf.data(), buf.size()) > 0 && buf[0] != 0) {
+  if (CommandSvc().LoadListString(kShortTextList, 49, buf.data(), buf.size()) > 0 && buf[0] != 0) {
     g_listSeparator = buf[0];
   }
 }

@@ -20,6 +20,7 @@
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
+#include "engine/string_list_ids.h"
 #include "values/calculation.h"
 #include "values/measurement.h"
 #include "values/number_format.h"
@@ -160,7 +161,7 @@ int32_t ResolveName(ValueObject* v, TextNode** out) {
   int32_t code = 0;
   switch (mode) {
     case kDisplayDescription: {
-      const std::u16string text = ValueListString(6, v->templateIndex);
+      const std::u16string text = ValueListString(kValueTemplateList, v->templateIndex);
       if (v->templateIndex >= kTemplateByParents || text.empty()) {
         *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       } else {
@@ -205,7 +206,7 @@ int32_t ResolveNumber(ValueObject* v, TextNode** out) {
 
 // "%M" / "%m" with or without the digits of a parent reference.
 int32_t ResolveMeasurePrefix(ValueObject* v, const char16_t* key, int32_t length, TextNode** out) {
-  const std::u16string prefix = ValueListString(7, key[0] == u'M' ? 1 : 2);
+  const std::u16string prefix = ValueListString(kValueWordList, key[0] == u'M' ? 1 : 2);
   if (length == 1) {
     TextNode* run = NewRun(prefix, nullptr);
     if (run == nullptr) return 2;
@@ -352,7 +353,7 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
       case u'=':
         *out = v->displayMode == kDisplayValueOnly
                    ? TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0)
-                   : NewRun(ValueListString(7, 0), nullptr);
+                   : NewRun(ValueListString(kValueWordList, 0), nullptr);
         return *out != nullptr ? 0 : 2;
       case u'C':
         return ResolveValueGroup(v, out);
@@ -444,7 +445,7 @@ void ValueObject::RefreshValueText(GObj* obj) {
     }
   } else {
     v->piFormShown = 0;
-    const std::u16string undefined = ValueListString(7, 3);
+    const std::u16string undefined = ValueListString(kValueWordList, 3);
     SetPlainNumberText(kLabelPartNumber, v->labelParts, undefined.c_str());
     if (unit != nullptr && TextNodeSvc().TextNodeShown(unit))
       TextNodeSvc().ShowTextNode(unit, false);
@@ -597,7 +598,7 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
     case 10:
       return TextNodeSvc().BuildNameText(obj, nullptr, 3, 1);
     case 11: {
-      const std::u16string text = ValueListString(6, v->templateIndex);
+      const std::u16string text = ValueListString(kValueTemplateList, v->templateIndex);
       if (text.empty()) return TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       TextNode* node = nullptr;
       TextNode* keep[kLabelPartCount] = {};
@@ -615,7 +616,7 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
       TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       if (group == nullptr) return nullptr;
       if (obj->defined == 0 || v->valueDefined == 0) {
-        NewRun(ValueListString(7, 3), group);
+        NewRun(ValueListString(kValueWordList, 3), group);
         return group;
       }
       const UnitPowers units = ValueObject::GetUnits(v);

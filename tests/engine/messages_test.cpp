@@ -9,6 +9,7 @@
 #include "engine/about_text.h"
 #include "engine/idle_queue.h"
 #include "engine/message_table.h"
+#include "engine/string_list_ids.h"
 #include "fakes/recording_shell.h"
 #include "fakes/string_catalog_fake.h"
 
@@ -19,8 +20,7 @@ namespace {
 class MessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const MessageString& s : kEngineMessageStrings)
-      catalog.Set(kEngineMessageList, s.item, s.text);
+    for (const MessageString& s : kEngineMessageStrings) catalog.Set(kMessageList, s.item, s.text);
   }
   void TearDown() override { IdleQueueClear(); }
 

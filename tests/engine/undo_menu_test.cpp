@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/status.h"
+#include "engine/string_list_ids.h"
 #include "engine/undo_callback.h"
 #include "engine/undo_hooks.h"
 #include "engine/undo_template.h"
@@ -24,7 +25,7 @@ class UndoMenuTest : public undotest::UndoFixture {
     UndoFixture::SetUp();
     auto& strings = services.command.strings;
     for (int32_t i = 0; i < kUndoStepNameCount; ++i) {
-      strings.push_back({{kUndoNameList, i}, kUndoStepNames[static_cast<size_t>(i)]});
+      strings.push_back({{kUndoStepList, i}, kUndoStepNames[static_cast<size_t>(i)]});
     }
     // Genus 4: distinct singular and plural forms show which one is taken.
     strings.push_back({{0, 6}, u"点|一个点|各点"});
