@@ -181,6 +181,14 @@ Status ReadFile(FILE* file, void* data, size_t n) {
   return status;
 }
 
+void StartWriteBack(FILE* file) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+#endif
+}
+
 Status WriteFile(FILE* file, const void* data, size_t n) {
   if (n == 0) return kStatusOk;
   errno = 0;

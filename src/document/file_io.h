@@ -53,6 +53,10 @@ Status OpenFile(const std::string& path, const char* mode, FILE** out);
 Status CloseFile(FILE* file, bool written);
 // 25 when the file ends before n bytes.
 Status ReadFile(FILE* file, void* data, size_t n);
+// Starts putting what has reached the system of a file being written on the
+// disk, without waiting: the sync at the close then has less left to wait
+// for. Only a hint; nothing is reported.
+void StartWriteBack(FILE* file);
 Status WriteFile(FILE* file, const void* data, size_t n);
 Status SeekFile(FILE* file, int64_t offset, int whence);
 Status TellFile(FILE* file, int64_t* position);

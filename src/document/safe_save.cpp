@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -22,6 +25,7 @@ namespace {
 constexpr int kMaxLinkDepth = 40;
 constexpr int kRandomNameLength = 6;
 constexpr int kNameAttempts = 100;
+constexpr size_t kSaveWriteBuffer = size_t{1} << 20;
 
 int (*g_unnamedOpener)(const char* folder) = nullptr;
 
@@ -322,6 +326,10 @@ Status SaveThroughTempFile(const char16_t* target, const StreamWriter& write) {
     DiscardSaveTemp(&temp);
     return status;
   }
+  // A document is many small records: a large buffer makes them few system
+  // calls. It outlives the stream, which is closed below on every path.
+  const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kSaveWriteBuffer]);
+  if (buffer != nullptr) std::setvbuf(file, buffer.get(), _IOFBF, kSaveWriteBuffer);
   StreamHandle handle = kNoStream;
   status = OpenFileStreamOnFile(file, true, &handle);
   if (status != kStatusOk) {

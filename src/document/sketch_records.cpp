@@ -34,11 +34,17 @@ Status PassOver(StreamHandle stream) {
   return ReadRecord(stream, &tag, &length, &body);
 }
 
+// Objects are usually listed in the order of their table entries: the
+// entries a few places on are fetched ahead, so that the walk does not wait
+// for memory at every link.
 std::vector<GObj*> ObjectsInListOrder(const Sketch* sketch) {
+  constexpr ObjRef kAhead = 8;
   std::vector<GObj*> out;
+  out.reserve(sketch->objects.size());
   for (ObjRef ref = sketch->firstObject; ref > 0;) {
     GObj* obj = ObjectAt(ref);
     if (obj == nullptr) break;
+    if (const GObj* later = ObjectAt(ref + kAhead)) __builtin_prefetch(&later->next);
     out.push_back(obj);
     ref = obj->next;
   }

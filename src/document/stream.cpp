@@ -34,14 +34,6 @@ Status OpenFileStream(FILE* file, bool written, StreamHandle* handle) {
   return status;
 }
 
-void FreeChunks(MemoryChunk* chunk) {
-  while (chunk != nullptr) {
-    MemoryChunk* next = chunk->next;
-    FreeMemory(chunk);
-    chunk = next;
-  }
-}
-
 }  // namespace
 
 Status OpenFileStreamForRead(const char16_t* path, StreamHandle* handle) {
@@ -217,7 +209,7 @@ void CloseMemoryStream(StreamHandle handle) {
   }
   if (r.kind == kStreamMemory) {
     FreeMemory(r.target);
-    FreeChunks(r.chunks);
+    ReleaseMemoryChunks(r.chunks);
   }
   FreeMemory(r.scratch);
   FreeStreamSlot(handle);
@@ -241,6 +233,7 @@ void* TakeMemoryStreamBlock(StreamHandle handle, uint32_t* size) {
   const uint32_t length = r.length;
   void* block = AllocWithReserve(length == 0 ? 1 : length, 0);
   if (block == nullptr) return nullptr;
+  AdviseLargeBlock(block, length);
   if (StreamSeek(handle, 0, kSeekSet) != kStatusOk ||
       StreamRead(handle, length, block) != kStatusOk) {
     FreeMemory(block);

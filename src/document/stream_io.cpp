@@ -1,9 +1,13 @@
 // Byte operations on every kind of stream. Each operation loads the stream's
 // record, works on the copy and stores it back; a failure is kept as the
 // stream's sticky error.
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 
 #include "document/stream.h"
@@ -13,9 +17,44 @@ namespace vel {
 namespace {
 
 constexpr uint64_t kMaxPosition = std::numeric_limits<uint32_t>::max();
+// A file being written is handed to the disk every this many bytes.
+constexpr int kWriteBackShift = 22;
 
 FILE* FileOf(const StreamRecord& r) {
   return static_cast<FILE*>(r.target);
+}
+
+// Spare chunks of closed memory streams, by room. Memory fresh from the
+// system costs a page fault per page on its first touch (on a virtual
+// machine far more than the copy that fills it), so a stream that follows
+// another of similar size reuses its blocks. Used, like the stream table,
+// from the engine's thread only; never destroyed, so that streams closed
+// during exit still find it.
+constexpr uint64_t kSpareChunkLimit = uint64_t{64} << 20;
+
+struct SpareChunks {
+  std::multimap<uint32_t, MemoryChunk*> byRoom;
+  uint64_t bytes = 0;
+};
+
+SpareChunks& Spares() {
+  static auto* spares = new SpareChunks();
+  return *spares;
+}
+
+uint64_t BlockBytes(uint32_t room) {
+  return sizeof(MemoryChunk) + uint64_t{room};
+}
+
+// A spare of at least size bytes and at most four times that, or null.
+MemoryChunk* TakeSpare(uint32_t size) {
+  SpareChunks& spares = Spares();
+  auto it = spares.byRoom.lower_bound(size);
+  if (it == spares.byRoom.end() || it->first / 4 > size) return nullptr;
+  MemoryChunk* chunk = it->second;
+  spares.byRoom.erase(it);
+  spares.bytes -= BlockBytes(chunk->room);
+  return chunk;
 }
 
 // A new chunk sized from the stream's length: a quarter of a 10 KiB stream,
@@ -26,13 +65,7 @@ MemoryChunk* NewChunk(uint32_t length, uint32_t minimum) {
   uint64_t size = length / divisor;
   if (size < minimum) size = minimum;
   if (size > kMaxPosition - sizeof(MemoryChunk)) return nullptr;
-  // Not zeroed: reads stop at the written length, and a gap before the
-  // first write into a chunk is zeroed where it is made.
-  void* memory = AllocWithReserve(sizeof(MemoryChunk) + static_cast<size_t>(size), 0);
-  if (memory == nullptr) return nullptr;
-  auto* chunk = new (memory) MemoryChunk();
-  chunk->size = static_cast<uint32_t>(size);
-  return chunk;
+  return NewMemoryChunk(static_cast<uint32_t>(size));
 }
 
 // Copies between the blocks of a memory stream and a caller's bytes; when
@@ -102,6 +135,74 @@ Status Fail(StreamHandle handle, StreamRecord* r, Status status) {
 
 }  // namespace
 
+MemoryChunk* NewMemoryChunk(uint32_t size) {
+  if (size > kMaxPosition - sizeof(MemoryChunk)) return nullptr;
+  MemoryChunk* chunk = TakeSpare(size);
+  if (chunk == nullptr) {
+    const auto bytes = static_cast<size_t>(BlockBytes(size));
+    // Spares that do not fit are given back before the reserves are.
+    void* memory = nullptr;
+    if (!Spares().byRoom.empty()) {
+      memory = AllocWithReserve(bytes, kAllocNoReserve);
+      if (memory == nullptr) FreeSpareMemoryChunks();
+    }
+    if (memory == nullptr) memory = AllocWithReserve(bytes, 0);
+    if (memory == nullptr) return nullptr;
+    // Not zeroed: reads stop at the written length, and a gap before the
+    // first write into a chunk is zeroed where it is made.
+    chunk = new (memory) MemoryChunk();
+    chunk->room = size;
+  }
+  chunk->size = size;
+  chunk->next = nullptr;
+  chunk->tail = nullptr;
+  chunk->cursor = nullptr;
+  chunk->cursorStart = 0;
+  return chunk;
+}
+
+void ReleaseMemoryChunks(MemoryChunk* chunk) {
+  SpareChunks& spares = Spares();
+  while (chunk != nullptr) {
+    MemoryChunk* next = chunk->next;
+    bool kept = false;
+    if (spares.bytes + BlockBytes(chunk->room) <= kSpareChunkLimit) {
+      try {
+        spares.byRoom.emplace(chunk->room, chunk);
+        spares.bytes += BlockBytes(chunk->room);
+        kept = true;
+      } catch (const std::bad_alloc&) {
+        // No room to note it: the chunk is simply freed.
+      }
+    }
+    if (!kept) FreeMemory(chunk);
+    chunk = next;
+  }
+}
+
+void FreeSpareMemoryChunks() {
+  SpareChunks& spares = Spares();
+  for (const auto& [room, chunk] : spares.byRoom) FreeMemory(chunk);
+  spares.byRoom.clear();
+  spares.bytes = 0;
+}
+
+void AdviseLargeBlock(void* block, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const auto at = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (at + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (at + size) & ~(kLargePage - 1);
+  // Only a hint: where the system has no large pages, nothing changes.
+  if (block != nullptr && end > first) {
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
 Status WriteToRecord(StreamRecord* r, uint32_t n, const void* data) {
   if (n != 0 && data == nullptr) return kStatusInvalidArgument;
   const uint32_t before = r->position;
@@ -139,6 +240,10 @@ Status WriteToRecord(StreamRecord* r, uint32_t n, const void* data) {
   }
   r->position += n;
   if (r->position > r->length) r->length = r->position;
+  if (r->kind == kStreamFile && r->written != 0 &&
+      (before >> kWriteBackShift) != (r->position >> kWriteBackShift)) {
+    StartWriteBack(FileOf(*r));
+  }
   return kStatusOk;
 }
 

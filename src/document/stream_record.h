@@ -2,6 +2,7 @@
 // One entry of the engine stream table. Entries are kept field by field in
 // the table's 52-byte slots (pointers as 64-bit words), so this record is a
 // working copy: load it, change it, store it back.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/status.h"
@@ -25,6 +26,7 @@ enum StreamKind : uint32_t {
 // walks its list from the start.
 struct MemoryChunk {
   uint32_t size = 0;
+  uint32_t room = 0;  // bytes of data the block can hold (a reused block may hold more than size)
   MemoryChunk* next = nullptr;
   MemoryChunk* tail = nullptr;    // first chunk only
   MemoryChunk* cursor = nullptr;  // first chunk only
@@ -68,6 +70,19 @@ Status ReadFromRecord(StreamRecord* r, uint32_t n, void* data);
 // n bytes into the record's scratch block (grown as needed); 25 before
 // anything is allocated when fewer remain.
 Status ReadIntoRecordScratch(StreamRecord* r, uint32_t n, const uint8_t** data);
+// A chunk of at least size bytes (its size field set to size), from the
+// spare chunks of closed streams when one fits, else newly allocated; null
+// when memory runs out.
+MemoryChunk* NewMemoryChunk(uint32_t size);
+// Gives a list of chunks back: kept as spares up to a limit, the rest freed.
+void ReleaseMemoryChunks(MemoryChunk* chunk);
+// Frees every spare chunk (when memory runs short, and for tests that need
+// the next chunk to be a new allocation).
+void FreeSpareMemoryChunks();
+// A hint for a large new block that is about to be filled: back it with
+// large pages, so that its first touch costs one fault per large page
+// rather than one per small page.
+void AdviseLargeBlock(void* block, size_t size);
 // Bytes known to remain after the position, or -1 when no limit is known.
 int64_t RemainingInRecord(const StreamRecord& r);
 

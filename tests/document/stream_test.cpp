@@ -109,6 +109,31 @@ TEST_F(StreamMemory, ManySmallWritesKeepTheirOrderAndGrowByAFractionOfTheLength)
   CloseMemoryStream(h);
 }
 
+TEST_F(StreamMemory, AStreamLikeAClosedOneReusesItsChunks) {
+  const Bytes first = Sequence(300 * 1024);
+  const Bytes second(first.rbegin(), first.rend());
+  auto fill = [](const Bytes& data) {
+    StreamHandle h = 0;
+    EXPECT_EQ(OpenMemoryStream(0, true, &h), kStatusOk);
+    for (size_t at = 0; at < data.size(); at += 700) {
+      const auto n = static_cast<uint32_t>(std::min<size_t>(700, data.size() - at));
+      EXPECT_EQ(StreamWrite(h, n, data.data() + at), kStatusOk);
+    }
+    return h;
+  };
+  FreeSpareMemoryChunks();
+  CloseMemoryStream(fill(first));
+  {
+    // Only the first block is new: every chunk comes from the closed stream.
+    fakes::FailingAllocator fail(1);
+    const StreamHandle h = fill(second);
+    ASSERT_NE(h, kNoStream);
+    EXPECT_EQ(Content(h), second);
+    CloseMemoryStream(h);
+  }
+  FreeSpareMemoryChunks();
+}
+
 TEST_F(StreamMemory, WritesAndReadsAnywhereAgreeWithAFlatCopy) {
   // Forward, backward and overlapping accesses across many chunks: the
   // chunk of the last access is where the next search starts.
@@ -182,6 +207,7 @@ TEST_F(StreamMemory, RunningOutOfMemoryIsStickyAndKeepsTheContent) {
   ASSERT_EQ(OpenMemoryStream(0, true, &h), kStatusOk);
   const Bytes data = Sequence(2048);
   ASSERT_EQ(StreamWrite(h, 2048, data.data()), kStatusOk);
+  FreeSpareMemoryChunks();  // the chunk must be a new allocation
   {
     fakes::FailingAllocator fail(0);
     EXPECT_EQ(StreamWrite(h, 10, data.data()), kStatusOutOfMemory);
