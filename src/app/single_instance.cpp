@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/little_endian.h"
 #include "packaging/format/peer_credentials.h"
 
 namespace vel {
@@ -32,14 +33,13 @@ constexpr char kBusy = 0;
 constexpr int kClaimRetryMs = 25;
 
 void PutU32(QByteArray* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  uint8_t bytes[4];
+  le::Put32(bytes, v);
+  out->append(reinterpret_cast<const char*>(bytes), 4);
 }
 
 uint32_t GetU32(const QByteArray& in, int at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i)
-    v |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + i])) << (8 * i);
-  return v;
+  return le::Get32(reinterpret_cast<const uint8_t*>(in.constData()) + at);
 }
 
 QByteArray EncodeRequest(uint32_t kind, const QByteArray& payload) {
@@ -53,9 +53,9 @@ QByteArray EncodeRequest(uint32_t kind, const QByteArray& payload) {
 QByteArray EncodePath(const QString& path) {
   QByteArray bytes;
   for (QChar c : path) {
-    char16_t u = c.unicode();
-    bytes.append(static_cast<char>(u & 0xFF));
-    bytes.append(static_cast<char>(u >> 8));
+    uint8_t unit[2];
+    le::Put16(unit, c.unicode());
+    bytes.append(reinterpret_cast<const char*>(unit), 2);
   }
   return bytes;
 }
@@ -63,8 +63,7 @@ QByteArray EncodePath(const QString& path) {
 QString DecodePath(const QByteArray& bytes) {
   QString path;
   for (int i = 0; i + 1 < bytes.size(); i += 2) {
-    path.append(QChar(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                            (static_cast<uint8_t>(bytes[i + 1]) << 8))));
+    path.append(QChar(le::Get16(reinterpret_cast<const uint8_t*>(bytes.constData()) + i)));
   }
   return path;
 }

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "engine/little_endian.h"
+
 namespace vel {
 namespace {
 
@@ -16,7 +18,7 @@ class MenuBlockReader {
 
   bool ReadU16(uint16_t* value) {
     if (Remaining() < 2) return false;
-    *value = static_cast<uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+    *value = le::Get16(bytes_.data() + pos_);
     pos_ += 2;
     return true;
   }

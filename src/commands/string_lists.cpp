@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/code_page.h"
+#include "engine/little_endian.h"
 #include "engine/message_table.h"
 #include "engine/string_list_ids.h"
 #include "engine/undo_menu.h"
@@ -34,10 +35,8 @@ bool GetStringListRange(int32_t list, StringListRange* out) {
   if (list < 0 || list >= kStringListCount) return false;
   const auto at = static_cast<size_t>(2 + 4 * list);
   if (out != nullptr) {
-    out->first =
-        static_cast<uint16_t>(kStringListDirectory[at] | kStringListDirectory[at + 1] << 8);
-    out->last =
-        static_cast<uint16_t>(kStringListDirectory[at + 2] | kStringListDirectory[at + 3] << 8);
+    out->first = le::Get16(kStringListDirectory.data() + at);
+    out->last = le::Get16(kStringListDirectory.data() + at + 2);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/byte_sink.h"
+#include "engine/little_endian.h"
 
 namespace vel {
 namespace {
@@ -75,10 +76,7 @@ DibBlock CreateDibFromBitmap(const BitmapPixels& bitmap, int32_t bitCount,
     size_t used = std::min(source.size(), static_cast<size_t>(entries));
     table.assign(source.begin(), source.begin() + static_cast<ptrdiff_t>(used));
     for (size_t i = 0; i < used; ++i) {
-      uint8_t* q = block.data() + tableOffset + 4 * i;
-      q[0] = static_cast<uint8_t>(table[i]);
-      q[1] = static_cast<uint8_t>(table[i] >> 8);
-      q[2] = static_cast<uint8_t>(table[i] >> 16);
+      le::Put32(block.data() + tableOffset + 4 * i, table[i] & 0xFFFFFFu);
     }
     // An empty palette leaves one black entry to map every pixel to.
     if (table.empty()) table.push_back(0);
@@ -103,8 +101,7 @@ DibBlock CreateDibFromBitmap(const BitmapPixels& bitmap, int32_t bitCount,
         }
         case 16: {
           uint32_t v = ((r >> 3u) << 10) | ((g >> 3u) << 5) | (b >> 3u);
-          row[2 * x] = static_cast<uint8_t>(v);
-          row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+          le::Put16(row + 2 * x, static_cast<uint16_t>(v));
           break;
         }
         case 24:

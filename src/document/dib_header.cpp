@@ -2,26 +2,10 @@
 
 #include <bit>
 
+#include "engine/little_endian.h"
+
 namespace vel {
 namespace {
-
-uint16_t Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 uint32_t Opaque(uint32_t r, uint32_t g, uint32_t b) {
   return 0xFF000000u | (r << 16) | (g << 8) | b;
@@ -40,32 +24,32 @@ uint32_t Channel(uint32_t pixel, uint32_t mask) {
 
 bool ReadDibHeader(const uint8_t* data, size_t size, BITMAPINFOHEADER* header) {
   if (data == nullptr || size < static_cast<size_t>(kDibHeaderSize)) return false;
-  header->biSize = Get32(data);
-  header->biWidth = static_cast<int32_t>(Get32(data + 4));
-  header->biHeight = static_cast<int32_t>(Get32(data + 8));
-  header->biPlanes = Get16(data + 12);
-  header->biBitCount = Get16(data + 14);
-  header->biCompression = Get32(data + 16);
-  header->biSizeImage = Get32(data + 20);
-  header->biXPelsPerMeter = static_cast<int32_t>(Get32(data + 24));
-  header->biYPelsPerMeter = static_cast<int32_t>(Get32(data + 28));
-  header->biClrUsed = Get32(data + 32);
-  header->biClrImportant = Get32(data + 36);
+  header->biSize = le::Get32(data);
+  header->biWidth = static_cast<int32_t>(le::Get32(data + 4));
+  header->biHeight = static_cast<int32_t>(le::Get32(data + 8));
+  header->biPlanes = le::Get16(data + 12);
+  header->biBitCount = le::Get16(data + 14);
+  header->biCompression = le::Get32(data + 16);
+  header->biSizeImage = le::Get32(data + 20);
+  header->biXPelsPerMeter = static_cast<int32_t>(le::Get32(data + 24));
+  header->biYPelsPerMeter = static_cast<int32_t>(le::Get32(data + 28));
+  header->biClrUsed = le::Get32(data + 32);
+  header->biClrImportant = le::Get32(data + 36);
   return true;
 }
 
 void WriteDibHeader(const BITMAPINFOHEADER& h, uint8_t* out) {
-  Put32(out, h.biSize);
-  Put32(out + 4, static_cast<uint32_t>(h.biWidth));
-  Put32(out + 8, static_cast<uint32_t>(h.biHeight));
-  Put16(out + 12, h.biPlanes);
-  Put16(out + 14, h.biBitCount);
-  Put32(out + 16, h.biCompression);
-  Put32(out + 20, h.biSizeImage);
-  Put32(out + 24, static_cast<uint32_t>(h.biXPelsPerMeter));
-  Put32(out + 28, static_cast<uint32_t>(h.biYPelsPerMeter));
-  Put32(out + 32, h.biClrUsed);
-  Put32(out + 36, h.biClrImportant);
+  le::Put32(out, h.biSize);
+  le::Put32(out + 4, static_cast<uint32_t>(h.biWidth));
+  le::Put32(out + 8, static_cast<uint32_t>(h.biHeight));
+  le::Put16(out + 12, h.biPlanes);
+  le::Put16(out + 14, h.biBitCount);
+  le::Put32(out + 16, h.biCompression);
+  le::Put32(out + 20, h.biSizeImage);
+  le::Put32(out + 24, static_cast<uint32_t>(h.biXPelsPerMeter));
+  le::Put32(out + 28, static_cast<uint32_t>(h.biYPelsPerMeter));
+  le::Put32(out + 32, h.biClrUsed);
+  le::Put32(out + 36, h.biClrImportant);
 }
 
 int32_t DibWidth(const BITMAPINFOHEADER& header) {
@@ -136,7 +120,7 @@ Status DescribeDib(const uint8_t* data, size_t size, DibLayout* layout) {
     const uint8_t* m = data + kDibHeaderSize;
     bool masksAfter = h.biSize == static_cast<uint32_t>(kDibHeaderSize);
     if (masksAfter ? offset + 12 > size : h.biSize < kDibHeaderSize + 12u) return kStatusMalformed;
-    for (int i = 0; i < 3; ++i) l.masks[i] = Get32(m + 4 * i);
+    for (int i = 0; i < 3; ++i) l.masks[i] = le::Get32(m + 4 * i);
     if (masksAfter) offset += 12;
   } else if (bits == 16) {
     l.masks[0] = 0x7C00;
@@ -187,7 +171,7 @@ uint32_t DibPixel(const uint8_t* data, const DibLayout& layout, int32_t x, int32
     case 8:
       return DibPaletteColor(data, layout, row[x]);
     case 16: {
-      uint32_t v = Get16(row + 2 * x);
+      uint32_t v = le::Get16(row + 2 * x);
       return Opaque(Channel(v, layout.masks[0]), Channel(v, layout.masks[1]),
                     Channel(v, layout.masks[2]));
     }
@@ -196,7 +180,7 @@ uint32_t DibPixel(const uint8_t* data, const DibLayout& layout, int32_t x, int32
       return Opaque(p[2], p[1], p[0]);
     }
     default: {
-      uint32_t v = Get32(row + 4 * x);
+      uint32_t v = le::Get32(row + 4 * x);
       return Opaque(Channel(v, layout.masks[0]), Channel(v, layout.masks[1]),
                     Channel(v, layout.masks[2]));
     }

@@ -7,9 +7,9 @@
 
 #include "document/engine_document.h"
 #include "document/file_string.h"
-#include "document/little_endian.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
+#include "engine/little_endian.h"
 #include "engine/services/command_services.h"
 #include "engine/string_list_ids.h"
 

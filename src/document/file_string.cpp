@@ -4,6 +4,7 @@
 
 #include "engine/charset.h"
 #include "engine/code_page.h"
+#include "engine/little_endian.h"
 #include "engine/reserve_alloc.h"
 #include "engine/wide_string.h"
 
@@ -15,7 +16,7 @@ int32_t Utf16Decode(const uint8_t* bytes, uint32_t count, char16_t* out, int32_t
   if (out == nullptr) return units;
   const int32_t n = units < capacity ? units : capacity;
   for (int32_t i = 0; i < n; ++i) {
-    out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    out[i] = static_cast<char16_t>(le::Get16(bytes + 2 * i));
   }
   return n;
 }
@@ -37,12 +38,10 @@ uint32_t EncodeFileString(int32_t textLength, int32_t* lossy, int32_t codePageIn
   if (n > kMaxFileStringBytes) return 0;
   const uint32_t size = FileStringSize(n);
   if (out == nullptr) return size;
-  out[0] = static_cast<uint8_t>(n);
-  out[1] = static_cast<uint8_t>(n >> 8);
+  le::Put16(out, static_cast<uint16_t>(n));
   if (codePageIndex == kUtf16CodePageIndex) {
     for (int32_t i = 0; i < length; ++i) {
-      out[2 + 2 * i] = static_cast<uint8_t>(text[i]);
-      out[3 + 2 * i] = static_cast<uint8_t>(text[i] >> 8);
+      le::Put16(out + 2 + 2 * i, static_cast<uint16_t>(text[i]));
     }
   } else if (n > 0) {
     auto* bytes = reinterpret_cast<char*>(out + 2);
@@ -81,7 +80,7 @@ int32_t DecodeFileString(const uint8_t* record, uint32_t available, int32_t code
                          char16_t* out, int32_t capacity, int32_t* lossy) {
   if (lossy != nullptr) *lossy = 0;
   if (record == nullptr || available < 2) return 0;
-  const uint32_t n = static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8;
+  const uint32_t n = le::Get16(record);
   if (n > available - 2) return 0;
   return DecodeTextBytes(record + 2, n, codePageIndex, out, capacity, lossy);
 }

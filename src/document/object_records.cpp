@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "document/little_endian.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
@@ -16,6 +15,7 @@
 #include "engine/file_code_maps.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
+#include "engine/little_endian.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -338,8 +338,7 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
     if (style > 2) status = kStatusLongRecord;
   }
   if (length >= 16 && context.recordVersion > 1) {
-    out->color = static_cast<uint32_t>(h[12]) | static_cast<uint32_t>(h[13]) << 8 |
-                 static_cast<uint32_t>(h[14]) << 16;
+    out->color = le::Get32(h + 12) & 0xFFFFFFu;
   }
   spec.opacity = 1.0f;
   spec.labelNumber = kLabelNumberUnassigned;

@@ -10,8 +10,8 @@
 #include "document/document_environment.h"
 #include "document/file_io.h"
 #include "document/file_string.h"
-#include "document/little_endian.h"
 #include "document/tagged_record.h"
+#include "engine/little_endian.h"
 #include "engine/reserve_alloc.h"
 
 namespace vel {
@@ -103,10 +103,7 @@ Status WriteBool(StreamHandle h, uint32_t tag, int32_t value) {
 Status WriteColor(StreamHandle h, uint32_t slot, uint32_t color) {
   uint8_t b[6];
   le::Put16(b, static_cast<uint16_t>(slot));
-  b[2] = static_cast<uint8_t>(color);
-  b[3] = static_cast<uint8_t>(color >> 8);
-  b[4] = static_cast<uint8_t>(color >> 16);
-  b[5] = 0;
+  le::Put32(b + 2, color & 0xFFFFFFu);
   return WriteTaggedRecord(h, kTagColor, sizeof b, b);
 }
 
@@ -305,9 +302,8 @@ Status WriteAppSettingRecords(StreamHandle h, const Preferences& p, const uint32
   if (s == kStatusOk) s = WriteU32(h, kTagLegacyCodePage, static_cast<uint32_t>(p.legacyCodePage));
   if (s == kStatusOk) s = WriteU16(h, kTagLegacyCodePageOnSave, p.legacyCodePageOnSave & 0xFFFF);
   if (s == kStatusOk) {
-    const uint8_t b[4] = {static_cast<uint8_t>(p.pictureColor),
-                          static_cast<uint8_t>(p.pictureColor >> 8),
-                          static_cast<uint8_t>(p.pictureColor >> 16), 0};
+    uint8_t b[4];
+    le::Put32(b, p.pictureColor & 0xFFFFFFu);
     s = WriteTaggedRecord(h, kTagPictureColor, sizeof b, b);
   }
   if (s == kStatusOk) {
@@ -463,11 +459,7 @@ uint32_t PackCustomColors(uint32_t count, uint8_t* out, const uint32_t* colors) 
   if (out != nullptr) {
     le::Put32(out, count);
     for (uint32_t i = 0; i < count; ++i) {
-      uint8_t* c = out + 4 + 4 * i;
-      c[0] = static_cast<uint8_t>(colors[i]);
-      c[1] = static_cast<uint8_t>(colors[i] >> 8);
-      c[2] = static_cast<uint8_t>(colors[i] >> 16);
-      c[3] = 0;
+      le::Put32(out + 4 + 4 * i, colors[i] & 0xFFFFFFu);
     }
   }
   return 4 + 4 * count;

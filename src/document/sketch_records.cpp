@@ -8,7 +8,6 @@
 
 #include "document/document_environment.h"
 #include "document/file_string.h"
-#include "document/little_endian.h"
 #include "document/page.h"
 #include "document/preference_records.h"
 #include "document/stream.h"
@@ -17,6 +16,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/little_endian.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
@@ -355,9 +355,7 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
         if (length >= 6) {
           const uint16_t slot = le::Get16(body);
           if (slot < 9) {
-            run->sketch->defaults.colors[slot] = static_cast<uint32_t>(body[2]) |
-                                                 static_cast<uint32_t>(body[3]) << 8 |
-                                                 static_cast<uint32_t>(body[4]) << 16;
+            run->sketch->defaults.colors[slot] = le::Get32(body + 2) & 0xFFFFFFu;
           }
         }
         break;

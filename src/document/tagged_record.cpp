@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "document/little_endian.h"
 #include "document/stream.h"
+#include "engine/little_endian.h"
 #include "engine/reserve_alloc.h"
 
 namespace vel {

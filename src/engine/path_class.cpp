@@ -9,6 +9,7 @@
 #include "engine/engine_context.h"
 #include "engine/file_code_maps.h"
 #include "engine/genus_table.h"
+#include "engine/little_endian.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
@@ -67,11 +68,6 @@ std::array<PathClass, kPathRowCount> DefaultRows() {
 std::array<PathClass, kPathRowCount>& Rows() {
   static std::array<PathClass, kPathRowCount> rows = DefaultRows();
   return rows;
-}
-
-uint32_t LoadLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Screen integer of a sketch coordinate; false for NaN, which has none.
@@ -362,7 +358,7 @@ Status TransferPointOnPathParameter(TransferContext* context) {
     if (src.position == nullptr || src.size < -1 || (src.size >= 0 && src.size < 4)) {
       return kStatusMalformed;
     }
-    const uint32_t word = LoadLE32(src.position);
+    const uint32_t word = le::Get32(src.position);
     if (src.kind == kEndpointMemory) {
       genus = static_cast<int32_t>(word >> 16);
     } else {

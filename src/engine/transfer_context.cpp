@@ -11,6 +11,7 @@
 #include "engine/file_code_maps.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
+#include "engine/little_endian.h"
 #include "engine/path_class.h"
 #include "engine/sketch_heap.h"
 
@@ -20,28 +21,6 @@ namespace {
 // A parameter block is one heap block, whose capacity is a 16-bit count of
 // words; anything larger cannot be a block and is refused before allocating.
 constexpr int64_t kMaxBlockBytes = 0xfffc * 4;
-
-uint16_t LoadLE16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-void StoreLE16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint32_t LoadLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void StoreLE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint64_t LoadLE64(const uint8_t* p) {
-  return static_cast<uint64_t>(LoadLE32(p)) | (static_cast<uint64_t>(LoadLE32(p + 4)) << 32);
-}
-void StoreLE64(uint8_t* p, uint64_t v) {
-  StoreLE32(p, static_cast<uint32_t>(v));
-  StoreLE32(p + 4, static_cast<uint32_t>(v >> 32));
-}
 
 bool IsExternal(const TransferEndpoint& e) {
   return e.kind == kEndpointMemory || e.kind == kEndpointFile;
@@ -331,9 +310,9 @@ Status CopyRectState(uint8_t* destination, const uint8_t* source, int32_t bytes,
     if (toExternal) {
       int16_t v = 0;
       std::memcpy(&v, source + 2 * i, 2);
-      StoreLE16(destination + 2 * i, static_cast<uint16_t>(v));
+      le::Put16(destination + 2 * i, static_cast<uint16_t>(v));
     } else {
-      const int16_t v = static_cast<int16_t>(LoadLE16(source + 2 * i));
+      const int16_t v = static_cast<int16_t>(le::Get16(source + 2 * i));
       std::memcpy(destination + 2 * i, &v, 2);
     }
   }
@@ -367,9 +346,9 @@ Status CopyDoublesConverter(uint8_t* destination, const uint8_t* source, int32_t
     if (toExternal) {
       double v = 0.0;
       std::memcpy(&v, source + 8 * i, 8);
-      StoreLE64(destination + 8 * i, std::bit_cast<uint64_t>(v));
+      le::Put64(destination + 8 * i, std::bit_cast<uint64_t>(v));
     } else {
-      const double v = std::bit_cast<double>(LoadLE64(source + 8 * i));
+      const double v = std::bit_cast<double>(le::Get64(source + 8 * i));
       std::memcpy(destination + 8 * i, &v, 8);
     }
   }
@@ -450,7 +429,7 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
     }
   } else if (IsExternal(src)) {
     if (!HasRoom(src, 4)) return kStatusMalformed;
-    const uint32_t word = LoadLE32(src.position);
+    const uint32_t word = le::Get32(src.position);
     row = word & 0xffff;
     genus = word >> 16;
     offered = src.size < 0 ? (fromFile ? fileSize : memorySize) : src.size - 4;
@@ -486,7 +465,7 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
       const uint32_t size = static_cast<uint32_t>(std::min(payload, 255));
       word = (genus << 16) | (size << 8) | (row & 0xff);
     }
-    StoreLE32(dst.position, word);
+    le::Put32(dst.position, word);
     out = dst.position + 4;
     std::memset(out, 0, static_cast<size_t>(payload));
   } else if (dst.kind == kEndpointObject) {
@@ -599,7 +578,7 @@ void InstallParamTransfers() {
 
 int32_t ReadShortField(int32_t* remaining, const uint8_t** position, int16_t* value) {
   if (*remaining < 2) return 0;
-  *value = static_cast<int16_t>(LoadLE16(*position));
+  *value = static_cast<int16_t>(le::Get16(*position));
   *position += 2;
   *remaining -= 2;
   return 1;
@@ -624,7 +603,7 @@ int32_t ReadColorField(int32_t* remaining, const uint8_t** position, uint32_t* c
 
 int32_t WriteShortField(int32_t* remaining, uint8_t** position, int16_t value) {
   if (*remaining < 2) return 0;
-  StoreLE16(*position, static_cast<uint16_t>(value));
+  le::Put16(*position, static_cast<uint16_t>(value));
   *position += 2;
   *remaining -= 2;
   return 1;

@@ -13,6 +13,7 @@
 #include "engine/drag_plan.h"
 #include "engine/engine_context.h"
 #include "engine/hide.h"
+#include "engine/little_endian.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
@@ -27,25 +28,16 @@
 namespace vel {
 namespace {
 
-uint32_t GetWord(const uint8_t* at) {
-  uint32_t value = 0;
-  std::memcpy(&value, at, 4);
-  return value;
-}
-void PutWord(uint8_t* at, uint32_t value) {
-  std::memcpy(at, &value, 4);
-}
-
 uint32_t ListedCount(const UndoSubRecord& sub) {
   return sub.length / 4;
 }
 GObj* ListedAt(const UndoSubRecord& sub, uint32_t i) {
-  return ObjectAt(static_cast<ObjRef>(GetWord(sub.payload + 4 * i)));
+  return ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload + 4 * i)));
 }
 bool IsListed(const UndoSubRecord* sub, const GObj* obj) {
   if (sub == nullptr) return false;
   for (uint32_t i = 0; i < ListedCount(*sub); ++i) {
-    if (static_cast<ObjRef>(GetWord(sub->payload + 4 * i)) == obj->self) return true;
+    if (static_cast<ObjRef>(le::Get32(sub->payload + 4 * i)) == obj->self) return true;
   }
   return false;
 }
@@ -172,7 +164,7 @@ constexpr uint32_t kParamValueEntry = 12;  // object, 64-bit value
 
 bool ParamValuesWellFormed(const UndoSubRecord& sub) {
   for (uint32_t offset = 0; offset + 4 <= sub.length; offset += kParamValueEntry) {
-    if (GetWord(sub.payload + offset) == 0) return true;
+    if (le::Get32(sub.payload + offset) == 0) return true;
     if (sub.length - offset < kParamValueEntry) return false;
   }
   return true;
@@ -204,7 +196,7 @@ bool GatherSwapData(const UndoSubRecord& sub, SwapData* data) {
 }
 
 void SwapParamWords(const UndoSubRecord& sub) {
-  GObj* obj = ObjectAt(static_cast<ObjRef>(GetWord(sub.payload)));
+  GObj* obj = ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload)));
   if (obj == nullptr) return;
   MotionSvc().StopMotionsInvolving(obj, 0);
   uint32_t count = 0;
@@ -215,15 +207,15 @@ void SwapParamWords(const UndoSubRecord& sub) {
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t* slot = sub.payload + 4 + 4 * i;
     const uint32_t live = words[i];
-    words[i] = GetWord(slot);
-    PutWord(slot, live);
+    words[i] = le::Get32(slot);
+    le::Put32(slot, live);
   }
 }
 
 void SwapParamValues(const UndoSubRecord& sub) {
   const UndoHooks& hooks = GetUndoHooks();
   for (uint32_t offset = 0; offset + kParamValueEntry <= sub.length; offset += kParamValueEntry) {
-    const ObjRef ref = static_cast<ObjRef>(GetWord(sub.payload + offset));
+    const ObjRef ref = static_cast<ObjRef>(le::Get32(sub.payload + offset));
     if (ref == kNoObject) break;
     GObj* obj = ObjectAt(ref);
     double live = 0.0;
@@ -399,7 +391,7 @@ int32_t ApplyUndoRecord(UndoRecord* record, bool undo) {
   }
   // The walk ends at the end mark or the end of the bytes; anything else is
   // a header that claims more bytes than the record holds.
-  if (at != nullptr && at < end && (end - at < 4 || (GetWord(at) >> 24) != kUndoEnd)) {
+  if (at != nullptr && at < end && (end - at < 4 || (le::Get32(at) >> 24) != kUndoEnd)) {
     return kStatusMalformed;
   }
   return kStatusOk;

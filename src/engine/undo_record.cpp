@@ -5,6 +5,7 @@
 
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
+#include "engine/little_endian.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
@@ -17,15 +18,6 @@ namespace {
 UndoStepper g_stepper = &StepUndoRedo;
 std::array<UndoKindHandler, 256> g_kindHandlers{};
 
-void PutWord(uint8_t* at, uint32_t value) {
-  std::memcpy(at, &value, 4);
-}
-uint32_t GetWord(const uint8_t* at) {
-  uint32_t value = 0;
-  std::memcpy(&value, at, 4);
-  return value;
-}
-
 int16_t SelectorFor(int32_t genus, int32_t count) {
   if (count == 0) return kGenusSelectorNone;
   return static_cast<int16_t>(genus * 2 - 2 + (count > 1 ? 1 : 0));
@@ -34,7 +26,7 @@ int16_t SelectorFor(int32_t genus, int32_t count) {
 // Objects a step owns while they are unlinked die with the step.
 void DestroyListed(const uint8_t* payload, uint32_t length) {
   for (uint32_t offset = 0; offset + 4 <= length; offset += 4) {
-    GObj* obj = ObjectAt(static_cast<ObjRef>(GetWord(payload + offset)));
+    GObj* obj = ObjectAt(static_cast<ObjRef>(le::Get32(payload + offset)));
     if (obj != nullptr && !GObj::IsLinked(obj)) GObj::Destroy(obj, false, true);
   }
 }
@@ -84,7 +76,7 @@ void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before) {
 bool NextUndoSubRecord(uint8_t** at, uint8_t* end, UndoSubRecord* out) {
   if (at == nullptr || *at == nullptr || end == nullptr || out == nullptr) return false;
   if (*at > end || end - *at < 4) return false;
-  const uint32_t header = GetWord(*at);
+  const uint32_t header = le::Get32(*at);
   const uint8_t kind = static_cast<uint8_t>(header >> 24);
   const uint32_t length = header & 0xffffff;
   if (kind == kUndoEnd || static_cast<uint64_t>(end - *at) - 4 < length) return false;
@@ -99,7 +91,7 @@ bool NextUndoSubRecord(uint8_t** at, uint8_t* end, UndoSubRecord* out) {
 
 uint8_t* FirstUndoSubRecord(UndoRecord* record) {
   if (record == nullptr || record->bytes == nullptr || record->capacity < 4) return nullptr;
-  const uint32_t length = GetWord(record->bytes) & 0xffffff;
+  const uint32_t length = le::Get32(record->bytes) & 0xffffff;
   if (length > record->capacity - 4) return record->bytes + record->capacity;
   return record->bytes + 4 + length;
 }
@@ -143,7 +135,7 @@ UndoRecord* UndoRecord::Create(const UndoDescriptor& descriptor, int32_t slots, 
   }
   record->capacity = capacity;
   uint8_t* at = record->bytes;
-  PutWord(at, UndoHeaderWord(kUndoHeader, 12));
+  le::Put32(at, UndoHeaderWord(kUndoHeader, 12));
   // The history links live in the record itself; their words stay zero.
   uint16_t nameId = descriptor.nameText ? 0 : descriptor.nameId;
   if (descriptor.secondParameter) nameId |= 0x8000;
@@ -163,7 +155,7 @@ UndoRecord* UndoRecord::Create(const UndoDescriptor& descriptor, int32_t slots, 
   std::memcpy(at + 14, &selector, 2);
   at += 16;
   if (descriptor.nameText != nullptr) {
-    PutWord(at, UndoHeaderWord(kUndoName, nameBytes - 4));
+    le::Put32(at, UndoHeaderWord(kUndoName, nameBytes - 4));
     for (uint32_t i = 0; descriptor.nameText[i] != 0 && 4 + 2 * i + 2 < nameBytes; ++i) {
       std::memcpy(at + 4 + 2 * i, &descriptor.nameText[i], 2);
     }
@@ -175,7 +167,7 @@ UndoRecord* UndoRecord::Create(const UndoDescriptor& descriptor, int32_t slots, 
 }
 
 void UndoRecord::Close(UndoRecord* record, uint8_t* write) {
-  if (write + 4 <= record->bytes + record->capacity) PutWord(write, UndoHeaderWord(kUndoEnd, 0));
+  if (write + 4 <= record->bytes + record->capacity) le::Put32(write, UndoHeaderWord(kUndoEnd, 0));
 }
 
 void UndoRecord::Free(UndoRecord* record) {
@@ -197,11 +189,11 @@ int16_t UndoRecord::GenusSelector() const {
 }
 
 void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count) {
-  PutWord(*write, UndoHeaderWord(kind, 4 * static_cast<uint32_t>(count)));
+  le::Put32(*write, UndoHeaderWord(kind, 4 * static_cast<uint32_t>(count)));
   *write += 4;
   int32_t written = 0;
   for (GObj* obj = chain; obj != nullptr && written < count; obj = ObjectAt(obj->nextInChain)) {
-    PutWord(*write, static_cast<uint32_t>(obj->self));
+    le::Put32(*write, static_cast<uint32_t>(obj->self));
     *write += 4;
     ++written;
   }

@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/little_endian.h"
 #include "render/render_context.h"
 
 namespace vel {
 namespace {
 
 void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  uint8_t bytes[4];
+  le::Put32(bytes, v);
+  out->insert(out->end(), bytes, bytes + 4);
 }
 
 std::vector<uint8_t> CommentHead(uint32_t kind) {

@@ -9,6 +9,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
+#include "engine/little_endian.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 #include "engine/shared_slots.h"
@@ -26,30 +27,6 @@ constexpr int32_t kRowFunction = 85;
 constexpr int32_t kGenusApproximateDerivative = 59;
 
 SampledFunctionFn g_sampled = nullptr;
-
-uint16_t Load16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-double LoadDouble(const uint8_t* p) {
-  return std::bit_cast<double>(static_cast<uint64_t>(Load32(p)) |
-                               (static_cast<uint64_t>(Load32(p + 4)) << 32));
-}
-void Store16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Store32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void StoreDouble(uint8_t* p, double v) {
-  const auto bits = std::bit_cast<uint64_t>(v);
-  Store32(p, static_cast<uint32_t>(bits));
-  Store32(p + 4, static_cast<uint32_t>(bits >> 32));
-}
 
 bool IsConstantToken(uint16_t t) {
   const uint16_t c = TokenClass(t);
@@ -365,25 +342,25 @@ Status ReadCalculationRecord(const uint8_t* bytes, int32_t size, CalculationReco
                              int32_t* used) {
   if (used != nullptr) *used = 0;
   if (bytes == nullptr || out == nullptr || size < 12) return kStatusMalformed;
-  if (Load32(bytes) != kCalculationRecordVersion) return kStatusMalformed;
-  const int64_t total = Load32(bytes + 4);
-  const int64_t header = Load32(bytes + 8);
+  if (le::Get32(bytes) != kCalculationRecordVersion) return kStatusMalformed;
+  const int64_t total = le::Get32(bytes + 4);
+  const int64_t header = le::Get32(bytes + 8);
   if (total < header + 12 || header < 4 || total > size) return kStatusMalformed;
   Status status = kStatusOk;
   const uint8_t* h = bytes + 12;
   CalculationRecord record;
-  const int32_t count = Load16(h);
-  record.kind = Load16(h + 2);
+  const int32_t count = le::Get16(h);
+  record.kind = le::Get16(h + 2);
   if (header >= kCalculationHeaderSize) {
     if (header > kCalculationHeaderSize) status = kStatusLongRecord;
-    record.modeFlags = Load16(h + 4);
-    record.flags = Load16(h + 6);
+    record.modeFlags = le::Get16(h + 4);
+    record.flags = le::Get16(h + 6);
     record.motion.modeFlags = record.modeFlags;
-    record.motion.keyIncrement = LoadDouble(h + 8);
-    record.motion.rangeMin = LoadDouble(h + 16);
-    record.motion.rangeMax = LoadDouble(h + 24);
-    record.motion.step = LoadDouble(h + 32);
-    record.motion.duration = LoadDouble(h + 40);
+    record.motion.keyIncrement = le::GetDouble(h + 8);
+    record.motion.rangeMin = le::GetDouble(h + 16);
+    record.motion.rangeMax = le::GetDouble(h + 24);
+    record.motion.step = le::GetDouble(h + 32);
+    record.motion.duration = le::GetDouble(h + 40);
   } else {
     status = kStatusShortRecord;
   }
@@ -410,20 +387,20 @@ Status WriteCalculationRecord(const CalculationRecord& record, uint8_t* bytes, i
   }
   const int32_t total = CalculationRecordSize(count);
   if (bytes == nullptr || size < total) return kStatusMalformed;
-  Store32(bytes, kCalculationRecordVersion);
-  Store32(bytes + 4, static_cast<uint32_t>(total));
-  Store32(bytes + 8, kCalculationHeaderSize);
+  le::Put32(bytes, kCalculationRecordVersion);
+  le::Put32(bytes + 4, static_cast<uint32_t>(total));
+  le::Put32(bytes + 8, kCalculationHeaderSize);
   uint8_t* h = bytes + 12;
-  Store16(h, static_cast<uint16_t>(count));
-  Store16(h + 2, static_cast<uint16_t>(record.kind));
-  Store16(h + 4, record.modeFlags);
-  Store16(h + 6, record.flags);
-  StoreDouble(h + 8, record.motion.keyIncrement);
-  StoreDouble(h + 16, record.motion.rangeMin);
-  StoreDouble(h + 24, record.motion.rangeMax);
-  StoreDouble(h + 32, record.motion.step);
-  StoreDouble(h + 40, record.motion.duration);
-  for (int32_t i = 0; i < count; ++i) Store16(bytes + 60 + 2 * i, record.source.tokens[i]);
+  le::Put16(h, static_cast<uint16_t>(count));
+  le::Put16(h + 2, static_cast<uint16_t>(record.kind));
+  le::Put16(h + 4, record.modeFlags);
+  le::Put16(h + 6, record.flags);
+  le::PutDouble(h + 8, record.motion.keyIncrement);
+  le::PutDouble(h + 16, record.motion.rangeMin);
+  le::PutDouble(h + 24, record.motion.rangeMax);
+  le::PutDouble(h + 32, record.motion.step);
+  le::PutDouble(h + 40, record.motion.duration);
+  for (int32_t i = 0; i < count; ++i) le::Put16(bytes + 60 + 2 * i, record.source.tokens[i]);
   return kStatusOk;
 }
 
@@ -463,13 +440,14 @@ Status Calculation::TransferClassData(TransferContext* context) {
     int32_t available = left;
     if (available < 0) {
       // Not given: trust the record's own length field.
-      available = static_cast<int32_t>(std::min<uint32_t>(Load32(at + 4), 0x7fffffff));
+      available = static_cast<int32_t>(std::min<uint32_t>(le::Get32(at + 4), 0x7fffffff));
     }
     if (context->op == kTransferSize) {
-      if (available < 12 || Load32(at) != kCalculationRecordVersion) return fail(kStatusMalformed);
-      const int64_t header = Load32(at + 8);
+      if (available < 12 || le::Get32(at) != kCalculationRecordVersion)
+        return fail(kStatusMalformed);
+      const int64_t header = le::Get32(at + 8);
       if (header < 4 || 12 + header + 2 > available) return fail(kStatusMalformed);
-      record.source.count = Load16(at + 12);
+      record.source.count = le::Get16(at + 12);
     } else {
       int32_t used = 0;
       status = WorstStatus(status, ReadCalculationRecord(at, available, &record, &used));

@@ -2,20 +2,13 @@
 
 #include <cstring>
 
+#include "engine/little_endian.h"
 #include "engine/reserve_alloc.h"
 
 namespace vel {
 namespace {
 
 char16_t g_decimalSeparator = u'.';
-
-uint16_t ReadU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-void WriteU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xff);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // A fresh token array of `count` tokens read little-endian; null when memory
 // runs out (and for count 0, which needs no array).
@@ -24,7 +17,7 @@ uint16_t* TokensFromBytes(const uint8_t* bytes, int32_t count) {
   auto* tokens =
       static_cast<uint16_t*>(AllocWithReserve(static_cast<size_t>(count) * sizeof(uint16_t), 0));
   if (tokens == nullptr) return nullptr;
-  for (int32_t i = 0; i < count; ++i) tokens[i] = ReadU16(bytes + 2 * static_cast<size_t>(i));
+  for (int32_t i = 0; i < count; ++i) tokens[i] = le::Get16(bytes + 2 * static_cast<size_t>(i));
   return tokens;
 }
 
@@ -138,8 +131,8 @@ Status ReadBareExpressionSource(const uint8_t* bytes, int32_t size, ExpressionSo
                                 int32_t* used) {
   if (used != nullptr) *used = 0;
   if (bytes == nullptr || out == nullptr || size < 4) return kStatusMalformed;
-  const int32_t count = ReadU16(bytes);
-  const int32_t kind = ReadU16(bytes + 2);
+  const int32_t count = le::Get16(bytes);
+  const int32_t kind = le::Get16(bytes + 2);
   if (size - 4 < 2 * count) return kStatusMalformed;
   if (kind >= 6) return kStatusNotInVersion;
   uint16_t* tokens = TokensFromBytes(bytes + 4, count);
@@ -162,11 +155,11 @@ Status WriteBareExpressionSource(const ExpressionSource& source, uint8_t* bytes,
     return kStatusMalformed;
   }
   if (size < BareExpressionSourceSize(source)) return kStatusMalformed;
-  WriteU16(bytes, static_cast<uint16_t>(source.count));
-  WriteU16(bytes + 2, static_cast<uint16_t>(source.kind));
+  le::Put16(bytes, static_cast<uint16_t>(source.count));
+  le::Put16(bytes + 2, static_cast<uint16_t>(source.kind));
   for (int32_t i = 0; i < source.count; ++i) {
     const uint16_t token = source.tokens[i] == kTokenNegate ? kTokenMinus : source.tokens[i];
-    WriteU16(bytes + 4 + 2 * static_cast<size_t>(i), token);
+    le::Put16(bytes + 4 + 2 * static_cast<size_t>(i), token);
   }
   return kStatusOk;
 }

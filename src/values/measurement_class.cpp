@@ -7,6 +7,7 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
+#include "engine/little_endian.h"
 #include "engine/placement.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
@@ -24,14 +25,6 @@ constexpr int32_t kNodeGroup = 0;
 constexpr int32_t kCurrentForm = 6;
 constexpr int32_t kLegacyOneSize = 8;
 constexpr int32_t kLegacyTwoSize = 10;
-
-uint16_t Load16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-void Store16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 int32_t RoundUp4(int32_t n) {
   return (n + 3) & ~3;
@@ -69,16 +62,16 @@ Status ReadDisplay(const TransferEndpoint& e, int32_t at, DisplayFields* out) {
   if (!Holds(e, at, size)) return kStatusMalformed;
   const uint8_t* p = e.position + at;
   if (size == kCurrentForm) {
-    if (Load16(p) != kCurrentForm) return kStatusMalformed;
-    out->mode = Load16(p + 2);
-    out->precision = Load16(p + 4);
+    if (le::Get16(p) != kCurrentForm) return kStatusMalformed;
+    out->mode = le::Get16(p + 2);
+    out->precision = le::Get16(p + 4);
     return kStatusOk;
   }
   if (size == kLegacyTwoSize) p += 2;
   out->legacy = true;
-  out->nameLength = Load16(p);
-  out->description = Load16(p + 4);
-  out->precision = Load16(p + 6);
+  out->nameLength = le::Get16(p);
+  out->description = le::Get16(p + 4);
+  out->precision = le::Get16(p + 6);
   return kStatusOk;
 }
 
@@ -90,14 +83,14 @@ Status WriteDisplay(const TransferEndpoint& e, int32_t at, int32_t total,
   std::memset(p, 0, static_cast<size_t>(total - at));
   const auto precision = static_cast<uint16_t>(fields.precision);
   if (size == kCurrentForm) {
-    Store16(p, kCurrentForm);
-    Store16(p + 2, static_cast<uint16_t>(fields.mode));
-    Store16(p + 4, precision);
+    le::Put16(p, kCurrentForm);
+    le::Put16(p + 2, static_cast<uint16_t>(fields.mode));
+    le::Put16(p + 4, precision);
     return kStatusOk;
   }
   if (size == kLegacyTwoSize) p += 2;
-  Store16(p + 4, 1);  // description flag: older readers show the template
-  Store16(p + 6, std::min<uint16_t>(precision, 4));
+  le::Put16(p + 4, 1);  // description flag: older readers show the template
+  le::Put16(p + 6, std::min<uint16_t>(precision, 4));
   return kStatusOk;
 }
 

@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "engine/little_endian.h"
+
 namespace vel {
 
 namespace {
@@ -110,22 +112,18 @@ PackagingFlags DecodePackagingFlags(std::span<const uint8_t, kPackagingFlagCount
 }
 
 std::array<uint8_t, kTrailerLength> EncodeTrailer(const PackagedExeTrailer& t) {
-  return {static_cast<uint8_t>(t.Width),
-          static_cast<uint8_t>(t.Width >> 8),
-          static_cast<uint8_t>(t.Height),
-          static_cast<uint8_t>(t.Height >> 8),
-          static_cast<uint8_t>(t.FlagsOffset),
-          static_cast<uint8_t>(t.FlagsOffset >> 8),
-          static_cast<uint8_t>(t.FlagsOffset >> 16),
-          static_cast<uint8_t>(t.FlagsOffset >> 24)};
+  std::array<uint8_t, kTrailerLength> b{};
+  le::Put16(b.data(), t.Width);
+  le::Put16(b.data() + 2, t.Height);
+  le::Put32(b.data() + 4, t.FlagsOffset);
+  return b;
 }
 
 PackagedExeTrailer DecodeTrailer(std::span<const uint8_t, kTrailerLength> b) {
   PackagedExeTrailer t;
-  t.Width = static_cast<uint16_t>(b[0] | (b[1] << 8));
-  t.Height = static_cast<uint16_t>(b[2] | (b[3] << 8));
-  t.FlagsOffset = static_cast<uint32_t>(b[4]) | (static_cast<uint32_t>(b[5]) << 8) |
-                  (static_cast<uint32_t>(b[6]) << 16) | (static_cast<uint32_t>(b[7]) << 24);
+  t.Width = le::Get16(b.data());
+  t.Height = le::Get16(b.data() + 2);
+  t.FlagsOffset = le::Get32(b.data() + 4);
   return t;
 }
 

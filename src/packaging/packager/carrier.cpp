@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "engine/little_endian.h"
+
 namespace vel {
 
 namespace {
@@ -21,9 +23,8 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
 }
 
 uint64_t DecodeLength(const uint8_t* bytes) {
-  uint64_t value = 0;
-  for (size_t i = 0; i < kCarrierLengthFieldLength; ++i) value |= uint64_t{bytes[i]} << (8 * i);
-  return value;
+  static_assert(kCarrierLengthFieldLength == 8);
+  return le::Get64(bytes);
 }
 
 // Checks the length field against the file before anything is read or
@@ -194,9 +195,7 @@ bool WriteCarrier(std::span<const uint8_t> packager, std::span<const uint8_t> st
   const std::span<const uint8_t> chunks[] = {stub, program};
   if (!DeflateToSink(chunks, kCarrierZlibLevel, counted)) return false;
   uint8_t field[kCarrierLengthFieldLength];
-  for (size_t i = 0; i < kCarrierLengthFieldLength; ++i) {
-    field[i] = static_cast<uint8_t>(counted.count >> (8 * i));
-  }
+  le::Put64(field, counted.count);
   return sink.Write(field, sizeof field);
 }
 

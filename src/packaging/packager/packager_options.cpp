@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/little_endian.h"
 #include "packaging/format/file_util.h"
 
 namespace vel {
@@ -88,13 +89,9 @@ std::string OutputPathFor(const std::string& documentPath) {
 
 bool IsValidIcoImage(std::span<const uint8_t> bytes) {
   if (bytes.size() < 6 || (bytes[0] == 'M' && bytes[1] == 'Z')) return false;
-  const uint32_t count = static_cast<uint32_t>(bytes[4] | (bytes[5] << 8));
+  const uint32_t count = le::Get16(bytes.data() + 4);
   if (bytes.size() < uint64_t{count} * 16 + 6) return false;
-  const auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<uint32_t>(bytes[at + 2]) << 16) |
-           (static_cast<uint32_t>(bytes[at + 3]) << 24);
-  };
+  const auto u32 = [&](size_t at) { return le::Get32(bytes.data() + at); };
   for (uint32_t i = 0; i < count; ++i) {
     const size_t entry = 6 + size_t{i} * 16;
     const uint64_t end = uint64_t{u32(entry + 12)} + u32(entry + 8);
