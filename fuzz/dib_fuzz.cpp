@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vel::DibBlock block;
   vel::Status status;
   {
-    vel::zor_CLimitingReadSink limited(&sink, allowance);
+    vel::LimitingReadSink limited(&sink, allowance);
     status = vel::ReadDibChunk(&limited, &block);
   }
   if (status != vel::kStatusOk && status != vel::kStatusDibReadFailed) __builtin_trap();

@@ -48,7 +48,7 @@ void DecodeArrayInPlace(T* values, int32_t count, bool bigEndian) {
 }
 
 template <int N, typename T>
-void WriteArray(zor_CSink* sink, const T* values, int32_t count, bool bigEndian) {
+void WriteArray(DataSink* sink, const T* values, int32_t count, bool bigEndian) {
   static_assert(sizeof(T) == N);
   BlockBytes(count, N);
   using U = std::conditional_t<N == 2, uint16_t, std::conditional_t<N == 4, uint32_t, uint64_t>>;
@@ -83,63 +83,63 @@ void SwapBytes8(void* value) {
   Reverse(value, 8);
 }
 
-zor_CStream::~zor_CStream() = default;
+ByteOrderStream::~ByteOrderStream() = default;
 
 // ---------------------------------------------------------------------------
 
-uint8_t zor_CReadStream::ReadU8() {
+uint8_t ReadStream::ReadU8() {
   uint8_t b;
   sink_->Read(&b, 1);
   return b;
 }
 
-int8_t zor_CReadStream::ReadS8() {
+int8_t ReadStream::ReadS8() {
   return static_cast<int8_t>(ReadU8());
 }
 
-char zor_CReadStream::ReadChar() {
+char ReadStream::ReadChar() {
   return static_cast<char>(ReadU8());
 }
 
-bool zor_CReadStream::ReadBool() {
+bool ReadStream::ReadBool() {
   return ReadU8() != 0;
 }
 
-uint16_t zor_CReadStream::ReadU16() {
+uint16_t ReadStream::ReadU16() {
   uint8_t b[2];
   sink_->Read(b, 2);
   return static_cast<uint16_t>(Decode<2>(b, swap_));
 }
 
-int16_t zor_CReadStream::ReadS16() {
+int16_t ReadStream::ReadS16() {
   return static_cast<int16_t>(ReadU16());
 }
 
-uint32_t zor_CReadStream::ReadU32() {
+uint32_t ReadStream::ReadU32() {
   uint8_t b[4];
   sink_->Read(b, 4);
   return static_cast<uint32_t>(Decode<4>(b, swap_));
 }
 
-int32_t zor_CReadStream::ReadS32() {
+int32_t ReadStream::ReadS32() {
   return static_cast<int32_t>(ReadU32());
 }
 
-float zor_CReadStream::ReadF32() {
+float ReadStream::ReadF32() {
   return std::bit_cast<float>(ReadU32());
 }
 
-double zor_CReadStream::ReadF64() {
+double ReadStream::ReadF64() {
   uint8_t b[8];
   sink_->Read(b, 8);
   return std::bit_cast<double>(Decode<8>(b, swap_));
 }
 
-void zor_CReadStream::ReadBytes(void* buffer, int32_t count) {
+void ReadStream::ReadBytes(void* buffer, int32_t count) {
   sink_->Read(buffer, count);
 }
 
-void zor_CReadStream::Skip(int32_t count) {
+void ReadStream::Skip(int32_t count) {
   if (count < 0) throw VelErrTag{kStatusMalformed};
   uint8_t scratch[512];
   while (count > 0) {
@@ -149,62 +149,62 @@ void zor_CReadStream::Skip(int32_t count) {
   }
 }
 
-void zor_CReadStream::ReadArray16(uint16_t* values, int32_t count) {
+void ReadStream::ReadArray16(uint16_t* values, int32_t count) {
   sink_->Read(values, BlockBytes(count, 2));
   DecodeArrayInPlace<2>(values, count, swap_);
 }
 
-void zor_CReadStream::ReadArray32(uint32_t* values, int32_t count) {
+void ReadStream::ReadArray32(uint32_t* values, int32_t count) {
   sink_->Read(values, BlockBytes(count, 4));
   DecodeArrayInPlace<4>(values, count, swap_);
 }
 
-void zor_CReadStream::ReadArrayF64(double* values, int32_t count) {
+void ReadStream::ReadArrayF64(double* values, int32_t count) {
   sink_->Read(values, BlockBytes(count, 8));
   DecodeArrayInPlace<8>(values, count, swap_);
 }
 
 // ---------------------------------------------------------------------------
 
-void zor_CWriteStream::WriteU8(uint8_t value) {
+void WriteStream::WriteU8(uint8_t value) {
   sink_->Write(&value, 1);
 }
 
-void zor_CWriteStream::WriteU16(uint16_t value) {
+void WriteStream::WriteU16(uint16_t value) {
   uint8_t b[2];
   Encode<2>(value, b, swap_);
   sink_->Write(b, 2);
 }
 
-void zor_CWriteStream::WriteU32(uint32_t value) {
+void WriteStream::WriteU32(uint32_t value) {
   uint8_t b[4];
   Encode<4>(value, b, swap_);
   sink_->Write(b, 4);
 }
 
-void zor_CWriteStream::WriteF32(float value) {
+void WriteStream::WriteF32(float value) {
   WriteU32(std::bit_cast<uint32_t>(value));
 }
 
-void zor_CWriteStream::WriteF64(double value) {
+void WriteStream::WriteF64(double value) {
   uint8_t b[8];
   Encode<8>(std::bit_cast<uint64_t>(value), b, swap_);
   sink_->Write(b, 8);
 }
 
-void zor_CWriteStream::WriteBytes(const void* buffer, int32_t count) {
+void WriteStream::WriteBytes(const void* buffer, int32_t count) {
   sink_->Write(buffer, count);
 }
 
-void zor_CWriteStream::WriteArray16(const uint16_t* values, int32_t count) {
+void WriteStream::WriteArray16(const uint16_t* values, int32_t count) {
   WriteArray<2>(sink_, values, count, swap_);
 }
 
-void zor_CWriteStream::WriteArray32(const uint32_t* values, int32_t count) {
+void WriteStream::WriteArray32(const uint32_t* values, int32_t count) {
   WriteArray<4>(sink_, values, count, swap_);
 }
 
-void zor_CWriteStream::WriteArrayF64(const double* values, int32_t count) {
+void WriteStream::WriteArrayF64(const double* values, int32_t count) {
   WriteArray<8>(sink_, values, count, swap_);
 }
 

@@ -13,23 +13,23 @@ void SwapBytes2(void* value);
 void SwapBytes4(void* value);
 void SwapBytes8(void* value);
 
-class zor_CStream {
+class ByteOrderStream {
  public:
-  explicit zor_CStream(zor_CSink* sink) : sink_(sink) {}
-  virtual ~zor_CStream();
+  explicit ByteOrderStream(DataSink* sink) : sink_(sink) {}
+  virtual ~ByteOrderStream();
   // True: big-endian on the wire.
   virtual bool Swapping() const { return swap_; }
   void SetSwapping(bool swap) { swap_ = swap; }
-  zor_CSink* Sink() const { return sink_; }
+  DataSink* Sink() const { return sink_; }
 
  protected:
-  zor_CSink* sink_;
+  DataSink* sink_;
   bool swap_ = true;
 };
 
-class zor_CReadStream : public zor_CStream {
+class ReadStream : public ByteOrderStream {
  public:
-  using zor_CStream::zor_CStream;
+  using ByteOrderStream::ByteOrderStream;
 
   uint8_t ReadU8();
   int8_t ReadS8();
@@ -50,9 +50,9 @@ class zor_CReadStream : public zor_CStream {
   void ReadArrayF64(double* values, int32_t count);
 };
 
-class zor_CWriteStream : public zor_CStream {
+class WriteStream : public ByteOrderStream {
  public:
-  using zor_CStream::zor_CStream;
+  using ByteOrderStream::ByteOrderStream;
 
   void WriteU8(uint8_t value);
   void WriteS8(int8_t value) { WriteU8(static_cast<uint8_t>(value)); }

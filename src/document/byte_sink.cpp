@@ -6,52 +6,52 @@
 namespace vel {
 
 void ThrowOsError(int32_t code) {
-  throw zor_XPlatformError(code);
+  throw OsError(code);
 }
 
-zor_CSink::~zor_CSink() = default;
+DataSink::~DataSink() = default;
 
-bool zor_CSink::CanRead() {
+bool DataSink::CanRead() {
   return ReadableCount() > 0;
 }
 
-bool zor_CSink::CanWrite() {
+bool DataSink::CanWrite() {
   return WritableCount() > 0;
 }
 
-int32_t zor_CSink::ReadableCount() {
+int32_t DataSink::ReadableCount() {
   return 0;
 }
 
-int32_t zor_CSink::WritableCount() {
+int32_t DataSink::WritableCount() {
   return 0;
 }
 
-int32_t zor_CSink::Length() {
+int32_t DataSink::Length() {
   return 0;
 }
 
-void zor_CSink::SetLength(int32_t) {}
+void DataSink::SetLength(int32_t) {}
 
-int32_t zor_CSink::Position() {
+int32_t DataSink::Position() {
   return 0;
 }
 
-void zor_CSink::Seek(int32_t) {}
+void DataSink::Seek(int32_t) {}
 
-int32_t zor_CSink::Rewind() {
+int32_t DataSink::Rewind() {
   Flush();
   return 0;
 }
 
-void zor_CSink::Flush() {}
+void DataSink::Flush() {}
 
 // ---------------------------------------------------------------------------
 
-zor_CLimitingReadSink::zor_CLimitingReadSink(zor_CSink* inner, int32_t allowance)
+LimitingReadSink::LimitingReadSink(DataSink* inner, int32_t allowance)
     : inner_(inner), allowance_(std::max(allowance, 0)) {}
 
-zor_CLimitingReadSink::~zor_CLimitingReadSink() {
+LimitingReadSink::~LimitingReadSink() {
   // Consume the rest in small steps while the inner sink still has bytes; a
   // failure here only ends the consuming, a destructor must not throw.
   uint8_t scratch[512];
@@ -66,22 +66,22 @@ zor_CLimitingReadSink::~zor_CLimitingReadSink() {
   }
 }
 
-int32_t zor_CLimitingReadSink::ReadableCount() {
+int32_t LimitingReadSink::ReadableCount() {
   return std::min(allowance_, inner_->ReadableCount());
 }
 
-void zor_CLimitingReadSink::Read(void* buffer, int32_t count) {
+void LimitingReadSink::Read(void* buffer, int32_t count) {
   if (count < 0) throw VelErrTag{kStatusMalformed};
   int32_t allowed = std::min(count, allowance_);
   if (allowed > 0) {
     inner_->Read(buffer, allowed);
     allowance_ -= allowed;
   }
-  if (allowed < count) throw std::underflow_error("zor_CLimitingReadSink - underflow");
+  if (allowed < count) throw std::underflow_error("LimitingReadSink - underflow");
 }
 
-void zor_CLimitingReadSink::Write(const void*, int32_t) {
-  throw std::overflow_error("zor_CLimitingReadSink - overflow");
+void LimitingReadSink::Write(const void*, int32_t) {
+  throw std::overflow_error("LimitingReadSink - overflow");
 }
 
 // ---------------------------------------------------------------------------

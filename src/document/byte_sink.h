@@ -1,7 +1,7 @@
 #pragma once
 // Byte sinks: the raw byte source and target under the byte-order streams.
 // A sink reports failure by throwing (`VelErrTag` for engine result codes,
-// `zor_XPlatformError` for system codes); the functions that use sinks catch
+// `OsError` for system codes); the functions that use sinks catch
 // and return result codes, so no exception leaves the documents library.
 #include <cstdint>
 #include <stdexcept>
@@ -20,9 +20,9 @@ struct VelErrTag {
 };
 
 // A system error code thrown out of deep code; the message stays empty.
-class zor_XPlatformError : public std::runtime_error {
+class OsError : public std::runtime_error {
  public:
-  explicit zor_XPlatformError(int32_t code) : std::runtime_error(""), code_(code) {}
+  explicit OsError(int32_t code) : std::runtime_error(""), code_(code) {}
   int32_t Code() const { return code_; }
 
  private:
@@ -32,9 +32,9 @@ class zor_XPlatformError : public std::runtime_error {
 [[noreturn]] void ThrowOsError(int32_t code);
 
 // The abstract sink. Read and Write move exactly `count` bytes or throw.
-class zor_CSink {
+class DataSink {
  public:
-  virtual ~zor_CSink();
+  virtual ~DataSink();
   virtual bool CanRead();
   virtual bool CanWrite();
   virtual int32_t ReadableCount();
@@ -53,10 +53,10 @@ class zor_CSink {
 // Lets a reader take no more than an allowance of the inner sink; when it
 // goes out of scope the rest of the allowance is consumed, so the inner sink
 // ends just behind the limited region.
-class zor_CLimitingReadSink : public zor_CSink {
+class LimitingReadSink : public DataSink {
  public:
-  zor_CLimitingReadSink(zor_CSink* inner, int32_t allowance);
-  ~zor_CLimitingReadSink() override;
+  LimitingReadSink(DataSink* inner, int32_t allowance);
+  ~LimitingReadSink() override;
   int32_t ReadableCount() override;
   int32_t WritableCount() override { return 0; }
   int32_t Length() override { return allowance_; }
@@ -67,14 +67,14 @@ class zor_CLimitingReadSink : public zor_CSink {
   void Write(const void* buffer, int32_t count) override;
 
  private:
-  zor_CSink* inner_;
+  DataSink* inner_;
   int32_t allowance_;
 };
 
 // Base of sinks that wrap another sink and add their own reading and writing.
-class zor_CSinkAdapter : public zor_CSink {
+class SinkAdapter : public DataSink {
  public:
-  explicit zor_CSinkAdapter(zor_CSink* inner) : inner_(inner) {}
+  explicit SinkAdapter(DataSink* inner) : inner_(inner) {}
   int32_t ReadableCount() override { return inner_->ReadableCount(); }
   int32_t WritableCount() override { return inner_->WritableCount(); }
   int32_t Length() override { return inner_->Length(); }
@@ -83,12 +83,12 @@ class zor_CSinkAdapter : public zor_CSink {
   void Seek(int32_t position) override { inner_->Seek(position); }
 
  protected:
-  zor_CSink* inner_;
+  DataSink* inner_;
 };
 
 // A sink over bytes in memory: reads what it was given, writes append or
 // overwrite at the position. Reading past the end throws end of data.
-class BufferSink : public zor_CSink {
+class BufferSink : public DataSink {
  public:
   BufferSink() = default;
   BufferSink(const uint8_t* data, size_t size);

@@ -23,7 +23,7 @@ int32_t DibRecordLength(const DibBlock& block) {
   return PackedDibSize(block) + kDibChunkHeaderSize;
 }
 
-void WriteDibRecord(zor_CWriteStream& stream, const DibBlock& block) {
+void WriteDibRecord(WriteStream& stream, const DibBlock& block) {
   int32_t n = PackedDibSize(block);
   stream.WriteU32(kDibChunkTag);
   stream.WriteU32(kDibChunkVersion);
@@ -31,7 +31,7 @@ void WriteDibRecord(zor_CWriteStream& stream, const DibBlock& block) {
   if (n != 0) stream.Sink()->Write(block.data(), n);
 }
 
-DibBlock ReadDibRecord(zor_CReadStream& stream) {
+DibBlock ReadDibRecord(ReadStream& stream) {
   uint32_t tag = stream.ReadU32();
   uint32_t version = stream.ReadU32();
   uint32_t length = stream.ReadU32();
@@ -51,9 +51,9 @@ DibBlock ReadDibRecord(zor_CReadStream& stream) {
   return block;
 }
 
-Status WriteDibChunk(zor_CSink* sink, const DibBlock& block) {
+Status WriteDibChunk(DataSink* sink, const DibBlock& block) {
   try {
-    zor_CWriteStream stream(sink);
+    WriteStream stream(sink);
     WriteDibRecord(stream, block);
     return kStatusOk;
   } catch (...) {
@@ -61,9 +61,9 @@ Status WriteDibChunk(zor_CSink* sink, const DibBlock& block) {
   }
 }
 
-Status ReadDibChunk(zor_CSink* sink, DibBlock* block) {
+Status ReadDibChunk(DataSink* sink, DibBlock* block) {
   try {
-    zor_CReadStream stream(sink);
+    ReadStream stream(sink);
     *block = ReadDibRecord(stream);
     return kStatusOk;
   } catch (...) {

@@ -18,23 +18,23 @@ inline constexpr Status kStatusDibWriteFailed = 101;
 inline constexpr Status kStatusDibReadFailed = 4;
 
 // Bytes of the packed DIB in the block (0 for no block); throws
-// zor_XPlatformError (8) when the block is shorter than its header claims or
+// OsError (8) when the block is shorter than its header claims or
 // is not a DIB this program can read back.
 int32_t PackedDibSize(const DibBlock& block);
 // The payload length of the record: PackedDibSize + 12.
 int32_t DibRecordLength(const DibBlock& block);
 
 // Throwing halves, over typed streams (swap flag set).
-void WriteDibRecord(zor_CWriteStream& stream, const DibBlock& block);
+void WriteDibRecord(WriteStream& stream, const DibBlock& block);
 // The block, or an empty one for a chunk of another tag, a newer version or
 // no bytes. A length beyond the bytes the sink holds fails before anything
 // is allocated; a DIB that does not describe itself correctly is consumed and
 // refused with kStatusMalformed.
-DibBlock ReadDibRecord(zor_CReadStream& stream);
+DibBlock ReadDibRecord(ReadStream& stream);
 
 // Status halves over any sink: 0, or 101 for any failure of the write, 4 for
 // any failure of the read (then *block is left as it was).
-Status WriteDibChunk(zor_CSink* sink, const DibBlock& block);
-Status ReadDibChunk(zor_CSink* sink, DibBlock* block);
+Status WriteDibChunk(DataSink* sink, const DibBlock& block);
+Status ReadDibChunk(DataSink* sink, DibBlock* block);
 
 }  // namespace vel

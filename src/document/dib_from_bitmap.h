@@ -24,7 +24,7 @@ const std::vector<uint32_t>& DefaultPalette();
 // the table holds the first 2^bits colours of the palette (the default one
 // when null; entries beyond it are zero) and each pixel takes the nearest of
 // them; 16 bits are 5-5-5. `headerSize`, when given, receives the bytes before
-// the rows. Throws zor_XPlatformError (87) for an unusable bitmap or bit count.
+// the rows. Throws OsError (87) for an unusable bitmap or bit count.
 DibBlock CreateDibFromBitmap(const BitmapPixels& bitmap, int32_t bitCount,
                              const std::vector<uint32_t>* palette, int32_t* headerSize);
 

@@ -1,8 +1,8 @@
 #include "document/dib_record.h"
 
-#include "document/charade_sink.h"
 #include "document/dib_chunk.h"
 #include "document/stream.h"
+#include "document/stream_handle_sink.h"
 #include "document/tagged_record.h"
 
 namespace vel {
@@ -16,8 +16,8 @@ Status WriteDibToStream(StreamHandle handle, const DibBlock& block) {
     s = WriteRecordHeader(handle, static_cast<uint32_t>(DibRecordLength(block)), kDibRecordTag,
                           &padded);
     if (s != kStatusOk) return s;
-    zor_charade_CSink sink(handle);
-    zor_CWriteStream stream(&sink);
+    StreamHandleSink sink(handle);
+    WriteStream stream(&sink);
     WriteDibRecord(stream, block);
     return kStatusOk;
   } catch (...) {
@@ -28,8 +28,8 @@ Status WriteDibToStream(StreamHandle handle, const DibBlock& block) {
 
 Status ReadDibFromStream(StreamHandle handle, DibBlock* block) {
   try {
-    zor_charade_CSink sink(handle);
-    zor_CReadStream stream(&sink);
+    StreamHandleSink sink(handle);
+    ReadStream stream(&sink);
     *block = ReadDibRecord(stream);
     return kStatusOk;
   } catch (...) {

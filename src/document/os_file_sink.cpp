@@ -15,38 +15,38 @@ int32_t ClampToSink(int64_t value) {
 
 }  // namespace
 
-zor_COS_FileSink::zor_COS_FileSink(FILE* file) : file_(file) {
+FileSink::FileSink(FILE* file) : file_(file) {
   Recount();
 }
 
-void zor_COS_FileSink::Recount() {
+void FileSink::Recount() {
   readable_ = std::max(Length() - Position(), 0);
   writable_ = kSinkUnlimited;
 }
 
-int32_t zor_COS_FileSink::Length() {
+int32_t FileSink::Length() {
   int64_t length = 0;
   Check(GetFileLength(file_, &length));
   return ClampToSink(length);
 }
 
-int32_t zor_COS_FileSink::Position() {
+int32_t FileSink::Position() {
   int64_t position = 0;
   Check(TellFile(file_, &position));
   return ClampToSink(position);
 }
 
-void zor_COS_FileSink::Seek(int32_t position) {
+void FileSink::Seek(int32_t position) {
   Check(SeekFile(file_, position, SEEK_SET));
   Recount();
 }
 
-int32_t zor_COS_FileSink::Rewind() {
+int32_t FileSink::Rewind() {
   Seek(0);
   return readable_;
 }
 
-void zor_COS_FileSink::Read(void* buffer, int32_t count) {
+void FileSink::Read(void* buffer, int32_t count) {
   if (count < 0) throw VelErrTag{kStatusMalformed};
   if (count == 0) return;
   Status s = ReadFile(file_, buffer, static_cast<size_t>(count));
@@ -57,7 +57,7 @@ void zor_COS_FileSink::Read(void* buffer, int32_t count) {
   readable_ = std::max(readable_ - count, 0);
 }
 
-void zor_COS_FileSink::Write(const void* buffer, int32_t count) {
+void FileSink::Write(const void* buffer, int32_t count) {
   if (count < 0) throw VelErrTag{kStatusMalformed};
   if (count == 0) return;
   Status s = WriteFile(file_, buffer, static_cast<size_t>(count));

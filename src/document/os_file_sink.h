@@ -8,10 +8,10 @@
 
 namespace vel {
 
-class zor_COS_FileSink : public zor_CSink {
+class FileSink : public DataSink {
  public:
   // The file stays the caller's.
-  explicit zor_COS_FileSink(FILE* file);
+  explicit FileSink(FILE* file);
   int32_t ReadableCount() override { return readable_; }
   int32_t WritableCount() override { return writable_; }
   int32_t Length() override;

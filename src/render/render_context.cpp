@@ -13,7 +13,8 @@ std::vector<int32_t>& ModeStack() {
   return stack;
 }
 
-bool g_gdiplusRunning = false;
+// Painting works once the application object exists (StartGdiplus).
+bool g_graphicsStarted = false;
 
 }  // namespace
 
@@ -164,12 +165,12 @@ void FreeDrawContextSurface(RenderContext* context) {
 }
 
 bool StartGdiplus() {
-  g_gdiplusRunning = QGuiApplication::instance() != nullptr;
-  return g_gdiplusRunning;
+  g_graphicsStarted = QGuiApplication::instance() != nullptr;
+  return g_graphicsStarted;
 }
 
 bool GdiplusRunning() {
-  return g_gdiplusRunning;
+  return g_graphicsStarted;
 }
 
 // --- what the engine asks of a context ---

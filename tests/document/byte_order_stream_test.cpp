@@ -34,7 +34,7 @@ class ByteOrderRoundTrip : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ByteOrderRoundTrip, EveryTypeComesBackBitForBit) {
   BufferSink sink;
-  zor_CWriteStream out(&sink);
+  WriteStream out(&sink);
   out.SetSwapping(GetParam());
   out.WriteU8(0xFE);
   out.WriteS8(-128);
@@ -51,7 +51,7 @@ TEST_P(ByteOrderRoundTrip, EveryTypeComesBackBitForBit) {
   out.WriteBytes("abc", 3);
 
   sink.Rewind();
-  zor_CReadStream in(&sink);
+  ReadStream in(&sink);
   in.SetSwapping(GetParam());
   EXPECT_EQ(in.ReadU8(), 0xFE);
   EXPECT_EQ(in.ReadS8(), -128);
@@ -78,7 +78,7 @@ TEST_P(ByteOrderRoundTrip, ArraysMatchTheirElementsWrittenOneByOne) {
   const uint32_t longs[] = {0x01020304, 0x80000000};
   const double reals[] = {1.5, -2.25e300};
   BufferSink arrays, elements;
-  zor_CWriteStream a(&arrays), e(&elements);
+  WriteStream a(&arrays), e(&elements);
   a.SetSwapping(GetParam());
   e.SetSwapping(GetParam());
   a.WriteArray16(shorts, 3);
@@ -90,7 +90,7 @@ TEST_P(ByteOrderRoundTrip, ArraysMatchTheirElementsWrittenOneByOne) {
   EXPECT_EQ(arrays.Bytes(), elements.Bytes());
 
   arrays.Rewind();
-  zor_CReadStream in(&arrays);
+  ReadStream in(&arrays);
   in.SetSwapping(GetParam());
   uint16_t s[3];
   uint32_t l[2];
@@ -119,7 +119,7 @@ TEST(ByteOrderStream, SwapFlagStartsSetAndChoosesTheWireOrder) {
   };
   for (const Case& c : cases) {
     BufferSink sink;
-    zor_CWriteStream out(&sink);
+    WriteStream out(&sink);
     EXPECT_TRUE(out.Swapping());
     out.SetSwapping(c.swap);
     out.WriteU16(0x1234);
@@ -143,22 +143,22 @@ TEST(ByteOrderStream, ShortInputThrowsEndOfDataAndConsumesNothing) {
   struct Case {
     const char* name;
     size_t available;
-    std::function<void(zor_CReadStream&)> read;
+    std::function<void(ReadStream&)> read;
   };
   const Case cases[] = {
-      {"u8", 0, [](zor_CReadStream& s) { s.ReadU8(); }},
-      {"u16", 1, [](zor_CReadStream& s) { s.ReadU16(); }},
-      {"s32", 3, [](zor_CReadStream& s) { s.ReadS32(); }},
-      {"f32", 3, [](zor_CReadStream& s) { s.ReadF32(); }},
-      {"f64", 7, [](zor_CReadStream& s) { s.ReadF64(); }},
+      {"u8", 0, [](ReadStream& s) { s.ReadU8(); }},
+      {"u16", 1, [](ReadStream& s) { s.ReadU16(); }},
+      {"s32", 3, [](ReadStream& s) { s.ReadS32(); }},
+      {"f32", 3, [](ReadStream& s) { s.ReadF32(); }},
+      {"f64", 7, [](ReadStream& s) { s.ReadF64(); }},
       {"bytes", 4,
-       [](zor_CReadStream& s) {
+       [](ReadStream& s) {
          uint8_t b[5];
          s.ReadBytes(b, 5);
        }},
-      {"skip", 10, [](zor_CReadStream& s) { s.Skip(600); }},
+      {"skip", 10, [](ReadStream& s) { s.Skip(600); }},
       {"array16", 5,
-       [](zor_CReadStream& s) {
+       [](ReadStream& s) {
          uint16_t v[3];
          s.ReadArray16(v, 3);
        }},
@@ -166,7 +166,7 @@ TEST(ByteOrderStream, ShortInputThrowsEndOfDataAndConsumesNothing) {
   for (const Case& c : cases) {
     std::vector<uint8_t> data(c.available, 0xAA);
     BufferSink sink(data.data(), data.size());
-    zor_CReadStream in(&sink);
+    ReadStream in(&sink);
     EXPECT_EQ(CodeOf([&] { c.read(in); }), kStatusEndOfData) << c.name;
     EXPECT_EQ(sink.Position(), 0) << c.name;
   }
@@ -175,7 +175,7 @@ TEST(ByteOrderStream, ShortInputThrowsEndOfDataAndConsumesNothing) {
 TEST(ByteOrderStream, HugeOrNegativeCountsFailBeforeTouchingTheBuffer) {
   uint8_t data[16] = {};
   BufferSink sink(data, sizeof data);
-  zor_CReadStream in(&sink);
+  ReadStream in(&sink);
   uint32_t small[2] = {7, 7};
   // The buffer holds two values; a count this large must fail before any
   // byte is stored.
@@ -194,14 +194,14 @@ TEST(ByteOrderLimitingSink, ReadingPastTheAllowanceDeliversItThenUnderflows) {
   BufferSink inner(data, sizeof data);
   uint8_t got[6] = {};
   {
-    zor_CLimitingReadSink limited(&inner, 4);
+    LimitingReadSink limited(&inner, 4);
     EXPECT_EQ(limited.ReadableCount(), 4);
     EXPECT_EQ(limited.Length(), 4);
     try {
       limited.Read(got, 6);
       ADD_FAILURE() << "no underflow";
     } catch (const std::underflow_error& e) {
-      EXPECT_STREQ(e.what(), "zor_CLimitingReadSink - underflow");
+      EXPECT_STREQ(e.what(), "LimitingReadSink - underflow");
     }
     EXPECT_EQ(std::vector<uint8_t>(got, got + 6), Bytes({1, 2, 3, 4, 0, 0}));
     EXPECT_FALSE(limited.CanRead());
@@ -214,14 +214,14 @@ TEST(ByteOrderLimitingSink, LeavesTheInnerSinkBehindTheRegion) {
   const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8};
   BufferSink inner(data, sizeof data);
   {
-    zor_CLimitingReadSink limited(&inner, 5);
-    zor_CReadStream in(&limited);
+    LimitingReadSink limited(&inner, 5);
+    ReadStream in(&limited);
     EXPECT_EQ(in.ReadU8(), 1);
   }
   EXPECT_EQ(inner.Position(), 5);
   // An allowance beyond the inner data consumes only what is there.
   {
-    zor_CLimitingReadSink limited(&inner, 1000);
+    LimitingReadSink limited(&inner, 1000);
     EXPECT_EQ(limited.ReadableCount(), 3);
   }
   EXPECT_EQ(inner.Position(), 8);
@@ -231,15 +231,15 @@ TEST(ByteOrderFileSink, RoundTripsThroughAFileAndReportsItsEnd) {
   FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   {
-    zor_COS_FileSink sink(file);
-    zor_CWriteStream out(&sink);
+    FileSink sink(file);
+    WriteStream out(&sink);
     out.WriteU32(0xCAFEF00D);
     out.WriteS16(-2);
   }
-  zor_COS_FileSink sink(file);
+  FileSink sink(file);
   EXPECT_EQ(sink.Length(), 6);
   EXPECT_EQ(sink.Rewind(), 6);
-  zor_CReadStream in(&sink);
+  ReadStream in(&sink);
   EXPECT_EQ(in.ReadU32(), 0xCAFEF00Du);
   EXPECT_EQ(sink.ReadableCount(), 2);
   EXPECT_EQ(in.ReadS16(), -2);

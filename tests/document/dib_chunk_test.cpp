@@ -254,10 +254,10 @@ TEST(DibFromBitmap, DefaultPaletteAndBadArguments) {
   EXPECT_EQ(DibPaletteColor(block.data(), layout, 20), kBlack);  // unused entries are zero
 
   for (int32_t bits : {2, 33, -1}) {
-    EXPECT_THROW(CreateDibFromBitmap(bitmap, bits, nullptr, nullptr), zor_XPlatformError);
+    EXPECT_THROW(CreateDibFromBitmap(bitmap, bits, nullptr, nullptr), OsError);
   }
   BitmapPixels empty{0, 1, 1, &pixel};
-  EXPECT_THROW(CreateDibFromBitmap(empty, 24, nullptr, nullptr), zor_XPlatformError);
+  EXPECT_THROW(CreateDibFromBitmap(empty, 24, nullptr, nullptr), OsError);
 }
 
 // ---------------------------------------------------------------------------
@@ -379,7 +379,7 @@ TEST(DibChunk, MalformedHeadersAreRefused) {
   for (const Case& c : cases) {
     DibLayout layout;
     EXPECT_EQ(DescribeDib(c.block, &layout), kStatusMalformed) << c.name;
-    EXPECT_THROW(PackedDibSize(c.block), zor_XPlatformError) << c.name;
+    EXPECT_THROW(PackedDibSize(c.block), OsError) << c.name;
     BufferSink written;
     EXPECT_EQ(WriteDibChunk(&written, c.block), kStatusDibWriteFailed) << c.name;
 
@@ -399,7 +399,7 @@ TEST(DibChunk, ReadThroughALimitedRegionStopsAtItsEnd) {
   DibBlock dib = MakeDib(Header(1, 1, 24), {}, {{1, 2, 3}});
   std::vector<uint8_t> bytes = ChunkBytes(kDibChunkTag, 2, 44, dib);
   BufferSink inner(bytes.data(), bytes.size());
-  zor_CLimitingReadSink limited(&inner, 40);
+  LimitingReadSink limited(&inner, 40);
   DibBlock back;
   EXPECT_EQ(ReadDibChunk(&limited, &back), kStatusDibReadFailed);
   EXPECT_TRUE(back.empty());

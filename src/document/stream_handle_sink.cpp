@@ -1,4 +1,4 @@
-#include "document/charade_sink.h"
+#include "document/stream_handle_sink.h"
 
 #include <algorithm>
 
@@ -17,38 +17,38 @@ int32_t ClampToSink(uint32_t value) {
 
 }  // namespace
 
-zor_charade_CSink::zor_charade_CSink(StreamHandle handle) : handle_(handle) {
+StreamHandleSink::StreamHandleSink(StreamHandle handle) : handle_(handle) {
   Recount();
 }
 
-void zor_charade_CSink::Recount() {
+void StreamHandleSink::Recount() {
   readable_ = std::max(Length() - Position(), 0);
   writable_ = kSinkUnlimited;
 }
 
-int32_t zor_charade_CSink::Length() {
+int32_t StreamHandleSink::Length() {
   uint32_t length = 0;
   Check(GetStreamLength(static_cast<StreamHandle>(handle_), &length));
   return ClampToSink(length);
 }
 
-int32_t zor_charade_CSink::Position() {
+int32_t StreamHandleSink::Position() {
   uint32_t position = 0;
   Check(StreamTell(static_cast<StreamHandle>(handle_), &position));
   return ClampToSink(position);
 }
 
-void zor_charade_CSink::Seek(int32_t position) {
+void StreamHandleSink::Seek(int32_t position) {
   Check(StreamSeek(static_cast<StreamHandle>(handle_), position, kSeekSet));
   Recount();
 }
 
-int32_t zor_charade_CSink::Rewind() {
+int32_t StreamHandleSink::Rewind() {
   Seek(0);
   return readable_;
 }
 
-void zor_charade_CSink::Read(void* buffer, int32_t count) {
+void StreamHandleSink::Read(void* buffer, int32_t count) {
   if (count < 0) throw VelErrTag{kStatusMalformed};
   Status s = StreamRead(static_cast<StreamHandle>(handle_), static_cast<uint32_t>(count), buffer);
   if (s != kStatusOk) {
@@ -58,7 +58,7 @@ void zor_charade_CSink::Read(void* buffer, int32_t count) {
   readable_ = std::max(readable_ - count, 0);
 }
 
-void zor_charade_CSink::Write(const void* buffer, int32_t count) {
+void StreamHandleSink::Write(const void* buffer, int32_t count) {
   if (count < 0) throw VelErrTag{kStatusMalformed};
   Status s = StreamWrite(static_cast<StreamHandle>(handle_), static_cast<uint32_t>(count), buffer);
   if (s != kStatusOk) {

@@ -8,9 +8,9 @@
 
 namespace vel {
 
-class zor_charade_CSink : public zor_CSink {
+class StreamHandleSink : public DataSink {
  public:
-  explicit zor_charade_CSink(StreamHandle handle);
+  explicit StreamHandleSink(StreamHandle handle);
   int32_t ReadableCount() override { return readable_; }
   int32_t WritableCount() override { return writable_; }
   int32_t Length() override;
