@@ -1,25 +1,20 @@
 #include "document/link_path.h"
 
+#include <string_view>
+
 #include "document/link_scheme.h"
 #include "engine/reserve_alloc.h"
 
 namespace vel {
 namespace {
 
+// Null counts as empty.
 size_t NarrowLength(const char* s) {
-  size_t n = 0;
-  if (s != nullptr) {
-    while (s[n] != 0) ++n;
-  }
-  return n;
+  return s != nullptr ? std::string_view(s).size() : 0;
 }
 
 size_t WideLength(const char16_t* s) {
-  size_t n = 0;
-  if (s != nullptr) {
-    while (s[n] != 0) ++n;
-  }
-  return n;
+  return s != nullptr ? std::u16string_view(s).size() : 0;
 }
 
 // A folder path as a file URL prefix: an absolute POSIX path already brings

@@ -1,6 +1,7 @@
 #include "document/link_scheme.h"
 
 #include <cstddef>
+#include <string_view>
 
 namespace vel {
 namespace {
@@ -24,15 +25,9 @@ bool SameScheme(const char16_t* begin, const char16_t* end, const char* scheme) 
   return p == end && *scheme == 0;
 }
 
-int32_t Length(const char16_t* s) {
-  int32_t n = 0;
-  while (s[n] != 0) ++n;
-  return n;
-}
-
 // The name is longer than the extension and ends in it, ignoring case.
 bool EndsWithExtension(const char16_t* name, const char* extension) {
-  const int32_t n = Length(name);
+  const auto n = static_cast<int32_t>(std::u16string_view(name).size());
   if (n <= kExtensionLength) return false;
   return SameScheme(name + n - kExtensionLength, name + n, extension);
 }
