@@ -13,14 +13,36 @@
 #include "commands/state_program.h"
 #include "constructions/install.h"
 #include "document/document_services_impl.h"
+#include "interaction/pointer_handlers.h"
 #include "interaction/pointer_state.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "text/install.h"
+#include "text/label_placement.h"
 #include "values/install.h"
 #include "view/sketch_view_services.h"
 
 namespace vel {
+namespace {
+
+// The pointer state machine's label drags go to the labels' placement.
+class LabelDragWiring : public LabelDragHandler {
+ public:
+  void Begin(GObj* obj, ShortPoint point) override {
+    last_ = point;
+    BeginLabelDrag(obj, point.x, point.y);
+  }
+  void Move(ShortPoint point) override {
+    last_ = point;
+    DragLabelTo(point.x, point.y);
+  }
+  void End() override { EndLabelDrag(last_.x, last_.y); }
+
+ private:
+  ShortPoint last_;
+};
+
+}  // namespace
 
 void RegisterModules() {
   // The shell's services (code page, message boxes, status hints); the
@@ -41,6 +63,8 @@ void RegisterModules() {
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices();
   InstallPointerStateMachine();
+  static LabelDragWiring labelDrag;
+  ThePointerHandlers().labelDrag.Install(&labelDrag);
   // Preferences and the preference file (the engine reads them as it starts).
   InstallPreferenceServices();
   // The string catalogue and command states; the state programs need the

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/file_string.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr int32_t kNoRowCode = 129;
 constexpr int32_t kNoGenusCode = 101;
 constexpr int32_t kMaxClassCode = 19;
-constexpr uint32_t kLabelRecordFixed = 24;
+constexpr uint32_t kLabelRecordFixed = 22;
 // Room for the largest creation record of any class.
 constexpr size_t kCreationUnits = 4096 / sizeof(std::max_align_t);
 
@@ -143,42 +144,65 @@ bool ShowsTextStyle(const GObj* obj) {
   return cls != nullptr && cls->textCategory < 6;
 }
 
-// The label record: level, shown flag, word, position and offset, then the
-// text as UTF-16 units.
-std::vector<uint8_t> LabelRecord(const LabelBlock& label) {
-  const size_t n = TextLength(label.text);
-  std::vector<uint8_t> out(kLabelRecordFixed + 2 * n, 0);
+// The label record: u16 level, shown and match-by-label flags, s16 offset
+// x and y, two zero words, the position as a little-endian double, then at
+// byte 22 the text as a file string in the document's code page.
+std::vector<uint8_t> LabelRecord(const LabelBlock& label, int32_t encoding, Status* status) {
+  const auto n = static_cast<int32_t>(TextLength(label.text));
+  int32_t lossy = 0;
+  uint32_t textSize = EncodeFileString(n, &lossy, encoding, label.text, nullptr);
+  if (textSize == 0) textSize = EncodeFileString(0, &lossy, encoding, u"", nullptr);
+  std::vector<uint8_t> out(kLabelRecordFixed + textSize, 0);
   uint8_t* p = out.data();
-  le::Put32(p, static_cast<uint32_t>(label.level));
-  le::Put32(p + 4, static_cast<uint32_t>(label.shown));
-  le::Put16(p + 8, label.word);
-  le::PutDouble(p + 10, label.position);
-  le::Put16(p + 18, static_cast<uint16_t>(label.offsetX));
-  le::Put16(p + 20, static_cast<uint16_t>(label.offsetY));
-  le::Put16(p + 22, static_cast<uint16_t>(n));
-  for (size_t i = 0; i < n; ++i) le::Put16(p + kLabelRecordFixed + 2 * i, label.text[i]);
+  le::Put16(p, static_cast<uint16_t>(std::clamp(label.level, 0, 8)));
+  le::Put16(p + 2, static_cast<uint16_t>(label.shown != 0 ? 1 : 0));
+  le::Put16(p + 4, label.word);
+  le::Put16(p + 6, static_cast<uint16_t>(label.offsetX));
+  le::Put16(p + 8, static_cast<uint16_t>(label.offsetY));
+  le::PutDouble(p + 14, label.position);
+  if (EncodeFileString(n, &lossy, encoding, label.text, p + kLabelRecordFixed) == 0) {
+    EncodeFileString(0, &lossy, encoding, u"", p + kLabelRecordFixed);
+    lossy = 1;
+  }
+  if (lossy != 0) *status = WorstStatus(*status, kStatusLossyText);
   return out;
 }
 
-Status ReadLabelRecord(const uint8_t* body, uint32_t length, LabelBlock* label) {
-  if (length < kLabelRecordFixed) return kStatusMalformed;
-  const uint32_t n = le::Get16(body + 22);
-  if (n > (length - kLabelRecordFixed) / 2) return kStatusMalformed;
-  Status status = length > kLabelRecordFixed + 2 * n ? kStatusLongRecord : kStatusOk;
-  label->level = static_cast<int32_t>(le::Get32(body));
-  label->shown = static_cast<int32_t>(le::Get32(body + 4));
-  label->word = le::Get16(body + 8);
-  label->position = le::GetDouble(body + 10);
-  label->offsetX = static_cast<int16_t>(le::Get16(body + 18));
-  label->offsetY = static_cast<int16_t>(le::Get16(body + 20));
-  if (n > 0) {
-    auto* text = static_cast<char16_t*>(AllocWithReserve(2 * (n + 1), 0));
-    if (text == nullptr) return kStatusOutOfMemory;
-    for (uint32_t i = 0; i < n; ++i) text[i] = le::Get16(body + kLabelRecordFixed + 2 * i);
-    text[n] = 0;
-    label->text = text;
-    label->textLength = static_cast<uint16_t>(n);
+Status ReadLabelRecord(const uint8_t* body, uint32_t length, int32_t encoding, LabelBlock* label) {
+  if (length < kLabelRecordFixed + 2) return kStatusMalformed;
+  const uint16_t level = le::Get16(body);
+  if (level > 8) return kStatusUnknownCode;
+  const uint32_t available = length - kLabelRecordFixed;
+  const uint8_t* text = body + kLabelRecordFixed;
+  const uint32_t bytes = le::Get16(text);
+  if (bytes > available - 2) return kStatusMalformed;
+  Status status =
+      length > kLabelRecordFixed + FileStringSize(bytes) ? kStatusLongRecord : kStatusOk;
+  int32_t lossy = 0;
+  const int32_t units = DecodeFileString(text, available, encoding, nullptr, 0, &lossy);
+  if (units <= 0) return kStatusMalformed;
+  label->level = level;
+  label->shown = le::Get16(body + 2) != 0 ? 1 : 0;
+  label->word = le::Get16(body + 4);
+  label->offsetX = static_cast<int16_t>(le::Get16(body + 6));
+  label->offsetY = static_cast<int16_t>(le::Get16(body + 8));
+  label->position = le::GetDouble(body + 14);
+  // A position that is not a number places the label afresh.
+  if (!std::isfinite(label->position)) label->position = 9101966.0335;
+  if (units > 1) {
+    auto* chars = static_cast<char16_t*>(AllocWithReserve(2 * static_cast<size_t>(units), 0));
+    if (chars == nullptr) return kStatusOutOfMemory;
+    DecodeFileString(text, available, encoding, chars, units, &lossy);
+    chars[units - 1] = 0;
+    const int32_t n = static_cast<int32_t>(TextLength(chars));
+    if (n == 0 || n > 65534) {
+      FreeMemory(chars);
+    } else {
+      label->text = chars;
+      label->textLength = static_cast<uint16_t>(n);
+    }
   }
+  if (lossy != 0) status = WorstStatus(status, kStatusLossyText);
   return status;
 }
 
@@ -411,7 +435,7 @@ Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& c
     if (IsFailure(written)) return written;
   }
   if (obj->label.text != nullptr && obj->label.text[0] != 0) {
-    written = Write(stream, kTagLabelText, LabelRecord(obj->label));
+    written = Write(stream, kTagLabelText, LabelRecord(obj->label, context.encoding, &status));
     if (IsFailure(written)) return written;
   }
   const size_t self = static_cast<size_t>(obj->self);
@@ -565,9 +589,14 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
   if (objectStatus == kStatusOk && PeekRecordTag(stream) == kTagLabelText) {
     Status s = ReadRecordOf(stream, &tag, &length, &body);
     if (IsFailure(s)) return cleanup(), s;
-    s = ReadLabelRecord(body, length, &label);
-    if (IsFailure(s)) return cleanup(), s;
-    status = WorstStatus(status, s);
+    s = ReadLabelRecord(body, length, context.encoding, &label);
+    if (s == kStatusUnknownCode) {
+      objectStatus = kStatusObjectsDropped;
+    } else if (IsFailure(s)) {
+      return cleanup(), s;
+    } else {
+      status = WorstStatus(status, s);
+    }
   }
   if (objectStatus != kStatusOk || !KeepsReading(status)) {
     cleanup();

@@ -15,11 +15,13 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
+#include "engine/file_code_maps.h"
 #include "engine/gobj.h"
 #include "engine/little_endian.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
+#include "engine/services/command_services.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -288,6 +290,94 @@ Status ReadStyleRecord(const uint8_t* body, uint32_t length, SketchRunTables* ta
   return length > 20 ? kStatusLongRecord : kStatusOk;
 }
 
+// Label counters. A counter read from outside keeps its position within
+// the class's letter sequence (list 10), so that the next label never reads
+// past it.
+constexpr int32_t kLabelSequenceList = 10;
+constexpr uint32_t kTagPlaceholderLabel = 2399;
+constexpr uint32_t kLastClassLabelTag = 2490;
+constexpr uint32_t kClassLabelRecordSize = 6;
+constexpr uint32_t kLabelSequencesRecordSize = 78;
+// Label classes of the 13 entries of the one-record form.
+constexpr int32_t kLabelSequenceClasses[13] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 12};
+
+void StoreLoadedCounter(Sketch* sketch, int32_t labelClass, uint32_t position, uint32_t cycle) {
+  if (labelClass < 0 || labelClass >= kLabelClassCount) return;
+  char16_t sequence[48] = {};
+  const int32_t n =
+      std::clamp(CommandSvc().LoadListString(kLabelSequenceList, labelClass, sequence, 41), 0, 40);
+  LabelCounter& c = sketch->labelCounters[static_cast<size_t>(labelClass)];
+  c.position = static_cast<int32_t>(position);
+  if (c.position >= n) c.position = std::max(n - 1, 0);
+  c.cycle = static_cast<int32_t>(cycle);
+  c.number = 1;
+}
+
+// The file code of a label class; -1 for none (row 20 has its own tag).
+int32_t ClassLabelCode(int32_t labelClass) {
+  for (int32_t code = 0; code < kClassCount; ++code) {
+    if (ClassFromFileCode(code) == labelClass) return code;
+  }
+  return -1;
+}
+
+Status WriteLabelCounters(StreamHandle stream, const Sketch* sketch, int32_t recordVersion) {
+  const auto& counters = sketch->labelCounters;
+  if (recordVersion == 1) {
+    uint8_t payload[kLabelSequencesRecordSize] = {};
+    for (int32_t i = 0; i < 13; ++i) {
+      const LabelCounter& c = counters[static_cast<size_t>(kLabelSequenceClasses[i])];
+      le::Put16(payload + 6 * i, static_cast<uint16_t>(std::clamp(c.position, 0, 512)));
+      le::Put16(payload + 6 * i + 2, static_cast<uint16_t>(std::clamp(c.cycle, 0, 32768)));
+    }
+    return WriteTaggedRecord(stream, kTagLabelSequences, kLabelSequencesRecordSize, payload);
+  }
+  for (int32_t k = 0; k < kLabelClassCount; ++k) {
+    uint32_t tag = kTagPlaceholderLabel;
+    if (k != kPlaceholderLabelClass) {
+      const int32_t code = ClassLabelCode(k);
+      if (code < 0 || code > 19) continue;
+      tag = kTagClassLabelBase + static_cast<uint32_t>(code);
+    }
+    const LabelCounter& c = counters[static_cast<size_t>(k)];
+    uint8_t payload[kClassLabelRecordSize] = {};
+    le::Put32(payload, static_cast<uint32_t>(std::clamp(c.position, 0, 0xFFFF)) |
+                           static_cast<uint32_t>(std::clamp(c.cycle, 0, 0xFFFF)) << 16);
+    const Status s = WriteTaggedRecord(stream, tag, kClassLabelRecordSize, payload);
+    if (IsFailure(s)) return s;
+  }
+  return kStatusOk;
+}
+
+Status ReadLabelSequences(Sketch* sketch, const uint8_t* body, uint32_t length) {
+  if (length < kLabelSequencesRecordSize) return kStatusMalformed;
+  // A block with any entry out of range is damage: it is passed over whole.
+  for (int32_t i = 0; i < 13; ++i) {
+    if (le::Get16(body + 6 * i) > 512 || le::Get16(body + 6 * i + 2) > 32768) {
+      return length > kLabelSequencesRecordSize ? kStatusLongRecord : kStatusOk;
+    }
+  }
+  for (int32_t i = 0; i < 13; ++i) {
+    StoreLoadedCounter(sketch, kLabelSequenceClasses[i], le::Get16(body + 6 * i),
+                       le::Get16(body + 6 * i + 2));
+  }
+  return length > kLabelSequencesRecordSize ? kStatusLongRecord : kStatusOk;
+}
+
+Status ReadClassLabelCounter(Sketch* sketch, uint32_t tag, const uint8_t* body, uint32_t length) {
+  if (length < kClassLabelRecordSize) return kStatusMalformed;
+  int32_t labelClass = kPlaceholderLabelClass;
+  if (tag != kTagPlaceholderLabel) {
+    const int32_t code = static_cast<int32_t>(tag - kTagClassLabelBase);
+    labelClass = code < kClassCount ? ClassFromFileCode(code) : kClassInvalid;
+  }
+  if (labelClass >= 0 && labelClass < kLabelClassCount) {
+    const uint32_t value = le::Get32(body);
+    StoreLoadedCounter(sketch, labelClass, value & 0xFFFF, value >> 16);
+  }
+  return length > kClassLabelRecordSize ? kStatusLongRecord : kStatusOk;
+}
+
 Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
   Status status = kStatusOk;
   const StreamHandle stream = run->stream;
@@ -296,7 +386,7 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
     if (tag == 0) return status;
     const bool known = tag == kTagSketchName || tag == kTagSketchName2 ||
                        tag == kTagLabelSequences || tag == kTagFontName || tag == kTagFileStyle ||
-                       (tag >= kTagClassLabelBase - 1 && tag <= 2490) || tag >= 8000;
+                       (tag >= kTagPlaceholderLabel && tag <= kLastClassLabelTag) || tag >= 8000;
     if (!known) return status;
     if (tag >= kFirstDocumentPreferenceTag && tag <= kLastDocumentPreferenceTag) {
       // The sketch's own preferences, one record at a time; the part the
@@ -321,6 +411,9 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
         break;
       case kTagLabelSequences:
         if (run->context.recordVersion != 1) return kStatusMalformed;
+        s = ReadLabelSequences(run->sketch, body, length);
+        if (IsFailure(s)) return s;
+        status = WorstStatus(status, s);
         break;
       case kTagFontName:
       case kTagFileStyle:
@@ -375,8 +468,13 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
         break;
       default:
         if (tag >= 8000 && tag <= 8999) status = WorstStatus(status, kStatusLongRecord);
-        // Label sequences, custom transformations and the rest wait for
-        // the parts of the program that own them.
+        if (tag >= kTagPlaceholderLabel && tag <= kLastClassLabelTag) {
+          s = ReadClassLabelCounter(run->sketch, tag, body, length);
+          if (IsFailure(s)) return s;
+          status = WorstStatus(status, s);
+        }
+        // Custom transformations and the rest wait for the parts of the
+        // program that own them.
         break;
     }
   }
@@ -532,6 +630,10 @@ Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
   if (IsFailure(s)) return s;
   if (!sketch->name.empty()) {
     s = WriteEncodedText(stream, kTagSketchName, sketch->name, context.encoding, &status);
+    if (IsFailure(s)) return s;
+  }
+  if (isPage) {
+    s = WriteLabelCounters(stream, sketch, context.recordVersion);
     if (IsFailure(s)) return s;
   }
   if (isPage) {

@@ -48,7 +48,7 @@ struct ObjectSpec {
 inline constexpr int32_t kLabelNumberUnassigned = -999999;
 
 // displayFlags bits
-inline constexpr uint8_t kDisplayDrawLast = 0x01;
+inline constexpr uint8_t kDisplayDrawLast = 0x01;  // also the look of a label being dragged
 inline constexpr uint8_t kDisplayHitExcluded = 0x04;
 inline constexpr uint8_t kDisplayHighlight = 0x08;
 
@@ -56,6 +56,12 @@ struct GObj : ObjectSpec {
   LabelBlock label;
   TextStyle textStyle;
   uint16_t textStyleExtra[4] = {0, 0, 0, 0};
+  // The label box: top-left relative to the screen rectangle's top-left,
+  // and its laid-out size (width -1: not measured since the last change).
+  int16_t labelOriginX = 0;
+  int16_t labelOriginY = 0;
+  int16_t labelWidth = -1;
+  int16_t labelHeight = 0;
   ObjRef prev = kUnlinked;
   ObjRef next = kUnlinked;
   ObjRef nextSelected = kUnlinked;

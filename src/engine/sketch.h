@@ -42,6 +42,18 @@ struct MotionViewDefaults {
   double factorTwo = 2.0;
 };
 
+// The automatic label state of one label class: the next character of its
+// sequence, the subscript of the current pass (0: none) and the next
+// placeholder number.
+struct LabelCounter {
+  int32_t position = 0;
+  int32_t cycle = 0;
+  int32_t number = 1;
+};
+// Label classes: the 20 object classes and the placeholders' class 20.
+inline constexpr int32_t kLabelClassCount = 21;
+inline constexpr int32_t kPlaceholderLabelClass = 20;
+
 struct CopyIndex {
   std::vector<ObjRef> objects;                     // copied objects in order
   std::vector<std::pair<ObjRef, int32_t>> givens;  // (object, genus matched as)
@@ -82,6 +94,9 @@ struct Sketch {
   CopyIndex copyIndex;
   ListenerList listeners;
   HotSpotPopup* hotSpotPopup = nullptr;
+  std::array<LabelCounter, kLabelClassCount> labelCounters{};
+  // Objects marked for a refresh of the names their texts show.
+  int32_t nameRefreshCount = 0;
   ShortRect lastPainted;
   // The primary view's client area in sketch pixels, stored by the view;
   // empty while no view has reported one.

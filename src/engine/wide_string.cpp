@@ -166,3 +166,31 @@ char16_t WideToLower(char16_t c) {
 }
 
 }  // namespace vel
+
+namespace vel {
+
+bool FindSeparatedItem(int32_t index, const char16_t* text, char16_t separator, int32_t* start,
+                       int32_t* length) {
+  const auto itemLength = [&](int32_t from) {
+    int32_t n = 0;
+    while (text != nullptr && text[from + n] != 0 && text[from + n] != separator) ++n;
+    return n;
+  };
+  int32_t at = 0;
+  int32_t passed = 0;
+  bool found = index >= 0;
+  while (found && passed < index) {
+    if (text == nullptr || text[at] == 0) {
+      found = false;
+      break;
+    }
+    if (text[at] == separator) ++passed;
+    ++at;
+  }
+  if (!found) at = 0;
+  if (start != nullptr) *start = at;
+  if (length != nullptr) *length = itemLength(at);
+  return found;
+}
+
+}  // namespace vel

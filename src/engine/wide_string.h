@@ -33,3 +33,13 @@ int32_t NarrowWideCmpNoCase(const char* a, const char16_t* b);
 char16_t WideToLower(char16_t c);
 
 }  // namespace vel
+
+namespace vel {
+
+// Item `index` of a list of items separated by `separator`: its start and
+// length in code units. When the list has fewer items the answer is false
+// and the first item is described instead. Allocates nothing.
+bool FindSeparatedItem(int32_t index, const char16_t* text, char16_t separator, int32_t* start,
+                       int32_t* length);
+
+}  // namespace vel

@@ -8,11 +8,19 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
 #include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
+#include "engine/sketch.h"
+#include "render/object_drawing.h"
 #include "text/font_table.h"
 #include "text/font_table_qt.h"
+#include "text/label_placement.h"
+#include "text/labels.h"
 #include "text/text_colors.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
@@ -140,6 +148,7 @@ class TextStartup : public TextStartupServices {
     return true;
   }
   void ReleaseCustomColors() override { SetCustomColors(nullptr); }
+  void LoadGenusNames() override { vel::LoadGenusNames(); }
   int32_t FontTableIndex(const char16_t* faces) override {
     if (faces == nullptr) return 0;
     EnsureFontTable();
@@ -147,12 +156,94 @@ class TextStartup : public TextStartupServices {
   }
 };
 
-// Labels are the text library's too; until they arrive it answers the
-// selection's style commands only.
+// The label as formatted text, built when missing.
+TextNode* LabelNode(GObj* obj) {
+  if (obj->label.node != nullptr) return obj->label.node;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  const int32_t category = cls != nullptr ? cls->textCategory : 8;
+  const bool italic =
+      CurrentLabelPreferences().italicLabels && (category == 0 || category == 2 || category == 5);
+  obj->label.node = BuildSubscriptedName(LabelTextOf(obj), nullptr, italic, nullptr);
+  obj->labelWidth = -1;
+  return obj->label.node;
+}
+
+void MeasureLabel(GObj* obj) {
+  TextNode* node = LabelNode(obj);
+  if (node == nullptr) return;
+  TextDrawState state;
+  state.style = obj->textStyle;
+  MarkTextDirty(node);
+  LayoutText(&state, node);
+  obj->labelWidth = static_cast<int16_t>(std::clamp(node->width + node->overhang, 0, 30000));
+  obj->labelHeight = static_cast<int16_t>(std::clamp(node->ascent + node->descent, 0, 30000));
+}
+
+// Labels: their text, counters, placement, painting and the style
+// commands of the selection.
 class TextLabels : public LabelServices {
  public:
+  void InitLabelCounters(Sketch* sketch) override {
+    if (sketch != nullptr) ResetLabelCounters(&sketch->labelCounters);
+  }
+  void AutoShowPointLabel(GObj* obj) override {
+    if (obj == nullptr || obj->classIndex != kClassPoint || obj->hidden != 0) return;
+    if (CurrentLabelPreferences().autoLabelPoints) ShowLabel(obj, true, nullptr, true);
+  }
+  bool GetLabelRect(const GObj* obj, ShortRect* out) override {
+    return out != nullptr && vel::GetLabelRect(const_cast<GObj*>(obj), out);
+  }
+  void PaintLabel(DrawContext* dc, GObj* obj) override {
+    ShortRect rect;
+    if (dc == nullptr || !vel::GetLabelRect(obj, &rect)) return;
+    TextNode* node = LabelNode(obj);
+    RenderContext* context = AsRenderContext(dc);
+    if (node == nullptr || context == nullptr) return;
+    TextDrawState state;
+    state.context = context;
+    state.style = obj->textStyle;
+    LayoutText(&state, node);
+    state.x = rect.left;
+    state.baseline = static_cast<int16_t>(rect.top + node->ascent);
+    state.opacity = obj->opacity;
+    DrawText(node, &state, nullptr);
+  }
+  void RefreshLabel(GObj* obj) override { UpdateLabelPosition(obj); }
+  void InitLabel(GObj* obj) override { vel::InitLabel(obj); }
+  void ReleaseLabel(GObj* obj) override {
+    if (obj == nullptr) return;
+    if (obj->label.node != nullptr) vel::FreeTextNode(obj->label.node);
+    obj->label.node = nullptr;
+    obj->label.shown = 0;
+  }
   void ApplyTextStyle(GObj* obj, const TextStyle& style) override {
     SetObjectTextStyle(0, obj, style);
+    if (obj != nullptr) obj->labelWidth = -1;
+  }
+  void SetLabelByUser(GObj* obj, const char16_t* text, int32_t length) override {
+    if (obj == nullptr) return;
+    vel::SetLabelByUser(obj,
+                        std::u16string(text != nullptr ? text : u"",
+                                       text != nullptr ? static_cast<size_t>(length) : 0),
+                        true);
+  }
+  void PropagateNameChange(GObj* obj) override { vel::PropagateNameChange(obj); }
+};
+
+class TextTemplateFields : public TemplateFieldServices {
+ public:
+  int32_t GetGenusName(int32_t genus, int32_t form, int32_t variant, char16_t* out,
+                       int32_t capacity) override {
+    return CopyOut(vel::GetGenusName(genus, variant != 0, form), out, capacity);
+  }
+  int32_t FormatGenusAndLabel(GObj* obj, int32_t flags, int32_t /*subIndex*/, char16_t* out,
+                              int32_t capacity) override {
+    if (out == nullptr || capacity <= 0) return 0;
+    const int32_t n = vel::FormatGenusAndLabel(out, capacity, obj, flags, kLabelDerived, false);
+    return std::min(n, capacity - 1);
+  }
+  int32_t GetLabelText(GObj* obj, int32_t level, char16_t* out, int32_t capacity) override {
+    return CopyOut(vel::GetLabelText(obj, level), out, capacity);
   }
 };
 
@@ -208,6 +299,19 @@ class TextLibraryServices : public TextNodeServices {
     return r;
   }
   TextNode* CloneTextNode(TextNode* node) override { return vel::CloneTextNode(node); }
+  // The object's name: its label raised to a derived name at least.
+  TextNode* BuildNameText(GObj* obj, TextNode* parent, int32_t /*level*/,
+                          int32_t /*flags*/) override {
+    if (obj == nullptr) return nullptr;
+    GenerateLabel(obj, kLabelDerived, nullptr, true, false);
+    TextNode* label = LabelNode(obj);
+    TextNode* copy = label != nullptr ? vel::CloneTextNode(label) : nullptr;
+    if (copy != nullptr && parent != nullptr) {
+      DetachTextNode(copy);
+      vel::AppendTextNode(copy, parent);
+    }
+    return copy;
+  }
   // The root stays where its owner keeps it; its children are normalised
   // under the object's style.
   void NormalizeTextNode(TextNode* node, const TextStyle& style) override {
@@ -264,7 +368,10 @@ void InstallTextLibrary() {
   static TextLibraryServices nodes;
   static TextStartup startup;
   static TextLabels labels;
+  static TextTemplateFields fields;
   InstallTextDrawing();
+  SetLabelMeasurer(MeasureLabel);
+  InstallTemplateFieldServices(&fields);
   InstallTextNodeServices(&nodes);
   InstallTextStartupServices(&startup);
   InstallLabelServices(&labels);

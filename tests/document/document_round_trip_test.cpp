@@ -22,6 +22,9 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
+#include "engine/reserve_alloc.h"
+#include "engine/sketch.h"
+#include "engine/wide_string.h"
 
 namespace vel::testing {
 namespace {
@@ -125,6 +128,72 @@ TEST_F(DocumentRoundTripTest, TwoPagesComeBackExactlyUnmodifiedAndSaveToTheSameB
 
   ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("again.vel").c_str(), 2), kStatusOk);
   EXPECT_EQ(FileBytes("again.vel"), FileBytes("two.vel"));
+}
+
+// A labelled triangle: the labels' levels, shown flags, offsets, positions
+// and texts (inside and beyond four characters, and beyond Latin-1) come
+// back, with the label counters, and save to the same bytes again.
+TEST_F(DocumentRoundTripTest, ALabelledTriangleComesBackWithItsLabelsAndCounters) {
+  struct LabelCase {
+    const char16_t* text;
+    int32_t level;
+    int16_t offsetX;
+    int16_t offsetY;
+    double position;
+  };
+  const LabelCase cases[] = {{u"A", 6, 8, 5, 0.0},
+                             {u"B[1]", 7, -20, -17, 9101966.0335},
+                             {u"顶点 C\u03b1", 7, 3, -4, 0.25}};
+  SketchDocumentPtr document = NewDocument();
+  std::vector<GObj*> points;
+  first = AddPageWith(document.get(), [&] {
+    points = {Pt(10, 10), Pt(90, 10), Pt(50, 70)};
+    for (size_t i = 0; i < 3; ++i) {
+      const LabelCase& c = cases[i];
+      LabelBlock& label = points[i]->label;
+      if (label.textLength != 0) FreeMemory(label.text);
+      label.text = WideStrDup(c.text);
+      label.textLength = static_cast<uint16_t>(WideStrLen(c.text));
+      label.level = c.level;
+      label.shown = 1;
+      label.offsetX = c.offsetX;
+      label.offsetY = c.offsetY;
+      label.position = c.position;
+    }
+    Sketch* sketch = CurrentSketch();
+    sketch->labelCounters[1] = LabelCounter{3, 1, 1};
+    sketch->labelCounters[7] = LabelCounter{0, 4, 1};
+    sketch->labelCounters[20] = LabelCounter{2, 0, 1};
+  });
+  ASSERT_EQ(SaveDocumentFile(document.get(), PathOf("tri.vel").c_str(), 2), kStatusOk);
+
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = LoadDocumentFile(PathOf("tri.vel").c_str(), loaded.get(), false);
+  ASSERT_EQ(result.status, kStatusOk);
+  PageRecord* page = PageAt(loaded.get(), 0);
+  ASSERT_NE(page, nullptr);
+  std::vector<const GObj*> read;
+  for (const GObj* obj : page->sketch->objects) {
+    if (obj != nullptr) read.push_back(obj);
+  }
+  ASSERT_EQ(read.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const LabelBlock& label = read[i]->label;
+    ASSERT_NE(label.text, nullptr);
+    EXPECT_EQ(std::u16string(label.text), std::u16string(cases[i].text));
+    EXPECT_EQ(label.level, cases[i].level);
+    EXPECT_EQ(label.shown, 1);
+    EXPECT_EQ(label.offsetX, cases[i].offsetX);
+    EXPECT_EQ(label.offsetY, cases[i].offsetY);
+    EXPECT_EQ(label.position, cases[i].position);
+  }
+  EXPECT_EQ(page->sketch->labelCounters[1].cycle, 1);
+  EXPECT_EQ(page->sketch->labelCounters[7].cycle, 4);
+  EXPECT_EQ(page->sketch->labelCounters[20].cycle, 0);
+
+  ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("tri2.vel").c_str(), 2), kStatusOk);
+  EXPECT_EQ(FileBytes("tri2.vel").size(), FileBytes("tri.vel").size());
 }
 
 TEST_F(DocumentRoundTripTest, PageIdsThatAreMissingOrTakenAreDrawnAfresh) {

@@ -132,9 +132,10 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
          out.erase(out.begin() + static_cast<ptrdiff_t>(name.End()) - 1);
          return out;
        },
-       // Every record after it is read one byte off: the first length read
-       // passes the end of the data, as in a file cut short there.
-       kStatusSectionsSkipped, 0},
+       // Every record after it is read one byte off: the label counter
+       // records that follow the name are misread, and what the reader
+       // then takes for the next section has a version it does not know.
+       kStatusWrongVersion, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

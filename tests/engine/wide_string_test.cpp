@@ -194,5 +194,29 @@ TEST(WideStringTest, LowerCasesOnlyAscii) {
   EXPECT_EQ(WideToLower(u'\x0410'), u'\x0410');
 }
 
+struct SeparatedCase {
+  const char16_t* text;
+  int32_t index;
+  bool found;
+  int32_t start;
+  int32_t length;
+};
+
+TEST(FindSeparatedItem, LocatesItemsAndFallsBackToTheFirst) {
+  const SeparatedCase cases[] = {
+      {u"a|bc|d", 0, true, 0, 1},  {u"a|bc|d", 1, true, 2, 2}, {u"a|bc|d", 2, true, 5, 1},
+      {u"a|bc|d", 3, false, 0, 1}, {u"", 0, true, 0, 0},       {u"", 1, false, 0, 0},
+      {u"abc", 0, true, 0, 3},     {u"abc", 1, false, 0, 3},   {u"a|", 1, true, 2, 0},
+      {u"|x", 0, true, 0, 0},      {nullptr, 0, true, 0, 0},   {u"a|b", -1, false, 0, 1},
+  };
+  for (const SeparatedCase& c : cases) {
+    int32_t start = -7;
+    int32_t length = -7;
+    EXPECT_EQ(FindSeparatedItem(c.index, c.text, u'|', &start, &length), c.found) << c.index;
+    EXPECT_EQ(start, c.start) << c.index;
+    EXPECT_EQ(length, c.length) << c.index;
+  }
+}
+
 }  // namespace
 }  // namespace vel

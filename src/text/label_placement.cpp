@@ -1,0 +1,427 @@
+// Label placement and dragging (see label_placement.h).
+#include "text/label_placement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/line_geometry.h"
+#include "engine/path_class.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/undo_callback.h"
+#include "text/labels.h"
+
+namespace vel {
+namespace {
+
+constexpr double kPi = 3.1415926535898;
+constexpr double kCrossingRadius = 2.0;
+constexpr int32_t kReachX = 8;
+constexpr int32_t kReachY = 5;
+
+LabelMeasureFn g_measure = nullptr;
+
+struct LabelDrag {
+  ObjRef object = kNoObject;
+  int32_t grabX = 0;
+  int32_t grabY = 0;
+  double startPosition = 0.0;
+  int16_t startOffsetX = 0;
+  int16_t startOffsetY = 0;
+};
+LabelDrag g_drag;
+
+// What a label move keeps for undo and redo.
+struct LabelMove {
+  ObjRef object;
+  double position[2];
+  int16_t offset[2][2];
+};
+
+bool Visible(const GObj* obj) {
+  return obj->defined != 0 && obj->hidden == 0;
+}
+
+bool NeedsUpdate(GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  return cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
+}
+
+void Measure(GObj* obj) {
+  if (obj->labelWidth < 0 && g_measure != nullptr) g_measure(obj);
+  if (obj->labelWidth < 0) {
+    obj->labelWidth = 0;
+    obj->labelHeight = 0;
+  }
+}
+
+int16_t Short(int32_t v) {
+  return static_cast<int16_t>(std::clamp(v, -30000, 30000));
+}
+
+PointD RectCentre(const GObj* obj) {
+  return {(obj->screenRect.left + obj->screenRect.right) / 2.0,
+          (obj->screenRect.top + obj->screenRect.bottom) / 2.0};
+}
+
+// Crossings of a segment (or its line, or ray) with the small circle.
+void SegmentCrossings(PointD c, PointD a, PointD b, int32_t kind, std::vector<double>* out,
+                      size_t capacity) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double fx = a.x - c.x;
+  const double fy = a.y - c.y;
+  const double qa = dx * dx + dy * dy;
+  if (qa <= 0.0) return;
+  const double qb = 2.0 * (fx * dx + fy * dy);
+  const double qc = fx * fx + fy * fy - kCrossingRadius * kCrossingRadius;
+  const double disc = qb * qb - 4.0 * qa * qc;
+  if (disc < 0.0) return;
+  const double root = std::sqrt(disc);
+  for (double t : {(-qb - root) / (2.0 * qa), (-qb + root) / (2.0 * qa)}) {
+    if (kind != kLineKindLine && t < 0.0) continue;
+    if (kind == kLineKindSegment && t > 1.0) continue;
+    if (out->size() >= capacity) return;
+    out->push_back(std::atan2(a.y + t * dy - c.y, a.x + t * dx - c.x));
+  }
+}
+
+void CrossingsOf(GObj* other, PointD anchor, std::vector<double>* out, size_t capacity) {
+  LineGeometry line;
+  int32_t kind = 0;
+  int32_t chord = 0;
+  if (GObj::GetLineGeometry(other, &line, &kind, &chord) != 0) {
+    SegmentCrossings(anchor, {line.x0, line.y0}, {line.x1, line.y1}, kind, out, capacity);
+    return;
+  }
+  if (other->classIndex == kClassPolygon) {
+    const size_t start = out->size();
+    const int32_t n = ParentCount(other);
+    for (int32_t i = 0; i < n && out->size() - start < 3; ++i) {
+      const GObj* pa = ParentAt(other, i);
+      const GObj* pb = ParentAt(other, (i + 1) % n);
+      if (pa == nullptr || pb == nullptr) continue;
+      const PointD a = RectCentre(pa);
+      const PointD b = RectCentre(pb);
+      SegmentCrossings(anchor, a, b, kLineKindSegment, out, std::min(capacity, start + 3));
+    }
+  }
+}
+
+bool AutoPlaceLabel(GObj* obj, PointD anchor) {
+  uint32_t dependents = 0;
+  const uint32_t* deps = SketchHeap::GetBlockData(obj->dependents, &dependents);
+  const std::vector<uint32_t> depList(deps, deps + (deps != nullptr ? dependents : 0));
+  const int32_t parents = ParentCount(obj);
+  const size_t capacity = 3 * (depList.size() + static_cast<size_t>(parents) + 1);
+  std::vector<double> angles;
+  angles.reserve(capacity);
+  CrossingsOf(obj, anchor, &angles, capacity);
+  for (uint32_t ref : depList) {
+    GObj* d = ObjectAt(static_cast<ObjRef>(ref));
+    if (d != nullptr && Visible(d)) CrossingsOf(d, anchor, &angles, capacity);
+  }
+  for (int32_t i = 0; i < parents; ++i) {
+    GObj* p = ParentAt(obj, i);
+    if (p != nullptr && Visible(p)) CrossingsOf(p, anchor, &angles, capacity);
+  }
+  int32_t x = 0;
+  int32_t y = 0;
+  ChooseLabelOffset(angles, obj->labelWidth, obj->labelHeight, &x, &y);
+  const bool changed = x != obj->label.offsetX || y != obj->label.offsetY;
+  obj->label.offsetX = Short(x);
+  obj->label.offsetY = Short(y);
+  return changed;
+}
+
+// The box top-left offset of the label (a marker keeps its centre's).
+void BoxOffset(const GObj* obj, int32_t* x, int32_t* y) {
+  *x = obj->label.offsetX;
+  *y = obj->label.offsetY;
+  if (obj->classIndex == kClassAngleMarker) {
+    *x -= obj->labelWidth / 2;
+    *y -= obj->labelHeight / 2;
+  }
+}
+
+void ApplyLimits(GObj* obj) {
+  int32_t x = 0;
+  int32_t y = 0;
+  BoxOffset(obj, &x, &y);
+  ClampLabelOffset(&x, &y, obj->labelWidth, obj->labelHeight);
+  if (obj->classIndex == kClassAngleMarker) {
+    x += obj->labelWidth / 2;
+    y += obj->labelHeight / 2;
+  }
+  obj->label.offsetX = Short(x);
+  obj->label.offsetY = Short(y);
+}
+
+void SetOrigin(GObj* obj, int32_t ax, int32_t ay) {
+  int32_t x = 0;
+  int32_t y = 0;
+  BoxOffset(obj, &x, &y);
+  obj->labelOriginX = Short(ax + x - obj->screenRect.left);
+  obj->labelOriginY = Short(ay + y - obj->screenRect.top);
+}
+
+// The anchor of an object without a path, or false for a path.
+bool FixedAnchor(GObj* obj, PointD* anchor) {
+  if (PathClassOf(obj) != nullptr && obj->classIndex != kClassPoint) return false;
+  *anchor = RectCentre(obj);
+  return true;
+}
+
+void InvalidateLabelRect(GObj* obj) {
+  ShortRect rect;
+  if (GetLabelRect(obj, &rect)) AddDirtyRect(rect);
+}
+
+int32_t UndoLabelMove(uint8_t* data, int32_t size, bool undo) {
+  if (size < static_cast<int32_t>(sizeof(LabelMove))) return kStatusMissingBlock;
+  LabelMove move;
+  std::copy_n(data, sizeof move, reinterpret_cast<uint8_t*>(&move));
+  GObj* obj = ObjectAt(move.object);
+  if (obj == nullptr) return kStatusMissingBlock;
+  const int side = undo ? 0 : 1;
+  InvalidateLabelRect(obj);
+  obj->label.position = move.position[side];
+  obj->label.offsetX = move.offset[side][0];
+  obj->label.offsetY = move.offset[side][1];
+  UpdateLabelPosition(obj);
+  InvalidateLabelRect(obj);
+  return kStatusOk;
+}
+
+}  // namespace
+
+void SetLabelMeasurer(LabelMeasureFn measure) {
+  g_measure = measure;
+}
+
+int32_t WholePixel(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int32_t>(std::clamp(std::floor(v + 0.5), -30000.0, 30000.0));
+}
+
+void ChooseLabelOffset(std::vector<double> angles, int32_t w, int32_t h, int32_t* x, int32_t* y) {
+  if (angles.empty()) {
+    *x = kLabelDefaultOffsetX;
+    *y = kLabelDefaultOffsetY;
+    return;
+  }
+  std::sort(angles.begin(), angles.end());
+  angles.push_back(angles.front() + 2.0 * kPi);
+  double best = -1.0;
+  double bestMid = 0.0;
+  for (size_t i = 0; i + 1 < angles.size(); ++i) {
+    const double gap = angles[i + 1] - angles[i];
+    const double mid = angles[i] + gap / 2.0;
+    const double turn = mid + 3.0 * kPi / 4.0;
+    const double score = gap + 0.001 * std::min(std::fabs(turn), std::fabs(2.0 * kPi - turn));
+    if (score > best) {
+      best = score;
+      bestMid = mid;
+    }
+  }
+  *x = WholePixel(std::cos(bestMid) * (w / 2.0 + kReachX) - w / 2.0);
+  *y = WholePixel(std::sin(bestMid) * (h / 2.0 + kReachY) - h / 2.0);
+}
+
+void ClampLabelOffset(int32_t* x, int32_t* y, int32_t w, int32_t h) {
+  if (*x <= -(w + kReachX)) *x = -(w + kReachX);
+  if (*x >= kReachX) *x = kReachX;
+  if (*y <= -(h + kReachY)) *y = -(h + kReachY);
+  if (*y >= kReachY) *y = kReachY;
+}
+
+void UpdateLabelExtent(GObj* obj) {
+  if (obj == nullptr) return;
+  if (obj->label.shown == 0 || !Visible(obj)) {
+    obj->labelWidth = -1;
+    return;
+  }
+  obj->labelWidth = -1;
+  Measure(obj);
+  ApplyLimits(obj);
+}
+
+void UpdateLabelPosition(GObj* obj) {
+  if (obj == nullptr || obj->label.shown == 0 || !Visible(obj) || !NeedsUpdate(obj)) return;
+  Measure(obj);
+  const bool unplaced = obj->label.position == kLabelUnplaced;
+  PointD anchor;
+  const PathClass* path = PathClassOf(obj);
+  if (obj->classIndex == kClassAngleMarker) {
+    // The marker line is the marker class's; without it the centre serves.
+    if (unplaced) {
+      obj->label.position = 0.9;
+      obj->label.offsetX = 0;
+      obj->label.offsetY = 0;
+    }
+    anchor = RectCentre(obj);
+  } else if (FixedAnchor(obj, &anchor)) {
+    obj->label.position = unplaced ? kLabelUnplaced : 0.0;
+  } else {
+    if (unplaced) {
+      const Sketch* sketch = CurrentSketch();
+      if (obj->generation == 0 || sketch == nullptr) return;
+      double low = 0.0;
+      double high = 1.0;
+      if (path->ParameterRange != nullptr)
+        path->ParameterRange(obj, &sketch->visibleRect, &low, &high);
+      const double f = obj->classIndex == kClassCircle ? 0.875
+                       : obj->classIndex == kClassAxis ? 0.05
+                                                       : 0.25;
+      obj->label.position = low + (high - low) * f;
+    }
+    int32_t defined = 0;
+    if (path->PointAtParameter != nullptr) {
+      path->PointAtParameter(obj, obj->label.position, &anchor, &defined);
+    }
+    if (defined == 0 && path->NearestPoint != nullptr) {
+      const PointD corner{static_cast<double>(obj->screenRect.left + obj->labelOriginX),
+                          static_cast<double>(obj->screenRect.top + obj->labelOriginY)};
+      path->NearestPoint(obj, corner, &anchor, &obj->label.position, nullptr);
+    }
+  }
+  const int32_t ax = WholePixel(anchor.x);
+  const int32_t ay = WholePixel(anchor.y);
+  if (unplaced) {
+    if (obj->classIndex == kClassPoint || path == nullptr) {
+      if (AutoPlaceLabel(obj, {static_cast<double>(ax), static_cast<double>(ay)})) {
+        ApplyLimits(obj);
+      }
+    }
+    if (obj->label.position == kLabelUnplaced) obj->label.position = 0.0;
+  }
+  SetOrigin(obj, ax, ay);
+}
+
+bool GetLabelRect(GObj* obj, ShortRect* out) {
+  if (obj == nullptr || obj->label.shown == 0 || !Visible(obj)) return false;
+  if (obj->labelWidth < 0) {
+    Measure(obj);
+    UpdateLabelPosition(obj);
+  }
+  const int32_t left = obj->screenRect.left + obj->labelOriginX;
+  const int32_t top = obj->screenRect.top + obj->labelOriginY;
+  out->left = Short(left);
+  out->top = Short(top);
+  out->right = Short(left + obj->labelWidth);
+  out->bottom = Short(top + obj->labelHeight);
+  return true;
+}
+
+bool HitTestLabel(GObj* obj, int32_t x, int32_t y) {
+  ShortRect r;
+  return GetLabelRect(obj, &r) && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y) {
+  if (obj == nullptr) return;
+  Measure(obj);
+  PointD anchor;
+  const PathClass* path = PathClassOf(obj);
+  if (obj->classIndex == kClassAngleMarker || FixedAnchor(obj, &anchor)) {
+    if (obj->classIndex == kClassAngleMarker) anchor = RectCentre(obj);
+  } else if (path->NearestPoint != nullptr) {
+    path->NearestPoint(obj, {static_cast<double>(x), static_cast<double>(y)}, &anchor,
+                       &obj->label.position, nullptr);
+  } else {
+    anchor = RectCentre(obj);
+  }
+  const int32_t ax = WholePixel(anchor.x);
+  const int32_t ay = WholePixel(anchor.y);
+  int32_t ox = x - ax;
+  int32_t oy = y - ay;
+  ClampLabelOffset(&ox, &oy, obj->labelWidth, obj->labelHeight);
+  if (obj->classIndex == kClassAngleMarker) {
+    ox += obj->labelWidth / 2;
+    oy += obj->labelHeight / 2;
+  }
+  obj->label.offsetX = Short(ox);
+  obj->label.offsetY = Short(oy);
+  if (obj->label.position == kLabelUnplaced) obj->label.position = 0.0;
+  SetOrigin(obj, ax, ay);
+}
+
+void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) {
+  if (obj == nullptr) return;
+  const bool visible = Visible(obj);
+  if (visible && invalidate && obj->label.shown != 0) InvalidateLabelRect(obj);
+  const bool wasShown = obj->label.shown != 0;
+  if (show) {
+    if (obj->classIndex == kClassPoint && !wasShown) {
+      point = nullptr;
+      obj->label.position = kLabelUnplaced;
+    }
+    if (obj->label.level < kLabelDisplay) {
+      obj->label.level = 0;
+      GenerateLabel(obj, kLabelDisplay, nullptr, true, false);
+    }
+  }
+  obj->label.shown = show ? 1 : 0;
+  if (show && visible) {
+    obj->labelWidth = -1;
+    Measure(obj);
+    if (point != nullptr) {
+      SetLabelOffsetFromPoint(obj, point[0] - 1 - obj->labelWidth, point[1] - 1 - obj->labelHeight);
+    } else {
+      UpdateLabelPosition(obj);
+    }
+    if (invalidate) InvalidateLabelRect(obj);
+  }
+}
+
+void BeginLabelDrag(GObj* obj, int32_t x, int32_t y) {
+  g_drag = LabelDrag{};
+  ShortRect rect;
+  if (obj == nullptr || !GetLabelRect(obj, &rect)) return;
+  g_drag.object = obj->self;
+  g_drag.grabX = x - rect.left;
+  g_drag.grabY = y - rect.top;
+  g_drag.startPosition = obj->label.position;
+  g_drag.startOffsetX = obj->label.offsetX;
+  g_drag.startOffsetY = obj->label.offsetY;
+  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayDrawLast);
+  InvalidateObject(obj);
+}
+
+void DragLabelTo(int32_t x, int32_t y) {
+  GObj* obj = ObjectAt(g_drag.object);
+  if (obj == nullptr || obj->label.shown == 0 || !Visible(obj)) return;
+  InvalidateLabelRect(obj);
+  SetLabelOffsetFromPoint(obj, x - g_drag.grabX, y - g_drag.grabY);
+  InvalidateLabelRect(obj);
+}
+
+void EndLabelDrag(int32_t x, int32_t y) {
+  GObj* obj = ObjectAt(g_drag.object);
+  if (obj == nullptr) {
+    g_drag = LabelDrag{};
+    return;
+  }
+  DragLabelTo(x, y);
+  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayDrawLast);
+  InvalidateObject(obj);
+  if (obj->label.offsetX != g_drag.startOffsetX || obj->label.offsetY != g_drag.startOffsetY ||
+      obj->label.position != g_drag.startPosition) {
+    LabelMove move{
+        obj->self,
+        {g_drag.startPosition, obj->label.position},
+        {{g_drag.startOffsetX, g_drag.startOffsetY}, {obj->label.offsetX, obj->label.offsetY}}};
+    RecordDataUndo(-1, UndoLabelMove, &move, static_cast<int32_t>(sizeof move));
+  }
+  g_drag = LabelDrag{};
+}
+
+bool LabelDragActive() {
+  return g_drag.object != kNoObject;
+}
+
+}  // namespace vel

@@ -1,0 +1,48 @@
+#pragma once
+// Where a shown label sits: its anchor on the object, the offset of its
+// box from the anchor (chosen automatically around points, kept within
+// reach of the anchor when dragged), its rectangle, and the label drag.
+// Measuring is the layout's: it is handed in as a routine.
+#include <cstdint>
+#include <vector>
+
+#include "engine/short_rect.h"
+
+namespace vel {
+
+struct GObj;
+struct PointD;
+
+// Lays the object's label out and stores its size (width, height).
+using LabelMeasureFn = void (*)(GObj* obj);
+void SetLabelMeasurer(LabelMeasureFn measure);
+
+// The offset for a box of w x h around an anchor crossed in the given
+// directions (radians): the middle of the widest free gap, slightly
+// favouring the lower right. (8, 5) when nothing crosses.
+void ChooseLabelOffset(std::vector<double> angles, int32_t w, int32_t h, int32_t* x, int32_t* y);
+// Keeps a box top-left offset within reach of its anchor.
+void ClampLabelOffset(int32_t* x, int32_t* y, int32_t w, int32_t h);
+// Whole pixels, clamped to +-30000.
+int32_t WholePixel(double v);
+
+// Anchor and box of a shown label after a change of object or text.
+void UpdateLabelPosition(GObj* obj);
+// Measures a shown label of a visible, defined object (else width -1).
+void UpdateLabelExtent(GObj* obj);
+// False when the label is not shown (hidden, undefined or unshown).
+bool GetLabelRect(GObj* obj, ShortRect* out);
+bool HitTestLabel(GObj* obj, int32_t x, int32_t y);
+// Puts the box's top-left corner at a view point, within the limits.
+void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y);
+// Shows or hides the label; with a point the box's lower-right corner goes
+// one pixel above and left of it.
+void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate);
+
+// One label drag at a time. End records the move for undo when it moved.
+void BeginLabelDrag(GObj* obj, int32_t x, int32_t y);
+void DragLabelTo(int32_t x, int32_t y);
+void EndLabelDrag(int32_t x, int32_t y);
+bool LabelDragActive();
+
+}  // namespace vel

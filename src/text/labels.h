@@ -1,0 +1,118 @@
+#pragma once
+// Object names and automatic labels: the label classes and their letter
+// sequences, the counters that walk them, the levels a label rises
+// through (placeholder, derived, sequence, typed by the user), labels made
+// of the parents' labels with primes for images, the symbol names a label
+// may hold, the genus names in front of names, and the pattern that
+// labels several objects in turn. Portable; placement and drawing of a
+// shown label are in label_view.h.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/sketch.h"
+
+namespace vel {
+
+struct GObj;
+struct TextNode;
+
+using LabelCounters = std::array<LabelCounter, kLabelClassCount>;
+
+// The position value of a label that has not been placed yet.
+inline constexpr double kLabelUnplaced = 9101966.0335;
+inline constexpr int16_t kLabelDefaultOffsetX = 8;
+inline constexpr int16_t kLabelDefaultOffsetY = 5;
+
+// Label levels.
+inline constexpr int32_t kLabelPlaceholder = 0;
+inline constexpr int32_t kLabelNumbered = 1;
+inline constexpr int32_t kLabelDerived = 2;
+inline constexpr int32_t kLabelDisplay = 3;
+inline constexpr int32_t kLabelKindName = 4;
+inline constexpr int32_t kLabelSequence = 6;
+inline constexpr int32_t kLabelUser = 7;
+inline constexpr int32_t kLabelGuard = 8;
+
+// Text room: sequence labels, generated labels, genus names.
+inline constexpr int32_t kSequenceLabelRoom = 40;
+inline constexpr int32_t kGeneratedLabelRoom = 256;
+inline constexpr int32_t kGenusNameRoom = 255;
+
+// Constraint-row flags read for labels.
+inline constexpr uint32_t kRowSkipFirstParentInLabel = 0x2000;
+inline constexpr uint32_t kRowLabelFromParents = 0x4000;
+inline constexpr uint32_t kRowPrimedLabel = 0x1000000;
+
+// String lists read here.
+inline constexpr int32_t kGenusNameList = 0;
+inline constexpr int32_t kSeparatorList = 3;
+inline constexpr int32_t kListSeparatorEntry = 49;
+inline constexpr int32_t kCountingMarkEntry = 52;
+inline constexpr int32_t kLabelSequenceList = 10;
+inline constexpr int32_t kLabelSymbolList = 23;
+
+// Label class 0-20 of an object.
+int32_t LabelClassOf(const GObj* obj);
+// The letter sequence of a label class (list 10), cut to 40 characters.
+std::u16string LabelSequence(int32_t labelClass);
+
+// The next sequence label of a class; advances its counter.
+std::u16string NextAutoLabel(LabelCounters* counters, int32_t labelClass);
+void ResetLabelCounters(LabelCounters* counters);
+// Brings a counter read from outside within its sequence: a position at or
+// past the end stands on the last character (0 for an empty sequence).
+void ClampLabelCounter(LabelCounter* counter, int32_t labelClass);
+
+// The label characters of an object (empty when it has none).
+std::u16string LabelTextOf(const GObj* obj);
+// 0, or 100 when the heap copy could not be made (the label is then empty).
+int32_t SetLabelText(GObj* obj, const std::u16string& text, bool propagate);
+// Raises the label to at least `level`; 0.
+int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool propagate,
+                      bool primeMode);
+void EnsureLabelLevel(GObj* obj, int32_t level);
+// The label after raising it to `level`.
+std::u16string GetLabelText(GObj* obj, int32_t level);
+int32_t SetLabelByUser(GObj* obj, const std::u16string& text, bool invalidate);
+// A new object's label: placeholder level, not placed, default offset.
+void InitLabel(GObj* obj);
+// Frees the text and the cached node and hides the label.
+void FreeLabel(GObj* obj);
+// Regenerates the derived labels of the object's dependents.
+void PropagateNameChange(GObj* obj);
+bool HasDerivedLabel(const GObj* obj);
+
+// Replaces symbol names in braces ("{alpha}") by their characters while
+// the result stays within capacity characters; true when any was replaced.
+bool ExpandLabelSymbolNames(std::u16string* text, int32_t capacity);
+
+// The subscript of a label: the first "[" before the last character with
+// its matching "]", not empty. False when there is none.
+bool FindLabelSubscript(const std::u16string& label, size_t* open, size_t* close);
+// The label as formatted text: subscripts, italic letters, symbol names,
+// and with a shortcut pointer an "&" marking the underlined shortcut.
+TextNode* BuildSubscriptedName(const std::u16string& label, TextNode* parent, bool italic,
+                               char16_t* shortcut);
+
+// The label-multiple pattern: hands out the next label and advances.
+std::u16string AdvanceLabelPattern(std::u16string* pattern);
+
+// Genus names: the list separator and every genus's split entries.
+void LoadGenusNames();
+// Form `form` of the genus name (plural or singular); "" outside 1..89.
+std::u16string GetGenusName(int32_t genus, bool plural, int32_t form);
+// Item `item` of a separated list entry; the first item past the last.
+std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item);
+// Genus name, a blank and the label; the length the whole text needs.
+int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t form, int32_t level,
+                            bool terminate);
+
+// Preferences the labels follow.
+struct LabelPreferences {
+  bool italicLabels = true;
+  bool autoLabelPoints = false;
+};
+LabelPreferences& CurrentLabelPreferences();
+
+}  // namespace vel
