@@ -1,12 +1,17 @@
-// Builds the sample sketch (a triangle with its sides, midpoints, a circle
-// about one vertex and an altitude with its foot) and saves it as a
-// document: make_sample <output path>.
+// Builds a sample sketch and saves it as a document:
+//   make_sample <output path>            a triangle with its sides, midpoints,
+//                                        a circle about one vertex and an
+//                                        altitude with its foot;
+//   make_sample --labelled <output path> a triangle ABC with its labels
+//                                        shown, the midpoint of AB named after
+//                                        its side.
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <system_error>
 
+#include "commands/commands_services.h"
 #include "constructions/circle.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
@@ -23,6 +28,7 @@
 #include "engine/gobj_create.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "text/labels.h"
 #include "values/install.h"
 
 namespace {
@@ -79,7 +85,31 @@ bool BuildTriangle() {
   return a != nullptr && b != nullptr && c != nullptr && altitude != nullptr && foot != nullptr;
 }
 
-int Run(const std::string& output) {
+// Shows the label of an object with the text its level gives.
+void Label(GObj* obj, int32_t level) {
+  GenerateLabel(obj, level, nullptr, true, false);
+  obj->label.shown = 1;
+}
+
+bool BuildLabelledTriangle() {
+  GObj* a = FreePoint(300, 420);
+  GObj* b = FreePoint(700, 440);
+  GObj* c = FreePoint(460, 160);
+  if (a == nullptr || b == nullptr || c == nullptr) return false;
+  // The points take A, B and C from their class's letters.
+  for (GObj* p : {a, b, c}) Label(p, kLabelSequence);
+  GObj* ab = Construct(kRowSegment, {a, b});
+  GObj* bc = Construct(kRowSegment, {b, c});
+  GObj* ca = Construct(kRowSegment, {c, a});
+  if (ab == nullptr || bc == nullptr || ca == nullptr) return false;
+  // Named after its parents (the side AB) while no one renames it.
+  GObj* middle = Construct(kRowMidpoint, {ab});
+  if (middle == nullptr) return false;
+  Label(middle, kLabelDerived);
+  return true;
+}
+
+int Run(const std::string& output, bool labelled) {
   SketchDocument* created = nullptr;
   if (NewSketchDocument(nullptr, &created) != kStatusOk || created == nullptr) return 1;
   SketchDocumentPtr document(created);
@@ -94,7 +124,8 @@ int Run(const std::string& output) {
   sketch->canvas = ShortRect{0, 0, 1000, 720};
   sketch->visibleRect = ShortRect{0, 0, 1000, 720};
   SetCurrentSketch(sketch, nullptr);
-  if (!BuildTriangle()) {
+  ResetLabelCounters(&sketch->labelCounters);
+  if (!(labelled ? BuildLabelledTriangle() : BuildTriangle())) {
     std::fputs("make_sample: the construction failed\n", stderr);
     return 1;
   }
@@ -110,8 +141,9 @@ int Run(const std::string& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: make_sample <output path>\n", stderr);
+  const bool labelled = argc == 3 && std::string(argv[1]) == "--labelled";
+  if (argc != 2 && !labelled) {
+    std::fputs("usage: make_sample [--labelled] <output path>\n", stderr);
     return 2;
   }
   // The engine reads and counts launches in a preference file: keep that
@@ -127,12 +159,14 @@ int main(int argc, char** argv) {
   InstallConstructions();
   InstallValues();
   InstallPreferenceServices();
+  // The letter sequences of the labels are in the string catalogue.
+  InstallCommandsLibraryServices();
   SetPreferenceFilePath((folder / "preferences.dat").u16string());
   if (InitEngine() == 0) {
     std::fputs("make_sample: the engine could not start\n", stderr);
     return 1;
   }
-  const int result = Run(argv[1]);
+  const int result = Run(argv[argc - 1], labelled);
   SetCurrentSketch(nullptr, nullptr);
   ShutdownEngine();
   std::filesystem::remove_all(folder, error);
