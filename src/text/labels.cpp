@@ -374,7 +374,60 @@ void StoreText(GObj* obj, const std::u16string& text, int32_t* result) {
 
 bool g_inPropagation = false;
 
+constexpr int32_t kGenusLine = 12;
+constexpr int32_t kGenusRay = 13;
+constexpr int32_t kGenusSegment = 14;
+constexpr int32_t kGenusTriangle = 47;
+
+// Angle names that carry no angle sign: a lowercase letter, a Greek
+// character or the sign itself.
+bool NamesAngleByItself(const std::u16string& label) {
+  if (label.empty()) return false;
+  const char16_t c = label[0];
+  return (c >= u'a' && c <= u'z') || (c >= 0x0380 && c <= 0x03FF) || c == 0x2220;
+}
+
+// The decoration of a name; empty for a bare label.
+std::u16string NameDecoration(const GObj* obj) {
+  const int32_t level = obj->label.level;
+  const int32_t cls = obj->classIndex;
+  if (cls == kClassAngleMarker) {
+    if (level < kLabelKindName || !NamesAngleByItself(LabelTextOf(obj))) return u"<H<!D0><%>>";
+    return {};
+  }
+  if (level != kLabelDerived) return {};
+  const int32_t genus = GObj::GetEffectiveGenus(obj);
+  if (cls == kClassArc || cls == kClassArcInterior) return u"<SO5<%>>";
+  if (cls == kClassStraight) {
+    // The most particular genus first: segments and rays are lines too.
+    if (Descends(genus, kGenusSegment)) return u"<SO2<%>>";
+    if (Descends(genus, kGenusRay)) return u"<SO3<%>>";
+    if (Descends(genus, kGenusLine)) return u"<SO4<%>>";
+    return {};
+  }
+  if (cls == kClassCircle || cls == kClassCircleInterior) return u"<H<!100><%>>";
+  if (cls == kClassPolygon && Descends(genus, kGenusTriangle)) return u"<H<!102><%>>";
+  return {};
+}
+
 }  // namespace
+
+std::u16string NameTextTemplate(GObj* obj, int32_t form) {
+  if (obj == nullptr) return u"<%>";
+  GenerateLabel(obj, kLabelDerived, nullptr, true, false);
+  std::u16string decorated = NameDecoration(obj);
+  const bool plain = decorated.empty();
+  if (plain) decorated = u"<%>";
+  if (form > 0 || (form == 0 && plain)) {
+    const std::u16string genus = GetGenusName(GObj::GetEffectiveGenus(obj), false, form);
+    if (!genus.empty()) {
+      std::u16string out = u"<H";
+      AppendRunTemplate(&out, genus + u" ");
+      return out + decorated + u">";
+    }
+  }
+  return decorated;
+}
 
 LabelPreferences& CurrentLabelPreferences() {
   static LabelPreferences preferences;

@@ -95,6 +95,13 @@ bool FindLabelSubscript(const std::u16string& label, size_t* open, size_t* close
 TextNode* BuildSubscriptedName(const std::u16string& label, TextNode* parent, bool italic,
                                char16_t* shortcut);
 
+// The template of an object's name: the label ("<%>", the empty key)
+// decorated by what the object is (a bar over a segment, an arc sign, a
+// circle or triangle sign, an angle sign), with the genus name in front
+// when `form` > 0, or `form` = 0 and no decoration applies; -1 never puts
+// it. The label is raised to a derived name first.
+std::u16string NameTextTemplate(GObj* obj, int32_t form);
+
 // The label-multiple pattern: hands out the next label and advances.
 std::u16string AdvanceLabelPattern(std::u16string* pattern);
 

@@ -247,6 +247,32 @@ class TextTemplateFields : public TemplateFieldServices {
   }
 };
 
+// Keys of a name's template: the empty key is a copy of the label; other
+// keys name parts of the object for the text builders.
+int32_t NameSubstitute(TextNode** out, const void* key, int32_t length, TextNode* parent,
+                       TemplateParseContext* context) {
+  *out = nullptr;
+  auto* obj = static_cast<GObj*>(context->data);
+  TextNode* node = nullptr;
+  int32_t r = kTemplateOk;
+  if (length == 0) {
+    TextNode* label = LabelNode(obj);
+    node = label != nullptr ? vel::CloneTextNode(label) : nullptr;
+  } else {
+    r = TextNodeSvc().SubstituteObjectKey(obj, static_cast<const char16_t*>(key), length, &node);
+    if (r >= kTemplateNoMemory) {
+      if (node != nullptr && node->parent == nullptr) vel::FreeTextNode(node);
+      return r;
+    }
+  }
+  if (node != nullptr && parent != nullptr && node->parent != parent) {
+    DetachTextNode(node);
+    vel::AppendTextNode(node, parent);
+  }
+  *out = node;
+  return r;
+}
+
 class TextLibraryServices : public TextNodeServices {
  public:
   TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t extra) override {
@@ -299,18 +325,29 @@ class TextLibraryServices : public TextNodeServices {
     return r;
   }
   TextNode* CloneTextNode(TextNode* node) override { return vel::CloneTextNode(node); }
-  // The object's name: its label raised to a derived name at least.
-  TextNode* BuildNameText(GObj* obj, TextNode* parent, int32_t /*level*/,
-                          int32_t /*flags*/) override {
+  // The object's name: its label raised to a derived name at least, in
+  // the decoration of its kind, with the genus name when asked.
+  TextNode* BuildNameText(GObj* obj, TextNode* parent, int32_t /*level*/, int32_t flags) override {
     if (obj == nullptr) return nullptr;
-    GenerateLabel(obj, kLabelDerived, nullptr, true, false);
-    TextNode* label = LabelNode(obj);
-    TextNode* copy = label != nullptr ? vel::CloneTextNode(label) : nullptr;
-    if (copy != nullptr && parent != nullptr) {
-      DetachTextNode(copy);
-      vel::AppendTextNode(copy, parent);
+    const int32_t form = ((flags >> 4) & 0xF) - 1;
+    const std::u16string text = NameTextTemplate(obj, form);
+    TemplateParseContext parse;
+    parse.substitute = NameSubstitute;
+    parse.data = obj;
+    TextNode* node = nullptr;
+    const int32_t r =
+        vel::ParseTextTemplate(&parse, &node, text.data(), static_cast<int32_t>(text.size()));
+    if (r >= kTemplateNoMemory) {
+      if (node != nullptr) vel::FreeTextNode(node);
+      return nullptr;
     }
-    return copy;
+    if (node == nullptr) return nullptr;
+    node = NormalizeText(node, nullptr);
+    if (node != nullptr && parent != nullptr) {
+      DetachTextNode(node);
+      vel::AppendTextNode(node, parent);
+    }
+    return node;
   }
   // The root stays where its owner keeps it; its children are normalised
   // under the object's style.

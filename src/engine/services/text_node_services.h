@@ -21,6 +21,13 @@ struct TextTemplateContext {
   void* data = nullptr;
 };
 
+// BuildNameText flags: built inside a value's own name; the genus name in
+// front in form f (bits 4-7 hold f + 1; 0 puts none, as in older callers).
+inline constexpr int32_t kNameNested = 0x1;
+constexpr int32_t NameWithGenus(int32_t form) {
+  return (form + 1) << 4;
+}
+
 class TextNodeServices {
  public:
   virtual ~TextNodeServices() = default;
@@ -65,7 +72,8 @@ class TextNodeServices {
                                   TextNode* /*parent*/) {
     return nullptr;
   }
-  // The object's name as a node (its label generated when it has none).
+  // The object's name as a node (its label generated when it has none),
+  // decorated by the object's kind; flags below.
   virtual TextNode* BuildNameText(GObj* /*obj*/, TextNode* /*parent*/, int32_t /*level*/,
                                   int32_t /*flags*/) {
     return nullptr;
