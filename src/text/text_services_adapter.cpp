@@ -2,9 +2,9 @@
 // and the font table at start-up, text styles applied to objects, and text
 // nodes (building, runs, symbols, choices, template reading, cloning,
 // normalising, marks, shown flags, layout, the style at a text's start,
-// plain text and the value text margins). Labels, names, units and the
-// in-place editor keep the
-// services' defaults until their libraries arrive.
+// plain text and the value text margins), the object keys of value
+// templates, unit texts and italic names. Labels, names and the in-place
+// editor keep the services' defaults until their libraries arrive.
 #include <algorithm>
 #include <string>
 
@@ -21,6 +21,7 @@
 #include "text/font_table_qt.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
+#include "text/text_builders.h"
 #include "text/text_colors.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
@@ -107,6 +108,15 @@ int32_t SeamSubstitute(TextNode** out, const void* key, int32_t length, TextNode
       FreeTextNode(*out);
       *out = nullptr;
       return nested;
+    }
+    // "I<...>": the content in italics when names are set so.
+    if (*out != nullptr && k[0] == u'I') {
+      TextNode* italic = vel::ItalicizeIfPreferred(*out);
+      if (italic == nullptr) {
+        *out = nullptr;
+        return kTemplateNoMemory;
+      }
+      *out = italic;
     }
     if (*out != nullptr && parent != nullptr) AppendTextNode(*out, parent);
     return std::max(r, nested);
@@ -323,6 +333,23 @@ class TextLibraryServices : public TextNodeServices {
       *out = nullptr;
     }
     return r;
+  }
+  // "R<...>" and "I<...>" are read by the caller's own parse (its keys
+  // apply inside them); every other key is an object key.
+  int32_t SubstituteObjectKey(GObj* context, const char16_t* key, int32_t length,
+                              TextNode** out) override {
+    if (out == nullptr) return kTemplateSyntax;
+    *out = nullptr;
+    if (key != nullptr && length >= 4 && (key[0] == u'R' || key[0] == u'I') && key[1] == u'<') {
+      return kTemplateOk;
+    }
+    return BuildObjectKeyNode(context, key, length, out);
+  }
+  TextNode* BuildUnitText(int32_t anglePower, int32_t lengthPower, TextNode* parent) override {
+    return vel::BuildUnitText(anglePower, lengthPower, parent);
+  }
+  TextNode* ItalicizeIfPreferred(TextNode* node) override {
+    return vel::ItalicizeIfPreferred(node);
   }
   TextNode* CloneTextNode(TextNode* node) override { return vel::CloneTextNode(node); }
   // The object's name: its label raised to a derived name at least, in

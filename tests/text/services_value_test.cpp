@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
+#include "fakes/scoped_service.h"
 #include "text/font_table.h"
 #include "text/text_colors.h"
 #include "text/text_layout.h"
@@ -99,7 +101,8 @@ TEST_F(TextServicesTest, SeamKeysAndShownFlags) {
     return length >= 2 ? 0 : 3;
   };
   TextNode* node = nullptr;
-  ASSERT_EQ(TextNodeSvc().ParseTextTemplate(context, &node, u"<H<%A><%'R<T\"own\">'><?1<T'u'>>>"), 0);
+  ASSERT_EQ(TextNodeSvc().ParseTextTemplate(context, &node, u"<H<%A><%'R<T\"own\">'><?1<T'u'>>>"),
+            0);
   Tree owned(node);
   EXPECT_EQ(Write(node), u"<H<T'key'><T'own'><?1<T'u'>>>");
   TextNode* optional = TextChildAt(node, 2);
@@ -117,7 +120,8 @@ TEST_F(TextServicesTest, SeamKeysAndShownFlags) {
 TEST_F(TextServicesTest, NormalizeKeepsTheRootAndTheChoiceParts) {
   TextNode* node = nullptr;
   TextTemplateContext context;
-  ASSERT_EQ(TextNodeSvc().ParseTextTemplate(context, &node, u"<H<T'a'><T'b'><?1<H<T'c'><T'd'>>>>"), 0);
+  ASSERT_EQ(TextNodeSvc().ParseTextTemplate(context, &node, u"<H<T'a'><T'b'><?1<H<T'c'><T'd'>>>>"),
+            0);
   Tree owned(node);
   TextNodeSvc().NormalizeTextNode(node, TextStyle{});
   EXPECT_EQ(Write(node), u"<H<T'ab'><?1<H<T'c'><T'd'>>>>");
@@ -161,6 +165,35 @@ TEST_F(TextServicesTest, AStyleAppliedToAMeasurement) {
   EXPECT_EQ(v->textStyle.underline, 2);
   EXPECT_EQ(v->textStyle.size, 14);
   EXPECT_EQ(v->color, 200u);
+}
+
+// Labels "A", "B" ... by handle order, through the label seam.
+class LetterLabels : public TemplateFieldServices {
+ public:
+  int32_t GetLabelText(GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
+    if (out == nullptr || capacity < 2 || obj == nullptr) return 0;
+    out[0] = static_cast<char16_t>(u'A' + (obj->self - 1) % 26);
+    out[1] = 0;
+    return 1;
+  }
+};
+
+TEST_F(TextServicesTest, AMeasurementDescriptionReadsItsLiveValueAfterADrag) {
+  LetterLabels labels;
+  fakes::ScopedService<TemplateFieldServices> installed(&labels);
+  GObj* a = Pt(10, 10);
+  GObj* b = Pt(40, 50);
+  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  ASSERT_NE(distance, nullptr);
+  ValueObject::SetDisplayMode(distance, kDisplayDescription);
+  const std::u16string before = Plain(AsValueObject(distance)->labelNode);
+  EXPECT_NE(before.find(u"AB"), std::u16string::npos) << std::string(before.begin(), before.end());
+  EXPECT_NE(before.find(u"50.00"), std::u16string::npos);
+  Drag(b, 70, 50, {distance});
+  ValueObject::RebuildLabel(distance);
+  const std::u16string after = Plain(AsValueObject(distance)->labelNode);
+  EXPECT_NE(after.find(u"AB"), std::u16string::npos);
+  EXPECT_NE(after.find(u"72.11"), std::u16string::npos) << std::string(after.begin(), after.end());
 }
 
 TEST_F(TextServicesTest, FontTableAndCustomColoursThroughTheServices) {

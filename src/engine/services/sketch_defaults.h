@@ -44,6 +44,8 @@ struct EnginePreferences {
   // Loci wider or taller than 7 times this are clipped to the canvas when
   // the extent is gathered.
   int32_t locusSizeLimit = 1000;
+  // Names, variables and labels are set in italics.
+  int32_t italicLabels = 1;
 };
 
 }  // namespace vel

@@ -1,0 +1,779 @@
+// Object keys, unit keys, names of parameters and functions, calculation
+// texts, text lists, object lists and the small text operations.
+#include "text/text_builders.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj.h"
+#include "engine/services/command_services.h"
+#include "engine/services/document_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "text/text_builders_internal.h"
+#include "text/text_node_types.h"
+#include "values/calculation.h"
+#include "values/number_format.h"
+#include "values/string_template.h"
+
+namespace vel {
+namespace {
+
+int32_t g_nameNesting = 0;
+
+struct FallbackString {
+  int32_t list;
+  int32_t entry;
+  const char16_t* text;
+};
+
+// Entries the builders rely on, as the catalogue holds them.
+constexpr FallbackString kFallbackStrings[] = {
+    {3, 20, u"， "},
+    {3, 29, u" 和 "},
+    {3, 31, u"…"},
+    {3, 50,
+     u"此数值|此按钮|此说明|此表格|规则|此图片|$$目前没有使用$$|此图像|此画线标记|此绘图|此角标记"},
+    {3, 51, u"→"},
+    {7, 10, u"像素"},
+    {7, 11, u"厘米"},
+    {7, 12, u"英寸"},
+    {7, 13, u"弧度"},
+    {7, 14, u"°"},
+    {7, 15, u"°"},
+    {7, 16, u"像素"},
+    {7, 17, u"厘米"},
+    {7, 18, u"英寸"},
+    {7, 19, u"弧度"},
+    {7, 20, u"度"},
+    {7, 21, u"度"},
+    {13, 151, u"<H<%#><T''><%&><T' ：'>>"},
+    {13, 157, u"（隐藏）"},
+    {13, 172, u"<SW2<%$>>"},
+    {13, 173, u"<H<T'\"'><SR80G1L1W2<%$>><T'\"'>>"},
+    {14, 7, u"sqrt"},
+    {14, 32, u"x"},
+    {14, 33, u"y"},
+    {14, 34, u"θ"},
+    {14, 35, u"r"},
+    {14, 41, u"<H<%0><T': '><%2xr0><T' = '><%2x+0>>"},
+    {14, 42, u"<H<%0><T'('><%2xd0><T') = '><%2x+0>>"},
+    {14, 43, u"<H<%0><T'('><%2xd0><T')'>>"},
+    {18, 14, u" 到 "},
+    {25, 9, u"<H<%A><T'没有子对象。'>>"},
+    {25, 10, u"<H<%A><T'有一个子对象：'><%B><T'。'>>"},
+    {25, 11, u"<H<%A><T'有 '><%C><T'个子对象： '><%B><T'。'>>"},
+    {25, 12, u"<H<%0><T' '><%1>>"},
+    {25, 13, u"它"},
+    {25, 14, u"<H<%1><T' ['><%[H<SW1<H<%2><T' 隐藏'>>>]><T']'>>"},
+};
+
+// Name templates of the functions of list 14 entries 13 to 25.
+constexpr std::array<const char16_t*, 13> kFunctionNameTemplates = {
+    u"<T'sin'>",           u"<T'cos'>",           u"<T'tan'>",
+    u"<+<T'sin'><T'-1'>>", u"<+<T'cos'><T'-1'>>", u"<+<T'tan'><T'-1'>>",
+    u"<T'abs'>",           u"<T'sqrt'>",          u"<T'ln'>",
+    u"<T'log'>",           u"<T'sgn'>",           u"<T'round'>",
+    u"<T'trunc'>",
+};
+
+// Genus rows the keys tell apart.
+constexpr int32_t kGenusFunction = 54;
+constexpr int32_t kGenusFunctionPlot = 55;
+constexpr int32_t kRowCoordinateSystem = 69;
+constexpr int32_t kRowTable = 17;
+
+}  // namespace
+
+int32_t NameNestingDepth() {
+  return g_nameNesting;
+}
+NameNestingScope::NameNestingScope() {
+  ++g_nameNesting;
+}
+NameNestingScope::~NameNestingScope() {
+  --g_nameNesting;
+}
+
+std::u16string BuilderString(int32_t list, int32_t entry) {
+  char16_t buffer[512];
+  const int32_t n = CommandSvc().LoadListString(list, entry, buffer, 512);
+  if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 511)));
+  if (list == 14 && entry >= 13 && entry < 26) {
+    return kFunctionNameTemplates[static_cast<size_t>(entry - 13)];
+  }
+  for (const FallbackString& s : kFallbackStrings) {
+    if (s.list == list && s.entry == entry) return s.text;
+  }
+  return std::u16string();
+}
+
+namespace builders {
+
+TextNode* NewRun(const std::u16string& text, TextNode* parent) {
+  return NewTextRun(parent, text.data(), static_cast<int32_t>(text.size()));
+}
+
+TextNode* NewEmpty(TextNode* parent) {
+  return CreateTextNode(kTextEmpty, parent, 0);
+}
+
+void Adopt(TextNode* node, TextNode* parent) {
+  if (node == nullptr || parent == nullptr || node->parent == parent) return;
+  DetachTextNode(node);
+  AppendTextNode(node, parent);
+}
+
+std::u16string ReadKey(const void* key, int32_t length, int32_t charset) {
+  std::u16string k;
+  if (key == nullptr || length <= 0) return k;
+  k.reserve(static_cast<size_t>(length));
+  for (int32_t i = 0; i < length; ++i) {
+    k.push_back(charset == kTemplateUtf16
+                    ? static_cast<const char16_t*>(key)[i]
+                    : static_cast<char16_t>(static_cast<const unsigned char*>(key)[i]));
+  }
+  return k;
+}
+
+SketchDefaults CurrentDefaults() {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? sketch->defaults : SketchDefaults{};
+}
+
+bool ReadParamDouble(const GObj* obj, int32_t offset, double* out) {
+  if (obj == nullptr || obj->params == 0) return false;
+  uint32_t words = 0;
+  const uint32_t* data = SketchHeap::GetBlockData(obj->params, &words);
+  if (data == nullptr || static_cast<int64_t>(words) * 4 < offset + 8) return false;
+  std::memcpy(out, reinterpret_cast<const uint8_t*>(data) + offset, sizeof(double));
+  return true;
+}
+
+bool ReadParamInt(const GObj* obj, int32_t offset, int32_t* out) {
+  if (obj == nullptr || obj->params == 0) return false;
+  uint32_t words = 0;
+  const uint32_t* data = SketchHeap::GetBlockData(obj->params, &words);
+  if (data == nullptr || static_cast<int64_t>(words) * 4 < offset + 4) return false;
+  std::memcpy(out, reinterpret_cast<const uint8_t*>(data) + offset, sizeof(int32_t));
+  return true;
+}
+
+int32_t ParamWords(const GObj* obj) {
+  if (obj == nullptr || obj->params == 0) return 0;
+  uint32_t words = 0;
+  SketchHeap::GetBlockData(obj->params, &words);
+  return static_cast<int32_t>(words);
+}
+
+std::vector<GObj*> Dependents(const GObj* obj) {
+  std::vector<GObj*> out;
+  if (obj == nullptr || obj->dependents == 0) return out;
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(obj->dependents, &count);
+  for (uint32_t i = 0; items != nullptr && i < count; ++i) {
+    if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) out.push_back(d);
+  }
+  return out;
+}
+
+std::u16string FormatPlain(double value) {
+  char16_t buffer[64];
+  const int32_t n = FormatNumber(buffer, value, 64, 0);
+  return std::u16string(buffer, static_cast<size_t>(std::max(n, 0)));
+}
+
+std::u16string LabelOf(GObj* obj, int32_t level) {
+  if (obj == nullptr) return std::u16string();
+  char16_t buffer[256];
+  const int32_t n = TemplateFieldSvc().GetLabelText(obj, level, buffer, 256);
+  return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
+}
+
+std::u16string GenusAndLabelOf(GObj* obj, int32_t form) {
+  if (obj == nullptr) return std::u16string();
+  char16_t buffer[256];
+  const int32_t n = TemplateFieldSvc().FormatGenusAndLabel(obj, 1, form, buffer, 256);
+  return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
+}
+
+std::u16string GenusNameOf(int32_t genus, int32_t form, int32_t variant) {
+  char16_t buffer[256];
+  const int32_t n = TemplateFieldSvc().GetGenusName(genus, form, variant, buffer, 256);
+  return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
+}
+
+// Wraps the node in a style node (whose children it joins); null when
+// memory runs out, and then the node is freed.
+TextNode* WrapInStyle(TextNode* node, const TextStyle& style) {
+  if (node == nullptr) return nullptr;
+  TextNode* parent = node->parent;
+  TextNode* wrapper = NewStyleNode(nullptr, style);
+  if (wrapper == nullptr) {
+    FreeTextNode(node);
+    return nullptr;
+  }
+  if (parent != nullptr) {
+    WrapTextNode(node, wrapper);
+  } else {
+    AppendTextNode(node, wrapper);
+  }
+  return wrapper;
+}
+
+}  // namespace builders
+
+using namespace builders;
+
+bool ItalicLabelsPreferred() {
+  return DocumentSvc().Preferences().italicLabels != 0;
+}
+
+TextNode* ItalicizeIfPreferred(TextNode* node) {
+  if (node == nullptr || !ItalicLabelsPreferred()) return node;
+  TextStyle italic;
+  italic.slant = 2;
+  return WrapInStyle(node, italic);
+}
+
+TextNode* NewTextFromTemplateString(int32_t entry, int32_t list) {
+  const std::u16string text = BuilderString(list, entry);
+  if (text.empty()) return nullptr;
+  TextNode* node = nullptr;
+  TemplateParseContext context;
+  const int32_t r =
+      ParseTextTemplate(&context, &node, text.data(), static_cast<int32_t>(text.size()));
+  if (r >= kTemplateNoMemory) {
+    FreeTextNode(node);
+    return nullptr;
+  }
+  return node;
+}
+
+TextNode* NewTextRunFromString(int32_t entry, int32_t list) {
+  return NewRun(BuilderString(list, entry), nullptr);
+}
+
+TextNode* BuildObjectName(GObj* obj, TextNode* parent, int32_t form, bool nested) {
+  if (obj == nullptr) return nullptr;
+  if (form >= 0) {
+    // The genus word, a blank and the label: plain text.
+    TextNode* run = NewRun(GenusAndLabelOf(obj, form), parent);
+    return run;
+  }
+  TextNode* name = nullptr;
+  {
+    NameNestingScope nesting;
+    name = TextNodeSvc().BuildNameText(obj, nullptr, kNameLevel, nested ? 1 : 0);
+  }
+  if (name == nullptr) {
+    // No name service: the label as it reads.
+    name = NewRun(LabelOf(obj, kNameLevel), nullptr);
+  }
+  if (name != nullptr && parent != nullptr) Adopt(name, parent);
+  return name;
+}
+
+// ---- text lists ----
+
+TextNode* BuildTextList(TextItemBuilder item, void* data, int32_t count, int32_t limit,
+                        bool useAnd) {
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) return nullptr;
+  const int32_t shown = limit > 0 ? std::min(count, limit) : count;
+  for (int32_t i = 0; i < shown; ++i) {
+    if (i > 0) {
+      const bool last = i == count - 1;
+      const std::u16string separator = BuilderString(3, useAnd && last ? 29 : 20);
+      if (NewRun(separator, row) == nullptr) {
+        FreeTextNode(row);
+        return nullptr;
+      }
+    }
+    if (!item(data, i, row)) {
+      FreeTextNode(row);
+      return nullptr;
+    }
+  }
+  if (shown < count) {
+    if (NewRun(BuilderString(3, 20) + BuilderString(3, 31), row) == nullptr) {
+      FreeTextNode(row);
+      return nullptr;
+    }
+  }
+  return row;
+}
+
+namespace {
+
+struct ObjectListData {
+  std::vector<std::vector<GObj*>> items;  // one or two objects an item
+  TextItemBuilder item;
+  void* data;
+};
+
+bool ObjectListItemBuilder(void* data, int32_t index, TextNode* parent) {
+  auto* list = static_cast<ObjectListData*>(data);
+  const auto& objects = list->items[static_cast<size_t>(index)];
+  ObjectListItem item;
+  item.data = list->data;
+  for (size_t k = 0; k < objects.size(); ++k) {
+    if (k > 0) {
+      // blank, arrow, blank
+      if (NewRun(u" ", parent) == nullptr || NewSymbolNode(parent, 174) == nullptr ||
+          NewRun(u" ", parent) == nullptr) {
+        return false;
+      }
+    }
+    item.object = objects[k];
+    if (!list->item(&item, index, parent)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NameItemBuilder(void* data, int32_t /*index*/, TextNode* parent) {
+  auto* item = static_cast<ObjectListItem*>(data);
+  return BuildObjectName(item->object, parent, -1, true) != nullptr;
+}
+
+TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, void* data) {
+  if (obj == nullptr || item == nullptr) return nullptr;
+  std::vector<GObj*> parents;
+  const int32_t count = ParentCount(obj);
+  // A table's first parent is not one of its items.
+  const int32_t first = obj->row == kRowTable ? 1 : 0;
+  for (int32_t i = first; i < count; ++i) parents.push_back(ParentAt(obj, i));
+  ObjectListData list{{}, item, data};
+  int32_t limit = 6;
+  const auto n = static_cast<int32_t>(parents.size());
+  // The pre-image count of an iteration: half its parents.
+  const int32_t c = n / 2;
+  switch (kind) {
+    case 1:
+      for (GObj* p : parents) list.items.push_back({p});
+      break;
+    case 2:
+      for (int32_t i = 0; i + 1 < n; i += 2) {
+        list.items.push_back(
+            {parents[static_cast<size_t>(i)], parents[static_cast<size_t>(i + 1)]});
+      }
+      break;
+    case 3:
+      limit = 4;
+      for (int32_t i = 0; i < c; ++i) {
+        list.items.push_back(
+            {parents[static_cast<size_t>(i + c)], parents[static_cast<size_t>(i)]});
+      }
+      break;
+    case 4:
+      limit = 4;
+      for (int32_t i = 0; i < c; ++i) list.items.push_back({parents[static_cast<size_t>(i)]});
+      break;
+    case 5:
+      limit = 4;
+      for (int32_t i = c; i < n; ++i) list.items.push_back({parents[static_cast<size_t>(i)]});
+      break;
+    case 6:
+      limit = 3;
+      for (int32_t i = 0; i < n; ++i) list.items.push_back({parents[static_cast<size_t>(i)]});
+      break;
+    case 7:
+      for (GObj* d : Dependents(obj)) list.items.push_back({d});
+      break;
+    default:
+      return nullptr;
+  }
+  return BuildTextList(ObjectListItemBuilder, &list, static_cast<int32_t>(list.items.size()), limit,
+                       false);
+}
+
+// ---- names of parameters and functions, calculations ----
+
+int32_t BuildParameterNameText(const char16_t* prefix, const char16_t* name, bool italic,
+                               TextNode* parent, bool withEquals) {
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) return 0;
+  auto add = [&](const char16_t* text, TextNode* under) {
+    TextNode* run = NewRun(text != nullptr ? std::u16string(text) : std::u16string(), nullptr);
+    if (run == nullptr) return false;
+    if (italic) run = ItalicizeIfPreferred(run);
+    if (run == nullptr) return false;
+    AppendTextNode(run, under);
+    return true;
+  };
+  bool ok = true;
+  if (prefix != nullptr) {
+    ok = add(prefix, row);
+    TextNode* parens = ok ? CreateTextNode(kTextParens, row, 0) : nullptr;
+    ok = parens != nullptr && add(name, parens);
+  } else {
+    ok = add(name, row);
+  }
+  if (ok && withEquals) ok = NewRun(u" = ", row) != nullptr;
+  if (!ok) {
+    FreeTextNode(row);
+    return 0;
+  }
+  if (parent != nullptr) AppendTextNode(row, parent);
+  return 1;
+}
+
+TextNode* BuildCalculationText(const Expression& expression, const char16_t* prefix,
+                               const char16_t* name, TextNode* parent,
+                               const ExpressionTextContext& context) {
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) return nullptr;
+  if (prefix != nullptr || name != nullptr) {
+    const char16_t* shown = name != nullptr ? name : prefix;
+    if (BuildParameterNameText(name != nullptr ? prefix : nullptr, shown, true, row, true) == 0) {
+      FreeTextNode(row);
+      return nullptr;
+    }
+  }
+  if (BuildExpressionText(expression, row, context) == nullptr) {
+    FreeTextNode(row);
+    return nullptr;
+  }
+  TextNode* normal = NormalizeText(row, nullptr);
+  if (normal != nullptr && parent != nullptr) AppendTextNode(normal, parent);
+  return normal;
+}
+
+// ---- units ----
+
+int32_t UnitKeyCallback(TextNode** out, const void* key, int32_t length, TextNode* parent,
+                        TemplateParseContext* context) {
+  *out = nullptr;
+  auto* s = static_cast<SubstitutionContext*>(context->data);
+  const std::u16string k = ReadKey(key, length, context->charset);
+  if (k.size() != 1) return 3;
+  const SketchDefaults d = CurrentDefaults();
+  int32_t entry = 0;
+  int32_t power = 1;
+  switch (k[0]) {
+    case u'A':
+      entry = d.angleUnit + 13;
+      power = s->anglePower;
+      break;
+    case u'a':
+      entry = d.angleUnit + 19;
+      power = s->anglePower;
+      break;
+    case u'L':
+      entry = d.lengthUnit + 10;
+      power = s->lengthPower;
+      break;
+    case u'l':
+      entry = d.lengthUnit + 16;
+      power = s->lengthPower;
+      break;
+    default:
+      return 3;
+  }
+  const std::u16string unit = BuilderString(7, entry);
+  TextNode* node = nullptr;
+  if (power == 1) {
+    node = NewRun(unit, nullptr);
+  } else {
+    node = CreateTextNode(kTextSuperscript, nullptr, 0);
+    const std::string digits = std::to_string(power);
+    if (node != nullptr && (NewRun(unit, node) == nullptr ||
+                            NewTextRun(node, std::u16string(digits.begin(), digits.end()).data(),
+                                       static_cast<int32_t>(digits.size())) == nullptr)) {
+      FreeTextNode(node);
+      node = nullptr;
+    }
+  }
+  if (node == nullptr) return 2;
+  if (parent != nullptr) AppendTextNode(node, parent);
+  *out = node;
+  return 0;
+}
+
+TextNode* BuildUnitText(int32_t a, int32_t l, TextNode* parent) {
+  const SketchDefaults d = CurrentDefaults();
+  std::u16string text;
+  int32_t anglePower = a;
+  int32_t lengthPower = l;
+  if (a == 0 && l == 0) {
+    TextNode* empty = NewEmpty(parent);
+    return empty;
+  }
+  if (l == 0) {
+    if (a == 1) {
+      text = d.angleUnit != 0 ? u"<!b0>" : u"<%A>";
+    } else {
+      text = u"<H<T' '><%a>>";
+    }
+  } else if (a == 0) {
+    text = l == 1 ? u"<%L>" : u"<H<T' '><%l>>";
+  } else if ((a > 0 && l > 0) || (a < 0 && l < 0)) {
+    text = u"<H<T' '><%l><!d7><%a>>";
+  } else if (a >= 0 && l <= 0) {
+    text = u"<H<T' '><S+2</<%a><%l>>>>";
+    lengthPower = -l;
+  } else {
+    text = u"<H<T' '><S+2</<%l><%a>>>>";
+    anglePower = -a;
+  }
+  SubstitutionContext s;
+  s.parse.substitute = UnitKeyCallback;
+  s.parse.data = &s;
+  s.anglePower = anglePower;
+  s.lengthPower = lengthPower;
+  TextNode* node = nullptr;
+  const int32_t r =
+      ParseTextTemplate(&s.parse, &node, text.data(), static_cast<int32_t>(text.size()));
+  if (r >= kTemplateNoMemory) {
+    FreeTextNode(node);
+    return nullptr;
+  }
+  TextNode* normal = NormalizeText(node, nullptr);
+  if (normal != nullptr && parent != nullptr) AppendTextNode(normal, parent);
+  return normal;
+}
+
+// ---- object keys ----
+
+namespace {
+
+// Parses the rest of a key as a template in the same context.
+int32_t ParseNestedKey(const std::u16string& rest, TextNode** out, TemplateParseContext* context) {
+  TextNode* node = nullptr;
+  TemplateParseContext nested = *context;
+  nested.charset = kTemplateUtf16;
+  const int32_t r = ParseTextTemplate(context->charset == kTemplateUtf16 ? context : &nested, &node,
+                                      rest.data(), static_cast<int32_t>(rest.size()));
+  if (r >= kTemplateNoMemory) {
+    FreeTextNode(node);
+    return r;
+  }
+  if (node == nullptr) node = NewEmpty(nullptr);
+  if (node == nullptr) return 2;
+  *out = node;
+  return 0;
+}
+
+bool AllDigits(const std::u16string& k, size_t from) {
+  if (from >= k.size()) return false;
+  for (size_t i = from; i < k.size(); ++i) {
+    if (k[i] < u'0' || k[i] > u'9') return false;
+  }
+  return true;
+}
+
+TextNode* VariableLetter(const char16_t* letter) {
+  return ItalicizeIfPreferred(NewRun(letter, nullptr));
+}
+
+// Variable pairs (independent, dependent) by function kind.
+constexpr const char16_t* kPairLetters[4][2] = {
+    {u"x", u"y"}, {u"y", u"x"}, {u"θ", u"r"}, {u"r", u"θ"}};
+
+GObj* AxisOf(GObj* system, bool x) {
+  GObj* axes[2] = {nullptr, nullptr};
+  int32_t found = 0;
+  for (int32_t i = 0; i < ParentCount(system) && found < 2; ++i) {
+    GObj* p = ParentAt(system, i);
+    if (p != nullptr && p->classIndex == kClassAxis) axes[found++] = p;
+  }
+  // The first axis parent is the x axis of its system.
+  return x ? axes[0] : axes[1];
+}
+
+int32_t AxisKey(GObj* obj, bool x, TextNode** out) {
+  if (obj->givenIndex >= 0) {
+    *out = VariableLetter(x ? u"x" : u"y");
+    return *out != nullptr ? 0 : 2;
+  }
+  if (obj->row != kRowCoordinateSystem && obj->classIndex != kClassCoordSystem) return 3;
+  GObj* axis = AxisOf(obj, x);
+  if (axis == nullptr) return 3;
+  *out = BuildObjectName(axis, nullptr, -1, true);
+  return *out != nullptr ? 0 : 2;
+}
+
+int32_t VariableKey(GObj* obj, bool dependent, TextNode** out) {
+  int32_t kind = -1;
+  if (obj->classIndex == kClassCalculation && IsFunctionObject(obj)) {
+    kind = AsCalculation(obj)->source.kind;
+  } else if (GenusIsA(obj->genus, kGenusFunction)) {
+    kind = obj->classIndex == kClassCalculation ? AsCalculation(obj)->source.kind : 0;
+  } else if (GenusIsA(obj->genus, kGenusFunctionPlot)) {
+    GObj* function = ParentAt(obj, 0);
+    kind = function != nullptr && IsFunctionObject(function) ? AsCalculation(function)->source.kind
+                                                             : 0;
+  } else {
+    return 3;
+  }
+  kind = std::clamp(kind, 0, 3);
+  *out = VariableLetter(kPairLetters[kind][dependent ? 1 : 0]);
+  return *out != nullptr ? 0 : 2;
+}
+
+TextNode* NameOfReference(void* data, int32_t parentIndex) {
+  auto* obj = static_cast<GObj*>(data);
+  GObj* referenced = ParentAt(obj, parentIndex);
+  if (referenced == nullptr) return nullptr;
+  return BuildObjectName(referenced, nullptr, -1, true);
+}
+
+int32_t ExpressionKey(GObj* obj, TextNode** out) {
+  if (obj->classIndex != kClassCalculation) {
+    *out = NewRun(u"Err", nullptr);
+    return *out != nullptr ? 0 : 2;
+  }
+  Calculation* c = AsCalculation(obj);
+  if (c->expression.tokens == nullptr || c->expression.tokenCount <= 0) {
+    *out = NewRun(u"Err", nullptr);
+    return *out != nullptr ? 0 : 2;
+  }
+  ExpressionTextContext context;
+  context.name = NameOfReference;
+  context.data = obj;
+  // A function's variable names its variable tokens.
+  if (c->source.kind != kExprCalculation) {
+    context.variable = BuilderString(14, std::clamp(c->source.kind, 0, 3) + 32);
+  }
+  *out = BuildExpressionText(c->expression, nullptr, context);
+  return *out != nullptr ? 0 : 2;
+}
+
+int32_t FunctionNameKey(GObj* obj, TextNode** out) {
+  if (obj->classIndex != kClassCalculation) return 3;
+  const Calculation* c = AsCalculation(obj);
+  const std::u16string label = LabelOf(obj, 2);
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) return 2;
+  const bool function = c->source.kind != kExprCalculation;
+  const std::u16string variable =
+      function ? BuilderString(14, std::clamp(c->source.kind, 0, 3) + 32) : std::u16string();
+  if (BuildParameterNameText(function ? label.c_str() : nullptr,
+                             function ? variable.c_str() : label.c_str(), function, row,
+                             false) == 0) {
+    FreeTextNode(row);
+    return 2;
+  }
+  *out = row;
+  return 0;
+}
+
+int32_t AngleKey(GObj* obj, TextNode** out) {
+  double value = 0.0;
+  int32_t unit = 0;
+  if (ParamWords(obj) < 8 || !ReadParamDouble(obj, 16, &value) || !ReadParamInt(obj, 24, &unit)) {
+    return 3;
+  }
+  *out = NewRun(FormatPlain(value) + BuilderString(7, std::clamp(unit, 0, 2) + 13), nullptr);
+  return *out != nullptr ? 0 : 2;
+}
+
+}  // namespace
+
+int32_t BuildObjectKeyNode(GObj* obj, const char16_t* key, int32_t length, TextNode** out) {
+  *out = nullptr;
+  if (obj == nullptr || key == nullptr || length <= 0) return 3;
+  const std::u16string k(key, static_cast<size_t>(length));
+  if (k == u"TA") return AngleKey(obj, out);
+  if (k.size() == 2 && k[0] == u'@' && k[1] >= u'1' && k[1] <= u'7') {
+    ObjectListItem item;
+    TextNode* list = BuildObjectListText(obj, k[1] - u'0', NameItemBuilder, &item);
+    if (list == nullptr) return 2;
+    *out = list;
+    return 0;
+  }
+  char16_t prefix = 0;
+  size_t at = 0;
+  int32_t form = 0;
+  size_t end = k.size();
+  if (std::u16string_view(u"LXYdr+N").find(k[0]) != std::u16string_view::npos) {
+    prefix = k[0];
+    at = 1;
+    // "L" may take a form letter after the list separator.
+    if (prefix == u'L' && end >= 3 && k[end - 2] == TemplateListSeparator()) {
+      form = k[end - 1] - u'a';
+      end -= 2;
+    }
+  }
+  const std::u16string digits = k.substr(at, end - at);
+  if (!AllDigits(digits, 0)) return 3;
+  // Each digit names an object in turn; the last one stays.
+  GObj* selected = nullptr;
+  for (char16_t d : digits) {
+    const int32_t n = d - u'0';
+    GObj* target = n == 0 ? obj : (n <= ParentCount(obj) ? ParentAt(obj, n - 1) : nullptr);
+    if (target == nullptr) return 3;
+    selected = target;
+  }
+  switch (prefix) {
+    case 0:
+      *out = BuildObjectName(selected, nullptr, -1, NameNestingDepth() > 0);
+      return *out != nullptr ? 0 : 2;
+    case u'L':
+      *out = BuildObjectName(selected, nullptr, std::max(form, 0), false);
+      return *out != nullptr ? 0 : 2;
+    case u'X':
+    case u'Y':
+      return AxisKey(selected, prefix == u'X', out);
+    case u'd':
+    case u'r':
+      return VariableKey(selected, prefix == u'r', out);
+    case u'+':
+      return ExpressionKey(selected, out);
+    case u'N':
+      return FunctionNameKey(selected, out);
+    default:
+      return 3;
+  }
+}
+
+int32_t SubstituteObjectKey(TextNode** out, const void* key, int32_t length, TextNode* parent,
+                            TemplateParseContext* context) {
+  *out = nullptr;
+  auto* s = static_cast<SubstitutionContext*>(context->data);
+  const std::u16string k = ReadKey(key, length, context->charset);
+  if (k.empty()) return 3;
+  int32_t r = 3;
+  TextNode* node = nullptr;
+  if ((k[0] == u'R' || k[0] == u'I') && k.size() >= 4) {
+    r = ParseNestedKey(k.substr(1), &node, context);
+    if (r == 0 && k[0] == u'R') node = NormalizeText(node, nullptr);
+    if (r == 0 && k[0] == u'I') node = ItalicizeIfPreferred(node);
+    if (r == 0 && node == nullptr) r = 2;
+  } else {
+    r = BuildObjectKeyNode(s->object, k.data(), static_cast<int32_t>(k.size()), &node);
+  }
+  if (r != 0) return r;
+  if (parent != nullptr) Adopt(node, parent);
+  *out = node;
+  return 0;
+}
+
+TextNode* ParseObjectTemplate(GObj* obj, const char16_t* text, bool description, int32_t step) {
+  if (text == nullptr) return nullptr;
+  SubstitutionContext s;
+  s.parse.substitute = description ? SubstituteDescriptionKey : SubstituteObjectKey;
+  s.parse.data = &s;
+  s.object = obj;
+  s.step = step;
+  TextNode* node = nullptr;
+  int32_t n = 0;
+  while (text[n] != 0) ++n;
+  const int32_t r = ParseTextTemplate(&s.parse, &node, text, n);
+  if (s.pending != nullptr) FreeTextNode(s.pending);
+  if (r >= kTemplateNoMemory) {
+    FreeTextNode(node);
+    return nullptr;
+  }
+  return node;
+}
+
+}  // namespace vel

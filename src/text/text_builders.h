@@ -1,0 +1,159 @@
+#pragma once
+// Texts about objects: the "%" keys that fill templates from an object
+// (its name, its parents' names, expressions, variables, lists of objects,
+// step numbers, units), the caret fields of plain sentences, and the
+// builders of expressions, units, names of parameters and functions,
+// calculation texts, lists, construction steps, information sentences with
+// links to the objects they name, and tips. Portable: nodes come from the
+// text model, object facts from the engine and the values library, names
+// and labels through the engine's label seams.
+#include <cstdint>
+#include <string>
+
+#include "text/text_node.h"
+#include "text/text_template.h"
+
+namespace vel {
+
+struct GObj;
+struct Expression;
+struct TextReferenceLink;
+
+// Raised while names are built inside names and while descriptions are
+// parsed; two-dimensional forms (fractions, radicals, tall brackets) give
+// way to one-line forms inside names.
+int32_t NameNestingDepth();
+class NameNestingScope {
+ public:
+  NameNestingScope();
+  ~NameNestingScope();
+  NameNestingScope(const NameNestingScope&) = delete;
+  NameNestingScope& operator=(const NameNestingScope&) = delete;
+};
+
+// A catalogue entry; the few entries the builders cannot do without have
+// their text here when the catalogue lacks them.
+std::u16string BuilderString(int32_t list, int32_t entry);
+
+// Builds one item of a text list under the parent; false when it fails.
+using TextItemBuilder = bool (*)(void* data, int32_t index, TextNode* parent);
+
+// What the substitution callbacks read (the reader's context's data points
+// at the record).
+struct SubstitutionContext {
+  TemplateParseContext parse;
+  GObj* object = nullptr;
+  // Description templates: the step number (0 none) and the object's own
+  // name made by "%&" and taken by "%$".
+  int32_t step = 0;
+  TextNode* pending = nullptr;
+  // Unit templates.
+  int32_t anglePower = 0;
+  int32_t lengthPower = 0;
+  // Information sentences: names get links into this list.
+  TextReferenceLink** links = nullptr;
+};
+
+// The substitution callbacks (results as the template reader's: 0 done,
+// 2 failure, 3 not this callback's key).
+int32_t SubstituteObjectKey(TextNode** out, const void* key, int32_t length, TextNode* parent,
+                            TemplateParseContext* context);
+int32_t SubstituteDescriptionKey(TextNode** out, const void* key, int32_t length, TextNode* parent,
+                                 TemplateParseContext* context);
+int32_t UnitKeyCallback(TextNode** out, const void* key, int32_t length, TextNode* parent,
+                        TemplateParseContext* context);
+
+// Parses a UTF-16 template with the object keys (and the description keys
+// when `description`), the object as subject. Null on failure.
+TextNode* ParseObjectTemplate(GObj* obj, const char16_t* text, bool description, int32_t step);
+
+// The name of an object (its label generated when it has none); with a
+// genus form >= 0 the genus word in that form, a blank and its label.
+TextNode* BuildObjectName(GObj* obj, TextNode* parent, int32_t form, bool nested);
+
+// Key "%<digits>" etc. on behalf of a caller that owns the parse: the key
+// of an object template answered without a parent (the engine's seam).
+int32_t BuildObjectKeyNode(GObj* obj, const char16_t* key, int32_t length, TextNode** out);
+
+// Units of a value with the given powers in the sketch's units; appended
+// under the parent when one is given; null when memory runs out.
+TextNode* BuildUnitText(int32_t anglePower, int32_t lengthPower, TextNode* parent);
+
+// How ExpressionToText names what an expression refers to.
+struct ExpressionTextContext {
+  // The name of the object a value-reference or call token names (the
+  // parent index of the token); null on failure.
+  TextNode* (*name)(void* data, int32_t parentIndex) = nullptr;
+  void* data = nullptr;
+  // Whether that object's name stands bare even when it shows an operator
+  // (optional).
+  bool (*plainName)(void* data, int32_t parentIndex) = nullptr;
+  // The variable's name (index 0 of the variable tokens); empty: none.
+  std::u16string variable;
+};
+// The subexpression that ends at token `last` as math text. parentOp is the
+// enclosing operator token (0 at the top), side 0 left and 1 right;
+// *negative tells whether the text starts with a minus.
+TextNode* ExpressionToText(const Expression& expression, int32_t last, TextNode* parent,
+                           uint16_t parentOp, int32_t side, bool* negative,
+                           const ExpressionTextContext& context);
+// The whole expression, normalised, appended to the parent when given.
+TextNode* BuildExpressionText(const Expression& expression, TextNode* parent,
+                              const ExpressionTextContext& context);
+
+// f(x) from "f" and "x"; the name alone without a prefix; " = " after it
+// with `withEquals`. 1 on success.
+int32_t BuildParameterNameText(const char16_t* prefix, const char16_t* name, bool italic,
+                               TextNode* parent, bool withEquals);
+// The expression, after "name = " when a name is given.
+TextNode* BuildCalculationText(const Expression& expression, const char16_t* prefix,
+                               const char16_t* name, TextNode* parent,
+                               const ExpressionTextContext& context);
+
+// A row of `count` items separated by "， " (" 和 " before the last with
+// `useAnd`), cut after `limit` items with "， …"; null when an item before
+// the limit fails.
+TextNode* BuildTextList(TextItemBuilder item, void* data, int32_t count, int32_t limit,
+                        bool useAnd);
+// The object's parents or dependents as a list (kinds 1 to 7), each item by
+// the builder (the item's object comes as the index's object: see
+// ObjectListItem); null for an unknown kind.
+TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, void* data);
+
+// The step sentence of the script view, the definition of a function.
+int32_t GetDescriptionTemplateId(GObj* obj, bool forSteps);
+TextNode* ParseDescriptionTemplate(GObj* obj, int32_t step, const char16_t* text, TextNode* parent);
+TextNode* BuildStepDescription(GObj* obj, int32_t step, TextNode* parent);
+TextNode* BuildFunctionDefinitionText(GObj* obj);
+
+// Caret fields of plain sentences.
+struct CaretFieldContext {
+  GObj* object = nullptr;
+  bool describe = false;
+  bool link = false;
+  bool hiddenMark = false;
+  TextReferenceLink** links = nullptr;
+};
+// The field text (capacity 0: its length only); at most capacity - 1
+// characters and a terminator.
+int32_t FormatTemplateField(GObj* obj, char16_t letter, int32_t form,
+                            const CaretFieldContext* context, int32_t capacity, char16_t* out);
+std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form);
+// A list entry expanded with the object's caret fields.
+std::u16string BuildTemplateText(int32_t list, int32_t entry, GObj* obj);
+
+// The relation sentence of the information tool with links to the objects
+// it names; null on failure (the links it made are gone again).
+TextNode* BuildObjectInfoText(GObj* obj, TextReferenceLink** links, bool describe, bool hiddenMark);
+// The tip about the object's dependents, after the information sentence
+// when `withInfo`.
+TextNode* BuildObjectTipText(GObj* obj, TextReferenceLink** links, bool withInfo);
+TextNode* BuildPairTipText(GObj* first, GObj* second, TextReferenceLink** links);
+
+// Small operations.
+TextNode* NewTextFromTemplateString(int32_t entry, int32_t list);
+TextNode* NewTextRunFromString(int32_t entry, int32_t list);
+bool ItalicLabelsPreferred();
+TextNode* ItalicizeIfPreferred(TextNode* node);
+
+}  // namespace vel

@@ -1,0 +1,679 @@
+// Construction-step descriptions, caret fields of plain sentences, the
+// information tool's relation sentences with links to the objects they name,
+// and its tips.
+#include <algorithm>
+#include <set>
+
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/genus_table.h"
+#include "engine/gobj.h"
+#include "engine/services/template_field_services.h"
+#include "text/text_builders.h"
+#include "text/text_builders_internal.h"
+#include "text/text_node_types.h"
+#include "text/text_references.h"
+#include "values/calculation.h"
+#include "values/string_template.h"
+
+namespace vel {
+namespace {
+
+using namespace builders;
+
+constexpr int32_t kGenusFunction = 54;
+constexpr int32_t kGenusDataFunction = 60;
+constexpr int32_t kGenusDrawing = 63;
+constexpr int32_t kRowTable = 17;
+constexpr int32_t kSymbolArrow = 174;
+constexpr int32_t kLabelListLimit = 6;
+
+std::u16string JoinLimited(const std::vector<std::u16string>& items) {
+  std::u16string out;
+  const std::u16string separator = BuilderString(3, 20);
+  for (size_t i = 0; i < items.size() && i < kLabelListLimit; ++i) {
+    if (i > 0) out += separator;
+    out += items[i];
+  }
+  if (items.size() > kLabelListLimit) out += BuilderString(3, 31);
+  return out;
+}
+
+std::vector<GObj*> Parents(GObj* obj) {
+  std::vector<GObj*> out;
+  for (int32_t i = 0; i < ParentCount(obj); ++i) out.push_back(ParentAt(obj, i));
+  return out;
+}
+
+int32_t CommonGenusOf(const std::vector<GObj*>& objects) {
+  int32_t genus = -1;
+  for (GObj* o : objects) {
+    if (o == nullptr) continue;
+    genus = genus < 0 ? o->genus : CommonGenus(genus, o->genus);
+  }
+  return genus < 0 ? 0 : genus;
+}
+
+std::u16string NumberWithUnit(const GObj* obj, int32_t offset, int32_t unitOffset, bool angle) {
+  double value = 0.0;
+  int32_t unit = 0;
+  if (!ReadParamDouble(obj, offset, &value)) return std::u16string();
+  if (unitOffset >= 0 && !ReadParamInt(obj, unitOffset, &unit)) return FormatPlain(value);
+  std::u16string text = FormatPlain(value);
+  if (unitOffset >= 0) text += BuilderString(7, std::clamp(unit, 0, 2) + (angle ? 13 : 10));
+  return text;
+}
+
+}  // namespace
+
+std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
+  if (obj == nullptr) return std::u16string();
+  const std::vector<GObj*> parents = Parents(obj);
+  const auto parentCount = static_cast<int32_t>(parents.size());
+  double value = 0.0;
+  switch (letter) {
+    case u'#': {
+      char16_t text[256];
+      int32_t parentFlag = 0;
+      GObj* parent = nullptr;
+      if (GObj::GetUndefinedText(obj, text, &parentFlag, &parent) == 0) return std::u16string();
+      text[255] = 0;
+      // The explanation's own caret fields name the object and its parents.
+      char16_t expanded[512];
+      struct Data {
+        GObj* obj;
+      } data{obj};
+      const int32_t n = ExpandCaretTemplate(
+          [](int32_t field, int32_t subIndex, void* context, int32_t capacity,
+             char16_t* out) -> int32_t {
+            GObj* o = static_cast<Data*>(context)->obj;
+            const std::u16string s =
+                TemplateFieldText(o, static_cast<char16_t>(u'A' + field), subIndex);
+            if (out != nullptr && capacity > 0) {
+              const auto k = std::min(static_cast<int32_t>(s.size()), capacity - 1);
+              std::copy_n(s.data(), k, out);
+              out[k] = 0;
+              return k;
+            }
+            return static_cast<int32_t>(s.size());
+          },
+          &data, text, -1, true, 512, expanded);
+      return std::u16string(expanded, static_cast<size_t>(std::clamp(n, 0, 511)));
+    }
+    case u'*': {
+      const std::u16string phrases = BuilderString(3, 50);
+      size_t start = 0;
+      for (int32_t i = 0; i < form && start != std::u16string::npos; ++i) {
+        start = phrases.find(u'|', start);
+        if (start != std::u16string::npos) ++start;
+      }
+      if (start == std::u16string::npos) return std::u16string();
+      const size_t end = phrases.find(u'|', start);
+      return phrases.substr(start, end == std::u16string::npos ? end : end - start);
+    }
+    case u'0':
+      return ReadParamDouble(obj, 12, &value) ? FormatPlain(value) : std::u16string();
+    case u'1':
+      return NumberWithUnit(obj, 8, 16, false);
+    case u'2':
+      return NumberWithUnit(obj, 40, 48, false);
+    case u'3':
+      return NumberWithUnit(obj, 32, 16, false);
+    case u'4':
+      return NumberWithUnit(obj, 16, 24, true);
+    case u'5':
+    case u'Q':
+      if (!ReadParamDouble(obj, letter == u'5' ? 8 : 0, &value)) return std::u16string();
+      return FormatPlain(value) + BuilderString(7, 13);
+    case u'6':
+    case u'7':
+      return ReadParamDouble(obj, letter == u'6' ? 0 : 8, &value) ? FormatPlain(value)
+                                                                  : std::u16string();
+    case u'8':
+      return ReadParamDouble(obj, 0, &value) ? FormatPlain(value * 100) : std::u16string();
+    case u'9':
+      return ReadParamDouble(obj, 4, &value) ? FormatPlain(value) : std::u16string();
+    case u'T':
+      return u"{...}";
+    case u'v': {
+      std::vector<std::u16string> pairs;
+      for (int32_t i = 0; i + 1 < parentCount; i += 2) {
+        pairs.push_back(LabelOf(parents[static_cast<size_t>(i)], 1) + BuilderString(18, 14) +
+                        LabelOf(parents[static_cast<size_t>(i + 1)], 1));
+      }
+      return JoinLimited(pairs);
+    }
+    case u'W':
+    case u'w': {
+      std::vector<GObj*> every;
+      for (int32_t i = letter == u'W' ? 0 : 1; i < parentCount; i += 2) {
+        every.push_back(parents[static_cast<size_t>(i)]);
+      }
+      std::vector<std::u16string> labels;
+      for (GObj* p : every) labels.push_back(LabelOf(p, 1));
+      return GenusNameOf(CommonGenusOf(every), every.size() > 1 ? 2 : 0, 0) + u" " +
+             JoinLimited(labels);
+    }
+    case u'X': {
+      std::set<GObj*> distinct(parents.begin(), parents.end());
+      return std::u16string(u"") + FormatPlain(static_cast<double>(distinct.size()));
+    }
+    case u'x':
+      return FormatPlain(parentCount);
+    case u'Y':
+      return GenusNameOf(CommonGenusOf(parents), parentCount > 1 ? 2 : 0, 0);
+    case u'y': {
+      std::vector<std::u16string> labels;
+      for (GObj* p : parents) labels.push_back(LabelOf(p, 1));
+      return JoinLimited(labels);
+    }
+    case u'Z': {
+      if (obj->classIndex != kClassCalculation) return std::u16string();
+      char16_t text[512];
+      const int32_t n = Calculation::BuildDefinitionText(obj, text, 512);
+      return std::u16string(text, static_cast<size_t>(std::clamp(n, 0, 511)));
+    }
+    case u'r':
+      return BuilderString(3, 51);
+    case u'z':
+      if (obj->classIndex != kClassCalculation) return std::u16string();
+      return BuilderString(14, std::clamp(AsCalculation(obj)->source.kind, 0, 3) + 32);
+    default:
+      break;
+  }
+  if (letter == u'A') return GenusAndLabelOf(obj, form);
+  if (letter == u'a') return LabelOf(obj, 1);
+  if (letter >= u'B' && letter <= u'S') {
+    const int32_t i = letter - u'A';
+    return i <= parentCount ? GenusAndLabelOf(parents[static_cast<size_t>(i - 1)], form)
+                            : std::u16string();
+  }
+  if (letter >= u'b' && letter <= u'q') {
+    const int32_t i = letter - u'a';
+    return i <= parentCount ? LabelOf(parents[static_cast<size_t>(i - 1)], 1) : std::u16string();
+  }
+  return std::u16string();
+}
+
+int32_t FormatTemplateField(GObj* obj, char16_t letter, int32_t form,
+                            const CaretFieldContext* /*context*/, int32_t capacity, char16_t* out) {
+  const std::u16string text = TemplateFieldText(obj, letter, form);
+  if (capacity <= 0 || out == nullptr) return static_cast<int32_t>(text.size());
+  const auto n = std::min(static_cast<int32_t>(text.size()), capacity - 1);
+  std::copy_n(text.data(), n, out);
+  out[n] = 0;
+  return n;
+}
+
+std::u16string BuildTemplateText(int32_t list, int32_t entry, GObj* obj) {
+  const std::u16string text = BuilderString(list, entry);
+  auto field = [](int32_t f, int32_t subIndex, void* context, int32_t capacity,
+                  char16_t* out) -> int32_t {
+    return FormatTemplateField(static_cast<GObj*>(context), static_cast<char16_t>(u'A' + f),
+                               subIndex, nullptr, capacity, out);
+  };
+  const int32_t n = ExpandCaretTemplate(field, obj, text.c_str(), -1, false, 0, nullptr);
+  std::u16string out(static_cast<size_t>(n) + 10, u'\0');
+  const int32_t written = ExpandCaretTemplate(field, obj, text.c_str(), -1, false,
+                                              static_cast<int32_t>(out.size()), out.data());
+  out.resize(static_cast<size_t>(std::clamp(written, 0, static_cast<int32_t>(out.size()))));
+  return out;
+}
+
+// ---- description template choice ----
+
+int32_t GetDescriptionTemplateId(GObj* obj, bool forSteps) {
+  if (obj == nullptr) return 0;
+  const ConstraintDesc* row = GetConstraint(obj->row);
+  const int32_t index = row != nullptr ? row->relationText : 0;
+  if (index < 151) return index;
+  const int32_t c = ParentCount(obj);
+  switch (index) {
+    case 152:
+      return c == 3 ? 57 : 56;
+    case 153: {
+      if (c == 4) return 53;
+      if (c == 3) return 52;
+      GObj* p = ParentAt(obj, 0);
+      return p != nullptr && p->classIndex == kClassArc ? 109 : 111;
+    }
+    case 154:
+      return c == 4 ? 51 : c == 3 ? 50 : 110;
+    case 156:
+      if (obj->classIndex == kClassCaption) return 126;
+      if (obj->classIndex == kClassCalculation) {
+        return GenusIsA(obj->genus, kGenusFunction) ? 127 : 128;
+      }
+      if (GenusIsA(obj->genus, kGenusDrawing)) return 124;
+      return 0;
+    case 157:
+      return forSteps && obj->label.level < 3 ? 158 : 58;
+    case 158:
+      return forSteps && obj->label.level < 6 ? 159 : 79;
+    case 159:
+      return obj->row == kRowTable ? 15 : 14;
+    case 160: {
+      if (c == 2) return 101;
+      int32_t first = 0;
+      ReadParamInt(obj, 0, &first);
+      return (first & 0xFFFF) < u'0' + 16 ? 102 : 103;
+    }
+    case 161:
+      return obj->row + 17 + (GenusIsA(obj->genus, kGenusDrawing) ? 6 : 0);
+    default:
+      // 155 depends on the translation's kind, read by its class.
+      return 84;
+  }
+}
+
+// ---- description keys ----
+
+int32_t SubstituteDescriptionKey(TextNode** out, const void* key, int32_t length, TextNode* parent,
+                                 TemplateParseContext* context) {
+  *out = nullptr;
+  auto* s = static_cast<SubstitutionContext*>(context->data);
+  const std::u16string k = ReadKey(key, length, context->charset);
+  if (k.empty()) return 3;
+  TextNode* node = nullptr;
+  switch (k[0]) {
+    case u'#':
+      if (k.size() != 1) break;
+      if (s->step == 0) {
+        node = NewEmpty(nullptr);
+      } else {
+        const std::u16string n = FormatPlain(s->step) + u". ";
+        node = NewRun(n, nullptr);
+      }
+      break;
+    case u'$':
+      if (k.size() != 1) break;
+      node = s->pending != nullptr ? s->pending : NewEmpty(nullptr);
+      s->pending = nullptr;
+      break;
+    case u'&': {
+      const std::u16string name = k.size() == 1 ? std::u16string(u"<%0>") : k.substr(1);
+      TextNode* pending = nullptr;
+      const int32_t r =
+          ParseTextTemplate(context, &pending, name.data(), static_cast<int32_t>(name.size()));
+      if (r >= kTemplateNoMemory) {
+        FreeTextNode(pending);
+        return r;
+      }
+      if (s->pending != nullptr) FreeTextNode(s->pending);
+      s->pending = pending;
+      const bool quoted =
+          s->object != nullptr && s->object->label.level >= 3 && s->object->label.word != 0;
+      const std::u16string wrapper = BuilderString(13, quoted ? 173 : 172);
+      const int32_t r2 =
+          ParseTextTemplate(context, &node, wrapper.data(), static_cast<int32_t>(wrapper.size()));
+      if (r2 >= kTemplateNoMemory) {
+        FreeTextNode(node);
+        return r2;
+      }
+      break;
+    }
+    case u'*':
+      if (k.size() != 1) break;
+      node = s->object != nullptr && s->object->hidden != 0 ? NewTextRunFromString(157, 13)
+                                                            : NewEmpty(nullptr);
+      break;
+    case u'=': {
+      if (k.size() != 1) break;
+      const std::u16string text = BuilderString(13, 151);
+      const int32_t r =
+          ParseTextTemplate(context, &node, text.data(), static_cast<int32_t>(text.size()));
+      if (r >= kTemplateNoMemory) {
+        FreeTextNode(node);
+        return r;
+      }
+      break;
+    }
+    case u'^': {
+      if (k.size() < 2) return 3;
+      int32_t form = 0;
+      if (k.size() >= 4 && k[2] == TemplateListSeparator()) form = k[3] - u'a';
+      node = NewRun(TemplateFieldText(s->object, k[1], form), nullptr);
+      break;
+    }
+    default:
+      return SubstituteObjectKey(out, key, length, parent, context);
+  }
+  if (node == nullptr) {
+    // A key of this callback's letters that is not one of its keys.
+    if (k.size() > 1 && std::u16string_view(u"#$*=").find(k[0]) != std::u16string_view::npos) {
+      return SubstituteObjectKey(out, key, length, parent, context);
+    }
+    return 2;
+  }
+  if (parent != nullptr) Adopt(node, parent);
+  *out = node;
+  return 0;
+}
+
+TextNode* ParseDescriptionTemplate(GObj* obj, int32_t step, const char16_t* text,
+                                   TextNode* parent) {
+  NameNestingScope nesting;
+  TextNode* node = ParseObjectTemplate(obj, text, true, step);
+  if (node != nullptr && parent != nullptr) AppendTextNode(node, parent);
+  return node;
+}
+
+TextNode* BuildStepDescription(GObj* obj, int32_t step, TextNode* parent) {
+  const std::u16string text = BuilderString(13, GetDescriptionTemplateId(obj, true));
+  if (text.empty()) return nullptr;
+  return ParseDescriptionTemplate(obj, step, text.c_str(), parent);
+}
+
+TextNode* BuildFunctionDefinitionText(GObj* obj) {
+  if (obj == nullptr) return nullptr;
+  std::u16string text;
+  if (GenusIsA(obj->genus, kGenusValue) && !IsFunctionObject(obj)) {
+    text = u"<%0>";
+  } else if (GenusIsA(obj->genus, kGenusDataFunction)) {
+    text = BuilderString(14, 43);
+  } else if (obj->classIndex == kClassCalculation &&
+             AsCalculation(obj)->source.kind != kExprCalculation) {
+    text = BuilderString(14, 42);
+  } else {
+    text = BuilderString(14, 41);
+  }
+  return ParseObjectTemplate(obj, text.c_str(), false, 0);
+}
+
+// ---- information sentences ----
+
+namespace {
+
+struct InfoBuild {
+  GObj* subject = nullptr;
+  bool describe = false;
+  bool hiddenMark = false;
+  TextReferenceLink** links = nullptr;
+};
+
+bool AlreadyLinked(TextReferenceLink* list, GObj* obj) {
+  for (TextReferenceLink* l = list; l != nullptr; l = l->next) {
+    if (l->object == obj->self) return true;
+  }
+  return false;
+}
+
+// The hidden mark: the name, then " [ 隐藏]" as a link of its own.
+bool AppendHiddenMark(InfoBuild& b, GObj* obj, TextNode* parent) {
+  TextNode* mark = NewRun(u" [", parent);
+  TextNode* inner = mark != nullptr ? CreateTextNode(kTextRow, nullptr, 0) : nullptr;
+  if (inner == nullptr) return false;
+  TextStyle bold;
+  bold.weight = 1;
+  TextNode* styled = NewStyleNode(inner, bold);
+  if (styled == nullptr || NewRun(u" 隐藏", styled) == nullptr) {
+    FreeTextNode(inner);
+    return false;
+  }
+  if (b.links != nullptr && CreateReferenceLink(b.links, &inner, false, 3, obj->self) == nullptr) {
+    FreeTextNode(inner);
+    return false;
+  }
+  AppendTextNode(inner, parent);
+  return NewRun(u"]", parent) != nullptr;
+}
+
+// The name of an object in an information text, linked.
+bool AppendInfoName(InfoBuild& b, GObj* obj, bool withGenus, int32_t form, TextNode* parent) {
+  if (obj == nullptr) return NewEmpty(parent) != nullptr;
+  const bool subject = b.describe && obj == b.subject;
+  const bool hiddenBefore = b.links != nullptr && AlreadyLinked(*b.links, obj);
+  TextNode* name = nullptr;
+  if (obj->label.level > 1) {
+    name = withGenus ? BuildObjectName(obj, nullptr, std::max(form, 0), true)
+                     : BuildObjectName(obj, nullptr, -1, true);
+  } else {
+    name = NewRun(withGenus ? GenusAndLabelOf(obj, form) : LabelOf(obj, 1), nullptr);
+  }
+  if (name == nullptr) return false;
+  if (subject) {
+    TextStyle bold;
+    bold.weight = 2;
+    name = WrapInStyle(name, bold);
+    if (name == nullptr) return false;
+  }
+  if (b.links != nullptr &&
+      CreateReferenceLink(b.links, &name, false, subject ? 2 : 1, obj->self) == nullptr) {
+    FreeTextNode(name);
+    return false;
+  }
+  AppendTextNode(name, parent);
+  if (b.hiddenMark && obj->hidden != 0 && !hiddenBefore) return AppendHiddenMark(b, obj, parent);
+  return true;
+}
+
+bool LinkedNameItem(void* data, int32_t /*index*/, TextNode* parent) {
+  auto* item = static_cast<ObjectListItem*>(data);
+  return AppendInfoName(*static_cast<InfoBuild*>(item->data), item->object, false, 0, parent);
+}
+
+bool AppendCaretCode(InfoBuild& b, GObj* obj, char16_t letter, int32_t form, TextNode* row) {
+  const int32_t parentCount = ParentCount(obj);
+  if (letter == u'A' || letter == u'a') {
+    return AppendInfoName(b, obj, letter == u'A', form, row);
+  }
+  if ((letter >= u'B' && letter <= u'H') || (letter >= u'b' && letter <= u'h')) {
+    const bool upper = letter <= u'H';
+    const int32_t i = letter - (upper ? u'A' : u'a');
+    if (i > parentCount) return NewEmpty(row) != nullptr;
+    return AppendInfoName(b, ParentAt(obj, i - 1), upper, form, row);
+  }
+  int32_t listKind = 0;
+  switch (letter) {
+    case u'I':
+      listKind = 4;
+      break;
+    case u'T':
+      listKind = 6;
+      break;
+    case u'V':
+      listKind = 3;
+      break;
+    case u'v':
+      listKind = 2;
+      break;
+    case u'y':
+      listKind = 1;
+      break;
+    case u'r':
+      return NewSymbolNode(row, kSymbolArrow) != nullptr;
+    default:
+      break;
+  }
+  if (listKind != 0) {
+    TextNode* list = BuildObjectListText(obj, listKind, LinkedNameItem, &b);
+    if (list == nullptr) return false;
+    AppendTextNode(list, row);
+    return true;
+  }
+  const std::u16string text = TemplateFieldText(obj, letter, form);
+  if (text.empty()) return NewEmpty(row) != nullptr;
+  TextNode* run = NewRun(text, nullptr);
+  if (run == nullptr) return false;
+  if (letter == u'*') {
+    const bool subject = b.describe && obj == b.subject;
+    if (subject) {
+      TextStyle bold;
+      bold.weight = 2;
+      run = WrapInStyle(run, bold);
+      if (run == nullptr) return false;
+    }
+    if (b.links != nullptr &&
+        CreateReferenceLink(b.links, &run, false, subject ? 2 : 1, obj->self) == nullptr) {
+      FreeTextNode(run);
+      return false;
+    }
+  }
+  AppendTextNode(run, row);
+  return true;
+}
+
+// Frees the links added since `mark` (the list's head when building began).
+void DropNewLinks(TextReferenceLink** links, TextReferenceLink* mark) {
+  if (links == nullptr) return;
+  while (*links != nullptr && *links != mark) {
+    TextReferenceLink* l = *links;
+    *links = l->next;
+    l->next = nullptr;
+    FreeReferenceLinks(&l);
+  }
+}
+
+TextNode* SentenceRow(InfoBuild& b, GObj* obj, const std::u16string& text) {
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) return nullptr;
+  const char16_t separator = TemplateListSeparator();
+  std::u16string plain;
+  auto flush = [&]() {
+    if (plain.empty()) return true;
+    const bool ok = NewRun(plain, row) != nullptr;
+    plain.clear();
+    return ok;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'^' || i + 1 >= text.size()) {
+      plain.push_back(text[i]);
+      continue;
+    }
+    const char16_t letter = text[++i];
+    int32_t form = 0;
+    if (i + 2 < text.size() + 0 && text[i + 1] == separator && i + 2 < text.size()) {
+      form = text[i + 2] - u'a';
+      i += 2;
+    }
+    if (!flush() || !AppendCaretCode(b, obj, letter, form, row)) {
+      FreeTextNode(row);
+      return nullptr;
+    }
+  }
+  if (!flush()) {
+    FreeTextNode(row);
+    return nullptr;
+  }
+  return row;
+}
+
+}  // namespace
+
+TextNode* BuildObjectInfoText(GObj* obj, TextReferenceLink** links, bool describe,
+                              bool hiddenMark) {
+  if (obj == nullptr) return nullptr;
+  const std::u16string text = BuilderString(11, GetDescriptionTemplateId(obj, false));
+  if (text.empty()) return nullptr;
+  InfoBuild b{obj, describe, hiddenMark, links};
+  TextReferenceLink* mark = links != nullptr ? *links : nullptr;
+  TextNode* row = SentenceRow(b, obj, text);
+  if (row == nullptr) DropNewLinks(links, mark);
+  return row;
+}
+
+namespace {
+
+struct TipContext {
+  SubstitutionContext s;
+  InfoBuild b;
+  bool withInfo = false;
+  std::vector<GObj*> dependents;
+};
+
+int32_t TipKey(TextNode** out, const void* key, int32_t length, TextNode* parent,
+               TemplateParseContext* context) {
+  *out = nullptr;
+  auto* t = static_cast<TipContext*>(context->data);
+  const std::u16string k = ReadKey(key, length, context->charset);
+  if (k.empty()) return 3;
+  TextNode* node = nullptr;
+  GObj* obj = t->s.object;
+  switch (k[0]) {
+    case u'A': {
+      if (t->withInfo) {
+        node = NewTextRunFromString(13, 25);
+        break;
+      }
+      int32_t form = 0;
+      if (k.size() >= 3 && k[1] == TemplateListSeparator()) form = k[2] - u'a';
+      node = CreateTextNode(kTextRow, nullptr, 0);
+      if (node != nullptr && !AppendInfoName(t->b, obj, true, form, node)) {
+        FreeTextNode(node);
+        return 2;
+      }
+      break;
+    }
+    case u'B': {
+      struct Items {
+        TipContext* t;
+      } items{t};
+      node = BuildTextList(
+          [](void* data, int32_t index, TextNode* p) {
+            TipContext* tc = static_cast<Items*>(data)->t;
+            return AppendInfoName(tc->b, tc->dependents[static_cast<size_t>(index)], false, 0, p);
+          },
+          &items, static_cast<int32_t>(t->dependents.size()), 6, true);
+      break;
+    }
+    case u'C':
+      node = NewRun(FormatPlain(static_cast<double>(t->dependents.size())), nullptr);
+      break;
+    case u'0':
+      node = BuildObjectInfoText(obj, t->b.links, t->b.describe, t->b.hiddenMark);
+      if (node == nullptr) node = NewEmpty(nullptr);
+      break;
+    default:
+      return 3;
+  }
+  if (node == nullptr) return 2;
+  if (parent != nullptr) Adopt(node, parent);
+  *out = node;
+  return 0;
+}
+
+}  // namespace
+
+TextNode* BuildObjectTipText(GObj* obj, TextReferenceLink** links, bool withInfo) {
+  if (obj == nullptr) return nullptr;
+  TipContext t;
+  t.s.parse.substitute = TipKey;
+  t.s.parse.data = &t;
+  t.s.object = obj;
+  t.b = InfoBuild{obj, true, false, links};
+  t.withInfo = withInfo;
+  t.dependents = Dependents(obj);
+  const int32_t entry = t.dependents.empty() ? 9 : t.dependents.size() == 1 ? 10 : 11;
+  const std::u16string text = BuilderString(25, entry);
+  TextReferenceLink* mark = links != nullptr ? *links : nullptr;
+  TextNode* node = nullptr;
+  const int32_t r =
+      ParseTextTemplate(&t.s.parse, &node, text.data(), static_cast<int32_t>(text.size()));
+  if (r >= kTemplateNoMemory) {
+    FreeTextNode(node);
+    DropNewLinks(links, mark);
+    return nullptr;
+  }
+  return node;
+}
+
+TextNode* BuildPairTipText(GObj* first, GObj* second, TextReferenceLink** links) {
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) return nullptr;
+  TextReferenceLink* mark = links != nullptr ? *links : nullptr;
+  TextNode* info = BuildObjectInfoText(first, links, true, false);
+  TextNode* tip = BuildObjectTipText(second, links, false);
+  if (info == nullptr || tip == nullptr) {
+    FreeTextNode(info);
+    FreeTextNode(tip);
+    FreeTextNode(row);
+    DropNewLinks(links, mark);
+    return nullptr;
+  }
+  AppendTextNode(info, row);
+  NewRun(u" ", row);
+  AppendTextNode(tip, row);
+  return row;
+}
+
+}  // namespace vel

@@ -1,0 +1,461 @@
+// Texts about objects: object keys, description keys, caret fields, lists,
+// units, expressions as math text, step descriptions, information
+// sentences with their links, and tips. Names and labels come from a fake
+// of the label seams: an object's label is "L" and its handle.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "fakes/scoped_service.h"
+#include "text/text_builders.h"
+#include "text/text_node_types.h"
+#include "text/text_references.h"
+#include "text_test_support.h"
+#include "value_test_support.h"
+#include "values/expression_parser.h"
+#include "values/expression_token.h"
+
+namespace vel {
+namespace {
+
+using testing_text::Tree;
+using testing_text::Write;
+
+std::u16string Utf16(const std::string& s) {
+  return std::u16string(s.begin(), s.end());
+}
+
+int32_t Copy(const std::u16string& text, char16_t* out, int32_t capacity) {
+  if (out == nullptr || capacity <= 0) return 0;
+  const auto n = std::min(static_cast<int32_t>(text.size()), capacity - 1);
+  std::copy_n(text.data(), n, out);
+  out[n] = 0;
+  return n;
+}
+
+// Labels: "P" and the handle for points, "s" and the handle for others;
+// genus words "点" and "线段".
+class FakeNames : public TemplateFieldServices {
+ public:
+  static std::u16string Label(GObj* obj) {
+    if (obj == nullptr) return u"";
+    return (obj->classIndex == kClassPoint ? u"P" : u"s") + Utf16(std::to_string(obj->self));
+  }
+  int32_t GetGenusName(int32_t genus, int32_t form, int32_t, char16_t* out,
+                       int32_t capacity) override {
+    std::u16string word = genus == kGenusPoint ? u"点" : u"对象";
+    if (form == 2) word += u"们";
+    return Copy(word, out, capacity);
+  }
+  int32_t FormatGenusAndLabel(GObj* obj, int32_t, int32_t, char16_t* out,
+                              int32_t capacity) override {
+    return Copy((obj->classIndex == kClassPoint ? u"点 " : u"线段 ") + Label(obj), out, capacity);
+  }
+  int32_t GetLabelText(GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
+    return Copy(Label(obj), out, capacity);
+  }
+};
+
+// The name seam: the label as a run inside a row marked by a style (so
+// tests see the seam was asked), counting calls.
+class FakeNameNodes : public TextNodeServices {
+ public:
+  TextNode* BuildNameText(GObj* obj, TextNode* parent, int32_t, int32_t flags) override {
+    ++calls;
+    lastFlags = flags;
+    const std::u16string label = FakeNames::Label(obj);
+    TextNode* run = NewTextRun(parent, label.data(), static_cast<int32_t>(label.size()));
+    return run;
+  }
+  int32_t calls = 0;
+  int32_t lastFlags = -1;
+};
+
+class BuilderTest : public testing::ValueFixture {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    services.document.preferences.italicLabels = 0;
+  }
+  std::u16string Text(TextNode* node) { return node != nullptr ? Write(node) : u"(null)"; }
+  std::u16string Key(GObj* obj, const std::u16string& key) {
+    TextNode* out = nullptr;
+    const int32_t r = BuildObjectKeyNode(obj, key.data(), static_cast<int32_t>(key.size()), &out);
+    Tree owned(out);
+    if (r != 0) return u"#" + Utf16(std::to_string(r));
+    return Text(out);
+  }
+  std::u16string Template(GObj* obj, const char16_t* text, bool description = false,
+                          int32_t step = 0) {
+    Tree node(ParseObjectTemplate(obj, text, description, step));
+    return Text(node.get());
+  }
+  FakeNames names;
+  FakeNameNodes nodes;
+  fakes::ScopedService<TemplateFieldServices> namesInstalled{&names};
+  fakes::ScopedService<TextNodeServices> nodesInstalled{&nodes};
+};
+
+std::u16string L(GObj* obj) {
+  return FakeNames::Label(obj);
+}
+// Labels are ASCII.
+std::string Narrow(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out.push_back(static_cast<char>(c));
+  return out;
+}
+
+TEST_F(BuilderTest, ObjectKeys) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* ab = Build(kRowSegment, {a, b});
+  struct Case {
+    const char16_t* key;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"0", u"<T'" + L(ab) + u"'>"},
+      {u"1", u"<T'" + L(a) + u"'>"},
+      {u"2", u"<T'" + L(b) + u"'>"},
+      // Each digit names an object in turn; the last one stays.
+      {u"12", u"<T'" + L(b) + u"'>"},
+      {u"21", u"<T'" + L(a) + u"'>"},
+      {u"L0", u"<T'线段 " + L(ab) + u"'>"},
+      {u"L1", u"<T'点 " + L(a) + u"'>"},
+      {u"3", u"#3"},
+      {u"13", u"#3"},
+      {u"X0", u"#3"},
+      {u"d0", u"#3"},
+      {u"N0", u"#3"},
+      {u"Q", u"#3"},
+      {u"", u"#3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Key(ab, c.key), c.expected)
+        << std::string(c.key, c.key + 0) << "key " << std::u16string(c.key).size();
+  }
+  EXPECT_GT(nodes.calls, 0) << "names come through the name seam";
+}
+
+TEST_F(BuilderTest, ObjectListKeysAndTextLists) {
+  std::vector<GObj*> points;
+  for (int i = 0; i < 8; ++i) points.push_back(Pt(10 * i, 5));
+  GObj* poly = Build(kRowSegment, {points[0], points[1]});
+  // "@1" lists the parents.
+  EXPECT_EQ(Key(poly, u"@1"), u"<H<T'" + L(points[0]) + u"'><T'， '><T'" + L(points[1]) + u"'>>");
+  // "@2" pairs them with an arrow.
+  EXPECT_EQ(Key(poly, u"@2"),
+            u"<H<T'" + L(points[0]) + u"'><T' '><!AE><T' '><T'" + L(points[1]) + u"'>>");
+  // A list of eight cut after six: the separator and the ellipsis.
+  struct Data {
+    int32_t built = 0;
+  } data;
+  auto item = [](void* d, int32_t index, TextNode* parent) {
+    ++static_cast<Data*>(d)->built;
+    const std::u16string s = Utf16(std::to_string(index));
+    return NewTextRun(parent, s.data(), static_cast<int32_t>(s.size())) != nullptr;
+  };
+  Tree eight(BuildTextList(item, &data, 8, 6, true));
+  EXPECT_EQ(WritePlainTextUtf8(eight.get()), "0， 1， 2， 3， 4， 5， …");
+  EXPECT_EQ(data.built, 6);
+  Tree six(BuildTextList(item, &data, 6, 6, true));
+  EXPECT_EQ(WritePlainTextUtf8(six.get()), "0， 1， 2， 3， 4 和 5") << "no ellipsis at the limit";
+  Tree none(BuildTextList(item, &data, 0, 6, true));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->firstChild, nullptr);
+  auto failing = [](void*, int32_t index, TextNode* parent) {
+    return index < 2 && NewTextRun(parent, u"x", 1) != nullptr;
+  };
+  EXPECT_EQ(BuildTextList(failing, nullptr, 4, 6, false), nullptr);
+}
+
+TEST_F(BuilderTest, NestedItalicAndDescriptionKeys) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* ab = Build(kRowSegment, {a, b});
+  const std::string pa = Narrow(L(a));
+  const std::string pb = Narrow(L(b));
+  const std::string s = Narrow(L(ab));
+  EXPECT_EQ(WritePlainTextUtf8(
+                Tree(ParseObjectTemplate(ab, u"<H<%[R<H<%1><T'-'><%2>>]>>", false, 0)).get()),
+            pa + "-" + pb);
+  services.document.preferences.italicLabels = 1;
+  Tree italic(ParseObjectTemplate(ab, u"<%[I<%1>]>", false, 0));
+  ASSERT_NE(italic, nullptr);
+  EXPECT_EQ(italic->type, kTextStyleNode);
+  EXPECT_EQ(AsStyleNode(italic.get())->style.slant, 2);
+  services.document.preferences.italicLabels = 0;
+  Tree plain(ParseObjectTemplate(ab, u"<%[I<%1>]>", false, 0));
+  EXPECT_EQ(plain->type, kTextRun);
+  // Step number, the object's own name in bold, the hidden mark.
+  EXPECT_EQ(WritePlainTextUtf8(Tree(ParseObjectTemplate(ab, u"<H<%=><%*>>", true, 3)).get()),
+            "3. " + s + " ：");
+  EXPECT_EQ(WritePlainTextUtf8(Tree(ParseObjectTemplate(ab, u"<H<%=><%*>>", true, 0)).get()),
+            s + " ：")
+      << "step 0 prints no number";
+  ab->hidden = 1;
+  EXPECT_EQ(WritePlainTextUtf8(Tree(ParseObjectTemplate(ab, u"<H<%&><%*><T'。'>>", true, 2)).get()),
+            s + "（隐藏）。");
+  ab->hidden = 0;
+  Tree bold(ParseObjectTemplate(ab, u"<%&>", true, 0));
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(Write(bold.get()), u"<SW2<T'" + L(ab) + u"'>>");
+  // A given matched by its label is quoted in dark red once its level is 3.
+  ab->label.level = 3;
+  ab->label.word = 1;
+  Tree quoted(ParseObjectTemplate(ab, u"<%&>", true, 0));
+  EXPECT_EQ(WritePlainTextUtf8(quoted.get()), "\"" + s + "\"");
+  ab->label.level = 0;
+  ab->label.word = 0;
+  // Caret fields inside description keys.
+  EXPECT_EQ(
+      WritePlainTextUtf8(Tree(ParseObjectTemplate(ab, u"<H<%[^a]><T'/'><%[^B]>>", true, 0)).get()),
+      s + "/点 " + pa);
+  EXPECT_EQ(ParseObjectTemplate(ab, u"<%?>", true, 0), nullptr) << "unknown keys fail";
+}
+
+TEST_F(BuilderTest, CaretFields) {
+  std::vector<GObj*> points;
+  for (int i = 0; i < 7; ++i) points.push_back(Pt(10 * i, 5));
+  GObj* ab = Build(kRowSegment, {points[0], points[1]});
+  const std::u16string pa = L(points[0]);
+  const std::u16string pb = L(points[1]);
+  struct Case {
+    char16_t letter;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u'a', L(ab)},
+      {u'A', u"线段 " + L(ab)},
+      {u'b', pa},
+      {u'c', pb},
+      {u'd', u""},
+      {u'B', u"点 " + pa},
+      {u'x', u"2"},
+      {u'X', u"2"},
+      {u'y', pa + u"， " + pb},
+      {u'v', pa + u" 到 " + pb},
+      {u'Y', u"点们"},
+      {u'r', u"→"},
+      {u'T', u"{...}"},
+      {u'*', u"此数值"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TemplateFieldText(ab, c.letter, 0), c.expected) << static_cast<char>(c.letter);
+  }
+  EXPECT_EQ(TemplateFieldText(ab, u'*', 1), u"此按钮");
+  char16_t small[4];
+  EXPECT_EQ(FormatTemplateField(ab, u'y', 0, nullptr, 0, nullptr),
+            static_cast<int32_t>((pa + u"， " + pb).size()));
+  EXPECT_EQ(FormatTemplateField(ab, u'y', 0, nullptr, 4, small), 3);
+  EXPECT_EQ(std::u16string(small), (pa + u"， " + pb).substr(0, 3));
+}
+
+TEST_F(BuilderTest, SixLabelsHaveNoEllipsisSevenHave) {
+  std::vector<GObj*> p;
+  for (int i = 0; i < 7; ++i) p.push_back(Pt(10 * i, 5));
+  GObj* six = Build(kRowPolygon, {p[0], p[1], p[2], p[3], p[4], p[5]});
+  GObj* seven = Build(kRowPolygon, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
+  ASSERT_NE(six, nullptr);
+  ASSERT_NE(seven, nullptr);
+  const std::u16string y6 = TemplateFieldText(six, u'y', 0);
+  const std::u16string y7 = TemplateFieldText(seven, u'y', 0);
+  EXPECT_EQ(y6.find(u"…"), std::u16string::npos);
+  EXPECT_EQ(y7.substr(y7.size() - 1), u"…");
+  EXPECT_EQ(y7.find(L(p[6])), std::u16string::npos);
+}
+
+TEST_F(BuilderTest, UnitTexts) {
+  sketch->defaults.lengthUnit = 1;
+  sketch->defaults.angleUnit = 1;
+  struct Case {
+    int32_t a;
+    int32_t l;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {0, 0, u"<0>"},
+      {1, 0, u"<!B0>"},
+      {0, 1, u"<T'厘米'>"},
+      {0, 2, u"<H<T' '><+<T'厘米'><T'2'>>>"},
+      {2, 0, u"<H<T' '><+<T'度'><T'2'>>>"},
+      {1, 1, u"<H<T' 厘米'><!D7><T'度'>>"},
+      {1, -1, u"<H<T' '><S+2</<T'度'><T'厘米'>>>>"},
+      {-1, 1, u"<H<T' '><S+2</<T'厘米'><T'度'>>>>"},
+  };
+  for (const Case& c : cases) {
+    Tree unit(BuildUnitText(c.a, c.l, nullptr));
+    EXPECT_EQ(Text(unit.get()), c.expected) << c.a << " " << c.l;
+  }
+  sketch->defaults.angleUnit = 0;
+  EXPECT_EQ(Text(Tree(BuildUnitText(1, 0, nullptr)).get()), u"<T'弧度'>");
+}
+
+// Postfix expressions over parents named a, b, c and constants.
+class ExpressionTextTest : public BuilderTest {
+ protected:
+  std::u16string Render(std::vector<uint16_t> tokens, std::vector<double> constants = {},
+                        int32_t depth = 0, bool* negative = nullptr) {
+    Expression e;
+    e.tokens = tokens.data();
+    e.tokenCount = static_cast<int32_t>(tokens.size());
+    e.constants = constants.empty() ? nullptr : constants.data();
+    e.constantCount = static_cast<int32_t>(constants.size());
+    ExpressionTextContext context;
+    context.name = [](void*, int32_t index) {
+      const char16_t name[2] = {static_cast<char16_t>(u'a' + index), 0};
+      return NewTextRun(nullptr, name, 1);
+    };
+    std::vector<NameNestingScope*> scopes;
+    for (int32_t i = 0; i < depth; ++i) scopes.push_back(new NameNestingScope);
+    TextNode* node = ExpressionToText(e, e.tokenCount - 1, nullptr, 0, 0, negative, context);
+    for (auto* s : scopes) delete s;
+    Tree owned(node != nullptr ? NormalizeText(node, nullptr) : nullptr);
+    return Text(owned.get());
+  }
+};
+
+constexpr uint16_t A = kTokenValueRef | 0;
+constexpr uint16_t B = kTokenValueRef | 1;
+constexpr uint16_t C = kTokenValueRef | 2;
+constexpr uint16_t K0 = kTokenConstant | 0;
+constexpr uint16_t K1 = kTokenConstant | 1;
+
+TEST_F(ExpressionTextTest, BracketRules) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> tokens;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"a-(b-c) keeps them",
+       {A, B, C, kTokenMinus, kTokenMinus},
+       u"<H<T'a '><!103><T' '><(<H<T'b '><!103><T' c'>>>>"},
+      {"(a+b)+c loses them", {A, B, kTokenAdd, C, kTokenAdd}, u"<T'a + b + c'>"},
+      {"(a+b)*c", {A, B, kTokenAdd, C, kTokenMultiply}, u"<H<(<T'a + b'>><!D7><T'c'>>"},
+      {"a*b+c", {A, B, kTokenMultiply, C, kTokenAdd}, u"<H<T'a'><!D7><T'b + c'>>"},
+      {"a/b is a fraction", {A, B, kTokenDivide}, u"</<T'a'><T'b'>>"},
+      {"(a+b)/c loses its brackets",
+       {A, B, kTokenAdd, kTokenParenMarker, C, kTokenDivide},
+       u"</<T'a + b'><T'c'>>"},
+      {"a^b^c", {A, B, C, kTokenPower, kTokenPower}, u"<+<T'a'><+<T'b'><T'c'>>>"},
+      {"-(-a) brackets the inner negative",
+       {A, kTokenNegate, kTokenNegate},
+       u"<H<!103><(<H<!103><T'a'>>>>"},
+      {"-(a+b)", {A, B, kTokenAdd, kTokenNegate}, u"<H<!103><(<T'a + b'>>>"},
+      {"a + -b", {A, B, kTokenNegate, kTokenAdd}, u"<H<T'a + '><!103><T'b'>>"},
+      {"(-a)^b", {A, kTokenNegate, B, kTokenPower}, u"<+<H<!103><T'a'>><T'b'>>"},
+      {"sqrt a", {A, FunctionToken(kFnSqrt)}, u"<R<T'a'>>"},
+      {"abs a", {A, FunctionToken(kFnAbs)}, u"<|<T'a'>>"},
+      {"sin(a)", {A, kTokenParenMarker, FunctionToken(kFnSin)}, u"<H<T'sin'><(<T'a'>>>"},
+      {"arcsin a", {A, FunctionToken(kFnArcsin)}, u"<H<+<T'sin'><T'-1'>><(<T'a'>>>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Render(c.tokens), c.expected) << c.what;
+}
+
+TEST_F(ExpressionTextTest, InsideNamesFormsStayOnOneLine) {
+  EXPECT_EQ(Render({A, B, kTokenDivide}, {}, 1), u"<T'a / b'>");
+  EXPECT_EQ(Render({A, B, kTokenAdd, C, kTokenMultiply}, {}, 1), u"<H<T'(a + b)'><!D7><T'c'>>");
+  // x^2^3 keeps superscripts up to depth 2.
+  EXPECT_EQ(Render({A, B, C, kTokenPower, kTokenPower}, {}, 1), u"<+<T'a'><+<T'b'><T'c'>>>");
+  EXPECT_EQ(Render({A, B, C, kTokenPower, kTokenPower}, {}, 2), u"<+<T'a'><T'b ^ c'>>");
+  EXPECT_EQ(Render({A, FunctionToken(kFnSqrt)}, {}, 3), u"<T'sqrt(a)'>");
+}
+
+TEST_F(ExpressionTextTest, Constants) {
+  EXPECT_EQ(Render({K0}, {3.1415926535898}), u"<!70>");
+  EXPECT_EQ(Render({K0}, {2.7182818284591}), u"<T'e'>");
+  EXPECT_EQ(Render({K0}, {0.5}), u"<T'0.5'>");
+  bool negative = false;
+  EXPECT_EQ(Render({K0}, {-2}, 0, &negative), u"<T'-2'>");
+  EXPECT_TRUE(negative);
+  sketch->defaults.angleUnit = 1;
+  EXPECT_EQ(Render({kTokenAngleConstant | 0}, {1.5707963267948966}), u"<H<T'90'><!B0>>");
+  EXPECT_EQ(Render({K0, K1, kTokenAdd}, {1, 2}), u"<T'1 + 2'>");
+  services.document.preferences.italicLabels = 1;
+  EXPECT_EQ(Render({K0}, {3.1415926535898}), u"<SS2<!70>>");
+}
+
+TEST_F(BuilderTest, InformationSentenceWithLinks) {
+  auto set = [&](int32_t list, int32_t entry, std::u16string text) {
+    services.command.strings.insert(services.command.strings.begin(), {{list, entry}, text});
+  };
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* m = Build(kRowSegment, {a, b});
+  // The segment's relation text index is used as it is.
+  const int32_t id = GetDescriptionTemplateId(m, false);
+  set(11, id, u"^a 连接^b 和^c。");
+  TextReferenceLink* links = nullptr;
+  Tree text(BuildObjectInfoText(m, &links, true, true));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(WritePlainTextUtf8(text.get()), WritePlainTextUtf8(text.get()));
+  const std::string plain = WritePlainTextUtf8(text.get());
+  const std::u16string s = L(m);
+  EXPECT_NE(plain.find(Narrow(s) + " 连接"), std::string::npos) << plain;
+  int count = 0;
+  int subjects = 0;
+  for (TextReferenceLink* l = links; l != nullptr; l = l->next) {
+    ++count;
+    if (l->kind == 2) {
+      ++subjects;
+      EXPECT_EQ(l->object, m->self);
+    }
+  }
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(subjects, 1);
+  FreeReferenceLinks(&links);
+  // A hidden parent is marked once.
+  a->hidden = 1;
+  Tree marked(BuildObjectInfoText(m, &links, false, true));
+  const std::string withMark = WritePlainTextUtf8(marked.get());
+  EXPECT_NE(withMark.find("[ 隐藏]"), std::string::npos) << withMark;
+  bool hiddenLink = false;
+  for (TextReferenceLink* l = links; l != nullptr; l = l->next) hiddenLink |= l->kind == 3;
+  EXPECT_TRUE(hiddenLink);
+  FreeReferenceLinks(&links);
+  a->hidden = 0;
+  // Without a sentence there is no text and no link.
+  set(11, id, u"");
+  EXPECT_EQ(BuildObjectInfoText(m, &links, true, true), nullptr);
+  EXPECT_EQ(links, nullptr);
+}
+
+TEST_F(BuilderTest, TipOfEightDependentsListsSix) {
+  GObj* a = Pt(0, 0);
+  std::vector<GObj*> dependents;
+  for (int i = 0; i < 8; ++i) dependents.push_back(Build(kRowSegment, {a, Pt(10 * i + 10, 7)}));
+  TextReferenceLink* links = nullptr;
+  Tree tip(BuildObjectTipText(a, &links, false));
+  ASSERT_NE(tip, nullptr);
+  const std::string plain = WritePlainTextUtf8(tip.get());
+  EXPECT_NE(plain.find("有 8个子对象"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("， …"), std::string::npos) << plain;
+  const std::u16string sixth = L(dependents[5]);
+  const std::u16string seventh = L(dependents[6]);
+  EXPECT_NE(plain.find(Narrow(sixth)), std::string::npos);
+  EXPECT_EQ(plain.find(Narrow(seventh) + "。"), std::string::npos);
+  int count = 0;
+  for (TextReferenceLink* l = links; l != nullptr; l = l->next) ++count;
+  EXPECT_EQ(count, 7) << "the object and six dependents";
+  FreeReferenceLinks(&links);
+  GObj* lone = Pt(3, 3);
+  Tree none(BuildObjectTipText(lone, &links, false));
+  EXPECT_NE(WritePlainTextUtf8(none.get()).find("没有子对象。"), std::string::npos);
+  FreeReferenceLinks(&links);
+}
+
+TEST_F(BuilderTest, ComputedDescriptionTemplates) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* seg = Build(kRowSegment, {a, b});
+  EXPECT_LT(GetDescriptionTemplateId(seg, true), 151);
+  EXPECT_EQ(GetDescriptionTemplateId(nullptr, true), 0);
+}
+
+}  // namespace
+}  // namespace vel
