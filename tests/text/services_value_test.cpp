@@ -190,10 +190,11 @@ TEST_F(TextServicesTest, AMeasurementDescriptionReadsItsLiveValueAfterADrag) {
   EXPECT_NE(before.find(u"AB"), std::u16string::npos) << std::string(before.begin(), before.end());
   EXPECT_NE(before.find(u"50.00"), std::u16string::npos);
   Drag(b, 70, 50, {distance});
-  ValueObject::RebuildLabel(distance);
+  EXPECT_NEAR(AsValueObject(distance)->value, 72.11, 0.01);
   const std::u16string after = Plain(AsValueObject(distance)->labelNode);
   EXPECT_NE(after.find(u"AB"), std::u16string::npos);
-  EXPECT_NE(after.find(u"72.11"), std::u16string::npos) << std::string(after.begin(), after.end());
+  EXPECT_NE(after.find(u"72.11"), std::u16string::npos)
+      << WritePlainTextUtf8(AsValueObject(distance)->labelNode);
 }
 
 TEST_F(TextServicesTest, FontTableAndCustomColoursThroughTheServices) {
