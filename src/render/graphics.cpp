@@ -76,6 +76,19 @@ void Graphics::ResetClip() {
   clipKey_ = NextClipKey();
 }
 
+void Graphics::ExcludeClipPath(const QPainterPath& path) {
+  const QPainterPath excluded = world_.map(path);
+  if (!hasClip_) {
+    // Wide enough for any 16-bit surface, whatever its origin.
+    constexpr double kFar = 1 << 20;
+    clip_ = QPainterPath();
+    clip_.addRect(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar));
+    hasClip_ = true;
+  }
+  clip_ = clip_.subtracted(excluded);
+  clipKey_ = NextClipKey();
+}
+
 uint32_t Graphics::Save() {
   const uint32_t token = nextToken_++;
   saved_.push_back(SavedState{token, world_, smoothing_, compositingCopy_, hasClip_, clip_});

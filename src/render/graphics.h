@@ -62,6 +62,9 @@ class Graphics {
   // Clip in world coordinates, kept in device space.
   void SetClipRect(const QRectF& rect);
   void ResetClip();
+  // Takes the path (world coordinates) out of the clip; without a clip,
+  // everything else stays drawable.
+  void ExcludeClipPath(const QPainterPath& path);
   bool HasClip() const { return hasClip_; }
 
   uint32_t Save();
