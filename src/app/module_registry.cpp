@@ -5,6 +5,7 @@
 
 #include "app/app_command_host.h"
 #include "app/idle_work.h"
+#include "app/info_popup_tool.h"
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
 #include "app/modal_keep_alive.h"
@@ -63,8 +64,12 @@ void RegisterModules() {
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices();
   InstallPointerStateMachine();
+  // The label drag of the pointer (labels belong to the text library).
   static LabelDragWiring labelDrag;
   ThePointerHandlers().labelDrag.Install(&labelDrag);
+  // The information tool's popups: its hover and press, their fades on the
+  // frame tick.
+  InstallInfoPopupTool();
   // Preferences and the preference file (the engine reads them as it starts).
   InstallPreferenceServices();
   // The string catalogue and command states; the state programs need the
