@@ -33,12 +33,14 @@ class TextServicesTest : public testing::ValueFixture {
     InstallTextNodeServices(nullptr);
     InstallTextStartupServices(nullptr);
     InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
     InstallTextLibrary();
   }
   void TearDown() override {
     InstallTextNodeServices(nullptr);
     InstallTextStartupServices(nullptr);
     InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
     ValueFixture::TearDown();
   }
   std::u16string Plain(TextNode* node) {
@@ -168,21 +170,11 @@ TEST_F(TextServicesTest, AStyleAppliedToAMeasurement) {
 }
 
 // Labels "A", "B" ... by handle order, through the label seam.
-class LetterLabels : public TemplateFieldServices {
- public:
-  int32_t GetLabelText(GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
-    if (out == nullptr || capacity < 2 || obj == nullptr) return 0;
-    out[0] = static_cast<char16_t>(u'A' + (obj->self - 1) % 26);
-    out[1] = 0;
-    return 1;
-  }
-};
-
 TEST_F(TextServicesTest, AMeasurementDescriptionReadsItsLiveValueAfterADrag) {
-  LetterLabels labels;
-  fakes::ScopedService<TemplateFieldServices> installed(&labels);
   GObj* a = Pt(10, 10);
   GObj* b = Pt(40, 50);
+  LabelSvc().SetLabelByUser(a, u"A", 1);
+  LabelSvc().SetLabelByUser(b, u"B", 1);
   GObj* distance = Measure(kRowMeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   ValueObject::SetDisplayMode(distance, kDisplayDescription);
