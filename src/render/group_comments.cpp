@@ -9,10 +9,12 @@
 namespace vel {
 namespace {
 
+// Written in place: g++ 12 at -O3 warns falsely (-Warray-bounds) on
+// inserting a small array's range.
 void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-  uint8_t bytes[4];
-  le::Put32(bytes, v);
-  out->insert(out->end(), bytes, bytes + 4);
+  const size_t at = out->size();
+  out->resize(at + 4);
+  le::Put32(out->data() + at, v);
 }
 
 std::vector<uint8_t> CommentHead(uint32_t kind) {
