@@ -29,6 +29,7 @@
 #include "text/text_object_style.h"
 #include "text/text_style_ops.h"
 #include "text/text_template.h"
+#include "text/utf8.h"
 
 namespace vel {
 namespace {
@@ -43,35 +44,6 @@ int32_t CopyOut(const std::u16string& text, char16_t* out, int32_t capacity) {
   std::copy_n(text.data(), n, out);
   out[n] = 0;
   return n;
-}
-
-std::u16string Utf8ToUtf16(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    char32_t c = b;
-    size_t n = 1;
-    if (b >= 0xF0 && i + 3 < s.size() + 0) {
-      c = ((b & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
-          (s[i + 3] & 0x3Fu);
-      n = 4;
-    } else if (b >= 0xE0 && i + 2 < s.size()) {
-      c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-      n = 3;
-    } else if (b >= 0xC0 && i + 1 < s.size()) {
-      c = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
-      n = 2;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-    i += n;
-  }
-  return out;
 }
 
 // What a template read through the engine's seam carries to the reader's
