@@ -28,8 +28,15 @@
 #include "engine/gobj_create.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "text/label_placement.h"
 #include "text/labels.h"
 #include "values/install.h"
+
+#ifdef VELORA_SAMPLE_MEASURES_LABELS
+#include <QGuiApplication>
+
+#include "text/install.h"
+#endif
 
 namespace {
 
@@ -96,16 +103,21 @@ bool BuildLabelledTriangle() {
   GObj* b = FreePoint(700, 440);
   GObj* c = FreePoint(460, 160);
   if (a == nullptr || b == nullptr || c == nullptr) return false;
-  // The points take A, B and C from their class's letters.
-  for (GObj* p : {a, b, c}) Label(p, kLabelSequence);
   GObj* ab = Construct(kRowSegment, {a, b});
   GObj* bc = Construct(kRowSegment, {b, c});
   GObj* ca = Construct(kRowSegment, {c, a});
   if (ab == nullptr || bc == nullptr || ca == nullptr) return false;
+  // Labelled once the sides exist, so that each label is placed in the
+  // widest gap between them. The points take A, B and C from their class's
+  // letters.
+  for (GObj* p : {a, b, c}) Label(p, kLabelSequence);
   // Named after its parents (the side AB) while no one renames it.
   GObj* middle = Construct(kRowMidpoint, {ab});
   if (middle == nullptr) return false;
   Label(middle, kLabelDerived);
+  // Placed now, with every side present: a label placed while the document
+  // opens would see only the objects computed before its own.
+  for (GObj* p : {a, b, c, middle}) UpdateLabelPosition(p);
   return true;
 }
 
@@ -156,6 +168,13 @@ int main(int argc, char** argv) {
     std::fputs("make_sample: no temporary folder\n", stderr);
     return 1;
   }
+#ifdef VELORA_SAMPLE_MEASURES_LABELS
+  // Labels are measured with the program's own fonts, so that they are
+  // placed beside their points as the program would place them.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication fonts(argc, argv);
+  InstallTextLibrary();
+#endif
   InstallConstructions();
   InstallValues();
   InstallPreferenceServices();
