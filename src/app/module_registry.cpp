@@ -13,6 +13,7 @@
 #include "commands/commands_services.h"
 #include "commands/state_program.h"
 #include "constructions/install.h"
+#include "dialogs/missing_givens_dialog.h"
 #include "document/document_services_impl.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_state.h"
@@ -78,6 +79,8 @@ void RegisterModules() {
   InstallStateProgram();
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
+  // The dialogs the engine asks for (the missing givens of a custom tool).
+  InstallDialogServicesImpl();
 }
 
 void RegisterWindowModules(MainFrame* frame) {

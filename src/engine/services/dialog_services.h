@@ -6,6 +6,8 @@
 
 namespace vel {
 
+struct TextNode;
+
 // The parameter dialog's record: what it shows and what the user chose.
 struct ParameterDialogRecord {
   std::u16string title;
@@ -26,6 +28,9 @@ class DialogServices {
   // when there is none.
   virtual void* DisableActiveDialog() { return nullptr; }
   virtual void RestoreActiveDialog(void* /*token*/) {}
+  // The missing-givens dialog, run modally over the message (a formatted
+  // text that stays the caller's).
+  virtual void RunMissingGivensDialog(TextNode* /*message*/) {}
 };
 
 DialogServices& DialogSvc();
