@@ -73,10 +73,16 @@ class PlotEndpointHandler {
 };
 
 // The information tool: a press on the hit object (mode 2 with Shift,
-// else 1), then its drag and release.
+// else 1), then its drag and release; its hover chooses the cursor kind.
+// The popups it opens take right presses before the context menu does.
 class InformationToolHandler {
  public:
   virtual ~InformationToolHandler() = default;
+  virtual void Hover(GObj* /*hit*/, ScreenPoint /*point*/, int32_t* /*cursor*/) {}
+  // Whether a popup lies under the point.
+  virtual bool PopupAt(ScreenPoint /*point*/) { return false; }
+  // Shows the menu of the popup under the point; false when there is none.
+  virtual bool ShowPopupMenuAt(ScreenPoint /*point*/) { return false; }
   virtual void Press(GObj* /*hit*/, ScreenPoint /*point*/, int32_t /*mode*/) {}
   virtual void Drag(ScreenPoint /*point*/) {}
   virtual void Release(ScreenPoint /*point*/) {}

@@ -225,6 +225,11 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
 }
 
 void PointerStateMachine::SecondaryPress(int32_t flags, ScreenPoint point) {
+  // A popup's own menu comes before everything else.
+  if (Handlers().information.Get().ShowPopupMenuAt(point)) {
+    buttonDown_ = false;
+    return;
+  }
   MotionSvc().StopActivities(kKeepMotions);
   GObj* selected = nullptr;
   GObj* hit = HitTestSketch(Screen(point), &selected, false, nullptr, nullptr);
@@ -418,8 +423,12 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
     uint8_t hitFlags = 0;
     GObj* hit = HitTestSketch(Screen(current_), nullptr, false, &hitFlags, nullptr);
     const bool nothing = hit == nullptr || (hitFlags & (kHitLabel | kHitTickLabel)) != 0;
-    cursorKind_ =
-        nothing && (SelectionEmpty() || !Extends(flags)) ? kCursorContextNothing : kCursorContext;
+    if (Handlers().information.Get().PopupAt(current_)) {
+      cursorKind_ = kCursorPopupMenu;
+    } else {
+      cursorKind_ =
+          nothing && (SelectionEmpty() || !Extends(flags)) ? kCursorContextNothing : kCursorContext;
+    }
     hint = cursorKind_;
   } else if ((flags & kPointerAlt) != 0) {
     cursorKind_ = kCursorAltHover;
@@ -452,6 +461,9 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
         hint = selected != nullptr && selected != hit ? kHintReselect : kHintDeselectOfSelection;
       }
     }
+  } else if (ToolPressBehaviour(settings_.tool) == kToolPressInformation) {
+    GObj* hit = HitTestSketch(Screen(current_), nullptr, false, nullptr, nullptr);
+    Handlers().information.Get().Hover(hit, current_, &cursorKind_);
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction ||
              settings_.tool == kToolCustomButton) {
     PointerTools().For(settings_.tool).Hover(settings_.tool, flags, current_, &cursorKind_);

@@ -60,6 +60,7 @@ inline constexpr int32_t kCursorContext = 5;
 inline constexpr int32_t kCursorLabel = 11;
 inline constexpr int32_t kCursorAltHover = 14;
 inline constexpr int32_t kCursorScrolling = 15;
+inline constexpr int32_t kCursorPopupMenu = 22;  // right button over an information popup
 
 // Settings the shell keeps in step with the toolbox and the preferences.
 struct PointerSettings {

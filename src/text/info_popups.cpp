@@ -10,6 +10,9 @@
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
 #include "engine/gobj.h"
+#include "engine/hide.h"
+#include "engine/hit_test.h"
+#include "engine/services/command_services.h"
 #include "engine/services/notices.h"
 #include "engine/sketch.h"
 #include "render/measuring_context.h"
@@ -26,6 +29,13 @@ namespace {
 InfoPopup* g_popups = nullptr;
 int32_t g_sharedSize = 12;
 AvoidedRectsFn g_avoided = nullptr;
+ShowPropertiesFn g_showProperties = nullptr;
+PopupHover g_hover;
+// Help texts are shown once per run; clicks on empty space are counted.
+bool g_helpShown[2] = {false, false};
+int32_t g_emptyClicks = 0;
+
+constexpr int32_t kPopupMenuList = 25;
 
 constexpr int32_t kMaxAnchors = 5;
 
@@ -56,6 +66,34 @@ bool MeasurePopupText(InfoPopup* p, int32_t* w, int32_t* h) {
   return true;
 }
 
+// Where each link of the laid-out text lies on the sketch.
+void CollectLinkRects(InfoPopup* p) {
+  p->linkRects.clear();
+  if (p->text == nullptr || p->text->layoutState != kLayoutMeasured) return;
+  const int32_t baseline = p->textY + p->text->ascent;
+  for (TextReferenceLink* l = p->links; l != nullptr; l = l->next) {
+    TextNode* n = l->choice;
+    if (n == nullptr || n->layoutState != kLayoutMeasured) continue;
+    int32_t x = 0;
+    int32_t y = 0;
+    TextNode* at = n;
+    while (at != nullptr && at != p->text) {
+      x += at->x;
+      y += at->y;
+      at = at->parent;
+    }
+    if (at != p->text) continue;  // not in this text
+    auto s16 = [](int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+    PopupLink link;
+    link.rect = ShortRect{s16(p->textX + x), s16(baseline + y - n->ascent),
+                          s16(p->textX + x + n->width), s16(baseline + y + n->descent)};
+    link.kind = l->kind;
+    link.object = l->object;
+    link.link = l;
+    p->linkRects.push_back(link);
+  }
+}
+
 void Paint(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* dc) {
   auto* p = static_cast<InfoPopup*>(overlay);
   auto* context = static_cast<RenderContext*>(dc);
@@ -66,7 +104,7 @@ void Paint(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* dc) {
   state.opacity = p->fade.opacity;
   state.x = static_cast<int16_t>(p->textX);
   state.baseline = static_cast<int16_t>(p->textY + p->text->ascent);
-  DrawBalloon(p->rect, p->placement, context, p->text, &state, true, true);
+  DrawBalloon(p->rect, p->placement, context, p->text, &state, true, p->tracking);
 }
 
 // Where a balloon of that size goes for the anchors: the best score over
@@ -126,8 +164,9 @@ std::vector<ScreenPoint> AnchorsOf(GObj* obj, ScreenPoint point) {
       if (cls->GetAnchorPoint(obj, i, &s) != 0) anchors.push_back(s);
     }
   }
-  if (anchors.empty() && obj != nullptr) {
-    // Not in view: the quarter points of the visible rectangle.
+  if (anchors.empty()) {
+    // Not in view (or no object, as for help texts): the quarter points of
+    // the visible rectangle.
     Sketch* sketch = CurrentSketch();
     if (sketch != nullptr && !sketch->visibleRect.IsEmpty()) {
       const ShortRect& v = sketch->visibleRect;
@@ -149,6 +188,9 @@ TextNode* BuildPopupText(GObj* obj, int32_t kind, int32_t mode, TextReferenceLin
       return BuildObjectInfoText(obj, links, mode != kPopupDescribeParents, true);
     case kPopupObjectTip:
       return BuildObjectTipText(obj, links, true);
+    case kPopupPairTip:
+      // The information sentence followed by the tip, both of the object.
+      return BuildPairTipText(obj, obj, links);
     case kPopupHelp:
       return NewTextFromTemplateString(mode, 25);
     default:
@@ -162,11 +204,122 @@ void FreePopup(InfoPopup* p) {
   delete p;
 }
 
-class PopupTicks : public FrameTickSubscriber, public SketchNoticeSubscriber {
+bool Exists(const InfoPopup* popup) {
+  for (InfoPopup* p = g_popups; p != nullptr; p = p->nextPopup) {
+    if (p == popup) return true;
+  }
+  return false;
+}
+
+// An object still in its sketch (a link may name one that has gone).
+GObj* LinkedObject(ObjRef ref) {
+  GObj* obj = ObjectAt(ref);
+  return obj != nullptr && GObj::IsLinked(obj) ? obj : nullptr;
+}
+
+void SetLinkHighlight(InfoPopup* popup, int32_t link, bool on) {
+  if (popup == nullptr || link < 0 || link >= static_cast<int32_t>(popup->linkRects.size())) {
+    return;
+  }
+  SetReferenceHighlight(on, popup->linkRects[static_cast<size_t>(link)].link, nullptr);
+  AddDirtyRect(popup->rect);
+}
+
+// Gives the hovered link's object back the hidden state it had before the
+// hover showed it.
+void RestoreHoverObject() {
+  if (!g_hover.shown) return;
+  g_hover.shown = false;
+  GObj* obj = ObjectAt(g_hover.object);
+  if (obj == nullptr) return;
+  obj->hidden = g_hover.hiddenBefore;
+  if (GObj::IsLinked(obj)) InvalidateObject(obj);
+}
+
+// The popup's text built again in its kind and mode, with the described
+// object's own hidden state (not the one the popup lent it), then laid out
+// and its links found again; false leaves the old text.
+bool RebuildPopupText(InfoPopup* p) {
+  if (p->object == nullptr || p->kind == kPopupHelp) return false;
+  if (g_hover.popup == p) SetHoverState(kLinkHoverNone, nullptr, -1);
+  const int32_t shownState = p->object->hidden;
+  if (p->shownForPopup) p->object->hidden = p->hiddenWhenOpened;
+  TextReferenceLink* links = nullptr;
+  const int32_t mode = p->mode == kPopupClosing ? kPopupDescribeParents : p->mode;
+  TextNode* text = BuildPopupText(p->object, p->kind, mode, &links);
+  p->object->hidden = shownState;
+  if (text == nullptr) {
+    FreeReferenceLinks(&links);
+    return false;
+  }
+  FreeReferenceLinks(&p->links);
+  FreeTextNode(p->text);
+  p->text = text;
+  p->links = links;
+  AddDirtyRect(p->rect);
+  int32_t w = 0;
+  int32_t h = 0;
+  if (MeasurePopupText(p, &w, &h)) {
+    BalloonShape shape;
+    if (ComputeBalloonShape(&shape, p->placement, w, h, true)) {
+      p->rect = Offset(shape.box, p->tail.x, p->tail.y);
+      p->textX = static_cast<int16_t>(p->tail.x + shape.textX);
+      p->textY = static_cast<int16_t>(p->tail.y + shape.textY);
+    }
+  }
+  CollectLinkRects(p);
+  AddDirtyRect(p->rect);
+  return true;
+}
+
+// Hides a shown object or shows a hidden one, as one undo step. While the
+// popup lends the object its visibility, the object's own state is what
+// changes and the popup keeps it in sight.
+void ToggleHidden(InfoPopup* popup, GObj* obj) {
+  const bool lent = popup != nullptr && popup->object == obj && popup->shownForPopup;
+  const int32_t own = lent ? popup->hiddenWhenOpened : obj->hidden;
+  const int32_t next = own != kShown ? kShown : kHiddenByUser;
+  if (lent) obj->hidden = own;
+  GObj::SetHidden(obj, next, true);
+  if (lent) {
+    popup->hiddenWhenOpened = next;
+    popup->shownForPopup = next != kShown;
+    if (next != kShown) {
+      obj->hidden = kShown;
+      InvalidateObject(obj);
+    }
+  }
+}
+
+class PopupTicks : public FrameTickSubscriber,
+                   public SketchNoticeSubscriber,
+                   public ObjectGoneSubscriber {
  public:
-  int32_t OnFrameTick(Sketch* /*sketch*/) override { return AnimateHotSpotPopups() ? 1 : 0; }
+  int32_t OnFrameTick(Sketch* /*sketch*/) override {
+    TrackPopupAnchors();
+    return AnimateHotSpotPopups() ? 1 : 0;
+  }
   void OnSketchNotice(Sketch* /*sketch*/, SketchNotice notice) override {
     if (notice == SketchNotice::kDestroying) CloseHotSpotPopups(true);
+  }
+  // A popup about an object that leaves the sketch goes with it; a hover
+  // that showed it lets it go.
+  void OnObjectGone(GObj* obj) override {
+    if (obj == nullptr) return;
+    if (ObjectAt(g_hover.object) == obj) {
+      RestoreHoverObject();
+      g_hover = PopupHover{};
+    }
+    for (InfoPopup* p = g_popups; p != nullptr;) {
+      InfoPopup* next = p->nextPopup;
+      if (p->object == obj) {
+        if (p->shownForPopup) obj->hidden = p->hiddenWhenOpened;
+        p->shownForPopup = false;
+        p->object = nullptr;
+        RemoveHotSpotPopup(p);
+      }
+      p = next;
+    }
   }
 };
 
@@ -184,11 +337,22 @@ bool PopupsExist() {
 void SetAvoidedRectsProvider(AvoidedRectsFn fn) {
   g_avoided = fn;
 }
+void SetShowPropertiesHandler(ShowPropertiesFn fn) {
+  g_showProperties = fn;
+}
+const PopupHover& CurrentPopupHover() {
+  return g_hover;
+}
+void ResetPopupHelpForTesting() {
+  g_helpShown[0] = g_helpShown[1] = false;
+  g_emptyClicks = 0;
+}
 
 InfoPopup* OpenInfoPopup(ScreenPoint point, int32_t kind, int32_t mode, GObj* obj) {
   auto* p = new InfoPopup;
   p->kind = kind;
-  p->mode = mode;
+  // A help popup's mode names its text (entry 0 or 1); it describes nothing.
+  p->mode = kind == kPopupHelp ? kPopupDescribeParents : mode;
   p->object = obj;
   p->size = g_sharedSize;
   p->text = BuildPopupText(obj, kind, mode, &p->links);
@@ -219,11 +383,24 @@ InfoPopup* OpenInfoPopup(ScreenPoint point, int32_t kind, int32_t mode, GObj* ob
       q = next;
     }
   }
-  if (!Place(p, AnchorsOf(obj, point), w, h)) {
+  std::vector<ScreenPoint> anchors;
+  if (obj != nullptr && obj->classIndex == kClassPoint && obj->defined != 0 &&
+      !obj->screenRect.IsEmpty()) {
+    // A point's popup points at the point itself.
+    anchors.push_back(
+        ScreenPoint{static_cast<int16_t>((obj->screenRect.left + obj->screenRect.right) / 2),
+                    static_cast<int16_t>((obj->screenRect.top + obj->screenRect.bottom) / 2)});
+  } else {
+    anchors = AnchorsOf(obj, point);
+  }
+  if (!Place(p, anchors, w, h)) {
     FreePopup(p);
     return nullptr;
   }
+  CollectLinkRects(p);
   if (obj != nullptr) {
+    p->tracking = true;
+    p->changeStamp = obj->recomputeCount;
     p->hiddenWhenOpened = obj->hidden;
     if (obj->hidden != 0) {
       // A hidden object is shown while its popup exists.
@@ -241,12 +418,73 @@ InfoPopup* OpenInfoPopup(ScreenPoint point, int32_t kind, int32_t mode, GObj* ob
   return p;
 }
 
-InfoPopup* FindPopupAt(ShortPoint point) {
+InfoPopup* FindPopupAt(ShortPoint point, int32_t* link) {
+  if (link != nullptr) *link = -1;
   // The newest is painted last, so it is on top.
   for (InfoPopup* p = g_popups; p != nullptr; p = p->nextPopup) {
-    if (ShortRect::ContainsPoint(p->rect, point.x, point.y) != 0) return p;
+    if (ShortRect::ContainsPoint(p->rect, point.x, point.y) == 0) continue;
+    if (link != nullptr) {
+      for (size_t i = 0; i < p->linkRects.size(); ++i) {
+        if (ShortRect::ContainsPoint(p->linkRects[i].rect, point.x, point.y) != 0) {
+          *link = static_cast<int32_t>(i);
+          break;
+        }
+      }
+    }
+    return p;
   }
   return nullptr;
+}
+
+void SetHoverState(int32_t mode, InfoPopup* popup, int32_t link) {
+  if (mode == kLinkHoverNone || popup == nullptr || link < 0 ||
+      link >= static_cast<int32_t>(popup->linkRects.size())) {
+    mode = kLinkHoverNone;
+    popup = nullptr;
+    link = -1;
+  }
+  if (mode == g_hover.mode && popup == g_hover.popup && link == g_hover.link) return;
+  const bool sameLink = popup != nullptr && popup == g_hover.popup && link == g_hover.link;
+  if (!sameLink) {
+    // The previous link loses its highlight and its object its loan.
+    if (Exists(g_hover.popup)) SetLinkHighlight(g_hover.popup, g_hover.link, false);
+    RestoreHoverObject();
+    g_hover = PopupHover{};
+  }
+  g_hover.mode = mode;
+  g_hover.popup = popup;
+  g_hover.link = link;
+  if (mode != kLinkHovered && mode != kLinkPressed) {
+    if (popup != nullptr) {
+      // Pressed elsewhere: the link looks plain while the pointer is away.
+      SetLinkHighlight(popup, link, false);
+      RestoreHoverObject();
+    }
+    return;
+  }
+  const PopupLink& target = popup->linkRects[static_cast<size_t>(link)];
+  SetLinkHighlight(popup, link, true);
+  GObj* obj = LinkedObject(target.object);
+  if (obj != nullptr && !g_hover.shown) {
+    g_hover.object = obj->self;
+    g_hover.hiddenBefore = obj->hidden;
+    if (obj->hidden != 0) {
+      // Shown while hovered.
+      obj->hidden = 0;
+      g_hover.shown = true;
+      InvalidateObject(obj);
+    }
+  }
+  BringPopupToFront(popup);
+  if (obj != nullptr) {
+    for (InfoPopup* q = g_popups; q != nullptr; q = q->nextPopup) {
+      if (q != popup && q->object == obj) {
+        BringPopupToFront(q);
+        break;
+      }
+    }
+  }
+  AddDirtyRect(popup->rect);
 }
 
 void BringPopupToFront(InfoPopup* popup) {
@@ -262,13 +500,16 @@ void BringPopupToFront(InfoPopup* popup) {
   AddDirtyRect(popup->rect);
 }
 
-void StartClosingAllPopups() {
-  for (InfoPopup* p = g_popups; p != nullptr; p = p->nextPopup) p->fade.StartSlowFade();
+void StartClosingAllPopups(InfoPopup* keep) {
+  for (InfoPopup* p = g_popups; p != nullptr; p = p->nextPopup) {
+    if (p != keep) p->fade.StartSlowFade();
+  }
   if (g_popups != nullptr && CurrentSketch() != nullptr) SketchStartFrameTimer(CurrentSketch());
 }
 
 void ClosePopup(InfoPopup* popup) {
   if (popup == nullptr) return;
+  if (g_hover.popup == popup) SetHoverState(kLinkHoverNone, nullptr, -1);
   popup->mode = kPopupClosing;
   popup->fade.StartClosing();
   if (CurrentSketch() != nullptr) SketchStartFrameTimer(CurrentSketch());
@@ -287,6 +528,10 @@ void RemoveHotSpotPopup(InfoPopup* popup) {
   while (*link != nullptr && *link != popup) link = &(*link)->nextPopup;
   if (*link == nullptr) return;
   *link = popup->nextPopup;
+  if (g_hover.popup == popup) {
+    RestoreHoverObject();
+    g_hover = PopupHover{};
+  }
   RemovePaintOverlay(popup);
   AddDirtyRect(popup->rect);
   if (popup->shownForPopup && popup->object != nullptr) {
@@ -322,6 +567,7 @@ bool AnimateHotSpotPopups() {
           p->textX = static_cast<int16_t>(p->tail.x + shape.textX);
           p->textY = static_cast<int16_t>(p->tail.y + shape.textY);
         }
+        CollectLinkRects(p);
       }
       AddDirtyRect(p->rect);
     }
@@ -348,6 +594,12 @@ int32_t CheckedPopupMenuEntry(const InfoPopup* popup) {
 void RunPopupMenuEntry(InfoPopup* popup, int32_t entry) {
   if (popup == nullptr) return;
   switch (entry) {
+    case 2: {
+      GObj* obj = popup->object;
+      CloseHotSpotPopups(false);
+      if (obj != nullptr && g_showProperties != nullptr) g_showProperties(obj);
+      break;
+    }
     case 3:
       ClosePopup(popup);
       break;
@@ -355,8 +607,10 @@ void RunPopupMenuEntry(InfoPopup* popup, int32_t entry) {
     case 5:
     case 6: {
       const int32_t mode = entry - 4;
-      if (mode == popup->mode || popup->object == nullptr) break;
-      OpenInfoPopup(popup->tail, popup->kind, mode, popup->object);
+      if (mode == popup->mode || popup->object == nullptr || popup->mode == kPopupClosing) break;
+      const int32_t old = popup->mode;
+      popup->mode = mode;
+      if (!RebuildPopupText(popup)) popup->mode = old;
       break;
     }
     case 7:
@@ -375,10 +629,142 @@ void RunPopupMenuEntry(InfoPopup* popup, int32_t entry) {
   }
 }
 
+std::vector<PopupMenuRow> PopupMenuRows(const InfoPopup* popup) {
+  std::vector<PopupMenuRow> rows;
+  const int32_t checked = CheckedPopupMenuEntry(popup);
+  for (int32_t entry : kPopupMenuEntries) {
+    PopupMenuRow row;
+    row.entry = entry;
+    if (entry >= 0) {
+      char16_t buffer[256] = {};
+      const int32_t n = CommandSvc().LoadListString(kPopupMenuList, entry, buffer, 256);
+      row.text.assign(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
+      row.checked = entry == checked;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void TrackPopupAnchors() {
+  for (InfoPopup* p = g_popups; p != nullptr; p = p->nextPopup) {
+    GObj* obj = p->object;
+    if (!p->tracking || obj == nullptr || obj->recomputeCount == p->changeStamp) continue;
+    p->changeStamp = obj->recomputeCount;
+    const bool lent = p->shownForPopup;
+    const bool stillThere =
+        obj->defined != 0 && (obj->hidden == 0 || lent) && HitTestObjectAt(p->tail, obj) != 0;
+    if (!stillThere) {
+      p->tracking = false;
+      AddDirtyRect(p->rect);
+    }
+  }
+}
+
+void RunPopupLink(InfoPopup* popup, int32_t link) {
+  if (!Exists(popup) || link < 0 || link >= static_cast<int32_t>(popup->linkRects.size())) return;
+  const PopupLink target = popup->linkRects[static_cast<size_t>(link)];
+  GObj* obj = LinkedObject(target.object);
+  if (obj == nullptr) return;
+  switch (target.kind) {
+    case kPopupLinkOpen: {
+      const int32_t mode = popup->mode == kPopupClosing ? kPopupDescribeParents : popup->mode;
+      OpenInfoPopup(popup->tail, kPopupObjectInfo, mode, obj);
+      break;
+    }
+    case kPopupLinkProperties:
+      CloseHotSpotPopups(false);
+      if (g_showProperties != nullptr) g_showProperties(obj);
+      break;
+    case kPopupLinkToggleHidden:
+      ToggleHidden(popup, obj);
+      RebuildPopupText(popup);
+      break;
+    default:
+      break;
+  }
+}
+
+void InfoToolPointer(int32_t* cursor, int32_t event, GObj* hit, ShortPoint point) {
+  int32_t kind = kCursorInfoTool;
+  int32_t link = -1;
+  TrackPopupAnchors();
+  InfoPopup* popup = FindPopupAt(point, &link);
+  Sketch* sketch = CurrentSketch();
+  int32_t pendingHelp = -1;
+  switch (event) {
+    case kInfoHover:
+      if (popup != nullptr) {
+        kind = link >= 0 ? kCursorInfoOnLink : kCursorInfoOnPopup;
+      } else if (hit != nullptr) {
+        kind = kCursorInfoOverObject;
+      }
+      SetHoverState(link >= 0 ? kLinkHovered : kLinkHoverNone, popup, link);
+      break;
+    case kInfoPress:
+    case kInfoPressExtend: {
+      const bool extend = event == kInfoPressExtend;
+      if (popup != nullptr && link >= 0) {
+        SetHoverState(kLinkPressed, popup, link);
+        if (!extend) StartClosingAllPopups(popup);
+      } else if (popup != nullptr) {
+        BringPopupToFront(popup);
+        if (popup->mode != kPopupClosing) popup->fade.Cancel();
+        AddDirtyRect(popup->rect);
+      } else if (hit != nullptr) {
+        if (!extend) StartClosingAllPopups();
+        OpenInfoPopup(point, kPopupObjectInfo, kPopupDescribeParents, hit);
+      } else if (PopupsExist()) {
+        StartClosingAllPopups();
+      } else if (sketch != nullptr) {
+        bool anyShown = false;
+        for (ObjRef ref = sketch->firstObject; ref > 0 && !anyShown;) {
+          GObj* obj = ObjectAt(ref);
+          if (obj == nullptr) break;
+          anyShown = obj->defined != 0 && obj->hidden == 0;
+          ref = obj->next;
+        }
+        if (!anyShown) {
+          if (!g_helpShown[0]) pendingHelp = 0;
+        } else if (++g_emptyClicks == 3 && !g_helpShown[1]) {
+          pendingHelp = 1;
+        }
+      }
+      break;
+    }
+    case kInfoDrag:
+      if (g_hover.popup != nullptr &&
+          (g_hover.mode == kLinkPressed || g_hover.mode == kLinkPressedElsewhere)) {
+        const bool over = popup == g_hover.popup && link == g_hover.link;
+        SetHoverState(over ? kLinkPressed : kLinkPressedElsewhere, g_hover.popup, g_hover.link);
+      }
+      break;
+    case kInfoRelease: {
+      InfoPopup* pressed = g_hover.mode == kLinkPressed ? g_hover.popup : nullptr;
+      const int32_t pressedLink = g_hover.link;
+      // The hover goes first, so that the object it showed has its own
+      // state back before the link acts on it.
+      SetHoverState(kLinkHoverNone, nullptr, -1);
+      if (pressed != nullptr && popup == pressed && link == pressedLink) {
+        RunPopupLink(pressed, pressedLink);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (pendingHelp >= 0 && sketch != nullptr) {
+    g_helpShown[pendingHelp] = true;
+    OpenInfoPopup(point, kPopupHelp, pendingHelp, nullptr);
+  }
+  if (cursor != nullptr) *cursor = kind;
+}
+
 void InstallInfoPopups() {
   static PopupTicks ticks;
   FrameTickSubscribers().Add(&ticks);
   SketchNoticeSubscribers().Add(&ticks);
+  ObjectGoneSubscribers().Add(&ticks);
 }
 
 }  // namespace vel

@@ -4,10 +4,12 @@
 // fading out after a press elsewhere or when closed, and growing or
 // shrinking their text on the sketch's frame tick.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/class_table.h"
 #include "engine/clock.h"
+#include "engine/handles.h"
 #include "engine/overlays.h"
 #include "engine/short_rect.h"
 #include "text/info_popup_place.h"
@@ -29,6 +31,38 @@ inline constexpr int32_t kPopupDescribeChildren = 1;
 inline constexpr int32_t kPopupDescribeBoth = 2;
 inline constexpr int32_t kPopupClosing = 4;
 
+// What a click on a link of a popup does.
+inline constexpr int32_t kPopupLinkOpen = 1;          // opens the object's popup
+inline constexpr int32_t kPopupLinkProperties = 2;    // shows the object's properties
+inline constexpr int32_t kPopupLinkToggleHidden = 3;  // hides or shows the object
+
+// A link of a popup's text where it lies on the sketch.
+struct PopupLink {
+  ShortRect rect;
+  int32_t kind = 0;
+  ObjRef object = kNoObject;
+  TextReferenceLink* link = nullptr;
+};
+
+// Link hover modes.
+inline constexpr int32_t kLinkHoverNone = 0;
+inline constexpr int32_t kLinkHovered = 1;
+inline constexpr int32_t kLinkPressed = 2;
+inline constexpr int32_t kLinkPressedElsewhere = 3;
+
+// Cursor kinds the information tool answers.
+inline constexpr int32_t kCursorInfoTool = 18;
+inline constexpr int32_t kCursorInfoOverObject = 19;
+inline constexpr int32_t kCursorInfoOnPopup = 20;
+inline constexpr int32_t kCursorInfoOnLink = 21;
+
+// Pointer events of the information tool.
+inline constexpr int32_t kInfoHover = 0;
+inline constexpr int32_t kInfoPress = 1;
+inline constexpr int32_t kInfoPressExtend = 2;
+inline constexpr int32_t kInfoDrag = 3;
+inline constexpr int32_t kInfoRelease = 4;
+
 struct InfoPopup : PaintOverlay {
   InfoPopup* nextPopup = nullptr;
   int32_t anchor = -1;
@@ -39,6 +73,7 @@ struct InfoPopup : PaintOverlay {
   int16_t textY = 0;
   TextNode* text = nullptr;
   TextReferenceLink* links = nullptr;
+  std::vector<PopupLink> linkRects;  // from the laid-out text, in sketch units
   int32_t kind = kPopupObjectInfo;
   int32_t mode = kPopupDescribeParents;
   PopupFade fade;
@@ -48,6 +83,20 @@ struct InfoPopup : PaintOverlay {
   GObj* object = nullptr;
   int32_t hiddenWhenOpened = 0;
   bool shownForPopup = false;
+  // The tail follows the object until the object changes so that it is no
+  // longer defined, shown and hit at the tail.
+  bool tracking = false;
+  uint32_t changeStamp = 0;
+};
+
+// The link hover: at most one link of one popup at a time.
+struct PopupHover {
+  InfoPopup* popup = nullptr;
+  int32_t link = -1;  // index into the popup's linkRects
+  int32_t mode = kLinkHoverNone;
+  ObjRef object = kNoObject;
+  int32_t hiddenBefore = 0;
+  bool shown = false;  // the object was shown for the hover
 };
 
 // The size every new popup's text takes (the last size chosen).
@@ -61,12 +110,16 @@ bool PopupsExist();
 // the point (removing earlier popups of the object); null when nothing
 // could be built.
 InfoPopup* OpenInfoPopup(ScreenPoint point, int32_t kind, int32_t mode, GObj* obj);
-// The topmost popup whose balloon holds the point.
-InfoPopup* FindPopupAt(ShortPoint point);
+// The topmost popup whose balloon holds the point, and the index of the
+// link under the point (-1 for none) when asked.
+InfoPopup* FindPopupAt(ShortPoint point, int32_t* link = nullptr);
+// Moves the link hover (see PopupHover); nothing when unchanged.
+void SetHoverState(int32_t mode, InfoPopup* popup, int32_t link);
+const PopupHover& CurrentPopupHover();
 // Brings a popup to the front (painted last, hit first).
 void BringPopupToFront(InfoPopup* popup);
-// A press elsewhere: every popup fades out slowly.
-void StartClosingAllPopups();
+// A press elsewhere: every popup (but the one kept) fades out slowly.
+void StartClosingAllPopups(InfoPopup* keep = nullptr);
 // Closing one popup explicitly: it fades out quickly.
 void ClosePopup(InfoPopup* popup);
 // All popups: removed at once, or each closed.
@@ -74,17 +127,43 @@ void CloseHotSpotPopups(bool immediately);
 void RemoveHotSpotPopup(InfoPopup* popup);
 // One frame of fades and size steps; true while anything still animates.
 bool AnimateHotSpotPopups();
+// Popups whose object changed so that it is no longer defined, shown and
+// hit at the tail stop pointing at it.
+void TrackPopupAnchors();
+
+// The information tool's pointer: hover, press (extend), drag and release
+// with the hit object; the cursor kind is answered in *cursor.
+void InfoToolPointer(int32_t* cursor, int32_t event, GObj* hit, ShortPoint point);
+// Runs the link's action (the release on a pressed link).
+void RunPopupLink(InfoPopup* popup, int32_t link);
+
+// Shows an object's properties (kind 2 links and the menu's first entry);
+// none installed, nothing is shown.
+using ShowPropertiesFn = void (*)(GObj* obj);
+void SetShowPropertiesHandler(ShowPropertiesFn fn);
+
+// Help texts 0 and 1 of list 25 are shown once per run: forget that they
+// were (for tests, as a new run).
+void ResetPopupHelpForTesting();
 
 // The popup menu's entries (string list 25) in menu order; -1 for a
 // separator.
 inline constexpr int32_t kPopupMenuEntries[] = {2, -1, 4, 5, 6, -1, 7, 8, -1, 3};
 // The entry carrying the check mark for the popup's mode.
 int32_t CheckedPopupMenuEntry(const InfoPopup* popup);
+// The popup menu as it is shown: its entries in order, each with its text
+// of list 25 (empty for separators) and its check mark.
+struct PopupMenuRow {
+  int32_t entry = -1;  // -1 separator
+  std::u16string text;
+  bool checked = false;
+};
+std::vector<PopupMenuRow> PopupMenuRows(const InfoPopup* popup);
 // Runs a chosen entry.
 void RunPopupMenuEntry(InfoPopup* popup, int32_t entry);
 
-// Rectangles balloons keep clear of (the program's own windows over the
-// view, in sketch units); none until the view side provides them.
+// Rectangles balloons keep clear of: the program's own top-level windows
+// over the view, in sketch units (other programs' windows cannot be seen).
 using AvoidedRectsFn = std::vector<ShortRect> (*)();
 void SetAvoidedRectsProvider(AvoidedRectsFn fn);
 
