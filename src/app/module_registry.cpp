@@ -6,6 +6,7 @@
 #include "app/app_command_host.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
+#include "app/label_drag_wiring.h"
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
 #include "app/modal_keep_alive.h"
@@ -15,36 +16,14 @@
 #include "constructions/install.h"
 #include "dialogs/missing_givens_dialog.h"
 #include "document/document_services_impl.h"
-#include "interaction/pointer_handlers.h"
 #include "interaction/pointer_state.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "text/install.h"
-#include "text/label_placement.h"
 #include "values/install.h"
 #include "view/sketch_view_services.h"
 
 namespace vel {
-namespace {
-
-// The pointer state machine's label drags go to the labels' placement.
-class LabelDragWiring : public LabelDragHandler {
- public:
-  void Begin(GObj* obj, ShortPoint point) override {
-    last_ = point;
-    BeginLabelDrag(obj, point.x, point.y);
-  }
-  void Move(ShortPoint point) override {
-    last_ = point;
-    DragLabelTo(point.x, point.y);
-  }
-  void End() override { EndLabelDrag(last_.x, last_.y); }
-
- private:
-  ShortPoint last_;
-};
-
-}  // namespace
 
 void RegisterModules() {
   // The shell's services (code page, message boxes, status hints); the
@@ -66,10 +45,9 @@ void RegisterModules() {
   InstallSketchViewServices();
   InstallPointerStateMachine();
   // The label drag of the pointer (labels belong to the text library).
-  static LabelDragWiring labelDrag;
-  ThePointerHandlers().labelDrag.Install(&labelDrag);
-  // The information tool's popups: its hover and press, their fades on the
-  // frame tick.
+  InstallLabelDragWiring();
+  // The information tool's popups: its hover, press and links, their menu,
+  // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool();
   // Preferences and the preference file (the engine reads them as it starts).
   InstallPreferenceServices();

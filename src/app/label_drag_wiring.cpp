@@ -1,0 +1,35 @@
+#include "app/label_drag_wiring.h"
+
+#include "engine/short_rect.h"
+#include "interaction/pointer_handlers.h"
+#include "text/label_placement.h"
+
+namespace vel {
+namespace {
+
+// The placement's drag ends at a point; the machine's end carries none, so
+// the last point moved to is kept.
+class LabelDragWiring : public LabelDragHandler {
+ public:
+  void Begin(GObj* obj, ShortPoint point) override {
+    last_ = point;
+    BeginLabelDrag(obj, point.x, point.y);
+  }
+  void Move(ShortPoint point) override {
+    last_ = point;
+    DragLabelTo(point.x, point.y);
+  }
+  void End() override { EndLabelDrag(last_.x, last_.y); }
+
+ private:
+  ShortPoint last_;
+};
+
+}  // namespace
+
+void InstallLabelDragWiring() {
+  static LabelDragWiring wiring;
+  ThePointerHandlers().labelDrag.Install(&wiring);
+}
+
+}  // namespace vel
