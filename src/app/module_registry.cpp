@@ -13,9 +13,15 @@
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
 #include "commands/state_program.h"
+#include "commands/transform_commands.h"
 #include "constructions/install.h"
+#include "constructions/mark_slot_ops.h"
+#include "constructions/point.h"
+#include "constructions/transformation.h"
 #include "dialogs/missing_givens_dialog.h"
+#include "dialogs/transform_dialog.h"
 #include "document/document_services_impl.h"
+#include "interaction/drag_motion.h"
 #include "interaction/pointer_state.h"
 #include "render/class_drawing.h"
 #include "render/render_services.h"
@@ -24,6 +30,44 @@
 #include "view/sketch_view_services.h"
 
 namespace vel {
+namespace {
+
+// A drag step reaches the pre-image of a transformed object through the
+// inverse transformation.
+bool MapDragThroughTransformation(GObj* image, const MotionState& in, MotionState* out) {
+  if (image == nullptr || GetTransformation(TransformRowOf(image->row)) == nullptr) return false;
+  Transformation::Motion motion{in.dx, in.dy, in.sine, in.cosine, in.factor, in.cx, in.cy};
+  if (!Transformation::MapMotionState(image, &motion, in.mode)) return false;
+  *out = in;
+  out->dx = motion.dx;
+  out->dy = motion.dy;
+  out->sine = motion.sine;
+  out->cosine = motion.cosine;
+  out->factor = motion.ratio;
+  out->cx = motion.cx;
+  out->cy = motion.cy;
+  return true;
+}
+
+// Rotate and dilate drags turn about the marked centre.
+bool MarkedDragCentre(int32_t mode, PointD* centre) {
+  GObj* point = FindOrMarkCenter(mode == kDragRotate ? 1 : 2);
+  if (point == nullptr) return false;
+  *centre = PointD{AsPoint(point)->x, AsPoint(point)->y};
+  return true;
+}
+
+// The Translate, Rotate and Dilate dialogs preview through the transform
+// commands and pick givens with them.
+int32_t RunTransformDialogWithPreview(TransformDialogRecord* state, int32_t kind) {
+  TransformDialogHooks hooks;
+  hooks.fieldsChanged = [](TransformDialogRecord* s) { return UpdateTransformPreview(s); };
+  hooks.pickFilter = &TransformPickFilter;
+  hooks.pickAccept = &MarkPickedGiven;
+  return RunTransformDialogWindow(state, kind, hooks);
+}
+
+}  // namespace
 
 void RegisterModules() {
   // The shell's services (code page, message boxes, status hints); the
@@ -44,6 +88,11 @@ void RegisterModules() {
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices();
   InstallPointerStateMachine();
+  // Drags through transformed objects and about the marked centre.
+  DragMotionHooks dragHooks = GetDragMotionHooks();
+  dragHooks.mapMotionState = &MapDragThroughTransformation;
+  dragHooks.findCenter = &MarkedDragCentre;
+  SetDragMotionHooks(dragHooks);
   // The label drag of the pointer (labels belong to the text library).
   InstallLabelDragWiring();
   // The information tool's popups: its hover, press and links, their menu,
@@ -55,6 +104,10 @@ void RegisterModules() {
   // command table the library services provide.
   InstallCommandsLibraryServices();
   InstallStateProgram();
+  // The Transform menu (action 4) with its dialog; the mark slots tell the
+  // dialog's state what is marked.
+  InstallTransformCommands();
+  SetTransformDialogRunner(&RunTransformDialogWithPreview);
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
   // The dialogs the engine asks for (the missing givens of a custom tool).

@@ -1,9 +1,11 @@
 #include "constructions/install.h"
 
 #include "constructions/circle.h"
+#include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
+#include "constructions/transformation.h"
 #include "engine/engine_init.h"
 
 namespace vel {
@@ -16,6 +18,9 @@ void InstallConstructions() {
   InstallPointClass();
   InstallStraightClass();
   InstallCircleClasses();
+  // Images take the class of their pre-image: after the classes above.
+  InstallTransformations();
+  InstallMarkSlots();
 }
 
 }  // namespace vel

@@ -14,6 +14,7 @@
 #include "engine/mark_slots.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/timers.h"
+#include "engine/transform_dialog_record.h"
 
 namespace vel {
 
@@ -71,6 +72,7 @@ struct Sketch {
   ShortRect extent;
   uint8_t* parkedHeap = nullptr;
   MarkSlots markSlots{};
+  TransformDialogRecord transformDialog{};
   uint32_t changeCounter = 0;
   int32_t hiddenCount = 0;
   uint32_t passCounter = 0;

@@ -46,22 +46,26 @@ bool ShownAndDefined(const GObj* obj) {
   return GObj::IsLinked(obj) && obj->hidden == kShown && obj->defined != 0;
 }
 
-void TakeOut(GObj* obj) {
+// The mark slots hear which kind of step took the object out (1 undo of a
+// creation, 2 redo of a deletion): the object may come back, so its marks
+// wait for it instead of being dropped.
+void TakeOut(GObj* obj, int32_t unlinkKind) {
   if (IsSelected(obj)) DeselectObject(obj);
   InvalidateObject(obj);
   GObj::DetachFromParents(obj);
   GObj::UnlinkFromSketch(obj);
-  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(obj, 0);
+  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(obj, unlinkKind);
 }
 
 // Dependents that later steps did not take out cannot outlive the object
 // they hang on; those the same list takes out are spared for the history.
 void UnlinkSparing(GObj* obj, const UndoSubRecord* listed) {
+  const int32_t unlinkKind = listed != nullptr && listed->kind == kUndoDeleted ? 2 : 1;
   if (obj == nullptr || !GObj::IsLinked(obj)) return;
   // Lists name dependents before their parents, so usually none is left
   // and the walk down the sketch list is not needed.
   if (SketchHeap::GetBlockInfo(obj->dependents).count == 0) {
-    TakeOut(obj);
+    TakeOut(obj, unlinkKind);
     return;
   }
   GObj* head = obj;
@@ -71,7 +75,7 @@ void UnlinkSparing(GObj* obj, const UndoSubRecord* listed) {
     GObj* next = ObjectAt(at->nextInChain);
     at->nextInChain = kNoObject;
     if (IsListed(listed, at)) {
-      TakeOut(at);
+      TakeOut(at, unlinkKind);
     } else {
       if (IsSelected(at)) DeselectObject(at);
       InvalidateObject(at);
@@ -80,7 +84,7 @@ void UnlinkSparing(GObj* obj, const UndoSubRecord* listed) {
     at = next;
   }
   obj->nextInChain = kNoObject;
-  TakeOut(obj);
+  TakeOut(obj, unlinkKind);
 }
 
 int32_t ApplyLifeList(const UndoSubRecord& sub, bool undo) {

@@ -20,7 +20,7 @@ int32_t ApplyUndoRecord(UndoRecord* record, bool undo);
 // Takes an object out of the sketch for the history, which owns it until
 // it comes back: dependents still registered with it are destroyed first;
 // the object is deselected, invalidated, detached from its parents and
-// unlinked, and the mark slots hear that it is gone.
+// unlinked, and the mark slots hear that the history holds it.
 void UnlinkForUndo(GObj* obj);
 
 }  // namespace vel

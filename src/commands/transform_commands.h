@@ -1,0 +1,68 @@
+#pragma once
+// The Transform menu: translate, rotate, dilate and reflect the selected
+// objects. Translate, rotate and dilate run a dialog on the sketch's
+// TransformDialogRecord in which each amount is typed (fixed) or taken from
+// a marked object; the images show as a live preview while it is open and
+// the user may click objects in the sketch to mark them. The preview is
+// removed by undo, so the history afterwards holds only the final creation.
+#include <cstdint>
+
+#include "engine/gobj.h"
+#include "engine/handles.h"
+#include "engine/transform_dialog_record.h"
+
+namespace vel {
+
+enum TransformCommandKind : int32_t {
+  kTransformCommandTranslate = 0,
+  kTransformCommandRotate = 1,
+  kTransformCommandDilate = 2,
+  kTransformCommandReflect = 3,
+};
+
+struct TransformRequest {
+  int32_t row = 0;        // constraint row 20..41
+  HeapHandle givens = 0;  // parentCount - 1 words
+  HeapHandle params = 0;  // paramWords words
+  int32_t parentCount = 0;
+  int32_t paramWords = 0;
+  int32_t quiet = 0;
+};
+
+// The current sketch's record, reset to its defaults on first use.
+TransformDialogRecord* CurrentTransformDialogRecord();
+void ResetTransformDialogRecord(TransformDialogRecord* state);
+void ConvertDialogUnits(TransformDialogRecord* state, bool toDisplay, int32_t kind);
+
+int32_t TransformDialogRow(const TransformDialogRecord& state);
+// 1 when the request is complete (its blocks are then the caller's:
+// CreateTransformImages frees them).
+int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRecord& state,
+                              bool quiet);
+// 1 when images were made (or existing objects reused as images).
+int32_t CreateTransformImages(TransformRequest* request);
+// The dialog's field-change callback: removes the preview and builds it again.
+int32_t UpdateTransformPreview(void* state);
+// The mark slots' notice for slots 2 to 23.
+void SyncTransformDialogMark(TransformDialogRecord* state, int32_t slot, bool marked);
+
+// Object picking while the dialog is open. The filter answers whether the
+// object is pickable and its cursor id.
+bool TransformPickFilter(GObj* obj, const TransformDialogRecord& state, int32_t* cursor);
+bool TransformPickAccept(GObj* obj, GObj* through, TransformDialogRecord* state);
+void MarkPickedGiven(GObj* obj, GObj* through, TransformDialogRecord* state);
+void TransformPickChanged();
+int32_t TransformPickChangeCount();
+
+// The modal dialog, installed by the dialogs library: 1 OK, 2 Cancel.
+using TransformDialogRunner = int32_t (*)(TransformDialogRecord* state, int32_t kind);
+void SetTransformDialogRunner(TransformDialogRunner runner);
+
+int32_t RunTransformDialog(int32_t kind);
+// Action 4 of the command table; the argument is the kind.
+void TransformCommand(int32_t kind);
+
+// Fills action 4 and the mark slots' dialog notice.
+void InstallTransformCommands();
+
+}  // namespace vel

@@ -1,0 +1,466 @@
+#include "constructions/mark_slot_ops.h"
+
+#include <cmath>
+#include <limits>
+
+#include "constructions/point.h"
+#include "engine/batch.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/construction_hooks.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/line_geometry.h"
+#include "engine/services/command_services.h"
+#include "engine/sketch.h"
+
+namespace vel {
+
+// clang-format off
+const std::array<MarkSlotDesc, kMarkSlotTableCount> kMarkSlotTable = {{
+    {4, 0x07},    // 0 centre
+    {7, 0x07},    // 1 mirror
+    {-1, 0x01},   // 2 vector (header)
+    {4, 0x02},    // 3 vector end
+    {4, 0x06},    // 4 vector start
+    {-1, 0x09},   // 5 angle by three points (header)
+    {4, 0x0a},    // 6 arm point B
+    {4, 0x0a},    // 7 vertex
+    {4, 0x0e},    // 8 arm point A
+    {-1, 0x09},   // 9 angle by two rays or segments (header)
+    {89, 0x0a},   // 10 first
+    {89, 0x0e},   // 11 second
+    {44, 0x0f},   // 12 angle value
+    {74, 0x0f},   // 13 angle marker
+    {46, 0x17},   // 14 ratio value
+    {-1, 0x11},   // 15 ratio of two segments (header)
+    {7, 0x12},    // 16 denominator
+    {7, 0x16},    // 17 numerator
+    {-1, 0x11},   // 18 ratio of three points (header)
+    {4, 0x12},    // 19 point C
+    {4, 0x12},    // 20 point B
+    {4, 0x16},    // 21 point A
+    {43, 0x07},   // 22 distance
+    {43, 0x07},   // 23 vertical distance
+    {34, 0x07},   // 24 coordinate system
+}};
+// clang-format on
+
+namespace {
+
+MarkSlotListeners g_listeners;
+
+// Command-state classes that show the marked coordinate system.
+constexpr int32_t kCoordSystemCommandClasses[] = {1, 11, 12};
+
+MarkSlots* Slots() {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? &sketch->markSlots : nullptr;
+}
+
+bool InTable(int32_t slot) {
+  return slot >= 0 && slot < kMarkSlotTableCount;
+}
+
+uint32_t FlagsOf(int32_t slot) {
+  return kMarkSlotTable[static_cast<size_t>(slot)].flags;
+}
+
+bool IsOneSlotGroup(int32_t slot) {
+  return (FlagsOf(slot) & 0x07) == 0x07;
+}
+
+// The header and the last member of a multi-slot group.
+void GroupBounds(int32_t slot, int32_t* header, int32_t* last) {
+  int32_t h = slot;
+  while (h > 0 && (FlagsOf(h) & kSlotGroupFirst) == 0) --h;
+  int32_t l = slot;
+  while (l < kMarkSlotTableCount - 1 && (FlagsOf(l) & kSlotGroupLast) == 0) ++l;
+  *header = h;
+  *last = l;
+}
+
+bool StandsInSlot(const MarkSlots& slots, ObjRef ref) {
+  for (int32_t i = 0; i < kMarkSlotTableCount; ++i) {
+    if (slots[static_cast<size_t>(i)].object == ref) return true;
+  }
+  return false;
+}
+
+void RecomputeInSlotBit(const MarkSlots& slots, GObj* obj) {
+  if (obj == nullptr) return;
+  if (StandsInSlot(slots, obj->self)) {
+    obj->objectFlags |= kObjectInMarkSlot;
+  } else {
+    obj->objectFlags &= ~kObjectInMarkSlot;
+  }
+}
+
+void TellDialog(int32_t slot, bool marked) {
+  if (slot >= 2 && slot <= 23 && g_listeners.dialogMark != nullptr) {
+    g_listeners.dialogMark(slot, marked);
+  }
+}
+
+void RefreshCoordSystemCommands() {
+  if (!IsCurrentDisplayed()) return;
+  for (int32_t c : kCoordSystemCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+}
+
+bool Visible(const GObj* obj, bool allowHidden) {
+  if (obj->hidden == kShown) return true;
+  return allowHidden && obj->hidden == kHiddenByUser;
+}
+
+// Shows a hidden object (with undo) and marks it with announce.
+GObj* ShowAndMark(int32_t slot, GObj* obj) {
+  if (obj->hidden != kShown) GObj::SetHidden(obj, kShown, true);
+  SetMark(slot, obj, nullptr, true);
+  return obj;
+}
+
+PointD ViewCentre() {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || sketch->visibleRect.IsEmpty()) return PointD{100.0, 100.0};
+  const ShortRect& r = sketch->visibleRect;
+  return PointD{(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0};
+}
+
+bool Inside(const ShortRect& r, double x, double y) {
+  return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+GObj* CreateFreePointAt(PointD at) {
+  uint16_t status = 0;
+  GObj* obj = CreateObjectWithDefaults(kRowFree, 0, kShown, nullptr, 0, true, false, &status);
+  if (obj == nullptr) return nullptr;
+  Point::MoveTo(obj, 1, nullptr, false, at.x, at.y);
+  return RecordCreateUndo(status, obj, true);
+}
+
+}  // namespace
+
+void SetMarkSlotListeners(const MarkSlotListeners& listeners) {
+  g_listeners = listeners;
+}
+
+const MarkSlotListeners& GetMarkSlotListeners() {
+  return g_listeners;
+}
+
+void ClearMarkSlot(MarkSlots* slots, int32_t slot, GObj* obj) {
+  if (slots == nullptr || slot < 0 || slot >= kMarkSlotCount) return;
+  MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
+  if (obj == nullptr) obj = ObjectAt(record.object);
+  record.object = kNoObject;
+  record.state = kSlotEmpty;
+  RecomputeInSlotBit(*slots, obj);
+}
+
+int32_t SetMark(int32_t slot, GObj* obj, GObj* source, bool announce) {
+  MarkSlots* slots = Slots();
+  if (slots == nullptr || obj == nullptr) return 0;
+  if (slot >= kFirstBitMark && slot <= kLastBitMark) {
+    const uint32_t bit = 1u << (slot - kFirstBitMark);
+    if ((obj->objectFlags & bit) == 0) {
+      obj->objectFlags |= bit;
+      ++(*slots)[static_cast<size_t>(slot)].object;
+    }
+    return 1;
+  }
+  if (!InTable(slot)) return 0;
+  const int32_t genus = kMarkSlotTable[static_cast<size_t>(slot)].genus;
+  if (genus < 0 || !GenusIsA(obj->genus, genus)) return 0;
+  if (slot == kSlotDistanceVertical) {
+    const MarkSlot& vertical = (*slots)[kSlotDistanceVertical];
+    GObj* previous = ObjectAt(vertical.object);
+    if (previous != nullptr && vertical.state == kSlotComplete) {
+      SetMark(kSlotDistance, previous, nullptr, false);
+    } else if ((*slots)[kSlotDistance].state == kSlotEmpty) {
+      SetMark(kSlotDistance, obj, nullptr, false);
+    }
+  }
+  if (slot == kSlotCoordSystem && IsCurrentDisplayed()) RefreshCoordSystemCommands();
+  MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
+  if (record.object != obj->self) {
+    GObj* old = ObjectAt(record.object);
+    record.object = obj->self;
+    record.state = kSlotComplete;
+    obj->objectFlags |= kObjectInMarkSlot;
+    RecomputeInSlotBit(*slots, old);
+  }
+  const uint32_t flags = FlagsOf(slot);
+  if ((flags & kSlotGroupLast) != 0 && !IsOneSlotGroup(slot)) UpdateMarkGroup(slot);
+  if ((flags & (kSlotAngleFamily | kSlotRatioFamily)) != 0 &&
+      ((flags & kSlotGroupLast) != 0 || IsOneSlotGroup(slot))) {
+    ClearMarkFamily(slot);
+  }
+  if (announce) AnnounceMarkGroup(slot, source);
+  TellDialog(slot, IsMarked(slot));
+  return 1;
+}
+
+void UpdateMarkGroup(int32_t slot) {
+  MarkSlots* slots = Slots();
+  if (slots == nullptr || !InTable(slot)) return;
+  if (IsOneSlotGroup(slot)) {
+    TellDialog(slot, (*slots)[static_cast<size_t>(slot)].state == kSlotComplete);
+    return;
+  }
+  int32_t header = 0;
+  int32_t last = 0;
+  GroupBounds(slot, &header, &last);
+  int32_t state = kSlotComplete;
+  for (int32_t i = header + 1; i <= last; ++i) {
+    state = std::min(state, (*slots)[static_cast<size_t>(i)].state);
+  }
+  MarkSlot& head = (*slots)[static_cast<size_t>(header)];
+  GObj* oldHeadObject = ObjectAt(head.object);
+  head.state = state;
+  if (state == kSlotComplete) {
+    head.object = (*slots)[static_cast<size_t>(header + 1)].object;
+  } else {
+    head.object = kNoObject;
+  }
+  RecomputeInSlotBit(*slots, oldHeadObject);
+  if (GObj* now = ObjectAt(head.object)) now->objectFlags |= kObjectInMarkSlot;
+  if (state == kSlotEmpty) {
+    for (int32_t i = header + 1; i <= last; ++i) ClearMarkSlot(slots, i, nullptr);
+  }
+  TellDialog(header, state == kSlotComplete);
+}
+
+void ClearMarkFamily(int32_t slot) {
+  MarkSlots* slots = Slots();
+  if (slots == nullptr || !InTable(slot)) return;
+  const uint32_t family = FlagsOf(slot) & (kSlotAngleFamily | kSlotRatioFamily);
+  if (family == 0) return;
+  int32_t header = slot;
+  int32_t last = slot;
+  if (!IsOneSlotGroup(slot)) GroupBounds(slot, &header, &last);
+  for (int32_t i = 0; i < kMarkSlotTableCount; ++i) {
+    if (i >= header && i <= last) continue;
+    if ((FlagsOf(i) & family) == 0) continue;
+    if ((*slots)[static_cast<size_t>(i)].object == kNoObject &&
+        (*slots)[static_cast<size_t>(i)].state == kSlotEmpty) {
+      continue;
+    }
+    ClearMarkSlot(slots, i, nullptr);
+  }
+}
+
+void ClearMark(int32_t slot) {
+  MarkSlots* slots = Slots();
+  if (slots == nullptr) return;
+  if (slot >= kFirstBitMark && slot <= kLastBitMark) {
+    const uint32_t bit = 1u << (slot - kFirstBitMark);
+    const Sketch* sketch = CurrentSketch();
+    for (GObj* obj : sketch->objects) {
+      if (obj == nullptr || (obj->objectFlags & bit) == 0) continue;
+      obj->objectFlags &= ~bit;
+      MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
+      if (record.object > 0) --record.object;
+    }
+    return;
+  }
+  if (!InTable(slot)) return;
+  ClearMarkSlot(slots, slot, nullptr);
+  TellDialog(slot, false);
+}
+
+bool IsMarked(int32_t slot) {
+  const MarkSlots* slots = Slots();
+  if (slots == nullptr || !InTable(slot)) return false;
+  int32_t header = slot;
+  if (!IsOneSlotGroup(slot)) {
+    int32_t last = slot;
+    GroupBounds(slot, &header, &last);
+  }
+  return (*slots)[static_cast<size_t>(header)].state == kSlotComplete;
+}
+
+GObj* MarkedSlotObject(int32_t slot) {
+  const MarkSlots* slots = Slots();
+  if (slots == nullptr || slot < 0 || slot >= kMarkSlotCount) return nullptr;
+  const MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
+  return record.state == kSlotComplete ? ObjectAt(record.object) : nullptr;
+}
+
+int32_t BitMarkCount(int32_t slot) {
+  const MarkSlots* slots = Slots();
+  if (slots == nullptr || slot < kFirstBitMark || slot > kLastBitMark) return 0;
+  return (*slots)[static_cast<size_t>(slot)].object;
+}
+
+void AnnounceMarkGroup(int32_t slot, GObj* source) {
+  MarkSlots* slots = Slots();
+  if (slots == nullptr || !InTable(slot) || (FlagsOf(slot) & kSlotGroupLast) == 0) return;
+  int32_t header = slot;
+  int32_t last = slot;
+  if (!IsOneSlotGroup(slot)) GroupBounds(slot, &header, &last);
+  const int32_t first = header == last ? header : header + 1;
+  GObj* objects[3] = {};
+  int32_t count = 0;
+  for (int32_t i = first; i <= last && count < 3; ++i) {
+    if (GObj* obj = MarkedSlotObject(i)) objects[count++] = obj;
+  }
+  const bool valueSlot = slot == kSlotAngleValue || slot == kSlotRatioValue ||
+                         slot == kSlotDistance || slot == kSlotDistanceVertical;
+  if (valueSlot && source != nullptr) {
+    objects[0] = source;
+    if (count == 0) count = 1;
+  }
+  if (g_listeners.showFeedback != nullptr) g_listeners.showFeedback(slot, objects, count);
+}
+
+void OnMarkedObjectChanged(GObj* obj, int32_t event) {
+  MarkSlots* slots = Slots();
+  if (slots == nullptr || obj == nullptr) return;
+  constexpr uint32_t kBitMarks = (1u << (kLastBitMark - kFirstBitMark + 1)) - 1;
+  if ((obj->objectFlags & (kObjectInMarkSlot | kBitMarks)) == 0) return;
+  if ((*slots)[kSlotCoordSystem].object == obj->self) {
+    RefreshCoordSystemCommands();
+    if ((event == 1 || event == 2) && g_listeners.findDefaultCoordSystem != nullptr) {
+      if (GObj* other = g_listeners.findDefaultCoordSystem(obj)) {
+        SetMark(kSlotCoordSystem, other, nullptr, false);
+      }
+    }
+  }
+  bool found = false;
+  for (int32_t i = 0; i < kMarkSlotTableCount; ++i) {
+    MarkSlot& record = (*slots)[static_cast<size_t>(i)];
+    if (record.object != obj->self) continue;
+    found = true;
+    if (event == 0) {
+      record.object = kNoObject;
+      record.state = kSlotEmpty;
+    } else {
+      record.state = event == 3 ? kSlotComplete : event;
+    }
+    UpdateMarkGroup(i);
+  }
+  if (event == 0 || (event == 3 && !found)) RecomputeInSlotBit(*slots, obj);
+  if (event != 3) {
+    for (int32_t slot = kFirstBitMark; slot <= kLastBitMark; ++slot) {
+      const uint32_t bit = 1u << (slot - kFirstBitMark);
+      if ((obj->objectFlags & bit) == 0) continue;
+      if (slot == kLastBitMark && g_listeners.toolStepObjectChanged != nullptr &&
+          !g_listeners.toolStepObjectChanged(event, obj)) {
+        continue;
+      }
+      obj->objectFlags &= ~bit;
+      MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
+      if (record.object > 0) --record.object;
+    }
+  }
+}
+
+GObj* GetMarkedPoint(bool allowHidden, int32_t slot) {
+  GObj* obj = MarkedSlotObject(slot);
+  if (obj == nullptr || !obj->defined) return nullptr;
+  GObj* result = obj;
+  switch (slot) {
+    case kSlotAngle3:
+      result = MarkedSlotObject(kSlotVertex);
+      break;
+    case kSlotRatio3:
+      result = MarkedSlotObject(kSlotRatioA);
+      break;
+    case kSlotAngleMarker:
+    case kSlotCoordSystem:
+      // The vertex of an angle marker and the origin of a coordinate
+      // system are points of classes this program does not have yet.
+      result = nullptr;
+      break;
+    default:
+      break;
+  }
+  if (result == nullptr || !result->defined || result->classIndex != kClassPoint) return nullptr;
+  if (!Visible(result, allowHidden)) return nullptr;
+  return result;
+}
+
+GObj* FindOrMarkCenter(int32_t kind) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  if (GObj* centre = MarkedSlotObject(kSlotCentre); centre != nullptr && centre->defined)
+    return centre;
+  for (bool allowHidden : {false, true}) {
+    GObj* found = nullptr;
+    if (kind == 1) {
+      found = GetMarkedPoint(allowHidden, kSlotAngle3);
+      if (found == nullptr) found = GetMarkedPoint(allowHidden, kSlotAngleMarker);
+    }
+    if (found == nullptr) found = GetMarkedPoint(allowHidden, kSlotCoordSystem);
+    if (found == nullptr) found = GetMarkedPoint(allowHidden, kSlotRatio3);
+    if (found == nullptr && kind == 2) found = GetMarkedPoint(allowHidden, kSlotAngle3);
+    if (found != nullptr) return ShowAndMark(kSlotCentre, found);
+  }
+  const PointD centre = ViewCentre();
+  const ShortRect visible = sketch->visibleRect;
+  for (int pass = 0; pass < 2; ++pass) {
+    GObj* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (obj->classIndex != kClassPoint || !obj->defined) continue;
+      const double x = AsPoint(obj)->x;
+      const double y = AsPoint(obj)->y;
+      if (pass == 0 && (obj->hidden != kShown || !Inside(visible, x, y))) continue;
+      const double d = (x - centre.x) * (x - centre.x) + (y - centre.y) * (y - centre.y);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = obj;
+      }
+    }
+    if (best != nullptr) return ShowAndMark(kSlotCentre, best);
+  }
+  GObj* made = CreateFreePointAt(centre);
+  if (made == nullptr) return nullptr;
+  SetMark(kSlotCentre, made, nullptr, true);
+  return made;
+}
+
+GObj* FindOrMarkMirror() {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  if (GObj* mirror = MarkedSlotObject(kSlotMirror); mirror != nullptr && mirror->defined)
+    return mirror;
+  const PointD c = ViewCentre();
+  for (int pass = 0; pass < 2; ++pass) {
+    GObj* best = nullptr;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (obj->classIndex != kClassStraight && obj->classIndex != kClassAxis) continue;
+      if (!obj->defined || (pass == 0 ? obj->hidden != kShown : obj->hidden > kHiddenByUser)) {
+        continue;
+      }
+      LineGeometry line;
+      int32_t lineKind = 0;
+      int32_t chord = 0;
+      if (!GObj::GetLineGeometry(obj, &line, &lineKind, &chord)) continue;
+      double d = 0.0;
+      if (line.dx == 0.0) {
+        d = std::fabs(line.x0 - c.x);
+      } else {
+        const double m = line.dy / line.dx;
+        d = std::fabs(m * (c.x - line.x0) + (line.y0 - c.y)) / std::sqrt(m * m + 1.0);
+      }
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = obj;
+      }
+    }
+    if (best != nullptr) return ShowAndMark(kSlotMirror, best);
+  }
+  return nullptr;
+}
+
+void InstallMarkSlots() {
+  ConstructionHooks hooks = Hooks();
+  hooks.onMarkedObjectChanged = &OnMarkedObjectChanged;
+  SetConstructionHooks(hooks);
+}
+
+}  // namespace vel

@@ -1,0 +1,203 @@
+#include "dialogs/transform_dialog.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace vel {
+namespace {
+
+// Help topics of the dialogs: translate 2, rotate and dilate 3.
+int32_t HelpTopicOf(int32_t kind) {
+  return kind == 0 ? 2 : 3;
+}
+
+QString TitleOf(int32_t kind) {
+  switch (kind) {
+    case 0:
+      return QStringLiteral("平移");
+    case 1:
+      return QStringLiteral("旋转");
+    default:
+      return QStringLiteral("缩放");
+  }
+}
+
+void CopyRecord(DialogField* to, const FieldRecord& from) {
+  static_assert(sizeof(DialogField) == sizeof(FieldRecord));
+  to->kind = from.kind;
+  to->flags = from.flags;
+  std::memcpy(&to->value, &from.value, sizeof from.value);
+  to->upper = from.upper;
+  to->lower = from.lower;
+}
+
+void CopyRecord(FieldRecord* to, const DialogField& from) {
+  to->kind = from.kind;
+  to->flags = from.flags;
+  std::memcpy(&to->value, &from.value, sizeof to->value);
+  to->upper = from.upper;
+  to->lower = from.lower;
+}
+
+}  // namespace
+
+TransformDialog::TransformDialog(TransformDialogRecord* state, int32_t kind,
+                                 const TransformDialogHooks& hooks, QWidget* parent)
+    : VelDialog(&TransformDialog::Completion, this, true, parent),
+      state_(state),
+      kind_(kind),
+      hooks_(hooks) {
+  PullFromState();
+  SetTitle(TitleOf(kind));
+  SetHelpTopic(HelpTopicOf(kind));
+  auto* layout = new QVBoxLayout(this);
+  if (kind == 0) {
+    auto* modeBox = new QGroupBox(this);
+    auto* modeLayout = new QHBoxLayout(modeBox);
+    std::vector<QAbstractButton*> modes;
+    for (const QString& text :
+         {QStringLiteral("极坐标"), QStringLiteral("直角坐标"), QStringLiteral("标记向量")}) {
+      auto* button = new QRadioButton(text, modeBox);
+      modeLayout->addWidget(button);
+      modes.push_back(button);
+    }
+    BindRadioGroup(&fields_[kTdTranslateMode], modes);
+    controls_[kTdTranslateMode] = modeBox;
+    layout->addWidget(modeBox);
+    auto* amounts = new QWidget(this);
+    new QFormLayout(amounts);
+    controls_[kTdPolarAngleSource] = AddSource(
+        amounts, kTdPolarAngleSource, QStringLiteral("固定角度"), QStringLiteral("标记角度"));
+    AddAmount(amounts, QStringLiteral("角度"), kTdPolarAngle);
+    controls_[kTdDistanceSource] = AddSource(amounts, kTdDistanceSource, QStringLiteral("固定距离"),
+                                             QStringLiteral("标记距离"));
+    AddAmount(amounts, QStringLiteral("距离"), kTdDistance);
+    controls_[kTdVerticalSource] = AddSource(
+        amounts, kTdVerticalSource, QStringLiteral("固定垂直距离"), QStringLiteral("标记垂直距离"));
+    AddAmount(amounts, QStringLiteral("垂直距离"), kTdVertical);
+    layout->addWidget(amounts);
+  } else if (kind == 1) {
+    auto* amounts = new QWidget(this);
+    new QFormLayout(amounts);
+    controls_[kTdRotationSource] = AddSource(amounts, kTdRotationSource, QStringLiteral("固定角度"),
+                                             QStringLiteral("标记角度"));
+    AddAmount(amounts, QStringLiteral("角度"), kTdRotationAngle);
+    layout->addWidget(amounts);
+  } else {
+    auto* amounts = new QWidget(this);
+    new QFormLayout(amounts);
+    controls_[kTdRatioSource] =
+        AddSource(amounts, kTdRatioSource, QStringLiteral("固定比"), QStringLiteral("标记比"));
+    AddAmount(amounts, QStringLiteral("分子"), kTdNumerator);
+    AddAmount(amounts, QStringLiteral("分母"), kTdDenominator);
+    layout->addWidget(amounts);
+  }
+  layout->addWidget(AddStandardButtons());
+  SetPickingEnabled(true);
+}
+
+QLineEdit* TransformDialog::AddAmount(QWidget* box, const QString& label, int32_t field) {
+  auto* edit = new QLineEdit(box);
+  static_cast<QFormLayout*>(box->layout())->addRow(label, edit);
+  BindField(&fields_[static_cast<size_t>(field)], edit);
+  controls_[static_cast<size_t>(field)] = edit;
+  return edit;
+}
+
+QWidget* TransformDialog::AddSource(QWidget* box, int32_t field, const QString& fixed,
+                                    const QString& marked) {
+  auto* row = new QWidget(box);
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  auto* fixedButton = new QRadioButton(fixed, row);
+  auto* markedButton = new QRadioButton(marked, row);
+  rowLayout->addWidget(fixedButton);
+  rowLayout->addWidget(markedButton);
+  static_cast<QFormLayout*>(box->layout())->addRow(row);
+  BindRadioGroup(&fields_[static_cast<size_t>(field)], {fixedButton, markedButton});
+  return row;
+}
+
+bool TransformDialog::PullFromState() {
+  if (state_ == nullptr) return false;
+  bool changed = false;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    DialogField next;
+    CopyRecord(&next, state_->fields[i]);
+    if (std::memcmp(&next, &fields_[i], sizeof next) != 0) changed = true;
+    fields_[i] = next;
+  }
+  return changed;
+}
+
+void TransformDialog::PushToState() {
+  if (state_ == nullptr) return;
+  for (size_t i = 0; i < fields_.size(); ++i) CopyRecord(&state_->fields[i], fields_[i]);
+}
+
+int32_t TransformDialog::Completion(void* context) {
+  auto* dialog = static_cast<TransformDialog*>(context);
+  if (dialog == nullptr || dialog->state_ == nullptr) return 0;
+  dialog->PushToState();
+  if (dialog->hooks_.fieldsChanged != nullptr) dialog->hooks_.fieldsChanged(dialog->state_);
+  const bool changed = dialog->PullFromState();
+  dialog->UpdateControls();
+  return changed ? 1 : 0;
+}
+
+void TransformDialog::UpdateControls() {
+  auto enable = [this](int32_t field, bool on) {
+    if (QWidget* control = controls_[static_cast<size_t>(field)]) control->setEnabled(on);
+  };
+  auto marked = [this](int32_t field) { return fields_[static_cast<size_t>(field)].value.i == 1; };
+  if (kind_ == 0) {
+    const int32_t mode = fields_[kTdTranslateMode].value.i;
+    // A marked source is offered only while its mark is complete.
+    enable(kTdPolarAngleSource, mode == 0);
+    enable(kTdPolarAngle, mode == 0 && !marked(kTdPolarAngleSource));
+    enable(kTdDistanceSource, mode != 2);
+    enable(kTdDistance, mode != 2 && !marked(kTdDistanceSource));
+    enable(kTdVerticalSource, mode == 1);
+    enable(kTdVertical, mode == 1 && !marked(kTdVerticalSource));
+  } else if (kind_ == 1) {
+    enable(kTdRotationAngle, !marked(kTdRotationSource));
+  } else {
+    enable(kTdNumerator, !marked(kTdRatioSource));
+    enable(kTdDenominator, !marked(kTdRatioSource));
+  }
+}
+
+DialogPickAction TransformDialog::PickActionFor(GObj* object) {
+  if (object == nullptr || state_ == nullptr || hooks_.pickFilter == nullptr ||
+      hooks_.pickAccept == nullptr) {
+    return {};
+  }
+  PushToState();
+  int32_t cursor = 0;
+  if (!hooks_.pickFilter(object, *state_, &cursor)) return {};
+  return [this, object](void*) -> int32_t {
+    PushToState();
+    hooks_.pickAccept(object, nullptr, state_);
+    PullFromState();
+    return 1;
+  };
+}
+
+int32_t RunTransformDialogWindow(TransformDialogRecord* state, int32_t kind,
+                                 const TransformDialogHooks& hooks) {
+  TransformDialog dialog(state, kind, hooks);
+  dialog.setWindowModality(Qt::WindowModal);
+  const int32_t result = dialog.RunModal();
+  if (result == VelDialog::kResultOk) dialog.PushToState();
+  return result;
+}
+
+}  // namespace vel

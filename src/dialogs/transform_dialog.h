@@ -1,0 +1,64 @@
+#pragma once
+// The Translate, Rotate and Dilate dialogs over a sketch's transform dialog
+// state. Each amount is typed or taken from a marked object; every edit
+// goes through the caller's field-change callback (the live preview), and
+// clicks on the sketch pick givens through the caller's pick callbacks.
+#include <array>
+#include <cstdint>
+
+#include "dialogs/vel_dialog.h"
+#include "engine/transform_dialog_record.h"
+
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+
+namespace vel {
+
+struct GObj;
+
+struct TransformDialogHooks {
+  // The state changed (the dialog's completion callback).
+  int32_t (*fieldsChanged)(TransformDialogRecord* state) = nullptr;
+  // Whether a click may pick the object (and its cursor id).
+  bool (*pickFilter)(GObj* obj, const TransformDialogRecord& state, int32_t* cursor) = nullptr;
+  // Marks a picked object as a given.
+  void (*pickAccept)(GObj* obj, GObj* through, TransformDialogRecord* state) = nullptr;
+};
+
+class TransformDialog : public VelDialog {
+  Q_OBJECT
+
+ public:
+  // kind 0 translate, 1 rotate, 2 dilate.
+  TransformDialog(TransformDialogRecord* state, int32_t kind, const TransformDialogHooks& hooks,
+                  QWidget* parent = nullptr);
+
+  // The dialog's copy of the state's field records.
+  DialogField* Fields() { return fields_.data(); }
+  // Copies between the dialog's records and the state; true when the
+  // dialog's records changed.
+  bool PullFromState();
+  void PushToState();
+
+ protected:
+  void UpdateControls() override;
+  DialogPickAction PickActionFor(GObj* object) override;
+
+ private:
+  static int32_t Completion(void* context);
+  QLineEdit* AddAmount(QWidget* box, const QString& label, int32_t field);
+  QWidget* AddSource(QWidget* box, int32_t field, const QString& fixed, const QString& marked);
+
+  TransformDialogRecord* state_;
+  int32_t kind_;
+  TransformDialogHooks hooks_;
+  std::array<DialogField, kTransformDialogFieldCount> fields_{};
+  std::array<QWidget*, kTransformDialogFieldCount> controls_{};
+};
+
+// Runs the dialog window-modally over the main window; 1 OK, 2 Cancel.
+int32_t RunTransformDialogWindow(TransformDialogRecord* state, int32_t kind,
+                                 const TransformDialogHooks& hooks);
+
+}  // namespace vel
