@@ -180,7 +180,8 @@ TEST_F(TransformationTest, DilationByZeroCollapsesPointsAndUndefinesTheRest) {
   Eval(segImage);
   EXPECT_TRUE(segImage->defined);
   EXPECT_DOUBLE_EQ(AsStraight(segImage)->line.x0, 75.0);
-  GObj* circleImage = Build(kRowDilateMarked, {Build(kRowCircleCenterPoint, {a, b}), centre, ratio});
+  GObj* circleImage =
+      Build(kRowDilateMarked, {Build(kRowCircleCenterPoint, {a, b}), centre, ratio});
   EXPECT_DOUBLE_EQ(AsCircle(circleImage)->radius, 15.0);  // kept positive
 }
 
@@ -229,8 +230,8 @@ TEST_F(TransformationTest, IdenticalImagesCompareByTheirGeometricParameters) {
   EXPECT_FALSE(SameTransformationParams(15, a, d));
   GObj* first = Build(kRowRotateFixed, {p, c}, a);
   uint16_t status = 0;
-  GObj* second = CreateObjectWithDefaults(kRowRotateFixed, Block({p, c}), 0, nullptr, b, true,
-                                          false, &status);
+  GObj* second =
+      CreateObjectWithDefaults(kRowRotateFixed, Block({p, c}), 0, nullptr, b, true, false, &status);
   EXPECT_EQ(second, first);
   EXPECT_NE(status & kCreateReused, 0);
   SketchHeap::Free(&d);
@@ -282,7 +283,8 @@ class TransformTransferTest : public TransformationTest {
   }
   static DistanceBlock DistanceAt(const GObj* obj, int32_t word) {
     DistanceBlock b;
-    std::memcpy(static_cast<void*>(&b), SketchHeap::GetBlockData(obj->params, nullptr) + word, sizeof b);
+    std::memcpy(static_cast<void*>(&b), SketchHeap::GetBlockData(obj->params, nullptr) + word,
+                sizeof b);
     return b;
   }
 };
@@ -351,14 +353,16 @@ TEST_F(TransformTransferTest, LegacyAngleWithoutDirectionLeavesTheImageUndefined
   le::Put32(legacy.data(), static_cast<uint32_t>(FileCodeFromRow(kRowRotateFixed)));
   ASSERT_EQ(Read(image, legacy, true), 0);
   AngleBlock read;
-  std::memcpy(static_cast<void*>(&read), SketchHeap::GetBlockData(image->params, nullptr), sizeof read);
+  std::memcpy(static_cast<void*>(&read), SketchHeap::GetBlockData(image->params, nullptr),
+              sizeof read);
   EXPECT_FALSE(std::isnan(read.angle));
   Eval(image);
   EXPECT_FALSE(image->defined);
   // A sound legacy angle: sine -1, cosine 0 is 90 degrees.
   le::Put64(legacy.data() + 4, std::bit_cast<uint64_t>(-1.0));
   ASSERT_EQ(Read(image, legacy, true), 0);
-  std::memcpy(static_cast<void*>(&read), SketchHeap::GetBlockData(image->params, nullptr), sizeof read);
+  std::memcpy(static_cast<void*>(&read), SketchHeap::GetBlockData(image->params, nullptr),
+              sizeof read);
   EXPECT_DOUBLE_EQ(read.angle, sketch->defaults.angleUnit == 0 ? kHalfPi : 90.0);
   Eval(image);
   EXPECT_TRUE(image->defined);

@@ -1,0 +1,293 @@
+#include "commands/transform_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "construction_fixture.h"
+#include "constructions/mark_slot_ops.h"
+#include "constructions/transformation.h"
+#include "engine/message_table.h"
+#include "engine/selection.h"
+#include "engine/string_list_ids.h"
+#include "engine/undo_apply.h"
+#include "fakes/scoped_service.h"
+
+namespace vel::testing {
+namespace {
+
+// Records the boxes the engine messages open.
+class BoxShell : public ShellServices {
+ public:
+  struct Box {
+    std::u16string caption;
+    std::u16string text;
+  };
+  bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t* title) override {
+    messageBoxes.push_back({title ? title : u"", text ? text : u""});
+    return messageBoxAnswer;
+  }
+  int32_t ShowErrorBox(int32_t, const char16_t* text, const char16_t* caption, int32_t,
+                       int32_t) override {
+    errorBoxes.push_back({caption ? caption : u"", text ? text : u""});
+    return 1;
+  }
+  std::vector<Box> messageBoxes;
+  std::vector<Box> errorBoxes;
+  bool messageBoxAnswer = true;
+};
+
+class TransformCommandTest : public ConstructionFixture {
+ protected:
+  void SetUp() override {
+    ConstructionFixture::SetUp();
+    for (const MessageString& s : kEngineMessageStrings) {
+      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+    }
+    savedListeners = GetMarkSlotListeners();
+    InstallTransformCommands();
+    sketch->visibleRect = ShortRect{0, 0, 200, 200};
+  }
+  void TearDown() override {
+    SetTransformDialogRunner(nullptr);
+    SetMarkSlotListeners(savedListeners);
+    ConstructionFixture::TearDown();
+  }
+  int32_t ObjectCount() {
+    int32_t n = 0;
+    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) ++n;
+    return n;
+  }
+  void SelectOnly(std::initializer_list<GObj*> objects) {
+    ClearSelection();
+    for (GObj* o : objects) SelectObject(o);
+  }
+  TransformDialogRecord& State() { return *CurrentTransformDialogRecord(); }
+  GObj* Seg(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
+
+  BoxShell shell;
+  fakes::ScopedService<ShellServices> shellInstalled{&shell};
+  MarkSlotListeners savedListeners;
+};
+
+// What the fake dialog does while it is "open".
+void (*g_whileOpen)(TransformDialogRecord*) = nullptr;
+int32_t g_answer = 2;
+int32_t FakeDialog(TransformDialogRecord* state, int32_t) {
+  if (g_whileOpen != nullptr) g_whileOpen(state);
+  return g_answer;
+}
+
+TEST_F(TransformCommandTest, DialogStateChoosesTheRow) {
+  TransformDialogRecord s = State();
+  s.fields[kTdKind].value.i = 1;
+  EXPECT_EQ(TransformDialogRow(s), 33);
+  s.fields[kTdKind].value.i = 2;
+  EXPECT_EQ(TransformDialogRow(s), 37);
+  s.fields[kTdKind].value.i = 0;
+  struct Case {
+    int32_t mode, horizontal, vertical, row;
+  } cases[] = {{2, 0, 0, 20}, {1, 1, 1, 24}, {1, 1, 0, 23}, {1, 0, 1, 22},
+               {1, 0, 0, 21}, {0, 0, 0, 25}, {0, 1, 0, 29}};
+  for (const Case& c : cases) {
+    s.fields[kTdTranslateMode].value.i = c.mode;
+    s.fields[kTdDistanceSource].value.i = c.horizontal;
+    s.fields[kTdVerticalSource].value.i = c.vertical;
+    EXPECT_EQ(TransformDialogRow(s), c.row) << c.mode << c.horizontal << c.vertical;
+  }
+  // A marked angle value gives the marked-angle rows, and syncs both sources.
+  GObj* angle = Value(30.0);
+  angle->genus = 44;
+  SetMark(kSlotAngleValue, angle, nullptr, false);
+  EXPECT_EQ(State().fields[kTdPolarAngleSource].value.i, 1);
+  EXPECT_EQ(State().fields[kTdRotationSource].value.i, 1);
+  s.fields[kTdTranslateMode].value.i = 0;
+  s.fields[kTdPolarAngleSource].value.i = 1;
+  EXPECT_EQ(TransformDialogRow(s), 29 + 2);
+  s.fields[kTdKind].value.i = 1;
+  s.fields[kTdRotationSource].value.i = 1;
+  EXPECT_EQ(TransformDialogRow(s), 35);
+}
+
+TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
+  GObj* centre = Pt(100, 100);
+  GObj* p = Pt(150, 100);
+  SetMark(kSlotCentre, centre, nullptr, false);
+  SelectOnly({centre, p});
+  const int32_t before = ObjectCount();
+  g_whileOpen = nullptr;
+  g_answer = 1;
+  SetTransformDialogRunner(&FakeDialog);
+  ASSERT_EQ(RunTransformDialog(kTransformCommandRotate), 1);
+  EXPECT_EQ(ObjectCount(), before + 1);  // only p's image is new
+  EXPECT_EQ(ObjectAt(sketch->lastObject)->row, 33);
+  EXPECT_NEAR(Pos(ObjectAt(sketch->lastObject)).y, 50.0, 1e-9);
+  // One step in the history, and undo takes it all back.
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(ObjectCount(), before);
+}
+
+TEST_F(TransformCommandTest, MarkerAngleRotationMakesAnImageOfTheCentre) {
+  GObj* centre = Pt(100, 100);
+  GObj* marker = Value(0.0);
+  marker->genus = 74;
+  SetMark(kSlotCentre, centre, nullptr, false);
+  SetMark(kSlotAngleMarker, marker, nullptr, false);
+  SelectOnly({centre, Pt(1, 1)});
+  TransformRequest request;
+  request.row = 36;
+  ASSERT_EQ(BuildTransformRequest(&request, State(), true), 1);
+  const int32_t before = ObjectCount();
+  ASSERT_EQ(CreateTransformImages(&request), 1);
+  EXPECT_EQ(ObjectCount(), before + 2);
+}
+
+TEST_F(TransformCommandTest, TranslatingTheVectorStartGivesTheVectorEnd) {
+  GObj* start = Pt(0, 0);
+  GObj* end = Pt(30, 40);
+  SetMark(kSlotVectorEnd, start, nullptr, false);
+  SetMark(kSlotVectorStart, start, nullptr, false);
+  SetMark(kSlotVectorEnd, end, nullptr, false);
+  ASSERT_TRUE(IsMarked(kSlotVector));
+  SelectOnly({start});
+  TransformRequest request;
+  request.row = 20;
+  ASSERT_EQ(BuildTransformRequest(&request, State(), false), 1);
+  const int32_t before = ObjectCount();
+  ASSERT_EQ(CreateTransformImages(&request), 1);
+  EXPECT_EQ(ObjectCount(), before);
+}
+
+TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
+  GObj* centre = Pt(100, 100);
+  SetMark(kSlotCentre, centre, nullptr, false);
+  SelectOnly({Pt(10, 10)});
+  TransformDialogRecord s = State();
+  struct Case {
+    int32_t row, field;
+    double value;
+    const char16_t* title;
+  } cases[] = {{37, kTdDenominator, 0.0, u"不能缩放"},
+               {37, kTdNumerator, 0.0, u"不能缩放"},
+               {33, kTdRotationAngle, 0.0, u"不能旋转"}};
+  for (const Case& c : cases) {
+    TransformDialogRecord t = s;
+    t.fields[static_cast<size_t>(c.field)].value.d = c.value;
+    const size_t shown = shell.errorBoxes.size();
+    TransformRequest request;
+    request.row = c.row;
+    EXPECT_EQ(BuildTransformRequest(&request, t, false), 0);
+    ASSERT_EQ(shell.errorBoxes.size(), shown + 1);
+    EXPECT_EQ(shell.errorBoxes.back().caption, c.title);
+    // Quietly (the preview): no message, no images.
+    request = TransformRequest{};
+    request.row = c.row;
+    EXPECT_EQ(BuildTransformRequest(&request, t, true), 0);
+    EXPECT_EQ(shell.errorBoxes.size(), shown + 1);
+  }
+  EXPECT_EQ(shell.errorBoxes[0].text, u"缩放比为无穷，无法完成，请使用不同的比。");
+  // Only the centre selected: message 124.
+  SelectOnly({centre});
+  TransformRequest request;
+  request.row = 33;
+  EXPECT_EQ(BuildTransformRequest(&request, s, false), 0);
+  EXPECT_EQ(shell.errorBoxes.back().caption, u"只变换中心");
+}
+
+TEST_F(TransformCommandTest, UndefinedGivenAsksFirst) {
+  GObj* centre = Pt(100, 100);
+  centre->defined = 0;
+  SetMark(kSlotCentre, centre, nullptr, false);
+  SelectOnly({Pt(10, 10)});
+  shell.messageBoxAnswer = false;
+  TransformRequest request;
+  request.row = 33;
+  EXPECT_EQ(BuildTransformRequest(&request, State(), false), 0);
+  ASSERT_EQ(shell.messageBoxes.size(), 1u);
+  EXPECT_EQ(shell.messageBoxes[0].caption, u"中心不存在");
+  shell.messageBoxAnswer = true;
+  request = TransformRequest{};
+  request.row = 33;
+  ASSERT_EQ(BuildTransformRequest(&request, State(), false), 1);
+  ASSERT_EQ(CreateTransformImages(&request), 1);
+  EXPECT_FALSE(ObjectAt(sketch->lastObject)->defined);  // may appear later
+}
+
+TEST_F(TransformCommandTest, CancelLeavesTheHistoryAsItWas) {
+  GObj* p = Pt(10, 10);
+  SelectOnly({p});
+  UndoRecord* position = sketch->undoCurrent;
+  const int32_t before = ObjectCount();
+  g_whileOpen = [](TransformDialogRecord* state) {
+    // The preview is there while the dialog is open, and follows edits.
+    EXPECT_NE(CurrentSketch()->undoCurrent, nullptr);
+    state->fields[kTdDistance].value.d = 3.0;
+    UpdateTransformPreview(state);
+  };
+  g_answer = 2;
+  SetTransformDialogRunner(&FakeDialog);
+  EXPECT_EQ(RunTransformDialog(kTransformCommandTranslate), 0);
+  EXPECT_EQ(sketch->undoCurrent, position);
+  EXPECT_EQ(sketch->undoRedo, nullptr);
+  EXPECT_EQ(ObjectCount(), before);
+  EXPECT_TRUE(IsSelected(p));
+  g_whileOpen = nullptr;
+}
+
+TEST_F(TransformCommandTest, DilationByThreeToZeroShowsNoPreview) {
+  GObj* p = Pt(10, 10);
+  SetMark(kSlotCentre, Pt(0, 0), nullptr, false);
+  SelectOnly({p});
+  const int32_t before = ObjectCount();
+  g_whileOpen = [](TransformDialogRecord* state) {
+    state->fields[kTdNumerator].value.d = 3.0;
+    state->fields[kTdDenominator].value.d = 0.0;
+    UpdateTransformPreview(state);
+    EXPECT_EQ(CurrentSketch()->undoCurrent, nullptr);
+  };
+  g_answer = 1;
+  SetTransformDialogRunner(&FakeDialog);
+  EXPECT_EQ(RunTransformDialog(kTransformCommandDilate), 0);
+  EXPECT_EQ(ObjectCount(), before);
+  ASSERT_FALSE(shell.errorBoxes.empty());
+  EXPECT_EQ(shell.errorBoxes.back().text, u"缩放比为无穷，无法完成，请使用不同的比。");
+  g_whileOpen = nullptr;
+}
+
+TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
+  SetMark(kSlotCentre, Pt(0, 0), nullptr, false);
+  GObj* first = Seg(Pt(0, 0), Pt(10, 0));
+  GObj* second = Seg(Pt(0, 5), Pt(20, 5));
+  SelectOnly({Pt(50, 50)});
+  TransformDialogRecord* s = CurrentTransformDialogRecord();
+  s->fields[kTdKind].value.i = kTransformCommandDilate;
+  ASSERT_TRUE(TransformPickAccept(first, nullptr, s));
+  ASSERT_TRUE(TransformPickAccept(second, nullptr, s));
+  EXPECT_EQ(MarkedSlotObject(kSlotNumerator), first);
+  EXPECT_EQ(MarkedSlotObject(kSlotDenominator), second);
+  EXPECT_EQ(s->fields[kTdRatioSource].value.i, 1);
+  EXPECT_EQ(TransformDialogRow(*s), 38);
+  int32_t cursor = 0;
+  EXPECT_FALSE(TransformPickFilter(second, *s, &cursor));  // already the denominator
+}
+
+TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog) {
+  GObj* text = Value(1.0);
+  text->genus = 17;
+  GObj* p = Pt(30, 10);
+  SelectOnly({text, p});
+  TransformCommand(kTransformCommandReflect);
+  ASSERT_EQ(shell.errorBoxes.size(), 1u);
+  EXPECT_EQ(shell.errorBoxes[0].caption, u"反射");
+  EXPECT_FALSE(IsSelected(text));
+  GObj* mirror = Build(71, {Pt(0, 0), Pt(100, 100)});
+  SelectOnly({p});
+  TransformCommand(kTransformCommandReflect);
+  GObj* image = ObjectAt(sketch->lastObject);
+  EXPECT_EQ(image->row, 41);
+  EXPECT_EQ(ParentAt(image, 1), mirror);
+  EXPECT_DOUBLE_EQ(Pos(image).x, 10.0);
+}
+
+}  // namespace
+}  // namespace vel::testing
