@@ -1,8 +1,11 @@
 #include "document/document_services_impl.h"
 
 #include "document/document_environment.h"
+#include "document/engine_document.h"
+#include "document/page.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
+#include "engine/sketch.h"
 
 namespace vel {
 
@@ -42,6 +45,11 @@ void PreferenceServices::SetDefaultTextStyle(int32_t category, const TextStyle& 
   if (category < 0 || category >= kTextCategoryCount || !doc.textStyleBecomesDefault) return;
   doc.textStyles[static_cast<size_t>(category)] = style;
   Refresh();
+}
+
+void PreferenceServices::MarkSketchModified(Sketch* sketch) {
+  if (sketch == nullptr || sketch->page == nullptr) return;
+  SketchDocument::SetModified(sketch->page->document, 1);
 }
 
 void PreferenceServices::Refresh() {

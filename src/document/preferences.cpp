@@ -154,6 +154,9 @@ void ApplyToSketchDefaults(const DocumentPreferences& d, SketchDefaults* s) {
   s->angleUnit = d.angleUnit;
   s->newFunctionsUseEquationForm = d.functionsYEquals;
   s->newParametersShowEditBox = d.parameterEditBox;
+  s->autoLabelMeasured = d.autoLabelMeasured;
+  s->autoLabelPoints = d.autoLabelPoints;
+  s->italicLabels = d.italicLabels;
 }
 
 void TakeFromSketchDefaults(const SketchDefaults& s, DocumentPreferences* d) {
@@ -166,6 +169,9 @@ void TakeFromSketchDefaults(const SketchDefaults& s, DocumentPreferences* d) {
   d->angleUnit = s.angleUnit;
   d->functionsYEquals = s.newFunctionsUseEquationForm;
   d->parameterEditBox = s.newParametersShowEditBox;
+  d->autoLabelMeasured = s.autoLabelMeasured;
+  d->autoLabelPoints = s.autoLabelPoints;
+  d->italicLabels = s.italicLabels;
 }
 
 EnginePreferences ToEnginePreferences(const Preferences& p, const uint32_t* customColors) {
@@ -181,7 +187,6 @@ EnginePreferences ToEnginePreferences(const Preferences& p, const uint32_t* cust
   e.locusSampleCount = p.locusSamples;
   e.plotSampleCount = p.plotSamples;
   e.interiorOpacity = p.polygonOpacity;
-  e.italicLabels = p.doc.italicLabels;
   if (customColors != nullptr) {
     const uint32_t count = std::min<uint32_t>(customColors[0], e.interiorPalette.size());
     for (uint32_t i = 0; i < count; ++i) e.interiorPalette[i] = customColors[1 + i];

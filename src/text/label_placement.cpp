@@ -10,6 +10,7 @@
 #include "engine/gobj.h"
 #include "engine/line_geometry.h"
 #include "engine/path_class.h"
+#include "engine/services/document_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_callback.h"
@@ -350,22 +351,90 @@ void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y) {
   SetOrigin(obj, ax, ay);
 }
 
-void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) {
-  if (obj == nullptr) return;
-  const bool visible = Visible(obj);
-  if (visible && invalidate && obj->label.shown != 0) InvalidateLabelRect(obj);
-  const bool wasShown = obj->label.shown != 0;
-  if (show) {
-    if (obj->classIndex == kClassPoint && !wasShown) {
-      point = nullptr;
-      obj->label.position = kLabelUnplaced;
-    }
-    if (obj->label.level < kLabelDisplay) {
-      obj->label.level = 0;
-      GenerateLabel(obj, kLabelDisplay, nullptr, true, false);
+namespace {
+
+// A vertex label a polygon may show in place of its own: one character, or
+// an ASCII letter followed by a digit or a prime. Automatic labels always do.
+bool ShortVertexLabel(const GObj* vertex) {
+  if (vertex->label.level != kLabelUser) return true;
+  const std::u16string text = LabelTextOf(vertex);
+  if (text.size() == 1) return true;
+  if (text.size() != 2) return false;
+  const char16_t a = text[0];
+  const char16_t b = text[1];
+  const bool letter = (a >= u'a' && a <= u'z') || (a >= u'A' && a <= u'Z');
+  return letter && ((b >= u'0' && b <= u'9') || b == u'\'');
+}
+
+template <typename Fn>
+void ForEachVertex(const GObj* polygon, Fn fn) {
+  const int32_t n = PolygonVertexCount(polygon);
+  for (int32_t i = 0; i < n; ++i) {
+    if (GObj* vertex = ParentAt(polygon, i)) fn(vertex);
+  }
+}
+
+// Whether a polygon's label is shown through its vertices' labels.
+bool ShowsThroughVertices(const GObj* obj) {
+  if (!PolygonShowsVertexLabels(obj) || obj->label.shown != 0) return false;
+  bool ok = PolygonVertexCount(obj) > 0;
+  ForEachVertex(obj, [&](GObj* v) { ok = ok && Visible(v) && ShortVertexLabel(v); });
+  return ok;
+}
+
+void ShowParentLabelsOver(GObj* obj, int32_t first, int32_t last, int32_t depth) {
+  // Parents precede their dependents, so the walk ends; the depth bound
+  // only keeps a damaged parent list from recursing without end.
+  if (depth > 64) return;
+  for (int32_t i = first; i <= last; ++i) {
+    GObj* parent = ParentAt(obj, i);
+    if (parent == nullptr || parent == obj) continue;
+    const bool namedAfterParents = HasLabelRowFlag(parent, kRowLabelFromParents) ||
+                                   (IsPolygonRow(parent) && PolygonVertexCount(parent) < 7);
+    if (namedAfterParents && parent->label.level < kLabelDisplay) {
+      const int32_t from = HasLabelRowFlag(parent, kRowSkipFirstParentInLabel) ? 1 : 0;
+      const int32_t to =
+          IsPolygonRow(parent) ? PolygonVertexCount(parent) - 1 : ParentCount(parent) - 1;
+      ShowParentLabelsOver(parent, from, to, depth + 1);
+    } else if (NeedsUpdate(parent)) {
+      ShowLabel(parent, true, nullptr, true);
     }
   }
-  obj->label.shown = show ? 1 : 0;
+}
+
+}  // namespace
+
+void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) {
+  if (obj == nullptr) return;
+  if (ShowsThroughVertices(obj)) {
+    ForEachVertex(obj, [&](GObj* v) { ShowLabel(v, show, point, invalidate); });
+    return;
+  }
+  const bool visible = Visible(obj);
+  const bool wasShown = obj->label.shown != 0;
+  if (visible && invalidate && wasShown) InvalidateLabelRect(obj);
+  if (show) {
+    bool replaced = false;
+    if (obj->classIndex == kClassPoint && !wasShown) {
+      point = nullptr;
+      if (obj->label.position != kLabelUnplaced) {
+        obj->label.position = kLabelUnplaced;
+        replaced = true;
+      }
+    }
+    const GObjClass* cls = GetClass(obj->classIndex);
+    const bool automatic = obj->label.level < kLabelDisplay;
+    if (cls != nullptr && cls->textCategory == 0 && !replaced &&
+        (automatic || obj->label.position == kLabelUnplaced)) {
+      GObj::ApplyDefaultTextStyle(obj);
+      obj->labelWidth = -1;
+    }
+    if (automatic) GenerateLabel(obj, kLabelDisplay, nullptr, true, false);
+  }
+  if (show != wasShown) {
+    obj->label.shown = show ? 1 : 0;
+    DocumentSvc().MarkSketchModified(CurrentSketch());
+  }
   if (show && visible) {
     obj->labelWidth = -1;
     Measure(obj);
@@ -374,8 +443,40 @@ void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) {
     } else {
       UpdateLabelPosition(obj);
     }
-    if (invalidate) InvalidateLabelRect(obj);
+    if (invalidate && !wasShown) InvalidateLabelRect(obj);
   }
+}
+
+bool IsLabelShown(const GObj* obj) {
+  if (obj == nullptr) return false;
+  if (obj->label.shown != 0) return true;
+  if (!PolygonShowsVertexLabels(obj) || PolygonVertexCount(obj) == 0) return false;
+  bool all = true;
+  ForEachVertex(obj, [&](GObj* v) { all = all && Visible(v) && v->label.shown != 0; });
+  return all;
+}
+
+void ShowParentLabels(GObj* obj) {
+  if (obj == nullptr) return;
+  const int32_t first = HasLabelRowFlag(obj, kRowSkipFirstParentInLabel) ? 1 : 0;
+  ShowParentLabelsOver(obj, first, ParentCount(obj) - 1, 0);
+}
+
+void RefreshDerivedLabels(GObj* obj) {
+  if (obj == nullptr) return;
+  if (obj->label.level == kLabelDerived && HasDerivedLabel(obj)) {
+    int32_t first = 0;
+    int32_t last = -1;
+    DerivedLabelRange(obj, &first, &last);
+    ShowParentLabelsOver(obj, first, last, 0);
+  } else if (obj->label.level > kLabelNumbered) {
+    ShowLabel(obj, true, nullptr, true);
+  }
+}
+
+void AutoShowPointLabel(GObj* obj) {
+  if (obj == nullptr || obj->classIndex != kClassPoint || !Visible(obj)) return;
+  if (AutoLabelPointsOn()) ShowLabel(obj, true, nullptr, true);
 }
 
 void BeginLabelDrag(GObj* obj, int32_t x, int32_t y) {

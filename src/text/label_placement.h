@@ -36,8 +36,21 @@ bool HitTestLabel(GObj* obj, int32_t x, int32_t y);
 // Puts the box's top-left corner at a view point, within the limits.
 void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y);
 // Shows or hides the label; with a point the box's lower-right corner goes
-// one pixel above and left of it.
+// one pixel above and left of it. A small polygon with an automatic label
+// shows or hides its vertices' labels instead, when they read well. Showing
+// a placeholder label gives the object a display label first; a change of
+// the shown state marks the document modified.
 void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate);
+// The shown flag, or for such a polygon whether all its vertices show theirs.
+bool IsLabelShown(const GObj* obj);
+// Shows the labels the object's name is made of: its parents', through
+// parents that are themselves named after theirs.
+void ShowParentLabels(GObj* obj);
+// A derived label at its lowest level shows the labels it is made of;
+// any other label above the placeholders shows itself.
+void RefreshDerivedLabels(GObj* obj);
+// A new visible point shows its label when the sketch labels points.
+void AutoShowPointLabel(GObj* obj);
 
 // One label drag at a time. End records the move for undo when it moved.
 void BeginLabelDrag(GObj* obj, int32_t x, int32_t y);

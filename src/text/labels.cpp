@@ -13,6 +13,7 @@
 #include "engine/gobj.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/command_services.h"
+#include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/short_rect.h"
 #include "engine/sketch_heap.h"
@@ -24,7 +25,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kRowPolygon = 8;
 constexpr int32_t kGenusValueRoot = 28;
 constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kGenusFunctionPlot = 55;
@@ -58,12 +58,7 @@ bool HasTransform(const GObj* obj) {
 }
 
 bool HasRowFlag(const GObj* obj, uint32_t flag) {
-  const ConstraintDesc* desc = RowOf(obj);
-  return desc != nullptr && (desc->rowFlags & flag) != 0;
-}
-
-bool IsPolygonRow(const GObj* obj) {
-  return obj->row == kRowPolygon;
+  return HasLabelRowFlag(obj, flag);
 }
 
 int32_t TextCategory(const GObj* obj) {
@@ -87,21 +82,6 @@ bool IsSimpleLabel(const std::u16string& s) {
     return FindLabelSubscript(s, &open, &close) && open == 1 && close + 1 == s.size();
   }
   return std::all_of(s.begin() + 1, s.end(), [](char16_t c) { return c == u'\''; });
-}
-
-void DerivedLabelRange(const GObj* obj, int32_t* first, int32_t* last) {
-  *first = HasRowFlag(obj, kRowSkipFirstParentInLabel) || HasRowFlag(obj, kRowPrimedLabel) ? 1 : 0;
-  if (HasTransform(obj) || obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot) {
-    *last = 0;
-  } else if (HasRowFlag(obj, kRowPrimedLabel)) {
-    *last = 1;
-  } else {
-    *last = ParentCount(obj) - 1;
-    if (IsPolygonRow(obj)) {
-      const GObj* p0 = ParentAt(obj, 0);
-      while (*last > 0 && ParentAt(obj, *last) == p0) --*last;
-    }
-  }
 }
 
 std::u16string ParentsLabel(GObj* obj) {
@@ -135,12 +115,12 @@ std::u16string ParentsLabel(GObj* obj) {
 // The label made from what the object is; false when its kind has none.
 bool BuildKindLabel(GObj* obj, bool primeMode, std::u16string* out) {
   const bool qualifies =
-      primeMode
-          ? HasTransform(obj) || HasRowFlag(obj, kRowPrimedLabel)
-          : HasRowFlag(obj, kRowLabelFromParents) || HasTransform(obj) ||
-                HasRowFlag(obj, kRowPrimedLabel) || (IsPolygonRow(obj) && ParentCount(obj) <= 7) ||
-                obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot ||
-                obj->classIndex == kClassActionButton || obj->classIndex == kClassAngleMarker;
+      primeMode ? HasTransform(obj) || HasRowFlag(obj, kRowPrimedLabel)
+                : HasRowFlag(obj, kRowLabelFromParents) || HasTransform(obj) ||
+                      HasRowFlag(obj, kRowPrimedLabel) ||
+                      (IsPolygonRow(obj) && PolygonVertexCount(obj) <= 6) ||
+                      obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot ||
+                      obj->classIndex == kClassActionButton || obj->classIndex == kClassAngleMarker;
   if (!qualifies) return false;
   const int32_t saved = obj->label.level;
   obj->label.level = kLabelGuard;
@@ -429,9 +409,54 @@ std::u16string NameTextTemplate(GObj* obj, int32_t form) {
   return decorated;
 }
 
-LabelPreferences& CurrentLabelPreferences() {
-  static LabelPreferences preferences;
-  return preferences;
+const SketchDefaults& CurrentLabelDefaults() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
+}
+
+bool ItalicLabelsOn() {
+  return CurrentLabelDefaults().italicLabels != 0;
+}
+
+bool AutoLabelPointsOn() {
+  return CurrentLabelDefaults().autoLabelPoints != 0;
+}
+
+bool AutoLabelMeasuredOn() {
+  return CurrentLabelDefaults().autoLabelMeasured != 0;
+}
+
+bool HasLabelRowFlag(const GObj* obj, uint32_t flag) {
+  const ConstraintDesc* desc = obj != nullptr ? RowOf(obj) : nullptr;
+  return desc != nullptr && (desc->rowFlags & flag) != 0;
+}
+
+bool IsPolygonRow(const GObj* obj) {
+  return obj != nullptr && obj->row == kRowPolygon;
+}
+
+int32_t PolygonVertexCount(const GObj* obj) {
+  int32_t n = ParentCount(obj);
+  if (n <= 0) return 0;
+  const GObj* first = ParentAt(obj, 0);
+  while (n > 1 && ParentAt(obj, n - 1) == first) --n;
+  return n;
+}
+
+bool PolygonShowsVertexLabels(const GObj* obj) {
+  return IsPolygonRow(obj) && obj->label.level < kLabelDisplay && PolygonVertexCount(obj) < 7;
+}
+
+void DerivedLabelRange(const GObj* obj, int32_t* first, int32_t* last) {
+  *first = HasRowFlag(obj, kRowSkipFirstParentInLabel) || HasRowFlag(obj, kRowPrimedLabel) ? 1 : 0;
+  if (HasTransform(obj) || obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot) {
+    *last = 0;
+  } else if (HasRowFlag(obj, kRowPrimedLabel)) {
+    *last = 1;
+  } else {
+    // A polygon's closing vertex repeats its first.
+    *last = (IsPolygonRow(obj) ? PolygonVertexCount(obj) : ParentCount(obj)) - 1;
+  }
 }
 
 int32_t LabelClassOf(const GObj* obj) {
@@ -634,7 +659,7 @@ bool HasDerivedLabel(const GObj* obj) {
   if (level == kLabelDerived || level == kLabelKindName) return true;
   if (level != kLabelNumbered) return false;
   if (!HasRowFlag(obj, kRowLabelFromParents) &&
-      !(IsPolygonRow(obj) && obj->label.shown == 0 && ParentCount(obj) <= 7)) {
+      !(IsPolygonRow(obj) && obj->label.shown == 0 && PolygonVertexCount(obj) <= 6)) {
     return false;
   }
   for (int32_t i = 0; i < ParentCount(obj); ++i) {

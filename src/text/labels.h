@@ -115,11 +115,26 @@ std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item)
 int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t form, int32_t level,
                             bool terminate);
 
-// Preferences the labels follow.
-struct LabelPreferences {
-  bool italicLabels = true;
-  bool autoLabelPoints = false;
-};
-LabelPreferences& CurrentLabelPreferences();
+// The label preferences of the current sketch (the application's defaults
+// while there is none): names in italics, labels of new points shown,
+// labels of measured objects' parents shown.
+const SketchDefaults& CurrentLabelDefaults();
+bool ItalicLabelsOn();
+bool AutoLabelPointsOn();
+bool AutoLabelMeasuredOn();
+
+// Constraint-row facts the label rules read.
+bool HasLabelRowFlag(const GObj* obj, uint32_t flag);
+// Row 8 polygons name themselves after their vertices while few enough.
+bool IsPolygonRow(const GObj* obj);
+// The vertices of a row-8 polygon: its parents without the trailing ones
+// that close it again on the first.
+int32_t PolygonVertexCount(const GObj* obj);
+// A row-8 polygon of fewer than 7 vertices whose label is still automatic
+// below the display level: its vertices' labels stand for its own.
+bool PolygonShowsVertexLabels(const GObj* obj);
+// The parents a derived label is made of, first to last (last < first:
+// none).
+void DerivedLabelRange(const GObj* obj, int32_t* first, int32_t* last);
 
 }  // namespace vel

@@ -16,6 +16,7 @@
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "text/labels.h"
 #include "text/text_builders_internal.h"
 #include "text/text_node_types.h"
 #include "values/calculation.h"
@@ -232,7 +233,7 @@ TextNode* WrapInStyle(TextNode* node, const TextStyle& style) {
 using namespace builders;
 
 bool ItalicLabelsPreferred() {
-  return DocumentSvc().Preferences().italicLabels != 0;
+  return ItalicLabelsOn();
 }
 
 TextNode* ItalicizeIfPreferred(TextNode* node) {

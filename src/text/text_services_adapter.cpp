@@ -143,8 +143,7 @@ TextNode* LabelNode(GObj* obj) {
   if (obj->label.node != nullptr) return obj->label.node;
   const GObjClass* cls = GetClass(obj->classIndex);
   const int32_t category = cls != nullptr ? cls->textCategory : 8;
-  const bool italic =
-      CurrentLabelPreferences().italicLabels && (category == 0 || category == 2 || category == 5);
+  const bool italic = ItalicLabelsOn() && (category == 0 || category == 2 || category == 5);
   obj->label.node = BuildSubscriptedName(LabelTextOf(obj), nullptr, italic, nullptr);
   obj->labelWidth = -1;
   return obj->label.node;
@@ -168,10 +167,7 @@ class TextLabels : public LabelServices {
   void InitLabelCounters(Sketch* sketch) override {
     if (sketch != nullptr) ResetLabelCounters(&sketch->labelCounters);
   }
-  void AutoShowPointLabel(GObj* obj) override {
-    if (obj == nullptr || obj->classIndex != kClassPoint || obj->hidden != 0) return;
-    if (CurrentLabelPreferences().autoLabelPoints) ShowLabel(obj, true, nullptr, true);
-  }
+  void AutoShowPointLabel(GObj* obj) override { vel::AutoShowPointLabel(obj); }
   bool GetLabelRect(const GObj* obj, ShortRect* out) override {
     return out != nullptr && vel::GetLabelRect(const_cast<GObj*>(obj), out);
   }
@@ -210,6 +206,12 @@ class TextLabels : public LabelServices {
                         true);
   }
   void PropagateNameChange(GObj* obj) override { vel::PropagateNameChange(obj); }
+  void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) override {
+    vel::ShowLabel(obj, show, point, invalidate);
+  }
+  bool IsLabelShown(const GObj* obj) override { return vel::IsLabelShown(obj); }
+  void ShowParentLabels(GObj* obj) override { vel::ShowParentLabels(obj); }
+  void RefreshDerivedLabels(GObj* obj) override { vel::RefreshDerivedLabels(obj); }
 };
 
 class TextTemplateFields : public TemplateFieldServices {

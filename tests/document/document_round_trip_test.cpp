@@ -334,13 +334,13 @@ TEST_F(DocumentRoundTripTest, APagesOwnPreferencesAreSavedAndComeBack) {
   const DocumentPreferences application = AppPreferences().doc;
   // The part only the page keeps, and the part its sketch's defaults hold.
   DocumentPreferences& own = first->preferences;
-  own.autoLabelMeasured = 0;
-  own.autoLabelPoints = 1;
   own.showTextToolbar = 0;
-  own.italicLabels = 0;
   own.textStyleBecomesDefault = 0;
   own.colorBecomesDefault = 0;
   SketchDefaults& defaults = first->sketch->defaults;
+  defaults.autoLabelMeasured = 0;
+  defaults.autoLabelPoints = 1;
+  defaults.italicLabels = 0;
   defaults.colors[3] = 0x123456;
   defaults.colors[14] = 0x0000FF;
   defaults.precisions = {4, 0, 9};
@@ -369,6 +369,11 @@ TEST_F(DocumentRoundTripTest, APagesOwnPreferencesAreSavedAndComeBack) {
   EXPECT_EQ(SketchPreferences(PageSketch(loaded, 1)), SketchPreferences(second->sketch));
   EXPECT_EQ(PageSketch(loaded, 0)->defaults.colors[3], 0x123456u);
   EXPECT_EQ(PageSketch(loaded, 0)->defaults.angleUnit, 2);
+  // The label preferences are the sketch's, read by the labels.
+  EXPECT_EQ(PageSketch(loaded, 0)->defaults.autoLabelMeasured, 0);
+  EXPECT_EQ(PageSketch(loaded, 0)->defaults.autoLabelPoints, 1);
+  EXPECT_EQ(PageSketch(loaded, 0)->defaults.italicLabels, 0);
+  EXPECT_EQ(PageSketch(loaded, 1)->defaults.italicLabels, 1);
   // Reading a document leaves the application's preferences alone.
   EXPECT_EQ(AppPreferences().doc, application);
 

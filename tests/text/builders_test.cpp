@@ -78,7 +78,7 @@ class BuilderTest : public testing::ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    services.document.preferences.italicLabels = 0;
+    sketch->defaults.italicLabels = 0;
   }
   std::u16string Text(TextNode* node) { return node != nullptr ? Write(node) : u"(null)"; }
   std::u16string Key(GObj* obj, const std::u16string& key) {
@@ -183,12 +183,12 @@ TEST_F(BuilderTest, NestedItalicAndDescriptionKeys) {
   EXPECT_EQ(WritePlainTextUtf8(
                 Tree(ParseObjectTemplate(ab, u"<H<%[R<H<%1><T'-'><%2>>]>>", false, 0)).get()),
             pa + "-" + pb);
-  services.document.preferences.italicLabels = 1;
+  sketch->defaults.italicLabels = 1;
   Tree italic(ParseObjectTemplate(ab, u"<%[I<%1>]>", false, 0));
   ASSERT_NE(italic, nullptr);
   EXPECT_EQ(italic->type, kTextStyleNode);
   EXPECT_EQ(AsStyleNode(italic.get())->style.slant, 2);
-  services.document.preferences.italicLabels = 0;
+  sketch->defaults.italicLabels = 0;
   Tree plain(ParseObjectTemplate(ab, u"<%[I<%1>]>", false, 0));
   EXPECT_EQ(plain->type, kTextRun);
   // Step number, the object's own name in bold, the hidden mark.
@@ -376,7 +376,7 @@ TEST_F(ExpressionTextTest, Constants) {
   sketch->defaults.angleUnit = 1;
   EXPECT_EQ(Render({kTokenAngleConstant | 0}, {1.5707963267948966}), u"<H<T'90'><!B0>>");
   EXPECT_EQ(Render({K0, K1, kTokenAdd}, {1, 2}), u"<T'1 + 2'>");
-  services.document.preferences.italicLabels = 1;
+  sketch->defaults.italicLabels = 1;
   EXPECT_EQ(Render({K0}, {3.1415926535898}), u"<SS2<!70>>");
 }
 

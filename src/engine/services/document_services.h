@@ -6,6 +6,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 class DocumentServices {
  public:
   virtual ~DocumentServices() = default;
@@ -19,6 +21,8 @@ class DocumentServices {
   virtual void IncrementLaunchCounter() {}
   // Makes a style the application's default of a text category (0..5).
   virtual void SetDefaultTextStyle(int32_t /*category*/, const TextStyle& /*style*/) {}
+  // Marks the document that owns the sketch modified (no undo step).
+  virtual void MarkSketchModified(Sketch* /*sketch*/) {}
 };
 
 DocumentServices& DocumentSvc();

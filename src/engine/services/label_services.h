@@ -33,6 +33,17 @@ class LabelServices {
   virtual void SetLabelByUser(GObj* /*obj*/, const char16_t* /*text*/, int32_t /*length*/) {}
   // Regenerates the derived labels of dependents after a name change.
   virtual void PropagateNameChange(GObj* /*obj*/) {}
+  // Shows or hides the label (GObj::ShowLabel); with a point (x, y) the
+  // label box ends one pixel above and left of it.
+  virtual void ShowLabel(GObj* /*obj*/, bool /*show*/, const int32_t* /*point*/,
+                         bool /*invalidate*/) {}
+  // Whether the label counts as shown (a polygon may show its vertices').
+  virtual bool IsLabelShown(const GObj* /*obj*/) { return false; }
+  // Shows the labels the object's name is made of.
+  virtual void ShowParentLabels(GObj* /*obj*/) {}
+  // After a label rose above its placeholder: shows the labels it is made
+  // of, or its own.
+  virtual void RefreshDerivedLabels(GObj* /*obj*/) {}
 };
 
 LabelServices& LabelSvc();

@@ -21,6 +21,11 @@ struct SketchDefaults {
   int32_t angleUnit = 1;   // 0 radian, 1 degree, 2 directed degree
   int32_t newFunctionsUseEquationForm = 0;
   int32_t newParametersShowEditBox = 0;
+  // Labels: measuring shows the labels of the measured objects' parents,
+  // new visible points show theirs, names are set in italics.
+  int32_t autoLabelMeasured = 1;
+  int32_t autoLabelPoints = 0;
+  int32_t italicLabels = 1;
 };
 
 struct EnginePreferences {
@@ -44,8 +49,6 @@ struct EnginePreferences {
   // Loci wider or taller than 7 times this are clipped to the canvas when
   // the extent is gathered.
   int32_t locusSizeLimit = 1000;
-  // Names, variables and labels are set in italics.
-  int32_t italicLabels = 1;
 };
 
 }  // namespace vel

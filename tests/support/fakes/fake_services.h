@@ -93,6 +93,7 @@ class FakeDocument : public DocumentServices {
     return kStatusOk;
   }
   void IncrementLaunchCounter() override { log_->push_back("IncrementLaunchCounter"); }
+  void MarkSketchModified(Sketch*) override { log_->push_back("MarkSketchModified"); }
   SketchDefaults defaults;
   EnginePreferences preferences;
   Status loadStatus = kStatusOk;

@@ -1,0 +1,298 @@
+// Showing labels: a small polygon shows its vertices' labels in place of its
+// own, placeholder labels become display labels when shown, the shown state
+// marks the document modified, parents' labels are shown through parents
+// named after theirs, derived labels are refreshed, and the label
+// preferences are the sketch's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/gobj_create.h"
+#include "fakes/engine_fixture.h"
+#include "text/label_placement.h"
+#include "text/labels.h"
+
+namespace vel {
+namespace {
+
+int32_t SlotYes(GObj*) {
+  return 1;
+}
+
+class LabelShowTest : public fakes::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    Strings(kLabelSequenceList, 1, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    Strings(kLabelSequenceList, 2, u"jklmnopqrstuvwxyzabcdefghi");
+    Strings(kLabelSequenceList, 3, u"c");
+    Strings(kLabelSequenceList, 4, u"P");
+    Strings(kLabelSequenceList, 20, u"#%d");
+    // Points, straights and circles keep their labels by their geometry.
+    for (int32_t c : {kClassPoint, kClassStraight, kClassCircle}) {
+      ClassTable()[static_cast<size_t>(c)].NeedsLabelUpdate = &SlotYes;
+    }
+    ResetLabelCounters(&sketch->labelCounters);
+  }
+  void Strings(int32_t list, int32_t entry, const std::u16string& text) {
+    services.command.strings.push_back({{list, entry}, text});
+  }
+  // A point with the placeholder label "#n".
+  GObj* Point() {
+    GObj* p = FreePoint();
+    p->label.position = kLabelUnplaced;
+    p->label.level = -1;
+    GenerateLabel(p, kLabelNumbered, nullptr, false, false);
+    return p;
+  }
+  GObj* Object(int32_t row, std::initializer_list<GObj*> parents) {
+    GObj* obj = Make(row, parents);
+    EXPECT_NE(obj, nullptr);
+    obj->label.level = kLabelNumbered;
+    return obj;
+  }
+  size_t Modified() const { return services.Matching("MarkSketchModified").size(); }
+};
+
+TEST_F(LabelShowTest, ASmallPolygonShowsItsVerticesLabelsWhenTheyReadWell) {
+  struct Case {
+    const char* what;
+    int32_t vertices;
+    bool closed;                // the last parent repeats the first
+    const char16_t* userLabel;  // typed label of vertex 0, or none
+    bool hideVertex;            // vertex 1 hidden
+    int32_t polygonLevel;
+    bool throughVertices;
+  };
+  const Case cases[] = {
+      {"automatic vertices", 4, false, nullptr, false, kLabelNumbered, true},
+      {"closing vertex not counted", 6, true, nullptr, false, kLabelNumbered, true},
+      {"letter and digit", 3, false, u"A1", false, kLabelNumbered, true},
+      {"letter and prime", 3, false, u"B'", false, kLabelDerived, true},
+      {"one typed character", 3, false, u"\u03b1", false, kLabelNumbered, true},
+      {"long typed label", 3, false, u"Apex", false, kLabelNumbered, false},
+      {"digit first", 3, false, u"1A", false, kLabelNumbered, false},
+      {"hidden vertex", 3, false, nullptr, true, kLabelNumbered, false},
+      {"seven vertices", 7, false, nullptr, false, kLabelNumbered, false},
+      {"display label already", 3, false, nullptr, false, kLabelSequence, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<GObj*> v;
+    for (int32_t i = 0; i < c.vertices; ++i) v.push_back(Point());
+    if (c.userLabel != nullptr) SetLabelByUser(v[0], c.userLabel, false);
+    if (c.hideVertex) v[1]->hidden = 1;
+    HeapHandle parents = 0;
+    for (GObj* p : v) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(p->self));
+    if (c.closed) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(v[0]->self));
+    GObj* polygon =
+        CreateObjectWithDefaults(kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
+    ASSERT_NE(polygon, nullptr);
+    polygon->label.level = c.polygonLevel;
+    polygon->defined = 1;
+    EXPECT_EQ(PolygonVertexCount(polygon), c.vertices);
+
+    ShowLabel(polygon, true, nullptr, true);
+    EXPECT_EQ(polygon->label.shown != 0, !c.throughVertices);
+    for (GObj* p : v) {
+      if (p->hidden == 0) {
+        EXPECT_EQ(p->label.shown != 0, c.throughVertices);
+      }
+    }
+    EXPECT_TRUE(IsLabelShown(polygon));
+    if (c.throughVertices) {
+      // Hiding goes the same way, and the polygon no longer counts as shown.
+      ShowLabel(polygon, false, nullptr, true);
+      for (GObj* p : v) EXPECT_EQ(p->label.shown, 0);
+      EXPECT_FALSE(IsLabelShown(polygon));
+    } else {
+      EXPECT_GE(polygon->label.level, kLabelKindName) << "shown with a display label";
+    }
+  }
+}
+
+TEST_F(LabelShowTest, APolygonCountsAsShownOnlyWhileEveryVisibleVertexShows) {
+  GObj* a = Point();
+  GObj* b = Point();
+  GObj* c = Point();
+  GObj* polygon = Object(kRowPolygon, {a, b, c});
+  EXPECT_FALSE(IsLabelShown(polygon));
+  ShowLabel(a, true, nullptr, false);
+  ShowLabel(b, true, nullptr, false);
+  EXPECT_FALSE(IsLabelShown(polygon));
+  ShowLabel(c, true, nullptr, false);
+  EXPECT_TRUE(IsLabelShown(polygon));
+  c->hidden = 1;
+  EXPECT_FALSE(IsLabelShown(polygon)) << "a hidden vertex shows nothing";
+  c->hidden = 0;
+  polygon->label.level = kLabelUser;
+  EXPECT_FALSE(IsLabelShown(polygon)) << "a typed polygon label is its own";
+}
+
+TEST_F(LabelShowTest, ShowingAPlaceholderGivesADisplayLabelAndMarksTheDocumentOnce) {
+  GObj* p = Point();
+  EXPECT_EQ(LabelTextOf(p), u"#1");
+  ShowLabel(p, true, nullptr, true);
+  EXPECT_EQ(LabelTextOf(p), u"A");
+  EXPECT_EQ(p->label.level, kLabelSequence);
+  EXPECT_EQ(p->label.shown, 1);
+  EXPECT_EQ(Modified(), 1u);
+  ShowLabel(p, true, nullptr, true);
+  EXPECT_EQ(Modified(), 1u) << "no change, no mark";
+  EXPECT_EQ(LabelTextOf(p), u"A") << "a display label stays";
+  ShowLabel(p, false, nullptr, true);
+  EXPECT_EQ(p->label.shown, 0);
+  EXPECT_EQ(Modified(), 2u);
+  EXPECT_EQ(LabelTextOf(p), u"A") << "hiding keeps the text";
+}
+
+TEST_F(LabelShowTest, APointShownAgainIsPlacedAfreshAndKeepsItsStyle) {
+  sketch->defaults.textStyles[0].size = 17;
+  GObj* fresh = Point();
+  ShowLabel(fresh, true, nullptr, false);
+  EXPECT_EQ(fresh->textStyle.size, 17) << "an automatic label takes the default style";
+
+  GObj* placed = Point();
+  SetLabelByUser(placed, u"Q", false);
+  placed->label.position = 0.5;
+  placed->textStyle.size = 30;
+  const int32_t point[2] = {100, 100};
+  ShowLabel(placed, true, point, false);
+  EXPECT_EQ(placed->label.position, 0.0) << "placed again from the unplaced state";
+  EXPECT_EQ(placed->textStyle.size, 30) << "a typed, placed label keeps its style";
+
+  GObj* unplaced = Point();
+  SetLabelByUser(unplaced, u"R", false);
+  unplaced->textStyle.size = 30;
+  ShowLabel(unplaced, true, nullptr, false);
+  EXPECT_EQ(unplaced->textStyle.size, 17) << "a label never placed takes the default style";
+}
+
+TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
+  GObj* a = Point();
+  GObj* b = Point();
+  GObj* c = Point();
+  GObj* d = Point();
+  // A circle through a and b, named after them, and a segment c d.
+  GObj* circle = Object(3, {a, b});
+  GObj* segment = Object(kRowSegment, {c, d});
+  // An interior of the circle descends into the circle's points.
+  GObj* interior = Object(10, {circle});
+  ShowParentLabels(interior);
+  EXPECT_EQ(a->label.shown, 1);
+  EXPECT_EQ(b->label.shown, 1);
+  EXPECT_EQ(circle->label.shown, 0);
+
+  // Once the circle has a display label it is shown itself.
+  GenerateLabel(circle, kLabelSequence, nullptr, false, false);
+  ShowParentLabels(interior);
+  EXPECT_EQ(circle->label.shown, 1);
+
+  // An arc on a circle skips its first parent (the circle).
+  GObj* e = Point();
+  GObj* f = Point();
+  GObj* circle2 = Object(3, {e, f});
+  GObj* g = Point();
+  GObj* h = Point();
+  GObj* arc = Object(91, {circle2, g, h});
+  ShowParentLabels(arc);
+  EXPECT_EQ(g->label.shown, 1);
+  EXPECT_EQ(h->label.shown, 1);
+  EXPECT_EQ(e->label.shown, 0);
+  EXPECT_EQ(circle2->label.shown, 0);
+
+  // A polygon parent descends into its vertices; classes whose labels do
+  // not follow their geometry are left alone.
+  GObj* polygon = Object(kRowPolygon, {c, d, a});
+  GObj* onPolygon = Object(10, {polygon});
+  ShowParentLabels(onPolygon);
+  EXPECT_EQ(c->label.shown, 1);
+  EXPECT_EQ(d->label.shown, 1);
+  EXPECT_EQ(segment->label.shown, 0);
+  ClassTable()[static_cast<size_t>(kClassPoint)].NeedsLabelUpdate = nullptr;
+  GObj* lone = Point();
+  GObj* other = Point();
+  ShowParentLabels(Object(kRowSegment, {lone, other}));
+  EXPECT_EQ(lone->label.shown, 0);
+}
+
+TEST_F(LabelShowTest, RefreshingADerivedLabelShowsWhatItIsMadeOf) {
+  struct Case {
+    const char* what;
+    int32_t level;
+    bool segmentShown;
+    bool pointsShown;
+  };
+  const Case cases[] = {
+      {"derived name", kLabelDerived, false, true},
+      {"sequence label", kLabelSequence, true, false},
+      {"typed label", kLabelUser, true, false},
+      {"placeholder", kLabelNumbered, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GObj* a = Point();
+    GObj* b = Point();
+    GObj* segment = Object(kRowSegment, {a, b});
+    if (c.level == kLabelDerived) {
+      GenerateLabel(segment, kLabelDerived, nullptr, false, false);
+      EXPECT_EQ(LabelTextOf(segment), LabelTextOf(a) + LabelTextOf(b));
+    } else if (c.level == kLabelUser) {
+      SetLabelByUser(segment, u"s", false);
+    } else if (c.level == kLabelSequence) {
+      GenerateLabel(segment, kLabelSequence, nullptr, false, false);
+    }
+    ASSERT_EQ(segment->label.level, c.level);
+    RefreshDerivedLabels(segment);
+    EXPECT_EQ(segment->label.shown != 0, c.segmentShown);
+    EXPECT_EQ(a->label.shown != 0, c.pointsShown);
+    EXPECT_EQ(b->label.shown != 0, c.pointsShown);
+  }
+}
+
+TEST_F(LabelShowTest, NewPointsShowTheirLabelsByTheSketchsPreference) {
+  struct Case {
+    const char* what;
+    int32_t preference;
+    bool hidden;
+    bool point;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"on", 1, false, true, true},
+      {"off", 0, false, true, false},
+      {"hidden point", 1, true, true, false},
+      {"not a point", 1, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sketch->defaults.autoLabelPoints = c.preference;
+    // The application's defaults are not what counts while a sketch is current.
+    services.document.defaults.autoLabelPoints = 1 - c.preference;
+    GObj* obj = c.point ? Point() : Object(kRowSegment, {Point(), Point()});
+    obj->defined = 1;
+    obj->hidden = c.hidden ? 1 : 0;
+    AutoShowPointLabel(obj);
+    EXPECT_EQ(obj->label.shown != 0, c.shown);
+  }
+}
+
+TEST_F(LabelShowTest, LabelPreferencesAreTheCurrentSketchsOrTheApplicationsWithoutOne) {
+  sketch->defaults.italicLabels = 0;
+  sketch->defaults.autoLabelMeasured = 0;
+  services.document.defaults.italicLabels = 1;
+  services.document.defaults.autoLabelMeasured = 1;
+  EXPECT_FALSE(ItalicLabelsOn());
+  EXPECT_FALSE(AutoLabelMeasuredOn());
+  Sketch* previous = nullptr;
+  SetCurrentSketch(nullptr, &previous);
+  EXPECT_TRUE(ItalicLabelsOn());
+  EXPECT_TRUE(AutoLabelMeasuredOn());
+  SetCurrentSketch(previous, nullptr);
+}
+
+}  // namespace
+}  // namespace vel
