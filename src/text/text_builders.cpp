@@ -6,10 +6,12 @@
 #include <array>
 #include <cstring>
 
+#include "engine/charset.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
+#include "engine/reserve_alloc.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
@@ -17,11 +19,13 @@
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "text/labels.h"
+#include "text/symbol_table.h"
 #include "text/text_builders_internal.h"
 #include "text/text_node_types.h"
 #include "values/calculation.h"
 #include "values/number_format.h"
 #include "values/string_template.h"
+#include "values/value_object.h"
 
 namespace vel {
 namespace {
@@ -89,6 +93,8 @@ constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kGenusFunctionPlot = 55;
 constexpr int32_t kRowCoordinateSystem = 69;
 constexpr int32_t kRowTable = 17;
+// Export texts of symbols are written in this charset's code page.
+constexpr int32_t kExportCharset = 9;
 
 }  // namespace
 
@@ -243,6 +249,94 @@ TextNode* ItalicizeIfPreferred(TextNode* node) {
   return WrapInStyle(node, italic);
 }
 
+namespace {
+
+CurrentTextStyleFn g_currentTextStyle = nullptr;
+DescriptionAccess g_descriptionAccess;
+
+bool StyleIsSet(const TextStyle& style) {
+  return style != TextStyle{};
+}
+
+}  // namespace
+
+void SetCurrentTextStyleSource(CurrentTextStyleFn source) {
+  g_currentTextStyle = source;
+}
+
+TextNode* ApplyCurrentTextStyle(TextNode* node) {
+  if (node == nullptr || g_currentTextStyle == nullptr) return node;
+  TextStyle style = g_currentTextStyle();
+  if (!StyleIsSet(style)) return node;
+  // The font is the one value texts take by default.
+  style.font = CurrentLabelDefaults().textStyles[2].font;
+  return WrapInStyle(node, style);
+}
+
+TextNode* ParseTemplateWithCurrentStyle(const char16_t* text, GObj* obj, TextNode* parent) {
+  TextNode* node = ApplyCurrentTextStyle(ParseObjectTemplate(obj, text, false, 0));
+  if (node != nullptr && parent != nullptr) Adopt(node, parent);
+  return node;
+}
+
+const DescriptionAccess& DescriptionReaders() {
+  return g_descriptionAccess;
+}
+
+void SetDescriptionAccess(const DescriptionAccess& access) {
+  g_descriptionAccess = access;
+}
+
+int32_t SymbolCodeToText(int32_t code, char* out, int32_t capacity, bool longNames) {
+  if (out == nullptr || capacity <= 0) return 0;
+  out[0] = 0;
+  const std::string digits = std::to_string(code);
+  const std::u16string key(digits.begin(), digits.end());
+  // Pairs of (decimal code, text); the first empty code ends a list.
+  auto lookUp = [&](int32_t list, std::u16string* text) {
+    for (int32_t i = 0; i < 512; i += 2) {
+      const std::u16string entry = BuilderString(list, i);
+      if (entry.empty()) return false;
+      if (entry == key) {
+        *text = BuilderString(list, i + 1);
+        return true;
+      }
+    }
+    return false;
+  };
+  std::u16string text;
+  if (!(longNames && lookUp(20, &text)) && !lookUp(26, &text)) {
+    const char16_t ch = SymbolCodeToUnicode(code);
+    if (ch == kNoSymbolChar) return 0;
+    text.assign(1, ch);
+  }
+  char* buffer = out;
+  const int32_t n = ConvertFromWide(kExportCharset, capacity - 1, text.data(),
+                                    static_cast<int32_t>(text.size()), &buffer, nullptr);
+  const int32_t written = std::clamp(n, 0, capacity - 1);
+  out[written] = 0;
+  return written;
+}
+
+bool AssignOwnedText(const char16_t* text, TemplateParam* param) {
+  if (param == nullptr) return false;
+  *param = WideTextParam(nullptr);
+  size_t n = 0;
+  while (text != nullptr && text[n] != 0) ++n;
+  auto* copy = static_cast<char16_t*>(AllocWithReserve(2 * (n + 1), 0));
+  if (copy == nullptr) return false;
+  std::copy_n(text != nullptr ? text : u"", n, copy);
+  copy[n] = 0;
+  param->wide = copy;
+  return true;
+}
+
+void FreeOwnedText(TemplateParam* param) {
+  if (param == nullptr || param->type != kFieldWideText || param->wide == nullptr) return;
+  FreeMemory(const_cast<char16_t*>(param->wide));
+  param->wide = nullptr;
+}
+
 TextNode* NewTextFromTemplateString(int32_t entry, int32_t list) {
   const std::u16string text = BuilderString(list, entry);
   if (text.empty()) return nullptr;
@@ -340,23 +434,66 @@ bool ObjectListItemBuilder(void* data, int32_t index, TextNode* parent) {
 
 }  // namespace
 
+bool MeasurementNameStandsBare(const GObj* obj) {
+  if (obj == nullptr || !IsValueObject(obj)) return false;
+  switch (obj->row) {
+    case 43:
+    case 44:
+    case 48:
+    case 51:
+    case 55:
+      return AsValueObject(obj)->displayMode == kDisplayDescription;
+    default:
+      return false;
+  }
+}
+
 bool NameItemBuilder(void* data, int32_t /*index*/, TextNode* parent) {
   auto* item = static_cast<ObjectListItem*>(data);
   return BuildObjectName(item->object, parent, -1, true) != nullptr;
 }
 
+namespace {
+
+struct GroupListData {
+  std::vector<std::vector<GObj*>> groups;
+  bool braces = false;
+  TextItemBuilder item;
+  void* data;
+};
+
+// One image group of an iteration as a nested list, in braces when there
+// are several groups.
+bool GroupItemBuilder(void* data, int32_t index, TextNode* parent) {
+  auto* list = static_cast<GroupListData*>(data);
+  ObjectListData inner{{}, list->item, list->data};
+  for (GObj* o : list->groups[static_cast<size_t>(index)]) inner.items.push_back({o});
+  TextNode* nested = BuildTextList(ObjectListItemBuilder, &inner,
+                                   static_cast<int32_t>(inner.items.size()), 6, false);
+  if (nested == nullptr) return false;
+  if (list->braces && (NewRun(u"{", parent) == nullptr)) {
+    FreeTextNode(nested);
+    return false;
+  }
+  AppendTextNode(nested, parent);
+  return !list->braces || NewRun(u"}", parent) != nullptr;
+}
+
+}  // namespace
+
 TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, void* data) {
   if (obj == nullptr || item == nullptr) return nullptr;
   std::vector<GObj*> parents;
   const int32_t count = ParentCount(obj);
-  // A table's first parent is not one of its items.
+  // A rule with a depth value: its first parent is not one of its items.
   const int32_t first = obj->row == kRowTable ? 1 : 0;
   for (int32_t i = first; i < count; ++i) parents.push_back(ParentAt(obj, i));
   ObjectListData list{{}, item, data};
   int32_t limit = 6;
   const auto n = static_cast<int32_t>(parents.size());
-  // The pre-image count of an iteration: half its parents.
-  const int32_t c = n / 2;
+  IterationShape shape;
+  if (kind >= 3 && kind <= 6) ReadIterationShape(obj, &shape);
+  const int32_t c = std::min(shape.preimages, n);
   switch (kind) {
     case 1:
       for (GObj* p : parents) list.items.push_back({p});
@@ -369,7 +506,7 @@ TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, voi
       break;
     case 3:
       limit = 4;
-      for (int32_t i = 0; i < c; ++i) {
+      for (int32_t i = 0; i < c && i + c < n; ++i) {
         list.items.push_back(
             {parents[static_cast<size_t>(i + c)], parents[static_cast<size_t>(i)]});
       }
@@ -382,10 +519,16 @@ TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, voi
       limit = 4;
       for (int32_t i = c; i < n; ++i) list.items.push_back({parents[static_cast<size_t>(i)]});
       break;
-    case 6:
-      limit = 3;
-      for (int32_t i = 0; i < n; ++i) list.items.push_back({parents[static_cast<size_t>(i)]});
-      break;
+    case 6: {
+      GroupListData groups{{}, shape.maps > 1, item, data};
+      for (int32_t g = 1; g <= shape.maps; ++g) {
+        std::vector<GObj*> group = IterationParents(obj, shape, g);
+        if (group.empty()) break;
+        groups.groups.push_back(std::move(group));
+      }
+      return BuildTextList(GroupItemBuilder, &groups, static_cast<int32_t>(groups.groups.size()), 3,
+                           false);
+    }
     case 7:
       for (GObj* d : Dependents(obj)) list.items.push_back({d});
       break;
@@ -627,6 +770,10 @@ TextNode* NameOfReference(void* data, int32_t parentIndex) {
   return BuildObjectName(referenced, nullptr, -1, true);
 }
 
+bool PlainMeasurementName(void* data, int32_t parentIndex) {
+  return MeasurementNameStandsBare(ParentAt(static_cast<GObj*>(data), parentIndex));
+}
+
 int32_t ExpressionKey(GObj* obj, TextNode** out) {
   if (obj->classIndex != kClassCalculation) {
     *out = NewRun(u"Err", nullptr);
@@ -639,6 +786,7 @@ int32_t ExpressionKey(GObj* obj, TextNode** out) {
   }
   ExpressionTextContext context;
   context.name = NameOfReference;
+  context.plainName = PlainMeasurementName;
   context.data = obj;
   // A function's variable names its variable tokens.
   if (c->source.kind != kExprCalculation) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/text_style.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
 
@@ -18,6 +19,7 @@ namespace vel {
 struct GObj;
 struct Expression;
 struct TextReferenceLink;
+struct TemplateParam;
 
 // Raised while names are built inside names and while descriptions are
 // parsed; two-dimensional forms (fractions, radicals, tall brackets) give
@@ -155,5 +157,61 @@ TextNode* NewTextFromTemplateString(int32_t entry, int32_t list);
 TextNode* NewTextRunFromString(int32_t entry, int32_t list);
 bool ItalicLabelsPreferred();
 TextNode* ItalicizeIfPreferred(TextNode* node);
+
+// The style the text format bar stands at (zero attributes: not set); the
+// bar installs its reader, until then nothing is set.
+using CurrentTextStyleFn = TextStyle (*)();
+void SetCurrentTextStyleSource(CurrentTextStyleFn source);
+// Wraps the node in a style node with the format bar's attributes when any
+// is set (its font is the one of value texts' default style); the node
+// itself otherwise, null when memory runs out (the node is then freed).
+TextNode* ApplyCurrentTextStyle(TextNode* node);
+// A UTF-16 template parsed with the object keys of `obj` (may be null),
+// styled as above and appended under the parent when given.
+TextNode* ParseTemplateWithCurrentStyle(const char16_t* text, GObj* obj, TextNode* parent);
+
+// A symbol code as 8-bit export text: its long name from list 20 when
+// asked, its text from list 26, else its character, in the code page of
+// charset 9. The number of bytes written (at most capacity - 1, then NUL).
+int32_t SymbolCodeToText(int32_t code, char* out, int32_t capacity, bool longNames);
+
+// Makes the record a wide-text field holding its own heap copy of the
+// text; false when memory runs out (the field is then empty). The copy is
+// released by FreeOwnedText.
+bool AssignOwnedText(const char16_t* text, TemplateParam* param);
+void FreeOwnedText(TemplateParam* param);
+
+// What the descriptions read of classes installed later (translations,
+// iterations, objects with bounds): each reader answers false until its
+// class installs it.
+struct DescriptionAccess {
+  // A translation's kind (0 polar, 1 rectangular, 2 marked vector ...) and
+  // whether it is given in polar form.
+  bool (*translation)(const GObj* obj, int32_t* kind, bool* polar) = nullptr;
+  // An iteration rule's depth, pre-image count and number of maps.
+  bool (*iteration)(const GObj* rule, int32_t* depth, int32_t* preimages, int32_t* maps) = nullptr;
+  // The lower and upper bound of an object that has them (in radians and
+  // pixels), and whether they are angles or lengths.
+  bool (*bounds)(const GObj* obj, double* lower, double* upper, bool* angle,
+                 bool* length) = nullptr;
+  // Whether the mark group of a slot is complete; without a reader the
+  // slot's own state tells (3 complete).
+  bool (*markGroupComplete)(int32_t slot) = nullptr;
+};
+const DescriptionAccess& DescriptionReaders();
+void SetDescriptionAccess(const DescriptionAccess& access);
+
+// Names of marked objects in the transformation dialogs: the object of a
+// slot when its group is complete (with the genus word for the angle
+// marker of slot 13); null otherwise.
+TextNode* BuildMarkedObjectName(int32_t slot);
+// List 17 entry `entry` with keys "1", "2", "3" naming the objects of slots
+// a, b and d (d < 0: none; key "2" with slot b empty is list 17 entry 51 in
+// italics as preferred); null unless every group named is complete.
+TextNode* BuildMarkedObjectsText(int32_t a, int32_t b, int32_t entry, int32_t d);
+// The marked-object fields of the transformation dialogs: 1 centre, 2
+// mirror, 3 angle, 4 ratio, 5 and 6 the distances, 7 "about the centre".
+// Null for other kinds (the dialog's own texts) and when nothing is marked.
+TextNode* BuildMarkedFieldText(int32_t fieldKind);
 
 }  // namespace vel

@@ -23,6 +23,24 @@ struct ObjectListItem {
 // Item builder naming the item's object.
 bool NameItemBuilder(void* data, int32_t index, TextNode* parent);
 
+// Lengths, distances, angles, arc angles and ratios read as one name in an
+// expression even when their names hold an operator, while they are named
+// by their template (display mode 0).
+bool MeasurementNameStandsBare(const GObj* obj);
+
+// An iteration's shape: depth, pre-images, maps, and the index of its first
+// pre-image among its parents. False when the rule's class did not answer
+// (then one map and half the parents as pre-images).
+struct IterationShape {
+  int32_t depth = 1;
+  int32_t preimages = 0;
+  int32_t maps = 1;
+  int32_t first = 0;
+};
+bool ReadIterationShape(const GObj* obj, IterationShape* out);
+// The pre-images (group 0) or the images under map `group` (1, 2, ...).
+std::vector<GObj*> IterationParents(const GObj* obj, const IterationShape& shape, int32_t group);
+
 namespace builders {
 
 TextNode* NewRun(const std::u16string& text, TextNode* parent);

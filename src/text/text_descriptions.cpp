@@ -8,6 +8,7 @@
 #include "engine/constraint_table.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
+#include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"
@@ -27,6 +28,7 @@ constexpr int32_t kGenusDrawing = 63;
 constexpr int32_t kRowTable = 17;
 constexpr int32_t kSymbolArrow = 174;
 constexpr int32_t kLabelListLimit = 6;
+constexpr double kDegreesPerRadian = 57.295779513082195;
 
 std::u16string JoinLimited(const std::vector<std::u16string>& items) {
   std::u16string out;
@@ -64,7 +66,67 @@ std::u16string NumberWithUnit(const GObj* obj, int32_t offset, int32_t unitOffse
   return text;
 }
 
+// A bound in the sketch's angle or length unit, with the unit's name.
+std::u16string BoundText(const GObj* obj, bool upper) {
+  double lower = 0.0;
+  double high = 0.0;
+  bool angle = false;
+  bool length = false;
+  const DescriptionAccess& access = DescriptionReaders();
+  if (access.bounds == nullptr || !access.bounds(obj, &lower, &high, &angle, &length)) {
+    return std::u16string();
+  }
+  double value = upper ? high : lower;
+  const SketchDefaults d = CurrentDefaults();
+  if (angle) {
+    const int32_t unit = std::clamp(d.angleUnit, 0, 2);
+    if (unit != 0) value *= kDegreesPerRadian;
+    return FormatPlain(value) + BuilderString(7, unit + 13);
+  }
+  if (length) {
+    const int32_t unit = std::clamp(d.lengthUnit, 0, 2);
+    const double size = DocumentSvc().Preferences().unitFactors[static_cast<size_t>(unit)];
+    if (size > 0) value /= size;
+    return FormatPlain(value) + BuilderString(7, unit + 10);
+  }
+  return FormatPlain(value);
+}
+
+std::vector<std::u16string> LabelsOf(const std::vector<GObj*>& objects) {
+  std::vector<std::u16string> labels;
+  for (GObj* o : objects) labels.push_back(LabelOf(o, 1));
+  return labels;
+}
+
 }  // namespace
+
+bool ReadIterationShape(const GObj* obj, IterationShape* out) {
+  *out = IterationShape{};
+  if (obj == nullptr) return false;
+  // The rule with a depth value has it as its first parent.
+  out->first = obj->row == kRowTable ? 1 : 0;
+  const int32_t items = ParentCount(obj) - out->first;
+  const DescriptionAccess& access = DescriptionReaders();
+  if (access.iteration != nullptr &&
+      access.iteration(obj, &out->depth, &out->preimages, &out->maps)) {
+    out->preimages = std::clamp(out->preimages, 0, std::max(items, 0));
+    out->maps = std::max(out->maps, 1);
+    return true;
+  }
+  // Without the class: one map, half the parents are pre-images.
+  out->preimages = std::max(items, 0) / 2;
+  return false;
+}
+
+std::vector<GObj*> IterationParents(const GObj* obj, const IterationShape& shape, int32_t group) {
+  std::vector<GObj*> out;
+  const int32_t start = shape.first + group * shape.preimages;
+  for (int32_t i = 0; i < shape.preimages; ++i) {
+    if (start + i >= ParentCount(obj)) break;
+    out.push_back(ParentAt(obj, start + i));
+  }
+  return out;
+}
 
 std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
   if (obj == nullptr) return std::u16string();
@@ -151,7 +213,7 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
       }
       std::vector<std::u16string> labels;
       for (GObj* p : every) labels.push_back(LabelOf(p, 1));
-      return GenusNameOf(CommonGenusOf(every), every.size() > 1 ? 2 : 0, 0) + u" " +
+      return GenusNameOf(CommonGenusOf(every), 0, every.size() > 1 ? 1 : 0) + u" " +
              JoinLimited(labels);
     }
     case u'X': {
@@ -161,7 +223,7 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
     case u'x':
       return FormatPlain(parentCount);
     case u'Y':
-      return GenusNameOf(CommonGenusOf(parents), parentCount > 1 ? 2 : 0, 0);
+      return GenusNameOf(CommonGenusOf(parents), 0, parentCount > 1 ? 1 : 0);
     case u'y': {
       std::vector<std::u16string> labels;
       for (GObj* p : parents) labels.push_back(LabelOf(p, 1));
@@ -173,6 +235,37 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
       const int32_t n = Calculation::BuildDefinitionText(obj, text, 512);
       return std::u16string(text, static_cast<size_t>(std::clamp(n, 0, 511)));
     }
+    case u':':
+    case u';': {
+      IterationShape shape;
+      if (!ReadIterationShape(obj, &shape)) return std::u16string();
+      return FormatPlain(letter == u':' ? shape.maps : shape.depth);
+    }
+    case u'I':
+    case u'i': {
+      IterationShape shape;
+      ReadIterationShape(obj, &shape);
+      return JoinLimited(LabelsOf(IterationParents(obj, shape, letter == u'I' ? 0 : 1)));
+    }
+    case u'V': {
+      IterationShape shape;
+      ReadIterationShape(obj, &shape);
+      const std::vector<GObj*> from = IterationParents(obj, shape, 0);
+      const std::vector<GObj*> to = IterationParents(obj, shape, 1);
+      std::vector<std::u16string> pairs;
+      for (size_t i = 0; i < from.size() && i < to.size(); ++i) {
+        pairs.push_back(LabelOf(from[i], 1) + BuilderString(18, 14) + LabelOf(to[i], 1));
+      }
+      return JoinLimited(pairs);
+    }
+    case u't': {
+      IterationShape shape;
+      ReadIterationShape(obj, &shape);
+      return GenusNameOf(CommonGenusOf(IterationParents(obj, shape, 0)), 0, 0);
+    }
+    case u'U':
+    case u'u':
+      return BoundText(obj, letter == u'U');
     case u'r':
       return BuilderString(3, 51);
     case u'z':
@@ -250,8 +343,25 @@ int32_t GetDescriptionTemplateId(GObj* obj, bool forSteps) {
       return forSteps && obj->label.level < 3 ? 158 : 58;
     case 158:
       return forSteps && obj->label.level < 6 ? 159 : 79;
-    case 159:
-      return obj->row == kRowTable ? 15 : 14;
+    case 155: {
+      int32_t k = 0;
+      bool polar = false;
+      const DescriptionAccess& access = DescriptionReaders();
+      if (access.translation == nullptr || !access.translation(obj, &k, &polar)) return 84;
+      if (k == 3 && c >= 3) return 94;
+      if (k == 2 && c == 1) return 96;
+      if ((k == 0 || k == 1) && polar) return c == 1 ? 100 : 95;
+      if (k == 0 && c == 1) return 97;
+      if (k == 1 && c == 1) return 98;
+      if (k == 7 && c == 1) return 99;
+      return 84 + std::clamp(k, 0, 66);
+    }
+    case 159: {
+      IterationShape shape;
+      ReadIterationShape(obj, &shape);
+      if (shape.depth == 1) return obj->row == kRowTable ? 15 : 14;
+      return obj->row == kRowTable ? 17 : 16;
+    }
     case 160: {
       if (c == 2) return 101;
       int32_t first = 0;
@@ -261,8 +371,7 @@ int32_t GetDescriptionTemplateId(GObj* obj, bool forSteps) {
     case 161:
       return obj->row + 17 + (GenusIsA(obj->genus, kGenusDrawing) ? 6 : 0);
     default:
-      // 155 depends on the translation's kind, read by its class.
-      return 84;
+      return 0;
   }
 }
 

@@ -7,16 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/mark_slots.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "fakes/scoped_service.h"
 #include "text/text_builders.h"
+#include "text/text_builders_internal.h"
 #include "text/text_node_types.h"
 #include "text/text_references.h"
 #include "text_test_support.h"
 #include "value_test_support.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
+#include "values/string_template.h"
 
 namespace vel {
 namespace {
@@ -44,10 +47,10 @@ class FakeNames : public TemplateFieldServices {
     if (obj == nullptr) return u"";
     return (obj->classIndex == kClassPoint ? u"P" : u"s") + Utf16(std::to_string(obj->self));
   }
-  int32_t GetGenusName(int32_t genus, int32_t form, int32_t, char16_t* out,
+  int32_t GetGenusName(int32_t genus, int32_t, int32_t plural, char16_t* out,
                        int32_t capacity) override {
     std::u16string word = genus == kGenusPoint ? u"点" : u"对象";
-    if (form == 2) word += u"们";
+    if (plural != 0) word += u"们";
     return Copy(word, out, capacity);
   }
   int32_t FormatGenusAndLabel(GObj* obj, int32_t, int32_t, char16_t* out,
@@ -455,6 +458,275 @@ TEST_F(BuilderTest, ComputedDescriptionTemplates) {
   GObj* seg = Build(kRowSegment, {a, b});
   EXPECT_LT(GetDescriptionTemplateId(seg, true), 151);
   EXPECT_EQ(GetDescriptionTemplateId(nullptr, true), 0);
+}
+
+// What the later classes answer, set per test.
+struct FakeClassFacts {
+  static FakeClassFacts& Get() {
+    static FakeClassFacts facts;
+    return facts;
+  }
+  int32_t kind = 0;
+  bool polar = false;
+  int32_t depth = 1;
+  int32_t preimages = 0;
+  int32_t maps = 1;
+  double lower = 0.0;
+  double upper = 0.0;
+  bool angle = false;
+  bool length = false;
+};
+
+DescriptionAccess FakeAccess() {
+  DescriptionAccess access;
+  access.translation = [](const GObj*, int32_t* kind, bool* polar) {
+    *kind = FakeClassFacts::Get().kind;
+    *polar = FakeClassFacts::Get().polar;
+    return true;
+  };
+  access.iteration = [](const GObj*, int32_t* depth, int32_t* preimages, int32_t* maps) {
+    *depth = FakeClassFacts::Get().depth;
+    *preimages = FakeClassFacts::Get().preimages;
+    *maps = FakeClassFacts::Get().maps;
+    return true;
+  };
+  access.bounds = [](const GObj*, double* lower, double* upper, bool* angle, bool* length) {
+    const FakeClassFacts& f = FakeClassFacts::Get();
+    *lower = f.lower;
+    *upper = f.upper;
+    *angle = f.angle;
+    *length = f.length;
+    return true;
+  };
+  return access;
+}
+
+// The iteration rule that takes its depth from a value (its first parent).
+constexpr int32_t kRowRuleWithDepthValue = 17;
+
+class LaterClassTest : public BuilderTest {
+ protected:
+  void SetUp() override {
+    BuilderTest::SetUp();
+    FakeClassFacts::Get() = FakeClassFacts{};
+    SetDescriptionAccess(FakeAccess());
+  }
+  void TearDown() override {
+    SetDescriptionAccess(DescriptionAccess{});
+    BuilderTest::TearDown();
+  }
+  std::string PlainKey(GObj* obj, const std::u16string& key) {
+    TextNode* out = nullptr;
+    const int32_t r = BuildObjectKeyNode(obj, key.data(), static_cast<int32_t>(key.size()), &out);
+    Tree owned(out);
+    return r == 0 ? WritePlainTextUtf8(out) : "#" + std::to_string(r);
+  }
+};
+
+TEST_F(LaterClassTest, TranslationStepsFollowTheKindThePolarFlagAndTheParents) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* c = Pt(60, 10);
+  GObj* one = Build(kRowMidpoint, {Build(kRowSegment, {a, b})});
+  GObj* two = Build(kRowSegment, {a, c});
+  GObj* three = Build(kRowPolygon, {a, b, c});
+  for (int32_t row : {kRowMidpoint, kRowSegment, kRowPolygon}) {
+    ConstraintTable()[static_cast<size_t>(row)].relationText = 155;
+  }
+  struct Case {
+    int32_t kind;
+    bool polar;
+    GObj* obj;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {3, false, three, 94}, {3, false, one, 87}, {2, false, one, 96},  {2, false, two, 86},
+      {0, true, one, 100},   {1, true, two, 95},  {1, true, three, 95}, {0, false, one, 97},
+      {1, false, one, 98},   {7, false, one, 99}, {7, false, two, 91},  {0, false, two, 84},
+  };
+  for (const Case& k : cases) {
+    FakeClassFacts::Get().kind = k.kind;
+    FakeClassFacts::Get().polar = k.polar;
+    EXPECT_EQ(GetDescriptionTemplateId(k.obj, true), k.expected)
+        << k.kind << (k.polar ? " polar " : " ") << ParentCount(k.obj);
+    EXPECT_EQ(GetDescriptionTemplateId(k.obj, false), k.expected) << "the same for sentences";
+  }
+  SetDescriptionAccess(DescriptionAccess{});
+  EXPECT_EQ(GetDescriptionTemplateId(one, true), 84) << "no class installed";
+}
+
+TEST_F(LaterClassTest, IterationsNameTheirPreImagesImagesMapsAndDepth) {
+  std::vector<GObj*> p;
+  for (int i = 0; i < 7; ++i) p.push_back(Pt(10 * i, 5));
+  // A depth value, two pre-images, two maps of two images each.
+  GObj* rule = Build(kRowPolygon, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
+  ConstraintTable()[kRowPolygon].relationText = 159;
+  ConstraintTable()[kRowRuleWithDepthValue].relationText = 159;
+  FakeClassFacts::Get().preimages = 2;
+  FakeClassFacts::Get().maps = 2;
+  FakeClassFacts::Get().depth = 1;
+  EXPECT_EQ(GetDescriptionTemplateId(rule, true), 14);
+  FakeClassFacts::Get().depth = 3;
+  EXPECT_EQ(GetDescriptionTemplateId(rule, true), 16);
+
+  rule->row = kRowRuleWithDepthValue;
+  FakeClassFacts::Get().depth = 1;
+  EXPECT_EQ(GetDescriptionTemplateId(rule, true), 15);
+  FakeClassFacts::Get().depth = 4;
+  EXPECT_EQ(GetDescriptionTemplateId(rule, true), 17);
+  const auto l = [&](int i) { return L(p[static_cast<size_t>(i)]); };
+  struct Case {
+    char16_t letter;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u':', u"2"},
+      {u';', u"4"},
+      {u'I', l(1) + u"， " + l(2)},
+      {u'i', l(3) + u"， " + l(4)},
+      {u'V', l(1) + u" 到 " + l(3) + u"， " + l(2) + u" 到 " + l(4)},
+      {u't', u"点"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TemplateFieldText(rule, c.letter, 0), c.expected) << static_cast<char>(c.letter);
+  }
+  const auto n = [&](int i) { return Narrow(l(i)); };
+  EXPECT_EQ(PlainKey(rule, u"@4"), n(1) + "， " + n(2));
+  EXPECT_EQ(PlainKey(rule, u"@5"), n(3) + "， " + n(4) + "， " + n(5) + "， " + n(6));
+  EXPECT_EQ(PlainKey(rule, u"@6"), "{" + n(3) + "， " + n(4) + "}， {" + n(5) + "， " + n(6) + "}");
+  FakeClassFacts::Get().maps = 1;
+  EXPECT_EQ(PlainKey(rule, u"@6"), n(3) + "， " + n(4)) << "one group: no braces";
+  rule->row = kRowPolygon;
+}
+
+TEST_F(LaterClassTest, BoundsAreShownInTheSketchsUnits) {
+  GObj* obj = Pt(0, 0);
+  sketch->defaults.angleUnit = 1;
+  sketch->defaults.lengthUnit = 1;
+  FakeClassFacts& f = FakeClassFacts::Get();
+  f.lower = 0.5;
+  f.upper = 7;
+  EXPECT_EQ(TemplateFieldText(obj, u'u', 0), u"0.5");
+  EXPECT_EQ(TemplateFieldText(obj, u'U', 0), u"7");
+  f.angle = true;
+  f.upper = 1.5707963267948966;
+  EXPECT_EQ(TemplateFieldText(obj, u'U', 0), u"90°");
+  sketch->defaults.angleUnit = 0;
+  f.upper = 2.0;
+  EXPECT_EQ(TemplateFieldText(obj, u'U', 0), u"2弧度");
+  f.angle = false;
+  f.length = true;
+  f.lower = 100.0;
+  EXPECT_EQ(TemplateFieldText(obj, u'u', 0), u"2.54厘米");
+  SetDescriptionAccess(DescriptionAccess{});
+  EXPECT_EQ(TemplateFieldText(obj, u'u', 0), u"") << "no class installed";
+}
+
+TEST_F(BuilderTest, SymbolCodesAsExportText) {
+  for (int32_t i = 0; i < 6; ++i) {
+    static const char16_t* list20[] = {u"208", u"角度", u"112", u"pi", u"113", u"theta"};
+    services.command.strings.push_back({{20, i}, list20[i]});
+  }
+  static const char16_t* list26[] = {u"256", u"圆", u"257", u"∥", u"215", u"*", u"259", u"-"};
+  for (int32_t i = 0; i < 8; ++i) services.command.strings.push_back({{26, i}, list26[i]});
+  struct Case {
+    int32_t code;
+    bool longNames;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {208, true, "角度"}, {208, false, "\u2220"}, {112, true, "pi"},     {112, false, "\u03c0"},
+      {256, true, "圆"},   {215, false, "*"},      {97, false, "\u03b1"}, {300, false, ""},
+  };
+  for (const Case& c : cases) {
+    char out[32];
+    const int32_t n = SymbolCodeToText(c.code, out, sizeof out, c.longNames);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(n)), c.expected) << c.code;
+    EXPECT_EQ(out[n], 0);
+  }
+  char tiny[3];
+  EXPECT_LE(SymbolCodeToText(208, tiny, sizeof tiny, true), 2) << "cut at the buffer";
+}
+
+TEST_F(BuilderTest, OwnedTextOutlivesItsSource) {
+  TemplateParam param;
+  {
+    std::u16string source = u"线段 AB";
+    ASSERT_TRUE(AssignOwnedText(source.c_str(), &param));
+    source.assign(u"xxxxxxx");
+  }
+  char16_t out[64];
+  FormatTemplate(out, &param, u"^A。", 1, 64);
+  EXPECT_EQ(std::u16string(out), u"线段 AB。");
+  FreeOwnedText(&param);
+  EXPECT_EQ(param.wide, nullptr);
+  ASSERT_TRUE(AssignOwnedText(nullptr, &param));
+  EXPECT_EQ(std::u16string(param.wide), u"");
+  FreeOwnedText(&param);
+}
+
+TEST_F(BuilderTest, TheFormatBarsStyleWrapsNewTexts) {
+  GObj* a = Pt(0, 0);
+  sketch->defaults.textStyles[2].font = 5;
+  Tree unstyled(ParseTemplateWithCurrentStyle(u"<%0>", a, nullptr));
+  EXPECT_EQ(Text(unstyled.get()), u"<T'" + L(a) + u"'>") << "no format bar yet";
+  SetCurrentTextStyleSource([] { return TextStyle{}; });
+  Tree none(ApplyCurrentTextStyle(NewTextRun(nullptr, u"x", 1)));
+  EXPECT_EQ(none->type, kTextRun) << "nothing set, nothing wrapped";
+  SetCurrentTextStyleSource([] {
+    TextStyle style;
+    style.weight = 2;
+    style.font = 9;
+    return style;
+  });
+  Tree parent(CreateTextNode(kTextRow, nullptr, 0));
+  TextNode* styled = ParseTemplateWithCurrentStyle(u"<%0>", a, parent.get());
+  ASSERT_NE(styled, nullptr);
+  EXPECT_EQ(styled->parent, parent.get());
+  ASSERT_EQ(styled->type, kTextStyleNode);
+  EXPECT_EQ(AsStyleNode(styled)->style.weight, 2);
+  EXPECT_EQ(AsStyleNode(styled)->style.font, 5) << "the font of value texts";
+  SetCurrentTextStyleSource(nullptr);
+}
+
+TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* c = Pt(60, 10);
+  services.command.strings.push_back({{17, 30}, u"<H<T'关于中心'><%1>>"});
+  services.command.strings.push_back({{17, 31}, u"<H<!D0><%1><%2><%3>>"});
+  services.command.strings.push_back({{17, 32}, u"</<%1><%2>>"});
+  services.command.strings.push_back({{17, 51}, u"t"});
+  auto mark = [&](int32_t slot, GObj* obj, int32_t state) {
+    sketch->markSlots[static_cast<size_t>(slot)] = {obj != nullptr ? obj->self : 0, state};
+  };
+  auto plain = [&](TextNode* node) {
+    Tree owned(node);
+    return node != nullptr ? WritePlainTextUtf8(node) : std::string("(null)");
+  };
+  EXPECT_EQ(plain(BuildMarkedFieldText(7)), "(null)") << "nothing marked";
+  mark(0, a, 3);
+  EXPECT_EQ(plain(BuildMarkedFieldText(7)), "关于中心" + Narrow(L(a)));
+  // An angle by three points: the header holds the group's state.
+  mark(6, a, 0);
+  mark(7, b, 0);
+  mark(8, c, 0);
+  EXPECT_EQ(plain(BuildMarkedFieldText(3)), "(null)") << "group not complete";
+  mark(5, nullptr, 3);
+  Tree angle(BuildMarkedFieldText(3));
+  EXPECT_EQ(Text(angle.get()), u"<H<!D0><T'" + L(c) + u"'><T'" + L(b) + u"'><T'" + L(a) + u"'>>");
+  // A ratio of two segments; an empty denominator reads "t".
+  GObj* ab = Build(kRowSegment, {a, b});
+  mark(15, nullptr, 3);
+  mark(17, ab, 0);
+  EXPECT_EQ(Text(Tree(BuildMarkedFieldText(4)).get()), u"</<T'" + L(ab) + u"'><T't'>>");
+  // A class that knows better decides what is complete.
+  DescriptionAccess access;
+  access.markGroupComplete = [](int32_t) { return false; };
+  SetDescriptionAccess(access);
+  EXPECT_EQ(plain(BuildMarkedFieldText(7)), "(null)");
+  SetDescriptionAccess(DescriptionAccess{});
+  EXPECT_EQ(plain(BuildMarkedFieldText(0)), "(null)") << "the dialog's own texts are not marks";
 }
 
 }  // namespace

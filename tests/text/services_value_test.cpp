@@ -9,6 +9,7 @@
 #include "engine/services/text_startup_services.h"
 #include "fakes/scoped_service.h"
 #include "text/font_table.h"
+#include "text/text_builders_internal.h"
 #include "text/text_colors.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
@@ -70,6 +71,27 @@ TEST_F(TextServicesTest, AMeasurementIsCreatedWithItsLabelTree) {
   EXPECT_TRUE(TextNodeSvc().LayoutTextNode(v->labelNode, v->labelStyle, &width, &height));
   EXPECT_GT(width, 0);
   EXPECT_GT(height, 0);
+}
+
+TEST_F(TextServicesTest, MeasurementsNamedByTheirTemplateStandBareInExpressions) {
+  GObj* distance = Measure(kRowMeasureDistance, {Pt(10, 10), Pt(40, 50)});
+  GObj* calc = Calc("1+2", {});
+  ASSERT_NE(distance, nullptr);
+  ASSERT_NE(calc, nullptr);
+  EXPECT_TRUE(MeasurementNameStandsBare(distance));
+  EXPECT_FALSE(MeasurementNameStandsBare(calc)) << "calculations keep their brackets";
+  ValueObject::SetDisplayMode(distance, kDisplayLabel);
+  EXPECT_FALSE(MeasurementNameStandsBare(distance)) << "named by its label";
+  // The rows that stand bare: lengths, distances, angles, arc angles, ratios.
+  const int32_t row = distance->row;
+  ValueObject::SetDisplayMode(distance, kDisplayDescription);
+  for (int32_t r = 40; r < 60; ++r) {
+    distance->row = r;
+    const bool bare = r == 43 || r == 44 || r == 48 || r == 51 || r == 55;
+    EXPECT_EQ(MeasurementNameStandsBare(distance), bare) << r;
+  }
+  distance->row = row;
+  EXPECT_FALSE(MeasurementNameStandsBare(nullptr));
 }
 
 TEST_F(TextServicesTest, ACalculationIsCreated) {

@@ -1,0 +1,162 @@
+// Names of the marked objects that the transformation dialogs show: the
+// centre, the mirror, angles and ratios by value, by marker or by points,
+// and the distances.
+#include <string>
+
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj.h"
+#include "engine/mark_slots.h"
+#include "engine/sketch.h"
+#include "text/text_builders.h"
+#include "text/text_builders_internal.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace {
+
+using namespace builders;
+
+constexpr int32_t kAngleMarkerSlot = 13;
+constexpr int32_t kStateComplete = 3;
+// Dialog texts (list 17): the angle by three points, the ratio of two
+// segments and of three points, "about the centre", the stand-in "t".
+constexpr int32_t kDialogList = 17;
+constexpr int32_t kAboutCentreEntry = 30;
+constexpr int32_t kThreePointAngleEntry = 31;
+constexpr int32_t kSegmentRatioEntry = 32;
+constexpr int32_t kThreePointRatioEntry = 33;
+constexpr int32_t kEmptySlotEntry = 51;
+
+// The slot holding a group's state: the header of the multi-slot groups
+// (vector, angle by points or rays, ratios by segments or points).
+int32_t GroupHeader(int32_t slot) {
+  switch (slot) {
+    case 3:
+    case 4:
+      return 2;
+    case 6:
+    case 7:
+    case 8:
+      return 5;
+    case 10:
+    case 11:
+      return 9;
+    case 16:
+    case 17:
+      return 15;
+    case 19:
+    case 20:
+    case 21:
+      return 18;
+    default:
+      return slot;
+  }
+}
+
+const MarkSlot* SlotRecord(int32_t slot) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || slot < 0 || slot >= kMarkSlotCount) return nullptr;
+  return &sketch->markSlots[static_cast<size_t>(slot)];
+}
+
+bool GroupComplete(int32_t slot) {
+  const DescriptionAccess& access = DescriptionReaders();
+  if (access.markGroupComplete != nullptr) return access.markGroupComplete(slot);
+  const MarkSlot* header = SlotRecord(GroupHeader(slot));
+  return header != nullptr && header->state == kStateComplete;
+}
+
+GObj* SlotObject(int32_t slot) {
+  const MarkSlot* record = SlotRecord(slot);
+  return record != nullptr && record->object != 0 ? ObjectAt(static_cast<ObjRef>(record->object))
+                                                  : nullptr;
+}
+
+struct MarkedKeys {
+  SubstitutionContext s;
+  int32_t slots[3] = {-1, -1, -1};
+};
+
+int32_t MarkedKey(TextNode** out, const void* key, int32_t length, TextNode* parent,
+                  TemplateParseContext* context) {
+  *out = nullptr;
+  auto* m = static_cast<MarkedKeys*>(context->data);
+  const std::u16string k = ReadKey(key, length, context->charset);
+  if (k.size() != 1 || k[0] < u'1' || k[0] > u'3') {
+    return SubstituteObjectKey(out, key, length, parent, context);
+  }
+  const int32_t slot = m->slots[k[0] - u'1'];
+  TextNode* node = nullptr;
+  if (k[0] == u'2' && SlotObject(slot) == nullptr) {
+    node = ItalicizeIfPreferred(NewTextRunFromString(kEmptySlotEntry, kDialogList));
+  } else {
+    node = BuildMarkedObjectName(slot);
+  }
+  if (node == nullptr) return 2;
+  if (parent != nullptr) Adopt(node, parent);
+  *out = node;
+  return 0;
+}
+
+}  // namespace
+
+TextNode* BuildMarkedObjectName(int32_t slot) {
+  if (!GroupComplete(slot)) return nullptr;
+  GObj* obj = SlotObject(slot);
+  if (obj == nullptr) return nullptr;
+  if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
+    return ValueObject::NameNode(obj, nullptr);
+  }
+  return BuildObjectName(obj, nullptr, slot == kAngleMarkerSlot ? 0 : -1, false);
+}
+
+TextNode* BuildMarkedObjectsText(int32_t a, int32_t b, int32_t entry, int32_t d) {
+  if (!GroupComplete(a)) return nullptr;
+  if (SlotObject(b) != nullptr && !GroupComplete(b)) return nullptr;
+  if (d >= 0 && !GroupComplete(d)) return nullptr;
+  const std::u16string text = BuilderString(kDialogList, entry);
+  if (text.empty()) return nullptr;
+  MarkedKeys m;
+  m.s.parse.substitute = MarkedKey;
+  m.s.parse.data = &m;
+  m.s.object = SlotObject(a);
+  m.slots[0] = a;
+  m.slots[1] = b;
+  m.slots[2] = d;
+  TextNode* node = nullptr;
+  const int32_t r =
+      ParseTextTemplate(&m.s.parse, &node, text.data(), static_cast<int32_t>(text.size()));
+  if (r >= kTemplateNoMemory) {
+    FreeTextNode(node);
+    return nullptr;
+  }
+  return node;
+}
+
+TextNode* BuildMarkedFieldText(int32_t fieldKind) {
+  switch (fieldKind) {
+    case 1:
+      return BuildMarkedObjectName(3);
+    case 2:
+      return BuildMarkedObjectName(4);
+    case 3:
+      if (GroupComplete(12)) return BuildMarkedObjectName(12);
+      if (GroupComplete(13)) return BuildMarkedObjectName(13);
+      return BuildMarkedObjectsText(8, 7, kThreePointAngleEntry, 6);
+    case 4:
+      if (GroupComplete(14)) return BuildMarkedObjectName(14);
+      if (GroupComplete(17)) return BuildMarkedObjectsText(17, 16, kSegmentRatioEntry, -1);
+      return BuildMarkedObjectsText(21, 20, kThreePointRatioEntry, 19);
+    case 5:
+      return BuildMarkedObjectName(22);
+    case 6:
+      return BuildMarkedObjectName(23);
+    case 7:
+      return BuildMarkedObjectsText(0, -1, kAboutCentreEntry, -1);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace vel
