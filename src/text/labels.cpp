@@ -706,6 +706,17 @@ bool FindLabelSubscript(const std::u16string& label, size_t* open, size_t* close
   return false;
 }
 
+TextNode* EnsureLabelNode(GObj* obj) {
+  if (obj == nullptr) return nullptr;
+  if (obj->label.node != nullptr) return obj->label.node;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  const int32_t category = cls != nullptr ? cls->textCategory : 8;
+  const bool italic = ItalicLabelsOn() && (category == 0 || category == 2 || category == 5);
+  obj->label.node = BuildSubscriptedName(LabelTextOf(obj), nullptr, italic, nullptr);
+  obj->labelWidth = -1;
+  return obj->label.node;
+}
+
 TextNode* BuildSubscriptedName(const std::u16string& label, TextNode* parent, bool italic,
                                char16_t* shortcut) {
   bool look = shortcut != nullptr;

@@ -94,6 +94,9 @@ bool FindLabelSubscript(const std::u16string& label, size_t* open, size_t* close
 // and with a shortcut pointer an "&" marking the underlined shortcut.
 TextNode* BuildSubscriptedName(const std::u16string& label, TextNode* parent, bool italic,
                                char16_t* shortcut);
+// The label as formatted text (italic where the sketch asks for italic
+// names), kept on the object and built when it has none.
+TextNode* EnsureLabelNode(GObj* obj);
 
 // The template of an object's name: the label ("<%>", the empty key)
 // decorated by what the object is (a bar over a segment, an arc sign, a

@@ -20,16 +20,8 @@ using builders::NewRun;
 // The label node of an object, built (and kept on the object, as the
 // label painter does) when it has none yet.
 TextNode* LabelNodeOf(GObj* obj) {
-  if (obj->label.node == nullptr) {
-    const GObjClass* cls = GetClass(obj->classIndex);
-    const int32_t category = cls != nullptr ? cls->textCategory : 8;
-    const bool italic =
-        CurrentLabelPreferences().italicLabels && (category == 0 || category == 2 || category == 5);
-    obj->label.node =
-        BuildSubscriptedName(builders::LabelOf(obj, kNameLevel), nullptr, italic, nullptr);
-    obj->labelWidth = -1;
-  }
-  return obj->label.node;
+  if (obj->label.node == nullptr) builders::LabelOf(obj, kNameLevel);  // a label first
+  return EnsureLabelNode(obj);
 }
 
 // The given's object, in the sketch current while the message is built.

@@ -138,19 +138,8 @@ class TextStartup : public TextStartupServices {
   }
 };
 
-// The label as formatted text, built when missing.
-TextNode* LabelNode(GObj* obj) {
-  if (obj->label.node != nullptr) return obj->label.node;
-  const GObjClass* cls = GetClass(obj->classIndex);
-  const int32_t category = cls != nullptr ? cls->textCategory : 8;
-  const bool italic = ItalicLabelsOn() && (category == 0 || category == 2 || category == 5);
-  obj->label.node = BuildSubscriptedName(LabelTextOf(obj), nullptr, italic, nullptr);
-  obj->labelWidth = -1;
-  return obj->label.node;
-}
-
 void MeasureLabel(GObj* obj) {
-  TextNode* node = LabelNode(obj);
+  TextNode* node = EnsureLabelNode(obj);
   if (node == nullptr) return;
   TextDrawState state;
   state.style = obj->textStyle;
@@ -174,7 +163,7 @@ class TextLabels : public LabelServices {
   void PaintLabel(DrawContext* dc, GObj* obj) override {
     ShortRect rect;
     if (dc == nullptr || !vel::GetLabelRect(obj, &rect)) return;
-    TextNode* node = LabelNode(obj);
+    TextNode* node = EnsureLabelNode(obj);
     RenderContext* context = AsRenderContext(dc);
     if (node == nullptr || context == nullptr) return;
     TextDrawState state;
@@ -240,7 +229,7 @@ int32_t NameSubstitute(TextNode** out, const void* key, int32_t length, TextNode
   TextNode* node = nullptr;
   int32_t r = kTemplateOk;
   if (length == 0) {
-    TextNode* label = LabelNode(obj);
+    TextNode* label = EnsureLabelNode(obj);
     node = label != nullptr ? vel::CloneTextNode(label) : nullptr;
   } else {
     r = TextNodeSvc().SubstituteObjectKey(obj, static_cast<const char16_t*>(key), length, &node);

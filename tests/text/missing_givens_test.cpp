@@ -100,11 +100,10 @@ class MissingGivensTest : public testing::ConstructionFixture {
     strings.push_back({{0, 66}, u"坐标系|一个坐标系|坐标系"});
     strings.push_back({{0, 67}, u"坐标系|?|坐标系们"});
     LoadGenusNames();
-    italic = CurrentLabelPreferences().italicLabels;
-    CurrentLabelPreferences().italicLabels = false;
-
     tool.name = u"中垂线";
     tool.sketch = CreateSketch(nullptr);
+    ASSERT_NE(tool.sketch, nullptr);
+    tool.sketch->defaults.italicLabels = 0;
     ScopedCurrentSketch current(tool.sketch);
     for (const char16_t* label : {u"O", u"A", u"B", u"P", u"Q", u"R"}) {
       GObj* obj = fakes::CreatePlacedPoint(0, 0);
@@ -120,7 +119,6 @@ class MissingGivensTest : public testing::ConstructionFixture {
     }
     DestroySketch(tool.sketch);
     SetCurrentSketch(sketch, nullptr);
-    CurrentLabelPreferences().italicLabels = italic;
     LoadGenusNames();
     ConstructionFixture::TearDown();
   }
@@ -135,7 +133,6 @@ class MissingGivensTest : public testing::ConstructionFixture {
 
   ToolGivens tool;
   std::vector<GObj*> objects;
-  bool italic = true;
   ObjectLabels labels;
   ObjectNames names;
   RecordingDialogs dialogs;
