@@ -9,6 +9,7 @@
 #include "engine/geometry_types.h"
 #include "engine/handles.h"
 #include "engine/listener_list.h"
+#include "engine/sketch_heap.h"
 #include "engine/text_style.h"
 
 namespace vel {
@@ -18,11 +19,12 @@ struct ResultCacheLink;  // result-cache membership (result_cache.h)
 struct LineGeometry;     // line records (line_geometry.h)
 
 struct LabelBlock {
-  char16_t* text = nullptr;
+  // First: every recompute reads it, within the header's first lines.
+  int32_t shown = 0;
   uint16_t textLength = 0;  // buffer owned when nonzero
+  char16_t* text = nullptr;
   TextNode* node = nullptr;
   int32_t level = 0;
-  int32_t shown = 0;
   uint16_t word = 0;
   double position = 0.0;
   int16_t offsetX = 0;
@@ -53,6 +55,17 @@ inline constexpr uint8_t kDisplayHitExcluded = 0x04;
 inline constexpr uint8_t kDisplayHighlight = 0x08;
 
 struct GObj : ObjectSpec {
+  // What every recompute reads sits right after the appearance prefix, so
+  // that a full recompute of a large sketch fetches two cache lines of the
+  // header rather than five (objects start on a cache line): the fields it
+  // writes in the first, the ones it only reads in the second.
+  int32_t defined = 0;
+  uint32_t recomputeCount = 0;
+  int32_t givenIndex = -1;
+  ObjRef next = kUnlinked;
+  HeapHandle parents = 0;
+  // Bytes allocated for the object (header and class data).
+  uint32_t allocatedSize = 0;
   LabelBlock label;
   TextStyle textStyle;
   uint16_t textStyleExtra[4] = {0, 0, 0, 0};
@@ -63,7 +76,6 @@ struct GObj : ObjectSpec {
   int16_t labelWidth = -1;
   int16_t labelHeight = 0;
   ObjRef prev = kUnlinked;
-  ObjRef next = kUnlinked;
   ObjRef nextSelected = kUnlinked;
   ObjRef nextInChain = kNoObject;
   ObjRef ringPrev = kUnlinked;
@@ -71,27 +83,21 @@ struct GObj : ObjectSpec {
   uint32_t marks = 0;
   ShortRect screenRect;
   ShortRect extentRect;
-  HeapHandle parents = 0;
   HeapHandle dependents = 0;
   HeapHandle params = 0;
   uint32_t objectFlags = 0;
-  uint32_t recomputeCount = 0;
   ObjRef nextDriven = kUnlinked;
   uint32_t generation = 0;
   int32_t unpickable = 0;
-  int32_t defined = 0;
   int32_t draggable = 1;
   int32_t isShadow = 0;
   int32_t traceState = 0;
   uint8_t displayFlags = 0;
-  int32_t givenIndex = -1;
   ResultCacheLink* attachments = nullptr;
   ListenerList listeners;
 
   // This object's own handle in its sketch's object table.
   ObjRef self = kNoObject;
-  // Bytes allocated for the object (header and class data).
-  uint32_t allocatedSize = 0;
 
   // Paint layer 0..11; class layer 13 is resolved per object.
   static int32_t GetLayer(const GObj* obj);
@@ -160,6 +166,9 @@ inline GObj* ObjectAt(ObjRef ref) {
 }
 // Parent i of an object (null when it has fewer parents).
 GObj* ParentAt(const GObj* obj, int32_t i);
-int32_t ParentCount(const GObj* obj);
+// Inline: evaluators ask it for every object they place.
+inline int32_t ParentCount(const GObj* obj) {
+  return SketchHeap::GetBlockInfo(obj->parents).count;
+}
 
 }  // namespace vel

@@ -13,7 +13,9 @@ GObj* AllocObjectStorage(int32_t classIndex) {
   const GObjClass* cls = GetClass(classIndex);
   if (cls == nullptr) return nullptr;
   uint32_t size = cls->instanceSize < sizeof(GObj) ? sizeof(GObj) : cls->instanceSize;
-  void* memory = AllocWithReserve(size, kAllocZero);
+  // On a cache line: a recompute reads the header's first lines and the
+  // class data, and an object straddling lines would cost one more.
+  void* memory = AllocWithReserve(size, kAllocZero | kAllocCacheLine);
   if (memory == nullptr) return nullptr;
   GObj* obj = new (memory) GObj();
   obj->classIndex = classIndex;

@@ -2,6 +2,7 @@
 // only so that they can be released when memory runs out.
 #include "engine/reserve_alloc.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,8 +14,14 @@ void* g_smallReserve = nullptr;
 void (*g_lowMemoryHandler)() = nullptr;
 SystemAllocator g_system{};
 
-void* SystemAlloc(size_t size) {
+constexpr size_t kCacheLine = 64;
+
+void* SystemAlloc(size_t size, bool lineAligned = false) {
   if (g_system.alloc) return g_system.alloc(size);
+  if (lineAligned && size <= SIZE_MAX - kCacheLine) {
+    // aligned_alloc wants a whole number of lines; free() releases it.
+    return std::aligned_alloc(kCacheLine, (size + kCacheLine - 1) / kCacheLine * kCacheLine);
+  }
   return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -42,10 +49,11 @@ bool GiveUpOneReserve() {
 }  // namespace
 
 void* AllocWithReserve(size_t size, uint32_t flags) {
-  void* block = SystemAlloc(size);
+  const bool lineAligned = (flags & kAllocCacheLine) != 0;
+  void* block = SystemAlloc(size, lineAligned);
   while (block == nullptr) {
     if ((flags & kAllocNoReserve) != 0 || !GiveUpOneReserve()) return nullptr;
-    block = SystemAlloc(size);
+    block = SystemAlloc(size, lineAligned);
   }
   if ((flags & kAllocZero) != 0) std::memset(block, 0, size);
   return block;

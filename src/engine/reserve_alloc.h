@@ -9,6 +9,7 @@ namespace vel {
 
 inline constexpr uint32_t kAllocZero = 4;         // zero-fill the block
 inline constexpr uint32_t kAllocNoReserve = 128;  // never give up a reserve
+inline constexpr uint32_t kAllocCacheLine = 256;  // start the block on a cache line
 inline constexpr size_t kLargeReserveSize = 40960;
 inline constexpr size_t kSmallReserveSize = 10240;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "fakes/failing_allocator.h"
@@ -44,6 +45,20 @@ TEST_F(ReserveAllocTest, NoReserveFlagTouchesNeither) {
   EXPECT_EQ(AllocWithReserve(64, kAllocNoReserve), nullptr);
   EXPECT_TRUE(HasLargeReserve());
   EXPECT_TRUE(HasSmallReserve());
+}
+
+TEST_F(ReserveAllocTest, CacheLineBlocksStartOnALineAndAreZeroedToTheirSize) {
+  for (size_t size : {size_t{1}, size_t{64}, size_t{280}, size_t{4097}}) {
+    auto* block = static_cast<unsigned char*>(AllocWithReserve(size, kAllocZero | kAllocCacheLine));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u) << size;
+    for (size_t i = 0; i < size; ++i) ASSERT_EQ(block[i], 0) << size;
+    FreeMemory(block);
+  }
+  // The system refusing still releases a reserve and retries.
+  fakes::FailingAllocator fail(0);
+  EXPECT_EQ(AllocWithReserve(64, kAllocCacheLine), nullptr);
+  EXPECT_FALSE(HasLargeReserve());
 }
 
 TEST_F(ReserveAllocTest, ReallocReleasesOnlyWhenAllowed) {
