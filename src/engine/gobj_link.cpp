@@ -60,12 +60,11 @@ GObj* ParentAt(const GObj* obj, int32_t i) {
   return ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, i)));
 }
 
-int32_t ParentCount(const GObj* obj) {
-  return SketchHeap::GetBlockInfo(obj->parents).count;
-}
-
 int32_t GObj::SetParents(GObj* obj, HeapHandle parents) {
-  if (Sketch* sketch = CurrentSketch()) ++sketch->changeCounter;
+  if (Sketch* sketch = CurrentSketch()) {
+    ++sketch->changeCounter;
+    ++sketch->structureStamp;
+  }
   uint32_t count = 0;
   SketchHeap::GetBlockData(parents, &count);
   if (count == 0) {
@@ -185,6 +184,7 @@ void GObj::LinkIntoSketch(GObj* obj, ObjRef after) {
   if (sketch == nullptr || IsLinked(obj)) return;
   ListenerList::Notify(kObjectEventLinked, &obj->listeners, obj);
   ++sketch->changeCounter;
+  ++sketch->structureStamp;
   if (g_hooks.onMarkedObjectChanged) g_hooks.onMarkedObjectChanged(obj, 3);
   GObj* anchor = after == kUnlinked ? ObjectAt(sketch->lastObject) : ObjectAt(after);
   if (anchor == nullptr) {
@@ -215,6 +215,7 @@ void GObj::UnlinkFromSketch(GObj* obj) {
   ListenerList::Notify(kObjectEventUnlinked, &obj->listeners, obj);
   NotifyObjectGone(obj);
   ++sketch->changeCounter;
+  ++sketch->structureStamp;
   GObj* prev = ObjectAt(obj->prev);
   GObj* next = ObjectAt(obj->next);
   if (prev) {
@@ -269,6 +270,7 @@ void GObj::RelinkAfterParents(GObj* obj) {
   }
   sketch->passCounter = position;
   ++sketch->changeCounter;
+  ++sketch->structureStamp;
   if (g_hooks.onRelinkedAfterParents) g_hooks.onRelinkedAfterParents(obj);
 }
 

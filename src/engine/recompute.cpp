@@ -9,6 +9,7 @@
 #include "engine/construction_hooks.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
+#include "engine/recompute_step.h"
 #include "engine/reserve_alloc.h"
 #include "engine/screen_geometry.h"
 #include "engine/services/command_services.h"
@@ -19,32 +20,6 @@
 
 namespace vel {
 namespace {
-
-// Objects fetched this far ahead of the recompute walk arrive in time.
-constexpr size_t kFetchAhead = 6;
-
-void FetchObject(const GObj* obj) {
-  // The header fields and the class data of the common classes.
-  const auto* bytes = reinterpret_cast<const char*>(obj);
-  for (size_t offset = 0; offset < sizeof(GObj) + 64; offset += 64) {
-    __builtin_prefetch(bytes + offset);
-  }
-}
-
-// Stores the object met at position i of the list; false when memory for
-// the order runs out (the recompute goes on without it).
-bool Remember(std::vector<GObj*>* order, size_t i, GObj* obj) {
-  try {
-    if (i < order->size()) {
-      (*order)[i] = obj;
-    } else {
-      order->push_back(obj);
-    }
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
 
 bool AnyParentStamped(const GObj* obj, uint32_t stamp) {
   uint32_t count = 0;
@@ -58,11 +33,18 @@ bool AnyParentStamped(const GObj* obj, uint32_t stamp) {
 
 }  // namespace
 
+void detail::RefreshShownLabel(GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj)) {
+    // The label is placed by the object's screen position.
+    if (obj->defined && ScreenUpdateHeldBack(obj)) cls->RefreshScreenCopies(obj);
+    LabelSvc().RefreshLabel(obj);
+  }
+}
+
 void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
   if (obj->givenIndex != -1) return;
   ++obj->recomputeCount;
-  const ConstraintDesc* desc = GetConstraint(obj->row);
-  int32_t defined = 1;
   uint32_t count = 0;
   const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
   // Parents are handed over as objects; a small stack buffer covers nearly
@@ -74,26 +56,8 @@ void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
     many.resize(count);
     parents = many.data();
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    parents[i] = ObjectAt(static_cast<ObjRef>(items[i]));
-    if (parents[i] == nullptr) defined = 0;  // a dangling parent never evaluates
-  }
-  if (desc != nullptr && (desc->rowFlags & kRowNeedsDefinedParents) != 0) {
-    for (uint32_t i = 0; i < count && defined; ++i) {
-      if (!parents[i]->defined) defined = 0;
-    }
-  }
-  obj->defined = defined;
-  if (defined && desc != nullptr && desc->Evaluate != nullptr) desc->Evaluate(obj, parents);
-  if (updateLabel && obj->label.shown) {
-    const GObjClass* cls = GetClass(obj->classIndex);
-    if (cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj)) {
-      // The label is placed by the object's screen position.
-      if (obj->defined && ScreenUpdateHeldBack(obj)) cls->RefreshScreenCopies(obj);
-      LabelSvc().RefreshLabel(obj);
-    }
-  }
-  if (bounds != nullptr) AddScreenBounds(obj, bounds);
+  for (uint32_t i = 0; i < count; ++i) parents[i] = ObjectAt(static_cast<ObjRef>(items[i]));
+  detail::EvaluateStep(obj, parents, count, bounds, updateLabel);
 }
 
 void GObj::RecomputeAndInvalidate(GObj* obj) {
@@ -178,22 +142,7 @@ void RecomputeAll(bool /*includeOldBounds*/) {
     // The screen copies wait for their first reader; most full recomputes
     // (loading, a new output scale) are followed by one painting at most.
     HeldBackScreenUpdates heldBack;
-    // A large sketch is bound by fetching objects from memory: the order met
-    // last time names the objects to fetch ahead. Entries are compared, never
-    // followed, and the order is mended wherever the list has changed.
-    std::vector<GObj*>& order = sketch->recomputeOrder;
-    bool keepOrder = true;
-    size_t i = 0;
-    for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next), ++i) {
-      if (i + kFetchAhead < order.size()) FetchObject(order[i + kFetchAhead]);
-      if (keepOrder && (i >= order.size() || order[i] != at)) keepOrder = Remember(&order, i, at);
-      GObj::Recompute(at, nullptr, true);
-    }
-    if (keepOrder) {
-      order.resize(std::min(order.size(), i));
-    } else {
-      std::vector<GObj*>().swap(order);
-    }
+    sketch->recomputePlan.Run(sketch);
   }
   // Any object may have moved: the whole canvas covers the old and the new
   // bounds of every one of them.

@@ -128,6 +128,7 @@ ObjRef RegisterObject(GObj* obj) {
       RefreshObjectTableView();
     }
     obj->self = ref;
+    ++sketch->structureStamp;
     return ref;
   } catch (const std::bad_alloc&) {
     return kNoObject;
@@ -140,6 +141,7 @@ void UnregisterObject(GObj* obj) {
   auto index = static_cast<size_t>(obj->self);
   if (index < sketch->objects.size() && sketch->objects[index] == obj) {
     sketch->objects[index] = nullptr;
+    ++sketch->structureStamp;
     // Capacity was reserved at registration, so this cannot throw.
     sketch->freeSlots.push_back(obj->self);
   }

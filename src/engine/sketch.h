@@ -12,6 +12,7 @@
 #include "engine/gobj.h"
 #include "engine/listener_list.h"
 #include "engine/mark_slots.h"
+#include "engine/recompute_plan.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/timers.h"
 #include "engine/transform_dialog_record.h"
@@ -108,10 +109,11 @@ struct Sketch {
   int32_t flagOne = 1;
   // A full recompute left the screen copies behind (screen_geometry.h).
   bool awaitingScreenGeometry = false;
-  // The list order the last full recompute met, as a schedule for fetching
-  // objects ahead of their turn; the walk still follows the list itself, so
-  // a stale entry costs time, never correctness (recompute.cpp).
-  std::vector<GObj*> recomputeOrder;
+  // Counts every change of what a full recompute's plan is made of: objects
+  // registered or released, the list reordered, parents replaced.
+  uint32_t structureStamp = 0;
+  // The full recompute's flattened order (recompute_plan.h).
+  RecomputePlan recomputePlan;
 
   // Object table: handle -> object; slot 0 stays empty so that 0 means none.
   std::vector<GObj*> objects{nullptr};

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/dirty_rect.h"
 #include "engine/gobj_create.h"
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
+#include "engine/sketch_heap.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {
@@ -174,6 +176,70 @@ TEST_F(RecomputeTest, RecomputeAllFollowsTheListAsItChanges) {
   EXPECT_EQ(evaluatedInListOrder(), 0u);
   midpoint();
   EXPECT_EQ(evaluatedInListOrder(), 1u);
+}
+
+// A full recompute keeps its order from one run to the next: parents
+// replaced and rows rewritten in between are what the next run reads.
+TEST_F(RecomputeTest, RecomputeAllReadsParentsAndRowsChangedSinceTheLastRun) {
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(4, 8);
+  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* c = FreePoint(10, 20);
+  RecomputeAll(false);
+  EXPECT_EQ(AsPoint(m)->x, 2);
+  GObj::DetachFromParents(m);
+  SketchHeap::Free(&m->parents);
+  HeapHandle block = 0;
+  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(a->self));
+  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(c->self));
+  ASSERT_EQ(GObj::SetParents(m, block), 1);
+  RecomputeAll(false);
+  EXPECT_EQ(AsPoint(m)->x, 5);
+  EXPECT_EQ(AsPoint(m)->y, 10);
+  m->row = 13;  // written in place, as creation does
+  g_evaluated.clear();
+  RecomputeAll(false);
+  EXPECT_EQ(g_evaluated, std::vector<GObj*>{m});
+  EXPECT_EQ(AsPoint(m)->x, 5);  // the intersection's evaluator leaves it
+}
+
+// An evaluation that destroys a later object or adds one changes the list
+// under the running recompute: the rest of the list as it now stands is
+// evaluated, and the object gone is never touched.
+GObj* g_doomed = nullptr;
+GObj* g_spawned = nullptr;
+std::function<GObj*()> g_spawn;
+
+TEST_F(RecomputeTest, RecomputeAllFollowsChangesMadeByAnEvaluation) {
+  MutableConstraint(13)->Evaluate = [](GObj* obj, GObj**) {
+    g_evaluated.push_back(obj);
+    if (g_doomed != nullptr) {
+      GObj::Destroy(g_doomed, true, true);
+      g_doomed = nullptr;
+    }
+    if (g_spawn) {
+      g_spawned = g_spawn();
+      g_spawn = nullptr;
+    }
+  };
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(4, 8);
+  GObj* c = FreePoint(6, 2);
+  GObj* changer = Make(13, {a, b});
+  GObj* first = Make(kRowMidpoint, {a, b});
+  GObj* second = Make(kRowMidpoint, {b, c});
+  RecomputeAll(false);  // the order is made
+  g_evaluated.clear();
+  g_doomed = first;
+  g_spawn = [&] { return Make(kRowMidpoint, {a, c}); };
+  RecomputeAll(false);
+  ASSERT_NE(g_spawned, nullptr);
+  EXPECT_EQ(g_evaluated, (std::vector<GObj*>{changer, second, g_spawned}));
+  EXPECT_EQ(AsPoint(g_spawned)->x, 3);
+  g_evaluated.clear();
+  RecomputeAll(false);
+  EXPECT_EQ(g_evaluated, (std::vector<GObj*>{changer, second, g_spawned}));
+  g_spawned = nullptr;
 }
 
 TEST_F(RecomputeTest, MarkedObjectsRecomputeOrOnlyInvalidate) {

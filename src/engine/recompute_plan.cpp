@@ -1,0 +1,110 @@
+#include "engine/recompute_plan.h"
+
+#include <new>
+
+#include "engine/gobj.h"
+#include "engine/recompute_step.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+// Objects fetched this far ahead of their turn arrive in time.
+constexpr size_t kFetchAhead = 8;
+// Parents handed over from a stack buffer; longer lists use the heap.
+constexpr uint32_t kLocalParents = 8;
+
+void FetchObject(const GObj* obj) {
+  // The header lines a recompute reads and the start of the class data.
+  const auto* bytes = reinterpret_cast<const char*>(obj);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
+  __builtin_prefetch(bytes + sizeof(GObj));
+  __builtin_prefetch(bytes + sizeof(GObj) + 63);
+}
+
+// The list walk a plan stands for, from `from` on: the fallback when no plan
+// can be made, and the way on once an evaluation has changed the structure.
+void WalkFrom(GObj* from) {
+  for (GObj* at = from; at != nullptr; at = ObjectAt(at->next)) GObj::Recompute(at, nullptr, true);
+}
+
+}  // namespace
+
+void RecomputePlan::Clear() {
+  std::vector<Step>().swap(steps_);
+  std::vector<ObjRef>().swap(parents_);
+  built_ = false;
+}
+
+bool RecomputePlan::Build(Sketch* sketch) {
+  built_ = false;
+  steps_.clear();
+  parents_.clear();
+  try {
+    // The table size bounds the walk against a list broken into a cycle.
+    size_t budget = sketch->objects.size();
+    for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+      if (budget-- == 0) return false;
+      uint32_t count = 0;
+      const uint32_t* items = SketchHeap::GetBlockData(at->parents, &count);
+      const auto first = static_cast<uint32_t>(parents_.size());
+      for (uint32_t i = 0; i < count; ++i) parents_.push_back(static_cast<ObjRef>(items[i]));
+      steps_.push_back(Step{at, at->parents, at->row, first, count});
+    }
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return false;
+  }
+  stamp_ = sketch->structureStamp;
+  built_ = true;
+  return true;
+}
+
+void RecomputePlan::Run(Sketch* sketch) {
+  if ((!built_ || stamp_ != sketch->structureStamp) && !Build(sketch)) {
+    WalkFrom(ObjectAt(sketch->firstObject));
+    return;
+  }
+  GObj* local[kLocalParents];
+  std::vector<GObj*> many;
+  const size_t n = steps_.size();
+  const Step* steps = steps_.data();
+  const ObjRef* refs = parents_.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kFetchAhead < n) FetchObject(steps[i + kFetchAhead].object);
+    const Step& step = steps[i];
+    GObj* obj = step.object;
+    if (obj->parents != step.parentsBlock || obj->row != step.row) {
+      built_ = false;
+      GObj::Recompute(obj, nullptr, true);
+    } else if (obj->givenIndex == -1) {
+      ++obj->recomputeCount;
+      GObj** parents = local;
+      if (step.parentCount > kLocalParents) {
+        try {
+          many.resize(step.parentCount);
+        } catch (const std::bad_alloc&) {
+          // Evaluated through its own parent list, which manages without.
+          GObj::Recompute(obj, nullptr, true);
+          continue;
+        }
+        parents = many.data();
+      }
+      for (uint32_t k = 0; k < step.parentCount; ++k) {
+        parents[k] = ObjectAt(refs[step.firstParent + k]);
+      }
+      detail::EvaluateStep(obj, parents, step.parentCount, nullptr, true);
+    }
+    // An evaluation that changed the structure leaves the rest of the plan
+    // stale: the list itself leads on.
+    if (stamp_ != sketch->structureStamp) {
+      built_ = false;
+      WalkFrom(ObjectAt(obj->next));
+      return;
+    }
+  }
+}
+
+}  // namespace vel

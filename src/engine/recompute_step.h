@@ -1,0 +1,38 @@
+#pragma once
+// One object's evaluation once its parents are at hand; the walk over the
+// sketch list and the flat plan of a full recompute share it.
+#include <cstdint>
+
+#include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/gobj.h"
+
+namespace vel {
+namespace detail {
+
+// The label's share of a recompute, for an object whose label is shown.
+void RefreshShownLabel(GObj* obj);
+
+// parents[i] is null for a dangling parent, which leaves the object
+// undefined. The caller has already skipped given objects and counted the
+// recompute.
+inline void EvaluateStep(GObj* obj, GObj** parents, uint32_t count, ShortRect* bounds,
+                         bool updateLabel) {
+  const ConstraintDesc* desc = GetConstraint(obj->row);
+  int32_t defined = 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (parents[i] == nullptr) defined = 0;
+  }
+  if (desc != nullptr && (desc->rowFlags & kRowNeedsDefinedParents) != 0) {
+    for (uint32_t i = 0; i < count && defined; ++i) {
+      if (!parents[i]->defined) defined = 0;
+    }
+  }
+  obj->defined = defined;
+  if (defined && desc != nullptr && desc->Evaluate != nullptr) desc->Evaluate(obj, parents);
+  if (updateLabel && obj->label.shown) RefreshShownLabel(obj);
+  if (bounds != nullptr) AddScreenBounds(obj, bounds);
+}
+
+}  // namespace detail
+}  // namespace vel
