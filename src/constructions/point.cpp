@@ -110,16 +110,6 @@ int32_t UndefinedSentence(const GObj* point) {
 
 }  // namespace
 
-void Point::UpdateScreenPosition(GObj* obj) {
-  const Point* point = AsPoint(obj);
-  // NaN has no place on the screen; infinities clamp to the screen limit.
-  if (std::isnan(point->x) || std::isnan(point->y)) {
-    obj->defined = 0;
-    return;
-  }
-  if (!ScreenUpdateHeldBack(obj)) RefreshScreenCopies(obj);
-}
-
 void Point::RefreshScreenCopies(GObj* obj) {
   const Point* point = AsPoint(obj);
   const int16_t px = ToScreenCoordinate(point->x);

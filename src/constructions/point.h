@@ -2,12 +2,14 @@
 // Points (class 1): free points, midpoints, intersections, points on paths,
 // unit points, plotted points and points placed by a value share one record
 // and one class row; the constraint row's evaluator places them.
+#include <cmath>
 #include <cstdint>
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
+#include "engine/screen_geometry.h"
 #include "engine/status.h"
 #include "engine/text_style.h"
 
@@ -84,6 +86,17 @@ inline Point* AsPoint(GObj* obj) {
 }
 inline const Point* AsPoint(const GObj* obj) {
   return static_cast<const Point*>(obj);
+}
+
+// Inline: every evaluator that places a point ends here.
+inline void Point::UpdateScreenPosition(GObj* obj) {
+  const Point* point = AsPoint(obj);
+  // NaN has no place on the screen; infinities clamp to the screen limit.
+  if (std::isnan(point->x) || std::isnan(point->y)) {
+    obj->defined = 0;
+    return;
+  }
+  if (!ScreenUpdateHeldBack(obj)) RefreshScreenCopies(obj);
 }
 
 // Whether an existing point of the same two parents already stands where a

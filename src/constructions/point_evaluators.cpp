@@ -5,6 +5,7 @@
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
+#include "constructions/straight.h"
 #include "engine/angles.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
@@ -27,6 +28,13 @@ struct LineOf {
 };
 
 bool GetLine(const GObj* obj, LineOf* out) {
+  // Straights and axes read their own record, as their line source does,
+  // without the class dispatch: most intersections are of straights.
+  if (HasStraightLayout(obj)) {
+    out->line = AsStraight(obj)->line;
+    out->kind = StraightLineKind(obj);
+    return true;
+  }
   int32_t chord = 0;
   return GObj::GetLineGeometry(obj, &out->line, &out->kind, &chord) != 0;
 }

@@ -107,8 +107,9 @@ int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& ci
   if (!ValidCircle(circle)) return 0;
   const double dx = line.dx;
   const double dy = line.dy;
-  const double directionLength = std::sqrt(dx * dx + dy * dy);
-  if (!(directionLength > 0.0) || !std::isfinite(directionLength)) return 0;
+  // Tested squared: the length itself is needed only for the end slack.
+  const double lengthSquared = dx * dx + dy * dy;
+  if (!(lengthSquared > 0.0) || !std::isfinite(lengthSquared)) return 0;
   // Work about the centre, with the line written over its dominant axis u
   // as v = k u + c; k stays within [-1, 1], which keeps the roots accurate
   // (and covers vertical lines with k = 0).
@@ -147,9 +148,11 @@ int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& ci
   const double t = side > 0 ? t1 : t2;
   const PointD p = toPoint(u);
   if (!IsFinite(p) || !std::isfinite(t)) return 0;
-  const double slack = kCircleEndSlack / directionLength;
-  if (IsRayOrSegment(kind) && t < -slack) return 0;
-  if (kind == kLineKindSegment && t > 1.0 + slack) return 0;
+  if (IsRayOrSegment(kind)) {
+    const double slack = kCircleEndSlack / std::sqrt(lengthSquared);
+    if (t < -slack) return 0;
+    if (kind == kLineKindSegment && t > 1.0 + slack) return 0;
+  }
   if (!PointInArcRange(circle, p)) return 0;
   if (point) *point = p;
   if (lineParameter) *lineParameter = t;
