@@ -28,14 +28,10 @@
 namespace vel {
 namespace {
 
-int16_t Clamp16(int32_t v) {
-  return static_cast<int16_t>(std::clamp(v, -32768, 32767));
-}
-
 // Grows an edge outward by the margin while it lies inside the usable range.
 int16_t GrowEdge(int16_t edge, int32_t by) {
   if (edge < -29999 || edge > 29999) return edge;
-  return Clamp16(edge + by);
+  return ShortRect::Saturate(edge + by);
 }
 
 QRect ToQRect(const ShortRect& r) {

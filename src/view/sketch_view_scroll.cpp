@@ -17,10 +17,6 @@
 namespace vel {
 namespace {
 
-int16_t Clamp16(int32_t v) {
-  return static_cast<int16_t>(std::clamp(v, -32768, 32767));
-}
-
 int32_t RoundScaled(int32_t v, double scale) {
   return ClampViewCoord(static_cast<double>(v) * scale);
 }
@@ -63,7 +59,7 @@ void SketchView::UpdateScrollAndOrigin() {
     bar->setRange(minimum, maximum - w);
     bar->setPageStep(std::max(w, 1));
     bar->setSingleStep(kScrollLinePixels);
-    geometry_.scrollX = Clamp16(pos);
+    geometry_.scrollX = ShortRect::Saturate(pos);
     if (primary && initialUpdateDone_) {
       sketch_->visibleRect.left = static_cast<int16_t>(ClampViewCoord(pos / geometry_.scaleX));
       sketch_->visibleRect.right =
@@ -78,7 +74,7 @@ void SketchView::UpdateScrollAndOrigin() {
     bar->setRange(minimum, maximum - h);
     bar->setPageStep(std::max(h, 1));
     bar->setSingleStep(kScrollLinePixels);
-    geometry_.scrollY = Clamp16(pos);
+    geometry_.scrollY = ShortRect::Saturate(pos);
     if (primary && initialUpdateDone_) {
       sketch_->visibleRect.top = static_cast<int16_t>(ClampViewCoord(pos / geometry_.scaleY));
       sketch_->visibleRect.bottom =

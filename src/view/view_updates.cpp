@@ -16,10 +16,6 @@
 namespace vel {
 namespace {
 
-int16_t Clamp16(int32_t v) {
-  return static_cast<int16_t>(std::clamp(v, -32768, 32767));
-}
-
 void FillStrip(RenderContext* context, const ShortRect& strip) {
   if (context->bufferDc == nullptr || strip.IsEmpty()) return;
   context->bufferDc->FillRect(strip, context->background);
@@ -58,9 +54,9 @@ void ScrollSketchView(RenderContext* context, Sketch* sketch, int32_t dx, int32_
   ShortRect vertical = client;
   if (dx != 0) {
     if (dx < 0) {
-      vertical.left = Clamp16(vertical.right + dx);
+      vertical.left = ShortRect::Saturate(vertical.right + dx);
     } else {
-      vertical.right = Clamp16(vertical.left + dx);
+      vertical.right = ShortRect::Saturate(vertical.left + dx);
     }
     FillStrip(context, vertical);
     AddDirtyRect(vertical);
@@ -72,9 +68,9 @@ void ScrollSketchView(RenderContext* context, Sketch* sketch, int32_t dx, int32_
   if (dy != 0) {
     ShortRect horizontal = client;
     if (dy < 0) {
-      horizontal.top = Clamp16(horizontal.bottom + dy);
+      horizontal.top = ShortRect::Saturate(horizontal.bottom + dy);
     } else {
-      horizontal.bottom = Clamp16(horizontal.top + dy);
+      horizontal.bottom = ShortRect::Saturate(horizontal.top + dy);
     }
     if (smallDiagonal) {
       // The corner was repainted with the vertical strip.
