@@ -1,7 +1,9 @@
 #include "constructions/install.h"
 
+#include "constructions/arc.h"
 #include "constructions/circle.h"
 #include "constructions/mark_slot_ops.h"
+#include "constructions/path_samplers.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
@@ -18,6 +20,9 @@ void InstallConstructions() {
   InstallPointClass();
   InstallStraightClass();
   InstallCircleClasses();
+  InstallArcClasses();
+  InstallStraightAndCircleSamplers();
+  InstallGeneralIntersection();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();

@@ -187,7 +187,7 @@ TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
   ASSERT_NE(arc, nullptr);
   arc->defined = 1;
   CircleRecord record;
-  EXPECT_FALSE(GetCircleRecord(arc, &record));  // no arc class yet
+  EXPECT_FALSE(GetCircleRecord(arc, &record));  // a straight arc has no circle
 
   // A degenerate arc whose chord runs from (0, -10) to (0, 10).
   SetLineGeometrySource(kClassArc,

@@ -17,6 +17,7 @@
 #include "engine/gobj_create.h"
 #include "engine/line_geometry.h"
 #include "engine/path_class.h"
+#include "engine/result_cache.h"
 #include "engine/sketch_heap.h"
 #include "fakes/engine_fixture.h"
 #include "placed_point.h"
@@ -30,7 +31,7 @@ class ConstructionFixture : public fakes::EngineFixture {
     savedHooks = Hooks();
     InstallConstructions();
     sketch->visibleRect = ShortRect{0, 0, 800, 600};
-    ClassAccess access;
+    ClassAccess access = Access();  // keeps the arc readers
     access.readValue = &ReadTestValue;
     SetClassAccess(access);
     Values().clear();
@@ -39,6 +40,8 @@ class ConstructionFixture : public fakes::EngineFixture {
     SetClassAccess(ClassAccess{});
     SetLineGeometrySource(kClassStraight, nullptr);
     SetLineGeometrySource(kClassAxis, nullptr);
+    SetLineGeometrySource(kClassArc, nullptr);
+    ResultCache::SetCallbacks(ResultCacheCallbacks{});
     SetConstructionHooks(savedHooks);
     ResetPathClasses();
     Values().clear();

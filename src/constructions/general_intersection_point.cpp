@@ -1,0 +1,29 @@
+// The point at a numbered crossing of two paths.
+#include "constructions/path_samplers.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/general_intersection.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+
+void EvaluateGeneralIntersection(GObj* obj, GObj** parents) {
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(obj->params, &count);
+  PointD p{};
+  if (ParentCount(obj) < 2 || items == nullptr || count < 1 ||
+      !SolveGeneralIntersection(parents[0], parents[1], static_cast<int32_t>(items[0]), &p)) {
+    obj->defined = 0;
+    return;
+  }
+  AsPoint(obj)->x = p.x;
+  AsPoint(obj)->y = p.y;
+  Point::UpdateScreenPosition(obj);
+}
+
+void InstallGeneralIntersection() {
+  MutableConstraint(kRowIntersectGeneral)->Evaluate = &EvaluateGeneralIntersection;
+  InstallGeneralIntersectionCache();
+}
+
+}  // namespace vel
