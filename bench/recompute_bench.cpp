@@ -7,6 +7,7 @@
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "generated_sketch.h"
+#include "mixed_sketch.h"
 
 namespace {
 
@@ -70,5 +71,18 @@ void BM_DragFrame(benchmark::State& state) {
   vel::FreeMemory(order);
 }
 BENCHMARK(BM_DragFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same on a sketch of arcs, interiors, points on arcs and crossings.
+void BM_RecomputeAllMixed(benchmark::State& state) {
+  vel::bench::BenchSketch bench;
+  GObj* firstFree = nullptr;
+  const int64_t objects = vel::bench::FillMixedSketch(state.range(0), &firstFree);
+  vel::RecomputeAll(false);
+  for (auto _ : state) vel::RecomputeAll(false);
+  state.counters["s/object"] =
+      benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecomputeAllMixed)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

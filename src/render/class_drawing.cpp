@@ -16,6 +16,9 @@ constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
                      &CircleDrawing::DrawScaled};
   t[kClassCircleInterior] = {&CircleInteriorDrawing::Draw, &CircleInteriorDrawing::DrawSelection,
                              &CircleDrawing::DrawScaled};
+  t[kClassArc] = {&ArcDrawing::Draw, &ArcDrawing::DrawSelection, &ArcDrawing::DrawScaled};
+  t[kClassArcInterior] = {&ArcInteriorDrawing::Draw, &ArcInteriorDrawing::DrawSelection,
+                          &ArcDrawing::DrawScaled};
   t[kClassIterationRule] = {&DrawNothing, nullptr, nullptr};
   return t;
 }

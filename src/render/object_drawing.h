@@ -33,6 +33,17 @@ struct CircleDrawing {
   static void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output);
 };
 
+struct ArcDrawing {
+  static void Draw(DrawContext* dc, GObj* obj);
+  static void DrawSelection(DrawContext* dc, GObj* obj);
+  static void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output);
+};
+
+struct ArcInteriorDrawing {
+  static void Draw(DrawContext* dc, GObj* obj);
+  static void DrawSelection(DrawContext* dc, GObj* obj);
+};
+
 struct CircleInteriorDrawing {
   static void Draw(DrawContext* dc, GObj* obj);
   static void DrawSelection(DrawContext* dc, GObj* obj);

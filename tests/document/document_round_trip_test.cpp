@@ -196,6 +196,68 @@ TEST_F(DocumentRoundTripTest, ALabelledTriangleComesBackWithItsLabelsAndCounters
   EXPECT_EQ(FileBytes("tri2.vel").size(), FileBytes("tri.vel").size());
 }
 
+// Arcs of every row, their interiors, a point on an arc and a free arc come
+// back with their geometry and save to the same bytes again.
+TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
+  SketchDocumentPtr document = NewDocument();
+  first = AddPageWith(document.get(), [this] {
+    GObj* centre = Pt(100, 100);
+    GObj* a = Pt(150, 100);
+    GObj* b = Pt(100, 20);
+    GObj* byCentre = Build(kRowArcCenterPoints, {centre, a, b});
+    GObj* circle = Build(kRowCircleCenterPoint, {centre, Pt(300, 100)});
+    Build(kRowArcOnCircle, {circle, a, b});
+    GObj* threePoint = Build(kRowArcThreePoints, {Pt(0, 0), Pt(50, 50), Pt(100, 0)});
+    Build(kRowArcThreePoints, {Pt(0, 200), Pt(50, 200), Pt(100, 200)});  // straight
+    // Opacities the 16-bit field holds exactly.
+    Build(kRowSector, {byCentre})->opacity = 1.0f;
+    GObj* segment = Build(kRowArcSegment, {threePoint});
+    segment->opacity = 0.2f;
+    uint32_t count = 0;
+    HeapHandle h = 0;
+    ASSERT_EQ(SketchHeap::AllocCounted(2, &h, 2), 1);
+    StoreParameterDouble(SketchHeap::GetBlockData(h, &count), 0.25);
+    GObj* onArc = Build(kRowPointOnPath, {byCentre}, h);
+    ASSERT_NE(onArc, nullptr);
+    EXPECT_EQ(onArc->defined, 1);
+    ObjectSpec spec;
+    spec.classIndex = kClassArc;
+    spec.genus = kGenusArc;
+    GObj* free = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    ASSERT_NE(free, nullptr);
+    Arc* k = AsArc(free);
+    k->cx = 400;
+    k->cy = 300;
+    k->radius = 40;
+    k->startAngle = 1;
+    k->endAngle = -2;
+    k->orientation = 1;
+    free->defined = 1;
+    Arc::UpdateScreenGeometry(free, true);
+  });
+  document->pageWidth = 1024;
+  document->pageHeight = 700;
+  const std::string before = Dump(first->sketch);
+  ASSERT_NE(before.find("arc"), std::string::npos);
+  ASSERT_EQ(SaveDocumentFile(document.get(), PathOf("arcs.vel").c_str(), 2), kStatusOk);
+
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = LoadDocumentFile(PathOf("arcs.vel").c_str(), loaded.get(), false);
+  ASSERT_EQ(result.status, kStatusOk);
+  PageRecord* page = PageAt(loaded.get(), 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Dump(page->sketch), before);
+  size_t arcs = 0;
+  for (const GObj* obj : page->sketch->objects) {
+    if (obj == nullptr || !HasArcLayout(obj)) continue;
+    ++arcs;
+    EXPECT_EQ(obj->defined, 1) << obj->row;
+  }
+  EXPECT_EQ(arcs, 7u);
+  ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("arcs2.vel").c_str(), 2), kStatusOk);
+  EXPECT_EQ(FileBytes("arcs2.vel"), FileBytes("arcs.vel"));
+}
+
 TEST_F(DocumentRoundTripTest, PageIdsThatAreMissingOrTakenAreDrawnAfresh) {
   SketchDocumentPtr document = BuildDocument();
   Status status = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "constructions/arc.h"
 #include "constructions/circle.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
@@ -272,6 +273,10 @@ class DocumentFixture : public ValueFixture {
       } else if (obj->classIndex == kClassCircle) {
         const Circle* k = AsCircle(obj);
         std::snprintf(buffer, sizeof buffer, " circle %a %a %a", k->cx, k->cy, k->radius);
+      } else if (obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) {
+        const Arc* k = AsArc(obj);
+        std::snprintf(buffer, sizeof buffer, " arc %a %a %a %a %a %d", k->cx, k->cy, k->radius,
+                      k->startAngle, k->endAngle, k->orientation);
       } else if (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation) {
         const ValueObject* v = AsValueObject(obj);
         std::snprintf(buffer, sizeof buffer, " value %a precision %d mode %d", v->value,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "constructions/arc.h"
 #include "constructions/circle.h"
 #include "constructions/straight.h"
 #include "draw_test_support.h"
@@ -107,6 +108,27 @@ TEST_F(Golden, FadedObjectShownAgain) {
   for (GObj* obj : {disc, segment, circle}) obj->displayFlags = kDisplayFlashing;
   SetFadeLevel(10);
   CompareWithReference(PaintScene(), "faded_shown");
+}
+
+// An arc through three points with its sector, an arc segment of a second
+// arc shown selected (its hatch), and an arc whose points are collinear.
+TEST_F(Golden, ArcSectorAndSelectedArcSegment) {
+  GObj* a = Vertex(20, 90);
+  GObj* m = Vertex(70, 140);
+  GObj* b = Vertex(120, 90);
+  GObj* arc = Make(kRowArcThreePoints, {a, m, b}, kBlack);
+  arc->lineWidth = 2;
+  GObj* sector = Make(kRowSector, {arc}, kOrange);
+  GObj* centre = Vertex(180, 80, kRed);
+  GObj* second = Make(kRowArcCenterPoints, {centre, Vertex(225, 80), Vertex(180, 30)}, kBlue);
+  GObj* segment = Make(kRowArcSegment, {second}, kGreen);
+  GObj* straight =
+      Make(kRowArcThreePoints, {Vertex(20, 165), Vertex(120, 165), Vertex(220, 165)}, kGrey);
+  ASSERT_EQ(sector->defined, 1);
+  ASSERT_EQ(segment->defined, 1);
+  ASSERT_EQ(straight->defined, 1);
+  SelectObject(segment);
+  CompareWithReference(PaintScene(), "arc_sector_segment");
 }
 
 TEST_F(Golden, ThickDashedLineClippedAtTheEdge) {
