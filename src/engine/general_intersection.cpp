@@ -9,6 +9,7 @@
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
+#include "engine/screen_geometry.h"
 
 namespace vel {
 namespace {
@@ -104,6 +105,14 @@ struct PairSide {
     return defined != 0 && std::isfinite(point->x) && std::isfinite(point->y);
   }
 };
+
+// A full recompute may still hold back the screen rectangle of a path
+// evaluated before this point; the overlap test needs it now.
+void FreshScreenRect(GObj* obj) {
+  if (!obj->defined || !ScreenUpdateHeldBack(obj)) return;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) cls->RefreshScreenCopies(obj);
+}
 
 bool Refine(PairSide& a, PairSide& b, double* pa, double* pb, PointD* point) {
   for (int32_t i = 0; i < kIterationLimit; ++i) {
@@ -296,6 +305,8 @@ bool NearestGeneralIntersection(GObj* first, GObj* second, PointD point, PointD*
 
 bool SolveGeneralIntersection(GObj* first, GObj* second, int32_t k, PointD* point) {
   if (first == nullptr || second == nullptr || point == nullptr) return false;
+  FreshScreenRect(first);
+  FreshScreenRect(second);
   if (!ShortRect::Overlaps(first->screenRect, second->screenRect)) return false;
   if (IsSampledCurve(first) && !SameSampledFunction(first, second)) return false;
   PairSide a{first, SamplingInfoOf(first), 0, {}};

@@ -11,6 +11,7 @@
 #include "construction_fixture.h"
 #include "engine/constants.h"
 #include "engine/general_intersection.h"
+#include "engine/recompute.h"
 #include "engine/transfer_context.h"
 
 namespace vel::testing {
@@ -571,9 +572,24 @@ TEST_F(GeneralIntersectionTest, UndefinedWithoutCrossingsOrOverlap) {
 
 TEST_F(GeneralIntersectionTest, CrossingsFollowTheirPaths) {
   GObj* centre = Pt(100, 100);
-  GObj* circle = Build(kRowCircleCenterPoint, {centre, Pt(150, 100)});
+  GObj* rim = Pt(150, 100);
+  GObj* circle = Build(kRowCircleCenterPoint, {centre, rim});
   GObj* p = Crossing(circle, curve, 1);
   ASSERT_EQ(p->defined, 1);
+  // A full recompute holds back the circle's screen rectangle; the
+  // crossing reads it all the same.
+  auto place = [&](double x, double y) {
+    AsPoint(centre)->x = x;
+    AsPoint(centre)->y = y;
+    AsPoint(rim)->x = x + 50;
+    AsPoint(rim)->y = y;
+    RecomputeAll(false);
+  };
+  place(600, 500);
+  EXPECT_EQ(p->defined, 0);
+  place(100, 100);
+  ASSERT_EQ(p->defined, 1);
+  EXPECT_NEAR(Pos(p).x, 140, 1e-9);
   Drag(centre, 110, 100, {circle, p});  // radius 40 now
   EXPECT_NEAR(Pos(p).x, 110 + std::sqrt(40.0 * 40 - 30 * 30), 1e-9);
 }

@@ -41,11 +41,12 @@ class ConstructionFixture : public fakes::EngineFixture {
     SetLineGeometrySource(kClassStraight, nullptr);
     SetLineGeometrySource(kClassAxis, nullptr);
     SetLineGeometrySource(kClassArc, nullptr);
-    ResultCache::SetCallbacks(ResultCacheCallbacks{});
     SetConstructionHooks(savedHooks);
     ResetPathClasses();
     Values().clear();
     EngineFixture::TearDown();
+    // After the sketch: its cached crossings are freed with their objects.
+    ResultCache::SetCallbacks(ResultCacheCallbacks{});
   }
 
   // A linked, defined free point.
