@@ -187,6 +187,7 @@ EnginePreferences ToEnginePreferences(const Preferences& p, const uint32_t* cust
   e.locusSampleCount = p.locusSamples;
   e.plotSampleCount = p.plotSamples;
   e.interiorOpacity = p.polygonOpacity;
+  e.showNewPolygonBoundary = p.showNewPolygonBoundary;
   if (customColors != nullptr) {
     const uint32_t count = std::min<uint32_t>(customColors[0], e.interiorPalette.size());
     for (uint32_t i = 0; i < count; ++i) e.interiorPalette[i] = customColors[1 + i];

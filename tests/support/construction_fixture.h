@@ -31,7 +31,8 @@ class ConstructionFixture : public fakes::EngineFixture {
     savedHooks = Hooks();
     InstallConstructions();
     sketch->visibleRect = ShortRect{0, 0, 800, 600};
-    ClassAccess access = Access();  // keeps the arc readers
+    // The class readers the installed classes set up stay.
+    ClassAccess access = Access();
     access.readValue = &ReadTestValue;
     SetClassAccess(access);
     Values().clear();

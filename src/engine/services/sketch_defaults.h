@@ -49,6 +49,8 @@ struct EnginePreferences {
   // Loci wider or taller than 7 times this are clipped to the canvas when
   // the extent is gathered.
   int32_t locusSizeLimit = 1000;
+  // New polygons show their boundary (interior outline bit).
+  int32_t showNewPolygonBoundary = 0;
 };
 
 }  // namespace vel

@@ -1,0 +1,78 @@
+#pragma once
+// Polygons (class 4): a filled region bounded by a closed chain of vertices.
+// The boundary is a path too, parametrised by arc length from vertex 0
+// (u in [0, 1]); a point on it stores {fraction along its edge, edge index}.
+#include <cstdint>
+
+#include "engine/class_table.h"
+#include "engine/geometry_types.h"
+#include "engine/gobj.h"
+#include "engine/intersections.h"
+#include "engine/status.h"
+
+namespace vel {
+
+struct TransferContext;
+
+// Genus of polygons; triangles to hexagons take count + 44.
+inline constexpr int32_t kGenusPolygon = 15;
+inline constexpr int32_t kGenusTriangle = 47;
+
+struct PerimeterEntry {
+  double length;      // edge i: vertex i to vertex i + 1 (the last closes to 0)
+  double cumulative;  // length up to the end of edge i over the perimeter
+};
+
+struct Polygon : GObj {
+  uint16_t vertexCount;
+  PointD* vertices;
+  ScreenPoint* screenVertices;
+  // The perimeter table follows the vertices; it is rebuilt on first use
+  // after they change.
+  int32_t measuresValid;
+  PerimeterEntry* perimeterTable;
+  double perimeter;
+
+  static int32_t Init(GObj* obj, void* initData);
+  static void Destroy(GObj* obj);
+  // Rounded vertices and screenRect; a polygon whose vertices all coincide
+  // is undefined (its rectangle is left as it was).
+  static void UpdateScreenGeometry(GObj* obj);
+  static void RefreshScreenCopies(GObj* obj);
+  static void BuildPerimeterTable(GObj* obj);
+  static void UpdateGenusFromVertexCount(GObj* obj);
+  static void PropagateVertexCountGenus(GObj* obj, int32_t count);
+  static int32_t HitTest(ScreenPoint p, GObj* obj);
+  static int32_t HitTestBoundary(ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static Status TransferState(TransferContext* context);
+  static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
+  // Replaces the vertices (count must match the object's); marks the
+  // perimeter table stale and refreshes the screen geometry.
+  static void SetVertices(GObj* obj, const PointD* vertices);
+};
+static_assert(IsObjectRecord<Polygon>());
+
+inline Polygon* AsPolygon(GObj* obj) {
+  return static_cast<Polygon*>(obj);
+}
+inline const Polygon* AsPolygon(const GObj* obj) {
+  return static_cast<const Polygon*>(obj);
+}
+
+// A polygon record with its arrays in place.
+bool HasPolygonLayout(const GObj* obj);
+// Genus of a polygon with that many distinct vertices.
+int32_t PolygonGenusForCount(int32_t count);
+// Point and direction at boundary parameter u in [0, 1].
+void PolygonPathPointAt(GObj* obj, double u, PointD* point, PointD* direction);
+// The vertices and screen rectangle, for the class readers.
+bool ReadPolygonView(const GObj* obj, PolygonView* out);
+
+void EvaluatePolygon(GObj* obj, GObj** parents);
+
+// Class slots, the evaluator of row 8, path row 4 and the polygon reader.
+void InstallPolygonClass();
+void InstallPolygonPathRow();
+
+}  // namespace vel
