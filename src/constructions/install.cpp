@@ -1,12 +1,15 @@
 #include "constructions/install.h"
 
+#include "constructions/angle_marker.h"
 #include "constructions/arc.h"
 #include "constructions/circle.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
+#include "constructions/polygon.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
+#include "constructions/tick_mark.h"
 #include "constructions/transformation.h"
 #include "engine/engine_init.h"
 
@@ -23,6 +26,9 @@ void InstallConstructions() {
   InstallArcClasses();
   InstallStraightAndCircleSamplers();
   InstallGeneralIntersection();
+  InstallPolygonClass();
+  InstallAngleMarkerClass();
+  InstallTickMarkClass();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();

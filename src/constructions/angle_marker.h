@@ -1,0 +1,79 @@
+#pragma once
+// Angle markers (class 18): concentric arcs, or squares for a right angle,
+// at the vertex of three points A, V, B. The row says which of the two
+// angles between the arms is marked. Angles are in radians in the screen's
+// sense (clockwise as seen on the screen); positive sweeps run clockwise.
+#include <cstdint>
+
+#include "engine/class_table.h"
+#include "engine/geometry_types.h"
+#include "engine/gobj.h"
+#include "engine/status.h"
+
+namespace vel {
+
+struct TransferContext;
+
+enum AngleMarkerRow : int32_t {
+  kRowMarkMinorAngle = 116,
+  kRowMarkMajorAngle = 117,
+  kRowMarkAngleCcw = 118,
+  kRowMarkAngleCw = 119,
+};
+
+struct AngleMarker : GObj {
+  int32_t arcCount;  // first: the opacity floor reads it there
+  int32_t flags;     // bit 0: the outermost mark carries a direction tick
+  PointD vertex;
+  double startAngle;
+  double endAngle;
+  double sweep;
+  double startPseudoAngle;
+  double endPseudoAngle;
+  int32_t rightAngle;
+  double firstRadius;
+  double spacing;
+
+  static int32_t Init(GObj* obj, void* initData);
+  static int32_t HitTest(ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static Status TransferClassData(TransferContext* context);
+  static float DefaultOpacity(GObj* obj);
+  static uint32_t GetStyleAttributes(GObj* obj);
+  static int32_t GetDefaultColorSlot(GObj* obj);
+  static int32_t GetAnchorPoint(GObj* obj, int32_t outside, ScreenPoint* out);
+  // The radius of the outermost mark.
+  static double OuterRadius(const GObj* obj);
+  // The second parent of a marker row, else null.
+  static GObj* Vertex(const GObj* obj);
+  // Whether a measurement's label of the marked angle needs the angle sign;
+  // *startsWithSign tells a label that already carries one.
+  static bool LabelNeedsAngleSign(const GObj* obj, bool* startsWithSign);
+};
+static_assert(IsObjectRecord<AngleMarker>());
+
+// The class data a new marker takes (creation record and defaults).
+struct AngleMarkerSpec {
+  int32_t arcCount = 1;
+  int32_t flags = 0;
+};
+
+inline AngleMarker* AsAngleMarker(GObj* obj) {
+  return static_cast<AngleMarker*>(obj);
+}
+inline const AngleMarker* AsAngleMarker(const GObj* obj) {
+  return static_cast<const AngleMarker*>(obj);
+}
+bool HasAngleMarkerLayout(const GObj* obj);
+
+// Application defaults for new markers.
+AngleMarkerSpec DefaultMarkerSpec();
+void SetDefaultMarkerSpec(int32_t arcCount, int32_t flags);
+// Marker kind index 0-3 and rows 116-119.
+int32_t MarkerRowOfKind(int32_t kind);
+int32_t MarkerKindOfRow(int32_t row);
+
+void EvaluateAngleMarker(GObj* obj, GObj** parents);
+void InstallAngleMarkerClass();
+
+}  // namespace vel
