@@ -20,6 +20,12 @@ constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
   t[kClassArcInterior] = {&ArcInteriorDrawing::Draw, &ArcInteriorDrawing::DrawSelection,
                           &ArcDrawing::DrawScaled};
   t[kClassIterationRule] = {&DrawNothing, nullptr, nullptr};
+  t[kClassPolygon] = {&PolygonDrawing::Draw, &PolygonDrawing::DrawSelection,
+                      &PolygonDrawing::DrawScaled};
+  t[kClassAngleMarker] = {&AngleMarkerDrawing::Draw, &AngleMarkerDrawing::DrawSelection,
+                          &AngleMarkerDrawing::DrawScaled};
+  t[kClassTickMark] = {&TickMarkDrawing::Draw, &TickMarkDrawing::DrawSelection,
+                       &TickMarkDrawing::DrawScaled};
   return t;
 }
 

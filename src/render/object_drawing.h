@@ -49,6 +49,24 @@ struct CircleInteriorDrawing {
   static void DrawSelection(DrawContext* dc, GObj* obj);
 };
 
+struct PolygonDrawing {
+  static void Draw(DrawContext* dc, GObj* obj);
+  static void DrawSelection(DrawContext* dc, GObj* obj);
+  static void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output);
+};
+
+struct AngleMarkerDrawing {
+  static void Draw(DrawContext* dc, GObj* obj);
+  static void DrawSelection(DrawContext* dc, GObj* obj);
+  static void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output);
+};
+
+struct TickMarkDrawing {
+  static void Draw(DrawContext* dc, GObj* obj);
+  static void DrawSelection(DrawContext* dc, GObj* obj);
+  static void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output);
+};
+
 // The point where the half-line from start through direction leaves the
 // rectangle; nothing is written when the two points coincide. True when
 // the point lies in the rectangle, edges included, and ahead of the start.

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "constructions/angle_marker.h"
 #include "constructions/arc.h"
 #include "constructions/circle.h"
+#include "constructions/polygon.h"
 #include "constructions/straight.h"
+#include "constructions/tick_mark.h"
 #include "draw_test_support.h"
 #include "engine/hide.h"
 #include "engine/selection.h"
@@ -141,6 +144,52 @@ TEST_F(Golden, ThickDashedLineClippedAtTheEdge) {
   GObj* emphasized = Make(kRowSegment, {Vertex(20, 20), Vertex(100, 60)}, kBlack);
   emphasized->displayFlags = kDisplayEmphasized;
   CompareWithReference(PaintScene(), "thick_dashed_clipped");
+}
+
+TEST_F(Golden, HatchedPolygonWithOutlineAndEmphasis) {
+  GObj* a = Vertex(20, 30);
+  GObj* b = Vertex(130, 20);
+  GObj* c = Vertex(150, 120);
+  GObj* d = Vertex(40, 150);
+  GObj* quad = Make(kRowPolygon, {a, b, c, d}, kOrange);
+  quad->styleFlags |= 1;  // outlined
+  SelectObject(quad);
+  GObj* e = Vertex(160, 40, kRed);
+  GObj* f = Vertex(225, 70, kRed);
+  GObj* g = Vertex(180, 165, kRed);
+  GObj* triangle = Make(kRowPolygon, {e, f, g}, kGreen);
+  triangle->displayFlags = kDisplayEmphasized;
+  ASSERT_EQ(quad->genus, 48);
+  CompareWithReference(PaintScene(), "polygon_hatched");
+}
+
+TEST_F(Golden, TickMarksAndAngleMarkers) {
+  GObj* v = Vertex(40, 140);
+  GObj* right = Vertex(200, 140);
+  GObj* up = Vertex(40, 20);
+  GObj* slant = Vertex(190, 40);
+  GObj* base = Make(kRowSegment, {v, right}, kBlack);
+  GObj* side = Make(kRowSegment, {v, up}, kBlack);
+  GObj* diagonal = Make(kRowSegment, {up, slant}, kBlack);
+  const TickMarkSpec specs[] = {{0.3, 2, 0, 1}, {0.7, 3, 3, 1}};
+  for (const TickMarkSpec& spec : specs) {
+    GObj* t = Make(kRowTickMark, {base}, kBlack);
+    AsTickMark(t)->data = spec;
+  }
+  GObj* open = Make(kRowTickMark, {side}, kBlue);
+  AsTickMark(open)->data = TickMarkSpec{0.5, 2, 1, 0};
+  GObj* hollow = Make(kRowTickMark, {diagonal}, kBlue);
+  AsTickMark(hollow)->data = TickMarkSpec{0.5, 1, 2, 1};
+  SelectObject(hollow);
+  // A right angle at v (squares) and the angle at up (two arcs with a tick).
+  GObj* square = Make(kRowMarkMinorAngle, {right, v, up}, kRed);
+  AsAngleMarker(square)->arcCount = 2;
+  GObj* arcs = Make(kRowMarkMinorAngle, {v, up, slant}, kGreen);
+  AsAngleMarker(arcs)->arcCount = 2;
+  AsAngleMarker(arcs)->flags = 1;
+  const QImage& painted = PaintScene();
+  ASSERT_EQ(AsAngleMarker(square)->rightAngle, 1);
+  CompareWithReference(painted, "tick_marks_angle_markers");
 }
 
 }  // namespace
