@@ -22,8 +22,12 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
+#include "engine/gobj_create.h"
+#include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/transfer_context.h"
 #include "engine/wide_string.h"
 
 namespace vel::testing {
@@ -563,6 +567,91 @@ TEST_F(DocumentRoundTripTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewDocument
     EXPECT_TRUE(leftovers().empty());
   }
   SetUnnamedFileOpenerForTesting(nullptr);
+}
+
+}  // namespace
+}  // namespace vel::testing
+
+namespace vel::testing {
+namespace {
+
+// Polygons (built on points and free), a point on a polygon's edge, an
+// angle marker and tick marks come back with their vertices, records and
+// class data, and save to the same bytes again.
+TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
+  SketchDocumentPtr document = NewDocument();
+  first = AddPageWith(document.get(), [this] {
+    GObj* p = Pt(100, 100);
+    GObj* q = Pt(220.5, 110);
+    GObj* r = Pt(150, 260.25);
+    GObj* triangle = Build(kRowPolygon, {p, q, r});
+    uint32_t record[4] = {};
+    GetPathClass(kPathPolygon)->EncodeParameter(triangle, 0.6, record);
+    HeapHandle params = 0;
+    ASSERT_EQ(SketchHeap::AllocCounted(4, &params, 4), 1);
+    uint32_t count = 0;
+    std::copy(record, record + 4, SketchHeap::GetBlockData(params, &count));
+    GObj* on = CreateObjectWithDefaults(kRowPointOnPath, Block({triangle}), 0, nullptr, params,
+                                        true, false, nullptr);
+    ASSERT_NE(on, nullptr);
+    Eval(on);
+
+    AngleMarkerSpec marker{2, 1};
+    GObj* mark = CreateObjectWithDefaults(kRowMarkAngleCw, Block({q, p, r}), 0, &marker, 0, true,
+                                          false, nullptr);
+    ASSERT_NE(mark, nullptr);
+    Eval(mark);
+    GObj* side = Build(kRowSegment, {p, q});
+    for (const TickMarkSpec& spec : {TickMarkSpec{0.5, 3, 0, 1}, TickMarkSpec{0.25, 2, 3, 0}}) {
+      TickMarkSpec copy = spec;
+      GObj* tick =
+          CreateObjectWithDefaults(kRowTickMark, Block({side}), 0, &copy, 0, true, false, nullptr);
+      ASSERT_NE(tick, nullptr);
+      Eval(tick);
+    }
+
+    // A free quadrilateral: its vertices are its state.
+    ObjectSpec free;
+    free.row = kRowFree;
+    free.classIndex = kClassPolygon;
+    free.genus = 48;
+    GObj* loose = CreateConstrainedObject(free, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    ASSERT_NE(loose, nullptr);
+    std::vector<uint8_t> state(4 + 16 * 4);
+    le::Put32(state.data(), 4);
+    const double xy[8] = {300, 300, 400, 310, 390, 420.125, 290, 400};
+    for (int i = 0; i < 8; ++i) le::PutDouble(state.data() + 4 + 8 * i, xy[i]);
+    TransferContext set;
+    set.source.kind = kEndpointFile;
+    set.source.position = state.data();
+    set.source.size = static_cast<int32_t>(state.size());
+    set.destination.kind = kEndpointObject;
+    set.destination.object = loose->self;
+    ASSERT_EQ(Polygon::TransferState(&set), kStatusOk);
+    loose->defined = 1;
+    Polygon::UpdateScreenGeometry(loose);
+  });
+  document->pageWidth = 800;
+  document->pageHeight = 600;
+  const std::string before = Dump(first->sketch);
+  ASSERT_NE(before.find("vertices"), std::string::npos);
+  ASSERT_NE(before.find("marker 2 1"), std::string::npos);
+  ASSERT_NE(before.find("tick 0x1p-2 2 3 0"), std::string::npos);
+
+  ASSERT_EQ(SaveDocumentFile(document.get(), PathOf("poly.vel").c_str(), 2), kStatusOk);
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = LoadDocumentFile(PathOf("poly.vel").c_str(), loaded.get(), false);
+  ASSERT_EQ(result.status, kStatusOk);
+  PageRecord* page = PageAt(loaded.get(), 0);
+  ASSERT_NE(page, nullptr);
+  // Opacities are stored in steps of 1/65535: compare with what the file holds.
+  for (GObj* obj : first->sketch->objects) {
+    if (obj != nullptr)
+      obj->opacity = static_cast<float>(std::lround(obj->opacity * 65535.0) / 65535.0);
+  }
+  EXPECT_EQ(Dump(page->sketch), Dump(first->sketch));
+  ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("poly2.vel").c_str(), 2), kStatusOk);
+  EXPECT_EQ(FileBytes("poly2.vel"), FileBytes("poly.vel"));
 }
 
 }  // namespace

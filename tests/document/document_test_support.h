@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "constructions/angle_marker.h"
 #include "constructions/arc.h"
 #include "constructions/circle.h"
 #include "constructions/point.h"
+#include "constructions/polygon.h"
 #include "constructions/straight.h"
+#include "constructions/tick_mark.h"
 #include "document/document_environment.h"
 #include "document/document_format.h"
 #include "document/engine_document.h"
@@ -277,6 +280,22 @@ class DocumentFixture : public ValueFixture {
         const Arc* k = AsArc(obj);
         std::snprintf(buffer, sizeof buffer, " arc %a %a %a %a %a %d", k->cx, k->cy, k->radius,
                       k->startAngle, k->endAngle, k->orientation);
+      } else if (obj->classIndex == kClassPolygon && HasPolygonLayout(obj)) {
+        const Polygon* k = AsPolygon(obj);
+        out += " vertices";
+        for (int32_t i = 0; i < k->vertexCount; ++i) {
+          std::snprintf(buffer, sizeof buffer, " %a %a", k->vertices[i].x, k->vertices[i].y);
+          out += buffer;
+        }
+        buffer[0] = 0;
+      } else if (obj->classIndex == kClassAngleMarker && HasAngleMarkerLayout(obj)) {
+        const AngleMarker* k = AsAngleMarker(obj);
+        std::snprintf(buffer, sizeof buffer, " marker %d %d sweep %a", k->arcCount, k->flags,
+                      k->sweep);
+      } else if (obj->classIndex == kClassTickMark && HasTickMarkLayout(obj)) {
+        const TickMarkSpec& k = AsTickMark(obj)->data;
+        std::snprintf(buffer, sizeof buffer, " tick %a %d %d %d", k.position, k.count, k.style,
+                      k.pointsForward);
       } else if (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation) {
         const ValueObject* v = AsValueObject(obj);
         std::snprintf(buffer, sizeof buffer, " value %a precision %d mode %d", v->value,
