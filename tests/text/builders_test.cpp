@@ -519,7 +519,10 @@ class LaterClassTest : public BuilderTest {
     TextNode* out = nullptr;
     const int32_t r = BuildObjectKeyNode(obj, key.data(), static_cast<int32_t>(key.size()), &out);
     Tree owned(out);
-    return r == 0 ? WritePlainTextUtf8(out) : "#" + std::to_string(r);
+    if (r == 0) return WritePlainTextUtf8(out);
+    // Appended, not "#" + string: g++ 12 at -O3 warns falsely on the latter.
+    std::string error = "#";
+    return error += std::to_string(r);
   }
 };
 
@@ -593,7 +596,10 @@ TEST_F(LaterClassTest, IterationsNameTheirPreImagesImagesMapsAndDepth) {
   const auto n = [&](int i) { return Narrow(l(i)); };
   EXPECT_EQ(PlainKey(rule, u"@4"), n(1) + "， " + n(2));
   EXPECT_EQ(PlainKey(rule, u"@5"), n(3) + "， " + n(4) + "， " + n(5) + "， " + n(6));
-  EXPECT_EQ(PlainKey(rule, u"@6"), "{" + n(3) + "， " + n(4) + "}， {" + n(5) + "， " + n(6) + "}");
+  // Built by appending: g++ 12 at -O3 warns falsely on "{" + string.
+  std::string braced(1, '{');
+  braced += n(3) + "， " + n(4) + "}， {" + n(5) + "， " + n(6) + "}";
+  EXPECT_EQ(PlainKey(rule, u"@6"), braced);
   FakeClassFacts::Get().maps = 1;
   EXPECT_EQ(PlainKey(rule, u"@6"), n(3) + "， " + n(4)) << "one group: no braces";
   rule->row = kRowPolygon;

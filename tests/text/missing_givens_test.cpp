@@ -226,7 +226,11 @@ class MissingGivensFieldTest : public MissingGivensTest {
     const int32_t r =
         ParseTextTemplate(&parse, &node, text.data(), static_cast<int32_t>(text.size()));
     Tree owned(node);
-    if (r >= kTemplateNoMemory) return "#" + std::to_string(r);
+    if (r >= kTemplateNoMemory) {
+      // Appended, not "#" + string: g++ 12 at -O3 warns falsely on the latter.
+      std::string error = "#";
+      return error += std::to_string(r);
+    }
     return WritePlainTextUtf8(node);
   }
 };
