@@ -9,6 +9,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "constructions/transformation.h"
+#include "engine/angles.h"
 #include "engine/batch.h"
 #include "engine/constants.h"
 #include "engine/constraint_table.h"
@@ -81,20 +82,8 @@ PreviewState g_preview;
 TransformDialogRunner g_runner = nullptr;
 int32_t g_pickChanges = 0;
 
-const SketchDefaults& Defaults() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
-}
-
-double PixelsPerUnit(int32_t unit) {
-  const auto& factors = DocumentSvc().Preferences().unitFactors;
-  if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;
-  const double factor = factors[static_cast<size_t>(unit)];
-  return factor > 0.0 && std::isfinite(factor) ? factor : 1.0;
-}
-
 double DisplayAngleToRadians(double value) {
-  return Defaults().angleUnit == 0 ? value : value * kPi / 180.0;
+  return ActiveSketchDefaults().angleUnit == 0 ? value : value * kPi / 180.0;
 }
 
 int32_t I(const TransformDialogRecord& s, int32_t field) {
@@ -267,8 +256,8 @@ void ResetTransformDialogRecord(TransformDialogRecord* state) {
         break;
     }
   }
-  const int32_t unit = Defaults().lengthUnit;
-  const double distance = unit == 0 ? 100.0 : PixelsPerUnit(unit);
+  const int32_t unit = ActiveSketchDefaults().lengthUnit;
+  const double distance = unit == 0 ? 100.0 : PixelsPerLengthUnit(unit);
   state->fields[kTdDistance].value.d = distance;
   state->fields[kTdVertical].value.d = distance;
   state->fields[kTdPolarAngle].value.d = kHalfPi;
@@ -279,10 +268,10 @@ void ResetTransformDialogRecord(TransformDialogRecord* state) {
 
 void ConvertDialogUnits(TransformDialogRecord* state, bool toDisplay, int32_t kind) {
   if (state == nullptr) return;
-  const SketchDefaults& d = Defaults();
+  const SketchDefaults& d = ActiveSketchDefaults();
   const bool degrees = d.angleUnit == 1 || d.angleUnit == 2;
   const double angleFactor = degrees ? 180.0 / kPi : 1.0;
-  const double distanceFactor = d.lengthUnit == 0 ? 1.0 : PixelsPerUnit(d.lengthUnit);
+  const double distanceFactor = d.lengthUnit == 0 ? 1.0 : PixelsPerLengthUnit(d.lengthUnit);
   auto convert = [&](int32_t field, double factor) {
     double& v = state->fields[static_cast<size_t>(field)].value.d;
     v = toDisplay ? v * factor : v / factor;
@@ -400,7 +389,7 @@ int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRe
   // 3. Fixed values into the parameter block.
   uint8_t* block = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(request->params, nullptr));
   size_t offset = 0;
-  const SketchDefaults& defaults = Defaults();
+  const SketchDefaults& defaults = ActiveSketchDefaults();
   if (desc->flags & kTfAngleFixed) {
     const double shown =
         desc->kind == kTransformRotate ? D(state, kTdRotationAngle) : D(state, kTdPolarAngle);
@@ -428,7 +417,7 @@ int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRe
     if ((desc->flags & flag) == 0) continue;
     const double shown = D(state, flag == kTfDxFixed ? kTdDistance : kTdVertical);
     const int32_t unit = defaults.lengthUnit;
-    const double pixels = unit == 0 ? shown : shown * PixelsPerUnit(unit);
+    const double pixels = unit == 0 ? shown : shown * PixelsPerLengthUnit(unit);
     if (!std::isfinite(pixels)) return fail(0);
     PutDouble(block + offset, pixels);
     PutDouble(block + offset + 8, shown);

@@ -41,19 +41,6 @@ constexpr uint32_t kFlagOrder[] = {
     kTfAngleFixed,    kTfRatioFixed,       kTfDxFixed,    kTfDyFixed,
 };
 
-const SketchDefaults& Defaults() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
-}
-
-// Pixels per unit of a distance unit (1 for pixels or an unknown unit).
-double PixelsPerUnit(int32_t unit) {
-  const auto& factors = DocumentSvc().Preferences().unitFactors;
-  if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;
-  const double factor = factors[static_cast<size_t>(unit)];
-  return factor > 0.0 && std::isfinite(factor) ? factor : 1.0;
-}
-
 double PixelsPerInch() {
   const double ppi = DocumentSvc().Preferences().unitFactors[2];
   return ppi > 0.0 && std::isfinite(ppi) ? ppi : 96.0;
@@ -345,7 +332,7 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
           exists = false;
           break;
         }
-        const double a = AngleToRadians(Defaults().angleUnit, v);
+        const double a = AngleToRadians(ActiveSketchDefaults().angleUnit, v);
         setAngle(-std::sin(a), std::cos(a));
         break;
       }
@@ -417,7 +404,7 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
           exists = false;
           break;
         }
-        const double amount = v * PixelsPerUnit(Defaults().lengthUnit);
+        const double amount = v * PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
         if (polar) {
           distance = amount;
         } else {
@@ -431,7 +418,7 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
           exists = false;
           break;
         }
-        out->dy = -(v * PixelsPerUnit(Defaults().lengthUnit));
+        out->dy = -(v * PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit));
         break;
       }
       case kTfVector: {
@@ -682,7 +669,7 @@ void PutD(uint8_t* p, double v) {
 // legacy form.
 void ConvertTransformationBlock(int32_t transformRow, const TransformationDesc& desc, bool legacy,
                                 bool toFile, uint8_t* memory, uint8_t* file) {
-  const SketchDefaults& defaults = Defaults();
+  const SketchDefaults& defaults = ActiveSketchDefaults();
   const bool flippedVertical = transformRow == 1 || transformRow == 3;
   size_t m = 0;
   size_t f = 0;
@@ -741,7 +728,7 @@ void ConvertTransformationBlock(int32_t transformRow, const TransformationDesc& 
         const double pixels = sign * GetD(file + f) * (ppi / 96.0);
         const int32_t unit = defaults.lengthUnit;
         PutD(memory + m, pixels);
-        PutD(memory + m + 8, unit == 0 ? pixels : pixels / PixelsPerUnit(unit));
+        PutD(memory + m + 8, unit == 0 ? pixels : pixels / PixelsPerLengthUnit(unit));
         le::Put32(memory + m + 16, static_cast<uint32_t>(unit));
         le::Put32(memory + m + 20, 0);
       }
@@ -752,7 +739,7 @@ void ConvertTransformationBlock(int32_t transformRow, const TransformationDesc& 
       } else {
         const double value = GetD(file + f + 8);
         const auto unit = static_cast<int32_t>(le::Get32(file + f + 16));
-        PutD(memory + m, unit != 0 ? value * PixelsPerUnit(unit) : value);
+        PutD(memory + m, unit != 0 ? value * PixelsPerLengthUnit(unit) : value);
         PutD(memory + m + 8, value);
         le::Put32(memory + m + 16, static_cast<uint32_t>(unit));
         le::Put32(memory + m + 20, 0);
@@ -761,26 +748,6 @@ void ConvertTransformationBlock(int32_t transformRow, const TransformationDesc& 
     }
     m += 24;
   }
-}
-
-Status SwapTransformationBlock(TransferContext* context, int32_t memoryBytes) {
-  TransferEndpoint* objectEnd =
-      context->source.kind == kEndpointObject ? &context->source : &context->destination;
-  TransferEndpoint* bufferEnd =
-      objectEnd == &context->source ? &context->destination : &context->source;
-  if (objectEnd->kind != kEndpointObject || bufferEnd->kind != kEndpointMemory) {
-    return kStatusMalformed;
-  }
-  GObj* obj = EndpointObject(*objectEnd);
-  if (obj == nullptr || obj->params == 0) return kStatusMissingBlock;
-  if (!HasRoom(*bufferEnd, 4 + static_cast<int64_t>(memoryBytes))) return kStatusMalformed;
-  uint32_t count = 0;
-  auto* items = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(obj->params, &count));
-  if (items == nullptr) return kStatusMissingBlock;
-  const int32_t n = std::min<int32_t>(memoryBytes, static_cast<int32_t>(count) * 4);
-  for (int32_t i = 0; i < n; ++i) std::swap(items[i], bufferEnd->position[4 + i]);
-  if (context->advance) Advance(bufferEnd, 4 + memoryBytes);
-  return kStatusOk;
 }
 
 }  // namespace
@@ -800,7 +767,7 @@ Status TransferTransformationParams(TransferContext* context, int32_t transformR
     }
     return kStatusOk;
   }
-  if (context->op == kTransferSwap) return SwapTransformationBlock(context, memoryBytes);
+  if (context->op == kTransferSwap) return SwapParamBlock(context, memoryBytes);
   if (context->op != kTransferCopy) return kStatusMalformed;
 
   const bool fromFile = src.kind == kEndpointFile;

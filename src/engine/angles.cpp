@@ -14,11 +14,6 @@ constexpr double kDegreesToRadians = 0.017453292519943334;
 constexpr double kRadiansToDegrees = 57.295779513082195;
 constexpr double kFifteenDegrees = 0.26179938779915;
 
-const SketchDefaults& CurrentDefaults() {
-  Sketch* sketch = CurrentSketch();
-  return sketch ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
-}
-
 }  // namespace
 
 double PseudoAngle(PointD p, PointD c) {
@@ -76,7 +71,7 @@ double AngleToRadians(int32_t unit, double value) {
 
 double AngleFromRadians(double value, int32_t directed) {
   // Adding +0 turns a computed -0 into +0.
-  switch (CurrentDefaults().angleUnit) {
+  switch (ActiveSketchDefaults().angleUnit) {
     case 0:
       return value + 0.0;
     case 1: {
@@ -91,13 +86,20 @@ double AngleFromRadians(double value, int32_t directed) {
 }
 
 double DistanceToSketchUnits(double value) {
-  const int32_t unit = CurrentDefaults().lengthUnit;
+  return value / PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
+}
+
+double PixelsPerLengthUnit(int32_t unit) {
   const auto& factors = DocumentSvc().Preferences().unitFactors;
-  if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return value;
+  if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;
   const double factor = factors[static_cast<size_t>(unit)];
   // A broken preference must not turn every length into infinity or NaN.
-  if (!(factor > 0.0) || !std::isfinite(factor)) return value;
-  return value / factor;
+  return factor > 0.0 && std::isfinite(factor) ? factor : 1.0;
+}
+
+const SketchDefaults& ActiveSketchDefaults() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
 }
 
 double FractionalPart(double x) {

@@ -25,6 +25,13 @@ double AngleToRadians(int32_t unit, double value);
 double AngleFromRadians(double value, int32_t directed);
 // Pixels in the current sketch's length unit.
 double DistanceToSketchUnits(double value);
+// Pixels per unit of a length unit (0 pixel, 1 centimetre, 2 inch); 1 for
+// pixels, an unknown unit or a broken preference.
+double PixelsPerLengthUnit(int32_t unit);
+// The defaults of the current sketch (the application's while there is
+// none), where its angle and length units are.
+struct SketchDefaults;
+const SketchDefaults& ActiveSketchDefaults();
 
 // x - floor(x), in [0, 1).
 double FractionalPart(double x);

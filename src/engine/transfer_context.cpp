@@ -63,6 +63,8 @@ int32_t GenusOfParent0(const GObj* obj) {
   return parent != nullptr ? parent->genus : 0;
 }
 
+}  // namespace
+
 Status SwapParamBlock(TransferContext* context, int32_t memorySize) {
   TransferEndpoint* objectEnd =
       context->source.kind == kEndpointObject ? &context->source : &context->destination;
@@ -83,8 +85,6 @@ Status SwapParamBlock(TransferContext* context, int32_t memorySize) {
   if (context->advance) Advance(bufferEnd, 4 + memorySize);
   return kStatusOk;
 }
-
-}  // namespace
 
 GObj* EndpointObject(const TransferEndpoint& endpoint) {
   return endpoint.kind == kEndpointObject ? ObjectAt(endpoint.object) : nullptr;

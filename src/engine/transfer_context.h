@@ -104,6 +104,9 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
 // short to hold a code word or gives no size.
 int32_t GetParamBlockSize(const TransferContext* context);
 Status CopyParamBlock(TransferContext* context);
+// Swaps an object's parameter block with the memory buffer on the other
+// side (after its code word), up to memorySize bytes.
+Status SwapParamBlock(TransferContext* context, int32_t memorySize);
 Status TransferPointParams(TransferContext* context);
 
 // The plain row routines: doubles for 8, 16 and 24 bytes, words for 4 and 12.
