@@ -94,6 +94,24 @@ void CollectLinkRects(InfoPopup* p) {
   }
 }
 
+// Lays the popup out again at its text's size (the balloon keeps its tail
+// and placement), with the old and new areas repainted.
+void RelayoutPopup(InfoPopup* p) {
+  AddDirtyRect(p->rect);
+  int32_t w = 0;
+  int32_t h = 0;
+  if (MeasurePopupText(p, &w, &h)) {
+    BalloonShape shape;
+    if (ComputeBalloonShape(&shape, p->placement, w, h, true)) {
+      p->rect = Offset(shape.box, p->tail.x, p->tail.y);
+      p->textX = static_cast<int16_t>(p->tail.x + shape.textX);
+      p->textY = static_cast<int16_t>(p->tail.y + shape.textY);
+    }
+  }
+  CollectLinkRects(p);
+  AddDirtyRect(p->rect);
+}
+
 void Paint(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* dc) {
   auto* p = static_cast<InfoPopup*>(overlay);
   auto* context = static_cast<RenderContext*>(dc);
@@ -256,19 +274,7 @@ bool RebuildPopupText(InfoPopup* p) {
   FreeTextNode(p->text);
   p->text = text;
   p->links = links;
-  AddDirtyRect(p->rect);
-  int32_t w = 0;
-  int32_t h = 0;
-  if (MeasurePopupText(p, &w, &h)) {
-    BalloonShape shape;
-    if (ComputeBalloonShape(&shape, p->placement, w, h, true)) {
-      p->rect = Offset(shape.box, p->tail.x, p->tail.y);
-      p->textX = static_cast<int16_t>(p->tail.x + shape.textX);
-      p->textY = static_cast<int16_t>(p->tail.y + shape.textY);
-    }
-  }
-  CollectLinkRects(p);
-  AddDirtyRect(p->rect);
+  RelayoutPopup(p);
   return true;
 }
 
@@ -557,19 +563,7 @@ bool AnimateHotSpotPopups() {
       if (p->size == p->targetSize) p->targetSize = 0;
       p->nextSizeStep = TimeNow();
       TimeAddMilliseconds(&p->nextSizeStep, kPopupSizeStepMs);
-      AddDirtyRect(p->rect);
-      int32_t w = 0;
-      int32_t h = 0;
-      if (MeasurePopupText(p, &w, &h)) {
-        BalloonShape shape;
-        if (ComputeBalloonShape(&shape, p->placement, w, h, true)) {
-          p->rect = Offset(shape.box, p->tail.x, p->tail.y);
-          p->textX = static_cast<int16_t>(p->tail.x + shape.textX);
-          p->textY = static_cast<int16_t>(p->tail.y + shape.textY);
-        }
-        CollectLinkRects(p);
-      }
-      AddDirtyRect(p->rect);
+      RelayoutPopup(p);
     }
     animating = animating || p->fade.Fading() || p->targetSize != 0;
     p = next;
