@@ -52,6 +52,13 @@ class PointerTool {
   virtual bool DoubleClick(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/) {
     return false;
   }
+  // The tool became current, or the active sketch changed while it is:
+  // 0 when it can be used with the current sketch, else an error code
+  // (the toolbox then falls back to its default tool).
+  virtual int32_t Activate(int32_t /*tool*/) { return 0; }
+  // Another tool becomes current, or what the tool has in progress is
+  // stopped from outside (Escape, a command): end it, abandoning it.
+  virtual void Deactivate(int32_t /*tool*/) {}
 };
 
 class PointerToolRegistry {
