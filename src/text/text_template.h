@@ -69,6 +69,8 @@ inline constexpr uint16_t kWriteQuoteRuns = 0x10;
 inline constexpr uint16_t kWriteLossy = 0x20;
 inline constexpr uint16_t kWriteLongSymbolNames = 0x40;
 inline constexpr uint16_t kWriteDashAsHyphen = 0x80;
+// Style wrappers keep every attribute but their font and size.
+inline constexpr uint16_t kWriteNoFontAndSize = 0x100;
 
 struct TemplateWriteOptions;
 using TemplateWriteFontFn = int32_t (*)(int32_t font, TemplateWriteOptions* options);
@@ -99,6 +101,12 @@ std::string WritePlainTextUtf8(TextNode* root, uint16_t flags = 0);
 // is. The options' per-node hook is off for the write.
 int32_t WriteRunReplacing(const char16_t* needle, int32_t needleLength, TextNode* run,
                           TextNode* replacement, void* output, TemplateWriteOptions* options);
+
+// A copy of the tree made by writing it as template text and reading it
+// back: references stand as the texts they show (with resolveReferences),
+// and the copy owns nothing of the original. Null for no tree or when the
+// copy cannot be read back.
+TextNode* FlattenTextCopy(TextNode* tree, bool resolveReferences, bool dropFontAndSize);
 
 // Hexadecimal numbers of the notation: uppercase, no leading zeros, 0 as no
 // digits.

@@ -162,6 +162,7 @@ void WriteAttributes(TextNode* node, Sink& sink, Writer& w) {
       for (int32_t i = 0; i < kTextStyleAttributeCount; ++i) {
         int32_t v = StyleAttribute(style, i);
         if (v == 0) continue;
+        if ((w.flags & kWriteNoFontAndSize) != 0 && (i == 0 || i == 1)) continue;
         if (i == 0 && w.options != nullptr && w.options->translateFont != nullptr) {
           v = w.options->translateFont(v, w.options);
         }
@@ -568,6 +569,19 @@ int32_t WriteHexWide(uint32_t value, char16_t* out) {
   Sink sink(out, true);
   sink.Hex(value);
   return sink.Count();
+}
+
+TextNode* FlattenTextCopy(TextNode* tree, bool resolveReferences, bool dropFontAndSize) {
+  if (tree == nullptr) return nullptr;
+  TemplateWriteOptions options;
+  if (resolveReferences) options.flags |= kWriteResolveChoices;
+  if (dropFontAndSize) options.flags |= kWriteNoFontAndSize;
+  const std::u16string text = WriteTemplateString(tree, &options);
+  TextNode* copy = nullptr;
+  const int32_t r = ParseTextTemplate(&copy, text.c_str());
+  if (r == kTemplateOk || r == kTemplateTolerated) return copy;
+  FreeTextNode(copy);
+  return nullptr;
 }
 
 }  // namespace vel

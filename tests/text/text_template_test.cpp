@@ -171,6 +171,29 @@ TEST(TemplateTest, ChoicesPickTheirAlternative) {
   EXPECT_EQ(Write(valued.get(), kWriteResolveChoices), u"<T'a'>");
 }
 
+TEST(TemplateTest, FlattenedCopiesShowWhatTheReferenceShowsAndOwnNothing) {
+  Tree tree = Parse(u"<SP1#18W2<T'a'><?1x1F<T'b'>>>");
+  struct Case {
+    bool resolve;
+    bool dropFontAndSize;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {false, false, u"<SP1#18W2<T'a'><?1x1F<T'b'>>>"},
+      {true, false, u"<SP1#18W2<T'a'><T'b'>>"},
+      {true, true, u"<SW2<T'a'><T'b'>>"},
+  };
+  for (const Case& c : cases) {
+    Tree copy(FlattenTextCopy(tree.get(), c.resolve, c.dropFontAndSize));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), tree.get());
+    EXPECT_EQ(Write(copy.get()), c.expected);
+  }
+  // The original is untouched by the copies.
+  EXPECT_EQ(Write(tree.get()), u"<SP1#18W2<T'a'><?1x1F<T'b'>>>");
+  EXPECT_EQ(FlattenTextCopy(nullptr, true, true), nullptr);
+}
+
 struct KeyLog {
   std::vector<std::u16string> keys;
   std::vector<TextNode*> parents;
