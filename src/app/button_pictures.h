@@ -1,0 +1,21 @@
+#pragma once
+// The pictures on the buttons of the toolbox bar and the symbol bar, drawn
+// from the program's SVG resources. A picture that cannot be drawn (an
+// index out of range, a missing or broken resource) is an empty pixmap,
+// which the caller takes as a failed bar.
+#include <QPixmap>
+
+namespace vel {
+
+// Toolbox pictures: 40x40, in pairs per tool kind k = 1..17 (2k-2 plain,
+// 2k-1 with the "more variants" marker).
+inline constexpr int kToolboxPictureCount = 34;
+inline constexpr int kToolboxPictureSize = 40;
+// Symbol bar pictures: 24x24.
+inline constexpr int kSymbolPictureCount = 17;
+inline constexpr int kSymbolPictureSize = 24;
+
+QPixmap ToolboxPicture(int n, bool disabled, qreal devicePixelRatio = 1.0);
+QPixmap SymbolPicture(int n, bool disabled, qreal devicePixelRatio = 1.0);
+
+}  // namespace vel

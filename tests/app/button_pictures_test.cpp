@@ -1,0 +1,82 @@
+// The toolbox and symbol bar pictures: each draws at its size, its greyed
+// form differs from it, and an index out of range yields no picture.
+#include "app/button_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace vel {
+namespace {
+
+struct BarCase {
+  const char* name;
+  QPixmap (*picture)(int, bool, qreal);
+  int count;
+  int size;
+};
+
+const BarCase kBars[] = {
+    {"toolbox", &ToolboxPicture, kToolboxPictureCount, kToolboxPictureSize},
+    {"symbols", &SymbolPicture, kSymbolPictureCount, kSymbolPictureSize},
+};
+
+bool HasInk(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) != 0) return true;
+  return false;
+}
+
+TEST(ButtonPictures, EveryPictureDrawsAtItsSizeAndItsGreyedFormDiffers) {
+  for (const auto& bar : kBars) {
+    for (int n = 0; n < bar.count; ++n) {
+      SCOPED_TRACE(testing::Message() << bar.name << " " << n);
+      const QPixmap normal = bar.picture(n, false, 1.0);
+      const QPixmap greyed = bar.picture(n, true, 1.0);
+      ASSERT_FALSE(normal.isNull());
+      ASSERT_FALSE(greyed.isNull());
+      EXPECT_EQ(normal.size(), QSize(bar.size, bar.size));
+      EXPECT_EQ(greyed.size(), QSize(bar.size, bar.size));
+      const QImage normalImage = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+      const QImage greyedImage = greyed.toImage().convertToFormat(QImage::Format_ARGB32);
+      EXPECT_TRUE(HasInk(normalImage));
+      EXPECT_TRUE(HasInk(greyedImage));
+      EXPECT_NE(normalImage, greyedImage);
+    }
+  }
+}
+
+TEST(ButtonPictures, AnIndexOutOfRangeHasNoPicture) {
+  for (const auto& bar : kBars) {
+    for (const int n : {-1, bar.count, 1000}) {
+      SCOPED_TRACE(testing::Message() << bar.name << " " << n);
+      EXPECT_TRUE(bar.picture(n, false, 1.0).isNull());
+      EXPECT_TRUE(bar.picture(n, true, 1.0).isNull());
+    }
+  }
+}
+
+TEST(ButtonPictures, APixelRatioDrawsMorePixelsAtTheSameLogicalSize) {
+  const QPixmap sharp = ToolboxPicture(6, false, 2.0);
+  ASSERT_FALSE(sharp.isNull());
+  EXPECT_EQ(sharp.size(), QSize(2 * kToolboxPictureSize, 2 * kToolboxPictureSize));
+  EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(kToolboxPictureSize, kToolboxPictureSize));
+  // A ratio that is no sane number draws at 1 rather than failing or
+  // asking for an absurd pixmap.
+  for (const qreal ratio : {0.0, -2.0, qQNaN(), qInf()}) {
+    SCOPED_TRACE(ratio);
+    const QPixmap picture = SymbolPicture(3, false, ratio);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LE(picture.width(), 8 * kSymbolPictureSize);
+  }
+}
+
+TEST(ButtonPictures, APictureIsDrawnOnceAndThenReused) {
+  const QPixmap first = SymbolPicture(5, true);
+  const QPixmap second = SymbolPicture(5, true);
+  EXPECT_EQ(first.cacheKey(), second.cacheKey());
+}
+
+}  // namespace
+}  // namespace vel
