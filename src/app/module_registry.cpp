@@ -21,9 +21,13 @@
 #include "dialogs/missing_givens_dialog.h"
 #include "dialogs/transform_dialog.h"
 #include "document/document_services_impl.h"
+#include "interaction/angle_mark_gesture.h"
 #include "interaction/drag_motion.h"
+#include "interaction/marker_tool.h"
 #include "interaction/pointer_state.h"
+#include "render/angle_marks.h"
 #include "render/class_drawing.h"
+#include "render/render_context.h"
 #include "render/render_services.h"
 #include "text/install.h"
 #include "values/install.h"
@@ -67,6 +71,14 @@ int32_t RunTransformDialogWithPreview(TransformDialogRecord* state, int32_t kind
   return RunTransformDialogWindow(state, kind, hooks);
 }
 
+// The angle-mark gesture's preview arcs are drawn as angle markers draw theirs.
+void PaintAngleArc(DrawContext* dc, const AngleArcRequest& arc) {
+  const ColorRef colour = arc.colour;
+  DrawArcObject(static_cast<RenderContext*>(dc), QPointF(arc.centre.x, arc.centre.y),
+                arc.headDirection, arc.penWidth, arc.opacity, arc.hasColour ? &colour : nullptr,
+                arc.flags, arc.radius, arc.start, arc.end);
+}
+
 }  // namespace
 
 void RegisterModules() {
@@ -88,6 +100,9 @@ void RegisterModules() {
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices();
   InstallPointerStateMachine();
+  // The marker tool's angle-mark gesture, its preview drawn by the render library.
+  InstallMarkerTool();
+  SetAngleArcPainter(&PaintAngleArc);
   // Drags through transformed objects and about the marked centre.
   DragMotionHooks dragHooks = GetDragMotionHooks();
   dragHooks.mapMotionState = &MapDragThroughTransformation;

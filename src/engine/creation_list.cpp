@@ -2,6 +2,7 @@
 
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
+#include "engine/hide.h"
 #include "engine/object_storage.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch.h"
@@ -13,10 +14,12 @@ void DisposeCreationEntry(GObj* obj, uint32_t flags) {
   if (obj == nullptr) return;
   if (flags == kCreatedForList) {
     InvalidateObject(obj);
-    DestroyObjectStorage(obj);
+    // Out of the sketch list and its parents' dependents first: the entries
+    // of a list are linked objects, and a stale handle left there would cut
+    // the list short.
+    GObj::Destroy(obj, true, true);
   } else if ((flags & kShownForList) != 0 && obj->hidden != 1) {
-    obj->hidden = 1;
-    InvalidateObject(obj);
+    GObj::SetHiddenState(obj, 1, false);
   }
 }
 

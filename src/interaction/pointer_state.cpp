@@ -122,6 +122,9 @@ void UninstallPointerStateMachine() {
 }
 
 void PointerStateMachine::Reset() {
+  if (state_ == kPointerTrackerHover || state_ == kPointerTrackerDown) {
+    EndTracker(0, kNoPointerPoint, false);
+  }
   if (state_ == kPointerDragging) EndDragMotion();
   if (state_ == kPointerMarquee) RemovePaintOverlay(&g_marqueeOverlay);
   const PointerSettings settings = settings_;
@@ -192,6 +195,11 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
     SecondaryPress(flags, point);
     return;
   }
+  if (state_ == kPointerTrackerHover) {
+    TrackerPress(flags, point);
+    ViewSvc().RequestViewUpdate(0);
+    return;
+  }
   bool taken = false;
   Handlers().presses.ForEach([&](PressHandler& handler) {
     if (!taken) taken = handler.TakePress(flags, point);
@@ -216,12 +224,24 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
       break;
     case kToolPressHoverFirst:
       OnPointerHover(flags);
-      if (state_ == kPointerTrackerHover) OnPointerDown(flags, point);
+      if (state_ == kPointerTrackerHover) TrackerPress(flags, point);
       break;
     default:
       break;
   }
   ViewSvc().RequestViewUpdate(0);
+}
+
+void PointerStateMachine::TrackerPress(int32_t flags, ScreenPoint point) {
+  state_ = kPointerTrackerDown;
+  PointerTools().For(trackerTool_).Press(trackerTool_, flags, point);
+  current_ = kNoPointerPoint;
+}
+
+void PointerStateMachine::EndTracker(int32_t flags, ScreenPoint point, bool completed) {
+  state_ = kPointerIdle;
+  PointerTools().For(trackerTool_).Release(trackerTool_, flags, point, completed);
+  state_ = kPointerIdle;  // whatever the tool's release set
 }
 
 void PointerStateMachine::SecondaryPress(int32_t flags, ScreenPoint point) {
@@ -341,6 +361,9 @@ void PointerStateMachine::OnPointerDrag(int32_t flags) {
     case kPointerConstructing:
       PointerTools().For(settings_.tool).Drag(settings_.tool, flags, current_);
       break;
+    case kPointerTrackerDown:
+      PointerTools().For(trackerTool_).Drag(trackerTool_, flags, current_);
+      break;
     case kPointerMarquee:
       UpdateMarquee();
       break;
@@ -419,6 +442,11 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
   if (CurrentSketch() == nullptr) return;
   int32_t hint = -1;
   GObj* about = nullptr;
+  // The right button, Alt or another tool end a hover tracker.
+  if (state_ == kPointerTrackerHover &&
+      ((flags & (kPointerSecondary | kPointerAlt)) != 0 || trackerTool_ != settings_.tool)) {
+    EndTracker(flags, current_, true);
+  }
   if ((flags & kPointerSecondary) != 0) {
     uint8_t hitFlags = 0;
     GObj* hit = HitTestSketch(Screen(current_), nullptr, false, &hitFlags, nullptr);
@@ -467,6 +495,9 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction ||
              settings_.tool == kToolCustomButton) {
     PointerTools().For(settings_.tool).Hover(settings_.tool, flags, current_, &cursorKind_);
+  } else if (settings_.tool == kToolMarker) {
+    trackerTool_ = settings_.tool;
+    PointerTools().For(trackerTool_).Hover(trackerTool_, flags, current_, &cursorKind_);
   }
   if (hint >= 0) Hint(hint, about);
 }
@@ -544,6 +575,10 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
     case kPointerMarquee:
       EndMarquee();
       break;
+    case kPointerTrackerHover:
+    case kPointerTrackerDown:
+      EndTracker(flags, point, completed && state == kPointerTrackerDown);
+      break;
     default:
       state_ = state;  // trackers and drop tracking end through their own modules
       break;
@@ -565,8 +600,12 @@ void PointerStateMachine::CancelPointerInteraction() {
   switch (state_) {
     case kPointerIdle:
     case kPointerDropTracking:
+      break;
     case kPointerTrackerHover:
     case kPointerTrackerDown:
+      EndTracker(0, kNoPointerPoint, false);
+      cursorKind_ = kCursorArrow;
+      current_ = kNoPointerPoint;
       break;
     case kPointerConstructing:
       MotionSvc().StopActivities(~1);

@@ -11,8 +11,8 @@
 // action buttons, plot endpoints, the information tool, the context menu,
 // Alt scrolling, double clicks on objects, status hints and touch
 // contacts. Nothing registered: the gesture does nothing. Hover trackers
-// (states 5 and 6) and drop tracking (state 13) are left to those modules
-// as well.
+// (states 5 and 6) run the tracker tool's hover, press, drag and release
+// (the marker tool's); drop tracking (state 13) is left to its module.
 #include <cstdint>
 #include <vector>
 
@@ -93,6 +93,11 @@ class PointerStateMachine : public PointerInput {
   // Enters a state a module's gesture runs in (a construction tool enters
   // 7 after its press).
   void SetPointerState(int32_t state) { state_ = state; }
+  // A tool whose hover opens a tracker enters state 5 from its Hover and
+  // leaves it there to drop it; a press in state 5 enters 6 before the
+  // tool's Press, and the tool's Press or Drag sets 0 to refuse. Release
+  // (completed or not) ends the tracker.
+  void SetCursorKind(int32_t kind) { cursorKind_ = kind; }
   bool ButtonDown() const { return buttonDown_; }
   const ShortRect& Marquee() const { return marquee_; }
   bool ConstructionFinish() const { return constructionFinish_; }
@@ -109,6 +114,8 @@ class PointerStateMachine : public PointerInput {
   void BeginObjectDrag(int32_t flags);
   void UpdateMarquee();
   void ResetPressContext();
+  void TrackerPress(int32_t flags, ScreenPoint point);
+  void EndTracker(int32_t flags, ScreenPoint point, bool completed);
 
   int32_t state_ = kPointerIdle;
   bool buttonDown_ = false;
@@ -141,6 +148,8 @@ class PointerStateMachine : public PointerInput {
   bool alternate_ = false;
   bool constructionFinish_ = false;
   bool selectionChanged_ = false;
+  // The tool whose tracker runs in states 5 and 6.
+  int32_t trackerTool_ = 0;
   PointerSettings settings_;
 };
 

@@ -1,0 +1,359 @@
+// Making the marker of a finished angle-mark gesture: the vertex (the
+// pressed point, or the crossing of the two straights), one point on each
+// side of the angle (reused when one lies there, else made), then the
+// marker, all appended to one creation list so that a failure cuts the list
+// back and leaves nothing behind.
+#include <cmath>
+#include <vector>
+
+#include "constructions/angle_marker.h"
+#include "constructions/point.h"
+#include "constructions/style_metrics.h"
+#include "engine/constants.h"
+#include "engine/constraint_table.h"
+#include "engine/creation_list.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/line_geometry.h"
+#include "engine/path_class.h"
+#include "engine/recompute.h"
+#include "engine/services/document_services.h"
+#include "engine/services/label_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "interaction/angle_mark_gesture.h"
+
+namespace vel {
+namespace {
+
+// The straight angle limit of the minor/major choice.
+constexpr double kMinorLimit = 3.1415926539039596;
+constexpr double kAlongDominantAxis = 10.0;
+constexpr double kNewPointDistance = 2.5;  // in first-arc radii
+
+bool IsPointObject(const GObj* obj) {
+  return obj != nullptr && obj->classIndex == kClassPoint;
+}
+
+PointD PositionOf(const GObj* point) {
+  return PointD{AsPoint(point)->x, AsPoint(point)->y};
+}
+
+bool IsTransformationRow(int32_t row) {
+  const ConstraintDesc* desc = GetConstraint(row);
+  return desc != nullptr && desc->transformKind != 27;
+}
+
+// Creation status to creation-list flags.
+uint32_t ListFlags(uint16_t status) {
+  if ((status & kCreateReshown) != 0) return kShownForList;
+  if ((status & kCreateReused) != 0) return kExistingObject;
+  return kCreatedForList;
+}
+
+// Appends a just-made object and evaluates a new one; null when the list
+// cannot grow (the object is then disposed of).
+GObj* AppendMade(HeapHandle* list, GObj* obj, uint16_t status) {
+  if (obj == nullptr) return nullptr;
+  const uint32_t flags = ListFlags(status);
+  if (flags == kCreatedForList) GObj::Recompute(obj, nullptr, false);
+  if (!AddToCreationList(list, &obj, flags)) return nullptr;
+  return obj;
+}
+
+HeapHandle PairBlock(const GObj* a, const GObj* b) {
+  HeapHandle h = 0;
+  if (!SketchHeap::AppendPointer(&h, static_cast<uint32_t>(a->self)) ||
+      !SketchHeap::AppendPointer(&h, static_cast<uint32_t>(b->self))) {
+    SketchHeap::Free(&h);
+  }
+  return h;
+}
+
+// An object of the template's row with the template's parents and
+// parameters, the given first parent in front.
+GObj* CreateWithParent(const GObj* model, GObj* firstParent, bool shown, HeapHandle* list) {
+  if (model == nullptr || firstParent == nullptr || ParentCount(model) < 1) return nullptr;
+  HeapHandle parents = 0;
+  if (!SketchHeap::CopyBlock(model->parents, &parents) || parents == 0) return nullptr;
+  uint32_t count = 0;
+  uint32_t* items = SketchHeap::GetBlockData(parents, &count);
+  if (items == nullptr || count < 1) {
+    SketchHeap::Free(&parents);
+    return nullptr;
+  }
+  items[0] = static_cast<uint32_t>(firstParent->self);
+  HeapHandle params = 0;
+  if (model->params != 0 && !SketchHeap::CopyBlock(model->params, &params)) {
+    SketchHeap::Free(&parents);
+    return nullptr;
+  }
+  uint16_t status = 0;
+  GObj* obj = CreateObjectWithDefaults(model->row, parents, shown ? 0 : 1, nullptr, params, true,
+                                       false, &status);
+  if (obj == nullptr) return nullptr;
+  if (!shown && (status & kCreateReused) == 0) {
+    GObj::Destroy(obj, true, true);
+    return nullptr;
+  }
+  return AppendMade(list, obj, status);
+}
+
+// A hidden point is shown for the batch (hidden again when it rolls back).
+bool RevealInCreationList(GObj* point, HeapHandle* list) {
+  if (point->hidden == 0) return true;
+  GObj::SetHiddenState(point, 0, false);
+  GObj* entry = point;
+  return AddToCreationList(list, &entry, kShownForList) != 0;
+}
+
+// Whether one of obj's parents is target or depends on it.
+bool DependsOnObject(const GObj* obj, const GObj* target) {
+  if (obj == nullptr || target == nullptr) return false;
+  std::vector<const GObj*> pending{obj};
+  Sketch* sketch = CurrentSketch();
+  const uint32_t stamp = sketch != nullptr ? ++sketch->passCounter : 0;
+  while (!pending.empty()) {
+    const GObj* at = pending.back();
+    pending.pop_back();
+    const int32_t n = ParentCount(at);
+    for (int32_t i = 0; i < n; ++i) {
+      GObj* parent = ParentAt(at, i);
+      if (parent == nullptr) continue;
+      if (parent == target) return true;
+      if (parent->generation == stamp) continue;
+      parent->generation = stamp;
+      pending.push_back(parent);
+    }
+  }
+  return false;
+}
+
+GObj* FindOrCreateVertex(GObj* a, GObj* b, HeapHandle* list, bool searchOnly);
+
+// The polygon's neighbouring vertex along an edge ray.
+GObj* PolygonVertexPoint(GObj* polygon, int32_t index, bool reveal, HeapHandle* list,
+                         bool searchOnly, int32_t depth) {
+  if (polygon == nullptr || index == 0 || depth > 64) return nullptr;
+  if (polygon->row == kRowPolygon) {
+    const int32_t n = ParentCount(polygon);
+    if (n < 1) return nullptr;
+    const int32_t k = index > 0 ? index - 1 : -index - 1;
+    const int32_t neighbour = index > 0 ? (k + 1) % n : (k + n - 1) % n;
+    GObj* vertex = ParentAt(polygon, neighbour);
+    if (!IsPointObject(vertex)) return nullptr;
+    if (reveal && !RevealInCreationList(vertex, list)) return nullptr;
+    return vertex;
+  }
+  if (IsTransformationRow(polygon->row)) {
+    GObj* source =
+        PolygonVertexPoint(ParentAt(polygon, 0), index, false, list, searchOnly, depth + 1);
+    return source != nullptr ? CreateWithParent(polygon, source, !searchOnly, list) : nullptr;
+  }
+  return nullptr;
+}
+
+struct RayPointRequest {
+  GObj* vertex = nullptr;
+  PointD position;
+  GObj* excluded = nullptr;
+  AngleRay ray;
+  bool searchOnly = false;
+};
+
+GObj* FindOrCreateRayPoint(const RayPointRequest& request, HeapHandle* list, int32_t depth) {
+  GObj* owner = ObjectAt(request.ray.object);
+  if (owner == nullptr || depth > 64) return nullptr;
+  if (owner->classIndex == kClassPolygon) {
+    return PolygonVertexPoint(owner, request.ray.index, true, list, request.searchOnly, depth);
+  }
+  StraightView s;
+  if (!ReadStraightView(owner, &s)) return nullptr;
+  const LineGeometry& l = s.line;
+  const bool forward = request.ray.index == 0;
+  const double t0 = LineParameter(l, request.position);
+  const double c = l.dx == 0.0 || std::fabs(l.slope) > 1.0 ? l.dy : l.dx;
+  if (c == 0.0) return nullptr;
+  const double step = std::fabs(kAlongDominantAxis / c);
+  const double tr = forward ? t0 + step : t0 - step;
+  auto beyond = [&](double m) { return forward ? m > tr : m <= tr; };
+
+  // The best point already lying on the ray.
+  Sketch* sketch = CurrentSketch();
+  GObj* best = nullptr;
+  int32_t bestRank[3] = {0, 0, 0};
+  double bestDistance = 0.0;
+  for (GObj* p = sketch != nullptr ? ObjectAt(sketch->firstObject) : nullptr; p != nullptr;
+       p = ObjectAt(p->next)) {
+    if (!IsPointObject(p) || p->defined == 0 || p == request.vertex || p == request.excluded) {
+      continue;
+    }
+    const PointD at = PositionOf(p);
+    double m = 0.0;
+    if (!LiesOnStraight(s, at, &m) || !beyond(m)) continue;
+    const int32_t rank[3] = {IncidentByConstruction(owner, p) ? 1 : 0, p->hidden == 0 ? 1 : 0,
+                             LabelSvc().IsLabelShown(p) ? 1 : 0};
+    const double distance = std::fabs(m - tr);
+    bool better = best == nullptr;
+    bool decided = better;
+    for (int32_t i = 0; i < 3 && !decided; ++i) {
+      if (rank[i] != bestRank[i]) {
+        better = rank[i] > bestRank[i];
+        decided = true;
+      }
+    }
+    if (!decided) better = distance < bestDistance && !DependsOnObject(p, best);
+    if (better) {
+      best = p;
+      bestDistance = distance;
+      for (int32_t i = 0; i < 3; ++i) bestRank[i] = rank[i];
+    }
+  }
+  if (best != nullptr) {
+    // A search changes nothing (the image made from it is what shows);
+    // otherwise a hidden point is shown for the batch.
+    if (best->hidden == 0 || request.searchOnly) return best;
+    if (RevealInCreationList(best, list)) return best;
+  }
+
+  // An image of a point on the pre-image of the straight.
+  GObj* vertex = request.vertex;
+  if (vertex != nullptr && GObj::SameConstruction(owner, vertex)) {
+    GObj* sourceStraight = ParentAt(owner, 0);
+    GObj* sourceVertex = ParentAt(vertex, 0);
+    StraightView source;
+    if (IsPointObject(sourceVertex) && ReadStraightView(sourceStraight, &source)) {
+      RayPointRequest inner;
+      inner.vertex = sourceVertex;
+      inner.position = PositionOf(sourceVertex);
+      const double theta = std::atan2(source.line.dy, source.line.dx);
+      inner.ray =
+          AngleRay{forward ? theta : Opposite(theta), sourceStraight->self, request.ray.index};
+      inner.searchOnly = true;
+      GObj* found = FindOrCreateRayPoint(inner, list, depth + 1);
+      if (found != nullptr) return CreateWithParent(vertex, found, !request.searchOnly, list);
+    }
+  }
+
+  if (request.searchOnly) return nullptr;
+  const double distance = kNewPointDistance *
+                          PointMetrics(DocumentSvc().Preferences().defaultPointStyle).markerRadius /
+                          std::fabs(c);
+  const double t = ClampToKind(forward ? t0 + distance : t0 - distance, s.kind);
+  if (!beyond(t)) return nullptr;
+  HeapHandle parents = 0;
+  if (!SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(owner->self))) return nullptr;
+  HeapHandle params = 0;
+  if (!SketchHeap::AllocCounted(2, &params, 2) || params == 0) {
+    SketchHeap::Free(&parents);
+    return nullptr;
+  }
+  uint32_t count = 0;
+  StoreParameterDouble(SketchHeap::GetBlockData(params, &count), t);
+  uint16_t status = 0;
+  GObj* point =
+      CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true, false, &status);
+  return AppendMade(list, point, status);
+}
+
+GObj* FindOrCreateVertex(GObj* a, GObj* b, HeapHandle* list, bool searchOnly) {
+  if (a == nullptr || b == nullptr) return nullptr;
+  if (GObj::SameConstruction(a, b)) {
+    GObj* source = FindOrCreateVertex(ParentAt(a, 0), ParentAt(b, 0), list, true);
+    if (source != nullptr) {
+      GObj* image = CreateWithParent(a, source, !searchOnly, list);
+      if (image != nullptr) return image;
+    }
+  }
+  HeapHandle parents = PairBlock(a, b);
+  if (parents == 0) return nullptr;
+  uint16_t status = 0;
+  GObj* vertex = CreateObjectWithDefaults(kRowIntersectStraights, parents, searchOnly ? 1 : 0,
+                                          nullptr, 0, true, false, &status);
+  if (vertex == nullptr) return nullptr;
+  if (searchOnly && (status & kCreateReused) == 0) {
+    GObj::Destroy(vertex, true, true);
+    return nullptr;
+  }
+  return AppendMade(list, vertex, status);
+}
+
+}  // namespace
+
+int32_t CreateAngleMark(AngleMarkGesture* g, HeapHandle* list, GObj** marker) {
+  if (marker != nullptr) *marker = nullptr;
+  if (g == nullptr) return 0;
+  if (list == nullptr || CurrentSketch() == nullptr) {
+    FreeAngleMarkGesture(g);
+    return 0;
+  }
+  const int32_t start = CreationListCount(*list);
+  const int32_t reversed = g->reversed;
+  const bool crossing = g->pressedStraight != kNoObject;
+  if (!g->showing) {
+    FreeAngleMarkGesture(g);
+    return 0;
+  }
+  GObj* vertex = ObjectAt(g->vertexPoint != kNoObject ? g->vertexPoint : g->lineVertex);
+  if (vertex == nullptr) {
+    vertex = FindOrCreateVertex(ObjectAt(g->firstRay.object), ObjectAt(g->secondRay.object), list,
+                                false);
+  }
+  GObj* firstPoint = nullptr;
+  GObj* secondPoint = nullptr;
+  if (vertex != nullptr) {
+    RayPointRequest request;
+    request.vertex = vertex;
+    request.position = g->centre;
+    request.ray = g->firstRay;
+    firstPoint = FindOrCreateRayPoint(request, list, 0);
+    if (firstPoint != nullptr) {
+      request.excluded = firstPoint;
+      request.ray = g->secondRay;
+      secondPoint = FindOrCreateRayPoint(request, list, 0);
+    }
+  }
+  int32_t o = 0;
+  if (secondPoint != nullptr) {
+    const bool found =
+        VectorAngleAndProjection(PositionOf(secondPoint), PositionOf(vertex),
+                                 PositionOf(firstPoint), nullptr, nullptr, &o, nullptr, nullptr);
+    if (!found || o != 0) o = g->secondRay.angle - g->firstRay.angle <= kMinorLimit ? 1 : -1;
+  }
+  const bool flip = g->lineVertex != kNoObject && g->side == 1 ? reversed == 1 : reversed == 0;
+  if (flip) std::swap(firstPoint, secondPoint);
+  FreeAngleMarkGesture(g);
+  if (vertex == nullptr || firstPoint == nullptr || secondPoint == nullptr) {
+    TruncateCreationList(start, list);
+    return 0;
+  }
+
+  HeapHandle parents = 0;
+  const bool blocked =
+      !SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(firstPoint->self)) ||
+      !SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(vertex->self)) ||
+      !SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(secondPoint->self));
+  if (blocked) {
+    SketchHeap::Free(&parents);
+    TruncateCreationList(start, list);
+    return 0;
+  }
+  const int32_t row = o == 1    ? kRowMarkMinorAngle
+                      : o == -1 ? kRowMarkMajorAngle
+                                : (reversed == 0 ? kRowMarkAngleCcw : kRowMarkAngleCw);
+  const AngleMarkerSpec defaults = DefaultMarkerSpec();
+  if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags | 1);
+  uint16_t status = 0;
+  GObj* made = CreateObjectWithDefaults(row, parents, 0, nullptr, 0, true, false, &status);
+  if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags);
+  made = AppendMade(list, made, status);
+  if (made == nullptr) {
+    TruncateCreationList(start, list);
+    return 0;
+  }
+  if (marker != nullptr) *marker = made;
+  return 1;
+}
+
+}  // namespace vel
