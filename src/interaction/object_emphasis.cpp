@@ -1,0 +1,83 @@
+#include "interaction/object_emphasis.h"
+
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/services/label_services.h"
+
+namespace vel {
+namespace {
+
+struct Emphasis {
+  Sketch* sketch = nullptr;
+  GObj* obj = nullptr;
+  int32_t hiddenBefore = 0;
+  bool labelShown = false;
+  bool flagSet = false;
+};
+
+Emphasis g_emphasis;
+
+// A label the object keeps (it may be shown) at the given label level.
+bool KeepsLabel(GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  return cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
+}
+
+// Gives back what the emphasis lent, in the object's own sketch.
+void Restore(const Emphasis& e) {
+  if (e.obj == nullptr) return;
+  ScopedCurrentSketch scope(e.sketch);
+  GObj* obj = e.obj;
+  if (e.labelShown) LabelSvc().ShowLabel(obj, false, nullptr, true);
+  InvalidateObject(obj);
+  if (obj->hidden != e.hiddenBefore) obj->hidden = e.hiddenBefore;
+  if (e.flagSet) obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasisLook);
+}
+
+}  // namespace
+
+GObj* EmphasizeObject(GObj* obj) {
+  GObj* previous = g_emphasis.obj;
+  if (obj == previous) return previous;
+  const Emphasis old = g_emphasis;
+  g_emphasis = Emphasis{};
+  Restore(old);
+  if (obj == nullptr || CurrentSketch() == nullptr) return previous;
+  Emphasis e;
+  e.sketch = CurrentSketch();
+  e.obj = obj;
+  e.hiddenBefore = obj->hidden;
+  if (obj->label.level >= 3 && !LabelSvc().IsLabelShown(obj) && KeepsLabel(obj)) {
+    LabelSvc().ShowLabel(obj, true, nullptr, true);
+    e.labelShown = true;
+  }
+  // Shown for the time of the emphasis, without a history record.
+  if (obj->hidden != 0) obj->hidden = 0;
+  InvalidateObject(obj);
+  if ((obj->displayFlags & kDisplayEmphasisLook) == 0) {
+    obj->displayFlags |= kDisplayEmphasisLook;
+    e.flagSet = true;
+  }
+  g_emphasis = e;
+  return previous;
+}
+
+GObj* EmphasizedObject() {
+  return g_emphasis.obj;
+}
+
+void ForgetEmphasisOf(GObj* obj) {
+  if (obj == nullptr || obj != g_emphasis.obj) return;
+  const Emphasis old = g_emphasis;
+  g_emphasis = Emphasis{};
+  Restore(old);
+}
+
+void ForgetEmphasisInSketch(Sketch* sketch) {
+  if (sketch == nullptr || sketch != g_emphasis.sketch) return;
+  // The objects go with the sketch: nothing is left to give back.
+  g_emphasis = Emphasis{};
+}
+
+}  // namespace vel

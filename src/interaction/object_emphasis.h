@@ -1,0 +1,29 @@
+#pragma once
+// One object at a time may be emphasised for the user's eye: a menu row or
+// a text link naming it lights it up in the sketch. Emphasis borrows the
+// emphasized look, shows a label the object keeps but does not show, and
+// shows a hidden object; all of it is given back when another object (or
+// none) takes the emphasis, or when the object leaves its sketch.
+#include <cstdint>
+
+#include "engine/gobj.h"
+
+namespace vel {
+
+struct Sketch;
+
+// The display flag drawn as the emphasized look (the mark colour, wider
+// lines), shared with hovering, object picking and label drags.
+inline constexpr uint8_t kDisplayEmphasisLook = 0x01;
+
+// Makes the object (null: none) the emphasised one in the current sketch;
+// returns the one emphasised before. Nothing changes when it already is.
+GObj* EmphasizeObject(GObj* obj);
+GObj* EmphasizedObject();
+
+// The emphasised or picked object leaves its sketch, or the sketch goes:
+// what emphasis and picking lent it is given back and they forget it.
+void ForgetEmphasisOf(GObj* obj);
+void ForgetEmphasisInSketch(Sketch* sketch);
+
+}  // namespace vel

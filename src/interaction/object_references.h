@@ -1,0 +1,37 @@
+#pragma once
+// Object references inside formatted text, as object picking and tracking
+// targets see them. Captions and reference links belong to the text
+// library, which this library does not link; the wiring place fills these
+// slots from it. Each slot is optional: without it captions offer no
+// references and links neither name an object nor light up.
+#include <cstdint>
+
+#include "engine/geometry_types.h"
+#include "engine/gobj.h"
+
+namespace vel {
+
+// How a tracked link looks.
+inline constexpr int32_t kLinkPlain = 0;
+inline constexpr int32_t kLinkHovered = 1;
+inline constexpr int32_t kLinkPressed = 2;
+
+struct ObjectReferenceHooks {
+  // The reference of the caption under the point: its index (0-based) with
+  // its object in *object, or -1 when none is there.
+  int32_t (*captionReferenceAt)(GObj* caption, ScreenPoint point, GObj** object) = nullptr;
+  // The caption's reference highlight number (index + 1; 0 none) and its
+  // change; the caller invalidates the caption.
+  int32_t (*captionHighlight)(const GObj* caption) = nullptr;
+  void (*setCaptionHighlight)(GObj* caption, int32_t number) = nullptr;
+  // The object a reference link of a formatted text names (null: none or
+  // gone), and the link's look (kLinkPlain, kLinkHovered, kLinkPressed).
+  GObj* (*linkObject)(const void* link) = nullptr;
+  void (*setLinkLook)(void* link, int32_t look) = nullptr;
+};
+
+const ObjectReferenceHooks& GetObjectReferenceHooks();
+// Read the record, set your own slots, write it back.
+void SetObjectReferenceHooks(const ObjectReferenceHooks& hooks);
+
+}  // namespace vel
