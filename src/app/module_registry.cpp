@@ -18,20 +18,29 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "constructions/transformation.h"
+#include "dialogs/dialog_object_pick.h"
 #include "dialogs/missing_givens_dialog.h"
 #include "dialogs/transform_dialog.h"
 #include "document/document_services_impl.h"
+#include "engine/engine_context.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/drag_motion.h"
 #include "interaction/marker_tool.h"
+#include "interaction/object_pick.h"
+#include "interaction/object_references.h"
 #include "interaction/pointer_state.h"
+#include "interaction/tracking_target.h"
 #include "render/angle_marks.h"
 #include "render/class_drawing.h"
 #include "render/render_context.h"
 #include "render/render_services.h"
 #include "text/install.h"
+#include "text/text_references.h"
 #include "values/install.h"
+#include "view/cursor_shapes.h"
+#include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
+#include "view/view_registry.h"
 
 namespace vel {
 namespace {
@@ -77,6 +86,28 @@ void PaintAngleArc(DrawContext* dc, const AngleArcRequest& arc) {
   DrawArcObject(static_cast<RenderContext*>(dc), QPointF(arc.centre.x, arc.centre.y),
                 arc.headDirection, arc.penWidth, arc.opacity, arc.hasColour ? &colour : nullptr,
                 arc.flags, arc.radius, arc.start, arc.end);
+}
+
+// Object picking and tracking targets: the pick and the emphasis forget
+// objects that leave; text links name their objects and light up through
+// the text library; cursors go to the active view at once; dialogs pick
+// through the sketch's pick.
+void InstallObjectPickWiring() {
+  InstallObjectPicking();
+  ObjectReferenceHooks references = GetObjectReferenceHooks();
+  references.linkObject = [](const void* link) {
+    return ReferenceLinkObject(static_cast<const TextReferenceLink*>(link));
+  };
+  references.setLinkLook = [](void* link, int32_t look) {
+    SetReferenceLinkLook(static_cast<TextReferenceLink*>(link), look);
+  };
+  SetObjectReferenceHooks(references);
+  SetCursorApplier([](int32_t kind) {
+    if (SketchView* view = ActiveSketchView(DisplayedSketch())) {
+      view->viewport()->setCursor(CursorForKind(kind));
+    }
+  });
+  InstallObjectPickSession(SketchObjectPickSession());
 }
 
 }  // namespace
@@ -127,6 +158,7 @@ void RegisterModules() {
   InstallAppCommandHost();
   // The dialogs the engine asks for (the missing givens of a custom tool).
   InstallDialogServicesImpl();
+  InstallObjectPickWiring();
 }
 
 void RegisterWindowModules(MainFrame* frame) {

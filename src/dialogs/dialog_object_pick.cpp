@@ -3,6 +3,7 @@
 #include "engine/engine_context.h"
 #include "engine/services/view_services.h"
 #include "interaction/hit_testing.h"
+#include "interaction/object_pick.h"
 
 namespace vel {
 
@@ -32,19 +33,90 @@ GObj* AcceptedObjectAt(ScreenPoint point, const PickActionSource& source) {
   return hit;
 }
 
+// The sketch's pick asks the dialog through the source of the call in
+// progress; the accept and click-on-nothing callbacks write its action.
+struct SketchPickContext {
+  const PickActionSource* source = nullptr;
+  bool ran = false;
+};
+SketchPickContext g_sketchPick;
+
+bool SourceAccepts(GObj* obj, int32_t /*mode*/, void* context) {
+  const auto* c = static_cast<SketchPickContext*>(context);
+  return c->source != nullptr && *c->source && static_cast<bool>((*c->source)(obj));
+}
+
+int32_t TakeAction(GObj* obj, void* context, void* result) {
+  auto* c = static_cast<SketchPickContext*>(context);
+  if (c->source == nullptr || !*c->source) return 0;
+  *static_cast<DialogPickAction*>(result) = (*c->source)(obj);
+  c->ran = true;
+  return 1;
+}
+
+int32_t AcceptCandidate(GObj* candidate, GObj* /*caption*/, int32_t /*mode*/, void* context,
+                        void* result) {
+  return TakeAction(candidate, context, result);
+}
+
+// A click on nothing the dialog accepts is a click on empty space for it.
+int32_t ClickOnNothing(GObj* /*rejected*/, int32_t /*zero*/, int32_t /*mode*/, void* context,
+                       void* result) {
+  return TakeAction(nullptr, context, result);
+}
+
+void EnsureSketchPick() {
+  if (ObjectPickActive() && ObjectPickContext() == &g_sketchPick) return;
+  BeginObjectPick(&SourceAccepts, &AcceptCandidate, nullptr, &ClickOnNothing, &g_sketchPick);
+}
+
+bool SketchPickHover(ScreenPoint point, const PickActionSource& source) {
+  EnsureSketchPick();
+  g_sketchPick.source = &source;
+  const bool candidate = ObjectPickHover(point);
+  g_sketchPick.source = nullptr;
+  return candidate;
+}
+
+bool SketchPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action) {
+  EnsureSketchPick();
+  g_sketchPick.source = &source;
+  g_sketchPick.ran = false;
+  ObjectPickClick(action, point);
+  g_sketchPick.source = nullptr;
+  return g_sketchPick.ran;
+}
+
+void SketchPickClear() {
+  if (ObjectPickContext() == &g_sketchPick) ClearObjectPickCandidate();
+}
+
+void SketchPickEnd() {
+  if (ObjectPickContext() == &g_sketchPick) EndObjectPick();
+}
+
 }  // namespace
+
+ObjectPickSessionOps SketchObjectPickSession() {
+  ObjectPickSessionOps ops;
+  ops.hover = &SketchPickHover;
+  ops.click = &SketchPickClick;
+  ops.clearCandidate = &SketchPickClear;
+  ops.end = &SketchPickEnd;
+  return ops;
+}
 
 void InstallObjectPickSession(const ObjectPickSessionOps& ops) {
   g_session = ops;
 }
 
 bool DialogPickHover(ScreenPoint point, const PickActionSource& source) {
-  if (SessionInstalled()) return g_session.hover(point);
+  if (SessionInstalled()) return g_session.hover(point, source);
   return AcceptedObjectAt(point, source) != nullptr;
 }
 
 bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action) {
-  if (SessionInstalled()) return g_session.click(point, action);
+  if (SessionInstalled()) return g_session.click(point, source, action);
   if (!source) return false;
   GObj* object = AcceptedObjectAt(point, source);
   *action = source(object);
@@ -53,6 +125,15 @@ bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPi
 
 void DialogPickDropCandidate() {
   if (SessionInstalled() && g_session.clearCandidate != nullptr) g_session.clearCandidate();
+  Sketch* previous = nullptr;
+  SetCurrentSketch(DisplayedSketch(), &previous);
+  ViewSvc().RequestViewUpdate(1);
+  SetCurrentSketch(previous, nullptr);
+}
+
+void DialogPickEnd() {
+  if (g_session.end == nullptr) return;
+  g_session.end();
   Sketch* previous = nullptr;
   SetCurrentSketch(DisplayedSketch(), &previous);
   ViewSvc().RequestViewUpdate(1);

@@ -1,9 +1,10 @@
 #pragma once
 // The object pick as a sketch-interactive dialog uses it while the pointer
 // is over a sketch view (points in sketch units, the view's sketch
-// current). The sketch's pick session installs its operations here; until
-// one is installed a plain hit test stands in, and the dialog itself says
-// what a click on the object under the pointer does.
+// current). The sketch's pick session is installed here at start-up
+// (SketchObjectPickSession); until one is installed a plain hit test
+// stands in. Either way the dialog itself says what a click on the object
+// under the pointer does.
 #include <functional>
 
 #include "dialogs/dialog_pick_action.h"
@@ -13,26 +14,34 @@ namespace vel {
 
 struct GObj;
 
+// The dialog's question: the action for a click on the object (null: on
+// empty space); an empty action refuses it.
+using PickActionSource = std::function<DialogPickAction(GObj* object)>;
+
 struct ObjectPickSessionOps {
   // Hit-tests under the point and updates the candidate highlight; true
   // when a candidate exists.
-  bool (*hover)(ScreenPoint point) = nullptr;
+  bool (*hover)(ScreenPoint point, const PickActionSource& source) = nullptr;
   // True when the accept callback (for a candidate) or the click-on-nothing
   // callback ran; either may write the action.
-  bool (*click)(ScreenPoint point, DialogPickAction* action) = nullptr;
+  bool (*click)(ScreenPoint point, const PickActionSource& source,
+                DialogPickAction* action) = nullptr;
   void (*clearCandidate)() = nullptr;
+  // The dialog stops picking: the highlights go.
+  void (*end)() = nullptr;
 };
 // Empty operations restore the stand-in.
 void InstallObjectPickSession(const ObjectPickSessionOps& ops);
-
-// The stand-in's question to the dialog: the action for a click on the
-// object (null: on empty space); an empty action refuses it.
-using PickActionSource = std::function<DialogPickAction(GObj* object)>;
+// The sketch's object pick (interaction/object_pick.h): the candidate the
+// dialog accepts is lit in the sketch while the pointer is over it.
+ObjectPickSessionOps SketchObjectPickSession();
 
 bool DialogPickHover(ScreenPoint point, const PickActionSource& source);
 bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action);
 // The pointer left the sketch: the candidate highlight goes and the
 // displayed sketch shows it at once.
 void DialogPickDropCandidate();
+// The dialog closes: its pick ends.
+void DialogPickEnd();
 
 }  // namespace vel

@@ -82,6 +82,7 @@ VelDialog::~VelDialog() {
   DialogMouseHook::Release(this);
   DialogMouseHook::EndLoop(this);
   UnlinkInteractiveWindow(this);
+  if (sketchInteractive_) DialogPickEnd();
 }
 
 void VelDialog::SetMainWindow(QWidget* window) {
@@ -307,6 +308,8 @@ void VelDialog::Leave() {
   if (MouseHookInstalled()) SetInteractiveInUse(false);
   DialogMouseHook::Release(this);
   UnlinkInteractiveWindow(this);
+  // The candidate lit in the sketch goes with the dialog.
+  if (sketchInteractive_) DialogPickEnd();
 }
 
 void VelDialog::Initialise() {

@@ -182,4 +182,14 @@ TextReferenceLink* FindReferenceAtPoint(TextNode* text, int32_t x, int32_t y,
   return l != nullptr && l->choice == n ? l : nullptr;
 }
 
+GObj* ReferenceLinkObject(const TextReferenceLink* link) {
+  if (link == nullptr) return nullptr;
+  GObj* obj = ObjectAt(link->object);
+  return obj != nullptr && GObj::IsLinked(obj) ? obj : nullptr;
+}
+
+void SetReferenceLinkLook(TextReferenceLink* link, int32_t look) {
+  SetReferenceHighlight(look != 0, link, nullptr);
+}
+
 }  // namespace vel

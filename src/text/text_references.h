@@ -5,6 +5,7 @@
 // 32-bit id (its value word), and a link names its object by handle.
 #include <cstdint>
 
+#include "engine/gobj.h"
 #include "engine/handles.h"
 #include "text/text_node.h"
 
@@ -40,5 +41,12 @@ void FreeReferenceLinks(TextReferenceLink** list);
 TextNode* FindDeepestAtPoint(TextNode* root, int32_t x, int32_t y);
 TextReferenceLink* FindReferenceAtPoint(TextNode* text, int32_t x, int32_t y,
                                         TextReferenceLink* list);
+
+// What the pointer code asks of a link it tracks (installed for it by the
+// wiring place): the object it names in the current sketch (null when it
+// has gone), and its look: 0 plain, 1 hovered, 2 pressed; both lit looks
+// underline the link in its own colour.
+GObj* ReferenceLinkObject(const TextReferenceLink* link);
+void SetReferenceLinkLook(TextReferenceLink* link, int32_t look);
 
 }  // namespace vel

@@ -19,6 +19,8 @@
 #include "dialogs/interactive_chain.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/engine_context.h"
+#include "interaction/object_emphasis.h"
+#include "interaction/object_pick.h"
 #include "interaction/pointer_input.h"
 #include "view/cursor_shapes.h"
 #include "view_scene.h"
@@ -197,7 +199,7 @@ TEST_F(SketchPick, HoverShowsWhetherTheObjectUnderThePointerCanBePicked) {
 // The sketch's pick session, once installed, decides instead of the hit
 // test; it is handed the pointer in sketch units.
 std::vector<ScreenPoint> g_clicks;
-bool SessionClick(ScreenPoint point, DialogPickAction* action) {
+bool SessionClick(ScreenPoint point, const PickActionSource&, DialogPickAction* action) {
   g_clicks.push_back(point);
   *action = [](void* raw) {
     static_cast<PickContext*>(raw)->picked.push_back(nullptr);
@@ -205,7 +207,7 @@ bool SessionClick(ScreenPoint point, DialogPickAction* action) {
   };
   return true;
 }
-bool SessionHover(ScreenPoint) {
+bool SessionHover(ScreenPoint, const PickActionSource&) {
   return true;
 }
 
@@ -223,6 +225,33 @@ TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
   EXPECT_EQ(g_clicks[0].x, 150);
   EXPECT_EQ(g_clicks[0].y, 220);
   EXPECT_EQ(context.picked.size(), 1u);
+}
+
+// The sketch's own pick: what the user sees does not change (the same
+// objects are picked, empty space beeps), and the candidate under the
+// pointer is lit while the dialog is open.
+TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
+  InstallObjectPickSession(SketchObjectPickSession());
+  PickContext context;
+  PointPickDialog dialog(&context, true);
+  bool litOnHover = false;
+  bool unlitAway = false;
+  WhileOpen(&dialog, [&] {
+    QTest::mouseMove(main->windowHandle(), OnSketch({60, 60}));
+    litOnHover = (a->displayFlags & kDisplayEmphasisLook) != 0;
+    QTest::mouseMove(main->windowHandle(), OnSketch({300, 250}));
+    unlitAway = (a->displayFlags & kDisplayEmphasisLook) == 0;
+    QTest::mouseMove(main->windowHandle(), OnSketch({60, 60}));
+    PressInMain(OnSketch({60, 60}));
+    PressInMain(OnSketch({300, 250}));
+  });
+  EXPECT_TRUE(litOnHover);
+  EXPECT_TRUE(unlitAway);
+  EXPECT_EQ(context.picked, std::vector<GObj*>{a});
+  EXPECT_EQ(g_beeps, 1);
+  // The dialog gone, its pick ended and the highlight with it.
+  EXPECT_EQ(a->displayFlags & kDisplayEmphasisLook, 0);
+  EXPECT_FALSE(ObjectPickActive());
 }
 
 TEST_F(SketchPick, TheHookFollowsTheActivationAndTheChainTheOpenDialog) {
