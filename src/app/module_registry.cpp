@@ -12,6 +12,7 @@
 #include "app/modal_keep_alive.h"
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
+#include "commands/mark_commands.h"
 #include "commands/state_program.h"
 #include "commands/transform_commands.h"
 #include "constructions/install.h"
@@ -154,6 +155,8 @@ void RegisterModules() {
   // dialog's state what is marked.
   InstallTransformCommands();
   SetTransformDialogRunner(&RunTransformDialogWithPreview);
+  // The Mark commands (action 5).
+  InstallMarkCommands();
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
   // The dialogs the engine asks for (the missing givens of a custom tool).

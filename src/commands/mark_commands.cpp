@@ -1,0 +1,131 @@
+#include "commands/mark_commands.h"
+
+#include <vector>
+
+#include "commands/command_table.h"
+#include "commands/selection_census.h"
+#include "constructions/mark_slot_ops.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/selection.h"
+#include "engine/services/command_services.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kActionMark = 5;
+constexpr int32_t kGenusRay = 13;
+constexpr int32_t kGenusSegment = 14;
+constexpr int32_t kGenusCoordinateSystem = 34;
+// Command-state classes that show what is marked.
+constexpr int32_t kMarkCommandClasses[] = {11, 1, 12};
+
+bool IsRayOrSegment(const GObj* obj) {
+  return GenusIsA(obj->genus, kGenusRay) != 0 || GenusIsA(obj->genus, kGenusSegment) != 0;
+}
+
+// The defining points of a ray or segment an angle side can run along: a
+// segment's two ends, a ray's origin (first) and the point it runs through.
+bool DefiningPoints(const GObj* straight, GObj** first, GObj** second) {
+  if (ParentCount(straight) < 2) return false;
+  *first = ParentAt(straight, 0);
+  *second = ParentAt(straight, 1);
+  return *first != nullptr && *second != nullptr && GenusIsA((*first)->genus, kGenusPoint) != 0 &&
+         GenusIsA((*second)->genus, kGenusPoint) != 0 && *first != *second;
+}
+
+// The vertex both share and the other point of each; a ray's vertex must
+// be its origin.
+bool CommonVertex(const GObj* a, const GObj* b, GObj** vertex, GObj** sideA, GObj** sideB) {
+  GObj* a0 = nullptr;
+  GObj* a1 = nullptr;
+  GObj* b0 = nullptr;
+  GObj* b1 = nullptr;
+  if (!DefiningPoints(a, &a0, &a1) || !DefiningPoints(b, &b0, &b1)) return false;
+  const bool aRay = GenusIsA(a->genus, kGenusRay) != 0;
+  const bool bRay = GenusIsA(b->genus, kGenusRay) != 0;
+  for (int i = 0; i < 2; ++i) {
+    if (aRay && i == 1) break;
+    GObj* va = i == 0 ? a0 : a1;
+    for (int j = 0; j < 2; ++j) {
+      if (bRay && j == 1) break;
+      GObj* vb = j == 0 ? b0 : b1;
+      if (va != vb) continue;
+      *vertex = va;
+      *sideA = i == 0 ? a1 : a0;
+      *sideB = j == 0 ? b1 : b0;
+      return *sideA != *sideB;
+    }
+  }
+  return false;
+}
+
+void RefreshMarkCommands() {
+  for (int32_t c : kMarkCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+}
+
+bool TakesOneObject(int32_t slot) {
+  return (kMarkSlotTable[static_cast<size_t>(slot)].flags & 0x07) == 0x07;
+}
+
+bool EndsGroup(int32_t slot) {
+  return (kMarkSlotTable[static_cast<size_t>(slot)].flags & kSlotGroupLast) != 0;
+}
+
+}  // namespace
+
+bool SelectAngleOfTwoStraights() {
+  if (CurrentSketch() == nullptr) return false;
+  const std::vector<GObj*> selected = SelectedObjects();
+  std::vector<GObj*> straights;
+  size_t others = 0;
+  for (GObj* obj : selected) {
+    if (IsRayOrSegment(obj)) {
+      straights.push_back(obj);
+    } else {
+      ++others;
+    }
+  }
+  if (straights.size() != 2 || others > 1) return false;
+  GObj* vertex = nullptr;
+  GObj* sideA = nullptr;
+  GObj* sideB = nullptr;
+  if (!CommonVertex(straights[0], straights[1], &vertex, &sideA, &sideB)) return false;
+  ClearSelection();
+  SelectObject(sideA);
+  SelectObject(vertex);
+  SelectObject(sideB);
+  return true;
+}
+
+void ApplyMarkToSelection(int32_t kind) {
+  if (CurrentSketch() == nullptr || kind < 0 || kind >= kMarkSlotTableCount) return;
+  if (kind == 10) {
+    if (!SelectAngleOfTwoStraights()) return;
+    kind = kSlotArmB;
+  }
+  const std::vector<GObj*> selected = SelectedObjects();
+  if (kind == kSlotCoordSystem) {
+    for (GObj* obj : selected) {
+      if (GenusIsA(obj->genus, kGenusCoordinateSystem) == 0) continue;
+      if (SetMark(kind, obj, nullptr, true) != 0) DeselectObject(obj);
+      break;
+    }
+  } else {
+    int32_t slot = kind;
+    for (GObj* obj : selected) {
+      if (SetMark(slot, obj, nullptr, true) == 0) continue;
+      DeselectObject(obj);
+      // A group takes its members one object each, up to its last slot.
+      if (!TakesOneObject(slot) && !EndsGroup(slot)) ++slot;
+    }
+  }
+  RefreshMarkCommands();
+}
+
+void InstallMarkCommands() {
+  SetCommandAction(kActionMark, &ApplyMarkToSelection);
+}
+
+}  // namespace vel

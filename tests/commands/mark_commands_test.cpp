@@ -1,0 +1,186 @@
+// The Mark commands: each kind from a selection of real objects, the angle
+// of two segments, what leaves the selection, and the marks following
+// their objects through undo.
+#include "commands/mark_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "commands/command_table.h"
+#include "construction_fixture.h"
+#include "constructions/mark_slot_ops.h"
+#include "constructions/point.h"
+#include "engine/batch.h"
+#include "engine/gobj_create.h"
+#include "engine/selection.h"
+#include "engine/undo_apply.h"
+
+namespace vel::testing {
+namespace {
+
+struct Feedback {
+  int32_t slot;
+  std::vector<GObj*> objects;
+};
+std::vector<Feedback> g_feedback;
+void RecordFeedback(int32_t slot, GObj* const* objects, int32_t count) {
+  g_feedback.push_back({slot, std::vector<GObj*>(objects, objects + count)});
+}
+
+class MarkCommandTest : public ConstructionFixture {
+ protected:
+  void SetUp() override {
+    ConstructionFixture::SetUp();
+    saved = GetMarkSlotListeners();
+    MarkSlotListeners listeners = saved;
+    listeners.showFeedback = &RecordFeedback;
+    SetMarkSlotListeners(listeners);
+    g_feedback.clear();
+    InstallMarkCommands();
+  }
+  void TearDown() override {
+    SetCommandAction(5, nullptr);
+    SetMarkSlotListeners(saved);
+    ConstructionFixture::TearDown();
+  }
+  // Selected in the given order (the selection lists the last one first).
+  void SelectInOrder(const std::vector<GObj*>& objects) {
+    ClearSelection();
+    for (GObj* o : objects) SelectObject(o);
+  }
+  bool Selected(const GObj* obj) const { return IsSelected(obj); }
+  GObj* Seg(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
+  GObj* ValueOf(int32_t genus) {
+    GObj* v = Value(2.0);
+    v->genus = genus;
+    return v;
+  }
+  MarkSlotListeners saved;
+};
+
+TEST_F(MarkCommandTest, EachKindMarksTheSelectionAndTakesItOutOfTheSelection) {
+  GObj* p = Pt(10, 10);
+  GObj* q = Pt(100, 10);
+  GObj* r = Pt(10, 100);
+  GObj* s = Seg(p, q);
+  GObj* t = Seg(p, r);
+  GObj* distance = ValueOf(43);
+  GObj* angle = ValueOf(44);
+  GObj* ratio = ValueOf(46);
+  struct Case {
+    const char* name;
+    int32_t kind;
+    std::vector<GObj*> select;  // in the user's order
+    std::vector<std::pair<int32_t, GObj*>> slots;
+    int32_t feedbackSlot;
+  };
+  const std::vector<Case> cases = {
+      {"centre", kSlotCentre, {p}, {{kSlotCentre, p}}, kSlotCentre},
+      {"mirror", kSlotMirror, {s}, {{kSlotMirror, s}}, kSlotMirror},
+      // From the first point picked to the second.
+      {"vector",
+       kSlotVectorEnd,
+       {p, q},
+       {{kSlotVectorStart, p}, {kSlotVectorEnd, q}},
+       kSlotVectorStart},
+      {"angle of three points",
+       kSlotArmB,
+       {q, p, r},
+       {{kSlotArmA, q}, {kSlotVertex, p}, {kSlotArmB, r}},
+       kSlotArmA},
+      {"ratio of segments",
+       kSlotDenominator,
+       {s, t},
+       {{kSlotNumerator, s}, {kSlotDenominator, t}},
+       kSlotNumerator},
+      {"ratio of three points",
+       kSlotRatioC,
+       {p, q, r},
+       {{kSlotRatioA, p}, {kSlotRatioB, q}, {kSlotRatioC, r}},
+       kSlotRatioA},
+      {"distance",
+       kSlotDistanceVertical,
+       {distance},
+       {{kSlotDistanceVertical, distance}},
+       kSlotDistanceVertical},
+      {"angle value", kSlotAngleValue, {angle}, {{kSlotAngleValue, angle}}, kSlotAngleValue},
+      {"ratio value", kSlotRatioValue, {ratio}, {{kSlotRatioValue, ratio}}, kSlotRatioValue},
+  };
+  for (const Case& c : cases) {
+    SelectInOrder(c.select);
+    g_feedback.clear();
+    ASSERT_NE(GetCommandAction(5), nullptr);
+    GetCommandAction(5)(c.kind);
+    for (const auto& [slot, obj] : c.slots) {
+      EXPECT_EQ(MarkedSlotObject(slot), obj) << c.name << " slot " << slot;
+    }
+    EXPECT_TRUE(IsMarked(c.slots.front().first)) << c.name;
+    for (GObj* o : c.select) EXPECT_FALSE(Selected(o)) << c.name;
+    ASSERT_FALSE(g_feedback.empty()) << c.name;
+    EXPECT_EQ(g_feedback.back().slot, c.feedbackSlot) << c.name;
+  }
+}
+
+TEST_F(MarkCommandTest, ObjectsTheKindDoesNotTakeStaySelectedAndUnmarked) {
+  GObj* p = Pt(10, 10);
+  GObj* q = Pt(100, 10);
+  GObj* s = Seg(p, q);
+  SelectInOrder({s});
+  ApplyMarkToSelection(kSlotCentre);
+  EXPECT_FALSE(IsMarked(kSlotCentre));
+  EXPECT_TRUE(Selected(s));
+  // No coordinate system exists: kind 24 marks nothing.
+  SelectInOrder({p, s});
+  ApplyMarkToSelection(kSlotCoordSystem);
+  EXPECT_FALSE(IsMarked(kSlotCoordSystem));
+  EXPECT_TRUE(Selected(p));
+  EXPECT_TRUE(Selected(s));
+}
+
+TEST_F(MarkCommandTest, TwoMeetingSegmentsMarkTheAngleOfTheirThreePoints) {
+  GObj* vertex = Pt(50, 50);
+  GObj* a = Pt(150, 50);
+  GObj* b = Pt(50, 150);
+  GObj* first = Seg(a, vertex);
+  GObj* second = Seg(vertex, b);
+  SelectInOrder({first, second});
+  ApplyMarkToSelection(10);
+  ASSERT_TRUE(IsMarked(kSlotAngle3));
+  EXPECT_EQ(MarkedSlotObject(kSlotVertex), vertex);
+  // The sides in the order of the segments' selection.
+  EXPECT_EQ(MarkedSlotObject(kSlotArmB), a);
+  EXPECT_EQ(MarkedSlotObject(kSlotArmA), b);
+  for (GObj* o : {vertex, a, b, first, second}) EXPECT_FALSE(Selected(o));
+}
+
+TEST_F(MarkCommandTest, SegmentsWithoutACommonPointMarkNothing) {
+  GObj* first = Seg(Pt(0, 0), Pt(100, 0));
+  GObj* second = Seg(Pt(0, 50), Pt(100, 60));
+  SelectInOrder({first, second});
+  ApplyMarkToSelection(10);
+  EXPECT_FALSE(IsMarked(kSlotAngle3));
+  EXPECT_TRUE(Selected(first));
+  EXPECT_TRUE(Selected(second));
+}
+
+TEST_F(MarkCommandTest, AMarkFollowsItsObjectThroughUndoAndIsNoStepOfItsOwn) {
+  uint16_t status = 0;
+  GObj* p = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, &status);
+  ASSERT_NE(p, nullptr);
+  Point::MoveTo(p, 1, nullptr, false, 40, 40);
+  ASSERT_NE(RecordCreateUndo(status, p, true), nullptr);
+  SelectInOrder({p});
+  ApplyMarkToSelection(kSlotCentre);
+  ASSERT_EQ(MarkedSlotObject(kSlotCentre), p);
+  // The one undo step is the point's creation: the mark goes with it...
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_FALSE(GObj::IsLinked(p));
+  EXPECT_FALSE(IsMarked(kSlotCentre));
+  // ...and comes back with it.
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_EQ(MarkedSlotObject(kSlotCentre), p);
+}
+
+}  // namespace
+}  // namespace vel::testing
