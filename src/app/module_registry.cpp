@@ -39,6 +39,7 @@
 #include "text/text_references.h"
 #include "values/install.h"
 #include "view/cursor_shapes.h"
+#include "view/mark_flash.h"
 #include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
 #include "view/view_registry.h"
@@ -155,8 +156,10 @@ void RegisterModules() {
   // dialog's state what is marked.
   InstallTransformCommands();
   SetTransformDialogRunner(&RunTransformDialogWithPreview);
-  // The Mark commands (action 5).
+  // The Mark commands (action 5), and the flash in the view that shows
+  // what was just marked.
   InstallMarkCommands();
+  InstallMarkFlash();
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
   // The dialogs the engine asks for (the missing givens of a custom tool).

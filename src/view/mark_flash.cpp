@@ -1,0 +1,433 @@
+#include "view/mark_flash.h"
+
+#include <QPoint>
+#include <cmath>
+
+#include "constructions/mark_slot_ops.h"
+#include "constructions/point.h"
+#include "engine/clock.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/gobj.h"
+#include "engine/line_geometry.h"
+#include "engine/overlays.h"
+#include "engine/screen_geometry.h"
+#include "engine/services/notices.h"
+#include "engine/services/view_services.h"
+#include "render/device_context.h"
+#include "render/gdi_object.h"
+#include "render/render_context.h"
+#include "view/overlay_drawing.h"
+
+namespace vel {
+namespace {
+
+constexpr int64_t kFrameMilliseconds = 50;
+constexpr double kPi = 3.1415926535898;
+
+// A segment of a shape: (x1, y1) to (x2, y2).
+struct Segment {
+  int32_t x1 = 0;
+  int32_t y1 = 0;
+  int32_t x2 = 0;
+  int32_t y2 = 0;
+};
+
+struct Flash {
+  PaintOverlay overlay;  // linked while the flash runs
+  int32_t kind = 0;
+  int32_t frames = 10;
+  int32_t peak = 5;
+  int32_t frame = 0;
+  ShortRect extent = ShortRect::Empty();
+  GObj* objects[3] = {};
+  int32_t count = 0;
+  ShortRect ringA = ShortRect::Empty();
+  ShortRect ringB = ShortRect::Empty();
+  Segment segA;
+  Segment segB;
+  int32_t radius = 0;
+  double start = 0.0;
+  double end = 0.0;
+  bool valid = false;
+  TimeValue due = 0;
+};
+
+Flash g_flash;
+
+bool Running() {
+  return g_flash.overlay.sketch != nullptr;
+}
+
+int16_t Clamp(double v) {
+  const double r = std::floor(v + 0.5);
+  return static_cast<int16_t>(r < -30000.0 ? -30000.0 : (r > 30000.0 ? 30000.0 : r));
+}
+
+ShortRect Grown(const ShortRect& r, int32_t by) {
+  return ShortRect::FromEdges(r.left - by, r.top - by, r.right + by, r.bottom + by);
+}
+
+QPoint PointOf(const GObj* obj) {
+  const Point* p = AsPoint(obj);
+  return QPoint(Clamp(p->x), Clamp(p->y));
+}
+
+bool IsPointObject(const GObj* obj) {
+  return obj != nullptr && obj->classIndex == kClassPoint;
+}
+
+bool Shown(const GObj* obj) {
+  return obj != nullptr && obj->defined != 0 && obj->hidden == 0 && GObj::IsLinked(obj);
+}
+
+// The group's objects a kind shows.
+int32_t ObjectsOfKind(int32_t kind) {
+  switch (kind) {
+    case 4:
+    case 17:
+      return 2;
+    case 8:
+    case 21:
+      return 3;
+    default:
+      return 1;
+  }
+}
+
+bool IsRingKind(int32_t kind) {
+  return kind == 0 || kind == 12 || kind == 13 || kind == 14 || kind == 22 || kind == 23;
+}
+
+bool Shows(int32_t kind) {
+  return IsRingKind(kind) || kind == 1 || kind == 4 || kind == 8 || kind == 17 || kind == 21 ||
+         kind == 24;
+}
+
+// The angle of the three points: vertex the second; the radius from the
+// distance to the third point (else the first), 25 to 225 pixels.
+void SetUpAngle(Flash* f) {
+  f->valid = false;
+  if (!IsPointObject(f->objects[0]) || !IsPointObject(f->objects[1]) ||
+      !IsPointObject(f->objects[2])) {
+    return;
+  }
+  const Point* first = AsPoint(f->objects[0]);
+  const Point* vertex = AsPoint(f->objects[1]);
+  const Point* third = AsPoint(f->objects[2]);
+  auto squared = [vertex](const Point* p) {
+    const double dx = std::trunc(p->x - vertex->x);
+    const double dy = std::trunc(p->y - vertex->y);
+    return dx * dx + dy * dy;
+  };
+  double d = squared(third);
+  if (d < 625.0 || d > 50625.0) d = std::fmin(50625.0, std::fmax(625.0, squared(first)));
+  f->radius = static_cast<int32_t>(std::sqrt(d));
+  const double ax = third->x - vertex->x;
+  const double ay = third->y - vertex->y;
+  const double bx = first->x - vertex->x;
+  const double by = first->y - vertex->y;
+  if ((ax == 0.0 && ay == 0.0) || (bx == 0.0 && by == 0.0)) return;
+  f->start = std::atan2(ay, ax);
+  f->end = std::atan2(by, bx);
+  // The arc sweeps the angle itself, never its outside.
+  if (f->end - f->start > kPi) f->end -= 2.0 * kPi;
+  if (f->start - f->end > kPi) f->end += 2.0 * kPi;
+  f->valid = true;
+}
+
+// Two screen points along a straight: a third and two thirds of its
+// visible stretch.
+bool StraightThirds(const GObj* obj, QPoint* a, QPoint* b) {
+  LineGeometry line;
+  int32_t kind = 0;
+  int32_t chord = 0;
+  if (GObj::GetLineGeometry(obj, &line, &kind, &chord) == 0) return false;
+  const ShortRect& r = obj->screenRect;
+  if (r.IsEmpty()) return false;
+  // The visible stretch runs corner to corner of its screen rectangle.
+  const bool falling = (line.dx >= 0.0) == (line.dy >= 0.0);
+  const double x0 = r.left;
+  const double x1 = r.right;
+  const double y0 = falling ? r.top : r.bottom;
+  const double y1 = falling ? r.bottom : r.top;
+  *a = QPoint(Clamp(x0 + (x1 - x0) / 3.0), Clamp(y0 + (y1 - y0) / 3.0));
+  *b = QPoint(Clamp(x0 + 2.0 * (x1 - x0) / 3.0), Clamp(y0 + 2.0 * (y1 - y0) / 3.0));
+  return true;
+}
+
+bool StraightSegment(const GObj* obj, Segment* out) {
+  LineGeometry line;
+  int32_t kind = 0;
+  int32_t chord = 0;
+  if (GObj::GetLineGeometry(obj, &line, &kind, &chord) == 0) return false;
+  *out = Segment{Clamp(line.x0), Clamp(line.y0), Clamp(line.x1), Clamp(line.y1)};
+  return true;
+}
+
+ShortRect UnionOfObjects(const Flash& f, int32_t n) {
+  ShortRect all = ShortRect::Empty();
+  for (int32_t i = 0; i < n; ++i) UnionRect(&all, f.objects[i]->screenRect);
+  return all;
+}
+
+// The area of the current frame, with the shapes it draws.
+ShortRect FrameExtent(Flash* f) {
+  const int32_t n = ObjectsOfKind(f->kind);
+  if (f->count < n) return ShortRect::Empty();
+  for (int32_t i = 0; i < n; ++i) {
+    if (!Shown(f->objects[i])) return ShortRect::Empty();
+  }
+  EnsureScreenGeometry();
+  const int32_t k = f->kind;
+  if (IsRingKind(k)) {
+    f->ringA = f->objects[0]->screenRect;
+    return Grown(f->ringA, 4 * f->peak);
+  }
+  switch (k) {
+    case 1: {
+      QPoint a;
+      QPoint b;
+      if (!StraightThirds(f->objects[0], &a, &b)) return ShortRect::Empty();
+      f->ringA = ShortRect::FromEdges(a.x(), a.y(), a.x(), a.y());
+      f->ringB = ShortRect::FromEdges(b.x(), b.y(), b.x(), b.y());
+      ShortRect extent = f->ringA;
+      UnionRect(&extent, f->ringB);
+      return Grown(extent, 4 * f->peak);
+    }
+    case 4: {
+      if (!IsPointObject(f->objects[0]) || !IsPointObject(f->objects[1])) {
+        return ShortRect::Empty();
+      }
+      const QPoint p1 = PointOf(f->objects[0]);
+      const QPoint p2 = PointOf(f->objects[1]);
+      const int32_t steps = 2 * f->frames - 1;
+      const QPoint s((p1.x() - p2.x()) / steps, (p1.y() - p2.y()) / steps);
+      f->segA = Segment{p2.x(), p2.y(), p2.x() - s.x(), p2.y() - s.y()};
+      f->segB = Segment{p1.x() + s.x(), p1.y() + s.y(), p1.x(), p1.y()};
+      return Grown(UnionOfObjects(*f, 2), 4);
+    }
+    case 17:
+      if (!StraightSegment(f->objects[0], &f->segA) || !StraightSegment(f->objects[1], &f->segB)) {
+        return ShortRect::Empty();
+      }
+      return Grown(UnionOfObjects(*f, 2), 4);
+    case 21: {
+      for (int32_t i = 0; i < 3; ++i) {
+        if (!IsPointObject(f->objects[i])) return ShortRect::Empty();
+      }
+      const QPoint a = PointOf(f->objects[0]);
+      const QPoint b = PointOf(f->objects[1]);
+      const QPoint c = PointOf(f->objects[2]);
+      f->segA = Segment{b.x(), b.y(), c.x(), c.y()};
+      f->segB = Segment{a.x(), a.y(), c.x(), c.y()};
+      return Grown(UnionOfObjects(*f, 3), 4);
+    }
+    case 8:
+      SetUpAngle(f);
+      if (!f->valid) return ShortRect::Empty();
+      // Out to the arc and the half width of its 4-pixel dashes.
+      return Grown(f->objects[1]->screenRect, f->radius + 4);
+    case 24:
+      return f->objects[0]->screenRect;
+    default:
+      return ShortRect::Empty();
+  }
+}
+
+// The band of interpolated copies a frame shows.
+void CopyBand(const Flash& f, int32_t* first, int32_t* last) {
+  if (f.frame <= f.peak) {
+    *first = 1;
+    *last = 2 * f.frame - 1;
+  } else {
+    *first = 2 * (f.frame - f.peak) - 1;
+    *last = f.frames;
+  }
+}
+
+void PaintFlash(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* draw) {
+  const Flash& f = g_flash;
+  if (overlay != &f.overlay || f.extent.IsEmpty() || f.frame < 1) return;
+  auto* context = static_cast<RenderContext*>(draw);
+  HdcModeGuard guard(context);
+  DeviceContext* dc = context->hdc;
+  if (dc == nullptr) return;
+  const int32_t saved = dc->SaveDC();
+  const int32_t c = MarkFlashRings(f.frame, f.frames, f.peak);
+  const int32_t k = f.kind;
+  if (IsRingKind(k) || k == 1) {
+    dc->SelectObject(StockBlackPen());
+    dc->SelectObject(StockNullBrush());
+    DrawXorRings(f.ringA, context, c, k == 0);
+    if (k == 1) DrawXorRings(f.ringB, context, c, false);
+    dc->RestoreDC(saved);
+    return;
+  }
+  dc->SetROP2(kRop2Not);
+  dc->SelectObject(MakeSolidPen(4, Rgb(0, 0, 0)));
+  dc->SelectObject(StockNullBrush());
+  int32_t first = 0;
+  int32_t last = 0;
+  CopyBand(f, &first, &last);
+  const double steps = f.frames + 1;
+  if (k == 4 || k == 17 || k == 21) {
+    auto lerp = [](int32_t a, int32_t b, double t) {
+      return a + static_cast<int32_t>(std::trunc(t * (b - a)));
+    };
+    for (int32_t j = first; j <= last; ++j) {
+      const double t = j / steps;
+      const QPoint line[2] = {QPoint(lerp(f.segA.x1, f.segB.x1, t), lerp(f.segA.y1, f.segB.y1, t)),
+                              QPoint(lerp(f.segA.x2, f.segB.x2, t), lerp(f.segA.y2, f.segB.y2, t))};
+      dc->Polyline(line, 2);
+    }
+  } else if (k == 8 && f.valid) {
+    const QPoint v = PointOf(f.objects[1]);
+    for (int32_t j = first; j <= last; ++j) {
+      const double theta = f.start + j / steps * (f.end - f.start);
+      const double ux = std::cos(theta);
+      const double uy = std::sin(theta);
+      auto at = [&](double back) {
+        return QPoint(Clamp(v.x() + (f.radius - back) * ux), Clamp(v.y() + (f.radius - back) * uy));
+      };
+      const QPoint outer[2] = {at(0.0), at(8.0)};
+      const QPoint inner[2] = {at(16.0), at(24.0)};
+      dc->Polyline(outer, 2);
+      dc->Polyline(inner, 2);
+    }
+  } else if (k == 24) {
+    const int32_t cx = (f.extent.left + f.extent.right) / 2;
+    const int32_t cy = (f.extent.top + f.extent.bottom) / 2;
+    const double sx = static_cast<double>(cx - f.extent.left - 2) / f.peak;
+    const double sy = static_cast<double>(cy - f.extent.top - 2) / f.peak;
+    auto box = [&](int32_t n) {
+      const int32_t hx = static_cast<int32_t>(std::trunc(sx * n));
+      const int32_t hy = static_cast<int32_t>(std::trunc(sy * n));
+      dc->Rectangle(ShortRect::FromEdges(cx - hx, cy - hy, cx + hx, cy + hy));
+    };
+    if (c > 1) box(c - 1);
+    box(c);
+  }
+  dc->RestoreDC(saved);
+}
+
+// Repaints an area of the flash's sketch at once.
+void Repaint(Sketch* sketch, const ShortRect& area) {
+  if (sketch == nullptr || area.IsEmpty()) return;
+  ScopedCurrentSketch scope(sketch);
+  AddDirtyRect(area);
+  ViewSvc().RequestViewUpdate(1);
+}
+
+// The next frame replaces the last one: one repaint covers both areas.
+void NextFrame() {
+  ShortRect area = g_flash.extent;
+  ++g_flash.frame;
+  {
+    ScopedCurrentSketch scope(g_flash.overlay.sketch);
+    g_flash.extent = FrameExtent(&g_flash);
+  }
+  UnionRect(&area, g_flash.extent);
+  Repaint(g_flash.overlay.sketch, area);
+  TimeAddMilliseconds(&g_flash.due, kFrameMilliseconds);
+}
+
+void Drop() {
+  RemovePaintOverlay(&g_flash.overlay);
+  g_flash = Flash{};
+}
+
+class FlashTicker : public FrameTickSubscriber,
+                    public ObjectGoneSubscriber,
+                    public SketchNoticeSubscriber {
+ public:
+  int32_t OnFrameTick(Sketch* sketch) override {
+    if (!Running() || sketch != g_flash.overlay.sketch) return 0;
+    if (!TimeReached(g_flash.due)) return 1;
+    if (g_flash.frame >= g_flash.frames) {
+      StopMarkFlash();
+      return 0;
+    }
+    NextFrame();
+    return 1;
+  }
+  void OnObjectGone(GObj* obj) override {
+    if (!Running()) return;
+    for (GObj*& o : g_flash.objects) {
+      if (o == obj) StopMarkFlash();
+    }
+  }
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    if (Running() && sketch == g_flash.overlay.sketch && notice == SketchNotice::kDestroying) {
+      Drop();
+    }
+  }
+};
+
+FlashTicker g_ticker;
+
+}  // namespace
+
+void ShowMarkFeedback(int32_t slot, GObj* const* objects, int32_t count) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || objects == nullptr || count <= 0 || !Shows(slot)) return;
+  if (Running()) StopMarkFlash();
+  g_flash = Flash{};
+  g_flash.kind = slot;
+  g_flash.frames = MarkFlashFrames(slot);
+  g_flash.peak = MarkFlashPeak(slot);
+  g_flash.count = count < 3 ? count : 3;
+  for (int32_t i = 0; i < g_flash.count; ++i) g_flash.objects[i] = objects[i];
+  g_flash.overlay.callback = &PaintFlash;
+  g_flash.overlay.sketch = sketch;
+  PushPaintOverlay(&g_flash.overlay);
+  GetTimeNow(&g_flash.due);
+  NextFrame();
+  SketchStartFrameTimer(sketch);
+}
+
+bool MarkFlashRunning() {
+  return Running();
+}
+
+Sketch* MarkFlashSketch() {
+  return g_flash.overlay.sketch;
+}
+
+int32_t MarkFlashFrame() {
+  return g_flash.frame;
+}
+
+ShortRect MarkFlashArea() {
+  return g_flash.extent;
+}
+
+void StopMarkFlash() {
+  if (!Running()) return;
+  Sketch* sketch = g_flash.overlay.sketch;
+  const ShortRect area = g_flash.extent;
+  Drop();
+  Repaint(sketch, area);
+}
+
+void InstallMarkFlash() {
+  MarkSlotListeners listeners = GetMarkSlotListeners();
+  listeners.showFeedback = &ShowMarkFeedback;
+  SetMarkSlotListeners(listeners);
+  FrameTickSubscribers().Add(&g_ticker);
+  ObjectGoneSubscribers().Add(&g_ticker);
+  SketchNoticeSubscribers().Add(&g_ticker);
+}
+
+void UninstallMarkFlash() {
+  StopMarkFlash();
+  MarkSlotListeners listeners = GetMarkSlotListeners();
+  if (listeners.showFeedback == &ShowMarkFeedback) listeners.showFeedback = nullptr;
+  SetMarkSlotListeners(listeners);
+  FrameTickSubscribers().Remove(&g_ticker);
+  ObjectGoneSubscribers().Remove(&g_ticker);
+  SketchNoticeSubscribers().Remove(&g_ticker);
+}
+
+}  // namespace vel

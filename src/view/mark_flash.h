@@ -1,0 +1,34 @@
+#pragma once
+// The brief animated flash that shows what was just marked (centre,
+// mirror, vector, angle, ratio, distance, a value, the coordinate system):
+// a paint overlay of the sketch, stepped by its frame tick, one frame per
+// 50 ms, gone after the last. It changes no sketch data. One flash runs at
+// a time; a new marking replaces it.
+#include <cstdint>
+
+#include "engine/geometry_types.h"
+
+namespace vel {
+
+struct GObj;
+struct Sketch;
+
+// The mark slots' feedback: slot of the group just marked and up to three
+// of its objects in slot order, in the current sketch.
+void ShowMarkFeedback(int32_t slot, GObj* const* objects, int32_t count);
+
+// The running flash (for the view's tests): whether one runs, in which
+// sketch, its frame (1..frames) and the area the frame covers.
+bool MarkFlashRunning();
+Sketch* MarkFlashSketch();
+int32_t MarkFlashFrame();
+ShortRect MarkFlashArea();
+// Ends a running flash at once (its area is repainted).
+void StopMarkFlash();
+
+// Becomes the mark slots' feedback and subscribes the flash to the frame
+// tick and to objects and sketches going away.
+void InstallMarkFlash();
+void UninstallMarkFlash();
+
+}  // namespace vel
