@@ -35,6 +35,9 @@ void ClearCommandStateFlags(uint32_t bits) {
 bool CommandRefreshTimerRunning() {
   return g_refreshTimer.active != 0;
 }
+void ScheduleCommandRefresh() {
+  if (!g_refreshTimer.active) StartTimer(&g_refreshTimer, &RefreshTick, kCommandRefreshPriority);
+}
 void FinishCommandRefreshTimer() {
   FinishTimer(&g_refreshTimer);
 }

@@ -19,6 +19,9 @@ void MarkCommandStateBitsIfDisplayed(uint32_t bits);
 uint32_t CommandStateFlags();
 void ClearCommandStateFlags(uint32_t bits);
 bool CommandRefreshTimerRunning();
+// Starts the refresh timer unless it runs (a change that every command
+// state may follow, such as the current tool).
+void ScheduleCommandRefresh();
 // Runs the refresh timer to completion now and stops it (flushing the
 // refresh before a menu opens or a command runs).
 void FinishCommandRefreshTimer();

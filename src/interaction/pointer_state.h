@@ -77,6 +77,8 @@ class PointerStateMachine : public PointerInput {
   void OnPointerUp(int32_t flags, ScreenPoint point) override;
   void OnPointerDoubleClick(int32_t flags, ScreenPoint point) override;
   int32_t CursorKind() override { return cursorKind_; }
+  // The toolbox sets the cursor of a newly current tool.
+  void SetCursorKind(int32_t kind) { cursorKind_ = kind; }
 
   // Movement in a state other than idle (called by OnPointerMove).
   void OnPointerDrag(int32_t flags);

@@ -1,0 +1,350 @@
+#include "interaction/current_tool.h"
+
+#include "engine/command_state.h"
+#include "engine/engine_context.h"
+#include "engine/services/motion_services.h"
+#include "engine/services/pointer_services.h"
+#include "engine/services/shell_services.h"
+#include "interaction/pointer_gesture.h"
+#include "interaction/pointer_state.h"
+#include "interaction/pointer_tools.h"
+
+namespace vel {
+
+std::unique_ptr<ToolboxTree>& InstalledToolboxSlot();
+
+namespace {
+
+// Activities a tool change stops, in this order: information popups, the
+// construction in progress, in-place text editing, the marker stroke and
+// touch contacts.
+constexpr int32_t kActivityPopups = 16;
+constexpr int32_t kActivityConstruction = 1;
+constexpr int32_t kActivityTextEdit = 8;
+constexpr int32_t kActivityMarker = 32;
+constexpr int32_t kActivityTouch = 64;
+
+const void* g_customTool = nullptr;
+bool g_markerMode = false;
+// Guards the default tool's own selection: a default that cannot be used
+// either clears the selection instead of asking for the default again.
+int g_defaultDepth = 0;
+
+PointerSettings& Settings() {
+  return ThePointerMachine().Settings();
+}
+
+void NotifyToolChanged(int32_t tool) {
+  ToolboxSubscribers().ForEach([tool](ToolboxSubscriber& s) { s.OnCurrentToolChanged(tool); });
+}
+
+bool IsConstructionTool(int32_t tool) {
+  return tool >= kToolPoint && tool <= kToolPolygon;
+}
+
+// The tool (or the custom tool being applied) asked about the displayed
+// sketch.
+bool ToolUsable() {
+  Sketch* sketch = DisplayedSketch();
+  if (sketch == nullptr) return true;
+  const int32_t tool = Settings().tool;
+  ScopedCurrentSketch scope(sketch);
+  return PointerTools().For(tool).Activate(tool) == 0;
+}
+
+bool AvailableOrDefault() {
+  MotionSvc().StopActivities(kActivityConstruction);
+  if (ToolUsable()) return true;
+  SelectDefaultTool();
+  return false;
+}
+
+void EndPointerTracker() {
+  const int32_t state = PointerSvc().PointerState();
+  if (state == kPointerTrackerHover || state == kPointerTrackerDown) {
+    PointerSvc().EndTrackingSession();
+  }
+}
+
+ToolboxEntry* Header() {
+  ToolboxTree* toolbox = MutableInstalledToolbox();
+  return toolbox != nullptr ? &toolbox->entries[0] : nullptr;
+}
+
+void ClearSelection(bool postAlways) {
+  ToolboxEntry* header = Header();
+  const bool clear = header == nullptr ||
+                     (header->usable == kToolboxNone && header->current == kToolboxNone);
+  if (header != nullptr) {
+    header->usable = kToolboxNone;
+    header->current = kToolboxNone;
+  }
+  const bool wasArrow = Settings().tool == kToolTranslateArrow;
+  SetCurrentTool(kToolTranslateArrow);
+  if (postAlways || !clear || !wasArrow) RefreshToolbox();
+}
+
+// The (item, entry) pair of an array index; false when it is not an item
+// of the top level or an entry of one.
+bool PairOfIndex(int32_t index, int32_t* item, int32_t* entry) {
+  const int32_t count = ToolboxItemCount();
+  for (int32_t n = 1; n <= count; ++n) {
+    if (ToolboxItemIndex(n) == index) {
+      *item = n;
+      *entry = 0;
+      return true;
+    }
+    const int32_t children = GetToolboxItemValue(n);
+    for (int32_t k = 1; k <= children; ++k) {
+      const int32_t at = ToolboxEntryIndex(n, k);
+      if (at < 0) break;
+      if (at == index) {
+        *item = n;
+        *entry = k;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+SubscriberList<ToolboxSubscriber>& ToolboxSubscribers() {
+  static SubscriberList<ToolboxSubscriber> list;
+  return list;
+}
+
+void RefreshToolbox() {
+  ToolboxSubscribers().ForEach([](ToolboxSubscriber& s) { s.OnToolboxRefresh(); });
+}
+
+int32_t InstallToolbox(std::unique_ptr<ToolboxTree>* toolbox,
+                       std::unique_ptr<ToolboxTree>* previous) {
+  if (previous != nullptr) previous->reset();
+  std::unique_ptr<ToolboxTree>& slot = InstalledToolboxSlot();
+  if (toolbox == nullptr || !*toolbox) {
+    std::unique_ptr<ToolboxTree> old = std::move(slot);
+    if (previous != nullptr) *previous = std::move(old);
+    RefreshToolbox();
+    return kToolboxOk;
+  }
+  const int32_t result = ValidateToolbox(toolbox->get());
+  if (result != kToolboxOk && result != kToolboxPartlyUnusable) return result;
+  std::unique_ptr<ToolboxTree> old = std::move(slot);
+  slot = std::move(*toolbox);
+  if (previous != nullptr) *previous = std::move(old);
+  SetCurrentTool(kToolTranslateArrow);
+  slot->entries[0].usable = kToolboxNone;
+  slot->entries[0].current = kToolboxNone;
+  SelectDefaultTool();
+  RefreshToolbox();
+  return result;
+}
+
+void SelectToolboxTool(int32_t item, int32_t entry, bool fallBack) {
+  ToolboxEntry* header = Header();
+  if (header == nullptr) return;
+  if (item == header->usable && entry == header->current && item != kToolboxNone) {
+    ToolButtonInfo info;
+    if (GetToolButtonInfo(item, entry, &info) && info.tool == Settings().tool) return;
+  }
+  if (item == kToolboxNone || entry == kToolboxNone) {
+    ClearSelection(true);
+    return;
+  }
+  const int32_t index = ToolboxEntryIndex(item, entry);
+  if (index < 0) {
+    if (fallBack) {
+      ClearSelection(true);
+    } else {
+      SelectDefaultTool();
+    }
+    return;
+  }
+  ToolboxTree* toolbox = MutableInstalledToolbox();
+  ToolboxEntry& located = toolbox->entries[static_cast<size_t>(index)];
+  if (located.kind == kToolboxGroup && entry == 0) {
+    SelectToolboxToolInSketch(item, located.current);
+    return;
+  }
+  ToolButtonInfo info;
+  GetToolButtonInfo(item, entry, &info);
+  if (!SetCurrentTool(info.tool)) {
+    if (fallBack) {
+      ClearSelection(true);
+    } else {
+      SelectDefaultTool();
+    }
+    return;
+  }
+  // The tool check may have changed the toolbox (a nested default).
+  header = Header();
+  if (header == nullptr) return;
+  header->usable = static_cast<uint16_t>(item);
+  header->current = static_cast<uint16_t>(entry);
+  const int32_t top = ToolboxItemIndex(item);
+  if (entry != 0) toolbox->entries[static_cast<size_t>(top)].current = static_cast<uint16_t>(entry);
+  toolbox->entries[1].current = static_cast<uint16_t>(item);
+  RefreshToolbox();
+}
+
+void SelectToolboxToolInSketch(int32_t item, int32_t entry) {
+  ScopedCurrentSketch scope(DisplayedSketch());
+  SelectToolboxTool(item, entry, false);
+}
+
+void SelectDefaultTool() {
+  const ToolboxTree* toolbox = InstalledToolbox();
+  if (toolbox == nullptr || g_defaultDepth > 0) {
+    ClearSelection(false);
+    return;
+  }
+  const auto& entries = toolbox->entries;
+  const int32_t wanted = entries[0].value;
+  int32_t firstTool = -1;
+  bool reached = false;
+  // Preorder is the array order; unusable entries are not selectable.
+  for (int32_t i = 1; i < static_cast<int32_t>(entries.size()); ++i) {
+    const ToolboxEntry& e = entries[static_cast<size_t>(i)];
+    if (i == wanted && e.usable != 0) {
+      reached = true;
+      break;
+    }
+    if (firstTool < 0 && e.kind == kToolboxTool && e.usable != 0) firstTool = i;
+  }
+  int32_t item = 0;
+  int32_t entry = 0;
+  const int32_t target = reached ? wanted : firstTool;
+  if (target < 0 || !PairOfIndex(target, &item, &entry)) {
+    ClearSelection(false);
+    return;
+  }
+  ++g_defaultDepth;
+  SelectToolboxTool(item, entry, true);
+  --g_defaultDepth;
+}
+
+void DeselectCustomTool() {
+  const ToolboxEntry* header = Header();
+  if (header == nullptr || header->usable == kToolboxNone) return;
+  ToolButtonInfo info;
+  if (GetToolButtonInfo(header->usable, header->current, &info) &&
+      info.tool == kToolCustomButton) {
+    SelectDefaultTool();
+  }
+}
+
+bool SetCurrentTool(int32_t tool) {
+  PointerStateMachine& machine = ThePointerMachine();
+  const int32_t old = machine.Settings().tool;
+  MotionSvc().StopActivities(kActivityPopups);
+  PointerTools().For(old).Deactivate(old);
+  MotionSvc().StopActivities(kActivityConstruction);
+  MotionSvc().StopActivities(kActivityTextEdit);
+  MotionSvc().StopActivities(kActivityMarker);
+  MotionSvc().StopActivities(kActivityTouch);
+  EndPointerTracker();
+
+  machine.Settings().tool = tool;
+  machine.Settings().arrowMode = ArrowToolMode();
+  g_customTool = nullptr;
+  ScheduleCommandRefresh();
+
+  g_markerMode = tool == kToolMarker;
+  if (IsArrowTool(tool)) {
+    ShellSvc().MarkStatusHintStale();
+    machine.SetCursorKind(kCursorArrow);
+  } else {
+    if (IsConstructionTool(tool) || tool == kToolCustomButton) {
+      machine.SetCursorKind(kCursorConstruct);
+    } else if (tool == kToolInformation) {
+      machine.SetCursorKind(kCursorInformation);
+    } else if (tool == kToolText) {
+      machine.SetCursorKind(kCursorText);
+    } else if (tool == kToolMarker) {
+      machine.SetCursorKind(kCursorArrow);
+    }
+    ShellSvc().ClearStatusHintProvider();
+    ShellSvc().MarkStatusHintStale();
+  }
+  NotifyToolChanged(tool);
+
+  if (IsConstructionTool(tool)) return AvailableOrDefault();
+  // The other tools learn they are current; one that refuses the sketch
+  // gives way to the default tool as a construction tool does.
+  if (!IsArrowTool(tool) && !ToolUsable()) {
+    SelectDefaultTool();
+    return false;
+  }
+  return true;
+}
+
+bool CheckToolAvailable() {
+  const int32_t tool = Settings().tool;
+  // Whatever the tool had going belongs to the sketch it was started in.
+  PointerTools().For(tool).Deactivate(tool);
+  if (!IsConstructionTool(tool) && tool != kToolAppliedCustom) {
+    MotionSvc().StopActivities(kActivityConstruction);
+    return true;
+  }
+  return AvailableOrDefault();
+}
+
+bool SelectCustomToolMode(const void* customTool) {
+  PointerStateMachine& machine = ThePointerMachine();
+  const int32_t old = machine.Settings().tool;
+  ShellSvc().ClearStatusHintProvider();
+  ShellSvc().MarkStatusHintStale();
+  ScheduleCommandRefresh();
+  {
+    ScopedCurrentSketch scope(DisplayedSketch());
+    MotionSvc().StopActivities(kActivityTextEdit);
+    MotionSvc().StopActivities(kActivityPopups);
+    MotionSvc().StopActivities(kActivityMarker);
+    MotionSvc().StopActivities(kActivityTouch);
+  }
+  EndPointerTracker();
+  PointerTools().For(old).Deactivate(old);
+  machine.Settings().tool = kToolAppliedCustom;
+  machine.Settings().arrowMode = ArrowToolMode();
+  g_customTool = customTool;
+  g_markerMode = false;
+  machine.SetCursorKind(kCursorConstruct);
+  NotifyToolChanged(kToolAppliedCustom);
+  return AvailableOrDefault();
+}
+
+int32_t ArrowToolMode() {
+  switch (Settings().tool) {
+    case kToolRotateArrow:
+      return 1;
+    case kToolDilateArrow:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+int32_t CurrentTool() {
+  return Settings().tool;
+}
+
+const void* CurrentCustomTool() {
+  return g_customTool;
+}
+
+bool MarkerModeOn() {
+  return g_markerMode;
+}
+
+void ResetCurrentToolForTesting() {
+  InstalledToolboxSlot().reset();
+  Settings().tool = kToolTranslateArrow;
+  Settings().arrowMode = 0;
+  g_customTool = nullptr;
+  g_markerMode = false;
+  g_defaultDepth = 0;
+}
+
+}  // namespace vel
