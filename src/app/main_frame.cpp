@@ -36,6 +36,7 @@
 #include "app/open_document_names.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/tool_commands.h"
 #include "app/window_menu.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
@@ -50,6 +51,8 @@
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "engine/string_list_ids.h"
+#include "interaction/current_tool.h"
+#include "interaction/toolbox_tree.h"
 #include "view/sketch_view.h"
 #include "view/view_printing.h"
 
@@ -131,6 +134,11 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
     if (child != nullptr) lastChild_ = child;
     // Another document (or none) is active: every command may read otherwise.
     MarkCommandClassesDirty(kAllRefreshClasses);
+    // The current tool must suit the sketch now shown.
+    if (child != nullptr && child != toolChild_) {
+      toolChild_ = child;
+      CheckToolAvailable();
+    }
   });
   InstallDocumentWindowKeys(this, area_);
   resize(kInitialWidth, kInitialHeight);
@@ -145,6 +153,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
 
   CreateBars();
   CreateMenus(controlEdition);
+  InstallBuiltInToolbox();
 
   screenSaverTimer_.start(kScreenSaverPollMs, this);
   connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
@@ -158,6 +167,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
 
 MainFrame::~MainFrame() {
   qApp->removeEventFilter(this);
+  InstallToolbox(nullptr, nullptr);
   screenSaverTimer_.stop();
   shortcuts_.reset();
   documentNames_.reset();
@@ -170,9 +180,27 @@ MainFrame* MainFrame::Instance() {
   return g_instance;
 }
 
+void MainFrame::InstallBuiltInToolbox() {
+  std::unique_ptr<ToolboxTree> toolbox = CloneDefaultToolbox();
+  const int32_t result = toolbox ? InstallToolbox(&toolbox, nullptr) : kToolboxNoUsableTool;
+  // The built-in toolbox is always well formed; out of memory, the
+  // program cannot go on.
+  if (result == kToolboxMalformed || result == kToolboxNoUsableTool) {
+    RequestExit(0, 1);
+    return;
+  }
+  toolbox_->LayoutToolboxButtons();
+}
+
 void MainFrame::CreateBars() {
-  toolbox_ = MakeBar(this, "VelToolBar", kToolboxBarId);
+  toolbox_ = new VelToolBar(this);
+  toolbox_->setProperty(kBarIdProperty, kToolboxBarId);
+  // Its pictures come with the program; without them the buttons still
+  // work, showing their names.
+  if (!toolbox_->Valid()) qWarning("The toolbox pictures are missing.");
   addToolBar(Qt::LeftToolBarArea, toolbox_);
+  connect(toolbox_, &VelToolBar::commandTriggered, this,
+          [this](uint32_t id) { OnCommand(id, CommandSource::kControl); });
 
   auto* status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
@@ -192,7 +220,15 @@ void MainFrame::CreateBars() {
   addToolBar(Qt::BottomToolBarArea, motionBar_);
   motionBar_->hide();
 
-  symbolBar_ = MakeBar(this, "SymbolBar", kSymbolBarId);
+  symbolBar_ = new vel::SymbolBar(this);
+  symbolBar_->setProperty(kBarIdProperty, kSymbolBarId);
+  if (!symbolBar_->Valid()) qWarning("The symbol bar pictures are missing.");
+  // Nothing carries the symbol commands out yet: their buttons are greyed.
+  for (uint32_t id : vel::SymbolBar::CommandIds()) {
+    if (QAction* action = id != 0 ? symbolBar_->ActionOf(id) : nullptr) action->setEnabled(false);
+  }
+  connect(symbolBar_, &vel::SymbolBar::commandTriggered, this,
+          [this](uint32_t id) { OnCommand(id, CommandSource::kControl); });
   addToolBar(Qt::TopToolBarArea, symbolBar_);
   symbolBar_->resize(kSymbolBarWidth, kSymbolBarHeight);
   symbolBar_->hide();
@@ -481,6 +517,10 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
     return true;
   }
   if (RunWindowCommand(area_, id)) return true;
+  if (IsToolCommand(id)) {
+    OnToolCommand(id);
+    return true;
+  }
   switch (id) {
     case kHelpIndexItemId:
     case kHelpItemId:

@@ -16,6 +16,7 @@
 
 #include "app/frame_bar.h"
 #include "app/frame_commands.h"
+#include "app/toolbars.h"
 #include "commands/menu_builder.h"
 #include "commands/menu_model.h"
 
@@ -77,9 +78,11 @@ class MainFrame : public QMainWindow {
   QPrinter* Printer();
 
   QToolBar* ToolboxBar() const { return toolbox_; }
+  VelToolBar* Toolbox() const { return toolbox_; }
   QToolBar* FormatBar() const { return formatBar_; }
   QToolBar* MotionBar() const { return motionBar_; }
   QToolBar* SymbolBar() const { return symbolBar_; }
+  vel::SymbolBar* Symbols() const { return symbolBar_; }
   QDockWidget* ScriptView() const { return scriptView_; }
   // Status texts are written only once the bars exist.
   bool StatusBarReady() const { return statusBarReady_; }
@@ -141,6 +144,7 @@ class MainFrame : public QMainWindow {
   QMdiSubWindow* CurrentChild() const;
   void CreateBars();
   void CreateMenus(bool controlEdition);
+  void InstallBuiltInToolbox();
   void ExecuteRow(int32_t row);
   bool CloseDocumentsForExit();
   void OnClipboardChanged();
@@ -169,10 +173,12 @@ class MainFrame : public QMainWindow {
   QHash<uint32_t, QList<QPointer<QAction>>> commandActions_;
   std::unique_ptr<QPrinter> printer_;
 
-  QToolBar* toolbox_ = nullptr;
+  VelToolBar* toolbox_ = nullptr;
   QToolBar* formatBar_ = nullptr;
   QToolBar* motionBar_ = nullptr;
-  QToolBar* symbolBar_ = nullptr;
+  vel::SymbolBar* symbolBar_ = nullptr;
+  // The child whose sketch the current tool was last checked against.
+  QPointer<QMdiSubWindow> toolChild_;
   QDockWidget* scriptView_ = nullptr;
   bool statusBarReady_ = false;
   bool barShown_[3] = {true, true, true};

@@ -10,6 +10,7 @@
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
 #include "app/modal_keep_alive.h"
+#include "app/toolbars.h"
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
 #include "commands/mark_commands.h"
@@ -20,6 +21,7 @@
 #include "constructions/point.h"
 #include "constructions/transformation.h"
 #include "dialogs/dialog_object_pick.h"
+#include "dialogs/menu_button.h"
 #include "dialogs/missing_givens_dialog.h"
 #include "dialogs/transform_dialog.h"
 #include "document/document_services_impl.h"
@@ -165,6 +167,11 @@ void RegisterModules() {
   // The dialogs the engine asks for (the missing givens of a custom tool).
   InstallDialogServicesImpl();
   InstallObjectPickWiring();
+  // The toolbox bars redraw when the toolbox asks and follow the current
+  // tool; tool commands put their tool on its button.
+  InstallToolboxBarRefresh();
+  // A menu button's open menu keeps the engine's idle work going.
+  MenuButton::SetIdleWork([] { RunIdleWork(false); });
 }
 
 void RegisterWindowModules(MainFrame* frame) {

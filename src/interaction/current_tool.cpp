@@ -73,8 +73,8 @@ ToolboxEntry* Header() {
 
 void ClearSelection(bool postAlways) {
   ToolboxEntry* header = Header();
-  const bool clear = header == nullptr ||
-                     (header->usable == kToolboxNone && header->current == kToolboxNone);
+  const bool clear =
+      header == nullptr || (header->usable == kToolboxNone && header->current == kToolboxNone);
   if (header != nullptr) {
     header->usable = kToolboxNone;
     header->current = kToolboxNone;
@@ -229,8 +229,7 @@ void DeselectCustomTool() {
   const ToolboxEntry* header = Header();
   if (header == nullptr || header->usable == kToolboxNone) return;
   ToolButtonInfo info;
-  if (GetToolButtonInfo(header->usable, header->current, &info) &&
-      info.tool == kToolCustomButton) {
+  if (GetToolButtonInfo(header->usable, header->current, &info) && info.tool == kToolCustomButton) {
     SelectDefaultTool();
   }
 }

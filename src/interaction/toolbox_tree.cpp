@@ -11,19 +11,19 @@ namespace {
 constexpr int32_t kMaxGroupDepth = 32;
 
 constexpr ToolboxEntry kBuiltInToolbox[] = {
-    {0, 3, 0, 0},                                                  // header
-    {kToolboxGroup, 9, 0, 0},                                      // root
-    {kToolboxGroup, 3, 0, 0},                                      // arrows
+    {0, 3, 0, 0},              // header
+    {kToolboxGroup, 9, 0, 0},  // root
+    {kToolboxGroup, 3, 0, 0},  // arrows
     {kToolboxTool, kToolTranslateArrow, 0, 0},
     {kToolboxTool, kToolRotateArrow, 0, 0},
     {kToolboxTool, kToolDilateArrow, 0, 0},
     {kToolboxTool, kToolPoint, 0, 0},
     {kToolboxTool, kToolCompass, 0, 0},
-    {kToolboxGroup, 3, 0, 0},                                      // straightedges
+    {kToolboxGroup, 3, 0, 0},  // straightedges
     {kToolboxTool, kToolSegment, 0, 0},
     {kToolboxTool, kToolRay, 0, 0},
     {kToolboxTool, kToolLine, 0, 0},
-    {kToolboxGroup, 3, 0, 0},                                      // polygons
+    {kToolboxGroup, 3, 0, 0},  // polygons
     {kToolboxTool, kToolPolygon, 0, 0},
     {kToolboxTool, kToolPolygonAndEdges, 0, 0},
     {kToolboxTool, kToolPolygonEdges, 0, 0},

@@ -29,10 +29,10 @@ inline constexpr uint16_t kToolboxMaxChildren = 100;
 // The header reuses the four fields: format, default entry, current item,
 // current entry inside that item.
 struct ToolboxEntry {
-  uint16_t kind = 0;    // header: format (0)
-  uint16_t value = 0;   // header: default entry
-  uint16_t usable = 0;  // header: current top-level item
-  uint16_t current = 0; // header: current entry of that item
+  uint16_t kind = 0;     // header: format (0)
+  uint16_t value = 0;    // header: default entry
+  uint16_t usable = 0;   // header: current top-level item
+  uint16_t current = 0;  // header: current entry of that item
 };
 
 struct ToolboxTree {

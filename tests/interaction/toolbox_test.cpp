@@ -27,7 +27,8 @@ std::unique_ptr<ToolboxTree> Tree(Entries entries) {
 
 class LoggingTool : public PointerTool {
  public:
-  LoggingTool(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  LoggingTool(std::string name, std::vector<std::string>* log)
+      : name_(std::move(name)), log_(log) {}
   int32_t Activate(int32_t tool) override {
     log_->push_back(name_ + " activate " + std::to_string(tool));
     return refuse ? 7 : 0;
@@ -96,7 +97,8 @@ TEST_F(ToolboxTest, ValidationTable) {
       {"built-in", {}, kToolboxOk},
       {"format not 0", {{1, 2, 0, 0}, {2, 2, 0, 0}, {1, 1, 0, 0}, {1, 4, 0, 0}}, 39},
       {"root is a tool", {{0, 1, 0, 0}, {1, 1, 0, 0}}, 39},
-      {"group of one child", {{0, 2, 0, 0}, {2, 2, 0, 0}, {2, 1, 0, 0}, {1, 1, 0, 0}, {1, 4, 0, 0}},
+      {"group of one child",
+       {{0, 2, 0, 0}, {2, 2, 0, 0}, {2, 1, 0, 0}, {1, 1, 0, 0}, {1, 4, 0, 0}},
        39},
       {"group of 101", {{0, 2, 0, 0}, {2, 101, 0, 0}}, 39},
       {"unknown kind", {{0, 2, 0, 0}, {2, 2, 0, 0}, {1, 1, 0, 0}, {4, 4, 0, 0}}, 39},
@@ -288,10 +290,10 @@ TEST_F(ToolboxTest, ToolChangeStopsActivitiesAndTellsTheTools) {
   subscriber.tools.clear();
   EXPECT_TRUE(SetCurrentTool(kToolPoint));
   EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorConstruct);
-  EXPECT_EQ(services.Matching("StopActivities"),
-            (std::vector<std::string>{"StopActivities(16)", "StopActivities(1)",
-                                      "StopActivities(8)", "StopActivities(32)",
-                                      "StopActivities(64)", "StopActivities(1)"}));
+  EXPECT_EQ(
+      services.Matching("StopActivities"),
+      (std::vector<std::string>{"StopActivities(16)", "StopActivities(1)", "StopActivities(8)",
+                                "StopActivities(32)", "StopActivities(64)", "StopActivities(1)"}));
   EXPECT_TRUE(CommandRefreshTimerRunning());
   EXPECT_TRUE(SetCurrentTool(kToolMarker));
   EXPECT_TRUE(MarkerModeOn());
