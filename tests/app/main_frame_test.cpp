@@ -553,6 +553,8 @@ TEST_F(MainFrameTest, ShiftShowsTheAdvancedPreferencesText) {
   ASSERT_GE(row, 0);
   QAction* preferences = ActionWithId(static_cast<uint32_t>(MenuIdOfCommandRow(row)));
   ASSERT_NE(preferences, nullptr);
+  // What the frame's creation stopped (selecting the first tool) is not asked here.
+  views.stopped.clear();
   frame->OnInitMenu(true);
   EXPECT_TRUE(preferences->text().startsWith(QStringLiteral("高级参数选项(&F)…")));
   frame->OnInitMenu(false);

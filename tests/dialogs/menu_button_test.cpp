@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
@@ -99,26 +100,33 @@ TEST_F(MenuButtonTest, ReleasingTheMnemonicKeyOpensIt) {
 TEST_F(MenuButtonTest, TheTickRunsIdleWorkAndSkipsAfterASlowOne) {
   button->SetItems({QStringLiteral("a")});
   button->runMenu = [](QMenu*, QPoint) {
-    QTest::qWait(3 * MenuButton::kTickMs + 10);
+    (void)QTest::qWaitFor([] { return g_idlePasses >= 1; }, 5000);
     return -1;
   };
   QTest::mousePress(button, Qt::LeftButton);
   EXPECT_GE(g_idlePasses, 1);
-  // A pass that overruns the period lets the next tick go by.
+  EXPECT_FALSE(button->TickerRunning());
+  // A pass that overruns the period lets the next tick go by: from the end
+  // of the first of four 25 ms passes to the end of the last takes three
+  // rounds of a skipped tick and a pass (about 135 ms), where a pass on
+  // every tick would take about 75 ms.
   g_idlePasses = 0;
   MenuButton::SetIdleWork([] {
     ++g_idlePasses;
     QThread::msleep(MenuButton::kTickMs + 5);
   });
-  int ticks = 0;
+  qint64 elapsed = 0;
   button->runMenu = [&](QMenu*, QPoint) {
-    QTest::qWait(8 * MenuButton::kTickMs);
-    ticks = g_idlePasses;
+    QElapsedTimer clock;
+    (void)QTest::qWaitFor([] { return g_idlePasses >= 1; }, 5000);
+    clock.start();
+    (void)QTest::qWaitFor([] { return g_idlePasses >= 4; }, 5000);
+    elapsed = clock.elapsed();
     return -1;
   };
   QTest::mousePress(button, Qt::LeftButton);
-  EXPECT_GE(ticks, 1);
-  EXPECT_LE(ticks, 4);
+  EXPECT_GE(g_idlePasses, 4);
+  EXPECT_GE(elapsed, 105);
 }
 
 TEST_F(MenuButtonTest, TheArrowIsBlackOnlyWhenEnabled) {
