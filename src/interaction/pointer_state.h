@@ -77,9 +77,6 @@ class PointerStateMachine : public PointerInput {
   void OnPointerUp(int32_t flags, ScreenPoint point) override;
   void OnPointerDoubleClick(int32_t flags, ScreenPoint point) override;
   int32_t CursorKind() override { return cursorKind_; }
-  // The toolbox sets the cursor of a newly current tool.
-  void SetCursorKind(int32_t kind) { cursorKind_ = kind; }
-
   // Movement in a state other than idle (called by OnPointerMove).
   void OnPointerDrag(int32_t flags);
   // Movement while idle with the button up.
@@ -99,6 +96,7 @@ class PointerStateMachine : public PointerInput {
   // leaves it there to drop it; a press in state 5 enters 6 before the
   // tool's Press, and the tool's Press or Drag sets 0 to refuse. Release
   // (completed or not) ends the tracker.
+  // Tools and the toolbox set the cursor of what the pointer would do.
   void SetCursorKind(int32_t kind) { cursorKind_ = kind; }
   bool ButtonDown() const { return buttonDown_; }
   const ShortRect& Marquee() const { return marquee_; }
