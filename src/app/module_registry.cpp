@@ -25,7 +25,9 @@
 #include "dialogs/missing_givens_dialog.h"
 #include "dialogs/transform_dialog.h"
 #include "document/document_services_impl.h"
+#include "engine/batch.h"
 #include "engine/engine_context.h"
+#include "engine/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/drag_motion.h"
 #include "interaction/marker_tool.h"
@@ -92,6 +94,18 @@ void PaintAngleArc(DrawContext* dc, const AngleArcRequest& arc) {
                 arc.flags, arc.radius, arc.start, arc.end);
 }
 
+// The Mark Angle command's straights that cross away from their defining
+// points: the crossing and a point on each, found or made as one step.
+bool FindAngleOfStraights(GObj* a, GObj* b, GObj** first, GObj** vertex, GObj** second) {
+  HeapHandle list = 0;
+  if (FindOrCreateAngleOfStraights(a, b, &list, first, vertex, second) == 0) {
+    SketchHeap::Free(&list);
+    return false;
+  }
+  CommitCreationList(&list);
+  return true;
+}
+
 // Object picking and tracking targets: the pick and the emphasis forget
 // objects that leave; text links name their objects and light up through
 // the text library; cursors go to the active view at once; dialogs pick
@@ -137,6 +151,7 @@ void RegisterModules() {
   InstallPointerStateMachine();
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool();
+  SetAngleOfStraightsFinder(&FindAngleOfStraights);
   SetAngleArcPainter(&PaintAngleArc);
   // Drags through transformed objects and about the marked centre.
   DragMotionHooks dragHooks = GetDragMotionHooks();

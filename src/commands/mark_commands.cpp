@@ -61,6 +61,8 @@ bool CommonVertex(const GObj* a, const GObj* b, GObj** vertex, GObj** sideA, GOb
   return false;
 }
 
+AngleOfStraightsFinder g_angleFinder = nullptr;
+
 void RefreshMarkCommands() {
   for (int32_t c : kMarkCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
@@ -74,6 +76,10 @@ bool EndsGroup(int32_t slot) {
 }
 
 }  // namespace
+
+void SetAngleOfStraightsFinder(AngleOfStraightsFinder finder) {
+  g_angleFinder = finder;
+}
 
 bool SelectAngleOfTwoStraights() {
   if (CurrentSketch() == nullptr) return false;
@@ -91,7 +97,11 @@ bool SelectAngleOfTwoStraights() {
   GObj* vertex = nullptr;
   GObj* sideA = nullptr;
   GObj* sideB = nullptr;
-  if (!CommonVertex(straights[0], straights[1], &vertex, &sideA, &sideB)) return false;
+  if (!CommonVertex(straights[0], straights[1], &vertex, &sideA, &sideB) &&
+      (g_angleFinder == nullptr ||
+       !g_angleFinder(straights[0], straights[1], &sideA, &vertex, &sideB))) {
+    return false;
+  }
   ClearSelection();
   SelectObject(sideA);
   SelectObject(vertex);

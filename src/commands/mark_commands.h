@@ -6,18 +6,28 @@
 
 namespace vel {
 
+struct GObj;
+
 // Marks the current sketch's selection with mark kind (a mark slot,
 // 0..24); marked objects leave the selection. Kind 10 takes two selected
-// rays or segments that share a defining point as the angle of their three
+// rays or segments that meet as the angle of their three
 // points. The marks follow their objects through undo; marking itself is
 // not a step of the history.
 void ApplyMarkToSelection(int32_t kind);
 
-// Two selected rays or segments (with at most one other object) whose
-// defining points include a common vertex: the selection becomes the
-// point on the first side, the vertex and the point on the second side;
-// false (selection unchanged) otherwise.
+// Two selected rays or segments (with at most one other object) that
+// meet: the selection becomes the point on the first side, the vertex and
+// the point on the second side; false (selection unchanged) otherwise.
+// A shared defining point is the vertex with the straights' other points;
+// straights that cross elsewhere go to the finder.
 bool SelectAngleOfTwoStraights();
+
+// Finds or makes the crossing of two straights and one point on each, as
+// one undo step; false when they do not meet or nothing could be made.
+// The pointer library installs it; without one such straights mark nothing.
+using AngleOfStraightsFinder = bool (*)(GObj* a, GObj* b, GObj** first, GObj** vertex,
+                                        GObj** second);
+void SetAngleOfStraightsFinder(AngleOfStraightsFinder finder);
 
 // Fills action 5 of the command table.
 void InstallMarkCommands();

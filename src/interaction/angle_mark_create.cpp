@@ -356,4 +356,60 @@ int32_t CreateAngleMark(AngleMarkGesture* g, HeapHandle* list, GObj** marker) {
   return 1;
 }
 
+namespace {
+
+// The side of a straight an angle at V runs along: toward the body of a
+// segment (its far end from V), forward along rays and lines.
+bool SideRayAt(GObj* straight, PointD v, AngleRay* out) {
+  StraightView s;
+  if (!ReadStraightView(straight, &s)) return false;
+  AngleRay rays[2];
+  const int32_t n = RayDirectionsOfStraight(straight, v, rays);
+  if (n <= 0) return false;
+  int32_t wanted = 0;
+  if (s.kind == 14 && LineParameter(s.line, v) >= 0.5) wanted = 1;
+  *out = rays[0];
+  for (int32_t i = 0; i < n; ++i) {
+    if (rays[i].index == wanted) *out = rays[i];
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t FindOrCreateAngleOfStraights(GObj* a, GObj* b, HeapHandle* list, GObj** first,
+                                     GObj** vertex, GObj** second) {
+  *first = *vertex = *second = nullptr;
+  if (a == nullptr || b == nullptr || a == b || list == nullptr || CurrentSketch() == nullptr) {
+    return 0;
+  }
+  const int32_t start = CreationListCount(*list);
+  GObj* v = FindOrCreateVertex(a, b, list, false);
+  AngleRay rayA;
+  AngleRay rayB;
+  GObj* pointA = nullptr;
+  GObj* pointB = nullptr;
+  if (IsPointObject(v) && v->defined != 0 && SideRayAt(a, PositionOf(v), &rayA) &&
+      SideRayAt(b, PositionOf(v), &rayB)) {
+    RayPointRequest request;
+    request.vertex = v;
+    request.position = PositionOf(v);
+    request.ray = rayA;
+    pointA = FindOrCreateRayPoint(request, list, 0);
+    if (pointA != nullptr) {
+      request.excluded = pointA;
+      request.ray = rayB;
+      pointB = FindOrCreateRayPoint(request, list, 0);
+    }
+  }
+  if (pointA == nullptr || pointB == nullptr) {
+    TruncateCreationList(start, list);
+    return 0;
+  }
+  *first = pointA;
+  *vertex = v;
+  *second = pointB;
+  return 1;
+}
+
 }  // namespace vel

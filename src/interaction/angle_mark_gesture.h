@@ -70,6 +70,11 @@ void FreeAngleMarkGesture(AngleMarkGesture* gesture);
 // *marker, or 0 with the list cut back to its former length. The gesture
 // is freed in both cases.
 int32_t CreateAngleMark(AngleMarkGesture* gesture, HeapHandle* list, GObj** marker);
+// The angle two meeting straights make: their crossing and one point on
+// each (each found when one lies there, else made) appended to the list:
+// 1 with the three points, or 0 with the list cut back.
+int32_t FindOrCreateAngleOfStraights(GObj* a, GObj* b, HeapHandle* list, GObj** first,
+                                     GObj** vertex, GObj** second);
 // A click on a marker: one more arc, after 4 back to 1; without Shift the
 // count also becomes the default of new markers.
 void CycleAngleMarkCount(GObj* marker, int32_t flags);

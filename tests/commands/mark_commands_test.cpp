@@ -164,6 +164,31 @@ TEST_F(MarkCommandTest, SegmentsWithoutACommonPointMarkNothing) {
   EXPECT_TRUE(Selected(second));
 }
 
+TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
+  static GObj* found[3];
+  found[0] = Pt(200, 0);
+  found[1] = Pt(50, 0);
+  found[2] = Pt(50, 200);
+  GObj* first = Seg(Pt(0, 0), Pt(300, 0));
+  GObj* second = Seg(Pt(50, -100), Pt(50, 300));
+  SetAngleOfStraightsFinder([](GObj*, GObj*, GObj** a, GObj** v, GObj** b) {
+    *a = found[0];
+    *v = found[1];
+    *b = found[2];
+    return true;
+  });
+  SelectInOrder({first, second});
+  ApplyMarkToSelection(10);
+  SetAngleOfStraightsFinder(nullptr);
+  ASSERT_TRUE(IsMarked(kSlotAngle3));
+  EXPECT_EQ(MarkedSlotObject(kSlotVertex), found[1]);
+  // The finder's sides take the slots a shared vertex's sides would.
+  EXPECT_EQ(MarkedSlotObject(kSlotArmA), found[0]);
+  EXPECT_EQ(MarkedSlotObject(kSlotArmB), found[2]);
+  EXPECT_FALSE(Selected(first));
+  EXPECT_FALSE(Selected(second));
+}
+
 TEST_F(MarkCommandTest, AMarkFollowsItsObjectThroughUndoAndIsNoStepOfItsOwn) {
   uint16_t status = 0;
   GObj* p = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, &status);

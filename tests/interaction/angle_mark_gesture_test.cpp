@@ -223,6 +223,43 @@ TEST_F(AngleMarkTest, ACrossingWithNoPointsMakesTheCrossingTwoRayPointsAndTheMar
   EXPECT_EQ(DefaultMarkerSpec().flags, 0);
 }
 
+TEST_F(AngleMarkTest, TheAngleOfTwoCrossingSegmentsRunsTowardTheirBodiesOverPointsOnThem) {
+  // The crossing (300, 300) lies at 0.4 of the first segment and 0.75 of
+  // the second: the sides run toward (600, 300) and toward (300, 0), and
+  // points already there serve.
+  GObj* far = Pt(600, 300);
+  GObj* top = Pt(300, 0);
+  GObj* across = Segment(Pt(100, 300), far);
+  GObj* upright = Segment(top, Pt(300, 400));
+  GObj* onAcross = OnPath(across, 0.7);
+  GObj* first = nullptr;
+  GObj* vertex = nullptr;
+  GObj* second = nullptr;
+  ASSERT_EQ(FindOrCreateAngleOfStraights(across, upright, &list, &first, &vertex, &second), 1);
+  EXPECT_EQ(vertex->row, 9);
+  ExpectAt(vertex, 300, 300);
+  EXPECT_TRUE(first == far || first == onAcross);
+  EXPECT_EQ(second, top);
+  EXPECT_EQ(ListObjects(), std::vector<GObj*>{vertex});  // only the crossing is new
+
+  // A side with no point on it gets one 2.5 first-arc radii along it.
+  HeapHandle more = 0;
+  GObj* line = Line(Pt(100, 200), Pt(200, 200));
+  ASSERT_EQ(FindOrCreateAngleOfStraights(line, upright, &more, &first, &vertex, &second), 1);
+  ExpectAt(vertex, 300, 200);
+  ExpectAt(first, 300 + 2.5 * radius, 200);
+  EXPECT_EQ(second, top);
+  SketchHeap::Free(&more);
+
+  // Segments that do not meet leave the list as it was.
+  const int32_t before = CreationListCount(list);
+  GObj* apart = Segment(Pt(100, 100), Pt(200, 100));
+  GObj* short_ = Segment(Pt(300, 0), Pt(300, 50));
+  EXPECT_EQ(FindOrCreateAngleOfStraights(apart, short_, &list, &first, &vertex, &second), 0);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(CreationListCount(list), before);
+}
+
 TEST_F(AngleMarkTest, BackOverAPointOfThePressedLineMarksItsStraightAngle) {
   GObj* a = Pt(100, 300);
   GObj* b = Pt(200, 300);
