@@ -10,11 +10,13 @@
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
 #include "app/modal_keep_alive.h"
+#include "app/status_hint.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
 #include "commands/mark_commands.h"
 #include "commands/state_program.h"
+#include "commands/tool_scripts.h"
 #include "commands/transform_commands.h"
 #include "constructions/install.h"
 #include "constructions/mark_slot_ops.h"
@@ -29,6 +31,7 @@
 #include "engine/engine_context.h"
 #include "engine/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
+#include "interaction/construction_tools.h"
 #include "interaction/drag_motion.h"
 #include "interaction/marker_tool.h"
 #include "interaction/object_pick.h"
@@ -127,6 +130,31 @@ void InstallObjectPickWiring() {
   });
   InstallObjectPickSession(SketchObjectPickSession());
 }
+// What a click of a construction tool will do, in the status bar.
+class ConstructionStatusToBar : public ConstructionStatusSink {
+ public:
+  void ShowConstructionStatus(const std::u16string& text) override {
+    text_ = text;
+    // The same provider again would not count as a change.
+    ClearStatusHintProvider();
+    SetStatusProvider(&Provide, this, false);
+    active_ = true;
+  }
+  void ClearConstructionStatus() override {
+    if (!active_) return;
+    active_ = false;
+    ClearStatusProvider(false);
+  }
+
+ private:
+  static void Provide(void* data, std::u16string* text) {
+    *text = static_cast<ConstructionStatusToBar*>(data)->text_;
+  }
+  std::u16string text_;
+  bool active_ = false;
+};
+
+ConstructionStatusToBar g_constructionStatus;
 
 }  // namespace
 
@@ -153,6 +181,12 @@ void RegisterModules() {
   InstallMarkerTool();
   SetAngleOfStraightsFinder(&FindAngleOfStraights);
   SetAngleArcPainter(&PaintAngleArc);
+  // The construction tools (ids 4..11, 16) on the pointer, after the
+  // constructions whose class readers they extend; their scripts come
+  // from the commands library.
+  InstallConstructionTools();
+  InstallConstructionStatusSink(&g_constructionStatus);
+  InstallToolScripts();
   // Drags through transformed objects and about the marked centre.
   DragMotionHooks dragHooks = GetDragMotionHooks();
   dragHooks.mapMotionState = &MapDragThroughTransformation;

@@ -1,8 +1,11 @@
 #include "commands/command_state_handlers.h"
 
+#include <iterator>
+
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "engine/engine_context.h"
+#include "engine/services/pointer_services.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -37,6 +40,28 @@ constexpr uint16_t kActionToggleToolbox = 38;
 constexpr uint16_t kActionTogglePalette = 44;
 constexpr uint16_t kActionClose = 46;
 constexpr uint16_t kActionPreferences = 36;
+constexpr uint16_t kActionSelectAll = 23;
+
+// Select All by tool id (0 and out-of-range ids as the arrows): the genus
+// it selects and its text in string list 1.
+struct SelectAllRow {
+  int32_t genus;
+  uint16_t text;
+};
+constexpr SelectAllRow kSelectAllRows[] = {
+    {1, 116},                         // 0
+    {1, 116},  {1, 116},  {1, 116},   // 1-3 arrows
+    {4, 117},                         // 4 point
+    {22, 121},                        // 5 compass
+    {14, 118},                        // 6 segment
+    {13, 119},                        // 7 ray
+    {12, 120},                        // 8 line
+    {15, 123}, {15, 123}, {15, 123},  // 9-11 polygon tools
+    {1, 116},                         // 12 information
+    {17, 122},                        // 13 text
+    {1, 116},  {1, 116},  {1, 116},   // 14-16
+    {73, 124},                        // 17 marker
+};
 
 // Text kind that fills in the name of the step to undo or redo.
 constexpr uint16_t kKindUndoStepName = 5;
@@ -132,6 +157,14 @@ int32_t PreferencesCommandState(int32_t, uint16_t, CommandState* out) {
   return 1;
 }
 
+int32_t SelectAllCommandState(int32_t, uint16_t, CommandState* out) {
+  const int32_t tool = PointerSvc().CurrentTool();
+  const bool known = tool >= 0 && tool < static_cast<int32_t>(std::size(kSelectAllRows));
+  const SelectAllRow& row = kSelectAllRows[known ? static_cast<size_t>(tool) : 0];
+  Set(out, row.text, 0, kActionSelectAll, row.genus);
+  return CommandHostSvc().ActiveDocumentSketch() != nullptr ? 1 : 0;
+}
+
 void InstallOwnCommandStateHandlers(std::array<CommandStateHandler, kStateHandlerCount>& slots) {
   slots[kStaticCommandState] = &StaticCommandState;
   slots[kSketchCommandState] = &SketchCommandState;
@@ -143,6 +176,7 @@ void InstallOwnCommandStateHandlers(std::array<CommandStateHandler, kStateHandle
   slots[kSaveAsCommandState] = &SaveAsCommandState;
   slots[kCloseCommandState] = &CloseCommandState;
   slots[kPreferencesCommandState] = &PreferencesCommandState;
+  slots[kSelectAllCommandState] = &SelectAllCommandState;
 }
 
 }  // namespace vel

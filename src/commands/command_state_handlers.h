@@ -2,7 +2,7 @@
 // The state handlers of commands whose state depends only on the engine,
 // the alternate mode and the host's windows: static items, undo and redo,
 // show all hidden, the toolbox and text palette toggles, save, save as,
-// close and preferences. The other handlers belong to the libraries of the
+// close, preferences and select all. The other handlers belong to the libraries of the
 // commands they serve and are registered by them.
 #include <array>
 #include <cstdint>
@@ -21,6 +21,8 @@ int32_t SaveCommandState(int32_t row, uint16_t parameter, CommandState* out);
 int32_t SaveAsCommandState(int32_t row, uint16_t parameter, CommandState* out);
 int32_t CloseCommandState(int32_t row, uint16_t parameter, CommandState* out);
 int32_t PreferencesCommandState(int32_t row, uint16_t parameter, CommandState* out);
+// Select All: the genus it selects and its text follow the current tool.
+int32_t SelectAllCommandState(int32_t row, uint16_t parameter, CommandState* out);
 
 // Puts the handlers above into their slots.
 void InstallOwnCommandStateHandlers(std::array<CommandStateHandler, kStateHandlerCount>& slots);

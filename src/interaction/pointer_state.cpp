@@ -80,6 +80,7 @@ class MachineServices : public PointerServices {
  public:
   int32_t PointerState() override { return ThePointerMachine().State(); }
   void CancelPointerInteraction() override { ThePointerMachine().CancelPointerInteraction(); }
+  int32_t CurrentTool() override { return ThePointerMachine().Settings().tool; }
 };
 
 // A running drag moves one step per frame of the sketch.
@@ -609,6 +610,10 @@ void PointerStateMachine::CancelPointerInteraction() {
       break;
     case kPointerConstructing:
       MotionSvc().StopActivities(~1);
+      // The construction itself ends here while no activity list stops it.
+      if (state_ == kPointerConstructing) {
+        PointerTools().For(settings_.tool).Deactivate(settings_.tool);
+      }
       state_ = kPointerIdle;
       break;
     default:
@@ -648,12 +653,15 @@ void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ScreenPoint point)
       }
     } else if (IsArrowTool(tool) && settings_.doubleClickDeselects) {
       ClearSelection();
-    } else if (ToolPressBehaviour(tool) == kToolPressConstruction) {
-      constructionFinish_ = true;
-    } else if (!(state_ == kPointerConstructing &&
-                 PointerTools().For(tool).DoubleClick(tool, flags, point))) {
-      buttonDown_ = false;  // the repeated press is a fresh press
-      OnPointerDown((flags & ~(kPointerRepress | 0x8)) | kPointerRepress, point);
+    } else {
+      // A construction tool may take the double click (the polygon tools
+      // close their figure); otherwise it is one more press.
+      if (ToolPressBehaviour(tool) == kToolPressConstruction) constructionFinish_ = true;
+      if (!(state_ == kPointerConstructing &&
+            PointerTools().For(tool).DoubleClick(tool, flags, point))) {
+        buttonDown_ = false;  // the repeated press is a fresh press
+        OnPointerDown((flags & ~(kPointerRepress | 0x8)) | kPointerRepress, point);
+      }
     }
   }
   ResetPressContext();

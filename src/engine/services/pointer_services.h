@@ -15,6 +15,8 @@ class PointerServices {
   virtual void CancelPointerInteraction() {}
   // Nonzero while the last input came from touch (hit tests add 4 pixels).
   virtual int32_t TouchMode() { return 0; }
+  // The current tool of the toolbox (1..17; 1 the translate arrow).
+  virtual int32_t CurrentTool() { return 1; }
 };
 
 PointerServices& PointerSvc();

@@ -1,0 +1,61 @@
+// One pointer move with the segment tool while its second point is being
+// placed, over a 10 000-object sketch of points, segments, lines and
+// circles in the default styles: the snapping search under the pointer
+// (hit test with crossings and projections) and the preview point with
+// the segment built on it following the pointer. No view repaints.
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "commands/tool_scripts.h"
+#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
+#include "engine/screen_geometry.h"
+#include "generated_sketch.h"
+#include "interaction/construction_tools.h"
+#include "interaction/pointer_state.h"
+#include "interaction/pointer_tools.h"
+
+namespace {
+
+void BM_SegmentToolMove(benchmark::State& state) {
+  vel::AllocateReserves();
+  vel::bench::BenchSketch bench;
+  vel::GObj* first = nullptr;
+  const int64_t objects = vel::bench::FillGeneratedSketch(state.range(0), &first);
+  vel::RecomputeAll(false);
+  vel::EnsureScreenGeometry();
+  vel::InstallPointerStateMachine();
+  vel::InstallToolScripts();
+  vel::InstallConstructionTools();
+  vel::PointerStateMachine& machine = vel::ThePointerMachine();
+  machine.Settings().tool = vel::kToolSegment;
+  if (vel::PointerTools().For(vel::kToolSegment).Activate(vel::kToolSegment) != 0) {
+    state.SkipWithError("the segment tool could not start");
+    return;
+  }
+  // The first point, then the pointer roams over the sketch: empty
+  // places, points, paths and crossings alike.
+  const vel::ScreenPoint start{800, 500};
+  machine.OnPointerMove(0, start);
+  machine.OnPointerDown(0, start);
+  machine.OnPointerUp(0, start);
+  std::array<vel::ScreenPoint, 64> path{};
+  for (size_t i = 0; i < path.size(); ++i) {
+    path[i] = vel::ScreenPoint{static_cast<int16_t>(37 + 23 * i % 1500),
+                               static_cast<int16_t>(29 + 17 * i % 950)};
+  }
+  size_t at = 0;
+  for (auto _ : state) {
+    machine.OnPointerMove(0, path[at]);
+    at = (at + 1) % path.size();
+  }
+  state.counters["objects"] = static_cast<double>(objects);
+  vel::UninstallConstructionTools();
+  vel::UninstallToolScripts();
+  machine.Reset();
+  vel::UninstallPointerStateMachine();
+}
+BENCHMARK(BM_SegmentToolMove)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

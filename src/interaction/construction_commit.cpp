@@ -1,0 +1,147 @@
+// The end of a construction: what it built becomes one history step (or,
+// abandoned, is taken back), the result is selected and the tool starts
+// over.
+#include <vector>
+
+#include "engine/batch.h"
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/hide.h"
+#include "engine/messages.h"
+#include "engine/selection.h"
+#include "engine/shared_slots.h"
+#include "engine/sketch.h"
+#include "engine/status.h"
+#include "engine/undo_record.h"
+#include "interaction/construction_tool_state.h"
+#include "interaction/pointer_tools.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kGenusPolygonFamily = 15;
+// The history name of the polygon edges tool's step.
+constexpr int16_t kUndoTextPolygonEdges = 27;
+
+// Takes one entry back: made objects are destroyed, shown ones hidden again.
+void TakeBack(const WorkEntry& entry) {
+  GObj* obj = ObjectAt(entry.object);
+  if (obj == nullptr) return;
+  if ((entry.flags & kEntryExistingGiven) == 0) {
+    DestroyOwnObject(obj);
+  } else if ((entry.flags & kEntryShownForTool) != 0) {
+    GObj::SetHiddenState(obj, kHiddenByUser, false);
+  }
+}
+
+// Chains objects through nextInChain, the last one added first.
+void Push(GObj** head, int32_t* count, GObj* obj) {
+  obj->nextInChain = *head != nullptr ? (*head)->self : kNoObject;
+  *head = obj;
+  ++*count;
+}
+
+int16_t UndoNameFor(const ConstructionToolState& s, GObj* created) {
+  if (s.tool == kToolPolygonEdges) return kUndoTextPolygonEdges;
+  int32_t genus = s.toolGenus;
+  if (genus == kGenusPolygonFamily) {
+    // The polygon family names the polygon it built.
+    for (GObj* at = created; at != nullptr; at = ObjectAt(at->nextInChain)) {
+      if (at->classIndex == kClassPolygon) {
+        genus = at->genus;
+        break;
+      }
+    }
+  }
+  return static_cast<int16_t>(UndoTextCode(genus, false));
+}
+
+}  // namespace
+
+void DestroyPreviewEntries() {
+  ConstructionToolState& s = ToolState();
+  for (size_t i = s.entries.size(); i-- > 0;) {
+    if ((s.entries[i].flags & kEntryPreview) == 0) continue;
+    TakeBack(s.entries[i]);
+    s.entries.erase(s.entries.begin() + static_cast<ptrdiff_t>(i));
+  }
+  s.preview = kNoObject;
+}
+
+void DiscardGesture() {
+  ConstructionToolState& s = ToolState();
+  for (size_t i = s.entries.size(); i-- > 0;) TakeBack(s.entries[i]);
+  s.entries.clear();
+  s.preview = kNoObject;
+  s.givens.clear();
+  s.pointsPlaced = 0;
+}
+
+void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
+  ConstructionToolState& s = ToolState();
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  if (abandon) {
+    DiscardGesture();
+  } else if (destroyPreview) {
+    DestroyPreviewEntries();
+  }
+
+  GObj* created = nullptr;
+  GObj* shown = nullptr;
+  int32_t nCreated = 0;
+  int32_t nShown = 0;
+  for (const WorkEntry& entry : s.entries) {
+    GObj* obj = ObjectAt(entry.object);
+    if (obj == nullptr) continue;
+    if ((entry.flags & kEntryExistingGiven) == 0) {
+      Push(&created, &nCreated, obj);
+    } else if ((entry.flags & kEntryShownForTool) != 0) {
+      Push(&shown, &nShown, obj);
+    }
+  }
+  s.entries.clear();
+  s.givens.clear();
+  s.pointsPlaced = 0;
+  ++sketch->changeCounter;
+
+  if (created != nullptr || shown != nullptr) {
+    UndoDescriptor descriptor;
+    descriptor.nameId = created != nullptr ? kUndoCreated : kUndoShown;
+    descriptor.genusSelector = UndoNameFor(s, created);
+    uint8_t* write = nullptr;
+    UndoRecord* record = UndoRecord::Create(descriptor, nCreated + nShown + 2, 0, &write);
+    if (record == nullptr) {
+      // Without its history step the construction cannot stay.
+      for (GObj* at = created; at != nullptr;) {
+        GObj* next = ObjectAt(at->nextInChain);
+        DestroyOwnObject(at);
+        at = next;
+      }
+      for (GObj* at = shown; at != nullptr; at = ObjectAt(at->nextInChain)) {
+        GObj::SetHiddenState(at, kHiddenByUser, false);
+      }
+      ShowEngineMessage(kStatusOutOfMemory, 0);
+    } else {
+      if (created != nullptr) WriteChainRecord(created, kUndoCreated, &write, nCreated);
+      if (shown != nullptr) WriteChainRecord(shown, kUndoShown, &write, nShown);
+      UndoRecord::Close(record, write);
+      PushUndoRecord(record, false);
+      if (created != nullptr) {
+        // The polygon edges tool selects its edges, the others their object.
+        std::vector<GObj*> select;
+        for (GObj* at = created; at != nullptr; at = ObjectAt(at->nextInChain)) {
+          if (s.tool != kToolPolygonEdges || at->classIndex == kClassStraight) select.push_back(at);
+          if (s.tool != kToolPolygonEdges) break;
+        }
+        MarkCoincidentObjects(created);
+        ClearSelection();
+        for (GObj* obj : select) SelectObject(obj);
+      }
+    }
+  }
+  if (beginNext && s.running) BeginConstruction();
+}
+
+}  // namespace vel

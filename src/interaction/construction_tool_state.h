@@ -1,0 +1,115 @@
+#pragma once
+// The one record of the construction in progress, shared by the parts of
+// the construction tools: the flow (construction_tools.cpp), tracking and
+// placement under the pointer (construction_placement.cpp) and the
+// history step that ends it (construction_commit.cpp).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/geometry_types.h"
+#include "engine/gobj.h"
+#include "engine/services/tool_script_services.h"
+
+namespace vel {
+
+struct Sketch;
+
+enum ConstructionPhase : int32_t {
+  kPhasePoint = 0,         // a point given while nothing else is pending
+  kPhaseFirstGiven = 1,    // the first given of an object of several
+  kPhaseFurtherGiven = 2,  // its further givens
+  kPhaseMatchObject = 3,   // a custom tool's given that is not a point
+};
+
+enum Placement : int32_t {
+  kPlaceNone = 0,  // just placed: the pointer must move away first
+  kPlaceExistingPoint = 1,
+  kPlaceOnPath = 2,
+  kPlaceIntersection = 3,
+  kPlaceFreePoint = 4,
+  kPlaceNothingYet = 5,
+};
+
+// Working-list entry flags.
+inline constexpr uint32_t kEntryExistingGiven = 0x1;  // not made by the construction
+inline constexpr uint32_t kEntryShownForTool = 0x2;   // a hidden object shown for it
+inline constexpr uint32_t kEntryPreview = 0x4;        // the preview point and the steps built on it
+inline constexpr uint32_t kEntryResult = 0x8;
+
+struct WorkEntry {
+  ObjRef object = kNoObject;
+  uint32_t flags = 0;
+};
+
+inline constexpr ScreenPoint kNoTrackedPoint{-32767, -32767};
+
+struct ConstructionToolState {
+  bool running = false;
+  int32_t tool = 0;
+  Sketch* sketch = nullptr;
+  int32_t toolGenus = 0;
+  std::unique_ptr<ToolScript> script;
+
+  int32_t phase = kPhasePoint;
+  int32_t givenGenus = 0;
+  int32_t givenIndex = 0;
+
+  int32_t placement = kPlaceNothingYet;
+  ObjRef placeObject = kNoObject;  // emphasized while the placement lasts
+  ObjRef placeSecond = kNoObject;
+  int32_t intersectionRow = 0;
+  PointD placePoint;               // where the new point would go
+  uint32_t pathParameter[4] = {};  // the path's stored parameter of placement 2
+
+  ObjRef preview = kNoObject;
+  int32_t givensNeeded = 0;  // kOpenEndedGivens for the polygon tools
+  int32_t pointsPlaced = 0;
+  std::vector<ObjRef> givens;
+
+  PointD anchor;
+  bool anchorValid = false;
+
+  std::vector<WorkEntry> entries;
+
+  ScreenPoint lastTracked = kNoTrackedPoint;
+  ScreenPoint lastClick = kNoTrackedPoint;
+  // An object of the working list went away behind the tool's back (an
+  // undo from the keyboard): the construction is dropped at the next event.
+  bool broken = false;
+  void* workBuffer = nullptr;
+};
+
+ConstructionToolState& ToolState();
+
+// construction_tools.cpp
+void BeginConstruction();
+int32_t NextConstructionGiven();
+int32_t PlaceConstructionGiven();
+bool IsPolygonTool(int32_t tool);
+// Creates the preview point of the next given and the steps built on it.
+int32_t CreatePreview(int32_t phase);
+
+// Destroys an object of the construction (not a loss to watch for).
+void DestroyOwnObject(GObj* obj);
+class ConstructionGridSnap;
+class ConstructionStatusSink;
+ConstructionGridSnap& GridSnap();
+ConstructionStatusSink& StatusSink();
+
+// construction_placement.cpp
+void TrackConstructionTool(ScreenPoint point, bool shift);
+// Switches the emphasis of the pending placement off.
+void ClearPlacementEmphasis();
+void ClearConstructionStatus();
+
+// construction_commit.cpp
+// Ends the construction: abandon drops what it built; else the built
+// objects become one history step. beginNext starts the next one.
+void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext);
+// Destroys the preview point and the steps built on it.
+void DestroyPreviewEntries();
+// Takes back every entry the construction made or showed.
+void DiscardGesture();
+
+}  // namespace vel

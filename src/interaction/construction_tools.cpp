@@ -1,0 +1,589 @@
+#include "interaction/construction_tools.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "constructions/class_access.h"
+#include "constructions/path_samplers.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/general_intersection.h"
+#include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/messages.h"
+#include "engine/path_class.h"
+#include "engine/reserve_alloc.h"
+#include "engine/services/label_services.h"
+#include "engine/services/notices.h"
+#include "engine/services/service_slot.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/status.h"
+#include "interaction/construction_tool_state.h"
+#include "interaction/pointer_state.h"
+#include "interaction/pointer_tools.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kGenusPoint = 4;
+constexpr int32_t kGenusPolygonFamily = 15;
+// The buffer a construction works in, allocated on first use.
+constexpr size_t kWorkBufferBytes = 40960;
+constexpr int32_t kCursorConstructing = 8;
+// A tool whose script refuses the sketch.
+constexpr int32_t kToolRefused = kStatusFailure;
+
+// Tools 4..11: the genus built and the built-in script number.
+struct ToolRow {
+  int32_t genus;
+  int32_t script;
+};
+constexpr ToolRow kToolRows[] = {
+    {4, 1},   // 4 point
+    {22, 3},  // 5 compass
+    {14, 3},  // 6 segment
+    {13, 3},  // 7 ray
+    {12, 3},  // 8 line
+    {15, 8},  // 9 polygon edges
+    {15, 9},  // 10 polygon and edges
+    {15, 4},  // 11 polygon
+};
+
+const ToolRow* RowOf(int32_t tool) {
+  if (tool < kToolPoint || tool > kToolPolygon) return nullptr;
+  return &kToolRows[tool - kToolPoint];
+}
+
+ServiceSlot<ConstructionGridSnap>& GridSlot() {
+  static ServiceSlot<ConstructionGridSnap> slot("ConstructionGridSnap");
+  return slot;
+}
+ServiceSlot<ConstructionStatusSink>& StatusSlot() {
+  static ServiceSlot<ConstructionStatusSink> slot("ConstructionStatusSink");
+  return slot;
+}
+
+bool Shift(int32_t flags) {
+  return (flags & kPointerConstrain) != 0;
+}
+
+// The construction's own sketch is current while the tool works.
+bool InOwnSketch() {
+  ConstructionToolState& s = ToolState();
+  return s.running && s.sketch == CurrentSketch();
+}
+
+// Drops a construction whose sketch is no longer current or whose objects
+// went away; true when one runs in the current sketch afterwards.
+bool EnsureUsable(int32_t tool) {
+  ConstructionToolState& s = ToolState();
+  if (s.running && (s.broken || s.sketch != CurrentSketch())) {
+    ResetToolState(true, true, false, false);
+  }
+  if (!s.running && CheckConstructionTool(tool) != 0) return false;
+  return InOwnSketch();
+}
+
+void AfterGivenFailure(int32_t status) {
+  // Parents that are not distinct, or no given left: the gesture ends
+  // quietly; anything else is explained.
+  if (status != kToolStepsParentsNotDistinct && status != kToolNoGivenLeft) {
+    ShowEngineMessage(kStatusOutOfMemory, 0);
+    ResetToolState(true, true, true, false);
+    return;
+  }
+  ResetToolState(true, true, false, false);
+  CheckConstructionTool(ThePointerMachine().Settings().tool);
+}
+
+void ConstructionClick(ScreenPoint point, bool /*shift*/) {
+  ConstructionToolState& s = ToolState();
+  if (s.placement == kPlaceNone || s.placement == kPlaceNothingYet) return;
+  s.lastClick = point;
+  const int32_t status = PlaceConstructionGiven();
+  if (status != kStatusOk) AfterGivenFailure(status);
+}
+
+void ConstructionPress(int32_t tool, int32_t flags, ScreenPoint point) {
+  if (!EnsureUsable(tool)) return;
+  ThePointerMachine().SetPointerState(kPointerConstructing);
+  // A press the hover did not track (too close to the last tracked point
+  // before the construction began) is tracked here.
+  ConstructionToolState& s = ToolState();
+  if (s.lastTracked.x != point.x || s.lastTracked.y != point.y) {
+    TrackConstructionTool(point, Shift(flags));
+  }
+  ConstructionClick(point, Shift(flags));
+}
+
+bool FinishPolygon(ScreenPoint point) {
+  ConstructionToolState& s = ToolState();
+  if (!InOwnSketch() || !IsPolygonTool(s.tool)) return false;
+  if (s.placement != kPlaceNone && s.placement != kPlaceNothingYet) {
+    // The pending placement is the last vertex (or closes on an earlier one).
+    s.lastClick = point;
+    const int32_t status = PlaceConstructionGiven();
+    if (status != kStatusOk) {
+      AfterGivenFailure(status);
+      return true;
+    }
+    if (!s.running || s.pointsPlaced == 0) return true;  // closed on an earlier vertex
+  }
+  if (s.pointsPlaced < 2) {
+    // Too few vertices: the construction ends without a result.
+    ResetToolState(true, true, false, false);
+    CheckConstructionTool(s.tool);
+    return true;
+  }
+  std::vector<GObj*> vertices;
+  for (ObjRef ref : s.givens) vertices.push_back(ObjectAt(ref));
+  DestroyPreviewEntries();
+  std::vector<ToolStepResult> built;
+  const int32_t status = s.script->InstantiateClosingSteps(vertices, &built);
+  for (const ToolStepResult& step : built) {
+    uint32_t flags = step.result ? kEntryResult : 0;
+    if (step.flags == 1) flags |= kEntryExistingGiven;
+    if (step.flags == 2) flags |= kEntryExistingGiven | kEntryShownForTool;
+    s.entries.push_back(WorkEntry{step.object->self, flags});
+  }
+  if (status != kStatusOk && status != kToolNoGivenLeft) {
+    AfterGivenFailure(status);
+    return true;
+  }
+  CommitConstruction(true, false, true);
+  return true;
+}
+
+// The one tool object for ids 4..11 and 16.
+class ConstructionPointerTool : public PointerTool {
+ public:
+  void Press(int32_t tool, int32_t flags, ScreenPoint point) override {
+    ConstructionPress(tool, flags, point);
+  }
+  void Drag(int32_t tool, int32_t flags, ScreenPoint point) override {
+    if (!EnsureUsable(tool)) return;
+    PointerStateMachine& machine = ThePointerMachine();
+    ConstructionToolState& s = ToolState();
+    if ((flags & kPointerAlt) != 0 && !machine.ButtonDown()) {
+      // Alt looks around without moving the preview.
+      if (s.lastTracked.x != kNoTrackedPoint.x) TrackConstructionTool(s.lastTracked, Shift(flags));
+      machine.SetCursorKind(kCursorAltHover);
+      return;
+    }
+    TrackConstructionTool(point, Shift(flags));
+    machine.SetCursorKind(kCursorConstructing);
+  }
+  void Release(int32_t tool, int32_t flags, ScreenPoint point, bool completed) override {
+    if (!completed) {
+      ResetToolState(true, true, true, false);
+      return;
+    }
+    ConstructionPress(tool, flags, point);
+  }
+  void Hover(int32_t tool, int32_t flags, ScreenPoint point, int32_t* cursor) override {
+    ConstructionToolState& s = ToolState();
+    PointerStateMachine& machine = ThePointerMachine();
+    if (!(InOwnSketch() && !s.broken && machine.State() == kPointerConstructing)) {
+      // Outside a running construction the tool wakes after a real move.
+      const ScreenPoint last = s.lastTracked;
+      if (last.x != kNoTrackedPoint.x && std::abs(point.x - last.x) < 7 &&
+          std::abs(point.y - last.y) < 7) {
+        return;
+      }
+      if (!EnsureUsable(tool)) return;
+      machine.SetPointerState(kPointerConstructing);
+    }
+    TrackConstructionTool(point, Shift(flags));
+    *cursor = kCursorConstructing;
+  }
+  bool DoubleClick(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point) override {
+    return FinishPolygon(point);
+  }
+  int32_t Activate(int32_t tool) override {
+    ConstructionToolState& s = ToolState();
+    if (s.running && (s.tool != tool || s.sketch != CurrentSketch() || s.broken)) {
+      ResetToolState(true, true, true, false);
+    }
+    return CheckConstructionTool(tool);
+  }
+  void Deactivate(int32_t /*tool*/) override { ResetToolState(true, true, true, false); }
+};
+
+ConstructionPointerTool g_tool;
+
+bool PreviewUnderConstruction(const GObj* obj) {
+  const ConstructionToolState& s = ToolState();
+  if (!s.running || obj == nullptr || s.sketch != CurrentSketch()) return false;
+  for (const WorkEntry& e : s.entries) {
+    if (e.object == obj->self && (e.flags & kEntryPreview) != 0) return true;
+  }
+  return false;
+}
+
+// Objects of the working list that go away behind the tool's back.
+class WorkingListWatch : public ObjectGoneSubscriber {
+ public:
+  void OnObjectGone(GObj* obj) override {
+    ConstructionToolState& s = ToolState();
+    if (!s.running || ownDestroy > 0 || s.sketch != CurrentSketch()) return;
+    for (WorkEntry& e : s.entries) {
+      if (e.object == obj->self) {
+        e.object = kNoObject;
+        s.broken = true;
+      }
+    }
+    if (s.preview == obj->self) s.preview = kNoObject;
+  }
+  int32_t ownDestroy = 0;
+};
+
+WorkingListWatch g_watch;
+
+}  // namespace
+
+ConstructionToolState& ToolState() {
+  static ConstructionToolState state;
+  return state;
+}
+
+// The tools destroy their own objects without treating it as a loss.
+void DestroyOwnObject(GObj* obj) {
+  ++g_watch.ownDestroy;
+  GObj::Destroy(obj, true, true);
+  --g_watch.ownDestroy;
+}
+
+bool IsPolygonTool(int32_t tool) {
+  return tool >= kToolPolygonEdges && tool <= kToolPolygon;
+}
+
+int32_t ConstructionToolGenus(int32_t tool) {
+  const ToolRow* row = RowOf(tool);
+  return row != nullptr ? row->genus : 0;
+}
+
+int32_t ConstructionToolScript(int32_t tool) {
+  const ToolRow* row = RowOf(tool);
+  return row != nullptr ? row->script : 0;
+}
+
+bool InstallConstructionGridSnap(ConstructionGridSnap* snap) {
+  return GridSlot().Install(snap);
+}
+bool InstallConstructionStatusSink(ConstructionStatusSink* sink) {
+  return StatusSlot().Install(sink);
+}
+ConstructionGridSnap& GridSnap() {
+  return GridSlot().Get();
+}
+ConstructionStatusSink& StatusSink() {
+  return StatusSlot().Get();
+}
+
+int32_t CheckCustomToolApplication() {
+  // Applying custom tools arrives with their own issue: until then there
+  // is no custom tool to apply.
+  return kToolRefused;
+}
+
+int32_t CheckConstructionTool(int32_t tool) {
+  if (tool == kToolAppliedCustom) return CheckCustomToolApplication();
+  const ToolRow* row = RowOf(tool);
+  Sketch* sketch = CurrentSketch();
+  if (row == nullptr || sketch == nullptr) return kToolRefused;
+  ConstructionToolState& s = ToolState();
+  if (s.running && s.tool == tool && s.sketch == sketch && !s.broken) return kStatusOk;
+  if (s.running) ResetToolState(true, true, false, false);
+  if (s.workBuffer == nullptr) {
+    s.workBuffer = AllocWithReserve(kWorkBufferBytes, 0);
+    if (s.workBuffer == nullptr) {
+      ShowEngineMessage(kStatusOutOfMemory, 0);
+      return kStatusOutOfMemory;
+    }
+  }
+  std::unique_ptr<ToolScript> script =
+      ToolScriptSvc().LoadBuiltInScript(row->script - 1, row->genus);
+  if (script == nullptr) return kToolRefused;
+  s.script = std::move(script);
+  s.tool = tool;
+  s.toolGenus = row->genus;
+  s.sketch = sketch;
+  s.running = true;
+  s.broken = false;
+  // A fresh start: no click of another construction holds the pointer back.
+  s.lastClick = kNoTrackedPoint;
+  BeginConstruction();
+  return s.running ? kStatusOk : kStatusOutOfMemory;
+}
+
+void BeginConstruction() {
+  ConstructionToolState& s = ToolState();
+  PointerStateMachine& machine = ThePointerMachine();
+  // A hover tracker gives way (SetPointerState ends it).
+  machine.SetPointerState(kPointerConstructing);
+  s.placement = kPlaceNothingYet;
+  s.placeObject = kNoObject;
+  s.placeSecond = kNoObject;
+  s.pointsPlaced = 0;
+  s.givens.clear();
+  s.entries.clear();
+  s.givenIndex = 0;
+  s.givensNeeded = s.script->GivenCount();
+  const int32_t status = NextConstructionGiven();
+  if (status != kStatusOk) {
+    if (status == kStatusOutOfMemory) ShowEngineMessage(kStatusOutOfMemory, 0);
+    ResetToolState(true, true, true, false);
+  }
+}
+
+int32_t NextConstructionGiven() {
+  ConstructionToolState& s = ToolState();
+  // A construction tool asks for its genus once; the further givens of
+  // an object of several follow from placing the first.
+  if (s.pointsPlaced > 0) return kToolNoGivenLeft;
+  const bool previousWasPoint = s.phase == kPhasePoint;
+  s.givenGenus = s.toolGenus;
+  if (s.givenGenus == kGenusPoint) {
+    s.anchorValid = s.anchorValid && previousWasPoint;
+    return CreatePreview(kPhasePoint);
+  }
+  s.anchorValid = false;
+  return CreatePreview(kPhaseFirstGiven);
+}
+
+int32_t CreatePreview(int32_t phase) {
+  ConstructionToolState& s = ToolState();
+  s.phase = phase;
+  uint16_t status = 0;
+  GObj* point = CreateObjectWithDefaults(kRowFree, 0, kHiddenUnderNewObject, nullptr, 0, true,
+                                         false, &status);
+  if (point == nullptr) return kStatusOutOfMemory;
+  const ScreenPoint at = s.lastTracked.x != kNoTrackedPoint.x ? s.lastTracked : ScreenPoint{0, 0};
+  Point::MoveTo(point, 1, nullptr, false, at.x, at.y);
+  s.preview = point->self;
+  s.entries.push_back(WorkEntry{point->self, kEntryPreview});
+  // Steps the preview completes are built at once and follow it.
+  std::vector<GObj*> givens;
+  for (ObjRef ref : s.givens) givens.push_back(ObjectAt(ref));
+  givens.push_back(point);
+  std::vector<ToolStepResult> built;
+  const int32_t result =
+      s.script->InstantiateSteps(static_cast<int32_t>(givens.size()) - 1, givens, &built);
+  for (const ToolStepResult& step : built) {
+    uint32_t flags = kEntryPreview | (step.result ? kEntryResult : 0);
+    if (step.flags != 0) flags |= kEntryExistingGiven;
+    if (step.flags == 2) flags |= kEntryShownForTool;
+    s.entries.push_back(WorkEntry{step.object->self, flags});
+  }
+  return result;
+}
+
+int32_t PlaceConstructionGiven() {
+  ConstructionToolState& s = ToolState();
+  Sketch* sketch = CurrentSketch();
+  if (!InOwnSketch() || sketch == nullptr) return kStatusOk;
+  const int32_t placement = s.placement;
+  GObj* target = ObjectAt(s.placeObject);
+  GObj* second = ObjectAt(s.placeSecond);
+
+  // The polygon tools close on an earlier vertex.
+  if (IsPolygonTool(s.tool) && placement == kPlaceExistingPoint && target != nullptr &&
+      std::find(s.givens.begin(), s.givens.end(), target->self) != s.givens.end()) {
+    if (s.pointsPlaced < 2) return kStatusOk;
+    ClearPlacementEmphasis();
+    s.placement = kPlaceNothingYet;
+    FinishPolygon(s.lastClick);
+    return kStatusOk;
+  }
+
+  ClearPlacementEmphasis();
+  GObj* point = nullptr;
+  uint32_t entryFlags = 0;
+  bool newPoint = true;
+  bool stepsBuilt = false;
+  switch (placement) {
+    case kPlaceExistingPoint: {
+      if (target == nullptr) return kStatusOk;
+      DestroyPreviewEntries();
+      point = target;
+      entryFlags = kEntryExistingGiven;
+      newPoint = false;
+      if (point->hidden != 0) {
+        GObj::SetHiddenState(point, 0, false);
+        entryFlags |= kEntryShownForTool;
+      }
+      break;
+    }
+    case kPlaceOnPath: {
+      const PathClass* row = PathClassOf(target);
+      if (target == nullptr || row == nullptr) return kStatusOk;
+      DestroyPreviewEntries();
+      const auto words = static_cast<uint32_t>(std::clamp(row->paramBlockWords, 0, 4));
+      HeapHandle params = 0;
+      if (words > 0) {
+        if (SketchHeap::AllocCounted(words, &params, words) != 1) return kStatusOutOfMemory;
+        uint32_t count = 0;
+        uint32_t* items = SketchHeap::GetBlockData(params, &count);
+        std::copy(s.pathParameter, s.pathParameter + words, items);
+      }
+      HeapHandle parents = 0;
+      if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1) {
+        SketchHeap::Free(&params);
+        return kStatusOutOfMemory;
+      }
+      point = CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true, false,
+                                       nullptr);
+      if (point == nullptr) return kStatusOutOfMemory;
+      break;
+    }
+    case kPlaceIntersection: {
+      if (target == nullptr || second == nullptr) return kStatusOk;
+      DestroyPreviewEntries();
+      HeapHandle params = 0;
+      if (s.intersectionRow == kRowIntersectGeneral) {
+        uint32_t crossing = 0;
+        if (!MakeGeneralIntersectionParams(&crossing, target, second, s.placePoint)) {
+          return kStatusOk;
+        }
+        if (SketchHeap::AllocCounted(1, &params, 1) != 1) return kStatusOutOfMemory;
+        uint32_t count = 0;
+        *SketchHeap::GetBlockData(params, &count) = crossing;
+      }
+      HeapHandle parents = 0;
+      if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1 ||
+          SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(second->self)) != 1) {
+        SketchHeap::Free(&parents);
+        SketchHeap::Free(&params);
+        return kStatusOutOfMemory;
+      }
+      uint16_t status = 0;
+      point = CreateObjectWithDefaults(s.intersectionRow, parents, 0, nullptr, params, true, false,
+                                       &status);
+      if (point == nullptr) return kStatusOutOfMemory;
+      if ((status & kCreateReused) != 0) {
+        // The crossing has its point already: it is the given.
+        newPoint = false;
+        entryFlags = kEntryExistingGiven;
+        if ((status & kCreateReshown) != 0) entryFlags |= kEntryShownForTool;
+      }
+      break;
+    }
+    case kPlaceFreePoint: {
+      point = ObjectAt(s.preview);
+      if (point == nullptr) return kStatusOk;
+      // The preview and what was built on it become the construction's.
+      for (WorkEntry& e : s.entries) e.flags &= ~kEntryPreview;
+      s.preview = kNoObject;
+      stepsBuilt = true;
+      break;
+    }
+    default:
+      return kStatusOk;
+  }
+  if (placement != kPlaceFreePoint) {
+    if (newPoint) GObj::Recompute(point, nullptr, true);
+    s.entries.push_back(WorkEntry{point->self, entryFlags});
+  }
+  InvalidateObject(point);
+  if (newPoint) LabelSvc().AutoShowPointLabel(point);
+  s.givens.push_back(point->self);
+  ++s.pointsPlaced;
+  if (!stepsBuilt) {
+    std::vector<GObj*> givens;
+    for (ObjRef ref : s.givens) givens.push_back(ObjectAt(ref));
+    std::vector<ToolStepResult> built;
+    const int32_t result =
+        s.script->InstantiateSteps(static_cast<int32_t>(givens.size()) - 1, givens, &built);
+    if (result != kStatusOk) return result;
+    for (const ToolStepResult& step : built) {
+      uint32_t flags = step.result ? kEntryResult : 0;
+      if (step.flags != 0) flags |= kEntryExistingGiven;
+      if (step.flags == 2) flags |= kEntryShownForTool;
+      s.entries.push_back(WorkEntry{step.object->self, flags});
+    }
+  }
+  const Point* placed = AsPoint(point);
+  s.anchor = PointD{placed->x, placed->y};
+  s.anchorValid = true;
+  s.placement = kPlaceNone;
+  const bool more = s.givensNeeded == kOpenEndedGivens || s.pointsPlaced < s.givensNeeded;
+  if (more) return CreatePreview(kPhaseFurtherGiven);
+  CommitConstruction(true, false, true);
+  return kStatusOk;
+}
+
+void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
+                    bool /*selectDefault*/) {
+  ConstructionToolState& s = ToolState();
+  if (s.running) {
+    if (abandon) ClearPlacementEmphasis();
+    if (s.sketch == CurrentSketch()) {
+      CommitConstruction(destroyPreview, abandon, false);
+    } else if (s.sketch != nullptr) {
+      Sketch* previous = nullptr;
+      SetCurrentSketch(s.sketch, &previous);
+      CommitConstruction(destroyPreview, abandon, false);
+      SetCurrentSketch(previous, nullptr);
+    }
+  }
+  PointerStateMachine& machine = ThePointerMachine();
+  if (resetPointerState && machine.State() == kPointerConstructing) {
+    machine.SetPointerState(kPointerIdle);
+  }
+  ClearConstructionStatus();
+  // The default tool is the toolbox's to select.
+  s.running = false;
+  s.broken = false;
+  s.script.reset();
+  s.givens.clear();
+  s.entries.clear();
+  s.preview = kNoObject;
+  s.placement = kPlaceNothingYet;
+  s.placeObject = kNoObject;
+  s.placeSecond = kNoObject;
+  s.pointsPlaced = 0;
+  s.sketch = nullptr;
+}
+
+GObj* GetToolStepObject(int32_t /*index*/) {
+  // Only a custom tool's application exposes its steps.
+  return nullptr;
+}
+
+void InstallConstructionTools() {
+  for (int32_t tool = kToolPoint; tool <= kToolPolygon; ++tool)
+    PointerTools().Register(tool, &g_tool);
+  PointerTools().Register(kToolAppliedCustom, &g_tool);
+  ClassAccess access = Access();
+  access.underConstruction = &PreviewUnderConstruction;
+  SetClassAccess(access);
+  ObjectGoneSubscribers().Add(&g_watch);
+}
+
+void UninstallConstructionTools() {
+  ConstructionToolState& s = ToolState();
+  if (s.running) ResetToolState(true, true, true, false);
+  for (int32_t tool = kToolPoint; tool <= kToolPolygon; ++tool) {
+    PointerTools().Unregister(tool, &g_tool);
+  }
+  PointerTools().Unregister(kToolAppliedCustom, &g_tool);
+  ClassAccess access = Access();
+  if (access.underConstruction == &PreviewUnderConstruction) {
+    access.underConstruction = nullptr;
+    SetClassAccess(access);
+  }
+  ObjectGoneSubscribers().Remove(&g_watch);
+  FreeMemory(s.workBuffer);
+  s.workBuffer = nullptr;
+  s.lastTracked = kNoTrackedPoint;
+  s.lastClick = kNoTrackedPoint;
+  s.anchorValid = false;
+  s.phase = kPhasePoint;
+  InstallConstructionGridSnap(nullptr);
+  InstallConstructionStatusSink(nullptr);
+}
+
+}  // namespace vel

@@ -1,0 +1,321 @@
+// The construction tools driven as the view drives them: clicks and
+// strokes build points, segments, circles and polygons, snapping to what
+// lies under the pointer, each construction one history step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "commands/command_state_handlers.h"
+#include "commands/command_table.h"
+#include "constructions/circle.h"
+#include "constructions/path_samplers.h"
+#include "constructions/straight.h"
+#include "engine/angles.h"
+#include "engine/constants.h"
+#include "tool_fixture.h"
+
+namespace vel::testing {
+namespace {
+
+class ConstructionToolsTest : public ToolFixture {};
+
+double SegmentAngleDegrees(const GObj* segment) {
+  const GObj* a = ParentAt(segment, 0);
+  const GObj* b = ParentAt(segment, 1);
+  return std::atan2(AsPoint(b)->y - AsPoint(a)->y, AsPoint(b)->x - AsPoint(a)->x) * 180.0 /
+         3.1415926535898;
+}
+
+TEST_F(ConstructionToolsTest, TwoClicksAndOneStrokeEachDrawASegmentAsOneHistoryStep) {
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Click(200, 150);
+  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
+  GObj* segment = OfClass(kClassStraight)[0];
+  EXPECT_EQ(segment->row, kRowSegment);
+  EXPECT_EQ(At(ParentAt(segment, 0)).x, 100);
+  EXPECT_EQ(At(ParentAt(segment, 1)).y, 150);
+  EXPECT_TRUE(IsSelected(segment));
+  EXPECT_EQ(UndoSteps(), 1);
+
+  Stroke(300, 300, 400, 320);
+  ASSERT_EQ(OfClass(kClassStraight).size(), 2u);
+  GObj* second = OfClass(kClassStraight)[1];
+  EXPECT_EQ(At(ParentAt(second, 0)).x, 300);
+  EXPECT_EQ(At(ParentAt(second, 1)).x, 400);
+  EXPECT_EQ(Objects().size(), 6u);
+  EXPECT_EQ(UndoSteps(), 2);
+
+  // Undo takes each construction back whole; redo brings it back.
+  StopTool();
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(Objects().size(), 3u);
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_TRUE(Objects().empty());
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_EQ(Objects().size(), 6u);
+  EXPECT_EQ(OfClass(kClassStraight).size(), 2u);
+}
+
+TEST_F(ConstructionToolsTest, ShiftHoldsTheSecondPointToMultiplesOfFifteenDegrees) {
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Click(231, 147, kShift);  // about 19.7 degrees
+  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
+  const double angle = SegmentAngleDegrees(OfClass(kClassStraight)[0]);
+  EXPECT_NEAR(std::remainder(angle, 15.0), 0.0, 1e-9) << angle;
+  EXPECT_NEAR(angle, 15.0, 1e-9);
+
+  // Without Shift the point lands where the pointer is.
+  Click(100, 300);
+  Click(231, 347);
+  EXPECT_NEAR(SegmentAngleDegrees(OfClass(kClassStraight)[1]),
+              std::atan2(47.0, 131.0) * 180.0 / 3.1415926535898, 1e-9);
+}
+
+// A square grid of 50 units.
+class FiftyGrid : public ConstructionGridSnap {
+ public:
+  bool NearestGridPoint(PointD p, PointD* grid) override {
+    *grid = PointD{std::round(p.x / 50.0) * 50.0, std::round(p.y / 50.0) * 50.0};
+    return true;
+  }
+};
+
+TEST_F(ConstructionToolsTest, ANewFreePointNearAGridPointLandsOnIt) {
+  FiftyGrid grid;
+  ASSERT_TRUE(InstallConstructionGridSnap(&grid));
+  UseTool(kToolPoint);
+  Click(112, 89);   // 12 and 11 from (100, 100)
+  Click(130, 170);  // 20 from the nearest grid point in x
+  const std::vector<GObj*> points = OfClass(kClassPoint);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(At(points[0]).x, 100);
+  EXPECT_EQ(At(points[0]).y, 100);
+  EXPECT_EQ(At(points[1]).x, 130);
+  EXPECT_EQ(At(points[1]).y, 170);
+  InstallConstructionGridSnap(nullptr);
+}
+
+TEST_F(ConstructionToolsTest, ThePointToolOnAnExistingPointCreatesNothing) {
+  GObj* a = Pt(150, 150);
+  UseTool(kToolPoint);
+  Click(151, 149);
+  EXPECT_EQ(Objects().size(), 1u);
+  EXPECT_EQ(Objects()[0], a);
+  EXPECT_EQ(UndoSteps(), 0);
+}
+
+TEST_F(ConstructionToolsTest, ThePointToolWhereTwoCirclesCrossMakesTheirIntersection) {
+  GObj* c1 = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(300, 200)});
+  GObj* c2 = Build(kRowCircleCenterPoint, {Pt(360, 200), Pt(260, 200)});
+  // The circles of radius 100 and centres 160 apart cross at x 280, y 200 -+ 60.
+  UseTool(kToolPoint);
+  Move(281, 141);
+  EXPECT_EQ(ToolState().placement, kPlaceIntersection);
+  Click(281, 141);
+  const std::vector<GObj*> points = OfClass(kClassPoint);
+  ASSERT_EQ(points.size(), 5u);
+  GObj* crossing = points.back();
+  EXPECT_TRUE(crossing->row == 13 || crossing->row == 14) << crossing->row;
+  EXPECT_NEAR(At(crossing).x, 280.0, 1e-9);
+  EXPECT_NEAR(At(crossing).y, 140.0, 1e-9);
+  EXPECT_TRUE((ParentAt(crossing, 0) == c1 && ParentAt(crossing, 1) == c2) ||
+              (ParentAt(crossing, 0) == c2 && ParentAt(crossing, 1) == c1));
+  EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(ConstructionToolsTest, ThePointToolOnASegmentPlacesAPointOnIt) {
+  GObj* segment = Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
+  UseTool(kToolPoint);
+  Click(180, 102);
+  GObj* on = OfClass(kClassPoint).back();
+  EXPECT_EQ(on->row, kRowPointOnPath);
+  EXPECT_EQ(ParentAt(on, 0), segment);
+  EXPECT_NEAR(At(on).x, 180.0, 1e-9);
+  EXPECT_NEAR(At(on).y, 100.0, 1e-9);
+}
+
+TEST_F(ConstructionToolsTest, ASegmentEndsOnAnExistingPointWithoutANewOne) {
+  GObj* b = Pt(250, 250);
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Click(252, 249);
+  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
+  EXPECT_EQ(ParentAt(OfClass(kClassStraight)[0], 1), b);
+  EXPECT_EQ(OfClass(kClassPoint).size(), 2u);
+  // Only the new point was offered its automatic label.
+  EXPECT_EQ(services.Matching("AutoShowPointLabel").size(), 1u);
+}
+
+TEST_F(ConstructionToolsTest, NewPointsAreOfferedTheirAutomaticLabels) {
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Click(200, 100);
+  EXPECT_EQ(services.Matching("AutoShowPointLabel").size(), 2u);
+}
+
+TEST_F(ConstructionToolsTest, ThePreviewFollowsThePointerWithTheSegmentBuiltOnIt) {
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Move(250, 80);
+  const ConstructionToolState& state = ToolState();
+  GObj* preview = ObjectAt(state.preview);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(IsUnderConstruction(preview));
+  EXPECT_EQ(preview->hidden, 0);
+  EXPECT_EQ(At(preview).x, 250);
+  EXPECT_EQ(At(preview).y, 80);
+  // The segment on it is drawn already and moves with it.
+  GObj* building = nullptr;
+  for (const WorkEntry& e : state.entries) {
+    GObj* obj = ObjectAt(e.object);
+    if (obj != nullptr && obj->classIndex == kClassStraight) building = obj;
+  }
+  ASSERT_NE(building, nullptr);
+  EXPECT_EQ(ParentAt(building, 1), preview);
+  Move(300, 200);
+  EXPECT_EQ(AsStraight(building)->line.x1, 300);
+  EXPECT_EQ(AsStraight(building)->line.y1, 200);
+  // Over an existing point the preview hides and the point is emphasized.
+  GObj* c = Pt(400, 400);
+  Move(401, 400);
+  EXPECT_NE(preview->hidden, 0);
+  EXPECT_EQ(state.placement, kPlaceExistingPoint);
+  EXPECT_NE(c->displayFlags & kDisplayDrawLast, 0);
+  Move(500, 500);
+  EXPECT_EQ(c->displayFlags & kDisplayDrawLast, 0);
+}
+
+TEST_F(ConstructionToolsTest, ChangingTheToolAbandonsTheConstructionLeavingNothing) {
+  GObj* a = Pt(50, 50);
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Move(200, 200);
+  EXPECT_GT(CurrentSketch()->objects.size(), 0u);
+  UseTool(kToolCompass);
+  EXPECT_EQ(Objects().size(), 1u);
+  EXPECT_EQ(Objects()[0], a);
+  EXPECT_EQ(UndoSteps(), 0);
+  StopTool();
+  // Nothing of either tool is left in the sketch, preview included.
+  int linked = 0;
+  for (ObjRef ref = CurrentSketch()->firstObject; ref > 0; ref = ObjectAt(ref)->next) ++linked;
+  EXPECT_EQ(linked, 1);
+  EXPECT_EQ(Machine().State(), kPointerIdle);
+}
+
+TEST_F(ConstructionToolsTest, ClickingTheFirstPointAgainEndsTheSegmentQuietly) {
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Move(100, 130);
+  Click(100, 100);  // back on the first point: parents would not be distinct
+  EXPECT_TRUE(OfClass(kClassStraight).empty());
+  EXPECT_EQ(Machine().State(), kPointerConstructing);
+}
+
+TEST_F(ConstructionToolsTest, APolygonEdgesToolClosedAfterTwoPointsMakesOneSegment) {
+  UseTool(kToolPolygonEdges);
+  Click(100, 100);
+  Click(200, 100);
+  Click(101, 101);  // the first vertex again
+  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
+  EXPECT_EQ(OfClass(kClassPoint).size(), 2u);
+  EXPECT_TRUE(IsSelected(OfClass(kClassStraight)[0]));
+  EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(ConstructionToolsTest, ThePolygonToolClosesOnItsFirstVertexOrByADoubleClick) {
+  UseTool(kToolPolygon);
+  Click(100, 100);
+  Click(200, 100);
+  Click(150, 200);
+  EXPECT_TRUE(OfClass(kClassPolygon).empty());  // still open
+  Click(100, 100);
+  ASSERT_EQ(OfClass(kClassPolygon).size(), 1u);
+  EXPECT_EQ(ParentCount(OfClass(kClassPolygon)[0]), 3);
+  EXPECT_EQ(UndoSteps(), 1);
+
+  Click(300, 300);
+  Click(400, 300);
+  Click(400, 400);
+  DoubleClick(300, 400);
+  ASSERT_EQ(OfClass(kClassPolygon).size(), 2u);
+  EXPECT_EQ(ParentCount(OfClass(kClassPolygon)[1]), 4);
+  EXPECT_EQ(UndoSteps(), 2);
+}
+
+TEST_F(ConstructionToolsTest, PolygonAndEdgesBuildsBothAndADoubleClickAfterOnePointBuildsNothing) {
+  UseTool(kToolPolygonAndEdges);
+  Click(100, 100);
+  Click(200, 100);
+  DoubleClick(150, 200);
+  EXPECT_EQ(OfClass(kClassPolygon).size(), 1u);
+  EXPECT_EQ(OfClass(kClassStraight).size(), 3u);
+  EXPECT_EQ(UndoSteps(), 1);
+
+  DoubleClick(400, 400);
+  EXPECT_EQ(Objects().size(), 7u);
+  EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(ConstructionToolsTest, TheStatusBarSaysWhatAClickWillDo) {
+  struct Sink : ConstructionStatusSink {
+    void ShowConstructionStatus(const std::u16string& text) override { shown = text; }
+    void ClearConstructionStatus() override { shown.clear(); }
+    std::u16string shown;
+  } sink;
+  ASSERT_TRUE(InstallConstructionStatusSink(&sink));
+  services.command.strings.push_back({{15, 10}, u"…在^A上构造一点。"});
+  services.command.strings.push_back({{15, 8}, u"…此点与要构造的点正好重合保留先前的点标签…"});
+  Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
+  UseTool(kToolPoint);
+  Move(200, 101);
+  EXPECT_EQ(sink.shown.rfind(u"…在", 0), 0u);
+  Move(300, 100);
+  EXPECT_EQ(sink.shown, u"…此点与要构造的点正好重合保留先前的点标签…");
+  StopTool();
+  EXPECT_TRUE(sink.shown.empty());
+  InstallConstructionStatusSink(nullptr);
+}
+
+TEST_F(ConstructionToolsTest, CancellingThePointerEndsTheConstruction) {
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Machine().CancelPointerInteraction();
+  EXPECT_TRUE(Objects().empty());
+  EXPECT_FALSE(ToolState().running);
+  // A real move wakes the tool again.
+  Move(200, 200);
+  EXPECT_TRUE(ToolState().running);
+  EXPECT_EQ(Machine().State(), kPointerConstructing);
+}
+
+TEST_F(ConstructionToolsTest, TheCustomToolHasNothingToApplyYet) {
+  EXPECT_NE(CheckCustomToolApplication(), 0);
+  Machine().Settings().tool = kToolAppliedCustom;
+  EXPECT_NE(PointerTools().For(kToolAppliedCustom).Activate(kToolAppliedCustom), 0);
+  EXPECT_EQ(GetToolStepObject(0), nullptr);
+}
+
+TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {
+  struct Row {
+    int32_t tool, genus;
+    uint16_t text;
+  };
+  for (const Row& row : {Row{1, 1, 116}, Row{4, 4, 117}, Row{5, 22, 121}, Row{6, 14, 118},
+                         Row{7, 13, 119}, Row{8, 12, 120}, Row{10, 15, 123}, Row{12, 1, 116},
+                         Row{13, 17, 122}, Row{16, 1, 116}, Row{17, 73, 124}}) {
+    Machine().Settings().tool = row.tool;
+    CommandState state;
+    SelectAllCommandState(48, 0, &state);
+    EXPECT_EQ(state.argument, row.genus) << row.tool;
+    EXPECT_EQ(state.text, row.text) << row.tool;
+    EXPECT_EQ(state.action, 23);
+  }
+}
+
+}  // namespace
+}  // namespace vel::testing

@@ -1,0 +1,116 @@
+#pragma once
+// A document page with the pointer state machine, the construction tools
+// and the built-in tool scripts installed: tests point, press and release
+// as the view does and look at what the tools built.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "commands/tool_scripts.h"
+#include "constructions/class_access.h"
+#include "document_test_support.h"
+#include "engine/reserve_alloc.h"
+#include "engine/undo_apply.h"
+#include "engine/undo_record.h"
+#include "fakes/scoped_service.h"
+#include "interaction/construction_tool_state.h"
+#include "interaction/construction_tools.h"
+#include "interaction/hit_testing.h"
+#include "interaction/pointer_state.h"
+#include "interaction/pointer_tools.h"
+
+namespace vel::testing {
+
+inline constexpr int32_t kShift = 0x123;
+
+class ToolFixture : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    SetHitTestHooks(HitTestHooks{});
+    AllocateReserves();
+    fakes::ReplaceService<PointerServices>(nullptr);  // the real machine instead of the fake
+    InstallPointerStateMachine();
+    Machine().Reset();
+    Machine().Settings() = PointerSettings{};
+    InstallToolScripts();
+    InstallConstructionTools();
+  }
+  void TearDown() override {
+    UninstallConstructionTools();
+    UninstallToolScripts();
+    Machine().Reset();
+    UninstallPointerStateMachine();
+    SetHitTestHooks(HitTestHooks{});
+    DocumentFixture::TearDown();
+  }
+
+  static PointerStateMachine& Machine() { return ThePointerMachine(); }
+  static ScreenPoint P(int x, int y) {
+    return ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  }
+
+  // Makes the tool current as the toolbox does.
+  void UseTool(int32_t tool) {
+    const int32_t previous = Machine().Settings().tool;
+    if (previous != tool) PointerTools().For(previous).Deactivate(previous);
+    Machine().Settings().tool = tool;
+    ASSERT_EQ(PointerTools().For(tool).Activate(tool), 0);
+  }
+  // Stops what the current tool has in progress (Escape, a command).
+  void StopTool() {
+    const int32_t tool = Machine().Settings().tool;
+    PointerTools().For(tool).Deactivate(tool);
+  }
+
+  void Move(int x, int y, int32_t flags = 0) { Machine().OnPointerMove(flags, P(x, y)); }
+  void Click(int x, int y, int32_t flags = 0) {
+    Move(x, y, flags);
+    Machine().OnPointerDown(flags, P(x, y));
+    Machine().OnPointerUp(flags, P(x, y));
+  }
+  void Stroke(int x0, int y0, int x1, int y1, int32_t flags = 0) {
+    Move(x0, y0, flags);
+    Machine().OnPointerDown(flags, P(x0, y0));
+    Move((x0 + x1) / 2, (y0 + y1) / 2, flags);
+    Move(x1, y1, flags);
+    Machine().OnPointerUp(flags, P(x1, y1));
+  }
+  // A double click as the view delivers it: press, release, double click, release.
+  void DoubleClick(int x, int y) {
+    Move(x, y);
+    Machine().OnPointerDown(0, P(x, y));
+    Machine().OnPointerUp(0, P(x, y));
+    Machine().OnPointerDoubleClick(0, P(x, y));
+    Machine().OnPointerUp(0, P(x, y));
+  }
+
+  // The sketch's objects in list order, without the tool's preview.
+  static std::vector<GObj*> Objects() {
+    std::vector<GObj*> out;
+    for (ObjRef ref = CurrentSketch()->firstObject; ref > 0;) {
+      GObj* obj = ObjectAt(ref);
+      if (obj == nullptr) break;
+      if (!IsUnderConstruction(obj)) out.push_back(obj);
+      ref = obj->next;
+    }
+    return out;
+  }
+  static std::vector<GObj*> OfClass(int32_t classIndex) {
+    std::vector<GObj*> out;
+    for (GObj* obj : Objects()) {
+      if (obj->classIndex == classIndex) out.push_back(obj);
+    }
+    return out;
+  }
+  static int UndoSteps() {
+    int n = 0;
+    for (UndoRecord* r = CurrentSketch()->undoCurrent; r != nullptr; r = r->prev) ++n;
+    return n;
+  }
+  static PointD At(const GObj* point) { return PointD{AsPoint(point)->x, AsPoint(point)->y}; }
+  static double Dist(PointD a, PointD b) { return std::hypot(a.x - b.x, a.y - b.y); }
+};
+
+}  // namespace vel::testing
