@@ -242,6 +242,24 @@ class WorkingListWatch : public ObjectGoneSubscriber {
 
 WorkingListWatch g_watch;
 
+// A sketch that goes away takes the construction's objects with it.
+class SketchGoneForgets : public SketchNoticeSubscriber {
+ public:
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    ConstructionToolState& s = ToolState();
+    if (notice != SketchNotice::kDestroying || !s.running || s.sketch != sketch) return;
+    s.entries.clear();
+    s.givens.clear();
+    s.preview = kNoObject;
+    s.placeObject = kNoObject;
+    s.placeSecond = kNoObject;
+    s.running = false;  // nothing left to take back
+    ResetToolState(false, false, true, false);
+  }
+};
+
+SketchGoneForgets g_sketchGone;
+
 }  // namespace
 
 ConstructionToolState& ToolState() {
@@ -561,6 +579,7 @@ void InstallConstructionTools() {
   access.underConstruction = &PreviewUnderConstruction;
   SetClassAccess(access);
   ObjectGoneSubscribers().Add(&g_watch);
+  SketchNoticeSubscribers().Add(&g_sketchGone);
 }
 
 void UninstallConstructionTools() {
@@ -576,6 +595,7 @@ void UninstallConstructionTools() {
     SetClassAccess(access);
   }
   ObjectGoneSubscribers().Remove(&g_watch);
+  SketchNoticeSubscribers().Remove(&g_sketchGone);
   FreeMemory(s.workBuffer);
   s.workBuffer = nullptr;
   s.lastTracked = kNoTrackedPoint;

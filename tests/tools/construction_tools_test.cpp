@@ -293,6 +293,25 @@ TEST_F(ConstructionToolsTest, CancellingThePointerEndsTheConstruction) {
   EXPECT_EQ(Machine().State(), kPointerConstructing);
 }
 
+TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheNextMove) {
+  UseTool(kToolPoint);
+  Click(100, 100);
+  ASSERT_EQ(OfClass(kClassPoint).size(), 1u);
+  UseTool(kToolSegment);
+  Click(100, 100);  // the point is the segment's first given
+  Move(200, 150);
+  ASSERT_EQ(ToolState().pointsPlaced, 1);
+  // An undo that the tool was not told of takes the point away.
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  Move(220, 170);
+  EXPECT_TRUE(ToolState().running);
+  EXPECT_EQ(ToolState().pointsPlaced, 0);
+  EXPECT_TRUE(Objects().empty());
+  Click(300, 300);
+  Click(400, 300);
+  EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
+}
+
 TEST_F(ConstructionToolsTest, TheCustomToolHasNothingToApplyYet) {
   EXPECT_NE(CheckCustomToolApplication(), 0);
   Machine().Settings().tool = kToolAppliedCustom;
