@@ -99,8 +99,6 @@ class PointerStateMachine : public PointerInput {
   // Tools and the toolbox set the cursor of what the pointer would do.
   void SetCursorKind(int32_t kind) { cursorKind_ = kind; }
   bool ButtonDown() const { return buttonDown_; }
-  // A tool's gesture chooses the cursor while it runs (state 7).
-  void SetCursorKind(int32_t kind) { cursorKind_ = kind; }
   const ShortRect& Marquee() const { return marquee_; }
   bool ConstructionFinish() const { return constructionFinish_; }
   PointerSettings& Settings() { return settings_; }
