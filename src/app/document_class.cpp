@@ -17,6 +17,7 @@
 #include "document/engine_document_hooks.h"
 #include "document/file_io.h"
 #include "document/page.h"
+#include "engine/activities.h"
 #include "engine/messages.h"
 
 namespace vel {
@@ -225,6 +226,9 @@ bool VelAppDoc::LoadDocumentStream(StreamHandle stream, const QString& title) {
 bool VelAppDoc::OnSaveDocument(const QString& path) {
   Status code = kStatusFailure;
   if (engine_ != nullptr && !path.isEmpty()) {
+    // A construction in progress has its preview point in the sketch: it
+    // ends before the sketch is written, whichever way the save came.
+    StopActivities(kAllActivities & ~kActivityConstruction);
     const std::u16string wide = path.toStdU16String();
     switch (saveFormat_) {
       case kSaveFormatCurrent:

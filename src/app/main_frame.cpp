@@ -44,10 +44,10 @@
 #include "commands/menu_block.h"
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
+#include "engine/activities.h"
 #include "engine/engine_context.h"
 #include "engine/exit_request.h"
 #include "engine/messages.h"
-#include "engine/services/motion_services.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "engine/string_list_ids.h"
@@ -539,7 +539,7 @@ void MainFrame::ExecuteRow(int32_t row) {
   FlushCommandRefresh();
   Sketch* previous = nullptr;
   SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
-  MotionSvc().StopActivities(kKeepDuringMenus);
+  StopActivities(kKeepDuringMenus);
   // The state is computed now: a bar or document may have changed since
   // the last refresh, and the action's argument follows the state.
   UpdateCommandRow(row);
@@ -558,7 +558,7 @@ bool MainFrame::RunCommandRecord(int32_t record) {
   if (row < 0) return false;
   Sketch* previous = nullptr;
   SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
-  MotionSvc().StopActivities(kKeepDuringMenus);
+  StopActivities(kKeepDuringMenus);
   UpdateCommandRow(row);
   bool ran = false;
   const CommandRow* state = GetCommandRowState(row);
@@ -593,7 +593,7 @@ void MainFrame::Beep() {
 }
 
 void MainFrame::OnInitMenu(bool shift) {
-  MotionSvc().StopActivities(kKeepDuringMenus);
+  StopActivities(kKeepDuringMenus);
   Sketch* active = CommandHostSvc().ActiveDocumentSketch();
   if (active != nullptr) {
     Sketch* previous = nullptr;
@@ -681,7 +681,7 @@ void MainFrame::OnClipboardChanged() {
 
 void MainFrame::OnActivateApp(bool active) {
   if (active) return;
-  MotionSvc().StopActivities(kKeepDuringMenus);
+  StopActivities(kKeepDuringMenus);
   Sketch* previous = nullptr;
   SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
   const int32_t pointer = PointerSvc().PointerState();

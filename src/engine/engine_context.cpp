@@ -2,6 +2,7 @@
 // every handler can afford to bracket its work with it.
 #include "engine/engine_context.h"
 
+#include "engine/activities.h"
 #include "engine/frame_timer.h"
 #include "engine/services/command_services.h"
 #include "engine/services/motion_services.h"
@@ -74,7 +75,7 @@ void ActivateCurrentSketch() {
     SetCurrentSketch(previous, nullptr);
   }
   MotionSvc().SyncMotionActivity();
-  MotionSvc().StopActivities(6);
+  StopActivities(kActivityMotions | kActivityPaused);
   g_displayed = g_current;
   g_displayedPage = g_current ? g_current->page : nullptr;
   if (g_current != nullptr && g_current->frameTimer.active) {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/activities.h"
 #include "engine/engine_context.h"
 #include "engine/selection.h"
-#include "engine/services/motion_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch.h"
 #include "engine/status.h"
@@ -17,8 +17,8 @@ namespace {
 
 // What TimedUndoRedo watches of the user's input.
 constexpr int32_t kInterruptKinds = 4;
-// The activity kind that stops every running motion, as a page change does.
-constexpr int32_t kStopAllActivities = 6;
+// Motions and their pause go on through an undo, as through a page change.
+constexpr int32_t kKeepMotions = kActivityMotions | kActivityPaused;
 
 void SleepUntil(TimeValue deadline) {
   while (!TimeReached(deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -35,7 +35,7 @@ void SetUndoDeadlineWaitForTesting(UndoDeadlineWait wait) {
 int32_t TimedUndoRedo(int32_t argument) {
   const bool redo = (argument & kUndoArgumentRedo) != 0;
   const bool all = (argument & kUndoArgumentAll) != 0;
-  MotionSvc().StopActivities(kStopAllActivities);
+  StopActivities(kKeepMotions);
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return kStatusMissingBlock;
   if (sketch->editor != nullptr) {

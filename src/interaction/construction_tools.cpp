@@ -6,6 +6,7 @@
 #include "constructions/class_access.h"
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
+#include "engine/activities.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
@@ -260,6 +261,16 @@ class SketchGoneForgets : public SketchNoticeSubscriber {
 
 SketchGoneForgets g_sketchGone;
 
+// A command, a press elsewhere or a page change ends the construction: the
+// preview and whatever was built on it go, the history is untouched. The
+// tool stays current and begins again at the next real move or press.
+class ConstructionStopper : public ActivityStopper {
+ public:
+  void StopActivity(int32_t /*bit*/) override { ResetToolState(true, true, true, false); }
+};
+
+ConstructionStopper g_stopper;
+
 }  // namespace
 
 ConstructionToolState& ToolState() {
@@ -330,6 +341,8 @@ int32_t CheckConstructionTool(int32_t tool) {
   s.toolGenus = row->genus;
   s.sketch = sketch;
   s.running = true;
+  // The preview point lives in the sketch from here on.
+  SetActivity(kActivityConstruction, true);
   s.broken = false;
   // A fresh start: no click of another construction holds the pointer back.
   s.lastClick = kNoTrackedPoint;
@@ -554,6 +567,7 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
   ClearConstructionStatus();
   // The default tool is the toolbox's to select.
   s.running = false;
+  SetActivity(kActivityConstruction, false);
   s.broken = false;
   s.script.reset();
   s.givens.clear();
@@ -580,6 +594,7 @@ void InstallConstructionTools() {
   SetClassAccess(access);
   ObjectGoneSubscribers().Add(&g_watch);
   SketchNoticeSubscribers().Add(&g_sketchGone);
+  RegisterActivityStopper(kActivityConstruction, &g_stopper);
 }
 
 void UninstallConstructionTools() {
@@ -596,6 +611,7 @@ void UninstallConstructionTools() {
   }
   ObjectGoneSubscribers().Remove(&g_watch);
   SketchNoticeSubscribers().Remove(&g_sketchGone);
+  UnregisterActivityStopper(kActivityConstruction, &g_stopper);
   FreeMemory(s.workBuffer);
   s.workBuffer = nullptr;
   s.lastTracked = kNoTrackedPoint;

@@ -1,8 +1,8 @@
 #include "interaction/current_tool.h"
 
+#include "engine/activities.h"
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
-#include "engine/services/motion_services.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
 #include "interaction/pointer_gesture.h"
@@ -14,15 +14,6 @@ namespace vel {
 std::unique_ptr<ToolboxTree>& InstalledToolboxSlot();
 
 namespace {
-
-// Activities a tool change stops, in this order: information popups, the
-// construction in progress, in-place text editing, the marker stroke and
-// touch contacts.
-constexpr int32_t kActivityPopups = 16;
-constexpr int32_t kActivityConstruction = 1;
-constexpr int32_t kActivityTextEdit = 8;
-constexpr int32_t kActivityMarker = 32;
-constexpr int32_t kActivityTouch = 64;
 
 const void* g_customTool = nullptr;
 bool g_markerMode = false;
@@ -53,7 +44,7 @@ bool ToolUsable() {
 }
 
 bool AvailableOrDefault() {
-  MotionSvc().StopActivities(kActivityConstruction);
+  StopActivity(kActivityConstruction);
   if (ToolUsable()) return true;
   SelectDefaultTool();
   return false;
@@ -237,12 +228,14 @@ void DeselectCustomTool() {
 bool SetCurrentTool(int32_t tool) {
   PointerStateMachine& machine = ThePointerMachine();
   const int32_t old = machine.Settings().tool;
-  MotionSvc().StopActivities(kActivityPopups);
+  // Popups, the construction in progress, text editing, the marker stroke
+  // and touch contacts end, in this order.
+  StopActivity(kActivityPopups);
   PointerTools().For(old).Deactivate(old);
-  MotionSvc().StopActivities(kActivityConstruction);
-  MotionSvc().StopActivities(kActivityTextEdit);
-  MotionSvc().StopActivities(kActivityMarker);
-  MotionSvc().StopActivities(kActivityTouch);
+  StopActivity(kActivityConstruction);
+  StopActivity(kActivityTextEdit);
+  StopActivity(kActivityTracking);
+  StopActivity(kActivityTouch);
   EndPointerTracker();
 
   machine.Settings().tool = tool;
@@ -284,7 +277,7 @@ bool CheckToolAvailable() {
   // Whatever the tool had going belongs to the sketch it was started in.
   PointerTools().For(tool).Deactivate(tool);
   if (!IsConstructionTool(tool) && tool != kToolAppliedCustom) {
-    MotionSvc().StopActivities(kActivityConstruction);
+    StopActivity(kActivityConstruction);
     return true;
   }
   return AvailableOrDefault();
@@ -298,10 +291,9 @@ bool SelectCustomToolMode(const void* customTool) {
   ScheduleCommandRefresh();
   {
     ScopedCurrentSketch scope(DisplayedSketch());
-    MotionSvc().StopActivities(kActivityTextEdit);
-    MotionSvc().StopActivities(kActivityPopups);
-    MotionSvc().StopActivities(kActivityMarker);
-    MotionSvc().StopActivities(kActivityTouch);
+    for (int32_t bit : {kActivityTextEdit, kActivityPopups, kActivityTracking, kActivityTouch}) {
+      if (ActivityRunning(bit)) StopActivity(bit);
+    }
   }
   EndPointerTracker();
   PointerTools().For(old).Deactivate(old);

@@ -1,5 +1,6 @@
 #include "interaction/marker_tool.h"
 
+#include "engine/activities.h"
 #include "engine/batch.h"
 #include "engine/class_table.h"
 #include "engine/clock.h"
@@ -77,6 +78,7 @@ class MarkerTool : public PointerTool {
       machine.SetPointerState(kPointerIdle);
       return;
     }
+    SetActivity(kActivityTracking, true);
     machine.SetCursorKind(kMarkerAngleGesture);
     Hint(kMarkerAngleGesture, target);
     if (kind == kAnglePressVertex) {
@@ -105,6 +107,7 @@ class MarkerTool : public PointerTool {
     if (mode_ == Mode::kFollowing && completed && gesture_ != nullptr) {
       AngleMarkGesture* gesture = gesture_;
       gesture_ = nullptr;
+      SetActivity(kActivityTracking, false);
       HeapHandle list = 0;
       GObj* marker = nullptr;
       if (CreateAngleMark(gesture, &list, &marker)) {
@@ -126,7 +129,10 @@ class MarkerTool : public PointerTool {
 
   // Frees a gesture that did not end in a marker.
   void Drop() {
-    if (gesture_ != nullptr) FreeAngleMarkGesture(gesture_);
+    if (gesture_ != nullptr) {
+      FreeAngleMarkGesture(gesture_);
+      SetActivity(kActivityTracking, false);
+    }
     gesture_ = nullptr;
     mode_ = Mode::kNone;
   }
@@ -142,15 +148,26 @@ class MarkerTool : public PointerTool {
 
 MarkerTool g_markerTool;
 
+// A command or a tool change while the angle is being drawn drops it; the
+// release that follows makes nothing.
+class MarkerGestureStopper : public ActivityStopper {
+ public:
+  void StopActivity(int32_t /*bit*/) override { g_markerTool.Drop(); }
+};
+
+MarkerGestureStopper g_markerStopper;
+
 }  // namespace
 
 void InstallMarkerTool() {
   PointerTools().Register(kToolMarker, &g_markerTool);
+  RegisterActivityStopper(kActivityTracking, &g_markerStopper);
 }
 
 void UninstallMarkerTool() {
   g_markerTool.Drop();
   PointerTools().Unregister(kToolMarker, &g_markerTool);
+  UnregisterActivityStopper(kActivityTracking, &g_markerStopper);
 }
 
 }  // namespace vel

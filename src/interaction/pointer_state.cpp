@@ -1,5 +1,6 @@
 #include "interaction/pointer_state.h"
 
+#include "engine/activities.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/hit_test.h"
@@ -8,7 +9,6 @@
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
-#include "engine/services/motion_services.h"
 #include "engine/services/notices.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
@@ -35,7 +35,7 @@ constexpr int32_t kHintDeselect = 40;
 constexpr int32_t kHintReselect = 42;
 constexpr int32_t kHintDeselectOfSelection = 44;
 // Activity bits a right press keeps running: the motions.
-constexpr int32_t kKeepMotions = 2 | 4;
+constexpr int32_t kKeepMotions = kActivityMotions | kActivityPaused;
 
 PointerHandlers& Handlers() {
   return ThePointerHandlers();
@@ -251,7 +251,7 @@ void PointerStateMachine::SecondaryPress(int32_t flags, ScreenPoint point) {
     buttonDown_ = false;
     return;
   }
-  MotionSvc().StopActivities(kKeepMotions);
+  StopActivities(kKeepMotions);
   GObj* selected = nullptr;
   GObj* hit = HitTestSketch(Screen(point), &selected, false, nullptr, nullptr);
   if (hit != nullptr && !Extends(flags)) ClearSelection();
@@ -609,8 +609,8 @@ void PointerStateMachine::CancelPointerInteraction() {
       current_ = kNoPointerPoint;
       break;
     case kPointerConstructing:
-      MotionSvc().StopActivities(~1);
-      // The construction itself ends here while no activity list stops it.
+      StopActivity(kActivityConstruction);
+      // Without a stopper (tests of the machine alone) the tool ends it.
       if (state_ == kPointerConstructing) {
         PointerTools().For(settings_.tool).Deactivate(settings_.tool);
       }

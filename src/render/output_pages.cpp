@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/activities.h"
 #include "engine/engine_context.h"
 #include "engine/extent.h"
 #include "engine/paint.h"
 #include "engine/services/editor_services.h"
-#include "engine/services/motion_services.h"
 #include "engine/sketch.h"
 #include "render/render_context.h"
 
@@ -113,7 +113,7 @@ void SetupOutputPage(RenderContext* context, const OutputRecord* settings) {
 
 void DrawOutputPage(Sketch* sketch, RenderContext* context, OutputRecord* settings) {
   if (sketch == nullptr || context == nullptr || settings == nullptr) return;
-  MotionSvc().StopActivities(0);
+  StopActivities(0);
   ShortRect page;
   if (!OutputPageRect(sketch, settings, settings->pageNumber, &page)) return;
   OutputState& output = CurrentOutputState();

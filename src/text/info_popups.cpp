@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/activities.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
@@ -299,8 +300,11 @@ void ToggleHidden(InfoPopup* popup, GObj* obj) {
 
 class PopupTicks : public FrameTickSubscriber,
                    public SketchNoticeSubscriber,
-                   public ObjectGoneSubscriber {
+                   public ObjectGoneSubscriber,
+                   public ActivityStopper {
  public:
+  // Stopping the running activities removes every popup at once.
+  void StopActivity(int32_t /*bit*/) override { CloseHotSpotPopups(true); }
   int32_t OnFrameTick(Sketch* /*sketch*/) override {
     TrackPopupAnchors();
     return AnimateHotSpotPopups() ? 1 : 0;
@@ -419,6 +423,7 @@ InfoPopup* OpenInfoPopup(ScreenPoint point, int32_t kind, int32_t mode, GObj* ob
   p->sketch = CurrentSketch();
   p->nextPopup = g_popups;
   g_popups = p;
+  SetActivity(kActivityPopups, true);
   PushPaintOverlay(p);
   AddDirtyRect(p->rect);
   return p;
@@ -534,6 +539,7 @@ void RemoveHotSpotPopup(InfoPopup* popup) {
   while (*link != nullptr && *link != popup) link = &(*link)->nextPopup;
   if (*link == nullptr) return;
   *link = popup->nextPopup;
+  if (g_popups == nullptr) SetActivity(kActivityPopups, false);
   if (g_hover.popup == popup) {
     RestoreHoverObject();
     g_hover = PopupHover{};
@@ -759,6 +765,7 @@ void InstallInfoPopups() {
   FrameTickSubscribers().Add(&ticks);
   SketchNoticeSubscribers().Add(&ticks);
   ObjectGoneSubscribers().Add(&ticks);
+  RegisterActivityStopper(kActivityPopups, &ticks);
 }
 
 }  // namespace vel

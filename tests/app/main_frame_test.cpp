@@ -58,6 +58,7 @@
 #include "engine/services/motion_services.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
+#include "fakes/fake_activities.h"
 #include "interaction/pointer_state.h"
 #include "view/sketch_view.h"
 
@@ -91,13 +92,11 @@ class RecordingShell : public ShellServices {
 };
 
 // What the frame asks of the pointer and the running activities.
-class RecordingViews : public PointerServices, public MotionServices {
+class RecordingViews : public PointerServices {
  public:
-  void StopActivities(int32_t keep) override { stopped.push_back(keep); }
   int32_t PointerState() override { return pointerState; }
   void EndTrackingSession() override { ++trackingEnded; }
   void CancelPointerInteraction() override { ++cancelled; }
-  std::vector<int32_t> stopped;
   int32_t pointerState = 0;
   int32_t trackingEnded = 0;
   int32_t cancelled = 0;
@@ -119,6 +118,12 @@ class TestFrame : public MainFrame {
   }
 };
 
+// Menus and a switch to another program end a construction, tracking and
+// touch input; motions, their pause and text editing go on. (The popups'
+// own stopper may be registered by another test of this program.)
+const std::vector<std::string> kStoppedByMenus{"StopActivity(1)", "StopActivity(32)",
+                                               "StopActivity(64)"};
+
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,7 +132,6 @@ class MainFrameTest : public ::testing::Test {
     InstallShellServices(&shell);
     InstallCommandsLibraryServices();  // the engine's message texts
     InstallPointerServices(&views);
-    InstallMotionServices(&views);
     InstallAppCommandHost();
     savedFlags = AppMaximizeFlags();
     frame = std::make_unique<TestFrame>(false, &dialogs);
@@ -148,7 +152,6 @@ class MainFrameTest : public ::testing::Test {
     AppMaximizeFlags() = savedFlags;
     InstallCommandHost(nullptr);
     InstallPointerServices(nullptr);
-    InstallMotionServices(nullptr);
     InstallShellServices(nullptr);
     InstallCommandServices(nullptr);
     SetCurrentSketch(nullptr, nullptr);
@@ -217,6 +220,8 @@ class MainFrameTest : public ::testing::Test {
   QTemporaryDir folder;
   RecordingShell shell;
   RecordingViews views;
+  std::vector<std::string> stopped;
+  fakes::FakeActivities activities{&stopped, kAllActivities & ~kActivityPopups};
   NoDialogs dialogs;
   MaximizeFlags savedFlags;
   std::unique_ptr<TestFrame> frame;
@@ -536,15 +541,19 @@ TEST_F(MainFrameTest, DeactivationEndsWhatThePointerDoes) {
   for (const Case& c : cases) {
     views = RecordingViews{};
     views.pointerState = c.pointerState;
+    stopped.clear();
+    activities.RunAll();
     frame->OnActivateApp(false);
-    EXPECT_EQ(views.stopped, std::vector<int32_t>{30}) << c.pointerState;
+    EXPECT_EQ(stopped, kStoppedByMenus) << c.pointerState;
     EXPECT_EQ(views.trackingEnded, c.trackingEnded) << c.pointerState;
     EXPECT_EQ(views.cancelled, c.cancelled) << c.pointerState;
   }
   views = RecordingViews{};
   views.pointerState = 2;
+  stopped.clear();
+  activities.RunAll();
   frame->OnActivateApp(true);
-  EXPECT_TRUE(views.stopped.empty());
+  EXPECT_TRUE(stopped.empty());
   EXPECT_EQ(views.cancelled, 0);
 }
 
@@ -554,12 +563,16 @@ TEST_F(MainFrameTest, ShiftShowsTheAdvancedPreferencesText) {
   QAction* preferences = ActionWithId(static_cast<uint32_t>(MenuIdOfCommandRow(row)));
   ASSERT_NE(preferences, nullptr);
   // What the frame's creation stopped (selecting the first tool) is not asked here.
-  views.stopped.clear();
+  stopped.clear();
+  activities.RunAll();
   frame->OnInitMenu(true);
   EXPECT_TRUE(preferences->text().startsWith(QStringLiteral("高级参数选项(&F)…")));
+  EXPECT_EQ(stopped, kStoppedByMenus);
+  stopped.clear();
+  activities.RunAll();
   frame->OnInitMenu(false);
   EXPECT_TRUE(preferences->text().startsWith(QStringLiteral("参数选项(&F)…")));
-  EXPECT_EQ(views.stopped, (std::vector<int32_t>{30, 30}));
+  EXPECT_EQ(stopped, kStoppedByMenus);
 }
 
 TEST_F(MainFrameTest, MenuItemsCarryTheirPrompts) {

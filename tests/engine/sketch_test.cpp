@@ -9,6 +9,7 @@
 #include "engine/sketch_heap.h"
 #include "engine/timers.h"
 #include "fakes/failing_allocator.h"
+#include "fakes/fake_activities.h"
 #include "fakes/fake_services.h"
 
 namespace vel {
@@ -147,12 +148,14 @@ TEST_F(SketchTest, ActivationRefreshesCommandsAndArmsTheFrameTimer) {
   SketchStartFrameTimer(s);
   s->frameTimer.period = 500;
   s->frameTimer.due = 123456;
+  fakes::FakeActivities activities(&services.log);
+  activities.RunAll();
   services.log.clear();
   ActivateCurrentSketch();
   EXPECT_EQ(s->frameTimer.period, kFramePeriodMs);
   EXPECT_EQ(s->frameTimer.due, 0);
   EXPECT_EQ(services.Matching("MarkCommandClassDirty").size(), 16u);
-  EXPECT_TRUE(services.Called("StopActivities(6)"));
+  EXPECT_EQ(ActivityMask(), kActivityMotions | kActivityPaused);  // only the motions go on
   EXPECT_EQ(services.log.front(), "FlushPendingStatusText");
   DestroySketch(s);
   EXPECT_EQ(TimerListHead(), nullptr);

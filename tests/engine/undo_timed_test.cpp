@@ -9,6 +9,7 @@
 #include "engine/status.h"
 #include "engine/undo_callback.h"
 #include "engine/undo_hooks.h"
+#include "fakes/fake_activities.h"
 #include "fakes/scoped_service.h"
 #include "undo_test_support.h"
 
@@ -86,12 +87,16 @@ class UndoTimedTest : public undotest::UndoFixture {
 };
 
 TEST_F(UndoTimedTest, UndoAllStepsAtMostOncePer50Milliseconds) {
+  fakes::FakeActivities activities(&services.log);
+  activities.RunAll();
   EXPECT_EQ(TimedUndoRedo(kUndoArgumentAll), kStatusOk);
   EXPECT_EQ(Times(), (std::vector<int64_t>{1000, 1050, 1100, 1150}));
   EXPECT_EQ(DoneSteps(), 0);
   EXPECT_EQ(g_waits, (std::vector<TimeValue>{1050, 1100, 1150}));
   EXPECT_EQ(shell.interruptKinds, (std::vector<int32_t>{4, 4, 4}));
-  EXPECT_TRUE(services.Called("StopActivities(6)"));
+  // A construction ends; the motions and their pause go on.
+  EXPECT_TRUE(services.Called("StopActivity(1)"));
+  EXPECT_EQ(ActivityMask(), kActivityMotions | kActivityPaused);
 
   EXPECT_EQ(TimedUndoRedo(kUndoArgumentAll | kUndoArgumentRedo), kStatusOk);
   EXPECT_EQ(RedoableSteps(), 0);

@@ -9,6 +9,7 @@
 
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
+#include "fakes/fake_activities.h"
 #include "fakes/scoped_service.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_state.h"
@@ -242,10 +243,16 @@ TEST_F(PointerMachineTest, ADoubleClickOnAnObjectGoesToTheFirstHandlerThatTakesI
 TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMenu) {
   GObj* p = Pt(100, 100);
   ThePointerHandlers().contextMenu.Install(&menu);
+  fakes::FakeActivities activities(&services.log);
+  activities.RunAll();
   services.log.clear();
   Machine().OnPointerDown(kPointerSecondary, P(100, 100));
   EXPECT_TRUE(IsSelected(p));
-  EXPECT_TRUE(services.Called("StopActivities(6)"));  // the motions keep running
+  // Everything but the motions and their pause ends.
+  EXPECT_EQ(services.Matching("StopActivity"),
+            (std::vector<std::string>{"StopActivity(1)", "StopActivity(8)", "StopActivity(16)",
+                                      "StopActivity(32)", "StopActivity(64)"}));
+  EXPECT_EQ(ActivityMask(), kActivityMotions | kActivityPaused);
   ASSERT_EQ(menu.shown.size(), 1u);
   EXPECT_FALSE(menu.shown[0].nothing);
   EXPECT_TRUE(menu.shown[0].something);

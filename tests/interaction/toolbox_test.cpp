@@ -9,6 +9,7 @@
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
 #include "fakes/engine_fixture.h"
+#include "fakes/fake_activities.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
@@ -82,6 +83,7 @@ class ToolboxTest : public fakes::EngineFixture {
 
   std::vector<std::string> toolLog;
   LoggingTool tool{"t", &toolLog};
+  fakes::FakeActivities activities{&services.log};
   std::vector<int32_t> registered;
   CountingSubscriber subscriber;
 };
@@ -290,10 +292,9 @@ TEST_F(ToolboxTest, ToolChangeStopsActivitiesAndTellsTheTools) {
   subscriber.tools.clear();
   EXPECT_TRUE(SetCurrentTool(kToolPoint));
   EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorConstruct);
-  EXPECT_EQ(
-      services.Matching("StopActivities"),
-      (std::vector<std::string>{"StopActivities(16)", "StopActivities(1)", "StopActivities(8)",
-                                "StopActivities(32)", "StopActivities(64)", "StopActivities(1)"}));
+  EXPECT_EQ(services.Matching("StopActivity"),
+            (std::vector<std::string>{"StopActivity(16)", "StopActivity(1)", "StopActivity(8)",
+                                      "StopActivity(32)", "StopActivity(64)", "StopActivity(1)"}));
   EXPECT_TRUE(CommandRefreshTimerRunning());
   EXPECT_TRUE(SetCurrentTool(kToolMarker));
   EXPECT_TRUE(MarkerModeOn());

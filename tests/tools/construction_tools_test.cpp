@@ -11,8 +11,10 @@
 #include "constructions/circle.h"
 #include "constructions/path_samplers.h"
 #include "constructions/straight.h"
+#include "engine/activities.h"
 #include "engine/angles.h"
 #include "engine/constants.h"
+#include "engine/undo_timed.h"
 #include "tool_fixture.h"
 
 namespace vel::testing {
@@ -334,6 +336,76 @@ TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {
     EXPECT_EQ(state.text, row.text) << row.tool;
     EXPECT_EQ(state.action, 23);
   }
+}
+
+// Every object linked into the current sketch, the tool's own included.
+size_t LinkedObjects() {
+  size_t n = 0;
+  for (ObjRef ref = CurrentSketch()->firstObject; ref > 0; ref = ObjectAt(ref)->next) ++n;
+  return n;
+}
+
+TEST_F(ConstructionToolsTest, AMenuCommandEndsTheConstructionLeavingTheToolReady) {
+  GObj* a = Pt(50, 50);
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Move(200, 200);
+  ASSERT_NE(ObjectAt(ToolState().preview), nullptr);
+  EXPECT_TRUE(ActivityRunning(kActivityConstruction));
+  ASSERT_GT(LinkedObjects(), 1u);
+
+  StopActivities(30);  // as every menu command does first
+  EXPECT_FALSE(ActivityRunning(kActivityConstruction));
+  EXPECT_FALSE(ToolState().running);
+  EXPECT_EQ(LinkedObjects(), 1u);  // neither the first point, the preview nor the segment
+  EXPECT_EQ(Objects(), std::vector<GObj*>{a});
+  EXPECT_EQ(UndoSteps(), 0);
+  EXPECT_EQ(Machine().State(), kPointerIdle);
+
+  // The tool is still current and builds the next segment from scratch.
+  Click(300, 300);
+  Click(400, 300);
+  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
+  EXPECT_EQ(At(ParentAt(OfClass(kClassStraight)[0], 0)).x, 300);
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_TRUE(ActivityRunning(kActivityConstruction));  // the next one has begun
+}
+
+TEST_F(ConstructionToolsTest, ADocumentSavedThroughTheCommandPathHoldsNoPreview) {
+  Pt(50, 50);
+  UseTool(kToolCompass);
+  Click(100, 100);
+  Move(180, 120);
+  StopActivities(30);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(Load(bytes, loaded.get()).status, kStatusOk);
+  EXPECT_EQ(ObjectCount(PageSketch(loaded, 0)), 1u);
+}
+
+TEST_F(ConstructionToolsTest, UndoFirstEndsTheConstructionInProgress) {
+  UseTool(kToolPoint);
+  Click(60, 60);
+  ASSERT_EQ(OfClass(kClassPoint).size(), 1u);
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Move(200, 200);
+  ASSERT_EQ(TimedUndoRedo(0), kStatusOk);
+  // The construction went without a step of its own; the point's step was undone.
+  EXPECT_FALSE(ToolState().running);
+  EXPECT_EQ(LinkedObjects(), 0u);
+  ASSERT_EQ(TimedUndoRedo(kUndoArgumentRedo), kStatusOk);
+  EXPECT_EQ(OfClass(kClassPoint).size(), 1u);
+  EXPECT_EQ(OfClass(kClassStraight).size(), 0u);
+}
+
+TEST_F(ConstructionToolsTest, AToolChangeLeavesNoConstructionActivity) {
+  UseTool(kToolSegment);
+  Click(100, 100);
+  EXPECT_TRUE(ActivityRunning(kActivityConstruction));
+  StopTool();
+  EXPECT_FALSE(ActivityRunning(kActivityConstruction));
+  EXPECT_EQ(LinkedObjects(), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
-// What the engine and the other libraries ask of the motions module (the
-// running motions and the other activities a press or a command stops).
+// What the engine and the other libraries ask of the motions module.
 // Stepping the motions is a frame-tick subscription and stopping them when
-// an object or a sketch goes away are notices (notices.h).
+// an object or a sketch goes away are notices (notices.h); stopping them
+// with the other running activities goes through engine/activities.h.
 #include <cstdint>
 
 namespace vel {
@@ -13,8 +13,6 @@ class MotionServices {
  public:
   virtual ~MotionServices() = default;
   virtual void SyncMotionActivity() {}
-  // Stops the running activities of the kinds in the mask.
-  virtual void StopActivities(int32_t /*kind*/) {}
   // Stops the running motions that move or depend on the object (before
   // its state or parameters are exchanged).
   virtual void StopMotionsInvolving(GObj* /*obj*/, int32_t /*flags*/) {}

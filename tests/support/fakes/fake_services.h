@@ -139,9 +139,6 @@ class FakeMotions : public MotionServices,
  public:
   explicit FakeMotions(CallLog* log) : log_(log) {}
   void SyncMotionActivity() override { log_->push_back("SyncMotionActivity"); }
-  void StopActivities(int32_t kind) override {
-    log_->push_back("StopActivities(" + std::to_string(kind) + ")");
-  }
   int32_t OnFrameTick(Sketch*) override { return motionsBusy; }
   void OnObjectGone(GObj*) override { log_->push_back("StopMotionsInvolving"); }
   void OnSketchNotice(Sketch*, SketchNotice) override { log_->push_back("StopAllMotions"); }

@@ -1,0 +1,90 @@
+#include "engine/activities.h"
+
+#include <array>
+#include <cassert>
+#include <string>
+
+#include "engine/engine_context.h"
+#include "engine/services/service_slot.h"
+#include "engine/services/view_services.h"
+
+namespace vel {
+namespace {
+
+constexpr int kActivityCount = 7;
+
+int32_t g_mask = 0;
+std::array<ActivityStopper*, kActivityCount> g_stoppers{};
+
+// The slot of a single activity bit; -1 for anything else.
+int SlotOf(int32_t bit) {
+  for (int i = 0; i < kActivityCount; ++i) {
+    if (bit == (int32_t{1} << i)) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t ActivityMask() {
+  return g_mask;
+}
+
+bool ActivityRunning(int32_t bit) {
+  return (g_mask & bit & kAllActivities) != 0;
+}
+
+void SetActivity(int32_t bits, bool on) {
+  bits &= kAllActivities;
+  if (on) {
+    g_mask |= bits;
+  } else {
+    g_mask &= ~bits;
+  }
+}
+
+bool RegisterActivityStopper(int32_t bit, ActivityStopper* stopper) {
+  const int slot = SlotOf(bit);
+  if (slot < 0 || stopper == nullptr) return false;
+  ActivityStopper*& held = g_stoppers[static_cast<size_t>(slot)];
+  if (held == stopper) return true;
+  if (held != nullptr) {
+    const std::string name = "the stopper of activity " + std::to_string(bit);
+    ReportServiceConflict(name.c_str());
+    assert(!"a second stopper was registered for one activity");
+    return false;
+  }
+  held = stopper;
+  return true;
+}
+
+void UnregisterActivityStopper(int32_t bit, ActivityStopper* stopper) {
+  const int slot = SlotOf(bit);
+  if (slot < 0) return;
+  ActivityStopper*& held = g_stoppers[static_cast<size_t>(slot)];
+  if (held == stopper) held = nullptr;
+}
+
+void StopActivity(int32_t bit) {
+  const int slot = SlotOf(bit);
+  if (slot < 0) return;
+  ActivityStopper* stopper = g_stoppers[static_cast<size_t>(slot)];
+  if (stopper == nullptr) return;
+  ScopedCurrentSketch scope(DisplayedSketch());
+  stopper->StopActivity(bit);
+}
+
+void StopActivities(int32_t keep) {
+  bool stopped = false;
+  for (int i = 0; i < kActivityCount && g_mask != 0; ++i) {
+    const int32_t bit = int32_t{1} << i;
+    if ((g_mask & bit) == 0 || (keep & bit) != 0) continue;
+    StopActivity(bit);
+    stopped = true;
+  }
+  // Without an active sketch no view repaints what the stoppers took away
+  // on its own.
+  if (stopped && DisplayedSketch() == nullptr) ViewSvc().RequestViewUpdate(0);
+}
+
+}  // namespace vel
