@@ -69,4 +69,21 @@ QPixmap SymbolPicture(int n, bool disabled, qreal devicePixelRatio) {
   return Picture(Bar::kSymbols, n, disabled, devicePixelRatio);
 }
 
+QIcon ProgramIcon() {
+  QSvgRenderer renderer(QStringLiteral(":/velora-vel5.svg"));
+  if (!renderer.isValid()) return {};
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    {
+      QPainter painter(&picture);
+      painter.setRenderHint(QPainter::Antialiasing);
+      renderer.render(&painter, QRectF(0, 0, size, size));
+    }
+    icon.addPixmap(picture);
+  }
+  return icon;
+}
+
 }  // namespace vel

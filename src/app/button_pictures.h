@@ -3,6 +3,7 @@
 // from the program's SVG resources. A picture that cannot be drawn (an
 // index out of range, a missing or broken resource) is an empty pixmap,
 // which the caller takes as a failed bar.
+#include <QIcon>
 #include <QPixmap>
 
 namespace vel {
@@ -17,5 +18,9 @@ inline constexpr int kSymbolPictureSize = 24;
 
 QPixmap ToolboxPicture(int n, bool disabled, qreal devicePixelRatio = 1.0);
 QPixmap SymbolPicture(int n, bool disabled, qreal devicePixelRatio = 1.0);
+
+// The program's icon, for its windows' title bars and the document
+// windows' corner; null when the resource cannot be drawn.
+QIcon ProgramIcon();
 
 }  // namespace vel

@@ -24,6 +24,7 @@
 #include <QToolBar>
 
 #include "app/app_contract_target.h"
+#include "app/button_pictures.h"
 #include "app/child_frame.h"
 #include "app/color_swatches.h"
 #include "app/document_drop.h"
@@ -151,6 +152,9 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
   g_instance = this;
   InstallCommandActions();
 
+  // The program's icon; the document windows inherit it, so a maximised
+  // one shows it in the menu bar's corner rather than the toolkit's logo.
+  setWindowIcon(ProgramIcon());
   CreateBars();
   CreateMenus(controlEdition);
   InstallBuiltInToolbox();

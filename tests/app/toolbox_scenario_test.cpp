@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/button_pictures.h"
 #include "app/tool_commands.h"
 #include "app/toolbars.h"
 #include "commands/tool_scripts.h"
@@ -371,6 +372,23 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   sketch = SketchOf(reopened);
   EXPECT_EQ(Built().size(), built);
   ASSERT_NO_FATAL_FAILURE(ExpectCircumcircle(sketch));
+}
+
+// A maximised document window shows its icon in the menu bar's corner: the
+// program's own, never the toolkit's logo.
+TEST_F(ToolboxScenario, DocumentWindowsShowTheProgramsIcon) {
+  const QIcon program = ProgramIcon();
+  ASSERT_FALSE(program.isNull());
+  VelAppDoc* opened = manager->OnFileNew();
+  ASSERT_NE(opened, nullptr);
+  ChildFrame* frame = manager->FrameOf(opened);
+  ASSERT_NE(frame, nullptr);
+  for (const QWidget* shown :
+       {static_cast<const QWidget*>(window.get()), static_cast<const QWidget*>(frame)}) {
+    const QIcon icon = shown->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(32).toImage(), program.pixmap(32).toImage());
+  }
 }
 
 }  // namespace
