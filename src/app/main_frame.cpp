@@ -152,9 +152,10 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
   g_instance = this;
   InstallCommandActions();
 
-  // The program's icon; the document windows inherit it, so a maximised
-  // one shows it in the menu bar's corner rather than the toolkit's logo.
-  setWindowIcon(ProgramIcon());
+  // The program's icon for all its windows. A document window takes its
+  // corner icon when it is made, before it has a parent, so the icon must
+  // be the application's rather than this window's.
+  QApplication::setWindowIcon(ProgramIcon());
   CreateBars();
   CreateMenus(controlEdition);
   InstallBuiltInToolbox();

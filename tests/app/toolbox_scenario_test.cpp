@@ -6,6 +6,7 @@
 // time; then saved through the File menu, closed and opened again.
 #include <QAction>
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTimer>
 #include <cmath>
@@ -375,19 +376,22 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
 }
 
 // A maximised document window shows its icon in the menu bar's corner: the
-// program's own, never the toolkit's logo.
+// program's own, never the toolkit's logo. The window fixes that icon when
+// it is made, before the area takes it in.
 TEST_F(ToolboxScenario, DocumentWindowsShowTheProgramsIcon) {
-  const QIcon program = ProgramIcon();
+  const QImage program = ProgramIcon().pixmap(32).toImage();
   ASSERT_FALSE(program.isNull());
+  QMdiSubWindow unparented;
   VelAppDoc* opened = manager->OnFileNew();
   ASSERT_NE(opened, nullptr);
   ChildFrame* frame = manager->FrameOf(opened);
   ASSERT_NE(frame, nullptr);
   for (const QWidget* shown :
-       {static_cast<const QWidget*>(window.get()), static_cast<const QWidget*>(frame)}) {
+       {static_cast<const QWidget*>(window.get()), static_cast<const QWidget*>(&unparented),
+        static_cast<const QWidget*>(frame)}) {
     const QIcon icon = shown->windowIcon();
     ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.pixmap(32).toImage(), program.pixmap(32).toImage());
+    EXPECT_EQ(icon.pixmap(32).toImage(), program);
   }
 }
 
