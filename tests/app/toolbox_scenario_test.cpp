@@ -9,12 +9,14 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTimer>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "app/button_pictures.h"
 #include "app/tool_commands.h"
 #include "app/toolbars.h"
+#include "circle_checks.h"
 #include "commands/tool_scripts.h"
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
@@ -31,11 +33,6 @@ namespace {
 
 constexpr int32_t kSaveRecord = 19;
 constexpr int32_t kUndoRecord = 25;
-
-struct Crossings {
-  PointD2 first;
-  PointD2 second;
-};
 
 class ToolboxScenario : public ShellFixture {
  protected:
@@ -168,41 +165,6 @@ class ToolboxScenario : public ShellFixture {
   // Object counts after each construction, for the undo walk.
   void Step() { counts.push_back(Built().size()); }
 
-  static Crossings CirclesCross(const GObj* c1, const GObj* c2) {
-    const Circle* a = AsCircle(c1);
-    const Circle* b = AsCircle(c2);
-    const double dx = b->cx - a->cx;
-    const double dy = b->cy - a->cy;
-    const double d = std::hypot(dx, dy);
-    const double along = (d * d + a->radius * a->radius - b->radius * b->radius) / (2 * d);
-    const double h = std::sqrt(a->radius * a->radius - along * along);
-    const double mx = a->cx + along * dx / d;
-    const double my = a->cy + along * dy / d;
-    return Crossings{{mx - h * dy / d, my + h * dx / d}, {mx + h * dy / d, my - h * dx / d}};
-  }
-
-  // The last circle passes through the three free points.
-  static void ExpectCircumcircle(Sketch* target) {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(target, &previous);
-    std::vector<GObj*> free;
-    std::vector<GObj*> circles;
-    for (ObjRef ref = target->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      GObj* obj = ObjectAt(ref);
-      if (IsUnderConstruction(obj)) continue;
-      if (obj->classIndex == kClassPoint && obj->row == kRowFree) free.push_back(obj);
-      if (obj->classIndex == kClassCircle) circles.push_back(obj);
-    }
-    SetCurrentSketch(previous, nullptr);
-    ASSERT_EQ(free.size(), 3u);
-    ASSERT_EQ(circles.size(), 5u);
-    const Circle* circum = AsCircle(circles.back());
-    for (GObj* vertex : free) {
-      EXPECT_NEAR(std::hypot(AsPoint(vertex)->x - circum->cx, AsPoint(vertex)->y - circum->cy),
-                  circum->radius, 1e-9);
-    }
-  }
-
   QAction* MenuItem(int32_t record) {
     const int32_t row = GetCommandRow(record);
     if (row < 0) return nullptr;
@@ -272,9 +234,9 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
 
   // The line tool from the straightedge group's palette, through the crossings.
   ASSERT_NO_FATAL_FAILURE(ChooseVariant(kToolSegment, kToolLine));
-  const Crossings ab = CirclesCross(circles[0], circles[1]);
-  ASSERT_NO_FATAL_FAILURE(ClickAt(ab.first));
-  ASSERT_NO_FATAL_FAILURE(ClickAt(ab.second));
+  const std::array<PointD, 2> ab = fakes::CircleCrossings(circles[0], circles[1]);
+  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{ab[0].x, ab[0].y}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{ab[1].x, ab[1].y}));
   Step();
 
   // The same for B and C.
@@ -289,9 +251,9 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   ASSERT_EQ(circles.size(), 4u);
   // The line stays on the group's button: a click chooses it again.
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(kToolLine));
-  const Crossings bc = CirclesCross(circles[2], circles[3]);
-  ASSERT_NO_FATAL_FAILURE(ClickAt(bc.first));
-  ASSERT_NO_FATAL_FAILURE(ClickAt(bc.second));
+  const std::array<PointD, 2> bc = fakes::CircleCrossings(circles[2], circles[3]);
+  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{bc[0].x, bc[0].y}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{bc[1].x, bc[1].y}));
   Step();
   std::vector<GObj*> lines;
   for (GObj* s : Built(kClassStraight)) {
@@ -319,7 +281,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   ASSERT_NO_FATAL_FAILURE(ClickAt(o));
   ASSERT_NO_FATAL_FAILURE(ClickAt(a));
   Step();
-  ASSERT_NO_FATAL_FAILURE(ExpectCircumcircle(sketch));
+  ASSERT_NO_FATAL_FAILURE(fakes::ExpectCircumcircle(sketch));
   EXPECT_TRUE(document->IsModified());
   EXPECT_TRUE(shell.shown.empty());
   EXPECT_EQ(window->beeps, 0);
@@ -344,7 +306,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
     QTest::keyClick(view->viewport(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(Built().size(), count);
   }
-  ASSERT_NO_FATAL_FAILURE(ExpectCircumcircle(sketch));
+  ASSERT_NO_FATAL_FAILURE(fakes::ExpectCircumcircle(sketch));
 
   // Saved from the File menu (an untitled document asks where), closed
   // and opened again.
@@ -369,7 +331,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   ASSERT_NE(reopened, nullptr);
   sketch = SketchOf(reopened);
   EXPECT_EQ(Built().size(), built);
-  ASSERT_NO_FATAL_FAILURE(ExpectCircumcircle(sketch));
+  ASSERT_NO_FATAL_FAILURE(fakes::ExpectCircumcircle(sketch));
 }
 
 // A maximised document window shows its icon in the menu bar's corner: the

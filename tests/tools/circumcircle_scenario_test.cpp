@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "circle_checks.h"
 #include "constructions/circle.h"
 #include "tool_fixture.h"
 
@@ -19,16 +20,9 @@ class CircumcircleScenario : public ToolFixture {
   // The crossing of the two circles nearest the point, as the pointer
   // would aim at it.
   static ScreenPoint CrossingNear(const GObj* c1, const GObj* c2, PointD near) {
-    const Circle* a = AsCircle(c1);
-    const Circle* b = AsCircle(c2);
-    const double dx = b->cx - a->cx;
-    const double dy = b->cy - a->cy;
-    const double d = std::hypot(dx, dy);
-    const double along = (d * d + a->radius * a->radius - b->radius * b->radius) / (2 * d);
-    const double h = std::sqrt(a->radius * a->radius - along * along);
-    const PointD mid{a->cx + along * dx / d, a->cy + along * dy / d};
-    const PointD p1{mid.x - h * dy / d, mid.y + h * dx / d};
-    const PointD p2{mid.x + h * dy / d, mid.y - h * dx / d};
+    const std::array<PointD, 2> both = fakes::CircleCrossings(c1, c2);
+    const PointD& p1 = both[0];
+    const PointD& p2 = both[1];
     const PointD p = Dist(p1, near) < Dist(p2, near) ? p1 : p2;
     return P(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
   }
@@ -37,27 +31,6 @@ class CircumcircleScenario : public ToolFixture {
   void ClickAt(ScreenPoint p) {
     Move(p.x + 15, p.y + 15);
     Click(p.x, p.y);
-  }
-
-  // The last circle of the sketch passes through its three free points.
-  static void ExpectCircumcircle(Sketch* target) {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(target, &previous);
-    std::vector<GObj*> free;
-    std::vector<GObj*> circles;
-    for (ObjRef ref = target->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      GObj* obj = ObjectAt(ref);
-      if (obj->classIndex == kClassPoint && obj->row == kRowFree) free.push_back(obj);
-      if (obj->classIndex == kClassCircle) circles.push_back(obj);
-    }
-    ASSERT_EQ(free.size(), 3u);
-    ASSERT_EQ(circles.size(), 5u);
-    const Circle* circum = AsCircle(circles.back());
-    for (GObj* vertex : free) {
-      EXPECT_NEAR(std::hypot(AsPoint(vertex)->x - circum->cx, AsPoint(vertex)->y - circum->cy),
-                  circum->radius, 1e-9);
-    }
-    SetCurrentSketch(previous, nullptr);
   }
 };
 
@@ -119,7 +92,7 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   ClickAt(a);
   // The tool starts over with a new preview; stopping it takes that away.
   StopTool();
-  ExpectCircumcircle(CurrentSketch());
+  fakes::ExpectCircumcircle(CurrentSketch());
 
   const int steps = UndoSteps();
   EXPECT_EQ(steps, 3 + 4 + 2 + 1 + 1);
@@ -128,7 +101,7 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   EXPECT_TRUE(Objects().empty());
   for (int i = 0; i < steps; ++i) ASSERT_EQ(StepUndoRedo(false), 0) << i;
   EXPECT_EQ(Objects().size(), built);
-  ExpectCircumcircle(CurrentSketch());
+  fakes::ExpectCircumcircle(CurrentSketch());
 
   const std::vector<uint8_t> bytes = SaveSketch();
   SketchDocumentPtr loaded = NewDocument();
@@ -136,7 +109,7 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   Sketch* page = PageSketch(loaded, 0);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(ObjectCount(page), built);
-  ExpectCircumcircle(page);
+  fakes::ExpectCircumcircle(page);
 }
 
 }  // namespace
