@@ -30,7 +30,6 @@ namespace vel {
 namespace {
 
 constexpr int32_t kGenusPoint = 4;
-constexpr int32_t kGenusPolygonFamily = 15;
 // The buffer a construction works in, allocated on first use.
 constexpr size_t kWorkBufferBytes = 40960;
 constexpr int32_t kCursorConstructing = 8;
