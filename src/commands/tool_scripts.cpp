@@ -5,6 +5,7 @@
 #include "constructions/straight.h"
 #include "engine/constraint_table.h"
 #include "engine/creation_list.h"
+#include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
@@ -12,7 +13,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusPoint = 4;
 constexpr int32_t kGenusLine = 12;
 constexpr int32_t kGenusRay = 13;
 constexpr int32_t kGenusSegment = 14;

@@ -24,7 +24,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusPoint = 4;
 // Moves this close to the last click wait for the pointer to leave.
 constexpr int32_t kClickSlack = 6;
 // A grid point this close in x and y catches a new point.

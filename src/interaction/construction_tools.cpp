@@ -11,6 +11,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/general_intersection.h"
+#include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
@@ -23,16 +24,15 @@
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
 #include "interaction/construction_tool_state.h"
+#include "interaction/current_tool.h"
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusPoint = 4;
 // The buffer a construction works in, allocated on first use.
 constexpr size_t kWorkBufferBytes = 40960;
-constexpr int32_t kCursorConstructing = 8;
 // A tool whose script refuses the sketch.
 constexpr int32_t kToolRefused = kStatusFailure;
 
@@ -174,7 +174,7 @@ class ConstructionPointerTool : public PointerTool {
       return;
     }
     TrackConstructionTool(point, Shift(flags));
-    machine.SetCursorKind(kCursorConstructing);
+    machine.SetCursorKind(kCursorConstruct);
   }
   void Release(int32_t tool, int32_t flags, ScreenPoint point, bool completed) override {
     if (!completed) {
@@ -197,7 +197,7 @@ class ConstructionPointerTool : public PointerTool {
       machine.SetPointerState(kPointerConstructing);
     }
     TrackConstructionTool(point, Shift(flags));
-    *cursor = kCursorConstructing;
+    *cursor = kCursorConstruct;
   }
   bool DoubleClick(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point) override {
     return FinishPolygon(point);
