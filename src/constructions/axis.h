@@ -1,0 +1,152 @@
+#pragma once
+// Axes (class 9): straight objects through an origin that carry a unit
+// length, a tick spacing chosen from a progression, and the cached labels of
+// their ticks. The horizontal and the vertical axis of a coordinate system
+// are axes; their line, hit tests and point map are those of straights.
+#include <array>
+#include <cstdint>
+
+#include "constructions/straight.h"
+#include "engine/class_table.h"
+#include "engine/geometry_types.h"
+#include "engine/gobj.h"
+#include "engine/status.h"
+#include "engine/text_style.h"
+
+namespace vel {
+
+struct TransferContext;
+struct TextNode;
+
+enum AxisRow : int32_t {
+  kRowAxis = 66,            // origin point, unit point
+  kRowAxisUnitLength = 67,  // origin point, unit length (segment or value)
+  kRowUnitCircleAxis = 68,  // a circle: centre and radius
+};
+
+inline constexpr int32_t kGenusAxis = 33;
+inline constexpr int32_t kTickLabelCacheSize = 60;
+inline constexpr int32_t kTickLabelTemplateCount = 10;
+// Labelled-tick number of cache entry 0 before any label was asked for.
+inline constexpr int32_t kTickLabelCacheStart = -30;
+
+// When tick labels switch to m x 10^e, and how many digits they show.
+struct TickLabelFormat {
+  int32_t precision = 6;
+  int32_t zero = 0;
+  double smallestPlain = 9.9e-07;
+  double largestPlain = 9999999.0;
+};
+
+// One labelled tick of the sliding cache window.
+struct TickLabelCacheEntry {
+  int16_t offsetX = 0;
+  int16_t offsetY = 0;
+  int32_t width = 0;
+  int32_t ascent = 0;
+  int32_t descent = 0;
+  int32_t valid = 0;
+};
+
+// A parsed label template and the number fields of its parts 0 and 1.
+struct TickLabelTemplate {
+  TextNode* text = nullptr;
+  TextNode* part0 = nullptr;
+  TextNode* part1 = nullptr;
+};
+
+struct Axis : Straight {
+  double unitLength = 0.0;  // pixels per axis unit
+  PointD origin;
+  TextStyle labelStyle;  // the object's text style, size step one larger
+  uint16_t labelStyleSpare = 0;
+  int32_t horizontal = 1;  // 1 x axis, 0 y axis
+  int32_t trig = 0;        // 1: ticks are multiples of pi
+  TickLabelFormat labelFormat;
+  int32_t labelExtentWidth = 0;
+  int32_t labelExtentHeight = 0;
+  int16_t labelMargins[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  uint32_t tickGeneration = 0;             // recomputeCount when ticks were chosen
+  double tickBase = 1.0;                   // 1, or pi
+  double minorSpacing = 0.0;               // pixels per minor step
+  double labelSpacing = 0.0;               // pixels between labelled ticks
+  int32_t tickPeriod = 1;                  // minor steps between ticks
+  int32_t labelPeriod = 1;                 // minor steps between labels
+  std::array<TickLabelCacheEntry, kTickLabelCacheSize> labelCache;
+  int32_t cacheBase = kTickLabelCacheStart;
+  std::array<TickLabelTemplate, kTickLabelTemplateCount> labelTemplates;
+};
+static_assert(IsObjectRecord<Axis>());
+
+bool IsAxis(const GObj* obj);
+inline Axis* AsAxis(GObj* obj) {
+  return static_cast<Axis*>(obj);
+}
+inline const Axis* AsAxis(const GObj* obj) {
+  return static_cast<const Axis*>(obj);
+}
+
+// The creation record of an axis.
+struct AxisSpec {
+  int32_t horizontal = 1;
+  int32_t trig = 0;
+};
+
+// Drawing metrics at scale 1 (the shell rescales them with the output):
+// minimum minor spacing, tick half-length, label gap.
+struct AxisMetrics {
+  double minMinorSpacing = 3.5;
+  double tickHalfLength = 5.0;
+  double labelGap = 2.0;
+};
+const AxisMetrics& CurrentAxisMetrics();
+void SetAxisMetrics(const AxisMetrics& metrics);
+
+namespace axis {
+
+// Evaluators of rows 66, 67 and 68.
+void EvaluateUnitPoint(GObj* obj, GObj** parents);
+void EvaluateUnitLength(GObj* obj, GObj** parents);
+void EvaluateUnitCircle(GObj* obj, GObj** parents);
+
+int32_t Init(GObj* obj, void* spec);  // spec: AxisSpec
+void Destroy(GObj* obj);
+Status TransferClassData(TransferContext* context);
+
+void Recompute(GObj* obj);
+void EnsureTicksCurrent(GObj* obj);
+void ChooseTickSpacing(GObj* obj);
+void LayoutLabels(GObj* obj);
+void SetLabelStyle(GObj* obj, const GObj* source);
+void ApplyLabelStyle(GObj* obj);
+// Stores the flag and recomputes; true when it changed.
+bool SetTrigScale(int32_t trig, GObj* obj);
+
+// Builds the ten label templates when they are missing; false when a
+// template does not parse (then the axis has no labels).
+bool EnsureLabelTemplates(GObj* obj);
+// The label of tick k (in minor steps); *centred tells a pi fraction.
+TextNode* BuildTickLabel(bool* centred, GObj* obj, int64_t tick, bool absolute);
+// Fills cache entry of labelled tick n when needed; null for the origin or
+// when no label can be built.
+const TickLabelCacheEntry* CachedTickLabel(GObj* obj, int64_t labelled);
+// 0 at the origin or without labels.
+int32_t TickLabelRect(GObj* obj, int64_t labelled, ShortRect* out);
+// 0 when none; offset along the axis, value in axis units, label rectangle.
+int32_t NearestTick(GObj* obj, double* offset, PointD point, double* value, ShortRect* rect);
+bool HitTestTickLabel(double* value, GObj* obj, PointD point);
+
+// The unit point of an axis of row 66 whose second parent is a unit point.
+bool UnitPoint(const GObj* obj, GObj** point);
+// Every coordinate system among its dependents is polar (and there is one).
+bool IsPolarOnly(const GObj* obj);
+
+// The axis path: projection and normalized value; point at a value.
+void NormalizedParameterOf(const GObj* obj, PointD point, PointD* projection, double* value);
+void PointAtNormalized(const GObj* obj, const double* value, int32_t* status, PointD* point);
+
+}  // namespace axis
+
+void InstallAxisClass();
+
+}  // namespace vel

@@ -1,0 +1,113 @@
+#pragma once
+// Coordinate systems (class 8): two axes, a grid in polar, square or
+// rectangular form drawn as lines or dots, snapping to that grid, and the
+// choice of the system the Graph commands use when none is named.
+#include <cstdint>
+
+#include "engine/class_table.h"
+#include "engine/geometry_types.h"
+#include "engine/gobj.h"
+#include "engine/status.h"
+
+namespace vel {
+
+struct TransferContext;
+
+inline constexpr int32_t kRowCoordSystem = 69;
+inline constexpr int32_t kGenusCoordSystem = 34;
+
+enum GridForm : int32_t { kGridPolar = 0, kGridSquare = 1, kGridRectangular = 2 };
+enum GridStyle : int32_t { kGridLines = 0, kGridDots = 1 };
+
+// Undo kinds of a grid change: 10 + form, or 13 when only trig flags change.
+inline constexpr int32_t kUndoGridPolar = 10;
+inline constexpr int32_t kUndoGridTrigOnly = 13;
+
+struct CoordSystem : GObj {
+  PointD origin;
+  double unitX = 0.0;  // pixels per unit
+  double unitY = 0.0;
+  double gridX = 0.0;  // grid spacing, pixels
+  double gridY = 0.0;
+  int32_t gridForm = kGridSquare;
+  int32_t gridStyle = kGridLines;
+  int32_t reclaimMark = 0;
+  int32_t wasDefined = 0;
+};
+static_assert(IsObjectRecord<CoordSystem>());
+
+bool IsCoordSystem(const GObj* obj);
+inline CoordSystem* AsCoordSystem(GObj* obj) {
+  return static_cast<CoordSystem*>(obj);
+}
+inline const CoordSystem* AsCoordSystem(const GObj* obj) {
+  return static_cast<const CoordSystem*>(obj);
+}
+
+// The creation record of a coordinate system.
+struct CoordSystemSpec {
+  int32_t gridForm = kGridSquare;
+  int32_t gridStyle = kGridLines;
+};
+
+// The undo payload of kinds 10 to 13; applying it swaps every stored value
+// with the live one, so applying it again undoes it.
+struct CoordSystemUndo {
+  ObjRef system = kNoObject;
+  int32_t gridForm = 0;
+  int32_t hidden = 0;
+  ObjRef unitPoint = kNoObject;  // the unit point to redefine, or none
+  PointD unitPosition;
+  int32_t unitHidden = 0;
+  int32_t unitRow = 0;
+  int32_t reselect = 0;
+  int32_t trigX = 0;
+  int32_t trigY = 0;
+};
+
+// Drawing metrics at scale 1: minimum grid spacing, polar cell area,
+// minimum polar spacing.
+struct GridMetrics {
+  double minGridSpacing = 35.0;
+  double polarCellArea = 500.0;
+  double minPolarSpacing = 15.0;
+};
+const GridMetrics& CurrentGridMetrics();
+void SetGridMetrics(const GridMetrics& metrics);
+
+namespace coord {
+
+void Evaluate(GObj* obj, GObj** parents);  // row 69
+int32_t Init(GObj* obj, void* spec);       // spec: CoordSystemSpec
+Status TransferClassData(TransferContext* context);
+int32_t HitTest(ScreenPoint p, GObj* obj);
+
+void AdjustGridSpacing(GObj* obj);
+void SnapToGrid(const GObj* obj, PointD* point);
+// 1 when the change is possible (dry run) or was made.
+int32_t SetGridForm(GObj* obj, bool dryRun, int32_t trigY, int32_t form, int32_t trigX);
+void SwapUndoState(CoordSystemUndo* undo);
+// Whether the grid form shows pi-based ticks; both axes' flags out.
+bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj);
+// The horizontal and vertical axis (either may be parent 0).
+bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical);
+
+}  // namespace coord
+
+// The coordinate system an object belongs to (itself, or reached through
+// its dependents and their axes); none when there is none or two.
+GObj* FindCoordinateSystem(GObj* obj);
+// Nonzero when changed.
+int32_t ChangeTrigScale(GObj* axis, int32_t trig);
+
+// Builds a coordinate system of the form fitted to the optional ranges and
+// marks it; installed by the Graph commands. Null until then.
+using CoordSystemCreator = GObj* (*)(int32_t trigX, int32_t form, int32_t trigY,
+                                     const double* xRange, const double* yRange);
+void SetCoordSystemCreator(CoordSystemCreator creator);
+GObj* FindDefaultCoordSystem(int32_t form, int32_t trigX, int32_t trigY, bool create, bool* created,
+                             bool searchOthers, const double* xRange, const double* yRange);
+
+void InstallCoordSystemClass();
+
+}  // namespace vel
