@@ -4,7 +4,10 @@
 //                                        altitude with its foot;
 //   make_sample --labelled <output path> a triangle ABC with its labels
 //                                        shown, the midpoint of AB named after
-//                                        its side.
+//                                        its side;
+//   make_sample --coordinates <output path>
+//                                        a square-grid coordinate system with
+//                                        its axes and a point plotted at (2, 1).
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -12,8 +15,11 @@
 #include <system_error>
 
 #include "commands/commands_services.h"
+#include "constructions/axis.h"
 #include "constructions/circle.h"
+#include "constructions/coord_system.h"
 #include "constructions/install.h"
+#include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "document/document_format.h"
@@ -26,6 +32,7 @@
 #include "engine/engine_init.h"
 #include "engine/gobj.h"
 #include "engine/gobj_create.h"
+#include "engine/path_class.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "text/label_placement.h"
@@ -121,7 +128,65 @@ bool BuildLabelledTriangle() {
   return true;
 }
 
-int Run(const std::string& output, bool labelled) {
+// A block of doubles, as the parameter blocks of unit and plotted points
+// hold them.
+HeapHandle Doubles(std::initializer_list<double> values) {
+  HeapHandle block = 0;
+  const auto words = static_cast<uint32_t>(2 * values.size());
+  if (!SketchHeap::AllocCounted(words, &block, words) || block == 0) return 0;
+  uint32_t count = 0;
+  uint32_t* data = SketchHeap::GetBlockData(block, &count);
+  for (double v : values) {
+    StoreParameterDouble(data, v);
+    data += 2;
+  }
+  return block;
+}
+
+HeapHandle Parents(std::initializer_list<GObj*> parents) {
+  HeapHandle block = 0;
+  for (GObj* parent : parents) {
+    if (parent == nullptr ||
+        SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+      SketchHeap::Free(&block);
+      return 0;
+    }
+  }
+  return block;
+}
+
+GObj* Made(int32_t row, HeapHandle parents, int32_t hidden, void* spec, HeapHandle params) {
+  if (parents == 0) return nullptr;
+  GObj* obj = CreateObjectWithDefaults(row, parents, hidden, spec, params, true, false, nullptr);
+  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  return obj;
+}
+
+// The construction the program makes for a new coordinate system: an origin
+// point, the x unit point, the x axis, the hidden y unit point that keeps
+// the grid square, the y axis and the system, which becomes the marked one.
+bool BuildCoordinates() {
+  constexpr double kUnit = 40.0;
+  GObj* origin = FreePoint(500, 360);
+  if (origin == nullptr) return false;
+  origin->genus = 36;  // an origin point
+  GObj* unitX = Made(kRowUnitPointX, Parents({origin}), 0, nullptr, Doubles({kUnit}));
+  AxisSpec xSpec{1, 0};
+  GObj* xAxis = Made(kRowAxis, Parents({origin, unitX}), 0, &xSpec, 0);
+  GObj* unitY = Made(kRowUnitPointSquare, Parents({unitX}), 4, nullptr, Doubles({kUnit}));
+  AxisSpec ySpec{0, 0};
+  GObj* yAxis = Made(kRowAxis, Parents({origin, unitY}), 0, &ySpec, 0);
+  CoordSystemSpec gridSpec{kGridSquare, kGridLines};
+  GObj* system = Made(kRowCoordSystem, Parents({xAxis, yAxis}), 0, &gridSpec, 0);
+  if (system == nullptr || system->defined == 0) return false;
+  system->lineStyle = 2;
+  system->lineWidth = 0;
+  SetMark(kSlotCoordSystem, system, nullptr, false);
+  GObj* plotted = Made(kRowPlotFixedXY, Parents({system}), 0, nullptr, Doubles({2.0, 1.0}));
+  return plotted != nullptr && plotted->defined != 0;
+}
+
+int Run(const std::string& output, int mode) {
   SketchDocument* created = nullptr;
   if (NewSketchDocument(nullptr, &created) != kStatusOk || created == nullptr) return 1;
   SketchDocumentPtr document(created);
@@ -137,7 +202,10 @@ int Run(const std::string& output, bool labelled) {
   sketch->visibleRect = ShortRect{0, 0, 1000, 720};
   SetCurrentSketch(sketch, nullptr);
   ResetLabelCounters(&sketch->labelCounters);
-  if (!(labelled ? BuildLabelledTriangle() : BuildTriangle())) {
+  const bool built = mode == 1   ? BuildLabelledTriangle()
+                     : mode == 2 ? BuildCoordinates()
+                                 : BuildTriangle();
+  if (!built) {
     std::fputs("make_sample: the construction failed\n", stderr);
     return 1;
   }
@@ -153,9 +221,10 @@ int Run(const std::string& output, bool labelled) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool labelled = argc == 3 && std::string(argv[1]) == "--labelled";
-  if (argc != 2 && !labelled) {
-    std::fputs("usage: make_sample [--labelled] <output path>\n", stderr);
+  const std::string option = argc == 3 ? argv[1] : "";
+  const int mode = option == "--labelled" ? 1 : option == "--coordinates" ? 2 : 0;
+  if (argc != 2 && mode == 0) {
+    std::fputs("usage: make_sample [--labelled | --coordinates] <output path>\n", stderr);
     return 2;
   }
   // The engine reads and counts launches in a preference file: keep that
@@ -185,7 +254,7 @@ int main(int argc, char** argv) {
     std::fputs("make_sample: the engine could not start\n", stderr);
     return 1;
   }
-  const int result = Run(argv[argc - 1], labelled);
+  const int result = Run(argv[argc - 1], mode);
   SetCurrentSketch(nullptr, nullptr);
   ShutdownEngine();
   std::filesystem::remove_all(folder, error);
