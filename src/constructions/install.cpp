@@ -2,6 +2,7 @@
 
 #include "constructions/angle_marker.h"
 #include "constructions/arc.h"
+#include "constructions/axis.h"
 #include "constructions/circle.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/path_samplers.h"
@@ -22,6 +23,8 @@ void InstallConstructions() {
 
   InstallPointClass();
   InstallStraightClass();
+  // Axes share the straight rows and refresh: after the straights.
+  InstallAxisClass();
   InstallCircleClasses();
   InstallArcClasses();
   InstallStraightAndCircleSamplers();
