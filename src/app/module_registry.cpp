@@ -14,10 +14,13 @@
 #include "app/toolbars.h"
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
+#include "commands/grid_commands.h"
 #include "commands/mark_commands.h"
 #include "commands/state_program.h"
 #include "commands/tool_scripts.h"
 #include "commands/transform_commands.h"
+#include "constructions/axis_labels.h"
+#include "constructions/coord_system.h"
 #include "constructions/install.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
@@ -33,6 +36,7 @@
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/construction_tools.h"
 #include "interaction/drag_motion.h"
+#include "interaction/hit_testing.h"
 #include "interaction/marker_tool.h"
 #include "interaction/object_pick.h"
 #include "interaction/object_references.h"
@@ -69,6 +73,13 @@ bool MapDragThroughTransformation(GObj* image, const MotionState& in, MotionStat
   out->cx = motion.cx;
   out->cy = motion.cy;
   return true;
+}
+
+// The hit test's fallback asks whether a tick label of an axis is under
+// the pointer.
+bool AxisTickLabelUnder(GObj* obj, ScreenPoint point) {
+  return axis::HitTestTickLabel(nullptr, obj,
+                                PointD{static_cast<double>(point.x), static_cast<double>(point.y)});
 }
 
 // Rotate and dilate drags turn about the marked centre.
@@ -156,6 +167,21 @@ class ConstructionStatusToBar : public ConstructionStatusSink {
 
 ConstructionStatusToBar g_constructionStatus;
 
+// New points of the construction tools snap to the grid the dragged points
+// snap to.
+class CoordSystemGridSnap : public ConstructionGridSnap {
+ public:
+  bool NearestGridPoint(PointD point, PointD* grid) override {
+    const GObj* system = SnappingCoordSystem();
+    if (system == nullptr) return false;
+    *grid = point;
+    coord::SnapToGrid(system, grid);
+    return true;
+  }
+};
+
+CoordSystemGridSnap g_gridSnap;
+
 }  // namespace
 
 void RegisterModules() {
@@ -187,11 +213,20 @@ void RegisterModules() {
   InstallConstructionTools();
   InstallConstructionStatusSink(&g_constructionStatus);
   InstallToolScripts();
-  // Drags through transformed objects and about the marked centre.
+  // Drags through transformed objects and about the marked centre, tick
+  // labels of axes dragged along their axis, and dragged or newly placed
+  // points snapping to the marked grid.
   DragMotionHooks dragHooks = GetDragMotionHooks();
   dragHooks.mapMotionState = &MapDragThroughTransformation;
   dragHooks.findCenter = &MarkedDragCentre;
+  dragHooks.axisTickLabel = &axis::TickLabelDragFrame;
+  dragHooks.snapToGrid = &Point::SnapToGrid;
   SetDragMotionHooks(dragHooks);
+  InstallConstructionGridSnap(&g_gridSnap);
+  // The pointer finds tick labels of axes (the axis class answers).
+  HitTestHooks hitHooks = GetHitTestHooks();
+  hitHooks.tickLabelHit = &AxisTickLabelUnder;
+  SetHitTestHooks(hitHooks);
   // The label drag of the pointer (labels belong to the text library).
   InstallLabelDragWiring();
   // The information tool's popups: its hover, press and links, their menu,
@@ -211,6 +246,9 @@ void RegisterModules() {
   // what was just marked.
   InstallMarkCommands();
   InstallMarkFlash();
+  // The grid items of the Graph menu (grid forms, trig axes, grid points,
+  // snapping to the grid).
+  InstallGridCommands();
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
   // The dialogs the engine asks for (the missing givens of a custom tool).

@@ -2,7 +2,9 @@
 
 #include "constructions/angle_marker.h"
 #include "constructions/arc.h"
+#include "constructions/axis.h"
 #include "constructions/circle.h"
+#include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
@@ -22,6 +24,8 @@ void InstallConstructions() {
 
   InstallPointClass();
   InstallStraightClass();
+  // Axes share the straight rows and refresh: after the straights.
+  InstallAxisClass();
   InstallCircleClasses();
   InstallArcClasses();
   InstallStraightAndCircleSamplers();
@@ -29,6 +33,7 @@ void InstallConstructions() {
   InstallPolygonClass();
   InstallAngleMarkerClass();
   InstallTickMarkClass();
+  InstallCoordSystemClass();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();
