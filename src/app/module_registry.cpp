@@ -15,6 +15,7 @@
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
 #include "commands/mark_commands.h"
+#include "commands/marker_style_commands.h"
 #include "commands/state_program.h"
 #include "commands/tool_scripts.h"
 #include "commands/transform_commands.h"
@@ -211,6 +212,8 @@ void RegisterModules() {
   // what was just marked.
   InstallMarkCommands();
   InstallMarkFlash();
+  // The tick-mark shape commands (state handler 20, action 76).
+  InstallMarkerStyleCommands();
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
   // The dialogs the engine asks for (the missing givens of a custom tool).
