@@ -10,6 +10,7 @@
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "constructions/tick_mark.h"
+#include "constructions/trace_kind.h"
 #include "constructions/transformation.h"
 #include "engine/engine_init.h"
 
@@ -29,6 +30,8 @@ void InstallConstructions() {
   InstallPolygonClass();
   InstallAngleMarkerClass();
   InstallTickMarkClass();
+  InstallPolygonTraceKind();
+  InstallArcTraceKind();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();
