@@ -35,6 +35,7 @@
 #include "interaction/construction_tools.h"
 #include "interaction/drag_motion.h"
 #include "interaction/marker_tool.h"
+#include "interaction/object_pair_construction.h"
 #include "interaction/object_pick.h"
 #include "interaction/object_references.h"
 #include "interaction/pointer_state.h"
@@ -181,6 +182,8 @@ void RegisterModules() {
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool();
   SetAngleOfStraightsFinder(&FindAngleOfStraights);
+  // Two rays or segments sharing an endpoint: their points (and marker).
+  InstallObjectPairConstruction();
   SetAngleArcPainter(&PaintAngleArc);
   // The construction tools (ids 4..11, 16) on the pointer, after the
   // constructions whose class readers they extend; their scripts come
