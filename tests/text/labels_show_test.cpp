@@ -290,6 +290,8 @@ TEST_F(LabelShowTest, AnAngleMarkerOffersACopyOfItsLabelMadeFromItsPoints) {
   copy = BuildMarkerLabelNode(marker, 10, false);
   EXPECT_EQ(labels.count, 1);
   FreeTextNode(copy);
+  // The label node is the object's; the fake label services leave it.
+  FreeLabel(marker);
 }
 
 TEST_F(LabelShowTest, NewPointsShowTheirLabelsByTheSketchsPreference) {
