@@ -16,6 +16,7 @@
 #include "commands/commands_services.h"
 #include "commands/grid_commands.h"
 #include "commands/mark_commands.h"
+#include "commands/marker_style_commands.h"
 #include "commands/state_program.h"
 #include "commands/tool_scripts.h"
 #include "commands/transform_commands.h"
@@ -38,6 +39,7 @@
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
 #include "interaction/marker_tool.h"
+#include "interaction/object_pair_construction.h"
 #include "interaction/object_pick.h"
 #include "interaction/object_references.h"
 #include "interaction/pointer_state.h"
@@ -206,6 +208,8 @@ void RegisterModules() {
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool();
   SetAngleOfStraightsFinder(&FindAngleOfStraights);
+  // Two rays or segments sharing an endpoint: their points (and marker).
+  InstallObjectPairConstruction();
   SetAngleArcPainter(&PaintAngleArc);
   // The construction tools (ids 4..11, 16) on the pointer, after the
   // constructions whose class readers they extend; their scripts come
@@ -249,6 +253,8 @@ void RegisterModules() {
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands();
+  // The tick-mark shape commands (state handler 20, action 76).
+  InstallMarkerStyleCommands();
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
   // The dialogs the engine asks for (the missing givens of a custom tool).

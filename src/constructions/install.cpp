@@ -12,6 +12,7 @@
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "constructions/tick_mark.h"
+#include "constructions/trace_kind.h"
 #include "constructions/transformation.h"
 #include "engine/engine_init.h"
 
@@ -34,6 +35,8 @@ void InstallConstructions() {
   InstallAngleMarkerClass();
   InstallTickMarkClass();
   InstallCoordSystemClass();
+  InstallPolygonTraceKind();
+  InstallArcTraceKind();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();

@@ -50,6 +50,7 @@ void InstallClassDrawing() {
     if (row.DrawSelection != nullptr) cls->DrawSelection = row.DrawSelection;
     if (row.DrawScaled != nullptr) cls->DrawScaled = row.DrawScaled;
   }
+  InstallPolygonFamilyDrawing();
 }
 
 }  // namespace vel

@@ -13,6 +13,7 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "constructions/trace_kind.h"
 #include "engine/construction_hooks.h"
 #include "engine/gobj_create.h"
 #include "engine/line_geometry.h"
@@ -44,6 +45,7 @@ class ConstructionFixture : public fakes::EngineFixture {
     SetLineGeometrySource(kClassArc, nullptr);
     SetConstructionHooks(savedHooks);
     ResetPathClasses();
+    ResetTraceKinds();
     Values().clear();
     EngineFixture::TearDown();
     // After the sketch: its cached crossings are freed with their objects.
