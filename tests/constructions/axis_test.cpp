@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -401,9 +402,12 @@ TEST_F(AxisTest, TrigScaleChangesOnlyOnAChange) {
   sketch->dirty = ShortRect{};
   EXPECT_FALSE(axis::SetTrigScale(0, axis));
   EXPECT_TRUE(sketch->dirty.IsEmpty());
+  services.log.clear();
   EXPECT_TRUE(axis::SetTrigScale(5, axis));  // any nonzero flag
   EXPECT_EQ(A(axis).trig, 1);
   EXPECT_FALSE(sketch->dirty.IsEmpty());
+  EXPECT_NE(std::find(services.log.begin(), services.log.end(), "MarkCommandClassDirty(11)"),
+            services.log.end());
   axis::EnsureTicksCurrent(axis);
   EXPECT_DOUBLE_EQ(A(axis).tickBase, kPi);
   EXPECT_TRUE(axis::SetTrigScale(0, axis));
