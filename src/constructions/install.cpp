@@ -4,6 +4,7 @@
 #include "constructions/arc.h"
 #include "constructions/axis.h"
 #include "constructions/circle.h"
+#include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
@@ -32,6 +33,7 @@ void InstallConstructions() {
   InstallPolygonClass();
   InstallAngleMarkerClass();
   InstallTickMarkClass();
+  InstallCoordSystemClass();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();
