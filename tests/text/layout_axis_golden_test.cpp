@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "constructions/axis.h"
+#include "constructions/coord_system.h"
 #include "draw_test_support.h"
 #include "engine/hide.h"
 #include "engine/services/label_services.h"
@@ -20,7 +21,9 @@
 namespace vel {
 namespace {
 
-constexpr ColorRef kAxisColour = Rgb(40, 40, 40);
+// The program's default colours of axes and grids.
+constexpr ColorRef kAxisColour = Rgb(96, 96, 96);
+constexpr ColorRef kGridColour = Rgb(192, 192, 192);
 
 class AxisGolden : public testing::SketchScene {
  protected:
@@ -64,6 +67,24 @@ class AxisGolden : public testing::SketchScene {
     GObj::Recompute(obj, nullptr, false);
     return obj;
   }
+  // Two axes through (ox, oy) with the unit in pixels, and the system of
+  // the form and grid style over them.
+  GObj* NewSystem(double ox, double oy, double unit, int32_t form, int32_t style) {
+    GObj* x = NewAxis(ox, oy, unit, true, false);
+    GObj* y = NewAxis(ox, oy, unit, false, false);
+    HeapHandle block = 0;
+    SketchHeap::AppendPointer(&block, static_cast<uint32_t>(x->self));
+    SketchHeap::AppendPointer(&block, static_cast<uint32_t>(y->self));
+    CoordSystemSpec spec{form, style};
+    GObj* obj = CreateObjectWithDefaults(kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
+    EXPECT_NE(obj, nullptr);
+    if (obj == nullptr) return nullptr;
+    obj->color = kGridColour;
+    obj->pointStyle = 1;
+    GObj::Recompute(obj, nullptr, false);
+    EXPECT_EQ(obj->defined, 1);
+    return obj;
+  }
   const QImage& Paint(testing::PaintTarget* target) {
     RecomputeAll(false);
     return target->PaintAll();
@@ -80,6 +101,35 @@ TEST_F(AxisGolden, TrigonometricAxesWithPiAndFractionLabels) {
   NewAxis(200, 150, 40, true, true);
   NewAxis(200, 150, 100, false, true);
   Compare(Paint(&target), "axes_trig");
+}
+
+// A rectangular grid with its axes, close up (40 pixels a unit: ticks every
+// unit, labels every 5 along x and every 2 up y) and from further away (8
+// pixels a unit: labels every 10 units).
+TEST_F(AxisGolden, RectangularSystemAtTwoZoomLevels) {
+  testing::PaintTarget near(400, 300);
+  NewSystem(150, 180, 40, kGridRectangular, kGridLines);
+  Compare(Paint(&near), "system_rectangular_near");
+}
+
+TEST_F(AxisGolden, RectangularSystemZoomedOut) {
+  testing::PaintTarget far(400, 300);
+  NewSystem(150, 180, 8, kGridRectangular, kGridLines);
+  Compare(Paint(&far), "system_rectangular_far");
+}
+
+// Rings every unit and spokes every 15 degrees; the axes of a system that
+// is only polar label both sides of the origin with absolute values.
+TEST_F(AxisGolden, PolarGridRingsAndSpokes) {
+  testing::PaintTarget target(400, 300);
+  NewSystem(200, 150, 40, kGridPolar, kGridLines);
+  Compare(Paint(&target), "system_polar");
+}
+
+TEST_F(AxisGolden, SquareGridOfDots) {
+  testing::PaintTarget target(400, 300);
+  NewSystem(120, 200, 40, kGridSquare, kGridDots);
+  Compare(Paint(&target), "system_dots");
 }
 
 }  // namespace
