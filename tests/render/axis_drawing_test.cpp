@@ -7,6 +7,7 @@
 
 #include "constructions/axis.h"
 #include "constructions/axis_fixture.h"
+#include "constructions/coord_system.h"
 #include "constructions/style_metrics.h"
 #include "draw_test_support.h"
 #include "render/draw_surface.h"
@@ -206,6 +207,34 @@ TEST_F(AxisDrawingTest, VerticalAxisLabelsOnTheLeftCountingUpward) {
   EXPECT_EQ(Labels()[1].baseline, 50 + (9 - 3) / 2);
   EXPECT_EQ(Labels()[2].x, 115 - 2 - 12);
   EXPECT_EQ(Labels()[2].baseline, 130 + 3);
+}
+
+TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
+  GObj* x = MakeAxis(120, 90, 20, true);
+  GObj* y = MakeAxis(120, 90, 20, false);
+  HeapHandle block = 0;
+  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(x->self));
+  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(y->self));
+  CoordSystemSpec spec{kGridPolar, kGridLines};
+  GObj* system =
+      CreateObjectWithDefaults(kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
+  ASSERT_NE(system, nullptr);
+  GObj::SetHiddenState(system, 1, false);
+  RecomputeAll(false);
+  AxisTickRange r;
+  TickRange(0, x, &r, 240);
+  EXPECT_TRUE(r.polarOnly);
+  target.PaintAll();
+  std::vector<std::u16string> texts;
+  for (const LabelCall& c : Labels()) texts.push_back(c.text);
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"4", u"2", u"2", u"4", u"5", u"5"}));
+  // In a rectangular system the signs come back.
+  AsCoordSystem(system)->gridForm = kGridRectangular;
+  Labels().clear();
+  target.PaintAll();
+  texts.clear();
+  for (const LabelCall& c : Labels()) texts.push_back(c.text);
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"4", u"2", u"-2", u"-4", u"-5", u"5"}));
 }
 
 TEST_F(AxisDrawingTest, AnAxisWithoutLabelTemplatesDrawsNothing) {

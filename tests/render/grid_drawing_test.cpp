@@ -5,7 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "constructions/axis_fixture.h"
+#include "constructions/coord_system.h"
 #include "constructions/style_metrics.h"
+#include "draw_test_support.h"
+#include "render/object_drawing.h"
+#include "render/output_state.h"
 #include "render/primitive_pen.h"
 #include "render_test_support.h"
 
@@ -229,6 +234,108 @@ TEST_F(GridDrawing, PolarRingsOfAFarOriginReachTheView) {
   EXPECT_GT(Ink(60, 80), 40);
   EXPECT_EQ(Ink(110, 80), 0);
   EXPECT_GT(Ink(110, 75), 40);
+}
+
+// Coordinate systems over two axes on hidden points, painted as a view
+// paints them; the axes' labels are read by the text fake and not drawn.
+class CoordSystemDrawingTest : public testing::SketchScene {
+ protected:
+  void TearDown() override {
+    CurrentOutputState() = OutputState{};
+    SketchScene::TearDown();
+  }
+  GObj* NewAxis(GObj* origin, GObj* unitPoint, bool horizontal) {
+    HeapHandle block = 0;
+    SketchHeap::AppendPointer(&block, static_cast<uint32_t>(origin->self));
+    SketchHeap::AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
+    AxisSpec spec{horizontal ? 1 : 0, 0};
+    GObj* obj = CreateObjectWithDefaults(kRowAxis, block, 0, &spec, 0, true, false, nullptr);
+    EXPECT_NE(obj, nullptr);
+    return obj;
+  }
+  GObj* NewSystem(double ox, double oy, double unit, int32_t form, int32_t style) {
+    GObj* origin = FreePoint(ox, oy);
+    GObj* right = FreePoint(ox + unit, oy);
+    GObj* up = FreePoint(ox, oy - unit);
+    GObj* x = NewAxis(origin, right, true);
+    GObj* y = NewAxis(origin, up, false);
+    HeapHandle block = 0;
+    SketchHeap::AppendPointer(&block, static_cast<uint32_t>(x->self));
+    SketchHeap::AppendPointer(&block, static_cast<uint32_t>(y->self));
+    CoordSystemSpec spec{form, style};
+    GObj* obj = CreateObjectWithDefaults(kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
+    EXPECT_NE(obj, nullptr);
+    obj->color = Rgb(0, 0, 0);
+    for (GObj* hide : {origin, right, up, x, y}) GObj::SetHiddenState(hide, 1, false);
+    RecomputeAll(false);
+    EXPECT_EQ(obj->defined, 1);
+    return obj;
+  }
+  int Ink(const QImage& image, int x, int y) const { return 255 - image.pixelColor(x, y).red(); }
+  int InkedPixels(const QImage& image) const {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) n += Ink(image, x, y) > 0 ? 1 : 0;
+    }
+    return n;
+  }
+
+  testing::AxisTextFake text;
+  fakes::ScopedService<TextNodeServices> textService{&text};
+  testing::PaintTarget target{200, 150};
+};
+
+TEST_F(CoordSystemDrawingTest, GridInThePenColourAndTheSelectedLookAgainThickInTheHighlight) {
+  // 40 pixels a unit: grid lines every 40 pixels through (20, 130).
+  GObj* system = NewSystem(20, 130, 40, kGridRectangular, kGridLines);
+  EXPECT_DOUBLE_EQ(AsCoordSystem(system)->gridX, 40.0);
+  const QImage& plain = target.PaintAll();
+  EXPECT_GT(Ink(plain, 60, 20), 60);
+  EXPECT_EQ(Ink(plain, 61, 20), 0);
+  EXPECT_EQ(Ink(plain, 40, 40), 0);
+
+  const PrimitivePenState before = PrimitivePenState::Save();
+  const ShortRect all{0, 0, 200, 150};
+  target.context.BeginPaint(&all, nullptr);
+  CoordSystemDrawing::DrawSelection(&target.context, system);
+  target.context.EndPaint();
+  target.dc.Finish();
+  const QColor wide = target.image.pixelColor(61, 20);
+  EXPECT_GT(wide.blue(), 200);
+  EXPECT_LT(wide.red(), 60);
+  // The pen the routine found is the pen it leaves.
+  EXPECT_EQ(CurrentPrimitivePen().colour, before.pen.colour);
+  EXPECT_EQ(CurrentPrimitivePen().width, before.pen.width);
+  EXPECT_EQ(CurrentPrimitivePen().dashKind, before.pen.dashKind);
+  EXPECT_EQ(PrimitiveContext(), before.context);
+}
+
+TEST_F(CoordSystemDrawingTest, AGridFarAwayDrawsNothingInTheView) {
+  // A billion pixels off: the index rectangle stops at 30000 grid units and
+  // no line of it reaches the view.
+  NewSystem(1e9, -1e9, 40, kGridRectangular, kGridDots);
+  EXPECT_EQ(InkedPixels(target.PaintAll()), 0);
+}
+
+TEST_F(CoordSystemDrawingTest, PrintedAtTwiceTheScaleAndPutBack) {
+  GObj* system = NewSystem(20, 130, 40, kGridSquare, kGridLines);
+  testing::PaintTarget big(400, 300);
+  const ShortRect all{0, 0, 400, 300};
+  CurrentOutputState() = OutputState{1, 1, 2.0, 0, 0};
+  big.context.BeginPaint(&all, nullptr);
+  CoordSystemDrawing::DrawScaled(&big.context, system, nullptr);
+  big.context.EndPaint();
+  CurrentOutputState() = OutputState{};
+  big.dc.Finish();
+  // The origin at (40, 260) and units of 80 output pixels, which the grid
+  // keeps (35 to 87.5 pixels apart): lines at x = 40, 120, ...
+  const CoordSystem* cs = AsCoordSystem(system);
+  EXPECT_GT(Ink(big.image, 120, 10), 60);
+  EXPECT_EQ(Ink(big.image, 80, 10), 0);
+  EXPECT_DOUBLE_EQ(cs->origin.x, 20.0);
+  EXPECT_DOUBLE_EQ(cs->unitX, 40.0);
+  EXPECT_DOUBLE_EQ(cs->gridX, 40.0);
+  EXPECT_EQ(system->screenRect, (ShortRect{-20000, -20000, 20000, 20000}));
 }
 
 }  // namespace
