@@ -654,5 +654,77 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
   EXPECT_EQ(FileBytes("poly2.vel"), FileBytes("poly.vel"));
 }
 
+TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrigFlag) {
+  SketchDocumentPtr document = NewDocument();
+  first = AddPageWith(document.get(), [this] {
+    GObj* origin = Pt(100, 300);
+    auto axis = [&](int32_t row, std::initializer_list<GObj*> parents, int32_t horizontal,
+                    int32_t trig) {
+      AxisSpec spec{horizontal, trig};
+      GObj* obj = CreateObjectWithDefaults(row, Block(parents), 0, &spec, 0, true, false, nullptr);
+      ASSERT_NE(obj, nullptr);
+      Eval(obj);
+      ASSERT_EQ(obj->defined, 1);
+    };
+    axis(kRowAxis, {origin, Pt(140, 300)}, 1, 0);
+    axis(kRowAxis, {origin, Pt(100, 200)}, 0, 1);
+    axis(kRowAxisUnitLength, {origin, Calc("2.5", {})}, 1, 1);
+    axis(kRowUnitCircleAxis, {Build(kRowCircleCenterPoint, {origin, Pt(130, 340)})}, 0, 0);
+    // A larger text style: its tick labels switch to m x 10^e sooner.
+    GObj* last = ObjectAt(CurrentSketch()->lastObject);
+    ASSERT_TRUE(IsAxis(last));
+    last->textStyle.size = 60;
+    axis::SetLabelStyle(last, last);
+  });
+  document->pageWidth = 800;
+  document->pageHeight = 600;
+  const std::string before = Dump(first->sketch);
+  ASSERT_NE(before.find("axis 0 1 unit 0x1.9p+6"), std::string::npos) << before;
+  ASSERT_NE(before.find("axis 1 1 unit 0x1.4p+1"), std::string::npos) << before;
+  ASSERT_EQ(SaveDocumentFile(document.get(), PathOf("axes.vel").c_str(), 2), kStatusOk);
+  SketchDocumentPtr loaded = NewDocument();
+  LoadResult result = LoadDocumentFile(PathOf("axes.vel").c_str(), loaded.get(), false);
+  ASSERT_EQ(result.status, kStatusOk);
+  EXPECT_EQ(Dump(PageAt(loaded.get(), 0)->sketch), before);
+  {
+    Sketch* previous = nullptr;
+    SetCurrentSketch(PageAt(loaded.get(), 0)->sketch, &previous);
+    const Axis* last = AsAxis(ObjectAt(CurrentSketch()->lastObject));
+    EXPECT_EQ(last->labelStyle.size, 60);
+    EXPECT_EQ(last->labelStyle.sizeSteps, last->textStyle.sizeSteps + 1);
+    EXPECT_EQ(last->labelFormat.largestPlain, 9999.0);
+    SetCurrentSketch(previous, nullptr);
+  }
+  ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("axes2.vel").c_str(), 2), kStatusOk);
+  EXPECT_EQ(FileBytes("axes2.vel"), FileBytes("axes.vel"));
+
+  // The previous format keeps only the horizontal flag: the save warns
+  // that the trig flags are lost, and they read back as 0.
+  const Status old = SaveDocumentFile(document.get(), PathOf("axes4.vel").c_str(), 1);
+  EXPECT_EQ(old, 5);
+  SketchDocumentPtr older = NewDocument();
+  result = LoadDocumentFile(PathOf("axes4.vel").c_str(), older.get(), false);
+  ASSERT_FALSE(IsFailure(result.status));
+  std::string expected = before;
+  for (const char* flags : {"axis 0 1 ", "axis 1 1 "}) {
+    const size_t at = expected.find(flags);
+    ASSERT_NE(at, std::string::npos);
+    expected[at + 7] = '0';
+  }
+  // Only the axes' own part of each line: the older format stores less of
+  // the rest.
+  auto axisParts = [](const std::string& dump) {
+    std::vector<std::string> parts;
+    for (size_t at = dump.find(" axis "); at != std::string::npos;
+         at = dump.find(" axis ", at + 1)) {
+      parts.push_back(dump.substr(at, dump.find('\n', at) - at));
+    }
+    return parts;
+  };
+  const std::vector<std::string> reread = axisParts(Dump(PageAt(older.get(), 0)->sketch));
+  EXPECT_EQ(reread.size(), 4u);
+  EXPECT_EQ(reread, axisParts(expected));
+}
+
 }  // namespace
 }  // namespace vel::testing

@@ -12,6 +12,7 @@
 
 #include "constructions/angle_marker.h"
 #include "constructions/arc.h"
+#include "constructions/axis.h"
 #include "constructions/circle.h"
 #include "constructions/point.h"
 #include "constructions/polygon.h"
@@ -292,6 +293,10 @@ class DocumentFixture : public ValueFixture {
         const AngleMarker* k = AsAngleMarker(obj);
         std::snprintf(buffer, sizeof buffer, " marker %d %d sweep %a", k->arcCount, k->flags,
                       k->sweep);
+      } else if (obj->classIndex == kClassAxis && IsAxis(obj)) {
+        const Axis* k = AsAxis(obj);
+        std::snprintf(buffer, sizeof buffer, " axis %d %d unit %a at %a %a", k->horizontal, k->trig,
+                      k->unitLength, k->origin.x, k->origin.y);
       } else if (obj->classIndex == kClassTickMark && HasTickMarkLayout(obj)) {
         const TickMarkSpec& k = AsTickMark(obj)->data;
         std::snprintf(buffer, sizeof buffer, " tick %a %d %d %d", k.position, k.count, k.style,
