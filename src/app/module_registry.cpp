@@ -217,8 +217,9 @@ void RegisterModules() {
   InstallConstructionTools();
   InstallConstructionStatusSink(&g_constructionStatus);
   InstallToolScripts();
-  // Drags through transformed objects and about the marked centre, and
-  // tick labels of axes dragged along their axis.
+  // Drags through transformed objects and about the marked centre, tick
+  // labels of axes dragged along their axis, and dragged or newly placed
+  // points snapping to the marked grid.
   DragMotionHooks dragHooks = GetDragMotionHooks();
   dragHooks.mapMotionState = &MapDragThroughTransformation;
   dragHooks.findCenter = &MarkedDragCentre;

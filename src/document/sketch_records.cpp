@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "constructions/mark_slot_ops.h"
 #include "document/document_environment.h"
 #include "document/file_string.h"
 #include "document/page.h"
@@ -456,10 +457,11 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
         if (run->isPage) {
           if (length != 4) return kStatusMalformed;
           const uint32_t index = le::Get32(body);
+          // Marked as the commands mark it (complete, with the object's
+          // in-slot flag); an object that is no coordinate system is not.
           if (index >= 1 && index < run->tables.objects.size() &&
               run->tables.objects[index] != nullptr) {
-            run->sketch->markSlots[static_cast<size_t>(kMarkSlotCoordSystem)].object =
-                run->tables.objects[index]->self;
+            SetMark(kSlotCoordSystem, run->tables.objects[index], nullptr, false);
           }
         }
         break;

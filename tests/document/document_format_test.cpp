@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "constructions/mark_slot_ops.h"
+#include "coord_system_builder.h"
 #include "document/file_io.h"
 #include "document/preferences.h"
 #include "document/safe_save.h"
@@ -66,6 +68,32 @@ TEST_F(RoundTripTest, OneSketchThroughAMemoryBlock) {
   FreeMemory(block);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(Dump(copy), Dump(sketch));
+  DestroySketch(copy);
+  SetCurrentSketch(sketch, nullptr);
+}
+
+TEST_F(RoundTripTest, TheMarkedCoordinateSystemComesBackMarkedWithItsGrid) {
+  BuiltSystem grid = BuildUnitPointSystem(200, 200, 40, 60, kGridRectangular);
+  AsCoordSystem(grid.system)->gridStyle = kGridDots;
+  ASSERT_NE(SetMark(kSlotCoordSystem, grid.system, nullptr, false), 0);
+  void* block = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
+  Sketch* copy = nullptr;
+  SketchRunInfo info;
+  EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
+  FreeMemory(block);
+  ASSERT_NE(copy, nullptr);
+  {
+    ScopedCurrentSketch current(copy);
+    GObj* marked = MarkedSlotObject(kSlotCoordSystem);
+    ASSERT_TRUE(IsCoordSystem(marked));
+    EXPECT_EQ(marked->defined, 1);
+    EXPECT_EQ(AsCoordSystem(marked)->gridForm, kGridRectangular);
+    EXPECT_EQ(AsCoordSystem(marked)->gridStyle, kGridDots);
+    EXPECT_DOUBLE_EQ(AsCoordSystem(marked)->unitY, 60);
+    EXPECT_NE(marked->objectFlags & kObjectInMarkSlot, 0u);
+  }
   DestroySketch(copy);
   SetCurrentSketch(sketch, nullptr);
 }

@@ -7,7 +7,9 @@
 
 #include <cmath>
 
+#include "constructions/mark_slot_ops.h"
 #include "constructions/straight.h"
+#include "coord_system_builder.h"
 #include "engine/undo_apply.h"
 #include "interaction/alignment_snap.h"
 #include "interaction_fixture.h"
@@ -188,6 +190,31 @@ TEST_F(DragMotionTest, GridSnappingPlacesDraggedPoints) {
   Step(133, 127);
   ExpectAt(a, 130, 130);
   ExpectAt(mid, 165, 115);
+}
+
+TEST_F(DragMotionTest, DraggedPointsSnapToTheMarkedGridWhileTheSketchSnaps) {
+  DragMotionHooks hooks;
+  hooks.snapToGrid = &Point::SnapToGrid;
+  SetDragMotionHooks(hooks);
+  BuiltSystem grid = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  ASSERT_NE(SetMark(kSlotCoordSystem, grid.system, nullptr, false), 0);
+
+  ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
+  Step(133, 127);
+  ExpectAt(a, 133, 127);  // the sketch does not snap yet
+  EndDragMotion();
+
+  sketch->snapToGrid = 1;
+  ASSERT_EQ(Begin(a, At(133, 127)), kStatusOk);
+  Step(155, 85);
+  ExpectAt(a, 140, 100);
+  ExpectAt(mid, 170, 100);
+  Step(175, 135);
+  ExpectAt(a, 180, 140);
+  EndDragMotion();
+  // The drag is one step: undo puts the point back where it started.
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ExpectAt(a, 133, 127);
 }
 
 TEST_F(DragMotionTest, TheConstraintKeyTurnsALoneSegmentEndToAMultipleOf15Degrees) {
