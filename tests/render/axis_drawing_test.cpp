@@ -142,6 +142,21 @@ TEST_F(AxisDrawingTest, TickRangeOfAVerticalAxisRunsDownTheScreen) {
   EXPECT_EQ(r.first + r.count - 1, static_cast<int64_t>(std::floor((180 + half - 90) / 4)));
 }
 
+TEST_F(AxisDrawingTest, AnAxisLineFarOffTheViewIsClampedAndDrawsNothingThere) {
+  GObj* axis = MakeAxis(120, 1e9, 20, true);
+  axis::EnsureTicksCurrent(axis);
+  AxisTickRange r;
+  TickRange(0, axis, &r, 240);
+  EXPECT_EQ(r.line, 30000);
+  EXPECT_EQ(r.bandLow, 29995);
+  EXPECT_EQ(r.bandHigh, 30000);
+  // The steps along the axis are those of the view all the same.
+  EXPECT_GT(r.count, 0);
+  target.PaintAll();
+  for (int x = 0; x < 240; x += 7) EXPECT_EQ(Ink(x, 179), 0) << x;
+  EXPECT_TRUE(Labels().empty());
+}
+
 TEST_F(AxisDrawingTest, TickRangeWithoutUsableStepsIsEmpty) {
   GObj* axis = MakeAxis(120, 90, 20, true);
   axis::EnsureTicksCurrent(axis);
