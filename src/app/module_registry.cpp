@@ -45,10 +45,12 @@
 #include "interaction/pointer_state.h"
 #include "interaction/tracking_target.h"
 #include "render/angle_marks.h"
+#include "render/axis_drawing.h"
 #include "render/class_drawing.h"
 #include "render/render_context.h"
 #include "render/render_services.h"
 #include "text/install.h"
+#include "text/text_layout.h"
 #include "text/text_references.h"
 #include "values/install.h"
 #include "view/cursor_shapes.h"
@@ -201,6 +203,8 @@ void RegisterModules() {
   // the value classes' texts.
   InstallTextLibrary();
   InstallClassDrawing();
+  // Axes draw their tick labels with the text library.
+  SetTickLabelPainter(&DrawTextNodeAt);
   // The view's updates and marquee drawing; the pointer state machine
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices();
