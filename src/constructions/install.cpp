@@ -1,7 +1,9 @@
 #include "constructions/install.h"
 
+#include "constructions/analytic_text.h"
 #include "constructions/angle_marker.h"
 #include "constructions/arc.h"
+#include "constructions/caption.h"
 #include "constructions/circle.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/path_samplers.h"
@@ -29,6 +31,8 @@ void InstallConstructions() {
   InstallPolygonClass();
   InstallAngleMarkerClass();
   InstallTickMarkClass();
+  InstallCaptionClass();
+  InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();
