@@ -18,6 +18,7 @@
 #include "commands/state_program.h"
 #include "commands/tool_scripts.h"
 #include "commands/transform_commands.h"
+#include "constructions/axis_labels.h"
 #include "constructions/install.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
@@ -33,6 +34,7 @@
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/construction_tools.h"
 #include "interaction/drag_motion.h"
+#include "interaction/hit_testing.h"
 #include "interaction/marker_tool.h"
 #include "interaction/object_pick.h"
 #include "interaction/object_references.h"
@@ -69,6 +71,13 @@ bool MapDragThroughTransformation(GObj* image, const MotionState& in, MotionStat
   out->cx = motion.cx;
   out->cy = motion.cy;
   return true;
+}
+
+// The hit test's fallback asks whether a tick label of an axis is under
+// the pointer.
+bool AxisTickLabelUnder(GObj* obj, ScreenPoint point) {
+  return axis::HitTestTickLabel(nullptr, obj,
+                                PointD{static_cast<double>(point.x), static_cast<double>(point.y)});
 }
 
 // Rotate and dilate drags turn about the marked centre.
@@ -187,11 +196,17 @@ void RegisterModules() {
   InstallConstructionTools();
   InstallConstructionStatusSink(&g_constructionStatus);
   InstallToolScripts();
-  // Drags through transformed objects and about the marked centre.
+  // Drags through transformed objects and about the marked centre, and
+  // tick labels of axes dragged along their axis.
   DragMotionHooks dragHooks = GetDragMotionHooks();
   dragHooks.mapMotionState = &MapDragThroughTransformation;
   dragHooks.findCenter = &MarkedDragCentre;
+  dragHooks.axisTickLabel = &axis::TickLabelDragFrame;
   SetDragMotionHooks(dragHooks);
+  // The pointer finds tick labels of axes (the axis class answers).
+  HitTestHooks hitHooks = GetHitTestHooks();
+  hitHooks.tickLabelHit = &AxisTickLabelUnder;
+  SetHitTestHooks(hitHooks);
   // The label drag of the pointer (labels belong to the text library).
   InstallLabelDragWiring();
   // The information tool's popups: its hover, press and links, their menu,

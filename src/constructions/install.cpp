@@ -3,6 +3,7 @@
 #include "constructions/analytic_text.h"
 #include "constructions/angle_marker.h"
 #include "constructions/arc.h"
+#include "constructions/axis.h"
 #include "constructions/caption.h"
 #include "constructions/circle.h"
 #include "constructions/mark_slot_ops.h"
@@ -24,6 +25,8 @@ void InstallConstructions() {
 
   InstallPointClass();
   InstallStraightClass();
+  // Axes share the straight rows and refresh: after the straights.
+  InstallAxisClass();
   InstallCircleClasses();
   InstallArcClasses();
   InstallStraightAndCircleSamplers();

@@ -2,8 +2,9 @@
 // The progressions that tick and grid spacings step through: 1, 2, 5 x 10^k
 // for plain axes, pi x (1, 2, 3, 4, 6) x 12^k for axes in multiples of pi.
 #include <cstdint>
-#include <numbers>
 #include <span>
+
+#include "engine/constants.h"
 
 namespace vel {
 
@@ -28,7 +29,7 @@ inline std::span<const TickProgressionRow> TickProgressionFor(bool horizontal, b
 }
 
 inline double TickBase(bool trig) {
-  return trig ? std::numbers::pi : 1.0;
+  return trig ? kPi : 1.0;
 }
 
 }  // namespace vel

@@ -310,6 +310,7 @@ PointD PointerToAxisUnits(PointD pointer, const AxisDragData& axis, PointD start
       !Access().axisFrame(axis.axis, &origin, &unit, &horizontal)) {
     return pointer;
   }
+  if (axis.unit != 0.0) unit = axis.unit;
   // A degenerate tick label or unit would scale by infinity: keep the pointer.
   if (axis.scale == 0.0 || unit == 0.0) return pointer;
   if (horizontal != 0) {
@@ -335,6 +336,12 @@ Status BeginDragMotion(const DragRequest& request) {
                                &g_drag.axis.offset)) {
       FreeDrag();
       return kStatusFailure;
+    }
+    PointD origin;
+    int32_t horizontal = 0;
+    g_drag.axis.unit = 0.0;
+    if (Access().axisFrame != nullptr) {
+      Access().axisFrame(request.axis, &origin, &g_drag.axis.unit, &horizontal);
     }
   } else if (request.mode == kDragRotate || request.mode == kDragDilate) {
     g_drag.mode = request.mode;

@@ -67,6 +67,10 @@ struct AxisDragData {
   GObj* axis = nullptr;
   double scale = 1.0;
   double offset = 0.0;
+  // The axis's unit length when the drag began; 0 reads the current one.
+  // The drag changes the unit, so a conversion by the current unit would
+  // depend on the path the pointer took.
+  double unit = 0.0;
 };
 
 // BeginDragMotion: plans the drag, saves the movers' states, pushes one

@@ -608,11 +608,14 @@ int32_t SetLabelByUser(GObj* obj, const std::u16string& text, bool invalidate) {
 
 void InitLabel(GObj* obj) {
   if (obj == nullptr) return;
-  obj->label.node = nullptr;
-  const int32_t level = TextCategory(obj) < 6 && obj->hidden <= 1 ? kLabelNumbered : 0;
-  obj->label.level = -1;
-  if (CurrentSketch() != nullptr) GenerateLabel(obj, level, nullptr, false, false);
-  obj->label.level = level;
+  // A name the class gave at the user's level (an axis's "x") stays.
+  if (obj->label.level < kLabelUser) {
+    obj->label.node = nullptr;
+    const int32_t level = TextCategory(obj) < 6 && obj->hidden <= 1 ? kLabelNumbered : 0;
+    obj->label.level = -1;
+    if (CurrentSketch() != nullptr) GenerateLabel(obj, level, nullptr, false, false);
+    obj->label.level = level;
+  }
   obj->label.position = kLabelUnplaced;
   obj->label.offsetX = kLabelDefaultOffsetX;
   obj->label.offsetY = kLabelDefaultOffsetY;

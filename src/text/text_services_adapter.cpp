@@ -376,6 +376,20 @@ class TextLibraryServices : public TextNodeServices {
     if (height != nullptr) *height = node->ascent + node->descent;
     return true;
   }
+  bool MeasureTextNode(TextNode* node, const TextStyle& style, int32_t* width, int32_t* ascent,
+                       int32_t* descent) override {
+    if (width != nullptr) *width = 0;
+    if (ascent != nullptr) *ascent = 0;
+    if (descent != nullptr) *descent = 0;
+    if (node == nullptr) return false;
+    TextDrawState state;
+    state.style = style;
+    LayoutText(&state, node);
+    if (width != nullptr) *width = node->width + node->overhang;
+    if (ascent != nullptr) *ascent = node->ascent;
+    if (descent != nullptr) *descent = node->descent;
+    return true;
+  }
   // The styles the text's own wrappers set at its start; false when it
   // carries none (the owner's style then stands).
   bool TextStyleAtStart(TextNode* node, TextStyle* out) override {

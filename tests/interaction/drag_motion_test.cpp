@@ -243,6 +243,10 @@ TEST_F(DragMotionTest, TickLabelDragsConvertOnlyTheCoordinateAlongTheAxis) {
   const PointD v = PointerToAxisUnits(PointD{140, 250}, data, PointD{5, 6});
   EXPECT_EQ(v.x, 140.0);
   EXPECT_DOUBLE_EQ(v.y, (310.0 - 250.0) / 2.0 / 20.0 + 6.0);
+  // The unit at the press, when known, stands for the current one.
+  data.unit = 40.0;
+  EXPECT_DOUBLE_EQ(PointerToAxisUnits(PointD{140, 250}, data, PointD{5, 6}).y,
+                   (310.0 - 250.0) / 2.0 / 40.0 + 6.0);
   // A zero scale would divide by zero: the pointer stays as it is.
   data.scale = 0.0;
   EXPECT_EQ(PointerToAxisUnits(PointD{140, 250}, data, PointD{5, 6}).y, 250.0);

@@ -98,6 +98,15 @@ class TextNodeServices {
     if (height != nullptr) *height = 0;
     return false;
   }
+  // Lays a tree out like LayoutTextNode and gives its width and its extent
+  // above and below the baseline, pixels; false when it cannot.
+  virtual bool MeasureTextNode(TextNode* /*node*/, const TextStyle& /*style*/, int32_t* width,
+                               int32_t* ascent, int32_t* descent) {
+    if (width != nullptr) *width = 0;
+    if (ascent != nullptr) *ascent = 0;
+    if (descent != nullptr) *descent = 0;
+    return false;
+  }
   // The style the tree carries at its start; false when none can be read.
   virtual bool TextStyleAtStart(TextNode* /*node*/, TextStyle* /*out*/) { return false; }
   // Horizontal (0) or vertical (1) margin around a value label, pixels.
