@@ -14,11 +14,13 @@
 #include "app/toolbars.h"
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
+#include "commands/grid_commands.h"
 #include "commands/mark_commands.h"
 #include "commands/state_program.h"
 #include "commands/tool_scripts.h"
 #include "commands/transform_commands.h"
 #include "constructions/axis_labels.h"
+#include "constructions/coord_system.h"
 #include "constructions/install.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
@@ -165,6 +167,21 @@ class ConstructionStatusToBar : public ConstructionStatusSink {
 
 ConstructionStatusToBar g_constructionStatus;
 
+// New points of the construction tools snap to the grid the dragged points
+// snap to.
+class CoordSystemGridSnap : public ConstructionGridSnap {
+ public:
+  bool NearestGridPoint(PointD point, PointD* grid) override {
+    const GObj* system = SnappingCoordSystem();
+    if (system == nullptr) return false;
+    *grid = point;
+    coord::SnapToGrid(system, grid);
+    return true;
+  }
+};
+
+CoordSystemGridSnap g_gridSnap;
+
 }  // namespace
 
 void RegisterModules() {
@@ -202,7 +219,9 @@ void RegisterModules() {
   dragHooks.mapMotionState = &MapDragThroughTransformation;
   dragHooks.findCenter = &MarkedDragCentre;
   dragHooks.axisTickLabel = &axis::TickLabelDragFrame;
+  dragHooks.snapToGrid = &Point::SnapToGrid;
   SetDragMotionHooks(dragHooks);
+  InstallConstructionGridSnap(&g_gridSnap);
   // The pointer finds tick labels of axes (the axis class answers).
   HitTestHooks hitHooks = GetHitTestHooks();
   hitHooks.tickLabelHit = &AxisTickLabelUnder;
@@ -226,6 +245,9 @@ void RegisterModules() {
   // what was just marked.
   InstallMarkCommands();
   InstallMarkFlash();
+  // The grid items of the Graph menu (grid forms, trig axes, grid points,
+  // snapping to the grid).
+  InstallGridCommands();
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
   // The dialogs the engine asks for (the missing givens of a custom tool).

@@ -1,5 +1,6 @@
 #include "commands/census_host.h"
 
+#include "constructions/coord_system.h"
 #include "engine/class_table.h"
 #include "engine/gobj.h"
 #include "engine/services/service_slot.h"
@@ -26,6 +27,15 @@ int32_t CensusHost::ClassTextKind(const GObj* obj) {
   const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
   if (cls == nullptr) return 0;
   return cls->textCategory >= 1 && cls->textCategory <= 5 ? cls->textCategory : 0;
+}
+
+bool CensusHost::IsPolarCoordSystem(const GObj* system) {
+  return IsCoordSystem(system) && AsCoordSystem(system)->gridForm == kGridPolar;
+}
+
+bool CensusHost::BelongsToCoordSystem(const GObj* obj) {
+  // The search only reads the dependents lists.
+  return FindCoordinateSystem(const_cast<GObj*>(obj)) != nullptr;
 }
 
 CensusHost& CensusHostSvc() {

@@ -52,9 +52,9 @@ class CensusHost {
   virtual bool TextEditHasSelection(const Sketch* /*sketch*/) { return false; }
 
   // Coordinate systems: whether a defined system is polar, and whether an
-  // object belongs to a coordinate system.
-  virtual bool IsPolarCoordSystem(const GObj* /*system*/) { return false; }
-  virtual bool BelongsToCoordSystem(const GObj* /*obj*/) { return false; }
+  // object belongs to a coordinate system (the class answers both).
+  virtual bool IsPolarCoordSystem(const GObj* system);
+  virtual bool BelongsToCoordSystem(const GObj* obj);
 
   // Iterations and tables.
   virtual bool IsIterationImageOfFlaggedPoint(const GObj* /*obj*/) { return false; }

@@ -94,6 +94,10 @@ bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical);
 
 }  // namespace coord
 
+// The current sketch's marked coordinate system while the sketch snaps to
+// its grid and the system is defined; null otherwise.
+GObj* SnappingCoordSystem();
+
 // The coordinate system an object belongs to (itself, or reached through
 // its dependents and their axes); none when there is none or two.
 GObj* FindCoordinateSystem(GObj* obj);

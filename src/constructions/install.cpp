@@ -6,6 +6,7 @@
 #include "constructions/axis.h"
 #include "constructions/caption.h"
 #include "constructions/circle.h"
+#include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
@@ -34,6 +35,7 @@ void InstallConstructions() {
   InstallPolygonClass();
   InstallAngleMarkerClass();
   InstallTickMarkClass();
+  InstallCoordSystemClass();
   InstallCaptionClass();
   InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.

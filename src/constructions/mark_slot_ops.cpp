@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "engine/batch.h"
 #include "engine/class_table.h"
@@ -318,6 +319,17 @@ void AnnounceMarkGroup(int32_t slot, GObj* source) {
 void OnMarkedObjectChanged(GObj* obj, int32_t event) {
   MarkSlots* slots = Slots();
   if (slots == nullptr || obj == nullptr) return;
+  // A coordinate system that gave slot 24 away while the history held it
+  // takes the slot back when it returns.
+  if (IsCoordSystem(obj)) {
+    CoordSystem* system = AsCoordSystem(obj);
+    if (event == 1 || event == 2) {
+      system->reclaimMark = 0;
+    } else if (event == 3 && system->reclaimMark != 0) {
+      system->reclaimMark = 0;
+      SetMark(kSlotCoordSystem, obj, nullptr, false);
+    }
+  }
   constexpr uint32_t kBitMarks = (1u << (kLastBitMark - kFirstBitMark + 1)) - 1;
   if ((obj->objectFlags & (kObjectInMarkSlot | kBitMarks)) == 0) return;
   if ((*slots)[kSlotCoordSystem].object == obj->self) {

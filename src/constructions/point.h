@@ -63,6 +63,10 @@ struct Point : GObj {
   // Derives the stored parameter of a point whose parameter follows its
   // position (points on paths, unit points).
   static void UpdateParameterFromPosition(GObj* obj);
+  // A dragged free point (not a unit point) goes to the nearest grid point
+  // of the sketch's marked coordinate system while the sketch snaps to its
+  // grid, unless that is 100 pixels or more away.
+  static void SnapToGrid(GObj* obj);
   // For a free point: the other end of every shown straight through it,
   // when they all agree; null otherwise.
   static GObj* FindOtherEndpoint(GObj* obj);

@@ -107,6 +107,8 @@ struct Sketch {
   // The area being painted right now; the draw slots read it.
   ShortRect paintArea;
   int32_t flagOne = 1;
+  // Dragged free points snap to the grid of the marked coordinate system.
+  int32_t snapToGrid = 0;
   // A full recompute left the screen copies behind (screen_geometry.h).
   bool awaitingScreenGeometry = false;
   // Counts every change of what a full recompute's plan is made of: objects

@@ -1,0 +1,28 @@
+#pragma once
+// The grid items of the Graph menu: the grid forms and trig axes (state
+// handler 7, action 31), grid points (action 78) and snapping points to the
+// grid (state handler 11, action 28). They act on the marked coordinate
+// system, or on the one the finder reveals or makes.
+#include <cstdint>
+
+#include "commands/command_table.h"
+
+namespace vel {
+
+// Records 65 to 67 (polar, square, rectangular grid), 68 (trig axes) and
+// 148 (grid points).
+int32_t GridFormCommandState(int32_t row, uint16_t parameter, CommandState* out);
+// Record 60 (snap points).
+int32_t SnapPointsCommandState(int32_t row, uint16_t parameter, CommandState* out);
+
+// Action 31: 0 polar, 1 square, 2 rectangular grid, 3 toggles trig axes.
+void SetGridFormCommand(int32_t argument);
+// Action 78: the new grid-points flag, one step of the history.
+void ToggleGridPointsCommand(int32_t argument);
+// Action 28.
+void ToggleSnapPointsCommand(int32_t argument);
+
+// Fills state handlers 7 and 11 and actions 28, 31 and 78.
+void InstallGridCommands();
+
+}  // namespace vel

@@ -1,0 +1,188 @@
+// The coordinate-system class: its row-69 evaluator, creation record, class
+// slots and the frame reader that plotted points and measurements use.
+#include "constructions/coord_system.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "constructions/axis.h"
+#include "constructions/class_access.h"
+#include "constructions/coord_system_internal.h"
+#include "constructions/mark_slot_ops.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/services/command_services.h"
+#include "engine/shared_slots.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+// The grid reaches well past any view; its screen rectangle says so.
+constexpr ShortRect kGridScreenRect{-20000, -20000, 20000, 20000};
+// Command-state classes that show the marked coordinate system.
+constexpr int32_t kGridCommandClasses[] = {11, 1, 12};
+constexpr int32_t kLineStyleLegacyDots = 1;
+constexpr int32_t kLineStyleDotted = 2;
+
+GridMetrics g_metrics;
+
+const Axis* AxisOf(const GObj* obj) {
+  return obj != nullptr && obj->classIndex == kClassAxis && obj->allocatedSize >= sizeof(Axis)
+             ? AsAxis(obj)
+             : nullptr;
+}
+
+bool UsableUnit(double unit) {
+  return std::isfinite(unit) && unit > 0.0;
+}
+
+// Horizontal and vertical axis among two parents: the first one claiming to
+// be horizontal is the x axis.
+bool SortAxes(GObj* first, GObj* second, GObj** horizontal, GObj** vertical) {
+  const Axis* a = AxisOf(first);
+  const Axis* b = AxisOf(second);
+  if (a == nullptr || b == nullptr) return false;
+  const bool swap = a->horizontal == 0 && b->horizontal != 0;
+  *horizontal = swap ? second : first;
+  *vertical = swap ? first : second;
+  return true;
+}
+
+bool IsMarkedSystem(const GObj* obj) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr &&
+         sketch->markSlots[static_cast<size_t>(kMarkSlotCoordSystem)].object == obj->self;
+}
+
+bool FrameOf(const GObj* system, PointD* origin, double* unitX, double* unitY) {
+  if (!IsCoordSystem(system) || !system->defined) return false;
+  const CoordSystem* cs = AsCoordSystem(system);
+  *origin = cs->origin;
+  *unitX = cs->unitX;
+  *unitY = cs->unitY;
+  return true;
+}
+
+uint32_t StyleAttributes(GObj* obj) {
+  return IsCoordSystem(obj) && AsCoordSystem(obj)->gridStyle == kGridDots ? 18u : 2u;
+}
+
+int32_t DefaultColorSlot(GObj*) {
+  return 8;
+}
+
+}  // namespace
+
+bool IsCoordSystem(const GObj* obj) {
+  return obj != nullptr && obj->classIndex == kClassCoordSystem &&
+         obj->allocatedSize >= sizeof(CoordSystem);
+}
+
+const GridMetrics& CurrentGridMetrics() {
+  return g_metrics;
+}
+
+void SetGridMetrics(const GridMetrics& metrics) {
+  g_metrics = metrics;
+}
+
+namespace coord {
+
+bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical) {
+  if (!IsCoordSystem(obj) || ParentCount(obj) < 2) return false;
+  return SortAxes(ParentAt(obj, 0), ParentAt(obj, 1), horizontal, vertical);
+}
+
+bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj) {
+  *trigX = 0;
+  *trigY = 0;
+  GObj* h = nullptr;
+  GObj* v = nullptr;
+  if (!AxesOf(obj, &h, &v)) return false;
+  *trigX = AsAxis(h)->trig != 0 ? 1 : 0;
+  *trigY = AsAxis(v)->trig != 0 ? 1 : 0;
+  if (AsCoordSystem(obj)->gridForm == kGridPolar) return *trigX != 0 && *trigY != 0;
+  return *trigX != 0;
+}
+
+void Evaluate(GObj* obj, GObj** parents) {
+  if (!IsCoordSystem(obj)) {
+    if (obj != nullptr) obj->defined = 0;
+    return;
+  }
+  CoordSystem* cs = AsCoordSystem(obj);
+  GObj* h = nullptr;
+  GObj* v = nullptr;
+  bool defined = ParentCount(obj) >= 2 && SortAxes(parents[0], parents[1], &h, &v) &&
+                 h->defined != 0 && v->defined != 0;
+  if (defined) {
+    const Axis* first = AsAxis(parents[0]);
+    cs->origin = first->origin;
+    cs->unitX = AsAxis(h)->unitLength;
+    cs->unitY = AsAxis(v)->unitLength;
+    // A grid needs a finite positive unit each way (a unit circle of
+    // infinite radius read from a file has none).
+    defined = UsableUnit(cs->unitX) && UsableUnit(cs->unitY) && std::isfinite(cs->origin.x) &&
+              std::isfinite(cs->origin.y);
+  }
+  if (defined) {
+    cs->gridX = cs->unitX;
+    cs->gridY = cs->unitY;
+    obj->screenRect = kGridScreenRect;
+    AdjustGridSpacing(obj);
+  }
+  obj->defined = defined ? 1 : 0;
+  if (cs->wasDefined != obj->defined) {
+    cs->wasDefined = obj->defined;
+    if (IsCurrentDisplayed() && IsMarkedSystem(obj)) {
+      for (int32_t c : kGridCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+    }
+  }
+}
+
+int32_t Init(GObj* obj, void* spec) {
+  if (obj == nullptr) return 1;  // the creation record owns nothing
+  if (!IsCoordSystem(obj)) return 0;
+  CoordSystemSpec data;
+  if (spec != nullptr) std::memcpy(&data, spec, sizeof data);
+  CoordSystem* cs = AsCoordSystem(obj);
+  cs->gridForm = data.gridForm >= kGridPolar && data.gridForm <= kGridRectangular ? data.gridForm
+                                                                                  : kGridSquare;
+  cs->gridStyle = data.gridStyle == kGridDots ? kGridDots : kGridLines;
+  // Older documents said "dots" through the line style.
+  if (obj->lineStyle == kLineStyleLegacyDots && cs->gridStyle == kGridLines) {
+    cs->gridStyle = kGridDots;
+    obj->lineStyle = kLineStyleDotted;
+  }
+  cs->reclaimMark = 0;
+  cs->wasDefined = 0;
+  obj->extentRect = ShortRect{};
+  return 1;
+}
+
+}  // namespace coord
+
+void InstallCoordSystemClass() {
+  GObjClass* cls = MutableClass(kClassCoordSystem);
+  cls->instanceSize = InstanceSizeOf<CoordSystem>();
+  cls->HitTest = &coord::HitTest;
+  cls->Init = &coord::Init;
+  cls->TransferClassData = &coord::TransferClassData;
+  cls->NeedsLabelUpdate = &ClassSlotFalse;
+  cls->DefaultOpacity = &DefaultOpacityOne;
+  cls->GetStyleAttributes = &StyleAttributes;
+  cls->GetDefaultColorSlot = &DefaultColorSlot;
+  MutableConstraint(kRowCoordSystem)->Evaluate = &coord::Evaluate;
+
+  ClassAccess access = Access();
+  access.coordSystemFrame = &FrameOf;
+  SetClassAccess(access);
+
+  InstallCoordSystemUndo();
+  MarkSlotListeners listeners = GetMarkSlotListeners();
+  listeners.findDefaultCoordSystem = &FindOtherCoordSystem;
+  SetMarkSlotListeners(listeners);
+}
+
+}  // namespace vel

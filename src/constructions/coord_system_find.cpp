@@ -1,0 +1,188 @@
+// Finding coordinate systems: the one an object belongs to, and the one the
+// Graph commands use when none is named (the marked one, else the best of
+// the sketch, revealed or made when the caller asks).
+#include <cstdint>
+
+#include "constructions/axis.h"
+#include "constructions/coord_system.h"
+#include "constructions/coord_system_internal.h"
+#include "constructions/mark_slot_ops.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/hide.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/undo_record.h"
+
+namespace vel {
+namespace {
+
+// Axes hang on axes only through coordinate systems, so the walk is short;
+// the bound only guards against a damaged dependents list.
+constexpr int32_t kMaxAxisDepth = 8;
+constexpr int32_t kScoreVisible = 4;
+constexpr int32_t kBestScore = 6;
+
+CoordSystemCreator g_creator = nullptr;
+
+bool IsAxisObject(const GObj* obj) {
+  return obj != nullptr && obj->classIndex == kClassAxis && obj->allocatedSize >= sizeof(Axis);
+}
+
+// Collects the coordinate systems among the dependents (through axes);
+// false once two different ones are seen.
+bool CollectSystems(GObj* obj, int32_t depth, GObj** found) {
+  uint32_t count = 0;
+  SketchHeap::GetBlockData(obj->dependents, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    GObj* dependent = ObjectAt(
+        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    if (dependent == nullptr || dependent == obj) continue;
+    if (IsCoordSystem(dependent)) {
+      if (*found != nullptr && *found != dependent) return false;
+      *found = dependent;
+    } else if (IsAxisObject(dependent) && depth < kMaxAxisDepth) {
+      if (!CollectSystems(dependent, depth + 1, found)) return false;
+    }
+  }
+  return true;
+}
+
+// Shown, or hidden while both axes are shown.
+bool AxesVisible(const GObj* system) {
+  if (system->hidden == kShown) return true;
+  GObj* h = nullptr;
+  GObj* v = nullptr;
+  return coord::AxesOf(system, &h, &v) && h->hidden == kShown && v->hidden == kShown;
+}
+
+int32_t Score(const GObj* system, int32_t trigX, int32_t trigY) {
+  int32_t x = 0;
+  int32_t y = 0;
+  coord::TrigAxes(&x, &y, system);
+  int32_t score = 0;
+  if (x == (trigX != 0 ? 1 : 0)) ++score;
+  if (y == (trigY != 0 ? 1 : 0)) ++score;
+  if (AxesVisible(system)) score += kScoreVisible;
+  return score;
+}
+
+GObj* BestSystem(int32_t trigX, int32_t trigY, const GObj* excluded) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  GObj* best = nullptr;
+  int32_t bestScore = -1;
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    if (obj == excluded || !IsCoordSystem(obj) || !obj->defined) continue;
+    const int32_t score = Score(obj, trigX, trigY);
+    if (score > bestScore) {
+      best = obj;
+      bestScore = score;
+      if (score >= kBestScore) break;
+    }
+  }
+  return best;
+}
+
+void AddToChain(GObj* obj, GObj** head, GObj** tail) {
+  obj->nextInChain = kNoObject;
+  if (*tail == nullptr) {
+    *head = obj;
+  } else {
+    (*tail)->nextInChain = obj->self;
+  }
+  *tail = obj;
+}
+
+// Shows a system and the axes, origin and unit points it is built from, as
+// one step; the selection stays as it was except for what is shown.
+void ShowWithAxes(GObj* system) {
+  GObj* head = nullptr;
+  GObj* tail = nullptr;
+  auto add = [&](GObj* obj) {
+    if (obj == nullptr || obj->hidden != kHiddenByUser) return;
+    for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextInChain)) {
+      if (at == obj) return;
+    }
+    AddToChain(obj, &head, &tail);
+  };
+  add(system);
+  GObj* h = nullptr;
+  GObj* v = nullptr;
+  if (coord::AxesOf(system, &h, &v)) {
+    if (h->row == kRowAxis || h->row == kRowAxisUnitLength) add(ParentAt(h, 0));
+    for (GObj* a : {h, v}) {
+      add(a);
+      if (a->row == kRowAxis) add(ParentAt(a, 1));
+    }
+  }
+  if (head == nullptr) return;
+  for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextInChain)) {
+    if (IsSelected(at)) DeselectObject(at);
+  }
+  std::vector<GObj*> selected;
+  const Sketch* sketch = CurrentSketch();
+  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected)) {
+    selected.push_back(at);
+  }
+  UndoDescriptor descriptor;
+  descriptor.nameId = kUndoShown;
+  RecordObjectChainUndo(descriptor, true, head);
+  ClearSelection();
+  // The list is newest first: select the oldest first to keep the order.
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+    if (GObj::IsLinked(*it)) SelectObject(*it);
+  }
+}
+
+}  // namespace
+
+GObj* FindCoordinateSystem(GObj* obj) {
+  if (obj == nullptr) return nullptr;
+  if (IsCoordSystem(obj)) return obj;
+  GObj* found = nullptr;
+  return CollectSystems(obj, 0, &found) ? found : nullptr;
+}
+
+void SetCoordSystemCreator(CoordSystemCreator creator) {
+  g_creator = creator;
+}
+
+GObj* FindDefaultCoordSystem(int32_t form, int32_t trigX, int32_t trigY, bool create, bool* created,
+                             bool searchOthers, const double* xRange, const double* yRange) {
+  if (created != nullptr) *created = false;
+  if (CurrentSketch() == nullptr) return nullptr;
+  GObj* marked = MarkedSlotObject(kSlotCoordSystem);
+  if (!IsCoordSystem(marked) || !marked->defined) marked = nullptr;
+  if (marked != nullptr && !searchOthers) return marked;
+  GObj* winner = BestSystem(trigX, trigY, searchOthers ? marked : nullptr);
+  if (winner != nullptr) {
+    if (!create) return winner;
+    if (!AxesVisible(winner)) {
+      ShowWithAxes(winner);
+      if (created != nullptr) *created = true;
+    }
+    SetMark(kSlotCoordSystem, winner, nullptr, true);
+    return winner;
+  }
+  if (!create || g_creator == nullptr) return nullptr;
+  GObj* made = g_creator(trigX, form, trigY, xRange, yRange);
+  if (!IsCoordSystem(made)) return nullptr;
+  SetMark(kSlotCoordSystem, made, nullptr, false);
+  if (created != nullptr) *created = true;
+  return made;
+}
+
+GObj* FindOtherCoordSystem(GObj* excluded) {
+  if (CurrentSketch() == nullptr) return nullptr;
+  int32_t trigX = 0;
+  int32_t trigY = 0;
+  if (IsCoordSystem(excluded)) coord::TrigAxes(&trigX, &trigY, excluded);
+  GObj* other = BestSystem(trigX, trigY, excluded);
+  if (other != nullptr && IsCoordSystem(excluded)) AsCoordSystem(excluded)->reclaimMark = 1;
+  return other;
+}
+
+}  // namespace vel

@@ -1,0 +1,318 @@
+// Changing the grid form and the axes' pi-based ticks, as one history step
+// that exchanges its saved values with the live ones. A square grid keeps
+// its second unit point on the first unit's distance (rows 62 and 64,
+// hidden); a rectangular one lets the user drag it (rows 63 and 65, shown).
+#include <algorithm>
+#include <cstring>
+
+#include "constructions/axis.h"
+#include "constructions/coord_system.h"
+#include "constructions/coord_system_internal.h"
+#include "constructions/point.h"
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/flash.h"
+#include "engine/hide.h"
+#include "engine/little_endian.h"
+#include "engine/selection.h"
+#include "engine/services/command_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/undo_record.h"
+
+namespace vel {
+namespace {
+
+// The undo payload, little-endian: system, form, hidden, unit point,
+// position (two doubles at 16), its hidden value, its row, reselect flag,
+// the two trig flags, four bytes of padding.
+constexpr uint32_t kUndoPayloadBytes = 56;
+constexpr int32_t kFlashShow = 3;
+
+// Command-state classes that show the grid form and the trig axes.
+constexpr int32_t kFormCommandClasses[] = {11, 1};
+
+// What a form change does to the vertical axis's unit point.
+struct FormPlan {
+  GObj* unitPoint = nullptr;  // null: no redefinition
+  int32_t row = 0;
+  int32_t hidden = 0;
+  int32_t reselect = 0;
+};
+
+int32_t Flag(int32_t value) {
+  return value != 0 ? 1 : 0;
+}
+
+// The unit point an axis of row 66 runs through.
+GObj* UnitPointOf(const GObj* axis) {
+  if (axis->row != kRowAxis || ParentCount(axis) < 2) return nullptr;
+  GObj* point = ParentAt(axis, 1);
+  return point != nullptr && point->classIndex == kClassPoint ? point : nullptr;
+}
+
+// The row a unit point may change to keeps its parent: rows 62 and 63 hang
+// on the other unit point, rows 64 and 65 on the other axis.
+bool SameParentKind(int32_t row, int32_t target) {
+  const bool onPoint = target == kRowUnitPointSquare || target == kRowUnitPointRect;
+  if (onPoint) return row == kRowUnitPointSquare || row == kRowUnitPointRect;
+  return row == kRowUnitPointSquare2 || row == kRowUnitPointRect2;
+}
+
+// The vertical unit point redefined as `row`; false when the axis has no
+// unit point that can take that row.
+bool Redefine(const GObj* vertical, int32_t row, int32_t hidden, int32_t reselect, FormPlan* plan) {
+  GObj* point = UnitPointOf(vertical);
+  if (point == nullptr) return false;
+  if (point->row == row) return true;
+  if (!SameParentKind(point->row, row)) return false;
+  plan->unitPoint = point;
+  plan->row = row;
+  plan->hidden = hidden;
+  plan->reselect = reselect;
+  return true;
+}
+
+bool PlanForm(const GObj* h, const GObj* v, int32_t form, FormPlan* plan) {
+  switch (form) {
+    case kGridPolar:
+      return true;
+    case kGridSquare:
+      if (h->row == kRowUnitCircleAxis) return true;
+      if (h->row == kRowAxis) {
+        return v->row == kRowAxis &&
+               Redefine(v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
+      }
+      if (h->row == kRowAxisUnitLength) {
+        return v->row == kRowAxis
+                   ? Redefine(v, kRowUnitPointSquare2, kHiddenUnderNewObject, 0, plan)
+                   : Redefine(v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
+      }
+      return false;
+    case kGridRectangular:
+      if (h->row == kRowAxis) return Redefine(v, kRowUnitPointRect, kShown, 1, plan);
+      if (h->row == kRowAxisUnitLength) {
+        return v->row == kRowAxisUnitLength || Redefine(v, kRowUnitPointRect2, kShown, 1, plan);
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void WriteUndo(uint8_t* p, const CoordSystemUndo& u) {
+  le::Put32(p, static_cast<uint32_t>(u.system));
+  le::Put32(p + 4, static_cast<uint32_t>(u.gridForm));
+  le::Put32(p + 8, static_cast<uint32_t>(u.hidden));
+  le::Put32(p + 12, static_cast<uint32_t>(u.unitPoint));
+  le::PutDouble(p + 16, u.unitPosition.x);
+  le::PutDouble(p + 24, u.unitPosition.y);
+  le::Put32(p + 32, static_cast<uint32_t>(u.unitHidden));
+  le::Put32(p + 36, static_cast<uint32_t>(u.unitRow));
+  le::Put32(p + 40, static_cast<uint32_t>(u.reselect));
+  le::Put32(p + 44, static_cast<uint32_t>(u.trigX));
+  le::Put32(p + 48, static_cast<uint32_t>(u.trigY));
+  le::Put32(p + 52, 0);
+}
+
+CoordSystemUndo ReadUndo(const uint8_t* p) {
+  CoordSystemUndo u;
+  u.system = static_cast<ObjRef>(le::Get32(p));
+  u.gridForm = static_cast<int32_t>(le::Get32(p + 4));
+  u.hidden = static_cast<int32_t>(le::Get32(p + 8));
+  u.unitPoint = static_cast<ObjRef>(le::Get32(p + 12));
+  u.unitPosition.x = le::GetDouble(p + 16);
+  u.unitPosition.y = le::GetDouble(p + 24);
+  u.unitHidden = static_cast<int32_t>(le::Get32(p + 32));
+  u.unitRow = static_cast<int32_t>(le::Get32(p + 36));
+  u.reselect = static_cast<int32_t>(le::Get32(p + 40));
+  u.trigX = static_cast<int32_t>(le::Get32(p + 44));
+  u.trigY = static_cast<int32_t>(le::Get32(p + 48));
+  return u;
+}
+
+// Pushes the step and performs it at once; false when it cannot be made.
+bool RecordFormChange(const CoordSystemUndo& undo, int32_t kind) {
+  UndoDescriptor descriptor;
+  descriptor.nameId = static_cast<uint16_t>(kind);
+  descriptor.genusSelector = kGenusSelectorNone;
+  uint8_t* write = nullptr;
+  UndoRecord* record = UndoRecord::Create(descriptor, 0, 4 + kUndoPayloadBytes, &write);
+  if (record == nullptr) return false;
+  le::Put32(write, UndoHeaderWord(static_cast<uint8_t>(kind), kUndoPayloadBytes));
+  WriteUndo(write + 4, undo);
+  UndoRecord::Close(record, write + 4 + kUndoPayloadBytes);
+  PushUndoRecord(record, true);
+  return true;
+}
+
+bool IsUnitPointRow(int32_t row) {
+  return row >= kRowUnitPointX && row <= kRowUnitPointRect2;
+}
+
+void SwapUnitPoint(CoordSystemUndo* undo) {
+  GObj* point = ObjectAt(undo->unitPoint);
+  if (point == nullptr || point->classIndex != kClassPoint || !IsUnitPointRow(undo->unitRow)) {
+    return;
+  }
+  Point* p = AsPoint(point);
+  const PointD target = undo->unitPosition;
+  undo->unitPosition = PointD{p->x, p->y};
+  if (undo->unitHidden != point->hidden) {
+    const int32_t old = point->hidden;
+    GObj::SetHiddenState(point, undo->unitHidden, false);
+    undo->unitHidden = old;
+  }
+  InvalidateObject(point);
+  const int32_t oldRow = point->row;
+  point->row = undo->unitRow;
+  undo->unitRow = oldRow;
+  if (point->row != oldRow) {
+    if (Sketch* sketch = CurrentSketch()) ++sketch->structureStamp;
+  }
+  if (point->row == kRowUnitPointSquare || point->row == kRowUnitPointSquare2) {
+    // It follows the other unit again.
+    GObj::Recompute(point, nullptr, false);
+  } else {
+    Point::MoveTo(point, 1, nullptr, false, target.x, target.y);
+  }
+  if (undo->reselect != 0) {
+    ClearSelection();
+    SelectObject(point);
+    undo->reselect = 0;
+  }
+  GObj::RecomputeDependents(point);
+}
+
+// Both axes' trig flags; true when one changed.
+bool SwapTrigFlags(GObj* system, CoordSystemUndo* undo) {
+  GObj* h = nullptr;
+  GObj* v = nullptr;
+  if (!coord::AxesOf(system, &h, &v)) return false;
+  bool changed = false;
+  const int32_t oldX = Flag(AsAxis(h)->trig);
+  const int32_t oldY = Flag(AsAxis(v)->trig);
+  if (Flag(undo->trigX) != oldX) changed |= axis::SetTrigScale(Flag(undo->trigX), h);
+  if (Flag(undo->trigY) != oldY) changed |= axis::SetTrigScale(Flag(undo->trigY), v);
+  undo->trigX = oldX;
+  undo->trigY = oldY;
+  return changed;
+}
+
+int32_t ApplyFormUndo(const UndoSubRecord& sub, bool /*undo*/) {
+  if (sub.length < kUndoPayloadBytes) return kStatusMalformed;
+  CoordSystemUndo state = ReadUndo(sub.payload);
+  if (!IsCoordSystem(ObjectAt(state.system))) return kStatusMissingBlock;
+  coord::SwapUndoState(&state);
+  WriteUndo(sub.payload, state);
+  return kStatusOk;
+}
+
+}  // namespace
+
+void InstallCoordSystemUndo() {
+  for (int32_t kind = kUndoGridPolar; kind <= kUndoGridTrigOnly; ++kind) {
+    RegisterUndoKind(static_cast<uint8_t>(kind), UndoKindHandler{&ApplyFormUndo, nullptr});
+  }
+}
+
+namespace coord {
+
+int32_t SetGridForm(GObj* obj, bool dryRun, int32_t trigY, int32_t form, int32_t trigX) {
+  GObj* h = nullptr;
+  GObj* v = nullptr;
+  if (!AxesOf(obj, &h, &v) || form < kGridPolar || form > kGridRectangular) return 0;
+  const CoordSystem* cs = AsCoordSystem(obj);
+  if (dryRun && form == cs->gridForm) return 1;
+  trigX = Flag(trigX);
+  trigY = Flag(trigY);
+  const bool changed =
+      trigX != Flag(AsAxis(h)->trig) || trigY != Flag(AsAxis(v)->trig) || form != cs->gridForm;
+  FormPlan plan;
+  if (form != cs->gridForm && !PlanForm(h, v, form, &plan)) return 0;
+  if (dryRun || !changed) return 1;
+
+  CoordSystemUndo undo;
+  undo.system = obj->self;
+  undo.gridForm = form;
+  undo.hidden = obj->hidden;
+  if (plan.unitPoint != nullptr) {
+    undo.unitPoint = plan.unitPoint->self;
+    undo.unitPosition = PointD{AsPoint(plan.unitPoint)->x, AsPoint(plan.unitPoint)->y};
+    undo.unitHidden = plan.hidden;
+    undo.unitRow = plan.row;
+    undo.reselect = plan.reselect;
+  }
+  undo.trigX = trigX;
+  undo.trigY = trigY;
+  const int32_t kind = form == cs->gridForm ? kUndoGridTrigOnly : kUndoGridPolar + form;
+  return RecordFormChange(undo, kind) ? 1 : 0;
+}
+
+void SwapUndoState(CoordSystemUndo* undo) {
+  GObj* obj = undo != nullptr ? ObjectAt(undo->system) : nullptr;
+  if (!IsCoordSystem(obj)) return;
+  CoordSystem* cs = AsCoordSystem(obj);
+  const int32_t oldForm = cs->gridForm;
+  cs->gridForm =
+      undo->gridForm >= kGridPolar && undo->gridForm <= kGridRectangular ? undo->gridForm : oldForm;
+  undo->gridForm = oldForm;
+  bool hiddenChanged = false;
+  if (undo->hidden != obj->hidden) {
+    const int32_t old = obj->hidden;
+    GObj::SetHiddenState(obj, undo->hidden, false);
+    undo->hidden = old;
+    hiddenChanged = true;
+  }
+  SwapUnitPoint(undo);
+  const bool trigChanged = SwapTrigFlags(obj, undo);
+  if (cs->gridForm != oldForm || trigChanged) {
+    for (int32_t c : kFormCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+    GObj::RecomputeAndInvalidate(obj);
+  }
+  // A hidden grid shows for a moment what its new form looks like.
+  const bool polarChanged = (oldForm == kGridPolar) != (cs->gridForm == kGridPolar);
+  if (obj->hidden != kShown && !hiddenChanged && polarChanged) {
+    const int32_t hidden = obj->hidden;
+    GObj::SetHiddenState(obj, kShown, false);
+    obj->nextInChain = kNoObject;
+    FlashObjects(kFlashShow, obj, 0);
+    GObj::SetHiddenState(obj, hidden, false);
+  }
+}
+
+}  // namespace coord
+
+int32_t ChangeTrigScale(GObj* axisObj, int32_t trig) {
+  if (axisObj == nullptr || axisObj->classIndex != kClassAxis ||
+      axisObj->allocatedSize < sizeof(Axis)) {
+    return 0;
+  }
+  trig = Flag(trig);
+  if (Flag(AsAxis(axisObj)->trig) == trig) return 0;
+  if (GObj* system = FindCoordinateSystem(axisObj)) {
+    int32_t trigX = 0;
+    int32_t trigY = 0;
+    coord::TrigAxes(&trigX, &trigY, system);
+    GObj* h = nullptr;
+    GObj* v = nullptr;
+    const bool sorted = coord::AxesOf(system, &h, &v);
+    const bool horizontal = sorted ? axisObj == h : AsAxis(axisObj)->horizontal != 0;
+    (horizontal ? trigX : trigY) = trig;
+    if (coord::SetGridForm(system, false, trigY, AsCoordSystem(system)->gridForm, trigX) != 0) {
+      return 1;
+    }
+  }
+  axis::SetTrigScale(trig, axisObj);
+  uint32_t count = 0;
+  SketchHeap::GetBlockData(axisObj->dependents, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    GObj* dependent = ObjectAt(static_cast<ObjRef>(
+        SketchHeap::GetPointerAt(axisObj->dependents, static_cast<int32_t>(i))));
+    if (IsCoordSystem(dependent)) GObj::RecomputeAndInvalidate(dependent);
+  }
+  return 1;
+}
+
+}  // namespace vel

@@ -1,0 +1,16 @@
+#pragma once
+// What the coordinate-system files share among themselves.
+#include <cstdint>
+
+#include "engine/gobj.h"
+
+namespace vel {
+
+// Registers the apply routine of the grid-change undo kinds 10 to 13.
+void InstallCoordSystemUndo();
+// The mark slots' chooser: another defined coordinate system than the one
+// leaving slot 24 (search only), remembering that the leaving one may take
+// the slot back; null when there is none.
+GObj* FindOtherCoordSystem(GObj* excluded);
+
+}  // namespace vel

@@ -1,0 +1,80 @@
+// Snapping to the grid: the nearest grid point of a coordinate system, and
+// the snap of a dragged free point while its sketch snaps to the grid of
+// its marked coordinate system.
+#include <cmath>
+
+#include "constructions/coord_system.h"
+#include "constructions/mark_slot_ops.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+constexpr double kPi = 3.1415926535898;
+constexpr double kSnapAngleStep = 15.0 * kPi / 180.0;
+// A snap that would jump this far or farther is not taken.
+constexpr double kMaxSnapJump = 100.0;
+constexpr int32_t kGenusUnitPoint = 35;
+// Genera from here on are not tested for descent from the unit point.
+constexpr int32_t kFirstUntestedGenus = 77;
+
+double Round(double t) {
+  return std::floor(t + 0.5);
+}
+
+bool Usable(double unit) {
+  return std::isfinite(unit) && unit > 0.0;
+}
+
+}  // namespace
+
+namespace coord {
+
+void SnapToGrid(const GObj* obj, PointD* point) {
+  if (!IsCoordSystem(obj) || point == nullptr) return;
+  const CoordSystem* cs = AsCoordSystem(obj);
+  if (!Usable(cs->unitX) || !Usable(cs->unitY)) return;
+  const double u = (point->x - cs->origin.x) / cs->unitX;
+  const double v = (point->y - cs->origin.y) / cs->unitY;
+  if (!std::isfinite(u) || !std::isfinite(v) || (u == 0.0 && v == 0.0)) return;
+  if (cs->gridForm != kGridPolar) {
+    point->x = cs->origin.x + Round(u) * cs->unitX;
+    point->y = cs->origin.y + Round(v) * cs->unitY;
+    return;
+  }
+  const double r = Round(std::sqrt(u * u + v * v));
+  const double direction =
+      r == 0.0 ? 0.0 : Round(std::atan2(-v, u) / kSnapAngleStep) * kSnapAngleStep;
+  point->x = cs->origin.x + std::cos(direction) * cs->unitX * r;
+  point->y = cs->origin.y - std::sin(direction) * cs->unitY * r;
+}
+
+}  // namespace coord
+
+GObj* SnappingCoordSystem() {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || sketch->snapToGrid == 0) return nullptr;
+  GObj* system = MarkedSlotObject(kSlotCoordSystem);
+  return IsCoordSystem(system) && system->defined ? system : nullptr;
+}
+
+void Point::SnapToGrid(GObj* obj) {
+  if (obj == nullptr || obj->classIndex != kClassPoint || obj->row != kRowFree) return;
+  if (obj->genus < kFirstUntestedGenus && GenusIsA(obj->genus, kGenusUnitPoint)) return;
+  const GObj* system = SnappingCoordSystem();
+  if (system == nullptr) return;
+  Point* p = AsPoint(obj);
+  PointD snapped{p->x, p->y};
+  coord::SnapToGrid(system, &snapped);
+  if (std::fabs(snapped.x - p->x) < kMaxSnapJump && std::fabs(snapped.y - p->y) < kMaxSnapJump) {
+    p->x = snapped.x;
+    p->y = snapped.y;
+    UpdateScreenPosition(obj);
+  }
+}
+
+}  // namespace vel
