@@ -8,6 +8,7 @@
 #include "constructions/caption.h"
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
+#include "constructions/coord_system.h"
 #include "constructions/number_writer.h"
 #include "engine/caption_record.h"
 #include "engine/constraint_table.h"
@@ -57,23 +58,6 @@ bool ReadFrame(const GObj* system, Frame* out) {
   // A zero or broken unit would fill the text with infinities.
   return std::isfinite(out->ux) && std::isfinite(out->uy) && out->ux != 0.0 && out->uy != 0.0 &&
          std::isfinite(out->origin.x) && std::isfinite(out->origin.y);
-}
-
-// The horizontal or the vertical axis of a coordinate system: each of its
-// two axes says which it is; without the axes' reader, the parents' order.
-GObj* AxisOf(const GObj* system, bool horizontal) {
-  for (int32_t i = 0; i < 2; ++i) {
-    GObj* axis = ParentAt(system, i);
-    if (axis == nullptr) continue;
-    PointD origin;
-    double unit = 0.0;
-    int32_t isHorizontal = 0;
-    if (Access().axisFrame == nullptr || !Access().axisFrame(axis, &origin, &unit, &isHorizontal)) {
-      return ParentAt(system, horizontal ? 0 : 1);
-    }
-    if ((isHorizontal != 0) == horizontal) return axis;
-  }
-  return nullptr;
 }
 
 // A signed angle in the sketch's angle unit (both degree units keep the
@@ -226,7 +210,12 @@ int32_t TemplateField(void* data, const char16_t* key, int32_t length, TextNode*
     node = OrEmpty(TextNodeSvc().BuildUnitText(1, 0, nullptr));
     build->nodes->angleUnit = Defaults().angleUnit;
   } else if (letter == u'X' || letter == u'Y') {
-    GObj* axis = AxisOf(build->system, letter == u'X');
+    GObj* horizontal = nullptr;
+    GObj* vertical = nullptr;
+    GObj* axis = nullptr;
+    if (coord::AxesOf(build->system, &horizontal, &vertical)) {
+      axis = letter == u'X' ? horizontal : vertical;
+    }
     node = OrEmpty(axis != nullptr ? TextNodeSvc().BuildNameText(axis, nullptr, kNameLevel, 0)
                                    : nullptr);
   } else if (letter >= u'a' && letter < u'a' + kAnalyticLetterCount) {

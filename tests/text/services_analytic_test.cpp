@@ -6,6 +6,8 @@
 #include <string>
 
 #include "constructions/analytic_text.h"
+#include "constructions/coord_system.h"
+#include "coord_system_builder.h"
 #include "engine/caption_record.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
@@ -18,12 +20,6 @@
 namespace vel {
 namespace {
 
-struct TestFrame {
-  PointD origin{300, 300};
-  double ux = 20;
-  double uy = 20;
-};
-
 class AnalyticServicesTest : public testing::ValueFixture {
  protected:
   void SetUp() override {
@@ -33,31 +29,7 @@ class AnalyticServicesTest : public testing::ValueFixture {
     InstallLabelServices(nullptr);
     InstallTemplateFieldServices(nullptr);
     InstallTextLibrary();
-    Frame() = TestFrame{};
-    ClassAccess access = Access();
-    access.coordSystemFrame = [](const GObj*, PointD* origin, double* ux, double* uy) {
-      *origin = Frame().origin;
-      *ux = Frame().ux;
-      *uy = Frame().uy;
-      return true;
-    };
-    access.axisFrame = [](const GObj* axis, PointD* origin, double* unit, int32_t* horizontal) {
-      *origin = Frame().origin;
-      *unit = Frame().ux;
-      *horizontal = axis->genus == kHorizontalMark ? 1 : 0;
-      return true;
-    };
-    SetClassAccess(access);
-    GObj* xAxis = Stand(kClassAxis, kHorizontalMark);
-    GObj* yAxis = Stand(kClassAxis, 0);
-    LabelSvc().SetLabelByUser(xAxis, u"x", 1);
-    LabelSvc().SetLabelByUser(yAxis, u"y", 1);
-    ObjectSpec spec;
-    spec.classIndex = kClassCoordSystem;
-    system = CreateConstrainedObject(spec, nullptr, Block({xAxis, yAxis}), 0, nullptr, true, false,
-                                     nullptr, false);
-    ASSERT_NE(system, nullptr);
-    system->defined = 1;
+    system = MakeSystem(kGridSquare);
   }
   void TearDown() override {
     InstallTextNodeServices(nullptr);
@@ -67,23 +39,23 @@ class AnalyticServicesTest : public testing::ValueFixture {
     ValueFixture::TearDown();
   }
 
-  static constexpr int32_t kHorizontalMark = 77;
-  static TestFrame& Frame() {
-    static TestFrame frame;
-    return frame;
+  // Origin (300, 300), 20 pixels a unit (10 vertically when rectangular);
+  // the axes name themselves.
+  GObj* MakeSystem(int32_t form) {
+    GObj* made =
+        testing::BuildUnitPointSystem(300, 300, 20, form == kGridRectangular ? 10 : 20, form)
+            .system;
+    EXPECT_NE(made, nullptr);
+    return made;
   }
-  GObj* Stand(int32_t classIndex, int32_t genus) {
-    ObjectSpec spec;
-    spec.classIndex = classIndex;
-    spec.genus = genus;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
-    obj->defined = 1;
-    return obj;
-  }
+  const CoordSystem* Frame() const { return AsCoordSystem(system); }
   GObj* At(double x, double y, const char16_t* label) {
-    GObj* p = Pt(Frame().origin.x + x * Frame().ux, Frame().origin.y - y * Frame().uy);
-    LabelSvc().SetLabelByUser(p, label, static_cast<int32_t>(std::u16string(label).size()));
-    return p;
+    GObj* p = Pt(Frame()->origin.x + x * Frame()->unitX, Frame()->origin.y - y * Frame()->unitY);
+    return Named(p, label);
+  }
+  void MoveTo(GObj* p, double x, double y) {
+    Point::MoveTo(p, 1, nullptr, false, Frame()->origin.x + x * Frame()->unitX,
+                  Frame()->origin.y - y * Frame()->unitY);
   }
   GObj* Named(GObj* obj, const char16_t* label) {
     LabelSvc().SetLabelByUser(obj, label, static_cast<int32_t>(std::u16string(label).size()));
@@ -150,7 +122,7 @@ TEST_F(AnalyticServicesTest, EveryFormInPlainText) {
       {1, 1, 10, kFormUnequalUnits, "c: (((x – 1.00)^2)/(3.00^2)) + (((y – 1.00)^2)/(6.00^2)) = 1"},
   };
   for (const Circle& c : circles) {
-    Frame().uy = c.uy;
+    if (c.uy != Frame()->unitY) system = MakeSystem(kGridRectangular);
     GObj* circle =
         Named(Build(kRowCircleCenterPoint, {At(c.cx, c.cy, u"O"), At(c.cx + 3, c.cy, u"R")}), u"c");
     GObj* eq = Analytic(kRowCircleEquation, circle);
@@ -169,12 +141,10 @@ TEST_F(AnalyticServicesTest, RadianAnglesAndLargeNumbersUseTheWritersLayouts) {
   EXPECT_EQ(Plain(far), "F: (2.00(*10^7), 3.00)");
   GObj* p = At(1, 1, u"G");
   GObj* moving = Analytic(kRowCoordinates, p);
-  Point::MoveTo(p, 1, nullptr, false, Frame().origin.x + 3e7 * Frame().ux,
-                Frame().origin.y - 4e7 * Frame().uy);
+  MoveTo(p, 3e7, 4e7);
   Eval(moving);
   EXPECT_EQ(Plain(moving), "G: (3.00(*10^7), 4.00(*10^7))");
-  Point::MoveTo(p, 1, nullptr, false, Frame().origin.x + 5 * Frame().ux,
-                Frame().origin.y - 6 * Frame().uy);
+  MoveTo(p, 5, 6);
   Eval(moving);
   EXPECT_EQ(Plain(moving), "G: (5.00, 6.00)");
 }

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "constructions/caption.h"
+#include "constructions/coord_system.h"
+#include "coord_system_builder.h"
 #include "engine/caption_record.h"
 #include "engine/hide.h"
 #include "engine/string_list_ids.h"
@@ -37,69 +39,33 @@ std::string Narrow(const std::u16string& s) {
   return out;
 }
 
-// The coordinate system's frame, as its class reader would give it.
-struct TestFrame {
-  PointD origin{100, 300};
-  double ux = 20;
-  double uy = 20;
-  bool readable = true;
-};
-
 class AnalyticTextTest : public testing::ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    Frame() = TestFrame{};
-    ClassAccess access = Access();
-    access.coordSystemFrame = [](const GObj*, PointD* origin, double* ux, double* uy) {
-      *origin = Frame().origin;
-      *ux = Frame().ux;
-      *uy = Frame().uy;
-      return Frame().readable;
-    };
-    access.axisFrame = [](const GObj* axis, PointD* origin, double* unit, int32_t* horizontal) {
-      *origin = Frame().origin;
-      *unit = Frame().ux;
-      *horizontal = axis->genus == kHorizontalMark ? 1 : 0;
-      return true;
-    };
-    SetClassAccess(access);
-    // The vertical axis first: the text asks each axis which it is.
-    GObj* yAxis = Stand(kClassAxis, 0);
-    GObj* xAxis = Stand(kClassAxis, kHorizontalMark);
-    text.labels[xAxis] = u"x";
-    text.labels[yAxis] = u"y";
-    ObjectSpec spec;
-    spec.classIndex = kClassCoordSystem;
-    system = CreateConstrainedObject(spec, nullptr, Block({yAxis, xAxis}), 0, nullptr, true, false,
-                                     nullptr, false);
-    ASSERT_NE(system, nullptr);
-    system->defined = 1;
+    system = MakeSystem(100, 300, 20, 20, kGridSquare);
   }
 
-  static constexpr int32_t kHorizontalMark = 77;
-  static TestFrame& Frame() {
-    static TestFrame frame;
-    return frame;
+  // A coordinate system as the Graph commands build it, its axes named.
+  GObj* MakeSystem(double ox, double oy, double ux, double uy, int32_t form) {
+    const testing::BuiltSystem built = testing::BuildUnitPointSystem(ox, oy, ux, uy, form);
+    EXPECT_NE(built.system, nullptr);
+    EXPECT_EQ(built.system->defined, 1);
+    text.labels[built.xAxis] = u"x";
+    text.labels[built.yAxis] = u"y";
+    return built.system;
   }
+  const CoordSystem* Frame() const { return AsCoordSystem(system); }
 
-  GObj* Stand(int32_t classIndex, int32_t genus) {
-    ObjectSpec spec;
-    spec.classIndex = classIndex;
-    spec.genus = genus;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
-    obj->defined = 1;
-    return obj;
-  }
-  // A point at coordinates (x, y) of the frame.
+  // A point at coordinates (x, y) of the system.
   GObj* At(double x, double y, const char16_t* label = u"A") {
-    GObj* p = Pt(Frame().origin.x + x * Frame().ux, Frame().origin.y - y * Frame().uy);
+    GObj* p = Pt(Frame()->origin.x + x * Frame()->unitX, Frame()->origin.y - y * Frame()->unitY);
     text.labels[p] = label;
     return p;
   }
   void MoveTo(GObj* p, double x, double y) {
-    Point::MoveTo(p, 1, nullptr, false, Frame().origin.x + x * Frame().ux,
-                  Frame().origin.y - y * Frame().uy);
+    Point::MoveTo(p, 1, nullptr, false, Frame()->origin.x + x * Frame()->unitX,
+                  Frame()->origin.y - y * Frame()->unitY);
   }
   GObj* Line(PointD a, PointD b) {
     GObj* line = Build(kRowLine, {At(a.x, a.y, u"P"), At(b.x, b.y, u"Q")});
@@ -187,31 +153,43 @@ TEST_F(AnalyticTextTest, LineEquationForms) {
 struct CircleCase {
   double cx;
   double cy;
-  double uy;
   int32_t form;
   const char* text;
 };
 
+// The fake reads superscripts as a plain "2" and a fraction as its
+// numerator followed by its denominator.
 TEST_F(AnalyticTextTest, CircleEquationForms) {
-  // The fake reads superscripts as a plain "2" and a fraction as its
-  // numerator followed by its denominator.
   const CircleCase cases[] = {
-      {1, 2, 20, kFormCircle, "c: (x – 1.00)2 + (y – 2.00)2 = 3.002"},
-      {-1, -2, 20, kFormCircle, "c: (x + 1.00)2 + (y + 2.00)2 = 3.002"},
-      {0, 2, 20, kFormCircleOnY, "c: x2 + (y – 2.00)2 = 3.002"},
-      {1, 0, 20, kFormCircleOnX, "c: (x – 1.00)2 + y2 = 3.002"},
-      {0, 0, 20, kFormCircleAtOrigin, "c: x2 + y2 = 3.002"},
-      // Units that differ by less than 1e-13 pixels are equal.
-      {0, 0, 20 + 1e-14, kFormCircleAtOrigin, "c: x2 + y2 = 3.002"},
-      {0, 0, 20 + 1e-12, kFormUnequalUnits, "c: (x)23.002 + (y)23.002 = 1"},
-      {1, 1, 10, kFormUnequalUnits, "c: (x – 1.00)23.002 + (y – 1.00)26.002 = 1"},
+      {1, 2, kFormCircle, "c: (x – 1.00)2 + (y – 2.00)2 = 3.002"},
+      {-1, -2, kFormCircle, "c: (x + 1.00)2 + (y + 2.00)2 = 3.002"},
+      {0, 2, kFormCircleOnY, "c: x2 + (y – 2.00)2 = 3.002"},
+      {1, 0, kFormCircleOnX, "c: (x – 1.00)2 + y2 = 3.002"},
+      {0, 0, kFormCircleAtOrigin, "c: x2 + y2 = 3.002"},
   };
   for (const CircleCase& c : cases) {
-    Frame().uy = c.uy;
     GObj* text = Analytic(kRowCircleEquation, CircleAt(c.cx, c.cy, 3));
     EXPECT_EQ(AnalyticTextForm(text), c.form) << c.text;
     EXPECT_EQ(Shown(text), c.text);
   }
+  system = MakeSystem(100, 300, 20, 10, kGridRectangular);
+  GObj* ellipse = Analytic(kRowCircleEquation, CircleAt(1, 1, 3));
+  EXPECT_EQ(AnalyticTextForm(ellipse), kFormUnequalUnits);
+  EXPECT_EQ(Shown(ellipse), "c: (x – 1.00)23.002 + (y – 1.00)26.002 = 1");
+}
+
+TEST_F(AnalyticTextTest, UnitsWithin1e13PixelsAreEqual) {
+  GObj* text = Analytic(kRowCircleEquation, CircleAt(0, 0, 3));
+  TextNode* root = Root(text);
+  CoordSystem* frame = AsCoordSystem(system);
+  frame->unitY = frame->unitX + 1e-14;
+  Eval(text);
+  EXPECT_EQ(AnalyticTextForm(text), kFormCircleAtOrigin);
+  frame->unitY = frame->unitX + 1e-12;
+  Eval(text);
+  EXPECT_EQ(AnalyticTextForm(text), kFormUnequalUnits);
+  EXPECT_EQ(Shown(text), "c: (x)23.002 + (y)23.002 = 1");
+  EXPECT_EQ(Root(text), root) << "one group: refilled";
 }
 
 TEST_F(AnalyticTextTest, FormSwitchesRefillWithoutRebuilding) {
@@ -315,20 +293,17 @@ TEST_F(AnalyticTextTest, InsideNestedIterationsAHiddenTextNeitherComputesNorWait
   EXPECT_EQ(Shown(t), "A: (1.00, 2.00)");
 }
 
-TEST_F(AnalyticTextTest, AnUnreadableFrameLeavesTheTextUndefined) {
-  GObj* p = At(1, 2);
-  GObj* t = Analytic(kRowCoordinates, p);
-  Frame().readable = false;
+TEST_F(AnalyticTextTest, AZeroUnitLeavesTheTextUndefined) {
+  GObj* t = Analytic(kRowCoordinates, At(1, 2));
+  CoordSystem* frame = AsCoordSystem(system);
+  const double unit = frame->unitX;
+  frame->unitX = 0;
   Eval(t);
-  EXPECT_EQ(t->defined, 0);
-  Frame().readable = true;
-  Frame().ux = 0;
-  Eval(t);
-  EXPECT_EQ(t->defined, 0) << "a zero unit gives no numbers";
-  Frame().ux = 20;
+  EXPECT_EQ(t->defined, 0) << "no infinite numbers";
+  EXPECT_EQ(Shown(t), "A: (1.00, 2.00)");
+  frame->unitX = unit;
   Eval(t);
   EXPECT_EQ(t->defined, 1);
-  EXPECT_EQ(Shown(t), "A: (1.00, 2.00)");
 }
 
 TEST_F(AnalyticTextTest, ATemplateThatDoesNotReadLeavesNoTextAndNoLeak) {
