@@ -1,8 +1,10 @@
 #include "constructions/install.h"
 
+#include "constructions/analytic_text.h"
 #include "constructions/angle_marker.h"
 #include "constructions/arc.h"
 #include "constructions/axis.h"
+#include "constructions/caption.h"
 #include "constructions/circle.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
@@ -37,6 +39,8 @@ void InstallConstructions() {
   InstallCoordSystemClass();
   InstallPolygonTraceKind();
   InstallArcTraceKind();
+  InstallCaptionClass();
+  InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();

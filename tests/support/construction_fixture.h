@@ -20,6 +20,7 @@
 #include "engine/path_class.h"
 #include "engine/result_cache.h"
 #include "engine/sketch_heap.h"
+#include "engine/undo_hooks.h"
 #include "fakes/engine_fixture.h"
 #include "placed_point.h"
 
@@ -44,6 +45,7 @@ class ConstructionFixture : public fakes::EngineFixture {
     SetLineGeometrySource(kClassAxis, nullptr);
     SetLineGeometrySource(kClassArc, nullptr);
     SetConstructionHooks(savedHooks);
+    SetTextLayoutRoutine(1, nullptr);
     ResetPathClasses();
     ResetTraceKinds();
     Values().clear();
