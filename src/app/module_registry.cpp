@@ -16,6 +16,7 @@
 #include "commands/commands_services.h"
 #include "commands/grid_commands.h"
 #include "commands/mark_commands.h"
+#include "commands/marker_style_commands.h"
 #include "commands/state_program.h"
 #include "commands/tool_scripts.h"
 #include "commands/transform_commands.h"
@@ -38,15 +39,18 @@
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
 #include "interaction/marker_tool.h"
+#include "interaction/object_pair_construction.h"
 #include "interaction/object_pick.h"
 #include "interaction/object_references.h"
 #include "interaction/pointer_state.h"
 #include "interaction/tracking_target.h"
 #include "render/angle_marks.h"
+#include "render/axis_drawing.h"
 #include "render/class_drawing.h"
 #include "render/render_context.h"
 #include "render/render_services.h"
 #include "text/install.h"
+#include "text/text_layout.h"
 #include "text/text_references.h"
 #include "values/install.h"
 #include "view/cursor_shapes.h"
@@ -199,6 +203,8 @@ void RegisterModules() {
   // the value classes' texts.
   InstallTextLibrary();
   InstallClassDrawing();
+  // Axes draw their tick labels with the text library.
+  SetTickLabelPainter(&DrawTextNodeAt);
   // The view's updates and marquee drawing; the pointer state machine
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices();
@@ -206,6 +212,8 @@ void RegisterModules() {
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool();
   SetAngleOfStraightsFinder(&FindAngleOfStraights);
+  // Two rays or segments sharing an endpoint: their points (and marker).
+  InstallObjectPairConstruction();
   SetAngleArcPainter(&PaintAngleArc);
   // The construction tools (ids 4..11, 16) on the pointer, after the
   // constructions whose class readers they extend; their scripts come
@@ -249,6 +257,8 @@ void RegisterModules() {
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands();
+  // The tick-mark shape commands (state handler 20, action 76).
+  InstallMarkerStyleCommands();
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
   // The dialogs the engine asks for (the missing givens of a custom tool).

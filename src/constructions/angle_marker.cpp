@@ -9,11 +9,13 @@
 #include "constructions/style_metrics.h"
 #include "engine/angles.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/line_geometry.h"
 #include "engine/little_endian.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
+#include "engine/services/document_services.h"
 #include "engine/shared_slots.h"
 #include "engine/transfer_context.h"
 
@@ -32,6 +34,8 @@ constexpr int32_t kMemoryBytes = 8;
 constexpr float kDefaultOpacity = 0.25f;
 
 AngleMarkerSpec g_defaults;
+ObjectPairConstruction g_pairConstruction = nullptr;
+constexpr int32_t kMaxArcCount = 4;
 
 bool IsMarkerRow(int32_t row) {
   return row >= kRowMarkMinorAngle && row <= kRowMarkAngleCw;
@@ -377,6 +381,49 @@ bool ReadMarkerNeedsSign(const GObj* marker) {
 }
 
 }  // namespace
+
+void MarkerStyleCommand(GObj* marker, int32_t arcCount, int32_t flags) {
+  if (!HasAngleMarkerLayout(marker)) return;
+  AngleMarker* m = AsAngleMarker(marker);
+  m->arcCount = std::clamp(arcCount, 1, kMaxArcCount);
+  m->flags = flags & 1;
+  SetDefaultMarkerSpec(m->arcCount, m->flags);
+  GObj::RecomputeDependents(marker);
+  DocumentSvc().MarkSketchModified(CurrentSketch());
+}
+
+void SetObjectPairConstruction(ObjectPairConstruction construction) {
+  g_pairConstruction = construction;
+}
+
+bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context,
+                                 ObjectPairResult* out) {
+  if (first == nullptr || second == nullptr || first == second || g_pairConstruction == nullptr) {
+    return false;
+  }
+  LineGeometry a;
+  LineGeometry b;
+  int32_t kindA = 0;
+  int32_t kindB = 0;
+  int32_t chord = 0;
+  if (!GObj::GetLineGeometry(first, &a, &kindA, &chord) || chord != 0 ||
+      !GObj::GetLineGeometry(second, &b, &kindB, &chord) || chord != 0) {
+    return false;
+  }
+  if (kindA == kLineKindLine || kindB == kLineKindLine) return false;
+  PointD shared{};
+  if (!FindSharedEndpoint(a, kindA, b, kindB, &shared, nullptr, nullptr)) return false;
+  // The object runs toward the vertex when the shared point is its second
+  // defining point.
+  const bool firstToVertex = PointsEqual(shared, PointD{a.x1, a.y1});
+  const bool secondToVertex = PointsEqual(shared, PointD{b.x1, b.y1});
+  ObjectPairResult result;
+  if (g_pairConstruction(context, first, firstToVertex, second, secondToVertex, &result) == 0) {
+    return false;
+  }
+  if (out != nullptr) *out = result;
+  return true;
+}
 
 void InstallAngleMarkerClass() {
   GObjClass* cls = MutableClass(kClassAngleMarker);

@@ -73,6 +73,36 @@ void SetDefaultMarkerSpec(int32_t arcCount, int32_t flags);
 int32_t MarkerRowOfKind(int32_t kind);
 int32_t MarkerKindOfRow(int32_t row);
 
+// The marker commands: a marker's number of arcs (1-4) and flags, which
+// also become the defaults of new markers.
+void MarkerStyleCommand(GObj* marker, int32_t arcCount, int32_t flags);
+
+// What a construction on two straights that share an endpoint builds: the
+// far point of the first, the shared vertex and the far point of the
+// second (selected in this order), and with kPairMakesMarker the angle
+// marker on them too.
+inline constexpr int32_t kPairMakesPoints = 0;
+inline constexpr int32_t kPairMakesMarker = 1;
+struct ObjectPairResult {
+  GObj* firstFar = nullptr;
+  GObj* vertex = nullptr;
+  GObj* secondFar = nullptr;
+  GObj* marker = nullptr;
+};
+// The object-pair construction of the construct commands, which finds or
+// makes the points as one undo step (and takes back what it made when a
+// step fails); runsToVertex tells that the shared point is the object's
+// second defining point. Nonzero on success.
+using ObjectPairConstruction = int32_t (*)(int32_t context, GObj* first, bool firstRunsToVertex,
+                                           GObj* second, bool secondRunsToVertex,
+                                           ObjectPairResult* out);
+// The interaction library installs it; without one nothing is built.
+void SetObjectPairConstruction(ObjectPairConstruction construction);
+// Finds the endpoint two rays or segments share (a ray only by its start)
+// and hands the pair to the object-pair construction; false when they
+// share none or the construction fails.
+bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context, ObjectPairResult* out);
+
 void EvaluateAngleMarker(GObj* obj, GObj** parents);
 void InstallAngleMarkerClass();
 

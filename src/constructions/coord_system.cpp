@@ -27,12 +27,6 @@ constexpr int32_t kLineStyleDotted = 2;
 
 GridMetrics g_metrics;
 
-const Axis* AxisOf(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAxis && obj->allocatedSize >= sizeof(Axis)
-             ? AsAxis(obj)
-             : nullptr;
-}
-
 bool UsableUnit(double unit) {
   return std::isfinite(unit) && unit > 0.0;
 }
@@ -40,10 +34,8 @@ bool UsableUnit(double unit) {
 // Horizontal and vertical axis among two parents: the first one claiming to
 // be horizontal is the x axis.
 bool SortAxes(GObj* first, GObj* second, GObj** horizontal, GObj** vertical) {
-  const Axis* a = AxisOf(first);
-  const Axis* b = AxisOf(second);
-  if (a == nullptr || b == nullptr) return false;
-  const bool swap = a->horizontal == 0 && b->horizontal != 0;
+  if (!IsAxis(first) || !IsAxis(second)) return false;
+  const bool swap = AsAxis(first)->horizontal == 0 && AsAxis(second)->horizontal != 0;
   *horizontal = swap ? second : first;
   *vertical = swap ? first : second;
   return true;

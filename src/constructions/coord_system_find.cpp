@@ -2,6 +2,7 @@
 // Graph commands use when none is named (the marked one, else the best of
 // the sketch, revealed or made when the caller asks).
 #include <cstdint>
+#include <vector>
 
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
@@ -27,10 +28,6 @@ constexpr int32_t kBestScore = 6;
 
 CoordSystemCreator g_creator = nullptr;
 
-bool IsAxisObject(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAxis && obj->allocatedSize >= sizeof(Axis);
-}
-
 // Collects the coordinate systems among the dependents (through axes);
 // false once two different ones are seen.
 bool CollectSystems(GObj* obj, int32_t depth, GObj** found) {
@@ -43,7 +40,7 @@ bool CollectSystems(GObj* obj, int32_t depth, GObj** found) {
     if (IsCoordSystem(dependent)) {
       if (*found != nullptr && *found != dependent) return false;
       *found = dependent;
-    } else if (IsAxisObject(dependent) && depth < kMaxAxisDepth) {
+    } else if (IsAxis(dependent) && depth < kMaxAxisDepth) {
       if (!CollectSystems(dependent, depth + 1, found)) return false;
     }
   }

@@ -285,10 +285,7 @@ void SwapUndoState(CoordSystemUndo* undo) {
 }  // namespace coord
 
 int32_t ChangeTrigScale(GObj* axisObj, int32_t trig) {
-  if (axisObj == nullptr || axisObj->classIndex != kClassAxis ||
-      axisObj->allocatedSize < sizeof(Axis)) {
-    return 0;
-  }
+  if (!IsAxis(axisObj)) return 0;
   trig = Flag(trig);
   if (Flag(AsAxis(axisObj)->trig) == trig) return 0;
   if (GObj* system = FindCoordinateSystem(axisObj)) {

@@ -1,8 +1,10 @@
 #include "constructions/install.h"
 
+#include "constructions/analytic_text.h"
 #include "constructions/angle_marker.h"
 #include "constructions/arc.h"
 #include "constructions/axis.h"
+#include "constructions/caption.h"
 #include "constructions/circle.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
@@ -12,6 +14,7 @@
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "constructions/tick_mark.h"
+#include "constructions/trace_kind.h"
 #include "constructions/transformation.h"
 #include "engine/engine_init.h"
 
@@ -34,6 +37,10 @@ void InstallConstructions() {
   InstallAngleMarkerClass();
   InstallTickMarkClass();
   InstallCoordSystemClass();
+  InstallPolygonTraceKind();
+  InstallArcTraceKind();
+  InstallCaptionClass();
+  InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();

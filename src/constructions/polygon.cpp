@@ -9,6 +9,7 @@
 #include "constructions/class_access.h"
 #include "constructions/straight.h"
 #include "engine/constraint_table.h"
+#include "engine/construction_hooks.h"
 #include "engine/engine_context.h"
 #include "engine/little_endian.h"
 #include "engine/path_class.h"
@@ -204,8 +205,11 @@ void PolygonPathPointAt(GObj* obj, double u, PointD* point, PointD* direction) {
   }
 }
 
-void Polygon::UpdateGenusFromVertexCount(GObj* obj) {
-  if (obj == nullptr || obj->allocatedSize < sizeof(Polygon)) return;
+namespace {
+
+// The vertex count that decides a polygon's genus: the distinct parents of
+// the row-8 polygon it is an image of (or is), else its own count.
+int32_t GenusVertexCount(const GObj* obj) {
   const GObj* current = obj;
   // Images of images of a polygon count the vertices of the original.
   for (int32_t guard = 0; current != nullptr && guard < 100000; ++guard) {
@@ -214,16 +218,42 @@ void Polygon::UpdateGenusFromVertexCount(GObj* obj) {
     if (desc == nullptr || desc->transformKind == kNoTransformation) break;
     current = ParentAt(current, 0);
   }
-  int32_t count = AsPolygon(obj)->vertexCount;
   if (current != nullptr && current->row == kRowPolygon) {
-    count = std::max(CountDistinctCyclic(current->parents), 1);
+    return std::max(CountDistinctCyclic(current->parents), 1);
   }
-  const int32_t genus = PolygonGenusForCount(count);
+  return AsPolygon(obj)->vertexCount;
+}
+
+}  // namespace
+
+void Polygon::UpdateGenusFromVertexCount(GObj* obj) {
+  if (obj == nullptr || obj->allocatedSize < sizeof(Polygon)) return;
+  const int32_t genus = PolygonGenusForCount(GenusVertexCount(obj));
   if (genus == obj->genus) return;
   obj->genus = genus;
   // An automatic label names the kind: it follows the new genus.
   if (obj->label.level == 2) obj->label.level = 1;
   LabelSvc().PropagateNameChange(obj);
+}
+
+void Polygon::UpdateGeneraAfterRedefinition(GObj* obj) {
+  if (obj == nullptr) return;
+  if (HasPolygonLayout(obj)) {
+    UpdateGenusFromVertexCount(obj);
+    PropagateVertexCountGenus(obj, GenusVertexCount(obj));
+    return;
+  }
+  uint32_t n = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(obj->dependents, &n);
+  if (items == nullptr) return;
+  // A point's polygons count their own vertices; their images follow them.
+  const std::vector<ObjRef> dependents(items, items + n);
+  for (ObjRef ref : dependents) {
+    GObj* d = ObjectAt(ref);
+    if (!HasPolygonLayout(d)) continue;
+    UpdateGenusFromVertexCount(d);
+    PropagateVertexCountGenus(d, GenusVertexCount(d));
+  }
 }
 
 void Polygon::PropagateVertexCountGenus(GObj* obj, int32_t count) {
@@ -432,6 +462,9 @@ void EvaluatePolygon(GObj* obj, GObj** parents) {
 }
 
 void InstallPolygonClass() {
+  ConstructionHooks hooks = Hooks();
+  hooks.onParentsRedefined = &Polygon::UpdateGeneraAfterRedefinition;
+  SetConstructionHooks(hooks);
   GObjClass* cls = MutableClass(kClassPolygon);
   cls->instanceSize = InstanceSizeOf<Polygon>();
   cls->HitTest = &Polygon::HitTest;

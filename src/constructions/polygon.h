@@ -42,6 +42,10 @@ struct Polygon : GObj {
   static void BuildPerimeterTable(GObj* obj);
   static void UpdateGenusFromVertexCount(GObj* obj);
   static void PropagateVertexCountGenus(GObj* obj, int32_t count);
+  // After redefinition re-pointed parent lists: the genus of the object (a
+  // polygon) or of its dependent polygons (a merged or split point), and
+  // of the polygons that depend on those.
+  static void UpdateGeneraAfterRedefinition(GObj* obj);
   static int32_t HitTest(ScreenPoint p, GObj* obj);
   static int32_t HitTestBoundary(ScreenPoint p, GObj* obj);
   static int32_t HitTestRect(const ShortRect* rect, GObj* obj);

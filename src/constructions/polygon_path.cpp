@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "constructions/polygon.h"
+#include "engine/general_intersection.h"
+#include "engine/line_geometry.h"
 #include "engine/little_endian.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
@@ -235,6 +237,48 @@ Status PolygonTransferPointParams(TransferContext* context) {
   return TransferParamBlock(kRecordBytes, context, kRecordBytes, true, RecordConverter);
 }
 
+// The sampler record: the boundary is walked edge by edge for the general
+// intersection, which crosses each edge with the other path; the point and
+// direction take the fractional part of u, so every parameter is inside.
+int32_t PolygonPointAndTangent(GObj* path, double u, PointD* point, PointD* tangent) {
+  if (!HasPolygonLayout(path) || !path->defined || AsPolygon(path)->vertexCount == 0 ||
+      !std::isfinite(u)) {
+    return 0;
+  }
+  PolygonPathPointAt(path, u - std::floor(u), point, tangent);
+  return 1;
+}
+
+void PolygonSampleAsSegments(void* context, SampleSegmentFn callback, GObj* path) {
+  if (callback == nullptr || !HasPolygonLayout(path) || !path->defined) return;
+  const Polygon* p = AsPolygon(path);
+  const int32_t n = p->vertexCount;
+  for (int32_t i = 0; i < n; ++i) {
+    LineGeometry edge;
+    LineGeometry::Set(p->vertices[i], p->vertices[(i + 1) % n], &edge);
+    callback(context, i, edge);
+  }
+}
+
+double PolygonMapParameter(GObj* path, int32_t edge, double local) {
+  if (!HasPolygonLayout(path) || edge < 0 || edge >= AsPolygon(path)->vertexCount) return local;
+  Polygon::BuildPerimeterTable(path);
+  const Polygon* p = AsPolygon(path);
+  const double before = CumulativeBefore(p, edge);
+  return before + local * (p->perimeterTable[edge].cumulative - before);
+}
+
+const PathSamplingInfo* PolygonSamplingInfo() {
+  static const PathSamplingInfo info = [] {
+    PathSamplingInfo i;
+    i.pointAndTangent = &PolygonPointAndTangent;
+    i.sampleAsSegments = &PolygonSampleAsSegments;
+    i.mapParameter = &PolygonMapParameter;
+    return i;
+  }();
+  return &info;
+}
+
 }  // namespace
 
 void InstallPolygonPathRow() {
@@ -248,6 +292,7 @@ void InstallPolygonPathRow() {
   row->TransferPointParams = &PolygonTransferPointParams;
   row->LengthBetween = &PolygonLengthBetween;
   row->EncodeParameter = &PolygonEncodeParameter;
+  row->GetSamplingInfo = &PolygonSamplingInfo;
 }
 
 }  // namespace vel

@@ -9,17 +9,18 @@
 #include "constructions/style_metrics.h"
 #include "engine/constraint_table.h"
 #include "engine/construction_hooks.h"
+#include "engine/engine_context.h"
 #include "engine/little_endian.h"
 #include "engine/path_class.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "engine/transfer_context.h"
 
 namespace vel {
 namespace {
 
 constexpr int32_t kRecordBytes = 16;
-constexpr int32_t kMaxCount = 4;
 // Status of a write that runs out of room.
 constexpr Status kStatusNoRoom = 5;
 
@@ -107,6 +108,17 @@ int32_t TickMark::Init(GObj* obj, void* initData) {
   TickMark* m = AsTickMark(obj);
   m->data = g_defaults;
   if (initData != nullptr) std::memcpy(&m->data, initData, sizeof m->data);
+  // Marks a tool makes keep their place on paths of another extent.
+  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr && sketch->creationContext == kCreateTool && obj->row == kRowTickMark) {
+    GObj* path = ParentAt(obj, 0);
+    const PathClass* row = PathClassOf(path);
+    if (row != nullptr && row->ClampParameter != nullptr) {
+      double low = 0.0;
+      double high = 0.0;
+      row->ClampParameter(path, &m->data.position, &low, &high);
+    }
+  }
   return 1;
 }
 
@@ -235,13 +247,6 @@ bool TickMark::SameClassData(const TickMarkSpec& stored, const GObj* obj) {
   return stored.position == own.position && stored.count == own.count &&
          stored.style == own.style &&
          (stored.style == 0 || (stored.pointsForward != 0) == (own.pointsForward != 0));
-}
-
-void TickMark::CycleCount(GObj* obj, bool keepDefault) {
-  if (!HasTickMarkLayout(obj)) return;
-  TickMarkSpec& data = AsTickMark(obj)->data;
-  data.count = data.count >= kMaxCount || data.count < 1 ? 1 : data.count + 1;
-  if (!keepDefault) g_defaults.count = data.count;
 }
 
 void InstallTickMarkClass() {

@@ -13,6 +13,25 @@ namespace vel {
 struct TransferContext;
 
 inline constexpr int32_t kRowTickMark = 120;
+inline constexpr int32_t kGenusTickMark = 75;
+inline constexpr int32_t kTickMaxCount = 4;
+
+// Pointer flags a count cycle reads (the Shift bits) and the selection
+// flag of creation.
+inline constexpr int32_t kTickKeepDefaultFlags = 0x123;
+inline constexpr int32_t kTickExtendSelection = 0x2;
+// The shape commands' argument: values and the keep-defaults bit.
+inline constexpr int32_t kTickStyleLast = 3;
+inline constexpr int32_t kTickPointForward = 4;
+inline constexpr int32_t kTickPointBack = 5;
+inline constexpr int32_t kTickKeepDefaults = 0x100;
+// Dragging phases.
+inline constexpr int32_t kTickDragPress = 2;
+inline constexpr int32_t kTickDragMove = 3;
+// Undo step kinds.
+inline constexpr int32_t kTickUndoCreated = 0;
+inline constexpr int32_t kTickUndoChanged = 1;
+inline constexpr int32_t kTickUndoShown = 2;
 
 // The class data: what documents store and a new mark is made from.
 struct TickMarkSpec {
@@ -38,8 +57,36 @@ struct TickMark : GObj {
   // The identical-construction test: equal positions, counts and styles,
   // and equal flags unless the style is 0.
   static bool SameClassData(const TickMarkSpec& stored, const GObj* obj);
-  // Count + 1, 4 wrapping to 1; the default count follows unless asked not to.
-  static void CycleCount(GObj* obj, bool keepDefault);
+  // Count + 1, 4 wrapping to 1, as one undo step; unless a Shift bit
+  // (kTickKeepDefaultFlags) of the pointer flags is set the new count also
+  // becomes the default of new marks.
+  static void CycleCount(GObj* obj, int32_t pointerFlags);
+
+  // The path's nearest parameter to a screen point; false when the path
+  // has no nearest-point operation.
+  static bool ParameterAtScreenPoint(ScreenPoint point, GObj* path, double* parameter);
+  // A mark with the default count, style and flag on the path where it
+  // comes nearest to the point, as one undo step, selected (alone unless
+  // bit kTickExtendSelection of the flags is set). Null when the path
+  // takes no marks or the mark cannot be made.
+  static GObj* CreateOnPath(GObj* path, ScreenPoint point, int32_t selectionFlags);
+  // Phase kTickDragPress records the mark's class data for undo; each
+  // kTickDragMove moves the mark to the path's parameter nearest the point.
+  static void DragAlongPath(int32_t phase, GObj* mark, ScreenPoint point);
+  // The shape commands: the low byte 0-3 sets the style, 4 and 5 the
+  // direction flag (4 along the path); unless bit kTickKeepDefaults is set
+  // the value also becomes the default. Every selected mark that changes
+  // does so in one undo step.
+  static void SetStyleOfSelection(int32_t argument);
+  // Count, style and direction of one mark as an undoable change (the
+  // marker page of the object properties); false when nothing changed.
+  static bool ChangeStyle(GObj* mark, const TickMarkSpec& style);
+  // Pushes an undo step for the mark: its class data is exchanged with
+  // `data` (the mark's own when null) whenever the step is undone or
+  // redone. With perform the step is applied at once. kind is
+  // kTickUndoCreated or kTickUndoChanged, the latter with kTickUndoShown
+  // when the change also showed the mark. False when memory ran out.
+  static bool RecordChange(GObj* mark, const TickMarkSpec* data, int32_t kind, bool perform);
 };
 static_assert(IsObjectRecord<TickMark>());
 

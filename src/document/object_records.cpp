@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "constructions/axis.h"
 #include "document/file_string.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
@@ -667,6 +668,8 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
                          : 1;
       }
       if (ShowsTextStyle(obj)) obj->textStyle = style;
+      // An axis's tick labels take the style one size step smaller.
+      if (IsAxis(obj)) axis::SetLabelStyle(obj, obj);
       continue;
     } else if (!stateRead && obj->row == kRowFree && cls->TransferState != nullptr &&
                (tag == kTagFreeStateBase + static_cast<uint32_t>(obj->classIndex) ||

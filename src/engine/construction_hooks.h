@@ -14,6 +14,10 @@ struct ConstructionHooks {
   void (*onMarkedObjectChanged)(GObj* obj, int32_t event) = nullptr;
   // Redefinition bookkeeping after an object moved behind its parents.
   void (*onRelinkedAfterParents)(GObj* obj) = nullptr;
+  // Redefinition changed the parents of the object, or of its dependents:
+  // kinds that follow their parents (the polygon genera by vertex count)
+  // are brought up to date.
+  void (*onParentsRedefined)(GObj* obj) = nullptr;
   // Parameter blocks equal under a transformation kind's comparison.
   bool (*sameTransformParams)(int32_t transformKind, HeapHandle a, HeapHandle b) = nullptr;
   // A calculation candidate computes the same expression as the request.

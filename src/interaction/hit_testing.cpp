@@ -8,8 +8,10 @@
 
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
+#include "constructions/path_samplers.h"
 #include "constructions/style_metrics.h"
 #include "engine/engine_context.h"
+#include "engine/general_intersection.h"
 #include "engine/genus_table.h"
 #include "engine/intersections.h"
 #include "engine/line_geometry.h"
@@ -125,6 +127,21 @@ double Distance2(PointD a, ScreenPoint p) {
 bool NearestCrossing(GObj* obj, GObj* other, ScreenPoint point, IntersectionCandidate* out) {
   GObj* first = obj;
   GObj* second = other;
+  // Pairs without a closed formula (a polygon boundary, a sampled curve)
+  // are crossed numerically, near the point.
+  if (OrderGeneralIntersectionPair(&first, &second)) {
+    const PointD near{static_cast<double>(point.x), static_cast<double>(point.y)};
+    uint32_t crossing = 0;
+    PointD p;
+    if (!MakeGeneralIntersectionParams(&crossing, first, second, near) ||
+        !SolveGeneralIntersection(first, second, static_cast<int32_t>(crossing), &p)) {
+      return false;
+    }
+    *out = IntersectionCandidate{first, second, kRowIntersectGeneral, p};
+    return true;
+  }
+  first = obj;
+  second = other;
   // The circular member goes second.
   if (IsCircular(first) && IsStraightLike(second)) std::swap(first, second);
   LineGeometry lineA;

@@ -63,7 +63,7 @@ uint8_t ClassifyHit(ScreenPoint point, const ShortRect& pickRect, GObj* obj);
 struct IntersectionCandidate {
   GObj* first = nullptr;
   GObj* second = nullptr;
-  int32_t row = 0;  // 9, 11/12 or 13/14: the row of the intersection point
+  int32_t row = 0;  // 9, 11/12, 13/14 or 112: the row of the intersection point
   PointD point;
 };
 

@@ -1,11 +1,16 @@
 #include "interaction/marker_tool.h"
 
+#include "constructions/arc.h"
+#include "constructions/circle.h"
+#include "constructions/polygon.h"
+#include "constructions/tick_mark.h"
 #include "engine/activities.h"
 #include "engine/batch.h"
 #include "engine/class_table.h"
 #include "engine/clock.h"
 #include "engine/creation_list.h"
 #include "engine/engine_context.h"
+#include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
@@ -20,7 +25,9 @@ namespace {
 
 // Cursor kinds and hints (string list 16) of the marker tool.
 constexpr int32_t kMarkerOverNothing = 23;
+constexpr int32_t kMarkerOverPath = 26;
 constexpr int32_t kMarkerOverStraight = 27;
+constexpr int32_t kMarkerOverTickMark = 28;
 constexpr int32_t kMarkerAngleGesture = 29;
 constexpr int32_t kMarkerOverAngleMarker = 30;
 
@@ -33,24 +40,62 @@ bool InTracker() {
   return state == kPointerTrackerHover || state == kPointerTrackerDown;
 }
 
+// Interiors count only on their boundary; besides paths, points and marks
+// the marker passes over everything.
+bool MarkerCandidate(GObj* obj, ScreenPoint point, void*) {
+  switch (obj->classIndex) {
+    case kClassPolygon:
+      return Polygon::HitTestBoundary(point, obj) != 0;
+    case kClassCircleInterior:
+      return Circle::HitTest(point, obj) != 0;
+    case kClassArcInterior:
+      return ArcInterior::HitTestBoundary(point, obj) != 0;
+    case kClassPoint:
+    case kClassAngleMarker:
+    case kClassTickMark:
+      return true;
+    default:
+      return PathClassOf(obj) != nullptr;
+  }
+}
+
+GObj* MarkerHitTest(ScreenPoint point) {
+  if (CurrentSketch() == nullptr) return nullptr;
+  EnsureScreenGeometry();
+  HitFilter filter;
+  filter.postCheck = &MarkerCandidate;
+  uint8_t flags = 0;
+  GObj* hit = HitTestSketch(point, nullptr, true, &flags, &filter);
+  return hit != nullptr && (flags & (kHitLabel | kHitTickLabel)) == 0 ? hit : nullptr;
+}
+
+// Paths by their genus: interiors take marks on their boundary.
+bool TakesTickMarks(GObj* obj) {
+  if (obj == nullptr || obj->classIndex == kClassTickMark) return false;
+  const PathClass* row = PathClassOf(obj);
+  return row != nullptr && row->NearestPoint != nullptr;
+}
+
+// What a press on the object would do, as the hint that announces it;
+// kMarkerOverNothing when the press would start a free stroke.
+int32_t HintOver(GObj* obj, ScreenPoint point) {
+  if (obj == nullptr) return kMarkerOverNothing;
+  if (obj->classIndex == kClassAngleMarker) return kMarkerOverAngleMarker;
+  if (obj->classIndex == kClassTickMark) return kMarkerOverTickMark;
+  int32_t press = 0;
+  if (QualifyAnglePress(&point, obj, &press)) {
+    return press == kAnglePressCrossing ? kMarkerOverStraight : kMarkerAngleGesture;
+  }
+  return TakesTickMarks(obj) ? kMarkerOverPath : kMarkerOverNothing;
+}
+
 class MarkerTool : public PointerTool {
  public:
   void Hover(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point, int32_t* cursor) override {
     PointerStateMachine& machine = ThePointerMachine();
-    int32_t kind = kMarkerOverNothing;
-    GObj* target = nullptr;
-    if (CurrentSketch() != nullptr) {
-      EnsureScreenGeometry();
-      GObj* hit = HitTestSketch(point, nullptr, true, nullptr, nullptr);
-      int32_t press = 0;
-      if (hit != nullptr && hit->classIndex == kClassAngleMarker) {
-        target = hit;
-        kind = kMarkerOverAngleMarker;
-      } else if (hit != nullptr && QualifyAnglePress(&point, hit, &press)) {
-        target = hit;
-        kind = press == kAnglePressCrossing ? kMarkerOverStraight : kMarkerAngleGesture;
-      }
-    }
+    GObj* hit = MarkerHitTest(point);
+    const int32_t kind = HintOver(hit, point);
+    GObj* target = kind != kMarkerOverNothing ? hit : nullptr;
     target_ = target != nullptr ? target->self : kNoObject;
     if (cursor != nullptr) *cursor = kind;
     if (target != nullptr) {
@@ -65,45 +110,84 @@ class MarkerTool : public PointerTool {
     PointerStateMachine& machine = ThePointerMachine();
     Drop();
     GObj* target = ObjectAt(target_);
-    if (target != nullptr && target->classIndex == kClassAngleMarker) {
-      CycleAngleMarkCount(target, flags);
-      machine.SetCursorKind(kMarkerOverAngleMarker);
-      Hint(kMarkerOverAngleMarker, target);
-      mode_ = Mode::kCycled;
-      return;
-    }
-    int32_t kind = 0;
-    if (target == nullptr || !QualifyAnglePress(&point, target, &kind) ||
-        !BeginAngleMarkGesture(false, target, &gesture_, point)) {
+    if (target == nullptr) {
       machine.SetPointerState(kPointerIdle);
       return;
     }
-    SetActivity(kActivityTracking, true);
-    machine.SetCursorKind(kMarkerAngleGesture);
-    Hint(kMarkerAngleGesture, target);
-    if (kind == kAnglePressVertex) {
-      mode_ = Mode::kFollowing;
+    press_ = point;
+    pressFlags_ = flags;
+    if (target->classIndex == kClassAngleMarker) {
+      CycleAngleMarkCount(target, flags);
+      Show(kMarkerOverAngleMarker, target);
+      mode_ = Mode::kCycled;
       return;
     }
-    // On a straight the press may still become a click: the gesture
-    // follows once the pointer moves away or the press is held.
-    mode_ = Mode::kPending;
-    press_ = point;
-    holdDeadline_ = TimeNow();
-    TimeAddMilliseconds(&holdDeadline_, kHoldToDragMs);
+    if (target->classIndex == kClassTickMark) {
+      Show(kMarkerOverTickMark, target);
+      Pend(Mode::kPendingTickMark);
+      return;
+    }
+    int32_t kind = 0;
+    if (QualifyAnglePress(&point, target, &kind) &&
+        BeginAngleMarkGesture(false, target, &gesture_, point)) {
+      SetActivity(kActivityTracking, true);
+      Show(kMarkerAngleGesture, target);
+      if (kind == kAnglePressVertex) {
+        mode_ = Mode::kFollowing;
+        return;
+      }
+      // On a straight the press may still become a click, which adds a
+      // tick mark: the gesture follows once the pointer moves away or the
+      // press is held.
+      Pend(Mode::kPendingAngle);
+      return;
+    }
+    if (TakesTickMarks(target)) {
+      Show(kMarkerOverPath, target);
+      Pend(Mode::kPendingPath);
+      return;
+    }
+    machine.SetPointerState(kPointerIdle);
   }
 
   void Drag(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point) override {
-    if (mode_ == Mode::kPending) {
+    if (Pending()) {
       if (!BeyondDragThreshold(press_, point) && !TimeReached(holdDeadline_)) return;
-      mode_ = Mode::kFollowing;
+      switch (mode_) {
+        case Mode::kPendingAngle:
+          mode_ = Mode::kFollowing;
+          break;
+        case Mode::kPendingTickMark:
+          mode_ = Mode::kMovingTickMark;
+          TickMark::DragAlongPath(kTickDragPress, ObjectAt(target_), press_);
+          break;
+        default:
+          // A free stroke would start here; the marker draws none yet.
+          mode_ = Mode::kNone;
+          return;
+      }
     }
-    if (mode_ != Mode::kFollowing || gesture_ == nullptr) return;
-    StepAngleMarkGesture(point, gesture_);
+    if (mode_ == Mode::kFollowing && gesture_ != nullptr) {
+      StepAngleMarkGesture(point, gesture_);
+    } else if (mode_ == Mode::kMovingTickMark) {
+      TickMark::DragAlongPath(kTickDragMove, ObjectAt(target_), point);
+    }
   }
 
   void Release(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/,
                bool completed) override {
+    const bool click = Pending() && completed && !TimeReached(holdDeadline_);
+    if (click) {
+      const Mode pending = mode_;
+      Drop();
+      GObj* target = ObjectAt(target_);
+      if (pending == Mode::kPendingTickMark) {
+        TickMark::CycleCount(target, pressFlags_);
+      } else if (TakesTickMarks(target)) {
+        TickMark::CreateOnPath(target, press_, pressFlags_);
+      }
+      return;
+    }
     if (mode_ == Mode::kFollowing && completed && gesture_ != nullptr) {
       AngleMarkGesture* gesture = gesture_;
       gesture_ = nullptr;
@@ -127,29 +211,55 @@ class MarkerTool : public PointerTool {
     }
   }
 
-  // Frees a gesture that did not end in a marker.
+  // Frees a gesture that did not end in a marker and ends a tick mark's
+  // move.
   void Drop() {
-    if (gesture_ != nullptr) {
-      FreeAngleMarkGesture(gesture_);
-      SetActivity(kActivityTracking, false);
-    }
+    if (gesture_ != nullptr) FreeAngleMarkGesture(gesture_);
+    if (mode_ != Mode::kNone || gesture_ != nullptr) SetActivity(kActivityTracking, false);
     gesture_ = nullptr;
     mode_ = Mode::kNone;
   }
 
  private:
-  enum class Mode { kNone, kPending, kFollowing, kCycled };
+  enum class Mode {
+    kNone,
+    kPendingAngle,     // a crossing press: drag marks the angle, click adds a tick mark
+    kPendingPath,      // a path: click adds a tick mark
+    kPendingTickMark,  // a tick mark: drag moves it, click adds a stroke
+    kFollowing,
+    kMovingTickMark,
+    kCycled,
+  };
+
+  bool Pending() const {
+    return mode_ == Mode::kPendingAngle || mode_ == Mode::kPendingPath ||
+           mode_ == Mode::kPendingTickMark;
+  }
+
+  void Pend(Mode mode) {
+    mode_ = mode;
+    SetActivity(kActivityTracking, true);
+    holdDeadline_ = TimeNow();
+    TimeAddMilliseconds(&holdDeadline_, kHoldToDragMs);
+  }
+
+  static void Show(int32_t kind, GObj* target) {
+    ThePointerMachine().SetCursorKind(kind);
+    Hint(kind, target);
+  }
+
   Mode mode_ = Mode::kNone;
   ObjRef target_ = kNoObject;
   AngleMarkGesture* gesture_ = nullptr;
   ScreenPoint press_;
+  int32_t pressFlags_ = 0;
   TimeValue holdDeadline_ = 0;
 };
 
 MarkerTool g_markerTool;
 
-// A command or a tool change while the angle is being drawn drops it; the
-// release that follows makes nothing.
+// A command or a tool change while the angle is being drawn or a mark is
+// being moved drops it; the release that follows makes nothing.
 class MarkerGestureStopper : public ActivityStopper {
  public:
   void StopActivity(int32_t /*bit*/) override { g_markerTool.Drop(); }

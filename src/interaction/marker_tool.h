@@ -1,10 +1,13 @@
 #pragma once
-// The marker tool (tool 17) as far as its geometric gesture goes: hovering
-// over a place where an angle can be marked, or over an angle marker, opens
-// a hover tracker; a press on a vertex starts the angle-mark gesture at
-// once, a press on a crossed straight once the pointer moves away, and a
-// press on a marker steps its number of arcs. Release makes the marker and
-// its points as one undo step. Free strokes are not part of it.
+// The marker tool (tool 17) as far as its geometric gestures go: hovering
+// over a place where an angle can be marked, over a path, a tick mark or an
+// angle marker opens a hover tracker. A press on a vertex starts the
+// angle-mark gesture at once, a press on a crossed straight once the
+// pointer moves away or the press is held; a click on a path (a crossed
+// straight included) adds a tick mark there; a click on a tick mark adds a
+// stroke to it and a drag moves it along its path; a press on a marker
+// steps its number of arcs. Each makes one undo step. Free strokes are not
+// part of it.
 #include <cstdint>
 
 namespace vel {

@@ -16,6 +16,9 @@ constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
                      &CircleDrawing::DrawScaled};
   t[kClassCircleInterior] = {&CircleInteriorDrawing::Draw, &CircleInteriorDrawing::DrawSelection,
                              &CircleDrawing::DrawScaled};
+  t[kClassCoordSystem] = {&CoordSystemDrawing::Draw, &CoordSystemDrawing::DrawSelection,
+                          &CoordSystemDrawing::DrawScaled};
+  t[kClassAxis] = {&AxisDrawing::Draw, &AxisDrawing::DrawSelection, &AxisDrawing::DrawScaled};
   t[kClassArc] = {&ArcDrawing::Draw, &ArcDrawing::DrawSelection, &ArcDrawing::DrawScaled};
   t[kClassArcInterior] = {&ArcInteriorDrawing::Draw, &ArcInteriorDrawing::DrawSelection,
                           &ArcDrawing::DrawScaled};
@@ -50,6 +53,7 @@ void InstallClassDrawing() {
     if (row.DrawSelection != nullptr) cls->DrawSelection = row.DrawSelection;
     if (row.DrawScaled != nullptr) cls->DrawScaled = row.DrawScaled;
   }
+  InstallPolygonFamilyDrawing();
 }
 
 }  // namespace vel

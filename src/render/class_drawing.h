@@ -19,8 +19,11 @@ struct ClassDrawRow {
 // empty.
 const std::array<ClassDrawRow, kClassCount>& ClassDrawTable();
 
-// Fills the draw slots of every class that has routines here; slots of the
-// other classes are left as they are.
+// Fills the draw slots of every class that has routines here, and the
+// family drawing of the trace kinds drawn here; slots of the other classes
+// are left as they are.
 void InstallClassDrawing();
+// The polygon trace row's plain and selected family drawing.
+void InstallPolygonFamilyDrawing();
 
 }  // namespace vel

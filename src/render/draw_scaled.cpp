@@ -2,10 +2,13 @@
 // (offset added, then scaled) for one call of the class's Draw slot and put
 // back afterwards, so that the screen look and the output look share one
 // drawing routine.
+#include "constructions/axis.h"
 #include "constructions/circle.h"
+#include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "engine/class_table.h"
+#include "engine/services/text_node_services.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"
 
@@ -29,6 +32,19 @@ OutputMap CurrentOutputMap() {
   const OutputState& state = CurrentOutputState();
   return OutputMap{state.scale, static_cast<double>(state.offsetX),
                    static_cast<double>(state.offsetY)};
+}
+
+// The ten label templates lay out again at the size they are drawn at.
+void MarkLabelTemplatesForLayout(Axis* axis) {
+  for (const TickLabelTemplate& t : axis->labelTemplates) {
+    if (t.text != nullptr) TextNodeSvc().MarkTextNodeDirty(t.text);
+  }
+}
+
+// The next drawing or hit test chooses the ticks and fills the label
+// cache again.
+void MarkTicksStale(GObj* obj) {
+  AsAxis(obj)->tickGeneration = obj->recomputeCount - 1;
 }
 
 }  // namespace
@@ -79,6 +95,62 @@ void CircleDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* /*outpu
   c->radius = radius;
   obj->defined = defined;
   Circle::UpdateScreenGeometry(obj);
+}
+
+void AxisDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* /*output*/) {
+  if (dc == nullptr || obj == nullptr || !IsAxis(obj)) return;
+  Axis* axis = AsAxis(obj);
+  const OutputMap map = CurrentOutputMap();
+  const LineGeometry line = axis->line;
+  const PointD origin = axis->origin;
+  const double unitLength = axis->unitLength;
+  const double minorSpacing = axis->minorSpacing;
+  const double labelSpacing = axis->labelSpacing;
+  const int32_t defined = obj->defined;
+  axis->origin = PointD{map.X(origin.x), map.Y(origin.y)};
+  axis->unitLength = unitLength * map.scale;
+  axis->minorSpacing = minorSpacing * map.scale;
+  axis->labelSpacing = labelSpacing * map.scale;
+  Straight::SetDefiningPoints(obj, PointD{map.X(line.x0), map.Y(line.y0)},
+                              PointD{map.X(line.x1), map.Y(line.y1)});
+  Straight::UpdateGeometry(obj);
+  MarkLabelTemplatesForLayout(axis);
+  MarkTicksStale(obj);
+  if (obj->defined != 0) CallDraw(dc, obj);
+  MarkLabelTemplatesForLayout(axis);
+  axis->line = line;
+  axis->origin = origin;
+  axis->unitLength = unitLength;
+  axis->minorSpacing = minorSpacing;
+  axis->labelSpacing = labelSpacing;
+  obj->defined = defined;
+  Straight::UpdateGeometry(obj);
+  // The tick choice and the label cache were made for the output.
+  MarkTicksStale(obj);
+}
+
+void CoordSystemDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* /*output*/) {
+  if (dc == nullptr || obj == nullptr || !IsCoordSystem(obj)) return;
+  CoordSystem* system = AsCoordSystem(obj);
+  const OutputMap map = CurrentOutputMap();
+  const PointD origin = system->origin;
+  const PointD unit{system->unitX, system->unitY};
+  const PointD grid{system->gridX, system->gridY};
+  const ShortRect screenRect = obj->screenRect;
+  system->origin = PointD{map.X(origin.x), map.Y(origin.y)};
+  system->unitX = unit.x * map.scale;
+  system->unitY = unit.y * map.scale;
+  system->gridX = grid.x * map.scale;
+  system->gridY = grid.y * map.scale;
+  obj->screenRect = ShortRect{-20000, -20000, 20000, 20000};
+  coord::AdjustGridSpacing(obj);
+  if (obj->defined != 0) CallDraw(dc, obj);
+  system->origin = origin;
+  system->unitX = unit.x;
+  system->unitY = unit.y;
+  system->gridX = grid.x;
+  system->gridY = grid.y;
+  obj->screenRect = screenRect;
 }
 
 }  // namespace vel

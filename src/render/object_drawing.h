@@ -67,6 +67,20 @@ struct TickMarkDrawing {
   static void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output);
 };
 
+// Axes: line, ticks and labels; while traced, the plain line.
+struct AxisDrawing {
+  static void Draw(DrawContext* dc, GObj* obj);
+  static void DrawSelection(DrawContext* dc, GObj* obj);
+  static void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output);
+};
+
+// Coordinate systems: their grid, and the grid again as the selected look.
+struct CoordSystemDrawing {
+  static void Draw(DrawContext* dc, GObj* obj);
+  static void DrawSelection(DrawContext* dc, GObj* obj);
+  static void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output);
+};
+
 // The point where the half-line from start through direction leaves the
 // rectangle; nothing is written when the two points coincide. True when
 // the point lies in the rectangle, edges included, and ahead of the start.

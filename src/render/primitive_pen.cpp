@@ -2,8 +2,10 @@
 
 #include <QBrush>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 
+#include "constructions/style_metrics.h"
 #include "render/output_state.h"
 #include "render/render_context.h"
 
@@ -77,6 +79,13 @@ void SelectTextLinePenWidth() {
     width = std::floor(output.scale / 3 + 1);
   }
   SetPrimitiveStroke(2, width);
+}
+
+int32_t SelectThinnerPen(int32_t lineWidth) {
+  const int32_t given = std::clamp(lineWidth, 0, 3);
+  const int32_t code = given > 1 ? given - 1 : given;
+  SetPrimitiveStroke(2, LineMetrics(code).penWidth);
+  return code;
 }
 
 PrimitivePenState PrimitivePenState::Save() {

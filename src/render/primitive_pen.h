@@ -29,6 +29,10 @@ void SetPrimitiveStroke(int32_t dashKind, double width);
 // Solid, 1 pixel; while output is scaled for a copy (not a print), the
 // width grows with the scale so that text marks keep their weight.
 void SelectTextLinePenWidth();
+// Solid, with the pen width of the next thinner line-width code (codes 0
+// and 1 keep their own); answers the code whose width it took. Ticks are
+// drawn thinner than their axis.
+int32_t SelectThinnerPen(int32_t lineWidth);
 
 // A snapshot of the context and the pen, for nested drawing that changes
 // them.

@@ -15,6 +15,7 @@
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
+#include "engine/services/text_node_services.h"
 #include "engine/short_rect.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
@@ -718,6 +719,28 @@ TextNode* EnsureLabelNode(GObj* obj) {
   obj->label.node = BuildSubscriptedName(LabelTextOf(obj), nullptr, italic, nullptr);
   obj->labelWidth = -1;
   return obj->label.node;
+}
+
+int32_t NormalizeMarkerLabelForm(int32_t request) {
+  if (request == 1) return 1;
+  return request == 2 || request == kMarkerLabelCopy ? kMarkerLabelCopy : kMarkerLabelName;
+}
+
+TextNode* BuildMarkerLabelNode(GObj* marker, int32_t request, bool refreshDerived) {
+  if (marker == nullptr) return nullptr;
+  const int32_t form = NormalizeMarkerLabelForm(request);
+  TextNode* node = nullptr;
+  if (form == kMarkerLabelCopy) {
+    if (marker->label.level < kLabelDerived)
+      GenerateLabel(marker, kLabelDerived, nullptr, true, false);
+    TextNode* label = EnsureLabelNode(marker);
+    node = label != nullptr ? CloneTextNode(label) : nullptr;
+  } else {
+    node = TextNodeSvc().BuildNameText(marker, nullptr, kLabelDisplay, 0);
+  }
+  if (refreshDerived && marker->label.level > kLabelNumbered)
+    LabelSvc().RefreshDerivedLabels(marker);
+  return node;
 }
 
 TextNode* BuildSubscriptedName(const std::u16string& label, TextNode* parent, bool italic,

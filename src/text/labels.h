@@ -98,6 +98,16 @@ TextNode* BuildSubscriptedName(const std::u16string& label, TextNode* parent, bo
 // names), kept on the object and built when it has none.
 TextNode* EnsureLabelNode(GObj* obj);
 
+// The label forms an angle marker offers to texts that show it (live
+// references in captions): the request 2 or 10 is a copy of its formatted
+// label, anything else its name. A marker without an automatic label gets
+// one first; with refreshDerived and a label that rose above the numbered
+// placeholder, the labels derived from it follow. Null when memory runs out.
+inline constexpr int32_t kMarkerLabelName = 11;
+inline constexpr int32_t kMarkerLabelCopy = 10;
+int32_t NormalizeMarkerLabelForm(int32_t request);
+TextNode* BuildMarkerLabelNode(GObj* marker, int32_t request, bool refreshDerived);
+
 // The template of an object's name: the label ("<%>", the empty key)
 // decorated by what the object is (a bar over a segment, an arc sign, a
 // circle or triangle sign, an angle sign), with the genus name in front

@@ -241,6 +241,19 @@ void DrawText(TextNode* node, TextDrawState* state, const ShortRect* clip) {
   EndTextDrawing(&s);
 }
 
+void DrawTextNodeAt(RenderContext* context, TextNode* node, const TextStyle& style, int32_t x,
+                    int32_t baseline, float opacity, const ShortRect* clip) {
+  if (context == nullptr || node == nullptr) return;
+  TextDrawState state;
+  state.context = context;
+  state.style = style;
+  LayoutText(&state, node);
+  state.x = Clamp16(x);
+  state.baseline = Clamp16(baseline);
+  state.opacity = opacity;
+  DrawText(node, &state, clip);
+}
+
 int32_t FitTextToBox(TextNode* root, TextDrawState* state, int32_t maxSteps, int32_t maxWidth,
                      int32_t maxHeight) {
   if (root == nullptr || state == nullptr) return 0;

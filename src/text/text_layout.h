@@ -36,6 +36,10 @@ void LayoutText(TextDrawState* state, TextNode* root);
 // The layout pass over a node whose text level is open (state selected).
 int32_t LayoutTextPass(TextNode* node, TextDrawState* state);
 void DrawText(TextNode* node, TextDrawState* state, const ShortRect* clip);
+// Lays the node out in the style and draws it with the left end of its
+// baseline at (x, baseline), blended toward the background by the opacity.
+void DrawTextNodeAt(RenderContext* context, TextNode* node, const TextStyle& style, int32_t x,
+                    int32_t baseline, float opacity, const ShortRect* clip);
 // Draws the node's children at their offsets, skipping what the clip
 // misses; the pen comes back to the node's origin.
 void DrawTextChildren(TextNode* node, TextDrawState* state);

@@ -280,6 +280,13 @@ class TextLibraryServices : public TextNodeServices {
   void SelectChoiceAlternative(TextNode* choice, int32_t alternative) override {
     SetChoiceChosen(choice, alternative);
   }
+  bool AddChoiceAlternative(TextNode* choice, TextNode* tree) override {
+    if (choice == nullptr || choice->type != kTextChoice || tree == nullptr) return false;
+    DetachTextNode(tree);
+    if (vel::AddChoiceAlternative(choice, tree) == 0) return false;
+    MarkTextDirty(choice);
+    return true;
+  }
   int32_t ParseTextTemplate(const TextTemplateContext& context, TextNode** out,
                             const char16_t* text) override {
     if (out == nullptr) return kTemplateSyntax;

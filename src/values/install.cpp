@@ -1,11 +1,15 @@
 #include "values/install.h"
 
+#include "constructions/analytic_text.h"
 #include "constructions/class_access.h"
+#include "constructions/number_writer.h"
 #include "engine/construction_hooks.h"
 #include "engine/undo_hooks.h"
 #include "values/calculation.h"
 #include "values/expression_objects.h"
 #include "values/measurement.h"
+#include "values/number_display.h"
+#include "values/number_format.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -62,6 +66,24 @@ void LayoutValueText(GObj* obj) {
   if (IsValueObject(obj)) ValueObject::UpdateBounds(obj);
 }
 
+// The number writer of coordinate and equation texts.
+static_assert(kNumberSlotCount <= kAnalyticNumberStride,
+              "a number of an analytic text must fit between its letter and the next");
+
+void WriteNumber(double x, int32_t slot, std::vector<TextNode*>* nodes, int32_t precision,
+                 int32_t context) {
+  SetNumberText(x, slot, nodes, precision, context);
+}
+
+bool WritePiForm(double x, int32_t slot, std::vector<TextNode*>* nodes) {
+  int32_t numerator = 0;
+  int32_t denominator = 0;
+  bool negative = false;
+  if (!FindPiFraction(x, &numerator, &denominator, &negative)) return false;
+  SetPiFractionText(slot, nodes, negative, numerator, denominator);
+  return true;
+}
+
 bool ValueTextAccepts(GObj* obj, int32_t kind) {
   return IsValueObject(obj) && (kind == 1 || kind == 2);
 }
@@ -88,6 +110,11 @@ void InstallValues() {
   undo.refreshValueText = &ValueObject::RefreshValueText;
   SetUndoHooks(undo);
   SetTextLayoutRoutine(2, &LayoutValueText);
+
+  NumberWriter writer;
+  writer.write = &WriteNumber;
+  writer.writePiForm = &WritePiForm;
+  SetNumberWriter(writer);
 }
 
 }  // namespace vel

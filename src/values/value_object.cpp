@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "constructions/analytic_text.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "engine/class_table.h"
@@ -55,16 +56,16 @@ constexpr std::array<const char16_t*, 34> kNameTemplates = {
     u"<H<%1><T'的半径'>>",
     u"</<H<%M><%1>><H<%M><%2>>>",
     u"</<H<%1><%3x-13><%2x23>><H<%1><%3x-12><%2>>>",
-    u"",
-    u"",
-    u"",
-    u"",
-    u"",
-    u"",
-    u"",
-    u"",
-    u"",
-    u"",
+    kAnalyticTemplates[0],
+    kAnalyticTemplates[1],
+    kAnalyticTemplates[2],
+    kAnalyticTemplates[3],
+    kAnalyticTemplates[4],
+    kAnalyticTemplates[5],
+    kAnalyticTemplates[6],
+    kAnalyticTemplates[7],
+    kAnalyticTemplates[8],
+    kAnalyticTemplates[9],
     u"<-<%2xX2><%1>>",
     u"<-<%2xY2><%1>>",
     u"<-<%[I<T'r'>]><%1>>",

@@ -188,6 +188,31 @@ TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
   EXPECT_EQ(AngleMarker::GetStyleAttributes(m), 82u);
 }
 
+TEST_F(AngleMarkerTest, TheMarkerCommandSetsCountFlagsAndTheDefaults) {
+  const AngleMarkerSpec defaults = DefaultMarkerSpec();
+  GObj* m = Marker(kRowMarkMinorAngle, 0, 60);
+  const ShortRect oneArc = m->screenRect;
+  struct Case {
+    int32_t count;
+    int32_t flags;
+    int32_t storedCount;
+    int32_t storedFlags;
+  };
+  for (const Case& c : {Case{3, 1, 3, 1}, Case{9, 6, 4, 0}, Case{0, 0, 1, 0}}) {
+    MarkerStyleCommand(m, c.count, c.flags);
+    EXPECT_EQ(M(m).arcCount, c.storedCount) << c.count;
+    EXPECT_EQ(M(m).flags, c.storedFlags) << c.count;
+    EXPECT_EQ(DefaultMarkerSpec().arcCount, c.storedCount);
+    EXPECT_EQ(DefaultMarkerSpec().flags, c.storedFlags);
+  }
+  // Recomputed: four arcs reach further than one.
+  MarkerStyleCommand(m, 4, 0);
+  EXPECT_GT(m->screenRect.right, oneArc.right);
+  MarkerStyleCommand(Pt(0, 0), 2, 0);  // not a marker: nothing
+  EXPECT_EQ(DefaultMarkerSpec().arcCount, 4);
+  SetDefaultMarkerSpec(defaults.arcCount, defaults.flags);
+}
+
 class TickMarkTest : public ConstructionFixture {
  protected:
   GObj* Tick(GObj* path, TickMarkSpec spec, int32_t lineWidth = 1) {

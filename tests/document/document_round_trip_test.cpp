@@ -670,6 +670,11 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
     axis(kRowAxis, {origin, Pt(100, 200)}, 0, 1);
     axis(kRowAxisUnitLength, {origin, Calc("2.5", {})}, 1, 1);
     axis(kRowUnitCircleAxis, {Build(kRowCircleCenterPoint, {origin, Pt(130, 340)})}, 0, 0);
+    // A larger text style: its tick labels switch to m x 10^e sooner.
+    GObj* last = ObjectAt(CurrentSketch()->lastObject);
+    ASSERT_TRUE(IsAxis(last));
+    last->textStyle.size = 60;
+    axis::SetLabelStyle(last, last);
   });
   document->pageWidth = 800;
   document->pageHeight = 600;
@@ -681,6 +686,15 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
   LoadResult result = LoadDocumentFile(PathOf("axes.vel").c_str(), loaded.get(), false);
   ASSERT_EQ(result.status, kStatusOk);
   EXPECT_EQ(Dump(PageAt(loaded.get(), 0)->sketch), before);
+  {
+    Sketch* previous = nullptr;
+    SetCurrentSketch(PageAt(loaded.get(), 0)->sketch, &previous);
+    const Axis* last = AsAxis(ObjectAt(CurrentSketch()->lastObject));
+    EXPECT_EQ(last->labelStyle.size, 60);
+    EXPECT_EQ(last->labelStyle.sizeSteps, last->textStyle.sizeSteps + 1);
+    EXPECT_EQ(last->labelFormat.largestPlain, 9999.0);
+    SetCurrentSketch(previous, nullptr);
+  }
   ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("axes2.vel").c_str(), 2), kStatusOk);
   EXPECT_EQ(FileBytes("axes2.vel"), FileBytes("axes.vel"));
 

@@ -458,14 +458,17 @@ TEST_F(MarkerToolTest, ACrossingGestureIsOneUndoStep) {
   EXPECT_EQ(CountObjects(), before + 4);
 }
 
-TEST_F(MarkerToolTest, AClickOnAStraightOrACancelMakesNothingAndAMarkerClickCycles) {
+TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMarkerClickCycles) {
   CrossingLines();
   const int32_t before = CountObjects();
-  // A click without a drag: the gesture never follows.
+  // A click without a drag: the gesture never follows; a tick mark goes
+  // on the line where it was clicked, as one undo step.
   Machine().OnPointerDown(0, P(350, 300));
   Machine().OnPointerUp(0, P(350, 300));
-  EXPECT_EQ(CountObjects(), before);
+  EXPECT_EQ(CountObjects(), before + 1);
   EXPECT_EQ(PaintOverlayList(), nullptr);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(CountObjects(), before);
   // A cancel in the middle of a shown mark.
   Machine().OnPointerDown(0, P(350, 300));
   Machine().OnPointerMove(0, P(330, 330));

@@ -13,12 +13,14 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "constructions/trace_kind.h"
 #include "engine/construction_hooks.h"
 #include "engine/gobj_create.h"
 #include "engine/line_geometry.h"
 #include "engine/path_class.h"
 #include "engine/result_cache.h"
 #include "engine/sketch_heap.h"
+#include "engine/undo_hooks.h"
 #include "fakes/engine_fixture.h"
 #include "placed_point.h"
 
@@ -43,7 +45,9 @@ class ConstructionFixture : public fakes::EngineFixture {
     SetLineGeometrySource(kClassAxis, nullptr);
     SetLineGeometrySource(kClassArc, nullptr);
     SetConstructionHooks(savedHooks);
+    SetTextLayoutRoutine(1, nullptr);
     ResetPathClasses();
+    ResetTraceKinds();
     Values().clear();
     EngineFixture::TearDown();
     // After the sketch: its cached crossings are freed with their objects.

@@ -11,9 +11,13 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/gobj_create.h"
+#include "engine/services/label_services.h"
 #include "fakes/engine_fixture.h"
+#include "fakes/scoped_service.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
+#include "text/text_node.h"
+#include "text/text_template.h"
 
 namespace vel {
 namespace {
@@ -251,6 +255,43 @@ TEST_F(LabelShowTest, RefreshingADerivedLabelShowsWhatItIsMadeOf) {
     EXPECT_EQ(a->label.shown != 0, c.pointsShown);
     EXPECT_EQ(b->label.shown != 0, c.pointsShown);
   }
+}
+
+TEST_F(LabelShowTest, AnAngleMarkerOffersACopyOfItsLabelMadeFromItsPoints) {
+  struct Case {
+    int32_t request;
+    int32_t form;
+  };
+  for (const Case& c :
+       {Case{1, 1}, Case{2, kMarkerLabelCopy}, Case{10, kMarkerLabelCopy},
+        Case{0, kMarkerLabelName}, Case{11, kMarkerLabelName}, Case{-5, kMarkerLabelName}}) {
+    EXPECT_EQ(NormalizeMarkerLabelForm(c.request), c.form) << c.request;
+  }
+  struct Refreshes : LabelServices {
+    void RefreshDerivedLabels(GObj*) override { ++count; }
+    int count = 0;
+  } labels;
+  fakes::ScopedService<LabelServices> scoped(&labels);
+  GObj* a = Point();
+  GObj* v = Point();
+  GObj* b = Point();
+  constexpr int32_t kRowMarkMinorAngle = 116;
+  GObj* marker = Object(kRowMarkMinorAngle, {a, v, b});
+  TextNode* copy = BuildMarkerLabelNode(marker, 2, true);
+  ASSERT_NE(copy, nullptr);
+  // The automatic label rose to the kind label: the three points' labels.
+  EXPECT_EQ(marker->label.level, kLabelDerived);
+  EXPECT_EQ(LabelTextOf(marker), LabelTextOf(a) + LabelTextOf(v) + LabelTextOf(b));
+  EXPECT_NE(copy, marker->label.node);
+  EXPECT_EQ(WritePlainTextUtf8(copy), WritePlainTextUtf8(EnsureLabelNode(marker)));
+  EXPECT_EQ(labels.count, 1);
+  FreeTextNode(copy);
+  // Without the refresh request the derived labels are left alone.
+  copy = BuildMarkerLabelNode(marker, 10, false);
+  EXPECT_EQ(labels.count, 1);
+  FreeTextNode(copy);
+  // The label node is the object's; the fake label services leave it.
+  FreeLabel(marker);
 }
 
 TEST_F(LabelShowTest, NewPointsShowTheirLabelsByTheSketchsPreference) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "constructions/class_access.h"
 #include "construction_fixture.h"
+#include "constructions/class_access.h"
 #include "engine/genus_table.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -37,6 +37,7 @@ struct FakeNode {
   std::u16string text;
   int32_t code = 0;
   int32_t alternative = 0;
+  bool choice = false;  // its children are alternatives, one shown
   bool hidden = false;
   bool freed = false;
 };
@@ -62,6 +63,11 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
     if (node == nullptr || node->hidden) return u"";
     std::u16string out = node->type == 7 ? node->text : u"";
     if (node->type == 11 && node->code == 103) out += u"-";
+    if (node->choice) {
+      const auto chosen = static_cast<size_t>(node->alternative);
+      return chosen >= 1 && chosen <= node->children.size() ? Text(node->children[chosen - 1])
+                                                            : out;
+    }
     for (const FakeNode* c : node->children) out += Text(c);
     return out;
   }
@@ -94,6 +100,14 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
   int32_t ChoiceAlternative(TextNode* choice) override { return N(choice)->alternative; }
   void SelectChoiceAlternative(TextNode* choice, int32_t alternative) override {
     N(choice)->alternative = alternative;
+  }
+  bool AddChoiceAlternative(TextNode* choice, TextNode* tree) override {
+    if (choice == nullptr || tree == nullptr || N(choice)->type != 15 || failAlternative) {
+      return false;
+    }
+    N(choice)->choice = true;
+    Append(N(choice), N(tree));
+    return true;
   }
   int32_t ParseTextTemplate(const TextTemplateContext& context, TextNode** out,
                             const char16_t* text) override {
@@ -263,6 +277,7 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
   int32_t unitTexts = 0;
   int32_t textRecords = 0;
   bool failCreate = false;
+  bool failAlternative = false;
 
  private:
   int32_t ParseSequence(const TextTemplateContext& context, std::u16string_view* rest,

@@ -52,6 +52,9 @@ class TextNodeServices {
   }
   virtual int32_t ChoiceAlternative(TextNode* /*choice*/) { return 0; }
   virtual void SelectChoiceAlternative(TextNode* /*choice*/, int32_t /*alternative*/) {}
+  // Adds a tree as the choice node's last alternative (the choice owns it
+  // then); false when it cannot, and the tree stays the caller's.
+  virtual bool AddChoiceAlternative(TextNode* /*choice*/, TextNode* /*tree*/) { return false; }
   // 0 ok, 1 tolerated, 2 out of memory, 3 syntax error or unknown key.
   virtual int32_t ParseTextTemplate(const TextTemplateContext& /*context*/, TextNode** out,
                                     const char16_t* /*text*/) {

@@ -1,0 +1,83 @@
+#include "constructions/caption.h"
+
+#include <algorithm>
+
+#include "engine/services/text_node_services.h"
+#include "engine/sketch_heap.h"
+#include "engine/undo_hooks.h"
+
+namespace vel {
+namespace caption {
+
+int32_t Init(GObj* obj, void* record) {
+  auto* given = static_cast<CaptionTextRecord*>(record);
+  if (obj == nullptr) {
+    if (given != nullptr && given->root != nullptr) TextNodeSvc().FreeTextNode(given->root);
+    if (given != nullptr) given->root = nullptr;
+    return 1;
+  }
+  if (!HasCaptionLayout(obj)) return 0;
+  Caption* c = AsCaption(obj);
+  if (given != nullptr) {
+    c->text = *given;
+    given->root = nullptr;  // the object owns it now
+    obj->textStyle = c->text.style;
+  } else {
+    c->text = CaptionTextRecord{};
+    c->text.style = obj->textStyle;
+  }
+  return 1;
+}
+
+void Destroy(GObj* obj) {
+  if (!HasCaptionLayout(obj)) return;
+  Caption* c = AsCaption(obj);
+  ReplaceText(obj, nullptr, nullptr);
+  SketchHeap::Free(&c->references);
+}
+
+void ResetLayout(GObj* obj) {
+  if (!HasCaptionLayout(obj)) return;
+  if (AsCaption(obj)->text.root != nullptr)
+    TextNodeSvc().MarkTextNodeDirty(AsCaption(obj)->text.root);
+  if (obj->givenIndex != -1) return;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (TextLayoutRoutine layout = GetTextLayoutRoutine(cls->textCategory)) layout(obj);
+}
+
+void Layout(GObj* obj) {
+  if (!HasCaptionLayout(obj)) return;
+  Caption* c = AsCaption(obj);
+  int32_t width = 0;
+  int32_t height = 0;
+  if (c->text.root != nullptr) {
+    TextNodeSvc().MarkTextNodeDirty(c->text.root);
+    TextNodeSvc().LayoutTextNode(c->text.root, c->text.style, &width, &height);
+  }
+  const int32_t right = obj->screenRect.left + width + 2 * TextNodeSvc().TextMargin(0);
+  const int32_t bottom = obj->screenRect.top + height + 2 * TextNodeSvc().TextMargin(1);
+  obj->screenRect.right = static_cast<int16_t>(std::clamp(right, -30000, 30000));
+  obj->screenRect.bottom = static_cast<int16_t>(std::clamp(bottom, -30000, 30000));
+}
+
+void ReplaceText(GObj* obj, TextNode* root, CaptionNodes* nodes) {
+  Caption* c = AsCaption(obj);
+  // The nodes point into the old tree: they go first, with it.
+  delete c->nodes;
+  c->nodes = nodes;
+  if (c->text.root != nullptr && c->text.root != root) TextNodeSvc().FreeTextNode(c->text.root);
+  c->text.root = root;
+}
+
+}  // namespace caption
+
+void InstallCaptionClass() {
+  GObjClass* cls = MutableClass(kClassCaption);
+  cls->instanceSize = InstanceSizeOf<Caption>();
+  cls->Init = &caption::Init;
+  cls->Destroy = &caption::Destroy;
+  cls->ResetLayout = &caption::ResetLayout;
+  SetTextLayoutRoutine(kTextCategoryCaption, &caption::Layout);
+}
+
+}  // namespace vel

@@ -1,0 +1,289 @@
+// Making, moving and restyling tick marks, and the undo steps they leave:
+// each step keeps a copy of the class data of its marks and exchanges it
+// with theirs whenever it is undone or redone.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "constructions/tick_mark.h"
+#include "engine/command_state.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/path_class.h"
+#include "engine/reserve_alloc.h"
+#include "engine/selection.h"
+#include "engine/services/document_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/undo_apply.h"
+#include "engine/undo_callback.h"
+
+namespace vel {
+namespace {
+
+// Names of the steps in string list 8.
+constexpr int32_t kUndoNameCreated = 30;
+constexpr int32_t kUndoNameChanged = 31;
+
+struct TickUndoEntry {
+  ObjRef mark;
+  TickMarkSpec data;
+};
+
+// The user data of one step; its entries follow.
+struct TickUndoStep {
+  int32_t kind;
+  int32_t count;
+  TickUndoEntry* Entries() { return reinterpret_cast<TickUndoEntry*>(this + 1); }
+};
+
+bool IsCreation(const TickUndoStep* step) {
+  return step->kind == kTickUndoCreated;
+}
+
+void FreeStep(TickUndoStep* step) {
+  FreeMemory(step);
+}
+
+// The marks a creation step made are out of the sketch once it was undone:
+// when the step goes, so do they.
+void DestroyUnlinkedMarks(TickUndoStep* step) {
+  for (int32_t i = 0; i < step->count; ++i) {
+    GObj* mark = ObjectAt(step->Entries()[i].mark);
+    if (mark != nullptr && !GObj::IsLinked(mark)) GObj::Destroy(mark, false, true);
+  }
+}
+
+int32_t ApplyStep(TickUndoStep* step, bool undo) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kStatusMissingBlock;
+  for (int32_t i = 0; i < step->count; ++i) {
+    TickUndoEntry& entry = step->Entries()[i];
+    GObj* mark = ObjectAt(entry.mark);
+    if (!HasTickMarkLayout(mark)) continue;
+    const TickMarkSpec current = AsTickMark(mark)->data;
+    AsTickMark(mark)->data = entry.data;
+    entry.data = current;
+    if (IsCreation(step)) {
+      if (undo) {
+        UnlinkForUndo(mark);
+        continue;
+      }
+      const int32_t result = GObj::RestoreAfterRelink(mark, sketch->lastObject);
+      if (result != kStatusOk) return result;
+    } else if ((step->kind & kTickUndoShown) != 0) {
+      if (undo) {
+        if (IsSelected(mark)) DeselectObject(mark);
+        GObj::SetHiddenState(mark, kHiddenByUser, false);
+      } else {
+        GObj::SetHiddenState(mark, kShown, false);
+      }
+    }
+    InvalidateObject(mark);
+    GObj::RecomputeDependents(mark);
+    if (mark->hidden == kShown && mark->defined != 0) SelectObject(mark);
+  }
+  return kStatusOk;
+}
+
+int32_t TickUndoHandler(void* userData, int32_t message, void* out) {
+  auto* step = static_cast<TickUndoStep*>(userData);
+  if (step == nullptr) return kStatusMissingBlock;
+  switch (message) {
+    case kUndoMessageDescribe:
+      if (out != nullptr) {
+        auto* name = static_cast<UndoStepName*>(out);
+        name->type = 1;
+        name->list = 8;
+        name->item = IsCreation(step) ? kUndoNameCreated : kUndoNameChanged;
+      }
+      return kStatusOk;
+    case kUndoMessageDiscardRedo:
+      if (IsCreation(step)) DestroyUnlinkedMarks(step);
+      FreeStep(step);
+      return kStatusOk;
+    case kUndoMessageDiscardUndo:
+      FreeStep(step);
+      return kStatusOk;
+    case kUndoMessageUndo:
+    case kUndoMessageRedo:
+      return ApplyStep(step, message == kUndoMessageUndo);
+    default:
+      return kStatusOk;
+  }
+}
+
+// One step over several marks; false (nothing pushed) when memory ran out.
+bool PushStep(int32_t kind, const std::vector<TickUndoEntry>& entries, bool perform) {
+  if (entries.empty()) return false;
+  const size_t bytes = sizeof(TickUndoStep) + entries.size() * sizeof(TickUndoEntry);
+  auto* step = static_cast<TickUndoStep*>(AllocWithReserve(bytes, kAllocZero));
+  if (step == nullptr) return false;
+  step->kind = kind;
+  step->count = static_cast<int32_t>(entries.size());
+  std::memcpy(step->Entries(), entries.data(), entries.size() * sizeof(TickUndoEntry));
+  // A step that could not be pushed has freed its data through the handler.
+  return RecordCallbackUndo(&TickUndoHandler, perform, step) != 0;
+}
+
+void MarkModified() {
+  DocumentSvc().MarkSketchModified(CurrentSketch());
+}
+
+// Records the mark's data as one step, then gives it the new data; a step
+// that finds no room is skipped and the change still made.
+void SetWithUndo(GObj* mark, const TickMarkSpec& next) {
+  TickMark::RecordChange(mark, nullptr, kTickUndoChanged, false);
+  AsTickMark(mark)->data = next;
+  GObj::RecomputeDependents(mark);
+  MarkModified();
+}
+
+}  // namespace
+
+bool TickMark::RecordChange(GObj* mark, const TickMarkSpec* data, int32_t kind, bool perform) {
+  if (!HasTickMarkLayout(mark)) return false;
+  try {
+    return PushStep(kind,
+                    {TickUndoEntry{mark->self, data != nullptr ? *data : AsTickMark(mark)->data}},
+                    perform);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool TickMark::ParameterAtScreenPoint(ScreenPoint point, GObj* path, double* parameter) {
+  const PathClass* row = PathClassOf(path);
+  if (row == nullptr || row->NearestPoint == nullptr || parameter == nullptr) return false;
+  PointD nearest{};
+  double t = 0.0;
+  row->NearestPoint(path, PointD{static_cast<double>(point.x), static_cast<double>(point.y)},
+                    &nearest, &t, nullptr);
+  if (!std::isfinite(t)) return false;
+  *parameter = t;
+  return true;
+}
+
+GObj* TickMark::CreateOnPath(GObj* path, ScreenPoint point, int32_t selectionFlags) {
+  if (path == nullptr || CurrentSketch() == nullptr) return nullptr;
+  TickMarkSpec spec = DefaultTickMarkSpec();
+  if (!ParameterAtScreenPoint(point, path, &spec.position)) return nullptr;
+  HeapHandle parents = 0;
+  if (!SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(path->self))) {
+    SketchHeap::Free(&parents);
+    return nullptr;
+  }
+  uint16_t status = 0;
+  GObj* mark = CreateObjectWithDefaults(kRowTickMark, parents, 0, &spec, 0, true, false, &status);
+  if (mark == nullptr) return nullptr;
+  // An identical mark was there already: a creation step would take it
+  // away. One that was hidden and is shown again records that instead.
+  if ((status & kCreateReused) == 0) {
+    RecordChange(mark, nullptr, kTickUndoCreated, false);
+  } else if ((status & kCreateReshown) != 0) {
+    RecordChange(mark, nullptr, kTickUndoChanged | kTickUndoShown, false);
+  }
+  if ((selectionFlags & kTickExtendSelection) == 0) ClearSelection();
+  SelectObject(mark);
+  InvalidateObject(mark);
+  GObj::Recompute(mark, nullptr, true);
+  InvalidateObject(mark);
+  MarkModified();
+  return mark;
+}
+
+void TickMark::DragAlongPath(int32_t phase, GObj* mark, ScreenPoint point) {
+  if (!HasTickMarkLayout(mark)) return;
+  if (phase == kTickDragPress) {
+    RecordChange(mark, nullptr, kTickUndoChanged, false);
+    return;
+  }
+  if (phase != kTickDragMove) return;
+  double t = 0.0;
+  if (!ParameterAtScreenPoint(point, ParentAt(mark, 0), &t)) return;
+  TickMarkSpec& data = AsTickMark(mark)->data;
+  if (t == data.position) return;
+  data.position = t;
+  GObj::RecomputeDependents(mark);
+  MarkModified();
+}
+
+void TickMark::CycleCount(GObj* obj, int32_t pointerFlags) {
+  if (!HasTickMarkLayout(obj)) return;
+  TickMarkSpec next = AsTickMark(obj)->data;
+  next.count = next.count >= kTickMaxCount || next.count < 1 ? 1 : next.count + 1;
+  if ((pointerFlags & kTickKeepDefaultFlags) == 0) {
+    TickMarkSpec defaults = DefaultTickMarkSpec();
+    defaults.count = next.count;
+    SetDefaultTickMarkSpec(defaults);
+  }
+  SetWithUndo(obj, next);
+}
+
+void TickMark::SetStyleOfSelection(int32_t argument) {
+  Sketch* sketch = CurrentSketch();
+  const int32_t value = argument & 0xff;
+  const bool direction = value > kTickStyleLast;
+  if (direction && value != kTickPointForward && value != kTickPointBack) return;
+  if ((argument & kTickKeepDefaults) == 0) {
+    TickMarkSpec defaults = DefaultTickMarkSpec();
+    if (direction) {
+      defaults.pointsForward = value == kTickPointForward ? 1 : 0;
+    } else {
+      defaults.style = value;
+    }
+    SetDefaultTickMarkSpec(defaults);
+  }
+  if (sketch == nullptr) return;
+  try {
+    std::vector<TickUndoEntry> entries;
+    std::vector<GObj*> marks;
+    for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
+         obj = ObjectAt(obj->nextSelected)) {
+      if (!HasTickMarkLayout(obj) || !GenusIsA(obj->genus, kGenusTickMark)) continue;
+      TickMarkSpec next = AsTickMark(obj)->data;
+      if (direction) {
+        next.pointsForward = value == kTickPointForward ? 1 : 0;
+        if ((next.pointsForward != 0) == (AsTickMark(obj)->data.pointsForward != 0)) continue;
+      } else {
+        next.style = value;
+        if (next.style == AsTickMark(obj)->data.style) continue;
+      }
+      entries.push_back(TickUndoEntry{obj->self, next});
+      marks.push_back(obj);
+    }
+    if (entries.empty()) return;
+    // The step keeps the old data; a step without room is skipped.
+    for (size_t i = 0; i < marks.size(); ++i)
+      std::swap(AsTickMark(marks[i])->data, entries[i].data);
+    PushStep(kTickUndoChanged, entries, false);
+    for (GObj* mark : marks) GObj::RecomputeDependents(mark);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  MarkModified();
+  MarkCommandStateBits(kCommandStateSelection);
+}
+
+bool TickMark::ChangeStyle(GObj* mark, const TickMarkSpec& style) {
+  if (!HasTickMarkLayout(mark)) return false;
+  TickMarkSpec next = AsTickMark(mark)->data;
+  next.count = style.count;
+  next.style = style.style;
+  next.pointsForward = style.pointsForward != 0 ? 1 : 0;
+  const TickMarkSpec& own = AsTickMark(mark)->data;
+  if (next.count == own.count && next.style == own.style &&
+      next.pointsForward == (own.pointsForward != 0 ? 1 : 0)) {
+    return false;
+  }
+  SetWithUndo(mark, next);
+  return true;
+}
+
+}  // namespace vel

@@ -1,0 +1,251 @@
+// Tick marks made at a point, moved along their paths and restyled, and
+// the one undo step each of these leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "construction_fixture.h"
+#include "constructions/tick_mark.h"
+#include "engine/command_state.h"
+#include "engine/engine_context.h"
+#include "engine/hide.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+#include "engine/undo_apply.h"
+#include "engine/undo_menu.h"
+
+namespace vel::testing {
+namespace {
+
+ScreenPoint P(int x, int y) {
+  return ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+}
+
+class TickMarkEditTest : public ConstructionFixture {
+ protected:
+  void SetUp() override {
+    ConstructionFixture::SetUp();
+    saved = DefaultTickMarkSpec();
+    SetDefaultTickMarkSpec(TickMarkSpec{});
+    // The step names the catalogue serves as list 8.
+    for (int32_t item : {30, 31}) services.command.strings.push_back({{8, item}, StepName(item)});
+    segment = Build(kRowSegment, {Pt(100, 200), Pt(300, 200)});
+  }
+  void TearDown() override {
+    SetDefaultTickMarkSpec(saved);
+    ConstructionFixture::TearDown();
+  }
+
+  GObj* Tick(TickMarkSpec spec) {
+    GObj* t =
+        CreateObjectWithDefaults(kRowTickMark, Block({segment}), 0, &spec, 0, true, false, nullptr);
+    EXPECT_NE(t, nullptr);
+    if (t != nullptr) Eval(t);
+    return t;
+  }
+  static TickMarkSpec& Data(GObj* t) { return AsTickMark(t)->data; }
+  static int32_t SelectedCount() {
+    int32_t n = 0;
+    for (GObj* o = ObjectAt(CurrentSketch()->selectionHead); o != nullptr;
+         o = ObjectAt(o->nextSelected)) {
+      ++n;
+    }
+    return n;
+  }
+  static std::u16string UndoName() {
+    char16_t text[256] = {};
+    GetUndoMenuText(text, 256, kUndoMenuItem, u"^A");
+    return text;
+  }
+  static std::u16string StepName(int32_t item) { return kUndoStepNames[static_cast<size_t>(item)]; }
+
+  TickMarkSpec saved;
+  GObj* segment = nullptr;
+};
+
+TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneStep) {
+  SetDefaultTickMarkSpec(TickMarkSpec{0, 3, 2, 0});
+  GObj* other = Pt(500, 500);
+  SelectObject(other);
+  GObj* t = TickMark::CreateOnPath(segment, P(150, 190), 0);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(GObj::IsLinked(t));
+  EXPECT_EQ(ParentAt(t, 0), segment);
+  EXPECT_DOUBLE_EQ(Data(t).position, 0.25);
+  EXPECT_EQ(Data(t).count, 3);
+  EXPECT_EQ(Data(t).style, 2);
+  EXPECT_EQ(Data(t).pointsForward, 0);
+  EXPECT_EQ(t->defined, 1);
+  EXPECT_NEAR(AsTickMark(t)->centre.x, 150, 1e-9);
+  // Selected alone; the extend flag keeps what was selected.
+  EXPECT_TRUE(IsSelected(t));
+  EXPECT_FALSE(IsSelected(other));
+  EXPECT_EQ(UndoName(), StepName(30));
+  GObj* second = TickMark::CreateOnPath(segment, P(250, 210), kTickExtendSelection);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(IsSelected(t));
+  EXPECT_EQ(SelectedCount(), 2);
+
+  // Undo takes the marks out one step at a time; redo brings them back.
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(second));
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(t));
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_TRUE(GObj::IsLinked(t));
+  EXPECT_EQ(t->defined, 1);
+  EXPECT_TRUE(IsSelected(t));
+  EXPECT_DOUBLE_EQ(Data(t).position, 0.25);
+  // A new step drops the redoable creation: its mark is destroyed with it
+  // (the sanitizer build sees nothing leak or dangle).
+  TickMark::CycleCount(t, 0);
+  EXPECT_NE(StepUndoRedo(false), kStatusOk);
+}
+
+TEST_F(TickMarkEditTest, AnIdenticalMarkIsReusedWithoutAStepThatWouldTakeItAway) {
+  GObj* first = TickMark::CreateOnPath(segment, P(200, 200), 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  GObj* again = TickMark::CreateOnPath(segment, P(200, 205), 0);
+  EXPECT_EQ(again, first);
+  // The one step still undoes the first creation.
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(first));
+  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  // A hidden identical mark is shown again, and the step hides it back.
+  GObj::SetHiddenState(first, kHiddenByUser, false);
+  EXPECT_EQ(TickMark::CreateOnPath(segment, P(200, 195), 0), first);
+  EXPECT_EQ(first->hidden, kShown);
+  EXPECT_EQ(UndoName(), StepName(31));
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(first->hidden, kHiddenByUser);
+  EXPECT_TRUE(GObj::IsLinked(first));
+}
+
+TEST_F(TickMarkEditTest, APathWithoutNearestPointsTakesNoMark) {
+  EXPECT_EQ(TickMark::CreateOnPath(Pt(10, 10), P(10, 10), 0), nullptr);
+  EXPECT_EQ(TickMark::CreateOnPath(nullptr, P(10, 10), 0), nullptr);
+  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+}
+
+TEST_F(TickMarkEditTest, DraggingMovesAlongThePathAndUndoPutsItBack) {
+  GObj* t = Tick(TickMarkSpec{0.5, 2, 0, 1});
+  TickMark::DragAlongPath(kTickDragPress, t, P(200, 200));
+  TickMark::DragAlongPath(kTickDragMove, t, P(260, 180));
+  EXPECT_DOUBLE_EQ(Data(t).position, 0.8);
+  EXPECT_NEAR(AsTickMark(t)->centre.x, 260, 1e-9);
+  // Beyond the end the nearest point is the end.
+  TickMark::DragAlongPath(kTickDragMove, t, P(400, 180));
+  EXPECT_DOUBLE_EQ(Data(t).position, 1.0);
+  EXPECT_EQ(Data(t).count, 2);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_DOUBLE_EQ(Data(t).position, 0.5);
+  EXPECT_NEAR(AsTickMark(t)->centre.x, 200, 1e-9);
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_DOUBLE_EQ(Data(t).position, 1.0);
+  EXPECT_NEAR(AsTickMark(t)->centre.x, 300, 1e-9);
+}
+
+TEST_F(TickMarkEditTest, CyclingTheCountWrapsAndShiftKeepsTheDefault) {
+  GObj* t = Tick(TickMarkSpec{0.5, 3, 0, 1});
+  TickMark::CycleCount(t, 0);
+  EXPECT_EQ(Data(t).count, 4);
+  EXPECT_EQ(DefaultTickMarkSpec().count, 4);
+  TickMark::CycleCount(t, 0x100);  // a Shift bit
+  EXPECT_EQ(Data(t).count, 1);
+  EXPECT_EQ(DefaultTickMarkSpec().count, 4);
+  // The quad follows the count.
+  EXPECT_EQ(AsTickMark(t)->quad[1].x - AsTickMark(t)->quad[0].x,
+            static_cast<int>(std::floor(200 + 1.2 * 7.5 + 0.5)) -
+                static_cast<int>(std::floor(200 - 1.2 * 7.5 + 0.5)));
+  EXPECT_EQ(UndoName(), StepName(31));
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(Data(t).count, 4);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(Data(t).count, 3);
+}
+
+TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
+  GObj* strokes = Tick(TickMarkSpec{0.25, 1, 0, 1});
+  GObj* arrow = Tick(TickMarkSpec{0.5, 1, 1, 1});
+  GObj* solid = Tick(TickMarkSpec{0.75, 1, 3, 0});
+  GObj* unselected = Tick(TickMarkSpec{0.9, 1, 0, 1});
+  for (GObj* t : {strokes, arrow, solid, segment}) SelectObject(t);
+
+  struct Case {
+    int32_t argument;
+    int32_t styles[3];
+    int32_t forward[3];
+    TickMarkSpec defaults;
+  };
+  const Case cases[] = {
+      {2, {2, 2, 2}, {1, 1, 0}, {0, 1, 2, 1}},
+      {kTickPointBack, {2, 2, 2}, {0, 0, 0}, {0, 1, 2, 0}},
+      {kTickPointForward | kTickKeepDefaults, {2, 2, 2}, {1, 1, 1}, {0, 1, 2, 0}},
+      {0 | kTickKeepDefaults, {0, 0, 0}, {1, 1, 1}, {0, 1, 2, 0}},
+  };
+  int32_t steps = 0;
+  for (const Case& c : cases) {
+    ResetCommandStateForTesting();
+    TickMark::SetStyleOfSelection(c.argument);
+    ++steps;
+    GObj* marks[3] = {strokes, arrow, solid};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Data(marks[i]).style, c.styles[i]) << c.argument << " " << i;
+      EXPECT_EQ(Data(marks[i]).pointsForward, c.forward[i]) << c.argument << " " << i;
+    }
+    EXPECT_EQ(DefaultTickMarkSpec().style, c.defaults.style) << c.argument;
+    EXPECT_EQ(DefaultTickMarkSpec().pointsForward, c.defaults.pointsForward) << c.argument;
+    EXPECT_EQ(CommandStateFlags() & kCommandStateSelection, kCommandStateSelection);
+  }
+  EXPECT_EQ(Data(unselected).style, 0);
+  // A command that changes nothing leaves no step and no refresh.
+  ResetCommandStateForTesting();
+  TickMark::SetStyleOfSelection(0 | kTickKeepDefaults);
+  EXPECT_EQ(CommandStateFlags(), 0u);
+  // One undo step per command, all marks at once.
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(Data(strokes).style, 2);
+  EXPECT_EQ(Data(arrow).style, 2);
+  for (int i = 1; i < steps; ++i) ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(Data(strokes).style, 0);
+  EXPECT_EQ(Data(arrow).style, 1);
+  EXPECT_EQ(Data(solid).style, 3);
+  EXPECT_EQ(Data(solid).pointsForward, 0);
+  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  // An argument outside the six commands changes nothing.
+  TickMark::SetStyleOfSelection(9);
+  EXPECT_EQ(Data(strokes).style, 0);
+}
+
+TEST_F(TickMarkEditTest, ChangeStyleIsOneStepAndNothingWhenEqual) {
+  GObj* t = Tick(TickMarkSpec{0.5, 1, 0, 1});
+  EXPECT_FALSE(TickMark::ChangeStyle(t, TickMarkSpec{0.9, 1, 0, 1}));
+  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  EXPECT_TRUE(TickMark::ChangeStyle(t, TickMarkSpec{0.9, 3, 1, 0}));
+  EXPECT_DOUBLE_EQ(Data(t).position, 0.5);  // the place is not a style
+  EXPECT_EQ(Data(t).count, 3);
+  EXPECT_EQ(Data(t).style, 1);
+  EXPECT_LT(AsTickMark(t)->axis.x, 0);  // pointing back along the path
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(Data(t).count, 1);
+  EXPECT_GT(AsTickMark(t)->axis.x, 0);
+}
+
+TEST_F(TickMarkEditTest, AToolKeepsItsMarksInsideThePath) {
+  sketch->creationContext = kCreateTool;
+  GObj* t = Tick(TickMarkSpec{1.5, 1, 0, 1});
+  sketch->creationContext = kCreateOrdinary;
+  // Brought into the segment's range (at a random place, as points are).
+  EXPECT_GE(Data(t).position, 0.0);
+  EXPECT_LE(Data(t).position, 1.0);
+  EXPECT_EQ(t->defined, 1);
+  GObj* outside = Tick(TickMarkSpec{1.5, 1, 0, 1});
+  EXPECT_EQ(outside->defined, 0);
+}
+
+}  // namespace
+}  // namespace vel::testing
