@@ -1,0 +1,114 @@
+// The coordinate-system sample in the shell on the offscreen platform: it
+// opens with its grid, axes and plotted point drawn, and the Graph menu's
+// grid items change the grid form as one undo step.
+#include <QImage>
+
+#include "commands/grid_commands.h"
+#include "constructions/coord_system.h"
+#include "constructions/mark_slot_ops.h"
+#include "constructions/point.h"
+#include "engine/hide.h"
+#include "engine/mark_slots.h"
+#include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_startup_services.h"
+#include "shell_fixture.h"
+#include "text/install.h"
+
+namespace vel {
+namespace shell_testing {
+namespace {
+
+constexpr int32_t kRectangularGridRecord = 67;
+constexpr int32_t kUndoRecord = 25;
+constexpr int32_t kRedoRecord = 26;
+
+class CoordinatesSample : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    InstallTextLibrary();
+    // The Graph menu's grid items, as the program registers them.
+    InstallGridCommands();
+  }
+  void TearDown() override {
+    ShellFixture::TearDown();
+    InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
+  }
+
+  struct Found {
+    GObj* system = nullptr;
+    GObj* plotted = nullptr;
+    GObj* unitY = nullptr;
+  };
+  static Found Find(Sketch* sketch) {
+    Found out;
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (obj->row == kRowCoordSystem) out.system = obj;
+      if (obj->row == kRowPlotFixedXY) out.plotted = obj;
+      if (obj->row == kRowUnitPointSquare || obj->row == kRowUnitPointRect) out.unitY = obj;
+    }
+    return out;
+  }
+  static QColor PixelAt(SketchView* view, double x, double y) {
+    const QImage image = view->viewport()->grab().toImage();
+    const QPoint p = view->ToClient(
+        ScreenPoint{static_cast<int16_t>(std::lround(x)), static_cast<int16_t>(std::lround(y))});
+    return image.pixelColor(p);
+  }
+};
+
+TEST_F(CoordinatesSample, OpensWithItsGridAndPlottedPointAndChangesFormWithUndo) {
+  VelAppDoc* document = OpenChecked(QStringLiteral(VELORA_SAMPLES_DIR "/coordinates.vel"));
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  const Found found = Find(sketch);
+  ASSERT_NE(found.system, nullptr);
+  ASSERT_NE(found.plotted, nullptr);
+  ASSERT_NE(found.unitY, nullptr);
+  ASSERT_NE(found.system->defined, 0);
+  EXPECT_EQ(ObjectAt(sketch->markSlots[kMarkSlotCoordSystem].object), found.system);
+  const CoordSystem* system = AsCoordSystem(found.system);
+  EXPECT_EQ(system->gridForm, kGridSquare);
+  // Plotted at (2, 1): two units right of the origin and one up.
+  EXPECT_DOUBLE_EQ(AsPoint(found.plotted)->x, system->origin.x + 2 * system->unitX);
+  EXPECT_DOUBLE_EQ(AsPoint(found.plotted)->y, system->origin.y - system->unitY);
+
+  // A grid line between the axes is drawn, the middle of a cell is not.
+  FrameTick();
+  const QColor onLine =
+      PixelAt(view, system->origin.x + system->gridX, system->origin.y - 2.5 * system->gridY);
+  const QColor inCell =
+      PixelAt(view, system->origin.x + 1.5 * system->gridX, system->origin.y - 2.5 * system->gridY);
+  EXPECT_NE(onLine, inCell);
+  // The plotted point is drawn over the cell corner it stands on.
+  EXPECT_NE(PixelAt(view, AsPoint(found.plotted)->x, AsPoint(found.plotted)->y), inCell);
+
+  ASSERT_TRUE(window->RunCommandRecord(kRectangularGridRecord));
+  FrameTick();
+  EXPECT_EQ(system->gridForm, kGridRectangular);
+  EXPECT_EQ(found.unitY->row, kRowUnitPointRect);
+  EXPECT_EQ(found.unitY->hidden, kShown);
+
+  ASSERT_TRUE(window->RunCommandRecord(kUndoRecord));
+  FrameTick();
+  EXPECT_EQ(system->gridForm, kGridSquare);
+  EXPECT_EQ(found.unitY->row, kRowUnitPointSquare);
+  EXPECT_NE(found.unitY->hidden, kShown);
+
+  ASSERT_TRUE(window->RunCommandRecord(kRedoRecord));
+  FrameTick();
+  EXPECT_EQ(system->gridForm, kGridRectangular);
+  SetCurrentSketch(previous, nullptr);
+}
+
+}  // namespace
+}  // namespace shell_testing
+}  // namespace vel
