@@ -69,12 +69,14 @@ class AnalyticTextTest : public testing::ValueFixture {
   }
   GObj* Line(PointD a, PointD b) {
     GObj* line = Build(kRowLine, {At(a.x, a.y, u"P"), At(b.x, b.y, u"Q")});
-    text.labels[line] = u"j";
+    // Assigned through a constructed string: GCC 12 at -O3 warns falsely
+    // (-Wrestrict) about the inlined copy of a short literal.
+    text.labels.insert_or_assign(line, std::u16string(u"j"));
     return line;
   }
   GObj* CircleAt(double cx, double cy, double r) {
     GObj* circle = Build(kRowCircleCenterPoint, {At(cx, cy, u"O"), At(cx + r, cy, u"R")});
-    text.labels[circle] = u"c";
+    text.labels.insert_or_assign(circle, std::u16string(u"c"));
     return circle;
   }
   GObj* Analytic(int32_t row, GObj* measured) { return Build(row, {measured, system}); }
