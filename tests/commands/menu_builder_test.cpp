@@ -14,9 +14,12 @@
 #include "engine/engine_context.h"
 #include "engine/sketch.h"
 #include "menu_block_bytes.h"
+#include "utf8_text.h"
 
 namespace vel {
 namespace {
+
+using testing::Utf8;
 
 using menutest::Cmd;
 using menutest::EncodeBlock;
@@ -25,23 +28,6 @@ using menutest::Sep;
 using menutest::TaggedPop;
 using menutest::TestLevel;
 using menutest::Word;
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 class MenuBuilderTest : public ::testing::Test {
  protected:

@@ -11,26 +11,10 @@
 #include "commands/selection_census.h"
 #include "construction_fixture.h"
 #include "engine/selection.h"
+#include "utf8_text.h"
 
 namespace vel::testing {
 namespace {
-
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 class MenuItemTextTest : public ConstructionFixture {
  protected:

@@ -15,6 +15,7 @@
 #include "engine/services/text_startup_services.h"
 #include "text/install.h"
 #include "text/text_node_types.h"
+#include "utf8_text.h"
 #include "value_test_support.h"
 
 namespace vel {
@@ -65,21 +66,7 @@ class AnalyticServicesTest : public testing::ValueFixture {
   static std::string Plain(const GObj* obj) {
     char16_t buffer[512];
     const int32_t n = TextNodeSvc().WritePlainText(AsCaption(obj)->text.root, buffer, 512);
-    std::string out;
-    for (int32_t i = 0; i < n; ++i) {
-      const char16_t c = buffer[i];
-      if (c < 0x80) {
-        out += static_cast<char>(c);
-      } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    return out;
+    return testing::Utf8(std::u16string(buffer, static_cast<size_t>(n)));
   }
 
   GObj* system = nullptr;

@@ -14,30 +14,13 @@
 #include "engine/caption_record.h"
 #include "engine/hide.h"
 #include "engine/string_list_ids.h"
+#include "utf8_text.h"
 #include "value_test_support.h"
 
 namespace vel {
 namespace {
 
 using testing::LabelText;
-
-// UTF-8 of the fake's text (the number writer writes minus signs as "–").
-std::string Narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 class AnalyticTextTest : public testing::ValueFixture {
  protected:
@@ -82,7 +65,7 @@ class AnalyticTextTest : public testing::ValueFixture {
   GObj* Analytic(int32_t row, GObj* measured) { return Build(row, {measured, system}); }
 
   static TextNode* Root(const GObj* obj) { return AsCaption(obj)->text.root; }
-  static std::string Shown(const GObj* obj) { return Narrow(LabelText::Text(Root(obj))); }
+  static std::string Shown(const GObj* obj) { return testing::Utf8(LabelText::Text(Root(obj))); }
 
   GObj* system = nullptr;
 };
@@ -119,7 +102,7 @@ TEST_F(AnalyticTextTest, RadianAnglesThatArePiFractionsShowAsSuch) {
   GObj* text = Analytic(kRowPolarCoordinates, At(0, 2));
   // The fake cannot build the writer's pi layout, so the writer puts the
   // fraction on one line.
-  EXPECT_EQ(Narrow(LabelText::Text(Root(text))), "A: (2.00, π/2 弧度)");
+  EXPECT_EQ(testing::Utf8(LabelText::Text(Root(text))), "A: (2.00, π/2 弧度)");
   GObj* other = Analytic(kRowPolarCoordinates, At(1, 2, u"B"));
   EXPECT_EQ(Shown(other), "B: (2.24, 1.1 弧度)") << "not a pi fraction: angle precision";
 }
@@ -356,7 +339,7 @@ TEST_F(AnalyticTextTest, TheTextRecordIsTakenOverOrReleased) {
       CreateConstrainedObject(spec, &record, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(record.root, nullptr) << "the object owns it";
-  EXPECT_EQ(Narrow(LabelText::Text(Root(caption))), "given");
+  EXPECT_EQ(testing::Utf8(LabelText::Text(Root(caption))), "given");
   EXPECT_EQ(AsCaption(caption)->text.style.size, 14);
   EXPECT_EQ(caption->textStyle.size, 14);
 
