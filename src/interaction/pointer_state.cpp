@@ -1,5 +1,6 @@
 #include "interaction/pointer_state.h"
 
+#include "constructions/axis.h"
 #include "engine/activities.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
@@ -23,6 +24,11 @@
 
 namespace vel {
 namespace {
+
+// A tick label pressed on an axis without a unit point: a warning, and the
+// engine's explanation on the second press in a row.
+constexpr int32_t kWarningNoAxisUnit = 2;
+constexpr int32_t kMessageNoAxisUnit = 141;
 
 // Hint numbers of string list 16.
 constexpr int32_t kHintButton = 3;
@@ -295,10 +301,40 @@ void PointerStateMachine::ArrowPress(int32_t flags) {
     alternate_ = true;
     return;
   }
-  // Tick-label drags and presses that create an intersection point need the
-  // axis unit point and the intersection construction, which the
-  // constructions do not offer yet: such a press drags the object itself.
+  if ((hitFlags & kHitTickLabel) != 0) {
+    ArmTickLabelPress(hit);
+    return;
+  }
+  // Presses that create an intersection point need the intersection
+  // construction, which the constructions do not offer yet: such a press
+  // drags the object itself.
   ArmObjectPress(hit, selected, hitFlags, Extends(flags));
+}
+
+void PointerStateMachine::ArmTickLabelPress(GObj* axisObj) {
+  // A tick label drags the axis's unit point along the axis, so that the
+  // scale follows the label. An axis without one only warns, and explains
+  // on the second press in a row.
+  GObj* unit = nullptr;
+  if (!axis::UnitPoint(axisObj, &unit) || unit == nullptr) {
+    if (previousWarning_ == kWarningNoAxisUnit) {
+      ShowEngineMessage(kMessageNoAxisUnit, 0);
+    } else {
+      warning_ = kWarningNoAxisUnit;
+    }
+    return;
+  }
+  // The unit point alone moves; the selection stays as it was.
+  state_ = kPointerPressed;
+  pressed_ = unit->self;
+  selectedUnder_ = kNoObject;
+  extend_ = false;
+  axisUnit_ = axisObj->self;
+  pressTarget_ = unit->self;
+  secondTarget_ = kNoObject;
+  alternate_ = false;
+  holdDeadline_ = TimeNow();
+  TimeAddMilliseconds(&holdDeadline_, kHoldToDragMs);
 }
 
 void PointerStateMachine::ArmObjectPress(GObj* pressed, GObj* selectedUnder, uint8_t hitFlags,
@@ -393,7 +429,11 @@ void PointerStateMachine::BeginObjectDrag(int32_t flags) {
   state_ = kPointerIdle;
   if (pressed == nullptr) return;  // gone meanwhile (an undo from the keyboard)
   GObj* chain = nullptr;
-  if (!extend_ && selectedUnder == nullptr) {
+  GObj* axisObj = ObjectAt(axisUnit_);
+  if (axisObj != nullptr) {
+    pressed->nextInChain = kNoObject;
+    chain = pressed;
+  } else if (!extend_ && selectedUnder == nullptr) {
     ClearSelection();
     pressed->nextInChain = kNoObject;
     chain = pressed;
@@ -403,6 +443,7 @@ void PointerStateMachine::BeginObjectDrag(int32_t flags) {
   DragRequest request;
   request.pressed = pressed;
   request.chain = chain;
+  request.axis = axisObj;
   request.mode = DragModeForArrowVariant(settings_.arrowMode);
   request.press = Screen(press_);
   const Status status = BeginDragMotion(request);
@@ -414,7 +455,7 @@ void PointerStateMachine::BeginObjectDrag(int32_t flags) {
     }
     return;
   }
-  if (SelectionEmpty()) SelectObject(pressed);
+  if (SelectionEmpty() && axisObj == nullptr) SelectObject(pressed);
   state_ = kPointerDragging;
   SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
                 (flags & kPointerConstrain) != 0);

@@ -108,6 +108,7 @@ class PointerStateMachine : public PointerInput {
  private:
   void ArrowPress(int32_t flags);
   void ArmObjectPress(GObj* pressed, GObj* selectedUnder, uint8_t hitFlags, bool extend);
+  void ArmTickLabelPress(GObj* axisObj);
   void StartMarquee(int32_t flags);
   void EndMarquee();
   void SecondaryPress(int32_t flags, ScreenPoint point);
@@ -134,6 +135,7 @@ class PointerStateMachine : public PointerInput {
   ObjRef pressed_ = kNoObject;
   ObjRef selectedUnder_ = kNoObject;
   bool extend_ = false;
+  // The axis whose tick label the press grabbed (its unit point is pressed_).
   ObjRef axisUnit_ = kNoObject;
   std::vector<ObjRef> savedSelection_;
   int32_t savedState_ = kPointerIdle;

@@ -4,6 +4,8 @@
 #include <QImage>
 
 #include "commands/grid_commands.h"
+#include "constructions/axis.h"
+#include "constructions/axis_labels.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
@@ -13,6 +15,8 @@
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
+#include "interaction/drag_motion.h"
+#include "interaction/hit_testing.h"
 #include "shell_fixture.h"
 #include "text/install.h"
 
@@ -31,8 +35,19 @@ class CoordinatesSample : public ShellFixture {
     InstallTextLibrary();
     // The Graph menu's grid items, as the program registers them.
     InstallGridCommands();
+    // Tick labels under the pointer and their drags, as the program wires them.
+    HitTestHooks hit = GetHitTestHooks();
+    hit.tickLabelHit = [](GObj* obj, ScreenPoint p) {
+      return axis::HitTestTickLabel(nullptr, obj, PointD{p.x * 1.0, p.y * 1.0});
+    };
+    SetHitTestHooks(hit);
+    DragMotionHooks drag = GetDragMotionHooks();
+    drag.axisTickLabel = &axis::TickLabelDragFrame;
+    SetDragMotionHooks(drag);
   }
   void TearDown() override {
+    SetHitTestHooks(HitTestHooks{});
+    SetDragMotionHooks(DragMotionHooks{});
     ShellFixture::TearDown();
     InstallTextNodeServices(nullptr);
     InstallTextStartupServices(nullptr);
@@ -106,6 +121,44 @@ TEST_F(CoordinatesSample, OpensWithItsGridAndPlottedPointAndChangesFormWithUndo)
   ASSERT_TRUE(window->RunCommandRecord(kRedoRecord));
   FrameTick();
   EXPECT_EQ(system->gridForm, kGridRectangular);
+  SetCurrentSketch(previous, nullptr);
+}
+
+TEST_F(CoordinatesSample, DraggingATickLabelRescalesItsAxisAsOneUndoStep) {
+  VelAppDoc* document = OpenChecked(QStringLiteral(VELORA_SAMPLES_DIR "/coordinates.vel"));
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  const Found found = Find(sketch);
+  ASSERT_NE(found.system, nullptr);
+  GObj* xAxis = ParentAt(found.system, 0);
+  ASSERT_TRUE(IsAxis(xAxis));
+  const double unit = AsAxis(xAxis)->unitLength;
+  // The first labelled tick to the right of the origin.
+  ShortRect label;
+  ASSERT_NE(axis::TickLabelRect(xAxis, 1, &label), 0);
+  const double tickValue = AsAxis(xAxis)->labelSpacing / unit;
+  const QPoint grab =
+      view->ToClient(ScreenPoint{static_cast<int16_t>((label.left + label.right) / 2),
+                                 static_cast<int16_t>((label.top + label.bottom) / 2)});
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, grab);
+  QTest::mouseMove(view->viewport(), grab + QPoint(10, 0));
+  ASSERT_EQ(ThePointerMachine().State(), kPointerDragging);
+  QTest::mouseMove(view->viewport(), grab + QPoint(50, 6));
+  FrameTick();
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, grab + QPoint(50, 6));
+  FrameTick();
+  // The grabbed tick follows the pointer along the axis: its value now
+  // stands 50 pixels further out.
+  EXPECT_NEAR(AsAxis(xAxis)->unitLength, unit + 50 / tickValue, 1e-6);
+  // The grid stays square: the hidden y unit point follows.
+  EXPECT_NEAR(AsCoordSystem(found.system)->unitY, AsAxis(xAxis)->unitLength, 1e-6);
+
+  ASSERT_TRUE(window->RunCommandRecord(kUndoRecord));
+  FrameTick();
+  EXPECT_NEAR(AsAxis(xAxis)->unitLength, unit, 1e-9);
   SetCurrentSketch(previous, nullptr);
 }
 
