@@ -37,6 +37,10 @@ constexpr int32_t kHintAlt = 14;
 constexpr int32_t kHintScrolling = 15;
 constexpr int32_t kHintIntersection = 46;
 constexpr int32_t kHintSelect = 38;
+constexpr int32_t kHintTickLabel = 62;
+// Over a tick label that drags its axis's unit point: along x, along y.
+constexpr int32_t kCursorTickLabelX = 35;
+constexpr int32_t kCursorTickLabelY = 36;
 constexpr int32_t kHintDeselect = 40;
 constexpr int32_t kHintReselect = 42;
 constexpr int32_t kHintDeselectOfSelection = 44;
@@ -530,6 +534,9 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
       } else {
         hint = selected != nullptr && selected != hit ? kHintReselect : kHintDeselectOfSelection;
       }
+    } else if (GObj* unit = nullptr; IsAxis(hit) && axis::UnitPoint(hit, &unit)) {
+      cursorKind_ = AsAxis(hit)->horizontal != 0 ? kCursorTickLabelX : kCursorTickLabelY;
+      hint = kHintTickLabel;
     }
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressInformation) {
     GObj* hit = HitTestSketch(Screen(current_), nullptr, false, nullptr, nullptr);

@@ -143,6 +143,9 @@ TEST_F(CoordinatesSample, DraggingATickLabelRescalesItsAxisAsOneUndoStep) {
   const QPoint grab =
       view->ToClient(ScreenPoint{static_cast<int16_t>((label.left + label.right) / 2),
                                  static_cast<int16_t>((label.top + label.bottom) / 2)});
+  // Over the label the pointer shows that it drags along x.
+  QTest::mouseMove(view->viewport(), grab);
+  EXPECT_EQ(ThePointerMachine().CursorKind(), 35);
   QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, grab);
   QTest::mouseMove(view->viewport(), grab + QPoint(10, 0));
   ASSERT_EQ(ThePointerMachine().State(), kPointerDragging);
