@@ -186,8 +186,7 @@ void EvaluateUnitLength(GObj* obj, GObj** parents) {
       obj->defined = 0;
       return;
     }
-    const int32_t unit = ActiveSketchDefaults().lengthUnit;
-    length = unit == 0 ? v : v * PixelsPerLengthUnit(unit);
+    length = DistanceToPixels(v);
   }
   Place(obj, origin, length);
 }

@@ -7,6 +7,7 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
+#include "engine/angles.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/path_class.h"
@@ -41,17 +42,6 @@ bool ReadPointParent(const GObj* parent, PointD* p) {
 }
 
 // A length typed in the sketch's length unit, in pixels.
-double SketchUnitsToPixels(double value) {
-  const Sketch* sketch = CurrentSketch();
-  const int32_t unit = sketch != nullptr ? sketch->defaults.lengthUnit
-                                         : DocumentSvc().CurrentSketchDefaults().lengthUnit;
-  const auto& factors = DocumentSvc().Preferences().unitFactors;
-  if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return value;
-  const double factor = factors[static_cast<size_t>(unit)];
-  if (!(factor > 0.0) || !std::isfinite(factor)) return value;
-  return value * factor;
-}
-
 void SetCircle(GObj* obj, double cx, double cy, double radius) {
   Circle* c = AsCircle(obj);
   c->cx = cx;
@@ -240,7 +230,7 @@ void EvaluateCircleCenterRadius(GObj* obj, GObj** parents) {
       obj->defined = 0;
       return;
     }
-    radius = SketchUnitsToPixels(value);
+    radius = DistanceToPixels(value);
   }
   SetCircle(obj, c.x, c.y, radius);
 }

@@ -89,6 +89,10 @@ double DistanceToSketchUnits(double value) {
   return value / PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
 }
 
+double DistanceToPixels(double value) {
+  return value * PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
+}
+
 double PixelsPerLengthUnit(int32_t unit) {
   const auto& factors = DocumentSvc().Preferences().unitFactors;
   if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;

@@ -23,8 +23,9 @@ double AngleToRadians(int32_t unit, double value);
 // Radians in the current sketch's angle unit; plain degrees are unsigned
 // unless the caller asks for a directed angle.
 double AngleFromRadians(double value, int32_t directed);
-// Pixels in the current sketch's length unit.
+// Pixels in the current sketch's length unit, and back.
 double DistanceToSketchUnits(double value);
+double DistanceToPixels(double value);
 // Pixels per unit of a length unit (0 pixel, 1 centimetre, 2 inch); 1 for
 // pixels, an unknown unit or a broken preference.
 double PixelsPerLengthUnit(int32_t unit);
