@@ -57,10 +57,10 @@ enum LocusEndState : int32_t {
 
 // States of a point sample.
 enum PlotSampleState : int32_t {
-  kSampleNone = 0,       // undefined or off the coordinate range
-  kSampleRunStart = 1,   // not joined to the previous sample
-  kSampleJoined = 2,     // joined to the previous sample by a segment
-  kSampleStraight = 3,   // joined, on a straight continuation: may be skipped
+  kSampleNone = 0,      // undefined or off the coordinate range
+  kSampleRunStart = 1,  // not joined to the previous sample
+  kSampleJoined = 2,    // joined to the previous sample by a segment
+  kSampleStraight = 3,  // joined, on a straight continuation: may be skipped
 };
 
 // The sample of a traced point (the trailing colour of a value-coloured
@@ -100,7 +100,7 @@ struct Locus : GObj {
   int32_t sampleCount;
   int32_t domainMode;
   int32_t showAsPoints;
-  int32_t endpointMarks;  // kept only for loci of a point
+  int32_t endpointMarks;   // kept only for loci of a point
   int32_t angleDomain;     // value locus of an angle: the domain is in radians
   int32_t distanceDomain;  // value locus of a distance: in sketch units
   int32_t blockReserved;
