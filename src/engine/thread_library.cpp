@@ -192,19 +192,21 @@ void* LoadThreadLibraryFrom(const std::string& folder) {
   path += kThreadLibraryFileName;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
+  // Bound aside first, so that the table never holds part of a library.
+  void* entries[kThreadEntryPointCount] = {};
   for (int32_t i = 0; i < kThreadEntryPointCount; ++i) {
-    void* entry = dlsym(handle, kThreadEntryPointNames[i]);
-    if (entry == nullptr) {
-      ClearEntries();
+    entries[i] = dlsym(handle, kThreadEntryPointNames[i]);
+    if (entries[i] == nullptr) {
       dlclose(handle);
       return nullptr;
     }
-    g_entries[i] = entry;
   }
+  for (int32_t i = 0; i < kThreadEntryPointCount; ++i) g_entries[i] = entries[i];
   return handle;
 }
 
 int32_t InitThreadLibrary() {
+  if (g_binding != ThreadBinding::kUnbound) return 1;  // chosen once
   std::string folder = ProgramFolder();
   if (folder.empty()) {
     g_library = nullptr;
@@ -215,6 +217,7 @@ int32_t InitThreadLibrary() {
 }
 
 int32_t InitThreadLibraryFrom(const std::string& folder) {
+  if (g_binding != ThreadBinding::kUnbound) return 1;  // chosen once
   g_library = LoadThreadLibraryFrom(folder);
   if (g_library != nullptr) {
     g_binding = ThreadBinding::kShared;

@@ -22,13 +22,14 @@ extern const char* const kThreadEntryPointNames[kThreadEntryPointCount];
 // Loads the shared library from the folder of the running program (never
 // the current folder, which may be wherever a document was opened) and
 // binds all 96 entry points, or none: the library is unloaded at the first
-// missing name. The handle, or null.
+// missing name. The handle, or null. Used by InitThreadLibrary only.
 void* LoadThreadLibrary();
 // The same from the given folder.
 void* LoadThreadLibraryFrom(const std::string& folder);
 
 // Start-up: binds the shared library, or initialises the linked-in one.
-// 1 on success, 0 on failure (the program must not start).
+// 1 on success, 0 on failure (the program must not start). The choice is
+// made once: while bound, a further call changes nothing and answers 1.
 int32_t InitThreadLibrary();
 int32_t InitThreadLibraryFrom(const std::string& folder);
 // At process exit: unloads the shared library or cleans up the linked-in

@@ -127,6 +127,14 @@ TEST_F(ThreadLibraryTest, ACompleteLibraryIsBoundAndItsProcessInitialisationNotC
   }
   EXPECT_EQ(StubCalls("pthread_win32_process_attach_np"), 0);
   EXPECT_EQ(ThreadApi::NumProcessors(), 3);  // the stand-in's own answer
+
+  // The choice stands for the run: a second start-up changes nothing.
+  void* handle = ThreadLibraryHandle();
+  EXPECT_EQ(InitThreadLibraryFrom(kIncompleteDir), 1);
+  EXPECT_EQ(InitThreadLibrary(), 1);
+  EXPECT_EQ(CurrentThreadBinding(), ThreadBinding::kShared);
+  EXPECT_EQ(ThreadLibraryHandle(), handle);
+  EXPECT_NE(BoundThreadEntryPoint(kThreadEntryPointCount - 1), nullptr);
 }
 
 // Each operation the program uses goes through the bound entry point of its
