@@ -11,6 +11,7 @@
 
 #include "engine/angles.h"
 #include "value_test_support.h"
+#include "values/worker_pool.h"
 
 namespace vel::testing {
 namespace {
@@ -503,6 +504,65 @@ TEST_F(ProgramTest, StartAndStepInputsMatchTheSameInputsGivenAsAnArray) {
   ExpressionProgram::EvaluateVector(p.program, count, startStep, 1, stepped.data(), defined.data());
   std::vector<int32_t> arrayDefined;
   EXPECT_EQ(Run(p.program, x, &arrayDefined), stepped);
+}
+
+// Plots evaluate one program on several workers at once, each job into its
+// own slice; the slices must come out as one thread computes them.
+struct SliceJob {
+  const ExpressionProgram* program;
+  int32_t count;
+  const double* inputs;
+  double* values;
+  int32_t* defined;
+};
+
+void RunSlice(void* record) {
+  auto* job = static_cast<SliceJob*>(record);
+  ExpressionProgram::EvaluateVector(job->program, job->count, job->inputs, 0, job->values,
+                                    job->defined);
+}
+
+TEST_F(ProgramTest, WorkersShareOneProgram) {
+  WorkerPool::ResetForTesting();
+  struct Reset {
+    ~Reset() { WorkerPool::ResetForTesting(); }  // joins the workers, whatever happens
+  } reset;
+  WorkerPoolHooks hooks;
+  hooks.processorCount = [] { return 4; };
+  WorkerPool::SetHooksForTesting(hooks);
+  SetSampledFunctionSource(&HalfPlusOne);
+  GObj* g = Function("x^2 - 1");
+  GObj* f = Function("sin(x) * @0(x) + @0(x) / @1(x)", {g, DataFunction()});
+  Held p(Get(f));
+  constexpr int32_t kCount = 4 * 1000;
+  std::vector<double> inputs(kCount);
+  for (int32_t i = 0; i < kCount; ++i) inputs[i] = -20.0 + 0.01 * i;
+  std::vector<int32_t> aloneDefined;
+  const std::vector<double> alone = Run(p.program, inputs, &aloneDefined);
+  std::vector<double> shared(kCount);
+  std::vector<int32_t> sharedDefined(kCount);
+  for (int round = 0; round < 20; ++round) {
+    WorkerBatch batch;
+    // A worker that has just finished may not be free again yet: as many
+    // slices as workers were granted, the last taking the rest.
+    const int32_t granted = WorkerPool::Reserve(4, sizeof(SliceJob), &batch);
+    ASSERT_GE(granted, 1);
+    const int32_t slice = kCount / granted;
+    for (int32_t i = 0; i < granted; ++i) {
+      const int32_t count = i + 1 < granted ? slice : kCount - i * slice;
+      *batch.JobAs<SliceJob>(i) =
+          SliceJob{p.program, count, inputs.data() + i * slice, shared.data() + i * slice,
+                   sharedDefined.data() + i * slice};
+    }
+    WorkerPool::Run(&RunSlice, &batch);
+    WorkerPool::ReleaseBatch(&batch);
+    for (int32_t i = 0; i < kCount; ++i) {
+      ASSERT_EQ(sharedDefined[i], aloneDefined[i]) << i;
+      if (aloneDefined[i]) {
+        ASSERT_EQ(shared[i], alone[i]) << i;
+      }
+    }
+  }
 }
 
 // A difference that follows from the identities: x + 0 keeps x as it is,
