@@ -1,0 +1,221 @@
+// Compiled expression programs against the scalar evaluator, per value, and
+// the sampling of a plot's million values on the worker pool: one job per
+// slice, each evaluating its slice in blocks of 1024 samples (one program
+// call per block, as plots do). The figure to watch in the pool runs is
+// the speed-up over one worker.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "constructions/install.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/services/text_node_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "values/calculation.h"
+#include "values/expression_program.h"
+#include "values/install.h"
+#include "values/measurement.h"
+#include "values/worker_pool.h"
+
+namespace {
+
+using namespace vel;
+
+constexpr uint16_t kX = kTokenVariable;
+constexpr uint16_t kOpen = kTokenOpenParen;
+constexpr uint16_t kClose = kTokenCloseParen;
+constexpr int32_t kRowFunction = 85;
+
+// Nodes are plain allocations; templates become one group.
+class MinimalText : public TextNodeServices {
+ public:
+  TextNode* CreateTextNode(int32_t, TextNode*, int32_t) override { return Make(); }
+  void FreeTextNode(TextNode*) override {}
+  TextNode* ParentTextNode(TextNode*) override { return Make(); }
+  int32_t ParseTextTemplate(const TextTemplateContext&, TextNode** out, const char16_t*) override {
+    *out = Make();
+    return 0;
+  }
+  TextNode* Make() {
+    storage.emplace_back();
+    return reinterpret_cast<TextNode*>(&storage.back());
+  }
+  std::vector<std::vector<int>> storage;
+};
+
+GObj* Function(const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
+  CalculationSpec spec;
+  ValueDisplaySpec::Init(kMeasureCalculation, &spec);
+  spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
+  spec.kind = kExprYOfX;
+  ObjectSpec objectSpec;
+  objectSpec.row = callee != nullptr ? kRowFunction : kRowFree;
+  objectSpec.classIndex = kClassCalculation;
+  HeapHandle parents = 0;
+  if (callee != nullptr) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(callee->self));
+  GObj* f =
+      CreateConstrainedObject(objectSpec, &spec, parents, 0, nullptr, true, false, nullptr, false);
+  if (f != nullptr) GObj::Recompute(f, nullptr, false);
+  return f;
+}
+
+// One sketch with the functions the benchmarks evaluate, made once.
+struct Functions {
+  Functions() {
+    InstallTextNodeServices(&text);
+    InstallConstructions();
+    InstallValues();
+    sketch = CreateSketch(nullptr);
+    SetCurrentSketch(sketch, nullptr);
+    sketch->defaults.angleUnit = 0;
+    // x^2 + 3x - 1
+    polynomial = Function({kX, kTokenPower, 2, kTokenAdd, 3, kX, kTokenMinus, 1});
+    // sin(x) * cos(2x)
+    trigonometry = Function(
+        {FunctionToken(kFnSin), kX, kClose, kTokenMultiply, FunctionToken(kFnCos), 2, kX, kClose});
+    // sqrt(abs(x)) + ln(x^2 + 1)
+    roots = Function({FunctionToken(kFnSqrt), FunctionToken(kFnAbs), kX, kClose, kClose, kTokenAdd,
+                      FunctionToken(kFnLn), kX, kTokenPower, 2, kTokenAdd, 1, kClose});
+    // 2 f(x/2) + 1, f the polynomial
+    call =
+        Function({2, kTokenMultiply, kTokenFunctionCall, kX, kTokenDivide, 2, kClose, kTokenAdd, 1},
+                 polynomial);
+  }
+  MinimalText text;
+  Sketch* sketch = nullptr;
+  GObj* polynomial = nullptr;
+  GObj* trigonometry = nullptr;
+  GObj* roots = nullptr;
+  GObj* call = nullptr;
+};
+
+Functions& TheFunctions() {
+  static Functions functions;
+  return functions;
+}
+
+GObj* ByIndex(int64_t i) {
+  Functions& f = TheFunctions();
+  GObj* all[] = {f.polynomial, f.trigonometry, f.roots, f.call};
+  return all[i];
+}
+const char* kNames[] = {"x^2+3x-1", "sin(x)*cos(2x)", "sqrt(abs(x))+ln(x^2+1)", "2f(x/2)+1"};
+
+constexpr int32_t kValuesPerIteration = 1024;
+
+void PerValue(benchmark::State& state) {
+  state.counters["per_value"] =
+      benchmark::Counter(kValuesPerIteration, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+
+// The scalar evaluator, one call per value.
+void BM_Scalar(benchmark::State& state) {
+  GObj* f = ByIndex(state.range(0));
+  state.SetLabel(kNames[state.range(0)]);
+  double sum = 0.0;
+  for (auto _ : state) {
+    double x = -5.0;
+    for (int32_t i = 0; i < kValuesPerIteration; ++i) {
+      double v = 0.0;
+      if (Calculation::EvaluateAt(f, &v, &x)) sum += v;
+      x += 0.01;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  PerValue(state);
+}
+BENCHMARK(BM_Scalar)->DenseRange(0, 3);
+
+// The compiled program, inputs given as start and step.
+void BM_Compiled(benchmark::State& state) {
+  GObj* f = ByIndex(state.range(0));
+  state.SetLabel(kNames[state.range(0)]);
+  ExpressionProgram* program = Calculation::GetProgram(f, nullptr);
+  std::vector<double> out(kValuesPerIteration);
+  std::vector<int32_t> defined(kValuesPerIteration);
+  const double startStep[] = {-5.0, 0.01};
+  for (auto _ : state) {
+    ExpressionProgram::EvaluateVector(program, kValuesPerIteration, startStep, 1, out.data(),
+                                      defined.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  ExpressionProgram::Release(program);
+  PerValue(state);
+}
+BENCHMARK(BM_Compiled)->DenseRange(0, 3);
+
+// --- a plot's sampling batch on the pool ------------------------------------------
+
+constexpr int32_t kSamples = 1000000;
+constexpr int32_t kPlotBlock = 1024;
+
+struct SampleJob {
+  const ExpressionProgram* program;
+  int32_t count;
+  double first;  // parameter of the job's first sample
+  double step;
+  double* values;
+  int32_t* defined;
+};
+
+void RunSampleJob(void* record) {
+  auto* job = static_cast<SampleJob*>(record);
+  for (int32_t offset = 0; offset < job->count; offset += kPlotBlock) {
+    const int32_t n = std::min(kPlotBlock, job->count - offset);
+    const double startStep[] = {job->first + offset * job->step, job->step};
+    ExpressionProgram::EvaluateVector(job->program, n, startStep, 1, job->values + offset,
+                                      job->defined + offset);
+  }
+}
+
+void BM_SampleMillion(benchmark::State& state) {
+  ExpressionProgram* program = Calculation::GetProgram(TheFunctions().trigonometry, nullptr);
+  std::vector<double> values(kSamples);
+  std::vector<int32_t> defined(kSamples);
+  const double start = -50.0;
+  const double step = 100.0 / kSamples;
+  const auto wanted = static_cast<int32_t>(state.range(0));
+  int32_t granted = 0;
+  for (auto _ : state) {
+    WorkerBatch batch;
+    granted = WorkerPool::Reserve(wanted, sizeof(SampleJob), &batch);
+    if (granted == 0) {
+      state.SkipWithError("no workers");
+      break;
+    }
+    const int32_t slice = kSamples / granted;
+    for (int32_t i = 0; i < granted; ++i) {
+      SampleJob* job = batch.JobAs<SampleJob>(i);
+      job->program = program;
+      job->count = i + 1 < granted ? slice : kSamples - i * slice;  // the last takes the rest
+      job->first = start + static_cast<double>(i) * slice * step;
+      job->step = step;
+      job->values = values.data() + static_cast<ptrdiff_t>(i) * slice;
+      job->defined = defined.data() + static_cast<ptrdiff_t>(i) * slice;
+    }
+    WorkerPool::Run(&RunSampleJob, &batch);
+    WorkerPool::ReleaseBatch(&batch);
+    benchmark::DoNotOptimize(values.data());
+  }
+  ExpressionProgram::Release(program);
+  state.counters["workers"] = granted;
+  state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
+void PoolSizes(benchmark::internal::Benchmark* b) {
+  const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int n : {1, 2, 4}) {
+    if (n < all) b->Arg(n);
+  }
+  b->Arg(all);
+}
+BENCHMARK(BM_SampleMillion)->Apply(PoolSizes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
