@@ -15,6 +15,7 @@
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
 #include "commands/grid_commands.h"
+#include "commands/label_command.h"
 #include "commands/mark_commands.h"
 #include "commands/marker_style_commands.h"
 #include "commands/state_program.h"
@@ -27,8 +28,8 @@
 #include "constructions/point.h"
 #include "constructions/transformation.h"
 #include "dialogs/dialog_object_pick.h"
+#include "dialogs/dialog_services_impl.h"
 #include "dialogs/menu_button.h"
-#include "dialogs/missing_givens_dialog.h"
 #include "dialogs/transform_dialog.h"
 #include "document/document_services_impl.h"
 #include "engine/batch.h"
@@ -101,6 +102,7 @@ int32_t RunTransformDialogWithPreview(TransformDialogRecord* state, int32_t kind
   hooks.fieldsChanged = [](TransformDialogRecord* s) { return UpdateTransformPreview(s); };
   hooks.pickFilter = &TransformPickFilter;
   hooks.pickAccept = &MarkPickedGiven;
+  hooks.pickChanged = &TransformPickChanged;
   return RunTransformDialogWindow(state, kind, hooks);
 }
 
@@ -259,9 +261,14 @@ void RegisterModules() {
   InstallGridCommands();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
+  // Label and Reset Next Label (action 65); its dialog comes through the
+  // dialog services below.
+  InstallLabelCommand();
   // What the commands ask of the shell (toolbox, active document).
   InstallAppCommandHost();
-  // The dialogs the engine asks for (the missing givens of a custom tool).
+  // The dialogs the engine asks for (the missing givens of a custom tool,
+  // the label-multiple dialog), and keeping an active dialog out of reach
+  // while another runs.
   InstallDialogServicesImpl();
   InstallObjectPickWiring();
   // The toolbox bars redraw when the toolbox asks and follow the current

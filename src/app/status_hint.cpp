@@ -78,6 +78,11 @@ bool GetStatusText(std::u16string* text) {
   return wasStale;
 }
 
+void ScheduleStatusText() {
+  g_hint.stale = true;
+  ShowNowOrLater(false);
+}
+
 void FlushPendingStatusText() {
   if (!g_hint.timer.active) return;
   StopTimer(&g_hint.timer);

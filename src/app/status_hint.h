@@ -19,6 +19,9 @@ void SetStatusProvider(StatusHintProvider provider, void* data, bool showNow);
 void ClearStatusProvider(bool showNow);
 // The current text, produced again when stale; true when it was stale.
 bool GetStatusText(std::u16string* text);
+// The described subject changed: the text is made again and shown by the
+// status timer, which is started unless it is pending.
+void ScheduleStatusText();
 // Shows a pending text now and stops the timer that would have shown it.
 void FlushPendingStatusText();
 bool StatusTextPending();

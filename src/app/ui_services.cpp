@@ -201,6 +201,10 @@ void UiServices::FreeStatusHint() {
   vel::FreeStatusHint();
 }
 
+void UiServices::ScheduleStatusText() {
+  vel::ScheduleStatusText();
+}
+
 void UiServices::ForEachOpenDocumentSketch(void (*fn)(Sketch*, void*), void* data) {
   vel::ForEachOpenDocumentSketch(fn, data);
 }

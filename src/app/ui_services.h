@@ -51,6 +51,7 @@ class UiServices : public ShellServices {
   void MarkStatusHintStale() override;
   void ClearStatusHintProvider() override;
   void FreeStatusHint() override;
+  void ScheduleStatusText() override;
   void ForEachOpenDocumentSketch(void (*fn)(Sketch*, void*), void* data) override;
   void ReleaseViewOverlays(FrameworkDocument* document) override;
   void DropViewBuffers(FrameworkDocument* document) override;

@@ -19,6 +19,15 @@ bool CensusHost::CanCarryLabel(const GObj* obj) {
   return obj != nullptr && obj->labelNumber != kLabelNumberUnassigned;
 }
 
+bool CensusHost::ClassTakesLabels(const GObj* obj) {
+  if (obj == nullptr) return false;
+  if (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation) return true;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  // The slot only reads the object.
+  return cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
+         cls->NeedsLabelUpdate(const_cast<GObj*>(obj)) != 0;
+}
+
 bool CensusHost::LabelShown(const GObj* obj) {
   return obj != nullptr && obj->label.shown != 0;
 }

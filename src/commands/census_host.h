@@ -36,9 +36,11 @@ class CensusHost {
   virtual void UpdateColorMenu(bool /*hasColor*/, uint32_t /*color*/) {}
 
   // Labels. The sketch's next-label counter; whether the object's class
-  // takes labels; whether the object can carry a label and shows it.
+  // takes labels (classes that show labels, and measurements and
+  // calculations, which show theirs as their text); whether the object can
+  // carry a label and shows it.
   virtual int32_t NextLabelNumber(const Sketch* /*sketch*/) { return 0; }
-  virtual bool ClassTakesLabels(const GObj* /*obj*/) { return false; }
+  virtual bool ClassTakesLabels(const GObj* obj);
   virtual bool CanCarryLabel(const GObj* obj);
   virtual bool LabelShown(const GObj* obj);
   // The text kind of the object's class: 1..5 for objects that carry text

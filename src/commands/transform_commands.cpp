@@ -20,8 +20,10 @@
 #include "engine/hide.h"
 #include "engine/messages.h"
 #include "engine/selection.h"
+#include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
+#include "engine/services/shell_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_apply.h"
@@ -614,6 +616,8 @@ void MarkPickedGiven(GObj* obj, GObj* through, TransformDialogRecord* state) {
 
 void TransformPickChanged() {
   ++g_pickChanges;
+  // The status bar describes the object under the pointer.
+  ShellSvc().ScheduleStatusText();
 }
 
 int32_t TransformPickChangeCount() {
@@ -640,7 +644,11 @@ int32_t RunTransformDialog(int32_t kind) {
   ConvertDialogUnits(state, true, kind);
   SetI(state, kTdPreviewActive, 1);
   UpdateTransformPreview(state);
+  // A dialog or property sheet that was active stays out of reach until
+  // this dialog ends.
+  void* disabled = DialogSvc().DisableActiveDialog();
   const int32_t answer = g_runner != nullptr ? g_runner(state, kind) : 2;
+  DialogSvc().RestoreActiveDialog(disabled);
   // The dialog may have run while another sketch was current; its state
   // and preview belong to this one.
   SetI(state, kTdPreviewActive, 0);

@@ -51,6 +51,8 @@ void SyncTransformDialogMark(TransformDialogRecord* state, int32_t slot, bool ma
 bool TransformPickFilter(GObj* obj, const TransformDialogRecord& state, int32_t* cursor);
 bool TransformPickAccept(GObj* obj, GObj* through, TransformDialogRecord* state);
 void MarkPickedGiven(GObj* obj, GObj* through, TransformDialogRecord* state);
+// The candidate of the pick changed: one change counted, the status text
+// made again.
 void TransformPickChanged();
 int32_t TransformPickChangeCount();
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "constructions/angle_marker.h"
+#include "constructions/circle.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "engine/batch.h"
@@ -139,6 +141,23 @@ GObj* CreateFreePointAt(PointD at) {
   if (obj == nullptr) return nullptr;
   Point::MoveTo(obj, 1, nullptr, false, at.x, at.y);
   return RecordCreateUndo(status, obj, true);
+}
+
+// The origin of a coordinate system: the point its first axis hangs on,
+// the centre point of a circle by centre, or a new free point at the centre
+// of any other circle that passes the hidden test.
+GObj* CoordSystemOrigin(GObj* system, bool allowHidden) {
+  GObj* axis = ParentCount(system) > 0 ? ParentAt(system, 0) : nullptr;
+  GObj* first = axis != nullptr && ParentCount(axis) > 0 ? ParentAt(axis, 0) : nullptr;
+  if (first == nullptr) return nullptr;
+  if (first->classIndex == kClassPoint) return first;
+  if (first->classIndex != kClassCircle) return nullptr;
+  if (first->row == kRowCircleCenterPoint || first->row == kRowCircleCenterRadius) {
+    return ParentCount(first) > 0 ? ParentAt(first, 0) : nullptr;
+  }
+  if (!first->defined || !Visible(first, allowHidden)) return nullptr;
+  const Circle* circle = AsCircle(first);
+  return CreateFreePointAt(PointD{circle->cx, circle->cy});
 }
 
 }  // namespace
@@ -381,10 +400,10 @@ GObj* GetMarkedPoint(bool allowHidden, int32_t slot) {
       result = MarkedSlotObject(kSlotRatioA);
       break;
     case kSlotAngleMarker:
+      result = AngleMarker::Vertex(obj);
+      break;
     case kSlotCoordSystem:
-      // The vertex of an angle marker and the origin of a coordinate
-      // system are points of classes this program does not have yet.
-      result = nullptr;
+      result = CoordSystemOrigin(obj, allowHidden);
       break;
     default:
       break;

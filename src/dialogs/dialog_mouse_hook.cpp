@@ -155,7 +155,7 @@ class HookFilter : public QObject {
   void Route(QEvent::Type type, const Target& target) {
     if (IsMdiBackground(target.widget)) {
       target.widget->setCursor(Qt::ArrowCursor);
-      DialogPickDropCandidate();
+      served->DropPickCandidate();
       BeepForMouseDown(type);
       return;
     }

@@ -10,6 +10,8 @@ namespace vel {
 namespace {
 
 ObjectPickSessionOps g_session;
+// The stand-in's candidate: the object the last hover found.
+GObj* g_standInCandidate = nullptr;
 
 bool SessionInstalled() {
   return g_session.hover != nullptr && g_session.click != nullptr;
@@ -91,6 +93,10 @@ void SketchPickClear() {
   if (ObjectPickContext() == &g_sketchPick) ClearObjectPickCandidate();
 }
 
+GObj* SketchPickCandidate() {
+  return ObjectPickContext() == &g_sketchPick ? ObjectPickCandidate() : nullptr;
+}
+
 void SketchPickEnd() {
   if (ObjectPickContext() == &g_sketchPick) EndObjectPick();
 }
@@ -102,6 +108,7 @@ ObjectPickSessionOps SketchObjectPickSession() {
   ops.hover = &SketchPickHover;
   ops.click = &SketchPickClick;
   ops.clearCandidate = &SketchPickClear;
+  ops.candidate = &SketchPickCandidate;
   ops.end = &SketchPickEnd;
   return ops;
 }
@@ -112,7 +119,13 @@ void InstallObjectPickSession(const ObjectPickSessionOps& ops) {
 
 bool DialogPickHover(ScreenPoint point, const PickActionSource& source) {
   if (SessionInstalled()) return g_session.hover(point, source);
-  return AcceptedObjectAt(point, source) != nullptr;
+  g_standInCandidate = AcceptedObjectAt(point, source);
+  return g_standInCandidate != nullptr;
+}
+
+GObj* DialogPickCandidate() {
+  if (SessionInstalled()) return g_session.candidate != nullptr ? g_session.candidate() : nullptr;
+  return g_standInCandidate;
 }
 
 bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action) {
@@ -124,6 +137,7 @@ bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPi
 }
 
 void DialogPickDropCandidate() {
+  g_standInCandidate = nullptr;
   if (SessionInstalled() && g_session.clearCandidate != nullptr) g_session.clearCandidate();
   Sketch* previous = nullptr;
   SetCurrentSketch(DisplayedSketch(), &previous);
@@ -132,6 +146,7 @@ void DialogPickDropCandidate() {
 }
 
 void DialogPickEnd() {
+  g_standInCandidate = nullptr;
   if (g_session.end == nullptr) return;
   g_session.end();
   Sketch* previous = nullptr;

@@ -27,6 +27,8 @@ struct ObjectPickSessionOps {
   bool (*click)(ScreenPoint point, const PickActionSource& source,
                 DialogPickAction* action) = nullptr;
   void (*clearCandidate)() = nullptr;
+  // The object lit as the candidate, or null.
+  GObj* (*candidate)() = nullptr;
   // The dialog stops picking: the highlights go.
   void (*end)() = nullptr;
 };
@@ -38,6 +40,8 @@ ObjectPickSessionOps SketchObjectPickSession();
 
 bool DialogPickHover(ScreenPoint point, const PickActionSource& source);
 bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action);
+// The object a click would pick now, or null.
+GObj* DialogPickCandidate();
 // The pointer left the sketch: the candidate highlight goes and the
 // displayed sketch shows it at once.
 void DialogPickDropCandidate();

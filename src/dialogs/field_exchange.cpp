@@ -19,6 +19,7 @@
 #include "engine/services/shell_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/wide_string.h"
+#include "text/labels.h"
 #include "values/number_format.h"
 
 namespace vel {
@@ -31,6 +32,8 @@ const char16_t kFieldExpressionMessage[] = u"请输入一个合法的表达式�
 namespace {
 
 constexpr int kRealTextLimit = 40;
+// Label fields are read and expanded up to this many characters.
+constexpr int kLabelFieldRoom = 256;
 
 void ShowFieldError(const QString& text) {
   ShellSvc().ShowErrorBox(0, reinterpret_cast<const char16_t*>(text.utf16()), kFieldErrorCaption, 0,
@@ -304,6 +307,37 @@ bool ExchangeDialogField(const std::vector<QWidget*>& controls, DialogField* fie
     control->setEnabled((field->flags & kFieldEnabled) != 0);
   }
   return ok;
+}
+
+void ExpandLabelField(QLineEdit* edit) {
+  static bool busy = false;
+  if (edit == nullptr || busy) return;
+  busy = true;
+  const QString before = edit->text().left(kLabelFieldRoom);
+  int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+  int end = edit->hasSelectedText() ? start + static_cast<int>(edit->selectedText().size())
+                                    : edit->cursorPosition();
+  QChar typed;
+  if (start == end && start > 0 && start <= before.size()) typed = before.at(start - 1);
+  std::u16string text = before.toStdU16String();
+  if (ExpandLabelSymbolNames(&text, kLabelFieldRoom)) {
+    const QString after = QString::fromStdU16String(text);
+    if (after != before) {
+      edit->setText(after);
+      const auto length = static_cast<int>(after.size());
+      if (typed == u'}') {
+        const int shift = length - static_cast<int>(before.size());
+        start = std::clamp(start + shift, 0, length);
+        end = std::clamp(end + shift, start, length);
+      } else if (typed == u'{') {
+        start = end = std::clamp(start - 1, 0, length);
+      } else {
+        start = end = length;
+      }
+    }
+    edit->setSelection(start, end - start);
+  }
+  busy = false;
 }
 
 }  // namespace vel

@@ -7,6 +7,7 @@
 
 #include "dialogs/dialog_field.h"
 
+class QLineEdit;
 class QWidget;
 
 namespace vel {
@@ -30,5 +31,10 @@ bool IsFieldEnabled(const DialogField& field, const std::vector<QWidget*>& contr
 // an empty real field an error.
 bool ExchangeDialogField(const std::vector<QWidget*>& controls, DialogField* field, bool toControls,
                          bool strict);
+
+// The change notice of a label field: symbol names written between braces
+// become their characters at once; the caret stays where the user typed
+// (after a "}" it moves with the change, after a "{" one character back).
+void ExpandLabelField(QLineEdit* edit);
 
 }  // namespace vel

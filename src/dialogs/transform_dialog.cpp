@@ -191,6 +191,10 @@ DialogPickAction TransformDialog::PickActionFor(GObj* object) {
   };
 }
 
+void TransformDialog::PickCandidateChanged() {
+  if (hooks_.pickChanged != nullptr) hooks_.pickChanged();
+}
+
 int32_t RunTransformDialogWindow(TransformDialogRecord* state, int32_t kind,
                                  const TransformDialogHooks& hooks) {
   TransformDialog dialog(state, kind, hooks);

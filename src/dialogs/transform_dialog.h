@@ -24,6 +24,8 @@ struct TransformDialogHooks {
   bool (*pickFilter)(GObj* obj, const TransformDialogRecord& state, int32_t* cursor) = nullptr;
   // Marks a picked object as a given.
   void (*pickAccept)(GObj* obj, GObj* through, TransformDialogRecord* state) = nullptr;
+  // The object offered for picking changed (another one, or none).
+  void (*pickChanged)() = nullptr;
 };
 
 class TransformDialog : public VelDialog {
@@ -44,6 +46,7 @@ class TransformDialog : public VelDialog {
  protected:
   void UpdateControls() override;
   DialogPickAction PickActionFor(GObj* object) override;
+  void PickCandidateChanged() override;
 
  private:
   static int32_t Completion(void* context);

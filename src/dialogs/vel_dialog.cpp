@@ -185,13 +185,19 @@ bool VelDialog::MouseHookInstalled() const {
   return DialogMouseHook::Served() == this;
 }
 
+void VelDialog::DropPickCandidate() {
+  const bool hadCandidate = DialogPickCandidate() != nullptr;
+  DialogPickDropCandidate();
+  if (hadCandidate) PickCandidateChanged();
+}
+
 void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWidget* target,
                                  QPoint globalPos) {
   if (!pickingEnabled_) return;
   SketchView* view = SketchViewOfClientArea(target);
   Sketch* sketch = view != nullptr ? view->ViewSketch() : nullptr;
   if (sketch == nullptr || sketch != DisplayedSketch()) {
-    DialogPickDropCandidate();
+    DropPickCandidate();
     BeepForMouseDown(type);
     return;
   }
@@ -200,7 +206,9 @@ void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWid
   const ScreenPoint point = view->ToSketch(view->viewport()->mapFromGlobal(globalPos));
   const PickActionSource source = [this](GObj* object) { return PickActionFor(object); };
   if (type == QEvent::MouseMove) {
+    GObj* before = DialogPickCandidate();
     const bool candidate = DialogPickHover(point, source);
+    if (DialogPickCandidate() != before) PickCandidateChanged();
     ViewSvc().RequestViewUpdate(1);
     view->viewport()->setCursor(
         CursorForKind(candidate ? kPickCandidateCursorKind : kNoPickCandidateCursorKind));

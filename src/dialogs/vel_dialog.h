@@ -110,6 +110,8 @@ class VelDialog : public QDialog {
   // it is refused.
   void RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWidget* target,
                         QPoint globalPos);
+  // The pointer left the sketch: no object is offered for picking.
+  void DropPickCandidate();
 
   // The window dialogs centre on and require; the first QMainWindow when
   // none has been set.
@@ -136,6 +138,9 @@ class VelDialog : public QDialog {
   // What a click on the sketch object (null: on empty space) does when no
   // pick session is installed; an empty action refuses it.
   virtual DialogPickAction PickActionFor(GObj* /*object*/) { return {}; }
+  // The object offered for picking under the pointer changed (another
+  // one, or none).
+  virtual void PickCandidateChanged() {}
   // The position slot of this dialog class.
   virtual DialogPositionSlot& PositionSlot() { return SharedDialogPositionSlot(); }
   // Store or fetch the remembered top-left corner; fetch answers validity.

@@ -214,4 +214,20 @@ TextNode* BuildMarkedObjectsText(int32_t a, int32_t b, int32_t entry, int32_t d)
 // Null for other kinds (the dialog's own texts) and when nothing is marked.
 TextNode* BuildMarkedFieldText(int32_t fieldKind);
 
+// An object's label as dialog fields show it (italic as preferred): a
+// function with its variable, f(t).
+TextNode* MakeObjectLabelText(GObj* obj);
+// What a dialog's formatted-text field is made from.
+struct DialogFieldTextData {
+  const TextNode* text = nullptr;  // kind 0: the dialog's own text (copied)
+  GObj* object = nullptr;          // kinds 8 and 10 to 13: the dialog's object
+  std::u16string label;            // kind 9: the start label typed
+};
+// The text of a dialog's formatted-text field by kind: 0 the dialog's own
+// text, 1 to 7 the marked objects (as BuildMarkedFieldText), 8 the line of
+// list 17 about the dialog's object (its own for a function plot), 9 the
+// label-multiple example, 10 and 11 the name of a value, 12 and 13 the
+// object's label (MakeObjectLabelText). Null when there is nothing to show.
+TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKind);
+
 }  // namespace vel

@@ -8,6 +8,8 @@
 #include "engine/gobj.h"
 #include "engine/mark_slots.h"
 #include "engine/sketch.h"
+#include "text/label_multiple.h"
+#include "text/labels.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"
 #include "values/value_object.h"
@@ -27,6 +29,11 @@ constexpr int32_t kThreePointAngleEntry = 31;
 constexpr int32_t kSegmentRatioEntry = 32;
 constexpr int32_t kThreePointRatioEntry = 33;
 constexpr int32_t kEmptySlotEntry = 51;
+// The dialogs' own lines about an object: a function plot, anything else.
+constexpr int32_t kFunctionPlotLineEntry = 34;
+constexpr int32_t kObjectLineEntry = 35;
+constexpr int32_t kGenusFunction = 54;
+constexpr int32_t kGenusFunctionPlot = 55;
 
 // The slot holding a group's state: the header of the multi-slot groups
 // (vector, angle by points or rays, ratios by segments or points).
@@ -156,6 +163,51 @@ TextNode* BuildMarkedFieldText(int32_t fieldKind) {
       return BuildMarkedObjectsText(0, -1, kAboutCentreEntry, -1);
     default:
       return nullptr;
+  }
+}
+
+TextNode* MakeObjectLabelText(GObj* obj) {
+  if (obj == nullptr) return nullptr;
+  const std::u16string label = GetLabelText(obj, kNameLevel);
+  const bool italic = ItalicLabelsOn();
+  if (!GenusIsA(obj->genus, kGenusFunction)) {
+    return BuildSubscriptedName(label, nullptr, italic, nullptr);
+  }
+  // A function with its variable: f(t).
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) return nullptr;
+  const std::u16string variable = BuilderString(kDialogList, kEmptySlotEntry);
+  if (BuildParameterNameText(label.c_str(), variable.c_str(), italic, row, false) == 0) {
+    FreeTextNode(row);
+    return nullptr;
+  }
+  return row;
+}
+
+TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKind) {
+  switch (fieldKind) {
+    case 0:
+      return data.text != nullptr ? CloneTextNode(data.text) : nullptr;
+    case 8: {
+      if (data.object == nullptr) return nullptr;
+      const int32_t entry = GenusIsA(data.object->genus, kGenusFunctionPlot)
+                                ? kFunctionPlotLineEntry
+                                : kObjectLineEntry;
+      const std::u16string text = BuilderString(kDialogList, entry);
+      return text.empty() ? nullptr : ParseObjectTemplate(data.object, text.c_str(), false, 0);
+    }
+    case 9:
+      return BuildLabelExampleText(data.label);
+    case 10:
+    case 11:
+      return data.object != nullptr && IsValueObject(data.object)
+                 ? ValueObject::NameNode(data.object, nullptr)
+                 : nullptr;
+    case 12:
+    case 13:
+      return MakeObjectLabelText(data.object);
+    default:
+      return BuildMarkedFieldText(fieldKind);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "render/object_drawing.h"
 #include "text/font_table.h"
 #include "text/font_table_qt.h"
+#include "text/label_multiple.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
 #include "text/text_builders.h"
@@ -201,6 +202,7 @@ class TextLabels : public LabelServices {
   bool IsLabelShown(const GObj* obj) override { return vel::IsLabelShown(obj); }
   void ShowParentLabels(GObj* obj) override { vel::ShowParentLabels(obj); }
   void RefreshDerivedLabels(GObj* obj) override { vel::RefreshDerivedLabels(obj); }
+  void LabelMultipleDialogApply() override { vel::LabelMultipleDialogApply(); }
 };
 
 class TextTemplateFields : public TemplateFieldServices {

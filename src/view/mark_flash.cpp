@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <cmath>
 
+#include "constructions/angle_marker.h"
+#include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "engine/clock.h"
@@ -12,9 +14,11 @@
 #include "engine/gobj.h"
 #include "engine/line_geometry.h"
 #include "engine/overlays.h"
+#include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/services/notices.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch.h"
 #include "render/device_context.h"
 #include "render/gdi_object.h"
 #include "render/render_context.h"
@@ -97,12 +101,16 @@ int32_t ObjectsOfKind(int32_t kind) {
 }
 
 bool IsRingKind(int32_t kind) {
-  return kind == 0 || kind == 12 || kind == 13 || kind == 14 || kind == 22 || kind == 23;
+  return kind == 0 || kind == 12 || kind == 14 || kind == 22 || kind == 23;
+}
+
+bool IsArcKind(int32_t kind) {
+  return kind == 8 || kind == 13;
 }
 
 bool Shows(int32_t kind) {
-  return IsRingKind(kind) || kind == 1 || kind == 4 || kind == 8 || kind == 17 || kind == 21 ||
-         kind == 24;
+  return IsRingKind(kind) || IsArcKind(kind) || kind == 1 || kind == 4 || kind == 17 ||
+         kind == 21 || kind == 24;
 }
 
 // The angle of the three points: vertex the second; the radius from the
@@ -137,24 +145,60 @@ void SetUpAngle(Flash* f) {
   f->valid = true;
 }
 
-// Two screen points along a straight: a third and two thirds of its
-// visible stretch.
-bool StraightThirds(const GObj* obj, QPoint* a, QPoint* b) {
-  LineGeometry line;
-  int32_t kind = 0;
-  int32_t chord = 0;
-  if (GObj::GetLineGeometry(obj, &line, &kind, &chord) == 0) return false;
-  const ShortRect& r = obj->screenRect;
-  if (r.IsEmpty()) return false;
-  // The visible stretch runs corner to corner of its screen rectangle.
-  const bool falling = (line.dx >= 0.0) == (line.dy >= 0.0);
-  const double x0 = r.left;
-  const double x1 = r.right;
-  const double y0 = falling ? r.top : r.bottom;
-  const double y1 = falling ? r.bottom : r.top;
-  *a = QPoint(Clamp(x0 + (x1 - x0) / 3.0), Clamp(y0 + (y1 - y0) / 3.0));
-  *b = QPoint(Clamp(x0 + 2.0 * (x1 - x0) / 3.0), Clamp(y0 + 2.0 * (y1 - y0) / 3.0));
+// The arc of the angle marker of slot 13: out to its outermost mark, from
+// the side it starts at through its sweep.
+void SetUpMarkerArc(Flash* f) {
+  const GObj* obj = f->objects[0];
+  f->valid = false;
+  if (obj == nullptr || obj->classIndex != kClassAngleMarker) return;
+  const AngleMarker* m = AsAngleMarker(obj);
+  f->radius = static_cast<int32_t>(AngleMarker::OuterRadius(obj));
+  f->start = m->sweep >= 0.0 ? m->startAngle : m->endAngle;
+  f->end = f->start + m->sweep;
+  f->valid = true;
+}
+
+// The point the arc kinds turn about: the angle's vertex (kind 8) or the
+// marker's vertex point (kind 13); null when there is none.
+GObj* ArcVertex(const Flash& f) {
+  if (f.kind == 8) return f.objects[1];
+  return AngleMarker::Vertex(f.objects[0]);
+}
+
+// The points a third and two thirds along the part of a path that the
+// sketch's view shows (a segment: along the segment). False without a
+// view or a path.
+bool PathThirds(GObj* obj, QPoint* a, QPoint* b) {
+  const Sketch* sketch = CurrentSketch();
+  const PathClass* path = PathClassOf(obj);
+  if (sketch == nullptr || sketch->visibleRect.IsEmpty() || path == nullptr ||
+      path->ParameterRange == nullptr || path->PointAtParameter == nullptr) {
+    return false;
+  }
+  double low = 0.0;
+  double high = 0.0;
+  path->ParameterRange(obj, &sketch->visibleRect, &low, &high);
+  if (!std::isfinite(low) || !std::isfinite(high)) return false;
+  QPoint* out[2] = {a, b};
+  for (int32_t i = 1; i <= 2; ++i) {
+    PointD p;
+    int32_t defined = 0;
+    path->PointAtParameter(obj, low + (high - low) * i / 3.0, &p, &defined);
+    if (defined == 0) return false;
+    *out[i - 1] = QPoint(Clamp(p.x), Clamp(p.y));
+  }
   return true;
+}
+
+// Where the origin of a coordinate system is on screen, with a unit each way.
+ShortRect OriginExtent(const GObj* obj) {
+  if (obj == nullptr || !IsCoordSystem(obj)) return ShortRect::Empty();
+  const CoordSystem* system = AsCoordSystem(obj);
+  const double hx = std::fabs(system->unitX);
+  const double hy = std::fabs(system->unitY);
+  if (!std::isfinite(hx) || !std::isfinite(hy)) return ShortRect::Empty();
+  const PointD o = system->origin;
+  return ShortRect::FromEdges(Clamp(o.x - hx), Clamp(o.y - hy), Clamp(o.x + hx), Clamp(o.y + hy));
 }
 
 bool StraightSegment(const GObj* obj, Segment* out) {
@@ -189,7 +233,7 @@ ShortRect FrameExtent(Flash* f) {
     case 1: {
       QPoint a;
       QPoint b;
-      if (!StraightThirds(f->objects[0], &a, &b)) return ShortRect::Empty();
+      if (!PathThirds(f->objects[0], &a, &b)) return ShortRect::Empty();
       f->ringA = ShortRect::FromEdges(a.x(), a.y(), a.x(), a.y());
       f->ringB = ShortRect::FromEdges(b.x(), b.y(), b.x(), b.y());
       ShortRect extent = f->ringA;
@@ -225,12 +269,23 @@ ShortRect FrameExtent(Flash* f) {
       return Grown(UnionOfObjects(*f, 3), 4);
     }
     case 8:
-      SetUpAngle(f);
+    case 13: {
+      if (k == 8) {
+        SetUpAngle(f);
+      } else {
+        SetUpMarkerArc(f);
+      }
       if (!f->valid) return ShortRect::Empty();
+      const GObj* vertex = ArcVertex(*f);
+      if (vertex == nullptr) {
+        const Sketch* sketch = CurrentSketch();
+        return sketch != nullptr ? sketch->visibleRect : ShortRect::Empty();
+      }
       // Out to the arc and the half width of its 4-pixel dashes.
-      return Grown(f->objects[1]->screenRect, f->radius + 4);
+      return Grown(vertex->screenRect, f->radius + 4);
+    }
     case 24:
-      return f->objects[0]->screenRect;
+      return OriginExtent(f->objects[0]);
     default:
       return ShortRect::Empty();
   }
@@ -282,8 +337,8 @@ void PaintFlash(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* d
                               QPoint(lerp(f.segA.x2, f.segB.x2, t), lerp(f.segA.y2, f.segB.y2, t))};
       dc->Polyline(line, 2);
     }
-  } else if (k == 8 && f.valid) {
-    const QPoint v = PointOf(f.objects[1]);
+  } else if (IsArcKind(k) && f.valid && IsPointObject(ArcVertex(f))) {
+    const QPoint v = PointOf(ArcVertex(f));
     for (int32_t j = first; j <= last; ++j) {
       const double theta = f.start + j / steps * (f.end - f.start);
       const double ux = std::cos(theta);

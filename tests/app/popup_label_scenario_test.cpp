@@ -3,11 +3,20 @@
 // the program wires them: a point's label dragged with the mouse, undone
 // and redone through the Edit commands; a right press on a popup opening
 // its menu window; balloons keeping clear of a floating window.
+#include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 
 #include "app/info_popup_tool.h"
 #include "app/label_drag_wiring.h"
+#include "commands/label_command.h"
+#include "commands/selection_census.h"
+#include "dialogs/dialog_services_impl.h"
+#include "dialogs/label_multiple_dialog.h"
+#include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -18,6 +27,7 @@
 #include "text/info_popups.h"
 #include "text/install.h"
 #include "text/label_placement.h"
+#include "text/labels.h"
 
 namespace vel {
 namespace shell_testing {
@@ -170,6 +180,53 @@ TEST_F(LabelsAndPopups, AFloatingWindowOverTheViewIsAvoided) {
   // The main window itself and hidden windows do not count.
   palette.hide();
   EXPECT_TRUE(OwnWindowsOverView(view, QList<QWidget*>{window.get(), &palette}).empty());
+}
+
+// The Label item with the three vertices selected, first to last: the
+// label-multiple dialog opens over the main window, a typed "P" labels
+// them P, Q and R in the order they were selected, and the labels show.
+TEST_F(LabelsAndPopups, TheLabelItemLabelsTheSelectedVerticesInTurn) {
+  constexpr int32_t kLabelRecord = 123;
+  InstallLabelCommand();
+  InstallDialogServicesImpl();
+  VelAppDoc* document = OpenChecked(LabelledSample());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  const TriangleObjects objects = Objects(sketch);
+  ASSERT_EQ(objects.vertices.size(), 3u);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  ClearSelection();
+  for (GObj* vertex : {objects.vertices[2], objects.vertices[0], objects.vertices[1]}) {
+    SelectObject(vertex);
+    vertex->label.shown = 0;
+  }
+  const std::u16string firstLabel = GetLabelText(objects.vertices[2], kLabelDisplay);
+  // The summary the menus read, as a selection by the pointer leaves it.
+  UpdateSelectionSummary();
+  SetCurrentSketch(previous, nullptr);
+  QString suggested;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<LabelMultipleDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    suggested = dialog->LabelField()->text();
+    dialog->LabelField()->selectAll();
+    QTest::keyClicks(dialog->LabelField(), "P");
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  });
+  ASSERT_TRUE(window->RunCommandRecord(kLabelRecord));
+  SetCurrentSketch(sketch, &previous);
+  // The first selected vertex's own label is suggested.
+  EXPECT_EQ(suggested.toStdU16String(), firstLabel);
+  EXPECT_EQ(LabelTextOf(objects.vertices[2]), u"P");
+  EXPECT_EQ(LabelTextOf(objects.vertices[0]), u"Q");
+  EXPECT_EQ(LabelTextOf(objects.vertices[1]), u"R");
+  for (GObj* vertex : objects.vertices) {
+    EXPECT_NE(vertex->label.shown, 0);
+    EXPECT_EQ(vertex->label.level, kLabelUser);
+  }
+  SetCurrentSketch(previous, nullptr);
+  UninstallDialogServicesImpl();
 }
 
 }  // namespace

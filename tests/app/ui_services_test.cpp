@@ -233,6 +233,26 @@ TEST_F(UiServicesStatus, SameProviderAgainCountsButDoesNotRefresh) {
   EXPECT_EQ(Shown(), QStringLiteral("点击以选择"));
 }
 
+// A changed subject (a pick candidate, say) makes the same provider's
+// text again, from the idle timer rather than at once; a second change
+// before it runs does not start a second timer.
+TEST_F(UiServicesStatus, ScheduledRefreshMakesTheTextAgainFromTheTimer) {
+  SetStatusProvider(&Provide, this, true);
+  ASSERT_EQ(provided, 1);
+  source = u"点击以标记中心";
+  services.ScheduleStatusText();
+  services.ScheduleStatusText();
+  EXPECT_TRUE(StatusTextPending());
+  ASSERT_NE(TimerListHead(), nullptr);
+  EXPECT_EQ(TimerListHead()->next, nullptr);
+  EXPECT_EQ(TimerListHead()->priority, 5);
+  EXPECT_EQ(Shown(), QStringLiteral("点击以选择"));
+  RunDueTimers();
+  EXPECT_EQ(Shown(), QStringLiteral("点击以标记中心"));
+  EXPECT_EQ(provided, 2);
+  EXPECT_FALSE(StatusTextPending());
+}
+
 TEST_F(UiServicesStatus, ClearingShowsTheEmptyText) {
   SetStatusProvider(&Provide, this, true);
   ClearStatusProvider(true);

@@ -9,6 +9,7 @@
 #include "constructions/transformation.h"
 #include "engine/message_table.h"
 #include "engine/selection.h"
+#include "engine/services/dialog_services.h"
 #include "engine/string_list_ids.h"
 #include "engine/undo_apply.h"
 #include "fakes/scoped_service.h"
@@ -32,9 +33,24 @@ class BoxShell : public ShellServices {
     errorBoxes.push_back({caption ? caption : u"", text ? text : u""});
     return 1;
   }
+  void ScheduleStatusText() override { ++statusRefreshes; }
   std::vector<Box> messageBoxes;
   std::vector<Box> errorBoxes;
   bool messageBoxAnswer = true;
+  int32_t statusRefreshes = 0;
+};
+
+// Records when the active dialog is disabled and given back.
+class ActiveDialogRecorder : public DialogServices {
+ public:
+  void* DisableActiveDialog() override {
+    events.push_back("disable");
+    return this;
+  }
+  void RestoreActiveDialog(void* token) override {
+    events.push_back(token == this ? "restore" : "restore other");
+  }
+  std::vector<std::string> events;
 };
 
 class TransformCommandTest : public ConstructionFixture {
@@ -287,6 +303,38 @@ TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog)
   EXPECT_EQ(image->row, 41);
   EXPECT_EQ(ParentAt(image, 1), mirror);
   EXPECT_DOUBLE_EQ(Pos(image).x, 10.0);
+}
+
+// Every transform dialog, the dilation's included, runs with the dialog
+// that was active disabled, and gives it back afterwards, OK or Cancel.
+TEST_F(TransformCommandTest, TheActiveDialogIsDisabledWhileATransformDialogRuns) {
+  ActiveDialogRecorder dialogs;
+  fakes::ScopedService<DialogServices> installed(&dialogs);
+  SetMark(kSlotCentre, Pt(0, 0), nullptr, false);
+  SelectOnly({Pt(10, 10)});
+  static ActiveDialogRecorder* recorder = nullptr;
+  recorder = &dialogs;
+  g_whileOpen = [](TransformDialogRecord*) { recorder->events.push_back("open"); };
+  SetTransformDialogRunner(&FakeDialog);
+  for (int32_t kind :
+       {kTransformCommandTranslate, kTransformCommandRotate, kTransformCommandDilate}) {
+    for (int32_t answer : {1, 2}) {
+      dialogs.events.clear();
+      g_answer = answer;
+      TransformCommand(kind);
+      EXPECT_EQ(dialogs.events, (std::vector<std::string>{"disable", "open", "restore"}))
+          << "kind " << kind << " answer " << answer;
+    }
+  }
+  g_whileOpen = nullptr;
+}
+
+TEST_F(TransformCommandTest, AChangedPickCandidateCountsAndRefreshesTheStatusText) {
+  const int32_t changes = TransformPickChangeCount();
+  TransformPickChanged();
+  TransformPickChanged();
+  EXPECT_EQ(TransformPickChangeCount(), changes + 2);
+  EXPECT_EQ(shell.statusRefreshes, 2);
 }
 
 }  // namespace

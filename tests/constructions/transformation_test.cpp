@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "construction_fixture.h"
+#include "constructions/angle_marker.h"
 #include "constructions/circle.h"
 #include "constructions/mark_slot_ops.h"
+#include "coord_system_builder.h"
 #include "engine/batch.h"
 #include "engine/constants.h"
 #include "engine/constraint_table.h"
@@ -486,6 +488,33 @@ TEST_F(MarkSlotTest, MirrorIsTheNearestStraightObject) {
   GObj* near = Segment(Pt(0, 90), Pt(10, 110));
   EXPECT_EQ(FindOrMarkMirror(), near);
   EXPECT_EQ(MarkedSlotObject(kSlotMirror), near);
+}
+
+// The centre a marked angle marker or coordinate system offers: the
+// marker's vertex, the system's origin (refused while hidden unless hidden
+// objects are asked for), and so the centre of rotations and dilations.
+TEST_F(MarkSlotTest, AMarkedMarkerOrCoordinateSystemOffersItsCentre) {
+  sketch->visibleRect = ShortRect{0, 0, 200, 200};
+  GObj* vertex = Pt(20, 20);
+  GObj* marker = Build(kRowMarkMinorAngle, {Pt(60, 20), vertex, Pt(20, 60)});
+  ASSERT_NE(marker, nullptr);
+  ASSERT_EQ(SetMark(kSlotAngleMarker, marker, nullptr, false), 1);
+  EXPECT_EQ(GetMarkedPoint(false, kSlotAngleMarker), vertex);
+  EXPECT_EQ(FindOrMarkCenter(1), vertex);
+  ClearMark(kSlotCentre);
+  ClearMark(kSlotAngleMarker);
+
+  const BuiltSystem system = BuildUnitPointSystem(150, 150, 40, 40, kGridSquare);
+  ASSERT_NE(system.system, nullptr);
+  ASSERT_EQ(SetMark(kSlotCoordSystem, system.system, nullptr, false), 1);
+  EXPECT_EQ(GetMarkedPoint(false, kSlotCoordSystem), system.origin);
+  system.origin->hidden = kHiddenByUser;
+  EXPECT_EQ(GetMarkedPoint(false, kSlotCoordSystem), nullptr);
+  EXPECT_EQ(GetMarkedPoint(true, kSlotCoordSystem), system.origin);
+  system.origin->hidden = kShown;
+  // A dilation's centre: the origin, though a point lies nearer the middle.
+  Pt(100, 100);
+  EXPECT_EQ(FindOrMarkCenter(2), system.origin);
 }
 
 }  // namespace

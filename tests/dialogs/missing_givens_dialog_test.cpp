@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dialogs/control_id.h"
+#include "dialogs/dialog_services_impl.h"
 #include "engine/services/dialog_services.h"
 #include "text/install.h"
 #include "text/text_node.h"

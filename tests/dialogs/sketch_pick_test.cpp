@@ -254,6 +254,40 @@ TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
   EXPECT_FALSE(ObjectPickActive());
 }
 
+// Counts the changes of the object offered for picking.
+class CountingPickDialog : public PointPickDialog {
+ public:
+  using PointPickDialog::PointPickDialog;
+  int changes = 0;
+
+ protected:
+  void PickCandidateChanged() override { ++changes; }
+};
+
+// Each change of the candidate under the pointer is told once, by the
+// stand-in and by the sketch's pick alike; moving over the same object, or
+// over nothing again, tells nothing, and leaving the sketch drops it.
+TEST_F(SketchPick, EachChangeOfTheCandidateIsToldOnce) {
+  for (bool session : {false, true}) {
+    SCOPED_TRACE(session ? "sketch pick" : "stand-in");
+    InstallObjectPickSession(session ? SketchObjectPickSession() : ObjectPickSessionOps{});
+    PickContext context;
+    CountingPickDialog dialog(&context, true);
+    std::vector<int> seen;
+    WhileOpen(&dialog, [&] {
+      for (ScreenPoint p :
+           {ScreenPoint{300, 250}, ScreenPoint{60, 60}, ScreenPoint{61, 61}, ScreenPoint{260, 80},
+            ScreenPoint{300, 250}, ScreenPoint{310, 260}, ScreenPoint{150, 220}}) {
+        QTest::mouseMove(main->windowHandle(), OnSketch(p));
+        seen.push_back(dialog.changes);
+      }
+      QTest::mouseMove(main->windowHandle(), InMain(statusButton, statusButton->rect().center()));
+      seen.push_back(dialog.changes);
+    });
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 1, 2, 3, 3, 4, 5}));
+  }
+}
+
 TEST_F(SketchPick, TheHookFollowsTheActivationAndTheChainTheOpenDialog) {
   PickContext context;
   PointPickDialog dialog(&context, true);

@@ -735,5 +735,22 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
   EXPECT_EQ(plain(BuildMarkedFieldText(0)), "(null)") << "the dialog's own texts are not marks";
 }
 
+// The dialogs' line about their object: list 17 entry 35 names the
+// object's second parent between two symbols.
+TEST_F(BuilderTest, DialogFieldLineAboutTheDialogsObject) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* ab = Build(kRowSegment, {a, b});
+  DialogFieldTextData data;
+  data.object = ab;
+  Tree line(BuildDialogFieldText(data, 8));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(WritePlainTextUtf8(line.get()).find(Narrow(L(b))) != std::string::npos, true)
+      << WritePlainTextUtf8(line.get());
+  EXPECT_EQ(Text(line.get()).find(L(a)), std::u16string::npos);
+  data.object = nullptr;
+  EXPECT_EQ(Text(BuildDialogFieldText(data, 8)), u"(null)");
+}
+
 }  // namespace
 }  // namespace vel

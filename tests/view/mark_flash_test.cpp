@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "constructions/angle_marker.h"
+#include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
+#include "constructions/straight.h"
+#include "coord_system_builder.h"
 #include "engine/overlays.h"
 #include "engine/services/notices.h"
 #include "view/view_updates.h"
@@ -57,8 +63,34 @@ class MarkFlashTest : public ViewScene {
     }
     return out;
   }
+  // Frame ticks until the flash shows its largest frame.
+  void RunToPeak() {
+    while (MarkFlashRunning() && MarkFlashFrame() < 5) {
+      RunFrameTickSubscribers(sketch);
+      QThread::msleep(10);
+    }
+  }
+  // The pixels (in sketch units) where the view's picture differs.
+  std::vector<QPoint> Changed(const QImage& before) {
+    RequestViewUpdate(true);
+    const QImage& now = view->OffscreenBuffer();
+    std::vector<QPoint> out;
+    for (int y = 0; y < now.height(); ++y) {
+      for (int x = 0; x < now.width(); ++x) {
+        if (now.pixel(x, y) != before.pixel(x, y)) {
+          const ScreenPoint p = view->ToSketch(QPoint(x, y));
+          out.emplace_back(p.x, p.y);
+        }
+      }
+    }
+    return out;
+  }
   MarkSlotListeners saved;
 };
+
+double Distance(QPoint p, double x, double y) {
+  return std::hypot(p.x() - x, p.y() - y);
+}
 
 TEST_F(MarkFlashTest, MarkingTheCentreFlashesAroundItAndGoesAgain) {
   BuildTriangle();
@@ -124,6 +156,107 @@ TEST_F(MarkFlashTest, AnObjectLeavingEndsItsFlashAndHiddenObjectsShowNothing) {
   EXPECT_TRUE(MarkFlashArea().IsEmpty());
   RunOut();
   EXPECT_FALSE(MarkFlashRunning());
+}
+
+// A marked angle marker flashes dashes along its own arc: every changed
+// pixel lies on the arc's band at the vertex and within the marked angle,
+// none on rings around the marker.
+TEST_F(MarkFlashTest, AMarkedAngleMarkerFlashesAlongItsArc) {
+  BuildTriangle();
+  GObj* marker = Make(kRowMarkMinorAngle, {b, a, c});
+  ASSERT_NE(marker, nullptr);
+  ASSERT_TRUE(marker->defined);
+  OpenView();
+  RequestViewUpdate(true);
+  const QImage before = view->OffscreenBuffer();
+  SetMark(kSlotAngleMarker, marker, nullptr, true);
+  ASSERT_TRUE(MarkFlashRunning());
+  const double radius = AngleMarker::OuterRadius(marker);
+  const ShortRect area = MarkFlashArea();
+  EXPECT_LE(area.left, a->screenRect.left - static_cast<int>(radius));
+  EXPECT_GE(area.right, a->screenRect.right + static_cast<int>(radius));
+  RunToPeak();
+  const std::vector<QPoint> changed = Changed(before);
+  ASSERT_GT(changed.size(), 20u);
+  // The arc runs from the direction of b to that of c, seen from a.
+  const double from = std::atan2(80.0 - 60.0, 260.0 - 60.0);
+  const double to = std::atan2(220.0 - 60.0, 150.0 - 60.0);
+  int onArc = 0;
+  for (const QPoint& p : changed) {
+    const double d = Distance(p, 60, 60);
+    EXPECT_LE(d, radius + 4) << p.x() << "," << p.y();
+    // The outer dash of each ray ends on the arc; the inner one of a small
+    // marker reaches past the vertex (to 24 pixels in from the arc).
+    if (d < std::max(radius - 10, 24 - radius + 4)) continue;
+    ++onArc;
+    const double angle = std::atan2(p.y() - 60.0, p.x() - 60.0);
+    const double pen = 3.0 / d + 0.05;  // half the dashes' width, as an angle
+    EXPECT_GE(angle, from - pen) << p.x() << "," << p.y();
+    EXPECT_LE(angle, to + pen) << p.x() << "," << p.y();
+  }
+  EXPECT_GT(onArc, 10);
+  RunOut();
+  RequestViewUpdate(true);
+  EXPECT_EQ(view->OffscreenBuffer(), before);
+}
+
+// A marked mirror flashes rings at a third and two thirds of the stretch of
+// it that the view shows, not of its screen rectangle (a line's reaches far
+// beyond the view).
+TEST_F(MarkFlashTest, AMarkedMirrorFlashesAlongTheStretchTheViewShows) {
+  BuildTriangle();
+  GObj* line = Make(kRowLine, {a, b});
+  ASSERT_NE(line, nullptr);
+  OpenView();
+  RequestViewUpdate(true);
+  const QImage before = view->OffscreenBuffer();
+  SetMark(kSlotMirror, line, nullptr, true);
+  ASSERT_TRUE(MarkFlashRunning());
+  RunToPeak();
+  const std::vector<QPoint> changed = Changed(before);
+  ASSERT_FALSE(changed.empty());
+  // The line y = 60 + (x - 60) / 10 crosses the view from x = 0 to 400.
+  const ShortRect visible = sketch->visibleRect;
+  auto onLine = [](double x) { return 60.0 + (x - 60.0) / 10.0; };
+  const double x1 = visible.left + (visible.right - visible.left) / 3.0;
+  const double x2 = visible.left + 2.0 * (visible.right - visible.left) / 3.0;
+  bool nearFirst = false;
+  bool nearSecond = false;
+  for (const QPoint& p : changed) {
+    // Rings about the two points: at most 4 x 5 pixels away each way.
+    const bool first = std::abs(p.x() - x1) <= 24 && std::abs(p.y() - onLine(x1)) <= 24;
+    const bool second = std::abs(p.x() - x2) <= 24 && std::abs(p.y() - onLine(x2)) <= 24;
+    EXPECT_TRUE(first || second) << p.x() << "," << p.y();
+    nearFirst = nearFirst || first;
+    nearSecond = nearSecond || second;
+  }
+  EXPECT_TRUE(nearFirst);
+  EXPECT_TRUE(nearSecond);
+  RunOut();
+}
+
+// A marked coordinate system flashes boxes about its origin, out to a unit
+// each way, not about its screen rectangle (the whole plane).
+TEST_F(MarkFlashTest, AMarkedCoordinateSystemFlashesAboutItsOrigin) {
+  const BuiltSystem built = BuildUnitPointSystem(200, 150, 40, 40, kGridSquare);
+  ASSERT_NE(built.system, nullptr);
+  OpenView();
+  RequestViewUpdate(true);
+  const QImage before = view->OffscreenBuffer();
+  SetMark(kSlotCoordSystem, built.system, nullptr, true);
+  ASSERT_TRUE(MarkFlashRunning());
+  const ShortRect area = MarkFlashArea();
+  EXPECT_EQ(area, (ShortRect{160, 110, 240, 190}));
+  RunToPeak();
+  const std::vector<QPoint> changed = Changed(before);
+  ASSERT_FALSE(changed.empty());
+  for (const QPoint& p : changed) {
+    EXPECT_LE(std::abs(p.x() - 200), 42) << p.x() << "," << p.y();
+    EXPECT_LE(std::abs(p.y() - 150), 42) << p.x() << "," << p.y();
+  }
+  RunOut();
+  RequestViewUpdate(true);
+  EXPECT_EQ(view->OffscreenBuffer(), before);
 }
 
 }  // namespace

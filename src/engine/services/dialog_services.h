@@ -6,6 +6,7 @@
 
 namespace vel {
 
+struct GObj;
 struct TextNode;
 
 // The parameter dialog's record: what it shows and what the user chose.
@@ -17,6 +18,26 @@ struct ParameterDialogRecord {
   int32_t unitKind = 0;  // 0 none, 1 angle, 2 distance
   int32_t editableInPlace = 0;
 };
+
+// The flags of dialog fields.
+inline constexpr int32_t kFieldFlagEnabled = 0x1;
+inline constexpr int32_t kFieldFlagShown = 0x2;
+
+// The label-multiple dialog's record, its flags those of dialog fields.
+struct LabelMultipleRecord {
+  int32_t okFlags = 3;      // OK is allowed while bit 0 is set
+  int32_t optionFlags = 3;  // the option "显示所有被选定对象的标签"
+  std::u16string label;     // the start label, at most kLabelMultipleRoom characters
+  int32_t showAll = 1;      // the option's value
+  std::u16string lastSeen;  // the text the change callback saw last
+};
+inline constexpr int32_t kLabelMultipleRoom = 75;
+// Told of every change of the dialog's fields; non-zero when it changed the
+// record, which the dialog then shows again.
+using LabelMultipleChanged = int32_t (*)(LabelMultipleRecord* record);
+
+// The Properties sheet's page of an object's label.
+inline constexpr int32_t kPropertiesLabelPage = 1;
 
 class DialogServices {
  public:
@@ -31,6 +52,15 @@ class DialogServices {
   // The missing-givens dialog, run modally over the message (a formatted
   // text that stays the caller's).
   virtual void RunMissingGivensDialog(TextNode* /*message*/) {}
+  // The label-multiple dialog, run modally over the record; 1 on OK (the
+  // record then holds the typed text and the option's value).
+  virtual int32_t RunLabelMultipleDialog(LabelMultipleRecord* /*record*/,
+                                         LabelMultipleChanged /*changed*/) {
+    return 0;
+  }
+  // Opens the object's Properties sheet on a page; false while the program
+  // has no Properties sheet.
+  virtual bool ShowObjectProperties(GObj* /*obj*/, int32_t /*page*/) { return false; }
 };
 
 DialogServices& DialogSvc();

@@ -44,6 +44,9 @@ class LabelServices {
   // After a label rose above its placeholder: shows the labels it is made
   // of, or its own.
   virtual void RefreshDerivedLabels(GObj* /*obj*/) {}
+  // Labels the selected objects in turn from a start label the user types
+  // in the label-multiple dialog.
+  virtual void LabelMultipleDialogApply() {}
 };
 
 LabelServices& LabelSvc();

@@ -23,6 +23,9 @@ class ShellServices {
   virtual void MarkStatusHintStale() {}
   virtual void ClearStatusHintProvider() {}
   virtual void FreeStatusHint() {}
+  // The subject the status bar describes changed: its text is made again
+  // and shown by the status timer (priority 5) unless one is pending.
+  virtual void ScheduleStatusText() {}
   // Calls fn for the sketch of every open document.
   virtual void ForEachOpenDocumentSketch(void (* /*fn*/)(Sketch*, void*), void* /*data*/) {}
   // One trace-fade step in every view of the document.

@@ -1,0 +1,22 @@
+#pragma once
+// The Label and Reset Next Label items of the Display menu (action 65):
+// with nothing selected the sketch's automatic labels start again from the
+// first after the user agrees; several selected objects are labelled in
+// turn from one start label (the label-multiple dialog); one object shows
+// its label and opens its Properties on the label page.
+#include <cstdint>
+
+namespace vel {
+
+// The question before the counters are reset: list 17 entries 144
+// (caption) and 145 (text).
+inline constexpr int32_t kResetLabelsCaptionEntry = 144;
+inline constexpr int32_t kResetLabelsTextEntry = 145;
+
+// Action 65; the argument is not used.
+void LabelCommand(int32_t argument);
+
+// Fills action 65.
+void InstallLabelCommand();
+
+}  // namespace vel

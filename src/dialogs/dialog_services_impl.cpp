@@ -1,0 +1,94 @@
+#include "dialogs/dialog_services_impl.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <vector>
+
+#include "dialogs/label_multiple_dialog.h"
+#include "dialogs/missing_givens_dialog.h"
+#include "dialogs/vel_dialog.h"
+#include "engine/services/dialog_services.h"
+
+namespace vel {
+namespace {
+
+struct DisabledWindows {
+  QPointer<QWidget> dialog;
+  std::vector<QPointer<QWidget>> modeless;
+};
+
+bool RunsOwnModalLoop(const QWidget* window) {
+  return window != nullptr && window->property(VelDialog::kOwnModalLoopProperty).toBool();
+}
+
+// The windows a modal dialog leaves the user: the program's other
+// visible, enabled windows that are neither menus, tips nor main windows.
+bool IsModelessWindow(const QWidget* window, const QWidget* dialog) {
+  if (window == dialog || !window->isWindow() || !window->isVisible() || !window->isEnabled()) {
+    return false;
+  }
+  const Qt::WindowType type = window->windowType();
+  if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) return false;
+  return !window->isModal() && !RunsOwnModalLoop(window) &&
+         qobject_cast<const QMainWindow*>(window) == nullptr;
+}
+
+class DialogsLibraryServices : public DialogServices {
+ public:
+  void* DisableActiveDialog() override { return DisableActiveDialogs(); }
+  void RestoreActiveDialog(void* token) override { RestoreActiveDialogs(token); }
+  void RunMissingGivensDialog(TextNode* message) override { vel::RunMissingGivensDialog(message); }
+  int32_t RunLabelMultipleDialog(LabelMultipleRecord* record,
+                                 LabelMultipleChanged changed) override {
+    return vel::RunLabelMultipleDialog(record, changed);
+  }
+};
+
+DialogsLibraryServices g_services;
+
+}  // namespace
+
+void* DisableActiveDialogs() {
+  QWidget* active = QApplication::activeModalWidget();
+  if (active == nullptr && RunsOwnModalLoop(QApplication::activeWindow())) {
+    active = QApplication::activeWindow();
+  }
+  if (qobject_cast<QDialog*>(active) == nullptr) return nullptr;
+  auto* disabled = new DisabledWindows;
+  disabled->dialog = active;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!IsModelessWindow(window, active)) continue;
+    window->setEnabled(false);
+    disabled->modeless.emplace_back(window);
+  }
+  active->setEnabled(false);
+  return disabled;
+}
+
+void RestoreActiveDialogs(void* token) {
+  auto* disabled = static_cast<DisabledWindows*>(token);
+  if (disabled == nullptr) return;
+  for (const QPointer<QWidget>& window : disabled->modeless) {
+    if (!window.isNull()) window->setEnabled(true);
+  }
+  if (QWidget* dialog = disabled->dialog.data()) {
+    dialog->setEnabled(true);
+    dialog->raise();
+    dialog->activateWindow();
+  }
+  delete disabled;
+}
+
+void InstallDialogServicesImpl() {
+  InstallDialogServices(&g_services);
+}
+
+void UninstallDialogServicesImpl() {
+  if (&DialogSvc() == &g_services) InstallDialogServices(nullptr);
+}
+
+}  // namespace vel

@@ -1,0 +1,263 @@
+// Labelling several objects: the suggestion, the dialog's change callback
+// and example line, the labels handed out in selection order with the
+// counters taking only what they would have given, the option that shows
+// the labels, and the texts of the dialogs' formatted fields.
+#include "text/label_multiple.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/selection.h"
+#include "engine/services/dialog_services.h"
+#include "fakes/scoped_service.h"
+#include "text/labels.h"
+#include "text/text_builders.h"
+#include "text/text_node.h"
+#include "text/text_template.h"
+#include "text_test_support.h"
+#include "value_test_support.h"
+
+namespace vel::testing {
+namespace {
+
+using testing_text::Tree;
+
+// The dialog: shows what it was given and answers as the test says,
+// after "typing" a text through the change callback.
+class FakeLabelDialog : public DialogServices {
+ public:
+  void* DisableActiveDialog() override {
+    events.push_back("disable");
+    return this;
+  }
+  void RestoreActiveDialog(void* token) override {
+    events.push_back(token == this ? "restore" : "restore other");
+  }
+  int32_t RunLabelMultipleDialog(LabelMultipleRecord* record,
+                                 LabelMultipleChanged changed) override {
+    events.push_back("run");
+    shown = *record;
+    if (typed != nullptr) {
+      record->label = typed;
+      changed(record);
+    }
+    record->showAll = showAll;
+    return answer;
+  }
+  std::vector<std::string> events;
+  LabelMultipleRecord shown;
+  const char16_t* typed = nullptr;
+  int32_t showAll = 1;
+  int32_t answer = 1;
+};
+
+class LabelMultipleTest : public ValueFixture {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    sketch->defaults.italicLabels = 0;
+    Strings(kLabelSequenceList, kClassPoint, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    Strings(kLabelSequenceList, kClassMeasurement, u"m");
+    Strings(kSeparatorList, kCountingMarkEntry, u"{...}");
+    Strings(kLabelSymbolList, 0, u"{alpha}");
+    Strings(kLabelSymbolList, 1, u"\u03b1");
+    ResetLabelCounters(&sketch->labelCounters);
+  }
+  void Strings(int32_t list, int32_t entry, const std::u16string& text) {
+    services.command.strings.push_back({{list, entry}, text});
+  }
+  // Selected one after the other: the first is the first selected.
+  void SelectInOrder(const std::vector<GObj*>& objects) {
+    ClearSelection();
+    for (GObj* o : objects) SelectObject(o);
+  }
+  static std::string Plain(TextNode* node) {
+    Tree owned(node);
+    return node != nullptr ? WritePlainTextUtf8(node) : std::string("(null)");
+  }
+  FakeLabelDialog dialog;
+  fakes::ScopedService<DialogServices> dialogInstalled{&dialog};
+};
+
+TEST_F(LabelMultipleTest, TheSuggestionDoesNotTakeALetterButAMatchingTypedLabelDoes) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(10, 0);
+  GObj* c = Pt(20, 0);
+  // Fresh points have placeholder labels: the suggestion is the next letter,
+  // worked out on a copy of the counters.
+  EXPECT_EQ(SuggestedStartLabel(a), u"A");
+  EXPECT_EQ(SuggestedStartLabel(a), u"A");
+  EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 0);
+
+  // "A" is what the counters give next: A, B and C are taken from them.
+  ApplyLabelPattern({a, b, c}, u"A", false);
+  EXPECT_EQ(LabelTextOf(a), u"A");
+  EXPECT_EQ(LabelTextOf(b), u"B");
+  EXPECT_EQ(LabelTextOf(c), u"C");
+  EXPECT_EQ(a->label.level, kLabelUser);
+  EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 3);
+  EXPECT_EQ(NextAutoLabel(&sketch->labelCounters, kClassPoint), u"D");
+
+  // Labels the counters would not give next leave them alone.
+  GObj* d = Pt(30, 0);
+  GObj* e = Pt(40, 0);
+  ApplyLabelPattern({d, e}, u"P", false);
+  EXPECT_EQ(LabelTextOf(d), u"P");
+  EXPECT_EQ(LabelTextOf(e), u"Q");
+  EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 4);
+
+  // A label of the user's (level above 2) is suggested as it is.
+  EXPECT_EQ(SuggestedStartLabel(d), u"P");
+}
+
+TEST_F(LabelMultipleTest, PatternsNumberTheSelectionInTheOrderItWasSelected) {
+  struct Case {
+    const char16_t* start;
+    std::vector<std::u16string> labels;
+  };
+  const Case cases[] = {
+      {u"Z", {u"Z", u"Z1", u"Z2"}},
+      {u"A9", {u"A9", u"A10", u"A11"}},
+      {u"P[1]", {u"P[1]", u"P[2]", u"P[3]"}},
+      {u"{alpha}", {u"\u03b11", u"\u03b12", u"\u03b13"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<GObj*> points = {Pt(0, 0), Pt(10, 10), Pt(20, 20)};
+    // Selected last to first: the last point is the first selected.
+    SelectInOrder({points[2], points[1], points[0]});
+    dialog.typed = c.start;
+    LabelMultipleDialogApply();
+    EXPECT_EQ(LabelTextOf(points[2]), c.labels[0]);
+    EXPECT_EQ(LabelTextOf(points[1]), c.labels[1]);
+    EXPECT_EQ(LabelTextOf(points[0]), c.labels[2]);
+  }
+}
+
+TEST_F(LabelMultipleTest, TheDialogIsToldWhatIsShownAndNothingChangesOnCancel) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(10, 0);
+  SelectInOrder({a, b});
+  const int32_t level = a->label.level;
+  dialog.typed = u"K";
+  dialog.answer = 2;
+  LabelMultipleDialogApply();
+  EXPECT_EQ(dialog.events, (std::vector<std::string>{"disable", "run", "restore"}));
+  EXPECT_EQ(dialog.shown.label, u"A");
+  EXPECT_EQ(dialog.shown.showAll, 1);
+  EXPECT_EQ(dialog.shown.optionFlags, kFieldFlagShown | kFieldFlagEnabled) << "not all shown";
+  EXPECT_EQ(dialog.shown.okFlags, kFieldFlagShown | kFieldFlagEnabled);
+  EXPECT_EQ(a->label.level, level);
+  EXPECT_EQ(LabelTextOf(a), u"");
+  EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 0);
+
+  // Once both show their labels the option is shown but cannot be changed.
+  a->label.shown = 1;
+  b->label.shown = 1;
+  dialog.events.clear();
+  LabelMultipleDialogApply();
+  EXPECT_EQ(dialog.shown.optionFlags, kFieldFlagShown);
+}
+
+TEST_F(LabelMultipleTest, TheOptionShowsLabelsAndPutsValuesInTheirLabelMode) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  ASSERT_NE(distance, nullptr);
+  ASSERT_NE(AsValueObject(distance)->displayMode, kDisplayLabel);
+  EXPECT_FALSE(AllShowTheirNames({a, distance}));
+
+  ApplyLabelPattern({a, distance}, u"K", false);
+  EXPECT_EQ(a->label.shown, 0);
+  EXPECT_NE(AsValueObject(distance)->displayMode, kDisplayLabel);
+
+  ApplyLabelPattern({a, distance}, u"K", true);
+  EXPECT_NE(a->label.shown, 0);
+  EXPECT_EQ(AsValueObject(distance)->displayMode, kDisplayLabel);
+  EXPECT_EQ(LabelTextOf(distance), u"L");
+  EXPECT_TRUE(AllShowTheirNames({a, distance}));
+}
+
+TEST_F(LabelMultipleTest, TheChangeCallbackExpandsSymbolsAndAllowsOkOnlyForAText) {
+  struct Case {
+    const char16_t* typed;
+    const char16_t* label;
+    int32_t okFlags;
+  };
+  const Case cases[] = {
+      {u"P", u"P", kFieldFlagShown | kFieldFlagEnabled},
+      {u"{alpha}", u"\u03b1", kFieldFlagShown | kFieldFlagEnabled},
+      {u"", u"", kFieldFlagShown},
+      {u"   ", u"   ", kFieldFlagShown},
+  };
+  for (const Case& c : cases) {
+    LabelMultipleRecord record;
+    record.lastSeen = u"Q";
+    record.label = c.typed;
+    EXPECT_EQ(LabelMultipleFieldChanged(&record), 1) << "a new text";
+    EXPECT_EQ(record.label, c.label);
+    EXPECT_EQ(record.okFlags, c.okFlags);
+    EXPECT_EQ(LabelMultipleFieldChanged(&record), 0) << "the same text again";
+  }
+  // The field holds at most 75 characters.
+  LabelMultipleRecord record;
+  record.label = std::u16string(90, u'x');
+  LabelMultipleFieldChanged(&record);
+  EXPECT_EQ(record.label.size(), 75u);
+}
+
+TEST_F(LabelMultipleTest, TheExampleListsTheNextFiveLabels) {
+  EXPECT_EQ(Plain(BuildLabelExampleText(u"A")), "示例： A， B， C， D， E …");
+  EXPECT_EQ(Plain(BuildLabelExampleText(u"Y")), "示例： Y， Z， Z1， Z2， Z3 …");
+  EXPECT_EQ(Plain(BuildLabelExampleText(u"  ")), "");
+  // Subscripts are subscripts: P[1] shows as P with 1 below it.
+  Tree example(BuildLabelExampleText(u"P[1]"));
+  ASSERT_TRUE(example);
+  EXPECT_NE(WriteTemplateString(example.get()).find(u"<-"), std::u16string::npos);
+  // Italic names when the sketch prefers them.
+  Tree upright(BuildLabelExampleText(u"A"));
+  sketch->defaults.italicLabels = 1;
+  Tree italic(BuildLabelExampleText(u"A"));
+  ASSERT_TRUE(upright && italic);
+  EXPECT_NE(WriteTemplateString(italic.get()), WriteTemplateString(upright.get()));
+  EXPECT_EQ(WritePlainTextUtf8(italic.get()), WritePlainTextUtf8(upright.get()));
+}
+
+TEST_F(LabelMultipleTest, DialogFieldTextsByKind) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  SetLabelByUser(a, u"Q[2]", false);
+  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  DialogFieldTextData data;
+  data.label = u"A";
+  EXPECT_EQ(Plain(BuildDialogFieldText(data, 9)), "示例： A， B， C， D， E …");
+  EXPECT_EQ(Plain(BuildDialogFieldText(data, 0)), "(null)") << "no text of its own";
+  TextNode* own = nullptr;
+  ASSERT_LE(ParseTextTemplate(&own, u"<T'自己的'>"), kTemplateTolerated);
+  Tree owned(own);
+  data.text = own;
+  TextNode* copy = BuildDialogFieldText(data, 0);
+  EXPECT_NE(copy, own) << "a copy, the dialog's stays its own";
+  EXPECT_EQ(Plain(copy), "自己的");
+  data.object = a;
+  for (int32_t kind : {12, 13}) {
+    Tree label(BuildDialogFieldText(data, kind));
+    ASSERT_TRUE(label) << kind;
+    EXPECT_EQ(WritePlainTextUtf8(label.get()), "Q[2]");
+    EXPECT_NE(WriteTemplateString(label.get()).find(u"<-"), std::u16string::npos);
+  }
+  EXPECT_EQ(Plain(BuildDialogFieldText(data, 10)), "(null)") << "a point is not a value";
+  // A value's name comes from the values' own text nodes.
+  data.object = distance;
+  for (int32_t kind : {10, 11}) {
+    TextNode* name = BuildDialogFieldText(data, kind);
+    ASSERT_NE(name, nullptr) << kind;
+    EXPECT_FALSE(LabelText::Text(name).empty());
+    TextNodeSvc().FreeTextNode(name);
+  }
+  EXPECT_EQ(Plain(BuildDialogFieldText(data, 7)), "(null)") << "nothing marked";
+}
+
+}  // namespace
+}  // namespace vel::testing
