@@ -17,6 +17,7 @@
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "minimal_text_services.h"
 #include "values/calculation.h"
 #include "values/expression_program.h"
 #include "values/install.h"
@@ -26,28 +27,12 @@
 namespace {
 
 using namespace vel;
+using bench::MinimalText;
 
 constexpr uint16_t kX = kTokenVariable;
 constexpr uint16_t kOpen = kTokenOpenParen;
 constexpr uint16_t kClose = kTokenCloseParen;
 constexpr int32_t kRowFunction = 85;
-
-// Nodes are plain allocations; templates become one group.
-class MinimalText : public TextNodeServices {
- public:
-  TextNode* CreateTextNode(int32_t, TextNode*, int32_t) override { return Make(); }
-  void FreeTextNode(TextNode*) override {}
-  TextNode* ParentTextNode(TextNode*) override { return Make(); }
-  int32_t ParseTextTemplate(const TextTemplateContext&, TextNode** out, const char16_t*) override {
-    *out = Make();
-    return 0;
-  }
-  TextNode* Make() {
-    storage.emplace_back();
-    return reinterpret_cast<TextNode*>(&storage.back());
-  }
-  std::vector<std::vector<int>> storage;
-};
 
 GObj* Function(const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
   CalculationSpec spec;

@@ -15,6 +15,7 @@
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "minimal_text_services.h"
 #include "values/calculation.h"
 #include "values/install.h"
 #include "values/measurement.h"
@@ -22,23 +23,7 @@
 namespace {
 
 using namespace vel;
-
-// Nodes are plain allocations; templates become one group.
-class MinimalText : public TextNodeServices {
- public:
-  TextNode* CreateTextNode(int32_t, TextNode*, int32_t) override { return Make(); }
-  void FreeTextNode(TextNode*) override {}
-  TextNode* ParentTextNode(TextNode*) override { return Make(); }
-  int32_t ParseTextTemplate(const TextTemplateContext&, TextNode** out, const char16_t*) override {
-    *out = Make();
-    return 0;
-  }
-  TextNode* Make() {
-    storage.emplace_back();
-    return reinterpret_cast<TextNode*>(&storage.back());
-  }
-  std::vector<std::vector<int>> storage;
-};
+using bench::MinimalText;
 
 HeapHandle Block(std::initializer_list<GObj*> objects) {
   HeapHandle h = 0;
