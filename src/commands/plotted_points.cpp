@@ -111,13 +111,16 @@ GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
   return point;
 }
 
-// Creates the point of the step in one selected batch and recomputes it.
+// Creates the point of the step in one batch; it ends up the selection.
 GObj* CreatePointBatch(PointStep* step) {
   GObj* point = CreateObjectBatch(true, false, 1, &PlottedPointStep, &CreationRollback, step,
                                   UndoTextCode(kGenusPlottedPoint, false));
   SketchHeap::Free(&step->parents);
   SketchHeap::Free(&step->params);
-  if (point != nullptr) GObj::RecomputeAndInvalidate(point);
+  if (point == nullptr) return nullptr;
+  ClearSelection();
+  GObj::RecomputeAndInvalidate(point);
+  SelectObject(point);
   return point;
 }
 
