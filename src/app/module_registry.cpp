@@ -4,6 +4,7 @@
 #include "app/module_registry.h"
 
 #include "app/app_command_host.h"
+#include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
 #include "app/label_drag_wiring.h"
@@ -257,6 +258,10 @@ void RegisterModules() {
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands();
+  // The rest of the Graph menu: defining coordinate systems (which the
+  // finder then creates through), showing the grid, plotting points,
+  // values and parametric curves with their dialogs.
+  InstallGraphMenu();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
   // What the commands ask of the shell (toolbox, active document).

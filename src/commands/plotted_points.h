@@ -52,8 +52,5 @@ bool PlotPointPickTest(const GObj* obj, int32_t field, const PlotPointRecord& re
 int32_t PlotPointPickAccept(GObj* obj, int32_t field, PlotPointRecord* record);
 bool PlotValuePickTest(const GObj* obj, const PlotValueRecord& record);
 int32_t PlotValuePickAccept(GObj* obj, PlotValueRecord* record);
-// Fields of a plot-value record that a pick fills.
-inline constexpr int32_t kPlotValueField = 0;
-inline constexpr int32_t kPlotPathField = 1;
 
 }  // namespace vel

@@ -40,6 +40,10 @@ enum PlotRangeState : int32_t {
   kPlotRangeUnavailable = 3,  // the value object has no value now
 };
 
+// The fields of a plot-value record that a pick fills.
+inline constexpr int32_t kPlotValueField = 0;
+inline constexpr int32_t kPlotPathField = 1;
+
 // The Plot button's states.
 inline constexpr int32_t kPlotButtonDisabled = 2;
 inline constexpr int32_t kPlotButtonEnabled = 3;
