@@ -15,6 +15,7 @@
 #include "commands/graph_commands.h"
 #include "commands/string_lists.h"
 #include "construction_fixture.h"
+#include "constructions/locus.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
 #include "engine/batch.h"
@@ -440,6 +441,7 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   EXPECT_EQ(shell.titles[0], u"缺少函数");
 
   // The curve record is the locus class's.
+  ClassTable()[kClassLocus].instanceSize = InstanceSizeOf<Locus>();
   GObj* f = Function();
   GObj* g = Function();
   Select({g, f});  // g first: it is the x function
@@ -468,8 +470,10 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   curve(0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0]->row, 122);
+  EXPECT_EQ(made[0]->row, kRowPolarParametricPlot);
   EXPECT_EQ(Parents(made[0]), (std::vector<ObjRef>{g->self, f->self, system.system->self}));
+  EXPECT_EQ(AsLocus(made[0])->domainMin, -1.0);
+  EXPECT_EQ(AsLocus(made[0])->domainMax, 5.0);
   EXPECT_EQ(sketch->selectionHead, made[0]->self);
   EXPECT_EQ(made[0]->nextSelected, kNoObject);
   // The ordered domain is offered next time.
