@@ -25,6 +25,7 @@
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
+#include "fakes/failing_allocator.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {
@@ -247,6 +248,34 @@ TEST_F(GraphCommandTest, AGivenTheSelectionNoLongerHoldsBuildsNothing) {
       nullptr);
   EXPECT_TRUE(MadeSince(before).empty());
   EXPECT_EQ(sketch->undoCurrent, previous);
+}
+
+// Whichever step runs out of memory, the system is made whole or not at all.
+TEST_F(GraphCommandTest, AFailedStepTakesBackTheStepsBeforeIt) {
+  bool sawFailure = false;
+  bool sawSuccess = false;
+  for (int successes = 0; successes < 80 && !sawSuccess; ++successes) {
+    SCOPED_TRACE(successes);
+    const std::set<GObj*> before = Linked();
+    GObj* system = nullptr;
+    {
+      fakes::FailingAllocator failing(successes);
+      system = CreateCoordinateSystem(0, kGridSquare, 0, 0, true, true, nullptr, nullptr);
+    }
+    const std::vector<GObj*> made = MadeSince(before);
+    if (system == nullptr) {
+      sawFailure = true;
+      EXPECT_TRUE(made.empty());
+      GObj* marked = Marked();
+      EXPECT_TRUE(marked == nullptr || before.count(marked) != 0);
+      continue;
+    }
+    sawSuccess = true;
+    EXPECT_EQ(made.size(), 6u);
+    EXPECT_EQ(Marked(), system);
+  }
+  EXPECT_TRUE(sawFailure);
+  EXPECT_TRUE(sawSuccess);
 }
 
 TEST_F(GraphCommandTest, TheDefaultUnitIsTheDistanceUnitRaisedToTenPixels) {
