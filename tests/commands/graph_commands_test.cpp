@@ -250,6 +250,53 @@ TEST_F(GraphCommandTest, AGivenTheSelectionNoLongerHoldsBuildsNothing) {
   EXPECT_EQ(sketch->undoCurrent, previous);
 }
 
+// What the Graph commands show the user, byte for byte.
+TEST_F(GraphCommandTest, MenuTextsAndMessagesAreTheProgramsOwn) {
+  const std::pair<int32_t, std::u16string> items[] = {
+      {132, u"定义坐标系(&D)"},    {149, u"定义原点(&D)"},     {150, u"定义单位圆(&D)"},
+      {151, u"定义单位长度(&D)"},  {152, u"定义单位长度(&D)"}, {134, u"显示网格(&G)"},
+      {135, u"隐藏网格(&G)"},      {136, u"显示坐标系(&C)"},   {137, u"隐藏坐标系(&C)"},
+      {138, u"自动吸附网格(&S)"},  {139, u"绘制点(&P)…"},      {261, u"在^A上绘制点(&V)…"},
+      {277, u"绘制参数曲线(&C)…"},
+  };
+  for (const auto& [item, text] : items) {
+    const char16_t* stored = ListStringText(1, item);
+    ASSERT_NE(stored, nullptr) << item;
+    EXPECT_EQ(std::u16string(stored), text) << item;
+  }
+  struct Message {
+    int32_t code;
+    std::u16string title;
+    std::u16string text;
+  };
+  const Message messages[] = {
+      {129, u"新建坐标系", u"您已经有一个坐标系。您是否想构建一个新的坐标系？"},
+      {130, u"新建坐标系",
+       u"您已经有一个坐标系。您是否想构建一个新的坐标系？\n按“是”构建一个新的坐标系，"
+       u"或者按“否”显示现存坐标系。"},
+      {143, u"三角函数",
+       u"您想把你的角度单位从默认的度转换成为弧度，以配合这个三角函数轴？\n\n"
+       u"（您也可以切换成自已偏好的单位。）"},
+      {152, u"绘制给定数值的点",
+       u"这是超出当前的路径所要求的参数范围。\n\n"
+       u"不管后来数值如何变化，无论如何您都要作出它的图像?"},
+      {155, u"缺少函数",
+       u"该命令绘制指定两个函数的参数曲线，但是在您的绘台中没\n\n有发现给定的函数。\n\n\n"
+       u"选择新建函数(在数据菜单)定义一个或多个函数，然后绘制\n\n指定两个函数的参数曲线。"},
+  };
+  for (const Message& m : messages) {
+    EngineMessage loaded{};
+    ASSERT_TRUE(LoadEngineMessage(m.code, &loaded)) << m.code;
+    EXPECT_EQ(std::u16string(loaded.title), m.title) << m.code;
+    EXPECT_EQ(std::u16string(loaded.text), m.text) << m.code;
+  }
+  EXPECT_EQ(std::u16string(ListStringText(9, 204)), u"缺少轴");
+  EXPECT_EQ(std::u16string(ListStringText(9, 205)),
+            u"这命令是赋给在一个给定轴或者其它路径对象上点的数值。 "
+            u"但是，在您的页面中没有见到这样的可见对象。\n\n"
+            u"您是否要创建新的坐标轴，以允许绘制给定数值的点?");
+}
+
 // Whichever step runs out of memory, the system is made whole or not at all.
 TEST_F(GraphCommandTest, AFailedStepTakesBackTheStepsBeforeIt) {
   bool sawFailure = false;
