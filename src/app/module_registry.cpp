@@ -15,6 +15,7 @@
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
 #include "commands/grid_commands.h"
+#include "commands/locus_command.h"
 #include "commands/mark_commands.h"
 #include "commands/marker_style_commands.h"
 #include "commands/state_program.h"
@@ -257,6 +258,9 @@ void RegisterModules() {
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands();
+  // The Locus command (action 10) of the Construct menu; its item's state
+  // is corrected by the stepped check the state programs arm.
+  InstallLocusCommand();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
   // What the commands ask of the shell (toolbox, active document).

@@ -7,6 +7,7 @@
 #include "constructions/caption.h"
 #include "constructions/circle.h"
 #include "constructions/coord_system.h"
+#include "constructions/locus_setup.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
@@ -39,6 +40,8 @@ void InstallConstructions() {
   InstallCoordSystemClass();
   InstallPolygonTraceKind();
   InstallArcTraceKind();
+  InstallLocusTraceKind();
+  InstallLocusClass();
   InstallCaptionClass();
   InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
