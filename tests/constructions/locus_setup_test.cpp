@@ -77,6 +77,13 @@ class LocusTest : public ConstructionFixture {
   void TearDown() override {
     ResetRememberedLocusDomains();
     Forms().clear();
+    // Loci free their samples through their trace kind, which the base
+    // fixture resets before the sketch goes: they go first, newest first.
+    std::vector<GObj*> loci;
+    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
+      if (IsLocus(o)) loci.push_back(o);
+    }
+    for (auto it = loci.rbegin(); it != loci.rend(); ++it) GObj::Destroy(*it, true, true);
     ConstructionFixture::TearDown();
   }
   EnginePreferences& Prefs() { return services.document.preferences; }
@@ -357,6 +364,44 @@ TEST_F(LocusTest, AStoredBlockIsKeptAndShowAsPointsPaintsBelowThePoints) {
   EXPECT_EQ(AsLocus(fromTool)->domainMode, kDomainClosed);
   EXPECT_NEAR(AsLocus(fromTool)->domainMax, kTwoPi, 1e-9);
   EXPECT_EQ(AsLocus(fromTool)->sampleCount, 500);
+}
+
+TEST_F(LocusTest, ACarriedPathLendsItsLookAndItsEndsToItsImage) {
+  // The image of a driver point under a mapping (here a midpoint with a
+  // fixed point) traced while the driver runs along the carried path.
+  GObj* driver = Pt(10, 10);
+  GObj* image = Mid(driver, Pt(200, 200));
+  struct Case {
+    GObj* carried;
+    int32_t endpointMarks;
+    int32_t domainMode;
+  };
+  GObj* segment = Build(kRowSegment, {Pt(0, 400), Pt(300, 400)});
+  GObj* line = Build(kRowLine, {Pt(0, 500), Pt(300, 520)});
+  GObj* p = OnCircle(Circle(600, 100, 40), 0.0);
+  GObj* carriedLocus = CreateLocus(ParentAt(p, 0), false, Mid(p, Pt(0, 0)), p, nullptr);
+  AsLocus(carriedLocus)->endpointMarks = 0;
+  const Case cases[] = {
+      {segment, 0, kDomainBounded},
+      {line, 1, kDomainUnbounded},
+      {carriedLocus, 0, -1},
+  };
+  for (const Case& k : cases) {
+    k.carried->color = 0x3366AA;
+    k.carried->lineStyle = 1;
+    k.carried->lineWidth = 3;
+    GObj* obj = CreateLocus(k.carried, true, image, driver, nullptr);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->row, kRowTransformPath);
+    const Locus* l = AsLocus(obj);
+    EXPECT_EQ(l->endpointMarks, k.endpointMarks);
+    if (k.domainMode >= 0) {
+      EXPECT_EQ(l->domainMode, k.domainMode);
+    }
+    EXPECT_EQ(obj->color, 0x3366AAu);
+    EXPECT_EQ(obj->lineStyle, 1);
+    EXPECT_EQ(obj->lineWidth, 3);
+  }
 }
 
 // --- Value loci and remembered domains -------------------------------------
