@@ -14,6 +14,7 @@
 #include "engine/class_table.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
+#include "engine/path_class.h"
 #include "engine/status.h"
 
 namespace vel {
@@ -40,13 +41,10 @@ enum PlotForm : int32_t {
   kFormLocus = 4,
 };
 
-// End behaviour of the domain, the codes a path's parameter domain uses.
-enum LocusDomainMode : int32_t {
-  kDomainClosed = 0,     // wraps; the first sample closes the curve
-  kDomainBounded = 1,    // a segment
-  kDomainStartOnly = 2,  // a ray: bounded at the start only
-  kDomainUnbounded = 3,  // a line
-};
+// End behaviour of the domain: the codes of a path's parameter domain
+// (kDomainClosed wraps and the first sample closes the curve; kDomainBounded
+// a segment; kDomainStartOnly a ray; kDomainUnbounded a line).
+using LocusDomainMode = ParameterDomainCode;
 
 // State of the first and last sample.
 enum LocusEndState : int32_t {
