@@ -3,12 +3,9 @@
 #include <cmath>
 
 #include "constructions/locus.h"
-#include "engine/dirty_rect.h"
-#include "engine/little_endian.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/status.h"
-#include "engine/undo_record.h"
 
 namespace vel {
 namespace {
@@ -22,18 +19,18 @@ Locus* PlotOf(ObjRef ref) {
 }
 
 int32_t ApplyPlotDomain(const UndoSubRecord& sub, bool /*undo*/) {
-  if (sub.length < kPlotDomainUndoBytes) return kStatusMalformed;
-  PlotDomainUndo stored = ReadPlotDomainUndoPayload(sub.payload);
+  PlotDomainUndo stored;
+  if (!ReadPlotDomainUndo(sub.payload, sub.length, &stored)) return kStatusMalformed;
   Locus* plot = PlotOf(stored.plot);
   if (plot == nullptr) return kStatusMissingBlock;
-  // A damaged record must not leave a domain evaluation cannot use.
+  // A damaged record must not leave a domain evaluation cannot walk.
   if (!std::isfinite(stored.domainMin) || !std::isfinite(stored.domainMax)) {
     return kStatusMalformed;
   }
-  const PlotDomainUndo live{stored.plot, plot->domainMin, plot->domainMax};
+  uint8_t* write = sub.payload - 4;
+  WritePlotDomainUndo(&write, PlotDomainUndo{stored.plot, plot->domainMin, plot->domainMax});
   plot->domainMin = stored.domainMin;
   plot->domainMax = stored.domainMax;
-  WritePlotDomainUndoPayload(sub.payload, live);
   GObj** objects = CollectDependentsArray(plot);
   if (objects != nullptr) {
     RecomputeObjectArray(objects);
@@ -46,29 +43,8 @@ int32_t ApplyPlotDomain(const UndoSubRecord& sub, bool /*undo*/) {
 
 }  // namespace
 
-void WritePlotDomainUndoPayload(uint8_t* payload, const PlotDomainUndo& record) {
-  le::Put32(payload, static_cast<uint32_t>(record.plot));
-  le::Put32(payload + 4, 0);
-  le::PutDouble(payload + 8, record.domainMin);
-  le::PutDouble(payload + 16, record.domainMax);
-}
-
-PlotDomainUndo ReadPlotDomainUndoPayload(const uint8_t* payload) {
-  PlotDomainUndo record;
-  record.plot = static_cast<ObjRef>(le::Get32(payload));
-  record.domainMin = le::GetDouble(payload + 8);
-  record.domainMax = le::GetDouble(payload + 16);
-  return record;
-}
-
-void AppendPlotDomainUndo(uint8_t** write, const PlotDomainUndo& record) {
-  le::Put32(*write, UndoHeaderWord(kUndoPlotDomain, kPlotDomainUndoBytes));
-  WritePlotDomainUndoPayload(*write + 4, record);
-  *write += kPlotDomainUndoRecordBytes;
-}
-
 void InstallPlotDomainUndo() {
-  RegisterUndoKind(kUndoPlotDomain, UndoKindHandler{&ApplyPlotDomain, nullptr});
+  RegisterUndoKind(kPlotDomainUndoKind, UndoKindHandler{&ApplyPlotDomain, nullptr});
 }
 
 }  // namespace vel

@@ -1,18 +1,22 @@
 #pragma once
-// The history's record of a plot's domain (undo kind 9): the plot, a zero
-// word and the domain minimum and maximum to put back, 24 bytes of payload.
-// Applying it swaps the stored domain with the plot's, so the same record
-// serves undo and redo. End-handle drags push one; a function's change of
-// form writes one per dependent plot.
+// The history's record of a plot's domain (sub-record kind 9): the plot, a
+// zero word and the domain minimum and maximum to restore, 24 bytes of
+// payload. Applying it swaps the stored domain with the plot's, so one
+// record serves undo and redo. The end-handle drag pushes one for its plot;
+// a function changing its form plans one for each of its plots before the
+// plots take their new default domains.
 #include <cstdint>
 
 #include "engine/handles.h"
+#include "engine/little_endian.h"
+#include "engine/undo_record.h"
 
 namespace vel {
 
-inline constexpr uint32_t kPlotDomainUndoBytes = 24;
-// A sub-record: its header word and its payload.
-inline constexpr uint32_t kPlotDomainUndoRecordBytes = 4 + kPlotDomainUndoBytes;
+inline constexpr uint8_t kPlotDomainUndoKind = kUndoPlotDomain;
+// Payload bytes, and the bytes a record needs for one (header and payload).
+inline constexpr uint32_t kPlotDomainUndoPayload = 24;
+inline constexpr uint32_t kPlotDomainUndoBytes = 4 + kPlotDomainUndoPayload;
 
 struct PlotDomainUndo {
   ObjRef plot = kNoObject;
@@ -20,13 +24,28 @@ struct PlotDomainUndo {
   double domainMax = 0.0;
 };
 
-// Field by field, little-endian.
-void WritePlotDomainUndoPayload(uint8_t* payload, const PlotDomainUndo& record);
-PlotDomainUndo ReadPlotDomainUndoPayload(const uint8_t* payload);
-// Writes the header word and payload at *write and moves it past them.
-void AppendPlotDomainUndo(uint8_t** write, const PlotDomainUndo& record);
+// Writes the header and payload at *write and moves it on.
+inline void WritePlotDomainUndo(uint8_t** write, const PlotDomainUndo& record) {
+  uint8_t* at = *write;
+  le::Put32(at, UndoHeaderWord(kPlotDomainUndoKind, kPlotDomainUndoPayload));
+  le::Put32(at + 4, static_cast<uint32_t>(record.plot));
+  le::Put32(at + 8, 0);
+  le::PutDouble(at + 12, record.domainMin);
+  le::PutDouble(at + 20, record.domainMax);
+  *write = at + kPlotDomainUndoBytes;
+}
 
-// Registers the routine that applies kind 9.
+// Reads a payload of `length` bytes; false when it is too short.
+inline bool ReadPlotDomainUndo(const uint8_t* payload, uint32_t length, PlotDomainUndo* out) {
+  if (payload == nullptr || length < kPlotDomainUndoPayload) return false;
+  out->plot = static_cast<ObjRef>(le::Get32(payload));
+  out->domainMin = le::GetDouble(payload + 8);
+  out->domainMax = le::GetDouble(payload + 16);
+  return true;
+}
+
+// Registers the routine that applies kind 9: the stored domain and the
+// plot's change places, and the plot and its dependents are recomputed.
 void InstallPlotDomainUndo();
 
 }  // namespace vel
