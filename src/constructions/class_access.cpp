@@ -23,4 +23,9 @@ bool IsUnderConstruction(const GObj* obj) {
   return obj != nullptr && g_access.underConstruction != nullptr && g_access.underConstruction(obj);
 }
 
+bool ReadFunctionPlotForm(const GObj* function, int32_t* form) {
+  return function != nullptr && form != nullptr && g_access.functionPlotForm != nullptr &&
+         g_access.functionPlotForm(function, form);
+}
+
 }  // namespace vel

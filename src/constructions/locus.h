@@ -55,10 +55,10 @@ enum LocusEndState : int32_t {
 
 // States of a point sample.
 enum PlotSampleState : int32_t {
-  kSampleNone = 0,       // undefined or off the coordinate range
-  kSampleRunStart = 1,   // not joined to the previous sample
-  kSampleJoined = 2,     // joined to the previous sample by a segment
-  kSampleStraight = 3,   // joined, on a straight continuation: may be skipped
+  kSampleNone = 0,      // undefined or off the coordinate range
+  kSampleRunStart = 1,  // not joined to the previous sample
+  kSampleJoined = 2,    // joined to the previous sample by a segment
+  kSampleStraight = 3,  // joined, on a straight continuation: may be skipped
 };
 
 // The sample of a traced point (the trailing colour of a value-coloured
@@ -89,6 +89,23 @@ inline constexpr int32_t kMinOtherLocusSamples = 5;
 // The traced class a transformed picture stands for (no real class).
 inline constexpr int32_t kTracedTransformedPicture = 20;
 
+// The twelve words that documents carry, in memory form: also the creation
+// record a locus or plot is initialised from (Init copies it into the
+// record's first twelve words; without one the defaults apply).
+struct LocusBlock {
+  double domainMin = 0.0;
+  double domainMax = 0.0;
+  int32_t form = kFormLocus;
+  int32_t sampleCount = 0;
+  int32_t domainMode = kDomainUnbounded;
+  int32_t showAsPoints = 0;
+  int32_t endpointMarks = 1;
+  int32_t angleDomain = 0;
+  int32_t distanceDomain = 0;
+  int32_t blockReserved = 0;
+};
+static_assert(sizeof(LocusBlock) == kLocusBlockBytes);
+
 struct Locus : GObj {
   // The block that documents carry (kLocusBlockBytes: the twelve words from
   // domainMin to blockReserved).
@@ -98,7 +115,7 @@ struct Locus : GObj {
   int32_t sampleCount;
   int32_t domainMode;
   int32_t showAsPoints;
-  int32_t endpointMarks;  // kept only for loci of a point
+  int32_t endpointMarks;   // kept only for loci of a point
   int32_t angleDomain;     // value locus of an angle: the domain is in radians
   int32_t distanceDomain;  // value locus of a distance: in sketch units
   int32_t blockReserved;

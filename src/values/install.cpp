@@ -88,6 +88,12 @@ bool WritePiForm(double x, int32_t slot, std::vector<TextNode*>* nodes) {
   return true;
 }
 
+bool FunctionPlotForm(const GObj* obj, int32_t* form) {
+  if (!IsFunctionObject(obj)) return false;
+  *form = AsCalculation(obj)->source.kind;
+  return true;
+}
+
 bool ValueTextAccepts(GObj* obj, int32_t kind) {
   return IsValueObject(obj) && (kind == 1 || kind == 2);
 }
@@ -111,6 +117,7 @@ void InstallValues() {
 
   ClassAccess access = Access();
   access.readValue = &ReadValue;
+  access.functionPlotForm = &FunctionPlotForm;
   SetClassAccess(access);
 
   ConstructionHooks hooks = Hooks();
