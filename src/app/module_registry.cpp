@@ -43,6 +43,7 @@
 #include "interaction/object_pair_construction.h"
 #include "interaction/object_pick.h"
 #include "interaction/object_references.h"
+#include "interaction/plot_endpoint_drag.h"
 #include "interaction/pointer_state.h"
 #include "interaction/tracking_target.h"
 #include "render/angle_marks.h"
@@ -238,6 +239,8 @@ void RegisterModules() {
   SetHitTestHooks(hitHooks);
   // The label drag of the pointer (labels belong to the text library).
   InstallLabelDragWiring();
+  // The end handles of plots: found by the hit test, dragged by the pointer.
+  InstallPlotEndpointDrag();
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool();
