@@ -39,6 +39,10 @@ void InstallConstructions() {
   InstallCoordSystemClass();
   InstallPolygonTraceKind();
   InstallArcTraceKind();
+  InstallPointFamilyOps();
+  InstallStraightTraceKind();
+  InstallCircleTraceKind();
+  InstallTextTraceKind();
   InstallCaptionClass();
   InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
