@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/app_contract_target.h"
@@ -16,14 +17,15 @@
 #include "app/edition.h"
 #include "app/idle_work.h"
 #include "app/main_frame.h"
-#include "app/quit_signals.h"
 #include "app/module_registry.h"
+#include "app/quit_signals.h"
 #include "app/shell_registration.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/window_contract.h"
 #include "document/preference_file.h"
 #include "engine/engine_init.h"
+#include "engine/thread_library.h"
 #include "packaging/format/contract_protocol.h"
 #include "values/expression_token.h"
 
@@ -95,6 +97,15 @@ int main(int argc, char** argv) {
   });
 
   vel::StartupSequence startup;
+  // Before anything that may start a thread: the binding is chosen once.
+  startup.Add("thread library", [] {
+    if (vel::InitThreadLibrary() == 0) {
+      std::fputs("vel5: the thread library could not start\n", stderr);
+      return false;
+    }
+    std::atexit([] { vel::ReleaseThreadLibrary(); });
+    return true;
+  });
   startup.Add("settings", [&] {
     settings = vel::OpenProgramSettings();
     return true;

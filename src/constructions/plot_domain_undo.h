@@ -1,8 +1,10 @@
 #pragma once
 // The history's record of a plot's domain (sub-record kind 9): the plot, a
-// zero word and the domain minimum and maximum to restore. The end-handle
-// drag pushes one for its plot; a function changing its form plans one for
-// each of its plots before the plots take their new default domains.
+// zero word and the domain minimum and maximum to restore, 24 bytes of
+// payload. Applying it swaps the stored domain with the plot's, so one
+// record serves undo and redo. The end-handle drag pushes one for its plot;
+// a function changing its form plans one for each of its plots before the
+// plots take their new default domains.
 #include <cstdint>
 
 #include "engine/handles.h"
@@ -41,5 +43,9 @@ inline bool ReadPlotDomainUndo(const uint8_t* payload, uint32_t length, PlotDoma
   out->domainMax = le::GetDouble(payload + 16);
   return true;
 }
+
+// Registers the routine that applies kind 9: the stored domain and the
+// plot's change places, and the plot and its dependents are recomputed.
+void InstallPlotDomainUndo();
 
 }  // namespace vel

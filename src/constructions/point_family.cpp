@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "constructions/locus.h"
+#include "constructions/point_trace.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "constructions/trace_kind.h"

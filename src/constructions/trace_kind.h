@@ -18,7 +18,7 @@ struct DrawContext;
 struct OutputRecord;
 
 inline constexpr int32_t kTraceKindCount = 9;
-inline constexpr int32_t kTraceKindPoint = 0;
+// Row 0, kTraceKindPoint, is named with its writers (point_trace.h).
 inline constexpr int32_t kTraceKindStraight = 1;
 inline constexpr int32_t kTraceKindCircle = 2;
 inline constexpr int32_t kTraceKindPolygon = 3;

@@ -248,7 +248,7 @@ void Calculation::Destroy(GObj* obj) {
   FreeExpressionSource(&c->source);
   if (!obj->isShadow) FreeExpression(&c->expression);
   c->expression = Expression{};
-  c->program = nullptr;
+  ReleaseProgram(obj);
 }
 
 GObj* Calculation::CreateShadowCopy(GObj* obj) {
@@ -260,12 +260,16 @@ GObj* Calculation::CreateShadowCopy(GObj* obj) {
   s->source.kind = c->source.kind;
   s->notationFlag = c->notationFlag;
   s->expression = c->expression;  // shared; the shadow never frees it
+  s->program = nullptr;           // it compiles and releases its own
+  s->programStamp = 0;
+  s->programUndefined = 0;
   s->motion = c->motion;
   s->editableInPlace = c->editableInPlace;
   return copy;
 }
 
 void Calculation::Evaluate(GObj* obj, GObj** /*parents*/) {
+  ReleaseProgram(obj);  // its values are frozen in it
   Calculation* c = AsCalculation(obj);
   uint32_t count = 0;
   const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
@@ -304,12 +308,16 @@ void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
   c->busy = 0;
 }
 
+void Calculation::EvaluateFunction(GObj* obj, GObj** parents) {
+  ReleaseProgram(obj);
+  BuildValueTemplate(obj, parents);
+}
+
 bool Calculation::EvaluateAt(GObj* obj, double* value, const double* x) {
   if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
   const Calculation* c = AsCalculation(obj);
-  if (c->expression.tokens == nullptr) {
-    return g_sampled != nullptr && x != nullptr && g_sampled(obj, *x, value);
-  }
+  if (c->expression.tokens == nullptr)
+    return x != nullptr && EvaluateSampledFunction(obj, *x, value);
   uint32_t count = 0;
   const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
   return EvaluateExpression(c->expression, std::span<const uint32_t>(items, count), x, value) != 0;
@@ -330,6 +338,10 @@ int32_t Calculation::BuildLabelNode(GObj* obj) {
 
 void SetSampledFunctionSource(SampledFunctionFn fn) {
   g_sampled = fn;
+}
+
+bool EvaluateSampledFunction(const GObj* obj, double x, double* value) {
+  return g_sampled != nullptr && obj != nullptr && value != nullptr && g_sampled(obj, x, value);
 }
 
 // --- the document record ----------------------------------------------------
@@ -503,7 +515,7 @@ void EvaluateFreeCalculation(GObj* obj) {
   if (AsCalculation(obj)->source.kind == kExprCalculation) {
     Measurement::Compute(obj, nullptr);
   } else {
-    Calculation::BuildValueTemplate(obj, nullptr);
+    Calculation::EvaluateFunction(obj, nullptr);
   }
 }
 
@@ -529,7 +541,7 @@ void InstallCalculationClass() {
   for (int32_t row = 0; row < kConstraintCount; ++row) {
     ConstraintDesc* desc = MutableConstraint(row);
     if (desc->classIndex == kClassCalculation && desc->measureKind == kMeasureParameter) {
-      desc->Evaluate = &Calculation::BuildValueTemplate;
+      desc->Evaluate = &Calculation::EvaluateFunction;
     }
   }
   InstallCoreEvaluators();

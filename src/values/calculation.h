@@ -29,7 +29,20 @@ struct ParameterMotion {
   double keyIncrement = 0.0;
 };
 
-struct ExpressionProgram;  // compiled form, cached by the plot code
+struct ExpressionProgram;  // compiled form, cached per object
+
+// A walk backwards over a postfix subexpression: does it depend on the
+// variable, and is the dependence linear. `position` is the token read
+// next; the walk leaves it before the subexpression.
+struct VariableCursor {
+  const uint16_t* tokens = nullptr;
+  int32_t position = -1;
+  const uint32_t* parents = nullptr;  // entries of the owner's parent list
+  uint32_t parentCount = 0;
+  int32_t linear = 1;       // cleared where the dependence is not linear
+  int32_t hasVariable = 1;  // 0 for a calculation: no pool entry is a variable
+  int32_t nesting = 0;      // depth of the walk, bounded
+};
 
 struct Calculation : ValueObject {
   ExpressionSource source;
@@ -51,8 +64,24 @@ struct Calculation : ValueObject {
   static void Evaluate(GObj* obj, GObj** parents);
   // The evaluator of the function rows: makes sure the value text exists.
   static void BuildValueTemplate(GObj* obj, GObj** parents);
+  // The evaluator of the function rows: drops the compiled program, which
+  // is stale now, and makes sure the value text exists.
+  static void EvaluateFunction(GObj* obj, GObj** parents);
   // A function at x; false when undefined there.
   static bool EvaluateAt(GObj* obj, double* value, const double* x);
+  // The compiled program with one reference for the caller, who releases
+  // it; null when it cannot be had. It is cached until the object's
+  // recomputeCount changes. *undefined: compilation found something
+  // undefined (every output of the program is undefined then).
+  static ExpressionProgram* GetProgram(GObj* obj, int32_t* undefined);
+  // Drops the cached program (holders of other references keep theirs).
+  static void ReleaseProgram(GObj* obj);
+  // Whether the subexpression at the cursor depends on the variable;
+  // clears cursor->linear where the dependence is not linear.
+  static bool DependsOnVariable(VariableCursor* cursor);
+  // 1 when the object's expression is linear in its variable (or does not
+  // depend on it); 0 without an expression.
+  static int32_t IsLinearFunction(GObj* obj);
   static bool SameExpression(const GObj* obj, const void* spec);
   static bool IsParameter(const GObj* obj);
   // A press on a parameter's value box starts the stepping tracker, handed
@@ -185,9 +214,13 @@ using ExpressionEditFn = int32_t (*)(GObj* obj, HeapHandle parents, ExpressionSo
                                      Expression* expression);
 void SetExpressionEditOperation(ExpressionEditFn fn);
 
-// A function defined by data evaluates through this source.
+// A function defined by data evaluates through this source; until the
+// sampled-function code installs one, such a function is undefined. The
+// compiled programs of such functions call it on worker threads, so it must
+// only read.
 using SampledFunctionFn = bool (*)(const GObj* obj, double x, double* value);
 void SetSampledFunctionSource(SampledFunctionFn fn);
+bool EvaluateSampledFunction(const GObj* obj, double x, double* value);
 
 // Class slots of class 11 and the evaluators of its rows.
 void InstallCalculationClass();

@@ -1,6 +1,7 @@
 #include "values/expression_eval.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/angles.h"
 #include "engine/engine_context.h"
@@ -12,27 +13,6 @@
 
 namespace vel {
 namespace {
-
-// User functions call other user functions; a cycle must not recurse forever.
-constexpr int32_t kMaxCallDepth = 64;
-
-int32_t CurrentAngleUnit() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults.angleUnit
-                           : DocumentSvc().CurrentSketchDefaults().angleUnit;
-}
-
-double AngleConstantInUnits(double radians, int32_t unit) {
-  switch (unit) {
-    case 0:
-      return radians;
-    case 1:
-    case 2:
-      return radians * kDegreesPerRadian;
-    default:
-      return 0.0;
-  }
-}
 
 struct CallCacheEntry {
   uint16_t function = 0;
@@ -60,50 +40,6 @@ bool CallFunction(std::span<const uint32_t> parents, uint16_t index, double x, d
   return Evaluate(*body, calleeParents, &x, result, depth + 1) != 0;
 }
 
-double ApplyFunction(uint16_t index, double t, int32_t angleUnit, bool* defined) {
-  switch (index) {
-    case kFnSin:
-      return std::sin(AngleToRadians(angleUnit, t));
-    case kFnCos:
-      return std::cos(AngleToRadians(angleUnit, t));
-    case kFnTan:
-      return std::tan(AngleToRadians(angleUnit, t));
-    case kFnArcsin:
-      return AngleFromRadians(std::asin(t), 1);
-    case kFnArccos:
-      return AngleFromRadians(std::acos(t), 1);
-    case kFnArctan:
-      return AngleFromRadians(std::atan(t), 1);
-    case kFnAbs:
-      return std::fabs(t);
-    case kFnSqrt:
-    case kFnLn:
-    case kFnLog:
-      if (t < 0.0) {
-        *defined = false;
-        return 0.0;
-      }
-      return index == kFnSqrt ? std::sqrt(t) : index == kFnLn ? std::log(t) : std::log10(t);
-    case kFnSgn:
-      // The sign of an undefined value is undefined too, as in the
-      // compiled programs.
-      if (std::isnan(t)) {
-        *defined = false;
-        return 0.0;
-      }
-      if (t == 0.0) return t;  // -0 stays -0
-      return t > 0.0 ? 1.0 : -1.0;
-    case kFnRound:
-      return std::floor(t + 0.5);
-    case kFnTrunc:
-      return std::copysign(std::floor(std::fabs(t)), t);
-    default:
-      // The derivative operator and unknown indexes never reach evaluation.
-      *defined = false;
-      return 0.0;
-  }
-}
-
 int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents,
                  const double* variable, double* value, int32_t depth) {
   if (expression.tokens == nullptr || expression.tokenCount <= 0) return 0;
@@ -111,7 +47,7 @@ int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents
   int32_t size = 0;
   CallCacheEntry cache[kCallCacheSize];
   int32_t cached = 0;
-  const int32_t angleUnit = CurrentAngleUnit();
+  const int32_t angleUnit = ExpressionAngleUnit();
 
   for (int32_t k = 0; k < expression.tokenCount; ++k) {
     const uint16_t token = expression.tokens[k];
@@ -181,11 +117,8 @@ int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents
             left = left / right;
             break;
           default:
-            if (!(left < 0.0) || right == std::floor(right)) {
-              left = std::pow(left, right);
-            } else if (!EvaluateSignedPower(&left, right, left)) {
-              return 0;
-            }
+            left = ExpressionPower(left, right);
+            if (std::isnan(left)) return 0;
             break;
         }
         continue;
@@ -193,7 +126,7 @@ int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents
       case kTokenFunction: {
         if (size < 1) return 0;
         bool defined = true;
-        stack[size - 1] = ApplyFunction(index, stack[size - 1], angleUnit, &defined);
+        stack[size - 1] = ApplyExpressionFunction(index, stack[size - 1], angleUnit, &defined);
         if (!defined) return 0;
         continue;
       }
@@ -214,6 +147,84 @@ int32_t EvaluateExpression(const Expression& expression, std::span<const uint32_
                            const double* variable, double* value) {
   if (value == nullptr) return 0;
   return Evaluate(expression, parents, variable, value, 0);
+}
+
+int32_t ExpressionAngleUnit() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? sketch->defaults.angleUnit
+                           : DocumentSvc().CurrentSketchDefaults().angleUnit;
+}
+
+double AngleConstantInUnits(double radians, int32_t unit) {
+  switch (unit) {
+    case 0:
+      return radians;
+    case 1:
+    case 2:
+      return radians * kDegreesPerRadian;
+    default:
+      return 0.0;
+  }
+}
+
+double ExpressionPower(double base, double exponent) {
+  if (std::isnan(base) || std::isnan(exponent)) return std::numeric_limits<double>::quiet_NaN();
+  if (!(base < 0.0) || exponent == std::floor(exponent)) return std::pow(base, exponent);
+  double value = 0.0;
+  return EvaluateSignedPower(&value, exponent, base) ? value
+                                                     : std::numeric_limits<double>::quiet_NaN();
+}
+
+double ExpressionSign(double t) {
+  if (t == 0.0 || std::isnan(t)) return t;  // -0 stays -0
+  return t > 0.0 ? 1.0 : -1.0;
+}
+
+double ExpressionTrunc(double t) {
+  return std::copysign(std::floor(std::fabs(t)), t);
+}
+
+double ApplyExpressionFunction(uint16_t index, double t, int32_t angleUnit, bool* defined) {
+  switch (index) {
+    case kFnSin:
+      return std::sin(AngleToRadians(angleUnit, t));
+    case kFnCos:
+      return std::cos(AngleToRadians(angleUnit, t));
+    case kFnTan:
+      return std::tan(AngleToRadians(angleUnit, t));
+    case kFnArcsin:
+      return AngleFromRadians(std::asin(t), 1);
+    case kFnArccos:
+      return AngleFromRadians(std::acos(t), 1);
+    case kFnArctan:
+      return AngleFromRadians(std::atan(t), 1);
+    case kFnAbs:
+      return std::fabs(t);
+    case kFnSqrt:
+    case kFnLn:
+    case kFnLog:
+      if (t < 0.0) {
+        *defined = false;
+        return 0.0;
+      }
+      return index == kFnSqrt ? std::sqrt(t) : index == kFnLn ? std::log(t) : std::log10(t);
+    case kFnSgn:
+      // The sign of an undefined value is undefined too, as in the
+      // compiled programs.
+      if (std::isnan(t)) {
+        *defined = false;
+        return 0.0;
+      }
+      return ExpressionSign(t);
+    case kFnRound:
+      return std::floor(t + 0.5);
+    case kFnTrunc:
+      return ExpressionTrunc(t);
+    default:
+      // The derivative operator and unknown indexes never reach evaluation.
+      *defined = false;
+      return 0.0;
+  }
 }
 
 int32_t EvaluateSignedPower(double* value, double exponent, double base) {

@@ -279,6 +279,7 @@ void Parameter::SetValue(GObj* obj, bool withUndo, double x) {
   SketchHeap::Free(&parents);
   FreeExpressionSource(&c->source);
   if (!obj->isShadow) FreeExpression(&c->expression);
+  Calculation::ReleaseProgram(obj);
   ++obj->recomputeCount;
   c->source = source;
   c->expression = parsed;

@@ -104,6 +104,10 @@ const EvalCase kEvalCases[] = {
     {"(-1)^0.5", "1 neg () 0.5 ^", kUndefined},
     {"(-2)^3", "2 neg () 3 ^", -8},
     {"(-2)^(1/13)", nullptr, kUndefined},
+    // An undefined operand keeps a power undefined, though the C library
+    // gives NaN^0 = 1 and 1^NaN = 1.
+    {"Arcsin(2)^0", "2 Arcsin 0 ^", kUndefined},
+    {"1^Arcsin(2)", "1 2 Arcsin ^", kUndefined},
     {"30deg", nullptr, 30},
     {"30ddeg", nullptr, 30},
     {"pi rad", "A(3.1415926535898)", 180},
