@@ -16,6 +16,7 @@
 #include "construction_fixture.h"
 #include "constructions/caption.h"
 #include "constructions/locus.h"
+#include "constructions/point_trace.h"
 #include "constructions/trace_samples.h"
 #include "engine/services/draw_services.h"
 #include "fakes/recording_draw_context.h"
