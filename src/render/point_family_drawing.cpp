@@ -200,14 +200,22 @@ PointFamilyStyle StyleOf(RenderContext* context, const ObjectDrawScope& scope,
                           emphasized};
 }
 
+// What the runs are cut at. Solid runs: the area being painted; dashed
+// ones: the view, so that their dashes do not shift as the painted area
+// changes. A trace drawn into its overlay during a paint is drawn whole, and
+// a context that was given no rectangle is bounded only by the 16-bit plane.
+ShortRect RunBounds(const RenderContext* context, int32_t dashKind) {
+  const bool intoOverlay = context->surface != context->mainSurface.get();
+  const ShortRect& r = dashKind == 2 && !intoOverlay ? context->paintRect : context->clipRect;
+  if (r.right > r.left && r.bottom > r.top) return r;
+  return ShortRect{-32768, -32768, 32767, 32767};
+}
+
 void DrawPolylineLocus(const PointFamilyStyle& style, const TraceFamily& family) {
   RenderContext* context = style.context;
   const Locus* locus = AsLocus(family.owner);
-  // Solid runs are cut at the area being painted; dashed ones at the view,
-  // so that their dashes do not shift as the painted area changes.
-  const ShortRect& view = style.dashKind == 2 ? context->paintRect : context->clipRect;
-  PolylineBuilder builder(view, style.colour, style.perSampleColour, &DrawRunOfFamily,
-                          const_cast<PointFamilyStyle*>(&style));
+  PolylineBuilder builder(RunBounds(context, style.dashKind), style.colour, style.perSampleColour,
+                          &DrawRunOfFamily, const_cast<PointFamilyStyle*>(&style));
   if (!builder.Ready()) return;
   PolylineWalk walk{&style, &builder, 0, {}, {}};
   family.iterate(family.iteratorData, &AddPolylineSample, &walk);

@@ -21,6 +21,7 @@
 #include "draw_test_support.h"
 #include "engine/sketch.h"
 #include "render/draw_rules.h"
+#include "render/layer_buffer.h"
 #include "render/object_drawing.h"
 #include "render/polyline_builder.h"
 
@@ -321,6 +322,25 @@ TEST_F(SampledShapes, EndMarkersOnlyOnShownEndsOfLociThatCarryThem) {
   image = draw(locus.get(), false);
   EXPECT_FALSE(IsWhite(image.pixelColor(20, 22)));
   EXPECT_TRUE(IsWhite(image.pixelColor(78, 22)));
+}
+
+TEST_F(SampledShapes, ATraceDrawnIntoItsOverlayDuringASmallPaintIsDrawnWhole) {
+  PointFamily f;
+  for (int32_t i = 0; i < 19; ++i) f.Add(10 + 10 * i, 50, i == 0 ? 1 : 2);
+  auto locus = MakeLocus();
+  locus->sampleCount = f.count;
+  locus->displayFlags = kDisplayTraceLook;
+  PaintTarget target(200, 100);
+  LayerBuffer overlay;
+  overlay.EnsureCovers(0, 0, 200, 100);
+  target.context.overlays[1].buffer = &overlay;
+  const ShortRect area{0, 0, 20, 20};
+  target.context.BeginPaint(&area, nullptr);
+  ASSERT_TRUE(target.context.BeginTraceDrawing(5));
+  GetTraceKind(kTraceKindPoint)->drawFamily(&target.context, f.View(locus.get()));
+  target.context.EndTraceDrawing();
+  target.context.EndPaint();
+  EXPECT_GT(overlay.bitmap->Image().pixelColor(150, 50).alpha(), 0);
 }
 
 // Straight samples of horizontal (or, with a slanted one, mixed) segments.
