@@ -20,6 +20,7 @@
 #include "engine/sketch.h"
 #include "render/class_drawing.h"
 #include "render/device_context.h"
+#include "render/point_sprites.h"
 #include "render/render_context.h"
 
 namespace {
@@ -122,16 +123,18 @@ struct View {
   }
 };
 
-enum Form { kCurve, kSelected, kPoints, kColoured, kSteep };
+enum Form { kCurve, kSelected, kPoints, kColoured, kSteep, kPointsFresh };
 
 void BM_DrawPlot(benchmark::State& state) {
   View view;
   const auto form = static_cast<Form>(state.range(0));
   Plot plot(form == kSteep ? &Steep : &Wave, form == kColoured);
-  plot.locus->showAsPoints = form == kPoints ? 1 : 0;
+  plot.locus->showAsPoints = form == kPoints || form == kPointsFresh ? 1 : 0;
   const vel::TraceKind* row = vel::GetTraceKind(vel::kTraceKindPoint);
   const vel::TraceFamily family = plot.View();
   for (auto _ : state) {
+    // Points whose ready-made pictures are all made anew.
+    if (form == kPointsFresh) vel::ClearPointSprites();
     if (form == kSelected) {
       row->drawFamilySelected(&view.context, family);
     } else {
@@ -143,8 +146,8 @@ void BM_DrawPlot(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawPlot)
-    ->ArgName("curve|selected|points|coloured|steep")
-    ->DenseRange(kCurve, kSteep)
+    ->ArgName("curve|selected|points|coloured|steep|points-fresh")
+    ->DenseRange(kCurve, kPointsFresh)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"
+#include "render/point_sprites.h"
 #include "render/polyline_builder.h"
 #include "render/render_context.h"
 #include "render/sampled_shapes.h"
@@ -139,6 +140,7 @@ struct DotWalk {
   const PointFamilyStyle* style;
   double radius;
   QBrush brush;
+  PointLook look;  // the same disc, copied from a ready-made picture
 };
 
 bool DrawDot(void* data, uint8_t* sample) {
@@ -148,7 +150,7 @@ bool DrawDot(void* data, uint8_t* sample) {
   if (!p.visible) return true;
   if (style.perSampleColour) {
     FillDisc(style.context, QPointF(p.x, p.y), walk->radius, SolidBrush(p.colour, style.alpha));
-  } else {
+  } else if (!DrawPointSprite(style.context, QPointF(p.x, p.y), walk->look)) {
     FillDisc(style.context, QPointF(p.x, p.y), walk->radius, walk->brush);
   }
   return true;
@@ -293,8 +295,11 @@ void DrawPointSamples(DrawContext* dc, const TraceFamily& family, bool selection
       DrawPolylineLocus(style, family);
       return;
     }
-    DotWalk walk{&style, PointMetrics(scope.pointStyle).dotRadius,
-                 SolidBrush(style.colour, style.alpha)};
+    const float radius = PointMetrics(scope.pointStyle).dotRadius;
+    PointLook look;
+    look.radius = radius;
+    look.fillArgb = MakeArgbColor(style.colour, style.alpha);
+    DotWalk walk{&style, radius, SolidBrush(style.colour, style.alpha), look};
     family.iterate(family.iteratorData, &DrawDot, &walk);
   } catch (const std::bad_alloc&) {
     // Nothing more is drawn; the scope has put the context back.
