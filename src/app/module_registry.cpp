@@ -15,6 +15,7 @@
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
 #include "commands/grid_commands.h"
+#include "commands/locus_command.h"
 #include "commands/mark_commands.h"
 #include "commands/marker_style_commands.h"
 #include "commands/state_program.h"
@@ -42,6 +43,7 @@
 #include "interaction/object_pair_construction.h"
 #include "interaction/object_pick.h"
 #include "interaction/object_references.h"
+#include "interaction/plot_endpoint_drag.h"
 #include "interaction/pointer_state.h"
 #include "interaction/tracking_target.h"
 #include "render/angle_marks.h"
@@ -237,6 +239,8 @@ void RegisterModules() {
   SetHitTestHooks(hitHooks);
   // The label drag of the pointer (labels belong to the text library).
   InstallLabelDragWiring();
+  // The end handles of plots: found by the hit test, dragged by the pointer.
+  InstallPlotEndpointDrag();
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool();
@@ -257,6 +261,9 @@ void RegisterModules() {
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands();
+  // The Locus command (action 10) of the Construct menu; its item's state
+  // is corrected by the stepped check the state programs arm.
+  InstallLocusCommand();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
   // What the commands ask of the shell (toolbox, active document).

@@ -28,4 +28,9 @@ bool ReadFunctionPlotForm(const GObj* function, int32_t* form) {
          g_access.functionPlotForm(function, form);
 }
 
+bool ReadPictureSize(const GObj* picture, int32_t* width, int32_t* height) {
+  return picture != nullptr && g_access.pictureSize != nullptr &&
+         g_access.pictureSize(picture, width, height);
+}
+
 }  // namespace vel

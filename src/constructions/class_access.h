@@ -54,6 +54,8 @@ struct ClassAccess {
   // The plot form of a function (0 y = f(x), 1 x = f(y), 2 r = f(theta),
   // 3 theta = f(r)); false for anything that is not a function.
   bool (*functionPlotForm)(const GObj* function, int32_t* form) = nullptr;
+  // A picture's size in pixels.
+  bool (*pictureSize)(const GObj* picture, int32_t* width, int32_t* height) = nullptr;
 };
 
 const ClassAccess& Access();
@@ -63,5 +65,6 @@ void SetClassAccess(const ClassAccess& access);
 bool ReadObjectValue(const GObj* obj, double* value);
 bool IsUnderConstruction(const GObj* obj);
 bool ReadFunctionPlotForm(const GObj* function, int32_t* form);
+bool ReadPictureSize(const GObj* picture, int32_t* width, int32_t* height);
 
 }  // namespace vel

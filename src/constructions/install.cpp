@@ -7,6 +7,7 @@
 #include "constructions/caption.h"
 #include "constructions/circle.h"
 #include "constructions/coord_system.h"
+#include "constructions/locus_setup.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/path_samplers.h"
 #include "constructions/plot_domain_undo.h"
@@ -46,6 +47,8 @@ void InstallConstructions() {
   InstallStraightTraceKind();
   InstallCircleTraceKind();
   InstallTextTraceKind();
+  InstallLocusTraceKind();
+  InstallLocusClass();
   InstallCaptionClass();
   InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.

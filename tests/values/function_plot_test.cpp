@@ -95,6 +95,14 @@ TEST_F(FunctionPlotTest, UndefinedFunctionLeavesThePlotUndefined) {
   EXPECT_EQ(plot->defined, 0);
 }
 
+TEST_F(FunctionPlotTest, NoWorkerBatchLeavesThePlotUndefined) {
+  BuiltSystem s = System(30);
+  GObj* f = Function("x");
+  WorkerPool::Shutdown();  // the pool cannot start again: no batch
+  Locus* plot = MakePlot(kRowFunctionPlot, {f, s.system}, -1, 1, 50);
+  EXPECT_EQ(plot->defined, 0);
+}
+
 TEST_F(FunctionPlotTest, FormsAndParametricRowsMapTheirValues) {
   BuiltSystem s = System(30);
   struct Case {
