@@ -43,6 +43,10 @@ void InstallConstructions() {
   InstallPointTraceKind();
   InstallPolygonTraceKind();
   InstallArcTraceKind();
+  InstallPointFamilyOps();
+  InstallStraightTraceKind();
+  InstallCircleTraceKind();
+  InstallTextTraceKind();
   InstallLocusTraceKind();
   InstallLocusClass();
   InstallCaptionClass();
