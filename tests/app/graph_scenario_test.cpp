@@ -1,9 +1,10 @@
 // The Graph menu in the shell on the offscreen platform: a coordinate
 // system defined on the triangle sample, its grid hidden and shown, a point
 // plotted through the Plot Points dialog and one at a value on the x axis
-// through the Plot Point at Value dialog, and the parametric curve's
-// message in a sketch without functions.
+// through the Plot Point at Value dialog, the parametric curve's message in
+// a sketch without functions, and a parametric curve of two functions drawn.
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QTimer>
 
@@ -13,16 +14,23 @@
 #include "commands/plotted_points.h"
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
+#include "constructions/locus.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "dialogs/plot_dialogs.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
 #include "engine/hide.h"
+#include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
 #include "shell_fixture.h"
 #include "text/install.h"
+#include "values/calculation.h"
+#include "values/expression_test_support.h"
+#include "values/measurement.h"
 
 namespace vel {
 namespace shell_testing {
@@ -33,6 +41,7 @@ constexpr int32_t kShowHideGridRecord = 59;
 constexpr int32_t kPlotPointsRecord = 61;
 constexpr int32_t kPlotValueRecord = 63;
 constexpr int32_t kParametricCurveRecord = 147;
+constexpr int32_t kRowFunctionDefinition = 85;
 
 class GraphMenu : public ShellFixture {
  protected:
@@ -83,6 +92,22 @@ class GraphMenu : public ShellFixture {
   bool RunMenuItem(int32_t record) {
     FlushCommandRefresh();
     return window->RunCommandRecord(record);
+  }
+  // A function y = f(x) of the source text, as New Function makes one.
+  static GObj* Function(std::string_view source) {
+    CalculationSpec spec;
+    if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) return nullptr;
+    const std::vector<uint16_t> tokens = testing_support::Tokens(source);
+    if (!spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
+    spec.kind = kExprYOfX;
+    ObjectSpec objectSpec;
+    objectSpec.row = kRowFunctionDefinition;
+    objectSpec.classIndex = kClassCalculation;
+    objectSpec.genus = kGenusScalarValue;
+    GObj* obj =
+        CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
+    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+    return obj;
   }
   static void Type(QWidget* field, const QString& text) {
     field->setFocus();
@@ -156,6 +181,68 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
   ASSERT_TRUE(RunMenuItem(kParametricCurveRecord));
   ASSERT_EQ(shell.shown.size(), 1u);
   EXPECT_EQ(shell.shown[0].substr(0, 7), u"该命令绘制指定");
+  SetCurrentSketch(previous, nullptr);
+}
+
+// Two functions on the sketch, selected: the curve dialog offers them, and
+// (3 cos t, 3 sin t) over [0, 2 pi] is drawn as a circle of radius 3.
+TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  ASSERT_TRUE(RunMenuItem(kDefineRecord));
+  const CoordSystem* cs = AsCoordSystem(MarkedSlotObject(kSlotCoordSystem));
+  ASSERT_NE(cs, nullptr);
+  // In radians, so that t runs once round the circle.
+  sketch->defaults.angleUnit = 0;
+  GObj* x = Function("3 * cos(x)");
+  GObj* y = Function("3 * sin(x)");
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(y, nullptr);
+  ClearSelection();
+  SelectObject(x);
+  SelectObject(y);
+  FrameTick();
+  // A point of the circle between grid lines, before the curve is there.
+  const double onCurveX = cs->origin.x + 3 * std::cos(0.6) * cs->unitX;
+  const double onCurveY = cs->origin.y - 3 * std::sin(0.6) * cs->unitY;
+  const QImage before = view->viewport()->grab().toImage();
+
+  ObjRef offered[2] = {kNoObject, kNoObject};
+  WhenOpen<PlotCurveDialog>([&offered](PlotCurveDialog* dialog) {
+    offered[0] = dialog->Function(0)->Object();
+    offered[1] = dialog->Function(1)->Object();
+    ASSERT_TRUE(dialog->PlotButton()->isEnabled());
+    dialog->DomainEdit(1)->setText(QStringLiteral("2 * pi"));
+    dialog->PlotButton()->click();
+  });
+  ASSERT_TRUE(RunMenuItem(kParametricCurveRecord));
+  EXPECT_EQ(offered[0], x->self);
+  EXPECT_EQ(offered[1], y->self);
+  GObj* curve = ObjectAt(sketch->selectionHead);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->row, kRowParametricPlot);
+  EXPECT_NE(curve->defined, 0);
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, 0.0);
+  EXPECT_NEAR(AsLocus(curve)->domainMax, 6.2831853071796, 1e-12);
+  FrameTick();
+  // Drawn in its own colour once it is no longer selected.
+  ClearSelection();
+  FrameTick();
+  const QImage after = view->viewport()->grab().toImage();
+  const QPoint at = view->ToClient(ScreenPoint{static_cast<int16_t>(std::lround(onCurveX)),
+                                               static_cast<int16_t>(std::lround(onCurveY))});
+  int changed = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const QPoint p = at + QPoint(dx, dy);
+      if (after.pixelColor(p) != before.pixelColor(p)) ++changed;
+    }
+  }
+  EXPECT_GT(changed, 0);
   SetCurrentSketch(previous, nullptr);
 }
 

@@ -440,8 +440,6 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   ASSERT_EQ(shell.titles.size(), 1u);
   EXPECT_EQ(shell.titles[0], u"缺少函数");
 
-  // The curve record is the locus class's.
-  ClassTable()[kClassLocus].instanceSize = InstanceSizeOf<Locus>();
   GObj* f = Function();
   GObj* g = Function();
   Select({g, f});  // g first: it is the x function
