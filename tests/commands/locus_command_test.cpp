@@ -112,6 +112,8 @@ class LocusCommandTest : public ConstructionFixture {
   GObj* OnCircle(GObj* circle, double angle) {
     return Build(kRowPointOnPath, {circle}, Params({std::cos(angle), std::sin(angle)}));
   }
+  // A point made on two objects: only who depends on whom matters here
+  // (the midpoint row on two points leaves it undefined).
   GObj* Mid(GObj* a, GObj* b) { return Build(kRowMidpoint, {a, b}); }
   GObj* Parameter() {
     GObj* v = Value(2.0);

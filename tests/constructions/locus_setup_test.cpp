@@ -94,6 +94,8 @@ class LocusTest : public ConstructionFixture {
   GObj* OnCircle(GObj* circle, double angle) {
     return Build(kRowPointOnPath, {circle}, Params({std::cos(angle), std::sin(angle)}));
   }
+  // A point made on two objects: only who depends on whom matters here
+  // (the midpoint row on two points leaves it undefined).
   GObj* Mid(GObj* a, GObj* b) { return Build(kRowMidpoint, {a, b}); }
   int32_t ObjectCount() {
     int32_t n = 0;

@@ -73,6 +73,8 @@ class LocusFixture : public ValueFixture {
 
   // Allocates the samples of a traced class as set-up does.
   static void PrepareSamples(Locus* l, GObj* traced, int32_t count) {
+    // The buffer set-up's Init made goes first.
+    if (l->samples != nullptr) FreeSamples(l);
     const int32_t classIndex = traced != nullptr ? traced->classIndex : kClassPoint;
     l->tracedClass = classIndex;
     l->traceKind = GetTraceKind(GetClass(classIndex)->shapeKind);
