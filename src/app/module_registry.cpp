@@ -4,6 +4,7 @@
 #include "app/module_registry.h"
 
 #include "app/app_command_host.h"
+#include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
 #include "app/label_drag_wiring.h"
@@ -16,6 +17,7 @@
 #include "commands/commands_services.h"
 #include "commands/grid_commands.h"
 #include "commands/label_command.h"
+#include "commands/locus_command.h"
 #include "commands/mark_commands.h"
 #include "commands/marker_style_commands.h"
 #include "commands/state_program.h"
@@ -43,6 +45,7 @@
 #include "interaction/object_pair_construction.h"
 #include "interaction/object_pick.h"
 #include "interaction/object_references.h"
+#include "interaction/plot_endpoint_drag.h"
 #include "interaction/pointer_state.h"
 #include "interaction/tracking_target.h"
 #include "render/angle_marks.h"
@@ -239,6 +242,8 @@ void RegisterModules() {
   SetHitTestHooks(hitHooks);
   // The label drag of the pointer (labels belong to the text library).
   InstallLabelDragWiring();
+  // The end handles of plots: found by the hit test, dragged by the pointer.
+  InstallPlotEndpointDrag();
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool();
@@ -259,6 +264,13 @@ void RegisterModules() {
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands();
+  // The rest of the Graph menu: defining coordinate systems (which the
+  // finder then creates through), showing the grid, plotting points,
+  // values and parametric curves with their dialogs.
+  InstallGraphMenu();
+  // The Locus command (action 10) of the Construct menu; its item's state
+  // is corrected by the stepped check the state programs arm.
+  InstallLocusCommand();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
   // Label and Reset Next Label (action 65); its dialog comes through the

@@ -1,5 +1,6 @@
 #include "commands/census_host.h"
 
+#include "commands/locus_command.h"
 #include "constructions/coord_system.h"
 #include "engine/class_table.h"
 #include "engine/gobj.h"
@@ -45,6 +46,10 @@ bool CensusHost::IsPolarCoordSystem(const GObj* system) {
 bool CensusHost::BelongsToCoordSystem(const GObj* obj) {
   // The search only reads the dependents lists.
   return FindCoordinateSystem(const_cast<GObj*>(obj)) != nullptr;
+}
+
+void CensusHost::ArmDeferredCheck(int32_t row, int32_t record) {
+  LocusCommand::ScheduleState(row, record != kLocusCommandRecord);
 }
 
 CensusHost& CensusHostSvc() {

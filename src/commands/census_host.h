@@ -69,8 +69,9 @@ class CensusHost {
   virtual int32_t PathIntersectionCount(const GObj* /*a*/, const GObj* /*b*/) { return -1; }
 
   // Arms (or, while pending for an unchanged selection, joins) the deferred
-  // check whether a locus or a custom transformation is really possible.
-  virtual void ArmDeferredCheck(int32_t /*row*/, int32_t /*record*/) {}
+  // check whether a locus or a custom transformation is really possible:
+  // the Locus command's stepped state computation.
+  virtual void ArmDeferredCheck(int32_t row, int32_t record);
 };
 
 CensusHost& CensusHostSvc();

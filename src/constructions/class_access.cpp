@@ -23,4 +23,14 @@ bool IsUnderConstruction(const GObj* obj) {
   return obj != nullptr && g_access.underConstruction != nullptr && g_access.underConstruction(obj);
 }
 
+bool ReadFunctionPlotForm(const GObj* function, int32_t* form) {
+  return function != nullptr && form != nullptr && g_access.functionPlotForm != nullptr &&
+         g_access.functionPlotForm(function, form);
+}
+
+bool ReadPictureSize(const GObj* picture, int32_t* width, int32_t* height) {
+  return picture != nullptr && g_access.pictureSize != nullptr &&
+         g_access.pictureSize(picture, width, height);
+}
+
 }  // namespace vel

@@ -51,6 +51,11 @@ struct ClassAccess {
   bool (*markerNeedsAngleSign)(const GObj* marker) = nullptr;
   // Whether a construction tool is still placing the object.
   bool (*underConstruction)(const GObj* obj) = nullptr;
+  // The plot form of a function (0 y = f(x), 1 x = f(y), 2 r = f(theta),
+  // 3 theta = f(r)); false for anything that is not a function.
+  bool (*functionPlotForm)(const GObj* function, int32_t* form) = nullptr;
+  // A picture's size in pixels.
+  bool (*pictureSize)(const GObj* picture, int32_t* width, int32_t* height) = nullptr;
 };
 
 const ClassAccess& Access();
@@ -59,5 +64,7 @@ void SetClassAccess(const ClassAccess& access);
 // Convenience forms that answer false when no reader is installed.
 bool ReadObjectValue(const GObj* obj, double* value);
 bool IsUnderConstruction(const GObj* obj);
+bool ReadFunctionPlotForm(const GObj* function, int32_t* form);
+bool ReadPictureSize(const GObj* picture, int32_t* width, int32_t* height);
 
 }  // namespace vel

@@ -104,6 +104,9 @@ GObj* FindCoordinateSystem(GObj* obj);
 // Nonzero when changed.
 int32_t ChangeTrigScale(GObj* axis, int32_t trig);
 
+// Shown, or hidden while both of its axes are shown.
+bool AxesVisible(const GObj* system);
+
 // Builds a coordinate system of the form fitted to the optional ranges and
 // marks it; installed by the Graph commands. Null until then.
 using CoordSystemCreator = GObj* (*)(int32_t trigX, int32_t form, int32_t trigY,

@@ -47,14 +47,6 @@ bool CollectSystems(GObj* obj, int32_t depth, GObj** found) {
   return true;
 }
 
-// Shown, or hidden while both axes are shown.
-bool AxesVisible(const GObj* system) {
-  if (system->hidden == kShown) return true;
-  GObj* h = nullptr;
-  GObj* v = nullptr;
-  return coord::AxesOf(system, &h, &v) && h->hidden == kShown && v->hidden == kShown;
-}
-
 int32_t Score(const GObj* system, int32_t trigX, int32_t trigY) {
   int32_t x = 0;
   int32_t y = 0;
@@ -135,6 +127,14 @@ void ShowWithAxes(GObj* system) {
 }
 
 }  // namespace
+
+bool AxesVisible(const GObj* system) {
+  if (system == nullptr) return false;
+  if (system->hidden == kShown) return true;
+  GObj* h = nullptr;
+  GObj* v = nullptr;
+  return coord::AxesOf(system, &h, &v) && h->hidden == kShown && v->hidden == kShown;
+}
 
 GObj* FindCoordinateSystem(GObj* obj) {
   if (obj == nullptr) return nullptr;

@@ -7,9 +7,12 @@
 #include "constructions/caption.h"
 #include "constructions/circle.h"
 #include "constructions/coord_system.h"
+#include "constructions/locus_setup.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/path_samplers.h"
+#include "constructions/plot_domain_undo.h"
 #include "constructions/point.h"
+#include "constructions/point_trace.h"
 #include "constructions/polygon.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
@@ -37,13 +40,22 @@ void InstallConstructions() {
   InstallAngleMarkerClass();
   InstallTickMarkClass();
   InstallCoordSystemClass();
+  InstallPointTraceKind();
   InstallPolygonTraceKind();
   InstallArcTraceKind();
+  InstallPointFamilyOps();
+  InstallStraightTraceKind();
+  InstallCircleTraceKind();
+  InstallTextTraceKind();
+  InstallLocusTraceKind();
+  InstallLocusClass();
   InstallCaptionClass();
   InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
   InstallMarkSlots();
+  // Plots' domains in the history (end-handle drags, changes of form).
+  InstallPlotDomainUndo();
 }
 
 }  // namespace vel

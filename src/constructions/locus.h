@@ -14,6 +14,7 @@
 #include "engine/class_table.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
+#include "engine/path_class.h"
 #include "engine/status.h"
 
 namespace vel {
@@ -40,13 +41,10 @@ enum PlotForm : int32_t {
   kFormLocus = 4,
 };
 
-// End behaviour of the domain, the codes a path's parameter domain uses.
-enum LocusDomainMode : int32_t {
-  kDomainClosed = 0,     // wraps; the first sample closes the curve
-  kDomainBounded = 1,    // a segment
-  kDomainStartOnly = 2,  // a ray: bounded at the start only
-  kDomainUnbounded = 3,  // a line
-};
+// End behaviour of the domain: the codes of a path's parameter domain
+// (kDomainClosed wraps and the first sample closes the curve; kDomainBounded
+// a segment; kDomainStartOnly a ray; kDomainUnbounded a line).
+using LocusDomainMode = ParameterDomainCode;
 
 // State of the first and last sample.
 enum LocusEndState : int32_t {
@@ -90,6 +88,23 @@ inline constexpr int32_t kMinPointLocusSamples = 20;
 inline constexpr int32_t kMinOtherLocusSamples = 5;
 // The traced class a transformed picture stands for (no real class).
 inline constexpr int32_t kTracedTransformedPicture = 20;
+
+// The twelve words that documents carry, in memory form: also the creation
+// record a locus or plot is initialised from (Init copies it into the
+// record's first twelve words; without one the defaults apply).
+struct LocusBlock {
+  double domainMin = 0.0;
+  double domainMax = 0.0;
+  int32_t form = kFormLocus;
+  int32_t sampleCount = 0;
+  int32_t domainMode = kDomainUnbounded;
+  int32_t showAsPoints = 0;
+  int32_t endpointMarks = 1;
+  int32_t angleDomain = 0;
+  int32_t distanceDomain = 0;
+  int32_t blockReserved = 0;
+};
+static_assert(sizeof(LocusBlock) == kLocusBlockBytes);
 
 struct Locus : GObj {
   // The block that documents carry (kLocusBlockBytes: the twelve words from

@@ -18,8 +18,15 @@ struct DrawContext;
 struct OutputRecord;
 
 inline constexpr int32_t kTraceKindCount = 9;
+// Row 0, kTraceKindPoint, is named with its writers (point_trace.h).
+inline constexpr int32_t kTraceKindStraight = 1;
+inline constexpr int32_t kTraceKindCircle = 2;
 inline constexpr int32_t kTraceKindPolygon = 3;
 inline constexpr int32_t kTraceKindArc = 4;
+inline constexpr int32_t kTraceKindLocus = 5;
+inline constexpr int32_t kTraceKindPicture = 6;
+inline constexpr int32_t kTraceKindTransformedPicture = 7;
+inline constexpr int32_t kTraceKindOther = 8;
 // Modes of the sample size and the writer.
 inline constexpr int32_t kTraceForLocus = 0;
 inline constexpr int32_t kTraceForIteration = 1;
@@ -86,9 +93,22 @@ void FreeTraceSamples(uint8_t* buffer, int32_t stride, int32_t count);
 // owner's appearance (mode 0 plain, 1 selected, 2 scaled for output with
 // the record); its own geometry comes back afterwards.
 void DrawArcFamily(DrawContext* dc, const TraceFamily& family, int32_t mode, OutputRecord* output);
+// The same for circles and circle interiors (row 2).
+void DrawCircleFamily(DrawContext* dc, const TraceFamily& family, int32_t mode,
+                      OutputRecord* output);
+// Text objects (row 8): each member's box and text stand in for the traced
+// text object's own while its class slot draws it.
+void DrawTextFamily(DrawContext* dc, const TraceFamily& family, int32_t mode, OutputRecord* output);
 
 // Rows 3 and 4.
 void InstallPolygonTraceKind();
 void InstallArcTraceKind();
+// Rows 1, 2 and 8.
+void InstallStraightTraceKind();
+void InstallCircleTraceKind();
+void InstallTextTraceKind();
+// Row 0's output drawing and hit tests (its writers come with the loci's
+// evaluation; its plain and selected drawing with the drawing layer).
+void InstallPointFamilyOps();
 
 }  // namespace vel

@@ -186,6 +186,7 @@ EnginePreferences ToEnginePreferences(const Preferences& p, const uint32_t* cust
   e.defaultPointStyle = p.newObjectMetrics[2];
   e.locusSampleCount = p.locusSamples;
   e.plotSampleCount = p.plotSamples;
+  e.maxSampleCount = p.maxLocusSamples;
   e.interiorOpacity = p.polygonOpacity;
   e.showNewPolygonBoundary = p.showNewPolygonBoundary;
   if (customColors != nullptr) {

@@ -3,6 +3,7 @@
 #include "engine/shared_slots.h"
 #include "render/object_drawing.h"
 #include "render/render_context.h"
+#include "render/sampled_shapes.h"
 
 namespace vel {
 namespace {
@@ -54,6 +55,7 @@ void InstallClassDrawing() {
     if (row.DrawScaled != nullptr) cls->DrawScaled = row.DrawScaled;
   }
   InstallPolygonFamilyDrawing();
+  InstallSampledShapeDrawing();
 }
 
 }  // namespace vel

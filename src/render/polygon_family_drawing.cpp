@@ -10,6 +10,7 @@
 #include "render/colors.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
+#include "render/path_draw_state.h"
 #include "render/render_context.h"
 #include "render/shape_primitives.h"
 
@@ -19,38 +20,32 @@ namespace {
 constexpr int32_t kFlagBytes = 4;
 constexpr int32_t kVertexBytes = 4;
 
-struct MemberState {
-  RenderContext* context;
-  const ObjectDrawScope* scope;
-  QBrush brush;
-  bool outline;
-  QPen pen;
-  bool perSampleColor;
-  double alpha;
-  bool originSet;
+struct MemberWalk {
+  PathDrawState* state;
   std::vector<ScreenPoint> vertices;
 };
 
-bool DrawPolygonSample(void* state, uint8_t* sample) {
-  auto* s = static_cast<MemberState*>(state);
+bool DrawPolygonSample(void* data, uint8_t* sample) {
+  auto* walk = static_cast<MemberWalk*>(data);
+  PathDrawState* s = walk->state;
   int32_t present = 0;
   std::memcpy(&present, sample, sizeof present);
   if (present == 0) return true;
-  const size_t bytes = s->vertices.size() * kVertexBytes;
-  std::memcpy(s->vertices.data(), sample + kFlagBytes, bytes);
+  const size_t bytes = walk->vertices.size() * kVertexBytes;
+  std::memcpy(walk->vertices.data(), sample + kFlagBytes, bytes);
   if (!s->originSet) {
-    const ScreenPoint first = s->vertices.front();
-    SetHatchOrigin(*s->scope, QPointF(first.x, first.y), &s->brush);
+    const ScreenPoint first = walk->vertices.front();
+    SetHatchOrigin(s->scope, QPointF(first.x, first.y), &s->brush);
     s->originSet = true;
   }
-  if (s->perSampleColor) {
+  if (s->perSampleColour) {
     uint32_t colour = 0;
     std::memcpy(&colour, sample + kFlagBytes + bytes, sizeof colour);
     s->brush.setColor(ArgbToQColor(MakeArgbColor(colour, s->alpha)));
   }
-  const auto n = static_cast<int32_t>(s->vertices.size());
-  FillPolygonS(s->vertices.data(), n, s->context, s->brush);
-  if (s->outline) DrawPolygonS(s->vertices.data(), n, s->context, s->pen);
+  const auto n = static_cast<int32_t>(walk->vertices.size());
+  if (s->hasBrush) FillPolygonS(walk->vertices.data(), n, s->context, s->brush);
+  if (s->hasPen) DrawPolygonS(walk->vertices.data(), n, s->context, s->pen);
   return true;
 }
 
@@ -62,18 +57,14 @@ void DrawMembers(DrawContext* dc, const TraceFamily& family, bool selected) {
     return;
   }
   try {
-    ObjectDrawScope scope(context, owner);
-    MemberState state{
-        context,
-        &scope,
-        selected ? QBrush(AreaGObjSelectionBrush::Create(context)) : QBrush(AreaGObjBrush(owner)),
-        !selected && (owner->displayFlags & kDisplayEmphasized) != 0,
-        MakeMarkPen(context),
-        !selected && family.perSampleColor != 0,
-        ObjectAlphaFactor(owner),
-        false,
-        std::vector<ScreenPoint>(static_cast<size_t>(family.scratch->count))};
-    family.iterate(family.iteratorData, &DrawPolygonSample, &state);
+    const QBrush brush =
+        selected ? QBrush(AreaGObjSelectionBrush::Create(context)) : QBrush(AreaGObjBrush(owner));
+    const QPen pen = MakeMarkPen(context);
+    const bool outlined = !selected && (owner->displayFlags & kDisplayEmphasized) != 0;
+    PathDrawState state(context, family,
+                        PathDrawOptions{outlined ? &pen : nullptr, &brush, selected, false});
+    MemberWalk walk{&state, std::vector<ScreenPoint>(static_cast<size_t>(family.scratch->count))};
+    family.iterate(family.iteratorData, &DrawPolygonSample, &walk);
   } catch (const std::bad_alloc&) {
   }
 }

@@ -3,10 +3,14 @@
 #include "constructions/analytic_text.h"
 #include "constructions/class_access.h"
 #include "constructions/number_writer.h"
+#include "engine/constraint_table.h"
 #include "engine/construction_hooks.h"
 #include "engine/undo_hooks.h"
 #include "values/calculation.h"
 #include "values/expression_objects.h"
+#include "values/function_plot.h"
+#include "values/locus_evaluation.h"
+#include "values/locus_path.h"
 #include "values/measurement.h"
 #include "values/number_display.h"
 #include "values/number_format.h"
@@ -84,8 +88,23 @@ bool WritePiForm(double x, int32_t slot, std::vector<TextNode*>* nodes) {
   return true;
 }
 
+bool FunctionPlotForm(const GObj* obj, int32_t* form) {
+  if (!IsFunctionObject(obj)) return false;
+  *form = AsCalculation(obj)->source.kind;
+  return true;
+}
+
 bool ValueTextAccepts(GObj* obj, int32_t kind) {
   return IsValueObject(obj) && (kind == 1 || kind == 2);
+}
+
+// Loci and plots: the evaluators of their rows and the path row they share.
+void InstallLociAndPlots() {
+  for (int32_t row : {42, 108, 115})
+    MutableConstraint(row)->Evaluate = &LocusEvaluation::EvaluateRow;
+  for (int32_t row : {86, 121, 122}) MutableConstraint(row)->Evaluate = &FunctionPlot::Evaluate;
+  MutableConstraint(114)->Evaluate = &TransformPoint::Evaluate;
+  InstallLocusPathRow();
 }
 
 }  // namespace
@@ -94,9 +113,11 @@ void InstallValues() {
   InstallMeasurementClass();
   InstallCalculationClass();
   InstallExpressionObjects(&g_answers);
+  InstallLociAndPlots();
 
   ClassAccess access = Access();
   access.readValue = &ReadValue;
+  access.functionPlotForm = &FunctionPlotForm;
   SetClassAccess(access);
 
   ConstructionHooks hooks = Hooks();

@@ -42,6 +42,8 @@ struct EnginePreferences {
   int32_t defaultPointStyle = 0;
   int32_t locusSampleCount = 500;
   int32_t plotSampleCount = 750;
+  // No locus or plot takes more samples than this.
+  int32_t maxSampleCount = 250000;
   // Interior colour palette and the opacity new interiors start with.
   std::array<uint32_t, 32> interiorPalette{};
   int32_t interiorPaletteCount = 0;

@@ -1,0 +1,9 @@
+#pragma once
+// The Graph menu's commands with their dialogs: the commands library's
+// actions and coordinate-system creation, and the plot dialogs run over the
+// commands' records with the commands' rules for what they accept.
+namespace vel {
+
+void InstallGraphMenu();
+
+}  // namespace vel

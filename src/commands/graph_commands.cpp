@@ -1,0 +1,260 @@
+#include "commands/graph_commands.h"
+
+#include <utility>
+#include <vector>
+
+#include "commands/command_rows.h"
+#include "commands/coord_system_creation.h"
+#include "commands/plotted_points.h"
+#include "constructions/coord_system.h"
+#include "constructions/locus.h"
+#include "constructions/mark_slot_ops.h"
+#include "engine/batch.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/creation_list.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/messages.h"
+#include "engine/selection.h"
+#include "engine/services/command_services.h"
+#include "engine/services/dialog_services.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+constexpr uint16_t kActionDefineCoordSystem = 26;
+constexpr uint16_t kActionToggleGrid = 27;
+constexpr uint16_t kActionPlotPoints = 29;
+constexpr uint16_t kActionPlotValue = 30;
+constexpr uint16_t kActionParametricCurve = 79;
+
+// Texts of string list 1: show / hide grid, show / hide coordinate system.
+constexpr uint16_t kTextShowGrid = 134;
+constexpr uint16_t kTextHideGrid = 135;
+constexpr uint16_t kTextShowSystem = 136;
+constexpr uint16_t kTextHideSystem = 137;
+
+// Arguments of action 27.
+constexpr int32_t kGridShownNow = 1;
+constexpr int32_t kWholeSystem = 2;
+
+// Engine messages.
+constexpr int32_t kMessageHaveVisibleSystem = 129;
+constexpr int32_t kMessageHaveHiddenSystem = 130;
+constexpr int32_t kMessageNoFunctions = 155;
+
+constexpr int32_t kGenusFunction = 54;
+constexpr int32_t kShowHideCommandClass = 12;
+
+PlotCurveDialogRunner g_curveRunner = nullptr;
+double g_domainLow = 0.0;
+double g_domainHigh = 1.0;
+
+GObj* MarkedSystem() {
+  GObj* system = MarkedSlotObject(kSlotCoordSystem);
+  return IsCoordSystem(system) && system->defined ? system : nullptr;
+}
+
+bool IsFunction(const GObj* obj) {
+  return GenusIsA(obj->genus, kGenusFunction) != 0;
+}
+
+bool SketchHasShownFunction(const Sketch* sketch) {
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    if (IsFunction(obj) && obj->defined && obj->hidden == kShown) return true;
+  }
+  return false;
+}
+
+// A curve's record, when the locus class made it.
+Locus* CurveRecord(GObj* obj) {
+  if (obj == nullptr || obj->classIndex != kClassLocus || obj->allocatedSize < sizeof(Locus)) {
+    return nullptr;
+  }
+  return AsLocus(obj);
+}
+
+struct CurveStep {
+  int32_t row;
+  HeapHandle parents;
+  double low;
+  double high;
+};
+
+GObj* CurveCreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
+  auto* step = static_cast<CurveStep*>(data);
+  uint16_t status = 0;
+  GObj* curve =
+      CreateObjectWithDefaults(step->row, step->parents, kShown, nullptr, 0, true, false, &status);
+  step->parents = 0;
+  if (curve == nullptr) return nullptr;
+  *flags = (status & kCreateReused) == 0    ? kCreatedForList
+           : (status & kCreateReshown) != 0 ? kShownForList
+                                            : kExistingObject;
+  if (Locus* locus = CurveRecord(curve); locus != nullptr && *flags == kCreatedForList) {
+    locus->domainMin = step->low;
+    locus->domainMax = step->high;
+  }
+  return curve;
+}
+
+}  // namespace
+
+int32_t GridCommandState(int32_t, uint16_t, CommandState* out) {
+  const Sketch* sketch = CurrentSketch();
+  const GObj* system = sketch != nullptr ? MarkedSystem() : nullptr;
+  const bool shown = system != nullptr && system->hidden == kShown;
+  const bool whole = CommandAlternateMode() != 0;
+  if (whole) {
+    out->text = shown ? kTextHideSystem : kTextShowSystem;
+  } else {
+    out->text = shown ? kTextHideGrid : kTextShowGrid;
+  }
+  out->kind = 0;
+  out->action = kActionToggleGrid;
+  out->argument = (whole ? kWholeSystem : 0) | (shown ? kGridShownNow : 0);
+  return sketch != nullptr ? 1 : 0;
+}
+
+void DefineCoordinateSystemCommand(int32_t argument) {
+  if (CurrentSketch() == nullptr) return;
+  GObj* existing =
+      FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
+  if (existing != nullptr) {
+    const int32_t question =
+        AxesVisible(existing) ? kMessageHaveVisibleSystem : kMessageHaveHiddenSystem;
+    if (!EngineMessageBox(false, question, 0)) {
+      if (existing->hidden != kShown) SetGridShown(existing, true);
+      ViewSvc().RequestViewUpdate(0);
+      if (MarkedSlotObject(kSlotCoordSystem) != existing) {
+        SetMark(kSlotCoordSystem, existing, nullptr, true);
+      }
+      return;
+    }
+  }
+  GObj* made = CreateCoordinateSystem(0, kGridSquare, 0, argument, true, true, nullptr, nullptr);
+  if (made != nullptr && IsSelected(made)) DeselectObject(made);
+  if (argument == 0) ClearSelection();
+}
+
+void ToggleGridCommand(int32_t argument) {
+  if (CurrentSketch() == nullptr) return;
+  const bool hide = (argument & kGridShownNow) != 0;
+  const bool whole = (argument & kWholeSystem) != 0;
+  GObj* system = MarkedSystem();
+  if (system == nullptr) {
+    system = FindDefaultCoordSystem(kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
+    if (system == nullptr) return;
+    // What the finder found or made shows already; a grid hidden between
+    // shown axes still has to be shown.
+    if (!hide && AxesVisible(system) && (whole || system->hidden == kShown)) {
+      CommandSvc().MarkCommandClassDirty(kShowHideCommandClass);
+      return;
+    }
+  }
+  if (whole) {
+    SetGridShown(system, !hide);
+  } else {
+    if (hide && IsSelected(system)) DeselectObject(system);
+    const int32_t state = hide ? kHiddenByUser : kShown;
+    if (system->hidden != state) GObj::SetHiddenState(system, state, true);
+  }
+  CommandSvc().MarkCommandClassDirty(kShowHideCommandClass);
+}
+
+void SetPlotCurveDialogRunner(PlotCurveDialogRunner runner) {
+  g_curveRunner = runner;
+}
+
+void RememberedCurveDomain(double* low, double* high) {
+  *low = g_domainLow;
+  *high = g_domainHigh;
+}
+
+void ResetRememberedCurveDomain() {
+  g_domainLow = 0.0;
+  g_domainHigh = 1.0;
+}
+
+void PlotParametricCurveCommand(int32_t /*argument*/) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  if (!SketchHasShownFunction(sketch)) {
+    ShowEngineMessage(kMessageNoFunctions, 0);
+    return;
+  }
+  // The selection list is newest first: the earlier of two functions is
+  // the first (x or r) one.
+  std::vector<GObj*> functions;
+  const size_t limit = sketch->objects.size();
+  size_t seen = 0;
+  for (GObj* at = ObjectAt(sketch->selectionHead);
+       at != nullptr && functions.size() < 2 && seen < limit;
+       at = ObjectAt(at->nextSelected), ++seen) {
+    if (IsFunction(at)) functions.push_back(at);
+  }
+  PlotCurveRecord record;
+  if (functions.size() == 2) {
+    record.first = functions[1]->self;
+    record.second = functions[0]->self;
+  } else if (functions.size() == 1) {
+    record.first = functions[0]->self;
+  }
+  const GObj* current =
+      FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
+  record.polar = current != nullptr && AsCoordSystem(current)->gridForm == kGridPolar ? 1 : 0;
+  record.domainMin = g_domainLow;
+  record.domainMax = g_domainHigh;
+  if (g_curveRunner != nullptr) {
+    void* token = DialogSvc().DisableActiveDialog();
+    const int32_t answer = g_curveRunner(&record);
+    DialogSvc().RestoreActiveDialog(token);
+    if (answer != 1) return;
+  }
+  double low = record.domainMin;
+  double high = record.domainMax;
+  if (low > high) std::swap(low, high);
+  // Equal ends (or ends that are not numbers) give no curve.
+  if (!(low < high)) return;
+  g_domainLow = low;
+  g_domainHigh = high;
+  GObj* first = ObjectAt(record.first);
+  GObj* second = ObjectAt(record.second);
+  if (first == nullptr || second == nullptr || !IsFunction(first) || !IsFunction(second)) return;
+  GObj* system = FindDefaultCoordSystem(record.polar != 0 ? kGridPolar : kGridSquare, 0, 0, true,
+                                        nullptr, false, nullptr, nullptr);
+  if (system == nullptr) return;
+  CurveStep step{record.polar != 0 ? kRowPolarParametricPlot : kRowParametricPlot, 0, low, high};
+  for (GObj* parent : {first, second, system}) {
+    if (SketchHeap::AppendPointer(&step.parents, static_cast<uint32_t>(parent->self)) != 1) {
+      SketchHeap::Free(&step.parents);
+      return;
+    }
+  }
+  const int32_t genus = GetConstraint(step.row) != nullptr ? GetConstraint(step.row)->genus : 1;
+  GObj* curve = CreateObjectBatch(true, false, 1, &CurveCreationStep, &CreationRollback, &step,
+                                  UndoTextCode(genus, false));
+  SketchHeap::Free(&step.parents);
+  if (curve == nullptr) return;
+  ClearSelection();
+  SelectObject(curve);
+  GObj::RecomputeAndInvalidate(curve);
+}
+
+void InstallGraphCommands() {
+  SetCommandStateHandler(kGridCommandState, &GridCommandState);
+  SetCommandAction(kActionDefineCoordSystem, &DefineCoordinateSystemCommand);
+  SetCommandAction(kActionToggleGrid, &ToggleGridCommand);
+  SetCommandAction(kActionPlotPoints, &CmdPlotPoints);
+  SetCommandAction(kActionPlotValue, &CmdPlotValue);
+  SetCommandAction(kActionParametricCurve, &PlotParametricCurveCommand);
+  InstallCoordSystemCreation();
+}
+
+}  // namespace vel

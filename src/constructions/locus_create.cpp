@@ -1,0 +1,169 @@
+// Creating a locus: its row, its parents (traced object, path, driver and
+// the chain of objects between driver and traced object) and the object.
+#include <cstdint>
+
+#include "constructions/locus_setup.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/path_class.h"
+#include "engine/services/label_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/walkers.h"
+
+namespace vel {
+namespace {
+
+// The scale a transformed picture starts with (its parameter block).
+constexpr double kPictureStartScale = 0.6;
+
+struct DriverWalk {
+  uint32_t stamp;
+  const GObj* driver;
+  const GObj* path;
+};
+
+// A locus that samples the same driver on the same path: what depends on it
+// does not move with the driver.
+bool SamplesSameDriver(const GObj* obj, const DriverWalk& walk) {
+  if (obj->row != kRowLocusOnPath && obj->row != kRowTransformPoint &&
+      obj->row != kRowTransformPath) {
+    return false;
+  }
+  return ParentAt(obj, 2) == walk.driver && (walk.path == nullptr || ParentAt(obj, 1) == walk.path);
+}
+
+int32_t StampDependent(GObj* obj, void* data) {
+  const auto* walk = static_cast<const DriverWalk*>(data);
+  // Reached before: its dependents are stamped already.
+  if (obj->generation == walk->stamp) return 0;
+  obj->generation = walk->stamp;
+  return SamplesSameDriver(obj, *walk) ? 0 : 1;
+}
+
+struct ChainWalk {
+  uint32_t dependentStamp;
+  uint32_t chainStamp;
+};
+
+// Ancestors of the traced object that depend on the driver lie between the
+// two; the walk stops at everything else (the driver among them).
+int32_t StampChainMember(GObj* obj, void* data) {
+  const auto* walk = static_cast<const ChainWalk*>(data);
+  if (obj->generation != walk->dependentStamp) return 0;
+  obj->generation = walk->chainStamp;
+  return 1;
+}
+
+uint32_t NextStamp() {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? ++sketch->passCounter : 0;
+}
+
+HeapHandle PictureScaleBlock() {
+  HeapHandle h = 0;
+  if (!SketchHeap::AllocCounted(2, &h, 2)) return 0;
+  uint32_t count = 0;
+  StoreParameterDouble(SketchHeap::GetBlockData(h, &count), kPictureStartScale);
+  return h;
+}
+
+}  // namespace
+
+int32_t LocusRowFor(const GObj* path, bool mapping) {
+  if (!mapping) return path != nullptr ? kRowLocusOnPath : kRowLocusOfValue;
+  if (path == nullptr) return -1;
+  if (path->classIndex == kClassPicture) return kRowTransformPicture;
+  if (path->classIndex == kClassPoint) return kRowTransformPoint;
+  return kRowTransformPath;
+}
+
+uint32_t StampLocusDriverDependents(GObj* driver, const GObj* path) {
+  const uint32_t stamp = NextStamp();
+  if (driver == nullptr || stamp == 0) return stamp;
+  DriverWalk walk{stamp, driver, path};
+  WalkDescendants(driver, &StampDependent, &walk, false);
+  return stamp;
+}
+
+bool LocusBuildDependencyPath(int32_t row, GObj* path, GObj* driver, GObj* traced, GObj** chain) {
+  *chain = nullptr;
+  if (driver == nullptr || traced == nullptr || CurrentSketch() == nullptr) return false;
+  const uint32_t dependents = StampLocusDriverDependents(driver, path);
+  if (row == kRowLocusOnPath && path != nullptr && path->generation == dependents) return false;
+  // The driver traced by itself: nothing lies between them.
+  if (traced == driver) return true;
+  if (traced->generation != dependents) return false;
+
+  ChainWalk walk{dependents, NextStamp()};
+  WalkAncestors(traced, &StampChainMember, &walk, true);
+  // The sketch list runs in dependency order: the members follow the driver
+  // and the traced object comes last.
+  GObj* tail = nullptr;
+  for (GObj* at = ObjectAt(driver->next); at != nullptr; at = ObjectAt(at->next)) {
+    if (at->generation != walk.chainStamp) continue;
+    at->nextInChain = kNoObject;
+    if (tail == nullptr) {
+      *chain = at;
+    } else {
+      tail->nextInChain = at->self;
+    }
+    tail = at;
+    if (at == traced) return true;
+  }
+  *chain = nullptr;
+  return false;
+}
+
+HeapHandle LocusBuildParentList(int32_t row, GObj* path, GObj* driver, GObj* traced) {
+  GObj* chain = nullptr;
+  if (!LocusBuildDependencyPath(row, path, driver, traced, &chain)) return 0;
+  const bool pointDriver = driver->classIndex == kClassPoint;
+  if (pointDriver && path == nullptr) return 0;
+  // Handles only: appending may move the heap, never the objects.
+  const ObjRef tracedRef = traced->self;
+  const ObjRef pathRef = path != nullptr ? path->self : kNoObject;
+  const ObjRef driverRef = driver->self;
+  HeapHandle block = 0;
+  bool ok = SketchHeap::AppendPointer(&block, static_cast<uint32_t>(tracedRef)) != 0;
+  if (ok && pointDriver)
+    ok = SketchHeap::AppendPointer(&block, static_cast<uint32_t>(pathRef)) != 0;
+  if (ok) ok = SketchHeap::AppendPointer(&block, static_cast<uint32_t>(driverRef)) != 0;
+  for (GObj* at = chain; ok && at != nullptr; at = ObjectAt(at->nextInChain)) {
+    ok = SketchHeap::AppendPointer(&block, static_cast<uint32_t>(at->self)) != 0;
+  }
+  if (!ok) {
+    SketchHeap::Free(&block);
+    return 0;
+  }
+  return block;
+}
+
+GObj* CreateLocus(GObj* path, bool mapping, GObj* traced, GObj* driver, uint16_t* createStatus) {
+  uint16_t localStatus = 0;
+  uint16_t* status = createStatus != nullptr ? createStatus : &localStatus;
+  *status = 0;
+  const int32_t row = LocusRowFor(path, mapping);
+  if (row < 0 || traced == nullptr || driver == nullptr) return nullptr;
+  HeapHandle parents = LocusBuildParentList(row, path, driver, traced);
+  if (parents == 0) return nullptr;
+  HeapHandle params = 0;
+  if (row == kRowTransformPicture) {
+    params = PictureScaleBlock();
+    if (params == 0) {
+      SketchHeap::Free(&parents);
+      return nullptr;
+    }
+  }
+  GObj* obj = CreateObjectWithDefaults(row, parents, 0, nullptr, params, true, false, status);
+  if (obj == nullptr) return nullptr;
+  GObj::RecomputeAndInvalidate(obj);
+  if ((*status & kCreateReused) == 0 && obj->classIndex == kClassPoint && obj->hidden == 0) {
+    LabelSvc().AutoShowPointLabel(obj);
+  }
+  return obj;
+}
+
+}  // namespace vel

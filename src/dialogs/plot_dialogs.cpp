@@ -1,0 +1,544 @@
+#include "dialogs/plot_dialogs.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <string>
+
+#include "dialogs/control_id.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj.h"
+#include "engine/services/sketch_defaults.h"
+#include "engine/sketch.h"
+#include "text/labels.h"
+#include "values/number_format.h"
+
+namespace vel {
+namespace {
+
+// Control ids of the dialogs' templates.
+constexpr uint16_t kIdPlotNow = 10;
+constexpr uint16_t kIdFirstField = 1449;
+constexpr uint16_t kIdSecondField = 1450;
+constexpr uint16_t kIdRectangular = 1139;
+constexpr uint16_t kIdPolar = 1140;
+constexpr uint16_t kIdClosing = 1143;
+constexpr uint16_t kIdRangeText = 1567;
+constexpr uint16_t kIdHeading = 1707;
+constexpr uint16_t kIdDomainMin = 1708;
+constexpr uint16_t kIdDomainMax = 1709;
+
+constexpr int32_t kGenusFunction = 54;
+constexpr int32_t kAngleUnitRadians = 0;
+
+// Significant digits of a typed number shown back in its field.
+constexpr int kShownDigits = 10;
+constexpr int32_t kNumberBuffer = 64;
+constexpr int32_t kMaxRangeDecimals = 6;
+constexpr double kLargeBound = 1000.0;
+
+QString FromUtf16(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString NameOf(ObjRef ref) {
+  const GObj* obj = ObjectAt(ref);
+  if (obj == nullptr) return QString();
+  const QString name = FromUtf16(LabelTextOf(obj));
+  return name.isEmpty() ? QStringLiteral("?") : name;
+}
+
+bool Degrees() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch == nullptr || sketch->defaults.angleUnit != kAngleUnitRadians;
+}
+
+// A bound of the range: one decimal, none above 1000, one more per power of
+// ten below 1 (at most six); infinity as "∞".
+QString BoundText(double x) {
+  if (std::isinf(x)) return QStringLiteral("∞");
+  int32_t decimals = 1;
+  const double magnitude = std::fabs(x);
+  if (magnitude > kLargeBound) {
+    decimals = 0;
+  } else if (magnitude > 0.0) {
+    for (double l = std::log10(magnitude); l < 0.0 && decimals < kMaxRangeDecimals; l += 1.0) {
+      ++decimals;
+    }
+  }
+  char16_t out[kNumberBuffer];
+  const int32_t n = FormatNumber(out, x, kNumberBuffer, decimals);
+  return QString::fromUtf16(out, n);
+}
+
+QPushButton* Button(const QString& text, uint16_t id, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setAutoDefault(false);
+  SetControlId(button, id);
+  return button;
+}
+
+}  // namespace
+
+PlotObjectField::PlotObjectField(bool typing, const QString& suffix, QWidget* parent)
+    : QLineEdit(parent), typing_(typing), suffix_(suffix) {
+  setReadOnly(!typing);
+  setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MARKED1")) * 2);
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+    typed_ = text;
+    emit Edited();
+  });
+}
+
+void PlotObjectField::SetObject(ObjRef object) {
+  object_ = object;
+  if (object_ != kNoObject) {
+    setReadOnly(true);
+    setText(NameOf(object_) + suffix_);
+    setCursorPosition(0);
+  } else {
+    setReadOnly(!typing_);
+    setText(typing_ ? typed_ : QString());
+  }
+}
+
+bool PlotObjectField::HasContent() const {
+  double unused = 0.0;
+  return object_ != kNoObject || TypedValue(&unused);
+}
+
+bool PlotObjectField::TypedValue(double* value) const {
+  if (!typing_ || object_ != kNoObject) return false;
+  const std::u16string text = typed_.toStdU16String();
+  return ParseNumberText(text.c_str(), value, nullptr) != 0;
+}
+
+void PlotObjectField::SetTypedValue(double value) {
+  // Text being typed stays while it says the same number, or no number yet.
+  double shown = 0.0;
+  const bool number = TypedValue(&shown);
+  if ((number && shown == value) || (!number && !std::isfinite(value))) return;
+  typed_ = std::isfinite(value) ? QString::number(value, 'g', kShownDigits) : QString();
+  if (object_ == kNoObject) setText(typed_);
+}
+
+void PlotObjectField::ClearTyped() {
+  typed_.clear();
+  if (object_ == kNoObject) clear();
+}
+
+void PlotObjectField::keyPressEvent(QKeyEvent* event) {
+  const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+  if (object_ != kNoObject) {
+    if (erase) {
+      SetObject(kNoObject);
+      emit Edited();
+      return;
+    }
+    const QString typed = event->text();
+    if (typing_ && !typed.isEmpty() && typed.at(0).isPrint()) {
+      typed_ = typed;
+      SetObject(kNoObject);
+      setCursorPosition(static_cast<int>(typed_.size()));
+      emit Edited();
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+// Plot Points.
+
+PlotPointDialog::PlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks,
+                                 QWidget* parent)
+    : VelDialog(&PlotPointDialog::Completion, this, true, parent), record_(record), hooks_(hooks) {
+  SetTitle(QStringLiteral("绘制点"));
+  auto* layout = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("("), this));
+  for (int32_t i = 0; i < 2; ++i) {
+    fields_[i] = new PlotObjectField(true, QString(), this);
+    SetControlId(fields_[i], i == 0 ? kIdFirstField : kIdSecondField);
+    connect(fields_[i], &PlotObjectField::Edited, this, [this] {
+      ExchangeData(true);
+      UpdateControls();
+    });
+    row->addWidget(fields_[i]);
+    if (i == 0) row->addWidget(new QLabel(QStringLiteral("，"), this));
+  }
+  closing_ = new QLabel(QStringLiteral(")"), this);
+  SetControlId(closing_, kIdClosing);
+  row->addWidget(closing_);
+  layout->addLayout(row);
+  auto* modes = new QHBoxLayout;
+  rectangular_ = new QRadioButton(QStringLiteral("直角坐标系(&R)"), this);
+  polar_ = new QRadioButton(QStringLiteral("极坐标系(&P)"), this);
+  SetControlId(rectangular_, kIdRectangular);
+  SetControlId(polar_, kIdPolar);
+  auto* group = new QButtonGroup(this);
+  group->addButton(rectangular_);
+  group->addButton(polar_);
+  connect(rectangular_, &QRadioButton::clicked, this, &PlotPointDialog::ModeChanged);
+  connect(polar_, &QRadioButton::clicked, this, &PlotPointDialog::ModeChanged);
+  modes->addWidget(rectangular_);
+  modes->addWidget(polar_);
+  modes->addStretch(1);
+  layout->addLayout(modes);
+  auto* buttons = new QHBoxLayout;
+  plot_ = Button(QStringLiteral("绘制(&T)"), kIdPlotNow, this);
+  close_ = Button(QStringLiteral("取消"), kControlIdCancel, this);
+  buttons->addStretch(1);
+  buttons->addWidget(plot_);
+  buttons->addWidget(close_);
+  layout->addLayout(buttons);
+  connect(plot_, &QPushButton::clicked, this, &PlotPointDialog::Plot);
+  connect(close_, &QPushButton::clicked, this, &VelDialog::reject);
+  SetNonCommittingControls(std::vector<QWidget*>{close_});
+  adjustSize();
+}
+
+int32_t PlotPointDialog::Completion(void* context) {
+  auto* dialog = static_cast<PlotPointDialog*>(context);
+  if (dialog->hooks_.fieldsChanged == nullptr) return 0;
+  return dialog->hooks_.fieldsChanged(dialog->record_);
+}
+
+bool PlotPointDialog::DoDataExchange(bool read) {
+  if (record_ == nullptr) return true;
+  if (read) {
+    record_->mode = polar_->isChecked() ? kPlotPolar : kPlotRectangular;
+    record_->firstObject = fields_[0]->Object();
+    record_->secondObject = fields_[1]->Object();
+    double value = 0.0;
+    if (fields_[0]->TypedValue(&value)) record_->firstValue = value;
+    if (fields_[1]->TypedValue(&value)) record_->secondValue = value;
+    return true;
+  }
+  const bool polar = record_->mode == kPlotPolar;
+  rectangular_->setChecked(!polar);
+  polar_->setChecked(polar);
+  closing_->setText(!polar      ? QStringLiteral(")")
+                    : Degrees() ? QStringLiteral("° )")
+                                : QStringLiteral("弧度)"));
+  fields_[0]->SetTypedValue(record_->firstValue);
+  fields_[1]->SetTypedValue(record_->secondValue);
+  fields_[0]->SetObject(record_->firstObject);
+  fields_[1]->SetObject(record_->secondObject);
+  return true;
+}
+
+void PlotPointDialog::UpdateControls() {
+  // Enter plots once both coordinates are there, and closes otherwise.
+  const bool ready = fields_[0]->HasContent() && fields_[1]->HasContent();
+  plot_->setEnabled(ready);
+  plot_->setDefault(ready);
+  close_->setDefault(!ready);
+  close_->setText(plotted_ ? QStringLiteral("完成") : QStringLiteral("取消"));
+}
+
+void PlotPointDialog::ModeChanged() {
+  ExchangeData(true);
+  ExchangeData(false);
+  UpdateControls();
+}
+
+void PlotPointDialog::Plot() {
+  if (!fields_[0]->HasContent() || !fields_[1]->HasContent()) return;
+  record_->plotNow = 1;
+  ExchangeData(true);
+  record_->plotNow = 0;
+  plotted_ = true;
+  for (PlotObjectField* field : fields_) {
+    field->SetObject(kNoObject);
+    field->ClearTyped();
+  }
+  UpdateControls();
+  fields_[0]->setFocus();
+}
+
+int32_t PlotPointDialog::FocusedField() const {
+  QWidget* focus = focusWidget();
+  if (focus == fields_[0]) return kPlotFirstField;
+  if (focus == fields_[1]) return kPlotSecondField;
+  return -1;
+}
+
+DialogPickAction PlotPointDialog::PickActionFor(GObj* object) {
+  const int32_t field = FocusedField();
+  if (object == nullptr || field < 0 || hooks_.pickTest == nullptr ||
+      hooks_.pickAccept == nullptr || !hooks_.pickTest(object, field, *record_)) {
+    return {};
+  }
+  return [this, object, field](void*) -> int32_t {
+    if (hooks_.pickAccept(object, field, record_) == 0) return 0;
+    fields_[field]->SetObject(record_->*(field == kPlotFirstField
+                                             ? &PlotPointRecord::firstObject
+                                             : &PlotPointRecord::secondObject));
+    if (field == kPlotFirstField) {
+      fields_[1]->setFocus();
+    } else if (fields_[0]->HasContent()) {
+      plot_->setFocus();
+    } else {
+      fields_[0]->setFocus();
+    }
+    UpdateControls();
+    return 1;
+  };
+}
+
+DialogPositionSlot& PlotPointDialog::PositionSlot() {
+  static DialogPositionSlot slot;
+  return slot;
+}
+
+// Plot Point at Value.
+
+PlotValueDialog::PlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks,
+                                 QWidget* parent)
+    : VelDialog(&PlotValueDialog::Completion, this, true, parent), record_(record), hooks_(hooks) {
+  SetTitle(QStringLiteral("绘制给定数值的点"));
+  auto* layout = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("在"), this));
+  path_ = new PlotObjectField(false, QString(), this);
+  SetControlId(path_, kIdSecondField);
+  row->addWidget(path_);
+  row->addWidget(new QLabel(QStringLiteral("上绘制点，值为"), this));
+  value_ = new PlotObjectField(true, QString(), this);
+  SetControlId(value_, kIdFirstField);
+  row->addWidget(value_);
+  layout->addLayout(row);
+  range_ = new QLabel(this);
+  SetControlId(range_, kIdRangeText);
+  layout->addWidget(range_);
+  for (PlotObjectField* field : {path_, value_}) {
+    connect(field, &PlotObjectField::Edited, this, [this] {
+      ExchangeData(true);
+      UpdateControls();
+    });
+  }
+  auto* buttons = new QHBoxLayout;
+  plot_ = Button(QStringLiteral("绘制(&T)"), kControlIdOk, this);
+  auto* cancel = Button(QStringLiteral("取消(&C)"), kControlIdCancel, this);
+  plot_->setDefault(true);
+  buttons->addStretch(1);
+  buttons->addWidget(plot_);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(plot_, &QPushButton::clicked, this, &VelDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
+  SetNonCommittingControls(std::vector<QWidget*>{cancel});
+  adjustSize();
+}
+
+int32_t PlotValueDialog::Completion(void* context) {
+  auto* dialog = static_cast<PlotValueDialog*>(context);
+  if (dialog->hooks_.fieldsChanged == nullptr) return 0;
+  return dialog->hooks_.fieldsChanged(dialog->record_);
+}
+
+bool PlotValueDialog::DoDataExchange(bool read) {
+  if (record_ == nullptr) return true;
+  if (read) {
+    record_->path = path_->Object();
+    record_->valueObject = value_->Object();
+    double value = 0.0;
+    if (record_->valueObject == kNoObject) {
+      // Text that is not a number gives no value to plot.
+      record_->value = value_->TypedValue(&value) ? value : NAN;
+    }
+    return true;
+  }
+  value_->SetTypedValue(record_->value);
+  value_->SetObject(record_->valueObject);
+  path_->SetObject(record_->path);
+  range_->setText(RangeLine());
+  return true;
+}
+
+QString PlotValueDialog::RangeLine() const {
+  const QString bounds =
+      QStringLiteral("[%1 .. %2]")
+          .arg(BoundText(record_->rangeMin),
+               record_->rangeOpenAbove != 0 ? QStringLiteral("∞") : BoundText(record_->rangeMax));
+  switch (record_->rangeState) {
+    case kPlotRangeInside:
+      return QStringLiteral("范围： ") + bounds;
+    case kPlotRangeOutside:
+      return QStringLiteral("该值不在") + NameOf(record_->path) + QStringLiteral(" ") + bounds +
+             QStringLiteral("的范围内。");
+    case kPlotRangeUnavailable:
+      return QStringLiteral("（目前数值不可用）");
+    default:
+      return QString();
+  }
+}
+
+void PlotValueDialog::UpdateControls() {
+  plot_->setEnabled(record_ != nullptr && record_->plotState == kPlotButtonEnabled);
+}
+
+DialogPickAction PlotValueDialog::PickActionFor(GObj* object) {
+  if (object == nullptr || hooks_.pickTest == nullptr || hooks_.pickAccept == nullptr ||
+      !hooks_.pickTest(object, *record_)) {
+    return {};
+  }
+  return [this, object](void*) -> int32_t {
+    const int32_t filled = hooks_.pickAccept(object, record_);
+    if (filled == 0) return 0;
+    if (filled == kPlotValueField + 1) {
+      path_->setFocus();
+    } else if (value_->HasContent() || record_->valueObject != kNoObject) {
+      plot_->setFocus();
+    } else {
+      value_->setFocus();
+    }
+    ExchangeData(false);
+    UpdateControls();
+    return 1;
+  };
+}
+
+DialogPositionSlot& PlotValueDialog::PositionSlot() {
+  static DialogPositionSlot slot;
+  return slot;
+}
+
+// The parametric curve.
+
+PlotCurveDialog::PlotCurveDialog(PlotCurveRecord* record, QWidget* parent)
+    : VelDialog(nullptr, this, true, parent), record_(record) {
+  SetTitle(QStringLiteral("绘制曲线"));
+  auto* layout = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  heading_ = new QLabel(this);
+  SetControlId(heading_, kIdHeading);
+  row->addWidget(heading_);
+  row->addWidget(new QLabel(QStringLiteral("＝  ("), this));
+  for (int32_t i = 0; i < 2; ++i) {
+    functions_[i] = new PlotObjectField(false, QStringLiteral("(t)"), this);
+    SetControlId(functions_[i], i == 0 ? kIdFirstField : kIdSecondField);
+    connect(functions_[i], &PlotObjectField::Edited, this, &PlotCurveDialog::UpdateControls);
+    row->addWidget(functions_[i]);
+    row->addWidget(new QLabel(i == 0 ? QStringLiteral("，") : QStringLiteral(")"), this));
+  }
+  layout->addLayout(row);
+  auto* domain = new QHBoxLayout;
+  auto* label = new QLabel(QStringLiteral("定义域(&D)"), this);
+  domain->addWidget(label);
+  for (int32_t i = 0; i < 2; ++i) {
+    domain_[i] = new QLineEdit(this);
+    SetControlId(domain_[i], i == 0 ? kIdDomainMin : kIdDomainMax);
+    domain->addWidget(domain_[i]);
+    if (i == 0) domain->addWidget(new QLabel(QStringLiteral("≤  t  ≤"), this));
+  }
+  label->setBuddy(domain_[0]);
+  layout->addLayout(domain);
+  auto* system = new QGroupBox(QStringLiteral("坐标系"), this);
+  auto* modes = new QHBoxLayout(system);
+  rectangular_ = new QRadioButton(QStringLiteral("直角坐标系(&R)"), system);
+  polar_ = new QRadioButton(QStringLiteral("极坐标系(&P)"), system);
+  SetControlId(rectangular_, kIdRectangular);
+  SetControlId(polar_, kIdPolar);
+  modes->addWidget(rectangular_);
+  modes->addWidget(polar_);
+  for (QRadioButton* mode : {rectangular_, polar_}) {
+    connect(mode, &QRadioButton::clicked, this, [this] {
+      record_->polar = polar_->isChecked() ? 1 : 0;
+      UpdateControls();
+    });
+  }
+  layout->addWidget(system);
+  auto* buttons = new QHBoxLayout;
+  plot_ = Button(QStringLiteral("绘制(&T)"), kControlIdOk, this);
+  auto* cancel = Button(QStringLiteral("取消(&C)"), kControlIdCancel, this);
+  plot_->setDefault(true);
+  buttons->addStretch(1);
+  buttons->addWidget(plot_);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(plot_, &QPushButton::clicked, this, &VelDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
+  SetNonCommittingControls(std::vector<QWidget*>{cancel});
+  adjustSize();
+}
+
+bool PlotCurveDialog::DoDataExchange(bool read) {
+  if (record_ == nullptr) return true;
+  if (read) {
+    record_->first = functions_[0]->Object();
+    record_->second = functions_[1]->Object();
+    record_->polar = polar_->isChecked() ? 1 : 0;
+    double* ends[2] = {&record_->domainMin, &record_->domainMax};
+    for (int32_t i = 0; i < 2; ++i) {
+      const std::u16string text = domain_[i]->text().toStdU16String();
+      double value = 0.0;
+      // An end that is not a number leaves no domain to plot over.
+      *ends[i] = ParseNumberText(text.c_str(), &value, nullptr) != 0 ? value : NAN;
+    }
+    return true;
+  }
+  functions_[0]->SetObject(record_->first);
+  functions_[1]->SetObject(record_->second);
+  rectangular_->setChecked(record_->polar == 0);
+  polar_->setChecked(record_->polar != 0);
+  domain_[0]->setText(QString::number(record_->domainMin, 'g', kShownDigits));
+  domain_[1]->setText(QString::number(record_->domainMax, 'g', kShownDigits));
+  return true;
+}
+
+void PlotCurveDialog::UpdateControls() {
+  heading_->setText(record_->polar != 0 ? QStringLiteral("绘制(r，θ)")
+                                        : QStringLiteral("绘制(x，y)"));
+  plot_->setEnabled(functions_[0]->Object() != kNoObject && functions_[1]->Object() != kNoObject);
+}
+
+DialogPickAction PlotCurveDialog::PickActionFor(GObj* object) {
+  QWidget* focus = focusWidget();
+  const int32_t field = focus == functions_[0] ? 0 : focus == functions_[1] ? 1 : -1;
+  if (object == nullptr || field < 0 || GenusIsA(object->genus, kGenusFunction) == 0 ||
+      functions_[field]->Object() == object->self) {
+    return {};
+  }
+  return [this, object, field](void*) -> int32_t {
+    functions_[field]->SetObject(object->self);
+    PlotObjectField* other = functions_[1 - field];
+    if (other->Object() != kNoObject) {
+      plot_->setFocus();
+    } else {
+      other->setFocus();
+    }
+    UpdateControls();
+    return 0;
+  };
+}
+
+DialogPositionSlot& PlotCurveDialog::PositionSlot() {
+  static DialogPositionSlot slot;
+  return slot;
+}
+
+int32_t RunPlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks) {
+  PlotPointDialog dialog(record, hooks);
+  return dialog.RunModal();
+}
+
+int32_t RunPlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks) {
+  PlotValueDialog dialog(record, hooks);
+  return dialog.RunModal();
+}
+
+int32_t RunPlotCurveDialog(PlotCurveRecord* record) {
+  PlotCurveDialog dialog(record);
+  return dialog.RunModal();
+}
+
+}  // namespace vel

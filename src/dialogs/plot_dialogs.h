@@ -1,0 +1,168 @@
+#pragma once
+// The Graph menu's plot dialogs over the commands' records: Plot Points
+// ("绘制点": two coordinates, typed or taken from value objects, in a
+// rectangular or polar system, plotted one after another with the Plot
+// button), Plot Point at Value ("绘制给定数值的点": a path and a typed or
+// measured value, with the path's range under them) and the parametric
+// curve ("绘制曲线": two functions and the domain of their variable). Clicks
+// on the sketch fill the focused field; the rules of what they accept and
+// what the records mean come from the caller's hooks.
+#include <QLineEdit>
+#include <QString>
+#include <cstdint>
+
+#include "dialogs/vel_dialog.h"
+#include "engine/handles.h"
+#include "engine/plot_dialog_records.h"
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace vel {
+
+struct GObj;
+
+// A field that holds a chosen object (shown by its name) or, when typing is
+// allowed, a typed number. Delete or Backspace drops the object; a typed
+// character replaces it by the start of a number.
+class PlotObjectField : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  PlotObjectField(bool typing, const QString& suffix, QWidget* parent = nullptr);
+  ObjRef Object() const { return object_; }
+  // Shows the object's name (none: the typed text comes back).
+  void SetObject(ObjRef object);
+  bool HasContent() const;
+  // The typed number; false when the text is not one.
+  bool TypedValue(double* value) const;
+  void SetTypedValue(double value);
+  void ClearTyped();
+
+ signals:
+  // The user dropped the object or typed.
+  void Edited();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool typing_;
+  QString suffix_;
+  ObjRef object_ = kNoObject;
+  QString typed_;
+};
+
+struct PlotPointDialogHooks {
+  int32_t (*fieldsChanged)(PlotPointRecord* record) = nullptr;
+  bool (*pickTest)(const GObj* obj, int32_t field, const PlotPointRecord& record) = nullptr;
+  int32_t (*pickAccept)(GObj* obj, int32_t field, PlotPointRecord* record) = nullptr;
+};
+
+class PlotPointDialog : public VelDialog {
+  Q_OBJECT
+
+ public:
+  PlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks,
+                  QWidget* parent = nullptr);
+
+  PlotObjectField* Field(int32_t field) const { return fields_[field]; }
+  QPushButton* PlotButton() const { return plot_; }
+  QPushButton* CloseButton() const { return close_; }
+  QRadioButton* PolarButton() const { return polar_; }
+  // The Plot button: plots the fields' point and empties them.
+  void Plot();
+
+ protected:
+  bool DoDataExchange(bool read) override;
+  void UpdateControls() override;
+  DialogPickAction PickActionFor(GObj* object) override;
+  DialogPositionSlot& PositionSlot() override;
+
+ private:
+  static int32_t Completion(void* context);
+  int32_t FocusedField() const;
+  void ModeChanged();
+
+  PlotPointRecord* record_;
+  PlotPointDialogHooks hooks_;
+  PlotObjectField* fields_[2] = {};
+  QLabel* closing_ = nullptr;
+  QRadioButton* rectangular_ = nullptr;
+  QRadioButton* polar_ = nullptr;
+  QPushButton* plot_ = nullptr;
+  QPushButton* close_ = nullptr;
+  bool plotted_ = false;
+};
+
+struct PlotValueDialogHooks {
+  int32_t (*fieldsChanged)(PlotValueRecord* record) = nullptr;
+  bool (*pickTest)(const GObj* obj, const PlotValueRecord& record) = nullptr;
+  int32_t (*pickAccept)(GObj* obj, PlotValueRecord* record) = nullptr;
+};
+
+class PlotValueDialog : public VelDialog {
+  Q_OBJECT
+
+ public:
+  PlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks,
+                  QWidget* parent = nullptr);
+
+  PlotObjectField* PathField() const { return path_; }
+  PlotObjectField* ValueField() const { return value_; }
+  QLabel* RangeText() const { return range_; }
+  QPushButton* PlotButton() const { return plot_; }
+
+ protected:
+  bool DoDataExchange(bool read) override;
+  void UpdateControls() override;
+  DialogPickAction PickActionFor(GObj* object) override;
+  DialogPositionSlot& PositionSlot() override;
+
+ private:
+  static int32_t Completion(void* context);
+  QString RangeLine() const;
+
+  PlotValueRecord* record_;
+  PlotValueDialogHooks hooks_;
+  PlotObjectField* path_ = nullptr;
+  PlotObjectField* value_ = nullptr;
+  QLabel* range_ = nullptr;
+  QPushButton* plot_ = nullptr;
+};
+
+class PlotCurveDialog : public VelDialog {
+  Q_OBJECT
+
+ public:
+  explicit PlotCurveDialog(PlotCurveRecord* record, QWidget* parent = nullptr);
+
+  PlotObjectField* Function(int32_t i) const { return functions_[i]; }
+  QLineEdit* DomainEdit(int32_t i) const { return domain_[i]; }
+  QPushButton* PlotButton() const { return plot_; }
+  QRadioButton* PolarButton() const { return polar_; }
+
+ protected:
+  bool DoDataExchange(bool read) override;
+  void UpdateControls() override;
+  DialogPickAction PickActionFor(GObj* object) override;
+  DialogPositionSlot& PositionSlot() override;
+
+ private:
+  PlotCurveRecord* record_;
+  QLabel* heading_ = nullptr;
+  PlotObjectField* functions_[2] = {};
+  QLineEdit* domain_[2] = {};
+  QRadioButton* rectangular_ = nullptr;
+  QRadioButton* polar_ = nullptr;
+  QPushButton* plot_ = nullptr;
+};
+
+// Each runs its dialog modally over the main window: 1 OK, 2 Cancel (Plot
+// Points ends with 2 after plotting with its Plot button).
+int32_t RunPlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks);
+int32_t RunPlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks);
+int32_t RunPlotCurveDialog(PlotCurveRecord* record);
+
+}  // namespace vel

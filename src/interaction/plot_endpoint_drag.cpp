@@ -1,0 +1,36 @@
+#include "interaction/plot_endpoint_drag.h"
+
+#include "constructions/locus.h"
+#include "interaction/hit_testing.h"
+#include "interaction/pointer_handlers.h"
+#include "values/plot_end_drag.h"
+
+namespace vel {
+namespace {
+
+class PlotEndpointDrag : public PlotEndpointHandler {
+ public:
+  bool Begin(GObj* plot, ScreenPoint point) override { return PlotBeginEndpointDrag(plot, point); }
+  void Drag(ScreenPoint point) override { PlotDragEndpoint(point); }
+  void End() override { PlotEndEndpointDrag(); }
+};
+
+// Only loci that show their end handles are asked.
+bool EndpointUnder(GObj* obj, ScreenPoint point) {
+  if (obj == nullptr || obj->classIndex != kClassLocus || !AsLocus(obj)->endpointMarks) {
+    return false;
+  }
+  return PlotHitTestEndpoint(point, obj, nullptr) != 0;
+}
+
+}  // namespace
+
+void InstallPlotEndpointDrag() {
+  static PlotEndpointDrag handler;
+  ThePointerHandlers().plotEndpoints.Install(&handler);
+  HitTestHooks hooks = GetHitTestHooks();
+  hooks.plotEndpointHit = &EndpointUnder;
+  SetHitTestHooks(hooks);
+}
+
+}  // namespace vel

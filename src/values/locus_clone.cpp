@@ -1,0 +1,125 @@
+#include "values/locus_clone.h"
+
+#include <vector>
+
+#include "constructions/locus.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/reserve_alloc.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "values/locus_evaluation.h"
+
+namespace vel {
+namespace {
+
+bool CloneableRow(int32_t row) {
+  return row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPicture ||
+         row == kRowTransformPoint || row == kRowTransformPath;
+}
+
+// The locus' parents as objects; empty when one is missing.
+std::vector<GObj*> Entries(const GObj* locus) {
+  std::vector<GObj*> entries;
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(locus->parents, &count);
+  for (uint32_t i = 0; items != nullptr && i < count; ++i) {
+    GObj* obj = ObjectAt(static_cast<ObjRef>(items[i]));
+    if (obj == nullptr) return {};
+    entries.push_back(obj);
+  }
+  return entries;
+}
+
+bool Copyable(const GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  const ConstraintDesc* desc = GetConstraint(obj->row);
+  return cls != nullptr && cls->CreateShadowCopy != nullptr && desc != nullptr &&
+         (desc->rowFlags & kRowLocusClone400000) != 0;
+}
+
+void DestroyCopies(GObj** block, int32_t from, int32_t to) {
+  for (int32_t i = from; i < to; ++i) {
+    if (block[i] != nullptr) GObj::Destroy(block[i], false, true);
+    block[i] = nullptr;
+  }
+}
+
+}  // namespace
+
+bool LocusChainClone::CanCloneChain(GObj* locus) {
+  if (locus == nullptr || !CloneableRow(locus->row)) return false;
+  const std::vector<GObj*> entries = Entries(locus);
+  const auto count = static_cast<int32_t>(entries.size());
+  const int32_t driver = LocusDriverIndex(locus->row);
+  if (count <= driver) return false;
+  for (int32_t i = driver; i < count; ++i) {
+    if (!Copyable(entries[static_cast<size_t>(i)])) return false;
+  }
+  return true;
+}
+
+GObj** LocusChainClone::CloneChain(GObj* locus) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || !CanCloneChain(locus)) return nullptr;
+  const std::vector<GObj*> entries = Entries(locus);
+  const auto count = static_cast<int32_t>(entries.size());
+  const int32_t driver = LocusDriverIndex(locus->row);
+  auto** block = static_cast<GObj**>(AllocWithReserve(sizeof(GObj*) * entries.size(), kAllocZero));
+  if (block == nullptr) return nullptr;
+  for (int32_t i = 0; i < count; ++i) block[i] = entries[static_cast<size_t>(i)];
+  for (int32_t i = driver; i < count; ++i) {
+    GObj* original = entries[static_cast<size_t>(i)];
+    GObj* copy = GetClass(original->classIndex)->CreateShadowCopy(original);
+    if (copy == nullptr) {
+      for (int32_t k = driver; k < i; ++k) {
+        GObj::Destroy(block[k], false, true);
+        block[k] = entries[static_cast<size_t>(k)];
+      }
+      FreeMemory(block);
+      return nullptr;
+    }
+    block[i] = copy;
+  }
+  // Stamp each chain object with the pass counter plus its index, so that a
+  // copy's parent inside the chain is found by its stamp; the old stamps
+  // come back afterwards.
+  const uint32_t base = sketch->passCounter;
+  std::vector<uint32_t> stamps(entries.size());
+  for (int32_t i = driver; i < count; ++i) {
+    stamps[static_cast<size_t>(i)] = entries[static_cast<size_t>(i)]->generation;
+  }
+  for (int32_t i = driver; i < count; ++i) {
+    entries[static_cast<size_t>(i)]->generation = base + static_cast<uint32_t>(i);
+  }
+  for (int32_t i = driver; i < count; ++i) {
+    uint32_t n = 0;
+    uint32_t* items = SketchHeap::GetBlockData(block[i]->parents, &n);
+    for (uint32_t k = 0; items != nullptr && k < n; ++k) {
+      const GObj* parent = ObjectAt(static_cast<ObjRef>(items[k]));
+      if (parent == nullptr || parent->generation <= base) continue;
+      const uint32_t index = parent->generation - base;
+      if (index >= static_cast<uint32_t>(driver) && index < static_cast<uint32_t>(count) &&
+          entries[index] == parent) {
+        items[k] = static_cast<uint32_t>(block[index]->self);
+      }
+    }
+  }
+  for (int32_t i = driver; i < count; ++i) {
+    entries[static_cast<size_t>(i)]->generation = stamps[static_cast<size_t>(i)];
+  }
+  block[0] = block[count - 1];
+  return block;
+}
+
+void LocusChainClone::FreeClonedChain(GObj** block, GObj* locus) {
+  if (block == nullptr) return;
+  const int32_t count = locus != nullptr ? ParentCount(locus) : 0;
+  const int32_t driver = locus != nullptr ? LocusDriverIndex(locus->row) : 0;
+  // Destroying a copy frees its parents block with it.
+  DestroyCopies(block, driver, count);
+  FreeMemory(block);
+}
+
+}  // namespace vel
