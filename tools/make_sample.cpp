@@ -7,7 +7,11 @@
 //                                        its side;
 //   make_sample --coordinates <output path>
 //                                        a square-grid coordinate system with
-//                                        its axes and a point plotted at (2, 1).
+//                                        its axes and a point plotted at (2, 1);
+//   make_sample --locus <output path>    a point riding a circle, the midpoint
+//                                        of its segment to a third point and
+//                                        the locus that midpoint traces.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -19,6 +23,7 @@
 #include "constructions/circle.h"
 #include "constructions/coord_system.h"
 #include "constructions/install.h"
+#include "constructions/locus_setup.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
@@ -186,6 +191,25 @@ bool BuildCoordinates() {
   return plotted != nullptr && plotted->defined != 0;
 }
 
+// The locus the Construct menu's Locus item makes of a midpoint whose one
+// end rides a circle: a circle of half the radius about the midpoint of the
+// circle's centre and the other end.
+bool BuildLocus() {
+  GObj* centre = FreePoint(400, 380);
+  GObj* through = FreePoint(560, 380);
+  GObj* apex = FreePoint(700, 220);
+  GObj* circle = Construct(kRowCircleCenterPoint, {centre, through});
+  if (circle == nullptr) return false;
+  constexpr double kStartAngle = 0.9;
+  GObj* rider = Made(kRowPointOnPath, Parents({circle}), 0, nullptr,
+                     Doubles({std::cos(kStartAngle), std::sin(kStartAngle)}));
+  GObj* side = Construct(kRowSegment, {rider, apex});
+  GObj* middle = Construct(kRowMidpoint, {side});
+  if (middle == nullptr || middle->defined == 0) return false;
+  GObj* locus = CreateLocus(circle, false, middle, rider, nullptr);
+  return locus != nullptr && locus->defined != 0;
+}
+
 int Run(const std::string& output, int mode) {
   SketchDocument* created = nullptr;
   if (NewSketchDocument(nullptr, &created) != kStatusOk || created == nullptr) return 1;
@@ -204,6 +228,7 @@ int Run(const std::string& output, int mode) {
   ResetLabelCounters(&sketch->labelCounters);
   const bool built = mode == 1   ? BuildLabelledTriangle()
                      : mode == 2 ? BuildCoordinates()
+                     : mode == 3 ? BuildLocus()
                                  : BuildTriangle();
   if (!built) {
     std::fputs("make_sample: the construction failed\n", stderr);
@@ -222,9 +247,12 @@ int Run(const std::string& output, int mode) {
 
 int main(int argc, char** argv) {
   const std::string option = argc == 3 ? argv[1] : "";
-  const int mode = option == "--labelled" ? 1 : option == "--coordinates" ? 2 : 0;
+  const int mode = option == "--labelled"      ? 1
+                   : option == "--coordinates" ? 2
+                   : option == "--locus"       ? 3
+                                               : 0;
   if (argc != 2 && mode == 0) {
-    std::fputs("usage: make_sample [--labelled | --coordinates] <output path>\n", stderr);
+    std::fputs("usage: make_sample [--labelled | --coordinates | --locus] <output path>\n", stderr);
     return 2;
   }
   // The engine reads and counts launches in a preference file: keep that

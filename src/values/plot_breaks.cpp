@@ -312,17 +312,24 @@ void MarkPlotBreaks(GObj* obj, const CurveSource& source, ShortRect* bounds) {
   const int32_t wanted = source.threadSafe ? n / kBreakSliceSamples + 1 : 1;
   WorkerBatch batch;
   const int32_t granted = WorkerPool::Reserve(wanted, sizeof(SliceRun), &batch);
-  if (granted <= 0) return;
-  for (int32_t j = 0; j < granted; ++j) {
-    SliceRun* run = batch.JobAs<SliceRun>(j);
-    const int32_t from = static_cast<int32_t>(int64_t{j} * sliceCount / granted);
-    const int32_t to = static_cast<int32_t>(int64_t{j + 1} * sliceCount / granted);
-    run->slices = slices.data();
-    run->firstSlice = from;
-    run->sliceCount = to - from;
+  if (granted <= 0) {
+    // Without a pool (stopped, or no memory for the batch) the scan still
+    // runs here: unscanned samples would each start a run of their own and
+    // the curve would not show at all.
+    SliceRun all{slices.data(), 0, sliceCount};
+    RunSlices(&all);
+  } else {
+    for (int32_t j = 0; j < granted; ++j) {
+      SliceRun* run = batch.JobAs<SliceRun>(j);
+      const int32_t from = static_cast<int32_t>(int64_t{j} * sliceCount / granted);
+      const int32_t to = static_cast<int32_t>(int64_t{j + 1} * sliceCount / granted);
+      run->slices = slices.data();
+      run->firstSlice = from;
+      run->sliceCount = to - from;
+    }
+    WorkerPool::Run(&RunSlices, &batch);
+    WorkerPool::ReleaseBatch(&batch);
   }
-  WorkerPool::Run(&RunSlices, &batch);
-  WorkerPool::ReleaseBatch(&batch);
 
   const double length = locus->domainMax - locus->domainMin;
   for (int32_t s = 0; s < sliceCount; ++s) {

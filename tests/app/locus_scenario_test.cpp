@@ -128,6 +128,58 @@ TEST_F(LocusMenu, TracesAMidpointDrivenRoundTheCircle) {
   SetCurrentSketch(previous, nullptr);
 }
 
+TEST_F(LocusMenu, TheLocusSampleOpensWithItsLocusDrawn) {
+  VelAppDoc* document = OpenChecked(QStringLiteral(VELORA_SAMPLES_DIR "/locus.vel"));
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  GObj* locus = nullptr;
+  GObj* centre = nullptr;
+  GObj* through = nullptr;
+  GObj* apex = nullptr;
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    if (obj->row == kRowLocusOnPath) locus = obj;
+    if (obj->row != kRowFree) continue;
+    if (centre == nullptr) {
+      centre = obj;
+    } else if (through == nullptr) {
+      through = obj;
+    } else {
+      apex = obj;
+    }
+  }
+  ASSERT_NE(locus, nullptr);
+  ASSERT_NE(apex, nullptr);
+  EXPECT_NE(locus->defined, 0);
+  FrameTick();
+  const QImage shown = view->viewport()->grab().toImage();
+  // The locus is the circle of half the radius about the midpoint of the
+  // centre and the apex: its point opposite the apex is drawn.
+  const PointD2 c = At(centre);
+  const PointD2 t = At(through);
+  const PointD2 a = At(apex);
+  const double radius = std::hypot(t.x - c.x, t.y - c.y) / 2;
+  const double mx = (c.x + a.x) / 2;
+  const double my = (c.y + a.y) / 2;
+  const double away = std::hypot(c.x - a.x, c.y - a.y);
+  const double x = mx + radius * (c.x - a.x) / away;
+  const double y = my + radius * (c.y - a.y) / away;
+  const QColor background = shown.pixelColor(view->ToClient(ScreenPoint{5, 5}));
+  int drawn = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const QPoint p = view->ToClient(ScreenPoint{static_cast<int16_t>(std::lround(x)),
+                                                  static_cast<int16_t>(std::lround(y))}) +
+                       QPoint(dx, dy);
+      if (shown.pixelColor(p) != background) ++drawn;
+    }
+  }
+  EXPECT_GT(drawn, 0);
+  SetCurrentSketch(previous, nullptr);
+}
+
 }  // namespace
 }  // namespace shell_testing
 }  // namespace vel

@@ -188,15 +188,23 @@ TEST_F(HandMadeCurveTest, UndefinedEndIsNotMarked) {
   EXPECT_EQ(l->endEnd, kEndNone);
 }
 
-TEST_F(HandMadeCurveTest, PassIsSkippedWhenNoBatchCanBeReserved) {
+TEST_F(HandMadeCurveTest, PassRunsOnTheCallerWhenNoBatchCanBeReserved) {
   Locus* l = Curve(30, kDomainUnbounded, 0, 1);
+  Locus* pooled = Curve(30, kDomainUnbounded, 0, 1);
+  ShortRect pooledBounds;
+  MarkPlotBreaks(pooled, Source(), &pooledBounds);
   WorkerPool::Shutdown();  // the pool cannot start again: Reserve fails
-  l->startEnd = 7;
   ShortRect bounds;
   MarkPlotBreaks(l, Source(), &bounds);
-  EXPECT_EQ(CountState(l, kSampleJoined) + CountState(l, kSampleStraight), 0);
-  EXPECT_EQ(l->startEnd, 7);
-  EXPECT_TRUE(bounds.IsEmpty());
+  // Unscanned, every sample would start a run of its own and nothing
+  // would be drawn.
+  EXPECT_GT(CountState(l, kSampleJoined) + CountState(l, kSampleStraight), 0);
+  for (int32_t k = 0; k < 30; ++k) {
+    EXPECT_EQ(l->PointSample(k)->state, pooled->PointSample(k)->state) << k;
+  }
+  EXPECT_EQ(l->startEnd, pooled->startEnd);
+  EXPECT_EQ(l->endEnd, pooled->endEnd);
+  EXPECT_EQ(bounds, pooledBounds);
 }
 
 }  // namespace
