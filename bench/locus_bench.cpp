@@ -10,15 +10,17 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
+#include "constructions/locus_setup.h"
 #include "constructions/point.h"
-#include "constructions/point_trace.h"
 #include "constructions/straight.h"
 #include "engine/class_table.h"
+#include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/path_class.h"
 #include "engine/recompute.h"
 #include "engine/sketch_heap.h"
 #include "generated_sketch.h"
+#include "minimal_text_services.h"
 #include "values/calculation.h"
 #include "values/expression_token.h"
 #include "values/install.h"
@@ -58,55 +60,46 @@ GObj* Made(int32_t row, std::initializer_list<GObj*> parents, void* spec = nullp
 
 GObj* Function(const std::vector<uint16_t>& tokens, int32_t kind) {
   CalculationSpec spec;
-  ValueDisplaySpec::Init(kMeasureCalculation, &spec);
-  spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
+  if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec) ||
+      !spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
+    return nullptr;
+  }
   spec.kind = kind;
   ObjectSpec objectSpec;
   objectSpec.row = 85;
   objectSpec.classIndex = kClassCalculation;
+  objectSpec.genus = kGenusScalarValue;
   GObj* obj =
       CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
   if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
   return obj;
 }
 
-// A locus record on its parents with a point sample buffer, as set-up makes
-// it.
-Locus* NewLocus(int32_t row, std::initializer_list<GObj*> parents, int32_t genus, double min,
-                double max, int32_t count, int32_t mode) {
-  ObjectSpec spec;
-  spec.row = row;
-  spec.classIndex = kClassLocus;
-  spec.genus = genus;
-  GObj* obj = CreateConstrainedObject(spec, nullptr, Block(parents), 0, nullptr, true, false,
-                                      nullptr, false);
+// A plot of the function in the coordinate system, made as the Graph
+// commands make one (its set-up gives the record and the buffer), over the
+// domain with the sample count.
+GObj* NewPlot(GObj* function, GObj* system, double min, double max, int32_t count) {
+  GObj* obj = Made(kRowFunctionPlot, {function, system});
   if (obj == nullptr) return nullptr;
   Locus* l = AsLocus(obj);
   l->domainMin = min;
   l->domainMax = max;
-  l->domainMode = mode;
-  l->form = kFormLocus;
-  l->tracedClass = kClassPoint;
-  l->traceKind = GetTraceKind(kTraceKindPoint);
-  l->sampleStride = kPointSampleBytes;
-  l->sampleCount = count;
-  l->samples = l->traceKind->allocate(kPointSampleBytes, count);
-  return l;
-}
-
-void FreeLocus(Locus* l) {
-  if (l == nullptr) return;
-  l->traceKind->freeBuffer(l->samples, l->sampleStride, l->sampleCount);
-  l->samples = nullptr;
+  if (!LocusSetSampleCount(obj, count)) return nullptr;
+  return obj;
 }
 
 struct LociSketch {
+  // Value objects keep their label in a text node.
+  struct TextFirst {
+    TextFirst() { InstallTextNodeServices(&text); }
+    ~TextFirst() { InstallTextNodeServices(nullptr); }
+    bench::MinimalText text;
+  } text;
   bench::BenchSketch bench;
   GObj* system = nullptr;
 
   LociSketch() {
     InstallValues();
-    MutableClass(kClassLocus)->instanceSize = InstanceSizeOf<Locus>();
     bench.sketch->defaults.angleUnit = 0;
     GObj* origin = bench::FreePoint(800, 500);
     GObj* unitX = Made(kRowUnitPointX, {origin}, nullptr, Doubles({40.0}));
@@ -137,15 +130,18 @@ void SamplePlot(benchmark::State& state, const std::vector<uint16_t>& tokens, in
   UsePool(static_cast<int>(state.range(0)));
   LociSketch sketch;
   GObj* f = Function(tokens, kind);
-  Locus* plot = NewLocus(86, {f, sketch.system}, 55, min, max, 10000, kDomainUnbounded);
+  GObj* plot = f != nullptr ? NewPlot(f, sketch.system, min, max, 10000) : nullptr;
+  if (plot == nullptr) {
+    state.SkipWithError("no plot");
+    return;
+  }
   for (auto _ : state) {
     GObj::Recompute(plot, nullptr, false);
-    benchmark::DoNotOptimize(plot->samples);
+    benchmark::DoNotOptimize(AsLocus(plot)->samples);
   }
   if (plot->defined == 0) state.SkipWithError("the plot is undefined");
   state.counters["workers"] = WorkerPool::WorkerCount();
   state.SetItemsProcessed(state.iterations() * 10000);
-  FreeLocus(plot);
   WorkerPool::ResetForTesting();
 }
 
@@ -191,31 +187,19 @@ void BM_PointLocusOverAChain(benchmark::State& state) {
     chain.push_back(segment);
     chain.push_back(at);
   }
-  HeapHandle parents = Block({at, circle, driver});
-  for (GObj* obj : chain) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(obj->self));
-  ObjectSpec spec;
-  spec.row = kRowLocus;
-  spec.classIndex = kClassLocus;
-  spec.genus = 37;
-  Locus* locus = AsLocus(
-      CreateConstrainedObject(spec, nullptr, parents, 0, nullptr, true, false, nullptr, false));
-  locus->domainMin = 0;
-  locus->domainMax = 6.2831853071796;
-  locus->domainMode = kDomainClosed;
-  locus->form = kFormLocus;
-  locus->tracedClass = kClassPoint;
-  locus->traceKind = GetTraceKind(kTraceKindPoint);
-  locus->sampleStride = kPointSampleBytes;
-  locus->sampleCount = static_cast<int32_t>(state.range(0));
-  locus->samples = locus->traceKind->allocate(kPointSampleBytes, locus->sampleCount);
+  // Made as the Locus command makes it.
+  GObj* locus = CreateLocus(circle, false, at, driver, nullptr);
+  if (locus == nullptr || !LocusSetSampleCount(locus, static_cast<int32_t>(state.range(0)))) {
+    state.SkipWithError("no locus");
+    return;
+  }
   for (auto _ : state) {
     GObj::Recompute(locus, nullptr, false);
-    benchmark::DoNotOptimize(locus->samples);
+    benchmark::DoNotOptimize(AsLocus(locus)->samples);
   }
   if (locus->defined == 0) state.SkipWithError("the locus is undefined");
   state.counters["chain"] = static_cast<double>(chain.size());
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  FreeLocus(locus);
 }
 BENCHMARK(BM_PointLocusOverAChain)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
