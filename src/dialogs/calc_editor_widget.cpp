@@ -255,7 +255,7 @@ void CalcEditorWidget::paintEvent(QPaintEvent* event) {
     state.baseline = static_cast<int16_t>(top + editor_.Ascent());
     DrawText(item.node, &state, &clip);
   }
-  if (editor_.SelStart() == editor_.SelEnd() && editor_.CaretOn() && hasFocus()) {
+  if (editor_.SelStart() == editor_.SelEnd() && editor_.CaretOn()) {
     const CalcRect caret = editor_.CaretLine();
     painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter->fillRect(QRect(caret.left, caret.top, 1, caret.bottom - caret.top), Qt::white);

@@ -216,9 +216,13 @@ TEST_F(CalcEditorWidgetTest, TheCaretBlinksOnTheTimer) {
   clock += 499;
   box->Tick();
   EXPECT_TRUE(box->Editor().CaretOn());
+  const int x = box->Editor().CaretLine().left;
+  const int shown = CountPixels(box->grab().toImage().copy(x, 0, 1, box->height()), Dark);
   clock += 1;
   box->Tick();
   EXPECT_FALSE(box->Editor().CaretOn());
+  const int hidden = CountPixels(box->grab().toImage().copy(x, 0, 1, box->height()), Dark);
+  EXPECT_GE(shown - hidden, box->Editor().LineHeight() / 2);
 }
 
 std::vector<std::string> Texts(QMenu* menu) {
