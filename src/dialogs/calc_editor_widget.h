@@ -1,0 +1,97 @@
+#pragma once
+// The calculator's expression box: a widget over the portable editor model
+// (values/calc_editor.h). Qt's key and mouse events drive the model, a
+// 500 ms timer blinks the painted caret and watches the preview, and the
+// four popup menus are QMenus. The calculator dialog embeds it, listens to
+// `changed` to enable its buttons and shows `BuildPreviewText`.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/handles.h"
+#include "values/calc_editor.h"
+
+class QMenu;
+class QTimer;
+
+namespace vel {
+
+struct TextNode;
+struct TextStyle;
+
+class CalcEditorWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CalcEditorWidget(QWidget* parent = nullptr);
+  ~CalcEditorWidget() override;
+  CalcEditorWidget(const CalcEditorWidget&) = delete;
+  CalcEditorWidget& operator=(const CalcEditorWidget&) = delete;
+
+  // Starts editing (false when the row cannot be had); End hands the row
+  // back into the source when one is given and answers the notation style.
+  bool Begin(const ExpressionSource& source, const std::u16string& functionName, HeapHandle parents,
+             int32_t notationStyle);
+  int32_t End(ExpressionSource* source);
+  CalcEditor& Editor() { return editor_; }
+
+  // What the dialog's buttons do.
+  void InsertToken(uint16_t token);
+  void PressKey(int32_t code, bool shift);
+
+  // A popup menu of the kind (values, functions, units, notation) as a
+  // QMenu whose actions carry their codes; choosing one acts on it.
+  std::unique_ptr<QMenu> BuildMenu(int32_t kind);
+  void PopupMenu(int32_t kind, const QPoint& globalPosition);
+  // The formatted text of an entry of a menu of the kind; null on failure.
+  TextNode* MenuEntryText(const CalcMenuEntry& entry) const;
+
+  // The preview as formatted text (the caller owns it); null for nothing.
+  TextNode* BuildPreviewText();
+
+  // Times in milliseconds; tests set their own clock.
+  void SetClock(std::function<int64_t()> clock);
+  // The timer's work, callable by tests.
+  void Tick();
+
+  QSize sizeHint() const override { return QSize(320, 64); }
+
+ signals:
+  // After every edit, key, click or menu command: the dialog re-reads the
+  // key states (GetKeyStates) and refreshes what it shows.
+  void changed();
+  // The preview must be rebuilt.
+  void previewChanged();
+  // A typed character inserted a token (the dialog flashes its button).
+  void tokenTyped(quint16 token);
+  // The object of a highlighted menu entry (null for others).
+  void menuObjectHovered(vel::GObj* object);
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int64_t Now() const;
+  void LayoutRow();
+  void AfterAction();
+  bool Measure(CalcItem* item, int32_t* width, int32_t* height, int32_t* ascent);
+
+  CalcEditor editor_;
+  QTimer* timer_ = nullptr;
+  std::function<int64_t()> clock_;
+  char16_t selectAllKey_ = u'A';
+  char16_t newParameterKey_ = 0;
+};
+
+// The dialog text style the box draws in; red for the rejected tail.
+TextStyle CalcEditorTextStyle(bool error);
+
+}  // namespace vel
