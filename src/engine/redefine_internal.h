@@ -10,7 +10,7 @@ namespace vel {
 // The object's dependents, each once, in the order of its dependent list.
 std::vector<GObj*> UniqueDependents(const GObj* obj);
 // The current sketch's selection, newest first.
-std::vector<GObj*> SelectedObjects();
+std::vector<GObj*> RedefineSelection();
 // A path a free point can be attached to: a path genus below the unions.
 bool IsMergeablePath(const GObj* obj);
 // The group number of each of the point's dependents (returned in

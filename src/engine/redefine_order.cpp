@@ -90,7 +90,7 @@ std::vector<GObj*> UniqueDependents(const GObj* obj) {
   return out;
 }
 
-std::vector<GObj*> SelectedObjects() {
+std::vector<GObj*> RedefineSelection() {
   std::vector<GObj*> out;
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return out;
@@ -233,7 +233,7 @@ int32_t SplitGroupCount(GObj* point) {
 bool AnalyzeSplitMerge(bool shiftHeld, SplitMergeOffer* offer, GObj** first, GObj** second) {
   *offer = SplitMergeOffer{};
   *first = *second = nullptr;
-  const std::vector<GObj*> selected = SelectedObjects();
+  const std::vector<GObj*> selected = RedefineSelection();
   if (selected.empty()) return false;
   if (selected.size() == 1) {
     GObj* obj = selected[0];
