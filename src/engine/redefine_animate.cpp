@@ -100,8 +100,8 @@ void AnimateToPosition(GObj* obj, double x, double y) {
   for (int32_t k = 1; k <= kAnimationSteps; ++k) {
     TimeValue deadline = TimeNow();
     TimeAddMilliseconds(&deadline, kAnimationStepMilliseconds * (1 + lag));
-    const PointD at = k == kAnimationSteps ? PointD{x, y}
-                                           : PointD{from.x + step.x * k, from.y + step.y * k};
+    const PointD at =
+        k == kAnimationSteps ? PointD{x, y} : PointD{from.x + step.x * k, from.y + step.y * k};
     PlaceObject(obj, at);
     GObj::RecomputeDependents(obj);
     RunTimersAdaptive();

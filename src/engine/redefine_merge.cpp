@@ -18,10 +18,10 @@
 #include "engine/parent_templates.h"
 #include "engine/path_class.h"
 #include "engine/recompute.h"
-#include "engine/reserve_alloc.h"
 #include "engine/redefine.h"
 #include "engine/redefine_internal.h"
 #include "engine/redefine_records.h"
+#include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/motion_services.h"
@@ -85,7 +85,8 @@ void FlipOrientation(GObj* obj) {
   } else if (obj->row == kRowPointOnPath) {
     uint32_t count = 0;
     uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
-    if (words != nullptr && count >= 2) StoreParameterDouble(words, 1.0 - LoadParameterDouble(words));
+    if (words != nullptr && count >= 2)
+      StoreParameterDouble(words, 1.0 - LoadParameterDouble(words));
   }
 }
 
@@ -120,8 +121,8 @@ GObj* FindIdenticalOn(const GObj* obj, const std::vector<ObjRef>& parents, int32
       return nullptr;
     }
   }
-  GObj* found =
-      FindIdenticalConstruction(row->dedupKind, block, obj->params, obj->row, nullptr, false, reversed);
+  GObj* found = FindIdenticalConstruction(row->dedupKind, block, obj->params, obj->row, nullptr,
+                                          false, reversed);
   SketchHeap::Free(&block);
   return found != obj && found != nullptr && GObj::IsLinked(found) ? found : nullptr;
 }
@@ -161,8 +162,8 @@ void ProcessMergeEntry(MergeWork& work, size_t index) {
   }
   const GObjClass* cls = GetClass(merged->classIndex);
   if (survivor != nullptr && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
-      cls->NeedsLabelUpdate(merged) != 0 && merged->label.level > 1 &&
-      survivor->label.level <= 1 && GetUndoHooks().generateLabel != nullptr) {
+      cls->NeedsLabelUpdate(merged) != 0 && merged->label.level > 1 && survivor->label.level <= 1 &&
+      GetUndoHooks().generateLabel != nullptr) {
     GetUndoHooks().generateLabel(survivor, 2);
   }
   if (ApplyMergeEntry(work.entries[index], false) != kStatusOk) work.failed = true;
@@ -320,7 +321,9 @@ int32_t Attach(GObj* mover, GObj* target, int32_t variant) {
   }
   MotionSvc().StopMotionsInvolving(mover, 0);
   AnimateToPosition(mover, goal.x, goal.y);
-  // The attachment itself, applied as its record's redo will apply it.
+  // The attachment itself, applied from the starting place as its record's
+  // redo will apply it, so that both give the same parameter.
+  PlaceObject(mover, start);
   std::vector<uint8_t> attach(static_cast<size_t>(AttachPayloadBytes()));
   le::Put32(attach.data(), UndoHeaderWord(kUndoMergeInto, 24));
   le::Put32(attach.data() + 4, static_cast<uint32_t>(mover->self));
@@ -353,9 +356,9 @@ int32_t Attach(GObj* mover, GObj* target, int32_t variant) {
   uint8_t* write = nullptr;
   UndoRecord* record = nullptr;
   if (!work.failed) {
-    record = UndoRecord::Create(Descriptor(kUndoMergeInto, selector), 0,
-                                AttachPayloadBytes() + static_cast<int32_t>(MergePayloadBytes(work)),
-                                &write);
+    record = UndoRecord::Create(
+        Descriptor(kUndoMergeInto, selector), 0,
+        AttachPayloadBytes() + static_cast<int32_t>(MergePayloadBytes(work)), &write);
   }
   if (record == nullptr) {
     RollBack(work);
@@ -399,8 +402,8 @@ int32_t ApplyMergeEntry(const MergeEntry& entry, bool undo) {
       }
       for (int32_t k = 0; k < occurrences; ++k) {
         SketchHeap::RemovePointer(merged->dependents, static_cast<uint32_t>(dependent->self), true);
-        if (SketchHeap::AppendPointer(&survivor->dependents, static_cast<uint32_t>(dependent->self)) !=
-            1) {
+        if (SketchHeap::AppendPointer(&survivor->dependents,
+                                      static_cast<uint32_t>(dependent->self)) != 1) {
           return kStatusOutOfMemory;
         }
       }
@@ -571,8 +574,8 @@ int32_t ApplyAttachRecord(const UndoSubRecord& sub, bool undo) {
       GObj::InsertIntoLayerRing(obj);
       return kStatusMalformed;
     }
-    const uint32_t words =
-        picture ? kPictureParamWords : static_cast<uint32_t>(std::clamp(path->paramBlockWords, 0, 4));
+    const uint32_t words = picture ? kPictureParamWords
+                                   : static_cast<uint32_t>(std::clamp(path->paramBlockWords, 0, 4));
     HeapHandle params = 0;
     HeapHandle parents = 0;
     if ((words > 0 && SketchHeap::AllocCounted(words, &params, words) != 1) ||

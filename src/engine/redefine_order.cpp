@@ -81,8 +81,8 @@ std::vector<GObj*> UniqueDependents(const GObj* obj) {
   uint32_t count = 0;
   SketchHeap::GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* dependent =
-        ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    GObj* dependent = ObjectAt(
+        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent != nullptr && std::find(out.begin(), out.end(), dependent) == out.end()) {
       out.push_back(dependent);
     }
@@ -137,7 +137,8 @@ void MoveObjectAfter(GObj* obj, GObj* predecessor) {
   } else {
     sketch->lastObject = prev != nullptr ? prev->self : kNoObject;
   }
-  GObj* after = predecessor != nullptr ? ObjectAt(predecessor->next) : ObjectAt(sketch->firstObject);
+  GObj* after =
+      predecessor != nullptr ? ObjectAt(predecessor->next) : ObjectAt(sketch->firstObject);
   obj->prev = predecessor != nullptr ? predecessor->self : kNoObject;
   obj->next = after != nullptr ? after->self : kNoObject;
   if (predecessor != nullptr) {
@@ -188,7 +189,9 @@ std::vector<int32_t> SplitGroups(GObj* point, std::vector<GObj*>* dependents) {
   const auto n = static_cast<int32_t>(dependents->size());
   std::vector<int32_t> parent(static_cast<size_t>(n));
   std::iota(parent.begin(), parent.end(), 0);
-  auto join = [&](int32_t a, int32_t b) { parent[static_cast<size_t>(Find(parent, a))] = Find(parent, b); };
+  auto join = [&](int32_t a, int32_t b) {
+    parent[static_cast<size_t>(Find(parent, a))] = Find(parent, b);
+  };
   const std::vector<GObj*>& deps = *dependents;
   int32_t coordinateGroup = -1;
   for (int32_t i = 0; i < n; ++i) {
@@ -277,8 +280,8 @@ bool AnalyzeSplitMerge(bool shiftHeld, SplitMergeOffer* offer, GObj** first, GOb
     for (int32_t pass = 0; pass < 2; ++pass) {
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
-      if (IsFreePicture(mover) && target->classIndex == kClassPoint &&
-          !IsAncestor(target, mover) && GetPictureRedefineHooks().moveOrigin != nullptr) {
+      if (IsFreePicture(mover) && target->classIndex == kClassPoint && !IsAncestor(target, mover) &&
+          GetPictureRedefineHooks().moveOrigin != nullptr) {
         *offer = {kTextMergeOnto, 8, kActionMerge, kMergePictureOntoPoint};
         *first = mover;
         *second = target;

@@ -35,11 +35,11 @@ int32_t RestoreSavedParentLists(const std::vector<SavedParentList>& saved);
 void ReorderAfterRelink(const std::vector<GObj*>& objects);
 
 // The appliers and discarders the history calls.
-int32_t ApplyMergeRecord(const UndoSubRecord& sub, bool undo);        // kind 3
-int32_t ApplyAttachRecord(const UndoSubRecord& sub, bool undo);       // kind 4
-int32_t ApplySplitPointRecord(const UndoSubRecord& sub, bool undo);   // kind 5
+int32_t ApplyMergeRecord(const UndoSubRecord& sub, bool undo);            // kind 3
+int32_t ApplyAttachRecord(const UndoSubRecord& sub, bool undo);           // kind 4
+int32_t ApplySplitPointRecord(const UndoSubRecord& sub, bool undo);       // kind 5
 int32_t ApplySplitDefinitionRecord(const UndoSubRecord& sub, bool undo);  // kind 6
-int32_t ApplyOrientationFlips(const UndoSubRecord& sub, bool undo);   // kind 29
+int32_t ApplyOrientationFlips(const UndoSubRecord& sub, bool undo);       // kind 29
 void DiscardMergeRecord(const UndoSubRecord& sub, bool redoSide);
 void DiscardMergeData(const UndoSubRecord& sub, bool redoSide);
 void DiscardSplitPointRecord(const UndoSubRecord& sub, bool redoSide);

@@ -158,7 +158,8 @@ std::vector<GObj*> ObjectsRemovedBySplit(GObj* obj) {
     }
     bool throughOther = false;
     const int32_t count = ParentCount(dependent);
-    for (int32_t i = 1; i < count; ++i) throughOther = throughOther || ParentAt(dependent, i) == obj;
+    for (int32_t i = 1; i < count; ++i)
+      throughOther = throughOther || ParentAt(dependent, i) == obj;
     if (!throughOther) continue;
     GObj** chain = CollectDependentsArray(dependent);
     if (chain == nullptr) continue;
@@ -241,7 +242,8 @@ int32_t ApplySplitPointRecord(const UndoSubRecord& sub, bool undo) {
       if (!Repoint(dependent, point, fresh)) return kStatusOutOfMemory;
       if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(fresh);
       LabelSvc().PropagateNameChange(fresh);
-      if (std::find(touched.begin(), touched.end(), fresh) == touched.end()) touched.push_back(fresh);
+      if (std::find(touched.begin(), touched.end(), fresh) == touched.end())
+        touched.push_back(fresh);
     }
   } else {
     for (auto& [dependent, fresh] : pairs) {
@@ -278,7 +280,8 @@ int32_t ApplySplitDefinitionRecord(const UndoSubRecord& sub, bool undo) {
     PointD at{};
     ObjectPosition(obj, &at);
     PointD corner{};
-    if (picture && (pictureHooks.screenCorner == nullptr || !pictureHooks.screenCorner(obj, &corner))) {
+    if (picture &&
+        (pictureHooks.screenCorner == nullptr || !pictureHooks.screenCorner(obj, &corner))) {
       corner = at;
     }
     le::PutI32(sub.payload + 4, obj->row);
@@ -291,7 +294,8 @@ int32_t ApplySplitDefinitionRecord(const UndoSubRecord& sub, bool undo) {
     obj->row = kRowFree;
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(obj, false);
-      PlaceObject(obj, PointD{corner.x + kSplitDefinitionOffset, corner.y + kSplitDefinitionOffset});
+      PlaceObject(obj,
+                  PointD{corner.x + kSplitDefinitionOffset, corner.y + kSplitDefinitionOffset});
     } else {
       obj->genus = kGenusPoint;
       PlaceObject(obj, PointD{ClampToScreen(at.x + kSplitDefinitionOffset),
@@ -348,7 +352,13 @@ int32_t SplitCommand(int32_t variant) {
   // command takes whichever fits.
   if (!AnalyzeSplitMerge(variant == kSplitFromDefinition, &offer, &obj, &unused) ||
       offer.action != kActionSplit || offer.variant != variant || obj == nullptr) {
-    return kStatusMissingBlock;
+    // A lone free point whose dependents cannot be told apart: say so.
+    const std::vector<GObj*> selected = RedefineSelection();
+    if (variant != kSplitPoint || selected.size() != 1 || selected[0]->classIndex != kClassPoint ||
+        selected[0]->row != kRowFree) {
+      return kStatusMissingBlock;
+    }
+    obj = selected[0];
   }
   return variant == kSplitPoint ? SplitPoint(obj) : SplitFromDefinition(obj);
 }
