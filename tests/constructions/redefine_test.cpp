@@ -318,6 +318,32 @@ TEST_F(RedefineTest, SplittingAPointSharedByASegmentAndACircleSpreadsTwoPoints) 
   EXPECT_DOUBLE_EQ(Pos(p).x, 100);
 }
 
+// Steps that leave the history free what they own: the points a split
+// made when the split is dropped undone, the merged objects and saved
+// parent lists when a merge is dropped done.
+TEST_F(RedefineTest, DroppedStepsFreeTheObjectsTheyHold) {
+  GObj* p = Pt(100, 100);
+  GObj* segment = Build(kRowSegment, {p, Pt(200, 100)});
+  GObj* circle = Build(kRowCircleCenterPoint, {p, Pt(100, 160)});
+  Select({p});
+  ASSERT_EQ(SplitCommand(kSplitPoint), kStatusOk);
+  const ObjRef fresh = ParentAt(circle, 0)->self;
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_NE(ObjectAt(fresh), nullptr);
+  // A new step drops the undone split: its point goes.
+  GObj* q = Pt(300, 300);
+  Select({p, q});
+  ASSERT_EQ(MergeCommand(kMergePoints), kStatusOk);
+  EXPECT_EQ(ObjectAt(fresh), nullptr);
+  EXPECT_FALSE(GObj::IsLinked(q));
+  const ObjRef merged = q->self;
+  // Leaving the undo side destroys the merged point.
+  FreeHistory();
+  EXPECT_EQ(ObjectAt(merged), nullptr);
+  EXPECT_TRUE(GObj::IsLinked(segment));
+  EXPECT_EQ(ParentAt(segment, 0), p);
+}
+
 TEST_F(RedefineTest, APointWhoseDependentsFormOneGroupIsNotSplit) {
   GObj* p = Pt(10, 10);
   GObj* a = Pt(90, 10);
