@@ -20,6 +20,7 @@
 #include "commands/locus_command.h"
 #include "commands/mark_commands.h"
 #include "commands/marker_style_commands.h"
+#include "commands/split_merge_commands.h"
 #include "commands/state_program.h"
 #include "commands/tool_scripts.h"
 #include "commands/transform_commands.h"
@@ -36,6 +37,7 @@
 #include "document/document_services_impl.h"
 #include "engine/batch.h"
 #include "engine/engine_context.h"
+#include "engine/redefine.h"
 #include "engine/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/construction_tools.h"
@@ -271,6 +273,10 @@ void RegisterModules() {
   // The Locus command (action 10) of the Construct menu; its item's state
   // is corrected by the stepped check the state programs arm.
   InstallLocusCommand();
+  // Splitting and merging points (the history kinds of redefinition, then
+  // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
+  InstallRedefinition();
+  InstallSplitMergeCommands();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
   // Label and Reset Next Label (action 65); its dialog comes through the

@@ -20,8 +20,21 @@
 #include "constructions/trace_kind.h"
 #include "constructions/transformation.h"
 #include "engine/engine_init.h"
+#include "engine/undo_hooks.h"
 
 namespace vel {
+namespace {
+
+// The history and redefinition put a point back at its own coordinates
+// through the point class, which refreshes its screen copy and brings a
+// point on a path back onto it.
+void PlaceAtOwnPosition(GObj* obj) {
+  if (obj == nullptr || obj->classIndex != kClassPoint) return;
+  const Point* point = AsPoint(obj);
+  Point::MoveTo(obj, obj->row == kRowFree ? 1 : obj->defined, nullptr, false, point->x, point->y);
+}
+
+}  // namespace
 
 void InstallConstructions() {
   EngineHooks hooks = CurrentEngineHooks();
@@ -29,6 +42,9 @@ void InstallConstructions() {
   SetEngineHooks(hooks);
 
   InstallPointClass();
+  UndoHooks undo = GetUndoHooks();
+  undo.placeAtOwnPosition = &PlaceAtOwnPosition;
+  SetUndoHooks(undo);
   InstallStraightClass();
   // Axes share the straight rows and refresh: after the straights.
   InstallAxisClass();

@@ -31,6 +31,7 @@ class ConstructionFixture : public fakes::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     savedHooks = Hooks();
+    savedUndoHooks = GetUndoHooks();
     InstallConstructions();
     sketch->visibleRect = ShortRect{0, 0, 800, 600};
     // The class readers the installed classes set up stay.
@@ -45,6 +46,7 @@ class ConstructionFixture : public fakes::EngineFixture {
     SetLineGeometrySource(kClassAxis, nullptr);
     SetLineGeometrySource(kClassArc, nullptr);
     SetConstructionHooks(savedHooks);
+    SetUndoHooks(savedUndoHooks);
     SetTextLayoutRoutine(1, nullptr);
     ResetPathClasses();
     ResetTraceKinds();
@@ -118,6 +120,7 @@ class ConstructionFixture : public fakes::EngineFixture {
   }
 
   ConstructionHooks savedHooks;
+  UndoHooks savedUndoHooks;
 };
 
 }  // namespace vel::testing

@@ -1,0 +1,66 @@
+#include "commands/split_merge_commands.h"
+
+#include "commands/command_rows.h"
+#include "engine/activities.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/redefine.h"
+#include "engine/sketch.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kGenusText = 17;
+
+// Exactly a point and a text are selected.
+bool PointAndText(const Sketch* sketch) {
+  const GObj* first = ObjectAt(sketch->selectionHead);
+  const GObj* second = first != nullptr ? ObjectAt(first->nextSelected) : nullptr;
+  if (second == nullptr || ObjectAt(second->nextSelected) != nullptr) return false;
+  auto isPoint = [](const GObj* obj) { return GenusIsA(obj->genus, kGenusPoint) == 1; };
+  auto isText = [](const GObj* obj) { return GenusIsA(obj->genus, kGenusText) == 1; };
+  return (isPoint(first) && isText(second)) || (isText(first) && isPoint(second));
+}
+
+}  // namespace
+
+int32_t SplitMergeCommandState(int32_t, uint16_t, CommandState* out) {
+  *out = CommandState{};
+  out->text = static_cast<uint16_t>(kTextSplitMerge);
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || ObjectAt(sketch->selectionHead) == nullptr) return 0;
+  const bool alternate = CommandAlternateMode() != 0;
+  // Texts merge to points only where a library carries the action out.
+  if (alternate && PointAndText(sketch) && GetCommandAction(kActionMergeTextToPoint) != nullptr) {
+    out->text = static_cast<uint16_t>(kTextMergeTextToPoint);
+    out->action = static_cast<uint16_t>(kActionMergeTextToPoint);
+    return 1;
+  }
+  SplitMergeOffer offer;
+  if (!SplitMergeState(alternate, &offer)) return 0;
+  out->text = static_cast<uint16_t>(offer.text);
+  out->kind = static_cast<uint16_t>(offer.textParameter);
+  out->action = static_cast<uint16_t>(offer.action);
+  out->argument = offer.variant;
+  return 1;
+}
+
+void SplitAction(int32_t variant) {
+  // A construction in progress ends first; motions go on, except those of
+  // the object redefined, which the command stops.
+  StopActivities(kActivityMotions | kActivityPaused);
+  SplitCommand(variant);
+}
+
+void MergeAction(int32_t variant) {
+  StopActivities(kActivityMotions | kActivityPaused);
+  MergeCommand(variant);
+}
+
+void InstallSplitMergeCommands() {
+  SetCommandStateHandler(kSplitMergeCommandState, &SplitMergeCommandState);
+  SetCommandAction(kActionSplit, &SplitAction);
+  SetCommandAction(kActionMerge, &MergeAction);
+}
+
+}  // namespace vel

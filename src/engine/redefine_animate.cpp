@@ -1,0 +1,124 @@
+// Moving points and pictures for redefinition, and the merge animation.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/path_class.h"
+#include "engine/recompute.h"
+#include "engine/redefine.h"
+#include "engine/redefine_internal.h"
+#include "engine/services/shell_services.h"
+#include "engine/sketch.h"
+#include "engine/undo_hooks.h"
+
+namespace vel {
+namespace {
+
+PictureRedefineHooks g_pictureHooks;
+
+void SleepUntil(TimeValue deadline) {
+  while (!TimeReached(deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+AnimationWait g_wait = &SleepUntil;
+
+// A key or mouse press ends the animation early (the kinds the timed undo
+// watches).
+constexpr int32_t kInterruptKinds = 4;
+
+}  // namespace
+
+void SetPictureRedefineHooks(const PictureRedefineHooks& hooks) {
+  g_pictureHooks = hooks;
+}
+const PictureRedefineHooks& GetPictureRedefineHooks() {
+  return g_pictureHooks;
+}
+
+void SetAnimationWaitForTesting(AnimationWait wait) {
+  g_wait = wait != nullptr ? wait : &SleepUntil;
+}
+
+bool ObjectPosition(const GObj* obj, PointD* out) {
+  if (obj == nullptr) return false;
+  if (obj->classIndex == kClassPicture) {
+    return g_pictureHooks.origin != nullptr && g_pictureHooks.origin(obj, out);
+  }
+  return obj->classIndex == kClassPoint && ReadPointPosition(obj, out);
+}
+
+void PlaceObject(GObj* obj, PointD position) {
+  if (obj == nullptr) return;
+  InvalidateObject(obj);
+  if (obj->classIndex == kClassPicture) {
+    if (g_pictureHooks.moveOrigin != nullptr) g_pictureHooks.moveOrigin(obj, position);
+  } else if (WritePointPosition(obj, position)) {
+    // The point class brings its screen copy (and a point on a path its
+    // parameter) up to date.
+    if (GetUndoHooks().placeAtOwnPosition != nullptr) GetUndoHooks().placeAtOwnPosition(obj);
+  }
+  InvalidateObject(obj);
+}
+
+void RecomputeWithDependents(const std::vector<GObj*>& objects) {
+  GObj* head = nullptr;
+  GObj* tail = nullptr;
+  for (GObj* obj : objects) {
+    if (obj == nullptr || !GObj::IsLinked(obj)) continue;
+    bool listed = false;
+    for (GObj* at = head; at != nullptr && !listed; at = ObjectAt(at->nextInChain)) {
+      listed = at == obj;
+    }
+    if (listed) continue;
+    obj->nextInChain = kNoObject;
+    if (tail == nullptr) {
+      head = obj;
+    } else {
+      tail->nextInChain = obj->self;
+    }
+    tail = obj;
+  }
+  if (head == nullptr) return;
+  CollectDependents(&head, false);
+  RecomputeObjectList(head);
+  for (GObj* at = head; at != nullptr;) {
+    GObj* next = ObjectAt(at->nextInChain);
+    at->nextInChain = kNoObject;
+    at = next;
+  }
+}
+
+void AnimateToPosition(GObj* obj, double x, double y) {
+  Sketch* sketch = CurrentSketch();
+  PointD from{};
+  if (sketch == nullptr || !ObjectPosition(obj, &from)) return;
+  const PointD step{(x - from.x) / kAnimationSteps, (y - from.y) / kAnimationSteps};
+  int32_t lag = 0;
+  for (int32_t k = 1; k <= kAnimationSteps; ++k) {
+    TimeValue deadline = TimeNow();
+    TimeAddMilliseconds(&deadline, kAnimationStepMilliseconds * (1 + lag));
+    const PointD at =
+        k == kAnimationSteps ? PointD{x, y} : PointD{from.x + step.x * k, from.y + step.y * k};
+    PlaceObject(obj, at);
+    GObj::RecomputeDependents(obj);
+    RunTimersAdaptive();
+    if (!sketch->pendingRedraw.IsEmpty()) ShellSvc().FlushAllViewRedraws(sketch->document);
+    if (k == kAnimationSteps) break;
+    if (ShellSvc().UserInterrupted(kInterruptKinds)) {
+      k = kAnimationSteps - 1;  // the next step lands
+      continue;
+    }
+    // A step that overran its deadline slows the rest and skips ahead.
+    if (TimeReached(deadline)) {
+      ++lag;
+    } else {
+      g_wait(deadline);
+    }
+    k = std::min(k + lag, kAnimationSteps - 1);
+  }
+}
+
+}  // namespace vel
