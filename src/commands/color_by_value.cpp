@@ -131,9 +131,8 @@ void ColorByValueCommand(int32_t /*argument*/) {
   ColorDialogState edited = ColorDialogStateOf(three);
   edited.fields[kCdStart].value.d = g_rangeStart;
   edited.fields[kCdEnd].value.d = g_rangeEnd;
-  if (g_runner == nullptr ||
-      !g_runner(three ? kColorByThreeDialog : kColorByOneDialog, &edited,
-                three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
+  if (g_runner == nullptr || !g_runner(three ? kColorByThreeDialog : kColorByOneDialog, &edited,
+                                       three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
     return;
   }
   const double start = edited.fields[kCdStart].value.d;

@@ -207,10 +207,10 @@ void Evaluate(GObj* obj, GObj** parents) {
     }
   }
   Rgb color;
-  const bool made = count == 2 ? ValueToColor(p.end, v[0], &color, cycle, p.start,
-                                              kind == kColorKindSpectrum)
-                               : ColorFromThreeValues(cycle, v[0], v[1], v[2], p.start, p.end,
-                                                      kind == kColorKindRgb, &color);
+  const bool made =
+      count == 2 ? ValueToColor(p.end, v[0], &color, cycle, p.start, kind == kColorKindSpectrum)
+                 : ColorFromThreeValues(cycle, v[0], v[1], v[2], p.start, p.end,
+                                        kind == kColorKindRgb, &color);
   if (!made) {
     obj->defined = 0;
     return;
@@ -221,8 +221,7 @@ void Evaluate(GObj* obj, GObj** parents) {
 }
 
 Status TransferParams(TransferContext* context) {
-  return TransferParamBlock(kColorParamBytes, context, kColorParamBytes, false,
-                            CopyBytesConverter);
+  return TransferParamBlock(kColorParamBytes, context, kColorParamBytes, false, CopyBytesConverter);
 }
 
 }  // namespace DynamicColor

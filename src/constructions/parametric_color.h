@@ -65,8 +65,7 @@ HeapHandle MakeColorParamsBlock(const ColorParams& params);
 
 // The kind bits of a row-89 object with its range and cycle mode; 0 (and
 // nothing written) for any other object.
-int32_t GetParametricColorSettings(const GObj* obj, double* end, int32_t* cycleMode,
-                                   double* start);
+int32_t GetParametricColorSettings(const GObj* obj, double* end, int32_t* cycleMode, double* start);
 // For a row-89 object, the first ancestor through first parents that is not
 // of row 89; otherwise null.
 GObj* GetUncoloredObject(const GObj* obj);

@@ -62,9 +62,9 @@ TEST(ColorCyclePosition, PlacesValuesInTheCycle) {
 // position (rather than a NaN that becomes some colour).
 TEST(ColorCyclePosition, NoPositionWithoutARangeOrAFiniteValue) {
   const CycleCase cases[] = {
-      {kCycleBounce, 1, 1, 1.0, 0},    {kCycleClamp, 1, 1, 2.0, 0},
-      {kCycleRepeat, 0, 0, 0.0, 0},    {kCycleBounce, 0, 1, kNaN, 0},
-      {kCycleClamp, 0, 1, kInf, 0},    {kCycleBounce, 0, kInf, 0.5, 0},
+      {kCycleBounce, 1, 1, 1.0, 0},     {kCycleClamp, 1, 1, 2.0, 0},
+      {kCycleRepeat, 0, 0, 0.0, 0},     {kCycleBounce, 0, 1, kNaN, 0},
+      {kCycleClamp, 0, 1, kInf, 0},     {kCycleBounce, 0, kInf, 0.5, 0},
       {kCycleRepeat, -kInf, 1, 0.5, 0}, {kCycleBounce, 0, 1e-300, 1e300, 0},
   };
   for (const CycleCase& c : cases) {

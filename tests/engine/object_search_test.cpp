@@ -15,7 +15,7 @@ using fakes::AsPoint;
 // Points on a line: the score is the distance along x from the reference
 // (from 0 without one); objects with y < 0 are filtered out.
 struct LineSearch {
-  bool preferLater = false;  // tie-break: the later object wins
+  bool preferLater = false;                            // tie-break: the later object wins
   std::vector<std::pair<GObj*, GObj*>> tieReferences;  // (reference, candidate)
 };
 
