@@ -24,8 +24,8 @@ uint8_t ToByte(double channel) {
   return static_cast<uint8_t>(scaled);
 }
 
-Rgb FromChannels(double red, double green, double blue) {
-  return Rgb{ToByte(red), ToByte(green), ToByte(blue)};
+RgbBytes FromChannels(double red, double green, double blue) {
+  return RgbBytes{ToByte(red), ToByte(green), ToByte(blue)};
 }
 
 bool IsOdd(double whole) {
@@ -65,7 +65,7 @@ bool ColorCyclePosition(double start, double value, double* position, int32_t cy
   return true;
 }
 
-bool ValueToColor(double end, double value, Rgb* out, int32_t cycleMode, double start,
+bool ValueToColor(double end, double value, RgbBytes* out, int32_t cycleMode, double start,
                   bool spectrum) {
   double b = 0.0;
   if (out == nullptr || !ColorCyclePosition(start, value, &b, cycleMode, end)) return false;
@@ -92,7 +92,7 @@ bool ValueToColor(double end, double value, Rgb* out, int32_t cycleMode, double 
 }
 
 bool ColorFromThreeValues(int32_t cycleMode, double v1, double v2, double v3, double start,
-                          double end, bool rgb, Rgb* out) {
+                          double end, bool rgb, RgbBytes* out) {
   double x1 = 0.0;
   double x2 = 0.0;
   double x3 = 0.0;
@@ -206,7 +206,7 @@ void Evaluate(GObj* obj, GObj** parents) {
       return;
     }
   }
-  Rgb color;
+  RgbBytes color;
   const bool made =
       count == 2 ? ValueToColor(p.end, v[0], &color, cycle, p.start, kind == kColorKindSpectrum)
                  : ColorFromThreeValues(cycle, v[0], v[1], v[2], p.start, p.end,

@@ -35,11 +35,11 @@ struct ColorParams {
 };
 inline constexpr int32_t kColorParamBytes = 20;
 
-struct Rgb {
+struct RgbBytes {
   uint8_t red = 0;
   uint8_t green = 0;
   uint8_t blue = 0;
-  bool operator==(const Rgb&) const = default;
+  bool operator==(const RgbBytes&) const = default;
 };
 
 // The position of a value in the colour cycle, in [0, 1]. False when there
@@ -48,13 +48,13 @@ struct Rgb {
 bool ColorCyclePosition(double start, double value, double* position, int32_t cycleMode,
                         double end);
 // One value's colour: spectrum or grey. False when the value has no position.
-bool ValueToColor(double end, double value, Rgb* out, int32_t cycleMode, double start,
+bool ValueToColor(double end, double value, RgbBytes* out, int32_t cycleMode, double start,
                   bool spectrum);
 // Three values' colour: red, green and blue, or hue, saturation and value.
 bool ColorFromThreeValues(int32_t cycleMode, double v1, double v2, double v3, double start,
-                          double end, bool rgb, Rgb* out);
+                          double end, bool rgb, RgbBytes* out);
 // 0x00BBGGRR.
-inline uint32_t PackColor(const Rgb& c) {
+inline uint32_t PackColor(const RgbBytes& c) {
   return uint32_t{c.red} | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16;
 }
 

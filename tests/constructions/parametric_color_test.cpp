@@ -73,10 +73,10 @@ TEST(ColorCyclePosition, NoPositionWithoutARangeOrAFiniteValue) {
         << c.start << ".." << c.end << " value " << c.value;
     EXPECT_EQ(position, -1.0);
   }
-  Rgb color{1, 2, 3};
+  RgbBytes color{1, 2, 3};
   EXPECT_FALSE(ValueToColor(1.0, 1.0, &color, kCycleBounce, 1.0, true));
   EXPECT_FALSE(ColorFromThreeValues(kCycleBounce, 1, 1, 1, 2.0, 2.0, true, &color));
-  EXPECT_EQ(color, (Rgb{1, 2, 3}));
+  EXPECT_EQ(color, (RgbBytes{1, 2, 3}));
 }
 
 // Values far beyond the range still land in [0, 1] (the cycle count is
@@ -94,7 +94,7 @@ TEST(ColorCyclePosition, HugeCycleCountsStayInTheUnitInterval) {
 
 struct ColorCase {
   double value;
-  Rgb color;
+  RgbBytes color;
 };
 
 TEST(ValueToColor, SpectrumFromVioletToRed) {
@@ -103,7 +103,7 @@ TEST(ValueToColor, SpectrumFromVioletToRed) {
       {0.5, {69, 249, 0}},  {0.8, {244, 94, 0}},  {1.0, {255, 0, 0}},
   };
   for (const ColorCase& c : cases) {
-    Rgb color;
+    RgbBytes color;
     ASSERT_TRUE(ValueToColor(1.0, c.value, &color, kCycleClamp, 0.0, true));
     EXPECT_EQ(color, c.color) << c.value;
   }
@@ -113,20 +113,20 @@ TEST(ValueToColor, GreyRampTruncates) {
   const ColorCase cases[] = {
       {0.0, {0, 0, 0}}, {0.5, {127, 127, 127}}, {1.0, {255, 255, 255}}, {3.0, {255, 255, 255}}};
   for (const ColorCase& c : cases) {
-    Rgb color;
+    RgbBytes color;
     ASSERT_TRUE(ValueToColor(1.0, c.value, &color, kCycleClamp, 0.0, false));
     EXPECT_EQ(color, c.color) << c.value;
   }
   // The cycle applies before the ramp: bounce over [0, 10] at 15 is halfway.
-  Rgb color;
+  RgbBytes color;
   ASSERT_TRUE(ValueToColor(10.0, 15.0, &color, kCycleBounce, 0.0, false));
-  EXPECT_EQ(color, (Rgb{127, 127, 127}));
+  EXPECT_EQ(color, (RgbBytes{127, 127, 127}));
 }
 
 struct ThreeCase {
   bool rgb;
   double v1, v2, v3;
-  Rgb color;
+  RgbBytes color;
 };
 
 TEST(ColorFromThreeValues, RgbAndHsv) {
@@ -146,7 +146,7 @@ TEST(ColorFromThreeValues, RgbAndHsv) {
       {false, 1.0 / 12.0, 0.5, 0.5, {127, 95, 63}},
   };
   for (const ThreeCase& c : cases) {
-    Rgb color;
+    RgbBytes color;
     ASSERT_TRUE(ColorFromThreeValues(kCycleClamp, c.v1, c.v2, c.v3, 0.0, 1.0, c.rgb, &color));
     EXPECT_EQ(color, c.color) << (c.rgb ? "rgb " : "hsv ") << c.v1 << " " << c.v2 << " " << c.v3;
   }
