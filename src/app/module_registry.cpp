@@ -49,6 +49,7 @@
 #include "interaction/object_references.h"
 #include "interaction/plot_endpoint_drag.h"
 #include "interaction/pointer_state.h"
+#include "interaction/tab_selection.h"
 #include "interaction/tracking_target.h"
 #include "render/angle_marks.h"
 #include "render/axis_drawing.h"
@@ -282,6 +283,8 @@ void RegisterModules() {
   // Colour by value (action 47) with the colour dialogs of the factory.
   InstallColorByValueCommand();
   SetColorByValueDialogRunner(&RunColorDialog);
+  // The keys the sketch handles itself: Tab selects the next object.
+  InstallSketchKeys();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
   // Label and Reset Next Label (action 65); its dialog comes through the
