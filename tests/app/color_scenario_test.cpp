@@ -1,7 +1,8 @@
-// Colour by value in the shell on the offscreen platform: a vertex of the
+// Colour by value and Tab in the shell on the offscreen platform: a vertex of the
 // triangle sample coloured by a parameter along the spectrum changes its
 // colour on the screen when the parameter's value changes.
 #include <QImage>
+#include <algorithm>
 
 #include "commands/color_by_value.h"
 #include "constructions/parametric_color.h"
@@ -12,6 +13,8 @@
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
 #include "engine/undo_apply.h"
+#include "interaction/pointer_input.h"
+#include "interaction/tab_selection.h"
 #include "shell_fixture.h"
 #include "text/install.h"
 #include "values/calculation.h"
@@ -117,6 +120,43 @@ TEST_F(ColorByValueScenario, AColourByValuePointChangesColourWhenTheValueChanges
   for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
     EXPECT_NE(o->row, kRowDynamicColor);
   }
+  SetCurrentSketch(previous, nullptr);
+}
+
+// Tab on the view of the sample selects its points one after another,
+// vertices and midpoints each once, and comes back round to the first.
+using KeyboardScenario = ColorByValueScenario;
+
+TEST_F(KeyboardScenario, TabWalksThePointsOfTheSample) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  InstallSketchKeys();
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  ClearSelection();
+  const TriangleObjects objects = Objects(sketch);
+  std::vector<GObj*> points = objects.vertices;
+  points.insert(points.end(), objects.midpoints.begin(), objects.midpoints.end());
+  std::vector<GObj*> visited;
+  view->setFocus();
+  const size_t limit = sketch->objects.size() + 1;
+  for (size_t i = 0; i < limit; ++i) {
+    QTest::keyClick(view, Qt::Key_Tab);
+    SetCurrentSketch(sketch, nullptr);
+    GObj* selected = ObjectAt(sketch->selectionHead);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(ObjectAt(selected->nextSelected), nullptr);
+    EXPECT_EQ(selected->classIndex, kClassPoint);
+    if (!visited.empty() && selected == visited.front()) break;
+    visited.push_back(selected);
+  }
+  UninstallSketchKeys();
+  // Round the points once, each of them once, back to the first.
+  ASSERT_LT(visited.size(), limit);
+  EXPECT_EQ(ObjectAt(sketch->selectionHead), visited.front());
+  for (GObj* p : points) EXPECT_EQ(std::count(visited.begin(), visited.end(), p), 1);
   SetCurrentSketch(previous, nullptr);
 }
 
