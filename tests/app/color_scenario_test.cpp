@@ -1,6 +1,7 @@
-// Colour by value and Tab in the shell on the offscreen platform: a vertex of the
-// triangle sample coloured by a parameter along the spectrum changes its
-// colour on the screen when the parameter's value changes.
+// Colour by value and Tab in the shell on the offscreen platform: a vertex
+// of the triangle sample coloured by a parameter along the spectrum changes
+// its colour on the screen when the parameter's value changes, and Tab
+// walks the sample's points.
 #include <QImage>
 #include <algorithm>
 
