@@ -10,10 +10,12 @@
 #include "app/label_drag_wiring.h"
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
+#include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
 #include "app/status_hint.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
+#include "commands/color_by_value.h"
 #include "commands/commands_services.h"
 #include "commands/grid_commands.h"
 #include "commands/label_command.h"
@@ -49,6 +51,7 @@
 #include "interaction/object_references.h"
 #include "interaction/plot_endpoint_drag.h"
 #include "interaction/pointer_state.h"
+#include "interaction/tab_selection.h"
 #include "interaction/tracking_target.h"
 #include "render/angle_marks.h"
 #include "render/axis_drawing.h"
@@ -112,6 +115,12 @@ int32_t RunTransformDialogWithPreview(TransformDialogRecord* state, int32_t kind
 }
 
 // The angle-mark gesture's preview arcs are drawn as angle markers draw theirs.
+// The colour dialogs through the dialog factory (which answers Cancel while
+// they are not part of the program).
+bool RunColorDialog(int32_t dialogKind, ColorDialogState* state, int32_t helpTopic) {
+  return RunModalDialog(nullptr, nullptr, dialogKind, state, helpTopic);
+}
+
 void PaintAngleArc(DrawContext* dc, const AngleArcRequest& arc) {
   const ColorRef colour = arc.colour;
   DrawArcObject(static_cast<RenderContext*>(dc), QPointF(arc.centre.x, arc.centre.y),
@@ -277,6 +286,11 @@ void RegisterModules() {
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();
   InstallSplitMergeCommands();
+  // Colour by value (action 47) with the colour dialogs of the factory.
+  InstallColorByValueCommand();
+  SetColorByValueDialogRunner(&RunColorDialog);
+  // The keys the sketch handles itself: Tab selects the next object.
+  InstallSketchKeys();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
   // Label and Reset Next Label (action 65); its dialog comes through the

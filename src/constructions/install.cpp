@@ -9,6 +9,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus_setup.h"
 #include "constructions/mark_slot_ops.h"
+#include "constructions/parametric_color.h"
 #include "constructions/path_samplers.h"
 #include "constructions/plot_domain_undo.h"
 #include "constructions/point.h"
@@ -69,6 +70,7 @@ void InstallConstructions() {
   InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();
+  InstallParametricColor();
   InstallMarkSlots();
   // Plots' domains in the history (end-handle drags, changes of form).
   InstallPlotDomainUndo();

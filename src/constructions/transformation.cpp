@@ -891,7 +891,9 @@ void InstallTransformations() {
     ConstraintDesc* desc = MutableConstraint(row);
     if (desc == nullptr || desc->transformKind >= kTransformationCount) continue;
     // Rows 62 and 89 keep their own evaluators; only drags read their table rows.
-    if (desc->classIndex == kClassOfParentBase) desc->Evaluate = &Transformation::Evaluate;
+    if (desc->classIndex == kClassOfParentBase && row != kRowDynamicColor) {
+      desc->Evaluate = &Transformation::Evaluate;
+    }
     if (desc->paramTransferKind == kParamsTransform) {
       desc->TransferParams = kRowTransfers[desc->transformKind];
     }

@@ -25,6 +25,9 @@ class PointerInput {
   virtual int32_t CursorKind() { return 0; }
 };
 
+// Sketch key codes of HandleSketchKey.
+inline constexpr int32_t kSketchKeyTab = 9;
+
 class SketchKeyInput {
  public:
   virtual ~SketchKeyInput() = default;
@@ -34,6 +37,9 @@ class SketchKeyInput {
   virtual void TranslateSketchKey(int32_t /*key*/) {}
   // The delete (forward) and backspace commands on the sketch.
   virtual void DeleteCommand(bool /*backward*/) {}
+  // Navigation keys by their sketch key code (9 Tab), with Shift; true
+  // when the key was handled.
+  virtual bool HandleSketchKey(bool /*shift*/, int32_t /*code*/) { return false; }
 };
 
 class InkInput {

@@ -202,6 +202,9 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
 bool ParameterNavigationFilter(const GObj* obj);
 int32_t ParameterNavigationScore(const GObj* reference, const GObj* candidate);
 bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best);
+// The editable parameter after `from` in that order (the first one when
+// `from` is null or the last), or null when there is none.
+GObj* NextEditableParameter(GObj* from);
 // The value box of a parameter: the label part of the editable node, or the
 // whole screen rectangle when the text library gives no finer box.
 using ValueBoxFn = bool (*)(const GObj* obj, ShortRect* out);

@@ -14,6 +14,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
+#include "engine/object_search.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
@@ -501,6 +502,27 @@ bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best) {
   const ShortRect c = ValueBox(candidate);
   const ShortRect b = ValueBox(best);
   return c.top < b.top || (c.top == b.top && c.left <= b.left);
+}
+
+namespace {
+
+int32_t NavigationFilter(GObj* obj, void*) {
+  return ParameterNavigationFilter(obj) ? 1 : 0;
+}
+int32_t NavigationScore(GObj* reference, GObj* candidate, void*) {
+  return ParameterNavigationScore(reference, candidate);
+}
+int32_t NavigationTieBreak(GObj*, GObj* candidate, GObj* best, void*) {
+  return ParameterNavigationPrefer(candidate, best) ? 1 : 0;
+}
+constexpr ObjectSearchOps kNavigation{&NavigationFilter, &NavigationScore, &NavigationTieBreak};
+
+}  // namespace
+
+GObj* NextEditableParameter(GObj* from) {
+  GObj* obj = from;
+  FindObjectsByScore(kNavigation, nullptr, from != nullptr ? kSearchNext : kSearchBest, &obj);
+  return obj;
 }
 
 }  // namespace vel

@@ -441,7 +441,13 @@ void SketchView::mouseMoveEvent(QMouseEvent* event) {
 void SketchView::keyPressEvent(QKeyEvent* event) {
   if (sketch_ == nullptr) return;
   const QString text = event->text();
-  if (event->key() == Qt::Key_Delete) {
+  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+    ScopedCurrentSketch scope(sketch_);
+    const bool shift =
+        event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) != 0;
+    SketchKeyInputSvc().HandleSketchKey(shift, kSketchKeyTab);
+    ViewHostSvc().RunIdleWork();
+  } else if (event->key() == Qt::Key_Delete) {
     ScopedCurrentSketch scope(sketch_);
     SketchKeyInputSvc().DeleteCommand(false);
   } else if (!text.isEmpty()) {
@@ -459,6 +465,11 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
     SketchKeyInputSvc().TranslateSketchKey(event->key());
   }
   TimerPump::Instance().Kick();
+}
+
+bool SketchView::focusNextPrevChild(bool next) {
+  if (sketch_ != nullptr) return false;
+  return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void SketchView::focusInEvent(QFocusEvent* event) {

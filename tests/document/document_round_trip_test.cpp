@@ -18,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "constructions/parametric_color.h"
 #include "document/file_io.h"
 #include "document/preferences.h"
 #include "document/safe_save.h"
@@ -260,6 +261,53 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
   EXPECT_EQ(arcs, 7u);
   ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("arcs2.vel").c_str(), 2), kStatusOk);
   EXPECT_EQ(FileBytes("arcs2.vel"), FileBytes("arcs.vel"));
+}
+
+// Value-coloured copies keep their parents, their colour kind, cycle mode
+// and range, and their colour.
+TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
+  SketchDocumentPtr document = NewDocument();
+  first = AddPageWith(document.get(), [this] {
+    GObj* value = Calc("0.25", {});
+    GObj* grey = Build(kRowDynamicColor, {Pt(10, 10), value},
+                       MakeColorParamsBlock(ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(grey->color, 0x003F3F3Fu);
+    GObj* hsv = Build(kRowDynamicColor, {Pt(40, 10), value, Calc("1", {}), Calc("0.5", {})},
+                      MakeColorParamsBlock(ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
+    ASSERT_NE(hsv, nullptr);
+    EXPECT_EQ(hsv->defined, 1);
+  });
+  document->pageWidth = 1024;
+  document->pageHeight = 700;
+  const std::string before = Dump(first->sketch);
+  ASSERT_EQ(SaveDocumentFile(document.get(), PathOf("colour.vel").c_str(), 2), kStatusOk);
+
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = LoadDocumentFile(PathOf("colour.vel").c_str(), loaded.get(), false);
+  ASSERT_EQ(result.status, kStatusOk);
+  PageRecord* page = PageAt(loaded.get(), 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Dump(page->sketch), before);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(page->sketch, &previous);
+  std::vector<GObj*> copies;
+  for (GObj* obj : page->sketch->objects) {
+    if (obj != nullptr && obj->row == kRowDynamicColor) copies.push_back(obj);
+  }
+  ASSERT_EQ(copies.size(), 2u);
+  double start = 0;
+  double end = 0;
+  int32_t cycle = -1;
+  EXPECT_EQ(GetParametricColorSettings(copies[0], &end, &cycle, &start), kColorKindGrey);
+  EXPECT_EQ(GetParametricColorSettings(copies[1], &end, &cycle, &start), kColorKindHsv);
+  EXPECT_EQ(cycle, kCycleBounce);
+  EXPECT_EQ(start, -1.5);
+  EXPECT_EQ(end, 2.5);
+  EXPECT_EQ(ParentCount(copies[1]), 4);
+  SetCurrentSketch(previous, nullptr);
+  ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("colour2.vel").c_str(), 2), kStatusOk);
+  EXPECT_EQ(FileBytes("colour2.vel"), FileBytes("colour.vel"));
 }
 
 TEST_F(DocumentRoundTripTest, PageIdsThatAreMissingOrTakenAreDrawnAfresh) {

@@ -259,5 +259,26 @@ TEST_F(ParameterTest, NavigationPrefersTheHigherBox) {
   EXPECT_FALSE(ParameterNavigationFilter(b));
 }
 
+// Tab in the value editor: from the top-left corner, then the nearest box
+// by the larger edge gap, round to the first again; parameters outside the
+// view or not editable in place are passed over.
+TEST_F(ParameterTest, NextEditableParameterWalksTheBoxes) {
+  GObj* low = Parameter(1);
+  GObj* top = Parameter(2);
+  GObj* right = Parameter(3);
+  GObj* fixed = Parameter(4);
+  for (GObj* p : {low, top, right}) AsCalculation(p)->editableInPlace = 1;
+  low->screenRect = ShortRect{10, 200, 60, 220};
+  top->screenRect = ShortRect{10, 20, 60, 40};
+  right->screenRect = ShortRect{90, 20, 140, 40};
+  fixed->screenRect = ShortRect{65, 20, 85, 40};  // nearest, but not editable
+  EXPECT_EQ(NextEditableParameter(nullptr), top);
+  EXPECT_EQ(NextEditableParameter(top), right);
+  EXPECT_EQ(NextEditableParameter(right), low);
+  EXPECT_EQ(NextEditableParameter(low), top);
+  for (GObj* p : {low, top, right}) AsCalculation(p)->editableInPlace = 0;
+  EXPECT_EQ(NextEditableParameter(nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace vel::testing

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <vector>
@@ -30,6 +31,11 @@ class RecordingInput : public PointerInput, public SketchKeyInput {
   void OnPointerDoubleClick(int32_t f, ScreenPoint p) override { Add('c', f, p); }
   void OnSketchChar(char16_t ch) override { chars.push_back(ch); }
   void TranslateSketchKey(int32_t key) override { keys.push_back(key); }
+  bool HandleSketchKey(bool shift, int32_t code) override {
+    sketchKeys.emplace_back(shift, code);
+    sketchWasCurrent.push_back(CurrentSketch() == watched);
+    return true;
+  }
   void Add(char kind, int32_t flags, ScreenPoint p) {
     calls.push_back({kind, flags, p.x, p.y});
     sketchWasCurrent.push_back(CurrentSketch() == watched);
@@ -38,6 +44,7 @@ class RecordingInput : public PointerInput, public SketchKeyInput {
   std::vector<bool> sketchWasCurrent;
   std::u16string chars;
   std::vector<int32_t> keys;
+  std::vector<std::pair<bool, int32_t>> sketchKeys;
   Sketch* watched = nullptr;
 };
 
@@ -99,6 +106,25 @@ TEST_F(ViewInput, TypedCharactersAndControlKeysGoTheirWays) {
   ASSERT_EQ(input.keys.size(), 2u);
   EXPECT_EQ(input.keys[0], 8);
   EXPECT_EQ(input.keys[1], Qt::Key_Left);
+}
+
+// Tab and Shift+Tab stay with the sketch (they select objects) instead of
+// moving the focus to another widget.
+TEST_F(ViewInput, TabGoesToTheSketchNotToTheFocusChain) {
+  QWidget other;
+  QLineEdit field(&other);
+  other.show();
+  view->setFocus();
+  QTest::keyClick(view.get(), Qt::Key_Tab);
+  QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(view.get(), Qt::Key_Tab, Qt::ShiftModifier);
+  const std::vector<std::pair<bool, int32_t>> expected = {
+      {false, kSketchKeyTab}, {true, kSketchKeyTab}, {true, kSketchKeyTab}};
+  EXPECT_EQ(input.sketchKeys, expected);
+  for (bool current : input.sketchWasCurrent) EXPECT_TRUE(current);
+  // Only the Shift key itself went the other way.
+  for (int32_t key : input.keys) EXPECT_EQ(key, Qt::Key_Shift);
+  EXPECT_TRUE(input.chars.empty());
 }
 
 }  // namespace

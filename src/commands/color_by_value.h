@@ -1,0 +1,48 @@
+#pragma once
+// The Colour-by-value command (action 47): for each selected point or path,
+// a copy whose colour follows one selected value (spectrum or grey) or
+// three (RGB or HSV), made in one creation batch that hides the sources.
+// The dialog that asks for the colour model, the cycle mode and the range
+// belongs to the dialogs library; the program installs it as a runner.
+#include <array>
+#include <cstdint>
+
+#include "engine/transform_dialog_record.h"
+
+namespace vel {
+
+inline constexpr int32_t kColorByValueAction = 47;
+inline constexpr int32_t kColorByOneDialog = 12;
+inline constexpr int32_t kColorByThreeDialog = 13;
+inline constexpr int32_t kColorByOneHelpTopic = 46;
+inline constexpr int32_t kColorByThreeHelpTopic = 47;
+
+enum ColorDialogField : int32_t {
+  kCdKind = 0,   // 0 spectrum / 1 grey, or 0 RGB / 1 HSV
+  kCdCycle = 1,  // 0 clamp, 1 repeat, 2 bounce
+  kCdStart = 2,
+  kCdEnd = 3,
+};
+
+// One dialog's state: four field records (96 bytes).
+struct ColorDialogState {
+  std::array<FieldRecord, 4> fields{};
+};
+static_assert(sizeof(ColorDialogState) == 96);
+
+// The dialog of the kind (12 one value, 13 three values) on the state; true
+// for OK. Without a runner the command is cancelled.
+using ColorDialogRunner = bool (*)(int32_t dialogKind, ColorDialogState* state, int32_t helpTopic);
+void SetColorByValueDialogRunner(ColorDialogRunner runner);
+
+// The kept states of the two dialogs and the range they share.
+ColorDialogState& ColorDialogStateOf(bool threeValues);
+void ResetColorByValueDialogs();
+
+// The action; the argument is not read (the selection decides).
+void ColorByValueCommand(int32_t argument);
+
+// Fills action 47.
+void InstallColorByValueCommand();
+
+}  // namespace vel
