@@ -146,7 +146,7 @@ int32_t EditFunctionDefinition(GObj* function, const ExpressionSource& source) {
     if (!SetExpressionSourceTokens(&edit.source, source.tokens, source.count)) return fail(100);
     edit.notationFlag = AsCalculation(function)->notationFlag;
     edit.genus = function->genus;
-    const int32_t parsed = ParseExpression(function, &edit.parents, &edit.source, function->parents,
+    const int32_t parsed = ParseExpression(nullptr, &edit.parents, &edit.source, function->parents,
                                            &edit.expression, nullptr);
     if (parsed != kParseOk) {
       FreeCalcEditUndo(&edit);

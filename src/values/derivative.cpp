@@ -395,8 +395,8 @@ int32_t DerivativeCommand() {
   DerivativeBatch batch;
   uint32_t n = 0;
   const uint32_t* items = SketchHeap::GetBlockData(selection, &n);
-  // The block holds the selection last first.
-  for (uint32_t i = n; i-- > 0 && items != nullptr;) {
+  // In the order the objects were selected.
+  for (uint32_t i = 0; i < n && items != nullptr; ++i) {
     if (GObj* obj = ObjectAt(static_cast<ObjRef>(items[i])); IsFunctionObject(obj)) {
       batch.functions.push_back(obj);
     }

@@ -55,6 +55,8 @@ struct MatchRecord {
 };
 
 RewriteStatistics g_statistics;
+int32_t g_passLimit = kMaxRewritePasses;
+int32_t g_nodeLimit = kMaxRulesAtNode;
 
 bool IsWhole(double v) {
   return std::isfinite(v) && v == std::trunc(v);
@@ -193,13 +195,14 @@ int32_t Rewriter::Run() {
       RewriteTree(&p, 0);
       g_statistics.passes = pass;
       if (status_ != kRewriteChanged) break;
-      if (pass >= kMaxRewritePasses) {
+      if (pass >= g_passLimit) {
         status_ = kRewriteStepLimit;
         break;
       }
     }
   }
   g_statistics.applications = applications_;
+  g_statistics.status = status_;
   if (status_ == kRewriteUnchanged && !CompactPool(nullptr)) status_ = kRewriteOutOfMemory;
   if (status_ == kRewriteUnchanged) return kRewriteOk;
   return status_ == kRewriteOutOfMemory ? kRewriteFailedMemory
@@ -256,7 +259,7 @@ void Rewriter::RewriteNode(int32_t* p) {
     int32_t first = *p;
     const uint16_t* replacement = MatchRule(*p, &m, &first);
     if (replacement == nullptr) break;
-    if (++applied > kMaxRulesAtNode || ++applications_ > kMaxRewriteApplications) {
+    if (++applied > g_nodeLimit || ++applications_ > kMaxRewriteApplications) {
       Raise(kRewriteStepLimit);
       break;
     }
@@ -1054,6 +1057,11 @@ int32_t RewriteToFixpoint(HeapHandle* parents, LongOperation* operation, Rewrite
     program->constants = {};
   }
   return code;
+}
+
+void SetRewriteLimitsForTesting(int32_t passes, int32_t rulesAtNode) {
+  g_passLimit = passes > 0 ? passes : kMaxRewritePasses;
+  g_nodeLimit = rulesAtNode > 0 ? rulesAtNode : kMaxRulesAtNode;
 }
 
 const RewriteStatistics& LastRewriteStatistics() {

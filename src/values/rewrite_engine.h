@@ -67,7 +67,11 @@ struct RewriteStatistics {
   int32_t passes = 0;
   int64_t applications = 0;
   int32_t largestProgram = 0;
+  int32_t status = 0;  // RewriteStatus at the end
 };
 const RewriteStatistics& LastRewriteStatistics();
+
+// Lower limits for tests (0 restores the standard one).
+void SetRewriteLimitsForTesting(int32_t passes, int32_t rulesAtNode);
 
 }  // namespace vel
