@@ -159,7 +159,13 @@ class InfixWriter {
     const bool parens =
         std::signbit(value) && !std::isnan(value) && NeedsParentheses(kTokenNegate, outer, side);
     if (parens) sink_->push_back(kTokenOpenParen);
+    const size_t start = sink_->size();
     if (int32_t code = NumberToInfixTokens(sink_, value); code != 0) return code;
+    // A mark may only follow digits: a number written with an exponent is
+    // a parenthesised product, which takes its unit as a factor "*1 unit".
+    if (mark != 0 && sink_->size() > start && sink_->back() == kTokenCloseParen) {
+      sink_->insert(sink_->end(), {kTokenMultiply, 1});
+    }
     if (mark != 0) sink_->push_back(mark);
     if (parens) sink_->push_back(kTokenCloseParen);
     return 0;

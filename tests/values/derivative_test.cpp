@@ -397,6 +397,17 @@ TEST_F(DerivativeTest, InfixWriterKeepsTheReadingWithFewParentheses) {
   program.constants = {0, 12};
   ASSERT_EQ(PostfixToExpressionSource(program, &source), 0);
   EXPECT_EQ(Spell(source), "12px");
+  // A mark cannot follow a parenthesis: a large length is a product.
+  program.constants = {0, 4.374547e7};
+  ASSERT_EQ(PostfixToExpressionSource(program, &source), 0);
+  EXPECT_EQ(Spell(source), "(4.374547*10^7)*1px");
+  Expression parsed;
+  HeapHandle list = 0;
+  ASSERT_EQ(ParseExpression(nullptr, &list, &source, 0, &parsed, nullptr), kParseOk);
+  double value = 0.0;
+  ASSERT_TRUE(EvaluateExpression(parsed, {}, nullptr, &value));
+  EXPECT_DOUBLE_EQ(value, 4.374547e7);
+  FreeExpression(&parsed);
   FreeExpressionSource(&source);
 }
 
@@ -597,7 +608,10 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
   ASSERT_EQ(shell.errors.size(), 1u);
   EXPECT_EQ(shell.errors[0],
             u"导数|求导被中断。在您所求函数的导数中一个或多个将被定义为近似的导数。");
-  // The value text of an approximate derivative says "≈".
+  // The value text of an approximate derivative says "≈", its definition
+  // names the function.
+  ASSERT_NE(AsCalculation(d)->labelNode, nullptr);
+  EXPECT_NE(LabelText::Text(AsCalculation(d)->labelNode).find(u"≈"), std::u16string::npos);
   char16_t buffer[128];
   const int32_t n = Calculation::BuildDefinitionText(d, buffer, 128);
   EXPECT_NE(std::u16string(buffer, n).find(u"d/dx f(x)"), std::u16string::npos);
