@@ -159,7 +159,18 @@ void Rewrite(const Expression& parsed, HeapHandle list, bool derive) {
   if (derive) program.tokens.push_back(kTokenDerivative);
   HeapHandle parents = 0;
   Check(SketchHeap::CopyBlock(list, &parents) != 0 || list == 0);
+  const bool verbose = std::getenv("DERIVATIVE_FUZZ_VERBOSE") != nullptr;
+  if (verbose) {
+    std::fprintf(stderr, "rewrite %d:", derive ? 1 : 0);
+    for (uint16_t t : program.tokens) std::fprintf(stderr, " %x", t);
+    std::fprintf(stderr, "\n");
+  }
   const int32_t code = RewriteToFixpoint(&parents, nullptr, &program);
+  if (verbose) {
+    const RewriteStatistics& s = LastRewriteStatistics();
+    std::fprintf(stderr, "code %d status %d passes %d rules %lld largest %d\n", code, s.status,
+                 s.passes, static_cast<long long>(s.applications), s.largestProgram);
+  }
   Check(code == kRewriteOk || code == kRewriteFailedMemory || code == kRewriteFailedTooComplex);
   const RewriteStatistics& statistics = LastRewriteStatistics();
   Check(statistics.passes <= kMaxRewritePasses);

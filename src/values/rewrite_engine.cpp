@@ -57,6 +57,7 @@ struct MatchRecord {
 RewriteStatistics g_statistics;
 int32_t g_passLimit = kMaxRewritePasses;
 int32_t g_nodeLimit = kMaxRulesAtNode;
+int32_t g_poolLimit = kMaxRewriteConstants;
 
 bool IsWhole(double v) {
   return std::isfinite(v) && v == std::trunc(v);
@@ -135,6 +136,7 @@ class Rewriter {
   uint16_t mode_ = kModeOn;
   int32_t status_ = kRewriteUnchanged;
   int64_t applications_ = 0;
+  int64_t visits_ = 0;
   int32_t matchDepth_ = 0;
 };
 
@@ -202,6 +204,7 @@ int32_t Rewriter::Run() {
     }
   }
   g_statistics.applications = applications_;
+  g_statistics.visits = visits_;
   g_statistics.status = status_;
   if (status_ == kRewriteUnchanged && !CompactPool(nullptr)) status_ = kRewriteOutOfMemory;
   if (status_ == kRewriteUnchanged) return kRewriteOk;
@@ -251,6 +254,10 @@ void Rewriter::RewriteTree(int32_t* p, int32_t depth) {
 void Rewriter::RewriteNode(int32_t* p) {
   if (operation_ != nullptr && !ShellSvc().PollLongOperation(operation_, 0)) {
     Raise(kRewriteCancelled);
+    return;
+  }
+  if (++visits_ > kMaxRewriteVisits) {
+    Raise(kRewriteStepLimit);
     return;
   }
   int32_t applied = 0;
@@ -749,9 +756,9 @@ bool Rewriter::PushConstant(double value, uint16_t cls, std::vector<uint16_t>* o
   size_t index = 1;
   while (index < pool.size() && !(pool[index] == value)) ++index;
   if (index == pool.size()) {
-    if (static_cast<int32_t>(pool.size()) >= kMaxRewriteConstants) {
+    if (static_cast<int32_t>(pool.size()) >= g_poolLimit) {
       CompactPool(out);
-      if (static_cast<int32_t>(pool.size()) >= kMaxRewriteConstants) {
+      if (static_cast<int32_t>(pool.size()) >= g_poolLimit) {
         Raise(kRewritePoolFull);
         return false;
       }
@@ -1059,9 +1066,10 @@ int32_t RewriteToFixpoint(HeapHandle* parents, LongOperation* operation, Rewrite
   return code;
 }
 
-void SetRewriteLimitsForTesting(int32_t passes, int32_t rulesAtNode) {
+void SetRewriteLimitsForTesting(int32_t passes, int32_t rulesAtNode, int32_t constants) {
   g_passLimit = passes > 0 ? passes : kMaxRewritePasses;
   g_nodeLimit = rulesAtNode > 0 ? rulesAtNode : kMaxRulesAtNode;
+  g_poolLimit = constants > 0 ? std::min(constants, kMaxRewriteConstants) : kMaxRewriteConstants;
 }
 
 const RewriteStatistics& LastRewriteStatistics() {

@@ -29,14 +29,16 @@ inline constexpr uint16_t kTokenDerivative = kTokenFunction | kFnDerivative;
 // Limits: passes over the whole program, rule applications at one node in
 // one visit, pool entries. A program that would grow past kMaxRewriteTokens
 // or nest deeper than kMaxRewriteDepth, or a run that applies more than
-// kMaxRewriteApplications rules in all, counts as reaching a step limit, so
-// that no input can make the rewriting grow without bound or run for hours.
+// kMaxRewriteApplications rules or visits more than kMaxRewriteVisits nodes
+// in all, counts as reaching a step limit, so that no input can make the
+// rewriting grow without bound or run for minutes.
 inline constexpr int32_t kMaxRewritePasses = 20000;
 inline constexpr int32_t kMaxRulesAtNode = 300;
 inline constexpr int32_t kMaxRewriteConstants = 4095;
-inline constexpr int32_t kMaxRewriteTokens = 16384;
+inline constexpr int32_t kMaxRewriteTokens = 4096;
 inline constexpr int32_t kMaxRewriteDepth = 2000;
-inline constexpr int64_t kMaxRewriteApplications = 2000000;
+inline constexpr int64_t kMaxRewriteApplications = 500000;
+inline constexpr int64_t kMaxRewriteVisits = 5000000;
 
 // Internal status of a run.
 enum RewriteStatus : int32_t {
@@ -66,12 +68,13 @@ int32_t RewriteToFixpoint(HeapHandle* parents, LongOperation* operation, Rewrite
 struct RewriteStatistics {
   int32_t passes = 0;
   int64_t applications = 0;
+  int64_t visits = 0;
   int32_t largestProgram = 0;
   int32_t status = 0;  // RewriteStatus at the end
 };
 const RewriteStatistics& LastRewriteStatistics();
 
 // Lower limits for tests (0 restores the standard one).
-void SetRewriteLimitsForTesting(int32_t passes, int32_t rulesAtNode);
+void SetRewriteLimitsForTesting(int32_t passes, int32_t rulesAtNode, int32_t constants = 0);
 
 }  // namespace vel

@@ -466,29 +466,28 @@ TEST_F(DerivativeTest, LimitsEndTheRunAsTooComplex) {
   EXPECT_EQ(LastRewriteStatistics().status, kRewriteStepLimit);
   SetRewriteLimitsForTesting(0, 0);
 
-  // A full pool: 4094 distinct constants added in a balanced tree; the first
-  // fold needs a 4096th entry and compaction frees none.
+  // The pool (here of 8 entries): compaction makes room when entries are
+  // no longer used; when every entry is in use the pool is full.
+  SetRewriteLimitsForTesting(0, 0, 8);
   program = RewriteProgram{};
-  program.constants.push_back(0.0);
-  std::vector<std::vector<uint16_t>> level;
-  for (int32_t i = 1; i <= 4094; ++i) {
-    program.constants.push_back(i + 0.5);
-    level.push_back({static_cast<uint16_t>(kTokenConstant | i)});
-  }
-  while (level.size() > 1) {
-    std::vector<std::vector<uint16_t>> next;
-    for (size_t i = 0; i + 1 < level.size(); i += 2) {
-      std::vector<uint16_t> joined = level[i];
-      joined.insert(joined.end(), level[i + 1].begin(), level[i + 1].end());
-      joined.push_back(kTokenAdd);
-      next.push_back(joined);
+  program.constants = {0, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5};
+  program.tokens = {kTokenConstant | 1, kTokenConstant | 2, kTokenAdd};
+  ASSERT_EQ(run(&program), 0);
+  EXPECT_EQ(program.tokens, std::vector<uint16_t>{kTokenConstant | 1});
+  EXPECT_EQ(program.constants, (std::vector<double>{0, 4}));
+  program = RewriteProgram{};
+  program.constants = {0, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5};
+  for (uint16_t i = 1; i <= 7; i += 2) {
+    program.tokens.push_back(static_cast<uint16_t>(kTokenConstant | i));
+    if (i < 7) {
+      program.tokens.push_back(static_cast<uint16_t>(kTokenConstant | (i + 1)));
+      program.tokens.push_back(kTokenMultiply);
     }
-    if (level.size() % 2) next.push_back(level.back());
-    level = next;
+    if (i > 1) program.tokens.push_back(kTokenMultiply);
   }
-  program.tokens = level[0];
   EXPECT_EQ(run(&program), kRewriteFailedTooComplex);
   EXPECT_EQ(LastRewriteStatistics().status, kRewritePoolFull);
+  SetRewriteLimitsForTesting(0, 0, 0);
 
   // Growth: nested whole powers of sums would expand past any bound.
   GObj* big = Function("(((x+1)^14+x)^14+x)^14");
