@@ -65,8 +65,9 @@ bool Contains(const std::vector<GObj*>& list, const GObj* obj) {
   return std::find(list.begin(), list.end(), obj) != list.end();
 }
 
-void Collect(GObj* function, std::vector<GObj*>* out, int32_t depth) {
-  if (function == nullptr || depth > 64) return;
+// Walks the dependents through functions (a function calling the edited
+// one has the old definition inlined in its derivatives too).
+void Collect(GObj* function, std::vector<GObj*>* visited, std::vector<GObj*>* out) {
   uint32_t count = 0;
   const uint32_t* items = SketchHeap::GetBlockData(function->dependents, &count);
   std::vector<GObj*> dependents;
@@ -74,10 +75,10 @@ void Collect(GObj* function, std::vector<GObj*>* out, int32_t depth) {
     dependents.push_back(ObjectAt(static_cast<ObjRef>(items[i])));
   }
   for (GObj* d : dependents) {
-    if (d == nullptr || !IsFunctionObject(d) || ParentAt(d, 0) != function) continue;
-    if (!GenusIsA(d->genus, kGenusDerivativeBase) || Contains(*out, d)) continue;
-    out->push_back(d);
-    Collect(d, out, depth + 1);
+    if (d == nullptr || !IsFunctionObject(d) || Contains(*visited, d)) continue;
+    visited->push_back(d);
+    if (GenusIsA(d->genus, kGenusDerivativeBase)) out->push_back(d);
+    Collect(d, visited, out);
   }
 }
 
@@ -117,7 +118,8 @@ void FreeCalcEditUndo(CalcEditRecord* record) {
 
 std::vector<GObj*> CollectDerivativeDependents(GObj* function) {
   std::vector<GObj*> out;
-  Collect(function, &out, 0);
+  std::vector<GObj*> visited;
+  if (function != nullptr) Collect(function, &visited, &out);
   // In list order, so that a derivative is re-derived after the one it
   // derives from.
   std::vector<GObj*> ordered;

@@ -222,6 +222,9 @@ int32_t CopyExpressionIntoRewriter(const Expression& source, RewriteProgram* pro
 }
 
 int32_t NumberToInfixTokens(std::vector<uint16_t>* sink, double value) {
+  // No token spells an infinite or undefined number (folding 0^-1 makes
+  // one): the result cannot be written as a source.
+  if (!std::isfinite(value)) return kRewriteFailedTooComplex;
   char text[64];
   std::snprintf(text, sizeof text, "%.7g", value);
   const bool exponent = std::strchr(text, 'e') != nullptr;

@@ -39,13 +39,16 @@ int32_t CopyExpressionIntoRewriter(const Expression& source, RewriteProgram* pro
 // Infix tokens of the subexpression ending at `position`, inside the outer
 // operator token (0: none). "+" and "*" write their last operand first, so
 // sorted sums read highest degree first and products number first.
-// Negation is written as the source's minus. 0, or 100.
+// Negation is written as the source's minus. 0, 100 or 134 (a number that
+// cannot be written).
 int32_t ExpressionToInfix(const RewriteProgram& program, std::vector<uint16_t>* sink,
                           int32_t position, uint16_t outer);
 // A number as "%.7g" writes it: digits, the decimal point, minus; an
-// exponent becomes "*10^" and the whole is parenthesised. 0, or 100.
+// exponent becomes "*10^" and the whole is parenthesised. 0, 100, or 134
+// for an infinite or undefined number, which no source can spell.
 int32_t NumberToInfixTokens(std::vector<uint16_t>* sink, double value);
-// The whole program as the source's tokens (the kind is kept). 0, or 100.
+// The whole program as the source's tokens (the kind is kept). 0, 100 or
+// 134.
 int32_t PostfixToExpressionSource(const RewriteProgram& program, ExpressionSource* out);
 
 struct Derivative {

@@ -483,7 +483,7 @@ bool Rewriter::RunPattern(const uint16_t* code, int32_t c, MatchRecord* m, int32
       }
       case kInverseWhole: {
         const double a = m->c[0];
-        if (a == 0.0 || a == 1.0 || a == -1.0) return false;
+        if (a == 0.0 || a == 1.0 || a == -1.0 || !std::isfinite(a)) return false;
         const double inverse = 1.0 / a;
         if (!IsWhole(inverse) || std::fabs(inverse) > kLargestWhole) return false;
         m->c[0] = inverse;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ class DerivationShell : public ShellServices {
   int32_t token = 0;
 };
 
+std::string Failed(int32_t code) {
+  std::string text = "#";
+  text += std::to_string(code);
+  return text;
+}
+
 class DerivativeTest : public ValueFixture {
  protected:
   void SetUp() override {
@@ -95,7 +102,7 @@ class DerivativeTest : public ValueFixture {
     ExpressionSource source;
     HeapHandle parents = 0;
     const int32_t code = Derivative::DeriveSource(f, &source, &parents, true, nullptr);
-    if (code != 0) return "#" + std::to_string(code);
+    if (code != 0) return Failed(code);
     std::string text = Spell(source);
     FreeExpressionSource(&source);
     if (parentsOut != nullptr) {
@@ -115,7 +122,7 @@ class DerivativeTest : public ValueFixture {
     SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(f->self));
     const int32_t code = RewriteToFixpoint(&parents, nullptr, &program);
     SketchHeap::Free(&parents);
-    if (code != 0) return "#" + std::to_string(code);
+    if (code != 0) return Failed(code);
     ExpressionSource source;
     EXPECT_EQ(PostfixToExpressionSource(program, &source), 0);
     std::string text = Spell(source);
@@ -381,6 +388,20 @@ TEST_F(DerivativeTest, InfixWriterKeepsTheReadingWithFewParentheses) {
     EXPECT_EQ(Spell(source), c.infix);
     FreeExpressionSource(&source);
   }
+
+  // No source spells an infinite or undefined number: the writing fails
+  // (the derivative then keeps its approximate definition).
+  for (const double bad : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+    RewriteProgram program;
+    program.tokens = {kTokenConstant, kTokenConstant | 1, kTokenMultiply};
+    program.constants = {0, bad};
+    ExpressionSource source;
+    EXPECT_EQ(PostfixToExpressionSource(program, &source), kRewriteFailedTooComplex);
+    EXPECT_EQ(source.count, 0);
+  }
+  GObj* overflowing = Function("10^400*x");  // folds to infinity
+  ASSERT_NE(overflowing, nullptr);
+  EXPECT_EQ(Derive(overflowing), "#134");
 
   // Unit constants in the sketch's units: degrees are marked as directed.
   sketch->defaults.angleUnit = 1;
@@ -680,9 +701,12 @@ TEST_F(DerivativeObjectTest, EditingTheFunctionRegeneratesItsDerivativesInOneUnd
   ASSERT_NE(f, nullptr);
   GObj* d = RunCommand({f})[0];
   GObj* dd = RunCommand({d})[0];
-  GObj* unrelated = Function("@0(x)+1", {f});
-  ASSERT_NE(unrelated, nullptr);
-  EXPECT_EQ(CollectDerivativeDependents(f), (std::vector<GObj*>{d, dd}));
+  // A function calling f: its derivative has f's definition inlined.
+  GObj* caller = Function("@0(x)+1", {f});
+  ASSERT_NE(caller, nullptr);
+  GObj* callerDerivative = RunCommand({caller})[0];
+  EXPECT_EQ(SourceOf(callerDerivative), "2*x");
+  EXPECT_EQ(CollectDerivativeDependents(f), (std::vector<GObj*>{d, dd, callerDerivative}));
   EXPECT_EQ(SourceOf(dd), "2");
 
   const std::vector<uint16_t> tokens = testing_support::Tokens("x^3+x");
@@ -694,6 +718,7 @@ TEST_F(DerivativeObjectTest, EditingTheFunctionRegeneratesItsDerivativesInOneUnd
   EXPECT_EQ(SourceOf(f), "x^3+x");
   EXPECT_EQ(SourceOf(d), "3*x^2+1");
   EXPECT_EQ(SourceOf(dd), "6*x");
+  EXPECT_EQ(SourceOf(callerDerivative), "3*x^2+1");
   EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
   EXPECT_DOUBLE_EQ(ValueAt(dd, 2.0), 12.0);
 
@@ -701,6 +726,7 @@ TEST_F(DerivativeObjectTest, EditingTheFunctionRegeneratesItsDerivativesInOneUnd
   EXPECT_EQ(SourceOf(f), "x^2");
   EXPECT_EQ(SourceOf(d), "2*x");
   EXPECT_EQ(SourceOf(dd), "2");
+  EXPECT_EQ(SourceOf(callerDerivative), "2*x");
   EXPECT_DOUBLE_EQ(ValueAt(d, 3.0), 6.0);
   ASSERT_EQ(StepUndoRedo(false), 0);
   EXPECT_EQ(SourceOf(d), "3*x^2+1");

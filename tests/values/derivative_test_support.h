@@ -56,10 +56,13 @@ inline std::string Spell(const uint16_t* tokens, int32_t count) {
         break;
       }
       case kTokenFunctionCall:
-        out += '@' + std::to_string(index) + '(';
+        out += '@';
+        out += std::to_string(index);
+        out += '(';
         break;
       case kTokenValueRef:
-        out += '$' + std::to_string(index);
+        out += '$';
+        out += std::to_string(index);
         break;
       default:
         out += '?';
