@@ -24,6 +24,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "values/derivative.h"
 
 namespace vel {
 namespace {
@@ -33,6 +34,7 @@ constexpr uint16_t kActionToggleGrid = 27;
 constexpr uint16_t kActionPlotPoints = 29;
 constexpr uint16_t kActionPlotValue = 30;
 constexpr uint16_t kActionParametricCurve = 79;
+constexpr uint16_t kActionDerivative = 51;
 
 // Texts of string list 1: show / hide grid, show / hide coordinate system.
 constexpr uint16_t kTextShowGrid = 134;
@@ -254,6 +256,7 @@ void InstallGraphCommands() {
   SetCommandAction(kActionPlotPoints, &CmdPlotPoints);
   SetCommandAction(kActionPlotValue, &CmdPlotValue);
   SetCommandAction(kActionParametricCurve, &PlotParametricCurveCommand);
+  SetCommandAction(kActionDerivative, [](int32_t) { DerivativeCommand(); });
   InstallCoordSystemCreation();
 }
 

@@ -2,7 +2,8 @@
 // system defined on the triangle sample, its grid hidden and shown, a point
 // plotted through the Plot Points dialog and one at a value on the x axis
 // through the Plot Point at Value dialog, the parametric curve's message in
-// a sketch without functions, and a parametric curve of two functions drawn.
+// a sketch without functions, a parametric curve of two functions drawn,
+// and the derivative of a selected function.
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include "shell_fixture.h"
 #include "text/install.h"
 #include "values/calculation.h"
+#include "values/derivative.h"
 #include "values/expression_test_support.h"
 #include "values/measurement.h"
 
@@ -41,6 +43,8 @@ constexpr int32_t kShowHideGridRecord = 59;
 constexpr int32_t kPlotPointsRecord = 61;
 constexpr int32_t kPlotValueRecord = 63;
 constexpr int32_t kParametricCurveRecord = 147;
+constexpr int32_t kDerivativeRecord = 117;
+constexpr int32_t kRowDerivativeFunction = 90;
 constexpr int32_t kRowFunctionDefinition = 85;
 
 class GraphMenu : public ShellFixture {
@@ -243,6 +247,36 @@ TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
     }
   }
   EXPECT_GT(changed, 0);
+  SetCurrentSketch(previous, nullptr);
+}
+
+// Define Derivative on a selected function: the derivative is made at once,
+// symbolic, and follows the function in the sketch's list.
+TEST_F(GraphMenu, DerivativeOfTheSelectedFunction) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  sketch->defaults.angleUnit = 0;
+  GObj* f = Function("x ^ 3 + 2 * x");
+  ASSERT_NE(f, nullptr);
+  ClearSelection();
+  SelectObject(f);
+  FrameTick();
+  ASSERT_TRUE(RunMenuItem(kDerivativeRecord));
+  GObj* derivative = nullptr;
+  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+    if (at->row == kRowDerivativeFunction) derivative = at;
+  }
+  ASSERT_NE(derivative, nullptr);
+  EXPECT_EQ(ParentAt(derivative, 0), f);
+  EXPECT_EQ(derivative->genus, kGenusSymbolicDerivative);
+  double value = 0.0;
+  const double x = 2.0;
+  ASSERT_TRUE(Calculation::EvaluateAt(derivative, &value, &x));
+  EXPECT_DOUBLE_EQ(value, 14.0);
+  EXPECT_TRUE(shell.shown.empty());
   SetCurrentSketch(previous, nullptr);
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+// Replacing the definition of a calculation or function in place: an edit
+// record holds a whole definition (parents, source, parsed expression,
+// notation flag, genus); swapping exchanges it with the object's, so the
+// same record serves apply, undo and redo. Editing a function re-derives the
+// derivatives that follow it, all in one undo step.
+#include <cstdint>
+#include <vector>
+
+#include "engine/gobj.h"
+#include "engine/handles.h"
+#include "values/expression_parser.h"
+#include "values/expression_token.h"
+
+namespace vel {
+
+struct CalcEditRecord {
+  ObjRef object = kNoObject;
+  HeapHandle parents = 0;
+  ExpressionSource source;
+  Expression expression;
+  int32_t notationFlag = 0;
+  int32_t genus = 0;
+};
+
+// Exchanges the record's definition with its object's and recomputes the
+// object and its dependents. 0, or 100 when the object cannot take the new
+// parents (it then keeps its own definition).
+int32_t SwapCalcEditUndo(CalcEditRecord* record);
+// Frees the definition the record holds.
+void FreeCalcEditUndo(CalcEditRecord* record);
+
+// The derivatives that follow the function, recursively through functions
+// (a derivative of a derivative follows too), in list order without
+// repeats.
+std::vector<GObj*> CollectDerivativeDependents(GObj* function);
+
+// Gives the function the new definition (a source of its kind) and its
+// derivatives the approximate definition of the new one, as one undo step,
+// then makes the derivatives symbolic again (RegenerateDerivatives). 0; the
+// parse error code plus 1000 when the source does not parse; 100 out of
+// memory; or the failure code of the regeneration (the edit itself stays).
+int32_t EditFunctionDefinition(GObj* function, const ExpressionSource& source);
+
+}  // namespace vel
