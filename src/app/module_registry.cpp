@@ -15,6 +15,7 @@
 #include "app/toolbars.h"
 #include "app/ui_services.h"
 #include "commands/commands_services.h"
+#include "commands/construct_commands.h"
 #include "commands/grid_commands.h"
 #include "commands/label_command.h"
 #include "commands/locus_command.h"
@@ -271,6 +272,9 @@ void RegisterModules() {
   // The Locus command (action 10) of the Construct menu; its item's state
   // is corrected by the stepped check the state programs arm.
   InstallLocusCommand();
+  // The Construct and Measure menus' recipes (action 0), Connect,
+  // Intersect, Point On Object, Hide and the arc interiors.
+  InstallConstructCommands();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
   // Label and Reset Next Label (action 65); its dialog comes through the
