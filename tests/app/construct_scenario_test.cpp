@@ -12,6 +12,7 @@
 #include "engine/line_geometry.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
+#include "interaction/object_pair_construction.h"
 #include "shell_fixture.h"
 
 namespace vel {
@@ -22,14 +23,21 @@ constexpr int32_t kPointOnObjectRecord = 0;
 constexpr int32_t kIntersectionRecord = 2;
 constexpr int32_t kSegmentRecord = 3;
 constexpr int32_t kPerpendicularRecord = 5;
+constexpr int32_t kAngleBisectorRecord = 6;
 constexpr int32_t kHideRecord = 22;
 
 class ConstructMenu : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    // The Construct menu's actions, as the program registers them.
+    // The Construct menu's actions, as the program registers them, with the
+    // points of two straights that share an endpoint.
     InstallConstructCommands();
+    InstallObjectPairConstruction();
+  }
+  void TearDown() override {
+    SetObjectPairConstruction(nullptr);
+    ShellFixture::TearDown();
   }
 
   // As the menu runs an item: the states refreshed when it opens.
@@ -159,6 +167,39 @@ TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   for (GObj* side : ring) EXPECT_EQ(side->hidden, kShown);
+  SetCurrentSketch(previous, nullptr);
+}
+
+// Two sides of the triangle that meet at a vertex: Angle Bisector finds the
+// vertex and the far ends and bisects the angle between the sides.
+TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  const TriangleObjects triangle = Objects(sketch);
+  ASSERT_EQ(triangle.midpoints.size(), 3u);
+  GObj* first = ParentAt(triangle.midpoints[0], 0);
+  GObj* second = ParentAt(triangle.midpoints[1], 0);
+  Select({first, second});
+  ASSERT_TRUE(RunMenuItem(kAngleBisectorRecord));
+  GObj* bisector = ObjectAt(sketch->selectionHead);
+  ASSERT_NE(bisector, nullptr);
+  ASSERT_EQ(bisector->row, kRowAngleBisector);
+  GObj* arm1 = ParentAt(bisector, 0);
+  GObj* vertex = ParentAt(bisector, 1);
+  GObj* arm2 = ParentAt(bisector, 2);
+  // The sides' own defining points stand at their ends.
+  for (GObj* p : {arm1, vertex, arm2}) {
+    EXPECT_TRUE(p == ParentAt(first, 0) || p == ParentAt(first, 1) || p == ParentAt(second, 0) ||
+                p == ParentAt(second, 1));
+  }
+  EXPECT_TRUE(vertex == ParentAt(first, 0) || vertex == ParentAt(first, 1));
+  EXPECT_TRUE(vertex == ParentAt(second, 0) || vertex == ParentAt(second, 1));
+  // Each arm is as far from the bisector, per unit of its length.
+  EXPECT_NEAR(Distance(arm1, bisector) / Between(arm1, vertex),
+              Distance(arm2, bisector) / Between(arm2, vertex), 1e-9);
   SetCurrentSketch(previous, nullptr);
 }
 
