@@ -155,7 +155,11 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
   auto* batch = static_cast<ParentListBatch*>(data);
   const auto at = static_cast<size_t>(i);
   HeapHandle params = at < batch->params.size() ? std::exchange(batch->params[at], 0) : 0;
-  HeapHandle parents = ParentBlock(batch->lists[at]);
+  // A row the program cannot compute yet (tables) makes nothing rather
+  // than an object no class looks after.
+  const ConstraintDesc* desc = GetConstraint(batch->rows[at]);
+  HeapHandle parents =
+      desc != nullptr && desc->Evaluate != nullptr ? ParentBlock(batch->lists[at]) : 0;
   if (parents == 0) {
     SketchHeap::Free(&params);
     return nullptr;

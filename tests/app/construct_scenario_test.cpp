@@ -2,12 +2,17 @@
 // sample's perpendicular bisectors, built from the menu, meet at one point,
 // and still do after a vertex is dragged; Hide and its undo; Connect and
 // Point On Object from the menu.
+#include <QMenu>
+#include <QMenuBar>
 #include <cmath>
 #include <vector>
 
 #include "commands/construct_commands.h"
+#include "constructions/arc.h"
+#include "constructions/circle.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/line_geometry.h"
 #include "engine/selection.h"
@@ -24,6 +29,7 @@ constexpr int32_t kIntersectionRecord = 2;
 constexpr int32_t kSegmentRecord = 3;
 constexpr int32_t kPerpendicularRecord = 5;
 constexpr int32_t kAngleBisectorRecord = 6;
+constexpr int32_t kInteriorRecord = 9;
 constexpr int32_t kHideRecord = 22;
 
 class ConstructMenu : public ShellFixture {
@@ -200,6 +206,75 @@ TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
   // Each arm is as far from the bisector, per unit of its length.
   EXPECT_NEAR(Distance(arm1, bisector) / Between(arm1, vertex),
               Distance(arm2, bisector) / Between(arm2, vertex), 1e-9);
+  SetCurrentSketch(previous, nullptr);
+}
+
+// The menu item of a command record, searched through every menu.
+QAction* FindItem(const QList<QAction*>& actions, uint32_t id) {
+  for (QAction* action : actions) {
+    if (action->data().toUInt() == id) return action;
+    if (QMenu* sub = action->menu()) {
+      if (QAction* found = FindItem(sub->actions(), id)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// With an arc selected the Interior item opens the two kinds of arc
+// interior; with a circle it is a plain item again.
+TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  const TriangleObjects triangle = Objects(sketch);
+  ASSERT_EQ(triangle.vertices.size(), 3u);
+  HeapHandle parents = 0;
+  for (GObj* v : triangle.vertices) {
+    ASSERT_EQ(SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(v->self)), 1);
+  }
+  GObj* arc = CreateObjectWithDefaults(kRowArcThreePoints, parents, kShown, nullptr, 0, true, false,
+                                       nullptr);
+  ASSERT_NE(arc, nullptr);
+  GObj::Recompute(arc, nullptr, false);
+  GObj* circle = nullptr;
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    if (obj->classIndex == kClassCircle) circle = obj;
+  }
+  ASSERT_NE(circle, nullptr);
+
+  const int32_t row = GetCommandRow(kInteriorRecord);
+  ASSERT_GE(row, 0);
+  const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(row));
+  const struct {
+    int32_t choice;
+    int32_t made;
+  } choices[] = {{1, kRowArcSegment}, {0, kRowSector}};
+  for (const auto& c : choices) {
+    Select({arc});
+    FlushCommandRefresh();
+    QAction* item = FindItem(window->menuBar()->actions(), id);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->menu(), nullptr);
+    const QList<QAction*> kinds = item->menu()->actions();
+    ASSERT_EQ(kinds.size(), 2);
+    EXPECT_EQ(kinds[0]->text(), QStringLiteral("扇形内部(&T)"));
+    EXPECT_EQ(kinds[1]->text(), QStringLiteral("弓形内部(&M)"));
+    ASSERT_TRUE(kinds[c.choice]->isEnabled());
+    kinds[c.choice]->trigger();
+    GObj* made = ObjectAt(sketch->selectionHead);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->row, c.made);
+    EXPECT_EQ(ParentAt(made, 0), arc);
+  }
+  Select({circle});
+  FlushCommandRefresh();
+  QAction* item = FindItem(window->menuBar()->actions(), id);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->menu(), nullptr);
+  ASSERT_TRUE(RunMenuItem(kInteriorRecord));
+  EXPECT_EQ(ObjectAt(sketch->selectionHead)->row, kRowCircleInterior);
   SetCurrentSketch(previous, nullptr);
 }
 

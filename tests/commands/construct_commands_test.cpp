@@ -294,7 +294,6 @@ TEST_F(ConstructCommandsTest, EveryRecipeBuildsItsRowsOnItsParents) {
       {136, {kA, kB}, {{102, {kA, kB, kSys}}}},
       {139, {kAB, kLine}, {{103, {kAB, kSys}}, {103, {kLine, kSys}}}},
       {143, {kImage1, kImage2}, {{19, {kImage1}}, {19, {kImage2}}}},
-      {146, {kLen1, kLen2}, {{kRowTable, {kLen1, kLen2}}}},
       {148, {kPoly, kLine}, {{107, {kLine, kPoly}}}},
       {152, {kOnPath}, {{109, {kOnPath}}}},
       {157, {kLine, kLen1, kLen2}, {{110, {kLen1, kLine}}, {110, {kLen2, kLine}}}},
@@ -330,6 +329,20 @@ TEST_F(ConstructCommandsTest, EveryRecipeBuildsItsRowsOnItsParents) {
     EXPECT_TRUE(MadeSince(before).empty());
     EXPECT_EQ(Linked(), before);
   }
+}
+
+// Tables are not objects of this program yet: Tabulate (recipe 146) makes
+// nothing rather than an object without a class to compute or draw it.
+TEST_F(ConstructCommandsTest, RowsWithoutAnEvaluatorMakeNothing) {
+  BuildScene(false);
+  ASSERT_EQ(GetConstraint(kRowTable)->Evaluate, nullptr);
+  Select(std::vector<Name>{kLen1, kLen2});
+  const std::set<GObj*> before = Linked();
+  UndoRecord* previous = sketch->undoCurrent;
+  EXPECT_EQ(RunConstructionRecipe(146, nullptr), nullptr);
+  EXPECT_EQ(Linked(), before);
+  EXPECT_EQ(sketch->undoCurrent, previous);
+  EXPECT_TRUE(IsSelected(objects[kLen1]));
 }
 
 TEST_F(ConstructCommandsTest, NewObjectsAreSelected) {
