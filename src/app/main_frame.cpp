@@ -42,6 +42,7 @@
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
+#include "commands/construct_commands.h"
 #include "commands/menu_block.h"
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
@@ -88,6 +89,13 @@ constexpr int kSymbolBarHeight = 40;
 constexpr int kScriptViewRightInset = 27;
 constexpr int kScriptViewTopInset = 47;
 
+// Texts of string list 1: the Interior item's plural, and the two kinds of
+// arc interior in its submenu (singular and plural).
+constexpr int32_t kPluralInteriorText = 18;
+constexpr int32_t kSectorText = 232;
+constexpr int32_t kPluralSectorText = 233;
+constexpr int32_t kArcSegmentText = 234;
+constexpr int32_t kPluralArcSegmentText = 235;
 constexpr int32_t kPreferencesText = 162;
 constexpr int32_t kAdvancedPreferencesText = 163;
 constexpr int32_t kHelpNotFoundMessage = 416;
@@ -351,7 +359,43 @@ void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
     action->setEnabled(enabled);
     if (checked) action->setCheckable(true);
     if (action->isCheckable()) action->setChecked(checked);
+    if (qobject_cast<QMenu*>(action->parent()) != nullptr) {
+      FollowArcInteriorKind(action, id, change.kind == kTextKindArcInterior,
+                            change.text == kPluralInteriorText, enabled);
+    }
   }
+}
+
+void MainFrame::FollowArcInteriorKind(QAction* action, uint32_t id, bool arcs, bool plural,
+                                      bool enabled) {
+  QMenu* sub = action->menu();
+  if (!arcs) {
+    if (sub != nullptr) {
+      action->setMenu(static_cast<QMenu*>(nullptr));
+      sub->deleteLater();
+    }
+    return;
+  }
+  if (sub == nullptr) {
+    sub = new QMenu(this);
+    for (int32_t kind : {kArcInteriorSector, kArcInteriorSegment}) {
+      QAction* item = sub->addAction(QString());
+      connect(item, &QAction::triggered, this, [this, id, kind] {
+        SetArcInteriorKind(kind);
+        OnCommand(id, CommandSource::kMenu);
+      });
+    }
+    action->setMenu(sub);
+  }
+  const QList<QAction*> items = sub->actions();
+  const int32_t texts[2] = {plural ? kPluralSectorText : kSectorText,
+                            plural ? kPluralArcSegmentText : kArcSegmentText};
+  for (qsizetype i = 0; i < items.size() && i < 2; ++i) {
+    const char16_t* text = ListStringText(1, texts[i]);
+    items[i]->setText(text != nullptr ? QString::fromUtf16(text) : QString());
+    items[i]->setEnabled(enabled);
+  }
+  sub->setEnabled(enabled);
 }
 
 SketchView* MainFrame::ActiveView() const {

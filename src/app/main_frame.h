@@ -156,6 +156,9 @@ class MainFrame : public QMainWindow {
   void IndexCommandActions();
   // The items that have nothing behind them yet are greyed.
   void GreyItemsWithoutActions();
+  // An Interior item that acts on arcs opens a submenu of the two kinds of
+  // arc interior; each chooses its kind and runs the item's row.
+  void FollowArcInteriorKind(QAction* action, uint32_t id, bool arcs, bool plural, bool enabled);
   void PrintActiveView();
   void PreviewActiveView();
   void PageSetup();

@@ -17,6 +17,7 @@
 #include "app/ui_services.h"
 #include "commands/color_by_value.h"
 #include "commands/commands_services.h"
+#include "commands/construct_commands.h"
 #include "commands/grid_commands.h"
 #include "commands/label_command.h"
 #include "commands/locus_command.h"
@@ -291,6 +292,9 @@ void RegisterModules() {
   SetColorByValueDialogRunner(&RunColorDialog);
   // The keys the sketch handles itself: Tab selects the next object.
   InstallSketchKeys();
+  // The Construct and Measure menus' recipes (action 0), Connect,
+  // Intersect, Point On Object, Hide and the arc interiors.
+  InstallConstructCommands();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
   // Label and Reset Next Label (action 65); its dialog comes through the

@@ -107,6 +107,13 @@ inline void Point::UpdateScreenPosition(GObj* obj) {
 // new intersection of the row would be.
 bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, const GObj* first);
 
+// One crossing of an intersection row's parents (rows 11 to 14) as the
+// row's evaluator finds it, without falling back on the other crossing:
+// which = +1 or -1 as the routines of intersections.h take it. False when
+// that crossing does not exist.
+bool IntersectionRoot(int32_t row, const GObj* parent0, const GObj* parent1, int32_t which,
+                      PointD* at);
+
 // Text-style defaults of text kind `kind` (0..5): the current sketch's, or
 // the application's when no sketch is current.
 void GetTextStyle(TextStyle* style, int32_t kind);

@@ -95,8 +95,9 @@ bool LineCircle(const GObj* straight, const GObj* round, int32_t selector, bool 
          IntersectLineWithCircle(line.line, circle, line.kind, -selector, p, nullptr, nullptr);
 }
 
-// Rows 13 and 14, with their second try.
-bool CircleCircle(const GObj* first, const GObj* second, int32_t selector, PointD* p) {
+// Rows 13 and 14; secondTry as for rows 11 and 12.
+bool CircleCircle(const GObj* first, const GObj* second, int32_t selector, bool secondTry,
+                  PointD* p) {
   LineOf line0;
   LineOf line1;
   const bool straight0 = StraightStandIn(first, &line0);
@@ -108,12 +109,13 @@ bool CircleCircle(const GObj* first, const GObj* second, int32_t selector, Point
     if (!GetCircleRecord(straight0 ? second : first, &circle)) return false;
     const int32_t s = straight0 ? selector : -selector;
     return IntersectLineWithCircle(line.line, circle, kLineKindSegment, s, p, nullptr, nullptr) ||
-           IntersectLineWithCircle(line.line, circle, kLineKindSegment, -s, p, nullptr, nullptr);
+           (secondTry &&
+            IntersectLineWithCircle(line.line, circle, kLineKindSegment, -s, p, nullptr, nullptr));
   }
   CircleRecord a;
   CircleRecord b;
   if (!GetCircleRecord(first, &a) || !GetCircleRecord(second, &b)) return false;
-  return IntersectCircles(a, b, selector, p) || IntersectCircles(a, b, -selector, p);
+  return IntersectCircles(a, b, selector, p) || (secondTry && IntersectCircles(a, b, -selector, p));
 }
 
 // A value parent counts when it is defined and has a value that is not
@@ -164,7 +166,7 @@ void EvaluateIntersectLineCircle(GObj* obj, GObj** parents) {
 void EvaluateIntersectCircles(GObj* obj, GObj** parents) {
   PointD p{};
   const bool found =
-      EnoughParents(obj, 2) && CircleCircle(parents[0], parents[1], SelectorOf(obj->row), &p);
+      EnoughParents(obj, 2) && CircleCircle(parents[0], parents[1], SelectorOf(obj->row), true, &p);
   Place(obj, found, p);
 }
 
@@ -348,7 +350,7 @@ bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, 
     case kRowIntersectCircles2: {
       LineOf other;
       if (StraightStandIn(first, &unused) && StraightStandIn(second, &other)) return true;
-      if (!CircleCircle(first, second, SelectorOf(row), &p)) return false;
+      if (!CircleCircle(first, second, SelectorOf(row), true, &p)) return false;
       break;
     }
     default:
@@ -357,6 +359,29 @@ bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, 
   const double dx = AsPoint(existing)->x - p.x;
   const double dy = AsPoint(existing)->y - p.y;
   return dx * dx + dy * dy < kSameIntersection;
+}
+
+bool IntersectionRoot(int32_t row, const GObj* parent0, const GObj* parent1, int32_t which,
+                      PointD* at) {
+  if (parent0 == nullptr || parent1 == nullptr || !parent0->defined || !parent1->defined) {
+    return false;
+  }
+  PointD p{};
+  bool found = false;
+  switch (row) {
+    case kRowIntersectLineCircle1:
+    case kRowIntersectLineCircle2:
+      found = LineCircle(parent0, parent1, which, false, &p);
+      break;
+    case kRowIntersectCircles1:
+    case kRowIntersectCircles2:
+      found = CircleCircle(parent0, parent1, which, false, &p);
+      break;
+    default:
+      break;
+  }
+  if (found && at != nullptr) *at = p;
+  return found;
 }
 
 void InstallPointEvaluators() {

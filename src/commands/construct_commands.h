@@ -1,0 +1,93 @@
+#pragma once
+// The Construct and Measure menus' commands: most of them run a short
+// byte-coded recipe over the selection (reorder or filter the list, maybe
+// append the default coordinate system, then create one object of a row,
+// or one per selected object of a kind, as one undo step). The others
+// connect points, intersect two objects, put points on paths and hide the
+// selection. The command table passes each command's recipe offset or row.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "engine/gobj.h"
+
+namespace vel {
+
+// The recipes, back to back, addressed by byte offset; two zero bytes end
+// the table. Opcodes (operands follow the code byte):
+//   0 row          one object of the row on the whole list; end
+//   1 class        move the first object of the class to the front
+//   2 class row    one object of the row per listed object of the class; end
+//   3 genus row    the same per object whose genus descends from the genus; end
+//   4              append the default coordinate system (found or made)
+//   5              as 4, a new system fitted to the first two listed values
+//   6 genus        move the first object of the genus to the front
+//   7 genus        drop every object of the genus from the list and selection
+//   8 offset       the three points of two straights sharing an endpoint
+//                  become the list; continue at the offset
+//   9 genus row    as 3, asking first when values lie outside a path's domain
+// Any other code is skipped.
+inline constexpr int32_t kRecipeCodeSize = 190;
+extern const std::array<uint8_t, kRecipeCodeSize + 2> kRecipeTable;
+
+// Recipe offsets named by other commands.
+inline constexpr int32_t kRecipeFunctionPlot = 118;
+inline constexpr int32_t kRecipeSectorInterior = 130;
+inline constexpr int32_t kRecipeArcSegmentInterior = 133;
+
+// The coordinate system a recipe asks for when it has to make one: its grid
+// form and whether each axis counts in multiples of pi. Opcode 4 takes the
+// caller's request; opcode 5 always the default (square, no pi axes).
+struct CoordSystemRequest {
+  int32_t form = 1;  // square grid
+  int32_t trigX = 0;
+  int32_t trigY = 0;
+};
+
+// Runs the recipe at the offset (low 30 bits) on the current sketch's
+// selection. The last object made, or null when nothing was made: an offset
+// outside the table, a recipe that runs off it, no coordinate system to be
+// had, no shared endpoint, a declined question or a failed creation.
+GObj* RunConstructionRecipe(int32_t offset, const CoordSystemRequest* request);
+// The same over other recipe code (offsets and jumps bounded to it).
+GObj* RunRecipeCode(std::span<const uint8_t> code, int32_t offset,
+                    const CoordSystemRequest* request);
+
+// Action 0: the recipe whose offset the state program chose.
+void RunRecipeCommand(int32_t argument);
+// Action 1: segments, rays or lines (the row) joining the selected points
+// in selection order; three or more close a ring.
+void ConnectPointsCommand(int32_t row);
+// Action 2: the intersections of a straight or round object with a round
+// one (the most recently selected first).
+void IntersectCommand(int32_t argument);
+// Action 3: a point on each selected path, placed at random where the
+// active view shows it.
+void PointOnObjectCommand(int32_t argument);
+// Action 11: hides the selection as one undo step.
+void HideSelectedObjects(int32_t argument);
+// Action 52: the interiors of the selected arcs, sectors or arc segments
+// by the kind the Interior submenu chose last.
+void ArcInteriorCommand(int32_t argument);
+
+// The kind of arc interior action 52 makes: sectors (the start) or arc
+// segments.
+inline constexpr int32_t kArcInteriorSector = 0;
+inline constexpr int32_t kArcInteriorSegment = 1;
+void SetArcInteriorKind(int32_t kind);
+int32_t ArcInteriorKind();
+
+// Of the selected objects, the first two rays or segments that share an
+// endpoint: finds or makes the point at each far end and at the vertex as
+// one undo step and selects the far point of the first, the vertex and the
+// far point of the second, in this order. 1 on success; 0 (nothing built
+// and the selection kept) when no two share an endpoint.
+int32_t ConstructSharedEndpointPoints();
+
+// 1 when the object is defined, reads a value and the value is finite.
+int32_t GetFiniteValue(const GObj* obj, double* value);
+
+// Fills actions 0, 1, 2, 3, 11 and 52.
+void InstallConstructCommands();
+
+}  // namespace vel
