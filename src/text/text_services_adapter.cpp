@@ -16,6 +16,7 @@
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
 #include "engine/sketch.h"
+#include "engine/undo_hooks.h"
 #include "render/object_drawing.h"
 #include "text/font_table.h"
 #include "text/font_table_qt.h"
@@ -425,6 +426,13 @@ void InstallTextLibrary() {
   InstallTextNodeServices(&nodes);
   InstallTextStartupServices(&startup);
   InstallLabelServices(&labels);
+  // History steps that bring an object back, and merged points whose
+  // survivor takes over an automatic label, regenerate labels through here.
+  UndoHooks undo = GetUndoHooks();
+  undo.generateLabel = [](GObj* obj, int32_t level) {
+    GenerateLabel(obj, level, nullptr, true, false);
+  };
+  SetUndoHooks(undo);
 }
 
 }  // namespace vel

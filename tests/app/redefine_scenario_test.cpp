@@ -11,7 +11,13 @@
 #include "engine/gobj_create.h"
 #include "engine/redefine.h"
 #include "engine/selection.h"
+#include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_startup_services.h"
 #include "shell_fixture.h"
+#include "text/install.h"
+#include "text/labels.h"
 
 namespace vel {
 namespace shell_testing {
@@ -115,6 +121,54 @@ TEST_F(RedefineScenario, AMergedPointFollowsItsPath) {
   EXPECT_EQ(ParentCount(point), 0);
   EXPECT_DOUBLE_EQ(At(point).x, start.x);
   EXPECT_DOUBLE_EQ(At(point).y, start.y);
+  SetCurrentSketch(previous, nullptr);
+}
+
+// With the text library as the program installs it: a labelled point merged
+// onto an unlabelled one leaves the survivor with an automatic label.
+class RedefineLabelScenario : public RedefineScenario {
+ protected:
+  void SetUp() override {
+    RedefineScenario::SetUp();
+    InstallTextLibrary();
+  }
+  void TearDown() override {
+    RedefineScenario::TearDown();
+    InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
+  }
+};
+
+TEST_F(RedefineLabelScenario, TheSurvivorOfAMergeTakesAnAutomaticLabel) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  GObj* vertex = nullptr;
+  GObj* midpoint = nullptr;
+  FindVertexAndMidpoint(sketch, &vertex, &midpoint);
+  ASSERT_LE(vertex->label.level, 1);
+  GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  ASSERT_NE(point, nullptr);
+  Point::MoveTo(point, 1, nullptr, false, At(vertex).x + 40, At(vertex).y + 40);
+  GObj::RecomputeAndInvalidate(point);
+  ASSERT_EQ(SetLabelByUser(point, u"P", false), 0);
+  // The point selected last moves onto the other.
+  ClearSelection();
+  SelectObject(vertex);
+  SelectObject(point);
+  FlushCommandRefresh();
+  const int32_t row = GetCommandRow(kSplitMergeRecord);
+  ASSERT_GE(row, 0);
+  UpdateCommandRow(row);
+  ASSERT_EQ(GetCommandRowState(row)->text, kTextMergePoints);
+  FlushCommandRefresh();
+  ASSERT_TRUE(window->RunCommandRecord(kSplitMergeRecord));
+  EXPECT_GE(vertex->label.level, kLabelDerived);
+  EXPECT_FALSE(LabelTextOf(vertex).empty());
   SetCurrentSketch(previous, nullptr);
 }
 
