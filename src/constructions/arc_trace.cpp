@@ -151,14 +151,8 @@ GObj* TracedArc(const TraceFamily& family) {
   return HasArcLayout(arc) ? arc : nullptr;
 }
 
-struct DrawWalk {
-  const TraceFamily* family;
-  AppearanceDrawFn draw;
-  const AppearanceCall* call;
-};
-
 bool DrawMember(void* state, uint8_t* sample) {
-  auto* walk = static_cast<DrawWalk*>(state);
+  auto* walk = static_cast<TraceMemberDraw*>(state);
   const ArcSample s = ReadSample(sample);
   if (s.present == 0) return true;
   GObj* obj = walk->call->target;
@@ -184,12 +178,6 @@ bool DrawMember(void* state, uint8_t* sample) {
   Arc::UpdateScreenGeometry(obj, true);
   if (obj->defined != 0) walk->draw(*walk->call);
   return true;
-}
-
-void WalkMembers(void* data, AppearanceDrawFn draw, const AppearanceCall& call) {
-  const TraceFamily* family = static_cast<const TraceFamily*>(data);
-  DrawWalk walk{family, draw, &call};
-  family->iterate(family->iteratorData, &DrawMember, &walk);
 }
 
 void DrawArcFamilyPlain(DrawContext* dc, const TraceFamily& family) {
@@ -276,8 +264,8 @@ void DrawArcFamily(DrawContext* dc, const TraceFamily& family, int32_t mode, Out
     return;
   }
   const ArcGeometry saved = Save(arc);
-  CallWithAppearanceOf(family.owner, arc, mode, dc, &WalkMembers, const_cast<TraceFamily*>(&family),
-                       nullptr, output);
+  CallWithAppearanceOf(family.owner, arc, mode, dc, &WalkTraceMembers<&DrawMember>,
+                       const_cast<TraceFamily*>(&family), nullptr, output);
   Restore(saved, arc);
   Arc::UpdateScreenGeometry(arc, false);
 }

@@ -84,14 +84,8 @@ void Restore(const CircleGeometry& g, GObj* obj) {
   obj->color = g.color;
 }
 
-struct DrawWalk {
-  const TraceFamily* family;
-  AppearanceDrawFn draw;
-  const AppearanceCall* call;
-};
-
 bool DrawMember(void* state, uint8_t* sample) {
-  auto* walk = static_cast<DrawWalk*>(state);
+  auto* walk = static_cast<TraceMemberDraw*>(state);
   const auto s = ReadTraceSample<CircleTraceSample>(sample);
   if (s.defined == 0) return true;
   GObj* obj = walk->call->target;
@@ -104,12 +98,6 @@ bool DrawMember(void* state, uint8_t* sample) {
   Circle::UpdateScreenGeometry(obj);
   if (obj->defined != 0) walk->draw(*walk->call);
   return true;
-}
-
-void WalkMembers(void* data, AppearanceDrawFn draw, const AppearanceCall& call) {
-  const auto* family = static_cast<const TraceFamily*>(data);
-  DrawWalk walk{family, draw, &call};
-  family->iterate(family->iteratorData, &DrawMember, &walk);
 }
 
 void DrawCircleFamilyScaled(DrawContext* dc, const TraceFamily& family, OutputRecord* output) {
@@ -167,7 +155,7 @@ void DrawCircleFamily(DrawContext* dc, const TraceFamily& family, int32_t mode,
     return;
   }
   const CircleGeometry saved = Save(circle);
-  CallWithAppearanceOf(family.owner, circle, mode, dc, &WalkMembers,
+  CallWithAppearanceOf(family.owner, circle, mode, dc, &WalkTraceMembers<&DrawMember>,
                        const_cast<TraceFamily*>(&family), nullptr, output);
   Restore(saved, circle);
 }

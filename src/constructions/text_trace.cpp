@@ -57,14 +57,8 @@ GObj* TracedText(const TraceFamily& family) {
   return HasCaptionLayout(text) ? text : nullptr;
 }
 
-struct DrawWalk {
-  const TraceFamily* family;
-  AppearanceDrawFn draw;
-  const AppearanceCall* call;
-};
-
 bool DrawMember(void* state, uint8_t* sample) {
-  auto* walk = static_cast<DrawWalk*>(state);
+  auto* walk = static_cast<TraceMemberDraw*>(state);
   const auto s = ReadTraceSample<TextTraceSample>(sample);
   if (s.text == nullptr) return true;
   GObj* obj = walk->call->target;
@@ -74,12 +68,6 @@ bool DrawMember(void* state, uint8_t* sample) {
   if (walk->family->perSampleColor != 0) obj->color = ReadSampleColour(sample, kTextSampleBytes);
   walk->draw(*walk->call);
   return true;
-}
-
-void WalkMembers(void* data, AppearanceDrawFn draw, const AppearanceCall& call) {
-  const auto* family = static_cast<const TraceFamily*>(data);
-  DrawWalk walk{family, draw, &call};
-  family->iterate(family->iteratorData, &DrawMember, &walk);
 }
 
 void DrawTextFamilyScaled(DrawContext* dc, const TraceFamily& family, OutputRecord* output) {
@@ -136,7 +124,7 @@ void DrawTextFamily(DrawContext* dc, const TraceFamily& family, int32_t mode,
   // rebuild would free the member's copy.
   c->nodes = nullptr;
   c->refreshing = 1;
-  CallWithAppearanceOf(family.owner, text, mode, dc, &WalkMembers,
+  CallWithAppearanceOf(family.owner, text, mode, dc, &WalkTraceMembers<&DrawMember>,
                        const_cast<TraceFamily*>(&family), nullptr, output);
   c->text.root = root;
   c->nodes = nodes;

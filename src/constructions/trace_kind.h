@@ -9,6 +9,7 @@
 // empty (null operations).
 #include <cstdint>
 
+#include "engine/appearance.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 
@@ -110,5 +111,21 @@ void InstallTextTraceKind();
 // Row 0's output drawing and hit tests (its writers come with the loci's
 // evaluation; its plain and selected drawing with the drawing layer).
 void InstallPointFamilyOps();
+
+// Drawing a family member by member through one appearance call: each
+// sample is put into the call's target by `member`, which then draws it.
+struct TraceMemberDraw {
+  const TraceFamily* family;
+  AppearanceDrawFn draw;
+  const AppearanceCall* call;
+};
+
+// The appearance walker of such a family (its data is the TraceFamily).
+template <TraceSampleVisit member>
+void WalkTraceMembers(void* data, AppearanceDrawFn draw, const AppearanceCall& call) {
+  const auto* family = static_cast<const TraceFamily*>(data);
+  TraceMemberDraw walk{family, draw, &call};
+  family->iterate(family->iteratorData, member, &walk);
+}
 
 }  // namespace vel
