@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/constraint_table.h"
 #include "engine/gobj.h"
 #include "engine/recompute_step.h"
 #include "engine/sketch.h"
@@ -10,18 +11,18 @@
 namespace vel {
 namespace {
 
-// Objects fetched this far ahead of their turn arrive in time.
-constexpr size_t kFetchAhead = 8;
-// Parents handed over from a stack buffer; longer lists use the heap.
-constexpr uint32_t kLocalParents = 8;
+// Objects fetched this far ahead of their turn arrive in time, even from
+// memory other processes keep busy (8 was too short on a loaded machine).
+constexpr size_t kFetchAhead = 32;
 
 void FetchObject(const GObj* obj) {
-  // The header lines a recompute reads and the start of the class data.
+  // The two header lines a recompute reads and the line where the class
+  // data starts, which holds all that the point, straight and circle
+  // evaluators write.
   const auto* bytes = reinterpret_cast<const char*>(obj);
   __builtin_prefetch(bytes);
   __builtin_prefetch(bytes + 64);
   __builtin_prefetch(bytes + sizeof(GObj));
-  __builtin_prefetch(bytes + sizeof(GObj) + 63);
 }
 
 // The list walk a plan stands for, from `from` on: the fallback when no plan
@@ -34,7 +35,7 @@ void WalkFrom(GObj* from) {
 
 void RecomputePlan::Clear() {
   std::vector<Step>().swap(steps_);
-  std::vector<ObjRef>().swap(parents_);
+  std::vector<GObj*>().swap(parents_);
   built_ = false;
 }
 
@@ -50,8 +51,9 @@ bool RecomputePlan::Build(Sketch* sketch) {
       uint32_t count = 0;
       const uint32_t* items = SketchHeap::GetBlockData(at->parents, &count);
       const auto first = static_cast<uint32_t>(parents_.size());
-      for (uint32_t i = 0; i < count; ++i) parents_.push_back(static_cast<ObjRef>(items[i]));
-      steps_.push_back(Step{at, at->parents, at->row, first, count});
+      for (uint32_t i = 0; i < count; ++i)
+        parents_.push_back(ObjectAt(static_cast<ObjRef>(items[i])));
+      steps_.push_back(Step{at, GetConstraint(at->row), at->parents, at->row, first, count});
     }
   } catch (const std::bad_alloc&) {
     Clear();
@@ -67,11 +69,9 @@ void RecomputePlan::Run(Sketch* sketch) {
     WalkFrom(ObjectAt(sketch->firstObject));
     return;
   }
-  GObj* local[kLocalParents];
-  std::vector<GObj*> many;
   const size_t n = steps_.size();
   const Step* steps = steps_.data();
-  const ObjRef* refs = parents_.data();
+  GObj** parents = parents_.data();
   for (size_t i = 0; i < n; ++i) {
     if (i + kFetchAhead < n) FetchObject(steps[i + kFetchAhead].object);
     const Step& step = steps[i];
@@ -81,21 +81,8 @@ void RecomputePlan::Run(Sketch* sketch) {
       GObj::Recompute(obj, nullptr, true);
     } else if (obj->givenIndex == -1) {
       ++obj->recomputeCount;
-      GObj** parents = local;
-      if (step.parentCount > kLocalParents) {
-        try {
-          many.resize(step.parentCount);
-        } catch (const std::bad_alloc&) {
-          // Evaluated through its own parent list, which manages without.
-          GObj::Recompute(obj, nullptr, true);
-          continue;
-        }
-        parents = many.data();
-      }
-      for (uint32_t k = 0; k < step.parentCount; ++k) {
-        parents[k] = ObjectAt(refs[step.firstParent + k]);
-      }
-      detail::EvaluateStep(obj, parents, step.parentCount, nullptr, true);
+      detail::EvaluateStep(obj, step.desc, parents + step.firstParent, step.parentCount, nullptr,
+                           true);
     }
     // An evaluation that changed the structure leaves the rest of the plan
     // stale: the list itself leads on.

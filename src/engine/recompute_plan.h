@@ -1,9 +1,10 @@
 #pragma once
 // The order of a full recompute, flattened: each object of the sketch list
-// with the handles of its parents, built by one walk and kept while the
-// sketch's structure stamp stands (objects registered or released, the
-// list reordered, parents replaced). Running it reads neither the list
-// links nor the sketch heap, and fetches the objects ahead of their turn.
+// with its row and its parents' addresses, built by one walk and kept while
+// the sketch's structure stamp stands (objects registered or released, the
+// list reordered, parents replaced). Objects stay where they are while
+// registered, so running it reads neither the list links, the object table
+// nor the sketch heap, and fetches the objects ahead of their turn.
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 namespace vel {
 
+struct ConstraintDesc;
 struct GObj;
 struct Sketch;
 
@@ -25,6 +27,7 @@ class RecomputePlan {
  private:
   struct Step {
     GObj* object;
+    const ConstraintDesc* desc;
     // What the step was built from; an object found changed is recomputed
     // through its own parent list and the plan is rebuilt next time.
     HeapHandle parentsBlock;
@@ -36,7 +39,8 @@ class RecomputePlan {
   bool Build(Sketch* sketch);
 
   std::vector<Step> steps_;
-  std::vector<ObjRef> parents_;
+  // Null for a dangling parent, as the object table answers it.
+  std::vector<GObj*> parents_;
   uint32_t stamp_ = 0;
   bool built_ = false;
 };

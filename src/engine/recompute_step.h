@@ -16,9 +16,9 @@ void RefreshShownLabel(GObj* obj);
 // parents[i] is null for a dangling parent, which leaves the object
 // undefined. The caller has already skipped given objects and counted the
 // recompute.
-inline void EvaluateStep(GObj* obj, GObj** parents, uint32_t count, ShortRect* bounds,
-                         bool updateLabel) {
-  const ConstraintDesc* desc = GetConstraint(obj->row);
+// desc is the object's row, as GetConstraint(obj->row) answers it.
+inline void EvaluateStep(GObj* obj, const ConstraintDesc* desc, GObj** parents, uint32_t count,
+                         ShortRect* bounds, bool updateLabel) {
   int32_t defined = 1;
   for (uint32_t i = 0; i < count; ++i) {
     if (parents[i] == nullptr) defined = 0;
@@ -32,6 +32,11 @@ inline void EvaluateStep(GObj* obj, GObj** parents, uint32_t count, ShortRect* b
   if (defined && desc != nullptr && desc->Evaluate != nullptr) desc->Evaluate(obj, parents);
   if (updateLabel && obj->label.shown) RefreshShownLabel(obj);
   if (bounds != nullptr) AddScreenBounds(obj, bounds);
+}
+
+inline void EvaluateStep(GObj* obj, GObj** parents, uint32_t count, ShortRect* bounds,
+                         bool updateLabel) {
+  EvaluateStep(obj, GetConstraint(obj->row), parents, count, bounds, updateLabel);
 }
 
 }  // namespace detail
