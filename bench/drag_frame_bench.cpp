@@ -13,7 +13,9 @@
 // the sketch), or one chain of all 10 000 (the worst case: everything but
 // the groups' second free points depends on the dragged point). Each
 // group's points move half as far as the previous group's, but every
-// object of the chain is recomputed and repainted each frame.
+// object of the chain is recomputed and repainted each frame. The counters
+// drag_ms and paint_ms split a frame's time between the drag step (with its
+// recompute) and the repaint.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -160,9 +162,23 @@ class DragScene {
   void Frame() {
     step_ = (step_ + 1) % 16;
     const double offset = step_ < 8 ? step_ * 3.0 : (16 - step_) * 3.0;
+    QElapsedTimer timer;
+    timer.start();
     vel::SetDragTarget(vel::PointD{press_.x + offset, press_.y + offset / 2}, false);
     vel::AdvanceDrag();
+    const qint64 stepped = timer.nsecsElapsed();
     vel::RequestViewUpdate(true);
+    dragNs_ += stepped;
+    paintNs_ += timer.nsecsElapsed() - stepped;
+    ++frames_;
+  }
+  // Mean milliseconds per frame of the drag step and of the repaint.
+  double DragMs() const { return frames_ > 0 ? static_cast<double>(dragNs_) / 1e6 / frames_ : 0; }
+  double PaintMs() const { return frames_ > 0 ? static_cast<double>(paintNs_) / 1e6 / frames_ : 0; }
+  void ResetTimes() {
+    dragNs_ = 0;
+    paintNs_ = 0;
+    frames_ = 0;
   }
   vel::SketchView* View() { return view_.get(); }
 
@@ -172,6 +188,9 @@ class DragScene {
   GObj* grabbed_ = nullptr;
   vel::PointD press_;
   int32_t step_ = 0;
+  int64_t dragNs_ = 0;
+  int64_t paintNs_ = 0;
+  int64_t frames_ = 0;
   std::unique_ptr<vel::SketchView> view_;
 };
 
@@ -194,11 +213,15 @@ void BM_DragFrame(benchmark::State& state) {
   timer.start();
   scene.Frame();
   const double secondMs = ElapsedMs(timer);
+  scene.ResetTimes();
   for (auto _ : state) scene.Frame();
   state.counters["moving"] = static_cast<double>(state.range(0));
   state.counters["first_frame_ms"] = firstMs;
   state.counters["second_frame_ms"] = secondMs;
   state.counters["split_frames"] = scene.View()->SplitRepaintCount();
+  // Where a frame's time goes: the drag step (recompute) and the repaint.
+  state.counters["drag_ms"] = scene.DragMs();
+  state.counters["paint_ms"] = scene.PaintMs();
 }
 BENCHMARK(BM_DragFrame)->Arg(1000)->Arg(kObjects)->Unit(benchmark::kMillisecond);
 
