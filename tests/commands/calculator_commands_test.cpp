@@ -19,7 +19,7 @@
 #include "engine/selection.h"
 #include "engine/string_list_ids.h"
 #include "engine/undo_apply.h"
-#include "fakes/recording_shell.h"
+#include "engine/services/shell_services.h"
 #include "fakes/scoped_service.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
@@ -31,6 +31,26 @@ namespace {
 
 constexpr int32_t kRowFunctionDefinition = 85;
 constexpr int32_t kRowFunctionPlot = 86;
+
+// Records the boxes shown; questions get the answer.
+class Boxes : public ShellServices {
+ public:
+  struct Box {
+    std::u16string caption;
+  };
+  bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t*) override {
+    messageBoxes.push_back({text != nullptr ? text : u""});
+    return messageBoxAnswer;
+  }
+  int32_t ShowErrorBox(int32_t, const char16_t*, const char16_t* caption, int32_t,
+                       int32_t) override {
+    errorBoxes.push_back({caption != nullptr ? caption : u""});
+    return 1;
+  }
+  std::vector<Box> messageBoxes;
+  std::vector<Box> errorBoxes;
+  bool messageBoxAnswer = true;
+};
 
 class ParameterDialogFake : public DialogServices {
  public:
@@ -109,7 +129,8 @@ class CalculatorCommandTest : public ValueFixture {
   static inline CalculatorCommandTest* current = nullptr;
   std::function<int32_t(CalculatorRequest*)> script = [](CalculatorRequest*) { return 2; };
   CalculatorRequest seen;
-  fakes::BoxRecordingShell shell;
+  Boxes shell;
+  fakes::ScopedService<ShellServices> shellService{&shell};
   ParameterDialogFake dialogs;
   fakes::ScopedService<DialogServices> dialogService{&dialogs};
 };

@@ -11,11 +11,32 @@
 #include "engine/message_table.h"
 #include "engine/string_list_ids.h"
 #include "engine/undo_apply.h"
-#include "fakes/recording_shell.h"
+#include "engine/services/shell_services.h"
+#include "fakes/scoped_service.h"
 #include "values/calculation.h"
 
 namespace vel::testing {
 namespace {
+
+// Records the boxes shown; questions get the answer.
+class Boxes : public ShellServices {
+ public:
+  struct Box {
+    std::u16string caption;
+  };
+  bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t*) override {
+    messageBoxes.push_back({text != nullptr ? text : u""});
+    return messageBoxAnswer;
+  }
+  int32_t ShowErrorBox(int32_t, const char16_t*, const char16_t* caption, int32_t,
+                       int32_t) override {
+    errorBoxes.push_back({caption != nullptr ? caption : u""});
+    return 1;
+  }
+  std::vector<Box> messageBoxes;
+  std::vector<Box> errorBoxes;
+  bool messageBoxAnswer = true;
+};
 
 class CalcEditTest : public ValueFixture {
  protected:
@@ -54,7 +75,8 @@ class CalcEditTest : public ValueFixture {
     return n;
   }
 
-  fakes::BoxRecordingShell shell;
+  Boxes shell;
+  fakes::ScopedService<ShellServices> shellService{&shell};
 };
 
 TEST_F(CalcEditTest, ParameterValueEditIsOneUndoStepThatSwapsBackExactly) {
@@ -138,7 +160,7 @@ TEST_F(CalcEditTest, SameUnitsChangeNoPrecisionAndGiveNoWarning) {
 TEST_F(CalcEditTest, DependentsFollowAChangeOfUnits) {
   GObj* p = CreateParameterWithValue(2.0);
   GObj* c = Calc("$0*1cm", {p});
-  GObj* dependent = Calc("$0+0", {c});
+  GObj* dependent = Calc("$0*2", {c});
   ASSERT_NE(dependent, nullptr);
   EXPECT_EQ(dependent->genus, kGenusDistanceValue);
   // Redefine without the edit step, then let the units travel.
