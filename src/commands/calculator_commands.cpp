@@ -61,8 +61,9 @@ CalculatorDialogRunner g_runner = nullptr;
 LabelProposer g_proposer = nullptr;
 bool g_refusedRadians = false;
 
+// Functions made before their genus was set still read as functions.
 bool IsFunctionGenus(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusFunction) != 0;
+  return GenusIsA(obj->genus, kGenusFunction) != 0 || IsFunctionObject(obj);
 }
 
 std::u16string Proposed(int32_t labelClass) {

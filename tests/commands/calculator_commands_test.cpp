@@ -117,6 +117,11 @@ class CalculatorCommandTest : public ValueFixture {
     for (uint32_t i = 0; i < n; ++i) out.push_back(static_cast<ObjRef>(items[i]));
     return out;
   }
+  GObj* Param(double x) {
+    GObj* p = CreateParameterWithValue(x);
+    if (p != nullptr) Eval(p);
+    return p;
+  }
   GObj* FunctionOf(std::string_view text, std::initializer_list<GObj*> parents = {}) {
     return Calc(text, parents, kExprYOfX, kRowFunctionDefinition);
   }
@@ -136,7 +141,7 @@ class CalculatorCommandTest : public ValueFixture {
 };
 
 TEST_F(CalculatorCommandTest, NewCalculationOnTheSelectedParameterIsOneUndoStep) {
-  GObj* p = CreateParameterWithValue(3.0);
+  GObj* p = Param(3.0);
   ASSERT_NE(p, nullptr);
   SelectObject(p);
   const std::vector<GObj*> before = Linked();
@@ -289,9 +294,9 @@ TEST_F(CalculatorCommandTest, TrigUnitCheckAsksOnceAndRemembersARefusal) {
 }
 
 TEST_F(CalculatorCommandTest, ParentListAndTokenRenumbering) {
-  GObj* a = CreateParameterWithValue(1.0);
-  GObj* b = CreateParameterWithValue(2.0);
-  GObj* s = CreateParameterWithValue(3.0);
+  GObj* a = Param(1.0);
+  GObj* b = Param(2.0);
+  GObj* s = Param(3.0);
   GObj* edited = Calc("$0+$1", {a, b});
   GObj* dependent = Calc("$0*2", {edited});
   GObj* point = Pt(1, 1);
@@ -321,7 +326,7 @@ TEST_F(CalculatorCommandTest, ParentListAndTokenRenumbering) {
 }
 
 TEST_F(CalculatorCommandTest, PickAcceptAppendsOnceAndSelectsTheNewParent) {
-  GObj* a = CreateParameterWithValue(1.0);
+  GObj* a = Param(1.0);
   GObj* f = FunctionOf("x");
   ASSERT_NE(f, nullptr);
   ClearSelection();
@@ -343,7 +348,7 @@ TEST_F(CalculatorCommandTest, PickAcceptAppendsOnceAndSelectsTheNewParent) {
 }
 
 TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions) {
-  GObj* a = CreateParameterWithValue(2.0);
+  GObj* a = Param(2.0);
   GObj* c = Calc("$0+1", {a});
   ASSERT_NE(c, nullptr);
   ClearSelection();

@@ -68,6 +68,12 @@ class CalcEditTest : public ValueFixture {
     d.notationFlag = AsCalculation(obj)->notationFlag;
     return d;
   }
+  // A parameter of the value, computed.
+  GObj* Param(double x) {
+    GObj* p = CreateParameterWithValue(x);
+    if (p != nullptr) Eval(p);
+    return p;
+  }
   std::string SourceOf(GObj* obj) { return Spell(AsCalculation(obj)->source); }
   size_t UnitWarnings() const {
     size_t n = 0;
@@ -80,7 +86,7 @@ class CalcEditTest : public ValueFixture {
 };
 
 TEST_F(CalcEditTest, ParameterValueEditIsOneUndoStepThatSwapsBackExactly) {
-  GObj* p = CreateParameterWithValue(2.0);
+  GObj* p = Param(2.0);
   ASSERT_NE(p, nullptr);
   GObj* twice = Calc("$0*2", {p});
   ASSERT_NE(twice, nullptr);
@@ -107,8 +113,8 @@ TEST_F(CalcEditTest, ParameterValueEditIsOneUndoStepThatSwapsBackExactly) {
 }
 
 TEST_F(CalcEditTest, ParameterRedefinedOnAnotherValueBecomesACalculationRow) {
-  GObj* a = CreateParameterWithValue(3.0);
-  GObj* p = CreateParameterWithValue(1.0);
+  GObj* a = Param(3.0);
+  GObj* p = Param(1.0);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(p, nullptr);
   CalcEditRecord d = Definition(p, "$0+1", {a});
@@ -127,7 +133,7 @@ TEST_F(CalcEditTest, ParameterRedefinedOnAnotherValueBecomesACalculationRow) {
 // A distance becoming an angle: the angle precision and genus, one warning
 // on the first performance, none on redo.
 TEST_F(CalcEditTest, ChangingUnitsResetsPrecisionAndWarnsOnce) {
-  GObj* p = CreateParameterWithValue(2.0);
+  GObj* p = Param(2.0);
   GObj* c = Calc("$0*1cm", {p});
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->genus, kGenusDistanceValue);
@@ -147,7 +153,7 @@ TEST_F(CalcEditTest, ChangingUnitsResetsPrecisionAndWarnsOnce) {
 }
 
 TEST_F(CalcEditTest, SameUnitsChangeNoPrecisionAndGiveNoWarning) {
-  GObj* p = CreateParameterWithValue(2.0);
+  GObj* p = Param(2.0);
   GObj* c = Calc("$0*1cm", {p});
   ASSERT_NE(c, nullptr);
   AsValueObject(c)->precision = 5;
@@ -158,7 +164,7 @@ TEST_F(CalcEditTest, SameUnitsChangeNoPrecisionAndGiveNoWarning) {
 }
 
 TEST_F(CalcEditTest, DependentsFollowAChangeOfUnits) {
-  GObj* p = CreateParameterWithValue(2.0);
+  GObj* p = Param(2.0);
   GObj* c = Calc("$0*1cm", {p});
   GObj* dependent = Calc("$0*2", {c});
   ASSERT_NE(dependent, nullptr);
@@ -177,7 +183,7 @@ TEST_F(CalcEditTest, DependentsFollowAChangeOfUnits) {
 }
 
 TEST_F(CalcEditTest, ADefinitionForAnObjectThatIsNoCalculationIsFreedAndRefused) {
-  GObj* a = CreateParameterWithValue(3.0);
+  GObj* a = Param(3.0);
   GObj* point = Pt(10, 10);
   CalcEditRecord d = Definition(a, "$0+1", {a});
   EXPECT_NE(RecordCalcEditUndo(point, &d), 0);

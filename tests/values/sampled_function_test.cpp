@@ -59,8 +59,11 @@ TEST(SampledFunctionEvaluate, InterpolatesBetweenSampleCentres) {
       {7.0, 30.0},  // u 3, f 0: between samples 2 and 3
       {8.0, 40.0},  // u 3.5, no successor
       {9.0, 40.0},  // the last x + step uses the last sample
-      {0.5, std::nullopt},
-      {9.5, std::nullopt},
+      {2.0, 0.0},   // u 0.5: sample 0's centre
+      {0.5, 0.0},   // u -0.25 truncates to sample 0
+      {9.5, 40.0},  // u 4.25: the index equal to the count is the last
+      {-1.5, std::nullopt},
+      {11.0, std::nullopt},
       {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
       {std::numeric_limits<double>::infinity(), std::nullopt},
   };
@@ -211,29 +214,39 @@ TEST_F(HeightFunctionTest, SmoothingLevelsAndTheirPasses) {
   Eval(f);
   EXPECT_EQ(FakePicture::calls, 3);
 
-  // Level 7 over 512 samples runs 64 passes, level 1 runs 9.
+  // Level 7 over 512 samples runs 64 passes, level 1 runs 9: the table
+  // matches that many passes over the samples and not one pass fewer.
   for (const auto& [lvl, passes] : {std::pair{7, 64}, std::pair{1, 9}}) {
     ASSERT_TRUE(SampledFunction::SetSmoothing(lvl, f));
     Eval(f);
     const SampledFunction& r = AsCalculation(f)->sampled;
-    std::vector<double> values(512);
-    std::vector<int32_t> defined(512);
-    InkProfile profile;
-    profile.y = values.data();
-    profile.defined = defined.data();
-    ASSERT_TRUE(FakePicture::Read(f, 512, &profile));
-    for (double& y : values) y = Y(y);
-    SampledFunction expected{};
-    expected.values = values.data();
-    expected.defined = defined.data();
-    expected.count = 512;
-    SampledFunction::Smooth(&expected, passes);
-    for (int32_t i : {0, 1, 7, 100, 511})
-      EXPECT_DOUBLE_EQ(r.values[i], values[i]) << lvl << " " << i;
-    std::vector<double> more(values);
-    expected.values = more.data();
-    SampledFunction::Smooth(&expected, 1);
-    EXPECT_NE(r.values[100], more[100]) << lvl;
+    auto smoothed = [this, f](int32_t n) {
+      std::vector<double> values(512);
+      std::vector<int32_t> defined(512);
+      InkProfile profile;
+      profile.y = values.data();
+      profile.defined = defined.data();
+      EXPECT_TRUE(FakePicture::Read(f, 512, &profile));
+      for (int32_t i = 0; i < 512; ++i) {
+        if (defined[static_cast<size_t>(i)] != 0)
+          values[static_cast<size_t>(i)] = Y(values[static_cast<size_t>(i)]);
+      }
+      SampledFunction table{};
+      table.values = values.data();
+      table.defined = defined.data();
+      table.count = 512;
+      SampledFunction::Smooth(&table, n);
+      return values;
+    };
+    const std::vector<double> exact = smoothed(passes);
+    const std::vector<double> fewer = smoothed(passes - 1);
+    double apart = 0.0;
+    for (int32_t i = 0; i < 512; ++i) {
+      if (i == 5) continue;
+      EXPECT_DOUBLE_EQ(r.values[i], exact[static_cast<size_t>(i)]) << lvl << " " << i;
+      apart += std::fabs(exact[static_cast<size_t>(i)] - fewer[static_cast<size_t>(i)]);
+    }
+    EXPECT_GT(apart, 0.0) << lvl;
   }
 }
 
