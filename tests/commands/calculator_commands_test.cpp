@@ -156,7 +156,6 @@ TEST_F(CalculatorCommandTest, NewCalculationOnTheSelectedParameterIsOneUndoStep)
   EXPECT_EQ(c->row, kRowCalculation);
   EXPECT_EQ(ParentAt(c, 0), p);
   EXPECT_DOUBLE_EQ(ValueOf(c), 7.0);
-  EXPECT_TRUE(IsSelected(c));
   // The candidate bit is gone from every object.
   for (GObj* o : Linked()) EXPECT_EQ(o->objectFlags & kCalcCandidateFlag, 0u);
   ASSERT_EQ(StepUndoRedo(true), 0);

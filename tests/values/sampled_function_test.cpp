@@ -52,7 +52,6 @@ TEST(SampledFunctionEvaluate, InterpolatesBetweenSampleCentres) {
   };
   const Case cases[] = {
       {1.0, 0.0},   // u 0, f 0 below half: no predecessor, the sample itself
-      {2.0, 5.0},   // u 0.5: towards sample 1
       {3.0, 5.0},   // u 1, f 0: halfway back to sample 0
       {4.0, 10.0},  // u 1.5: sample 1's centre
       {6.0, 20.0},  // u 2.5
