@@ -20,13 +20,15 @@ void SetToolNameAsker(ToolNameAsker asker);
 // The default name: "工具#n" with the first n not used in the list.
 std::u16string DefaultToolName(const ToolList* list);
 
-// Shows a tool in the script view (null: nothing shown) and tells which
-// tool it shows now.
-using ShowToolHook = void (*)(Sketch* tool);
-using ShownToolHook = Sketch* (*)();
+// Shows a tool of a list in the script view (tool null: none; list null:
+// a tool-folder tool), and reads which it shows. Null hooks: nothing is
+// shown.
+using ShowToolHook = void (*)(ToolList* owner, Sketch* tool);
+using ShownToolHook = void (*)(ToolList** owner, Sketch** tool);
 void SetScriptViewHooks(ShowToolHook show, ShownToolHook shown);
-void ShowToolInScriptView(Sketch* tool);
-Sketch* ToolShownInScriptView();
+void ShowToolInScriptView(ToolList* owner, Sketch* tool);
+// The tool the script view shows, or none.
+void ToolShownInScriptView(ToolList** owner, Sketch** tool);
 
 // Asks the toolbox to apply the tool (tool 16); false when it cannot be
 // used. Null: accepted.

@@ -12,6 +12,9 @@ int32_t AutoMatchGivens(ToolInstantiation* /*record*/, int32_t* missing, bool /*
   *missing = 0;
   return 0;
 }
+int32_t ShowMissingToolGivens(Sketch* /*tool*/, const ToolInstantiation& /*record*/) {
+  return 0;
+}
 int32_t ApplyToolToSelection(Sketch* tool) {
   return ApplyToolToSelection(tool, nullptr);
 }

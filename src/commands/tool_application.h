@@ -27,6 +27,11 @@ GObj* FindObjectByLabel(const GObj* given, int32_t genus);
 // Maps the automatic givens of the source; the number mapped.
 int32_t AutoMatchGivens(ToolInstantiation* record, int32_t* missing, bool stop);
 
+// Shows the missing-givens dialog for the automatic givens the record
+// could not map (after AutoMatchGivens reported some missing); the number
+// missing.
+int32_t ShowMissingToolGivens(Sketch* tool, const ToolInstantiation& record);
+
 // One application's objects with their reuse flags.
 struct AppliedStep {
   ObjRef object = kNoObject;
