@@ -8,11 +8,13 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
+#include "engine/extent.h"
 #include "engine/genus_table.h"
 #include "engine/messages.h"
 #include "engine/parent_templates.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
+#include "engine/sketch_heap.h"
 #include "engine/tool_list.h"
 #include "text/labels.h"
 
@@ -414,9 +416,134 @@ int32_t BuildToolSketch(const ToolTable& table, bool keepStates, Sketch** out) {
   return kToolOk;
 }
 
-int32_t BuildSelectionScript(bool /*allDependents*/, Sketch** tool, ShortRect* /*extent*/) {
+namespace {
+
+constexpr uint32_t kBelowSelected = 1;  // S1: a dependent of something selected
+constexpr uint32_t kCopyGiven = 2;      // S2
+constexpr uint32_t kCopyStep = 3;       // S3
+
+template <typename F>
+void ForEachDependent(const GObj* obj, F&& f) {
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(obj->dependents, &count);
+  if (items == nullptr) return;
+  std::vector<ObjRef> refs(items, items + count);
+  for (ObjRef ref : refs) {
+    if (GObj* d = ObjectAt(ref)) f(d);
+  }
+}
+
+bool AnyParentSelected(GObj* obj) {
+  const int32_t n = ParentCount(obj);
+  for (int32_t k = 0; k < n; ++k) {
+    const GObj* parent = ParentAt(obj, k);
+    if (parent != nullptr && IsSelected(parent)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t BuildSelectionScript(bool allDependents, Sketch** tool, ShortRect* extent) {
   *tool = nullptr;
-  return kToolNoTool;
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kToolNoTool;
+  // Dependents come along: all of them, or those not defined at present.
+  // Parents come before their dependents in the list, so one pass reaches
+  // dependents of dependents.
+  ForEachObject(sketch, [&](GObj* obj) {
+    if (!IsSelected(obj) && (allDependents || obj->defined == 0) && AnyParentSelected(obj)) {
+      SelectObject(obj);
+    }
+  });
+
+  ClearStamps(sketch);
+  std::vector<GObj*> queue;
+  for (ObjRef ref = sketch->selectionHead; ref > 0;) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    obj->generation = kCopyGiven;
+    queue.push_back(obj);
+    ref = obj->nextSelected;
+  }
+  for (size_t at = 0; at < queue.size(); ++at) {
+    GObj* x = queue[at];
+    ForEachDependent(x, [](GObj* d) {
+      if (d->generation < kBelowSelected) {
+        d->generation = kBelowSelected;
+      } else if (d->generation == kCopyGiven) {
+        d->generation = kCopyStep;
+      }
+    });
+    if (x->generation == kCopyGiven) {
+      bool parentBelow = false;
+      const int32_t n = ParentCount(x);
+      for (int32_t k = 0; k < n; ++k) {
+        const GObj* parent = ParentAt(x, k);
+        if (parent != nullptr && parent->generation >= kBelowSelected) parentBelow = true;
+      }
+      const bool givenKind =
+          x->row == kRowFree || x->classIndex == kClassPoint || x->classIndex == kClassPicture;
+      if (!givenKind || parentBelow) {
+        x->generation = kCopyStep;
+        queue.push_back(x);
+      }
+    } else if (x->generation == kCopyStep) {
+      const int32_t n = ParentCount(x);
+      for (int32_t k = 0; k < n; ++k) {
+        GObj* parent = ParentAt(x, k);
+        if (parent == nullptr) continue;
+        if (parent->generation == kBelowSelected) {
+          parent->generation = kCopyStep;
+        } else if (parent->generation < kBelowSelected) {
+          parent->generation = kCopyGiven;
+        }
+      }
+    }
+  }
+
+  ToolTable table;
+  try {
+    auto givenRow = [](GObj* obj) {
+      return ToolTableRow{obj->self, obj->classIndex == kClassPoint ? kGenusPoint : obj->genus,
+                          kToolRowGiven, 0, obj->hidden};
+    };
+    ForEachObject(sketch, [&](GObj* obj) {
+      if (obj->generation == kCopyGiven && !IsSelected(obj)) table.rows.push_back(givenRow(obj));
+    });
+    for (ObjRef ref = sketch->selectionHead; ref > 0;) {
+      GObj* obj = ObjectAt(ref);
+      if (obj == nullptr) break;
+      if (obj->generation == kCopyGiven) table.rows.push_back(givenRow(obj));
+      ref = obj->nextSelected;
+    }
+    table.givenCount = static_cast<int32_t>(table.rows.size());
+    ForEachObject(sketch, [&](GObj* obj) {
+      if (obj->generation == kCopyStep) {
+        table.rows.push_back(ToolTableRow{obj->self, obj->genus, kToolRowResult, 0,
+                                          IsSelected(obj) ? obj->hidden : 1});
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    ClearStamps(sketch);
+    return kToolNoMemory;
+  }
+  ClearStamps(sketch);
+  if (table.rows.empty()) return kToolNoTool;
+  if (extent != nullptr) GetSketchExtent(1, 0, 0, extent);
+  const int32_t result = BuildToolSketch(table, true, tool);
+  if (!allDependents) {
+    // What is not defined at present was copied, but stays unselected.
+    std::vector<GObj*> undefined;
+    for (ObjRef ref = sketch->selectionHead; ref > 0;) {
+      GObj* obj = ObjectAt(ref);
+      if (obj == nullptr) break;
+      if (obj->defined == 0) undefined.push_back(obj);
+      ref = obj->nextSelected;
+    }
+    for (GObj* obj : undefined) DeselectObject(obj);
+  }
+  return result;
 }
 
 }  // namespace vel

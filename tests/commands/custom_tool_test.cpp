@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,37 @@ TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
   EXPECT_EQ(Selection().size(), 5u);
   ASSERT_EQ(StepUndoRedo(true), 0);
   EXPECT_EQ(CountRow(kRowMidpoint), 1);
+}
+
+TEST_F(CustomToolTest, TheCopyOfASelectionKeepsTheGivensWhereTheyStand) {
+  GObj* a = Pt(10, 20);
+  GObj* b = Pt(110, 20);
+  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* mid = Build(kRowMidpoint, {ab});
+  Select({ab});
+  Sketch* tool = nullptr;
+  ShortRect extent;
+  ASSERT_EQ(BuildSelectionScript(true, &tool, &extent), kToolOk);
+  ASSERT_NE(tool, nullptr);
+  tools.push_back(tool);
+  // The midpoint came along as a dependent; A and B are pulled in.
+  EXPECT_TRUE(IsSelected(mid));
+  ASSERT_EQ(tool->tool.GivenCount(), 2);
+  ASSERT_EQ(tool->tool.StepCount(), 4);
+  std::vector<PointD> positions;
+  for (const ToolGiven& given : tool->tool.givens) {
+    GObj* copy = ToolObj(tool, given.object);
+    EXPECT_EQ(copy->row, kRowFree);
+    EXPECT_NE(copy->defined, 0);
+    positions.push_back(Pos(copy));
+  }
+  std::sort(positions.begin(), positions.end(),
+            [](const PointD& l, const PointD& r) { return l.x < r.x; });
+  EXPECT_DOUBLE_EQ(positions[0].x, 10);
+  EXPECT_DOUBLE_EQ(positions[1].x, 110);
+  EXPECT_EQ(Step(tool, 2)->row, kRowSegment);
+  EXPECT_EQ(Step(tool, 3)->row, kRowMidpoint);
+  EXPECT_EQ(sketch->tool.StepCount(), 0);
 }
 
 // A hand-made tool whose givens have the genera listed.
