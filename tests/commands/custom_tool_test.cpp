@@ -292,6 +292,37 @@ TEST_F(CustomToolTest, TheCopyOfASelectionKeepsTheGivensWhereTheyStand) {
   EXPECT_EQ(sketch->tool.StepCount(), 0);
 }
 
+TEST_F(CustomToolTest, AnIntersectionOnASegmentReusedInReverseTakesTheOtherCrossing) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(200, 0);
+  GObj* c = Pt(100, 0);
+  GObj* d = Pt(150, 0);
+  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* circle = Build(kRowCircleCenterPoint, {c, d});
+  GObj* cut = Build(kRowIntersectLineCircle1, {ab, circle});
+  Select({a, b, c, d, ab, circle, cut});
+  Sketch* tool = MakeTool();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_EQ(tool->tool.GivenCount(), 4);
+
+  // The segment from Y to X exists already: the tool's segment from X to
+  // Y reuses it reversed, so its first crossing is the other one.
+  GObj* x = Pt(0, 100);
+  GObj* y = Pt(200, 100);
+  GObj* z = Pt(100, 100);
+  GObj* w = Pt(150, 100);
+  Build(kRowSegment, {y, x});
+  Select({x, y, z, w});
+  std::vector<AppliedStep> applied;
+  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(applied.size(), 3u);
+  EXPECT_EQ(applied[0].flags, kStepReused | kStepReversed);
+  GObj* made = ObjectAt(applied[2].object);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->row, kRowIntersectLineCircle2);
+  EXPECT_EQ(applied[2].flags & kStepReversed, kStepReversed);
+}
+
 // A hand-made tool whose givens have the genera listed.
 class MatchTest : public CustomToolTest {
  protected:
