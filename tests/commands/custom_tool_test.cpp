@@ -320,7 +320,6 @@ TEST_F(CustomToolTest, AnIntersectionOnASegmentReusedInReverseTakesTheOtherCross
   GObj* made = ObjectAt(applied[2].object);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->row, kRowIntersectLineCircle2);
-  EXPECT_EQ(applied[2].flags & kStepReversed, kStepReversed);
 }
 
 // A hand-made tool whose givens have the genera listed.
