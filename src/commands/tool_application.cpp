@@ -55,6 +55,7 @@ void RecordToolApplicationUndo(const std::vector<AppliedStep>& steps, const std:
   GObj* chains[3] = {nullptr, nullptr, nullptr};
   int32_t counts[3] = {0, 0, 0};
   GObj* tails[3] = {nullptr, nullptr, nullptr};
+  std::vector<uint8_t> seen;
   for (const AppliedStep& step : steps) {
     GObj* obj = ObjectAt(step.object);
     if (obj == nullptr) continue;
@@ -69,14 +70,10 @@ void RecordToolApplicationUndo(const std::vector<AppliedStep>& steps, const std:
     }
     if (chain < 0) continue;
     // An object reused twice in one command stands once in its chain.
-    bool present = false;
-    for (GObj* at = chains[chain]; at != nullptr; at = ObjectAt(at->nextInChain)) {
-      if (at == obj) {
-        present = true;
-        break;
-      }
-    }
-    if (present) continue;
+    const auto slot = static_cast<size_t>(obj->self);
+    if (slot >= seen.size()) seen.resize(slot + 1, 0);
+    if (seen[slot] != 0) continue;
+    seen[slot] = 1;
     obj->nextInChain = kNoObject;
     if (tails[chain] == nullptr) {
       chains[chain] = obj;
