@@ -12,6 +12,7 @@
 #include "app/main_frame.h"
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
+#include "app/script_view_wiring.h"
 #include "app/status_hint.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
@@ -320,9 +321,12 @@ void RegisterWindowModules(MainFrame* frame) {
   InstallQtLongOperationFeedback(frame);
   new ModalKeepAlive(frame);  // owned by the frame
   InstallIdleWork(frame);
+  // --- script view: the custom tools' script in the frame's dock ---
+  AttachScriptView(frame->ScriptView());
 }
 
 void UnregisterWindowModules() {
+  DetachScriptView();
   UninstallIdleWork();
   InstalledUiServices().SetMainWindow(nullptr);
   InstallQtLongOperationFeedback(nullptr);
