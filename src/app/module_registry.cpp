@@ -24,9 +24,11 @@
 #include "commands/locus_command.h"
 #include "commands/mark_commands.h"
 #include "commands/marker_style_commands.h"
+#include "commands/script_tool_view.h"
 #include "commands/split_merge_commands.h"
 #include "commands/state_program.h"
 #include "commands/tool_scripts.h"
+#include "commands/tool_stepping.h"
 #include "commands/transform_commands.h"
 #include "constructions/axis_labels.h"
 #include "constructions/coord_system.h"
@@ -274,6 +276,11 @@ void RegisterModules() {
   // what was just marked.
   InstallMarkCommands();
   InstallMarkFlash();
+  // --- script view: custom tools shown in the script view, and stepping
+  // through them (the mark-30 listener; after the other mark listeners,
+  // since each keeps the slots it does not own).
+  InstallScriptToolView();
+  InstallToolStepping();
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands();

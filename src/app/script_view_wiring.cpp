@@ -9,6 +9,7 @@
 
 #include "commands/script_state.h"
 #include "commands/string_lists.h"
+#include "commands/tool_stepping.h"
 #include "dialogs/script_view.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
@@ -115,7 +116,7 @@ class ScriptViewBridge : public ScriptViewSource,
 
   void RunSteps(bool all) override {
     if (CurrentSketch() == nullptr) return;
-    if (stepRunner_) stepRunner_(all);
+    RunToolSteps(all);
   }
 
   bool MoveGiven(int32_t fromRow, int32_t toRow, int32_t moves) override {
@@ -136,11 +137,13 @@ class ScriptViewBridge : public ScriptViewSource,
   }
 
   void HighlightRow(int32_t row) override {
-    if (highlighter_) highlighter_(row != 0 ? TheScriptState().GetScriptRow(row).object : nullptr);
+    const ScriptRowInfo info = TheScriptState().GetScriptRow(row);
+    HighlightStepObject(info.row.kind == ScriptRowKind::kStep ? SteppingObjectOfStep(info.row.index)
+                                                              : nullptr);
   }
 
-  void ShowRowProperties(int32_t) override {
-    // The object Properties sheet is not in the program yet.
+  void ShowRowProperties(int32_t row) override {
+    ShowStepProperties(TheScriptState().GetScriptRow(row).object);
   }
 
   bool RowStyle(int32_t row, ScriptRowStyle* out) override {
@@ -194,9 +197,7 @@ class ScriptViewBridge : public ScriptViewSource,
   }
 
   void CommentEdited() override { TheScriptState().MarkToolChanged(); }
-  void ViewHidden() override {
-    if (stepEnder_) stepEnder_();
-  }
+  void ViewHidden() override { EndToolStepping(false, false, false); }
 
   // --- the state's calls ---
   void Reset(int32_t rowCount, const std::u16string& comment) override {
@@ -238,10 +239,6 @@ class ScriptViewBridge : public ScriptViewSource,
     std::reverse(genera.begin(), genera.end());
     return genera;
   }
-
-  std::function<void(bool)> stepRunner_;
-  std::function<void()> stepEnder_;
-  std::function<void(GObj*)> highlighter_;
 
  private:
   QPointer<ScriptView> view_;

@@ -47,7 +47,15 @@ void ScriptState::RebuildLayout() {
   layout_ = ScriptLayout(std::move(givens), tool_->StepCount());
 }
 
+void ScriptState::RefreshView(int32_t row) {
+  if (view_ == nullptr || !tool_) return;
+  view_->RefreshPrompt();
+  if (row > 0) view_->EnsureRowVisible(row);
+  view_->RepaintRows();
+}
+
 void ScriptState::ShowToolInScriptView(std::unique_ptr<ScriptTool> tool) {
+  if (mode_ == kScriptModeStepping && ender_) ender_();
   if (tool_) SaveScriptComment();
   tool_ = std::move(tool);
   folderWarned_ = false;
@@ -83,6 +91,7 @@ void ScriptState::UpdateScriptViewTitle(const void* identity) {
 
 void ScriptState::SelectScriptStep(int32_t index, bool mayConstruct) {
   if (!tool_) return;
+  if (mode_ == kScriptModeStepping && ender_) ender_();
   if (index < 0) {
     mode_ = kScriptModeIdle;
     chosen_ = -1;

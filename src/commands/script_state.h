@@ -123,6 +123,11 @@ class ScriptState {
   }
   int32_t SteppingPosition() const { return position_; }
   void SetToolboxMatches(std::function<bool(int32_t)> matched) { matched_ = std::move(matched); }
+  // Ends stepping without keeping (showing another tool, the toolbox
+  // choosing a given).
+  void SetSteppingEnder(std::function<void()> ender) { ender_ = std::move(ender); }
+  // The prompt and the rows again, scrolled to `row`.
+  void RefreshView(int32_t row);
 
   // Given index of an object of the shown tool; -1 when it is no given.
   int32_t GivenIndexOf(GObj* object);
@@ -141,6 +146,7 @@ class ScriptState {
   bool mayConstruct_ = false;
   int32_t position_ = 0;
   std::function<bool(int32_t)> matched_;
+  std::function<void()> ender_;
 };
 
 // The program's one script state.
