@@ -148,16 +148,11 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   }
   GObj* templateObj = shown->StepObject(s.position);
   GObj* obj = nullptr;
-  // Every step shows while stepping: the template's hidden flag is cleared
-  // for the call.
-  int32_t savedHidden = 0;
-  if (templateObj != nullptr) {
-    savedHidden = templateObj->hidden;
-    templateObj->hidden = 0;
-  }
-  int32_t status =
-      templateObj != nullptr ? InstantiateToolSteps(&s.record, templateObj->self, &obj, true) : 100;
-  if (templateObj != nullptr) templateObj->hidden = savedHidden;
+  s.record.hiddenOverride = 0;  // every step shows while stepping
+  int32_t status = templateObj != nullptr
+                       ? InstantiateToolSteps(&s.record, templateObj->self, &obj, true)
+                       : 100;
+  s.record.hiddenOverride = -1;
   uint16_t flags = 0;
   if (status == 0 && obj != nullptr && s.position < static_cast<int32_t>(s.record.mapping.size())) {
     flags = s.record.mapping[static_cast<size_t>(s.position)].flags;
