@@ -29,6 +29,8 @@ class ScriptTool {
   virtual GObj* StepObject(int32_t k) = 0;
   // The given array (automatic givens first).
   virtual GObj* GivenObject(int32_t i) = 0;
+  // Where given i is in the step array.
+  virtual int32_t GivenStepIndex(int32_t i) { return i; }
   virtual int32_t GivenGenus(int32_t i) = 0;
   // The given object's own effective genus (with the tool sketch current).
   virtual int32_t GivenEffectiveGenus(int32_t i) { return GivenGenus(i); }

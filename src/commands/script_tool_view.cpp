@@ -31,6 +31,10 @@ class CustomToolScript : public ScriptTool {
     ScopedCurrentSketch scope(tool_);
     return ObjectAt(tool_->tool.givens[static_cast<size_t>(i)].object);
   }
+  int32_t GivenStepIndex(int32_t i) override {
+    GObj* obj = GivenObject(i);
+    return obj != nullptr ? obj->givenIndex : -1;
+  }
   int32_t GivenGenus(int32_t i) override {
     return i >= 0 && i < GivenCount() ? tool_->tool.givens[static_cast<size_t>(i)].genus : 0;
   }

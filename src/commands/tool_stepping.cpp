@@ -95,11 +95,12 @@ bool StartStepping() {
     } else if (next < selected.size()) {
       obj = selected[next++];
     }
-    if (obj == nullptr || i >= static_cast<int32_t>(s.record.mapping.size())) {
+    const int32_t step = shown->GivenStepIndex(i);
+    if (obj == nullptr || step < 0 || step >= static_cast<int32_t>(s.record.mapping.size())) {
       failed = true;
       break;
     }
-    StepMapping& entry = s.record.mapping[static_cast<size_t>(i)];
+    StepMapping& entry = s.record.mapping[static_cast<size_t>(step)];
     entry.object = obj->self;
     entry.flags |= kStepReused;
     GiveMark(obj);
@@ -149,9 +150,8 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   GObj* templateObj = shown->StepObject(s.position);
   GObj* obj = nullptr;
   s.record.hiddenOverride = 0;  // every step shows while stepping
-  int32_t status = templateObj != nullptr
-                       ? InstantiateToolSteps(&s.record, templateObj->self, &obj, true)
-                       : 100;
+  int32_t status =
+      templateObj != nullptr ? InstantiateToolSteps(&s.record, templateObj->self, &obj, true) : 100;
   s.record.hiddenOverride = -1;
   uint16_t flags = 0;
   if (status == 0 && obj != nullptr && s.position < static_cast<int32_t>(s.record.mapping.size())) {

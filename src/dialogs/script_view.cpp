@@ -140,8 +140,8 @@ int32_t ScriptStepList::FindDropRow(int y) const {
   const int32_t n = view_->RowCount();
   if (n == 0) return 0;
   int32_t row = RowAt(y);
-  if (row == 0) row = y < 0 ? 1 : (RowAt(0) != 0 && y < viewport()->height() ? 0 : n);
-  if (row == 0) return 0;
+  // Above the rows the first one, below them the last.
+  if (row == 0) row = y < 0 ? 1 : n;
   ScriptViewSource* source = view_->Source();
   for (int32_t d = 0; d < n; ++d) {
     if (row - d >= 1 && source->Row(row - d).draggable) return row - d;
