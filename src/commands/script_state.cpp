@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "commands/selection_census.h"
 #include "commands/string_lists.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
@@ -110,8 +111,16 @@ void ScriptState::SelectScriptStep(int32_t index, bool mayConstruct) {
 
 void ScriptState::TrackSelectionAgainstGivens() {
   if (!tool_ || mode_ != kScriptModeIdle) return;
-  const std::vector<int32_t> selected =
-      selection_ != nullptr ? selection_->SelectedGenera() : std::vector<int32_t>();
+  std::vector<int32_t> selected;
+  if (selection_ != nullptr) {
+    selected = selection_->SelectedGenera();
+  } else {
+    // The current sketch's selection, oldest first.
+    const std::vector<GObj*> objects = SelectedObjects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+      selected.push_back(GObj::GetEffectiveGenus(*it));
+    }
+  }
   const int32_t chosen = MatchSelectionAgainstGivens(
       layout_.Givens(), selected, [](int32_t g, int32_t a) { return GenusIsA(g, a) != 0; });
   if (chosen == chosen_) return;

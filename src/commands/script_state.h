@@ -90,7 +90,8 @@ struct ScriptRowInfo {
 
 class ScriptState {
  public:
-  // The view (none: nothing is drawn) and the selection reader.
+  // The view (none: nothing is drawn) and the selection reader (none: the
+  // current sketch's selection).
   void SetView(ScriptViewPort* view) { view_ = view; }
   void SetSelectionReader(ScriptSelectionReader* reader) { selection_ = reader; }
 

@@ -277,16 +277,20 @@ bool OnToolStepObjectEvent(int32_t event, GObj* obj) {
   if (!s.active || obj == nullptr) return true;
   ScriptTool* shown = TheScriptState().ShownTool();
   const int32_t n = shown != nullptr ? shown->GivenCount() : 0;
+  // The mark slots' events: 0 destroyed, 1 creation undone, 2 deletion
+  // redone, 3 linked again.
   switch (event) {
     case 0:
       for (size_t k = static_cast<size_t>(s.position); k < s.record.mapping.size(); ++k) {
         if (s.record.mapping[k].object == obj->self) s.record.mapping[k].object = kNoObject;
       }
       return true;
-    case 1:
+    case 2:
+      // Taken out by a redone deletion: the construction cannot go on.
       EndToolStepping(false, false, false);
       return false;
-    case 2: {
+    case 1: {
+      // Its creation was undone: the position goes back to its step.
       int32_t k = s.position - 1;
       while (k >= n && s.record.mapping[static_cast<size_t>(k)].object != obj->self) --k;
       if (k < n) k = n;
