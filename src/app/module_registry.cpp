@@ -13,6 +13,7 @@
 #include "app/main_frame.h"
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
+#include "app/script_view_wiring.h"
 #include "app/status_hint.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
@@ -24,9 +25,11 @@
 #include "commands/locus_command.h"
 #include "commands/mark_commands.h"
 #include "commands/marker_style_commands.h"
+#include "commands/script_tool_view.h"
 #include "commands/split_merge_commands.h"
 #include "commands/state_program.h"
 #include "commands/tool_scripts.h"
+#include "commands/tool_stepping.h"
 #include "commands/transform_commands.h"
 #include "constructions/axis_labels.h"
 #include "constructions/coord_system.h"
@@ -275,6 +278,11 @@ void RegisterModules() {
   // what was just marked.
   InstallMarkCommands();
   InstallMarkFlash();
+  // --- script view: custom tools shown in the script view, and stepping
+  // through them (the mark-30 listener; after the other mark listeners,
+  // since each keeps the slots it does not own).
+  InstallScriptToolView();
+  InstallToolStepping();
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
   InstallGridCommands();
@@ -329,9 +337,12 @@ void RegisterWindowModules(MainFrame* frame) {
   InstallQtLongOperationFeedback(frame);
   new ModalKeepAlive(frame);  // owned by the frame
   InstallIdleWork(frame);
+  // --- script view: the custom tools' script in the frame's dock ---
+  AttachScriptView(frame->ScriptView());
 }
 
 void UnregisterWindowModules() {
+  DetachScriptView();
   UninstallIdleWork();
   InstalledUiServices().SetMainWindow(nullptr);
   InstallQtLongOperationFeedback(nullptr);

@@ -373,6 +373,12 @@ void OnMarkedObjectChanged(GObj* obj, int32_t event) {
     UpdateMarkGroup(i);
   }
   if (event == 0 || (event == 3 && !found)) RecomputeInSlotBit(*slots, obj);
+  // A custom tool being stepped hears its objects come back too; the mark
+  // stays.
+  if (event == 3 && (obj->objectFlags & (1u << (kLastBitMark - kFirstBitMark))) != 0 &&
+      g_listeners.toolStepObjectChanged != nullptr) {
+    g_listeners.toolStepObjectChanged(event, obj);
+  }
   if (event != 3) {
     for (int32_t slot = kFirstBitMark; slot <= kLastBitMark; ++slot) {
       const uint32_t bit = 1u << (slot - kFirstBitMark);

@@ -1,0 +1,368 @@
+#include "commands/tool_stepping.h"
+
+#include <vector>
+
+#include "commands/script_state.h"
+#include "commands/selection_census.h"
+#include "commands/tool_instantiation.h"
+#include "constructions/coord_system.h"
+#include "constructions/mark_slot_ops.h"
+#include "engine/batch.h"
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/flash.h"
+#include "engine/gobj.h"
+#include "engine/messages.h"
+#include "engine/recompute.h"
+#include "engine/selection.h"
+#include "engine/services/shell_services.h"
+#include "engine/shared_slots.h"
+#include "engine/sketch.h"
+#include "engine/undo_record.h"
+
+namespace vel {
+namespace {
+
+constexpr uint32_t kSteppingBit = 1u << (kLastBitMark - kFirstBitMark);
+constexpr uint8_t kDisplayHideAtEnd = 0x04;  // a hidden step shown while stepping
+constexpr int32_t kFlashHide = 4;
+constexpr int32_t kManySteps = 100;
+
+struct Stepping {
+  bool active = false;
+  ToolInstantiation record;
+  Sketch* target = nullptr;
+  Sketch* tool = nullptr;
+  int32_t position = 0;
+  bool notExistWarned = false;
+  GObj* highlighted = nullptr;
+};
+Stepping g_stepping;
+
+void GiveMark(GObj* obj) {
+  if (obj == nullptr || (obj->objectFlags & kSteppingBit) != 0) return;
+  obj->objectFlags |= kSteppingBit;
+  if (Sketch* sketch = CurrentSketch()) ++sketch->markSlots[kLastBitMark].object;
+}
+
+void TakeMark(GObj* obj) {
+  if (obj == nullptr || (obj->objectFlags & kSteppingBit) == 0) return;
+  obj->objectFlags &= ~kSteppingBit;
+  if (Sketch* sketch = CurrentSketch()) {
+    auto& count = sketch->markSlots[kLastBitMark].object;
+    if (count > 0) --count;
+  }
+}
+
+GObj* MappedObject(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(g_stepping.record.mapping.size())) return nullptr;
+  return ObjectAt(g_stepping.record.mapping[static_cast<size_t>(index)].object);
+}
+
+void SyncScriptRows() {
+  ScriptState& state = TheScriptState();
+  state.SetSteppingPosition(g_stepping.active ? kScriptModeStepping : kScriptModeIdle,
+                            g_stepping.position);
+}
+
+void RefreshRows() {
+  ScriptState& state = TheScriptState();
+  SyncScriptRows();
+  state.RefreshView(state.Layout().RowOfStep(g_stepping.position));
+}
+
+bool StartStepping() {
+  ScriptState& state = TheScriptState();
+  ScriptTool* shown = state.ShownTool();
+  if (shown == nullptr || CurrentSketch() == nullptr) return false;
+  state.TrackSelectionAgainstGivens();
+  const int32_t n = shown->GivenCount();
+  if (state.ChosenGiven() != n || shown->StepCount() <= n) return false;
+  Stepping& s = g_stepping;
+  s.record = ToolInstantiation{};
+  if (!ToolInstantiation::Init(&s.record, shown->ToolSketch(), false, true)) return false;
+  // Givens from the last to the first take the selection newest first; a
+  // coordinate-system given takes the default coordinate system.
+  std::vector<GObj*> selected = SelectedObjects();  // newest first
+  size_t next = 0;
+  bool failed = false;
+  for (int32_t i = n - 1; i >= 0 && !failed; --i) {
+    GObj* obj = nullptr;
+    if (shown->GivenGenus(i) == kCoordSystemGenus) {
+      bool created = false;
+      obj = FindDefaultCoordSystem(0, 0, 0, true, &created, false, nullptr, nullptr);
+    } else if (next < selected.size()) {
+      obj = selected[next++];
+    }
+    const int32_t step = shown->GivenStepIndex(i);
+    if (obj == nullptr || step < 0 || step >= static_cast<int32_t>(s.record.mapping.size())) {
+      failed = true;
+      break;
+    }
+    StepMapping& entry = s.record.mapping[static_cast<size_t>(step)];
+    entry.object = obj->self;
+    entry.flags |= kStepReused;
+    GiveMark(obj);
+  }
+  if (failed) {
+    ClearMark(kLastBitMark);
+    s.record = ToolInstantiation{};
+    ClearSelection();
+    return false;
+  }
+  s.active = true;
+  s.tool = shown->ToolSketch();
+  s.target = CurrentSketch();
+  s.position = n;
+  s.notExistWarned = false;
+  SyncScriptRows();
+  return true;
+}
+
+// One step at the position; false when stepping ended.
+bool RunOneStep(bool all, StepRefreshBatch* batch) {
+  Stepping& s = g_stepping;
+  ScriptTool* shown = TheScriptState().ShownTool();
+  if (shown == nullptr || s.position >= static_cast<int32_t>(s.record.mapping.size())) {
+    EndToolStepping(true, true, true);
+    return false;
+  }
+  const int32_t stepCount = shown->StepCount();
+  ScopedCurrentSketch scope(s.target);
+  ClearSelection();
+  const int32_t n = shown->GivenCount();
+  // A hidden step made last time is hidden again when stepping ends.
+  if (s.position > n) {
+    const StepMapping& previous = s.record.mapping[static_cast<size_t>(s.position - 1)];
+    GObj* made = ObjectAt(previous.object);
+    GObj* templateObj = shown->StepObject(s.position - 1);
+    bool templateHidden = false;
+    {
+      ScopedCurrentSketch toolScope(s.tool);
+      templateHidden = templateObj != nullptr && templateObj->hidden != 0;
+    }
+    if (made != nullptr && previous.flags != kStepReused && templateHidden) {
+      made->displayFlags |= kDisplayHideAtEnd;
+      InvalidateObject(made);
+    }
+  }
+  GObj* templateObj = shown->StepObject(s.position);
+  GObj* obj = nullptr;
+  s.record.hiddenOverride = 0;  // every step shows while stepping
+  int32_t status =
+      templateObj != nullptr ? InstantiateToolSteps(&s.record, templateObj->self, &obj, true) : 100;
+  s.record.hiddenOverride = -1;
+  uint16_t flags = 0;
+  if (status == 0 && obj != nullptr && s.position < static_cast<int32_t>(s.record.mapping.size())) {
+    flags = s.record.mapping[static_cast<size_t>(s.position)].flags;
+    if (RecordCreateUndo(static_cast<uint16_t>(flags & (kStepReused | kStepReshown)), obj, true) ==
+        nullptr) {
+      status = 100;
+    }
+  }
+  if (status != 0 || obj == nullptr) {
+    RefreshRows();
+    ShowEngineMessage(status != 0 ? status : 100, 0);
+    EndToolStepping(true, true, true);
+    return false;
+  }
+  if ((flags & kStepReused) == 0) {
+    obj->nextInChain = kNoObject;
+    MarkCoincidentObjects(obj);
+    GObj* one[] = {obj, nullptr};
+    RecomputeObjectArray(one);
+    InvalidateObject(obj);
+  }
+  if (obj->defined && !(all && stepCount >= kManySteps)) {
+    SelectObject(obj);
+  } else if (!all && !s.notExistWarned && obj->classIndex != kClassIterationRule) {
+    s.notExistWarned = true;
+    ShellSvc().ShowMessageBox(kMessageBoxOk, kStepNotExistAlert, 0, kStepAlertTitle);
+  }
+  ++s.position;
+  if (s.position < stepCount) {
+    GiveMark(obj);
+    if (batch->StepDone(s.position, all)) {
+      if (!all) RegeneratePendingDerivatives(&s.record);
+      RefreshRows();
+    }
+    return true;
+  }
+  EndToolStepping(true, true, true);
+  return false;
+}
+
+}  // namespace
+
+bool ToolSteppingActive() {
+  return g_stepping.active;
+}
+
+void RunToolSteps(bool all) {
+  if (!g_stepping.active && !StartStepping()) return;
+  StepRefreshBatch batch;
+  bool stopAfter = false;
+  while (g_stepping.active) {
+    if (all && ShellSvc().UserInterrupted(4)) stopAfter = true;
+    if (!RunOneStep(all, &batch)) break;
+    if (!all || stopAfter) break;
+  }
+  if (g_stepping.active) RefreshRows();
+}
+
+void EndToolStepping(bool keep, bool deselect, bool regenerate) {
+  Stepping& s = g_stepping;
+  if (!s.active) return;
+  ScriptTool* shown = TheScriptState().ShownTool();
+  const int32_t n = shown != nullptr ? shown->GivenCount() : 0;
+  {
+    ScopedCurrentSketch scope(s.target);
+    HighlightStepObject(nullptr);
+    if (deselect) ClearSelection();
+    if (keep) {
+      // Hidden steps shown while stepping are hidden again, as one step.
+      GObj* chain = nullptr;
+      GObj* last = nullptr;
+      for (int32_t k = n; k < s.position; ++k) {
+        GObj* obj = MappedObject(k);
+        if (obj == nullptr || (obj->displayFlags & kDisplayHideAtEnd) == 0 ||
+            (obj->objectFlags & kSteppingBit) == 0) {
+          continue;
+        }
+        obj->displayFlags &= static_cast<uint8_t>(~kDisplayHideAtEnd);
+        obj->nextInChain = kNoObject;
+        if (last != nullptr) {
+          last->nextInChain = obj->self;
+        } else {
+          chain = obj;
+        }
+        last = obj;
+      }
+      if (chain != nullptr) {
+        for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
+          if (IsSelected(obj)) DeselectObject(obj);
+        }
+        FlashObjects(kFlashHide, chain, 0);
+        UndoDescriptor descriptor;
+        descriptor.nameId = kUndoHidden;
+        RecordObjectChainUndo(descriptor, true, chain);
+      }
+    }
+    if (deselect) {
+      for (int32_t k = n; k < s.position; ++k) {
+        GObj* obj = MappedObject(k);
+        if (obj != nullptr && obj->defined && obj->hidden == 0 && !IsSelected(obj))
+          SelectObject(obj);
+      }
+    }
+    for (size_t k = 0; k < s.record.mapping.size(); ++k) {
+      GObj* obj = ObjectAt(s.record.mapping[k].object);
+      if (obj == nullptr) continue;
+      obj->displayFlags &= static_cast<uint8_t>(~kDisplayHideAtEnd);
+      TakeMark(obj);
+    }
+    ClearMark(kLastBitMark);
+    if (regenerate) RegeneratePendingDerivatives(&s.record);
+  }
+  s = Stepping{};
+  ScriptState& state = TheScriptState();
+  state.SetSteppingPosition(kScriptModeIdle, 0);
+  state.RefreshView(1);
+  state.TrackSelectionAgainstGivens();
+}
+
+bool OnToolStepObjectEvent(int32_t event, GObj* obj) {
+  Stepping& s = g_stepping;
+  if (!s.active || obj == nullptr) return true;
+  ScriptTool* shown = TheScriptState().ShownTool();
+  const int32_t n = shown != nullptr ? shown->GivenCount() : 0;
+  // The mark slots' events: 0 destroyed, 1 creation undone, 2 deletion
+  // redone, 3 linked again.
+  switch (event) {
+    case 0:
+      for (size_t k = static_cast<size_t>(s.position); k < s.record.mapping.size(); ++k) {
+        if (s.record.mapping[k].object == obj->self) s.record.mapping[k].object = kNoObject;
+      }
+      return true;
+    case 2:
+      // Taken out by a redone deletion: the construction cannot go on.
+      EndToolStepping(false, false, false);
+      return false;
+    case 1: {
+      // Its creation was undone: the position goes back to its step.
+      int32_t k = s.position - 1;
+      while (k >= n && s.record.mapping[static_cast<size_t>(k)].object != obj->self) --k;
+      if (k < n) k = n;
+      s.position = k;
+      if (s.position <= n) {
+        EndToolStepping(false, false, false);
+      } else {
+        RefreshRows();
+      }
+      return false;
+    }
+    case 3: {
+      const int32_t count = static_cast<int32_t>(s.record.mapping.size());
+      if (s.position < count) ++s.position;
+      while (s.position < count &&
+             (s.record.mapping[static_cast<size_t>(s.position)].flags & kStepReused) != 0) {
+        ++s.position;
+      }
+      RefreshRows();
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+bool ConfirmDeleteWhileStepping() {
+  if (!g_stepping.active) return true;
+  if (!ShellSvc().ShowMessageBox(kMessageBoxYesNo, kStepDeleteAlert, 0, kStepAlertTitle)) {
+    return false;
+  }
+  EndToolStepping(true, true, true);
+  return true;
+}
+
+void HighlightStepObject(GObj* obj) {
+  Stepping& s = g_stepping;
+  if (!s.active || s.target == nullptr) return;
+  ScopedCurrentSketch scope(s.target);
+  if (s.highlighted != nullptr) {
+    s.highlighted->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
+    InvalidateObject(s.highlighted);
+  }
+  s.highlighted = obj;
+  if (obj != nullptr) {
+    obj->displayFlags |= kDisplayDrawLast;
+    InvalidateObject(obj);
+  }
+}
+
+GObj* SteppingObjectOfStep(int32_t k) {
+  if (!g_stepping.active || k >= g_stepping.position) return nullptr;
+  ScopedCurrentSketch scope(g_stepping.target);
+  return MappedObject(k);
+}
+
+void ShowStepProperties(GObj* /*obj*/) {
+  // The object Properties sheet is not in the program yet.
+}
+
+void InstallToolStepping() {
+  MarkSlotListeners listeners = GetMarkSlotListeners();
+  listeners.toolStepObjectChanged = &OnToolStepObjectEvent;
+  SetMarkSlotListeners(listeners);
+  TheScriptState().SetSteppingEnder([] { EndToolStepping(false, false, false); });
+}
+
+void UninstallToolStepping() {
+  MarkSlotListeners listeners = GetMarkSlotListeners();
+  listeners.toolStepObjectChanged = nullptr;
+  SetMarkSlotListeners(listeners);
+  TheScriptState().SetSteppingEnder(nullptr);
+}
+
+}  // namespace vel

@@ -1,0 +1,215 @@
+// Stepping through a custom tool made from a real construction: one step
+// at a time with the hidden intermediate shown while stepping and hidden
+// again at the end, the marks of the mapped objects, undoing a step
+// moving the position back, and the question before a deletion.
+#include "commands/tool_stepping.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/new_tool_command.h"
+#include "commands/script_state.h"
+#include "commands/script_tool_view.h"
+#include "commands/tool_build.h"
+#include "constructions/mark_slot_ops.h"
+#include "engine/class_table.h"
+#include "engine/selection.h"
+#include "engine/services/shell_services.h"
+#include "engine/sketch.h"
+#include "engine/undo_apply.h"
+#include "fakes/scoped_service.h"
+#include "values/value_test_support.h"
+
+namespace vel::testing {
+namespace {
+
+class AnsweringShell : public ShellServices {
+ public:
+  bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t*) override {
+    asked.push_back(text != nullptr ? text : u"");
+    return answer;
+  }
+  std::vector<std::u16string> asked;
+  bool answer = true;
+};
+
+class ToolSteppingTest : public ValueFixture {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    for (int32_t c = 0; c < kClassCount; ++c) {
+      GObjClass* cls = MutableClass(c);
+      if (cls->DrawSelection == nullptr) cls->DrawSelection = [](DrawContext*, GObj*) {};
+    }
+    SetToolNameAsker(nullptr);
+    SetDocumentToolListSlot(nullptr);
+    InstallToolStepping();
+    InstallScriptToolView();
+  }
+  void TearDown() override {
+    EndToolStepping(false, false, false);
+    TheScriptState().ShowToolInScriptView(nullptr);
+    UninstallScriptToolView();
+    UninstallToolStepping();
+    for (Sketch* tool : tools) DestroySketch(tool);
+    ValueFixture::TearDown();
+  }
+  void Select(std::initializer_list<GObj*> objects) {
+    ClearSelection();
+    for (GObj* obj : objects) SelectObject(obj);
+  }
+  Sketch* MakeTool() {
+    Sketch* tool = nullptr;
+    EXPECT_EQ(CreateToolFromSelection(&tool), 0);
+    if (tool != nullptr) tools.push_back(tool);
+    SetCurrentSketch(sketch, nullptr);
+    return tool;
+  }
+  int32_t CountRow(int32_t row) const {
+    int32_t n = 0;
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
+      if (ObjectAt(ref)->row == row) ++n;
+    }
+    return n;
+  }
+  GObj* LastOfRow(int32_t row) const {
+    GObj* found = nullptr;
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
+      if (ObjectAt(ref)->row == row) found = ObjectAt(ref);
+    }
+    return found;
+  }
+  std::vector<Sketch*> tools;
+  AnsweringShell shell;
+  fakes::ScopedService<ShellServices> scopedShell{&shell};
+};
+
+TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(100, 0);
+  GObj* ab = Build(kRowSegment, {a, b});
+  GObj::SetHiddenState(ab, 1, false);
+  GObj* mid = Build(kRowMidpoint, {ab});
+  Select({a, b, mid});
+  Sketch* tool = MakeTool();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_EQ(tool->tool.GivenCount(), 2);
+  ASSERT_EQ(tool->tool.StepCount(), 4);  // the hidden segment and the midpoint
+  ShowCustomToolScript(nullptr, tool);
+
+  GObj* x = Pt(0, 50);
+  GObj* y = Pt(50, 50);
+  Select({x, y});
+  const int32_t segments = CountRow(kRowSegment);
+  RunToolSteps(false);
+  ASSERT_TRUE(ToolSteppingActive());
+  EXPECT_EQ(TheScriptState().Mode(), kScriptModeStepping);
+  EXPECT_EQ(TheScriptState().SteppingPosition(), 3);
+  ASSERT_EQ(CountRow(kRowSegment), segments + 1);
+  GObj* made = LastOfRow(kRowSegment);
+  EXPECT_EQ(made->hidden, 0);  // shown while stepping
+  EXPECT_TRUE(IsSelected(made));
+  EXPECT_GE(BitMarkCount(kLastBitMark), 2);
+
+  RunToolSteps(false);
+  EXPECT_FALSE(ToolSteppingActive());
+  EXPECT_EQ(TheScriptState().Mode(), kScriptModeIdle);
+  EXPECT_NE(made->hidden, 0);  // hidden again
+  GObj* midpoint = LastOfRow(kRowMidpoint);
+  ASSERT_NE(midpoint, mid);
+  EXPECT_TRUE(IsSelected(midpoint));
+  EXPECT_FALSE(IsSelected(made));
+  EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
+  // The hiding is one undo step of its own.
+  StepUndoRedo(true);
+  EXPECT_EQ(made->hidden, 0);
+}
+
+TEST_F(ToolSteppingTest, RunningAllStepsMakesEveryStep) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(100, 0);
+  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* mid = Build(kRowMidpoint, {ab});
+  Select({a, b, ab, mid});
+  Sketch* tool = MakeTool();
+  ASSERT_NE(tool, nullptr);
+  ShowCustomToolScript(nullptr, tool);
+  Select({Pt(0, 50), Pt(50, 50)});
+  const int32_t midpoints = CountRow(kRowMidpoint);
+  RunToolSteps(true);
+  EXPECT_FALSE(ToolSteppingActive());
+  EXPECT_EQ(CountRow(kRowMidpoint), midpoints + 1);
+}
+
+TEST_F(ToolSteppingTest, UndoingAStepMovesThePositionBack) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(100, 0);
+  GObj* c = Pt(0, 100);
+  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* bc = Build(kRowSegment, {b, c});
+  GObj* mid = Build(kRowMidpoint, {ab});
+  Select({a, b, c, ab, bc, mid});
+  Sketch* tool = MakeTool();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_EQ(tool->tool.StepCount(), 6);
+  ShowCustomToolScript(nullptr, tool);
+  Select({Pt(0, 50), Pt(50, 50), Pt(50, 90)});
+  RunToolSteps(false);
+  RunToolSteps(false);
+  ASSERT_TRUE(ToolSteppingActive());
+  EXPECT_EQ(TheScriptState().SteppingPosition(), 5);
+  StepUndoRedo(true);
+  EXPECT_TRUE(ToolSteppingActive());
+  EXPECT_EQ(TheScriptState().SteppingPosition(), 4);
+  StepUndoRedo(false);
+  EXPECT_EQ(TheScriptState().SteppingPosition(), 5);
+  // Undoing the first step ends stepping.
+  StepUndoRedo(true);
+  StepUndoRedo(true);
+  EXPECT_FALSE(ToolSteppingActive());
+}
+
+TEST_F(ToolSteppingTest, DeletingWhileSteppingAsksAndEndsKeeping) {
+  EXPECT_TRUE(ConfirmDeleteWhileStepping());  // not stepping: no question
+  EXPECT_TRUE(shell.asked.empty());
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(100, 0);
+  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* mid = Build(kRowMidpoint, {ab});
+  Select({a, b, ab, mid});
+  Sketch* tool = MakeTool();
+  ASSERT_NE(tool, nullptr);
+  ShowCustomToolScript(nullptr, tool);
+  Select({Pt(0, 50), Pt(50, 50)});
+  RunToolSteps(false);
+  ASSERT_TRUE(ToolSteppingActive());
+  shell.answer = false;
+  EXPECT_FALSE(ConfirmDeleteWhileStepping());
+  EXPECT_TRUE(ToolSteppingActive());
+  ASSERT_EQ(shell.asked.size(), 1u);
+  EXPECT_EQ(shell.asked[0], kStepDeleteAlert);
+  shell.answer = true;
+  EXPECT_TRUE(ConfirmDeleteWhileStepping());
+  EXPECT_FALSE(ToolSteppingActive());
+  EXPECT_EQ(CountRow(kRowSegment), 2);  // the step made is kept
+}
+
+TEST_F(ToolSteppingTest, NothingStartsUntilTheSelectionMatchesEveryGiven) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(100, 0);
+  GObj* ab = Build(kRowSegment, {a, b});
+  Select({a, b, ab});
+  Sketch* tool = MakeTool();
+  ASSERT_NE(tool, nullptr);
+  ShowCustomToolScript(nullptr, tool);
+  Select({Pt(0, 50)});
+  RunToolSteps(false);
+  EXPECT_FALSE(ToolSteppingActive());
+  EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
+  EXPECT_EQ(CountRow(kRowSegment), 1);
+}
+
+}  // namespace
+}  // namespace vel::testing
