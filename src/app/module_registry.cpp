@@ -4,6 +4,7 @@
 #include "app/module_registry.h"
 
 #include "app/app_command_host.h"
+#include "app/custom_tools_menu.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
@@ -312,6 +313,11 @@ void RegisterModules() {
   InstallToolboxBarRefresh();
   // A menu button's open menu keeps the engine's idle work going.
   MenuButton::SetIdleWork([] { RunIdleWork(false); });
+
+  // --- Custom tools: how the user reaches them ---
+  // Naming a new tool with the new-tool dialog, the toolbox taking a
+  // chosen tool (tool 16), the active document's tool list for New Tool.
+  InstallCustomToolsShell();
 }
 
 void RegisterWindowModules(MainFrame* frame) {
