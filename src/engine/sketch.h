@@ -15,6 +15,7 @@
 #include "engine/recompute_plan.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/timers.h"
+#include "engine/tool_record.h"
 #include "engine/transform_dialog_record.h"
 
 namespace vel {
@@ -95,6 +96,9 @@ struct Sketch {
   int16_t pasteAnchorX = 32767;
   int16_t pasteAnchorY = 32767;
   CopyIndex copyIndex;
+  // Filled when the sketch is a custom tool, or lent while one is built
+  // from it.
+  ToolRecord tool;
   ListenerList listeners;
   HotSpotPopup* hotSpotPopup = nullptr;
   std::array<LabelCounter, kLabelClassCount> labelCounters{};

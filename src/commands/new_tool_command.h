@@ -1,0 +1,53 @@
+#pragma once
+// The New Tool command and choosing the current custom tool, with the
+// seams the application fills: the name dialog, the script view and the
+// toolbox. Each defaults to a harmless answer so that the command runs in
+// tests and tools.
+#include <cstdint>
+#include <string>
+
+#include "engine/tool_list.h"
+
+namespace vel {
+
+struct Sketch;
+
+// Asks the name of a new tool (default "工具#n", asking before replacing a
+// tool of the same name); false when the user cancels. Null: the default
+// name is taken.
+using ToolNameAsker = bool (*)(ToolList* list, std::u16string* name);
+void SetToolNameAsker(ToolNameAsker asker);
+// The default name: "工具#n" with the first n not used in the list.
+std::u16string DefaultToolName(const ToolList* list);
+
+// Shows a tool of a list in the script view (tool null: none; list null:
+// a tool-folder tool), and reads which it shows. Null hooks: nothing is
+// shown.
+using ShowToolHook = void (*)(ToolList* owner, Sketch* tool);
+using ShownToolHook = void (*)(ToolList** owner, Sketch** tool);
+void SetScriptViewHooks(ShowToolHook show, ShownToolHook shown);
+void ShowToolInScriptView(ToolList* owner, Sketch* tool);
+// The tool the script view shows, or none.
+void ToolShownInScriptView(ToolList** owner, Sketch** tool);
+
+// Asks the toolbox to apply the tool (tool 16); false when it cannot be
+// used. Null: accepted.
+using ToolboxTakeTool = bool (*)(Sketch* tool);
+void SetToolboxTakeTool(ToolboxTakeTool take);
+
+// The document whose list the command fills, and where its list lives
+// (the document library's record; null: no document, the command fails).
+using DocumentToolListSlot = ToolList** (*)();
+void SetDocumentToolListSlot(DocumentToolListSlot slot);
+
+// Marks a command class dirty (the menus' state). Null: nothing.
+using CommandClassDirty = void (*)(int32_t commandClass);
+void SetCommandClassDirty(CommandClassDirty dirty);
+
+// The command: 0 or the failure's code (shown, except 105).
+int32_t NewToolCommand();
+// Makes entry i the current custom tool; false when the entry has no tool
+// (message 204) or the toolbox refuses it.
+bool SelectCustomTool(ToolList* list, int32_t i);
+
+}  // namespace vel
