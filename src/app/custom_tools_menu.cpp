@@ -21,6 +21,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/current_tool.h"
+#include "interaction/pointer_tools.h"
 
 namespace vel {
 namespace {

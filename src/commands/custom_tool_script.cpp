@@ -95,9 +95,6 @@ class CustomToolScript : public ToolScript {
     }
     const size_t from = built->size();
     int32_t result = kStatusOk;
-    Sketch* target = CurrentSketch();
-    const int32_t mode = target->toolMode;
-    target->toolMode = kToolModeApply;
     for (int32_t step = record.givenCount; step < record.stepEnd; ++step) {
       GObj* made = nullptr;
       result = InstantiateToolSteps(&record, tool.steps[static_cast<size_t>(step)], &made, true);
@@ -109,7 +106,6 @@ class CustomToolScript : public ToolScript {
       built->push_back(ToolStepResult{made, CreationFlags(mapped.flags),
                                       !shape_.hiddenStep[static_cast<size_t>(step)]});
     }
-    target->toolMode = mode;
     if (result != kStatusOk) {
       // Nothing of a failed application stays.
       while (built->size() > from) {

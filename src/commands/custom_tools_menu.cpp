@@ -26,6 +26,14 @@ std::u16string ListText(int32_t entry) {
   return text != nullptr ? text : u"";
 }
 
+ToolMenuItem Item(int32_t type, std::u16string text, bool enabled) {
+  ToolMenuItem item;
+  item.type = type;
+  item.text = std::move(text);
+  item.enabled = enabled;
+  return item;
+}
+
 class MenuBuilder {
  public:
   explicit MenuBuilder(ToolMenu* menu) : menu_(menu) {}
@@ -43,8 +51,8 @@ class MenuBuilder {
   // A section starts with a separator (unless it opens the menu) and its
   // greyed title.
   void Section(int32_t titleEntry) {
-    if (!menu_->items.empty()) menu_->items.push_back(ToolMenuItem{kToolMenuSeparator, 0, {}});
-    menu_->items.push_back(ToolMenuItem{kToolMenuGreyed, 0, ListText(titleEntry), false});
+    if (!menu_->items.empty()) menu_->items.push_back(Item(kToolMenuSeparator, {}, false));
+    menu_->items.push_back(Item(kToolMenuGreyed, ListText(titleEntry), false));
   }
   void Tools(std::vector<ToolMenuItem>* items, ToolList* list, const ToolMenuContext& context) {
     const CurrentToolRef& current = CurrentCustomToolRef();
@@ -97,12 +105,11 @@ ToolMenu BuildCustomToolsMenu(int32_t mode, const ToolMenuContext& context) {
   int32_t anyTools = CountTools(context.active);
   for (const OtherDocumentTools& other : context.others) anyTools += CountTools(other.list);
 
-  ToolMenuItem newTool{kToolMenuItem, 0, ListText(kNewToolEntry), context.hasSelection};
-  builder.Add(&menu.items, std::move(newTool), nullptr, kToolMenuNewTool);
-  ToolMenuItem scriptView{kToolMenuItem, 0,
-                          ListText(context.scriptViewShown ? kHideScriptEntry : kShowScriptEntry),
-                          anyTools > 0};
-  builder.Add(&menu.items, std::move(scriptView), nullptr, kToolMenuScriptView);
+  builder.Add(&menu.items, Item(kToolMenuItem, ListText(kNewToolEntry), context.hasSelection),
+              nullptr, kToolMenuNewTool);
+  const int32_t scriptEntry = context.scriptViewShown ? kHideScriptEntry : kShowScriptEntry;
+  builder.Add(&menu.items, Item(kToolMenuItem, ListText(scriptEntry), anyTools > 0), nullptr,
+              kToolMenuScriptView);
 
   if (CountTools(context.active) > 0) {
     builder.Section(kCurrentDocumentEntry);
@@ -115,7 +122,7 @@ ToolMenu BuildCustomToolsMenu(int32_t mode, const ToolMenuContext& context) {
       builder.Section(kOtherDocumentsEntry);
       othersTitled = true;
     }
-    ToolMenuItem document{kToolMenuItem, 0, ToolMenuDocumentTitle(other.title)};
+    ToolMenuItem document = Item(kToolMenuItem, ToolMenuDocumentTitle(other.title), true);
     builder.Tools(&document.submenu, other.list, context);
     if (!document.submenu.empty()) menu.items.push_back(std::move(document));
   }

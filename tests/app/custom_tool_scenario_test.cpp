@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/custom_tools_menu.h"
+#include "app/tool_commands.h"
 #include "app/toolbars.h"
 #include "commands/construct_commands.h"
 #include "commands/tool_scripts.h"
@@ -247,6 +248,30 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
   ASSERT_EQ(lines.size(), reopened + 1);
   ExpectBisects(lines.back(), triangle.vertices[1], triangle.vertices[2]);
   SetCurrentSketch(previous, nullptr);
+}
+
+// Without a current custom tool, a press on the custom-tool button opens
+// the custom tools' menu at once.
+TEST_F(CustomToolScenario, TheCustomToolButtonOpensTheMenu) {
+  document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  VelToolBar* bar = window->Toolbox();
+  ToolboxButton* button = nullptr;
+  for (int item = 1; item <= bar->ItemButtonCount(); ++item) {
+    ToolboxButton* at = bar->ItemButton(item);
+    if (at->defaultAction()->data().toUInt() == CommandOfTool(kToolCustomButton)) button = at;
+  }
+  ASSERT_NE(button, nullptr);
+  QStringList texts;
+  SetToolMenuPicker([&](QMenu* menu) -> QAction* {
+    for (QAction* action : menu->actions()) texts << action->text();
+    return nullptr;
+  });
+  QTest::mousePress(button, Qt::LeftButton);
+  QTest::mouseRelease(button, Qt::LeftButton);
+  EXPECT_TRUE(texts.contains(QStringLiteral("创建新工具…"))) << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("显示脚本视图")));
+  EXPECT_FALSE(button->isDown());
 }
 
 }  // namespace

@@ -68,7 +68,9 @@ TEST(NewToolName, OffersTheFirstFreeNumberAndAsksBeforeReplacing) {
     std::u16string name;
     EXPECT_EQ(NewToolName(&fixture.list, &name, prompts), c.ok);
     EXPECT_EQ(offered, c.offered);
-    if (c.ok) EXPECT_EQ(name, c.result);
+    if (c.ok) {
+      EXPECT_EQ(name, c.result);
+    }
     EXPECT_EQ(questions, c.questions);
   }
 }

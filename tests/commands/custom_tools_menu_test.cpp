@@ -201,7 +201,9 @@ TEST_F(CustomToolsMenuTest, ChoicesRunTheirActions) {
     actions.applyAnswer = c.applyAnswer;
     EXPECT_EQ(RunToolMenuChoice(menu, c.id, c.shift, actions), c.id != 3099) << c.id;
     EXPECT_EQ(actions.calls, c.calls) << c.id;
-    if (c.id == 3003) EXPECT_EQ(actions.selectedList, context.active);
+    if (c.id == 3003) {
+      EXPECT_EQ(actions.selectedList, context.active);
+    }
   }
 }
 
