@@ -1,31 +1,41 @@
 #include "commands/new_tool_command.h"
 
+#include <string>
+
+#include "commands/custom_tool.h"
+#include "commands/tool_build.h"
+#include "engine/engine_context.h"
+#include "engine/messages.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+
 namespace vel {
 
 namespace {
+
 ToolNameAsker g_asker = nullptr;
 ShowToolHook g_show = nullptr;
 ShownToolHook g_shown = nullptr;
 ToolboxTakeTool g_take = nullptr;
 DocumentToolListSlot g_slot = nullptr;
 CommandClassDirty g_dirty = nullptr;
+
+constexpr int32_t kToolCommandClass = 4;
+
+std::u16string NumberText(int32_t n) {
+  std::u16string text;
+  for (char c : std::to_string(n)) text.push_back(static_cast<char16_t>(c));
+  return text;
+}
+
 }  // namespace
 
 void SetToolNameAsker(ToolNameAsker asker) {
   g_asker = asker;
 }
-std::u16string DefaultToolName(const ToolList* /*list*/) {
-  return u"工具#1";
-}
 void SetScriptViewHooks(ShowToolHook show, ShownToolHook shown) {
   g_show = show;
   g_shown = shown;
-}
-void ShowToolInScriptView(Sketch* tool) {
-  if (g_show != nullptr) g_show(tool);
-}
-Sketch* ToolShownInScriptView() {
-  return g_shown != nullptr ? g_shown() : nullptr;
 }
 void SetToolboxTakeTool(ToolboxTakeTool take) {
   g_take = take;
@@ -36,11 +46,116 @@ void SetDocumentToolListSlot(DocumentToolListSlot slot) {
 void SetCommandClassDirty(CommandClassDirty dirty) {
   g_dirty = dirty;
 }
-int32_t NewToolCommand() {
-  return 200;
+
+void ShowToolInScriptView(ToolList* owner, Sketch* tool) {
+  if (g_show != nullptr) g_show(owner, tool);
 }
-bool SelectCustomTool(ToolList* /*list*/, int32_t /*i*/) {
-  return false;
+
+void ToolShownInScriptView(ToolList** owner, Sketch** tool) {
+  *owner = nullptr;
+  *tool = nullptr;
+  if (g_shown != nullptr) g_shown(owner, tool);
+}
+
+std::u16string DefaultToolName(const ToolList* list) {
+  for (int32_t n = 1;; ++n) {
+    std::u16string name = u"工具#" + NumberText(n);
+    if (FindToolByName(list, name) < 0) return name;
+  }
+}
+
+int32_t CreateToolFromSelection(Sketch** out) {
+  *out = nullptr;
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kToolNoTool;
+  ToolTable table;
+  int32_t result = ClassifySelectionForTool(&table);
+  if (result != kToolOk) return result;
+  InferGivenGenera(&table);
+  Sketch* tool = nullptr;
+  result = BuildToolSketch(table, false, &tool);
+  if (result != kToolOk) return result;
+
+  ToolList* previousOwner = nullptr;
+  Sketch* previousTool = nullptr;
+  ToolShownInScriptView(&previousOwner, &previousTool);
+  if (SketchSetName(tool, u"新建工具") != 0) {
+    DestroyToolSketch(tool);
+    return kToolNoMemory;
+  }
+  ShowToolInScriptView(nullptr, tool);
+  ToolList* list = g_slot != nullptr && g_slot() != nullptr ? *g_slot() : nullptr;
+  std::u16string name = DefaultToolName(list);
+  const bool named = g_asker != nullptr ? g_asker(list, &name) : true;
+  if (!named) {
+    ShowToolInScriptView(previousOwner, previousTool);
+    DestroyToolSketch(tool);
+    return kToolCancelled;
+  }
+  if (name.size() > kMaxToolNameLength) name.resize(kMaxToolNameLength);
+  if (SketchSetName(tool, name.c_str()) != 0) {
+    ShowToolInScriptView(previousOwner, previousTool);
+    DestroyToolSketch(tool);
+    return kToolNoMemory;
+  }
+  // The givens and results are selected again, in reverse so that the
+  // selection keeps its order.
+  ClearSelection();
+  for (auto it = table.rows.rbegin(); it != table.rows.rend(); ++it) {
+    if (it->kind == kToolRowIntermediate) continue;
+    GObj* obj = ObjectAt(it->object);
+    if (obj != nullptr && obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
+  }
+  *out = tool;
+  return kToolOk;
+}
+
+int32_t NewToolCommand() {
+  ToolList** slot = g_slot != nullptr ? g_slot() : nullptr;
+  if (slot == nullptr) return kToolCancelled;
+  if (*slot == nullptr) {
+    *slot = ToolList::New(kToolListGrowth, nullptr);
+    if (*slot == nullptr) {
+      ShowEngineMessage(kToolNoMemory, 0);
+      return kToolNoMemory;
+    }
+  }
+  Sketch* tool = nullptr;
+  const int32_t result = CreateToolFromSelection(&tool);
+  if (result != kToolOk) {
+    ShowEngineMessage(result, 0);
+    return result;
+  }
+  ToolList* list = *slot;
+  // The name dialog has already asked before replacing a tool of this name.
+  const int32_t same = FindToolByName(list, tool->name);
+  if (same >= 0) ToolList::RemoveAt(list, same);
+  if (!ToolList::Append(list, tool, kToolEntryNew)) {
+    ShowToolInScriptView(nullptr, nullptr);
+    DestroyToolSketch(tool);
+    ShowEngineMessage(kToolNoMemory, 0);
+    return kToolNoMemory;
+  }
+  if (g_dirty != nullptr) g_dirty(kToolCommandClass);
+  SetCurrentCustomToolEntry(list, list->Count() - 1);
+  ShowToolInScriptView(list, tool);
+  return kToolOk;
+}
+
+bool SelectCustomTool(ToolList* list, int32_t i) {
+  ReleaseCurrentCustomTool();
+  Sketch* tool = list != nullptr ? list->ToolAt(i) : nullptr;
+  if (tool == nullptr) {
+    ShowEngineMessage(kToolUnavailable, 0);
+    return false;
+  }
+  SetCurrentCustomToolEntry(list, i);
+  if (g_take != nullptr && !g_take(tool)) {
+    ReleaseCurrentCustomTool();
+    return false;
+  }
+  ShowToolInScriptView(list, tool);
+  return true;
 }
 
 }  // namespace vel

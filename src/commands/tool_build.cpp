@@ -20,10 +20,6 @@ int32_t BuildToolSketch(const ToolTable& /*table*/, bool /*keepStates*/, Sketch*
   *tool = nullptr;
   return 100;
 }
-int32_t CreateToolFromSelection(Sketch** tool) {
-  *tool = nullptr;
-  return 200;
-}
 int32_t BuildSelectionScript(bool /*allDependents*/, Sketch** tool, ShortRect* /*extent*/) {
   *tool = nullptr;
   return 200;
