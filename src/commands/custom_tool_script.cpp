@@ -66,6 +66,10 @@ class CustomToolScript : public ToolScript {
     if (index < 0 || index >= GivenCount()) return 0;
     return tool_->tool.givens[static_cast<size_t>(userGivens_[static_cast<size_t>(index)])].genus;
   }
+  int32_t SourceGivenIndex(int32_t index) const override {
+    if (index < 0 || index >= GivenCount()) return -1;
+    return userGivens_[static_cast<size_t>(index)];
+  }
   std::u16string Name() const override {
     if (!tool_->name.empty()) return tool_->name;
     const char16_t* untitled = ListStringText(kToolMenuList, kUntitledToolEntry);

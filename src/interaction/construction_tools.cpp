@@ -270,6 +270,12 @@ class ConstructionStopper : public ActivityStopper {
 
 ConstructionStopper g_stopper;
 
+CustomToolGivenHook g_givenHook = nullptr;
+
+void TellCustomToolGiven(int32_t given, bool mayConstruct) {
+  if (g_givenHook != nullptr) g_givenHook(given, mayConstruct);
+}
+
 }  // namespace
 
 ConstructionToolState& ToolState() {
@@ -409,7 +415,9 @@ int32_t NextConstructionGiven() {
     const bool previousWasPoint = s.phase == kPhasePoint;
     s.givenIndex = s.pointsPlaced;
     s.givenGenus = s.script->GivenGenus(s.givenIndex);
-    if (GenusIsA(s.givenGenus, kGenusPoint) != 0) {
+    const bool point = GenusIsA(s.givenGenus, kGenusPoint) != 0;
+    TellCustomToolGiven(s.script->SourceGivenIndex(s.givenIndex), point);
+    if (point) {
       s.anchorValid = s.anchorValid && previousWasPoint;
       return CreatePreview(s.pointsPlaced == 0 ? kPhasePoint : kPhaseFurtherGiven);
     }
@@ -616,6 +624,7 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
     machine.SetPointerState(kPointerIdle);
   }
   ClearConstructionStatus();
+  if (s.running && s.tool == kToolAppliedCustom) TellCustomToolGiven(-1, false);
   // The default tool is the toolbox's to select.
   s.running = false;
   SetActivity(kActivityConstruction, false);
@@ -629,6 +638,10 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
   s.placeSecond = kNoObject;
   s.pointsPlaced = 0;
   s.sketch = nullptr;
+}
+
+void SetCustomToolGivenHook(CustomToolGivenHook hook) {
+  g_givenHook = hook;
 }
 
 GObj* GetToolStepObject(int32_t index) {

@@ -334,6 +334,8 @@ class PerpendicularToolScript : public ToolScript {
   int32_t GivenCount() const override { return 2; }
   int32_t GivenGenus(int32_t index) const override { return index == 0 ? kGenusPoint : 14; }
   std::u16string Name() const override { return u"垂线工具"; }
+  // An automatic given stands first among the tool's givens.
+  int32_t SourceGivenIndex(int32_t index) const override { return index + 1; }
   int32_t InstantiateSteps(int32_t index, const std::vector<GObj*>& givens,
                            std::vector<ToolStepResult>* built) override {
     if (index != 1) return 0;
@@ -373,6 +375,7 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   ASSERT_TRUE(InstallToolScriptServices(&scripts));
   struct Restore {
     ~Restore() {
+      SetCustomToolGivenHook(nullptr);
       ResetCurrentToolForTesting();
       InstallToolScriptServices(nullptr);
       InstallToolScripts();
@@ -380,6 +383,10 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   } restore;
   const int steps = UndoSteps();
 
+  static std::vector<std::pair<int32_t, bool>> told;
+  told.clear();
+  SetCustomToolGivenHook(
+      [](int32_t given, bool mayConstruct) { told.emplace_back(given, mayConstruct); });
   static const int kTool = 0;
   SelectCustomToolMode(&kTool);
   ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
@@ -406,6 +413,12 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   EXPECT_EQ(ToolState().pointsPlaced, 0);
   EXPECT_EQ(CurrentTool(), kToolAppliedCustom);
   StopTool();
+  // The script view heard which given was wanted: the point (which a
+  // click may make), the segment, the point again, and the end.
+  const std::vector<std::pair<int32_t, bool>> expected = {
+      {1, true}, {2, false}, {1, true}, {-1, false}};
+  EXPECT_EQ(told, expected);
+  SetCustomToolGivenHook(nullptr);
   ASSERT_EQ(StepUndoRedo(true), 0);
   EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
   EXPECT_EQ(OfClass(kClassPoint).size(), 2u);
