@@ -34,6 +34,10 @@ struct ToolInstantiation {
   // Derivatives made by this record, to be derived again at the end.
   std::vector<ObjRef> pendingDerivatives;
   bool collectDerivatives = false;
+  // The hidden value the next step is created with instead of its
+  // template's; -1 none (builds hide intermediate steps, stepping shows
+  // steps as it goes).
+  int32_t hiddenOverride = -1;
 
   // false when the mapping cannot be made. extraSlots: room for the
   // points the user may construct to make a given (2 per segment, ray,

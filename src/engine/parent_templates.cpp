@@ -276,6 +276,45 @@ int32_t CheckTemplateGenera(int32_t templateIndex, const int32_t* genera, int32_
              : 0;
 }
 
+int32_t TemplateParentDemand(int32_t row, const int32_t* genera, int32_t count, int32_t parent) {
+  bool valid = false;
+  const ParentTemplate* tpl = TemplateOfRow(row, &valid);
+  if (tpl == nullptr || genera == nullptr || parent < 0 || parent >= count) return 0;
+  const int8_t* t = tpl->tokens;
+  if (t[0] == kEnd) return 0;
+  int32_t begin = 0;
+  int32_t stop = kTemplateTokens;
+  if (t[0] == kCount) {
+    int32_t otherwise = 2;
+    while (otherwise < kTemplateTokens && t[otherwise] != kOtherwise) ++otherwise;
+    if (count == t[1]) {
+      begin = 2;
+      stop = otherwise;
+    } else {
+      begin = otherwise + 1;
+    }
+  }
+  for (int32_t k = begin; k < stop; ++k) {
+    if (t[k] == kEnd) {
+      stop = k;
+      break;
+    }
+  }
+  int32_t k = begin;
+  bool rest = false;
+  for (int32_t p = 0; p <= parent; ++p) {
+    if (k >= stop || t[k] == kThenAnything) return 0;
+    if (t[k] == kRest) {
+      rest = true;
+      ++k;
+      if (k >= stop) return 0;
+    }
+    if (p == parent) return t[k] == kAny ? 0 : ExpectedGenus(&t[k], genera[p]);
+    if (!rest) k += (t[k] == kOr) ? 3 : 1;
+  }
+  return 0;
+}
+
 int32_t CheckParentGenusTemplate(HeapHandle parents, int32_t row) {
   bool valid = false;
   const ParentTemplate* tpl = TemplateOfRow(row, &valid);

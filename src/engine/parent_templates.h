@@ -17,6 +17,9 @@ int32_t CheckParentGenusTemplate(HeapHandle parents, int32_t row);
 int32_t CheckParentGenera(const int32_t* genera, int32_t count, int32_t row);
 // The same by template index (0..61; 62 and above: no template, accepted).
 int32_t CheckTemplateGenera(int32_t templateIndex, const int32_t* genera, int32_t count);
+// The genus the row's template asks of parent `parent` (0-based) given the
+// genera of all the parents; 0 when it asks nothing of it.
+int32_t TemplateParentDemand(int32_t row, const int32_t* genera, int32_t count, int32_t parent);
 // 1 when the parents satisfy the row's distinctRule.
 int32_t CheckParentsDistinct(int32_t row, const ObjRef* parents, int32_t count);
 
