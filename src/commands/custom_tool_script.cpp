@@ -99,6 +99,9 @@ class CustomToolScript : public ToolScript {
     }
     const size_t from = built->size();
     int32_t result = kStatusOk;
+    Sketch* target = CurrentSketch();
+    const int32_t mode = target->creationContext;
+    target->creationContext = kToolModeApply;
     for (int32_t step = record.givenCount; step < record.stepEnd; ++step) {
       GObj* made = nullptr;
       result = InstantiateToolSteps(&record, tool.steps[static_cast<size_t>(step)], &made, true);
@@ -107,9 +110,12 @@ class CustomToolScript : public ToolScript {
         break;
       }
       const StepMapping& mapped = record.mapping[static_cast<size_t>(step)];
+      // What is not a plain reuse takes its place in the sketch now.
+      if (mapped.flags != kStepReused) GObj::Recompute(made, nullptr, true);
       built->push_back(ToolStepResult{made, CreationFlags(mapped.flags),
                                       !shape_.hiddenStep[static_cast<size_t>(step)]});
     }
+    target->creationContext = mode;
     if (result != kStatusOk) {
       // Nothing of a failed application stays.
       while (built->size() > from) {
