@@ -39,6 +39,7 @@
 #include "dialogs/menu_button.h"
 #include "dialogs/transform_dialog.h"
 #include "document/document_services_impl.h"
+#include "document/tool_list_hooks.h"
 #include "engine/batch.h"
 #include "engine/engine_context.h"
 #include "engine/redefine.h"
@@ -313,6 +314,9 @@ void RegisterModules() {
   InstallToolboxBarRefresh();
   // A menu button's open menu keeps the engine's idle work going.
   MenuButton::SetIdleWork([] { RunIdleWork(false); });
+  // Custom tools: documents keep the tools they read in their tool lists
+  // and write them back from there.
+  InstallToolListHooks();
 
   // --- Custom tools: how the user reaches them ---
   // Naming a new tool with the new-tool dialog, the toolbox taking a

@@ -80,15 +80,7 @@ std::u16string FormatToolMenuText(int32_t applications, const Sketch* tool) {
 }
 
 void SortGivensFirst(Sketch* tool) {
-  if (tool == nullptr) return;
-  std::vector<ToolGiven>& givens = tool->tool.givens;
-  auto automatic = [tool](const ToolGiven& given) {
-    const GObj* obj = given.object > 0 && static_cast<size_t>(given.object) < tool->objects.size()
-                          ? tool->objects[static_cast<size_t>(given.object)]
-                          : nullptr;
-    return UsesLabel(obj);
-  };
-  std::stable_partition(givens.begin(), givens.end(), automatic);
+  SortToolGivensFirst(tool);
 }
 
 ToolGivens ToolGivensView(Sketch* tool) {

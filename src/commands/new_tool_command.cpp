@@ -98,13 +98,16 @@ int32_t CreateToolFromSelection(Sketch** out) {
     DestroyToolSketch(tool);
     return kToolNoMemory;
   }
-  // The givens and results are selected again, in reverse so that the
+  // The givens and results are selected again, oldest first, so that the
   // selection keeps its order.
   ClearSelection();
-  for (auto it = table.rows.rbegin(); it != table.rows.rend(); ++it) {
-    if (it->kind == kToolRowIntermediate) continue;
-    GObj* obj = ObjectAt(it->object);
+  auto reselect = [](const ToolTableRow& row) {
+    GObj* obj = ObjectAt(row.object);
     if (obj != nullptr && obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
+  };
+  for (int32_t i = table.givenCount - 1; i >= 0; --i) reselect(table.rows[static_cast<size_t>(i)]);
+  for (size_t i = static_cast<size_t>(table.givenCount); i < table.rows.size(); ++i) {
+    if (table.rows[i].kind == kToolRowResult) reselect(table.rows[i]);
   }
   *out = tool;
   return kToolOk;

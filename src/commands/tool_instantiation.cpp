@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "constructions/tick_mark.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
@@ -325,11 +326,9 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
   if (row == kRowTickMarkOnSegment && copy.init.filled && !copy.parentSteps.empty()) {
     const StepMapping* first = MappingAt(*record, copy.parentSteps[0]);
     if (first != nullptr && (first->flags & kStepReversed) != 0) {
-      auto* data = reinterpret_cast<uint8_t*>(copy.init.storage.get());
-      double v = 0;
-      std::memcpy(&v, data, sizeof v);
-      v = 1.0 - v;
-      std::memcpy(data, &v, sizeof v);
+      auto* spec = reinterpret_cast<TickMarkSpec*>(copy.init.storage.get());
+      spec->position = 1.0 - spec->position;
+      if (spec->style != 0) spec->pointsForward = spec->pointsForward != 0 ? 0 : 1;
     }
   }
 
@@ -343,6 +342,14 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
     labelArg = &label;
   }
 
+  // Class data captured from a template of another class than the one the
+  // new parents make (a given copied as a point) would be misread.
+  if (copy.init.filled &&
+      ClassForRow(copy.spec.row, copy.spec.classIndex, parents) != copy.spec.classIndex) {
+    const GObjClass* cls = GetClass(copy.spec.classIndex);
+    if (cls != nullptr && cls->Init != nullptr) cls->Init(nullptr, copy.init.storage.get());
+    copy.init.filled = false;
+  }
   uint16_t status = 0;
   void* init = copy.init.Get();
   copy.init.filled = false;  // the engine owns what it holds now

@@ -24,6 +24,7 @@
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
+#include "engine/tool_list.h"
 
 namespace vel {
 namespace {
@@ -200,7 +201,7 @@ Status WriteObjectThroughScratch(GObj* obj, StreamHandle stream, StreamHandle sc
 
 Status WriteTrailer(StreamHandle stream, const Sketch* sketch, bool isPage,
                     const SketchRunInfo& info, const SketchRunTables& tables,
-                    const std::vector<GObj*>& objects) {
+                    const std::vector<GObj*>& objects, int32_t encoding) {
   auto indexOf = [&](ObjRef ref) -> uint32_t {
     return ref > 0 && static_cast<size_t>(ref) < tables.fileIndex.size()
                ? tables.fileIndex[static_cast<size_t>(ref)]
@@ -238,17 +239,29 @@ Status WriteTrailer(StreamHandle stream, const Sketch* sketch, bool isPage,
     if (IsFailure(s)) return s;
   }
   if (!isPage) {
-    // The givens of a tool are its free objects.
+    // The givens in the tool's given order; a sketch without a given list
+    // (never built as a tool) has its free objects as givens.
     std::vector<uint32_t> givens;
-    for (const GObj* obj : objects) {
-      if (obj->row == kRowFree && indexOf(obj->self) != 0) givens.push_back(indexOf(obj->self));
+    for (const ToolGiven& given : sketch->tool.givens) {
+      if (indexOf(given.object) != 0) givens.push_back(indexOf(given.object));
+    }
+    if (sketch->tool.givens.empty()) {
+      for (const GObj* obj : objects) {
+        if (obj->row == kRowFree && indexOf(obj->self) != 0) givens.push_back(indexOf(obj->self));
+      }
     }
     std::vector<uint8_t> payload(4 + 4 * givens.size());
     le::Put32(payload.data(), static_cast<uint32_t>(givens.size()));
     for (size_t i = 0; i < givens.size(); ++i) le::Put32(payload.data() + 4 + 4 * i, givens[i]);
-    const Status s = WriteTaggedRecord(stream, kTagToolGivens,
-                                       static_cast<uint32_t>(payload.size()), payload.data());
+    Status s = WriteTaggedRecord(stream, kTagToolGivens, static_cast<uint32_t>(payload.size()),
+                                 payload.data());
     if (IsFailure(s)) return s;
+    if (sketch->tool.hasComment) {
+      Status textStatus = kStatusOk;
+      s = WriteEncodedText(stream, kTagToolDescription, sketch->tool.comment, encoding,
+                           &textStatus);
+      if (IsFailure(s)) return s;
+    }
   }
   return WriteTaggedRecord(stream, isPage ? kTagPageEnd : kTagToolEnd, 0, nullptr);
 }
@@ -466,7 +479,18 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
         }
         break;
       case kTagToolDescription:
-        if (run->isPage && run->context.recordVersion != 1) return kStatusMalformed;
+        if (run->isPage) {
+          if (run->context.recordVersion != 1) return kStatusMalformed;
+          break;
+        }
+        {
+          const std::u16string text = DecodeText(body, length, run->context.encoding, &status);
+          char16_t* normal = NormalizeNewlinesToCrLf(text.c_str());
+          if (normal == nullptr) return kStatusOutOfMemory;
+          run->sketch->tool.comment = normal;
+          run->sketch->tool.hasComment = true;
+          FreeMemory(normal);
+        }
         break;
       default:
         if (tag >= 8000 && tag <= 8999) status = WorstStatus(status, kStatusLongRecord);
@@ -497,14 +521,37 @@ Status ReadToolGivens(ReadRun* run) {
   if (length < 4) return kStatusMalformed;
   const uint32_t n = le::Get32(body);
   if (n < freeObjects || n > (length - 4) / 4) return kStatusMalformed;
-  size_t taken = 0;
+  std::vector<GObj*> givens;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t index = le::Get32(body + 4 + 4 * i);
-    if (index >= 1 && index < run->tables.objects.size() && run->tables.objects[index] != nullptr) {
-      run->tables.objects[index]->givenIndex = static_cast<int32_t>(taken++);
+    GObj* obj =
+        index >= 1 && index < run->tables.objects.size() ? run->tables.objects[index] : nullptr;
+    // An index named twice is one given.
+    if (obj != nullptr && obj->givenIndex < 0) {
+      obj->givenIndex = static_cast<int32_t>(givens.size());
+      givens.push_back(obj);
     }
   }
-  return taken == freeObjects ? kStatusOk : kStatusMalformed;
+  if (givens.size() != freeObjects) return kStatusMalformed;
+  // The tool's arrays: its givens in given order, first in the step order
+  // too, then the other objects in file order; each object carries its
+  // step index.
+  ToolRecord& tool = run->sketch->tool;
+  tool.steps.clear();
+  tool.givens.clear();
+  for (GObj* obj : givens) {
+    tool.givens.push_back(ToolGiven{obj->self, obj->genus, false});
+    tool.steps.push_back(obj->self);
+  }
+  for (size_t i = 1; i < run->tables.objects.size(); ++i) {
+    GObj* obj = run->tables.objects[i];
+    if (obj != nullptr && obj->givenIndex < 0) {
+      obj->givenIndex = static_cast<int32_t>(tool.steps.size());
+      tool.steps.push_back(obj->self);
+    }
+  }
+  SortToolGivensFirst(run->sketch);
+  return kStatusOk;
 }
 
 Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight) {
@@ -674,7 +721,7 @@ Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
     tables.fileIndex[static_cast<size_t>(obj->self)] = ++written;
   }
   CloseMemoryStream(scratch);
-  s = WriteTrailer(stream, sketch, isPage, info, tables, objects);
+  s = WriteTrailer(stream, sketch, isPage, info, tables, objects, context.encoding);
   if (IsFailure(s)) return s;
   if (written != objects.size()) {
     // Objects were left out: the start record gets the final count.

@@ -1,5 +1,6 @@
 #include "engine/tool_list.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/sketch.h"
@@ -14,6 +15,17 @@ ToolDestroyedHook g_destroyedHook = nullptr;
 constexpr int32_t kNoToolCode = 204;
 
 }  // namespace
+
+void SortToolGivensFirst(Sketch* tool) {
+  if (tool == nullptr) return;
+  auto automatic = [tool](const ToolGiven& given) {
+    const GObj* obj = given.object > 0 && static_cast<size_t>(given.object) < tool->objects.size()
+                          ? tool->objects[static_cast<size_t>(given.object)]
+                          : nullptr;
+    return UsesLabel(obj);
+  };
+  std::stable_partition(tool->tool.givens.begin(), tool->tool.givens.end(), automatic);
+}
 
 void SetToolDestroyedHook(ToolDestroyedHook hook) {
   g_destroyedHook = hook;

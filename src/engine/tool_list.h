@@ -75,6 +75,10 @@ void SetCurrentCustomToolEntry(ToolList* list, int32_t i);
 // Releases the current tool (one use less) and clears the reference.
 void ReleaseCurrentCustomTool();
 
+// Stable: the automatic givens (label word set) of a tool sketch ahead of
+// the others, keeping the order inside each group.
+void SortToolGivensFirst(Sketch* tool);
+
 // Called before a tool of a list is destroyed, so that a view showing it
 // lets go (the script view). Null: nothing is told.
 using ToolDestroyedHook = void (*)(Sketch* tool);

@@ -21,6 +21,7 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "dialogs/tool_name_dialog.h"
+#include "document/tool_list_hooks.h"
 #include "engine/gobj_create.h"
 #include "engine/selection.h"
 #include "engine/tool_list.h"
@@ -47,12 +48,14 @@ class CustomToolScenario : public ShellFixture {
     InstallToolScripts();
     InstallToolboxBarRefresh();
     InstallCustomToolsShell();
+    InstallToolListHooks();
     window->Toolbox()->OnToolboxRefresh();
   }
   void TearDown() override {
     SetToolMenuPicker(nullptr);
     answer = SaveAnswer::kNo;
     if (manager != nullptr) manager->CloseAllDocuments();
+    UninstallToolListHooks();
     UninstallCustomToolsShell();
     UninstallToolboxBarRefresh();
     UninstallToolScripts();

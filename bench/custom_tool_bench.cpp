@@ -1,0 +1,117 @@
+// Applying a custom tool of ten steps to N selected points: the tool's
+// second given is matched automatically by its label to the point "O" of
+// the sketch, the first one takes each selected point in turn, so the tool
+// runs N times as one command with one undo step.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "commands/custom_tool.h"
+#include "commands/tool_application.h"
+#include "commands/tool_build.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/tool_record.h"
+#include "generated_sketch.h"
+#include "text/labels.h"
+
+namespace {
+
+using namespace vel;
+
+GObj* FreePoint(double x, double y) {
+  ObjectSpec spec;
+  spec.row = kRowFree;
+  spec.classIndex = kClassPoint;
+  spec.genus = 4;
+  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  obj->defined = 1;
+  WritePointPosition(obj, PointD{x, y});
+  return obj;
+}
+
+GObj* On(int32_t row, std::initializer_list<GObj*> parents) {
+  HeapHandle block = 0;
+  for (GObj* parent : parents)
+    SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self));
+  GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+  GObj::Recompute(obj, nullptr, false);
+  return obj;
+}
+
+// The tool, built from a construction on O and P in the current sketch.
+Sketch* MakeTool() {
+  GObj* o = FreePoint(800, 500);
+  GObj* p = FreePoint(300, 200);
+  std::vector<GObj*> made;
+  GObj* po = On(kRowSegment, {p, o});
+  GObj* m1 = On(kRowMidpoint, {po});
+  made = {po, m1, On(kRowCircleCenterPoint, {p, o}), On(kRowCircleCenterPoint, {m1, p})};
+  GObj* mo = On(kRowSegment, {m1, o});
+  GObj* m2 = On(kRowMidpoint, {mo});
+  GObj* pm2 = On(kRowSegment, {p, m2});
+  GObj* m3 = On(kRowMidpoint, {pm2});
+  for (GObj* obj :
+       {mo, m2, pm2, m3, On(kRowCircleCenterPoint, {m3, o}), On(kRowCircleCenterPoint, {o, m3})}) {
+    made.push_back(obj);
+  }
+  ClearSelection();
+  SelectObject(o);
+  SelectObject(p);
+  for (GObj* obj : made) SelectObject(obj);
+  Sketch* tool = nullptr;
+  if (CreateToolFromSelection(&tool) != 0) return nullptr;
+  // O is matched by its label.
+  GObj* given = tool->objects[static_cast<size_t>(tool->tool.givens[0].object)];
+  {
+    ScopedCurrentSketch in(tool);
+    SetLabelByUser(given, u"O", false);
+  }
+  SetUsesLabel(given, true);
+  SortGivensFirst(tool);
+  return tool;
+}
+
+void BM_ApplyToolToPoints(benchmark::State& state) {
+  AllocateReserves();
+  bench::BenchSketch source;
+  Sketch* tool = MakeTool();
+  if (tool == nullptr || tool->tool.StepCount() != 12) {
+    state.SkipWithError("the tool could not be built");
+    return;
+  }
+  const auto n = static_cast<int32_t>(state.range(0));
+  int64_t objects = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Sketch* target = CreateSketch(nullptr);
+    SetCurrentSketch(target, nullptr);
+    target->canvas = ShortRect{0, 0, 1600, 1000};
+    target->visibleRect = target->canvas;
+    GObj* o = FreePoint(800, 500);
+    SetLabelByUser(o, u"O", false);
+    for (int32_t i = 0; i < n; ++i) FreePoint(10 + (i * 37) % 1500, 10 + (i * 53) % 950);
+    for (ObjRef ref = target->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
+      if (ref != o->self) SelectObject(ObjectAt(ref));
+    }
+    state.ResumeTiming();
+    std::vector<AppliedStep> applied;
+    if (ApplyToolToSelection(tool, &applied) != 0) state.SkipWithError("the tool failed");
+    objects = static_cast<int64_t>(applied.size());
+    state.PauseTiming();
+    DestroySketch(target);
+    SetCurrentSketch(source.sketch, nullptr);
+    state.ResumeTiming();
+  }
+  state.counters["made"] = static_cast<double>(objects);
+  DestroySketch(tool);
+}
+BENCHMARK(BM_ApplyToolToPoints)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

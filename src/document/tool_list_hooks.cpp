@@ -1,0 +1,80 @@
+#include "document/tool_list_hooks.h"
+
+#include <memory>
+
+#include "document/engine_document.h"
+#include "document/engine_document_hooks.h"
+#include "engine/tool_list.h"
+
+namespace vel {
+
+namespace {
+
+class ToolListHooks final : public EngineDocumentHooks {
+ public:
+  explicit ToolListHooks(EngineDocumentHooks* next) : next_(next) {}
+  EngineDocumentHooks* Next() const { return next_; }
+
+  void PageShown(FrameworkDocument* owner, int32_t index) override {
+    next_->PageShown(owner, index);
+  }
+  Status AppendTool(SketchDocument* document, Sketch* tool) override {
+    if (document == nullptr || tool == nullptr) return kStatusFailure;
+    if (document->tools == nullptr) {
+      document->tools = ToolList::New(kToolListGrowth, document);
+      if (document->tools == nullptr) return kStatusOutOfMemory;
+    }
+    ToolListEntry entry;
+    entry.tool = tool;
+    return ToolList::AppendKeepingCurrent(document->tools, entry) ? kStatusOk : kStatusOutOfMemory;
+  }
+  bool ToolListModified(ToolList* list) override { return ToolList::IsModified(list); }
+  void ToolListSaved(ToolList* list) override { ToolList::MarkSaved(list); }
+  int32_t ToolCount(ToolList* list) override { return list != nullptr ? list->Count() : 0; }
+  Sketch* ToolSketch(ToolList* list, int32_t index) override {
+    return list != nullptr ? list->ToolAt(index) : nullptr;
+  }
+  void HoldTool(ToolList* list, int32_t index, bool hold) override {
+    if (list == nullptr || index < 0 || index >= list->Count()) return;
+    ToolListEntry& entry = list->entries[static_cast<size_t>(index)];
+    if (hold) {
+      ++entry.useCount;
+    } else if (entry.useCount > 0) {
+      --entry.useCount;
+    }
+  }
+  void FreeToolList(ToolList* list) override { ToolList::Free(list); }
+  int32_t ActionButtonId(GObj* button) override { return next_->ActionButtonId(button); }
+  void PerformButtonAction(GObj* button) override { next_->PerformButtonAction(button); }
+  Status BuildMenuBar(std::span<const uint8_t> block) override {
+    return next_->BuildMenuBar(block);
+  }
+  std::span<const uint8_t> ApplicationMenuBlock() override { return next_->ApplicationMenuBlock(); }
+  std::span<const uint8_t> BuiltInMenuBlock() override { return next_->BuiltInMenuBlock(); }
+
+ private:
+  EngineDocumentHooks* next_;
+};
+
+std::unique_ptr<ToolListHooks>& Installed() {
+  static std::unique_ptr<ToolListHooks> hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void InstallToolListHooks() {
+  auto& hooks = Installed();
+  if (hooks != nullptr) return;
+  hooks = std::make_unique<ToolListHooks>(&DocumentHooks());
+  InstallEngineDocumentHooks(hooks.get());
+}
+
+void UninstallToolListHooks() {
+  auto& hooks = Installed();
+  if (hooks == nullptr) return;
+  if (&DocumentHooks() == hooks.get()) InstallEngineDocumentHooks(hooks->Next());
+  hooks.reset();
+}
+
+}  // namespace vel

@@ -1,0 +1,137 @@
+// Custom tools in documents: every tool section loads into the document's
+// tool list with its givens in given order (automatic givens first), its
+// description and its steps, and a save of the loaded document gives the
+// same bytes again. A given list that names too few givens is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "document/tool_list_hooks.h"
+#include "document_test_support.h"
+#include "engine/sketch.h"
+#include "engine/tool_list.h"
+#include "engine/tool_record.h"
+#include "text/labels.h"
+
+namespace vel::testing {
+namespace {
+
+class ToolDocumentTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    InstallEngineDocumentHooks(nullptr);
+    InstallToolListHooks();
+  }
+  void TearDown() override {
+    DocumentFixture::TearDown();
+    UninstallToolListHooks();
+  }
+
+  static GObj* ToolObj(Sketch* tool, ObjRef ref) {
+    return ref > 0 && static_cast<size_t>(ref) < tool->objects.size()
+               ? tool->objects[static_cast<size_t>(ref)]
+               : nullptr;
+  }
+  // The labels of the tool's givens in given order.
+  static std::vector<std::u16string> GivenLabels(Sketch* tool) {
+    std::vector<std::u16string> labels;
+    for (const ToolGiven& given : tool->tool.givens) {
+      labels.push_back(LabelTextOf(ToolObj(tool, given.object)));
+    }
+    return labels;
+  }
+
+  // A tool: givens C (matched automatically), B and A, and the segment AB.
+  Sketch* AddSegmentTool(SketchDocument* document) {
+    return AddToolWith(document, [this] {
+      Sketch* tool = CurrentSketch();
+      GObj* a = Pt(1, 2);
+      GObj* b = Pt(3, 4);
+      GObj* c = Pt(5, 6);
+      GObj* ab = Build(kRowSegment, {a, b});
+      SetLabelByUser(a, u"A", false);
+      SetLabelByUser(b, u"B", false);
+      SetLabelByUser(c, u"C", false);
+      SetUsesLabel(c, true);
+      tool->tool.givens = {ToolGiven{c->self, 4, false}, ToolGiven{b->self, 4, false},
+                           ToolGiven{a->self, 4, false}};
+      tool->tool.steps = {c->self, b->self, a->self, ab->self};
+      for (size_t i = 0; i < tool->tool.steps.size(); ++i) {
+        ToolObj(tool, tool->tool.steps[i])->givenIndex = static_cast<int32_t>(i);
+      }
+      tool->tool.hasComment = true;
+      tool->tool.comment = u"第一行\r\n第二行";
+      SketchSetName(tool, u"线段工具");
+    });
+  }
+};
+
+TEST_F(ToolDocumentTest, ToolsComeBackWholeAndSaveToTheSameBytes) {
+  SketchDocument* document = AsDocument();
+  AddSegmentTool(document);
+  AddToolWith(document, [this] { Pt(7, 8); });  // a bare tool: its free object is its given
+  ASSERT_NE(document->tools, nullptr);
+  ASSERT_EQ(document->tools->Count(), 2);
+  Status status = 0;
+  const std::vector<uint8_t> bytes = Save(document, 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(Load(bytes, loaded.get()).status, kStatusOk);
+  ToolList* list = loaded->tools;
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_FALSE(ToolList::IsModified(list));
+  EXPECT_FALSE(SketchDocument::IsModified(loaded.get()));
+  Sketch* tool = list->ToolAt(0);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->name, u"线段工具");
+  EXPECT_TRUE(tool->tool.hasComment);
+  EXPECT_EQ(tool->tool.comment, u"第一行\r\n第二行");
+  EXPECT_EQ(GivenLabels(tool), (std::vector<std::u16string>{u"C", u"B", u"A"}));
+  EXPECT_TRUE(UsesLabel(ToolObj(tool, tool->tool.givens[0].object)));
+  EXPECT_FALSE(UsesLabel(ToolObj(tool, tool->tool.givens[1].object)));
+  for (const ToolGiven& given : tool->tool.givens) EXPECT_EQ(given.genus, 4);
+  ASSERT_EQ(tool->tool.StepCount(), 4);
+  EXPECT_EQ(ToolObj(tool, tool->tool.steps[3])->row, kRowSegment);
+  for (int32_t k = 0; k < tool->tool.StepCount(); ++k) {
+    EXPECT_EQ(ToolObj(tool, tool->tool.steps[static_cast<size_t>(k)])->givenIndex, k);
+  }
+  EXPECT_EQ(list->ToolAt(1)->tool.GivenCount(), 1);
+  EXPECT_FALSE(list->ToolAt(1)->tool.hasComment);
+
+  const std::vector<uint8_t> again = Save(loaded.get(), 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+  EXPECT_EQ(again, bytes);
+}
+
+TEST_F(ToolDocumentTest, AutomaticGivensReadAheadOfTheOthers) {
+  SketchDocument* document = AsDocument();
+  Sketch* tool = AddSegmentTool(document);
+  // Written with the automatic given last: reading puts it first again.
+  std::rotate(tool->tool.givens.begin(), tool->tool.givens.begin() + 1, tool->tool.givens.end());
+  Status status = 0;
+  const std::vector<uint8_t> bytes = Save(document, 2, &status);
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(Load(bytes, loaded.get()).status, kStatusOk);
+  ASSERT_NE(loaded->tools, nullptr);
+  EXPECT_EQ(GivenLabels(loaded->tools->ToolAt(0)), (std::vector<std::u16string>{u"C", u"B", u"A"}));
+}
+
+TEST_F(ToolDocumentTest, AGivenListShortOfTheFreeObjectsIsRefused) {
+  SketchDocument* document = AsDocument();
+  Sketch* tool = AddSegmentTool(document);
+  tool->tool.givens.pop_back();  // A is free but no longer listed
+  Status status = 0;
+  const std::vector<uint8_t> bytes = Save(document, 2, &status);
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = Load(bytes, loaded.get());
+  EXPECT_TRUE(loaded->tools == nullptr || loaded->tools->Count() == 0);
+  EXPECT_NE(result.status, kStatusOk);
+}
+
+}  // namespace
+}  // namespace vel::testing
