@@ -223,13 +223,13 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
   ASSERT_EQ(lines.size(), before + 1);
   ExpectBisects(lines.back(), p, q);
   EXPECT_EQ(ParentAt(ParentAt(lines.back(), 1), 0), p);
+  vel::SelectDefaultTool();
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_EQ(Perpendiculars().size(), before);
 
   // Saved with its tool, closed and opened again: the tool is there and
   // applies to the sample's other side.
   SetCurrentSketch(previous, nullptr);
-  vel::SelectDefaultTool();
   const QString saved = work.filePath(QStringLiteral("bisector.vel"));
   ASSERT_TRUE(document->DoSave(saved, true));
   EXPECT_TRUE(reported.empty());
