@@ -1,7 +1,10 @@
 #include "app/modal_dialogs.h"
 
+#include <QLineEdit>
 #include <array>
 
+#include "app/script_view_toggle.h"
+#include "dialogs/tool_name_dialog.h"
 #include "engine/services/dialog_services.h"
 
 namespace vel {
@@ -51,14 +54,22 @@ bool RunModalDialog(void* ownerData, DialogFieldCallback callback, int32_t kind,
   return ok;
 }
 
-// The direct runners' dialogs are not part of the program yet: each answers
-// as a cancelled dialog and leaves its input as it was.
+// The calculator and web-service dialogs are not part of the program yet:
+// each answers as a cancelled dialog and leaves its input as it was.
 bool RunCalculatorDialog(int32_t /*mode*/, double* /*value*/) {
   return false;
 }
 
-bool RunToolNameDialog(std::u16string* /*name*/) {
-  return false;
+bool RunToolNameDialog(std::u16string* name) {
+  if (name == nullptr) return false;
+  std::u16string text = name->substr(0, kMaxToolName);
+  TransformNameDialog dialog(&text);
+  dialog.SetHelpTopic(kToolNameHelpTopic);
+  void* token = DialogSvc().DisableActiveDialog();
+  const bool ok = dialog.RunModal() == VelDialog::kResultOk;
+  DialogSvc().RestoreActiveDialog(token);
+  *name = dialog.NameField()->text().left(static_cast<qsizetype>(kMaxToolName)).toStdU16String();
+  return ok;
 }
 
 bool RunWebServiceDialog(size_t /*bufferSize*/, int32_t /*kind*/, std::u16string* /*text*/,
@@ -66,8 +77,15 @@ bool RunWebServiceDialog(size_t /*bufferSize*/, int32_t /*kind*/, std::u16string
   return false;
 }
 
-bool RunNameDialog(std::u16string* /*text*/) {
-  return false;
+bool RunNameDialog(std::u16string* text) {
+  if (text == nullptr) return false;
+  NameDialog dialog(text, ScriptViewShown(), &SetScriptViewShown);
+  void* token = DialogSvc().DisableActiveDialog();
+  const bool ok = dialog.RunModal() == VelDialog::kResultOk;
+  DialogSvc().RestoreActiveDialog(token);
+  // The edit's text comes back whatever the answer.
+  *text = dialog.NameField()->text().left(kNameDialogRoom).toStdU16String();
+  return ok;
 }
 
 }  // namespace vel

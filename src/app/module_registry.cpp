@@ -5,6 +5,7 @@
 
 #include "app/app_command_host.h"
 #include "app/calculator_wiring.h"
+#include "app/custom_tools_menu.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
@@ -329,6 +330,11 @@ void RegisterModules() {
   // Custom tools: documents keep the tools they read in their tool lists
   // and write them back from there.
   InstallToolListHooks();
+
+  // --- Custom tools: how the user reaches them ---
+  // Naming a new tool with the new-tool dialog, the toolbox taking a
+  // chosen tool (tool 16), the active document's tool list for New Tool.
+  InstallCustomToolsShell();
 }
 
 void RegisterWindowModules(MainFrame* frame) {

@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "commands/new_tool_command.h"
 #include "engine/engine_context.h"
+#include "engine/tool_list.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"
@@ -60,6 +62,11 @@ void SelectToolByIndex(int32_t tool) {
   int32_t item = 0;
   int32_t entry = 0;
   if (FindToolButton(tool, &item, &entry)) SelectToolboxEntryIfChanged(item, entry);
+  if (tool != kToolCustomButton) return;
+  // The custom-tool button takes up the current custom tool again.
+  const CurrentToolRef current = CurrentCustomToolRef();
+  if (current.list == nullptr) return;
+  if (!SelectCustomTool(current.list, current.index)) SelectDefaultTool();
 }
 
 void ActivateToolIndex(int32_t tool) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,8 +19,10 @@
 #include <cmath>
 
 #include "app/button_pictures.h"
+#include "app/custom_tools_menu.h"
 #include "app/tool_commands.h"
 #include "commands/command_rows.h"
+#include "engine/tool_list.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"
 
@@ -208,22 +211,28 @@ ToolboxButton::ToolboxButton(VelToolBar* bar, int item) : QToolButton(bar), bar_
 }
 
 void ToolboxButton::mousePressEvent(QMouseEvent* event) {
-  const int32_t tool = ToolOfAction(defaultAction());
-  // The custom tools' menu is not there yet: that button is a plain click.
-  if (!dropDown_ || tool == kToolCustomButton || event->button() != Qt::LeftButton) {
+  if (!dropDown_ || event->button() != Qt::LeftButton) {
     QToolButton::mousePressEvent(event);
     return;
   }
   tracking_ = true;
   paletteShown_ = false;
   setDown(true);
-  int32_t currentItem = 0;
-  GetCurrentToolboxEntry(&currentItem, nullptr);
-  if (currentItem == item_) {
+  if (OpensAtOnce()) {
     OpenPalette();
     return;
   }
   holdTimer_.start(VelToolBar::kHoldMs, this);
+}
+
+bool ToolboxButton::OpensAtOnce() const {
+  int32_t currentItem = 0;
+  GetCurrentToolboxEntry(&currentItem, nullptr);
+  if (currentItem == item_) return true;
+  // Without a current custom tool a click has nothing to select: the
+  // custom tools' menu opens at once.
+  return ToolOfAction(defaultAction()) == kToolCustomButton &&
+         CurrentCustomToolRef().list == nullptr;
 }
 
 void ToolboxButton::mouseMoveEvent(QMouseEvent* event) {
@@ -234,9 +243,7 @@ void ToolboxButton::mouseMoveEvent(QMouseEvent* event) {
   const bool inside = rect().contains(event->position().toPoint());
   if (inside && !isDown()) {
     setDown(true);
-    int32_t currentItem = 0;
-    GetCurrentToolboxEntry(&currentItem, nullptr);
-    if (currentItem == item_) {
+    if (OpensAtOnce()) {
       OpenPalette();
       return;
     }
@@ -274,6 +281,14 @@ void ToolboxButton::OpenPalette() {
   const QRect global(mapToGlobal(QPoint(0, 0)), size());
   const int side = bar_->PaletteSide(global, &anchor);
   const QPointer<ToolboxButton> self(this);
+  if (ToolOfAction(defaultAction()) == kToolCustomButton) {
+    // The custom-tool button opens the custom tools' menu there instead of
+    // a palette; the main window is active again afterwards.
+    ShowCustomToolsMenu(this, anchor, QGuiApplication::keyboardModifiers());
+    if (self) Finish();
+    if (QWidget* main = window()) main->activateWindow();
+    return;
+  }
   const int cell = bar_->runPalette ? bar_->runPalette(item_, anchor, side)
                                     : bar_->RunPaletteWindow(item_, anchor, side);
   // The palette took the release; the gesture is over.

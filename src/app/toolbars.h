@@ -102,6 +102,8 @@ class ToolboxButton : public QToolButton {
  private:
   void OpenPalette();
   void Finish();
+  // The palette (or the custom tools' menu) opens on the press.
+  bool OpensAtOnce() const;
 
   VelToolBar* bar_;
   int item_;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "commands/custom_tool_script.h"
 #include "constructions/straight.h"
 #include "engine/constraint_table.h"
 #include "engine/creation_list.h"
@@ -9,6 +10,7 @@
 #include "engine/gobj_create.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
+#include "engine/tool_list.h"
 
 namespace vel {
 namespace {
@@ -135,6 +137,9 @@ class BuiltInScripts : public ToolScriptServices {
  public:
   std::unique_ptr<ToolScript> LoadBuiltInScript(int32_t index, int32_t genus) override {
     return MakeBuiltInToolScript(index + 1, genus);
+  }
+  std::unique_ptr<ToolScript> LoadCustomTool() override {
+    return MakeCustomToolScript(CurrentCustomToolSketch());
   }
 };
 

@@ -1,6 +1,7 @@
 // The end of a construction: what it built becomes one history step (or,
 // abandoned, is taken back), the result is selected and the tool starts
 // over.
+#include <string>
 #include <vector>
 
 #include "engine/batch.h"
@@ -92,9 +93,14 @@ void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
   GObj* shown = nullptr;
   int32_t nCreated = 0;
   int32_t nShown = 0;
+  // A custom tool selects its results, the steps it does not hide.
+  std::vector<GObj*> results;
   for (const WorkEntry& entry : s.entries) {
     GObj* obj = ObjectAt(entry.object);
     if (obj == nullptr) continue;
+    if ((entry.flags & kEntryResult) != 0 && (entry.flags & kEntryExistingGiven) == 0) {
+      results.push_back(obj);
+    }
     if ((entry.flags & kEntryExistingGiven) == 0) {
       Push(&created, &nCreated, obj);
     } else if ((entry.flags & kEntryShownForTool) != 0) {
@@ -109,7 +115,14 @@ void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
   if (created != nullptr || shown != nullptr) {
     UndoDescriptor descriptor;
     descriptor.nameId = created != nullptr ? kUndoCreated : kUndoShown;
-    descriptor.genusSelector = UndoNameFor(s, created);
+    // A custom tool's step is named after the tool.
+    const std::u16string toolName =
+        s.tool == kToolAppliedCustom && s.script != nullptr ? s.script->Name() : u"";
+    if (!toolName.empty()) {
+      descriptor.nameText = toolName.c_str();
+    } else {
+      descriptor.genusSelector = UndoNameFor(s, created);
+    }
     uint8_t* write = nullptr;
     UndoRecord* record = UndoRecord::Create(descriptor, nCreated + nShown + 2, 0, &write);
     if (record == nullptr) {
@@ -131,7 +144,9 @@ void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
       if (created != nullptr) {
         // The polygon edges tool selects its edges, the others their object.
         std::vector<GObj*> select;
-        for (GObj* at = created; at != nullptr; at = ObjectAt(at->nextInChain)) {
+        if (s.tool == kToolAppliedCustom) select = results;
+        for (GObj* at = created; at != nullptr && s.tool != kToolAppliedCustom;
+             at = ObjectAt(at->nextInChain)) {
           if (s.tool != kToolPolygonEdges || at->classIndex == kClassStraight) select.push_back(at);
           if (s.tool != kToolPolygonEdges) break;
         }

@@ -19,6 +19,7 @@
 #include "interaction/construction_tool_state.h"
 #include "interaction/construction_tools.h"
 #include "interaction/hit_testing.h"
+#include "interaction/pointer_tools.h"
 #include "values/string_template.h"
 
 namespace vel {
@@ -33,6 +34,7 @@ constexpr int32_t kStatusCapacity = 512;
 
 // Status templates of string list 15.
 enum StatusTemplate : int32_t {
+  kStatusMatch = 0,
   kStatusConstruct = 1,
   kStatusStartAtPoint = 2,
   kStatusStartAtIntersection = 3,
@@ -83,6 +85,12 @@ void SetEmphasis(ObjRef ref, bool on) {
 }
 
 int32_t StatusTemplateFor(const ConstructionToolState& s) {
+  if (s.tool == kToolAppliedCustom) {
+    // "^B. 匹配^A…" on an object that matches the given, "构造^A…" where a
+    // click makes one.
+    if (s.placement == kPlaceExistingPoint) return kStatusMatch;
+    return s.placement == kPlaceNone || s.placement == kPlaceNothingYet ? -1 : kStatusConstruct;
+  }
   const bool pointTool = s.toolGenus == kGenusPoint;
   const bool first = s.phase != kPhaseFurtherGiven;
   switch (s.placement) {
@@ -113,11 +121,16 @@ void ShowStatus(const ConstructionToolState& s) {
     return;
   }
   GObj* obj = ObjectAt(s.placeObject);
-  const TemplateParam param = s.placement == kPlaceFreePoint || obj == nullptr
-                                  ? GenusNameParam(s.toolGenus, 0)
-                                  : GenusAndLabelParam(obj, 0);
+  TemplateParam params[2] = {s.placement == kPlaceFreePoint || obj == nullptr
+                                 ? GenusNameParam(s.toolGenus, 0)
+                                 : GenusAndLabelParam(obj, 0),
+                             IntegerParam(s.givenIndex + 1)};
+  if (s.tool == kToolAppliedCustom && s.placement == kPlaceFreePoint) {
+    // A custom tool names the kind of its given.
+    params[0] = GenusNameParam(s.givenGenus, 0);
+  }
   char16_t text[kStatusCapacity] = {};
-  const int32_t length = FormatTemplate(text, &param, templ, 1, kStatusCapacity);
+  const int32_t length = FormatTemplate(text, params, templ, 2, kStatusCapacity);
   StatusSink().ShowConstructionStatus(std::u16string(text, static_cast<size_t>(length)));
 }
 

@@ -270,6 +270,12 @@ class ConstructionStopper : public ActivityStopper {
 
 ConstructionStopper g_stopper;
 
+CustomToolGivenHook g_givenHook = nullptr;
+
+void TellCustomToolGiven(int32_t given, bool mayConstruct) {
+  if (g_givenHook != nullptr) g_givenHook(given, mayConstruct);
+}
+
 }  // namespace
 
 ConstructionToolState& ToolState() {
@@ -311,10 +317,37 @@ ConstructionStatusSink& StatusSink() {
   return StatusSlot().Get();
 }
 
+namespace {
+
+// The work buffer, allocated on first use; false (message shown) without.
+bool EnsureWorkBuffer() {
+  ConstructionToolState& s = ToolState();
+  if (s.workBuffer != nullptr) return true;
+  s.workBuffer = AllocWithReserve(kWorkBufferBytes, 0);
+  if (s.workBuffer != nullptr) return true;
+  ShowEngineMessage(kStatusOutOfMemory, 0);
+  return false;
+}
+
+// The tool's construction with its script begins in the current sketch.
+int32_t StartConstruction(int32_t tool, int32_t genus, std::unique_ptr<ToolScript> script);
+
+}  // namespace
+
 int32_t CheckCustomToolApplication() {
-  // Applying custom tools arrives with their own issue: until then there
-  // is no custom tool to apply.
-  return kToolRefused;
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || CurrentCustomTool() == nullptr) return kToolRefused;
+  ConstructionToolState& s = ToolState();
+  if (s.running && s.tool == kToolAppliedCustom && s.sketch == sketch && !s.broken) {
+    return kStatusOk;
+  }
+  if (s.running) ResetToolState(true, true, false, false);
+  if (!EnsureWorkBuffer()) return kStatusOutOfMemory;
+  // The custom tool's own code matches its automatic givens as it loads
+  // and explains a refusal itself.
+  std::unique_ptr<ToolScript> script = ToolScriptSvc().LoadCustomTool();
+  if (script == nullptr || script->GivenCount() <= 0) return kToolRefused;
+  return StartConstruction(kToolAppliedCustom, 0, std::move(script));
 }
 
 int32_t CheckConstructionTool(int32_t tool) {
@@ -325,19 +358,21 @@ int32_t CheckConstructionTool(int32_t tool) {
   ConstructionToolState& s = ToolState();
   if (s.running && s.tool == tool && s.sketch == sketch && !s.broken) return kStatusOk;
   if (s.running) ResetToolState(true, true, false, false);
-  if (s.workBuffer == nullptr) {
-    s.workBuffer = AllocWithReserve(kWorkBufferBytes, 0);
-    if (s.workBuffer == nullptr) {
-      ShowEngineMessage(kStatusOutOfMemory, 0);
-      return kStatusOutOfMemory;
-    }
-  }
+  if (!EnsureWorkBuffer()) return kStatusOutOfMemory;
   std::unique_ptr<ToolScript> script =
       ToolScriptSvc().LoadBuiltInScript(row->script - 1, row->genus);
   if (script == nullptr) return kToolRefused;
+  return StartConstruction(tool, row->genus, std::move(script));
+}
+
+namespace {
+
+int32_t StartConstruction(int32_t tool, int32_t genus, std::unique_ptr<ToolScript> script) {
+  ConstructionToolState& s = ToolState();
+  Sketch* sketch = CurrentSketch();
   s.script = std::move(script);
   s.tool = tool;
-  s.toolGenus = row->genus;
+  s.toolGenus = genus;
   s.sketch = sketch;
   s.running = true;
   // The preview point lives in the sketch from here on.
@@ -348,6 +383,8 @@ int32_t CheckConstructionTool(int32_t tool) {
   BeginConstruction();
   return s.running ? kStatusOk : kStatusOutOfMemory;
 }
+
+}  // namespace
 
 void BeginConstruction() {
   ConstructionToolState& s = ToolState();
@@ -371,6 +408,24 @@ void BeginConstruction() {
 
 int32_t NextConstructionGiven() {
   ConstructionToolState& s = ToolState();
+  if (s.tool == kToolAppliedCustom) {
+    // A custom tool asks for its givens in order; a point given is placed
+    // like a construction tool's, any other is matched by pointing at it.
+    if (s.pointsPlaced >= s.givensNeeded) return kToolNoGivenLeft;
+    const bool previousWasPoint = s.phase == kPhasePoint;
+    s.givenIndex = s.pointsPlaced;
+    s.givenGenus = s.script->GivenGenus(s.givenIndex);
+    const bool point = GenusIsA(s.givenGenus, kGenusPoint) != 0;
+    TellCustomToolGiven(s.script->SourceGivenIndex(s.givenIndex), point);
+    if (point) {
+      s.anchorValid = s.anchorValid && previousWasPoint;
+      return CreatePreview(s.pointsPlaced == 0 ? kPhasePoint : kPhaseFurtherGiven);
+    }
+    s.anchorValid = false;
+    s.phase = kPhaseMatchObject;
+    s.preview = kNoObject;
+    return kStatusOk;
+  }
   // A construction tool asks for its genus once; the further givens of
   // an object of several follow from placing the first.
   if (s.pointsPlaced > 0) return kToolNoGivenLeft;
@@ -535,12 +590,17 @@ int32_t PlaceConstructionGiven() {
       s.entries.push_back(WorkEntry{step.object->self, flags});
     }
   }
-  const Point* placed = AsPoint(point);
-  s.anchor = PointD{placed->x, placed->y};
-  s.anchorValid = true;
+  if (point->classIndex == kClassPoint) {
+    const Point* placed = AsPoint(point);
+    s.anchor = PointD{placed->x, placed->y};
+    s.anchorValid = true;
+  }
   s.placement = kPlaceNone;
   const bool more = s.givensNeeded == kOpenEndedGivens || s.pointsPlaced < s.givensNeeded;
-  if (more) return CreatePreview(kPhaseFurtherGiven);
+  if (more) {
+    return s.tool == kToolAppliedCustom ? NextConstructionGiven()
+                                        : CreatePreview(kPhaseFurtherGiven);
+  }
   CommitConstruction(true, false, true);
   return kStatusOk;
 }
@@ -564,6 +624,7 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
     machine.SetPointerState(kPointerIdle);
   }
   ClearConstructionStatus();
+  if (s.running && s.tool == kToolAppliedCustom) TellCustomToolGiven(-1, false);
   // The default tool is the toolbox's to select.
   s.running = false;
   SetActivity(kActivityConstruction, false);
@@ -579,9 +640,16 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
   s.sketch = nullptr;
 }
 
-GObj* GetToolStepObject(int32_t /*index*/) {
-  // Only a custom tool's application exposes its steps.
-  return nullptr;
+void SetCustomToolGivenHook(CustomToolGivenHook hook) {
+  g_givenHook = hook;
+}
+
+GObj* GetToolStepObject(int32_t index) {
+  // Only a custom tool's application exposes its givens as they are matched.
+  const ConstructionToolState& s = ToolState();
+  if (!s.running || s.tool != kToolAppliedCustom || s.sketch != CurrentSketch()) return nullptr;
+  if (index < 0 || index >= static_cast<int32_t>(s.givens.size())) return nullptr;
+  return ObjectAt(s.givens[static_cast<size_t>(index)]);
 }
 
 void InstallConstructionTools() {

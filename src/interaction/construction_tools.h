@@ -55,5 +55,10 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState, b
 // Entry `index` of the working list while a custom tool is applied; null
 // otherwise.
 GObj* GetToolStepObject(int32_t index);
+// Told which given of the custom tool being applied the next click must
+// match (its index among the tool's givens, and whether a click may also
+// construct it), and -1 when the application ends. Null: nobody listens.
+using CustomToolGivenHook = void (*)(int32_t given, bool mayConstruct);
+void SetCustomToolGivenHook(CustomToolGivenHook hook);
 
 }  // namespace vel

@@ -180,10 +180,13 @@ TEST(ModalDialogs, KindsWithoutADialogAnswerFalse) {
   double value = 2.5;
   EXPECT_FALSE(RunCalculatorDialog(0, &value));
   EXPECT_EQ(value, 2.5);
+  // The name dialogs are not shown without a main window and answer OK
+  // with the name as it was.
   std::u16string name = u"工具";
-  EXPECT_FALSE(RunToolNameDialog(&name));
+  EXPECT_TRUE(RunToolNameDialog(&name));
   EXPECT_EQ(name, u"工具");
-  EXPECT_FALSE(RunNameDialog(&name));
+  EXPECT_TRUE(RunNameDialog(&name));
+  EXPECT_EQ(name, u"工具");
   EXPECT_FALSE(RunWebServiceDialog(64, 0, &name, nullptr));
 }
 

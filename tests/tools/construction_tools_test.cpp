@@ -8,13 +8,19 @@
 
 #include "commands/command_state_handlers.h"
 #include "commands/command_table.h"
+#include "commands/tool_scripts.h"
 #include "constructions/circle.h"
 #include "constructions/path_samplers.h"
 #include "constructions/straight.h"
 #include "engine/activities.h"
 #include "engine/angles.h"
 #include "engine/constants.h"
+#include "engine/gobj_create.h"
+#include "engine/services/tool_script_services.h"
+#include "engine/sketch_heap.h"
 #include "engine/undo_timed.h"
+#include "interaction/construction_tool_state.h"
+#include "interaction/current_tool.h"
 #include "tool_fixture.h"
 
 namespace vel::testing {
@@ -314,11 +320,108 @@ TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheN
   EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
 }
 
-TEST_F(ConstructionToolsTest, TheCustomToolHasNothingToApplyYet) {
+TEST_F(ConstructionToolsTest, WithoutACurrentCustomToolTheCustomToolRefuses) {
   EXPECT_NE(CheckCustomToolApplication(), 0);
   Machine().Settings().tool = kToolAppliedCustom;
   EXPECT_NE(PointerTools().For(kToolAppliedCustom).Activate(kToolAppliedCustom), 0);
   EXPECT_EQ(GetToolStepObject(0), nullptr);
+}
+
+// A custom tool of two givens, a point and then a segment, whose one step
+// is the perpendicular to the segment through the point.
+class PerpendicularToolScript : public ToolScript {
+ public:
+  int32_t GivenCount() const override { return 2; }
+  int32_t GivenGenus(int32_t index) const override { return index == 0 ? kGenusPoint : 14; }
+  std::u16string Name() const override { return u"垂线工具"; }
+  // An automatic given stands first among the tool's givens.
+  int32_t SourceGivenIndex(int32_t index) const override { return index + 1; }
+  int32_t InstantiateSteps(int32_t index, const std::vector<GObj*>& givens,
+                           std::vector<ToolStepResult>* built) override {
+    if (index != 1) return 0;
+    HeapHandle parents = 0;
+    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(givens[0]->self));
+    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(givens[1]->self));
+    GObj* line =
+        CreateObjectWithDefaults(kRowPerpendicular, parents, 0, nullptr, 0, true, false, nullptr);
+    if (line == nullptr) return 100;
+    GObj::Recompute(line, nullptr, true);
+    built->push_back(ToolStepResult{line, 0, true});
+    return 0;
+  }
+};
+
+class CustomToolScripts : public ToolScriptServices {
+ public:
+  std::unique_ptr<ToolScript> LoadBuiltInScript(int32_t index, int32_t genus) override {
+    return MakeBuiltInToolScript(index + 1, genus);
+  }
+  std::unique_ptr<ToolScript> LoadCustomTool() override {
+    ++loads;
+    return std::make_unique<PerpendicularToolScript>();
+  }
+  int loads = 0;
+};
+
+TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
+  UseTool(kToolSegment);
+  Click(100, 300);
+  Click(500, 300);
+  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
+  GObj* segment = OfClass(kClassStraight)[0];
+  StopTool();
+  UninstallToolScripts();
+  CustomToolScripts scripts;
+  ASSERT_TRUE(InstallToolScriptServices(&scripts));
+  struct Restore {
+    ~Restore() {
+      SetCustomToolGivenHook(nullptr);
+      ResetCurrentToolForTesting();
+      InstallToolScriptServices(nullptr);
+      InstallToolScripts();
+    }
+  } restore;
+  const int steps = UndoSteps();
+
+  static std::vector<std::pair<int32_t, bool>> told;
+  told.clear();
+  SetCustomToolGivenHook(
+      [](int32_t given, bool mayConstruct) { told.emplace_back(given, mayConstruct); });
+  static const int kTool = 0;
+  SelectCustomToolMode(&kTool);
+  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
+  // The point given is placed as a new free point; the segment given waits
+  // for a click on a segment (empty paper does nothing).
+  Click(250, 150);
+  EXPECT_EQ(scripts.loads, 1);
+  ASSERT_EQ(OfClass(kClassPoint).size(), 3u);
+  GObj* point = OfClass(kClassPoint)[2];
+  EXPECT_EQ(GetToolStepObject(0), point);
+  EXPECT_EQ(ToolState().phase, kPhaseMatchObject);
+  Click(250, 450);
+  EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
+  EXPECT_EQ(OfClass(kClassPoint).size(), 3u);
+  Click(300, 300);
+  ASSERT_EQ(OfClass(kClassStraight).size(), 2u);
+  GObj* line = OfClass(kClassStraight)[1];
+  EXPECT_EQ(line->row, kRowPerpendicular);
+  EXPECT_EQ(ParentAt(line, 0), point);
+  EXPECT_EQ(ParentAt(line, 1), segment);
+  EXPECT_TRUE(IsSelected(line));
+  // One history step, named after the tool; the tool starts over.
+  EXPECT_EQ(UndoSteps(), steps + 1);
+  EXPECT_EQ(ToolState().pointsPlaced, 0);
+  EXPECT_EQ(CurrentTool(), kToolAppliedCustom);
+  StopTool();
+  // The script view heard which given was wanted: the point (which a
+  // click may make), the segment, the point again, and the end.
+  const std::vector<std::pair<int32_t, bool>> expected = {
+      {1, true}, {2, false}, {1, true}, {-1, false}};
+  EXPECT_EQ(told, expected);
+  SetCustomToolGivenHook(nullptr);
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
+  EXPECT_EQ(OfClass(kClassPoint).size(), 2u);
 }
 
 TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {

@@ -50,6 +50,9 @@ class ToolScript {
   // The name of the step in the history; empty for the name of the
   // constructed genus.
   virtual std::u16string Name() const { return {}; }
+  // Where given `index` stands among the givens of the script's source (a
+  // custom tool lists givens matched by label that the user never clicks).
+  virtual int32_t SourceGivenIndex(int32_t index) const { return index; }
 };
 
 class ToolScriptServices {

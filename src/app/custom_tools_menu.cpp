@@ -1,0 +1,171 @@
+#include "app/custom_tools_menu.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "app/main_frame.h"
+#include "app/open_documents.h"
+#include "app/script_view_toggle.h"
+#include "app/tool_commands.h"
+#include "app/tool_naming.h"
+#include "commands/command_rows.h"
+#include "commands/new_tool_command.h"
+#include "commands/tool_application.h"
+#include "document/engine_document.h"
+#include "engine/engine_context.h"
+#include "engine/messages.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "interaction/current_tool.h"
+#include "interaction/pointer_tools.h"
+
+namespace vel {
+namespace {
+
+ToolMenuPicker g_picker;
+
+void AddItems(QMenu* menu, const std::vector<ToolMenuItem>& items) {
+  for (const ToolMenuItem& item : items) {
+    const QString text = QString::fromStdU16String(item.text);
+    if (item.type == kToolMenuSeparator) {
+      menu->addSeparator();
+    } else if (!item.submenu.empty()) {
+      QMenu* sub = menu->addMenu(text);
+      AddItems(sub, item.submenu);
+    } else {
+      QAction* action = menu->addAction(text);
+      action->setData(item.id);
+      action->setEnabled(item.type == kToolMenuItem && item.enabled);
+      if (item.checked) {
+        action->setCheckable(true);
+        action->setChecked(true);
+      }
+    }
+  }
+}
+
+ToolList* ToolsOf(VelAppDoc* document) {
+  if (document == nullptr || document->Engine() == nullptr) return nullptr;
+  return document->Engine()->tools;
+}
+
+// Runs fn with the active sketch current (nothing without one).
+template <typename Fn>
+auto InActiveSketch(Fn fn, decltype(fn()) otherwise) {
+  Sketch* sketch = ActiveSketch();
+  if (sketch == nullptr) return otherwise;
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  auto result = fn();
+  SetCurrentSketch(previous, nullptr);
+  return result;
+}
+
+class ShellToolMenuActions : public ToolMenuActions {
+ public:
+  bool SelectTool(ToolList* list, int32_t index) override {
+    // The custom-tool button's entry first, then the tool on it.
+    int32_t item = 0;
+    int32_t entry = 0;
+    if (FindToolButton(kToolCustomButton, &item, &entry)) SelectToolboxEntryIfChanged(item, entry);
+    return SelectCustomTool(list, index);
+  }
+  void SelectDefaultTool() override { vel::SelectDefaultTool(); }
+  int32_t ApplyTool(Sketch* tool) override {
+    const int32_t result = InActiveSketch([tool] { return ApplyToolToSelection(tool); },
+                                          static_cast<int32_t>(kMessageSilentCancel));
+    ViewSvc().RequestViewUpdate(0);
+    return result;
+  }
+  void NewTool() override {
+    InActiveSketch([] { return NewToolCommand(); }, 0);
+    ViewSvc().RequestViewUpdate(0);
+  }
+  bool ScriptViewShown() override { return vel::ScriptViewShown(); }
+  void ShowScriptView(bool show) override { SetScriptViewShown(show); }
+  void ShowMessage(int32_t code) override { ShowEngineMessage(code, 0); }
+};
+
+ToolList** ActiveDocumentToolListSlot() {
+  MainFrame* frame = MainFrame::Instance();
+  VelAppDoc* document = frame != nullptr ? frame->ActiveDocument() : nullptr;
+  if (document == nullptr || document->Engine() == nullptr) return nullptr;
+  return &document->Engine()->tools;
+}
+
+bool ToolboxTakesTool(Sketch* tool) {
+  return SelectCustomToolMode(tool);
+}
+
+void DirtyCommandClass(int32_t commandClass) {
+  MarkCommandClassDirty(commandClass);
+}
+
+}  // namespace
+
+QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  AddItems(menu, model.items);
+  return menu;
+}
+
+ToolMenu BuildToolMenuForShell(int32_t mode) {
+  ToolMenuContext context;
+  MainFrame* frame = MainFrame::Instance();
+  VelAppDoc* active = frame != nullptr ? frame->ActiveDocument() : nullptr;
+  context.active = ToolsOf(active);
+  Sketch* sketch = ActiveSketch();
+  context.hasSelection = sketch != nullptr && sketch->selectionHead != kNoObject;
+  context.scriptViewShown = ScriptViewShown();
+  if (frame != nullptr && frame->Documents() != nullptr) {
+    for (VelAppDoc* document : frame->Documents()->Documents()) {
+      if (document == active) continue;
+      context.others.push_back(
+          OtherDocumentTools{document->Title().toStdU16String(), ToolsOf(document)});
+    }
+  }
+  context.fitsSelection = [](Sketch* tool) {
+    ToolMatch match;
+    return InActiveSketch([&] { return MatchSelection(tool, &match); }, 0) > 0;
+  };
+  return BuildCustomToolsMenu(mode, context);
+}
+
+bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifiers) {
+  const int32_t mode = (modifiers & Qt::AltModifier) != 0 ? kToolMenuApplyNow : kToolMenuButton;
+  const ToolMenu model = BuildToolMenuForShell(mode);
+  QPointer<QMenu> menu = BuildToolMenuWidget(model, owner);
+  QAction* chosen = g_picker ? g_picker(menu) : menu->exec(at);
+  const uint32_t id = chosen != nullptr ? chosen->data().toUInt() : 0;
+  if (menu) menu->deleteLater();
+  if (id == 0) return false;
+  // Shift is read as the choice is made, not as the menu opened.
+  const bool shift = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0 ||
+                     (modifiers & Qt::ShiftModifier) != 0;
+  ShellToolMenuActions actions;
+  return RunToolMenuChoice(model, id, shift, actions);
+}
+
+void SetToolMenuPicker(ToolMenuPicker picker) {
+  g_picker = std::move(picker);
+}
+
+void InstallCustomToolsShell() {
+  SetToolNameAsker(&NewToolNameWithDialogs);
+  SetToolboxTakeTool(&ToolboxTakesTool);
+  SetDocumentToolListSlot(&ActiveDocumentToolListSlot);
+  SetCommandClassDirty(&DirtyCommandClass);
+}
+
+void UninstallCustomToolsShell() {
+  SetToolNameAsker(nullptr);
+  SetToolboxTakeTool(nullptr);
+  SetDocumentToolListSlot(nullptr);
+  SetCommandClassDirty(nullptr);
+}
+
+}  // namespace vel

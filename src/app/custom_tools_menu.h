@@ -1,0 +1,38 @@
+#pragma once
+// The custom-tools menu of the toolbox's custom-tool button, as a QMenu
+// built from the commands' model: the tools of the active document and of
+// the other open documents, "创建新工具…" and the script view's show and
+// hide. Alt opens it in the mode that applies the chosen tool to the
+// selection at once; Shift with a tool also shows the script view.
+#include <QPoint>
+#include <Qt>
+#include <functional>
+
+#include "commands/custom_tools_menu.h"
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace vel {
+
+// The model's items as a QMenu (ids in the actions' data).
+QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent);
+// The model of the active document and the other open documents.
+ToolMenu BuildToolMenuForShell(int32_t mode);
+
+// Builds the menu, shows it at the global point and runs the chosen item;
+// false when nothing was chosen.
+bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifiers);
+
+// Who picks the item of a shown menu; null (the default) runs it for the
+// user. Tests answer with an action of the menu, or null for none.
+using ToolMenuPicker = std::function<QAction*(QMenu* menu)>;
+void SetToolMenuPicker(ToolMenuPicker picker);
+
+// The shell's answers to the custom tools' seams: the name of a new tool,
+// the toolbox taking a tool, the script view's box.
+void InstallCustomToolsShell();
+void UninstallCustomToolsShell();
+
+}  // namespace vel

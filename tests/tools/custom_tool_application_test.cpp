@@ -1,0 +1,123 @@
+// A custom tool made from a construction and applied click by click with
+// the toolbox's custom tool: the givens are clicked (or placed), the
+// tool's steps are built in the sketch once the last given is there, and
+// the whole application is one history step named after the tool.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "commands/custom_tool_script.h"
+#include "commands/new_tool_command.h"
+#include "commands/tool_build.h"
+#include "constructions/point.h"
+#include "engine/gobj_create.h"
+#include "engine/selection.h"
+#include "engine/sketch_heap.h"
+#include "engine/tool_list.h"
+#include "interaction/current_tool.h"
+#include "tool_fixture.h"
+
+namespace vel::testing {
+namespace {
+
+class CustomToolApplicationTest : public ToolFixture {
+ protected:
+  void TearDown() override {
+    ResetCurrentToolForTesting();
+    ReleaseCurrentCustomTool();
+    ToolList::Free(list);
+    list = nullptr;
+    ToolFixture::TearDown();
+  }
+
+  // A segment drawn with the segment tool and its midpoint; the tool is
+  // made of its endpoints and the midpoint.
+  void MakeMidpointTool() {
+    UseTool(kToolSegment);
+    Click(100, 100);
+    Click(300, 100);
+    StopTool();
+    ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
+    GObj* segment = OfClass(kClassStraight)[0];
+    HeapHandle parents = 0;
+    ASSERT_EQ(SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
+    GObj* midpoint =
+        CreateObjectWithDefaults(kRowMidpoint, parents, 0, nullptr, 0, true, false, nullptr);
+    ASSERT_NE(midpoint, nullptr);
+    GObj::Recompute(midpoint, nullptr, true);
+    ClearSelection();
+    SelectObject(ParentAt(segment, 0));
+    SelectObject(ParentAt(segment, 1));
+    SelectObject(midpoint);
+    Sketch* tool = nullptr;
+    ASSERT_EQ(CreateToolFromSelection(&tool), 0);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->tool.GivenCount(), 2);
+    list = ToolList::New(0, nullptr);
+    ASSERT_TRUE(ToolList::Append(list, tool, 0));
+    SetCurrentCustomToolEntry(list, 0);
+    ClearSelection();
+  }
+
+  static std::vector<GObj*> Midpoints() {
+    std::vector<GObj*> out;
+    for (GObj* obj : Objects()) {
+      if (obj->row == kRowMidpoint) out.push_back(obj);
+    }
+    return out;
+  }
+
+  ToolList* list = nullptr;
+};
+
+TEST_F(CustomToolApplicationTest, TwoClicksBuildTheToolsStepsAsOneHistoryStep) {
+  ASSERT_NO_FATAL_FAILURE(MakeMidpointTool());
+  Sketch* tool = list->ToolAt(0);
+  const int steps = UndoSteps();
+  SelectCustomToolMode(tool);
+  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
+
+  // Two new free points: after the first nothing is built yet.
+  Click(100, 300);
+  EXPECT_EQ(Midpoints().size(), 1u);
+  Click(300, 340);
+  ASSERT_EQ(Midpoints().size(), 2u);
+  GObj* made = Midpoints()[1];
+  // The hidden segment step lies between the two new points.
+  GObj* segment = ParentAt(made, 0);
+  ASSERT_NE(segment, nullptr);
+  EXPECT_NE(segment->hidden, 0);
+  EXPECT_EQ(At(ParentAt(segment, 0)).x, 100);
+  EXPECT_EQ(At(ParentAt(segment, 1)).y, 340);
+  EXPECT_DOUBLE_EQ(AsPoint(made)->x, 200.0);
+  EXPECT_DOUBLE_EQ(AsPoint(made)->y, 320.0);
+  EXPECT_TRUE(IsSelected(made));
+  EXPECT_EQ(UndoSteps(), steps + 1);
+
+  // Existing points are matched by clicking them; the identical midpoint
+  // is not made twice.
+  Click(100, 100);
+  Click(300, 100);
+  EXPECT_EQ(Midpoints().size(), 2u);
+
+  // Undo takes the application back whole.
+  StopTool();
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(Midpoints().size(), 1u);
+  EXPECT_EQ(OfClass(kClassPoint).size(), 3u);
+}
+
+TEST_F(CustomToolApplicationTest, WithoutACurrentSketchOrToolThereIsNoScript) {
+  EXPECT_EQ(MakeCustomToolScript(nullptr), nullptr);
+  ASSERT_NO_FATAL_FAILURE(MakeMidpointTool());
+  std::unique_ptr<ToolScript> script = MakeCustomToolScript(list->ToolAt(0));
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(script->GivenCount(), 2);
+  EXPECT_EQ(script->GivenGenus(0), kGenusPoint);
+  EXPECT_EQ(script->Name(), u"工具#1");
+  EXPECT_EQ(script->SourceGivenIndex(1), 1);
+  EXPECT_EQ(script->SourceGivenIndex(2), -1);
+}
+
+}  // namespace
+}  // namespace vel::testing
