@@ -4,6 +4,7 @@
 #include "app/module_registry.h"
 
 #include "app/app_command_host.h"
+#include "app/calculator_wiring.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
@@ -285,6 +286,10 @@ void RegisterModules() {
   // finder then creates through), showing the grid, plotting points,
   // values and parametric curves with their dialogs.
   InstallGraphMenu();
+  // The calculation commands (actions 40, 50 and 60) with the calculator
+  // dialog, the undoable edit of a parameter's value and the samples of
+  // height functions.
+  InstallCalculatorMenu();
   // The Locus command (action 10) of the Construct menu; its item's state
   // is corrected by the stepped check the state programs arm.
   InstallLocusCommand();

@@ -10,6 +10,7 @@
 
 #include "dialogs/label_multiple_dialog.h"
 #include "dialogs/missing_givens_dialog.h"
+#include "dialogs/parameter_dialog.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/services/dialog_services.h"
 
@@ -42,6 +43,9 @@ class DialogsLibraryServices : public DialogServices {
   void* DisableActiveDialog() override { return DisableActiveDialogs(); }
   void RestoreActiveDialog(void* token) override { RestoreActiveDialogs(token); }
   void RunMissingGivensDialog(TextNode* message) override { vel::RunMissingGivensDialog(message); }
+  int32_t RunParameterDialog(ParameterDialogRecord* record) override {
+    return vel::RunParameterDialog(record);
+  }
   int32_t RunLabelMultipleDialog(LabelMultipleRecord* record,
                                  LabelMultipleChanged changed) override {
     return vel::RunLabelMultipleDialog(record, changed);

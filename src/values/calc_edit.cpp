@@ -4,10 +4,14 @@
 #include <new>
 #include <utility>
 
+#include "engine/angles.h"
+#include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
+#include "engine/messages.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
+#include "engine/services/sketch_defaults.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_callback.h"
@@ -28,11 +32,57 @@ void RecomputeWithDependents(GObj* obj) {
   }
 }
 
+constexpr int32_t kRowFunctionDefinition = 85;
+constexpr int32_t kMessageUnitWarning = 128;
+
 // The records of one edit step: the function first, then its derivatives.
 struct EditStep {
   Sketch* sketch = nullptr;
   std::vector<CalcEditRecord> records;
+  // The unit warning shows on the step's first performance only.
+  bool warnUnits = false;
 };
+
+struct Units {
+  int32_t angle = 0;
+  int32_t length = 0;
+  int32_t mixed = 0;
+  bool operator==(const Units&) const = default;
+};
+
+Units UnitsOf(const GObj* obj) {
+  const Expression& e = AsCalculation(obj)->expression;
+  return {e.anglePower, e.lengthPower, e.mixed};
+}
+
+bool IsPlainCalculation(const GObj* obj) {
+  return obj != nullptr && obj->classIndex == kClassCalculation &&
+         AsCalculation(obj)->source.kind == kExprCalculation;
+}
+
+// What follows a swap of the step's first object: its units decide its
+// genus and precision; a change of units reaches its dependents.
+void AfterSwap(EditStep* step, GObj* obj, const Units& before) {
+  bool changed = false;
+  if (IsPlainCalculation(obj)) {
+    const Units after = UnitsOf(obj);
+    if (after == before || (after.mixed != 0 && before.mixed != 0)) {
+      ClassifyCalculationUnits(obj);
+    } else {
+      ReclassifyDependentUnits(obj);
+      changed = true;
+    }
+    if (Calculation::IsParameter(obj) && AsCalculation(obj)->motion.keyIncrement == 0) {
+      Parameter::InitMotionDefaults(obj, -1);
+    }
+  }
+  ValueObject::RefreshValueText(obj);
+  if (changed && step->warnUnits) {
+    step->warnUnits = false;
+    ShowEngineMessage(kMessageUnitWarning, 0);
+  }
+  step->warnUnits = false;
+}
 
 int32_t EditStepCallback(void* data, int32_t message, void* out) {
   auto* step = static_cast<EditStep*>(data);
@@ -42,6 +92,8 @@ int32_t EditStepCallback(void* data, int32_t message, void* out) {
       // Undo swaps back last first, so a derivative never points at a
       // definition its function does not have yet.
       int32_t worst = 0;
+      GObj* first = step->records.empty() ? nullptr : ObjectAt(step->records[0].object);
+      const Units before = IsPlainCalculation(first) ? UnitsOf(first) : Units{};
       if (message == kUndoMessageUndo) {
         for (auto it = step->records.rbegin(); it != step->records.rend(); ++it) {
           worst = std::max(worst, SwapCalcEditUndo(&*it));
@@ -49,6 +101,7 @@ int32_t EditStepCallback(void* data, int32_t message, void* out) {
       } else {
         for (CalcEditRecord& r : step->records) worst = std::max(worst, SwapCalcEditUndo(&r));
       }
+      if (first != nullptr) AfterSwap(step, first, before);
       return worst;
     }
     case kUndoMessageDescribe:
@@ -102,6 +155,15 @@ int32_t SwapCalcEditUndo(CalcEditRecord* record) {
   std::swap(c->expression, record->expression);
   std::swap(c->notationFlag, record->notationFlag);
   std::swap(obj->genus, record->genus);
+  if (obj->row != kRowDerivative) {
+    const int32_t row = obj->parents == 0                    ? kRowFree
+                        : c->source.kind == kExprCalculation ? kRowCalculation
+                                                             : kRowFunctionDefinition;
+    if (row != obj->row) {
+      obj->row = row;
+      if (Sketch* sketch = CurrentSketch()) ++sketch->structureStamp;
+    }
+  }
   c->hasSampledData = c->expression.tokens == nullptr;
   Calculation::ReleaseProgram(obj);
   ValueObject::ClearLabelParts(obj);
@@ -133,35 +195,54 @@ std::vector<GObj*> CollectDerivativeDependents(GObj* function) {
 
 int32_t EditFunctionDefinition(GObj* function, const ExpressionSource& source) {
   if (!IsFunctionObject(function)) return kStatusMalformed;
+  CalcEditRecord edit;
+  edit.source.kind = AsCalculation(function)->source.kind;
+  if (!SetExpressionSourceTokens(&edit.source, source.tokens, source.count)) return 100;
+  edit.notationFlag = AsCalculation(function)->notationFlag;
+  const int32_t parsed = ParseExpression(nullptr, &edit.parents, &edit.source, function->parents,
+                                         &edit.expression, nullptr);
+  if (parsed != kParseOk) {
+    FreeCalcEditUndo(&edit);
+    return 1000 + parsed;
+  }
+  return RecordCalcEditUndo(function, &edit);
+}
+
+int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition) {
+  if (definition == nullptr) return kStatusMalformed;
+  if (obj == nullptr || obj->classIndex != kClassCalculation) {
+    FreeCalcEditUndo(definition);
+    return kStatusMalformed;
+  }
   auto* step = new (std::nothrow) EditStep;
-  if (step == nullptr) return 100;
+  if (step == nullptr) {
+    FreeCalcEditUndo(definition);
+    return 100;
+  }
   step->sketch = CurrentSketch();
-  auto fail = [&](int32_t code) {
+  definition->object = obj->self;
+  definition->genus = obj->genus;
+  try {
+    step->records.push_back(*definition);
+    *definition = CalcEditRecord{};
+  } catch (const std::bad_alloc&) {
+    FreeCalcEditUndo(definition);
+    delete step;
+    return 100;
+  }
+  const bool function = IsFunctionObject(obj);
+  const std::vector<GObj*> derivatives =
+      function ? CollectDerivativeDependents(obj) : std::vector<GObj*>{};
+
+  // The object's new definition first: derivatives derive from it.
+  const Units before = IsPlainCalculation(obj) ? UnitsOf(obj) : Units{};
+  if (SwapCalcEditUndo(&step->records[0]) != 0) {
     for (CalcEditRecord& r : step->records) FreeCalcEditUndo(&r);
     delete step;
-    return code;
-  };
-  try {
-    CalcEditRecord edit;
-    edit.object = function->self;
-    edit.source.kind = AsCalculation(function)->source.kind;
-    if (!SetExpressionSourceTokens(&edit.source, source.tokens, source.count)) return fail(100);
-    edit.notationFlag = AsCalculation(function)->notationFlag;
-    edit.genus = function->genus;
-    const int32_t parsed = ParseExpression(nullptr, &edit.parents, &edit.source, function->parents,
-                                           &edit.expression, nullptr);
-    if (parsed != kParseOk) {
-      FreeCalcEditUndo(&edit);
-      return fail(1000 + parsed);
-    }
-    step->records.push_back(edit);
-  } catch (const std::bad_alloc&) {
-    return fail(100);
+    return 100;
   }
-  const std::vector<GObj*> derivatives = CollectDerivativeDependents(function);
-
-  // The function's new definition first: derivatives derive from it.
-  if (SwapCalcEditUndo(&step->records[0]) != 0) return fail(100);
+  step->warnUnits = true;
+  AfterSwap(step, obj, before);
   for (GObj* d : derivatives) {
     CalcEditRecord record;
     record.object = d->self;
@@ -190,7 +271,76 @@ int32_t EditFunctionDefinition(GObj* function, const ExpressionSource& source) {
   }
   // Pushed as done; when no record can be made the callback frees the step.
   if (!RecordCallbackUndo(&EditStepCallback, false, step)) return 100;
-  return RegenerateDerivatives(derivatives);
+  return derivatives.empty() ? 0 : RegenerateDerivatives(derivatives);
+}
+
+bool ReclassifyDependentUnits(GObj* calculation) {
+  if (!IsPlainCalculation(calculation)) return false;
+  Calculation* c = AsCalculation(calculation);
+  const Expression& e = c->expression;
+  c->precision = e.mixed != 0 ? ActiveSketchDefaults().precisions[2]
+                              : PrecisionForUnits(e.lengthPower, e.anglePower);
+  ClassifyCalculationUnits(calculation);
+  ValueObject::RefreshValueText(calculation);
+  bool changed = false;
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(calculation->dependents, &count);
+  std::vector<GObj*> dependents;
+  for (uint32_t i = 0; i < count && items != nullptr; ++i) {
+    if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
+  }
+  for (GObj* d : dependents) {
+    if (d->classIndex == kClassCalculation && d->row == kRowCalculation) {
+      const Units before = UnitsOf(d);
+      InferExpressionUnits(&AsCalculation(d)->expression, d->parents, nullptr);
+      if (!(UnitsOf(d) == before)) {
+        ReclassifyDependentUnits(d);
+        changed = true;
+      }
+    } else if (IsFunctionObject(d)) {
+      // A function's own units do not change; those calling it might.
+      uint32_t n = 0;
+      const uint32_t* callers = SketchHeap::GetBlockData(d->dependents, &n);
+      std::vector<GObj*> next;
+      for (uint32_t i = 0; i < n && callers != nullptr; ++i) {
+        if (GObj* o = ObjectAt(static_cast<ObjRef>(callers[i]))) next.push_back(o);
+      }
+      for (GObj* o : next) {
+        if (IsPlainCalculation(o) && o->row == kRowCalculation) {
+          const Units before = UnitsOf(o);
+          InferExpressionUnits(&AsCalculation(o)->expression, o->parents, nullptr);
+          if (!(UnitsOf(o) == before)) {
+            ReclassifyDependentUnits(o);
+            changed = true;
+          }
+        }
+      }
+    } else if (const ConstraintDesc* row = GetConstraint(d->row);
+               row != nullptr && (row->rowFlags & kRowUnitsChange) != 0) {
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void InstallCalcEditOperation() {
+  SetExpressionEditOperation(
+      [](GObj* obj, HeapHandle parents, ExpressionSource* source, Expression* expression) {
+        CalcEditRecord definition;
+        definition.parents = parents;
+        if (source != nullptr) {
+          definition.source = *source;
+          *source = ExpressionSource{};
+        }
+        if (expression != nullptr) {
+          definition.expression = *expression;
+          *expression = Expression{};
+        }
+        definition.notationFlag = obj != nullptr && obj->classIndex == kClassCalculation
+                                      ? AsCalculation(obj)->notationFlag
+                                      : 0;
+        return RecordCalcEditUndo(obj, &definition);
+      });
 }
 
 }  // namespace vel

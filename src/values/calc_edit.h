@@ -42,4 +42,19 @@ std::vector<GObj*> CollectDerivativeDependents(GObj* function);
 // memory; or the failure code of the regeneration (the edit itself stays).
 int32_t EditFunctionDefinition(GObj* function, const ExpressionSource& source);
 
+// The undoable edit of the calculator commands and the parameter's value:
+// the object takes the definition (its parents, source, expression and,
+// for functions, notation style; the record's object and genus are filled
+// here) as one history step that also re-derives a function's derivatives.
+// The definition is taken over whatever the outcome. When the units of a
+// calculation change, its precision and genus are reset and engine
+// message 128 warns once (not on redo). 0, or the failure code.
+int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition);
+// After a calculation's units changed: its precision and genus follow the
+// new units, and its dependents are re-examined. Whether any dependent's
+// units or meaning changed.
+bool ReclassifyDependentUnits(GObj* calculation);
+// Lets parameters' value edits go through RecordCalcEditUndo.
+void InstallCalcEditOperation();
+
 }  // namespace vel

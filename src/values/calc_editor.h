@@ -232,6 +232,8 @@ class CalcEditor {
   int32_t NotationStyle() const { return notationStyle_; }
   const std::u16string& FunctionName() const { return functionName_; }
   HeapHandle Parents() const { return parents_; }
+  // The host grew the list (a value picked from the sketch).
+  void SetParents(HeapHandle parents) { parents_ = parents; }
   int32_t FirstLine() const { return firstLine_; }
   int32_t VisibleLines() const { return visibleLines_; }
   int32_t LineHeight() const { return lineHeight_; }

@@ -248,6 +248,7 @@ void Calculation::Destroy(GObj* obj) {
   FreeExpressionSource(&c->source);
   if (!obj->isShadow) FreeExpression(&c->expression);
   c->expression = Expression{};
+  SampledFunction::Free(&c->sampled);
   ReleaseProgram(obj);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/status.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
+#include "values/sampled_function.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -53,7 +54,8 @@ struct Calculation : ValueObject {
   Expression expression;
   ParameterMotion motion;
   int32_t editableInPlace;
-  int32_t hasSampledData;  // a function defined by data: no expression
+  int32_t hasSampledData;   // a function defined by data: no expression
+  SampledFunction sampled;  // the samples of a height function
 
   static int32_t Init(GObj* obj, void* spec);
   static void Destroy(GObj* obj);

@@ -11,6 +11,7 @@
 #include "fakes/recording_shell.h"
 #include "fakes/scoped_service.h"
 #include "values/calc_edit.h"
+#include "values/function_notation.h"
 
 namespace vel::testing {
 namespace {
@@ -738,6 +739,31 @@ TEST_F(DerivativeObjectTest, EditingTheFunctionRegeneratesItsDerivativesInOneUnd
   EXPECT_GT(EditFunctionDefinition(f, source), 1000);
   EXPECT_EQ(SourceOf(f), "x^3+x");
   FreeExpressionSource(&source);
+}
+
+// The notation switch carries the derivatives of the function along, as
+// one undo step that switches again on undo and redo.
+TEST_F(DerivativeObjectTest, NotationToggleCarriesDerivativesAndUndoes) {
+  GObj* f = Function("x^2");
+  ASSERT_NE(f, nullptr);
+  GObj* d = RunCommand({f})[0];
+  GObj* other = Function("x+1");
+  ASSERT_NE(other, nullptr);
+  const int32_t was = AsCalculation(f)->notationFlag;
+  AsCalculation(d)->notationFlag = was;
+  const int32_t otherWas = AsCalculation(other)->notationFlag;
+
+  ASSERT_TRUE(Function::RecordNotationToggle(f));
+  EXPECT_EQ(AsCalculation(f)->notationFlag, was != 0 ? 0 : 1);
+  EXPECT_EQ(AsCalculation(d)->notationFlag, was != 0 ? 0 : 1);
+  EXPECT_EQ(AsCalculation(other)->notationFlag, otherWas);
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(AsCalculation(f)->notationFlag, was);
+  EXPECT_EQ(AsCalculation(d)->notationFlag, was);
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_EQ(AsCalculation(d)->notationFlag, was != 0 ? 0 : 1);
+  // Not a function: nothing is recorded.
+  EXPECT_FALSE(Function::RecordNotationToggle(Pt(1, 1)));
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include "app/calculator_wiring.h"
+
+#include "commands/calculator_commands.h"
+#include "dialogs/calculator_dialog.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "text/labels.h"
+#include "values/calc_edit.h"
+#include "values/calculation.h"
+#include "values/sampled_function.h"
+
+namespace vel {
+namespace {
+
+int32_t RunCalculator(CalculatorRequest* request) {
+  CalculatorDialogHooks hooks;
+  hooks.pickTest = request->pickTest;
+  if (request->pickAccept != nullptr) {
+    hooks.pickAccept = [accept = request->pickAccept](GObj* obj, HeapHandle* parents) -> uint16_t {
+      CalcPickRecord record{parents, 0};
+      return accept(obj, &record) ? record.token : 0;
+    };
+  }
+  if (request->newParameter != nullptr) hooks.newParameter = request->newParameter;
+  return RunExpressionCalculator(QString::fromStdU16String(request->captionText),
+                                 request->helpTopic, request->source, request->functionName,
+                                 request->parents, &request->notationStyle, hooks);
+}
+
+// The label the next object of the class would take, without taking it.
+std::u16string PeekLabel(int32_t labelClass) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return {};
+  LabelCounters counters = sketch->labelCounters;
+  return NextAutoLabel(&counters, labelClass);
+}
+
+}  // namespace
+
+void InstallCalculatorMenu() {
+  InstallCalculatorCommands();
+  SetCalculatorDialogRunner(&RunCalculator);
+  SetCalculatorLabelProposer(&PeekLabel);
+  InstallCalcEditOperation();
+  InstallSampledFunctions();
+}
+
+void UninstallCalculatorMenu() {
+  SetCalculatorDialogRunner(nullptr);
+  SetCalculatorLabelProposer(nullptr);
+  SetExpressionEditOperation(nullptr);
+  SetSampledFunctionSource(nullptr);
+}
+
+}  // namespace vel

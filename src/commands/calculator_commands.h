@@ -1,0 +1,100 @@
+#pragma once
+// The commands that create or redefine calculations, functions and
+// parameters through the calculator (action 40, its argument's low bits the
+// flags below; action 60 a new parameter), the check that offers radians
+// when trigonometric functions are plotted, and Plot Function (action 50).
+// The calculator itself is a dialog the program installs as a runner.
+#include <cstdint>
+#include <string>
+
+#include "engine/gobj.h"
+#include "engine/handles.h"
+#include "values/expression_token.h"
+
+namespace vel {
+
+// Flags of RunCalculatorCommand.
+inline constexpr int32_t kCalcFunction = 1;  // else a calculation
+inline constexpr int32_t kCalcEdit = 2;      // the selected object, else a new one
+inline constexpr int32_t kCalcPlot = 4;      // plot the new function afterwards
+inline constexpr int32_t kCalcParameter = 8;
+
+// The object bits of the command's bit marks: candidates of the pick, and
+// parameters made while the calculator is open.
+inline constexpr uint32_t kCalcCandidateFlag = 0x2;
+inline constexpr uint32_t kCalcMadeFlag = 0x8;
+
+// What a click on a candidate writes: the parent list grows by the object
+// when it is not in it yet, and the token refers to it.
+struct CalcPickRecord {
+  HeapHandle* parents = nullptr;
+  uint16_t token = 0;
+};
+
+// Cursors of the pick feedback; 0 restores the status text.
+inline constexpr int32_t kCalcCursorFunction = 4;
+inline constexpr int32_t kCalcCursorValue = 3;
+inline constexpr int32_t kCalcCursorPending = 2;
+
+// What the calculator dialog is handed. It edits `source` (tokens and kind)
+// and `notationStyle` and may grow `*parents` through the pick and the new
+// parameter callback; it answers 1 for OK.
+struct CalculatorRequest {
+  int32_t flags = 0;
+  int32_t caption = 40;  // string list 17
+  int32_t helpTopic = 39;
+  std::u16string captionText;  // the caption's text
+  ExpressionSource* source = nullptr;
+  std::u16string functionName;
+  HeapHandle* parents = nullptr;
+  int32_t notationStyle = 1;
+  bool (*pickTest)(const GObj* obj) = nullptr;
+  bool (*pickAccept)(GObj* obj, CalcPickRecord* record) = nullptr;
+  int32_t (*pickFeedback)(const GObj* candidate, bool pending) = nullptr;
+  // The values menu's new parameter: a reference token or 0.
+  uint16_t (*newParameter)(HeapHandle* parents) = nullptr;
+  // Runs the sketch's timers while the dialog tracks the mouse.
+  void (*track)() = nullptr;
+};
+using CalculatorDialogRunner = int32_t (*)(CalculatorRequest* request);
+void SetCalculatorDialogRunner(CalculatorDialogRunner runner);
+
+// The automatic label the next object of the label class would get (the
+// text library answers; empty until it is installed).
+using LabelProposer = std::u16string (*)(int32_t labelClass);
+void SetCalculatorLabelProposer(LabelProposer proposer);
+
+// Action 40: 0 failure or cancel, 1 done.
+int32_t RunCalculatorCommand(int32_t flags);
+
+// The parent list handed to the calculator: the selected candidates in the
+// reverse of their selection order, then the edited object's parents in
+// reverse order, each once. Candidates (values and functions that do not
+// depend on the edited object) get the candidate bit; *visible tells
+// whether one of them shows. 0 when the list cannot be had.
+HeapHandle BuildCalculatorParents(ExpressionSource* source, GObj* edited, bool* visible);
+// A counted heap block of the chain through nextInChain; 0 on failure.
+HeapHandle ChainToHeapList(ObjRef head);
+
+bool CalcPickTest(const GObj* obj);
+bool CalcPickAccept(GObj* obj, CalcPickRecord* record);
+int32_t CalcPickFeedback(const GObj* candidate, bool pending);
+
+// A new parameter while the calculator is open: 0x6000 + its index in the
+// grown list, or 0 when cancelled or failed.
+uint16_t NewParameterFromCalculator(HeapHandle* parents);
+
+// Which axes of a plot of the source must count in radians; may switch the
+// sketch's angle unit after asking with the message. The refusal lasts
+// until ResetTrigUnitRefusal (the end of the run).
+void TrigUnitCheck(const ExpressionSource& source, bool* horizontal, bool* vertical,
+                   int32_t message);
+void ResetTrigUnitRefusal();
+
+// Action 50: plots the selected functions.
+void PlotSelectedFunctions();
+
+// Fills actions 40, 50 and 60.
+void InstallCalculatorCommands();
+
+}  // namespace vel

@@ -1,0 +1,117 @@
+#include "dialogs/calculator_dialog.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "dialogs/calc_editor_widget.h"
+#include "dialogs/control_id.h"
+
+namespace vel {
+
+CalculatorDialog::CalculatorDialog(const QString& caption, int32_t helpTopic,
+                                   ExpressionSource* source, const std::u16string& functionName,
+                                   HeapHandle* parents, int32_t* notation,
+                                   CalculatorDialogHooks hooks, QWidget* parent)
+    : VelDialog(nullptr, this, true, parent),
+      source_(source),
+      parents_(parents),
+      notation_(notation),
+      hooks_(std::move(hooks)) {
+  SetTitle(caption);
+  setWindowTitle(caption);
+  SetHelpTopic(helpTopic);
+  auto* layout = new QVBoxLayout(this);
+  editor_ = new CalcEditorWidget(this);
+  layout->addWidget(editor_, 1);
+  auto* buttons = new QHBoxLayout;
+  ok_ = new QPushButton(QStringLiteral("确定"), this);
+  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+  ok_->setDefault(true);
+  SetControlId(ok_, kControlIdOk);
+  SetControlId(cancel, kControlIdCancel);
+  buttons->addStretch(1);
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(ok_, &QPushButton::clicked, this, &CalculatorDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &CalculatorDialog::reject);
+  connect(editor_, &CalcEditorWidget::changed, this, &CalculatorDialog::UpdateControls);
+
+  CalcEditor& model = editor_->Editor();
+  if (hooks_.newParameter) {
+    model.createParameter = [this](HeapHandle* list) -> int32_t {
+      const uint16_t token = hooks_.newParameter(list);
+      if (parents_ != nullptr) *parents_ = *list;
+      return token != 0 ? TokenIndex(token) : -1;
+    };
+  }
+  const ExpressionSource empty;
+  const bool begun =
+      editor_->Begin(source_ != nullptr ? *source_ : empty, functionName,
+                     parents_ != nullptr ? *parents_ : 0, notation_ != nullptr ? *notation_ : 1);
+  ok_->setEnabled(begun);
+  editor_->setFocus();
+  UpdateControls();
+}
+
+CalculatorDialog::~CalculatorDialog() {
+  Finish(false);
+}
+
+void CalculatorDialog::Finish(bool ok) {
+  if (finished_) return;
+  finished_ = true;
+  CalcEditor& model = editor_->Editor();
+  if (parents_ != nullptr) *parents_ = model.Parents();
+  if (!model.Active()) return;
+  const int32_t style = editor_->End(ok ? source_ : nullptr);
+  if (ok && notation_ != nullptr) *notation_ = style;
+}
+
+bool CalculatorDialog::Pick(GObj* object) {
+  const DialogPickAction action = PickActionFor(object);
+  return action && action(Context()) != 0;
+}
+
+DialogPickAction CalculatorDialog::PickActionFor(GObj* object) {
+  if (object == nullptr || !hooks_.pickTest || !hooks_.pickAccept || !hooks_.pickTest(object) ||
+      !editor_->Editor().Active()) {
+    return {};
+  }
+  return [this, object](void*) -> int32_t {
+    CalcEditor& model = editor_->Editor();
+    HeapHandle list = model.Parents();
+    const uint16_t token = hooks_.pickAccept(object, &list);
+    model.SetParents(list);
+    if (parents_ != nullptr) *parents_ = list;
+    if (token == 0) return 0;
+    editor_->InsertToken(token);
+    return 1;
+  };
+}
+
+void CalculatorDialog::UpdateControls() {
+  const CalcEditor& model = editor_->Editor();
+  ok_->setEnabled(model.Active() && model.Count() > 0);
+}
+
+void CalculatorDialog::accept() {
+  if (!ok_->isEnabled()) return;
+  Finish(true);
+  VelDialog::accept();
+}
+
+void CalculatorDialog::reject() {
+  Finish(false);
+  VelDialog::reject();
+}
+
+int32_t RunExpressionCalculator(const QString& caption, int32_t helpTopic, ExpressionSource* source,
+                                const std::u16string& functionName, HeapHandle* parents,
+                                int32_t* notation, const CalculatorDialogHooks& hooks) {
+  CalculatorDialog dialog(caption, helpTopic, source, functionName, parents, notation, hooks);
+  return dialog.RunModal();
+}
+
+}  // namespace vel

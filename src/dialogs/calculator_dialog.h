@@ -1,0 +1,70 @@
+#pragma once
+// The calculator: the expression box over the caller's source and parent
+// list, OK and Cancel. Clicking a value or function of the sketch inserts
+// its reference; the values menu can make a new parameter. What may be
+// picked and what a pick writes come from the caller.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "dialogs/vel_dialog.h"
+#include "engine/handles.h"
+#include "values/expression_token.h"
+
+class QPushButton;
+
+namespace vel {
+
+class CalcEditorWidget;
+struct GObj;
+
+struct CalculatorDialogHooks {
+  std::function<bool(const GObj*)> pickTest;
+  // The reference token of the object, the list grown as needed; 0 refuses.
+  std::function<uint16_t(GObj*, HeapHandle* parents)> pickAccept;
+  // A new parameter's reference token, the list grown; 0 when none was made.
+  std::function<uint16_t(HeapHandle* parents)> newParameter;
+};
+
+class CalculatorDialog : public VelDialog {
+  Q_OBJECT
+
+ public:
+  // The source and the list stay the caller's; OK writes the tokens and
+  // the notation style back, and the list always follows the editor's.
+  CalculatorDialog(const QString& caption, int32_t helpTopic, ExpressionSource* source,
+                   const std::u16string& functionName, HeapHandle* parents, int32_t* notation,
+                   CalculatorDialogHooks hooks, QWidget* parent = nullptr);
+  ~CalculatorDialog() override;
+
+  CalcEditorWidget* Editor() const { return editor_; }
+  QPushButton* OkButton() const { return ok_; }
+  // What a click on the object in the sketch does; false when refused.
+  bool Pick(GObj* object);
+
+  void accept() override;
+  void reject() override;
+
+ protected:
+  DialogPickAction PickActionFor(GObj* object) override;
+  void UpdateControls() override;
+
+ private:
+  void Finish(bool ok);
+
+  ExpressionSource* source_;
+  HeapHandle* parents_;
+  int32_t* notation_;
+  CalculatorDialogHooks hooks_;
+  CalcEditorWidget* editor_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  bool finished_ = false;
+};
+
+// Runs the dialog modally over the main window: 1 OK, 2 Cancel.
+int32_t RunExpressionCalculator(const QString& caption, int32_t helpTopic, ExpressionSource* source,
+                                const std::u16string& functionName, HeapHandle* parents,
+                                int32_t* notation, const CalculatorDialogHooks& hooks);
+
+}  // namespace vel
