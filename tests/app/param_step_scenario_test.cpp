@@ -17,6 +17,7 @@
 #include "engine/undo_apply.h"
 #include "shell_fixture.h"
 #include "text/install.h"
+#include "values/calc_edit.h"
 #include "values/calculation.h"
 #include "values/expression_test_support.h"
 #include "values/measurement.h"
@@ -32,8 +33,10 @@ class ParameterStepping : public ShellFixture {
     ShellFixture::SetUp();
     InstallTextLibrary();
     InstallParamStepperPictures();
+    InstallCalcEditOperation();  // a step's undo record
   }
   void TearDown() override {
+    SetExpressionEditOperation(nullptr);
     UninstallParamStepperPictures();
     ShellFixture::TearDown();
     InstallTextNodeServices(nullptr);

@@ -6,8 +6,10 @@
 #include "engine/services/pointer_services.h"
 #include "engine/sketch_heap.h"
 #include "engine/timers.h"
+#include "engine/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "value_test_support.h"
+#include "values/calc_edit.h"
 #include "values/param_stepper.h"
 
 namespace vel::testing {
@@ -453,27 +455,36 @@ TEST_F(ParameterTrackerTest, AtMostSixArrowsTheSeventhStepDropsTheOldest) {
 }
 
 TEST_F(ParameterTrackerTest, OneUndoStepCoversEveryStepOfAHold) {
-  SetExpressionEditOperation(&CountingEdit);
+  InstallCalcEditOperation();  // the program's undoable value edit
   GObj* p = Param(0, 1);
+  GObj* twice = Calc("$0 * 2", {p});
   ParamStepper* t = Hit(p, P(120, 106));
   ASSERT_NE(t, nullptr);
   Event(t, 2, P(120, 106));
   Event(t, 3, P(120, -300));  // far away: a step every 80 ms
   Run(500);
   Event(t, 4, P(120, -300));
-  EXPECT_GE(ValueOf(p), 5);
-  EXPECT_EQ(g_undoSteps, 1);
+  const double held = ValueOf(p);
+  EXPECT_GE(held, 5);
+  EXPECT_DOUBLE_EQ(ValueOf(twice), 2 * held);
   Run(2000);
 
   // A quick flick and release is a step of its own.
   t = Hit(p, P(120, 106));
   ASSERT_NE(t, nullptr);
-  const double before = ValueOf(p);
   Event(t, 2, P(120, 106));
   Event(t, 4, P(120, 150));
-  EXPECT_DOUBLE_EQ(ValueOf(p), before - 1);
-  EXPECT_EQ(g_undoSteps, 2);
+  EXPECT_DOUBLE_EQ(ValueOf(p), held - 1);
   EXPECT_TRUE(TimersIdle());
+
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_DOUBLE_EQ(ValueOf(p), held);
+  ASSERT_EQ(StepUndoRedo(true), 0);  // the whole hold at once
+  EXPECT_DOUBLE_EQ(ValueOf(p), 0);
+  EXPECT_DOUBLE_EQ(ValueOf(twice), 0);
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_DOUBLE_EQ(ValueOf(p), held);
+  EXPECT_DOUBLE_EQ(ValueOf(twice), 2 * held);
 }
 
 TEST_F(ParameterTrackerTest, TrackingEndedFromInsideAStepLeavesNothingBehind) {
