@@ -12,6 +12,7 @@
 #include "app/graph_menu_wiring.h"
 #include "commands/graph_commands.h"
 #include "commands/grid_commands.h"
+#include "commands/plotted_points.h"
 #include "constructions/coord_system.h"
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"

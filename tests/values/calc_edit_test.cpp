@@ -9,9 +9,9 @@
 
 #include "derivative_test_support.h"
 #include "engine/message_table.h"
+#include "engine/services/shell_services.h"
 #include "engine/string_list_ids.h"
 #include "engine/undo_apply.h"
-#include "engine/services/shell_services.h"
 #include "fakes/scoped_service.h"
 #include "values/calculation.h"
 

@@ -67,7 +67,9 @@ TEST(SampledFunctionEvaluate, InterpolatesBetweenSampleCentres) {
   for (const Case& c : cases) {
     const std::optional<double> got = t.At(c.x);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.x;
-    if (c.want) EXPECT_DOUBLE_EQ(*got, *c.want) << c.x;
+    if (c.want) {
+      EXPECT_DOUBLE_EQ(*got, *c.want) << c.x;
+    }
   }
 }
 
