@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "app/param_stepper_wiring.h"
+#include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/overlays.h"
 #include "engine/screen_geometry.h"
