@@ -15,6 +15,7 @@
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
 #include "app/script_view_wiring.h"
+#include "app/param_stepper_wiring.h"
 #include "app/status_hint.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
@@ -262,6 +263,10 @@ void RegisterModules() {
   InstallLabelDragWiring();
   // The end handles of plots: found by the hit test, dragged by the pointer.
   InstallPlotEndpointDrag();
+  // Parameter stepping: the pointer hands a press on a parameter's value
+  // box to its stepper (the class's drag handle); the fading arrows are
+  // the flick icons of the render library.
+  InstallParamStepperPictures();
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool();

@@ -2,6 +2,7 @@
 
 #include "constructions/axis.h"
 #include "engine/activities.h"
+#include "engine/class_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/hit_test.h"
@@ -90,6 +91,7 @@ class MachineServices : public PointerServices {
  public:
   int32_t PointerState() override { return ThePointerMachine().State(); }
   void CancelPointerInteraction() override { ThePointerMachine().CancelPointerInteraction(); }
+  void EndTrackingSession() override { ThePointerMachine().EndTrackingSession(); }
   int32_t CurrentTool() override { return ThePointerMachine().Settings().tool; }
 };
 
@@ -138,6 +140,7 @@ void PointerStateMachine::Reset() {
   }
   if (state_ == kPointerDragging) EndDragMotion();
   if (state_ == kPointerMarquee) RemovePaintOverlay(&g_marqueeOverlay);
+  if (handleAction_ != nullptr) SendToHandle(kPointerActionCancel, 0, kNoPointerPoint);
   const PointerSettings settings = settings_;
   *this = PointerStateMachine();
   settings_ = settings;
@@ -164,7 +167,7 @@ void PointerStateMachine::OnPointerMove(int32_t flags, ScreenPoint point) {
   lastTool_ = settings_.tool;
   lastFlags_ = flags;
   current_ = point;
-  if (state_ != kPointerIdle && state_ != kPointerTrackerHover) {
+  if (state_ != kPointerIdle && state_ != kPointerTrackerHover && state_ != kPointerHandleHover) {
     OnPointerDrag(flags);
   } else if (!buttonDown_) {
     OnPointerHover(flags);
@@ -193,6 +196,10 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
   warning_ = 0;
   current_ = point;
 
+  // Alt scrolling and the right button are not the handle's.
+  if (state_ == kPointerHandleHover && (flags & (kPointerAlt | kPointerSecondary)) != 0) {
+    SendToHandle(kPointerActionCancel, flags, point);
+  }
   if ((flags & kPointerAlt) != 0) {
     press_ = point;
     savedState_ = state_;
@@ -215,7 +222,19 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
   Handlers().presses.ForEach([&](PressHandler& handler) {
     if (!taken) taken = handler.TakePress(flags, point);
   });
-  if (taken) return;
+  if (taken) {
+    if (state_ == kPointerHandleHover) SendToHandle(kPointerActionCancel, flags, point);
+    return;
+  }
+  // A press on a drag handle is the handle's; one it refuses (outside its
+  // box) is an ordinary press.
+  if (state_ == kPointerHandleHover) {
+    if (SendToHandle(kPointerActionPress, flags, point)) {
+      state_ = kPointerHandleDown;
+      ViewSvc().RequestViewUpdate(0);
+      return;
+    }
+  }
 
   switch (ToolPressBehaviour(settings_.tool)) {
     case kToolPressArrow:
@@ -241,6 +260,47 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
       break;
   }
   ViewSvc().RequestViewUpdate(0);
+}
+
+bool PointerStateMachine::OfferDragHandle(GObj* hit) {
+  const GObjClass* cls = hit != nullptr ? GetClass(hit->classIndex) : nullptr;
+  if (cls == nullptr || cls->HitDragHandle == nullptr) return false;
+  void* record = nullptr;
+  if (cls->HitDragHandle(hit, current_, &record) == 0 || record == nullptr) return false;
+  handleAction_ = static_cast<PointerAction*>(record);
+  state_ = kPointerHandleHover;
+  cursorKind_ = handleAction_->cursor;
+  return true;
+}
+
+bool PointerStateMachine::SendToHandle(int32_t event, int32_t flags, ScreenPoint point) {
+  PointerAction* action = handleAction_;
+  if (action == nullptr || action->handler == nullptr) {
+    handleAction_ = nullptr;
+    if (state_ == kPointerHandleHover || state_ == kPointerHandleDown) state_ = kPointerIdle;
+    return false;
+  }
+  // A release or cancel is the action's last event: it is forgotten first,
+  // so that an end of tracking the handler causes does not send it again.
+  const bool last = event == kPointerActionRelease || event == kPointerActionCancel;
+  if (last) {
+    handleAction_ = nullptr;
+    state_ = kPointerIdle;
+  }
+  int32_t cursor = cursorKind_;
+  const int32_t answer = action->handler(point, flags, event, action, &cursor);
+  cursorKind_ = cursor;
+  if (last || handleAction_ != action) return false;  // ended meanwhile
+  if (answer != 0) return true;
+  handleAction_ = nullptr;
+  state_ = kPointerIdle;
+  return false;
+}
+
+void PointerStateMachine::EndTrackingSession() {
+  if (handleAction_ == nullptr) return;
+  SendToHandle(kPointerActionCancel, 0, current_);
+  cursorKind_ = kCursorArrow;
 }
 
 void PointerStateMachine::TrackerPress(int32_t flags, ScreenPoint point) {
@@ -422,6 +482,9 @@ void PointerStateMachine::OnPointerDrag(int32_t flags) {
     case kPointerPlotEndpoint:
       Handlers().plotEndpoints.Get().Drag(current_);
       break;
+    case kPointerHandleDown:
+      SendToHandle(kPointerActionDrag, flags, current_);
+      break;
     default:
       break;
   }
@@ -488,6 +551,15 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
   if (CurrentSketch() == nullptr) return;
   int32_t hint = -1;
   GObj* about = nullptr;
+  // A drag handle under the pointer keeps it while its action takes the
+  // moves; the right button, Alt or another tool end it.
+  if (state_ == kPointerHandleHover) {
+    if ((flags & (kPointerSecondary | kPointerAlt)) != 0 || !IsArrowTool(settings_.tool)) {
+      SendToHandle(kPointerActionCancel, flags, current_);
+    } else if (SendToHandle(kPointerActionMove, flags, current_)) {
+      return;
+    }
+  }
   // The right button, Alt or another tool end a hover tracker.
   if (state_ == kPointerTrackerHover &&
       ((flags & (kPointerSecondary | kPointerAlt)) != 0 || trackerTool_ != settings_.tool)) {
@@ -512,6 +584,9 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
     uint8_t hitFlags = 0;
     GObj* hit = HitTestSketch(Screen(current_), &selected, false, &hitFlags, nullptr);
     about = hit;
+    if (hit != nullptr && (hitFlags & (kHitLabel | kHitTickLabel)) == 0 && OfferDragHandle(hit)) {
+      return;
+    }
     if (hit == nullptr) {
       cursorKind_ = kCursorArrow;
     } else if ((hitFlags & kHitPlotEndpoint) != 0) {
@@ -627,6 +702,11 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
     case kPointerTrackerHover:
     case kPointerTrackerDown:
       EndTracker(flags, point, completed && state == kPointerTrackerDown);
+      break;
+    case kPointerHandleHover:
+    case kPointerHandleDown:
+      state_ = state;
+      SendToHandle(completed ? kPointerActionRelease : kPointerActionCancel, flags, point);
       break;
     default:
       state_ = state;  // trackers and drop tracking end through their own modules

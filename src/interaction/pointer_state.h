@@ -19,6 +19,7 @@
 #include "engine/clock.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
+#include "engine/pointer_action.h"
 #include "interaction/pointer_input.h"
 
 namespace vel {
@@ -41,6 +42,10 @@ enum PointerStateId : int32_t {
   kPointerPlotEndpoint = 12,
   kPointerDropTracking = 13,
   kPointerMarquee = 14,
+  // The pointer rests on an object's drag handle (a parameter's value box)
+  // whose pointer action then takes the events; 17 while the button is down.
+  kPointerHandleHover = 16,
+  kPointerHandleDown = 17,
 };
 
 // Pointer flags beyond those of pointer_input.h.
@@ -104,6 +109,11 @@ class PointerStateMachine : public PointerInput {
   PointerSettings& Settings() { return settings_; }
   // Back to the state the program starts with (settings kept).
   void Reset();
+  // Ends the drag-handle action being tracked (states 16 and 17) as a
+  // cancel; nothing otherwise.
+  void EndTrackingSession();
+  // The action of states 16 and 17, or null.
+  PointerAction* HandleAction() const { return handleAction_; }
 
  private:
   void ArrowPress(int32_t flags);
@@ -117,6 +127,10 @@ class PointerStateMachine : public PointerInput {
   void ResetPressContext();
   void TrackerPress(int32_t flags, ScreenPoint point);
   void EndTracker(int32_t flags, ScreenPoint point, bool completed);
+  // Offers the hovered object's drag handle; true when one took the pointer.
+  bool OfferDragHandle(GObj* hit);
+  // Hands an event to the handle's action; false when the action let go.
+  bool SendToHandle(int32_t event, int32_t flags, ScreenPoint point);
 
   int32_t state_ = kPointerIdle;
   bool buttonDown_ = false;
@@ -152,6 +166,7 @@ class PointerStateMachine : public PointerInput {
   bool selectionChanged_ = false;
   // The tool whose tracker runs in states 5 and 6.
   int32_t trackerTool_ = 0;
+  PointerAction* handleAction_ = nullptr;
   PointerSettings settings_;
 };
 

@@ -274,10 +274,18 @@ void Graphics::FillPath(const QBrush& brush, const QPainterPath& path) {
   p->fillPath(path, brush);
 }
 
-void Graphics::DrawImageAt(const QImage& image, QPoint topLeft) {
-  QPainter* p = PreparedIfValid(!image.isNull(), false);
+void Graphics::DrawImageAt(const QImage& image, QPoint topLeft, double opacity) {
+  QPainter* p = PreparedIfValid(!image.isNull() && std::isfinite(opacity), false);
   if (p == nullptr) return;
+  if (opacity >= 1.0) {
+    p->drawImage(topLeft, image);
+    return;
+  }
+  if (opacity <= 0.0) return;
+  const qreal before = p->opacity();
+  p->setOpacity(before * opacity);
   p->drawImage(topLeft, image);
+  p->setOpacity(before);
 }
 
 void Graphics::DrawImage(const QImage& image, const QRectF& dest, const QRectF& source) {

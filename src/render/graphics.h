@@ -90,8 +90,9 @@ class Graphics {
   // pixel-aligned when neither is scaled.
   void DrawImage(const QImage& image, const QRectF& dest, const QRectF& source);
   // Copies the image unscaled with its top-left corner at a whole logical
-  // point (without the half-pixel offset of the vector form).
-  void DrawImageAt(const QImage& image, QPoint topLeft);
+  // point (without the half-pixel offset of the vector form), its alpha
+  // multiplied by the opacity (0..1).
+  void DrawImageAt(const QImage& image, QPoint topLeft, double opacity = 1.0);
 
   // A path of an arc in the same angle convention, for callers that add
   // arcs to their own paths.

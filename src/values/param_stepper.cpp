@@ -194,9 +194,11 @@ int32_t RunStep(ParamStepper* t) {
       return 1;
     case kStepperPressed: {
       int32_t direction = kStepNone;
-      if (FlickDirection(t->box, t->press, t->pointer, &direction)) {
-        if (direction == kStepNone) return 1;
+      // A sideways pull starts nothing; like a still pointer it waits for
+      // the hold time.
+      if (FlickDirection(t->box, t->press, t->pointer, &direction) && direction != kStepNone) {
         StepParameter(t, direction, true);
+        if (!t->active) return 0;
         AddArrow(t, direction == kStepUp);
         t->phase = kStepperStepping;
         t->direction = direction;
@@ -218,6 +220,7 @@ int32_t RunStep(ParamStepper* t) {
       } else if (direction != kStepNone && TimeReached(t->deadline)) {
         // Without an undo record: every step of one hold merges into the first.
         StepParameter(t, direction, false);
+        if (!t->active) return 0;
         AddArrow(t, direction == kStepUp);
         t->deadline = Later(StepSpeedFactor(t) * 0.4);
       }
@@ -229,62 +232,28 @@ int32_t RunStep(ParamStepper* t) {
   }
 }
 
-// The gesture is over: the tracker goes now, or once its arrows have faded.
+// The gesture is over: the tracker goes when the call that ended it
+// leaves, or once its arrows have faded.
 int32_t EndGesture(ParamStepper* t, int32_t result) {
   t->active = 0;
-  if (t->arrowCount > 0) return 0;
+  return t->arrowCount > 0 ? 0 : result;
+}
+
+// Every entry of the tracker is bracketed by these; the outermost Leave
+// frees a tracker whose gesture is over and whose arrows are gone, and
+// answers whether the record still exists.
+void Enter(ParamStepper* t) {
+  ++t->depth;
+}
+bool Leave(ParamStepper* t) {
+  --t->depth;
+  if (t->depth > 0 || t->active || t->arrowCount > 0) return true;
   Free(t);
-  return result;
+  return false;
 }
 
-}  // namespace
-
-void SetStepArrowPictures(const StepArrowPictures& pictures) {
-  g_pictures = pictures;
-}
-
-int32_t FlickDirection(const ShortRect& box, ScreenPoint reference, ScreenPoint pointer,
-                       int32_t* direction) {
-  const int32_t h = (box.bottom - box.top) / 2;
-  if (pointer.y >= box.top - h && pointer.y <= box.bottom + h) return 0;
-  const int32_t dy = std::abs(pointer.y - reference.y);
-  const int32_t dx = std::abs(pointer.x - reference.x);
-  int32_t d = kStepNone;
-  if (!(dx * 0.5 > dy)) d = pointer.y >= box.top ? kStepDown : kStepUp;
-  if (direction != nullptr) *direction = d;
-  return 1;
-}
-
-double StepSpeedFactor(const ParamStepper* t) {
-  const double d = std::hypot(static_cast<double>(t->pointer.x - t->reference.x),
-                              static_cast<double>(t->pointer.y - t->reference.y));
-  return std::clamp(1.0 - d / 400.0, 0.2, 1.0);
-}
-
-void ParamStepper::Attach(PointerAction* action, int32_t textBlock, GObj* parameter,
-                          ParamStepper* tracker, int32_t* cursor) {
-  action->handler = &ParamStepperEvent;
-  tracker->active = 1;
-  tracker->phase = kStepperIdle;
-  tracker->arrowCount = 0;
-  tracker->parameter = parameter;
-  tracker->sketch = CurrentSketch();
-  tracker->textBlock = textBlock;
-  tracker->direction = kStepNone;
-  tracker->timer.data = tracker;
-  tracker->overlay.callback = &ParamStepper::PaintArrows;
-  tracker->overlay.sketch = tracker->sketch;
-  tracker->overlay.owner = tracker;
-  tracker->parameterListener =
-      ListenerList::Add(&parameter->listeners, tracker, &ParamStepper::OnParameterEvent);
-  action->cursor = kCursorStepperHover;
-  if (cursor != nullptr) *cursor = kCursorStepperHover;
-}
-
-int32_t ParamStepperEvent(ScreenPoint point, int32_t modifiers, int32_t event, void* record,
-                          int32_t* cursor) {
-  auto* t = static_cast<ParamStepper*>(record);
-  if (t == nullptr) return 0;
+int32_t HandleEvent(ParamStepper* t, ScreenPoint point, int32_t modifiers, int32_t event,
+                    int32_t* cursor) {
   RefreshBox(t);
   const bool inside = Inside(t->box, point);
   if (IsMove(event)) {
@@ -338,8 +307,63 @@ int32_t ParamStepperEvent(ScreenPoint point, int32_t modifiers, int32_t event, v
   return EndGesture(t, result);
 }
 
+}  // namespace
+
+void SetStepArrowPictures(const StepArrowPictures& pictures) {
+  g_pictures = pictures;
+}
+
+int32_t FlickDirection(const ShortRect& box, ScreenPoint reference, ScreenPoint pointer,
+                       int32_t* direction) {
+  const int32_t h = (box.bottom - box.top) / 2;
+  if (pointer.y >= box.top - h && pointer.y <= box.bottom + h) return 0;
+  const int32_t dy = std::abs(pointer.y - reference.y);
+  const int32_t dx = std::abs(pointer.x - reference.x);
+  int32_t d = kStepNone;
+  if (!(dx * 0.5 > dy)) d = pointer.y >= box.top ? kStepDown : kStepUp;
+  if (direction != nullptr) *direction = d;
+  return 1;
+}
+
+double StepSpeedFactor(const ParamStepper* t) {
+  const double d = std::hypot(static_cast<double>(t->pointer.x - t->reference.x),
+                              static_cast<double>(t->pointer.y - t->reference.y));
+  return std::clamp(1.0 - d / 400.0, 0.2, 1.0);
+}
+
+void ParamStepper::Attach(PointerAction* action, int32_t textBlock, GObj* parameter,
+                          ParamStepper* tracker, int32_t* cursor) {
+  action->handler = &ParamStepperEvent;
+  tracker->active = 1;
+  tracker->phase = kStepperIdle;
+  tracker->arrowCount = 0;
+  tracker->parameter = parameter;
+  tracker->sketch = CurrentSketch();
+  tracker->textBlock = textBlock;
+  tracker->direction = kStepNone;
+  tracker->timer.data = tracker;
+  tracker->overlay.callback = &ParamStepper::PaintArrows;
+  tracker->overlay.sketch = tracker->sketch;
+  tracker->overlay.owner = tracker;
+  tracker->parameterListener =
+      ListenerList::Add(&parameter->listeners, tracker, &ParamStepper::OnParameterEvent);
+  action->cursor = kCursorStepperHover;
+  if (cursor != nullptr) *cursor = kCursorStepperHover;
+}
+
+int32_t ParamStepperEvent(ScreenPoint point, int32_t modifiers, int32_t event, void* record,
+                          int32_t* cursor) {
+  auto* t = static_cast<ParamStepper*>(record);
+  if (t == nullptr) return 0;
+  Enter(t);
+  const int32_t result = HandleEvent(t, point, modifiers, event, cursor);
+  Leave(t);
+  return result;
+}
+
 int32_t ParamStepper::OnTick(TimerTask* task, int32_t /*finishing*/) {
   auto* t = static_cast<ParamStepper*>(task->data);
+  Enter(t);
   Sketch* previous = CurrentSketch();
   const bool switched = t->sketch != nullptr && t->sketch != previous;
   if (switched) SetCurrentSketch(t->sketch, &previous);
@@ -347,12 +371,11 @@ int32_t ParamStepper::OnTick(TimerTask* task, int32_t /*finishing*/) {
   const int32_t result = t->active ? RunStep(t) : 0;
   if (t->arrowCount > 0) AdvanceArrows(t);
   if (switched) SetCurrentSketch(previous, nullptr);
-  if (result != 0 || t->arrowCount > 0) return 1;
-  if (!t->active) {
-    Free(t);
-    return 0;
-  }
-  return 0;
+  const bool more = result != 0 || t->arrowCount > 0;
+  // A tracker that stays without work waits, timer off, for the pointer's
+  // next event.
+  if (!Leave(t)) return 0;
+  return more ? 1 : 0;
 }
 
 void ParamStepper::OnSketchEvent(void* sender, void* object, int32_t event) {
@@ -364,6 +387,7 @@ void ParamStepper::OnSketchEvent(void* sender, void* object, int32_t event) {
     return;
   }
   if (event != kSketchEventDestroyed && event != kSketchEventPageSwitch) return;
+  Enter(t);
   if (event == kSketchEventDestroyed) {
     // Nothing of a sketch being destroyed may be touched again.
     t->sketch = nullptr;
@@ -372,9 +396,10 @@ void ParamStepper::OnSketchEvent(void* sender, void* object, int32_t event) {
   }
   if (t->active) {
     PointerSvc().EndTrackingSession();
-    return;
+  } else {
+    ClearArrows(t);
   }
-  Free(t);
+  Leave(t);
 }
 
 void ParamStepper::OnParameterEvent(void* sender, void* object, int32_t event) {
@@ -385,10 +410,16 @@ void ParamStepper::OnParameterEvent(void* sender, void* object, int32_t event) {
     t->parameterListener = nullptr;
     return;
   }
-  if (event == kObjectEventDestroyed) t->parameter = nullptr;
+  Enter(t);
+  if (event == kObjectEventDestroyed) {
+    // The arrows would glide toward a box that is gone.
+    t->parameter = nullptr;
+    ClearArrows(t);
+  }
   const bool ends = event == kObjectEventDestroyed || event == kObjectEventUnlinked ||
                     (event == kObjectEventEditBegins && t->phase != kStepperOpeningEditor);
   if (ends && t->active) PointerSvc().EndTrackingSession();
+  Leave(t);
 }
 
 void ParamStepper::PaintArrows(PaintOverlay* overlay, const ShortRect& clip, DrawContext* dc) {
@@ -406,8 +437,9 @@ void ParamStepper::PaintArrows(PaintOverlay* overlay, const ShortRect& clip, Dra
 
 int32_t Calculation::HitDragHandle(GObj* obj, ScreenPoint point, void** out) {
   if (out != nullptr) *out = nullptr;
+  // Only a parameter that shows its value in an edit box has a value box.
   if (obj == nullptr || out == nullptr || obj->classIndex != kClassCalculation ||
-      !IsParameterObject(obj)) {
+      !IsParameterObject(obj) || AsCalculation(obj)->editableInPlace == 0) {
     return 0;
   }
   if (!Inside(ParameterValueBox(obj), point)) return 0;

@@ -11,6 +11,7 @@
 #include "engine/geometry_types.h"
 #include "engine/listener_list.h"
 #include "engine/overlays.h"
+#include "engine/pointer_action.h"
 #include "engine/timers.h"
 
 namespace vel {
@@ -18,17 +19,6 @@ namespace vel {
 struct DrawContext;
 struct GObj;
 struct Sketch;
-
-// The view's pointer actions: handler (point, modifier flags, event type,
-// record, out cursor). Event types 1/5 move, 2/6 press, 3/7 drag, 4/8
-// release, any other cancel. A handler answers nonzero while it keeps
-// tracking; the record must not be used after it answers 0.
-using PointerActionFn = int32_t (*)(ScreenPoint point, int32_t modifiers, int32_t event,
-                                    void* record, int32_t* cursor);
-struct PointerAction {
-  PointerActionFn handler = nullptr;
-  int32_t cursor = 0;  // the cursor asked for when the action was made
-};
 
 inline constexpr int32_t kCursorStepperPress = 12;
 inline constexpr int32_t kCursorStepperHover = 13;
@@ -80,6 +70,10 @@ struct ParamStepper {
   int32_t arrowCount = 0;
   StepArrow arrows[kMaxStepArrows];
   StepperOverlay overlay;
+  // Calls of the tracker in progress: a notice that ends the gesture from
+  // inside a step (the parameter's undo record re-linking it, the sketch
+  // going away) must not free the record under the running call.
+  int32_t depth = 0;
 
   // Fills the tracker for the parameter and hooks it to the parameter's
   // listeners; answers the hover cursor.

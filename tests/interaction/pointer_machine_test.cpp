@@ -4,11 +4,15 @@
 // single-slot handlers get their part of a gesture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/class_table.h"
+#include "engine/pointer_action.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
+#include "engine/services/pointer_services.h"
 #include "fakes/fake_activities.h"
 #include "fakes/scoped_service.h"
 #include "interaction/pointer_handlers.h"
@@ -95,6 +99,41 @@ class RecordingMenu : public ContextMenuHandler {
   std::vector<Call> shown;
 };
 
+// A drag handle: every point offers one within 4 pixels of (100, 100); its
+// action logs the events, answers from a script (1 when the script is
+// empty) and asks for cursor 12 once pressed.
+struct HandleAction {
+  PointerAction action;
+  std::vector<std::string>* log = nullptr;
+  std::vector<int32_t> answers;
+  bool endTrackingOnDrag = false;
+};
+HandleAction g_handle;
+int32_t g_handlesMade = 0;
+
+int32_t HandleEvent(ScreenPoint p, int32_t, int32_t event, void* record, int32_t* cursor) {
+  auto* h = static_cast<HandleAction*>(record);
+  h->log->push_back("handle " + std::to_string(event) + " " + std::to_string(p.x) + "," +
+                    std::to_string(p.y));
+  if (event == kPointerActionPress) *cursor = 12;
+  // The handler's own step ends the tracking (as a parameter re-linked by
+  // the step's undo record does).
+  if (event == kPointerActionDrag && h->endTrackingOnDrag) PointerSvc().EndTrackingSession();
+  if (h->answers.empty()) return 1;
+  const int32_t answer = h->answers.front();
+  h->answers.erase(h->answers.begin());
+  return answer;
+}
+
+int32_t OfferHandle(GObj*, ScreenPoint p, void** out) {
+  if (std::abs(p.x - 100) > 4 || std::abs(p.y - 100) > 4) return 0;
+  ++g_handlesMade;
+  g_handle.action.handler = &HandleEvent;
+  g_handle.action.cursor = 13;
+  *out = &g_handle;
+  return 1;
+}
+
 class PointerMachineTest : public InteractionFixture {
  protected:
   void SetUp() override {
@@ -107,6 +146,7 @@ class PointerMachineTest : public InteractionFixture {
   }
   void TearDown() override {
     Machine().Reset();
+    RestoreHandles();
     UninstallPointerStateMachine();
     for (int32_t id = kFirstToolId; id <= kLastToolId; ++id) PointerTools().Unregister(id, &tool);
     PointerHandlers& h = ThePointerHandlers();
@@ -120,6 +160,19 @@ class PointerMachineTest : public InteractionFixture {
   }
 
   static PointerStateMachine& Machine() { return ThePointerMachine(); }
+  // Points offer the handle above for the test's life.
+  void OfferHandles() {
+    savedHandle_ = MutableClass(kClassPoint)->HitDragHandle;
+    MutableClass(kClassPoint)->HitDragHandle = &OfferHandle;
+    handlesOffered_ = true;
+    g_handle = HandleAction{};
+    g_handle.log = &log;
+    g_handlesMade = 0;
+  }
+  void RestoreHandles() {
+    if (handlesOffered_) MutableClass(kClassPoint)->HitDragHandle = savedHandle_;
+    handlesOffered_ = false;
+  }
   void Click(ScreenPoint p, int32_t flags = 0) {
     Machine().OnPointerDown(flags, p);
     Machine().OnPointerUp(flags, p);
@@ -133,6 +186,10 @@ class PointerMachineTest : public InteractionFixture {
   NamedDoubleClick calculator{"calculator", true, &log};
   NamedDoubleClick tables{"tables", true, &log};
   RecordingMenu menu;
+
+ private:
+  int32_t (*savedHandle_)(GObj*, ScreenPoint, void**) = nullptr;
+  bool handlesOffered_ = false;
 };
 
 // Two points on one spot: each click selects the next one of the stack
@@ -262,6 +319,75 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
   Machine().OnPointerDown(kPointerSecondary, P(300, 300));
   SetSketchContextMenuEnabled(true);
   EXPECT_EQ(menu.shown.size(), 1u);
+}
+
+TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {
+  GObj* p = Pt(100, 100);
+  OfferHandles();
+  Machine().OnPointerMove(0, P(102, 101));
+  EXPECT_EQ(Machine().State(), kPointerHandleHover);
+  EXPECT_EQ(Machine().CursorKind(), 13);
+  Machine().OnPointerMove(0, P(101, 101));
+  Machine().OnPointerDown(0, P(101, 101));
+  EXPECT_EQ(Machine().State(), kPointerHandleDown);
+  EXPECT_EQ(Machine().CursorKind(), 12);
+  Machine().OnPointerMove(0, P(101, 60));
+  Machine().OnPointerUp(0, P(101, 60));
+  EXPECT_EQ(log, (std::vector<std::string>{"handle 1 101,101", "handle 2 101,101",
+                                           "handle 3 101,60", "handle 4 101,60"}));
+  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().HandleAction(), nullptr);
+  EXPECT_FALSE(IsSelected(p));  // the handle's press is not a selection
+  EXPECT_EQ(g_handlesMade, 1);
+
+  // Back over the handle: a new action, which a cancel of the pointer ends.
+  Machine().OnPointerMove(0, P(100, 100));
+  EXPECT_EQ(g_handlesMade, 2);
+  log.clear();
+  PointerSvc().EndTrackingSession();
+  EXPECT_EQ(log, std::vector<std::string>{"handle 0 100,100"});
+  EXPECT_EQ(Machine().State(), kPointerIdle);
+  PointerSvc().EndTrackingSession();  // nothing tracked: nothing sent
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(PointerMachineTest, APressTheHandleRefusesIsAnOrdinaryPress) {
+  GObj* p = Pt(100, 100);
+  OfferHandles();
+  Machine().OnPointerMove(0, P(100, 100));
+  g_handle.answers = {0};  // the press lands outside its box
+  Machine().OnPointerDown(0, P(100, 100));
+  EXPECT_EQ(Machine().State(), kPointerPressed);
+  EXPECT_TRUE(IsSelected(p));
+  Machine().OnPointerUp(0, P(100, 100));
+
+  // A move the handle does not take leaves it; the right button ends it.
+  Machine().OnPointerMove(0, P(101, 100));
+  ASSERT_EQ(Machine().State(), kPointerHandleHover);
+  g_handle.answers = {0};  // the pointer left its box
+  Machine().OnPointerMove(0, P(130, 100));
+  EXPECT_EQ(Machine().HandleAction(), nullptr);
+  EXPECT_EQ(Machine().State(), kPointerIdle);
+  Machine().OnPointerMove(0, P(100, 100));
+  ASSERT_EQ(Machine().State(), kPointerHandleHover);
+  log.clear();
+  Machine().OnPointerMove(kPointerSecondary, P(100, 101));
+  EXPECT_EQ(log, std::vector<std::string>{"handle 0 100,101"});
+  EXPECT_NE(Machine().State(), kPointerHandleHover);
+}
+
+TEST_F(PointerMachineTest, AHandleThatEndsTheTrackingFromItsOwnStepGetsOneCancel) {
+  Pt(100, 100);
+  OfferHandles();
+  g_handle.endTrackingOnDrag = true;
+  Machine().OnPointerMove(0, P(100, 100));
+  Machine().OnPointerDown(0, P(100, 100));
+  log.clear();
+  Machine().OnPointerMove(0, P(100, 40));
+  EXPECT_EQ(log, (std::vector<std::string>{"handle 3 100,40", "handle 0 100,40"}));
+  EXPECT_EQ(Machine().State(), kPointerIdle);
+  Machine().OnPointerUp(0, P(100, 40));
+  EXPECT_EQ(log.size(), 2u);  // the release is not sent to an ended action
 }
 
 }  // namespace

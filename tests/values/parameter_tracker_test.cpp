@@ -4,9 +4,12 @@
 #include "engine/overlays.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/pointer_services.h"
+#include "engine/sketch_heap.h"
 #include "engine/timers.h"
+#include "engine/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "value_test_support.h"
+#include "values/calc_edit.h"
 #include "values/param_stepper.h"
 
 namespace vel::testing {
@@ -51,10 +54,20 @@ class EditorText : public EditorServices {
   fakes::ScopedService<EditorServices> installed_{this};
 };
 
+// The pointer machine's end of tracking: counted, and, with a live
+// tracker, a cancel sent to it as the machine sends one.
 class TrackingView : public PointerServices {
  public:
-  void EndTrackingSession() override { ++ended; }
+  void EndTrackingSession() override {
+    ++ended;
+    if (ParamStepper* t = live) {
+      live = nullptr;
+      int32_t cursor = 0;
+      t->action.handler(ScreenPoint{0, 0}, 0, 0, t, &cursor);
+    }
+  }
   int32_t ended = 0;
+  ParamStepper* live = nullptr;
 
  private:
   fakes::ScopedService<PointerServices> installed_{this};
@@ -62,6 +75,36 @@ class TrackingView : public PointerServices {
 
 ScreenPoint P(int x, int y) {
   return ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+}
+
+// The undoable edit of a parameter's value: counted, then applied as the
+// value is set without undo; optionally it tells the parameter's listeners
+// that it was re-linked, as performing an undo record may.
+int32_t g_undoSteps = 0;
+bool g_relinkDuringEdit = false;
+int32_t CountingEdit(GObj* obj, HeapHandle parents, ExpressionSource* source, Expression* parsed) {
+  ++g_undoSteps;
+  SketchHeap::Free(&parents);
+  Calculation* c = AsCalculation(obj);
+  FreeExpressionSource(&c->source);
+  FreeExpression(&c->expression);
+  Calculation::ReleaseProgram(obj);
+  ++obj->recomputeCount;
+  c->source = *source;
+  c->expression = *parsed;
+  Calculation::Evaluate(obj, nullptr);
+  if (g_relinkDuringEdit) ListenerList::Notify(kObjectEventUnlinked, &obj->listeners, obj);
+  return 0;
+}
+
+// The drawing of the arrows: icon, corner and opacity of each.
+struct ArrowDraw {
+  int32_t icon, x, y;
+  double opacity;
+};
+std::vector<ArrowDraw> g_draws;
+void RecordArrow(DrawContext*, int32_t icon, int32_t x, int32_t y, double opacity) {
+  g_draws.push_back({icon, x, y, opacity});
 }
 
 class ParameterTrackerTest : public ValueFixture {
@@ -74,12 +117,17 @@ class ParameterTrackerTest : public ValueFixture {
     SetValueBoxSource(&FixedBox);
     StepArrowPictures pictures;
     pictures.size = &ArrowSize;
+    pictures.draw = &RecordArrow;
     SetStepArrowPictures(pictures);
+    g_undoSteps = 0;
+    g_relinkDuringEdit = false;
+    g_draws.clear();
   }
   void TearDown() override {
     // A tracker still alive here would be a leak the sanitizer reports.
     EXPECT_EQ(PaintOverlayList(), nullptr);
     SetStepArrowPictures({});
+    SetExpressionEditOperation(nullptr);
     SetValueBoxSource(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     editor.reset();
@@ -90,6 +138,7 @@ class ParameterTrackerTest : public ValueFixture {
     EXPECT_NE(p, nullptr);
     Eval(p);
     Parameter::SetMotionSettings(p, 2, -100, 100, 1, 1, keyIncrement, 1);
+    AsCalculation(p)->editableInPlace = 1;  // shown with its value box
     return p;
   }
   ParamStepper* Hit(GObj* p, ScreenPoint at) {
@@ -142,6 +191,9 @@ TEST_F(ParameterTrackerTest, OnlyParametersValueBoxesStartTheTracker) {
   GObj* calc = Calc("$0 * 2", {p});
   ASSERT_NE(calc, nullptr);
   EXPECT_EQ(Hit(calc, P(120, 106)), nullptr);
+  GObj* boxless = Param(2, 1);
+  AsCalculation(boxless)->editableInPlace = 0;  // its value is plain text
+  EXPECT_EQ(Hit(boxless, P(120, 106)), nullptr);
 
   ParamStepper* t = Hit(p, P(120, 106));
   ASSERT_NE(t, nullptr);
@@ -223,6 +275,7 @@ TEST_F(ParameterTrackerTest, QuickFlickAndReleaseStepsOnce) {
 TEST_F(ParameterTrackerTest, AngleParametersStepInDegrees) {
   GObj* p = Calc("30 deg", {});
   ASSERT_NE(p, nullptr);
+  AsCalculation(p)->editableInPlace = 1;
   ASSERT_EQ(p->genus, kGenusAngleParameter);  // key increment 5 degrees
   ParamStepper* t = Hit(p, P(120, 106));
   ASSERT_NE(t, nullptr);
@@ -287,6 +340,166 @@ TEST_F(ParameterTrackerTest, ParameterDestroyedMidGesture) {
   Run(200);  // ticks after the parameter went: nothing touches it
   EXPECT_EQ(Event(t, 9, P(120, 106)), 0);
   Run(2000);
+  EXPECT_TRUE(TimersIdle());
+}
+
+TEST_F(ParameterTrackerTest, ASidewaysPullWaitsForTheHoldTimeThenOpensTheEditor) {
+  GObj* p = Param(1, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(120, 106));
+  // 80 sideways, 26 up: out of the band, but more sideways than up.
+  EXPECT_EQ(Event(t, 3, P(200, 80)), 1);
+  Run(290);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1);
+  EXPECT_TRUE(editor->opened.empty());
+  EXPECT_EQ(t->arrowCount, 0);
+  Run(30);
+  EXPECT_EQ(editor->opened, std::vector<GObj*>{p});
+  Event(t, 4, P(200, 80));
+  EXPECT_TRUE(TimersIdle());
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1);
+}
+
+TEST_F(ParameterTrackerTest, SpeedOfStepsByDistanceFromTheBox) {
+  // Distance from the box centre (120, 106) and the delay between steps.
+  struct Case {
+    int32_t distance, delayMs;
+  };
+  for (const Case c : {Case{320, 80}, Case{600, 80}, Case{100, 300}}) {
+    SCOPED_TRACE(c.distance);
+    GObj* p = Param(0, 1);
+    ParamStepper* t = Hit(p, P(120, 106));
+    ASSERT_NE(t, nullptr);
+    Event(t, 2, P(120, 106));
+    Event(t, 3, P(120, 106 + c.distance));  // the first step, down
+    Run(40);                                // the box's centre becomes the reference
+    const double first = ValueOf(p);
+    EXPECT_DOUBLE_EQ(first, -1);
+    Run(c.delayMs - 40 - 34);
+    EXPECT_DOUBLE_EQ(ValueOf(p), first);
+    Run(34 + 33);  // at most a tick late
+    EXPECT_DOUBLE_EQ(ValueOf(p), first - 1);
+    Event(t, 9, P(120, 106 + c.distance));
+    EXPECT_TRUE(TimersIdle());
+  }
+}
+
+TEST_F(ParameterTrackerTest, ArrowsGlideToTheBoxAndFade) {
+  GObj* p = Param(1, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(120, 106));
+  Event(t, 3, P(120, -94));  // 200 pixels up: factor 0.5, 15 frames
+  ASSERT_EQ(t->arrowCount, 1);
+  const StepArrow first = t->arrows[0];
+  EXPECT_EQ(first.frames, 15);
+  EXPECT_EQ(first.up, 1);
+  // A 10 x 8 picture centred on the pointer, one pixel more each way.
+  EXPECT_EQ(first.rect, (ShortRect{115, -98, 126, -89}));
+  EXPECT_EQ(Event(t, 4, P(120, -94)), 0);  // released; the arrow stays
+
+  Run(99);  // three frames: a fifth of the way to the box centre (106)
+  ASSERT_EQ(t->arrowCount, 1);
+  EXPECT_EQ(t->arrows[0].progress, 3);
+  EXPECT_EQ(t->arrows[0].rect.top, -58);
+  const ShortRect everything{-32000, -32000, 32000, 32000};
+  ParamStepper::PaintArrows(&t->overlay, everything, nullptr);
+  ASSERT_EQ(g_draws.size(), 1u);
+  EXPECT_EQ(g_draws[0].icon, 3);
+  EXPECT_EQ(g_draws[0].x, 115);
+  EXPECT_EQ(g_draws[0].y, -58);
+  EXPECT_DOUBLE_EQ(g_draws[0].opacity, 1.0 - 3.0 / 16.0);
+  // Only arrows that meet the area being painted are drawn.
+  ParamStepper::PaintArrows(&t->overlay, ShortRect{0, 0, 50, 50}, nullptr);
+  EXPECT_EQ(g_draws.size(), 1u);
+
+  Run(12 * 33);  // progress 15 is still shown, the next frame drops it
+  ASSERT_EQ(t->arrowCount, 1);
+  EXPECT_EQ(t->arrows[0].progress, 15);
+  Run(33);
+  EXPECT_EQ(PaintOverlayList(), nullptr);
+  EXPECT_TRUE(TimersIdle());
+}
+
+TEST_F(ParameterTrackerTest, ArrowsFarFromTheBoxAreClamped) {
+  GObj* p = Param(1, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(120, 106));
+  Event(t, 3, P(120, 32767));
+  ASSERT_EQ(t->arrowCount, 1);
+  EXPECT_EQ(t->arrows[0].rect.top, 30000);
+  EXPECT_EQ(t->arrows[0].rect.bottom, 30009);
+  EXPECT_EQ(t->arrows[0].up, 0);
+  Event(t, 9, P(120, 32767));
+}
+
+TEST_F(ParameterTrackerTest, AtMostSixArrowsTheSeventhStepDropsTheOldest) {
+  GObj* p = Param(0, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(120, 106));
+  // A busy program: no frame passes between the moves that step, so no
+  // arrow fades meanwhile.
+  for (int32_t i = 0; i < 7; ++i) {
+    g_now += 100;
+    Event(t, 3, P(100 + i, -300));
+  }
+  EXPECT_DOUBLE_EQ(ValueOf(p), 7);
+  ASSERT_EQ(t->arrowCount, 6);
+  EXPECT_EQ(t->arrows[0].x, 101);  // the first step's arrow is gone
+  EXPECT_EQ(t->arrows[5].x, 106);
+  Event(t, 9, P(106, -300));
+  EXPECT_TRUE(TimersIdle());
+}
+
+TEST_F(ParameterTrackerTest, OneUndoStepCoversEveryStepOfAHold) {
+  InstallCalcEditOperation();  // the program's undoable value edit
+  GObj* p = Param(0, 1);
+  GObj* twice = Calc("$0 * 2", {p});
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(120, 106));
+  Event(t, 3, P(120, -300));  // far away: a step every 80 ms
+  Run(500);
+  Event(t, 4, P(120, -300));
+  const double held = ValueOf(p);
+  EXPECT_GE(held, 5);
+  EXPECT_DOUBLE_EQ(ValueOf(twice), 2 * held);
+  Run(2000);
+
+  // A quick flick and release is a step of its own.
+  t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  Event(t, 2, P(120, 106));
+  Event(t, 4, P(120, 150));
+  EXPECT_DOUBLE_EQ(ValueOf(p), held - 1);
+  EXPECT_TRUE(TimersIdle());
+
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_DOUBLE_EQ(ValueOf(p), held);
+  ASSERT_EQ(StepUndoRedo(true), 0);  // the whole hold at once
+  EXPECT_DOUBLE_EQ(ValueOf(p), 0);
+  EXPECT_DOUBLE_EQ(ValueOf(twice), 0);
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_DOUBLE_EQ(ValueOf(p), held);
+  EXPECT_DOUBLE_EQ(ValueOf(twice), 2 * held);
+}
+
+TEST_F(ParameterTrackerTest, TrackingEndedFromInsideAStepLeavesNothingBehind) {
+  // Performing the step's undo record re-links the parameter, which ends
+  // the pointer's tracking while the step is still running.
+  SetExpressionEditOperation(&CountingEdit);
+  g_relinkDuringEdit = true;
+  GObj* p = Param(0, 1);
+  ParamStepper* t = Hit(p, P(120, 106));
+  ASSERT_NE(t, nullptr);
+  view.live = t;
+  Event(t, 2, P(120, 106));
+  EXPECT_EQ(Event(t, 3, P(120, 40)), 0);
+  EXPECT_EQ(view.ended, 1);
+  EXPECT_DOUBLE_EQ(ValueOf(p), 1);
   EXPECT_TRUE(TimersIdle());
 }
 

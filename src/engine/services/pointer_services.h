@@ -7,7 +7,7 @@ namespace vel {
 class PointerServices {
  public:
   virtual ~PointerServices() = default;
-  // The pointer state (0 idle ... 14, as the state machine numbers them).
+  // The pointer state (0 idle ... 17, as the state machine numbers them).
   virtual int32_t PointerState() { return 0; }
   // Ends the pointer action being tracked in the current sketch.
   virtual void EndTrackingSession() {}

@@ -1,0 +1,34 @@
+#include "app/param_stepper_wiring.h"
+
+#include "render/icon_pictures.h"
+#include "values/param_stepper.h"
+
+namespace vel {
+namespace {
+
+bool ArrowSize(int32_t icon, int32_t* width, int32_t* height) {
+  const QImage* picture = GetIconPicture(icon);
+  if (picture == nullptr) return false;
+  *width = picture->width();
+  *height = picture->height();
+  return true;
+}
+
+void DrawArrow(DrawContext* dc, int32_t icon, int32_t x, int32_t y, double opacity) {
+  DrawIconPicture(dc, icon, x, y, opacity);
+}
+
+}  // namespace
+
+void InstallParamStepperPictures() {
+  StepArrowPictures pictures;
+  pictures.size = &ArrowSize;
+  pictures.draw = &DrawArrow;
+  SetStepArrowPictures(pictures);
+}
+
+void UninstallParamStepperPictures() {
+  SetStepArrowPictures({});
+}
+
+}  // namespace vel
