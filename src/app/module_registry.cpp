@@ -14,8 +14,8 @@
 #include "app/main_frame.h"
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
-#include "app/script_view_wiring.h"
 #include "app/param_stepper_wiring.h"
+#include "app/script_view_wiring.h"
 #include "app/status_hint.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
@@ -27,6 +27,7 @@
 #include "commands/locus_command.h"
 #include "commands/mark_commands.h"
 #include "commands/marker_style_commands.h"
+#include "commands/script_state.h"
 #include "commands/script_tool_view.h"
 #include "commands/split_merge_commands.h"
 #include "commands/state_program.h"
@@ -340,6 +341,10 @@ void RegisterModules() {
   // Naming a new tool with the new-tool dialog, the toolbox taking a
   // chosen tool (tool 16), the active document's tool list for New Tool.
   InstallCustomToolsShell();
+  // The given the toolbox waits for is the script view's chosen row.
+  SetCustomToolGivenHook([](int32_t given, bool mayConstruct) {
+    TheScriptState().SelectScriptStep(given, mayConstruct);
+  });
 }
 
 void RegisterWindowModules(MainFrame* frame) {
