@@ -12,6 +12,8 @@
 
 #include "app/child_frame.h"
 #include "app/document_manager.h"
+#include "app/main_frame.h"
+#include "app/open_documents.h"
 #include "document/document_format.h"
 #include "document/document_names.h"
 #include "document/engine_document_hooks.h"
@@ -101,6 +103,26 @@ class DocumentClassHooks final : public EngineDocumentHooks {
 std::unique_ptr<DocumentClassHooks>& InstalledHooks() {
   static std::unique_ptr<DocumentClassHooks> hooks;
   return hooks;
+}
+
+// The sketch shown by a document: its current page's.
+Sketch* ShownSketch(VelAppDoc* document) {
+  if (document == nullptr || document->Engine() == nullptr) return nullptr;
+  const PageRecord* page = document->Engine()->currentPage;
+  return page != nullptr ? page->sketch : nullptr;
+}
+
+Sketch* ActiveDocumentSketch() {
+  MainFrame* frame = MainFrame::Instance();
+  return frame != nullptr ? ShownSketch(frame->ActiveDocument()) : nullptr;
+}
+
+void ForEachDocumentSketch(SketchVisitor visit, void* data) {
+  MainFrame* frame = MainFrame::Instance();
+  if (frame == nullptr || frame->Documents() == nullptr) return;
+  for (VelAppDoc* document : frame->Documents()->Documents()) {
+    if (Sketch* sketch = ShownSketch(document)) visit(sketch, data);
+  }
 }
 
 }  // namespace
@@ -375,6 +397,11 @@ void UninstallDocumentClassHooks() {
   // Hooks installed on top of ours stay; only our own layer goes.
   if (&DocumentHooks() == hooks.get()) InstallEngineDocumentHooks(hooks->Next());
   hooks.reset();
+}
+
+void InstallOpenDocumentsHooks() {
+  SetOpenDocumentsHooks(
+      {.forEachSketch = &ForEachDocumentSketch, .activeSketch = &ActiveDocumentSketch});
 }
 
 }  // namespace vel

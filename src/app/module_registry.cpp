@@ -6,6 +6,7 @@
 #include "app/app_command_host.h"
 #include "app/calculator_wiring.h"
 #include "app/custom_tools_menu.h"
+#include "app/document_class.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
@@ -14,6 +15,7 @@
 #include "app/main_frame.h"
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
+#include "app/open_documents.h"
 #include "app/param_stepper_wiring.h"
 #include "app/script_view_wiring.h"
 #include "app/status_hint.h"
@@ -348,6 +350,8 @@ void RegisterModules() {
 }
 
 void RegisterWindowModules(MainFrame* frame) {
+  // Idle work and the custom-tools menu ask which sketch is active.
+  InstallOpenDocumentsHooks();
   // Status texts go to the frame once its status bar is ready.
   if (frame->StatusBarReady()) InstalledUiServices().SetMainWindow(frame);
   InstallQtLongOperationFeedback(frame);
@@ -358,6 +362,7 @@ void RegisterWindowModules(MainFrame* frame) {
 }
 
 void UnregisterWindowModules() {
+  SetOpenDocumentsHooks({});
   DetachScriptView();
   UninstallIdleWork();
   InstalledUiServices().SetMainWindow(nullptr);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/custom_tools_menu.h"
+#include "app/document_class.h"
+#include "app/open_documents.h"
 #include "app/tool_commands.h"
 #include "app/toolbars.h"
 #include "commands/construct_commands.h"
@@ -49,12 +51,14 @@ class CustomToolScenario : public ShellFixture {
     InstallToolboxBarRefresh();
     InstallCustomToolsShell();
     InstallToolListHooks();
+    InstallOpenDocumentsHooks();
     window->Toolbox()->OnToolboxRefresh();
   }
   void TearDown() override {
     SetToolMenuPicker(nullptr);
     answer = SaveAnswer::kNo;
     if (manager != nullptr) manager->CloseAllDocuments();
+    SetOpenDocumentsHooks({});
     UninstallToolListHooks();
     UninstallCustomToolsShell();
     UninstallToolboxBarRefresh();
@@ -243,7 +247,8 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
   ASSERT_EQ(tools->Count(), 1);
   EXPECT_EQ(tools->ToolAt(0)->name, u"中垂线");
   const TriangleObjects triangle = Objects(sketch);
-  ASSERT_EQ(triangle.vertices.size(), 3u);
+  // The triangle's three vertices and the two points made above.
+  ASSERT_EQ(triangle.vertices.size(), 5u);
   const size_t reopened = Perpendiculars().size();
   Select({triangle.vertices[1], triangle.vertices[2]});
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中垂线"), Qt::AltModifier));

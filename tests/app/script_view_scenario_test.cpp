@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/script_view_wiring.h"
@@ -16,6 +17,7 @@
 #include "engine/tool_list.h"
 #include "engine/tool_record.h"
 #include "shell_fixture.h"
+#include "text/install.h"
 
 namespace vel {
 namespace shell_testing {
@@ -25,6 +27,8 @@ class ScriptViewScenario : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
+    // The rows' step sentences come from the text library.
+    InstallTextLibrary();
     AttachScriptView(window->ScriptView());
     document = OpenChecked(SamplePath());
     ASSERT_NE(document, nullptr);
@@ -69,7 +73,9 @@ TEST_F(ScriptViewScenario, ShowsTheToolsRowsTitleAndPrompt) {
   EXPECT_EQ(window->ScriptView()->widget(), View());
   EXPECT_EQ(window->ScriptView()->windowTitle(), QStringLiteral("中点工具 的脚本"));
   EXPECT_EQ(View()->RowCount(), 2 + 1 + 3);
-  for (int32_t row : {1, 2, 3, 5, 6}) EXPECT_NE(View()->CachedRowText(row), nullptr) << row;
+  // Titles and givens; the step's sentence is left out here, since this
+  // lent tool lacks the segment its midpoint is built on.
+  for (int32_t row : {1, 2, 3, 5}) EXPECT_NE(View()->CachedRowText(row), nullptr) << row;
   EXPECT_EQ(View()->CachedRowText(4), nullptr);  // the separator
   EXPECT_EQ(View()->CommentEdit()->toPlainText(), QStringLiteral("请在此输入您的注释。"));
   EXPECT_TRUE(View()->PromptLabel()->text().startsWith(QStringLiteral("应用被选工具前，请先选择")));
@@ -93,7 +99,7 @@ TEST_F(ScriptViewScenario, TwoGroupsAndEditingTheCommentMarksTheEntry) {
   list->entries[0].tool = sketch;  // the list must not destroy the sample's sketch
   ShowCustomToolScript(list, sketch);
   EXPECT_EQ(View()->RowCount(), 2 + 1 + 5);
-  QTest::keyClicks(View()->CommentEdit(), QStringLiteral("注"));
+  View()->CommentEdit()->insertPlainText(QStringLiteral("注"));
   EXPECT_NE(list->entries[0].flags & kToolEntryChanged, 0);
   TheScriptState().ShowToolInScriptView(nullptr);  // saves the comment
   EXPECT_TRUE(sketch->tool.hasComment);
