@@ -163,7 +163,7 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     const HeapHandle parents = c->parents;
     c->parents = 0;
     uint16_t status = 0;
-    // The spec's tokens pass to the object, or are freed with it.
+    // The creation record's tokens pass to the object, or are freed with it.
     c->object =
         CreateConstrainedObject(spec, c->spec, parents, 0, nullptr, true, false, &status, false);
     c->spec->tokens = nullptr;
