@@ -18,6 +18,7 @@
 #include "document/document_names.h"
 #include "document/engine_document_hooks.h"
 #include "document/file_io.h"
+#include "document/forwarding_document_hooks.h"
 #include "document/page.h"
 #include "engine/activities.h"
 #include "engine/messages.h"
@@ -66,38 +67,14 @@ SaveAnswer AskWithMessageBox(const QString& prompt, bool offerCancel) {
 
 // Page switches reach the application document; everything else goes on
 // to the hooks that were there before (tools, menus, action buttons).
-class DocumentClassHooks final : public EngineDocumentHooks {
+class DocumentClassHooks final : public ForwardingDocumentHooks {
  public:
-  explicit DocumentClassHooks(EngineDocumentHooks* next) : next_(next) {}
-  EngineDocumentHooks* Next() const { return next_; }
+  using ForwardingDocumentHooks::ForwardingDocumentHooks;
 
   void PageShown(FrameworkDocument* owner, int32_t index) override {
     if (VelAppDoc* document = VelAppDoc::FromHandle(owner)) document->OnPageShown(index);
-    next_->PageShown(owner, index);
+    Next()->PageShown(owner, index);
   }
-  Status AppendTool(SketchDocument* document, Sketch* tool) override {
-    return next_->AppendTool(document, tool);
-  }
-  bool ToolListModified(ToolList* list) override { return next_->ToolListModified(list); }
-  void ToolListSaved(ToolList* list) override { next_->ToolListSaved(list); }
-  int32_t ToolCount(ToolList* list) override { return next_->ToolCount(list); }
-  Sketch* ToolSketch(ToolList* list, int32_t index) override {
-    return next_->ToolSketch(list, index);
-  }
-  void HoldTool(ToolList* list, int32_t index, bool hold) override {
-    next_->HoldTool(list, index, hold);
-  }
-  void FreeToolList(ToolList* list) override { next_->FreeToolList(list); }
-  int32_t ActionButtonId(GObj* button) override { return next_->ActionButtonId(button); }
-  void PerformButtonAction(GObj* button) override { next_->PerformButtonAction(button); }
-  Status BuildMenuBar(std::span<const uint8_t> block) override {
-    return next_->BuildMenuBar(block);
-  }
-  std::span<const uint8_t> ApplicationMenuBlock() override { return next_->ApplicationMenuBlock(); }
-  std::span<const uint8_t> BuiltInMenuBlock() override { return next_->BuiltInMenuBlock(); }
-
- private:
-  EngineDocumentHooks* next_;
 };
 
 std::unique_ptr<DocumentClassHooks>& InstalledHooks() {

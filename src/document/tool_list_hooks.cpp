@@ -4,20 +4,17 @@
 
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
+#include "document/forwarding_document_hooks.h"
 #include "engine/tool_list.h"
 
 namespace vel {
 
 namespace {
 
-class ToolListHooks final : public EngineDocumentHooks {
+class ToolListHooks final : public ForwardingDocumentHooks {
  public:
-  explicit ToolListHooks(EngineDocumentHooks* next) : next_(next) {}
-  EngineDocumentHooks* Next() const { return next_; }
+  using ForwardingDocumentHooks::ForwardingDocumentHooks;
 
-  void PageShown(FrameworkDocument* owner, int32_t index) override {
-    next_->PageShown(owner, index);
-  }
   Status AppendTool(SketchDocument* document, Sketch* tool) override {
     if (document == nullptr || tool == nullptr) return kStatusFailure;
     if (document->tools == nullptr) {
@@ -44,16 +41,6 @@ class ToolListHooks final : public EngineDocumentHooks {
     }
   }
   void FreeToolList(ToolList* list) override { ToolList::Free(list); }
-  int32_t ActionButtonId(GObj* button) override { return next_->ActionButtonId(button); }
-  void PerformButtonAction(GObj* button) override { next_->PerformButtonAction(button); }
-  Status BuildMenuBar(std::span<const uint8_t> block) override {
-    return next_->BuildMenuBar(block);
-  }
-  std::span<const uint8_t> ApplicationMenuBlock() override { return next_->ApplicationMenuBlock(); }
-  std::span<const uint8_t> BuiltInMenuBlock() override { return next_->BuiltInMenuBlock(); }
-
- private:
-  EngineDocumentHooks* next_;
 };
 
 std::unique_ptr<ToolListHooks>& Installed() {
