@@ -50,9 +50,7 @@ constexpr int32_t kMessageDerivedFunction = 137;
 constexpr int32_t kMessageDataFunction = 439;
 constexpr int32_t kMessageTrigUnits = 142;
 
-constexpr int32_t kSourceRoom = 256;
 constexpr int32_t kParameterSourceRoom = 256;
-constexpr int32_t kParameterValueRoom = 64;
 
 constexpr int32_t kCandidateMark = 26;
 constexpr int32_t kCaptionList = 17;
