@@ -12,8 +12,6 @@
 
 #include "app/child_frame.h"
 #include "app/document_manager.h"
-#include "app/main_frame.h"
-#include "app/open_documents.h"
 #include "document/document_format.h"
 #include "document/document_names.h"
 #include "document/engine_document_hooks.h"
@@ -80,26 +78,6 @@ class DocumentClassHooks final : public ForwardingDocumentHooks {
 std::unique_ptr<DocumentClassHooks>& InstalledHooks() {
   static std::unique_ptr<DocumentClassHooks> hooks;
   return hooks;
-}
-
-// The sketch shown by a document: its current page's.
-Sketch* ShownSketch(VelAppDoc* document) {
-  if (document == nullptr || document->Engine() == nullptr) return nullptr;
-  const PageRecord* page = document->Engine()->currentPage;
-  return page != nullptr ? page->sketch : nullptr;
-}
-
-Sketch* ActiveDocumentSketch() {
-  MainFrame* frame = MainFrame::Instance();
-  return frame != nullptr ? ShownSketch(frame->ActiveDocument()) : nullptr;
-}
-
-void ForEachDocumentSketch(SketchVisitor visit, void* data) {
-  MainFrame* frame = MainFrame::Instance();
-  if (frame == nullptr || frame->Documents() == nullptr) return;
-  for (VelAppDoc* document : frame->Documents()->Documents()) {
-    if (Sketch* sketch = ShownSketch(document)) visit(sketch, data);
-  }
 }
 
 }  // namespace
@@ -374,11 +352,6 @@ void UninstallDocumentClassHooks() {
   // Hooks installed on top of ours stay; only our own layer goes.
   if (&DocumentHooks() == hooks.get()) InstallEngineDocumentHooks(hooks->Next());
   hooks.reset();
-}
-
-void InstallOpenDocumentsHooks() {
-  SetOpenDocumentsHooks(
-      {.forEachSketch = &ForEachDocumentSketch, .activeSketch = &ActiveDocumentSketch});
 }
 
 }  // namespace vel

@@ -141,8 +141,5 @@ class VelAppDoc {
 // (the manager does it); Uninstall puts the earlier hooks back.
 void InstallDocumentClassHooks();
 void UninstallDocumentClassHooks();
-// Tells the shell which sketch the active document shows and which
-// sketches the open documents show (through the main frame).
-void InstallOpenDocumentsHooks();
 
 }  // namespace vel

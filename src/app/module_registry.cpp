@@ -7,6 +7,7 @@
 #include "app/calculator_wiring.h"
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
+#include "app/open_documents_wiring.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"

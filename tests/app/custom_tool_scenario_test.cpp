@@ -15,6 +15,7 @@
 
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
+#include "app/open_documents_wiring.h"
 #include "app/open_documents.h"
 #include "app/tool_commands.h"
 #include "app/toolbars.h"

@@ -1,0 +1,39 @@
+#include "app/open_documents_wiring.h"
+
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "app/main_frame.h"
+#include "app/open_documents.h"
+#include "document/page.h"
+
+namespace vel {
+namespace {
+
+// The sketch shown by a document: its current page's.
+Sketch* ShownSketch(VelAppDoc* document) {
+  if (document == nullptr || document->Engine() == nullptr) return nullptr;
+  const PageRecord* page = document->Engine()->currentPage;
+  return page != nullptr ? page->sketch : nullptr;
+}
+
+Sketch* ActiveDocumentSketch() {
+  MainFrame* frame = MainFrame::Instance();
+  return frame != nullptr ? ShownSketch(frame->ActiveDocument()) : nullptr;
+}
+
+void ForEachDocumentSketch(SketchVisitor visit, void* data) {
+  MainFrame* frame = MainFrame::Instance();
+  if (frame == nullptr || frame->Documents() == nullptr) return;
+  for (VelAppDoc* document : frame->Documents()->Documents()) {
+    if (Sketch* sketch = ShownSketch(document)) visit(sketch, data);
+  }
+}
+
+}  // namespace
+
+void InstallOpenDocumentsHooks() {
+  SetOpenDocumentsHooks(
+      {.forEachSketch = &ForEachDocumentSketch, .activeSketch = &ActiveDocumentSketch});
+}
+
+}  // namespace vel

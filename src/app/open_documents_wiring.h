@@ -1,0 +1,8 @@
+#pragma once
+// Tells the shell which sketch the active document shows and which
+// sketches the open documents show (through the main frame).
+namespace vel {
+
+void InstallOpenDocumentsHooks();
+
+}  // namespace vel
