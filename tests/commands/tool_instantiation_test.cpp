@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/custom_tool.h"
 #include "commands/new_tool_command.h"
 #include "commands/tool_application.h"
 #include "commands/tool_build.h"
@@ -153,8 +154,8 @@ TEST_F(ToolInstantiationTest, ADerivativeStepIsDerivedFromItsNewFunction) {
 
   RegeneratePendingDerivatives(&record);
   EXPECT_EQ(TokensOf(AsCalculation(made)->source), symbolic);
-  // The template keeps its own.
-  EXPECT_EQ(TokensOf(AsCalculation(Step(tool, 1))->source), templateTokens);
+  // The tool's own step keeps the form it was built with.
+  EXPECT_EQ(TokensOf(AsCalculation(Step(tool, 1))->source), approximate);
 }
 
 // The template's tokens stay the template's: a new calculation owns a copy
