@@ -7,7 +7,6 @@
 #include "app/calculator_wiring.h"
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
-#include "app/open_documents_wiring.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
@@ -17,9 +16,11 @@
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
 #include "app/open_documents.h"
+#include "app/open_documents_wiring.h"
 #include "app/param_stepper_wiring.h"
 #include "app/script_view_wiring.h"
 #include "app/status_hint.h"
+#include "app/tool_step_text.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
 #include "commands/color_by_value.h"
@@ -339,6 +340,11 @@ void RegisterModules() {
   // Custom tools: documents keep the tools they read in their tool lists
   // and write them back from there.
   InstallToolListHooks();
+
+  // --- Custom tools: applying them (toolapply) ---
+  // The text of new step objects: copied value-text styles and labels laid
+  // out again by the text library.
+  InstallToolStepText();
 
   // --- Custom tools: how the user reaches them ---
   // Naming a new tool with the new-tool dialog, the toolbox taking a

@@ -12,6 +12,7 @@
 #include "engine/genus_table.h"
 #include "engine/messages.h"
 #include "engine/parent_templates.h"
+#include "engine/row_parent_genus.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -276,7 +277,13 @@ void InferGivenGenera(ToolTable* table) {
     for (int32_t k = 0; k < n; ++k) {
       const int32_t row = rowOf(ParentAt(obj, k));
       if (row < 0) continue;
-      int32_t genus = TemplateParentDemand(obj->row, genera.data(), n, k);
+      // Iteration rules and buttons read their demands from their own
+      // data; the other rows from their parent templates.
+      const bool ownData =
+          obj->row == kRowIterate || obj->row == kRowIterateToDepth || obj->row == kRowActionButton;
+      const RowParentGenusFn byRow = ownData ? GetRowParentGenus(obj->row) : nullptr;
+      int32_t genus = ownData ? (byRow != nullptr ? byRow(obj, k) : 0)
+                              : TemplateParentDemand(obj->row, genera.data(), n, k);
       if (k == 0 && desc != nullptr && desc->genus == kGenusPseudoFirst) {
         genus = JoinGenusDemands(genus, demand[static_cast<size_t>(i)], genera[0]);
       }

@@ -30,11 +30,16 @@ namespace {
 constexpr int32_t kRowCircleCut1 = 11;
 constexpr int32_t kRowCircleCut2 = 12;
 constexpr int32_t kRowTickMarkOnSegment = 120;
+constexpr int32_t kRowHyperlinkText = 87;
+constexpr int32_t kRowPeggedText = 104;
+constexpr int32_t kFirstUnlaidTextCategory = 6;
 constexpr int32_t kGenusCoordRange = 21;
 constexpr int32_t kLabelUserLevel = 7;
 constexpr int32_t kLabelNamedLevel = 6;
 constexpr size_t kFormulaRoom = 255;
 constexpr size_t kCreationBytes = 4096;
+
+StepTextHooks g_textHooks;
 
 GObj* SourceObject(const Sketch* source, ObjRef ref) {
   if (source == nullptr || ref <= 0 || static_cast<size_t>(ref) >= source->objects.size()) {
@@ -71,6 +76,8 @@ struct TemplateCopy {
   int32_t defined = 0;
   std::vector<uint8_t> freeState;
   bool hasFreeState = false;
+  TextStyle valueTextStyle;
+  bool hasValueTextStyle = false;
   uint16_t shapeParent = 0xFFFF;
   int32_t labelLevel = 0;
 };
@@ -208,6 +215,11 @@ int32_t ReadTemplate(GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) 
   std::memcpy(copy->textStyleExtra, t->textStyleExtra, sizeof(copy->textStyleExtra));
   copy->defined = t->defined;
   if (copyMode && !CaptureFreeState(t, &copy->freeState, &copy->hasFreeState)) return 100;
+  const GObjClass* cls = GetClass(t->classIndex);
+  if (copyMode && cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0) &&
+      g_textHooks.readValueTextStyle != nullptr) {
+    copy->hasValueTextStyle = g_textHooks.readValueTextStyle(t, &copy->valueTextStyle);
+  }
   return 0;
 }
 
@@ -295,6 +307,28 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
     }
   }
 
+  // A derivative is derived again from its new function: the copied
+  // expression is the derivative of the template's function, and stepping
+  // shows the step long before the pending derivatives are regenerated.
+  // The approximate form needs only the function as its parent.
+  if (row == kRowDerivative && mode != kToolModeCopy && mode != kToolModePaste &&
+      copy.init.filled && copy.spec.classIndex == kClassCalculation && !parentRefs.empty()) {
+    GObj* function = ObjectAt(parentRefs[0]);
+    ExpressionSource derived;
+    HeapHandle derivedParents = 0;
+    if (IsFunctionObject(function) &&
+        Derivative::DeriveSource(function, &derived, &derivedParents, false, nullptr) == 0) {
+      auto* spec = reinterpret_cast<CalculationSpec*>(copy.init.storage.get());
+      if (spec->tokens != nullptr) FreeMemory(spec->tokens);
+      spec->kind = derived.kind;
+      spec->count = derived.count;
+      spec->tokens = derived.tokens;
+      derived.tokens = nullptr;
+      SketchHeap::Free(&parents);
+      parents = derivedParents;
+    }
+  }
+
   // The parameter block, word for word; a point on a path gets a fresh
   // one when a tool is applied and none while a tool is built.
   if (row == kRowPointOnPath && mode == kToolModeBuild) {
@@ -378,8 +412,19 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
         const Status s = ApplyFreeState(obj, &copy.freeState);
         if (IsFailure(s)) return s;
       }
+      if (copy.hasValueTextStyle && g_textHooks.writeValueTextStyle != nullptr) {
+        g_textHooks.writeValueTextStyle(obj, copy.valueTextStyle);
+      }
     }
     ShowNewLabels(obj, copy);
+    // A copied label was measured for the template; its text is laid out
+    // again for the new object (linked texts lay themselves out).
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (labelArg != nullptr && obj->givenIndex == -1 && cls != nullptr &&
+        cls->textCategory < kFirstUnlaidTextCategory && obj->row != kRowHyperlinkText &&
+        obj->row != kRowPeggedText && g_textHooks.relayoutText != nullptr) {
+      g_textHooks.relayoutText(obj);
+    }
   }
   if (fresh && row == kRowDerivative && record->collectDerivatives) {
     record->pendingDerivatives.push_back(obj->self);
@@ -414,6 +459,10 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
 }
 
 }  // namespace
+
+void SetStepTextHooks(const StepTextHooks& hooks) {
+  g_textHooks = hooks;
+}
 
 bool ToolInstantiation::Init(ToolInstantiation* record, Sketch* source, bool extraSlots,
                              bool derivativeList) {

@@ -12,6 +12,7 @@ namespace vel {
 
 struct Sketch;
 struct GObj;
+struct TextStyle;
 
 // StepMapping flags.
 inline constexpr uint16_t kStepReused = 0x1;    // existed already, or matched by the user
@@ -61,6 +62,19 @@ int32_t CreateGivenObject(ToolInstantiation* record, int32_t given, GObj** out, 
 // written; at most 255 characters.
 std::u16string ExpandGivenReferences(const std::u16string& formula,
                                      const ToolInstantiation& record);
+
+// What the text library does for the objects the steps create; a hook left
+// unset does nothing.
+struct StepTextHooks {
+  // The text style a caption, measurement or calculation keeps with its
+  // text (what its value-text operations read); false when it keeps none.
+  bool (*readValueTextStyle)(GObj* obj, TextStyle* out) = nullptr;
+  // Gives the object that style and lays its text out again.
+  void (*writeValueTextStyle)(GObj* obj, const TextStyle& style) = nullptr;
+  // Lays the object's text out again by its text category.
+  void (*relayoutText)(GObj* obj) = nullptr;
+};
+void SetStepTextHooks(const StepTextHooks& hooks);
 
 // Derives the pending derivatives again and forgets them.
 void RegeneratePendingDerivatives(ToolInstantiation* record);

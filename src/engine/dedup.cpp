@@ -127,46 +127,91 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
   const ConstraintDesc* desc = GetConstraint(row);
   if (desc == nullptr) return nullptr;
 
-  uint32_t dependentCount = 0;
-  SketchHeap::GetBlockData(parent0->dependents, &dependentCount);
-  for (uint32_t i = 0; i < dependentCount; ++i) {
-    GObj* candidate = ItemAt(parent0->dependents, static_cast<int32_t>(i));
-    if (candidate == nullptr || candidate->row != row) continue;
-    if ((kind == 13 || kind == 14) && candidate->hidden <= 1) continue;
-    if (kind == 12) {
-      if (ParentAt(candidate, 0) == parent0) return candidate;
-      continue;
-    }
-    int32_t wasReversed = 0;
+  // The same test for every candidate, whichever dependents list it came
+  // from; reports whether the candidate runs reversed.
+  auto matches = [&](const GObj* candidate, int32_t* wasReversed) {
+    *wasReversed = 0;
+    if (candidate == nullptr || candidate->row != row) return false;
+    if ((kind == 13 || kind == 14) && candidate->hidden <= 1) return false;
+    if (kind == 12) return ParentAt(candidate, 0) == parent0;
     const bool allowReverse = kind == 4 || kind == 5;
-    if (!SketchHeap::CompareBlocks(parents, candidate->parents, allowReverse, &wasReversed)) {
-      continue;
+    if (!SketchHeap::CompareBlocks(parents, candidate->parents, allowReverse, wasReversed)) {
+      return false;
     }
-    bool match = true;
     switch (kind) {
       case 2:
       case 8:
-        match = Hooks().sameTransformParams
-                    ? Hooks().sameTransformParams(desc->transformKind, params, candidate->params)
-                    : ParamsEqualItemwise(params, candidate->params);
-        break;
+        return Hooks().sameTransformParams
+                   ? Hooks().sameTransformParams(desc->transformKind, params, candidate->params)
+                   : ParamsEqualItemwise(params, candidate->params);
       case 3:
-        match = ParamsEqualItemwise(params, candidate->params);
-        break;
+        return ParamsEqualItemwise(params, candidate->params);
       case 14:
-        match = Hooks().sameExpression != nullptr &&
-                Hooks().sameExpression(candidate, params, initData);
-        break;
+        return Hooks().sameExpression != nullptr &&
+               Hooks().sameExpression(candidate, params, initData);
       case 15:
-        match = !wasReversed && Hooks().sameTickMark != nullptr &&
-                Hooks().sameTickMark(candidate, initData);
-        break;
+        return !*wasReversed && Hooks().sameTickMark != nullptr &&
+               Hooks().sameTickMark(candidate, initData);
       default:
-        break;
+        return true;
     }
-    if (!match) continue;
+  };
+  auto found = [&](GObj* candidate, int32_t wasReversed) {
     if (reversed && kind == 4) *reversed = wasReversed;
     return candidate;
+  };
+
+  // The answer is the first match in the first parent's dependents. A match
+  // has the same parents (kind 12 aside), so it is a dependent of each of
+  // them: a shared given of a tool applied many times collects thousands of
+  // dependents, and searching the shortest list instead keeps every new
+  // object's search short.
+  GObj* shortest = parent0;
+  uint32_t shortestCount = 0;
+  SketchHeap::GetBlockData(parent0->dependents, &shortestCount);
+  if (kind != 12) {
+    uint32_t parentCount = 0;
+    SketchHeap::GetBlockData(parents, &parentCount);
+    for (uint32_t k = 1; k < parentCount && shortestCount > 0; ++k) {
+      GObj* parent = ItemAt(parents, static_cast<int32_t>(k));
+      if (parent == nullptr) continue;
+      uint32_t count = 0;
+      SketchHeap::GetBlockData(parent->dependents, &count);
+      if (count < shortestCount) {
+        shortest = parent;
+        shortestCount = count;
+      }
+    }
+  }
+  bool searchFirstParent = true;
+  if (shortest != parent0) {
+    GObj* only = nullptr;
+    int32_t onlyReversed = 0;
+    bool several = false;
+    for (uint32_t i = 0; i < shortestCount && !several; ++i) {
+      GObj* candidate = ItemAt(shortest->dependents, static_cast<int32_t>(i));
+      int32_t wasReversed = 0;
+      if (candidate == only || !matches(candidate, &wasReversed)) continue;
+      if (only != nullptr) {
+        several = true;
+      } else {
+        only = candidate;
+        onlyReversed = wasReversed;
+      }
+    }
+    if (only != nullptr && !several) return found(only, onlyReversed);
+    // No match: the first parent's list has none either. Several (rare):
+    // the first parent's order decides.
+    searchFirstParent = several;
+  }
+  if (searchFirstParent) {
+    uint32_t dependentCount = 0;
+    SketchHeap::GetBlockData(parent0->dependents, &dependentCount);
+    for (uint32_t i = 0; i < dependentCount; ++i) {
+      GObj* candidate = ItemAt(parent0->dependents, static_cast<int32_t>(i));
+      int32_t wasReversed = 0;
+      if (matches(candidate, &wasReversed)) return found(candidate, wasReversed);
+    }
   }
 
   GObj* parent1 = ItemAt(parents, 1);

@@ -80,8 +80,7 @@ int32_t GObj::SetParents(GObj* obj, HeapHandle parents) {
       // Undo the registrations already made, one per earlier occurrence.
       for (uint32_t k = 0; k < i; ++k) {
         GObj* done = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, k)));
-        if (done)
-          SketchHeap::RemovePointer(done->dependents, static_cast<uint32_t>(obj->self), true);
+        if (done) SketchHeap::RemoveLastPointer(done->dependents, static_cast<uint32_t>(obj->self));
       }
       SketchHeap::Free(&obj->parents);
       return 0;
@@ -95,8 +94,7 @@ void GObj::DetachFromParents(GObj* obj) {
   SketchHeap::GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     GObj* parent = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, i)));
-    if (parent)
-      SketchHeap::RemovePointer(parent->dependents, static_cast<uint32_t>(obj->self), true);
+    if (parent) SketchHeap::RemoveLastPointer(parent->dependents, static_cast<uint32_t>(obj->self));
   }
 }
 

@@ -324,6 +324,19 @@ void SketchHeap::RemovePointer(HeapHandle handle, uint32_t item, bool keepOrder)
   }
 }
 
+void SketchHeap::RemoveLastPointer(HeapHandle handle, uint32_t item) {
+  uint32_t* header = UsedBlock(handle);
+  if (header == nullptr) return;
+  const uint32_t count = CountOf(header);
+  uint32_t* items = header + 1;
+  for (uint32_t i = count; i-- > 0;) {
+    if (items[i] != item) continue;
+    std::memmove(items + i, items + i + 1, (count - i - 1) * 4);
+    WriteHeader(header, CapacityOf(header), count - 1);
+    return;
+  }
+}
+
 uint32_t SketchHeap::GetPointerAt(HeapHandle handle, int32_t i) {
   uint32_t count = 0;
   const uint32_t* items = GetBlockData(handle, &count);

@@ -46,6 +46,9 @@ struct SketchHeap {
   static void Free(HeapHandle* handle);
   static int32_t AppendPointer(HeapHandle* handle, uint32_t item);
   static void RemovePointer(HeapHandle handle, uint32_t item, bool keepOrder);
+  // Removes the last occurrence, keeping the order: objects leave their
+  // parents' dependents newest first, so the search stays short.
+  static void RemoveLastPointer(HeapHandle handle, uint32_t item);
   static HeapBlockInfo GetBlockInfo(HeapHandle handle) {
     const uint32_t* header = detail::UsedBlockHeader(handle);
     if (header == nullptr) return {};

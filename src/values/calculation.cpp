@@ -480,6 +480,14 @@ Status Calculation::TransferClassData(TransferContext* context) {
     return status;
   }
   if (toCreation) {
+    // The new object owns its tokens: an object's own are only borrowed.
+    if (borrowed) {
+      ExpressionSource own;
+      if (!SetExpressionSourceTokens(&own, record.source.tokens, record.source.count)) {
+        return fail(kStatusOutOfMemory);
+      }
+      record.source = own;
+    }
     spec->kind = record.kind;
     spec->count = record.source.count;
     spec->tokens = record.source.tokens;

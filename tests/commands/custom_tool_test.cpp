@@ -20,6 +20,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/hide.h"
+#include "engine/row_parent_genus.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "engine/tool_list.h"
@@ -476,6 +477,41 @@ TEST_F(CustomToolTest, JoiningGenusDemands) {
   for (const Case& c : cases) {
     EXPECT_EQ(JoinGenusDemands(c.a, c.b, c.own), c.expected) << c.a << " " << c.b;
   }
+}
+
+// A button's targets ask what the button class says of them, not a
+// parent template: a hide button takes any object, so its given segments
+// are asked only to be objects.
+TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
+  GObj* s1 = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
+  GObj* s2 = Build(kRowSegment, {Pt(0, 50), Pt(100, 50)});
+  ObjectSpec spec;
+  spec.row = kRowActionButton;
+  spec.classIndex = kClassActionButton;
+  spec.genus = 20;
+  GObj* button = CreateConstrainedObject(spec, nullptr, Block({s1, s2}), 0, nullptr, true, false,
+                                         nullptr, false);
+  ASSERT_NE(button, nullptr);
+  button->defined = 1;
+  auto givenGenera = [&] {
+    Select({s1, s2, button});
+    Sketch* tool = MakeTool();
+    std::vector<int32_t> genera;
+    if (tool != nullptr) {
+      for (const ToolGiven& given : tool->tool.givens) genera.push_back(given.genus);
+    }
+    return genera;
+  };
+  static int32_t asked = 0;
+  SetRowParentGenus(kRowActionButton, [](const GObj*, int32_t parent) {
+    asked |= 1 << parent;
+    return ButtonTargetGenus(kButtonHide, parent, 14, false);
+  });
+  EXPECT_EQ(givenGenera(), (std::vector<int32_t>{kGenusObject, kGenusObject}));
+  EXPECT_EQ(asked, 3);
+  // Without the button class nothing is asked: the givens keep their own.
+  SetRowParentGenus(kRowActionButton, nullptr);
+  EXPECT_EQ(givenGenera(), (std::vector<int32_t>{kGenusSegment, kGenusSegment}));
 }
 
 TEST_F(CustomToolTest, ToolListsGrowByFiveAndTheCurrentToolFollowsItsEntry) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
@@ -109,6 +110,76 @@ TEST_F(CreateTest, IntersectionOfTwoSegmentsSharingAnEndIsThatEnd) {
   EXPECT_EQ(status, kCreateReused);
   EXPECT_EQ(IncidentByConstruction(ab, a), 1);
   EXPECT_EQ(IncidentByConstruction(a, ab), 0);
+}
+
+// A shared point with many dependents (a tool's automatic given after many
+// applications): a request whose first parent is that point still finds
+// the one identical construction, whichever parent's list is searched.
+TEST_F(CreateTest, IdenticalConstructionOnABusyFirstParentIsStillFound) {
+  GObj* hub = FreePoint();
+  for (int i = 0; i < 40; ++i) Make(kRowSegment, {hub, FreePoint(i, 1)});
+  GObj* p = FreePoint(5, 5);
+  GObj* segment = Make(kRowSegment, {p, hub});
+  GObj* circle = Make(kRowCircleCenterPoint, {hub, p});
+  GObj* otherCircle = Make(kRowCircleCenterPoint, {p, hub});
+  ASSERT_NE(circle, otherCircle);
+  struct Case {
+    int32_t row;
+    GObj* first;
+    GObj* second;
+    GObj* expected;
+    uint16_t status;
+  };
+  const Case cases[] = {
+      {kRowSegment, hub, p, segment, kCreateReused | kCreateReversed},
+      {kRowSegment, p, hub, segment, kCreateReused},
+      {kRowCircleCenterPoint, hub, p, circle, kCreateReused},
+      {kRowCircleCenterPoint, p, hub, otherCircle, kCreateReused},
+  };
+  for (const Case& c : cases) {
+    uint16_t status = 99;
+    EXPECT_EQ(Make(c.row, {c.first, c.second}, 0, &status), c.expected) << c.row;
+    EXPECT_EQ(status, c.status) << c.row;
+  }
+  const size_t before = ListOrder().size();
+  GObj* fresh = Make(kRowMidpoint, {segment});
+  EXPECT_EQ(Make(kRowMidpoint, {segment}), fresh);
+  GObj* q = FreePoint(7, 7);
+  uint16_t status = 99;
+  GObj* newCircle = Make(kRowCircleCenterPoint, {hub, q}, 0, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(newCircle, circle);
+  EXPECT_EQ(ListOrder().size(), before + 3);
+}
+
+// Two identical objects made without reuse: the one listed first among the
+// first parent's dependents is found, even when another parent's list is
+// shorter and names them in the other order.
+TEST_F(CreateTest, OfTwoIdenticalObjectsTheFirstParentsOrderDecides) {
+  GObj* hub = FreePoint();
+  for (int i = 0; i < 10; ++i) Make(kRowCircleCenterPoint, {hub, FreePoint(i, 2)});
+  GObj* p = FreePoint(3, 3);
+  ObjectSpec spec;
+  spec.row = kRowCircleCenterPoint;
+  spec.classIndex = kClassCircle;
+  GObj* first = CreateConstrainedObject(spec, nullptr, Block({hub, p}), 0, nullptr, true, false,
+                                        nullptr, false);
+  GObj* second = CreateConstrainedObject(spec, nullptr, Block({hub, p}), 0, nullptr, true, false,
+                                         nullptr, false);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(first, second);
+  // p's list names them the other way round.
+  uint32_t count = 0;
+  uint32_t* items = SketchHeap::GetBlockData(p->dependents, &count);
+  ASSERT_EQ(count, 2u);
+  std::swap(items[0], items[1]);
+  EXPECT_EQ(Make(kRowCircleCenterPoint, {hub, p}), first);
+  // Reordering the first parent's list changes the answer.
+  items = SketchHeap::GetBlockData(hub->dependents, &count);
+  ASSERT_EQ(count, 12u);
+  std::swap(items[10], items[11]);
+  EXPECT_EQ(Make(kRowCircleCenterPoint, {hub, p}), second);
 }
 
 TEST_F(CreateTest, RowWithoutParentsBecomesFree) {

@@ -282,6 +282,18 @@ TEST_F(SketchHeapTest, ListOperations) {
   EXPECT_EQ(Items(copy), Items(h));
 }
 
+TEST_F(SketchHeapTest, RemoveLastPointerTakesTheLastOccurrenceAndKeepsOrder) {
+  HeapHandle h = Block({10, 20, 30, 20, 40});
+  SketchHeap::RemoveLastPointer(h, 20);
+  EXPECT_EQ(Items(h), (std::vector<uint32_t>{10, 20, 30, 40}));
+  SketchHeap::RemoveLastPointer(h, 77);
+  EXPECT_EQ(Items(h), (std::vector<uint32_t>{10, 20, 30, 40}));
+  SketchHeap::RemoveLastPointer(h, 40);
+  SketchHeap::RemoveLastPointer(h, 10);
+  EXPECT_EQ(Items(h), (std::vector<uint32_t>{20, 30}));
+  SketchHeap::RemoveLastPointer(0, 20);  // no block: nothing happens
+}
+
 TEST_F(SketchHeapTest, CountDistinctCyclicCases) {
   const uint32_t A = 1, B = 2;
   EXPECT_EQ(CountDistinctCyclic(Block({A, B, B, A})), 2);

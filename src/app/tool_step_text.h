@@ -1,0 +1,9 @@
+#pragma once
+// The text work of custom-tool steps: the text style a value object keeps
+// with its text, and laying out the texts of new step objects.
+
+namespace vel {
+
+void InstallToolStepText();
+
+}  // namespace vel

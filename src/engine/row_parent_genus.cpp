@@ -1,0 +1,79 @@
+#include "engine/row_parent_genus.h"
+
+#include "engine/genus_table.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kGenusMoveDestination = 18;
+constexpr int32_t kGenusActionButton = 20;
+constexpr int32_t kGenusFunction = 54;
+
+RowParentGenusFn g_iterate = nullptr;
+RowParentGenusFn g_iterateToDepth = nullptr;
+RowParentGenusFn g_button = nullptr;
+
+RowParentGenusFn* SlotOf(int32_t row) {
+  switch (row) {
+    case kRowIterate:
+      return &g_iterate;
+    case kRowIterateToDepth:
+      return &g_iterateToDepth;
+    case kRowActionButton:
+      return &g_button;
+    default:
+      return nullptr;
+  }
+}
+
+// A moved or animated object: its own genus, points as points.
+int32_t MovedGenus(int32_t targetGenus) {
+  return GenusIsA(targetGenus, kGenusPoint) ? kGenusPoint : targetGenus;
+}
+
+}  // namespace
+
+void SetRowParentGenus(int32_t row, RowParentGenusFn fn) {
+  if (RowParentGenusFn* slot = SlotOf(row)) *slot = fn;
+}
+
+RowParentGenusFn GetRowParentGenus(int32_t row) {
+  const RowParentGenusFn* slot = SlotOf(row);
+  return slot != nullptr ? *slot : nullptr;
+}
+
+int32_t IterationParentGenus(int32_t row, int32_t preImageCount, int32_t mapCount, int32_t parent,
+                             bool slotIsPoint) {
+  if (parent < 0 || preImageCount < 0 || mapCount < 0) return 0;
+  if (row == kRowIterateToDepth) {
+    if (parent == 0) return kGenusValue;
+    --parent;
+  }
+  const int64_t slots = static_cast<int64_t>(preImageCount) * (1 + static_cast<int64_t>(mapCount));
+  if (parent >= slots) return kGenusObject;
+  return slotIsPoint ? kGenusPoint : kGenusValue;
+}
+
+int32_t ButtonTargetGenus(int32_t kind, int32_t index, int32_t targetGenus, bool pairIsPoint) {
+  switch (kind) {
+    case kButtonHide:
+    case kButtonShow:
+      return kGenusObject;
+    case kButtonAnimate:
+      return MovedGenus(targetGenus);
+    case kButtonMove:
+      if (index % 2 == 0) return MovedGenus(targetGenus);
+      return pairIsPoint ? kGenusPoint : kGenusMoveDestination;
+    case kButtonScroll:
+      return kGenusPoint;
+    case kButtonSeries:
+      return kGenusActionButton;
+    case kButtonSoundOne:
+    case kButtonSoundTwo:
+      return kGenusFunction;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,71 @@
+#include "engine/row_parent_genus.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/genus_table.h"
+
+namespace vel {
+namespace {
+
+TEST(RowParentGenus, IterationSlotsAskPointsOrValuesAndTheChainAnything) {
+  struct Case {
+    int32_t row, preImages, maps, parent;
+    bool point;
+    int32_t expected;
+  };
+  // Two pre-images, two maps: slots 0..5, then the chain.
+  const Case cases[] = {
+      {kRowIterate, 2, 2, 0, true, kGenusPoint},
+      {kRowIterate, 2, 2, 5, false, kGenusValue},
+      {kRowIterate, 2, 2, 6, true, kGenusObject},
+      {kRowIterateToDepth, 2, 2, 0, true, kGenusValue},  // the depth value
+      {kRowIterateToDepth, 2, 2, 6, true, kGenusPoint},  // the last image slot
+      {kRowIterateToDepth, 2, 2, 7, true, kGenusObject},
+      {kRowIterate, 1, 1, -1, true, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IterationParentGenus(c.row, c.preImages, c.maps, c.parent, c.point), c.expected)
+        << c.row << " " << c.parent;
+  }
+}
+
+TEST(RowParentGenus, ButtonTargetsFollowTheButtonKind) {
+  constexpr int32_t kSegment = 14;
+  struct Case {
+    int32_t kind, index, target;
+    bool pairIsPoint;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {kButtonHide, 3, kSegment, false, kGenusObject},
+      {kButtonShow, 0, kGenusPoint, false, kGenusObject},
+      {kButtonAnimate, 0, kSegment, false, kSegment},
+      {kButtonAnimate, 1, 10, false, kGenusPoint},  // a point on a path is a point
+      {kButtonMove, 0, kGenusPoint, false, kGenusPoint},
+      {kButtonMove, 1, kGenusPoint, true, kGenusPoint},
+      {kButtonMove, 3, 46, false, 18},  // a value's destination is a value text
+      {kButtonScroll, 0, kGenusPoint, false, kGenusPoint},
+      {kButtonSeries, 2, 20, false, 20},
+      {kButtonSoundTwo, 1, 54, false, 54},
+      {kButtonPageLink, 0, kGenusPoint, false, 0},
+      {kButtonWebLink, 0, kGenusPoint, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ButtonTargetGenus(c.kind, c.index, c.target, c.pairIsPoint), c.expected)
+        << c.kind << " " << c.index;
+  }
+}
+
+TEST(RowParentGenus, OnlyTheRowsThatReadTheirOwnDataTakeAFunction) {
+  RowParentGenusFn fn = [](const GObj*, int32_t) { return 7; };
+  SetRowParentGenus(kRowActionButton, fn);
+  SetRowParentGenus(2, fn);
+  EXPECT_EQ(GetRowParentGenus(kRowActionButton), fn);
+  EXPECT_EQ(GetRowParentGenus(2), nullptr);
+  EXPECT_EQ(GetRowParentGenus(kRowIterate), nullptr);
+  SetRowParentGenus(kRowActionButton, nullptr);
+  EXPECT_EQ(GetRowParentGenus(kRowActionButton), nullptr);
+}
+
+}  // namespace
+}  // namespace vel
