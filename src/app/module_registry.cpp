@@ -7,7 +7,6 @@
 #include "app/calculator_wiring.h"
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
-#include "app/open_documents_wiring.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
@@ -17,9 +16,11 @@
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
 #include "app/open_documents.h"
+#include "app/open_documents_wiring.h"
 #include "app/param_stepper_wiring.h"
 #include "app/script_view_wiring.h"
 #include "app/status_hint.h"
+#include "app/tool_folder_wiring.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
 #include "commands/color_by_value.h"
@@ -360,9 +361,13 @@ void RegisterWindowModules(MainFrame* frame) {
   InstallIdleWork(frame);
   // --- script view: the custom tools' script in the frame's dock ---
   AttachScriptView(frame->ScriptView());
+  // --- tool folder: its documents' tools for the custom-tools menu; the
+  // remembered folder (or the command line's) is scanned in the background.
+  InstallToolFolderShell();
 }
 
 void UnregisterWindowModules() {
+  UninstallToolFolderShell();
   SetOpenDocumentsHooks({});
   DetachScriptView();
   UninstallIdleWork();
