@@ -11,10 +11,12 @@
 #include "app/open_documents.h"
 #include "app/script_view_toggle.h"
 #include "app/tool_commands.h"
+#include "app/tool_folder_wiring.h"
 #include "app/tool_naming.h"
 #include "commands/command_rows.h"
 #include "commands/new_tool_command.h"
 #include "commands/tool_application.h"
+#include "commands/tool_folder.h"
 #include "document/engine_document.h"
 #include "engine/engine_context.h"
 #include "engine/messages.h"
@@ -27,6 +29,7 @@ namespace vel {
 namespace {
 
 ToolMenuPicker g_picker;
+std::function<void()> g_toolOptions;
 
 void AddItems(QMenu* menu, const std::vector<ToolMenuItem>& items) {
   for (const ToolMenuItem& item : items) {
@@ -85,6 +88,11 @@ class ShellToolMenuActions : public ToolMenuActions {
     InActiveSketch([] { return NewToolCommand(); }, 0);
     ViewSvc().RequestViewUpdate(0);
   }
+  void ChooseToolFolder() override { ChooseToolFolderCommand(MainFrame::Instance()); }
+  void IgnoreToolFolder() override { IgnoreToolFolderCommand(); }
+  void ToolOptions() override {
+    if (g_toolOptions) g_toolOptions();
+  }
   bool ScriptViewShown() override { return vel::ScriptViewShown(); }
   void ShowScriptView(bool show) override { SetScriptViewShown(show); }
   void ShowMessage(int32_t code) override { ShowEngineMessage(code, 0); }
@@ -113,12 +121,14 @@ QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent) {
   return menu;
 }
 
-ToolMenu BuildToolMenuForShell(int32_t mode) {
+ToolMenu BuildToolMenuForShell(int32_t mode, bool shift) {
   ToolMenuContext context;
+  context.shift = shift;
   MainFrame* frame = MainFrame::Instance();
   VelAppDoc* active = frame != nullptr ? frame->ActiveDocument() : nullptr;
   context.active = ToolsOf(active);
   Sketch* sketch = ActiveSketch();
+  context.hasActiveSketch = sketch != nullptr;
   context.hasSelection = sketch != nullptr && sketch->selectionHead != kNoObject;
   context.scriptViewShown = ScriptViewShown();
   if (frame != nullptr && frame->Documents() != nullptr) {
@@ -128,6 +138,8 @@ ToolMenu BuildToolMenuForShell(int32_t mode) {
           OtherDocumentTools{document->Title().toStdU16String(), ToolsOf(document)});
     }
   }
+  for (const ToolFolderDocument& document : ToolFolderDocuments())
+    context.folder.push_back(OtherDocumentTools{document.title, document.list});
   context.fitsSelection = [](Sketch* tool) {
     ToolMatch match;
     return InActiveSketch([&] { return MatchSelection(tool, &match); }, 0) > 0;
@@ -137,7 +149,7 @@ ToolMenu BuildToolMenuForShell(int32_t mode) {
 
 bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifiers) {
   const int32_t mode = (modifiers & Qt::AltModifier) != 0 ? kToolMenuApplyNow : kToolMenuButton;
-  const ToolMenu model = BuildToolMenuForShell(mode);
+  const ToolMenu model = BuildToolMenuForShell(mode, (modifiers & Qt::ShiftModifier) != 0);
   QPointer<QMenu> menu = BuildToolMenuWidget(model, owner);
   QAction* chosen = g_picker ? g_picker(menu) : menu->exec(at);
   const uint32_t id = chosen != nullptr ? chosen->data().toUInt() : 0;
@@ -152,6 +164,10 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
 
 void SetToolMenuPicker(ToolMenuPicker picker) {
   g_picker = std::move(picker);
+}
+
+void SetToolOptionsRunner(std::function<void()> runner) {
+  g_toolOptions = std::move(runner);
 }
 
 void InstallCustomToolsShell() {

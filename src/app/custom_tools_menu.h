@@ -2,8 +2,9 @@
 // The custom-tools menu of the toolbox's custom-tool button, as a QMenu
 // built from the commands' model: the tools of the active document and of
 // the other open documents, "创建新工具…" and the script view's show and
-// hide. Alt opens it in the mode that applies the chosen tool to the
-// selection at once; Shift with a tool also shows the script view.
+// hide, the tool folder's documents and its item. Alt opens it in the mode
+// that applies the chosen tool to the selection at once; Shift with a tool
+// also shows the script view, and on the folder item ignores the folder.
 #include <QPoint>
 #include <Qt>
 #include <functional>
@@ -18,8 +19,9 @@ namespace vel {
 
 // The model's items as a QMenu (ids in the actions' data).
 QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent);
-// The model of the active document and the other open documents.
-ToolMenu BuildToolMenuForShell(int32_t mode);
+// The model of the active document, the other open documents and the tool
+// folder; shift: the folder item ignores the folder.
+ToolMenu BuildToolMenuForShell(int32_t mode, bool shift);
 
 // Builds the menu, shows it at the global point and runs the chosen item;
 // false when nothing was chosen.
@@ -29,6 +31,10 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
 // user. Tests answer with an action of the menu, or null for none.
 using ToolMenuPicker = std::function<QAction*(QMenu* menu)>;
 void SetToolMenuPicker(ToolMenuPicker picker);
+
+// What "工具选项…" opens (the document options dialog); null, the
+// default, opens nothing.
+void SetToolOptionsRunner(std::function<void()> runner);
 
 // The shell's answers to the custom tools' seams: the name of a new tool,
 // the toolbox taking a tool, the script view's box.

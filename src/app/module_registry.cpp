@@ -21,6 +21,7 @@
 #include "app/script_view_wiring.h"
 #include "app/status_hint.h"
 #include "app/tool_step_text.h"
+#include "app/tool_folder_wiring.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
 #include "commands/color_by_value.h"
@@ -366,9 +367,13 @@ void RegisterWindowModules(MainFrame* frame) {
   InstallIdleWork(frame);
   // --- script view: the custom tools' script in the frame's dock ---
   AttachScriptView(frame->ScriptView());
+  // --- tool folder: its documents' tools for the custom-tools menu; the
+  // remembered folder (or the command line's) is scanned in the background.
+  InstallToolFolderShell();
 }
 
 void UnregisterWindowModules() {
+  UninstallToolFolderShell();
   SetOpenDocumentsHooks({});
   DetachScriptView();
   UninstallIdleWork();

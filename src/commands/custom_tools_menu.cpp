@@ -11,10 +11,14 @@ namespace {
 
 constexpr int32_t kToolMenuList = 3;
 constexpr int32_t kNewToolEntry = 3;
+constexpr int32_t kToolOptionsEntry = 4;
+constexpr int32_t kChooseFolderEntry = 5;
+constexpr int32_t kIgnoreFolderEntry = 6;
 constexpr int32_t kShowScriptEntry = 7;
 constexpr int32_t kHideScriptEntry = 8;
 constexpr int32_t kCurrentDocumentEntry = 13;
 constexpr int32_t kOtherDocumentsEntry = 14;
+constexpr int32_t kToolFolderEntry = 15;
 
 // Codes that need no message of their own: success, a cancel, and missing
 // automatic givens (their dialog has said so).
@@ -104,9 +108,14 @@ ToolMenu BuildCustomToolsMenu(int32_t mode, const ToolMenuContext& context) {
   MenuBuilder builder(&menu);
   int32_t anyTools = CountTools(context.active);
   for (const OtherDocumentTools& other : context.others) anyTools += CountTools(other.list);
+  for (const OtherDocumentTools& document : context.folder) anyTools += CountTools(document.list);
 
   builder.Add(&menu.items, Item(kToolMenuItem, ListText(kNewToolEntry), context.hasSelection),
               nullptr, kToolMenuNewTool);
+  builder.Add(
+      &menu.items,
+      Item(kToolMenuItem, ListText(kToolOptionsEntry), anyTools > 0 && context.hasActiveSketch),
+      nullptr, kToolMenuToolOptions);
   const int32_t scriptEntry = context.scriptViewShown ? kHideScriptEntry : kShowScriptEntry;
   builder.Add(&menu.items, Item(kToolMenuItem, ListText(scriptEntry), anyTools > 0), nullptr,
               kToolMenuScriptView);
@@ -115,16 +124,30 @@ ToolMenu BuildCustomToolsMenu(int32_t mode, const ToolMenuContext& context) {
     builder.Section(kCurrentDocumentEntry);
     builder.Tools(&menu.items, context.active, context);
   }
-  bool othersTitled = false;
-  for (const OtherDocumentTools& other : context.others) {
-    if (CountTools(other.list) == 0 || other.list == context.active) continue;
-    if (!othersTitled) {
-      builder.Section(kOtherDocumentsEntry);
-      othersTitled = true;
+  const auto documents = [&](const std::vector<OtherDocumentTools>& list, int32_t titleEntry) {
+    bool titled = false;
+    for (const OtherDocumentTools& other : list) {
+      if (CountTools(other.list) == 0 || other.list == context.active) continue;
+      if (!titled) {
+        builder.Section(titleEntry);
+        titled = true;
+      }
+      ToolMenuItem document = Item(kToolMenuItem, ToolMenuDocumentTitle(other.title), true);
+      builder.Tools(&document.submenu, other.list, context);
+      if (!document.submenu.empty()) menu.items.push_back(std::move(document));
     }
-    ToolMenuItem document = Item(kToolMenuItem, ToolMenuDocumentTitle(other.title), true);
-    builder.Tools(&document.submenu, other.list, context);
-    if (!document.submenu.empty()) menu.items.push_back(std::move(document));
+  };
+  if (anyTools > 0) {
+    documents(context.others, kOtherDocumentsEntry);
+    documents(context.folder, kToolFolderEntry);
+  }
+  menu.items.push_back(Item(kToolMenuSeparator, {}, false));
+  if (context.shift) {
+    builder.Add(&menu.items, Item(kToolMenuItem, ListText(kIgnoreFolderEntry), true), nullptr,
+                kToolMenuIgnoreFolder);
+  } else {
+    builder.Add(&menu.items, Item(kToolMenuItem, ListText(kChooseFolderEntry), true), nullptr,
+                kToolMenuChooseFolder);
   }
   return menu;
 }
@@ -133,10 +156,24 @@ bool RunToolMenuChoice(const ToolMenu& menu, uint32_t id, bool shift, ToolMenuAc
   const ToolMenuEntry* entry = menu.Find(id);
   if (entry == nullptr) return false;
   if (entry->list == nullptr) {
-    if (entry->value == kToolMenuNewTool) {
-      actions.NewTool();
-    } else if (entry->value == kToolMenuScriptView) {
-      actions.ShowScriptView(!actions.ScriptViewShown());
+    switch (entry->value) {
+      case kToolMenuChooseFolder:
+        actions.ChooseToolFolder();
+        break;
+      case kToolMenuIgnoreFolder:
+        actions.IgnoreToolFolder();
+        break;
+      case kToolMenuNewTool:
+        actions.NewTool();
+        break;
+      case kToolMenuToolOptions:
+        actions.ToolOptions();
+        break;
+      case kToolMenuScriptView:
+        actions.ShowScriptView(!actions.ScriptViewShown());
+        break;
+      default:
+        break;
     }
     return true;
   }

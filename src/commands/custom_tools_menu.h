@@ -3,7 +3,9 @@
 // (from 3000) are built from the tool lists, and the chosen id is run
 // through the caller's actions. Mode 0 is the menu of the custom-tool
 // button; mode 2 the same opened with Alt held, which offers only the
-// tools that fit the selection and applies the chosen one at once.
+// tools that fit the selection and applies the chosen one at once. Both
+// end with the tool folder's item: choose a folder, or with Shift held
+// ignore it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,7 +31,10 @@ inline constexpr int32_t kToolMenuItem = 3;
 
 // What a non-tool item does.
 enum ToolMenuKind : int32_t {
+  kToolMenuChooseFolder = 0,
+  kToolMenuIgnoreFolder = 1,
   kToolMenuNewTool = 2,
+  kToolMenuToolOptions = 3,
   kToolMenuScriptView = 4,
 };
 
@@ -65,9 +70,12 @@ struct OtherDocumentTools {
 
 struct ToolMenuContext {
   ToolList* active = nullptr;  // the active document's tools
-  bool hasSelection = false;   // the active sketch has selected objects
+  bool hasActiveSketch = false;
+  bool hasSelection = false;  // the active sketch has selected objects
   bool scriptViewShown = false;
+  bool shift = false;  // held as the menu opens: the folder item ignores
   std::vector<OtherDocumentTools> others;
+  std::vector<OtherDocumentTools> folder;  // the tool folder's documents
   // Mode 2: whether the tool can be applied to the selection.
   std::function<bool(Sketch*)> fitsSelection;
 };
@@ -88,6 +96,9 @@ class ToolMenuActions {
   // Applies the tool to the selection; its result code.
   virtual int32_t ApplyTool(Sketch* tool) = 0;
   virtual void NewTool() = 0;
+  virtual void ChooseToolFolder() = 0;
+  virtual void IgnoreToolFolder() = 0;
+  virtual void ToolOptions() = 0;
   virtual bool ScriptViewShown() = 0;
   virtual void ShowScriptView(bool show) = 0;
   // Shows the engine message of a failed application.

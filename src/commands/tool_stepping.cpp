@@ -1,9 +1,13 @@
 #include "commands/tool_stepping.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "commands/script_state.h"
 #include "commands/selection_census.h"
+#include "commands/step_recompute.h"
 #include "commands/tool_instantiation.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
@@ -12,11 +16,13 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/flash.h"
+#include "engine/frame_timer.h"
 #include "engine/gobj.h"
 #include "engine/messages.h"
-#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/services/shell_services.h"
+#include "engine/services/view_services.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/undo_record.h"
@@ -28,6 +34,19 @@ constexpr uint32_t kSteppingBit = 1u << (kLastBitMark - kFirstBitMark);
 constexpr uint8_t kDisplayHideAtEnd = 0x04;  // a hidden step shown while stepping
 constexpr int32_t kFlashHide = 4;
 constexpr int32_t kManySteps = 100;
+// After the last step the sketch keeps moving this long before the end.
+constexpr int64_t kTailMs = 300;
+constexpr int64_t kTailPassMs = 10;
+
+// Sleeps at most one pass, also when the engine clock stands still.
+void SleepUntil(TimeValue until) {
+  const TimeValue now = TimeNow();
+  if (until <= now) return;
+  const int64_t frequency = ClockFrequency() > 0 ? ClockFrequency() : 1000;
+  const int64_t ms = std::clamp<int64_t>((until - now) * 1000 / frequency, 1, kTailPassMs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+StepTailWait g_tailWait = &SleepUntil;
 
 struct Stepping {
   bool active = false;
@@ -70,6 +89,32 @@ void RefreshRows() {
   ScriptState& state = TheScriptState();
   SyncScriptRows();
   state.RefreshView(state.Layout().RowOfStep(g_stepping.position));
+}
+
+void RepaintPending(Sketch* sketch) {
+  if (sketch != nullptr && !sketch->pendingRedraw.IsEmpty())
+    ShellSvc().FlushAllViewRedraws(sketch->document);
+}
+
+// A refresh between steps also keeps the sketch alive: its due timers run
+// (motions, traces) and the views catch up.
+void RefreshBetweenSteps() {
+  RefreshRows();
+  RunTimersAdaptive();
+  ViewSvc().RequestViewUpdate(0);
+}
+
+// The last step's objects settle on screen before stepping ends.
+void RunTail(Sketch* target) {
+  TimeValue end = TimeNow();
+  TimeAddMilliseconds(&end, kTailMs);
+  for (int64_t pass = 0; pass < kTailMs / kTailPassMs && !TimeReached(end); ++pass) {
+    RunTimersAdaptive();
+    RepaintPending(target);
+    TimeValue next = TimeNow();
+    TimeAddMilliseconds(&next, kTailPassMs);
+    g_tailWait(next < end ? next : end);
+  }
 }
 
 bool StartStepping() {
@@ -170,14 +215,13 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   if ((flags & kStepReused) == 0) {
     obj->nextInChain = kNoObject;
     MarkCoincidentObjects(obj);
-    GObj* one[] = {obj, nullptr};
-    RecomputeObjectArray(one);
-    InvalidateObject(obj);
+    RecomputeSteppedObject(obj);
   }
   if (obj->defined && !(all && stepCount >= kManySteps)) {
     SelectObject(obj);
   } else if (!all && !s.notExistWarned && obj->classIndex != kClassIterationRule) {
     s.notExistWarned = true;
+    ViewSvc().RequestViewUpdate(0);
     ShellSvc().ShowMessageBox(kMessageBoxOk, kStepNotExistAlert, 0, kStepAlertTitle);
   }
   ++s.position;
@@ -185,10 +229,11 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
     GiveMark(obj);
     if (batch->StepDone(s.position, all)) {
       if (!all) RegeneratePendingDerivatives(&s.record);
-      RefreshRows();
+      RefreshBetweenSteps();
     }
     return true;
   }
+  RunTail(s.target);
   EndToolStepping(true, true, true);
   return false;
 }
@@ -200,7 +245,9 @@ bool ToolSteppingActive() {
 }
 
 void RunToolSteps(bool all) {
-  if (!g_stepping.active && !StartStepping()) return;
+  // Starting needs the large memory reserve, or the small one and room to
+  // take a large one again.
+  if (!g_stepping.active && (IsMemoryLow() || !StartStepping())) return;
   StepRefreshBatch batch;
   bool stopAfter = false;
   while (g_stepping.active) {
@@ -349,6 +396,10 @@ GObj* SteppingObjectOfStep(int32_t k) {
 
 void ShowStepProperties(GObj* /*obj*/) {
   // The object Properties sheet is not in the program yet.
+}
+
+void SetStepTailWaitForTesting(StepTailWait wait) {
+  g_tailWait = wait != nullptr ? wait : &SleepUntil;
 }
 
 void InstallToolStepping() {

@@ -5,6 +5,8 @@
 // deleting, undoing or redoing them reaches the stepping.
 #include <cstdint>
 
+#include "engine/clock.h"
+
 namespace vel {
 
 struct GObj;
@@ -31,6 +33,11 @@ void HighlightStepObject(GObj* obj);
 GObj* SteppingObjectOfStep(int32_t k);
 // Opens the step object's Properties; the sheet is not in the program yet.
 void ShowStepProperties(GObj* obj);
+
+// Test seam: how the 300 ms after the last step waits between its timer
+// passes (until the instant given); null restores sleeping.
+using StepTailWait = void (*)(TimeValue until);
+void SetStepTailWaitForTesting(StepTailWait wait);
 
 // Joins the stepping to the script state and the mark-30 listener.
 void InstallToolStepping();

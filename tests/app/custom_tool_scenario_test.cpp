@@ -3,9 +3,13 @@
 // construction through the custom tools' menu (named in the new-tool
 // dialog), applied to two new points from the menu with Alt held and undone,
 // applied click by click with the custom tool on the toolbox, then saved
-// with the document, reopened and applied again.
+// with the document, reopened and applied again; the same tool shown in the
+// script view and stepped through with "下一步骤" and "所有步骤"; and the
+// tool folder's documents in the menu.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -15,24 +19,35 @@
 
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
-#include "app/open_documents_wiring.h"
 #include "app/open_documents.h"
+#include "app/open_documents_wiring.h"
+#include "app/script_view_wiring.h"
 #include "app/tool_commands.h"
+#include "app/tool_folder_wiring.h"
 #include "app/toolbars.h"
 #include "commands/construct_commands.h"
+#include "commands/script_state.h"
+#include "commands/script_tool_view.h"
+#include "commands/tool_folder.h"
 #include "commands/tool_scripts.h"
+#include "commands/tool_stepping.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
+#include "document/preferences.h"
 #include "document/tool_list_hooks.h"
 #include "engine/gobj_create.h"
 #include "engine/selection.h"
+#include "engine/timers.h"
 #include "engine/tool_list.h"
 #include "engine/undo_apply.h"
 #include "interaction/construction_tools.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "shell_fixture.h"
+#include "text/install.h"
+#include "text/text_template.h"
 
 namespace vel {
 namespace shell_testing {
@@ -56,6 +71,15 @@ class CustomToolScenario : public ShellFixture {
     window->Toolbox()->OnToolboxRefresh();
   }
   void TearDown() override {
+    if (scriptViewAttached) {
+      EndToolStepping(false, false, false);
+      TheScriptState().ShowToolInScriptView(nullptr);
+      DetachScriptView();
+      UninstallToolStepping();
+      UninstallScriptToolView();
+    }
+    if (folderShell) UninstallToolFolderShell();
+    SetToolFolderPicker(nullptr);
     SetToolMenuPicker(nullptr);
     answer = SaveAnswer::kNo;
     if (manager != nullptr) manager->CloseAllDocuments();
@@ -163,6 +187,59 @@ class CustomToolScenario : public ShellFixture {
     ASSERT_EQ(bisector->row, kRowPerpendicular);
   }
 
+  // The script view in the frame's dock with its step sentences and
+  // stepping, as the program wires them.
+  void AttachScript() {
+    InstallTextLibrary();
+    InstallScriptToolView();
+    InstallToolStepping();
+    AttachScriptView(window->ScriptView());
+    scriptViewAttached = true;
+  }
+  static QString RowText(ScriptView* script, int32_t row) {
+    TextNode* text = script->CachedRowText(row);
+    return text != nullptr ? QString::fromStdString(WritePlainTextUtf8(text)) : QString();
+  }
+  // The states of the rows from `first` on: "." plain, "d" done, "n" next.
+  static std::string States(ScriptView* script, int32_t first) {
+    std::string out;
+    for (int32_t row = first; row <= script->RowCount(); ++row) {
+      switch (script->Source()->Row(row).state) {
+        case ScriptViewRowState::kDone:
+          out += 'd';
+          break;
+        case ScriptViewRowState::kNext:
+          out += 'n';
+          break;
+        default:
+          out += '.';
+      }
+    }
+    return out;
+  }
+  // The bisector tool made through the menu and its name dialog.
+  Sketch* MakeBisectorTool() {
+    document = OpenChecked(SamplePath());
+    if (document == nullptr) return nullptr;
+    sketch = SketchOf(document);
+    view = manager->FrameOf(document)->View();
+    SetCurrentSketch(sketch, &previous);
+    BuildBisector();
+    Select({a, b, bisector});
+    NameNextTool(QStringLiteral("中垂线"));
+    EXPECT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
+    ToolList* tools = document->Engine()->tools;
+    return tools != nullptr && tools->Count() == 1 ? tools->ToolAt(0) : nullptr;
+  }
+
+  // The idle passes that run the tool folder's scan to its end.
+  static void RunScan() {
+    for (int pass = 0; pass < 1000 && ToolFolderScanPending(); ++pass) RunDueTimers();
+    EXPECT_FALSE(ToolFolderScanPending());
+  }
+
+  bool scriptViewAttached = false;
+  bool folderShell = false;
   VelAppDoc* document = nullptr;
   SketchView* view = nullptr;
   Sketch* sketch = nullptr;
@@ -281,6 +358,110 @@ TEST_F(CustomToolScenario, TheCustomToolButtonOpensTheMenu) {
   EXPECT_TRUE(texts.contains(QStringLiteral("创建新工具…"))) << texts.join(u'|').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("显示脚本视图")));
   EXPECT_FALSE(button->isDown());
+}
+
+// A tool made from the sample shows its givens and steps in the script
+// view; "下一步骤" makes the first step with its row done and the next row
+// marked, and "所有步骤" makes the rest, which bisect the two new points.
+TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
+  AttachScript();
+  Sketch* tool = MakeBisectorTool();
+  ASSERT_NE(tool, nullptr);
+  const int32_t steps = tool->tool.StepCount() - tool->tool.GivenCount();
+  ASSERT_GE(steps, 2);
+  ShowCustomToolScript(document->Engine()->tools, tool);
+  ScriptView* script = AttachedScriptView();
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(window->ScriptView()->windowTitle(), QStringLiteral("中垂线 的脚本"));
+  // Title, two givens, separator, the steps' title, then one row per step.
+  ASSERT_EQ(script->RowCount(), 5 + steps);
+  EXPECT_EQ(RowText(script, 1), QStringLiteral("前提条件："));
+  EXPECT_EQ(RowText(script, 5), QStringLiteral("操作步骤："));
+  // Every step has its row (the sentences themselves are the text
+  // library's).
+  for (int32_t row = 6; row <= script->RowCount(); ++row) {
+    EXPECT_EQ(script->Source()->Row(row).kind, ScriptViewRowKind::kText) << row;
+    EXPECT_TRUE(script->Source()->Row(row).hasObject) << row;
+  }
+
+  GObj* p = NewPoint(150, 500);
+  GObj* q = NewPoint(400, 560);
+  const size_t before = Perpendiculars().size();
+  Select({p, q});
+  TheScriptState().TrackSelectionAgainstGivens();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(script->NextStepButton()->isHidden());
+  // Both givens matched; the first step is next.
+  EXPECT_EQ(States(script, 2), "dd..n" + std::string(static_cast<size_t>(steps - 1), '.'));
+
+  script->NextStepButton()->click();
+  ASSERT_TRUE(ToolSteppingActive());
+  EXPECT_EQ(TheScriptState().Mode(), kScriptModeStepping);
+  EXPECT_EQ(States(script, 6), "dn" + std::string(static_cast<size_t>(steps - 2), '.'));
+  EXPECT_EQ(Perpendiculars().size(), before);
+
+  script->AllStepsButton()->click();
+  EXPECT_FALSE(ToolSteppingActive());
+  EXPECT_EQ(TheScriptState().Mode(), kScriptModeIdle);
+  const std::vector<GObj*> lines = Perpendiculars();
+  ASSERT_EQ(lines.size(), before + 1);
+  ExpectBisects(lines.back(), p, q);
+  SetCurrentSketch(previous, nullptr);
+}
+
+// A chosen tool folder is scanned; its document's tool is offered in the
+// menu under the document's title, applies with Alt held, and is gone once
+// the folder is ignored.
+TEST_F(CustomToolScenario, AToolFolderDocumentOffersItsTools) {
+  Sketch* tool = MakeBisectorTool();
+  ASSERT_NE(tool, nullptr);
+  QDir(work.path()).mkpath(QStringLiteral("folder/sub"));
+  const QString saved = work.filePath(QStringLiteral("folder/sub/平分.vel"));
+  SetCurrentSketch(previous, nullptr);
+  ASSERT_TRUE(document->DoSave(saved, true));
+  ASSERT_TRUE(manager->CloseAllDocuments());
+
+  InstallToolFolderShell();
+  folderShell = true;
+  SetToolFolderPicker([this](QWidget*, const QString&) { return work.filePath("folder"); });
+  ChooseToolFolderCommand(window.get());
+  RunScan();
+  ASSERT_EQ(ToolFolderDocuments().size(), 1u);
+  EXPECT_EQ(ToolFolderDocuments()[0].title, u"平分");
+  EXPECT_EQ(ToolFolderToolCount(), 1);
+  EXPECT_EQ(QString::fromUtf8(AppPreferences().toolFolder.data()), work.filePath("folder"));
+  // The summary comes after the command, as a notice.
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(shell.boxes.empty());
+  EXPECT_EQ(shell.boxes.back(), ToolFolderSummaryText(1, 1).toStdU16String());
+
+  document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  sketch = SketchOf(document);
+  SetCurrentSketch(sketch, &previous);
+  QStringList texts;
+  SetToolMenuPicker([&](QMenu* menu) -> QAction* {
+    for (QAction* action : menu->findChildren<QAction*>()) texts << action->text();
+    return nullptr;
+  });
+  ShowCustomToolsMenu(window.get(), QPoint(10, 10), Qt::NoModifier);
+  EXPECT_TRUE(texts.contains(QStringLiteral("-- 工具文件夹 --"))) << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("平分")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("选择工具文件夹…")));
+
+  const TriangleObjects triangle = Objects(sketch);
+  const size_t before = Perpendiculars().size();
+  Select({triangle.vertices[0], triangle.vertices[1]});
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中垂线"), Qt::AltModifier));
+  const std::vector<GObj*> lines = Perpendiculars();
+  ASSERT_EQ(lines.size(), before + 1);
+  ExpectBisects(lines.back(), triangle.vertices[0], triangle.vertices[1]);
+
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("忽略工具文件夹"), Qt::ShiftModifier));
+  RunScan();
+  EXPECT_TRUE(ToolFolderDocuments().empty());
+  EXPECT_EQ(AppPreferences().toolFolder[0], '\0');
+  SetCurrentSketch(previous, nullptr);
 }
 
 }  // namespace

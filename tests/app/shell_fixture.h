@@ -84,11 +84,16 @@ class RecordingShell : public ShellServices {
     shown.push_back(text != nullptr ? std::u16string(text) : std::u16string());
     return 0;
   }
+  bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t*) override {
+    boxes.push_back(text != nullptr ? std::u16string(text) : std::u16string());
+    return false;
+  }
   // As the program's services: the views follow a new extent.
   void ScheduleScrollRangeUpdate(FrameworkDocument* document) override {
     ScheduleDocumentScrollRanges(document);
   }
   std::vector<std::u16string> shown;
+  std::vector<std::u16string> boxes;  // message boxes, answered No
 };
 
 // An environment variable pointed elsewhere for the life of the object.

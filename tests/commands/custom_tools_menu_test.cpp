@@ -59,42 +59,80 @@ class CustomToolsMenuTest : public ::testing::Test {
   ToolLists lists;
 };
 
-TEST_F(CustomToolsMenuTest, SectionsForTheActiveAndTheOtherDocuments) {
+TEST_F(CustomToolsMenuTest, SectionsForTheActiveAndOtherDocumentsAndTheToolFolder) {
   ToolMenuContext context;
   context.active = lists.List({u"中垂线", u"角平分线"});
+  context.hasActiveSketch = true;
   context.hasSelection = true;
   context.others = {{u"Other.VEL", lists.List({u"外心"})},
                     {u"空的.vel", lists.List({})},
                     {u"工具集.vel", lists.List({u"内心", u""})}};
+  context.folder = {{u"工具夹", lists.List({u"垂足"})}, {u"无工具", lists.List({})}};
   SetCurrentCustomToolEntry(context.active, 1);
   const ToolMenu menu = BuildCustomToolsMenu(kToolMenuButton, context);
   const std::vector<std::u16string> expected = {
-      u"创建新工具…",  u"显示脚本视图", u"-",      u"[-- 当前文档 --]",
-      u"中垂线",       u"角平分线 *",   u"-",      u"[-- 其它文档 --]",
-      u"Other",        u"> 外心",       u"工具集", u"> 内心",
+      u"创建新工具…",
+      u"工具选项…",
+      u"显示脚本视图",
+      u"-",
+      u"[-- 当前文档 --]",
+      u"中垂线",
+      u"角平分线 *",
+      u"-",
+      u"[-- 其它文档 --]",
+      u"Other",
+      u"> 外心",
+      u"工具集",
+      u"> 内心",
       u"> 构造的对象",
+      u"-",
+      u"[-- 工具文件夹 --]",
+      u"工具夹",
+      u"> 垂足",
+      u"-",
+      u"选择工具文件夹…",
   };
   EXPECT_EQ(Lines(menu.items), expected);
   // Ids from 3000 in menu order; each names its tool or its kind.
-  ASSERT_EQ(menu.entries.size(), 7u);
+  ASSERT_EQ(menu.entries.size(), 10u);
   for (size_t i = 0; i < menu.entries.size(); ++i) {
     EXPECT_EQ(menu.entries[i].id, kFirstToolMenuId + i);
   }
   EXPECT_EQ(menu.Find(3000)->value, kToolMenuNewTool);
-  EXPECT_EQ(menu.Find(3001)->value, kToolMenuScriptView);
-  EXPECT_EQ(menu.Find(3003)->list, context.active);
-  EXPECT_EQ(menu.Find(3003)->value, 1);
-  EXPECT_EQ(menu.Find(3006)->list, context.others[2].list);
-  EXPECT_EQ(menu.Find(3006)->value, 1);
-  EXPECT_EQ(menu.Find(3007), nullptr);
+  EXPECT_EQ(menu.Find(3001)->value, kToolMenuToolOptions);
+  EXPECT_EQ(menu.Find(3002)->value, kToolMenuScriptView);
+  EXPECT_EQ(menu.Find(3004)->list, context.active);
+  EXPECT_EQ(menu.Find(3004)->value, 1);
+  EXPECT_EQ(menu.Find(3007)->list, context.others[2].list);
+  EXPECT_EQ(menu.Find(3007)->value, 1);
+  EXPECT_EQ(menu.Find(3008)->list, context.folder[0].list);
+  EXPECT_EQ(menu.Find(3009)->list, nullptr);
+  EXPECT_EQ(menu.Find(3009)->value, kToolMenuChooseFolder);
+  EXPECT_EQ(menu.Find(3010), nullptr);
 }
 
-TEST_F(CustomToolsMenuTest, WithoutToolsOrSelectionOnlyDisabledItems) {
+TEST_F(CustomToolsMenuTest, WithoutToolsOrSelectionOnlyTheFolderItemIsEnabled) {
   ToolMenuContext context;
+  context.hasActiveSketch = true;
   context.scriptViewShown = true;
   const ToolMenu menu = BuildCustomToolsMenu(kToolMenuButton, context);
-  const std::vector<std::u16string> expected = {u"创建新工具… (off)", u"隐藏脚本视图 (off)"};
+  const std::vector<std::u16string> expected = {u"创建新工具… (off)", u"工具选项… (off)",
+                                                u"隐藏脚本视图 (off)", u"-", u"选择工具文件夹…"};
   EXPECT_EQ(Lines(menu.items), expected);
+}
+
+TEST_F(CustomToolsMenuTest, ToolFolderToolsAloneCountAsTools) {
+  ToolMenuContext context;
+  context.folder = {{u"工具夹", lists.List({u"垂足"})}};
+  context.shift = true;
+  // Tool options wants an active sketch too.
+  const std::vector<std::u16string> expected = {
+      u"创建新工具… (off)",  u"工具选项… (off)", u"显示脚本视图", u"-",
+      u"[-- 工具文件夹 --]", u"工具夹",          u"> 垂足",       u"-",
+      u"忽略工具文件夹"};
+  EXPECT_EQ(Lines(BuildCustomToolsMenu(kToolMenuButton, context).items), expected);
+  context.hasActiveSketch = true;
+  EXPECT_EQ(Lines(BuildCustomToolsMenu(kToolMenuButton, context).items)[1], u"工具选项…");
 }
 
 TEST_F(CustomToolsMenuTest, AltModeOffersOnlyToolsThatFitTheSelection) {
@@ -104,8 +142,15 @@ TEST_F(CustomToolsMenuTest, AltModeOffersOnlyToolsThatFitTheSelection) {
   Sketch* fits = context.active->ToolAt(1);
   context.fitsSelection = [fits](Sketch* tool) { return tool == fits; };
   const ToolMenu menu = BuildCustomToolsMenu(kToolMenuApplyNow, context);
-  const std::vector<std::u16string> expected = {u"创建新工具…",      u"显示脚本视图", u"-",
-                                                u"[-- 当前文档 --]", u"A (off)",      u"B"};
+  const std::vector<std::u16string> expected = {u"创建新工具…",
+                                                u"工具选项… (off)",
+                                                u"显示脚本视图",
+                                                u"-",
+                                                u"[-- 当前文档 --]",
+                                                u"A (off)",
+                                                u"B",
+                                                u"-",
+                                                u"选择工具文件夹…"};
   EXPECT_EQ(Lines(menu.items), expected);
 }
 
@@ -148,6 +193,9 @@ class RecordingActions : public ToolMenuActions {
     return applyAnswer;
   }
   void NewTool() override { calls.push_back(u"new"); }
+  void ChooseToolFolder() override { calls.push_back(u"choose folder"); }
+  void IgnoreToolFolder() override { calls.push_back(u"ignore folder"); }
+  void ToolOptions() override { calls.push_back(u"options"); }
   bool ScriptViewShown() override { return shown; }
   void ShowScriptView(bool show) override {
     calls.push_back(show ? u"show" : u"hide");
@@ -178,16 +226,18 @@ TEST_F(CustomToolsMenuTest, ChoicesRunTheirActions) {
   };
   const std::vector<Case> cases = {
       {kToolMenuButton, 3000, false, true, 0, {u"new"}},
-      {kToolMenuButton, 3001, false, true, 0, {u"show"}},
-      {kToolMenuButton, 3003, false, true, 0, {u"select 1"}},
-      {kToolMenuButton, 3003, true, true, 0, {u"select 1", u"show"}},
-      {kToolMenuButton, 3003, false, false, 0, {u"select 1", u"default"}},
-      {kToolMenuApplyNow, 3002, false, true, 0, {u"apply A"}},
-      {kToolMenuApplyNow, 3002, false, true, 202, {u"apply A", u"message 202"}},
+      {kToolMenuButton, 3001, false, true, 0, {u"options"}},
+      {kToolMenuButton, 3002, false, true, 0, {u"show"}},
+      {kToolMenuButton, 3004, false, true, 0, {u"select 1"}},
+      {kToolMenuButton, 3004, true, true, 0, {u"select 1", u"show"}},
+      {kToolMenuButton, 3004, false, false, 0, {u"select 1", u"default"}},
+      {kToolMenuButton, 3005, false, true, 0, {u"choose folder"}},
+      {kToolMenuApplyNow, 3003, false, true, 0, {u"apply A"}},
+      {kToolMenuApplyNow, 3003, false, true, 202, {u"apply A", u"message 202"}},
       // Missing automatic givens were reported by their dialog; a cancel
       // says nothing.
-      {kToolMenuApplyNow, 3002, false, true, 206, {u"apply A"}},
-      {kToolMenuApplyNow, 3002, false, true, 105, {u"apply A"}},
+      {kToolMenuApplyNow, 3003, false, true, 206, {u"apply A"}},
+      {kToolMenuApplyNow, 3003, false, true, 105, {u"apply A"}},
       {kToolMenuButton, 3099, false, true, 0, {}},
   };
   ToolMenuContext context;
@@ -201,7 +251,7 @@ TEST_F(CustomToolsMenuTest, ChoicesRunTheirActions) {
     actions.applyAnswer = c.applyAnswer;
     EXPECT_EQ(RunToolMenuChoice(menu, c.id, c.shift, actions), c.id != 3099) << c.id;
     EXPECT_EQ(actions.calls, c.calls) << c.id;
-    if (c.id == 3003) {
+    if (c.id == 3004) {
       EXPECT_EQ(actions.selectedList, context.active);
     }
   }
@@ -214,8 +264,18 @@ TEST_F(CustomToolsMenuTest, TheScriptViewItemHidesAShownView) {
   const ToolMenu menu = BuildCustomToolsMenu(kToolMenuButton, context);
   RecordingActions actions;
   actions.shown = true;
-  EXPECT_TRUE(RunToolMenuChoice(menu, 3001, false, actions));
+  EXPECT_TRUE(RunToolMenuChoice(menu, 3002, false, actions));
   EXPECT_EQ(actions.calls, std::vector<std::u16string>{u"hide"});
+}
+
+TEST_F(CustomToolsMenuTest, ShiftMakesTheFolderItemIgnoreTheFolder) {
+  ToolMenuContext context;
+  context.shift = true;
+  const ToolMenu menu = BuildCustomToolsMenu(kToolMenuButton, context);
+  ASSERT_EQ(menu.entries.back().value, kToolMenuIgnoreFolder);
+  RecordingActions actions;
+  EXPECT_TRUE(RunToolMenuChoice(menu, menu.entries.back().id, true, actions));
+  EXPECT_EQ(actions.calls, std::vector<std::u16string>{u"ignore folder"});
 }
 
 }  // namespace

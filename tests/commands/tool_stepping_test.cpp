@@ -1,7 +1,8 @@
 // Stepping through a custom tool made from a real construction: one step
 // at a time with the hidden intermediate shown while stepping and hidden
 // again at the end, the marks of the mapped objects, undoing a step
-// moving the position back, and the question before a deletion.
+// moving the position back, the question before a deletion, the memory
+// reserve needed to start, and the engine timers kept running.
 #include "commands/tool_stepping.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,15 @@
 #include "commands/tool_build.h"
 #include "constructions/mark_slot_ops.h"
 #include "engine/class_table.h"
+#include "engine/clock.h"
+#include "engine/frame_timer.h"
+#include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch.h"
+#include "engine/timers.h"
 #include "engine/undo_apply.h"
+#include "fakes/failing_allocator.h"
 #include "fakes/scoped_service.h"
 #include "values/value_test_support.h"
 
@@ -31,9 +37,23 @@ class AnsweringShell : public ShellServices {
     asked.push_back(text != nullptr ? text : u"");
     return answer;
   }
+  bool UserInterrupted(int32_t) override { return interrupt; }
   std::vector<std::u16string> asked;
   bool answer = true;
+  bool interrupt = false;
 };
+
+// The engine clock stands still except where the tail after the last step
+// waits on it.
+int64_t g_fakeMs = 0;
+int32_t g_tailWaits = 0;
+int64_t FakeNow() {
+  return g_fakeMs;
+}
+void FakeTailWait(TimeValue until) {
+  ++g_tailWaits;
+  g_fakeMs = until;
+}
 
 class ToolSteppingTest : public ValueFixture {
  protected:
@@ -47,12 +67,19 @@ class ToolSteppingTest : public ValueFixture {
     SetDocumentToolListSlot(nullptr);
     InstallToolStepping();
     InstallScriptToolView();
+    AllocateReserves();
+    SetStepTailWaitForTesting(&FakeTailWait);
+    g_tailWaits = 0;
+    g_fakeMs = 1000;
+    SetClockSourceForTesting(2, 1000, &FakeNow);
   }
   void TearDown() override {
     EndToolStepping(false, false, false);
     TheScriptState().ShowToolInScriptView(nullptr);
     UninstallScriptToolView();
     UninstallToolStepping();
+    SetStepTailWaitForTesting(nullptr);
+    SetClockSourceForTesting(0, 0, nullptr);
     for (Sketch* tool : tools) DestroySketch(tool);
     ValueFixture::TearDown();
   }
@@ -80,6 +107,17 @@ class ToolSteppingTest : public ValueFixture {
       if (ObjectAt(ref)->row == row) found = ObjectAt(ref);
     }
     return found;
+  }
+  // A tool of two point givens making a segment and its midpoint.
+  Sketch* MidpointTool() {
+    GObj* a = Pt(0, 0);
+    GObj* b = Pt(100, 0);
+    GObj* ab = Build(kRowSegment, {a, b});
+    GObj* mid = Build(kRowMidpoint, {ab});
+    Select({a, b, ab, mid});
+    Sketch* tool = MakeTool();
+    if (tool != nullptr) ShowCustomToolScript(nullptr, tool);
+    return tool;
   }
   std::vector<Sketch*> tools;
   AnsweringShell shell;
@@ -209,6 +247,100 @@ TEST_F(ToolSteppingTest, NothingStartsUntilTheSelectionMatchesEveryGiven) {
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
   EXPECT_EQ(CountRow(kRowSegment), 1);
+}
+
+TEST_F(ToolSteppingTest, StartingNeedsTheMemoryReserve) {
+  ASSERT_NE(MidpointTool(), nullptr);
+  // The large reserve held; given up with the small one held and room for
+  // a new one; given up without room; both given up.
+  struct Case {
+    const char* what;
+    bool smallOnly;
+    bool roomForLarge;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"both held", false, true, true},
+      {"large retaken", true, true, true},
+      {"no room for the large", true, false, false},
+      {"both gone", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndToolStepping(false, true, false);
+    FreeReserves();
+    if (c.smallOnly) {
+      fakes::FailingAllocator onlyTheSmall(1);
+      AllocateReserves();
+    } else if (c.roomForLarge) {
+      AllocateReserves();
+    }
+    ASSERT_EQ(HasSmallReserve(), c.smallOnly || c.roomForLarge);
+    Select({Pt(0, 50), Pt(50, 50)});
+    const int32_t segments = CountRow(kRowSegment);
+    {
+      fakes::FailingAllocator noRoom(c.roomForLarge ? 1 << 30 : 0);
+      RunToolSteps(false);
+    }
+    EXPECT_EQ(ToolSteppingActive(), c.starts);
+    EXPECT_EQ(CountRow(kRowSegment), segments + (c.starts ? 1 : 0));
+    if (!c.starts) {
+      EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
+    }
+  }
+  AllocateReserves();
+}
+
+int32_t g_timerPasses = 0;
+int32_t g_passesWhileStepping = 0;
+int32_t CountPass(TimerTask*, int32_t) {
+  ++g_timerPasses;
+  if (ToolSteppingActive()) ++g_passesWhileStepping;
+  return 1;
+}
+
+TEST_F(ToolSteppingTest, TheEngineTimersRunBetweenStepsAndForTheTail) {
+  ASSERT_NE(MidpointTool(), nullptr);
+  Select({Pt(0, 50), Pt(50, 50)});
+  TimerTask task;
+  g_timerPasses = 0;
+  g_passesWhileStepping = 0;
+  StartTimedTask(&task, &CountPass, 0, 0);
+  SetAdaptiveDelay(90);
+  RunToolSteps(true);
+  StopTimer(&task);
+
+  EXPECT_FALSE(ToolSteppingActive());
+  // 300 ms in passes of 10 ms after the last step, stepping still running.
+  EXPECT_EQ(g_fakeMs, 1300);
+  EXPECT_EQ(g_tailWaits, 30);
+  // One more pass came between the two steps.
+  EXPECT_EQ(g_timerPasses, g_tailWaits + 1);
+  EXPECT_EQ(g_passesWhileStepping, g_timerPasses);
+  // No frame ran late: the delay came down by 15 ms per pass.
+  EXPECT_EQ(AdaptiveDelay(), 0);
+}
+
+TEST_F(ToolSteppingTest, AnInterruptStopsAllStepsAfterTheCurrentOne) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(100, 0);
+  GObj* c = Pt(0, 100);
+  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* bc = Build(kRowSegment, {b, c});
+  GObj* mid = Build(kRowMidpoint, {ab});
+  Select({a, b, c, ab, bc, mid});
+  Sketch* tool = MakeTool();
+  ASSERT_NE(tool, nullptr);
+  ShowCustomToolScript(nullptr, tool);
+  Select({Pt(0, 50), Pt(50, 50), Pt(50, 90)});
+  shell.interrupt = true;
+  RunToolSteps(true);
+  ASSERT_TRUE(ToolSteppingActive());
+  EXPECT_EQ(TheScriptState().SteppingPosition(), 4);
+  shell.interrupt = false;
+  RunToolSteps(true);
+  EXPECT_FALSE(ToolSteppingActive());
+  EXPECT_EQ(CountRow(kRowMidpoint), 2);
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 // description and its steps, and a save of the loaded document gives the
 // same bytes again. A given list that names too few givens is refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "document/tool_file.h"
 #include "document/tool_list_hooks.h"
 #include "document_test_support.h"
 #include "engine/sketch.h"
@@ -131,6 +136,41 @@ TEST_F(ToolDocumentTest, AGivenListShortOfTheFreeObjectsIsRefused) {
   const LoadResult result = Load(bytes, loaded.get());
   EXPECT_TRUE(loaded->tools == nullptr || loaded->tools->Count() == 0);
   EXPECT_NE(result.status, kStatusOk);
+}
+
+// The tool folder reads only a file's tools; what cannot be read as a
+// document gives nothing.
+TEST_F(ToolDocumentTest, ATooledFileGivesItsToolListAlone) {
+  SketchDocument* document = AsDocument();
+  AddSegmentTool(document);
+  AddToolWith(document, [this] { Pt(7, 8); });
+  Status status = 0;
+  const std::vector<uint8_t> bytes = Save(document, 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vel_tool_file_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const char* name, const std::vector<uint8_t>& data) {
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+    return (folder / name).u16string();
+  };
+  std::vector<uint8_t> cut(bytes.begin(),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+
+  ToolList* list = ReadToolListFile(write("工具.vel", bytes));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Count(), 2);
+  EXPECT_EQ(list->owner, nullptr);
+  ASSERT_NE(list->ToolAt(0), nullptr);
+  EXPECT_EQ(list->ToolAt(0)->name, u"线段工具");
+  ToolList::Free(list);
+
+  EXPECT_EQ(ReadToolListFile(write("text.vel", {'h', 'e', 'l', 'l', 'o'})), nullptr);
+  EXPECT_EQ(ReadToolListFile(write("cut.vel", cut)), nullptr);
+  EXPECT_EQ(ReadToolListFile((folder / "missing.vel").u16string()), nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "commands/step_recompute.h"
+
+#include "engine/class_table.h"
+#include "engine/gobj.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+bool ReadsIterationData(const GObj* obj) {
+  return obj->classIndex == kClassIteratedImage || obj->row == kRowIterationTable;
+}
+
+// The parent whose data the images and tables of an iteration read.
+GObj* DataCarrier(const GObj* obj) {
+  if (obj->classIndex == kClassIteratedImage) return ParentAt(obj, 1);
+  if (obj->row == kRowIterationTable) return ParentAt(obj, 0);
+  return nullptr;
+}
+
+}  // namespace
+
+void RecomputeSteppedObject(GObj* obj) {
+  if (obj == nullptr || obj->classIndex == kClassIterationRule) return;
+  GObj* carrier = DataCarrier(obj);
+  if (carrier == nullptr) {
+    GObj::RecomputeAndInvalidate(obj);
+    return;
+  }
+  GObj::RecomputeAndInvalidate(carrier);
+  const int32_t count = SketchHeap::GetBlockInfo(carrier->dependents).count;
+  for (int32_t i = 0; i < count; ++i) {
+    GObj* dependent =
+        ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(carrier->dependents, i)));
+    if (dependent != nullptr && ReadsIterationData(dependent))
+      GObj::RecomputeAndInvalidate(dependent);
+  }
+}
+
+}  // namespace vel

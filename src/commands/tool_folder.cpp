@@ -1,0 +1,190 @@
+#include "commands/tool_folder.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "engine/timers.h"
+#include "engine/tool_list.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kScanPriority = 2;
+constexpr char16_t kToolDocumentExtension[] = u".vel";
+
+struct Scan {
+  TimerTask task;
+  bool report = false;
+  bool started = false;
+  std::unique_ptr<fs::recursive_directory_iterator> walker;
+};
+
+std::vector<ToolFolderDocument> g_documents;
+std::u16string g_path;
+ToolFolderHooks g_hooks;
+Scan g_scan;
+
+char16_t Lower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+size_t Utf8Bytes(const std::u16string& text) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
+void EndWalk() {
+  g_scan.walker.reset();
+  g_scan.started = false;
+}
+
+void Summarise() {
+  if (!g_scan.report || g_hooks.reportSummary == nullptr) return;
+  g_hooks.reportSummary(ToolFolderToolCount(), static_cast<int32_t>(g_documents.size()));
+}
+
+void TakeDocument(const fs::path& file) {
+  if (g_hooks.readTools == nullptr) return;
+  ToolList* list = g_hooks.readTools(file.u16string());
+  if (list == nullptr) return;
+  if (list->Count() == 0) {
+    ToolList::Free(list);
+    return;
+  }
+  list->owner = nullptr;
+  ToolFolderDocument document;
+  document.list = list;
+  document.title = ToolDocumentTitle(file.filename().u16string());
+  g_documents.push_back(std::move(document));
+}
+
+// One step: the walker is made on the first call; later calls move it to
+// the next document and read that one. 0 when the walk is over.
+int32_t ScanStep(TimerTask* /*task*/, int32_t /*finishing*/) {
+  Scan& s = g_scan;
+  if (!s.started) {
+    s.started = true;
+    FreeToolFolderLists();
+    std::error_code error;
+    if (g_path.empty() || !fs::is_directory(fs::path(g_path), error)) {
+      EndWalk();
+      Summarise();
+      return 0;
+    }
+    s.walker = std::make_unique<fs::recursive_directory_iterator>(
+        fs::path(g_path), fs::directory_options::skip_permission_denied, error);
+    if (error) s.walker.reset();
+    if (s.walker != nullptr) return 1;
+  }
+  std::error_code error;
+  auto& walker = s.walker;
+  while (walker != nullptr && *walker != fs::recursive_directory_iterator()) {
+    const fs::directory_entry entry = **walker;
+    // Entries directly in the folder are at depth 0 of the walker.
+    const bool isFile = entry.is_regular_file(error);
+    if (entry.is_directory(error) && walker->depth() >= kToolFolderDepth - 1) {
+      walker->disable_recursion_pending();
+    }
+    walker->increment(error);
+    if (error) walker.reset();
+    if (isFile && IsToolDocumentName(entry.path().filename().u16string())) {
+      TakeDocument(entry.path());
+      return 1;
+    }
+  }
+  EndWalk();
+  Summarise();
+  return 0;
+}
+
+}  // namespace
+
+const std::vector<ToolFolderDocument>& ToolFolderDocuments() {
+  return g_documents;
+}
+
+int32_t ToolFolderToolCount() {
+  int32_t count = 0;
+  for (const ToolFolderDocument& document : g_documents) {
+    if (document.list != nullptr) count += document.list->Count();
+  }
+  return count;
+}
+
+void FreeToolFolderLists() {
+  bool dropped = false;
+  const CurrentToolRef& current = CurrentCustomToolRef();
+  for (ToolFolderDocument& document : g_documents) {
+    if (current.list != nullptr && current.list == document.list) {
+      ReleaseCurrentCustomTool();
+      dropped = true;
+    }
+    ToolList::Free(document.list);
+  }
+  g_documents.clear();
+  if (dropped && g_hooks.leaveCustomTool != nullptr) g_hooks.leaveCustomTool();
+}
+
+const std::u16string& ToolFolderPath() {
+  return g_path;
+}
+
+bool SetToolFolderPath(const std::u16string& path) {
+  if (Utf8Bytes(path) >= kToolFolderPathBytes) return false;
+  g_path = path;
+  return true;
+}
+
+void ScheduleToolFolderScan(bool report) {
+  if (ToolFolderScanPending()) FinishTimer(&g_scan.task);
+  EndWalk();
+  g_scan.report = report;
+  StartTimer(&g_scan.task, &ScanStep, kScanPriority);
+}
+
+bool ToolFolderScanPending() {
+  return g_scan.task.active != 0;
+}
+
+void StopToolFolderScan() {
+  StopTimer(&g_scan.task);
+  EndWalk();
+}
+
+void SetToolFolderHooks(const ToolFolderHooks& hooks) {
+  g_hooks = hooks;
+}
+
+bool IsToolDocumentName(const std::u16string& name) {
+  const std::u16string extension = kToolDocumentExtension;
+  if (name.size() <= extension.size()) return false;
+  for (size_t i = 0; i < extension.size(); ++i) {
+    if (Lower(name[name.size() - extension.size() + i]) != extension[i]) return false;
+  }
+  return true;
+}
+
+std::u16string ToolDocumentTitle(const std::u16string& fileName) {
+  std::u16string title = fileName;
+  if (IsToolDocumentName(title)) title.resize(title.size() - 4);
+  if (title.size() > kToolFolderTitleRoom) title.resize(kToolFolderTitleRoom);
+  return title;
+}
+
+}  // namespace vel
