@@ -187,6 +187,7 @@ EnginePreferences ToEnginePreferences(const Preferences& p, const uint32_t* cust
   e.locusSampleCount = p.locusSamples;
   e.plotSampleCount = p.plotSamples;
   e.maxSampleCount = p.maxLocusSamples;
+  e.maxIterationImages = p.maxIterationSamples;
   e.interiorOpacity = p.polygonOpacity;
   e.showNewPolygonBoundary = p.showNewPolygonBoundary;
   if (customColors != nullptr) {

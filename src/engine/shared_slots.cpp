@@ -193,6 +193,10 @@ void SetInteriorColorSeed(uint32_t seed) {
   g_seed = seed;
 }
 
+uint32_t InteriorColorSeed() {
+  return g_seed;
+}
+
 int32_t NextRandom15() {
   g_seed = g_seed * 1103515245u + 12345u;
   return static_cast<int32_t>((g_seed >> 16) & 0x7fff);

@@ -9,6 +9,7 @@
 #include "values/calculation.h"
 #include "values/expression_objects.h"
 #include "values/function_plot.h"
+#include "values/iteration.h"
 #include "values/locus_evaluation.h"
 #include "values/locus_path.h"
 #include "values/measurement.h"
@@ -114,6 +115,7 @@ void InstallValues() {
   InstallCalculationClass();
   InstallExpressionObjects(&g_answers);
   InstallLociAndPlots();
+  InstallIteration();
 
   ClassAccess access = Access();
   access.readValue = &ReadValue;
