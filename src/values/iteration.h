@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "constructions/trace_kind.h"
+#include "engine/class_table.h"
 #include "engine/gobj.h"
 
 namespace vel {
