@@ -7,16 +7,17 @@
 #include "app/calculator_wiring.h"
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
-#include "app/open_documents_wiring.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
+#include "app/iterate_dialog.h"
 #include "app/label_drag_wiring.h"
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
 #include "app/open_documents.h"
+#include "app/open_documents_wiring.h"
 #include "app/param_stepper_wiring.h"
 #include "app/script_view_wiring.h"
 #include "app/status_hint.h"
@@ -26,6 +27,7 @@
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
 #include "commands/grid_commands.h"
+#include "commands/iterate_command.h"
 #include "commands/label_command.h"
 #include "commands/locus_command.h"
 #include "commands/mark_commands.h"
@@ -284,6 +286,10 @@ void RegisterModules() {
   // dialog's state what is marked.
   InstallTransformCommands();
   SetTransformDialogRunner(&RunTransformDialogWithPreview);
+  // --- iteration: the Iterate command of the Transform menu (action 61)
+  // with its dialog, and the depth steps of selected iterations (72).
+  InstallIterateCommands();
+  SetIterateDialogRunner(&RunIterateDialog);
   // The Mark commands (action 5), and the flash in the view that shows
   // what was just marked.
   InstallMarkCommands();
