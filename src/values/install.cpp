@@ -14,6 +14,8 @@
 #include "values/measurement.h"
 #include "values/number_display.h"
 #include "values/number_format.h"
+#include "values/table_class.h"
+#include "values/table_entries.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -95,6 +97,7 @@ bool FunctionPlotForm(const GObj* obj, int32_t* form) {
 }
 
 bool ValueTextAccepts(GObj* obj, int32_t kind) {
+  if (IsTable(obj)) return TableMayRecord(obj, kind);
   return IsValueObject(obj) && (kind == 1 || kind == 2);
 }
 
@@ -114,6 +117,7 @@ void InstallValues() {
   InstallCalculationClass();
   InstallExpressionObjects(&g_answers);
   InstallLociAndPlots();
+  InstallTableClass();
 
   ClassAccess access = Access();
   access.readValue = &ReadValue;
