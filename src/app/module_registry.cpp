@@ -76,6 +76,8 @@
 #include "text/text_layout.h"
 #include "text/text_references.h"
 #include "values/install.h"
+#include "values/iteration.h"
+#include "values/table_iteration_rows.h"
 #include "view/cursor_shapes.h"
 #include "view/mark_flash.h"
 #include "view/sketch_view.h"
@@ -290,6 +292,8 @@ void RegisterModules() {
   // with its dialog, and the depth steps of selected iterations (72).
   InstallIterateCommands();
   SetIterateDialogRunner(&RunIterateDialog);
+  // Tables of iterated values ask the rules how many images they make.
+  InstallIterationRowsSource(IterationRowCounts());
   // The Mark commands (action 5), and the flash in the view that shows
   // what was just marked.
   InstallMarkCommands();

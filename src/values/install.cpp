@@ -15,6 +15,8 @@
 #include "values/measurement.h"
 #include "values/number_display.h"
 #include "values/number_format.h"
+#include "values/table_class.h"
+#include "values/table_entries.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -96,6 +98,7 @@ bool FunctionPlotForm(const GObj* obj, int32_t* form) {
 }
 
 bool ValueTextAccepts(GObj* obj, int32_t kind) {
+  if (IsTable(obj)) return TableMayRecord(obj, kind);
   return IsValueObject(obj) && (kind == 1 || kind == 2);
 }
 
@@ -116,6 +119,7 @@ void InstallValues() {
   InstallExpressionObjects(&g_answers);
   InstallLociAndPlots();
   InstallIteration();
+  InstallTableClass();
 
   ClassAccess access = Access();
   access.readValue = &ReadValue;

@@ -119,6 +119,12 @@ struct IterationTableHooks {
 };
 void SetIterationTableHooks(const IterationTableHooks& hooks);
 const IterationTableHooks& GetIterationTableHooks();
+// The hooks of the tables of iterated values (row 106), and what those
+// tables ask of rules (installed once by the program:
+// InstallIterationRowsSource).
+void InstallIterationTableRows();
+class IterationRowsSource;
+IterationRowsSource* IterationRowCounts();
 
 struct Iteration {
   // Limits the depth so that T stays within the maximum, resizes every

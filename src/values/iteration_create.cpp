@@ -429,6 +429,7 @@ void InstallIteration() {
   cls->GetStyleAttributes = &RuleStyleAttributes;
   cls->GetDefaultColorSlot = &ColorSlotIteration;
   InstallIteratedImageClass();
+  InstallIterationTableRows();
   MutableConstraint(kRowIterate)->Evaluate = &IterationRuleEvaluate;
   MutableConstraint(kRowIterateToDepth)->Evaluate = &IterationRuleEvaluateToDepth;
   MutableConstraint(kRowIteratedImage)->Evaluate = &IteratedImageEvaluate;
