@@ -90,7 +90,10 @@ class GridWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    Relayout();
+    // The cells' extents (a change of size comes with the next refresh).
+    int32_t height = 0;
+    int32_t width = 0;
+    grid_->Measure(measurer_, {1, 13, 10}, &height, &width);
     QPainter painter(this);
     for (int32_t row = 1; row <= grid_->rows; ++row) {
       for (int32_t column = 1; column <= grid_->PreImageCount() + 1; ++column) {

@@ -22,7 +22,6 @@ namespace vel {
 inline constexpr int32_t kRowIterate = 16;
 inline constexpr int32_t kRowIterateToDepth = 17;
 inline constexpr int32_t kRowIterationTerminal = 19;
-inline constexpr int32_t kRowTableTrace = 106;
 inline constexpr int32_t kGenusIterationRule = 51;
 inline constexpr int32_t kGenusIteratedImage = 52;
 // With two or more maps no rule goes deeper than this.

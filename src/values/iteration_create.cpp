@@ -17,6 +17,7 @@
 #include "engine/walkers.h"
 #include "values/iteration.h"
 #include "values/iteration_internal.h"
+#include "values/table.h"
 
 namespace vel {
 namespace {

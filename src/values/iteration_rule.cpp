@@ -21,6 +21,7 @@
 #include "engine/transfer_context.h"
 #include "values/iteration.h"
 #include "values/iteration_internal.h"
+#include "values/table.h"
 #include "values/value_object.h"
 
 namespace vel {

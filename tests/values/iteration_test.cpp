@@ -3,6 +3,7 @@
 // back, depth values, memory failures, records read from files, options,
 // batching, selection adjustments, and creation with its undo step.
 #include "values/iteration.h"
+#include "values/table.h"
 
 #include <gtest/gtest.h>
 
@@ -466,6 +467,31 @@ TEST_F(IterationTest, RandomModePlacesPointsOnPathsAndPutsTheirParametersBack) {
   EXPECT_EQ(std::vector<uint32_t>(stored, stored + count), before);
   EXPECT_DOUBLE_EQ(Pos(onSegment).x, 25.0);
   EXPECT_EQ(Pos(a).x, 0.0);
+}
+
+TEST_F(IterationTest, AValuePreImageFillsATableOfIteratedValuesAndComesBack) {
+  GObj* p = CreateParameterWithValue(1.0);
+  ASSERT_NE(p, nullptr);
+  Eval(p);
+  GObj* doubled = Calc("$0 * 2", {p});
+  ASSERT_NE(doubled, nullptr);
+  ASSERT_DOUBLE_EQ(AsValueObject(doubled)->value, 2.0);
+  IterationResult made = Iterate({p, doubled}, 1, 4);
+  ASSERT_NE(made.rule, nullptr);
+  EXPECT_TRUE(made.valueImages);
+  EXPECT_FALSE(made.pointImages);
+  ASSERT_TRUE(made.tableMade);
+  GObj* table = nullptr;
+  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+    if (IsIterationTable(at)) table = at;
+  }
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(ParentAt(table, 0), made.rule);
+  EXPECT_EQ(ParentAt(table, 1), doubled);
+  // Row 0 before iterating and one row per step.
+  EXPECT_EQ(AsTable(table)->iterationRows, 5);
+  EXPECT_DOUBLE_EQ(AsValueObject(p)->value, 1.0);
+  EXPECT_DOUBLE_EQ(AsValueObject(doubled)->value, 2.0);
 }
 
 }  // namespace
