@@ -9,6 +9,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
+#include "engine/random_state.h"
 #include "engine/selection.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"

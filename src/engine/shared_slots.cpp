@@ -11,6 +11,7 @@
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/object_storage.h"
+#include "engine/random_state.h"
 #include "engine/reserve_alloc.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"

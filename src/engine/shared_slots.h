@@ -31,8 +31,6 @@ int32_t GetCenterAnchor(GObj* obj, int32_t which, ScreenPoint* out);
 // Draws a palette colour into the current sketch's default colour slot 3.
 void PickRandomInteriorColor();
 void SetInteriorColorSeed(uint32_t seed);
-// The generator's state, so that a caller can put it back.
-uint32_t InteriorColorSeed();
 // The one pseudo-random generator of the program, on the same seed as the
 // interior colours: a value 0..32767.
 int32_t NextRandom15();

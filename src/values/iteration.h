@@ -86,9 +86,9 @@ bool IsIteratedImage(const GObj* obj);
 // The total image count of m maps to depth d, saturating at INT32_MAX (a
 // count read from a file may be anything).
 int64_t IterationImageCount(int64_t maps, int64_t depth);
-// The maximum number of iterated images (preference record 20018); a
-// limit set here (tests, benchmarks) wins over the preference until it is
-// set back to 0.
+// The maximum number of iterated images (preference record 20018, which
+// the preferences set here).
+inline constexpr int32_t kDefaultMaxIterationImages = 100000;
 int32_t MaxIterationImages();
 void SetMaxIterationImages(int32_t limit);
 

@@ -15,7 +15,7 @@
 #include "engine/hide.h"
 #include "engine/little_endian.h"
 #include "engine/path_class.h"
-#include "engine/services/document_services.h"
+#include "engine/random_state.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
@@ -27,8 +27,7 @@
 namespace vel {
 namespace {
 
-// Set by tests; 0 reads the preferences.
-int32_t g_maxImages = 0;
+int32_t g_maxImages = kDefaultMaxIterationImages;
 IterationTableHooks g_tableHooks;
 
 // The state of one pre-image or image: a point's position or a value.
@@ -425,12 +424,11 @@ int64_t IterationImageCount(int64_t maps, int64_t depth) {
 }
 
 int32_t MaxIterationImages() {
-  if (g_maxImages > 0) return g_maxImages;
-  return std::max(DocumentSvc().Preferences().maxIterationImages, 1);
+  return g_maxImages;
 }
 
 void SetMaxIterationImages(int32_t limit) {
-  g_maxImages = std::max(limit, 0);
+  g_maxImages = std::max(limit, 1);
 }
 
 void SetIterationTableHooks(const IterationTableHooks& hooks) {

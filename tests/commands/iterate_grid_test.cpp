@@ -81,7 +81,7 @@ class IterateGridTest : public ValueFixture {
     SetIterateDialogRunner(nullptr);
     ResetCommandSlots();
     ClearSelection();
-    SetMaxIterationImages(0);
+    SetMaxIterationImages(kDefaultMaxIterationImages);
     ValueFixture::TearDown();
   }
 

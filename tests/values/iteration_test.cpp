@@ -3,7 +3,6 @@
 // back, depth values, memory failures, records read from files, options,
 // batching, selection adjustments, and creation with its undo step.
 #include "values/iteration.h"
-#include "values/table.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "engine/transfer_context.h"
 #include "engine/undo_apply.h"
 #include "value_test_support.h"
+#include "values/table.h"
 #include "values/value_object.h"
 
 namespace vel::testing {
@@ -36,7 +36,7 @@ class IterationTest : public ValueFixture {
     SetMaxIterationImages(1000);
   }
   void TearDown() override {
-    SetMaxIterationImages(0);
+    SetMaxIterationImages(kDefaultMaxIterationImages);
     SetIterationTableHooks(IterationTableHooks{});
     ValueFixture::TearDown();
   }

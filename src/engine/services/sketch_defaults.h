@@ -44,8 +44,6 @@ struct EnginePreferences {
   int32_t plotSampleCount = 750;
   // No locus or plot takes more samples than this.
   int32_t maxSampleCount = 250000;
-  // No iteration makes more images than this.
-  int32_t maxIterationImages = 100000;
   // Interior colour palette and the opacity new interiors start with.
   std::array<uint32_t, 32> interiorPalette{};
   int32_t interiorPaletteCount = 0;
