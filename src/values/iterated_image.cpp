@@ -150,13 +150,19 @@ int32_t Init(GObj* obj, void*) {
   IteratedImage* image = AsIteratedImage(obj);
   GObj* traced = Traced(obj);
   const IterationRule* rule = RuleOf(obj);
-  if (traced == nullptr || rule == nullptr) return 0;
+  image->traceKind = nullptr;
+  image->samples = nullptr;
+  image->sampleCount = 0;
+  // An image that lost its traced object or rule stands alone: it keeps
+  // what it was given and has nothing to draw.
+  if (traced == nullptr || rule == nullptr) return 1;
   const GObjClass* cls = GetClass(traced->classIndex);
-  image->traceKind = cls != nullptr ? GetTraceKind(cls->shapeKind) : nullptr;
-  if (image->traceKind == nullptr || image->traceKind->sampleSize == nullptr) return 0;
+  const TraceKind* kind = cls != nullptr ? GetTraceKind(cls->shapeKind) : nullptr;
+  if (kind == nullptr || kind->sampleSize == nullptr) return 1;
+  const int32_t size = kind->sampleSize(traced, kTraceForIteration);
+  if (size <= 0) return 1;
+  image->traceKind = kind;
   image->perSampleColor = traced->row == kRowDynamicColor ? 1 : 0;
-  const int32_t size = image->traceKind->sampleSize(traced, kTraceForIteration);
-  if (size <= 0) return 0;
   image->sampleStride = size + (image->perSampleColor ? 4 : 0);
   image->kindScratch.traced = traced->self;
   image->kindScratch.genus = traced->genus;
