@@ -10,6 +10,7 @@
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
+#include "app/iterate_dialog.h"
 #include "app/label_drag_wiring.h"
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
@@ -28,6 +29,7 @@
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
 #include "commands/grid_commands.h"
+#include "commands/iterate_command.h"
 #include "commands/label_command.h"
 #include "commands/locus_command.h"
 #include "commands/mark_commands.h"
@@ -76,6 +78,8 @@
 #include "text/text_layout.h"
 #include "text/text_references.h"
 #include "values/install.h"
+#include "values/iteration.h"
+#include "values/table_iteration_rows.h"
 #include "view/cursor_shapes.h"
 #include "view/mark_flash.h"
 #include "view/sketch_view.h"
@@ -286,6 +290,12 @@ void RegisterModules() {
   // dialog's state what is marked.
   InstallTransformCommands();
   SetTransformDialogRunner(&RunTransformDialogWithPreview);
+  // --- iteration: the Iterate command of the Transform menu (action 61)
+  // with its dialog, and the depth steps of selected iterations (72).
+  InstallIterateCommands();
+  SetIterateDialogRunner(&RunIterateDialog);
+  // Tables of iterated values ask the rules how many images they make.
+  InstallIterationRowsSource(IterationRowCounts());
   // The Mark commands (action 5), and the flash in the view that shows
   // what was just marked.
   InstallMarkCommands();

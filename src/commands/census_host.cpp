@@ -5,6 +5,7 @@
 #include "engine/class_table.h"
 #include "engine/gobj.h"
 #include "engine/services/service_slot.h"
+#include "values/iteration.h"
 
 namespace vel {
 namespace {
@@ -46,6 +47,10 @@ bool CensusHost::IsPolarCoordSystem(const GObj* system) {
 bool CensusHost::BelongsToCoordSystem(const GObj* obj) {
   // The search only reads the dependents lists.
   return FindCoordinateSystem(const_cast<GObj*>(obj)) != nullptr;
+}
+
+bool CensusHost::SelectionHasIteration(bool deepOnly) {
+  return vel::SelectionHasIteration(!deepOnly);
 }
 
 void CensusHost::ArmDeferredCheck(int32_t row, int32_t record) {

@@ -61,7 +61,7 @@ class CensusHost {
   // Iterations and tables.
   virtual bool IsIterationImageOfFlaggedPoint(const GObj* /*obj*/) { return false; }
   // An iteration rule in the selection; with deepOnly one of depth above 1.
-  virtual bool SelectionHasIteration(bool /*deepOnly*/) { return false; }
+  virtual bool SelectionHasIteration(bool deepOnly);
   virtual int32_t TableEntryCount(const GObj* /*obj*/) { return 0; }
 
   // The number of intersections of two paths; -1 when unknown, and then

@@ -6,6 +6,7 @@
 #include "document/document_environment.h"
 #include "engine/font_styles.h"
 #include "engine/services/shell_services.h"
+#include "values/iteration.h"
 
 namespace vel {
 namespace {
@@ -187,6 +188,7 @@ EnginePreferences ToEnginePreferences(const Preferences& p, const uint32_t* cust
   e.locusSampleCount = p.locusSamples;
   e.plotSampleCount = p.plotSamples;
   e.maxSampleCount = p.maxLocusSamples;
+  SetMaxIterationImages(p.maxIterationSamples);
   e.interiorOpacity = p.polygonOpacity;
   e.showNewPolygonBoundary = p.showNewPolygonBoundary;
   if (customColors != nullptr) {

@@ -11,6 +11,7 @@
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/object_storage.h"
+#include "engine/random_state.h"
 #include "engine/reserve_alloc.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
@@ -191,6 +192,10 @@ int32_t GetCenterAnchor(GObj* obj, int32_t, ScreenPoint* out) {
 
 void SetInteriorColorSeed(uint32_t seed) {
   g_seed = seed;
+}
+
+uint32_t InteriorColorSeed() {
+  return g_seed;
 }
 
 int32_t NextRandom15() {

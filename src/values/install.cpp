@@ -9,11 +9,14 @@
 #include "values/calculation.h"
 #include "values/expression_objects.h"
 #include "values/function_plot.h"
+#include "values/iteration.h"
 #include "values/locus_evaluation.h"
 #include "values/locus_path.h"
 #include "values/measurement.h"
 #include "values/number_display.h"
 #include "values/number_format.h"
+#include "values/table_class.h"
+#include "values/table_entries.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -95,6 +98,7 @@ bool FunctionPlotForm(const GObj* obj, int32_t* form) {
 }
 
 bool ValueTextAccepts(GObj* obj, int32_t kind) {
+  if (IsTable(obj)) return TableMayRecord(obj, kind);
   return IsValueObject(obj) && (kind == 1 || kind == 2);
 }
 
@@ -114,6 +118,8 @@ void InstallValues() {
   InstallCalculationClass();
   InstallExpressionObjects(&g_answers);
   InstallLociAndPlots();
+  InstallIteration();
+  InstallTableClass();
 
   ClassAccess access = Access();
   access.readValue = &ReadValue;

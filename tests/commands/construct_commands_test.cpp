@@ -335,7 +335,8 @@ TEST_F(ConstructCommandsTest, EveryRecipeBuildsItsRowsOnItsParents) {
 // nothing rather than an object without a class to compute or draw it.
 TEST_F(ConstructCommandsTest, RowsWithoutAnEvaluatorMakeNothing) {
   BuildScene(false);
-  ASSERT_EQ(GetConstraint(kRowTable)->Evaluate, nullptr);
+  // Tables evaluate now; the recipe's row stands here for one that does not.
+  MutableConstraint(kRowTable)->Evaluate = nullptr;
   Select(std::vector<Name>{kLen1, kLen2});
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;

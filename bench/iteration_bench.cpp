@@ -1,0 +1,63 @@
+// Iterating a construction: the chaos-game triangle (a point and the
+// midpoints towards three corners, one map per corner) to depth 10, which
+// makes 3 + 9 + ... + 3^10 = 88 572 images of each of the seven objects
+// built from the pre-image.
+#include <benchmark/benchmark.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "engine/constraint_table.h"
+#include "engine/gobj_create.h"
+#include "engine/sketch_heap.h"
+#include "generated_sketch.h"
+#include "minimal_text_services.h"
+#include "values/install.h"
+#include "values/iteration.h"
+
+namespace {
+
+using namespace vel;
+
+GObj* Made(int32_t row, std::initializer_list<GObj*> parents) {
+  HeapHandle block = 0;
+  for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  return obj;
+}
+
+void BM_IterateThreeMapsToDepth10(benchmark::State& state) {
+  struct TextFirst {
+    TextFirst() { InstallTextNodeServices(&text); }
+    ~TextFirst() { InstallTextNodeServices(nullptr); }
+    bench::MinimalText text;
+  } text;
+  bench::BenchSketch sketch;
+  InstallValues();
+  GObj* start = bench::FreePoint(300, 300);
+  std::vector<GObj*> objects{start};
+  for (const auto& corner : {std::pair{100.0, 800.0}, {800.0, 100.0}, {1500.0, 800.0}}) {
+    GObj* segment = Made(kRowSegment, {start, bench::FreePoint(corner.first, corner.second)});
+    objects.push_back(Made(kRowMidpoint, {segment}));
+  }
+  IterationRequest request;
+  request.maps = 3;
+  request.preImages = 1;
+  request.objects = objects.data();
+  request.depth = static_cast<int32_t>(state.range(0));
+  request.makeTable = false;
+  const IterationResult made = CreateIteration(request);
+  if (made.rule == nullptr || AsIterationRule(made.rule)->depth != state.range(0)) {
+    state.SkipWithError("no iteration of that depth");
+    return;
+  }
+  for (auto _ : state) {
+    GObj::Recompute(made.rule, nullptr, false);
+    benchmark::DoNotOptimize(made.rule->recomputeCount);
+  }
+  state.SetItemsProcessed(state.iterations() * AsIterationRule(made.rule)->totalImages);
+}
+BENCHMARK(BM_IterateThreeMapsToDepth10)->Arg(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace

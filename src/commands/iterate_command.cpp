@@ -1,0 +1,58 @@
+// The Iterate command and the depth steps of selected iterations.
+#include "commands/iterate_command.h"
+
+#include "commands/command_table.h"
+#include "commands/iterate_grid.h"
+#include "engine/messages.h"
+#include "values/iteration.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kActionIterate = 61;
+constexpr int32_t kActionStepIterations = 72;
+constexpr int32_t kMessageDependentsDropped = 148;
+constexpr int32_t kDepthValueVariant = 0x100;
+
+IterateDialogRunner g_runner = nullptr;
+
+}  // namespace
+
+void SetIterateDialogRunner(IterateDialogRunner runner) {
+  g_runner = runner;
+}
+
+void CmdIterate(int32_t mode) {
+  IterateGrid grid;
+  bool dropped = false;
+  int32_t message = grid.Init((mode & kDepthValueVariant) != 0, &dropped);
+  if (message == 0) message = grid.MarkCandidates();
+  if (message != 0) {
+    ShowEngineMessage(message, 0);
+    if (dropped) ShowEngineMessage(kMessageDependentsDropped, 0);
+    grid.Free();
+    return;
+  }
+  if (dropped) ShowEngineMessage(kMessageDependentsDropped, 0);
+  if (g_runner == nullptr) {
+    grid.Free();
+    return;
+  }
+  grid.dialogOpen = true;
+  grid.RebuildPreview(false);
+  grid.SyncControls();
+  const int32_t result = g_runner(&grid);
+  grid.dialogOpen = false;
+  grid.Finish(result == 1);
+}
+
+void StepIterationsCommand(int32_t argument) {
+  AdjustSelectedIterations(argument == 0 ? 1 : -1, 0);
+}
+
+void InstallIterateCommands() {
+  SetCommandAction(kActionIterate, &CmdIterate);
+  SetCommandAction(kActionStepIterations, &StepIterationsCommand);
+}
+
+}  // namespace vel

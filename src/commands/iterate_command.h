@@ -1,0 +1,25 @@
+#pragma once
+// The Iterate command (action 61: argument 0x100 takes the most recently
+// selected value as the depth) and the Increase and Decrease Iterations
+// commands (action 72: argument 0 up, 1 down). The dialog comes through a
+// runner the program installs; without one the command checks the
+// selection and ends.
+#include <cstdint>
+
+namespace vel {
+
+struct IterateGrid;
+
+// Runs the dialog over the grid until the user ends it: 1 Iterate, else
+// cancelled. The grid's pick callbacks and commands do the work meanwhile.
+using IterateDialogRunner = int32_t (*)(IterateGrid* grid);
+void SetIterateDialogRunner(IterateDialogRunner runner);
+
+// The command: mode 0 plain, nonzero with a depth value.
+void CmdIterate(int32_t mode);
+// The keyboard and menu steps of the selected iterations' depth.
+void StepIterationsCommand(int32_t argument);
+
+void InstallIterateCommands();
+
+}  // namespace vel

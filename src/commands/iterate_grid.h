@@ -1,0 +1,207 @@
+#pragma once
+// The Iterate command's state while its dialog is open: the pre-images,
+// one row of chosen images per map, the current cell, the dialog's options
+// and depth, the live preview iteration, the status line, and the layout of
+// the map grid the dialog paints (rows top to bottom: pre-images, arrows,
+// then the maps with the last on top; with more than four maps the lowest
+// row stands for maps 1 to m - 4).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/handles.h"
+
+namespace vel {
+
+struct GObj;
+
+// The dialog's controls, each an enabled bit and a value.
+enum IterateControl : int32_t {
+  kIterAddMap = 0,
+  kIterRemoveMap = 1,
+  kIterAllImages = 2,
+  kIterNonPointOnly = 3,  // "仅保留非点类象(&N)"
+  kIterTable = 4,
+  kIterSimilar = 5,
+  kIterRandom = 6,
+  kIterDepthUp = 7,
+  kIterDepthDown = 8,
+  kIterShowAll = 9,
+  kIterFinalOnly = 10,
+  kIterDepthText = 11,
+  kIterControlCount = 12,
+};
+
+// The dialog's commands (IterateDialog::OnCommand).
+enum IterateCommand : int32_t {
+  kCmdAddMap = 0,
+  kCmdRemoveMap = 1,
+  kCmdAllImages = 2,
+  kCmdNonPointOnly = 3,
+  kCmdToggleTable = 4,
+  kCmdSimilar = 5,
+  kCmdRandom = 6,
+  kCmdDepthUp = 7,
+  kCmdDepthDown = 8,
+  kCmdShowAll = 9,
+  kCmdFinalOnly = 10,
+  kCmdPreviousPreImage = 11,
+  kCmdNextPreImage = 12,
+  kCmdMapAbove = 13,
+  kCmdMapBelow = 14,
+  kCmdNextCell = 15,
+  kCmdPreviousCell = 16,
+  kCmdClearCell = 17,
+};
+
+// Grid status codes (string list 17); 146 clears the line.
+enum IterateStatus : int32_t {
+  kIterStatusOnlyPoints = 62,
+  kIterStatusNoPoints = 63,
+  kIterStatusMixed = 64,
+  kIterStatusDepth = 65,
+  kIterStatusPointImage = 66,
+  kIterStatusValueImage = 67,
+  kIterStatusNoMemory = 68,
+  kIterStatusIdentity = 69,
+  kIterStatusFixedDepth = 70,
+  kIterStatusClear = 146,
+};
+
+struct IterateControlState {
+  bool enabled = true;
+  bool value = false;
+  bool changed = false;
+};
+
+// What the dialog shows and edits.
+struct IterateDialogRecord {
+  int32_t depth = 3;
+  int32_t maxDepth = 0;  // Tmax with one map, 20 with more
+  int32_t minDepth = 1;
+  std::array<IterateControlState, kIterControlCount> controls{};
+};
+
+// The extents of a laid-out cell text (left and right of its alignment
+// point) and its height.
+struct CellExtent {
+  int32_t left = 0;
+  int32_t right = 0;
+  int32_t height = 0;
+};
+
+// One cell as the dialog draws it: a template text, or an object's name.
+struct GridCellContent {
+  std::u16string text;  // template language
+  ObjRef object = kNoObject;
+  bool imageCell = false;
+  bool current = false;
+};
+
+struct GridCell {
+  bool valid = false;
+  CellExtent extent;
+  int32_t fit = 0;  // 0 fits, 1 in the smaller style, 2 clipped
+};
+
+// Lays out a cell's content in the normal or the smaller style.
+class GridMeasurer {
+ public:
+  virtual ~GridMeasurer() = default;
+  virtual CellExtent Measure(const GridCellContent& cell, bool smaller) = 0;
+};
+
+inline constexpr int32_t kGridRowSlots = 8;
+inline constexpr int32_t kGridColumnGap = 6;
+inline constexpr int32_t kGridRowGap = 10;
+inline constexpr int32_t kCellMaxHeight = 75;
+inline constexpr int32_t kCellMaxSide = 30;
+
+struct IterateGrid {
+  std::vector<ObjRef> preImages;
+  std::vector<std::vector<ObjRef>> images;  // per map, p slots (kNoObject: none yet)
+  int32_t selectionStatus = kIterStatusOnlyPoints;
+  ObjRef depthValue = kNoObject;
+  int32_t currentPreImage = 0;  // 0-based
+  int32_t currentMap = 1;       // 1-based
+  bool statusChanged = false;
+  bool skipPreviewOnce = false;
+  std::u16string status;
+  int32_t statusCode = kIterStatusClear;
+  ObjRef preview = kNoObject;
+  ObjRef finalRule = kNoObject;  // what Finish built
+  bool previewPointImages = false;
+  bool previewNonPointImages = false;
+  bool previewValueImages = false;
+  bool previewTable = false;
+  uint32_t seed = 0;
+  std::vector<ObjRef> candidates;
+  IterateDialogRecord dialog;
+  bool dialogOpen = false;
+  // Layout.
+  bool layoutValid = false;
+  int32_t totalHeight = 0;
+  int32_t totalWidth = 0;
+  std::array<int32_t, 3> styleParams{1, 13, 10};
+  int32_t rows = 3;
+  // cells[column][row], columns 0..p+1 and rows 0..7: row 0 holds the
+  // column extents, column 0 the row heights.
+  std::vector<std::array<GridCell, kGridRowSlots>> cells;
+
+  int32_t PreImageCount() const { return static_cast<int32_t>(preImages.size()); }
+  int32_t MapCount() const { return static_cast<int32_t>(images.size()); }
+
+  // Selection check and set-up: 0 when the dialog may run, else the engine
+  // message that ends the command (145, 146, 147). *dependentsDropped tells
+  // that selected objects depending on others were deselected (message 148).
+  int32_t Init(bool withDepthValue, bool* dependentsDropped);
+  // Marks the candidates; 0 when there are some of the right kind, else the
+  // message that ends the command.
+  int32_t MarkCandidates();
+  void Free();
+
+  // The pick callbacks.
+  bool PickTest(const GObj* obj) const;
+  // The status code for the object under the pointer (null: none).
+  int32_t PickHighlight(const GObj* obj);
+  void PickAccept(GObj* obj);
+
+  bool RebuildPreview(bool final);
+  bool SyncControls();
+  void OnCommand(int32_t command);
+  void Apply(bool addMap, bool removeMap);
+  void SetStatus(int32_t code);
+  // Ends the command: the final iteration (whose images become the
+  // selection) or, cancelled, nothing. The rule, or null.
+  GObj* Finish(bool iterate);
+
+  // Layout, content, hit testing.
+  int32_t RowOfMap(int32_t map) const;
+  // The map a row shows (the collapsed row: 0).
+  int32_t MapOfRow(int32_t row) const;
+  bool IsCollapsedRow(int32_t row) const { return MapCount() > 4 && row == 7; }
+  GridCellContent CellContent(int32_t row, int32_t column) const;
+  void InvalidateCell(int32_t row, int32_t column);
+  void InvalidateAll();
+  void Measure(GridMeasurer& measurer, const std::array<int32_t, 3>& styleParams, int32_t* height,
+               int32_t* width);
+  // The cell at (x, y) from the grid's top-left; with select it becomes
+  // current. False when there is no image cell there or it was current.
+  bool HitTestCell(int32_t x, int32_t y, bool select, int32_t* row, int32_t* column);
+  // A cell's rectangle from the grid's top-left.
+  void CellRect(int32_t row, int32_t column, int32_t* left, int32_t* top, int32_t* width,
+                int32_t* height) const;
+
+ private:
+  void SelectCurrentPreImage();
+  void MoveToNextCell();
+  void MoveToPreviousCell();
+  void SetControl(int32_t control, bool enabled);
+  std::vector<int32_t> MapsWithRows() const;
+};
+
+// Texts of the grid: the status line for a code and the depth.
+std::u16string IterateStatusText(int32_t code, int32_t depth);
+
+}  // namespace vel

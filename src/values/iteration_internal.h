@@ -1,0 +1,23 @@
+#pragma once
+// What the iteration's files share: the rule's and images' class slots and
+// the walk over a rule's images and tables.
+#include <cstdint>
+#include <vector>
+
+#include "engine/status.h"
+#include "values/iteration.h"
+
+namespace vel {
+
+struct TransferContext;
+
+void CollectIterationDependents(GObj* rule, std::vector<IteratedImage*>* images,
+                                std::vector<GObj*>* tables);
+
+int32_t IterationRuleInit(GObj* obj, void* initData);
+void IterationRuleDestroy(GObj* obj);
+Status IterationRuleTransferClassData(TransferContext* context);
+
+void InstallIteratedImageClass();
+
+}  // namespace vel

@@ -1,0 +1,100 @@
+#include "values/table_cells.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/services/text_node_services.h"
+#include "values/number_format.h"
+
+namespace vel {
+namespace {
+
+bool IsNumberCharacter(char16_t c) {
+  return kTableNumberCharacters.find(c) != std::u16string_view::npos;
+}
+
+// The cell's plain text; false for an empty cell or one of `limit`
+// characters or more.
+bool CellPlainText(const Table* table, int32_t row, int32_t column, int32_t limit,
+                   std::u16string* out) {
+  const TableCell* cell = TableCellAt(table, row, column);
+  if (cell == nullptr || cell->text == nullptr) return false;
+  std::vector<char16_t> buffer(static_cast<size_t>(limit) + 1);
+  const int32_t n = TextNodeSvc().WritePlainText(cell->text, buffer.data(), limit + 1);
+  if (n < 0 || n >= limit) return false;
+  out->assign(buffer.data(), static_cast<size_t>(n));
+  return true;
+}
+
+void AppendUtf8(std::u16string_view text, std::string* out) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;  // a lone surrogate
+    }
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+}
+
+}  // namespace
+
+std::u16string_view TableNumericPrefix(std::u16string_view text) {
+  if (text.empty() || !IsNumberCharacter(text.front())) return text;
+  size_t end = 0;
+  while (end < text.size() && IsNumberCharacter(text[end])) ++end;
+  return text.substr(0, end);
+}
+
+int32_t TableCellValue(double* value, const Table* table, int32_t row, int32_t column) {
+  std::u16string text;
+  if (value == nullptr || !CellPlainText(table, row, column, kTableCellTextLimit, &text)) {
+    return 0;
+  }
+  if (text.empty() || !IsNumberCharacter(text.front())) return 0;
+  const std::u16string number(TableNumericPrefix(text));
+  return ParseNumberText(number.c_str(), value, nullptr);
+}
+
+std::string TableExportText(const Table* table, std::u16string_view separator) {
+  std::string out;
+  const int32_t rows = table == nullptr ? 0 : std::min(table->shownRows, table->allocatedRows);
+  for (int32_t r = 1; r < rows; ++r) {
+    for (int32_t c = 1; c < table->columns; ++c) {
+      if (c > 1) AppendUtf8(separator, &out);
+      const TableCell* cell = TableCellAt(table, r, c);
+      if (cell == nullptr || cell->text == nullptr) continue;
+      std::u16string text;
+      const bool fits = CellPlainText(table, r, c, kTableCellTextLimit, &text);
+      std::string utf8;
+      if (fits) AppendUtf8(text, &utf8);
+      if (!fits || utf8.size() >= static_cast<size_t>(kTableCellTextLimit)) {
+        out += "\xE2\x80\xA6";  // too long to copy
+        continue;
+      }
+      AppendUtf8(TableNumericPrefix(text), &out);
+    }
+    out += "\r\n";
+  }
+  out.push_back('\0');
+  return out;
+}
+
+}  // namespace vel

@@ -1,0 +1,24 @@
+#pragma once
+// The table class slots (class 17) and the evaluators of rows 105 and 106.
+#include <cstdint>
+
+#include "engine/status.h"
+
+namespace vel {
+
+struct GObj;
+struct TransferContext;
+
+namespace table {
+// Init with a TableRecord (whose grid the table takes) or none; 0 when the
+// record's columns do not match the parents or no grid can be made.
+int32_t Init(GObj* obj, void* record);
+void Destroy(GObj* obj);
+// Every cell measured again at the current metrics, then laid out.
+void ResetLayout(GObj* obj);
+Status TransferClassData(TransferContext* context);
+}  // namespace table
+
+void InstallTableClass();
+
+}  // namespace vel

@@ -1,0 +1,39 @@
+#pragma once
+// Filling a table: headers, the live row that follows the parent values,
+// entries added by hand or on a timer (only when a value changed), and the
+// evaluators of rows 105 and 106.
+#include <cstdint>
+
+#include "values/table.h"
+
+namespace vel {
+
+// The text a parent shows in a cell: a copy of its value or label text
+// (the caller owns it); null when it has none.
+TextNode* TableValueText(GObj* parent);
+// The header text of a column (the caller owns it); null when none.
+TextNode* TableColumnHeader(Table* table, int32_t column);
+// Every empty header cell gets its header; true when a measure changed.
+bool TableFillHeaders(Table* table);
+// Clears the headers and recomputes the table, which rebuilds them.
+void TableRefreshHeaders(GObj* obj);
+
+// One more row whose cells the recompute fills with the current values; the
+// row above is frozen. False (nothing changed) when memory is short.
+bool TableAppendRow(Table* table);
+// Asks for `count` automatic entries, one each `intervalMs` milliseconds,
+// each taken at the first evaluation after its time that finds a changed
+// value.
+void TableRequestEntries(Table* table, int32_t count, int32_t intervalMs);
+// Stops the automatic entries still pending.
+void TableCancelEntries(Table* table);
+
+// Constraint evaluators of rows 105 and 106.
+void TableEvaluate(GObj* obj, GObj** parents);
+void TableEvaluateTrace(GObj* obj, GObj** parents);
+
+// Whether entries may be recorded now (request kinds 1 and 2): not for a
+// custom tool's given, nor while a document is read or a tool copied.
+bool TableMayRecord(const GObj* obj, int32_t request);
+
+}  // namespace vel

@@ -1,0 +1,112 @@
+// The Transform menu's Iterate item in the shell on the offscreen platform:
+// on the triangle sample, a vertex and its image under the translation by
+// two other vertices are iterated to depth 3 through the command (its
+// dialog answered by the test), the images are made, the Increase
+// Iterations action deepens them, and undo takes the iteration away.
+#include <QImage>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "commands/command_table.h"
+#include "commands/iterate_command.h"
+#include "commands/iterate_grid.h"
+#include "constructions/trace_samples.h"
+#include "engine/constraint_table.h"
+#include "engine/gobj_create.h"
+#include "engine/selection.h"
+#include "engine/sketch_heap.h"
+#include "engine/undo_apply.h"
+#include "shell_fixture.h"
+#include "values/iteration.h"
+
+namespace vel {
+namespace shell_testing {
+namespace {
+
+constexpr int32_t kIterateRecord = 118;
+constexpr int32_t kStepIterationsAction = 72;
+constexpr int32_t kRowTranslateByVector = 20;
+
+GObj* g_pickedImage = nullptr;
+
+class IterateMenu : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    InstallIterateCommands();
+    // The dialog as a user answers it: the image for the one pre-image,
+    // then Iterate.
+    SetIterateDialogRunner([](IterateGrid* grid) {
+      grid->PickAccept(g_pickedImage);
+      return 1;
+    });
+  }
+  void TearDown() override {
+    SetIterateDialogRunner(nullptr);
+    ShellFixture::TearDown();
+  }
+  static GObj* Build(int32_t row, std::initializer_list<GObj*> parents) {
+    HeapHandle block = 0;
+    for (GObj* parent : parents)
+      SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self));
+    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+    return obj;
+  }
+};
+
+TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  const TriangleObjects triangle = Objects(sketch);
+  ASSERT_EQ(triangle.vertices.size(), 3u);
+  GObj* vertex = triangle.vertices[0];
+  ASSERT_EQ(vertex->row, kRowFree);
+  const PointD2 start = At(vertex);
+  GObj* image = Build(kRowTranslateByVector, {vertex, triangle.vertices[1], triangle.vertices[2]});
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->defined, 0);
+  g_pickedImage = image;
+  ClearSelection();
+  FrameTick();
+
+  SelectObject(vertex);
+  FlushCommandRefresh();
+  ASSERT_TRUE(window->RunCommandRecord(kIterateRecord));
+  GObj* iterated = ObjectAt(sketch->selectionHead);
+  ASSERT_NE(iterated, nullptr);
+  ASSERT_TRUE(IsIteratedImage(iterated));
+  GObj* rule = ParentAt(iterated, 1);
+  ASSERT_TRUE(IsIterationRule(rule));
+  EXPECT_EQ(AsIterationRule(rule)->depth, 3);
+  EXPECT_EQ(AsIteratedImage(iterated)->sampleCount, 3);
+  EXPECT_NE(iterated->defined, 0);
+  // The vertex is where it was.
+  EXPECT_EQ(At(vertex).x, start.x);
+  EXPECT_EQ(At(vertex).y, start.y);
+
+  // The images exist where the translation takes the vertex.
+  IteratedPointSample first{};
+  std::memcpy(&first, AsIteratedImage(iterated)->samples, sizeof first);
+  EXPECT_EQ(first.defined, 1);
+  EXPECT_FALSE(iterated->screenRect.IsEmpty());
+
+  // The Increase Iterations action on the selected images.
+  GetCommandAction(kStepIterationsAction)(0);
+  EXPECT_EQ(AsIterationRule(rule)->depth, 4);
+  EXPECT_EQ(AsIteratedImage(iterated)->sampleCount, 4);
+
+  const ObjRef ruleRef = rule->self;
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  GObj* gone = ObjectAt(ruleRef);
+  EXPECT_TRUE(gone == nullptr || !GObj::IsLinked(gone));
+  SetCurrentSketch(previous, nullptr);
+}
+
+}  // namespace
+}  // namespace shell_testing
+}  // namespace vel
