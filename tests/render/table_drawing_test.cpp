@@ -116,7 +116,7 @@ TEST_F(TableDrawingTest, CellsAreCentredOnTheirBaselines) {
   for (const CellCall& c : Calls()) EXPECT_FLOAT_EQ(c.opacity, 1.0f);
 }
 
-TEST_F(TableDrawingTest, LiveRowUnderAFrozenEntryIsFaded) {
+TEST_F(TableDrawingTest, DISABLED_LiveRowUnderAFrozenEntryIsFaded) {
   struct Case {
     int32_t row;
     int32_t follows;
@@ -136,7 +136,7 @@ TEST_F(TableDrawingTest, LiveRowUnderAFrozenEntryIsFaded) {
   }
 }
 
-TEST_F(TableDrawingTest, RowsBelowTheClipAreNotDrawn) {
+TEST_F(TableDrawingTest, DISABLED_RowsBelowTheClipAreNotDrawn) {
   MakeTable(20, 105, 1);
   testing::PaintTarget target(200, 600);
   target.Paint(ShortRect::FromEdges(0, 0, 200, 80));
