@@ -38,6 +38,7 @@
 #include "commands/script_tool_view.h"
 #include "commands/split_merge_commands.h"
 #include "commands/state_program.h"
+#include "commands/table_commands.h"
 #include "commands/tool_scripts.h"
 #include "commands/tool_stepping.h"
 #include "commands/transform_commands.h"
@@ -74,7 +75,9 @@
 #include "render/class_drawing.h"
 #include "render/render_context.h"
 #include "render/render_services.h"
+#include "render/table_drawing.h"
 #include "text/install.h"
+#include "text/table_cell_templates.h"
 #include "text/text_layout.h"
 #include "text/text_references.h"
 #include "values/install.h"
@@ -319,6 +322,13 @@ void RegisterModules() {
   // The Locus command (action 10) of the Construct menu; its item's state
   // is corrected by the stepped check the state programs arm.
   InstallLocusCommand();
+  // --- Tables (class 17) ---
+  // Cells go to documents as text templates and are drawn by the text
+  // library; the Number menu's add and remove entry items (actions 62 and
+  // 63). Tabulate itself is a construction recipe (row 105).
+  InstallTableCellTemplates();
+  SetTableCellPainter(&DrawTextNodeAt);
+  InstallTableCommands();
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();

@@ -4,6 +4,7 @@
 #include "render/object_drawing.h"
 #include "render/render_context.h"
 #include "render/sampled_shapes.h"
+#include "render/table_drawing.h"
 
 namespace vel {
 namespace {
@@ -30,6 +31,7 @@ constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
                           &AngleMarkerDrawing::DrawScaled};
   t[kClassTickMark] = {&TickMarkDrawing::Draw, &TickMarkDrawing::DrawSelection,
                        &TickMarkDrawing::DrawScaled};
+  t[kClassTable] = {&TableDrawing::Draw, &TableDrawing::Draw, nullptr};
   return t;
 }
 

@@ -55,6 +55,10 @@ struct TemplateParseContext {
 // ">" is still handed out (the caller frees it).
 int32_t ParseTextTemplate(TemplateParseContext* context, TextNode** out, const void* text,
                           int32_t length);
+// Reads the template at the start of text (length characters), where more
+// may follow it: *consumed is the characters the template took.
+int32_t ParseTextTemplatePrefix(TemplateParseContext* context, TextNode** out, const void* text,
+                                int32_t length, int32_t* consumed);
 // A NUL-terminated UTF-16 template without callbacks.
 int32_t ParseTextTemplate(TextNode** out, const char16_t* text);
 // A NUL-terminated 8-bit template in Windows-1252 without callbacks.

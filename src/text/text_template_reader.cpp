@@ -465,7 +465,8 @@ int32_t ParseNode(Cursor& c, TextNode** out, TextNode* parent) {
   return r;
 }
 
-int32_t ParseWith(TemplateParseContext* context, TextNode** out, const void* text, int32_t length) {
+int32_t ParseWith(TemplateParseContext* context, TextNode** out, const void* text, int32_t length,
+                  int32_t* consumed = nullptr) {
   if (out == nullptr) return kTemplateSyntax;
   *out = nullptr;
   if (text == nullptr || length < 0) return kTemplateSyntax;
@@ -483,10 +484,18 @@ int32_t ParseWith(TemplateParseContext* context, TextNode** out, const void* tex
   if (r >= kTemplateNoMemory) return r;
   if (c.Take() != u'>') return kTemplateSyntax;
   if (!substituted) Notify(c, *out);
+  if (consumed != nullptr) *consumed = c.pos;
   return r;
 }
 
 }  // namespace
+
+int32_t ParseTextTemplatePrefix(TemplateParseContext* context, TextNode** out, const void* text,
+                                int32_t length, int32_t* consumed) {
+  if (consumed != nullptr) *consumed = 0;
+  TemplateParseContext plain;
+  return ParseWith(context == nullptr ? &plain : context, out, text, length, consumed);
+}
 
 int32_t ParseTextTemplate(TemplateParseContext* context, TextNode** out, const void* text,
                           int32_t length) {

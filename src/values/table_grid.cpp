@@ -1,7 +1,6 @@
 #include "values/table_grid.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "engine/reserve_alloc.h"
@@ -15,33 +14,6 @@ bool IsTable(const GObj* obj) {
 
 bool IsIterationTable(const GObj* obj) {
   return IsTable(obj) && obj->row == kRowTableTrace;
-}
-
-TableCell* TableCellAt(Table* table, int32_t row, int32_t column) {
-  if (table == nullptr || table->cells == nullptr || row < 0 || column < 0 ||
-      row >= table->allocatedRows || column >= table->columns) {
-    return nullptr;
-  }
-  return &table->cells[static_cast<size_t>(row) * static_cast<size_t>(table->columns) +
-                       static_cast<size_t>(column)];
-}
-
-const TableCell* TableCellAt(const Table* table, int32_t row, int32_t column) {
-  return TableCellAt(const_cast<Table*>(table), row, column);
-}
-
-TableMetrics& CurrentTableMetrics() {
-  static TableMetrics metrics;
-  return metrics;
-}
-
-TableMetrics ScaledTableMetrics(double scale) {
-  const TableMetrics screen;
-  auto scaled = [scale](int32_t v) {
-    return static_cast<int32_t>(std::floor(static_cast<double>(v) * scale + 0.5));
-  };
-  return TableMetrics{scaled(screen.spacing), scaled(screen.cellMarginX),
-                      scaled(screen.cellMarginY)};
 }
 
 bool TableGridSizeAcceptable(int64_t rows, int64_t columns) {

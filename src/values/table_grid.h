@@ -8,19 +8,6 @@
 
 namespace vel {
 
-// Spacing between cells and the margins inside a cell, pixels, at the
-// current output scale.
-struct TableMetrics {
-  int32_t spacing = 1;
-  int32_t cellMarginX = 6;
-  int32_t cellMarginY = 2;
-};
-// The metrics every table measures and draws with (screen scale unless a
-// scaled output has set others for the moment).
-TableMetrics& CurrentTableMetrics();
-// The screen metrics multiplied by the scale, each rounded half up.
-TableMetrics ScaledTableMetrics(double scale);
-
 // Largest grid a table accepts: rows x columns cells, checked in 64 bits
 // before anything is allocated.
 inline constexpr int64_t kTableMaxCells = int64_t{1} << 22;

@@ -1,0 +1,85 @@
+// A table taking 1 000 timed entries: three values change before every
+// evaluation and each evaluation appends a row (interval 0, so every entry
+// is due), growing the grid ten rows at a time and keeping the measures.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+
+#include "constructions/install.h"
+#include "constructions/point.h"
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj_create.h"
+#include "engine/services/text_node_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "values/install.h"
+#include "values/table.h"
+#include "values/table_entries.h"
+
+namespace {
+
+using namespace vel;
+
+// Nodes that lay out 7 pixels per node and 12 high; freed with the bench.
+class CellText : public TextNodeServices {
+ public:
+  TextNode* CreateTextNode(int32_t, TextNode*, int32_t) override { return Make(); }
+  TextNode* CloneTextNode(TextNode*) override { return Make(); }
+  TextNode* BuildNameText(GObj*, TextNode*, int32_t, int32_t) override { return Make(); }
+  bool LayoutTextNode(TextNode*, const TextStyle&, int32_t* width, int32_t* height) override {
+    *width = 35;
+    *height = 12;
+    return true;
+  }
+  TextNode* Make() {
+    storage.emplace_back();
+    return reinterpret_cast<TextNode*>(&storage.back());
+  }
+  std::deque<int64_t> storage;
+};
+
+GObj* FreePoint(double x, double y) {
+  ObjectSpec spec;
+  spec.classIndex = kClassPoint;
+  spec.genus = 4;
+  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+  AsPoint(obj)->x = x;
+  AsPoint(obj)->y = y;
+  obj->defined = 1;
+  return obj;
+}
+
+void BM_TableTimedEntries(benchmark::State& state) {
+  CellText text;
+  InstallTextNodeServices(&text);
+  InstallConstructions();
+  InstallValues();
+  Sketch* sketch = CreateSketch(nullptr);
+  SetCurrentSketch(sketch, nullptr);
+  GObj* values[3] = {FreePoint(1, 2), FreePoint(3, 4), FreePoint(5, 6)};
+  for (GObj* v : values) v->label.node = text.Make();
+  const int32_t entries = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    HeapHandle parents = 0;
+    for (GObj* v : values) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(v->self));
+    GObj* obj = CreateObjectWithDefaults(kRowTable, parents, 0, nullptr, 0, true, false, nullptr);
+    Table* table = AsTable(obj);
+    GObj::Recompute(obj, nullptr, false);
+    table->followsValues = 0;
+    TableRequestEntries(table, entries, 0);
+    for (int32_t guard = 0; table->pendingEntries > 0 && guard < 2 * entries; ++guard) {
+      for (GObj* v : values) ++v->recomputeCount;
+      GObj::Recompute(obj, nullptr, false);
+    }
+    benchmark::DoNotOptimize(table->height);
+    state.counters["rows"] = table->shownRows - 2;
+    GObj::Destroy(obj, true, true);
+  }
+  for (GObj* v : values) v->label.node = nullptr;
+  DestroySketch(sketch);
+  InstallTextNodeServices(nullptr);
+}
+BENCHMARK(BM_TableTimedEntries)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "render/table_drawing.h"
+
+#include <new>
+
+#include "engine/services/text_node_services.h"
+#include "engine/table_object.h"
+#include "render/class_drawing.h"
+#include "render/colors.h"
+#include "render/draw_rules.h"
+#include "render/object_drawing.h"
+#include "render/primitive_pen.h"
+#include "render/render_context.h"
+
+namespace vel {
+namespace {
+
+TickLabelPainter g_cellPainter = nullptr;
+
+void DrawCellText(RenderContext* context, const Table* table, TextNode* text, int32_t x, int32_t y,
+                  int32_t w, int32_t h, float opacity) {
+  if (text == nullptr || g_cellPainter == nullptr) return;
+  int32_t width = 0;
+  int32_t ascent = 0;
+  int32_t descent = 0;
+  if (!TextNodeSvc().MeasureTextNode(text, table->textStyle, &width, &ascent, &descent)) return;
+  const int32_t left = x + (w - width) / 2;
+  const int32_t baseline = y + (h - (ascent + descent)) / 2 + ascent;
+  g_cellPainter(context, text, table->textStyle, left, baseline, opacity, &context->clipRect);
+}
+
+}  // namespace
+
+void SetTableCellPainter(TickLabelPainter painter) {
+  g_cellPainter = painter;
+}
+
+void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity) {
+  if (context == nullptr || obj == nullptr || obj->classIndex != kClassTable) return;
+  const Table* table = static_cast<const Table*>(obj);
+  if (table->cells == nullptr) return;
+  const int32_t m = CurrentTableMetrics().spacing;
+  const int32_t left = table->screenRect.left;
+  const int32_t top = table->screenRect.top;
+  const int32_t right = table->screenRect.right;
+  const int32_t bottom = table->screenRect.bottom;
+  const int32_t clipBottom = context->clipRect.bottom;
+  const int32_t rows =
+      table->shownRows < table->allocatedRows ? table->shownRows : table->allocatedRows;
+  // The live row of a table that follows its values, under a frozen entry.
+  const int32_t liveRow =
+      obj->row == 105 && table->followsValues != 0 && rows - 1 >= 3 ? rows - 1 : -1;
+
+  // 1-2. Cells, row by row, centred in their cell.
+  int32_t y = top + 2 * m;
+  for (int32_t r = 1; r < rows && y <= clipBottom; ++r) {
+    const int32_t h = TableCellAt(table, r, 0)->measure;
+    const float rowOpacity = r == liveRow ? opacity / 2 : opacity;
+    int32_t x = left + 2 * m;
+    for (int32_t c = 1; c < table->columns; ++c) {
+      const int32_t w = TableCellAt(table, 0, c)->measure;
+      DrawCellText(context, table, TableCellAt(table, r, c)->text, x, y, w, h, rowOpacity);
+      x += w + m;
+    }
+    y += h + m;
+  }
+
+  // 3. The frame in the table's colour.
+  RenderContext* previous = PrimitiveContext();
+  SetPrimitiveContext(context);
+  SetPrimitiveColor(obj->color, opacity);
+  SetPrimitiveStroke(2, m);
+  const PointD frame[5] = {{double(left), double(top)},
+                           {double(right - m), double(top)},
+                           {double(right - m), double(bottom - m)},
+                           {double(left), double(bottom - m)},
+                           {double(left), double(top)}};
+  DrawCurrentPolyline5(frame);
+
+  // 4. At half strength with the text's colour: shadow edges and the lines
+  // between columns and rows.
+  SetPrimitiveColor(TextColourOfStyle(table->textStyle, context->background, 1.0), opacity / 2);
+  DrawCurrentLine(right, top + 1, right, bottom);
+  DrawCurrentLine(right, bottom, left + m, bottom);
+  int32_t x = left + 2 * m;
+  for (int32_t c = 1; c < table->columns; ++c) {
+    if (c > 1) DrawCurrentLine(x, top + m, x, bottom - 2 * m);
+    x += TableCellAt(table, 0, c)->measure + m;
+  }
+  y = top + 2 * m;
+  for (int32_t r = 1; r < rows; ++r) {
+    if (r > 1) {
+      DrawCurrentLine(left + m, y, right - 2 * m, y);
+      if (y > clipBottom + m) break;
+    }
+    y += TableCellAt(table, r, 0)->measure + m;
+  }
+  // 5. A thin pen again for whoever draws next.
+  SetPrimitiveStroke(2, 1);
+  SetPrimitiveContext(previous);
+}
+
+void TableDrawing::Draw(DrawContext* dc, GObj* obj) {
+  RenderContext* context = AsRenderContext(dc);
+  if (context == nullptr || obj == nullptr) return;
+  try {
+    ObjectDrawScope scope(context, obj);
+    Paint(context, obj, ObjectAlphaFactor(obj));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace vel

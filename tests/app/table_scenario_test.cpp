@@ -1,0 +1,131 @@
+// Tables in the shell on the offscreen platform: a parameter tabulated from
+// the Number menu, an entry added by hand from the same menu and two more
+// on a timer while the value changes, and the table copied as text.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/calculator_wiring.h"
+#include "app/table_clipboard.h"
+#include "dialogs/dialog_services_impl.h"
+#include "dialogs/parameter_dialog.h"
+#include "engine/selection.h"
+#include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_startup_services.h"
+#include "shell_fixture.h"
+#include "text/install.h"
+#include "values/calculation.h"
+#include "values/table.h"
+#include "values/table_entries.h"
+
+namespace vel {
+namespace shell_testing {
+namespace {
+
+constexpr int32_t kNewParameterRecord = 122;
+constexpr int32_t kTabulateRecord = 124;
+constexpr int32_t kAddTableDataRecord = 125;
+
+class TableMenus : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    InstallTextLibrary();
+    InstallCalculatorMenu();
+    InstallDialogServicesImpl();
+  }
+  void TearDown() override {
+    UninstallDialogServicesImpl();
+    UninstallCalculatorMenu();
+    ShellFixture::TearDown();
+    InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
+  }
+  static void WhenParameterDialogOpen(const QString& value) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, value] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<ParameterDialog*>(widget);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
+        timer->stop();
+        timer->deleteLater();
+        dialog->ValueEdit()->setText(value);
+        dialog->OkButton()->click();
+        return;
+      }
+    });
+    timer->start();
+  }
+  bool RunMenuItem(int32_t record) {
+    FlushCommandRefresh();
+    return window->RunCommandRecord(record);
+  }
+  template <typename Test>
+  static GObj* Find(Sketch* sketch, Test test) {
+    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
+      if (test(o)) return o;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(TableMenus, TabulateAddEntriesByHandAndTimerThenCopyAsText) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+
+  WhenParameterDialogOpen(QStringLiteral("3"));
+  ASSERT_TRUE(RunMenuItem(kNewParameterRecord));
+  GObj* parameter = Find(sketch, [](GObj* o) { return IsParameterObject(o); });
+  ASSERT_NE(parameter, nullptr);
+
+  ClearSelection();
+  SelectObject(parameter);
+  ASSERT_TRUE(RunMenuItem(kTabulateRecord));
+  GObj* obj = Find(sketch, [](GObj* o) { return IsTable(o); });
+  ASSERT_NE(obj, nullptr);
+  Table* table = AsTable(obj);
+  GObj::RecomputeAndInvalidate(obj);
+  EXPECT_EQ(table->columns, 2);
+  EXPECT_EQ(table->shownRows, 3);  // header and the live row
+  EXPECT_GT(table->width, 0);
+
+  // By hand: the live row is frozen and a new one follows the value.
+  ClearSelection();
+  SelectObject(obj);
+  ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
+  EXPECT_EQ(table->shownRows, 4);
+
+  // On a timer: two entries, a second apart, as the value changes.
+  table->followsValues = 0;
+  TableRequestEntries(table, 2, 1000);
+  for (int step = 1; step <= 30; ++step) {
+    g_now += 100;
+    Parameter::SetValue(parameter, false, 3.0 + step);
+    GObj::RecomputeAndInvalidate(obj);
+  }
+  EXPECT_EQ(table->shownRows, 6);
+  EXPECT_EQ(table->pendingEntries, 0);
+
+  ASSERT_TRUE(CopyTableTextToClipboard(obj));
+  const QStringList lines =
+      QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 5);  // header and four entries
+  EXPECT_TRUE(lines[1].contains(QStringLiteral("3"))) << lines[1].toStdString();
+  EXPECT_FALSE(CopyTableTextToClipboard(parameter));
+  EXPECT_TRUE(shell.shown.empty());
+  SetCurrentSketch(previous, nullptr);
+}
+
+}  // namespace
+}  // namespace shell_testing
+}  // namespace vel
