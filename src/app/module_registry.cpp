@@ -7,7 +7,6 @@
 #include "app/calculator_wiring.h"
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
-#include "app/open_documents_wiring.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/info_popup_tool.h"
@@ -17,6 +16,7 @@
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
 #include "app/open_documents.h"
+#include "app/open_documents_wiring.h"
 #include "app/param_stepper_wiring.h"
 #include "app/script_view_wiring.h"
 #include "app/status_hint.h"
@@ -271,6 +271,9 @@ void RegisterModules() {
   // box to its stepper (the class's drag handle); the fading arrows are
   // the flick icons of the render library.
   InstallParamStepperPictures();
+  // The hold on a value box opens the parameter dialog until the in-place
+  // value editor installs itself in its place.
+  InstallValueEditStandIn();
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool();
