@@ -4,6 +4,7 @@
 // documents grow. The creation of the same objects in the engine alone is
 // measured beside them, so that an open splits into parsing and creating.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,12 @@ struct Sized {
 
 struct Fixture {
   Fixture() {
+    // The first touch of fresh memory costs a page fault per page, which
+    // measures the system rather than the engine (and costs far more in a
+    // virtual machine than the engine's own work): memory freed between
+    // iterations stays with the process, as it does in the creation bench.
+    mallopt(M_TRIM_THRESHOLD, -1);
+    mallopt(M_MMAP_MAX, 0);
     InitEngine();
     InstallConstructions();
     InstallValues();
@@ -116,6 +123,13 @@ BENCHMARK(BM_DocumentSaveFile)->Apply(Sizes);
 
 template <typename Load>
 void OpenWith(benchmark::State& state, const Sized& sized, Load load) {
+  {
+    // One untimed open first, so that the timed ones reuse the memory.
+    SketchDocument* raw = nullptr;
+    NewSketchDocument(nullptr, &raw);
+    SketchDocumentPtr warm(raw);
+    load(warm.get());
+  }
   for (auto _ : state) {
     SketchDocument* raw = nullptr;
     NewSketchDocument(nullptr, &raw);
@@ -151,7 +165,7 @@ BENCHMARK(BM_DocumentOpenFile)->Apply(Sizes);
 // page, without any file.
 void BM_CreateObjectsOnly(benchmark::State& state) {
   Sized& sized = Shared().Of(state.range(0));
-  for (auto _ : state) {
+  auto fill = [&] {
     SketchDocument* raw = nullptr;
     NewSketchDocument(nullptr, &raw);
     SketchDocumentPtr document(raw);
@@ -161,6 +175,11 @@ void BM_CreateObjectsOnly(benchmark::State& state) {
     SetCurrentSketch(page->sketch, &previous);
     bench::FillLargeSketch(static_cast<int32_t>(state.range(0)));
     SetCurrentSketch(previous, nullptr);
+    return document;
+  };
+  fill();  // untimed, as for the opens
+  for (auto _ : state) {
+    SketchDocumentPtr document = fill();
     state.PauseTiming();
     document.reset();
     state.ResumeTiming();

@@ -135,20 +135,32 @@ int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& ci
     return byX ? PointD{circle.cx + u, circle.cy + k * u + c}
                : PointD{circle.cx + k * u + c, circle.cy + u};
   };
-  auto toParameter = [&](double u) { return byX ? (u - ox) / dx : (u - oy) / dy; };
-  double t1 = toParameter(u1);
-  double t2 = toParameter(u2);
-  if (t2 < t1) {
-    std::swap(t1, t2);
-    std::swap(u1, u2);
-  }
+  const double origin = byX ? ox : oy;
+  const double along = byX ? dx : dy;
   int32_t side = which > 0 ? 1 : -1;
   if (circle.isArc && circle.orientation < 0) side = -side;
-  const double u = side > 0 ? u1 : u2;
-  const double t = side > 0 ? t1 : t2;
+  double u;
+  double t;
+  if (along > 0.0) {
+    // Dividing by a positive number keeps u1 <= u2 in order, so only the
+    // root asked for needs its parameter (divisions dominate this routine).
+    u = side > 0 ? u1 : u2;
+    t = (u - origin) / along;
+  } else {
+    double t1 = (u1 - origin) / along;
+    double t2 = (u2 - origin) / along;
+    if (t2 < t1) {
+      std::swap(t1, t2);
+      std::swap(u1, u2);
+    }
+    u = side > 0 ? u1 : u2;
+    t = side > 0 ? t1 : t2;
+  }
   const PointD p = toPoint(u);
   if (!IsFinite(p) || !std::isfinite(t)) return 0;
-  if (IsRayOrSegment(kind)) {
+  // The end slack costs a square root: only a parameter beyond an end
+  // needs it.
+  if (IsRayOrSegment(kind) && (t < 0.0 || (kind == kLineKindSegment && t > 1.0))) {
     const double slack = kCircleEndSlack / std::sqrt(lengthSquared);
     if (t < -slack) return 0;
     if (kind == kLineKindSegment && t > 1.0 + slack) return 0;
