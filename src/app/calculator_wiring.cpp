@@ -22,6 +22,8 @@ int32_t RunCalculator(CalculatorRequest* request) {
     };
   }
   if (request->newParameter != nullptr) hooks.newParameter = request->newParameter;
+  if (request->pickFeedback != nullptr) hooks.pickFeedback = request->pickFeedback;
+  if (request->track != nullptr) hooks.track = request->track;
   return RunExpressionCalculator(QString::fromStdU16String(request->captionText),
                                  request->helpTopic, request->source, request->functionName,
                                  request->parents, &request->notationStyle, hooks);

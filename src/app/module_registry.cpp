@@ -280,6 +280,9 @@ void RegisterModules() {
   // box to its stepper (the class's drag handle); the fading arrows are
   // the flick icons of the render library.
   InstallParamStepperPictures();
+  // The hold on a value box opens the parameter dialog until the in-place
+  // value editor installs itself in its place.
+  InstallValueEditStandIn();
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool();

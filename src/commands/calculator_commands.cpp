@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "commands/command_table.h"
@@ -23,6 +24,7 @@
 #include "engine/recompute.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -53,6 +55,8 @@ constexpr int32_t kMessageTrigUnits = 142;
 constexpr int32_t kParameterSourceRoom = 256;
 
 constexpr int32_t kCandidateMark = 26;
+constexpr int32_t kNameLabelLevel = 3;
+constexpr int32_t kNameRoom = 80;
 constexpr int32_t kCaptionList = 17;
 
 CalculatorDialogRunner g_runner = nullptr;
@@ -77,6 +81,14 @@ struct SavedCounters {
     if (sketch != nullptr && sketch == CurrentSketch()) sketch->labelCounters = counters;
   }
 };
+
+// The label text the calculator shows as the object's name.
+std::u16string NameOf(GObj* obj) {
+  std::array<char16_t, kNameRoom + 1> text{};
+  const int32_t n =
+      TemplateFieldSvc().GetLabelText(obj, kNameLabelLevel, text.data(), kNameRoom + 1);
+  return std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, kNameRoom)));
+}
 
 std::vector<GObj*> SketchObjects() {
   std::vector<GObj*> out;
@@ -138,6 +150,7 @@ struct Creation {
   HeapHandle parents = 0;
   GObj* system = nullptr;
   GObj* object = nullptr;
+  std::u16string name;  // a new function's, as the calculator showed it
 };
 
 GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
@@ -166,7 +179,13 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
         CreateConstrainedObject(spec, c->spec, parents, 0, nullptr, true, false, &status, false);
     c->spec->tokens = nullptr;
     c->spec->count = 0;
-    if (c->object != nullptr) GObj::Recompute(c->object, nullptr, false);
+    if (c->object == nullptr) return nullptr;
+    // The function is called as the calculator named it, should its
+    // automatic label have moved on meanwhile.
+    if (c->kind != kExprCalculation && !c->name.empty() && NameOf(c->object) != c->name) {
+      LabelSvc().SetLabelByUser(c->object, c->name.c_str(), static_cast<int32_t>(c->name.size()));
+    }
+    GObj::Recompute(c->object, nullptr, false);
     return c->object;
   }
   if (c->object == nullptr || c->system == nullptr) return nullptr;
@@ -216,30 +235,47 @@ void RunTimersWhileTracking() {
   if (RunTimersAdaptive()) ViewSvc().RequestViewUpdate(0);
 }
 
-// The new parameter of flag 8: its dialog, then a one-object batch.
-int32_t NewParameterCommand(const SavedCounters& saved) {
-  ParameterDialogResult result;
-  const std::u16string proposed = Proposed(kParameterLabelClass);
+// The parameter dialog of a new parameter with the automatic label
+// proposed (the counters put back, for the creation takes the label again),
+// and the creation record of its answer, which then owns the value's
+// tokens. False when cancelled or failed.
+bool AskNewParameter(const SavedCounters& saved, std::u16string* proposed, std::u16string* name,
+                     CalculationSpec* spec) {
+  *proposed = Proposed(kParameterLabelClass);
   saved.Restore();
-  if (EditParameterDialog(&result, nullptr, kGenusParameter, proposed.c_str(),
-                          kParameterSourceRoom) != 1) {
+  ParameterDialogResult result;
+  if (EditParameterDialog(&result, nullptr, kGenusParameter, proposed->c_str(),
+                          kParameterSourceRoom) != 1 ||
+      !ValueDisplaySpec::Init(kMeasureCalculation, spec)) {
     FreeExpressionSource(&result.source);
-    return 0;
+    return false;
   }
-  CalculationSpec spec;
-  if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) {
-    FreeExpressionSource(&result.source);
-    return 0;
-  }
-  spec.kind = kExprCalculation;
-  spec.count = result.source.count;
-  spec.tokens = result.source.tokens;
-  result.source = ExpressionSource{};
-  spec.precision = result.precision;
+  spec->kind = kExprCalculation;
+  spec->count = result.source.count;
+  spec->tokens = result.source.tokens;
+  spec->precision = result.precision;
   const Sketch* sketch = CurrentSketch();
   if (sketch != nullptr && sketch->defaults.newParametersShowEditBox != 0) {
-    spec.flags |= kCalcEditableInPlace;
+    spec->flags |= kCalcEditableInPlace;
   }
+  *name = std::move(result.name);
+  return true;
+}
+
+// A typed name other than the proposal becomes the new parameter's label.
+void FinishNewParameter(GObj* obj, const std::u16string& name, const std::u16string& proposed) {
+  if (!name.empty() && name != proposed) {
+    LabelSvc().SetLabelByUser(obj, name.c_str(), static_cast<int32_t>(name.size()));
+  }
+  if (Calculation::IsParameter(obj)) Parameter::UpdateGenusAndDisplay(obj, -1, true, false);
+}
+
+// The new parameter of flag 8: its dialog, then a one-object batch.
+int32_t NewParameterCommand(const SavedCounters& saved) {
+  std::u16string proposed;
+  std::u16string name;
+  CalculationSpec spec;
+  if (!AskNewParameter(saved, &proposed, &name, &spec)) return 0;
   Creation creation;
   creation.spec = &spec;
   GObj* obj = CreateObjectBatch(true, false, 1, &CreateCalculatorObject, &CreationRollback,
@@ -249,10 +285,7 @@ int32_t NewParameterCommand(const SavedCounters& saved) {
     saved.Restore();
     return 0;
   }
-  if (!result.name.empty() && result.name != proposed) {
-    LabelSvc().SetLabelByUser(obj, result.name.c_str(), static_cast<int32_t>(result.name.size()));
-  }
-  if (Calculation::IsParameter(obj)) Parameter::UpdateGenusAndDisplay(obj, -1, true, false);
+  FinishNewParameter(obj, name, proposed);
   return 1;
 }
 
@@ -390,37 +423,18 @@ int32_t CalcPickFeedback(const GObj* candidate, bool pending) {
 uint16_t NewParameterFromCalculator(HeapHandle* parents) {
   if (parents == nullptr) return 0;
   const SavedCounters saved;
-  const std::u16string proposed = Proposed(kParameterLabelClass);
-  saved.Restore();
-  ParameterDialogResult result;
-  if (EditParameterDialog(&result, nullptr, kGenusParameter, proposed.c_str(),
-                          kParameterSourceRoom) != 1) {
-    FreeExpressionSource(&result.source);
-    return 0;
-  }
+  std::u16string proposed;
+  std::u16string name;
   CalculationSpec spec;
-  if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) {
-    FreeExpressionSource(&result.source);
-    return 0;
-  }
-  spec.kind = kExprCalculation;
-  spec.count = result.source.count;
-  spec.tokens = result.source.tokens;
-  spec.precision = result.precision;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr && sketch->defaults.newParametersShowEditBox != 0) {
-    spec.flags |= kCalcEditableInPlace;
-  }
+  if (!AskNewParameter(saved, &proposed, &name, &spec)) return 0;
+  // Made outside a batch: it becomes part of the command's own step.
   Creation creation;
   creation.spec = &spec;
   uint32_t flags = 0;
   GObj* obj = CreateCalculatorObject(0, &creation, &flags);
   CalculationSpec::Release(&spec);
   if (obj == nullptr) return 0;
-  if (!result.name.empty() && result.name != proposed) {
-    LabelSvc().SetLabelByUser(obj, result.name.c_str(), static_cast<int32_t>(result.name.size()));
-  }
-  if (Calculation::IsParameter(obj)) Parameter::UpdateGenusAndDisplay(obj, -1, true, false);
+  FinishNewParameter(obj, name, proposed);
   SelectObject(obj);
   obj->objectFlags |= kCalcMadeFlag | kCalcCandidateFlag;
   uint32_t n = 0;
@@ -536,6 +550,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
     if (!CopyWithRoom(c->source, &source)) return 0;
     kind = c->source.kind;
     if (IsFunctionObject(edited)) notation = c->notationFlag;
+    if (IsFunctionObject(edited) || c->displayMode == kDisplayLabel) name = NameOf(edited);
   } else if ((flags & kCalcParameter) != 0) {
     return NewParameterCommand(saved);
   } else {
@@ -666,6 +681,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
   creation.spec = &spec;
   creation.parents = parents;
   creation.system = system;
+  if (kind != kExprCalculation) creation.name = name;
   parents = 0;
   const int32_t count = creation.made + 1 + (system != nullptr ? 1 : 0);
   const int32_t genus = kind == kExprCalculation ? kGenusScalarValue : kGenusFunction;

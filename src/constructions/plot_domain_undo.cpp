@@ -1,6 +1,7 @@
 #include "constructions/plot_domain_undo.h"
 
 #include <cmath>
+#include <utility>
 
 #include "constructions/locus.h"
 #include "engine/recompute.h"
@@ -21,27 +22,34 @@ Locus* PlotOf(ObjRef ref) {
 int32_t ApplyPlotDomain(const UndoSubRecord& sub, bool /*undo*/) {
   PlotDomainUndo stored;
   if (!ReadPlotDomainUndo(sub.payload, sub.length, &stored)) return kStatusMalformed;
-  Locus* plot = PlotOf(stored.plot);
-  if (plot == nullptr) return kStatusMissingBlock;
-  // A damaged record must not leave a domain evaluation cannot walk.
-  if (!std::isfinite(stored.domainMin) || !std::isfinite(stored.domainMax)) {
-    return kStatusMalformed;
-  }
+  const int32_t status = SwapPlotDomain(&stored);
+  if (status != kStatusOk) return status;
   uint8_t* write = sub.payload - 4;
-  WritePlotDomainUndo(&write, PlotDomainUndo{stored.plot, plot->domainMin, plot->domainMax});
-  plot->domainMin = stored.domainMin;
-  plot->domainMax = stored.domainMax;
-  GObj** objects = CollectDependentsArray(plot);
-  if (objects != nullptr) {
-    RecomputeObjectArray(objects);
-    FreeMemory(objects);
-  } else {
-    GObj::RecomputeAndInvalidate(plot);
-  }
+  WritePlotDomainUndo(&write, stored);
   return kStatusOk;
 }
 
 }  // namespace
+
+int32_t SwapPlotDomain(PlotDomainUndo* record) {
+  Locus* plot = PlotOf(record->plot);
+  if (plot == nullptr) return kStatusMissingBlock;
+  // A damaged record must not leave a domain evaluation cannot walk.
+  if (!std::isfinite(record->domainMin) || !std::isfinite(record->domainMax)) {
+    return kStatusMalformed;
+  }
+  std::swap(plot->domainMin, record->domainMin);
+  std::swap(plot->domainMax, record->domainMax);
+  GObj* obj = ObjectAt(record->plot);
+  GObj** objects = CollectDependentsArray(obj);
+  if (objects != nullptr) {
+    RecomputeObjectArray(objects);
+    FreeMemory(objects);
+  } else {
+    GObj::RecomputeAndInvalidate(obj);
+  }
+  return kStatusOk;
+}
 
 void InstallPlotDomainUndo() {
   RegisterUndoKind(kPlotDomainUndoKind, UndoKindHandler{&ApplyPlotDomain, nullptr});

@@ -44,6 +44,11 @@ inline bool ReadPlotDomainUndo(const uint8_t* payload, uint32_t length, PlotDoma
   return true;
 }
 
+// Exchanges the record's domain with its plot's and recomputes the plot
+// and its dependents. kStatusOk; kStatusMissingBlock when the plot is gone,
+// kStatusMalformed for a domain that is not finite (nothing changes).
+int32_t SwapPlotDomain(PlotDomainUndo* record);
+
 // Registers the routine that applies kind 9: the stored domain and the
 // plot's change places, and the plot and its dependents are recomputed.
 void InstallPlotDomainUndo();

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/control_id.h"
@@ -51,6 +52,13 @@ CalculatorDialog::CalculatorDialog(const QString& caption, int32_t helpTopic,
       editor_->Begin(source_ != nullptr ? *source_ : empty, functionName,
                      parents_ != nullptr ? *parents_ : 0, notation_ != nullptr ? *notation_ : 1);
   ok_->setEnabled(begun);
+  if (hooks_.track) {
+    // The sketch's timers run while the selection drag holds the pointer.
+    model.trackCallback = [this, refresh = std::move(model.trackCallback)] {
+      hooks_.track();
+      if (refresh) refresh();
+    };
+  }
   editor_->setFocus();
   UpdateControls();
 }
@@ -89,6 +97,14 @@ DialogPickAction CalculatorDialog::PickActionFor(GObj* object) {
     editor_->InsertToken(token);
     return 1;
   };
+}
+
+int32_t CalculatorDialog::PickCursorKind(bool hasCandidate, GObj* candidate) {
+  if (!hooks_.pickFeedback || !editor_->Editor().Active()) {
+    return VelDialog::PickCursorKind(hasCandidate, candidate);
+  }
+  const int32_t kind = hooks_.pickFeedback(candidate, true);
+  return kind != 0 ? kind : VelDialog::PickCursorKind(hasCandidate, candidate);
 }
 
 void CalculatorDialog::UpdateControls() {

@@ -25,6 +25,11 @@ struct CalculatorDialogHooks {
   std::function<uint16_t(GObj*, HeapHandle* parents)> pickAccept;
   // A new parameter's reference token, the list grown; 0 when none was made.
   std::function<uint16_t(HeapHandle* parents)> newParameter;
+  // The cursor kind over the sketch for the candidate under the pointer
+  // (null: none, with a pick pending or not); 0 leaves the usual cursor.
+  std::function<int32_t(const GObj* candidate, bool pending)> pickFeedback;
+  // Runs on every step while the mouse selects in the expression box.
+  std::function<void()> track;
 };
 
 class CalculatorDialog : public VelDialog {
@@ -48,6 +53,7 @@ class CalculatorDialog : public VelDialog {
 
  protected:
   DialogPickAction PickActionFor(GObj* object) override;
+  int32_t PickCursorKind(bool hasCandidate, GObj* candidate) override;
   void UpdateControls() override;
 
  private:

@@ -191,6 +191,10 @@ void VelDialog::DropPickCandidate() {
   if (hadCandidate) PickCandidateChanged();
 }
 
+int32_t VelDialog::PickCursorKind(bool hasCandidate, GObj* /*candidate*/) {
+  return hasCandidate ? kPickCandidateCursorKind : kNoPickCandidateCursorKind;
+}
+
 void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWidget* target,
                                  QPoint globalPos) {
   if (!pickingEnabled_) return;
@@ -211,7 +215,7 @@ void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWid
     if (DialogPickCandidate() != before) PickCandidateChanged();
     ViewSvc().RequestViewUpdate(1);
     view->viewport()->setCursor(
-        CursorForKind(candidate ? kPickCandidateCursorKind : kNoPickCandidateCursorKind));
+        CursorForKind(PickCursorKind(candidate, candidate ? DialogPickCandidate() : nullptr)));
   } else if (type == QEvent::MouseButtonPress && button == Qt::LeftButton) {
     DialogPickAction action;
     if (DialogPickClick(point, source, &action) && action) {

@@ -141,6 +141,10 @@ class VelDialog : public QDialog {
   // The object offered for picking under the pointer changed (another
   // one, or none).
   virtual void PickCandidateChanged() {}
+  // The cursor kind over the sketch while picking, whether a candidate is
+  // under the pointer (the object, when the pick knows it): the group
+  // cursor, or the plain one without.
+  virtual int32_t PickCursorKind(bool hasCandidate, GObj* candidate);
   // The position slot of this dialog class.
   virtual DialogPositionSlot& PositionSlot() { return SharedDialogPositionSlot(); }
   // Store or fetch the remembered top-left corner; fetch answers validity.

@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "constructions/locus_setup.h"
+#include "constructions/plot_domain_undo.h"
 #include "engine/angles.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
@@ -39,6 +41,9 @@ constexpr int32_t kMessageUnitWarning = 128;
 struct EditStep {
   Sketch* sketch = nullptr;
   std::vector<CalcEditRecord> records;
+  // A function changing its kind: its plots' domains, swapped after the
+  // definitions (before them when undoing).
+  std::vector<PlotDomainUndo> domains;
   // The unit warning shows on the step's first performance only.
   bool warnUnits = false;
 };
@@ -95,11 +100,15 @@ int32_t EditStepCallback(void* data, int32_t message, void* out) {
       GObj* first = step->records.empty() ? nullptr : ObjectAt(step->records[0].object);
       const Units before = IsPlainCalculation(first) ? UnitsOf(first) : Units{};
       if (message == kUndoMessageUndo) {
+        for (auto it = step->domains.rbegin(); it != step->domains.rend(); ++it) {
+          SwapPlotDomain(&*it);
+        }
         for (auto it = step->records.rbegin(); it != step->records.rend(); ++it) {
           worst = std::max(worst, SwapCalcEditUndo(&*it));
         }
       } else {
         for (CalcEditRecord& r : step->records) worst = std::max(worst, SwapCalcEditUndo(&r));
+        for (PlotDomainUndo& d : step->domains) SwapPlotDomain(&d);
       }
       if (first != nullptr) AfterSwap(step, first, before);
       return worst;
@@ -133,6 +142,27 @@ void Collect(GObj* function, std::vector<GObj*>* visited, std::vector<GObj*>* ou
     if (GenusIsA(d->genus, kGenusDerivativeBase)) out->push_back(d);
     Collect(d, visited, out);
   }
+}
+
+// The default domains of the new kind for the function's plots, as the
+// plots plan them; false out of memory.
+bool PlanDomainResets(GObj* function, int32_t kind, std::vector<PlotDomainUndo>* out) {
+  uint32_t size = 0;
+  if (PlotPlanDomainResets(function, nullptr, kind, &size) == 0) return true;
+  try {
+    std::vector<uint8_t> bytes(size);
+    uint8_t* cursor = bytes.data();
+    PlotPlanDomainResets(function, &cursor, kind, nullptr);
+    for (uint32_t at = 0; at + kPlotDomainUndoBytes <= size; at += kPlotDomainUndoBytes) {
+      PlotDomainUndo record;
+      if (ReadPlotDomainUndo(bytes.data() + at + 4, kPlotDomainUndoPayload, &record)) {
+        out->push_back(record);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -233,6 +263,13 @@ int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition) {
   const bool function = IsFunctionObject(obj);
   const std::vector<GObj*> derivatives =
       function ? CollectDerivativeDependents(obj) : std::vector<GObj*>{};
+  const int32_t newKind = step->records[0].source.kind;
+  if (function && IsFunctionKind(newKind) && newKind != AsCalculation(obj)->source.kind &&
+      !PlanDomainResets(obj, newKind, &step->domains)) {
+    for (CalcEditRecord& r : step->records) FreeCalcEditUndo(&r);
+    delete step;
+    return 100;
+  }
 
   // The object's new definition first: derivatives derive from it.
   const Units before = IsPlainCalculation(obj) ? UnitsOf(obj) : Units{};
@@ -243,6 +280,7 @@ int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition) {
   }
   step->warnUnits = true;
   AfterSwap(step, obj, before);
+  for (PlotDomainUndo& d : step->domains) SwapPlotDomain(&d);
   for (GObj* d : derivatives) {
     CalcEditRecord record;
     record.object = d->self;

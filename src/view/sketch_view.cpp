@@ -112,7 +112,12 @@ void SketchView::ApplyViewScale() {
 }
 
 void SketchView::RefreshColours() {
-  context_.SetColorScheme(ViewHostSvc().SketchColors(sketch_));
+  context_.SetColorScheme(surfaceColors_ ? *surfaceColors_ : ViewHostSvc().SketchColors(sketch_));
+}
+
+void SketchView::SetSurfaceColors(const ColorScheme& scheme) {
+  surfaceColors_ = scheme;
+  RefreshColours();
 }
 
 void SketchView::InitialUpdate() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/geometry_types.h"
@@ -91,6 +92,10 @@ class SketchView : public QAbstractScrollArea {
   const QImage& OffscreenBuffer() const { return buffer_; }
   bool HasOffscreenBuffer() const { return bufferDc_ != nullptr; }
   RenderContext* Context() { return &context_; }
+  // The colours the view draws with from now on in place of the page
+  // colours the host gives (the sketch's own scheme, after the preferences
+  // changed it).
+  void SetSurfaceColors(const ColorScheme& scheme);
   const ShortRect& PendingInvalid() const { return pending_; }
   // How many times the buffer was painted, and the last area painted.
   int32_t RepaintCount() const { return repaintCount_; }
@@ -178,6 +183,7 @@ class SketchView : public QAbstractScrollArea {
 
   Sketch* sketch_;
   RenderContext context_;
+  std::optional<ColorScheme> surfaceColors_;
   QImage measureImage_;
   std::unique_ptr<DeviceContext> measureDc_;
   QImage buffer_;

@@ -11,8 +11,11 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "dialogs/calc_editor_widget.h"
+#include "dialogs/calculator_dialog.h"
 #include "dialogs/dialog_beep.h"
 #include "dialogs/dialog_mouse_hook.h"
 #include "dialogs/dialog_object_pick.h"
@@ -194,6 +197,53 @@ TEST_F(SketchPick, HoverShowsWhetherTheObjectUnderThePointerCanBePicked) {
   const Qt::CursorShape none = CursorForKind(0).shape();
   EXPECT_EQ(shapes, (std::vector<Qt::CursorShape>{none, CursorForKind(1).shape(), none}));
   EXPECT_EQ(input.calls, 0);
+}
+
+// The calculator lets its caller choose the cursor for what lies under the
+// pointer; a caller without a choice (0) leaves the usual one. Its editor's
+// selection drag runs the caller's tracking step and still refreshes.
+TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
+  std::vector<std::pair<const GObj*, bool>> asked;
+  int32_t answerWithout = 2;
+  CalculatorDialogHooks hooks;
+  hooks.pickTest = [](const GObj* o) { return o->classIndex == kClassPoint; };
+  hooks.pickAccept = [](GObj*, HeapHandle*) -> uint16_t { return 0; };
+  hooks.pickFeedback = [&](const GObj* candidate, bool pending) {
+    asked.emplace_back(candidate, pending);
+    return candidate != nullptr ? 3 : answerWithout;
+  };
+  int tracked = 0;
+  hooks.track = [&tracked] { ++tracked; };
+  ExpressionSource source;
+  source.kind = kExprCalculation;
+  HeapHandle parents = 0;
+  int32_t notation = 1;
+  CalculatorDialog dialog(QStringLiteral("新建计算"), 39, &source, u"", &parents, &notation, hooks);
+  int refreshed = 0;
+  QObject::connect(dialog.Editor(), &CalcEditorWidget::changed, [&refreshed] { ++refreshed; });
+  std::vector<Qt::CursorShape> shapes;
+  WhileOpen(&dialog, [&] {
+    for (ScreenPoint p : {ScreenPoint{200, 30}, ScreenPoint{60, 60}, ScreenPoint{300, 250}}) {
+      QTest::mouseMove(main->windowHandle(), OnSketch(p));
+      shapes.push_back(view->viewport()->cursor().shape());
+    }
+    answerWithout = 0;
+    QTest::mouseMove(main->windowHandle(), OnSketch({200, 30}));
+    shapes.push_back(view->viewport()->cursor().shape());
+    const int before = refreshed;
+    dialog.Editor()->Editor().trackCallback();
+    refreshed -= before;
+  });
+  const Qt::CursorShape pending = CursorForKind(2).shape();
+  EXPECT_EQ(shapes, (std::vector<Qt::CursorShape>{pending, CursorForKind(3).shape(), pending,
+                                                  CursorForKind(0).shape()}));
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[1], (std::pair<const GObj*, bool>{a, true}));
+  EXPECT_EQ(asked[0], (std::pair<const GObj*, bool>{nullptr, true}));
+  EXPECT_EQ(tracked, 1);
+  EXPECT_EQ(refreshed, 1);
+  SketchHeap::Free(&parents);
+  FreeExpressionSource(&source);
 }
 
 // The sketch's pick session, once installed, decides instead of the hit

@@ -1,0 +1,29 @@
+#include "app/sketch_color_scheme.h"
+
+#include "engine/engine_context.h"
+#include "render/colors.h"
+#include "text/text_colors.h"
+#include "view/sketch_view.h"
+#include "view/view_registry.h"
+
+namespace vel {
+
+bool ApplySketchColorScheme(int32_t page) {
+  if (page != kColorPreferencePage && page != kColorDefaultsPreferencePage) return false;
+  Sketch* sketch = CurrentSketch();
+  SketchView* active = sketch != nullptr ? ActiveSketchView(sketch) : nullptr;
+  if (active == nullptr) return false;
+  SketchColorSet colors;
+  GetSketchColorScheme(sketch, &colors);
+  ColorScheme scheme;
+  scheme.background = colors.background;
+  scheme.ink = colors.ink;
+  scheme.markColour = colors.markColour;
+  scheme.highlight = colors.highlight;
+  scheme.highlightOnBackground = colors.highlightOnBackground;
+  active->SetSurfaceColors(scheme);
+  for (SketchView* view : ViewsOf(sketch)) view->viewport()->update();
+  return true;
+}
+
+}  // namespace vel
