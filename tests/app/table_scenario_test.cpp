@@ -9,6 +9,8 @@
 
 #include "app/calculator_wiring.h"
 #include "app/table_clipboard.h"
+#include "commands/construct_commands.h"
+#include "commands/table_commands.h"
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/parameter_dialog.h"
 #include "engine/selection.h"
@@ -18,6 +20,7 @@
 #include "engine/services/text_startup_services.h"
 #include "shell_fixture.h"
 #include "text/install.h"
+#include "text/table_cell_templates.h"
 #include "values/calculation.h"
 #include "values/table.h"
 #include "values/table_entries.h"
@@ -37,6 +40,10 @@ class TableMenus : public ShellFixture {
     InstallTextLibrary();
     InstallCalculatorMenu();
     InstallDialogServicesImpl();
+    // Tabulate is a Construct recipe; adding entries is a table command.
+    InstallConstructCommands();
+    InstallTableCellTemplates();
+    InstallTableCommands();
   }
   void TearDown() override {
     UninstallDialogServicesImpl();

@@ -93,7 +93,7 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
       {"class without its program yet",
        [](ObjectRecordTest& t) {
          std::vector<uint8_t> out = t.bytes;
-         le::Put16(out.data() + t.headers[5].Body() + 6, kClassIteratedImage);
+         le::Put16(out.data() + t.headers[5].Body() + 6, kClassPicture);
          return out;
        },
        kStatusObjectsDropped, 9},  // the circle and the intersection
