@@ -22,7 +22,7 @@ double ParametricAngleDegrees(QPointF centre, double rx, double ry, QPoint p) {
 
 }  // namespace
 
-DeviceContext::DeviceContext(QPaintDevice* device) : device_(device) {
+DeviceContext::DeviceContext(QPaintDevice* device) : device_(device), ownDevice_(device) {
   state_.pen = StockBlackPen();
   state_.brush = StockWhiteBrush();
   state_.font = StockDefaultFont();
@@ -60,6 +60,11 @@ void DeviceContext::Finish() {
   painter_.reset();
   beginFailed_ = false;
   applied_ = Applied{};
+}
+
+void DeviceContext::Redirect(QPaintDevice* device) {
+  Finish();
+  device_ = device != nullptr ? device : ownDevice_;
 }
 
 int32_t DeviceContext::DpiX() const {

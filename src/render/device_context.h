@@ -62,6 +62,10 @@ class DeviceContext {
   DeviceContext& operator=(const DeviceContext&) = delete;
 
   QPaintDevice* Device() const { return device_; }
+  // Paints on another device of the same size until redirected back with
+  // null; the painter in use is ended either way. The device context keeps
+  // its own state, so both devices see the same drawing.
+  void Redirect(QPaintDevice* device);
   // The painter, begun when needed; null when the device cannot be painted.
   // Its state is the caller's to change: the next prepared call sets it up
   // anew.
@@ -170,6 +174,7 @@ class DeviceContext {
   };
 
   QPaintDevice* device_;
+  QPaintDevice* ownDevice_;
   std::unique_ptr<QPainter> painter_;
   bool beginFailed_ = false;
   State state_;

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -82,6 +83,7 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
     context_.overlays[i].buffer = &layers_[i];
   }
   printSettings_.Init();
+  paintThreads_ = std::clamp(QThread::idealThreadCount(), 1, kMaxPaintThreads);
   ApplyViewScale();
   RefreshColours();
   settleTimer_.setSingleShot(true);
@@ -201,9 +203,11 @@ void SketchView::SetLineClipFor(const ShortRect& rect) {
 }
 
 void SketchView::PaintPlain(const ShortRect& rect, const ShortRect& device) {
-  context_.BeginPaint(&rect, &device);
-  PaintSketch(&context_, &rect, kPaintScreen, nullptr);
-  context_.EndPaint();
+  PaintMaybeBanded([&] {
+    context_.BeginPaint(&rect, &device);
+    PaintSketch(&context_, &rect, kPaintScreen, nullptr);
+    context_.EndPaint();
+  });
   if (VisibleSketchRect() == rect) bufferBlank_ = false;
 }
 

@@ -6,9 +6,11 @@
 // key input to the interaction code.
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QThreadPool>
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "render/device_context.h"
 #include "render/layer_buffer.h"
 #include "render/output_state.h"
+#include "render/paint_recording.h"
 #include "render/render_context.h"
 #include "view/view_geometry.h"
 
@@ -50,6 +53,13 @@ inline constexpr int32_t kPiecewiseObjects = 20000;
 inline constexpr int32_t kPieceMs = 40;
 // A paint in pieces begun anew this often is finished in one go.
 inline constexpr int32_t kMaxPieceRestarts = 3;
+// From this many objects on, a repaint is recorded and the recording is
+// played in horizontal bands on several threads at once.
+inline constexpr int32_t kThreadedPaintObjects = 2000;
+// The bands are fixed, whatever the processor count, so that the picture
+// is the same on every machine.
+inline constexpr int32_t kPaintBands = 8;
+inline constexpr int32_t kMaxPaintThreads = 8;
 
 class SketchView : public QAbstractScrollArea {
   Q_OBJECT
@@ -121,6 +131,17 @@ class SketchView : public QAbstractScrollArea {
   // Paints in pieces from this many objects on (tests lower it).
   void SetPiecewiseThreshold(int32_t objects) { piecewiseObjects_ = objects; }
 
+  // --- threaded repaints ---
+  // Repaints of sketches of at least threshold objects are recorded and
+  // played in bands, fixed rows of the buffer, on up to threads threads
+  // (this one included); with one thread the bands are played one after
+  // another here, which paints the same picture. Fewer than two bands
+  // paint straight.
+  void SetPaintBands(int32_t bands, int32_t threads);
+  void SetThreadedPaintThreshold(int32_t objects) { threadedObjects_ = objects; }
+  // Repaints played in bands.
+  int32_t BandedRepaintCount() const { return bandedRepaintCount_; }
+
   // --- scrolling ---
   void UpdateScrollAndOrigin();
   // Scrolls to the origin stored for the sketch; smooth moves the pixels
@@ -180,6 +201,10 @@ class SketchView : public QAbstractScrollArea {
   bool SplitPaintWanted() const;
   void RememberPaintedState();
   void SetLineClipFor(const ShortRect& rect);
+  // Runs the paint (a BeginPaint ... EndPaint of the context) through a
+  // recording played in bands when the repaint is large enough to gain
+  // from it, else straight.
+  void PaintMaybeBanded(const std::function<void()>& paint);
 
   Sketch* sketch_;
   RenderContext context_;
@@ -221,6 +246,17 @@ class SketchView : public QAbstractScrollArea {
   int32_t pieceRestarts_ = 0;
   int32_t piecewiseObjects_ = kPiecewiseObjects;
   QTimer pieceTimer_;
+
+  // Threaded repaints.
+  int32_t paintBands_ = kPaintBands;
+  int32_t paintThreads_ = 1;
+  int32_t threadedObjects_ = kThreadedPaintObjects;
+  int32_t bandedRepaintCount_ = 0;
+  // The object count at which a recording last held calls that cannot be
+  // played on other threads (text): such sketches paint straight.
+  int64_t unplayableAt_ = -1;
+  std::unique_ptr<PaintRecording> recording_;
+  std::unique_ptr<QThreadPool> paintPool_;
 };
 
 }  // namespace vel

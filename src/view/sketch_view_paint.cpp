@@ -9,6 +9,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/sketch.h"
+#include "render/band_replay.h"
 #include "render/output_state.h"
 #include "view/sketch_view.h"
 
@@ -128,9 +129,11 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
   if (!use) return false;
   context_.bands = &bands_;
   context_.fillBackground = false;  // band 0 replaces the area
-  context_.BeginPaint(&rect, &device);
-  PaintSketchLive(&context_, &rect, bands_.Split());
-  context_.EndPaint();
+  PaintMaybeBanded([&] {
+    context_.BeginPaint(&rect, &device);
+    PaintSketchLive(&context_, &rect, bands_.Split());
+    context_.EndPaint();
+  });
   context_.fillBackground = true;
   context_.bands = nullptr;
   UnionRect(&splitPainted_, rect);
@@ -152,6 +155,54 @@ void SketchView::SettleSplitPaint() {
   if (RedrawRegion() && viewport()->isVisible()) {
     viewport()->update(ToQRect(SketchToClientRect(geometry_, rect)));
   }
+}
+
+// --- threaded repaints ---
+
+void SketchView::SetPaintBands(int32_t bands, int32_t threads) {
+  paintBands_ = bands;
+  paintThreads_ = std::max(threads, 1);
+  paintPool_.reset();
+}
+
+void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
+  const int64_t objects = static_cast<int64_t>(sketch_->objects.size());
+  const bool wanted = paintBands_ > 1 && bufferDc_ != nullptr && !buffer_.isNull() &&
+                      objects >= std::max(threadedObjects_, 0) && objects != unplayableAt_ &&
+                      sketch_->pendingRedraw.IsEmpty() && CurrentOutputState().active == 0;
+  if (!wanted) {
+    paint();
+    return;
+  }
+  if (recording_ == nullptr || recording_->width() != buffer_.width() ||
+      recording_->height() != buffer_.height()) {
+    recording_ = std::make_unique<PaintRecording>(buffer_);
+  }
+  recording_->Clear();
+  bufferDc_->Redirect(recording_.get());
+  paint();
+  bufferDc_->Redirect(nullptr);
+  if (!recording_->Playable()) {
+    // Text cannot be drawn off this thread: painted straight, and so are
+    // the next repaints while the sketch keeps its objects.
+    unplayableAt_ = objects;
+    recording_->Clear();
+    paint();
+    return;
+  }
+  unplayableAt_ = -1;
+  QThreadPool* pool = nullptr;
+  if (paintThreads_ > 1) {
+    if (paintPool_ == nullptr) {
+      paintPool_ = std::make_unique<QThreadPool>();
+      // This thread plays bands too.
+      paintPool_->setMaxThreadCount(paintThreads_ - 1);
+    }
+    pool = paintPool_.get();
+  }
+  PlayInBands(*recording_, &buffer_, paintBands_, pool);
+  recording_->Clear();
+  ++bandedRepaintCount_;
 }
 
 // --- paints in pieces ---

@@ -1,0 +1,461 @@
+#include "render/paint_recording.h"
+
+#include <QLine>
+#include <QPixmap>
+#include <QTextItem>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vel {
+
+// Takes the painter's calls for the recording. The painter hands a plain
+// engine its whole state before each call that follows a change, so the
+// state is read from it as the call is recorded.
+class RecordingEngine : public QPaintEngine {
+ public:
+  explicit RecordingEngine(PaintRecording* recording)
+      : QPaintEngine(QPaintEngine::AllFeatures), recording_(recording) {}
+
+  bool begin(QPaintDevice*) override {
+    stateChanged_ = true;
+    return true;
+  }
+  bool end() override { return true; }
+  Type type() const override { return QPaintEngine::User; }
+
+  void updateState(const QPaintEngineState& s) override {
+    const QPaintEngine::DirtyFlags flags = s.state();
+    if (flags & ~(DirtyClipRegion | DirtyClipPath | DirtyClipEnabled)) stateChanged_ = true;
+    if (flags & DirtyClipEnabled) {
+      PaintRecording::Clip clip;
+      clip.kind =
+          s.isClipEnabled() ? PaintRecording::Clip::Kind::kOn : PaintRecording::Clip::Kind::kOff;
+      AddClip(std::move(clip));
+    }
+    if (flags & DirtyClipRegion) {
+      PaintRecording::Clip clip;
+      clip.kind = PaintRecording::Clip::Kind::kRegion;
+      clip.operation = s.clipOperation();
+      clip.region = s.clipRegion();
+      clip.transform = s.transform();
+      AddClip(std::move(clip));
+    }
+    if (flags & DirtyClipPath) {
+      PaintRecording::Clip clip;
+      clip.kind = PaintRecording::Clip::Kind::kPath;
+      clip.operation = s.clipOperation();
+      clip.path = s.clipPath();
+      clip.transform = s.transform();
+      AddClip(std::move(clip));
+    }
+  }
+
+  void drawLines(const QLineF* lines, int count) override {
+    Lines(reinterpret_cast<const QPointF*>(lines), count, false);
+  }
+  void drawLines(const QLine* lines, int count) override {
+    std::vector<QPointF> points;
+    points.reserve(static_cast<size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+      points.emplace_back(lines[i].p1());
+      points.emplace_back(lines[i].p2());
+    }
+    Lines(points.data(), count, true);
+  }
+  void drawRects(const QRectF* rects, int count) override { Rects(rects, count, false); }
+  void drawRects(const QRect* rects, int count) override {
+    std::vector<QRectF> converted(rects, rects + std::max(count, 0));
+    Rects(converted.data(), count, true);
+  }
+  void drawPoints(const QPointF* points, int count) override { Points(points, count, false); }
+  void drawPoints(const QPoint* points, int count) override {
+    std::vector<QPointF> converted(points, points + std::max(count, 0));
+    Points(converted.data(), count, true);
+  }
+  void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+    Polygon(points, count, mode, false);
+  }
+  void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override {
+    std::vector<QPointF> converted(points, points + std::max(count, 0));
+    Polygon(converted.data(), count, mode, true);
+  }
+  void drawEllipse(const QRectF& rect) override {
+    PaintRecording::Op op;
+    op.kind = PaintRecording::OpKind::kEllipse;
+    op.rect = rect;
+    Add(op, rect, true);
+  }
+  void drawEllipse(const QRect& rect) override { drawEllipse(QRectF(rect)); }
+  void drawPath(const QPainterPath& path) override {
+    PaintRecording::Op op;
+    op.kind = PaintRecording::OpKind::kPath;
+    op.extra = static_cast<int32_t>(recording_->paths_.size());
+    recording_->paths_.push_back(path);
+    Add(op, path.controlPointRect(), true);
+  }
+  void drawImage(const QRectF& rect, const QImage& image, const QRectF& source,
+                 Qt::ImageConversionFlags flags) override {
+    PaintRecording::Op op;
+    op.kind = PaintRecording::OpKind::kImage;
+    op.rect = rect;
+    op.source = source;
+    op.imageFlags = flags;
+    op.extra = static_cast<int32_t>(recording_->images_.size());
+    recording_->images_.push_back(image);
+    Add(op, rect, false);
+  }
+  // Pixmaps belong to the GUI thread and text needs the font caches:
+  // neither can be played elsewhere.
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {
+    recording_->playable_ = false;
+  }
+  void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {
+    recording_->playable_ = false;
+  }
+  void drawTextItem(const QPointF&, const QTextItem&) override { recording_->playable_ = false; }
+
+  void Reset() { stateChanged_ = true; }
+
+ private:
+  void Lines(const QPointF* points, int count, bool integer) {
+    if (count <= 0) return;
+    PaintRecording::Op op;
+    op.kind = PaintRecording::OpKind::kLines;
+    op.integer = integer;
+    op.first = recording_->AddPoints(points, count * 2);
+    op.count = count * 2;
+    Add(op, Bounds(points, count * 2), true);
+  }
+  void Rects(const QRectF* rects, int count, bool integer) {
+    if (count <= 0) return;
+    PaintRecording::Op op;
+    op.kind = PaintRecording::OpKind::kRects;
+    op.integer = integer;
+    op.first = static_cast<int32_t>(recording_->rects_.size());
+    op.count = count;
+    QRectF bounds;
+    for (int i = 0; i < count; ++i) {
+      recording_->rects_.push_back(rects[i]);
+      bounds = bounds.united(rects[i].normalized());
+    }
+    Add(op, bounds, true);
+  }
+  void Points(const QPointF* points, int count, bool integer) {
+    if (count <= 0) return;
+    PaintRecording::Op op;
+    op.kind = PaintRecording::OpKind::kPoints;
+    op.integer = integer;
+    op.first = recording_->AddPoints(points, count);
+    op.count = count;
+    Add(op, Bounds(points, count), true);
+  }
+  void Polygon(const QPointF* points, int count, PolygonDrawMode mode, bool integer) {
+    if (count <= 0) return;
+    PaintRecording::Op op;
+    op.kind = PaintRecording::OpKind::kPolygon;
+    op.integer = integer;
+    op.polygonMode = mode;
+    op.first = recording_->AddPoints(points, count);
+    op.count = count;
+    Add(op, Bounds(points, count), true);
+  }
+  static QRectF Bounds(const QPointF* points, int count) {
+    double left = points[0].x();
+    double right = left;
+    double top = points[0].y();
+    double bottom = top;
+    for (int i = 1; i < count; ++i) {
+      left = std::min(left, points[i].x());
+      right = std::max(right, points[i].x());
+      top = std::min(top, points[i].y());
+      bottom = std::max(bottom, points[i].y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+  }
+  void Add(PaintRecording::Op op, const QRectF& bounds, bool stroked) {
+    if (stateChanged_ || recording_->states_.empty()) {
+      stateChanged_ = false;
+      PaintRecording::State s;
+      s.pen = state->pen();
+      s.brush = state->brush();
+      s.brushOrigin = state->brushOrigin();
+      s.background = state->backgroundBrush();
+      s.backgroundMode = state->backgroundMode();
+      s.transform = state->transform();
+      s.hints = state->renderHints();
+      s.composition = state->compositionMode();
+      s.opacity = state->opacity();
+      recording_->states_.push_back(std::move(s));
+    }
+    op.state = static_cast<int32_t>(recording_->states_.size()) - 1;
+    recording_->Add(op, bounds, stroked);
+  }
+  void AddClip(PaintRecording::Clip clip) {
+    PaintRecording::Op op;
+    op.kind = PaintRecording::OpKind::kClip;
+    op.extra = static_cast<int32_t>(recording_->clips_.size());
+    recording_->clips_.push_back(std::move(clip));
+    op.rowTop = std::numeric_limits<int32_t>::min();
+    op.rowBottom = std::numeric_limits<int32_t>::max();
+    recording_->ops_.push_back(op);
+  }
+
+  PaintRecording* recording_;
+  bool stateChanged_ = true;
+};
+
+namespace {
+
+int Metric(const QPaintDevice& d, QPaintDevice::PaintDeviceMetric m) {
+  switch (m) {
+    case QPaintDevice::PdmWidth:
+      return d.width();
+    case QPaintDevice::PdmHeight:
+      return d.height();
+    case QPaintDevice::PdmDepth:
+      return d.depth();
+    case QPaintDevice::PdmDpiX:
+      return d.logicalDpiX();
+    case QPaintDevice::PdmDpiY:
+      return d.logicalDpiY();
+    case QPaintDevice::PdmPhysicalDpiX:
+      return d.physicalDpiX();
+    case QPaintDevice::PdmPhysicalDpiY:
+      return d.physicalDpiY();
+    default:
+      return 0;
+  }
+}
+
+// How far beyond its geometry a call can paint, in device pixels: the pen
+// with its joins and caps, and a pixel of antialiasing on each side.
+double StrokeReach(const QPen& pen, const QTransform& t) {
+  if (pen.style() == Qt::NoPen) return 2;
+  const double width = pen.widthF() > 0 ? pen.widthF() : 1;
+  const double spread = pen.isCosmetic() ? 1.0
+                                         : std::fabs(t.m11()) + std::fabs(t.m12()) +
+                                               std::fabs(t.m21()) + std::fabs(t.m22());
+  const double joins = pen.joinStyle() == Qt::MiterJoin || pen.joinStyle() == Qt::SvgMiterJoin
+                           ? std::max(pen.miterLimit(), 2.0)
+                           : 2.0;
+  return width * spread * joins + 2;
+}
+
+}  // namespace
+
+PaintRecording::PaintRecording(const QPaintDevice& model)
+    : engine_(std::make_unique<RecordingEngine>(this)),
+      width_(Metric(model, PdmWidth)),
+      height_(Metric(model, PdmHeight)),
+      depth_(Metric(model, PdmDepth)),
+      dpiX_(Metric(model, PdmDpiX)),
+      dpiY_(Metric(model, PdmDpiY)),
+      physicalDpiX_(Metric(model, PdmPhysicalDpiX)),
+      physicalDpiY_(Metric(model, PdmPhysicalDpiY)),
+      devicePixelRatio_(model.devicePixelRatio()) {}
+
+PaintRecording::~PaintRecording() = default;
+
+void PaintRecording::Clear() {
+  playable_ = true;
+  states_.clear();
+  ops_.clear();
+  points_.clear();
+  rects_.clear();
+  paths_.clear();
+  images_.clear();
+  clips_.clear();
+  static_cast<RecordingEngine*>(engine_.get())->Reset();
+}
+
+QPaintEngine* PaintRecording::paintEngine() const {
+  return engine_.get();
+}
+
+int PaintRecording::metric(PaintDeviceMetric metric) const {
+  switch (metric) {
+    case PdmWidth:
+      return width_;
+    case PdmHeight:
+      return height_;
+    case PdmDepth:
+      return depth_;
+    case PdmDpiX:
+      return dpiX_;
+    case PdmDpiY:
+      return dpiY_;
+    case PdmPhysicalDpiX:
+      return physicalDpiX_;
+    case PdmPhysicalDpiY:
+      return physicalDpiY_;
+    case PdmDevicePixelRatio:
+      return static_cast<int>(devicePixelRatio_);
+    case PdmDevicePixelRatioScaled:
+      return static_cast<int>(devicePixelRatio_ * devicePixelRatioFScale());
+    default:
+      return QPaintDevice::metric(metric);
+  }
+}
+
+int32_t PaintRecording::AddPoints(const QPointF* points, int32_t count) {
+  const auto first = static_cast<int32_t>(points_.size());
+  points_.insert(points_.end(), points, points + count);
+  return first;
+}
+
+void PaintRecording::Add(Op op, const QRectF& userBounds, bool stroked) {
+  const State& s = states_[static_cast<size_t>(op.state)];
+  // Every row when the reach cannot be told.
+  op.rowTop = std::numeric_limits<int32_t>::min();
+  op.rowBottom = std::numeric_limits<int32_t>::max();
+  if (!s.transform.isAffine()) {
+    ops_.push_back(op);
+    return;
+  }
+  const QRectF device = s.transform.mapRect(userBounds);
+  const double reach = stroked ? StrokeReach(s.pen, s.transform) : 2;
+  const double top = std::floor(device.top() - reach);
+  const double bottom = std::ceil(device.bottom() + reach) + 1;
+  if (std::isfinite(top) && std::isfinite(bottom) && top > -1e9 && bottom < 1e9) {
+    op.rowTop = static_cast<int32_t>(top);
+    op.rowBottom = static_cast<int32_t>(bottom);
+  }
+  ops_.push_back(op);
+}
+
+void PaintRecording::PlayBand(QImage* band, int32_t top) const {
+  if (band == nullptr || band->isNull()) return;
+  QPainter p;
+  if (!p.begin(band)) return;
+  const int32_t bottom = top + band->height();
+  // The band's row 0 is the target's row top.
+  const QTransform shift = QTransform::fromTranslate(0, -top);
+  int32_t applied = -1;
+  bool transformStale = false;
+  auto points = [this](const Op& op) { return points_.data() + op.first; };
+  for (const Op& op : ops_) {
+    if (op.kind == OpKind::kClip) {
+      const Clip& c = clips_[static_cast<size_t>(op.extra)];
+      switch (c.kind) {
+        case Clip::Kind::kOff:
+          p.setClipping(false);
+          break;
+        case Clip::Kind::kOn:
+          p.setClipping(true);
+          break;
+        case Clip::Kind::kRegion:
+          p.setTransform(c.transform * shift);
+          p.setClipRegion(c.region, c.operation);
+          transformStale = true;
+          break;
+        case Clip::Kind::kPath:
+          p.setTransform(c.transform * shift);
+          p.setClipPath(c.path, c.operation);
+          transformStale = true;
+          break;
+      }
+      continue;
+    }
+    if (op.rowBottom <= top || op.rowTop >= bottom) continue;
+    if (op.state != applied) {
+      const State& s = states_[static_cast<size_t>(op.state)];
+      p.setPen(s.pen);
+      p.setBrush(s.brush);
+      p.setBrushOrigin(s.brushOrigin);
+      p.setBackground(s.background);
+      p.setBackgroundMode(s.backgroundMode);
+      p.setTransform(s.transform * shift);
+      p.setRenderHints(p.renderHints() & ~s.hints, false);
+      p.setRenderHints(s.hints, true);
+      p.setCompositionMode(s.composition);
+      p.setOpacity(s.opacity);
+      applied = op.state;
+      transformStale = false;
+    } else if (transformStale) {
+      p.setTransform(states_[static_cast<size_t>(applied)].transform * shift);
+      transformStale = false;
+    }
+    switch (op.kind) {
+      case OpKind::kLines:
+        if (op.integer) {
+          std::vector<QLine> lines;
+          lines.reserve(static_cast<size_t>(op.count / 2));
+          for (int32_t i = 0; i + 1 < op.count; i += 2) {
+            lines.emplace_back(points(op)[i].toPoint(), points(op)[i + 1].toPoint());
+          }
+          p.drawLines(lines.data(), static_cast<int>(lines.size()));
+        } else {
+          p.drawLines(reinterpret_cast<const QLineF*>(points(op)), op.count / 2);
+        }
+        break;
+      case OpKind::kRects:
+        if (op.integer) {
+          std::vector<QRect> rects;
+          for (int32_t i = 0; i < op.count; ++i) {
+            rects.push_back(rects_[static_cast<size_t>(op.first + i)].toRect());
+          }
+          p.drawRects(rects.data(), op.count);
+        } else {
+          p.drawRects(rects_.data() + op.first, op.count);
+        }
+        break;
+      case OpKind::kPoints:
+        if (op.integer) {
+          std::vector<QPoint> converted;
+          for (int32_t i = 0; i < op.count; ++i) converted.push_back(points(op)[i].toPoint());
+          p.drawPoints(converted.data(), op.count);
+        } else {
+          p.drawPoints(points(op), op.count);
+        }
+        break;
+      case OpKind::kPolygon: {
+        std::vector<QPoint> converted;
+        if (op.integer) {
+          for (int32_t i = 0; i < op.count; ++i) converted.push_back(points(op)[i].toPoint());
+        }
+        switch (op.polygonMode) {
+          case QPaintEngine::PolylineMode:
+            if (op.integer) {
+              p.drawPolyline(converted.data(), op.count);
+            } else {
+              p.drawPolyline(points(op), op.count);
+            }
+            break;
+          case QPaintEngine::ConvexMode:
+            if (op.integer) {
+              p.drawConvexPolygon(converted.data(), op.count);
+            } else {
+              p.drawConvexPolygon(points(op), op.count);
+            }
+            break;
+          default: {
+            const Qt::FillRule rule =
+                op.polygonMode == QPaintEngine::WindingMode ? Qt::WindingFill : Qt::OddEvenFill;
+            if (op.integer) {
+              p.drawPolygon(converted.data(), op.count, rule);
+            } else {
+              p.drawPolygon(points(op), op.count, rule);
+            }
+            break;
+          }
+        }
+        break;
+      }
+      case OpKind::kEllipse:
+        p.drawEllipse(op.rect);
+        break;
+      case OpKind::kPath:
+        p.drawPath(paths_[static_cast<size_t>(op.extra)]);
+        break;
+      case OpKind::kImage:
+        p.drawImage(op.rect, images_[static_cast<size_t>(op.extra)], op.source, op.imageFlags);
+        break;
+      case OpKind::kClip:
+        break;
+    }
+  }
+  p.end();
+}
+
+}  // namespace vel

@@ -1,0 +1,218 @@
+// A recording played back paints what painting straight paints, pixel for
+// pixel; played in bands on several threads it paints what the same bands
+// played one after another paint; calls that cannot leave the GUI thread
+// make it unplayable.
+#include "render/paint_recording.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainterPath>
+#include <QPixmap>
+#include <QThreadPool>
+#include <cmath>
+#include <functional>
+#include <random>
+
+#include "render/band_replay.h"
+#include "render_test_support.h"
+
+namespace vel::testing {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+QPen StylePen(QColor colour, double width) {
+  QPen pen(colour);
+  pen.setCosmetic(false);
+  pen.setWidthF(width);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  return pen;
+}
+
+QImage Sprite() {
+  QImage sprite(9, 9, QImage::Format_ARGB32_Premultiplied);
+  sprite.fill(Qt::transparent);
+  QPainter p(&sprite);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(200, 40, 40, 220));
+  p.drawEllipse(QRectF(0.7, 0.7, 7.3, 7.3));
+  return sprite;
+}
+
+// Shapes whose pixels do not depend on the clip they are painted under:
+// curves and paths with pens wider than a pixel, polygons, images and
+// fills. (The painter's fast line paths, for straight lines with flat caps
+// and for pens of a pixel or less, start over at the clip's edge: such a
+// line painted in bands differs from one painted whole by the rounding of
+// a partly covered pixel, as it does in any repaint of a smaller area.)
+void PaintShapes(QPainter& p) {
+  p.fillRect(QRect(0, 0, kWidth, kHeight), QColor(250, 250, 240));
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.setTransform(QTransform::fromTranslate(0.5, 0.5));
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> x(-20, kWidth + 20);
+  std::uniform_real_distribution<double> y(-20, kHeight + 20);
+  std::uniform_real_distribution<double> r(2, 70);
+  for (int i = 0; i < 60; ++i) {
+    p.setPen(StylePen(QColor(20 * (i % 12), 60, 200 - 3 * i), 2 + i % 4));
+    p.setBrush(i % 3 == 0 ? QBrush(QColor(30, 160, 60, 90)) : QBrush(Qt::NoBrush));
+    const double radius = r(rng);
+    p.drawEllipse(QRectF(x(rng) - radius, y(rng) - radius, 2 * radius, 2 * radius));
+  }
+  QPainterPath path;
+  path.moveTo(10, 200);
+  path.cubicTo(90, -40, 200, 300, 310, 30);
+  path.quadTo(200, 220, 40, 120);
+  p.setPen(StylePen(QColor(120, 0, 120), 3));
+  p.setBrush(QColor(250, 200, 0, 120));
+  p.drawPath(path);
+  const QPointF polygon[] = {{30, 20}, {300, 60}, {160, 230}, {60, 150}, {250, 140}};
+  p.setOpacity(0.6);
+  p.drawPolygon(polygon, 5, Qt::OddEvenFill);
+  p.setOpacity(1);
+  p.setPen(Qt::NoPen);
+  const QPoint whole[] = {{200, 10}, {230, 200}, {150, 120}};
+  p.drawConvexPolygon(whole, 3);
+  // Sprites land on whole pixels.
+  p.resetTransform();
+  const QImage sprite = Sprite();
+  for (int i = 0; i < 40; ++i) {
+    p.drawImage(QPointF(std::floor(x(rng)), std::floor(y(rng))), sprite);
+  }
+  p.drawImage(QRectF(100.25, 40.5, 60, 45), sprite, QRectF(0, 0, 9, 9));
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.fillRect(QRectF(5, 5, 40, 30), QColor(0, 0, 255, 100));
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// What a repaint does besides: device-pixel clips, pixel-aligned lines and
+// rectangles, antialiased 3-pixel lines across the area, a clip path.
+void PaintViewLike(QPainter& p) {
+  p.resetTransform();
+  p.setClipRegion(QRegion(QRect(10, 12, 280, 200)));
+  PaintShapes(p);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.resetTransform();
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawLine(QLine(0, 100, 319, 140));
+  p.drawRect(QRect(40, 40, 50, 30));
+  const QPoint dots[] = {{3, 3}, {150, 150}, {300, 200}};
+  p.drawPoints(dots, 3);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setTransform(QTransform::fromTranslate(0.5, 0.5));
+  for (int i = 0; i < 30; ++i) {
+    p.setPen(StylePen(QColor(10 * i, 100, 50), 3));
+    p.drawLine(QLineF(-5, i * 8.37, kWidth + 5, 240 - i * 5.11));
+    p.drawLine(QLineF(i * 10.7, -5, 200 - i * 3.3, kHeight + 5));
+  }
+  QPainterPath hole;
+  hole.addEllipse(QRectF(120, 80, 90, 70));
+  p.setClipPath(hole, Qt::IntersectClip);
+  p.setPen(StylePen(QColor(200, 0, 0), 5));
+  p.drawLine(QLineF(100, 70, 230, 160));
+  p.setClipping(false);
+  const QPointF wave[] = {{0, 230}, {80, 190}, {160, 235}, {240, 185}, {320, 225}};
+  p.drawPolyline(wave, 5);
+}
+
+QImage PaintedStraight(const std::function<void(QPainter&)>& paint) {
+  QImage image = MakeImage(kWidth, kHeight, Qt::gray);
+  QPainter p(&image);
+  paint(p);
+  p.end();
+  return image;
+}
+
+std::unique_ptr<PaintRecording> Recorded(const QImage& model,
+                                         const std::function<void(QPainter&)>& paint) {
+  auto recording = std::make_unique<PaintRecording>(model);
+  QPainter p(recording.get());
+  paint(p);
+  p.end();
+  return recording;
+}
+
+QImage Played(const PaintRecording& recording, int bands, QThreadPool* pool) {
+  QImage image = MakeImage(kWidth, kHeight, Qt::gray);
+  PlayInBands(recording, &image, bands, pool);
+  return image;
+}
+
+TEST(PaintRecording, PlayedWholePaintsWhatPaintingStraightPaints) {
+  for (const auto& paint : {std::function<void(QPainter&)>(PaintShapes),
+                            std::function<void(QPainter&)>(PaintViewLike)}) {
+    const QImage straight = PaintedStraight(paint);
+    const auto recording = Recorded(straight, paint);
+    ASSERT_TRUE(recording->Playable());
+    EXPECT_EQ(Played(*recording, 1, nullptr), straight);
+  }
+}
+
+TEST(PaintRecording, BandsPaintShapesAsPaintingStraightDoes) {
+  const QImage straight = PaintedStraight(PaintShapes);
+  const auto recording = Recorded(straight, PaintShapes);
+  for (int bands : {2, 5, 8, 13}) {
+    EXPECT_EQ(Played(*recording, bands, nullptr), straight) << bands << " bands";
+  }
+}
+
+TEST(PaintRecording, ThreadsPaintTheBandsAsOneThreadDoes) {
+  const QImage model = MakeImage(kWidth, kHeight);
+  const auto recording = Recorded(model, PaintViewLike);
+  QThreadPool pool;
+  for (int bands : {3, 8}) {
+    const QImage serial = Played(*recording, bands, nullptr);
+    for (int threads : {2, 4, 7}) {
+      pool.setMaxThreadCount(threads - 1);
+      for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(Played(*recording, bands, &pool), serial)
+            << bands << " bands on " << threads << " threads";
+      }
+    }
+  }
+}
+
+TEST(PaintRecording, BandsCoverEveryRowOnce) {
+  for (int height : {1, 7, 240, 1001}) {
+    for (int count : {1, 3, 8}) {
+      int next = 0;
+      for (int band = 0; band < count; ++band) {
+        const BandRows rows = BandOf(height, count, band);
+        EXPECT_EQ(rows.top, next);
+        EXPECT_GE(rows.bottom, rows.top);
+        next = rows.bottom;
+      }
+      EXPECT_EQ(next, height) << count << " bands over " << height;
+    }
+  }
+}
+
+TEST(PaintRecording, TextAndPixmapsMakeItUnplayable) {
+  const QImage model = MakeImage(kWidth, kHeight);
+  const std::function<void(QPainter&)> unplayable[] = {
+      [](QPainter& p) { p.drawText(QPointF(20, 20), QStringLiteral("AB")); },
+      [](QPainter& p) {
+        QPixmap pixmap(4, 4);
+        pixmap.fill(Qt::red);
+        p.drawPixmap(QPointF(3, 3), pixmap);
+      },
+  };
+  for (const auto& paint : unplayable) {
+    auto recording = Recorded(model, [&](QPainter& p) {
+      p.drawLine(QLineF(0, 0, 10, 10));
+      paint(p);
+    });
+    EXPECT_FALSE(recording->Playable());
+    recording->Clear();
+    EXPECT_TRUE(recording->Playable());
+    EXPECT_TRUE(recording->Empty());
+  }
+}
+
+}  // namespace
+}  // namespace vel::testing
