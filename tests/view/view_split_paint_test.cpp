@@ -310,3 +310,36 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
 
 }  // namespace
 }  // namespace vel::testing
+
+namespace vel::testing {
+namespace {
+
+// Repaints recorded and played in fixed bands: on several threads the
+// picture is the one that playing the same bands one after another on
+// this thread gives, frame after frame of a drag and after it.
+TEST_F(SplitPaint, BandsPlayedOnThreadsPaintWhatOneThreadPaints) {
+  BuildScene();
+  SelectObject(still[0]);
+  SelectObject(moving[1]);
+  Open();
+  view->SetSplitPaintThreshold(-1);
+  for (SketchView* v : {view.get(), twin.get()}) v->SetThreadedPaintThreshold(0);
+  view->SetPaintBands(kPaintBands, 4);
+  twin->SetPaintBands(kPaintBands, 1);
+  BeginDrag();
+  for (int k = 0; k < 6; ++k) {
+    DragTo(205 + 11 * k, 160 - 9 * k);
+    TwinRepaintsLastArea();
+    ExpectSamePicture("drag frame");
+  }
+  EndDragMotion();
+  SetCurrentSketch(sketch, nullptr);
+  view->InvalidateSketchRect(nullptr, true, false);
+  TwinRepaintsLastArea();
+  ExpectSamePicture("whole repaint");
+  EXPECT_GE(view->BandedRepaintCount(), 7);
+  EXPECT_GE(twin->BandedRepaintCount(), 7);
+}
+
+}  // namespace
+}  // namespace vel::testing
