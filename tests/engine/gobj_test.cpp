@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/object_storage.h"
@@ -72,6 +75,42 @@ TEST_F(GObjTest, EffectiveGenusComesFromTheCopyIndex) {
   EXPECT_EQ(GObj::GetEffectiveGenus(other), 11);
   given->givenIndex = -1;
   EXPECT_EQ(GObj::GetEffectiveGenus(given), 40);
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+// Object records start on a cache line with their class data beyond the
+// header zeroed, also where earlier records were freed.
+TEST_F(GObjTest, RecordsStartOnACacheLineWithTheirClassDataZeroed) {
+  const int32_t classes[] = {kClassPoint, kClassCircle, kClassPolygon, kClassLocus};
+  std::vector<GObj*> live;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 200; ++i) {
+      const int32_t cls = classes[i % 4];
+      GObj* obj = Make(cls);
+      ASSERT_NE(obj, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(obj) % 64, 0u);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(obj);
+      size_t nonZero = 0;
+      for (size_t b = sizeof(GObj); b < GetClass(cls)->instanceSize; ++b) nonZero += bytes[b] != 0;
+      EXPECT_EQ(nonZero, 0u) << "class " << cls;
+      live.push_back(obj);
+    }
+    // Every other record goes; the next round takes its memory again.
+    std::vector<GObj*> kept;
+    for (size_t k = 0; k < live.size(); ++k) {
+      if (k % 2 == 0) {
+        DestroyObjectStorage(live[k]);
+      } else {
+        kept.push_back(live[k]);
+      }
+    }
+    live = std::move(kept);
+  }
 }
 
 }  // namespace
