@@ -219,6 +219,8 @@ void BM_DragFrame(benchmark::State& state) {
   state.counters["first_frame_ms"] = firstMs;
   state.counters["second_frame_ms"] = secondMs;
   state.counters["split_frames"] = scene.View()->SplitRepaintCount();
+  // Frames whose repaint was recorded and played in bands on threads.
+  state.counters["banded_frames"] = scene.View()->BandedRepaintCount();
   // Where a frame's time goes: the drag step (recompute) and the repaint.
   state.counters["drag_ms"] = scene.DragMs();
   state.counters["paint_ms"] = scene.PaintMs();

@@ -186,6 +186,14 @@ class RecordingEngine : public QPaintEngine {
       s.hints = state->renderHints();
       s.composition = state->compositionMode();
       s.opacity = state->opacity();
+      // The pen computes its dash pattern on first use, into data its
+      // copies share: computed here, before threads share it.
+      static_cast<void>(s.pen.dashPattern());
+      // Texture brushes may hold pixmaps.
+      if (s.brush.style() == Qt::TexturePattern || s.pen.brush().style() == Qt::TexturePattern ||
+          s.background.style() == Qt::TexturePattern) {
+        recording_->playable_ = false;
+      }
       recording_->states_.push_back(std::move(s));
     }
     op.state = static_cast<int32_t>(recording_->states_.size()) - 1;
@@ -206,6 +214,18 @@ class RecordingEngine : public QPaintEngine {
 };
 
 namespace {
+
+// A path of the band's own: a painter caches what it derives from a path
+// in the data that copies share, so threads must not draw one path's
+// shared copies at once.
+QPainterPath OwnCopy(const QPainterPath& path) {
+  QPainterPath copy = path;
+  if (copy.elementCount() > 0) {
+    const QPainterPath::Element first = copy.elementAt(0);
+    copy.setElementPositionAt(0, first.x, first.y);
+  }
+  return copy;
+}
 
 int Metric(const QPaintDevice& d, QPaintDevice::PaintDeviceMetric m) {
   switch (m) {
@@ -351,7 +371,7 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
           break;
         case Clip::Kind::kPath:
           p.setTransform(c.transform * shift);
-          p.setClipPath(c.path, c.operation);
+          p.setClipPath(OwnCopy(c.path), c.operation);
           transformStale = true;
           break;
       }
@@ -446,7 +466,7 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
         p.drawEllipse(op.rect);
         break;
       case OpKind::kPath:
-        p.drawPath(paths_[static_cast<size_t>(op.extra)]);
+        p.drawPath(OwnCopy(paths_[static_cast<size_t>(op.extra)]));
         break;
       case OpKind::kImage:
         p.drawImage(op.rect, images_[static_cast<size_t>(op.extra)], op.source, op.imageFlags);

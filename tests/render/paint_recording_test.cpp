@@ -116,6 +116,15 @@ void PaintViewLike(QPainter& p) {
   p.setPen(StylePen(QColor(200, 0, 0), 5));
   p.drawLine(QLineF(100, 70, 230, 160));
   p.setClipping(false);
+  // Dashed pens and a path shared by every band.
+  QPen dashed = StylePen(QColor(0, 90, 160), 2);
+  dashed.setDashPattern({6.0, 4.0});
+  p.setPen(dashed);
+  p.drawEllipse(QRectF(20, 20, 280, 200));
+  QPainterPath loop;
+  loop.moveTo(5, 5);
+  loop.cubicTo(400, 60, -80, 180, 315, 235);
+  p.drawPath(loop);
   const QPointF wave[] = {{0, 230}, {80, 190}, {160, 235}, {240, 185}, {320, 225}};
   p.drawPolyline(wave, 5);
 }
