@@ -19,6 +19,8 @@ class RecordingEngine : public QPaintEngine {
 
   bool begin(QPaintDevice*) override {
     stateChanged_ = true;
+    // A new painter starts without a clip; playback goes on in one.
+    if (!recording_->ops_.empty()) AddClip(PaintRecording::Clip{});
     return true;
   }
   bool end() override { return true; }

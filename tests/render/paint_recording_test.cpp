@@ -186,6 +186,22 @@ TEST(PaintRecording, ThreadsPaintTheBandsAsOneThreadDoes) {
   }
 }
 
+TEST(PaintRecording, APainterBegunLaterStartsWithoutTheEarlierOnesClip) {
+  auto twoPainters = [](QPaintDevice* device) {
+    QPainter first(device);
+    first.setClipRect(QRect(10, 10, 50, 40));
+    first.fillRect(QRect(0, 0, kWidth, kHeight), Qt::red);
+    first.end();
+    QPainter second(device);
+    second.fillRect(QRect(100, 100, 60, 60), Qt::blue);
+  };
+  QImage straight = MakeImage(kWidth, kHeight, Qt::gray);
+  twoPainters(&straight);
+  PaintRecording recording(straight);
+  twoPainters(&recording);
+  EXPECT_EQ(Played(recording, 3, nullptr), straight);
+}
+
 TEST(PaintRecording, BandsCoverEveryRowOnce) {
   for (int height : {1, 7, 240, 1001}) {
     for (int count : {1, 3, 8}) {
