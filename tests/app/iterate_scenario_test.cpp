@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "commands/command_table.h"
+#include "commands/construct_commands.h"
 #include "commands/iterate_command.h"
 #include "commands/iterate_grid.h"
 #include "constructions/trace_samples.h"
@@ -25,7 +26,8 @@ namespace shell_testing {
 namespace {
 
 constexpr int32_t kIterateRecord = 118;
-constexpr int32_t kStepIterationsAction = 72;
+constexpr int32_t kIncreaseIterationsRecord = 134;
+constexpr int32_t kDecreaseIterationsRecord = 135;
 constexpr int32_t kRowTranslateByVector = 20;
 
 GObj* g_pickedImage = nullptr;
@@ -35,6 +37,8 @@ class IterateMenu : public ShellFixture {
   void SetUp() override {
     ShellFixture::SetUp();
     InstallIterateCommands();
+    // The terminal point is a Construct recipe.
+    InstallConstructCommands();
     // The dialog as a user answers it: the image for the one pre-image,
     // then Iterate.
     SetIterateDialogRunner([](IterateGrid* grid) {
@@ -95,10 +99,29 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   EXPECT_EQ(first.defined, 1);
   EXPECT_FALSE(iterated->screenRect.IsEmpty());
 
-  // The Increase Iterations action on the selected images.
-  GetCommandAction(kStepIterationsAction)(0);
+  // Increase Iterations, as the context menu offers it, on the selected
+  // image.
+  ClearSelection();
+  SelectObject(iterated);
+  FlushCommandRefresh();
+  ASSERT_TRUE(window->RunCommandRecord(kIncreaseIterationsRecord));
   EXPECT_EQ(AsIterationRule(rule)->depth, 4);
   EXPECT_EQ(AsIteratedImage(iterated)->sampleCount, 4);
+  // Decrease Iterations takes it back down.
+  FlushCommandRefresh();
+  ASSERT_TRUE(window->RunCommandRecord(kDecreaseIterationsRecord));
+  EXPECT_EQ(AsIterationRule(rule)->depth, 3);
+  ASSERT_TRUE(window->RunCommandRecord(kIncreaseIterationsRecord));
+
+  // The image of a point under one map gives Iterate's terminal point.
+  FlushCommandRefresh();
+  ASSERT_TRUE(window->RunCommandRecord(kIterateRecord));
+  GObj* terminal = ObjectAt(sketch->selectionHead);
+  ASSERT_NE(terminal, nullptr);
+  EXPECT_EQ(terminal->row, kRowIterationTerminal);
+  EXPECT_EQ(ParentAt(terminal, 0), iterated);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(terminal));
 
   const ObjRef ruleRef = rule->self;
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
