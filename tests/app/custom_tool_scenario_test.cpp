@@ -436,11 +436,12 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   ASSERT_EQ(script->RowCount(), 5 + steps);
   EXPECT_EQ(RowText(script, 1), QStringLiteral("前提条件："));
   EXPECT_EQ(RowText(script, 5), QStringLiteral("操作步骤："));
-  // Every step has its row (the sentences themselves are the text
-  // library's).
+  // Every step has its row and its sentence.
   for (int32_t row = 6; row <= script->RowCount(); ++row) {
     EXPECT_EQ(script->Source()->Row(row).kind, ScriptViewRowKind::kText) << row;
     EXPECT_TRUE(script->Source()->Row(row).hasObject) << row;
+    EXPECT_TRUE(RowText(script, row).startsWith(QString::number(row - 5) + QStringLiteral(". ")))
+        << row << " " << RowText(script, row).toStdString();
   }
 
   GObj* p = NewPoint(150, 500);
@@ -465,6 +466,19 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   const std::vector<GObj*> lines = Perpendiculars();
   ASSERT_EQ(lines.size(), before + 1);
   ExpectBisects(lines.back(), p, q);
+  // The steps the tool hides were hidden at the end, as one step of the
+  // history: the first undo shows them again, the next takes the line back.
+  std::vector<GObj*> hiddenSteps;
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    if (obj->hidden != 0 && (ParentAt(lines.back(), 0) == obj || ParentAt(lines.back(), 1) == obj))
+      hiddenSteps.push_back(obj);
+  }
+  ASSERT_FALSE(hiddenSteps.empty());
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_TRUE(GObj::IsLinked(lines.back()));
+  for (GObj* obj : hiddenSteps) EXPECT_EQ(obj->hidden, 0);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(lines.back()));
   SetCurrentSketch(previous, nullptr);
 }
 

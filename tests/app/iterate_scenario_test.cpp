@@ -12,6 +12,7 @@
 #include "commands/construct_commands.h"
 #include "commands/iterate_command.h"
 #include "commands/iterate_grid.h"
+#include "constructions/point.h"
 #include "constructions/trace_samples.h"
 #include "engine/constraint_table.h"
 #include "engine/gobj_create.h"
@@ -50,6 +51,13 @@ class IterateMenu : public ShellFixture {
     SetIterateDialogRunner(nullptr);
     ShellFixture::TearDown();
   }
+  static GObj* NewPoint(double x, double y) {
+    GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+    if (point == nullptr) return nullptr;
+    Point::MoveTo(point, 1, nullptr, false, x, y);
+    GObj::Recompute(point, nullptr, true);
+    return point;
+  }
   static GObj* Build(int32_t row, std::initializer_list<GObj*> parents) {
     HeapHandle block = 0;
     for (GObj* parent : parents)
@@ -71,12 +79,15 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   GObj* vertex = triangle.vertices[0];
   ASSERT_EQ(vertex->row, kRowFree);
   const PointD2 start = At(vertex);
-  GObj* image = Build(kRowTranslateByVector, {vertex, triangle.vertices[1], triangle.vertices[2]});
+  // A short vector, so that the images stay on screen.
+  GObj* image = Build(kRowTranslateByVector, {vertex, NewPoint(500, 400), NewPoint(540, 430)});
   ASSERT_NE(image, nullptr);
   ASSERT_NE(image->defined, 0);
   g_pickedImage = image;
   ClearSelection();
   FrameTick();
+  SketchView* view = manager->FrameOf(document)->View();
+  const QImage before = view->viewport()->grab().toImage();
 
   SelectObject(vertex);
   FlushCommandRefresh();
@@ -93,11 +104,30 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   EXPECT_EQ(At(vertex).x, start.x);
   EXPECT_EQ(At(vertex).y, start.y);
 
-  // The images exist where the translation takes the vertex.
+  // The images exist where the translation takes the vertex, and are
+  // drawn there.
   IteratedPointSample first{};
   std::memcpy(&first, AsIteratedImage(iterated)->samples, sizeof first);
   EXPECT_EQ(first.defined, 1);
   EXPECT_FALSE(iterated->screenRect.IsEmpty());
+  FrameTick();
+  const QImage after = view->viewport()->grab().toImage();
+  for (int32_t i = 0; i < 3; ++i) {
+    IteratedPointSample sample{};
+    std::memcpy(&sample, AsIteratedImage(iterated)->samples + i * sizeof sample, sizeof sample);
+    const QPoint at = view->ToClient(ScreenPoint{static_cast<int16_t>(std::lround(sample.x)),
+                                                 static_cast<int16_t>(std::lround(sample.y))});
+    // A point's image is inked where the plain sketch was not.
+    ASSERT_TRUE(view->viewport()->rect().contains(at)) << i;
+    bool changed = false;
+    for (int dy = -2; dy <= 2 && !changed; ++dy) {
+      for (int dx = -2; dx <= 2 && !changed; ++dx) {
+        const QPoint p = at + QPoint(dx, dy);
+        changed = before.pixel(p) != after.pixel(p);
+      }
+    }
+    EXPECT_TRUE(changed) << "sample " << i << " at " << at.x() << "," << at.y();
+  }
 
   // Increase Iterations, as the context menu offers it, on the selected
   // image.
