@@ -15,14 +15,9 @@ bool ApplySketchColorScheme(int32_t page) {
   if (active == nullptr) return false;
   SketchColorSet colors;
   GetSketchColorScheme(sketch, &colors);
-  ColorScheme scheme;
-  scheme.background = colors.background;
-  scheme.ink = colors.ink;
-  scheme.markColour = colors.markColour;
-  scheme.highlight = colors.highlight;
-  scheme.highlightOnBackground = colors.highlightOnBackground;
-  active->SetSurfaceColors(scheme);
-  for (SketchView* view : ViewsOf(sketch)) view->viewport()->update();
+  active->SetSurfaceColors(colors);
+  // The buffers hold pixels of the old colours: every view paints anew.
+  for (SketchView* view : ViewsOf(sketch)) view->InvalidateSketchRect(nullptr, true, false);
   return true;
 }
 

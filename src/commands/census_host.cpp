@@ -1,11 +1,14 @@
 #include "commands/census_host.h"
 
+#include <algorithm>
+
 #include "commands/locus_command.h"
 #include "constructions/coord_system.h"
 #include "engine/class_table.h"
 #include "engine/gobj.h"
 #include "engine/services/service_slot.h"
 #include "values/iteration.h"
+#include "values/table.h"
 
 namespace vel {
 namespace {
@@ -47,6 +50,15 @@ bool CensusHost::IsPolarCoordSystem(const GObj* system) {
 bool CensusHost::BelongsToCoordSystem(const GObj* obj) {
   // The search only reads the dependents lists.
   return FindCoordinateSystem(const_cast<GObj*>(obj)) != nullptr;
+}
+
+bool CensusHost::IsIterationImageOfFlaggedPoint(const GObj* obj) {
+  return HasIterationTerminal(obj);
+}
+
+int32_t CensusHost::TableEntryCount(const GObj* obj) {
+  if (!IsTable(obj)) return 0;
+  return std::max(0, static_cast<const Table*>(obj)->shownRows - 2);
 }
 
 bool CensusHost::SelectionHasIteration(bool deepOnly) {

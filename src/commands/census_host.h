@@ -59,10 +59,13 @@ class CensusHost {
   virtual bool BelongsToCoordSystem(const GObj* obj);
 
   // Iterations and tables.
-  virtual bool IsIterationImageOfFlaggedPoint(const GObj* /*obj*/) { return false; }
+  // An iterated image of a point whose rule keeps its last iterate.
+  virtual bool IsIterationImageOfFlaggedPoint(const GObj* obj);
   // An iteration rule in the selection; with deepOnly one of depth above 1.
   virtual bool SelectionHasIteration(bool deepOnly);
-  virtual int32_t TableEntryCount(const GObj* /*obj*/) { return 0; }
+  // The rows of a table that hold entries (the live row included); 0 for
+  // any other object.
+  virtual int32_t TableEntryCount(const GObj* obj);
 
   // The number of intersections of two paths; -1 when unknown, and then
   // the crossing count of lines, circles and arcs stands in.

@@ -113,6 +113,7 @@ Status MenuBuilder::BuildMenuBar(std::span<const uint8_t> bytes) {
     owner.kind = kRowOwnerTextFormatBar;
     AddCommandRow(owner, kTextStyleRecord);
   }
+  BuildContextOnlyPopup(&state);
   return state.skipped ? kMenuBuiltWithSkips : kMenuBuilt;
 }
 
@@ -123,6 +124,38 @@ int32_t MenuBuilder::NextPosition(MenuHandle menu, int32_t depth, BuildState* st
   int32_t position = std::min(state->topLevelPosition, count);
   state->topLevelPosition = position + 1;
   return position;
+}
+
+void MenuBuilder::BuildContextOnlyPopup(BuildState* state) {
+  if (contextPopup_ != kNoMenu) model_->DestroyMenu(contextPopup_);
+  contextPopup_ = model_->CreateMenu();
+  std::vector<int32_t> missing;
+  for (int32_t record : kContextOnlyRecords) {
+    if (FindCommandRow(record) < 0) missing.push_back(record);
+  }
+  if (missing.empty()) return;
+  // The rows come on top of what the block asked for.
+  if (!ReserveCommandRows(static_cast<int32_t>(missing.size()))) {
+    state->skipped = true;
+    return;
+  }
+  for (int32_t record : missing) {
+    const CommandRecord* command = GetCommandRecord(record);
+    CommandRowOwner owner;
+    owner.menu = contextPopup_;
+    owner.position = model_->ItemCount(contextPopup_);
+    const int32_t row = AddCommandRow(owner, record);
+    if (row < 0 || command == nullptr) {
+      state->skipped = true;
+      continue;
+    }
+    MenuItem entry;
+    entry.kind = MenuItemKind::kCommand;
+    entry.id = static_cast<uint32_t>(kFirstCommandRowId + row);
+    entry.text = ListText(kCommandTextList, command->fallbackText);
+    entry.enabled = false;
+    model_->InsertItem(contextPopup_, -1, std::move(entry));
+  }
 }
 
 void MenuBuilder::BuildLevel(const MenuBlock& block, int32_t levelIndex, MenuHandle menu,

@@ -30,6 +30,9 @@ inline constexpr int32_t kColorSwatchCount = 16;
 inline constexpr int32_t kTextStyleRecord = 98;
 inline constexpr int32_t kTextPaletteRecord = 99;
 inline constexpr int32_t kTransformSectionRecord = 138;
+// The records only the context menu offers, in the order it lists them.
+inline constexpr int32_t kContextOnlyRecords[] = {130, 131, 132, 133, 134, 135, 128,
+                                                  129, 140, 141, 142, 143, 144, 145};
 
 inline constexpr char16_t kTextMenuTitle[] = u"文本(&X)";
 inline constexpr char16_t kWindowMenuTitle[] = u"窗口(&W)";
@@ -92,6 +95,12 @@ class MenuBuilder {
   // The spare popup of the 16 colour swatches, kept for other colour
   // pickers once a colour popup has been built.
   MenuHandle ColorSwatchPopup() const { return swatchPopup_; }
+  // The popup outside the bar that holds the commands only the sketch's
+  // context menu offers (value, resolution and iteration steps, arranging,
+  // marker styles), one item with its own row per record the bar lacks, so
+  // that they are refreshed and run like the bar's items. Every build
+  // makes it anew; kNoMenu before the first build.
+  MenuHandle ContextOnlyPopup() const { return contextPopup_; }
 
   // Fills the Text popup (its own items and the font list) when a build
   // inserts it.
@@ -112,11 +121,13 @@ class MenuBuilder {
                                  int32_t* reusedPosition);
   std::u16string LevelTitle(const MenuBlockLevel& level) const;
   int32_t NextPosition(MenuHandle menu, int32_t depth, BuildState* state);
+  void BuildContextOnlyPopup(BuildState* state);
 
   MenuModel* model_;
   MenuHandle bar_ = kNoMenu;
   MenuHandle textMenu_ = kNoMenu;
   MenuHandle swatchPopup_ = kNoMenu;
+  MenuHandle contextPopup_ = kNoMenu;
   std::vector<BuiltMenuItem> built_;
   AcceleratorList accelerators_;
   std::vector<Accelerator> frameTable_;

@@ -50,6 +50,7 @@ enum StatusTemplate : int32_t {
 struct HitContext {
   int32_t phase;
   int32_t genus;
+  bool buildsGiven;  // a custom tool's given may be built from points
 };
 
 bool IsPointObject(const GObj* obj) {
@@ -62,7 +63,10 @@ bool IsPointObject(const GObj* obj) {
 bool ConstructionCandidate(GObj* obj, ScreenPoint /*point*/, void* datum) {
   const auto* context = static_cast<const HitContext*>(datum);
   const int32_t genus = GObj::GetEffectiveGenus(obj);
-  if (context->phase == kPhaseMatchObject) return GenusIsA(genus, context->genus) != 0;
+  if (context->phase == kPhaseMatchObject) {
+    if (GenusIsA(genus, context->genus)) return true;
+    if (!context->buildsGiven) return false;
+  }
   if (IsPointObject(obj) || PathClassOf(obj) != nullptr) return true;
   return context->phase == kPhaseFirstGiven && GenusIsA(genus, context->genus) != 0;
 }
@@ -88,7 +92,10 @@ int32_t StatusTemplateFor(const ConstructionToolState& s) {
   if (s.tool == kToolAppliedCustom) {
     // "^B. 匹配^A…" on an object that matches the given, "构造^A…" where a
     // click makes one.
-    if (s.placement == kPlaceExistingPoint) return kStatusMatch;
+    const GObj* placed = ObjectAt(s.placeObject);
+    const bool building = s.phase == kPhaseMatchObject && s.givenScript != nullptr &&
+                          !(placed != nullptr && GenusIsA(placed->genus, s.givenGenus));
+    if (s.placement == kPlaceExistingPoint && !building) return kStatusMatch;
     return s.placement == kPlaceNone || s.placement == kPlaceNothingYet ? -1 : kStatusConstruct;
   }
   const bool pointTool = s.toolGenus == kGenusPoint;
@@ -177,7 +184,8 @@ void TrackConstructionTool(ScreenPoint point, bool shift) {
 
   PointD at{static_cast<double>(point.x), static_cast<double>(point.y)};
   if (shift && s.anchorValid) SnapAngle15(&at, s.anchor);
-  if (s.phase != kPhaseMatchObject) {
+  const bool buildsGiven = s.phase == kPhaseMatchObject && s.givenScript != nullptr;
+  if (s.phase != kPhaseMatchObject || buildsGiven) {
     PointD grid;
     if (GridSnap().NearestGridPoint(at, &grid) && std::fabs(grid.x - at.x) <= kGridCatch &&
         std::fabs(grid.y - at.y) <= kGridCatch) {
@@ -187,7 +195,7 @@ void TrackConstructionTool(ScreenPoint point, bool shift) {
   const ScreenPoint probe{static_cast<int16_t>(std::lround(at.x)),
                           static_cast<int16_t>(std::lround(at.y))};
 
-  HitContext context{s.phase, s.givenGenus};
+  HitContext context{s.phase, s.givenGenus, buildsGiven};
   HitFilter filter;
   filter.postCheck = &ConstructionCandidate;
   filter.datum = &context;
@@ -199,7 +207,8 @@ void TrackConstructionTool(ScreenPoint point, bool shift) {
   ObjRef first = kNoObject;
   ObjRef second = kNoObject;
   PointD where = at;
-  if (s.phase == kPhaseMatchObject) {
+  const bool matches = hit != nullptr && GenusIsA(GObj::GetEffectiveGenus(hit), s.givenGenus);
+  if (s.phase == kPhaseMatchObject && (matches || !buildsGiven)) {
     placement = hit != nullptr ? kPlaceExistingPoint : kPlaceNothingYet;
     first = hit != nullptr ? hit->self : kNoObject;
   } else if (hit != nullptr && IsPointObject(hit)) {

@@ -63,6 +63,11 @@ struct ConstructionToolState {
   uint32_t pathParameter[4] = {};  // the path's stored parameter of placement 2
 
   ObjRef preview = kNoObject;
+  // A custom tool's given that is not a point may also be built from
+  // points the user places: the built-in script that builds it (null when
+  // the given can only be matched) and the points placed for it so far.
+  std::unique_ptr<ToolScript> givenScript;
+  std::vector<ObjRef> givenPoints;
   int32_t givensNeeded = 0;  // kOpenEndedGivens for the polygon tools
   int32_t pointsPlaced = 0;
   std::vector<ObjRef> givens;
@@ -89,6 +94,9 @@ int32_t PlaceConstructionGiven();
 bool IsPolygonTool(int32_t tool);
 // Creates the preview point of the next given and the steps built on it.
 int32_t CreatePreview(int32_t phase);
+// The built-in script that builds objects of the genus from two placed
+// points (segment, ray, line or circle), or null.
+std::unique_ptr<ToolScript> ScriptBuildingGenus(int32_t genus);
 
 // Destroys an object of the construction (not a loss to watch for).
 void DestroyOwnObject(GObj* obj);

@@ -416,7 +416,10 @@ int32_t NextConstructionGiven() {
     s.givenIndex = s.pointsPlaced;
     s.givenGenus = s.script->GivenGenus(s.givenIndex);
     const bool point = GenusIsA(s.givenGenus, kGenusPoint) != 0;
-    TellCustomToolGiven(s.script->SourceGivenIndex(s.givenIndex), point);
+    s.givenPoints.clear();
+    s.givenScript = point ? nullptr : ScriptBuildingGenus(s.givenGenus);
+    TellCustomToolGiven(s.script->SourceGivenIndex(s.givenIndex),
+                        point || s.givenScript != nullptr);
     if (point) {
       s.anchorValid = s.anchorValid && previousWasPoint;
       return CreatePreview(s.pointsPlaced == 0 ? kPhasePoint : kPhaseFurtherGiven);
@@ -466,6 +469,218 @@ int32_t CreatePreview(int32_t phase) {
   return result;
 }
 
+std::unique_ptr<ToolScript> ScriptBuildingGenus(int32_t genus) {
+  const GenusDesc* row = GetGenus(genus);
+  if (row == nullptr) return nullptr;
+  int32_t tool = 0;
+  switch (row->figureKind) {
+    case 0:
+      tool = kToolSegment;
+      break;
+    case 1:
+      tool = kToolRay;
+      break;
+    case 2:
+      tool = kToolLine;
+      break;
+    case 3:
+      tool = kToolCompass;
+      break;
+    default:
+      return nullptr;
+  }
+  const ToolRow* toolRow = RowOf(tool);
+  if (toolRow == nullptr || !GenusIsA(toolRow->genus, genus)) return nullptr;
+  std::unique_ptr<ToolScript> script =
+      ToolScriptSvc().LoadBuiltInScript(toolRow->script - 1, toolRow->genus);
+  if (script == nullptr || script->GivenCount() != 2) return nullptr;
+  return script;
+}
+
+namespace {
+
+// A point for a placement of a given: the existing point, a new point on
+// the path or at the crossing, or a new free point where the pointer is.
+// Null with *status set when it cannot be made (0: nothing to place).
+GObj* MakePlacedPoint(int32_t placement, GObj* target, GObj* second, uint32_t* entryFlags,
+                      bool* newPoint, int32_t* status) {
+  ConstructionToolState& s = ToolState();
+  *entryFlags = 0;
+  *newPoint = true;
+  *status = kStatusOk;
+  switch (placement) {
+    case kPlaceExistingPoint: {
+      if (target == nullptr) return nullptr;
+      *entryFlags = kEntryExistingGiven;
+      *newPoint = false;
+      if (target->hidden != 0) {
+        GObj::SetHiddenState(target, 0, false);
+        *entryFlags |= kEntryShownForTool;
+      }
+      return target;
+    }
+    case kPlaceOnPath: {
+      const PathClass* row = PathClassOf(target);
+      if (target == nullptr || row == nullptr) return nullptr;
+      const auto words = static_cast<uint32_t>(std::clamp(row->paramBlockWords, 0, 4));
+      HeapHandle params = 0;
+      if (words > 0) {
+        if (SketchHeap::AllocCounted(words, &params, words) != 1) {
+          *status = kStatusOutOfMemory;
+          return nullptr;
+        }
+        uint32_t count = 0;
+        uint32_t* items = SketchHeap::GetBlockData(params, &count);
+        std::copy(s.pathParameter, s.pathParameter + words, items);
+      }
+      HeapHandle parents = 0;
+      if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1) {
+        SketchHeap::Free(&params);
+        *status = kStatusOutOfMemory;
+        return nullptr;
+      }
+      GObj* point = CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true,
+                                             false, nullptr);
+      if (point == nullptr) *status = kStatusOutOfMemory;
+      return point;
+    }
+    case kPlaceIntersection: {
+      if (target == nullptr || second == nullptr) return nullptr;
+      HeapHandle params = 0;
+      if (s.intersectionRow == kRowIntersectGeneral) {
+        uint32_t crossing = 0;
+        if (!MakeGeneralIntersectionParams(&crossing, target, second, s.placePoint)) {
+          return nullptr;
+        }
+        if (SketchHeap::AllocCounted(1, &params, 1) != 1) {
+          *status = kStatusOutOfMemory;
+          return nullptr;
+        }
+        uint32_t count = 0;
+        *SketchHeap::GetBlockData(params, &count) = crossing;
+      }
+      HeapHandle parents = 0;
+      if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1 ||
+          SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(second->self)) != 1) {
+        SketchHeap::Free(&parents);
+        SketchHeap::Free(&params);
+        *status = kStatusOutOfMemory;
+        return nullptr;
+      }
+      uint16_t created = 0;
+      GObj* point = CreateObjectWithDefaults(s.intersectionRow, parents, 0, nullptr, params, true,
+                                             false, &created);
+      if (point == nullptr) {
+        *status = kStatusOutOfMemory;
+        return nullptr;
+      }
+      if ((created & kCreateReused) != 0) {
+        // The crossing has its point already: it is the given.
+        *newPoint = false;
+        *entryFlags = kEntryExistingGiven;
+        if ((created & kCreateReshown) != 0) *entryFlags |= kEntryShownForTool;
+      }
+      return point;
+    }
+    case kPlaceFreePoint: {
+      GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+      if (point == nullptr) {
+        *status = kStatusOutOfMemory;
+        return nullptr;
+      }
+      Point::MoveTo(point, 1, nullptr, false, s.placePoint.x, s.placePoint.y);
+      return point;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+void AddBuiltEntries(const std::vector<ToolStepResult>& built) {
+  ConstructionToolState& s = ToolState();
+  for (const ToolStepResult& step : built) {
+    uint32_t flags = step.result ? kEntryResult : 0;
+    if (step.flags != 0) flags |= kEntryExistingGiven;
+    if (step.flags == 2) flags |= kEntryShownForTool;
+    s.entries.push_back(WorkEntry{step.object->self, flags});
+  }
+}
+
+// The given is settled (placed, matched or built): the tool's steps it
+// completes are built and the next given is asked for, or the
+// construction ends.
+int32_t AcceptGiven(GObj* given, bool stepsBuilt) {
+  ConstructionToolState& s = ToolState();
+  s.givens.push_back(given->self);
+  ++s.pointsPlaced;
+  if (!stepsBuilt) {
+    std::vector<GObj*> givens;
+    for (ObjRef ref : s.givens) givens.push_back(ObjectAt(ref));
+    std::vector<ToolStepResult> built;
+    const int32_t result =
+        s.script->InstantiateSteps(static_cast<int32_t>(givens.size()) - 1, givens, &built);
+    if (result != kStatusOk) return result;
+    AddBuiltEntries(built);
+  }
+  if (given->classIndex == kClassPoint) {
+    const Point* placed = AsPoint(given);
+    s.anchor = PointD{placed->x, placed->y};
+    s.anchorValid = true;
+  }
+  s.placement = kPlaceNone;
+  const bool more = s.givensNeeded == kOpenEndedGivens || s.pointsPlaced < s.givensNeeded;
+  if (more) {
+    return s.tool == kToolAppliedCustom ? NextConstructionGiven()
+                                        : CreatePreview(kPhaseFurtherGiven);
+  }
+  CommitConstruction(true, false, true);
+  return kStatusOk;
+}
+
+// A point placed toward a custom tool's given that is built from points;
+// once the script has its points, what it builds of the given's kind is
+// the given.
+int32_t PlaceGivenPoint() {
+  ConstructionToolState& s = ToolState();
+  const int32_t placement = s.placement;
+  GObj* target = ObjectAt(s.placeObject);
+  GObj* second = ObjectAt(s.placeSecond);
+  ClearPlacementEmphasis();
+  uint32_t entryFlags = 0;
+  bool newPoint = true;
+  int32_t status = kStatusOk;
+  GObj* point = MakePlacedPoint(placement, target, second, &entryFlags, &newPoint, &status);
+  if (point == nullptr) return status;
+  if (newPoint) GObj::Recompute(point, nullptr, true);
+  s.entries.push_back(WorkEntry{point->self, entryFlags});
+  InvalidateObject(point);
+  if (newPoint) LabelSvc().AutoShowPointLabel(point);
+  s.givenPoints.push_back(point->self);
+  const Point* placed = AsPoint(point);
+  s.anchor = PointD{placed->x, placed->y};
+  s.anchorValid = true;
+  s.placement = kPlaceNone;
+
+  std::vector<GObj*> points;
+  for (ObjRef ref : s.givenPoints) points.push_back(ObjectAt(ref));
+  std::vector<ToolStepResult> built;
+  const int32_t result =
+      s.givenScript->InstantiateSteps(static_cast<int32_t>(points.size()) - 1, points, &built);
+  AddBuiltEntries(built);
+  if (result != kStatusOk) return result;
+  if (static_cast<int32_t>(s.givenPoints.size()) < s.givenScript->GivenCount()) return kStatusOk;
+  GObj* given = nullptr;
+  for (const ToolStepResult& step : built) {
+    if (GenusIsA(step.object->genus, s.givenGenus)) given = step.object;
+  }
+  s.givenScript.reset();
+  s.givenPoints.clear();
+  if (given == nullptr) return kToolStepsParentsNotDistinct;
+  return AcceptGiven(given, false);
+}
+
+}  // namespace
+
 int32_t PlaceConstructionGiven() {
   ConstructionToolState& s = ToolState();
   Sketch* sketch = CurrentSketch();
@@ -484,125 +699,42 @@ int32_t PlaceConstructionGiven() {
     return kStatusOk;
   }
 
+  // A given built from points takes points until it is complete; an object
+  // of the given's kind under the pointer is matched as it is.
+  if (s.tool == kToolAppliedCustom && s.phase == kPhaseMatchObject && s.givenScript != nullptr &&
+      !(placement == kPlaceExistingPoint && target != nullptr &&
+        GenusIsA(GObj::GetEffectiveGenus(target), s.givenGenus))) {
+    return PlaceGivenPoint();
+  }
+
   ClearPlacementEmphasis();
   GObj* point = nullptr;
   uint32_t entryFlags = 0;
   bool newPoint = true;
   bool stepsBuilt = false;
-  switch (placement) {
-    case kPlaceExistingPoint: {
-      if (target == nullptr) return kStatusOk;
-      DestroyPreviewEntries();
-      point = target;
-      entryFlags = kEntryExistingGiven;
-      newPoint = false;
-      if (point->hidden != 0) {
-        GObj::SetHiddenState(point, 0, false);
-        entryFlags |= kEntryShownForTool;
-      }
-      break;
-    }
-    case kPlaceOnPath: {
-      const PathClass* row = PathClassOf(target);
-      if (target == nullptr || row == nullptr) return kStatusOk;
-      DestroyPreviewEntries();
-      const auto words = static_cast<uint32_t>(std::clamp(row->paramBlockWords, 0, 4));
-      HeapHandle params = 0;
-      if (words > 0) {
-        if (SketchHeap::AllocCounted(words, &params, words) != 1) return kStatusOutOfMemory;
-        uint32_t count = 0;
-        uint32_t* items = SketchHeap::GetBlockData(params, &count);
-        std::copy(s.pathParameter, s.pathParameter + words, items);
-      }
-      HeapHandle parents = 0;
-      if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1) {
-        SketchHeap::Free(&params);
-        return kStatusOutOfMemory;
-      }
-      point = CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true, false,
-                                       nullptr);
-      if (point == nullptr) return kStatusOutOfMemory;
-      break;
-    }
-    case kPlaceIntersection: {
-      if (target == nullptr || second == nullptr) return kStatusOk;
-      DestroyPreviewEntries();
-      HeapHandle params = 0;
-      if (s.intersectionRow == kRowIntersectGeneral) {
-        uint32_t crossing = 0;
-        if (!MakeGeneralIntersectionParams(&crossing, target, second, s.placePoint)) {
-          return kStatusOk;
-        }
-        if (SketchHeap::AllocCounted(1, &params, 1) != 1) return kStatusOutOfMemory;
-        uint32_t count = 0;
-        *SketchHeap::GetBlockData(params, &count) = crossing;
-      }
-      HeapHandle parents = 0;
-      if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1 ||
-          SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(second->self)) != 1) {
-        SketchHeap::Free(&parents);
-        SketchHeap::Free(&params);
-        return kStatusOutOfMemory;
-      }
-      uint16_t status = 0;
-      point = CreateObjectWithDefaults(s.intersectionRow, parents, 0, nullptr, params, true, false,
-                                       &status);
-      if (point == nullptr) return kStatusOutOfMemory;
-      if ((status & kCreateReused) != 0) {
-        // The crossing has its point already: it is the given.
-        newPoint = false;
-        entryFlags = kEntryExistingGiven;
-        if ((status & kCreateReshown) != 0) entryFlags |= kEntryShownForTool;
-      }
-      break;
-    }
-    case kPlaceFreePoint: {
-      point = ObjectAt(s.preview);
-      if (point == nullptr) return kStatusOk;
-      // The preview and what was built on it become the construction's.
-      for (WorkEntry& e : s.entries) e.flags &= ~kEntryPreview;
-      s.preview = kNoObject;
-      stepsBuilt = true;
-      break;
-    }
-    default:
+  if (placement == kPlaceFreePoint) {
+    point = ObjectAt(s.preview);
+    if (point == nullptr) return kStatusOk;
+    // The preview and what was built on it become the construction's.
+    for (WorkEntry& e : s.entries) e.flags &= ~kEntryPreview;
+    s.preview = kNoObject;
+    stepsBuilt = true;
+  } else {
+    if (placement != kPlaceExistingPoint && placement != kPlaceOnPath &&
+        placement != kPlaceIntersection) {
       return kStatusOk;
-  }
-  if (placement != kPlaceFreePoint) {
+    }
+    if (target == nullptr) return kStatusOk;
+    DestroyPreviewEntries();
+    int32_t status = kStatusOk;
+    point = MakePlacedPoint(placement, target, second, &entryFlags, &newPoint, &status);
+    if (point == nullptr) return status;
     if (newPoint) GObj::Recompute(point, nullptr, true);
     s.entries.push_back(WorkEntry{point->self, entryFlags});
   }
   InvalidateObject(point);
   if (newPoint) LabelSvc().AutoShowPointLabel(point);
-  s.givens.push_back(point->self);
-  ++s.pointsPlaced;
-  if (!stepsBuilt) {
-    std::vector<GObj*> givens;
-    for (ObjRef ref : s.givens) givens.push_back(ObjectAt(ref));
-    std::vector<ToolStepResult> built;
-    const int32_t result =
-        s.script->InstantiateSteps(static_cast<int32_t>(givens.size()) - 1, givens, &built);
-    if (result != kStatusOk) return result;
-    for (const ToolStepResult& step : built) {
-      uint32_t flags = step.result ? kEntryResult : 0;
-      if (step.flags != 0) flags |= kEntryExistingGiven;
-      if (step.flags == 2) flags |= kEntryShownForTool;
-      s.entries.push_back(WorkEntry{step.object->self, flags});
-    }
-  }
-  if (point->classIndex == kClassPoint) {
-    const Point* placed = AsPoint(point);
-    s.anchor = PointD{placed->x, placed->y};
-    s.anchorValid = true;
-  }
-  s.placement = kPlaceNone;
-  const bool more = s.givensNeeded == kOpenEndedGivens || s.pointsPlaced < s.givensNeeded;
-  if (more) {
-    return s.tool == kToolAppliedCustom ? NextConstructionGiven()
-                                        : CreatePreview(kPhaseFurtherGiven);
-  }
-  CommitConstruction(true, false, true);
-  return kStatusOk;
+  return AcceptGiven(point, stepsBuilt);
 }
 
 void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
@@ -630,6 +762,8 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
   SetActivity(kActivityConstruction, false);
   s.broken = false;
   s.script.reset();
+  s.givenScript.reset();
+  s.givenPoints.clear();
   s.givens.clear();
   s.entries.clear();
   s.preview = kNoObject;

@@ -5,6 +5,7 @@
 #include "render/render_context.h"
 #include "render/sampled_shapes.h"
 #include "render/table_drawing.h"
+#include "render/table_output.h"
 
 namespace vel {
 namespace {
@@ -31,7 +32,7 @@ constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
                           &AngleMarkerDrawing::DrawScaled};
   t[kClassTickMark] = {&TickMarkDrawing::Draw, &TickMarkDrawing::DrawSelection,
                        &TickMarkDrawing::DrawScaled};
-  t[kClassTable] = {&TableDrawing::Draw, &TableDrawing::Draw, nullptr};
+  t[kClassTable] = {&TableDrawing::Draw, &TableDrawing::Draw, &DrawTableScaled};
   return t;
 }
 

@@ -14,14 +14,6 @@ uint32_t BlendChannel(uint32_t c, uint32_t b, double a) {
   return static_cast<uint32_t>(value);
 }
 
-uint32_t MeanBytes(uint32_t a, uint32_t b) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    out |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
-  }
-  return out;
-}
-
 }  // namespace
 
 QColor ToQColor(ColorRef c, int alpha) {
@@ -81,14 +73,7 @@ ColorRef WindowShadeColour() {
 }
 
 ColorScheme SketchColorScheme(ColorRef background, ColorRef highlight) {
-  ColorScheme scheme;
-  scheme.background = background;
-  const bool dark = RedOf(background) + GreenOf(background) + BlueOf(background) < 288;
-  scheme.ink = dark ? Rgb(255, 255, 255) : Rgb(0, 0, 0);
-  scheme.markColour = dark ? Rgb(5, 249, 250) : Rgb(250, 3, 5);
-  scheme.highlight = highlight;
-  scheme.highlightOnBackground = MeanBytes(highlight, background);
-  return scheme;
+  return ColorSchemeFor(background, highlight);
 }
 
 ColorScheme DeviceColorScheme() {

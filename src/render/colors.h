@@ -5,6 +5,7 @@
 #include <QColor>
 #include <cstdint>
 
+#include "engine/sketch_color_set.h"
 #include "engine/text_style.h"
 
 namespace vel {
@@ -47,16 +48,10 @@ ColorRef SystemHighlightColour();
 // becoming 1: the shade behind texts shown with a background.
 ColorRef WindowShadeColour();
 
-struct ColorScheme {
-  ColorRef background = 0;
-  ColorRef ink = 0;
-  ColorRef markColour = 0;
-  ColorRef highlight = 0;
-  ColorRef highlightOnBackground = 0;
-};
+// The colours a drawing context carries.
+using ColorScheme = SketchColorSet;
 
-// The scheme of a view over a sketch with these colours: white ink and cyan
-// marks on dark backgrounds (R + G + B below 288), else black and red.
+// The scheme of a view over a sketch with these colours (ColorSchemeFor).
 ColorScheme SketchColorScheme(ColorRef background, ColorRef highlight);
 // The scheme of a context made for a bare device: the window colour as
 // background, black marks, and the system highlight lightened halfway to

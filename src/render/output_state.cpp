@@ -9,6 +9,7 @@
 #include "engine/recompute.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch.h"
+#include "engine/table_object.h"
 
 namespace vel {
 namespace {
@@ -60,6 +61,8 @@ void SetRescaleDrawingMetricsHook(RescaleMetricsFn fn) {
 }
 
 void RescaleDrawingMetrics(double scale) {
+  // Table spacing and cell margins grow with the output like the pens.
+  CurrentTableMetrics() = ScaledTableMetrics(scale);
   if (g_rescale != nullptr) {
     g_rescale(scale);
   } else {
@@ -134,6 +137,7 @@ void SetOutputScale(OutputRecord* settings) {
     g_output.scale = 1.0;
     ShellSvc().SetDefaultDrawingMetrics();
     ScaleMarkShapes(1.0);
+    CurrentTableMetrics() = ScaledTableMetrics(1.0);
     return;
   }
   const int32_t ratio = settings->dpi / ScreenPixelsPerInch();
@@ -154,6 +158,7 @@ void RestoreScreenScaling(Sketch* sketch) {
   g_output.printing = 0;
   ShellSvc().SetDefaultDrawingMetrics();
   ScaleMarkShapes(1.0);
+  CurrentTableMetrics() = ScaledTableMetrics(1.0);
   g_output.offsetX = 0;
   g_output.offsetY = 0;
   if (sketch != nullptr) {

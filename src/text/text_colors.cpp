@@ -89,29 +89,6 @@ uint32_t* NewDefaultCustomColors() {
   return record;
 }
 
-SketchColorSet ColorSchemeFor(uint32_t background, uint32_t highlight) {
-  SketchColorSet s;
-  s.background = background;
-  const uint32_t sum =
-      (background & 0xFF) + ((background >> 8) & 0xFF) + ((background >> 16) & 0xFF);
-  if (sum < 288) {
-    s.ink = Rgb(255, 255, 255);
-    s.markColour = Rgb(5, 250, 250);
-  } else {
-    s.ink = Rgb(0, 0, 0);
-    s.markColour = Rgb(250, 5, 5);
-  }
-  s.highlight = highlight;
-  uint32_t mixed = 0;
-  for (int32_t shift = 0; shift < 32; shift += 8) {
-    const uint32_t h = (highlight >> shift) & 0xFF;
-    const uint32_t b = (background >> shift) & 0xFF;
-    mixed |= ((h + b) / 2) << shift;
-  }
-  s.highlightOnBackground = mixed;
-  return s;
-}
-
 void GetSketchColorScheme(const Sketch* sketch, SketchColorSet* out) {
   if (sketch == nullptr || out == nullptr) return;
   *out = ColorSchemeFor(sketch->defaults.colors[kBackgroundSlot],

@@ -5,6 +5,7 @@
 // then blue; kNoTextColor means none.
 #include <cstdint>
 
+#include "engine/sketch_color_set.h"
 #include "engine/text_style.h"
 
 namespace vel {
@@ -33,16 +34,6 @@ const uint32_t* RetainedCustomColors();
 // A new record of the 16 default colours; null when memory is short.
 uint32_t* NewDefaultCustomColors();
 
-struct SketchColorSet {
-  uint32_t background = 0;
-  uint32_t ink = 0;
-  uint32_t markColour = 0;
-  uint32_t highlight = 0;
-  uint32_t highlightOnBackground = 0;
-};
-// The scheme for a background and a highlight colour: white ink and cyan
-// marks on a dark background (R + G + B below 288), else black and red.
-SketchColorSet ColorSchemeFor(uint32_t background, uint32_t highlight);
 // The scheme of a sketch: its background (colour slot 7) and highlight
 // (slot 6) colours.
 void GetSketchColorScheme(const Sketch* sketch, SketchColorSet* out);

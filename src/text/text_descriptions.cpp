@@ -468,8 +468,12 @@ TextNode* ParseDescriptionTemplate(GObj* obj, int32_t step, const char16_t* text
 }
 
 TextNode* BuildStepDescription(GObj* obj, int32_t step, TextNode* parent) {
-  const std::u16string text = BuilderString(13, GetDescriptionTemplateId(obj, true));
-  if (text.empty()) return nullptr;
+  // The construction sentences of the rows are not among our string lists
+  // yet: until they are, a step reads "n. 构造" with the object's kind and
+  // name (as a given's row shows them) and its hidden mark.
+  static constexpr char16_t kStandInStep[] = u"<H<%#><T'构造'><%2xL0><%*>>";
+  std::u16string text = BuilderString(13, GetDescriptionTemplateId(obj, true));
+  if (text.empty()) text = kStandInStep;
   return ParseDescriptionTemplate(obj, step, text.c_str(), parent);
 }
 

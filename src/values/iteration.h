@@ -193,6 +193,10 @@ bool SelectionHasIteration(bool any);
 // SetOption. Whether a rule was affected.
 bool AdjustSelectedIterations(int32_t step, int32_t kind);
 
+// Whether the object is an iterated image of a point whose rule keeps the
+// last iterate (one map): what a terminal point (row 19) is made from.
+bool HasIterationTerminal(const GObj* obj);
+
 // The classes 14 and 15, rows 16 to 19 and the class readers.
 void InstallIteration();
 

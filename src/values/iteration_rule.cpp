@@ -447,6 +447,15 @@ bool IsIteratedImage(const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassIteratedImage;
 }
 
+bool HasIterationTerminal(const GObj* obj) {
+  if (!IsIteratedImage(obj)) return false;
+  const GObj* traced = ParentAt(obj, 0);
+  const GObj* rule = ParentAt(obj, 1);
+  // Only a single map records the last iterate of a point.
+  return traced != nullptr && traced->classIndex == kClassPoint && IsIterationRule(rule) &&
+         AsIterationRule(rule)->mapCount == 1;
+}
+
 GObj* IterationLayout::PreImage(const GObj* rule, int32_t j) const {
   if (j < 0 || j >= preImages) return nullptr;
   return ParentAt(rule, first + j);

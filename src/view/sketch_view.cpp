@@ -441,8 +441,10 @@ void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void SketchView::mouseMoveEvent(QMouseEvent* event) {
-  // Moves while another application is in front do not reach the sketch.
-  if (!isActiveWindow()) return;
+  // Moves while another application is in front do not reach the sketch;
+  // a drag that began here (the button still held) keeps going whatever
+  // window is active.
+  if (!isActiveWindow() && event->buttons() == Qt::NoButton) return;
   ForwardPointerMove(event->modifiers(), event->position().toPoint());
   TimerPump::Instance().Kick();
 }

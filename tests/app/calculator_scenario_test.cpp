@@ -241,9 +241,10 @@ TEST_F(CalculatorMenus, PlotNewFunctionFromTheGraphMenuAndUndoIt) {
   SetCurrentSketch(previous, nullptr);
 }
 
-// Disabled: in the shell the pull reaches the stepper (the pointer machine
-// hands it the drag) but the parameter does not step; to be traced.
-TEST_F(CalculatorMenus, DISABLED_SteppingTheParameterByPullingOutOfItsValueBox) {
+// Pressed on the value box and pulled out of it: a step at once with its
+// arrow, more while held, the arrows fade after the release, and one undo
+// step covers the hold.
+TEST_F(CalculatorMenus, SteppingTheParameterByPullingOutOfItsValueBox) {
   VelAppDoc* document = OpenChecked(SamplePath());
   ASSERT_NE(document, nullptr);
   Sketch* sketch = SketchOf(document);
@@ -266,8 +267,9 @@ TEST_F(CalculatorMenus, DISABLED_SteppingTheParameterByPullingOutOfItsValueBox) 
   const QPoint pulled = press + QPoint(0, pull);
   ASSERT_TRUE(view->viewport()->rect().contains(pulled));
 
-  QTest::mouseMove(view->viewport(), press);
-  EXPECT_EQ(ThePointerMachine().State(), kPointerHandleHover);
+  // The dialogs above leave the main window inactive, as a window manager
+  // may: a pull that began on the value box steps all the same.
+  ASSERT_FALSE(view->isActiveWindow());
   QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, press);
   EXPECT_EQ(ThePointerMachine().State(), kPointerHandleDown);
   QTest::mouseMove(view->viewport(), pulled);

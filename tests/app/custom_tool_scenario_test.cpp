@@ -336,6 +336,65 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
   SetCurrentSketch(previous, nullptr);
 }
 
+// A tool whose given is a segment, applied click by click: two clicks on
+// empty places build the segment from two new points, and the tool's step
+// (the midpoint) is built on it; one undo takes all of it back.
+TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
+  document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  sketch = SketchOf(document);
+  view = manager->FrameOf(document)->View();
+  SetCurrentSketch(sketch, &previous);
+  const TriangleObjects triangle = Objects(sketch);
+  midpoint = triangle.midpoints[0];
+  side = ParentAt(midpoint, 0);
+  Select({side, midpoint});
+  NameNextTool(QStringLiteral("中点"));
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
+  ToolList* tools = document->Engine()->tools;
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(tools->Count(), 1);
+  ASSERT_EQ(tools->ToolAt(0)->tool.GivenCount(), 1);
+
+  auto midpoints = [this] {
+    std::vector<GObj*> out;
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (obj->row == kRowMidpoint && GObj::IsLinked(obj)) out.push_back(obj);
+    }
+    return out;
+  };
+  const size_t before = midpoints().size();
+  ClearSelection();
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中点")));
+  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
+  // Two places away from the triangle.
+  const PointD2 p{60, 60};
+  const PointD2 q{160, 40};
+  ASSERT_NO_FATAL_FAILURE(ClickAt(p));
+  EXPECT_EQ(midpoints().size(), before);
+  ASSERT_NO_FATAL_FAILURE(ClickAt(q));
+  const std::vector<GObj*> after = midpoints();
+  ASSERT_EQ(after.size(), before + 1);
+  GObj* made = after.back();
+  GObj* segment = ParentAt(made, 0);
+  ASSERT_NE(segment, nullptr);
+  EXPECT_EQ(segment->row, kRowSegment);
+  GObj* end0 = ParentAt(segment, 0);
+  GObj* end1 = ParentAt(segment, 1);
+  ASSERT_NE(end0, nullptr);
+  ASSERT_NE(end1, nullptr);
+  EXPECT_NEAR(AsPoint(end0)->x, p.x, 1.0);
+  EXPECT_NEAR(AsPoint(end1)->x, q.x, 1.0);
+  EXPECT_NEAR(AsPoint(made)->x, (p.x + q.x) / 2, 1.0);
+  EXPECT_NEAR(AsPoint(made)->y, (p.y + q.y) / 2, 1.0);
+  vel::SelectDefaultTool();
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(midpoints().size(), before);
+  EXPECT_FALSE(GObj::IsLinked(segment));
+  EXPECT_FALSE(GObj::IsLinked(end0));
+  SetCurrentSketch(previous, nullptr);
+}
+
 // Without a current custom tool, a press on the custom-tool button opens
 // the custom tools' menu at once.
 TEST_F(CustomToolScenario, TheCustomToolButtonOpensTheMenu) {
@@ -377,11 +436,12 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   ASSERT_EQ(script->RowCount(), 5 + steps);
   EXPECT_EQ(RowText(script, 1), QStringLiteral("前提条件："));
   EXPECT_EQ(RowText(script, 5), QStringLiteral("操作步骤："));
-  // Every step has its row (the sentences themselves are the text
-  // library's).
+  // Every step has its row and its sentence.
   for (int32_t row = 6; row <= script->RowCount(); ++row) {
     EXPECT_EQ(script->Source()->Row(row).kind, ScriptViewRowKind::kText) << row;
     EXPECT_TRUE(script->Source()->Row(row).hasObject) << row;
+    EXPECT_TRUE(RowText(script, row).startsWith(QString::number(row - 5) + QStringLiteral(". ")))
+        << row << " " << RowText(script, row).toStdString();
   }
 
   GObj* p = NewPoint(150, 500);
@@ -406,6 +466,19 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   const std::vector<GObj*> lines = Perpendiculars();
   ASSERT_EQ(lines.size(), before + 1);
   ExpectBisects(lines.back(), p, q);
+  // The steps the tool hides were hidden at the end, as one step of the
+  // history: the first undo shows them again, the next takes the line back.
+  std::vector<GObj*> hiddenSteps;
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    if (obj->hidden != 0 && (ParentAt(lines.back(), 0) == obj || ParentAt(lines.back(), 1) == obj))
+      hiddenSteps.push_back(obj);
+  }
+  ASSERT_FALSE(hiddenSteps.empty());
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_TRUE(GObj::IsLinked(lines.back()));
+  for (GObj* obj : hiddenSteps) EXPECT_EQ(obj->hidden, 0);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(lines.back()));
   SetCurrentSketch(previous, nullptr);
 }
 

@@ -5,7 +5,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
+#include <vector>
 
 #include "app/calculator_wiring.h"
 #include "app/table_clipboard.h"
@@ -18,11 +20,13 @@
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
+#include "engine/undo_apply.h"
 #include "shell_fixture.h"
 #include "text/install.h"
 #include "text/table_cell_templates.h"
 #include "values/calculation.h"
 #include "values/table.h"
+#include "values/table_cells.h"
 #include "values/table_entries.h"
 
 namespace vel {
@@ -32,6 +36,7 @@ namespace {
 constexpr int32_t kNewParameterRecord = 122;
 constexpr int32_t kTabulateRecord = 124;
 constexpr int32_t kAddTableDataRecord = 125;
+constexpr int32_t kRemoveTableDataRecord = 126;
 
 class TableMenus : public ShellFixture {
  protected:
@@ -73,6 +78,20 @@ class TableMenus : public ShellFixture {
   bool RunMenuItem(int32_t record) {
     FlushCommandRefresh();
     return window->RunCommandRecord(record);
+  }
+  // The values the shown entry rows hold, top to bottom: the number each
+  // cell's text ends with (-1 when none).
+  static std::vector<double> Entries(const Table* table) {
+    const std::string text = TableExportText(table, u"\t");
+    const QStringList lines = QString::fromUtf8(text.c_str())  // up to the final NUL
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    std::vector<double> out;
+    static const QRegularExpression number(QStringLiteral("(-?[0-9]+(\\.[0-9]*)?)\\D*$"));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QRegularExpressionMatch match = number.match(lines[i]);
+      out.push_back(match.hasMatch() ? match.captured(1).toDouble() : -1);
+    }
+    return out;
   }
   template <typename Test>
   static GObj* Find(Sketch* sketch, Test test) {
@@ -129,6 +148,60 @@ TEST_F(TableMenus, TabulateAddEntriesByHandAndTimerThenCopyAsText) {
   ASSERT_EQ(lines.size(), 5);  // header and four entries
   EXPECT_TRUE(lines[1].contains(QStringLiteral("3"))) << lines[1].toStdString();
   EXPECT_FALSE(CopyTableTextToClipboard(parameter));
+  EXPECT_TRUE(shell.shown.empty());
+  SetCurrentSketch(previous, nullptr);
+}
+
+// Entries added and removed by hand are steps of the history: undo takes
+// an added entry away and puts a removed one back with the value it held,
+// and redo repeats each.
+TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  WhenParameterDialogOpen(QStringLiteral("1"));
+  ASSERT_TRUE(RunMenuItem(kNewParameterRecord));
+  GObj* parameter = Find(sketch, [](GObj* o) { return IsParameterObject(o); });
+  ASSERT_NE(parameter, nullptr);
+  ClearSelection();
+  SelectObject(parameter);
+  ASSERT_TRUE(RunMenuItem(kTabulateRecord));
+  GObj* obj = Find(sketch, [](GObj* o) { return IsTable(o); });
+  ASSERT_NE(obj, nullptr);
+  Table* table = AsTable(obj);
+  GObj::RecomputeAndInvalidate(obj);
+  ClearSelection();
+  SelectObject(obj);
+  // Entries 1, 2 and 3 frozen, the live row at 4.
+  for (double value : {2.0, 3.0, 4.0}) {
+    ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
+    Parameter::SetValue(parameter, false, value);
+    GObj::RecomputeAndInvalidate(obj);
+  }
+  ASSERT_EQ(Entries(table), (std::vector<double>{1, 2, 3, 4}));
+
+  // Removing the last entry lets the value go live in the row above.
+  ASSERT_TRUE(RunMenuItem(kRemoveTableDataRecord));
+  GObj::RecomputeAndInvalidate(obj);
+  ASSERT_EQ(table->shownRows, 5);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  GObj::RecomputeAndInvalidate(obj);
+  EXPECT_EQ(Entries(table), (std::vector<double>{1, 2, 3, 4}));
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(table->shownRows, 5);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+
+  // The third added entry taken back and made again.
+  Parameter::SetValue(parameter, false, 3.0);
+  GObj::RecomputeAndInvalidate(obj);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  GObj::RecomputeAndInvalidate(obj);
+  EXPECT_EQ(Entries(table), (std::vector<double>{1, 2, 3}));
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  GObj::RecomputeAndInvalidate(obj);
+  EXPECT_EQ(table->shownRows, 6);
   EXPECT_TRUE(shell.shown.empty());
   SetCurrentSketch(previous, nullptr);
 }

@@ -189,8 +189,40 @@ TEST_F(MenuBuilderTest, RowsFollowTheWalk) {
   ASSERT_NE(textBar, nullptr);
   EXPECT_EQ(textBar->record, 98);
   EXPECT_EQ(textBar->ownerKind, kRowOwnerTextFormatBar);
-  EXPECT_EQ(GetCommandRowState(129), nullptr);
   EXPECT_TRUE(builder.TextItemsPresent());
+  // Then the commands only the context menu offers, in its order, in a
+  // popup outside the bar.
+  MenuHandle context = builder.ContextOnlyPopup();
+  ASSERT_NE(context, kNoMenu);
+  std::vector<int32_t> records;
+  for (int32_t row = 129; GetCommandRowState(row) != nullptr; ++row) {
+    EXPECT_EQ(GetCommandRowState(row)->menu, context) << row;
+    EXPECT_TRUE(model.FindCommand(context, 0x9000 + row, nullptr, nullptr)) << row;
+    EXPECT_FALSE(model.FindCommand(builder.MenuBar(), 0x9000 + row, nullptr, nullptr)) << row;
+    records.push_back(GetCommandRowRecord(row));
+  }
+  EXPECT_EQ(records,
+            std::vector<int32_t>(std::begin(kContextOnlyRecords), std::end(kContextOnlyRecords)));
+  EXPECT_EQ(GetCommandRow(134), 133);
+}
+
+// A document's block that already holds a context-only command keeps it
+// where the block put it; only the others go to the hidden popup.
+TEST_F(MenuBuilderTest, ContextOnlyCommandsInTheBlockStayThere) {
+  TestLevel root{"", {}, {TaggedPop(4, {Cmd(125)})}};  // record 134
+  ASSERT_EQ(builder.BuildMenuBar(EncodeBlock(root)), kMenuBuilt);
+  const int32_t row = GetCommandRow(134);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(GetCommandRowState(row)->menu, Top(3)->submenu);
+  EXPECT_EQ(model.ItemCount(builder.ContextOnlyPopup()),
+            static_cast<int32_t>(std::size(kContextOnlyRecords)) - 1);
+  EXPECT_GE(GetCommandRow(135), 0);
+  // A rebuild makes the popup anew, with nothing left of the old one.
+  MenuHandle old = builder.ContextOnlyPopup();
+  ASSERT_EQ(BuildBuiltIn(), kMenuBuilt);
+  EXPECT_FALSE(model.IsMenu(old) && old != builder.ContextOnlyPopup());
+  EXPECT_EQ(model.ItemCount(builder.ContextOnlyPopup()),
+            static_cast<int32_t>(std::size(kContextOnlyRecords)));
 }
 
 TEST_F(MenuBuilderTest, ColorAndTextPopups) {

@@ -49,12 +49,12 @@ TEST(RenderColors, ArgbAlphaIsTruncatedOpacity) {
 TEST(RenderColors, SketchSchemeFollowsBackgroundBrightness) {
   const ColorScheme light = SketchColorScheme(Rgb(255, 255, 255), Rgb(0, 0, 255));
   EXPECT_EQ(light.ink, Rgb(0, 0, 0));
-  EXPECT_EQ(light.markColour, Rgb(250, 3, 5));
+  EXPECT_EQ(light.markColour, Rgb(250, 5, 5));
   EXPECT_EQ(light.highlightOnBackground, Rgb(127, 127, 255));
   // 95 + 96 + 96 = 287 is dark; 288 is not.
   const ColorScheme dark = SketchColorScheme(Rgb(95, 96, 96), Rgb(0, 0, 0));
   EXPECT_EQ(dark.ink, Rgb(255, 255, 255));
-  EXPECT_EQ(dark.markColour, Rgb(5, 249, 250));
+  EXPECT_EQ(dark.markColour, Rgb(5, 250, 250));
   EXPECT_EQ(SketchColorScheme(Rgb(96, 96, 96), 0).ink, Rgb(0, 0, 0));
 }
 

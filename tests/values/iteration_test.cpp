@@ -398,6 +398,28 @@ TEST_F(IterationTest, SelectedImagesAdjustTheirRuleOnce) {
   ClearSelection();
 }
 
+// Only a point's images under one map keep a last iterate for a terminal
+// point; a segment's image, a two-map image and the rule itself do not.
+TEST_F(IterationTest, OnlyOneMapImagesOfPointsHaveATerminal) {
+  GObj* a = Pt(0, 0);
+  GObj* image = Translate(a, 5, 0);
+  GObj* side = Build(kRowSegment, {a, image});
+  IterationResult one = Iterate({a, image}, 1, 3);
+  ASSERT_NE(one.rule, nullptr);
+  EXPECT_TRUE(HasIterationTerminal(ImageOf(one.rule, image)));
+  EXPECT_FALSE(HasIterationTerminal(ImageOf(one.rule, side)));
+  EXPECT_FALSE(HasIterationTerminal(one.rule));
+  EXPECT_FALSE(HasIterationTerminal(image));
+  EXPECT_FALSE(HasIterationTerminal(nullptr));
+
+  GObj* b = Pt(0, 0);
+  GObj* right = Translate(b, 10, 0);
+  GObj* down = Translate(b, 0, 10);
+  IterationResult two = Iterate({b, right, down}, 2, 2);
+  ASSERT_NE(two.rule, nullptr);
+  EXPECT_FALSE(HasIterationTerminal(ImageOf(two.rule, right)));
+}
+
 TEST_F(IterationTest, CreationReducesTheChainAndUndoesInOneStep) {
   GObj* a = Pt(0, 0);
   GObj* image = Translate(a, 5, 0);
