@@ -38,9 +38,4 @@ struct TextBoxDrawing {
   static void DrawSelection(DrawContext* dc, GObj* obj);
 };
 
-// Constraint rows whose texts offer the resize square when selected and
-// draggable: free texts and hyperlink texts.
-inline constexpr int32_t kRowFreeText = 0;
-inline constexpr int32_t kRowHyperlinkText = 87;
-
 }  // namespace vel

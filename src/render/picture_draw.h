@@ -47,13 +47,6 @@ struct PictureDrawHooks {
 PictureDrawHooks GetPictureDrawHooks();
 void SetPictureDrawHooks(const PictureDrawHooks& hooks);
 
-// Rows whose selected, draggable pictures show corner handles: free
-// pictures and pictures centred on a point show all four, pictures hanging
-// from a point only the corner that follows the pointer.
-inline constexpr int32_t kRowFreePicture = 0;
-inline constexpr int32_t kRowPictureAtPoint = 96;
-inline constexpr int32_t kRowPictureCentred = 97;
-
 struct PictureDrawing {
   static void Draw(DrawContext* dc, GObj* obj);
   // The outline of the selected look with its handles (the image itself is
