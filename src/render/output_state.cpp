@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "constructions/style_metrics.h"
+#include "engine/button_metrics.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/recompute.h"
@@ -63,6 +64,8 @@ void SetRescaleDrawingMetricsHook(RescaleMetricsFn fn) {
 void RescaleDrawingMetrics(double scale) {
   // Table spacing and cell margins grow with the output like the pens.
   CurrentTableMetrics() = ScaledTableMetrics(scale);
+  // Buttons draw their bevels and strip at the output's size.
+  CurrentButtonMetrics() = ScaledButtonMetrics(scale);
   if (g_rescale != nullptr) {
     g_rescale(scale);
   } else {
@@ -138,6 +141,7 @@ void SetOutputScale(OutputRecord* settings) {
     ShellSvc().SetDefaultDrawingMetrics();
     ScaleMarkShapes(1.0);
     CurrentTableMetrics() = ScaledTableMetrics(1.0);
+    CurrentButtonMetrics() = ButtonMetrics{};
     return;
   }
   const int32_t ratio = settings->dpi / ScreenPixelsPerInch();
@@ -159,6 +163,7 @@ void RestoreScreenScaling(Sketch* sketch) {
   ShellSvc().SetDefaultDrawingMetrics();
   ScaleMarkShapes(1.0);
   CurrentTableMetrics() = ScaledTableMetrics(1.0);
+  CurrentButtonMetrics() = ButtonMetrics{};
   g_output.offsetX = 0;
   g_output.offsetY = 0;
   if (sketch != nullptr) {
