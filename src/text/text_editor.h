@@ -230,7 +230,7 @@ class TextEditor {
 
  private:
   TextEditor() = default;
-  struct Tracking {
+  struct MouseTrack {
     int32_t phase = 0;  // 0 none, 1 waiting, 2 dragging
     bool extend = false;
     bool doubleClick = false;
@@ -298,7 +298,7 @@ class TextEditor {
   bool snapshotValid_ = false;
   bool haveSnapshot_ = false;
   TextStyle pendingStyle_;
-  Tracking tracking_;
+  MouseTrack tracking_;
   bool wrapTracking_ = false;
   int32_t wrapWidth_ = 0;
   int32_t wrapGrab_ = 0;
