@@ -37,6 +37,7 @@
 #include "app/open_document_names.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/symbol_bar_commands.h"
 #include "app/tool_commands.h"
 #include "app/window_menu.h"
 #include "commands/command_host.h"
@@ -55,6 +56,7 @@
 #include "engine/string_list_ids.h"
 #include "interaction/current_tool.h"
 #include "interaction/toolbox_tree.h"
+#include "text/active_text_editor.h"
 #include "view/sketch_view.h"
 #include "view/view_printing.h"
 
@@ -148,6 +150,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
       toolChild_ = child;
       CheckToolAvailable();
     }
+    UpdateSymbolBarState();
   });
   InstallDocumentWindowKeys(this, area_);
   resize(kInitialWidth, kInitialHeight);
@@ -158,6 +161,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
   documents_ = std::make_unique<VelDocManager>(area_, dialogs);
   documentNames_ = std::make_unique<OpenDocumentNames>(documents_.get());
   g_instance = this;
+  SetActiveTextEditorObserver([this] { UpdateSymbolBarState(); });
   InstallCommandActions();
 
   // The program's icon for all its windows. A document window takes its
@@ -180,6 +184,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
 
 MainFrame::~MainFrame() {
   qApp->removeEventFilter(this);
+  SetActiveTextEditorObserver(nullptr);
   InstallToolbox(nullptr, nullptr);
   screenSaverTimer_.stop();
   shortcuts_.reset();
@@ -236,10 +241,8 @@ void MainFrame::CreateBars() {
   symbolBar_ = new vel::SymbolBar(this);
   symbolBar_->setProperty(kBarIdProperty, kSymbolBarId);
   if (!symbolBar_->Valid()) qWarning("The symbol bar pictures are missing.");
-  // Nothing carries the symbol commands out yet: their buttons are greyed.
-  for (uint32_t id : vel::SymbolBar::CommandIds()) {
-    if (QAction* action = id != 0 ? symbolBar_->ActionOf(id) : nullptr) action->setEnabled(false);
-  }
+  // The buttons act on an open text editor: greyed until one opens.
+  UpdateSymbolBarState();
   connect(symbolBar_, &vel::SymbolBar::commandTriggered, this,
           [this](uint32_t id) { OnCommand(id, CommandSource::kControl); });
   addToolBar(Qt::TopToolBarArea, symbolBar_);
@@ -570,6 +573,7 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
     OnToolCommand(id);
     return true;
   }
+  if (HandleSymbolBarCommand(id)) return true;
   switch (id) {
     case kHelpIndexItemId:
     case kHelpItemId:
@@ -582,6 +586,43 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
     default:
       return false;
   }
+}
+
+// --- the symbol bar ---
+
+void MainFrame::UpdateSymbolBarState() {
+  if (symbolBar_ == nullptr) return;
+  Sketch* sketch = ActiveDocument() != nullptr ? CommandHostSvc().ActiveDocumentSketch() : nullptr;
+  const bool enabled = (sketch != nullptr && ActiveTextEditor(sketch) != nullptr) ||
+                       HasSymbolCommandWithoutEditorHook();
+  for (uint32_t id : vel::SymbolBar::CommandIds()) {
+    if (QAction* action = id != 0 ? symbolBar_->ActionOf(id) : nullptr) action->setEnabled(enabled);
+  }
+}
+
+bool MainFrame::HandleSymbolBarCommand(uint32_t id) {
+  if (!SymbolBarActionOf(id, nullptr)) return false;
+  const bool shift = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+  Sketch* sketch = ActiveDocument() != nullptr ? CommandHostSvc().ActiveDocumentSketch() : nullptr;
+  TextEditor* editor = sketch != nullptr ? ActiveTextEditor(sketch) : nullptr;
+  if (editor == nullptr) {
+    if (!RunSymbolCommandWithoutEditor(id, shift)) Beep();
+    return true;
+  }
+  int32_t chosen = 0;
+  if (id == kOtherSymbolCommand) {
+    chosen = ChooseOtherSymbol(symbolBar_->ButtonOf(kOtherSymbolCommand));
+    if (chosen == 0) return true;
+    // The menu ran an event loop: the edit may have ended meanwhile.
+    editor = ActiveTextEditor(sketch);
+    if (editor == nullptr) return true;
+  }
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  RunSymbolBarCommand(*editor, id, shift, chosen);
+  ViewSvc().RequestViewUpdate(0);
+  SetCurrentSketch(previous, nullptr);
+  return true;
 }
 
 void MainFrame::ExecuteRow(int32_t row) {

@@ -146,6 +146,10 @@ class MainFrame : public QMainWindow {
   void CreateMenus(bool controlEdition);
   void InstallBuiltInToolbox();
   void ExecuteRow(int32_t row);
+  // The symbol bar's buttons are live while the active sketch has an open
+  // text editor (or a hook takes them without one).
+  void UpdateSymbolBarState();
+  bool HandleSymbolBarCommand(uint32_t id);
   bool CloseDocumentsForExit();
   void OnClipboardChanged();
   bool HandleAppCommandKey(QObject* watched, int key);

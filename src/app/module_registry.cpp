@@ -3,6 +3,8 @@
 // test programs call the same per-library functions (or fakes).
 #include "app/module_registry.h"
 
+#include <QApplication>
+
 #include "app/app_command_host.h"
 #include "app/calculator_wiring.h"
 #include "app/custom_tools_menu.h"
@@ -78,6 +80,7 @@
 #include "render/table_drawing.h"
 #include "text/install.h"
 #include "text/table_cell_templates.h"
+#include "text/text_editor.h"
 #include "text/text_layout.h"
 #include "text/text_references.h"
 #include "values/install.h"
@@ -364,6 +367,12 @@ void RegisterModules() {
   // Custom tools: documents keep the tools they read in their tool lists
   // and write them back from there.
   InstallToolListHooks();
+
+  // --- Text editing: the formatted text editor ---
+  // A refused edit (a line break where none can go, an unusable paste)
+  // sounds the system's beep. The symbol bar reaches the editor that the
+  // in-place editing registers for its sketch (text/active_text_editor.h).
+  SetTextEditorBeeper(&QApplication::beep);
 
   // --- Custom tools: applying them (toolapply) ---
   // The text of new step objects: copied value-text styles and labels laid

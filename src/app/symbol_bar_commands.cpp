@@ -1,0 +1,110 @@
+#include "app/symbol_bar_commands.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QWidget>
+
+#include "engine/text_style.h"
+#include "text/text_editor.h"
+#include "text/text_template.h"
+
+namespace vel {
+namespace {
+
+// Fraction, radical, superscript, subscript, parentheses, brackets,
+// braces, absolute value, angle, pi, congruence, degree.
+constexpr int32_t kInsertionCommands[] = {
+    kEditInsertFraction,  kEditInsertRadical,        kEditInsertSuperscript, kEditInsertSubscript,
+    kEditInsertParens,    kEditInsertSquareBrackets, kEditInsertBraces,      kEditInsertBars,
+    kEditSymbolBit | 208, kEditSymbolBit | 112,      kEditSymbolBit | 64,    kEditSymbolBit | 176,
+};
+
+constexpr std::array<int32_t, 32> kOtherSymbols = {
+    258, 256, 257, 94,  126, 187, 186, 185, 179, 163, 184, 259, 177, 183, 215, 165,
+    242, 229, 213, 174, 222, 92,  36,  34,  97,  98,  103, 68,  100, 101, 113, 106,
+};
+
+// Symbol menu items carry 2000 + code as their id.
+constexpr int32_t kSymbolItemBase = 2000;
+
+SymbolCommandWithoutEditor& WithoutEditorHook() {
+  static SymbolCommandWithoutEditor hook;
+  return hook;
+}
+
+SymbolChooser& Chooser() {
+  static SymbolChooser chooser;
+  return chooser;
+}
+
+int32_t MenuChooser(QWidget* anchor) {
+  QMenu menu(anchor);
+  for (int32_t code : kOtherSymbols) {
+    const std::u16string text = SymbolCodeToText(code, kWriteLongSymbolNames);
+    QAction* action = menu.addAction(QString::fromStdU16String(text));
+    action->setData(kSymbolItemBase + code);
+  }
+  const QPoint at =
+      anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos();
+  QAction* chosen = menu.exec(at);
+  return chosen != nullptr ? chosen->data().toInt() - kSymbolItemBase : 0;
+}
+
+}  // namespace
+
+bool SymbolBarActionOf(uint32_t id, SymbolBarAction* out) {
+  SymbolBarAction action;
+  if (id >= kFirstOverlineCommand && id <= kLastOverlineCommand) {
+    action.decoration = static_cast<int16_t>(id - kFirstOverlineCommand + 2);
+  } else if (id >= kFirstInsertionCommand && id <= kLastInsertionCommand) {
+    action.editorCommand = kInsertionCommands[id - kFirstInsertionCommand];
+  } else if (id == kOtherSymbolCommand) {
+    action.symbolMenu = true;
+  } else {
+    return false;
+  }
+  if (out != nullptr) *out = action;
+  return true;
+}
+
+const std::array<int32_t, 32>& OtherSymbolCodes() {
+  return kOtherSymbols;
+}
+
+bool RunSymbolBarCommand(TextEditor& editor, uint32_t id, bool shift, int32_t chosenSymbol) {
+  SymbolBarAction action;
+  if (!SymbolBarActionOf(id, &action)) return false;
+  if (action.decoration != 0) {
+    TextStyle style;
+    style.decoration = action.decoration;
+    editor.ApplyStyleToSelection(style);
+  } else if (action.symbolMenu) {
+    if (chosenSymbol > 0) editor.HandleCommand(chosenSymbol | kEditSymbolBit, shift);
+  } else {
+    editor.HandleCommand(action.editorCommand, shift);
+  }
+  return true;
+}
+
+void SetSymbolCommandWithoutEditorHook(SymbolCommandWithoutEditor hook) {
+  WithoutEditorHook() = std::move(hook);
+}
+
+bool HasSymbolCommandWithoutEditorHook() {
+  return static_cast<bool>(WithoutEditorHook());
+}
+
+bool RunSymbolCommandWithoutEditor(uint32_t id, bool shift) {
+  return WithoutEditorHook() ? WithoutEditorHook()(id, shift) : false;
+}
+
+void SetSymbolChooser(SymbolChooser chooser) {
+  Chooser() = std::move(chooser);
+}
+
+int32_t ChooseOtherSymbol(QWidget* anchor) {
+  return Chooser() ? Chooser()(anchor) : MenuChooser(anchor);
+}
+
+}  // namespace vel
