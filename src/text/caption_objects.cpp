@@ -6,6 +6,9 @@
 #include "constructions/caption.h"
 #include "constructions/point.h"
 #include "engine/class_table.h"
+#include "engine/undo_record.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
@@ -13,12 +16,14 @@
 #include "engine/hide.h"
 #include "engine/messages.h"
 #include "engine/placement.h"
+#include "engine/pointer_action.h"
 #include "engine/recompute.h"
 #include "engine/selection.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "text/caption_internal.h"
+#include "text/labels.h"
 #include "text/captions.h"
 #include "text/text_node_types.h"
 
@@ -117,7 +122,7 @@ int32_t DefaultCaptionWrapWidth(int32_t x, int32_t viewLeft, int32_t viewRight) 
 GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUndo) {
   CaptionTextRecord record;
   record.root = text;
-  record.style = CurrentDefaults().textStyles[kTextCategoryCaption];
+  record.style = CurrentLabelDefaults().textStyles[kTextCategoryCaption];
   ObjectSpec spec;
   spec.row = kRowFreeCaption;
   spec.classIndex = kClassCaption;
@@ -351,14 +356,65 @@ bool WidthDragActive() {
   return g_widthDrag.object != kNoObject;
 }
 
+namespace {
+
+// The hot spots a caption hands the pointer: its width handle, and the
+// references it shows (a hover look only for now).
+struct CaptionHandleAction {
+  PointerAction action;
+  ObjRef object = kNoObject;
+  int32_t reference = -1;
+};
+CaptionHandleAction g_handle;
+
+int32_t HandleEvent(ScreenPoint point, int32_t, int32_t event, void* record, int32_t* cursor) {
+  auto* a = static_cast<CaptionHandleAction*>(record);
+  GObj* obj = ObjectAt(a->object);
+  if (!HasCaptionLayout(obj)) return 0;
+  if (a->reference >= 0) {
+    // Hovering only: a press goes to the ordinary press of the object.
+    if (event != kPointerActionMove) return 0;
+    GObj* target = nullptr;
+    return HitTestReference(obj, point, &target) == a->reference ? 1 : 0;
+  }
+  switch (event) {
+    case kPointerActionMove:
+      return HitTestWidthHandle(obj, point) ? 1 : 0;
+    case kPointerActionPress:
+      if (cursor != nullptr) *cursor = 32;
+      return BeginWidthDrag(obj, point) ? 1 : 0;
+    case kPointerActionDrag:
+      DragWidth(point);
+      return 1;
+    default:
+      if (WidthDragActive()) EndWidthDrag();
+      return 0;
+  }
+}
+
+}  // namespace
+
 int32_t HitDragHandle(GObj* obj, ScreenPoint point, void** dragCallback) {
   if (dragCallback != nullptr) *dragCallback = nullptr;
-  if (HitTestWidthHandle(obj, point)) return 32;
+  if (!HasCaptionLayout(obj)) return 0;
+  int32_t cursor = 0;
+  int32_t reference = -1;
   GObj* target = nullptr;
-  if (CaptionReferenceCount(obj) > 0 && HitTestReference(obj, point, &target) >= 0) {
-    return target != nullptr && target->classIndex == kClassActionButton ? 3 : 31;
+  if (HitTestWidthHandle(obj, point)) {
+    cursor = 32;
+  } else if (CaptionReferenceCount(obj) > 0 &&
+             (reference = HitTestReference(obj, point, &target)) >= 0) {
+    cursor = target != nullptr && target->classIndex == kClassActionButton ? 3 : 31;
+  } else {
+    return 0;
   }
-  return 0;
+  if (WidthDragActive()) return cursor;
+  g_handle.action.handler = &HandleEvent;
+  g_handle.action.cursor = cursor;
+  g_handle.object = obj->self;
+  g_handle.reference = reference;
+  if (dragCallback != nullptr) *dragCallback = &g_handle;
+  return cursor;
 }
 
 }  // namespace vel

@@ -181,7 +181,7 @@ Status ReadLegacyTableRecord(const uint8_t* data, int32_t size, bool bigEndian, 
   };
   auto u32 = [bigEndian](const uint8_t* p) {
     const uint32_t v = le::Get32(p);
-    return bigEndian ? std::byteswap(v) : v;
+    return bigEndian ? __builtin_bswap32(v) : v;
   };
   if (data == nullptr || size < 8) return kStatusMalformed;
   const uint32_t length = u32(data);

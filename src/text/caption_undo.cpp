@@ -6,6 +6,7 @@
 // table, x shift. The saved tree stays in a slot table of this file: the
 // step holds its slot number, not its address.
 // Kind 20 (12 bytes): object, s16 x, s16 y, wrap width.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -190,9 +191,10 @@ bool RecordCaptionWidthUndo(GObj* obj) {
   return PushStep(kWidthStepName, kUndoCaptionWidth, p, kWidthBytes);
 }
 
-bool RecordCaptionEdit(GObj* obj, TextNode* newText, int32_t xShift) {
+bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int32_t xShift) {
   if (!HasCaptionLayout(obj) || newText == nullptr) {
     if (newText != nullptr) FreeTextNode(newText);
+    SketchHeap::Free(&newParents);
     return false;
   }
   Caption* c = AsCaption(obj);
@@ -205,6 +207,7 @@ bool RecordCaptionEdit(GObj* obj, TextNode* newText, int32_t xShift) {
     SketchHeap::Free(&step.parents);
     SketchHeap::Free(&step.references);
     FreeTextNode(newText);
+    SketchHeap::Free(&newParents);
     return false;
   }
   TextNode* old = c->text.root;
@@ -213,6 +216,7 @@ bool RecordCaptionEdit(GObj* obj, TextNode* newText, int32_t xShift) {
     SketchHeap::Free(&step.parents);
     SketchHeap::Free(&step.references);
     FreeTextNode(newText);
+    SketchHeap::Free(&newParents);
     return false;
   }
   uint8_t p[kEditBytes];
@@ -222,6 +226,7 @@ bool RecordCaptionEdit(GObj* obj, TextNode* newText, int32_t xShift) {
     SketchHeap::Free(&step.parents);
     SketchHeap::Free(&step.references);
     FreeTextNode(newText);
+    SketchHeap::Free(&newParents);
     return false;
   }
   // The new state at once: its keys name the current parents.
@@ -229,6 +234,7 @@ bool RecordCaptionEdit(GObj* obj, TextNode* newText, int32_t xShift) {
   c->text.root = nullptr;
   caption::ReplaceText(obj, newText, nullptr);
   Shift(obj, xShift);
+  if (newParents != 0) InstallCaptionParents(obj, newParents);
   RebuildReferenceTable(obj);
   RefreshNames(obj);
   caption::ResetLayout(obj);

@@ -146,8 +146,10 @@ int32_t HitDragHandle(GObj* obj, ScreenPoint point, void** dragCallback);
 
 // Installs new text, parents and table on the caption as one undo step
 // (kind 14), keeping the old ones for the way back; xShift moves the box.
-// The new text is taken over (freed when the step cannot be made).
-bool RecordCaptionEdit(GObj* obj, TextNode* newText, int32_t xShift);
+// The new text's reference keys name newParents (made with
+// NewReferenceNode; 0: the caption's current parents). Both are taken over
+// (freed when the step cannot be made).
+bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int32_t xShift);
 
 // Installs the class slots, rows 87 and 104, the undo kinds and the text
 // record services.

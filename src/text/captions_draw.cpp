@@ -1,9 +1,9 @@
 #include "text/captions_draw.h"
 
-#include "constructions/caption.h"
+#include "engine/caption_record.h"
 #include "engine/class_table.h"
 #include "engine/services/text_node_services.h"
-#include "render/class_drawing.h"
+#include "render/object_drawing.h"
 #include "render/render_context.h"
 #include "render/text_draw_state.h"
 #include "text/caption_internal.h"
