@@ -373,9 +373,21 @@ int32_t HandleEvent(ScreenPoint point, int32_t, int32_t event, void* record, int
   if (!HasCaptionLayout(obj)) return 0;
   if (a->reference >= 0) {
     // Hovering only: a press goes to the ordinary press of the object.
-    if (event != kPointerActionMove) return 0;
     GObj* target = nullptr;
-    return HitTestReference(obj, point, &target) == a->reference ? 1 : 0;
+    const bool still = event == kPointerActionMove &&
+                       HitTestReference(obj, point, &target) == a->reference;
+    if (still) {
+      if (PulsingObject() != target->self) {
+        StartReferencePulse(target);
+        AsCaption(obj)->selectedBlock = a->reference + 1;
+        InvalidateObject(obj);
+      }
+      return 1;
+    }
+    StopReferencePulse();
+    AsCaption(obj)->selectedBlock = 0;
+    InvalidateObject(obj);
+    return 0;
   }
   switch (event) {
     case kPointerActionMove:

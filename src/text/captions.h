@@ -142,6 +142,21 @@ void EndWidthDrag();
 // The class's drag-handle slot: 32 (width handle), 3 or 31 (a reference).
 int32_t HitDragHandle(GObj* obj, ScreenPoint point, void** dragCallback);
 
+// --- the hover pulse ---
+
+// The object named by a reference pulses while the pointer rests on the
+// reference: StartReferencePulse on entering, StopReferencePulse on
+// leaving (the object's hidden state, label and selection come back).
+inline constexpr int32_t kPulseStepCount = 9;
+void StartReferencePulse(GObj* target);
+void StopReferencePulse();
+// One step now (what the timer does); the new step, -1 without a pulse.
+int32_t StepReferencePulse();
+ObjRef PulsingObject();
+// Where the fade level (21 - intensity x 22) of a step goes.
+using PulseFadeSetter = void (*)(int32_t level);
+void SetPulseFadeSetter(PulseFadeSetter setter);
+
 // --- undo ---
 
 // Installs new text, parents and table on the caption as one undo step

@@ -3,6 +3,7 @@
 #include "engine/caption_record.h"
 #include "engine/class_table.h"
 #include "engine/services/text_node_services.h"
+#include "render/angle_marks.h"
 #include "render/object_drawing.h"
 #include "render/render_context.h"
 #include "render/text_draw_state.h"
@@ -78,6 +79,7 @@ void InstallCaptionDrawing() {
   hooks.fitParagraph = &FitParagraph;
   SetCaptionLayoutHooks(hooks);
   SetCaptionTextRecordHook(&CaptionRecord);
+  SetPulseFadeSetter(&SetFadeLevel);
   GObjClass* cls = MutableClass(kClassCaption);
   if (cls->Draw == nullptr) cls->Draw = &PlainDraw;
 }

@@ -9,6 +9,7 @@
 #include "constructions/caption.h"
 #include "engine/caption_record.h"
 #include "engine/engine_context.h"
+#include "engine/hide.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
@@ -191,7 +192,7 @@ TEST_F(CaptionTest, DamagedReferenceTablesAreReadOnlyAsFarAsTheyGo) {
   GObj* text = Caption(u"");
   ASSERT_TRUE(Refer(text, u"", {a}));
   Eval(text);
-  Caption* c = AsCaption(text);
+  vel::Caption* c = AsCaption(text);
   // A block of 6 words holds one whole entry, not two.
   HeapHandle longer = 0;
   ASSERT_EQ(SketchHeap::AllocCounted(6, &longer, 6), 1);
@@ -255,7 +256,8 @@ TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
   TextNode* root = AsCaption(text)->text.root;
   ASSERT_NE(SetParagraphWrap(&root, 1, 200), 0);
   AsCaption(text)->text.root = root;
-  NewTextRun(FindParagraph(root)->firstChild, u"some words to wrap", 18);
+  // Words narrower than 10 pixels: the paragraph need not widen for them.
+  NewTextRun(FindParagraph(root)->firstChild, u"i i i i i i i i i", 17);
   caption::ResetLayout(text);
   const ShortRect box = text->screenRect;
   EXPECT_FALSE(HitTestWidthHandle(text, ScreenPoint{box.right, box.bottom}));  // not selected
@@ -334,6 +336,46 @@ TEST_F(CaptionTest, TwoPlainTextsAtOneTopShareABaseline) {
   two->screenRect.bottom = static_cast<int16_t>(two->screenRect.bottom + 12);
   TextBaselines(one, two, &first, &second);
   EXPECT_EQ(second - first, 12);
+}
+
+TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  LabelSvc().ShowLabel(a, false, nullptr, false);
+  GObj::SetHiddenState(a, kHiddenByUser, false);
+  SelectObject(a);
+  StartReferencePulse(a);
+  EXPECT_EQ(PulsingObject(), a->self);
+  EXPECT_EQ(a->hidden, 0);  // the first step shows it, faint
+  EXPECT_NE(a->displayFlags & kDisplayHighlight, 0);
+  EXPECT_TRUE(LabelSvc().IsLabelShown(a));
+  EXPECT_FALSE(IsSelected(a));
+  std::vector<int32_t> hidden;
+  std::vector<bool> lit;
+  for (int i = 0; i < kPulseStepCount; ++i) {
+    StepReferencePulse();
+    hidden.push_back(a->hidden);
+    lit.push_back((a->displayFlags & kDisplayDrawLast) != 0);
+  }
+  // Steps 1..8 then 0: the last step hides it, the fifth lights it.
+  EXPECT_EQ(hidden[7], kHiddenUnderNewObject);
+  EXPECT_EQ(hidden[8], 0);
+  EXPECT_TRUE(lit[3]);
+  EXPECT_FALSE(lit[4]);
+  StopReferencePulse();
+  EXPECT_EQ(a->hidden, kHiddenByUser);
+  EXPECT_EQ(a->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_FALSE(LabelSvc().IsLabelShown(a));
+  EXPECT_TRUE(IsSelected(a));
+  EXPECT_EQ(PulsingObject(), kNoObject);
+}
+
+TEST_F(CaptionTest, AVisiblePointStartsItsPulseBright) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  StartReferencePulse(a);
+  EXPECT_EQ(a->hidden, 0);
+  EXPECT_EQ(StepReferencePulse(), 6);
+  StopReferencePulse();
+  EXPECT_EQ(a->hidden, 0);
 }
 
 }  // namespace
