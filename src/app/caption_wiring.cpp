@@ -21,9 +21,9 @@ namespace {
 
 bool AskWithDialog(std::u16string* text) {
   bool ok = false;
-  const QString typed = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("文本"),
-                                              QStringLiteral("文本:"), QLineEdit::Normal,
-                                              QString(), &ok);
+  const QString typed =
+      QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("文本"),
+                            QStringLiteral("文本:"), QLineEdit::Normal, QString(), &ok);
   if (!ok) return false;
   *text = typed.toStdU16String();
   return true;

@@ -6,16 +6,16 @@
 
 #include "constructions/caption.h"
 #include "engine/class_table.h"
-#include "engine/sketch.h"
 #include "engine/constraint_table.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_record_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
 #include "text/caption_internal.h"
-#include "text/labels.h"
 #include "text/caption_records.h"
 #include "text/captions.h"
+#include "text/labels.h"
 #include "text/text_node_types.h"
 
 namespace vel {

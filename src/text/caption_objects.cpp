@@ -6,9 +6,6 @@
 #include "constructions/caption.h"
 #include "constructions/point.h"
 #include "engine/class_table.h"
-#include "engine/undo_record.h"
-#include "engine/services/view_services.h"
-#include "engine/sketch.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
@@ -21,10 +18,12 @@
 #include "engine/selection.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_node_services.h"
+#include "engine/services/view_services.h"
 #include "engine/sketch.h"
+#include "engine/undo_record.h"
 #include "text/caption_internal.h"
-#include "text/labels.h"
 #include "text/captions.h"
+#include "text/labels.h"
 #include "text/text_node_types.h"
 
 namespace vel {
@@ -131,8 +130,8 @@ GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUnd
   spec.opacity = 1.0f;
   uint16_t status = 0;
   // The record is the object's from here, or freed by the class's Init.
-  GObj* obj = CreateConstrainedObject(spec, &record, 0, 0, nullptr, true, recordUndo, &status,
-                                      false);
+  GObj* obj =
+      CreateConstrainedObject(spec, &record, 0, 0, nullptr, true, recordUndo, &status, false);
   if (obj == nullptr) return nullptr;
   obj->screenRect = ShortRect{Clamp16(x), Clamp16(y), Clamp16(x), Clamp16(y)};
   obj->defined = 1;
@@ -186,8 +185,8 @@ GObj* CreatePeggedText(GObj* point, GObj* captionObj) {
   spec.labelNumber = kLabelNumberUnassigned;
   spec.opacity = 1.0f;
   uint16_t status = 0;
-  GObj* obj = CreateConstrainedObject(spec, &record, parents, 0, nullptr, true, false, &status,
-                                      false);
+  GObj* obj =
+      CreateConstrainedObject(spec, &record, parents, 0, nullptr, true, false, &status, false);
   if (obj == nullptr) return nullptr;
   const ScreenPoint at = ChooseNewObjectPosition(kClassCaption);
   obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
@@ -263,8 +262,7 @@ int32_t HitTestCaption(ScreenPoint point, GObj* obj) {
     return hit ? 1 : 0;
   }
   const ShortRect& r = obj->screenRect;
-  return point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom ? 1
-                                                                                             : 0;
+  return point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom ? 1 : 0;
 }
 
 void TextBaselines(GObj* first, GObj* second, int32_t* firstBaseline, int32_t* secondBaseline) {
@@ -374,8 +372,8 @@ int32_t HandleEvent(ScreenPoint point, int32_t, int32_t event, void* record, int
   if (a->reference >= 0) {
     // Hovering only: a press goes to the ordinary press of the object.
     GObj* target = nullptr;
-    const bool still = event == kPointerActionMove &&
-                       HitTestReference(obj, point, &target) == a->reference;
+    const bool still =
+        event == kPointerActionMove && HitTestReference(obj, point, &target) == a->reference;
     if (still) {
       if (PulsingObject() != target->self) {
         StartReferencePulse(target);

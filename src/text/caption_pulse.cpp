@@ -20,9 +20,9 @@ struct PulseStep {
   bool highlight;
 };
 constexpr PulseStep kPulseSteps[kPulseStepCount] = {
-    {0.25f, 50, false}, {0.5f, 50, false},  {0.75f, 50, false}, {1.0f, 100, false},
-    {1.0f, 250, true},  {0.75f, 50, false}, {0.5f, 50, false},  {0.25f, 50, false},
-    {0.0f, 200, false}};
+    {0.25f, 50, false}, {0.5f, 50, false},  {0.75f, 50, false},
+    {1.0f, 100, false}, {1.0f, 250, true},  {0.75f, 50, false},
+    {0.5f, 50, false},  {0.25f, 50, false}, {0.0f, 200, false}};
 
 struct Pulse {
   ObjRef target = kNoObject;

@@ -56,8 +56,7 @@ TextNode* TextFromPlain(const char* bytes, int32_t count, int32_t charset, int32
 
 }  // namespace
 
-std::vector<uint8_t> WriteTextBlock(TextNode* text, const TextBlockWrite& options,
-                                    Status* status) {
+std::vector<uint8_t> WriteTextBlock(TextNode* text, const TextBlockWrite& options, Status* status) {
   std::string bytes;
   if (text != nullptr) {
     TemplateWriteOptions write;

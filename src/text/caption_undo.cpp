@@ -169,8 +169,7 @@ bool PushStep(uint16_t name, uint8_t kind, const uint8_t* payload, uint32_t byte
   descriptor.nameId = name;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record =
-      UndoRecord::Create(descriptor, 0, static_cast<int32_t>(4 + bytes), &write);
+  UndoRecord* record = UndoRecord::Create(descriptor, 0, static_cast<int32_t>(4 + bytes), &write);
   if (record == nullptr) return false;
   le::Put32(write, UndoHeaderWord(kind, bytes));
   std::memcpy(write + 4, payload, bytes);

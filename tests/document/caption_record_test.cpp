@@ -2,13 +2,14 @@
 // point and a text merged to a point come back with their texts, places,
 // parents and references; a damaged text block gives the reader's status
 // and never a crash.
+#include "engine/caption_record.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "constructions/caption.h"
 #include "document_test_support.h"
-#include "engine/caption_record.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
 #include "text/caption_records.h"

@@ -109,8 +109,7 @@ TEST(TextBlockTest, DamagedBlocksGiveTheirStatus) {
       le::Put32(bytes.data() + c.at, c.value);
     }
     TextBlockRead read;
-    const Status s =
-        ReadTextBlock(bytes.data(), c.size < 0 ? all : c.size, 0, &read);
+    const Status s = ReadTextBlock(bytes.data(), c.size < 0 ? all : c.size, 0, &read);
     EXPECT_EQ(s, c.expected) << c.name;
     if (IsFailure(s) || s == kStatusUnknownCode) {
       EXPECT_EQ(read.text, nullptr) << c.name;
@@ -151,8 +150,8 @@ TEST(CompactStyleTest, FlagsMapToAttributesBothWays) {
     uint16_t flags;
     int16_t weight, slant, underline;
   };
-  for (const Case& c : {Case{0, 1, 1, 1}, Case{1, 2, 1, 1}, Case{2, 1, 2, 1}, Case{4, 1, 1, 2},
-                        Case{7, 2, 2, 2}}) {
+  for (const Case& c :
+       {Case{0, 1, 1, 1}, Case{1, 2, 1, 1}, Case{2, 1, 2, 1}, Case{4, 1, 1, 2}, Case{7, 2, 2, 2}}) {
     TextStyle style;
     style.font = 5;
     style.red = 200;
@@ -212,9 +211,9 @@ TEST(LegacyTableTest, CellsBecomeNumberTextsInEitherByteOrder) {
     const std::vector<uint8_t> bytes = LegacyBytes(2, 2, big, true, {1.5f, 2.0f, -3.25f, 4.0f});
     LegacyTable table;
     int32_t used = 0;
-    ASSERT_EQ(ReadLegacyTableRecord(bytes.data(), static_cast<int32_t>(bytes.size()), big, &table,
-                                    &used),
-              kStatusOk);
+    ASSERT_EQ(
+        ReadLegacyTableRecord(bytes.data(), static_cast<int32_t>(bytes.size()), big, &table, &used),
+        kStatusOk);
     EXPECT_EQ(used, static_cast<int32_t>(bytes.size()));
     EXPECT_EQ(table.columns, 2);
     EXPECT_EQ(table.rows, 2);

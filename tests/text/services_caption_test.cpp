@@ -133,13 +133,15 @@ TEST_F(CaptionTest, AReferenceShowsTheNameAndFollowsARename) {
   EXPECT_GE(block.left, text->screenRect.left);
   EXPECT_LE(block.right, text->screenRect.right);
   GObj* under = nullptr;
-  EXPECT_EQ(HitTestReference(text, ScreenPoint{static_cast<int16_t>(block.left + 1),
-                                               static_cast<int16_t>(block.top + 1)},
+  EXPECT_EQ(HitTestReference(text,
+                             ScreenPoint{static_cast<int16_t>(block.left + 1),
+                                         static_cast<int16_t>(block.top + 1)},
                              &under),
             0);
   EXPECT_EQ(under, a);
-  EXPECT_EQ(HitDragHandle(text, ScreenPoint{static_cast<int16_t>(block.left + 1),
-                                            static_cast<int16_t>(block.top + 1)},
+  EXPECT_EQ(HitDragHandle(text,
+                          ScreenPoint{static_cast<int16_t>(block.left + 1),
+                                      static_cast<int16_t>(block.top + 1)},
                           nullptr),
             31);
 }
@@ -264,8 +266,8 @@ TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
   SelectObject(text);
   ASSERT_TRUE(ShowsWidthHandle(text));
   EXPECT_EQ(HitDragHandle(text, ScreenPoint{box.right, box.bottom}, nullptr), 32);
-  EXPECT_FALSE(HitTestWidthHandle(text, ScreenPoint{static_cast<int16_t>(box.right - 7),
-                                                    box.bottom}));
+  EXPECT_FALSE(
+      HitTestWidthHandle(text, ScreenPoint{static_cast<int16_t>(box.right - 7), box.bottom}));
   ASSERT_TRUE(BeginWidthDrag(text, ScreenPoint{box.right, box.bottom}));
   DragWidth(ScreenPoint{static_cast<int16_t>(box.left - 50), box.bottom});
   EXPECT_EQ(CurrentWrapWidth(text), 10);
