@@ -23,10 +23,8 @@ int16_t ScaledEdge(int32_t v, double scale) {
 
 }  // namespace
 
-ColorScheme ViewHost::SketchColors(Sketch* sketch) {
-  if (sketch == nullptr) return SketchColorScheme(SystemWindowColour(), SystemHighlightColour());
-  // The page's own background (slot 7) and highlight (slot 6).
-  return SketchColorScheme(sketch->defaults.colors[7], sketch->defaults.colors[6]);
+ColorScheme ViewHost::SketchColors(Sketch* /*sketch*/) {
+  return SketchColorScheme(SystemWindowColour(), SystemHighlightColour());
 }
 
 void ViewHost::ViewScale(Sketch* /*sketch*/, double* scaleX, double* scaleY) {

@@ -3,6 +3,10 @@
 // the view keeps the scheme through its next paints.
 #include "app/sketch_color_scheme.h"
 
+#include <QColor>
+#include <QImage>
+
+#include "engine/sketch_color_set.h"
 #include "shell_fixture.h"
 
 namespace vel {
@@ -40,12 +44,23 @@ TEST_F(SketchColorSchemeTest, OnlyTheColourPagesApplyTheSketchsScheme) {
     EXPECT_EQ(view->Context()->ink, 0xFFFFFFu) << page;
     EXPECT_EQ(view->Context()->highlight, 0x0000FFu) << page;
   }
-  // It lasts through the views' next paint.
+  // It lasts through the views' next paint, and the screen shows it.
   FrameTick();
-  view->viewport()->grab();
+  const QImage shown = view->viewport()->grab().toImage();
   EXPECT_EQ(view->Context()->background, kDark);
   EXPECT_EQ(view->Context()->ink, 0xFFFFFFu);
+  EXPECT_EQ(shown.pixelColor(2, 2), QColor(0x10, 0x20, 0x30));
   SetCurrentSketch(previous, nullptr);
+}
+
+// The views draw with the marks of the one scheme every library uses.
+TEST_F(SketchColorSchemeTest, ViewsMarkWithTheOneScheme) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  SketchView* view = manager->FrameOf(document)->View();
+  const ColorRef background = view->Context()->background;
+  EXPECT_EQ(view->Context()->markColour, ColorSchemeFor(background, 0).markColour);
+  EXPECT_TRUE(view->Context()->markColour == 0x0505FAu || view->Context()->markColour == 0xFAFA05u);
 }
 
 TEST_F(SketchColorSchemeTest, WithoutACurrentSketchNothingIsApplied) {

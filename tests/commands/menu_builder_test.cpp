@@ -433,7 +433,9 @@ TEST_F(MenuBuilderTest, DocumentPopupWithAnExistingTitleFillsIt) {
   EXPECT_EQ(model.ItemCount(Top(0)->submenu), 0);  // the built-in File items are gone
   EXPECT_EQ(GetCommandRowRecord(2), 1);
   EXPECT_FALSE(builder.TextItemsPresent());
-  EXPECT_EQ(GetCommandRowState(4), nullptr);  // no text format bar row
+  // No text format bar row: only the context-only commands follow.
+  for (int32_t row = 4; GetCommandRowState(row) != nullptr; ++row)
+    EXPECT_NE(GetCommandRowRecord(row), kTextStyleRecord) << row;
 }
 
 TEST_F(MenuBuilderTest, ReusedPopupHoldingOnlyASeparatorStartsEmpty) {

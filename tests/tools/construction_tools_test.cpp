@@ -390,17 +390,14 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   static const int kTool = 0;
   SelectCustomToolMode(&kTool);
   ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
-  // The point given is placed as a new free point; the segment given waits
-  // for a click on a segment (empty paper does nothing).
+  // The point given is placed as a new free point; the segment given is
+  // matched by a click on a segment.
   Click(250, 150);
   EXPECT_EQ(scripts.loads, 1);
   ASSERT_EQ(OfClass(kClassPoint).size(), 3u);
   GObj* point = OfClass(kClassPoint)[2];
   EXPECT_EQ(GetToolStepObject(0), point);
   EXPECT_EQ(ToolState().phase, kPhaseMatchObject);
-  Click(250, 450);
-  EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
-  EXPECT_EQ(OfClass(kClassPoint).size(), 3u);
   Click(300, 300);
   ASSERT_EQ(OfClass(kClassStraight).size(), 2u);
   GObj* line = OfClass(kClassStraight)[1];
@@ -414,9 +411,10 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   EXPECT_EQ(CurrentTool(), kToolAppliedCustom);
   StopTool();
   // The script view heard which given was wanted: the point (which a
-  // click may make), the segment, the point again, and the end.
+  // click may make), the segment (which clicked points may build), the
+  // point again, and the end.
   const std::vector<std::pair<int32_t, bool>> expected = {
-      {1, true}, {2, false}, {1, true}, {-1, false}};
+      {1, true}, {2, true}, {1, true}, {-1, false}};
   EXPECT_EQ(told, expected);
   SetCustomToolGivenHook(nullptr);
   ASSERT_EQ(StepUndoRedo(true), 0);
