@@ -191,7 +191,7 @@ TEST_F(ButtonDrawTest, EmphasisFrameWinsOverTheSelectionFrame) {
     QColor at37;  // d = 3 selection frame: 2 pixels wide around x = 37
     QColor at39;  // d = 2 mark frame: 3 pixels wide around x = 38
   };
-  const QColor mark = ToQColor(Rgb(250, 3, 5));
+  const QColor mark = ToQColor(Rgb(250, 5, 5));  // the light scheme's marks
   const QColor blue(0, 0, 255);
   for (const Case& c :
        {Case{0, false, Qt::white, Qt::white}, Case{0, true, blue, Qt::white},
