@@ -1,5 +1,6 @@
 // The document reader over arbitrary bytes, with the point, straight,
-// circle, measurement and calculation classes installed. Whatever loads is
+// circle, measurement, calculation and caption classes installed (texts
+// over the node model alone: they take no room). Whatever loads is
 // saved again and that file must load again.
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +12,30 @@
 #include "document/stream.h"
 #include "engine/engine_init.h"
 #include "engine/reserve_alloc.h"
+#include "engine/services/text_node_services.h"
+#include "text/captions.h"
+#include "text/text_node.h"
 #include "values/install.h"
+
+namespace {
+
+// Captions free and copy their texts through the text services.
+class ModelTextServices : public vel::TextNodeServices {
+ public:
+  void FreeTextNode(vel::TextNode* node) override { vel::FreeTextNode(node); }
+  vel::TextNode* CloneTextNode(vel::TextNode* node) override { return vel::CloneTextNode(node); }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     if (vel::InitEngine() == 0) return false;
     vel::InstallConstructions();
     vel::InstallValues();
+    static ModelTextServices texts;
+    vel::InstallTextNodeServices(&texts);
+    vel::InstallCaptions();
     return true;
   }();
   if (!ready || size > (1u << 20)) return 0;

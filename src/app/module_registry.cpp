@@ -7,6 +7,7 @@
 
 #include "app/app_command_host.h"
 #include "app/calculator_wiring.h"
+#include "app/caption_wiring.h"
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
 #include "app/graph_menu_wiring.h"
@@ -243,6 +244,11 @@ void RegisterModules() {
   // the value classes' texts.
   InstallTextLibrary();
   InstallClassDrawing();
+  // --- captions (class 0): their slots and rows, text blocks in documents,
+  // drawing (a plain draw slot until the box drawing takes texts over), the
+  // text tool's click and Merge Text To Point (action 17). After the class
+  // drawing, whose text slots come first; before the commands.
+  InstallCaptionWiring();
   // Axes draw their tick labels with the text library.
   SetTickLabelPainter(&DrawTextNodeAt);
   // The view's updates and marquee drawing; the pointer state machine

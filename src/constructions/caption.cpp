@@ -22,6 +22,10 @@ int32_t Init(GObj* obj, void* record) {
     c->text = *given;
     given->root = nullptr;  // the object owns it now
     obj->textStyle = c->text.style;
+    if (given->hasPosition != 0) {
+      obj->screenRect = ShortRect{given->x, given->y, given->x, given->y};
+      c->text.hasPosition = 0;
+    }
   } else {
     c->text = CaptionTextRecord{};
     c->text.style = obj->textStyle;

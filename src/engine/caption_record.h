@@ -23,20 +23,27 @@ struct CaptionTextRecord {
   TextNode* root = nullptr;
   TextStyle style;
   uint16_t spare = 0;
+  // A record read from a document carries the text's position.
+  uint16_t hasPosition = 0;
+  int16_t x = 0;
+  int16_t y = 0;
 };
 
 // What a text refills in place (the coordinate and equation texts): nodes
 // of its tree by entry, the first form of the form group the tree was built
-// for, and the angle unit it shows (-1: none).
+// for, and the angle unit it shows (-1: none). A caption that shows other
+// objects keeps its reference nodes here too: its reference table names
+// them by their 1-based place in `choices`, never by address.
 struct CaptionNodes {
   std::vector<TextNode*> entries;
+  std::vector<TextNode*> choices;
   int32_t formGroup = -1;
   int32_t angleUnit = -1;
 };
 
 struct Caption : GObj {
   // Reference entries of a caption that shows other objects (4 words
-  // each); 0 when it has none.
+  // each, text/captions.h); 0 when it has none.
   HeapHandle references;
   int32_t selectedBlock;  // 1-based block whose selection frame is drawn; 0 none
   int32_t refreshing;     // 1 while the text is being rebuilt (breaks cycles)

@@ -1,0 +1,198 @@
+// The class slots and rows of captions, their class data in documents and
+// the text-block services the value classes share.
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "constructions/caption.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/services/sketch_defaults.h"
+#include "engine/services/text_record_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/transfer_context.h"
+#include "text/caption_internal.h"
+#include "text/caption_records.h"
+#include "text/captions.h"
+#include "text/labels.h"
+#include "text/text_node_types.h"
+
+namespace vel {
+namespace {
+
+uint32_t VersionOf(const TransferEndpoint& e) {
+  return e.kind == kEndpointFile ? e.callerWord : 0;
+}
+
+bool IsExternal(const TransferEndpoint& e) {
+  return e.kind == kEndpointMemory || e.kind == kEndpointFile;
+}
+
+int32_t Available(const TransferEndpoint& e) {
+  return e.size < 0 ? INT_MAX / 2 : e.size;
+}
+
+// Writes the block of a text (from the object side) or reads one (into
+// *text); *bytes is the block's size in both directions.
+Status TransferBlock(TransferContext* context, TextNode** text, int16_t x, int16_t y,
+                     int32_t* bytes, TextBlockRead* read) {
+  *bytes = 0;
+  TransferEndpoint& src = context->source;
+  TransferEndpoint& dst = context->destination;
+  if (src.kind == kEndpointObject) {
+    if (!IsExternal(dst)) return kStatusNotInVersion;
+    Status status = kStatusOk;
+    TextBlockWrite options;
+    options.x = x;
+    options.y = y;
+    options.version = VersionOf(dst);
+    const std::vector<uint8_t> block = WriteTextBlock(*text, options, &status);
+    *bytes = static_cast<int32_t>(block.size());
+    if (context->op == kTransferSize) return status;
+    if (context->op != kTransferCopy) return kStatusNoSwap;
+    if (dst.position == nullptr || Available(dst) < *bytes) return kStatusMalformed;
+    std::memcpy(dst.position, block.data(), block.size());
+    return status;
+  }
+  if (!IsExternal(src)) return kStatusNotInVersion;
+  if (context->op == kTransferSize) return TextBlockLength(src.position, Available(src), bytes);
+  if (context->op != kTransferCopy) return kStatusNoSwap;
+  TextBlockRead local;
+  TextBlockRead* out = read != nullptr ? read : &local;
+  const Status status = ReadTextBlock(src.position, Available(src), VersionOf(src), out);
+  *bytes = out->blockLength;
+  if (text != nullptr) {
+    *text = out->text;
+  } else if (out->text != nullptr) {
+    FreeTextNode(out->text);
+  }
+  out->text = nullptr;
+  return status;
+}
+
+class CaptionTextRecords : public TextRecordServices {
+ public:
+  int32_t TransferTextRecord(TransferContext* context, TextNode** node, int32_t* bytes) override {
+    int32_t size = 0;
+    const Status status = TransferBlock(context, node, 0, 0, &size, nullptr);
+    if (bytes != nullptr) *bytes = size;
+    return status;
+  }
+  int32_t TrimLegacyTextRecord(uint8_t* record, int32_t size, int32_t nameLength) override {
+    return TrimCaptionRecordText(record, size, nameLength);
+  }
+};
+
+CaptionTextRecords g_records;
+
+int32_t TransferClassData(TransferContext* context) {
+  TransferEndpoint& src = context->source;
+  TransferEndpoint& dst = context->destination;
+  if (src.kind == kEndpointObject) {
+    GObj* obj = EndpointObject(src);
+    if (!HasCaptionLayout(obj)) return kStatusMissingBlock;
+    int32_t size = 0;
+    TextNode* text = AsCaption(obj)->text.root;
+    const Status status =
+        TransferBlock(context, &text, obj->screenRect.left, obj->screenRect.top, &size, nullptr);
+    if (!IsFailure(status)) dst.size = size;
+    return status;
+  }
+  if (dst.kind != kEndpointCreation) return kStatusNotInVersion;
+  if (context->op == kTransferSize) {
+    int32_t size = 0;
+    const Status status = TextBlockLength(src.position, Available(src), &size);
+    if (!IsFailure(status)) dst.size = static_cast<int32_t>(sizeof(CaptionTextRecord));
+    return status;
+  }
+  if (dst.position == nullptr || dst.size < static_cast<int32_t>(sizeof(CaptionTextRecord))) {
+    return kStatusMalformed;
+  }
+  auto* record = new (dst.position) CaptionTextRecord;
+  TextBlockRead read;
+  int32_t size = 0;
+  TextNode* text = nullptr;
+  const Status status = TransferBlock(context, &text, 0, 0, &size, &read);
+  if (IsFailure(status)) {
+    if (text != nullptr) FreeTextNode(text);
+    return status;
+  }
+  record->root = text;
+  record->style = CurrentLabelDefaults().textStyles[kTextCategoryCaption];
+  record->hasPosition = 1;
+  record->x = read.x;
+  record->y = read.y;
+  return status;
+}
+
+// The table of a caption whose text and parents came together (a document,
+// a copy): the keys name the parents already.
+void AllocTextBlocks(GObj* obj) {
+  Caption* c = AsCaption(obj);
+  std::vector<TextNode*> found;
+  CollectReferenceNodes(c->text.root, &found);
+  if (found.empty()) return;
+  if (c->nodes == nullptr) c->nodes = new (std::nothrow) CaptionNodes;
+  if (c->nodes == nullptr) return;
+  const int32_t parents = ParentCount(obj);
+  std::vector<CaptionReference> entries;
+  c->nodes->choices.clear();
+  for (TextNode* node : found) {
+    const int32_t index = node->value & 0xffff;
+    if (index < 1 || index > parents) {
+      node->value = 0;  // names no parent: shows what it holds, refers to nothing
+      continue;
+    }
+    c->nodes->choices.push_back(node);
+    CaptionReference e;
+    e.parentIndex = static_cast<uint16_t>(index);
+    e.kind = static_cast<uint16_t>(static_cast<uint32_t>(node->value) >> 16);
+    e.node = static_cast<int32_t>(c->nodes->choices.size());
+    entries.push_back(e);
+  }
+  SketchHeap::Free(&c->references);
+  if (entries.empty()) return;
+  const uint32_t words = static_cast<uint32_t>(entries.size()) * kCaptionReferenceWords;
+  if (words > 0xffff || SketchHeap::AllocCounted(words, &c->references, words) == 0) {
+    c->references = 0;
+    return;
+  }
+  uint32_t n = 0;
+  uint32_t* data = SketchHeap::GetBlockData(c->references, &n);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    uint32_t* w = data + i * kCaptionReferenceWords;
+    w[0] = static_cast<uint32_t>(entries[i].parentIndex) |
+           (static_cast<uint32_t>(entries[i].kind) << 16);
+    w[1] = 0;
+    w[2] = static_cast<uint32_t>(entries[i].node);
+    w[3] = 0;
+  }
+}
+
+int32_t InitCaption(GObj* obj, void* record) {
+  const int32_t result = caption::Init(obj, record);
+  if (obj != nullptr && result != 0 && HasCaptionLayout(obj) &&
+      (obj->row == kRowCaptionWithReferences || obj->row == kRowTextOnPoint)) {
+    AllocTextBlocks(obj);
+  }
+  return result;
+}
+
+}  // namespace
+
+void InstallCaptions() {
+  GObjClass* cls = MutableClass(kClassCaption);
+  cls->Init = &InitCaption;
+  cls->HitTest = &HitTestCaption;
+  cls->HitDragHandle = &HitDragHandle;
+  cls->TransferClassData = &TransferClassData;
+  cls->TransferState = &TransferPositionState;
+  MutableConstraint(kRowCaptionWithReferences)->Evaluate = &EvaluateReferenceCaption;
+  MutableConstraint(kRowTextOnPoint)->Evaluate = &EvaluatePeggedText;
+  InstallCaptionUndo();
+  InstallTextRecordServices(nullptr);
+  InstallTextRecordServices(&g_records);
+}
+
+}  // namespace vel

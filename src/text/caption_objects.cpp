@@ -1,0 +1,430 @@
+// Making captions and texts merged to points, and their geometry: hit
+// tests, baselines, block rectangles and the wrap-width handle.
+#include <algorithm>
+#include <cmath>
+
+#include "constructions/caption.h"
+#include "constructions/point.h"
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/messages.h"
+#include "engine/placement.h"
+#include "engine/pointer_action.h"
+#include "engine/recompute.h"
+#include "engine/selection.h"
+#include "engine/services/sketch_defaults.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/undo_record.h"
+#include "text/caption_internal.h"
+#include "text/captions.h"
+#include "text/labels.h"
+#include "text/text_node_types.h"
+
+namespace vel {
+namespace {
+
+CaptionEditStarter g_editStarter = nullptr;
+
+int16_t Clamp16(int64_t v) {
+  return static_cast<int16_t>(std::clamp<int64_t>(v, -30000, 30000));
+}
+
+int32_t MarginX() {
+  return TextNodeSvc().TextMargin(0);
+}
+int32_t MarginY() {
+  return TextNodeSvc().TextMargin(1);
+}
+
+bool IsPoint(const GObj* obj) {
+  return obj != nullptr && GenusIsA(obj->genus, kGenusPoint) == 1;
+}
+bool IsTextObject(const GObj* obj) {
+  return obj != nullptr && GenusIsA(obj->genus, kGenusText) == 1 && HasCaptionLayout(obj);
+}
+
+// The line boxes of a wrapped paragraph, in screen coordinates.
+template <typename Fn>
+void ForEachLine(GObj* obj, Fn fn) {
+  Caption* c = AsCaption(obj);
+  TextNode* paragraph = FindParagraph(c->text.root);
+  if (paragraph == nullptr || c->text.root->layoutState != kLayoutMeasured) return;
+  const int32_t left = obj->screenRect.left + MarginX();
+  const int32_t top = obj->screenRect.top + MarginY() + c->text.root->ascent;
+  for (TextNode* line = paragraph->firstChild; line != nullptr; line = line->next) {
+    TextBox box;
+    if (GetTextBoxInRoot(line, &box) == 0) continue;
+    fn(ShortRect{Clamp16(left + box.left), Clamp16(top + box.top), Clamp16(left + box.right),
+                 Clamp16(top + box.bottom)});
+  }
+}
+
+bool ReadPointPosition(const GObj* obj, double* x, double* y) {
+  if (obj == nullptr || obj->classIndex != kClassPoint || obj->defined == 0) return false;
+  *x = AsPoint(obj)->x;
+  *y = AsPoint(obj)->y;
+  return std::isfinite(*x) && std::isfinite(*y);
+}
+
+CaptionLayoutHooks g_layoutHooks;
+
+struct WidthDrag {
+  ObjRef object = kNoObject;
+  int32_t grab = 0;
+};
+WidthDrag g_widthDrag;
+
+}  // namespace
+
+void SetCaptionLayoutHooks(const CaptionLayoutHooks& hooks) {
+  g_layoutHooks = hooks;
+}
+
+int32_t TextEdgeClass(TextNode* text, int32_t selector) {
+  if (text == nullptr || g_layoutHooks.edgeClass == nullptr) return 0;
+  return g_layoutHooks.edgeClass(text, selector != 0);
+}
+
+void SetCaptionWrapWidth(GObj* obj, int32_t width) {
+  if (!HasCaptionLayout(obj)) return;
+  Caption* c = AsCaption(obj);
+  if (c->text.root == nullptr) return;
+  TextNode* root = c->text.root;
+  if (SetParagraphWrap(&root, 1, width) == 0) return;
+  c->text.root = root;
+  caption::ResetLayout(obj);
+}
+
+int32_t FitCaptionWidth(GObj* obj) {
+  if (!HasCaptionLayout(obj) || g_layoutHooks.fitParagraph == nullptr) return 0;
+  Caption* c = AsCaption(obj);
+  if (c->text.root == nullptr) return 0;
+  return g_layoutHooks.fitParagraph(c->text.root, c->text.style);
+}
+
+void SetCaptionEditStarter(CaptionEditStarter starter) {
+  g_editStarter = starter;
+}
+
+int32_t DefaultCaptionWrapWidth(int32_t x, int32_t viewLeft, int32_t viewRight) {
+  const int32_t third = (viewRight - viewLeft) / 3;
+  const int32_t room = viewRight - x - 20;
+  return std::max(20, std::min(third, room));
+}
+
+GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUndo) {
+  CaptionTextRecord record;
+  record.root = text;
+  record.style = CurrentLabelDefaults().textStyles[kTextCategoryCaption];
+  ObjectSpec spec;
+  spec.row = kRowFreeCaption;
+  spec.classIndex = kClassCaption;
+  spec.genus = kGenusCaption;
+  spec.labelNumber = kLabelNumberUnassigned;
+  spec.opacity = 1.0f;
+  uint16_t status = 0;
+  // The record is the object's from here, or freed by the class's Init.
+  GObj* obj =
+      CreateConstrainedObject(spec, &record, 0, 0, nullptr, true, recordUndo, &status, false);
+  if (obj == nullptr) return nullptr;
+  obj->screenRect = ShortRect{Clamp16(x), Clamp16(y), Clamp16(x), Clamp16(y)};
+  obj->defined = 1;
+  caption::ResetLayout(obj);
+  InvalidateObject(obj);
+  return obj;
+}
+
+GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32_t editFlags) {
+  if (wrapWidth <= 0) {
+    const Sketch* sketch = CurrentSketch();
+    ViewSvc().UpdateSketchVisibleRect();
+    const ShortRect view = sketch != nullptr ? sketch->visibleRect : ShortRect{0, 0, 600, 400};
+    wrapWidth = DefaultCaptionWrapWidth(x, view.left, view.right);
+  }
+  TextNode* text = CreateTextNode(kTextRow, nullptr, 0);
+  if (text == nullptr) return nullptr;
+  if (SetParagraphWrap(&text, 1, wrapWidth) == 0) {
+    FreeTextNode(text);
+    return nullptr;
+  }
+  GObj* obj = CreateCaptionWithText(x, y, text, true);
+  if (obj != nullptr && g_editStarter != nullptr) g_editStarter(obj, editFlags);
+  return obj;
+}
+
+GObj* CreatePeggedText(GObj* point, GObj* captionObj) {
+  if (!IsPoint(point) || !IsTextObject(captionObj)) return nullptr;
+  HeapHandle parents = 0;
+  TextNode* choice = NewReferenceNode(&parents, point, kReferenceName);
+  if (choice != nullptr) FreeTextNode(choice);  // the point is parent 1, not shown
+  choice = NewReferenceNode(&parents, captionObj, kReferenceText);
+  if (choice == nullptr) {
+    SketchHeap::Free(&parents);
+    return nullptr;
+  }
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  if (row == nullptr) {
+    FreeTextNode(choice);
+    SketchHeap::Free(&parents);
+    return nullptr;
+  }
+  AppendTextNode(choice, row);
+  CaptionTextRecord record;
+  record.root = row;
+  record.style = AsCaption(captionObj)->text.style;
+  ObjectSpec spec;
+  spec.row = kRowTextOnPoint;
+  spec.classIndex = kClassCaption;
+  spec.genus = kGenusReferenceCaption;
+  spec.labelNumber = kLabelNumberUnassigned;
+  spec.opacity = 1.0f;
+  uint16_t status = 0;
+  GObj* obj =
+      CreateConstrainedObject(spec, &record, parents, 0, nullptr, true, false, &status, false);
+  if (obj == nullptr) return nullptr;
+  const ScreenPoint at = ChooseNewObjectPosition(kClassCaption);
+  obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
+  if (!RebuildReferenceTable(obj)) {
+    GObj::Destroy(obj, true, true);
+    return nullptr;
+  }
+  GObj::RecomputeAndInvalidate(obj);
+  UndoDescriptor descriptor;
+  descriptor.nameId = kUndoCreated;
+  RecordSingleObjectUndo(descriptor, obj, false);
+  ClearSelection();
+  SelectObject(obj);
+  return obj;
+}
+
+void MergeTextToPointCommand() {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  GObj* first = ObjectAt(sketch->selectionHead);
+  GObj* second = first != nullptr ? ObjectAt(first->nextSelected) : nullptr;
+  if (second == nullptr) return;
+  if (IsPoint(first)) {
+    CreatePeggedText(first, second);
+  } else {
+    CreatePeggedText(second, first);
+  }
+}
+
+bool ReleaseCaptionFromPoint(GObj* obj) {
+  if (!HasCaptionLayout(obj) || obj->row != kRowTextOnPoint) return false;
+  if (!EngineMessageBox(false, 126, 0)) return false;
+  GObj* source = ParentAt(obj, 1);
+  if (source == nullptr) return false;
+  GObj::SetHidden(source, 0, true);
+  ClearSelection();
+  SelectObject(source);
+  return true;
+}
+
+void EvaluatePeggedText(GObj* obj, GObj** parents) {
+  if (!HasCaptionLayout(obj) || parents == nullptr || parents[0] == nullptr) return;
+  double px = 0.0;
+  double py = 0.0;
+  if (!ReadPointPosition(parents[0], &px, &py)) {
+    obj->defined = 0;
+    return;
+  }
+  const int32_t x = std::clamp(static_cast<int32_t>(std::floor(px + 0.5)), -30000, 30000);
+  const int32_t y = std::clamp(static_cast<int32_t>(std::floor(py + 0.5)), -30000, 30000);
+  RefreshReferences(obj);
+  const int32_t w = obj->screenRect.right - obj->screenRect.left;
+  const int32_t h = obj->screenRect.bottom - obj->screenRect.top;
+  obj->screenRect.left = Clamp16(x - w / 2);
+  obj->screenRect.top = Clamp16(y - h / 2);
+  obj->screenRect.right = Clamp16(obj->screenRect.left + w);
+  obj->screenRect.bottom = Clamp16(obj->screenRect.top + h);
+}
+
+int32_t HitTestCaption(ScreenPoint point, GObj* obj) {
+  if (!HasCaptionLayout(obj)) return 0;
+  const Caption* c = AsCaption(obj);
+  const TextNode* paragraph = FindParagraph(c->text.root);
+  if (!IsSelected(obj) && paragraph != nullptr && CountTextChildren(paragraph) > 1) {
+    const int32_t widen = 2 * GetHitRadius() + 3;
+    bool hit = false;
+    ForEachLine(obj, [&](const ShortRect& line) {
+      if (point.x >= line.left - widen && point.x <= line.right + widen &&
+          point.y >= line.top - 1 && point.y <= line.bottom + 1) {
+        hit = true;
+      }
+    });
+    return hit ? 1 : 0;
+  }
+  const ShortRect& r = obj->screenRect;
+  return point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom ? 1 : 0;
+}
+
+void TextBaselines(GObj* first, GObj* second, int32_t* firstBaseline, int32_t* secondBaseline) {
+  auto baseline = [](GObj* obj, TextNode** tree) {
+    *tree = nullptr;
+    if (obj == nullptr) return 0;
+    int32_t b = obj->screenRect.top + MarginY();
+    if (HasCaptionLayout(obj) && AsCaption(obj)->text.root != nullptr) {
+      *tree = AsCaption(obj)->text.root;
+      b += (*tree)->ascent;
+    }
+    return b;
+  };
+  TextNode* a = nullptr;
+  TextNode* b = nullptr;
+  int32_t fa = baseline(first, &a);
+  int32_t fb = baseline(second, &b);
+  const int32_t ea = a != nullptr ? TextEdgeClass(a, 1) : 0;
+  const int32_t eb = b != nullptr ? TextEdgeClass(b, 0) : 0;
+  if (ea == 1 && eb == 0 && a != nullptr) fa -= (a->ascent + a->descent) / 2;
+  if (ea == 0 && eb == 1 && b != nullptr) fb -= (b->ascent + b->descent) / 2;
+  if (firstBaseline != nullptr) *firstBaseline = fa;
+  if (secondBaseline != nullptr) *secondBaseline = fb;
+}
+
+bool TextBlockRect(int32_t block, GObj* obj, ShortRect* out) {
+  if (!HasCaptionLayout(obj) || out == nullptr) return false;
+  TextNode* node = CaptionReferenceNode(obj, block - 1);
+  TextNode* root = AsCaption(obj)->text.root;
+  TextBox box;
+  if (node == nullptr || root == nullptr || GetTextBoxInRoot(node, &box) == 0) return false;
+  const int32_t left = obj->screenRect.left + MarginX();
+  const int32_t top = obj->screenRect.top + MarginY() + root->ascent;
+  *out = ShortRect{Clamp16(left + box.left), Clamp16(top + box.top), Clamp16(left + box.right),
+                   Clamp16(top + box.bottom)};
+  return true;
+}
+
+bool ShowsWidthHandle(const GObj* obj) {
+  if (!HasCaptionLayout(obj) || obj->draggable == 0 || !IsSelected(obj)) return false;
+  return obj->row == kRowFreeCaption || obj->row == kRowCaptionWithReferences;
+}
+
+bool HitTestWidthHandle(GObj* obj, ScreenPoint point) {
+  if (!ShowsWidthHandle(obj)) return false;
+  const ShortRect& r = obj->screenRect;
+  return point.x >= r.right - 6 && point.x <= r.right && point.y >= r.bottom - 6 &&
+         point.y <= r.bottom;
+}
+
+int32_t CurrentWrapWidth(GObj* obj) {
+  if (!HasCaptionLayout(obj)) return 0;
+  TextNode* paragraph = FindParagraph(AsCaption(obj)->text.root);
+  const TextParagraphNode* p = paragraph != nullptr ? AsParagraph(paragraph) : nullptr;
+  if (p != nullptr && p->wrapWidth > 0) return p->wrapWidth;
+  return obj->screenRect.right - obj->screenRect.left - 2 * MarginX();
+}
+
+bool BeginWidthDrag(GObj* obj, ScreenPoint point) {
+  if (!HitTestWidthHandle(obj, point)) return false;
+  if (!RecordCaptionWidthUndo(obj)) return false;
+  g_widthDrag.object = obj->self;
+  g_widthDrag.grab = point.x - obj->screenRect.left - CurrentWrapWidth(obj);
+  return true;
+}
+
+void DragWidth(ScreenPoint point) {
+  GObj* obj = ObjectAt(g_widthDrag.object);
+  if (!HasCaptionLayout(obj)) return;
+  const int32_t width = std::max(10, point.x - obj->screenRect.left - g_widthDrag.grab);
+  InvalidateObject(obj);
+  SetCaptionWrapWidth(obj, width);
+  InvalidateObject(obj);
+}
+
+void EndWidthDrag() {
+  GObj* obj = ObjectAt(g_widthDrag.object);
+  g_widthDrag = WidthDrag{};
+  if (!HasCaptionLayout(obj)) return;
+  InvalidateObject(obj);
+  const int32_t delta = FitCaptionWidth(obj);
+  obj->screenRect.left = Clamp16(obj->screenRect.left + delta);
+  obj->screenRect.right = Clamp16(obj->screenRect.right + delta);
+  caption::ResetLayout(obj);
+  InvalidateObject(obj);
+}
+
+bool WidthDragActive() {
+  return g_widthDrag.object != kNoObject;
+}
+
+namespace {
+
+// The hot spots a caption hands the pointer: its width handle, and the
+// references it shows (a hover look only for now).
+struct CaptionHandleAction {
+  PointerAction action;
+  ObjRef object = kNoObject;
+  int32_t reference = -1;
+};
+CaptionHandleAction g_handle;
+
+int32_t HandleEvent(ScreenPoint point, int32_t, int32_t event, void* record, int32_t* cursor) {
+  auto* a = static_cast<CaptionHandleAction*>(record);
+  GObj* obj = ObjectAt(a->object);
+  if (!HasCaptionLayout(obj)) return 0;
+  if (a->reference >= 0) {
+    // Hovering only: a press goes to the ordinary press of the object.
+    GObj* target = nullptr;
+    const bool still =
+        event == kPointerActionMove && HitTestReference(obj, point, &target) == a->reference;
+    if (still) {
+      if (PulsingObject() != target->self) {
+        StartReferencePulse(target);
+        AsCaption(obj)->selectedBlock = a->reference + 1;
+        InvalidateObject(obj);
+      }
+      return 1;
+    }
+    StopReferencePulse();
+    AsCaption(obj)->selectedBlock = 0;
+    InvalidateObject(obj);
+    return 0;
+  }
+  switch (event) {
+    case kPointerActionMove:
+      return HitTestWidthHandle(obj, point) ? 1 : 0;
+    case kPointerActionPress:
+      if (cursor != nullptr) *cursor = 32;
+      return BeginWidthDrag(obj, point) ? 1 : 0;
+    case kPointerActionDrag:
+      DragWidth(point);
+      return 1;
+    default:
+      if (WidthDragActive()) EndWidthDrag();
+      return 0;
+  }
+}
+
+}  // namespace
+
+int32_t HitDragHandle(GObj* obj, ScreenPoint point, void** dragCallback) {
+  if (dragCallback != nullptr) *dragCallback = nullptr;
+  if (!HasCaptionLayout(obj)) return 0;
+  int32_t cursor = 0;
+  int32_t reference = -1;
+  GObj* target = nullptr;
+  if (HitTestWidthHandle(obj, point)) {
+    cursor = 32;
+  } else if (CaptionReferenceCount(obj) > 0 &&
+             (reference = HitTestReference(obj, point, &target)) >= 0) {
+    cursor = target != nullptr && target->classIndex == kClassActionButton ? 3 : 31;
+  } else {
+    return 0;
+  }
+  if (WidthDragActive()) return cursor;
+  g_handle.action.handler = &HandleEvent;
+  g_handle.action.cursor = cursor;
+  g_handle.object = obj->self;
+  g_handle.reference = reference;
+  if (dragCallback != nullptr) *dragCallback = &g_handle;
+  return cursor;
+}
+
+}  // namespace vel

@@ -1,0 +1,116 @@
+// The pulse of an object named in a caption while the pointer rests on its
+// reference: nine timed steps of intensity that fade the object in and out
+// (a hidden one shows through them), its label shown, its selection held
+// back, all restored when the pointer leaves.
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/hide.h"
+#include "engine/selection.h"
+#include "engine/services/label_services.h"
+#include "engine/timers.h"
+#include "text/caption_internal.h"
+#include "text/captions.h"
+
+namespace vel {
+namespace {
+
+struct PulseStep {
+  float intensity;
+  int32_t milliseconds;
+  bool highlight;
+};
+constexpr PulseStep kPulseSteps[kPulseStepCount] = {
+    {0.25f, 50, false}, {0.5f, 50, false},  {0.75f, 50, false},
+    {1.0f, 100, false}, {1.0f, 250, true},  {0.75f, 50, false},
+    {0.5f, 50, false},  {0.25f, 50, false}, {0.0f, 200, false}};
+
+struct Pulse {
+  ObjRef target = kNoObject;
+  int32_t step = 0;
+  int32_t hidden = 0;
+  bool labelShown = false;
+  bool wasSelected = false;
+  TimerTask task;
+};
+Pulse g_pulse;
+PulseFadeSetter g_fade = nullptr;
+
+void ApplyStep(GObj* obj) {
+  const PulseStep& s = kPulseSteps[g_pulse.step];
+  InvalidateObject(obj);
+  GObj::SetHiddenState(obj, s.intensity == 0.0f ? kHiddenUnderNewObject : 0, false);
+  const int32_t level = static_cast<int32_t>(s.intensity * 22.0f + 0.5f);
+  if (level >= 1 && level <= 20) {
+    obj->displayFlags |= kDisplayHighlight;
+    if (g_fade != nullptr) g_fade(21 - level);
+  } else {
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayHighlight);
+  }
+  if (s.highlight) {
+    obj->displayFlags |= kDisplayDrawLast;
+  } else {
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
+  }
+  InvalidateObject(obj);
+}
+
+int32_t OnTimer(TimerTask* task, int32_t finishing) {
+  if (finishing != 0) return 0;
+  GObj* obj = ObjectAt(g_pulse.target);
+  if (obj == nullptr) return 0;
+  g_pulse.step = (g_pulse.step + 1) % kPulseStepCount;
+  ApplyStep(obj);
+  ArmTimer(task, kPulseSteps[g_pulse.step].milliseconds, 0);
+  return 1;
+}
+
+}  // namespace
+
+void SetPulseFadeSetter(PulseFadeSetter setter) {
+  g_fade = setter;
+}
+
+void StartReferencePulse(GObj* target) {
+  StopReferencePulse();
+  if (target == nullptr) return;
+  g_pulse.target = target->self;
+  g_pulse.hidden = target->hidden;
+  g_pulse.wasSelected = IsSelected(target);
+  g_pulse.labelShown = false;
+  if (!LabelSvc().IsLabelShown(target) && target->label.text != nullptr) {
+    LabelSvc().ShowLabel(target, true, nullptr, true);
+    g_pulse.labelShown = true;
+  }
+  if (g_pulse.wasSelected) DeselectObject(target);
+  // A hidden object fades in from nothing; a visible one starts bright.
+  g_pulse.step = target->hidden == 0 ? 5 : (target->classIndex == kClassActionButton ? 8 : 0);
+  ApplyStep(target);
+  StartTimedTask(&g_pulse.task, &OnTimer, kPulseSteps[g_pulse.step].milliseconds, 0);
+}
+
+int32_t StepReferencePulse() {
+  if (ObjectAt(g_pulse.target) == nullptr) return -1;
+  OnTimer(&g_pulse.task, 0);
+  return g_pulse.step;
+}
+
+void StopReferencePulse() {
+  GObj* obj = ObjectAt(g_pulse.target);
+  if (g_pulse.task.active != 0) StopTimer(&g_pulse.task);
+  g_pulse.task = TimerTask{};
+  if (obj != nullptr) {
+    InvalidateObject(obj);
+    GObj::SetHiddenState(obj, g_pulse.hidden, false);
+    obj->displayFlags &= static_cast<uint8_t>(~(kDisplayHighlight | kDisplayDrawLast));
+    if (g_pulse.labelShown) LabelSvc().ShowLabel(obj, false, nullptr, true);
+    if (g_pulse.wasSelected) SelectObject(obj);
+    InvalidateObject(obj);
+  }
+  g_pulse = Pulse{};
+}
+
+ObjRef PulsingObject() {
+  return g_pulse.target;
+}
+
+}  // namespace vel

@@ -1,0 +1,173 @@
+#pragma once
+// Text objects (class 0) that the user makes: free captions, captions that
+// show other objects (their names, values or texts, rebuilt when those
+// change) and texts merged to a point. Portable: the object record is
+// engine/caption_record.h, drawing is captions_draw.h.
+//
+// References. A reference is a choice node (type 15) of the caption's text
+// whose key holds the 1-based parent index in its low 16 bits and the kind
+// in its high 16 bits. The caption's reference table (a sketch heap block,
+// 4 words per entry) lists them as {u16 parent index, u16 kind, i32 kind
+// word, i32 node number, i32 stamp}: the node number is 1-based into the
+// caption's side table of choice nodes (CaptionNodes::choices), never a
+// pointer, and every reader checks entry counts against the block's length
+// and parent indexes against the parent count.
+#include <cstdint>
+
+#include "engine/caption_record.h"
+#include "engine/geometry_types.h"
+#include "engine/handles.h"
+
+namespace vel {
+
+struct TextNode;
+
+// Rows and genera of text objects.
+inline constexpr int32_t kRowFreeCaption = 0;
+inline constexpr int32_t kRowCaptionWithReferences = 87;
+inline constexpr int32_t kRowTextOnPoint = 104;
+inline constexpr int32_t kGenusCaption = 19;
+inline constexpr int32_t kGenusReferenceCaption = 56;
+inline constexpr int32_t kGenusText = 17;
+
+// Reference kinds: the object's name, its value text, a caption's text.
+inline constexpr int32_t kReferenceName = 0;
+inline constexpr int32_t kReferenceValue = 1;
+inline constexpr int32_t kReferenceText = 2;
+
+inline constexpr int32_t kCaptionReferenceWords = 4;
+struct CaptionReference {
+  uint16_t parentIndex = 0;  // 1-based
+  uint16_t kind = 0;
+  int32_t kindWord = 0;
+  int32_t node = 0;  // 1-based into CaptionNodes::choices
+  int32_t stamp = 0;
+};
+static_assert(sizeof(CaptionReference) == 16);
+
+// --- the reference table ---
+
+// Entries of the table (count checked against the block's length: a block
+// whose word count is not a multiple of 4 holds only its whole entries).
+int32_t CaptionReferenceCount(const GObj* obj);
+bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out);
+// The choice node of entry `index`, or null when the entry or its node is
+// not there.
+TextNode* CaptionReferenceNode(const GObj* obj, int32_t index);
+// The key of a reference node.
+inline constexpr int32_t ReferenceKey(int32_t parentIndex, int32_t kind) {
+  return (parentIndex & 0xffff) | (kind << 16);
+}
+
+// A new choice node that refers to `target` with `kind`; `target` is
+// appended to the parent block (*parents, made when 0) when it is not in
+// it. The caller puts the node into the text. Null when memory ran out.
+TextNode* NewReferenceNode(HeapHandle* parents, GObj* target, int32_t kind);
+// After an edit: numbers the text's references against a fresh parent
+// block (objects not yet in it are appended), makes the table again and
+// installs both, with row 87 (genus 56) when there are references and row
+// 0 (genus 19) when there are none; a text merged to a point keeps its row
+// and its first parents. False when memory ran out (the object keeps a
+// parent block without a table then).
+bool RebuildReferenceTable(GObj* obj);
+// Row 87's evaluator and the refresh itself: rebuilds the texts of the
+// references whose objects changed; an undefined referenced object makes
+// the caption undefined, a referenced text that is itself being refreshed
+// marks the caption stale (a cycle) instead of recursing.
+void RefreshReferences(GObj* obj);
+// The text that stands for `target` in a reference of `kind` becomes the
+// choice's only alternative; false when it cannot be built.
+bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind);
+// The referenced object under the screen point (the entry index, 0-based,
+// with the object in *object), or -1.
+int32_t HitTestReference(GObj* obj, ScreenPoint point, GObj** object);
+
+// Whether the object's text shows names: mode 1 when a parent's name
+// changed, 0 for the object's own change.
+bool ShowsNames(GObj* obj, int32_t mode);
+// Rebuilds the reference texts and recomputes the object.
+void RefreshNames(GObj* obj);
+
+// --- creation ---
+
+// Where a new caption wraps: a third of the view's width, but no further
+// than 20 pixels before its right edge, and never below 20 pixels.
+int32_t DefaultCaptionWrapWidth(int32_t x, int32_t viewLeft, int32_t viewRight);
+// A free caption with an empty paragraph wrapped at wrapWidth (0: the
+// default for the current view); in-place editing then starts through the
+// hook below. Null when it cannot be made (nothing is left behind).
+GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32_t editFlags);
+// The same with a given text (taken over; freed when creation fails).
+GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUndo);
+// A text merged to a point (row 104): shows the caption's text, follows
+// the point. Recorded as a creation and selected.
+GObj* CreatePeggedText(GObj* point, GObj* caption);
+// The Merge Text To Point command over the two selected objects.
+void MergeTextToPointCommand();
+// Releases a text merged to a point after the user's confirmation: the
+// caption it was made from shows again and becomes the selection.
+bool ReleaseCaptionFromPoint(GObj* obj);
+// Row 104's evaluator.
+void EvaluatePeggedText(GObj* obj, GObj** parents);
+
+// What starts in-place editing of a new caption (empty until the editor
+// installs itself).
+using CaptionEditStarter = void (*)(GObj* caption, int32_t editFlags);
+void SetCaptionEditStarter(CaptionEditStarter starter);
+
+// --- geometry ---
+
+// The class's hit test: a caption that is not selected and wraps to more
+// than one line is hit only on its lines (widened by twice the hit radius
+// plus 3 pixels sideways and 1 up and down); otherwise inside its box.
+int32_t HitTestCaption(ScreenPoint point, GObj* obj);
+// The baselines of two texts for the drag alignment.
+void TextBaselines(GObj* first, GObj* second, int32_t* firstBaseline, int32_t* secondBaseline);
+// The rectangle of text block `block` (1-based entry of the reference
+// table); false when it is not there or not laid out.
+bool TextBlockRect(int32_t block, GObj* obj, ShortRect* out);
+// The wrap-width handle: the 6-pixel square at the lower right corner of a
+// selected, draggable free or referring caption.
+bool ShowsWidthHandle(const GObj* obj);
+bool HitTestWidthHandle(GObj* obj, ScreenPoint point);
+// The wrap width the handle starts from: the paragraph's, or the box
+// width less the margins when the text does not wrap.
+int32_t CurrentWrapWidth(GObj* obj);
+// The width drag: pressing records the undo step (kind 20) and keeps the
+// grab offset, dragging sets the wrap width (at least 10 pixels), releasing
+// fits the paragraph to its widest line.
+bool BeginWidthDrag(GObj* obj, ScreenPoint point);
+void DragWidth(ScreenPoint point);
+void EndWidthDrag();
+// The class's drag-handle slot: 32 (width handle), 3 or 31 (a reference).
+int32_t HitDragHandle(GObj* obj, ScreenPoint point, void** dragCallback);
+
+// --- the hover pulse ---
+
+// The object named by a reference pulses while the pointer rests on the
+// reference: StartReferencePulse on entering, StopReferencePulse on
+// leaving (the object's hidden state, label and selection come back).
+inline constexpr int32_t kPulseStepCount = 9;
+void StartReferencePulse(GObj* target);
+void StopReferencePulse();
+// One step now (what the timer does); the new step, -1 without a pulse.
+int32_t StepReferencePulse();
+ObjRef PulsingObject();
+// Where the fade level (21 - intensity x 22) of a step goes.
+using PulseFadeSetter = void (*)(int32_t level);
+void SetPulseFadeSetter(PulseFadeSetter setter);
+
+// --- undo ---
+
+// Installs new text, parents and table on the caption as one undo step
+// (kind 14), keeping the old ones for the way back; xShift moves the box.
+// The new text's reference keys name newParents (made with
+// NewReferenceNode; 0: the caption's current parents). Both are taken over
+// (freed when the step cannot be made).
+bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int32_t xShift);
+
+// Installs the class slots, rows 87 and 104, the undo kinds and the text
+// record services.
+void InstallCaptions();
+
+}  // namespace vel

@@ -1,0 +1,87 @@
+#include "text/captions_draw.h"
+
+#include "engine/caption_record.h"
+#include "engine/class_table.h"
+#include "engine/services/text_node_services.h"
+#include "render/angle_marks.h"
+#include "render/object_drawing.h"
+#include "render/render_context.h"
+#include "render/text_draw_state.h"
+#include "text/caption_internal.h"
+#include "text/captions.h"
+#include "text/text_layout.h"
+#include "text/text_object_style.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace {
+
+bool TextOf(GObj* obj, TextNode** tree, TextStyle* style) {
+  if (HasCaptionLayout(obj)) {
+    *tree = AsCaption(obj)->text.root;
+    *style = AsCaption(obj)->text.style;
+    return *tree != nullptr;
+  }
+  if (IsValueObject(obj)) {
+    *tree = AsValueObject(obj)->labelNode;
+    *style = AsValueObject(obj)->labelStyle;
+    return *tree != nullptr;
+  }
+  return false;
+}
+
+int32_t EdgeClassOf(TextNode* text, bool left) {
+  const TextLayoutOps& ops = TextLayoutOpsOf(text->type);
+  if (ops.edgeClass == nullptr) return 0;
+  int32_t ascent = 0;
+  int32_t offset = 0;
+  return ops.edgeClass(text, left, &ascent, &offset);
+}
+
+int32_t FitParagraph(TextNode* text, const TextStyle& style) {
+  TextDrawState state;
+  state.style = style;
+  return FitParagraphWidth(text, &state, false);
+}
+
+bool CaptionRecord(GObj* obj, ObjectTextRecord* out) {
+  if (!HasCaptionLayout(obj)) return false;
+  out->tree = &AsCaption(obj)->text.root;
+  out->style = &AsCaption(obj)->text.style;
+  return true;
+}
+
+// Until the box drawing takes text objects over, they draw as plain text.
+void PlainDraw(DrawContext* dc, GObj* obj) {
+  RenderContext* context = AsRenderContext(dc);
+  if (context == nullptr || obj == nullptr || obj->defined == 0) return;
+  DrawCaption(obj, context, obj->opacity, context->paintRect);
+}
+
+}  // namespace
+
+void DrawCaption(GObj* obj, RenderContext* context, float opacity, const ShortRect& clip) {
+  TextNode* tree = nullptr;
+  TextStyle style;
+  if (context == nullptr || !TextOf(obj, &tree, &style)) return;
+  TextDrawState state;
+  state.context = context;
+  state.style = style;
+  LayoutText(&state, tree);
+  const int32_t x = obj->screenRect.left + TextNodeSvc().TextMargin(0);
+  const int32_t baseline = obj->screenRect.top + TextNodeSvc().TextMargin(1) + tree->ascent;
+  DrawTextNodeAt(context, tree, style, x, baseline, opacity, &clip);
+}
+
+void InstallCaptionDrawing() {
+  CaptionLayoutHooks hooks;
+  hooks.edgeClass = &EdgeClassOf;
+  hooks.fitParagraph = &FitParagraph;
+  SetCaptionLayoutHooks(hooks);
+  SetCaptionTextRecordHook(&CaptionRecord);
+  SetPulseFadeSetter(&SetFadeLevel);
+  GObjClass* cls = MutableClass(kClassCaption);
+  if (cls->Draw == nullptr) cls->Draw = &PlainDraw;
+}
+
+}  // namespace vel

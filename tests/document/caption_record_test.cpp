@@ -1,0 +1,174 @@
+// Text objects in documents: a free caption, a caption that refers to a
+// point and a text merged to a point come back with their texts, places,
+// parents and references; a damaged text block gives the reader's status
+// and never a crash.
+#include "engine/caption_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "constructions/caption.h"
+#include "document_test_support.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_record_services.h"
+#include "text/caption_records.h"
+#include "text/captions.h"
+#include "text/text_node_types.h"
+#include "text/text_template.h"
+
+namespace vel::testing {
+namespace {
+
+// The text services captions need, over the real node model, without
+// fonts: texts take no room, margins are the program's.
+class ModelTextServices : public TextNodeServices {
+ public:
+  void FreeTextNode(TextNode* node) override { vel::FreeTextNode(node); }
+  TextNode* CloneTextNode(TextNode* node) override { return vel::CloneTextNode(node); }
+  int32_t TextMargin(int32_t vertical) override { return vertical != 0 ? 2 : 4; }
+  TextNode* BuildNameText(GObj* obj, TextNode*, int32_t, int32_t) override {
+    const std::u16string name = obj->label.text != nullptr ? obj->label.text : u"?";
+    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    NewTextRun(row, name.data(), static_cast<int32_t>(name.size()));
+    return row;
+  }
+  int32_t WritePlainText(TextNode* node, char16_t* out, int32_t capacity) override {
+    const std::string utf8 = WritePlainTextUtf8(node);
+    int32_t n = 0;
+    for (char ch : utf8) {
+      if (n + 1 >= capacity) break;
+      out[n++] = static_cast<unsigned char>(ch);
+    }
+    out[n] = 0;
+    return n;
+  }
+};
+
+class CaptionRecordTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    // Only points and texts here: the fake label texts stand aside.
+    InstallTextNodeServices(nullptr);
+    InstallTextNodeServices(&model);
+    InstallCaptions();
+  }
+  void TearDown() override {
+    DocumentFixture::TearDown();
+    InstallTextRecordServices(nullptr);
+    InstallTextNodeServices(nullptr);
+  }
+
+  static TextNode* Row(const std::u16string& text) {
+    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    NewTextRun(row, text.data(), static_cast<int32_t>(text.size()));
+    return row;
+  }
+  // A point P, a free caption, a caption showing P's name, and the free
+  // caption merged to P.
+  void BuildCaptions() {
+    point = Pt(120, 80);
+    free = CreateCaptionWithText(30, 40, Row(u"长度 = 3"), false);
+    ASSERT_NE(free, nullptr);
+    referring = CreateCaptionWithText(200, 300, Row(u""), false);
+    ASSERT_NE(referring, nullptr);
+    HeapHandle parents = 0;
+    TextNode* text = Row(u"at ");
+    AppendTextNode(NewReferenceNode(&parents, point, kReferenceName), text);
+    ASSERT_TRUE(RecordCaptionEdit(referring, text, parents, 0));
+    merged = CreatePeggedText(point, free);
+    ASSERT_NE(merged, nullptr);
+  }
+  static std::u16string TemplateOf(const GObj* obj) {
+    return WriteTemplateString(AsCaption(obj)->text.root);
+  }
+  static std::vector<GObj*> Objects(Sketch* target) {
+    std::vector<GObj*> out;
+    for (ObjRef ref = target->firstObject; ref > 0;) {
+      GObj* obj = ObjectAt(ref);
+      if (obj == nullptr) break;
+      out.push_back(obj);
+      ref = obj->next;
+    }
+    return out;
+  }
+
+  ModelTextServices model;
+  GObj* point = nullptr;
+  GObj* free = nullptr;
+  GObj* referring = nullptr;
+  GObj* merged = nullptr;
+};
+
+TEST_F(CaptionRecordTest, CaptionsComeBackWithTextPlaceParentsAndReferences) {
+  BuildCaptions();
+  const std::u16string freeText = TemplateOf(free);
+  const std::u16string referringText = TemplateOf(referring);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  ASSERT_EQ(WithTag(Records(bytes), kTagClassDataBase + kClassCaption).size(), 3u);
+
+  SketchDocumentPtr document = NewDocument();
+  ASSERT_EQ(Load(bytes, document.get()).status, kStatusOk);
+  Sketch* page = PageSketch(document, 0);
+  ASSERT_NE(page, nullptr);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(page, &previous);
+  const std::vector<GObj*> objects = Objects(page);
+  ASSERT_EQ(objects.size(), 4u);
+  GObj* p = objects[0];
+  GObj* f = objects[1];
+  GObj* r = objects[2];
+  GObj* m = objects[3];
+  EXPECT_EQ(f->row, kRowFreeCaption);
+  EXPECT_EQ(TemplateOf(f), freeText);
+  EXPECT_EQ(f->screenRect.left, 30);
+  EXPECT_EQ(f->screenRect.top, 40);
+  EXPECT_EQ(r->row, kRowCaptionWithReferences);
+  EXPECT_EQ(TemplateOf(r), referringText);
+  EXPECT_EQ(r->screenRect.left, 200);
+  EXPECT_EQ(ParentAt(r, 0), p);
+  EXPECT_EQ(CaptionReferenceCount(r), 1);
+  EXPECT_NE(CaptionReferenceNode(r, 0), nullptr);
+  EXPECT_EQ(m->row, kRowTextOnPoint);
+  EXPECT_EQ(ParentAt(m, 0), p);
+  EXPECT_EQ(ParentAt(m, 1), f);
+  EXPECT_EQ(CaptionReferenceCount(m), 1);
+  SetCurrentSketch(previous, nullptr);
+}
+
+TEST_F(CaptionRecordTest, DamagedTextBlocksGiveTheReadersStatus) {
+  BuildCaptions();
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const std::vector<Record> blocks = WithTag(Records(bytes), kTagClassDataBase + kClassCaption);
+  ASSERT_FALSE(blocks.empty());
+  const Record& block = blocks[0];
+  struct Case {
+    const char* name;
+    size_t offset;  // in the block
+    uint32_t value;
+    bool failure;  // the page cannot be read
+  };
+  const Case cases[] = {
+      {"wrong mark", 0, 77, true},
+      {"length beyond the record", 4, 0x10000, true},
+      {"extra header beyond the block", 8, 0xfffffff0u, true},
+      {"text bytes beyond the block", 16, 0xffffu, true},
+      {"text that does not parse", 18, 0x3c3c3c3cu, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> damaged = bytes;
+    if (c.offset == 16) {
+      le::Put16(damaged.data() + block.Body() + c.offset, static_cast<uint16_t>(c.value));
+    } else {
+      le::Put32(damaged.data() + block.Body() + c.offset, c.value);
+    }
+    SketchDocumentPtr document = NewDocument();
+    const LoadResult result = Load(damaged, document.get());
+    EXPECT_EQ(IsFailure(result.status), c.failure) << c.name << " " << result.status;
+    EXPECT_NE(result.status, kStatusOk) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vel::testing

@@ -1,0 +1,384 @@
+// Captions over the real text library: references that follow their
+// objects and names, the cycle guard, damaged reference tables, the edit
+// and width steps of the history, texts merged to points, hit tests and
+// baselines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "constructions/caption.h"
+#include "engine/caption_record.h"
+#include "engine/engine_context.h"
+#include "engine/hide.h"
+#include "engine/selection.h"
+#include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_record_services.h"
+#include "engine/services/text_startup_services.h"
+#include "engine/sketch.h"
+#include "engine/undo_apply.h"
+#include "text/captions.h"
+#include "text/captions_draw.h"
+#include "text/install.h"
+#include "text/text_node_types.h"
+#include "text/text_template.h"
+#include "utf8_text.h"
+#include "value_test_support.h"
+
+namespace vel {
+namespace {
+
+class CaptionTest : public testing::ValueFixture {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
+    InstallTextLibrary();
+    InstallCaptions();
+    InstallCaptionDrawing();
+  }
+  void TearDown() override {
+    InstallTextRecordServices(nullptr);
+    InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
+    ValueFixture::TearDown();
+  }
+
+  static TextNode* Row(const std::u16string& text) {
+    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    if (!text.empty()) NewTextRun(row, text.data(), static_cast<int32_t>(text.size()));
+    return row;
+  }
+  GObj* Caption(const std::u16string& text, int32_t x = 50, int32_t y = 60) {
+    GObj* obj = CreateCaptionWithText(x, y, Row(text), false);
+    EXPECT_NE(obj, nullptr);
+    return obj;
+  }
+  // Gives the caption the text "prefix" followed by a reference to each
+  // target, as one edit step.
+  bool Refer(GObj* caption, const std::u16string& prefix, std::initializer_list<GObj*> targets,
+             int32_t kind = kReferenceName) {
+    HeapHandle parents = 0;
+    TextNode* row = Row(prefix);
+    for (GObj* target : targets) {
+      TextNode* choice = NewReferenceNode(&parents, target, kind);
+      if (choice == nullptr) return false;
+      AppendTextNode(choice, row);
+    }
+    return RecordCaptionEdit(caption, row, parents, 0);
+  }
+  GObj* Named(GObj* obj, const char16_t* label) {
+    LabelSvc().SetLabelByUser(obj, label, static_cast<int32_t>(std::u16string(label).size()));
+    return obj;
+  }
+  static std::string Plain(const GObj* obj) {
+    char16_t buffer[512];
+    const int32_t n = TextNodeSvc().WritePlainText(AsCaption(obj)->text.root, buffer, 512);
+    return testing::Utf8(std::u16string(buffer, static_cast<size_t>(n)));
+  }
+};
+
+TEST_F(CaptionTest, DefaultWrapWidthKeepsClearOfTheRightEdge) {
+  struct Case {
+    int32_t x, left, right, expected;
+  };
+  for (const Case& c : {Case{100, 0, 900, 300}, Case{700, 0, 900, 180}, Case{880, 0, 900, 20},
+                        Case{950, 0, 900, 20}, Case{10, 0, 30, 20}, Case{100, 300, 1200, 300}}) {
+    EXPECT_EQ(DefaultCaptionWrapWidth(c.x, c.left, c.right), c.expected) << c.x << " " << c.right;
+  }
+}
+
+TEST_F(CaptionTest, ANewCaptionWrapsEmptyAtTheDefaultWidthAndStartsEditing) {
+  static GObj* started = nullptr;
+  started = nullptr;
+  SetCaptionEditStarter([](GObj* obj, int32_t) { started = obj; });
+  sketch->visibleRect = ShortRect{0, 0, 600, 400};
+  GObj* obj = CreateCaptionAtPoint(500, 40, 0, 0);
+  SetCaptionEditStarter(nullptr);
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(started, obj);
+  EXPECT_EQ(obj->row, kRowFreeCaption);
+  EXPECT_EQ(obj->genus, kGenusCaption);
+  int32_t alignment = 0, lines = 0, wrap = 0;
+  TextNode* paragraph = nullptr;
+  GetParagraphInfo(AsCaption(obj)->text.root, &paragraph, &alignment, &lines, &wrap);
+  ASSERT_NE(paragraph, nullptr);
+  EXPECT_EQ(wrap, 80);  // 600 - 500 - 20, less than a third of the view
+  EXPECT_EQ(obj->screenRect.left, 500);
+  EXPECT_EQ(Plain(obj), "");
+}
+
+TEST_F(CaptionTest, AReferenceShowsTheNameAndFollowsARename) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  GObj* text = Caption(u"");
+  ASSERT_TRUE(Refer(text, u"point ", {a}));
+  EXPECT_EQ(text->row, kRowCaptionWithReferences);
+  EXPECT_EQ(text->genus, kGenusReferenceCaption);
+  EXPECT_EQ(ParentCount(text), 1);
+  EXPECT_EQ(CaptionReferenceCount(text), 1);
+  Eval(text);
+  EXPECT_EQ(Plain(text), "point A");
+  Named(a, u"Q");
+  Eval(text);
+  EXPECT_EQ(Plain(text), "point Q");
+  // The reference's box lies inside the caption's.
+  ShortRect block;
+  ASSERT_TRUE(TextBlockRect(1, text, &block));
+  EXPECT_GE(block.left, text->screenRect.left);
+  EXPECT_LE(block.right, text->screenRect.right);
+  GObj* under = nullptr;
+  EXPECT_EQ(HitTestReference(text,
+                             ScreenPoint{static_cast<int16_t>(block.left + 1),
+                                         static_cast<int16_t>(block.top + 1)},
+                             &under),
+            0);
+  EXPECT_EQ(under, a);
+  EXPECT_EQ(HitDragHandle(text,
+                          ScreenPoint{static_cast<int16_t>(block.left + 1),
+                                      static_cast<int16_t>(block.top + 1)},
+                          nullptr),
+            31);
+}
+
+TEST_F(CaptionTest, TheSameObjectTwiceIsOneParentAndTwoReferences) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  GObj* b = Named(Pt(20, 10), u"B");
+  GObj* text = Caption(u"");
+  ASSERT_TRUE(Refer(text, u"", {a, b, a}));
+  Eval(text);
+  EXPECT_EQ(ParentCount(text), 2);
+  EXPECT_EQ(CaptionReferenceCount(text), 3);
+  EXPECT_EQ(Plain(text), "ABA");
+  CaptionReference third;
+  ASSERT_TRUE(GetCaptionReference(text, 2, &third));
+  EXPECT_EQ(third.parentIndex, 1);
+  EXPECT_EQ(third.node, 3);
+}
+
+TEST_F(CaptionTest, AnUndefinedReferencedObjectMakesTheCaptionUndefined) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  GObj* text = Caption(u"");
+  ASSERT_TRUE(Refer(text, u"at ", {a}));
+  Eval(text);
+  EXPECT_EQ(text->defined, 1);
+  a->defined = 0;
+  RefreshReferences(text);
+  EXPECT_EQ(text->defined, 0);
+  a->defined = 1;
+  RefreshReferences(text);
+  EXPECT_EQ(text->defined, 1);
+}
+
+TEST_F(CaptionTest, TwoCaptionsReferringToEachOtherEndStaleNotInALoop) {
+  GObj* first = Caption(u"one");
+  GObj* second = Caption(u"");
+  ASSERT_TRUE(Refer(second, u"two ", {first}, kReferenceText));
+  Eval(second);
+  EXPECT_EQ(Plain(second), "two one");
+  ASSERT_TRUE(Refer(first, u"one ", {second}, kReferenceText));
+  RefreshReferences(first);
+  EXPECT_NE(AsCaption(first)->stale & 1, 0);
+  EXPECT_NE(AsCaption(second)->stale & 1, 0);
+  EXPECT_EQ(AsCaption(first)->refreshing, 0);
+  EXPECT_EQ(AsCaption(second)->refreshing, 0);
+}
+
+TEST_F(CaptionTest, DamagedReferenceTablesAreReadOnlyAsFarAsTheyGo) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  GObj* text = Caption(u"");
+  ASSERT_TRUE(Refer(text, u"", {a}));
+  Eval(text);
+  vel::Caption* c = AsCaption(text);
+  // A block of 6 words holds one whole entry, not two.
+  HeapHandle longer = 0;
+  ASSERT_EQ(SketchHeap::AllocCounted(6, &longer, 6), 1);
+  uint32_t n = 0;
+  uint32_t* words = SketchHeap::GetBlockData(longer, &n);
+  const uint32_t* old = SketchHeap::GetBlockData(c->references, &n);
+  for (int i = 0; i < 4; ++i) words[i] = old[i];
+  words[4] = ReferenceKey(1, 0);
+  words[5] = 0;
+  SketchHeap::Free(&c->references);
+  c->references = longer;
+  EXPECT_EQ(CaptionReferenceCount(text), 1);
+  CaptionReference e;
+  EXPECT_FALSE(GetCaptionReference(text, 1, &e));
+  RefreshReferences(text);
+  EXPECT_EQ(text->defined, 1);
+  // An entry naming a parent the block lacks, or a node the side table
+  // lacks, makes the caption undefined instead of reading out of bounds.
+  words = SketchHeap::GetBlockData(c->references, &n);
+  words[0] = ReferenceKey(9, 0);
+  RefreshReferences(text);
+  EXPECT_EQ(text->defined, 0);
+  words[0] = ReferenceKey(1, 0);
+  words[2] = 7;
+  RefreshReferences(text);
+  EXPECT_EQ(text->defined, 0);
+  EXPECT_EQ(CaptionReferenceNode(text, 0), nullptr);
+}
+
+TEST_F(CaptionTest, AnEditStepSwapsTextParentsAndTableBothWays) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  GObj* text = Caption(u"plain");
+  const int16_t left = text->screenRect.left;
+  HeapHandle parents = 0;
+  TextNode* row = Row(u"length of ");
+  AppendTextNode(NewReferenceNode(&parents, a, kReferenceName), row);
+  ASSERT_TRUE(RecordCaptionEdit(text, row, parents, 7));
+  Eval(text);
+  EXPECT_EQ(Plain(text), "length of A");
+  EXPECT_EQ(text->screenRect.left, left + 7);
+  EXPECT_EQ(text->row, kRowCaptionWithReferences);
+
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(Plain(text), "plain");
+  EXPECT_EQ(text->row, kRowFreeCaption);
+  EXPECT_EQ(text->genus, kGenusCaption);
+  EXPECT_EQ(ParentCount(text), 0);
+  EXPECT_EQ(CaptionReferenceCount(text), 0);
+  EXPECT_EQ(text->screenRect.left, left);
+
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  Eval(text);
+  EXPECT_EQ(Plain(text), "length of A");
+  EXPECT_EQ(ParentCount(text), 1);
+  EXPECT_EQ(CaptionReferenceCount(text), 1);
+  EXPECT_EQ(text->screenRect.left, left + 7);
+}
+
+TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
+  GObj* text = Caption(u"");
+  TextNode* root = AsCaption(text)->text.root;
+  ASSERT_NE(SetParagraphWrap(&root, 1, 200), 0);
+  AsCaption(text)->text.root = root;
+  // Words narrower than 10 pixels: the paragraph need not widen for them.
+  NewTextRun(FindParagraph(root)->firstChild, u"i i i i i i i i i", 17);
+  caption::ResetLayout(text);
+  const ShortRect box = text->screenRect;
+  EXPECT_FALSE(HitTestWidthHandle(text, ScreenPoint{box.right, box.bottom}));  // not selected
+  SelectObject(text);
+  ASSERT_TRUE(ShowsWidthHandle(text));
+  EXPECT_EQ(HitDragHandle(text, ScreenPoint{box.right, box.bottom}, nullptr), 32);
+  EXPECT_FALSE(
+      HitTestWidthHandle(text, ScreenPoint{static_cast<int16_t>(box.right - 7), box.bottom}));
+  ASSERT_TRUE(BeginWidthDrag(text, ScreenPoint{box.right, box.bottom}));
+  DragWidth(ScreenPoint{static_cast<int16_t>(box.left - 50), box.bottom});
+  EXPECT_EQ(CurrentWrapWidth(text), 10);
+  EndWidthDrag();
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(CurrentWrapWidth(text), 200);
+  EXPECT_EQ(text->screenRect.left, box.left);
+}
+
+TEST_F(CaptionTest, AMultiLineCaptionIsHitOnlyOnItsLinesUntilSelected) {
+  GObj* text = Caption(u"");
+  TextNode* root = AsCaption(text)->text.root;
+  ASSERT_NE(SetParagraphWrap(&root, 1, 0), 0);
+  AsCaption(text)->text.root = root;
+  TextNode* paragraph = FindParagraph(root);
+  NewTextRun(paragraph->firstChild, u"i", 1);
+  TextNode* second = CreateTextNode(kTextRow, paragraph, 0);
+  NewTextRun(second, u"a much longer second line", 25);
+  caption::ResetLayout(text);
+  const ShortRect box = text->screenRect;
+  ASSERT_EQ(CountTextChildren(paragraph), 2);
+  // Right of the short first line, inside the box.
+  const ScreenPoint beside{static_cast<int16_t>(box.right - 2), static_cast<int16_t>(box.top + 4)};
+  EXPECT_EQ(HitTestCaption(beside, text), 0);
+  const ScreenPoint onSecond{static_cast<int16_t>(box.right - 10),
+                             static_cast<int16_t>(box.bottom - 4)};
+  EXPECT_EQ(HitTestCaption(onSecond, text), 1);
+  SelectObject(text);
+  EXPECT_EQ(HitTestCaption(beside, text), 1);
+  EXPECT_EQ(HitTestCaption(ScreenPoint{static_cast<int16_t>(box.right + 1), box.top}, text), 0);
+}
+
+TEST_F(CaptionTest, ATextMergedToAPointShowsTheCaptionAndFollowsThePoint) {
+  GObj* p = Pt(200, 100);
+  GObj* words = Caption(u"hello");
+  SelectObject(p);
+  SelectObject(words);
+  MergeTextToPointCommand();
+  GObj* merged = ObjectAt(sketch->selectionHead);
+  ASSERT_NE(merged, nullptr);
+  ASSERT_EQ(merged->row, kRowTextOnPoint);
+  EXPECT_EQ(ParentAt(merged, 0), p);
+  EXPECT_EQ(ParentAt(merged, 1), words);
+  Eval(merged);
+  EXPECT_EQ(Plain(merged), "hello");
+  auto centre = [&] {
+    return ScreenPoint{
+        static_cast<int16_t>((merged->screenRect.left + merged->screenRect.right) / 2),
+        static_cast<int16_t>((merged->screenRect.top + merged->screenRect.bottom) / 2)};
+  };
+  EXPECT_NEAR(centre().x, 200, 1);
+  EXPECT_NEAR(centre().y, 100, 1);
+  Drag(p, 300.4, 150, {merged});
+  EXPECT_NEAR(centre().x, 300, 1);
+  EXPECT_NEAR(centre().y, 150, 1);
+  // Its width handle is not offered: the point places it.
+  EXPECT_FALSE(ShowsWidthHandle(merged));
+}
+
+TEST_F(CaptionTest, TwoPlainTextsAtOneTopShareABaseline) {
+  GObj* one = Caption(u"abc", 10, 40);
+  GObj* two = Caption(u"xyz", 200, 40);
+  int32_t first = 0, second = 0;
+  TextBaselines(one, two, &first, &second);
+  EXPECT_EQ(first, second);
+  EXPECT_GT(first, 40);
+  two->screenRect.top = 52;
+  two->screenRect.bottom = static_cast<int16_t>(two->screenRect.bottom + 12);
+  TextBaselines(one, two, &first, &second);
+  EXPECT_EQ(second - first, 12);
+}
+
+TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  LabelSvc().ShowLabel(a, false, nullptr, false);
+  GObj::SetHiddenState(a, kHiddenByUser, false);
+  SelectObject(a);
+  StartReferencePulse(a);
+  EXPECT_EQ(PulsingObject(), a->self);
+  EXPECT_EQ(a->hidden, 0);  // the first step shows it, faint
+  EXPECT_NE(a->displayFlags & kDisplayHighlight, 0);
+  EXPECT_TRUE(LabelSvc().IsLabelShown(a));
+  EXPECT_FALSE(IsSelected(a));
+  std::vector<int32_t> hidden;
+  std::vector<bool> lit;
+  for (int i = 0; i < kPulseStepCount; ++i) {
+    StepReferencePulse();
+    hidden.push_back(a->hidden);
+    lit.push_back((a->displayFlags & kDisplayDrawLast) != 0);
+  }
+  // Steps 1..8 then 0: the last step hides it, the fifth lights it.
+  EXPECT_EQ(hidden[7], kHiddenUnderNewObject);
+  EXPECT_EQ(hidden[8], 0);
+  EXPECT_TRUE(lit[3]);
+  EXPECT_FALSE(lit[4]);
+  StopReferencePulse();
+  EXPECT_EQ(a->hidden, kHiddenByUser);
+  EXPECT_EQ(a->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_FALSE(LabelSvc().IsLabelShown(a));
+  EXPECT_TRUE(IsSelected(a));
+  EXPECT_EQ(PulsingObject(), kNoObject);
+}
+
+TEST_F(CaptionTest, AVisiblePointStartsItsPulseBright) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  StartReferencePulse(a);
+  EXPECT_EQ(a->hidden, 0);
+  EXPECT_EQ(StepReferencePulse(), 6);
+  StopReferencePulse();
+  EXPECT_EQ(a->hidden, 0);
+}
+
+}  // namespace
+}  // namespace vel
