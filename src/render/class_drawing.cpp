@@ -1,7 +1,10 @@
 #include "render/class_drawing.h"
 
 #include "engine/shared_slots.h"
+#include "render/box_drawing.h"
+#include "render/button_draw.h"
 #include "render/object_drawing.h"
+#include "render/picture_draw.h"
 #include "render/render_context.h"
 #include "render/sampled_shapes.h"
 #include "render/table_drawing.h"
@@ -31,7 +34,13 @@ constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
                           &AngleMarkerDrawing::DrawScaled};
   t[kClassTickMark] = {&TickMarkDrawing::Draw, &TickMarkDrawing::DrawSelection,
                        &TickMarkDrawing::DrawScaled};
-  t[kClassTable] = {&TableDrawing::Draw, &TableDrawing::Draw, nullptr};
+  t[kClassTable] = {&TableDrawing::Draw, &TableDrawing::DrawSelection, nullptr};
+  // Texts and values share one pair; their scaled drawing is their own.
+  t[kClassCaption] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
+  t[kClassMeasurement] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
+  t[kClassCalculation] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
+  t[kClassActionButton] = {&ButtonDrawing::Draw, &ButtonDrawing::DrawSelection, nullptr};
+  t[kClassPicture] = {&PictureDrawing::Draw, &PictureDrawing::DrawSelection, nullptr};
   return t;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "constructions/style_metrics.h"
+#include "engine/button_metrics.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/recompute.h"
@@ -60,6 +61,8 @@ void SetRescaleDrawingMetricsHook(RescaleMetricsFn fn) {
 }
 
 void RescaleDrawingMetrics(double scale) {
+  // Buttons draw their bevels and strip at the output's size.
+  CurrentButtonMetrics() = ScaledButtonMetrics(scale);
   if (g_rescale != nullptr) {
     g_rescale(scale);
   } else {
@@ -134,6 +137,7 @@ void SetOutputScale(OutputRecord* settings) {
     g_output.scale = 1.0;
     ShellSvc().SetDefaultDrawingMetrics();
     ScaleMarkShapes(1.0);
+    CurrentButtonMetrics() = ButtonMetrics{};
     return;
   }
   const int32_t ratio = settings->dpi / ScreenPixelsPerInch();
@@ -154,6 +158,7 @@ void RestoreScreenScaling(Sketch* sketch) {
   g_output.printing = 0;
   ShellSvc().SetDefaultDrawingMetrics();
   ScaleMarkShapes(1.0);
+  CurrentButtonMetrics() = ButtonMetrics{};
   g_output.offsetX = 0;
   g_output.offsetY = 0;
   if (sketch != nullptr) {

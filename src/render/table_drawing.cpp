@@ -4,9 +4,11 @@
 
 #include "engine/services/text_node_services.h"
 #include "engine/table_object.h"
+#include "render/box_fade.h"
 #include "render/class_drawing.h"
 #include "render/colors.h"
 #include "render/draw_rules.h"
+#include "render/gdi_object.h"
 #include "render/object_drawing.h"
 #include "render/primitive_pen.h"
 #include "render/render_context.h"
@@ -17,7 +19,7 @@ namespace {
 TickLabelPainter g_cellPainter = nullptr;
 
 void DrawCellText(RenderContext* context, const Table* table, TextNode* text, int32_t x, int32_t y,
-                  int32_t w, int32_t h, float opacity) {
+                  int32_t w, int32_t h, float opacity, const ShortRect& clip) {
   if (text == nullptr || g_cellPainter == nullptr) return;
   int32_t width = 0;
   int32_t ascent = 0;
@@ -25,7 +27,7 @@ void DrawCellText(RenderContext* context, const Table* table, TextNode* text, in
   if (!TextNodeSvc().MeasureTextNode(text, table->textStyle, &width, &ascent, &descent)) return;
   const int32_t left = x + (w - width) / 2;
   const int32_t baseline = y + (h - (ascent + descent)) / 2 + ascent;
-  g_cellPainter(context, text, table->textStyle, left, baseline, opacity, &context->clipRect);
+  g_cellPainter(context, text, table->textStyle, left, baseline, opacity, &clip);
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ void SetTableCellPainter(TickLabelPainter painter) {
   g_cellPainter = painter;
 }
 
-void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity) {
+void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity, const ShortRect& clip) {
   if (context == nullptr || obj == nullptr || obj->classIndex != kClassTable) return;
   const Table* table = static_cast<const Table*>(obj);
   if (table->cells == nullptr) return;
@@ -43,7 +45,7 @@ void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity) {
   const int32_t top = table->screenRect.top;
   const int32_t right = table->screenRect.right;
   const int32_t bottom = table->screenRect.bottom;
-  const int32_t clipBottom = context->clipRect.bottom;
+  const int32_t clipBottom = clip.bottom;
   const int32_t rows =
       table->shownRows < table->allocatedRows ? table->shownRows : table->allocatedRows;
   // The live row of a table that follows its values, under a frozen entry.
@@ -58,7 +60,7 @@ void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity) {
     int32_t x = left + 2 * m;
     for (int32_t c = 1; c < table->columns; ++c) {
       const int32_t w = TableCellAt(table, 0, c)->measure;
-      DrawCellText(context, table, TableCellAt(table, r, c)->text, x, y, w, h, rowOpacity);
+      DrawCellText(context, table, TableCellAt(table, r, c)->text, x, y, w, h, rowOpacity, clip);
       x += w + m;
     }
     y += h + m;
@@ -102,9 +104,36 @@ void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity) {
 void TableDrawing::Draw(DrawContext* dc, GObj* obj) {
   RenderContext* context = AsRenderContext(dc);
   if (context == nullptr || obj == nullptr) return;
+  ProvisionalFadeScope fade(obj);
+  // Emphasized tables draw in the mark colour for the call.
+  struct ColourBack {
+    GObj* obj;
+    uint32_t colour;
+    ~ColourBack() { obj->color = colour; }
+  } colourBack{obj, obj->color};
+  if ((obj->displayFlags & kDisplayEmphasized) != 0) obj->color = context->markColour;
   try {
     ObjectDrawScope scope(context, obj);
-    Paint(context, obj, ObjectAlphaFactor(obj));
+    Paint(context, obj, ObjectAlphaFactor(obj), context->paintRect);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void TableDrawing::DrawSelection(DrawContext* dc, GObj* obj) {
+  RenderContext* context = AsRenderContext(dc);
+  if (context == nullptr || obj == nullptr) return;
+  HdcModeGuard mode(context);
+  const ShortRect box = obj->screenRect;
+  Draw(dc, obj);
+  if (context->mode != kModeDevice) context->SetDrawingMode(kModeDevice);
+  DeviceContext* hdc = context->hdc;
+  if (hdc == nullptr) return;
+  try {
+    SavedDeviceState saved(hdc);
+    hdc->SelectObject(StockNullBrush());
+    hdc->SelectObject(MakeSolidPen(1, context->highlight));
+    hdc->Rectangle(ShortRect::FromEdges(box.left - 2, box.top - 2, box.right + 3, box.bottom + 3));
+    hdc->Rectangle(ShortRect::FromEdges(box.left + 2, box.top + 2, box.right - 2, box.bottom - 2));
   } catch (const std::bad_alloc&) {
   }
 }

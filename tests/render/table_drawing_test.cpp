@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "draw_test_support.h"
+#include "engine/selection.h"
 #include "engine/services/text_node_services.h"
 #include "engine/table_object.h"
 #include "fakes/scoped_service.h"
+#include "render/angle_marks.h"
+#include "render/draw_rules.h"
 
 namespace vel {
 namespace {
@@ -70,6 +73,9 @@ class TableDrawingTest : public testing::SketchScene {
     spec.color = 0x0000FF;  // red
     GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     EXPECT_NE(obj, nullptr);
+    // Made without the values it shows, the table came out on the free
+    // row; it stands for a table of its row.
+    obj->row = row;
     table = static_cast<Table*>(obj);
     text.length = length;
     const int32_t rows = entries + 2;
@@ -116,7 +122,7 @@ TEST_F(TableDrawingTest, CellsAreCentredOnTheirBaselines) {
   for (const CellCall& c : Calls()) EXPECT_FLOAT_EQ(c.opacity, 1.0f);
 }
 
-TEST_F(TableDrawingTest, DISABLED_LiveRowUnderAFrozenEntryIsFaded) {
+TEST_F(TableDrawingTest, LiveRowUnderAFrozenEntryIsFaded) {
   struct Case {
     int32_t row;
     int32_t follows;
@@ -136,7 +142,7 @@ TEST_F(TableDrawingTest, DISABLED_LiveRowUnderAFrozenEntryIsFaded) {
   }
 }
 
-TEST_F(TableDrawingTest, DISABLED_RowsBelowTheClipAreNotDrawn) {
+TEST_F(TableDrawingTest, RowsBelowTheClipAreNotDrawn) {
   MakeTable(20, 105, 1);
   testing::PaintTarget target(200, 600);
   target.Paint(ShortRect::FromEdges(0, 0, 200, 80));
@@ -161,6 +167,52 @@ TEST_F(TableDrawingTest, FrameFollowsTheTableEdges) {
   EXPECT_TRUE(red(60, bottom - 1));  // bottom edge
   EXPECT_FALSE(red(60, 40));         // inside
   EXPECT_EQ(image.pixelColor(150, 120), QColor(Qt::white));
+}
+
+// The selected look: the table as drawn, then highlight frames two pixels
+// outside (to right + 3, bottom + 3) and two pixels inside.
+TEST_F(TableDrawingTest, SelectedTableHasAnOuterAndAnInnerHighlightFrame) {
+  MakeTable(1, 105, 0);
+  SelectObject(table);
+  testing::PaintTarget target(200, 150);
+  const QImage& image = target.PaintAll();
+  const ShortRect r = table->screenRect;
+  const QColor blue(0, 0, 255);
+  const int midY = (r.top + r.bottom) / 2;
+  const int midX = (r.left + r.right) / 2;
+  EXPECT_EQ(image.pixelColor(r.left - 2, midY), blue);
+  EXPECT_EQ(image.pixelColor(r.right + 2, midY), blue);
+  EXPECT_EQ(image.pixelColor(midX, r.top - 2), blue);
+  EXPECT_EQ(image.pixelColor(midX, r.bottom + 2), blue);
+  EXPECT_EQ(image.pixelColor(r.left + 2, midY), blue);
+  EXPECT_EQ(image.pixelColor(r.right - 3, midY), blue);
+  EXPECT_EQ(image.pixelColor(r.left - 3, midY), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(r.left - 1, midY), QColor(Qt::white));
+  // The red frame of the table is drawn too.
+  EXPECT_GT(image.pixelColor(r.left, midY).red(), 200);
+  DeselectObject(table);
+}
+
+TEST_F(TableDrawingTest, EmphasizedTableDrawsInTheMarkColourAndKeepsItsOwn) {
+  MakeTable(1, 105, 0);
+  table->displayFlags = kDisplayEmphasized;
+  testing::PaintTarget target(200, 150);
+  const QImage& image = target.PaintAll();
+  EXPECT_EQ(image.pixelColor(20, 50), ToQColor(target.context.markColour));
+  EXPECT_EQ(table->color, 0x0000FFu);
+}
+
+TEST_F(TableDrawingTest, ProvisionalTableDrawsAtHalfAlphaAndRestoresTheFadeLevel) {
+  MakeTable(1, 105, 1);
+  table->displayFlags = kDisplayProvisional;
+  testing::PaintTarget target(200, 150);
+  const ShortRect area = ShortRect::FromEdges(0, 0, 200, 150);
+  target.context.BeginPaint(&area, nullptr);
+  TableDrawing::Draw(&target.context, table);
+  target.context.EndPaint();
+  ASSERT_EQ(Calls().size(), 4u);
+  for (const CellCall& c : Calls()) EXPECT_FLOAT_EQ(c.opacity, 0.5f);
+  EXPECT_EQ(FadeLevel(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// The draw slots of action buttons (class 10): a raised or pressed
+// bevelled face with a coloured strip at its left, the label on the face,
+// and the emphasized or selected frame around it. The button class reads
+// its own data and the labels module draws the label; both reach the
+// drawing through the hooks below.
+#include <cstdint>
+
+#include "render/colors.h"
+
+namespace vel {
+
+struct DrawContext;
+struct GObj;
+class RenderContext;
+
+struct ButtonDrawHooks {
+  // 1 or more while the button's action is on; null counts 0.
+  int32_t (*pressedCount)(const GObj* obj) = nullptr;
+  // Draws the object's label with the left end of its top at (x, y) in
+  // the colour, blended by the alpha. The context is in the device form.
+  void (*drawLabel)(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef colour,
+                    float alpha) = nullptr;
+};
+// Each module reads the record, sets only its own slots and writes it back.
+ButtonDrawHooks GetButtonDrawHooks();
+void SetButtonDrawHooks(const ButtonDrawHooks& hooks);
+
+struct ButtonDrawing {
+  // At fade level 15 while provisional.
+  static void Draw(DrawContext* dc, GObj* obj);
+  // The body in its selected look (display flag bit 6).
+  static void DrawSelection(DrawContext* dc, GObj* obj);
+  static void DrawBody(DrawContext* dc, GObj* obj);
+};
+
+}  // namespace vel
