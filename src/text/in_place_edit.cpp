@@ -17,6 +17,7 @@
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
 #include "engine/services/editor_services.h"
+#include "engine/services/notices.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
@@ -259,6 +260,31 @@ class EditorServicesImpl : public EditorServices {
 
 EditorServicesImpl g_services;
 
+// A sketch that goes away takes its edit along (nothing is handed back to
+// objects that are being destroyed); one that goes out of sight keeps
+// what was typed.
+class SketchWatch : public SketchNoticeSubscriber {
+ public:
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    ForgetCutReferencesOf(notice == SketchNotice::kDestroying ? sketch : nullptr);
+    InPlaceState& e = Edit();
+    if (e.editor == nullptr || e.sketch != sketch) return;
+    if (notice == SketchNotice::kHidden) {
+      EndInPlaceTextEdit(true);
+      return;
+    }
+    CancelReferencePick();
+    DropFlyingBoxes();
+    RemovePaintOverlay(&e.overlay);
+    StopTimer(&e.timer);
+    SetActiveTextEditor(sketch, nullptr);
+    std::unique_ptr<TextEditor> editor = std::move(e.editor);
+    if (TextNode* text = editor->Close(kEditCloseCancelled)) FreeTextNode(text);
+    e = InPlaceState{};
+  }
+};
+SketchWatch g_sketchWatch;
+
 void StartCaptionEdit(GObj* caption, int32_t) {
   BeginInPlaceTextEdit(caption, true, kEditCaption, 0);
 }
@@ -350,6 +376,7 @@ void EndInPlaceTextEdit(bool commit) {
   if (e.editor == nullptr) return;
   ScopedCurrentSketch scope(e.sketch);
   CancelReferencePick();
+  DropFlyingBoxes();
   RemovePaintOverlay(&e.overlay);
   StopTimer(&e.timer);
   SetActiveTextEditor(e.sketch, nullptr);
@@ -554,12 +581,14 @@ void SetInPlaceEditHooks(InPlaceEditHooks hooks) {
 
 void InstallInPlaceEditing() {
   InstallEditorServices(&g_services);
+  SketchNoticeSubscribers().Add(&g_sketchWatch);
   SetCaptionEditStarter(&StartCaptionEdit);
 }
 
 void UninstallInPlaceEditing() {
   if (Edit().editor != nullptr) EndInPlaceTextEdit(false);
   SetCaptionEditStarter(nullptr);
+  SketchNoticeSubscribers().Remove(&g_sketchWatch);
   if (&EditorSvc() == &g_services) InstallEditorServices(nullptr);
 }
 

@@ -38,5 +38,8 @@ void ShowColorOf(const TextStyle& style);
 void CancelReferencePick();
 void DrawFlyingBoxes(RenderContext* context);
 void StepFlyingBoxes();
+void DropFlyingBoxes();
+// Cut references of a sketch that goes away are forgotten.
+void ForgetCutReferencesOf(Sketch* sketch);
 
 }  // namespace vel

@@ -132,6 +132,15 @@ void StepFlyingBoxes() {
                   g_flights.end());
 }
 
+void DropFlyingBoxes() {
+  for (const Flight& f : g_flights) AddDirtyRect(Grown(FlightBoxAt(f.box, f.box.progress), 8));
+  g_flights.clear();
+}
+
+void ForgetCutReferencesOf(Sketch* sketch) {
+  if (g_cut.sketch == sketch) g_cut = CutReferences{};
+}
+
 bool ReferencePickActive() {
   return g_pick.active;
 }

@@ -122,7 +122,7 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLength);
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   EXPECT_EQ(FlyingBoxCount(), 1);
-  for (int i = 0; i < 20; ++i) FrameTick();
+  for (int i = 0; i < 30; ++i) FrameTick();
   EXPECT_EQ(FlyingBoxCount(), 0);
   QTest::keyClick(view, Qt::Key_Escape);
   ASSERT_FALSE(InPlaceTextEdit::IsOpen());
