@@ -11,6 +11,7 @@
 #include "engine/reserve_alloc.h"
 #include "render/caret_line.h"
 #include "render/text_fills.h"
+#include "text/active_text_editor.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"
@@ -191,6 +192,7 @@ std::unique_ptr<TextEditor> TextEditor::Create(TextNode* text, const TextDrawSta
 }
 
 TextEditor::~TextEditor() {
+  ForgetTextEditor(this);
   FreeTextNode(snapshot_);
   FreeTextNode(text_);
 }
@@ -603,10 +605,15 @@ void TextEditor::VerticalMove(bool down, bool extend) {
     y += down ? 2 : -2;
     if (y < boxTop || y > boxBottom) break;
     const int32_t c = HitTest(x, y);
-    if (c != from) {
-      found = c;
-      break;
+    if (c == from) continue;
+    // With a remembered x the start's own line answers another index
+    // first; only a position on another line is a vertical move.
+    CaretLine line;
+    if (CaretGeometry(text_, &state_, c, &line) && line.top == top && line.bottom == bottom) {
+      continue;
     }
+    found = c;
+    break;
   }
   if (found < 0) found = down ? length : 0;
   if (!extend) {
@@ -667,14 +674,30 @@ int32_t TextEditor::Delete(bool forward) {
   return 1;
 }
 
-void TextEditor::DeleteSelection() {
-  if (text_ == nullptr || IsCaret()) return;
+bool TextEditor::DeleteSelection() {
+  if (text_ == nullptr || IsCaret()) return false;
   const int32_t wrap = ParagraphWrap();
   HideCaret();
+  // A cut that runs out of memory half way would lose what it moved: it
+  // works on the text while a copy stands by.
+  TextNode* backup = CloneTextNode(text_);
+  if (backup == nullptr) {
+    Beep();
+    return false;
+  }
   TakeSnapshot();
   pendingStyle_ = TextStyle{};
+  bool cut = true;
   int32_t caret = start_;
-  ExtractRange(&text_, &state_, start_, end_, nullptr, &caret);
+  if (ExtractRange(&text_, &state_, start_, end_, nullptr, &caret) == 0) {
+    FreeTextNode(text_);
+    text_ = backup;
+    MarkTextSubtreeDirty(text_);
+    caret = start_;
+    cut = false;
+  } else {
+    FreeTextNode(backup);
+  }
   RestoreWrap(wrap);
   AfterTextChange();
   start_ = end_ = std::clamp(caret, 0, CaretLength());
@@ -683,6 +706,7 @@ void TextEditor::DeleteSelection() {
   TellStyle();
   TellChange();
   ShowCaret();
+  return cut;
 }
 
 bool TextEditor::InsideStructureAt(int32_t caret) {
@@ -706,8 +730,10 @@ int32_t TextEditor::InsertTree(TextNode* tree, const StructurePlaceholders* plac
     FreeTextNode(tree);
     return 0;
   }
-  if (IsCaret() && !TextStyleIsEmpty(pendingStyle_)) {
-    TextNode* wrapper = NewStyleNode(nullptr, pendingStyle_);
+  TextStyle pending = pendingStyle_;
+  ReduceTextStyle(&pending, state_.style);
+  if (IsCaret() && !TextStyleIsEmpty(pending)) {
+    TextNode* wrapper = NewStyleNode(nullptr, pending);
     if (wrapper != nullptr) {
       AppendTextNode(tree, wrapper);
       tree = wrapper;
@@ -731,8 +757,9 @@ int32_t TextEditor::InsertTree(TextNode* tree, const StructurePlaceholders* plac
   if (!IsCaret()) {
     TextNode* removed = nullptr;
     const bool wantRemoved = placeholders != nullptr && placeholders->receiver != nullptr;
-    ExtractRange(&text_, &state_, start_, end_, wantRemoved ? &removed : nullptr, &p);
-    if (removed != nullptr) {
+    if (ExtractRange(&text_, &state_, start_, end_, wantRemoved ? &removed : nullptr, &p) == 0) {
+      ok = false;
+    } else if (removed != nullptr) {
       TextNode* receiver = placeholders->receiver;
       removed = NormalizeText(removed, nullptr);
       if (RowifyParagraphs(&removed)) {
@@ -809,7 +836,9 @@ int32_t TextEditor::InsertStructure(int32_t command) {
     Beep();
     return 0;
   }
-  return InsertTree(tree, &placeholders);
+  if (InsertTree(tree, &placeholders) != 0) return 1;
+  Beep();
+  return 0;
 }
 
 int32_t TextEditor::InsertSymbol(int32_t code) {
@@ -818,7 +847,9 @@ int32_t TextEditor::InsertSymbol(int32_t code) {
     Beep();
     return 0;
   }
-  return InsertTree(symbol);
+  if (InsertTree(symbol) != 0) return 1;
+  Beep();
+  return 0;
 }
 
 int32_t TextEditor::NewLine() {
@@ -826,7 +857,11 @@ int32_t TextEditor::NewLine() {
   HideCaret();
   TakeSnapshot();
   SuppressUndo(true);
-  if (!IsCaret()) DeleteSelection();
+  if (!IsCaret() && !DeleteSelection()) {
+    SuppressUndo(false);
+    Beep();
+    return 0;
+  }
   HideCaret();
   const int32_t p = start_;
   const int32_t wrap = ParagraphWrap();
@@ -870,41 +905,66 @@ int32_t TextEditor::Align(int32_t alignment) {
 int32_t TextEditor::InsertText(const char16_t* chars, int32_t count) {
   if (text_ == nullptr || chars == nullptr || count <= 0) return 0;
   HideCaret();
+  // Typing runs in several steps; when memory runs out in one of them the
+  // whole command is taken back.
+  TextNode* backup = CloneTextNode(text_);
+  if (backup == nullptr) {
+    if (IsCaret()) ShowCaret();
+    return 0;
+  }
+  const int32_t backupStart = start_;
+  const int32_t backupEnd = end_;
+  const bool backupActive = activeEnd_;
   TakeSnapshot();
   SuppressUndo(true);
   bool inserted = false;
+  bool failed = false;
   bool split = false;
   bool replacing = false;
   TextStyle replaced;
   if (!IsCaret()) {
     GetRangeStyle(&text_, &replaced, &state_, start_, end_);
+    ReduceTextStyle(&replaced, state_.style);
     replacing = true;
-    DeleteSelection();
+    failed = !DeleteSelection();
     inserted = true;
   }
+  auto insertRun = [&](const char16_t* run, int32_t length) {
+    TextNode* tree = NewTextRun(nullptr, run, length);
+    if (tree != nullptr && replacing && !TextStyleIsEmpty(replaced)) {
+      TextNode* wrapper = NewStyleNode(nullptr, replaced);
+      if (wrapper == nullptr) {
+        FreeTextNode(tree);
+        tree = nullptr;
+      } else {
+        AppendTextNode(tree, wrapper);
+        tree = wrapper;
+      }
+    }
+    if (tree == nullptr || InsertTree(tree) == 0) {
+      failed = true;
+    } else {
+      inserted = true;
+    }
+  };
   int32_t i = 0;
-  while (i < count) {
+  while (i < count && !failed) {
     int32_t j = i;
     while (j < count && chars[j] != u'\r' && chars[j] != u'\n' && chars[j] != 0) ++j;
-    if (j > i) {
-      TextNode* run = NewTextRun(nullptr, chars + i, j - i);
-      if (run != nullptr && replacing && !TextStyleIsEmpty(replaced)) {
-        if (TextNode* wrapper = NewStyleNode(nullptr, replaced)) {
-          AppendTextNode(run, wrapper);
-          run = wrapper;
-        }
-      }
-      if (run != nullptr && InsertTree(run) != 0) inserted = true;
-    }
-    if (j >= count || chars[j] == 0) break;
+    if (j > i) insertRun(chars + i, j - i);
+    if (failed || j >= count || chars[j] == 0) break;
     int32_t breakLength = 1;
     FindLineBreakWide(chars + j, count - j, &breakLength);
     i = j + breakLength;
-    // A line break where no line can break (inside a structure, or where
-    // the text refuses it) becomes a space.
+    // A line break inside a structure becomes a space: its parts stay one
+    // row each. Elsewhere a line always breaks unless memory runs out.
     HideCaret();
     const int32_t p = end_;
-    if (!InsideStructureAt(p) && BreakLineAtCaret(&text_, p, &state_) != 0) {
+    if (!InsideStructureAt(p)) {
+      if (BreakLineAtCaret(&text_, p, &state_) == 0) {
+        failed = true;
+        break;
+      }
       AfterTextChange();
       start_ = end_ = std::min(p + 1, CaretLength());
       split = true;
@@ -913,11 +973,26 @@ int32_t TextEditor::InsertText(const char16_t* chars, int32_t count) {
       ShowCaret();
     } else {
       const char16_t space = u' ';
-      TextNode* run = NewTextRun(nullptr, &space, 1);
-      if (run != nullptr && InsertTree(run) != 0) inserted = true;
+      insertRun(&space, 1);
     }
   }
   SuppressUndo(false);
+  if (failed) {
+    HideCaret();
+    FreeTextNode(text_);
+    text_ = backup;
+    start_ = backupStart;
+    end_ = backupEnd;
+    activeEnd_ = backupActive;
+    MarkTextSubtreeDirty(text_);
+    Relayout();
+    if (IsCaret()) ShowCaret();
+    TellChange();
+    ComputeCaretStyle();
+    TellStyle();
+    return 0;
+  }
+  FreeTextNode(backup);
   changed_ = true;
   if (IsCaret() && !caretVisible_) ShowCaret();
   if (split) TellChange();

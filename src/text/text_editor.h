@@ -184,7 +184,8 @@ class TextEditor {
   // two). A cut removes the selection.
   bool CutSelection(TextClipboardTexts* out);
   bool CopySelection(TextClipboardTexts* out);
-  void DeleteSelection();
+  // False when nothing was cut (a caret, or memory ran out: the text stays).
+  bool DeleteSelection();
   void SelectAll();
   // Sets the selection (clamped; start and end may come in either order,
   // the active end is the one given as `end`).

@@ -164,7 +164,13 @@ bool SplitRunAt(TextNode** root, int32_t caret) {
     FreeTextNode(right);
     return false;
   }
-  SetRunText(f.node, run->chars, f.offset);
+  if (SetRunText(f.node, run->chars, f.offset) == 0) {
+    // The left half could not shrink: without the right half taken back
+    // its characters would stand in the text twice.
+    DetachTextNode(right);
+    FreeTextNode(right);
+    return false;
+  }
   CountCaretsDeep(*root);
   return true;
 }

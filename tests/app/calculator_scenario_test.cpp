@@ -222,7 +222,10 @@ TEST_F(CalculatorMenus, PlotNewFunctionFromTheGraphMenuAndUndoIt) {
   ASSERT_TRUE(Calculation::EvaluateAt(function, &y, &x));
   EXPECT_DOUBLE_EQ(y, 9.0);
 
-  // Editing the function shows its name in the calculator.
+  // Editing the function shows its name in the calculator. The plot was
+  // made with its function and both came out selected; only the function
+  // is edited.
+  ClearSelection();
   SelectObject(function);
   std::u16string shownName;
   WhenOpen<CalculatorDialog>([&shownName](CalculatorDialog* dialog) {

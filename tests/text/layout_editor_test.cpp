@@ -3,14 +3,17 @@
 // clipboard, and the one-step undo.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fakes/failing_allocator.h"
 #include "layout_fixture.h"
 #include "text/text_editor.h"
 #include "text/text_editor_clipboard.h"
 #include "text/text_node_types.h"
+#include "text/text_style_ops.h"
 
 namespace vel {
 namespace {
@@ -18,6 +21,11 @@ namespace {
 using testing_text::LayoutFixture;
 using testing_text::Parse;
 using testing_text::Write;
+
+// Template text for failure messages (the templates here are ASCII).
+std::string Narrow(const std::u16string& text) {
+  return std::string(text.begin(), text.end());
+}
 
 class FakeClipboard : public TextClipboard {
  public:
@@ -302,10 +310,10 @@ TEST_F(TextEditorTest, TypingSplitsAtEveryKindOfLineBreak) {
   TextEditor& e = Edit(u"<H>");
   Type(u"a\r\nb\n\rc\rd\ne");
   const std::u16string text = Text();
-  EXPECT_EQ(text.find(u"<VL"), 0u) << text;
+  EXPECT_EQ(text.find(u"<VL"), 0u) << Narrow(text);
   TextNode* paragraph = FindParagraph(e.Text());
   ASSERT_NE(paragraph, nullptr);
-  EXPECT_EQ(CountTextChildren(paragraph), 5) << text;
+  EXPECT_EQ(CountTextChildren(paragraph), 5) << Narrow(text);
   const char16_t chars[] = u"ab\0cd";
   editor->InsertText(chars, 5);
   EXPECT_NE(Text().find(u"'eab'"), std::u16string::npos) << "a NUL ends the typed text";
@@ -326,13 +334,16 @@ TEST_F(TextEditorTest, TwoLinesIntoANumeratorStayOneRow) {
 }
 
 TEST_F(TextEditorTest, NewLineKeepsTheStyleForTheNextLine) {
-  TextEditor& e = Edit(u"<SW2<T'bold'>>");
-  e.SetSelection(4, 4);
+  TextEditor& e = Edit(u"<H<T'a'><SW2<T'b'>>>");
+  e.SetSelection(2, 2);
   EXPECT_EQ(e.HandleCommand(kEditNewLine, false), 1);
-  EXPECT_EQ(e.SelectionEnd(), 5);
+  EXPECT_EQ(e.SelectionEnd(), 3);
   EXPECT_EQ(e.PendingStyle().weight, 2);
   Type(u"x");
-  EXPECT_NE(Text().find(u"<SW2<T'x'>>"), std::u16string::npos) << Text();
+  EXPECT_EQ(e.CaretStyle().weight, 2) << Narrow(Text());
+  EXPECT_TRUE(TextStyleIsEmpty(e.PendingStyle()));
+  Type(u"y");
+  EXPECT_EQ(e.CaretStyle().weight, 2) << "typing goes on in the style";
 }
 
 TEST_F(TextEditorTest, PendingStyleAppliesToTheNextTypingOnly) {
@@ -549,20 +560,58 @@ TEST_F(TextEditorTest, WrapWidthDragSetsTheParagraphWidth) {
   changes = 0;
   e.TrackWrapWidth(right - 2, 20);
   EXPECT_EQ(changes, 0) << "no move, no change";
-  e.TrackWrapWidth(e.BoxLeft() + 60, 20);
+  e.TrackWrapWidth(e.BoxLeft() + 120, 20);
   int32_t alignment = 0;
   int32_t lines = 0;
   int32_t wrap = 0;
   TextNode* paragraph = nullptr;
   GetParagraphInfo(e.Text(), &paragraph, &alignment, &lines, &wrap);
-  EXPECT_EQ(wrap, 62) << "the grab offset of 2 pixels is kept";
+  EXPECT_EQ(wrap, 122) << "the grab offset of 2 pixels is kept";
   EXPECT_GT(lines, 1);
   EXPECT_EQ(changes, 1);
   e.TrackWrapWidth(e.BoxLeft() - 10, 20);
   GetParagraphInfo(e.Text(), &paragraph, &alignment, &lines, &wrap);
-  EXPECT_EQ(wrap, 62) << "no width below 1";
+  EXPECT_EQ(wrap, 122) << "no width below 1";
   e.EndWrapWidthTracking();
   EXPECT_TRUE(e.CaretVisible());
+}
+
+// --- running out of memory ---
+
+TEST_F(TextEditorTest, OutOfMemoryAtAnyStepLeavesTheTextWholeOrDone) {
+  struct Case {
+    const char* name;
+    std::function<void(TextEditor&)> edit;
+  } cases[] = {
+      {"fraction", [](TextEditor& e) { e.HandleCommand(kEditInsertFraction, false); }},
+      {"delete", [](TextEditor& e) { e.HandleCommand(kEditDelete, false); }},
+      {"typing", [](TextEditor& e) { e.InsertText(u"x\ny", 3); }},
+      {"cut", [](TextEditor& e) { e.CutSelection(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    std::u16string done;
+    {
+      TextEditor& e = Edit(u"<VL<H<T'ab'><SW2<T'cd'>>><T'ef'>>");
+      e.SetSelection(1, 6);
+      c.edit(e);
+      done = Text();
+    }
+    const std::u16string before = u"<VL<H<T'ab'><SW2<T'cd'>>><T'ef'>>";
+    ASSERT_NE(done, before) << c.name;
+    for (int successes = 0; successes < 400; ++successes) {
+      TextEditor& e = Edit(before.c_str());
+      e.SetSelection(1, 6);
+      {
+        fakes::FailingAllocator fail(successes);
+        c.edit(e);
+      }
+      const std::u16string after = Text();
+      EXPECT_TRUE(after == before || after == done)
+          << c.name << " after " << successes << " allocations: " << Narrow(after);
+      EXPECT_LE(e.SelectionEnd(), e.CaretLength());
+      if (after == done) break;
+    }
+  }
 }
 
 // --- plain text ---
