@@ -41,22 +41,22 @@
 
 namespace vel {
 
-InPlaceState& Edit() {
+InPlaceState& InPlace() {
   static InPlaceState state;
   return state;
 }
 
-InPlaceEditHooks& Hooks() {
+InPlaceEditHooks& InPlaceHooks() {
   static InPlaceEditHooks hooks;
   return hooks;
 }
 
 void EditBeep() {
-  if (Hooks().beep) Hooks().beep();
+  if (InPlaceHooks().beep) InPlaceHooks().beep();
 }
 
 void RefreshCommands() {
-  if (Hooks().commandRefresh) Hooks().commandRefresh();
+  if (InPlaceHooks().commandRefresh) InPlaceHooks().commandRefresh();
 }
 
 namespace {
@@ -86,12 +86,12 @@ bool IsEmptyText(TextNode* text) {
 }
 
 void DrawEditOverlay(PaintOverlay*, const ShortRect&, DrawContext* dc) {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   RenderContext* context = AsRenderContext(dc);
   if (context == nullptr || e.editor == nullptr) return;
   if (e.mode == kEditCaption) {
-    if (Hooks().drawFrame != nullptr) {
-      Hooks().drawFrame(Grown(e.box, kEditFrameX, kEditFrameY), context);
+    if (InPlaceHooks().drawFrame != nullptr) {
+      InPlaceHooks().drawFrame(Grown(e.box, kEditFrameX, kEditFrameY), context);
     }
     e.editor->Redraw(context);
   } else {
@@ -102,7 +102,7 @@ void DrawEditOverlay(PaintOverlay*, const ShortRect&, DrawContext* dc) {
 
 // The caret blinks and the flights advance on frame ticks.
 int32_t EditTick(TimerTask*, int32_t finishing) {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   if (finishing != 0 || e.editor == nullptr) return 0;
   ScopedCurrentSketch scope(e.sketch);
   e.editor->BlinkCaret();
@@ -173,8 +173,8 @@ void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
     obj->hidden = e.savedHidden;
     ClearSelection();
     SelectObject(obj);
-    if (Hooks().deleteSelection) {
-      Hooks().deleteSelection();
+    if (InPlaceHooks().deleteSelection) {
+      InPlaceHooks().deleteSelection();
     } else {
       UndoDescriptor descriptor;
       descriptor.nameId = kUndoDeleted;
@@ -230,20 +230,20 @@ void FinishValue(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
 class EditorServicesImpl : public EditorServices {
  public:
   bool GetEditorRect(Sketch* sketch, ShortRect* out) override {
-    const InPlaceState& e = Edit();
+    const InPlaceState& e = InPlace();
     if (e.editor == nullptr || sketch != e.sketch || out == nullptr) return false;
     *out = Grown(e.box, kEditFrameX, kEditFrameY);
     return true;
   }
   bool BeginValueEdit(GObj* obj, int32_t x, int32_t y, int32_t modifier) override {
     if (BeginInPlaceTextEdit(obj, false, kEditParameterValue, 0) != 0) return false;
-    TextEditor* editor = Edit().editor.get();
+    TextEditor* editor = InPlace().editor.get();
     editor->MousePress(x, y, modifier != 0);
     return true;
   }
   int32_t EditorPointerEvent(Sketch* sketch, int32_t x, int32_t y, int32_t,
                              int32_t event) override {
-    InPlaceState& e = Edit();
+    InPlaceState& e = InPlace();
     if (e.editor == nullptr || sketch != e.sketch) return 0;
     if (event == 3) {
       e.editor->MouseRelease(x, y);
@@ -253,7 +253,7 @@ class EditorServicesImpl : public EditorServices {
     return 1;
   }
   void RefreshEditorOf(GObj* obj) override {
-    InPlaceState& e = Edit();
+    InPlaceState& e = InPlace();
     if (e.editor != nullptr && obj != nullptr && obj->self == e.object) UpdateEditBox(*e.editor);
   }
 };
@@ -267,7 +267,7 @@ class SketchWatch : public SketchNoticeSubscriber {
  public:
   void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
     ForgetCutReferencesOf(notice == SketchNotice::kDestroying ? sketch : nullptr);
-    InPlaceState& e = Edit();
+    InPlaceState& e = InPlace();
     if (e.editor == nullptr || e.sketch != sketch) return;
     if (notice == SketchNotice::kHidden) {
       EndInPlaceTextEdit(true);
@@ -292,7 +292,7 @@ void StartCaptionEdit(GObj* caption, int32_t) {
 }  // namespace
 
 int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t minHeight) {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   Sketch* sketch = CurrentSketch();
   if (obj == nullptr || sketch == nullptr) return kInPlaceNoBox;
   if (e.editor != nullptr) {
@@ -372,7 +372,7 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
 }
 
 void EndInPlaceTextEdit(bool commit) {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   if (e.editor == nullptr) return;
   ScopedCurrentSketch scope(e.sketch);
   CancelReferencePick();
@@ -409,26 +409,26 @@ void EndInPlaceTextEdit(bool commit) {
 }
 
 bool InPlaceTextEdit::IsOpen() {
-  return Edit().editor != nullptr;
+  return InPlace().editor != nullptr;
 }
 int32_t InPlaceTextEdit::Mode() {
-  return Edit().mode;
+  return InPlace().mode;
 }
 GObj* InPlaceTextEdit::Object() {
-  return Edit().editor != nullptr ? ObjectAt(Edit().object) : nullptr;
+  return InPlace().editor != nullptr ? ObjectAt(InPlace().object) : nullptr;
 }
 Sketch* InPlaceTextEdit::EditSketch() {
-  return Edit().editor != nullptr ? Edit().sketch : nullptr;
+  return InPlace().editor != nullptr ? InPlace().sketch : nullptr;
 }
 TextEditor* InPlaceTextEdit::Editor() {
-  return Edit().editor.get();
+  return InPlace().editor.get();
 }
 ShortRect InPlaceTextEdit::Box() {
-  return Edit().box;
+  return InPlace().box;
 }
 
 bool InPlaceTextEdit::ContainsPoint(ScreenPoint point, bool* corner) {
-  const InPlaceState& e = Edit();
+  const InPlaceState& e = InPlace();
   if (corner != nullptr) *corner = false;
   if (e.editor == nullptr) return false;
   const ShortRect& b = e.box;
@@ -442,7 +442,7 @@ bool InPlaceTextEdit::ContainsPoint(ScreenPoint point, bool* corner) {
 }
 
 void InPlaceTextEdit::ScrollCaretIntoView() {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   if (e.editor == nullptr || !e.editor->IsCaret() || e.sketch == nullptr) return;
   int32_t x = 0;
   int32_t top = 0;
@@ -453,7 +453,7 @@ void InPlaceTextEdit::ScrollCaretIntoView() {
   int32_t dx = 0;
   int32_t dy = 0;
   CaretScrollShift(caret, e.sketch->visibleRect, &dx, &dy);
-  if ((dx != 0 || dy != 0) && Hooks().scrollBy) Hooks().scrollBy(dx, dy);
+  if ((dx != 0 || dy != 0) && InPlaceHooks().scrollBy) InPlaceHooks().scrollBy(dx, dy);
 }
 
 void CaretScrollShift(const ShortRect& caret, const ShortRect& view, int32_t* dx, int32_t* dy) {
@@ -467,7 +467,7 @@ void CaretScrollShift(const ShortRect& caret, const ShortRect& view, int32_t* dx
 }
 
 void InPlaceTextEdit::TypeText(const char16_t* text, int32_t count) {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   if (e.editor == nullptr || text == nullptr || count <= 0) return;
   char16_t mapped = 0;
   if (e.mode == kEditParameterValue && count == 1) {
@@ -483,7 +483,7 @@ void InPlaceTextEdit::TypeText(const char16_t* text, int32_t count) {
 }
 
 void InPlaceTextEdit::Command(int32_t command, bool extend) {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   if (e.editor == nullptr) return;
   if (command == kInPlaceEndCommand) {
     EndInPlaceTextEdit(e.mode != kEditParameterValue);
@@ -496,7 +496,7 @@ void InPlaceTextEdit::Command(int32_t command, bool extend) {
     if (command == kEditNextPlaceholder && current != nullptr) {
       GObj* next = NextEditableParameter(current);
       if (next != nullptr && BeginInPlaceTextEdit(next, false, kEditParameterValue, 0) == 0) {
-        Edit().editor->HandleCommand(kEditSelectAll, false);
+        InPlace().editor->HandleCommand(kEditSelectAll, false);
       }
     }
     return;
@@ -507,12 +507,12 @@ void InPlaceTextEdit::Command(int32_t command, bool extend) {
 
 bool EditSelectedParameterValue() {
   Sketch* sketch = CurrentSketch();
-  if (Edit().editor != nullptr || sketch == nullptr) return false;
+  if (InPlace().editor != nullptr || sketch == nullptr) return false;
   GObj* only = ObjectAt(sketch->selectionHead);
   if (only == nullptr || ObjectAt(only->nextSelected) != nullptr) return false;
   if (!IsParameterObject(only) || ParameterValueBox(only).IsEmpty()) return false;
   if (BeginInPlaceTextEdit(only, false, kEditParameterValue, 0) != 0) return false;
-  Edit().editor->HandleCommand(kEditSelectAll, false);
+  InPlace().editor->HandleCommand(kEditSelectAll, false);
   return true;
 }
 
@@ -525,7 +525,7 @@ void RunEditTimers(TextEditor&) {
 }
 
 void UpdateEditBox(TextEditor& editor) {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   InvalidateBox(e.box);
   TextNode* text = editor.Text();
   if (text == nullptr) return;
@@ -555,7 +555,7 @@ void UpdateColorMenuFromStyle(TextEditor&, const TextStyle& style) {
 }
 
 void ShowColorOf(const TextStyle& style) {
-  const InPlaceState& e = Edit();
+  const InPlaceState& e = InPlace();
   ColorMenuState menu;
   if (e.editor == nullptr || e.mode != kEditCaption) {
     menu.state = 0;
@@ -567,7 +567,7 @@ void ShowColorOf(const TextStyle& style) {
     menu.rgb = component(style.red) | component(style.green) << 8 | component(style.blue) << 16;
   }
   g_colorMenu = menu;
-  if (Hooks().colorMenu) Hooks().colorMenu(menu);
+  if (InPlaceHooks().colorMenu) InPlaceHooks().colorMenu(menu);
   RefreshCommands();
 }
 
@@ -576,7 +576,7 @@ const ColorMenuState& CurrentColorMenu() {
 }
 
 void SetInPlaceEditHooks(InPlaceEditHooks hooks) {
-  Hooks() = std::move(hooks);
+  InPlaceHooks() = std::move(hooks);
 }
 
 void InstallInPlaceEditing() {
@@ -586,7 +586,7 @@ void InstallInPlaceEditing() {
 }
 
 void UninstallInPlaceEditing() {
-  if (Edit().editor != nullptr) EndInPlaceTextEdit(false);
+  if (InPlace().editor != nullptr) EndInPlaceTextEdit(false);
   SetCaptionEditStarter(nullptr);
   SketchNoticeSubscribers().Remove(&g_sketchWatch);
   if (&EditorSvc() == &g_services) InstallEditorServices(nullptr);

@@ -50,14 +50,14 @@ void MarkChanged() {
 }  // namespace
 
 bool IsEditingCaptionText() {
-  const InPlaceState& e = Edit();
+  const InPlaceState& e = InPlace();
   return e.editor != nullptr && e.mode == kEditCaption;
 }
 
 bool GetCurrentTextStyle(TextStyle* out) {
   if (out == nullptr) return false;
   if (IsEditingCaptionText()) {
-    *out = Edit().editor->CaretStyle();
+    *out = InPlace().editor->CaretStyle();
     return true;
   }
   Sketch* sketch = CurrentSketch();
@@ -78,7 +78,7 @@ bool GetCurrentTextStyle(TextStyle* out) {
 }
 
 void ApplyTextStyle(const TextStyle& style, bool keepDefault) {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   if (IsEditingCaptionText()) {
     TextEditor& editor = *e.editor;
     const int32_t length = editor.Text() != nullptr ? editor.Text()->caretLength : 0;
@@ -88,7 +88,7 @@ void ApplyTextStyle(const TextStyle& style, bool keepDefault) {
     editor.ApplyStyleToSelection(style);
     if (whole && !keepDefault) {
       TextStyle merged = editor.CaretStyle();
-      if (Hooks().setDefaultStyle) Hooks().setDefaultStyle(merged);
+      if (InPlaceHooks().setDefaultStyle) InPlaceHooks().setDefaultStyle(merged);
     }
   } else {
     int16_t size = 0;
@@ -103,7 +103,7 @@ void ApplyTextColor(uint32_t rgb) {
   style.green = static_cast<int16_t>(((rgb >> 8) & 0xff) + 1);
   style.blue = static_cast<int16_t>(((rgb >> 16) & 0xff) + 1);
   if (IsEditingCaptionText()) {
-    Edit().editor->ApplyStyleToSelection(style);
+    InPlace().editor->ApplyStyleToSelection(style);
   } else {
     int16_t size = 0;
     ApplyTextStyleToSelection(style, &size, 1);

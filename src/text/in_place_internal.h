@@ -28,8 +28,8 @@ struct InPlaceState {
   TimerTask timer;
 };
 
-InPlaceState& Edit();
-InPlaceEditHooks& Hooks();
+InPlaceState& InPlace();
+InPlaceEditHooks& InPlaceHooks();
 void EditBeep();
 void RefreshCommands();
 void ShowColorOf(const TextStyle& style);

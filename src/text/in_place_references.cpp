@@ -81,7 +81,7 @@ int32_t KindFor(GObj* obj) {
 }
 
 ObjRef WorkingParent(int32_t index) {
-  const HeapHandle parents = Edit().parents;
+  const HeapHandle parents = InPlace().parents;
   uint32_t count = 0;
   if (parents == 0 || SketchHeap::GetBlockData(parents, &count) == nullptr || index < 1 ||
       static_cast<uint32_t>(index) > count) {
@@ -159,9 +159,9 @@ bool BeginReferencePick(ScreenPoint point) {
 
 void TrackReferencePick(ScreenPoint point) {
   if (!g_pick.active) return;
-  GObj* obj = Hooks().objectAt ? Hooks().objectAt(point) : nullptr;
+  GObj* obj = InPlaceHooks().objectAt ? InPlaceHooks().objectAt(point) : nullptr;
   // The caption being edited is no reference of itself.
-  if (obj != nullptr && obj->self == Edit().object) obj = nullptr;
+  if (obj != nullptr && obj->self == InPlace().object) obj = nullptr;
   SetHighlight(obj != nullptr ? obj->self : kNoObject);
   ViewSvc().RequestViewUpdate(0);
 }
@@ -179,7 +179,7 @@ bool EndReferencePick(ScreenPoint point) {
 }
 
 bool InsertObjectReference(int32_t kind, ScreenPoint point, GObj* object) {
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   if (e.editor == nullptr || e.mode != kEditCaption || object == nullptr ||
       object->self == e.object) {
     return false;
@@ -225,7 +225,7 @@ bool TrackCutReferences(TextEditor&, const TextNode* removed) {
   std::vector<TextNode*> refs;
   CollectReferenceNodes(const_cast<TextNode*>(removed), &refs);
   if (refs.empty()) return true;
-  g_cut.sketch = Edit().sketch;
+  g_cut.sketch = InPlace().sketch;
   for (const TextNode* node : refs) {
     const int32_t index = node->value & 0xffff;
     g_cut.objects[index] = WorkingParent(index);
@@ -238,10 +238,11 @@ bool AdoptPastedReferences(TextEditor&, const TextNode* pasted) {
   std::vector<TextNode*> refs;
   CollectReferenceNodes(const_cast<TextNode*>(pasted), &refs);
   if (refs.empty()) return true;
-  InPlaceState& e = Edit();
+  InPlaceState& e = InPlace();
   if (g_cut.sketch != e.sketch) {
     // Keys of another sketch's objects mean nothing here.
-    if (!g_messageShown && Hooks().showMessage) Hooks().showMessage(kMessagePasteFromOtherSketch);
+    if (!g_messageShown && InPlaceHooks().showMessage)
+      InPlaceHooks().showMessage(kMessagePasteFromOtherSketch);
     g_messageShown = true;
     for (TextNode* node : refs) node->value = 0;
     return true;

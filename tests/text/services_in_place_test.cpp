@@ -19,6 +19,7 @@
 #include "engine/services/text_startup_services.h"
 #include "engine/sketch.h"
 #include "engine/undo_apply.h"
+#include "engine/undo_record.h"
 #include "text/captions.h"
 #include "text/captions_draw.h"
 #include "text/in_place_edit.h"
