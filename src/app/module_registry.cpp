@@ -12,6 +12,7 @@
 #include "app/document_class.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
+#include "app/in_place_wiring.h"
 #include "app/info_popup_tool.h"
 #include "app/iterate_dialog.h"
 #include "app/label_drag_wiring.h"
@@ -289,9 +290,11 @@ void RegisterModules() {
   // box to its stepper (the class's drag handle); the fading arrows are
   // the flick icons of the render library.
   InstallParamStepperPictures();
-  // The hold on a value box opens the parameter dialog until the in-place
-  // value editor installs itself in its place.
-  InstallValueEditStandIn();
+  // --- in-place text editing: the text tool types new captions, a double
+  // click edits one, a press on a value box edits the value; the view's
+  // keys and input-method text reach the open edit. After the captions and
+  // the parameter stepping, whose editor services it provides.
+  InstallInPlaceWiring();
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool();

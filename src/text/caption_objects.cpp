@@ -153,7 +153,9 @@ GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32_t edit
     FreeTextNode(text);
     return nullptr;
   }
-  GObj* obj = CreateCaptionWithText(x, y, text, true);
+  // With an editor the creation is recorded when the edit ends with text
+  // (a caption left empty leaves nothing to undo).
+  GObj* obj = CreateCaptionWithText(x, y, text, g_editStarter == nullptr);
   if (obj != nullptr && g_editStarter != nullptr) g_editStarter(obj, editFlags);
   return obj;
 }

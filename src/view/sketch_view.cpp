@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -24,6 +25,7 @@
 #include "view/timer_pump.h"
 #include "view/view_host.h"
 #include "view/view_registry.h"
+#include "view/view_text_input.h"
 #include "view/view_updates.h"
 
 namespace vel {
@@ -66,6 +68,8 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // All painting comes from the offscreen buffer; the background is never erased.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  // Input-method text reaches an in-place text edit (inputMethodQuery).
+  setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setAttribute(Qt::WA_NoSystemBackground);
   viewport()->setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -391,6 +395,7 @@ void SketchView::UpdateCursor() {
 void SketchView::mousePressEvent(QMouseEvent* event) {
   const QPoint client = event->position().toPoint();
   const ScreenPoint point = ToSketch(client);
+  if (event->button() == Qt::LeftButton && TextInputTakes(*event, point, 0)) return;
   if (event->button() == Qt::LeftButton) {
     int32_t flags = 0;
     if (event->modifiers() & Qt::AltModifier) {
@@ -411,6 +416,10 @@ void SketchView::mousePressEvent(QMouseEvent* event) {
 }
 
 void SketchView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton &&
+      TextInputTakes(*event, ToSketch(event->position().toPoint()), 2)) {
+    return;
+  }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
     altScrolling_ = false;
     {
@@ -429,6 +438,10 @@ void SketchView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton &&
+      TextInputTakes(*event, ToSketch(event->position().toPoint()), 3)) {
+    return;
+  }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
     {
       ScopedCurrentSketch scope(sketch_);
@@ -445,12 +458,25 @@ void SketchView::mouseMoveEvent(QMouseEvent* event) {
   // a drag that began here (the button still held) keeps going whatever
   // window is active.
   if (!isActiveWindow() && event->buttons() == Qt::NoButton) return;
+  if (TextInputTakes(*event, ToSketch(event->position().toPoint()), 1)) return;
   ForwardPointerMove(event->modifiers(), event->position().toPoint());
   TimerPump::Instance().Kick();
 }
 
 void SketchView::keyPressEvent(QKeyEvent* event) {
   if (sketch_ == nullptr) return;
+  if (const auto& input = TheViewTextInput();
+      input.key && input.editing && input.editing(sketch_)) {
+    bool taken = false;
+    {
+      ScopedCurrentSketch scope(sketch_);
+      taken = input.key(sketch_, *event);
+    }
+    if (taken) {
+      TimerPump::Instance().Kick();
+      return;
+    }
+  }
   const QString text = event->text();
   if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
     ScopedCurrentSketch scope(sketch_);
@@ -476,6 +502,39 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
     SketchKeyInputSvc().TranslateSketchKey(event->key());
   }
   TimerPump::Instance().Kick();
+}
+
+bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind) {
+  const ViewTextInput& input = TheViewTextInput();
+  if (sketch_ == nullptr || !input.pointer) return false;
+  bool taken = false;
+  {
+    ScopedCurrentSketch scope(sketch_);
+    taken = input.pointer(sketch_, event, point, kind);
+  }
+  if (taken) TimerPump::Instance().Kick();
+  return taken;
+}
+
+void SketchView::inputMethodEvent(QInputMethodEvent* event) {
+  const ViewTextInput& input = TheViewTextInput();
+  if (sketch_ != nullptr && input.inputMethod && input.editing && input.editing(sketch_)) {
+    ScopedCurrentSketch scope(sketch_);
+    if (input.inputMethod(sketch_, *event)) {
+      event->accept();
+      TimerPump::Instance().Kick();
+      return;
+    }
+  }
+  QAbstractScrollArea::inputMethodEvent(event);
+}
+
+QVariant SketchView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  const ViewTextInput& input = TheViewTextInput();
+  if (query == Qt::ImEnabled) {
+    return sketch_ != nullptr && input.editing && input.editing(sketch_);
+  }
+  return QAbstractScrollArea::inputMethodQuery(query);
 }
 
 bool SketchView::focusNextPrevChild(bool next) {

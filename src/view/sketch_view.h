@@ -176,12 +176,17 @@ class SketchView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // An in-place text edit takes input-method text.
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void focusInEvent(QFocusEvent* event) override;
   // Tab selects the next object on the sketch rather than moving the focus.
   bool focusNextPrevChild(bool next) override;
   void changeEvent(QEvent* event) override;
 
  private:
+  // Hands a pointer event to an open in-place text edit; true when taken.
+  bool TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind);
   void ApplyViewScale();
   void RefreshColours();
   void BlitBuffer(QPainter* painter, const QRect& rect);

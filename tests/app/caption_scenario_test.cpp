@@ -1,12 +1,13 @@
 // Captions made as a user makes them in the program's window: the text
-// tool's click on the view makes a caption with what the text prompt
-// gives, undone from the history; a point and the caption merge through
+// tool's click on the view makes a caption typed in place, undone from
+// the history; a point and the caption merge through
 // the Merge Text To Point action, and the merged text follows the point.
 #include <QApplication>
 #include <string>
 #include <vector>
 
 #include "app/caption_wiring.h"
+#include "app/in_place_wiring.h"
 #include "commands/command_table.h"
 #include "commands/split_merge_commands.h"
 #include "constructions/point.h"
@@ -31,8 +32,6 @@ namespace vel {
 namespace shell_testing {
 namespace {
 
-std::u16string g_typed;
-
 class CaptionScenario : public ShellFixture {
  protected:
   void SetUp() override {
@@ -40,15 +39,12 @@ class CaptionScenario : public ShellFixture {
     ShellFixture::SetUp();
     InstallTextLibrary();
     InstallCaptionWiring();
-    SetCaptionTextPrompt([](std::u16string* text) {
-      *text = g_typed;
-      return true;
-    });
+    InstallInPlaceWiring();
   }
   void TearDown() override {
     answer = SaveAnswer::kNo;
     if (manager != nullptr) manager->CloseAllDocuments();
-    SetCaptionTextPrompt(nullptr);
+    UninstallInPlaceWiring();
     UninstallCaptionWiring();
     InstallTextRecordServices(nullptr);
     InstallTextNodeServices(nullptr);
@@ -88,10 +84,11 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   SetCurrentSketch(sketch, nullptr);
 
   ASSERT_TRUE(SetCurrentTool(kToolText));
-  g_typed = u"hello";
   const QPoint at = view->ToClient(ScreenPoint{200, 150});
   QTest::mouseMove(view->viewport(), at);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::keyClicks(view, QStringLiteral("hello"));
+  QTest::keyClick(view, Qt::Key_Escape);
   QCoreApplication::processEvents();
   std::vector<GObj*> texts = Texts();
   ASSERT_EQ(texts.size(), 1u);

@@ -1,0 +1,227 @@
+#include "app/in_place_wiring.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include "dialogs/text_clipboard_qt.h"
+#include "dialogs/text_editor_events.h"
+#include "engine/caption_record.h"
+#include "engine/engine_context.h"
+#include "engine/messages.h"
+#include "engine/services/document_services.h"
+#include "engine/services/view_services.h"
+#include "interaction/hit_testing.h"
+#include "interaction/pointer_handlers.h"
+#include "interaction/pointer_tools.h"
+#include "text/captions.h"
+#include "text/in_place_edit.h"
+#include "text/text_editor.h"
+#include "view/overlay_drawing.h"
+#include "view/sketch_view.h"
+#include "view/view_registry.h"
+#include "view/view_text_input.h"
+
+namespace vel {
+namespace {
+
+// Where the pointer's gesture went since the last press.
+enum class Gesture { kNone, kText, kWrapWidth, kPick };
+Gesture g_gesture = Gesture::kNone;
+
+QtTextClipboard& Clipboard() {
+  static QtTextClipboard clipboard;
+  return clipboard;
+}
+
+bool EditingOn(Sketch* sketch) {
+  return InPlaceTextEdit::IsOpen() && InPlaceTextEdit::EditSketch() == sketch;
+}
+
+bool EditableCaption(const GObj* obj) {
+  return HasCaptionLayout(obj) &&
+         (obj->row == kRowFreeCaption || obj->row == kRowCaptionWithReferences);
+}
+
+bool OnKey(Sketch*, QKeyEvent& event) {
+  TextEditor* editor = InPlaceTextEdit::Editor();
+  if (editor == nullptr) return false;
+  const bool shift = (event.modifiers() & Qt::ShiftModifier) != 0;
+  switch (event.key()) {
+    case Qt::Key_Escape:
+      InPlaceTextEdit::Command(kInPlaceEndCommand, false);
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (InPlaceTextEdit::Mode() != kEditParameterValue) break;
+      InPlaceTextEdit::Command(kEditNewLine, shift);
+      return true;
+    case Qt::Key_Tab:
+      if (InPlaceTextEdit::Mode() != kEditParameterValue) break;
+      InPlaceTextEdit::Command(kEditNextPlaceholder, shift);
+      return true;
+    default:
+      break;
+  }
+  // Single typed characters go through the edit (value mode maps p and t).
+  const QString text = event.text();
+  if (text.size() == 1 && text[0].unicode() >= 32 &&
+      (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
+    const char16_t ch = text[0].unicode();
+    InPlaceTextEdit::TypeText(&ch, 1);
+    return true;
+  }
+  const bool taken = EditorKeyPress(*editor, event, &Clipboard());
+  if (taken) InPlaceTextEdit::ScrollCaretIntoView();
+  return taken;
+}
+
+bool OnInputMethod(Sketch*, QInputMethodEvent& event) {
+  TextEditor* editor = InPlaceTextEdit::Editor();
+  if (editor == nullptr) return false;
+  const bool taken = EditorInputMethod(*editor, event);
+  if (taken) InPlaceTextEdit::ScrollCaretIntoView();
+  return taken;
+}
+
+bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) {
+  if (!EditingOn(sketch)) {
+    g_gesture = Gesture::kNone;
+    return false;
+  }
+  TextEditor* editor = InPlaceTextEdit::Editor();
+  const bool shift = (event.modifiers() & Qt::ShiftModifier) != 0;
+  if (kind == 0 || kind == 3) {
+    bool corner = false;
+    if (InPlaceTextEdit::ContainsPoint(point, &corner)) {
+      if (corner && InPlaceTextEdit::Mode() == kEditCaption) {
+        g_gesture = Gesture::kWrapWidth;
+        editor->BeginWrapWidthTracking(point.x, point.y);
+      } else {
+        g_gesture = Gesture::kText;
+        editor->MousePress(point.x, point.y, shift);
+      }
+      return true;
+    }
+    // Outside the box: a caption takes a reference to the object clicked;
+    // anywhere else the edit ends (the press does nothing more).
+    if (InPlaceTextEdit::Mode() == kEditCaption &&
+        HitTestSketch(point, nullptr, true, nullptr, nullptr) != nullptr &&
+        BeginReferencePick(point)) {
+      g_gesture = Gesture::kPick;
+      return true;
+    }
+    g_gesture = Gesture::kNone;
+    EndInPlaceTextEdit(true);
+    return true;
+  }
+  switch (g_gesture) {
+    case Gesture::kText:
+      if (kind == 1) {
+        editor->MouseMove(point.x, point.y);
+      } else {
+        editor->MouseRelease(point.x, point.y);
+        g_gesture = Gesture::kNone;
+      }
+      return true;
+    case Gesture::kWrapWidth:
+      if (kind == 1) {
+        editor->TrackWrapWidth(point.x, point.y);
+      } else {
+        editor->EndWrapWidthTracking();
+        g_gesture = Gesture::kNone;
+      }
+      return true;
+    case Gesture::kPick:
+      if (kind == 1) {
+        TrackReferencePick(point);
+      } else {
+        EndReferencePick(point);
+        g_gesture = Gesture::kNone;
+      }
+      return true;
+    case Gesture::kNone:
+      break;
+  }
+  return false;
+}
+
+// The text tool: a press on a caption edits it, elsewhere makes a new one
+// (whose editing starts through the captions' starter).
+class TextTool : public PointerTool {
+ public:
+  void Press(int32_t, int32_t, ScreenPoint point) override {
+    GObj* hit = HitTestSketch(point, nullptr, true, nullptr, nullptr);
+    if (EditableCaption(hit)) {
+      BeginInPlaceTextEdit(hit, false, kEditCaption, 0);
+    } else {
+      CreateCaptionAtPoint(point.x, point.y, 0, 0);
+    }
+    ViewSvc().RequestViewUpdate(0);
+  }
+};
+TextTool g_textTool;
+
+class CaptionDoubleClick : public ObjectDoubleClickHandler {
+ public:
+  bool DoubleClickObject(GObj* obj, int32_t, int32_t) override {
+    if (!EditableCaption(obj)) return false;
+    return BeginInPlaceTextEdit(obj, false, kEditCaption, 0) == 0;
+  }
+};
+CaptionDoubleClick g_doubleClick;
+
+void DrawFrame(const ShortRect& rect, RenderContext* context) {
+  DrawTextBoxFrame(rect, context, true);
+}
+
+void ScrollActiveView(int32_t dx, int32_t dy) {
+  SketchView* view = ActiveSketchView(CurrentSketch());
+  if (view == nullptr) return;
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + dx);
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + dy);
+}
+
+}  // namespace
+
+std::optional<DocumentPreferences> GetActivePreferences() {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return std::nullopt;
+  return SketchPreferences(sketch);
+}
+
+void InstallInPlaceWiring() {
+  InstallInPlaceEditing();
+  InPlaceEditHooks hooks;
+  hooks.drawFrame = &DrawFrame;
+  hooks.scrollBy = &ScrollActiveView;
+  hooks.showMessage = [](int32_t message) { ShowEngineMessage(message, 0); };
+  hooks.beep = [] { QApplication::beep(); };
+  hooks.setDefaultStyle = [](const TextStyle& style) {
+    DocumentSvc().SetDefaultTextStyle(1, style);
+  };
+  hooks.objectAt = [](ScreenPoint point) {
+    return HitTestSketch(point, nullptr, true, nullptr, nullptr);
+  };
+  SetInPlaceEditHooks(std::move(hooks));
+  ViewTextInput input;
+  input.editing = &EditingOn;
+  input.key = &OnKey;
+  input.inputMethod = &OnInputMethod;
+  input.pointer = &OnPointer;
+  SetViewTextInput(std::move(input));
+  PointerTools().Register(kToolText, &g_textTool);
+  ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);
+}
+
+void UninstallInPlaceWiring() {
+  ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
+  PointerTools().Unregister(kToolText, &g_textTool);
+  SetViewTextInput({});
+  SetInPlaceEditHooks({});
+  UninstallInPlaceEditing();
+}
+
+}  // namespace vel

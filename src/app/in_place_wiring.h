@@ -1,0 +1,20 @@
+#pragma once
+// In-place text editing in the program: the view's keys, input-method
+// text and pointer events reach the open edit, the text tool's click makes
+// a caption and types into it, a double click on a caption edits it, a
+// click on a parameter's value box edits the value, and the edit box is
+// drawn with the view's text-box frame.
+#include <optional>
+
+#include "document/page.h"
+
+namespace vel {
+
+void InstallInPlaceWiring();
+void UninstallInPlaceWiring();
+
+// The preferences in force: the current sketch's own (or the
+// application's where the sketch defers to them); none without a sketch.
+std::optional<DocumentPreferences> GetActivePreferences();
+
+}  // namespace vel

@@ -1,0 +1,136 @@
+// The text format bar: the style it shows and what its buttons apply,
+// to the edited text while a caption is edited, else to the selected
+// objects' texts; and the colour swatches of its menu.
+#include <algorithm>
+
+#include "engine/caption_record.h"
+#include "engine/engine_context.h"
+#include "engine/selection.h"
+#include "engine/services/document_services.h"
+#include "engine/sketch.h"
+#include "render/device_context.h"
+#include "render/gdi_object.h"
+#include "render/render_context.h"
+#include "text/in_place_internal.h"
+#include "text/text_editor.h"
+#include "text/text_node.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace {
+
+bool TextStyleOf(GObj* obj, TextStyle* out) {
+  if (HasCaptionLayout(obj)) {
+    *out = AsCaption(obj)->text.style;
+    return true;
+  }
+  if (IsValueObject(obj)) {
+    *out = AsValueObject(obj)->labelStyle;
+    return true;
+  }
+  return false;
+}
+
+// Attributes the styles disagree on become 0 (not shown).
+void KeepCommon(const TextStyle& other, TextStyle* common) {
+  int16_t TextStyle::*fields[] = {&TextStyle::font,  &TextStyle::size,      &TextStyle::weight,
+                                  &TextStyle::slant, &TextStyle::underline, &TextStyle::decoration,
+                                  &TextStyle::width, &TextStyle::red,       &TextStyle::green,
+                                  &TextStyle::blue,  &TextStyle::sizeSteps};
+  for (auto field : fields) {
+    if (common->*field != other.*field) common->*field = 0;
+  }
+}
+
+void MarkChanged() {
+  if (Sketch* sketch = CurrentSketch()) DocumentSvc().MarkSketchModified(sketch);
+  RefreshCommands();
+}
+
+}  // namespace
+
+bool IsEditingCaptionText() {
+  const InPlaceState& e = InPlace();
+  return e.editor != nullptr && e.mode == kEditCaption;
+}
+
+bool GetCurrentTextStyle(TextStyle* out) {
+  if (out == nullptr) return false;
+  if (IsEditingCaptionText()) {
+    *out = InPlace().editor->CaretStyle();
+    return true;
+  }
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return false;
+  bool any = false;
+  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
+       obj = ObjectAt(obj->nextSelected)) {
+    TextStyle style;
+    if (!TextStyleOf(obj, &style)) continue;
+    if (!any) {
+      *out = style;
+      any = true;
+    } else {
+      KeepCommon(style, out);
+    }
+  }
+  return any;
+}
+
+void ApplyTextStyle(const TextStyle& style, bool keepDefault) {
+  InPlaceState& e = InPlace();
+  if (IsEditingCaptionText()) {
+    TextEditor& editor = *e.editor;
+    const int32_t length = editor.Text() != nullptr ? editor.Text()->caretLength : 0;
+    const bool whole =
+        editor.IsCaret() || (std::min(editor.SelectionStart(), editor.SelectionEnd()) == 0 &&
+                             std::max(editor.SelectionStart(), editor.SelectionEnd()) >= length);
+    editor.ApplyStyleToSelection(style);
+    if (whole && !keepDefault) {
+      TextStyle merged = editor.CaretStyle();
+      if (InPlaceHooks().setDefaultStyle) InPlaceHooks().setDefaultStyle(merged);
+    }
+  } else {
+    int16_t size = 0;
+    ApplyTextStyleToSelection(style, &size, keepDefault ? 1 : 0);
+  }
+  MarkChanged();
+}
+
+void ApplyTextColor(uint32_t rgb) {
+  TextStyle style;
+  style.red = static_cast<int16_t>((rgb & 0xff) + 1);
+  style.green = static_cast<int16_t>(((rgb >> 8) & 0xff) + 1);
+  style.blue = static_cast<int16_t>(((rgb >> 16) & 0xff) + 1);
+  if (IsEditingCaptionText()) {
+    InPlace().editor->ApplyStyleToSelection(style);
+  } else {
+    int16_t size = 0;
+    ApplyTextStyleToSelection(style, &size, 1);
+  }
+  MarkChanged();
+}
+
+void ToggleTextStyleAttribute(int16_t value, int16_t TextStyle::*attribute) {
+  if (attribute == nullptr) return;
+  TextStyle current;
+  const bool known = GetCurrentTextStyle(&current);
+  TextStyle style;
+  style.*attribute = known && current.*attribute == value ? int16_t{1} : value;
+  ApplyTextStyle(style, false);
+}
+
+void DrawColorSwatch(const ShortRect& rect, RenderContext* context, const uint8_t rgb[3]) {
+  if (context == nullptr || rgb == nullptr || rect.IsEmpty()) return;
+  HdcModeGuard guard(context);
+  DeviceContext* dc = context->hdc;
+  if (dc == nullptr) return;
+  const ColorRef colour = Rgb(rgb[0], rgb[1], rgb[2]);
+  const int32_t saved = dc->SaveDC();
+  dc->SelectObject(MakeSolidPen(1, colour));
+  dc->SelectObject(MakeSolidBrush(colour));
+  dc->Rectangle(rect);
+  dc->RestoreDC(saved);
+}
+
+}  // namespace vel

@@ -1,0 +1,45 @@
+#pragma once
+// What the in-place editing's files share.
+#include <cstdint>
+#include <memory>
+
+#include "engine/geometry_types.h"
+#include "engine/handles.h"
+#include "engine/overlays.h"
+#include "engine/timers.h"
+#include "text/in_place_edit.h"
+#include "text/text_editor.h"
+
+namespace vel {
+
+struct InPlaceState {
+  std::unique_ptr<TextEditor> editor;
+  Sketch* sketch = nullptr;
+  ObjRef object = kNoObject;
+  int32_t mode = kEditNone;
+  bool formatBar = false;
+  bool newCaption = false;
+  int32_t minHeight = 0;
+  // A copy of the caption's parents: the references typed index into it.
+  HeapHandle parents = 0;
+  ShortRect box;
+  int32_t savedHidden = 0;
+  PaintOverlay overlay;
+  TimerTask timer;
+};
+
+InPlaceState& InPlace();
+InPlaceEditHooks& InPlaceHooks();
+void EditBeep();
+void RefreshCommands();
+void ShowColorOf(const TextStyle& style);
+
+// The reference pick and the flights (in_place_references.cpp).
+void CancelReferencePick();
+void DrawFlyingBoxes(RenderContext* context);
+void StepFlyingBoxes();
+void DropFlyingBoxes();
+// Cut references of a sketch that goes away are forgotten.
+void ForgetCutReferencesOf(Sketch* sketch);
+
+}  // namespace vel

@@ -1,0 +1,263 @@
+// References typed into a caption by clicking objects, the box that flies
+// from the object to the caret, and references that travel through the
+// clipboard (cut in one edit, pasted in another).
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "engine/caption_record.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch_heap.h"
+#include "render/text_box_frame.h"
+#include "text/caption_internal.h"
+#include "text/captions.h"
+#include "text/in_place_internal.h"
+#include "text/text_node.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace {
+
+// The message shown when a text with references is pasted into another
+// sketch than the one it was cut from.
+constexpr int32_t kMessagePasteFromOtherSketch = 127;
+// A flight advances every tick of 50 ms.
+constexpr float kFlightTicksPerSecond = 20.0f;
+
+struct Pick {
+  bool active = false;
+  ObjRef highlighted = kNoObject;
+};
+Pick g_pick;
+
+struct Flight {
+  FlyingReferenceBox box;
+  Sketch* sketch = nullptr;
+  int32_t ticks = 0;
+};
+std::vector<Flight> g_flights;
+
+// References of cut text: the parent index each key held in the block it
+// was cut from, with the object it named; the sketch it was cut in.
+struct CutReferences {
+  Sketch* sketch = nullptr;
+  std::map<int32_t, ObjRef> objects;
+};
+CutReferences g_cut;
+bool g_messageShown = false;
+
+int16_t Clamp16(double v) {
+  return static_cast<int16_t>(std::clamp(v, -30000.0, 30000.0));
+}
+
+ShortRect Grown(const ShortRect& r, int32_t d) {
+  return ShortRect{Clamp16(r.left - d), Clamp16(r.top - d), Clamp16(r.right + d),
+                   Clamp16(r.bottom + d)};
+}
+
+void SetHighlight(ObjRef ref) {
+  if (ref == g_pick.highlighted) return;
+  if (GObj* old = ObjectAt(g_pick.highlighted)) {
+    old->displayFlags &= ~1u;
+    InvalidateObject(old);
+  }
+  g_pick.highlighted = ref;
+  if (GObj* now = ObjectAt(ref)) {
+    now->displayFlags |= 1u;
+    InvalidateObject(now);
+  }
+}
+
+// The kind of reference a click makes: a value shows its value, a text its
+// text, anything else its name.
+int32_t KindFor(GObj* obj) {
+  if (IsValueObject(obj)) return kReferenceValue;
+  if (HasCaptionLayout(obj)) return kReferenceText;
+  return kReferenceName;
+}
+
+ObjRef WorkingParent(int32_t index) {
+  const HeapHandle parents = InPlace().parents;
+  uint32_t count = 0;
+  if (parents == 0 || SketchHeap::GetBlockData(parents, &count) == nullptr || index < 1 ||
+      static_cast<uint32_t>(index) > count) {
+    return kNoObject;
+  }
+  return static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, index - 1));
+}
+
+}  // namespace
+
+double FlightSeconds(const ShortRect& from, const ShortRect& to) {
+  const double dx = (from.left + from.right - to.left - to.right) / 2.0;
+  const double dy = (from.top + from.bottom - to.top - to.bottom) / 2.0;
+  return std::clamp(std::hypot(dx, dy) / 1000.0, 0.1, 0.5);
+}
+
+ShortRect FlightBoxAt(const FlyingReferenceBox& box, float progress) {
+  const double t = std::clamp(static_cast<double>(progress), 0.0, 1.0);
+  auto mix = [t](int32_t a, int32_t b) { return Clamp16(a + (b - a) * t); };
+  return ShortRect{mix(box.start.left, box.end.left), mix(box.start.top, box.end.top),
+                   mix(box.start.right, box.end.right), mix(box.start.bottom, box.end.bottom)};
+}
+
+int32_t FlyingBoxCount() {
+  return static_cast<int32_t>(g_flights.size());
+}
+
+void DrawFlyingBoxes(RenderContext* context) {
+  for (const Flight& f : g_flights) {
+    if (f.sketch != CurrentSketch()) continue;
+    DrawTextSelectionFrame(Grown(FlightBoxAt(f.box, f.box.progress), 5), context,
+                           kTextFrameSelected);
+  }
+}
+
+void StepFlyingBoxes() {
+  // Ticks come every frame (33 ms); a flight moves every 50 ms.
+  for (Flight& f : g_flights) {
+    AddDirtyRect(Grown(FlightBoxAt(f.box, f.box.progress), 8));
+    if (++f.ticks * 33 >= 50) {
+      f.ticks = 0;
+      f.box.progress += f.box.step;
+    }
+    AddDirtyRect(Grown(FlightBoxAt(f.box, f.box.progress), 8));
+  }
+  g_flights.erase(std::remove_if(g_flights.begin(), g_flights.end(),
+                                 [](const Flight& f) { return f.box.progress > 1.0f; }),
+                  g_flights.end());
+}
+
+void DropFlyingBoxes() {
+  for (const Flight& f : g_flights) AddDirtyRect(Grown(FlightBoxAt(f.box, f.box.progress), 8));
+  g_flights.clear();
+}
+
+void ForgetCutReferencesOf(Sketch* sketch) {
+  if (g_cut.sketch == sketch) g_cut = CutReferences{};
+}
+
+bool ReferencePickActive() {
+  return g_pick.active;
+}
+
+void CancelReferencePick() {
+  SetHighlight(kNoObject);
+  g_pick.active = false;
+}
+
+bool BeginReferencePick(ScreenPoint point) {
+  if (!IsEditingCaptionText()) return false;
+  g_pick.active = true;
+  TrackReferencePick(point);
+  return true;
+}
+
+void TrackReferencePick(ScreenPoint point) {
+  if (!g_pick.active) return;
+  GObj* obj = InPlaceHooks().objectAt ? InPlaceHooks().objectAt(point) : nullptr;
+  // The caption being edited is no reference of itself.
+  if (obj != nullptr && obj->self == InPlace().object) obj = nullptr;
+  SetHighlight(obj != nullptr ? obj->self : kNoObject);
+  ViewSvc().RequestViewUpdate(0);
+}
+
+bool EndReferencePick(ScreenPoint point) {
+  if (!g_pick.active) return false;
+  TrackReferencePick(point);
+  GObj* obj = ObjectAt(g_pick.highlighted);
+  CancelReferencePick();
+  if (obj == nullptr) {
+    EditBeep();
+    return false;
+  }
+  return InsertObjectReference(KindFor(obj), point, obj);
+}
+
+bool InsertObjectReference(int32_t kind, ScreenPoint point, GObj* object) {
+  InPlaceState& e = InPlace();
+  if (e.editor == nullptr || e.mode != kEditCaption || object == nullptr ||
+      object->self == e.object) {
+    return false;
+  }
+  TextNode* node = NewReferenceNode(&e.parents, object, kind);
+  if (node == nullptr) {
+    EditBeep();
+    return false;
+  }
+  if (!BuildReferenceText(object, node, kind)) {
+    FreeTextNode(node);
+    EditBeep();
+    return false;
+  }
+  if (e.editor->InsertTreeAndNotify(node) == 0) return false;
+  // The flight: from the object's box (texts and values) or a small box at
+  // the press, to the caret grown by 10 pixels.
+  Flight f;
+  f.sketch = e.sketch;
+  if (HasCaptionLayout(object) || IsValueObject(object)) {
+    f.box.start = object->screenRect;
+  } else {
+    f.box.start = ShortRect{Clamp16(point.x - 4.0), Clamp16(point.y - 4.0), Clamp16(point.x + 4.0),
+                            Clamp16(point.y + 4.0)};
+  }
+  int32_t x = 0;
+  int32_t top = 0;
+  int32_t bottom = 0;
+  if (e.editor->CaretLineAt(&x, &top, &bottom)) {
+    f.box.end = Grown(ShortRect{Clamp16(x), Clamp16(top), Clamp16(x + 1.0), Clamp16(bottom)}, 10);
+  } else {
+    f.box.end = e.box;
+  }
+  f.box.step =
+      static_cast<float>(1.0 / (FlightSeconds(f.box.start, f.box.end) * kFlightTicksPerSecond));
+  g_flights.push_back(f);
+  ViewSvc().RequestViewUpdate(0);
+  return true;
+}
+
+bool TrackCutReferences(TextEditor&, const TextNode* removed) {
+  g_cut = CutReferences{};
+  std::vector<TextNode*> refs;
+  CollectReferenceNodes(const_cast<TextNode*>(removed), &refs);
+  if (refs.empty()) return true;
+  g_cut.sketch = InPlace().sketch;
+  for (const TextNode* node : refs) {
+    const int32_t index = node->value & 0xffff;
+    g_cut.objects[index] = WorkingParent(index);
+  }
+  g_messageShown = false;
+  return true;
+}
+
+bool AdoptPastedReferences(TextEditor&, const TextNode* pasted) {
+  std::vector<TextNode*> refs;
+  CollectReferenceNodes(const_cast<TextNode*>(pasted), &refs);
+  if (refs.empty()) return true;
+  InPlaceState& e = InPlace();
+  if (g_cut.sketch != e.sketch) {
+    // Keys of another sketch's objects mean nothing here.
+    if (!g_messageShown && InPlaceHooks().showMessage)
+      InPlaceHooks().showMessage(kMessagePasteFromOtherSketch);
+    g_messageShown = true;
+    for (TextNode* node : refs) node->value = 0;
+    return true;
+  }
+  for (TextNode* node : refs) {
+    const int32_t kind = static_cast<int32_t>(static_cast<uint32_t>(node->value) >> 16);
+    const auto it = g_cut.objects.find(node->value & 0xffff);
+    // Handles of deleted objects find nothing: the text stays, the
+    // reference goes.
+    GObj* target = it != g_cut.objects.end() ? ObjectAt(it->second) : nullptr;
+    TextNode* probe = target != nullptr ? NewReferenceNode(&e.parents, target, kind) : nullptr;
+    node->value = probe != nullptr ? probe->value : 0;
+    if (probe != nullptr) FreeTextNode(probe);
+  }
+  return true;
+}
+
+}  // namespace vel

@@ -1,0 +1,226 @@
+// Typing a caption in place in the program's window: the text tool's click
+// opens an edit, keys type into it, a fraction comes from the symbol bar and
+// a click on a segment's length measurement puts a reference to it into the
+// text; dragging the segment's end rebuilds the caption's text; a double
+// click edits the caption again, and Undo takes that edit back; the caption
+// with its reference survives a save and a reopen.
+#include <QApplication>
+#include <QMouseEvent>
+#include <string>
+#include <vector>
+
+#include "app/caption_wiring.h"
+#include "app/in_place_wiring.h"
+#include "commands/construct_commands.h"
+#include "engine/caption_record.h"
+#include "engine/selection.h"
+#include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_record_services.h"
+#include "engine/services/text_startup_services.h"
+#include "engine/undo_apply.h"
+#include "interaction/current_tool.h"
+#include "interaction/pointer_tools.h"
+#include "shell_fixture.h"
+#include "text/captions.h"
+#include "text/in_place_edit.h"
+#include "text/install.h"
+#include "text/text_template.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace shell_testing {
+namespace {
+
+constexpr int32_t kLengthRecord = 34;
+constexpr uint32_t kFractionButton = 32804;
+
+class InPlaceScenario : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ResetCurrentToolForTesting();
+    ShellFixture::SetUp();
+    InstallTextLibrary();
+    InstallConstructCommands();
+    InstallCaptionWiring();
+    InstallInPlaceWiring();
+  }
+  void TearDown() override {
+    answer = SaveAnswer::kNo;
+    if (manager != nullptr) manager->CloseAllDocuments();
+    UninstallInPlaceWiring();
+    UninstallCaptionWiring();
+    InstallTextRecordServices(nullptr);
+    InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
+    ShellFixture::TearDown();
+    ResetCurrentToolForTesting();
+  }
+
+  static std::vector<GObj*> Captions(Sketch* sketch) {
+    std::vector<GObj*> out;
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (obj->classIndex == kClassCaption && obj->row != kRowTextOnPoint) out.push_back(obj);
+    }
+    return out;
+  }
+  static std::string Plain(const GObj* obj) {
+    return WritePlainTextUtf8(AsCaption(obj)->text.root);
+  }
+  static std::string PlainValue(GObj* value) {
+    return WritePlainTextUtf8(AsValueObject(value)->labelNode);
+  }
+  static QPoint Centre(SketchView* view, const ShortRect& r) {
+    return view->ToClient(ScreenPoint{static_cast<int16_t>((r.left + r.right) / 2),
+                                      static_cast<int16_t>((r.top + r.bottom) / 2)});
+  }
+};
+
+TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvivesAReopen) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  SetCurrentSketch(sketch, nullptr);
+  GObj* vertex = nullptr;
+  GObj* midpoint = nullptr;
+  ASSERT_NO_FATAL_FAILURE(FindVertexAndMidpoint(sketch, &vertex, &midpoint));
+  GObj* side = ParentAt(midpoint, 0);
+  ASSERT_NE(side, nullptr);
+
+  // The side's length, measured from the menu.
+  ClearSelection();
+  SelectObject(side);
+  FlushCommandRefresh();
+  ASSERT_TRUE(window->RunCommandRecord(kLengthRecord));
+  GObj* length = ObjectAt(sketch->selectionHead);
+  ASSERT_TRUE(IsValueObject(length));
+  FrameTick();
+  const std::string lengthBefore = PlainValue(length);
+
+  // The text tool's click opens an edit on a new caption; nothing is in
+  // the history yet.
+  ASSERT_TRUE(SetCurrentTool(kToolText));
+  UndoRecord* historyBefore = sketch->undoCurrent;
+  const QPoint at = view->ToClient(ScreenPoint{120, 100});
+  QTest::mouseMove(view->viewport(), at);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  ASSERT_EQ(InPlaceTextEdit::Mode(), kEditCaption);
+  EXPECT_EQ(sketch->undoCurrent, historyBefore);
+
+  QTest::keyClicks(view, QStringLiteral("L="));
+  ASSERT_TRUE(window->OnCommand(kFractionButton, CommandSource::kControl));
+  QTest::keyClicks(view, QStringLiteral("1"));
+  QTest::keyClick(view, Qt::Key_Tab);
+  QTest::keyClicks(view, QStringLiteral("2"));
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(view, QStringLiteral(" "));
+  // A click on the measurement types a reference to it.
+  const QPoint onLength = Centre(view, length->screenRect);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLength);
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  EXPECT_EQ(FlyingBoxCount(), 1);
+  for (int i = 0; i < 30; ++i) FrameTick();
+  EXPECT_EQ(FlyingBoxCount(), 0);
+  QTest::keyClick(view, Qt::Key_Escape);
+  ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+
+  std::vector<GObj*> captions = Captions(sketch);
+  ASSERT_EQ(captions.size(), 1u);
+  GObj* caption = captions[0];
+  EXPECT_EQ(caption->row, kRowCaptionWithReferences);
+  EXPECT_EQ(CaptionReferenceCount(caption), 1);
+  EXPECT_EQ(ParentAt(caption, 0), length);
+  EXPECT_EQ(caption->hidden, 0);
+  EXPECT_TRUE(IsSelected(caption));
+  const std::string typed = Plain(caption);
+  EXPECT_EQ(typed.rfind("L=", 0), 0u) << typed;
+  EXPECT_NE(typed.find(lengthBefore), std::string::npos) << typed << " / " << lengthBefore;
+  // The creation is one step.
+  ASSERT_NE(sketch->undoCurrent, historyBefore);
+  EXPECT_EQ(sketch->undoCurrent->prev, historyBefore);
+
+  // Dragging the segment's end: the caption shows the new length.
+  ASSERT_TRUE(SetCurrentTool(kToolTranslateArrow));
+  ASSERT_NO_FATAL_FAILURE(DragBy(view, vertex, -60, 40));
+  const std::string lengthAfter = PlainValue(length);
+  ASSERT_NE(lengthAfter, lengthBefore);
+  const std::string followed = Plain(caption);
+  EXPECT_NE(followed.find(lengthAfter), std::string::npos) << followed;
+  EXPECT_EQ(followed.find(lengthBefore), std::string::npos) << followed;
+
+  // A double click edits it again; Undo takes the edit back.
+  // On its first letters, away from the reference (which drags).
+  const ShortRect box = caption->screenRect;
+  const QPoint onCaption =
+      Centre(view, ShortRect{box.left, box.top, static_cast<int16_t>(box.left + 12), box.bottom});
+  QTest::mouseMove(view->viewport(), onCaption);
+  // As the window system sends it: press, release, double click, release.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onCaption);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(onCaption),
+                    view->viewport()->mapToGlobal(QPointF(onCaption)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(view->viewport(), &twice);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onCaption);
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  EXPECT_EQ(InPlaceTextEdit::Object(), caption);
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(view, QStringLiteral("!"));
+  QTest::keyClick(view, Qt::Key_Escape);
+  ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+  EXPECT_EQ(Plain(caption), followed + "!");
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(Plain(caption), followed);
+  EXPECT_EQ(CaptionReferenceCount(caption), 1);
+
+  // Saved and reopened, the caption still names the measurement.
+  const QString saved = work.filePath(QStringLiteral("caption.vel"));
+  dialogs.answers.push_back({saved});
+  ASSERT_TRUE(document->DoSave(QString(), true));
+  EXPECT_TRUE(reported.empty());
+  ASSERT_TRUE(manager->CloseAllDocuments());
+  VelAppDoc* reopened = OpenChecked(saved);
+  ASSERT_NE(reopened, nullptr);
+  Sketch* again = SketchOf(reopened);
+  SetCurrentSketch(again, nullptr);
+  captions = Captions(again);
+  ASSERT_EQ(captions.size(), 1u);
+  const std::string reopenedText = Plain(captions[0]);
+  EXPECT_EQ(reopenedText.rfind("L=(1/2) ", 0), 0u) << reopenedText;
+  ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
+  GObj* reopenedLength = ParentAt(captions[0], 0);
+  ASSERT_TRUE(IsValueObject(reopenedLength));
+  EXPECT_NE(reopenedText.find(PlainValue(reopenedLength)), std::string::npos) << reopenedText;
+}
+
+// A click with the text tool and another click elsewhere, nothing typed:
+// no caption stays and the history is as it was.
+TEST_F(InPlaceScenario, AnEmptyNewCaptionLeavesNothingBehind) {
+  VelAppDoc* document = manager->OnFileNew();
+  ASSERT_NE(document, nullptr);
+  ChildFrame* frame = manager->FrameOf(document);
+  frame->resize(900, 700);
+  area->setActiveSubWindow(frame);
+  QCoreApplication::processEvents();
+  SketchView* view = frame->View();
+  Sketch* sketch = SketchOf(document);
+  SetCurrentSketch(sketch, nullptr);
+  ASSERT_TRUE(SetCurrentTool(kToolText));
+  UndoRecord* before = sketch->undoCurrent;
+  const QPoint at = view->ToClient(ScreenPoint{100, 100});
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  const QPoint away = view->ToClient(ScreenPoint{400, 300});
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, away);
+  EXPECT_FALSE(InPlaceTextEdit::IsOpen());
+  EXPECT_TRUE(Captions(sketch).empty());
+  EXPECT_EQ(sketch->undoCurrent, before);
+}
+
+}  // namespace
+}  // namespace shell_testing
+}  // namespace vel

@@ -1,0 +1,248 @@
+// Editing captions in place over the real text library: the edit's text
+// goes back as one step of the history (or away again when cancelled), an
+// emptied caption is deleted as an undoable step, a new caption left empty
+// leaves nothing, references typed by clicking follow their objects and do
+// not survive the deletion of their object across a cut and a paste; the
+// edit box's hit areas, the caret's scroll and the flying box's timing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "constructions/caption.h"
+#include "engine/caption_record.h"
+#include "engine/engine_context.h"
+#include "engine/selection.h"
+#include "engine/services/label_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_record_services.h"
+#include "engine/services/text_startup_services.h"
+#include "engine/sketch.h"
+#include "engine/undo_apply.h"
+#include "engine/undo_record.h"
+#include "text/captions.h"
+#include "text/captions_draw.h"
+#include "text/in_place_edit.h"
+#include "text/install.h"
+#include "text/text_editor.h"
+#include "text/text_node_types.h"
+#include "utf8_text.h"
+#include "value_test_support.h"
+
+namespace vel {
+namespace {
+
+class InPlaceTest : public testing::ValueFixture {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
+    InstallTextLibrary();
+    InstallCaptions();
+    InstallCaptionDrawing();
+    InstallInPlaceEditing();
+    InPlaceEditHooks hooks;
+    hooks.beep = [this] { ++beeps; };
+    hooks.scrollBy = [this](int32_t dx, int32_t dy) {
+      scrolledX += dx;
+      scrolledY += dy;
+    };
+    SetInPlaceEditHooks(hooks);
+  }
+  void TearDown() override {
+    UninstallInPlaceEditing();
+    SetInPlaceEditHooks({});
+    InstallTextRecordServices(nullptr);
+    InstallTextNodeServices(nullptr);
+    InstallTextStartupServices(nullptr);
+    InstallLabelServices(nullptr);
+    InstallTemplateFieldServices(nullptr);
+    ValueFixture::TearDown();
+  }
+
+  GObj* Caption(const std::u16string& text) {
+    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    if (!text.empty()) NewTextRun(row, text.data(), static_cast<int32_t>(text.size()));
+    GObj* obj = CreateCaptionWithText(50, 60, row, false);
+    EXPECT_NE(obj, nullptr);
+    return obj;
+  }
+  static std::string Plain(const GObj* obj) {
+    char16_t buffer[512];
+    const int32_t n = TextNodeSvc().WritePlainText(AsCaption(obj)->text.root, buffer, 512);
+    return testing::Utf8(std::u16string(buffer, static_cast<size_t>(n)));
+  }
+  static void Type(const std::u16string& text) {
+    InPlaceTextEdit::TypeText(text.data(), static_cast<int32_t>(text.size()));
+  }
+  static int32_t HistoryLength(const Sketch* s) {
+    int32_t n = 0;
+    for (UndoRecord* r = s->undoCurrent; r != nullptr; r = r->prev) ++n;
+    return n;
+  }
+
+  int32_t beeps = 0;
+  int32_t scrolledX = 0;
+  int32_t scrolledY = 0;
+};
+
+TEST_F(InPlaceTest, AnEditCommitsAsOneStepOrIsCancelled) {
+  for (bool commit : {true, false}) {
+    GObj* obj = Caption(u"ab");
+    const int32_t steps = HistoryLength(sketch);
+    ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+    // The editor draws the caption while the edit is open.
+    EXPECT_NE(obj->hidden, 0);
+    InPlaceTextEdit::Command(kEditTextEnd, false);
+    Type(u"cd");
+    EndInPlaceTextEdit(commit);
+    EXPECT_FALSE(InPlaceTextEdit::IsOpen());
+    EXPECT_EQ(obj->hidden, 0);
+    if (commit) {
+      EXPECT_EQ(Plain(obj), "abcd");
+      EXPECT_EQ(HistoryLength(sketch), steps + 1);
+      ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+      EXPECT_EQ(Plain(obj), "ab");
+    } else {
+      EXPECT_EQ(Plain(obj), "ab");
+      EXPECT_EQ(HistoryLength(sketch), steps);
+    }
+  }
+}
+
+TEST_F(InPlaceTest, AnEmptiedCaptionIsDeletedAsAnUndoableStep) {
+  GObj* obj = Caption(u"ab");
+  const ObjRef ref = obj->self;
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  InPlaceTextEdit::Command(kEditSelectAll, false);
+  InPlaceTextEdit::Command(kEditBackspace, false);
+  EndInPlaceTextEdit(true);
+  EXPECT_FALSE(GObj::IsLinked(obj));
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(ObjectAt(ref), obj);
+  EXPECT_TRUE(GObj::IsLinked(obj));
+  EXPECT_EQ(Plain(obj), "ab");
+}
+
+TEST_F(InPlaceTest, ANewCaptionStartsEditingAndLeavesNothingWhenLeftEmpty) {
+  sketch->visibleRect = ShortRect{0, 0, 600, 400};
+  const int32_t steps = HistoryLength(sketch);
+  GObj* obj = CreateCaptionAtPoint(100, 80, 0, 0);
+  ASSERT_NE(obj, nullptr);
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  EXPECT_EQ(InPlaceTextEdit::Object(), obj);
+  EXPECT_EQ(HistoryLength(sketch), steps);
+  EndInPlaceTextEdit(true);
+  EXPECT_FALSE(GObj::IsLinked(obj));
+  EXPECT_EQ(HistoryLength(sketch), steps);
+
+  // With text, the creation is the one step.
+  obj = CreateCaptionAtPoint(100, 80, 0, 0);
+  Type(u"hi");
+  EndInPlaceTextEdit(true);
+  EXPECT_EQ(Plain(obj), "hi");
+  EXPECT_EQ(HistoryLength(sketch), steps + 1);
+  EXPECT_TRUE(IsSelected(obj));
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(obj));
+}
+
+TEST_F(InPlaceTest, AClickedPointIsReferencedAndFollowsItsName) {
+  GObj* a = Pt(200, 200);
+  LabelSvc().SetLabelByUser(a, u"A", 1);
+  GObj* obj = Caption(u"at ");
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  InPlaceTextEdit::Command(kEditTextEnd, false);
+  ASSERT_TRUE(InsertObjectReference(kReferenceName, ScreenPoint{200, 200}, a));
+  EXPECT_EQ(FlyingBoxCount(), 1);
+  EndInPlaceTextEdit(true);
+  EXPECT_EQ(obj->row, kRowCaptionWithReferences);
+  EXPECT_EQ(Plain(obj), "at A");
+  LabelSvc().SetLabelByUser(a, u"Q", 1);
+  Eval(obj);
+  EXPECT_EQ(Plain(obj), "at Q");
+}
+
+TEST_F(InPlaceTest, APastedReferenceToADeletedObjectNamesNothing) {
+  GObj* a = Pt(200, 200);
+  LabelSvc().SetLabelByUser(a, u"A", 1);
+  GObj* obj = Caption(u"");
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_TRUE(InsertObjectReference(kReferenceName, ScreenPoint{200, 200}, a));
+  TextEditor* editor = InPlaceTextEdit::Editor();
+  editor->SelectAll();
+  TextClipboardTexts cut;
+  ASSERT_TRUE(editor->CutSelection(&cut));
+  GObj::Destroy(a, true, true);
+  ASSERT_GT(editor->PasteTemplateText(cut.templateText, true), 0);
+  Type(u"!");
+  EndInPlaceTextEdit(true);
+  EXPECT_EQ(CaptionReferenceCount(obj), 0);
+  EXPECT_EQ(obj->row, kRowFreeCaption);
+}
+
+TEST_F(InPlaceTest, TheEditBoxAndItsCornerHandle) {
+  GObj* obj = Caption(u"abc");
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  const ShortRect b = InPlaceTextEdit::Box();
+  ASSERT_FALSE(b.IsEmpty());
+  struct Case {
+    int32_t x, y;
+    bool inside, corner;
+  };
+  const int32_t r = b.right;
+  const int32_t d = b.bottom;
+  for (const Case& c :
+       {Case{b.left, b.top, true, false}, Case{b.left - 5, b.top - 3, true, false},
+        Case{b.left - 6, b.top, false, false}, Case{b.left, b.top - 4, false, false},
+        Case{r + 4, d + 2, true, true}, Case{r, d - 2, true, true}, Case{r, d - 3, true, false},
+        Case{r - 1, d, true, false}, Case{r + 5, d, false, false}, Case{r, d + 3, false, false}}) {
+    bool corner = true;
+    EXPECT_EQ(InPlaceTextEdit::ContainsPoint(
+                  ScreenPoint{static_cast<int16_t>(c.x), static_cast<int16_t>(c.y)}, &corner),
+              c.inside)
+        << c.x - b.left << "," << c.y - b.top;
+    EXPECT_EQ(corner, c.corner) << c.x - r << "," << c.y - d;
+  }
+  EndInPlaceTextEdit(false);
+  EXPECT_FALSE(InPlaceTextEdit::ContainsPoint(ScreenPoint{b.left, b.top}, nullptr));
+}
+
+TEST(InPlaceGeometry, TheCaretScrollsIntoTheView) {
+  struct Case {
+    ShortRect caret;
+    int32_t dx, dy;
+  };
+  const ShortRect view{0, 0, 400, 300};
+  for (const Case& c : {Case{{10, 10, 31, 50}, 0, 0}, Case{{-15, 10, 6, 50}, -15, 0},
+                        Case{{390, 10, 411, 50}, 11, 0}, Case{{10, 280, 31, 320}, 0, 20},
+                        // Wider than the view: no further than the left side.
+                        Case{{5, 10, 500, 50}, 5, 0}, Case{{10, -8, 31, 40}, 0, -8}}) {
+    int32_t dx = 0;
+    int32_t dy = 0;
+    CaretScrollShift(c.caret, view, &dx, &dy);
+    EXPECT_EQ(dx, c.dx) << c.caret.left;
+    EXPECT_EQ(dy, c.dy) << c.caret.top;
+  }
+}
+
+TEST(InPlaceGeometry, AFlightLastsADistanceOverAThousandWithinLimits) {
+  const ShortRect from{0, 0, 10, 10};
+  EXPECT_DOUBLE_EQ(FlightSeconds(from, from), 0.1);
+  EXPECT_DOUBLE_EQ(FlightSeconds(from, ShortRect{300, 400, 310, 410}), 0.5);
+  EXPECT_DOUBLE_EQ(FlightSeconds(from, ShortRect{200, 0, 210, 10}), 0.2);
+  EXPECT_DOUBLE_EQ(FlightSeconds(from, ShortRect{3000, 0, 3010, 10}), 0.5);
+  FlyingReferenceBox box{from, ShortRect{100, 50, 140, 70}, 0, 0};
+  const ShortRect half = FlightBoxAt(box, 0.5f);
+  EXPECT_EQ(half.left, 50);
+  EXPECT_EQ(half.top, 25);
+  EXPECT_EQ(half.right, 75);
+  EXPECT_EQ(half.bottom, 40);
+  EXPECT_EQ(FlightBoxAt(box, 2.0f).right, 140);
+}
+
+}  // namespace
+}  // namespace vel
