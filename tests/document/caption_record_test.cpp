@@ -29,7 +29,7 @@ class ModelTextServices : public TextNodeServices {
   int32_t TextMargin(int32_t vertical) override { return vertical != 0 ? 2 : 4; }
   TextNode* BuildNameText(GObj* obj, TextNode*, int32_t, int32_t) override {
     const std::u16string name = obj->label.text != nullptr ? obj->label.text : u"?";
-    TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+    TextNode* row = vel::CreateTextNode(kTextRow, nullptr, 0);
     NewTextRun(row, name.data(), static_cast<int32_t>(name.size()));
     return row;
   }
@@ -101,11 +101,7 @@ class CaptionRecordTest : public DocumentFixture {
   GObj* merged = nullptr;
 };
 
-// Disabled: under the address sanitizer these leak the reference texts
-// built while the captions refresh (a run under each name row); the
-// reference choices outlive their caption's tree on this path. Enable
-// again with the fix.
-TEST_F(CaptionRecordTest, DISABLED_CaptionsComeBackWithTextPlaceParentsAndReferences) {
+TEST_F(CaptionRecordTest, CaptionsComeBackWithTextPlaceParentsAndReferences) {
   BuildCaptions();
   const std::u16string freeText = TemplateOf(free);
   const std::u16string referringText = TemplateOf(referring);
@@ -141,8 +137,7 @@ TEST_F(CaptionRecordTest, DISABLED_CaptionsComeBackWithTextPlaceParentsAndRefere
   SetCurrentSketch(previous, nullptr);
 }
 
-// Disabled with the one above: it builds the same captions.
-TEST_F(CaptionRecordTest, DISABLED_DamagedTextBlocksGiveTheReadersStatus) {
+TEST_F(CaptionRecordTest, DamagedTextBlocksGiveTheReadersStatus) {
   BuildCaptions();
   const std::vector<uint8_t> bytes = SaveSketch();
   const std::vector<Record> blocks = WithTag(Records(bytes), kTagClassDataBase + kClassCaption);
