@@ -40,6 +40,18 @@ std::u16string AnsiToWide(const std::string& bytes) {
   return wide;
 }
 
+// A command row's item as first built: the first refresh of the row writes
+// the state's text; until then the item shows the command's disabled text,
+// greyed.
+MenuItem FirstCommandItem(int32_t row, const CommandRecord& command) {
+  MenuItem entry;
+  entry.kind = MenuItemKind::kCommand;
+  entry.id = static_cast<uint32_t>(kFirstCommandRowId + row);
+  entry.text = ListText(kCommandTextList, command.fallbackText);
+  entry.enabled = false;
+  return entry;
+}
+
 }  // namespace
 
 struct MenuBuilder::BuildState {
@@ -149,12 +161,7 @@ void MenuBuilder::BuildContextOnlyPopup(BuildState* state) {
       state->skipped = true;
       continue;
     }
-    MenuItem entry;
-    entry.kind = MenuItemKind::kCommand;
-    entry.id = static_cast<uint32_t>(kFirstCommandRowId + row);
-    entry.text = ListText(kCommandTextList, command->fallbackText);
-    entry.enabled = false;
-    model_->InsertItem(contextPopup_, -1, std::move(entry));
+    model_->InsertItem(contextPopup_, -1, FirstCommandItem(row, *command));
   }
 }
 
@@ -270,13 +277,7 @@ void MenuBuilder::InsertCommand(int32_t record, MenuHandle menu, int32_t positio
     state->skipped = true;
     return;
   }
-  MenuItem entry;
-  entry.kind = MenuItemKind::kCommand;
-  entry.id = static_cast<uint32_t>(kFirstCommandRowId + row);
-  // The first refresh of the row writes the state's text; until then the
-  // item shows the command's disabled text, greyed.
-  entry.text = ListText(kCommandTextList, command->fallbackText);
-  entry.enabled = false;
+  MenuItem entry = FirstCommandItem(row, *command);
   entry.alternateText = ShiftFormText(record);
   std::u16string label =
       accelerators_.Add(entry.id, ShortcutKeyOfRecord(shortcuts_, record), HasShiftForm(record));

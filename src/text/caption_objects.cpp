@@ -80,6 +80,17 @@ struct WidthDrag {
 };
 WidthDrag g_widthDrag;
 
+// Every text object starts as an unlabelled, opaque text of its row.
+ObjectSpec TextObjectSpec(int32_t row, int32_t genus) {
+  ObjectSpec spec;
+  spec.row = row;
+  spec.classIndex = kClassCaption;
+  spec.genus = genus;
+  spec.labelNumber = kLabelNumberUnassigned;
+  spec.opacity = 1.0f;
+  return spec;
+}
+
 }  // namespace
 
 void SetCaptionLayoutHooks(const CaptionLayoutHooks& hooks) {
@@ -122,12 +133,7 @@ GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUnd
   CaptionTextRecord record;
   record.root = text;
   record.style = CurrentLabelDefaults().textStyles[kTextCategoryCaption];
-  ObjectSpec spec;
-  spec.row = kRowFreeCaption;
-  spec.classIndex = kClassCaption;
-  spec.genus = kGenusCaption;
-  spec.labelNumber = kLabelNumberUnassigned;
-  spec.opacity = 1.0f;
+  const ObjectSpec spec = TextObjectSpec(kRowFreeCaption, kGenusCaption);
   uint16_t status = 0;
   // The record is the object's from here, or freed by the class's Init.
   GObj* obj =
@@ -180,12 +186,7 @@ GObj* CreatePeggedText(GObj* point, GObj* captionObj) {
   CaptionTextRecord record;
   record.root = row;
   record.style = AsCaption(captionObj)->text.style;
-  ObjectSpec spec;
-  spec.row = kRowTextOnPoint;
-  spec.classIndex = kClassCaption;
-  spec.genus = kGenusReferenceCaption;
-  spec.labelNumber = kLabelNumberUnassigned;
-  spec.opacity = 1.0f;
+  const ObjectSpec spec = TextObjectSpec(kRowTextOnPoint, kGenusReferenceCaption);
   uint16_t status = 0;
   GObj* obj =
       CreateConstrainedObject(spec, &record, parents, 0, nullptr, true, false, &status, false);
