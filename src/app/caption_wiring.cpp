@@ -2,11 +2,59 @@
 
 #include "commands/command_table.h"
 #include "commands/split_merge_commands.h"
+#include "engine/caption_record.h"
+#include "engine/engine_context.h"
+#include "engine/redefine.h"
+#include "engine/sketch.h"
 #include "render/box_drawing.h"
 #include "text/captions.h"
 #include "text/captions_draw.h"
 
 namespace vel {
+namespace {
+
+// The Split/Merge item's variant that releases a text merged to a point.
+constexpr int32_t kSplitTextFromPoint = 2;
+// "从^B分离^A": the selected object and its first parent.
+constexpr uint16_t kSplitFromParentWording = 6;
+
+CommandStateHandler g_splitMergeState = nullptr;
+CommandAction g_split = nullptr;
+
+GObj* OnlySelectedTextOnPoint() {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  GObj* only = ObjectAt(sketch->selectionHead);
+  if (only == nullptr || ObjectAt(only->nextSelected) != nullptr) return nullptr;
+  return HasCaptionLayout(only) && only->row == kRowTextOnPoint ? only : nullptr;
+}
+
+// A text merged to a point, selected alone, is split from its point.
+int32_t SplitMergeState(int32_t row, uint16_t parameter, CommandState* out) {
+  if (OnlySelectedTextOnPoint() != nullptr) {
+    *out = CommandState{};
+    out->text = static_cast<uint16_t>(kTextSplitFrom);
+    out->kind = kSplitFromParentWording;
+    out->action = static_cast<uint16_t>(kActionSplit);
+    out->argument = kSplitTextFromPoint;
+    return 1;
+  }
+  if (g_splitMergeState == nullptr) {
+    *out = CommandState{};
+    return 0;
+  }
+  return g_splitMergeState(row, parameter, out);
+}
+
+void SplitAction(int32_t variant) {
+  if (variant == kSplitTextFromPoint) {
+    if (GObj* text = OnlySelectedTextOnPoint()) ReleaseCaptionFromPoint(text);
+    return;
+  }
+  if (g_split != nullptr) g_split(variant);
+}
+
+}  // namespace
 
 void InstallCaptionWiring() {
   InstallCaptions();
@@ -16,5 +64,25 @@ void InstallCaptionWiring() {
 }
 
 void UninstallCaptionWiring() {}
+
+void InstallTextFromPointSplit() {
+  if (GetCommandStateHandler(kSplitMergeCommandState) != &SplitMergeState) {
+    g_splitMergeState = GetCommandStateHandler(kSplitMergeCommandState);
+    SetCommandStateHandler(kSplitMergeCommandState, &SplitMergeState);
+  }
+  if (GetCommandAction(kActionSplit) != &SplitAction) {
+    g_split = GetCommandAction(kActionSplit);
+    SetCommandAction(kActionSplit, &SplitAction);
+  }
+}
+
+void UninstallTextFromPointSplit() {
+  if (GetCommandStateHandler(kSplitMergeCommandState) == &SplitMergeState) {
+    SetCommandStateHandler(kSplitMergeCommandState, g_splitMergeState);
+  }
+  if (GetCommandAction(kActionSplit) == &SplitAction) SetCommandAction(kActionSplit, g_split);
+  g_splitMergeState = nullptr;
+  g_split = nullptr;
+}
 
 }  // namespace vel

@@ -7,5 +7,10 @@ namespace vel {
 
 void InstallCaptionWiring();
 void UninstallCaptionWiring();
+// The Edit menu's Split/Merge row also splits a text merged to a point
+// from its point (after the row's own handler and split action are in,
+// which this one passes everything else to).
+void InstallTextFromPointSplit();
+void UninstallTextFromPointSplit();
 
 }  // namespace vel

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "app/main_frame.h"
 #include "dialogs/text_clipboard_qt.h"
 #include "dialogs/text_editor_events.h"
 #include "engine/caption_record.h"
@@ -199,6 +200,10 @@ void InstallInPlaceWiring() {
   hooks.scrollBy = &ScrollActiveView;
   hooks.showMessage = [](int32_t message) { ShowEngineMessage(message, 0); };
   hooks.beep = [] { QApplication::beep(); };
+  // The format bar follows the caret's style and the edit's end.
+  hooks.commandRefresh = [] {
+    if (MainFrame* frame = MainFrame::Instance()) frame->UpdateFormatBar();
+  };
   hooks.setDefaultStyle = [](const TextStyle& style) {
     DocumentSvc().SetDefaultTextStyle(1, style);
   };
@@ -211,6 +216,16 @@ void InstallInPlaceWiring() {
   input.key = &OnKey;
   input.inputMethod = &OnInputMethod;
   input.pointer = &OnPointer;
+  input.enterKey = [](Sketch* sketch) {
+    if (InPlaceTextEdit::IsOpen()) return false;
+    if (EditSelectedParameterValue()) return true;
+    // A single selected caption opens for editing.
+    GObj* only = ObjectAt(sketch->selectionHead);
+    if (only == nullptr || ObjectAt(only->nextSelected) != nullptr || !EditableCaption(only)) {
+      return false;
+    }
+    return BeginInPlaceTextEdit(only, false, kEditCaption, 0) == 0;
+  };
   SetViewTextInput(std::move(input));
   PointerTools().Register(kToolText, &g_textTool);
   ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);

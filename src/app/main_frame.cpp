@@ -229,6 +229,7 @@ void MainFrame::CreateBars() {
   formatBar_->setWindowTitle(QString::fromUtf8(kFormatBarTitle));
   formatBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
   addToolBar(Qt::BottomToolBarArea, formatBar_);
+  formatControls_ = new vel::FormatBarControls(formatBar_);
   formatBar_->hide();
 
   // Qt floats a tool bar only by the user's drag, so the motion controller
@@ -591,6 +592,8 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
 // --- the symbol bar ---
 
 void MainFrame::UpdateSymbolBarState() {
+  // The format bar shows the style of the text that opened or closed.
+  if (formatControls_ != nullptr) formatControls_->Update();
   if (symbolBar_ == nullptr) return;
   Sketch* sketch = ActiveDocument() != nullptr ? CommandHostSvc().ActiveDocumentSketch() : nullptr;
   const bool enabled = (sketch != nullptr && ActiveTextEditor(sketch) != nullptr) ||

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/format_bar.h"
 #include "app/frame_bar.h"
 #include "app/frame_commands.h"
 #include "app/toolbars.h"
@@ -80,6 +81,11 @@ class MainFrame : public QMainWindow {
   QToolBar* ToolboxBar() const { return toolbox_; }
   VelToolBar* Toolbox() const { return toolbox_; }
   QToolBar* FormatBar() const { return formatBar_; }
+  vel::FormatBarControls* FormatControls() const { return formatControls_; }
+  // The format bar follows the edited text's caret style.
+  void UpdateFormatBar() {
+    if (formatControls_ != nullptr) formatControls_->Update();
+  }
   QToolBar* MotionBar() const { return motionBar_; }
   QToolBar* SymbolBar() const { return symbolBar_; }
   vel::SymbolBar* Symbols() const { return symbolBar_; }
@@ -182,6 +188,7 @@ class MainFrame : public QMainWindow {
 
   VelToolBar* toolbox_ = nullptr;
   QToolBar* formatBar_ = nullptr;
+  vel::FormatBarControls* formatControls_ = nullptr;
   QToolBar* motionBar_ = nullptr;
   vel::SymbolBar* symbolBar_ = nullptr;
   // The child whose sketch the current tool was last checked against.

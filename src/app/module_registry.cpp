@@ -348,6 +348,8 @@ void RegisterModules() {
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();
   InstallSplitMergeCommands();
+  // ...and a text merged to a point splits from it through the same row.
+  InstallTextFromPointSplit();
   // Colour by value (action 47) with the colour dialogs of the factory.
   InstallColorByValueCommand();
   SetColorByValueDialogRunner(&RunColorDialog);

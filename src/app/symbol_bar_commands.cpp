@@ -4,7 +4,9 @@
 #include <QCursor>
 #include <QMenu>
 #include <QWidget>
+#include <QWidgetAction>
 
+#include "app/symbol_grid.h"
 #include "engine/text_style.h"
 #include "text/text_editor.h"
 #include "text/text_template.h"
@@ -25,9 +27,6 @@ constexpr std::array<int32_t, 32> kOtherSymbols = {
     242, 229, 213, 174, 222, 92,  36,  34,  97,  98,  103, 68,  100, 101, 113, 106,
 };
 
-// Symbol menu items carry 2000 + code as their id.
-constexpr int32_t kSymbolItemBase = 2000;
-
 SymbolCommandWithoutEditor& WithoutEditorHook() {
   static SymbolCommandWithoutEditor hook;
   return hook;
@@ -40,15 +39,20 @@ SymbolChooser& Chooser() {
 
 int32_t MenuChooser(QWidget* anchor) {
   QMenu menu(anchor);
-  for (int32_t code : kOtherSymbols) {
-    const std::u16string text = SymbolCodeToText(code, kWriteLongSymbolNames);
-    QAction* action = menu.addAction(QString::fromStdU16String(text));
-    action->setData(kSymbolItemBase + code);
-  }
+  int32_t picked = 0;
+  auto* grid = new QWidgetAction(&menu);
+  grid->setDefaultWidget(NewSymbolGrid(
+      kOtherSymbols,
+      [&menu, &picked](int32_t code) {
+        picked = code;
+        menu.close();
+      },
+      &menu));
+  menu.addAction(grid);
   const QPoint at =
       anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos();
-  QAction* chosen = menu.exec(at);
-  return chosen != nullptr ? chosen->data().toInt() - kSymbolItemBase : 0;
+  menu.exec(at);
+  return picked;
 }
 
 }  // namespace

@@ -397,8 +397,26 @@ Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& c
   const GObjClass* cls = GetClass(obj->classIndex);
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (cls == nullptr || desc == nullptr) return kStatusNotInVersion;
+  // An older version may need the object in a form it knows (a caption
+  // whose references it cannot hold goes as plain text); the object is
+  // put back whatever happens below.
+  const uint32_t version = EndpointVersion(context);
+  Status status = kStatusOk;
+  struct PutBack {
+    const GObjClass* cls;
+    GObj* obj;
+    bool armed;
+    ~PutBack() {
+      if (armed) cls->PrepareLegacyWrite(obj, 0);
+    }
+  } putBack{cls, obj, false};
+  if (version != 0 && cls->PrepareLegacyWrite != nullptr) {
+    putBack.armed = true;
+    status = cls->PrepareLegacyWrite(obj, static_cast<int32_t>(version));
+    if (status == kStatusNotInVersion || IsFailure(status)) return status;
+  }
   std::vector<uint8_t> payload;
-  Status status = BuildHeader(obj, context, &payload);
+  status = WorstStatus(status, BuildHeader(obj, context, &payload));
   if (status == kStatusNotInVersion) return status;
   Status written = Write(stream, kTagObjectHeader, payload);
   if (IsFailure(written)) return written;

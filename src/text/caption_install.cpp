@@ -3,12 +3,14 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "constructions/caption.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_record_services.h"
+#include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
@@ -179,6 +181,86 @@ int32_t InitCaption(GObj* obj, void* record) {
   return result;
 }
 
+// A copy that stands in for the caption where a locus or a tool replays
+// it: the same parents (not told of it), its own text and reference table.
+GObj* CreateCaptionShadow(GObj* obj) {
+  if (!HasCaptionLayout(obj)) return nullptr;
+  const Caption* original = AsCaption(obj);
+  TextNode* text = nullptr;
+  if (original->text.root != nullptr) {
+    text = CloneTextNode(original->text.root);
+    if (text == nullptr) return nullptr;
+  }
+  GObj* copy = CreateShadowCopy(obj);
+  if (copy == nullptr) {
+    if (text != nullptr) FreeTextNode(text);
+    return nullptr;
+  }
+  Caption* c = AsCaption(copy);
+  c->references = 0;
+  c->selectedBlock = 0;
+  c->refreshing = 0;
+  c->stale = original->stale;
+  c->nodes = nullptr;
+  new (&c->text) CaptionTextRecord;
+  c->text.root = text;
+  c->text.style = original->text.style;
+  copy->textStyle = obj->textStyle;
+  copy->screenRect = obj->screenRect;
+  copy->defined = obj->defined;
+  if (copy->row == kRowCaptionWithReferences || copy->row == kRowTextOnPoint) {
+    AllocTextBlocks(copy);
+  }
+  return copy;
+}
+
+// Older documents refer only to objects of classes with the legacy
+// reference flag; a caption naming anything else goes as plain text.
+constexpr uint32_t kClassFlagLegacyReference = 0x4;
+constexpr Status kStatusReferencesDropped = 5;
+
+struct HeldParents {
+  ObjRef object = kNoObject;
+  HeapHandle parents = 0;
+  int32_t row = 0;
+  int32_t genus = 0;
+};
+std::vector<HeldParents>& Held() {
+  static std::vector<HeldParents> held;
+  return held;
+}
+
+int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
+  if (obj == nullptr) return kStatusOk;
+  if (version <= 0) {
+    auto& held = Held();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+      if (it->object != obj->self) continue;
+      obj->parents = it->parents;
+      obj->row = it->row;
+      obj->genus = it->genus;
+      held.erase(it);
+      break;
+    }
+    return kStatusOk;
+  }
+  if (!HasCaptionLayout(obj) || obj->row != kRowCaptionWithReferences) return kStatusOk;
+  bool legacy = true;
+  for (int32_t i = 0; legacy && i < ParentCount(obj); ++i) {
+    const GObj* parent = ParentAt(obj, i);
+    const GObjClass* cls = parent != nullptr ? GetClass(parent->classIndex) : nullptr;
+    legacy = cls != nullptr && (cls->classFlags & kClassFlagLegacyReference) != 0;
+  }
+  if (legacy) return kStatusOk;
+  // The parents stay registered with the caption's parents: nothing runs
+  // between here and the put-back.
+  Held().push_back(HeldParents{obj->self, obj->parents, obj->row, obj->genus});
+  obj->parents = 0;
+  obj->row = kRowFreeCaption;
+  obj->genus = kGenusCaption;
+  return kStatusReferencesDropped;
+}
+
 }  // namespace
 
 void InstallCaptions() {
@@ -186,6 +268,8 @@ void InstallCaptions() {
   cls->Init = &InitCaption;
   cls->HitTest = &HitTestCaption;
   cls->HitDragHandle = &HitDragHandle;
+  cls->CreateShadowCopy = &CreateCaptionShadow;
+  cls->PrepareLegacyWrite = &PrepareLegacyWrite;
   cls->TransferClassData = &TransferClassData;
   cls->TransferState = &TransferPositionState;
   MutableConstraint(kRowCaptionWithReferences)->Evaluate = &EvaluateReferenceCaption;

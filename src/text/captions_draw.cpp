@@ -5,11 +5,14 @@
 #include "engine/services/text_node_services.h"
 #include "render/angle_marks.h"
 #include "render/object_drawing.h"
+#include "render/output_state.h"
 #include "render/render_context.h"
+#include "render/text_box_frame.h"
 #include "render/text_draw_state.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
 #include "text/text_layout.h"
+#include "text/text_node.h"
 #include "text/text_object_style.h"
 #include "values/value_object.h"
 
@@ -58,6 +61,30 @@ void PlainDraw(DrawContext* dc, GObj* obj) {
   DrawCaption(obj, context, obj->opacity, context->paintRect);
 }
 
+// At the output's scale: the box moves by the output origin and grows by
+// the scale, the text is measured with the output's fonts (the reference
+// under the pointer is not framed on paper), and the screen layout comes
+// back afterwards.
+void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord*) {
+  if (dc == nullptr || !HasCaptionLayout(obj)) return;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  if (cls == nullptr || cls->Draw == nullptr) return;
+  Caption* c = AsCaption(obj);
+  const OutputState& output = CurrentOutputState();
+  const ShortRect saved = obj->screenRect;
+  const int32_t block = c->selectedBlock;
+  auto mapX = [&output](int32_t x) { return ClampRound16((x + output.offsetX) * output.scale); };
+  auto mapY = [&output](int32_t y) { return ClampRound16((y + output.offsetY) * output.scale); };
+  obj->screenRect = ShortRect::FromEdges(mapX(saved.left), mapY(saved.top), mapX(saved.right),
+                                         mapY(saved.bottom));
+  c->selectedBlock = 0;
+  if (c->text.root != nullptr) MarkTextSubtreeDirty(c->text.root);
+  cls->Draw(dc, obj);
+  obj->screenRect = saved;
+  c->selectedBlock = block;
+  if (c->text.root != nullptr) MarkTextSubtreeDirty(c->text.root);
+}
+
 }  // namespace
 
 void DrawCaption(GObj* obj, RenderContext* context, float opacity, const ShortRect& clip) {
@@ -68,6 +95,12 @@ void DrawCaption(GObj* obj, RenderContext* context, float opacity, const ShortRe
   state.context = context;
   state.style = style;
   LayoutText(&state, tree);
+  // The block the pointer rests on (a reference) is framed under the text.
+  ShortRect block;
+  if (HasCaptionLayout(obj) && AsCaption(obj)->selectedBlock > 0 &&
+      TextBlockRect(AsCaption(obj)->selectedBlock, obj, &block)) {
+    DrawTextSelectionFrame(block, context, kTextFrameSelected);
+  }
   const int32_t x = obj->screenRect.left + TextNodeSvc().TextMargin(0);
   const int32_t baseline = obj->screenRect.top + TextNodeSvc().TextMargin(1) + tree->ascent;
   DrawTextNodeAt(context, tree, style, x, baseline, opacity, &clip);
@@ -82,6 +115,7 @@ void InstallCaptionDrawing() {
   SetPulseFadeSetter(&SetFadeLevel);
   GObjClass* cls = MutableClass(kClassCaption);
   if (cls->Draw == nullptr) cls->Draw = &PlainDraw;
+  cls->DrawScaled = &DrawScaled;
 }
 
 }  // namespace vel

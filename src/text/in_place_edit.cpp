@@ -13,6 +13,7 @@
 #include "engine/draw_context.h"
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
+#include "engine/listener_list.h"
 #include "engine/overlays.h"
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
@@ -35,6 +36,7 @@
 #include "text/text_layout.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"
+#include "text/text_style_ops.h"
 #include "text/text_template.h"
 #include "values/calculation.h"
 #include "values/value_object.h"
@@ -149,6 +151,22 @@ void ShiftBox(GObj* obj, int32_t dx) {
   obj->screenRect.right = Clamp16(obj->screenRect.right + dx);
 }
 
+// What the whole text has in common (bold throughout, one colour) becomes
+// the caption's own style, so the format bar shows it when it is selected.
+void TakeWholeTextStyle(GObj* obj) {
+  Caption* c = AsCaption(obj);
+  if (c->text.root == nullptr) return;
+  TextDrawState state;
+  state.style = c->text.style;
+  CountCaretsDeep(c->text.root);
+  const int32_t end = c->text.root->caretLength;
+  if (end <= 0) return;
+  TextStyle whole;
+  GetRangeStyle(&c->text.root, &whole, &state, 0, end);
+  MergeTextStyle(whole, &c->text.style);
+  MergeTextStyle(whole, &obj->textStyle);
+}
+
 void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
   Caption* c = AsCaption(obj);
   if (!commit) {
@@ -210,6 +228,7 @@ void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
     obj->hidden = e.savedHidden;
     RecordCaptionEdit(obj, text, parents, shift);
   }
+  TakeWholeTextStyle(obj);
   InvalidateObject(obj);
   ClearSelection();
   SelectObject(obj);
@@ -301,6 +320,9 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
     // Ending may have removed the object (an empty new caption).
     if (ObjectAt(obj->self) != obj) return kInPlaceNoBox;
   }
+  // Those who show the object's text hear that it is about to change.
+  ListenerList::Notify(kObjectEventEditBegins, &obj->listeners, obj);
+  if (ObjectAt(obj->self) != obj) return kInPlaceNoBox;
   TextNode* text = nullptr;
   TextStyle style;
   int32_t originX = 0;
@@ -391,7 +413,8 @@ void EndInPlaceTextEdit(bool commit) {
   const int32_t mode = e.mode;
   e.mode = kEditNone;
   e.box = ShortRect{};
-  GObj* obj = ObjectAt(e.object);
+  const ObjRef objRef = e.object;
+  GObj* obj = ObjectAt(objRef);
   e.object = kNoObject;
   if (obj == nullptr) {
     if (text != nullptr) FreeTextNode(text);
@@ -403,6 +426,10 @@ void EndInPlaceTextEdit(bool commit) {
   }
   SketchHeap::Free(&e.parents);
   e.newCaption = false;
+  // An empty new caption is gone by now; anything else tells its listeners.
+  if (obj != nullptr && ObjectAt(objRef) == obj) {
+    ListenerList::Notify(kObjectEventEditChanged, &obj->listeners, obj);
+  }
   ShowColorOf(TextStyle{});
   RefreshCommands();
   ViewSvc().RequestViewUpdate(0);

@@ -477,6 +477,20 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & Qt::ShiftModifier) == 0) {
+    if (const auto& input = TheViewTextInput(); input.enterKey) {
+      bool taken = false;
+      {
+        ScopedCurrentSketch scope(sketch_);
+        taken = input.enterKey(sketch_);
+      }
+      if (taken) {
+        TimerPump::Instance().Kick();
+        return;
+      }
+    }
+  }
   const QString text = event->text();
   if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
     ScopedCurrentSketch scope(sketch_);

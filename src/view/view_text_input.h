@@ -25,6 +25,9 @@ struct ViewTextInput {
   // Pointer events at a sketch point; kind 0 press, 1 move, 2 release,
   // 3 double click.
   std::function<bool(Sketch*, QMouseEvent&, ScreenPoint, int kind)> pointer;
+  // Enter pressed with no edit open: starts editing the selection's text
+  // (true when an edit opened).
+  std::function<bool(Sketch*)> enterKey;
 };
 
 void SetViewTextInput(ViewTextInput input);

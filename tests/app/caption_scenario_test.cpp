@@ -14,6 +14,8 @@
 #include "engine/caption_record.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
+#include "engine/hide.h"
+#include "engine/redefine.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
@@ -40,10 +42,13 @@ class CaptionScenario : public ShellFixture {
     InstallTextLibrary();
     InstallCaptionWiring();
     InstallInPlaceWiring();
+    InstallSplitMergeCommands();
+    InstallTextFromPointSplit();
   }
   void TearDown() override {
     answer = SaveAnswer::kNo;
     if (manager != nullptr) manager->CloseAllDocuments();
+    UninstallTextFromPointSplit();
     UninstallInPlaceWiring();
     UninstallCaptionWiring();
     InstallTextRecordServices(nullptr);
@@ -129,6 +134,35 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   GObj::Recompute(merged, nullptr, false);
   EXPECT_NEAR((merged->screenRect.left + merged->screenRect.right) / 2, 500, 1);
   EXPECT_NEAR((merged->screenRect.top + merged->screenRect.bottom) / 2, 320, 1);
+
+  // Split/Merge on the merged text alone offers to split it from its point;
+  // the user's No changes nothing, Yes shows the caption it was made from
+  // again and selects it.
+  GObj::SetHidden(caption, 1, false);
+  ClearSelection();
+  SelectObject(merged);
+  CommandState state;
+  ASSERT_EQ(GetCommandStateHandler(kSplitMergeCommandState)(0, 0, &state), 1);
+  EXPECT_EQ(state.text, kTextSplitFrom);
+  ASSERT_EQ(state.action, kActionSplit);
+  CommandAction split = GetCommandAction(state.action);
+  ASSERT_NE(split, nullptr);
+  split(state.argument);
+  ASSERT_EQ(shell.boxes.size(), 1u);
+  EXPECT_NE(caption->hidden, 0);
+  EXPECT_TRUE(IsSelected(merged));
+  shell.boxAnswer = true;
+  split(state.argument);
+  EXPECT_EQ(shell.boxes.size(), 2u);
+  EXPECT_EQ(caption->hidden, 0);
+  EXPECT_TRUE(IsSelected(caption));
+  EXPECT_FALSE(IsSelected(merged));
+  // Two points still get the row's own offer.
+  ClearSelection();
+  SelectObject(point);
+  ASSERT_NE(GetCommandStateHandler(kSplitMergeCommandState), nullptr);
+  GetCommandStateHandler(kSplitMergeCommandState)(0, 0, &state);
+  EXPECT_NE(state.argument, 2);
 }
 
 }  // namespace

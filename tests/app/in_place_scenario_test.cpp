@@ -4,12 +4,17 @@
 // text; dragging the segment's end rebuilds the caption's text; a double
 // click edits the caption again, and Undo takes that edit back; the caption
 // with its reference survives a save and a reopen.
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMouseEvent>
+#include <QToolButton>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/caption_wiring.h"
+#include "app/format_bar.h"
 #include "app/in_place_wiring.h"
 #include "commands/construct_commands.h"
 #include "engine/caption_record.h"
@@ -26,7 +31,9 @@
 #include "text/captions.h"
 #include "text/in_place_edit.h"
 #include "text/install.h"
+#include "text/text_editor.h"
 #include "text/text_template.h"
+#include "values/calculation.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -219,6 +226,93 @@ TEST_F(InPlaceScenario, AnEmptyNewCaptionLeavesNothingBehind) {
   EXPECT_FALSE(InPlaceTextEdit::IsOpen());
   EXPECT_TRUE(Captions(sketch).empty());
   EXPECT_EQ(sketch->undoCurrent, before);
+}
+
+// Enter with nothing open edits what is selected: a parameter's value
+// (all of it selected, so typing replaces it), else a caption.
+TEST_F(InPlaceScenario, EnterEditsTheSelectedParametersValue) {
+  VelAppDoc* document = manager->OnFileNew();
+  ASSERT_NE(document, nullptr);
+  ChildFrame* frame = manager->FrameOf(document);
+  frame->resize(900, 700);
+  area->setActiveSubWindow(frame);
+  QCoreApplication::processEvents();
+  SketchView* view = frame->View();
+  Sketch* sketch = SketchOf(document);
+  SetCurrentSketch(sketch, nullptr);
+  sketch->defaults.newParametersShowEditBox = 1;
+  GObj* parameter = CreateParameterWithValue(3.0);
+  ASSERT_NE(parameter, nullptr);
+  ASSERT_NE(AsCalculation(parameter)->editableInPlace, 0);
+  FrameTick();
+
+  ClearSelection();
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_FALSE(InPlaceTextEdit::IsOpen()) << "nothing selected, nothing to edit";
+  SelectObject(parameter);
+  QTest::keyClick(view, Qt::Key_Return);
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  EXPECT_EQ(InPlaceTextEdit::Mode(), kEditParameterValue);
+  EXPECT_EQ(InPlaceTextEdit::Object(), parameter);
+  QTest::keyClicks(view, QStringLiteral("5"));
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_FALSE(InPlaceTextEdit::IsOpen());
+  EXPECT_DOUBLE_EQ(AsValueObject(parameter)->value, 5.0);
+}
+
+// The format bar's controls act on the text being typed: bold, a size from
+// the size box (a bad one changes nothing) and a colour; a style over the
+// whole text becomes the caption's own. Without a text they are off.
+TEST_F(InPlaceScenario, TheFormatBarStylesTheTextBeingTyped) {
+  VelAppDoc* document = manager->OnFileNew();
+  ASSERT_NE(document, nullptr);
+  ChildFrame* frame = manager->FrameOf(document);
+  frame->resize(900, 700);
+  area->setActiveSubWindow(frame);
+  QCoreApplication::processEvents();
+  SketchView* view = frame->View();
+  Sketch* sketch = SketchOf(document);
+  SetCurrentSketch(sketch, nullptr);
+  FormatBarControls* bar = window->FormatControls();
+  ASSERT_NE(bar, nullptr);
+  ClearSelection();
+  bar->Update();
+  EXPECT_FALSE(bar->FontBox()->isEnabled());
+  EXPECT_FALSE(bar->Bold()->isEnabled());
+
+  ASSERT_TRUE(SetCurrentTool(kToolText));
+  const QPoint at = view->ToClient(ScreenPoint{100, 100});
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  QTest::keyClicks(view, QStringLiteral("abc"));
+  InPlaceTextEdit::Command(kEditSelectAll, false);
+  EXPECT_TRUE(bar->Bold()->isEnabled());
+  EXPECT_FALSE(bar->Bold()->isChecked());
+  bar->Bold()->trigger();
+  EXPECT_TRUE(bar->Bold()->isChecked());
+  bar->SizeBox()->setEditText(QStringLiteral("0"));
+  EXPECT_FALSE(bar->ApplySizeEntry());
+  bar->SizeBox()->setEditText(QStringLiteral("24"));
+  EXPECT_TRUE(bar->ApplySizeEntry());
+  EXPECT_EQ(bar->SizeBox()->currentText(), QStringLiteral("24"));
+  FormatBarControls::SetColorPicker([](uint32_t) { return std::optional<uint32_t>(0x0000ff); });
+  bar->ColorButton()->click();
+  FormatBarControls::SetColorPicker(nullptr);
+  QTest::keyClick(view, Qt::Key_Escape);
+  ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+
+  std::vector<GObj*> captions = Captions(sketch);
+  ASSERT_EQ(captions.size(), 1u);
+  const TextStyle& style = AsCaption(captions[0])->text.style;
+  EXPECT_EQ(style.weight, 2);
+  EXPECT_EQ(style.size, 24);
+  EXPECT_EQ(style.red, 256);
+  EXPECT_EQ(style.green, 1);
+  EXPECT_EQ(style.blue, 1);
+  // Selected, the caption shows its style on the bar.
+  bar->Update();
+  EXPECT_TRUE(bar->Bold()->isChecked());
+  EXPECT_EQ(bar->SizeBox()->currentText(), QStringLiteral("24"));
 }
 
 }  // namespace

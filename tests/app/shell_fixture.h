@@ -86,14 +86,15 @@ class RecordingShell : public ShellServices {
   }
   bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t*) override {
     boxes.push_back(text != nullptr ? std::u16string(text) : std::u16string());
-    return false;
+    return boxAnswer;
   }
   // As the program's services: the views follow a new extent.
   void ScheduleScrollRangeUpdate(FrameworkDocument* document) override {
     ScheduleDocumentScrollRanges(document);
   }
   std::vector<std::u16string> shown;
-  std::vector<std::u16string> boxes;  // message boxes, answered No
+  std::vector<std::u16string> boxes;  // message boxes, answered with boxAnswer
+  bool boxAnswer = false;
 };
 
 // An environment variable pointed elsewhere for the life of the object.

@@ -3,9 +3,14 @@
 // overlines with one.
 #include <gtest/gtest.h>
 
+#include <QGridLayout>
 #include <QImage>
+#include <QToolButton>
+#include <algorithm>
+#include <memory>
 
 #include "app/symbol_bar_commands.h"
+#include "app/symbol_grid.h"
 #include "app/toolbars.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
@@ -113,6 +118,35 @@ TEST(SymbolBarCommandsTest, TheBarsIdsAndTheirActions) {
   EXPECT_FALSE(SymbolBarActionOf(32816, nullptr));
   EXPECT_EQ(OtherSymbolCodes().front(), 258);
   EXPECT_EQ(OtherSymbolCodes().back(), 106);
+}
+
+// The popup's body: four columns of eight, each button giving its code.
+TEST_F(SymbolBarScenarioTest, TheOtherSymbolsStandInColumnsOfEight) {
+  int32_t picked = 0;
+  std::unique_ptr<QWidget> grid(NewSymbolGrid(
+      OtherSymbolCodes(), [&picked](int32_t code) { picked = code; }, nullptr));
+  auto* layout = qobject_cast<QGridLayout*>(grid->layout());
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->rowCount(), 8);
+  EXPECT_EQ(layout->columnCount(), 4);
+  const QList<QToolButton*> buttons = grid->findChildren<QToolButton*>();
+  ASSERT_EQ(buttons.size(), 32);
+  for (QToolButton* button : buttons) {
+    const int index = layout->indexOf(button);
+    int row = 0, column = 0, rows = 0, columns = 0;
+    layout->getItemPosition(index, &row, &column, &rows, &columns);
+    const int32_t code = button->property("symbolCode").toInt();
+    const auto at = std::find(OtherSymbolCodes().begin(), OtherSymbolCodes().end(), code);
+    ASSERT_NE(at, OtherSymbolCodes().end()) << code;
+    const int order = static_cast<int>(at - OtherSymbolCodes().begin());
+    EXPECT_EQ(row, order % 8) << code;
+    EXPECT_EQ(column, order / 8) << code;
+  }
+  // The ninth symbol heads the second column; a click gives its code.
+  for (QToolButton* button : buttons) {
+    if (button->property("symbolCode").toInt() == OtherSymbolCodes()[8]) button->click();
+  }
+  EXPECT_EQ(picked, OtherSymbolCodes()[8]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // baselines.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <string>
 
 #include "constructions/caption.h"
@@ -18,6 +19,9 @@
 #include "engine/services/text_startup_services.h"
 #include "engine/sketch.h"
 #include "engine/undo_apply.h"
+#include "render/device_context.h"
+#include "render/output_state.h"
+#include "render/render_context.h"
 #include "text/captions.h"
 #include "text/captions_draw.h"
 #include "text/install.h"
@@ -159,6 +163,138 @@ TEST_F(CaptionTest, TheSameObjectTwiceIsOneParentAndTwoReferences) {
   ASSERT_TRUE(GetCaptionReference(text, 2, &third));
   EXPECT_EQ(third.parentIndex, 1);
   EXPECT_EQ(third.node, 3);
+}
+
+// A locus or a tool replays a caption through a shadow: its own text and
+// table, refreshed from the same parents, gone without touching the
+// original's.
+TEST_F(CaptionTest, AShadowCopyOwnsItsTextAndFollowsTheSameObjects) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  GObj* text = Caption(u"");
+  ASSERT_TRUE(Refer(text, u"at ", {a}));
+  Eval(text);
+  const GObjClass* cls = GetClass(kClassCaption);
+  ASSERT_NE(cls->CreateShadowCopy, nullptr);
+  GObj* shadow = cls->CreateShadowCopy(text);
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(shadow->isShadow, 1);
+  EXPECT_EQ(shadow->row, kRowCaptionWithReferences);
+  ASSERT_NE(AsCaption(shadow)->text.root, nullptr);
+  EXPECT_NE(AsCaption(shadow)->text.root, AsCaption(text)->text.root);
+  EXPECT_EQ(CaptionReferenceCount(shadow), 1);
+  EXPECT_EQ(Plain(shadow), "at A");
+  Named(a, u"Q");
+  RefreshNames(shadow);
+  EXPECT_EQ(Plain(shadow), "at Q");
+  GObj::Destroy(shadow, false, true);
+  EXPECT_EQ(CaptionReferenceCount(text), 1);
+  Eval(text);
+  EXPECT_EQ(Plain(text), "at Q");
+}
+
+// Writing an older document: a caption that names an object of a class
+// that version cannot refer to goes as a plain caption, and is put back.
+TEST_F(CaptionTest, OlderDocumentsTakeAPlainCaptionWhenAReferenceCannotGoThere) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  GObj* text = Caption(u"");
+  ASSERT_TRUE(Refer(text, u"at ", {a}));
+  Eval(text);
+  const GObjClass* cls = GetClass(kClassCaption);
+  ASSERT_NE(cls->PrepareLegacyWrite, nullptr);
+  const HeapHandle parents = text->parents;
+  EXPECT_EQ(cls->PrepareLegacyWrite(text, 4), kStatusOk) << "points go to every version";
+  EXPECT_EQ(text->row, kRowCaptionWithReferences);
+  cls->PrepareLegacyWrite(text, 0);
+  EXPECT_EQ(text->parents, parents);
+
+  GObjClass* points = MutableClass(kClassPoint);
+  const uint32_t flags = points->classFlags;
+  points->classFlags &= ~0x4u;
+  const Status prepared = cls->PrepareLegacyWrite(text, 4);
+  points->classFlags = flags;
+  EXPECT_EQ(prepared, 5);
+  EXPECT_EQ(text->row, kRowFreeCaption);
+  EXPECT_EQ(text->genus, kGenusCaption);
+  EXPECT_EQ(ParentCount(text), 0);
+  cls->PrepareLegacyWrite(text, 0);
+  EXPECT_EQ(text->row, kRowCaptionWithReferences);
+  EXPECT_EQ(text->genus, kGenusReferenceCaption);
+  EXPECT_EQ(text->parents, parents);
+  EXPECT_EQ(ParentAt(text, 0), a);
+  Named(a, u"B");
+  Eval(text);
+  EXPECT_EQ(Plain(text), "at B");
+}
+
+// Printing: the class draws the caption with its box moved by the output
+// origin and grown by the scale, no block framed; the box comes back.
+TEST_F(CaptionTest, AtTheOutputScaleTheBoxMovesAndGrowsAndComesBack) {
+  GObj* text = Caption(u"hello", 50, 60);
+  AsCaption(text)->selectedBlock = 1;
+  const ShortRect screen = text->screenRect;
+  GObjClass* cls = MutableClass(kClassCaption);
+  ASSERT_NE(cls->DrawScaled, nullptr);
+  const auto draw = cls->Draw;
+  static ShortRect seen;
+  static int32_t seenBlock = -1;
+  cls->Draw = [](DrawContext*, GObj* obj) {
+    seen = obj->screenRect;
+    seenBlock = AsCaption(obj)->selectedBlock;
+  };
+  OutputState& output = CurrentOutputState();
+  const OutputState before = output;
+  output.active = 1;
+  output.scale = 2.0;
+  output.offsetX = 10;
+  output.offsetY = -20;
+  int32_t notAContext = 0;
+  cls->DrawScaled(reinterpret_cast<DrawContext*>(&notAContext), text, nullptr);
+  output = before;
+  cls->Draw = draw;
+  EXPECT_EQ(seen.left, (screen.left + 10) * 2);
+  EXPECT_EQ(seen.top, (screen.top - 20) * 2);
+  EXPECT_EQ(seen.right, (screen.right + 10) * 2);
+  EXPECT_EQ(seen.bottom, (screen.bottom - 20) * 2);
+  EXPECT_EQ(seenBlock, 0);
+  EXPECT_EQ(text->screenRect.left, screen.left);
+  EXPECT_EQ(text->screenRect.bottom, screen.bottom);
+  EXPECT_EQ(AsCaption(text)->selectedBlock, 1);
+}
+
+// The block the pointer rests on is framed: drawing with and without it
+// differs around that block only.
+TEST_F(CaptionTest, TheSelectedBlockIsFramedUnderTheText) {
+  GObj* a = Named(Pt(10, 10), u"A");
+  GObj* text = Caption(u"", 20, 20);
+  ASSERT_TRUE(Refer(text, u"point ", {a}));
+  Eval(text);
+  ShortRect block;
+  ASSERT_TRUE(TextBlockRect(1, text, &block));
+  auto draw = [&](int32_t selected) {
+    QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    DeviceContext dc(&image);
+    RenderContext context;
+    InitDrawContext(&context, &dc);
+    AsCaption(text)->selectedBlock = selected;
+    DrawCaption(text, &context, 1.0f, ShortRect{0, 0, 200, 60});
+    FreeDrawContextSurface(&context);
+    return image;
+  };
+  const QImage plain = draw(0);
+  const QImage framed = draw(1);
+  int32_t inside = 0;
+  int32_t outside = 0;
+  for (int y = 0; y < plain.height(); ++y) {
+    for (int x = 0; x < plain.width(); ++x) {
+      if (plain.pixel(x, y) == framed.pixel(x, y)) continue;
+      const bool near = x >= block.left - 3 && x <= block.right + 3 && y >= block.top - 3 &&
+                        y <= block.bottom + 3;
+      ++(near ? inside : outside);
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
 }
 
 TEST_F(CaptionTest, AnUndefinedReferencedObjectMakesTheCaptionUndefined) {

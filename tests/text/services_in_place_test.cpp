@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "constructions/caption.h"
 #include "engine/caption_record.h"
 #include "engine/engine_context.h"
+#include "engine/listener_list.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
@@ -110,6 +112,47 @@ TEST_F(InPlaceTest, AnEditCommitsAsOneStepOrIsCancelled) {
       EXPECT_EQ(Plain(obj), "ab");
       EXPECT_EQ(HistoryLength(sketch), steps);
     }
+  }
+}
+
+// Those listening to the object hear the edit begin (4) and end (5); a
+// second begin on the same object says nothing again.
+TEST_F(InPlaceTest, ListenersHearTheEditBeginAndEnd) {
+  GObj* obj = Caption(u"ab");
+  static std::vector<int32_t> heard;
+  heard.clear();
+  ListenerNode* node =
+      ListenerList::Add(&obj->listeners, nullptr, [](void* sender, void*, int32_t event) {
+        if (sender != nullptr) heard.push_back(event);
+      });
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  EXPECT_EQ(heard, std::vector<int32_t>{kObjectEventEditBegins});
+  Type(u"c");
+  EndInPlaceTextEdit(true);
+  EXPECT_EQ(heard, (std::vector<int32_t>{kObjectEventEditBegins, kObjectEventEditChanged}));
+  ListenerList::Remove(node);
+}
+
+// A style that covers the whole text becomes the caption's own: bold
+// throughout makes the caption bold; bold on part of it does not.
+TEST_F(InPlaceTest, TheWholeTextsStyleBecomesTheCaptions) {
+  for (bool whole : {true, false}) {
+    GObj* obj = Caption(u"abc");
+    ASSERT_NE(AsCaption(obj)->text.style.weight, 2);
+    ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+    if (whole) {
+      InPlaceTextEdit::Command(kEditSelectAll, false);
+    } else {
+      InPlaceTextEdit::Command(kEditTextStart, false);
+      InPlaceTextEdit::Command(kEditCaretRight, true);
+      InPlaceTextEdit::Command(kEditCaretRight, true);
+    }
+    ToggleTextStyleAttribute(2, &TextStyle::weight);
+    EndInPlaceTextEdit(true);
+    EXPECT_EQ(AsCaption(obj)->text.style.weight == 2, whole) << whole;
+    EXPECT_EQ(obj->textStyle.weight == 2, whole) << whole;
   }
 }
 

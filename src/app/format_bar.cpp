@@ -1,0 +1,172 @@
+#include "app/format_bar.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "engine/engine_context.h"
+#include "engine/text_style.h"
+#include "text/font_table.h"
+#include "text/in_place_edit.h"
+
+namespace vel {
+namespace {
+
+FormatBarControls::ColorPicker& Picker() {
+  static FormatBarControls::ColorPicker picker;
+  return picker;
+}
+
+std::optional<uint32_t> DialogColor(uint32_t current) {
+  const QColor start(static_cast<int>(current & 0xff), static_cast<int>((current >> 8) & 0xff),
+                     static_cast<int>((current >> 16) & 0xff));
+  const QColor chosen = QColorDialog::getColor(start);
+  if (!chosen.isValid()) return std::nullopt;
+  return static_cast<uint32_t>(chosen.red()) | (static_cast<uint32_t>(chosen.green()) << 8) |
+         (static_cast<uint32_t>(chosen.blue()) << 16);
+}
+
+// Styled bold, italic and underline take 2 for "on".
+constexpr int16_t kAttributeOn = 2;
+
+}  // namespace
+
+FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
+  font_ = new QComboBox(bar);
+  font_->setObjectName(QStringLiteral("FontBox"));
+  font_->setEditable(true);
+  font_->setMinimumWidth(186);
+  font_->setInsertPolicy(QComboBox::NoInsert);
+  bar->addWidget(font_);
+  size_ = new QComboBox(bar);
+  size_->setObjectName(QStringLiteral("SizeBox"));
+  size_->setEditable(true);
+  size_->setInsertPolicy(QComboBox::NoInsert);
+  size_->lineEdit()->setMaxLength(4);
+  for (int points : kFormatBarSizes) size_->addItem(QString::number(points));
+  bar->addWidget(size_);
+  color_ = new QToolButton(bar);
+  color_->setObjectName(QStringLiteral("ColorButton"));
+  color_->setText(QStringLiteral("A"));
+  bar->addWidget(color_);
+  bold_ = bar->addAction(QStringLiteral("粗体"));
+  italic_ = bar->addAction(QStringLiteral("斜体"));
+  underline_ = bar->addAction(QStringLiteral("下划线"));
+  for (QAction* a : {bold_, italic_, underline_}) a->setCheckable(true);
+  bold_->setObjectName(QStringLiteral("Bold"));
+  italic_->setObjectName(QStringLiteral("Italic"));
+  underline_->setObjectName(QStringLiteral("Underline"));
+  FillFonts();
+
+  connect(font_, qOverload<int>(&QComboBox::activated), this, [this](int i) { ApplyFont(i); });
+  connect(size_, qOverload<int>(&QComboBox::activated), this, [this](int) { ApplySizeEntry(); });
+  connect(size_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    if (!updating_) ApplySizeEntry();
+  });
+  connect(bold_, &QAction::triggered, this, [this] {
+    ToggleTextStyleAttribute(kAttributeOn, &TextStyle::weight);
+    Update();
+  });
+  connect(italic_, &QAction::triggered, this, [this] {
+    ToggleTextStyleAttribute(kAttributeOn, &TextStyle::slant);
+    Update();
+  });
+  connect(underline_, &QAction::triggered, this, [this] {
+    ToggleTextStyleAttribute(kAttributeOn, &TextStyle::underline);
+    Update();
+  });
+  connect(color_, &QToolButton::clicked, this, [this] { PickColor(); });
+  Update();
+}
+
+void FormatBarControls::SetColorPicker(ColorPicker picker) {
+  Picker() = std::move(picker);
+}
+
+void FormatBarControls::FillFonts() {
+  font_->clear();
+  // Entry 0 is the default face, a copy of one of the others.
+  for (int32_t i = 1; i < FontTableSize(); ++i) {
+    const FontTableEntry* entry = FontTableEntryAt(i);
+    if (entry == nullptr) continue;
+    font_->addItem(QString::fromStdU16String(entry->faceName), i);
+  }
+}
+
+void FormatBarControls::Update() {
+  updating_ = true;
+  TextStyle style;
+  const bool enabled = GetCurrentTextStyle(&style);
+  for (QWidget* w : {static_cast<QWidget*>(font_), static_cast<QWidget*>(size_),
+                     static_cast<QWidget*>(color_)}) {
+    w->setEnabled(enabled);
+  }
+  for (QAction* a : {bold_, italic_, underline_}) a->setEnabled(enabled);
+  if (font_->count() == 0 && FontTableSize() > 1) FillFonts();
+  if (!enabled) {
+    font_->setCurrentIndex(-1);
+    size_->setCurrentIndex(-1);
+    size_->setEditText(QString());
+    for (QAction* a : {bold_, italic_, underline_}) a->setChecked(false);
+    updating_ = false;
+    return;
+  }
+  const int32_t entry = style.font < 1 ? -1 : style.font == 1 ? DefaultFaceIndex() : style.font - 1;
+  font_->setCurrentIndex(entry >= 1 ? font_->findData(entry) : -1);
+  if (style.size > 0) {
+    size_->setEditText(QString::number(style.size));
+  } else {
+    size_->setCurrentIndex(-1);
+    size_->setEditText(QString());
+  }
+  bold_->setChecked(style.weight == kAttributeOn);
+  italic_->setChecked(style.slant == kAttributeOn);
+  underline_->setChecked(style.underline == kAttributeOn);
+  updating_ = false;
+}
+
+void FormatBarControls::ApplyFont(int index) {
+  const int32_t entry = font_->itemData(index).toInt();
+  if (entry < 1) {
+    Update();
+    return;
+  }
+  MarkFontRecentlyUsed(entry);
+  TextStyle change;
+  change.font = static_cast<int16_t>(entry + 1);
+  ApplyTextStyle(change, false);
+  Update();
+}
+
+bool FormatBarControls::ApplySizeEntry() {
+  bool ok = false;
+  const int points = size_->currentText().trimmed().toInt(&ok);
+  if (!ok || points < kFormatBarMinSize || points > kFormatBarMaxSize) {
+    Update();
+    return false;
+  }
+  TextStyle change;
+  change.size = static_cast<int16_t>(points);
+  ApplyTextStyle(change, false);
+  Update();
+  return true;
+}
+
+void FormatBarControls::PickColor() {
+  TextStyle style;
+  if (!GetCurrentTextStyle(&style)) return;
+  uint32_t current = 0;
+  if (style.red > 0 && style.green > 0 && style.blue > 0) {
+    current = static_cast<uint32_t>(style.red - 1) | (static_cast<uint32_t>(style.green - 1) << 8) |
+              (static_cast<uint32_t>(style.blue - 1) << 16);
+  }
+  const std::optional<uint32_t> chosen = Picker() ? Picker()(current) : DialogColor(current);
+  if (!chosen) return;
+  ApplyTextColor(*chosen);
+  Update();
+}
+
+}  // namespace vel

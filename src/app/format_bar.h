@@ -1,0 +1,61 @@
+#pragma once
+// The text format bar's controls: the font box, the size box, bold, italic
+// and underline, and the text colour button. They show the style of the
+// text being edited in place (or of the selected texts) and apply what
+// the user picks to it.
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QToolBar;
+class QToolButton;
+
+namespace vel {
+
+// Standard sizes of the size box, in points.
+inline constexpr int kFormatBarSizes[] = {9, 10, 12, 14, 16, 18, 24, 36, 48, 64, 72};
+// The sizes the size box takes, in points.
+inline constexpr int kFormatBarMinSize = 1;
+inline constexpr int kFormatBarMaxSize = 1638;
+
+class FormatBarControls : public QObject {
+ public:
+  // Fills the bar with the controls (children of the bar).
+  explicit FormatBarControls(QToolBar* bar);
+
+  // Shows the current text style, or disables the controls without one.
+  void Update();
+  // Applies the size typed or chosen in the size box; false (nothing
+  // applied) for an entry that is not a size from 1 to 1638 points.
+  bool ApplySizeEntry();
+
+  QComboBox* FontBox() const { return font_; }
+  QComboBox* SizeBox() const { return size_; }
+  QAction* Bold() const { return bold_; }
+  QAction* Italic() const { return italic_; }
+  QAction* Underline() const { return underline_; }
+  QToolButton* ColorButton() const { return color_; }
+
+  // What the colour button asks for the colour (current one given, as
+  // 0x00BBGGRR); none when the user cancels. Tests replace the picker.
+  using ColorPicker = std::function<std::optional<uint32_t>(uint32_t current)>;
+  static void SetColorPicker(ColorPicker picker);
+
+ private:
+  void FillFonts();
+  void ApplyFont(int index);
+  void PickColor();
+
+  QComboBox* font_ = nullptr;
+  QComboBox* size_ = nullptr;
+  QAction* bold_ = nullptr;
+  QAction* italic_ = nullptr;
+  QAction* underline_ = nullptr;
+  QToolButton* color_ = nullptr;
+  bool updating_ = false;
+};
+
+}  // namespace vel
