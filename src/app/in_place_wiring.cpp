@@ -14,6 +14,7 @@
 #include "engine/messages.h"
 #include "engine/services/document_services.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch.h"
 #include "interaction/hit_testing.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_tools.h"

@@ -79,6 +79,39 @@ void InvalidateBox(const ShortRect& box) {
   AddDirtyRect(Grown(box, kEditFrameX + 2, kEditFrameY + 2));
 }
 
+// The framed value box of a parameter edited in place; null when its
+// value shows no box.
+TextCustomNode* EditedValueBox(GObj* obj) {
+  if (obj == nullptr || !IsValueObject(obj)) return nullptr;
+  TextNode* node = ValueObject::LabelPart(obj, kLabelPartEditable);
+  return node != nullptr && node->type == kTextCustom ? AsCustom(node) : nullptr;
+}
+
+// While its value is typed, the box shows nothing of its own (the editor
+// draws there) and takes the typed text's size.
+void MarkValueBoxEdited(GObj* obj, bool edited) {
+  TextCustomNode* box = EditedValueBox(obj);
+  if (box == nullptr) return;
+  if (edited) {
+    box->data[0] |= 1;
+  } else {
+    box->data[0] &= ~intptr_t{1};
+  }
+  MarkTextDirty(box);
+  ValueObject::UpdateBounds(obj);
+}
+
+void FitValueBox(GObj* obj, const TextNode* text) {
+  TextCustomNode* box = EditedValueBox(obj);
+  if (box == nullptr || (box->data[0] & 1) == 0) return;
+  box->data[1] = text->width + text->overhang;
+  box->data[2] = text->ascent;
+  box->data[3] = text->descent;
+  MarkTextDirty(box);
+  InvalidateObject(obj);
+  ValueObject::UpdateBounds(obj);
+}
+
 // The caption is empty when it shows nothing and refers to nothing.
 bool IsEmptyText(TextNode* text) {
   if (text == nullptr) return true;
@@ -236,6 +269,7 @@ void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
 
 void FinishValue(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
   (void)e;
+  MarkValueBoxEdited(obj, false);
   if (commit && text != nullptr) {
     if (!Parameter::SetValueFromTextNode(obj, text)) EditBeep();
   } else if (text != nullptr) {
@@ -381,6 +415,7 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
     obj->hidden = 4;
   } else {
     e.editor->SetLeafHighlight(true);
+    MarkValueBoxEdited(obj, true);
   }
   e.overlay.callback = &DrawEditOverlay;
   e.overlay.sketch = sketch;
@@ -571,7 +606,10 @@ void UpdateEditBox(TextEditor& editor) {
   e.box = ShortRect{Clamp16(left), Clamp16(top), Clamp16(left + text->width + text->overhang + 1),
                     Clamp16(top + height)};
   if (e.mode == kEditParameterValue) {
-    if (GObj* obj = ObjectAt(e.object)) InvalidateObject(obj);
+    if (GObj* obj = ObjectAt(e.object)) {
+      InvalidateObject(obj);
+      FitValueBox(obj, text);
+    }
   }
   InvalidateBox(e.box);
   ViewSvc().RequestViewUpdate(0);

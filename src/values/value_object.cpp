@@ -216,16 +216,20 @@ int32_t ResolveMeasurePrefix(ValueObject* v, const char16_t* key, int32_t length
   }
   TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
   if (group == nullptr) return 2;
-  const int32_t last = key[length - 1] - u'0';
-  if (NeedsMeasurePrefix(ParentAt(v, last - 1)) && NewRun(prefix, group) == nullptr) {
-    TextNodeSvc().FreeTextNode(group);
-    return 2;
-  }
+  // The reference first: naming the parent is what may give it its
+  // automatic label, and the prefix depends on that label (asked before,
+  // a first build and a later one would read differently).
   TextNode* reference = nullptr;
   const int32_t code = TextNodeSvc().SubstituteObjectKey(v, key + 1, length - 1, &reference);
   if (!ParseOk(code)) {
     TextNodeSvc().FreeTextNode(group);
     return code;
+  }
+  const int32_t last = key[length - 1] - u'0';
+  if (NeedsMeasurePrefix(ParentAt(v, last - 1)) && NewRun(prefix, group) == nullptr) {
+    if (reference != nullptr) TextNodeSvc().FreeTextNode(reference);
+    TextNodeSvc().FreeTextNode(group);
+    return 2;
   }
   if (reference != nullptr) TextNodeSvc().AppendTextNode(group, reference);
   *out = group;

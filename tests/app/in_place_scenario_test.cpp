@@ -197,11 +197,11 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   captions = Captions(again);
   ASSERT_EQ(captions.size(), 1u);
   const std::string reopenedText = Plain(captions[0]);
-  EXPECT_EQ(reopenedText.rfind("L=(1/2) ", 0), 0u) << reopenedText;
+  EXPECT_EQ(reopenedText, followed);
   ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
   GObj* reopenedLength = ParentAt(captions[0], 0);
   ASSERT_TRUE(IsValueObject(reopenedLength));
-  EXPECT_NE(reopenedText.find(PlainValue(reopenedLength)), std::string::npos) << reopenedText;
+  EXPECT_EQ(PlainValue(reopenedLength), lengthAfter);
 }
 
 // A click with the text tool and another click elsewhere, nothing typed:

@@ -30,6 +30,8 @@
 #include "text/text_node_types.h"
 #include "utf8_text.h"
 #include "value_test_support.h"
+#include "values/calculation.h"
+#include "values/value_object.h"
 
 namespace vel {
 namespace {
@@ -154,6 +156,30 @@ TEST_F(InPlaceTest, TheWholeTextsStyleBecomesTheCaptions) {
     EXPECT_EQ(AsCaption(obj)->text.style.weight == 2, whole) << whole;
     EXPECT_EQ(obj->textStyle.weight == 2, whole) << whole;
   }
+}
+
+// A value being typed: its box shows nothing of its own and widens with
+// the typed text; cancelled, the box is as it was.
+TEST_F(InPlaceTest, AValueBeingTypedMarksItsBoxAndWidensIt) {
+  sketch->defaults.newParametersShowEditBox = 1;
+  GObj* parameter = CreateParameterWithValue(3.0);
+  ASSERT_NE(parameter, nullptr);
+  Eval(parameter);
+  TextNode* node = ValueObject::LabelPart(parameter, kLabelPartEditable);
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->type, kTextCustom);
+  const int32_t width = parameter->screenRect.right - parameter->screenRect.left;
+  ASSERT_GT(width, 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(parameter, false, kEditParameterValue, 0), 0);
+  EXPECT_NE(AsCustom(node)->data[0] & 1, 0);
+  InPlaceTextEdit::Command(kEditTextEnd, false);
+  Type(u"123456789");
+  EXPECT_GT(parameter->screenRect.right - parameter->screenRect.left, width + 20);
+  EndInPlaceTextEdit(false);
+  node = ValueObject::LabelPart(parameter, kLabelPartEditable);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(AsCustom(node)->data[0] & 1, 0);
+  EXPECT_EQ(parameter->screenRect.right - parameter->screenRect.left, width);
 }
 
 TEST_F(InPlaceTest, AnEmptiedCaptionIsDeletedAsAnUndoableStep) {

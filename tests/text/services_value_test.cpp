@@ -3,6 +3,7 @@
 // node operations behave as the values library expects.
 #include <gtest/gtest.h>
 
+#include "engine/constraint_table.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -17,7 +18,9 @@
 #include "text/text_object_style.h"
 #include "text/text_template.h"
 #include "text_test_support.h"
+#include "utf8_text.h"
 #include "value_test_support.h"
+#include "values/measurement.h"
 #include "values/number_display.h"
 
 namespace vel {
@@ -209,6 +212,30 @@ TEST_F(TextServicesTest, AMeasurementDescriptionReadsItsLiveValueAfterADrag) {
   EXPECT_NE(after.find(u"AB"), std::u16string::npos);
   EXPECT_NE(after.find(u"72.11"), std::u16string::npos)
       << WritePlainTextUtf8(AsValueObject(distance)->labelNode);
+}
+
+// A segment's length named by the segment: naming it gives the segment its
+// automatic label, and with it the measure prefix, on the first build as
+// on every later one (a document read again builds the text afresh).
+TEST_F(TextServicesTest, ALengthReadsTheSameOnItsFirstBuildAsOnALaterOne) {
+  GObj* a = Pt(10, 10);
+  GObj* b = Pt(40, 50);
+  LabelSvc().SetLabelByUser(a, u"A", 1);
+  LabelSvc().SetLabelByUser(b, u"B", 1);
+  GObj* side = Build(kRowSegment, {a, b});
+  ASSERT_NE(side, nullptr);
+  ASSERT_LT(side->label.level, 2) << "not yet named by its ends";
+  GObj* length = Measure(kRowMeasureLength, {side});
+  ASSERT_NE(length, nullptr);
+  ValueObject::SetDisplayMode(length, kDisplayDescription);
+  TemplateWriteOptions options;
+  const std::u16string first = WriteTemplateString(AsValueObject(length)->labelNode, &options);
+  EXPECT_EQ(side->label.level, 2);
+  ValueObject::RebuildLabel(length);
+  ValueObject::RefreshValueText(length);
+  const std::u16string again = WriteTemplateString(AsValueObject(length)->labelNode, &options);
+  EXPECT_EQ(first, again) << testing::Utf8(first) << " / " << testing::Utf8(again);
+  EXPECT_NE(Plain(AsValueObject(length)->labelNode).find(u"AB"), std::u16string::npos);
 }
 
 TEST_F(TextServicesTest, FontTableAndCustomColoursThroughTheServices) {
