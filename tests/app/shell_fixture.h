@@ -49,6 +49,7 @@
 #include "render/class_drawing.h"
 #include "render/render_services.h"
 #include "values/install.h"
+#include "values/worker_pool.h"
 #include "view/sketch_view.h"
 #include "view/sketch_view_services.h"
 #include "view/timer_pump.h"
@@ -213,6 +214,9 @@ class ShellFixture : public ::testing::Test {
     InstallDrawServices(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     ShutdownEngine();
+    // The engine's end stops the plots' worker threads for good, as the
+    // program ends; the next test starts a new engine and needs them again.
+    WorkerPool::ResetForTesting();
     ClassTable() = savedClasses;
     env.clear();
   }
