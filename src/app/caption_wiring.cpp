@@ -30,7 +30,7 @@ GObj* OnlySelectedTextOnPoint() {
 }
 
 // A text merged to a point, selected alone, is split from its point.
-int32_t SplitMergeState(int32_t row, uint16_t parameter, CommandState* out) {
+int32_t TextOrRowSplitMergeState(int32_t row, uint16_t parameter, CommandState* out) {
   if (OnlySelectedTextOnPoint() != nullptr) {
     *out = CommandState{};
     out->text = static_cast<uint16_t>(kTextSplitFrom);
@@ -46,7 +46,7 @@ int32_t SplitMergeState(int32_t row, uint16_t parameter, CommandState* out) {
   return g_splitMergeState(row, parameter, out);
 }
 
-void SplitAction(int32_t variant) {
+void TextOrRowSplitAction(int32_t variant) {
   if (variant == kSplitTextFromPoint) {
     if (GObj* text = OnlySelectedTextOnPoint()) ReleaseCaptionFromPoint(text);
     return;
@@ -66,21 +66,22 @@ void InstallCaptionWiring() {
 void UninstallCaptionWiring() {}
 
 void InstallTextFromPointSplit() {
-  if (GetCommandStateHandler(kSplitMergeCommandState) != &SplitMergeState) {
+  if (GetCommandStateHandler(kSplitMergeCommandState) != &TextOrRowSplitMergeState) {
     g_splitMergeState = GetCommandStateHandler(kSplitMergeCommandState);
-    SetCommandStateHandler(kSplitMergeCommandState, &SplitMergeState);
+    SetCommandStateHandler(kSplitMergeCommandState, &TextOrRowSplitMergeState);
   }
-  if (GetCommandAction(kActionSplit) != &SplitAction) {
+  if (GetCommandAction(kActionSplit) != &TextOrRowSplitAction) {
     g_split = GetCommandAction(kActionSplit);
-    SetCommandAction(kActionSplit, &SplitAction);
+    SetCommandAction(kActionSplit, &TextOrRowSplitAction);
   }
 }
 
 void UninstallTextFromPointSplit() {
-  if (GetCommandStateHandler(kSplitMergeCommandState) == &SplitMergeState) {
+  if (GetCommandStateHandler(kSplitMergeCommandState) == &TextOrRowSplitMergeState) {
     SetCommandStateHandler(kSplitMergeCommandState, g_splitMergeState);
   }
-  if (GetCommandAction(kActionSplit) == &SplitAction) SetCommandAction(kActionSplit, g_split);
+  if (GetCommandAction(kActionSplit) == &TextOrRowSplitAction)
+    SetCommandAction(kActionSplit, g_split);
   g_splitMergeState = nullptr;
   g_split = nullptr;
 }
