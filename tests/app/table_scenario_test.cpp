@@ -15,6 +15,7 @@
 #include "commands/table_commands.h"
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/parameter_dialog.h"
+#include "dialogs/table_entry_dialogs.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
@@ -75,6 +76,30 @@ class TableMenus : public ShellFixture {
     });
     timer->start();
   }
+  // Answers the next dialog of the kind with `choose`, then OK.
+  template <typename Dialog, typename Choose>
+  static void WhenDialogOpen(Choose choose) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, choose] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<Dialog*>(widget);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
+        timer->stop();
+        timer->deleteLater();
+        choose(dialog);
+        dialog->OkButton()->click();
+        return;
+      }
+    });
+    timer->start();
+  }
+  static void AddOneEntryWhenAsked() {
+    WhenDialogOpen<TableAddDialog>([](TableAddDialog* d) { d->OneEntryButton()->click(); });
+  }
+  static void RemoveLastEntryWhenAsked() {
+    WhenDialogOpen<TableRemoveDialog>([](TableRemoveDialog* d) { d->LastButton()->click(); });
+  }
   bool RunMenuItem(int32_t record) {
     FlushCommandRefresh();
     return window->RunCommandRecord(record);
@@ -128,12 +153,24 @@ TEST_F(TableMenus, TabulateAddEntriesByHandAndTimerThenCopyAsText) {
   // By hand: the live row is frozen and a new one follows the value.
   ClearSelection();
   SelectObject(obj);
+  AddOneEntryWhenAsked();
   ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
   EXPECT_EQ(table->shownRows, 4);
 
-  // On a timer: two entries, a second apart, as the value changes.
+  // On a timer: two entries, a second apart, as the value changes. The
+  // dialog offers ten, a second apart; the user asks for two.
   table->followsValues = 0;
-  TableRequestEntries(table, 2, 1000);
+  WhenDialogOpen<TableAddDialog>([](TableAddDialog* d) {
+    EXPECT_FALSE(d->CountEdit()->isEnabled());
+    d->WhenChangedButton()->click();
+    EXPECT_TRUE(d->CountEdit()->isEnabled());
+    EXPECT_EQ(d->CountEdit()->text(), QStringLiteral("10"));
+    EXPECT_EQ(d->PeriodEdit()->text(), QStringLiteral("1"));
+    d->CountEdit()->setText(QStringLiteral("2"));
+  });
+  ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
+  ASSERT_EQ(table->pendingEntries, 2);
+  EXPECT_EQ(table->shownRows, 4);
   for (int step = 1; step <= 30; ++step) {
     g_now += 100;
     Parameter::SetValue(parameter, false, 3.0 + step);
@@ -176,6 +213,7 @@ TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
   SelectObject(obj);
   // Entries 1, 2 and 3 frozen, the live row at 4.
   for (double value : {2.0, 3.0, 4.0}) {
+    AddOneEntryWhenAsked();
     ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
     Parameter::SetValue(parameter, false, value);
     GObj::RecomputeAndInvalidate(obj);
@@ -183,6 +221,7 @@ TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
   ASSERT_EQ(Entries(table), (std::vector<double>{1, 2, 3, 4}));
 
   // Removing the last entry lets the value go live in the row above.
+  RemoveLastEntryWhenAsked();
   ASSERT_TRUE(RunMenuItem(kRemoveTableDataRecord));
   GObj::RecomputeAndInvalidate(obj);
   ASSERT_EQ(table->shownRows, 5);
