@@ -90,7 +90,8 @@ void TableAddDialog::FieldsFromRecord() {
   fields_[kAddMode].upper = 1;
   fields_[kAddMode].value.i = r.mode;
   // The count and the period take input only in the second mode.
-  const int32_t editable = r.mode == kTableAddWhenChanged ? kFieldEnabled | kFieldShown : kFieldShown;
+  const int32_t editable =
+      r.mode == kTableAddWhenChanged ? kFieldEnabled | kFieldShown : kFieldShown;
   fields_[kAddCount].kind = kFieldInteger;
   fields_[kAddCount].flags = editable;
   fields_[kAddCount].value.i = r.count;

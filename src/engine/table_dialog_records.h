@@ -7,8 +7,8 @@
 namespace vel {
 
 enum TableAddMode : int32_t {
-  kTableAddOneEntry = 0,       // "添加一个新条目"
-  kTableAddWhenChanged = 1,    // "当数值改变时添加"
+  kTableAddOneEntry = 0,     // "添加一个新条目"
+  kTableAddWhenChanged = 1,  // "当数值改变时添加"
 };
 
 // Add Table Data: one entry now, or a number of entries taken one per

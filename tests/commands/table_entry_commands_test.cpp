@@ -148,10 +148,11 @@ TEST_F(TableEntryCommands, APeriodOfZeroIsDueAtOnceAndBadRecordsAreRefused) {
   EXPECT_EQ(t->shownRows, 4);
 
   // Milliseconds that would wrap, a count beyond the limit, or none.
-  for (TableAddRecord bad : {TableAddRecord{kTableAddWhenChanged, 3, 2, 25, kTableMaxPeriodSeconds + 1},
-                             TableAddRecord{kTableAddWhenChanged, 26, 2, 25, 1},
-                             TableAddRecord{kTableAddWhenChanged, 0, 2, 25, 1},
-                             TableAddRecord{kTableAddWhenChanged, 3, 2, 25, -1}}) {
+  for (TableAddRecord bad :
+       {TableAddRecord{kTableAddWhenChanged, 3, 2, 25, kTableMaxPeriodSeconds + 1},
+        TableAddRecord{kTableAddWhenChanged, 26, 2, 25, 1},
+        TableAddRecord{kTableAddWhenChanged, 0, 2, 25, 1},
+        TableAddRecord{kTableAddWhenChanged, 3, 2, 25, -1}}) {
     t->pendingEntries = 0;
     EXPECT_FALSE(ApplyTableAddRecord(t, bad));
     EXPECT_EQ(t->pendingEntries, 0);
