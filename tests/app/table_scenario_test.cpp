@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <vector>
 
 #include "app/calculator_wiring.h"
 #include "app/table_clipboard.h"
+#include "app/table_double_click.h"
 #include "commands/construct_commands.h"
 #include "commands/table_commands.h"
 #include "dialogs/dialog_services_impl.h"
@@ -50,8 +52,10 @@ class TableMenus : public ShellFixture {
     InstallConstructCommands();
     InstallTableCellTemplates();
     InstallTableCommands();
+    InstallTableDoubleClick();
   }
   void TearDown() override {
+    UninstallTableDoubleClick();
     UninstallDialogServicesImpl();
     UninstallCalculatorMenu();
     ShellFixture::TearDown();
@@ -242,6 +246,52 @@ TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
   GObj::RecomputeAndInvalidate(obj);
   EXPECT_EQ(table->shownRows, 6);
   EXPECT_TRUE(shell.shown.empty());
+  SetCurrentSketch(previous, nullptr);
+}
+
+// A double click on the table adds an entry; with Shift it takes the last
+// entry away, and with no entry left it changes nothing.
+TEST_F(TableMenus, DoubleClickAddsAnEntryAndShiftDoubleClickRemovesOne) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_NE(view, nullptr);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  WhenParameterDialogOpen(QStringLiteral("1"));
+  ASSERT_TRUE(RunMenuItem(kNewParameterRecord));
+  GObj* parameter = Find(sketch, [](GObj* o) { return IsParameterObject(o); });
+  ASSERT_NE(parameter, nullptr);
+  ClearSelection();
+  SelectObject(parameter);
+  ASSERT_TRUE(RunMenuItem(kTabulateRecord));
+  GObj* obj = Find(sketch, [](GObj* o) { return IsTable(o); });
+  ASSERT_NE(obj, nullptr);
+  Table* table = AsTable(obj);
+  GObj::RecomputeAndInvalidate(obj);
+  ASSERT_EQ(table->shownRows, 3);
+  ClearSelection();
+
+  const ShortRect& r = obj->screenRect;
+  const QPoint at = view->ToClient(ScreenPoint{static_cast<int16_t>((r.left + r.right) / 2),
+                                               static_cast<int16_t>((r.top + r.bottom) / 2)});
+  ASSERT_TRUE(view->viewport()->rect().contains(at));
+  QTest::mouseMove(view->viewport(), at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(table->shownRows, 4);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(table->shownRows, 3);
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(table->shownRows, 3);
+  // Only the live row is left: nothing to take away.
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(table->shownRows, 3);
   SetCurrentSketch(previous, nullptr);
 }
 
