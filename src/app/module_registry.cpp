@@ -25,6 +25,7 @@
 #include "app/param_stepper_wiring.h"
 #include "app/script_view_wiring.h"
 #include "app/status_hint.h"
+#include "app/table_double_click.h"
 #include "app/tool_folder_wiring.h"
 #include "app/tool_step_text.h"
 #include "app/toolbars.h"
@@ -340,10 +341,13 @@ void RegisterModules() {
   // --- Tables (class 17) ---
   // Cells go to documents as text templates and are drawn by the text
   // library; the Number menu's add and remove entry items (actions 62 and
-  // 63). Tabulate itself is a construction recipe (row 105).
+  // 63), each through its dialog; a double click on a table adds an entry
+  // (with Shift removes one). Tabulate itself is a construction recipe
+  // (row 105).
   InstallTableCellTemplates();
   SetTableCellPainter(&DrawTextNodeAt);
   InstallTableCommands();
+  InstallTableDoubleClick();
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();

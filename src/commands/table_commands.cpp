@@ -1,12 +1,17 @@
 #include "commands/table_commands.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
+#include "commands/command_rows.h"
 #include "commands/command_table.h"
+#include "engine/clock.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
+#include "engine/messages.h"
 #include "engine/selection.h"
+#include "engine/services/dialog_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/undo_callback.h"
@@ -19,6 +24,10 @@ namespace {
 
 // "改变" of the undo names.
 constexpr int32_t kEntryStepName = 28;
+// The command class of the table commands' states.
+constexpr int32_t kTableCommandClass = 1;
+// "内存": not enough memory for the entry.
+constexpr int32_t kOutOfMemoryMessage = 100;
 
 // The one selected row-105 table; null for any other selection.
 Table* SelectedTable() {
@@ -30,10 +39,13 @@ Table* SelectedTable() {
   return AsTable(obj);
 }
 
-// The texts of a table's last two shown rows (the frozen entry a removal
-// lets go live, and the live row), columns 1 on; null where empty.
+// The texts of the rows a removal takes (and of the frozen entry above
+// them, which goes live when the table follows values), columns 1 on; null
+// where empty.
 struct RowTexts {
   int32_t columns = 0;
+  int32_t firstRow = 0;
+  int32_t rows = 0;
   std::vector<TextNode*> texts;
 
   void Free() {
@@ -44,9 +56,11 @@ struct RowTexts {
   }
 };
 
-bool CopyLastRows(Table* table, RowTexts* out) {
+bool CopyLastRows(Table* table, int32_t removed, RowTexts* out) {
   out->columns = table->columns;
-  for (int32_t row = table->shownRows - 2; row < table->shownRows; ++row) {
+  out->firstRow = std::max(2, table->shownRows - removed - 1);
+  out->rows = table->shownRows - out->firstRow;
+  for (int32_t row = out->firstRow; row < table->shownRows; ++row) {
     for (int32_t c = 1; c < table->columns; ++c) {
       const TableCell* cell = TableCellAt(table, row, c);
       TextNode* copy = nullptr;
@@ -63,22 +77,22 @@ bool CopyLastRows(Table* table, RowTexts* out) {
   return true;
 }
 
-void RemoveEntry(Table* table) {
+void RemoveRows(Table* table, int32_t count) {
   InvalidateObject(table);
-  TableRemoveLastRow(table);
+  for (int32_t i = 0; i < count && table->shownRows > 2; ++i) TableRemoveLastRow(table);
   TableUpdateLayout(table);
   InvalidateObject(table);
 }
 
-// Puts the removed row back with both rows' texts as they were.
-bool RestoreEntry(Table* table, const RowTexts& saved) {
-  if (saved.columns != table->columns) return false;
-  const int32_t wanted = table->shownRows + 1;
+// Puts the removed rows back with the saved rows' texts as they were.
+bool RestoreRows(Table* table, int32_t count, const RowTexts& saved) {
+  const int32_t wanted = table->shownRows + count;
+  if (saved.columns != table->columns || saved.firstRow + saved.rows != wanted) return false;
   if (wanted > table->allocatedRows && !TableResize(table, wanted, table->columns)) return false;
   InvalidateObject(table);
   table->shownRows = wanted;
   size_t i = 0;
-  for (int32_t row = wanted - 2; row < wanted; ++row) {
+  for (int32_t row = saved.firstRow; row < wanted; ++row) {
     for (int32_t c = 1; c < table->columns; ++c, ++i) {
       TextNode* text = saved.texts[i];
       TableSetCell(table, row, c, text != nullptr ? TextNodeSvc().CloneTextNode(text) : nullptr);
@@ -89,12 +103,13 @@ bool RestoreEntry(Table* table, const RowTexts& saved) {
   return true;
 }
 
-// One entry added to or removed from a table by the commands, as a step of
+// Entries added to or removed from a table by the commands, as one step of
 // the history.
 struct EntryStep {
   ObjRef table = kNoObject;
   bool removal = false;
-  RowTexts saved;  // removal: the last two rows before it
+  int32_t count = 1;  // rows removed
+  RowTexts saved;     // removal: the rows before it
 };
 
 int32_t RunEntryStep(void* data, int32_t message, void* out) {
@@ -114,17 +129,17 @@ int32_t RunEntryStep(void* data, int32_t message, void* out) {
   const bool add = (message == kUndoMessageRedo) != step->removal;
   if (add) {
     if (step->removal) {
-      RestoreEntry(table, step->saved);
+      RestoreRows(table, step->count, step->saved);
     } else {
       TableAppendRow(table);
     }
-  } else if (table->shownRows > 2) {
-    RemoveEntry(table);
+  } else {
+    RemoveRows(table, step->removal ? step->count : 1);
   }
   return 0;
 }
 
-void RecordEntryStep(Table* table, bool removal, RowTexts saved) {
+void RecordEntryStep(Table* table, bool removal, int32_t count, RowTexts saved) {
   auto* step = new (std::nothrow) EntryStep;
   if (step == nullptr) {
     saved.Free();
@@ -132,27 +147,123 @@ void RecordEntryStep(Table* table, bool removal, RowTexts saved) {
   }
   step->table = table->self;
   step->removal = removal;
+  step->count = count;
   step->saved = std::move(saved);
   // A failed push frees the step through its discard message.
   RecordCallbackUndo(&RunEntryStep, false, step);
 }
 
+// Whether the remove command may have become available or unavailable.
+void NoteEntryCountChange(const Table* table) {
+  if (table->shownRows <= 3) MarkCommandClassDirty(kTableCommandClass);
+}
+
+// Keeps a modal dialog or property sheet that is open out of reach while
+// the table dialog runs.
+class DisabledDialog {
+ public:
+  DisabledDialog() : token_(DialogSvc().DisableActiveDialog()) {}
+  ~DisabledDialog() { DialogSvc().RestoreActiveDialog(token_); }
+  DisabledDialog(const DisabledDialog&) = delete;
+  DisabledDialog& operator=(const DisabledDialog&) = delete;
+
+ private:
+  void* token_;
+};
+
 }  // namespace
+
+bool AddTableEntry(Table* table) {
+  NoteEntryCountChange(table);
+  if (!TableAppendRow(table)) {
+    ShowEngineMessage(kOutOfMemoryMessage, 0);
+    return false;
+  }
+  RecordEntryStep(table, false, 1, RowTexts{});
+  return true;
+}
+
+int32_t RemoveTableEntries(Table* table, int32_t count) {
+  // The header and the live row stay; a table that does not follow its
+  // values may lose its last entry too.
+  const int32_t keep = table->followsValues != 0 ? 3 : 2;
+  const int32_t removable = std::max(0, table->shownRows - keep);
+  count = std::min(count, removable);
+  if (count <= 0) return 0;
+  RowTexts saved;
+  const bool undoable = CopyLastRows(table, count, &saved);
+  const int32_t pending = table->pendingEntries;
+  table->pendingEntries = 0;
+  RemoveRows(table, count);
+  table->pendingEntries = pending;
+  // The automatic entries start their period again from now.
+  if (pending > 0) RestartEntryPeriod(table);
+  if (undoable) RecordEntryStep(table, true, count, std::move(saved));
+  NoteEntryCountChange(table);
+  return count;
+}
+
+void FillTableAddRecord(const Table* table, TableAddRecord* record) {
+  *record = TableAddRecord{};
+  record->count = table->pendingEntries > 0 ? table->pendingEntries : 10;
+  record->countMin = std::min(2, record->count);
+  record->countMax = kTableMaxEntries;
+  record->periodSeconds = table->entryInterval / 1000;
+}
+
+bool ApplyTableAddRecord(Table* table, const TableAddRecord& record) {
+  if (record.mode == kTableAddOneEntry) return AddTableEntry(table);
+  // The dialog refuses these; a record from elsewhere must not wrap the
+  // milliseconds or ask for entries without end.
+  if (record.count < 1 || record.count > kTableMaxEntries || record.periodSeconds < 0 ||
+      record.periodSeconds > kTableMaxPeriodSeconds) {
+    return false;
+  }
+  table->pendingEntries = record.count;
+  table->entryInterval = record.periodSeconds * 1000;
+  RestartEntryPeriod(table);
+  return true;
+}
+
+void RestartEntryPeriod(Table* table) {
+  if (table->entryInterval == 0) {
+    table->nextEntryTime = 0;
+    return;
+  }
+  GetTimeNow(&table->nextEntryTime);
+  TimeAddMilliseconds(&table->nextEntryTime, table->entryInterval);
+}
+
+int32_t ApplyTableRemoveRecord(Table* table, const TableRemoveRecord& record) {
+  return RemoveTableEntries(table, record.mode == kTableRemoveAll ? table->shownRows : 1);
+}
 
 void AddTableDataCommand(int32_t /*argument*/) {
   Table* table = SelectedTable();
   if (table == nullptr || !TableMayRecord(table, 1)) return;
-  if (TableAppendRow(table)) RecordEntryStep(table, false, RowTexts{});
+  TableAddRecord record;
+  FillTableAddRecord(table, &record);
+  int32_t answer = 0;
+  {
+    DisabledDialog disabled;
+    answer = DialogSvc().RunTableAddDialog(&record);
+  }
+  // The dialog may have let the sketch change under it.
+  table = SelectedTable();
+  if (answer == 1 && table != nullptr) ApplyTableAddRecord(table, record);
 }
 
 void RemoveTableDataCommand(int32_t /*argument*/) {
   Table* table = SelectedTable();
-  // The header and the live row stay.
-  if (table == nullptr || table->shownRows <= 3) return;
-  RowTexts saved;
-  const bool undoable = CopyLastRows(table, &saved);
-  RemoveEntry(table);
-  if (undoable) RecordEntryStep(table, true, std::move(saved));
+  if (table == nullptr) return;
+  TableRemoveRecord record;
+  int32_t answer = 0;
+  {
+    DisabledDialog disabled;
+    answer = DialogSvc().RunTableRemoveDialog(&record);
+  }
+  table = SelectedTable();
+  if (answer == 1 && table != nullptr) ApplyTableRemoveRecord(table, record);
 }
 
 void InstallTableCommands() {

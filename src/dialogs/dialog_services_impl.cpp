@@ -11,6 +11,7 @@
 #include "dialogs/label_multiple_dialog.h"
 #include "dialogs/missing_givens_dialog.h"
 #include "dialogs/parameter_dialog.h"
+#include "dialogs/table_entry_dialogs.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/services/dialog_services.h"
 
@@ -45,6 +46,12 @@ class DialogsLibraryServices : public DialogServices {
   void RunMissingGivensDialog(TextNode* message) override { vel::RunMissingGivensDialog(message); }
   int32_t RunParameterDialog(ParameterDialogRecord* record) override {
     return vel::RunParameterDialog(record);
+  }
+  int32_t RunTableAddDialog(TableAddRecord* record) override {
+    return vel::RunTableAddDialog(record);
+  }
+  int32_t RunTableRemoveDialog(TableRemoveRecord* record) override {
+    return vel::RunTableRemoveDialog(record);
   }
   int32_t RunLabelMultipleDialog(LabelMultipleRecord* record,
                                  LabelMultipleChanged changed) override {

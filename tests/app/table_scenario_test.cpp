@@ -6,15 +6,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <vector>
 
 #include "app/calculator_wiring.h"
 #include "app/table_clipboard.h"
+#include "app/table_double_click.h"
 #include "commands/construct_commands.h"
 #include "commands/table_commands.h"
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/parameter_dialog.h"
+#include "dialogs/table_entry_dialogs.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
@@ -49,8 +52,10 @@ class TableMenus : public ShellFixture {
     InstallConstructCommands();
     InstallTableCellTemplates();
     InstallTableCommands();
+    InstallTableDoubleClick();
   }
   void TearDown() override {
+    UninstallTableDoubleClick();
     UninstallDialogServicesImpl();
     UninstallCalculatorMenu();
     ShellFixture::TearDown();
@@ -74,6 +79,30 @@ class TableMenus : public ShellFixture {
       }
     });
     timer->start();
+  }
+  // Answers the next dialog of the kind with `choose`, then OK.
+  template <typename Dialog, typename Choose>
+  static void WhenDialogOpen(Choose choose) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, choose] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<Dialog*>(widget);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
+        timer->stop();
+        timer->deleteLater();
+        choose(dialog);
+        dialog->OkButton()->click();
+        return;
+      }
+    });
+    timer->start();
+  }
+  static void AddOneEntryWhenAsked() {
+    WhenDialogOpen<TableAddDialog>([](TableAddDialog* d) { d->OneEntryButton()->click(); });
+  }
+  static void RemoveLastEntryWhenAsked() {
+    WhenDialogOpen<TableRemoveDialog>([](TableRemoveDialog* d) { d->LastButton()->click(); });
   }
   bool RunMenuItem(int32_t record) {
     FlushCommandRefresh();
@@ -128,12 +157,24 @@ TEST_F(TableMenus, TabulateAddEntriesByHandAndTimerThenCopyAsText) {
   // By hand: the live row is frozen and a new one follows the value.
   ClearSelection();
   SelectObject(obj);
+  AddOneEntryWhenAsked();
   ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
   EXPECT_EQ(table->shownRows, 4);
 
-  // On a timer: two entries, a second apart, as the value changes.
+  // On a timer: two entries, a second apart, as the value changes. The
+  // dialog offers ten, a second apart; the user asks for two.
   table->followsValues = 0;
-  TableRequestEntries(table, 2, 1000);
+  WhenDialogOpen<TableAddDialog>([](TableAddDialog* d) {
+    EXPECT_FALSE(d->CountEdit()->isEnabled());
+    d->WhenChangedButton()->click();
+    EXPECT_TRUE(d->CountEdit()->isEnabled());
+    EXPECT_EQ(d->CountEdit()->text(), QStringLiteral("10"));
+    EXPECT_EQ(d->PeriodEdit()->text(), QStringLiteral("1"));
+    d->CountEdit()->setText(QStringLiteral("2"));
+  });
+  ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
+  ASSERT_EQ(table->pendingEntries, 2);
+  EXPECT_EQ(table->shownRows, 4);
   for (int step = 1; step <= 30; ++step) {
     g_now += 100;
     Parameter::SetValue(parameter, false, 3.0 + step);
@@ -176,6 +217,7 @@ TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
   SelectObject(obj);
   // Entries 1, 2 and 3 frozen, the live row at 4.
   for (double value : {2.0, 3.0, 4.0}) {
+    AddOneEntryWhenAsked();
     ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
     Parameter::SetValue(parameter, false, value);
     GObj::RecomputeAndInvalidate(obj);
@@ -183,6 +225,7 @@ TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
   ASSERT_EQ(Entries(table), (std::vector<double>{1, 2, 3, 4}));
 
   // Removing the last entry lets the value go live in the row above.
+  RemoveLastEntryWhenAsked();
   ASSERT_TRUE(RunMenuItem(kRemoveTableDataRecord));
   GObj::RecomputeAndInvalidate(obj);
   ASSERT_EQ(table->shownRows, 5);
@@ -203,6 +246,52 @@ TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
   GObj::RecomputeAndInvalidate(obj);
   EXPECT_EQ(table->shownRows, 6);
   EXPECT_TRUE(shell.shown.empty());
+  SetCurrentSketch(previous, nullptr);
+}
+
+// A double click on the table adds an entry; with Shift it takes the last
+// entry away, and with no entry left it changes nothing.
+TEST_F(TableMenus, DoubleClickAddsAnEntryAndShiftDoubleClickRemovesOne) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_NE(view, nullptr);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  WhenParameterDialogOpen(QStringLiteral("1"));
+  ASSERT_TRUE(RunMenuItem(kNewParameterRecord));
+  GObj* parameter = Find(sketch, [](GObj* o) { return IsParameterObject(o); });
+  ASSERT_NE(parameter, nullptr);
+  ClearSelection();
+  SelectObject(parameter);
+  ASSERT_TRUE(RunMenuItem(kTabulateRecord));
+  GObj* obj = Find(sketch, [](GObj* o) { return IsTable(o); });
+  ASSERT_NE(obj, nullptr);
+  Table* table = AsTable(obj);
+  GObj::RecomputeAndInvalidate(obj);
+  ASSERT_EQ(table->shownRows, 3);
+  ClearSelection();
+
+  const ShortRect& r = obj->screenRect;
+  const QPoint at = view->ToClient(ScreenPoint{static_cast<int16_t>((r.left + r.right) / 2),
+                                               static_cast<int16_t>((r.top + r.bottom) / 2)});
+  ASSERT_TRUE(view->viewport()->rect().contains(at));
+  QTest::mouseMove(view->viewport(), at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(table->shownRows, 4);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(table->shownRows, 3);
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(table->shownRows, 3);
+  // Only the live row is left: nothing to take away.
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(table->shownRows, 3);
   SetCurrentSketch(previous, nullptr);
 }
 

@@ -7,6 +7,8 @@
 namespace vel {
 
 struct GObj;
+struct TableAddRecord;
+struct TableRemoveRecord;
 struct TextNode;
 
 // The parameter dialog's record: what it shows and what the user chose.
@@ -58,6 +60,10 @@ class DialogServices {
                                          LabelMultipleChanged /*changed*/) {
     return 0;
   }
+  // The add- and remove-entries dialogs of a table, run modally over their
+  // records; 1 on OK (the record then holds the choice).
+  virtual int32_t RunTableAddDialog(TableAddRecord* /*record*/) { return 0; }
+  virtual int32_t RunTableRemoveDialog(TableRemoveRecord* /*record*/) { return 0; }
   // Opens the object's Properties sheet on a page; false while the program
   // has no Properties sheet.
   virtual bool ShowObjectProperties(GObj* /*obj*/, int32_t /*page*/) { return false; }

@@ -1,0 +1,41 @@
+#include "app/table_double_click.h"
+
+#include <QApplication>
+
+#include "commands/table_commands.h"
+#include "interaction/pointer_handlers.h"
+#include "interaction/pointer_state.h"
+#include "values/table.h"
+#include "values/table_entries.h"
+
+namespace vel {
+namespace {
+
+class TableDoubleClick : public ObjectDoubleClickHandler {
+ public:
+  bool DoubleClickObject(GObj* obj, int32_t /*tool*/, int32_t flags) override {
+    if (obj == nullptr || !IsTable(obj) || obj->row != kRowTable) return false;
+    Table* table = AsTable(obj);
+    if (!TableMayRecord(table, 1)) return true;
+    if ((flags & kPointerConstrain) == 0) {
+      AddTableEntry(table);
+    } else if (table->shownRows < 4 || RemoveTableEntries(table) == 0) {
+      QApplication::beep();
+    }
+    return true;
+  }
+};
+
+TableDoubleClick g_doubleClick;
+
+}  // namespace
+
+void InstallTableDoubleClick() {
+  ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);
+}
+
+void UninstallTableDoubleClick() {
+  ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
+}
+
+}  // namespace vel
