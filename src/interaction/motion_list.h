@@ -23,8 +23,8 @@ void SetSpeedUnit(double unit);  // the motionSpeed preference
 double ClampMotionSpeed(double speed);
 
 // StopAllMotions flags.
-inline constexpr int32_t kStopReselect = 1;      // select the driven objects first
-inline constexpr int32_t kStopSelectionOnly = 2; // only the motions of the selection
+inline constexpr int32_t kStopReselect = 1;       // select the driven objects first
+inline constexpr int32_t kStopSelectionOnly = 2;  // only the motions of the selection
 
 // NewMotion: a record of the type for the target, constructed with the
 // path (or none), mode and speed; not started. Null when the type cannot

@@ -20,7 +20,7 @@ inline constexpr uint32_t kParamsUnitMask = 0x06000000u;
 inline constexpr uint32_t kParamsCustomSpeed = 0x01000000u;
 
 // Direction codes.
-inline constexpr int32_t kDirectionForward = 0;  // parameters: increase
+inline constexpr int32_t kDirectionForward = 0;   // parameters: increase
 inline constexpr int32_t kDirectionBackward = 1;  // parameters: decrease
 inline constexpr int32_t kDirectionBoth = 2;
 inline constexpr int32_t kDirectionRandom = 3;
