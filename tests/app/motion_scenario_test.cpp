@@ -8,7 +8,7 @@
 #include "engine/path_class.h"
 #include "engine/selection.h"
 #include "engine/sketch_heap.h"
-#include "fakes/free_objects.h"
+#include "free_objects.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"
 #include "shell_fixture.h"
