@@ -49,10 +49,14 @@ int32_t g_runningCount = 0;  // non-touch motions of every sketch
 double g_speedUnit = kDefaultSpeedUnit;
 MotionButtonHooks g_buttonHooks;
 
-SketchMotions* State() {
+// The motion state of the current sketch; made only when a motion starts,
+// so that sketches that never animate leave no entry behind.
+SketchMotions* State(bool create = false) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return nullptr;
-  return &g_sketches[sketch];
+  if (create) return &g_sketches[sketch];
+  auto it = g_sketches.find(sketch);
+  return it != g_sketches.end() ? &it->second : nullptr;
 }
 
 bool Active() {
@@ -266,7 +270,7 @@ void DiscardMotion(RunningMotion* record) {
 
 Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
   if (isNew != nullptr) *isNew = false;
-  SketchMotions* s = State();
+  SketchMotions* s = State(true);
   if (record == nullptr) return kStatusOutOfMemory;
   if (s == nullptr) {
     DiscardMotion(record);
@@ -535,20 +539,24 @@ void StopMotionsInvolving(GObj* obj, bool flag, bool parameterFlag) {
     }
   }
   LowerDepth(s);
-  if (obj->traceState != 0) s->drivenStale = true;
+  // The update list must not outlive an object leaving the sketch.
+  if (obj->traceState != 0) {
+    ResetDriveStates(s);
+    s->drivenStale = true;
+  }
 }
 
 void StopMotionsEverywhere() {
   Sketch* previous = nullptr;
   std::vector<Sketch*> sketches;
-  for (auto& entry : g_sketches) sketches.push_back(const_cast<Sketch*>(entry.first));
-  Sketch* current = CurrentSketch();
+  for (auto& entry : g_sketches) {
+    if (entry.second.head != nullptr) sketches.push_back(const_cast<Sketch*>(entry.first));
+  }
   for (Sketch* sketch : sketches) {
     SetCurrentSketch(sketch, &previous);
     StopAllMotions(0);
     SetCurrentSketch(previous, nullptr);
   }
-  (void)current;
 }
 
 void ForgetSketchMotions(Sketch* sketch) {

@@ -140,6 +140,21 @@ TEST_F(MotionListTest, MotionsStopWhenAnObjectTheyInvolveGoes) {
   EXPECT_EQ(Counts().released, 2);
 }
 
+TEST_F(MotionListTest, ADependentDeletedWhileItsParentMovesLeavesTheUpdateList) {
+  GObj* p = Pt(100, 100);
+  GObj* seg = Segment(p, Pt(200, 100));
+  GObj* mid = Build(kRowMidpoint, {seg});
+  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0));
+  Tick();
+  EXPECT_NE(mid->traceState, 0);  // on the update list
+  NotifyObjectGone(mid);
+  GObj::Destroy(mid, true, true);
+  Tick();  // must not touch the destroyed midpoint (a sanitizer build checks)
+  Tick();
+  EXPECT_EQ(CountRunningMotions(), 1);
+  EXPECT_NE(seg->traceState, 0);
+}
+
 TEST_F(MotionListTest, ActivityBitsFollowTheMotionsAndStopping) {
   // The sketch is displayed, so the motion and pause bits are kept.
   ActivateCurrentSketch();
