@@ -10,6 +10,7 @@
 #include "engine/packed_real.h"
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
+#include "engine/services/shell_services.h"
 #include "engine/sketch.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_types.h"
@@ -29,6 +30,10 @@ constexpr int32_t kCodeNoUnitPoint = 141;
 constexpr uint16_t kUndoAnimate = 21;
 constexpr uint16_t kUndoTouch = 22;
 constexpr double kSpeedPresets[3] = {1.0, 3.0, 5.0};
+// String list 9, entries 8 and 60.
+constexpr const char16_t* kMotionTitle = u"运动";
+constexpr const char16_t* kNotAllArrive =
+    u"不是按钮控制的所有点都能移动到它们各自的目的地，因为它们彼此相互被几何定义。";
 
 bool IsUnitPointRow(int32_t row) {
   return row == kRowUnitPointX || row == kRowUnitPointY || row == kRowUnitPointRect;
@@ -348,7 +353,14 @@ Status StartMoveMotions(const std::vector<std::pair<ObjRef, ObjRef>>& pairs, int
     PushMotionUndoRecord(kUndoAnimate, nullptr);
     code = kStatusOk;
   }
-  (void)survived;
+  if (survived < started && IsCurrentDisplayed() != 0) {
+    // A later target's motion replaced the motion of an object it depends
+    // on: say so, with the motions held while the box is up.
+    const bool pause = !MotionsPaused();
+    if (pause) ToggleMotionPause();
+    ShellSvc().ShowMessageBox(0, kNotAllArrive, 0, kMotionTitle);
+    if (pause && MotionsPaused()) ToggleMotionPause();
+  }
   return code;
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/packed_real.h"
+#include "engine/services/shell_services.h"
+#include "fakes/scoped_service.h"
 #include "motion_fixture.h"
 #include "values/value_object.h"
 
@@ -241,6 +243,39 @@ TEST_F(MotionSteppingTest, MoveButtonWithEverythingArrivedMovesNothing) {
   GObj* q = Pt(10, 10);
   EXPECT_EQ(StartMoveMotions({{p->self, q->self}}, 1, nullptr, false), 110);
   EXPECT_EQ(FirstMotion(), nullptr);
+}
+
+class MessageShell : public ShellServices {
+ public:
+  bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t* title) override {
+    texts.push_back(std::u16string(title) + u"|" + text);
+    pausedWhileShown = MotionsPaused();
+    return true;
+  }
+  std::vector<std::u16string> texts;
+  bool pausedWhileShown = false;
+};
+
+TEST_F(MotionSteppingTest, AMoveReplacedByALaterTargetsMoveIsReported) {
+  ActivateCurrentSketch();
+  MessageShell shell;
+  fakes::ScopedService<ShellServices> scoped(&shell);
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(100, 0);
+  GObj* mid = Build(kRowMidpoint, {Segment(a, b)});
+  GObj* d1 = Pt(0, 200);
+  GObj* d2 = Pt(50, 300);
+  // The midpoint moves by moving both ends: its motion replaces a's.
+  EXPECT_EQ(StartMoveMotions({{a->self, d1->self}, {mid->self, d2->self}}, 1, nullptr, false), 0);
+  ASSERT_EQ(shell.texts.size(), 1u);
+  EXPECT_EQ(shell.texts[0],
+            u"运动|不是按钮控制的所有点都能移动到它们各自的目的地，因为它们彼此相互被几何定义。");
+  EXPECT_TRUE(shell.pausedWhileShown);
+  EXPECT_FALSE(MotionsPaused());
+  EXPECT_EQ(CountRunningMotions(), 1);
+  for (int i = 0; i < 200 && CountRunningMotions() > 0; ++i) Tick();
+  EXPECT_NEAR(Pos(mid).x, 50.0, 1e-6);
+  EXPECT_NEAR(Pos(mid).y, 300.0, 1e-6);
 }
 
 TEST_F(MotionSteppingTest, InstantMoveFinishesOnAPausedSketch) {
