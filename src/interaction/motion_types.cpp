@@ -552,15 +552,9 @@ int32_t MoveStep(RunningMotion* r) {
     if (d.progress >= 1.0) t = d.pathDestination;
     d.pathCurrent = t;
     PlaceOnPath(target, path, row, t, true);
-    if (d.progress >= 1.0) {
-      PointD at;
-      if (Position(target, &at) && std::fabs(at.x - d.destinationPoint.x) < kArrival &&
-          std::fabs(at.y - d.destinationPoint.y) < kArrival) {
-        d.finishing = 1;
-      } else {
-        d.finishing = 1;  // the path cannot bring it closer
-      }
-    }
+    // At the destination parameter the path can bring it no closer: the
+    // motion ends on the next tick.
+    if (d.progress >= 1.0) d.finishing = 1;
     return 1;
   }
   PointD at;
@@ -819,7 +813,8 @@ void SetUpParameterMotion(RunningMotion* r, int32_t direction, bool once, bool c
   d.baseIntervalMs = d.intervalMs;
   if (d.decreasing) d.baseIncrement = -d.baseIncrement;
   d.increment = d.baseIncrement;
-  if (d.speedReference <= 0.0) d.speedReference = 3.0 * SpeedUnit();
+  // Speeds scale the increments against the default user speed.
+  d.speedReference = 3.0 * SpeedUnit();
   d.genus = target != nullptr ? target->genus : 0;
 }
 

@@ -71,6 +71,23 @@ TEST_F(ParameterMotionTest, SteppedParameterMovesOncePerInterval) {
   EXPECT_DOUBLE_EQ(ValueOf(parameter), 8.0);  // 6, 8, 10, then back to 8
 }
 
+TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
+  GObj* parameter = MakeParameter(1.0, 0, false);
+  ASSERT_NE(parameter, nullptr);
+  RunningMotion* r = Start(NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0));
+  const double base = r->parameter.increment;
+  ScaleAnimationSpeed(false, true);
+  EXPECT_NEAR(r->parameter.increment, 1.5 * base, 1e-12);
+  ScaleAnimationSpeed(false, false);
+  ScaleAnimationSpeed(false, false);
+  EXPECT_NEAR(r->parameter.increment, base / 1.5, 1e-12);
+  // Stepped: the interval stretches instead.
+  SetUpParameterMotion(r, 0, false, false, 2.0, 1.0, 0.0, 10.0);
+  EXPECT_EQ(r->parameter.intervalMs, 1000);
+  ScaleAnimationSpeed(false, false);
+  EXPECT_EQ(r->parameter.intervalMs, 1500);
+}
+
 TEST_F(ParameterMotionTest, AParameterWhoseKindChangedFailsToStart) {
   GObj* parameter = MakeParameter(1.0, 0, false);
   ASSERT_NE(parameter, nullptr);

@@ -238,6 +238,20 @@ TEST_F(MotionSteppingTest, MovesOfOneButtonArriveTogether) {
   EXPECT_EQ(Counts().released, 2);
 }
 
+TEST_F(MotionSteppingTest, APointOnAPathMovesAlongItToItsDestination) {
+  GObj* circle = Circle(100, 100, 50);
+  GObj* p = OnCircle(circle, 0.0);
+  GObj* destination = Pt(100, 160);  // nearest circle point: (100, 150)
+  ASSERT_EQ(StartMoveMotions({{p->self, destination->self}}, 1, nullptr, false), 0);
+  for (int i = 0; i < 300 && CountRunningMotions() > 0; ++i) {
+    Tick();
+    ASSERT_NEAR(std::hypot(Pos(p).x - 100, Pos(p).y - 100), 50.0, 1e-6) << i;
+  }
+  EXPECT_EQ(CountRunningMotions(), 0);
+  EXPECT_NEAR(Pos(p).x, 100.0, 1e-6);
+  EXPECT_NEAR(Pos(p).y, 150.0, 1e-6);
+}
+
 TEST_F(MotionSteppingTest, MoveButtonWithEverythingArrivedMovesNothing) {
   GObj* p = Pt(10, 10);
   GObj* q = Pt(10, 10);
