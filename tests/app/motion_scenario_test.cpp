@@ -27,8 +27,9 @@ class MotionScenario : public ShellFixture {
     InstallMotionWiring();
   }
   void TearDown() override {
-    UninstallMotions();
+    // Closing the document ends what still runs; then the motions go.
     ShellFixture::TearDown();
+    UninstallMotions();
   }
   bool RunMenuItem(int32_t record) {
     FlushCommandRefresh();
