@@ -18,6 +18,7 @@
 #include "app/label_drag_wiring.h"
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
+#include "app/motion_wiring.h"
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
 #include "app/open_documents.h"
@@ -257,6 +258,8 @@ void RegisterModules() {
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices();
   InstallPointerStateMachine();
+  // Motions step on the frame tick after the pointer's drag.
+  InstallMotionWiring();
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool();
   SetAngleOfStraightsFinder(&FindAngleOfStraights);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
+#include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "engine/recompute.h"
 #include "engine/sketch.h"
 #include "interaction/pointer_input.h"
+#include "interaction/touch_input.h"
 #include "view/cursor_shapes.h"
 #include "view/timer_pump.h"
 #include "view/view_host.h"
@@ -72,6 +74,7 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
   setAttribute(Qt::WA_InputMethodEnabled);
   viewport()->setAttribute(Qt::WA_NoSystemBackground);
   viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
   setFocusPolicy(Qt::StrongFocus);
   horizontalScrollBar()->setSingleStep(kScrollLinePixels);
   verticalScrollBar()->setSingleStep(kScrollLinePixels);
@@ -390,6 +393,37 @@ void SketchView::UpdateCursor() {
   } else {
     viewport()->setCursor(Qt::ArrowCursor);
   }
+}
+
+bool SketchView::viewportEvent(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
+      type == QEvent::TouchCancel) {
+    const auto* touch = static_cast<QTouchEvent*>(event);
+    if (type == QEvent::TouchBegin && !touch->points().isEmpty()) {
+      primaryTouch_ = touch->points().first().id();
+    }
+    if (sketch_ != nullptr) {
+      ScopedCurrentSketch scope(sketch_);
+      for (const QEventPoint& p : touch->points()) {
+        if (p.id() == primaryTouch_) continue;
+        const ScreenPoint at = ToSketch(p.position().toPoint());
+        const PointD point{static_cast<double>(at.x), static_cast<double>(at.y)};
+        if (p.state() == QEventPoint::Pressed) {
+          TouchContactBegin(point, p.id());
+        } else if (p.state() == QEventPoint::Released) {
+          TouchContactEnd(p.id());
+        } else {
+          TouchContactMove(p.id(), point);
+        }
+      }
+      if (type == QEvent::TouchEnd || type == QEvent::TouchCancel) TouchContactsClear();
+    }
+    if (type == QEvent::TouchEnd || type == QEvent::TouchCancel) primaryTouch_ = -1;
+    TimerPump::Instance().Kick();
+  }
+  // Unaccepted, the first point still arrives as mouse events.
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void SketchView::mousePressEvent(QMouseEvent* event) {

@@ -183,6 +183,9 @@ class SketchView : public QAbstractScrollArea {
   // Tab selects the next object on the sketch rather than moving the focus.
   bool focusNextPrevChild(bool next) override;
   void changeEvent(QEvent* event) override;
+  // Fingers beyond the first drag the objects under them (touch
+  // contacts); the first one acts as the pointer.
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // Hands a pointer event to an open in-place text edit; true when taken.
@@ -231,6 +234,8 @@ class SketchView : public QAbstractScrollArea {
   QPointF pointerSample_;
   float pointerPressure_ = 0.5f;
   bool altScrolling_ = false;
+  // The touch point that stands for the pointer, or -1.
+  int primaryTouch_ = -1;
   int32_t releaseCount_ = 0;
   int32_t repaintCount_ = 0;
   ShortRect lastRepaint_;

@@ -1,0 +1,56 @@
+#include "app/motion_wiring.h"
+
+#include "commands/command_table.h"
+#include "document/preferences.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "interaction/motion_list.h"
+#include "interaction/motion_module.h"
+
+namespace vel {
+namespace {
+
+// Action slots of the command table's animation rows.
+constexpr int32_t kActionAnimate = 18;
+constexpr int32_t kActionScaleSpeed = 20;
+constexpr int32_t kActionStopMotions = 33;
+constexpr int32_t kActionTogglePause = 34;
+constexpr int32_t kActionStopEverywhere = 45;
+
+// The speed unit follows the preference each time a command starts or
+// changes motions.
+void FollowSpeedPreference() {
+  SetSpeedUnit(AppPreferences().motionSpeed);
+}
+
+bool HasSelection() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && ObjectAt(sketch->selectionHead) != nullptr;
+}
+
+}  // namespace
+
+void InstallMotionWiring() {
+  InstallMotions();
+  FollowSpeedPreference();
+  SetCommandAction(kActionAnimate, [](int32_t) {
+    FollowSpeedPreference();
+    DoMotionCommand(0);
+  });
+  // Bit 0: only the selection's motions; bit 1: faster.
+  SetCommandAction(kActionScaleSpeed, [](int32_t argument) {
+    ScaleAnimationSpeed((argument & 1) != 0 && HasSelection(), (argument & 2) != 0);
+  });
+  // Bit 1: only the selection's motions; stopping everything selects what
+  // moved.
+  SetCommandAction(kActionStopMotions, [](int32_t argument) {
+    StopAllMotions((argument & kStopSelectionOnly) != 0 ? kStopSelectionOnly : kStopReselect);
+  });
+  // Bit 0: resume; clear: pause.
+  SetCommandAction(kActionTogglePause, [](int32_t argument) {
+    if (MotionsPaused() != ((argument & 1) == 0)) ToggleMotionPause();
+  });
+  SetCommandAction(kActionStopEverywhere, [](int32_t) { StopMotionsEverywhere(); });
+}
+
+}  // namespace vel

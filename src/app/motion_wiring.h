@@ -1,0 +1,8 @@
+#pragma once
+// The motions in the program: the engine's motion service, frame tick and
+// stoppers, and the Display menu's animation rows.
+namespace vel {
+
+void InstallMotionWiring();
+
+}  // namespace vel

@@ -1,0 +1,25 @@
+#pragma once
+// The tie between a running motion and the action button that started it.
+// A motion holds one run reference on its button from its start until it
+// is freed (or the button goes away); the buttons module keeps the count.
+// When the last reference of a button is released, its motions have ended.
+#include <cstdint>
+
+namespace vel {
+
+struct GObj;
+
+struct MotionButtonHooks {
+  // One more motion runs for the button: the button draws as running when
+  // this is its first reference.
+  void (*acquire)(GObj* button) = nullptr;
+  // A motion of the button ended (freed, stopped, or the target went
+  // away); the button learns that all its motions ended when its count
+  // returns to 0.
+  void (*release)(GObj* button) = nullptr;
+};
+
+const MotionButtonHooks& GetMotionButtonHooks();
+void SetMotionButtonHooks(const MotionButtonHooks& hooks);
+
+}  // namespace vel

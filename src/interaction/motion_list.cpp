@@ -1,0 +1,702 @@
+#include "interaction/motion_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/activities.h"
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/drag_plan.h"
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/reserve_alloc.h"
+#include "engine/selection.h"
+#include "engine/services/command_services.h"
+#include "engine/sketch.h"
+#include "engine/undo_state.h"
+#include "interaction/drag_motion.h"
+#include "interaction/motion_button_link.h"
+#include "interaction/motion_types.h"
+
+namespace vel {
+namespace {
+
+// Drive states of the objects motions move.
+constexpr int32_t kDrivenByPosition = 4;
+constexpr int32_t kDrivenOther = 6;
+constexpr int32_t kDrivenByValue = 7;
+constexpr int32_t kDrivenBoth = 8;
+constexpr int32_t kParentsMove = 2;
+// Speed steps of the faster and slower commands.
+constexpr double kSpeedStep = 1.5;
+
+struct SketchMotions {
+  RunningMotion* head = nullptr;
+  bool drivenStale = true;
+  uint32_t collectedStamp = 0;
+  MarkedObject* order = nullptr;
+  std::vector<ObjRef> driven;
+  bool paused = false;
+  int32_t depth = 0;
+  bool deadPending = false;
+};
+
+std::unordered_map<const Sketch*, SketchMotions> g_sketches;
+int32_t g_runningCount = 0;  // non-touch motions of every sketch
+double g_speedUnit = kDefaultSpeedUnit;
+MotionButtonHooks g_buttonHooks;
+
+// The motion state of the current sketch; made only when a motion starts,
+// so that sketches that never animate leave no entry behind.
+SketchMotions* State(bool create = false) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  if (create) return &g_sketches[sketch];
+  auto it = g_sketches.find(sketch);
+  return it != g_sketches.end() ? &it->second : nullptr;
+}
+
+bool Active() {
+  return IsCurrentDisplayed() != 0;
+}
+
+void MarkClassesDirty() {
+  if (!Active()) return;
+  CommandSvc().MarkCommandClassDirty(7);
+  CommandSvc().MarkCommandClassDirty(8);
+}
+
+void ReleaseButton(RunningMotion* record) {
+  GObj* button = record->button;
+  record->button = nullptr;
+  if (button != nullptr && g_buttonHooks.release != nullptr) g_buttonHooks.release(button);
+}
+
+bool Live(const RunningMotion* r) {
+  return r->dead == 0;
+}
+
+bool HasNonTouchMotion(const SketchMotions& s) {
+  for (RunningMotion* r = s.head; r != nullptr; r = r->next) {
+    if (Live(r) && r->type != kTouchMotion) return true;
+  }
+  return false;
+}
+
+template <typename Fn>
+void ForEachDriven(RunningMotion* r, Fn fn) {
+  const MotionTypeRow& row = MotionTypeTable(r->type);
+  if (row.enumerateDriven == nullptr) return;
+  for (int32_t i = 0; i < 100000; ++i) {
+    GObj* obj = nullptr;
+    int32_t value = 0;
+    const int32_t more = row.enumerateDriven(r, i, &obj, &value);
+    if (obj != nullptr) fn(obj, value);
+    if (more == 0) break;
+  }
+}
+
+bool Drives(RunningMotion* r, const GObj* obj, int32_t valueDriven) {
+  bool found = false;
+  ForEachDriven(r, [&](GObj* o, int32_t v) {
+    if (o == obj && v == valueDriven) found = true;
+  });
+  return found;
+}
+
+RunningMotion* FindMotionDriving(SketchMotions* s, const GObj* obj, int32_t valueDriven,
+                                 const RunningMotion* except) {
+  for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
+    if (r != except && Live(r) && Drives(r, obj, valueDriven)) return r;
+  }
+  return nullptr;
+}
+
+void DeleteRecord(RunningMotion* record) {
+  delete record;
+}
+
+void Unlink(SketchMotions* s, RunningMotion* record) {
+  for (RunningMotion** at = &s->head; *at != nullptr; at = &(*at)->next) {
+    if (*at == record) {
+      *at = record->next;
+      return;
+    }
+  }
+}
+
+void FreeNow(SketchMotions* s, RunningMotion* record) {
+  const MotionTypeRow& row = MotionTypeTable(record->type);
+  if (row.freeHook != nullptr) row.freeHook(record);
+  MarkClassesDirty();
+  if (record->type != kTouchMotion && g_runningCount > 0) {
+    if (--g_runningCount == 0 && Active()) CommandSvc().MarkCommandClassDirty(7);
+  }
+  s->drivenStale = true;
+  Unlink(s, record);
+  ReleaseButton(record);
+  DeleteRecord(record);
+  if (!HasNonTouchMotion(*s)) {
+    s->paused = false;
+    if (Active()) {
+      SetActivity(kActivityMotions | kActivityPaused, false);
+      MarkClassesDirty();
+    }
+  }
+}
+
+void ResetDriveStates(SketchMotions* s) {
+  for (const MarkedObject* m = s->order; m != nullptr && m->object != nullptr; ++m) {
+    if (m->object->traceState >= 1 && m->object->traceState <= 8) m->object->traceState = 0;
+  }
+  FreeMemory(s->order);
+  s->order = nullptr;
+  s->driven.clear();
+}
+
+void Collect(SketchMotions* s, std::vector<GObj*>* freshObjects) {
+  ResetDriveStates(s);
+  const Sketch* sketch = CurrentSketch();
+  s->collectedStamp = sketch != nullptr ? sketch->structureStamp : 0;
+  GObj* head = nullptr;
+  GObj* tail = nullptr;
+  for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
+    if (!Live(r)) continue;
+    const bool fresh = r->fresh != 0;
+    if (freshObjects != nullptr) r->fresh = 0;
+    ForEachDriven(r, [&](GObj* obj, int32_t value) {
+      const int32_t before = obj->traceState;
+      const bool listed = before >= kDrivenByPosition && before <= kDrivenBoth;
+      const GObjClass* cls = GetClass(obj->classIndex);
+      const int32_t own = cls != nullptr && cls->movesByPosition ? kDrivenByPosition : kDrivenOther;
+      if (value != 0) {
+        obj->traceState =
+            before == kDrivenByPosition || before == kDrivenOther ? kDrivenBoth : kDrivenByValue;
+      } else {
+        obj->traceState = before == kDrivenByValue ? kDrivenBoth : own;
+      }
+      if (fresh && freshObjects != nullptr &&
+          std::find(freshObjects->begin(), freshObjects->end(), obj) == freshObjects->end()) {
+        freshObjects->push_back(obj);
+      }
+      if (listed) return;
+      s->driven.push_back(obj->self);
+      obj->nextInChain = kNoObject;
+      if (tail == nullptr) {
+        head = obj;
+      } else {
+        tail->nextInChain = obj->self;
+      }
+      tail = obj;
+    });
+  }
+  if (head != nullptr && CollectMarkedObjects(head, &s->order) != 0) {
+    for (const MarkedObject* m = s->order; m->object != nullptr; ++m) {
+      if (m->object->traceState == 0) m->object->traceState = kParentsMove;
+    }
+  }
+  s->drivenStale = false;
+}
+
+void EnsureCollected(SketchMotions* s) {
+  const Sketch* sketch = CurrentSketch();
+  if (s->drivenStale || (sketch != nullptr && sketch->structureStamp != s->collectedStamp)) {
+    Collect(s, nullptr);
+  }
+}
+
+ShortRect OrderBounds(const SketchMotions& s) {
+  ShortRect bounds;
+  for (const MarkedObject* m = s.order; m != nullptr && m->object != nullptr; ++m) {
+    AddScreenBounds(m->object, &bounds);
+  }
+  return bounds;
+}
+
+// Instant moves finish within three ticks whatever the pause says, so
+// that nothing waiting for them (a series of buttons) waits forever.
+bool StepsWhilePaused(const RunningMotion* r) {
+  return r->type == kTouchMotion || (r->type == kMoveMotion && r->move.instant != 0);
+}
+
+void LowerDepth(SketchMotions* s) {
+  if (s->depth > 0) --s->depth;
+  if (s->depth == 0 && s->deadPending) PurgeDeadMotions();
+}
+
+}  // namespace
+
+const MotionButtonHooks& GetMotionButtonHooks() {
+  return g_buttonHooks;
+}
+void SetMotionButtonHooks(const MotionButtonHooks& hooks) {
+  g_buttonHooks = hooks;
+}
+
+double SpeedUnit() {
+  return g_speedUnit;
+}
+void SetSpeedUnit(double unit) {
+  g_speedUnit = unit > 0.0 && std::isfinite(unit) ? unit : kDefaultSpeedUnit;
+}
+
+double ClampMotionSpeed(double speed) {
+  const double low = kMinSpeedFactor * g_speedUnit;
+  const double high = kMaxSpeedFactor * g_speedUnit;
+  if (!(speed >= low)) return low;  // also NaN
+  return std::min(speed, high);
+}
+
+RunningMotion* NewMotion(int32_t type, GObj* target, GObj* path, int32_t mode, double speed) {
+  if (type < 0 || type >= kMotionTypeCount) return nullptr;
+  auto* record = new (std::nothrow) RunningMotion;
+  if (record == nullptr) return nullptr;
+  record->type = type;
+  record->target = target != nullptr ? target->self : kNoObject;
+  const MotionTypeRow& row = MotionTypeTable(type);
+  if (row.construct != nullptr) row.construct(record, path, mode, 1, speed);
+  return record;
+}
+
+void DiscardMotion(RunningMotion* record) {
+  if (record == nullptr) return;
+  const MotionTypeRow& row = MotionTypeTable(record->type);
+  if (row.freeHook != nullptr) row.freeHook(record);
+  DeleteRecord(record);
+}
+
+Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
+  if (isNew != nullptr) *isNew = false;
+  SketchMotions* s = State(true);
+  if (record == nullptr) return kStatusOutOfMemory;
+  if (s == nullptr) {
+    DiscardMotion(record);
+    return kStatusFailure;
+  }
+  MarkClassesDirty();
+  record->suspended = 0;
+  record->fresh = 1;
+  record->dead = 0;
+  record->button = button;
+  if (button != nullptr && g_buttonHooks.acquire != nullptr) g_buttonHooks.acquire(button);
+  const MotionTypeRow& row = MotionTypeTable(record->type);
+  const Status code = row.start != nullptr ? row.start(record) : kStatusOk;
+  if (code != kStatusOk) {
+    ReleaseButton(record);
+    DiscardMotion(record);
+    return code;
+  }
+  bool fresh = false;
+  ForEachDriven(record, [&](GObj* obj, int32_t value) {
+    if (RunningMotion* other = FindMotionDriving(s, obj, value, record)) {
+      record->fresh = other->fresh;
+      FreeMotionGuarded(other);
+    } else {
+      fresh = true;
+    }
+  });
+  if (isNew != nullptr) *isNew = fresh;
+  s->drivenStale = true;
+  record->next = s->head;
+  s->head = record;
+  if (Active() && record->type != kTouchMotion) SetActivity(kActivityMotions, true);
+  if (Active() && IsDragActive()) SuspendMotionsForPlan(ActiveDragPlan());
+  SketchStartFrameTimer(CurrentSketch());
+  if (record->type != kTouchMotion) {
+    if (g_runningCount++ == 0 && Active()) CommandSvc().MarkCommandClassDirty(7);
+  }
+  return kStatusOk;
+}
+
+void FreeMotion(RunningMotion* record) {
+  SketchMotions* s = State();
+  if (s == nullptr || record == nullptr || record->dead != 0) return;
+  if (s->depth == 0) {
+    FreeNow(s, record);
+    return;
+  }
+  record->dead = 1;
+  s->deadPending = true;
+  s->drivenStale = true;
+  ReleaseButton(record);
+}
+
+void FreeMotionGuarded(RunningMotion* record) {
+  SketchMotions* s = State();
+  if (s == nullptr) return;
+  ++s->depth;
+  FreeMotion(record);
+  LowerDepth(s);
+}
+
+void PurgeDeadMotions() {
+  SketchMotions* s = State();
+  if (s == nullptr || s->depth != 0) return;
+  s->deadPending = false;
+  for (RunningMotion* r = s->head; r != nullptr;) {
+    RunningMotion* next = r->next;
+    if (r->dead != 0) FreeNow(s, r);
+    r = next;
+  }
+}
+
+RunningMotion* FirstMotion() {
+  SketchMotions* s = State();
+  if (s == nullptr) return nullptr;
+  RunningMotion* r = s->head;
+  while (r != nullptr && !Live(r)) r = r->next;
+  return r;
+}
+
+RunningMotion* NextMotion(RunningMotion* record) {
+  RunningMotion* r = record != nullptr ? record->next : nullptr;
+  while (r != nullptr && !Live(r)) r = r->next;
+  return r;
+}
+
+int32_t CountMotionsOfButton(GObj* button) {
+  int32_t n = 0;
+  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+    if (button != nullptr && r->button == button) ++n;
+  }
+  return n;
+}
+
+int32_t CountRunningMotions() {
+  int32_t n = 0;
+  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+    if (r->type != kTouchMotion) ++n;
+  }
+  return n;
+}
+
+RunningMotion* FindMotionsForSelection(bool selectionOnly) {
+  SketchMotions* s = State();
+  if (s == nullptr) return nullptr;
+  EnsureCollected(s);
+  RunningMotion* head = nullptr;
+  RunningMotion* tail = nullptr;
+  auto chain = [&](RunningMotion* r) {
+    r->chainLink = nullptr;
+    if (tail == nullptr) {
+      head = r;
+    } else {
+      tail->chainLink = r;
+    }
+    tail = r;
+  };
+  for (RunningMotion* r = s->head; r != nullptr; r = r->next) r->chainLink = nullptr;
+  if (!selectionOnly) {
+    for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
+      if (Live(r) && r->type != kTouchMotion) chain(r);
+    }
+    return head;
+  }
+  // A motion belongs to the selection when it moves a selected object or
+  // one of its ancestors.
+  std::vector<GObj*> stack;
+  std::vector<const GObj*> seen;
+  const Sketch* sketch = CurrentSketch();
+  for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
+    stack.push_back(o);
+    if (stack.size() > (1u << 20)) break;
+  }
+  std::vector<RunningMotion*> taken;
+  while (!stack.empty()) {
+    GObj* obj = stack.back();
+    stack.pop_back();
+    if (std::find(seen.begin(), seen.end(), obj) != seen.end()) continue;
+    seen.push_back(obj);
+    for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
+      if (!Live(r) || r->type == kTouchMotion) continue;
+      if (std::find(taken.begin(), taken.end(), r) != taken.end()) continue;
+      if (Drives(r, obj, 0) || Drives(r, obj, 1)) taken.push_back(r);
+    }
+    const int32_t n = ParentCount(obj);
+    for (int32_t i = 0; i < n; ++i) {
+      if (GObj* p = ParentAt(obj, i)) stack.push_back(p);
+    }
+  }
+  for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
+    if (std::find(taken.begin(), taken.end(), r) != taken.end()) chain(r);
+  }
+  return head;
+}
+
+double MotionSpeed(const RunningMotion* r) {
+  switch (r->type) {
+    case kPathMotion:
+      return r->path.speed;
+    case kWanderMotion:
+      return r->wander.speed;
+    case kPathJumpMotion:
+      return r->jump.speed;
+    case kUnitScaleMotion:
+      return std::fabs(r->unit.speed);
+    case kMoveMotion:
+      return r->move.speed;
+    case kParameterValueMotion:
+      return r->parameter.speedReference;
+    default:
+      return 0.0;
+  }
+}
+
+void SetMotionSpeed(bool selectionOnly, double value, bool relative) {
+  if (!relative) value *= 3.0 * g_speedUnit;
+  for (RunningMotion* r = FindMotionsForSelection(selectionOnly); r != nullptr; r = r->chainLink) {
+    const MotionTypeRow& row = MotionTypeTable(r->type);
+    if (row.setSpeed != nullptr) row.setSpeed(r, value, relative);
+  }
+}
+
+void ScaleAnimationSpeed(bool selectionOnly, bool faster) {
+  SetMotionSpeed(selectionOnly, faster ? kSpeedStep : 1.0 / kSpeedStep, true);
+}
+
+void ReverseMotions(bool selectionOnly) {
+  for (RunningMotion* r = FindMotionsForSelection(selectionOnly); r != nullptr; r = r->chainLink) {
+    const MotionTypeRow& row = MotionTypeTable(r->type);
+    if (row.reverse != nullptr) row.reverse(r);
+  }
+}
+
+bool GetSelectionMotionSpeeds(bool selectionOnly, bool* hasDirection, double* min, double* max) {
+  *hasDirection = false;
+  *min = 0.0;
+  *max = 0.0;
+  bool found = false;
+  for (RunningMotion* r = FindMotionsForSelection(selectionOnly); r != nullptr; r = r->chainLink) {
+    if (r->type == kPathMotion || (r->type == kParameterValueMotion && !r->parameter.random)) {
+      *hasDirection = true;
+    }
+    const double speed = MotionSpeed(r);
+    if (speed == 0.0) continue;
+    if (!found) {
+      *min = *max = speed;
+      found = true;
+    } else {
+      *min = std::min(*min, speed);
+      *max = std::max(*max, speed);
+    }
+  }
+  if (found) {
+    *min /= 3.0 * g_speedUnit;
+    *max /= 3.0 * g_speedUnit;
+  }
+  return found;
+}
+
+void StopAllMotions(int32_t flags) {
+  SketchMotions* s = State();
+  if (s == nullptr) return;
+  ++s->depth;
+  RunningMotion* list = (flags & kStopSelectionOnly) != 0 ? FindMotionsForSelection(true) : nullptr;
+  std::vector<RunningMotion*> victims;
+  if ((flags & kStopSelectionOnly) != 0) {
+    for (RunningMotion* r = list; r != nullptr; r = r->chainLink) victims.push_back(r);
+  } else {
+    for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
+      if (Live(r)) victims.push_back(r);
+    }
+  }
+  for (RunningMotion* r : victims) {
+    if ((flags & kStopReselect) != 0) {
+      ForEachDriven(r, [](GObj* obj, int32_t) {
+        if (obj->defined != 0 && obj->hidden == 0 && !IsSelected(obj)) SelectObject(obj);
+      });
+    }
+    FreeMotion(r);
+  }
+  LowerDepth(s);
+}
+
+void StopMotionsOfButton(GObj* button) {
+  SketchMotions* s = State();
+  if (s == nullptr || button == nullptr) return;
+  ++s->depth;
+  for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
+    if (Live(r) && r->button == button) FreeMotion(r);
+  }
+  LowerDepth(s);
+}
+
+void StopMotionsInvolving(GObj* obj, bool flag, bool parameterFlag) {
+  SketchMotions* s = State();
+  if (s == nullptr || obj == nullptr) return;
+  ++s->depth;
+  for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
+    if (!Live(r)) continue;
+    const bool asked = r->type == kParameterValueMotion ? parameterFlag : flag;
+    const MotionTypeRow& row = MotionTypeTable(r->type);
+    if (asked && row.involves != nullptr && row.involves(r, obj)) {
+      FreeMotion(r);
+    } else if (r->button == obj) {
+      ReleaseButton(r);
+    }
+  }
+  LowerDepth(s);
+  // The update list must not outlive an object leaving the sketch.
+  if (obj->traceState != 0) {
+    ResetDriveStates(s);
+    s->drivenStale = true;
+  }
+}
+
+void StopMotionsEverywhere() {
+  Sketch* previous = nullptr;
+  std::vector<Sketch*> sketches;
+  for (auto& entry : g_sketches) {
+    if (entry.second.head != nullptr) sketches.push_back(const_cast<Sketch*>(entry.first));
+  }
+  for (Sketch* sketch : sketches) {
+    SetCurrentSketch(sketch, &previous);
+    StopAllMotions(0);
+    SetCurrentSketch(previous, nullptr);
+  }
+}
+
+void ForgetSketchMotions(Sketch* sketch) {
+  auto it = g_sketches.find(sketch);
+  if (it == g_sketches.end()) return;
+  Sketch* previous = nullptr;
+  SetCurrentSketch(sketch, &previous);
+  it->second.depth = 0;
+  StopAllMotions(0);
+  ResetDriveStates(&it->second);
+  SetCurrentSketch(previous, nullptr);
+  g_sketches.erase(sketch);
+}
+
+void SuspendMotionsDriving(GObj* obj) {
+  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+    if (r->suspended == 0 && Drives(r, obj, 0)) {
+      r->suspended = 1;
+      const MotionTypeRow& row = MotionTypeTable(r->type);
+      if (row.touched != nullptr) row.touched(r, 1);
+    }
+  }
+}
+
+void SuspendMotionsForPlan(const MovePlanEntry* plan) {
+  for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
+    if ((e->flags & kPlanFree) == 0) continue;
+    if (GObj* obj = ObjectAt(e->object)) SuspendMotionsDriving(obj);
+  }
+}
+
+void ResumeSuspendedMotions() {
+  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+    if (r->suspended == 0) continue;
+    r->suspended = 0;
+    const MotionTypeRow& row = MotionTypeTable(r->type);
+    if (row.touched != nullptr) row.touched(r, 0);
+  }
+}
+
+void MarkDrivenListDirty() {
+  SketchMotions* s = State();
+  if (s == nullptr) return;
+  ResetDriveStates(s);
+  s->drivenStale = true;
+}
+
+void CollectDrivenObjects(bool freshOnly) {
+  SketchMotions* s = State();
+  if (s == nullptr) return;
+  std::vector<GObj*> fresh;
+  Collect(s, freshOnly ? &fresh : nullptr);
+}
+
+int32_t StepRunningMotions() {
+  SketchMotions* s = State();
+  Sketch* sketch = CurrentSketch();
+  if (s == nullptr || s->head == nullptr) return 0;
+  EnsureCollected(s);
+  ++s->depth;
+  bool moved = false;
+  bool ended = false;
+  ShortRect changed = OrderBounds(*s);
+  for (RunningMotion* r = s->head; r != nullptr;) {
+    RunningMotion* next = r->next;
+    if (r->suspended != 0 || r->dead != 0 || (s->paused && !StepsWhilePaused(r))) {
+      r = next;
+      continue;
+    }
+    ForEachDriven(r, [](GObj* obj, int32_t) {
+      ++obj->recomputeCount;
+      InvalidateObject(obj);
+    });
+    const MotionTypeRow& row = MotionTypeTable(r->type);
+    if (row.step == nullptr || row.step(r) == 0) {
+      FreeMotion(r);
+      ended = true;
+    } else {
+      moved = true;
+    }
+    r = next;
+  }
+  if (s->depth > 0) --s->depth;
+  if (moved || s->deadPending) {
+    EnsureCollected(s);
+    if (s->order != nullptr) RecomputeMarkedObjects(s->order);
+    UnionRect(&changed, OrderBounds(*s));
+    AddDirtyRect(changed);
+  }
+  if (s->depth == 0 && s->deadPending) PurgeDeadMotions();
+  if (moved || ended) ++sketch->changeCounter;
+  if (moved) return 1;
+  return s->paused ? 1 : 0;
+}
+
+bool MotionsPaused() {
+  SketchMotions* s = State();
+  return s != nullptr && s->paused;
+}
+
+void ToggleMotionPause() {
+  SketchMotions* s = State();
+  if (s == nullptr) return;
+  s->paused = !s->paused;
+  if (Active()) {
+    SetActivity(kActivityPaused, s->paused);
+    MarkClassesDirty();
+  }
+  if (!s->paused && s->head != nullptr) SketchStartFrameTimer(CurrentSketch());
+}
+
+void SyncMotionActivity() {
+  SketchMotions* s = State();
+  const int32_t before = ActivityMask() & (kActivityMotions | kActivityPaused);
+  const bool running = s != nullptr && HasNonTouchMotion(*s);
+  const bool paused = running && s->paused;
+  SetActivity(kActivityMotions, running);
+  SetActivity(kActivityPaused, paused);
+  const int32_t after = ActivityMask() & (kActivityMotions | kActivityPaused);
+  if (before != after) {
+    CommandSvc().MarkCommandClassDirty(7);
+    CommandSvc().MarkCommandClassDirty(8);
+  }
+}
+
+Status PushMotionUndoRecord(uint16_t nameId, GObj* extraChain) {
+  SketchMotions* s = State();
+  if (s == nullptr) return kStatusOk;
+  std::vector<GObj*> fresh;
+  Collect(s, &fresh);
+  (void)extraChain;
+  if (fresh.empty()) return kStatusOk;
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    fresh[i]->nextInChain = i + 1 < fresh.size() ? fresh[i + 1]->self : kNoObject;
+  }
+  UndoDescriptor descriptor;
+  descriptor.nameId = nameId;
+  const int32_t code = RecordStateSwapUndo(descriptor, fresh.front(), kUndoMotionSwap);
+  s->drivenStale = true;
+  return code == 0 ? kStatusOk : kStatusOutOfMemory;
+}
+
+}  // namespace vel

@@ -1,0 +1,120 @@
+#include "interaction/motion_module.h"
+
+#include "engine/activities.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/selection.h"
+#include "engine/services/motion_services.h"
+#include "engine/services/notices.h"
+#include "engine/sketch.h"
+#include "interaction/motion_create.h"
+#include "interaction/motion_list.h"
+#include "interaction/touch_input.h"
+
+namespace vel {
+namespace {
+
+class Motions final : public MotionServices,
+                      public FrameTickSubscriber,
+                      public ObjectGoneSubscriber,
+                      public SketchNoticeSubscriber,
+                      public ActivityStopper {
+ public:
+  void SyncMotionActivity() override { vel::SyncMotionActivity(); }
+  void StopMotionsInvolving(GObj* obj, int32_t /*flags*/) override {
+    vel::StopMotionsInvolving(obj, true, true);
+  }
+  bool StartMotion(GObj* obj, int32_t type) override {
+    RunningMotion* r = NewMotion(type, obj, nullptr, 0, 3.0 * SpeedUnit());
+    bool isNew = false;
+    return r != nullptr && vel::StartMotion(nullptr, r, &isNew) == kStatusOk && isNew;
+  }
+  void PushMotionUndo(int32_t undoText) override {
+    PushMotionUndoRecord(static_cast<uint16_t>(undoText), nullptr);
+  }
+
+  int32_t OnFrameTick(Sketch* /*sketch*/) override { return StepRunningMotions(); }
+
+  void OnObjectGone(GObj* obj) override { vel::StopMotionsInvolving(obj, true, true); }
+
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    if (notice == SketchNotice::kDestroying) {
+      ForgetSketchMotions(sketch);
+      return;
+    }
+    Sketch* previous = nullptr;
+    SetCurrentSketch(sketch, &previous);
+    StopAllMotions(0);
+    SetCurrentSketch(previous, nullptr);
+  }
+
+  void StopActivity(int32_t bit) override {
+    if (bit == kActivityMotions) {
+      StopAllMotions(0);
+    } else if (bit == kActivityPaused) {
+      if (ActivityRunning(kActivityMotions) && MotionsPaused()) ToggleMotionPause();
+    } else if (bit == kActivityTouch) {
+      TouchContactsClear();
+    }
+  }
+};
+
+Motions g_motions;
+
+}  // namespace
+
+void InstallMotions() {
+  InstallMotionServices(&g_motions);
+  FrameTickSubscribers().Add(&g_motions);
+  ObjectGoneSubscribers().Add(&g_motions);
+  SketchNoticeSubscribers().Add(&g_motions);
+  RegisterActivityStopper(kActivityMotions, &g_motions);
+  RegisterActivityStopper(kActivityPaused, &g_motions);
+  RegisterActivityStopper(kActivityTouch, &g_motions);
+}
+
+void UninstallMotions() {
+  UnregisterActivityStopper(kActivityMotions, &g_motions);
+  UnregisterActivityStopper(kActivityPaused, &g_motions);
+  UnregisterActivityStopper(kActivityTouch, &g_motions);
+  SketchNoticeSubscribers().Remove(&g_motions);
+  ObjectGoneSubscribers().Remove(&g_motions);
+  FrameTickSubscribers().Remove(&g_motions);
+  InstallMotionServices(nullptr);
+}
+
+void DoMotionCommand(int32_t action) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  const bool selection = ObjectAt(sketch->selectionHead) != nullptr;
+  switch (action) {
+    case 0: {
+      if (MotionsPaused()) ToggleMotionPause();
+      std::vector<ObjRef> targets;
+      for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
+        targets.push_back(o->self);
+        if (targets.size() > (1u << 20)) break;
+      }
+      Status code = kStatusOk;
+      StartAnimateMotions(nullptr, targets, nullptr, &code);
+      break;
+    }
+    case 1:
+      StopAllMotions(selection ? kStopSelectionOnly : kStopReselect);
+      break;
+    case 2:
+      ToggleMotionPause();
+      break;
+    case 3:
+    case 4:
+      ScaleAnimationSpeed(selection, action == 3);
+      break;
+    case 7:
+      ReverseMotions(selection);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,359 @@
+#include "interaction/motion_page.h"
+
+#include <cmath>
+#include <utility>
+
+#include "constructions/point.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj.h"
+#include "engine/packed_real.h"
+#include "engine/path_class.h"
+#include "engine/services/document_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/sketch.h"
+#include "values/calculation.h"
+#include "values/number_format.h"
+
+namespace vel {
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943334;
+constexpr double kDegreesPerRadian = 57.295779513082195;
+
+// The sentence texts (string list 17) and the words they are made of.
+struct SentenceText {
+  int32_t entry;
+  const char16_t* text;
+};
+constexpr SentenceText kSentences[] = {
+    {71, u"^A 自由地在平面上以^s^S^o 运动。"},
+    {72, u"^A ^d ^p ^P ^s^S^o。"},
+    {73, u"^A 沿着它的轴^s^S。"},
+    {74, u"^A 由运动着的父对象决定。"},
+    {75, u"^a 在^L 和^H^o 之间自由运动。"},
+    {76, u"^a ^x 在^L 和^H 之间。"},
+    {77, u"^a 把^x 从^L 增加到^H^o。"},
+    {78, u"^a 把^x 从^H 增加到^L^o。"},
+    {79, u"连续地"},
+    {80, u"离散的"},
+    {81, u"环绕"},
+    {82, u"沿着"},
+    {83, u"以慢速"},
+    {84, u"以中速"},
+    {85, u"以快速"},
+    {86, u"以速度 "},
+    {87, u"（仅一次）"},
+    {88, u""},
+    {89, u"向前"},
+    {90, u"向后"},
+    {91, u"逆时针"},
+    {92, u"顺时针"},
+    {93, u"双向"},
+    {94, u"随机地"},
+};
+
+std::u16string Sentence(int32_t entry) {
+  for (const SentenceText& s : kSentences) {
+    if (s.entry == entry) return s.text;
+  }
+  return std::u16string();
+}
+
+enum class TargetKind { kNone, kFreePoint, kPathPoint, kUnitPoint, kOtherPoint, kParameter };
+
+TargetKind KindOf(const GObj* obj) {
+  if (obj == nullptr) return TargetKind::kNone;
+  if (obj->classIndex == kClassCalculation) {
+    return IsParameterObject(obj) ? TargetKind::kParameter : TargetKind::kNone;
+  }
+  if (obj->classIndex != kClassPoint) return TargetKind::kNone;
+  if (obj->row == kRowFree) return TargetKind::kFreePoint;
+  if (obj->row == kRowPointOnPath) return TargetKind::kPathPoint;
+  if (obj->row == kRowUnitPointX || obj->row == kRowUnitPointY || obj->row == kRowUnitPointRect) {
+    return TargetKind::kUnitPoint;
+  }
+  return TargetKind::kOtherPoint;
+}
+
+GObj* Target(const MotionPageState& page, int32_t index) {
+  if (index < 1 || index > static_cast<int32_t>(page.targets.size())) return nullptr;
+  return ObjectAt(page.targets[static_cast<size_t>(index - 1)]);
+}
+
+MotionParams* Record(MotionPageState* page, int32_t index) {
+  if (page->params == nullptr || index < 1 || index > static_cast<int32_t>(page->params->size())) {
+    return nullptr;
+  }
+  return &(*page->params)[static_cast<size_t>(index - 1)];
+}
+const MotionParams* Record(const MotionPageState& page, int32_t index) {
+  return Record(const_cast<MotionPageState*>(&page), index);
+}
+
+bool OnCircle(const GObj* point) {
+  const GObj* path = ParentAt(point, 0);
+  return path != nullptr &&
+         (path->classIndex == kClassCircle || path->classIndex == kClassCircleInterior);
+}
+
+double DistanceFactor() {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return 1.0;
+  const int32_t unit = sketch->defaults.lengthUnit;
+  const auto& factors = DocumentSvc().Preferences().unitFactors;
+  if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;
+  const double f = factors[static_cast<size_t>(unit)];
+  return f > 0.0 && std::isfinite(f) ? f : 1.0;
+}
+
+// Record units (radians, base lengths) to what the sketch shows, by kind;
+// back when toRecord.
+double Convert(int32_t unitKind, double value, bool toRecord) {
+  if (unitKind == kUnitDistance) {
+    const double f = DistanceFactor();
+    return toRecord ? value * f : value / f;
+  }
+  if (unitKind == kUnitAngle) {
+    const Sketch* sketch = CurrentSketch();
+    const int32_t unit = sketch != nullptr ? sketch->defaults.angleUnit : 0;
+    if (unit == 0) return value;
+    if (unit == 1 || unit == 2) return value * (toRecord ? kRadiansPerDegree : kDegreesPerRadian);
+    return 0.0;
+  }
+  return value;
+}
+
+void SetControlStates(MotionPageState* page) {
+  const uint32_t m = page->fieldMask;
+  auto state = [](bool shown) { return shown ? kControlShown : kControlHidden; };
+  page->controlStates[kControlDirection] = state((m & kFieldDirection) != 0);
+  page->controlStates[kControlSpeedPreset] = state((m & kFieldSpeed) != 0);
+  page->controlStates[kControlCustomSpeed] = state((m & kFieldCustomSpeed) != 0);
+  page->controlStates[kControlOnce] =
+      (m & kFieldDirection) == 0
+          ? kControlHidden
+          : (page->direction == kDirectionBoth ? kControlDisabled : kControlShown);
+  page->controlStates[kControlDiscrete] = state((m & kFieldDiscrete) != 0);
+  page->controlStates[kControlStep] = state((m & kFieldStep) != 0);
+  page->controlStates[kControlPeriod] = state((m & kFieldPeriod) != 0);
+  page->controlStates[kControlLow] = state((m & kFieldRange) != 0);
+  page->controlStates[kControlHigh] = state((m & kFieldRange) != 0);
+}
+
+std::u16string Number(double value) {
+  char16_t buffer[64] = {};
+  const int32_t n = FormatNumber(buffer, value, 64, 0);
+  return std::u16string(buffer, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+std::u16string GenusAndLabel(GObj* obj) {
+  char16_t buffer[256] = {};
+  const int32_t n = TemplateFieldSvc().FormatGenusAndLabel(obj, 0, 0, buffer, 256);
+  return std::u16string(buffer, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+std::u16string Label(GObj* obj) {
+  char16_t buffer[256] = {};
+  const int32_t n = TemplateFieldSvc().GetLabelText(obj, 0, buffer, 256);
+  return std::u16string(buffer, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+}  // namespace
+
+double ToRecordUnits(const MotionPageState& page, double value) {
+  const MotionParams* record = Record(page, page.current);
+  return Convert(record != nullptr ? record->UnitKind() : kUnitPlain, value, true);
+}
+
+double FromRecordUnits(const MotionPageState& page, double value) {
+  const MotionParams* record = Record(page, page.current);
+  return Convert(record != nullptr ? record->UnitKind() : kUnitPlain, value, false);
+}
+
+uint32_t ComputeMotionFieldMask(const MotionPageState& page) {
+  GObj* target = Target(page, page.current);
+  const bool custom = page.presetIndex == 3;
+  switch (KindOf(target)) {
+    case TargetKind::kFreePoint:
+    case TargetKind::kUnitPoint:
+      return kFieldSpeed | (custom ? kFieldCustomSpeed : 0);
+    case TargetKind::kPathPoint:
+      return kFieldDirection | kFieldSpeed | kFieldOnce | (custom ? kFieldCustomSpeed : 0) |
+             (OnCircle(target) ? kFieldCircleWords : 0);
+    case TargetKind::kParameter: {
+      uint32_t mask = kFieldDirection | kFieldOnce | kFieldRange;
+      if (page.direction == kDirectionRandom) {
+        if (!page.once) mask |= kFieldPeriod;
+      } else {
+        mask |= kFieldDiscrete | kFieldStep | kFieldPeriod;
+      }
+      return mask;
+    }
+    default:
+      return 0;
+  }
+}
+
+int32_t ExchangeMotionTargetParams(MotionPageState* page) {
+  MotionParams* record = Record(page, page->current);
+  if (record == nullptr) return 0;
+  if (page->current != page->lastExchanged) {
+    page->direction = record->Direction();
+    page->presetIndex =
+        (record->flags & kParamsCustomSpeed) != 0 ? 3 : SpeedPresetIndex(record->speed);
+    page->customSpeed = UnpackReal32(record->speed) / 3.0;
+    page->customSpeedEdited = false;
+    page->once = record->Once();
+    page->discrete = (record->flags & kParamsDiscrete) != 0;
+    page->low = FromRecordUnits(*page, UnpackReal32(record->low));
+    page->high = FromRecordUnits(*page, UnpackReal32(record->high));
+    page->step = FromRecordUnits(*page, UnpackReal32(record->speed));
+    page->period = UnpackReal32(record->period);
+    page->lastExchanged = page->current;
+    page->fieldMask = ComputeMotionFieldMask(*page);
+    SetControlStates(page);
+    return 1;
+  }
+  const uint32_t mask = page->fieldMask;
+  if ((mask & kFieldDirection) != 0) record->SetDirection(page->direction);
+  if ((mask & kFieldSpeed) != 0) {
+    if (page->presetIndex == 3) {
+      record->flags |= kParamsCustomSpeed;
+      if (page->customSpeedEdited && std::isfinite(page->customSpeed)) {
+        record->speed = PackReal32(3.0 * page->customSpeed);
+      }
+      page->customSpeed = UnpackReal32(record->speed) / 3.0;
+    } else if (page->presetIndex >= 0 && page->presetIndex < 3) {
+      record->flags &= ~kParamsCustomSpeed;
+      record->speed = PackReal32(SpeedPresetValue(page->presetIndex));
+    }
+  }
+  if ((mask & kFieldOnce) != 0) {
+    record->flags = page->once ? record->flags | kParamsOnce : record->flags & ~kParamsOnce;
+    if ((mask & kFieldSpeed) == 0) page->presetIndex = SpeedPresetIndex(record->speed);
+  }
+  if ((mask & kFieldDiscrete) != 0) {
+    record->flags =
+        page->discrete ? record->flags | kParamsDiscrete : record->flags & ~kParamsDiscrete;
+  }
+  if ((mask & kFieldRange) != 0) {
+    if (page->low == page->high) page->high = page->low + 1.0;
+    if (page->low > page->high) std::swap(page->low, page->high);
+    record->low = PackReal32(ToRecordUnits(*page, page->low));
+    record->high = PackReal32(ToRecordUnits(*page, page->high));
+  }
+  if ((mask & kFieldStep) != 0) {
+    if (page->step == 0.0) page->step = 1.0;
+    page->step = std::fabs(page->step);
+    record->speed = PackReal32(ToRecordUnits(*page, page->step));
+  }
+  if ((mask & kFieldPeriod) != 0) {
+    if (page->period == 0.0) page->period = 1.0;
+    record->period = PackReal32(page->period);
+  }
+  const uint32_t recomputed = ComputeMotionFieldMask(*page);
+  if (recomputed == page->fieldMask) return 0;
+  page->fieldMask = recomputed;
+  SetControlStates(page);
+  return 1;
+}
+
+std::u16string DescribeMotionTarget(int32_t index, const MotionPageState& page) {
+  GObj* target = Target(page, index);
+  const MotionParams* record = Record(page, index);
+  if (target == nullptr || record == nullptr) return std::u16string();
+  const TargetKind kind = KindOf(target);
+  int32_t direction = record->Direction();
+  const bool random = direction >= kDirectionRandom;
+  const bool once = record->Once() && direction != kDirectionBoth;
+  int32_t templateEntry = 74;
+  switch (kind) {
+    case TargetKind::kFreePoint:
+      templateEntry = 71;
+      break;
+    case TargetKind::kPathPoint:
+      templateEntry = 72;
+      break;
+    case TargetKind::kUnitPoint:
+      templateEntry = 73;
+      break;
+    case TargetKind::kParameter:
+      templateEntry = random                            ? 75
+                      : direction == kDirectionForward  ? 77
+                      : direction == kDirectionBackward ? 78
+                                                        : 76;
+      break;
+    default:
+      break;
+  }
+  const std::u16string text = Sentence(templateEntry);
+  const bool custom =
+      (record->flags & kParamsCustomSpeed) != 0 || SpeedPresetIndex(record->speed) == 3;
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'^' || i + 1 >= text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char16_t key = text[++i];
+    switch (key) {
+      case u'A':
+        out += GenusAndLabel(target);
+        break;
+      case u'a':
+        out += Label(target);
+        break;
+      case u'P':
+        out += GenusAndLabel(ParentAt(target, 0));
+        break;
+      case u'p': {
+        GObj* path = ParentAt(target, 0);
+        const PathClass* row = PathClassOf(path);
+        const bool closed = row != nullptr && row->ParameterDomain != nullptr &&
+                            row->ParameterDomain(path) == kDomainClosed;
+        out += Sentence(closed ? 81 : 82);
+        break;
+      }
+      case u'd': {
+        const bool circle = kind == TargetKind::kPathPoint && OnCircle(target);
+        int32_t word = 94;
+        if (!random) {
+          if (direction == kDirectionForward) word = circle ? 91 : 89;
+          if (direction == kDirectionBackward) word = circle ? 92 : 90;
+          if (direction == kDirectionBoth) word = 93;
+        }
+        out += Sentence(word);
+        break;
+      }
+      case u's':
+        if (kind == TargetKind::kPathPoint && random && once) break;
+        out += Sentence(custom ? 86 : 83 + SpeedPresetIndex(record->speed));
+        break;
+      case u'S':
+        if (custom) out += Number(UnpackReal32(record->speed) / 3.0);
+        break;
+      case u'o':
+        out += Sentence(once ? 87 : 88);
+        break;
+      case u'x':
+        out += Sentence((record->flags & kParamsDiscrete) != 0 ? 80 : 79);
+        break;
+      case u'L':
+      case u'H': {
+        const double v = UnpackReal32(key == u'L' ? record->low : record->high);
+        out += Number(Convert(record->UnitKind(), v, false));
+        break;
+      }
+      default:
+        out += u'^';
+        out += key;
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace vel

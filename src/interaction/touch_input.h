@@ -1,0 +1,24 @@
+#pragma once
+// Touch contacts beyond the pointer: each finger grabs the object under it
+// and drags it with a touch motion, so that several objects move at once.
+// The contacts are kept in the engine's list (engine/touch_contacts.h).
+#include <cstdint>
+
+#include "engine/geometry_types.h"
+
+namespace vel {
+
+struct TouchContact;
+
+// A contact comes down at a sketch point. The contact (also when it grabs
+// nothing), or null when memory runs out. It grabs only while the pointer
+// drags with the arrow or another contact already holds a motion.
+TouchContact* TouchContactBegin(PointD point, int32_t contactId);
+void TouchContactMove(int32_t contactId, PointD point);
+void TouchContactEnd(int32_t contactId);
+// Ends every contact.
+void TouchContactsClear();
+// Whether contacts may grab without a pointer drag (tests and whiteboards).
+void SetTouchGrabWithoutDrag(bool allow);
+
+}  // namespace vel

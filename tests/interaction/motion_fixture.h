@@ -1,0 +1,107 @@
+#pragma once
+// Real points, paths and parameters with the motions installed and a
+// clock the test moves by hand.
+#include <cstdint>
+
+#include "engine/activities.h"
+#include "engine/clock.h"
+#include "engine/path_class.h"
+#include "engine/shared_slots.h"
+#include "engine/undo_hooks.h"
+#include "interaction/motion_button_link.h"
+#include "interaction/motion_create.h"
+#include "interaction/motion_list.h"
+#include "interaction/motion_module.h"
+#include "interaction/motion_types.h"
+#include "interaction/touch_input.h"
+#include "interaction_fixture.h"
+#include "values/calculation.h"
+#include "values/expression_objects.h"
+#include "values/install.h"
+
+namespace vel::testing {
+
+// The motions installed on a sketch with a hand-moved clock and counting
+// button hooks; shared by the fixtures of the motion tests.
+struct MotionHarness {
+  struct ButtonCounts {
+    int32_t acquired = 0;
+    int32_t released = 0;
+  };
+  static ButtonCounts& Counts() {
+    static ButtonCounts counts;
+    return counts;
+  }
+  static void Acquire(GObj*) { ++Counts().acquired; }
+  static void Release(GObj*) { ++Counts().released; }
+  static int64_t& Now() {
+    static int64_t now = 0;
+    return now;
+  }
+  static int64_t ReadClock() { return Now(); }
+
+  static void Begin() {
+    Now() = 1000;
+    SetClockSourceForTesting(2, 1000, &ReadClock);
+    SetSpeedUnit(kDefaultSpeedUnit);
+    InstallMotions();
+    Counts() = {};
+    SetMotionButtonHooks(MotionButtonHooks{&Acquire, &Release});
+  }
+  static void End(Sketch* sketch) {
+    TouchContactsClear();
+    SetTouchGrabWithoutDrag(false);
+    ForgetSketchMotions(sketch);
+    SetMotionButtonHooks(MotionButtonHooks{});
+    UninstallMotions();
+    SetActivity(kAllActivities, false);
+    SetClockSourceForTesting(2, 1000, nullptr);
+  }
+  // One frame tick of the motions; the clock moves by ms first.
+  static int32_t Tick(int64_t ms = 33) {
+    Now() += ms;
+    return StepRunningMotions();
+  }
+  static RunningMotion* Start(RunningMotion* r, GObj* button = nullptr) {
+    bool isNew = false;
+    EXPECT_EQ(StartMotion(button, r, &isNew), kStatusOk);
+    return r;
+  }
+};
+
+class MotionFixture : public InteractionFixture, public MotionHarness {
+ protected:
+  void SetUp() override {
+    InteractionFixture::SetUp();
+    savedUndo = GetUndoHooks();
+    InstallValues();
+    sketch->defaults.lengthUnit = 0;
+    sketch->defaults.angleUnit = 0;
+    Begin();
+  }
+  void TearDown() override {
+    End(sketch);
+    SetUndoHooks(savedUndo);
+    InstallExpressionObjects(nullptr);
+    SetFreeCalculationEvaluator(nullptr);
+    InteractionFixture::TearDown();
+  }
+
+  GObj* Circle(double cx, double cy, double r) {
+    return Build(kRowCircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
+  }
+  // A point on a circle at the angle (radians, as the circle measures it).
+  GObj* OnCircle(GObj* circle, double angle) {
+    uint32_t pair[4] = {};
+    PathClassOf(circle)->EncodeParameter(circle, angle, pair);
+    return Build(kRowPointOnPath, {circle},
+                 Params({LoadParameterDouble(pair), LoadParameterDouble(pair + 2)}));
+  }
+  GObj* OnSegment(GObj* segment, double t) {
+    return Build(kRowPointOnPath, {segment}, Params({t}));
+  }
+
+  UndoHooks savedUndo;
+};
+
+}  // namespace vel::testing

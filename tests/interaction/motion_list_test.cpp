@@ -1,0 +1,217 @@
+// The motion list: replacing, deferred frees, pausing, speeds, undo
+// capture, button references and stopping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/undo_record.h"
+#include "motion_fixture.h"
+
+namespace vel::testing {
+namespace {
+
+class MotionListTest : public MotionFixture {};
+
+struct ClampCase {
+  double factor;
+  double expectedFactor;
+};
+
+TEST_F(MotionListTest, SpeedsAreClampedToTheirRange) {
+  const ClampCase cases[] = {
+      {0.00002, 0.00003}, {0.00003, 0.00003}, {1.0, 1.0},     {30000.0, 30000.0},
+      {40000.0, 30000.0}, {-5.0, 0.00003},    {0.0, 0.00003},
+  };
+  for (const ClampCase& c : cases) {
+    EXPECT_NEAR(ClampMotionSpeed(c.factor * SpeedUnit()), c.expectedFactor * SpeedUnit(),
+                1e-12 * SpeedUnit())
+        << c.factor;
+  }
+  EXPECT_NEAR(ClampMotionSpeed(std::nan("")), 0.00003 * SpeedUnit(), 1e-15);
+  // Through the commands too: an absolute user speed of 20000 is 60000 units.
+  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  RunningMotion* r = Start(NewMotion(kPathMotion, Build(kRowPointOnPath, {circle}, Params({1, 0})),
+                                     circle, kEndWrap, 3.0));
+  SetMotionSpeed(false, 20000.0, false);
+  EXPECT_NEAR(r->path.speed, 30000.0 * SpeedUnit(), 1e-6);
+  bool direction = false;
+  double low = 0, high = 0;
+  ASSERT_TRUE(GetSelectionMotionSpeeds(false, &direction, &low, &high));
+  EXPECT_TRUE(direction);
+  EXPECT_NEAR(low, 10000.0, 1e-6);
+}
+
+TEST_F(MotionListTest, ASecondMotionOnADrivenObjectReplacesTheFirst) {
+  GObj* p = Pt(10, 10);
+  GObj* first = Pt(1, 1);
+  GObj* second = Pt(2, 2);
+  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0), first);
+  RunningMotion* r = NewMotion(kWanderMotion, p, nullptr, 0, 3.0);
+  bool isNew = true;
+  ASSERT_EQ(StartMotion(second, r, &isNew), kStatusOk);
+  EXPECT_FALSE(isNew);
+  EXPECT_EQ(FirstMotion(), r);
+  EXPECT_EQ(NextMotion(r), nullptr);
+  EXPECT_EQ(CountMotionsOfButton(first), 0);
+  EXPECT_EQ(Counts().released, 1);
+}
+
+TEST_F(MotionListTest, UndoCaptureHappensOnceForReplacedMotions) {
+  GObj* p = Pt(10, 10);
+  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0));
+  UndoRecord* before = sketch->undoCurrent;
+  ASSERT_EQ(PushMotionUndoRecord(21, nullptr), kStatusOk);
+  UndoRecord* captured = sketch->undoCurrent;
+  EXPECT_NE(captured, before);
+  // The replacing motion inherits the cleared fresh flag: no second record.
+  Start(NewMotion(kWanderMotion, p, nullptr, 0, 5.0));
+  ASSERT_EQ(PushMotionUndoRecord(21, nullptr), kStatusOk);
+  EXPECT_EQ(sketch->undoCurrent, captured);
+}
+
+TEST_F(MotionListTest, FreeingALaterMotionDuringAStepIsDeferred) {
+  // The first motion ends on its first step and releases its button; the
+  // button then stops the other button's motion, which the stepping pass
+  // has not reached yet.
+  GObj* stopper = Pt(1, 1);
+  GObj* victimButton = Pt(2, 2);
+  GObj* victim = Pt(100, 100);
+  Start(NewMotion(kWanderMotion, victim, nullptr, 0, 3.0), victimButton);
+  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* p = Build(kRowPointOnPath, {circle}, Params({1, 0}));
+  Start(NewMotion(kPathJumpMotion, p, circle, kEndOnceAround, 3.0), stopper);
+  static GObj* s_victimButton = nullptr;
+  s_victimButton = victimButton;
+  SetMotionButtonHooks(MotionButtonHooks{nullptr, [](GObj* button) {
+                                           if (button != s_victimButton)
+                                             StopMotionsOfButton(s_victimButton);
+                                         }});
+  const PointD before = Pos(victim);
+  Tick();
+  EXPECT_EQ(FirstMotion(), nullptr);
+  // The victim was marked dead before its turn: it did not move.
+  EXPECT_EQ(Pos(victim).x, before.x);
+  EXPECT_EQ(Pos(victim).y, before.y);
+}
+
+TEST_F(MotionListTest, APausedSketchKeepsItsTickAndTouchMotionsStillMove) {
+  SetTouchGrabWithoutDrag(true);
+  GObj* wanderer = Pt(200, 200);
+  Start(NewMotion(kWanderMotion, wanderer, nullptr, 0, 3.0));
+  GObj* touched = Pt(50, 50);
+  RunningMotion* touch = nullptr;
+  ASSERT_EQ(StartTouchMotion(PointD{50, 50}, {touched->self}, 7, &touch), kStatusOk);
+  ToggleMotionPause();
+  UpdateTouchMotion(PointD{60, 55}, touch);
+  EXPECT_EQ(Tick(), 1);
+  EXPECT_EQ(Pos(wanderer).x, 200.0);
+  EXPECT_NEAR(Pos(touched).x, 60.0, 1e-9);
+  EXPECT_NEAR(Pos(touched).y, 55.0, 1e-9);
+  // The last non-touch motion to end clears the pause.
+  StopMotionsInvolving(wanderer, true, true);
+  EXPECT_FALSE(MotionsPaused());
+}
+
+TEST_F(MotionListTest, StepReturnsZeroWhenNothingRuns) {
+  EXPECT_EQ(Tick(), 0);
+  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  Start(NewMotion(kPathJumpMotion, Build(kRowPointOnPath, {circle}, Params({1, 0})), circle,
+                  kEndOnceAround, 3.0));
+  EXPECT_EQ(Tick(), 0);  // it ended: nothing moved
+  EXPECT_EQ(Tick(), 0);
+}
+
+TEST_F(MotionListTest, MotionsStopWhenAnObjectTheyInvolveGoes) {
+  GObj* button = Pt(1, 1);
+  GObj* circle = Circle(100, 100, 30);
+  GObj* p = OnCircle(circle, 0.0);
+  GObj* free = Pt(5, 5);
+  Start(NewMotion(kPathMotion, p, circle, kEndWrap, 3.0), button);
+  Start(NewMotion(kWanderMotion, free, nullptr, 0, 3.0), button);
+  NotifyObjectGone(circle);
+  ASSERT_NE(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion()->target, free->self);
+  EXPECT_EQ(NextMotion(FirstMotion()), nullptr);
+  // The button going away keeps its motions but drops their references.
+  NotifyObjectGone(button);
+  EXPECT_NE(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion()->button, nullptr);
+  EXPECT_EQ(Counts().acquired, 2);
+  EXPECT_EQ(Counts().released, 2);
+}
+
+TEST_F(MotionListTest, ADependentDeletedWhileItsParentMovesLeavesTheUpdateList) {
+  GObj* p = Pt(100, 100);
+  GObj* seg = Segment(p, Pt(200, 100));
+  GObj* mid = Build(kRowMidpoint, {seg});
+  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0));
+  Tick();
+  EXPECT_NE(mid->traceState, 0);  // on the update list
+  NotifyObjectGone(mid);
+  GObj::Destroy(mid, true, true);
+  Tick();  // must not touch the destroyed midpoint (a sanitizer build checks)
+  Tick();
+  EXPECT_EQ(CountRunningMotions(), 1);
+  EXPECT_NE(seg->traceState, 0);
+}
+
+TEST_F(MotionListTest, ActivityBitsFollowTheMotionsAndStopping) {
+  // The sketch is displayed, so the motion and pause bits are kept.
+  ActivateCurrentSketch();
+  GObj* p = Pt(5, 5);
+  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0));
+  SyncMotionActivity();
+  EXPECT_TRUE(ActivityRunning(kActivityMotions));
+  ToggleMotionPause();
+  SyncMotionActivity();
+  EXPECT_TRUE(ActivityRunning(kActivityPaused));
+  StopActivities(kActivityMotions);  // keeps the motions, resumes
+  EXPECT_FALSE(MotionsPaused());
+  EXPECT_NE(FirstMotion(), nullptr);
+  StopActivities(0);
+  EXPECT_EQ(FirstMotion(), nullptr);
+  SyncMotionActivity();
+  EXPECT_FALSE(ActivityRunning(kActivityMotions));
+}
+
+TEST_F(MotionListTest, StopWithSelectionStopsOnlyTheSelectionsMotions) {
+  GObj* circle = Circle(100, 100, 30);
+  GObj* onCircle = OnCircle(circle, 0.0);
+  GObj* free = Pt(5, 5);
+  Start(NewMotion(kPathMotion, onCircle, circle, kEndWrap, 3.0));
+  Start(NewMotion(kWanderMotion, free, nullptr, 0, 3.0));
+  SelectObject(onCircle);
+  DoMotionCommand(1);
+  ASSERT_NE(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion()->target, free->self);
+  EXPECT_EQ(NextMotion(FirstMotion()), nullptr);
+  ClearSelection();
+  DoMotionCommand(1);
+  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_TRUE(IsSelected(free));  // stopping everything selects what moved
+}
+
+TEST_F(MotionListTest, AnimateCommandAnimatesTheSelection) {
+  GObj* circle = Circle(100, 100, 30);
+  GObj* onCircle = OnCircle(circle, 0.0);
+  GObj* free = Pt(300, 300);
+  SelectObject(onCircle);
+  SelectObject(free);
+  DoMotionCommand(0);
+  int32_t paths = 0, wanders = 0;
+  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+    paths += r->type == kPathMotion;
+    wanders += r->type == kWanderMotion;
+  }
+  EXPECT_EQ(paths, 1);
+  EXPECT_EQ(wanders, 1);
+  const double speed =
+      FirstMotion()->type == kPathMotion ? FirstMotion()->path.speed : FirstMotion()->wander.speed;
+  DoMotionCommand(3);  // faster
+  const double faster =
+      FirstMotion()->type == kPathMotion ? FirstMotion()->path.speed : FirstMotion()->wander.speed;
+  EXPECT_GT(faster, speed);
+}
+
+}  // namespace
+}  // namespace vel::testing

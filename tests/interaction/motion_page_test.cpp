@@ -1,0 +1,159 @@
+// The animation page's exchange with a button's motion records: presets
+// and custom speeds, the range and step rules, unit conversion, which
+// controls apply, and the sentences of the target list.
+#include "interaction/motion_page.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/packed_real.h"
+#include "motion_fixture.h"
+#include "value_test_support.h"
+
+namespace vel::testing {
+namespace {
+
+class MotionPageTest : public ValueFixture, public MotionHarness {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    Begin();
+  }
+  void TearDown() override {
+    End(sketch);
+    ValueFixture::TearDown();
+  }
+
+  // A page on one target with one default record, read in.
+  MotionPageState PageOn(GObj* target) {
+    MotionParams record;
+    InitMotionParams(&record);
+    records = {record};
+    MotionPageState page;
+    page.targets = {target->self};
+    page.params = &records;
+    page.current = 1;
+    return page;
+  }
+
+  std::vector<MotionParams> records;
+};
+
+TEST_F(MotionPageTest, ACustomSpeedShowsAThirdAndStoresThreeTimesTheTypedValue) {
+  GObj* p = Pt(10, 10);
+  MotionPageState page = PageOn(p);
+  records[0].speed = PackReal32(4.0);
+  ASSERT_EQ(ExchangeMotionTargetParams(&page), 1);
+  EXPECT_EQ(page.presetIndex, 3);
+  EXPECT_NEAR(page.customSpeed, 4.0 / 3.0, 1e-6);
+  EXPECT_EQ(page.fieldMask, kFieldSpeed | kFieldCustomSpeed);
+  page.customSpeed = 2.0;
+  page.customSpeedEdited = true;
+  ExchangeMotionTargetParams(&page);
+  EXPECT_EQ(UnpackReal32(records[0].speed), 6.0);
+  EXPECT_NE(records[0].flags & kParamsCustomSpeed, 0u);
+  // Back to a preset: fast stores 5 and drops the custom bit.
+  page.presetIndex = 2;
+  ExchangeMotionTargetParams(&page);
+  EXPECT_EQ(UnpackReal32(records[0].speed), 5.0);
+  EXPECT_EQ(records[0].flags & kParamsCustomSpeed, 0u);
+}
+
+TEST_F(MotionPageTest, RangeAndStepRulesOfAParameter) {
+  GObj* parameter = CreateParameterWithValue(1.0);
+  ASSERT_NE(parameter, nullptr);
+  MotionPageState page = PageOn(parameter);
+  ASSERT_EQ(ExchangeMotionTargetParams(&page), 1);
+  EXPECT_EQ(page.fieldMask & (kFieldRange | kFieldStep | kFieldPeriod | kFieldDiscrete),
+            kFieldRange | kFieldStep | kFieldPeriod | kFieldDiscrete);
+  const struct {
+    double low, high, step;
+    double storedLow, storedHigh, storedStep;
+  } cases[] = {
+      {20, 5, -2, 5, 20, 2},  // swapped; the step's sign dropped
+      {7, 7, 0, 7, 8, 1},     // equal: high = low + 1; a zero step is 1
+      {-3, 4, 0.5, -3, 4, 0.5},
+  };
+  for (const auto& c : cases) {
+    page.low = c.low;
+    page.high = c.high;
+    page.step = c.step;
+    ExchangeMotionTargetParams(&page);
+    EXPECT_EQ(UnpackReal32(records[0].low), c.storedLow) << c.low;
+    EXPECT_EQ(UnpackReal32(records[0].high), c.storedHigh) << c.low;
+    EXPECT_EQ(UnpackReal32(records[0].speed), c.storedStep) << c.low;
+  }
+  // Random values: no step; the period goes when the motion runs once.
+  page.direction = kDirectionRandom;
+  ASSERT_EQ(ExchangeMotionTargetParams(&page), 1);
+  EXPECT_EQ(page.fieldMask & (kFieldStep | kFieldPeriod), kFieldPeriod);
+  page.once = true;
+  ExchangeMotionTargetParams(&page);
+  EXPECT_EQ(page.fieldMask & kFieldPeriod, 0u);
+}
+
+TEST_F(MotionPageTest, AngleUnitsChangeWhatThePageShowsNotTheRecord) {
+  GObj* parameter = CreateParameterWithValue(1.0);
+  ASSERT_NE(parameter, nullptr);
+  MotionPageState page = PageOn(parameter);
+  records[0].SetUnitKind(kUnitAngle);
+  records[0].low = PackReal32(0.0);
+  records[0].high = PackReal32(1.5);
+  sketch->defaults.angleUnit = 1;  // degrees
+  ExchangeMotionTargetParams(&page);
+  EXPECT_NEAR(page.high, 1.5 * 57.295779513082195, 1e-4);
+  sketch->defaults.angleUnit = 0;  // radians
+  page.lastExchanged = 0;          // read again
+  ExchangeMotionTargetParams(&page);
+  EXPECT_NEAR(page.high, 1.5, 1e-6);
+  EXPECT_NEAR(UnpackReal32(records[0].high), 1.5, 1e-6);
+  // An angle unit the program does not know converts to 0.
+  sketch->defaults.angleUnit = 7;
+  EXPECT_EQ(FromRecordUnits(page, 1.5), 0.0);
+}
+
+TEST_F(MotionPageTest, TheOnceControlIsDisabledWhileTheDirectionIsBothWays) {
+  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* p = Build(kRowPointOnPath, {circle}, Params({1, 0}));
+  MotionPageState page = PageOn(p);
+  records[0].SetDirection(kDirectionBoth);
+  ExchangeMotionTargetParams(&page);
+  EXPECT_NE(page.fieldMask & kFieldCircleWords, 0u);
+  EXPECT_EQ(page.controlStates[kControlOnce], kControlDisabled);
+  EXPECT_EQ(page.controlStates[kControlDirection], kControlShown);
+  EXPECT_EQ(page.controlStates[kControlStep], kControlHidden);
+  // Another point that only follows moving parents has no controls.
+  GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {Pt(0, 0), Pt(10, 0)})});
+  MotionPageState other = PageOn(mid);
+  ExchangeMotionTargetParams(&other);
+  EXPECT_EQ(other.fieldMask, 0u);
+}
+
+TEST_F(MotionPageTest, SentencesOfTheTargetList) {
+  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* p = Build(kRowPointOnPath, {circle}, Params({1, 0}));
+  MotionPageState page = PageOn(p);
+  records[0].SetDirection(kDirectionBackward);
+  records[0].flags |= kParamsOnce;
+  const std::u16string onPath = DescribeMotionTarget(1, page);
+  EXPECT_NE(onPath.find(u"顺时针"), std::u16string::npos);
+  EXPECT_NE(onPath.find(u"环绕"), std::u16string::npos);
+  EXPECT_NE(onPath.find(u"以中速"), std::u16string::npos);
+  EXPECT_NE(onPath.find(u"（仅一次）"), std::u16string::npos);
+  EXPECT_EQ(onPath.find(u'^'), std::u16string::npos);
+  // Both ways never says once.
+  records[0].SetDirection(kDirectionBoth);
+  EXPECT_EQ(DescribeMotionTarget(1, page).find(u"（仅一次）"), std::u16string::npos);
+
+  GObj* parameter = CreateParameterWithValue(1.0);
+  MotionPageState values = PageOn(parameter);
+  records[0].SetDirection(kDirectionForward);
+  records[0].low = PackReal32(2.0);
+  records[0].high = PackReal32(9.0);
+  const std::u16string increasing = DescribeMotionTarget(1, values);
+  EXPECT_NE(increasing.find(u"连续地"), std::u16string::npos);
+  EXPECT_LT(increasing.find(u"2"), increasing.find(u"9"));
+  EXPECT_TRUE(DescribeMotionTarget(2, values).empty());
+}
+
+}  // namespace
+}  // namespace vel::testing

@@ -1,0 +1,102 @@
+// Parameter value motions on real parameters of the values library.
+#include <gtest/gtest.h>
+
+#include "motion_fixture.h"
+#include "value_test_support.h"
+
+namespace vel::testing {
+namespace {
+
+class ParameterMotionTest : public ValueFixture, public MotionHarness {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    sketch->defaults.angleUnit = 0;
+    Begin();
+  }
+  void TearDown() override {
+    End(sketch);
+    ValueFixture::TearDown();
+  }
+};
+
+// A parameter 0..10, step 2 per period of 1 second.
+GObj* MakeParameter(double value, int32_t mode, bool once) {
+  GObj* parameter = CreateParameterWithValue(value);
+  if (parameter == nullptr) return nullptr;
+  GObj::Recompute(parameter, nullptr, false);
+  Parameter::SetMotionSettings(parameter, mode, 0.0, 10.0, 2.0, 1.0, 1.0, once ? 1 : 0);
+  return parameter;
+}
+
+TEST_F(ParameterMotionTest, ParameterIncreasesContinuouslyAndWraps) {
+  GObj* parameter = MakeParameter(9.0, 0, false);
+  ASSERT_NE(parameter, nullptr);
+  RunningMotion* r = Start(NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0));
+  // Continuous: step / period per 33 ms tick.
+  EXPECT_NEAR(r->parameter.increment, 2.0 * 0.033, 1e-12);
+  for (int i = 0; i < 20; ++i) Tick();
+  EXPECT_NEAR(ValueOf(parameter), 9.0 + 20 * 0.066 - 10.0, 1e-9);
+}
+
+TEST_F(ParameterMotionTest, ParameterDecreasingOnceStopsAtItsStart) {
+  GObj* parameter = MakeParameter(5.0, 1, true);
+  ASSERT_NE(parameter, nullptr);
+  Start(NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0));
+  int ticks = 0;
+  while (CountRunningMotions() > 0 && ticks < 1000) {
+    Tick();
+    ++ticks;
+  }
+  EXPECT_LT(ticks, 1000);
+  EXPECT_NEAR(ticks, 10.0 / 0.066, 2.0);
+  EXPECT_DOUBLE_EQ(ValueOf(parameter), 5.0);
+}
+
+TEST_F(ParameterMotionTest, SteppedParameterMovesOncePerInterval) {
+  GObj* parameter = MakeParameter(0.0, 2, false);
+  ASSERT_NE(parameter, nullptr);
+  RunningMotion* r = NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0);
+  // Discrete steps of 2 every 0.5 s, bouncing.
+  SetUpParameterMotion(r, 2, false, false, 2.0, 0.5, 0.0, 10.0);
+  Start(r);
+  Tick(10);
+  EXPECT_DOUBLE_EQ(ValueOf(parameter), 2.0);  // the first step is due at once
+  Tick(200);
+  Tick(200);
+  EXPECT_DOUBLE_EQ(ValueOf(parameter), 2.0);
+  Tick(200);
+  EXPECT_DOUBLE_EQ(ValueOf(parameter), 4.0);
+  for (int i = 0; i < 4; ++i) Tick(500);
+  EXPECT_DOUBLE_EQ(ValueOf(parameter), 8.0);  // 6, 8, 10, then back to 8
+}
+
+TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
+  GObj* parameter = MakeParameter(1.0, 0, false);
+  ASSERT_NE(parameter, nullptr);
+  RunningMotion* r = Start(NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0));
+  const double base = r->parameter.increment;
+  ScaleAnimationSpeed(false, true);
+  EXPECT_NEAR(r->parameter.increment, 1.5 * base, 1e-12);
+  ScaleAnimationSpeed(false, false);
+  ScaleAnimationSpeed(false, false);
+  EXPECT_NEAR(r->parameter.increment, base / 1.5, 1e-12);
+  // Stepped: the interval stretches instead.
+  SetUpParameterMotion(r, 0, false, false, 2.0, 1.0, 0.0, 10.0);
+  EXPECT_EQ(r->parameter.intervalMs, 1000);
+  ScaleAnimationSpeed(false, false);
+  EXPECT_EQ(r->parameter.intervalMs, 1500);
+}
+
+TEST_F(ParameterMotionTest, AParameterWhoseKindChangedFailsToStart) {
+  GObj* parameter = MakeParameter(1.0, 0, false);
+  ASSERT_NE(parameter, nullptr);
+  RunningMotion* r = NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0);
+  parameter->genus = kGenusDistanceParameter;
+  bool isNew = false;
+  EXPECT_EQ(StartMotion(nullptr, r, &isNew), 103);
+  EXPECT_EQ(FirstMotion(), nullptr);
+}
+
+}  // namespace
+}  // namespace vel::testing

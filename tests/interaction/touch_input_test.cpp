@@ -1,0 +1,91 @@
+// Touch contacts: each finger beyond the pointer grabs the object under it
+// and drags it with a touch motion.
+#include <gtest/gtest.h>
+
+#include "engine/touch_contacts.h"
+#include "motion_fixture.h"
+
+namespace vel::testing {
+namespace {
+
+class TouchInputTest : public MotionFixture {
+ protected:
+  static int32_t ContactCount() {
+    int32_t n = 0;
+    for (TouchContact* c = TouchContactList(); c != nullptr; c = c->next) ++n;
+    return n;
+  }
+};
+
+TEST_F(TouchInputTest, AFingerDragsThePointUnderIt) {
+  SetTouchGrabWithoutDrag(true);
+  GObj* p = Pt(100, 100);
+  TouchContact* contact = TouchContactBegin(PointD{100, 100}, 5);
+  ASSERT_NE(contact, nullptr);
+  EXPECT_EQ(contact->pressed, 1);
+  EXPECT_TRUE(ActivityRunning(kActivityTouch));
+  EXPECT_TRUE(IsSelected(p));
+  TouchContactMove(5, PointD{130, 90});
+  Tick();
+  EXPECT_NEAR(Pos(p).x, 130.0, 1e-9);
+  EXPECT_NEAR(Pos(p).y, 90.0, 1e-9);
+  TouchContactMove(5, PointD{120, 80});
+  Tick();
+  EXPECT_NEAR(Pos(p).x, 120.0, 1e-9);
+  TouchContactEnd(5);
+  EXPECT_EQ(ContactCount(), 0);
+  EXPECT_FALSE(ActivityRunning(kActivityTouch));
+  EXPECT_EQ(FirstMotion(), nullptr);
+}
+
+TEST_F(TouchInputTest, ASecondFingerWithoutADragGrabsNothing) {
+  GObj* p = Pt(100, 100);
+  TouchContact* contact = TouchContactBegin(PointD{100, 100}, 2);
+  ASSERT_NE(contact, nullptr);
+  EXPECT_EQ(contact->pressed, 0);
+  TouchContactMove(2, PointD{150, 150});
+  Tick();
+  EXPECT_EQ(Pos(p).x, 100.0);
+  EXPECT_FALSE(ActivityRunning(kActivityTouch));
+  TouchContactEnd(2);
+  EXPECT_EQ(ContactCount(), 0);
+}
+
+TEST_F(TouchInputTest, BeginningTheSameContactTwiceKeepsOneRecord) {
+  SetTouchGrabWithoutDrag(true);
+  Pt(100, 100);
+  TouchContact* first = TouchContactBegin(PointD{100, 100}, 9);
+  TouchContact* again = TouchContactBegin(PointD{100, 100}, 9);
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(ContactCount(), 1);
+  EXPECT_EQ(CountRunningMotions() + (FirstMotion() != nullptr ? 1 : 0), 1);
+}
+
+TEST_F(TouchInputTest, LiftingAFingerWhoseObjectWentFreesOnlyTheRecord) {
+  SetTouchGrabWithoutDrag(true);
+  GObj* p = Pt(100, 100);
+  ASSERT_NE(TouchContactBegin(PointD{100, 100}, 3), nullptr);
+  ASSERT_NE(FirstMotion(), nullptr);
+  NotifyObjectGone(p);
+  EXPECT_EQ(FirstMotion(), nullptr);
+  TouchContactEnd(3);
+  EXPECT_EQ(ContactCount(), 0);
+  TouchContactEnd(42);  // an unknown id does nothing
+}
+
+TEST_F(TouchInputTest, ClearingEndsEveryContact) {
+  ActivateCurrentSketch();  // the stoppers work on the displayed sketch
+  SetTouchGrabWithoutDrag(true);
+  Pt(100, 100);
+  Pt(300, 300);
+  TouchContactBegin(PointD{100, 100}, 1);
+  TouchContactBegin(PointD{300, 300}, 2);
+  EXPECT_EQ(ContactCount(), 2);
+  StopActivities(0);
+  EXPECT_EQ(ContactCount(), 0);
+  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_FALSE(ActivityRunning(kActivityTouch));
+}
+
+}  // namespace
+}  // namespace vel::testing
