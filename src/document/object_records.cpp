@@ -56,6 +56,7 @@ TransferEndpoint FileEnd(const FormatContext& context, uint8_t* position, int32_
   e.position = position;
   e.size = size;
   e.callerWord = EndpointVersion(context);
+  e.codePage = context.encoding;
   return e;
 }
 
