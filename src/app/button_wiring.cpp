@@ -23,6 +23,13 @@
 #include "interaction/pointer_handlers.h"
 #include "render/button_draw.h"
 #include "text/labels.h"
+#include "text/text_layout.h"
+#include "text/text_node.h"
+#include "commands/command_table.h"
+#include "engine/selection.h"
+#include "engine/undo_record.h"
+#include "engine/dirty_rect.h"
+#include "engine/gobj_create.h"
 #include "view/view_host.h"
 
 #if __has_include("interaction/motion_create.h")
@@ -196,6 +203,109 @@ class ButtonDocumentHooks final : public ForwardingDocumentHooks {
   }
 };
 
+// The caption on the face: the label's text drawn from the top left, its
+// size kept for the face layout.
+void DrawButtonLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef /*colour*/,
+                     float alpha) {
+  TextNode* node = EnsureLabelNode(obj);
+  if (node == nullptr) return;
+  DrawTextNodeAt(context, node, obj->textStyle, x, y + node->ascent, alpha, nullptr);
+  const int32_t w = node->width;
+  const int32_t h = node->ascent + node->descent;
+  if (w != obj->labelWidth || h != obj->labelHeight) {
+    obj->labelWidth = static_cast<int16_t>(w);
+    obj->labelHeight = static_cast<int16_t>(h);
+    if (ActionButton* b = AsButton(obj)) {
+      LayoutButtonFace(b, w, h);
+      InvalidateObject(obj);
+    }
+  }
+}
+
+std::vector<GObj*> SelectedObjects() {
+  std::vector<GObj*> out;
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return out;
+  size_t steps = sketch->objects.size();
+  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && steps-- > 0;
+       obj = ObjectAt(obj->nextSelected)) {
+    out.push_back(obj);
+  }
+  return out;
+}
+
+// Gives a new button its automatic caption and face.
+void FinishNewButton(ActionButton* b) {
+  if (b == nullptr) return;
+  int32_t level = 6;
+  const std::u16string caption = ActionButtonDefaultCaption(b, 256, &level);
+  b->label.level = level;
+  SetLabelText(b, caption, false);
+  b->label.shown = 1;
+  LayoutButtonFace(b, 0, 0);
+  InvalidateObject(b);
+}
+
+// The Action Buttons submenu: a button of the argument's kind over the
+// selection (11: a hide and a show button, one history step).
+void ActionButtonCommand(int32_t kind) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  std::vector<GObj*> targets = SelectedObjects();
+  SketchDocument* document = CurrentSketchDocument();
+  ButtonCreateOptions options;
+  if (document != nullptr) {
+    const int32_t pages = SketchDocument::PageCount(document);
+    options.singlePageDocument = pages <= 1;
+    const int32_t current = SketchDocument::CurrentPageIndex(document);
+    const PageRecord* page = PageAt(document, current == 0 && pages > 1 ? 1 : 0);
+    options.linkedPageId = page != nullptr ? page->id : 0;
+  }
+  switch (kind) {
+    case kButtonPageLink:
+    case kButtonWebLink:
+      targets.clear();
+      break;
+    case kButtonSeries:
+      for (size_t i = 0; i < targets.size(); ++i) {
+        const ActionButton* b = AsButton(targets[i]);
+        if (b == nullptr) continue;
+        if (b->type == kButtonPageLink && i + 1 != targets.size()) {
+          ShowEngineMessage(149, 0);
+          return;
+        }
+        if (b->type == kButtonWebLink) {
+          ShowEngineMessage(150, 0);
+          return;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  if (kind == 11) {
+    options.recordUndo = false;
+    ActionButton* hide = CreateActionButton(kButtonHide, targets, options);
+    ActionButton* show = CreateActionButton(kButtonShow, targets, options);
+    for (ActionButton* b : {hide, show}) {
+      if (b != nullptr) b->flags = static_cast<uint16_t>(b->flags & ~kHideShowToggle);
+      FinishNewButton(b);
+    }
+    if (hide != nullptr && show != nullptr) {
+      hide->nextInChain = show->self;
+      show->nextInChain = kNoObject;
+      UndoDescriptor d;
+      d.nameId = kUndoCreated;
+      RecordObjectChainUndo(d, false, hide);
+    }
+    return;
+  }
+  ActionButton* b = CreateActionButton(kind, targets, options);
+  if (b == nullptr) return;
+  FinishNewButton(b);
+  if (b->type == kButtonHide) SyncHideShowButtonMode(b);
+}
+
 AppButtonEnvironment g_environment;
 ButtonServices g_services;
 ButtonNotices g_notices;
@@ -225,12 +335,14 @@ void InstallButtonWiring() {
   hits.buttonHit = [](GObj* button, ScreenPoint point) { return HitTestButtonFace(button, point); };
   SetHitTestHooks(hits);
   ButtonDrawHooks draw = GetButtonDrawHooks();
+  draw.drawLabel = &DrawButtonLabel;
   draw.pressedCount = [](const GObj* obj) {
     const ActionButton* b = AsButton(obj);
     return b != nullptr ? b->runCount : 0;
   };
   SetButtonDrawHooks(draw);
   SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
+  SetCommandAction(25, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
   InstallEngineDocumentHooks(g_documentHooks.get());
 #ifdef VELORA_BUTTON_MOTIONS
@@ -247,6 +359,14 @@ void UninstallButtonWiring() {
   ObjectGoneSubscribers().Remove(&g_notices);
   SketchNoticeSubscribers().Remove(&g_notices);
   ThePointerHandlers().buttons.Install(nullptr);
+  HitTestHooks hits = GetHitTestHooks();
+  hits.buttonHit = nullptr;
+  SetHitTestHooks(hits);
+  ButtonDrawHooks draw = GetButtonDrawHooks();
+  draw.drawLabel = nullptr;
+  draw.pressedCount = nullptr;
+  SetButtonDrawHooks(draw);
+  SetCommandAction(25, nullptr);
   InstallActionButtonServices(nullptr);
   InstallButtonEnvironment(nullptr);
 }
