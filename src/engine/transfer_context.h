@@ -42,8 +42,6 @@ struct TransferEndpoint {
   // Source: 1 = row and genus codes count only by their low byte (older
   // documents). Destination: 1 = write the older short code word.
   uint32_t formatFlag = 0;
-  // File endpoints: the code-page index of the document's texts (-1: none given).
-  int32_t codePage = -1;
 };
 
 struct TransferContext {

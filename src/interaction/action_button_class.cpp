@@ -10,6 +10,7 @@
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
+#include "engine/file_text_encoding.h"
 #include "engine/little_endian.h"
 #include "engine/placement.h"
 #include "engine/sketch.h"
@@ -118,7 +119,7 @@ int32_t TransferClassData(TransferContext* context) {
     if (b == nullptr) return kStatusMissingBlock;
     if (dst.kind != kEndpointFile && dst.kind != kEndpointMemory) return kStatusNotInVersion;
     std::vector<uint8_t> record;
-    const Status status = WriteButtonRecord(b, dst.codePage, dst.formatFlag != 0, &record);
+    const Status status = WriteButtonRecord(b, FileTextEncoding(), dst.formatFlag != 0, &record);
     if (IsFailure(status) || status == kStatusNotInVersion) return status;
     if (context->op == kTransferSize) {
       dst.size = static_cast<int32_t>(record.size());
@@ -134,7 +135,7 @@ int32_t TransferClassData(TransferContext* context) {
   if (dst.kind != kEndpointCreation) return kStatusNotInVersion;
   if (src.position == nullptr) return kStatusMalformed;
   ButtonCreation parsed;
-  const Status status = ReadButtonRecord(src.position, Available(src), src.codePage, &parsed);
+  const Status status = ReadButtonRecord(src.position, Available(src), FileTextEncoding(), &parsed);
   if (context->op == kTransferSize || IsFailure(status) || dst.position == nullptr ||
       dst.size < static_cast<int32_t>(sizeof(ButtonCreation))) {
     delete[] parsed.text;

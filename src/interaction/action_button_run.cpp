@@ -530,19 +530,23 @@ void SetHideShowButtonMode(int32_t mode, GObj* button) {
   }
   std::u16string caption =
       button->label.text != nullptr ? std::u16string(button->label.text) : std::u16string();
+  // The longest word of the old mode that starts the caption gives way to
+  // its partner ("隐藏(&H)" before "隐藏").
+  std::u16string from;
+  std::u16string to;
   for (int32_t entry = 17;; entry += 2) {
     const std::u16string hideWord = ButtonCaptionWord(entry);
     const std::u16string showWord = ButtonCaptionWord(entry + 1);
     if (hideWord.empty() || showWord.empty()) break;
-    const std::u16string& from = old == kButtonHide ? hideWord : showWord;
-    const std::u16string& to = old == kButtonHide ? showWord : hideWord;
-    if (caption.compare(0, from.size(), from) == 0) {
-      caption = to + caption.substr(from.size());
-      g_environment->InvalidateLabel(button);
-      g_environment->SetUserCaption(button, caption);
-      return;
+    const std::u16string& oldWord = old == kButtonHide ? hideWord : showWord;
+    if (oldWord.size() > from.size() && caption.compare(0, oldWord.size(), oldWord) == 0) {
+      from = oldWord;
+      to = old == kButtonHide ? showWord : hideWord;
     }
   }
+  if (from.empty()) return;
+  g_environment->InvalidateLabel(button);
+  g_environment->SetUserCaption(button, to + caption.substr(from.size()));
 }
 
 void SyncHideShowButtonMode(GObj* button) {

@@ -132,7 +132,9 @@ TEST_F(ButtonRecordTest, DamagedRecordsGiveAStatus) {
     const LoadResult result = Load(damaged, document.get());
     EXPECT_NE(result.status, kStatusOk) << c.name;
     // Whatever was read is whole: the sketch can be walked.
-    if (Sketch* page = PageSketch(document, 0)) EXPECT_LE(ObjectCount(page), 4u) << c.name;
+    if (Sketch* page = PageSketch(document, 0)) {
+      EXPECT_LE(ObjectCount(page), 4u) << c.name;
+    }
   }
 }
 

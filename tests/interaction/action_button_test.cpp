@@ -50,6 +50,10 @@ class RecordingEnvironment : public ButtonEnvironment {
     stopped.push_back(button);
     while (IsButtonRunning(button)) ReleaseButtonRun(button);
   }
+  void SetUserCaption(GObj*, const std::u16string& caption) override {
+    captions.push_back(caption);
+  }
+  std::vector<std::u16string> captions;
   // A paused sketch: the tick moves nothing.
   void RunFrameTick() override { ++ticks; }
 };
@@ -259,14 +263,28 @@ TEST_F(ActionButtonTest, ToggleHideShowFollowsTheTargets) {
   EXPECT_EQ(b->type, kButtonHide);
 }
 
-TEST_F(ActionButtonTest, UserCaptionWithoutHideWordStaysWhenToggling) {
-  ActionButton* b = Make(kButtonHide, {Pt(1, 1)});
-  b->label.level = 7;
-  const std::u16string caption = u"Press me";
-  b->label.text = nullptr;
-  SetHideShowButtonMode(kButtonShow, b);
-  EXPECT_EQ(b->type, kButtonShow);
-  EXPECT_EQ(b->label.text, nullptr);
+TEST_F(ActionButtonTest, UserCaptionsKeepAllButTheirHideShowWord) {
+  struct Case {
+    std::u16string caption;
+    std::u16string expected;  // empty: left as it is
+  };
+  const Case cases[] = {
+      {u"Press me", u""}, {u"隐藏 A", u"显示 A"}, {u"隐藏(&H) A", u"显示(&S) A"}, {u"藏", u""}};
+  for (const Case& c : cases) {
+    ActionButton* b = Make(kButtonHide, {Pt(1, 1)});
+    std::u16string text = c.caption;
+    b->label.level = 7;
+    b->label.text = text.data();  // not owned: length 0
+    env.captions.clear();
+    SetHideShowButtonMode(kButtonShow, b);
+    EXPECT_EQ(b->type, kButtonShow);
+    if (c.expected.empty()) {
+      EXPECT_TRUE(env.captions.empty());
+    } else {
+      EXPECT_EQ(env.captions, (std::vector<std::u16string>{c.expected}));
+    }
+    b->label.text = nullptr;
+  }
 }
 
 TEST_F(ActionButtonTest, PressingARunningAnimateButtonStopsIt) {
