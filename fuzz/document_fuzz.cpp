@@ -1,5 +1,6 @@
 // The document reader over arbitrary bytes, with the point, straight,
-// circle, measurement, calculation and caption classes installed (texts
+// circle, measurement, calculation, caption and action-button classes
+// installed (texts
 // over the node model alone: they take no room). Whatever loads is
 // saved again and that file must load again.
 #include <cstddef>
@@ -9,10 +10,13 @@
 #include "constructions/install.h"
 #include "document/document_format.h"
 #include "document/engine_document.h"
+#include "document/file_string.h"
 #include "document/stream.h"
 #include "engine/engine_init.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
+#include "interaction/action_button.h"
+#include "interaction/action_button_codec.h"
 #include "text/captions.h"
 #include "text/text_node.h"
 #include "values/install.h"
@@ -36,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ModelTextServices texts;
     vel::InstallTextNodeServices(&texts);
     vel::InstallCaptions();
+    vel::InstallActionButtonClass();
+    vel::SetButtonStringCodec({&vel::EncodeFileString, &vel::DecodeFileString});
     return true;
   }();
   if (!ready || size > (1u << 20)) return 0;

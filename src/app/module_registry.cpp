@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "app/app_command_host.h"
+#include "app/button_wiring.h"
 #include "app/calculator_wiring.h"
 #include "app/caption_wiring.h"
 #include "app/custom_tools_menu.h"
@@ -302,6 +303,10 @@ void RegisterModules() {
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool();
+  // --- action buttons (class 10): their class and file record, presses
+  // with the arrow tool, the timed list on the frame tick, page links
+  // around load and save; animate and move buttons run the motions.
+  InstallButtonWiring();
   // Preferences and the preference file (the engine reads them as it starts).
   InstallPreferenceServices();
   // The string catalogue and command states; the state programs need the

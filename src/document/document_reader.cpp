@@ -250,6 +250,16 @@ LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, boo
     }
   }
 
+  if (!toolsOnly) {
+    const size_t count = document->pages.size();
+    const size_t first = count > pagesRead ? count - pagesRead : 0;
+    for (size_t i = first; i < count; ++i) {
+      PageRecord* page = document->pages[i];
+      if (page != nullptr && page->sketch != nullptr) {
+        DocumentHooks().RemapButtonPageLinks(page->sketch, document, false);
+      }
+    }
+  }
   if (!toolsOnly && pagesRead > 0 && currentPage > 0 &&
       static_cast<uint32_t>(currentPage) < pagesRead) {
     SketchDocument::SetCurrentPage(document, currentPage);

@@ -117,6 +117,7 @@ Status WriteSketchDocument(SketchDocument* document, StreamHandle stream, int32_
   if (format >= 2 && !keep(WriteExtrasSection(format, stream))) return status;
   for (const PageRecord* page : document->pages) {
     if (page == nullptr || page->sketch == nullptr) return kStatusMalformed;
+    DocumentHooks().RemapButtonPageLinks(page->sketch, document, true);
     if (!keep(WritePageSection(format, stream, *page, singlePage, *document))) return status;
   }
   if (format >= 1) {

@@ -52,6 +52,10 @@ class EngineDocumentHooks {
   virtual int32_t ActionButtonId(GObj* /*button*/) { return -1; }
   // Performs the button's action in the current sketch.
   virtual void PerformButtonAction(GObj* /*button*/) {}
+  // The page links of the sketch's action buttons become page indexes
+  // before saving (toIndexes) and page ids again after loading.
+  virtual void RemapButtonPageLinks(Sketch* /*sketch*/, SketchDocument* /*document*/,
+                                    bool /*toIndexes*/) {}
 
   // Builds and installs the menu bar; results above 2 are failures.
   virtual Status BuildMenuBar(std::span<const uint8_t> /*block*/) { return kStatusOk; }

@@ -30,6 +30,9 @@ class ForwardingDocumentHooks : public EngineDocumentHooks {
   void FreeToolList(ToolList* list) override { next_->FreeToolList(list); }
   int32_t ActionButtonId(GObj* button) override { return next_->ActionButtonId(button); }
   void PerformButtonAction(GObj* button) override { next_->PerformButtonAction(button); }
+  void RemapButtonPageLinks(Sketch* sketch, SketchDocument* document, bool toIndexes) override {
+    next_->RemapButtonPageLinks(sketch, document, toIndexes);
+  }
   Status BuildMenuBar(std::span<const uint8_t> block) override {
     return next_->BuildMenuBar(block);
   }

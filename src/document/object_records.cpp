@@ -15,6 +15,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/file_code_maps.h"
+#include "engine/file_text_encoding.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/little_endian.h"
@@ -62,6 +63,7 @@ TransferEndpoint FileEnd(const FormatContext& context, uint8_t* position, int32_
 // Measure, then fill: the file form of a transfer from the object.
 Status TransferToRecord(int32_t (*transfer)(TransferContext*), GObj* obj,
                         const FormatContext& format, std::vector<uint8_t>* out) {
+  const ScopedFileTextEncoding encoding(format.encoding);
   TransferContext measure;
   measure.op = kTransferSize;
   measure.source = ObjectEnd(obj);
@@ -248,6 +250,7 @@ struct InitData {
 
 Status ReadClassData(const GObjClass* cls, const FormatContext& context, const uint8_t* body,
                      uint32_t length, InitData* init) {
+  const ScopedFileTextEncoding encoding(context.encoding);
   // Creation records are small fixed structs that the class fills in place
   // already while it measures, so the block is made before the measure.
   init->cls = cls;

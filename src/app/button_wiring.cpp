@@ -1,0 +1,374 @@
+#include "app/button_wiring.h"
+
+#include <QString>
+#include <memory>
+
+#include "app/link_opener.h"
+#include "commands/command_table.h"
+#include "document/engine_document.h"
+#include "document/file_string.h"
+#include "document/forwarding_document_hooks.h"
+#include "document/page_links.h"
+#include "engine/class_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/gobj_create.h"
+#include "engine/messages.h"
+#include "engine/selection.h"
+#include "engine/services/action_button_services.h"
+#include "engine/services/notices.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/undo_record.h"
+#include "interaction/action_button.h"
+#include "interaction/action_button_codec.h"
+#include "interaction/action_button_environment.h"
+#include "interaction/hit_testing.h"
+#include "interaction/pointer_handlers.h"
+#include "render/button_draw.h"
+#include "text/labels.h"
+#include "text/text_layout.h"
+#include "text/text_node.h"
+#include "view/view_host.h"
+
+#if __has_include("interaction/motion_create.h")
+#include "interaction/motion_button_link.h"
+#include "interaction/motion_create.h"
+#include "interaction/motion_list.h"
+#include "interaction/motion_params.h"
+#define VELORA_BUTTON_MOTIONS 1
+#endif
+
+namespace vel {
+namespace {
+
+class AppButtonEnvironment final : public ButtonEnvironment {
+ public:
+#ifdef VELORA_BUTTON_MOTIONS
+  int32_t StartAnimateMotions(GObj* button, const std::vector<ObjRef>& targets,
+                              std::vector<uint8_t>* records, Status* code) override {
+    std::vector<MotionParams> params(targets.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+      if (records->size() >= (i + 1) * kMotionParamsSize) {
+        ReadMotionParams(records->data() + i * kMotionParamsSize, kMotionParamsSize, &params[i]);
+      } else {
+        InitMotionParams(&params[i]);
+      }
+    }
+    const int32_t started = vel::StartAnimateMotions(button, targets, &params, code);
+    for (size_t i = 0; i < params.size() && records->size() >= (i + 1) * kMotionParamsSize; ++i) {
+      WriteMotionParams(params[i], records->data() + i * kMotionParamsSize);
+    }
+    return started;
+  }
+  Status StartMoveMotions(GObj* button, const std::vector<std::pair<ObjRef, ObjRef>>& pairs,
+                          int32_t speedCode, bool follow) override {
+    return vel::StartMoveMotions(pairs, speedCode, button, follow);
+  }
+  void StopMotionsOfButton(GObj* button) override {
+    vel::StopMotionsOfButton(button);
+  }
+  void StopAllMotions(int32_t flags) override {
+    vel::StopAllMotions(flags);
+  }
+  void PushMotionUndo(int32_t /*genus*/) override {
+    PushMotionUndoRecord(21, nullptr);
+  }
+  std::vector<uint8_t> DefaultMotionParams(const std::vector<GObj*>& targets) override {
+    std::vector<uint8_t> bytes(targets.size() * kMotionParamsSize, 0);
+    for (size_t i = 0; i < targets.size(); ++i) {
+      MotionParams p;
+      InitMotionParams(&p);
+      WriteMotionParams(p, bytes.data() + i * kMotionParamsSize);
+    }
+    return bytes;
+  }
+#endif
+  void RunFrameTick() override {
+    Sketch* sketch = CurrentSketch();
+    if (sketch != nullptr) RunFrameTickSubscribers(sketch);
+  }
+  bool VisibleSize(int32_t* width, int32_t* height) override {
+    Sketch* sketch = CurrentSketch();
+    if (sketch == nullptr || ViewSvc().UpdateSketchVisibleRect() == 0) return false;
+    *width = sketch->visibleRect.right - sketch->visibleRect.left;
+    *height = sketch->visibleRect.bottom - sketch->visibleRect.top;
+    return true;
+  }
+  bool ScrollOrigin(int32_t* x, int32_t* y) override {
+    Sketch* sketch = CurrentSketch();
+    if (sketch == nullptr) return false;
+    const QPoint origin = ViewHostSvc().ScrollOrigin(sketch);
+    *x = origin.x();
+    *y = origin.y();
+    return true;
+  }
+  void ApplySketchScroll(int32_t x, int32_t y) override {
+    Sketch* sketch = CurrentSketch();
+    if (sketch == nullptr) return;
+    ViewHostSvc().SetScrollOrigin(sketch, QPoint(x, y));
+    ViewHostSvc().ApplySketchScroll(sketch);
+  }
+  void RequestViewUpdate() override {
+    ViewSvc().RequestViewUpdate(0);
+  }
+  int32_t PageIndexOfId(uint16_t id) override {
+    SketchDocument* document = CurrentSketchDocument();
+    int32_t index = -1;
+    if (document == nullptr || SketchDocument::FindPageById(document, id, &index) == nullptr) {
+      return -1;
+    }
+    return index;
+  }
+  Status FollowPageLink(int32_t index, int32_t buttonId) override {
+    return vel::FollowPageLink(index, buttonId);
+  }
+  Status OpenLink(const std::u16string& address) override {
+    return vel::OpenLink(CurrentLinkEnvironment(), QString(),
+                         QString::fromUtf16(address.data(), static_cast<qsizetype>(address.size())),
+                         LinkOrigin::kDocument);
+  }
+  std::u16string LabelOf(GObj* obj) override {
+    return LabelTextOf(obj);
+  }
+  bool HasNamedLabel(GObj* obj) override {
+    return obj != nullptr && obj->label.level >= 3;
+  }
+  std::u16string GenusName(int32_t genus, bool plural) override {
+    return GetGenusName(genus, plural, 0);
+  }
+  void RegenerateCaption(GObj* button) override {
+    int32_t level = 6;
+    const std::u16string caption = ActionButtonDefaultCaption(button, 256, &level);
+    button->label.level = level;
+    SetLabelText(button, caption, true);
+  }
+  void SetUserCaption(GObj* button, const std::u16string& caption) override {
+    vel::SetLabelByUser(button, caption, true);
+  }
+  void ShowMessage(Status code) override {
+    ShowEngineMessage(code, 0);
+  }
+};
+
+class ButtonServices final : public ActionButtonServices {
+ public:
+  void SyncDependentHideShowButtons(GObj* obj) override { vel::SyncDependentHideShowButtons(obj); }
+};
+
+class ButtonNotices final : public FrameTickSubscriber,
+                            public ObjectGoneSubscriber,
+                            public SketchNoticeSubscriber {
+ public:
+  int32_t OnFrameTick(Sketch* sketch) override { return PollActionButtons(sketch); }
+  void OnObjectGone(GObj* obj) override { ReleaseActionButton(obj); }
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    ScopedCurrentSketch scope(sketch);
+    StopButtonSounds(sketch);
+    if (notice == SketchNotice::kDestroying) ForgetButtonSchedule(sketch);
+  }
+};
+
+class ButtonPresses final : public ButtonPressHandler {
+ public:
+  void SetPressedLook(GObj* button, bool on) override { SetButtonPressed(button, on); }
+  bool Contains(GObj* button, ScreenPoint point) override {
+    return HitTestButtonFace(button, point);
+  }
+  void Click(GObj* button) override { ClickActionButton(button); }
+};
+
+int32_t PageIndexOf(uint16_t id, void* data) {
+  int32_t index = -1;
+  auto* document = static_cast<SketchDocument*>(data);
+  return SketchDocument::FindPageById(document, id, &index) != nullptr ? index : -1;
+}
+uint16_t PageIdAt(int32_t index, void* data) {
+  const PageRecord* page = PageAt(static_cast<SketchDocument*>(data), index);
+  return page != nullptr ? page->id : 0;
+}
+
+class ButtonDocumentHooks final : public ForwardingDocumentHooks {
+ public:
+  using ForwardingDocumentHooks::ForwardingDocumentHooks;
+  int32_t ActionButtonId(GObj* button) override {
+    const ActionButton* b = AsButton(button);
+    return b != nullptr ? b->extra : Next()->ActionButtonId(button);
+  }
+  void PerformButtonAction(GObj* button) override { vel::PerformButtonAction(button, nullptr); }
+  void RemapButtonPageLinks(Sketch* sketch, SketchDocument* document, bool toIndexes) override {
+    if (document == nullptr) return;
+    vel::RemapButtonPageLinks(sketch, toIndexes, &PageIndexOf, &PageIdAt, document);
+  }
+};
+
+// The caption on the face: the label's text drawn from the top left, its
+// size kept for the face layout.
+void DrawButtonLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef /*colour*/,
+                     float alpha) {
+  TextNode* node = EnsureLabelNode(obj);
+  if (node == nullptr) return;
+  DrawTextNodeAt(context, node, obj->textStyle, x, y + node->ascent, alpha, nullptr);
+  const int32_t w = node->width;
+  const int32_t h = node->ascent + node->descent;
+  if (w != obj->labelWidth || h != obj->labelHeight) {
+    obj->labelWidth = static_cast<int16_t>(w);
+    obj->labelHeight = static_cast<int16_t>(h);
+    if (ActionButton* b = AsButton(obj)) {
+      LayoutButtonFace(b, w, h);
+      InvalidateObject(obj);
+    }
+  }
+}
+
+std::vector<GObj*> SelectedObjects() {
+  std::vector<GObj*> out;
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return out;
+  size_t steps = sketch->objects.size();
+  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && steps-- > 0;
+       obj = ObjectAt(obj->nextSelected)) {
+    out.push_back(obj);
+  }
+  return out;
+}
+
+// Gives a new button its automatic caption and face.
+void FinishNewButton(ActionButton* b) {
+  if (b == nullptr) return;
+  int32_t level = 6;
+  const std::u16string caption = ActionButtonDefaultCaption(b, 256, &level);
+  b->label.level = level;
+  SetLabelText(b, caption, false);
+  b->label.shown = 1;
+  LayoutButtonFace(b, 0, 0);
+  InvalidateObject(b);
+}
+
+// The Action Buttons submenu: a button of the argument's kind over the
+// selection (11: a hide and a show button, one history step).
+void ActionButtonCommand(int32_t kind) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  std::vector<GObj*> targets = SelectedObjects();
+  SketchDocument* document = CurrentSketchDocument();
+  ButtonCreateOptions options;
+  if (document != nullptr) {
+    const int32_t pages = SketchDocument::PageCount(document);
+    options.singlePageDocument = pages <= 1;
+    const int32_t current = SketchDocument::CurrentPageIndex(document);
+    const PageRecord* page = PageAt(document, current == 0 && pages > 1 ? 1 : 0);
+    options.linkedPageId = page != nullptr ? page->id : 0;
+  }
+  switch (kind) {
+    case kButtonPageLink:
+    case kButtonWebLink:
+      targets.clear();
+      break;
+    case kButtonSeries:
+      for (size_t i = 0; i < targets.size(); ++i) {
+        const ActionButton* b = AsButton(targets[i]);
+        if (b == nullptr) continue;
+        if (b->type == kButtonPageLink && i + 1 != targets.size()) {
+          ShowEngineMessage(149, 0);
+          return;
+        }
+        if (b->type == kButtonWebLink) {
+          ShowEngineMessage(150, 0);
+          return;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  if (kind == 11) {
+    options.recordUndo = false;
+    ActionButton* hide = CreateActionButton(kButtonHide, targets, options);
+    ActionButton* show = CreateActionButton(kButtonShow, targets, options);
+    for (ActionButton* b : {hide, show}) {
+      if (b != nullptr) b->flags = static_cast<uint16_t>(b->flags & ~kHideShowToggle);
+      FinishNewButton(b);
+    }
+    if (hide != nullptr && show != nullptr) {
+      hide->nextInChain = show->self;
+      show->nextInChain = kNoObject;
+      UndoDescriptor d;
+      d.nameId = kUndoCreated;
+      RecordObjectChainUndo(d, false, hide);
+    }
+    return;
+  }
+  ActionButton* b = CreateActionButton(kind, targets, options);
+  if (b == nullptr) return;
+  FinishNewButton(b);
+  if (b->type == kButtonHide) SyncHideShowButtonMode(b);
+}
+
+AppButtonEnvironment g_environment;
+ButtonServices g_services;
+ButtonNotices g_notices;
+ButtonPresses g_presses;
+std::unique_ptr<ButtonDocumentHooks> g_documentHooks;
+
+#ifdef VELORA_BUTTON_MOTIONS
+void AcquireFromMotion(GObj* button) {
+  AcquireButtonRun(button);
+}
+void ReleaseFromMotion(GObj* button) {
+  ReleaseButtonRun(button);
+}
+#endif
+
+}  // namespace
+
+void InstallButtonWiring() {
+  InstallActionButtonClass();
+  InstallButtonEnvironment(&g_environment);
+  InstallActionButtonServices(&g_services);
+  FrameTickSubscribers().Add(&g_notices);
+  ObjectGoneSubscribers().Add(&g_notices);
+  SketchNoticeSubscribers().Add(&g_notices);
+  ThePointerHandlers().buttons.Install(&g_presses);
+  HitTestHooks hits = GetHitTestHooks();
+  hits.buttonHit = [](GObj* button, ScreenPoint point) { return HitTestButtonFace(button, point); };
+  SetHitTestHooks(hits);
+  ButtonDrawHooks draw = GetButtonDrawHooks();
+  draw.drawLabel = &DrawButtonLabel;
+  draw.pressedCount = [](const GObj* obj) {
+    const ActionButton* b = AsButton(obj);
+    return b != nullptr ? b->runCount : 0;
+  };
+  SetButtonDrawHooks(draw);
+  SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
+  SetCommandAction(25, &ActionButtonCommand);
+  g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
+  InstallEngineDocumentHooks(g_documentHooks.get());
+#ifdef VELORA_BUTTON_MOTIONS
+  SetMotionButtonHooks({&AcquireFromMotion, &ReleaseFromMotion});
+#endif
+}
+
+void UninstallButtonWiring() {
+  if (g_documentHooks != nullptr && &DocumentHooks() == g_documentHooks.get()) {
+    InstallEngineDocumentHooks(g_documentHooks->Next());
+  }
+  g_documentHooks.reset();
+  FrameTickSubscribers().Remove(&g_notices);
+  ObjectGoneSubscribers().Remove(&g_notices);
+  SketchNoticeSubscribers().Remove(&g_notices);
+  ThePointerHandlers().buttons.Install(nullptr);
+  HitTestHooks hits = GetHitTestHooks();
+  hits.buttonHit = nullptr;
+  SetHitTestHooks(hits);
+  ButtonDrawHooks draw = GetButtonDrawHooks();
+  draw.drawLabel = nullptr;
+  draw.pressedCount = nullptr;
+  SetButtonDrawHooks(draw);
+  SetCommandAction(25, nullptr);
+  InstallActionButtonServices(nullptr);
+  InstallButtonEnvironment(nullptr);
+}
+
+}  // namespace vel

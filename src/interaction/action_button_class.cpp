@@ -1,0 +1,302 @@
+// The button class: creation record, Init and Destroy, the face layout,
+// hit tests and the class-data record of documents.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "engine/button_metrics.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/file_text_encoding.h"
+#include "engine/little_endian.h"
+#include "engine/placement.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/transfer_context.h"
+#include "interaction/action_button.h"
+#include "interaction/action_button_codec.h"
+#include "interaction/action_button_environment.h"
+
+namespace vel {
+namespace {
+
+static_assert(IsObjectRecord<ActionButton>());
+
+ButtonStringCodec g_codec;
+
+int32_t Available(const TransferEndpoint& e) {
+  return e.size < 0 ? INT_MAX / 2 : e.size;
+}
+
+// One record per target, from the motions' defaults.
+void StoreDefaultMotionParams(GObj* obj) {
+  const std::vector<GObj*> targets = ButtonTargets(obj);
+  if (targets.empty()) return;
+  std::vector<uint8_t> bytes = ButtonEnv().DefaultMotionParams(targets);
+  bytes.resize(targets.size() * kMotionParamsBytes, 0);
+  const auto words = static_cast<uint32_t>(bytes.size() / 4);
+  if (SketchHeap::AllocCounted(words, &obj->params, words) == 0) {
+    obj->params = 0;
+    return;
+  }
+  uint32_t n = 0;
+  uint32_t* w = SketchHeap::GetBlockData(obj->params, &n);
+  for (uint32_t i = 0; i < words && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
+}
+
+int32_t InitButton(GObj* obj, void* data) {
+  auto* record = static_cast<ButtonCreation*>(data);
+  if (obj == nullptr) {
+    // Release of a creation record no object took.
+    if (record != nullptr) {
+      delete[] record->text;
+      record->text = nullptr;
+    }
+    return 0;
+  }
+  if (record == nullptr || record->type < 0 || record->type >= kButtonKindCount) {
+    if (record != nullptr) {
+      delete[] record->text;
+      record->text = nullptr;
+    }
+    return 0;
+  }
+  auto* b = static_cast<ActionButton*>(obj);
+  b->type = record->type;
+  b->extra = record->extra;
+  b->flags = record->flags;
+  b->word2 = record->word2;
+  b->text = record->text;
+  record->text = nullptr;
+  b->storedLeft = record->left;
+  b->storedTop = record->top;
+  b->runCount = 0;
+  b->runner = kNoObject;
+  b->scheduled = 0;
+  b->due = 0;
+  b->player = nullptr;
+  b->shortcut = 0;
+  b->state = b->type == kButtonPageLink ? b->flags : 0;
+  if (b->type == kButtonAnimate && obj->params == 0) StoreDefaultMotionParams(obj);
+  const int16_t left = static_cast<int16_t>(std::clamp(b->storedLeft, -32000, 32000));
+  const int16_t top = static_cast<int16_t>(std::clamp(b->storedTop, -32000, 32000));
+  obj->screenRect.right =
+      static_cast<int16_t>(left + (obj->screenRect.right - obj->screenRect.left));
+  obj->screenRect.bottom =
+      static_cast<int16_t>(top + (obj->screenRect.bottom - obj->screenRect.top));
+  obj->screenRect.left = left;
+  obj->screenRect.top = top;
+  obj->defined = 1;
+  return 1;
+}
+
+void DestroyButton(GObj* obj) {
+  ReleaseActionButton(obj);
+  auto* b = static_cast<ActionButton*>(obj);
+  delete[] b->text;
+  b->text = nullptr;
+}
+
+void ResetButtonLayout(GObj* obj) {
+  ActionButton* b = AsButton(obj);
+  if (b == nullptr) return;
+  const bool captioned = obj->label.level >= 3 && obj->labelWidth >= 0;
+  LayoutButtonFace(b, captioned ? obj->labelWidth : 0, captioned ? obj->labelHeight : 0);
+}
+
+int32_t HitTestButton(ScreenPoint point, GObj* obj) {
+  return HitTestButtonFace(obj, point) ? 1 : 0;
+}
+
+int32_t TransferClassData(TransferContext* context) {
+  TransferEndpoint& src = context->source;
+  TransferEndpoint& dst = context->destination;
+  if (src.kind == kEndpointObject) {
+    const ActionButton* b = AsButton(EndpointObject(src));
+    if (b == nullptr) return kStatusMissingBlock;
+    if (dst.kind != kEndpointFile && dst.kind != kEndpointMemory) return kStatusNotInVersion;
+    std::vector<uint8_t> record;
+    const Status status = WriteButtonRecord(b, FileTextEncoding(), dst.formatFlag != 0, &record);
+    if (IsFailure(status) || status == kStatusNotInVersion) return status;
+    if (context->op == kTransferSize) {
+      dst.size = static_cast<int32_t>(record.size());
+      return status;
+    }
+    if (context->op != kTransferCopy) return kStatusNoSwap;
+    if (dst.position == nullptr || Available(dst) < static_cast<int32_t>(record.size())) {
+      return kStatusMalformed;
+    }
+    std::memcpy(dst.position, record.data(), record.size());
+    return status;
+  }
+  if (dst.kind != kEndpointCreation) return kStatusNotInVersion;
+  if (src.position == nullptr) return kStatusMalformed;
+  ButtonCreation parsed;
+  const Status status = ReadButtonRecord(src.position, Available(src), FileTextEncoding(), &parsed);
+  if (context->op == kTransferSize || IsFailure(status) || dst.position == nullptr ||
+      dst.size < static_cast<int32_t>(sizeof(ButtonCreation))) {
+    delete[] parsed.text;
+    if (context->op == kTransferSize && !IsFailure(status)) {
+      dst.size = static_cast<int32_t>(sizeof(ButtonCreation));
+    }
+    return IsFailure(status) || context->op == kTransferSize ? status : kStatusMalformed;
+  }
+  new (dst.position) ButtonCreation(parsed);
+  return status;
+}
+
+}  // namespace
+
+ActionButton* AsButton(GObj* obj) {
+  return obj != nullptr && obj->classIndex == kClassActionButton ? static_cast<ActionButton*>(obj)
+                                                                 : nullptr;
+}
+const ActionButton* AsButton(const GObj* obj) {
+  return obj != nullptr && obj->classIndex == kClassActionButton
+             ? static_cast<const ActionButton*>(obj)
+             : nullptr;
+}
+
+const ButtonStringCodec& GetButtonStringCodec() {
+  return g_codec;
+}
+void SetButtonStringCodec(const ButtonStringCodec& codec) {
+  g_codec = codec;
+}
+
+Status WriteButtonRecord(const ActionButton* b, int32_t codePage, bool olderForm,
+                         std::vector<uint8_t>* out) {
+  out->clear();
+  std::vector<uint8_t> text;
+  Status status = kStatusOk;
+  if (olderForm && b->type > kButtonPageLink) return kStatusNotInVersion;
+  if (!olderForm && b->type == kButtonWebLink && b->text != nullptr && b->text[0] != 0) {
+    if (g_codec.encode == nullptr) return kStatusNotInVersion;
+    int32_t lossy = 0;
+    const uint32_t size = g_codec.encode(0, &lossy, codePage, b->text, nullptr);
+    if (size == 0) return kStatusNotInVersion;
+    text.assign((size + 3) & ~3u, 0);
+    if (g_codec.encode(0, &lossy, codePage, b->text, text.data()) != size) {
+      return kStatusNotInVersion;
+    }
+    if (lossy != 0) status = 9;
+  }
+  const size_t fields = olderForm ? 12 : 24;
+  out->assign(fields + text.size(), 0);
+  uint8_t* p = out->data();
+  if (!olderForm) {
+    le::Put32(p, kButtonRecordTag);
+    le::Put32(p + 4, static_cast<uint32_t>(out->size()));
+    le::Put32(p + 8, kButtonRecordHeader);
+    p += 12;
+  }
+  le::Put16(p, static_cast<uint16_t>(b->type));
+  le::Put16(p + 2, b->flags);
+  le::Put16(p + 4, b->word2);
+  le::Put16(p + 6, static_cast<uint16_t>(b->extra));
+  le::Put16(p + 8, static_cast<uint16_t>(b->screenRect.left));
+  le::Put16(p + 10, static_cast<uint16_t>(b->screenRect.top));
+  if (!text.empty()) std::memcpy(p + 12, text.data(), text.size());
+  return status;
+}
+
+Status ReadButtonRecord(const uint8_t* bytes, int32_t size, int32_t codePage, ButtonCreation* out) {
+  *out = ButtonCreation{};
+  if (bytes == nullptr || size < 12) return kStatusMalformed;
+  Status status = kStatusOk;
+  const uint8_t* fields = bytes;
+  const uint8_t* end = bytes + size;
+  if (size >= 12 && le::Get32(bytes) == kButtonRecordTag) {
+    const uint32_t length = le::Get32(bytes + 4);
+    const uint32_t header = le::Get32(bytes + 8);
+    // The record names its own length; it must lie within what was read
+    // and hold its header and the six fields.
+    if (header < kButtonRecordHeader || length > static_cast<uint32_t>(size) ||
+        length < header + 12) {
+      return kStatusMalformed;
+    }
+    if (header > kButtonRecordHeader) status = kStatusLongRecord;
+    fields = bytes + header;
+    end = bytes + length;
+  }
+  out->type = le::Get16(fields);
+  out->flags = le::Get16(fields + 2);
+  out->word2 = le::Get16(fields + 4);
+  out->extra = static_cast<int16_t>(le::Get16(fields + 6));
+  out->left = static_cast<int16_t>(le::Get16(fields + 8));
+  out->top = static_cast<int16_t>(le::Get16(fields + 10));
+  if (out->type >= kButtonKindCount) return kStatusUnknownCode;
+  const uint8_t* text = fields + 12;
+  if (out->type == kButtonWebLink && text + 2 <= end) {
+    const auto available = static_cast<uint32_t>(end - text);
+    if (g_codec.decode == nullptr) return WorstStatus(status, kStatusLongRecord);
+    int32_t lossy = 0;
+    const int32_t n = g_codec.decode(text, available, codePage, nullptr, 0, &lossy);
+    if (n <= 0) return kStatusMalformed;
+    auto* buffer = new (std::nothrow) char16_t[static_cast<size_t>(n)];
+    if (buffer == nullptr) return kStatusOutOfMemory;
+    if (g_codec.decode(text, available, codePage, buffer, n, &lossy) <= 0) {
+      delete[] buffer;
+      return kStatusMalformed;
+    }
+    buffer[n - 1] = 0;
+    if (buffer[0] == 0) {
+      delete[] buffer;
+    } else {
+      out->text = buffer;
+    }
+    if (lossy != 0) status = WorstStatus(status, 9);
+  }
+  return status;
+}
+
+void LayoutButtonFace(ActionButton* b, int32_t w, int32_t h) {
+  const ButtonMetrics& m = CurrentButtonMetrics();
+  b->faceLeft = static_cast<int16_t>(m.strip);
+  b->faceTop = static_cast<int16_t>(m.labelInsetY);
+  b->faceRight = static_cast<int16_t>(w + 2 * m.labelInsetX + m.strip + m.faceExtra);
+  b->faceBottom = static_cast<int16_t>(m.labelInsetY + m.faceExtra + 2 * m.labelOffsetY + h);
+  b->screenRect.right = static_cast<int16_t>(b->screenRect.left + b->faceRight + m.rightMargin);
+  b->screenRect.bottom = static_cast<int16_t>(b->screenRect.top + b->faceBottom + m.bottomMargin);
+  b->laidOut = 1;
+}
+
+bool HitTestButtonFace(const GObj* obj, ScreenPoint p) {
+  const ActionButton* b = AsButton(obj);
+  if (b == nullptr) return false;
+  const int32_t l = b->screenRect.left;
+  const int32_t t = b->screenRect.top;
+  return l + b->faceLeft <= p.x && p.x <= l + b->faceRight && t + b->faceTop <= p.y &&
+         p.y <= t + b->faceBottom;
+}
+
+void SetButtonPressed(GObj* obj, bool on) {
+  if (AsButton(obj) == nullptr) return;
+  const uint8_t before = obj->displayFlags;
+  if (on) {
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayButtonPressed);
+  } else {
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayButtonPressed);
+  }
+  if (before != obj->displayFlags) InvalidateObject(obj);
+}
+
+void InstallActionButtonClass() {
+  GObjClass* cls = MutableClass(kClassActionButton);
+  cls->instanceSize = InstanceSizeOf<ActionButton>();
+  cls->Init = &InitButton;
+  cls->Destroy = &DestroyButton;
+  cls->ResetLayout = &ResetButtonLayout;
+  cls->HitTest = &HitTestButton;
+  cls->TransferClassData = &TransferClassData;
+  cls->TransferState = &TransferPositionState;
+  MutableConstraint(kRowActionButton)->TransferParams = &CopyParamBlock;
+  SetRowParentGenus(kRowActionButton, [](const GObj* obj, int32_t parent) {
+    return ButtonTargetGenusAt(obj, parent);
+  });
+}
+
+}  // namespace vel

@@ -1,0 +1,636 @@
+// What pressing a button does: the perform rules of the ten kinds, the
+// run references that show a button as running, series, the timed list,
+// hide/show toggling, shortcuts and page links around load and save.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/class_table.h"
+#include "engine/clock.h"
+#include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/genus_table.h"
+#include "engine/hide.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "engine/undo_record.h"
+#include "interaction/action_button.h"
+#include "interaction/action_button_environment.h"
+
+namespace vel {
+namespace {
+
+ButtonEnvironment g_defaultEnvironment;
+ButtonEnvironment* g_environment = &g_defaultEnvironment;
+
+constexpr int32_t kGenusAny = 1;
+constexpr int32_t kGenusPoint = 4;
+constexpr int32_t kGenusValue = 18;
+constexpr int32_t kGenusButton = 20;
+constexpr int32_t kGenusFunction = 54;
+constexpr int32_t kMessageSilent = 105;
+constexpr Status kPathMissing = 102;
+constexpr Status kLinkNotLast = 149;
+constexpr Status kLinkInSeries = 150;
+constexpr Status kPageMissing = 400;
+constexpr Status kButtonNotOnPage = 402;
+constexpr Status kNoAddress = 403;
+// An instant move started by a simultaneous series is finished by running
+// the frame tick; a paused sketch never steps it, so the ticks are bounded.
+constexpr int32_t kInstantMoveTicks = 8;
+
+struct TimedEntry {
+  Sketch* sketch = nullptr;
+  ObjRef button = kNoObject;
+};
+std::vector<TimedEntry>& TimedList() {
+  static std::vector<TimedEntry> list;
+  return list;
+}
+
+int32_t SeriesMode(const ActionButton* b) {
+  return (b->flags & kSeriesModeMask) >> 4;
+}
+bool Sequential(const ActionButton* b) {
+  return (b->flags & kSeriesSequential) != 0;
+}
+
+void InvalidateButton(GObj* b) {
+  InvalidateObject(b);
+  g_environment->RequestViewUpdate();
+}
+
+int32_t CommonGenusOf(const std::vector<GObj*>& objects) {
+  int32_t genus = 0;
+  for (const GObj* obj : objects) genus = genus == 0 ? obj->genus : CommonGenus(genus, obj->genus);
+  return genus;
+}
+
+// Links the objects through nextInChain; the first or null.
+GObj* Chain(const std::vector<GObj*>& objects) {
+  for (size_t i = 0; i < objects.size(); ++i) {
+    objects[i]->nextInChain = i + 1 < objects.size() ? objects[i + 1]->self : kNoObject;
+  }
+  return objects.empty() ? nullptr : objects.front();
+}
+
+Status PerformHideShow(ActionButton* b, ActionButton* runner) {
+  const bool show = b->type == kButtonShow;
+  std::vector<GObj*> targets;
+  for (GObj* t : ButtonTargets(b)) {
+    if ((t->hidden == kShown) != show) targets.push_back(t);
+  }
+  const bool bySimultaneous = runner != nullptr && !Sequential(runner);
+  if ((b->flags & kHideShowAnimate) != 0 && !bySimultaneous) ClearSelection();
+  if (!targets.empty()) {
+    UndoDescriptor d;
+    d.nameId = show ? kUndoShown : kUndoHidden;
+    const Status s = RecordObjectChainUndo(d, true, Chain(targets));
+    if (s != kStatusOk) return s;
+  }
+  ClearSelection();
+  if (show && (b->flags & kHideShowSelect) != 0) {
+    for (GObj* t : targets) SelectObject(t);
+  }
+  return kStatusOk;
+}
+
+Status PerformAnimate(ActionButton* b) {
+  if (IsButtonRunning(b)) {
+    g_environment->StopMotionsOfButton(b);
+    return kStatusOk;
+  }
+  std::vector<ObjRef> targets;
+  std::vector<GObj*> objects = ButtonTargets(b);
+  for (GObj* t : objects) targets.push_back(t->self);
+  uint32_t words = 0;
+  const uint32_t* data = SketchHeap::GetBlockData(b->params, &words);
+  std::vector<uint8_t> records(static_cast<size_t>(words) * 4, 0);
+  for (uint32_t i = 0; i < words; ++i) {
+    for (int k = 0; k < 4; ++k) records[4 * i + k] = static_cast<uint8_t>(data[i] >> (8 * k));
+  }
+  Status code = kStatusOk;
+  const int32_t started = g_environment->StartAnimateMotions(b, targets, &records, &code);
+  if (started > 0) g_environment->PushMotionUndo(CommonGenusOf(objects));
+  if (code == kPathMissing) code = kStatusOk;
+  if (started == 0 && code == kStatusOk) code = kStatusOutOfMemory;
+  return code;
+}
+
+Status PerformMove(ActionButton* b) {
+  if (IsButtonRunning(b)) {
+    g_environment->StopMotionsOfButton(b);
+    return kStatusOk;
+  }
+  const std::vector<GObj*> objects = ButtonTargets(b);
+  std::vector<std::pair<ObjRef, ObjRef>> pairs;
+  for (size_t i = 0; i + 1 < objects.size(); i += 2) {
+    pairs.emplace_back(objects[i]->self, objects[i + 1]->self);
+  }
+  return g_environment->StartMoveMotions(b, pairs, b->flags, (b->word2 & kMoveOnce) == 0);
+}
+
+Status PerformScroll(ActionButton* b) {
+  const std::vector<GObj*> targets = ButtonTargets(b);
+  if (targets.empty() || !targets[0]->defined) return kStatusOk;
+  GObj* point = targets[0];
+  const auto center = [](const GObj* p) {
+    const double x = (p->screenRect.left + p->screenRect.right) / 2.0;
+    const double y = (p->screenRect.top + p->screenRect.bottom) / 2.0;
+    return std::pair<int32_t, int32_t>(
+        static_cast<int32_t>(std::clamp(std::lround(x), -30000l, 30000l)),
+        static_cast<int32_t>(std::clamp(std::lround(y), -30000l, 30000l)));
+  };
+  auto [gx, gy] = center(point);
+  int32_t ox = 0;
+  int32_t oy = 0;
+  if (!g_environment->ScrollOrigin(&ox, &oy)) return kStatusOk;
+  if (b->flags != 0) {
+    int32_t w = 0;
+    int32_t h = 0;
+    if (g_environment->VisibleSize(&w, &h)) {
+      gx -= w / 2;
+      gy -= h / 2;
+    }
+  }
+  for (int32_t k = 1; k <= 8; ++k) {
+    if (!point->defined) break;
+    g_environment->ApplySketchScroll((ox * (8 - k) + gx * k) / 8, (oy * (8 - k) + gy * k) / 8);
+  }
+  return kStatusOk;
+}
+
+Status PerformPageLink(ActionButton* b, ActionButton* runner) {
+  if (runner != nullptr) {
+    const std::vector<GObj*> actions = ButtonTargets(runner);
+    if (!Sequential(runner) || actions.empty() || actions.back() != b) return kLinkNotLast;
+  }
+  const int32_t index = g_environment->PageIndexOfId(static_cast<uint16_t>(b->state));
+  if (index < 0) return kPageMissing;
+  const Status s = g_environment->FollowPageLink(index, b->word2);
+  return s == kButtonNotOnPage ? kStatusOk : s;
+}
+
+Status PerformWebLink(ActionButton* b, ActionButton* runner) {
+  if (runner != nullptr) return kLinkInSeries;
+  if (b->text == nullptr || b->text[0] == 0) return kNoAddress;
+  return g_environment->OpenLink(std::u16string(b->text));
+}
+
+void AdvanceSeries(ActionButton* s);
+
+Status PerformSeries(ActionButton* s) {
+  if (IsButtonRunning(s)) {
+    StopSeries(s);
+    return kStatusOk;
+  }
+  if ((s->flags & kSeriesClearSelection) != 0) ClearSelection();
+  if ((s->flags & kSeriesStopMotions) != 0) g_environment->StopAllMotions(0);
+  if ((s->flags & kSeriesEraseTraces) != 0) g_environment->EraseTraces();
+  if (Sequential(s)) {
+    s->state = 0;
+    AdvanceSeries(s);
+    return kStatusOk;
+  }
+  Status last = kStatusOk;
+  for (GObj* t : ButtonTargets(s)) {
+    ActionButton* action = AsButton(t);
+    if (action == nullptr) continue;
+    const Status code = PerformButtonAction(action, s);
+    if (code != kStatusOk) last = code;
+    if (action->type == kButtonMove && action->flags == kMoveSpeedInstant) {
+      for (int32_t i = 0; i < kInstantMoveTicks && IsButtonRunning(action); ++i) {
+        g_environment->RunFrameTick();
+      }
+    }
+  }
+  if (IsButtonRunning(s) && SeriesMode(s) == kSeriesStopAfterDelay) ScheduleButton(s, s->word2);
+  return last;
+}
+
+Status PerformSound(ActionButton* b) {
+  if (b->player != nullptr) {
+    g_environment->CloseTonePlayer(b->player);
+    b->player = nullptr;
+    UnscheduleButton(b);
+    ReleaseButtonRun(b);
+    return kStatusOk;
+  }
+  const std::vector<GObj*> targets = ButtonTargets(b);
+  if (targets.empty()) return kStatusOutOfMemory;
+  GObj* second = b->type == kButtonSoundTwo && targets.size() > 1 ? targets[1] : nullptr;
+  void* player = nullptr;
+  const Status s = g_environment->CreateTonePlayer(targets[0], second, &player);
+  if (s != kStatusOk || player == nullptr) return s != kStatusOk ? s : kStatusOutOfMemory;
+  b->player = player;
+  AcquireButtonRun(b);
+  ScheduleButton(b, 0);
+  return kStatusOk;
+}
+
+// One after another: the series holds one reference of its own while it
+// runs; an action that keeps running holds another until it ends.
+void AdvanceSeries(ActionButton* s) {
+  if (s->runCount == 0) {
+    s->runCount = 1;
+    InvalidateButton(s);
+  }
+  const std::vector<GObj*> actions = ButtonTargets(s);
+  const auto count = static_cast<uint32_t>(actions.size());
+  for (;;) {
+    if (s->state >= count) {
+      if (s->runCount == 1) StopSeries(s);
+      return;
+    }
+    ActionButton* action = AsButton(actions[s->state++]);
+    if (action != nullptr) PerformButtonAction(action, s);
+    if (s->runCount != 1) return;  // waits for the action's end
+    if (s->word2 > 0 && s->state < count) {
+      ScheduleButton(s, s->word2);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+ButtonEnvironment& ButtonEnv() {
+  return *g_environment;
+}
+void InstallButtonEnvironment(ButtonEnvironment* environment) {
+  g_environment = environment != nullptr ? environment : &g_defaultEnvironment;
+}
+
+std::vector<GObj*> ButtonTargets(const GObj* button) {
+  std::vector<GObj*> out;
+  if (button == nullptr) return out;
+  const int32_t n = ParentCount(button);
+  for (int32_t i = 0; i < n; ++i) {
+    if (GObj* t = ParentAt(button, i)) out.push_back(t);
+  }
+  return out;
+}
+
+int32_t ButtonTargetGenusAt(const GObj* button, int32_t index) {
+  const ActionButton* b = AsButton(button);
+  if (b == nullptr) return 0;
+  const GObj* target = ParentAt(button, index);
+  const int32_t genus = target != nullptr ? target->genus : 0;
+  bool pairIsPoint = false;
+  if (b->type == kButtonMove && index % 2 == 1) {
+    const GObj* moved = ParentAt(button, index - 1);
+    pairIsPoint = moved != nullptr && moved->classIndex == kClassPoint;
+  }
+  return ButtonTargetGenus(b->type, index, genus, pairIsPoint);
+}
+
+bool IsButtonRunning(const GObj* button) {
+  const ActionButton* b = AsButton(button);
+  return b != nullptr && b->runCount > 0;
+}
+
+void AcquireButtonRun(GObj* button) {
+  ActionButton* b = AsButton(button);
+  if (b == nullptr) return;
+  if (b->runCount++ == 0) InvalidateButton(b);
+}
+
+void ReleaseButtonRun(GObj* button) {
+  ActionButton* b = AsButton(button);
+  if (b == nullptr || b->runCount <= 0) return;
+  if (--b->runCount == 0) {
+    GObj* runner = ObjectAt(b->runner);
+    b->runner = kNoObject;
+    InvalidateButton(b);
+    if (runner != nullptr) ReleaseButtonRun(runner);
+    if (b->type == kButtonSeries) UnscheduleButton(b);
+    return;
+  }
+  if (b->type != kButtonSeries) return;
+  if (Sequential(b)) {
+    const auto count = static_cast<uint32_t>(ParentCount(b));
+    if (b->state < count) {
+      ScheduleButton(b, b->word2);
+      return;
+    }
+    UnscheduleButton(b);
+    if (b->runCount == 1) {
+      b->runCount = 0;
+      GObj* runner = ObjectAt(b->runner);
+      b->runner = kNoObject;
+      InvalidateButton(b);
+      if (runner != nullptr) ReleaseButtonRun(runner);
+    }
+  } else if (SeriesMode(b) == kSeriesStopOnFirstEnd) {
+    StopSeries(b);
+  }
+  if (b->runCount == 0) UnscheduleButton(b);
+}
+
+void StopSeries(ActionButton* s) {
+  const uint16_t savedFlags = s->flags;
+  if (SeriesMode(s) == kSeriesStopOnFirstEnd)
+    s->flags = static_cast<uint16_t>(s->flags & ~kSeriesModeMask);
+  const std::vector<GObj*> actions = ButtonTargets(s);
+  if (Sequential(s)) s->state = static_cast<uint32_t>(actions.size());
+  for (GObj* t : actions) {
+    ActionButton* action = AsButton(t);
+    // Performing a running action again stops it.
+    if (action != nullptr && action->runner == s->self && IsButtonRunning(action)) {
+      PerformButtonAction(action, nullptr);
+    }
+  }
+  s->flags = savedFlags;
+  if (Sequential(s) && s->runCount == 1) ReleaseButtonRun(s);
+  s->state = 0;
+  UnscheduleButton(s);
+}
+
+Status PerformButtonAction(GObj* button, GObj* runnerObj) {
+  ActionButton* b = AsButton(button);
+  if (b == nullptr) return kStatusMissingBlock;
+  ActionButton* runner = AsButton(runnerObj);
+  Status code = kStatusOk;
+  switch (b->type) {
+    case kButtonHide:
+    case kButtonShow:
+      code = PerformHideShow(b, runner);
+      break;
+    case kButtonAnimate:
+      code = PerformAnimate(b);
+      break;
+    case kButtonMove:
+      code = PerformMove(b);
+      break;
+    case kButtonScroll:
+      code = PerformScroll(b);
+      break;
+    case kButtonPageLink:
+      code = PerformPageLink(b, runner);
+      break;
+    case kButtonWebLink:
+      code = PerformWebLink(b, runner);
+      break;
+    case kButtonSeries:
+      code = PerformSeries(b);
+      break;
+    case kButtonSoundOne:
+    case kButtonSoundTwo:
+      code = PerformSound(b);
+      break;
+    default:
+      return kStatusUnknownCode;
+  }
+  if (runner != nullptr && IsButtonRunning(b) && runner != b) {
+    b->runner = runner->self;
+    AcquireButtonRun(runner);
+  }
+  return code;
+}
+
+void ClickActionButton(GObj* button) {
+  if (AsButton(button) == nullptr) return;
+  SetButtonPressed(button, true);
+  const Status code = PerformButtonAction(button, nullptr);
+  SetButtonPressed(button, false);
+  g_environment->RequestViewUpdate();
+  if (code != kStatusOk && code != kMessageSilent) g_environment->ShowMessage(code);
+}
+
+bool PerformSelectedButtons() {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return false;
+  std::vector<ActionButton*> selected;
+  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
+       obj = ObjectAt(obj->nextSelected)) {
+    ActionButton* b = AsButton(obj);
+    if (b == nullptr) return false;
+    selected.push_back(b);
+  }
+  bool performed = false;
+  for (ActionButton* b : selected) {
+    if (b->type == kButtonWebLink) continue;
+    performed = true;
+    if (PerformButtonAction(b, nullptr) != kStatusOk) break;
+  }
+  return performed;
+}
+
+void ReleaseActionButton(GObj* obj) {
+  ActionButton* b = AsButton(obj);
+  if (b == nullptr) return;
+  if (b->type == kButtonSeries) {
+    UnscheduleButton(b);
+    for (GObj* t : ButtonTargets(b)) {
+      ActionButton* action = AsButton(t);
+      if (action != nullptr && action->runner == b->self) action->runner = kNoObject;
+    }
+  }
+  if (b->player != nullptr) {
+    g_environment->CloseTonePlayer(b->player);
+    b->player = nullptr;
+    UnscheduleButton(b);
+  }
+  b->runCount = 0;
+}
+
+// The timed list.
+void ScheduleButton(GObj* button, int32_t tenths) {
+  ActionButton* b = AsButton(button);
+  Sketch* sketch = CurrentSketch();
+  if (b == nullptr || sketch == nullptr) return;
+  UnscheduleButton(b);
+  b->due = TimeNow();
+  TimeAddMilliseconds(&b->due, static_cast<int64_t>(std::max(tenths, 0)) * 100);
+  b->scheduled = 1;
+  TimedList().push_back({sketch, b->self});
+  SketchStartFrameTimer(sketch);
+}
+
+void UnscheduleButton(GObj* button) {
+  ActionButton* b = AsButton(button);
+  if (b == nullptr || b->scheduled == 0) return;
+  Sketch* sketch = CurrentSketch();
+  auto& list = TimedList();
+  list.erase(std::remove_if(
+                 list.begin(), list.end(),
+                 [&](const TimedEntry& e) { return e.sketch == sketch && e.button == b->self; }),
+             list.end());
+  b->scheduled = 0;
+}
+
+int32_t PollActionButtons(Sketch* sketch) {
+  auto& list = TimedList();
+  bool restart = true;
+  while (restart) {
+    restart = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i].sketch != sketch) continue;
+      ActionButton* b = AsButton(ObjectAt(list[i].button));
+      if (b == nullptr) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        restart = true;
+        break;
+      }
+      if (b->type == kButtonSeries) {
+        if (!TimeReached(b->due)) continue;
+        UnscheduleButton(b);
+        if (Sequential(b)) {
+          AdvanceSeries(b);
+        } else {
+          StopSeries(b);
+        }
+        restart = true;
+        break;
+      }
+      if (b->player != nullptr) g_environment->PollTonePlayer(b->player);
+    }
+  }
+  for (const TimedEntry& e : list) {
+    if (e.sketch == sketch) return 1;
+  }
+  return 0;
+}
+
+void StopButtonSounds(Sketch* sketch) {
+  std::vector<ActionButton*> sounds;
+  for (const TimedEntry& e : TimedList()) {
+    if (e.sketch != sketch) continue;
+    ActionButton* b = AsButton(ObjectAt(e.button));
+    if (b != nullptr && b->player != nullptr) sounds.push_back(b);
+  }
+  for (ActionButton* b : sounds) {
+    g_environment->CloseTonePlayer(b->player);
+    b->player = nullptr;
+    UnscheduleButton(b);
+    ReleaseButtonRun(b);
+  }
+}
+
+void ForgetButtonSchedule(Sketch* sketch) {
+  auto& list = TimedList();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const TimedEntry& e) { return e.sketch == sketch; }),
+             list.end());
+}
+
+// Hide/show toggling.
+void SetHideShowButtonMode(int32_t mode, GObj* button) {
+  ActionButton* b = AsButton(button);
+  if (b == nullptr || (b->type != kButtonHide && b->type != kButtonShow)) return;
+  if (b->type == mode) return;
+  const int32_t old = b->type;
+  b->type = mode == kButtonShow ? kButtonShow : kButtonHide;
+  if (button->label.level <= 6) {
+    g_environment->RegenerateCaption(button);
+    return;
+  }
+  std::u16string caption =
+      button->label.text != nullptr ? std::u16string(button->label.text) : std::u16string();
+  // The longest word of the old mode that starts the caption gives way to
+  // its partner ("隐藏(&H)" before "隐藏").
+  std::u16string from;
+  std::u16string to;
+  for (int32_t entry = 17;; entry += 2) {
+    const std::u16string hideWord = ButtonCaptionWord(entry);
+    const std::u16string showWord = ButtonCaptionWord(entry + 1);
+    if (hideWord.empty() || showWord.empty()) break;
+    const std::u16string& oldWord = old == kButtonHide ? hideWord : showWord;
+    if (oldWord.size() > from.size() && caption.compare(0, oldWord.size(), oldWord) == 0) {
+      from = oldWord;
+      to = old == kButtonHide ? showWord : hideWord;
+    }
+  }
+  if (from.empty()) return;
+  g_environment->InvalidateLabel(button);
+  g_environment->SetUserCaption(button, to + caption.substr(from.size()));
+}
+
+void SyncHideShowButtonMode(GObj* button) {
+  ActionButton* b = AsButton(button);
+  if (b == nullptr || (b->flags & kHideShowToggle) == 0) return;
+  if (b->type != kButtonHide && b->type != kButtonShow) return;
+  const std::vector<GObj*> targets = ButtonTargets(b);
+  const bool allHidden =
+      !targets.empty() &&
+      std::all_of(targets.begin(), targets.end(), [](GObj* t) { return t->hidden != kShown; });
+  SetHideShowButtonMode(allHidden ? kButtonShow : kButtonHide, b);
+}
+
+void SyncDependentHideShowButtons(GObj* obj) {
+  if (obj == nullptr) return;
+  uint32_t count = 0;
+  SketchHeap::GetBlockData(obj->dependents, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    GObj* dep = ObjectAt(
+        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    ActionButton* b = AsButton(dep);
+    if (b != nullptr && dep->row == kRowActionButton && (b->flags & kHideShowToggle) != 0) {
+      SyncHideShowButtonMode(b);
+    }
+  }
+}
+
+// Shortcuts.
+bool SetButtonShortcutKey(char16_t key, GObj* button) {
+  ActionButton* b = AsButton(button);
+  if (b == nullptr) return false;
+  if (key == 0 || key == u' ' || key == u'!' || key == u'+' || key == u'-') return false;
+  b->shortcut = key;
+  return true;
+}
+
+bool PerformShortcutKey(char16_t key) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || key == 0) return false;
+  const auto press = [](GObj* obj) {
+    SetButtonPressed(obj, true);
+    PerformButtonAction(obj, nullptr);
+    SetButtonPressed(obj, false);
+  };
+  const auto matches = [&](char16_t wanted) {
+    std::vector<GObj*> found;
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      const ActionButton* b = AsButton(obj);
+      if (b != nullptr && obj->defined && obj->hidden == kShown && b->shortcut == wanted) {
+        found.push_back(obj);
+      }
+    }
+    return found;
+  };
+  std::vector<GObj*> exact = matches(key);
+  if (!exact.empty()) {
+    for (GObj* obj : exact) press(obj);
+    return true;
+  }
+  char16_t other = 0;
+  if (key >= u'a' && key <= u'z') other = static_cast<char16_t>(key - u'a' + u'A');
+  if (key >= u'A' && key <= u'Z') other = static_cast<char16_t>(key - u'A' + u'a');
+  if (other == 0) return false;
+  std::vector<GObj*> folded = matches(other);
+  for (GObj* obj : folded) press(obj);
+  return !folded.empty();
+}
+
+void RemapButtonPageLinks(Sketch* sketch, bool toIndexes, int32_t (*pageIndexOf)(uint16_t, void*),
+                          uint16_t (*pageIdAt)(int32_t, void*), void* data) {
+  if (sketch == nullptr) return;
+  ScopedCurrentSketch scope(sketch);
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    ActionButton* b = AsButton(obj);
+    if (b == nullptr || (b->type != kButtonPageLink && b->type != kButtonWebLink)) continue;
+    if (toIndexes) {
+      const int32_t index =
+          pageIndexOf != nullptr ? pageIndexOf(static_cast<uint16_t>(b->state), data) : -1;
+      if (index >= 0) b->flags = static_cast<uint16_t>(index);
+    } else {
+      const uint16_t id = pageIdAt != nullptr ? pageIdAt(b->flags, data) : 0;
+      b->state = id != 0 ? id : b->flags;
+    }
+  }
+}
+
+}  // namespace vel
