@@ -35,6 +35,7 @@
 #include "app/idle_work.h"
 #include "app/menu_qt.h"
 #include "app/open_document_names.h"
+#include "app/picture_drop.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/symbol_bar_commands.h"
@@ -801,7 +802,8 @@ void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
   if (QApplication::activeModalWidget() == nullptr && isEnabled()) {
     acceptDrop_ =
         !DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns))
-             .isEmpty();
+             .isEmpty() ||
+        !DroppedPictureFiles(event->mimeData()).isEmpty();
   }
   dragMoveEvent(event);
 }
@@ -824,6 +826,10 @@ void MainFrame::dropEvent(QDropEvent* event) {
   raise();
   OpenDroppedDocuments(
       DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns)));
+  // Images join the current sketch as pictures.
+  for (const QString& file : DroppedPictureFiles(event->mimeData())) {
+    if (!InsertPictureFile(file)) Beep();
+  }
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }
