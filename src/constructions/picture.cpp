@@ -75,7 +75,16 @@ void CentredParams(const GObj* obj, double out[3]) {
   if (words != nullptr && count >= 6) std::memcpy(out, words, 3 * sizeof(double));
 }
 
+// Rows read their parents only when the object has as many as they need.
+bool HasParents(GObj* obj, int32_t count) {
+  if (!IsPicture(obj)) return false;
+  if (ParentCount(obj) >= count) return true;
+  obj->defined = 0;
+  return false;
+}
+
 void EvaluateAtPoint(GObj* obj, GObj** parents) {
+  if (!HasParents(obj, 1)) return;
   Picture* p = AsPicture(obj);
   PointD at{};
   if (!RoundedPoint(parents[0], &at)) return Undefine(obj);
@@ -83,6 +92,7 @@ void EvaluateAtPoint(GObj* obj, GObj** parents) {
 }
 
 void EvaluateCentred(GObj* obj, GObj** parents) {
+  if (!HasParents(obj, 1)) return;
   Picture* p = AsPicture(obj);
   PointD at{};
   if (parents[0] == nullptr || !ReadPointPosition(parents[0], &at)) return Undefine(obj);
@@ -105,6 +115,7 @@ void EvaluateCentred(GObj* obj, GObj** parents) {
 }
 
 void EvaluateTwoPoints(GObj* obj, GObj** parents) {
+  if (!HasParents(obj, 2)) return;
   Picture* p = AsPicture(obj);
   PointD a{};
   PointD b{};
@@ -120,6 +131,7 @@ void EvaluateTwoPoints(GObj* obj, GObj** parents) {
 }
 
 void EvaluateThreePoints(GObj* obj, GObj** parents) {
+  if (!HasParents(obj, 3)) return;
   Picture* p = AsPicture(obj);
   PointD p0{};
   PointD p1{};
@@ -348,7 +360,8 @@ void Picture::Destroy(GObj* obj) {
 }
 
 void Picture::SetImage(Picture* picture, int32_t id) {
-  if (picture->imageId != id) PictureStore::Release(picture->imageId);
+  // Showing the image it shows already, the picture keeps one reference.
+  PictureStore::Release(picture->imageId);
   picture->imageId = id;
   ++picture->imageVersion;
 }

@@ -339,6 +339,12 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
   if (desc == nullptr || genus == kGenusInvalid || GetClass(classIndex) == nullptr) {
     return kStatusUnknownCode;
   }
+  // A picture only on a row that places pictures: another class's evaluator
+  // would take its record for one of its own.
+  if (classIndex == kClassPicture && row != kRowFree && desc->classIndex != kClassPicture &&
+      desc->classIndex != kClassOfParentBase) {
+    return kStatusUnknownCode;
+  }
   spec.row = row;
   spec.genus = genus;
   spec.classIndex = classIndex;

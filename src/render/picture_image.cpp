@@ -148,7 +148,9 @@ PictureImage* LoadPictureFromMemory(const uint8_t* data, size_t size, bool keepS
   if (!reader.read(&image) || image.isNull()) return nullptr;
   PictureImage* picture = PictureFromImage(image, keepSize, resolution);
   // A PNG read at its own size is stored as it came.
-  if (picture != nullptr && keepSize && reader.format() == "png") {
+  static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (picture != nullptr && keepSize && size > sizeof kPngSignature &&
+      std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0) {
     picture->stored.assign(data, data + size);
   }
   return picture;

@@ -249,8 +249,8 @@ TEST(PictureImage, SamplingBlendsAlongTheDiagonalAndFallsBackToTheBackground) {
   EXPECT_EQ(colour, 0xFF0000FFu);
   // Half way between a transparent and an opaque pixel: only the opaque one
   // colours the sample, at half alpha.
-  SampleRowPair(1.0, &sampler);
-  SamplePixelPair(sampler, &colour, 0.0);
+  SampleRowPair(1.5, &sampler);
+  SamplePixelPair(sampler, &colour, 0.5);
   EXPECT_EQ(colour >> 24, 127u);
   EXPECT_EQ(colour & 0xFFFFFFu, 0x0000FFu);
   // Beyond the last row and column: clamped, never read outside.
