@@ -35,6 +35,7 @@
 #include "app/idle_work.h"
 #include "app/menu_qt.h"
 #include "app/open_document_names.h"
+#include "app/picture_drop.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/symbol_bar_commands.h"
@@ -804,7 +805,8 @@ void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
   if (QApplication::activeModalWidget() == nullptr && isEnabled()) {
     acceptDrop_ =
         !DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns))
-             .isEmpty();
+             .isEmpty() ||
+        !DroppedPictureFiles(event->mimeData()).isEmpty();
   }
   dragMoveEvent(event);
 }
@@ -827,6 +829,10 @@ void MainFrame::dropEvent(QDropEvent* event) {
   raise();
   OpenDroppedDocuments(
       DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns)));
+  // Images join the current sketch as pictures.
+  for (const QString& file : DroppedPictureFiles(event->mimeData())) {
+    if (!InsertPictureFile(file)) Beep();
+  }
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }

@@ -80,6 +80,7 @@
 #include "render/angle_marks.h"
 #include "render/axis_drawing.h"
 #include "render/class_drawing.h"
+#include "render/picture_services.h"
 #include "render/render_context.h"
 #include "render/render_services.h"
 #include "render/table_drawing.h"
@@ -248,6 +249,9 @@ void RegisterModules() {
   // the value classes' texts.
   InstallTextLibrary();
   InstallClassDrawing();
+  // Pictures: the Qt images behind the picture store, hit tests, document
+  // records and the picture draw slots (after the class drawing).
+  InstallPictureImages();
   // --- captions (class 0): their slots and rows, text blocks in documents,
   // drawing (a plain draw slot until the box drawing takes texts over), the
   // text tool's click and Merge Text To Point (action 17). After the class

@@ -11,6 +11,8 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/parametric_color.h"
 #include "constructions/path_samplers.h"
+#include "constructions/picture.h"
+#include "constructions/picture_replace.h"
 #include "constructions/plot_domain_undo.h"
 #include "constructions/point.h"
 #include "constructions/point_trace.h"
@@ -67,6 +69,8 @@ void InstallConstructions() {
   InstallLocusTraceKind();
   InstallLocusClass();
   InstallCaptionClass();
+  InstallPictureClass();
+  InstallPictureReplacement();
   InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();

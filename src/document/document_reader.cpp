@@ -9,6 +9,7 @@
 #include "document/engine_document_hooks.h"
 #include "document/file_io.h"
 #include "document/file_string.h"
+#include "document/picture_records.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
@@ -38,16 +39,21 @@ Status ReadMenuSection(SketchDocument* document, StreamHandle stream) {
   return PassOver(stream);
 }
 
-// Picture images: passed over until a picture store takes them.
+// The picture image table (records 1300) that picture objects refer to;
+// other records are passed over.
 Status ReadExtrasSection(StreamHandle stream) {
   if (PeekRecordTag(stream) != kTagExtrasStart) return kStatusDocumentDamaged;
   Status s = PassOver(stream);
   if (IsFailure(s)) return s;
+  Status status = kStatusOk;
   for (;;) {
     const uint32_t tag = PeekRecordTag(stream);
-    s = PassOver(stream);
+    s = tag == kTagPictureImage ? ReadPictureTableRecord(stream) : PassOver(stream);
     if (IsFailure(s)) return s;
-    if (tag == kTagExtrasEnd) return kStatusOk;
+    status = WorstStatus(status, s);
+    if (tag == kTagExtrasEnd) return status;
+    // A stream that ends before the section does is damaged.
+    if (tag == 0) return kStatusDocumentDamaged;
   }
 }
 
@@ -114,7 +120,17 @@ bool HasTools(const SketchDocument& document) {
 
 }  // namespace
 
+LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document, bool toolsOnly);
+
 LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, bool toolsOnly) {
+  // The image table lives for one load: its references go when it ends.
+  PictureWriteList::Clear();
+  LoadResult result = ReadSketchDocumentBody(stream, document, toolsOnly);
+  PictureWriteList::Clear();
+  return result;
+}
+
+LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document, bool toolsOnly) {
   LoadResult result;
   if (document == nullptr) {
     result.status = kStatusFailure;

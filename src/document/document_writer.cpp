@@ -5,10 +5,14 @@
 #include "document/document_format.h"
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
+#include "document/picture_records.h"
 #include "document/safe_save.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
 
 namespace vel {
 namespace {
@@ -66,14 +70,41 @@ Status WriteMenuSection(int32_t format, StreamHandle stream, const std::vector<u
   return IsFailure(s) ? s : status;
 }
 
-// Picture images shared by pages and tools. No picture class exists yet,
-// so the section holds only its start and end records.
-Status WriteExtrasSection(int32_t format, StreamHandle stream) {
+int32_t ToolCount(const SketchDocument& document);
+
+// Each distinct image of the source pictures of every page and tool, once:
+// picture objects then refer to it by its place in this table.
+Status WritePictureTable(Sketch* sketch, StreamHandle stream) {
+  if (sketch == nullptr) return kStatusOk;
+  ScopedCurrentSketch current(sketch);
+  Status status = kStatusOk;
+  for (ObjRef ref = sketch->firstObject; ref > 0;) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    const Status s = WritePictureOnce(obj, stream);
+    if (IsFailure(s)) return s;
+    status = WorstStatus(status, s);
+    ref = obj->next;
+  }
+  return status;
+}
+
+Status WriteExtrasSection(int32_t format, StreamHandle stream, const SketchDocument& document) {
   const FormatContext context = GetSaveFormatInfo(format);
   Status status = SectionHeaderResult(
       WriteSectionHeader(DescribeSection(format, kSectionExtras, false), stream, context.encoding));
   if (IsFailure(status)) return status;
   Status s = WriteTaggedRecord(stream, kTagExtrasStart, 0, nullptr);
+  for (const PageRecord* page : document.pages) {
+    if (IsFailure(s) || page == nullptr) break;
+    s = WorstStatus(s, WritePictureTable(page->sketch, stream));
+  }
+  const int32_t tools = ToolCount(document);
+  for (int32_t i = 0; i < tools && !IsFailure(s); ++i) {
+    s = WorstStatus(s, WritePictureTable(DocumentHooks().ToolSketch(document.tools, i), stream));
+  }
+  // A picture whose image could not be listed carries it itself.
+  if (s == kStatusMissingBlock) s = kStatusOk;
   if (!IsFailure(s)) s = WriteTaggedRecord(stream, kTagExtrasEnd, 0, nullptr);
   if (!IsFailure(s)) s = WriteSectionEnd(stream);
   return IsFailure(s) ? s : status;
@@ -98,7 +129,17 @@ Status WriteToolEntry(int32_t format, StreamHandle stream, ToolList* tools, int3
 
 }  // namespace
 
+Status WriteSketchDocumentBody(SketchDocument* document, StreamHandle stream, int32_t format);
+
 Status WriteSketchDocument(SketchDocument* document, StreamHandle stream, int32_t format) {
+  // The image table lives for one save: its references go when it ends.
+  PictureWriteList::Clear();
+  const Status status = WriteSketchDocumentBody(document, stream, format);
+  PictureWriteList::Clear();
+  return status;
+}
+
+Status WriteSketchDocumentBody(SketchDocument* document, StreamHandle stream, int32_t format) {
   if (document == nullptr || format < 0 || format >= kSaveFormatCount) return kStatusMalformed;
   const int32_t tools = ToolCount(*document);
   if (tools < 0 || tools > 0xFFFF || document->pages.size() > 0xFFFF ||
@@ -114,7 +155,7 @@ Status WriteSketchDocument(SketchDocument* document, StreamHandle stream, int32_
     return !IsFailure(s);
   };
   if (!keep(WriteFileHeader(document, format, stream, toolCount))) return status;
-  if (format >= 2 && !keep(WriteExtrasSection(format, stream))) return status;
+  if (format >= 2 && !keep(WriteExtrasSection(format, stream, *document))) return status;
   for (const PageRecord* page : document->pages) {
     if (page == nullptr || page->sketch == nullptr) return kStatusMalformed;
     DocumentHooks().RemapButtonPageLinks(page->sketch, document, true);

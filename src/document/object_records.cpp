@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "constructions/axis.h"
+#include "constructions/picture.h"
 #include "document/file_string.h"
+#include "document/picture_records.h"
+#include "document/preferences.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
@@ -339,6 +342,12 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
   if (desc == nullptr || genus == kGenusInvalid || GetClass(classIndex) == nullptr) {
     return kStatusUnknownCode;
   }
+  // A picture only on a row that places pictures: another class's evaluator
+  // would take its record for one of its own.
+  if (classIndex == kClassPicture && row != kRowFree && desc->classIndex != kClassPicture &&
+      desc->classIndex != kClassOfParentBase) {
+    return kStatusUnknownCode;
+  }
   spec.row = row;
   spec.genus = genus;
   spec.classIndex = classIndex;
@@ -400,6 +409,11 @@ Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& c
   const GObjClass* cls = GetClass(obj->classIndex);
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (cls == nullptr || desc == nullptr) return kStatusNotInVersion;
+  // Pictures made by transformations do not exist in the older formats.
+  if (obj->classIndex == kClassPicture &&
+      Picture::PrepareLegacyWrite(obj, context.formatByte) == kStatusNotInVersion) {
+    return kStatusNotInVersion;
+  }
   // An older version may need the object in a form it knows (a caption
   // whose references it cannot hold goes as plain text); the object is
   // put back whatever happens below.
@@ -489,6 +503,13 @@ Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& c
   if (context.recordVersion >= 2 && obj->draggable == 0) {
     written = WriteTaggedRecord(stream, kTagNotDraggable, 0, nullptr);
     if (IsFailure(written)) return written;
+  }
+  if (obj->classIndex == kClassPicture && IsSourcePicture(obj)) {
+    // Whatever the format, a source picture carries or names its image.
+    const uint32_t white = 0xFFFFFF;
+    written = WritePictureImage(obj, stream, context.formatByte, white);
+    if (IsFailure(written)) return written;
+    status = WorstStatus(status, written);
   }
   if (context.recordVersion > 1) {
     written = WriteTaggedRecord(stream, kTagObjectEnd, 0, nullptr);
@@ -656,8 +677,12 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
   bool stateRead = false;
   for (;;) {
     tag = PeekRecordTag(stream);
-    if (tag >= 8000 && tag <= 8004) {
-      // Picture image data: no picture class reads it yet.
+    if (tag >= 8000 && tag <= 8004 && obj->classIndex == kClassPicture) {
+      const Status s = ReadPictureImage(obj, stream, &AppPreferences().pictureColor);
+      if (IsFailure(s)) return fail(s);
+      status = WorstStatus(status, s);
+      continue;
+    } else if (tag >= 8000 && tag <= 8004) {
       status = WorstStatus(status, kStatusLongRecord);
     } else if (tag == kTagNotDraggable) {
       obj->draggable = 0;

@@ -288,10 +288,19 @@ void Graphics::DrawImageAt(const QImage& image, QPoint topLeft, double opacity) 
   p->setOpacity(before);
 }
 
-void Graphics::DrawImage(const QImage& image, const QRectF& dest, const QRectF& source) {
-  QPainter* p = PreparedIfValid(!image.isNull() && Finite(dest) && Finite(source), false);
-  if (p == nullptr) return;
+void Graphics::DrawImage(const QImage& image, const QRectF& dest, const QRectF& source,
+                         double opacity) {
+  QPainter* p = PreparedIfValid(
+      !image.isNull() && Finite(dest) && Finite(source) && std::isfinite(opacity), false);
+  if (p == nullptr || opacity <= 0.0) return;
+  if (opacity >= 1.0) {
+    p->drawImage(dest, image, source);
+    return;
+  }
+  const qreal before = p->opacity();
+  p->setOpacity(before * opacity);
   p->drawImage(dest, image, source);
+  p->setOpacity(before);
 }
 
 }  // namespace vel

@@ -87,8 +87,10 @@ class Graphics {
   void DrawPath(const QPen& pen, const QPainterPath& path);
   void FillPath(const QBrush& brush, const QPainterPath& path);
   // Draws the source part of the image into the destination rectangle,
-  // pixel-aligned when neither is scaled.
-  void DrawImage(const QImage& image, const QRectF& dest, const QRectF& source);
+  // pixel-aligned when neither is scaled, its alpha multiplied by the
+  // opacity (0..1).
+  void DrawImage(const QImage& image, const QRectF& dest, const QRectF& source,
+                 double opacity = 1.0);
   // Copies the image unscaled with its top-left corner at a whole logical
   // point (without the half-pixel offset of the vector form), its alpha
   // multiplied by the opacity (0..1).

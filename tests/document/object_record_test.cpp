@@ -90,7 +90,7 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
          return out;
        },
        kStatusObjectsDropped, 8},  // the segment, its length and the calculation
-      {"class without its program yet",
+      {"picture on a row of another class",
        [](ObjectRecordTest& t) {
          std::vector<uint8_t> out = t.bytes;
          le::Put16(out.data() + t.headers[5].Body() + 6, kClassPicture);

@@ -1,0 +1,97 @@
+#pragma once
+// Picture objects (class 16): a raster image placed on the screen by an
+// affine map of its pixel rectangle. Rows 0 (free) and 96-99 (on a point,
+// centred on a point, in the box of two points, on three points) own their
+// image; pictures made by transformations, loci and iterations share it.
+// Images live in the picture store (picture_store.h).
+#include <cstdint>
+
+#include "constructions/affine2d.h"
+#include "engine/class_table.h"
+#include "engine/geometry_types.h"
+#include "engine/gobj.h"
+
+namespace vel {
+
+struct TransferContext;
+
+inline constexpr int32_t kRowPictureHanging = 96;
+inline constexpr int32_t kRowPictureCentred = 97;
+inline constexpr int32_t kRowPictureBox = 98;
+inline constexpr int32_t kRowPictureThreePoints = 99;
+inline constexpr int32_t kRowPictureCrop = 100;
+inline constexpr int32_t kGenusPicture = 62;
+inline constexpr int32_t kGenusDrawing = 63;
+// Corners and placements beyond this many pixels leave the picture undefined.
+inline constexpr double kPictureCoordinateLimit = 30000;
+inline constexpr int32_t kNoPictureHandle = 4;
+
+struct Picture : GObj {
+  Affine2D placement;
+  // Images of (0, 0), (w, 0), (w, h), (0, h) under the placement.
+  PointD corners[4];
+  Affine2D inverse;
+  int32_t inverseValid;
+  uint32_t inverseStamp;
+  int16_t displayWidth;
+  int16_t displayHeight;
+  int16_t pixelWidth;
+  int16_t pixelHeight;
+  int32_t imageId;
+  int32_t imageVersion;
+  int32_t activeHandle;
+  // The tag of the image record read for the picture, and a spare word.
+  int32_t readerWords[2];
+  int32_t anchored;
+
+  static bool RecomputeCorners(Picture* picture);
+  static void SetPlacementFromRect(double left, double top, double right, double bottom,
+                                   Picture* picture);
+  static void EnsureInverse(Picture* picture);
+
+  static int32_t Init(GObj* obj, void* initData);
+  static void Destroy(GObj* obj);
+  static int32_t HitTest(ScreenPoint point, GObj* obj);
+  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static int32_t TransferState(TransferContext* context);
+  static int32_t PrepareLegacyWrite(GObj* obj, int32_t version);
+  static int32_t ApplyPointMap(GObj* obj, GObj* target, void* argument, PointMapFn map);
+  static int32_t TransferClassData(TransferContext* context);
+  static uint32_t GetStyleAttributes(GObj* obj);
+  static int32_t GetDefaultColorSlot(GObj* obj);
+  // Rows 96-99 are anchored, row 0 not, others follow their first parent.
+  static void UpdateAnchoredFlag(Picture* picture, bool propagate);
+  // Releases the picture's image and shows `id` (whose reference the
+  // picture takes over); raises the image version.
+  static void SetImage(Picture* picture, int32_t id);
+};
+static_assert(IsObjectRecord<Picture>());
+
+// The creation record: sizes in pixels (display, then the image's own).
+struct PictureInitData {
+  int16_t displayWidth = 0;
+  int16_t displayHeight = 0;
+  int16_t pixelWidth = 0;
+  int16_t pixelHeight = 0;
+};
+
+inline bool IsPicture(const GObj* obj) {
+  return obj != nullptr && obj->classIndex == kClassPicture;
+}
+inline Picture* AsPicture(GObj* obj) {
+  return static_cast<Picture*>(obj);
+}
+inline const Picture* AsPicture(const GObj* obj) {
+  return static_cast<const Picture*>(obj);
+}
+// Rows 0 and 96-99 own their image; every other picture row derives it.
+bool IsSourcePictureRow(int32_t row);
+bool IsSourcePicture(const GObj* obj);
+// Pixel sizes 1..5000 are plausible; old documents are repaired otherwise.
+bool IsBadPictureDimension(int32_t value);
+// The source picture an object leads back to, or null.
+GObj* FindSourcePicture(GObj* obj);
+
+void InstallPictureClass();
+
+}  // namespace vel

@@ -1,0 +1,144 @@
+#include "constructions/picture_create.h"
+
+#include <cstring>
+
+#include "constructions/picture.h"
+#include "engine/batch.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/file_code_maps.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
+#include "engine/placement.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kPictureColorSlot = 14;
+
+struct Creation {
+  PictureEntry image;
+  int32_t genus = kGenusPicture;
+  GObj* points[3] = {nullptr, nullptr, nullptr};
+  int32_t pointCount = 0;
+  GObj* made = nullptr;
+};
+
+// Up to three selected objects that are all points; anything else: none.
+int32_t SelectedPoints(GObj* out[3]) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return 0;
+  int32_t n = 0;
+  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
+       obj = ObjectAt(obj->nextSelected)) {
+    if (obj->classIndex != kClassPoint || n == 3) return 0;
+    out[n++] = obj;
+  }
+  return n;
+}
+
+HeapHandle CentredParams() {
+  HeapHandle h = 0;
+  if (SketchHeap::AllocCounted(6, &h, 6) != 1) return 0;
+  const double values[3] = {1.0, 1.0, 0.0};
+  std::memcpy(SketchHeap::GetBlockData(h, nullptr), values, sizeof values);
+  return h;
+}
+
+GObj* Generate(int32_t, void* data, uint32_t* flags) {
+  auto* c = static_cast<Creation*>(data);
+  *flags = 0;
+  ObjectSpec spec;
+  spec.classIndex = kClassPicture;
+  spec.genus = c->genus;
+  spec.opacity = 1.0f;
+  spec.lineWidth = 1;
+  spec.lineStyle = 2;
+  spec.pointStyle = 1;
+  HeapHandle parents = 0;
+  HeapHandle params = 0;
+  switch (c->pointCount) {
+    case 3:
+      spec.row = kRowPictureThreePoints;
+      break;
+    case 2:
+      spec.row = kRowPictureBox;
+      break;
+    case 1:
+      params = CentredParams();
+      spec.row = params != 0 ? kRowPictureCentred : kRowPictureHanging;
+      break;
+    default:
+      spec.row = kRowFree;
+      break;
+  }
+  for (int32_t i = 0; i < c->pointCount; ++i) {
+    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(c->points[i]->self));
+  }
+  const auto w = static_cast<int16_t>(c->image.width);
+  const auto h = static_cast<int16_t>(c->image.height);
+  PictureInitData init{w, h, w, h};
+  uint16_t status = 0;
+  c->made =
+      CreateConstrainedObject(spec, &init, parents, params, nullptr, true, false, &status, false);
+  return c->made;
+}
+
+}  // namespace
+
+int32_t PictureGenusFromCode(int32_t code) {
+  if (code >= 100) return kGenusPicture;
+  const int32_t genus = GenusFromFileCode(code);
+  if (genus >= 0 && genus < kGenusCount && GenusIsA(genus, kGenusPicture)) return genus;
+  return kGenusPicture;
+}
+
+GObj* CreatePictureObject(PictureEntry image, int32_t genus, int32_t mode, PointD point) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || image.handle == nullptr || image.width <= 0 || image.height <= 0 ||
+      image.width > 32767 || image.height > 32767) {
+    FreePictureEntry(&image);
+    return nullptr;
+  }
+  Creation c;
+  c.image = image;
+  c.genus = genus == kGenusDrawing ? kGenusDrawing : kGenusPicture;
+  if (mode == kPictureOnSelectedPoints) c.pointCount = SelectedPoints(c.points);
+  const int32_t id = PictureStore::Intern(image, false);
+  if (id == 0) {
+    FreePictureEntry(&image);
+    return nullptr;
+  }
+  // Interning may have handed over an equal stored image: read it back.
+  c.image = *PictureStore::Get(id);
+  GObj* obj = CreateObjectBatch(false, false, 1, &Generate, &CreationRollback, &c,
+                                UndoTextCode(c.genus, false));
+  if (obj == nullptr || c.made == nullptr) {
+    PictureStore::Release(id);
+    return nullptr;
+  }
+  Picture* p = AsPicture(c.made);
+  // The picture takes the intern's reference.
+  p->imageId = id;
+  ++p->imageVersion;
+  PointD at = point;
+  if (mode == kPictureOnSelectedPoints) {
+    const ScreenPoint automatic = ChooseNewObjectPosition(kClassPicture);
+    at = PointD{automatic.x + 4.0, automatic.y + 4.0};
+  } else if (mode == kPictureCentredOnPoint) {
+    at = PointD{point.x - c.image.width / 2, point.y - c.image.height / 2};
+  }
+  Picture::SetPlacementFromRect(at.x, at.y, at.x + c.image.width, at.y + c.image.height, p);
+  p->color = sketch->defaults.colors[kPictureColorSlot];
+  GObj::Recompute(p, nullptr, true);
+  if (p->defined != 0) {
+    ClearSelection();
+    SelectObject(p);
+  }
+  return p;
+}
+
+}  // namespace vel

@@ -1,0 +1,31 @@
+#pragma once
+// New pictures from an image: free, or attached to one, two or three
+// selected points, made as one undoable step.
+#include <cstdint>
+
+#include "constructions/picture_store.h"
+#include "engine/geometry_types.h"
+
+namespace vel {
+
+struct GObj;
+
+enum PicturePlacementMode : int32_t {
+  kPictureCentredOnPoint = 0,
+  kPictureCornerOnPoint = 1,
+  kPictureOnSelectedPoints = 2,
+};
+
+// The genus of a picture from the genus file code its source reported:
+// drawings stay drawings, everything else is a picture.
+int32_t PictureGenusFromCode(int32_t code);
+
+// Takes the image (freed when nothing is created) and makes a picture of
+// the current sketch: centred on the point, with its upper-left corner on
+// it, or on the selected points (one: centred on it; two: their box; three:
+// the parallelogram; anything else selected: free, at the automatic place).
+// The new picture is selected when it is defined. Null when nothing was
+// created.
+GObj* CreatePictureObject(PictureEntry image, int32_t genus, int32_t mode, PointD point);
+
+}  // namespace vel

@@ -1,0 +1,22 @@
+#pragma once
+// Replacing a picture's image as one undoable step (history kind 19): the
+// picture and its transformed copies show the new image; undoing brings the
+// old image back with the display size the user had given the picture.
+#include <cstdint>
+
+#include "constructions/picture_store.h"
+
+namespace vel {
+
+struct GObj;
+
+inline constexpr uint8_t kUndoPictureImageKind = 19;
+
+// Takes the image. False when nothing changed: the image equals the one
+// shown (the caller beeps), the object is no source picture, or memory
+// runs out.
+bool ReplacePictureImage(GObj* picture, PictureEntry image, int32_t genus);
+
+void InstallPictureReplacement();
+
+}  // namespace vel

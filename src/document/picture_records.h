@@ -1,0 +1,64 @@
+#pragma once
+// Picture images in documents. Each distinct image of the source pictures
+// is written once, as record 1300 of the extras section; a picture then
+// names its image by its index in that table (record 8004) or carries the
+// image itself (8003 PNG; older readers' 8002 DIB; 8000 metafile, which is
+// read for its size only and shown as a placeholder).
+#include <cstdint>
+#include <vector>
+
+#include "constructions/picture_store.h"
+#include "document/dib_header.h"
+#include "document/stream_record.h"
+
+namespace vel {
+
+struct GObj;
+
+inline constexpr uint32_t kTagPictureMetafile = 8000;
+inline constexpr uint32_t kTagPictureDib = 8002;
+inline constexpr uint32_t kTagPicturePng = 8003;
+inline constexpr uint32_t kTagPictureReference = 8004;
+
+// The image table of the document being written or read; every listed id
+// holds a store reference of its own.
+class PictureWriteList {
+ public:
+  // Releases every listed id; at the end of each save and load.
+  static void Clear();
+  static int32_t Count();
+  // The index of the id, or -1.
+  static int32_t IndexOf(int32_t id);
+  static int32_t IdAt(int32_t index);
+  // Takes one reference; false when the list cannot grow.
+  static bool Append(int32_t id);
+};
+
+// Record 1300 for a source picture whose image is not listed yet.
+Status WritePictureOnce(GObj* picture, StreamHandle stream);
+// A record 1300 (its header not yet read): the image joins the store and
+// the list.
+Status ReadPictureTableRecord(StreamHandle stream);
+// The image's stored bytes as a record, with u32 width and height first
+// when asked.
+Status WritePictureImageRecord(StreamHandle stream, const PictureEntry& image, uint32_t tag,
+                               bool withSizes);
+// The picture's image after its object records: 8004 when listed, else 8003;
+// a packed DIB over the background for format versions 4 and older.
+Status WritePictureImage(GObj* picture, StreamHandle stream, int32_t formatVersion,
+                         uint32_t background);
+// The image record that follows a picture's object records.
+Status ReadPictureImage(GObj* picture, StreamHandle stream, const uint32_t* transparentKey);
+
+// An image record's payload (8000, 8002, 8003) into the entry; a width or
+// height of 0 is taken from the image. 0 with the image; 4 for a record of
+// another kind or an image that cannot be read; 39 for a malformed one.
+Status ReadPictureImagePayload(uint32_t tag, const uint8_t* body, uint32_t length,
+                               PictureEntry* entry, const uint32_t* transparentKey);
+
+// A packed 32-bit DIB of the pixels (0xAARRGGBB, top row first) composited
+// over the background (0x00BBGGRR); bottom row first, alpha 255.
+DibBlock MakeDibOverBackground(const uint32_t* pixels, int32_t width, int32_t height,
+                               uint32_t background);
+
+}  // namespace vel

@@ -1,0 +1,84 @@
+#include "render/picture_services.h"
+
+#include "constructions/picture.h"
+#include "constructions/picture_image_services.h"
+#include "constructions/picture_store.h"
+#include "render/picture_draw.h"
+#include "render/picture_image.h"
+
+namespace vel {
+namespace {
+
+bool Equal(const PictureImage* a, const PictureImage* b) {
+  return PicturesEqual(a, b);
+}
+
+int32_t AlphaAt(const PictureImage* image, int32_t x, int32_t y) {
+  if (image == nullptr || x < 0 || y < 0 || x >= image->width || y >= image->height) return -1;
+  return static_cast<int32_t>(image->bitmap.pixel(x + 1, y + 1) >> 24);
+}
+
+PictureImage* FromEncoded(const uint8_t* data, size_t size) {
+  return LoadPictureFromMemory(data, size, true, 0);
+}
+
+PictureImage* FromPixels(int32_t width, int32_t height, const uint32_t* pixels) {
+  return PictureFromOpaquePixels(width, height, pixels, width);
+}
+
+bool StoredBytes(PictureImage* image, const uint8_t** data, size_t* size) {
+  if (!EnsureStoredBytes(image)) return false;
+  *data = image->stored.data();
+  *size = image->stored.size();
+  return true;
+}
+
+int32_t Width(const PictureImage* image) {
+  return image != nullptr ? image->width : 0;
+}
+
+int32_t Height(const PictureImage* image) {
+  return image != nullptr ? image->height : 0;
+}
+
+bool ReadPicture(const GObj* obj, PictureView* out) {
+  if (!IsPicture(obj)) return false;
+  const Picture* p = AsPicture(obj);
+  out->imageId = p->imageId;
+  out->placement = PicturePlacement{p->placement.a, p->placement.b, p->placement.tx,
+                                    p->placement.c, p->placement.d, p->placement.ty};
+  for (int32_t i = 0; i < 4; ++i) out->corners[i] = p->corners[i];
+  out->hoverHandle = p->activeHandle;
+  return true;
+}
+
+const PictureImage* StoreImage(int32_t id) {
+  const PictureEntry* entry = PictureStore::Get(id);
+  return entry != nullptr ? entry->handle : nullptr;
+}
+
+}  // namespace
+
+void InstallPictureImages() {
+  PictureImageServices services;
+  services.equal = &Equal;
+  services.free = &FreePictureImage;
+  services.alphaAt = &AlphaAt;
+  services.fromEncoded = &FromEncoded;
+  services.fromPixels = &FromPixels;
+  services.placeholder = &PicturePlaceholder;
+  services.applyKey = &ApplyTransparentColor;
+  services.storedBytes = &StoredBytes;
+  services.readPixels = &ReadPicturePixels;
+  services.width = &Width;
+  services.height = &Height;
+  SetPictureImageServices(services);
+
+  PictureDrawHooks hooks = GetPictureDrawHooks();
+  hooks.readPicture = &ReadPicture;
+  hooks.storeImage = &StoreImage;
+  hooks.drawImage = &DrawPictureImage;
+  SetPictureDrawHooks(hooks);
+}
+
+}  // namespace vel

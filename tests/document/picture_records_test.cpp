@@ -1,0 +1,284 @@
+// Pictures in documents: each image stored once in the extras table and
+// named by index, images carried by the picture itself, the older DIB form,
+// metafile placeholders and malformed picture records.
+#include "document/picture_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "constructions/picture.h"
+#include "constructions/transformation.h"
+#include "document_test_support.h"
+#include "engine/sketch_heap.h"
+#include "fake_picture_images.h"
+
+namespace vel::testing {
+namespace {
+
+class PictureRecordTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    ASSERT_TRUE(PictureStore::Create());
+  }
+  void TearDown() override {
+    DocumentFixture::TearDown();
+    PictureWriteList::Clear();
+    PictureStore::Destroy();
+  }
+
+  // A free picture showing a w × h image of one colour, placed at (x, y).
+  Picture* FreePicture(int32_t w, int32_t h, uint32_t argb, double x = 10, double y = 20) {
+    PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
+                         static_cast<int16_t>(h)};
+    ObjectSpec spec;
+    spec.classIndex = kClassPicture;
+    spec.genus = kGenusPicture;
+    GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+    EXPECT_NE(obj, nullptr);
+    Picture* p = AsPicture(obj);
+    p->imageId = PictureStore::Intern(FakePictureImages::Solid(w, h, argb), false);
+    p->placement = Affine2D::Translation(x, y);
+    Picture::RecomputeCorners(p);
+    return p;
+  }
+  GObj* Rotated(GObj* picture, GObj* centre, double angle) {
+    const AngleBlock block{-std::sin(angle), std::cos(angle), angle, 0, 0};
+    HeapHandle h = 0;
+    const auto words = static_cast<uint32_t>(sizeof block / 4);
+    EXPECT_EQ(SketchHeap::AllocCounted(words, &h, words), 1);
+    std::memcpy(SketchHeap::GetBlockData(h, nullptr), &block, sizeof block);
+    return Build(33, {picture, centre}, h);
+  }
+  // The pictures of the loaded document's first page, in list order.
+  std::vector<Picture*> LoadedPictures(const std::vector<uint8_t>& bytes, LoadResult* result) {
+    loaded = NewDocument();
+    *result = Load(bytes, loaded.get());
+    std::vector<Picture*> out;
+    Sketch* page = PageSketch(loaded, 0);
+    if (page == nullptr) return out;
+    SetCurrentSketch(page, nullptr);
+    for (GObj* obj = ObjectAt(page->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (IsPicture(obj)) out.push_back(AsPicture(obj));
+    }
+    return out;
+  }
+
+  FakePictureImages images;
+  SketchDocumentPtr loaded;
+};
+
+TEST_F(PictureRecordTest, SharedImageIsStoredOnceAndSharedAgainAfterLoading) {
+  Picture* source = FreePicture(6, 4, 0xFF102030);
+  GObj* centre = Pt(100, 100);
+  GObj* copy1 = Rotated(source, centre, 0.5);
+  GObj* copy2 = Rotated(source, centre, 1.0);
+  ASSERT_TRUE(IsPicture(copy1) && IsPicture(copy2));
+  EXPECT_EQ(AsPicture(copy1)->imageId, source->imageId);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const std::vector<Record> records = Records(bytes);
+  ASSERT_EQ(WithTag(records, kTagPictureImage).size(), 1u);
+  const std::vector<Record> refs = WithTag(records, kTagPictureReference);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(le::Get16(bytes.data() + refs[0].Body()), 0);
+  const Record table = WithTag(records, kTagPictureImage)[0];
+  EXPECT_EQ(le::Get32(bytes.data() + table.Body()), 6u);
+  EXPECT_EQ(le::Get32(bytes.data() + table.Body() + 4), 4u);
+
+  LoadResult result;
+  const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
+  ASSERT_EQ(result.status, kStatusOk);
+  ASSERT_EQ(pictures.size(), 3u);
+  const int32_t id = pictures[0]->imageId;
+  ASSERT_NE(id, 0);
+  for (const Picture* p : pictures) EXPECT_EQ(p->imageId, id);
+  // Three pictures of this load (the list's own reference went with it),
+  // besides the three of the sketch that was saved.
+  EXPECT_EQ(PictureStore::RefCount(id), 6);
+  EXPECT_EQ(pictures[0]->pixelWidth, 6);
+  EXPECT_DOUBLE_EQ(pictures[0]->corners[2].x, 16);
+}
+
+TEST_F(PictureRecordTest, EqualImagesOfTwoPicturesAreStoredOnce) {
+  FreePicture(3, 3, 0xFF00FF00, 0, 0);
+  FreePicture(3, 3, 0xFF00FF00, 50, 0);
+  FreePicture(3, 3, 0xFF0000FF, 90, 0);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const std::vector<Record> records = Records(bytes);
+  EXPECT_EQ(WithTag(records, kTagPictureImage).size(), 2u);
+  const std::vector<Record> refs = WithTag(records, kTagPictureReference);
+  ASSERT_EQ(refs.size(), 3u);
+  EXPECT_EQ(le::Get16(bytes.data() + refs[0].Body()), 0);
+  EXPECT_EQ(le::Get16(bytes.data() + refs[1].Body()), 0);
+  EXPECT_EQ(le::Get16(bytes.data() + refs[2].Body()), 1);
+  LoadResult result;
+  const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
+  ASSERT_EQ(result.status, kStatusOk);
+  ASSERT_EQ(pictures.size(), 3u);
+  EXPECT_EQ(pictures[0]->imageId, pictures[1]->imageId);
+  EXPECT_NE(pictures[0]->imageId, pictures[2]->imageId);
+  EXPECT_EQ(Fake(PictureStore::Get(pictures[2]->imageId)->handle)->pixels[0], 0xFF0000FFu);
+}
+
+TEST_F(PictureRecordTest, MalformedTableAndReferencesAreRejected) {
+  FreePicture(2, 2, 0xFF000000);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const std::vector<Record> records = Records(bytes);
+  const Record table = WithTag(records, kTagPictureImage)[0];
+  const Record ref = WithTag(records, kTagPictureReference)[0];
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> eightBytes(8, 0);
+  le::Put32(eightBytes.data(), 2);
+  le::Put32(eightBytes.data() + 4, 2);
+  const Case cases[] = {
+      {"table record of 8 bytes", ReplaceRecord(bytes, table, kTagPictureImage, eightBytes)},
+      {"index equal to the table size", ReplaceRecord(bytes, ref, kTagPictureReference, {1, 0})},
+      {"index without its bytes", ReplaceRecord(bytes, ref, kTagPictureReference, {0})},
+  };
+  for (const Case& c : cases) {
+    LoadResult result;
+    LoadedPictures(c.bytes, &result);
+    EXPECT_EQ(result.status, kStatusMalformed) << c.what;
+  }
+}
+
+TEST_F(PictureRecordTest, UnreadableTableImageKeepsTheOthersInPlace) {
+  FreePicture(2, 2, 0xFF000001, 0, 0);
+  FreePicture(2, 2, 0xFF000002, 50, 0);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const Record first = WithTag(Records(bytes), kTagPictureImage)[0];
+  std::vector<uint8_t> junk(20, 7);
+  LoadResult result;
+  const std::vector<Picture*> pictures =
+      LoadedPictures(ReplaceRecord(bytes, first, kTagPictureImage, junk), &result);
+  EXPECT_FALSE(IsFailure(result.status));
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[0]->imageId, 0);
+  ASSERT_NE(PictureStore::Get(pictures[1]->imageId), nullptr);
+  EXPECT_EQ(Fake(PictureStore::Get(pictures[1]->imageId)->handle)->pixels[0], 0xFF000002u);
+}
+
+TEST_F(PictureRecordTest, PictureCarriesItsOwnImageIn8003) {
+  FreePicture(2, 2, 0xFF000000);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const Record ref = WithTag(Records(bytes), kTagPictureReference)[0];
+  const std::vector<uint8_t> own =
+      FakePictureImages::Encode(5, 1, std::vector<uint32_t>(5, 0xFFABCDEF));
+  LoadResult result;
+  const std::vector<Picture*> pictures =
+      LoadedPictures(ReplaceRecord(bytes, ref, kTagPicturePng, own), &result);
+  ASSERT_FALSE(IsFailure(result.status));
+  ASSERT_EQ(pictures.size(), 1u);
+  const PictureEntry* entry = PictureStore::Get(pictures[0]->imageId);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->width, 5);
+  // The placement maps the image's own pixel rectangle.
+  EXPECT_EQ(pictures[0]->pixelWidth, 5);
+  EXPECT_EQ(pictures[0]->pixelHeight, 1);
+  EXPECT_EQ(pictures[0]->readerWords[0], static_cast<int32_t>(kTagPicturePng));
+}
+
+TEST_F(PictureRecordTest, OlderFormatStoresADibOverTheBackground) {
+  FreePicture(3, 2, 0x80000000);  // black at half alpha
+  Status status = 0;
+  const std::vector<uint8_t> bytes = Save(AsDocument(), 1, &status);
+  ASSERT_FALSE(IsFailure(status));
+  const std::vector<Record> records = Records(bytes);
+  EXPECT_TRUE(WithTag(records, kTagPictureImage).empty());
+  ASSERT_EQ(WithTag(records, kTagPictureDib).size(), 1u);
+  LoadResult result;
+  const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
+  ASSERT_FALSE(IsFailure(result.status));
+  ASSERT_EQ(pictures.size(), 1u);
+  const PictureEntry* entry = PictureStore::Get(pictures[0]->imageId);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->width, 3);
+  EXPECT_EQ(entry->height, 2);
+  // (0 × 128 + 255 × 127 + 128) rounded by 255: 127.
+  EXPECT_EQ(Fake(entry->handle)->pixels[0], 0xFF7F7F7Fu);
+}
+
+TEST_F(PictureRecordTest, BadDibsAndMetafilesNeverBecomeImages) {
+  FreePicture(2, 2, 0xFF000000);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const Record ref = WithTag(Records(bytes), kTagPictureReference)[0];
+  // A chunk claiming more bytes than the record holds, and a DIB whose
+  // header claims a picture of 40000 × 40000.
+  std::vector<uint8_t> longChunk = {0x20, 0x44, 0x49, 0x42, 0, 0, 0, 2, 0, 0, 0x10, 0};
+  std::vector<uint8_t> hugeDib = {0x20, 0x44, 0x49, 0x42, 0, 0, 0, 2, 0, 0, 0, 40};
+  std::vector<uint8_t> header(40, 0);
+  le::Put32(header.data(), 40);
+  le::Put32(header.data() + 4, 40000);
+  le::Put32(header.data() + 8, 40000);
+  le::Put16(header.data() + 12, 1);
+  le::Put16(header.data() + 14, 1);
+  hugeDib.insert(hugeDib.end(), header.begin(), header.end());
+  std::vector<uint8_t> notEmf(100, 0);
+  for (const auto& [tag, payload] :
+       {std::pair{kTagPictureDib, longChunk}, std::pair{kTagPictureDib, hugeDib},
+        std::pair{kTagPictureMetafile, notEmf}}) {
+    LoadResult result;
+    const std::vector<Picture*> pictures =
+        LoadedPictures(ReplaceRecord(bytes, ref, tag, payload), &result);
+    EXPECT_TRUE(IsFailure(result.status)) << tag;
+    for (const Picture* p : pictures) EXPECT_EQ(p->imageId, 0);
+  }
+}
+
+TEST_F(PictureRecordTest, MetafileShowsAPlaceholderOfItsFrameSize) {
+  FreePicture(2, 2, 0xFF000000);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const Record ref = WithTag(Records(bytes), kTagPictureReference)[0];
+  std::vector<uint8_t> emf(88, 0);
+  le::Put32(emf.data(), 1);
+  le::Put32(emf.data() + 4, 88);
+  le::Put32(emf.data() + 32, 2540);  // frame: one inch by half an inch
+  le::Put32(emf.data() + 36, 1270);
+  le::Put32(emf.data() + 40, 0x464D4520);
+  // The picture's stored size wins; clear it to see the frame's.
+  LoadResult result;
+  std::vector<uint8_t> edited = ReplaceRecord(bytes, ref, kTagPictureMetafile, emf);
+  const Record block = WithTag(Records(edited), kTagClassDataBase + kClassPicture)[0];
+  edited = ReplaceRecord(edited, block, block.tag, std::vector<uint8_t>(16, 0));
+  const std::vector<Picture*> pictures = LoadedPictures(edited, &result);
+  ASSERT_FALSE(IsFailure(result.status));
+  ASSERT_EQ(pictures.size(), 1u);
+  const PictureEntry* entry = PictureStore::Get(pictures[0]->imageId);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->width, 96);
+  EXPECT_EQ(entry->height, 48);
+  EXPECT_EQ(pictures[0]->displayWidth, 96);
+}
+
+TEST_F(PictureRecordTest, OddImageBytesArePaddedWithAZero) {
+  Picture* p = FreePicture(1, 1, 0xFF000000);
+  Fake(PictureStore::Get(p->imageId)->handle)->stored = {'F', 'A', 'K', 'E', 1};
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const std::vector<Record> tables = WithTag(Records(bytes), kTagPictureImage);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].length, 13u);
+  EXPECT_EQ(bytes[tables[0].Body() + 13], 0);
+  // The records after it are still found where the padding puts them.
+  EXPECT_EQ(WithTag(Records(bytes), kTagPictureReference).size(), 1u);
+}
+
+TEST(PictureDib, CompositesOverTheBackground) {
+  const uint32_t pixels[2] = {0x80000000, 0xFF102030};
+  const DibBlock dib = MakeDibOverBackground(pixels, 2, 1, 0xFFFFFF);
+  ASSERT_EQ(dib.size(), 40u + 8u);
+  EXPECT_EQ(le::Get32(dib.data() + 4), 2u);
+  EXPECT_EQ(le::Get16(dib.data() + 14), 32);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(dib[40 + c], 127);
+  EXPECT_EQ(dib[43], 255);
+  EXPECT_EQ(dib[44], 0x30);  // blue first
+  EXPECT_EQ(dib[46], 0x10);
+  EXPECT_TRUE(MakeDibOverBackground(pixels, 0, 1, 0).empty());
+}
+
+}  // namespace
+}  // namespace vel::testing

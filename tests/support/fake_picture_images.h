@@ -1,0 +1,112 @@
+#pragma once
+// Picture images without Qt: an image is a pixel array, its stored form the
+// bytes "FAKE", u32 width, u32 height, then the pixels (little-endian
+// 0xAARRGGBB). Installs itself as the picture image services for its
+// lifetime and counts the images it frees.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "constructions/picture_image_services.h"
+#include "constructions/picture_store.h"
+#include "engine/little_endian.h"
+
+namespace vel::testing {
+
+struct FakeImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> stored;
+};
+
+inline FakeImage* Fake(PictureImage* image) {
+  return reinterpret_cast<FakeImage*>(image);
+}
+inline const FakeImage* Fake(const PictureImage* image) {
+  return reinterpret_cast<const FakeImage*>(image);
+}
+
+class FakePictureImages {
+ public:
+  FakePictureImages() {
+    saved_ = ImageServices();
+    PictureImageServices s;
+    s.equal = [](const PictureImage* a, const PictureImage* b) {
+      return a != nullptr && b != nullptr && Fake(a)->width == Fake(b)->width &&
+             Fake(a)->height == Fake(b)->height && Fake(a)->pixels == Fake(b)->pixels;
+    };
+    s.free = [](PictureImage* image) {
+      if (image != nullptr) ++Freed();
+      delete Fake(image);
+    };
+    s.alphaAt = [](const PictureImage* image, int32_t x, int32_t y) -> int32_t {
+      const FakeImage* f = Fake(image);
+      if (f == nullptr || x < 0 || y < 0 || x >= f->width || y >= f->height) return -1;
+      return static_cast<int32_t>(f->pixels[static_cast<size_t>(y * f->width + x)] >> 24);
+    };
+    s.fromEncoded = [](const uint8_t* data, size_t size) -> PictureImage* {
+      if (size < 12 || std::memcmp(data, "FAKE", 4) != 0) return nullptr;
+      const uint32_t w = le::Get32(data + 4);
+      const uint32_t h = le::Get32(data + 8);
+      if (w == 0 || h == 0 || w > 4096 || h > 4096 || size != 12 + 4ull * w * h) return nullptr;
+      auto* f = new FakeImage{static_cast<int32_t>(w), static_cast<int32_t>(h), {}, {}};
+      for (size_t i = 0; i < size_t{w} * h; ++i) f->pixels.push_back(le::Get32(data + 12 + 4 * i));
+      f->stored.assign(data, data + size);
+      return reinterpret_cast<PictureImage*>(f);
+    };
+    s.fromPixels = [](int32_t w, int32_t h, const uint32_t* pixels) -> PictureImage* {
+      auto* f = new FakeImage{w, h, {}, {}};
+      for (int32_t i = 0; i < w * h; ++i) f->pixels.push_back(pixels[i] | 0xFF000000u);
+      return reinterpret_cast<PictureImage*>(f);
+    };
+    s.placeholder = [](int32_t w, int32_t h) -> PictureImage* {
+      return reinterpret_cast<PictureImage*>(new FakeImage{
+          w, h, std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h), 0), {}});
+    };
+    s.applyKey = [](const uint32_t*, PictureImage*) { return 0; };
+    s.storedBytes = [](PictureImage* image, const uint8_t** data, size_t* size) {
+      FakeImage* f = Fake(image);
+      if (f == nullptr) return false;
+      if (f->stored.empty()) f->stored = Encode(f->width, f->height, f->pixels);
+      *data = f->stored.data();
+      *size = f->stored.size();
+      return true;
+    };
+    s.readPixels = [](const PictureImage* image, std::vector<uint32_t>* out) {
+      if (image == nullptr) return false;
+      *out = Fake(image)->pixels;
+      return true;
+    };
+    s.width = [](const PictureImage* image) { return image ? Fake(image)->width : 0; };
+    s.height = [](const PictureImage* image) { return image ? Fake(image)->height : 0; };
+    SetPictureImageServices(s);
+    Freed() = 0;
+  }
+  ~FakePictureImages() { SetPictureImageServices(saved_); }
+  FakePictureImages(const FakePictureImages&) = delete;
+  FakePictureImages& operator=(const FakePictureImages&) = delete;
+
+  static std::vector<uint8_t> Encode(int32_t w, int32_t h, const std::vector<uint32_t>& pixels) {
+    std::vector<uint8_t> out(12 + 4 * pixels.size());
+    std::memcpy(out.data(), "FAKE", 4);
+    le::Put32(out.data() + 4, static_cast<uint32_t>(w));
+    le::Put32(out.data() + 8, static_cast<uint32_t>(h));
+    for (size_t i = 0; i < pixels.size(); ++i) le::Put32(out.data() + 12 + 4 * i, pixels[i]);
+    return out;
+  }
+  // An entry of a w × h image of one colour.
+  static PictureEntry Solid(int32_t w, int32_t h, uint32_t argb) {
+    auto* f = new FakeImage{w, h, std::vector<uint32_t>(static_cast<size_t>(w * h), argb), {}};
+    return PictureEntry{reinterpret_cast<PictureImage*>(f), w, h};
+  }
+  static int& Freed() {
+    static int freed = 0;
+    return freed;
+  }
+
+ private:
+  PictureImageServices saved_;
+};
+
+}  // namespace vel::testing
