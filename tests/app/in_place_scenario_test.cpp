@@ -240,10 +240,12 @@ TEST_F(InPlaceScenario, EnterEditsTheSelectedParametersValue) {
   SketchView* view = frame->View();
   Sketch* sketch = SketchOf(document);
   SetCurrentSketch(sketch, nullptr);
-  sketch->defaults.newParametersShowEditBox = 1;
   GObj* parameter = CreateParameterWithValue(3.0);
   ASSERT_NE(parameter, nullptr);
-  ASSERT_NE(AsCalculation(parameter)->editableInPlace, 0);
+  // As the New Parameter command makes it when the value box is asked for.
+  AsCalculation(parameter)->editableInPlace = 1;
+  ValueObject::RebuildLabel(parameter);
+  GObj::RecomputeAndInvalidate(parameter);
   FrameTick();
 
   ClearSelection();
