@@ -486,9 +486,6 @@ std::unique_ptr<ToolScript> ScriptBuildingGenus(int32_t genus) {
     case 3:
       tool = kToolCompass;
       break;
-    case 4:
-      tool = kToolPolygon;
-      break;
     default:
       return nullptr;
   }
@@ -496,16 +493,8 @@ std::unique_ptr<ToolScript> ScriptBuildingGenus(int32_t genus) {
   if (toolRow == nullptr || !GenusIsA(toolRow->genus, genus)) return nullptr;
   std::unique_ptr<ToolScript> script =
       ToolScriptSvc().LoadBuiltInScript(toolRow->script - 1, toolRow->genus);
-  if (script == nullptr) return nullptr;
-  // Two points make the straights and circles; a polygon is closed on its
-  // third vertex.
-  const int32_t wanted = tool == kToolPolygon ? kOpenEndedGivens : 2;
-  if (script->GivenCount() != wanted) return nullptr;
+  if (script == nullptr || script->GivenCount() != 2) return nullptr;
   return script;
-}
-
-int32_t PointsBuildingGiven(const ToolScript& script) {
-  return script.GivenCount() == kOpenEndedGivens ? kPolygonGivenVertices : script.GivenCount();
 }
 
 namespace {
@@ -675,18 +664,11 @@ int32_t PlaceGivenPoint() {
   std::vector<GObj*> points;
   for (ObjRef ref : s.givenPoints) points.push_back(ObjectAt(ref));
   std::vector<ToolStepResult> built;
-  int32_t result =
+  const int32_t result =
       s.givenScript->InstantiateSteps(static_cast<int32_t>(points.size()) - 1, points, &built);
   AddBuiltEntries(built);
   if (result != kStatusOk) return result;
-  const int32_t needed = PointsBuildingGiven(*s.givenScript);
-  if (static_cast<int32_t>(s.givenPoints.size()) < needed) return kStatusOk;
-  if (s.givenScript->GivenCount() == kOpenEndedGivens) {
-    built.clear();
-    result = s.givenScript->InstantiateClosingSteps(points, &built);
-    AddBuiltEntries(built);
-    if (result != kStatusOk && result != kToolNoGivenLeft) return result;
-  }
+  if (static_cast<int32_t>(s.givenPoints.size()) < s.givenScript->GivenCount()) return kStatusOk;
   GObj* given = nullptr;
   for (const ToolStepResult& step : built) {
     if (GenusIsA(step.object->genus, s.givenGenus)) given = step.object;

@@ -25,7 +25,6 @@
 #include "app/tool_commands.h"
 #include "app/tool_folder_wiring.h"
 #include "app/toolbars.h"
-#include "commands/command_rows.h"
 #include "commands/construct_commands.h"
 #include "commands/script_state.h"
 #include "commands/script_tool_view.h"
@@ -40,7 +39,6 @@
 #include "document/tool_list_hooks.h"
 #include "engine/gobj_create.h"
 #include "engine/selection.h"
-#include "engine/sketch_heap.h"
 #include "engine/timers.h"
 #include "engine/tool_list.h"
 #include "engine/undo_apply.h"
@@ -394,84 +392,6 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   EXPECT_EQ(midpoints().size(), before);
   EXPECT_FALSE(GObj::IsLinked(segment));
   EXPECT_FALSE(GObj::IsLinked(end0));
-  SetCurrentSketch(previous, nullptr);
-}
-
-// A tool whose given is a polygon, applied click by click: the third of
-// three clicks on empty places closes a triangle on the new points, and
-// the tool's step (a point on the polygon) is built on it; one undo takes
-// all of it back.
-TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
-  document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  sketch = SketchOf(document);
-  view = manager->FrameOf(document)->View();
-  SetCurrentSketch(sketch, &previous);
-  const TriangleObjects triangle = Objects(sketch);
-  ASSERT_EQ(triangle.vertices.size(), 3u);
-  HeapHandle vertices = 0;
-  for (GObj* v : triangle.vertices) {
-    ASSERT_EQ(SketchHeap::AppendPointer(&vertices, static_cast<uint32_t>(v->self)), 1);
-  }
-  GObj* polygon =
-      CreateObjectWithDefaults(kRowPolygon, vertices, 0, nullptr, 0, true, false, nullptr);
-  ASSERT_NE(polygon, nullptr);
-  GObj::Recompute(polygon, nullptr, true);
-  Select({polygon});
-  FlushCommandRefresh();
-  ASSERT_TRUE(window->RunCommandRecord(0));  // "对象上的点"
-  GObj* onPolygon = ObjectAt(sketch->selectionHead);
-  ASSERT_NE(onPolygon, nullptr);
-  ASSERT_EQ(onPolygon->row, kRowPointOnPath);
-  Select({polygon, onPolygon});
-  NameNextTool(QStringLiteral("多边形上的点"));
-  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
-  ToolList* tools = document->Engine()->tools;
-  ASSERT_NE(tools, nullptr);
-  ASSERT_EQ(tools->Count(), 1);
-  ASSERT_EQ(tools->ToolAt(0)->tool.GivenCount(), 1);
-
-  auto polygons = [this] {
-    std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
-      if (obj->row == kRowPolygon && GObj::IsLinked(obj)) out.push_back(obj);
-    }
-    return out;
-  };
-  auto pointsOn = [this](GObj* path) {
-    std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
-      if (obj->row == kRowPointOnPath && GObj::IsLinked(obj) && ParentAt(obj, 0) == path) {
-        out.push_back(obj);
-      }
-    }
-    return out;
-  };
-  const size_t before = polygons().size();
-  ClearSelection();
-  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("多边形上的点")));
-  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
-  // Three places away from the sample's triangle.
-  const std::vector<PointD2> places{{40, 40}, {160, 30}, {90, 110}};
-  ASSERT_NO_FATAL_FAILURE(ClickAt(places[0]));
-  ASSERT_NO_FATAL_FAILURE(ClickAt(places[1]));
-  EXPECT_EQ(polygons().size(), before);
-  ASSERT_NO_FATAL_FAILURE(ClickAt(places[2]));
-  const std::vector<GObj*> after = polygons();
-  ASSERT_EQ(after.size(), before + 1);
-  GObj* made = after.back();
-  for (int32_t i = 0; i < 3; ++i) {
-    GObj* corner = ParentAt(made, i);
-    ASSERT_NE(corner, nullptr);
-    EXPECT_NEAR(AsPoint(corner)->x, places[static_cast<size_t>(i)].x, 1.0);
-    EXPECT_NEAR(AsPoint(corner)->y, places[static_cast<size_t>(i)].y, 1.0);
-  }
-  const std::vector<GObj*> stepPoints = pointsOn(made);
-  ASSERT_EQ(stepPoints.size(), 1u);
-  vel::SelectDefaultTool();
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_EQ(polygons().size(), before);
-  EXPECT_FALSE(GObj::IsLinked(made));
   SetCurrentSketch(previous, nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
+#include <QValidator>
 
 #include "dialogs/field_exchange.h"
 #include "recording_shell.h"
