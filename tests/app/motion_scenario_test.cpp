@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/motion_wiring.h"
+#include "commands/command_table.h"
 #include "engine/gobj_create.h"
 #include "engine/path_class.h"
 #include "engine/selection.h"
@@ -18,7 +19,7 @@ namespace shell_testing {
 namespace {
 
 constexpr int32_t kAnimateRecord = 28;
-constexpr int32_t kStopAnimationRecord = 72;
+constexpr int32_t kStopMotionsAction = 33;
 
 class MotionScenario : public ShellFixture {
  protected:
@@ -109,7 +110,9 @@ TEST_F(MotionScenario, AnimateMovesAPointOnACircleOnceAroundAndStopEndsIt) {
   EXPECT_NEAR(turned, 2 * 3.1415926535898, 0.1);
   EXPECT_LT(std::hypot(AsPoint(point)->x - startX, AsPoint(point)->y - startY), step);
 
-  ASSERT_TRUE(RunMenuItem(kStopAnimationRecord));
+  // The Stop row's action, as its state program hands it (all motions).
+  ASSERT_NE(GetCommandAction(kStopMotionsAction), nullptr);
+  GetCommandAction(kStopMotionsAction)(0x8000);
   SetCurrentSketch(sketch, nullptr);
   EXPECT_EQ(CountRunningMotions(), 0);
   const double stoppedX = AsPoint(point)->x;
