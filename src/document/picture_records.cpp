@@ -202,7 +202,14 @@ Status WritePictureOnce(GObj* obj, StreamHandle stream) {
   if (entry == nullptr) return kStatusOk;
   // Without room in the list the picture carries its image itself (8003).
   if (!PictureWriteList::Append(p->imageId)) return kStatusOk;
-  return WritePictureImageRecord(stream, *entry, kTagPictureImage, true);
+  const Status status = WritePictureImageRecord(stream, *entry, kTagPictureImage, true);
+  if (IsFailure(status)) {
+    // No record, no index: later references must not name an image the
+    // table lacks.
+    g_list.pop_back();
+    PictureStore::Release(p->imageId);
+  }
+  return status;
 }
 
 Status ReadPictureTableRecord(StreamHandle stream) {

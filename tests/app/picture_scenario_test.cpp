@@ -3,11 +3,14 @@
 // by the view, and comes back with the same pixels and place after Save As and
 // reopening.
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
 #include "render/picture_image.h"
 #include "render/picture_services.h"
 #include "shell_fixture.h"

@@ -267,6 +267,17 @@ TEST_F(PictureRecordTest, OddImageBytesArePaddedWithAZero) {
   EXPECT_EQ(WithTag(Records(bytes), kTagPictureReference).size(), 1u);
 }
 
+TEST_F(PictureRecordTest, ImageWithoutBytesFailsTheSave) {
+  FreePicture(2, 2, 0xFF000000);
+  PictureImageServices services = ImageServices();
+  services.storedBytes = [](PictureImage*, const uint8_t**, size_t*) { return false; };
+  SetPictureImageServices(services);
+  Status status = 0;
+  Save(AsDocument(), 2, &status);
+  EXPECT_EQ(status, kStatusMissingBlock);
+  EXPECT_EQ(PictureWriteList::Count(), 0);
+}
+
 TEST(PictureDib, CompositesOverTheBackground) {
   const uint32_t pixels[2] = {0x80000000, 0xFF102030};
   const DibBlock dib = MakeDibOverBackground(pixels, 2, 1, 0xFFFFFF);
