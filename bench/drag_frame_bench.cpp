@@ -12,10 +12,10 @@
 // point carries: one chain of 100 objects among a hundred (a small part,
 // which the still bands serve), one chain of 1 000 objects among ten (a
 // realistic part of the sketch), or one chain of all 10 000 (the worst
-// case: everything but
-// the groups' second free points depends on the dragged point). Each
-// group's points move half as far as the previous group's, but every
-// object of the chain is recomputed and repainted each frame. The counters
+// case: everything but the groups' second free points depends on the
+// dragged point). Each group's points move half as far as the previous
+// group's, but every object of the chain is recomputed and repainted each
+// frame. The counters
 // drag_ms and paint_ms split a frame's time between the drag step (with its
 // recompute) and the repaint; record_ms, replay_ms and window_ms split the
 // repaint between running the drawing code into a recording, playing it in
