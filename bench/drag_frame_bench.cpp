@@ -15,12 +15,12 @@
 // case: everything but the groups' second free points depends on the
 // dragged point). Each group's points move half as far as the previous
 // group's, but every object of the chain is recomputed and repainted each
-// frame. The counters
-// drag_ms and paint_ms split a frame's time between the drag step (with its
-// recompute) and the repaint; record_ms, replay_ms and window_ms split the
-// repaint between running the drawing code into a recording, playing it in
-// bands (the still bands' compositing included) and copying the buffer onto
-// the window; cpu_all_ms is the CPU time of every thread per frame.
+// frame. The counters drag_ms and paint_ms split a frame's time between
+// the drag step (with its recompute) and the repaint; record_ms, replay_ms
+// and window_ms split the repaint between running the drawing code into a
+// recording, playing it in bands (the still bands' compositing included)
+// and copying the buffer onto the window; cpu_all_ms is the CPU time of
+// every thread per frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
