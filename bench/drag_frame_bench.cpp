@@ -9,19 +9,25 @@
 // circle and both line-circle intersections), each group hanging on the
 // previous one's midpoint, laid out in rows of forty on a 1600 × 1000
 // canvas that fill it once. The argument is how many objects the dragged
-// point carries: one chain of 1 000 objects among ten (a realistic part of
-// the sketch), or one chain of all 10 000 (the worst case: everything but
-// the groups' second free points depends on the dragged point). Each
-// group's points move half as far as the previous group's, but every
-// object of the chain is recomputed and repainted each frame. The counters
-// drag_ms and paint_ms split a frame's time between the drag step (with its
-// recompute) and the repaint.
+// point carries: one chain of 100 objects among a hundred (a small part,
+// which the still bands serve), one chain of 1 000 objects among ten (a
+// realistic part of the sketch), or one chain of all 10 000 (the worst
+// case: everything but the groups' second free points depends on the
+// dragged point). Each group's points move half as far as the previous
+// group's, but every object of the chain is recomputed and repainted each
+// frame. The counters drag_ms and paint_ms split a frame's time between
+// the drag step (with its recompute) and the repaint; record_ms, replay_ms
+// and window_ms split the repaint between running the drawing code into a
+// recording, playing it in bands (the still bands' compositing included)
+// and copying the buffer onto the window; cpu_all_ms is the CPU time of
+// every thread per frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -194,6 +200,13 @@ class DragScene {
   std::unique_ptr<vel::SketchView> view_;
 };
 
+// CPU time of every thread of the process, in nanoseconds.
+int64_t ProcessCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 double ElapsedMs(const QElapsedTimer& timer) {
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
@@ -214,7 +227,13 @@ void BM_DragFrame(benchmark::State& state) {
   scene.Frame();
   const double secondMs = ElapsedMs(timer);
   scene.ResetTimes();
+  scene.View()->ResetTimes();
+  const int64_t cpuStart = ProcessCpuNs();
   for (auto _ : state) scene.Frame();
+  const int64_t cpuNs = ProcessCpuNs() - cpuStart;
+  const vel::SketchView::RepaintTimes& times = scene.View()->Times();
+  const double frames = std::max<double>(static_cast<double>(state.iterations()), 1);
+  auto perFrameMs = [&](int64_t ns) { return static_cast<double>(ns) / 1e6 / frames; };
   state.counters["moving"] = static_cast<double>(state.range(0));
   state.counters["first_frame_ms"] = firstMs;
   state.counters["second_frame_ms"] = secondMs;
@@ -224,8 +243,24 @@ void BM_DragFrame(benchmark::State& state) {
   // Where a frame's time goes: the drag step (recompute) and the repaint.
   state.counters["drag_ms"] = scene.DragMs();
   state.counters["paint_ms"] = scene.PaintMs();
+  // The repaint's parts: the drawing code run into a recording, the
+  // recording played in bands, repaints painted straight, and the buffer
+  // copied onto the window.
+  state.counters["record_ms"] = perFrameMs(times.recordNs);
+  state.counters["replay_ms"] = perFrameMs(times.replayNs);
+  state.counters["straight_ms"] = perFrameMs(times.straightNs);
+  state.counters["window_ms"] = perFrameMs(times.windowNs);
+  // CPU time of all threads (the band players' included) per frame.
+  state.counters["cpu_all_ms"] = perFrameMs(cpuNs);
+  // The still bands kept while the drag lasts, and how many of their tiles
+  // hold drawing (the others are not composited).
+  const vel::BandCache& bands = scene.View()->Bands();
+  int32_t drawnTiles = 0;
+  for (int32_t band = 1; band < bands.BandCount(); ++band) drawnTiles += bands.DrawnTileCount(band);
+  state.counters["still_bands"] = bands.BandCount();
+  state.counters["drawn_tiles"] = drawnTiles;
 }
-BENCHMARK(BM_DragFrame)->Arg(1000)->Arg(kObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrame)->Arg(100)->Arg(1000)->Arg(kObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

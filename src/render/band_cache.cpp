@@ -74,9 +74,35 @@ void BandCache::Composite(int32_t band, DeviceContext* target, const ShortRect& 
   setup.mode = band == 0 ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver;
   QPainter* painter = target->Setup(setup);
   if (painter == nullptr) return;
-  const QRect source(area.left - key_.origin.x(), area.top - key_.origin.y(),
-                     area.right - area.left, area.bottom - area.top);
-  painter->drawImage(QPoint(area.left, area.top), Band(band), source);
+  const QImage& image = Band(band);
+  const QRect source = QRect(area.left - key_.origin.x(), area.top - key_.origin.y(),
+                             area.right - area.left, area.bottom - area.top)
+                           .intersected(image.rect());
+  if (source.isEmpty()) return;
+  const auto draw = [&](const QRect& part) {
+    painter->drawImage(part.topLeft() + key_.origin, image, part);
+  };
+  const std::vector<uint8_t>& drawn = drawnTiles_[static_cast<size_t>(band)];
+  if (band == 0 || drawn.empty()) {
+    draw(source);
+    return;
+  }
+  // Clear pixels leave what lies below exactly as it was: only the runs of
+  // tiles that hold drawing are blended.
+  const int32_t firstRow = source.top() / kTile;
+  const int32_t lastRow = source.bottom() / kTile;
+  const int32_t firstColumn = source.left() / kTile;
+  const int32_t lastColumn = source.right() / kTile;
+  for (int32_t row = firstRow; row <= lastRow; ++row) {
+    const uint8_t* tiles = drawn.data() + static_cast<size_t>(row) * tilesAcross_;
+    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+      if (tiles[column] == 0) continue;
+      const int32_t start = column;
+      while (column + 1 <= lastColumn && tiles[column + 1] != 0) ++column;
+      const QRect run(start * kTile, row * kTile, (column - start + 1) * kTile, kTile);
+      draw(run.intersected(source));
+    }
+  }
 }
 
 void BandCache::Drop() {

@@ -1,6 +1,7 @@
 #include "view/sketch_view.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -314,8 +315,12 @@ void SketchView::paintEvent(QPaintEvent* event) {
   // An update that only invalidated leaves its area pending: paint it now
   // so that the copy below never shows stale pixels.
   if (!pending_.IsEmpty()) RedrawRegion();
+  QElapsedTimer timer;
+  timer.start();
   QPainter painter(viewport());
   BlitBuffer(&painter, event->rect());
+  painter.end();
+  times_.windowNs += timer.nsecsElapsed();
   insidePaint_ = false;
 }
 

@@ -142,6 +142,17 @@ class SketchView : public QAbstractScrollArea {
   // Repaints played in bands.
   int32_t BandedRepaintCount() const { return bandedRepaintCount_; }
 
+  // Where the repaints' time went (wall clock), summed since the last
+  // reset, so that a slow frame can be told apart.
+  struct RepaintTimes {
+    int64_t recordNs = 0;    // drawing code run into a recording
+    int64_t replayNs = 0;    // recordings played in bands
+    int64_t straightNs = 0;  // repaints painted straight onto the buffer
+    int64_t windowNs = 0;    // the buffer copied onto the window
+  };
+  const RepaintTimes& Times() const { return times_; }
+  void ResetTimes() { times_ = RepaintTimes{}; }
+
   // --- scrolling ---
   void UpdateScrollAndOrigin();
   // Scrolls to the origin stored for the sketch; smooth moves the pixels
@@ -267,6 +278,7 @@ class SketchView : public QAbstractScrollArea {
   int64_t unplayableAt_ = -1;
   std::unique_ptr<PaintRecording> recording_;
   std::unique_ptr<QThreadPool> paintPool_;
+  RepaintTimes times_;
 };
 
 }  // namespace vel

@@ -1,6 +1,7 @@
 // The view's repaints that do more than paint the damaged area in one go:
 // split repaints that keep the still objects in bands while others move,
 // and paints in pieces that let the window show a large sketch at once.
+#include <QElapsedTimer>
 #include <QRect>
 #include <algorithm>
 
@@ -170,8 +171,11 @@ void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
   const bool wanted = paintBands_ > 1 && bufferDc_ != nullptr && !buffer_.isNull() &&
                       objects >= std::max(threadedObjects_, 0) && objects != unplayableAt_ &&
                       sketch_->pendingRedraw.IsEmpty() && CurrentOutputState().active == 0;
+  QElapsedTimer timer;
+  timer.start();
   if (!wanted) {
     paint();
+    times_.straightNs += timer.nsecsElapsed();
     return;
   }
   if (recording_ == nullptr || recording_->width() != buffer_.width() ||
@@ -182,14 +186,18 @@ void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
   bufferDc_->Redirect(recording_.get());
   paint();
   bufferDc_->Redirect(nullptr);
+  times_.recordNs += timer.nsecsElapsed();
   if (!recording_->Playable()) {
     // Text cannot be drawn off this thread: painted straight, and so are
     // the next repaints while the sketch keeps its objects.
     unplayableAt_ = objects;
     recording_->Clear();
+    timer.start();
     paint();
+    times_.straightNs += timer.nsecsElapsed();
     return;
   }
+  timer.start();
   unplayableAt_ = -1;
   QThreadPool* pool = nullptr;
   if (paintThreads_ > 1) {
@@ -202,6 +210,7 @@ void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
   }
   PlayInBands(*recording_, &buffer_, paintBands_, pool);
   recording_->Clear();
+  times_.replayNs += timer.nsecsElapsed();
   ++bandedRepaintCount_;
 }
 

@@ -293,5 +293,37 @@ TEST_F(Bands, BandsAreMadeOnlyForAPlannedSplitAndDropped) {
   EXPECT_EQ(cache.BandCount(), 0);
 }
 
+TEST_F(Bands, CompositingOnlyTheDrawnTilesGivesTheWholeBandsPicture) {
+  Build();
+  PaintTarget target(kW, kH);
+  BandCache cache;
+  cache.Split() = Plan();
+  BandCache::Key key;
+  key.width = kW;
+  key.height = kH;
+  ASSERT_TRUE(cache.Build(&target.context, ShortRect{0, 0, kW, kH},
+                          ShortRect::FromEdges(0, 0, kW, kH), key));
+  ASSERT_GT(cache.BandCount(), 2);
+  // Areas cut across tiles, end on the image's partial last tiles, or
+  // hold a single row.
+  for (const ShortRect& area : {ShortRect{0, 0, kW, kH}, ShortRect{30, 20, 170, 130},
+                                ShortRect{63, 64, kW, kH}, ShortRect{0, 120, kW, 121}}) {
+    for (int32_t band = 1; band < cache.BandCount(); ++band) {
+      QImage expected = cache.Band(0).copy();
+      {
+        QPainter painter(&expected);
+        const QRect rect(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        painter.drawImage(rect.topLeft(), cache.Band(band), rect);
+      }
+      QImage composited = cache.Band(0).copy();
+      DeviceContext dc(&composited);
+      cache.Composite(band, &dc, area);
+      dc.Finish();
+      EXPECT_TRUE(composited == expected)
+          << "band " << band << " at " << area.left << "," << area.top;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vel
