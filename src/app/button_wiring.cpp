@@ -25,6 +25,10 @@
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
 #include "interaction/hit_testing.h"
+#include "interaction/motion_button_link.h"
+#include "interaction/motion_create.h"
+#include "interaction/motion_list.h"
+#include "interaction/motion_params.h"
 #include "interaction/pointer_handlers.h"
 #include "render/button_draw.h"
 #include "text/labels.h"
@@ -32,20 +36,11 @@
 #include "text/text_node.h"
 #include "view/view_host.h"
 
-#if __has_include("interaction/motion_create.h")
-#include "interaction/motion_button_link.h"
-#include "interaction/motion_create.h"
-#include "interaction/motion_list.h"
-#include "interaction/motion_params.h"
-#define VELORA_BUTTON_MOTIONS 1
-#endif
-
 namespace vel {
 namespace {
 
 class AppButtonEnvironment final : public ButtonEnvironment {
  public:
-#ifdef VELORA_BUTTON_MOTIONS
   int32_t StartAnimateMotions(GObj* button, const std::vector<ObjRef>& targets,
                               std::vector<uint8_t>* records, Status* code) override {
     std::vector<MotionParams> params(targets.size());
@@ -66,15 +61,9 @@ class AppButtonEnvironment final : public ButtonEnvironment {
                           int32_t speedCode, bool follow) override {
     return vel::StartMoveMotions(pairs, speedCode, button, follow);
   }
-  void StopMotionsOfButton(GObj* button) override {
-    vel::StopMotionsOfButton(button);
-  }
-  void StopAllMotions(int32_t flags) override {
-    vel::StopAllMotions(flags);
-  }
-  void PushMotionUndo(int32_t /*genus*/) override {
-    PushMotionUndoRecord(21, nullptr);
-  }
+  void StopMotionsOfButton(GObj* button) override { vel::StopMotionsOfButton(button); }
+  void StopAllMotions(int32_t flags) override { vel::StopAllMotions(flags); }
+  void PushMotionUndo(int32_t /*genus*/) override { PushMotionUndoRecord(21, nullptr); }
   std::vector<uint8_t> DefaultMotionParams(const std::vector<GObj*>& targets) override {
     std::vector<uint8_t> bytes(targets.size() * kMotionParamsSize, 0);
     for (size_t i = 0; i < targets.size(); ++i) {
@@ -84,7 +73,6 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     }
     return bytes;
   }
-#endif
   void RunFrameTick() override {
     Sketch* sketch = CurrentSketch();
     if (sketch != nullptr) RunFrameTickSubscribers(sketch);
@@ -110,9 +98,7 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     ViewHostSvc().SetScrollOrigin(sketch, QPoint(x, y));
     ViewHostSvc().ApplySketchScroll(sketch);
   }
-  void RequestViewUpdate() override {
-    ViewSvc().RequestViewUpdate(0);
-  }
+  void RequestViewUpdate() override { ViewSvc().RequestViewUpdate(0); }
   int32_t PageIndexOfId(uint16_t id) override {
     SketchDocument* document = CurrentSketchDocument();
     int32_t index = -1;
@@ -129,12 +115,8 @@ class AppButtonEnvironment final : public ButtonEnvironment {
                          QString::fromUtf16(address.data(), static_cast<qsizetype>(address.size())),
                          LinkOrigin::kDocument);
   }
-  std::u16string LabelOf(GObj* obj) override {
-    return LabelTextOf(obj);
-  }
-  bool HasNamedLabel(GObj* obj) override {
-    return obj != nullptr && obj->label.level >= 3;
-  }
+  std::u16string LabelOf(GObj* obj) override { return LabelTextOf(obj); }
+  bool HasNamedLabel(GObj* obj) override { return obj != nullptr && obj->label.level >= 3; }
   std::u16string GenusName(int32_t genus, bool plural) override {
     return GetGenusName(genus, plural, 0);
   }
@@ -147,9 +129,7 @@ class AppButtonEnvironment final : public ButtonEnvironment {
   void SetUserCaption(GObj* button, const std::u16string& caption) override {
     vel::SetLabelByUser(button, caption, true);
   }
-  void ShowMessage(Status code) override {
-    ShowEngineMessage(code, 0);
-  }
+  void ShowMessage(Status code) override { ShowEngineMessage(code, 0); }
 };
 
 class ButtonServices final : public ActionButtonServices {
@@ -312,14 +292,12 @@ ButtonNotices g_notices;
 ButtonPresses g_presses;
 std::unique_ptr<ButtonDocumentHooks> g_documentHooks;
 
-#ifdef VELORA_BUTTON_MOTIONS
 void AcquireFromMotion(GObj* button) {
   AcquireButtonRun(button);
 }
 void ReleaseFromMotion(GObj* button) {
   ReleaseButtonRun(button);
 }
-#endif
 
 }  // namespace
 
@@ -345,9 +323,7 @@ void InstallButtonWiring() {
   SetCommandAction(25, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
   InstallEngineDocumentHooks(g_documentHooks.get());
-#ifdef VELORA_BUTTON_MOTIONS
   SetMotionButtonHooks({&AcquireFromMotion, &ReleaseFromMotion});
-#endif
 }
 
 void UninstallButtonWiring() {

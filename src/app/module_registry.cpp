@@ -9,6 +9,7 @@
 #include "app/button_wiring.h"
 #include "app/calculator_wiring.h"
 #include "app/caption_wiring.h"
+#include "app/census_wiring.h"
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
 #include "app/graph_menu_wiring.h"
@@ -19,9 +20,9 @@
 #include "app/label_drag_wiring.h"
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
-#include "app/motion_wiring.h"
 #include "app/modal_dialogs.h"
 #include "app/modal_keep_alive.h"
+#include "app/motion_wiring.h"
 #include "app/open_documents.h"
 #include "app/open_documents_wiring.h"
 #include "app/param_stepper_wiring.h"
@@ -265,6 +266,8 @@ void RegisterModules() {
   InstallPointerStateMachine();
   // Motions step on the frame tick after the pointer's drag.
   InstallMotionWiring();
+  // The menus' state programs ask whether motions run.
+  InstallCensusWiring();
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool();
   SetAngleOfStraightsFinder(&FindAngleOfStraights);

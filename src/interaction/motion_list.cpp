@@ -559,6 +559,13 @@ void StopMotionsEverywhere() {
   }
 }
 
+bool AnySketchHasMotions() {
+  for (const auto& entry : g_sketches) {
+    if (entry.second.head != nullptr) return true;
+  }
+  return false;
+}
+
 void ForgetSketchMotions(Sketch* sketch) {
   auto it = g_sketches.find(sketch);
   if (it == g_sketches.end()) return;

@@ -51,6 +51,8 @@ void StopMotionsOfButton(GObj* button);
 void StopMotionsInvolving(GObj* obj, bool flag, bool parameterFlag);
 // Every motion of every sketch (documents closing).
 void StopMotionsEverywhere();
+// Whether some sketch still has a motion in its list.
+bool AnySketchHasMotions();
 
 // The first live motion of the list (newest first), and the next one.
 RunningMotion* FirstMotion();

@@ -3,6 +3,7 @@
 // a hand-moved clock, and Stop ends it.
 #include <cmath>
 
+#include "app/census_wiring.h"
 #include "app/motion_wiring.h"
 #include "commands/command_table.h"
 #include "engine/gobj_create.h"
@@ -19,17 +20,19 @@ namespace shell_testing {
 namespace {
 
 constexpr int32_t kAnimateRecord = 28;
-constexpr int32_t kStopMotionsAction = 33;
+constexpr int32_t kStopRecord = 72;
 
 class MotionScenario : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
     InstallMotionWiring();
+    InstallCensusWiring();
   }
   void TearDown() override {
     // Closing the document ends what still runs; then the motions go.
     ShellFixture::TearDown();
+    UninstallCensusWiring();
     UninstallMotions();
   }
   bool RunMenuItem(int32_t record) {
@@ -110,9 +113,8 @@ TEST_F(MotionScenario, AnimateMovesAPointOnACircleOnceAroundAndStopEndsIt) {
   EXPECT_NEAR(turned, 2 * 3.1415926535898, 0.1);
   EXPECT_LT(std::hypot(AsPoint(point)->x - startX, AsPoint(point)->y - startY), step);
 
-  // The Stop row's action, as its state program hands it (all motions).
-  ASSERT_NE(GetCommandAction(kStopMotionsAction), nullptr);
-  GetCommandAction(kStopMotionsAction)(0x8000);
+  // The Stop row is enabled while the motion runs.
+  ASSERT_TRUE(RunMenuItem(kStopRecord));
   SetCurrentSketch(sketch, nullptr);
   EXPECT_EQ(CountRunningMotions(), 0);
   const double stoppedX = AsPoint(point)->x;

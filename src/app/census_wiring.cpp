@@ -1,0 +1,28 @@
+#include "app/census_wiring.h"
+
+#include "commands/census_host.h"
+#include "interaction/motion_list.h"
+
+namespace vel {
+namespace {
+
+class AppCensusHost final : public CensusHost {
+ public:
+  bool MotionsRunning() override { return CountRunningMotions() > 0; }
+  bool MotionsPaused() override { return vel::MotionsPaused(); }
+  bool AnyDocumentMotion() override { return AnySketchHasMotions(); }
+};
+
+AppCensusHost g_host;
+
+}  // namespace
+
+void InstallCensusWiring() {
+  InstallCensusHost(&g_host);
+}
+
+void UninstallCensusWiring() {
+  if (&CensusHostSvc() == &g_host) InstallCensusHost(nullptr);
+}
+
+}  // namespace vel

@@ -1,0 +1,9 @@
+#pragma once
+// What the menus' state programs ask of the modules above the commands
+// library (whether motions run, are paused, or run in any document).
+namespace vel {
+
+void InstallCensusWiring();
+void UninstallCensusWiring();
+
+}  // namespace vel
