@@ -11,6 +11,7 @@ class AppCensusHost final : public CensusHost {
   bool MotionsRunning() override { return CountRunningMotions() > 0; }
   bool MotionsPaused() override { return vel::MotionsPaused(); }
   bool AnyDocumentMotion() override { return AnySketchHasMotions(); }
+  int32_t MotionState(const GObj* obj) override { return MotionStateOf(const_cast<GObj*>(obj)); }
 };
 
 AppCensusHost g_host;

@@ -566,6 +566,26 @@ bool AnySketchHasMotions() {
   return false;
 }
 
+int32_t MotionStateOf(GObj* obj) {
+  SketchMotions* s = State();
+  if (s == nullptr || obj == nullptr) return 0;
+  int32_t state = 0;
+  for (RunningMotion* r = s->head; r != nullptr && state < 3; r = r->next) {
+    if (!Live(r)) continue;
+    bool driven = false;
+    ForEachDriven(r, [&](GObj* o, int32_t) {
+      if (o == obj) driven = true;
+    });
+    if (driven) {
+      state = 3;
+    } else {
+      const MotionTypeRow& row = MotionTypeTable(r->type);
+      if (row.involves != nullptr && row.involves(r, obj)) state = 2;
+    }
+  }
+  return state;
+}
+
 void ForgetSketchMotions(Sketch* sketch) {
   auto it = g_sketches.find(sketch);
   if (it == g_sketches.end()) return;

@@ -53,6 +53,9 @@ void StopMotionsInvolving(GObj* obj, bool flag, bool parameterFlag);
 void StopMotionsEverywhere();
 // Whether some sketch still has a motion in its list.
 bool AnySketchHasMotions();
+// What the motions of the current sketch do to the object: 3 a live
+// motion drives it, 2 one depends on it, 0 neither.
+int32_t MotionStateOf(GObj* obj);
 
 // The first live motion of the list (newest first), and the next one.
 RunningMotion* FirstMotion();
