@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "app/document_drop.h"
+#include "commands/command_host.h"
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
 #include "document/preferences.h"
@@ -29,8 +30,10 @@ QStringList DroppedPictureFiles(const QMimeData* data) {
 }
 
 bool InsertPictureFile(const QString& path) {
-  Sketch* sketch = CurrentSketch();
+  // The drop lands on the active document, whatever sketch was current.
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
   if (sketch == nullptr) return false;
+  ScopedCurrentSketch scope(sketch);
   PictureImage* image = LoadPictureFromFile(path, false, AppPreferences().resolution);
   if (image == nullptr) return false;
   const PictureEntry entry{image, image->width, image->height};

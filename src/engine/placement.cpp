@@ -22,8 +22,8 @@ int16_t Clamp16(int32_t v) {
 }
 
 // Moves the candidate until its box clears every shown non-geometric object.
-bool Fits(const Sketch* sketch, const PlacementRecord& p, int32_t* x, int32_t* y) {
-  const ShortRect& canvas = sketch->canvas;
+bool Fits(const Sketch* sketch, const ShortRect& canvas, const PlacementRecord& p, int32_t* x,
+          int32_t* y) {
   for (int guard = 0; guard < 100000; ++guard) {
     if (*y + p.height > canvas.bottom) {
       *x += (canvas.right - canvas.left) / 5;
@@ -61,23 +61,26 @@ ScreenPoint ChooseNewObjectPosition(int32_t classIndex) {
     return answer;
   }
   EnsureScreenGeometry();
+  // The drawable area is what the view shows; a new document has no canvas
+  // from a file, and placing against an empty one puts objects out of sight.
+  const ShortRect canvas = sketch->visibleRect.IsEmpty() ? sketch->canvas : sketch->visibleRect;
   for (const GObj* at = ObjectAt(sketch->lastObject); at != nullptr; at = ObjectAt(at->prev)) {
     const ConstraintDesc* desc = GetConstraint(at->row);
     if (PlacementKindOf(at) != kind || at->hidden != 0 || !at->defined ||
-        !ShortRect::Overlaps(at->screenRect, sketch->canvas) ||
+        !ShortRect::Overlaps(at->screenRect, canvas) ||
         (desc != nullptr && (desc->rowFlags & kRowTextBelow) != 0)) {
       continue;
     }
     int32_t x = at->screenRect.left;
     int32_t y = at->screenRect.bottom + p.gap;
-    if (Fits(sketch, p, &x, &y)) return {Clamp16(x), Clamp16(y)};
+    if (Fits(sketch, canvas, p, &x, &y)) return {Clamp16(x), Clamp16(y)};
     break;
   }
-  int32_t x = sketch->canvas.left + p.firstX;
-  int32_t y = sketch->canvas.top + p.firstY;
+  int32_t x = canvas.left + p.firstX;
+  int32_t y = canvas.top + p.firstY;
   const int32_t originX = x;
   const int32_t originY = y;
-  if (Fits(sketch, p, &x, &y)) return {Clamp16(x), Clamp16(y)};
+  if (Fits(sketch, canvas, p, &x, &y)) return {Clamp16(x), Clamp16(y)};
   return {Clamp16(originX), Clamp16(originY)};
 }
 
