@@ -36,9 +36,7 @@ class PictureScenario : public ShellFixture {
   }
 };
 
-// Waits for the drop sent to the offscreen main window to reach its drop
-// handler (the picture records' own round trip is tested with documents).
-TEST_F(PictureScenario, DISABLED_DroppedImageIsPlacedSavedAndReopened) {
+TEST_F(PictureScenario, DroppedImageIsPlacedSavedAndReopened) {
   VelAppDoc* document = OpenChecked(SamplePath());
   ASSERT_NE(document, nullptr);
   QImage image(40, 30, QImage::Format_ARGB32);
@@ -49,6 +47,9 @@ TEST_F(PictureScenario, DISABLED_DroppedImageIsPlacedSavedAndReopened) {
 
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(png)});
+  QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window.get(), &drop);
   std::vector<Picture*> pictures = Pictures(SketchOf(document));

@@ -211,5 +211,24 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   sketch->document = nullptr;
 }
 
+// A new document has no canvas from a file: objects go into the part of the
+// sketch the view shows, not out of sight past the empty canvas.
+TEST_F(BatchTest, ANewDocumentPlacesObjectsInTheVisiblePart) {
+  sketch->document = reinterpret_cast<FrameworkDocument*>(this);  // attached
+  struct View : fakes::FakeView {
+    using FakeView::FakeView;
+    int32_t UpdateSketchVisibleRect() override { return 1; }
+  } view{&services.log};
+  fakes::ReplaceService<ViewServices>(&view);
+  sketch->canvas = ShortRect{32767, 32767, -32768, -32768};
+  sketch->visibleRect = ShortRect{-200, -100, 400, 300};
+  const ScreenPoint p = ChooseNewObjectPosition(kClassCaption);
+  EXPECT_EQ(p.x, -190);
+  EXPECT_EQ(p.y, -95);
+  fakes::ReplaceService<ViewServices>(&services.view);
+  sketch->visibleRect = ShortRect{};
+  sketch->document = nullptr;
+}
+
 }  // namespace
 }  // namespace vel
