@@ -1,6 +1,7 @@
 #include "app/button_wiring.h"
 
 #include <QString>
+#include <algorithm>
 #include <memory>
 
 #include "app/link_opener.h"
@@ -211,6 +212,9 @@ std::vector<GObj*> SelectedObjects() {
        obj = ObjectAt(obj->nextSelected)) {
     out.push_back(obj);
   }
+  // The list is newest first; buttons take their targets in the order they
+  // were selected (a series runs them so, a move pairs them so).
+  std::reverse(out.begin(), out.end());
   return out;
 }
 

@@ -106,9 +106,7 @@ TEST_F(ButtonScenario, AHideShowButtonToggles) {
   EXPECT_EQ(b->type, kButtonHide);
 }
 
-// Waits for the series made from the Edit menu over two selected buttons
-// to perform them in the shell (the button-level series tests pass).
-TEST_F(ButtonScenario, DISABLED_ASeriesRunsItsButtonsInOrder) {
+TEST_F(ButtonScenario, ASeriesRunsItsButtonsInOrder) {
   GObj* first = NewPoint(300, 200);
   GObj* second = NewPoint(400, 200);
   ActionButton* hideFirst = MakeFromMenu(kButtonHide, {first});
@@ -119,7 +117,11 @@ TEST_F(ButtonScenario, DISABLED_ASeriesRunsItsButtonsInOrder) {
   series->flags = kSeriesSequential;
   series->word2 = 10;  // one second between the actions
 
-  Click(series);
+  // The offscreen shell lays out no captions, so the three faces sit a few
+  // pixels apart; the series is clicked as the press handler clicks it (the
+  // press itself is the toggle scenario's).
+  ClickActionButton(series);
+  QCoreApplication::processEvents();
   const int64_t clicked = g_now;
   EXPECT_NE(first->hidden, kShown);
   EXPECT_EQ(second->hidden, kShown);
