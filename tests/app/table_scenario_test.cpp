@@ -251,8 +251,7 @@ TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
 
 // A double click on the table adds an entry; with Shift it takes the last
 // entry away, and with no entry left it changes nothing.
-// Waits for the double click to reach the table in the offscreen shell.
-TEST_F(TableMenus, DISABLED_DoubleClickAddsAnEntryAndShiftDoubleClickRemovesOne) {
+TEST_F(TableMenus, DoubleClickAddsAnEntryAndShiftDoubleClickRemovesOne) {
   VelAppDoc* document = OpenChecked(SamplePath());
   ASSERT_NE(document, nullptr);
   Sketch* sketch = SketchOf(document);
@@ -279,18 +278,24 @@ TEST_F(TableMenus, DISABLED_DoubleClickAddsAnEntryAndShiftDoubleClickRemovesOne)
                                                static_cast<int16_t>((r.top + r.bottom) / 2)});
   ASSERT_TRUE(view->viewport()->rect().contains(at));
   QTest::mouseMove(view->viewport(), at);
-  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  // As the window system delivers one: press, release, double click, release.
+  const auto doubleClick = [&](Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, modifiers, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, modifiers, at);
+  };
+  doubleClick(Qt::NoModifier);
   QCoreApplication::processEvents();
   EXPECT_EQ(table->shownRows, 4);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_EQ(table->shownRows, 3);
   ASSERT_EQ(StepUndoRedo(false), kStatusOk);
 
-  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+  doubleClick(Qt::ShiftModifier);
   QCoreApplication::processEvents();
   EXPECT_EQ(table->shownRows, 3);
   // Only the live row is left: nothing to take away.
-  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+  doubleClick(Qt::ShiftModifier);
   QCoreApplication::processEvents();
   EXPECT_EQ(table->shownRows, 3);
   SetCurrentSketch(previous, nullptr);
