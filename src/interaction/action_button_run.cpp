@@ -26,11 +26,6 @@ namespace {
 ButtonEnvironment g_defaultEnvironment;
 ButtonEnvironment* g_environment = &g_defaultEnvironment;
 
-constexpr int32_t kGenusAny = 1;
-constexpr int32_t kGenusPoint = 4;
-constexpr int32_t kGenusValue = 18;
-constexpr int32_t kGenusButton = 20;
-constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kMessageSilent = 105;
 constexpr Status kPathMissing = 102;
 constexpr Status kLinkNotLast = 149;
