@@ -6,6 +6,7 @@
 #include "engine/activities.h"
 #include "engine/clock.h"
 #include "engine/path_class.h"
+#include "engine/services/motion_services.h"
 #include "engine/shared_slots.h"
 #include "engine/undo_hooks.h"
 #include "interaction/motion_button_link.h"
@@ -44,6 +45,8 @@ struct MotionHarness {
     Now() = 1000;
     SetClockSourceForTesting(2, 1000, &ReadClock);
     SetSpeedUnit(kDefaultSpeedUnit);
+    // The real motion module takes the place of the test services' fake.
+    InstallMotionServices(nullptr);
     InstallMotions();
     Counts() = {};
     SetMotionButtonHooks(MotionButtonHooks{&Acquire, &Release});
