@@ -449,8 +449,10 @@ int32_t Picture::TransferState(TransferContext* context) {
   return status;
 }
 
+// Pictures made by transformations do not exist in the older formats;
+// version 0 (putting the object back after writing) has nothing to undo.
 int32_t Picture::PrepareLegacyWrite(GObj* obj, int32_t version) {
-  if (!IsPicture(obj)) return 0;
+  if (version == 0 || !IsPicture(obj)) return 0;
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (desc != nullptr && desc->transformKind != 27 && version <= 4) return kStatusNotInVersion;
   return 0;

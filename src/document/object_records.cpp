@@ -409,11 +409,6 @@ Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& c
   const GObjClass* cls = GetClass(obj->classIndex);
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (cls == nullptr || desc == nullptr) return kStatusNotInVersion;
-  // Pictures made by transformations do not exist in the older formats.
-  if (obj->classIndex == kClassPicture &&
-      Picture::PrepareLegacyWrite(obj, context.formatByte) == kStatusNotInVersion) {
-    return kStatusNotInVersion;
-  }
   // An older version may need the object in a form it knows (a caption
   // whose references it cannot hold goes as plain text); the object is
   // put back whatever happens below.
