@@ -24,9 +24,11 @@
 #include "app/startup.h"
 #include "app/window_contract.h"
 #include "document/preference_file.h"
+#include "document/preferences.h"
 #include "engine/engine_init.h"
 #include "engine/thread_library.h"
 #include "packaging/format/contract_protocol.h"
+#include "render/gl_back_buffer.h"
 #include "values/expression_token.h"
 
 namespace {
@@ -208,6 +210,8 @@ int main(int argc, char** argv) {
       [&] {
         frame = std::make_unique<vel::MainFrame>(vel::IsControlEdition());
         g_frame = frame.get();
+        // Transformed pictures render through OpenGL when asked and able.
+        vel::SetAccelerationPreference(vel::AppPreferences().graphicsAcceleration);
         vel::RegisterWindowModules(frame.get());
         vel::SetDocumentInterfaceReady(true);
         return true;

@@ -22,6 +22,7 @@
 #include "constructions/tick_mark.h"
 #include "constructions/trace_kind.h"
 #include "constructions/transformation.h"
+#include "constructions/transformed_picture.h"
 #include "engine/engine_init.h"
 #include "engine/undo_hooks.h"
 
@@ -67,6 +68,7 @@ void InstallConstructions() {
   InstallCircleTraceKind();
   InstallTextTraceKind();
   InstallLocusTraceKind();
+  InstallTransformedPictureTraceKind();
   InstallLocusClass();
   InstallCaptionClass();
   InstallPictureClass();

@@ -11,6 +11,7 @@
 #include "render/object_drawing.h"
 #include "render/path_draw_state.h"
 #include "render/render_context.h"
+#include "render/transformed_picture_draw.h"
 
 namespace vel {
 namespace {
@@ -87,6 +88,7 @@ void InstallSampledShapeDrawing() {
   TraceKind* other = MutableTraceKind(kTraceKindOther);
   other->drawFamily = &DrawTexts;
   other->drawFamilySelected = &DrawTextsSelected;
+  InstallTransformedPictureDrawing();
 }
 
 }  // namespace vel

@@ -17,6 +17,7 @@
 #include "values/number_format.h"
 #include "values/table_class.h"
 #include "values/table_entries.h"
+#include "values/transformed_picture_eval.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -107,6 +108,7 @@ void InstallLociAndPlots() {
   for (int32_t row : {42, 108, 115})
     MutableConstraint(row)->Evaluate = &LocusEvaluation::EvaluateRow;
   for (int32_t row : {86, 121, 122}) MutableConstraint(row)->Evaluate = &FunctionPlot::Evaluate;
+  MutableConstraint(113)->Evaluate = &TransformedPictureEvaluation::Evaluate;
   MutableConstraint(114)->Evaluate = &TransformPoint::Evaluate;
   InstallLocusPathRow();
 }

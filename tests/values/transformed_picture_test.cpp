@@ -1,0 +1,314 @@
+// Transformed pictures: the grid, the mapped lattice and its cells (corner
+// order, colours, tolerance, the screen range), colour refresh only when
+// the image or the sample count changes, equal cells for any number of
+// workers, and the hit tests and wireframe over the cells.
+#include "constructions/transformed_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "constructions/picture.h"
+#include "constructions/picture_sampling.h"
+#include "constructions/picture_store.h"
+#include "fake_picture_images.h"
+#include "locus_test_support.h"
+#include "values/transformed_picture_eval.h"
+
+namespace vel::testing {
+namespace {
+
+// Nearest-pixel sampling of the fake images.
+struct FakeSampler {
+  const FakeImage* image;
+  int32_t row;
+};
+
+PictureSamplerServices FakeSampling() {
+  PictureSamplerServices s;
+  s.open = [](const PictureImage* image) -> PictureSampler* {
+    return reinterpret_cast<PictureSampler*>(new FakeSampler{Fake(image), 0});
+  };
+  s.close = [](PictureSampler* p) { delete reinterpret_cast<FakeSampler*>(p); };
+  s.selectRow = [](PictureSampler* p, double v) {
+    auto* f = reinterpret_cast<FakeSampler*>(p);
+    f->row = std::clamp(static_cast<int32_t>(v), 0, f->image->height - 1);
+  };
+  s.sampleAt = [](const PictureSampler* p, double u) {
+    const auto* f = reinterpret_cast<const FakeSampler*>(p);
+    const int32_t x = std::clamp(static_cast<int32_t>(u), 0, f->image->width - 1);
+    return f->image->pixels[static_cast<size_t>(f->row * f->image->width + x)];
+  };
+  return s;
+}
+
+class TransformedPictureTest : public LocusFixture {
+ protected:
+  void SetUp() override {
+    LocusFixture::SetUp();
+    ASSERT_TRUE(PictureStore::Create());
+    SetPictureSamplerServices(FakeSampling());
+  }
+  void TearDown() override {
+    SetPictureSamplerServices(PictureSamplerServices{});
+    LocusFixture::TearDown();
+    PictureStore::Destroy();
+  }
+
+  // A w × h picture of `pixels` (one colour when a single one is given),
+  // drawn `scale` times its size from the origin.
+  Picture* MakePicture(int32_t w, int32_t h, std::vector<uint32_t> pixels, double scale) {
+    if (pixels.size() == 1) pixels.assign(static_cast<size_t>(w * h), pixels[0]);
+    auto* f = new FakeImage{w, h, pixels, {}};
+    const int32_t id =
+        PictureStore::Intern(PictureEntry{reinterpret_cast<PictureImage*>(f), w, h}, true);
+    PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
+                         static_cast<int16_t>(h)};
+    ObjectSpec spec;
+    spec.classIndex = kClassPicture;
+    spec.genus = kGenusPicture;
+    GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+    Picture* p = AsPicture(obj);
+    p->imageId = id;
+    p->placement = Affine2D{scale, 0, 0, 0, scale, 0};
+    Picture::RecomputeCorners(p);
+    return p;
+  }
+
+  // The picture carried through p -> midpoint of p and `anchor` (halving
+  // about the anchor), with n cells at the tolerance level.
+  Locus* Halved(Picture* picture, GObj* anchor, int32_t n, int32_t level = 0) {
+    driver = Pt(0, 0);
+    segment = Build(kRowSegment, {driver, anchor});
+    traced = Build(kRowMidpoint, {segment});
+    LocusBlock block;
+    block.sampleCount = n;
+    block.domainMode = kDomainBounded;
+    block.domainMax = 1.0;
+    GObj* obj = CreateObjectWithDefaults(kRowTransformPicture,
+                                         Block({traced, picture, driver, segment, traced}), 0,
+                                         &block, Params({0.6}), true, false, nullptr);
+    EXPECT_NE(obj, nullptr);
+    if (obj == nullptr) return nullptr;
+    EXPECT_TRUE(TransformedPicture::SetToleranceLevel(obj, level));
+    Eval(obj);
+    return AsLocus(obj);
+  }
+
+  static const PictureCell& CellAt(const Locus* l, int32_t i) {
+    return TransformedPicture::Cells(l)[i];
+  }
+  static std::vector<uint8_t> Bytes(const Locus* l) {
+    const auto* p = reinterpret_cast<const uint8_t*>(l->samples);
+    return {p, p + static_cast<size_t>(l->sampleCount) * sizeof(PictureCell)};
+  }
+
+  FakePictureImages images;
+  GObj* driver = nullptr;
+  GObj* segment = nullptr;
+  GObj* traced = nullptr;
+};
+
+TEST(TransformedPictureGrid, ColumnsAndRowsFollowTheShapeAndFitTheBuffer) {
+  struct Case {
+    int32_t w, h, n, columns, rows;
+  };
+  const Case cases[] = {
+      {400, 300, 1200, 40, 30},  // square cells of 10 pixels
+      {10, 1000, 100, 1, 100},   // tall: one column
+      {1000, 1, 10, 10, 1},      // wider than the cell count: limited to it
+      {300, 300, 1000, 31, 32},
+  };
+  for (const Case& c : cases) {
+    int32_t columns = 0;
+    int32_t rows = 0;
+    ASSERT_TRUE(TransformedPicture::GridFor(c.w, c.h, c.n, &columns, &rows)) << c.w;
+    EXPECT_EQ(columns, c.columns) << c.w << "x" << c.h;
+    EXPECT_EQ(rows, c.rows) << c.w << "x" << c.h;
+    EXPECT_LE(columns * rows, c.n);
+  }
+  int32_t columns = 0;
+  int32_t rows = 0;
+  EXPECT_FALSE(TransformedPicture::GridFor(0, 10, 100, &columns, &rows));
+  EXPECT_FALSE(TransformedPicture::GridFor(10, 10, 0, &columns, &rows));
+}
+
+TEST_F(TransformedPictureTest, ToleranceLevelsMapStoredValuesBack) {
+  Picture* picture = MakePicture(4, 4, {0xFF000000}, 10);
+  Locus* l = Halved(picture, Pt(0, 0), 16);
+  ASSERT_NE(l, nullptr);
+  const std::pair<double, int32_t> cases[] = {{0.0, 3},  {0.0005, 0}, {0.001, 0}, {0.1, 1},
+                                              {0.25, 1}, {0.3, 2},    {0.6, 2},   {5.0, 2}};
+  uint32_t words = 0;
+  for (const auto& [stored, level] : cases) {
+    StoreParameterDouble(SketchHeap::GetBlockData(l->params, &words), stored);
+    EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), level) << stored;
+  }
+  for (int32_t level = 0; level < kToleranceLevels; ++level) {
+    ASSERT_TRUE(TransformedPicture::SetToleranceLevel(l, level));
+    EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), level);
+  }
+  EXPECT_FALSE(TransformedPicture::SetToleranceLevel(l, 4));
+}
+
+TEST_F(TransformedPictureTest, AffineMappingGivesEveryCellInRowOrderedCorners) {
+  // 40 × 30 pixels drawn 4 times as large; halved: cells of 2 pixels.
+  std::vector<uint32_t> pixels(40 * 30);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) pixels[static_cast<size_t>(y * 40 + x)] = 0xFF000000u | x;
+  Picture* picture = MakePicture(40, 30, pixels, 4);
+  Locus* l = Halved(picture, Pt(0, 0), 1210);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->defined, 1);
+  EXPECT_EQ(l->screenRect, (ShortRect{0, 0, 80, 60}));
+  int32_t columns = 0;
+  int32_t rows = 0;
+  ASSERT_TRUE(TransformedPicture::GridSize(l, &columns, &rows));
+  ASSERT_EQ(columns, 40);
+  ASSERT_EQ(rows, 30);
+  for (int32_t i = 0; i < 1200; ++i) ASSERT_EQ(CellAt(l, i).valid, 1) << i;
+  for (int32_t i = 1200; i < 1210; ++i) EXPECT_EQ(CellAt(l, i).valid, 0) << i;
+  // Row 0 (even): upper-left, upper-right, lower-right, lower-left.
+  const PictureCell& even = CellAt(l, 3);
+  EXPECT_EQ(even.corners[0], (ScreenPoint{6, 0}));
+  EXPECT_EQ(even.corners[1], (ScreenPoint{8, 0}));
+  EXPECT_EQ(even.corners[2], (ScreenPoint{8, 2}));
+  EXPECT_EQ(even.corners[3], (ScreenPoint{6, 2}));
+  // Row 1 (odd): lower-left, lower-right, upper-right, upper-left.
+  const PictureCell& odd = CellAt(l, 40 + 3);
+  EXPECT_EQ(odd.corners[0], (ScreenPoint{6, 4}));
+  EXPECT_EQ(odd.corners[3], (ScreenPoint{6, 2}));
+  const CellQuad q = CellCorners(odd, 1);
+  EXPECT_EQ(q.upperRight, (ScreenPoint{8, 2}));
+  // The colour is the mean of the corners' samples: columns 3, 4, 4, 3.
+  EXPECT_EQ(even.colour, 0xFF000000u | 3);
+  // The driver and its chain end where they were.
+  EXPECT_DOUBLE_EQ(Pos(driver).x, 0);
+  EXPECT_DOUBLE_EQ(Pos(traced).x, 0);
+}
+
+TEST_F(TransformedPictureTest, UndefinedPointsInvalidateTheirCellsAndAllOfThemTheObject) {
+  Picture* picture = MakePicture(10, 10, {0xFF00FF00}, 4);
+  // The anchor far right: the right part of the picture maps beyond the
+  // screen range, the rest stays.
+  GObj* anchor = Pt(59970, 0);
+  Locus* l = Halved(picture, anchor, 100);
+  ASSERT_EQ(l->defined, 1);
+  // x = (4u + 59970) / 2 < 30000 only for u < 7.5: columns 0..6 of cells
+  // lie wholly inside.
+  for (int32_t c = 0; c < 10; ++c) EXPECT_EQ(CellAt(l, c).valid, c < 7 ? 1 : 0) << c;
+  AsPoint(anchor)->x = 70000;
+  Eval(anchor);
+  Eval(l);
+  EXPECT_EQ(l->defined, 0);
+}
+
+TEST_F(TransformedPictureTest, ColoursAreReadAgainOnlyWhenTheImageChanges) {
+  Picture* picture = MakePicture(8, 8, {0xFF112233}, 4);
+  GObj* anchor = Pt(0, 0);
+  Locus* l = Halved(picture, anchor, 64);
+  ASSERT_EQ(l->defined, 1);
+  EXPECT_EQ(CellAt(l, 9).colour, 0xFF112233u);
+  // The pixels change behind the store's back: moving the construction
+  // keeps the colours read before.
+  Fake(PictureStore::Get(picture->imageId)->handle)->pixels.assign(64, 0xFF445566);
+  AsPoint(anchor)->x = 10;
+  Eval(anchor);
+  Eval(l);
+  EXPECT_EQ(CellAt(l, 9).colour, 0xFF112233u);
+  EXPECT_EQ(CellAt(l, 9).corners[0].x, 5 + 4);
+  // A new image (new version) is read.
+  Picture::SetImage(picture,
+                    PictureStore::Intern(FakePictureImages::Solid(8, 8, 0x80AABBCC), true));
+  Eval(l);
+  EXPECT_EQ(CellAt(l, 9).colour, 0x80AABBCCu);
+}
+
+TEST_F(TransformedPictureTest, WithoutASamplerTheFirstEvaluationIsUndefined) {
+  SetPictureSamplerServices(PictureSamplerServices{});
+  Picture* picture = MakePicture(8, 8, {0xFF112233}, 4);
+  Locus* l = Halved(picture, Pt(0, 0), 64);
+  EXPECT_EQ(l->defined, 0);
+}
+
+TEST_F(TransformedPictureTest, AnyNumberOfWorkersGivesTheSameCells) {
+  std::vector<uint32_t> pixels(128 * 128);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<uint32_t>(i);
+  Picture* picture = MakePicture(128, 128, pixels, 3);
+  GObj* anchor = Pt(7, 3);
+  Locus* l = Halved(picture, anchor, 16384, 1);
+  ASSERT_EQ(l->defined, 1);
+  ASSERT_EQ(TransformedPictureEvaluation::SlicesFor(16384), 16);
+  std::vector<std::vector<uint8_t>> results;
+  std::vector<ShortRect> bounds;
+  for (int processors : {1, 2, 8}) {
+    UsePoolOf(processors);
+    // The colours are cached: this evaluation is split into slices.
+    AsPoint(anchor)->x = 31;
+    Eval(anchor);
+    Eval(l);
+    ASSERT_EQ(l->defined, 1);
+    results.push_back(Bytes(l));
+    bounds.push_back(l->screenRect);
+    std::memset(l->samples, 0, results.back().size() / 2);  // nothing left from the last run
+  }
+  EXPECT_TRUE(results[0] == results[1]);
+  EXPECT_TRUE(results[0] == results[2]);
+  EXPECT_EQ(bounds[0], bounds[1]);
+  EXPECT_EQ(bounds[0], bounds[2]);
+  EXPECT_EQ(Pos(driver).x, 0);
+}
+
+TEST_F(TransformedPictureTest, HitTestsFindValidCellsOnly) {
+  Picture* picture = MakePicture(20, 20, {0xFF000000}, 4);
+  Locus* l = Halved(picture, Pt(100, 100), 400);
+  ASSERT_EQ(l->defined, 1);
+  const PictureCell* cells = TransformedPicture::Cells(l);
+  // The image spans (50, 50)..(90, 90).
+  EXPECT_EQ(TransformedPicture::HitTestCellsPoint(cells, 400, ScreenPoint{60, 61}), 1);
+  EXPECT_EQ(TransformedPicture::HitTestCellsPoint(cells, 400, ScreenPoint{95, 61}), 0);
+  EXPECT_EQ(TransformedPicture::HitTestCellsRect(cells, 400, ShortRect{85, 85, 120, 120}), 1);
+  EXPECT_EQ(TransformedPicture::HitTestCellsRect(cells, 400, ShortRect{91, 40, 120, 120}), 0);
+  // A rectangle inside one cell touches no edge.
+  EXPECT_EQ(TransformedPicture::HitTestCellsRect(cells, 400, ShortRect{60, 60, 61, 61}), 0);
+  for (int32_t i = 0; i < 400; ++i) TransformedPicture::Cells(l)[i].valid = 0;
+  EXPECT_EQ(TransformedPicture::HitTestCellsPoint(cells, 400, ScreenPoint{60, 61}), 0);
+}
+
+struct Polylines {
+  std::vector<std::vector<PointD>> lines;
+};
+
+int32_t Collect(int32_t op, void* feeder, double x, double y, int32_t) {
+  auto* p = static_cast<Polylines*>(feeder);
+  if (op == 0) p->lines.push_back({PointD{x, y}});
+  if (op == 1) p->lines.back().push_back(PointD{x, y});
+  return 0;
+}
+
+TEST_F(TransformedPictureTest, WireframeRunsAlongTheEdgesAndBreaksAtInvalidCells) {
+  Picture* picture = MakePicture(8, 8, {0xFF000000}, 4);
+  Locus* l = Halved(picture, Pt(0, 0), 64);
+  ASSERT_EQ(l->defined, 1);
+  Polylines plain;
+  TransformedPicture::DrawWireframe(l, &Collect, &plain, 0);
+  ASSERT_EQ(plain.lines.size(), 4u);  // top, bottom, left, right
+  ASSERT_EQ(plain.lines[0].size(), 9u);
+  EXPECT_DOUBLE_EQ(plain.lines[0].front().x, 0);
+  EXPECT_DOUBLE_EQ(plain.lines[0].back().x, 16);
+  EXPECT_DOUBLE_EQ(plain.lines[1].front().y, 16);  // the lower edge
+  EXPECT_DOUBLE_EQ(plain.lines[3].front().x, 16);  // the right edge
+  Polylines detail;
+  TransformedPicture::DrawWireframe(l, &Collect, &detail, 1);
+  EXPECT_EQ(detail.lines.size(), 10u);  // edges, middles and quarters both ways
+  TransformedPicture::Cells(l)[3].valid = 0;
+  Polylines broken;
+  TransformedPicture::DrawWireframe(l, &Collect, &broken, 0);
+  ASSERT_EQ(broken.lines.size(), 5u);
+  EXPECT_EQ(broken.lines[0].size(), 4u);
+  EXPECT_EQ(broken.lines[1].size(), 5u);
+}
+
+}  // namespace
+}  // namespace vel::testing
