@@ -1,0 +1,99 @@
+// Evaluating a transformed picture of 1200 cells (and of 12 000) through a
+// chain of 20 objects, on one worker and on all of them, once its colours
+// are read (every frame of a drag).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "constructions/locus.h"
+#include "constructions/locus_setup.h"
+#include "constructions/picture.h"
+#include "constructions/picture_image_services.h"
+#include "constructions/picture_sampling.h"
+#include "constructions/picture_store.h"
+#include "engine/gobj_create.h"
+#include "engine/sketch_heap.h"
+#include "generated_sketch.h"
+#include "values/install.h"
+#include "values/worker_pool.h"
+
+namespace {
+
+using namespace vel;
+
+// The image stands for itself: only its id matters to the evaluation.
+PictureImage* const kImage = reinterpret_cast<PictureImage*>(uintptr_t{16});
+
+PictureSamplerServices FlatSampler() {
+  PictureSamplerServices s;
+  s.open = [](const PictureImage*) { return reinterpret_cast<PictureSampler*>(uintptr_t{16}); };
+  s.close = [](PictureSampler*) {};
+  s.selectRow = [](PictureSampler*, double) {};
+  s.sampleAt = [](const PictureSampler*, double u) {
+    return 0xFF000000u | static_cast<uint32_t>(u);
+  };
+  return s;
+}
+
+void UsePool(int processors) {
+  WorkerPool::ResetForTesting();
+  static int wanted = 0;
+  wanted = processors;
+  if (processors > 0) {
+    WorkerPoolHooks hooks;
+    hooks.processorCount = [] { return wanted; };
+    WorkerPool::SetHooksForTesting(hooks);
+  }
+}
+
+void BM_TransformedPicture(benchmark::State& state) {
+  UsePool(static_cast<int>(state.range(1)));
+  bench::BenchSketch sketch;
+  InstallValues();
+  PictureImageServices images;
+  images.free = [](PictureImage*) {};
+  SetPictureImageServices(images);
+  SetPictureSamplerServices(FlatSampler());
+  PictureStore::Create();
+  PictureInitData init{400, 300, 400, 300};
+  ObjectSpec spec;
+  spec.classIndex = kClassPicture;
+  spec.genus = kGenusPicture;
+  GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+  Picture* picture = AsPicture(obj);
+  picture->imageId = PictureStore::Intern(PictureEntry{kImage, 400, 300}, true);
+  picture->placement = Affine2D::Translation(100, 100);
+  Picture::RecomputeCorners(picture);
+  GObj* driver = bench::FreePoint(0, 0);
+  GObj* at = driver;
+  for (int32_t i = 0; i < 10; ++i) {
+    GObj* segment = bench::Make(kRowSegment, {at, bench::FreePoint(900 + 10 * i, 50 + 7 * i)});
+    at = bench::Make(kRowMidpoint, {segment});
+  }
+  GObj* locus = CreateLocus(picture, true, at, driver, nullptr);
+  const auto cells = static_cast<int32_t>(state.range(0));
+  if (locus == nullptr || !LocusSetSampleCount(locus, cells)) {
+    state.SkipWithError("no transformed picture");
+    return;
+  }
+  GObj::Recompute(locus, nullptr, false);  // reads the colours
+  for (auto _ : state) {
+    GObj::Recompute(locus, nullptr, false);
+    benchmark::DoNotOptimize(AsLocus(locus)->samples);
+  }
+  if (locus->defined == 0) state.SkipWithError("the transformed picture is undefined");
+  state.counters["workers"] = WorkerPool::WorkerCount();
+  state.SetItemsProcessed(state.iterations() * cells);
+  WorkerPool::ResetForTesting();
+  SetPictureSamplerServices(PictureSamplerServices{});
+}
+BENCHMARK(BM_TransformedPicture)
+    ->ArgNames({"cells", "processors"})
+    ->Args({1200, 1})
+    ->Args({1200, 0})
+    ->Args({12000, 1})
+    ->Args({12000, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
