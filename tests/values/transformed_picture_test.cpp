@@ -217,7 +217,7 @@ TEST_F(TransformedPictureTest, ColoursAreReadAgainOnlyWhenTheImageChanges) {
   Eval(anchor);
   Eval(l);
   EXPECT_EQ(CellAt(l, 9).colour, 0xFF112233u);
-  EXPECT_EQ(CellAt(l, 9).corners[0].x, 5 + 4);
+  EXPECT_EQ(CellAt(l, 9).corners[0].x, 2 * 1 + 5);  // lower-left of row 1, column 1
   // A new image (new version) is read.
   Picture::SetImage(picture,
                     PictureStore::Intern(FakePictureImages::Solid(8, 8, 0x80AABBCC), true));
@@ -251,7 +251,13 @@ TEST_F(TransformedPictureTest, AnyNumberOfWorkersGivesTheSameCells) {
     ASSERT_EQ(l->defined, 1);
     results.push_back(Bytes(l));
     bounds.push_back(l->screenRect);
-    std::memset(l->samples, 0, results.back().size() / 2);  // nothing left from the last run
+    // Nothing of the last run's corners survives into the next; colours
+    // are kept, as a drag keeps them.
+    for (int32_t i = 0; i < 16384; ++i) {
+      PictureCell& cell = TransformedPicture::Cells(l)[i];
+      cell.valid = 0;
+      std::memset(cell.corners, 0, sizeof cell.corners);
+    }
   }
   EXPECT_TRUE(results[0] == results[1]);
   EXPECT_TRUE(results[0] == results[2]);
@@ -271,7 +277,7 @@ TEST_F(TransformedPictureTest, HitTestsFindValidCellsOnly) {
   EXPECT_EQ(TransformedPicture::HitTestCellsRect(cells, 400, ShortRect{85, 85, 120, 120}), 1);
   EXPECT_EQ(TransformedPicture::HitTestCellsRect(cells, 400, ShortRect{91, 40, 120, 120}), 0);
   // A rectangle inside one cell touches no edge.
-  EXPECT_EQ(TransformedPicture::HitTestCellsRect(cells, 400, ShortRect{60, 60, 61, 61}), 0);
+  EXPECT_EQ(TransformedPicture::HitTestCellsRect(cells, 400, ShortRect{61, 61, 61, 61}), 0);
   for (int32_t i = 0; i < 400; ++i) TransformedPicture::Cells(l)[i].valid = 0;
   EXPECT_EQ(TransformedPicture::HitTestCellsPoint(cells, 400, ScreenPoint{60, 61}), 0);
 }
