@@ -158,10 +158,11 @@ TEST_F(TransformedPictureTest, AffineMappingGivesEveryCellInRowOrderedCorners) {
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 40; ++x) pixels[static_cast<size_t>(y * 40 + x)] = 0xFF000000u | x;
   Picture* picture = MakePicture(40, 30, pixels, 4);
-  Locus* l = Halved(picture, Pt(0, 0), 1210);
+  // Halved toward (200, 100): pixel (u, v) lands on (2u + 100, 2v + 50).
+  Locus* l = Halved(picture, Pt(200, 100), 1210);
   ASSERT_NE(l, nullptr);
   ASSERT_EQ(l->defined, 1);
-  EXPECT_EQ(l->screenRect, (ShortRect{0, 0, 80, 60}));
+  EXPECT_EQ(l->screenRect, (ShortRect{100, 50, 180, 110}));
   int32_t columns = 0;
   int32_t rows = 0;
   ASSERT_TRUE(TransformedPicture::GridSize(l, &columns, &rows));
@@ -171,21 +172,21 @@ TEST_F(TransformedPictureTest, AffineMappingGivesEveryCellInRowOrderedCorners) {
   for (int32_t i = 1200; i < 1210; ++i) EXPECT_EQ(CellAt(l, i).valid, 0) << i;
   // Row 0 (even): upper-left, upper-right, lower-right, lower-left.
   const PictureCell& even = CellAt(l, 3);
-  EXPECT_EQ(even.corners[0], (ScreenPoint{6, 0}));
-  EXPECT_EQ(even.corners[1], (ScreenPoint{8, 0}));
-  EXPECT_EQ(even.corners[2], (ScreenPoint{8, 2}));
-  EXPECT_EQ(even.corners[3], (ScreenPoint{6, 2}));
+  EXPECT_EQ(even.corners[0], (ScreenPoint{106, 50}));
+  EXPECT_EQ(even.corners[1], (ScreenPoint{108, 50}));
+  EXPECT_EQ(even.corners[2], (ScreenPoint{108, 52}));
+  EXPECT_EQ(even.corners[3], (ScreenPoint{106, 52}));
   // Row 1 (odd): lower-left, lower-right, upper-right, upper-left.
   const PictureCell& odd = CellAt(l, 40 + 3);
-  EXPECT_EQ(odd.corners[0], (ScreenPoint{6, 4}));
-  EXPECT_EQ(odd.corners[3], (ScreenPoint{6, 2}));
+  EXPECT_EQ(odd.corners[0], (ScreenPoint{106, 54}));
+  EXPECT_EQ(odd.corners[3], (ScreenPoint{106, 52}));
   const CellQuad q = CellCorners(odd, 1);
-  EXPECT_EQ(q.upperRight, (ScreenPoint{8, 2}));
+  EXPECT_EQ(q.upperRight, (ScreenPoint{108, 52}));
   // The colour is the mean of the corners' samples: columns 3, 4, 4, 3.
   EXPECT_EQ(even.colour, 0xFF000000u | 3);
   // The driver and its chain end where they were.
   EXPECT_DOUBLE_EQ(Pos(driver).x, 0);
-  EXPECT_DOUBLE_EQ(Pos(traced).x, 0);
+  EXPECT_DOUBLE_EQ(Pos(traced).x, 100);
 }
 
 TEST_F(TransformedPictureTest, UndefinedPointsInvalidateTheirCellsAndAllOfThemTheObject) {
@@ -249,6 +250,7 @@ TEST_F(TransformedPictureTest, AnyNumberOfWorkersGivesTheSameCells) {
     Eval(anchor);
     Eval(l);
     ASSERT_EQ(l->defined, 1);
+    if (processors == 8) EXPECT_GT(WorkerPool::WorkerCount(), 1);
     results.push_back(Bytes(l));
     bounds.push_back(l->screenRect);
     // Nothing of the last run's corners survives into the next; colours
@@ -256,7 +258,7 @@ TEST_F(TransformedPictureTest, AnyNumberOfWorkersGivesTheSameCells) {
     for (int32_t i = 0; i < 16384; ++i) {
       PictureCell& cell = TransformedPicture::Cells(l)[i];
       cell.valid = 0;
-      std::memset(cell.corners, 0, sizeof cell.corners);
+      for (ScreenPoint& corner : cell.corners) corner = ScreenPoint{};
     }
   }
   EXPECT_TRUE(results[0] == results[1]);
@@ -295,16 +297,16 @@ int32_t Collect(int32_t op, void* feeder, double x, double y, int32_t) {
 
 TEST_F(TransformedPictureTest, WireframeRunsAlongTheEdgesAndBreaksAtInvalidCells) {
   Picture* picture = MakePicture(8, 8, {0xFF000000}, 4);
-  Locus* l = Halved(picture, Pt(0, 0), 64);
+  Locus* l = Halved(picture, Pt(100, 100), 64);  // spans (50, 50)..(66, 66)
   ASSERT_EQ(l->defined, 1);
   Polylines plain;
   TransformedPicture::DrawWireframe(l, &Collect, &plain, 0);
   ASSERT_EQ(plain.lines.size(), 4u);  // top, bottom, left, right
   ASSERT_EQ(plain.lines[0].size(), 9u);
-  EXPECT_DOUBLE_EQ(plain.lines[0].front().x, 0);
-  EXPECT_DOUBLE_EQ(plain.lines[0].back().x, 16);
-  EXPECT_DOUBLE_EQ(plain.lines[1].front().y, 16);  // the lower edge
-  EXPECT_DOUBLE_EQ(plain.lines[3].front().x, 16);  // the right edge
+  EXPECT_DOUBLE_EQ(plain.lines[0].front().x, 50);
+  EXPECT_DOUBLE_EQ(plain.lines[0].back().x, 66);
+  EXPECT_DOUBLE_EQ(plain.lines[1].front().y, 66);  // the lower edge
+  EXPECT_DOUBLE_EQ(plain.lines[3].front().x, 66);  // the right edge
   Polylines detail;
   TransformedPicture::DrawWireframe(l, &Collect, &detail, 1);
   EXPECT_EQ(detail.lines.size(), 10u);  // edges, middles and quarters both ways
