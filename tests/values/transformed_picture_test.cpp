@@ -250,7 +250,9 @@ TEST_F(TransformedPictureTest, AnyNumberOfWorkersGivesTheSameCells) {
     Eval(anchor);
     Eval(l);
     ASSERT_EQ(l->defined, 1);
-    if (processors == 8) EXPECT_GT(WorkerPool::WorkerCount(), 1);
+    if (processors == 8) {
+      EXPECT_GT(WorkerPool::WorkerCount(), 1);
+    }
     results.push_back(Bytes(l));
     bounds.push_back(l->screenRect);
     // Nothing of the last run's corners survives into the next; colours
