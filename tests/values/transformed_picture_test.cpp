@@ -12,6 +12,7 @@
 #include "constructions/picture.h"
 #include "constructions/picture_sampling.h"
 #include "constructions/picture_store.h"
+#include "engine/services/draw_services.h"
 #include "fake_picture_images.h"
 #include "locus_test_support.h"
 #include "values/transformed_picture_eval.h"
@@ -132,6 +133,21 @@ TEST(TransformedPictureGrid, ColumnsAndRowsFollowTheShapeAndFitTheBuffer) {
   int32_t rows = 0;
   EXPECT_FALSE(TransformedPicture::GridFor(0, 10, 100, &columns, &rows));
   EXPECT_FALSE(TransformedPicture::GridFor(10, 10, 0, &columns, &rows));
+}
+
+TEST(TransformedPictureOutput, CellCornersAreOffsetScaledRoundedAndClamped) {
+  PictureCell cell{1, {{5, -3}, {20000, 0}, {-20000, 7}, {0, 0}}, 0xFF000000};
+  OutputTransform m;
+  m.scale = 2.5;
+  m.offsetX = 10;
+  m.offsetY = -1;
+  TransformedPicture::ScaleCellForOutput(&cell, m);
+  EXPECT_EQ(cell.corners[0], (ScreenPoint{38, -10}));  // 37.5 rounds up, -10
+  EXPECT_EQ(cell.corners[1], (ScreenPoint{30000, -2}));
+  EXPECT_EQ(cell.corners[2], (ScreenPoint{-30000, 15}));
+  EXPECT_EQ(cell.corners[3], (ScreenPoint{25, -2}));  // -2.5 rounds up to -2
+  EXPECT_EQ(cell.valid, 1);
+  EXPECT_EQ(cell.colour, 0xFF000000u);
 }
 
 TEST_F(TransformedPictureTest, ToleranceLevelsMapStoredValuesBack) {
