@@ -1,5 +1,6 @@
 #include "render/gl_back_buffer.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -46,6 +47,8 @@ bool MakeContext(GlState* s) {
   if (!fbo) return false;
   s->context = std::move(context);
   s->surface = std::move(surface);
+  // The context and surface must go before the application does.
+  qAddPostRoutine(&GlBackBuffer::Destroy);
   return true;
 }
 
