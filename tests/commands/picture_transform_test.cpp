@@ -67,6 +67,7 @@ TEST_F(PictureTransformTest, RotatedPictureSharesTheImageAndTurnsItsCorners) {
   SetMark(kSlotCentre, Pt(100, 100), nullptr, false);
   ClearSelection();
   SelectObject(picture);
+  const ObjRef last = sketch->lastObject;
   ASSERT_EQ(RunTransformDialog(kTransformCommandRotate), 1);
   GObj* image = ObjectAt(sketch->lastObject);
   ASSERT_TRUE(IsPicture(image));
@@ -80,8 +81,9 @@ TEST_F(PictureTransformTest, RotatedPictureSharesTheImageAndTurnsItsCorners) {
   Picture::RecomputeCorners(picture);
   Eval(image);
   ExpectCorners(image, {{0, 195}, {0, 175}, {10, 175}, {10, 195}});
+  // One step, which undo takes back.
   ASSERT_EQ(StepUndoRedo(true), 0);
-  EXPECT_EQ(PictureStore::RefCount(picture->imageId), 1);
+  EXPECT_EQ(sketch->lastObject, last);
 }
 
 TEST_F(PictureTransformTest, ReflectedPictureMirrorsItsCorners) {
