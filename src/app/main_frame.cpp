@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>

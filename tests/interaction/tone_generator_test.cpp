@@ -37,7 +37,7 @@ class LambdaTone final : public ToneFunction {
   uint32_t* change_;
 };
 
-struct Write {
+struct WrittenBuffer {
   std::vector<int16_t> frames;
   int32_t tag;
 };
@@ -53,7 +53,7 @@ class RecordingDevice final : public AudioDevice {
   void SetCompletion(Completion completion) override { done = std::move(completion); }
 
   int32_t id;
-  std::vector<Write> writes;
+  std::vector<WrittenBuffer> writes;
   int32_t resets = 0;
   bool failWrites = false;
   Completion done;
