@@ -1,6 +1,7 @@
 #include "app/motion_wiring.h"
 
 #include "app/motion_bar.h"
+#include "app/status_hint.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "document/preferences.h"
@@ -8,6 +9,7 @@
 #include "engine/sketch.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"
+#include "interaction/pointer_handlers.h"
 
 namespace vel {
 namespace {
@@ -27,6 +29,13 @@ void FollowSpeedPreference() {
   SetSpeedUnit(AppPreferences().motionSpeed);
 }
 
+// The pointer's hints about what a gesture would do go to the status bar.
+class PointerHints final : public StatusHintHandler {
+ public:
+  void ShowHint(int32_t index, GObj* /*obj*/) override { RequestStatusHint(index); }
+};
+PointerHints g_pointerHints;
+
 bool HasSelection() {
   const Sketch* sketch = CurrentSketch();
   return sketch != nullptr && ObjectAt(sketch->selectionHead) != nullptr;
@@ -37,6 +46,7 @@ bool HasSelection() {
 void InstallMotionWiring() {
   InstallMotions();
   FollowSpeedPreference();
+  ThePointerHandlers().statusHints.Install(&g_pointerHints);
   SetCommandAction(kActionAnimate, [](int32_t) {
     FollowSpeedPreference();
     DoMotionCommand(0);
