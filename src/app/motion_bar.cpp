@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSpinBox>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <vector>
 
@@ -128,7 +129,7 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   targetButton_ = new QToolButton(this);
   targetButton_->setObjectName(QStringLiteral("MotionTarget"));
   targetButton_->setFixedWidth(kTargetButtonWidth);
-  targetButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  targetButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   targetButton_->setStatusTip(Status(kMotionBarTarget));
   targetButton_->setToolTip(Tip(kMotionBarTarget));
   connect(targetButton_, &QToolButton::clicked, this, [this] { OpenTargetMenu(-1); });
@@ -148,6 +149,10 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   addSeparator();
   reverse_ = command(kMotionBarReverse);
   pause_ = command(kMotionBarPause);
+  animate_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  stop_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  reverse_->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+  pause_->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
   pause_->setCheckable(true);
   animate_->setCheckable(true);
   addSeparator();
@@ -166,16 +171,17 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   connect(speed_, &QLineEdit::returnPressed, this, [this] { ApplySpeedText(); });
   addWidget(speed_);
 
-  spin_ = new QSpinBox(this);
+  // A bare pair of arrows, as small as the field beside it.
+  spin_ = new QScrollBar(Qt::Vertical, this);
   spin_->setObjectName(QStringLiteral("MotionSpin"));
   spin_->setRange(0, kSpinRange);
+  spin_->setSingleStep(1);
+  spin_->setPageStep(1);
   spin_->setValue(kSpinRest);
-  spin_->setFixedWidth(16 + spin_->sizeHint().height());
-  spin_->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  spin_->setFixedSize(16, 26);
   spin_->setStatusTip(Status(kMotionBarSpin));
   spin_->setToolTip(Tip(kMotionBarSpin));
-  // Up raises the value: the position counts the other way, lower is faster.
-  connect(spin_, &QSpinBox::valueChanged, this, [this](int value) { SpinTo(kSpinRange - value); });
+  connect(spin_, &QScrollBar::valueChanged, this, [this](int value) { SpinTo(value); });
   addWidget(spin_);
 
   for (int32_t i = 0; i < kMotionBarControlCount; ++i) state_.controls[i] = kControlDisabled;
@@ -232,8 +238,8 @@ void MotionBar::UpdateControl(int32_t index) {
     }
     case 6:
       targetButton_->setEnabled(enabled);
-      targetButton_->setPopupMode(enabled ? QToolButton::MenuButtonPopup
-                                          : QToolButton::DelayedPopup);
+      // A drop arrow while there are moving objects to choose from.
+      targetButton_->setArrowType(enabled ? Qt::DownArrow : Qt::NoArrow);
       UpdateTargetText();
       break;
     default:
@@ -266,7 +272,11 @@ void MotionBar::UpdateTargetText() {
 void MotionBar::RunCommand(int32_t id) {
   FlushCommandRefresh();
   Refresh();
-  const int32_t action = MotionCommandToAction(id);
+  // The speed commands' table entry names Animate; they speed up and slow
+  // down as their texts say.
+  int32_t action = MotionCommandToAction(id);
+  if (id == kMotionBarFaster) action = 3;
+  if (id == kMotionBarSlower) action = 4;
   QAction* button = CommandAction(id);
   const bool enabled = button != nullptr ? button->isEnabled() : action >= 0;
   if (enabled && id != kMotionBarTarget && action >= 0) {
@@ -323,7 +333,7 @@ void MotionBar::SpinTo(int position) {
   lastSpin_ = kSpinRest;
   {
     const QSignalBlocker block(spin_);
-    spin_->setValue(kSpinRange - kSpinRest);
+    spin_->setValue(kSpinRest);
   }
   GiveFocusBack();
   Refresh();

@@ -16,7 +16,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QSpinBox;
+class QScrollBar;
 class QToolButton;
 
 namespace vel {
@@ -36,7 +36,7 @@ class MotionBar : public QToolBar {
   // Applies the speed field: a positive number sets the targeted motions'
   // speed; anything else beeps and puts the last text back.
   void ApplySpeedText();
-  // A spin step to a position of 0..200 (lower is faster).
+  // The spin moved to a position of 0..200: up (lower) is faster.
   void SpinTo(int position);
   // Opens the target menu (command 3196); chooses the item when asked
   // (tests), -1 pops it up for the user.
@@ -44,7 +44,7 @@ class MotionBar : public QToolBar {
 
   QToolButton* TargetButton() const { return targetButton_; }
   QLineEdit* SpeedField() const { return speed_; }
-  QSpinBox* Spin() const { return spin_; }
+  QScrollBar* Spin() const { return spin_; }
   QAction* CommandAction(int32_t id) const;
   const MotionBarState& State() const { return state_; }
 
@@ -62,7 +62,7 @@ class MotionBar : public QToolBar {
   QToolButton* targetButton_ = nullptr;
   QLabel* speedLabel_ = nullptr;
   QLineEdit* speed_ = nullptr;
-  QSpinBox* spin_ = nullptr;
+  QScrollBar* spin_ = nullptr;
   QAction* animate_ = nullptr;
   QAction* stop_ = nullptr;
   QAction* pause_ = nullptr;

@@ -4,7 +4,7 @@
 // a moving object, and Stop ends the motion.
 #include <QAction>
 #include <QLineEdit>
-#include <QSpinBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -151,13 +151,21 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
 
   // The spin's up arrow makes every motion faster by the cube root of 2,
-  // and rests in the middle again.
-  bar->Spin()->stepUp();
+  // and the spin rests in the middle again.
+  bar->Spin()->triggerAction(QAbstractSlider::SliderSingleStepSub);
   SetCurrentSketch(sketch, nullptr);
   EXPECT_EQ(bar->Spin()->value(), 100);
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.3…2.5"));
-  bar->Spin()->stepDown();
+  bar->Spin()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
+  // The speed commands slow down and speed up; they animate nothing new.
+  bar->RunCommand(kMotionBarSlower);
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("0.79…1.6"));
+  bar->RunCommand(kMotionBarFaster);
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
+  EXPECT_EQ(CountRunningMotions(), 2);
 
   // Pause checks its button; Stop ends every motion.
   bar->CommandAction(kMotionBarPause)->trigger();
