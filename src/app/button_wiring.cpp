@@ -25,6 +25,7 @@
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
+#include "interaction/audio_sink.h"
 #include "interaction/hit_testing.h"
 #include "interaction/motion_button_link.h"
 #include "interaction/motion_create.h"

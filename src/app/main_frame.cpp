@@ -236,7 +236,9 @@ void MainFrame::CreateBars() {
 
   // Qt floats a tool bar only by the user's drag, so the motion controller
   // starts docked at the bottom instead of floating near the corner.
-  motionBar_ = new vel::MotionBar(this);
+  auto* motionBar = new vel::MotionBar(this);
+  motionBar->SetBeep([this] { Beep(); });
+  motionBar_ = motionBar;
   motionBar_->setObjectName(QStringLiteral("MotionBar"));
   motionBar_->setProperty(kBarIdProperty, kMotionBarId);
   motionBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);

@@ -14,7 +14,6 @@
 #include <QToolButton>
 #include <vector>
 
-#include "app/main_frame.h"
 #include "commands/command_rows.h"
 #include "document/preferences.h"
 #include "engine/dirty_rect.h"
@@ -61,7 +60,7 @@ constexpr CommandText kCommandTexts[] = {
     {kMotionBarSpin, "增加或减少目标对象的速度\n加速/减速"},
 };
 
-QString Status(int32_t id) {
+QString StatusTextOf(int32_t id) {
   for (const CommandText& c : kCommandTexts) {
     if (c.id == id) return QString::fromUtf8(c.text).section(QLatin1Char('\n'), 0, 0);
   }
@@ -122,15 +121,12 @@ QString ObjectItemText(GObj* obj) {
 MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   setWindowTitle(QString::fromUtf8(kTitle));
   g_bar = this;
-  connect(this, &QObject::destroyed, [this] {
-    if (g_bar == this) g_bar = nullptr;
-  });
 
   targetButton_ = new QToolButton(this);
   targetButton_->setObjectName(QStringLiteral("MotionTarget"));
   targetButton_->setFixedWidth(kTargetButtonWidth);
   targetButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  targetButton_->setStatusTip(Status(kMotionBarTarget));
+  targetButton_->setStatusTip(StatusTextOf(kMotionBarTarget));
   targetButton_->setToolTip(Tip(kMotionBarTarget));
   connect(targetButton_, &QToolButton::clicked, this, [this] { OpenTargetMenu(-1); });
   addWidget(targetButton_);
@@ -139,7 +135,7 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   auto command = [this](int32_t id) {
     QAction* action = addAction(Tip(id));
     action->setData(id);
-    action->setStatusTip(Status(id));
+    action->setStatusTip(StatusTextOf(id));
     action->setToolTip(Tip(id));
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     return action;
@@ -165,7 +161,7 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   font.setPixelSize(14);
   speed_->setFont(font);
   speed_->setFixedHeight(QFontMetrics(font).height() + 7);
-  speed_->setStatusTip(Status(kMotionBarSpeed));
+  speed_->setStatusTip(StatusTextOf(kMotionBarSpeed));
   speed_->setToolTip(Tip(kMotionBarSpeed));
   speed_->installEventFilter(this);
   connect(speed_, &QLineEdit::returnPressed, this, [this] { ApplySpeedText(); });
@@ -179,12 +175,16 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   spin_->setPageStep(1);
   spin_->setValue(kSpinRest);
   spin_->setFixedSize(16, 26);
-  spin_->setStatusTip(Status(kMotionBarSpin));
+  spin_->setStatusTip(StatusTextOf(kMotionBarSpin));
   spin_->setToolTip(Tip(kMotionBarSpin));
   connect(spin_, &QScrollBar::valueChanged, this, [this](int value) { SpinTo(value); });
   addWidget(spin_);
 
   for (int32_t i = 0; i < kMotionBarControlCount; ++i) state_.controls[i] = kControlDisabled;
+}
+
+MotionBar::~MotionBar() {
+  if (g_bar == this) g_bar = nullptr;
 }
 
 QAction* MotionBar::CommandAction(int32_t id) const {
@@ -292,6 +292,11 @@ void MotionBar::RunCommand(int32_t id) {
 
 void MotionBar::ApplySpeedText() {
   if (applying_) return;
+  // Leaving the field untouched applies nothing (a range cannot be read).
+  if (!speed_->isModified() && (showingRange_ || speed_->text() == Q(lastSpeedText_))) {
+    editing_ = false;
+    return;
+  }
   applying_ = true;
   bool ok = false;
   QString text = speed_->text().trimmed();
@@ -302,8 +307,8 @@ void MotionBar::ApplySpeedText() {
     editing_ = false;
     Refresh();
   } else {
-    if (MainFrame* frame = MainFrame::Instance()) {
-      frame->Beep();
+    if (beep_) {
+      beep_();
     } else {
       QApplication::beep();
     }

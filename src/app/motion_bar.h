@@ -8,7 +8,9 @@
 #include <QToolBar>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "interaction/motion_bar_state.h"
 
@@ -28,6 +30,9 @@ class MotionBar : public QToolBar {
 
  public:
   explicit MotionBar(QWidget* parent);
+  ~MotionBar() override;
+  // How the bar beeps at a speed it cannot take (the frame's beep).
+  void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 
   // Reads the motions of the current sketch and applies every control's state.
   void Refresh();
@@ -78,6 +83,7 @@ class MotionBar : public QToolBar {
   uint8_t highlightedFlags_ = 0;
   int32_t highlightedHidden_ = 0;
   MotionBarState state_;
+  std::function<void()> beep_;
 };
 
 // The main frame's bar, or null.
