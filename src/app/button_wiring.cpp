@@ -25,12 +25,15 @@
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
+#include "interaction/audio_sink.h"
 #include "interaction/hit_testing.h"
 #include "interaction/motion_button_link.h"
 #include "interaction/motion_create.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_params.h"
 #include "interaction/pointer_handlers.h"
+#include "interaction/sound_check.h"
+#include "interaction/tone_generator.h"
 #include "render/button_draw.h"
 #include "text/labels.h"
 #include "text/text_layout.h"
@@ -131,6 +134,23 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     vel::SetLabelByUser(button, caption, true);
   }
   void ShowMessage(Status code) override { ShowEngineMessage(code, 0); }
+  Status CreateTonePlayer(GObj* first, GObj* second, void** player) override {
+    *player = nullptr;
+    std::unique_ptr<ToneFunction> left(NewCalculationToneFunction(first));
+    std::unique_ptr<ToneFunction> right(second != nullptr ? NewCalculationToneFunction(second)
+                                                          : nullptr);
+    if (left == nullptr) return kStatusSoundProblem;
+    ToneGenerator* generator = nullptr;
+    const Status code = CreateToneGenerator(std::move(right), std::move(left), &generator);
+    *player = generator;
+    return code;
+  }
+  void CloseTonePlayer(void* player) override {
+    CloseAndFreeToneGenerator(static_cast<ToneGenerator*>(player));
+  }
+  void PollTonePlayer(void* player) override {
+    PollToneGenerator(static_cast<ToneGenerator*>(player));
+  }
 };
 
 class ButtonServices final : public ActionButtonServices {
@@ -262,6 +282,14 @@ void ActionButtonCommand(int32_t kind) {
           ShowEngineMessage(150, 0);
           return;
         }
+      }
+      break;
+    case kButtonSoundOne:
+    case kButtonSoundTwo:
+      // A warning about the function may stop the button being made.
+      if (!targets.empty() &&
+          !ConfirmSoundFunction(targets[0], targets.size() > 1 ? targets[1] : nullptr)) {
+        return;
       }
       break;
     default:

@@ -1,5 +1,6 @@
 #include "app/census_wiring.h"
 
+#include "app/motion_bar.h"
 #include "commands/census_host.h"
 #include "interaction/motion_list.h"
 
@@ -8,6 +9,10 @@ namespace {
 
 class AppCensusHost final : public CensusHost {
  public:
+  bool MotionControllerShown() override { return MotionBarShown(); }
+  void RefreshMotionControllerControls() override {
+    if (MotionBar* bar = TheMotionBar()) bar->Refresh();
+  }
   bool MotionsRunning() override { return CountRunningMotions() > 0; }
   bool MotionsPaused() override { return vel::MotionsPaused(); }
   bool AnyDocumentMotion() override { return AnySketchHasMotions(); }

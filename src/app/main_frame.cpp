@@ -34,6 +34,7 @@
 #include "app/help_menu.h"
 #include "app/idle_work.h"
 #include "app/menu_qt.h"
+#include "app/motion_bar.h"
 #include "app/open_document_names.h"
 #include "app/picture_drop.h"
 #include "app/single_instance.h"
@@ -235,7 +236,11 @@ void MainFrame::CreateBars() {
 
   // Qt floats a tool bar only by the user's drag, so the motion controller
   // starts docked at the bottom instead of floating near the corner.
-  motionBar_ = MakeBar(this, "MotionBar", kMotionBarId);
+  auto* motionBar = new vel::MotionBar(this);
+  motionBar->SetBeep([this] { Beep(); });
+  motionBar_ = motionBar;
+  motionBar_->setObjectName(QStringLiteral("MotionBar"));
+  motionBar_->setProperty(kBarIdProperty, kMotionBarId);
   motionBar_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
   addToolBar(Qt::BottomToolBarArea, motionBar_);
   motionBar_->hide();

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "app/app_command_host.h"
+#include "app/audio_output.h"
 #include "app/button_wiring.h"
 #include "app/calculator_wiring.h"
 #include "app/caption_wiring.h"
@@ -314,6 +315,8 @@ void RegisterModules() {
   // with the arrow tool, the timed list on the frame tick, page links
   // around load and save; animate and move buttons run the motions.
   InstallButtonWiring();
+  // Sound buttons play on the audio output (a null output without one).
+  InstallAudioOutput();
   // Preferences and the preference file (the engine reads them as it starts).
   InstallPreferenceServices();
   // The string catalogue and command states; the state programs need the

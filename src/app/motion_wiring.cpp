@@ -1,11 +1,15 @@
 #include "app/motion_wiring.h"
 
+#include "app/motion_bar.h"
+#include "app/status_hint.h"
+#include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "document/preferences.h"
 #include "engine/engine_context.h"
 #include "engine/sketch.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"
+#include "interaction/pointer_handlers.h"
 
 namespace vel {
 namespace {
@@ -16,12 +20,21 @@ constexpr int32_t kActionScaleSpeed = 20;
 constexpr int32_t kActionStopMotions = 33;
 constexpr int32_t kActionTogglePause = 34;
 constexpr int32_t kActionStopEverywhere = 45;
+constexpr int32_t kActionShowMotionBar = 49;
+constexpr int32_t kShowMotionBarRecord = 105;
 
 // The speed unit follows the preference each time a command starts or
 // changes motions.
 void FollowSpeedPreference() {
   SetSpeedUnit(AppPreferences().motionSpeed);
 }
+
+// The pointer's hints about what a gesture would do go to the status bar.
+class PointerHints final : public StatusHintHandler {
+ public:
+  void ShowHint(int32_t index, GObj* /*obj*/) override { RequestStatusHint(index); }
+};
+PointerHints g_pointerHints;
 
 bool HasSelection() {
   const Sketch* sketch = CurrentSketch();
@@ -33,10 +46,19 @@ bool HasSelection() {
 void InstallMotionWiring() {
   InstallMotions();
   FollowSpeedPreference();
+  ThePointerHandlers().statusHints.Install(&g_pointerHints);
   SetCommandAction(kActionAnimate, [](int32_t) {
     FollowSpeedPreference();
     DoMotionCommand(0);
+    // The controller comes up with the first animation when the menus offer
+    // to show and hide it.
+    if (CountRunningMotions() > 0 && !MotionBarShown() &&
+        FindCommandRow(kShowMotionBarRecord) >= 0) {
+      ShowMotionBar(true);
+    }
   });
+  // 1 shows the motion controller, 0 hides it.
+  SetCommandAction(kActionShowMotionBar, [](int32_t show) { ShowMotionBar(show != 0); });
   // Bit 0: only the selection's motions; bit 1: faster.
   SetCommandAction(kActionScaleSpeed, [](int32_t argument) {
     ScaleAnimationSpeed((argument & 1) != 0 && HasSelection(), (argument & 2) != 0);

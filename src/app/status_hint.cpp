@@ -1,5 +1,9 @@
 #include "app/status_hint.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/services/command_services.h"
 #include "engine/timers.h"
 
 namespace vel {
@@ -39,7 +43,21 @@ void ShowNowOrLater(bool showNow) {
   }
 }
 
+constexpr int32_t kHintList = 16;
+constexpr int32_t kHintCapacity = 256;  // 255 characters and the end
+
+void StatusHintText(void* data, std::u16string* text) {
+  char16_t buffer[kHintCapacity];
+  const auto entry = static_cast<int32_t>(reinterpret_cast<intptr_t>(data));
+  const int32_t n = CommandSvc().LoadListString(kHintList, entry, buffer, kHintCapacity);
+  text->assign(buffer, static_cast<size_t>(std::max(n, 0)));
+}
+
 }  // namespace
+
+void RequestStatusHint(int32_t n) {
+  SetStatusProvider(&StatusHintText, reinterpret_cast<void*>(static_cast<intptr_t>(n)), false);
+}
 
 void SetStatusTextSink(StatusTextSink sink) {
   g_hint.sink = sink;

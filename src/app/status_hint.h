@@ -16,6 +16,9 @@ void SetStatusTextSink(StatusTextSink sink);
 void SetStatusText(const std::u16string& text);
 
 void SetStatusProvider(StatusHintProvider provider, void* data, bool showNow);
+// The standard hint: entry n of string list 16 (at most 255 characters),
+// shown unhurried when the provider or n changed.
+void RequestStatusHint(int32_t n);
 void ClearStatusProvider(bool showNow);
 // The current text, produced again when stale; true when it was stale.
 bool GetStatusText(std::u16string* text);

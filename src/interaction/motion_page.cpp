@@ -1,5 +1,6 @@
 #include "interaction/motion_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "engine/gobj.h"
 #include "engine/packed_real.h"
 #include "engine/path_class.h"
+#include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/sketch.h"
@@ -23,43 +25,14 @@ namespace {
 constexpr double kRadiansPerDegree = 0.017453292519943334;
 constexpr double kDegreesPerRadian = 57.295779513082195;
 
-// The sentence texts (string list 17) and the words they are made of.
-struct SentenceText {
-  int32_t entry;
-  const char16_t* text;
-};
-constexpr SentenceText kSentences[] = {
-    {71, u"^A 自由地在平面上以^s^S^o 运动。"},
-    {72, u"^A ^d ^p ^P ^s^S^o。"},
-    {73, u"^A 沿着它的轴^s^S。"},
-    {74, u"^A 由运动着的父对象决定。"},
-    {75, u"^a 在^L 和^H^o 之间自由运动。"},
-    {76, u"^a ^x 在^L 和^H 之间。"},
-    {77, u"^a 把^x 从^L 增加到^H^o。"},
-    {78, u"^a 把^x 从^H 增加到^L^o。"},
-    {79, u"连续地"},
-    {80, u"离散的"},
-    {81, u"环绕"},
-    {82, u"沿着"},
-    {83, u"以慢速"},
-    {84, u"以中速"},
-    {85, u"以快速"},
-    {86, u"以速度 "},
-    {87, u"（仅一次）"},
-    {88, u""},
-    {89, u"向前"},
-    {90, u"向后"},
-    {91, u"逆时针"},
-    {92, u"顺时针"},
-    {93, u"双向"},
-    {94, u"随机地"},
-};
+// The sentences and the words they are made of: string list 17.
+constexpr int32_t kSentenceList = 17;
+constexpr int32_t kSentenceCapacity = 256;
 
 std::u16string Sentence(int32_t entry) {
-  for (const SentenceText& s : kSentences) {
-    if (s.entry == entry) return s.text;
-  }
-  return std::u16string();
+  char16_t buffer[kSentenceCapacity];
+  const int32_t n = CommandSvc().LoadListString(kSentenceList, entry, buffer, kSentenceCapacity);
+  return std::u16string(buffer, static_cast<size_t>(std::max(n, 0)));
 }
 
 enum class TargetKind { kNone, kFreePoint, kPathPoint, kUnitPoint, kOtherPoint, kParameter };

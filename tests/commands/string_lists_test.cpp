@@ -131,6 +131,10 @@ TEST(StringListLoad, SpotChecksAreByteExact) {
       {13, 173, u"<H<T'\"'><SR80G1L1W2<%$>><T'\"'>>"},
       {14, 26, u"0123456789.()πe"},
       {15, 0, u"^B. 匹配^A…"},
+      {17, 71, u"^A 自由地在平面上以^s^S^o 运动。"},
+      {17, 79, u"连续地"},
+      {17, 86, u"以速度 "},
+      {17, 94, u"随机地"},
       {23, 0, u"{alpha}"},
       {23, 1, u"α"},
       {23, 93, u"³"},
@@ -142,8 +146,8 @@ TEST(StringListLoad, SpotChecksAreByteExact) {
 
 TEST(StringListLoad, EntriesWithoutTextGiveTheEmptyText) {
   const std::pair<int32_t, int32_t> cases[] = {
-      {1, 282}, {1, 283}, {1, -1},  {0, 178}, {2, 22}, {8, 34},  {9, 208},
-      {-1, 0},  {29, 0},  {100, 5}, {9, 31},  {4, 2},  {23, 94}, {10, 10},
+      {1, 282}, {1, 283}, {1, -1}, {0, 178}, {2, 22},  {8, 34},  {9, 208}, {-1, 0},
+      {29, 0},  {100, 5}, {9, 31}, {4, 2},   {23, 94}, {10, 10}, {17, 88},
   };
   for (const auto& [list, entry] : cases) {
     EXPECT_EQ(Load(list, entry), u"") << "list " << list << " entry " << entry;

@@ -17,6 +17,34 @@ class MotionPageTest : public ValueFixture, public MotionHarness {
   void SetUp() override {
     ValueFixture::SetUp();
     Begin();
+    // The page's sentences and words come from string list 17.
+    const std::pair<int32_t, const char16_t*> sentences[] = {
+        {71, u"^A 自由地在平面上以^s^S^o 运动。"},
+        {72, u"^A ^d ^p ^P ^s^S^o。"},
+        {73, u"^A 沿着它的轴^s^S。"},
+        {74, u"^A 由运动着的父对象决定。"},
+        {75, u"^a 在^L 和^H^o 之间自由运动。"},
+        {76, u"^a ^x 在^L 和^H 之间。"},
+        {77, u"^a 把^x 从^L 增加到^H^o。"},
+        {78, u"^a 把^x 从^H 增加到^L^o。"},
+        {79, u"连续地"},
+        {80, u"离散的"},
+        {81, u"环绕"},
+        {82, u"沿着"},
+        {83, u"以慢速"},
+        {84, u"以中速"},
+        {85, u"以快速"},
+        {86, u"以速度 "},
+        {87, u"（仅一次）"},
+        {89, u"向前"},
+        {90, u"向后"},
+        {91, u"逆时针"},
+        {92, u"顺时针"},
+        {93, u"双向"},
+        {94, u"随机地"},
+    };
+    for (const auto& [entry, text] : sentences)
+      services.command.strings.push_back({{17, entry}, text});
   }
   void TearDown() override {
     End(sketch);

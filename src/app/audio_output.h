@@ -1,0 +1,19 @@
+#pragma once
+// Sound output of the program: Qt Multimedia's audio sink on the default
+// output device when there is one (and the build has Qt Multimedia),
+// otherwise a null output that finishes each buffer after the time it
+// would have played, so that sound buttons run the same way without a
+// sound card (and in tests). VELORA_AUDIO=null asks for the null output.
+#include <memory>
+
+#include "interaction/audio_sink.h"
+
+namespace vel {
+
+// The null output: buffers finish on a timer of the event loop.
+std::unique_ptr<AudioSink> NewNullAudioSink();
+
+void InstallAudioOutput();
+void UninstallAudioOutput();
+
+}  // namespace vel

@@ -1,0 +1,449 @@
+#include "app/motion_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <vector>
+
+#include "commands/command_rows.h"
+#include "document/preferences.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/selection.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "interaction/motion_list.h"
+#include "text/labels.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kMotionCommandClass = 8;
+constexpr int kTargetButtonWidth = 201;
+constexpr int kTargetTextMargin = 28;
+constexpr int kSpinRange = 200;
+constexpr int kSpinRest = 100;
+constexpr int kMenuItemChars = 40;
+constexpr int kMenuLeftReach = 90;
+constexpr uint8_t kHighlightFlag = 0x01;
+
+const char* const kTitle = "运动控制台";
+const char* const kTargetAll = "目标：所有运动";
+const char* const kTargetNone = "目标：无";
+const char* const kTargetPrefix = "目标：";
+const char* const kTargetMenuTitle = "设定目标：";
+const char* const kSpeedLabel = "速度：";
+
+struct CommandText {
+  int32_t id;
+  const char* text;  // status text, a line break, the tooltip
+};
+constexpr CommandText kCommandTexts[] = {
+    {kMotionBarAnimate, "生成目标对象的动画\n动画"},
+    {kMotionBarStop, "停止目标对象的动画\n停止"},
+    {kMotionBarPause, "暂停所用动画\n暂停所用动画"},
+    {kMotionBarReverse, "反转目标对象的方向\n反转"},
+    {kMotionBarFaster, "加速目标对象\n加速"},
+    {kMotionBarSlower, "减速目标对象\n减速"},
+    {kMotionBarSpeed, "改变目标对象的速度\n改变速度"},
+    {kMotionBarTarget, "选择目标对象\n移动对象"},
+    {kMotionBarSpin, "增加或减少目标对象的速度\n加速/减速"},
+};
+
+QString StatusTextOf(int32_t id) {
+  for (const CommandText& c : kCommandTexts) {
+    if (c.id == id) return QString::fromUtf8(c.text).section(QLatin1Char('\n'), 0, 0);
+  }
+  return {};
+}
+QString Tip(int32_t id) {
+  for (const CommandText& c : kCommandTexts) {
+    if (c.id == id) return QString::fromUtf8(c.text).section(QLatin1Char('\n'), 1);
+  }
+  return {};
+}
+
+QString Q(const std::u16string& text) {
+  return QString::fromStdU16String(text);
+}
+
+MotionBar* g_bar = nullptr;
+
+bool HasSelection() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && ObjectAt(sketch->selectionHead) != nullptr;
+}
+
+// The selection's description: one object by genus and label, several by
+// their common genus in the plural.
+QString SelectionDescription() {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return {};
+  std::vector<GObj*> selected;
+  for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr && selected.size() < 100000;
+       o = ObjectAt(o->nextSelected)) {
+    selected.push_back(o);
+  }
+  if (selected.empty()) return {};
+  if (selected.size() == 1) {
+    GObj* obj = selected.front();
+    QString text = Q(GetGenusName(obj->genus, false, 0));
+    const QString label = Q(LabelTextOf(obj));
+    if (!label.isEmpty()) text += QLatin1Char(' ') + label;
+    return text;
+  }
+  int32_t genus = selected.front()->genus;
+  for (const GObj* o : selected) {
+    if (o->genus != genus) genus = 1;  // objects of several kinds
+  }
+  return Q(GetGenusName(genus, true, 0));
+}
+
+QString ObjectItemText(GObj* obj) {
+  QString text = Q(GetGenusName(obj->genus, false, 0));
+  const QString label = Q(LabelTextOf(obj));
+  if (!label.isEmpty()) text += QLatin1Char(' ') + label;
+  return text.left(kMenuItemChars);
+}
+
+}  // namespace
+
+MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
+  setWindowTitle(QString::fromUtf8(kTitle));
+  g_bar = this;
+
+  targetButton_ = new QToolButton(this);
+  targetButton_->setObjectName(QStringLiteral("MotionTarget"));
+  targetButton_->setFixedWidth(kTargetButtonWidth);
+  targetButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  targetButton_->setStatusTip(StatusTextOf(kMotionBarTarget));
+  targetButton_->setToolTip(Tip(kMotionBarTarget));
+  connect(targetButton_, &QToolButton::clicked, this, [this] { OpenTargetMenu(-1); });
+  addWidget(targetButton_);
+  addSeparator();
+
+  auto command = [this](int32_t id) {
+    QAction* action = addAction(Tip(id));
+    action->setData(id);
+    action->setStatusTip(StatusTextOf(id));
+    action->setToolTip(Tip(id));
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    return action;
+  };
+  animate_ = command(kMotionBarAnimate);
+  stop_ = command(kMotionBarStop);
+  addSeparator();
+  reverse_ = command(kMotionBarReverse);
+  pause_ = command(kMotionBarPause);
+  animate_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  stop_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+  reverse_->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+  pause_->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+  pause_->setCheckable(true);
+  animate_->setCheckable(true);
+  addSeparator();
+
+  speedLabel_ = new QLabel(QString::fromUtf8(kSpeedLabel), this);
+  addWidget(speedLabel_);
+  speed_ = new QLineEdit(this);
+  speed_->setObjectName(QStringLiteral("MotionSpeed"));
+  QFont font = speed_->font();
+  font.setPixelSize(14);
+  speed_->setFont(font);
+  speed_->setFixedHeight(QFontMetrics(font).height() + 7);
+  speed_->setStatusTip(StatusTextOf(kMotionBarSpeed));
+  speed_->setToolTip(Tip(kMotionBarSpeed));
+  speed_->installEventFilter(this);
+  connect(speed_, &QLineEdit::returnPressed, this, [this] { ApplySpeedText(); });
+  addWidget(speed_);
+
+  // A bare pair of arrows, as small as the field beside it.
+  spin_ = new QScrollBar(Qt::Vertical, this);
+  spin_->setObjectName(QStringLiteral("MotionSpin"));
+  spin_->setRange(0, kSpinRange);
+  spin_->setSingleStep(1);
+  spin_->setPageStep(1);
+  spin_->setValue(kSpinRest);
+  spin_->setFixedSize(16, 26);
+  spin_->setStatusTip(StatusTextOf(kMotionBarSpin));
+  spin_->setToolTip(Tip(kMotionBarSpin));
+  connect(spin_, &QScrollBar::valueChanged, this, [this](int value) { SpinTo(value); });
+  addWidget(spin_);
+
+  for (int32_t i = 0; i < kMotionBarControlCount; ++i) state_.controls[i] = kControlDisabled;
+}
+
+MotionBar::~MotionBar() {
+  if (g_bar == this) g_bar = nullptr;
+}
+
+QAction* MotionBar::CommandAction(int32_t id) const {
+  switch (id) {
+    case kMotionBarAnimate:
+      return animate_;
+    case kMotionBarStop:
+      return stop_;
+    case kMotionBarPause:
+      return pause_;
+    case kMotionBarReverse:
+      return reverse_;
+    default:
+      return nullptr;
+  }
+}
+
+void MotionBar::Refresh() {
+  state_ = ComputeMotionBarState(ReadMotionBarInputs());
+  for (int32_t i = 0; i < kMotionBarControlCount; ++i) UpdateControl(i);
+}
+
+void MotionBar::UpdateControl(int32_t index) {
+  const uint8_t state = state_.controls[static_cast<size_t>(index)];
+  const bool enabled = state != kControlDisabled;
+  switch (index) {
+    case 0:
+    case 1:
+    case 2:
+    case 7: {
+      QAction* action = CommandAction(MotionBarControlId(index));
+      action->setEnabled(enabled);
+      if (action->isCheckable()) action->setChecked(state == kControlChecked);
+      break;
+    }
+    case 3:
+    case 4:
+      spin_->setEnabled(state_.controls[3] != kControlDisabled ||
+                        state_.controls[4] != kControlDisabled);
+      break;
+    case 5: {
+      speed_->setEnabled(enabled);
+      // The user's typing stays while the sketch is unchanged.
+      const Sketch* sketch = CurrentSketch();
+      const bool keep = editing_ && sketch != nullptr && sketch->changeCounter == editChangeCount_;
+      if (!keep) {
+        lastSpeedText_ = state_.speedText;
+        speed_->setText(Q(enabled ? state_.speedText : std::u16string()));
+      }
+      break;
+    }
+    case 6:
+      targetButton_->setEnabled(enabled);
+      // A drop arrow while there are moving objects to choose from.
+      targetButton_->setArrowType(enabled ? Qt::DownArrow : Qt::NoArrow);
+      UpdateTargetText();
+      break;
+    default:
+      break;
+  }
+}
+
+void MotionBar::UpdateTargetText() {
+  QString text;
+  switch (state_.target) {
+    case MotionTarget::kAll:
+      text = QString::fromUtf8(kTargetAll);
+      break;
+    case MotionTarget::kNone:
+      text = QString::fromUtf8(kTargetNone);
+      break;
+    case MotionTarget::kSelection: {
+      const QString description = SelectionDescription();
+      text = QString::fromUtf8(kTargetPrefix) + description;
+      if (targetButton_->fontMetrics().horizontalAdvance(text) >
+          targetButton_->width() - kTargetTextMargin) {
+        text = description;
+      }
+      break;
+    }
+  }
+  if (targetButton_->text() != text) targetButton_->setText(text);
+}
+
+void MotionBar::RunCommand(int32_t id) {
+  FlushCommandRefresh();
+  Refresh();
+  // The speed commands' table entry names Animate; they speed up and slow
+  // down as their texts say.
+  int32_t action = MotionCommandToAction(id);
+  if (id == kMotionBarFaster) action = 3;
+  if (id == kMotionBarSlower) action = 4;
+  QAction* button = CommandAction(id);
+  const bool enabled = button != nullptr ? button->isEnabled() : action >= 0;
+  if (enabled && id != kMotionBarTarget && action >= 0) {
+    if (action == 0) SetSpeedUnit(AppPreferences().motionSpeed);
+    DoMotionCommand(action);
+    if (action == 0 && CountRunningMotions() > 0) ShowMotionBar(true);
+    MarkCommandClassDirty(kMotionCommandClass);
+  }
+  GiveFocusBack();
+  editing_ = false;
+  Refresh();
+}
+
+void MotionBar::ApplySpeedText() {
+  if (applying_) return;
+  // Leaving the field untouched applies nothing (a range cannot be read).
+  if (!speed_->isModified() && (showingRange_ || speed_->text() == Q(lastSpeedText_))) {
+    editing_ = false;
+    return;
+  }
+  applying_ = true;
+  bool ok = false;
+  QString text = speed_->text().trimmed();
+  const double value = text.toDouble(&ok);
+  if (ok && value > 0.0 && speed_->isEnabled()) {
+    SetMotionSpeed(HasSelection(), value, false);
+    MarkCommandClassDirty(kMotionCommandClass);
+    editing_ = false;
+    Refresh();
+  } else {
+    if (beep_) {
+      beep_();
+    } else {
+      QApplication::beep();
+    }
+    const Sketch* sketch = CurrentSketch();
+    const bool changed = sketch == nullptr || sketch->changeCounter != editChangeCount_;
+    editing_ = false;
+    if (!speed_->isEnabled()) {
+      speed_->clear();
+    } else if (changed) {
+      Refresh();
+    } else {
+      speed_->setText(Q(lastSpeedText_));
+    }
+  }
+  applying_ = false;
+  if (QApplication::mouseButtons() == Qt::NoButton) GiveFocusBack();
+}
+
+void MotionBar::SpinTo(int position) {
+  if (position == lastSpin_) return;
+  const bool slower = position > lastSpin_ || (position == kSpinRange && lastSpin_ == kSpinRange);
+  if (spin_->isEnabled()) {
+    ScaleAnimationSpeed(HasSelection(), !slower);
+    MarkCommandClassDirty(kMotionCommandClass);
+  }
+  // Each step ends the scroll: back to the middle.
+  lastSpin_ = kSpinRest;
+  {
+    const QSignalBlocker block(spin_);
+    spin_->setValue(kSpinRest);
+  }
+  GiveFocusBack();
+  Refresh();
+}
+
+void MotionBar::OpenTargetMenu(int chooseIndex) {
+  if (!targetButton_->isEnabled()) return;
+  const std::vector<GObj*> driven = CollectDrivenObjectBlock();
+  if (driven.empty()) return;
+  QMenu menu(this);
+  QAction* title = menu.addAction(QString::fromUtf8(kTargetMenuTitle));
+  title->setEnabled(false);
+  menu.addSeparator();
+  for (size_t i = 0; i < driven.size(); ++i) {
+    QAction* item = menu.addAction(ObjectItemText(driven[i]));
+    item->setData(kMotionBarFirstTargetItem + static_cast<int>(i));
+  }
+  connect(&menu, &QMenu::hovered, this, [this, &driven](QAction* action) {
+    const int index = action->data().toInt() - kMotionBarFirstTargetItem;
+    Highlight(index >= 0 && index < static_cast<int>(driven.size()) ? driven[index] : nullptr);
+  });
+  QAction* chosen = nullptr;
+  if (chooseIndex >= 0) {
+    const QList<QAction*> items = menu.actions();
+    if (chooseIndex + 2 < items.size()) chosen = items[chooseIndex + 2];
+  } else {
+    QPoint at = targetButton_->mapToGlobal(QPoint(0, 0));
+    at.setX(std::max(at.x(), QCursor::pos().x() - kMenuLeftReach));
+    at.setY(at.y() - menu.sizeHint().height());
+    chosen = menu.exec(at);
+  }
+  Highlight(nullptr);
+  if (chosen == nullptr) return;
+  const int index = chosen->data().toInt() - kMotionBarFirstTargetItem;
+  if (index < 0 || index >= static_cast<int>(driven.size())) return;
+  ClearSelection();
+  SelectObject(driven[static_cast<size_t>(index)]);
+  ViewSvc().RequestViewUpdate(0);
+  MarkCommandClassesDirty(kAllRefreshClasses);
+  Refresh();
+}
+
+void MotionBar::Highlight(GObj* obj) {
+  if (highlighted_ == obj) return;
+  if (highlighted_ != nullptr) {
+    highlighted_->displayFlags = highlightedFlags_;
+    highlighted_->hidden = highlightedHidden_;
+    InvalidateObject(highlighted_);
+  }
+  highlighted_ = obj;
+  if (obj != nullptr) {
+    highlightedFlags_ = obj->displayFlags;
+    highlightedHidden_ = obj->hidden;
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kHighlightFlag);
+    obj->hidden = 0;
+    InvalidateObject(obj);
+  }
+  ViewSvc().RequestViewUpdate(0);
+}
+
+void MotionBar::GiveFocusBack() {
+  if (QWidget* main = window()) main->setFocus();
+}
+
+void MotionBar::showEvent(QShowEvent* event) {
+  QToolBar::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    Refresh();
+  }
+  MarkCommandClassDirty(kMotionCommandClass);
+}
+
+void MotionBar::hideEvent(QHideEvent* event) {
+  QToolBar::hideEvent(event);
+  MarkCommandClassDirty(kMotionCommandClass);
+}
+
+bool MotionBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == speed_) {
+    if (event->type() == QEvent::FocusIn) {
+      showingRange_ = speed_->text().contains(QChar(kRangeSeparator));
+      editing_ = true;
+      const Sketch* sketch = CurrentSketch();
+      editChangeCount_ = sketch != nullptr ? sketch->changeCounter : 0;
+    } else if (event->type() == QEvent::FocusOut && editing_) {
+      ApplySpeedText();
+    }
+  }
+  return QToolBar::eventFilter(watched, event);
+}
+
+MotionBar* TheMotionBar() {
+  return g_bar;
+}
+
+bool MotionBarShown() {
+  return g_bar != nullptr && g_bar->isVisible();
+}
+
+void ShowMotionBar(bool show) {
+  if (g_bar == nullptr) return;
+  if (g_bar->isVisible() != show) g_bar->setVisible(show);
+  MarkCommandClassDirty(kMotionCommandClass);
+  FlushCommandRefresh();
+}
+
+}  // namespace vel

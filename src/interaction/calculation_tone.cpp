@@ -1,0 +1,55 @@
+// A function object heard as sound, sampled through its compiled program.
+// The object is looked up by handle in its sketch at each block, so that a
+// function deleted while it plays is heard as silence.
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
+#include "interaction/tone_function.h"
+#include "values/calculation.h"
+#include "values/expression_program.h"
+
+namespace vel {
+namespace {
+
+class CalculationTone final : public ToneFunction {
+ public:
+  CalculationTone(Sketch* sketch, ObjRef function) : sketch_(sketch), function_(function) {}
+
+  bool Sample(double start, double step, int32_t count, double* values, int32_t* defined) override {
+    ScopedCurrentSketch scope(sketch_);
+    GObj* obj = Function();
+    if (obj == nullptr || !obj->defined) return false;
+    int32_t undefined = 0;
+    ExpressionProgram* program = Calculation::GetProgram(obj, &undefined);
+    if (program == nullptr) return false;
+    const double inputs[2] = {start, step};
+    ExpressionProgram::EvaluateVector(program, count, inputs, 1, values, defined);
+    ExpressionProgram::Release(program);
+    return true;
+  }
+
+  uint32_t ChangeCount() const override {
+    ScopedCurrentSketch scope(sketch_);
+    const GObj* obj = Function();
+    return obj != nullptr ? obj->recomputeCount : 0;
+  }
+
+ private:
+  // Inside a scope that makes the function's sketch current.
+  GObj* Function() const {
+    GObj* obj = ObjectAt(function_);
+    return IsFunctionObject(obj) ? obj : nullptr;
+  }
+
+  Sketch* sketch_;
+  ObjRef function_;
+};
+
+}  // namespace
+
+ToneFunction* NewCalculationToneFunction(GObj* function) {
+  if (!IsFunctionObject(function)) return nullptr;
+  return new CalculationTone(CurrentSketch(), function->self);
+}
+
+}  // namespace vel

@@ -1,0 +1,195 @@
+// The motion controller bar in the shell on the offscreen platform: the
+// Display menu's row shows it, its Animate button starts the selection's
+// motion, its speed field and spin change the speed, its target menu picks
+// a moving object, and Stop ends the motion.
+#include <QAction>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/census_wiring.h"
+#include "app/motion_bar.h"
+#include "app/motion_wiring.h"
+#include "commands/command_rows.h"
+#include "engine/gobj_create.h"
+#include "engine/path_class.h"
+#include "engine/selection.h"
+#include "engine/sketch_heap.h"
+#include "free_objects.h"
+#include "interaction/motion_list.h"
+#include "interaction/motion_module.h"
+#include "shell_fixture.h"
+
+namespace vel {
+namespace shell_testing {
+namespace {
+
+constexpr int32_t kShowMotionBarRecord = 105;
+
+class MotionBarScenario : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    InstallMotionWiring();
+    InstallCensusWiring();
+  }
+  void TearDown() override {
+    ShellFixture::TearDown();
+    UninstallCensusWiring();
+    UninstallMotions();
+  }
+  bool RunMenuItem(int32_t record) {
+    FlushCommandRefresh();
+    return window->RunCommandRecord(record);
+  }
+  static GObj* FreePointAt(double x, double y) {
+    GObj* obj = fakes::CreateFreeObject(kClassPoint, 4);
+    if (obj == nullptr) return nullptr;
+    AsPoint(obj)->x = x;
+    AsPoint(obj)->y = y;
+    GObj::Recompute(obj, nullptr, false);
+    return obj;
+  }
+  static GObj* Make(int32_t row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
+    HeapHandle block = 0;
+    for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, params, true, false, nullptr);
+    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+    return obj;
+  }
+  static GObj* OnCircle(GObj* circle, double angle) {
+    uint32_t pair[4] = {};
+    PathClassOf(circle)->EncodeParameter(circle, angle, pair);
+    HeapHandle h = 0;
+    SketchHeap::AllocCounted(4, &h, 4);
+    uint32_t count = 0;
+    uint32_t* items = SketchHeap::GetBlockData(h, &count);
+    for (int i = 0; i < 4; ++i) items[i] = pair[i];
+    return Make(kRowPointOnPath, {circle}, h);
+  }
+  // The bar's speed field takes a text as the user types it and presses Enter.
+  static void TypeSpeed(MotionBar* bar, const QString& text) {
+    bar->SpeedField()->setFocus();
+    bar->SpeedField()->selectAll();
+    QTest::keyClicks(bar->SpeedField(), text);
+    QTest::keyClick(bar->SpeedField(), Qt::Key_Return);
+  }
+};
+
+TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SetCurrentSketch(sketch, nullptr);
+  GObj* circle = Make(kRowCircleCenterPoint, {FreePointAt(300, 300), FreePointAt(350, 300)});
+  ASSERT_NE(circle, nullptr);
+  GObj* a = OnCircle(circle, 0.0);
+  GObj* b = OnCircle(circle, 1.0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+
+  MotionBar* bar = TheMotionBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar, window->MotionBar());
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(bar->windowTitle(), QString::fromUtf8("运动控制台"));
+  ASSERT_TRUE(RunMenuItem(kShowMotionBarRecord));
+  EXPECT_TRUE(bar->isVisible());
+  SetCurrentSketch(sketch, nullptr);
+
+  // Nothing moves and nothing is selected: only the target names all motions.
+  bar->Refresh();
+  EXPECT_FALSE(bar->CommandAction(kMotionBarAnimate)->isEnabled());
+  EXPECT_FALSE(bar->CommandAction(kMotionBarStop)->isEnabled());
+  EXPECT_EQ(bar->TargetButton()->text(), QString::fromUtf8("目标：所有运动"));
+
+  ClearSelection();
+  SelectObject(a);
+  SelectObject(b);
+  bar->Refresh();
+  ASSERT_TRUE(bar->CommandAction(kMotionBarAnimate)->isEnabled());
+  bar->CommandAction(kMotionBarAnimate)->trigger();
+  SetCurrentSketch(sketch, nullptr);
+  ASSERT_EQ(CountRunningMotions(), 2);
+  EXPECT_TRUE(bar->CommandAction(kMotionBarStop)->isEnabled());
+  EXPECT_TRUE(bar->TargetButton()->text().startsWith(QString::fromUtf8("目标：")));
+  EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("1.0"));
+  const double before = AsPoint(a)->x;
+  FrameTick();
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_NE(AsPoint(a)->x, before);
+
+  // The target menu lists the two moving points; choosing one selects it.
+  ClearSelection();
+  bar->Refresh();
+  EXPECT_EQ(bar->TargetButton()->text(), QString::fromUtf8("目标：所有运动"));
+  ASSERT_TRUE(bar->TargetButton()->isEnabled());
+  bar->OpenTargetMenu(1);
+  SetCurrentSketch(sketch, nullptr);
+  ASSERT_NE(ObjectAt(sketch->selectionHead), nullptr);
+  GObj* chosen = ObjectAt(sketch->selectionHead);
+  EXPECT_TRUE(chosen == a || chosen == b);
+  EXPECT_EQ(ObjectAt(chosen->nextSelected), nullptr);
+  EXPECT_EQ(chosen->displayFlags & 0x01, 0);  // the menu's highlight is gone
+
+  // The speed field speaks for the chosen object's motion alone.
+  TypeSpeed(bar, QStringLiteral("2"));
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("2.0"));
+  ClearSelection();
+  bar->Refresh();
+  EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
+
+  // Zero or text beep and put the old speed back.
+  const int beeps = window->beeps;
+  TypeSpeed(bar, QStringLiteral("0"));
+  EXPECT_EQ(window->beeps, beeps + 1);
+  EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
+  TypeSpeed(bar, QStringLiteral("abc"));
+  EXPECT_EQ(window->beeps, beeps + 2);
+  EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
+
+  // The spin's up arrow makes every motion faster by the cube root of 2,
+  // and the spin rests in the middle again.
+  bar->Spin()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(bar->Spin()->value(), 100);
+  EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.3…2.5"));
+  bar->Spin()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
+  // The speed commands slow down and speed up; they animate nothing new.
+  bar->RunCommand(kMotionBarSlower);
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("0.79…1.6"));
+  bar->RunCommand(kMotionBarFaster);
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
+  EXPECT_EQ(CountRunningMotions(), 2);
+
+  // Pause checks its button; Stop ends every motion.
+  bar->CommandAction(kMotionBarPause)->trigger();
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_TRUE(MotionsPaused());
+  EXPECT_TRUE(bar->CommandAction(kMotionBarPause)->isChecked());
+  bar->CommandAction(kMotionBarPause)->trigger();
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_FALSE(MotionsPaused());
+  bar->CommandAction(kMotionBarStop)->trigger();
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(CountRunningMotions(), 0);
+  EXPECT_FALSE(bar->CommandAction(kMotionBarStop)->isEnabled());
+  EXPECT_EQ(bar->SpeedField()->text(), QString());
+  const double stopped = AsPoint(a)->x;
+  FrameTick();
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(AsPoint(a)->x, stopped);
+
+  // The menu row hides the bar again.
+  ASSERT_TRUE(RunMenuItem(kShowMotionBarRecord));
+  EXPECT_FALSE(bar->isVisible());
+}
+
+}  // namespace
+}  // namespace shell_testing
+}  // namespace vel

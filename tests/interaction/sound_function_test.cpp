@@ -1,0 +1,190 @@
+// Sound of real function objects: the PCM of a compiled function, and the
+// questions asked before a sound button is made of it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/genus_table.h"
+#include "engine/messages.h"
+#include "engine/services/shell_services.h"
+#include "expression_test_support.h"
+#include "interaction/audio_sink.h"
+#include "interaction/sound_check.h"
+#include "interaction/tone_generator.h"
+#include "motion_fixture.h"
+#include "value_test_support.h"
+#include "values/calculation.h"
+#include "values/measurement.h"
+
+namespace vel::testing {
+namespace {
+
+constexpr int32_t kFunctionRow = 85;  // y = f(x)
+
+// Answers questions in turn and records what was asked or shown.
+class AnsweringShell final : public ShellServices {
+ public:
+  bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t*) override {
+    asked.emplace_back(text);
+    const bool answer = answers.empty() ? false : answers.front();
+    if (!answers.empty()) answers.erase(answers.begin());
+    return answer;
+  }
+  int32_t ShowErrorBox(int32_t, const char16_t* text, const char16_t*, int32_t, int32_t) override {
+    shown.emplace_back(text);
+    return 1;
+  }
+  std::vector<bool> answers;
+  std::vector<std::u16string> asked;
+  std::vector<std::u16string> shown;
+};
+
+std::u16string MessageText(int32_t code) {
+  EngineMessage m{};
+  EXPECT_TRUE(LoadEngineMessage(code, &m));
+  return m.text;
+}
+
+class SoundFunctionTest : public ValueFixture {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    sketch->defaults.angleUnit = 0;
+    // The fixture's shell makes way for one that answers.
+    saved = &ShellSvc();
+    InstallShellServices(nullptr);
+    ASSERT_TRUE(InstallShellServices(&shell));
+    ResetSoundQuestions();
+    // The message texts of string list 9 the questions are made of.
+    const std::pair<int32_t, const char16_t*> texts[] = {
+        {123, u"角度单位"}, {124, u"改用弧度？"}, {156, u"声音问题"}, {158, u"不振荡"},
+        {159, u"振荡太慢"}, {163, u"太安静"},     {164, u"被裁剪"},
+    };
+    for (const auto& [entry, text] : texts) services.command.strings.push_back({{9, entry}, text});
+  }
+  void TearDown() override {
+    InstallShellServices(nullptr);
+    InstallShellServices(saved);
+    ValueFixture::TearDown();
+  }
+  GObj* Function(std::string_view source) {
+    CalculationSpec spec;
+    if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) return nullptr;
+    const std::vector<uint16_t> tokens = testing_support::Tokens(source);
+    EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
+    spec.kind = kExprYOfX;
+    ObjectSpec objectSpec;
+    objectSpec.row = kFunctionRow;
+    objectSpec.classIndex = kClassCalculation;
+    objectSpec.genus = kGenusScalarValue;
+    GObj* obj =
+        CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
+    EXPECT_NE(obj, nullptr) << source;
+    if (obj != nullptr) Eval(obj);
+    return obj;
+  }
+
+  ShellServices* saved = nullptr;
+  AnsweringShell shell;
+};
+
+TEST_F(SoundFunctionTest, CompiledFunctionGivesTheFormulasSamples) {
+  GObj* f = Function("0.5 * sin(2000 * x)");
+  ASSERT_NE(f, nullptr);
+  std::unique_ptr<ToneFunction> tone(NewCalculationToneFunction(f));
+  ASSERT_NE(tone, nullptr);
+  EXPECT_EQ(NewCalculationToneFunction(Pt(1, 1)), nullptr);
+
+  class Device final : public AudioDevice {
+   public:
+    bool Write(const int16_t* frames, int32_t count, int32_t) override {
+      last.assign(frames, frames + 2 * count);
+      return true;
+    }
+    void Reset() override {}
+    void SetCompletion(Completion) override {}
+    std::vector<int16_t> last;
+  };
+  class Sink final : public AudioSink {
+   public:
+    Status OpenDevice(std::unique_ptr<AudioDevice>* device) override {
+      auto d = std::make_unique<Device>();
+      opened = d.get();
+      *device = std::move(d);
+      return kStatusOk;
+    }
+    Device* opened = nullptr;
+  } sink;
+  InstallAudioSink(&sink);
+  ToneGenerator* g = nullptr;
+  ASSERT_EQ(CreateToneGenerator(nullptr, std::move(tone), &g), kStatusOk);
+  // The last write is buffer 1: the second block.
+  for (int32_t k : {0, 3, 100, 3306}) {
+    const double t = kToneBlockDuration + k * kToneTimeStep;
+    const double expected = std::trunc(0.5 + 32767 * 0.5 * std::sin(2000 * t));
+    EXPECT_NEAR(sink.opened->last[2 * k], expected, 1) << k;
+  }
+  CloseAndFreeToneGenerator(g);
+  CloseToneDevicePool();
+  InstallAudioSink(nullptr);
+}
+
+TEST_F(SoundFunctionTest, WarningsAskWhetherToMakeTheButton) {
+  struct Case {
+    const char* source;
+    std::vector<bool> answers;
+    bool made;
+    int32_t asked;  // message asked, 0 none
+    int32_t shown;  // message shown, 0 none
+  };
+  const Case cases[] = {
+      {"sin(2000 * x)", {}, true, 0, 0},
+      {"0.5", {false}, false, kSoundNoOscillation, 0},
+      {"0.5", {true}, true, kSoundNoOscillation, 0},
+      {"0.01 * sin(2000 * x)", {false}, false, kSoundTooQuiet, 0},
+      {"sin(20 * x)", {true}, true, kSoundBelowHearing, 0},
+      {"3 + sin(2000 * x)", {}, true, 0, kSoundAlwaysClipped},
+  };
+  for (const Case& c : cases) {
+    shell.asked.clear();
+    shell.shown.clear();
+    shell.answers = c.answers;
+    GObj* f = Function(c.source);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ConfirmSoundFunction(f, nullptr), c.made) << c.source;
+    ASSERT_EQ(shell.asked.size(), c.asked != 0 ? 1u : 0u) << c.source;
+    if (c.asked != 0) {
+      EXPECT_EQ(shell.asked[0], MessageText(c.asked)) << c.source;
+    }
+    ASSERT_EQ(shell.shown.size(), c.shown != 0 ? 1u : 0u) << c.source;
+    if (c.shown != 0) {
+      EXPECT_EQ(shell.shown[0], MessageText(c.shown)) << c.source;
+    }
+  }
+}
+
+TEST_F(SoundFunctionTest, TrigonometryInDegreesOffersRadiansOncePerRun) {
+  sketch->defaults.angleUnit = 1;
+  GObj* f = Function("sin(2000 * x)");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(UsesTrigonometry(f));
+  EXPECT_FALSE(UsesTrigonometry(Function("x * x")));
+  shell.answers = {true};
+  EXPECT_TRUE(ConfirmSoundFunction(f, nullptr));
+  ASSERT_GE(shell.asked.size(), 1u);
+  EXPECT_EQ(shell.asked[0], MessageText(kAskRadiansMessage));
+  EXPECT_EQ(sketch->defaults.angleUnit, 0);
+  // Asked once in a run, whatever the answer.
+  sketch->defaults.angleUnit = 1;
+  shell.asked.clear();
+  shell.answers = {true, true};
+  ConfirmSoundFunction(f, nullptr);
+  for (const std::u16string& text : shell.asked) EXPECT_NE(text, MessageText(kAskRadiansMessage));
+  EXPECT_EQ(sketch->defaults.angleUnit, 1);
+}
+
+}  // namespace
+}  // namespace vel::testing
