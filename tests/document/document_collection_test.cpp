@@ -16,6 +16,15 @@
 namespace vel {
 namespace {
 
+// Streams take their memory from the engine's allocator.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(InitEngine(), 0); }
+  void TearDown() override { ShutdownEngine(); }
+};
+using IniReaderTest = EngineTest;
+using DocumentCollectionTest = EngineTest;
+
 struct Loaded {
   Status status = 0;
   DocumentCollection collection;
@@ -37,7 +46,7 @@ std::u16string Description(const std::string& value) {
   return l.collection.description;
 }
 
-TEST(IniReaderTest, ValuesLoseTheirQuotesAndResolveTheirEscapes) {
+TEST_F(IniReaderTest, ValuesLoseTheirQuotesAndResolveTheirEscapes) {
   struct Case {
     std::string written;
     std::u16string read;
@@ -55,7 +64,7 @@ TEST(IniReaderTest, ValuesLoseTheirQuotesAndResolveTheirEscapes) {
   for (const Case& c : cases) EXPECT_EQ(Description(c.written), c.read) << c.written;
 }
 
-TEST(IniReaderTest, SectionsKeysAndOtherLinesReachTheHandlerAsTheyShould) {
+TEST_F(IniReaderTest, SectionsKeysAndOtherLinesReachTheHandlerAsTheyShould) {
   const std::string text = "; note\r\n[ Sec ]\r\n  key  =  v  \rnot a key\n[]\nlast=1";
   StreamHandle stream = kNoStream;
   ASSERT_EQ(OpenMemoryStreamCopy(static_cast<uint32_t>(text.size()), text.data(), &stream),
@@ -72,7 +81,7 @@ TEST(IniReaderTest, SectionsKeysAndOtherLinesReachTheHandlerAsTheyShould) {
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"S: Sec |", u"K:key|v", u"S:|", u"K:last|1"}));
 }
 
-TEST(IniReaderTest, AHandlerResultStopsTheRead) {
+TEST_F(IniReaderTest, AHandlerResultStopsTheRead) {
   const std::string text = "a=1\nb=2\nc=3\n";
   StreamHandle stream = kNoStream;
   ASSERT_EQ(OpenMemoryStreamCopy(static_cast<uint32_t>(text.size()), text.data(), &stream),
@@ -87,7 +96,7 @@ TEST(IniReaderTest, AHandlerResultStopsTheRead) {
   EXPECT_EQ(calls, 2);
 }
 
-TEST(DocumentCollectionTest, ItemsLoadWithTheirFieldsAndKinds) {
+TEST_F(DocumentCollectionTest, ItemsLoadWithTheirFieldsAndKinds) {
   Loaded l = LoadText(
       "[CollectionInfo]\n"
       "Description=Geometry\n"
@@ -118,7 +127,7 @@ TEST(DocumentCollectionTest, ItemsLoadWithTheirFieldsAndKinds) {
   EXPECT_EQ(CollectionItemKindOf(c, 2), kCollectionItemLink);
 }
 
-TEST(DocumentCollectionTest, FaultsAndEmptyCollectionsGiveTheirCodes) {
+TEST_F(DocumentCollectionTest, FaultsAndEmptyCollectionsGiveTheirCodes) {
   struct Case {
     std::string text;
     Status expected;
@@ -144,7 +153,7 @@ TEST(DocumentCollectionTest, FaultsAndEmptyCollectionsGiveTheirCodes) {
   }
 }
 
-TEST(DocumentCollectionTest, ManyItemsGrowTheArrayInSteps) {
+TEST_F(DocumentCollectionTest, ManyItemsGrowTheArrayInSteps) {
   std::string text;
   for (int i = 0; i < 130; ++i) text += "[Document]\nURL=d" + std::to_string(i) + ".vel\n";
   Loaded l = LoadText(text);
@@ -153,7 +162,7 @@ TEST(DocumentCollectionTest, ManyItemsGrowTheArrayInSteps) {
   EXPECT_EQ(l.collection.items[129].address, u"d129.vel");
 }
 
-TEST(DocumentCollectionTest, RelativeAddressesResolveAgainstTheCollectionsFolder) {
+TEST_F(DocumentCollectionTest, RelativeAddressesResolveAgainstTheCollectionsFolder) {
   Loaded l = LoadText(
       "[Document]\nURL=one.vel\n"
       "[Document]\nURL=//sub/two.vel\n"
@@ -176,10 +185,10 @@ TEST(DocumentCollectionTest, RelativeAddressesResolveAgainstTheCollectionsFolder
   EXPECT_EQ(ResolveCollectionItemAddress(bare.collection, 0), u"one.vel");
 }
 
-class CollectionOpeningTest : public ::testing::Test {
+class CollectionOpeningTest : public EngineTest {
  protected:
   void SetUp() override {
-    ASSERT_NE(InitEngine(), 0);
+    EngineTest::SetUp();
     loaded = LoadText(
         "[Document]\nURL=http://h/n1.rdb\n"
         "[Document]\nURL=http://h/n2.rdb\n"
@@ -188,8 +197,6 @@ class CollectionOpeningTest : public ::testing::Test {
         u"http://h/list.rdb");
     ASSERT_EQ(loaded.status, kStatusOk);
   }
-  void TearDown() override { ShutdownEngine(); }
-
   Loaded loaded;
   std::vector<std::u16string> opened;
   CollectionLinkOpener opener = [this](const std::u16string& address,

@@ -101,10 +101,10 @@ class LegacyFileBuilder {
     h[legacy_header::kAngleUnit] = angleUnit;
     h[legacy_header::kDistanceUnit] = distanceUnit;
     h[legacy_header::kCoordFlag] = coordFlag;
-    std::vector<uint8_t> out;
     if (!bigEndian_) {
-      out = {'V', 'E', 'L', 'k'};
-      out.insert(out.end(), h, h + sizeof h);
+      std::vector<uint8_t> out(4 + sizeof h);
+      std::memcpy(out.data(), "VELk", 4);
+      std::memcpy(out.data() + 4, h, sizeof h);
       return out;
     }
     SwapBytesByTemplate(h, sizeof h, kLegacyHeaderSwap);
@@ -114,8 +114,9 @@ class LegacyFileBuilder {
     raw[21] = uint8_t(frameTop);
     raw[22] = uint8_t(frameLeft >> 8);
     raw[23] = uint8_t(frameLeft);
-    out.assign(h, h + 4);
-    out.insert(out.end(), raw.begin(), raw.end());
+    std::vector<uint8_t> out(4 + raw.size());
+    std::memcpy(out.data(), h, 4);
+    std::memcpy(out.data() + 4, raw.data(), raw.size());
     return out;
   }
 

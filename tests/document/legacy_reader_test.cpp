@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "document/legacy_layout.h"
 #include "document_test_support.h"
 #include "engine/caption_record.h"
+#include "engine/services/text_record_services.h"
 #include "legacy_file_builder.h"
+#include "text/captions.h"
 #include "values/expression_token.h"
 
 namespace vel::testing {
@@ -50,10 +54,33 @@ LegacyObject Built(uint16_t kind, uint8_t oldClass, uint8_t construction,
 
 class LegacyReaderTest : public DocumentFixture {
  protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    InstallCaptions();
+  }
+  void TearDown() override {
+    DocumentFixture::TearDown();
+    InstallTextRecordServices(nullptr);
+  }
+  // A loaded document whose page is the current sketch while it lives, so
+  // that handles name its objects.
   struct Opened {
     LoadResult result;
     SketchDocumentPtr document;
     std::vector<GObj*> objects;
+    Sketch* previous = nullptr;
+    bool current = false;
+
+    Opened() = default;
+    Opened(Opened&& other) noexcept
+        : result(std::move(other.result)),
+          document(std::move(other.document)),
+          objects(std::move(other.objects)),
+          previous(other.previous),
+          current(std::exchange(other.current, false)) {}
+    ~Opened() {
+      if (current) SetCurrentSketch(previous, nullptr);
+    }
   };
   Opened Open(const std::vector<uint8_t>& bytes) {
     Opened o;
@@ -61,6 +88,8 @@ class LegacyReaderTest : public DocumentFixture {
     o.result = Load(bytes, o.document.get());
     Sketch* page = PageSketch(o.document, 0);
     if (page != nullptr) {
+      SetCurrentSketch(page, &o.previous);
+      o.current = true;
       for (ObjRef ref = page->firstObject; ref > 0;) {
         GObj* obj = page->objects[static_cast<size_t>(ref)];
         o.objects.push_back(obj);
@@ -210,7 +239,8 @@ TEST_F(LegacyReaderTest, TheEndOfListRecordEndsThePageWithoutAWarning) {
     std::vector<uint8_t> bytes =
         file.Build({LegacyPoint(file, 1, 1), LegacyPoint(file, 2, 2), LegacyPoint(file, 3, 3)});
     LegacyFileBuilder::Append(&bytes, file.EndRecord());
-    LegacyFileBuilder::Append(&bytes, file.Record(LegacyPoint(file, 4, 4)));
+    // What follows the end of a little-endian list is read as its chunks.
+    if (bigEndian) LegacyFileBuilder::Append(&bytes, file.Record(LegacyPoint(file, 4, 4)));
     Opened o = Open(bytes);
     EXPECT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     EXPECT_EQ(o.objects.size(), 3u) << bigEndian;
