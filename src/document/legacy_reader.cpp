@@ -26,6 +26,7 @@
 #include "engine/parent_templates.h"
 #include "engine/path_class.h"
 #include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -488,7 +489,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   std::u16string name = RecordString(r, legacy_record::kLabel, 32, context->encoding);
   LabelBlock* labelArg = nullptr;
   if (!name.empty()) {
-    label.text = new (std::nothrow) char16_t[name.size() + 1];
+    label.text = static_cast<char16_t*>(AllocWithReserve(2 * (name.size() + 1), 0));
     if (label.text == nullptr) {
       SketchHeap::Free(&parentBlock);
       return kStatusOutOfMemory;
