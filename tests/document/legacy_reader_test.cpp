@@ -162,6 +162,33 @@ INSTANTIATE_TEST_SUITE_P(Forms, LegacyFormTest,
                                            FormCase{true, 12}, FormCase{false, 10},
                                            FormCase{false, 11}, FormCase{false, 12}));
 
+TEST_F(LegacyReaderTest, InteriorsTakeTheLegacyOpacity) {
+  for (uint16_t version : {10, 11}) {
+    LegacyFileBuilder file(false);
+    file.version = version;
+    // The vertex count: two bytes in version 10, a block of ten after.
+    LegacyObject polygon = Built(11, kOldPolygon, 18, {1, 2, 3});
+    polygon.data = file.Words({3});
+    if (version >= 11) polygon.data.resize(10, 0);
+    polygon.data.resize(polygon.data.size() + 3 * 8, 0);
+    LegacyObject circle = Built(kKindCircle, kOldCircle, 8, {1, 2});
+    circle.data.assign(20, 0);
+    LegacyObject disc = Built(12, kOldPolygon, 21, {5});
+    disc.data = polygon.data;
+    Opened o = Open(
+        file.Build({LegacyPoint(file, 0, 0), LegacyPoint(file, 100, 0), LegacyPoint(file, 0, 100),
+                    polygon, circle, disc, LegacyPoint(file, 7, 7)}));
+    ASSERT_EQ(o.result.status, kStatusImportedLegacy) << version;
+    ASSERT_EQ(o.objects.size(), 7u) << version;
+    EXPECT_EQ(o.objects[3]->classIndex, kClassPolygon);
+    EXPECT_EQ(o.objects[3]->row, kRowPolygon);
+    EXPECT_FLOAT_EQ(o.objects[3]->opacity, AppPreferences().legacyInteriorOpacity);
+    EXPECT_EQ(o.objects[5]->classIndex, kClassCircleInterior);
+    EXPECT_FLOAT_EQ(o.objects[5]->opacity, AppPreferences().legacyInteriorOpacity);
+    EXPECT_DOUBLE_EQ(AsPoint(o.objects[6])->x, 7.0);
+  }
+}
+
 TEST_F(LegacyReaderTest, BigEndianCountAndVersionLeadTheFile) {
   LegacyFileBuilder file(true);
   file.version = 11;
