@@ -42,6 +42,7 @@
 #include "document/page.h"
 #include "engine/engine_context.h"
 #include "engine/engine_init.h"
+#include "engine/messages.h"
 #include "engine/services/command_services.h"
 #include "engine/services/shell_services.h"
 
