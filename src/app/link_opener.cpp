@@ -11,11 +11,14 @@
 #include <QPointer>
 #include <QProcess>
 #include <string>
+#include <vector>
 
+#include "app/collection_browser.h"
 #include "app/document_class.h"
 #include "app/document_manager.h"
 #include "app/file_url.h"
 #include "app/main_frame.h"
+#include "document/document_collection.h"
 #include "document/document_environment.h"
 #include "document/document_names.h"
 #include "document/link_download.h"
@@ -178,6 +181,44 @@ Status OpenLinkedDocument(const LinkEnvironment& environment, const QString& doc
   return opened != nullptr ? kStatusOk : kMessageSilentCancel;
 }
 
+// Reads a collection from its file or its download, shows it, and opens
+// what the user picks; each failure of an item was shown already.
+Status OpenLinkedCollection(const LinkEnvironment& environment, const QString& address) {
+  StreamHandle stream = kNoStream;
+  bool fromFile = false;
+  const std::u16string wide = address.toStdU16String();
+  if (IsFileLink(address)) {
+    QString path;
+    if (!FileUrlToPath(address, &path)) return kStatusLinkFailed;
+    if (QFileInfo::exists(path) && !IsOrdinaryFileOrFolder(path)) return kStatusLinkFailed;
+    const Status opened = OpenFileStreamForRead(path.toStdU16String().c_str(), &stream);
+    if (IsFailure(opened)) {
+      if (stream != kNoStream) CloseFileStream(stream, nullptr);
+      return opened;
+    }
+    fromFile = true;
+  } else {
+    const Status code = DownloadLinkTarget(wide.c_str(), &stream);
+    if (code != kStatusOk) return code;
+  }
+  DocumentCollection collection;
+  const Status loaded = LoadCollection(&collection, stream, wide);
+  if (fromFile) {
+    CloseFileStream(stream, nullptr);
+  } else {
+    CloseMemoryStream(stream);
+  }
+  if (loaded != kStatusOk) return loaded;
+  const std::vector<int32_t> chosen = RunCollectionBrowser(collection);
+  if (chosen.empty()) return kMessageSilentCancel;
+  OpenSelectedCollectionItems(
+      collection, chosen, [&environment](const std::u16string& item, const std::u16string& name) {
+        return OpenLink(environment, QString::fromStdU16String(name),
+                        QString::fromStdU16String(item), LinkOrigin::kDocument);
+      });
+  return kStatusOk;
+}
+
 // Mail programs take some header fields of a mailto link as files to
 // attach; a link in a document could send the user's files away.
 bool NamesLocalFiles(const QString& field) {
@@ -263,8 +304,7 @@ Status OpenLink(const LinkEnvironment& environment, const QString& documentName,
     case kLinkKindDocument:
       return OpenLinkedDocument(environment, documentName, address);
     case kLinkKindCollection:
-      // The collection browser is not part of this program yet.
-      return kStatusLinkFailed;
+      return OpenLinkedCollection(environment, address);
     default: {
       const bool mayStart = origin == LinkOrigin::kProgram &&
                             FindLinkScheme(wide.c_str(), nullptr) == kLinkProgramRelative;

@@ -9,6 +9,7 @@
 #include "document/engine_document_hooks.h"
 #include "document/file_io.h"
 #include "document/file_string.h"
+#include "document/legacy_reader.h"
 #include "document/picture_records.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
@@ -122,6 +123,37 @@ bool HasTools(const SketchDocument& document) {
 
 LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document, bool toolsOnly);
 
+// An older single-sketch file (either byte order) becomes one page, opened
+// as a copy: it cannot be saved back in its own form.
+LoadResult ReadLegacyDocument(StreamHandle stream, SketchDocument* document) {
+  LoadResult result;
+  Status status = StreamSeek(stream, 0, kSeekSet);
+  Sketch* sketch = nullptr;
+  SketchRunInfo info;
+  if (!IsFailure(status)) {
+    status = ReadLegacySketchFromStream(stream, &document->pageWidth, &document->pageHeight,
+                                        &sketch, &info);
+  }
+  if (sketch != nullptr) {
+    PageRecord* page = nullptr;
+    const Status added = AddReadPage(document, sketch, 0, &page);
+    if (IsFailure(added)) {
+      status = added;
+    } else {
+      page->preferences = info.preferences;
+    }
+  }
+  if (IsFailure(status)) {
+    EmptyDocument(document);
+    result.status = status;
+    return result;
+  }
+  SketchDocument::SetModified(document, 1);
+  result.status = WorstStatus(kStatusImportedLegacy, status);
+  result.openedAsCopy = true;
+  return result;
+}
+
 LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, bool toolsOnly) {
   // The image table lives for one load: its references go when it ends.
   PictureWriteList::Clear();
@@ -141,9 +173,9 @@ LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document,
   int32_t currentPage = 0;
   FileHeader header;
   Status status = ReadFileHeader(stream, document, &sectionCount, &context, &currentPage, &header);
+  if (status == kStatusImportedLegacy && !toolsOnly) return ReadLegacyDocument(stream, document);
   if (status == kStatusImportedLegacy || status == kStatusImportedLegacyTool) {
-    // The older single-sketch, custom-tool and binary formats have their
-    // own reader, which this program does not have yet.
+    // Older custom-tool files have no reader in this program.
     result.status = toolsOnly ? status : kStatusWrongVersion;
     return result;
   }

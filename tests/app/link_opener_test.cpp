@@ -12,14 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_command_host.h"
+#include "app/collection_browser.h"
 #include "app/document_class.h"
 #include "app/document_manager.h"
 #include "app/file_url.h"
@@ -30,6 +33,7 @@
 #include "app/modal_dialogs.h"
 #include "app/open_document_names.h"
 #include "commands/commands_services.h"
+#include "document/document_collection.h"
 #include "document/document_format.h"
 #include "document/document_names.h"
 #include "document/engine_document.h"
@@ -38,6 +42,7 @@
 #include "document/page.h"
 #include "engine/engine_context.h"
 #include "engine/engine_init.h"
+#include "engine/messages.h"
 #include "engine/services/command_services.h"
 #include "engine/services/shell_services.h"
 
@@ -501,15 +506,96 @@ TEST_F(LinkOpenerTest, HelpQueriesReachTheDesktopExpanded) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(LinkOpenerTest, CollectionsCannotBeShownYet) {
-  WriteFile(ProgramFile(QStringLiteral("set.rdb")), "[x]\n", false);
+TEST_F(LinkOpenerTest, ACollectionOnDiskListsItsItemsAndOpensTheChosenOnes) {
+  WriteDocument(ProgramFile(QStringLiteral("one.vel")));
+  WriteDocument(ProgramFile(QStringLiteral("two.vel")));
+  WriteFile(ProgramFile(QStringLiteral("set.rdb")),
+            "[CollectionInfo]\nDescription=Lessons\n"
+            "[Document]\nPrimaryDescription=One\nURL=one.vel\n"
+            "[Document]\nURL=nested.rdb\n"
+            "[Document]\nPrimaryDescription=Two\nURL=/two.vel",  // no line ending
+            false);
+  std::vector<std::u16string> shown;
+  SetCollectionBrowserRunnerForTesting([&](const DocumentCollection& collection) {
+    shown.push_back(collection.description);
+    for (const CollectionItem& item : collection.items) shown.push_back(item.primaryDescription);
+    return std::vector<int32_t>{0, 1, 2};
+  });
   EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://set.rdb"),
                      LinkOrigin::kDocument),
-            kStatusLinkFailed);
-  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("rdb://127.0.0.1:1/set.rdb"),
-                     LinkOrigin::kDocument),
-            kStatusLinkFailed);
+            kStatusOk);
+  SetCollectionBrowserRunnerForTesting(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"Lessons", u"One", u"nested.rdb", u"Two"}));
+  // The nested collection is passed over in a selection of three.
+  const std::vector<VelAppDoc*> open = manager->Documents();
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0]->PathName(), ProgramFile(QStringLiteral("one.vel")));
+  EXPECT_EQ(open[1]->PathName(), ProgramFile(QStringLiteral("two.vel")));
   EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_F(LinkOpenerTest, CollectionsThatCannotBeReadOrAreLeftGiveTheirCodes) {
+  WriteFile(ProgramFile(QStringLiteral("empty.rdb")), "[x]\n", false);
+  WriteFile(ProgramFile(QStringLiteral("bad.rdb")), "[Document]\nFilename=x\n", false);
+  WriteFile(ProgramFile(QStringLiteral("fine.rdb")), "[Document]\nURL=a.vel\n", false);
+  int runs = 0;
+  SetCollectionBrowserRunnerForTesting([&](const DocumentCollection&) {
+    ++runs;
+    return std::vector<int32_t>{};  // cancelled
+  });
+  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://empty.rdb"),
+                     LinkOrigin::kDocument),
+            kStatusEmptyCollection);
+  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://bad.rdb"),
+                     LinkOrigin::kDocument),
+            kStatusCollectionSyntax);
+  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://fine.rdb"),
+                     LinkOrigin::kDocument),
+            kMessageSilentCancel);
+  // Nothing listens on port 1: the download's failure is the answer.
+  const Status unreachable = OpenLink(
+      environment, QString(), QStringLiteral("rdb://127.0.0.1:1/set.rdb"), LinkOrigin::kDocument);
+  EXPECT_TRUE(IsFailure(unreachable));
+  EXPECT_NE(unreachable, kMessageSilentCancel);
+  SetCollectionBrowserRunnerForTesting(nullptr);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(manager->Documents().empty());
+  EXPECT_TRUE(desktop.opened.empty());
+}
+
+TEST_F(LinkOpenerTest, ADownloadedCollectionResolvesItsItemsAgainstItsAddress) {
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+  LocalHttpServer server;
+  ASSERT_TRUE(server.Running());
+  server.SetReply({200, "[Document]\nURL=lesson.vel\nFilename=课.vel\n", "", 0, false});
+  QString address = QString::fromStdString(server.Url("/lists/set.rdb"));
+  address.replace(QStringLiteral("http://"), QStringLiteral("rdb://"));
+  std::u16string resolved;
+  SetCollectionBrowserRunnerForTesting([&](const DocumentCollection& collection) {
+    resolved = ResolveCollectionItemAddress(collection, 0);
+    return std::vector<int32_t>{};
+  });
+  EXPECT_EQ(OpenLink(environment, QString(), address, LinkOrigin::kDocument), kMessageSilentCancel);
+  SetCollectionBrowserRunnerForTesting(nullptr);
+  EXPECT_EQ(QString::fromStdU16String(resolved),
+            QString::fromStdString(server.Url("/lists/lesson.vel")));
+}
+
+TEST(CollectionRows, IconColumnAndRowHeightFollowTheTallestAndWidest) {
+  const std::vector<QImage> icons = {QImage(16, 20, QImage::Format_ARGB32),
+                                     QImage(24, 12, QImage::Format_ARGB32)};
+  const CollectionRowLayout layout = MeasureCollectionIcons(icons);
+  EXPECT_EQ(layout.iconColumn, 32);
+  EXPECT_EQ(layout.tallestIcon, 20);
+  QFont font;
+  font.setPixelSize(40);
+  const QFontMetricsF metrics(font);
+  const QSize row = MeasureCollectionListItem(layout, QStringLiteral("Title"), font);
+  EXPECT_EQ(row.width(), 32 + static_cast<int>(std::ceil(metrics.horizontalAdvance("Title"))));
+  EXPECT_EQ(row.height(), static_cast<int>(std::ceil(metrics.ascent() + metrics.descent())));
+  EXPECT_EQ(MeasureCollectionListItem(layout, QString(), QFont()).height(),
+            std::max(20, static_cast<int>(std::ceil(QFontMetricsF(QFont()).ascent() +
+                                                    QFontMetricsF(QFont()).descent()))));
 }
 
 TEST_F(LinkOpenerTest, DownloadedDocumentsOpenUnderAFreeName) {

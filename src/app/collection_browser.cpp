@@ -1,0 +1,177 @@
+#include "app/collection_browser.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "document/link_scheme.h"
+#include "render/icon_pictures.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kItemRole = Qt::UserRole + 1;
+
+CollectionBrowserRunner& Runner() {
+  static CollectionBrowserRunner runner;
+  return runner;
+}
+
+class CollectionItemDelegate : public QStyledItemDelegate {
+ public:
+  CollectionItemDelegate(const DocumentCollection* collection, QObject* parent)
+      : QStyledItemDelegate(parent), collection_(collection) {
+    for (int32_t kind = 0; kind <= kCollectionItemCollection; ++kind) {
+      icons_.push_back(CollectionItemIcon(kind));
+    }
+    layout_ = MeasureCollectionIcons(icons_);
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (option.state & QStyle::State_Selected) {
+      painter->fillRect(option.rect, option.palette.highlight());
+    }
+    painter->save();
+    painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                                                          : option.palette.text().color());
+    DrawCollectionListItem(painter, option.rect, layout_, IconOf(index), TitleOf(index),
+                           option.font);
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return MeasureCollectionListItem(layout_, TitleOf(index), option.font);
+  }
+
+ private:
+  size_t ItemOf(const QModelIndex& index) const {
+    return static_cast<size_t>(index.data(kItemRole).toInt());
+  }
+  QString TitleOf(const QModelIndex& index) const {
+    const size_t i = ItemOf(index);
+    if (i >= collection_->items.size()) return QString();
+    return QString::fromStdU16String(collection_->items[i].primaryDescription);
+  }
+  QImage IconOf(const QModelIndex& index) const {
+    const int32_t kind = CollectionItemKindOf(*collection_, ItemOf(index));
+    return kind >= 0 && static_cast<size_t>(kind) < icons_.size()
+               ? icons_[static_cast<size_t>(kind)]
+               : QImage();
+  }
+
+  const DocumentCollection* collection_;
+  std::vector<QImage> icons_;
+  CollectionRowLayout layout_;
+};
+
+}  // namespace
+
+QImage CollectionItemIcon(int32_t itemKind) {
+  // The program's own pictures where it has them; the style's otherwise.
+  if (const QImage* picture = GetIconPicture(itemKind); picture != nullptr) return *picture;
+  QStyle* style = QApplication::style();
+  if (style == nullptr) return QImage();
+  const QStyle::StandardPixmap which = itemKind == kCollectionItemCollection ? QStyle::SP_DirIcon
+                                       : itemKind == kCollectionItemDocument
+                                           ? QStyle::SP_FileIcon
+                                           : QStyle::SP_FileLinkIcon;
+  return style->standardIcon(which).pixmap(32, 32).toImage();
+}
+
+CollectionRowLayout MeasureCollectionIcons(const std::vector<QImage>& icons) {
+  CollectionRowLayout layout;
+  int32_t widest = 0;
+  for (const QImage& icon : icons) {
+    widest = std::max(widest, icon.width());
+    layout.tallestIcon = std::max(layout.tallestIcon, icon.height());
+  }
+  layout.iconColumn = widest + kCollectionIconGap;
+  return layout;
+}
+
+QSize MeasureCollectionListItem(const CollectionRowLayout& layout, const QString& title,
+                                const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const int32_t titleWidth = static_cast<int32_t>(std::ceil(metrics.horizontalAdvance(title)));
+  const int32_t titleHeight = static_cast<int32_t>(std::ceil(metrics.ascent() + metrics.descent()));
+  return QSize(layout.iconColumn + titleWidth, std::max(layout.tallestIcon, titleHeight));
+}
+
+void DrawCollectionListItem(QPainter* painter, const QRect& row, const CollectionRowLayout& layout,
+                            const QImage& icon, const QString& title, const QFont& font) {
+  if (!icon.isNull()) {
+    const QTransform saved = painter->transform();
+    const double w = icon.width() * kCollectionIconScale;
+    const double h = icon.height() * kCollectionIconScale;
+    const double x = row.left() + (layout.iconColumn - w) / 2.0;
+    const double y = row.top() + (row.height() - h) / 2.0;
+    painter->drawImage(QRectF(x, y, w, h), icon);
+    painter->setTransform(saved);
+  }
+  const QFontMetricsF metrics(font);
+  painter->setFont(font);
+  const double baseline =
+      row.top() + (row.height() - (metrics.ascent() + metrics.descent())) / 2.0 + metrics.ascent();
+  painter->drawText(QPointF(row.left() + layout.iconColumn, baseline), title);
+}
+
+CollectionBrowserDialog::CollectionBrowserDialog(const DocumentCollection* collection,
+                                                 QWidget* parent)
+    : QDialog(parent), collection_(collection) {
+  auto* layout = new QVBoxLayout(this);
+  auto* description = new QLabel(QString::fromStdU16String(collection->description), this);
+  description->setWordWrap(true);
+  layout->addWidget(description);
+  list_ = new QListWidget(this);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setItemDelegate(new CollectionItemDelegate(collection, list_));
+  for (size_t i = 0; i < collection->items.size(); ++i) {
+    auto* item = new QListWidgetItem(list_);
+    item->setData(kItemRole, static_cast<int>(i));
+    item->setToolTip(QString::fromStdU16String(collection->items[i].secondaryDescription));
+  }
+  layout->addWidget(list_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
+  open_ = buttons->button(QDialogButtonBox::Open);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] { UpdateOpenButton(); });
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
+    if (open_->isEnabled()) accept();
+  });
+  UpdateOpenButton();
+}
+
+std::vector<int32_t> CollectionBrowserDialog::SelectedItems() const {
+  std::vector<int32_t> out;
+  for (int row = 0; row < list_->count(); ++row) {
+    if (list_->item(row)->isSelected()) out.push_back(list_->item(row)->data(kItemRole).toInt());
+  }
+  return out;
+}
+
+void CollectionBrowserDialog::UpdateOpenButton() {
+  open_->setEnabled(CollectionSelectionIsOpenable(*collection_, SelectedItems()));
+}
+
+void SetCollectionBrowserRunnerForTesting(CollectionBrowserRunner runner) {
+  Runner() = std::move(runner);
+}
+
+std::vector<int32_t> RunCollectionBrowser(const DocumentCollection& collection) {
+  if (Runner()) return Runner()(collection);
+  CollectionBrowserDialog dialog(&collection, QApplication::activeWindow());
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.SelectedItems();
+}
+
+}  // namespace vel

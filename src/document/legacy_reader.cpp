@@ -1,0 +1,863 @@
+#include "document/legacy_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "constructions/coord_system.h"
+#include "constructions/point.h"
+#include "document/document_environment.h"
+#include "document/document_format.h"
+#include "document/file_io.h"
+#include "document/file_string.h"
+#include "document/legacy_layout.h"
+#include "document/page.h"
+#include "document/preferences.h"
+#include "document/stream.h"
+#include "engine/caption_record.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
+#include "engine/little_endian.h"
+#include "engine/parent_templates.h"
+#include "engine/path_class.h"
+#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
+#include "engine/services/text_node_services.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+#include "values/calculation.h"
+#include "values/expression_token.h"
+#include "values/measurement.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kGenusMeasurementText = 18;
+constexpr int32_t kGenusAnalyticText = 21;
+constexpr int32_t kGenusCircleInterior = 16;
+constexpr int32_t kClassNone = 20;
+constexpr int32_t kGenusCaption = 19;
+constexpr int32_t kNodeGroup = 0;
+constexpr int32_t kNodeRun = 7;
+constexpr size_t kPolygonCountBlock = 10;  // from version 11
+
+uint16_t Word(const uint8_t* at, bool bigEndian) {
+  return bigEndian ? static_cast<uint16_t>(at[0] << 8 | at[1]) : le::Get16(at);
+}
+
+uint32_t BigEndian32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
+         static_cast<uint32_t>(at[2]) << 8 | at[3];
+}
+
+// The class data of one record: from a block cut to the record's length in
+// the little-endian form, straight from the stream in the big-endian form,
+// which has no lengths.
+class ClassDataSource {
+ public:
+  ClassDataSource(StreamHandle stream, bool bigEndian) : stream_(stream), bigEndian_(bigEndian) {}
+  ClassDataSource(const std::vector<uint8_t>* block, bool bigEndian)
+      : block_(block), bigEndian_(bigEndian) {}
+
+  Status Read(size_t n, uint8_t* out) {
+    if (block_ != nullptr) {
+      if (n > block_->size() - at_) return kStatusMalformed;
+      if (n > 0) std::memcpy(out, block_->data() + at_, n);
+      at_ += n;
+      return kStatusOk;
+    }
+    if (n == 0) return kStatusOk;
+    Status room = Fits(n);
+    if (room != kStatusOk) return room;
+    return StreamRead(stream_, static_cast<uint32_t>(n), out);
+  }
+  Status Skip(size_t n) {
+    std::vector<uint8_t> bytes;
+    return ReadBlock(n, &bytes);
+  }
+  Status ReadWord(uint16_t* out) {
+    uint8_t b[2] = {};
+    const Status s = Read(2, b);
+    *out = Word(b, bigEndian_);
+    return s;
+  }
+  Status ReadFloat(float* out) {
+    uint8_t b[4] = {};
+    const Status s = Read(4, b);
+    const uint32_t bits = bigEndian_ ? BigEndian32(b) : le::Get32(b);
+    std::memcpy(out, &bits, 4);
+    return s;
+  }
+  // n bytes into a block, never more than the data can still hold.
+  Status ReadBlock(size_t n, std::vector<uint8_t>* out) {
+    if (block_ != nullptr && n > block_->size() - at_) return kStatusMalformed;
+    if (block_ == nullptr) {
+      const Status room = Fits(n);
+      if (room != kStatusOk) return room;
+    }
+    out->resize(n);
+    return Read(n, out->data());
+  }
+  Status ReadWords(size_t n, std::vector<uint16_t>* out) {
+    std::vector<uint8_t> bytes;
+    const Status s = ReadBlock(2 * n, &bytes);
+    if (s != kStatusOk) return s;
+    out->resize(n);
+    for (size_t i = 0; i < n; ++i) (*out)[i] = Word(bytes.data() + 2 * i, bigEndian_);
+    return kStatusOk;
+  }
+
+ private:
+  Status Fits(size_t n) {
+    uint32_t at = 0;
+    uint32_t length = 0;
+    if (IsFailure(StreamTell(stream_, &at)) || IsFailure(GetStreamLength(stream_, &length))) {
+      return kStatusEndOfData;
+    }
+    return n <= static_cast<size_t>(length - std::min(at, length)) ? kStatusOk : kStatusEndOfData;
+  }
+
+  StreamHandle stream_ = kNoStream;
+  const std::vector<uint8_t>* block_ = nullptr;
+  size_t at_ = 0;
+  bool bigEndian_;
+};
+
+struct ClassData {
+  std::vector<uint8_t> text;
+  std::vector<uint16_t> codes;
+  std::vector<uint16_t> locusIndexes;
+  float first = 0.0f;
+  float second = 0.0f;
+  bool hasNumbers = false;
+};
+
+Status ReadCountedText(ClassDataSource* source, std::vector<uint8_t>* text) {
+  uint16_t n = 0;
+  const Status s = source->ReadWord(&n);
+  if (s != kStatusOk) return s;
+  return source->ReadBlock(n, text);
+}
+
+// Reads what the class stores after the record and its parents; 12 when the
+// class is one whose data this reader does not know (it is passed over).
+Status ReadLegacyClassData(int32_t classIndex, int32_t row, const LegacyContext& context,
+                           ClassDataSource* source, uint32_t recordLength, uint32_t parentCount,
+                           ClassData* out) {
+  Status s = kStatusOk;
+  switch (classIndex) {
+    case kClassCaption:
+    case kClassActionButton:
+    case kClassTable:
+      return ReadCountedText(source, &out->text);
+    case kClassPoint:
+      if (row != kRowFree && row != kRowPointOnPath && row != 60) return kStatusOk;
+      out->hasNumbers = true;
+      s = source->ReadFloat(&out->first);
+      return s != kStatusOk ? s : source->ReadFloat(&out->second);
+    case kClassStraight:
+      return source->Skip(30);
+    case kClassCircle:
+      s = source->ReadFloat(&out->first);
+      if (s == kStatusOk) s = source->ReadFloat(&out->second);
+      return s != kStatusOk ? s : source->Skip(12);
+    case kClassPolygon: {
+      uint16_t count = 0;
+      s = source->ReadWord(&count);
+      if (s == kStatusOk && context.version >= 11) s = source->Skip(kPolygonCountBlock - 2);
+      // Each vertex is read against what remains, so a damaged count ends
+      // at the data instead of asking for room it does not have.
+      return s != kStatusOk ? s : source->Skip(static_cast<size_t>(count) * 8);
+    }
+    case kClassLocus: {
+      uint8_t head[6] = {};
+      s = source->Read(6, head);
+      if (s != kStatusOk) return s;
+      return source->ReadWords(Word(head + 4, context.bigEndian), &out->locusIndexes);
+    }
+    case kClassMeasurement: {
+      s = ReadCountedText(source, &out->text);
+      uint16_t n = 0;
+      if (s == kStatusOk) s = source->ReadWord(&n);
+      return s != kStatusOk ? s : source->ReadWords(n, &out->codes);
+    }
+    case kClassCoordSystem:
+      return source->Skip(18);
+    case kClassAxis:
+      return source->Skip(4);
+    case kClassArc:
+    case kClassArcInterior:
+      return kStatusOk;
+    default:
+      break;
+  }
+  // A class without a known layout: its length tells how much to pass over.
+  const uint32_t fixed = kLegacyRecordSize + 2 * parentCount;
+  if (recordLength > kLegacyRecordSize) {
+    if (recordLength < fixed) return kStatusMalformed;
+    s = source->Skip(recordLength - fixed);
+    return s != kStatusOk ? s : kStatusUnknownCode;
+  }
+  uint16_t skip = 0;
+  uint16_t more = 0;
+  s = source->ReadWord(&skip);
+  if (s == kStatusOk) s = source->ReadWord(&more);
+  if (s != kStatusOk) return s;
+  if (more != 0) return kStatusMalformed;
+  s = source->Skip(skip);
+  return s != kStatusOk ? s : kStatusUnknownCode;
+}
+
+std::u16string LegacyText(const uint8_t* bytes, size_t n, int32_t encoding) {
+  if (n == 0) return std::u16string();
+  const int32_t count =
+      DecodeTextBytes(bytes, static_cast<uint32_t>(n), encoding, nullptr, 0, nullptr);
+  if (count <= 0) return std::u16string();
+  std::u16string text(static_cast<size_t>(count), u'\0');
+  const int32_t written =
+      DecodeTextBytes(bytes, static_cast<uint32_t>(n), encoding, text.data(), count, nullptr);
+  text.resize(static_cast<size_t>(std::clamp(written, 0, count)));
+  while (!text.empty() && text.back() == 0) text.pop_back();
+  return text;
+}
+
+// The label string of the record: length byte, characters, zero.
+std::u16string RecordString(const uint8_t* record, size_t at, size_t room, int32_t encoding) {
+  const size_t n = std::min<size_t>(record[at], room);
+  return LegacyText(record + at + 1, n, encoding);
+}
+
+void AppendNumber(double x, const char* format, std::vector<uint16_t>* tokens) {
+  char text[64] = {};
+  std::snprintf(text, sizeof text, format, x);
+  bool exponent = false;
+  for (const char* c = text; *c != 0; ++c) {
+    if (*c >= '0' && *c <= '9') {
+      tokens->push_back(static_cast<uint16_t>(*c - '0'));
+    } else if (*c == '.') {
+      tokens->push_back(kTokenDecimalPoint);
+    } else if (*c == '-') {
+      tokens->push_back(kTokenNegate);
+    } else if (*c == 'e' || *c == 'E') {
+      exponent = true;
+      tokens->push_back(kTokenMultiply);
+      tokens->push_back(1);
+      tokens->push_back(0);
+      tokens->push_back(kTokenPower);
+    } else if (*c == '+' && exponent) {
+      continue;
+    }
+  }
+}
+
+int32_t AngleUnitFromOld(uint32_t old) {
+  static constexpr int32_t kUnits[] = {1, 2, 0};
+  return old < 3 ? kUnits[old] : 1;
+}
+
+int32_t DistanceUnitFromOld(uint32_t old) {
+  static constexpr int32_t kUnits[] = {2, 1, 0};
+  return old < 3 ? kUnits[old] : 1;
+}
+
+float FloatFrom(const uint8_t* at) {
+  return le::GetFloat(at);
+}
+
+double Finite(double x) {
+  return std::isfinite(x) ? x : 0.0;
+}
+
+TextStyle RecordTextStyle(const uint8_t* r, const LegacyContext& context) {
+  TextStyle style{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  style.font = static_cast<int16_t>(std::max<int32_t>(1, r[legacy_record::kFont]));
+  int32_t size = le::Get16(r + legacy_record::kTextSize);
+  if (!context.bigEndian) size = (size * 4 + 1) / 3;
+  if (size < 8 || size > 127) size = 12;
+  style.size = static_cast<int16_t>(size);
+  const uint8_t flags = r[legacy_record::kTextStyle];
+  if (flags & 1) style.weight = 2;
+  if (flags & 2) style.slant = 2;
+  if (flags & 4) style.underline = 2;
+  return style;
+}
+
+bool BuiltOn(const GObj* obj, const GObj* ancestor) {
+  if (obj == nullptr || ancestor == nullptr || obj->parents == 0) return false;
+  uint32_t count = 0;
+  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  for (uint32_t i = 0; i < count && items != nullptr; ++i) {
+    if (items[i] == static_cast<uint32_t>(ancestor->self)) return true;
+  }
+  return false;
+}
+
+HeapHandle ParentBlock(const std::vector<GObj*>& parents, Status* status) {
+  HeapHandle block = 0;
+  for (GObj* p : parents) {
+    if (SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self)) != 1) {
+      SketchHeap::Free(&block);
+      *status = kStatusOutOfMemory;
+      return 0;
+    }
+  }
+  return block;
+}
+
+HeapHandle DoubleBlock(std::initializer_list<double> values, Status* status) {
+  const auto words = static_cast<uint32_t>(2 * values.size());
+  HeapHandle block = 0;
+  if (SketchHeap::AllocCounted(words, &block, words) != 1) {
+    *status = kStatusOutOfMemory;
+    return 0;
+  }
+  auto* data = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(block, nullptr));
+  size_t i = 0;
+  for (const double v : values) le::PutDouble(data + 8 * i++, v);
+  return block;
+}
+
+// A caption's text as a group holding one run.
+TextNode* CaptionText(const std::u16string& text) {
+  TextNodeServices& nodes = TextNodeSvc();
+  TextNode* root = nodes.CreateTextNode(kNodeGroup, nullptr, 0);
+  if (root == nullptr) return nullptr;
+  TextNode* run = nodes.CreateTextNode(kNodeRun, root, 0);
+  if (run == nullptr) {
+    nodes.FreeTextNode(root);
+    return nullptr;
+  }
+  nodes.SetRunText(run, text.c_str(), static_cast<int32_t>(text.size()));
+  return root;
+}
+
+struct Built {
+  ObjectSpec spec;
+  std::vector<GObj*> parents;
+  HeapHandle params = 0;
+  CaptionTextRecord caption;
+  CalculationSpec calculation;
+  bool hasCaption = false;
+  bool hasCalculation = false;
+
+  ~Built() {
+    SketchHeap::Free(&params);
+    if (hasCaption && caption.root != nullptr) TextNodeSvc().FreeTextNode(caption.root);
+    if (hasCalculation) CalculationSpec::Release(&calculation);
+  }
+};
+
+Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r,
+                         int32_t classIndex, int32_t genus, int32_t row, ClassData* data,
+                         std::vector<GObj*> parents) {
+  Built b;
+  b.parents = std::move(parents);
+  Status status = kStatusOk;
+  const bool isCalculation = classIndex == kClassMeasurement && b.parents.empty();
+  if (b.parents.empty()) {
+    if (classIndex != kClassCaption && classIndex != kClassPoint && !isCalculation) {
+      return kStatusUnknownCode;
+    }
+    row = kRowFree;
+  }
+  if (isCalculation) {
+    // A free value text is a calculation on the objects its code names.
+    row = kRowCalculation;
+    classIndex = kClassCalculation;
+    std::vector<uint16_t> tokens;
+    status = TranslateLegacyCalculation(data->codes.data(), data->codes.size(), context, &b.parents,
+                                        &tokens);
+    if (status != kStatusOk) return status;
+    if (tokens.empty()) tokens.push_back(0);
+    if (!ValueDisplaySpec::Init(kMeasureCalculation, &b.calculation)) return kStatusOutOfMemory;
+    b.hasCalculation = true;
+    b.calculation.kind = kExprCalculation;
+    if (!b.calculation.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
+      return kStatusOutOfMemory;
+    }
+    if (b.parents.empty()) row = kRowFree;
+    genus = kGenusScalarValue;
+  }
+  if (row >= kLegacyFirstUnknownRow) return kStatusUnknownCode;
+  const ConstraintDesc* desc = GetConstraint(row);
+  if (desc == nullptr) return kStatusUnknownCode;
+
+  GObj* first = b.parents.empty() ? nullptr : b.parents[0];
+  if ((row == 11 || row == 12) && BuiltOn(first, context->coordSystem)) row = 23 - row;
+  if (row == kRowArcOnCircle && first != nullptr && first->classIndex == kClassPoint) {
+    row = kRowArcCenterPoints;
+  }
+  desc = GetConstraint(row);
+
+  switch (row) {
+    case kRowPointOnPath: {
+      const PathClass* path = PathClassOf(first);
+      if (path == nullptr) return kStatusUnknownCode;
+      const auto words = static_cast<uint32_t>(std::clamp(path->paramBlockWords, 1, 4));
+      if (SketchHeap::AllocCounted(words, &b.params, words) != 1) return kStatusOutOfMemory;
+      std::memset(SketchHeap::GetBlockData(b.params, nullptr), 0, 4 * words);
+      break;
+    }
+    case 60: {
+      const double scale = data->hasNumbers ? Finite(data->first) : 0.0;
+      b.params = DoubleBlock({std::max(scale, 10.0)}, &status);
+      break;
+    }
+    case 77:
+    case 81:
+      b.params = DoubleBlock({Finite(FloatFrom(r + legacy_record::kValue)),
+                              Finite(FloatFrom(r + legacy_record::kSecondValue))},
+                             &status);
+      break;
+    default:
+      // Fixed transformations keep their amounts in the old coordinate
+      // scale; those rows and rows with other parameter blocks are not
+      // rebuilt here.
+      if (row != kRowFree && desc->paramTransferKind != kParamsNone) return kStatusUnknownCode;
+      break;
+  }
+  if (IsFailure(status)) return status;
+  if (row != kRowFree && desc->Evaluate == nullptr) return kStatusUnknownCode;
+
+  HeapHandle parentBlock = ParentBlock(b.parents, &status);
+  if (IsFailure(status)) return status;
+  if (row != kRowFree && CheckParentGenusTemplate(parentBlock, row) == 0) {
+    SketchHeap::Free(&parentBlock);
+    return kStatusUnknownCode;
+  }
+  if (row != kRowFree) {
+    classIndex = ClassForRow(row, desc->classIndex, parentBlock);
+    if (genus == kLegacyNoGenus || genus >= kFirstCompoundGenus ||
+        classIndex == kClassCircleInterior || classIndex == kClassMeasurement) {
+      genus = desc->genus;
+    }
+  }
+  if (genus == kLegacyNoGenus) genus = classIndex == kClassCaption ? kGenusCaption : desc->genus;
+  const GObjClass* cls = GetClass(classIndex);
+  if (cls == nullptr || cls->HitTest == nullptr) {
+    SketchHeap::Free(&parentBlock);
+    return kStatusUnknownCode;
+  }
+
+  ObjectSpec& spec = b.spec;
+  spec.row = row;
+  spec.classIndex = classIndex;
+  spec.genus = genus;
+  spec.hidden = kLegacyHidden[r[legacy_record::kDisplay]];
+  spec.traced = r[legacy_record::kTraced] != 0 ? 1 : 0;
+  const LegacyLineStyle line =
+      kLegacyLineStyles[r[legacy_record::kLineStyle] < 3 ? r[legacy_record::kLineStyle] : 0];
+  spec.lineWidth = line.width;
+  spec.lineStyle = line.style;
+  spec.pointStyle = 1;
+  if (cls->GetStyleAttributes == nullptr) {
+    spec.lineWidth = 1;
+    spec.lineStyle = 2;
+    spec.pointStyle = 1;
+  }
+  int32_t colorIndex = r[legacy_record::kColor];
+  if (classIndex == kClassPoint && colorIndex == 0 && spec.traced == 0) colorIndex = 28;
+  spec.color = LegacyColor(colorIndex);
+  spec.opacity = 1.0f;
+  spec.labelNumber = kLabelNumberUnassigned;
+
+  void* init = nullptr;
+  CoordSystemSpec coordSpec;
+  if (classIndex == kClassCaption) {
+    b.caption.root =
+        CaptionText(LegacyText(data->text.data(), data->text.size(), context->encoding));
+    b.caption.style = RecordTextStyle(r, *context);
+    b.caption.hasPosition = 1;
+    b.caption.x = static_cast<int16_t>(
+        std::clamp(Finite(FloatFrom(r + legacy_record::kPosition)), -32768.0, 32767.0));
+    b.caption.y = static_cast<int16_t>(
+        std::clamp(Finite(FloatFrom(r + legacy_record::kPosition + 4)), -32768.0, 32767.0));
+    b.hasCaption = true;
+    init = &b.caption;
+  } else if (b.hasCalculation) {
+    init = &b.calculation;
+  } else if (classIndex == kClassCoordSystem) {
+    init = &coordSpec;
+  }
+
+  LabelBlock label;
+  std::u16string name = RecordString(r, legacy_record::kLabel, 32, context->encoding);
+  LabelBlock* labelArg = nullptr;
+  if (!name.empty()) {
+    label.text = static_cast<char16_t*>(AllocWithReserve(2 * (name.size() + 1), 0));
+    if (label.text == nullptr) {
+      SketchHeap::Free(&parentBlock);
+      return kStatusOutOfMemory;
+    }
+    std::copy(name.begin(), name.end(), label.text);
+    label.text[name.size()] = 0;
+    label.textLength = static_cast<uint16_t>(name.size());
+    labelArg = &label;
+  }
+
+  HeapHandle params = b.params;
+  b.params = 0;
+  // The engine takes over parents, parameters, label and the init record.
+  if (b.hasCaption) b.hasCaption = false;
+  if (b.hasCalculation) b.hasCalculation = false;
+  uint16_t created = 0;
+  GObj* obj = CreateConstrainedObject(spec, init, parentBlock, params, labelArg, true, false,
+                                      &created, false);
+  if (obj == nullptr) return kStatusUnknownCode;
+  obj->color = spec.color;
+  obj->genus = genus;
+  if (cls->GetStyleAttributes != nullptr || classIndex == kClassCaption) {
+    obj->textStyle = RecordTextStyle(r, *context);
+  }
+  if (classIndex == kClassPoint && (row == kRowFree || row == kRowPointOnPath)) {
+    double x = Finite(FloatFrom(r + legacy_record::kPosition));
+    double y = Finite(FloatFrom(r + legacy_record::kPosition + 4));
+    if (row == kRowPointOnPath && data->hasNumbers) {
+      x = Finite(data->first);
+      y = Finite(data->second);
+    }
+    Point::MoveTo(obj, 1, nullptr, false, x, y);
+    if (row == kRowPointOnPath) Point::UpdateParameterFromPosition(obj);
+  }
+  if (row == kRowFree) obj->defined = 1;
+  GObj::Recompute(obj, nullptr, false);
+  if (cls->DefaultOpacity != nullptr && classIndex != kClassPicture) {
+    obj->opacity = AppPreferences().legacyInteriorOpacity;
+  }
+  if (classIndex == kClassCoordSystem) context->coordSystem = obj;
+  context->objects[index] = obj;
+  context->fileFonts[index] = r[legacy_record::kFont];
+  return kStatusOk;
+}
+
+}  // namespace
+
+Status ReadLegacySketchHeader(StreamHandle stream, Sketch* sketch, LegacyContext* context,
+                              uint32_t* objectCount, SketchRunInfo* info) {
+  *objectCount = 0;
+  uint8_t first[4] = {};
+  Status status = StreamRead(stream, 4, first);
+  if (IsFailure(status)) return status;
+  uint8_t h[kLegacyHeaderSize] = {};
+  int16_t frameTop = 0;
+  int16_t frameLeft = 0;
+  if (std::memcmp(first, kLegacySketchMagic, 4) == 0) {
+    context->bigEndian = false;
+    status = StreamRead(stream, kLegacyHeaderSize, h);
+    if (IsFailure(status)) return status;
+    if (le::Get16(h + legacy_header::kHeaderSize) != kLegacyHeaderFileSize) {
+      return kStatusWrongVersion;
+    }
+  } else {
+    context->bigEndian = true;
+    LegacyScratch scratch;
+    status = ReadSwappedByTemplate(stream, kLegacyHeaderRawSize, h, kLegacyHeaderSize,
+                                   kLegacyHeaderMap.data(), kLegacyHeaderMap.size(), &scratch);
+    if (IsFailure(status)) return status;
+    std::memcpy(h, first, 4);
+    SwapBytesByTemplate(h, kLegacyHeaderSize, kLegacyHeaderSwap);
+    // The window offset of the old frame: top, then left.
+    frameTop = static_cast<int16_t>(scratch.bytes[0] << 8 | scratch.bytes[1]);
+    frameLeft = static_cast<int16_t>(scratch.bytes[2] << 8 | scratch.bytes[3]);
+  }
+  const uint32_t count = le::Get32(h + legacy_header::kCount);
+  context->version = le::Get16(h + legacy_header::kVersion);
+  if (context->version < kLegacyFirstVersion || context->version > kLegacyLastVersion ||
+      count >= kLegacyMaxObjects) {
+    return kStatusWrongVersion;
+  }
+  int32_t left = le::GetI16(h + legacy_header::kWindow);
+  int32_t top = le::GetI16(h + legacy_header::kWindow + 2);
+  int32_t width = le::GetI16(h + legacy_header::kWindow + 4);
+  int32_t height = le::GetI16(h + legacy_header::kWindow + 6);
+  if (context->bigEndian) {
+    height = height - frameTop - 16;
+    width = width + (h[legacy_header::kFrameFlag] == 0 ? 32 : 0) - frameLeft - 48;
+  }
+  width = std::clamp(width, 0, 0x7FFF - std::max(left, 0));
+  height = std::clamp(height, 0, 0x7FFF - std::max(top, 0));
+  context->angleUnit = AngleUnitFromOld(h[legacy_header::kAngleUnit]);
+  context->distanceUnit = DistanceUnitFromOld(h[legacy_header::kDistanceUnit]);
+  context->coordFlag = h[legacy_header::kCoordFlag];
+  context->oldScale = context->bigEndian ? 72.0 : 96.0;
+  const Preferences& prefs = AppPreferences();
+  context->encoding = prefs.legacyCodePageOnSave != 0
+                          ? prefs.legacyCodePage
+                          : (context->bigEndian ? kEncodingMacRoman : kEncodingWindowsLatin);
+  if (info != nullptr) {
+    info->left = static_cast<int16_t>(left);
+    info->top = static_cast<int16_t>(top);
+    info->right = static_cast<int16_t>(left + width);
+    info->bottom = static_cast<int16_t>(top + height);
+    info->objectCount = count;
+  }
+  if (sketch != nullptr) {
+    sketch->canvas =
+        ShortRect{static_cast<int16_t>(left), static_cast<int16_t>(top),
+                  static_cast<int16_t>(left + width), static_cast<int16_t>(top + height)};
+    sketch->defaults.angleUnit = context->angleUnit;
+    sketch->defaults.lengthUnit = context->distanceUnit;
+    for (size_t i = 0; i < 3; ++i) {
+      sketch->defaults.precisions[i] =
+          std::min<int32_t>(le::Get16(h + legacy_header::kSettings + 2 * i), 255);
+    }
+  }
+  *objectCount = count;
+  return kStatusOk;
+}
+
+Status ReadLegacyObjectRecord(StreamHandle stream, LegacyContext* context, uint32_t index,
+                              bool* stop) {
+  *stop = false;
+  uint32_t start = 0;
+  Status status = StreamTell(stream, &start);
+  if (IsFailure(status)) return status;
+  uint8_t r[kLegacyRecordSize] = {};
+  if (context->bigEndian) {
+    status = ReadSwappedByTemplate(stream, kLegacyRecordRawSize, r, kLegacyRecordSize,
+                                   kLegacyRecordMap.data(), kLegacyRecordMap.size(), nullptr);
+    if (!IsFailure(status)) SwapBytesByTemplate(r, kLegacyRecordSize, kLegacyRecordSwap);
+  } else {
+    status = StreamRead(stream, kLegacyRecordSize, r);
+  }
+  if (IsFailure(status)) return status;
+  const uint8_t oldClass = r[legacy_record::kClass];
+  if (oldClass == kLegacyEndOfList) {
+    *stop = true;
+    return kStatusOk;
+  }
+  const uint16_t kind = le::Get16(r + legacy_record::kKind);
+  const uint8_t construction = r[legacy_record::kConstruction];
+  if (oldClass >= kLegacyClassRows.size() || construction >= kLegacyConstructions.size() ||
+      kind >= kLegacyGenusRows.size() || r[legacy_record::kDisplay] >= kLegacyHidden.size()) {
+    *stop = true;
+    return kStatusUnknownCode;
+  }
+  const uint32_t length = context->bigEndian ? 0 : le::Get32(r + legacy_record::kLength);
+  const uint32_t parentCount = le::Get16(r + legacy_record::kParentCount);
+  const uint32_t fixed = kLegacyRecordSize + 2 * parentCount;
+  if (length != 0 && length < fixed) {
+    // A length short of the record and its parents cannot say where the
+    // next record begins: the list ends here.
+    *stop = true;
+    return kStatusUnknownCode;
+  }
+  std::vector<uint16_t> parentIndexes;
+  {
+    ClassDataSource direct(stream, context->bigEndian);
+    status = direct.ReadWords(parentCount, &parentIndexes);
+    if (IsFailure(status)) return status;
+  }
+
+  int32_t classIndex = kLegacyClassRows[oldClass];
+  int32_t genus = kLegacyGenusRows[kind];
+  const int32_t row = kLegacyConstructions[construction].row;
+  if (genus < kFirstCompoundGenus &&
+      (GenusIsA(genus, kGenusMeasurementText) || GenusIsA(genus, kGenusAnalyticText))) {
+    classIndex = kClassMeasurement;
+  }
+  if (classIndex == kClassPolygon && genus == kGenusCircleInterior) {
+    classIndex = kClassCircleInterior;
+  }
+
+  ClassData data;
+  const int32_t layoutClass = classIndex == kClassCircleInterior ? kClassPolygon : classIndex;
+  Status read = kStatusOk;
+  if (length != 0) {
+    std::vector<uint8_t> body;
+    ClassDataSource direct(stream, false);
+    read = direct.ReadBlock(length - fixed, &body);
+    if (IsFailure(read)) return read;
+    ClassDataSource source(&body, false);
+    read = ReadLegacyClassData(layoutClass, row, *context, &source, length, parentCount, &data);
+    // The record's length stands whatever its data held.
+    if (IsFailure(read)) read = kStatusUnknownCode;
+  } else {
+    ClassDataSource source(stream, context->bigEndian);
+    read = ReadLegacyClassData(layoutClass, row, *context, &source, length, parentCount, &data);
+    if (IsFailure(read)) return read;
+  }
+  if (read != kStatusOk) return read;
+  if (classIndex == kClassNone) return kStatusUnknownCode;
+
+  std::vector<GObj*> parents;
+  for (const uint16_t p : parentIndexes) {
+    if (p == 0 || p >= context->objects.size()) return kStatusMalformed;
+    GObj* parent = p < index ? context->objects[p] : nullptr;
+    if (parent == nullptr) return kStatusUnknownCode;
+    parents.push_back(parent);
+  }
+  try {
+    return BuildLegacyObject(context, index, r, classIndex, genus, row, &data, std::move(parents));
+  } catch (const std::bad_alloc&) {
+    return kStatusOutOfMemory;
+  }
+}
+
+Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyContext* context,
+                                  std::vector<GObj*>* parents, std::vector<uint16_t>* tokens) {
+  auto reference = [&](GObj* obj) {
+    auto at = std::find(parents->begin(), parents->end(), obj);
+    if (at == parents->end()) at = parents->insert(parents->end(), obj);
+    tokens->push_back(static_cast<uint16_t>(kTokenValueRef | (at - parents->begin())));
+  };
+  auto floatAt = [&](size_t i) {
+    const uint32_t bits = static_cast<uint32_t>(codes[i]) << 16 | codes[i + 1];
+    float f = 0.0f;
+    std::memcpy(&f, &bits, 4);
+    return static_cast<double>(f);
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t code = codes[i];
+    if (code >= legacy_code::kAdd && code <= legacy_code::kAdd + kOpNegate) {
+      tokens->push_back(static_cast<uint16_t>(kTokenOperator | (code - legacy_code::kAdd)));
+    } else if (code >= legacy_code::kFirstFunction &&
+               code < legacy_code::kFirstFunction + kNamedFunctionCount) {
+      tokens->push_back(
+          static_cast<uint16_t>(kTokenFunction | (code - legacy_code::kFirstFunction)));
+    } else if (code == legacy_code::kOpen) {
+      tokens->push_back(kTokenOpenParen);
+    } else if (code == legacy_code::kClose) {
+      tokens->push_back(kTokenCloseParen);
+    } else if (code == legacy_code::kPi) {
+      tokens->push_back(kTokenPi);
+    } else if (code == legacy_code::kE) {
+      tokens->push_back(kTokenE);
+    } else if (code == legacy_code::kNumber && i + 2 < count) {
+      const double x = floatAt(i + 1);
+      i += 2;
+      if (!std::isfinite(x)) return kStatusUnknownCode;
+      AppendNumber(x, "%.7g", tokens);
+    } else if (code == legacy_code::kObjectRef && i + 1 < count) {
+      const uint16_t file = codes[++i];
+      GObj* obj = file < context->objects.size() ? context->objects[file] : nullptr;
+      if (obj == nullptr) return kStatusUnknownCode;
+      reference(obj);
+    } else if (code == legacy_code::kValueRef && i + 2 < count) {
+      const double x = floatAt(i + 1);
+      i += 2;
+      if (!std::isfinite(x)) return kStatusUnknownCode;
+      GObj* parameter = CreateParameterWithValue(x);
+      if (parameter == nullptr) return kStatusOutOfMemory;
+      reference(parameter);
+    } else if (code == legacy_code::kAngleUnit && i + 1 < count) {
+      tokens->push_back(static_cast<uint16_t>(kTokenRadianMark + AngleUnitFromOld(codes[++i])));
+    } else if (code == legacy_code::kDistanceUnit && i + 1 < count) {
+      tokens->push_back(static_cast<uint16_t>(kTokenPixelMark + DistanceUnitFromOld(codes[++i])));
+    } else if (code <= 9) {
+      tokens->push_back(code);
+    } else {
+      return kStatusUnknownCode;
+    }
+  }
+  return kStatusOk;
+}
+
+Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context) {
+  std::vector<std::pair<uint16_t, int16_t>> fonts;
+  Status status = kStatusOk;
+  for (;;) {
+    uint8_t head[6] = {};
+    status = StreamRead(stream, 6, head);
+    if (status == kStatusEndOfData) {
+      status = kStatusOk;  // files that end without the closing chunk
+      break;
+    }
+    if (IsFailure(status)) break;
+    const uint16_t kind = le::Get16(head);
+    const uint32_t length = le::Get32(head + 2);
+    if (kind == 0) break;
+    std::vector<uint8_t> body;
+    ClassDataSource source(stream, false);
+    status = source.ReadBlock(length, &body);
+    if (IsFailure(status)) break;
+    if (kind != kLegacyFontChunk) continue;
+    for (size_t at = 0; at + kLegacyFontEntrySize <= body.size(); at += kLegacyFontEntrySize) {
+      const uint16_t number = le::Get16(body.data() + at);
+      const size_t n = std::min<size_t>(body[at + 2], kLegacyFontEntrySize - 3);
+      const int16_t font =
+          DocumentEnv().LookupFileFont(reinterpret_cast<const char*>(body.data() + at + 3), n);
+      fonts.emplace_back(number, font);
+    }
+  }
+  for (size_t i = 1; i < context->objects.size(); ++i) {
+    GObj* obj = context->objects[i];
+    if (obj == nullptr) continue;
+    if (IsFailure(status)) {
+      obj->textStyle = TextStyle{};
+      continue;
+    }
+    const int16_t old = context->fileFonts[i];
+    for (const auto& [number, font] : fonts) {
+      if (number == old) obj->textStyle.font = font == 0 ? 1 : font;
+    }
+  }
+  return IsFailure(status) ? kStatusObjectsDropped : kStatusOk;
+}
+
+Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info) {
+  LegacyContext context;
+  uint32_t count = 0;
+  Status status = ReadLegacySketchHeader(stream, sketch, &context, &count, info);
+  if (IsFailure(status)) return status;
+  context.objects.assign(count + 1, nullptr);
+  context.fileFonts.assign(count + 1, 0);
+  for (uint32_t i = 1; i <= count; ++i) {
+    bool stop = false;
+    const Status s = ReadLegacyObjectRecord(stream, &context, i, &stop);
+    if (s == kStatusEndOfData) {
+      // The data ends inside the list: the page keeps what came before.
+      status = WorstStatus(status, kStatusObjectsDropped);
+      break;
+    }
+    if (IsFailure(s)) return s;
+    status = WorstStatus(status, s);
+    if (stop) break;
+  }
+  if (!context.bigEndian) status = WorstStatus(status, FinishLegacyFonts(stream, &context));
+  if (context.coordSystem != nullptr && sketch != nullptr) {
+    // Snapping to the system's grid comes from the header.
+    sketch->snapToGrid = context.coordFlag != 0 ? 1 : 0;
+  }
+  return status;
+}
+
+Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint16_t* pageHeight,
+                                  Sketch** out, SketchRunInfo* info) {
+  *out = nullptr;
+  Sketch* sketch = CreateSketch(nullptr);
+  if (sketch == nullptr) return kStatusOutOfMemory;
+  SketchRunInfo local;
+  SketchRunInfo* run = info != nullptr ? info : &local;
+  Status status = kStatusOk;
+  {
+    ScopedCurrentSketch current(sketch);
+    sketch->creationContext = kCreateReading;
+    status = ReadLegacySketch(stream, sketch, run);
+    sketch->creationContext = kCreateOrdinary;
+    run->preferences = SketchPreferences(sketch);
+    TakeFromSketchDefaults(sketch->defaults, &run->preferences);
+    if (!IsFailure(status)) {
+      sketch->undoSavedMark = sketch->undoCurrent;
+      RecomputeAll(false);
+    }
+  }
+  if (IsFailure(status)) {
+    DestroySketch(sketch);
+    return status;
+  }
+  const int32_t width = run->right - run->left;
+  const int32_t height = run->bottom - run->top;
+  if (pageWidth != nullptr && width > 0) *pageWidth = static_cast<uint16_t>(std::max(width, 50));
+  if (pageHeight != nullptr && height > 0)
+    *pageHeight = static_cast<uint16_t>(std::max(height, 50));
+  *out = sketch;
+  return status;
+}
+
+}  // namespace vel

@@ -1,0 +1,587 @@
+// Older single-sketch files of both byte orders, written by the test
+// generator: the objects they open with, the warnings, and damaged
+// records, lengths and chunks.
+#include "document/legacy_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "document/legacy_layout.h"
+#include "document_test_support.h"
+#include "engine/caption_record.h"
+#include "engine/services/text_record_services.h"
+#include "legacy_file_builder.h"
+#include "text/captions.h"
+#include "values/expression_token.h"
+
+namespace vel::testing {
+namespace {
+
+// Old kinds and constructions used below.
+constexpr uint16_t kKindPoint = 3;       // genus 4
+constexpr uint16_t kKindMidpoint = 7;    // genus 11
+constexpr uint16_t kKindSegment = 10;    // genus 14
+constexpr uint16_t kKindCircle = 24;     // genus 22
+constexpr uint16_t kKindCaption = 15;    // genus 19
+constexpr uint16_t kKindValueText = 29;  // genus 18: measurement text
+constexpr uint8_t kOldText = 0, kOldPoint = 1, kOldStraight = 2, kOldCircle = 3, kOldPolygon = 5,
+                  kOldNone = 6;
+
+// A free point carries its position as class data too.
+LegacyObject LegacyPoint(const LegacyFileBuilder& file, float x, float y,
+                         const std::string& label = "") {
+  LegacyObject o;
+  o.data = file.Float(x);
+  LegacyFileBuilder::Append(&o.data, file.Float(y));
+  o.kind = kKindPoint;
+  o.oldClass = kOldPoint;
+  o.x = x;
+  o.y = y;
+  o.label = label;
+  return o;
+}
+
+LegacyObject Built(uint16_t kind, uint8_t oldClass, uint8_t construction,
+                   std::vector<uint16_t> parents) {
+  LegacyObject o;
+  o.kind = kind;
+  o.oldClass = oldClass;
+  o.construction = construction;
+  o.parents = std::move(parents);
+  return o;
+}
+
+class LegacyReaderTest : public DocumentFixture {
+ protected:
+  void SetUp() override {
+    DocumentFixture::SetUp();
+    InstallCaptions();
+  }
+  void TearDown() override {
+    DocumentFixture::TearDown();
+    InstallTextRecordServices(nullptr);
+  }
+  // A loaded document whose page is the current sketch while it lives, so
+  // that handles name its objects.
+  struct Opened {
+    LoadResult result;
+    SketchDocumentPtr document;
+    std::vector<GObj*> objects;
+    Sketch* previous = nullptr;
+    bool current = false;
+
+    Opened() = default;
+    Opened(Opened&& other) noexcept
+        : result(std::move(other.result)),
+          document(std::move(other.document)),
+          objects(std::move(other.objects)),
+          previous(other.previous),
+          current(std::exchange(other.current, false)) {}
+    ~Opened() {
+      if (current) SetCurrentSketch(previous, nullptr);
+    }
+  };
+  Opened Open(const std::vector<uint8_t>& bytes) {
+    Opened o;
+    o.document = NewDocument();
+    o.result = Load(bytes, o.document.get());
+    Sketch* page = PageSketch(o.document, 0);
+    if (page != nullptr) {
+      SetCurrentSketch(page, &o.previous);
+      o.current = true;
+      for (ObjRef ref = page->firstObject; ref > 0;) {
+        GObj* obj = page->objects[static_cast<size_t>(ref)];
+        o.objects.push_back(obj);
+        ref = obj->next;
+      }
+    }
+    return o;
+  }
+};
+
+struct FormCase {
+  bool bigEndian;
+  uint16_t version;
+};
+
+class LegacyFormTest : public LegacyReaderTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(LegacyFormTest, PointsSegmentCircleAndMidpointOpenAsACopy) {
+  LegacyFileBuilder file(GetParam().bigEndian);
+  file.version = GetParam().version;
+  LegacyObject b = LegacyPoint(file, 200, 50, "B");
+  b.display = 1;  // hidden
+  b.color = 13;   // FF0000
+  LegacyObject segment = Built(kKindSegment, kOldStraight, 2, {1, 2});
+  segment.lineStyle = 1;  // thick
+  segment.color = 5;
+  segment.data.assign(30, 0);
+  LegacyObject circle = Built(kKindCircle, kOldCircle, 8, {1, 2});
+  circle.traced = 1;
+  circle.data = file.Float(1.0f);
+  LegacyFileBuilder::Append(&circle.data, file.Float(0.5f));
+  circle.data.resize(circle.data.size() + 12, 0);
+  const auto bytes = file.Build({LegacyPoint(file, 10, 20, "A"), b, segment, circle,
+                                 Built(kKindMidpoint, kOldPoint, 1, {3})});
+  Opened o = Open(bytes);
+  ASSERT_EQ(o.result.status, kStatusImportedLegacy);
+  EXPECT_TRUE(o.result.openedAsCopy);
+  ASSERT_EQ(o.objects.size(), 5u);
+
+  const Point* a = AsPoint(o.objects[0]);
+  EXPECT_EQ(o.objects[0]->row, kRowFree);
+  EXPECT_DOUBLE_EQ(a->x, 10.0);
+  EXPECT_DOUBLE_EQ(a->y, 20.0);
+  EXPECT_EQ(o.objects[0]->color, 0xFFFFFFu);  // index 0 untraced: white
+  ASSERT_NE(o.objects[0]->label.text, nullptr);
+  EXPECT_EQ(std::u16string(o.objects[0]->label.text), u"A");
+  EXPECT_EQ(o.objects[1]->hidden, 1);
+  EXPECT_EQ(o.objects[1]->color, 0xFF0000u);
+
+  EXPECT_EQ(o.objects[2]->row, kRowSegment);
+  EXPECT_EQ(o.objects[2]->classIndex, kClassStraight);
+  EXPECT_EQ(o.objects[2]->lineWidth, 2);
+  EXPECT_EQ(o.objects[2]->lineStyle, 2);
+  EXPECT_EQ(o.objects[2]->color, 0x0000FFu);
+  EXPECT_EQ(ParentAt(o.objects[2], 0), o.objects[0]);
+  EXPECT_EQ(ParentAt(o.objects[2], 1), o.objects[1]);
+
+  EXPECT_EQ(o.objects[3]->row, kRowCircleCenterPoint);
+  EXPECT_EQ(o.objects[3]->traced, 1);
+  EXPECT_NEAR(AsCircle(o.objects[3])->radius, std::hypot(190.0, 30.0), 1e-9);
+
+  EXPECT_EQ(o.objects[4]->row, kRowMidpoint);
+  EXPECT_DOUBLE_EQ(AsPoint(o.objects[4])->x, 105.0);
+  EXPECT_DOUBLE_EQ(AsPoint(o.objects[4])->y, 35.0);
+  EXPECT_EQ(SketchDocument::IsModified(o.document.get()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LegacyFormTest,
+                         ::testing::Values(FormCase{true, 10}, FormCase{true, 11},
+                                           FormCase{true, 12}, FormCase{false, 10},
+                                           FormCase{false, 11}, FormCase{false, 12}));
+
+TEST_F(LegacyReaderTest, InteriorsTakeTheLegacyOpacity) {
+  for (uint16_t version : {10, 11}) {
+    LegacyFileBuilder file(false);
+    file.version = version;
+    // The vertex count: two bytes in version 10, a block of ten after.
+    LegacyObject polygon = Built(11, kOldPolygon, 18, {1, 2, 3});
+    polygon.data = file.Words({3});
+    if (version >= 11) polygon.data.resize(10, 0);
+    polygon.data.resize(polygon.data.size() + 3 * 8, 0);
+    LegacyObject circle = Built(kKindCircle, kOldCircle, 8, {1, 2});
+    circle.data.assign(20, 0);
+    LegacyObject disc = Built(12, kOldPolygon, 21, {5});
+    disc.data = polygon.data;
+    Opened o = Open(
+        file.Build({LegacyPoint(file, 0, 0), LegacyPoint(file, 100, 0), LegacyPoint(file, 0, 100),
+                    polygon, circle, disc, LegacyPoint(file, 7, 7)}));
+    ASSERT_EQ(o.result.status, kStatusImportedLegacy) << version;
+    ASSERT_EQ(o.objects.size(), 7u) << version;
+    EXPECT_EQ(o.objects[3]->classIndex, kClassPolygon);
+    EXPECT_EQ(o.objects[3]->row, kRowPolygon);
+    EXPECT_FLOAT_EQ(o.objects[3]->opacity, AppPreferences().legacyInteriorOpacity);
+    EXPECT_EQ(o.objects[5]->classIndex, kClassCircleInterior);
+    EXPECT_FLOAT_EQ(o.objects[5]->opacity, AppPreferences().legacyInteriorOpacity);
+    EXPECT_DOUBLE_EQ(AsPoint(o.objects[6])->x, 7.0);
+  }
+}
+
+TEST_F(LegacyReaderTest, BigEndianCountAndVersionLeadTheFile) {
+  LegacyFileBuilder file(true);
+  file.version = 11;
+  std::vector<LegacyObject> points;
+  for (int i = 0; i < 5; ++i) points.push_back(LegacyPoint(file, float(10 * i), 5));
+  const auto bytes = file.Build(points);
+  ASSERT_GE(bytes.size(), 6u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6),
+            (std::vector<uint8_t>{0, 0, 0, 5, 0, 0x0B}));
+  Opened o = Open(bytes);
+  EXPECT_EQ(o.result.status, kStatusImportedLegacy);
+  EXPECT_EQ(o.objects.size(), 5u);
+}
+
+// A record written byte by byte in the older layout, not through the
+// generator: position first, kind at 14, flags and construction at 39 and
+// 40, class at 43, label at 58.
+TEST_F(LegacyReaderTest, BigEndianRecordFieldsComeFromTheirRawPlaces) {
+  LegacyFileBuilder file(true);
+  std::vector<uint8_t> bytes = file.Header(1);
+  std::vector<uint8_t> raw(kLegacyRecordRawSize, 0);
+  const uint8_t x[] = {0x42, 0x48, 0, 0};  // 50.0f
+  const uint8_t y[] = {0x42, 0xC8, 0, 0};  // 100.0f
+  std::memcpy(raw.data(), x, 4);
+  std::memcpy(raw.data() + 4, y, 4);
+  raw[15] = kKindPoint;
+  raw[40] = 0;  // free
+  raw[43] = kOldPoint;
+  raw[46 + 4] = 13;  // colour index (byte 35)
+  raw[58] = 2;
+  raw[59] = 'P';
+  raw[60] = 'Q';
+  LegacyFileBuilder::Append(&bytes, raw);
+  LegacyFileBuilder::Append(&bytes, file.Float(50));
+  LegacyFileBuilder::Append(&bytes, file.Float(100));
+  Opened o = Open(bytes);
+  ASSERT_EQ(o.result.status, kStatusImportedLegacy);
+  ASSERT_EQ(o.objects.size(), 1u);
+  EXPECT_DOUBLE_EQ(AsPoint(o.objects[0])->x, 50.0);
+  EXPECT_DOUBLE_EQ(AsPoint(o.objects[0])->y, 100.0);
+  EXPECT_EQ(o.objects[0]->color, 0xFF0000u);
+  EXPECT_EQ(std::u16string(o.objects[0]->label.text), u"PQ");
+}
+
+TEST_F(LegacyReaderTest, HeadersThatAreNotOfAKnownVersionAreRefused) {
+  struct Case {
+    bool bigEndian;
+    uint16_t version;
+    uint16_t headerSize;
+    uint32_t count;
+    Status expected;
+  } cases[] = {
+      {false, 11, 325, 1, kStatusWrongVersion},
+      {false, 13, kLegacyHeaderFileSize, 1, kStatusWrongVersion},
+      {false, 9, kLegacyHeaderFileSize, 1, kStatusWrongVersion},
+      {false, 11, kLegacyHeaderFileSize, kLegacyMaxObjects, kStatusWrongVersion},
+      {true, 13, 0, 1, kStatusWrongVersion},
+      {true, 9, 0, 1, kStatusVeryOldBinary},
+  };
+  for (const Case& c : cases) {
+    LegacyFileBuilder file(c.bigEndian);
+    file.version = c.version;
+    file.headerSize = c.headerSize;
+    file.count = c.count;
+    Opened o = Open(file.Build({LegacyPoint(file, 1, 2)}));
+    EXPECT_EQ(o.result.status, c.expected) << c.bigEndian << " " << c.version;
+    EXPECT_TRUE(o.document->pages.empty());
+  }
+}
+
+TEST_F(LegacyReaderTest, TheEndOfListRecordEndsThePageWithoutAWarning) {
+  for (bool bigEndian : {true, false}) {
+    LegacyFileBuilder file(bigEndian);
+    file.count = 6;
+    std::vector<uint8_t> bytes =
+        file.Build({LegacyPoint(file, 1, 1), LegacyPoint(file, 2, 2), LegacyPoint(file, 3, 3)});
+    LegacyFileBuilder::Append(&bytes, file.EndRecord());
+    // What follows the end of a little-endian list is read as its chunks.
+    if (bigEndian) LegacyFileBuilder::Append(&bytes, file.Record(LegacyPoint(file, 4, 4)));
+    Opened o = Open(bytes);
+    EXPECT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
+    EXPECT_EQ(o.objects.size(), 3u) << bigEndian;
+  }
+}
+
+TEST_F(LegacyReaderTest, OutOfRangeCodesEndTheListWithAWarning) {
+  LegacyFileBuilder file(false);
+  LegacyObject badClass = LegacyPoint(file, 3, 3);
+  badClass.oldClass = 16;
+  LegacyObject badConstruction = LegacyPoint(file, 3, 3);
+  badConstruction.construction = 68;
+  LegacyObject badKind = LegacyPoint(file, 3, 3);
+  badKind.kind = 41;
+  LegacyObject badDisplay = LegacyPoint(file, 3, 3);
+  badDisplay.display = 4;
+  for (const LegacyObject& bad : {badClass, badConstruction, badKind, badDisplay}) {
+    Opened o = Open(file.Build(
+        {LegacyPoint(file, 1, 1), LegacyPoint(file, 2, 2), bad, LegacyPoint(file, 4, 4)}));
+    EXPECT_EQ(o.result.status, kStatusObjectsDropped);
+    EXPECT_EQ(o.objects.size(), 2u);
+  }
+}
+
+TEST_F(LegacyReaderTest, DroppedObjectsLeaveTheRestInPlace) {
+  for (bool bigEndian : {true, false}) {
+    LegacyFileBuilder file(bigEndian);
+    // An object of a class without a row, its data passed over by the two
+    // counts; a segment on it is dropped too; the point after stays.
+    LegacyObject none = Built(kKindPoint, kOldNone, 0, {});
+    none.length = 0;
+    none.data = file.Words({5, 0});
+    none.data.insert(none.data.end(), {1, 2, 3, 4, 5});
+    LegacyObject onNone = Built(kKindSegment, kOldStraight, 2, {1, 2});
+    onNone.data.assign(30, 0);
+    // A free straight cannot be: only texts, points and calculations are.
+    LegacyObject freeStraight = Built(kKindSegment, kOldStraight, 0, {});
+    freeStraight.data.assign(30, 0);
+    Opened o = Open(
+        file.Build({LegacyPoint(file, 1, 1), none, onNone, freeStraight, LegacyPoint(file, 7, 8)}));
+    EXPECT_EQ(o.result.status, kStatusObjectsDropped) << bigEndian;
+    ASSERT_EQ(o.objects.size(), 2u) << bigEndian;
+    EXPECT_DOUBLE_EQ(AsPoint(o.objects[1])->x, 7.0);
+  }
+}
+
+TEST_F(LegacyReaderTest, LittleEndianLengthsAreFollowedWhateverTheDataHolds) {
+  LegacyFileBuilder file(false);
+  // Longer than its class reads: the rest is passed over.
+  LegacyObject padded = LegacyPoint(file, 1, 1);
+  padded.data.resize(padded.data.size() + 9, 0xEE);
+  // A class without a known layout: its length alone says how far to go.
+  LegacyObject unknown = Built(kKindPoint, kOldNone, 0, {});
+  unknown.data.assign(21, 0xAB);
+  // Shorter than its class wants: dropped, the next record still found.
+  LegacyObject shortCircle = Built(kKindCircle, kOldCircle, 8, {1, 1});
+  shortCircle.data.assign(6, 0);
+  Opened o = Open(file.Build({padded, unknown, shortCircle, LegacyPoint(file, 5, 6)}));
+  EXPECT_EQ(o.result.status, kStatusObjectsDropped);
+  ASSERT_EQ(o.objects.size(), 2u);
+  EXPECT_DOUBLE_EQ(AsPoint(o.objects[1])->y, 6.0);
+}
+
+TEST_F(LegacyReaderTest, ALengthShortOfTheRecordEndsTheListAndKeepsWhatCameBefore) {
+  for (uint32_t length : {0x10u, kLegacyRecordSize + 1}) {
+    LegacyFileBuilder file(false);
+    LegacyObject bad = Built(kKindSegment, kOldStraight, 2, {1, 2});
+    bad.data.assign(30, 0);
+    bad.length = length;  // less than the record and its two parents
+    Opened o = Open(file.Build(
+        {LegacyPoint(file, 1, 1), LegacyPoint(file, 2, 2), bad, LegacyPoint(file, 3, 3)}));
+    EXPECT_EQ(o.result.status, kStatusObjectsDropped) << length;
+    EXPECT_EQ(o.objects.size(), 2u) << length;
+  }
+}
+
+TEST_F(LegacyReaderTest, DamagedCountsAndStringsStayWithinTheirRecords) {
+  LegacyFileBuilder file(true);
+  // A polygon whose vertex count runs far past the data: the list ends at
+  // the data's end without asking for the room.
+  LegacyObject polygon = Built(11, kOldPolygon, 18, {1, 2});
+  polygon.data = file.Words({0xFFFF});
+  polygon.data.resize(polygon.data.size() + 8, 0);
+  Opened o = Open(file.Build({LegacyPoint(file, 1, 1), LegacyPoint(file, 2, 2), polygon}));
+  EXPECT_EQ(o.result.status, kStatusObjectsDropped);
+  EXPECT_EQ(o.objects.size(), 2u);
+
+  // A label whose length byte passes its room keeps 32 characters and the
+  // fields after it.
+  LegacyObject named = LegacyPoint(file, 9, 9, std::string(32, 'n'));
+  named.labelLengthByte = 200;
+  named.color = 13;
+  Opened n = Open(file.Build({named, LegacyPoint(file, 4, 4)}));
+  EXPECT_EQ(n.result.status, kStatusImportedLegacy);
+  ASSERT_EQ(n.objects.size(), 2u);
+  EXPECT_EQ(std::u16string(n.objects[0]->label.text), std::u16string(32, u'n'));
+  EXPECT_EQ(n.objects[0]->color, 0xFF0000u);
+}
+
+TEST_F(LegacyReaderTest, ParentsOutsideTheTableDamageTheFile) {
+  LegacyFileBuilder file(false);
+  LegacyObject segment = Built(kKindSegment, kOldStraight, 2, {1, 9});
+  segment.data.assign(30, 0);
+  Opened o = Open(file.Build({LegacyPoint(file, 1, 1), segment}));
+  EXPECT_EQ(o.result.status, kStatusDocumentDamaged);
+  EXPECT_TRUE(o.document->pages.empty());
+}
+
+TEST_F(LegacyReaderTest, ColoursTextSizesAndUnitsComeFromTheOldTables) {
+  EXPECT_EQ(LegacyColor(30), 0u);
+  EXPECT_EQ(LegacyColor(28), 0xFFFFFFu);
+  EXPECT_EQ(LegacyColor(4), 0x0000C0u);
+
+  struct Case {
+    bool bigEndian;
+    uint16_t size;
+    int16_t expected;
+  } sizes[] = {{false, 9, 12}, {false, 150, 12}, {false, 30, 40}, {true, 30, 30}, {true, 7, 12}};
+  for (const Case& c : sizes) {
+    LegacyFileBuilder file(c.bigEndian);
+    LegacyObject text;
+    text.kind = kKindCaption;
+    text.oldClass = kOldText;
+    text.textSize = c.size;
+    text.textStyle = 5;  // bold and underlined
+    text.data = file.Text("Hi");
+    Opened o = Open(file.Build({text}));
+    ASSERT_EQ(o.objects.size(), 1u) << c.size;
+    EXPECT_EQ(o.objects[0]->classIndex, kClassCaption);
+    EXPECT_EQ(o.objects[0]->textStyle.size, c.expected) << c.bigEndian << " " << c.size;
+    EXPECT_EQ(o.objects[0]->textStyle.weight, 2);
+    EXPECT_EQ(o.objects[0]->textStyle.slant, 1);
+    EXPECT_EQ(o.objects[0]->textStyle.underline, 2);
+  }
+
+  struct Units {
+    uint8_t oldAngle, oldDistance;
+    int32_t angle, length;
+  } units[] = {{0, 0, 1, 2}, {1, 1, 2, 1}, {2, 2, 0, 0}};
+  for (const Units& u : units) {
+    LegacyFileBuilder file(false);
+    file.angleUnit = u.oldAngle;
+    file.distanceUnit = u.oldDistance;
+    Opened o = Open(file.Build({LegacyPoint(file, 1, 1)}));
+    Sketch* page = PageSketch(o.document, 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->defaults.angleUnit, u.angle);
+    EXPECT_EQ(page->defaults.lengthUnit, u.length);
+  }
+}
+
+TEST_F(LegacyReaderTest, TheBigEndianWindowLosesTheOldFrame) {
+  LegacyFileBuilder file(true);
+  file.left = 5;
+  file.top = 7;
+  file.width = 500;
+  file.height = 400;
+  file.frameTop = 40;
+  file.frameLeft = 4;
+  file.frameFlag = 0;
+  Opened o = Open(file.Build({LegacyPoint(file, 1, 1)}));
+  Sketch* page = PageSketch(o.document, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->canvas.left, 5);
+  EXPECT_EQ(page->canvas.top, 7);
+  EXPECT_EQ(page->canvas.right, 5 + 500 + 32 - 4 - 48);
+  EXPECT_EQ(page->canvas.bottom, 7 + 400 - 40 - 16);
+}
+
+TEST_F(LegacyReaderTest, TheFontChunkNamesTheFacesOfTexts) {
+  LegacyFileBuilder file(false);
+  LegacyObject text;
+  text.kind = kKindCaption;
+  text.oldClass = kOldText;
+  text.font = 7;
+  text.data = file.Text("abc");
+  std::vector<uint8_t> table = LegacyFileBuilder::FontEntry(7, "Face3");
+  LegacyFileBuilder::Append(&table, LegacyFileBuilder::FontEntry(8, "Face2"));
+  std::vector<uint8_t> trailer = LegacyFileBuilder::Chunk(1999, {1, 2, 3});
+  LegacyFileBuilder::Append(&trailer, LegacyFileBuilder::Chunk(kLegacyFontChunk, table));
+  LegacyFileBuilder::Append(&trailer, LegacyFileBuilder::Chunk(0, {}));
+  Opened o = Open(file.Build({text}, trailer));
+  ASSERT_EQ(o.result.status, kStatusImportedLegacy);
+  ASSERT_EQ(o.objects.size(), 1u);
+  EXPECT_EQ(o.objects[0]->textStyle.font, 3);
+
+  // A chunk longer than the data: every text goes back to the default style.
+  Opened cut = Open(file.Build({text}, LegacyFileBuilder::Chunk(kLegacyFontChunk, table, 5000)));
+  ASSERT_EQ(cut.objects.size(), 1u);
+  EXPECT_EQ(cut.objects[0]->textStyle, TextStyle{});
+}
+
+TEST_F(LegacyReaderTest, AFreeValueTextBecomesACalculationOfItsCode) {
+  for (bool bigEndian : {true, false}) {
+    LegacyFileBuilder file(bigEndian);
+    LegacyObject calc;
+    calc.kind = kKindValueText;
+    calc.oldClass = kOldText;
+    const float two = 2.0f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &two, 4);
+    calc.data = file.Codes({legacy_code::kNumber, uint16_t(bits >> 16), uint16_t(bits),
+                            legacy_code::kAdd + 2, legacy_code::kValueRef, uint16_t(bits >> 16),
+                            uint16_t(bits)});
+    Opened o = Open(file.Build({calc}));
+    ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
+    // The value reference became a parameter, which comes first.
+    ASSERT_EQ(o.objects.size(), 2u);
+    GObj* k = o.objects[1];
+    EXPECT_EQ(k->classIndex, kClassCalculation);
+    EXPECT_EQ(ParentAt(k, 0), o.objects[0]);
+    const Calculation* c = AsCalculation(k);
+    ASSERT_EQ(c->source.count, 3);
+    EXPECT_EQ(c->source.tokens[0], 2);
+    EXPECT_EQ(c->source.tokens[1], kTokenMultiply);
+    EXPECT_EQ(c->source.tokens[2], kTokenValueRef | 0);
+    EXPECT_DOUBLE_EQ(AsValueObject(k)->value, 4.0);
+  }
+}
+
+TEST_F(LegacyReaderTest, OldCalculationCodesBecomeTokens) {
+  LegacyContext context;
+  context.objects.assign(3, nullptr);
+  context.objects[2] = Pt(1, 1);
+  auto words = [](float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return std::pair<uint16_t, uint16_t>(uint16_t(bits >> 16), uint16_t(bits));
+  };
+  const auto [hi, lo] = words(-1.5e10f);
+  const auto [shi, slo] = words(0.25f);
+  const std::vector<uint16_t> codes = {legacy_code::kFirstFunction + 7,  // sqrt(
+                                       legacy_code::kNumber,
+                                       shi,
+                                       slo,
+                                       legacy_code::kClose,
+                                       legacy_code::kAdd + 1,
+                                       legacy_code::kNumber,
+                                       hi,
+                                       lo,
+                                       legacy_code::kAngleUnit,
+                                       0,
+                                       legacy_code::kAdd,
+                                       legacy_code::kObjectRef,
+                                       2,
+                                       legacy_code::kDistanceUnit,
+                                       0,
+                                       legacy_code::kPi};
+  std::vector<GObj*> parents;
+  std::vector<uint16_t> tokens;
+  ASSERT_EQ(TranslateLegacyCalculation(codes.data(), codes.size(), &context, &parents, &tokens),
+            kStatusOk);
+  const std::vector<uint16_t> expected = {FunctionToken(kFnSqrt),
+                                          0,
+                                          kTokenDecimalPoint,
+                                          2,
+                                          5,
+                                          kTokenCloseParen,
+                                          kTokenMinus,
+                                          kTokenNegate,
+                                          1,
+                                          kTokenDecimalPoint,
+                                          5,
+                                          kTokenMultiply,
+                                          1,
+                                          0,
+                                          kTokenPower,
+                                          1,
+                                          0,
+                                          kTokenDegreeMark,
+                                          kTokenAdd,
+                                          kTokenValueRef | 0,
+                                          kTokenInchMark,
+                                          kTokenPi};
+  EXPECT_EQ(tokens, expected);
+  ASSERT_EQ(parents.size(), 1u);
+  EXPECT_EQ(parents[0], context.objects[2]);
+
+  for (const std::vector<uint16_t>& bad :
+       {std::vector<uint16_t>{0xABCD}, std::vector<uint16_t>{legacy_code::kObjectRef, 1},
+        std::vector<uint16_t>{legacy_code::kNumber, 1}}) {
+    tokens.clear();
+    EXPECT_EQ(TranslateLegacyCalculation(bad.data(), bad.size(), &context, &parents, &tokens),
+              kStatusUnknownCode);
+  }
+}
+
+TEST(LegacyLayoutTest, SwapTemplatesReverseFieldsAndSkipBytes) {
+  uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const uint8_t swap[] = {1, 2, 2, 1, 1, 4, 2, 2, 0};
+  SwapBytesByTemplate(data, sizeof data, swap);
+  // The last u16 pair runs past the end: only the whole field is swapped.
+  EXPECT_EQ(std::vector<uint8_t>(data, data + sizeof data),
+            (std::vector<uint8_t>{2, 1, 3, 4, 8, 7, 6, 5, 10, 9, 11}));
+
+  uint8_t record[kLegacyRecordSize] = {};
+  le::Put32(record + legacy_record::kPosition, 0x11223344);
+  le::Put16(record + legacy_record::kTextSize, 0x5566);
+  SwapBytesByTemplate(record, sizeof record, kLegacyRecordSwap);
+  EXPECT_EQ(record[legacy_record::kPosition], 0x11);
+  EXPECT_EQ(record[legacy_record::kTextSize], 0x55);
+}
+
+TEST(LegacyLayoutTest, FieldMapsCutStringsAndLeaveOutFieldsPastTheEnd) {
+  const uint8_t raw[] = {9, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x77};
+  const LegacyField map[] = {{0, 0, -4}, {10, 6, 1}, {10, 7, 2}, {0, -1, 2}};
+  uint8_t target[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  LegacyScratch scratch;
+  ScatterFields(raw, sizeof raw, target, sizeof target, map, 4, &scratch);
+  EXPECT_EQ(std::vector<uint8_t>(target, target + 8),
+            (std::vector<uint8_t>{3, 'a', 'b', 'c', 0, 0xEE, 0x77, 0xEE}));
+  EXPECT_EQ(scratch.used, 2u);
+  EXPECT_EQ(scratch.bytes[1], 'a');
+}
+
+}  // namespace
+}  // namespace vel::testing
