@@ -97,7 +97,12 @@ bool IsHideShowButton(const GObj* obj) {
 std::u16string LabelOf(GObj* obj, int32_t limit) {
   char16_t buffer[256];
   const int32_t n = TemplateFieldSvc().GetLabelText(obj, kLabelLevel, buffer, 256);
-  return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, limit)));
+  int32_t length = std::clamp(n, 0, limit);
+  // A character outside the basic plane stays whole or goes whole.
+  if (length < n && length > 0 && buffer[length - 1] >= 0xD800 && buffer[length - 1] < 0xDC00) {
+    --length;
+  }
+  return std::u16string(buffer, static_cast<size_t>(length));
 }
 
 // The object's formatted text as plain text.
@@ -180,9 +185,11 @@ class ObjectWriter {
   }
 
   void Position() {
+    // Without a view the sketch's own origin is the view's.
     const Sketch* sketch = CurrentSketch();
-    const double originX = sketch != nullptr ? sketch->visibleRect.left : 0;
-    const double originY = sketch != nullptr ? sketch->visibleRect.top : 0;
+    const bool viewed = sketch != nullptr && !sketch->visibleRect.IsEmpty();
+    const double originX = viewed ? sketch->visibleRect.left : 0;
+    const double originY = viewed ? sketch->visibleRect.top : 0;
     if (obj_->classIndex == kClassPoint) {
       const Point* point = AsPoint(obj_);
       Number(point->x - originX);

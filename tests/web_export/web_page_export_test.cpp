@@ -273,6 +273,25 @@ TEST_F(WebExportTest, DependantsOfLeftOutObjectsAreLeftOutToo) {
   (void)tail;
 }
 
+TEST_F(WebExportTest, WithoutAViewPositionsAreTheSketchOwn) {
+  P(110, 25);
+  sketch->visibleRect = ShortRect{};
+  std::string page;
+  ASSERT_EQ(ExportWebPage(sketch, u"x.htm", &page), kWebExportComplete);
+  EXPECT_NE(page.find("WIDTH=0 HEIGHT=0 "), std::string::npos);
+  EXPECT_NE(page.find("{1} Point(110,25);"), std::string::npos) << page;
+}
+
+TEST_F(WebExportTest, LabelsAreCutToEightyCharactersBetweenCharacters) {
+  GObj* a = P(110, 25);
+  a->label.shown = 1;
+  const std::u16string head(79, u'a');
+  text.labels[a] = head + u"\U0001F600" + u"bbbbb";
+  EXPECT_EQ(Construction(), "{1} Point(100,20)[label('" + std::string(79, 'a') + "')];\r\n");
+  text.labels[a] = std::u16string(90, u'c');
+  EXPECT_EQ(Construction(), "{1} Point(100,20)[label('" + std::string(80, 'c') + "')];\r\n");
+}
+
 TEST_F(WebExportTest, NumbersIgnoreTheProcessLocale) {
   P(110.5, 105.25);
   const char* changed = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
