@@ -12,6 +12,7 @@
 
 #include "app/child_frame.h"
 #include "app/document_manager.h"
+#include "app/web_page_save.h"
 #include "document/document_format.h"
 #include "document/document_names.h"
 #include "document/engine_document_hooks.h"
@@ -215,8 +216,20 @@ bool VelAppDoc::OnSaveDocument(const QString& path) {
         code = SaveDocumentFile(engine_.get(), wide.c_str(),
                                 saveFormat_ == kSaveFormatPrevious ? 1 : kCurrentSaveFormat);
         break;
+      case kSaveFormatWebPage: {
+        PageRecord* page = engine_->currentPage;
+        code = SaveWebPageFile(page != nullptr ? page->sketch : nullptr, path);
+        lastStatus_ = code;
+        // The export's outcome is news even when it went well.
+        if (reporter_) {
+          reporter_(code, QString());
+        } else {
+          ReportWebPageSave(code, path);
+        }
+        return !IsFailure(code);
+      }
       default:
-        // Web pages and metafiles have no writer in this program yet.
+        // Metafiles have no writer in this program yet.
         code = kStatusFailure;
         break;
     }

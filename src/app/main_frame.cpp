@@ -70,7 +70,7 @@ MainFrame* g_instance = nullptr;
 // The file commands of the command table run on the document manager.
 constexpr int32_t kActionQuit = 6;
 constexpr int32_t kActionOpenDocument = 7;
-constexpr int32_t kActionSaveDocument = 9;  // argument 0 save, 1 save as
+constexpr int32_t kActionSaveDocument = 9;  // argument 0 save, 1 save as, 2 save as web page
 constexpr int32_t kActionNewDocument = 13;
 constexpr int32_t kActionToggleToolbox = 38;
 constexpr int32_t kActionCloseDocument = 46;
@@ -488,6 +488,9 @@ void MainFrame::InstallCommandActions() {
       document->DoFileSave();
     } else {
       NotifyFileCommand(kContractFileSaveAsCommand);
+      // The file chooser opens on the web page filter; the name chosen
+      // decides what is written.
+      if (argument == 2) document->SetSaveFormat(kSaveFormatWebPage);
       document->DoSave(QString(), true);
     }
   });

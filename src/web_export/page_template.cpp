@@ -1,0 +1,142 @@
+#include "web_export/page_template.h"
+
+#include "engine/utf8.h"
+#include "web_export/grammar_text.h"
+
+namespace vel {
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+constexpr char kViewerSite[] = "https://velora.example.org/javavelora/";
+constexpr char kProgramSite[] = "https://velora.example.org/";
+constexpr char kJavaSite[] = "https://www.java.com/download/";
+
+constexpr char kArchiveCheck[] =
+    "<SCRIPT LANGUAGE=\"JavaScript\">\r\n"
+    "<!--\r\n"
+    "// This script only warns when the applet archive is missing from the\r\n"
+    "// folder of this page; the page works without it, and it may be deleted.\r\n"
+    "function IsFileMissing(name) {\r\n"
+    "  var agent = navigator.userAgent;\r\n"
+    "  if (location.protocol == \"file:\" &&\r\n"
+    "      (agent.indexOf(\"Opera\") >= 0 || agent.indexOf(\"Chrome\") >= 0)) return false;\r\n"
+    "  var url = name + (name.indexOf(\"?\") >= 0 ? \"&\" : \"?\") + new Date().getTime();\r\n"
+    "  var request = null;\r\n"
+    "  try { request = new ActiveXObject(\"MSXML2.XMLHTTP.6.0\"); } catch (e) {}\r\n"
+    "  if (request == null) {\r\n"
+    "    try { request = new ActiveXObject(\"MSXML2.XMLHTTP.3.0\"); } catch (e) {}\r\n"
+    "  }\r\n"
+    "  if (request == null) {\r\n"
+    "    try { request = new XMLHttpRequest(); } catch (e) { return true; }\r\n"
+    "  }\r\n"
+    "  try {\r\n"
+    "    request.open(\"HEAD\", url, false);\r\n"
+    "    request.send(null);\r\n"
+    "    return !(request.status == 200 || request.status == 0);\r\n"
+    "  } catch (e) {\r\n"
+    "    return true;\r\n"
+    "  }\r\n"
+    "}\r\n"
+    "if (IsFileMissing( \"./jvr5.jar\")) {\r\n"
+    "  document.write(\"<P>This JavaFigure may be unusable: the applet file (jvr5.jar) \" +\r\n"
+    "                 \"is missing from the folder of this page.</P>\");\r\n"
+    "}\r\n"
+    "// -->\r\n"
+    "</SCRIPT>\r\n";
+
+void AppendParam(const char* name, double value, std::string* out) {
+  *out += "<PARAM NAME=";
+  *out += name;
+  *out += " VALUE=";
+  AppendGrammarNumber(value, out);
+  *out += '>';
+  *out += kCrLf;
+}
+
+// The longest prefix of at most `limit` bytes that ends between characters.
+size_t CharacterBoundary(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t cut = limit;
+  // Continuation bytes are 10xxxxxx: step back to the lead byte they follow.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+}  // namespace
+
+std::string WebPageTitle(std::u16string_view sketchTitle, std::u16string_view fileName) {
+  std::u16string_view source = sketchTitle;
+  if (source.empty()) {
+    if (!fileName.empty() && fileName.front() == u'.') return {};
+    const size_t dot = fileName.rfind(u'.');
+    source = dot == std::u16string_view::npos ? fileName : fileName.substr(0, dot);
+  }
+  std::string utf8;
+  AppendUtf8(source, &utf8);
+  utf8.resize(CharacterBoundary(utf8, kMaxTitleBytes));
+  std::string title;
+  for (char c : utf8) {
+    if (c != '"' && c != '&' && c != '<' && c != '>') title += c;
+  }
+  return title;
+}
+
+void AppendPageHead(const WebPageSettings& settings, std::string* out) {
+  *out += "<!--This file created by Velora 5.06-->";
+  *out += kCrLf;
+  *out +=
+      "<HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; "
+      "charset=UTF-8\"/>";
+  *out += kCrLf;
+  *out += "<TITLE>";
+  *out += settings.title;
+  *out += "</TITLE></HEAD><BODY>";
+  *out += kCrLf;
+  *out += "<P><HR SIZE=\"4\">This page shows a sketch in <A HREF=\"";
+  *out += kViewerSite;
+  *out += "\">JavaVelora</A>, the web viewer of <A HREF=\"";
+  *out += kProgramSite;
+  *out += "\">Velora</A>.<HR SIZE=\"4\"></P>";
+  *out += kCrLf;
+  *out += "<H4 ALIGN=CENTER>";
+  *out += kArchiveCheck;
+  *out += "<APPLET CODE=\"Vel.class\"  ARCHIVE=\"jvr5.jar\" CODEBASE=\".\" WIDTH=";
+  AppendGrammarInteger(settings.width, out);
+  *out += " HEIGHT=";
+  AppendGrammarInteger(settings.height, out);
+  *out += " ALIGN=CENTER>";
+  AppendParam("MinGrammarVersion", 2, out);
+  if (settings.angleUnit == 1) {
+    *out += "<PARAM NAME=MeasureInDegrees VALUE=1><PARAM NAME=DirectedAngles VALUE=0>";
+    *out += kCrLf;
+  } else if (settings.angleUnit == 2) {
+    *out += "<PARAM NAME=MeasureInDegrees VALUE=1>";
+    *out += kCrLf;
+  }
+  AppendParam("PixelsPerLengthUnit", settings.pixelsPerLengthUnit, out);
+  AppendParam("BackRed", settings.background & 0xff, out);
+  AppendParam("BackGreen", (settings.background >> 8) & 0xff, out);
+  AppendParam("BackBlue", (settings.background >> 16) & 0xff, out);
+  *out += "<PARAM NAME=Construction VALUE=\"";
+  *out += kCrLf;
+}
+
+void AppendPageTail(const WebPageSettings& settings, std::string* out) {
+  *out += "\">";
+  *out += kCrLf;
+  *out += "To see this sketch, please install Java (version 1.4 or later) from <A HREF=\"";
+  *out += kJavaSite;
+  *out += "\">the Java download page</A>.";
+  *out += "</APPLET>";
+  *out += kCrLf;
+  *out += "<P ALIGN=CENTER>";
+  *out += settings.title;
+  *out += "</P></H4>";
+  *out += kCrLf;
+  *out += "</BODY>";
+  *out += kCrLf;
+  *out += "</HTML>";
+  *out += kCrLf;
+}
+
+}  // namespace vel
