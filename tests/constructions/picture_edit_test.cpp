@@ -560,6 +560,36 @@ TEST_F(PictureEditTest, ReplacingOnAPointAttachesANewPicture) {
   ExpectCorners(AsPicture(made), {{90, 75}, {110, 75}, {110, 85}, {90, 85}});
 }
 
+TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
+  // Mode 0 centres a 200 × 100 image on (500, 300).
+  GObj* centred = CreatePictureObject(FakePictureImages::Solid(200, 100, 0xFF000000), kGenusPicture,
+                                      kPictureCentredOnPoint, PointD{500, 300});
+  ASSERT_NE(centred, nullptr);
+  EXPECT_EQ(centred->row, kRowFree);
+  ExpectCorners(AsPicture(centred), {{400, 250}, {600, 250}, {600, 350}, {400, 350}});
+  // Two selected points: a picture filling their box.
+  GObj* a = Pt(100, 100);
+  GObj* b = Pt(160, 130);
+  ClearSelection();
+  SelectObject(a);
+  SelectObject(b);
+  GObj* boxed = CreatePictureObject(FakePictureImages::Solid(20, 10, 0xFF000001), kGenusPicture,
+                                    kPictureOnSelectedPoints, PointD{});
+  ASSERT_NE(boxed, nullptr);
+  EXPECT_EQ(boxed->row, kRowPictureBox);
+  ExpectCorners(AsPicture(boxed), {{100, 100}, {160, 100}, {160, 130}, {100, 130}});
+  // A segment and a point: a free picture at the automatic place.
+  GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(50, 50)});
+  ClearSelection();
+  SelectObject(segment);
+  SelectObject(a);
+  GObj* loose = CreatePictureObject(FakePictureImages::Solid(20, 10, 0xFF000002), kGenusPicture,
+                                    kPictureOnSelectedPoints, PointD{});
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(loose->row, kRowFree);
+  EXPECT_EQ(ParentCount(loose), 0);
+}
+
 TEST_F(PictureEditTest, InkProfileHoldsTheHighestVisiblePixelPerColumnRange) {
   // 4 × 3; columns' highest opaque rows: 2, 0, none, 1.
   const uint32_t o = 0xFF000000;
