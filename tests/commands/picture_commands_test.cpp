@@ -10,14 +10,26 @@
 #include "constructions/picture_store.h"
 #include "engine/flash.h"
 #include "engine/selection.h"
+#include "engine/services/shell_services.h"
 #include "engine/sketch.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
 #include "fake_picture_images.h"
-#include "fakes/recording_shell.h"
+#include "fakes/scoped_service.h"
 
 namespace vel::testing {
 namespace {
+
+// Counts the questions asked and answers them.
+class Questions : public ShellServices {
+ public:
+  bool ShowMessageBox(uint32_t, const char16_t*, int32_t, const char16_t*) override {
+    ++messageBoxes;
+    return messageBoxAnswer;
+  }
+  int32_t messageBoxes = 0;
+  bool messageBoxAnswer = true;
+};
 
 class CropPictureCommandTest : public ConstructionFixture {
  protected:
@@ -53,7 +65,8 @@ class CropPictureCommandTest : public ConstructionFixture {
   GObj* Selected() const { return ObjectAt(sketch->selectionHead); }
 
   FakePictureImages images;
-  fakes::BoxRecordingShell shell;
+  Questions shell;
+  fakes::ScopedService<ShellServices> shellService{&shell};
   GObj* picture = nullptr;
 };
 
@@ -67,7 +80,7 @@ TEST_F(CropPictureCommandTest, CropAndHideIsOneStep) {
   EXPECT_EQ(crop->row, kRowPictureCrop);
   EXPECT_EQ(crop->defined, 1);
   EXPECT_NE(picture->hidden, 0);
-  EXPECT_TRUE(shell.messageBoxes.empty());
+  EXPECT_EQ(shell.messageBoxes, 0);
   ASSERT_NE(sketch->undoCurrent, before);
   ASSERT_EQ(ApplyUndoRecord(sketch->undoCurrent, true), kStatusOk);
   EXPECT_EQ(picture->hidden, 0);
@@ -86,7 +99,7 @@ TEST_F(CropPictureCommandTest, ApartTheyAskBeforeHiding) {
   Select({picture, polygon});
   shell.messageBoxAnswer = false;
   EXPECT_FALSE(CropPictureCommand(0));
-  ASSERT_EQ(shell.messageBoxes.size(), 1u);
+  ASSERT_EQ(shell.messageBoxes, 1);
   EXPECT_EQ(picture->hidden, 0);
   // Going on crops without hiding: the crop waits, undefined, for them to meet.
   shell.messageBoxAnswer = true;
@@ -104,7 +117,7 @@ TEST_F(CropPictureCommandTest, NeedsOnePictureAndOneOther) {
   GObj* polygon = Square(105, 105);
   Select({picture, polygon, Pt(1, 1)});
   EXPECT_FALSE(CropPictureCommand(1));
-  EXPECT_TRUE(shell.messageBoxes.empty());
+  EXPECT_EQ(shell.messageBoxes, 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "constructions/picture_store.h"
 #include "constructions/polygon.h"
 #include "constructions/transformation.h"
+#include "engine/redefine.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "engine/timers.h"
@@ -354,6 +355,31 @@ TEST_F(PictureEditTest, AttachingKeepsTheLookThroughItsParameters) {
     EXPECT_NEAR(attached->corners[i].x, kept[i].x, 1e-9);
     EXPECT_NEAR(attached->corners[i].y, kept[i].y, 1e-9);
   }
+}
+
+TEST_F(PictureEditTest, MergingOntoAPointKeepsTheScaleAndTurn) {
+  SetAnimationWaitForTesting([](TimeValue) {});
+  Picture* p = FreeAt(40, 20, 0, 0);
+  Affine2D::RotateAbout(0.25, PointD{0, 0}, &p->placement);
+  Affine2D::ScaleAbout(2, 2, PointD{0, 0}, &p->placement);
+  p->placement.tx = 100;
+  p->placement.ty = 100;
+  Picture::RecomputeCorners(p);
+  GObj* point = Pt(400, 300);
+  ClearSelection();
+  SelectObject(p);
+  SelectObject(point);
+  ASSERT_EQ(MergeCommand(kMergePictureOntoPoint), kStatusOk);
+  SetAnimationWaitForTesting(nullptr);
+  EXPECT_EQ(p->row, kRowPictureCentred);
+  EXPECT_EQ(p->anchored, 1);
+  ASSERT_EQ(p->defined, 1);
+  EXPECT_NEAR(Length(p->corners[0], p->corners[1]), 80, 1e-6);
+  EXPECT_NEAR(Length(p->corners[0], p->corners[3]), 40, 1e-6);
+  EXPECT_NEAR(std::atan2(p->corners[1].y - p->corners[0].y, p->corners[1].x - p->corners[0].x),
+              0.25, 1e-9);
+  EXPECT_NEAR((p->corners[0].x + p->corners[2].x) / 2, 400, 1e-6);
+  EXPECT_NEAR((p->corners[0].y + p->corners[2].y) / 2, 300, 1e-6);
 }
 
 TEST_F(PictureEditTest, SourceAndDerivedRowsAndSharedImages) {

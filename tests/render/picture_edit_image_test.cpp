@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -128,7 +129,12 @@ TEST(PictureEditImage, IconsAreMadeOnceAndKeptInTheStore) {
   for (int32_t i = 0; i < kIconPictureCount; ++i) {
     const PictureImage* icon = GetIconPicture(i);
     ASSERT_NE(icon, nullptr) << GetIconName(i);
-    EXPECT_TRUE(HasTranslucency(icon) || icon->width == 16) << GetIconName(i);
+    // A drawing, not a blank.
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(ReadPicturePixels(icon, &pixels));
+    EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) {
+      return p >> 24 == 255;
+    })) << GetIconName(i);
     EXPECT_EQ(GetIconPicture(i), icon);
     icons.push_back(icon);
   }

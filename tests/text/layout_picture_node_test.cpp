@@ -25,6 +25,7 @@ namespace {
 
 using testing_text::BlackStyle;
 using testing_text::LayoutFixture;
+using testing_text::Parse;
 using testing_text::Tree;
 
 class PictureNodeTest : public LayoutFixture {
