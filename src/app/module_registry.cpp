@@ -43,6 +43,7 @@
 #include "commands/locus_command.h"
 #include "commands/mark_commands.h"
 #include "commands/marker_style_commands.h"
+#include "commands/picture_commands.h"
 #include "commands/script_state.h"
 #include "commands/script_tool_view.h"
 #include "commands/split_merge_commands.h"
@@ -382,6 +383,8 @@ void RegisterModules() {
   InstallConstructCommands();
   // The tick-mark shape commands (state handler 20, action 76).
   InstallMarkerStyleCommands();
+  // Crop Picture To Polygon (action 75).
+  InstallPictureCommands();
   // Label and Reset Next Label (action 65); its dialog comes through the
   // dialog services below.
   InstallLabelCommand();

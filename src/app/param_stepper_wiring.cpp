@@ -6,6 +6,7 @@
 #include "engine/gobj.h"
 #include "engine/services/editor_services.h"
 #include "render/icon_pictures.h"
+#include "render/picture_image.h"
 #include "values/calculation.h"
 #include "values/param_stepper.h"
 
@@ -13,10 +14,10 @@ namespace vel {
 namespace {
 
 bool ArrowSize(int32_t icon, int32_t* width, int32_t* height) {
-  const QImage* picture = GetIconPicture(icon);
+  const PictureImage* picture = GetIconPicture(icon);
   if (picture == nullptr) return false;
-  *width = picture->width();
-  *height = picture->height();
+  *width = picture->width;
+  *height = picture->height;
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "constructions/parametric_color.h"
 #include "constructions/path_samplers.h"
 #include "constructions/picture.h"
+#include "constructions/picture_handles.h"
 #include "constructions/picture_replace.h"
 #include "constructions/plot_domain_undo.h"
 #include "constructions/point.h"
@@ -73,6 +74,7 @@ void InstallConstructions() {
   InstallCaptionClass();
   InstallPictureClass();
   InstallPictureReplacement();
+  InstallPictureHandles();
   InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
   InstallTransformations();

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "constructions/class_access.h"
+#include "constructions/picture_handles.h"
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_store.h"
 #include "engine/constraint_table.h"
@@ -156,10 +159,55 @@ void EvaluateThreePoints(GObj* obj, GObj** parents) {
   Picture::RecomputeCorners(p);
 }
 
-// The cropped image is drawn by the pixel services of a later stage; until
-// then a crop stays undefined rather than showing the whole picture.
-void EvaluateCrop(GObj* obj, GObj** /*parents*/) {
-  Undefine(obj);
+bool RectsOverlap(const ShortRect& a, const ShortRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The part of the source picture inside the polygon, in an image of its
+// own that every evaluation rewrites.
+void EvaluateCrop(GObj* obj, GObj** parents) {
+  if (!HasParents(obj, 2)) return;
+  Picture* p = AsPicture(obj);
+  GObj* sourceObj = parents[0];
+  PolygonView polygon;
+  if (!IsPicture(sourceObj) || sourceObj->defined == 0 || parents[1] == nullptr ||
+      Access().polygonView == nullptr || !Access().polygonView(parents[1], &polygon) ||
+      polygon.count < 3 || ImageServices().cropToPolygon == nullptr) {
+    return Undefine(obj);
+  }
+  Picture* source = AsPicture(sourceObj);
+  const PictureEntry* sourceImage = PictureStore::Get(source->imageId);
+  PictureEntry* own = PictureStore::EditPrivate(p->imageId);
+  if (sourceImage == nullptr || own == nullptr ||
+      !RectsOverlap(source->screenRect, polygon.screenRect)) {
+    return Undefine(obj);
+  }
+  Picture::EnsureInverse(source);
+  if (source->inverseValid == 0) return Undefine(obj);
+  std::vector<PointD> points;
+  try {
+    points.resize(static_cast<size_t>(polygon.count));
+  } catch (const std::bad_alloc&) {
+    return Undefine(obj);
+  }
+  for (int32_t i = 0; i < polygon.count; ++i) {
+    points[static_cast<size_t>(i)] = Affine2D::Apply(source->inverse, polygon.vertices[i]);
+  }
+  int32_t offset[2] = {0, 0};
+  if (!ImageServices().cropToPolygon(sourceImage->handle, own, points.data(), polygon.count,
+                                     offset)) {
+    return Undefine(obj);
+  }
+  p->placement = source->placement;
+  if (offset[0] != 0 || offset[1] != 0) {
+    Affine2D::Compose(p->placement, &p->placement, Affine2D::Translation(offset[0], offset[1]));
+  }
+  p->pixelWidth = static_cast<int16_t>(own->width);
+  p->pixelHeight = static_cast<int16_t>(own->height);
+  p->displayWidth = p->pixelWidth;
+  p->displayHeight = p->pixelHeight;
+  ++p->imageVersion;
+  Picture::RecomputeCorners(p);
 }
 
 Picture* SourceParentPicture(GObj* obj) {
@@ -240,8 +288,14 @@ bool RedefineScreenCorner(const GObj* obj, PointD* out) {
   return true;
 }
 
-void RedefineSetAnchored(GObj* obj, bool anchored) {
-  if (IsPicture(obj)) AsPicture(obj)->anchored = anchored ? 1 : 0;
+// The row decides (redefinition has set it); pictures derived from this
+// one follow.
+void RedefineSetAnchored(GObj* obj, bool /*anchored*/) {
+  if (IsPicture(obj)) Picture::UpdateAnchoredFlag(AsPicture(obj), true);
+}
+
+void RedefineSyncParams(GObj* obj) {
+  if (IsPicture(obj)) SyncPlacementParams(AsPicture(obj));
 }
 
 bool CreateStore() {
@@ -334,7 +388,26 @@ int32_t Picture::Init(GObj* obj, void* initData) {
     p->pixelWidth = data.pixelWidth;
     p->pixelHeight = data.pixelHeight;
   }
-  if (!IsSourcePictureRow(obj->row) && obj->row != kRowPictureCrop) {
+  if (obj->row == kRowPictureCrop) {
+    // A crop owns a private image, rewritten by every evaluation; it starts
+    // blank at the source's size (or without one, and undefined).
+    const Picture* parent = SourceParentPicture(obj);
+    const PictureEntry* source = parent != nullptr ? PictureStore::Get(parent->imageId) : nullptr;
+    if (source != nullptr && ImageServices().blank != nullptr) {
+      PictureEntry blank{ImageServices().blank(source->width, source->height), source->width,
+                         source->height};
+      const int32_t id = blank.handle != nullptr ? PictureStore::Intern(blank, true) : 0;
+      if (id != 0) {
+        p->imageId = id;
+        p->displayWidth = parent->displayWidth;
+        p->displayHeight = parent->displayHeight;
+        p->pixelWidth = parent->pixelWidth;
+        p->pixelHeight = parent->pixelHeight;
+      } else {
+        FreePictureEntry(&blank);
+      }
+    }
+  } else if (!IsSourcePictureRow(obj->row)) {
     // A picture made by a transformation shows its pre-image's image.
     if (const Picture* parent = SourceParentPicture(obj)) {
       p->displayWidth = parent->displayWidth;
@@ -371,7 +444,9 @@ int32_t Picture::HitTest(ScreenPoint point, GObj* obj) {
   Picture* p = AsPicture(obj);
   EnsureInverse(p);
   const PictureEntry* entry = PictureStore::Get(p->imageId);
-  if (p->inverseValid == 0 || entry == nullptr || ImageServices().alphaAt == nullptr) return 0;
+  if (p->inverseValid == 0 || entry == nullptr || ImageServices().alphaAt == nullptr) {
+    return HitHandle(point, obj) != kNoHandle ? 1 : 0;
+  }
   const PointD around[4] = {{static_cast<double>(point.x), point.y - 1.0},
                             {point.x - 1.0, static_cast<double>(point.y)},
                             {point.x + 1.0, static_cast<double>(point.y)},
@@ -386,7 +461,8 @@ int32_t Picture::HitTest(ScreenPoint point, GObj* obj) {
       return 1;
     }
   }
-  return 0;
+  // A corner handle of the selected picture counts as the picture.
+  return HitHandle(point, obj) != kNoHandle ? 1 : 0;
 }
 
 int32_t Picture::HitTestRect(const ShortRect* rect, GObj* obj) {
@@ -608,6 +684,7 @@ void InstallPictureClass() {
   redefine.size = &RedefineSize;
   redefine.screenCorner = &RedefineScreenCorner;
   redefine.setAnchored = &RedefineSetAnchored;
+  redefine.syncParams = &RedefineSyncParams;
   SetPictureRedefineHooks(redefine);
   EngineHooks engine = CurrentEngineHooks();
   engine.createPictureStore = &CreateStore;

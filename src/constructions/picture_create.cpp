@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "constructions/picture.h"
+#include "constructions/picture_pixels.h"
 #include "engine/batch.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
@@ -106,6 +107,16 @@ GObj* CreatePictureObject(PictureEntry image, int32_t genus, int32_t mode, Point
   Creation c;
   c.image = image;
   c.genus = genus == kGenusDrawing ? kGenusDrawing : kGenusPicture;
+  if (c.genus == kGenusDrawing) {
+    // A drawing without a visible pixel makes no picture.
+    int32_t opaque = 0;
+    int32_t transparent = 0;
+    AnalyzePictureAlpha(image.handle, &opaque, &transparent);
+    if (opaque == 0) {
+      FreePictureEntry(&image);
+      return nullptr;
+    }
+  }
   if (mode == kPictureOnSelectedPoints) c.pointCount = SelectedPoints(c.points);
   const int32_t id = PictureStore::Intern(image, false);
   if (id == 0) {

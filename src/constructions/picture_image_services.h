@@ -9,6 +9,18 @@
 namespace vel {
 
 struct PictureImage;
+struct PictureEntry;
+struct PointD;
+
+// A picture's own pixels, locked: 0xAARRGGBB values, `base` the
+// lowest-addressed row, rows |stride| bytes apart; a negative stride stores
+// the rows bottom-up (image row y at memory row height − y − 1).
+struct PixelBlock {
+  uint8_t* base = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t stride = 0;
+};
 
 struct PictureImageServices {
   bool (*equal)(const PictureImage* a, const PictureImage* b) = nullptr;
@@ -31,6 +43,18 @@ struct PictureImageServices {
   bool (*readPixels)(const PictureImage* image, std::vector<uint32_t>* out) = nullptr;
   int32_t (*width)(const PictureImage* image) = nullptr;
   int32_t (*height)(const PictureImage* image) = nullptr;
+  // Locks the own pixels for reading and writing; every lock is unlocked.
+  bool (*lockPixels)(PictureImage* image, PixelBlock* out) = nullptr;
+  void (*unlockPixels)(PictureImage* image, PixelBlock* block) = nullptr;
+  // A transparent picture of that size.
+  PictureImage* (*blank)(int32_t width, int32_t height) = nullptr;
+  // A copy whose non-zero pixels take the colour (0x00RRGGBB), keeping alpha.
+  PictureImage* (*recoloured)(const PictureImage* image, uint32_t rgb) = nullptr;
+  // The source pixels inside the polygon (source pixel coordinates) into
+  // the destination, which is resized to the polygon's box clipped to the
+  // source; the box's offset. False when the box is empty.
+  bool (*cropToPolygon)(const PictureImage* source, PictureEntry* destination, const PointD* points,
+                        int32_t count, int32_t offset[2]) = nullptr;
 };
 
 const PictureImageServices& ImageServices();

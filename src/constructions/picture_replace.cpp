@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "constructions/picture.h"
+#include "constructions/picture_create.h"
 #include "engine/dirty_rect.h"
 #include "engine/little_endian.h"
 #include "engine/recompute.h"
@@ -16,7 +17,7 @@ namespace vel {
 namespace {
 
 constexpr uint32_t kPayloadBytes = 20;
-constexpr uint16_t kReplaceImageName = 18;
+constexpr uint16_t kReplaceImageName = 19;
 
 struct Replacement {
   ObjRef picture = kNoObject;
@@ -44,8 +45,9 @@ void Write(uint8_t* p, const Replacement& r) {
   le::Put32(p + 16, static_cast<uint32_t>(r.genus));
 }
 
-// Transformed copies that showed the old image show the new one.
-void PropagateImage(Picture* source, int32_t oldId) {
+}  // namespace
+
+void PropagateImageToDerived(Picture* source, int32_t oldId) {
   GObj** dependents = CollectDependentsArray(source);
   if (dependents == nullptr) return;
   for (GObj** d = dependents; *d != nullptr; ++d) {
@@ -63,6 +65,8 @@ void PropagateImage(Picture* source, int32_t oldId) {
   RecomputeObjectArray(dependents);
   FreeMemory(dependents);
 }
+
+namespace {
 
 // Swaps the picture's image with the record's; running it again undoes it.
 int32_t Swap(Replacement* r) {
@@ -87,7 +91,7 @@ int32_t Swap(Replacement* r) {
   p->pixelWidth = static_cast<int16_t>(shown->width);
   p->pixelHeight = static_cast<int16_t>(shown->height);
   Picture::RecomputeCorners(p);
-  PropagateImage(p, oldId);
+  PropagateImageToDerived(p, oldId);
   GObj::RecomputeAndInvalidate(obj);
   if (obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
   return kStatusOk;
@@ -110,6 +114,12 @@ void Discard(const UndoSubRecord& sub, bool /*redoSide*/) {
 }  // namespace
 
 bool ReplacePictureImage(GObj* obj, PictureEntry image, int32_t genus) {
+  // On a point the image becomes a new picture attached to it.
+  if (obj != nullptr && obj->classIndex == kClassPoint && image.handle != nullptr) {
+    ClearSelection();
+    SelectObject(obj);
+    return CreatePictureObject(image, genus, kPictureOnSelectedPoints, PointD{}) != nullptr;
+  }
   if (!IsSourcePicture(obj) || image.handle == nullptr) {
     FreePictureEntry(&image);
     return false;

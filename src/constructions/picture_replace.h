@@ -12,10 +12,16 @@ struct GObj;
 
 inline constexpr uint8_t kUndoPictureImageKind = 19;
 
-// Takes the image. False when nothing changed: the image equals the one
-// shown (the caller beeps), the object is no source picture, or memory
-// runs out.
+// Takes the image. On a point, makes a new picture attached to it. False
+// when nothing changed: the image equals the one shown (the caller beeps),
+// the object is no source picture, or memory runs out.
 bool ReplacePictureImage(GObj* picture, PictureEntry image, int32_t genus);
+
+struct Picture;
+// Derived pictures (transformed copies) among the source's dependents that
+// showed oldId show the source's image, with its colour; they are
+// recomputed.
+void PropagateImageToDerived(Picture* source, int32_t oldId);
 
 void InstallPictureReplacement();
 

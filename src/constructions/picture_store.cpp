@@ -123,6 +123,11 @@ const PictureEntry* PictureStore::Get(int32_t id) {
   return slot != nullptr && slot->count > 0 ? &slot->image : nullptr;
 }
 
+PictureEntry* PictureStore::EditPrivate(int32_t id) {
+  PictureStoreSlot* slot = Slot(id);
+  return slot != nullptr && slot->count > 0 && slot->unshared != 0 ? &slot->image : nullptr;
+}
+
 void PictureStore::Release(int32_t id) {
   PictureStoreSlot* slot = Slot(id);
   if (slot == nullptr || slot->count <= 0) return;

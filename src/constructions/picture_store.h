@@ -35,6 +35,8 @@ class PictureStore {
   static void AddRef(int32_t id);
   // Null for 0, an id beyond the slots or a free slot.
   static const PictureEntry* Get(int32_t id);
+  // An unshared image, which its one owner may rewrite; null otherwise.
+  static PictureEntry* EditPrivate(int32_t id);
   static void Release(int32_t id);
   static int32_t RefCount(int32_t id);
   static int32_t SlotCount();

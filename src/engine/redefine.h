@@ -85,6 +85,9 @@ struct PictureRedefineHooks {
   bool (*screenCorner)(const GObj* picture, PointD* out) = nullptr;
   // Anchored pictures follow their point.
   void (*setAnchored)(GObj* picture, bool anchored) = nullptr;
+  // A picture just attached to a point (centred on it) takes the scale and
+  // angle it showed as its parameters, so that it keeps its look.
+  void (*syncParams)(GObj* picture) = nullptr;
 };
 void SetPictureRedefineHooks(const PictureRedefineHooks& hooks);
 const PictureRedefineHooks& GetPictureRedefineHooks();

@@ -605,6 +605,7 @@ int32_t ApplyAttachRecord(const UndoSubRecord& sub, bool undo) {
     obj->params = params;
     if (picture) {
       obj->row = kRowPictureAtPoint;
+      if (pictureHooks.syncParams != nullptr) pictureHooks.syncParams(obj);
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(obj, true);
     } else {
       obj->row = kRowPointOnPath;

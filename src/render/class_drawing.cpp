@@ -41,7 +41,8 @@ constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
   t[kClassMeasurement] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
   t[kClassCalculation] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
   t[kClassActionButton] = {&ButtonDrawing::Draw, &ButtonDrawing::DrawSelection, nullptr};
-  t[kClassPicture] = {&PictureDrawing::Draw, &PictureDrawing::DrawSelection, nullptr};
+  t[kClassPicture] = {&PictureDrawing::Draw, &PictureDrawing::DrawSelection,
+                      &PictureDrawing::DrawScaled};
   return t;
 }
 

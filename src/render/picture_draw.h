@@ -12,6 +12,7 @@ namespace vel {
 
 struct DrawContext;
 struct GObj;
+struct OutputRecord;
 class RenderContext;
 // The in-memory image of a picture; opaque here.
 struct PictureImage;
@@ -52,6 +53,8 @@ struct PictureDrawing {
   // The outline of the selected look with its handles (the image itself is
   // drawn by Draw).
   static void DrawSelection(DrawContext* dc, GObj* obj);
+  // Print and export: the picture moved into output pixels, then drawn.
+  static void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output);
   // The image, or the placeholder at the display alpha alone.
   static void DrawImageOrPlaceholder(GObj* obj, RenderContext* context, const PictureView& view,
                                      const PictureImage* image);

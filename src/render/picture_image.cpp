@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <new>
 
 #include "render/graphics.h"
+#include "render/layer_buffer.h"
 #include "render/render_context.h"
 
 namespace vel {
@@ -339,20 +342,36 @@ const uint32_t* LockedPixelAddress(const LockedPicturePixels& locked, int32_t x,
 }
 
 void SampleRowPair(double y, RowSampler* sampler) {
-  const LockedPicturePixels& locked = *sampler->locked;
-  const int32_t rows = locked.height;
+  if (sampler == nullptr) return;
+  const LockedPicturePixels* locked = sampler->locked;
+  // Workers trust nothing they are handed: a sampler without pixels, or a
+  // y that is not a number, must not become a wild address.
+  if (locked == nullptr || locked->scan0 == nullptr || locked->width <= 0 || locked->height <= 0) {
+    sampler->row0 = nullptr;
+    sampler->row1 = nullptr;
+    sampler->w0 = 256;
+    sampler->w1 = 0;
+    return;
+  }
+  const int32_t rows = locked->height;
   if (!(y >= 0)) y = 0;
   if (y > rows) y = rows;
   int32_t r0 = static_cast<int32_t>(y);
   if (r0 >= rows) r0 = rows - 1;
   const int32_t r1 = r0 + 1 < rows ? r0 + 1 : r0;
-  sampler->row0 = LockedPixelAddress(locked, 0, r0);
-  sampler->row1 = LockedPixelAddress(locked, 0, r1);
+  sampler->row0 = LockedPixelAddress(*locked, 0, r0);
+  sampler->row1 = LockedPixelAddress(*locked, 0, r1);
   sampler->w0 = static_cast<int32_t>((1.0 - (y - std::floor(y))) * 256);
   sampler->w1 = 256 - sampler->w0;
 }
 
 int32_t SamplePixelPair(const RowSampler& sampler, uint32_t* colour, double x) {
+  if (colour == nullptr) return 1;
+  if (sampler.locked == nullptr || sampler.row0 == nullptr || sampler.row1 == nullptr ||
+      sampler.locked->width <= 0) {
+    *colour = sampler.background & 0xFFFFFFu;
+    return 1;
+  }
   const int32_t last = sampler.locked->width - 1;
   if (!(x >= 0)) x = 0;
   const int32_t c0 = x >= last ? last : static_cast<int32_t>(x);
@@ -373,6 +392,93 @@ int32_t SamplePixelPair(const RowSampler& sampler, uint32_t* colour, double x) {
   }
   *colour = result;
   return 1;
+}
+
+PictureImage* CopyRecoloured(const PictureImage* source, uint32_t rgb) {
+  PictureImage* copy = CopyPictureImage(source);
+  if (copy == nullptr) return nullptr;
+  const uint32_t colour = rgb & 0xFFFFFFu;
+  for (int32_t y = 1; y <= copy->height; ++y) {
+    uint32_t* row = Row(copy->bitmap, y);
+    for (int32_t x = 1; x <= copy->width; ++x) {
+      if (row[x] != 0) row[x] = (row[x] & 0xFF000000u) | colour;
+    }
+  }
+  ReplicateBorder(copy);
+  copy->stored.clear();
+  return copy;
+}
+
+bool CropToPolygon(const PictureImage* source, PictureImage** destination, const PointD* points,
+                   int32_t count, int32_t offset[2]) {
+  if (source == nullptr || destination == nullptr || points == nullptr || count < 1) return false;
+  double minX = points[0].x;
+  double maxX = minX;
+  double minY = points[0].y;
+  double maxY = minY;
+  for (int32_t i = 1; i < count; ++i) {
+    minX = std::min(minX, points[i].x);
+    maxX = std::max(maxX, points[i].x);
+    minY = std::min(minY, points[i].y);
+    maxY = std::max(maxY, points[i].y);
+  }
+  if (!(minX == minX && maxX == maxX && minY == minY && maxY == maxY)) return false;
+  const double left = std::max(0.0, std::floor(minX));
+  const double top = std::max(0.0, std::floor(minY));
+  const double right = std::min(std::ceil(maxX), static_cast<double>(source->width));
+  const double bottom = std::min(std::ceil(maxY), static_cast<double>(source->height));
+  if (!(right - left >= 1) || !(bottom - top >= 1)) return false;
+  const auto l = static_cast<int32_t>(left);
+  const auto t = static_cast<int32_t>(top);
+  const auto w = static_cast<int32_t>(right - left);
+  const auto h = static_cast<int32_t>(bottom - top);
+  PictureImage* target = *destination;
+  if (target == nullptr || target->width != w || target->height != h) {
+    PictureImage* fresh = NewPictureImage(w, h);
+    if (fresh == nullptr) return false;
+    FreePictureImage(target);
+    target = fresh;
+    *destination = fresh;
+  }
+  target->bitmap.fill(0);
+  {
+    QPainter painter(&target->bitmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setTransform(QTransform::fromTranslate(1.0 - l, 1.0 - t));
+    QPolygonF polygon;
+    for (int32_t i = 0; i < count; ++i) polygon << QPointF(points[i].x, points[i].y);
+    QPainterPath clip;
+    clip.addPolygon(polygon);
+    clip.closeSubpath();
+    painter.setClipPath(clip);
+    painter.drawImage(QRectF(-1, -1, source->width + 2, source->height + 2), source->bitmap);
+  }
+  ReplicateBorder(target);
+  target->stored.clear();
+  offset[0] = l;
+  offset[1] = t;
+  return true;
+}
+
+PictureImage* PictureFromLayerBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                     const LayerBuffer& buffer) {
+  const int64_t width = int64_t{right} - left;
+  const int64_t height = int64_t{bottom} - top;
+  if (!IsAllowedPictureSize(width, height)) return nullptr;
+  PictureImage* picture =
+      NewPictureImage(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (picture == nullptr) return nullptr;
+  const QRect wanted(left, top, static_cast<int>(width), static_cast<int>(height));
+  const QRect part = buffer.area.intersected(wanted).intersected(buffer.dirty);
+  if (buffer.bitmap && !part.isEmpty()) {
+    QPainter painter(&picture->bitmap);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.translate(1 - left, 1 - top);
+    painter.drawImage(QRectF(part), buffer.bitmap->Image(),
+                      QRectF(part.translated(-buffer.area.x(), -buffer.area.y())));
+  }
+  ReplicateBorder(picture);
+  return picture;
 }
 
 }  // namespace vel

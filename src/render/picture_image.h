@@ -62,6 +62,21 @@ PictureImage* CopyPictureImage(const PictureImage* source);
 PictureImage* TransformPictureImage(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                     const PictureImage* source, const PicturePlacement& map);
 
+// A copy whose non-zero pixels take the colour (0x00RRGGBB), keeping alpha.
+PictureImage* CopyRecoloured(const PictureImage* source, uint32_t rgb);
+// The source pixels inside the polygon (source pixel coordinates): the box
+// of the points, floor of the least and ceiling of the greatest, clipped to
+// the source; *destination is kept when it has the box's size, else
+// replaced by a blank one. The box's offset; false when it is empty.
+bool CropToPolygon(const PictureImage* source, PictureImage** destination, const PointD* points,
+                   int32_t count, int32_t offset[2]);
+
+struct LayerBuffer;
+// The overlay's drawing inside the rectangle (logical coordinates) as a
+// picture of the rectangle's size: how marker strokes become a picture.
+PictureImage* PictureFromLayerBuffer(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                     const LayerBuffer& buffer);
+
 bool HasTranslucency(const PictureImage* image);
 void MakeOpaque(PictureImage* image);
 // 0 without a key; 1 when the picture already has translucent pixels (left
@@ -104,9 +119,11 @@ struct RowSampler {
   // The colour of a sample between transparent pixels (0x00RRGGBB).
   uint32_t background = 0xFFFFFF;
 };
-// 0 <= y <= rows; y beyond is clamped to the last row.
+// 0 <= y <= rows; y beyond (or not a number) is clamped to the rows. A
+// sampler without pixels gets no rows.
 void SampleRowPair(double y, RowSampler* sampler);
-// 0xAARRGGBB of the two-tap blend at x (clamped to the row); 1.
+// 0xAARRGGBB of the two-tap blend at x (clamped to the row); 1. Without
+// rows the background at alpha 0.
 int32_t SamplePixelPair(const RowSampler& sampler, uint32_t* colour, double x);
 
 }  // namespace vel

@@ -3,6 +3,8 @@
 #include "constructions/picture.h"
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_store.h"
+#include "engine/engine_init.h"
+#include "render/icon_pictures.h"
 #include "render/picture_draw.h"
 #include "render/picture_image.h"
 
@@ -52,14 +54,65 @@ bool ReadPicture(const GObj* obj, PictureView* out) {
   return true;
 }
 
+// The own pixels start one row and one pixel into the bordered bitmap.
+bool LockPixels(PictureImage* image, PixelBlock* out) {
+  if (image == nullptr || out == nullptr || image->bitmap.isNull()) return false;
+  uint8_t* bits = image->bitmap.bits();
+  if (bits == nullptr) return false;
+  const qsizetype stride = image->bitmap.bytesPerLine();
+  out->base = bits + stride + 4;
+  out->width = image->width;
+  out->height = image->height;
+  out->stride = static_cast<int32_t>(stride);
+  return true;
+}
+
+// Pixels written through the lock leave the border and the stored bytes
+// stale.
+void UnlockPixels(PictureImage* image, PixelBlock* block) {
+  if (image != nullptr) {
+    ReplicateBorder(image);
+    image->stored.clear();
+  }
+  if (block != nullptr) *block = PixelBlock{};
+}
+
+PictureImage* Recoloured(const PictureImage* image, uint32_t rgb) {
+  return CopyRecoloured(image, rgb);
+}
+
+bool Crop(const PictureImage* source, PictureEntry* destination, const PointD* points,
+          int32_t count, int32_t offset[2]) {
+  if (destination == nullptr) return false;
+  PictureImage* image = destination->handle;
+  if (!CropToPolygon(source, &image, points, count, offset)) {
+    destination->handle = image;
+    return false;
+  }
+  destination->handle = image;
+  destination->width = image->width;
+  destination->height = image->height;
+  return true;
+}
+
 const PictureImage* StoreImage(int32_t id) {
   const PictureEntry* entry = PictureStore::Get(id);
   return entry != nullptr ? entry->handle : nullptr;
 }
 
+// The icons hold store references: they go before the store does.
+void DestroyStoreWithIcons() {
+  ReleaseIconPictures();
+  PictureStore::Destroy();
+}
+
 }  // namespace
 
 void InstallPictureImages() {
+  EngineHooks engine = CurrentEngineHooks();
+  engine.destroyPictureStore = &DestroyStoreWithIcons;
+  SetEngineHooks(engine);
+
   PictureImageServices services;
   services.equal = &Equal;
   services.free = &FreePictureImage;
@@ -72,6 +125,11 @@ void InstallPictureImages() {
   services.readPixels = &ReadPicturePixels;
   services.width = &Width;
   services.height = &Height;
+  services.lockPixels = &LockPixels;
+  services.unlockPixels = &UnlockPixels;
+  services.blank = &NewPictureImage;
+  services.recoloured = &Recoloured;
+  services.cropToPolygon = &Crop;
   SetPictureImageServices(services);
 
   PictureDrawHooks hooks = GetPictureDrawHooks();

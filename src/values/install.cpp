@@ -15,6 +15,7 @@
 #include "values/measurement.h"
 #include "values/number_display.h"
 #include "values/number_format.h"
+#include "values/picture_alpha_scan.h"
 #include "values/table_class.h"
 #include "values/table_entries.h"
 #include "values/transformed_picture_eval.h"
@@ -122,6 +123,7 @@ void InstallValues() {
   InstallLociAndPlots();
   InstallIteration();
   InstallTableClass();
+  InstallPictureAlphaScan();
 
   ClassAccess access = Access();
   access.readValue = &ReadValue;

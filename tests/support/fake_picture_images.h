@@ -3,12 +3,15 @@
 // bytes "FAKE", u32 width, u32 height, then the pixels (little-endian
 // 0xAARRGGBB). Installs itself as the picture image services for its
 // lifetime and counts the images it frees.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_store.h"
+#include "engine/geometry_types.h"
 #include "engine/little_endian.h"
 
 namespace vel::testing {
@@ -80,8 +83,85 @@ class FakePictureImages {
     };
     s.width = [](const PictureImage* image) { return image ? Fake(image)->width : 0; };
     s.height = [](const PictureImage* image) { return image ? Fake(image)->height : 0; };
+    s.lockPixels = [](PictureImage* image, PixelBlock* out) {
+      FakeImage* f = Fake(image);
+      if (f == nullptr || f->pixels.empty() || LockFails()) return false;
+      out->base = reinterpret_cast<uint8_t*>(f->pixels.data());
+      out->width = f->width;
+      out->height = f->height;
+      out->stride = f->width * 4;
+      ++Locks();
+      return true;
+    };
+    s.unlockPixels = [](PictureImage* image, PixelBlock*) {
+      if (image != nullptr) --Locks();
+    };
+    s.blank = [](int32_t w, int32_t h) -> PictureImage* {
+      return reinterpret_cast<PictureImage*>(new FakeImage{
+          w, h, std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h), 0), {}});
+    };
+    s.recoloured = [](const PictureImage* image, uint32_t rgb) -> PictureImage* {
+      if (image == nullptr) return nullptr;
+      auto* f = new FakeImage(*Fake(image));
+      f->stored.clear();
+      for (uint32_t& p : f->pixels) {
+        if (p != 0) p = (p & 0xFF000000u) | (rgb & 0xFFFFFFu);
+      }
+      return reinterpret_cast<PictureImage*>(f);
+    };
+    // The box of the points clipped to the source; the pixels whose centres
+    // lie inside the polygon.
+    s.cropToPolygon = [](const PictureImage* source, PictureEntry* destination,
+                         const PointD* points, int32_t count, int32_t offset[2]) {
+      const FakeImage* from = Fake(source);
+      if (from == nullptr || destination == nullptr || count < 3) return false;
+      double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+      for (int32_t i = 1; i < count; ++i) {
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+      }
+      const auto l = static_cast<int32_t>(std::max(0.0, std::floor(minX)));
+      const auto t = static_cast<int32_t>(std::max(0.0, std::floor(minY)));
+      const auto r = static_cast<int32_t>(std::min(std::ceil(maxX), double(from->width)));
+      const auto b = static_cast<int32_t>(std::min(std::ceil(maxY), double(from->height)));
+      if (r - l <= 0 || b - t <= 0) return false;
+      FakeImage* to = Fake(destination->handle);
+      if (to == nullptr || to->width != r - l || to->height != b - t) {
+        delete to;
+        to = new FakeImage{r - l, b - t, {}, {}};
+        destination->handle = reinterpret_cast<PictureImage*>(to);
+      }
+      to->pixels.assign(static_cast<size_t>((r - l) * (b - t)), 0);
+      for (int32_t y = t; y < b; ++y) {
+        for (int32_t x = l; x < r; ++x) {
+          const double px = x + 0.5, py = y + 0.5;
+          bool inside = false;
+          for (int32_t i = 0, j = count - 1; i < count; j = i++) {
+            if ((points[i].y > py) != (points[j].y > py) &&
+                px <
+                    (points[j].x - points[i].x) * (py - points[i].y) / (points[j].y - points[i].y) +
+                        points[i].x) {
+              inside = !inside;
+            }
+          }
+          if (inside) {
+            to->pixels[static_cast<size_t>((y - t) * (r - l) + (x - l))] =
+                from->pixels[static_cast<size_t>(y * from->width + x)];
+          }
+        }
+      }
+      destination->width = r - l;
+      destination->height = b - t;
+      offset[0] = l;
+      offset[1] = t;
+      return true;
+    };
     SetPictureImageServices(s);
     Freed() = 0;
+    Locks() = 0;
+    LockFails() = false;
   }
   ~FakePictureImages() { SetPictureImageServices(saved_); }
   FakePictureImages(const FakePictureImages&) = delete;
@@ -98,6 +178,20 @@ class FakePictureImages {
   // An entry of a w × h image of one colour.
   static PictureEntry Solid(int32_t w, int32_t h, uint32_t argb) {
     auto* f = new FakeImage{w, h, std::vector<uint32_t>(static_cast<size_t>(w * h), argb), {}};
+    return PictureEntry{reinterpret_cast<PictureImage*>(f), w, h};
+  }
+  // Locks held now; a test may make every lock fail.
+  static int& Locks() {
+    static int locks = 0;
+    return locks;
+  }
+  static bool& LockFails() {
+    static bool fails = false;
+    return fails;
+  }
+  // A w × h image of the pixels, top row first.
+  static PictureEntry Pixels(int32_t w, int32_t h, std::vector<uint32_t> pixels) {
+    auto* f = new FakeImage{w, h, std::move(pixels), {}};
     return PictureEntry{reinterpret_cast<PictureImage*>(f), w, h};
   }
   static int& Freed() {

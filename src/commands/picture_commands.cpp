@@ -1,0 +1,91 @@
+#include "commands/picture_commands.h"
+
+#include "commands/command_table.h"
+#include "constructions/picture.h"
+#include "engine/batch.h"
+#include "engine/engine_context.h"
+#include "engine/flash.h"
+#include "engine/gobj_create.h"
+#include "engine/messages.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kActionCropPicture = 75;
+constexpr int32_t kMessageCropOutside = 452;
+constexpr int32_t kFlashHide = 4;
+
+struct Crop {
+  GObj* picture = nullptr;
+  GObj* polygon = nullptr;
+  GObj* made = nullptr;
+};
+
+GObj* Generate(int32_t, void* data, uint32_t* flags) {
+  auto* c = static_cast<Crop*>(data);
+  *flags = 0;
+  HeapHandle parents = 0;
+  if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(c->picture->self)) != 1 ||
+      SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(c->polygon->self)) != 1) {
+    SketchHeap::Free(&parents);
+    return nullptr;
+  }
+  uint16_t status = 0;
+  c->made = CreateObjectWithDefaults(kRowPictureCrop, parents, 0, nullptr, 0, true, false, &status);
+  if (c->made != nullptr) GObj::Recompute(c->made, nullptr, true);
+  return c->made;
+}
+
+bool Overlap(const ShortRect& a, const ShortRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+bool CropPictureCommand(int32_t argument) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return false;
+  GObj* first = ObjectAt(sketch->selectionHead);
+  GObj* second = first != nullptr ? ObjectAt(first->nextSelected) : nullptr;
+  if (first == nullptr || second == nullptr || ObjectAt(second->nextSelected) != nullptr) {
+    return false;
+  }
+  Crop c;
+  if (IsPicture(first) && !IsPicture(second)) {
+    c.picture = first;
+    c.polygon = second;
+  } else if (IsPicture(second) && !IsPicture(first)) {
+    c.picture = second;
+    c.polygon = first;
+  } else {
+    return false;
+  }
+  bool hide = argument == 0;
+  if (hide && (c.picture->defined == 0 || c.polygon->defined == 0 ||
+               !Overlap(c.picture->screenRect, c.polygon->screenRect))) {
+    // Hiding a picture for a crop that shows nothing yet: ask first.
+    if (!EngineMessageBox(true, kMessageCropOutside, 0)) return false;
+    hide = false;
+  }
+  if (hide) {
+    c.picture->nextInChain = kNoObject;
+    FlashObjects(kFlashHide, c.picture, 0);
+  }
+  GObj* made = CreateObjectBatch(false, hide, 1, &Generate, &CreationRollback, &c,
+                                 UndoTextCode(c.picture->genus, false));
+  if (made == nullptr || c.made == nullptr) return false;
+  if (hide || c.made->defined != 0) {
+    ClearSelection();
+    SelectObject(c.made);
+  }
+  return true;
+}
+
+void InstallPictureCommands() {
+  SetCommandAction(kActionCropPicture, [](int32_t argument) { CropPictureCommand(argument); });
+}
+
+}  // namespace vel

@@ -1,0 +1,118 @@
+#include "constructions/picture_edit.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "constructions/picture.h"
+#include "constructions/picture_image_services.h"
+#include "constructions/picture_replace.h"
+#include "constructions/picture_store.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/recompute.h"
+#include "engine/reserve_alloc.h"
+#include "engine/sketch.h"
+#include "engine/sketch_heap.h"
+
+namespace vel {
+namespace {
+
+// The object one step back towards the source picture, or null.
+GObj* StepTowardsSource(GObj* obj) {
+  if (IsPicture(obj)) return IsSourcePicture(obj) ? nullptr : ParentAt(obj, 0);
+  if (obj->genus >= 0 && obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
+    return ParentCount(obj) >= 2 ? ParentAt(obj, 1) : nullptr;
+  }
+  if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
+    return ParentAt(obj, 0);
+  }
+  return nullptr;
+}
+
+// Every dependent whose step back leads to the source, or to one that took
+// the colour, takes the source's colour.
+void PropagatePictureColor(GObj* source) {
+  GObj** dependents = CollectDependentsArray(source);
+  if (dependents == nullptr) return;
+  std::vector<GObj*> carried{source};
+  // In list order parents come first, so one pass carries the colour down.
+  for (GObj** d = dependents; *d != nullptr; ++d) {
+    GObj* step = *d == source ? nullptr : StepTowardsSource(*d);
+    if (step == nullptr || std::find(carried.begin(), carried.end(), step) == carried.end()) {
+      continue;
+    }
+    (*d)->color = source->color;
+    carried.push_back(*d);
+  }
+  FreeMemory(dependents);
+}
+
+}  // namespace
+
+int32_t IsDerivedPictureRow(int32_t row) {
+  return IsSourcePictureRow(row) ? 0 : 1;
+}
+
+void ShareImageOf(const Picture* picture, Picture* other) {
+  if (picture == nullptr || other == nullptr || picture == other) return;
+  const int32_t id = picture->imageId;
+  if (id != 0) PictureStore::AddRef(id);
+  Picture::SetImage(other, id);
+}
+
+bool IsPictureOrPointFilter(const GObj* obj) {
+  if (obj == nullptr) return false;
+  if (obj->classIndex == kClassPoint) return true;
+  return FindSourcePicture(const_cast<GObj*>(obj)) != nullptr;
+}
+
+bool FindSelectedPicture(GObj** object, GObj** source) {
+  *object = nullptr;
+  *source = nullptr;
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return false;
+  GObj* only = ObjectAt(sketch->selectionHead);
+  if (only == nullptr || ObjectAt(only->nextSelected) != nullptr) return false;
+  GObj* found = FindSourcePicture(only);
+  if (found == nullptr) return false;
+  *object = only;
+  *source = found;
+  return true;
+}
+
+bool RecolorSourcePicture(GObj* obj, uint32_t colorRef) {
+  GObj* found = FindSourcePicture(obj);
+  const PictureImageServices& services = ImageServices();
+  if (found == nullptr || services.recoloured == nullptr) return false;
+  Picture* p = AsPicture(found);
+  const PictureEntry* entry = PictureStore::Get(p->imageId);
+  if (entry == nullptr) return false;
+  const uint32_t rgb =
+      ((colorRef & 0xFFu) << 16) | (colorRef & 0xFF00u) | ((colorRef >> 16) & 0xFFu);
+  PictureEntry copy{services.recoloured(entry->handle, rgb), entry->width, entry->height};
+  if (copy.handle == nullptr) return false;
+  const int32_t id = PictureStore::Intern(copy, false);
+  if (id == 0) {
+    FreePictureEntry(&copy);
+    return false;
+  }
+  const int32_t oldId = p->imageId;
+  InvalidateObject(p);
+  if (id == oldId) {
+    // Already in that colour: the intern's extra reference goes back.
+    PictureStore::Release(id);
+  } else {
+    p->imageId = id;
+    ++p->imageVersion;
+    PropagateImageToDerived(p, oldId);
+    PictureStore::Release(oldId);
+  }
+  p->color = colorRef;
+  PropagatePictureColor(p);
+  GObj::RecomputeDependents(p);
+  GObj::RecomputeAndInvalidate(p);
+  return true;
+}
+
+}  // namespace vel
