@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/document_class.h"
+#include "app/view_drop.h"
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "engine/engine_context.h"
@@ -134,6 +135,7 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
   if (sketch == nullptr) return;
   view_ = new SketchView(sketch, client_);
   layout_->addWidget(view_);
+  EnableViewDrops(view_);
   view_->addScrollBarWidget(tabs_, Qt::AlignLeft);
   // Tab text a third smaller than the scroll bar is high, as the row allows.
   const int barHeight = view_->horizontalScrollBar()->sizeHint().height();
