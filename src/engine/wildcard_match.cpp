@@ -1,15 +1,27 @@
 #include "engine/wildcard_match.h"
 
-#include <cwctype>
-
 namespace vel {
 
 namespace {
 
+// Case folding of the alphabets file names use most (Latin, Greek,
+// Cyrillic), independent of the process's locale.
 char16_t Fold(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
-  if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF)) return c;
-  return static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 0x20);
+  if (c < 0xC0) return c;
+  if (c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 0x20);
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
+      c != 0x178 && c != 0x17F) {
+    // Latin Extended-A pairs capitals with the small letter after them,
+    // from an even or an odd start.
+    const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if ((c % 2 == 1) == oddPairs) return static_cast<char16_t>(c + 1);
+    return c;
+  }
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 0x20);
+  if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 0x20);
+  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);
+  return c;
 }
 
 }  // namespace

@@ -160,6 +160,10 @@ TEST(WildcardTest, PatternListsMatchWithoutRegardToCase) {
       {u"x.png", u"", false},
       {u"x.png", u";;", false},
       {u"ÄBC.png", u"äbc.*", true},
+      {u"ŁÓDŹ.JPG", u"łódź.jpg", true},
+      {u"ΓΡΑΦΗ.png", u"γραφη.png", true},
+      {u"ЧЕРТЁЖ.png", u"чертёж.png", true},
+      {u"×.png", u"÷.png", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesAnySpec(c.name, c.patterns), c.match)
