@@ -43,15 +43,20 @@ TEST(PastePositionTest, AnchorOffsetOrCentre) {
        copied,
        {350, 275}},
       {"touching the window's edge still overlaps", 780, 560, CopyOffset{}, copied, {800, 580}},
-      // (100 + 900 - 101) / 2 = 449.5 and (100 + 700 - 51) / 2 = 374.5,
-      // truncated.
-      {"odd sizes truncate", kNoPastePoint, 0, CopyOffset{}, ShortRect{0, 0, 101, 51}, {349, 274}},
+      // In a window left of the origin: (-100 + -1 - 0) / 2 = -50.5 goes
+      // toward zero, not down; (0 + 3) / 2 = 1.5 likewise.
+      {"odd sums truncate toward zero",
+       kNoPastePoint,
+       0,
+       CopyOffset{},
+       ShortRect{0, 0, 0, 0},
+       {-50, 1}},
   };
   for (const Case& c : cases) {
     Sketch sketch;
     sketch.visibleRect = ShortRect{100, 100, 800, 600};
-    if (std::string_view(c.what) == "odd sizes truncate") {
-      sketch.visibleRect = ShortRect{100, 0, 900, 700};
+    if (std::string_view(c.what) == "odd sums truncate toward zero") {
+      sketch.visibleRect = ShortRect{-100, 0, -1, 3};
     }
     sketch.pasteAnchorX = c.anchorX;
     sketch.pasteAnchorY = c.anchorY;
