@@ -34,6 +34,8 @@
 #include "app/tool_step_text.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
+#include "app/view_drop.h"
+#include "app/view_setup_hook.h"
 #include "commands/color_by_value.h"
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
@@ -368,6 +370,7 @@ void RegisterModules() {
   // 21, the Paste state handler 18) on the selection or the in-place text
   // edit; sketch views take dropped pictures (set up with each view).
   InstallEditCommands();
+  SetViewSetupHook(&EnableViewDrops);
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();

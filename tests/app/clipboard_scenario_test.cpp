@@ -16,6 +16,8 @@
 #include "app/data_import.h"
 #include "app/edit_commands.h"
 #include "app/sketch_pictures.h"
+#include "app/view_drop.h"
+#include "app/view_setup_hook.h"
 #include "commands/clipboard_selection.h"
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
@@ -45,6 +47,7 @@ class ClipboardScenario : public ShellFixture {
     ShellFixture::SetUp();
     InstallPictureImages();
     InstallEditCommands();
+    SetViewSetupHook(&EnableViewDrops);
     SetEditBeep([this] { ++beeps; });
     LastCopyOffset() = CopyOffset{};
     savedPrefs = AppPreferences();
@@ -53,6 +56,7 @@ class ClipboardScenario : public ShellFixture {
   void TearDown() override {
     AppPreferences() = savedPrefs;
     SetEditBeep(nullptr);
+    SetViewSetupHook(nullptr);
     QGuiApplication::clipboard()->clear();
     ShellFixture::TearDown();
   }
