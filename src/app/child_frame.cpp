@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/document_class.h"
+#include "app/view_setup_hook.h"
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "engine/engine_context.h"
@@ -21,6 +22,7 @@ namespace vel {
 namespace {
 
 bool g_pageBarsShown = true;
+ViewSetupHook g_viewSetup = nullptr;
 
 // The strip leaves this much of the scroll bar usable.
 constexpr int kScrollBarReserve = 50;
@@ -88,6 +90,10 @@ ChildFrame::ChildFrame(VelAppDoc* document, QWidget* parent)
   }
 }
 
+void SetViewSetupHook(ViewSetupHook hook) {
+  g_viewSetup = hook;
+}
+
 void ChildFrame::SetPageBarsShown(bool shown) {
   if (g_pageBarsShown == shown) return;
   g_pageBarsShown = shown;
@@ -134,6 +140,7 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
   if (sketch == nullptr) return;
   view_ = new SketchView(sketch, client_);
   layout_->addWidget(view_);
+  if (g_viewSetup != nullptr) g_viewSetup(view_);
   view_->addScrollBarWidget(tabs_, Qt::AlignLeft);
   // Tab text a third smaller than the scroll bar is high, as the row allows.
   const int barHeight = view_->horizontalScrollBar()->sizeHint().height();

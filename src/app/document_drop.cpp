@@ -2,21 +2,16 @@
 
 #include <QFileInfo>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QUrl>
+
+#include "engine/wildcard_match.h"
 
 namespace vel {
 
 bool MatchesAnySpec(const QString& fileName, const QString& patterns) {
   const QString name = QFileInfo(fileName).fileName();
   if (name.isEmpty()) return false;
-  for (const QString& pattern : patterns.split(u';', Qt::SkipEmptyParts)) {
-    const QRegularExpression expression(
-        QRegularExpression::wildcardToRegularExpression(pattern.trimmed()),
-        QRegularExpression::CaseInsensitiveOption);
-    if (expression.match(name).hasMatch()) return true;
-  }
-  return false;
+  return MatchesAnySpec(name.toStdU16String(), patterns.toStdU16String());
 }
 
 QStringList DroppedDocumentFiles(const QMimeData* data, const QString& patterns) {

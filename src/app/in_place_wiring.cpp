@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "app/main_frame.h"
+#include "commands/clipboard_selection.h"
 #include "dialogs/text_clipboard_qt.h"
 #include "dialogs/text_editor_events.h"
 #include "engine/caption_record.h"
@@ -208,6 +209,9 @@ void InstallInPlaceWiring() {
   hooks.setDefaultStyle = [](const TextStyle& style) {
     DocumentSvc().SetDefaultTextStyle(1, style);
   };
+  // An emptied caption goes with its dependents, as one step the history
+  // can bring back whole.
+  hooks.deleteSelection = [] { DeleteSelectedObjects(); };
   hooks.objectAt = [](ScreenPoint point) {
     return HitTestSketch(point, nullptr, true, nullptr, nullptr);
   };

@@ -13,6 +13,7 @@
 #include "app/census_wiring.h"
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
+#include "app/edit_commands.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/in_place_wiring.h"
@@ -34,6 +35,8 @@
 #include "app/tool_step_text.h"
 #include "app/toolbars.h"
 #include "app/ui_services.h"
+#include "app/view_drop.h"
+#include "app/view_setup_hook.h"
 #include "commands/color_by_value.h"
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
@@ -367,6 +370,11 @@ void RegisterModules() {
   SetTableCellPainter(&DrawTextNodeAt);
   InstallTableCommands();
   InstallTableDoubleClick();
+  // --- the clipboard: Cut, Copy, Paste and Clear (actions 53, 54, 55 and
+  // 21, the Paste state handler 18) on the selection or the in-place text
+  // edit; sketch views take dropped pictures (set up with each view).
+  InstallEditCommands();
+  SetViewSetupHook(&EnableViewDrops);
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();

@@ -1,0 +1,70 @@
+// The private clipboard block over arbitrary bytes: the block's header,
+// then its sketch through the document reader (as the current format, or
+// the older one when the first byte is odd), and what reads is placed in a
+// sketch as a paste places it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "commands/clipboard_selection.h"
+#include "constructions/install.h"
+#include "document/clipboard_block.h"
+#include "document/file_string.h"
+#include "engine/engine_context.h"
+#include "engine/engine_init.h"
+#include "engine/services/text_node_services.h"
+#include "engine/sketch.h"
+#include "interaction/action_button.h"
+#include "interaction/action_button_codec.h"
+#include "text/captions.h"
+#include "text/text_node.h"
+#include "values/install.h"
+
+namespace {
+
+class ModelTextServices : public vel::TextNodeServices {
+ public:
+  void FreeTextNode(vel::TextNode* node) override { vel::FreeTextNode(node); }
+  vel::TextNode* CloneTextNode(vel::TextNode* node) override { return vel::CloneTextNode(node); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    if (vel::InitEngine() == 0) return false;
+    vel::InstallConstructions();
+    vel::InstallValues();
+    static ModelTextServices texts;
+    vel::InstallTextNodeServices(&texts);
+    vel::InstallCaptions();
+    vel::InstallActionButtonClass();
+    vel::SetButtonStringCodec({&vel::EncodeFileString, &vel::DecodeFileString});
+    return true;
+  }();
+  if (!ready || size < 1 || size > (1u << 20)) return 0;
+  const bool older = (data[0] & 1) != 0;
+  vel::ShortRect copied;
+  std::vector<uint8_t> part2;
+  if (!vel::DecodeClipboardBlock(data + 1, size - 1, &copied, &part2)) return 0;
+  vel::Sketch* pasted = nullptr;
+  const vel::Status status = vel::ReadClipboardSketch(part2.data(), part2.size(), older, &pasted);
+  if (vel::IsFailure(status)) {
+    // A refused block leaves nothing behind.
+    if (pasted != nullptr) std::abort();
+    return 0;
+  }
+  if (pasted == nullptr) return 0;
+  vel::Sketch* target = vel::CreateSketch(nullptr);
+  if (target != nullptr) {
+    target->visibleRect = vel::ShortRect{0, 0, 800, 600};
+    {
+      vel::ScopedCurrentSketch scope(target);
+      vel::PlacePastedObjects(pasted, copied);
+    }
+    vel::DestroySketch(target);
+  }
+  vel::DestroySketch(pasted);
+  return 0;
+}

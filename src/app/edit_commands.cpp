@@ -1,0 +1,271 @@
+#include "app/edit_commands.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "app/clipboard_exchange.h"
+#include "app/clipboard_sketch.h"
+#include "app/data_import.h"
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "app/main_frame.h"
+#include "commands/clipboard_selection.h"
+#include "commands/command_host.h"
+#include "commands/command_rows.h"
+#include "commands/command_table.h"
+#include "constructions/picture.h"
+#include "constructions/picture_create.h"
+#include "constructions/picture_replace.h"
+#include "dialogs/text_clipboard_qt.h"
+#include "document/clipboard_block.h"
+#include "document/engine_document.h"
+#include "document/page.h"
+#include "engine/engine_context.h"
+#include "engine/extent.h"
+#include "engine/genus_table.h"
+#include "engine/messages.h"
+#include "engine/sketch.h"
+#include "text/in_place_edit.h"
+#include "text/text_editor_clipboard.h"
+#include "values/table.h"
+#include "values/table_cells.h"
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t kActionCut = 53;
+constexpr int32_t kActionCopy = 54;
+constexpr int32_t kActionPaste = 55;
+constexpr int32_t kActionClear = 21;
+constexpr int32_t kRefreshPasteText = 5;
+// The copied objects' picture reaches this far around them.
+constexpr int32_t kCopyMargin = 10;
+
+// String list 1 texts of the Paste item.
+constexpr uint16_t kTextPaste = 219;
+constexpr uint16_t kTextPastePicture = 241;
+constexpr uint16_t kTextPasteDrawing = 242;
+constexpr uint16_t kTextReplacePicture = 243;
+constexpr uint16_t kTextReplaceDrawing = 244;
+constexpr uint16_t kTextPasteText = 245;
+
+std::function<void()>& BeepSlot() {
+  static std::function<void()> beep;
+  return beep;
+}
+
+void Beep() {
+  if (BeepSlot()) {
+    BeepSlot()();
+  } else {
+    QApplication::beep();
+  }
+}
+
+QtTextClipboard& TextBoard() {
+  static QtTextClipboard board;
+  return board;
+}
+
+bool EditorOpenIn(Sketch* sketch) {
+  return sketch != nullptr && InPlaceTextEdit::IsOpen() &&
+         InPlaceTextEdit::EditSketch() == sketch && InPlaceTextEdit::Editor() != nullptr;
+}
+
+// The one selected object, or null.
+GObj* SingleSelected(Sketch* sketch) {
+  GObj* first = ObjectAt(sketch->selectionHead);
+  if (first == nullptr || ObjectAt(first->nextSelected) != nullptr) return nullptr;
+  return first;
+}
+
+// A genus counts as a drawing's when it is simple and leads to genus 63.
+bool IsDrawingGenus(int32_t genus) {
+  return genus < kFirstCompoundGenus && GenusIsA(genus, kGenusDrawing) != 0;
+}
+
+}  // namespace
+
+void SetEditBeep(std::function<void()> beep) {
+  BeepSlot() = std::move(beep);
+}
+
+void ResetPasteAnchors() {
+  Sketch* current = CurrentSketch();
+  MainFrame* frame = MainFrame::Instance();
+  if (frame == nullptr || frame->Documents() == nullptr) {
+    if (current != nullptr) {
+      current->pasteAnchorX = kNoPastePoint;
+      current->pasteAnchorY = kNoPastePoint;
+    }
+  } else {
+    for (VelAppDoc* document : frame->Documents()->Documents()) {
+      SketchDocument* engine = document != nullptr ? document->Engine() : nullptr;
+      if (engine == nullptr) continue;
+      for (int32_t i = 0; i < SketchDocument::PageCount(engine); ++i) {
+        PageRecord* page = PageAt(engine, i);
+        if (page == nullptr || page->sketch == nullptr) continue;
+        page->sketch->pasteAnchorX = kNoPastePoint;
+        page->sketch->pasteAnchorY = kNoPastePoint;
+      }
+    }
+  }
+  const CopyOffset offset = LastCopyOffset();
+  if (current != nullptr && offset.IsSet()) {
+    current->pasteAnchorX = ShortRect::Saturate(int32_t{current->visibleRect.left} + offset.x);
+    current->pasteAnchorY = ShortRect::Saturate(int32_t{current->visibleRect.top} + offset.y);
+  }
+}
+
+void CopySelection(bool cut) {
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  if (sketch == nullptr) return;
+  ScopedCurrentSketch scope(sketch);
+  if (EditorOpenIn(sketch)) {
+    TextEditor& editor = *InPlaceTextEdit::Editor();
+    const bool done =
+        cut ? CutToClipboard(editor, TextBoard()) : CopyToClipboard(editor, TextBoard());
+    if (cut) InPlaceTextEdit::ScrollCaretIntoView();
+    if (!done) Beep();
+    LastCopyOffset() = CopyOffset{};
+    return;
+  }
+  GObj* single = SingleSelected(sketch);
+  if (ObjectAt(sketch->selectionHead) == nullptr) return;
+
+  ClipboardCopy copy;
+  CopyOffset offset;
+  if (single != nullptr && IsPicture(single)) {
+    copy.picture = single;
+    copy.rect = single->screenRect;
+  } else {
+    ShortRect copied;
+    Status code = SerializeSelection(&copy.block, &copied);
+    if (code < kStatusFailure && single != nullptr && IsTable(single)) {
+      std::string text = TableExportText(AsTable(single), u"\t");
+      if (!text.empty() && text.back() == '\0') text.pop_back();
+      if (text.empty()) {
+        code = kStatusOutOfMemory;
+      } else {
+        copy.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+      }
+    }
+    if (IsFailure(code)) {
+      ShowEngineMessage(code, 0);
+      return;
+    }
+    const std::vector<uint8_t> part2 = std::move(copy.block);
+    copy.block = EncodeClipboardBlock(copied, part2.data(), part2.size());
+    offset.x = ShortRect::Saturate(int32_t{copied.left} - sketch->visibleRect.left);
+    offset.y = ShortRect::Saturate(int32_t{copied.top} - sketch->visibleRect.top);
+    // The picture shows the copied objects with a margin, within what the
+    // window shows.
+    ShortRect bounds = ShortRect::FromEdges(
+        int32_t{copied.left} - kCopyMargin, int32_t{copied.top} - kCopyMargin,
+        int32_t{copied.right} + kCopyMargin, int32_t{copied.bottom} + kCopyMargin);
+    ShortRect::Intersect(sketch->visibleRect, &bounds);
+    copy.rect = bounds;
+    copy.renderPictures = !bounds.IsEmpty();
+  }
+  LastCopyOffset() = offset;
+  ResetPasteAnchors();
+  CopyToClipboard(sketch, copy);
+  if (cut) DeleteSelectedObjects();
+}
+
+void ClearCommand() {
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  if (sketch == nullptr) return;
+  ScopedCurrentSketch scope(sketch);
+  if (EditorOpenIn(sketch)) {
+    InPlaceTextEdit::Editor()->DeleteSelection();
+    InPlaceTextEdit::ScrollCaretIntoView();
+    return;
+  }
+  DeleteSelectedObjects();
+}
+
+int32_t PasteCommandState(int32_t /*row*/, uint16_t /*parameter*/, CommandState* out) {
+  out->action = kActionPaste;
+  out->text = kTextPaste;
+  out->argument = 0;
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  if (sketch == nullptr) return 0;
+  const QMimeData* data = SystemClipboardData();
+  if (EditorOpenIn(sketch)) {
+    out->text = kTextPasteText;
+    return data != nullptr &&
+                   (data->hasFormat(QString::fromLatin1(kTextTemplateMimeType)) || data->hasText())
+               ? 1
+               : 0;
+  }
+  if (!QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier)) {
+    out->argument |= kPasteKeepSize;
+  }
+  if (HasSketchData(data)) return 1;
+  if (CountDroppableItems(data) == 0) return 0;
+  const int32_t code = GetClipboardPictureGenus(data);
+  const bool drawing = code != 0 && IsDrawingGenus(PictureGenusFromCode(code));
+  out->text = drawing ? kTextPasteDrawing : kTextPastePicture;
+  ScopedCurrentSketch scope(sketch);
+  GObj* single = SingleSelected(sketch);
+  if (single != nullptr && FindSourcePicture(single) != nullptr) {
+    out->argument |= kPasteReplace;
+    out->text = drawing ? kTextReplaceDrawing : kTextReplacePicture;
+  }
+  return 1;
+}
+
+void PasteCommand(int32_t argument) {
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  if (sketch == nullptr) return;
+  ScopedCurrentSketch scope(sketch);
+  const QMimeData* data = SystemClipboardData();
+  if (EditorOpenIn(sketch)) {
+    if (!PasteFromClipboard(*InPlaceTextEdit::Editor(), TextBoard())) {
+      Beep();
+      MarkCommandClassDirty(kRefreshPasteText);
+    }
+    InPlaceTextEdit::ScrollCaretIntoView();
+    return;
+  }
+  if (HasSketchData(data)) {
+    std::vector<uint8_t> block;
+    bool older = false;
+    if (!ReadClipboardDocument(data, &block, &older)) {
+      Beep();
+      return;
+    }
+    const Status result = PasteClipboardBlock(block.data(), block.size(), older);
+    if (IsFailure(result)) ShowEngineMessage(result, 0);
+    return;
+  }
+  ClipboardPictureRequest request;
+  if (!ImportClipboardData(data, &request, (argument & kPasteKeepSize) != 0)) {
+    Beep();
+    return;
+  }
+  GObj* single = SingleSelected(sketch);
+  GObj* target =
+      (argument & kPasteReplace) != 0 && single != nullptr ? FindSourcePicture(single) : nullptr;
+  if (target != nullptr) {
+    if (!ReplacePictureImage(target, request.picture, request.genus)) Beep();
+    return;
+  }
+  if (CreatePictureObject(request.picture, request.genus, kPictureOnSelectedPoints, PointD{}) ==
+      nullptr) {
+    Beep();
+  }
+}
+
+void InstallEditCommands() {
+  SetCommandAction(kActionCut, [](int32_t) { CopySelection(true); });
+  SetCommandAction(kActionCopy, [](int32_t) { CopySelection(false); });
+  SetCommandAction(kActionPaste, &PasteCommand);
+  SetCommandAction(kActionClear, [](int32_t) { ClearCommand(); });
+  SetCommandStateHandler(kPasteCommandState, &PasteCommandState);
+}
+
+}  // namespace vel

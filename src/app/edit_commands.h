@@ -1,0 +1,34 @@
+#pragma once
+// The Edit menu's Cut, Copy, Paste and Clear on the active sketch: with an
+// in-place text editor open they work on its text, otherwise on the
+// selected objects; the Paste item's state names what a paste would do.
+#include <cstdint>
+#include <functional>
+
+namespace vel {
+
+struct CommandState;
+struct SketchDocument;
+
+// Paste arguments: bit 0 replaces the selected picture's image; bit 28 is
+// set when Shift was up (pictures keep their own pixel size).
+inline constexpr int32_t kPasteReplace = 0x1;
+inline constexpr int32_t kPasteKeepSize = 0x10000000;
+
+void CopySelection(bool cut);
+void PasteCommand(int32_t argument);
+void ClearCommand();
+// The state handler of the Paste row; non-zero when enabled.
+int32_t PasteCommandState(int32_t row, uint16_t parameter, CommandState* out);
+// Every page's paste anchor becomes none; the page of the current sketch
+// gets its visible origin plus the copy offset (when set).
+void ResetPasteAnchors();
+
+// The beep of a command that could not read what it expected; null puts
+// the platform's beep back.
+void SetEditBeep(std::function<void()> beep);
+
+// Fills the action and state-handler slots of the edit commands.
+void InstallEditCommands();
+
+}  // namespace vel

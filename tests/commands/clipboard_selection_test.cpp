@@ -1,0 +1,189 @@
+// The objects side of the clipboard: where pasted objects land (the copy
+// position, then 20 pixels on for each further paste, centred when they
+// would miss the window), the pasted objects placed with their
+// dependencies as one undoable step, and deleting a selection with its
+// dependents.
+#include "commands/clipboard_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "commands/tool_build.h"
+#include "engine/engine_context.h"
+#include "engine/selection.h"
+#include "engine/sketch.h"
+#include "engine/undo_apply.h"
+#include "values/value_test_support.h"
+
+namespace vel::testing {
+namespace {
+
+TEST(PastePositionTest, AnchorOffsetOrCentre) {
+  struct Case {
+    const char* what;
+    int16_t anchorX;
+    int16_t anchorY;
+    CopyOffset offset;
+    ShortRect copied;
+    ScreenPoint expected;
+  };
+  const ShortRect copied{50, 60, 150, 110};  // 100 x 50
+  const Case cases[] = {
+      {"anchor set: 20 on", 300, 200, CopyOffset{}, copied, {320, 220}},
+      {"anchor wins over the offset", 300, 200, CopyOffset{5, 5}, copied, {320, 220}},
+      {"no anchor: origin plus offset", kNoPastePoint, 0, CopyOffset{40, 30}, copied, {140, 130}},
+      {"nothing known: centred", kNoPastePoint, 0, CopyOffset{}, copied, {350, 275}},
+      {"landing past the window: centred", 2000, 2000, CopyOffset{}, copied, {350, 275}},
+      {"offset off the window: centred",
+       kNoPastePoint,
+       0,
+       CopyOffset{-900, 10},
+       copied,
+       {350, 275}},
+      {"touching the window's edge still overlaps", 780, 560, CopyOffset{}, copied, {800, 580}},
+      // In a window left of the origin: (-100 + -1 - 0) / 2 = -50.5 goes
+      // toward zero, not down; (0 + 3) / 2 = 1.5 likewise.
+      {"odd sums truncate toward zero",
+       kNoPastePoint,
+       0,
+       CopyOffset{},
+       ShortRect{0, 0, 0, 0},
+       {-50, 1}},
+  };
+  for (const Case& c : cases) {
+    Sketch sketch;
+    sketch.visibleRect = ShortRect{100, 100, 800, 600};
+    if (std::string_view(c.what) == "odd sums truncate toward zero") {
+      sketch.visibleRect = ShortRect{-100, 0, -1, 3};
+    }
+    sketch.pasteAnchorX = c.anchorX;
+    sketch.pasteAnchorY = c.anchorY;
+    const ScreenPoint at = ChoosePastePosition(sketch, c.copied, c.offset);
+    EXPECT_EQ(at.x, c.expected.x) << c.what;
+    EXPECT_EQ(at.y, c.expected.y) << c.what;
+  }
+}
+
+class ClipboardSelectionTest : public ValueFixture {
+ protected:
+  void SetUp() override {
+    ValueFixture::SetUp();
+    sketch->visibleRect = ShortRect{0, 0, 800, 600};
+    LastCopyOffset() = CopyOffset{};
+  }
+  void TearDown() override {
+    for (Sketch* s : copies) DestroySketch(s);
+    LastCopyOffset() = CopyOffset{};
+    ValueFixture::TearDown();
+  }
+  void Select(std::initializer_list<GObj*> objects) {
+    ClearSelection();
+    for (GObj* obj : objects) SelectObject(obj);
+  }
+  Sketch* CopySelection(ShortRect* extent) {
+    Sketch* copy = nullptr;
+    EXPECT_EQ(BuildSelectionScript(true, &copy, extent), 0);
+    if (copy != nullptr) copies.push_back(copy);
+    return copy;
+  }
+  std::vector<GObj*> Linked() {
+    std::vector<GObj*> out;
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      out.push_back(obj);
+    }
+    return out;
+  }
+  std::vector<GObj*> SelectedObjects() {
+    std::vector<GObj*> out;
+    for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
+         obj = ObjectAt(obj->nextSelected)) {
+      out.push_back(obj);
+    }
+    return out;
+  }
+  std::vector<Sketch*> copies;
+};
+
+TEST_F(ClipboardSelectionTest, PastedObjectsKeepTheirDependenciesAndMoveTogether) {
+  GObj* a = Pt(100, 100);
+  GObj* b = Pt(200, 140);
+  GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {a, b})});
+  Eval(mid);
+  Select({a, b});  // the segment and midpoint come along as dependents
+  ShortRect extent;
+  Sketch* copy = CopySelection(&extent);
+  ASSERT_NE(copy, nullptr);
+  const size_t before = Linked().size();
+
+  // Copied here: the anchor is where the copy was; the paste lands 20 on.
+  sketch->pasteAnchorX = extent.left;
+  sketch->pasteAnchorY = extent.top;
+  ASSERT_EQ(PlacePastedObjects(copy, extent), 0);
+  const std::vector<GObj*> all = Linked();
+  ASSERT_EQ(all.size(), before * 2);
+  EXPECT_EQ(sketch->pasteAnchorX, extent.left + 20);
+  EXPECT_EQ(sketch->pasteAnchorY, extent.top + 20);
+
+  // The new objects are selected; the new midpoint hangs on the new points
+  // and sits between them, 20 pixels on from the old one.
+  const std::vector<GObj*> selected = SelectedObjects();
+  EXPECT_EQ(selected.size(), before);
+  GObj* newMid = all.back();
+  ASSERT_EQ(newMid->row, kRowMidpoint);
+  EXPECT_NE(newMid, mid);
+  EXPECT_NEAR(AsPoint(newMid)->x, AsPoint(mid)->x + 20, 1e-9);
+  EXPECT_NEAR(AsPoint(newMid)->y, AsPoint(mid)->y + 20, 1e-9);
+  GObj* newA = all[before];
+  Drag(newA, AsPoint(newA)->x + 40, AsPoint(newA)->y, {all[before + 2], newMid});
+  EXPECT_NEAR(AsPoint(newMid)->x, AsPoint(mid)->x + 40, 1e-9);  // 20 on, then half of 40
+  EXPECT_NEAR(AsPoint(mid)->x, 150, 1e-9);                      // the original stays
+
+  // A second paste cascades another 20; one undo takes back one paste.
+  ASSERT_EQ(PlacePastedObjects(copy, extent), 0);
+  EXPECT_EQ(sketch->pasteAnchorX, extent.left + 40);
+  EXPECT_EQ(Linked().size(), before * 3);
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(Linked().size(), before * 2);
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_EQ(Linked().size(), before * 3);
+}
+
+TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
+  GObj* a = Pt(100, 100);
+  GObj* b = Pt(200, 140);
+  GObj* c = Pt(300, 300);
+  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* mid = Build(kRowMidpoint, {ab});
+  GObj* other = Build(kRowSegment, {b, c});
+  ASSERT_EQ(Linked().size(), 6u);
+
+  ClearSelection();
+  EXPECT_FALSE(DeleteSelectedObjects());  // nothing selected
+  EXPECT_EQ(Linked().size(), 6u);
+
+  Select({a});
+  ASSERT_TRUE(DeleteSelectedObjects());
+  // a, its segment and the midpoint on it go; b, c and their segment stay.
+  EXPECT_EQ(Linked(), (std::vector<GObj*>{b, c, other}));
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(Linked().size(), 6u);
+  EXPECT_TRUE(GObj::IsLinked(mid));
+  EXPECT_TRUE(GObj::IsLinked(ab));
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_EQ(Linked().size(), 3u);
+}
+
+TEST_F(ClipboardSelectionTest, NoCurrentSketchPlacesNothing) {
+  GObj* a = Pt(100, 100);
+  Select({a});
+  ShortRect extent;
+  Sketch* copy = CopySelection(&extent);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(PlacePastedObjects(nullptr, extent), 0);
+  EXPECT_NE(PlacePastedObjects(sketch, extent), 0);  // a sketch into itself
+}
+
+}  // namespace
+}  // namespace vel::testing
