@@ -137,8 +137,13 @@ class MarkerTool : public PointerTool {
       Show(erasing_ ? kMarkerErasing : kMarkerDrawing, nullptr);
       return;
     }
-    // Every other action ends the ink session first (as one picture).
-    CommitMarkerInk();
+    // Every action but free ink ends the ink session first (as one
+    // picture); a press on a path may still become ink, so it waits for
+    // its click.
+    if (!TakesTickMarks(target) || target->classIndex == kClassTickMark ||
+        QualifyAnglePress(&point, target, nullptr)) {
+      CommitMarkerInk();
+    }
     if (target->classIndex == kClassAngleMarker) {
       CycleAngleMarkCount(target, flags);
       Show(kMarkerOverAngleMarker, target);
@@ -224,6 +229,7 @@ class MarkerTool : public PointerTool {
       const Mode pending = mode_;
       Drop();
       GObj* target = ObjectAt(target_);
+      CommitMarkerInk();
       if (pending == Mode::kPendingTickMark) {
         TickMark::CycleCount(target, pressFlags_);
       } else if (TakesTickMarks(target)) {
