@@ -7,6 +7,7 @@
 #include "document/page_management.h"
 #include "document_test_support.h"
 #include "interaction/action_button.h"
+#include "interaction/action_button_codec.h"
 
 namespace vel::testing {
 namespace {
