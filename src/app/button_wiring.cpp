@@ -198,6 +198,14 @@ class ButtonDocumentHooks final : public ForwardingDocumentHooks {
     return b != nullptr ? b->extra : Next()->ActionButtonId(button);
   }
   void PerformButtonAction(GObj* button) override { vel::PerformButtonAction(button, nullptr); }
+  bool PageLinkTarget(GObj* button, uint16_t* pageId, int32_t* buttonId) override {
+    const ActionButton* b = AsButton(button);
+    if (b == nullptr) return Next()->PageLinkTarget(button, pageId, buttonId);
+    if (b->type != kButtonPageLink) return false;
+    *pageId = static_cast<uint16_t>(b->state);
+    *buttonId = b->word2;
+    return true;
+  }
   void RemapButtonPageLinks(Sketch* sketch, SketchDocument* document, bool toIndexes) override {
     if (document == nullptr) return;
     vel::RemapButtonPageLinks(sketch, toIndexes, &PageIndexOf, &PageIdAt, document);

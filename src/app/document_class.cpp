@@ -74,6 +74,13 @@ class DocumentClassHooks final : public ForwardingDocumentHooks {
     if (VelAppDoc* document = VelAppDoc::FromHandle(owner)) document->OnPageShown(index);
     Next()->PageShown(owner, index);
   }
+  void PagesChanged(FrameworkDocument* owner) override {
+    if (VelAppDoc* document = VelAppDoc::FromHandle(owner)) {
+      document->RefreshPageTabs();
+      document->UpdateFrameTitles();
+    }
+    Next()->PagesChanged(owner);
+  }
 };
 
 std::unique_ptr<DocumentClassHooks>& InstalledHooks() {

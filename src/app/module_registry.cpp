@@ -14,10 +14,12 @@
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
 #include "app/edit_commands.h"
+#include "app/document_options.h"
 #include "app/graph_menu_wiring.h"
 #include "app/idle_work.h"
 #include "app/in_place_wiring.h"
 #include "app/info_popup_tool.h"
+#include "app/ink_wiring.h"
 #include "app/iterate_dialog.h"
 #include "app/label_drag_wiring.h"
 #include "app/long_operation_qt.h"
@@ -275,6 +277,10 @@ void RegisterModules() {
   InstallCensusWiring();
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool();
+  // Its free ink: drawn by the view, committed as pictures (after the
+  // picture images), with the preferences' width and ink; pen packets and
+  // whiteboard contacts reach it through the view.
+  InstallInkWiring();
   SetAngleOfStraightsFinder(&FindAngleOfStraights);
   // Two rays or segments sharing an endpoint: their points (and marker).
   InstallObjectPairConstruction();
@@ -411,6 +417,9 @@ void RegisterModules() {
   // Custom tools: documents keep the tools they read in their tool lists
   // and write them back from there.
   InstallToolListHooks();
+  // Document Options (action 42): pages renamed, moved, duplicated and
+  // deleted, the document's tools edited, all taken back on Cancel.
+  InstallDocumentOptionsCommand();
 
   // --- Text editing: the formatted text editor ---
   // A refused edit (a line break where none can go, an unusable paste)

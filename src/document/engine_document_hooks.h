@@ -52,6 +52,14 @@ class EngineDocumentHooks {
   virtual int32_t ActionButtonId(GObj* /*button*/) { return -1; }
   // Performs the button's action in the current sketch.
   virtual void PerformButtonAction(GObj* /*button*/) {}
+  // The target of a page-link button (its page id and the id of the button
+  // to press there, 0 for none); false for any other object.
+  virtual bool PageLinkTarget(GObj* /*button*/, uint16_t* /*pageId*/, int32_t* /*buttonId*/) {
+    return false;
+  }
+  // The document's pages were renamed, moved, added or removed: its
+  // windows' titles and page tabs follow.
+  virtual void PagesChanged(FrameworkDocument* /*owner*/) {}
   // The page links of the sketch's action buttons become page indexes
   // before saving (toIndexes) and page ids again after loading.
   virtual void RemapButtonPageLinks(Sketch* /*sketch*/, SketchDocument* /*document*/,

@@ -30,6 +30,10 @@ class ForwardingDocumentHooks : public EngineDocumentHooks {
   void FreeToolList(ToolList* list) override { next_->FreeToolList(list); }
   int32_t ActionButtonId(GObj* button) override { return next_->ActionButtonId(button); }
   void PerformButtonAction(GObj* button) override { next_->PerformButtonAction(button); }
+  bool PageLinkTarget(GObj* button, uint16_t* pageId, int32_t* buttonId) override {
+    return next_->PageLinkTarget(button, pageId, buttonId);
+  }
+  void PagesChanged(FrameworkDocument* owner) override { next_->PagesChanged(owner); }
   void RemapButtonPageLinks(Sketch* sketch, SketchDocument* document, bool toIndexes) override {
     next_->RemapButtonPageLinks(sketch, document, toIndexes);
   }

@@ -12,9 +12,11 @@
 #include "engine/engine_context.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
+#include "engine/selection.h"
 #include "engine/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/hit_testing.h"
+#include "interaction/marker_ink.h"
 #include "interaction/pointer_gesture.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_state.h"
@@ -25,11 +27,30 @@ namespace {
 
 // Cursor kinds and hints (string list 16) of the marker tool.
 constexpr int32_t kMarkerOverNothing = 23;
+constexpr int32_t kMarkerDrawing = 24;
+constexpr int32_t kMarkerErasing = 25;
 constexpr int32_t kMarkerOverPath = 26;
 constexpr int32_t kMarkerOverStraight = 27;
 constexpr int32_t kMarkerOverTickMark = 28;
 constexpr int32_t kMarkerAngleGesture = 29;
 constexpr int32_t kMarkerOverAngleMarker = 30;
+
+// Pointer flags the marker reads: 0x100 (Shift) erases while a marker
+// session is open; 0x80 commits the session before the press.
+constexpr int32_t kMarkerEraseFlag = 0x100;
+constexpr int32_t kMarkerCommitFlag = 0x80;
+
+bool PressErases(int32_t flags) {
+  return (flags & kMarkerEraseFlag) != 0 && MarkerSessionOpen();
+}
+
+// Ends the running stroke and makes the session's ink a picture.
+void CommitMarkerInk() {
+  if (!MarkerSessionOpen()) return;
+  if (MarkerInk().drawing) MarkerStrokeState(kMarkerEnd);
+  MarkerStrokeCommand(kMarkerCommit);
+  SetActivity(kActivityTracking, false);
+}
 
 void Hint(int32_t index, GObj* obj) {
   ThePointerHandlers().statusHints.Get().ShowHint(index, obj);
@@ -91,31 +112,38 @@ int32_t HintOver(GObj* obj, ScreenPoint point) {
 
 class MarkerTool : public PointerTool {
  public:
-  void Hover(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point, int32_t* cursor) override {
+  void Hover(int32_t /*tool*/, int32_t flags, ScreenPoint point, int32_t* cursor) override {
     PointerStateMachine& machine = ThePointerMachine();
     GObj* hit = MarkerHitTest(point);
-    const int32_t kind = HintOver(hit, point);
+    int32_t kind = HintOver(hit, point);
     GObj* target = kind != kMarkerOverNothing ? hit : nullptr;
     target_ = target != nullptr ? target->self : kNoObject;
+    if (PressErases(flags)) kind = kMarkerErasing;
     if (cursor != nullptr) *cursor = kind;
-    if (target != nullptr) {
-      machine.SetPointerState(kPointerTrackerHover);
-      Hint(kind, target);
-    } else if (machine.State() == kPointerTrackerHover) {
-      machine.SetPointerState(kPointerIdle);
-    }
+    // The tracker is open everywhere: a press on empty paper draws ink.
+    machine.SetPointerState(kPointerTrackerHover);
+    Hint(kind, target);
   }
 
   void Press(int32_t /*tool*/, int32_t flags, ScreenPoint point) override {
-    PointerStateMachine& machine = ThePointerMachine();
     Drop();
-    GObj* target = ObjectAt(target_);
-    if (target == nullptr) {
-      machine.SetPointerState(kPointerIdle);
-      return;
-    }
+    if ((flags & kMarkerCommitFlag) != 0) CommitMarkerInk();
     press_ = point;
     pressFlags_ = flags;
+    erasing_ = PressErases(flags);
+    GObj* target = ObjectAt(target_);
+    if (target == nullptr || erasing_) {
+      mode_ = Mode::kStroke;
+      Show(erasing_ ? kMarkerErasing : kMarkerDrawing, nullptr);
+      return;
+    }
+    // Every action but free ink ends the ink session first (as one
+    // picture); a press on a path may still become ink, so it waits for
+    // its click.
+    if (!TakesTickMarks(target) || target->classIndex == kClassTickMark ||
+        QualifyAnglePress(&point, target, nullptr)) {
+      CommitMarkerInk();
+    }
     if (target->classIndex == kClassAngleMarker) {
       CycleAngleMarkCount(target, flags);
       Show(kMarkerOverAngleMarker, target);
@@ -147,7 +175,8 @@ class MarkerTool : public PointerTool {
       Pend(Mode::kPendingPath);
       return;
     }
-    machine.SetPointerState(kPointerIdle);
+    mode_ = Mode::kStroke;
+    Show(kMarkerDrawing, nullptr);
   }
 
   void Drag(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point) override {
@@ -162,10 +191,16 @@ class MarkerTool : public PointerTool {
           TickMark::DragAlongPath(kTickDragPress, ObjectAt(target_), press_);
           break;
         default:
-          // A free stroke would start here; the marker draws none yet.
-          mode_ = Mode::kNone;
-          return;
+          // A press on a path held or dragged away draws ink instead.
+          SetActivity(kActivityTracking, MarkerSessionOpen());
+          mode_ = Mode::kStroke;
+          break;
       }
+    }
+    if (mode_ == Mode::kStroke) {
+      if (!strokeStarted_) StartStroke();
+      DrainPendingInk();
+      return;
     }
     if (mode_ == Mode::kFollowing && gesture_ != nullptr) {
       StepAngleMarkGesture(point, gesture_);
@@ -176,11 +211,25 @@ class MarkerTool : public PointerTool {
 
   void Release(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/,
                bool completed) override {
+    if (Pending() && mode_ == Mode::kPendingPath && completed && TimeReached(holdDeadline_)) {
+      // Held past the deadline without moving: a free stroke (a dot).
+      SetActivity(kActivityTracking, MarkerSessionOpen());
+      mode_ = Mode::kStroke;
+    }
+    if (mode_ == Mode::kStroke) {
+      // A click draws a dot where it was made; a cancel keeps no point.
+      if (!strokeStarted_ && completed) StartStroke();
+      if (strokeStarted_) MarkerStrokeState(kMarkerEnd, completed);
+      strokeStarted_ = false;
+      mode_ = Mode::kNone;
+      return;
+    }
     const bool click = Pending() && completed && !TimeReached(holdDeadline_);
     if (click) {
       const Mode pending = mode_;
       Drop();
       GObj* target = ObjectAt(target_);
+      CommitMarkerInk();
       if (pending == Mode::kPendingTickMark) {
         TickMark::CycleCount(target, pressFlags_);
       } else if (TakesTickMarks(target)) {
@@ -205,6 +254,8 @@ class MarkerTool : public PointerTool {
 
   void Deactivate(int32_t /*tool*/) override {
     Drop();
+    // Ink is never thrown away: leaving the tool keeps it as a picture.
+    CommitMarkerInk();
     target_ = kNoObject;
     if (InTracker() && ThePointerMachine().Settings().tool == kToolMarker) {
       ThePointerMachine().SetPointerState(kPointerIdle);
@@ -215,7 +266,11 @@ class MarkerTool : public PointerTool {
   // move.
   void Drop() {
     if (gesture_ != nullptr) FreeAngleMarkGesture(gesture_);
-    if (mode_ != Mode::kNone || gesture_ != nullptr) SetActivity(kActivityTracking, false);
+    if (strokeStarted_) MarkerStrokeState(kMarkerEnd, false);
+    strokeStarted_ = false;
+    if (mode_ != Mode::kNone || gesture_ != nullptr) {
+      SetActivity(kActivityTracking, MarkerSessionOpen());
+    }
     gesture_ = nullptr;
     mode_ = Mode::kNone;
   }
@@ -229,7 +284,18 @@ class MarkerTool : public PointerTool {
     kFollowing,
     kMovingTickMark,
     kCycled,
+    kStroke,  // free ink: starts at the first drag
   };
+
+  void StartStroke() {
+    if (!MarkerSessionOpen()) {
+      if ((pressFlags_ & kPointerExtend) == 0) ClearSelection();
+      SetActivity(kActivityTracking, true);
+      MarkerStrokeState(kMarkerBegin);
+    }
+    MarkerStrokeState(erasing_ ? kMarkerErase : kMarkerDraw);
+    strokeStarted_ = true;
+  }
 
   bool Pending() const {
     return mode_ == Mode::kPendingAngle || mode_ == Mode::kPendingPath ||
@@ -254,6 +320,8 @@ class MarkerTool : public PointerTool {
   ScreenPoint press_;
   int32_t pressFlags_ = 0;
   TimeValue holdDeadline_ = 0;
+  bool erasing_ = false;
+  bool strokeStarted_ = false;
 };
 
 MarkerTool g_markerTool;
@@ -262,7 +330,10 @@ MarkerTool g_markerTool;
 // being moved drops it; the release that follows makes nothing.
 class MarkerGestureStopper : public ActivityStopper {
  public:
-  void StopActivity(int32_t /*bit*/) override { g_markerTool.Drop(); }
+  void StopActivity(int32_t /*bit*/) override {
+    g_markerTool.Drop();
+    CommitMarkerInk();
+  }
 };
 
 MarkerGestureStopper g_markerStopper;
@@ -276,6 +347,7 @@ void InstallMarkerTool() {
 
 void UninstallMarkerTool() {
   g_markerTool.Drop();
+  CommitMarkerInk();
   PointerTools().Unregister(kToolMarker, &g_markerTool);
   UnregisterActivityStopper(kActivityTracking, &g_markerStopper);
 }

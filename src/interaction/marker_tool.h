@@ -6,8 +6,10 @@
 // pointer moves away or the press is held; a click on a path (a crossed
 // straight included) adds a tick mark there; a click on a tick mark adds a
 // stroke to it and a drag moves it along its path; a press on a marker
-// steps its number of arcs. Each makes one undo step. Free strokes are not
-// part of it.
+// steps its number of arcs. Each makes one undo step. A press on empty
+// paper (or a path held or dragged away from) draws free ink, which the
+// marker ink keeps until the session ends; Shift while a session is open
+// erases its ink.
 #include <cstdint>
 
 namespace vel {

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTabletEvent>
 #include <QThread>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -22,8 +23,11 @@
 #include "engine/paint.h"
 #include "engine/recompute.h"
 #include "engine/sketch.h"
+#include "interaction/ink_packets.h"
+#include "interaction/marker_ink.h"
 #include "interaction/pointer_input.h"
 #include "interaction/touch_input.h"
+#include "interaction/whiteboard_input.h"
 #include "view/cursor_shapes.h"
 #include "view/timer_pump.h"
 #include "view/view_host.h"
@@ -99,9 +103,11 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
   pieceTimer_.setSingleShot(true);
   connect(&pieceTimer_, &QTimer::timeout, this, &SketchView::PaintPieces);
   RegisterSketchView(this);
+  AttachWhiteboardView(this);
 }
 
 SketchView::~SketchView() {
+  DetachWhiteboardView(this);
   settleTimer_.stop();
   pieceTimer_.stop();
   UnregisterSketchView(this);
@@ -379,10 +385,13 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
     const int32_t flags = ShiftFlags(modifiers) + ((modifiers & Qt::AltModifier) ? kPointerAlt : 0);
     const ScreenPoint point = ToSketch(client);
     PointerInputSvc().OnPointerMove(flags, point);
-    if (InkInputSvc().InkActive()) {
-      InkInputSvc().InkAddPoint(point, 0.5f);
+    if (penDown_) {
+      DrainPendingInk();
+    } else {
       pointerSample_ = client;
       pointerPressure_ = 0.5f;
+      hasPointerSample_ = true;
+      if (InkInputSvc().InkActive()) InkInputSvc().InkAddPoint(point, 0.5f);
     }
   }
   ViewHostSvc().RunIdleWork();
@@ -405,30 +414,85 @@ bool SketchView::viewportEvent(QEvent* event) {
   if (type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
       type == QEvent::TouchCancel) {
     const auto* touch = static_cast<QTouchEvent*>(event);
-    if (type == QEvent::TouchBegin && !touch->points().isEmpty()) {
-      primaryTouch_ = touch->points().first().id();
-    }
-    if (sketch_ != nullptr) {
-      ScopedCurrentSketch scope(sketch_);
-      for (const QEventPoint& p : touch->points()) {
-        if (p.id() == primaryTouch_) continue;
-        const ScreenPoint at = ToSketch(p.position().toPoint());
-        const PointD point{static_cast<double>(at.x), static_cast<double>(at.y)};
-        if (p.state() == QEventPoint::Pressed) {
-          TouchContactBegin(point, p.id());
-        } else if (p.state() == QEventPoint::Released) {
-          TouchContactEnd(p.id());
-        } else {
-          TouchContactMove(p.id(), point);
-        }
+    for (const QEventPoint& p : touch->points()) {
+      WhiteboardContact contact;
+      // Contact ids are not 0 (0 means "no primary contact").
+      contact.id = p.id() + 1;
+      contact.destination = this;
+      contact.client = PointD{p.position().x(), p.position().y()};
+      if (p.state() == QEventPoint::Pressed) {
+        WhiteboardContactDown(contact);
+      } else if (p.state() == QEventPoint::Released || type == QEvent::TouchCancel) {
+        WhiteboardContactUp(contact);
+      } else {
+        WhiteboardContactMove(contact);
       }
-      if (type == QEvent::TouchEnd || type == QEvent::TouchCancel) TouchContactsClear();
     }
-    if (type == QEvent::TouchEnd || type == QEvent::TouchCancel) primaryTouch_ = -1;
+    if (type == QEvent::TouchEnd || type == QEvent::TouchCancel) {
+      TouchContactsClear();
+      ClearWhiteboardContacts();
+    }
     TimerPump::Instance().Kick();
+    // Taken here: the first point already drove the pointer.
+    event->accept();
+    return true;
   }
-  // Unaccepted, the first point still arrives as mouse events.
+  if (type == QEvent::TabletPress || type == QEvent::TabletMove || type == QEvent::TabletRelease) {
+    const auto* tablet = static_cast<QTabletEvent*>(event);
+    InkPacketSink& sink = TheInkPacketSink();
+    const ScreenPoint at = ToSketch(tablet->position().toPoint());
+    if (type == QEvent::TabletPress) {
+      // Packets from before this press belong to no stroke.
+      sink.Drain(nullptr, nullptr, kDrainKeepEnded);
+      penDown_ = sink.Enabled();
+    }
+    if (penDown_) {
+      const InkPacketSink::Packet packet{static_cast<double>(at.x), static_cast<double>(at.y), true,
+                                         tablet->pressure()};
+      sink.AddPackets(&packet, 1, 0.0, 1.0);
+      pointerSample_ = tablet->position();
+      pointerPressure_ = ScaleInkPressure(tablet->pressure(), 0.0, 1.0);
+      hasPointerSample_ = true;
+      if (type == QEvent::TabletRelease) {
+        sink.EndStroke();
+        penDown_ = false;
+      }
+    }
+    // Not taken: the pen's mouse events drive the pointer as usual.
+  }
   return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool SketchView::LastInkSample(InkPoint* point) const {
+  if (!hasPointerSample_ || point == nullptr) return false;
+  const ScreenPoint at = ToSketch(pointerSample_.toPoint());
+  *point = InkPoint{static_cast<float>(at.x), static_cast<float>(at.y),
+                    pointerPressure_ > 0 ? pointerPressure_ : 0.5f};
+  return true;
+}
+
+PointD SketchView::ClientToSketch(PointD client) {
+  const ScreenPoint at = ToSketch(QPoint(static_cast<int>(client.x), static_cast<int>(client.y)));
+  return PointD{static_cast<double>(at.x), static_cast<double>(at.y)};
+}
+
+void SketchView::SendPointer(int32_t event, int32_t flags, PointD client) {
+  const QPoint at(static_cast<int>(client.x), static_cast<int>(client.y));
+  switch (event) {
+    case kWhiteboardPointerDown:
+      pointerSample_ = QPointF(client.x, client.y);
+      pointerPressure_ = 0.5f;
+      hasPointerSample_ = true;
+      PressPointer(flags, ToSketch(at));
+      break;
+    case kWhiteboardPointerMove:
+      ForwardPointerMove(Qt::NoModifier, at);
+      break;
+    default:
+      ReleasePointer(flags, ToSketch(at));
+      break;
+  }
+  TimerPump::Instance().Kick();
 }
 
 void SketchView::mousePressEvent(QMouseEvent* event) {
@@ -441,8 +505,11 @@ void SketchView::mousePressEvent(QMouseEvent* event) {
       altScrolling_ = true;
       flags = kPointerAlt;
     }
-    pointerSample_ = event->position();
-    pointerPressure_ = 0.5f;
+    if (!penDown_) {
+      pointerSample_ = event->position();
+      pointerPressure_ = 0.5f;
+      hasPointerSample_ = true;
+    }
     PressPointer(flags, point);
   } else if (event->button() == Qt::RightButton && sketch_ != nullptr) {
     ScopedCurrentSketch scope(sketch_);
@@ -460,20 +527,24 @@ void SketchView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
-    altScrolling_ = false;
-    {
-      ScopedCurrentSketch scope(sketch_);
-      PointerInputSvc().OnPointerUp(ShiftFlags(event->modifiers()),
-                                    ToSketch(event->position().toPoint()));
-    }
-    ViewHostSvc().RunIdleWork();
-    ++releaseCount_;
-    SetActiveSketchView(this);
+    ReleasePointer(ShiftFlags(event->modifiers()), ToSketch(event->position().toPoint()));
   } else if (event->button() == Qt::RightButton) {
     ++releaseCount_;
   }
   TimerPump::Instance().Kick();
   QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
+  if (sketch_ == nullptr) return;
+  altScrolling_ = false;
+  {
+    ScopedCurrentSketch scope(sketch_);
+    PointerInputSvc().OnPointerUp(flags, point);
+  }
+  ViewHostSvc().RunIdleWork();
+  ++releaseCount_;
+  SetActiveSketchView(this);
 }
 
 void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {

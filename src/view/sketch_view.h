@@ -18,6 +18,8 @@
 #include "engine/geometry_types.h"
 #include "engine/paint.h"
 #include "engine/paint_split.h"
+#include "interaction/ink_points.h"
+#include "interaction/whiteboard_input.h"
 #include "render/band_cache.h"
 #include "render/device_context.h"
 #include "render/layer_buffer.h"
@@ -61,7 +63,7 @@ inline constexpr int32_t kThreadedPaintObjects = 2000;
 inline constexpr int32_t kPaintBands = 8;
 inline constexpr int32_t kMaxPaintThreads = 8;
 
-class SketchView : public QAbstractScrollArea {
+class SketchView : public QAbstractScrollArea, public WhiteboardView {
   Q_OBJECT
 
  public:
@@ -173,8 +175,14 @@ class SketchView : public QAbstractScrollArea {
   // --- input ---
   void PressPointer(int32_t flags, ScreenPoint point);
   void ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint client);
+  void ReleasePointer(int32_t flags, ScreenPoint point);
   void UpdateCursor();
   int32_t ReleaseCount() const { return releaseCount_; }
+  // The last pointer or pen sample in sketch pixels, with its pressure.
+  bool LastInkSample(InkPoint* point) const;
+  // Whiteboard contacts: the primary one drives the pointer.
+  PointD ClientToSketch(PointD client) override;
+  void SendPointer(int32_t event, int32_t flags, PointD client) override;
   bool AltScrolling() const { return altScrolling_; }
 
  protected:
@@ -194,8 +202,10 @@ class SketchView : public QAbstractScrollArea {
   // Tab selects the next object on the sketch rather than moving the focus.
   bool focusNextPrevChild(bool next) override;
   void changeEvent(QEvent* event) override;
-  // Fingers beyond the first drag the objects under them (touch
-  // contacts); the first one acts as the pointer.
+  // Touch points are whiteboard contacts: the first acts as the pointer,
+  // the others drag the objects under them (touch contacts). Pen packets
+  // go to the marker ink with their pressure; the pen's mouse events
+  // follow as usual.
   bool viewportEvent(QEvent* event) override;
 
  private:
@@ -245,8 +255,9 @@ class SketchView : public QAbstractScrollArea {
   QPointF pointerSample_;
   float pointerPressure_ = 0.5f;
   bool altScrolling_ = false;
-  // The touch point that stands for the pointer, or -1.
-  int primaryTouch_ = -1;
+  bool hasPointerSample_ = false;
+  // A tablet pen is down: its packets, not the mouse moves, carry the ink.
+  bool penDown_ = false;
   int32_t releaseCount_ = 0;
   int32_t repaintCount_ = 0;
   ShortRect lastRepaint_;

@@ -85,11 +85,10 @@ TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
   EXPECT_TRUE(IsSelected(marks[0]));
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_TRUE(Marks().empty());
-  // Over empty space the tool waits for a free stroke, which it does not
-  // draw: nothing happens.
+  // Over empty space the tool waits for free ink, which adds no mark.
   Machine().OnPointerMove(0, At(400, 400));
   EXPECT_EQ(Machine().CursorKind(), 23);
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), kPointerTrackerHover);
   Click(400, 400);
   EXPECT_TRUE(Marks().empty());
 }

@@ -1,0 +1,62 @@
+#pragma once
+// The Document Options command: a dialog over the document's pages (rename,
+// move, duplicate, delete) and custom tools (rename, move, delete) whose
+// changes take effect together when it closes with OK and are all taken
+// back otherwise.
+#include <QDialog>
+#include <functional>
+
+#include "document/doc_options_tools.h"
+#include "document/page_management.h"
+
+class QListWidget;
+class QListWidgetItem;
+
+namespace vel {
+
+struct SketchDocument;
+
+class DocumentOptionsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  DocumentOptionsDialog(SketchDocument* document, ToolWorkingList* tools,
+                        QWidget* parent = nullptr);
+
+  // What the buttons do, on the row given (the selected row by the buttons).
+  bool RenamePage(int row, const QString& title);
+  bool MovePageBy(int row, int delta);
+  bool DuplicatePage(int row);
+  bool DeletePage(int row);
+  bool RenameTool(int row, const QString& name);
+  bool MoveToolBy(int row, int delta);
+  bool DeleteTool(int row);
+
+  QListWidget* Pages() const { return pages_; }
+  QListWidget* Tools() const { return tools_; }
+
+ private:
+  void FillPages(int select);
+  void FillTools(int select);
+  void PageEdited(QListWidgetItem* item);
+  void ToolEdited(QListWidgetItem* item);
+
+  SketchDocument* document_;
+  ToolWorkingList* toolList_;
+  QListWidget* pages_ = nullptr;
+  QListWidget* tools_ = nullptr;
+  bool filling_ = false;
+};
+
+// Runs the dialog on the active document (first: start on the pages); the
+// runner shows it and answers QDialog::Accepted or Rejected (exec by
+// default; tests drive it). 0 when the lists could not be set up.
+using DocumentOptionsRunner = std::function<int(DocumentOptionsDialog&)>;
+int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
+                            const DocumentOptionsRunner& run = {});
+void SetDocumentOptionsRunner(DocumentOptionsRunner run);
+
+// Document Options (action 42) of the File menu.
+void InstallDocumentOptionsCommand();
+
+}  // namespace vel

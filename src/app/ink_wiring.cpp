@@ -1,0 +1,43 @@
+#include "app/ink_wiring.h"
+
+#include "document/preferences.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "interaction/marker_ink.h"
+#include "view/ink_layer.h"
+
+namespace vel {
+namespace {
+
+// The host of the view with the program's settings: the preferences'
+// marker ink and width, and the colour the current sketch gives markers.
+class ProgramInkHost final : public InkLayerHost {
+ public:
+  MarkerInkSettings Settings() override {
+    MarkerInkSettings settings;
+    const Preferences& prefs = AppPreferences();
+    settings.inkMode = prefs.markerInk;
+    settings.widthIndex = prefs.markerWidth;
+    if (const Sketch* sketch = CurrentSketch()) {
+      settings.hasSketchColor = true;
+      settings.sketchColor = sketch->defaults.colors[kMarkerColorSlot];
+    }
+    return settings;
+  }
+};
+
+ProgramInkHost g_host;
+
+}  // namespace
+
+void InstallInkWiring() {
+  InstallMarkerInk();
+  InstallMarkerInkHost(&g_host);
+}
+
+void UninstallInkWiring() {
+  UninstallMarkerInk();
+  InstallMarkerInkHost(nullptr);
+}
+
+}  // namespace vel

@@ -1,0 +1,203 @@
+#include "document/doc_options_tools.h"
+
+#include <algorithm>
+
+#include "document/engine_document.h"
+#include "engine/services/command_services.h"
+#include "engine/sketch.h"
+#include "engine/tool_list.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kModifiedCommandClass = 4;
+
+ToolWorkingList* g_openList = nullptr;
+
+ToolList* ListOf(const ToolWorkingList* list) {
+  return list != nullptr && list->document != nullptr ? list->document->tools : nullptr;
+}
+
+// The list entry of a tool, or -1.
+int32_t EntryOf(ToolList* tools, const Sketch* tool) {
+  if (tools == nullptr || tool == nullptr) return -1;
+  for (int32_t i = 0; i < tools->Count(); ++i) {
+    if (tools->entries[static_cast<size_t>(i)].tool == tool) return i;
+  }
+  return -1;
+}
+
+uint8_t& FlagsOf(ToolList* tools, int32_t i) {
+  return tools->entries[static_cast<size_t>(i)].flags;
+}
+
+void Rename(Sketch* tool, const std::u16string& name) {
+  if (tool == nullptr || tool->name == name) return;
+  SketchSetName(tool, name.c_str());
+  CommandSvc().RefreshScriptSteps(tool);
+}
+
+bool ValidIndex(const ToolWorkingList* list, int32_t index) {
+  return list != nullptr && index >= 0 && index < static_cast<int32_t>(list->entries.size());
+}
+
+void RollBack(ToolWorkingList* list, ToolList* tools) {
+  if (tools == nullptr) return;
+  for (int32_t i = tools->Count(); i-- > 0;) {
+    uint8_t& flags = FlagsOf(tools, i);
+    if ((flags & kToolEntryAdded) != 0) {
+      bool wasCurrent = false;
+      ToolList::RemoveEntryKeepingCurrent(tools, i, &wasCurrent);
+      list->changed = true;
+      continue;
+    }
+    flags = static_cast<uint8_t>(flags & ~(kToolEntryRenamed | kToolEntryDeleted));
+  }
+  // Names come back from the entries; deleted tools still know theirs.
+  for (int32_t i = 0; i < tools->Count(); ++i) {
+    Sketch* tool = tools->ToolAt(i);
+    for (const ToolWorkingEntry& e : list->opened) {
+      if (e.tool == tool) Rename(tool, e.formerName);
+    }
+  }
+}
+
+}  // namespace
+
+bool DocOptionsBeginTools(SketchDocument* document, ToolWorkingList* list) {
+  if (document == nullptr || list == nullptr || g_openList != nullptr) return false;
+  *list = ToolWorkingList{};
+  list->document = document;
+  if (ToolList* tools = document->tools) {
+    list->entries.reserve(static_cast<size_t>(tools->Count()));
+    for (int32_t i = 0; i < tools->Count(); ++i) {
+      Sketch* tool = tools->ToolAt(i);
+      ToolWorkingEntry e;
+      e.tool = tool;
+      if (tool != nullptr) e.name = tool->name.substr(0, kToolNameLimit);
+      e.formerName = tool != nullptr ? tool->name : std::u16string();
+      list->entries.push_back(std::move(e));
+    }
+  }
+  list->opened = list->entries;
+  g_openList = list;
+  return true;
+}
+
+int32_t DocOptionsToolCount(const ToolWorkingList* list) {
+  return list != nullptr ? static_cast<int32_t>(list->entries.size()) : 0;
+}
+
+std::u16string DocOptionsToolName(const ToolWorkingList* list, int32_t index) {
+  return ValidIndex(list, index) ? list->entries[static_cast<size_t>(index)].name
+                                 : std::u16string();
+}
+
+bool DocOptionsRenameTool(ToolWorkingList* list, int32_t index, std::u16string_view text) {
+  if (!ValidIndex(list, index)) return false;
+  ToolWorkingEntry& e = list->entries[static_cast<size_t>(index)];
+  e.name = std::u16string(text.substr(0, static_cast<size_t>(kToolNameLimit)));
+  ToolList* tools = ListOf(list);
+  const int32_t at = EntryOf(tools, e.tool);
+  if (at >= 0) FlagsOf(tools, at) |= kToolEntryRenamed;
+  Rename(e.tool, e.name);
+  return true;
+}
+
+bool DocOptionsMoveTool(ToolWorkingList* list, int32_t from, int32_t to) {
+  if (!ValidIndex(list, from) || !ValidIndex(list, to)) return false;
+  auto& v = list->entries;
+  if (from < to) {
+    std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
+  } else if (from > to) {
+    std::rotate(v.begin() + to, v.begin() + from, v.begin() + from + 1);
+  }
+  return true;
+}
+
+bool DocOptionsDeleteTool(ToolWorkingList* list, int32_t index) {
+  if (!ValidIndex(list, index)) return false;
+  ToolList* tools = ListOf(list);
+  const int32_t at = EntryOf(tools, list->entries[static_cast<size_t>(index)].tool);
+  if (at >= 0) FlagsOf(tools, at) |= kToolEntryDeleted;
+  list->entries.erase(list->entries.begin() + index);
+  return true;
+}
+
+bool DocOptionsAppendTool(ToolWorkingList* list) {
+  ToolList* tools = ListOf(list);
+  if (tools == nullptr || tools->Count() == 0) return false;
+  const int32_t last = tools->Count() - 1;
+  Sketch* tool = tools->ToolAt(last);
+  ToolWorkingEntry e;
+  e.tool = tool;
+  if (tool != nullptr) e.name = e.formerName = tool->name;
+  list->entries.push_back(std::move(e));
+  FlagsOf(tools, last) |= kToolEntryAdded | kToolEntryChanged;
+  return true;
+}
+
+bool DocOptionsCommitTools(ToolWorkingList* list, bool ok) {
+  if (list == nullptr) return false;
+  ToolList* tools = ListOf(list);
+  bool stand = ok;
+  // Everything that can fail is checked before anything changes, so that
+  // a failure leaves the tools as they were.
+  if (stand && tools != nullptr) {
+    for (int32_t i = 0; i < tools->Count(); ++i) {
+      const bool renamed = (FlagsOf(tools, i) & kToolEntryRenamed) != 0;
+      const bool deleted = (FlagsOf(tools, i) & kToolEntryDeleted) != 0;
+      if (renamed && !deleted && tools->ToolAt(i) == nullptr) stand = false;
+    }
+    for (const ToolWorkingEntry& e : list->entries) {
+      if (EntryOf(tools, e.tool) < 0) stand = false;
+    }
+  }
+  if (!stand) {
+    RollBack(list, tools);
+  } else if (tools != nullptr) {
+    for (int32_t i = tools->Count(); i-- > 0;) {
+      uint8_t& flags = FlagsOf(tools, i);
+      flags = static_cast<uint8_t>(flags & ~kToolEntryAdded);
+      if ((flags & kToolEntryDeleted) != 0) {
+        bool wasCurrent = false;
+        ToolList::RemoveEntryKeepingCurrent(tools, i, &wasCurrent);
+        list->changed = true;
+      }
+    }
+    // The list takes the working order; the current tool keeps its entry.
+    const CurrentToolRef current = CurrentCustomToolRef();
+    Sketch* currentTool = current.list == tools ? tools->ToolAt(current.index) : nullptr;
+    if (currentTool != nullptr) ReleaseCurrentCustomTool();
+    std::vector<ToolListEntry> ordered;
+    ordered.reserve(list->entries.size());
+    for (size_t w = 0; w < list->entries.size(); ++w) {
+      const int32_t at = EntryOf(tools, list->entries[w].tool);
+      ToolListEntry entry = tools->entries[static_cast<size_t>(at)];
+      if (static_cast<size_t>(at) != w) {
+        entry.flags |= kToolEntryChanged;
+        list->changed = true;
+      }
+      if ((entry.flags & kToolEntryRenamed) != 0) {
+        entry.flags = static_cast<uint8_t>((entry.flags & ~kToolEntryRenamed) | kToolEntryChanged);
+        list->changed = true;
+      }
+      ordered.push_back(entry);
+    }
+    tools->entries = std::move(ordered);
+    if (currentTool != nullptr) {
+      const int32_t at = EntryOf(tools, currentTool);
+      if (at >= 0) SetCurrentCustomToolEntry(tools, at);
+    }
+  }
+  if (list->changed && list->document != nullptr) {
+    SketchDocument::SetModified(list->document, 1);
+    CommandSvc().MarkCommandClassDirty(kModifiedCommandClass);
+  }
+  g_openList = nullptr;
+  list->entries.clear();
+  list->opened.clear();
+  return stand;
+}
+
+}  // namespace vel

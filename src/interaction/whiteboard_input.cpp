@@ -1,0 +1,146 @@
+#include "interaction/whiteboard_input.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "engine/activities.h"
+#include "interaction/ink_packets.h"
+#include "interaction/marker_ink.h"
+#include "interaction/pointer_input.h"
+#include "interaction/touch_input.h"
+
+namespace vel {
+namespace {
+
+struct WhiteboardState {
+  std::vector<WhiteboardView*> views;
+  int32_t primary = 0;
+  bool connected = false;
+  bool colorOverride = false;
+  uint32_t color = 0;
+  std::set<int32_t> down;
+};
+
+WhiteboardState& State() {
+  static WhiteboardState state;
+  return state;
+}
+
+WhiteboardTouchTarget g_defaultTarget;
+WhiteboardTouchTarget* g_target = &g_defaultTarget;
+
+bool Attached(const WhiteboardView* view) {
+  const auto& views = State().views;
+  return view != nullptr && std::find(views.begin(), views.end(), view) != views.end();
+}
+
+}  // namespace
+
+void WhiteboardTouchTarget::Begin(PointD sketch, int32_t id) {
+  TouchContactBegin(sketch, id);
+}
+void WhiteboardTouchTarget::Move(int32_t id, PointD sketch) {
+  TouchContactMove(id, sketch);
+}
+void WhiteboardTouchTarget::End(int32_t id) {
+  TouchContactEnd(id);
+}
+bool WhiteboardTouchTarget::MarkerStrokeActive() {
+  return ActivityRunning(kActivityTracking) && MarkerSessionOpen();
+}
+void WhiteboardTouchTarget::EnableInk(bool on) {
+  TheInkPacketSink().SetEnabled(on);
+}
+
+void InstallWhiteboardTouchTarget(WhiteboardTouchTarget* target) {
+  g_target = target != nullptr ? target : &g_defaultTarget;
+}
+
+void AttachWhiteboardView(WhiteboardView* view) {
+  if (view != nullptr && !Attached(view)) State().views.push_back(view);
+}
+
+void DetachWhiteboardView(WhiteboardView* view) {
+  auto& views = State().views;
+  views.erase(std::remove(views.begin(), views.end(), view), views.end());
+}
+
+bool WhiteboardViewAttached(const WhiteboardView* view) {
+  return Attached(view);
+}
+
+void WhiteboardContactDown(const WhiteboardContact& c) {
+  WhiteboardState& s = State();
+  if (c.tool == kWhiteboardEraser && !g_target->MarkerStrokeActive()) return;
+  if (s.primary != 0) {
+    // A second contact: a touch contact of the view it landed on.
+    if (Attached(c.destination)) g_target->Begin(c.destination->ClientToSketch(c.client), c.id);
+    return;
+  }
+  if (!Attached(c.destination)) return;
+  s.primary = c.id;
+  if (!s.colorOverride && c.tool == kWhiteboardPen && c.hasColor) {
+    s.colorOverride = true;
+    s.color = c.color;
+  }
+  s.down.insert(c.id);
+  // The eraser presses with Shift held, which the marker takes as erasing.
+  const int32_t flags = c.tool == kWhiteboardEraser ? kPointerShift : 0;
+  c.destination->SendPointer(kWhiteboardPointerDown, flags, c.client);
+}
+
+void WhiteboardContactMove(const WhiteboardContact& c) {
+  WhiteboardState& s = State();
+  if (!Attached(c.destination)) return;
+  if (c.id == s.primary && s.primary != 0) {
+    c.destination->SendPointer(kWhiteboardPointerMove, 0, c.client);
+  } else {
+    g_target->Move(c.id, c.destination->ClientToSketch(c.client));
+  }
+}
+
+void WhiteboardContactUp(const WhiteboardContact& c) {
+  WhiteboardState& s = State();
+  if (c.id != s.primary || s.primary == 0) {
+    g_target->End(c.id);
+    return;
+  }
+  s.colorOverride = false;
+  if (Attached(c.destination)) c.destination->SendPointer(kWhiteboardPointerUp, 0, c.client);
+  s.down.erase(c.id);
+  s.primary = 0;
+}
+
+void WhiteboardBoardStatus(bool connected) {
+  State().connected = connected;
+  g_target->EnableInk(!connected);
+}
+
+bool IsBoardConnected() {
+  return State().connected;
+}
+
+bool GetMarkerColorOverride(uint32_t* color) {
+  const WhiteboardState& s = State();
+  if (s.colorOverride && color != nullptr) *color = s.color;
+  return s.colorOverride;
+}
+
+bool WhiteboardContactsDown() {
+  return !State().down.empty();
+}
+
+void ClearWhiteboardContacts() {
+  State().down.clear();
+}
+
+int32_t WhiteboardPrimaryContact() {
+  return State().primary;
+}
+
+void ResetWhiteboard() {
+  State() = WhiteboardState{};
+}
+
+}  // namespace vel

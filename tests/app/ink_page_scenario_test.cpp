@@ -1,0 +1,133 @@
+// Marker ink and page management in the program: a free stroke of the
+// marker tool on empty paper becomes a picture when the tool changes, and
+// Undo takes it away; Document Options duplicates and renames a page, and
+// Cancel takes such changes back.
+#include <QListWidget>
+
+#include "app/document_options.h"
+#include "app/ink_wiring.h"
+#include "constructions/picture.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "interaction/current_tool.h"
+#include "interaction/hit_testing.h"
+#include "interaction/marker_ink.h"
+#include "interaction/marker_tool.h"
+#include "interaction/pointer_tools.h"
+#include "render/picture_image.h"
+#include "render/picture_services.h"
+#include "shell_fixture.h"
+
+namespace vel {
+namespace shell_testing {
+namespace {
+
+constexpr int32_t kUndoRecord = 25;
+
+class InkPageScenario : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    InstallPictureImages();
+    InstallMarkerTool();
+    InstallInkWiring();
+  }
+  void TearDown() override {
+    UninstallMarkerTool();
+    UninstallInkWiring();
+    ShellFixture::TearDown();
+  }
+  static std::vector<Picture*> Pictures(Sketch* sketch) {
+    std::vector<Picture*> out;
+    ScopedCurrentSketch current(sketch);
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (IsPicture(obj)) out.push_back(AsPicture(obj));
+    }
+    return out;
+  }
+};
+
+TEST_F(InkPageScenario, AMarkerStrokeOnEmptyPaperBecomesAPictureThatUndoRemoves) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_TRUE(SetCurrentTool(kToolMarker));
+  const QPoint from(40, 40);
+  {
+    ScopedCurrentSketch current(sketch);
+    ASSERT_EQ(HitTestSketch(view->ToSketch(from), nullptr, false, nullptr, nullptr), nullptr);
+  }
+  QTest::mouseMove(view->viewport(), from);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(view->viewport(), from + QPoint(20, 6));
+  QTest::mouseMove(view->viewport(), from + QPoint(40, 12));
+  QTest::mouseMove(view->viewport(), from + QPoint(60, 0));
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 0));
+  ASSERT_TRUE(MarkerSessionOpen());
+  ASSERT_EQ(MarkerInkStrokes().size(), 1u);
+  EXPECT_GE(MarkerInkStrokes()[0].points.size(), 4u);
+  // The ink shows before it is committed.
+  FrameTick();
+  const QImage inked = view->grab().toImage();
+  EXPECT_NE(QColor(inked.pixel(from + QPoint(30, 9))), QColor(Qt::white));
+  EXPECT_TRUE(Pictures(sketch).empty());
+
+  // Another tool ends the session: the ink is one picture at its place.
+  ASSERT_TRUE(SetCurrentTool(kToolTranslateArrow));
+  EXPECT_FALSE(MarkerSessionOpen());
+  std::vector<Picture*> pictures = Pictures(sketch);
+  ASSERT_EQ(pictures.size(), 1u);
+  Picture* ink = pictures[0];
+  EXPECT_EQ(ink->defined, 1);
+  const ScreenPoint start = view->ToSketch(from);
+  EXPECT_LE(ink->corners[0].x, start.x);
+  EXPECT_GE(ink->corners[2].x, start.x + 60);
+  EXPECT_GT(ink->pixelWidth, 60);
+
+  ASSERT_TRUE(window->RunCommandRecord(kUndoRecord));
+  EXPECT_TRUE(Pictures(sketch).empty());
+}
+
+TEST_F(InkPageScenario, APageIsDuplicatedAndRenamedAndCancelTakesItBack) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  SketchDocument* engine = document->Engine();
+  const size_t objects = SketchOf(document)->objects.size();
+
+  ASSERT_EQ(ShowDocumentOptions(true, engine,
+                                [](DocumentOptionsDialog& dialog) {
+                                  EXPECT_TRUE(dialog.DuplicatePage(0));
+                                  EXPECT_EQ(dialog.Pages()->count(), 2);
+                                  EXPECT_TRUE(dialog.RenamePage(1, QStringLiteral("副本")));
+                                  EXPECT_EQ(dialog.Pages()->item(1)->text(),
+                                            QStringLiteral("副本"));
+                                  return static_cast<int>(QDialog::Accepted);
+                                }),
+            1);
+  ASSERT_EQ(SketchDocument::PageCount(engine), 2);
+  PageRecord* copy = PageAt(engine, 1);
+  EXPECT_EQ(copy->sketch->name, u"副本");
+  EXPECT_EQ(copy->sketch->objects.size(), objects);
+  EXPECT_TRUE(document->IsModified());
+  ChildFrame* frame = manager->FrameOf(document);
+  ASSERT_EQ(frame->PageTabs()->count(), 2);
+  EXPECT_EQ(frame->PageTabs()->tabText(1), QStringLiteral("副本"));
+
+  // Cancel: a move and a deletion are taken back, the current page too.
+  ASSERT_EQ(ShowDocumentOptions(true, engine,
+                                [](DocumentOptionsDialog& dialog) {
+                                  EXPECT_TRUE(dialog.MovePageBy(1, -1));
+                                  EXPECT_TRUE(dialog.DeletePage(1));
+                                  return static_cast<int>(QDialog::Rejected);
+                                }),
+            1);
+  ASSERT_EQ(SketchDocument::PageCount(engine), 2);
+  EXPECT_EQ(PageAt(engine, 1), copy);
+  EXPECT_EQ(SketchDocument::CurrentPageIndex(engine), 0);
+  EXPECT_EQ(frame->PageTabs()->tabText(1), QStringLiteral("副本"));
+}
+
+}  // namespace
+}  // namespace shell_testing
+}  // namespace vel
