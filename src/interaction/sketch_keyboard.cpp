@@ -72,9 +72,11 @@ bool KeyAction(bool shift, int32_t code) {
     case kKeyDown:
       if (NudgeRunning()) return true;  // the running nudge reads the held keys
       if (!ReadyForKeyCommand()) return false;
-      if (shift)
+      if (shift) {
+        // Left and right stay in the pop-out group; right and down go on.
         return CycleTool(code == kKeyLeft || code == kKeyRight,
                          code == kKeyRight || code == kKeyDown);
+      }
       return NudgeSelectionByKeys(code);
     case kKeyBackspace:
     case kKeyDelete:
