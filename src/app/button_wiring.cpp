@@ -156,6 +156,19 @@ class AppButtonEnvironment final : public ButtonEnvironment {
 class ButtonServices final : public ActionButtonServices {
  public:
   void SyncDependentHideShowButtons(GObj* obj) override { vel::SyncDependentHideShowButtons(obj); }
+  bool SetButtonShortcut(GObj* button, char16_t key) override {
+    ActionButton* b = AsButton(button);
+    if (b == nullptr) return false;
+    if (key == 0) {
+      b->shortcut = 0;
+      return true;
+    }
+    return SetButtonShortcutKey(key, button);
+  }
+  std::u16string ButtonDefaultCaption(GObj* button) override {
+    int32_t level = 6;
+    return ActionButtonDefaultCaption(button, 256, &level);
+  }
 };
 
 class ButtonNotices final : public FrameTickSubscriber,

@@ -19,6 +19,7 @@
 #include "interaction/hit_testing.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_tools.h"
+#include "interaction/sketch_keyboard.h"
 #include "text/captions.h"
 #include "text/in_place_edit.h"
 #include "text/text_editor.h"
@@ -68,11 +69,13 @@ bool OnKey(Sketch*, QKeyEvent& event) {
     default:
       break;
   }
-  // Single typed characters go through the edit (value mode maps p and t).
+  // Single typed characters go through the edit (value mode maps the
+  // Greek shortcuts).
   const QString text = event.text();
   if (text.size() == 1 && text[0].unicode() >= 32 &&
       (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
-    const char16_t ch = text[0].unicode();
+    char16_t ch = text[0].unicode();
+    if (InPlaceTextEdit::Mode() == kEditParameterValue) MapGreekShortcutChar(&ch);
     InPlaceTextEdit::TypeText(&ch, 1);
     return true;
   }

@@ -21,6 +21,7 @@
 #include "app/info_popup_tool.h"
 #include "app/ink_wiring.h"
 #include "app/iterate_dialog.h"
+#include "app/keyboard_wiring.h"
 #include "app/label_drag_wiring.h"
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
@@ -390,8 +391,8 @@ void RegisterModules() {
   // Colour by value (action 47) with the colour dialogs of the factory.
   InstallColorByValueCommand();
   SetColorByValueDialogRunner(&RunColorDialog);
-  // The keys the sketch handles itself: Tab selects the next object.
-  InstallSketchKeys();
+  // The keyboard on the sketch: characters, arrows, Tab, Enter, pages.
+  InstallKeyboardWiring();
   // The Construct and Measure menus' recipes (action 0), Connect,
   // Intersect, Point On Object, Hide and the arc interiors.
   InstallConstructCommands();

@@ -109,6 +109,12 @@ class PointerStateMachine : public PointerInput {
   PointerSettings& Settings() { return settings_; }
   // Back to the state the program starts with (settings kept).
   void Reset();
+  // Forgets the last pointer position, so the next move is evaluated
+  // afresh (after a key changed the sketch under the pointer).
+  void ForgetPointerPosition() {
+    current_ = kNoPointerPoint;
+    haveLastMove_ = false;
+  }
   // Ends the drag-handle action being tracked (states 16 and 17) as a
   // cancel; nothing otherwise.
   void EndTrackingSession();

@@ -14,7 +14,6 @@
 #include "engine/screen_geometry.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
-#include "interaction/pointer_input.h"
 
 namespace vel {
 namespace {
@@ -72,18 +71,6 @@ int32_t SearchTieBreak(GObj*, GObj* candidate, GObj* best, void* context) {
   return TabPrefers(*static_cast<int32_t*>(context), candidate, best) ? 1 : 0;
 }
 constexpr ObjectSearchOps kTabSearch{&SearchFilter, &SearchScore, &SearchTieBreak};
-
-class SketchKeys : public SketchKeyInput {
- public:
-  bool HandleSketchKey(bool shift, int32_t code) override {
-    if (code == kSketchKeyTab) {
-      SelectNextByTab(shift);
-      return true;
-    }
-    return false;
-  }
-};
-SketchKeys g_keys;
 
 }  // namespace
 
@@ -177,14 +164,6 @@ bool SelectNextByTab(bool extend) {
   }
   SelectObject(next);
   return true;
-}
-
-void InstallSketchKeys() {
-  InstallSketchKeyInput(&g_keys);
-}
-
-void UninstallSketchKeys() {
-  if (&SketchKeyInputSvc() == &g_keys) InstallSketchKeyInput(nullptr);
 }
 
 }  // namespace vel

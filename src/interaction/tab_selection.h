@@ -27,9 +27,4 @@ bool TabPrefers(int32_t category, const GObj* candidate, const GObj* best);
 // Works on the current sketch; true when something was selected.
 bool SelectNextByTab(bool extend);
 
-// The keys the sketch handles itself (Tab); installed as the sketch's key
-// input until the rest of the keyboard handling joins it.
-void InstallSketchKeys();
-void UninstallSketchKeys();
-
 }  // namespace vel

@@ -12,6 +12,7 @@
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/reserve_alloc.h"
+#include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
@@ -31,6 +32,8 @@ constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kGenusFunctionPlot = 55;
 constexpr int32_t kGenusDerivative = 57;
 constexpr int32_t kGenusParameterRoot = 64;
+// A button's default caption as a level-6 label, at most this long.
+constexpr size_t kButtonCaptionRoom = 255;
 constexpr int32_t kNoTransform = 27;
 constexpr int32_t kListStringRoom = 256;
 constexpr int32_t kLastGenus = 89;
@@ -574,7 +577,11 @@ int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool p
       }
       break;
     case kLabelSequence:
-      text = NextSequenceLabel(obj);
+      if (obj->classIndex == kClassActionButton) {
+        text = ActionButtonSvc().ButtonDefaultCaption(obj);
+        if (text.size() > kButtonCaptionRoom) text.resize(kButtonCaptionRoom);
+      }
+      if (text.empty()) text = NextSequenceLabel(obj);
       break;
     default:
       produced = std::min(level, kLabelGuard);
@@ -716,7 +723,22 @@ TextNode* EnsureLabelNode(GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   const int32_t category = cls != nullptr ? cls->textCategory : 8;
   const bool italic = ItalicLabelsOn() && (category == 0 || category == 2 || category == 5);
-  obj->label.node = BuildSubscriptedName(LabelTextOf(obj), nullptr, italic, nullptr);
+  const std::u16string text = LabelTextOf(obj);
+  TextNode* node = nullptr;
+  if (obj->classIndex == kClassActionButton && obj->label.level == kLabelUser) {
+    // A user caption names its button's shortcut after "&"; a key the
+    // button refuses leaves the "&" as typed.
+    ActionButtonSvc().SetButtonShortcut(obj, 0);
+    char16_t shortcut = 0;
+    node = BuildSubscriptedName(text, nullptr, italic, &shortcut);
+    if (shortcut != 0 && !ActionButtonSvc().SetButtonShortcut(obj, shortcut)) {
+      if (node != nullptr) FreeTextNode(node);
+      node = BuildSubscriptedName(text, nullptr, italic, nullptr);
+    }
+  } else {
+    node = BuildSubscriptedName(text, nullptr, italic, nullptr);
+  }
+  obj->label.node = node;
   obj->labelWidth = -1;
   return obj->label.node;
 }

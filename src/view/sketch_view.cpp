@@ -29,6 +29,7 @@
 #include "interaction/touch_input.h"
 #include "interaction/whiteboard_input.h"
 #include "view/cursor_shapes.h"
+#include "view/sketch_key_codes.h"
 #include "view/timer_pump.h"
 #include "view/view_host.h"
 #include "view/view_registry.h"
@@ -575,6 +576,7 @@ void SketchView::mouseMoveEvent(QMouseEvent* event) {
 
 void SketchView::keyPressEvent(QKeyEvent* event) {
   if (sketch_ == nullptr) return;
+  if (!event->isAutoRepeat()) NoteArrowKey(event->key(), true);
   if (const auto& input = TheViewTextInput();
       input.key && input.editing && input.editing(sketch_)) {
     bool taken = false;
@@ -587,30 +589,14 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      (event->modifiers() & Qt::ShiftModifier) == 0) {
-    if (const auto& input = TheViewTextInput(); input.enterKey) {
-      bool taken = false;
-      {
-        ScopedCurrentSketch scope(sketch_);
-        taken = input.enterKey(sketch_);
-      }
-      if (taken) {
-        TimerPump::Instance().Kick();
-        return;
-      }
-    }
-  }
   const QString text = event->text();
-  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+  const int32_t code = SketchKeyCodeOf(event->key(), event->modifiers());
+  if (code != 0) {
     ScopedCurrentSketch scope(sketch_);
     const bool shift =
         event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) != 0;
-    SketchKeyInputSvc().HandleSketchKey(shift, kSketchKeyTab);
+    SketchKeyInputSvc().HandleSketchKey(shift, code);
     ViewHostSvc().RunIdleWork();
-  } else if (event->key() == Qt::Key_Delete) {
-    ScopedCurrentSketch scope(sketch_);
-    SketchKeyInputSvc().DeleteCommand(false);
   } else if (!text.isEmpty()) {
     for (QChar ch : text) {
       ScopedCurrentSketch scope(sketch_);
@@ -626,6 +612,17 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
     SketchKeyInputSvc().TranslateSketchKey(event->key());
   }
   TimerPump::Instance().Kick();
+}
+
+void SketchView::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) NoteArrowKey(event->key(), false);
+  QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void SketchView::focusOutEvent(QFocusEvent* event) {
+  // Releases that happen elsewhere never reach this view.
+  ClearHeldArrowKeys();
+  QAbstractScrollArea::focusOutEvent(event);
 }
 
 bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind) {

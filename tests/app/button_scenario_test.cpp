@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/button_wiring.h"
+#include "app/keyboard_wiring.h"
 #include "commands/command_table.h"
 #include "constructions/point.h"
 #include "engine/genus_table.h"
@@ -15,6 +16,7 @@
 #include "interaction/action_button.h"
 #include "interaction/current_tool.h"
 #include "shell_fixture.h"
+#include "text/labels.h"
 
 namespace vel {
 namespace shell_testing {
@@ -104,6 +106,31 @@ TEST_F(ButtonScenario, AHideShowButtonToggles) {
   Click(b);
   EXPECT_EQ(point->hidden, kShown);
   EXPECT_EQ(b->type, kButtonHide);
+}
+
+// A caption typed as "&Go" makes G the button's shortcut: typing g on the
+// sketch presses it, and Enter presses the one selected button.
+TEST_F(ButtonScenario, TheShortcutOfItsCaptionAndEnterPressTheButton) {
+  InstallKeyboardWiring();
+  GObj* point = NewPoint(300, 200);
+  ActionButton* b = MakeFromMenu(kButtonHide, {point});
+  ASSERT_NE(b, nullptr);
+  SetLabelByUser(b, u"&Go", true);
+  FrameTick();  // the caption is laid out, and with it the shortcut found
+  EXPECT_EQ(b->shortcut, u'G');
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_G);
+  EXPECT_NE(point->hidden, kShown);
+  SelectObject(b);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(point->hidden, kShown);
+  // "&&" is a literal ampersand: no shortcut, and the key does nothing.
+  SetLabelByUser(b, u"&&Go", true);
+  FrameTick();
+  EXPECT_EQ(b->shortcut, 0);
+  QTest::keyClick(view, Qt::Key_G);
+  EXPECT_EQ(point->hidden, kShown);
+  UninstallKeyboardWiring();
 }
 
 TEST_F(ButtonScenario, ASeriesRunsItsButtonsInOrder) {

@@ -15,6 +15,7 @@
 #include "engine/services/text_startup_services.h"
 #include "engine/undo_apply.h"
 #include "interaction/pointer_input.h"
+#include "interaction/sketch_keyboard.h"
 #include "interaction/tab_selection.h"
 #include "shell_fixture.h"
 #include "text/install.h"

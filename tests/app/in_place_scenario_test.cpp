@@ -16,6 +16,7 @@
 #include "app/caption_wiring.h"
 #include "app/format_bar.h"
 #include "app/in_place_wiring.h"
+#include "app/keyboard_wiring.h"
 #include "commands/construct_commands.h"
 #include "engine/caption_record.h"
 #include "engine/selection.h"
@@ -52,10 +53,12 @@ class InPlaceScenario : public ShellFixture {
     InstallConstructCommands();
     InstallCaptionWiring();
     InstallInPlaceWiring();
+    InstallKeyboardWiring();  // Enter on a selection opens its text
   }
   void TearDown() override {
     answer = SaveAnswer::kNo;
     if (manager != nullptr) manager->CloseAllDocuments();
+    UninstallKeyboardWiring();
     UninstallInPlaceWiring();
     UninstallCaptionWiring();
     InstallTextRecordServices(nullptr);

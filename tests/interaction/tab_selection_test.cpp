@@ -10,6 +10,7 @@
 #include "engine/selection.h"
 #include "free_objects.h"
 #include "interaction/pointer_input.h"
+#include "interaction/sketch_keyboard.h"
 #include "interaction_fixture.h"
 
 namespace vel::testing {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <vector>
 
 #include "engine/engine_context.h"
+#include "interaction/keyboard_host.h"
 #include "interaction/pointer_input.h"
+#include "view/sketch_key_codes.h"
 #include "view/view_host.h"
 #include "view/view_registry.h"
 #include "view_scene.h"
@@ -102,10 +105,38 @@ TEST_F(ViewInput, TypedCharactersAndControlKeysGoTheirWays) {
   QTest::keyClicks(view.get(), QStringLiteral("ab"));
   QTest::keyClick(view.get(), Qt::Key_Backspace);
   QTest::keyClick(view.get(), Qt::Key_Left);
+  QTest::keyClick(view.get(), Qt::Key_Right, Qt::AltModifier);
+  QTest::keyClick(view.get(), Qt::Key_PageDown);
+  QTest::keyClick(view.get(), Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(view.get(), Qt::Key_F5);
   EXPECT_EQ(input.chars, u"ab");
-  ASSERT_EQ(input.keys.size(), 2u);
-  EXPECT_EQ(input.keys[0], 8);
-  EXPECT_EQ(input.keys[1], Qt::Key_Left);
+  const std::vector<std::pair<bool, int32_t>> expected = {
+      {false, 6}, {false, 2}, {false, 14}, {false, 20}, {true, 8}};
+  EXPECT_EQ(input.sketchKeys, expected);
+  // A key without a sketch code goes to the shell's translation.
+  std::vector<int32_t> others;
+  for (int32_t key : input.keys) {
+    if (key != Qt::Key_Shift && key != Qt::Key_Alt) others.push_back(key);
+  }
+  EXPECT_EQ(others, std::vector<int32_t>{Qt::Key_F5});
+}
+
+// The arrow keys held are what a running nudge reads: presses set them,
+// releases (not the auto-repeat ones) clear them, losing the focus forgets
+// them all.
+TEST_F(ViewInput, HeldArrowKeysFollowPressesAndReleases) {
+  ClearHeldArrowKeys();
+  QTest::keyPress(view.get(), Qt::Key_Right);
+  QTest::keyPress(view.get(), Qt::Key_Down);
+  EXPECT_EQ(HeldArrowKeys(), kArrowRight | kArrowDown);
+  QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(view.get(), &repeatRelease);
+  EXPECT_EQ(HeldArrowKeys(), kArrowRight | kArrowDown);
+  QTest::keyRelease(view.get(), Qt::Key_Right);
+  EXPECT_EQ(HeldArrowKeys(), kArrowDown);
+  QFocusEvent focusOut(QEvent::FocusOut);
+  QApplication::sendEvent(view.get(), &focusOut);
+  EXPECT_EQ(HeldArrowKeys(), 0u);
 }
 
 // Tab and Shift+Tab stay with the sketch (they select objects) instead of

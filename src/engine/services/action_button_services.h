@@ -2,6 +2,8 @@
 // What the engine asks of the action buttons module. Their per-frame poll
 // is a frame-tick subscription and releasing a button that goes away is an
 // object-gone notice (notices.h).
+#include <string>
+
 namespace vel {
 
 struct GObj;
@@ -11,6 +13,11 @@ class ActionButtonServices {
   virtual ~ActionButtonServices() = default;
   // Lets hide/show buttons acting on the object follow its hidden state.
   virtual void SyncDependentHideShowButtons(GObj* /*obj*/) {}
+  // The shortcut key a button's caption gives it (0 clears it); false when
+  // the key is refused.
+  virtual bool SetButtonShortcut(GObj* /*button*/, char16_t /*key*/) { return false; }
+  // The caption a button has until the user names it.
+  virtual std::u16string ButtonDefaultCaption(GObj* /*button*/) { return {}; }
 };
 
 ActionButtonServices& ActionButtonSvc();

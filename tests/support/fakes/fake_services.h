@@ -214,6 +214,8 @@ class FakeShell : public ShellServices {
     for (Sketch* s : openSketches) fn(s, data);
   }
   void ReleaseViewOverlays(FrameworkDocument*) override { log_->push_back("ReleaseViewOverlays"); }
+  bool UserInterrupted(int32_t) override { return interrupted; }
+  bool interrupted = false;
   int32_t uiCodePageIndex = 3;
   bool metricsOk = true;
   std::vector<Sketch*> openSketches;

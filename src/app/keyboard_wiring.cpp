@@ -1,0 +1,126 @@
+#include "app/keyboard_wiring.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "commands/command_rows.h"
+#include "commands/table_commands.h"
+#include "document/engine_document.h"
+#include "document/page_links.h"
+#include "engine/engine_context.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/table_object.h"
+#include "engine/tool_list.h"
+#include "interaction/keyboard_host.h"
+#include "interaction/sketch_keyboard.h"
+#include "text/in_place_edit.h"
+#include "values/table.h"
+#include "view/sketch_key_codes.h"
+#include "view/view_text_input.h"
+
+namespace vel {
+namespace {
+
+class AppKeyboardHost final : public KeyboardHost {
+ public:
+  AppKeyboardHost() {
+    clock_.start();
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [] {
+      OnKeyboardTimer();
+      ViewSvc().RequestViewUpdate(0);
+    });
+  }
+  int64_t NowMs() override { return clock_.elapsed(); }
+  void StartKeyboardTimer(int32_t ms) override { timer_.start(ms); }
+  void StopKeyboardTimer() override { timer_.stop(); }
+  uint32_t HeldArrowKeys() override { return vel::HeldArrowKeys(); }
+  void Beep() override { QApplication::beep(); }
+
+  bool EditorOpen() override {
+    return InPlaceTextEdit::IsOpen() && InPlaceTextEdit::EditSketch() == CurrentSketch();
+  }
+  bool EditorSymbolMode() override { return InPlaceTextEdit::Mode() == kEditParameterValue; }
+  void EditorInsert(char16_t ch) override { InPlaceTextEdit::TypeText(&ch, 1); }
+  bool EditSelectionText() override {
+    const ViewTextInput& input = TheViewTextInput();
+    Sketch* sketch = CurrentSketch();
+    return sketch != nullptr && input.enterKey && input.enterKey(sketch);
+  }
+
+  bool CanRunCommandRow(int32_t record) override {
+    // A refresh still pending would answer from an old state.
+    FlushCommandRefresh();
+    const int32_t row = GetCommandRow(record);
+    if (row < 0) return false;
+    UpdateCommandRow(row);
+    const CommandRow* state = GetCommandRowState(row);
+    return state != nullptr && state->enabled != 0 && CanRunCommand(record);
+  }
+  void DeleteSelectionOrText() override {
+    for (int32_t record : {kDeleteCommandRecord, kClearCommandRecord}) {
+      if (CanRunCommandRow(record)) {
+        RunCommandRow(GetCommandRow(record));
+        ViewSvc().RequestViewUpdate(0);
+        return;
+      }
+    }
+  }
+  void GoToPage(int32_t how) override {
+    SketchDocument* document = CurrentSketchDocument();
+    const int32_t count = document != nullptr ? SketchDocument::PageCount(document) : 0;
+    const int32_t current = document != nullptr ? SketchDocument::CurrentPageIndex(document) : -1;
+    int32_t target = current;
+    switch (how) {
+      case 0:
+        target = current + 1;
+        break;
+      case 1:
+        target = current - 1;
+        break;
+      case 2:
+        target = count - 1;
+        break;
+      case 3:
+        target = 0;
+        break;
+      default:
+        break;
+    }
+    if (count <= 0 || target < 0 || target >= count || target == current ||
+        FollowPageLink(target, 0) != kStatusOk) {
+      Beep();
+    }
+  }
+  bool CanSelectCustomTool() override { return CurrentCustomToolRef().list != nullptr; }
+  bool ChangeTableEntries(GObj* table, int32_t delta) override {
+    if (table == nullptr || table->classIndex != kClassTable) return false;
+    if (delta > 0) return AddTableEntry(AsTable(table));
+    return RemoveTableEntries(AsTable(table), -delta) > 0;
+  }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer timer_;
+};
+
+AppKeyboardHost* g_host = nullptr;
+
+}  // namespace
+
+void InstallKeyboardWiring() {
+  if (g_host == nullptr) g_host = new AppKeyboardHost;
+  InstallKeyboardHost(g_host);
+  InstallSketchKeys();
+}
+
+void UninstallKeyboardWiring() {
+  UninstallSketchKeys();
+  if (&KeyboardHostSvc() == g_host) InstallKeyboardHost(nullptr);
+  delete g_host;
+  g_host = nullptr;
+}
+
+}  // namespace vel

@@ -1,0 +1,11 @@
+#pragma once
+// The keyboard on the sketch in the program: its host answers with a
+// QTimer for the nudge and stacking steps, the held arrow keys the view
+// keeps, the in-place editor, the Delete and Clear commands and the
+// document's pages.
+namespace vel {
+
+void InstallKeyboardWiring();
+void UninstallKeyboardWiring();
+
+}  // namespace vel

@@ -1,0 +1,63 @@
+#include "interaction/key_stepping.h"
+
+#include <cstdint>
+
+#include "constructions/locus.h"
+#include "constructions/locus_setup.h"
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/sketch.h"
+#include "engine/table_object.h"
+#include "interaction/keyboard_host.h"
+#include "values/calculation.h"
+#include "values/iteration.h"
+#include "values/table.h"
+
+namespace vel {
+namespace {
+
+// Frozen and live rows of a table of values (the bookkeeping row and the
+// header row are not entries).
+int32_t TableEntryCount(const GObj* obj) {
+  return AsTable(obj)->shownRows - 2;
+}
+
+}  // namespace
+
+bool StepSelectionByKey(bool up) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return false;
+  bool parameter = false;
+  bool iteration = false;
+  bool changed = false;
+  size_t guard = sketch->objects.size();
+  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && guard-- > 0;
+       obj = ObjectAt(obj->nextSelected)) {
+    if (GenusIsA(obj->genus, kGenusParameter)) {
+      parameter = true;
+    } else if (obj->classIndex == kClassLocus) {
+      changed |= LocusScaleSampleCount(obj, up);
+    } else if (obj->classIndex == kClassIteratedImage || obj->row == kRowTableTrace) {
+      iteration = true;
+    } else if (obj->row == kRowTable && obj->classIndex == kClassTable) {
+      if (!up && TableEntryCount(obj) < kTableMinEntriesForRemoval) {
+        KeyboardHostSvc().Beep();
+      } else {
+        changed |= KeyboardHostSvc().ChangeTableEntries(obj, up ? 1 : -1);
+      }
+    }
+  }
+  if (parameter) {
+    StepSelectedParameters(up ? 1 : -1);
+    changed = true;
+  }
+  if (iteration) changed |= AdjustSelectedIterations(up ? 1 : -1, 0);
+  return changed;
+}
+
+bool StepIterationsByKey() {
+  return AdjustSelectedIterations(0, 2);
+}
+
+}  // namespace vel

@@ -1,0 +1,243 @@
+#include "interaction/sketch_keyboard.h"
+
+#include <string>
+
+#include "engine/activities.h"
+#include "engine/engine_context.h"
+#include "engine/selection.h"
+#include "engine/services/command_services.h"
+#include "engine/services/notices.h"
+#include "engine/sketch.h"
+#include "engine/string_list_ids.h"
+#include "engine/touch_contacts.h"
+#include "interaction/action_button.h"
+#include "interaction/key_nudge.h"
+#include "interaction/key_stepping.h"
+#include "interaction/keyboard_host.h"
+#include "interaction/motion_list.h"
+#include "interaction/object_pick.h"
+#include "interaction/pointer_input.h"
+#include "interaction/pointer_state.h"
+#include "interaction/tab_selection.h"
+#include "interaction/text_stacking.h"
+#include "interaction/tool_cycling.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kGreekPairsEntry = 55;
+constexpr char16_t kGreekPairsFallback[] = u"pπPπtθTθ";
+
+std::u16string GreekPairs() {
+  char16_t buffer[64] = {};
+  const int32_t n = CommandSvc().LoadListString(kShortTextList, kGreekPairsEntry, buffer, 64);
+  if (n <= 0) return kGreekPairsFallback;
+  return std::u16string(buffer, static_cast<size_t>(n));
+}
+
+bool CharAction(char16_t ch) {
+  KeyboardHost& host = KeyboardHostSvc();
+  if (host.EditorOpen()) {
+    if (host.EditorSymbolMode()) MapGreekShortcutChar(&ch);
+    host.EditorInsert(ch);
+    return true;
+  }
+  if (ch == u'!') return StepIterationsByKey();
+  if (ch == u'+' || ch == u'-') return StepSelectionByKey(ch == u'+');
+  return PerformShortcutKey(ch);
+}
+
+// Exactly one object selected, and it is an action button.
+GObj* SoleSelectedButton() {
+  Sketch* sketch = CurrentSketch();
+  GObj* first = ObjectAt(sketch->selectionHead);
+  if (first == nullptr || first->nextSelected != kNoObject) return nullptr;
+  return AsButton(first) != nullptr ? first : nullptr;
+}
+
+bool KeyAction(bool shift, int32_t code) {
+  KeyboardHost& host = KeyboardHostSvc();
+  if (code == kKeyEscape) {
+    EscapeCommand();
+    return true;
+  }
+  if (host.EditorOpen()) {
+    host.EditorKey(shift, code);
+    return true;
+  }
+  switch (code) {
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyUp:
+    case kKeyDown:
+      if (NudgeRunning()) return true;  // the running nudge reads the held keys
+      if (!ReadyForKeyCommand()) return false;
+      if (shift) {
+        // Left and right stay in the pop-out group; right and down go on.
+        return CycleTool(code == kKeyLeft || code == kKeyRight,
+                         code == kKeyRight || code == kKeyDown);
+      }
+      return NudgeSelectionByKeys(code);
+    case kKeyBackspace:
+    case kKeyDelete:
+      if (!ReadyForKeyCommand()) return false;
+      if (!host.CanRunCommandRow(kDeleteCommandRecord) &&
+          !host.CanRunCommandRow(kClearCommandRecord)) {
+        return false;
+      }
+      host.DeleteSelectionOrText();
+      return true;
+    case kKeyEnter:
+      if (shift) {
+        if (!ReadyForKeyCommand()) return false;
+        StackSelectedTexts();
+        return true;
+      }
+      if (host.EditSelectionText()) return true;
+      if (GObj* button = SoleSelectedButton()) {
+        PerformButtonAction(button, nullptr);
+        return true;
+      }
+      return false;
+    case kKeyTab:
+      SelectNextByTab(shift);
+      return true;
+    case kKeyHome:
+      host.GoToPage(3);
+      return true;
+    case kKeyEnd:
+      host.GoToPage(2);
+      return true;
+    case kKeyPageUp:
+      host.GoToPage(1);
+      return true;
+    case kKeyPageDown:
+      host.GoToPage(0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+class SketchKeys : public SketchKeyInput {
+ public:
+  void OnSketchChar(char16_t ch) override { vel::OnSketchChar(ch); }
+  bool HandleSketchKey(bool shift, int32_t code) override {
+    return vel::HandleSketchKey(shift, code);
+  }
+};
+SketchKeys g_keys;
+
+// A sketch that goes away takes the keyboard's running steps with it.
+class SketchGone : public SketchNoticeSubscriber {
+ public:
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    if (notice != SketchNotice::kDestroying) return;
+    if (NudgeSketch() == sketch) EndNudge();
+    if (StackingSketch() == sketch) AbandonStacking();
+  }
+};
+SketchGone g_sketchGone;
+
+// A key while the texts glide lands them first.
+void SettleAnimations() {
+  if (StackingRunning()) FinishStacking();
+}
+
+}  // namespace
+
+bool MapGreekShortcutChar(char16_t* ch) {
+  if (ch == nullptr) return false;
+  const std::u16string pairs = GreekPairs();
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (pairs[i] == *ch) {
+      *ch = pairs[i + 1];
+      return true;
+    }
+  }
+  return false;
+}
+
+bool OnSketchChar(char16_t ch) {
+  if (CurrentSketch() == nullptr) return false;
+  SettleAnimations();
+  const bool handled = CharAction(ch);
+  if (handled) ThePointerMachine().ForgetPointerPosition();
+  return handled;
+}
+
+bool HandleSketchKey(bool shift, int32_t code) {
+  if (CurrentSketch() == nullptr) return false;
+  SettleAnimations();
+  if (NudgeRunning() && (code < kKeyLeft || code > kKeyDown)) EndNudge();
+  const bool handled = KeyAction(shift, code);
+  ThePointerMachine().ForgetPointerPosition();
+  return handled;
+}
+
+bool ReadyForKeyCommand() {
+  if (CurrentSketch() == nullptr) return false;
+  PointerStateMachine& machine = ThePointerMachine();
+  switch (machine.State()) {
+    case kPointerIdle:
+      break;
+    case kPointerTrackerHover:
+      machine.CancelPointerInteraction();
+      break;
+    case kPointerConstructing:
+      if (ObjectPickActive()) return false;
+      StopActivity(kActivityConstruction);
+      if (machine.State() == kPointerConstructing) machine.CancelPointerInteraction();
+      break;
+    default:
+      return false;
+  }
+  if (machine.State() != kPointerIdle) return false;
+  for (TouchContact* c = TouchContactList(); c != nullptr; c = c->next) {
+    if (c->action != nullptr) return false;
+  }
+  return true;
+}
+
+void EscapeCommand() {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  if (ActivityRunning(kActivityTextEdit)) {
+    StopActivity(kActivityTextEdit);
+    return;
+  }
+  if (ActivityRunning(kActivityPopups)) {
+    StopActivity(kActivityPopups);
+    return;
+  }
+  if (NudgeRunning()) EndNudge();
+  if (ThePointerMachine().State() != kPointerIdle) ThePointerMachine().CancelPointerInteraction();
+  if (sketch->selectionHead != kNoObject) {
+    ClearSelection();
+    return;
+  }
+  StopButtonSounds(sketch);
+  if (ActivityRunning(kActivityMotions)) StopAllMotions(kStopReselect);
+}
+
+void OnKeyboardTimer() {
+  if (NudgeRunning()) {
+    StepNudge();
+  } else if (StackingRunning()) {
+    StepStacking();
+  }
+}
+
+void InstallSketchKeys() {
+  InstallSketchKeyInput(&g_keys);
+  SketchNoticeSubscribers().Add(&g_sketchGone);
+}
+
+void UninstallSketchKeys() {
+  EndNudge();
+  AbandonStacking();
+  SketchNoticeSubscribers().Remove(&g_sketchGone);
+  if (&SketchKeyInputSvc() == &g_keys) InstallSketchKeyInput(nullptr);
+}
+
+}  // namespace vel

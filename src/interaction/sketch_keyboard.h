@@ -1,0 +1,54 @@
+#pragma once
+// Keys pressed over the sketch: typed characters (the open text editor,
+// "+"/"-" stepping, "!" for iterations, button shortcuts) and the
+// navigation keys by their sketch key code. Everything works on the current
+// sketch; the view makes the active one current for the call.
+#include <cstdint>
+
+namespace vel {
+
+// Sketch key codes (Shift travels separately).
+enum SketchKeyCode : int32_t {
+  kKeyEscape = 1,
+  kKeyLeft = 2,
+  kKeyRight = 3,
+  kKeyUp = 4,
+  kKeyDown = 5,
+  kKeyBackspace = 6,
+  kKeyDelete = 7,
+  kKeyEnter = 8,
+  kKeyTab = 9,
+  kKeyHome = 11,
+  kKeyEnd = 12,
+  kKeyAltLeft = 13,
+  kKeyAltRight = 14,
+  kKeyAltUp = 15,
+  kKeyAltDown = 16,
+  kKeyCtrlRight = 17,
+  kKeyCtrlLeft = 18,
+  kKeyPageUp = 19,
+  kKeyPageDown = 20,
+};
+
+// Menu numbers of the commands the delete keys run.
+inline constexpr int32_t kDeleteCommandRecord = 32;
+inline constexpr int32_t kClearCommandRecord = 114;
+
+bool OnSketchChar(char16_t ch);
+bool HandleSketchKey(bool shift, int32_t code);
+// Whether keyboard commands may act now; ends a hover tracker and cancels a
+// construction in progress on the way.
+bool ReadyForKeyCommand();
+// Symbol shortcuts of the editor's symbol mode (p, P: π; t, T: θ).
+bool MapGreekShortcutChar(char16_t* ch);
+// The Esc key outside a text edit.
+void EscapeCommand();
+
+// The keyboard's timer fired (the host's timer calls this).
+void OnKeyboardTimer();
+
+// Installs the keyboard as the sketch's key input.
+void InstallSketchKeys();
+void UninstallSketchKeys();
+
+}  // namespace vel

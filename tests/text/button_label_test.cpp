@@ -1,0 +1,87 @@
+// Labels of action buttons: a user caption names the button's shortcut
+// after "&", and a button's display label is its default caption.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/class_table.h"
+#include "engine/services/action_button_services.h"
+#include "fakes/engine_fixture.h"
+#include "fakes/scoped_service.h"
+#include "free_objects.h"
+#include "text/labels.h"
+#include "text/text_node.h"
+#include "text/text_template.h"
+
+namespace vel {
+namespace {
+
+// Refuses the keys the buttons refuse for themselves (here: "x").
+class RecordingButtons : public ActionButtonServices {
+ public:
+  bool SetButtonShortcut(GObj*, char16_t key) override {
+    keys.push_back(key);
+    return key != u'x';
+  }
+  std::u16string ButtonDefaultCaption(GObj*) override { return caption; }
+  std::u16string keys;
+  std::u16string caption = u"隐藏对象";
+};
+
+class ButtonLabelTest : public fakes::EngineFixture {
+ protected:
+  GObj* Button(const char16_t* caption) {
+    GObj* obj = fakes::CreateFreeObject(kClassActionButton, 20);
+    EXPECT_NE(obj, nullptr);
+    obj->label.level = 0;
+    GenerateLabel(obj, kLabelUser, caption, false, false);
+    return obj;
+  }
+  RecordingButtons buttons;
+  fakes::ScopedService<ActionButtonServices> installed{&buttons};
+};
+
+TEST_F(ButtonLabelTest, AnAmpersandNamesTheShortcutOfAUserCaption) {
+  const struct {
+    const char16_t* caption;
+    std::u16string keys;  // what the buttons were told, the clearing 0 first
+    const char* shown;
+  } cases[] = {
+      {u"&Go", std::u16string{u'\0', u'G'}, "Go"},
+      {u"&&Go", std::u16string{u'\0'}, "&Go"},
+      {u"a &b &c", std::u16string{u'\0', u'b'}, "a b &c"},
+      {u"Go &", std::u16string{u'\0'}, "Go &"},
+      {u"& Go", std::u16string{u'\0'}, "& Go"},
+      // Refused: the caption is built again with the "&" as typed.
+      {u"&x", std::u16string{u'\0', u'x'}, "&x"},
+  };
+  for (const auto& c : cases) {
+    buttons.keys.clear();
+    GObj* button = Button(c.caption);
+    TextNode* node = EnsureLabelNode(button);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(buttons.keys, c.keys) << WritePlainTextUtf8(node);
+    EXPECT_EQ(WritePlainTextUtf8(node), c.shown);
+  }
+}
+
+TEST_F(ButtonLabelTest, OnlyUserCaptionsOfButtonsLookForAShortcut) {
+  GObj* point = FreePoint();
+  point->label.level = 0;
+  GenerateLabel(point, kLabelUser, u"&P", false, false);
+  EXPECT_EQ(WritePlainTextUtf8(EnsureLabelNode(point)), "&P");
+  EXPECT_TRUE(buttons.keys.empty());
+}
+
+TEST_F(ButtonLabelTest, ASequenceLabelOfAButtonIsItsDefaultCaption) {
+  GObj* button = fakes::CreateFreeObject(kClassActionButton, 20);
+  ASSERT_NE(button, nullptr);
+  button->label.level = 0;
+  GenerateLabel(button, kLabelSequence, nullptr, false, false);
+  EXPECT_EQ(LabelTextOf(button), u"隐藏对象");
+  EXPECT_EQ(button->label.level, kLabelSequence);
+}
+
+}  // namespace
+}  // namespace vel
