@@ -4,9 +4,8 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-svg-dev libicu-dev zlib1g-dev libcurl4-openssl-dev
-  libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev libicu-dev zlib1g-dev libcurl4-openssl-dev
+  libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils xkb-data x11-xkb-utils libxtst6 libx11-dev libxcb1-dev binutils
