@@ -30,8 +30,10 @@ constexpr int32_t kDrivenOther = 6;
 constexpr int32_t kDrivenByValue = 7;
 constexpr int32_t kDrivenBoth = 8;
 constexpr int32_t kParentsMove = 2;
-// Speed steps of the faster and slower commands.
-constexpr double kSpeedStep = 1.5;
+// Speed steps of the faster and slower commands: three steps double or
+// halve the speed.
+constexpr double kSpeedStepFaster = 1.2599210498949;
+constexpr double kSpeedStepSlower = 0.7937005259841;
 
 struct SketchMotions {
   RunningMotion* head = nullptr;
@@ -454,7 +456,7 @@ void SetMotionSpeed(bool selectionOnly, double value, bool relative) {
 }
 
 void ScaleAnimationSpeed(bool selectionOnly, bool faster) {
-  SetMotionSpeed(selectionOnly, faster ? kSpeedStep : 1.0 / kSpeedStep, true);
+  SetMotionSpeed(selectionOnly, faster ? kSpeedStepFaster : kSpeedStepSlower, true);
 }
 
 void ReverseMotions(bool selectionOnly) {

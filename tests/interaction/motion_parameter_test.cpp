@@ -77,15 +77,21 @@ TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
   RunningMotion* r = Start(NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0));
   const double base = r->parameter.increment;
   ScaleAnimationSpeed(false, true);
-  EXPECT_NEAR(r->parameter.increment, 1.5 * base, 1e-12);
+  EXPECT_NEAR(r->parameter.increment, 1.2599210498949 * base, 1e-12);
   ScaleAnimationSpeed(false, false);
   ScaleAnimationSpeed(false, false);
-  EXPECT_NEAR(r->parameter.increment, base / 1.5, 1e-12);
+  EXPECT_NEAR(r->parameter.increment, base * 1.2599210498949 * 0.7937005259841 * 0.7937005259841, 1e-12);
+  // Three steps double the speed.
+  const double before = r->parameter.increment;
+  ScaleAnimationSpeed(false, true);
+  ScaleAnimationSpeed(false, true);
+  ScaleAnimationSpeed(false, true);
+  EXPECT_NEAR(r->parameter.increment, 2.0 * before, 1e-9);
   // Stepped: the interval stretches instead.
   SetUpParameterMotion(r, 0, false, false, 2.0, 1.0, 0.0, 10.0);
   EXPECT_EQ(r->parameter.intervalMs, 1000);
   ScaleAnimationSpeed(false, false);
-  EXPECT_EQ(r->parameter.intervalMs, 1500);
+  EXPECT_NEAR(r->parameter.intervalMs, 1260, 1);
 }
 
 TEST_F(ParameterMotionTest, AParameterWhoseKindChangedFailsToStart) {
