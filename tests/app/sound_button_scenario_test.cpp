@@ -19,6 +19,7 @@
 #include "interaction/sound_check.h"
 #include "interaction/tone_generator.h"
 #include "shell_fixture.h"
+#include "text/install.h"
 #include "values/calculation.h"
 #include "values/expression_test_support.h"
 #include "values/measurement.h"
@@ -35,6 +36,7 @@ class SoundButtonScenario : public ShellFixture {
   void SetUp() override {
     ResetCurrentToolForTesting();
     ShellFixture::SetUp();
+    InstallTextLibrary();  // function objects lay out their texts
     InstallButtonWiring();
     ResetSoundQuestions();
     output = NewNullAudioSink();
