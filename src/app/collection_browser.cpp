@@ -14,6 +14,7 @@
 
 #include "document/link_scheme.h"
 #include "render/icon_pictures.h"
+#include "render/picture_image.h"
 
 namespace vel {
 namespace {
@@ -76,7 +77,10 @@ class CollectionItemDelegate : public QStyledItemDelegate {
 
 QImage CollectionItemIcon(int32_t itemKind) {
   // The program's own pictures where it has them; the style's otherwise.
-  if (const QImage* picture = GetIconPicture(itemKind); picture != nullptr) return *picture;
+  // The stored bitmap carries a one-pixel border round the picture.
+  if (const PictureImage* picture = GetIconPicture(itemKind); picture != nullptr) {
+    return picture->bitmap.copy(1, 1, picture->width, picture->height);
+  }
   QStyle* style = QApplication::style();
   if (style == nullptr) return QImage();
   const QStyle::StandardPixmap which = itemKind == kCollectionItemCollection ? QStyle::SP_DirIcon

@@ -62,11 +62,25 @@ DragContext& Context() {
   return context;
 }
 
-bool CentredParams(GObj* obj, double** out) {
+// The three doubles of a centred picture's parameter block. The block is
+// only word-aligned, so the values are copied in and out, never read through
+// a double pointer.
+class CentredParamSlots {
+ public:
+  uint8_t* bytes = nullptr;
+  double Get(int32_t i) const {
+    double v = 0;
+    std::memcpy(&v, bytes + 8 * i, sizeof v);
+    return v;
+  }
+  void Set(int32_t i, double v) { std::memcpy(bytes + 8 * i, &v, sizeof v); }
+};
+
+bool CentredParams(GObj* obj, CentredParamSlots* out) {
   uint32_t count = 0;
   uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
   if (words == nullptr || count < 6) return false;
-  *out = reinterpret_cast<double*>(words);
+  out->bytes = reinterpret_cast<uint8_t*>(words);
   return true;
 }
 
@@ -104,9 +118,9 @@ Affine2D ReadPlacement(const uint8_t* p) {
 void SaveState(Picture* p, uint8_t state[kStateBytes]) {
   std::memset(state, 0, kStateBytes);
   if (p->row == kRowPictureCentred) {
-    double* params = nullptr;
+    CentredParamSlots params;
     if (CentredParams(p, &params)) {
-      for (int32_t i = 0; i < 3; ++i) WriteDouble(state + 8 * i, params[i]);
+      for (int32_t i = 0; i < 3; ++i) WriteDouble(state + 8 * i, params.Get(i));
     }
   } else if (p->row == kRowPictureHanging) {
     le::Put16(state, static_cast<uint16_t>(p->displayWidth));
@@ -125,11 +139,11 @@ int32_t ApplyState(const UndoSubRecord& sub, bool /*undo*/) {
   uint8_t* state = sub.payload + 8;
   InvalidateObject(obj);
   if (p->row == kRowPictureCentred) {
-    double* params = nullptr;
+    CentredParamSlots params;
     if (!CentredParams(p, &params)) return kStatusMissingBlock;
     for (int32_t i = 0; i < 3; ++i) {
-      const double kept = params[i];
-      params[i] = ReadDouble(state + 8 * i);
+      const double kept = params.Get(i);
+      params.Set(i, ReadDouble(state + 8 * i));
       WriteDouble(state + 8 * i, kept);
     }
   } else if (p->row == kRowPictureHanging) {
@@ -307,7 +321,7 @@ bool StepPlaced(DragContext& c, Picture* p, ScreenPoint pointer, double k, doubl
       SquaredDistance(moved[i], moved[(i + 3) % 4]) < least) {
     return false;
   }
-  double* params = nullptr;
+  CentredParamSlots params;
   const bool centred = p->row == kRowPictureCentred && CentredParams(p, &params);
   const Affine2D old = p->placement;
   InvalidateObject(p);
@@ -322,10 +336,10 @@ bool StepPlaced(DragContext& c, Picture* p, ScreenPoint pointer, double k, doubl
   }
   if (centred) {
     if (c.mode == kDragRotation) {
-      params[2] += angle;
+      params.Set(2, params.Get(2) + angle);
     } else {
-      params[0] *= sx;
-      params[1] *= sy;
+      params.Set(0, params.Get(0) * sx);
+      params.Set(1, params.Get(1) * sy);
     }
   }
   return true;
@@ -535,15 +549,15 @@ TimerTask* PictureDragTimer() {
 }
 
 void SyncPlacementParams(Picture* picture) {
-  double* params = nullptr;
+  CentredParamSlots params;
   if (picture->row != kRowPictureCentred || !CentredParams(picture, &params) ||
       picture->pixelWidth == 0 || picture->pixelHeight == 0) {
     return;
   }
   const PointD* c = picture->corners;
-  params[0] = std::sqrt(SquaredDistance(c[1], c[0])) / picture->pixelWidth;
-  params[1] = std::sqrt(SquaredDistance(c[3], c[0])) / picture->pixelHeight;
-  params[2] = std::atan2(c[1].y - c[0].y, c[1].x - c[0].x);
+  params.Set(0, std::sqrt(SquaredDistance(c[1], c[0])) / picture->pixelWidth);
+  params.Set(1, std::sqrt(SquaredDistance(c[3], c[0])) / picture->pixelHeight);
+  params.Set(2, std::atan2(c[1].y - c[0].y, c[1].x - c[0].x));
 }
 
 void InstallPictureHandles() {

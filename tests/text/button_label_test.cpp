@@ -31,13 +31,23 @@ class RecordingButtons : public ActionButtonServices {
 
 class ButtonLabelTest : public fakes::EngineFixture {
  protected:
+  // The fake engine does not release label nodes with their objects.
+  void TearDown() override {
+    for (GObj* obj : labelled) {
+      if (obj->label.node != nullptr) FreeTextNode(obj->label.node);
+      obj->label.node = nullptr;
+    }
+    EngineFixture::TearDown();
+  }
   GObj* Button(const char16_t* caption) {
     GObj* obj = fakes::CreateFreeObject(kClassActionButton, 20);
     EXPECT_NE(obj, nullptr);
+    labelled.push_back(obj);
     obj->label.level = 0;
     GenerateLabel(obj, kLabelUser, caption, false, false);
     return obj;
   }
+  std::vector<GObj*> labelled;
   RecordingButtons buttons;
   fakes::ScopedService<ActionButtonServices> installed{&buttons};
 };
@@ -68,6 +78,7 @@ TEST_F(ButtonLabelTest, AnAmpersandNamesTheShortcutOfAUserCaption) {
 
 TEST_F(ButtonLabelTest, OnlyUserCaptionsOfButtonsLookForAShortcut) {
   GObj* point = FreePoint();
+  labelled.push_back(point);
   point->label.level = 0;
   GenerateLabel(point, kLabelUser, u"&P", false, false);
   EXPECT_EQ(WritePlainTextUtf8(EnsureLabelNode(point)), "&P");
