@@ -35,7 +35,6 @@
 #include "app/idle_work.h"
 #include "app/menu_qt.h"
 #include "app/open_document_names.h"
-#include "app/picture_drop.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/symbol_bar_commands.h"
@@ -803,10 +802,11 @@ void MainFrame::OnActivateApp(bool active) {
 void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
   acceptDrop_ = false;
   if (QApplication::activeModalWidget() == nullptr && isEnabled()) {
+    // Only documents: images go to the sketch view they are dropped on,
+    // which refuses them outside the sketch's visible part.
     acceptDrop_ =
         !DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns))
-             .isEmpty() ||
-        !DroppedPictureFiles(event->mimeData()).isEmpty();
+             .isEmpty();
   }
   dragMoveEvent(event);
 }
@@ -829,10 +829,6 @@ void MainFrame::dropEvent(QDropEvent* event) {
   raise();
   OpenDroppedDocuments(
       DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns)));
-  // Images join the current sketch as pictures.
-  for (const QString& file : DroppedPictureFiles(event->mimeData())) {
-    if (!InsertPictureFile(file)) Beep();
-  }
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }
