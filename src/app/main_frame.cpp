@@ -649,6 +649,9 @@ bool MainFrame::RunCommandRecord(int32_t record) {
   }
   const int32_t row = GetCommandRow(record);
   if (row < 0) return false;
+  // The row's state reads the selection census: a selection changed since
+  // the last refresh (an application key right after a click) must count.
+  FlushCommandRefresh();
   Sketch* previous = nullptr;
   SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
   StopActivities(kKeepDuringMenus);
