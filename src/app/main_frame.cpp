@@ -36,7 +36,6 @@
 #include "app/menu_qt.h"
 #include "app/motion_bar.h"
 #include "app/open_document_names.h"
-#include "app/picture_drop.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/symbol_bar_commands.h"
@@ -658,6 +657,9 @@ bool MainFrame::RunCommandRecord(int32_t record) {
   }
   const int32_t row = GetCommandRow(record);
   if (row < 0) return false;
+  // The row's state reads the selection census: a selection changed since
+  // the last refresh (an application key right after a click) must count.
+  FlushCommandRefresh();
   Sketch* previous = nullptr;
   SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
   StopActivities(kKeepDuringMenus);
@@ -811,10 +813,11 @@ void MainFrame::OnActivateApp(bool active) {
 void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
   acceptDrop_ = false;
   if (QApplication::activeModalWidget() == nullptr && isEnabled()) {
+    // Only documents: images go to the sketch view they are dropped on,
+    // which refuses them outside the sketch's visible part.
     acceptDrop_ =
         !DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns))
-             .isEmpty() ||
-        !DroppedPictureFiles(event->mimeData()).isEmpty();
+             .isEmpty();
   }
   dragMoveEvent(event);
 }
@@ -837,10 +840,6 @@ void MainFrame::dropEvent(QDropEvent* event) {
   raise();
   OpenDroppedDocuments(
       DroppedDocumentFiles(event->mimeData(), QString::fromStdU16String(kDocumentPatterns)));
-  // Images join the current sketch as pictures.
-  for (const QString& file : DroppedPictureFiles(event->mimeData())) {
-    if (!InsertPictureFile(file)) Beep();
-  }
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }

@@ -87,6 +87,8 @@ class ClipboardScenario : public ShellFixture {
     ClearSelection();
     SelectObject(obj);
   }
+  // As an application key runs a record: no menu opened to refresh the
+  // states after the selection changed.
   bool Run(int32_t record) { return window->RunCommandRecord(record); }
   void Activate(VelAppDoc* document) {
     area->setActiveSubWindow(manager->FrameOf(document));
@@ -133,6 +135,8 @@ TEST_F(ClipboardScenario, ConstructionPastesIntoASecondDocumentWithItsDependenci
   ASSERT_TRUE(Run(kPasteRecord));
   std::vector<GObj*> pasted = All(target);
   ASSERT_EQ(pasted.size(), count);
+  // Before the vertex below moves: it may be the first pasted object.
+  const PointD2 p1 = At(pasted[0]);
 
   // The triangle's midpoints hang on pasted objects and sit halfway
   // between their segment's ends, at the copy's place relative to the
@@ -164,7 +168,6 @@ TEST_F(ClipboardScenario, ConstructionPastesIntoASecondDocumentWithItsDependenci
   ASSERT_TRUE(Run(kPasteRecord));
   const std::vector<GObj*> thrice = All(target);
   ASSERT_EQ(thrice.size(), 3 * count);
-  const PointD2 p1 = At(pasted[0]);
   const PointD2 p3 = At(thrice[2 * count]);
   EXPECT_NEAR(p3.x - p1.x, 40, 1e-6);
   EXPECT_NEAR(p3.y - p1.y, 40, 1e-6);

@@ -1,12 +1,15 @@
-// Pictures in the program: an image file dropped on the main window joins
-// the current sketch as a picture centred in its visible part, is painted
-// by the view, and comes back with the same pixels and place after Save As and
-// reopening.
+// Pictures in the program: an image file dropped on a sketch view joins
+// its sketch as a picture with its corner at the drop point, is painted by
+// the view, and comes back with the same pixels and place after Save As and
+// reopening; a file named as an image that holds none places nothing.
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <utility>
 
+#include "app/view_drop.h"
+#include "app/view_setup_hook.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "engine/engine_context.h"
@@ -24,6 +27,20 @@ class PictureScenario : public ShellFixture {
   void SetUp() override {
     ShellFixture::SetUp();
     InstallPictureImages();
+    SetViewSetupHook(&EnableViewDrops);
+  }
+  void TearDown() override {
+    SetViewSetupHook(nullptr);
+    ShellFixture::TearDown();
+  }
+  // The drag entering the view and the drop, as the window system sends
+  // them; whether each was accepted.
+  static std::pair<bool, bool> DropOn(SketchView* view, const QMimeData& mime, QPoint at) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    return {enter.isAccepted(), drop.isAccepted()};
   }
   static Sketch* SketchOf(VelAppDoc* document) { return PageAt(document->Engine(), 0)->sketch; }
   static std::vector<Picture*> Pictures(Sketch* sketch) {
@@ -47,23 +64,21 @@ TEST_F(PictureScenario, DroppedImageIsPlacedSavedAndReopened) {
 
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(png)});
-  QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window.get(), &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window.get(), &drop);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_NE(view, nullptr);
+  const QPoint at(300, 300);
+  ASSERT_EQ(DropOn(view, mime, at), std::make_pair(true, true));
   std::vector<Picture*> pictures = Pictures(SketchOf(document));
   ASSERT_EQ(pictures.size(), 1u);
   Picture* placed = pictures[0];
   EXPECT_EQ(placed->defined, 1);
   EXPECT_EQ(placed->pixelWidth, 40);
-  const ShortRect& visible = SketchOf(document)->visibleRect;
-  EXPECT_NEAR((placed->corners[0].x + placed->corners[2].x) / 2,
-              (visible.left + visible.right) / 2.0, 1.0);
+  const ScreenPoint point = view->ToSketch(at);
+  EXPECT_NEAR(placed->corners[0].x, point.x, 1.0);
+  EXPECT_NEAR(placed->corners[0].y, point.y, 1.0);
   EXPECT_TRUE(document->IsModified());
   const PointD corner = placed->corners[0];
   // The view paints it.
-  SketchView* view = manager->FrameOf(document)->View();
   const QImage shown = view->grab().toImage();
   const QPoint inside(static_cast<int>(corner.x) + 5, static_cast<int>(corner.y) + 20);
   EXPECT_EQ(QColor(shown.pixel(inside)), QColor(200, 30, 40)) << inside.x() << "," << inside.y();
@@ -98,6 +113,14 @@ TEST_F(PictureScenario, UnreadableImageFileIsNotTakenForAPicture) {
   file.close();
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(fake)});
+  // Offered by its name, but nothing is placed and the drop is refused.
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(DropOn(view, mime, QPoint(300, 300)).second);
+  EXPECT_TRUE(Pictures(SketchOf(document)).empty());
+  // The main window takes only documents.
   QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window.get(), &enter);
   EXPECT_FALSE(enter.isAccepted());

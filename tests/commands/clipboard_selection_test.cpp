@@ -30,18 +30,20 @@ TEST(PastePositionTest, AnchorOffsetOrCentre) {
     ScreenPoint expected;
   };
   const ShortRect copied{50, 60, 150, 110};  // 100 x 50
+  // Centred in the window {100, 100, 800, 600}: (100 + 800 - 100) / 2 = 400
+  // and (100 + 600 - 50) / 2 = 325.
   const Case cases[] = {
       {"anchor set: 20 on", 300, 200, CopyOffset{}, copied, {320, 220}},
       {"anchor wins over the offset", 300, 200, CopyOffset{5, 5}, copied, {320, 220}},
       {"no anchor: origin plus offset", kNoPastePoint, 0, CopyOffset{40, 30}, copied, {140, 130}},
-      {"nothing known: centred", kNoPastePoint, 0, CopyOffset{}, copied, {350, 275}},
-      {"landing past the window: centred", 2000, 2000, CopyOffset{}, copied, {350, 275}},
+      {"nothing known: centred", kNoPastePoint, 0, CopyOffset{}, copied, {400, 325}},
+      {"landing past the window: centred", 2000, 2000, CopyOffset{}, copied, {400, 325}},
       {"offset off the window: centred",
        kNoPastePoint,
        0,
        CopyOffset{-900, 10},
        copied,
-       {350, 275}},
+       {400, 325}},
       {"touching the window's edge still overlaps", 780, 560, CopyOffset{}, copied, {800, 580}},
       // In a window left of the origin: (-100 + -1 - 0) / 2 = -50.5 goes
       // toward zero, not down; (0 + 3) / 2 = 1.5 likewise.
