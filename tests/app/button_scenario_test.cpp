@@ -116,7 +116,9 @@ TEST_F(ButtonScenario, TheShortcutOfItsCaptionAndEnterPressTheButton) {
   ActionButton* b = MakeFromMenu(kButtonHide, {point});
   ASSERT_NE(b, nullptr);
   SetLabelByUser(b, u"&Go", true);
-  FrameTick();  // the caption is laid out, and with it the shortcut found
+  // Building the caption finds the shortcut (offscreen views lay out no
+  // captions on their own).
+  EnsureLabelNode(b);
   EXPECT_EQ(b->shortcut, u'G');
   view->setFocus();
   QTest::keyClick(view, Qt::Key_G);
@@ -126,7 +128,7 @@ TEST_F(ButtonScenario, TheShortcutOfItsCaptionAndEnterPressTheButton) {
   EXPECT_EQ(point->hidden, kShown);
   // "&&" is a literal ampersand: no shortcut, and the key does nothing.
   SetLabelByUser(b, u"&&Go", true);
-  FrameTick();
+  EnsureLabelNode(b);
   EXPECT_EQ(b->shortcut, 0);
   QTest::keyClick(view, Qt::Key_G);
   EXPECT_EQ(point->hidden, kShown);

@@ -67,6 +67,8 @@ TEST_F(KeyboardViewScenario, TabFromASelectedVertexSelectsAnotherPoint) {
   }
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Tab);
+  // Object references resolve in the current sketch.
+  ScopedCurrentSketch scope(sketch);
   GObj* selected = ObjectAt(sketch->selectionHead);
   ASSERT_NE(selected, nullptr);
   EXPECT_NE(selected, vertex);

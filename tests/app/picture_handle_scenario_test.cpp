@@ -55,7 +55,13 @@ TEST_F(PictureHandleScenario, DragTheCornerHandleThenUndoIt) {
   EXPECT_EQ(ThePointerMachine().State(), kPointerHandleDown);
   QTest::mouseMove(view->viewport(), on + QPoint(30, 10));
   QTest::mouseMove(view->viewport(), on + QPoint(60, 20));
+  FrameTick();  // moves are applied on the frame tick, as a drag's are
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, on + QPoint(60, 20));
+  FrameTick();
+  // The pointer rests on the moved corner: it hovers the handle again until
+  // it leaves.
+  EXPECT_EQ(ThePointerMachine().State(), kPointerHandleHover);
+  QTest::mouseMove(view->viewport(), on + QPoint(120, 90));
   FrameTick();
   EXPECT_EQ(ThePointerMachine().State(), kPointerIdle);
   // Twice as wide, one and a half times as high; the upper-left stays.

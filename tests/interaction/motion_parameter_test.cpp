@@ -80,7 +80,8 @@ TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
   EXPECT_NEAR(r->parameter.increment, 1.2599210498949 * base, 1e-12);
   ScaleAnimationSpeed(false, false);
   ScaleAnimationSpeed(false, false);
-  EXPECT_NEAR(r->parameter.increment, base * 1.2599210498949 * 0.7937005259841 * 0.7937005259841, 1e-12);
+  EXPECT_NEAR(r->parameter.increment, base * 1.2599210498949 * 0.7937005259841 * 0.7937005259841,
+              1e-12);
   // Three steps double the speed.
   const double before = r->parameter.increment;
   ScaleAnimationSpeed(false, true);
