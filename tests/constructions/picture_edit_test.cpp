@@ -109,9 +109,14 @@ class PictureEditTest : public ConstructionFixture {
       ++i;
     }
   }
-  static double* CentredParams(GObj* obj) {
+  // The block is only word-aligned: copy the value out.
+  static double CentredParam(GObj* obj, int32_t i) {
     uint32_t count = 0;
-    return reinterpret_cast<double*>(SketchHeap::GetBlockData(obj->params, &count));
+    const auto* bytes =
+        reinterpret_cast<const uint8_t*>(SketchHeap::GetBlockData(obj->params, &count));
+    double v = 0;
+    std::memcpy(&v, bytes + 8 * i, sizeof v);
+    return v;
   }
   static double Length(PointD a, PointD b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -279,15 +284,14 @@ TEST_F(PictureEditTest, CentredPictureKeepsItsParametersInStep) {
   Grab(p, 2, kDragFreeScaling);
   Step(140, 120);  // about the centre: twice as wide and high
   ExpectCorners(p, {{60, 80}, {140, 80}, {140, 120}, {60, 120}});
-  double* params = CentredParams(p);
-  EXPECT_NEAR(params[0], 2.0, 1e-9);
-  EXPECT_NEAR(params[1], 2.0, 1e-9);
+  EXPECT_NEAR(CentredParam(p, 0), 2.0, 1e-9);
+  EXPECT_NEAR(CentredParam(p, 1), 2.0, 1e-9);
   Release();
   Grab(p, 1, kDragRotation);
   // Corner 1 (140, 80) to straight above the centre's right: a quarter turn.
   Step(140 + 0, 80 + 0);
   Step(120, 140);
-  const double angle = params[2];
+  const double angle = CentredParam(p, 2);
   EXPECT_NE(angle, 0.0);
   Release();
   // Evaluating from the parameters gives the placement the drag left.
@@ -298,8 +302,8 @@ TEST_F(PictureEditTest, CentredPictureKeepsItsParametersInStep) {
     EXPECT_NEAR(p->corners[i].y, kept[i].y, 1e-6);
   }
   ASSERT_EQ(ApplyUndoRecord(sketch->undoCurrent, true), kStatusOk);
-  EXPECT_NEAR(params[2], 0.0, 1e-12);
-  EXPECT_NEAR(params[0], 2.0, 1e-12);
+  EXPECT_NEAR(CentredParam(p, 2), 0.0, 1e-12);
+  EXPECT_NEAR(CentredParam(p, 0), 2.0, 1e-12);
 }
 
 TEST_F(PictureEditTest, HoverLeavesTheHandleBeyondFivePixels) {
@@ -346,10 +350,9 @@ TEST_F(PictureEditTest, AttachingKeepsTheLookThroughItsParameters) {
       OnRow(kRowPictureCentred, {Pt(centre.x, centre.y)}, 40, 20, Params({1.0, 1.0, 0.0}));
   std::copy(kept, kept + 4, attached->corners);
   SyncPlacementParams(attached);
-  const double* params = CentredParams(attached);
-  EXPECT_NEAR(params[0], 1.5, 1e-9);
-  EXPECT_NEAR(params[1], 0.5, 1e-9);
-  EXPECT_NEAR(params[2], 0.3, 1e-9);
+  EXPECT_NEAR(CentredParam(attached, 0), 1.5, 1e-9);
+  EXPECT_NEAR(CentredParam(attached, 1), 0.5, 1e-9);
+  EXPECT_NEAR(CentredParam(attached, 2), 0.3, 1e-9);
   Eval(attached);
   for (int32_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(attached->corners[i].x, kept[i].x, 1e-9);
