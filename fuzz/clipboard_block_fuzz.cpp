@@ -11,6 +11,7 @@
 #include "constructions/install.h"
 #include "document/clipboard_block.h"
 #include "document/file_string.h"
+#include "document_model.h"
 #include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/services/text_node_services.h"
@@ -21,29 +22,8 @@
 #include "text/text_node.h"
 #include "values/install.h"
 
-namespace {
-
-class ModelTextServices : public vel::TextNodeServices {
- public:
-  void FreeTextNode(vel::TextNode* node) override { vel::FreeTextNode(node); }
-  vel::TextNode* CloneTextNode(vel::TextNode* node) override { return vel::CloneTextNode(node); }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    if (vel::InitEngine() == 0) return false;
-    vel::InstallConstructions();
-    vel::InstallValues();
-    static ModelTextServices texts;
-    vel::InstallTextNodeServices(&texts);
-    vel::InstallCaptions();
-    vel::InstallActionButtonClass();
-    vel::SetButtonStringCodec({&vel::EncodeFileString, &vel::DecodeFileString});
-    return true;
-  }();
-  if (!ready || size < 1 || size > (1u << 20)) return 0;
+  if (!fuzz_support::InstallDocumentModel() || size < 1 || size > (1u << 20)) return 0;
   const bool older = (data[0] & 1) != 0;
   vel::ShortRect copied;
   std::vector<uint8_t> part2;

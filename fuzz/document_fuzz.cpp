@@ -7,44 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "constructions/install.h"
-#include "document/document_format.h"
-#include "document/engine_document.h"
-#include "document/file_string.h"
-#include "document/stream.h"
-#include "engine/engine_init.h"
-#include "engine/reserve_alloc.h"
-#include "engine/services/text_node_services.h"
-#include "interaction/action_button.h"
-#include "interaction/action_button_codec.h"
-#include "text/captions.h"
-#include "text/text_node.h"
-#include "values/install.h"
-
-namespace {
-
-// Captions free and copy their texts through the text services.
-class ModelTextServices : public vel::TextNodeServices {
- public:
-  void FreeTextNode(vel::TextNode* node) override { vel::FreeTextNode(node); }
-  vel::TextNode* CloneTextNode(vel::TextNode* node) override { return vel::CloneTextNode(node); }
-};
-
-}  // namespace
+#include "document_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    if (vel::InitEngine() == 0) return false;
-    vel::InstallConstructions();
-    vel::InstallValues();
-    static ModelTextServices texts;
-    vel::InstallTextNodeServices(&texts);
-    vel::InstallCaptions();
-    vel::InstallActionButtonClass();
-    vel::SetButtonStringCodec({&vel::EncodeFileString, &vel::DecodeFileString});
-    return true;
-  }();
-  if (!ready || size > (1u << 20)) return 0;
+  if (!fuzz_support::InstallDocumentModel() || size > (1u << 20)) return 0;
   vel::SketchDocument* raw = nullptr;
   if (vel::NewSketchDocument(nullptr, &raw) != vel::kStatusOk) return 0;
   const vel::SketchDocumentPtr document(raw);
@@ -57,23 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (document->pages.empty()) return 0;
 
-  vel::StreamHandle out = vel::kNoStream;
-  if (vel::OpenMemoryStream(0, true, &out) != vel::kStatusOk) return 0;
-  const vel::Status saved = vel::SaveSketchDocument(document.get(), out, vel::kCurrentSaveFormat);
-  uint32_t length = 0;
-  void* block = vel::TakeMemoryStreamBlock(out, &length);
-  if (!vel::IsFailure(saved) && block != nullptr) {
-    vel::SketchDocument* again = nullptr;
-    if (vel::NewSketchDocument(nullptr, &again) == vel::kStatusOk) {
-      const vel::SketchDocumentPtr reread(again);
-      const vel::LoadResult status = vel::LoadDocumentFromMemory(static_cast<const uint8_t*>(block),
-                                                                 length, reread.get(), false);
-      // What this program wrote it must read, page for page.
-      if (vel::IsFailure(status.status) || reread->pages.size() != document->pages.size()) {
-        std::abort();
-      }
-    }
-  }
-  vel::FreeMemory(block);
+  fuzz_support::CheckSavesAndRereads(document.get());
   return 0;
 }

@@ -1,0 +1,77 @@
+// What the document fuzz targets share: the object classes and the text
+// node model installed once, and the check that whatever loads saves and
+// loads again, page for page.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "constructions/install.h"
+#include "document/document_format.h"
+#include "document/engine_document.h"
+#include "document/file_string.h"
+#include "document/stream.h"
+#include "engine/engine_init.h"
+#include "engine/reserve_alloc.h"
+#include "engine/services/text_node_services.h"
+#include "interaction/action_button.h"
+#include "interaction/action_button_codec.h"
+#include "text/captions.h"
+#include "text/text_node.h"
+#include "text/text_node_types.h"
+#include "values/install.h"
+
+namespace fuzz_support {
+
+// Texts over the node model alone: they take no room.
+class ModelTextServices : public vel::TextNodeServices {
+ public:
+  vel::TextNode* CreateTextNode(int32_t type, vel::TextNode* parent, int32_t extra) override {
+    return vel::CreateTextNode(type, parent, extra);
+  }
+  void SetRunText(vel::TextNode* run, const char16_t* text, int32_t length) override {
+    vel::SetRunText(run, text, length);
+  }
+  void FreeTextNode(vel::TextNode* node) override { vel::FreeTextNode(node); }
+  vel::TextNode* CloneTextNode(vel::TextNode* node) override { return vel::CloneTextNode(node); }
+};
+
+// Points, straights, circles, values, captions and action buttons; false
+// when the engine cannot start.
+inline bool InstallDocumentModel() {
+  static const bool ready = [] {
+    if (vel::InitEngine() == 0) return false;
+    vel::InstallConstructions();
+    vel::InstallValues();
+    static ModelTextServices texts;
+    vel::InstallTextNodeServices(&texts);
+    vel::InstallCaptions();
+    vel::InstallActionButtonClass();
+    vel::SetButtonStringCodec({&vel::EncodeFileString, &vel::DecodeFileString});
+    return true;
+  }();
+  return ready;
+}
+
+// What this program wrote it must read, page for page.
+inline void CheckSavesAndRereads(vel::SketchDocument* document) {
+  vel::StreamHandle out = vel::kNoStream;
+  if (vel::OpenMemoryStream(0, true, &out) != vel::kStatusOk) return;
+  const vel::Status saved = vel::SaveSketchDocument(document, out, vel::kCurrentSaveFormat);
+  uint32_t length = 0;
+  void* block = vel::TakeMemoryStreamBlock(out, &length);
+  if (!vel::IsFailure(saved) && block != nullptr) {
+    vel::SketchDocument* again = nullptr;
+    if (vel::NewSketchDocument(nullptr, &again) == vel::kStatusOk) {
+      const vel::SketchDocumentPtr reread(again);
+      const vel::LoadResult status = vel::LoadDocumentFromMemory(static_cast<const uint8_t*>(block),
+                                                                 length, reread.get(), false);
+      if (vel::IsFailure(status.status) || reread->pages.size() != document->pages.size()) {
+        std::abort();
+      }
+    }
+  }
+  vel::FreeMemory(block);
+}
+
+}  // namespace fuzz_support
