@@ -23,6 +23,7 @@
 #include "app/iterate_dialog.h"
 #include "app/keyboard_wiring.h"
 #include "app/label_drag_wiring.h"
+#include "app/legacy_reader_wiring.h"
 #include "app/long_operation_qt.h"
 #include "app/main_frame.h"
 #include "app/modal_dialogs.h"
@@ -326,6 +327,8 @@ void RegisterModules() {
   // with the arrow tool, the timed list on the frame tick, page links
   // around load and save; animate and move buttons run the motions.
   InstallButtonWiring();
+  // Older documents: their number tables and buttons.
+  InstallLegacyReaderWiring();
   // Sound buttons play on the audio output (a null output without one).
   InstallAudioOutput();
   // Preferences and the preference file (the engine reads them as it starts).

@@ -15,10 +15,14 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/reserve_alloc.h"
+#include "engine/services/shell_services.h"
 #include "engine/sketch.h"
 
 namespace vel {
 namespace {
+
+// Entry of string list 19 the progress window shows while a file opens.
+constexpr int32_t kOpeningMessage = 1;
 
 Status PassOver(StreamHandle stream) {
   uint32_t tag = 0;
@@ -131,8 +135,13 @@ LoadResult ReadLegacyDocument(StreamHandle stream, SketchDocument* document) {
   Sketch* sketch = nullptr;
   SketchRunInfo info;
   if (!IsFailure(status)) {
+    uint32_t length = 0;
+    if (IsFailure(GetStreamLength(stream, &length))) length = 0;
+    LongOperation* progress = nullptr;
+    ShellSvc().BeginLongOperation(kOpeningMessage, static_cast<int32_t>(length / 16), 0, &progress);
     status = ReadLegacySketchFromStream(stream, &document->pageWidth, &document->pageHeight,
-                                        &sketch, &info);
+                                        &sketch, &info, progress);
+    ShellSvc().EndLongOperation(progress);
   }
   if (sketch != nullptr) {
     PageRecord* page = nullptr;

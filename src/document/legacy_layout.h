@@ -65,6 +65,14 @@ inline constexpr size_t kTextStyle = 115;
 }  // namespace legacy_record
 inline constexpr uint8_t kLegacyEndOfList = 0xFF;
 
+// Bits the reader sets in a record's flags byte for the class data it read.
+namespace legacy_flags {
+inline constexpr uint8_t kTextRead = 0x10;        // a text or block
+inline constexpr uint8_t kCodeRead = 0x20;        // calculation code or an index list
+inline constexpr uint8_t kNumbersRead = 0x40;     // a point's or circle's two numbers
+inline constexpr uint8_t kLabelPlaceRead = 0x80;  // the label's place came with the data
+}  // namespace legacy_flags
+
 // One entry of a field map: raw bytes at source go to target. A negative
 // length -n-1 copies a length-byte string of at most n characters and ends
 // it with a zero; target -1 sends the bytes to the scratch area.

@@ -7,17 +7,22 @@
 #include <new>
 
 #include "constructions/coord_system.h"
+#include "constructions/locus_setup.h"
 #include "constructions/point.h"
+#include "constructions/transformation.h"
 #include "document/document_environment.h"
 #include "document/document_format.h"
 #include "document/file_io.h"
 #include "document/file_string.h"
+#include "document/legacy_hooks.h"
 #include "document/legacy_layout.h"
 #include "document/page.h"
 #include "document/preferences.h"
 #include "document/stream.h"
+#include "engine/angles.h"
 #include "engine/caption_record.h"
 #include "engine/class_table.h"
+#include "engine/constants.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
@@ -27,12 +32,16 @@
 #include "engine/path_class.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
+#include "engine/services/label_services.h"
+#include "engine/services/shell_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "engine/table_object.h"
 #include "values/calculation.h"
 #include "values/expression_token.h"
 #include "values/measurement.h"
+#include "values/table_record.h"
 
 namespace vel {
 namespace {
@@ -45,6 +54,7 @@ constexpr int32_t kGenusCaption = 19;
 constexpr int32_t kNodeGroup = 0;
 constexpr int32_t kNodeRun = 7;
 constexpr size_t kPolygonCountBlock = 10;  // from version 11
+constexpr uint32_t kLegacyMaxTableBytes = 64000;
 
 uint16_t Word(const uint8_t* at, bool bigEndian) {
   return bigEndian ? static_cast<uint16_t>(at[0] << 8 | at[1]) : le::Get16(at);
@@ -84,6 +94,12 @@ class ClassDataSource {
     uint8_t b[2] = {};
     const Status s = Read(2, b);
     *out = Word(b, bigEndian_);
+    return s;
+  }
+  Status ReadU32(uint32_t* out) {
+    uint8_t b[4] = {};
+    const Status s = Read(4, b);
+    *out = bigEndian_ ? BigEndian32(b) : le::Get32(b);
     return s;
   }
   Status ReadFloat(float* out) {
@@ -135,6 +151,16 @@ struct ClassData {
   float first = 0.0f;
   float second = 0.0f;
   bool hasNumbers = false;
+  bool labelPlace = false;  // the numbers place the label
+
+  // The record's flags byte after this data was read.
+  uint8_t UpdateFlags(uint8_t flags) const {
+    if (!text.empty()) flags |= legacy_flags::kTextRead;
+    if (!codes.empty() || !locusIndexes.empty()) flags |= legacy_flags::kCodeRead;
+    if (hasNumbers) flags |= legacy_flags::kNumbersRead;
+    if (labelPlace) flags |= legacy_flags::kLabelPlaceRead;
+    return flags;
+  }
 };
 
 Status ReadCountedText(ClassDataSource* source, std::vector<uint8_t>* text) {
@@ -153,8 +179,26 @@ Status ReadLegacyClassData(int32_t classIndex, int32_t row, const LegacyContext&
   switch (classIndex) {
     case kClassCaption:
     case kClassActionButton:
-    case kClassTable:
       return ReadCountedText(source, &out->text);
+    case kClassTable: {
+      // A number table: u32 length, then the block.
+      uint32_t length = 0;
+      s = source->ReadU32(&length);
+      if (s != kStatusOk) return s;
+      if (length > kLegacyMaxTableBytes) return kStatusMalformed;
+      std::vector<uint8_t> block;
+      s = source->ReadBlock(length, &block);
+      if (s != kStatusOk) return s;
+      // Kept whole, its length in the file's byte order, for the table reader.
+      out->text.resize(4);
+      if (context.bigEndian) {
+        for (int i = 0; i < 4; ++i) out->text[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+      } else {
+        le::Put32(out->text.data(), length);
+      }
+      out->text.insert(out->text.end(), block.begin(), block.end());
+      return kStatusOk;
+    }
     case kClassPoint:
       if (row != kRowFree && row != kRowPointOnPath && row != 60) return kStatusOk;
       out->hasNumbers = true;
@@ -163,6 +207,8 @@ Status ReadLegacyClassData(int32_t classIndex, int32_t row, const LegacyContext&
     case kClassStraight:
       return source->Skip(30);
     case kClassCircle:
+      out->hasNumbers = true;
+      out->labelPlace = true;
       s = source->ReadFloat(&out->first);
       if (s == kStatusOk) s = source->ReadFloat(&out->second);
       return s != kStatusOk ? s : source->Skip(12);
@@ -322,6 +368,64 @@ HeapHandle DoubleBlock(std::initializer_list<double> values, Status* status) {
   return block;
 }
 
+// The fixed amounts of a transformation with a parameter block, from the
+// record's value and second value taken in turn: distances first (the
+// translation's horizontal or polar amount, then its vertical one), then a
+// fixed angle or ratio. Old distances are in the file's distance unit on the
+// old screen (72 or 96 pixels per inch); a vertical amount grew downward and
+// is turned upward; an angle is in the file's angle unit and becomes its
+// unit direction.
+HeapHandle BuildLegacyTransformParams(int32_t row, const uint8_t* r, const LegacyContext& context,
+                                      Status* status) {
+  const TransformationDesc* t = GetTransformation(TransformRowOf(row));
+  if (t == nullptr || t->paramWords == 0) return 0;
+  const double numbers[2] = {Finite(FloatFrom(r + legacy_record::kValue)),
+                             Finite(FloatFrom(r + legacy_record::kSecondValue))};
+  size_t next = 0;
+  auto take = [&] { return next < 2 ? numbers[next++] : 0.0; };
+  const int32_t unit = std::clamp(context.distanceUnit, 0, 2);
+  const double oldPerUnit = unit == 0   ? 1.0
+                            : unit == 1 ? context.oldScale / 2.54
+                                        : context.oldScale;
+  double dx = 0.0;
+  double dy = 0.0;
+  if (t->flags & kTfDxFixed) dx = take();
+  if (t->flags & kTfDyFixed) dy = -take();
+  const double angle = (t->flags & kTfAngleFixed) ? take() : 0.0;
+  const double ratio = (t->flags & kTfRatioFixed) ? take() : 1.0;
+
+  HeapHandle block = 0;
+  if (SketchHeap::AllocCounted(t->paramWords, &block, t->paramWords) != 1) {
+    *status = kStatusOutOfMemory;
+    return 0;
+  }
+  auto* data = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(block, nullptr));
+  std::memset(data, 0, 4u * t->paramWords);
+  size_t at = 0;
+  if (t->flags & kTfAngleFixed) {
+    const double radians = AngleToRadians(context.angleUnit, angle);
+    le::PutDouble(data + at, -std::sin(radians));
+    le::PutDouble(data + at + 8, std::cos(radians));
+    le::PutDouble(data + at + 16, angle);
+    le::Put32(data + at + 24, static_cast<uint32_t>(context.angleUnit));
+    at += sizeof(AngleBlock);
+  }
+  if (t->flags & kTfRatioFixed) {
+    le::PutDouble(data + at, ratio);
+    at += 8;
+  }
+  for (int32_t i = 0; i < 2; ++i) {
+    const uint32_t flag = i == 0 ? kTfDxFixed : kTfDyFixed;
+    if (!(t->flags & flag)) continue;
+    const double shown = i == 0 ? dx : dy;
+    le::PutDouble(data + at, shown * oldPerUnit);
+    le::PutDouble(data + at + 8, shown);
+    le::Put32(data + at + 16, static_cast<uint32_t>(unit));
+    at += sizeof(DistanceBlock);
+  }
+  return block;
+}
+
 // A caption's text as a group holding one run.
 TextNode* CaptionText(const std::u16string& text) {
   TextNodeServices& nodes = TextNodeSvc();
@@ -336,6 +440,42 @@ TextNode* CaptionText(const std::u16string& text) {
   return root;
 }
 
+int16_t RecordCoordinate(const uint8_t* r, size_t at) {
+  return static_cast<int16_t>(
+      std::clamp(Finite(FloatFrom(r + legacy_record::kPosition + at)), -32768.0, 32767.0));
+}
+
+// The table's creation record from an old number table: the numbers below
+// the header row, one column per parent after the bookkeeping column.
+Status BuildLegacyTable(const ClassData& data, const LegacyContext& context, const uint8_t* r,
+                        TableRecord* out) {
+  const LegacyReaderHooks& hooks = LegacyHooks();
+  if (hooks.readTable == nullptr || data.text.empty()) return kStatusUnknownCode;
+  LegacyTableCells read;
+  const Status status = hooks.readTable(data.text.data(), static_cast<int32_t>(data.text.size()),
+                                        context.bigEndian, &read);
+  if (status != kStatusOk) return IsFailure(status) ? kStatusUnknownCode : status;
+  out->left = RecordCoordinate(r, 0);
+  out->top = RecordCoordinate(r, 4);
+  out->columns = read.columns + 1;
+  out->rows = (read.cellsRead ? read.rows : 0) + 2;
+  out->followsValues = 0;
+  const size_t count = static_cast<size_t>(out->rows) * static_cast<size_t>(out->columns);
+  out->cells = static_cast<TableCell*>(AllocWithReserve(count * sizeof(TableCell), kAllocZero));
+  if (out->cells == nullptr) return kStatusOutOfMemory;
+  if (!read.cellsRead) return kStatusOk;
+  for (int32_t row = 0; row < read.rows; ++row) {
+    for (int32_t column = 0; column < read.columns; ++column) {
+      const size_t from = static_cast<size_t>(row * read.columns + column);
+      if (from >= read.cells.size()) continue;
+      TextNode* cell = CaptionText(read.cells[from]);
+      if (cell == nullptr) return kStatusOutOfMemory;
+      out->cells[static_cast<size_t>((row + 2) * out->columns + column + 1)].text = cell;
+    }
+  }
+  return kStatusOk;
+}
+
 struct Built {
   ObjectSpec spec;
   std::vector<GObj*> parents;
@@ -345,12 +485,22 @@ struct Built {
   bool hasCaption = false;
   bool hasCalculation = false;
 
+  TableRecord table;
+  void* button = nullptr;
+
   ~Built() {
+    FreeTableRecord(&table);
+    if (button != nullptr && LegacyHooks().freeButtonRecord != nullptr) {
+      LegacyHooks().freeButtonRecord(button);
+    }
     SketchHeap::Free(&params);
     if (hasCaption && caption.root != nullptr) TextNodeSvc().FreeTextNode(caption.root);
     if (hasCalculation) CalculationSpec::Release(&calculation);
   }
 };
+
+Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r, GObj* obj,
+                          int32_t classIndex, int32_t row, const ClassData* data);
 
 Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r,
                          int32_t classIndex, int32_t genus, int32_t row, ClassData* data,
@@ -415,10 +565,15 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
                              &status);
       break;
     default:
-      // Fixed transformations keep their amounts in the old coordinate
-      // scale; those rows and rows with other parameter blocks are not
-      // rebuilt here.
-      if (row != kRowFree && desc->paramTransferKind != kParamsNone) return kStatusUnknownCode;
+      if (row != kRowFree && desc->paramTransferKind == kParamsTransform) {
+        b.params = BuildLegacyTransformParams(row, r, *context, &status);
+        break;
+      }
+      // Rows with other parameter blocks are not rebuilt from these files.
+      if (row != kRowFree && row != kRowLocus && row != kRowActionButton &&
+          desc->paramTransferKind != kParamsNone) {
+        return kStatusUnknownCode;
+      }
       break;
   }
   if (IsFailure(status)) return status;
@@ -466,6 +621,23 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   spec.opacity = 1.0f;
   spec.labelNumber = kLabelNumberUnassigned;
 
+  GObj* obj = nullptr;
+  if (classIndex == kClassLocus && row == kRowLocus) {
+    // The traced object, its path and the driver come first; the chain
+    // between driver and traced object is found anew rather than trusted.
+    SketchHeap::Free(&parentBlock);
+    if (b.parents.size() < 3) return kStatusUnknownCode;
+    uint16_t created = 0;
+    obj = CreateLocus(b.parents[1], false, b.parents[0], b.parents[2], &created);
+    if (obj == nullptr) return kStatusUnknownCode;
+    obj->hidden = spec.hidden;
+    obj->traced = spec.traced;
+    obj->lineWidth = spec.lineWidth;
+    obj->lineStyle = spec.lineStyle;
+    obj->color = spec.color;
+    return FinishLegacyObject(context, index, r, obj, classIndex, row, data);
+  }
+
   void* init = nullptr;
   CoordSystemSpec coordSpec;
   if (classIndex == kClassCaption) {
@@ -483,10 +655,35 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
     init = &b.calculation;
   } else if (classIndex == kClassCoordSystem) {
     init = &coordSpec;
+  } else if (classIndex == kClassTable) {
+    status = BuildLegacyTable(*data, *context, r, &b.table);
+    if (status != kStatusOk) {
+      SketchHeap::Free(&parentBlock);
+      return status;
+    }
+    init = &b.table;
+  } else if (classIndex == kClassActionButton) {
+    const LegacyReaderHooks& hooks = LegacyHooks();
+    const double type = Finite(FloatFrom(r + legacy_record::kValue));
+    b.button =
+        hooks.newButtonRecord == nullptr
+            ? nullptr
+            : hooks.newButtonRecord(type >= 0.0 && type <= 3.0 ? static_cast<int32_t>(type) : 0,
+                                    RecordCoordinate(r, 0), RecordCoordinate(r, 4));
+    if (b.button == nullptr) {
+      SketchHeap::Free(&parentBlock);
+      return kStatusUnknownCode;
+    }
+    init = b.button;
   }
 
   LabelBlock label;
   std::u16string name = RecordString(r, legacy_record::kLabel, 32, context->encoding);
+  if (classIndex == kClassActionButton && !data->text.empty()) {
+    // A button's caption is its label.
+    name =
+        LegacyText(data->text.data(), std::min<size_t>(data->text.size(), 255), context->encoding);
+  }
   LabelBlock* labelArg = nullptr;
   if (!name.empty()) {
     label.text = static_cast<char16_t*>(AllocWithReserve(2 * (name.size() + 1), 0));
@@ -506,11 +703,19 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   if (b.hasCaption) b.hasCaption = false;
   if (b.hasCalculation) b.hasCalculation = false;
   uint16_t created = 0;
-  GObj* obj = CreateConstrainedObject(spec, init, parentBlock, params, labelArg, true, false,
-                                      &created, false);
+  obj = CreateConstrainedObject(spec, init, parentBlock, params, labelArg, true, false, &created,
+                                false);
   if (obj == nullptr) return kStatusUnknownCode;
   obj->color = spec.color;
   obj->genus = genus;
+  return FinishLegacyObject(context, index, r, obj, classIndex, row, data);
+}
+
+// What every object read gets once it exists: its text style, its place,
+// a recompute, the legacy opacity and its entry in the table.
+Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r, GObj* obj,
+                          int32_t classIndex, int32_t row, const ClassData* data) {
+  const GObjClass* cls = GetClass(obj->classIndex);
   if (cls->GetStyleAttributes != nullptr || classIndex == kClassCaption) {
     obj->textStyle = RecordTextStyle(r, *context);
   }
@@ -526,6 +731,25 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   }
   if (row == kRowFree) obj->defined = 1;
   GObj::Recompute(obj, nullptr, false);
+  if (r[legacy_record::kFlags] & legacy_flags::kLabelPlaceRead) {
+    // A circle's label: the direction of the two numbers round the circle,
+    // and their offsets.
+    const double first = Finite(data->first);
+    const double second = Finite(data->second);
+    double direction = std::atan2(second, first);
+    if (direction < 0.0) direction += 2.0 * kPi;
+    obj->label.position = direction;
+    obj->label.offsetX = static_cast<int16_t>(std::clamp(first * 16.0, -30000.0, 30000.0));
+    obj->label.offsetY = static_cast<int16_t>(std::clamp(second * 10.0, -30000.0, 30000.0));
+  } else if (obj->labelNumber == kLabelNumberUnassigned) {
+    // No label place was stored: the class places the label, in the
+    // little-endian form once the fonts are known.
+    if (context->bigEndian) {
+      LabelSvc().RefreshLabel(obj);
+    } else {
+      context->labelsToPlace.push_back(index);
+    }
+  }
   if (cls->DefaultOpacity != nullptr && classIndex != kClassPicture) {
     obj->opacity = AppPreferences().legacyInteriorOpacity;
   }
@@ -683,6 +907,7 @@ Status ReadLegacyObjectRecord(StreamHandle stream, LegacyContext* context, uint3
     if (IsFailure(read)) return read;
   }
   if (read != kStatusOk) return read;
+  r[legacy_record::kFlags] = data.UpdateFlags(r[legacy_record::kFlags]);
   if (classIndex == kClassNone) return kStatusUnknownCode;
 
   std::vector<GObj*> parents;
@@ -797,10 +1022,16 @@ Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context) {
       if (number == old) obj->textStyle.font = font == 0 ? 1 : font;
     }
   }
+  for (const uint32_t i : context->labelsToPlace) {
+    if (i < context->objects.size() && context->objects[i] != nullptr) {
+      LabelSvc().RefreshLabel(context->objects[i]);
+    }
+  }
   return IsFailure(status) ? kStatusObjectsDropped : kStatusOk;
 }
 
-Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info) {
+Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info,
+                        LongOperation* progress) {
   LegacyContext context;
   uint32_t count = 0;
   Status status = ReadLegacySketchHeader(stream, sketch, &context, &count, info);
@@ -808,6 +1039,12 @@ Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info
   context.objects.assign(count + 1, nullptr);
   context.fileFonts.assign(count + 1, 0);
   for (uint32_t i = 1; i <= count; ++i) {
+    if (progress != nullptr) {
+      uint32_t position = 0;
+      if (!IsFailure(StreamTell(stream, &position))) {
+        ShellSvc().PollLongOperation(progress, static_cast<int32_t>(position / 16));
+      }
+    }
     bool stop = false;
     const Status s = ReadLegacyObjectRecord(stream, &context, i, &stop);
     if (s == kStatusEndOfData) {
@@ -828,7 +1065,7 @@ Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info
 }
 
 Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint16_t* pageHeight,
-                                  Sketch** out, SketchRunInfo* info) {
+                                  Sketch** out, SketchRunInfo* info, LongOperation* progress) {
   *out = nullptr;
   Sketch* sketch = CreateSketch(nullptr);
   if (sketch == nullptr) return kStatusOutOfMemory;
@@ -838,7 +1075,7 @@ Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint
   {
     ScopedCurrentSketch current(sketch);
     sketch->creationContext = kCreateReading;
-    status = ReadLegacySketch(stream, sketch, run);
+    status = ReadLegacySketch(stream, sketch, run, progress);
     sketch->creationContext = kCreateOrdinary;
     run->preferences = SketchPreferences(sketch);
     TakeFromSketchDefaults(sketch->defaults, &run->preferences);

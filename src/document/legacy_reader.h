@@ -27,6 +27,7 @@
 
 namespace vel {
 
+struct LongOperation;
 struct Sketch;
 struct SketchDocument;
 
@@ -57,6 +58,7 @@ struct LegacyContext {
   std::vector<GObj*> objects;      // file index -> object (null dropped)
   std::vector<int16_t> fileFonts;  // file index -> old font number
   GObj* coordSystem = nullptr;
+  std::vector<uint32_t> labelsToPlace;  // file indexes placed after the fonts
 };
 
 // Reads the header: 38 for an unknown version or too many objects, else
@@ -78,12 +80,16 @@ Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyCon
 // The chunks after the objects (little-endian form): the font table.
 Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context);
 
-// The whole file (the stream at its first byte) into the current sketch.
-Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info);
+// The whole file (the stream at its first byte) into the current sketch;
+// the progress record, when given, is polled with the stream position (in
+// units of 16 bytes) before each object.
+Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info,
+                        LongOperation* progress = nullptr);
 
 // A new page sketch from the file, or null on a failure (20 and up); the
 // page size is taken from the old window when given.
 Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint16_t* pageHeight,
-                                  Sketch** out, SketchRunInfo* info);
+                                  Sketch** out, SketchRunInfo* info,
+                                  LongOperation* progress = nullptr);
 
 }  // namespace vel

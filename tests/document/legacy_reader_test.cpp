@@ -5,13 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <utility>
 
+#include "document/legacy_hooks.h"
 #include "document/legacy_layout.h"
 #include "document_test_support.h"
 #include "engine/caption_record.h"
+#include "engine/constants.h"
+#include "engine/services/label_services.h"
+#include "engine/services/shell_services.h"
 #include "engine/services/text_record_services.h"
+#include "engine/table_object.h"
+#include "fakes/scoped_service.h"
+#include "interaction/action_button.h"
 #include "legacy_file_builder.h"
+#include "text/caption_records.h"
 #include "text/captions.h"
 #include "values/expression_token.h"
 
@@ -553,6 +563,295 @@ TEST_F(LegacyReaderTest, OldCalculationCodesBecomeTokens) {
     EXPECT_EQ(TranslateLegacyCalculation(bad.data(), bad.size(), &context, &parents, &tokens),
               kStatusUnknownCode);
   }
+}
+
+// Old constructions with fixed amounts of the transformations.
+constexpr uint8_t kOldTranslateFixed = 13, kOldRotateFixed = 14, kOldDilateFixed = 5;
+constexpr uint8_t kOldPointOnObject = 9, kOldLocusConstruction = 63, kOldButtonConstruction = 28,
+                  kOldTableConstruction = 27, kOldArcThreePoints = 32;
+constexpr uint8_t kOldButton = 7, kOldTable = 4, kOldArc = 10, kOldLocus = 14;
+
+struct FixedAmountCase {
+  const char* name;
+  uint8_t construction;
+  std::vector<uint16_t> parents;  // after the pre-image, file indexes
+  float value;
+  float secondValue;
+  uint8_t oldDistanceUnit;  // 0 inch, 1 centimetre, 2 pixel
+  double x, y;              // the image of (100, 0); NaN x: old scale in inches
+};
+
+TEST_F(LegacyReaderTest, FixedTransformationsTakeTheirAmountsFromTheRecord) {
+  const double kScale = -1.0;  // stands for the file's pixels per inch
+  const FixedAmountCase cases[] = {
+      {"translate by pixels", kOldTranslateFixed, {}, 30, 20, 2, 130, 20},
+      {"translate by an inch", kOldTranslateFixed, {}, 1, 0, 0, kScale, 0},
+      {"rotate a quarter turn", kOldRotateFixed, {2}, 90, 0, 2, 0, -100},
+      {"dilate by a half", kOldDilateFixed, {2}, 0.5f, 0, 2, 50, 0},
+  };
+  for (bool bigEndian : {true, false}) {
+    for (const FixedAmountCase& c : cases) {
+      LegacyFileBuilder file(bigEndian);
+      file.distanceUnit = c.oldDistanceUnit;
+      file.angleUnit = 1;  // degrees
+      std::vector<uint16_t> parents = {1};
+      parents.insert(parents.end(), c.parents.begin(), c.parents.end());
+      LegacyObject image = Built(kKindPoint, kOldPoint, c.construction, parents);
+      image.value = c.value;
+      image.secondValue = c.secondValue;
+      Opened o = Open(file.Build({LegacyPoint(file, 100, 0), LegacyPoint(file, 0, 0), image}));
+      ASSERT_EQ(o.result.status, kStatusImportedLegacy) << c.name << " " << bigEndian;
+      ASSERT_EQ(o.objects.size(), 3u) << c.name;
+      GObj* made = o.objects[2];
+      EXPECT_EQ(made->defined, 1) << c.name;
+      const double x = c.x == kScale ? 100.0 + (bigEndian ? 72.0 : 96.0) : c.x;
+      EXPECT_NEAR(AsPoint(made)->x, x, 1e-9) << c.name << " " << bigEndian;
+      EXPECT_NEAR(AsPoint(made)->y, c.y, 1e-9) << c.name << " " << bigEndian;
+    }
+  }
+}
+
+TEST_F(LegacyReaderTest, ALocusIsBuiltOnItsTracedObjectPathAndDriver) {
+  for (bool bigEndian : {true, false}) {
+    LegacyFileBuilder file(bigEndian);
+    LegacyObject segment = Built(kKindSegment, kOldStraight, 2, {1, 2});
+    segment.data.assign(30, 0);
+    LegacyObject driver = Built(kKindPoint, kOldPoint, kOldPointOnObject, {3});
+    driver.data = file.Float(50);
+    LegacyFileBuilder::Append(&driver.data, file.Float(0));
+    LegacyObject traced = Built(kKindSegment, kOldStraight, 2, {4, 5});
+    traced.data.assign(30, 0);
+    LegacyObject locus = Built(0, kOldLocus, kOldLocusConstruction, {6, 3, 4});
+    locus.data = file.Words({0, 0, 1});  // six bytes, one chain index
+    LegacyFileBuilder::Append(&locus.data, file.Word(6));
+    locus.color = 13;
+    Opened o = Open(file.Build({LegacyPoint(file, 0, 0), LegacyPoint(file, 100, 0), segment, driver,
+                                LegacyPoint(file, 0, 100), traced, locus}));
+    ASSERT_EQ(o.objects.size(), 7u) << bigEndian;
+    ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
+    GObj* made = o.objects[6];
+    EXPECT_EQ(made->classIndex, kClassLocus);
+    EXPECT_EQ(made->row, kRowLocus);
+    EXPECT_EQ(made->color, 0xFF0000u);
+    EXPECT_EQ(ParentAt(made, 0), o.objects[5]);
+    EXPECT_EQ(ParentAt(made, 1), o.objects[2]);
+    EXPECT_EQ(ParentAt(made, 2), o.objects[3]);
+    EXPECT_EQ(made->defined, 1);
+  }
+}
+
+TEST_F(LegacyReaderTest, ALocusWithoutItsThreeParentsIsDropped) {
+  LegacyFileBuilder file(false);
+  LegacyObject locus = Built(0, kOldLocus, kOldLocusConstruction, {1, 2});
+  locus.data = file.Words({0, 0, 0});
+  Opened o = Open(file.Build({LegacyPoint(file, 0, 0), LegacyPoint(file, 9, 9), locus}));
+  EXPECT_EQ(o.result.status, kStatusObjectsDropped);
+  EXPECT_EQ(o.objects.size(), 2u);
+}
+
+TEST_F(LegacyReaderTest, ArcsOfOldCodesOpen) {
+  for (bool bigEndian : {true, false}) {
+    LegacyFileBuilder file(bigEndian);
+    LegacyObject arc = Built(26, kOldArc, kOldArcThreePoints, {1, 2, 3});
+    Opened o = Open(file.Build(
+        {LegacyPoint(file, 0, 0), LegacyPoint(file, 50, -50), LegacyPoint(file, 100, 0), arc}));
+    ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
+    ASSERT_EQ(o.objects.size(), 4u);
+    EXPECT_EQ(o.objects[3]->classIndex, kClassArc);
+    EXPECT_EQ(o.objects[3]->row, 93);
+    EXPECT_EQ(o.objects[3]->defined, 1);
+  }
+}
+
+// Number tables and buttons come from the libraries above the reader.
+class LegacyHookedReaderTest : public LegacyReaderTest {
+ protected:
+  void SetUp() override {
+    LegacyReaderTest::SetUp();
+    InstallActionButtonClass();
+    LegacyReaderHooks hooks;
+    hooks.readTable = [](const uint8_t* data, int32_t size, bool bigEndian, LegacyTableCells* out) {
+      LegacyTable table;
+      int32_t consumed = 0;
+      const Status s = ReadLegacyTableRecord(data, size, bigEndian, &table, &consumed);
+      out->columns = table.columns;
+      out->rows = table.rows;
+      out->cellsRead = table.cellsRead;
+      out->cells = table.cells;
+      return s;
+    };
+    hooks.newButtonRecord = [](int32_t type, int32_t left, int32_t top) -> void* {
+      auto* record = new ButtonCreation;
+      record->type = type;
+      record->left = left;
+      record->top = top;
+      return record;
+    };
+    hooks.freeButtonRecord = [](void* record) { delete static_cast<ButtonCreation*>(record); };
+    SetLegacyReaderHooks(hooks);
+  }
+  void TearDown() override {
+    SetLegacyReaderHooks({});
+    LegacyReaderTest::TearDown();
+  }
+  // A calculation of the number 2, the value a table shows.
+  static LegacyObject Two(const LegacyFileBuilder& file) {
+    LegacyObject calc;
+    calc.kind = kKindValueText;
+    calc.oldClass = kOldText;
+    calc.data = file.Codes({2});
+    return calc;
+  }
+  // An old number table: length, counts, numbered column records, cells.
+  static std::vector<uint8_t> TableBlock(const LegacyFileBuilder& file, uint16_t columns,
+                                         const std::vector<float>& cells) {
+    std::vector<uint8_t> body = file.Words({columns, uint16_t(cells.size() / columns)});
+    for (uint16_t c = 1; c <= columns; ++c) {
+      LegacyFileBuilder::Append(&body, file.Word(c));
+      body.resize(body.size() + (file.bigEndian_ ? 4 : 3), 0);
+    }
+    for (float v : cells) LegacyFileBuilder::Append(&body, file.Float(v));
+    const auto n = uint32_t(body.size());
+    std::vector<uint8_t> out =
+        file.bigEndian_ ? file.Word(uint16_t(n >> 16)) : file.Word(uint16_t(n));
+    LegacyFileBuilder::Append(
+        &out, file.bigEndian_ ? file.Word(uint16_t(n)) : file.Word(uint16_t(n >> 16)));
+    LegacyFileBuilder::Append(&out, body);
+    return out;
+  }
+};
+
+TEST_F(LegacyHookedReaderTest, NumberTablesKeepTheirCellsUnderTheHeaderRow) {
+  for (bool bigEndian : {true, false}) {
+    LegacyFileBuilder file(bigEndian);
+    LegacyObject table = Built(0, kOldTable, kOldTableConstruction, {1});
+    table.data = TableBlock(file, 1, {1.5f, 2.5f});
+    table.x = 40;
+    table.y = 60;
+    Opened o = Open(file.Build({Two(file), table}));
+    ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
+    ASSERT_EQ(o.objects.size(), 2u) << bigEndian;
+    GObj* made = o.objects[1];
+    ASSERT_EQ(made->classIndex, kClassTable);
+    const Table* t = AsTable(made);
+    ASSERT_EQ(t->columns, 2);
+    ASSERT_EQ(t->shownRows, 4);
+    EXPECT_EQ(made->screenRect.left, 40);
+    EXPECT_EQ(made->screenRect.top, 60);
+    EXPECT_EQ(t->followsValues, 0);
+    for (int row : {2, 3}) {
+      TextNode* cell = t->cells[row * t->columns + 1].text;
+      ASSERT_NE(cell, nullptr) << row;
+      char16_t text[16] = {};
+      const int32_t n = TextNodeSvc().WritePlainText(cell, text, 16);
+      EXPECT_EQ(std::u16string(text, size_t(std::max(n, 0))), row == 2 ? u"1.50" : u"2.50") << row;
+    }
+  }
+}
+
+TEST_F(LegacyHookedReaderTest, ATableWhoseColumnsMissTheParentsIsDroppedAndTheRestRead) {
+  LegacyFileBuilder file(false);
+  LegacyObject table = Built(0, kOldTable, kOldTableConstruction, {1});
+  table.data = TableBlock(file, 2, {1, 2});
+  Opened o = Open(file.Build({Two(file), table, LegacyPoint(file, 5, 6)}));
+  EXPECT_EQ(o.result.status, kStatusObjectsDropped);
+  ASSERT_EQ(o.objects.size(), 2u);
+  EXPECT_DOUBLE_EQ(AsPoint(o.objects[1])->x, 5.0);
+}
+
+TEST_F(LegacyHookedReaderTest, ButtonsTakeTheirKindFromTheValueAndTheirCaptionFromTheData) {
+  for (bool bigEndian : {true, false}) {
+    LegacyFileBuilder file(bigEndian);
+    LegacyObject button = Built(0, kOldButton, kOldButtonConstruction, {1});
+    button.value = 1;  // show
+    button.x = 30;
+    button.y = 40;
+    button.data = file.Text("Show A");
+    Opened o = Open(file.Build({LegacyPoint(file, 0, 0), button}));
+    ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
+    ASSERT_EQ(o.objects.size(), 2u) << bigEndian;
+    const ActionButton* b = AsButton(o.objects[1]);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->type, 1);
+    EXPECT_EQ(b->storedLeft, 30);
+    EXPECT_EQ(b->storedTop, 40);
+    ASSERT_NE(o.objects[1]->label.text, nullptr);
+    EXPECT_EQ(std::u16string(o.objects[1]->label.text), u"Show A");
+    EXPECT_EQ(ParentAt(o.objects[1], 0), o.objects[0]);
+  }
+}
+
+TEST_F(LegacyReaderTest, TablesAndButtonsWithoutTheirLibrariesAreDropped) {
+  LegacyFileBuilder file(false);
+  LegacyObject button = Built(0, kOldButton, kOldButtonConstruction, {1});
+  button.data = file.Text("Hide");
+  Opened o = Open(file.Build({LegacyPoint(file, 0, 0), button, LegacyPoint(file, 3, 4)}));
+  EXPECT_EQ(o.result.status, kStatusObjectsDropped);
+  ASSERT_EQ(o.objects.size(), 2u);
+  EXPECT_DOUBLE_EQ(AsPoint(o.objects[1])->x, 3.0);
+}
+
+// Records which objects had their labels placed and what progress was told.
+class RecordingLabels : public LabelServices {
+ public:
+  void RefreshLabel(GObj* obj) override { placed.push_back(obj); }
+  std::vector<GObj*> placed;
+};
+class RecordingShell : public ShellServices {
+ public:
+  void BeginLongOperation(int32_t message, int32_t range, int32_t cancellable,
+                          LongOperation** out) override {
+    begun.push_back({message, range, cancellable});
+    *out = reinterpret_cast<LongOperation*>(this);
+  }
+  bool PollLongOperation(LongOperation* operation, int32_t position) override {
+    if (operation == reinterpret_cast<LongOperation*>(this)) positions.push_back(position);
+    return true;
+  }
+  void EndLongOperation(LongOperation* operation) override {
+    if (operation == reinterpret_cast<LongOperation*>(this)) ++ended;
+  }
+  std::vector<std::array<int32_t, 3>> begun;
+  std::vector<int32_t> positions;
+  int ended = 0;
+};
+
+TEST_F(LegacyReaderTest, LabelsWithoutAStoredPlaceArePlacedByTheirClass) {
+  for (bool bigEndian : {true, false}) {
+    RecordingLabels labels;
+    auto scoped = std::make_unique<fakes::ScopedService<LabelServices>>(&labels);
+    LegacyFileBuilder file(bigEndian);
+    LegacyObject circle = Built(kKindCircle, kOldCircle, 8, {1, 2});
+    circle.data = file.Float(0.0f);
+    LegacyFileBuilder::Append(&circle.data, file.Float(-2.0f));
+    circle.data.resize(circle.data.size() + 12, 0);
+    Opened o = Open(file.Build({LegacyPoint(file, 0, 0), LegacyPoint(file, 10, 0), circle}));
+    scoped.reset();
+    ASSERT_EQ(o.objects.size(), 3u) << bigEndian;
+    // The circle's numbers place its label: pointing down, offsets 16 and 10 times.
+    GObj* c = o.objects[2];
+    EXPECT_NEAR(c->label.position, 1.5 * kPi, 1e-12);
+    EXPECT_EQ(c->label.offsetX, 0);
+    EXPECT_EQ(c->label.offsetY, -20);
+    EXPECT_EQ(labels.placed, (std::vector<GObj*>{o.objects[0], o.objects[1]})) << bigEndian;
+  }
+}
+
+TEST_F(LegacyReaderTest, ReadingAnOlderFileReportsItsProgress) {
+  RecordingShell shell;
+  auto scoped = std::make_unique<fakes::ScopedService<ShellServices>>(&shell);
+  LegacyFileBuilder file(false);
+  const auto bytes = file.Build({LegacyPoint(file, 0, 0), LegacyPoint(file, 1, 1)});
+  Opened o = Open(bytes);
+  scoped.reset();
+  ASSERT_EQ(o.objects.size(), 2u);
+  ASSERT_EQ(shell.begun.size(), 1u);
+  EXPECT_EQ(shell.begun[0], (std::array<int32_t, 3>{1, int32_t(bytes.size() / 16), 0}));
+  // Before each object, the position of its record in units of 16 bytes.
+  const int32_t first = int32_t(4 + kLegacyHeaderSize) / 16;
+  const int32_t second = int32_t(4 + kLegacyHeaderSize + kLegacyRecordSize + 8) / 16;
+  EXPECT_EQ(shell.positions, (std::vector<int32_t>{first, second}));
+  EXPECT_EQ(shell.ended, 1);
 }
 
 TEST(LegacyLayoutTest, SwapTemplatesReverseFieldsAndSkipBytes) {
