@@ -3,9 +3,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QUrl>
+#include <memory>
 #include <string>
 
+#include "app/startup.h"
 #include "document/safe_save.h"
 #include "document/stream.h"
 #include "engine/messages.h"
@@ -14,11 +17,24 @@
 
 namespace vel {
 
+WebPageLinks ReadWebPageLinks(QSettings& settings) {
+  WebPageLinks links;
+  auto read = [&settings](const char* key, std::string* out) {
+    const QVariant value = settings.value(QString::fromLatin1(key));
+    if (value.isValid()) *out = value.toString().trimmed().toStdString();
+  };
+  read(kViewerSiteSetting, &links.viewerSite);
+  read(kProgramSiteSetting, &links.programSite);
+  read(kJavaSiteSetting, &links.javaSite);
+  return links;
+}
+
 Status SaveWebPageFile(Sketch* sketch, const QString& path) {
   if (sketch == nullptr || path.isEmpty()) return kStatusFailure;
   const std::u16string fileName = QFileInfo(path).fileName().toStdU16String();
   std::string page;
-  const Status exported = ExportWebPage(sketch, fileName, &page);
+  const std::unique_ptr<QSettings> settings = OpenProgramSettings();
+  const Status exported = ExportWebPage(sketch, fileName, &page, ReadWebPageLinks(*settings));
   // A page the writer could not finish is not written: the old file stays.
   if (IsFailure(exported)) return exported;
   const std::u16string target = path.toStdU16String();

@@ -6,10 +6,21 @@
 #include <QString>
 
 #include "engine/status.h"
+#include "web_export/page_template.h"
+
+class QSettings;
 
 namespace vel {
 
 struct Sketch;
+
+// The program settings that name the sites the page links to; a setting
+// that is absent keeps the default (no link for the viewer and the
+// program, whose sites the user sets; the Java download page).
+inline constexpr char kViewerSiteSetting[] = "Settings/WebViewerSite";
+inline constexpr char kProgramSiteSetting[] = "Settings/WebProgramSite";
+inline constexpr char kJavaSiteSetting[] = "Settings/WebJavaSite";
+WebPageLinks ReadWebPageLinks(QSettings& settings);
 
 // 16 every object written, 17 some left out (they are selected); 18 and 19
 // the same when "jvr5.jar" is not in the page's folder; otherwise the

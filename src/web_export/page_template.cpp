@@ -7,9 +7,38 @@ namespace vel {
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
-constexpr char kViewerSite[] = "https://velora.example.org/javavelora/";
-constexpr char kProgramSite[] = "https://velora.example.org/";
-constexpr char kJavaSite[] = "https://www.java.com/download/";
+
+// The text linked to an address, or the text alone without one. The
+// address is the user's: characters that would end the attribute or open
+// markup are written as references.
+void AppendLink(const std::string& address, const char* text, std::string* out) {
+  if (address.empty()) {
+    *out += text;
+    return;
+  }
+  *out += "<A HREF=\"";
+  for (const char c : address) {
+    switch (c) {
+      case '"':
+        *out += "&quot;";
+        break;
+      case '&':
+        *out += "&amp;";
+        break;
+      case '<':
+        *out += "&lt;";
+        break;
+      case '>':
+        *out += "&gt;";
+        break;
+      default:
+        *out += c;
+    }
+  }
+  *out += "\">";
+  *out += text;
+  *out += "</A>";
+}
 
 constexpr char kArchiveCheck[] =
     "<SCRIPT LANGUAGE=\"JavaScript\">\r\n"
@@ -92,11 +121,11 @@ void AppendPageHead(const WebPageSettings& settings, std::string* out) {
   *out += settings.title;
   *out += "</TITLE></HEAD><BODY>";
   *out += kCrLf;
-  *out += "<P><HR SIZE=\"4\">This page shows a sketch in <A HREF=\"";
-  *out += kViewerSite;
-  *out += "\">JavaVelora</A>, the web viewer of <A HREF=\"";
-  *out += kProgramSite;
-  *out += "\">Velora</A>.<HR SIZE=\"4\"></P>";
+  *out += "<P><HR SIZE=\"4\">This page shows a sketch in ";
+  AppendLink(settings.links.viewerSite, "JavaVelora", out);
+  *out += ", the web viewer of ";
+  AppendLink(settings.links.programSite, "Velora", out);
+  *out += ".<HR SIZE=\"4\"></P>";
   *out += kCrLf;
   *out += "<H4 ALIGN=CENTER>";
   *out += kArchiveCheck;
@@ -124,9 +153,9 @@ void AppendPageHead(const WebPageSettings& settings, std::string* out) {
 void AppendPageTail(const WebPageSettings& settings, std::string* out) {
   *out += "\">";
   *out += kCrLf;
-  *out += "To see this sketch, please install Java (version 1.4 or later) from <A HREF=\"";
-  *out += kJavaSite;
-  *out += "\">the Java download page</A>.";
+  *out += "To see this sketch, please install Java (version 1.4 or later) from ";
+  AppendLink(settings.links.javaSite, "the Java download page", out);
+  *out += ".";
   *out += "</APPLET>";
   *out += kCrLf;
   *out += "<P ALIGN=CENTER>";

@@ -10,6 +10,16 @@ namespace vel {
 
 inline constexpr char kAppletArchive[] = "jvr5.jar";
 inline constexpr size_t kMaxTitleBytes = 320;
+inline constexpr char kDefaultJavaSite[] = "https://www.java.com/download/";
+
+// Where the credit and the Java sentence link to (the user's settings):
+// the applet viewer's site, the program's site and the Java download page.
+// An empty address writes the name without a link.
+struct WebPageLinks {
+  std::string viewerSite;
+  std::string programSite;
+  std::string javaSite = kDefaultJavaSite;
+};
 
 struct WebPageSettings {
   std::string title;  // UTF-8, already made safe (WebPageTitle)
@@ -18,6 +28,7 @@ struct WebPageSettings {
   int32_t angleUnit = 1;  // 0 radian, 1 degree, 2 directed degree
   double pixelsPerLengthUnit = 1.0;
   uint32_t background = 0xFFFFFF;  // red in the low byte
+  WebPageLinks links;
 };
 
 // The page title: the sketch's title when it has one, else the file name

@@ -500,6 +500,12 @@ bool Exportable(const GObj* obj, const ExportMarks& marks) {
     // A parent that was not written cannot be referred to by number.
     if (parent == nullptr || marks.Number(parent) == 0) return false;
   }
+  if (obj->classIndex == kClassMeasurement && obj->row == kRowFree) {
+    // A free measurement names its value through its label parts and
+    // label node; without both the applet has nothing to show.
+    const ValueObject* value = AsValueObject(obj);
+    if (value->labelParts == nullptr || value->labelNode == nullptr) return false;
+  }
   if (obj->row == kRowLocus || obj->row == kRowTransformLocus) {
     auto classOf = [&](size_t i) { return i < parents.size() ? parents[i]->classIndex : -1; };
     const int32_t first = classOf(0);
@@ -580,7 +586,8 @@ Status WriteConstruction(std::string* text, int32_t* unexported) {
   return status;
 }
 
-Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* page) {
+Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* page,
+                     const WebPageLinks& links) {
   if (sketch == nullptr) return kStatusFailure;
   ScopedCurrentSketch current(sketch);
 
@@ -594,6 +601,7 @@ Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* 
   const int32_t unit = std::clamp(sketch->defaults.lengthUnit, 0, 2);
   settings.pixelsPerLengthUnit = unit == 0 ? 1.0 : factors[static_cast<size_t>(unit)];
   settings.background = sketch->defaults.colors[7];
+  settings.links = links;
 
   AppendPageHead(settings, page);
   ExportMarks marks(sketch);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/status.h"
+#include "web_export/page_template.h"
 
 namespace vel {
 
@@ -25,7 +26,9 @@ inline constexpr Status kWebExportUnwritable = 101;
 // none). 16 when every object was written; 17 when some were not, which are
 // then the selection; 101 when an object could not be written at all (the
 // page is then incomplete). The sketch that was current stays current.
-Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* page);
+// links: where the page's credit and Java sentence point.
+Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* page,
+                     const WebPageLinks& links = WebPageLinks{});
 
 // The construction text alone (the value of the "Construction" parameter),
 // for the current sketch; result as above, without touching the selection.

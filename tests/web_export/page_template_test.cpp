@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vel {
 namespace {
@@ -107,7 +108,43 @@ TEST(WebPageHead, AppletAndItsParameters) {
   EXPECT_EQ(credit.rfind("<P><HR SIZE=\"4\">", 0), 0u);
   EXPECT_NE(credit.find("<HR SIZE=\"4\"></P>\r\n"), std::string::npos);
   EXPECT_NE(credit.find("JavaVelora"), std::string::npos);
-  EXPECT_NE(credit.find("Velora</A>"), std::string::npos);
+}
+
+TEST(WebPageHead, TheCreditAndTheJavaSentenceLinkToTheSitesTheUserSet) {
+  struct Case {
+    const char* name;
+    WebPageLinks links;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"no sites set: names without links, Java's own page",
+       WebPageLinks{},
+       {"sketch in JavaVelora, the web viewer of Velora.<HR",
+        "<A HREF=\"https://www.java.com/download/\">the Java download page</A>."},
+       {"HREF=\"\"", "example"}},
+      {"sites set",
+       WebPageLinks{"https://viewer.test/", "https://program.test/", ""},
+       {"<A HREF=\"https://viewer.test/\">JavaVelora</A>",
+        "<A HREF=\"https://program.test/\">Velora</A>", "from the Java download page."},
+       {"java.com"}},
+      {"an address cannot end the attribute",
+       WebPageLinks{"https://v.test/?a=1&b=\"><script>", "", ""},
+       {"<A HREF=\"https://v.test/?a=1&amp;b=&quot;&gt;&lt;script&gt;\">JavaVelora</A>"},
+       {"<script>"}},
+  };
+  for (const Case& c : cases) {
+    WebPageSettings settings;
+    settings.links = c.links;
+    std::string page = HeadWithoutScript(settings);
+    AppendPageTail(settings, &page);
+    for (const std::string& text : c.present) {
+      EXPECT_NE(page.find(text), std::string::npos) << c.name << ": " << text << "\n" << page;
+    }
+    for (const std::string& text : c.absent) {
+      EXPECT_EQ(page.find(text), std::string::npos) << c.name << ": " << text;
+    }
+  }
 }
 
 TEST(WebPageHead, AngleUnitParameters) {

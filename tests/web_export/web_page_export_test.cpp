@@ -196,6 +196,29 @@ TEST_F(WebExportTest, CalculationExpressionInPostfixWithReferencesByLetter) {
       << text;
 }
 
+TEST_F(WebExportTest, AFreeMeasurementIsLeftOutWithWhatIsBuiltOnIt) {
+  GObj* a = P(110, 105);
+  GObj* b = P(210, 105);
+  GObj* length = Plain(Measure(kRowMeasureLength, {Seg(a, b)}));
+  SetText(length, u"m = 100");
+  GObj* calc = Plain(Calc("$0 * 2", {length}));
+  SetText(calc, u"m·2 = 200");
+  // Whether or not its name text is there, the applet has no free measurement.
+  for (bool named : {false, true}) {
+    if (!named) AsValueObject(length)->labelNode = nullptr;
+    if (named) SetText(length, u"m = 100");
+    length->row = kRowFree;
+    int32_t unexported = 0;
+    std::string text;
+    const Status status = WriteConstruction(&text, &unexported);
+    length->row = kRowMeasureLength;
+    EXPECT_EQ(status, kWebExportPartial) << named;
+    EXPECT_EQ(unexported, 2) << named;
+    EXPECT_EQ(text.find("Calculate("), std::string::npos) << text;
+    EXPECT_NE(text.find("{3} Segment(2,1)"), std::string::npos) << text;
+  }
+}
+
 TEST_F(WebExportTest, HideButtonKeepsStylesOfTheHiddenObjectItShows) {
   GObj* a = P(110, 105);
   GObj* b = P(210, 105);
