@@ -5,17 +5,20 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "constructions/install.h"
 #include "document/document_format.h"
 #include "document/engine_document.h"
 #include "document/file_string.h"
+#include "document/legacy_hooks.h"
 #include "document/stream.h"
 #include "engine/engine_init.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
+#include "text/caption_records.h"
 #include "text/captions.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"
@@ -36,6 +39,35 @@ class ModelTextServices : public vel::TextNodeServices {
   vel::TextNode* CloneTextNode(vel::TextNode* node) override { return vel::CloneTextNode(node); }
 };
 
+// Number tables and buttons of older files, as the program reads them.
+inline void InstallLegacyHooks() {
+  vel::LegacyReaderHooks hooks;
+  hooks.readTable = [](const uint8_t* data, int32_t size, bool bigEndian,
+                       vel::LegacyTableCells* out) {
+    vel::LegacyTable table;
+    int32_t consumed = 0;
+    const vel::Status status = vel::ReadLegacyTableRecord(data, size, bigEndian, &table, &consumed);
+    out->columns = table.columns;
+    out->rows = table.rows;
+    out->cellsRead = table.cellsRead;
+    out->cells = std::move(table.cells);
+    return status;
+  };
+  hooks.newButtonRecord = [](int32_t type, int32_t left, int32_t top) -> void* {
+    auto* record = new vel::ButtonCreation;
+    record->type = type;
+    record->left = left;
+    record->top = top;
+    return record;
+  };
+  hooks.freeButtonRecord = [](void* record) {
+    auto* button = static_cast<vel::ButtonCreation*>(record);
+    delete[] button->text;
+    delete button;
+  };
+  vel::SetLegacyReaderHooks(hooks);
+}
+
 // Points, straights, circles, values, captions and action buttons; false
 // when the engine cannot start.
 inline bool InstallDocumentModel() {
@@ -48,6 +80,7 @@ inline bool InstallDocumentModel() {
     vel::InstallCaptions();
     vel::InstallActionButtonClass();
     vel::SetButtonStringCodec({&vel::EncodeFileString, &vel::DecodeFileString});
+    InstallLegacyHooks();
     return true;
   }();
   return ready;

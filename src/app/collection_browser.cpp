@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -13,8 +12,13 @@
 #include <cmath>
 
 #include "document/link_scheme.h"
+#include "render/device_context.h"
 #include "render/icon_pictures.h"
 #include "render/picture_image.h"
+#include "render/render_context.h"
+#include "text/text_editor.h"
+#include "text/text_layout.h"
+#include "text/text_node.h"
 
 namespace vel {
 namespace {
@@ -34,32 +38,39 @@ class CollectionItemDelegate : public QStyledItemDelegate {
       icons_.push_back(CollectionItemIcon(kind));
     }
     layout_ = MeasureCollectionIcons(icons_);
+    for (const CollectionItem& item : collection->items) {
+      titles_.push_back(NewCollectionTitle(item.primaryDescription));
+    }
   }
+  ~CollectionItemDelegate() override {
+    for (TextNode* title : titles_) FreeTextNode(title);
+  }
+  CollectionItemDelegate(const CollectionItemDelegate&) = delete;
+  CollectionItemDelegate& operator=(const CollectionItemDelegate&) = delete;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (option.state & QStyle::State_Selected) {
-      painter->fillRect(option.rect, option.palette.highlight());
-    }
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    if (selected) painter->fillRect(option.rect, option.palette.highlight());
+    const QColor colour =
+        selected ? option.palette.highlightedText().color() : option.palette.text().color();
     painter->save();
-    painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
-                                                          : option.palette.text().color());
     DrawCollectionListItem(painter, option.rect, layout_, IconOf(index), TitleOf(index),
-                           option.font);
+                           CollectionTitleStyle(option.font, colour));
     painter->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return MeasureCollectionListItem(layout_, TitleOf(index), option.font);
+    return MeasureCollectionListItem(layout_, TitleOf(index),
+                                     CollectionTitleStyle(option.font, Qt::black));
   }
 
  private:
   size_t ItemOf(const QModelIndex& index) const {
     return static_cast<size_t>(index.data(kItemRole).toInt());
   }
-  QString TitleOf(const QModelIndex& index) const {
+  TextNode* TitleOf(const QModelIndex& index) const {
     const size_t i = ItemOf(index);
-    if (i >= collection_->items.size()) return QString();
-    return QString::fromStdU16String(collection_->items[i].primaryDescription);
+    return i < titles_.size() ? titles_[i] : nullptr;
   }
   QImage IconOf(const QModelIndex& index) const {
     const int32_t kind = CollectionItemKindOf(*collection_, ItemOf(index));
@@ -70,8 +81,28 @@ class CollectionItemDelegate : public QStyledItemDelegate {
 
   const DocumentCollection* collection_;
   std::vector<QImage> icons_;
+  std::vector<TextNode*> titles_;
   CollectionRowLayout layout_;
 };
+
+// Lays the title out in the style; its width and its ascent and descent.
+struct TitleExtent {
+  int32_t width = 0;
+  int32_t ascent = 0;
+  int32_t descent = 0;
+};
+TitleExtent LayOutTitle(TextNode* title, const TextStyle& style) {
+  TitleExtent extent;
+  if (title == nullptr) return extent;
+  TextDrawState state;
+  state.style = style;
+  MarkTextDirty(title);
+  LayoutText(&state, title);
+  extent.width = std::max(title->width + title->overhang, 0);
+  extent.ascent = std::max(title->ascent, 0);
+  extent.descent = std::max(title->descent, 0);
+  return extent;
+}
 
 }  // namespace
 
@@ -101,16 +132,29 @@ CollectionRowLayout MeasureCollectionIcons(const std::vector<QImage>& icons) {
   return layout;
 }
 
-QSize MeasureCollectionListItem(const CollectionRowLayout& layout, const QString& title,
-                                const QFont& font) {
-  const QFontMetricsF metrics(font);
-  const int32_t titleWidth = static_cast<int32_t>(std::ceil(metrics.horizontalAdvance(title)));
-  const int32_t titleHeight = static_cast<int32_t>(std::ceil(metrics.ascent() + metrics.descent()));
-  return QSize(layout.iconColumn + titleWidth, std::max(layout.tallestIcon, titleHeight));
+TextNode* NewCollectionTitle(const std::u16string& description) {
+  return NewTextFromPlainTextWide(description.c_str(), static_cast<int32_t>(description.size()));
+}
+
+TextStyle CollectionTitleStyle(const QFont& font, const QColor& colour) {
+  TextStyle style{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+  const int points = font.pointSize() > 0 ? font.pointSize() : 10;
+  style.size = static_cast<int16_t>(std::clamp(points, 1, 127));
+  style.red = static_cast<int16_t>(colour.red() + 1);
+  style.green = static_cast<int16_t>(colour.green() + 1);
+  style.blue = static_cast<int16_t>(colour.blue() + 1);
+  return style;
+}
+
+QSize MeasureCollectionListItem(const CollectionRowLayout& layout, TextNode* title,
+                                const TextStyle& style) {
+  const TitleExtent extent = LayOutTitle(title, style);
+  return QSize(layout.iconColumn + extent.width,
+               std::max(layout.tallestIcon, extent.ascent + extent.descent));
 }
 
 void DrawCollectionListItem(QPainter* painter, const QRect& row, const CollectionRowLayout& layout,
-                            const QImage& icon, const QString& title, const QFont& font) {
+                            const QImage& icon, TextNode* title, const TextStyle& style) {
   if (!icon.isNull()) {
     const QTransform saved = painter->transform();
     const double w = icon.width() * kCollectionIconScale;
@@ -120,11 +164,28 @@ void DrawCollectionListItem(QPainter* painter, const QRect& row, const Collectio
     painter->drawImage(QRectF(x, y, w, h), icon);
     painter->setTransform(saved);
   }
-  const QFontMetricsF metrics(font);
-  painter->setFont(font);
-  const double baseline =
-      row.top() + (row.height() - (metrics.ascent() + metrics.descent())) / 2.0 + metrics.ascent();
-  painter->drawText(QPointF(row.left() + layout.iconColumn, baseline), title);
+  const TitleExtent extent = LayOutTitle(title, style);
+  const int32_t height = extent.ascent + extent.descent;
+  if (title == nullptr || extent.width <= 0 || height <= 0) return;
+  // The text library draws on a device of its own: the title is drawn on a
+  // transparent picture of its size, which the row then shows.
+  QImage picture(extent.width, height, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  {
+    DeviceContext dc(&picture);
+    RenderContext context;
+    InitDrawContext(&context, &dc);
+    TextDrawState state;
+    state.context = &context;
+    state.style = style;
+    state.x = 0;
+    state.baseline = static_cast<int16_t>(extent.ascent);
+    DrawText(title, &state, nullptr);
+    dc.Finish();
+    FreeDrawContextSurface(&context);
+  }
+  const int32_t top = row.top() + (row.height() - height) / 2;
+  painter->drawImage(QPoint(row.left() + layout.iconColumn, top), picture);
 }
 
 CollectionBrowserDialog::CollectionBrowserDialog(const DocumentCollection* collection,

@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "document/document_collection.h"
+#include "engine/text_style.h"
 
+class QColor;
 class QLabel;
 class QListWidget;
 class QPainter;
 class QPushButton;
 
 namespace vel {
+
+struct TextNode;
 
 // Icons are drawn at this share of the current scale.
 inline constexpr double kCollectionIconScale = 0.85;
@@ -35,14 +39,22 @@ struct CollectionRowLayout {
 };
 CollectionRowLayout MeasureCollectionIcons(const std::vector<QImage>& icons);
 
-// Width: icon column and title; height: the taller of icon and title.
-QSize MeasureCollectionListItem(const CollectionRowLayout& layout, const QString& title,
-                                const QFont& font);
+// A row's formatted title: the primary description as a text node (a
+// paragraph when it has line breaks), owned by the caller (FreeTextNode).
+TextNode* NewCollectionTitle(const std::u16string& description);
+// The style titles are laid out in: the table's first face at the list
+// font's point size, in the colour given.
+TextStyle CollectionTitleStyle(const QFont& font, const QColor& colour);
+
+// Width: icon column and title; height: the taller of icon and title's
+// ascent plus descent. A null title measures as an empty one.
+QSize MeasureCollectionListItem(const CollectionRowLayout& layout, TextNode* title,
+                                const TextStyle& style);
 // The icon centred in the icon column and the row at 0.85 of the painter's
 // scale (restored afterwards); the title after the column, centred by its
 // ascent and descent.
 void DrawCollectionListItem(QPainter* painter, const QRect& row, const CollectionRowLayout& layout,
-                            const QImage& icon, const QString& title, const QFont& font);
+                            const QImage& icon, TextNode* title, const TextStyle& style);
 
 class CollectionBrowserDialog : public QDialog {
   Q_OBJECT

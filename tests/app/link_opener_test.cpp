@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMdiArea>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -45,6 +47,7 @@
 #include "engine/messages.h"
 #include "engine/services/command_services.h"
 #include "engine/services/shell_services.h"
+#include "text/text_node.h"
 
 namespace vel {
 namespace {
@@ -588,14 +591,60 @@ TEST(CollectionRows, IconColumnAndRowHeightFollowTheTallestAndWidest) {
   EXPECT_EQ(layout.iconColumn, 32);
   EXPECT_EQ(layout.tallestIcon, 20);
   QFont font;
-  font.setPixelSize(40);
-  const QFontMetricsF metrics(font);
-  const QSize row = MeasureCollectionListItem(layout, QStringLiteral("Title"), font);
-  EXPECT_EQ(row.width(), 32 + static_cast<int>(std::ceil(metrics.horizontalAdvance("Title"))));
-  EXPECT_EQ(row.height(), static_cast<int>(std::ceil(metrics.ascent() + metrics.descent())));
-  EXPECT_EQ(MeasureCollectionListItem(layout, QString(), QFont()).height(),
-            std::max(20, static_cast<int>(std::ceil(QFontMetricsF(QFont()).ascent() +
-                                                    QFontMetricsF(QFont()).descent()))));
+  font.setPointSize(24);
+  const TextStyle style = CollectionTitleStyle(font, Qt::black);
+  TextNode* line = NewCollectionTitle(u"Title");
+  TextNode* lines = NewCollectionTitle(u"Title\r\nA second line");
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(lines, nullptr);
+  const QSize one = MeasureCollectionListItem(layout, line, style);
+  const QSize two = MeasureCollectionListItem(layout, lines, style);
+  EXPECT_GT(one.width(), layout.iconColumn);
+  EXPECT_GT(one.height(), layout.tallestIcon);
+  // The title is formatted text: a line break makes a second line.
+  EXPECT_GT(two.height(), one.height() + one.height() / 2);
+  EXPECT_GT(two.width(), one.width());
+  // Without a title the icons decide.
+  EXPECT_EQ(MeasureCollectionListItem(layout, nullptr, style), QSize(32, 20));
+  FreeTextNode(line);
+  FreeTextNode(lines);
+}
+
+TEST(CollectionRows, TheTitleIsDrawnAfterTheIconColumnCentredInTheRow) {
+  CollectionRowLayout layout;
+  layout.iconColumn = 40;
+  layout.tallestIcon = 16;
+  QFont font;
+  font.setPointSize(14);
+  TextNode* title = NewCollectionTitle(u"Lesson");
+  ASSERT_NE(title, nullptr);
+  const TextStyle style = CollectionTitleStyle(font, QColor(255, 0, 0));
+  const QSize size = MeasureCollectionListItem(layout, title, style);
+  QImage row(300, 120, QImage::Format_ARGB32);
+  row.fill(Qt::white);
+  {
+    QPainter painter(&row);
+    DrawCollectionListItem(&painter, QRect(0, 0, 300, 120), layout, QImage(), title, style);
+  }
+  FreeTextNode(title);
+  int left = row.width(), top = row.height(), bottom = -1;
+  for (int y = 0; y < row.height(); ++y) {
+    for (int x = 0; x < row.width(); ++x) {
+      const QColor c = row.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 120 && c.blue() < 120) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  ASSERT_GE(bottom, 0) << "no title drawn";
+  EXPECT_GE(left, layout.iconColumn);
+  EXPECT_LT(left, layout.iconColumn + 6);
+  // Within the band of the title's height centred in the row.
+  const int band = (120 - size.height()) / 2;
+  EXPECT_GE(top, band);
+  EXPECT_LE(bottom, band + size.height());
 }
 
 TEST_F(LinkOpenerTest, DownloadedDocumentsOpenUnderAFreeName) {
