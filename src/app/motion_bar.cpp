@@ -32,6 +32,7 @@ namespace {
 
 constexpr int32_t kMotionCommandClass = 8;
 constexpr int kTargetButtonWidth = 201;
+constexpr int kTargetButtonHeight = 28;
 constexpr int kTargetTextMargin = 28;
 constexpr int kSpinRange = 200;
 constexpr int kSpinRest = 100;
@@ -132,7 +133,7 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
 
   targetButton_ = new QToolButton(this);
   targetButton_->setObjectName(QStringLiteral("MotionTarget"));
-  targetButton_->setFixedWidth(kTargetButtonWidth);
+  targetButton_->setFixedSize(kTargetButtonWidth, kTargetButtonHeight);
   targetButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   targetButton_->setStatusTip(StatusTextOf(kMotionBarTarget));
   targetButton_->setToolTip(Tip(kMotionBarTarget));

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <utility>
 
+#include "commands/command_host.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/sketch.h"
@@ -54,7 +55,11 @@ uint32_t TextColorStart() {
 }
 
 bool ChooseTextColorCommand(int32_t applyFlag) {
-  if (CurrentSketch() == nullptr) return false;
+  // The command acts on the active document's sketch.
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  if (sketch == nullptr) sketch = CurrentSketch();
+  if (sketch == nullptr) return false;
+  ScopedCurrentSketch scope(sketch);
   const uint32_t start = TextColorStart();
   const std::optional<uint32_t> chosen = Picker() ? Picker()(start) : DialogColor(start);
   if (!chosen) return false;

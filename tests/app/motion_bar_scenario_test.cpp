@@ -223,12 +223,16 @@ TEST_F(MotionBarScenario, ButtonsShowTheirOwnPicturesAndTheFieldHasItsSize) {
                   .toImage()
                   .convertToFormat(own.format()),
               own);
-    if (id != kMotionBarAnimate) EXPECT_NE(own, animate);
+    if (id != kMotionBarAnimate) {
+      EXPECT_NE(own, animate);
+    }
     QWidget* button = bar->widgetForAction(action);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->size(), QSize(48, 28));
   }
   EXPECT_TRUE(MotionBarImage(kMotionBarSpin, true).isNull());
+  EXPECT_EQ(bar->TargetButton()->size(), QSize(201, 28));
+  EXPECT_EQ(bar->Spin()->size(), QSize(16, 26));
   // The speed field: 200 pixels more than its 8-pixel slot, the font's
   // height plus 7.
   QLineEdit* field = bar->SpeedField();

@@ -11,17 +11,17 @@
 namespace vel::testing {
 namespace {
 
-class DropTrackingTest : public EngineFixture {
+class DropTrackingTest : public fakes::EngineFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
+    fakes::EngineFixture::SetUp();
     ThePointerMachine().Reset();
     sketch->visibleRect = ShortRect{0, 0, 400, 300};
   }
   void TearDown() override {
     EndDropTracking();
     ThePointerMachine().Reset();
-    EngineFixture::TearDown();
+    fakes::EngineFixture::TearDown();
   }
 };
 

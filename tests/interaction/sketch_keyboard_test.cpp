@@ -157,10 +157,11 @@ TEST_F(KeyboardTest, EscClearsTheSelectionBeforeAnythingElse) {
   SelectOnly({p});
   EXPECT_TRUE(HandleSketchKey(false, kKeyEscape));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
-  // Even with an editor open Esc is the escape command, not an editor key.
+  // Even with an editor open Esc is the escape command, not an editor key:
+  // with nothing left to stop it erases the traces.
   host.editorOpen = true;
   EXPECT_TRUE(HandleSketchKey(false, kKeyEscape));
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.calls, std::vector<std::string>{"erase traces"});
 }
 
 TEST_F(KeyboardTest, TabSelectsTheNextObjectUnlessTheEditorIsOpen) {

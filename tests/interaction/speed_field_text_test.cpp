@@ -71,7 +71,9 @@ TEST(SpeedFieldText, ReadsExpressionsAndRefusesWhatIsNoNumber) {
     double value = -1;
     const bool ok = EvaluateSpeedFieldText(c.text, &value);
     EXPECT_EQ(ok, c.ok) << "case " << i;
-    if (c.ok) EXPECT_NEAR(value, c.value, 1e-9);
+    if (c.ok) {
+      EXPECT_NEAR(value, c.value, 1e-9);
+    }
   }
 }
 
