@@ -1,12 +1,13 @@
 #include "app/format_bar.h"
 
 #include <QAction>
-#include <QColorDialog>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/text_color_command.h"
 #include "engine/engine_context.h"
 #include "engine/text_style.h"
 #include "text/font_table.h"
@@ -14,20 +15,6 @@
 
 namespace vel {
 namespace {
-
-FormatBarControls::ColorPicker& Picker() {
-  static FormatBarControls::ColorPicker picker;
-  return picker;
-}
-
-std::optional<uint32_t> DialogColor(uint32_t current) {
-  const QColor start(static_cast<int>(current & 0xff), static_cast<int>((current >> 8) & 0xff),
-                     static_cast<int>((current >> 16) & 0xff));
-  const QColor chosen = QColorDialog::getColor(start);
-  if (!chosen.isValid()) return std::nullopt;
-  return static_cast<uint32_t>(chosen.red()) | (static_cast<uint32_t>(chosen.green()) << 8) |
-         (static_cast<uint32_t>(chosen.blue()) << 16);
-}
 
 // Styled bold, italic and underline take 2 for "on".
 constexpr int16_t kAttributeOn = 2;
@@ -83,7 +70,7 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
 }
 
 void FormatBarControls::SetColorPicker(ColorPicker picker) {
-  Picker() = std::move(picker);
+  SetTextColorPicker(std::move(picker));
 }
 
 void FormatBarControls::FillFonts() {
@@ -158,14 +145,9 @@ bool FormatBarControls::ApplySizeEntry() {
 void FormatBarControls::PickColor() {
   TextStyle style;
   if (!GetCurrentTextStyle(&style)) return;
-  uint32_t current = 0;
-  if (style.red > 0 && style.green > 0 && style.blue > 0) {
-    current = static_cast<uint32_t>(style.red - 1) | (static_cast<uint32_t>(style.green - 1) << 8) |
-              (static_cast<uint32_t>(style.blue - 1) << 16);
-  }
-  const std::optional<uint32_t> chosen = Picker() ? Picker()(current) : DialogColor(current);
-  if (!chosen) return;
-  ApplyTextColor(*chosen);
+  // Shift keeps the defaults of new texts as they are.
+  const bool shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+  ChooseTextColorCommand(shift ? 1 : 0);
   Update();
 }
 

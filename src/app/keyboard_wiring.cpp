@@ -18,6 +18,8 @@
 #include "text/in_place_edit.h"
 #include "values/table.h"
 #include "view/sketch_key_codes.h"
+#include "view/sketch_view.h"
+#include "view/view_registry.h"
 #include "view/view_text_input.h"
 
 namespace vel {
@@ -99,6 +101,12 @@ class AppKeyboardHost final : public KeyboardHost {
     if (table == nullptr || table->classIndex != kClassTable) return false;
     if (delta > 0) return AddTableEntry(AsTable(table));
     return RemoveTableEntries(AsTable(table), -delta) > 0;
+  }
+  void EraseTraces() override {
+    for (SketchView* view : ViewsOf(CurrentSketch())) {
+      view->Context()->ClearOverlays();
+      view->viewport()->update();
+    }
   }
 
  private:

@@ -78,6 +78,7 @@
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/construction_tools.h"
 #include "interaction/drag_motion.h"
+#include "interaction/drop_tracking.h"
 #include "interaction/hit_testing.h"
 #include "interaction/marker_tool.h"
 #include "interaction/object_pair_construction.h"
@@ -382,9 +383,11 @@ void RegisterModules() {
   InstallTableDoubleClick();
   // --- the clipboard: Cut, Copy, Paste and Clear (actions 53, 54, 55 and
   // 21, the Paste state handler 18) on the selection or the in-place text
-  // edit; sketch views take dropped pictures (set up with each view).
+  // edit; sketch views take dropped pictures (set up with each view),
+  // lighting the picture a single image would replace.
   InstallEditCommands();
   SetViewSetupHook(&EnableViewDrops);
+  InstallDropTracking();
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();

@@ -10,10 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
-#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <vector>
 
+#include "app/motion_bar_icons.h"
 #include "commands/command_rows.h"
 #include "document/preferences.h"
 #include "engine/dirty_rect.h"
@@ -23,6 +24,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/motion_list.h"
+#include "interaction/speed_field_text.h"
 #include "text/labels.h"
 
 namespace vel {
@@ -30,12 +32,19 @@ namespace {
 
 constexpr int32_t kMotionCommandClass = 8;
 constexpr int kTargetButtonWidth = 201;
+constexpr int kTargetButtonHeight = 28;
 constexpr int kTargetTextMargin = 28;
 constexpr int kSpinRange = 200;
 constexpr int kSpinRest = 100;
 constexpr int kMenuItemChars = 40;
 constexpr int kMenuLeftReach = 90;
 constexpr uint8_t kHighlightFlag = 0x01;
+// The speed field: 14-pixel type, the width of its slot (the toolbar's
+// 8-pixel spare) plus 200 pixels, the font's height plus 7.
+constexpr int kSpeedFontPixels = 14;
+constexpr int kSpeedSlotSpare = 8;
+constexpr int kSpeedFieldWidth = kSpeedSlotSpare + 200;
+constexpr int kSpeedFieldExtraHeight = 7;
 
 const char* const kTitle = "运动控制台";
 const char* const kTargetAll = "目标：所有运动";
@@ -124,7 +133,7 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
 
   targetButton_ = new QToolButton(this);
   targetButton_->setObjectName(QStringLiteral("MotionTarget"));
-  targetButton_->setFixedWidth(kTargetButtonWidth);
+  targetButton_->setFixedSize(kTargetButtonWidth, kTargetButtonHeight);
   targetButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   targetButton_->setStatusTip(StatusTextOf(kMotionBarTarget));
   targetButton_->setToolTip(Tip(kMotionBarTarget));
@@ -145,10 +154,13 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   addSeparator();
   reverse_ = command(kMotionBarReverse);
   pause_ = command(kMotionBarPause);
-  animate_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-  stop_->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-  reverse_->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
-  pause_->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+  setIconSize(QSize(kMotionBarImageWidth, kMotionBarImageHeight));
+  for (QAction* action : {animate_, stop_, reverse_, pause_}) {
+    action->setIcon(MotionBarIcon(action->data().toInt()));
+    if (QWidget* button = widgetForAction(action)) {
+      button->setFixedSize(kMotionBarButtonWidth, kMotionBarButtonHeight);
+    }
+  }
   pause_->setCheckable(true);
   animate_->setCheckable(true);
   addSeparator();
@@ -158,13 +170,15 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   speed_ = new QLineEdit(this);
   speed_->setObjectName(QStringLiteral("MotionSpeed"));
   QFont font = speed_->font();
-  font.setPixelSize(14);
+  font.setPixelSize(kSpeedFontPixels);
+  font.setFixedPitch(false);
   speed_->setFont(font);
-  speed_->setFixedHeight(QFontMetrics(font).height() + 7);
+  speed_->setFixedSize(kSpeedFieldWidth, QFontMetrics(font).height() + kSpeedFieldExtraHeight);
   speed_->setStatusTip(StatusTextOf(kMotionBarSpeed));
   speed_->setToolTip(Tip(kMotionBarSpeed));
   speed_->installEventFilter(this);
   connect(speed_, &QLineEdit::returnPressed, this, [this] { ApplySpeedText(); });
+  connect(speed_, &QLineEdit::textEdited, this, [this](const QString&) { FilterSpeedField(); });
   addWidget(speed_);
 
   // A bare pair of arrows, as small as the field beside it.
@@ -293,25 +307,21 @@ void MotionBar::RunCommand(int32_t id) {
 void MotionBar::ApplySpeedText() {
   if (applying_) return;
   // Leaving the field untouched applies nothing (a range cannot be read).
-  if (!speed_->isModified() && (showingRange_ || speed_->text() == Q(lastSpeedText_))) {
+  if (!speedEdited_ && (showingRange_ || speed_->text() == Q(lastSpeedText_))) {
     editing_ = false;
     return;
   }
   applying_ = true;
-  bool ok = false;
-  QString text = speed_->text().trimmed();
-  const double value = text.toDouble(&ok);
+  speedEdited_ = false;
+  double value = 0.0;
+  const bool ok = EvaluateSpeedFieldText(speed_->text().toStdU16String(), &value);
   if (ok && value > 0.0 && speed_->isEnabled()) {
     SetMotionSpeed(HasSelection(), value, false);
     MarkCommandClassDirty(kMotionCommandClass);
     editing_ = false;
     Refresh();
   } else {
-    if (beep_) {
-      beep_();
-    } else {
-      QApplication::beep();
-    }
+    Beep();
     const Sketch* sketch = CurrentSketch();
     const bool changed = sketch == nullptr || sketch->changeCounter != editChangeCount_;
     editing_ = false;
@@ -323,6 +333,7 @@ void MotionBar::ApplySpeedText() {
       speed_->setText(Q(lastSpeedText_));
     }
   }
+  speedEdited_ = false;
   applying_ = false;
   if (QApplication::mouseButtons() == Qt::NoButton) GiveFocusBack();
 }
@@ -419,6 +430,8 @@ void MotionBar::hideEvent(QHideEvent* event) {
 
 bool MotionBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == speed_) {
+    if (event->type() == QEvent::KeyPress) return SpeedFieldKey(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::MouseButtonRelease) SelectWholeSpeedText();
     if (event->type() == QEvent::FocusIn) {
       showingRange_ = speed_->text().contains(QChar(kRangeSeparator));
       editing_ = true;
@@ -429,6 +442,57 @@ bool MotionBar::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QToolBar::eventFilter(watched, event);
+}
+
+void MotionBar::FilterSpeedField() {
+  speedEdited_ = true;
+  bool removed = false;
+  const std::u16string kept = FilterSpeedFieldText(speed_->text().toStdU16String(), &removed);
+  if (!removed) return;
+  Beep();
+  speed_->setText(Q(kept));
+  speed_->end(false);
+}
+
+bool MotionBar::SpeedFieldKey(QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Escape:
+      GiveFocusBack();
+      return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      SelectWholeSpeedText();
+      return true;
+    default:
+      break;
+  }
+  // Symbol shortcuts and the locale's decimal separator replace what was
+  // typed; everything else goes to the field and its filter.
+  const QString text = key->text();
+  if (text.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) {
+    return false;
+  }
+  const char16_t typed = text.at(0).unicode();
+  const char16_t mapped = MapSpeedFieldChar(typed);
+  if (mapped == typed) return false;
+  speed_->insert(QString(QChar(mapped)));
+  FilterSpeedField();
+  return true;
+}
+
+void MotionBar::SelectWholeSpeedText() {
+  // After the field has placed its caret for the click.
+  QTimer::singleShot(0, speed_, [field = speed_] { field->selectAll(); });
+}
+
+void MotionBar::Beep() {
+  if (beep_) {
+    beep_();
+  } else {
+    QApplication::beep();
+  }
 }
 
 MotionBar* TheMotionBar() {

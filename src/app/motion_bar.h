@@ -15,6 +15,7 @@
 #include "interaction/motion_bar_state.h"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -38,8 +39,9 @@ class MotionBar : public QToolBar {
   void Refresh();
   // Runs a command of the bar (1189-1197) when its control is enabled.
   void RunCommand(int32_t id);
-  // Applies the speed field: a positive number sets the targeted motions'
-  // speed; anything else beeps and puts the last text back.
+  // Applies the speed field: an expression of a positive value sets the
+  // targeted motions' speed; anything else beeps and puts the last text
+  // back.
   void ApplySpeedText();
   // The spin moved to a position of 0..200: up (lower) is faster.
   void SpinTo(int position);
@@ -63,6 +65,14 @@ class MotionBar : public QToolBar {
   void UpdateTargetText();
   void Highlight(GObj* obj);
   void GiveFocusBack();
+  void Beep();
+  // The speed field takes only the characters of a speed expression (and
+  // the range separator): anything else is removed with a beep.
+  void FilterSpeedField();
+  // Escape leaves the field; arrows select its whole text; typed symbol
+  // shortcuts and "." become their replacements. True when consumed.
+  bool SpeedFieldKey(QKeyEvent* key);
+  void SelectWholeSpeedText();
 
   QToolButton* targetButton_ = nullptr;
   QLabel* speedLabel_ = nullptr;
@@ -76,6 +86,7 @@ class MotionBar : public QToolBar {
   bool editing_ = false;
   bool showingRange_ = false;
   bool applying_ = false;
+  bool speedEdited_ = false;  // typed into since the bar last wrote it
   int lastSpin_ = 100;
   uint32_t editChangeCount_ = 0;
   std::u16string lastSpeedText_;

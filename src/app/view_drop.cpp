@@ -9,9 +9,8 @@
 #include "constructions/picture_create.h"
 #include "constructions/picture_replace.h"
 #include "engine/engine_context.h"
-#include "engine/hit_test.h"
-#include "engine/services/pointer_services.h"
 #include "engine/sketch.h"
+#include "interaction/drop_tracking.h"
 #include "view/sketch_view.h"
 
 namespace vel {
@@ -21,17 +20,6 @@ namespace {
 // Later pictures of one drop step on from the drop point by this much.
 constexpr double kFollowOnStep = 20;
 
-// The topmost source picture under the point, or null.
-GObj* PictureAtPoint(Sketch* sketch, ScreenPoint point) {
-  ScopedCurrentSketch scope(sketch);
-  for (GObj* obj = ObjectAt(sketch->lastObject); obj != nullptr; obj = ObjectAt(obj->prev)) {
-    if (!IsPicture(obj) || HitTestObjectAt(point, obj) == 0) continue;
-    GObj* source = FindSourcePicture(obj);
-    if (source != nullptr) return source;
-  }
-  return nullptr;
-}
-
 QPoint EventPoint(QEvent* event) {
   return static_cast<QDropEvent*>(event)->position().toPoint();
 }
@@ -40,13 +28,22 @@ QPoint EventPoint(QEvent* event) {
 
 ViewDropTarget::ViewDropTarget(SketchView* view) : QObject(view), view_(view) {}
 
+ViewDropTarget::~ViewDropTarget() {
+  EndTracking();
+}
+
+void ViewDropTarget::EndTracking() {
+  if (tracking_ && DropTrackingRunning()) EndDropTracking();
+  tracking_ = false;
+}
+
 bool ViewDropTarget::eventFilter(QObject* /*watched*/, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter: {
       auto* enter = static_cast<QDragEnterEvent*>(event);
       items_ = CountDroppableItems(enter->mimeData());
       // No drop while another pointer interaction runs.
-      tracking_ = items_ > 0 && PointerSvc().PointerState() == 0;
+      tracking_ = items_ > 0 && BeginDropTracking(view_->ViewSketch());
       if (!tracking_) return false;  // the frame may still take documents
       return DragOver(event);
     }
@@ -57,7 +54,7 @@ bool ViewDropTarget::eventFilter(QObject* /*watched*/, QEvent* event) {
       if (!tracking_) return false;
       return Drop(event);
     case QEvent::DragLeave:
-      tracking_ = false;
+      EndTracking();
       return false;
     default:
       return false;
@@ -68,6 +65,10 @@ bool ViewDropTarget::DragOver(QEvent* event) {
   auto* move = static_cast<QDragMoveEvent*>(event);
   Sketch* sketch = view_->ViewSketch();
   const ScreenPoint at = view_->ToSketch(EventPoint(event));
+  // Only a single image can replace the picture under it: only then is
+  // that picture lit.
+  DropTrackingHitTest(at, items_ == 1);
+  view_->FlushRedraw(false);
   if (sketch != nullptr && items_ > 0 &&
       ShortRect::ContainsPoint(sketch->visibleRect, at.x, at.y) != 0) {
     move->setDropAction(Qt::CopyAction);
@@ -80,18 +81,19 @@ bool ViewDropTarget::DragOver(QEvent* event) {
 
 bool ViewDropTarget::Drop(QEvent* event) {
   auto* drop = static_cast<QDropEvent*>(event);
-  tracking_ = false;
   Sketch* sketch = view_->ViewSketch();
   const ScreenPoint at = view_->ToSketch(EventPoint(event));
-  if (sketch == nullptr || items_ < 1 ||
+  if (sketch == nullptr || items_ < 1 || DropTrackingSketch() != sketch ||
       ShortRect::ContainsPoint(sketch->visibleRect, at.x, at.y) == 0) {
+    EndTracking();
     drop->ignore();
     return true;
   }
-  // One image may replace the picture it lands on.
-  GObj* target = items_ == 1 ? PictureAtPoint(sketch, at) : nullptr;
+  // One image may replace the picture it lands on: the lit one.
+  GObj* target = DropTrackingHitTest(at, items_ == 1);
   const Qt::KeyboardModifiers keys = drop->modifiers();
-  const bool keepSize = !keys.testFlag(Qt::ShiftModifier);
+  // Alt asks the loaders for the image's own pixel size.
+  const bool alternate = keys.testFlag(Qt::AltModifier);
   int32_t placed = 0;
   {
     ScopedCurrentSketch scope(sketch);
@@ -111,10 +113,11 @@ bool ViewDropTarget::Drop(QEvent* event) {
           }
           return true;
         },
-        keepSize);
+        alternate);
   }
+  EndTracking();
+  view_->FlushRedraw(true);
   if (placed > 0) {
-    view_->FlushRedraw(true);
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
   } else {

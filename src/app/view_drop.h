@@ -2,7 +2,9 @@
 // The sketch view as a drop target: image files, internet shortcuts to
 // images and image data dropped on the sketch become pictures at the drop
 // point; a single image dropped on a picture replaces that picture's
-// image. Other drops (documents) go on to the main frame.
+// image, and that picture is lit while the image hovers over it. Alt asks
+// the picture loaders for the image's own pixel size. Other drops
+// (documents) go on to the main frame.
 #include <QObject>
 #include <cstdint>
 
@@ -13,6 +15,7 @@ class SketchView;
 class ViewDropTarget : public QObject {
  public:
   explicit ViewDropTarget(SketchView* view);
+  ~ViewDropTarget() override;
   int32_t Items() const { return items_; }
   bool Tracking() const { return tracking_; }
 
@@ -22,6 +25,7 @@ class ViewDropTarget : public QObject {
  private:
   bool DragOver(QEvent* event);
   bool Drop(QEvent* event);
+  void EndTracking();
 
   SketchView* view_;
   int32_t items_ = 0;

@@ -1,9 +1,9 @@
 #include "commands/tool_folder.h"
 
 #include <filesystem>
-#include <memory>
-#include <system_error>
+#include <string>
 
+#include "engine/dir_walker.h"
 #include "engine/timers.h"
 #include "engine/tool_list.h"
 
@@ -19,7 +19,8 @@ struct Scan {
   TimerTask task;
   bool report = false;
   bool started = false;
-  std::unique_ptr<fs::recursive_directory_iterator> walker;
+  bool walking = false;
+  DirWalker walker;
 };
 
 std::vector<ToolFolderDocument> g_documents;
@@ -50,7 +51,8 @@ size_t Utf8Bytes(const std::u16string& text) {
 }
 
 void EndWalk() {
-  g_scan.walker.reset();
+  g_scan.walker.Free();
+  g_scan.walking = false;
   g_scan.started = false;
 }
 
@@ -59,9 +61,9 @@ void Summarise() {
   g_hooks.reportSummary(ToolFolderToolCount(), static_cast<int32_t>(g_documents.size()));
 }
 
-void TakeDocument(const fs::path& file) {
+void TakeDocument(const std::string& path, const std::string& name) {
   if (g_hooks.readTools == nullptr) return;
-  ToolList* list = g_hooks.readTools(file.u16string());
+  ToolList* list = g_hooks.readTools(fs::path(path).u16string());
   if (list == nullptr) return;
   if (list->Count() == 0) {
     ToolList::Free(list);
@@ -70,44 +72,39 @@ void TakeDocument(const fs::path& file) {
   list->owner = nullptr;
   ToolFolderDocument document;
   document.list = list;
-  document.title = ToolDocumentTitle(file.filename().u16string());
+  document.title = ToolDocumentTitle(fs::path(name).u16string());
   g_documents.push_back(std::move(document));
 }
 
-// One step: the walker is made on the first call; later calls move it to
-// the next document and read that one. 0 when the walk is over.
+// The walker's visitor: every ".vel" file is read; the walk always goes on.
+bool VisitFile(const std::string& path, const std::string& name, uint32_t /*attributes*/,
+               void* /*user*/) {
+  if (IsToolDocumentName(fs::path(name).u16string())) TakeDocument(path, name);
+  return true;
+}
+
+void WalkEnded(void* /*user*/) {
+  g_scan.walking = false;
+}
+
+// One step of the walk per call: the first call sets the walker up over
+// the folder, each later one advances it by one entry. 0 when it is over.
 int32_t ScanStep(TimerTask* /*task*/, int32_t /*finishing*/) {
   Scan& s = g_scan;
   if (!s.started) {
     s.started = true;
     FreeToolFolderLists();
-    std::error_code error;
-    if (g_path.empty() || !fs::is_directory(fs::path(g_path), error)) {
-      EndWalk();
-      Summarise();
-      return 0;
-    }
-    s.walker = std::make_unique<fs::recursive_directory_iterator>(
-        fs::path(g_path), fs::directory_options::skip_permission_denied, error);
-    if (error) s.walker.reset();
-    if (s.walker != nullptr) return 1;
-  }
-  std::error_code error;
-  auto& walker = s.walker;
-  while (walker != nullptr && *walker != fs::recursive_directory_iterator()) {
-    const fs::directory_entry entry = **walker;
-    // Entries directly in the folder are at depth 0 of the walker.
-    const bool isFile = entry.is_regular_file(error);
-    if (entry.is_directory(error) && walker->depth() >= kToolFolderDepth - 1) {
-      walker->disable_recursion_pending();
-    }
-    walker->increment(error);
-    if (error) walker.reset();
-    if (isFile && IsToolDocumentName(entry.path().filename().u16string())) {
-      TakeDocument(entry.path());
+    if (!g_path.empty() && s.walker.Init(kToolFolderDepth, &VisitFile, nullptr)) {
+      s.walker.SetCompletion(&WalkEnded, nullptr);
+      s.walking = true;
+      s.walker.Start(fs::path(g_path).string());
       return 1;
     }
+    EndWalk();
+    Summarise();
+    return 0;
   }
+  if (s.walking && s.walker.Step()) return 1;
   EndWalk();
   Summarise();
   return 0;

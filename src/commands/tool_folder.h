@@ -1,9 +1,9 @@
 #pragma once
 // The tool folder: a folder of ".vel" documents whose custom tools the
 // custom-tools menu offers beside the open documents' tools. A scan walks
-// the folder in the background, one document per timer call, to a depth of
-// five below the folder, and keeps each document's tool list under the
-// document's title.
+// the folder in the background with the folder walker, one entry per timer
+// call, into folders up to five levels below it, and keeps each document's
+// tool list under the document's title.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -127,7 +127,8 @@ void ScheduleButton(GObj* button, int32_t tenths);
 void UnscheduleButton(GObj* button);
 // Nonzero while the sketch's list is not empty.
 int32_t PollActionButtons(Sketch* sketch);
-void StopButtonSounds(Sketch* sketch);
+// Closes every scheduled sound button of the sketch; whether any played.
+bool StopButtonSounds(Sketch* sketch);
 // Drops every entry of the sketch (it goes away).
 void ForgetButtonSchedule(Sketch* sketch);
 

@@ -490,7 +490,7 @@ int32_t PollActionButtons(Sketch* sketch) {
   return 0;
 }
 
-void StopButtonSounds(Sketch* sketch) {
+bool StopButtonSounds(Sketch* sketch) {
   std::vector<ActionButton*> sounds;
   for (const TimedEntry& e : TimedList()) {
     if (e.sketch != sketch) continue;
@@ -503,6 +503,7 @@ void StopButtonSounds(Sketch* sketch) {
     UnscheduleButton(b);
     ReleaseButtonRun(b);
   }
+  return !sounds.empty();
 }
 
 void ForgetButtonSchedule(Sketch* sketch) {

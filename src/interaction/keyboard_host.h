@@ -49,6 +49,8 @@ class KeyboardHost {
   // One entry more (+1) or less (-1) in a table of values, as one history
   // step; false when nothing changed.
   virtual bool ChangeTableEntries(GObj* /*table*/, int32_t /*delta*/) { return false; }
+  // Erases the traces in every view of the current sketch.
+  virtual void EraseTraces() {}
 };
 
 KeyboardHost& KeyboardHostSvc();

@@ -11,6 +11,7 @@
 #include "engine/string_list_ids.h"
 #include "engine/touch_contacts.h"
 #include "interaction/action_button.h"
+#include "interaction/current_tool.h"
 #include "interaction/key_nudge.h"
 #include "interaction/key_stepping.h"
 #include "interaction/keyboard_host.h"
@@ -210,14 +211,46 @@ void EscapeCommand() {
     StopActivity(kActivityPopups);
     return;
   }
+  PointerStateMachine& machine = ThePointerMachine();
+  if (MarkerModeOn() && ActivityRunning(kActivityTracking)) {
+    // Ending the tracking commits the stroke; the default tool leaves the
+    // marker.
+    StopActivity(kActivityTracking);
+    SelectDefaultTool();
+    return;
+  }
   if (NudgeRunning()) EndNudge();
-  if (ThePointerMachine().State() != kPointerIdle) ThePointerMachine().CancelPointerInteraction();
+  // Pending tracking (a hover tracker, a drag handle under the pointer)
+  // ends; a gesture with the button down keeps the pointer and Esc ends.
+  switch (machine.State()) {
+    case kPointerTrackerHover:
+      machine.CancelPointerInteraction();
+      break;
+    case kPointerHandleHover:
+    case kPointerHandleDown:
+      machine.EndTrackingSession();
+      break;
+    case kPointerIdle:
+    case kPointerConstructing:
+      break;
+    default:
+      return;
+  }
+  const int32_t tool = CurrentTool();
+  const void* customTool = CurrentCustomTool();
+  SelectDefaultTool();
+  if (CurrentTool() != tool || CurrentCustomTool() != customTool) return;
+  if (machine.State() == kPointerConstructing) machine.CancelPointerInteraction();
   if (sketch->selectionHead != kNoObject) {
     ClearSelection();
     return;
   }
-  StopButtonSounds(sketch);
-  if (ActivityRunning(kActivityMotions)) StopAllMotions(kStopReselect);
+  if (StopButtonSounds(sketch)) return;
+  if (CountRunningMotions() > 0) {
+    StopAllMotions(kStopReselect);
+    return;
+  }
+  KeyboardHostSvc().EraseTraces();
 }
 
 void OnKeyboardTimer() {

@@ -41,7 +41,12 @@ bool HandleSketchKey(bool shift, int32_t code);
 bool ReadyForKeyCommand();
 // Symbol shortcuts of the editor's symbol mode (p, P: π; t, T: θ).
 bool MapGreekShortcutChar(char16_t* ch);
-// The Esc key outside a text edit.
+// The Esc key, stopping at the first of: close the text editor, close the
+// popups, commit the marker ink and leave the marker, finish a pending
+// drag-handle action (any other pointer interaction but a construction
+// ends Esc there), select the default tool; then in the sketch: clear the
+// selection, else stop button sounds, else stop the motions, else erase
+// the traces.
 void EscapeCommand();
 
 // The keyboard's timer fired (the host's timer calls this).

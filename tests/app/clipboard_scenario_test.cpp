@@ -28,6 +28,8 @@
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "engine/undo_apply.h"
+#include "interaction/drop_tracking.h"
+#include "interaction/pointer_state.h"
 #include "render/picture_image.h"
 #include "render/picture_services.h"
 #include "shell_fixture.h"
@@ -347,6 +349,103 @@ TEST_F(ClipboardScenario, DroppedFilesBecomePicturesOrReplaceThePictureUnderThem
   none.setUrls({QUrl::fromLocalFile(text.fileName())});
   EXPECT_EQ(CountDroppableItems(&none), 0);
   EXPECT_EQ(Pictures(sketch).size(), 3u);
+}
+
+TEST_F(ClipboardScenario, ASingleImageDraggedOverAPictureLightsItUntilItLeaves) {
+  VelAppDoc* document = manager->OnFileNew();
+  ASSERT_NE(document, nullptr);
+  Activate(document);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_NE(view, nullptr);
+  const QString red = PngFile("red.png", 40, 30, qRgb(220, 20, 20));
+  const QString blue = PngFile("blue.png", 40, 30, qRgb(20, 20, 220));
+  QMimeData one;
+  one.setUrls({QUrl::fromLocalFile(red)});
+  QMimeData two;
+  two.setUrls({QUrl::fromLocalFile(red), QUrl::fromLocalFile(blue)});
+  bool entered = false;
+  const QPoint at(200, 150);
+  ASSERT_TRUE(DropOnView(view, one, at, &entered));
+  std::vector<Picture*> pictures = Pictures(sketch);
+  ASSERT_EQ(pictures.size(), 1u);
+  GObj* picture = pictures[0];
+  auto lit = [&] { return (picture->displayFlags & 0x01) != 0; };
+  auto enter = [&](const QMimeData& mime, QPoint point) {
+    QDragEnterEvent event(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &event);
+    return event.isAccepted();
+  };
+  auto move = [&](const QMimeData& mime, QPoint point) {
+    QDragMoveEvent event(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &event);
+    return event.isAccepted();
+  };
+  auto leave = [&] {
+    QDragLeaveEvent event;
+    QCoreApplication::sendEvent(view->viewport(), &event);
+  };
+
+  // One image over the picture: the picture is lit while drop tracking runs.
+  ASSERT_TRUE(enter(one, at + QPoint(5, 5)));
+  EXPECT_EQ(ThePointerMachine().State(), kPointerDropTracking);
+  EXPECT_TRUE(lit());
+  EXPECT_EQ(DropHighlight(), picture);
+  // Off the picture the light goes out; back over it, it comes on again.
+  EXPECT_TRUE(move(one, QPoint(500, 400)));
+  EXPECT_FALSE(lit());
+  EXPECT_TRUE(move(one, at + QPoint(10, 10)));
+  EXPECT_TRUE(lit());
+  // Leaving the view puts it out and ends the tracking.
+  leave();
+  EXPECT_FALSE(lit());
+  EXPECT_EQ(ThePointerMachine().State(), kPointerIdle);
+  // Two images cannot replace one picture: nothing is lit.
+  ASSERT_TRUE(enter(two, at + QPoint(5, 5)));
+  EXPECT_FALSE(lit());
+  leave();
+  // While another pointer interaction runs, a drag is not tracked.
+  ThePointerMachine().SetPointerState(kPointerDragging);
+  EXPECT_FALSE(enter(one, at + QPoint(5, 5)));
+  EXPECT_FALSE(lit());
+  ThePointerMachine().SetPointerState(kPointerIdle);
+  // A drop puts the light out as it replaces the image.
+  ASSERT_TRUE(DropOnView(view, one, at + QPoint(5, 5), &entered));
+  EXPECT_FALSE(lit());
+  EXPECT_EQ(ThePointerMachine().State(), kPointerIdle);
+  EXPECT_EQ(Pictures(sketch).size(), 1u);
+}
+
+TEST_F(ClipboardScenario, AltAtTheDropKeepsTheImagesOwnPixelSize) {
+  VelAppDoc* document = manager->OnFileNew();
+  ASSERT_NE(document, nullptr);
+  Activate(document);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_NE(view, nullptr);
+  // A picture of 192 dots per inch.
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(qRgb(20, 150, 20));
+  image.setDotsPerMeterX(7559);
+  image.setDotsPerMeterY(7559);
+  const QString path = work.filePath(QStringLiteral("fine.png"));
+  ASSERT_TRUE(image.save(path, "PNG"));
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  auto dropWith = [&](Qt::KeyboardModifiers keys, QPoint at) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    return drop.isAccepted();
+  };
+  ASSERT_TRUE(dropWith(Qt::AltModifier, QPoint(100, 100)));
+  ASSERT_TRUE(dropWith(Qt::NoModifier, QPoint(400, 300)));
+  const std::vector<Picture*> pictures = Pictures(sketch);
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[0]->pixelWidth, 40);
+  // Without Alt the picture is scaled from its resolution to the working one.
+  EXPECT_NEAR(pictures[1]->pixelWidth, 40.0 * AppPreferences().resolution / 192.0, 1.0);
 }
 
 TEST_F(ClipboardScenario, InternetShortcutsNameAFileOrNothing) {

@@ -17,6 +17,7 @@
 #include "app/format_bar.h"
 #include "app/in_place_wiring.h"
 #include "app/keyboard_wiring.h"
+#include "app/text_color_command.h"
 #include "commands/construct_commands.h"
 #include "engine/caption_record.h"
 #include "engine/selection.h"
@@ -318,6 +319,77 @@ TEST_F(InPlaceScenario, TheFormatBarStylesTheTextBeingTyped) {
   bar->Update();
   EXPECT_TRUE(bar->Bold()->isChecked());
   EXPECT_EQ(bar->SizeBox()->currentText(), QStringLiteral("24"));
+}
+
+// Choosing a text colour: the picker starts from the edited text's colour
+// (0x10000 when it has none) or from the first selected object's colour; a
+// cancel changes nothing; the chosen colour styles the text, and the
+// format bar's colour button runs the same command.
+TEST_F(InPlaceScenario, ChoosingATextColourStartsFromTheTextAndAppliesTheChoice) {
+  VelAppDoc* document = manager->OnFileNew();
+  ASSERT_NE(document, nullptr);
+  ChildFrame* frame = manager->FrameOf(document);
+  frame->resize(900, 700);
+  area->setActiveSubWindow(frame);
+  QCoreApplication::processEvents();
+  SketchView* view = frame->View();
+  Sketch* sketch = SketchOf(document);
+  SetCurrentSketch(sketch, nullptr);
+  std::vector<uint32_t> starts;
+  std::optional<uint32_t> answer;
+  SetTextColorPicker([&](uint32_t start) {
+    starts.push_back(start);
+    return answer;
+  });
+
+  ASSERT_TRUE(SetCurrentTool(kToolText));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    view->ToClient(ScreenPoint{120, 120}));
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  QTest::keyClicks(view, QStringLiteral("xyz"));
+  InPlaceTextEdit::Command(kEditSelectAll, false);
+  // A cancel applies nothing; a text without its own colour starts the
+  // picker at 0x10000.
+  TextStyle caret;
+  ASSERT_TRUE(GetCurrentTextStyle(&caret));
+  const bool coloured = caret.red > 0 && caret.green > 0 && caret.blue > 0;
+  EXPECT_FALSE(ChooseTextColorCommand(0));
+  ASSERT_EQ(starts.size(), 1u);
+  if (!coloured) {
+    EXPECT_EQ(starts[0], 0x10000u);
+  }
+  answer = 0x00336699u;
+  EXPECT_TRUE(ChooseTextColorCommand(1));
+  // The next pick starts from the colour the text has now.
+  answer.reset();
+  ChooseTextColorCommand(0);
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[2], 0x00336699u);
+  QTest::keyClick(view, Qt::Key_Escape);
+  ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+  std::vector<GObj*> captions = Captions(sketch);
+  ASSERT_EQ(captions.size(), 1u);
+  const TextStyle& style = AsCaption(captions[0])->text.style;
+  EXPECT_EQ(style.red, 0x99 + 1);
+  EXPECT_EQ(style.green, 0x66 + 1);
+  EXPECT_EQ(style.blue, 0x33 + 1);
+
+  // Without an editor the picker starts from the first selected object's
+  // colour, and the colour button runs the command.
+  SetCurrentSketch(sketch, nullptr);
+  ClearSelection();
+  captions[0]->color = 0x00102030u;
+  SelectObject(captions[0]);
+  FormatBarControls* bar = window->FormatControls();
+  ASSERT_NE(bar, nullptr);
+  bar->Update();
+  answer = 0x000000ffu;
+  bar->ColorButton()->click();
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[3], 0x00102030u);
+  EXPECT_EQ(AsCaption(captions[0])->text.style.red, 0xff + 1);
+  EXPECT_EQ(AsCaption(captions[0])->text.style.blue, 1);
+  SetTextColorPicker(nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // motion, its speed field and spin change the speed, its target menu picks
 // a moving object, and Stop ends the motion.
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -10,6 +14,7 @@
 
 #include "app/census_wiring.h"
 #include "app/motion_bar.h"
+#include "app/motion_bar_icons.h"
 #include "app/motion_wiring.h"
 #include "commands/command_rows.h"
 #include "engine/gobj_create.h"
@@ -137,17 +142,25 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
   TypeSpeed(bar, QStringLiteral("2"));
   SetCurrentSketch(sketch, nullptr);
   EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("2.0"));
+  // It takes small expressions, and p types pi.
+  TypeSpeed(bar, QStringLiteral("3/2"));
+  EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("1.5"));
+  TypeSpeed(bar, QStringLiteral("p"));
+  EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("3.1"));
+  TypeSpeed(bar, QStringLiteral("4/2"));
+  EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("2.0"));
   ClearSelection();
   bar->Refresh();
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
 
-  // Zero or text beep and put the old speed back.
+  // Zero or text beep and put the old speed back: each letter is refused
+  // as it is typed, and the empty field once more at Enter.
   const int beeps = window->beeps;
   TypeSpeed(bar, QStringLiteral("0"));
   EXPECT_EQ(window->beeps, beeps + 1);
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
   TypeSpeed(bar, QStringLiteral("abc"));
-  EXPECT_EQ(window->beeps, beeps + 2);
+  EXPECT_EQ(window->beeps, beeps + 1 + 3 + 1);
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
 
   // The spin's up arrow makes every motion faster by the cube root of 2,
@@ -188,6 +201,71 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
   // The menu row hides the bar again.
   ASSERT_TRUE(RunMenuItem(kShowMotionBarRecord));
   EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(MotionBarScenario, ButtonsShowTheirOwnPicturesAndTheFieldHasItsSize) {
+  MotionBar* bar = TheMotionBar();
+  ASSERT_NE(bar, nullptr);
+  bar->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->iconSize(), QSize(38, 20));
+  const QImage animate = MotionBarImage(kMotionBarAnimate, true);
+  for (int32_t id : {kMotionBarAnimate, kMotionBarStop, kMotionBarPause, kMotionBarReverse}) {
+    SCOPED_TRACE(id);
+    QAction* action = bar->CommandAction(id);
+    ASSERT_NE(action, nullptr);
+    const QImage own = MotionBarImage(id, true);
+    ASSERT_EQ(own.size(), QSize(38, 20));
+    // The icon is the bar's own picture, greyed when disabled.
+    EXPECT_EQ(action->icon().pixmap(QSize(38, 20)).toImage().convertToFormat(own.format()), own);
+    EXPECT_NE(action->icon()
+                  .pixmap(QSize(38, 20), QIcon::Disabled)
+                  .toImage()
+                  .convertToFormat(own.format()),
+              own);
+    if (id != kMotionBarAnimate) {
+      EXPECT_NE(own, animate);
+    }
+    QWidget* button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->size(), QSize(48, 28));
+  }
+  EXPECT_TRUE(MotionBarImage(kMotionBarSpin, true).isNull());
+  EXPECT_EQ(bar->TargetButton()->size(), QSize(201, 28));
+  EXPECT_EQ(bar->Spin()->size(), QSize(16, 26));
+  // The speed field: 200 pixels more than its 8-pixel slot, the font's
+  // height plus 7.
+  QLineEdit* field = bar->SpeedField();
+  EXPECT_EQ(field->width(), 208);
+  EXPECT_EQ(field->font().pixelSize(), 14);
+  EXPECT_EQ(field->height(), QFontMetrics(field->font()).height() + 7);
+}
+
+TEST_F(MotionBarScenario, TheSpeedFieldRefusesWhatIsNoSpeedAndEscapeLeavesIt) {
+  MotionBar* bar = TheMotionBar();
+  ASSERT_NE(bar, nullptr);
+  bar->show();
+  QLineEdit* field = bar->SpeedField();
+  field->setEnabled(true);
+  QApplication::setActiveWindow(window.get());
+  field->setFocus();
+  field->clear();
+  const int beeps = window->beeps;
+  // Letters go with a beep each; "." and p become the separator and pi.
+  QTest::keyClicks(field, QStringLiteral("2x.5"));
+  EXPECT_EQ(field->text(), QStringLiteral("2.5"));
+  EXPECT_EQ(window->beeps, beeps + 1);
+  field->clear();
+  QTest::keyClicks(field, QStringLiteral("2p"));
+  EXPECT_EQ(field->text(), QString::fromUtf8("2π"));
+  // A pasted text is filtered the same way, the range separator kept.
+  field->selectAll();
+  field->insert(QString::fromUtf8("1.0…2.0 m/s"));
+  Q_EMIT field->textEdited(field->text());
+  EXPECT_EQ(field->text(), QString::fromUtf8("1.0…2.0/"));
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_NE(QApplication::focusWidget(), field);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The tool folder: the scan takes ".vel" documents (any case) to a depth
-// of five, one per timer call, under their titles; unreadable documents
+// The tool folder: the scan takes ".vel" documents (any case) from folders
+// up to five levels below it, one walker entry per timer call, under their
+// titles; unreadable documents
 // are skipped; the summary counts tools and documents; freeing the lists
 // drops a current tool of theirs; a changed folder is scanned afresh.
 #include "commands/tool_folder.h"
@@ -91,24 +92,37 @@ TEST_F(ToolFolderTest, ScanFindsToolDocumentsToDepthFive) {
   Write("notes.txt", "5");
   Write("bad.vel", "x");
   Write("empty.vel", "0");
-  Write("a/b/c/d/deep.vel", "1");      // five below the folder
-  Write("a/b/c/d/e/deeper.vel", "1");  // six below
+  Write("a/b/c/d/deep.vel", "1");         // a folder four levels below
+  Write("a/b/c/d/e/deeper.vel", "1");     // five levels below: still walked
+  Write("a/b/c/d/e/f/deepest.vel", "1");  // six levels below: out of reach
   Write("a/b/a-very-long-title-of-forty-characters-x.vel", "1");
   ASSERT_TRUE(SetToolFolderPath(root.u16string()));
   ScheduleToolFolderScan(true);
   const int32_t calls = RunScan();
   EXPECT_FALSE(ToolFolderScanPending());
   const std::vector<std::u16string> expected = {u"Other", u"a-very-long-title-of-forty-characte",
-                                                u"deep", u"中垂线"};
+                                                u"deep", u"deeper", u"中垂线"};
   EXPECT_EQ(Titles(), expected);
-  EXPECT_EQ(ToolFolderToolCount(), 5);
+  EXPECT_EQ(ToolFolderToolCount(), 6);
   for (const ToolFolderDocument& d : ToolFolderDocuments()) EXPECT_EQ(d.list->owner, nullptr);
   EXPECT_EQ(g_summaries, 1);
-  EXPECT_EQ(g_tools, 5);
-  EXPECT_EQ(g_documents, 4);
-  // One call opens the walk, then one per document read (six "*.vel" in
-  // reach), and the last finds the walk's end.
-  EXPECT_EQ(calls, 1 + 6 + 1);
+  EXPECT_EQ(g_tools, 6);
+  EXPECT_EQ(g_documents, 5);
+  // One walker entry per call: the eight files and six folder entries in
+  // reach each take a call of their own, so a big folder never blocks.
+  EXPECT_GE(calls, 1 + 8 + 6);
+  EXPECT_LT(calls, 1000);
+}
+
+TEST_F(ToolFolderTest, AFolderLinkedBackIntoItselfIsWalkedOnce) {
+  Write("a/tools.vel", "1");
+  fs::create_directory_symlink(root, root / "a" / "loop");
+  ASSERT_TRUE(SetToolFolderPath(root.u16string()));
+  ScheduleToolFolderScan(true);
+  RunScan();
+  EXPECT_FALSE(ToolFolderScanPending());
+  EXPECT_EQ(Titles(), std::vector<std::u16string>{u"tools"});
+  EXPECT_EQ(g_documents, 1);
 }
 
 TEST_F(ToolFolderTest, WithoutAFolderTheScanFindsNothingAndSaysSo) {

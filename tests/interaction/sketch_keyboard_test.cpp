@@ -60,6 +60,7 @@ class FakeKeyboardHost : public KeyboardHost {
     calls.push_back("table " + std::to_string(delta));
     return true;
   }
+  void EraseTraces() override { calls.push_back("erase traces"); }
 
   // Runs the armed timer after its delay.
   void Fire() {
@@ -156,10 +157,11 @@ TEST_F(KeyboardTest, EscClearsTheSelectionBeforeAnythingElse) {
   SelectOnly({p});
   EXPECT_TRUE(HandleSketchKey(false, kKeyEscape));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
-  // Even with an editor open Esc is the escape command, not an editor key.
+  // Even with an editor open Esc is the escape command, not an editor key:
+  // with nothing left to stop it erases the traces.
   host.editorOpen = true;
   EXPECT_TRUE(HandleSketchKey(false, kKeyEscape));
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.calls, std::vector<std::string>{"erase traces"});
 }
 
 TEST_F(KeyboardTest, TabSelectsTheNextObjectUnlessTheEditorIsOpen) {
@@ -462,6 +464,46 @@ TEST_F(ToolCyclingTest, LeftAndRightStayInThePopOutGroup) {
       break;
     }
   }
+}
+
+TEST_F(ToolCyclingTest, EscTakesOneStepAtATime) {
+  SelectDefaultTool();
+  const int32_t defaultTool = CurrentTool();
+  for (int32_t item = 1; item <= ToolboxItemCount() && CurrentTool() == defaultTool; ++item) {
+    SelectToolboxTool(item, 0, false);
+  }
+  ASSERT_NE(CurrentTool(), defaultTool);
+  GObj* p = Pt(10, 10);
+  SelectOnly({p});
+
+  // First the tool goes back to the default; the selection stays.
+  ASSERT_TRUE(HandleSketchKey(false, kKeyEscape));
+  EXPECT_EQ(CurrentTool(), defaultTool);
+  EXPECT_EQ(ObjectAt(sketch->selectionHead), p);
+  // Then the selection is cleared; the traces stay.
+  ASSERT_TRUE(HandleSketchKey(false, kKeyEscape));
+  EXPECT_EQ(sketch->selectionHead, kNoObject);
+  EXPECT_TRUE(host.calls.empty());
+  // With nothing selected, no sound and no motion, the traces go.
+  ASSERT_TRUE(HandleSketchKey(false, kKeyEscape));
+  EXPECT_EQ(host.calls, std::vector<std::string>{"erase traces"});
+}
+
+TEST_F(ToolCyclingTest, EscLeavesAGestureWithTheButtonDownAlone) {
+  SelectDefaultTool();
+  const int32_t defaultTool = CurrentTool();
+  for (int32_t item = 1; item <= ToolboxItemCount() && CurrentTool() == defaultTool; ++item) {
+    SelectToolboxTool(item, 0, false);
+  }
+  const int32_t tool = CurrentTool();
+  GObj* p = Pt(10, 10);
+  SelectOnly({p});
+  ThePointerMachine().SetPointerState(kPointerDragging);
+  EXPECT_TRUE(HandleSketchKey(false, kKeyEscape));
+  EXPECT_EQ(CurrentTool(), tool);
+  EXPECT_EQ(ObjectAt(sketch->selectionHead), p);
+  EXPECT_TRUE(host.calls.empty());
+  ThePointerMachine().SetPointerState(kPointerIdle);
 }
 
 }  // namespace

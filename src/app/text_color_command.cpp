@@ -1,0 +1,74 @@
+#include "app/text_color_command.h"
+
+#include <QColorDialog>
+#include <utility>
+
+#include "commands/command_host.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
+#include "engine/text_style.h"
+#include "text/in_place_edit.h"
+
+namespace vel {
+namespace {
+
+// A style without a colour starts the picker here.
+constexpr uint32_t kNoColorStart = 0x10000;
+
+TextColorPicker& Picker() {
+  static TextColorPicker picker;
+  return picker;
+}
+
+std::optional<uint32_t> DialogColor(uint32_t start) {
+  const QColor initial(static_cast<int>(start & 0xff), static_cast<int>((start >> 8) & 0xff),
+                       static_cast<int>((start >> 16) & 0xff));
+  const QColor chosen = QColorDialog::getColor(initial);
+  if (!chosen.isValid()) return std::nullopt;
+  return static_cast<uint32_t>(chosen.red()) | (static_cast<uint32_t>(chosen.green()) << 8) |
+         (static_cast<uint32_t>(chosen.blue()) << 16);
+}
+
+int16_t Stored(uint32_t channel) {
+  return static_cast<int16_t>((channel & 0xff) + 1);
+}
+
+}  // namespace
+
+void SetTextColorPicker(TextColorPicker picker) {
+  Picker() = std::move(picker);
+}
+
+uint32_t TextColorStart() {
+  if (IsEditingCaptionText()) {
+    TextStyle style;
+    if (!GetCurrentTextStyle(&style) || style.red <= 0 || style.green <= 0 || style.blue <= 0) {
+      return kNoColorStart;
+    }
+    return static_cast<uint32_t>(style.red - 1) | (static_cast<uint32_t>(style.green - 1) << 8) |
+           (static_cast<uint32_t>(style.blue - 1) << 16);
+  }
+  const Sketch* sketch = CurrentSketch();
+  const GObj* first = sketch != nullptr ? ObjectAt(sketch->selectionHead) : nullptr;
+  return first != nullptr ? first->color & 0xFFFFFFu : 0;
+}
+
+bool ChooseTextColorCommand(int32_t applyFlag) {
+  // The command acts on the active document's sketch.
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  if (sketch == nullptr) sketch = CurrentSketch();
+  if (sketch == nullptr) return false;
+  ScopedCurrentSketch scope(sketch);
+  const uint32_t start = TextColorStart();
+  const std::optional<uint32_t> chosen = Picker() ? Picker()(start) : DialogColor(start);
+  if (!chosen) return false;
+  TextStyle style;
+  style.red = Stored(*chosen);
+  style.green = Stored(*chosen >> 8);
+  style.blue = Stored(*chosen >> 16);
+  ApplyTextStyle(style, applyFlag != 0);
+  return true;
+}
+
+}  // namespace vel

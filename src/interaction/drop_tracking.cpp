@@ -1,0 +1,165 @@
+#include "interaction/drop_tracking.h"
+
+#include "constructions/picture.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
+#include "engine/frame_timer.h"
+#include "engine/gobj.h"
+#include "engine/hit_test.h"
+#include "engine/services/notices.h"
+#include "engine/sketch.h"
+#include "interaction/object_emphasis.h"
+#include "interaction/pointer_state.h"
+
+namespace vel {
+namespace {
+
+struct DropState {
+  Sketch* sketch = nullptr;
+  GObj* lit = nullptr;     // the object carrying the light
+  bool litByUs = false;    // the flag was clear before we set it
+  GObj* target = nullptr;  // the picture whose image a drop replaces
+  ScreenPoint point{};
+  bool highlight = false;
+  bool tested = false;  // a point is remembered for the re-test
+};
+
+DropState g_drop;
+
+void SetLight(GObj* obj) {
+  if (g_drop.lit == obj) return;
+  if (g_drop.lit != nullptr) {
+    ScopedCurrentSketch scope(g_drop.sketch);
+    if (g_drop.litByUs) {
+      g_drop.lit->displayFlags =
+          static_cast<uint8_t>(g_drop.lit->displayFlags & ~kDisplayEmphasisLook);
+    }
+    InvalidateObject(g_drop.lit);
+  }
+  g_drop.lit = obj;
+  g_drop.litByUs = false;
+  if (obj != nullptr) {
+    ScopedCurrentSketch scope(g_drop.sketch);
+    g_drop.litByUs = (obj->displayFlags & kDisplayEmphasisLook) == 0;
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayEmphasisLook);
+    InvalidateObject(obj);
+    SketchStartFrameTimer(g_drop.sketch);
+  }
+}
+
+bool Tracking() {
+  return g_drop.sketch != nullptr && ThePointerMachine().State() == kPointerDropTracking;
+}
+
+class DropTicker final : public FrameTickSubscriber,
+                         public ObjectGoneSubscriber,
+                         public SketchNoticeSubscriber {
+ public:
+  int32_t OnFrameTick(Sketch* sketch) override {
+    if (!Tracking() || sketch != g_drop.sketch || !g_drop.tested) return 0;
+    DropTrackingHitTest(g_drop.point, g_drop.highlight);
+    return g_drop.target != nullptr ? 1 : 0;
+  }
+  void OnObjectGone(GObj* obj) override {
+    if (obj == g_drop.lit) {
+      g_drop.lit = nullptr;
+      g_drop.litByUs = false;
+    }
+    if (obj == g_drop.target) g_drop.target = nullptr;
+  }
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    if (sketch == g_drop.sketch && notice == SketchNotice::kDestroying) EndDropTracking();
+  }
+};
+
+DropTicker g_ticker;
+
+}  // namespace
+
+GObj* FindDropPicture(Sketch* sketch, ScreenPoint point, GObj** shown) {
+  if (shown != nullptr) *shown = nullptr;
+  if (sketch == nullptr) return nullptr;
+  ScopedCurrentSketch scope(sketch);
+  for (GObj* obj = ObjectAt(sketch->lastObject); obj != nullptr; obj = ObjectAt(obj->prev)) {
+    if (!IsPicture(obj) || obj->hidden != 0 || obj->defined == 0) continue;
+    if (HitTestObjectAt(point, obj) == 0) continue;
+    GObj* source = FindSourcePicture(obj);
+    if (source == nullptr) continue;
+    if (shown != nullptr) *shown = obj;
+    return source;
+  }
+  return nullptr;
+}
+
+bool BeginDropTracking(Sketch* sketch) {
+  if (sketch == nullptr) return false;
+  PointerStateMachine& machine = ThePointerMachine();
+  switch (machine.State()) {
+    case kPointerTrackerHover:
+      machine.CancelPointerInteraction();
+      break;
+    case kPointerDropTracking:
+      EndDropTracking();
+      break;
+    case kPointerIdle:
+      break;
+    default:
+      return false;
+  }
+  if (machine.State() != kPointerIdle) return false;
+  g_drop = DropState{};
+  g_drop.sketch = sketch;
+  machine.SetPointerState(kPointerDropTracking);
+  return true;
+}
+
+GObj* DropTrackingHitTest(ScreenPoint point, bool highlight) {
+  if (!Tracking()) return nullptr;
+  Sketch* sketch = g_drop.sketch;
+  if (ShortRect::ContainsPoint(sketch->visibleRect, point.x, point.y) == 0) return nullptr;
+  g_drop.point = point;
+  g_drop.highlight = highlight;
+  g_drop.tested = true;
+  GObj* shown = nullptr;
+  GObj* target = highlight ? FindDropPicture(sketch, point, &shown) : nullptr;
+  SetLight(shown);
+  g_drop.target = target;
+  return target;
+}
+
+void EndDropTracking() {
+  if (g_drop.sketch != nullptr) SetLight(nullptr);
+  g_drop = DropState{};
+  PointerStateMachine& machine = ThePointerMachine();
+  if (machine.State() == kPointerDropTracking) {
+    machine.SetPointerState(kPointerIdle);
+    machine.SetCursorKind(kCursorArrow);
+  }
+}
+
+bool DropTrackingRunning() {
+  return Tracking();
+}
+
+Sketch* DropTrackingSketch() {
+  return Tracking() ? g_drop.sketch : nullptr;
+}
+
+GObj* DropHighlight() {
+  return g_drop.lit;
+}
+
+void InstallDropTracking() {
+  FrameTickSubscribers().Add(&g_ticker);
+  ObjectGoneSubscribers().Add(&g_ticker);
+  SketchNoticeSubscribers().Add(&g_ticker);
+}
+
+void UninstallDropTracking() {
+  EndDropTracking();
+  FrameTickSubscribers().Remove(&g_ticker);
+  ObjectGoneSubscribers().Remove(&g_ticker);
+  SketchNoticeSubscribers().Remove(&g_ticker);
+}
+
+}  // namespace vel

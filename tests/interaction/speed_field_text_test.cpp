@@ -1,0 +1,81 @@
+// The motion bar's speed field: what it lets through, what typing maps,
+// and how its text reads as a speed.
+#include "interaction/speed_field_text.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+
+#include "engine/services/shell_services.h"
+
+namespace vel::testing {
+namespace {
+
+class CommaShell : public ShellServices {
+ public:
+  char16_t DecimalSeparator() override { return u','; }
+};
+
+TEST(SpeedFieldText, KeepsOnlyTheCharactersOfASpeedExpression) {
+  struct Case {
+    const char* name;
+    std::u16string typed;
+    std::u16string kept;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a plain number", u"12.5", u"12.5", false},
+      {"an expression with pi", u"(1+2)*π/4^2", u"(1+2)*π/4^2", false},
+      {"the range the field shows", u"0.50…12.0", u"0.50…12.0", false},
+      {"letters and blanks go", u"2 m/s", u"2/", true},
+      {"e is no speed character", u"1e3", u"13", true},
+      {"a raw p is not pi's symbol", u"2p", u"2", true},
+      {"nothing left", u"abc", u"", true},
+  };
+  for (const Case& c : cases) {
+    bool removed = !c.removed;
+    EXPECT_EQ(FilterSpeedFieldText(c.typed, &removed), c.kept) << c.name;
+    EXPECT_EQ(removed, c.removed) << c.name;
+  }
+}
+
+TEST(SpeedFieldText, TypedShortcutsAndTheDecimalPointAreReplaced) {
+  EXPECT_EQ(MapSpeedFieldChar(u'p'), u'π');
+  EXPECT_EQ(MapSpeedFieldChar(u'P'), u'π');
+  EXPECT_EQ(MapSpeedFieldChar(u'7'), u'7');
+  EXPECT_EQ(MapSpeedFieldChar(u'.'), u'.');
+  CommaShell comma;
+  ASSERT_TRUE(InstallShellServices(&comma));
+  EXPECT_EQ(MapSpeedFieldChar(u'.'), u',');
+  EXPECT_NE(SpeedFieldAllowedCharacters().find(u','), std::u16string::npos);
+  EXPECT_EQ(FilterSpeedFieldText(u"1,5", nullptr), u"1,5");
+  InstallShellServices(nullptr);
+  EXPECT_EQ(FilterSpeedFieldText(u"1,5", nullptr), u"15");
+}
+
+TEST(SpeedFieldText, ReadsExpressionsAndRefusesWhatIsNoNumber) {
+  struct Case {
+    std::u16string text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {u"2", true, 2.0},         {u"3/2", true, 1.5},
+      {u"2*(1+0.5)", true, 3.0}, {u"π", true, 3.1415926535898},
+      {u"", false, 0.0},         {u"1.0…2.0", false, 0.0},
+      {u"1/0", false, 0.0},      {u"2+", false, 0.0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    double value = -1;
+    const bool ok = EvaluateSpeedFieldText(c.text, &value);
+    EXPECT_EQ(ok, c.ok) << "case " << i;
+    if (c.ok) {
+      EXPECT_NEAR(value, c.value, 1e-9);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vel::testing
