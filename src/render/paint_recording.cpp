@@ -25,6 +25,13 @@ bool RingDrawable(const QPen& pen, const QBrush& brush, const QTransform& transf
          composition == QPainter::CompositionMode_SourceOver;
 }
 
+// Whether the ring rasteriser takes the circle (solid_strokes.h).
+bool RingInReach(const QTransform& transform, const QRectF& rect) {
+  const QPointF centre = transform.map(rect.center());
+  return std::fabs(centre.x()) < kRingLimit && std::fabs(centre.y()) < kRingLimit &&
+         std::fabs(rect.width()) < kRingLimit;
+}
+
 // The premultiplied colour of a solid pen painted at the opacity.
 uint32_t PremultipliedPen(const QPen& pen, double opacity) {
   QColor colour = pen.color();
@@ -453,7 +460,8 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
     if (op.rowBottom <= top || op.rowTop >= bottom) continue;
     if (op.kind == OpKind::kEllipse && direct && (!clipOn || clipIsRect) &&
         ringDrawable_[static_cast<size_t>(op.state)] != 0 &&
-        std::fabs(op.rect.width() - op.rect.height()) <= 1e-9 * std::fabs(op.rect.width())) {
+        std::fabs(op.rect.width() - op.rect.height()) <= 1e-9 * std::fabs(op.rect.width()) &&
+        RingInReach(states_[static_cast<size_t>(op.state)].transform * shift, op.rect)) {
       const State& s = states_[static_cast<size_t>(op.state)];
       pixels.clip = clipOn ? clipRect : bandRect;
       const QTransform t = s.transform * shift;

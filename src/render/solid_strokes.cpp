@@ -113,8 +113,9 @@ class RingCoverage {
 
 void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, double halfWidth,
                   uint32_t src) {
-  if (!(radius > 0) || !(halfWidth > 0) || !std::isfinite(radius) || !std::isfinite(halfWidth) ||
-      !std::isfinite(centre.x()) || !std::isfinite(centre.y()) || target.bits == nullptr ||
+  const auto within = [](double v) { return std::fabs(v) < kRingLimit; };
+  if (!(radius > 0) || !(halfWidth > 0) || !within(radius) || !within(halfWidth) ||
+      !within(centre.x()) || !within(centre.y()) || target.bits == nullptr ||
       target.clip.isEmpty()) {
     return;
   }

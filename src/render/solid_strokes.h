@@ -25,7 +25,10 @@ struct PixelTarget {
 // The ring of pixels within halfWidth of the circle (pixel centres at
 // half-integers), blended over; src: the premultiplied colour
 // (0xAARRGGBB) at full coverage. Nothing for radii or widths that are not
-// positive and finite.
+// positive and finite, nor for centres, radii or widths beyond
+// kRingLimit pixels, whose squares lose the pixel's precision: the caller
+// draws those otherwise.
+inline constexpr double kRingLimit = 1e6;
 void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, double halfWidth,
                   uint32_t src);
 

@@ -71,8 +71,9 @@ TEST(SolidStrokes, RingsMatchThePaintersStrokedEllipseWithinAntialiasing) {
     // Edge pixels only: a whole pixel of difference would be a shifted or
     // missing ring.
     EXPECT_LE(ink.worst, 110) << c.radius << " at " << c.centre.x();
-    EXPECT_NEAR(ink.ours, ink.painter, 0.03 * ink.painter + 1) << c.radius;
-    // Its ink is the true ring's area.
+    // The painter's stroked ring carries some 4 % less ink than the true
+    // ring; ours carries the true ring's area.
+    EXPECT_NEAR(ink.ours, ink.painter, 0.07 * ink.painter + 1) << c.radius;
     const double inner = std::max(c.radius - c.width / 2, 0.0);
     const double area = M_PI * (std::pow(c.radius + c.width / 2, 2) - inner * inner);
     EXPECT_NEAR(ink.ours, area, 0.01 * area + 0.5) << c.radius;
@@ -116,10 +117,19 @@ TEST(SolidStrokes, DegenerateCirclesDrawNothing) {
     double radius;
     double halfWidth;
   };
-  const Case cases[] = {{{20, 20}, 0, 1.5},           {{20, 20}, -3, 1.5}, {{20, 20}, nan, 1.5},
-                        {{20, 20}, inf, 1.5},         {{20, 20}, 8, 0},    {{20, 20}, 8, nan},
-                        {{20, 20}, 8, inf},           {{nan, 20}, 8, 1.5}, {{20, inf}, 8, 1.5},
-                        {{1e300, -1e300}, 1e300, 1.5}};
+  const Case cases[] = {{{20, 20}, 0, 1.5},
+                        {{20, 20}, -3, 1.5},
+                        {{20, 20}, nan, 1.5},
+                        {{20, 20}, inf, 1.5},
+                        {{20, 20}, 8, 0},
+                        {{20, 20}, 8, nan},
+                        {{20, 20}, 8, inf},
+                        {{nan, 20}, 8, 1.5},
+                        {{20, inf}, 8, 1.5},
+                        {{1e300, -1e300}, 1e300, 1.5},
+                        // Beyond the rasteriser's reach, though the ring
+                        // would cross the image.
+                        {{20 + 3e6, 20}, 3e6, 1.5}};
   for (const Case& c : cases) {
     QImage image = MakeImage(40, 40, Qt::white);
     StrokeCircle(Over(&image, image.rect()), c.centre, c.radius, c.halfWidth, 0xff000000u);
