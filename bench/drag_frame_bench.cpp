@@ -8,19 +8,22 @@
 // segment, its midpoint, a line, a perpendicular, their intersection, a
 // circle and both line-circle intersections), each group hanging on the
 // previous one's midpoint, laid out in rows of forty on a 1600 × 1000
-// canvas that fill it once. The argument is how many objects the dragged
-// point carries: one chain of 100 objects among a hundred (a small part,
-// which the still bands serve), one chain of 1 000 objects among ten (a
+// canvas that fill it once. The argument is how many objects the drag
+// carries: one chain of 100 objects among a hundred (a small part, which
+// the still bands serve), one chain of 1 000 objects among ten (a
 // realistic part of the sketch), or one chain of all 10 000 (the worst
-// case: everything but the groups' second free points depends on the
-// dragged point). Each group's points move half as far as the previous
-// group's, but every object of the chain is recomputed and repainted each
-// frame. The counters drag_ms and paint_ms split a frame's time between
+// case). The drag grabs every free point of the chain at once, as a drag
+// of a selection does, so the whole chain moves rigidly and every object
+// of it changes each frame. (Grabbing the first point alone moves each
+// group half as far as the previous one: after some fifty groups the
+// motion is below a double's precision and the rest of the chain keeps
+// still.) The counters drag_ms and paint_ms split a frame's time between
 // the drag step (with its recompute) and the repaint; record_ms, replay_ms
 // and window_ms split the repaint between running the drawing code into a
 // recording, playing it in bands (the still bands' compositing included)
 // and copying the buffer onto the window; cpu_all_ms is the CPU time of
-// every thread per frame.
+// every thread per frame; changed is how many objects the last frame
+// changed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -108,7 +111,10 @@ class DragScene {
     GObj* anchor = nullptr;
     int64_t objects = 0;
     for (int64_t i = 0; objects < kObjects; ++i) {
-      if (i % groupsPerChain == 0) anchor = nullptr;  // a new chain
+      if (i % groupsPerChain == 0) {  // a new chain
+        if (i > 0) ++chains_;
+        anchor = nullptr;
+      }
       // Rows run left and right by turns, so that neighbours in a chain
       // are neighbours on the canvas.
       const int64_t row = (i / 40) % 25;
@@ -118,6 +124,10 @@ class DragScene {
       GObj* a = anchor != nullptr ? anchor : FreePoint(x, y);
       if (grabbed_ == nullptr) grabbed_ = a;
       GObj* b = FreePoint(x + 25, y + 10);
+      if (chains_ == 0) {
+        if (anchor == nullptr) carried_.push_back(a);
+        carried_.push_back(b);
+      }
       GObj* seg = Make(vel::kRowSegment, {a, b});
       GObj* mid = Make(vel::kRowMidpoint, {seg});
       GObj* line = Make(71, {a, b});
@@ -156,10 +166,13 @@ class DragScene {
   bool Begin() {
     vel::SetCurrentSketch(sketch_, nullptr);
     press_ = vel::PointD{vel::AsPoint(grabbed_)->x, vel::AsPoint(grabbed_)->y};
-    grabbed_->nextInChain = vel::kNoObject;
+    // The first chain's free points, linked for the drag.
+    for (size_t i = 0; i < carried_.size(); ++i) {
+      carried_[i]->nextInChain = i + 1 < carried_.size() ? carried_[i + 1]->self : vel::kNoObject;
+    }
     vel::DragRequest request;
     request.pressed = grabbed_;
-    request.chain = grabbed_;
+    request.chain = carried_.front();
     request.press =
         vel::ScreenPoint{static_cast<int16_t>(press_.x), static_cast<int16_t>(press_.y)};
     return vel::BeginDragMotion(request) == vel::kStatusOk;
@@ -192,6 +205,8 @@ class DragScene {
   DefaultPreferences preferences_;
   vel::Sketch* sketch_ = nullptr;
   GObj* grabbed_ = nullptr;
+  std::vector<GObj*> carried_;  // the free points of the first chain
+  int64_t chains_ = 0;
   vel::PointD press_;
   int32_t step_ = 0;
   int64_t dragNs_ = 0;
@@ -237,6 +252,7 @@ void BM_DragFrame(benchmark::State& state) {
   state.counters["moving"] = static_cast<double>(state.range(0));
   state.counters["first_frame_ms"] = firstMs;
   state.counters["second_frame_ms"] = secondMs;
+  state.counters["changed"] = scene.View()->LastChangedCount();
   state.counters["split_frames"] = scene.View()->SplitRepaintCount();
   // Frames whose repaint was recorded and played in bands on threads.
   state.counters["banded_frames"] = scene.View()->BandedRepaintCount();

@@ -7,7 +7,39 @@
 #include <cmath>
 #include <limits>
 
+#include "render/solid_strokes.h"
+
 namespace vel {
+
+namespace {
+
+// Whether a call under the state that strokes a circle can be drawn by the
+// ring rasteriser: an antialiased, solid, unfilled, non-cosmetic pen wider
+// than a pixel, laid over the pixels, moved but not turned or scaled.
+bool RingDrawable(const QPen& pen, const QBrush& brush, const QTransform& transform,
+                  QPainter::RenderHints hints, QPainter::CompositionMode composition) {
+  return pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1 &&
+         pen.widthF() < 1000 && pen.brush().style() == Qt::SolidPattern &&
+         brush.style() == Qt::NoBrush && transform.type() <= QTransform::TxTranslate &&
+         hints.testFlag(QPainter::Antialiasing) &&
+         composition == QPainter::CompositionMode_SourceOver;
+}
+
+// Whether the ring rasteriser takes the circle (solid_strokes.h).
+bool RingInReach(const QTransform& transform, const QRectF& rect) {
+  const QPointF centre = transform.map(rect.center());
+  return std::fabs(centre.x()) < kRingLimit && std::fabs(centre.y()) < kRingLimit &&
+         std::fabs(rect.width()) < kRingLimit;
+}
+
+// The premultiplied colour of a solid pen painted at the opacity.
+uint32_t PremultipliedPen(const QPen& pen, double opacity) {
+  QColor colour = pen.color();
+  colour.setAlphaF(static_cast<float>(colour.alphaF() * std::clamp(opacity, 0.0, 1.0)));
+  return qPremultiply(colour.rgba());
+}
+
+}  // namespace
 
 // Takes the painter's calls for the recording. The painter hands a plain
 // engine its whole state before each call that follows a change, so the
@@ -196,6 +228,8 @@ class RecordingEngine : public QPaintEngine {
           s.background.style() == Qt::TexturePattern) {
         recording_->playable_ = false;
       }
+      recording_->ringDrawable_.push_back(
+          RingDrawable(s.pen, s.brush, s.transform, s.hints, s.composition) ? 1 : 0);
       recording_->states_.push_back(std::move(s));
     }
     op.state = static_cast<int32_t>(recording_->states_.size()) - 1;
@@ -282,6 +316,7 @@ PaintRecording::~PaintRecording() = default;
 void PaintRecording::Clear() {
   playable_ = true;
   states_.clear();
+  ringDrawable_.clear();
   ops_.clear();
   points_.clear();
   rects_.clear();
@@ -348,6 +383,16 @@ void PaintRecording::Add(Op op, const QRectF& userBounds, bool stroked) {
 
 void PaintRecording::PlayBand(QImage* band, int32_t top) const {
   if (band == nullptr || band->isNull()) return;
+  // Circles are written into the pixels straight; the painter writes its
+  // own calls at once, so both keep the calls' order.
+  const bool direct = fastCircles_ && (band->format() == QImage::Format_ARGB32_Premultiplied ||
+                                       band->format() == QImage::Format_RGB32);
+  PixelTarget pixels;
+  const QRect bandRect(0, 0, band->width(), band->height());
+  if (direct) {
+    pixels.bits = band->bits();
+    pixels.stride = band->bytesPerLine();
+  }
   QPainter p;
   if (!p.begin(band)) return;
   const int32_t bottom = top + band->height();
@@ -356,30 +401,74 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
   int32_t applied = -1;
   bool transformStale = false;
   auto points = [this](const Op& op) { return points_.data() + op.first; };
+  // The clip as the painter has it, in band pixels, while it is a
+  // rectangle; direct drawing stops while it is anything else.
+  bool clipOn = false;
+  bool clipIsRect = true;
+  QRect clipRect = bandRect;
+  auto clipRegion = [&](const Clip& c) {
+    if (c.operation == Qt::NoClip) {
+      clipOn = false;
+      clipIsRect = true;
+      clipRect = bandRect;
+      return;
+    }
+    const QTransform t = c.transform * shift;
+    const bool whole = t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
+                       t.dy() == std::round(t.dy()) && c.region.rectCount() <= 1;
+    // The painter replaces the clip when clipping is off.
+    const bool replace = c.operation == Qt::ReplaceClip || !clipOn;
+    if (whole && (replace || (c.operation == Qt::IntersectClip && clipIsRect))) {
+      const QRect r =
+          c.region.boundingRect().translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+      clipRect = (replace ? r : clipRect.intersected(r)).intersected(bandRect);
+      clipIsRect = true;
+    } else {
+      clipIsRect = false;
+    }
+    clipOn = true;
+  };
   for (const Op& op : ops_) {
     if (op.kind == OpKind::kClip) {
       const Clip& c = clips_[static_cast<size_t>(op.extra)];
       switch (c.kind) {
         case Clip::Kind::kOff:
           p.setClipping(false);
+          clipOn = false;
           break;
         case Clip::Kind::kOn:
           p.setClipping(true);
+          clipOn = true;
           break;
         case Clip::Kind::kRegion:
           p.setTransform(c.transform * shift);
           p.setClipRegion(c.region, c.operation);
           transformStale = true;
+          clipRegion(c);
           break;
         case Clip::Kind::kPath:
           p.setTransform(c.transform * shift);
           p.setClipPath(OwnCopy(c.path), c.operation);
           transformStale = true;
+          clipOn = c.operation != Qt::NoClip;
+          clipIsRect = !clipOn;
+          if (!clipOn) clipRect = bandRect;
           break;
       }
       continue;
     }
     if (op.rowBottom <= top || op.rowTop >= bottom) continue;
+    if (op.kind == OpKind::kEllipse && direct && (!clipOn || clipIsRect) &&
+        ringDrawable_[static_cast<size_t>(op.state)] != 0 &&
+        std::fabs(op.rect.width() - op.rect.height()) <= 1e-9 * std::fabs(op.rect.width()) &&
+        RingInReach(states_[static_cast<size_t>(op.state)].transform * shift, op.rect)) {
+      const State& s = states_[static_cast<size_t>(op.state)];
+      pixels.clip = clipOn ? clipRect : bandRect;
+      const QTransform t = s.transform * shift;
+      StrokeCircle(pixels, t.map(op.rect.center()), op.rect.width() / 2, s.pen.widthF() / 2,
+                   PremultipliedPen(s.pen, s.opacity));
+      continue;
+    }
     if (op.state != applied) {
       const State& s = states_[static_cast<size_t>(op.state)];
       p.setPen(s.pen);

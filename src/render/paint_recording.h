@@ -46,6 +46,13 @@ class PaintRecording : public QPaintDevice {
   // row top), through a painter of its own.
   void PlayBand(QImage* band, int32_t top) const;
 
+  // Plays unfilled circles stroked with a wide solid pen through the ring
+  // rasteriser (solid_strokes.h) instead of the painter's stroker, several
+  // times faster; their edge pixels then differ from painting straight by
+  // antialiasing levels. Off by default.
+  void SetFastCircles(bool on) { fastCircles_ = on; }
+  bool FastCircles() const { return fastCircles_; }
+
   QPaintEngine* paintEngine() const override;
 
  protected:
@@ -114,7 +121,9 @@ class PaintRecording : public QPaintDevice {
   int32_t physicalDpiY_;
   double devicePixelRatio_;
   bool playable_ = true;
+  bool fastCircles_ = false;
   std::vector<State> states_;
+  std::vector<uint8_t> ringDrawable_;  // per state
   std::vector<Op> ops_;
   std::vector<QPointF> points_;
   std::vector<QRectF> rects_;

@@ -123,6 +123,8 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   const BandCache& Bands() const { return bands_; }
   // Repaints done through the bands.
   int32_t SplitRepaintCount() const { return splitRepaintCount_; }
+  // How many objects the last repaint that changed any found changed.
+  int32_t LastChangedCount() const { return static_cast<int32_t>(lastChanged_.size()); }
   // Drops the bands and repaints plainly what was painted through them.
   void SettleSplitPaint();
 

@@ -181,6 +181,9 @@ void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
   if (recording_ == nullptr || recording_->width() != buffer_.width() ||
       recording_->height() != buffer_.height()) {
     recording_ = std::make_unique<PaintRecording>(buffer_);
+    // Large sketches' circles, stroked by the painter, cost most of a
+    // frame; the ring rasteriser draws them within antialiasing levels.
+    recording_->SetFastCircles(true);
   }
   recording_->Clear();
   bufferDc_->Redirect(recording_.get());

@@ -241,3 +241,141 @@ TEST(PaintRecording, TextAndPixmapsMakeItUnplayable) {
 
 }  // namespace
 }  // namespace vel::testing
+
+namespace vel::testing {
+namespace {
+
+// Circles as a sketch strokes them, some translucent, some under a
+// rectangular clip.
+void PaintCircles(QPainter& p) {
+  p.fillRect(QRect(0, 0, kWidth, kHeight), QColor(250, 250, 240));
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setTransform(QTransform::fromTranslate(0.5, 0.5));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> x(-20, kWidth + 20);
+  std::uniform_real_distribution<double> y(-20, kHeight + 20);
+  std::uniform_real_distribution<double> r(2, 60);
+  for (int i = 0; i < 50; ++i) {
+    if (i == 30) p.setClipRect(QRect(40, 30, 200, 150));
+    p.setPen(StylePen(QColor(20 * (i % 12), 60, 200 - 3 * i, i % 4 == 0 ? 140 : 255), 2 + i % 3));
+    p.setBrush(Qt::NoBrush);
+    p.setOpacity(i % 5 == 0 ? 0.6 : 1);
+    const double radius = r(rng);
+    p.drawEllipse(QPointF(x(rng), y(rng)), radius, radius);
+  }
+}
+
+int WorstChannelDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor c = a.pixelColor(x, y);
+      const QColor d = b.pixelColor(x, y);
+      worst = std::max({worst, std::abs(c.red() - d.red()), std::abs(c.green() - d.green()),
+                        std::abs(c.blue() - d.blue())});
+    }
+  }
+  return worst;
+}
+
+TEST(PaintRecording, FastCirclesPaintTheSameInAnyBandsAndCloseToStraight) {
+  const QImage straight = PaintedStraight(PaintCircles);
+  const auto recording = Recorded(straight, PaintCircles);
+  recording->SetFastCircles(true);
+  const QImage whole = Played(*recording, 1, nullptr);
+  EXPECT_NE(whole, straight) << "the rings come from the rasteriser";
+  EXPECT_LE(WorstChannelDifference(whole, straight), 110);
+  QThreadPool pool;
+  pool.setMaxThreadCount(3);
+  for (int bands : {3, 8, 13}) {
+    EXPECT_EQ(Played(*recording, bands, nullptr), whole) << bands << " bands";
+    EXPECT_EQ(Played(*recording, bands, &pool), whole) << bands << " bands on threads";
+  }
+  // The circles drawn under the clip leave the rest alone, as the
+  // painter's do: outside it, only the earlier circles' edges differ.
+  QImage outside = whole;
+  QImage outsideStraight = straight;
+  for (QImage* image : {&outside, &outsideStraight}) {
+    QPainter p(image);
+    p.fillRect(QRect(40, 30, 200, 150), Qt::black);
+  }
+  EXPECT_LE(WorstChannelDifference(outside, outsideStraight), 110);
+}
+
+// What the rasteriser does not draw is left to the painter: played with
+// fast circles on, such ellipses paint exactly what painting straight does.
+TEST(PaintRecording, FastCirclesLeaveOtherEllipsesToThePainter) {
+  auto ellipse = [](const std::function<void(QPainter&)>& setUp) {
+    return [setUp](QPainter& p) {
+      p.fillRect(QRect(0, 0, kWidth, kHeight), Qt::white);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setTransform(QTransform::fromTranslate(0.5, 0.5));
+      p.setPen(StylePen(QColor(30, 40, 200), 3));
+      p.setBrush(Qt::NoBrush);
+      setUp(p);
+      p.drawEllipse(QPointF(150.3, 110.6), 60, 60);
+      p.drawEllipse(QPointF(20, 30), 45, 45);
+    };
+  };
+  const std::pair<const char*, std::function<void(QPainter&)>> cases[] = {
+      {"dashed",
+       [](QPainter& p) {
+         QPen pen = p.pen();
+         pen.setDashPattern({6.0, 4.0});
+         p.setPen(pen);
+       }},
+      {"filled", [](QPainter& p) { p.setBrush(QColor(0, 200, 0, 100)); }},
+      {"cosmetic",
+       [](QPainter& p) {
+         QPen pen = p.pen();
+         pen.setCosmetic(true);
+         p.setPen(pen);
+       }},
+      {"one pixel", [](QPainter& p) { p.setPen(StylePen(Qt::black, 1)); }},
+      {"scaled", [](QPainter& p) { p.scale(1.3, 0.8); }},
+      {"turned", [](QPainter& p) { p.rotate(20); }},
+      {"not antialiased", [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing, false); }},
+      {"copied", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Source); }},
+      {"gradient pen",
+       [](QPainter& p) {
+         QLinearGradient g(0, 0, kWidth, kHeight);
+         g.setColorAt(0, Qt::red);
+         g.setColorAt(1, Qt::blue);
+         QPen pen = p.pen();
+         pen.setBrush(g);
+         p.setPen(pen);
+       }},
+      {"clip path",
+       [](QPainter& p) {
+         QPainterPath hole;
+         hole.addEllipse(QRectF(100, 60, 120, 90));
+         p.setClipPath(hole);
+       }},
+      {"clip region of two rectangles",
+       [](QPainter& p) {
+         p.resetTransform();
+         p.setClipRegion(QRegion(QRect(0, 0, 150, 100)) + QRegion(QRect(120, 90, 100, 100)));
+         p.setTransform(QTransform::fromTranslate(0.5, 0.5));
+       }},
+  };
+  for (const auto& [name, setUp] : cases) {
+    const auto paint = ellipse(setUp);
+    const QImage straight = PaintedStraight(paint);
+    const auto recording = Recorded(straight, paint);
+    recording->SetFastCircles(true);
+    EXPECT_EQ(Played(*recording, 1, nullptr), straight) << name;
+  }
+  // An ellipse that is not a circle.
+  const auto oval = [](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(StylePen(Qt::black, 3));
+    p.drawEllipse(QPointF(150, 110), 60, 40);
+  };
+  const QImage straight = PaintedStraight(oval);
+  const auto recording = Recorded(straight, oval);
+  recording->SetFastCircles(true);
+  EXPECT_EQ(Played(*recording, 1, nullptr), straight) << "oval";
+}
+
+}  // namespace
+}  // namespace vel::testing

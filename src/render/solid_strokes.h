@@ -1,0 +1,35 @@
+#pragma once
+// Antialiased solid rings (circles stroked with a wide pen) written
+// straight into 32-bit premultiplied pixels, for the band player: the
+// painter strokes an ellipse through its general outline machinery (curve
+// flattening, stroker, path filling), which costs several times the pixels
+// it touches. A pixel's coverage is its area inside the ring, taking the
+// ring's edges as straight across the pixel; the painter's flattened and
+// offset curves lie up to about a seventh of a pixel off the true circle,
+// so edge pixels differ from its by antialiasing levels.
+#include <QPointF>
+#include <QRect>
+#include <QtGlobal>
+#include <cstdint>
+
+namespace vel {
+
+// Rows and columns of 32-bit pixels (ARGB32 premultiplied or RGB32), with
+// the rectangle that may be written.
+struct PixelTarget {
+  uchar* bits = nullptr;
+  qsizetype stride = 0;
+  QRect clip;
+};
+
+// The ring of pixels within halfWidth of the circle (pixel centres at
+// half-integers), blended over; src: the premultiplied colour
+// (0xAARRGGBB) at full coverage. Nothing for radii or widths that are not
+// positive and finite, nor for centres, radii or widths beyond
+// kRingLimit pixels, whose squares lose the pixel's precision: the caller
+// draws those otherwise.
+inline constexpr double kRingLimit = 1e6;
+void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, double halfWidth,
+                  uint32_t src);
+
+}  // namespace vel
