@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "document/file_string.h"
+#include "engine/flash.h"
 #include "engine/hide.h"
 #include "engine/little_endian.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
+#include "engine/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
@@ -261,6 +263,104 @@ TEST_F(ActionButtonTest, ToggleHideShowFollowsTheTargets) {
   // One target hidden by other means: the button still hides.
   GObj::SetHidden(p, kHiddenByUser, false);
   EXPECT_EQ(b->type, kButtonHide);
+}
+
+// What each step of a flash saw of one object: the level, whether the
+// object was shown and highlighted.
+struct FlashStep {
+  int32_t level = 0;
+  bool shown = false;
+  bool highlighted = false;
+};
+std::vector<FlashStep>& FlashSteps() {
+  static std::vector<FlashStep> steps;
+  return steps;
+}
+GObj*& FlashWatched() {
+  static GObj* watched = nullptr;
+  return watched;
+}
+void RecordFlashStep(TimeValue) {
+  const GObj* obj = FlashWatched();
+  FlashSteps().push_back(
+      {FlashLevel(), obj->hidden == kShown, (obj->displayFlags & kDisplayHighlight) != 0});
+}
+
+class HideShowFlashTest : public ActionButtonTest {
+ protected:
+  void SetUp() override {
+    ActionButtonTest::SetUp();
+    FlashSteps().clear();
+    SetFlashWaiterForTesting(&RecordFlashStep);
+  }
+  void TearDown() override {
+    SetFlashWaiterForTesting(nullptr);
+    FlashWatched() = nullptr;
+    ActionButtonTest::TearDown();
+  }
+  ActionButton* Fading(int32_t type, GObj* target) {
+    ActionButton* b = Make(type, {target});
+    b->flags = kHideShowAnimate;
+    FlashWatched() = target;
+    return b;
+  }
+};
+
+TEST_F(HideShowFlashTest, ShownObjectsAppearOutOfTheHighlight) {
+  GObj* p = Pt(10, 10);
+  GObj::SetHidden(p, kHiddenByUser, false);
+  ActionButton* b = Fading(kButtonShow, p);
+  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_FALSE(FlashSteps().empty());
+  // Visible from the first step, the highlight fading from its strongest.
+  EXPECT_EQ(FlashSteps().front().level, 20);
+  EXPECT_LT(FlashSteps().back().level, FlashSteps().front().level);
+  for (const FlashStep& step : FlashSteps()) {
+    EXPECT_TRUE(step.shown);
+    EXPECT_TRUE(step.highlighted);
+  }
+  EXPECT_EQ(p->hidden, kShown);
+  EXPECT_EQ(p->displayFlags & kDisplayHighlight, 0);
+  EXPECT_EQ(FlashLevel(), 0);
+  // One history step, which hides the object again.
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_NE(p->hidden, kShown);
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_EQ(p->hidden, kShown);
+}
+
+TEST_F(HideShowFlashTest, HiddenObjectsVanishIntoTheHighlight) {
+  GObj* p = Pt(10, 10);
+  ActionButton* b = Fading(kButtonHide, p);
+  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_FALSE(FlashSteps().empty());
+  EXPECT_EQ(FlashSteps().front().level, 1);
+  EXPECT_GT(FlashSteps().back().level, FlashSteps().front().level);
+  for (const FlashStep& step : FlashSteps()) EXPECT_TRUE(step.shown);
+  EXPECT_NE(p->hidden, kShown);
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(p->hidden, kShown);
+}
+
+TEST_F(HideShowFlashTest, NoFlashWithoutTheFlagOrInsideASimultaneousSeries) {
+  GObj* p = Pt(10, 10);
+  ActionButton* plain = Make(kButtonHide, {p});
+  plain->flags = 0;
+  ASSERT_EQ(PerformButtonAction(plain, nullptr), kStatusOk);
+  EXPECT_NE(p->hidden, kShown);
+  GObj* q = Pt(20, 20);
+  ActionButton* fading = Fading(kButtonHide, q);
+  ActionButton* together = Series({fading}, 0, 0);
+  ASSERT_EQ(PerformButtonAction(fading, together), kStatusOk);
+  EXPECT_NE(q->hidden, kShown);
+  EXPECT_TRUE(FlashSteps().empty());
+  // One after another, the flash runs.
+  GObj* r = Pt(30, 30);
+  ActionButton* stepwise = Fading(kButtonHide, r);
+  ActionButton* inOrder = Series({stepwise}, kSeriesSequential, 0);
+  ASSERT_EQ(PerformButtonAction(stepwise, inOrder), kStatusOk);
+  EXPECT_FALSE(FlashSteps().empty());
+  EXPECT_NE(r->hidden, kShown);
 }
 
 TEST_F(ActionButtonTest, UserCaptionsKeepAllButTheirHideShowWord) {
