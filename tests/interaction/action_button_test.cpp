@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "document/file_string.h"
+#include "engine/constraint_table.h"
 #include "engine/flash.h"
+#include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/little_endian.h"
+#include "engine/packed_real.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch_heap.h"
+#include "engine/transfer_context.h"
 #include "engine/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button_codec.h"
@@ -361,6 +366,154 @@ TEST_F(HideShowFlashTest, NoFlashWithoutTheFlagOrInsideASimultaneousSeries) {
   ASSERT_EQ(PerformButtonAction(stepwise, inOrder), kStatusOk);
   EXPECT_FALSE(FlashSteps().empty());
   EXPECT_NE(r->hidden, kShown);
+}
+
+// The parameter block an object's row writes for a document of a version
+// (0 the current one): the payload after the code word, or the status.
+Status WriteParams(GObj* obj, uint32_t version, std::vector<uint8_t>* payload) {
+  TransferContext measure;
+  measure.op = kTransferSize;
+  measure.source.kind = kEndpointObject;
+  measure.source.object = obj->self;
+  measure.destination.kind = kEndpointFile;
+  measure.destination.callerWord = version;
+  const auto transfer = GetConstraint(kRowActionButton)->TransferParams;
+  const Status sized = transfer(&measure);
+  if (sized != kStatusOk) return sized;
+  std::vector<uint8_t> bytes(static_cast<size_t>(measure.destination.size), 0);
+  TransferContext fill = measure;
+  fill.op = kTransferCopy;
+  fill.destination.position = bytes.data();
+  fill.destination.size = static_cast<int32_t>(bytes.size());
+  const Status s = transfer(&fill);
+  payload->assign(bytes.begin() + 4, bytes.end());
+  return s;
+}
+
+std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes) {
+  std::vector<uint32_t> words;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) words.push_back(le::Get32(bytes.data() + i));
+  return words;
+}
+
+class OlderButtonTest : public ActionButtonTest {
+ protected:
+  // An animate button read from an older document: its block holds the
+  // given words (one per target).
+  ActionButton* AnimateWithWords(const std::vector<GObj*>& targets,
+                                 const std::vector<uint32_t>& words) {
+    HeapHandle parents = 0;
+    for (GObj* t : targets) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(t->self));
+    HeapHandle params = 0;
+    const auto n = static_cast<uint32_t>(words.size());
+    EXPECT_EQ(SketchHeap::AllocCounted(n, &params, n), 1);
+    uint32_t* w = SketchHeap::GetBlockData(params, nullptr);
+    for (uint32_t i = 0; i < n; ++i) w[i] = words[i];
+    ButtonCreation record;
+    record.type = kButtonAnimate;
+    GObj* obj = CreateObjectWithDefaults(kRowActionButton, parents, 0, &record, params, true, false,
+                                         nullptr);
+    EXPECT_NE(obj, nullptr);
+    return AsButton(obj);
+  }
+  static std::vector<uint32_t> Block(const GObj* obj) {
+    uint32_t n = 0;
+    const uint32_t* w = SketchHeap::GetBlockData(obj->params, &n);
+    return std::vector<uint32_t>(w, w + n);
+  }
+};
+
+TEST_F(OlderButtonTest, OneWordPerTargetBecomesOneRecordPerTarget) {
+  struct Case {
+    uint32_t word;
+    uint32_t flags;
+    double speed;
+  };
+  const Case cases[] = {
+      {0x00000000u, 0x00000000u, 1.0},  // forward, slow
+      {0x10000002u, 0x10000000u, 5.0},  // backward, fast
+      {0xA0000001u, 0xA0000000u, 3.0},  // both ways, once
+      {0x30000007u, 0x30000000u, 3.0},  // no such speed: medium
+  };
+  std::vector<GObj*> targets;
+  std::vector<uint32_t> words;
+  for (const Case& c : cases) {
+    targets.push_back(Pt(10.0 * static_cast<double>(targets.size()), 5));
+    words.push_back(c.word);
+  }
+  ActionButton* b = AnimateWithWords(targets, words);
+  ASSERT_NE(b, nullptr);
+  const std::vector<uint32_t> block = Block(b);
+  ASSERT_EQ(block.size(), std::size(cases) * kMotionParamsBytes / 4);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const uint32_t* r = block.data() + i * kMotionParamsBytes / 4;
+    EXPECT_EQ(r[0], cases[i].flags) << i;
+    EXPECT_EQ(UnpackReal32(r[1]), cases[i].speed) << i;
+    EXPECT_NEAR(UnpackReal32(r[2]), 0.01, 1e-6) << i;
+    EXPECT_EQ(UnpackReal32(r[3]), 0.0) << i;
+    EXPECT_EQ(UnpackReal32(r[4]), 100.0) << i;
+    for (int k = 5; k < 8; ++k) EXPECT_EQ(r[k], 0u) << i;
+  }
+}
+
+TEST_F(OlderButtonTest, OlderDocumentsGetOneWordPerPointTargetAndReadItBack) {
+  GObj* p = Pt(1, 1);
+  GObj* q = Pt(2, 2);
+  ActionButton* b = AnimateWithWords({p, q}, {0x10000002u, 0xA0000000u});
+  ASSERT_NE(b, nullptr);
+  // A custom speed goes to the nearest of 1, 3 and 5.
+  uint32_t* w = SketchHeap::GetBlockData(b->params, nullptr);
+  w[1] = PackReal32(3.9);
+  std::vector<uint8_t> payload;
+  ASSERT_EQ(WriteParams(b, 3, &payload), kStatusOk);
+  EXPECT_EQ(Words(payload), (std::vector<uint32_t>{0x10000001u, 0xA0000000u}));
+  ActionButton* reread = AnimateWithWords({p, q}, Words(payload));
+  ASSERT_NE(reread, nullptr);
+  EXPECT_EQ(UnpackReal32(Block(reread)[1]), 3.0);
+  // Versions 4 on, and the current one, keep the records as they are.
+  for (uint32_t version : {4u, 0u}) {
+    ASSERT_EQ(WriteParams(b, version, &payload), kStatusOk);
+    EXPECT_EQ(Words(payload), Block(b)) << version;
+  }
+}
+
+TEST_F(OlderButtonTest, OlderDocumentsRefuseAnAnimateButtonOfOtherTargets) {
+  GObj* p = Pt(1, 1);
+  GObj* segment = Segment(Pt(5, 5), Pt(9, 9));
+  ActionButton* b = AnimateWithWords({p, segment}, {0, 0});
+  ASSERT_NE(b, nullptr);
+  std::vector<uint8_t> payload;
+  EXPECT_EQ(WriteParams(b, 3, &payload), kStatusNotInVersion);
+  EXPECT_EQ(WriteParams(b, 4, &payload), kStatusOk);
+}
+
+TEST_F(OlderButtonTest, OlderDocumentsMovePointsOnlyAndTheTargetsComeBack) {
+  GObj* p = Pt(1, 1);
+  GObj* p2 = Pt(2, 2);
+  GObj* s1 = Segment(Pt(5, 5), Pt(9, 9));
+  GObj* s2 = Segment(Pt(6, 5), Pt(9, 8));
+  ActionButton* mixed = Make(kButtonMove, {s1, s2, p, p2});
+  ActionButton* points = Make(kButtonMove, {p, p2});
+  ActionButton* none = Make(kButtonMove, {s1, s2});
+  ASSERT_TRUE(mixed != nullptr && points != nullptr && none != nullptr);
+  const auto prepare = GetClass(kClassActionButton)->PrepareLegacyWrite;
+  ASSERT_NE(prepare, nullptr);
+
+  EXPECT_EQ(prepare(mixed, 4), 5);  // part written
+  EXPECT_EQ(ButtonTargets(mixed), (std::vector<GObj*>{p, p2}));
+  EXPECT_EQ(prepare(mixed, 0), kStatusOk);
+  EXPECT_EQ(ButtonTargets(mixed), (std::vector<GObj*>{s1, s2, p, p2}));
+
+  EXPECT_EQ(prepare(none, 4), kStatusNotInVersion);
+  EXPECT_EQ(ButtonTargets(none), (std::vector<GObj*>{s1, s2}));
+  EXPECT_EQ(prepare(points, 4), kStatusOk);
+  EXPECT_EQ(prepare(mixed, 5), kStatusOk);  // version 5 knows every target
+  EXPECT_EQ(ButtonTargets(mixed).size(), 4u);
+  for (GObj* b :
+       {static_cast<GObj*>(mixed), static_cast<GObj*>(points), static_cast<GObj*>(none)}) {
+    EXPECT_EQ(prepare(b, 0), kStatusOk);  // nothing held: nothing changes
+  }
+  EXPECT_EQ(ButtonTargets(mixed).size(), 4u);
 }
 
 TEST_F(ActionButtonTest, UserCaptionsKeepAllButTheirHideShowWord) {
