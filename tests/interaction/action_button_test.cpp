@@ -12,18 +12,22 @@
 #include "document/file_string.h"
 #include "engine/constraint_table.h"
 #include "engine/flash.h"
+#include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/little_endian.h"
 #include "engine/packed_real.h"
+#include "engine/selection.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
+#include "engine/services/dialog_services.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
 #include "engine/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
+#include "interaction/action_button_pages.h"
 #include "interaction_fixture.h"
 
 namespace vel::testing {
@@ -60,6 +64,9 @@ class RecordingEnvironment : public ButtonEnvironment {
   void SetUserCaption(GObj*, const std::u16string& caption) override {
     captions.push_back(caption);
   }
+  std::u16string GenusName(int32_t genus, bool plural) override {
+    return genus == kGenusPoint ? (plural ? u"点们" : u"点") : u"";
+  }
   std::vector<std::u16string> captions;
   // A paused sketch: the tick moves nothing.
   void RunFrameTick() override { ++ticks; }
@@ -69,11 +76,10 @@ class CaptionList : public CommandServices {
  public:
   int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
     static const std::u16string entries[] = {
-        u"隐藏^A",     u"显示^A",       u"动画",     u"动画^A",       u"移动^A",
-        u"移动^A →^B", u"滚动",         u"链接",     u"链接到^A",     u"^A",
-        u"",           u"系列^A个动作", u"系列动作", u"顺序^A个动作", u" 到 ",
-        u"听到^A",     u"听到^A 和^B",  u"隐藏",     u"显示",         u"隐藏(&H)",
-        u"显示(&S)"};
+        u"隐藏^A",   u"显示^A",       u"动画",     u"动画^A", u"移动^A",      u"移动^A →^B",
+        u"滚动",     u"链接",         u"链接到^A", u"^A",     u"http://",     u"系列^A个动作",
+        u"系列动作", u"顺序^A个动作", u" 到 ",     u"听到^A", u"听到^A 和^B", u"隐藏",
+        u"显示",     u"隐藏(&H)",     u"显示(&S)"};
     out[0] = 0;
     if (list != 18 || item < 0 || item >= 21) return 0;
     const std::u16string& s = entries[item];
@@ -252,6 +258,187 @@ TEST_F(ActionButtonTest, CreationDefaults) {
   EXPECT_EQ(plain->word2, kSeriesDefaultDelay);
   EXPECT_EQ(Make(kButtonMove, {Pt(1, 1), Pt(2, 2)})->flags, 1);
   EXPECT_EQ(Make(kButtonHide, {Pt(1, 1)})->flags & kHideShowToggle, kHideShowToggle);
+}
+
+TEST_F(ActionButtonTest, NewLinksToAnAddressStartFromTheDefaultAddress) {
+  for (int32_t type : {kButtonWebLink, kButtonPageLink}) {
+    ActionButton* b = Make(type, {}, true);
+    ASSERT_EQ(b->type, kButtonWebLink);
+    ASSERT_NE(b->text, nullptr);
+    EXPECT_EQ(std::u16string(b->text), u"http://");
+  }
+  // An address given is kept; a page link of a longer document has none.
+  ButtonCreateOptions options;
+  options.recordUndo = false;
+  options.webAddress = new char16_t[3]{u'a', u'b', 0};
+  ActionButton* given = CreateActionButton(kButtonWebLink, {}, options);
+  ASSERT_NE(given, nullptr);
+  EXPECT_EQ(std::u16string(given->text), u"ab");
+  EXPECT_EQ(Make(kButtonPageLink, {}, false)->text, nullptr);
+}
+
+TEST_F(ActionButtonTest, AnimateButtonsAreNamedAfterTheirTargetsKind) {
+  env.captions.clear();
+  Make(kButtonAnimate, {Pt(1, 1)});
+  Make(kButtonAnimate, {Pt(1, 1), Pt(2, 2)});
+  Make(kButtonAnimate, {Pt(1, 1), Segment(Pt(3, 3), Pt(4, 4))});  // no name for the mix
+  EXPECT_EQ(env.captions, (std::vector<std::u16string>{u"动画点", u"动画点们"}));
+}
+
+// A Properties sheet that answers as told and notes what it was shown.
+class SheetFake : public DialogServices {
+ public:
+  bool RunObjectProperties(GObj* obj, int32_t page, bool* cancelled) override {
+    shown.push_back(obj);
+    pages.push_back(page);
+    *cancelled = cancel;
+    return present;
+  }
+  bool present = true;
+  bool cancel = false;
+  std::vector<GObj*> shown;
+  std::vector<int32_t> pages;
+};
+
+class ButtonSheetTest : public ActionButtonTest {
+ protected:
+  ActionButton* Ask(int32_t type, std::vector<GObj*> targets) {
+    ButtonCreateOptions options;
+    options.askProperties = true;
+    options.singlePageDocument = false;
+    return CreateActionButton(type, targets, options);
+  }
+  int32_t ObjectCount() const {
+    int32_t n = 0;
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) ++n;
+    return n;
+  }
+  SheetFake sheet;
+  fakes::ScopedService<DialogServices> sheetScope{&sheet};
+};
+
+TEST_F(ButtonSheetTest, ACancelledSheetTakesTheButtonAwayAndKeepsTheSelection) {
+  GObj* p = Pt(1, 1);
+  GObj* q = Pt(2, 2);
+  SelectObject(p);
+  SelectObject(q);
+  const int32_t before = ObjectCount();
+  sheet.cancel = true;
+  EXPECT_EQ(Ask(kButtonHide, {p, q}), nullptr);
+  ASSERT_EQ(sheet.shown.size(), 1u);
+  EXPECT_EQ(sheet.pages, std::vector<int32_t>{kPropertiesHideShowPage});
+  EXPECT_EQ(ObjectCount(), before);
+  EXPECT_TRUE(IsSelected(p));
+  EXPECT_TRUE(IsSelected(q));
+  EXPECT_EQ(sketch->undoCurrent, nullptr);  // nothing to undo
+}
+
+TEST_F(ButtonSheetTest, AnAcceptedSheetLeavesTheButtonSelectedAloneWithOneStep) {
+  GObj* p = Pt(1, 1);
+  SelectObject(p);
+  ActionButton* b = Ask(kButtonShow, {p});
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(IsSelected(b));
+  EXPECT_FALSE(IsSelected(p));
+  ASSERT_NE(sketch->undoCurrent, nullptr);
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_FALSE(GObj::IsLinked(b));
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_TRUE(GObj::IsLinked(b));
+}
+
+TEST_F(ButtonSheetTest, WithoutASheetTheButtonStaysSelected) {
+  sheet.present = false;
+  sheet.cancel = true;  // not asked: no sheet ran
+  ActionButton* b = Ask(kButtonScroll, {Pt(1, 1)});
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(IsSelected(b));
+}
+
+TEST_F(ButtonSheetTest, EachKindOpensOnItsPage) {
+  const std::pair<int32_t, int32_t> cases[] = {
+      {kButtonHide, 7},     {kButtonShow, 7},      {kButtonAnimate, 6},  {kButtonMove, 8},
+      {kButtonScroll, 9},   {kButtonPageLink, 10}, {kButtonWebLink, 10}, {kButtonSeries, 11},
+      {kButtonSoundOne, 0}, {kButtonSoundTwo, 0}};
+  for (const auto& [type, page] : cases) EXPECT_EQ(ButtonPropertiesPage(type), page) << type;
+}
+
+TEST_F(ActionButtonTest, HideShowPageSetsTheKindOrTogglesByTheTargets) {
+  GObj* p = Pt(1, 1);
+  ActionButton* b = Make(kButtonShow, {p});
+  ActionButtonPage page;
+  LoadActionButtonPage(b, &page);
+  EXPECT_EQ(page.showChoice, 2);  // new buttons toggle
+  page.showChoice = 1;
+  page.fade = true;
+  StoreActionButtonPage(b, page);
+  EXPECT_EQ(b->type, kButtonHide);
+  EXPECT_EQ(b->flags, kHideShowAnimate);
+  // Toggling again: the kind follows the targets (all hidden: show).
+  GObj::SetHidden(p, kHiddenByUser, false);
+  page.showChoice = 2;
+  page.selectAfterShow = true;
+  StoreActionButtonPage(b, page);
+  EXPECT_EQ(b->type, kButtonShow);
+  EXPECT_EQ(b->flags, kHideShowToggle | kHideShowSelect | kHideShowAnimate);
+  LoadActionButtonPage(b, &page);
+  EXPECT_EQ(page.showChoice, 2);
+  EXPECT_TRUE(page.selectAfterShow);
+}
+
+TEST_F(ActionButtonTest, SeriesPageKeepsItsTimesWithinFiveMinutes) {
+  struct Case {
+    bool sequential;
+    int32_t stopMode;
+    double seconds;
+    uint16_t flags;
+    uint16_t tenths;
+  };
+  const Case cases[] = {
+      {true, 0, 2.04, kSeriesSequential, 20},
+      {false, 1, 0.05, kSeriesStopOnFirstEnd << 4, 1},
+      {false, 2, 400.0, kSeriesStopAfterDelay << 4, 3000},
+      {false, 0, -3.0, 0, 0},
+  };
+  ActionButton* s = Make(kButtonSeries, {Make(kButtonHide, {Pt(1, 1)}), Make(kButtonScroll, {})});
+  for (const Case& c : cases) {
+    ActionButtonPage page;
+    page.sequential = c.sequential;
+    page.stopMode = c.stopMode;
+    (c.sequential ? page.pauseSeconds : page.durationSeconds) = c.seconds;
+    page.eraseTraces = true;
+    StoreActionButtonPage(s, page);
+    EXPECT_EQ(s->flags, c.flags | kSeriesEraseTraces) << c.seconds;
+    EXPECT_EQ(s->word2, c.tenths) << c.seconds;
+    ActionButtonPage back;
+    LoadActionButtonPage(s, &back);
+    EXPECT_EQ(back.sequential, c.sequential);
+    EXPECT_EQ(back.stopMode, c.sequential ? 0 : c.stopMode);
+  }
+}
+
+TEST_F(ActionButtonTest, MoveScrollAndAddressPages) {
+  ActionButton* move = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
+  ActionButtonPage page;
+  LoadActionButtonPage(move, &page);
+  EXPECT_EQ(page.speed, 1);
+  page.speed = 3;
+  page.aimOnce = 1;
+  StoreActionButtonPage(move, page);
+  EXPECT_EQ(move->flags, kMoveSpeedInstant);
+  EXPECT_EQ(move->word2, kMoveOnce);
+  ActionButton* scroll = Make(kButtonScroll, {Pt(1, 1)});
+  page = ActionButtonPage{};
+  page.scrollToCentre = 1;
+  StoreActionButtonPage(scroll, page);
+  EXPECT_EQ(scroll->flags, 1);
+  // An address typed into a page link makes it a link to the address.
+  ActionButton* link = Make(kButtonPageLink, {}, false);
+  page = ActionButtonPage{};
+  page.address = u"http://a.b/";
+  StoreActionButtonPage(link, page);
+  EXPECT_EQ(link->type, kButtonWebLink);
+  EXPECT_EQ(std::u16string(link->text), u"http://a.b/");
 }
 
 TEST_F(ActionButtonTest, ToggleHideShowFollowsTheTargets) {
