@@ -194,6 +194,14 @@ int32_t InitButton(GObj* obj, void* data) {
   record->text = nullptr;
   b->storedLeft = record->left;
   b->storedTop = record->top;
+  // A button a tool builds goes where new objects go, not where the tool's
+  // sketch had it.
+  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr && sketch->creationContext == kCreateTool) {
+    const ScreenPoint at = ChooseNewObjectPosition(kClassActionButton);
+    b->storedLeft = at.x;
+    b->storedTop = at.y;
+  }
   b->runCount = 0;
   b->runner = kNoObject;
   b->scheduled = 0;

@@ -610,6 +610,22 @@ class OlderButtonTest : public ActionButtonTest {
   }
 };
 
+TEST_F(ActionButtonTest, AButtonAToolBuildsGoesWhereNewObjectsGo) {
+  const auto read = [&](int32_t context) {
+    sketch->creationContext = context;
+    ButtonCreation record;
+    record.type = kButtonScroll;
+    record.left = 9000;
+    record.top = 9000;
+    GObj* obj = CreateObjectWithDefaults(kRowActionButton, 0, 0, &record, 0, true, false, nullptr);
+    sketch->creationContext = kCreateOrdinary;
+    EXPECT_NE(obj, nullptr);
+    return obj != nullptr ? obj->screenRect.left : int16_t{-1};
+  };
+  EXPECT_EQ(read(kCreateReading), 9000);  // read where it was
+  EXPECT_NE(read(kCreateTool), 9000);     // built by a tool: placed anew
+}
+
 TEST_F(OlderButtonTest, OneWordPerTargetBecomesOneRecordPerTarget) {
   struct Case {
     uint32_t word;
