@@ -318,11 +318,11 @@ void ActionButtonCommand(int32_t kind) {
   }
   if (kind == 11) {
     options.recordUndo = false;
+    options.finish = &FinishNewButton;
     ActionButton* hide = CreateActionButton(kButtonHide, targets, options);
     ActionButton* show = CreateActionButton(kButtonShow, targets, options);
     for (ActionButton* b : {hide, show}) {
       if (b != nullptr) b->flags = static_cast<uint16_t>(b->flags & ~kHideShowToggle);
-      FinishNewButton(b);
     }
     if (hide != nullptr && show != nullptr) {
       hide->nextInChain = show->self;
@@ -333,9 +333,12 @@ void ActionButtonCommand(int32_t kind) {
     }
     return;
   }
+  // The new button's sheet opens on its page; cancelling it takes the
+  // button away again.
+  options.askProperties = true;
+  options.finish = &FinishNewButton;
   ActionButton* b = CreateActionButton(kind, targets, options);
   if (b == nullptr) return;
-  FinishNewButton(b);
   if (b->type == kButtonHide) SyncHideShowButtonMode(b);
 }
 

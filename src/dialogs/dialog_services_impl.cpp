@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "dialogs/button_properties_dialog.h"
 #include "dialogs/label_multiple_dialog.h"
 #include "dialogs/missing_givens_dialog.h"
 #include "dialogs/parameter_dialog.h"
@@ -56,6 +57,10 @@ class DialogsLibraryServices : public DialogServices {
   int32_t RunLabelMultipleDialog(LabelMultipleRecord* record,
                                  LabelMultipleChanged changed) override {
     return vel::RunLabelMultipleDialog(record, changed);
+  }
+  // Action buttons have their own page; other objects have no sheet yet.
+  bool RunObjectProperties(GObj* obj, int32_t page, bool* cancelled) override {
+    return RunButtonProperties(obj, page, cancelled);
   }
 };
 

@@ -92,6 +92,12 @@ int32_t ButtonTargetGenusAt(const GObj* button, int32_t index);
 // current sketch; none when it cannot be built.
 struct ButtonCreateOptions {
   bool recordUndo = true;
+  // Opens the Properties sheet on the new button's page; a cancelled sheet
+  // takes the button away again. The selection comes back afterwards, or,
+  // when the button stays, becomes the button alone.
+  bool askProperties = false;
+  // Gives the new button its caption and face before anything shows it.
+  void (*finish)(ActionButton* button) = nullptr;
   // Filled in by the creation's caller for page links: the page count and
   // the current page of the document, and the id of the page to link.
   uint16_t linkedPageId = 0;
@@ -100,6 +106,9 @@ struct ButtonCreateOptions {
 };
 ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets,
                                  const ButtonCreateOptions& options);
+// The Properties sheet's page of a button kind (the Object page for kinds
+// without their own).
+int32_t ButtonPropertiesPage(int32_t type);
 
 // Face layout from a caption of the given size (W x H, 0 when the label
 // level is below 3).

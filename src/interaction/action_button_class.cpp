@@ -2,6 +2,7 @@
 // hit tests and the class-data record of documents.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -11,7 +12,9 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/file_text_encoding.h"
+#include "engine/genus_table.h"
 #include "engine/little_endian.h"
+#include "engine/packed_real.h"
 #include "engine/placement.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -47,6 +50,124 @@ void StoreDefaultMotionParams(GObj* obj) {
   for (uint32_t i = 0; i < words && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
 }
 
+constexpr double kOlderSpeeds[3] = {1.0, 3.0, 5.0};
+// Older documents keep one word per target: the direction code and the
+// once bit in the top four bits, the index of the speed 1, 3 or 5 below.
+constexpr uint32_t kOlderDirectionBits = 0xF0000000u;
+constexpr uint32_t kOlderSpeedBits = 0x0FFFFFFFu;
+// Warning of an older document that keeps only part of an object.
+constexpr Status kStatusPartWritten = 5;
+
+bool IsPoint(const GObj* obj) {
+  return obj != nullptr && GenusIsA(obj->genus, kGenusPoint) != 0;
+}
+
+// An animate button of an older document: one word per target becomes one
+// record per target.
+void ConvertOlderMotionParams(GObj* obj) {
+  uint32_t words = 0;
+  const uint32_t* data = SketchHeap::GetBlockData(obj->params, &words);
+  const size_t targets = static_cast<size_t>(ParentCount(obj));
+  if (data == nullptr || targets == 0 || words != targets) return;
+  const std::vector<uint32_t> older(data, data + words);
+  std::vector<uint8_t> bytes(targets * kMotionParamsBytes, 0);
+  for (size_t i = 0; i < targets; ++i) {
+    const uint32_t index = older[i] & kOlderSpeedBits;
+    uint8_t* r = bytes.data() + i * kMotionParamsBytes;
+    le::Put32(r, older[i] & kOlderDirectionBits);
+    le::Put32(r + 4, PackReal32(index < 3 ? kOlderSpeeds[index] : kOlderSpeeds[1]));
+    le::Put32(r + 8, PackReal32(0.01));
+    le::Put32(r + 12, PackReal32(0.0));
+    le::Put32(r + 16, PackReal32(100.0));
+  }
+  const auto count = static_cast<uint32_t>(bytes.size() / 4);
+  HeapHandle fresh = 0;
+  if (SketchHeap::AllocCounted(count, &fresh, count) == 0) return;
+  uint32_t n = 0;
+  uint32_t* w = SketchHeap::GetBlockData(fresh, &n);
+  for (uint32_t i = 0; i < count && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
+  SketchHeap::Free(&obj->params);
+  obj->params = fresh;
+}
+
+// The older word of one record: the nearest of the speeds 1, 3, 5.
+Status OlderMotionWords(uint8_t* destination, const uint8_t* source, int32_t bytes,
+                        int32_t toExternal) {
+  if (toExternal == 0) return CopyBytesConverter(destination, source, bytes, toExternal);
+  for (int32_t i = 0; i + 4 <= bytes; i += 4) {
+    const uint8_t* record = source + static_cast<ptrdiff_t>(i / 4) * kMotionParamsBytes;
+    const double speed = UnpackReal32(le::Get32(record + 4));
+    uint32_t index = 1;
+    if (std::isfinite(speed)) index = speed <= 2.0 ? 0 : speed <= 4.0 ? 1 : 2;
+    le::Put32(destination + i, (le::Get32(record) & kOlderDirectionBits) | index);
+  }
+  return kStatusOk;
+}
+
+// The parameter block of a button: the motion records as they are, or for
+// documents of version 3 and below one word per target, which those know
+// only for points.
+Status TransferButtonParams(TransferContext* context) {
+  const TransferEndpoint& src = context->source;
+  const TransferEndpoint& dst = context->destination;
+  const bool olderFile = dst.kind == kEndpointFile && dst.callerWord != 0 && dst.callerWord <= 3;
+  GObj* obj = src.kind == kEndpointObject ? EndpointObject(src) : nullptr;
+  if (!olderFile || obj == nullptr) return CopyParamBlock(context);
+  const int32_t targets = ParentCount(obj);
+  for (int32_t i = 0; i < targets; ++i) {
+    if (!IsPoint(ParentAt(obj, i))) return kStatusNotInVersion;
+  }
+  return TransferParamBlock(4 * targets, context, kMotionParamsBytes * targets, false,
+                            &OlderMotionWords);
+}
+
+// Move buttons of documents before version 5 move points only: the pairs
+// of other targets are left out while the button is written and put back
+// afterwards (version 0).
+struct HeldTargets {
+  ObjRef button = kNoObject;
+  HeapHandle parents = 0;
+  HeapHandle written = 0;
+};
+std::vector<HeldTargets>& Held() {
+  static std::vector<HeldTargets> held;
+  return held;
+}
+
+int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
+  ActionButton* b = AsButton(obj);
+  if (b == nullptr) return kStatusOk;
+  if (version <= 0) {
+    auto& held = Held();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+      if (it->button != obj->self) continue;
+      SketchHeap::Free(&it->written);
+      obj->parents = it->parents;
+      held.erase(it);
+      break;
+    }
+    return kStatusOk;
+  }
+  if (version >= 5 || b->type != kButtonMove) return kStatusOk;
+  const std::vector<GObj*> targets = ButtonTargets(obj);
+  bool allPoints = true;
+  for (const GObj* t : targets) allPoints = allPoints && IsPoint(t);
+  if (allPoints) return kStatusOk;
+  HeapHandle written = 0;
+  for (size_t i = 0; i + 1 < targets.size(); i += 2) {
+    if (!IsPoint(targets[i])) continue;
+    if (!SketchHeap::AppendPointer(&written, static_cast<uint32_t>(targets[i]->self)) ||
+        !SketchHeap::AppendPointer(&written, static_cast<uint32_t>(targets[i + 1]->self))) {
+      SketchHeap::Free(&written);
+      return kStatusOutOfMemory;
+    }
+  }
+  if (written == 0) return kStatusNotInVersion;
+  Held().push_back(HeldTargets{obj->self, obj->parents, written});
+  obj->parents = written;
+  return kStatusPartWritten;
+}
+
 int32_t InitButton(GObj* obj, void* data) {
   auto* record = static_cast<ButtonCreation*>(data);
   if (obj == nullptr) {
@@ -73,6 +194,14 @@ int32_t InitButton(GObj* obj, void* data) {
   record->text = nullptr;
   b->storedLeft = record->left;
   b->storedTop = record->top;
+  // A button a tool builds goes where new objects go, not where the tool's
+  // sketch had it.
+  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr && sketch->creationContext == kCreateTool) {
+    const ScreenPoint at = ChooseNewObjectPosition(kClassActionButton);
+    b->storedLeft = at.x;
+    b->storedTop = at.y;
+  }
   b->runCount = 0;
   b->runner = kNoObject;
   b->scheduled = 0;
@@ -81,6 +210,7 @@ int32_t InitButton(GObj* obj, void* data) {
   b->shortcut = 0;
   b->state = b->type == kButtonPageLink ? b->flags : 0;
   if (b->type == kButtonAnimate && obj->params == 0) StoreDefaultMotionParams(obj);
+  if (b->type == kButtonAnimate) ConvertOlderMotionParams(obj);
   const int16_t left = static_cast<int16_t>(std::clamp(b->storedLeft, -32000, 32000));
   const int16_t top = static_cast<int16_t>(std::clamp(b->storedTop, -32000, 32000));
   obj->screenRect.right =
@@ -293,7 +423,8 @@ void InstallActionButtonClass() {
   cls->HitTest = &HitTestButton;
   cls->TransferClassData = &TransferClassData;
   cls->TransferState = &TransferPositionState;
-  MutableConstraint(kRowActionButton)->TransferParams = &CopyParamBlock;
+  cls->PrepareLegacyWrite = &PrepareLegacyWrite;
+  MutableConstraint(kRowActionButton)->TransferParams = &TransferButtonParams;
   SetRowParentGenus(kRowActionButton, [](const GObj* obj, int32_t parent) {
     return ButtonTargetGenusAt(obj, parent);
   });

@@ -1,15 +1,62 @@
 // Making a new button over its targets.
+#include <algorithm>
 #include <new>
+#include <string>
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
+#include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/placement.h"
+#include "engine/selection.h"
+#include "engine/services/dialog_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "engine/undo_record.h"
 #include "interaction/action_button.h"
+#include "interaction/action_button_environment.h"
 
 namespace vel {
+namespace {
+
+// The caption list's entry of the default web address.
+constexpr int32_t kDefaultWebAddressEntry = 10;
+constexpr int32_t kAnimateNamedEntry = 3;
+
+// The selected objects, oldest first (selecting them in this order again
+// rebuilds the list as it was).
+std::vector<ObjRef> SelectedInOrder() {
+  std::vector<ObjRef> out;
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return out;
+  size_t steps = sketch->objects.size();
+  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && steps-- > 0;
+       obj = ObjectAt(obj->nextSelected)) {
+    out.push_back(obj->self);
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// An animate button over objects of one kind is named after them
+// ("动画^A" with the kind's name), as a caption of the user's.
+void NameAnimateButton(ActionButton* b, const std::vector<GObj*>& targets) {
+  int32_t genus = 0;
+  for (const GObj* t : targets) {
+    if (t != nullptr) genus = genus == 0 ? t->genus : CommonGenus(genus, t->genus);
+  }
+  if (genus == 0) return;
+  ButtonEnvironment& env = ButtonEnv();
+  const std::u16string name = env.GenusName(genus, targets.size() > 1);
+  std::u16string caption = ButtonCaptionWord(kAnimateNamedEntry);
+  const size_t at = caption.find(u"^A");
+  if (name.empty() || at == std::u16string::npos) return;
+  caption.replace(at, 2, name);
+  env.SetUserCaption(b, caption);
+}
+
+}  // namespace
 
 ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets,
                                  const ButtonCreateOptions& options) {
@@ -49,6 +96,18 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
     default:
       break;
   }
+  // A new link to an address starts from the default address, for the
+  // user to complete.
+  if (record.type == kButtonWebLink && record.text == nullptr) {
+    const std::u16string address = ButtonCaptionWord(kDefaultWebAddressEntry);
+    if (!address.empty()) {
+      record.text = new (std::nothrow) char16_t[address.size() + 1];
+      if (record.text != nullptr) {
+        std::copy(address.begin(), address.end(), record.text);
+        record.text[address.size()] = 0;
+      }
+    }
+  }
   HeapHandle parents = 0;
   for (GObj* t : targets) {
     if (t == nullptr || !SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(t->self))) {
@@ -58,15 +117,60 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
     }
   }
   uint16_t status = 0;
+  // With the sheet, the creation is recorded only once the button stays.
   GObj* obj = CreateObjectWithDefaults(kRowActionButton, parents, 0, &record, 0, true,
-                                       options.recordUndo, &status);
+                                       options.recordUndo && !options.askProperties, &status);
   if (obj == nullptr) {
     delete[] record.text;
     return nullptr;
   }
   ActionButton* b = AsButton(obj);
-  if (b != nullptr && b->type == kButtonPageLink) b->state = options.linkedPageId;
+  if (b == nullptr) return nullptr;
+  if (b->type == kButtonPageLink) b->state = options.linkedPageId;
+  if (options.finish != nullptr) options.finish(b);
+  if (b->type == kButtonAnimate) NameAnimateButton(b, targets);
+  if (!options.askProperties) return b;
+
+  const std::vector<ObjRef> former = SelectedInOrder();
+  bool cancelled = false;
+  const bool ran = DialogSvc().RunObjectProperties(b, ButtonPropertiesPage(b->type), &cancelled);
+  ClearSelection();
+  for (ObjRef ref : former) {
+    if (GObj* was = ObjectAt(ref)) SelectObject(was);
+  }
+  if (ran && cancelled) {
+    GObj::Destroy(b, true, true);
+    return nullptr;
+  }
+  if (options.recordUndo) {
+    UndoDescriptor d;
+    d.nameId = kUndoCreated;
+    RecordSingleObjectUndo(d, b, false);
+  }
+  ClearSelection();
+  SelectObject(b);
   return b;
+}
+
+int32_t ButtonPropertiesPage(int32_t type) {
+  switch (type) {
+    case kButtonHide:
+    case kButtonShow:
+      return kPropertiesHideShowPage;
+    case kButtonAnimate:
+      return kPropertiesAnimationPage;
+    case kButtonMove:
+      return kPropertiesMovePage;
+    case kButtonScroll:
+      return kPropertiesScrollPage;
+    case kButtonPageLink:
+    case kButtonWebLink:
+      return kPropertiesLinkPage;
+    case kButtonSeries:
+      return kPropertiesSeriesPage;
+    default:
+      return kPropertiesObjectPage;
+  }
 }
 
 }  // namespace vel

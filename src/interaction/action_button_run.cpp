@@ -10,6 +10,7 @@
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
+#include "engine/flash.h"
 #include "engine/frame_timer.h"
 #include "engine/genus_table.h"
 #include "engine/hide.h"
@@ -27,6 +28,10 @@ ButtonEnvironment g_defaultEnvironment;
 ButtonEnvironment* g_environment = &g_defaultEnvironment;
 
 constexpr int32_t kMessageSilent = 105;
+// Flash modes of the fade: from full highlight down (appear), from none up
+// over a second (vanish).
+constexpr int32_t kFlashAppear = 3;
+constexpr int32_t kFlashVanish = 4;
 constexpr Status kPathMissing = 102;
 constexpr Status kLinkNotLast = 149;
 constexpr Status kLinkInSeries = 150;
@@ -79,11 +84,25 @@ Status PerformHideShow(ActionButton* b, ActionButton* runner) {
     if ((t->hidden == kShown) != show) targets.push_back(t);
   }
   const bool bySimultaneous = runner != nullptr && !Sequential(runner);
-  if ((b->flags & kHideShowAnimate) != 0 && !bySimultaneous) ClearSelection();
+  // The fade: shown objects appear out of the highlight, hidden ones
+  // vanish into it. A simultaneous series changes its objects at once, so
+  // that its other actions are not held up by the flash.
+  bool flashed = false;
+  if ((b->flags & kHideShowAnimate) != 0 && !bySimultaneous) {
+    ClearSelection();
+    if (!targets.empty()) {
+      if (show) {
+        for (GObj* t : targets) GObj::SetHiddenState(t, kShown, false);
+      }
+      FlashObjects(show ? kFlashAppear : kFlashVanish, Chain(targets), 0);
+      flashed = show;
+    }
+  }
   if (!targets.empty()) {
     UndoDescriptor d;
     d.nameId = show ? kUndoShown : kUndoHidden;
-    const Status s = RecordObjectChainUndo(d, true, Chain(targets));
+    // Showing already happened when the flash made the objects visible.
+    const Status s = RecordObjectChainUndo(d, !flashed, Chain(targets));
     if (s != kStatusOk) return s;
   }
   ClearSelection();

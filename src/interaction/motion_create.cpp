@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "constructions/axis.h"
+#include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "engine/constraint_table.h"
 #include "engine/drag_plan.h"
@@ -12,6 +14,7 @@
 #include "engine/reserve_alloc.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch.h"
+#include "interaction/drag_motion.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_types.h"
 #include "values/calculation.h"
@@ -34,6 +37,12 @@ constexpr double kSpeedPresets[3] = {1.0, 3.0, 5.0};
 constexpr const char16_t* kMotionTitle = u"运动";
 constexpr const char16_t* kNotAllArrive =
     u"不是按钮控制的所有点都能移动到它们各自的目的地，因为它们彼此相互被几何定义。";
+
+// A sketch coordinate rounded onto the screen's 16-bit range.
+int32_t ScreenCoordinate(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::lround(std::clamp(v, -30000.0, 30000.0)));
+}
 
 bool IsUnitPointRow(int32_t row) {
   return row == kRowUnitPointX || row == kRowUnitPointY || row == kRowUnitPointRect;
@@ -368,11 +377,40 @@ Status StartTouchMotion(PointD point, const std::vector<ObjRef>& objects, int32_
                         RunningMotion** out) {
   *out = nullptr;
   if (objects.empty()) return kCodeNoUnitPoint;
+  std::vector<ObjRef> moved = objects;
+  AxisDragData axisData;
+  // A finger on the label of an axis's nearest tick pulls the axis's unit
+  // point, so that the scale follows the label as it does under the pointer.
+  GObj* only = objects.size() == 1 ? ObjectAt(objects[0]) : nullptr;
+  if (only != nullptr && only->classIndex == kClassAxis &&
+      ShortRect::ContainsPoint(only->screenRect, ScreenCoordinate(point.x),
+                               ScreenCoordinate(point.y)) != 0 &&
+      GetDragMotionHooks().axisTickLabel != nullptr &&
+      GetDragMotionHooks().axisTickLabel(only, point, &axisData.scale, &axisData.offset)) {
+    GObj* unit = nullptr;
+    if (!axis::UnitPoint(only, &unit) || unit == nullptr) return kCodeNoUnitPoint;
+    axisData.axis = only;
+    PointD origin;
+    int32_t horizontal = 0;
+    const ClassAccess& access = Access();
+    if (access.axisFrame == nullptr ||
+        !access.axisFrame(only, &origin, &axisData.unit, &horizontal)) {
+      axisData.unit = 0.0;
+    }
+    moved = {unit->self};
+  }
   RunningMotion* r = NewMotion(kTouchMotion, nullptr, nullptr, 0, 0.0);
   if (r == nullptr) return kStatusOutOfMemory;
   r->contactId = contactId;
-  r->touch.objects = objects;
+  r->touch.objects = moved;
   r->touch.start = r->touch.current = point;
+  if (axisData.axis != nullptr) {
+    r->touch.axis = axisData.axis->self;
+    r->touch.axisScale = axisData.scale;
+    r->touch.axisOffset = axisData.offset;
+    r->touch.axisUnit = axisData.unit;
+    r->touch.axisStart = point;
+  }
   bool isNew = false;
   const Status s = StartMotion(nullptr, r, &isNew);
   if (s != kStatusOk) return s;
@@ -383,8 +421,20 @@ Status StartTouchMotion(PointD point, const std::vector<ObjRef>& objects, int32_
 
 void UpdateTouchMotion(PointD point, RunningMotion* record) {
   if (record == nullptr || record->type != kTouchMotion || record->dead != 0) return;
-  record->touch.current = point;
-  record->touch.moved = 1;
+  TouchMotionData& d = record->touch;
+  GObj* axisObj = ObjectAt(d.axis);
+  if (axisObj != nullptr) {
+    // The tick label's conversion: only the coordinate along the axis
+    // counts, scaled so that the pressed tick stays under the finger.
+    AxisDragData axisData;
+    axisData.axis = axisObj;
+    axisData.scale = d.axisScale;
+    axisData.offset = d.axisOffset;
+    axisData.unit = d.axisUnit;
+    point = PointerToAxisUnits(point, axisData, d.axisStart);
+  }
+  d.current = point;
+  d.moved = 1;
 }
 
 }  // namespace vel

@@ -79,10 +79,13 @@ TouchContact* TouchContactBegin(PointD point, int32_t contactId) {
   const bool mayGrab = MayGrab();
   contact->next = TouchContactList();
   TouchContactList() = contact;
-  if (!mayGrab || CurrentSketch() == nullptr) return contact;
+  if (!mayGrab || CurrentSketch() == nullptr) return nullptr;
   const ScreenPoint at{ToScreen(point.x), ToScreen(point.y)};
-  GObj* hit = HitTestSketch(at, nullptr, false, nullptr, nullptr);
-  if (hit == nullptr) return contact;
+  // A tick label counts as its axis (the motion then pulls the unit
+  // point); a label alone grabs nothing.
+  uint8_t flags = 0;
+  GObj* hit = HitTestSketch(at, nullptr, false, &flags, nullptr);
+  if (hit == nullptr || (flags & kHitLabel) != 0) return nullptr;
   ClearSelection();
   SelectObject(hit);
   RunningMotion* motion = nullptr;
@@ -90,8 +93,9 @@ TouchContact* TouchContactBegin(PointD point, int32_t contactId) {
     contact->action = motion;
     contact->pressed = 1;
     SetActivity(kActivityTouch, true);
+    return contact;
   }
-  return contact;
+  return nullptr;
 }
 
 void TouchContactMove(int32_t contactId, PointD point) {

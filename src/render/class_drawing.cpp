@@ -3,6 +3,7 @@
 #include "engine/shared_slots.h"
 #include "render/box_drawing.h"
 #include "render/button_draw.h"
+#include "render/button_output.h"
 #include "render/object_drawing.h"
 #include "render/picture_draw.h"
 #include "render/render_context.h"
@@ -40,7 +41,7 @@ constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
   t[kClassCaption] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
   t[kClassMeasurement] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
   t[kClassCalculation] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
-  t[kClassActionButton] = {&ButtonDrawing::Draw, &ButtonDrawing::DrawSelection, nullptr};
+  t[kClassActionButton] = {&ButtonDrawing::Draw, &ButtonDrawing::DrawSelection, &DrawButtonScaled};
   t[kClassPicture] = {&PictureDrawing::Draw, &PictureDrawing::DrawSelection,
                       &PictureDrawing::DrawScaled};
   return t;

@@ -10,13 +10,24 @@
 #include <vector>
 
 #include "document/file_string.h"
+#include "engine/constraint_table.h"
+#include "engine/flash.h"
+#include "engine/genus_table.h"
+#include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/little_endian.h"
+#include "engine/packed_real.h"
+#include "engine/selection.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
+#include "engine/services/dialog_services.h"
+#include "engine/sketch_heap.h"
+#include "engine/transfer_context.h"
+#include "engine/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
+#include "interaction/action_button_pages.h"
 #include "interaction_fixture.h"
 
 namespace vel::testing {
@@ -53,6 +64,9 @@ class RecordingEnvironment : public ButtonEnvironment {
   void SetUserCaption(GObj*, const std::u16string& caption) override {
     captions.push_back(caption);
   }
+  std::u16string GenusName(int32_t genus, bool plural) override {
+    return genus == kGenusPoint ? (plural ? u"点们" : u"点") : u"";
+  }
   std::vector<std::u16string> captions;
   // A paused sketch: the tick moves nothing.
   void RunFrameTick() override { ++ticks; }
@@ -62,11 +76,10 @@ class CaptionList : public CommandServices {
  public:
   int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
     static const std::u16string entries[] = {
-        u"隐藏^A",     u"显示^A",       u"动画",     u"动画^A",       u"移动^A",
-        u"移动^A →^B", u"滚动",         u"链接",     u"链接到^A",     u"^A",
-        u"",           u"系列^A个动作", u"系列动作", u"顺序^A个动作", u" 到 ",
-        u"听到^A",     u"听到^A 和^B",  u"隐藏",     u"显示",         u"隐藏(&H)",
-        u"显示(&S)"};
+        u"隐藏^A",   u"显示^A",       u"动画",     u"动画^A", u"移动^A",      u"移动^A →^B",
+        u"滚动",     u"链接",         u"链接到^A", u"^A",     u"http://",     u"系列^A个动作",
+        u"系列动作", u"顺序^A个动作", u" 到 ",     u"听到^A", u"听到^A 和^B", u"隐藏",
+        u"显示",     u"隐藏(&H)",     u"显示(&S)"};
     out[0] = 0;
     if (list != 18 || item < 0 || item >= 21) return 0;
     const std::u16string& s = entries[item];
@@ -251,6 +264,187 @@ TEST_F(ActionButtonTest, CreationDefaults) {
   EXPECT_EQ(Make(kButtonHide, {Pt(1, 1)})->flags & kHideShowToggle, kHideShowToggle);
 }
 
+TEST_F(ActionButtonTest, NewLinksToAnAddressStartFromTheDefaultAddress) {
+  for (int32_t type : {kButtonWebLink, kButtonPageLink}) {
+    ActionButton* b = Make(type, {}, true);
+    ASSERT_EQ(b->type, kButtonWebLink);
+    ASSERT_NE(b->text, nullptr);
+    EXPECT_EQ(std::u16string(b->text), u"http://");
+  }
+  // An address given is kept; a page link of a longer document has none.
+  ButtonCreateOptions options;
+  options.recordUndo = false;
+  options.webAddress = new char16_t[3]{u'a', u'b', 0};
+  ActionButton* given = CreateActionButton(kButtonWebLink, {}, options);
+  ASSERT_NE(given, nullptr);
+  EXPECT_EQ(std::u16string(given->text), u"ab");
+  EXPECT_EQ(Make(kButtonPageLink, {}, false)->text, nullptr);
+}
+
+TEST_F(ActionButtonTest, AnimateButtonsAreNamedAfterTheirTargetsKind) {
+  env.captions.clear();
+  Make(kButtonAnimate, {Pt(1, 1)});
+  Make(kButtonAnimate, {Pt(1, 1), Pt(2, 2)});
+  Make(kButtonAnimate, {Pt(1, 1), Segment(Pt(3, 3), Pt(4, 4))});  // no name for the mix
+  EXPECT_EQ(env.captions, (std::vector<std::u16string>{u"动画点", u"动画点们"}));
+}
+
+// A Properties sheet that answers as told and notes what it was shown.
+class SheetFake : public DialogServices {
+ public:
+  bool RunObjectProperties(GObj* obj, int32_t page, bool* cancelled) override {
+    shown.push_back(obj);
+    pages.push_back(page);
+    *cancelled = cancel;
+    return present;
+  }
+  bool present = true;
+  bool cancel = false;
+  std::vector<GObj*> shown;
+  std::vector<int32_t> pages;
+};
+
+class ButtonSheetTest : public ActionButtonTest {
+ protected:
+  ActionButton* Ask(int32_t type, std::vector<GObj*> targets) {
+    ButtonCreateOptions options;
+    options.askProperties = true;
+    options.singlePageDocument = false;
+    return CreateActionButton(type, targets, options);
+  }
+  int32_t ObjectCount() const {
+    int32_t n = 0;
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) ++n;
+    return n;
+  }
+  SheetFake sheet;
+  fakes::ScopedService<DialogServices> sheetScope{&sheet};
+};
+
+TEST_F(ButtonSheetTest, ACancelledSheetTakesTheButtonAwayAndKeepsTheSelection) {
+  GObj* p = Pt(1, 1);
+  GObj* q = Pt(2, 2);
+  SelectObject(p);
+  SelectObject(q);
+  const int32_t before = ObjectCount();
+  sheet.cancel = true;
+  EXPECT_EQ(Ask(kButtonHide, {p, q}), nullptr);
+  ASSERT_EQ(sheet.shown.size(), 1u);
+  EXPECT_EQ(sheet.pages, std::vector<int32_t>{kPropertiesHideShowPage});
+  EXPECT_EQ(ObjectCount(), before);
+  EXPECT_TRUE(IsSelected(p));
+  EXPECT_TRUE(IsSelected(q));
+  EXPECT_EQ(sketch->undoCurrent, nullptr);  // nothing to undo
+}
+
+TEST_F(ButtonSheetTest, AnAcceptedSheetLeavesTheButtonSelectedAloneWithOneStep) {
+  GObj* p = Pt(1, 1);
+  SelectObject(p);
+  ActionButton* b = Ask(kButtonShow, {p});
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(IsSelected(b));
+  EXPECT_FALSE(IsSelected(p));
+  ASSERT_NE(sketch->undoCurrent, nullptr);
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_FALSE(GObj::IsLinked(b));
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_TRUE(GObj::IsLinked(b));
+}
+
+TEST_F(ButtonSheetTest, WithoutASheetTheButtonStaysSelected) {
+  sheet.present = false;
+  sheet.cancel = true;  // not asked: no sheet ran
+  ActionButton* b = Ask(kButtonScroll, {Pt(1, 1)});
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(IsSelected(b));
+}
+
+TEST_F(ButtonSheetTest, EachKindOpensOnItsPage) {
+  const std::pair<int32_t, int32_t> cases[] = {
+      {kButtonHide, 7},     {kButtonShow, 7},      {kButtonAnimate, 6},  {kButtonMove, 8},
+      {kButtonScroll, 9},   {kButtonPageLink, 10}, {kButtonWebLink, 10}, {kButtonSeries, 11},
+      {kButtonSoundOne, 0}, {kButtonSoundTwo, 0}};
+  for (const auto& [type, page] : cases) EXPECT_EQ(ButtonPropertiesPage(type), page) << type;
+}
+
+TEST_F(ActionButtonTest, HideShowPageSetsTheKindOrTogglesByTheTargets) {
+  GObj* p = Pt(1, 1);
+  ActionButton* b = Make(kButtonShow, {p});
+  ActionButtonPage page;
+  LoadActionButtonPage(b, &page);
+  EXPECT_EQ(page.showChoice, 2);  // new buttons toggle
+  page.showChoice = 1;
+  page.fade = true;
+  StoreActionButtonPage(b, page);
+  EXPECT_EQ(b->type, kButtonHide);
+  EXPECT_EQ(b->flags, kHideShowAnimate);
+  // Toggling again: the kind follows the targets (all hidden: show).
+  GObj::SetHidden(p, kHiddenByUser, false);
+  page.showChoice = 2;
+  page.selectAfterShow = true;
+  StoreActionButtonPage(b, page);
+  EXPECT_EQ(b->type, kButtonShow);
+  EXPECT_EQ(b->flags, kHideShowToggle | kHideShowSelect | kHideShowAnimate);
+  LoadActionButtonPage(b, &page);
+  EXPECT_EQ(page.showChoice, 2);
+  EXPECT_TRUE(page.selectAfterShow);
+}
+
+TEST_F(ActionButtonTest, SeriesPageKeepsItsTimesWithinFiveMinutes) {
+  struct Case {
+    bool sequential;
+    int32_t stopMode;
+    double seconds;
+    uint16_t flags;
+    uint16_t tenths;
+  };
+  const Case cases[] = {
+      {true, 0, 2.04, kSeriesSequential, 20},
+      {false, 1, 0.05, kSeriesStopOnFirstEnd << 4, 1},
+      {false, 2, 400.0, kSeriesStopAfterDelay << 4, 3000},
+      {false, 0, -3.0, 0, 0},
+  };
+  ActionButton* s = Make(kButtonSeries, {Make(kButtonHide, {Pt(1, 1)}), Make(kButtonScroll, {})});
+  for (const Case& c : cases) {
+    ActionButtonPage page;
+    page.sequential = c.sequential;
+    page.stopMode = c.stopMode;
+    (c.sequential ? page.pauseSeconds : page.durationSeconds) = c.seconds;
+    page.eraseTraces = true;
+    StoreActionButtonPage(s, page);
+    EXPECT_EQ(s->flags, c.flags | kSeriesEraseTraces) << c.seconds;
+    EXPECT_EQ(s->word2, c.tenths) << c.seconds;
+    ActionButtonPage back;
+    LoadActionButtonPage(s, &back);
+    EXPECT_EQ(back.sequential, c.sequential);
+    EXPECT_EQ(back.stopMode, c.sequential ? 0 : c.stopMode);
+  }
+}
+
+TEST_F(ActionButtonTest, MoveScrollAndAddressPages) {
+  ActionButton* move = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
+  ActionButtonPage page;
+  LoadActionButtonPage(move, &page);
+  EXPECT_EQ(page.speed, 1);
+  page.speed = 3;
+  page.aimOnce = 1;
+  StoreActionButtonPage(move, page);
+  EXPECT_EQ(move->flags, kMoveSpeedInstant);
+  EXPECT_EQ(move->word2, kMoveOnce);
+  ActionButton* scroll = Make(kButtonScroll, {Pt(1, 1)});
+  page = ActionButtonPage{};
+  page.scrollToCentre = 1;
+  StoreActionButtonPage(scroll, page);
+  EXPECT_EQ(scroll->flags, 1);
+  // An address typed into a page link makes it a link to the address.
+  ActionButton* link = Make(kButtonPageLink, {}, false);
+  page = ActionButtonPage{};
+  page.address = u"http://a.b/";
+  StoreActionButtonPage(link, page);
+  EXPECT_EQ(link->type, kButtonWebLink);
+  EXPECT_EQ(std::u16string(link->text), u"http://a.b/");
+}
+
 TEST_F(ActionButtonTest, ToggleHideShowFollowsTheTargets) {
   GObj* p = Pt(10, 10);
   GObj* q = Pt(20, 20);
@@ -265,6 +459,268 @@ TEST_F(ActionButtonTest, ToggleHideShowFollowsTheTargets) {
   // One target hidden by other means: the button still hides.
   GObj::SetHidden(p, kHiddenByUser, false);
   EXPECT_EQ(b->type, kButtonHide);
+}
+
+// What each step of a flash saw of one object: the level, whether the
+// object was shown and highlighted.
+struct FlashStep {
+  int32_t level = 0;
+  bool shown = false;
+  bool highlighted = false;
+};
+std::vector<FlashStep>& FlashSteps() {
+  static std::vector<FlashStep> steps;
+  return steps;
+}
+GObj*& FlashWatched() {
+  static GObj* watched = nullptr;
+  return watched;
+}
+void RecordFlashStep(TimeValue) {
+  const GObj* obj = FlashWatched();
+  FlashSteps().push_back(
+      {FlashLevel(), obj->hidden == kShown, (obj->displayFlags & kDisplayHighlight) != 0});
+}
+
+class HideShowFlashTest : public ActionButtonTest {
+ protected:
+  void SetUp() override {
+    ActionButtonTest::SetUp();
+    FlashSteps().clear();
+    SetFlashWaiterForTesting(&RecordFlashStep);
+  }
+  void TearDown() override {
+    SetFlashWaiterForTesting(nullptr);
+    FlashWatched() = nullptr;
+    ActionButtonTest::TearDown();
+  }
+  ActionButton* Fading(int32_t type, GObj* target) {
+    ActionButton* b = Make(type, {target});
+    b->flags = kHideShowAnimate;
+    FlashWatched() = target;
+    return b;
+  }
+};
+
+TEST_F(HideShowFlashTest, ShownObjectsAppearOutOfTheHighlight) {
+  GObj* p = Pt(10, 10);
+  GObj::SetHidden(p, kHiddenByUser, false);
+  ActionButton* b = Fading(kButtonShow, p);
+  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_FALSE(FlashSteps().empty());
+  // Visible from the first step, the highlight fading from its strongest.
+  EXPECT_EQ(FlashSteps().front().level, 20);
+  EXPECT_LT(FlashSteps().back().level, FlashSteps().front().level);
+  for (const FlashStep& step : FlashSteps()) {
+    EXPECT_TRUE(step.shown);
+    EXPECT_TRUE(step.highlighted);
+  }
+  EXPECT_EQ(p->hidden, kShown);
+  EXPECT_EQ(p->displayFlags & kDisplayHighlight, 0);
+  EXPECT_EQ(FlashLevel(), 0);
+  // One history step, which hides the object again.
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_NE(p->hidden, kShown);
+  ASSERT_EQ(StepUndoRedo(false), 0);
+  EXPECT_EQ(p->hidden, kShown);
+}
+
+TEST_F(HideShowFlashTest, HiddenObjectsVanishIntoTheHighlight) {
+  GObj* p = Pt(10, 10);
+  ActionButton* b = Fading(kButtonHide, p);
+  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_FALSE(FlashSteps().empty());
+  EXPECT_EQ(FlashSteps().front().level, 1);
+  EXPECT_GT(FlashSteps().back().level, FlashSteps().front().level);
+  for (const FlashStep& step : FlashSteps()) EXPECT_TRUE(step.shown);
+  EXPECT_NE(p->hidden, kShown);
+  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(p->hidden, kShown);
+}
+
+TEST_F(HideShowFlashTest, NoFlashWithoutTheFlagOrInsideASimultaneousSeries) {
+  GObj* p = Pt(10, 10);
+  ActionButton* plain = Make(kButtonHide, {p});
+  plain->flags = 0;
+  ASSERT_EQ(PerformButtonAction(plain, nullptr), kStatusOk);
+  EXPECT_NE(p->hidden, kShown);
+  GObj* q = Pt(20, 20);
+  ActionButton* fading = Fading(kButtonHide, q);
+  ActionButton* together = Series({fading}, 0, 0);
+  ASSERT_EQ(PerformButtonAction(fading, together), kStatusOk);
+  EXPECT_NE(q->hidden, kShown);
+  EXPECT_TRUE(FlashSteps().empty());
+  // One after another, the flash runs.
+  GObj* r = Pt(30, 30);
+  ActionButton* stepwise = Fading(kButtonHide, r);
+  ActionButton* inOrder = Series({stepwise}, kSeriesSequential, 0);
+  ASSERT_EQ(PerformButtonAction(stepwise, inOrder), kStatusOk);
+  EXPECT_FALSE(FlashSteps().empty());
+  EXPECT_NE(r->hidden, kShown);
+}
+
+// The parameter block an object's row writes for a document of a version
+// (0 the current one): the payload after the code word, or the status.
+Status WriteParams(GObj* obj, uint32_t version, std::vector<uint8_t>* payload) {
+  TransferContext measure;
+  measure.op = kTransferSize;
+  measure.source.kind = kEndpointObject;
+  measure.source.object = obj->self;
+  measure.destination.kind = kEndpointFile;
+  measure.destination.callerWord = version;
+  const auto transfer = GetConstraint(kRowActionButton)->TransferParams;
+  const Status sized = transfer(&measure);
+  if (sized != kStatusOk) return sized;
+  std::vector<uint8_t> bytes(static_cast<size_t>(measure.destination.size), 0);
+  TransferContext fill = measure;
+  fill.op = kTransferCopy;
+  fill.destination.position = bytes.data();
+  fill.destination.size = static_cast<int32_t>(bytes.size());
+  const Status s = transfer(&fill);
+  payload->assign(bytes.begin() + 4, bytes.end());
+  return s;
+}
+
+std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes) {
+  std::vector<uint32_t> words;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) words.push_back(le::Get32(bytes.data() + i));
+  return words;
+}
+
+class OlderButtonTest : public ActionButtonTest {
+ protected:
+  // An animate button read from an older document: its block holds the
+  // given words (one per target).
+  ActionButton* AnimateWithWords(const std::vector<GObj*>& targets,
+                                 const std::vector<uint32_t>& words) {
+    HeapHandle parents = 0;
+    for (GObj* t : targets) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(t->self));
+    HeapHandle params = 0;
+    const auto n = static_cast<uint32_t>(words.size());
+    EXPECT_EQ(SketchHeap::AllocCounted(n, &params, n), 1);
+    uint32_t* w = SketchHeap::GetBlockData(params, nullptr);
+    for (uint32_t i = 0; i < n; ++i) w[i] = words[i];
+    ButtonCreation record;
+    record.type = kButtonAnimate;
+    GObj* obj = CreateObjectWithDefaults(kRowActionButton, parents, 0, &record, params, true, false,
+                                         nullptr);
+    EXPECT_NE(obj, nullptr);
+    return AsButton(obj);
+  }
+  static std::vector<uint32_t> Block(const GObj* obj) {
+    uint32_t n = 0;
+    const uint32_t* w = SketchHeap::GetBlockData(obj->params, &n);
+    return std::vector<uint32_t>(w, w + n);
+  }
+};
+
+TEST_F(ActionButtonTest, AButtonAToolBuildsGoesWhereNewObjectsGo) {
+  const auto read = [&](int32_t context) {
+    sketch->creationContext = context;
+    ButtonCreation record;
+    record.type = kButtonScroll;
+    record.left = 9000;
+    record.top = 9000;
+    GObj* obj = CreateObjectWithDefaults(kRowActionButton, 0, 0, &record, 0, true, false, nullptr);
+    sketch->creationContext = kCreateOrdinary;
+    EXPECT_NE(obj, nullptr);
+    return obj != nullptr ? obj->screenRect.left : int16_t{-1};
+  };
+  EXPECT_EQ(read(kCreateReading), 9000);  // read where it was
+  EXPECT_NE(read(kCreateTool), 9000);     // built by a tool: placed anew
+}
+
+TEST_F(OlderButtonTest, OneWordPerTargetBecomesOneRecordPerTarget) {
+  struct Case {
+    uint32_t word;
+    uint32_t flags;
+    double speed;
+  };
+  const Case cases[] = {
+      {0x00000000u, 0x00000000u, 1.0},  // forward, slow
+      {0x10000002u, 0x10000000u, 5.0},  // backward, fast
+      {0xA0000001u, 0xA0000000u, 3.0},  // both ways, once
+      {0x30000007u, 0x30000000u, 3.0},  // no such speed: medium
+  };
+  std::vector<GObj*> targets;
+  std::vector<uint32_t> words;
+  for (const Case& c : cases) {
+    targets.push_back(Pt(10.0 * static_cast<double>(targets.size()), 5));
+    words.push_back(c.word);
+  }
+  ActionButton* b = AnimateWithWords(targets, words);
+  ASSERT_NE(b, nullptr);
+  const std::vector<uint32_t> block = Block(b);
+  ASSERT_EQ(block.size(), std::size(cases) * kMotionParamsBytes / 4);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const uint32_t* r = block.data() + i * kMotionParamsBytes / 4;
+    EXPECT_EQ(r[0], cases[i].flags) << i;
+    EXPECT_EQ(UnpackReal32(r[1]), cases[i].speed) << i;
+    EXPECT_NEAR(UnpackReal32(r[2]), 0.01, 1e-6) << i;
+    EXPECT_EQ(UnpackReal32(r[3]), 0.0) << i;
+    EXPECT_EQ(UnpackReal32(r[4]), 100.0) << i;
+    for (int k = 5; k < 8; ++k) EXPECT_EQ(r[k], 0u) << i;
+  }
+}
+
+TEST_F(OlderButtonTest, OlderDocumentsGetOneWordPerPointTargetAndReadItBack) {
+  GObj* p = Pt(1, 1);
+  GObj* q = Pt(2, 2);
+  ActionButton* b = AnimateWithWords({p, q}, {0x10000002u, 0xA0000000u});
+  ASSERT_NE(b, nullptr);
+  // A custom speed goes to the nearest of 1, 3 and 5.
+  uint32_t* w = SketchHeap::GetBlockData(b->params, nullptr);
+  w[1] = PackReal32(3.9);
+  std::vector<uint8_t> payload;
+  ASSERT_EQ(WriteParams(b, 3, &payload), kStatusOk);
+  EXPECT_EQ(Words(payload), (std::vector<uint32_t>{0x10000001u, 0xA0000000u}));
+  ActionButton* reread = AnimateWithWords({p, q}, Words(payload));
+  ASSERT_NE(reread, nullptr);
+  EXPECT_EQ(UnpackReal32(Block(reread)[1]), 3.0);
+  // Versions 4 on, and the current one, keep the records as they are.
+  for (uint32_t version : {4u, 0u}) {
+    ASSERT_EQ(WriteParams(b, version, &payload), kStatusOk);
+    EXPECT_EQ(Words(payload), Block(b)) << version;
+  }
+}
+
+TEST_F(OlderButtonTest, OlderDocumentsRefuseAnAnimateButtonOfOtherTargets) {
+  GObj* p = Pt(1, 1);
+  GObj* segment = Segment(Pt(5, 5), Pt(9, 9));
+  ActionButton* b = AnimateWithWords({p, segment}, {0, 0});
+  ASSERT_NE(b, nullptr);
+  std::vector<uint8_t> payload;
+  EXPECT_EQ(WriteParams(b, 3, &payload), kStatusNotInVersion);
+  EXPECT_EQ(WriteParams(b, 4, &payload), kStatusOk);
+}
+
+TEST_F(OlderButtonTest, OlderDocumentsMovePointsOnlyAndTheTargetsComeBack) {
+  GObj* p = Pt(1, 1);
+  GObj* p2 = Pt(2, 2);
+  GObj* s1 = Segment(Pt(5, 5), Pt(9, 9));
+  GObj* s2 = Segment(Pt(6, 5), Pt(9, 8));
+  ActionButton* mixed = Make(kButtonMove, {s1, s2, p, p2});
+  ActionButton* points = Make(kButtonMove, {p, p2});
+  ActionButton* none = Make(kButtonMove, {s1, s2});
+  ASSERT_TRUE(mixed != nullptr && points != nullptr && none != nullptr);
+  const auto prepare = GetClass(kClassActionButton)->PrepareLegacyWrite;
+  ASSERT_NE(prepare, nullptr);
+
+  EXPECT_EQ(prepare(mixed, 4), 5);  // part written
+  EXPECT_EQ(ButtonTargets(mixed), (std::vector<GObj*>{p, p2}));
+  EXPECT_EQ(prepare(mixed, 0), kStatusOk);
+  EXPECT_EQ(ButtonTargets(mixed), (std::vector<GObj*>{s1, s2, p, p2}));
+
+  EXPECT_EQ(prepare(none, 4), kStatusNotInVersion);
+  EXPECT_EQ(ButtonTargets(none), (std::vector<GObj*>{s1, s2}));
+  EXPECT_EQ(prepare(points, 4), kStatusOk);
+  EXPECT_EQ(prepare(mixed, 5), kStatusOk);  // version 5 knows every target
+  EXPECT_EQ(ButtonTargets(mixed).size(), 4u);
+  for (GObj* b :
+       {static_cast<GObj*>(mixed), static_cast<GObj*>(points), static_cast<GObj*>(none)}) {
+    EXPECT_EQ(prepare(b, 0), kStatusOk);  // nothing held: nothing changes
+  }
+  EXPECT_EQ(ButtonTargets(mixed).size(), 4u);
 }
 
 TEST_F(ActionButtonTest, UserCaptionsKeepAllButTheirHideShowWord) {

@@ -9,6 +9,7 @@
 #include "constructions/point.h"
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
+#include "motion_fixture.h"
 
 namespace vel::testing {
 namespace {
@@ -91,6 +92,63 @@ TEST_F(AxisLabelDragTest, APressBesideTheLabelsDoesNotStart) {
   GObj* x = AxisWithUnitPoint(true, 40, &unit);
   EXPECT_EQ(BeginOnLabel(x, unit, 250, 312), kStatusFailure);
   EXPECT_FALSE(IsDragActive());
+}
+
+// A finger on a tick label does what the pointer does there: it pulls the
+// axis's unit point, and the pressed tick follows the finger.
+class AxisTouchTest : public AxisLabelDragTest, public MotionHarness {
+ protected:
+  void SetUp() override {
+    AxisLabelDragTest::SetUp();
+    InstallValues();
+    Begin();
+    SetTouchGrabWithoutDrag(true);
+  }
+  void TearDown() override {
+    End(sketch);
+    AxisLabelDragTest::TearDown();
+  }
+  void MoveAndTick(GObj* axisObj, int32_t id, double x, double y) {
+    TouchContactMove(id, PointD{x, y});
+    Tick();
+    Eval(axisObj);
+  }
+};
+
+TEST_F(AxisTouchTest, AFingerOnATickLabelPullsTheUnitPoint) {
+  GObj* unit = nullptr;
+  GObj* x = AxisWithUnitPoint(true, 40, &unit);
+  ASSERT_NE(TouchContactBegin(PointD{299, 312}, 4), nullptr);
+  ASSERT_NE(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion()->touch.objects, std::vector<ObjRef>{unit->self});
+  MoveAndTick(x, 4, 349, 330);  // only the coordinate along the axis counts
+  EXPECT_NEAR(AsAxis(x)->unitLength, 50, 1e-9);
+  EXPECT_NEAR(AsPoint(unit)->x, 150, 1e-9);
+  EXPECT_NEAR(AsPoint(unit)->y, 300, 1e-9);
+  MoveAndTick(x, 4, 199, 312);
+  EXPECT_NEAR(AsAxis(x)->unitLength, 20, 1e-9);
+  TouchContactEnd(4);
+  EXPECT_EQ(FirstMotion(), nullptr);
+}
+
+TEST_F(AxisTouchTest, AVerticalTickLabelFollowsTheFingerUpTheAxis) {
+  GObj* unit = nullptr;
+  GObj* y = AxisWithUnitPoint(false, 40, &unit);
+  ASSERT_NE(TouchContactBegin(PointD{90, 220}, 1), nullptr);
+  MoveAndTick(y, 1, 90, 200);
+  EXPECT_NEAR(AsAxis(y)->unitLength, 50, 1e-9);
+  EXPECT_NEAR(AsPoint(unit)->y, 250, 1e-9);
+}
+
+TEST_F(AxisTouchTest, AnAxisWithoutAUnitPointGrabsNothing) {
+  GObj* origin = Pt(100, 300);
+  GObj* x = MakeAxis(kRowAxis, {origin, Pt(140, 300)}, true);
+  GObj* unit = nullptr;
+  ASSERT_FALSE(axis::UnitPoint(x, &unit) && unit != nullptr);
+  EXPECT_EQ(TouchContactBegin(PointD{299, 312}, 2), nullptr);
+  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_FALSE(ActivityRunning(kActivityTouch));
+  EXPECT_NEAR(AsAxis(x)->unitLength, 40, 1e-9);
 }
 
 }  // namespace

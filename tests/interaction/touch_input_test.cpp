@@ -40,9 +40,9 @@ TEST_F(TouchInputTest, AFingerDragsThePointUnderIt) {
 
 TEST_F(TouchInputTest, ASecondFingerWithoutADragGrabsNothing) {
   GObj* p = Pt(100, 100);
-  TouchContact* contact = TouchContactBegin(PointD{100, 100}, 2);
-  ASSERT_NE(contact, nullptr);
-  EXPECT_EQ(contact->pressed, 0);
+  EXPECT_EQ(TouchContactBegin(PointD{100, 100}, 2), nullptr);
+  ASSERT_EQ(ContactCount(), 1);  // listed, inactive
+  EXPECT_EQ(TouchContactList()->pressed, 0);
   TouchContactMove(2, PointD{150, 150});
   Tick();
   EXPECT_EQ(Pos(p).x, 100.0);

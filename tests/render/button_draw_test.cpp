@@ -13,6 +13,7 @@
 #include "engine/genus_table.h"
 #include "free_objects.h"
 #include "render/angle_marks.h"
+#include "render/button_output.h"
 #include "render/draw_rules.h"
 #include "render/output_state.h"
 
@@ -221,6 +222,36 @@ TEST_F(ButtonDrawTest, MetricsFollowTheOutputScale) {
   SetOutputScale(nullptr);
   EXPECT_EQ(CurrentButtonMetrics().bevel, 1);
   EXPECT_EQ(CurrentButtonMetrics().strip, 5);
+}
+
+ShortRect& SeenRect() {
+  static ShortRect seen;
+  return seen;
+}
+void RecordRect(DrawContext*, GObj* obj) {
+  SeenRect() = obj->screenRect;
+}
+
+TEST_F(ButtonDrawTest, OutputDrawsTheButtonAtItsScaledRectangle) {
+  GObj* obj = Button();
+  GObjClass* cls = MutableClass(kClassActionButton);
+  const auto draw = cls->Draw;
+  cls->Draw = &RecordRect;
+  OutputState& state = CurrentOutputState();
+  const OutputState before = state;
+  state.scale = 2.0;
+  state.offsetX = 10;
+  state.offsetY = -5;
+  DrawButtonScaled(&target.context, obj, nullptr);
+  state = before;
+  cls->Draw = draw;
+  const ShortRect& seen = SeenRect();
+  EXPECT_EQ(seen.left, 100);
+  EXPECT_EQ(seen.top, 50);
+  EXPECT_EQ(seen.right, 260);
+  EXPECT_EQ(seen.bottom, 110);
+  EXPECT_EQ(obj->screenRect.left, 40);  // the screen rectangle comes back
+  EXPECT_EQ(obj->screenRect.bottom, 60);
 }
 
 // Wide bevels move one pixel outward; a bevel of 1 stays where it is.

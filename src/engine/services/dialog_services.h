@@ -38,8 +38,15 @@ inline constexpr int32_t kLabelMultipleRoom = 75;
 // record, which the dialog then shows again.
 using LabelMultipleChanged = int32_t (*)(LabelMultipleRecord* record);
 
-// The Properties sheet's page of an object's label.
+// Pages of the Properties sheet.
+inline constexpr int32_t kPropertiesObjectPage = 0;
 inline constexpr int32_t kPropertiesLabelPage = 1;
+inline constexpr int32_t kPropertiesAnimationPage = 6;
+inline constexpr int32_t kPropertiesHideShowPage = 7;
+inline constexpr int32_t kPropertiesMovePage = 8;
+inline constexpr int32_t kPropertiesScrollPage = 9;
+inline constexpr int32_t kPropertiesLinkPage = 10;
+inline constexpr int32_t kPropertiesSeriesPage = 11;
 
 class DialogServices {
  public:
@@ -67,6 +74,12 @@ class DialogServices {
   // Opens the object's Properties sheet on a page; false while the program
   // has no Properties sheet.
   virtual bool ShowObjectProperties(GObj* /*obj*/, int32_t /*page*/) { return false; }
+  // Runs the object's Properties sheet on a page and waits for it: true
+  // when a sheet ran, *cancelled then telling whether the user cancelled
+  // it; false (nothing asked) while the program has no sheet for the object.
+  virtual bool RunObjectProperties(GObj* /*obj*/, int32_t /*page*/, bool* /*cancelled*/) {
+    return false;
+  }
 };
 
 DialogServices& DialogSvc();

@@ -1,0 +1,298 @@
+#include "dialogs/button_properties_dialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "dialogs/control_id.h"
+#include "engine/services/dialog_services.h"
+#include "interaction/action_button.h"
+
+namespace vel {
+namespace {
+
+// Control ids of the pages' fields.
+constexpr int32_t kFirstChoice = 1266;
+constexpr int32_t kSecondChoice = 1267;
+constexpr int32_t kThirdChoice = 1268;
+constexpr int32_t kSelectAfterShow = 1129;
+constexpr int32_t kFade = 1159;
+constexpr int32_t kSpeedCombo = 1130;
+constexpr int32_t kScrollTopLeft = 1145;
+constexpr int32_t kScrollCentre = 1146;
+constexpr int32_t kAddress = 1153;
+constexpr int32_t kSimultaneous = 1305;
+constexpr int32_t kSequential = 1306;
+constexpr int32_t kClearSelection = 1160;
+constexpr int32_t kStopMotions = 1159;
+constexpr int32_t kEraseTraces = 1161;
+constexpr int32_t kDuration = 1252;
+constexpr int32_t kPause = 1253;
+
+QString PageTitle(int32_t page) {
+  switch (page) {
+    case kPropertiesHideShowPage:
+      return QStringLiteral("隐藏/显示");
+    case kPropertiesMovePage:
+      return QStringLiteral("移动");
+    case kPropertiesScrollPage:
+      return QStringLiteral("滚动");
+    case kPropertiesLinkPage:
+      return QStringLiteral("链接");
+    default:
+      return QStringLiteral("系列按钮");
+  }
+}
+
+QDoubleSpinBox* Seconds(QWidget* owner) {
+  auto* box = new QDoubleSpinBox(owner);
+  box->setDecimals(1);
+  box->setRange(0.0, kSeriesLongestSeconds);
+  box->setSingleStep(0.5);
+  return box;
+}
+
+}  // namespace
+
+ButtonPropertiesDialog::ButtonPropertiesDialog(GObj* button, int32_t page, QWidget* parent)
+    : VelDialog(parent), button_(button), page_(page) {
+  LoadActionButtonPage(button_, &data_);
+  const QString title = QStringLiteral("属性");
+  SetTitle(title);
+  setWindowTitle(title);
+  auto* layout = new QVBoxLayout(this);
+  tabs_ = new QTabWidget(this);
+  tabs_->addTab(BuildPage(), PageTitle(page_));
+  layout->addWidget(tabs_);
+  auto* buttons = new QHBoxLayout;
+  ok_ = new QPushButton(QStringLiteral("确定"), this);
+  cancel_ = new QPushButton(QStringLiteral("取消"), this);
+  ok_->setDefault(true);
+  SetControlId(ok_, kControlIdOk);
+  SetControlId(cancel_, kControlIdCancel);
+  buttons->addStretch(1);
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel_);
+  layout->addLayout(buttons);
+  connect(ok_, &QPushButton::clicked, this, &ButtonPropertiesDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &VelDialog::reject);
+  DoDataExchange(false);
+  adjustSize();
+}
+
+QAbstractButton* ButtonPropertiesDialog::Add(QWidget* owner, QAbstractButton* button, int32_t id) {
+  SetControlId(button, static_cast<uint16_t>(id));
+  owner->layout()->addWidget(button);
+  controls_.push_back(button);
+  return button;
+}
+
+QAbstractButton* ButtonPropertiesDialog::Choice(int32_t controlId) const {
+  for (QAbstractButton* b : controls_) {
+    if (ControlId(b) == controlId) return b;
+  }
+  return nullptr;
+}
+
+QWidget* ButtonPropertiesDialog::BuildPage() {
+  auto* pageWidget = new QWidget(this);
+  auto* layout = new QVBoxLayout(pageWidget);
+  group_ = new QButtonGroup(pageWidget);
+  const auto radio = [&](QWidget* owner, const char16_t* text, int32_t id, int32_t value) {
+    QAbstractButton* b = Add(owner, new QRadioButton(QString::fromUtf16(text), owner), id);
+    group_->addButton(b, value);
+    return b;
+  };
+  switch (page_) {
+    case kPropertiesHideShowPage:
+      radio(pageWidget, u"总是显示对象(&S)", kFirstChoice, 0);
+      radio(pageWidget, u"总是隐藏对象(&H)", kSecondChoice, 1);
+      radio(pageWidget, u"切换隐藏/显示(&T)", kThirdChoice, 2);
+      Add(pageWidget, new QCheckBox(QStringLiteral("显示后选定对象(&O)"), pageWidget),
+          kSelectAfterShow);
+      Add(pageWidget, new QCheckBox(QStringLiteral("使用淡入淡出效果(&F)"), pageWidget), kFade);
+      connect(group_, &QButtonGroup::idClicked, this, [this] { UpdateEnabling(); });
+      break;
+    case kPropertiesMovePage: {
+      auto* speedGroup = new QGroupBox(QStringLiteral("速度"), pageWidget);
+      speedGroup->setLayout(new QVBoxLayout);
+      speed_ = new QComboBox(speedGroup);
+      for (const char16_t* name : {u"慢速", u"中速", u"快速", u"高速"}) {
+        speed_->addItem(QString::fromUtf16(name));
+      }
+      SetControlId(speed_, kSpeedCombo);
+      speedGroup->layout()->addWidget(speed_);
+      layout->addWidget(speedGroup);
+      radio(pageWidget, u"移动到目标最终位置(&F)", kFirstChoice, 0);
+      radio(pageWidget, u"移动到目标初始位置(&M)", kSecondChoice, 1);
+      break;
+    }
+    case kPropertiesScrollPage: {
+      auto* box = new QGroupBox(QStringLiteral("滚动方向"), pageWidget);
+      box->setLayout(new QVBoxLayout);
+      radio(box, u"窗口左上方(&T)", kScrollTopLeft, 0);
+      radio(box, u"窗口中央(&C)", kScrollCentre, 1);
+      layout->addWidget(box);
+      break;
+    }
+    case kPropertiesLinkPage:
+      layout->addWidget(new QLabel(QStringLiteral("超级链接(&U)："), pageWidget));
+      address_ = new QLineEdit(pageWidget);
+      SetControlId(address_, kAddress);
+      layout->addWidget(address_);
+      break;
+    default: {
+      auto* order = new QGroupBox(QStringLiteral("系列动作"), pageWidget);
+      order->setLayout(new QVBoxLayout);
+      radio(order, u"同时执行", kSimultaneous, 0);
+      radio(order, u"依序执行", kSequential, 1);
+      layout->addWidget(order);
+      Add(pageWidget, new QCheckBox(QStringLiteral("取消所有选定"), pageWidget), kClearSelection);
+      Add(pageWidget, new QCheckBox(QStringLiteral("停止所有动画"), pageWidget), kStopMotions);
+      Add(pageWidget, new QCheckBox(QStringLiteral("清除所有追踪踪迹"), pageWidget), kEraseTraces);
+      auto* stops = new QGroupBox(QStringLiteral("执行后停止"), pageWidget);
+      stops->setLayout(new QVBoxLayout);
+      stops_ = new QButtonGroup(stops);
+      const std::pair<const char16_t*, int32_t> modes[] = {{u"末动作停止", kFirstChoice},
+                                                           {u"首动作停止", kSecondChoice},
+                                                           {u"持续时间", kThirdChoice}};
+      for (int32_t i = 0; i < 3; ++i) {
+        QAbstractButton* b = Add(stops, new QRadioButton(QString::fromUtf16(modes[i].first), stops),
+                                 modes[i].second);
+        stops_->addButton(b, i);
+      }
+      duration_ = Seconds(stops);
+      SetControlId(duration_, kDuration);
+      stops->layout()->addWidget(duration_);
+      layout->addWidget(stops);
+      auto* pauseRow = new QHBoxLayout;
+      pause_ = Seconds(pageWidget);
+      SetControlId(pause_, kPause);
+      pauseRow->addWidget(new QLabel(QStringLiteral("动作之间暂停"), pageWidget));
+      pauseRow->addWidget(pause_);
+      pauseRow->addWidget(new QLabel(QStringLiteral("秒"), pageWidget));
+      layout->addLayout(pauseRow);
+      connect(group_, &QButtonGroup::idClicked, this, [this] { UpdateEnabling(); });
+      connect(stops_, &QButtonGroup::idClicked, this, [this] { UpdateEnabling(); });
+      break;
+    }
+  }
+  layout->addStretch(1);
+  return pageWidget;
+}
+
+void ButtonPropertiesDialog::UpdateEnabling() {
+  if (page_ == kPropertiesHideShowPage) {
+    // Selecting after showing needs a button that shows.
+    if (QAbstractButton* select = Choice(kSelectAfterShow))
+      select->setEnabled(group_->checkedId() != 1);
+  } else if (page_ == kPropertiesSeriesPage) {
+    const bool sequential = group_->checkedId() == 1;
+    pause_->setEnabled(sequential);
+    for (QAbstractButton* b : stops_->buttons()) b->setEnabled(!sequential);
+    duration_->setEnabled(!sequential && stops_->checkedId() == 2);
+  }
+}
+
+bool ButtonPropertiesDialog::DoDataExchange(bool read) {
+  const auto checked = [this](int32_t id) {
+    QAbstractButton* b = Choice(id);
+    return b != nullptr && b->isChecked();
+  };
+  const auto check = [this](int32_t id, bool on) {
+    if (QAbstractButton* b = Choice(id)) b->setChecked(on);
+  };
+  const auto choose = [](QButtonGroup* group, int32_t value) {
+    if (QAbstractButton* b = group != nullptr ? group->button(value) : nullptr) b->setChecked(true);
+  };
+  switch (page_) {
+    case kPropertiesHideShowPage:
+      if (read) {
+        data_.showChoice = std::max(0, group_->checkedId());
+        data_.selectAfterShow = checked(kSelectAfterShow);
+        data_.fade = checked(kFade);
+      } else {
+        choose(group_, data_.showChoice);
+        check(kSelectAfterShow, data_.selectAfterShow);
+        check(kFade, data_.fade);
+      }
+      break;
+    case kPropertiesMovePage:
+      if (read) {
+        data_.speed = std::max(0, speed_->currentIndex());
+        data_.aimOnce = std::max(0, group_->checkedId());
+      } else {
+        speed_->setCurrentIndex(data_.speed);
+        choose(group_, data_.aimOnce);
+      }
+      break;
+    case kPropertiesScrollPage:
+      if (read) {
+        data_.scrollToCentre = std::max(0, group_->checkedId());
+      } else {
+        choose(group_, data_.scrollToCentre);
+      }
+      break;
+    case kPropertiesLinkPage:
+      if (read) {
+        data_.address = address_->text().toStdU16String();
+      } else {
+        address_->setText(QString::fromStdU16String(data_.address));
+      }
+      break;
+    default:
+      if (read) {
+        data_.sequential = group_->checkedId() == 1;
+        data_.clearSelection = checked(kClearSelection);
+        data_.stopMotions = checked(kStopMotions);
+        data_.eraseTraces = checked(kEraseTraces);
+        data_.stopMode = std::max(0, stops_->checkedId());
+        data_.durationSeconds = duration_->value();
+        data_.pauseSeconds = pause_->value();
+      } else {
+        choose(group_, data_.sequential ? 1 : 0);
+        check(kClearSelection, data_.clearSelection);
+        check(kStopMotions, data_.stopMotions);
+        check(kEraseTraces, data_.eraseTraces);
+        choose(stops_, data_.stopMode);
+        duration_->setValue(data_.durationSeconds);
+        pause_->setValue(data_.pauseSeconds);
+      }
+      break;
+  }
+  if (!read) UpdateEnabling();
+  return true;
+}
+
+void ButtonPropertiesDialog::accept() {
+  DoDataExchange(true);
+  StoreActionButtonPage(button_, data_);
+  VelDialog::accept();
+}
+
+DialogPositionSlot& ButtonPropertiesDialog::PositionSlot() {
+  static DialogPositionSlot slot;
+  return slot;
+}
+
+bool RunButtonProperties(GObj* button, int32_t page, bool* cancelled) {
+  if (AsButton(button) == nullptr || page < kPropertiesHideShowPage ||
+      page > kPropertiesSeriesPage) {
+    return false;
+  }
+  ButtonPropertiesDialog dialog(button, page, VelDialog::MainWindow());
+  const bool ok = dialog.RunModal() == VelDialog::kResultOk;
+  if (cancelled != nullptr) *cancelled = !ok;
+  return true;
+}
+
+}  // namespace vel

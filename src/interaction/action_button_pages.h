@@ -1,0 +1,43 @@
+#pragma once
+// What the button pages of the Properties sheet show and change: the
+// hide/show, move, scroll, series and address pages, read from a button
+// and written back on OK. The sheet itself lives with the dialogs.
+#include <cstdint>
+#include <string>
+
+#include "engine/gobj.h"
+
+namespace vel {
+
+struct ActionButtonPage {
+  // Hide/show: 0 always show, 1 always hide, 2 toggle; select after
+  // showing; fade.
+  int32_t showChoice = 0;
+  bool selectAfterShow = false;
+  bool fade = false;
+  // Move: speed index 0-3 (3 instant); 1 heads for where the destination
+  // started instead of following it.
+  int32_t speed = 1;
+  int32_t aimOnce = 0;
+  // Scroll: 0 to the window's top left, 1 to its centre.
+  int32_t scrollToCentre = 0;
+  // Series.
+  bool sequential = false;
+  bool clearSelection = false;
+  bool stopMotions = false;
+  bool eraseTraces = false;
+  int32_t stopMode = 0;  // 0 with the last action, 1 with the first, 2 after the duration
+  double durationSeconds = 0.0;
+  double pauseSeconds = 0.0;
+  // Web link: the address.
+  std::u16string address;
+};
+
+// Series times are kept within this many seconds.
+inline constexpr double kSeriesLongestSeconds = 300.0;
+
+void LoadActionButtonPage(const GObj* button, ActionButtonPage* page);
+// Writes the page into the button (its kind decides which fields count).
+void StoreActionButtonPage(GObj* button, const ActionButtonPage& page);
+
+}  // namespace vel
