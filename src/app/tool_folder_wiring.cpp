@@ -154,6 +154,7 @@ void UninstallToolFolderShell() {
   FreeToolFolderLists();
   SetToolFolderHooks({});
   SetToolFolderPath(u"");
+  g_createExamples = false;
 }
 
 void ChooseToolFolderCommand(QWidget* parent) {

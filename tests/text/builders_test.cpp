@@ -462,11 +462,11 @@ TEST_F(BuilderTest, StepDescriptionsNameTheObjectAndWhatItIsBuiltFrom) {
   const std::string pb = Narrow(L(b));
   const std::string s = Narrow(L(ab));
   EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(ab, 2, nullptr)).get()),
-            "2. 构造" + s + "：" + pa + "， " + pb);
+            "2. 构造线段 " + s + "：" + pa + "， " + pb);
   ab->hidden = 1;
   EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(ab, 2, nullptr)).get()),
-            "2. 构造" + s + "：" + pa + "， " + pb + "（隐藏）");
-  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(a, 1, nullptr)).get()), "1. 构造" + pa);
+            "2. 构造线段 " + s + "：" + pa + "， " + pb + "（隐藏）");
+  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(a, 1, nullptr)).get()), "1. 构造点 " + pa);
 }
 
 TEST_F(BuilderTest, ComputedDescriptionTemplates) {
