@@ -710,7 +710,9 @@ TEST_F(CustomToolScenario, ToolOptionsOpenDocumentOptionsOnTheTools) {
     ++runs;
     auto* tabs = dialog.findChild<QTabWidget*>();
     EXPECT_NE(tabs, nullptr);
-    if (tabs != nullptr) EXPECT_EQ(tabs->currentIndex(), 1);
+    if (tabs != nullptr) {
+      EXPECT_EQ(tabs->currentIndex(), 1);
+    }
     EXPECT_EQ(dialog.Tools()->count(), 1);
     EXPECT_TRUE(dialog.RenameTool(0, QStringLiteral("平分线")));
     // The box shows and hides the script view.
