@@ -687,15 +687,14 @@ TEST_F(CustomToolScenario, TheExampleToolDocumentIsCopiedIntoTheChosenFolder) {
   // The second pick offers the box ticked; a missing source is reported
   // (message 455) and the folder scanned all the same.
   SetSupportFolder(work.filePath(QStringLiteral("nowhere")));
-  shell.boxes.clear();
+  reported.clear();
   ChooseToolFolderCommand(window.get());
   RunScan();
   ASSERT_EQ(offered.size(), 2u);
   EXPECT_FALSE(offered[0]);
   EXPECT_TRUE(offered[1]);
-  ASSERT_FALSE(shell.boxes.empty());
-  EXPECT_NE(shell.boxes.front().find(u"不能找到"), std::u16string::npos)
-      << QString::fromStdU16String(shell.boxes.front()).toStdString();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported.front(), QStringLiteral("455"));
   SetSupportFolder(QString());
 }
 
