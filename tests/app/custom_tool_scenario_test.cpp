@@ -656,7 +656,7 @@ TEST_F(CustomToolScenario, AToolFolderDocumentOffersItsTools) {
 
 // The folder picker's check box puts the example tool document into the
 // chosen folder, whose scan then finds its tool; the box stays ticked for
-// the next pick. Without the support file the user is told, and the folder
+// the next pick. Without the support file nothing is copied and the folder
 // is still taken.
 TEST_F(CustomToolScenario, TheExampleToolDocumentIsCopiedIntoTheChosenFolder) {
   Sketch* tool = MakeBisectorTool();
@@ -684,17 +684,23 @@ TEST_F(CustomToolScenario, TheExampleToolDocumentIsCopiedIntoTheChosenFolder) {
   EXPECT_EQ(ToolFolderDocuments()[0].title, u"Example Tools");
   EXPECT_EQ(ToolFolderToolCount(), 1);
 
-  // The second pick offers the box ticked; a missing source is reported
-  // (message 455) and the folder scanned all the same.
+  // The second pick offers the box ticked; without the source nothing is
+  // copied, and the new folder is taken and scanned all the same.
   SetSupportFolder(work.filePath(QStringLiteral("nowhere")));
-  reported.clear();
+  QDir(work.path()).mkpath(QStringLiteral("empty"));
+  SetToolFolderPicker([&](QWidget*, ToolFolderRequest* request) {
+    offered.push_back(request->createExamples);
+    request->path = work.filePath(QStringLiteral("empty"));
+    return true;
+  });
   ChooseToolFolderCommand(window.get());
   RunScan();
   ASSERT_EQ(offered.size(), 2u);
   EXPECT_FALSE(offered[0]);
   EXPECT_TRUE(offered[1]);
-  ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported.front(), QStringLiteral("455"));
+  EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("empty/Example Tools.vel"))));
+  EXPECT_TRUE(ToolFolderDocuments().empty());
+  EXPECT_EQ(QString::fromUtf8(AppPreferences().toolFolder.data()), work.filePath("empty"));
   SetSupportFolder(QString());
 }
 
