@@ -7,6 +7,7 @@
 
 #include "app/document_class.h"
 #include "app/document_manager.h"
+#include "app/document_options.h"
 #include "app/main_frame.h"
 #include "app/open_documents.h"
 #include "app/script_view_toggle.h"
@@ -91,7 +92,12 @@ class ShellToolMenuActions : public ToolMenuActions {
   void ChooseToolFolder() override { ChooseToolFolderCommand(MainFrame::Instance()); }
   void IgnoreToolFolder() override { IgnoreToolFolderCommand(); }
   void ToolOptions() override {
-    if (g_toolOptions) g_toolOptions();
+    // Document Options opened on the active document's tools.
+    if (g_toolOptions) {
+      g_toolOptions();
+    } else {
+      ShowDocumentOptions(false, ActiveSketchDocument());
+    }
   }
   bool ScriptViewShown() override { return vel::ScriptViewShown(); }
   void ShowScriptView(bool show) override { SetScriptViewShown(show); }

@@ -32,8 +32,8 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
 using ToolMenuPicker = std::function<QAction*(QMenu* menu)>;
 void SetToolMenuPicker(ToolMenuPicker picker);
 
-// What "工具选项…" opens (the document options dialog); null, the
-// default, opens nothing.
+// What "工具选项…" runs instead of its own action; null, the default,
+// opens Document Options on the active document's tools.
 void SetToolOptionsRunner(std::function<void()> runner);
 
 // The shell's answers to the custom tools' seams: the name of a new tool,

@@ -1,5 +1,6 @@
 #include "app/document_options.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/script_view_toggle.h"
 #include "commands/command_table.h"
 #include "commands/tool_stepping.h"
 #include "document/engine_document.h"
@@ -77,6 +79,11 @@ DocumentOptionsDialog::DocumentOptionsDialog(SketchDocument* document, ToolWorki
   connect(AddButton(toolButtons, QStringLiteral("删除")), &QPushButton::clicked, this,
           [this] { DeleteTool(tools_->currentRow()); });
   toolButtons->addStretch();
+  // The script view shows the tools' scripts: shown or hidden from here too.
+  scriptView_ = new QCheckBox(QStringLiteral("显示脚本视图(&S)"));
+  scriptView_->setChecked(ScriptViewShown());
+  connect(scriptView_, &QCheckBox::toggled, this, [](bool on) { SetScriptViewShown(on); });
+  toolButtons->addWidget(scriptView_);
   tabs->addTab(toolPane, QStringLiteral("工具"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -1,6 +1,7 @@
 #pragma once
 // The Document Options command: a dialog over the document's pages (rename,
-// move, duplicate, delete) and custom tools (rename, move, delete) whose
+// move, duplicate, delete) and custom tools (rename, move, delete; the
+// script view shown or hidden) whose
 // changes take effect together when it closes with OK and are all taken
 // back otherwise.
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include "document/doc_options_tools.h"
 #include "document/page_management.h"
 
+class QCheckBox;
 class QListWidget;
 class QListWidgetItem;
 
@@ -34,6 +36,7 @@ class DocumentOptionsDialog : public QDialog {
 
   QListWidget* Pages() const { return pages_; }
   QListWidget* Tools() const { return tools_; }
+  QCheckBox* ScriptViewBox() const { return scriptView_; }
 
  private:
   void FillPages(int select);
@@ -45,6 +48,7 @@ class DocumentOptionsDialog : public QDialog {
   ToolWorkingList* toolList_;
   QListWidget* pages_ = nullptr;
   QListWidget* tools_ = nullptr;
+  QCheckBox* scriptView_ = nullptr;
   bool filling_ = false;
 };
 

@@ -1,10 +1,16 @@
 #include "app/tool_folder_wiring.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QTimer>
 #include <algorithm>
 
+#include "commands/string_lists.h"
 #include "commands/tool_folder.h"
 #include "document/preferences.h"
 #include "document/tool_file.h"
@@ -15,13 +21,33 @@
 namespace vel {
 namespace {
 
-// The catalogue has no texts for the folder's summary and picker yet;
-// these say the same plainly.
-constexpr char16_t kSummaryTitle[] = u"工具文件夹";
-constexpr char16_t kSummaryNone[] = u"工具文件夹中没有找到自定义工具。";
-constexpr char16_t kSummaryOne[] = u"在工具文件夹的 1 个文档中找到 %1 个自定义工具。";
-constexpr char16_t kSummaryMany[] = u"在工具文件夹的 %2 个文档中找到 %1 个自定义工具。";
-constexpr char16_t kPickerTitle[] = u"选择工具文件夹";
+// String list 17: the folder picker's texts and the scan's summary.
+constexpr int32_t kFolderTexts = 17;
+constexpr int32_t kPickerTitle = 129;
+constexpr int32_t kPickerExamples = 130;
+constexpr int32_t kPickerOk = 131;
+constexpr int32_t kSummaryTitle = 133;
+constexpr int32_t kSummaryNone = 134;
+constexpr int32_t kSummaryOne = 135;
+constexpr int32_t kSummaryMany = 136;
+// String list 28: pairs of a support file's source and destination names.
+constexpr int32_t kSupportFileNames = 28;
+constexpr int32_t kExampleToolsFile = 1;
+// Engine messages of copying a support file.
+constexpr int32_t kMessageNoSupportPath = 24;
+constexpr int32_t kMessageSupportMissing = 455;
+constexpr int32_t kMessageCopyFailed = 456;
+constexpr int32_t kMessageExamplesFailed = 207;
+constexpr int kMaxSupportPath = 260;
+
+QString FolderText(int32_t entry) {
+  const char16_t* text = ListStringText(kFolderTexts, entry);
+  return text != nullptr ? QString::fromStdU16String(text) : QString();
+}
+
+QString g_supportFolder;
+// The picker's check box is remembered while the program runs.
+bool g_createExamples = false;
 
 ToolFolderPicker g_picker;
 
@@ -34,8 +60,27 @@ void PostSummary(int32_t tools, int32_t documents) {
   const QString text = ToolFolderSummaryText(tools, documents);
   QTimer::singleShot(0, QCoreApplication::instance(), [text] {
     const std::u16string body = text.toStdU16String();
-    ShellSvc().ShowMessageBox(kMessageBoxOk, body.c_str(), 0, kSummaryTitle);
+    const std::u16string title = FolderText(kSummaryTitle).toStdU16String();
+    ShellSvc().ShowMessageBox(kMessageBoxOk, body.c_str(), 0, title.c_str());
   });
+}
+
+// The folder dialog with the example-tools check box below its list.
+bool RunFolderDialog(QWidget* parent, ToolFolderRequest* request) {
+  QFileDialog dialog(parent, FolderText(kPickerTitle), request->path);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setLabelText(QFileDialog::Accept, FolderText(kPickerOk));
+  auto* examples = new QCheckBox(FolderText(kPickerExamples), &dialog);
+  examples->setChecked(request->createExamples);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    grid->addWidget(examples, grid->rowCount(), 0, 1, -1);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  request->path = dialog.selectedFiles().front();
+  request->createExamples = examples->isChecked();
+  return true;
 }
 
 // The preferences keep the folder from one run to the next.
@@ -64,9 +109,34 @@ void Rescan(bool report) {
 }  // namespace
 
 QString ToolFolderSummaryText(int tools, int documents) {
-  if (tools <= 0 || documents <= 0) return QString::fromStdU16String(kSummaryNone);
-  const QString text = QString::fromStdU16String(documents == 1 ? kSummaryOne : kSummaryMany);
-  return documents == 1 ? text.arg(tools) : text.arg(tools).arg(documents);
+  if (tools <= 0 || documents <= 0) return FolderText(kSummaryNone);
+  QString text = FolderText(documents == 1 ? kSummaryOne : kSummaryMany);
+  text.replace(QStringLiteral("^A"), QString::number(tools));
+  text.replace(QStringLiteral("^B"), QString::number(documents));
+  return text;
+}
+
+int32_t CopySupportFile(int32_t index, const QString& folder) {
+  const char16_t* source = ListStringText(kSupportFileNames, 2 * index);
+  const char16_t* target = ListStringText(kSupportFileNames, 2 * index + 1);
+  if (source == nullptr || target == nullptr) return kMessageNoSupportPath;
+  QString base = g_supportFolder;
+  if (base.isEmpty()) {
+    const QString program = QCoreApplication::applicationDirPath();
+    if (program.isEmpty()) return kMessageNoSupportPath;
+    base = program + QStringLiteral("/支持文件");
+  }
+  const QString from = base + u'/' + QString::fromStdU16String(source);
+  if (from.size() >= kMaxSupportPath) return kMessageNoSupportPath;
+  if (!QFileInfo(from).isFile() || !QFileInfo(folder).isDir()) return kMessageSupportMissing;
+  const QString to = QDir(folder).filePath(QString::fromStdU16String(target));
+  // The copy replaces a file of that name.
+  if (QFileInfo::exists(to) && !QFile::remove(to)) return kMessageCopyFailed;
+  return QFile::copy(from, to) ? 0 : kMessageCopyFailed;
+}
+
+void SetSupportFolder(const QString& folder) {
+  g_supportFolder = folder;
 }
 
 void InstallToolFolderShell() {
@@ -84,17 +154,24 @@ void UninstallToolFolderShell() {
   FreeToolFolderLists();
   SetToolFolderHooks({});
   SetToolFolderPath(u"");
+  g_createExamples = false;
 }
 
 void ChooseToolFolderCommand(QWidget* parent) {
-  const QString current = QString::fromStdU16String(ToolFolderPath());
-  const QString chosen = g_picker ? g_picker(parent, current)
-                                  : QFileDialog::getExistingDirectory(
-                                        parent, QString::fromStdU16String(kPickerTitle), current);
-  if (chosen.isEmpty()) return;
-  const std::u16string path = chosen.toStdU16String();
+  ToolFolderRequest request;
+  request.path = QString::fromStdU16String(ToolFolderPath());
+  request.createExamples = g_createExamples;
+  const bool chosen = g_picker ? g_picker(parent, &request) : RunFolderDialog(parent, &request);
+  if (!chosen || request.path.isEmpty()) return;
+  const std::u16string path = request.path.toStdU16String();
   if (!SetToolFolderPath(path)) return;
   RememberPath(path);
+  g_createExamples = request.createExamples;
+  if (g_createExamples) {
+    int32_t result = CopySupportFile(kExampleToolsFile, request.path);
+    if (result == kMessageCopyFailed) result = kMessageExamplesFailed;
+    if (result != 0) ShowEngineMessage(result, 0);
+  }
   Rescan(true);
 }
 

@@ -4,6 +4,7 @@
 // chosen folder is scanned, and the menu's folder items ("选择工具文件夹…"
 // with a folder picker, "忽略工具文件夹").
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -20,10 +21,26 @@ void UninstallToolFolderShell();
 void ChooseToolFolderCommand(QWidget* parent);
 void IgnoreToolFolderCommand();
 
-// Who picks the folder: the current one in, the chosen one out (empty:
-// cancelled). Null (the default) runs the system's folder dialog.
-using ToolFolderPicker = std::function<QString(QWidget* parent, const QString& current)>;
+// What the folder picker asks and answers: the folder (the current one in,
+// the chosen one out) and its check box, which asks for the example tool
+// document in the chosen folder.
+struct ToolFolderRequest {
+  QString path;
+  bool createExamples = false;
+};
+// Who picks the folder: true when the user confirmed one. Null (the
+// default) runs the folder dialog.
+using ToolFolderPicker = std::function<bool(QWidget* parent, ToolFolderRequest* request)>;
 void SetToolFolderPicker(ToolFolderPicker picker);
+
+// Copies support file `index` (0 the web viewer, 1 the example tool
+// document) from the folder "支持文件" beside the program into `folder`:
+// 0 copied, 24 no source path, 455 the source or the folder not found,
+// 456 any other failure.
+int32_t CopySupportFile(int32_t index, const QString& folder);
+// Where the support files are looked for; empty restores the folder beside
+// the program.
+void SetSupportFolder(const QString& folder);
 
 // The summary's text for the numbers of tools and documents found.
 QString ToolFolderSummaryText(int tools, int documents);

@@ -94,9 +94,13 @@ int32_t PlaceConstructionGiven();
 bool IsPolygonTool(int32_t tool);
 // Creates the preview point of the next given and the steps built on it.
 int32_t CreatePreview(int32_t phase);
-// The built-in script that builds objects of the genus from two placed
-// points (segment, ray, line or circle), or null.
+// The built-in script that builds objects of the genus from placed points
+// (segment, ray, line or circle from two, a polygon from three), or null.
 std::unique_ptr<ToolScript> ScriptBuildingGenus(int32_t genus);
+// The vertices of a polygon given built by clicking.
+inline constexpr int32_t kPolygonGivenVertices = 3;
+// The points the user places to build a given with the script.
+int32_t PointsBuildingGiven(const ToolScript& script);
 
 // Destroys an object of the construction (not a loss to watch for).
 void DestroyOwnObject(GObj* obj);

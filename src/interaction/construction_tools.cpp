@@ -486,6 +486,9 @@ std::unique_ptr<ToolScript> ScriptBuildingGenus(int32_t genus) {
     case 3:
       tool = kToolCompass;
       break;
+    case 4:
+      tool = kToolPolygon;
+      break;
     default:
       return nullptr;
   }
@@ -493,8 +496,16 @@ std::unique_ptr<ToolScript> ScriptBuildingGenus(int32_t genus) {
   if (toolRow == nullptr || !GenusIsA(toolRow->genus, genus)) return nullptr;
   std::unique_ptr<ToolScript> script =
       ToolScriptSvc().LoadBuiltInScript(toolRow->script - 1, toolRow->genus);
-  if (script == nullptr || script->GivenCount() != 2) return nullptr;
+  if (script == nullptr) return nullptr;
+  // Two points make the straights and circles; a polygon is closed on its
+  // third vertex.
+  const int32_t wanted = tool == kToolPolygon ? kOpenEndedGivens : 2;
+  if (script->GivenCount() != wanted) return nullptr;
   return script;
+}
+
+int32_t PointsBuildingGiven(const ToolScript& script) {
+  return script.GivenCount() == kOpenEndedGivens ? kPolygonGivenVertices : script.GivenCount();
 }
 
 namespace {
@@ -649,6 +660,12 @@ int32_t PlaceGivenPoint() {
   uint32_t entryFlags = 0;
   bool newPoint = true;
   int32_t status = kStatusOk;
+  // A point already placed for this given is not a further vertex or end.
+  if (placement == kPlaceExistingPoint && target != nullptr &&
+      std::find(s.givenPoints.begin(), s.givenPoints.end(), target->self) != s.givenPoints.end()) {
+    s.placement = kPlaceNone;
+    return kStatusOk;
+  }
   GObj* point = MakePlacedPoint(placement, target, second, &entryFlags, &newPoint, &status);
   if (point == nullptr) return status;
   if (newPoint) GObj::Recompute(point, nullptr, true);
@@ -664,11 +681,18 @@ int32_t PlaceGivenPoint() {
   std::vector<GObj*> points;
   for (ObjRef ref : s.givenPoints) points.push_back(ObjectAt(ref));
   std::vector<ToolStepResult> built;
-  const int32_t result =
+  int32_t result =
       s.givenScript->InstantiateSteps(static_cast<int32_t>(points.size()) - 1, points, &built);
   AddBuiltEntries(built);
   if (result != kStatusOk) return result;
-  if (static_cast<int32_t>(s.givenPoints.size()) < s.givenScript->GivenCount()) return kStatusOk;
+  const int32_t needed = PointsBuildingGiven(*s.givenScript);
+  if (static_cast<int32_t>(s.givenPoints.size()) < needed) return kStatusOk;
+  if (s.givenScript->GivenCount() == kOpenEndedGivens) {
+    built.clear();
+    result = s.givenScript->InstantiateClosingSteps(points, &built);
+    AddBuiltEntries(built);
+    if (result != kStatusOk && result != kToolNoGivenLeft) return result;
+  }
   GObj* given = nullptr;
   for (const ToolStepResult& step : built) {
     if (GenusIsA(step.object->genus, s.givenGenus)) given = step.object;

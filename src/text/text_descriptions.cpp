@@ -468,12 +468,16 @@ TextNode* ParseDescriptionTemplate(GObj* obj, int32_t step, const char16_t* text
 }
 
 TextNode* BuildStepDescription(GObj* obj, int32_t step, TextNode* parent) {
-  // The construction sentences of the rows are not among our string lists
-  // yet: until they are, a step reads "n. 构造" with the object's kind and
-  // name (as a given's row shows them) and its hidden mark.
-  static constexpr char16_t kStandInStep[] = u"<H<%#><T'构造'><%2xL0><%*>>";
-  std::u16string text = BuilderString(13, GetDescriptionTemplateId(obj, true));
-  if (text.empty()) text = kStandInStep;
+  // A row's own step sentence when the catalogue has one; otherwise the
+  // step names what it constructs (kind and name) and the objects it is
+  // constructed from, then its hidden mark: "2. 构造中点 C：AB".
+  static constexpr char16_t kStepFromParents[] = u"<H<%#><T'构造'><%2xL0><T'：'><%2x@1><%*>>";
+  static constexpr char16_t kStepAlone[] = u"<H<%#><T'构造'><%2xL0><%*>>";
+  // Entries from 151 on are the script view's own texts, never a step's.
+  constexpr int32_t kFirstScriptText = 151;
+  const int32_t id = GetDescriptionTemplateId(obj, true);
+  std::u16string text = id < kFirstScriptText ? BuilderString(13, id) : std::u16string();
+  if (text.empty()) text = ParentCount(obj) > 0 ? kStepFromParents : kStepAlone;
   return ParseDescriptionTemplate(obj, step, text.c_str(), parent);
 }
 

@@ -8,19 +8,25 @@
 // tool folder's documents in the menu.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <cmath>
 #include <vector>
 
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
+#include "app/document_options.h"
 #include "app/open_documents.h"
 #include "app/open_documents_wiring.h"
+#include "app/script_view_toggle.h"
 #include "app/script_view_wiring.h"
 #include "app/tool_commands.h"
 #include "app/tool_folder_wiring.h"
@@ -37,8 +43,10 @@
 #include "dialogs/tool_name_dialog.h"
 #include "document/preferences.h"
 #include "document/tool_list_hooks.h"
+#include "engine/constraint_table.h"
 #include "engine/gobj_create.h"
 #include "engine/selection.h"
+#include "engine/sketch_heap.h"
 #include "engine/timers.h"
 #include "engine/tool_list.h"
 #include "engine/undo_apply.h"
@@ -395,6 +403,95 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   SetCurrentSketch(previous, nullptr);
 }
 
+// A tool whose givens are a polygon and a ray (the ray's terminal point on
+// the polygon), applied click by click: three clicks on empty places close
+// a triangle on three new points, two more build the ray, and the step is
+// built on both; one undo takes all of it back.
+TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
+  document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  sketch = SketchOf(document);
+  view = manager->FrameOf(document)->View();
+  SetCurrentSketch(sketch, &previous);
+  const TriangleObjects triangle = Objects(sketch);
+  ASSERT_EQ(triangle.vertices.size(), 3u);
+  auto make = [](int32_t row, const std::vector<GObj*>& parents) -> GObj* {
+    HeapHandle block = 0;
+    for (GObj* parent : parents) {
+      if (SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1)
+        return nullptr;
+    }
+    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+    if (obj != nullptr) GObj::Recompute(obj, nullptr, true);
+    return obj;
+  };
+  GObj* polygon = make(kRowPolygon, triangle.vertices);
+  ASSERT_NE(polygon, nullptr);
+  GObj* ray = make(kRowRay, {triangle.vertices[0], triangle.vertices[1]});
+  ASSERT_NE(ray, nullptr);
+  GObj* end = make(kRowFirstBoundaryIntersection, {ray, polygon});
+  ASSERT_NE(end, nullptr);
+  Select({polygon, ray, end});
+  NameNextTool(QStringLiteral("终点"));
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
+  ToolList* tools = document->Engine()->tools;
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(tools->Count(), 1);
+  const ToolRecord& record = tools->ToolAt(0)->tool;
+  ASSERT_EQ(record.GivenCount(), 2);
+  // The givens in the order selected: the polygon is asked for first.
+  constexpr int32_t kPolygonGenus = 15;
+  constexpr int32_t kRayGenus = 13;
+  ASSERT_EQ(record.givens[0].genus, kPolygonGenus);
+  ASSERT_EQ(record.givens[1].genus, kRayGenus);
+
+  auto linked = [this](int32_t row) {
+    std::vector<GObj*> out;
+    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (obj->row == row && GObj::IsLinked(obj)) out.push_back(obj);
+    }
+    return out;
+  };
+  const size_t polygonsBefore = linked(kRowPolygon).size();
+  const size_t endsBefore = linked(kRowFirstBoundaryIntersection).size();
+  ClearSelection();
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("终点")));
+  ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
+  // Three corners away from the sample's triangle; the second corner
+  // clicked again is no new vertex.
+  const std::vector<PointD2> corners{{40, 40}, {160, 30}, {90, 110}};
+  ASSERT_NO_FATAL_FAILURE(ClickAt(corners[0]));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(corners[1]));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(corners[1]));
+  EXPECT_EQ(linked(kRowPolygon).size(), polygonsBefore);
+  ASSERT_NO_FATAL_FAILURE(ClickAt(corners[2]));
+  const std::vector<GObj*> polygons = linked(kRowPolygon);
+  ASSERT_EQ(polygons.size(), polygonsBefore + 1);
+  GObj* made = polygons.back();
+  ASSERT_EQ(ParentCount(made), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    GObj* corner = ParentAt(made, i);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_NEAR(AsPoint(corner)->x, corners[static_cast<size_t>(i)].x, 1.0);
+    EXPECT_NEAR(AsPoint(corner)->y, corners[static_cast<size_t>(i)].y, 1.0);
+  }
+  EXPECT_EQ(linked(kRowFirstBoundaryIntersection).size(), endsBefore);
+  // Two clicks below the corners build the ray.
+  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{20, 150}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{60, 170}));
+  const std::vector<GObj*> ends = linked(kRowFirstBoundaryIntersection);
+  ASSERT_EQ(ends.size(), endsBefore + 1);
+  EXPECT_EQ(ParentAt(ends.back(), 1), made);
+  GObj* newRay = ParentAt(ends.back(), 0);
+  ASSERT_NE(newRay, nullptr);
+  EXPECT_EQ(newRay->row, kRowRay);
+  vel::SelectDefaultTool();
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(linked(kRowPolygon).size(), polygonsBefore);
+  EXPECT_FALSE(GObj::IsLinked(made));
+  SetCurrentSketch(previous, nullptr);
+}
+
 // Without a current custom tool, a press on the custom-tool button opens
 // the custom tools' menu at once.
 TEST_F(CustomToolScenario, TheCustomToolButtonOpensTheMenu) {
@@ -436,13 +533,30 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   ASSERT_EQ(script->RowCount(), 5 + steps);
   EXPECT_EQ(RowText(script, 1), QStringLiteral("前提条件："));
   EXPECT_EQ(RowText(script, 5), QStringLiteral("操作步骤："));
-  // Every step has its row and its sentence.
+  // Every step has its row and its sentence: what it constructs and from
+  // what, the steps the tool hides marked so.
   for (int32_t row = 6; row <= script->RowCount(); ++row) {
     EXPECT_EQ(script->Source()->Row(row).kind, ScriptViewRowKind::kText) << row;
     EXPECT_TRUE(script->Source()->Row(row).hasObject) << row;
-    EXPECT_TRUE(RowText(script, row).startsWith(QString::number(row - 5) + QStringLiteral(". ")))
-        << row << " " << RowText(script, row).toStdString();
+    const QString text = RowText(script, row);
+    EXPECT_TRUE(text.startsWith(QString::number(row - 5) + QStringLiteral(". 构造")))
+        << row << " " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("："))) << text.toStdString();
   }
+  // The first step is the hidden side through the two givens, named as
+  // their rows name them ("1. 点 A"); the last is the shown perpendicular.
+  const QString side = RowText(script, 6);
+  for (int32_t row : {2, 3}) {
+    const QString given = RowText(script, row).section(u' ', -1);
+    ASSERT_FALSE(given.isEmpty());
+    EXPECT_TRUE(side.section(QStringLiteral("："), 1).contains(given))
+        << side.toStdString() << " / " << given.toStdString();
+  }
+  EXPECT_TRUE(side.contains(QStringLiteral("线段"))) << side.toStdString();
+  EXPECT_TRUE(side.endsWith(QStringLiteral("（隐藏）"))) << side.toStdString();
+  const QString last = RowText(script, script->RowCount());
+  EXPECT_TRUE(last.contains(QStringLiteral("垂线"))) << last.toStdString();
+  EXPECT_FALSE(last.contains(QStringLiteral("（隐藏）"))) << last.toStdString();
 
   GObj* p = NewPoint(150, 500);
   GObj* q = NewPoint(400, 560);
@@ -496,7 +610,10 @@ TEST_F(CustomToolScenario, AToolFolderDocumentOffersItsTools) {
 
   InstallToolFolderShell();
   folderShell = true;
-  SetToolFolderPicker([this](QWidget*, const QString&) { return work.filePath("folder"); });
+  SetToolFolderPicker([this](QWidget*, ToolFolderRequest* request) {
+    request->path = work.filePath("folder");
+    return true;
+  });
   ChooseToolFolderCommand(window.get());
   RunScan();
   ASSERT_EQ(ToolFolderDocuments().size(), 1u);
@@ -506,7 +623,7 @@ TEST_F(CustomToolScenario, AToolFolderDocumentOffersItsTools) {
   // The summary comes after the command, as a notice.
   QCoreApplication::processEvents();
   ASSERT_FALSE(shell.boxes.empty());
-  EXPECT_EQ(shell.boxes.back(), ToolFolderSummaryText(1, 1).toStdU16String());
+  EXPECT_EQ(shell.boxes.back(), u"在工具文件夹的 1 个文档中找到 1 个自定义工具。");
 
   document = OpenChecked(SamplePath());
   ASSERT_NE(document, nullptr);
@@ -534,6 +651,91 @@ TEST_F(CustomToolScenario, AToolFolderDocumentOffersItsTools) {
   RunScan();
   EXPECT_TRUE(ToolFolderDocuments().empty());
   EXPECT_EQ(AppPreferences().toolFolder[0], '\0');
+  SetCurrentSketch(previous, nullptr);
+}
+
+// The folder picker's check box puts the example tool document into the
+// chosen folder, whose scan then finds its tool; the box stays ticked for
+// the next pick. Without the support file nothing is copied and the folder
+// is still taken.
+TEST_F(CustomToolScenario, TheExampleToolDocumentIsCopiedIntoTheChosenFolder) {
+  Sketch* tool = MakeBisectorTool();
+  ASSERT_NE(tool, nullptr);
+  QDir(work.path()).mkpath(QStringLiteral("support"));
+  QDir(work.path()).mkpath(QStringLiteral("examples"));
+  SetCurrentSketch(previous, nullptr);
+  ASSERT_TRUE(document->DoSave(work.filePath(QStringLiteral("support/Example Tools.vel")), true));
+  ASSERT_TRUE(manager->CloseAllDocuments());
+  SetSupportFolder(work.filePath(QStringLiteral("support")));
+
+  InstallToolFolderShell();
+  folderShell = true;
+  std::vector<bool> offered;
+  SetToolFolderPicker([&](QWidget*, ToolFolderRequest* request) {
+    offered.push_back(request->createExamples);
+    request->path = work.filePath(QStringLiteral("examples"));
+    request->createExamples = true;
+    return true;
+  });
+  ChooseToolFolderCommand(window.get());
+  RunScan();
+  EXPECT_TRUE(QFileInfo::exists(work.filePath(QStringLiteral("examples/Example Tools.vel"))));
+  ASSERT_EQ(ToolFolderDocuments().size(), 1u);
+  EXPECT_EQ(ToolFolderDocuments()[0].title, u"Example Tools");
+  EXPECT_EQ(ToolFolderToolCount(), 1);
+
+  // The second pick offers the box ticked; without the source nothing is
+  // copied, and the new folder is taken and scanned all the same.
+  SetSupportFolder(work.filePath(QStringLiteral("nowhere")));
+  QDir(work.path()).mkpath(QStringLiteral("empty"));
+  SetToolFolderPicker([&](QWidget*, ToolFolderRequest* request) {
+    offered.push_back(request->createExamples);
+    request->path = work.filePath(QStringLiteral("empty"));
+    return true;
+  });
+  ChooseToolFolderCommand(window.get());
+  RunScan();
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_FALSE(offered[0]);
+  EXPECT_TRUE(offered[1]);
+  EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("empty/Example Tools.vel"))));
+  EXPECT_TRUE(ToolFolderDocuments().empty());
+  EXPECT_EQ(QString::fromUtf8(AppPreferences().toolFolder.data()), work.filePath("empty"));
+  SetSupportFolder(QString());
+}
+
+// "工具选项…" opens Document Options on the active document's tools: a
+// tool renamed there and confirmed keeps its new name; its box shows and
+// hides the script view.
+TEST_F(CustomToolScenario, ToolOptionsOpenDocumentOptionsOnTheTools) {
+  Sketch* tool = MakeBisectorTool();
+  ASSERT_NE(tool, nullptr);
+  int runs = 0;
+  SetDocumentOptionsRunner([&](DocumentOptionsDialog& dialog) {
+    ++runs;
+    auto* tabs = dialog.findChild<QTabWidget*>();
+    EXPECT_NE(tabs, nullptr);
+    if (tabs != nullptr) {
+      EXPECT_EQ(tabs->currentIndex(), 1);
+    }
+    EXPECT_EQ(dialog.Tools()->count(), 1);
+    EXPECT_TRUE(dialog.RenameTool(0, QStringLiteral("平分线")));
+    // The box shows and hides the script view.
+    EXPECT_EQ(dialog.ScriptViewBox()->isChecked(), ScriptViewShown());
+    dialog.ScriptViewBox()->setChecked(true);
+    EXPECT_FALSE(window->ScriptView()->isHidden());
+    dialog.ScriptViewBox()->setChecked(false);
+    EXPECT_TRUE(window->ScriptView()->isHidden());
+    return static_cast<int>(QDialog::Accepted);
+  });
+  const bool chosen = ChooseFromMenu(QStringLiteral("工具选项…"));
+  SetDocumentOptionsRunner({});
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(runs, 1);
+  ToolList* tools = document->Engine()->tools;
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(tools->Count(), 1);
+  EXPECT_EQ(tools->ToolAt(0)->name, u"平分线");
   SetCurrentSketch(previous, nullptr);
 }
 

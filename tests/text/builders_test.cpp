@@ -452,6 +452,23 @@ TEST_F(BuilderTest, TipOfEightDependentsListsSix) {
   FreeReferenceLinks(&links);
 }
 
+// A step reads what it constructs and from what; a step without parents
+// names only itself; a hidden step carries the hidden mark.
+TEST_F(BuilderTest, StepDescriptionsNameTheObjectAndWhatItIsBuiltFrom) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* ab = Build(kRowSegment, {a, b});
+  const std::string pa = Narrow(L(a));
+  const std::string pb = Narrow(L(b));
+  const std::string s = Narrow(L(ab));
+  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(ab, 2, nullptr)).get()),
+            "2. 构造线段 " + s + "：" + pa + "， " + pb);
+  ab->hidden = 1;
+  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(ab, 2, nullptr)).get()),
+            "2. 构造线段 " + s + "：" + pa + "， " + pb + "（隐藏）");
+  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(a, 1, nullptr)).get()), "1. 构造点 " + pa);
+}
+
 TEST_F(BuilderTest, ComputedDescriptionTemplates) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
