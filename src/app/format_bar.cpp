@@ -1,13 +1,16 @@
 #include "app/format_bar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/picture_wiring.h"
 #include "engine/engine_context.h"
+#include "engine/gobj.h"
 #include "engine/text_style.h"
 #include "text/font_table.h"
 #include "text/in_place_edit.h"
@@ -156,6 +159,14 @@ bool FormatBarControls::ApplySizeEntry() {
 }
 
 void FormatBarControls::PickColor() {
+  // A selected drawing takes the colour into its pixels.
+  if (GObj* drawing = SelectedDrawing(); drawing != nullptr) {
+    const std::optional<uint32_t> chosen =
+        Picker() ? Picker()(drawing->color) : DialogColor(drawing->color);
+    if (chosen && !RecolorSelectedDrawing(*chosen)) QApplication::beep();
+    Update();
+    return;
+  }
   TextStyle style;
   if (!GetCurrentTextStyle(&style)) return;
   uint32_t current = 0;

@@ -9,9 +9,9 @@
 #include "constructions/picture_create.h"
 #include "constructions/picture_replace.h"
 #include "engine/engine_context.h"
-#include "engine/hit_test.h"
 #include "engine/services/pointer_services.h"
 #include "engine/sketch.h"
+#include "interaction/picture_at_point.h"
 #include "view/sketch_view.h"
 
 namespace vel {
@@ -21,15 +21,13 @@ namespace {
 // Later pictures of one drop step on from the drop point by this much.
 constexpr double kFollowOnStep = 20;
 
-// The topmost source picture under the point, or null.
+// The source picture of the picture-related object under the point; null
+// when there is none or a point lies on top.
 GObj* PictureAtPoint(Sketch* sketch, ScreenPoint point) {
   ScopedCurrentSketch scope(sketch);
-  for (GObj* obj = ObjectAt(sketch->lastObject); obj != nullptr; obj = ObjectAt(obj->prev)) {
-    if (!IsPicture(obj) || HitTestObjectAt(point, obj) == 0) continue;
-    GObj* source = FindSourcePicture(obj);
-    if (source != nullptr) return source;
-  }
-  return nullptr;
+  GObj* object = nullptr;
+  GObj* source = nullptr;
+  return FindPictureAtPoint(&point, &object, &source) ? source : nullptr;
 }
 
 QPoint EventPoint(QEvent* event) {
