@@ -210,7 +210,7 @@ TEST_F(TransformedPictureTest, AffineMappingGivesEveryCellInRowOrderedCorners) {
 // another kind of object, changes nothing.
 TEST_F(TransformedPictureTest, ApplyingAToleranceLevelRecomputesAndMarksTheDocumentChanged) {
   Picture* picture = MakePicture(4, 4, {0xFF000000}, 10);
-  Locus* l = Halved(picture, Pt(0, 0), 16, 0);
+  Locus* l = Halved(picture, Pt(200, 100), 16, 0);
   ASSERT_NE(l, nullptr);
   ASSERT_EQ(CellAt(l, 0).valid, 1);
   sketch->undoSavedMark = sketch->undoCurrent;
