@@ -108,6 +108,8 @@ void FormatBarControls::Update() {
     w->setEnabled(enabled);
   }
   for (QAction* a : {bold_, italic_, underline_}) a->setEnabled(enabled);
+  // The colour also goes into a selected drawing's pixels.
+  if (!enabled && SelectedDrawing() != nullptr) color_->setEnabled(true);
   if (font_->count() == 0 && FontTableSize() > 1) FillFonts();
   if (!enabled) {
     font_->setCurrentIndex(-1);
