@@ -141,7 +141,7 @@ TEST_F(PictureScenario, AnImageDroppedOnAPictureReplacesItsImage) {
   }
   EXPECT_EQ(pictures[0]->pixelWidth, 40);
   // Away from the picture a drop places a new one.
-  ASSERT_TRUE(dropImage(10, 10, qRgba(0, 0, 200, 255), "third.png", QPoint(100, 420)));
+  ASSERT_TRUE(dropImage(10, 10, qRgba(0, 0, 200, 255), "third.png", QPoint(150, 300)));
   EXPECT_EQ(Pictures(sketch).size(), 2u);
   ASSERT_TRUE(manager->CloseAllDocuments());
 }
