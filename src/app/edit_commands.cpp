@@ -26,6 +26,7 @@
 #include "engine/genus_table.h"
 #include "engine/messages.h"
 #include "engine/sketch.h"
+#include "interaction/picture_at_point.h"
 #include "text/in_place_edit.h"
 #include "text/text_editor_clipboard.h"
 #include "values/table.h"
@@ -247,10 +248,9 @@ void PasteCommand(int32_t argument) {
     Beep();
     return;
   }
-  GObj* single = SingleSelected(sketch);
-  GObj* target =
-      (argument & kPasteReplace) != 0 && single != nullptr ? FindSourcePicture(single) : nullptr;
-  if (target != nullptr) {
+  GObj* selected = nullptr;
+  GObj* target = nullptr;
+  if ((argument & kPasteReplace) != 0 && FindPictureAtPoint(nullptr, &selected, &target)) {
     if (!ReplacePictureImage(target, request.picture, request.genus)) Beep();
     return;
   }

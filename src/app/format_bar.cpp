@@ -1,14 +1,18 @@
 #include "app/format_bar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/picture_wiring.h"
 #include "app/text_color_command.h"
 #include "engine/engine_context.h"
+#include "engine/gobj.h"
 #include "engine/text_style.h"
 #include "text/font_table.h"
 #include "text/in_place_edit.h"
@@ -92,6 +96,8 @@ void FormatBarControls::Update() {
     w->setEnabled(enabled);
   }
   for (QAction* a : {bold_, italic_, underline_}) a->setEnabled(enabled);
+  // The colour also goes into a selected drawing's pixels.
+  if (!enabled && SelectedDrawing() != nullptr) color_->setEnabled(true);
   if (font_->count() == 0 && FontTableSize() > 1) FillFonts();
   if (!enabled) {
     font_->setCurrentIndex(-1);
@@ -143,6 +149,14 @@ bool FormatBarControls::ApplySizeEntry() {
 }
 
 void FormatBarControls::PickColor() {
+  // A selected drawing takes the colour into its pixels.
+  if (GObj* drawing = SelectedDrawing(); drawing != nullptr) {
+    const std::optional<uint32_t> chosen =
+        Picker() ? Picker()(drawing->color) : DialogColor(drawing->color);
+    if (chosen && !RecolorSelectedDrawing(*chosen)) QApplication::beep();
+    Update();
+    return;
+  }
   TextStyle style;
   if (!GetCurrentTextStyle(&style)) return;
   // Shift keeps the defaults of new texts as they are.

@@ -36,6 +36,7 @@
 #include "app/menu_qt.h"
 #include "app/motion_bar.h"
 #include "app/open_document_names.h"
+#include "app/picture_wiring.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/symbol_bar_commands.h"
@@ -322,17 +323,32 @@ void MainFrame::IndexCommandActions() {
 }
 
 void MainFrame::GreyItemsWithoutActions() {
-  // There is no About window yet, and no colour can be applied from the
-  // swatches yet: their items are shown greyed rather than doing nothing.
+  // There is no About window yet: its item is shown greyed rather than
+  // doing nothing.
   for (const QPointer<QAction>& action : commandActions_.value(kAboutCommandId)) {
     if (action) action->setEnabled(false);
   }
+  EnableColorSwatches(false);
+}
+
+void MainFrame::EnableColorSwatches(bool enabled) {
   for (int32_t i = 0; i < kColorSwatchCount; ++i) {
     for (const QPointer<QAction>& action :
          commandActions_.value(kFirstColorSwatchId + static_cast<uint32_t>(i))) {
-      if (action) action->setEnabled(false);
+      if (action) action->setEnabled(enabled);
     }
   }
+}
+
+bool MainFrame::ApplyColorSwatch(int32_t index) {
+  const QColor color = SwatchColor(index);
+  const auto colorRef = static_cast<uint32_t>(color.red()) |
+                        (static_cast<uint32_t>(color.green()) << 8) |
+                        (static_cast<uint32_t>(color.blue()) << 16);
+  Sketch* active = CommandHostSvc().ActiveDocumentSketch();
+  if (active == nullptr) return false;
+  ScopedCurrentSketch scope(active);
+  return RecolorSelectedDrawing(colorRef);
 }
 
 void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
@@ -583,6 +599,10 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
     return true;
   }
   if (HandleSymbolBarCommand(id)) return true;
+  if (id >= kFirstColorSwatchId && id < kFirstColorSwatchId + kColorSwatchCount) {
+    if (!ApplyColorSwatch(static_cast<int32_t>(id - kFirstColorSwatchId))) Beep();
+    return true;
+  }
   switch (id) {
     case kHelpIndexItemId:
     case kHelpItemId:
@@ -705,8 +725,11 @@ void MainFrame::OnInitMenu(bool shift) {
     SetCommandAlternateMode(shift ? 1 : 0);
     ApplyShiftForms(menuBar(), shift);
     FlushCommandRefresh();
+    // The swatches colour a selected drawing; nothing else takes them yet.
+    EnableColorSwatches(SelectedDrawing() != nullptr);
     SetCurrentSketch(previous, nullptr);
   } else {
+    EnableColorSwatches(false);
     // Without a document the rows still settle (Save, Close, Print and the
     // selection commands grey out) before the menu shows.
     FlushCommandRefresh();

@@ -166,6 +166,11 @@ class MainFrame : public QMainWindow {
   void IndexCommandActions();
   // The items that have nothing behind them yet are greyed.
   void GreyItemsWithoutActions();
+  // The colour swatch items: enabled while a drawing is selected.
+  void EnableColorSwatches(bool enabled);
+  // Swatch `index` on the active sketch's selected drawing; false when
+  // there is none.
+  bool ApplyColorSwatch(int32_t index);
   // An Interior item that acts on arcs opens a submenu of the two kinds of
   // arc interior; each chooses its kind and runs the item's row.
   void FollowArcInteriorKind(QAction* action, uint32_t id, bool arcs, bool plural, bool enabled);

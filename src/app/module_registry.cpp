@@ -32,6 +32,7 @@
 #include "app/open_documents.h"
 #include "app/open_documents_wiring.h"
 #include "app/param_stepper_wiring.h"
+#include "app/picture_wiring.h"
 #include "app/script_view_wiring.h"
 #include "app/status_hint.h"
 #include "app/table_double_click.h"
@@ -388,6 +389,8 @@ void RegisterModules() {
   InstallEditCommands();
   SetViewSetupHook(&EnableViewDrops);
   InstallDropTracking();
+  // Pictures: the Properties command (action 37) on a transformed picture.
+  InstallPictureWiring();
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();

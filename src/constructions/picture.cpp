@@ -9,6 +9,7 @@
 #include "constructions/class_access.h"
 #include "constructions/picture_handles.h"
 #include "constructions/picture_image_services.h"
+#include "constructions/picture_label.h"
 #include "constructions/picture_store.h"
 #include "engine/constraint_table.h"
 #include "engine/construction_hooks.h"
@@ -651,6 +652,10 @@ GObj* FindSourcePicture(GObj* obj) {
   return nullptr;
 }
 
+int32_t Picture::BuildLabelNode(GObj* /*obj*/) {
+  return kPictureLabelCapabilities;
+}
+
 void InstallPictureClass() {
   GObjClass* cls = MutableClass(kClassPicture);
   cls->instanceSize = InstanceSizeOf<Picture>();
@@ -666,6 +671,7 @@ void InstallPictureClass() {
   cls->DefaultOpacity = &DefaultOpacityOne;
   cls->GetStyleAttributes = &Picture::GetStyleAttributes;
   cls->GetDefaultColorSlot = &Picture::GetDefaultColorSlot;
+  cls->BuildLabelNode = &Picture::BuildLabelNode;
   MutableConstraint(kRowPictureHanging)->Evaluate = &EvaluateAtPoint;
   MutableConstraint(kRowPictureCentred)->Evaluate = &EvaluateCentred;
   MutableConstraint(kRowPictureBox)->Evaluate = &EvaluateTwoPoints;

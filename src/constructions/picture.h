@@ -59,6 +59,10 @@ struct Picture : GObj {
   static int32_t TransferClassData(TransferContext* context);
   static uint32_t GetStyleAttributes(GObj* obj);
   static int32_t GetDefaultColorSlot(GObj* obj);
+  // The label slot: texts that refer to a picture ask it for the picture
+  // inline or its name (picture_label.h); answers the capability word of
+  // that table.
+  static int32_t BuildLabelNode(GObj* obj);
   // Rows 96-99 are anchored, row 0 not, others follow their first parent.
   static void UpdateAnchoredFlag(Picture* picture, bool propagate);
   // Releases the picture's image and shows `id` (whose reference the

@@ -1,6 +1,7 @@
 #include "constructions/picture_edit.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "constructions/picture.h"
@@ -14,6 +15,9 @@
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "engine/status.h"
+#include "engine/undo_callback.h"
+#include "engine/undo_record.h"
 
 namespace vel {
 namespace {
@@ -112,6 +116,83 @@ bool RecolorSourcePicture(GObj* obj, uint32_t colorRef) {
   PropagatePictureColor(p);
   GObj::RecomputeDependents(p);
   GObj::RecomputeAndInvalidate(p);
+  return true;
+}
+
+namespace {
+
+// "改变" in the names of history steps.
+constexpr int32_t kRecolorStepName = 28;
+
+// A recolouring as a history step: the image and colour the picture does
+// not show now. The step holds one store reference to that image.
+struct RecolorStep {
+  ObjRef picture;
+  int32_t otherId;
+  uint32_t otherColor;
+};
+
+// Shows the step's image and colour, keeping the shown ones for the way
+// back; derived pictures follow.
+int32_t SwapRecolor(RecolorStep* step) {
+  GObj* obj = ObjectAt(step->picture);
+  if (!IsPicture(obj) || PictureStore::Get(step->otherId) == nullptr) return kStatusMissingBlock;
+  Picture* p = AsPicture(obj);
+  InvalidateObject(obj);
+  const int32_t shown = p->imageId;
+  if (step->otherId != shown) {
+    p->imageId = step->otherId;
+    ++p->imageVersion;
+    PropagateImageToDerived(p, shown);
+    step->otherId = shown;
+  }
+  std::swap(p->color, step->otherColor);
+  PropagatePictureColor(p);
+  GObj::RecomputeDependents(p);
+  GObj::RecomputeAndInvalidate(p);
+  return kStatusOk;
+}
+
+int32_t RunRecolorStep(void* userData, int32_t message, void* out) {
+  auto* step = static_cast<RecolorStep*>(userData);
+  switch (message) {
+    case kUndoMessageDiscardRedo:
+    case kUndoMessageDiscardUndo:
+      PictureStore::Release(step->otherId);
+      FreeMemory(step);
+      return 0;
+    case kUndoMessageUndo:
+    case kUndoMessageRedo:
+      return SwapRecolor(step);
+    case kUndoMessageDescribe:
+      if (out != nullptr) static_cast<UndoStepName*>(out)->item = kRecolorStepName;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool RecolorPictureCommand(GObj* obj, uint32_t colorRef) {
+  GObj* found = FindSourcePicture(obj);
+  if (found == nullptr || AsPicture(found)->imageId == 0) return false;
+  Picture* p = AsPicture(found);
+  auto* step = static_cast<RecolorStep*>(AllocWithReserve(sizeof(RecolorStep), kAllocZero));
+  if (step == nullptr) return false;
+  step->picture = found->self;
+  step->otherId = p->imageId;
+  step->otherColor = p->color;
+  // The step keeps the old image alive for the way back.
+  PictureStore::AddRef(step->otherId);
+  if (!RecolorSourcePicture(obj, colorRef)) {
+    PictureStore::Release(step->otherId);
+    FreeMemory(step);
+    return false;
+  }
+  // A failed push frees the step through its discard message; the new
+  // colour stays.
+  RecordCallbackUndo(&RunRecolorStep, false, step);
   return true;
 }
 

@@ -25,5 +25,9 @@ bool FindSelectedPicture(GObj** object, GObj** source);
 // (0x00BBGGRR), as do the copies made from it; the picture's colour becomes
 // that colour. False, with the picture unchanged, on any failure.
 bool RecolorSourcePicture(GObj* obj, uint32_t colorRef);
+// The colour command on a picture: RecolorSourcePicture as one step of the
+// history, whose undo gives back the old image and colour to the picture
+// and its copies.
+bool RecolorPictureCommand(GObj* obj, uint32_t colorRef);
 
 }  // namespace vel

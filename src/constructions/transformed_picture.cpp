@@ -10,10 +10,15 @@
 #include "constructions/locus.h"
 #include "constructions/picture.h"
 #include "constructions/trace_kind.h"
+#include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/path_class.h"
 #include "engine/screen_tests.h"
+#include "engine/services/command_services.h"
 #include "engine/services/draw_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
+#include "engine/undo_record.h"
 
 namespace vel {
 namespace {
@@ -186,6 +191,21 @@ int32_t TransformedPicture::GetToleranceLevel(const GObj* obj) {
 double TransformedPicture::ToleranceOfLevel(int32_t level) {
   if (level < 0 || level >= kToleranceLevels) return kDefaultTolerance;
   return kToleranceTable[static_cast<size_t>(level)];
+}
+
+bool TransformedPicture::ApplyToleranceLevel(GObj* obj, int32_t level) {
+  if (obj == nullptr || obj->row != kRowTransformPicture) return false;
+  if (level == GetToleranceLevel(obj) || !SetToleranceLevel(obj, level)) return false;
+  InvalidateObject(obj);
+  GObj::RecomputeAndInvalidate(obj);
+  GObj::RecomputeDependents(obj);
+  // No history step: the document is changed until it is saved again.
+  Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr && sketch->undoSavedMark == sketch->undoCurrent) {
+    sketch->undoSavedMark = UnreachableSavedMark();
+    CommandSvc().MarkCommandClassDirty(4);
+  }
+  return true;
 }
 
 bool TransformedPicture::SetToleranceLevel(GObj* obj, int32_t level) {

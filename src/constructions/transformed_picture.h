@@ -62,6 +62,10 @@ struct TransformedPicture {
   static int32_t GetToleranceLevel(const GObj* obj);
   static bool SetToleranceLevel(GObj* obj, int32_t level);
   static double ToleranceOfLevel(int32_t level);
+  // The Properties page's store: a level other than the object's becomes
+  // its tolerance, the object and its dependents are recomputed and the
+  // document counts as changed. False when nothing changed.
+  static bool ApplyToleranceLevel(GObj* obj, int32_t level);
 
   static PictureCell* Cells(GObj* obj);
   static const PictureCell* Cells(const GObj* obj);

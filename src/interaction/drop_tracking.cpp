@@ -9,6 +9,7 @@
 #include "engine/services/notices.h"
 #include "engine/sketch.h"
 #include "interaction/object_emphasis.h"
+#include "interaction/picture_at_point.h"
 #include "interaction/pointer_state.h"
 
 namespace vel {
@@ -80,15 +81,11 @@ GObj* FindDropPicture(Sketch* sketch, ScreenPoint point, GObj** shown) {
   if (shown != nullptr) *shown = nullptr;
   if (sketch == nullptr) return nullptr;
   ScopedCurrentSketch scope(sketch);
-  for (GObj* obj = ObjectAt(sketch->lastObject); obj != nullptr; obj = ObjectAt(obj->prev)) {
-    if (!IsPicture(obj) || obj->hidden != 0 || obj->defined == 0) continue;
-    if (HitTestObjectAt(point, obj) == 0) continue;
-    GObj* source = FindSourcePicture(obj);
-    if (source == nullptr) continue;
-    if (shown != nullptr) *shown = obj;
-    return source;
-  }
-  return nullptr;
+  GObj* object = nullptr;
+  GObj* source = nullptr;
+  if (!FindPictureAtPoint(&point, &object, &source)) return nullptr;
+  if (shown != nullptr) *shown = object;
+  return source;
 }
 
 bool BeginDropTracking(Sketch* sketch) {

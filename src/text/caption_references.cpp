@@ -6,6 +6,8 @@
 #include <new>
 
 #include "constructions/caption.h"
+#include "constructions/picture.h"
+#include "constructions/picture_label.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
@@ -154,6 +156,8 @@ TextNode* ReferenceTextFor(GObj* target, int32_t kind) {
     AppendTextNode(flat, styled);
     return styled;
   }
+  // A picture answers through its label slot: inline, or its name.
+  if (IsPicture(target)) return BuildPictureLabelText(target, kind, nullptr);
   if (kind == kReferenceValue && IsValueObject(target)) {
     const ValueObject* v = AsValueObject(target);
     if (v->labelNode != nullptr) return FlattenTextCopy(v->labelNode, true, false);

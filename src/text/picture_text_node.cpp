@@ -104,21 +104,12 @@ const TextCustomNode* AsInline(const TextNode* node) {
 
 }  // namespace
 
-int32_t NormalizePictureLabelKind(int32_t kind) {
-  if (kind == 0) return kPictureLabelInline;
-  if (kind == kPictureLabelName || kind == kPictureLabelInline) return kind;
-  return kPictureLabelName;
-}
-
-void PictureLabelKindFlags(int32_t kind, int32_t* a, int32_t* b, int32_t* c) {
-  *c = 0;
-  const bool inlined = kind == kPictureLabelInline;
-  *a = inlined ? 1 : 0;
-  *b = inlined ? 0 : 1;
-}
-
 TextNode* BuildPictureLabel(GObj* picture, Sketch* sketch, int32_t kind, TextNode* name) {
   if (NormalizePictureLabelKind(kind) == kPictureLabelName) return name;
+  return MakeInlinePicture(picture, sketch, name);
+}
+
+TextNode* MakeInlinePicture(GObj* picture, Sketch* sketch, TextNode* name) {
   TextNode* node = IsPicture(picture) ? CreateTextNode(kTextCustom, nullptr, 0) : nullptr;
   if (node == nullptr) {
     FreeTextNode(name);

@@ -23,6 +23,7 @@
 #include "text/label_multiple.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
+#include "text/picture_text_node.h"
 #include "text/text_builders.h"
 #include "text/text_colors.h"
 #include "text/text_layout.h"
@@ -426,6 +427,8 @@ void InstallTextLibrary() {
   InstallTextNodeServices(&nodes);
   InstallTextStartupServices(&startup);
   InstallLabelServices(&labels);
+  // Texts that refer to a picture show it inline through this node.
+  SetInlinePictureMaker(&MakeInlinePicture);
   // History steps that bring an object back, and merged points whose
   // survivor takes over an automatic label, regenerate labels through here.
   UndoHooks undo = GetUndoHooks();

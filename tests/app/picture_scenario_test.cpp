@@ -8,12 +8,19 @@
 #include <QUrl>
 #include <utility>
 
+#include "app/color_swatches.h"
+#include "app/frame_commands.h"
+#include "app/picture_wiring.h"
 #include "app/view_drop.h"
 #include "app/view_setup_hook.h"
+#include "commands/menu_builder.h"
 #include "constructions/picture.h"
+#include "constructions/picture_create.h"
 #include "constructions/picture_store.h"
 #include "engine/engine_context.h"
 #include "engine/sketch.h"
+#include "engine/status.h"
+#include "engine/undo_apply.h"
 #include "render/picture_image.h"
 #include "render/picture_services.h"
 #include "shell_fixture.h"
@@ -102,6 +109,85 @@ TEST_F(PictureScenario, DroppedImageIsPlacedSavedAndReopened) {
   const PictureImage* back = entry->handle;
   EXPECT_EQ(back->bitmap.pixel(1 + 5, 1 + 10), qRgba(0, 0, 255, 90));
   EXPECT_EQ(back->bitmap.pixel(1 + 5, 1 + 20), qRgba(200, 30, 40, 255));
+  ASSERT_TRUE(manager->CloseAllDocuments());
+}
+
+// A second image dropped on the picture replaces its image (one picture,
+// the new size); undoing gives the old one back.
+TEST_F(PictureScenario, AnImageDroppedOnAPictureReplacesItsImage) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_NE(view, nullptr);
+  auto dropImage = [&](int w, int h, QRgb colour, const char* name, QPoint at) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    const QString png = work.filePath(QString::fromLatin1(name));
+    EXPECT_TRUE(image.save(png, "PNG"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(png)});
+    return DropOn(view, mime, at).second;
+  };
+  ASSERT_TRUE(dropImage(40, 30, qRgba(200, 30, 40, 255), "first.png", QPoint(300, 300)));
+  ASSERT_TRUE(dropImage(60, 20, qRgba(0, 200, 0, 255), "second.png", QPoint(320, 315)));
+  Sketch* sketch = SketchOf(document);
+  std::vector<Picture*> pictures = Pictures(sketch);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0]->pixelWidth, 60);
+  EXPECT_EQ(pictures[0]->pixelHeight, 20);
+  {
+    ScopedCurrentSketch scope(sketch);
+    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  }
+  EXPECT_EQ(pictures[0]->pixelWidth, 40);
+  // Away from the picture a drop places a new one.
+  ASSERT_TRUE(dropImage(10, 10, qRgba(0, 0, 200, 255), "third.png", QPoint(150, 300)));
+  EXPECT_EQ(Pictures(sketch).size(), 2u);
+  ASSERT_TRUE(manager->CloseAllDocuments());
+}
+
+// A colour swatch recolours a selected drawing's pixels as one undoable
+// step; a picture that is no drawing keeps its pixels.
+TEST_F(PictureScenario, AColourSwatchRecoloursASelectedDrawing) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  // A diagonal stroke on a transparent ground.
+  QImage ink(16, 16, QImage::Format_ARGB32);
+  ink.fill(Qt::transparent);
+  for (int i = 0; i < 16; ++i) ink.setPixel(i, i, qRgba(0, 0, 0, 255));
+  GObj* drawing = nullptr;
+  {
+    ScopedCurrentSketch scope(sketch);
+    PictureImage* image = PictureFromImage(ink, true, 96);
+    ASSERT_NE(image, nullptr);
+    drawing = CreatePictureObject({image, 16, 16}, kGenusDrawing, kPictureCornerOnPoint,
+                                  PointD{200, 200});
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_EQ(SelectedDrawing(), drawing);
+  }
+  const int32_t before = AsPicture(drawing)->imageId;
+  const uint32_t oldColour = drawing->color;
+  const int swatch = 4;
+  const QColor colour = SwatchColor(swatch);
+  const uint32_t colourRef = static_cast<uint32_t>(colour.red()) |
+                             (static_cast<uint32_t>(colour.green()) << 8) |
+                             (static_cast<uint32_t>(colour.blue()) << 16);
+  ASSERT_NE(colourRef, oldColour);
+  EXPECT_TRUE(window->OnCommand(kFirstColorSwatchId + swatch, CommandSource::kMenu));
+  EXPECT_EQ(drawing->color, colourRef);
+  const int32_t after = AsPicture(drawing)->imageId;
+  ASSERT_NE(after, before);
+  const PictureImage* shown = PictureStore::Get(after)->handle;
+  EXPECT_EQ(shown->bitmap.pixel(1 + 3, 1 + 3),
+            qRgba(colour.red(), colour.green(), colour.blue(), 255));
+  EXPECT_EQ(qAlpha(shown->bitmap.pixel(1 + 3, 1 + 4)), 0);
+  {
+    ScopedCurrentSketch scope(sketch);
+    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  }
+  EXPECT_EQ(AsPicture(drawing)->imageId, before);
+  EXPECT_EQ(drawing->color, oldColour);
   ASSERT_TRUE(manager->CloseAllDocuments());
 }
 

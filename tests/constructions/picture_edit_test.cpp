@@ -562,6 +562,49 @@ TEST_F(PictureEditTest, RecolouringADrawingRecoloursItsCopies) {
   EXPECT_FALSE(RecolorSourcePicture(Pt(1, 1), 0xFF));
 }
 
+TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopies) {
+  Picture* p = FreeAt(2, 1, 10, 10);
+  PictureStore::Release(p->imageId);
+  p->imageId = PictureStore::Intern(FakePictureImages::Pixels(2, 1, {0, 0xFF000000}), false);
+  p->color = 0x000000FF;
+  const int32_t old = p->imageId;
+  const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
+  HeapHandle params = 0;
+  ASSERT_EQ(SketchHeap::AllocCounted(8, &params, 8), 1);
+  std::memcpy(SketchHeap::GetBlockData(params, nullptr), &turn, sizeof turn);
+  GObj* copy = Build(33, {p, Pt(0, 0)}, params);
+  copy->color = p->color;
+  UndoRecord* before = sketch->undoCurrent;
+
+  ASSERT_TRUE(RecolorPictureCommand(copy, 0x00FF0000));
+  UndoRecord* step = sketch->undoCurrent;
+  ASSERT_NE(step, before);
+  const int32_t blue = p->imageId;
+  ASSERT_NE(blue, old);
+  // The step keeps the old image for the way back.
+  EXPECT_EQ(PictureStore::RefCount(old), 1);
+  EXPECT_EQ(Fake(PictureStore::Get(blue)->handle)->pixels[1], 0xFF0000FFu);
+
+  ASSERT_EQ(ApplyUndoRecord(step, true), kStatusOk);
+  EXPECT_EQ(p->imageId, old);
+  EXPECT_EQ(AsPicture(copy)->imageId, old);
+  EXPECT_EQ(p->color, 0x000000FFu);
+  EXPECT_EQ(copy->color, 0x000000FFu);
+  EXPECT_EQ(PictureStore::RefCount(old), 2);
+  EXPECT_EQ(PictureStore::RefCount(blue), 1);
+
+  ASSERT_EQ(ApplyUndoRecord(step, false), kStatusOk);
+  EXPECT_EQ(p->imageId, blue);
+  EXPECT_EQ(AsPicture(copy)->imageId, blue);
+  EXPECT_EQ(copy->color, 0x00FF0000u);
+  EXPECT_EQ(PictureStore::RefCount(blue), 2);
+  EXPECT_EQ(PictureStore::RefCount(old), 1);
+
+  // Nothing to recolour: no step.
+  EXPECT_FALSE(RecolorPictureCommand(Pt(1, 1), 0xFF));
+  EXPECT_EQ(sketch->undoCurrent, step);
+}
+
 TEST_F(PictureEditTest, SelectedObjectLeadsToItsPicture) {
   Picture* p = FreeAt(4, 4, 0, 0);
   GObj* object = nullptr;

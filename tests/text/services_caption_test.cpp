@@ -6,10 +6,14 @@
 
 #include <QImage>
 #include <string>
+#include <vector>
 
 #include "constructions/caption.h"
+#include "constructions/picture.h"
+#include "constructions/picture_store.h"
 #include "engine/caption_record.h"
 #include "engine/engine_context.h"
+#include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
@@ -21,10 +25,13 @@
 #include "engine/undo_apply.h"
 #include "render/device_context.h"
 #include "render/output_state.h"
+#include "render/picture_image.h"
+#include "render/picture_services.h"
 #include "render/render_context.h"
 #include "text/captions.h"
 #include "text/captions_draw.h"
 #include "text/install.h"
+#include "text/picture_text_node.h"
 #include "text/text_node_types.h"
 #include "text/text_template.h"
 #include "utf8_text.h"
@@ -295,6 +302,49 @@ TEST_F(CaptionTest, TheSelectedBlockIsFramedUnderTheText) {
   }
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
+}
+
+// A picture referred to by name shows inline, at least 20 pixels high and
+// as wide as its image's proportions ask; referred to for its text it shows
+// its name.
+TEST_F(CaptionTest, APictureReferenceShowsThePictureInlineOrItsName) {
+  InstallPictureImages();
+  ASSERT_TRUE(PictureStore::Create());
+  std::vector<uint32_t> red(800, 0xFFFF0000);
+  PictureImage* image = PictureFromOpaquePixels(40, 20, red.data(), 40);
+  ASSERT_NE(image, nullptr);
+  PictureInitData init{40, 20, 40, 20};
+  ObjectSpec spec;
+  spec.classIndex = kClassPicture;
+  spec.genus = kGenusPicture;
+  GObj* picture = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+  ASSERT_NE(picture, nullptr);
+  AsPicture(picture)->imageId = PictureStore::Intern({image, 40, 20}, false);
+  Picture::SetPlacementFromRect(0, 0, 40, 20, AsPicture(picture));
+  Named(picture, u"P");
+
+  GObj* shown = Caption(u"");
+  ASSERT_TRUE(Refer(shown, u"see ", {picture}));
+  Eval(shown);
+  TextNode* choice = CaptionReferenceNode(shown, 0);
+  ASSERT_NE(choice, nullptr);
+  TextNode* node = ChoiceChosen(choice, nullptr);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(InlinePictureObject(node), picture);
+  EXPECT_GE(node->ascent + node->descent, kInlinePictureMinHeight);
+  EXPECT_EQ(node->width, 2 * (node->ascent + node->descent));
+  // The plain form keeps the picture's name.
+  EXPECT_EQ(Plain(shown), "see P");
+
+  GObj* named = Caption(u"");
+  ASSERT_TRUE(Refer(named, u"see ", {picture}, kReferenceText));
+  Eval(named);
+  TextNode* nameChoice = CaptionReferenceNode(named, 0);
+  ASSERT_NE(nameChoice, nullptr);
+  EXPECT_EQ(InlinePictureObject(ChoiceChosen(nameChoice, nullptr)), nullptr);
+  EXPECT_EQ(Plain(named), "see P");
+
+  PictureStore::Destroy();
 }
 
 TEST_F(CaptionTest, AnUndefinedReferencedObjectMakesTheCaptionUndefined) {

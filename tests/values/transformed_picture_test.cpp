@@ -205,6 +205,31 @@ TEST_F(TransformedPictureTest, AffineMappingGivesEveryCellInRowOrderedCorners) {
   EXPECT_DOUBLE_EQ(Pos(traced).x, 100);
 }
 
+// The Properties page's store: another level is stored, the cells are
+// evaluated again and the document counts as changed; the same level, or
+// another kind of object, changes nothing.
+TEST_F(TransformedPictureTest, ApplyingAToleranceLevelRecomputesAndMarksTheDocumentChanged) {
+  Picture* picture = MakePicture(4, 4, {0xFF000000}, 10);
+  Locus* l = Halved(picture, Pt(200, 100), 16, 0);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(CellAt(l, 0).valid, 1);
+  sketch->undoSavedMark = sketch->undoCurrent;
+  TransformedPicture::Cells(l)[0].valid = 0;  // stale until evaluated again
+
+  EXPECT_FALSE(TransformedPicture::ApplyToleranceLevel(l, 0));
+  EXPECT_EQ(sketch->undoSavedMark, sketch->undoCurrent);
+  EXPECT_EQ(CellAt(l, 0).valid, 0);
+
+  ASSERT_TRUE(TransformedPicture::ApplyToleranceLevel(l, 3));
+  EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), 3);
+  EXPECT_EQ(TransformedPicture::Tolerance(l), 0.0);
+  EXPECT_EQ(CellAt(l, 0).valid, 1);
+  EXPECT_NE(sketch->undoSavedMark, sketch->undoCurrent);
+
+  EXPECT_FALSE(TransformedPicture::ApplyToleranceLevel(l, 4));
+  EXPECT_FALSE(TransformedPicture::ApplyToleranceLevel(picture, 1));
+}
+
 TEST_F(TransformedPictureTest, UndefinedPointsInvalidateTheirCellsAndAllOfThemTheObject) {
   Picture* picture = MakePicture(10, 10, {0xFF00FF00}, 4);
   // The anchor far right: the right part of the picture maps beyond the

@@ -1,0 +1,45 @@
+#include "app/picture_wiring.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "commands/command_table.h"
+#include "constructions/picture.h"
+#include "constructions/picture_edit.h"
+#include "dialogs/distortion_page.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
+#include "interaction/picture_at_point.h"
+
+namespace vel {
+
+GObj* SelectedDrawing() {
+  if (CurrentSketch() == nullptr) return nullptr;
+  GObj* object = nullptr;
+  GObj* source = nullptr;
+  if (!FindPictureAtPoint(nullptr, &object, &source)) return nullptr;
+  return source->genus == kGenusDrawing ? source : nullptr;
+}
+
+bool RecolorSelectedDrawing(uint32_t colorRef) {
+  GObj* drawing = SelectedDrawing();
+  return drawing != nullptr && RecolorPictureCommand(drawing, colorRef);
+}
+
+bool ShowSelectionProperties(QWidget* parent) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return false;
+  GObj* only = ObjectAt(sketch->selectionHead);
+  if (only == nullptr || ObjectAt(only->nextSelected) != nullptr) return false;
+  if (!HasDistortionPage(only)) return false;
+  RunDistortionPage(only, parent);
+  return true;
+}
+
+void InstallPictureWiring() {
+  SetCommandAction(kActionShowProperties, [](int32_t) {
+    if (!ShowSelectionProperties(QApplication::activeWindow())) QApplication::beep();
+  });
+}
+
+}  // namespace vel

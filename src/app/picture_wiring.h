@@ -1,0 +1,30 @@
+#pragma once
+// The shell's commands on pictures: colouring a selected drawing (the
+// colour swatches of the Display menu and the format bar's colour button),
+// and the Properties command on a transformed picture (its distortion
+// page).
+#include <cstdint>
+
+class QWidget;
+
+namespace vel {
+
+struct GObj;
+
+// The action that shows the properties of the selection.
+inline constexpr int32_t kActionShowProperties = 37;
+
+// The drawing the only selected object of the current sketch leads back
+// to, or null.
+GObj* SelectedDrawing();
+// Recolours that drawing (0x00BBGGRR) as one undoable step; false when no
+// drawing is selected or nothing could be done.
+bool RecolorSelectedDrawing(uint32_t colorRef);
+
+// The Properties command: the page of a selected transformed picture;
+// false when the selection has none (the caller beeps).
+bool ShowSelectionProperties(QWidget* parent);
+
+void InstallPictureWiring();
+
+}  // namespace vel

@@ -1,0 +1,42 @@
+#include "constructions/picture_label.h"
+
+#include "constructions/picture.h"
+#include "engine/engine_context.h"
+#include "engine/services/text_node_services.h"
+
+namespace vel {
+namespace {
+
+InlinePictureMaker g_maker = nullptr;
+
+// The level a label is raised to before its name is shown.
+constexpr int32_t kNameLevel = 3;
+
+}  // namespace
+
+int32_t NormalizePictureLabelKind(int32_t kind) {
+  if (kind == 0) return kPictureLabelInline;
+  if (kind == kPictureLabelName || kind == kPictureLabelInline) return kind;
+  return kPictureLabelName;
+}
+
+void PictureLabelKindFlags(int32_t kind, int32_t* a, int32_t* b, int32_t* c) {
+  *c = 0;
+  const bool inlined = kind == kPictureLabelInline;
+  *a = inlined ? 1 : 0;
+  *b = inlined ? 0 : 1;
+}
+
+void SetInlinePictureMaker(InlinePictureMaker maker) {
+  g_maker = maker;
+}
+
+TextNode* BuildPictureLabelText(GObj* picture, int32_t kind, TextStyle* style) {
+  if (!IsPicture(picture)) return nullptr;
+  if (style != nullptr) *style = picture->textStyle;
+  TextNode* name = TextNodeSvc().BuildNameText(picture, nullptr, kNameLevel, 0);
+  if (NormalizePictureLabelKind(kind) == kPictureLabelName || g_maker == nullptr) return name;
+  return g_maker(picture, CurrentSketch(), name);
+}
+
+}  // namespace vel
