@@ -170,5 +170,44 @@ TEST_F(CaptionRecordTest, DamagedTextBlocksGiveTheReadersStatus) {
   }
 }
 
+// Faces named as Face1..Face5 in files, read back at other places of the
+// font table: Face4 is font 2 here.
+class MovedFontEnvironment : public FontEnvironment {
+ public:
+  int16_t LookupFileFont(const char* name, size_t length) override {
+    const int16_t font = FontEnvironment::LookupFileFont(name, length);
+    return font == 4 ? 2 : font;
+  }
+};
+
+TEST_F(CaptionRecordTest, CaptionFontsAreStoredByFaceThroughTheFontTable) {
+  // Font 4 appears only inside the caption's text, never in a style.
+  TextNode* text = nullptr;
+  ASSERT_EQ(ParseTextTemplate(&text, u"<H<T'plain '><SP4W2<T'bold'>>>"), kTemplateOk);
+  GObj* caption = CreateCaptionWithText(30, 40, text, false);
+  ASSERT_NE(caption, nullptr);
+  const std::vector<uint8_t> bytes = SaveSketch();
+
+  // The font record names the face; the text names the record by number.
+  bool faceListed = false;
+  for (const Record& record : WithTag(Records(bytes), kTagFontName)) {
+    faceListed |=
+        std::string(reinterpret_cast<const char*>(bytes.data() + record.Body() + 2)) == "Face4";
+  }
+  EXPECT_TRUE(faceListed);
+
+  MovedFontEnvironment moved;
+  InstallDocumentEnvironment(&moved);
+  SketchDocumentPtr document = NewDocument();
+  const LoadResult result = Load(bytes, document.get());
+  InstallDocumentEnvironment(&fonts);
+  ASSERT_EQ(result.status, kStatusOk);
+  Sketch* page = PageSketch(document, 0);
+  ASSERT_NE(page, nullptr);
+  const std::vector<GObj*> objects = Objects(page);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(TemplateOf(objects[0]), u"<H<T'plain '><SP2W2<T'bold'>>>");
+}
+
 }  // namespace
 }  // namespace vel::testing
