@@ -249,8 +249,15 @@ int32_t TrackObjectPropertyMenu(const std::vector<ReferenceProperty>& entries, i
   if (current >= 0 && current < static_cast<int32_t>(entries.size())) {
     menu.setActiveAction(menu.actions().at(current));
   }
-  QAction* chosen = menu.exec(QCursor::pos());
-  return chosen != nullptr ? chosen->data().toInt() : -1;
+  // Whichever way an entry is triggered (a click, a key, a program), it is
+  // the answer.
+  int32_t chosen = -1;
+  QObject::connect(&menu, &QMenu::triggered, [&chosen, &menu](QAction* action) {
+    chosen = action->data().toInt();
+    menu.close();
+  });
+  menu.exec(QCursor::pos());
+  return chosen;
 }
 
 std::optional<DocumentPreferences> GetActivePreferences() {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,9 +91,17 @@ class InPlaceScenario : public ShellFixture {
   // The next property chooser that opens: its entries go to *entries
   // (checked ones marked with "*"), entry `index` is chosen (-1 closes it).
   static void AnswerPropertyMenu(int index, QStringList* entries) {
-    QTimer::singleShot(0, [index, entries] {
+    // The menu opens inside the press; the timer looks for it until then.
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, index, entries] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (menu == nullptr) return;
+      if (menu == nullptr) {
+        if (++*tries > 500) timer->deleteLater();
+        return;
+      }
+      timer->stop();
+      timer->deleteLater();
       for (QAction* action : menu->actions()) {
         entries->push_back(action->text() + (action->isChecked() ? QStringLiteral("*") : ""));
       }
@@ -101,6 +110,7 @@ class InPlaceScenario : public ShellFixture {
       }
       menu->close();
     });
+    timer->start(5);
   }
   VelAppDoc* NewDocument(SketchView** view, Sketch** sketch) {
     VelAppDoc* document = manager->OnFileNew();
