@@ -598,6 +598,12 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
       }
     }
   }
+  // The row decides the class the engine builds; class data read for
+  // another class would be handed to the wrong class to own and release.
+  if (objectStatus == kStatusOk &&
+      ClassForRow(header.spec.row, header.spec.classIndex, parents) != header.spec.classIndex) {
+    objectStatus = kStatusObjectsDropped;
+  }
   if (objectStatus == kStatusOk && PeekRecordTag(stream) == kTagParams) {
     Status s = ReadRecordOf(stream, &tag, &length, &body);
     if (IsFailure(s)) return cleanup(), s;

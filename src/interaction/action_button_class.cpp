@@ -215,7 +215,7 @@ Status ReadButtonRecord(const uint8_t* bytes, int32_t size, int32_t codePage, Bu
     // The record names its own length; it must lie within what was read
     // and hold its header and the six fields.
     if (header < kButtonRecordHeader || length > static_cast<uint32_t>(size) ||
-        length < header + 12) {
+        static_cast<uint64_t>(length) < static_cast<uint64_t>(header) + 12) {
       return kStatusMalformed;
     }
     if (header > kButtonRecordHeader) status = kStatusLongRecord;

@@ -97,6 +97,15 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
          return out;
        },
        kStatusObjectsDropped, 9},  // the circle and the intersection
+      // The row decides the class built: the measurement's class data
+      // must not be handed to a circle to own.
+      {"measurement on a circle's row",
+       [](ObjectRecordTest& t) {
+         std::vector<uint8_t> out = t.bytes;
+         le::Put16(out.data() + t.headers[7].Body(), le::Get16(out.data() + t.headers[5].Body()));
+         return out;
+       },
+       kStatusObjectsDropped, 9},  // the length and the calculation on it
       {"object count beyond the data",
        [patched](ObjectRecordTest& t) {
          return patched(t, WithTag(t.records, kTagPageStart)[0].Body() + 24, 0x7fffffff);

@@ -188,6 +188,10 @@ TEST_F(ActionButtonTest, MalformedRecordsGiveCodesWithoutReadingPastTheEnd) {
   auto tinyHeader = good;
   le::Put32(tinyHeader.data() + 8, 4);
   cases.push_back({"header below 12", tinyHeader, kStatusMalformed});
+  // A header so long that adding the fields to it wraps around.
+  auto hugeHeader = good;
+  le::Put32(hugeHeader.data() + 8, 0xfffffff8u);
+  cases.push_back({"header wrapping past the end", hugeHeader, kStatusMalformed});
   auto badType = good;
   le::Put16(badType.data() + 12, 10);
   cases.push_back({"type 10", badType, kStatusUnknownCode});
