@@ -54,6 +54,14 @@ TEST(TextBlockTest, ATemplateWithAFractionAndAReferenceComesBackAsItWent) {
 }
 
 // The block's text as the file holds it.
+// The writer's own form of a template.
+std::u16string Canonical(const char16_t* text) {
+  TextNode* node = Parse(text);
+  const std::u16string out = Template(node);
+  FreeTextNode(node);
+  return out;
+}
+
 std::string StoredText(const std::vector<uint8_t>& block) {
   const uint16_t n = le::Get16(block.data() + 16);
   return std::string(reinterpret_cast<const char*>(block.data() + 18), n);
@@ -78,19 +86,19 @@ TEST(TextBlockTest, FontsGoThroughTheDocumentsFontTableBothWays) {
   EXPECT_NE(StoredText(block).find("SP1<"), std::string::npos) << StoredText(block);
   EXPECT_NE(StoredText(block).find("SP3<"), std::string::npos) << StoredText(block);
 
-  // Read where those faces are local fonts 12, 5 and 40.
+  // Read where file fonts 1, 2 and 3 are local fonts 12, 5 and 40.
   const std::vector<uint16_t> local = {12, 5, 40};
   TextBlockRead read;
   EXPECT_EQ(ReadTextBlock(block.data(), static_cast<int32_t>(block.size()), 0, &read, &local),
             kStatusOk);
   ASSERT_NE(read.text, nullptr);
-  EXPECT_EQ(Template(read.text), u"<H<SPC<T'a'>><SP5<T'b'>><?1x2<SP28<T'c'>>>>");
+  EXPECT_EQ(Template(read.text), Canonical(u"<H<SP5<T'a'>><SPC<T'b'>><?1x2<SP28<T'c'>>>>"));
   FreeTextNode(read.text);
 
   // Without a table the numbers stand as they are.
   TextBlockRead raw;
   EXPECT_EQ(ReadTextBlock(block.data(), static_cast<int32_t>(block.size()), 0, &raw), kStatusOk);
-  EXPECT_EQ(Template(raw.text), u"<H<SP2<T'a'>><SP1<T'b'>><?1x2<SP3<T'c'>>>>");
+  EXPECT_EQ(Template(raw.text), Canonical(u"<H<SP2<T'a'>><SP1<T'b'>><?1x2<SP3<T'c'>>>>"));
   FreeTextNode(raw.text);
   FreeTextNode(text);
 }
@@ -109,7 +117,7 @@ TEST(TextBlockTest, FontsMissingFromTheTableAreLostWithAWarning) {
   TextBlockRead read;
   EXPECT_EQ(ReadTextBlock(block.data(), static_cast<int32_t>(block.size()), 0, &read, &written),
             kStatusOk);
-  EXPECT_EQ(Template(read.text), u"<H<SW2<T'a'>><SP3<T'b'>>>");
+  EXPECT_EQ(Template(read.text), Canonical(u"<H<SW2<T'a'>><SP3<T'b'>>>"));
   FreeTextNode(read.text);
 
   // A file number beyond the table reads as the default face, with the
@@ -120,7 +128,7 @@ TEST(TextBlockTest, FontsMissingFromTheTableAreLostWithAWarning) {
   EXPECT_EQ(ReadTextBlock(strayBlock.data(), static_cast<int32_t>(strayBlock.size()), 0, &strayRead,
                           &written),
             9);
-  EXPECT_EQ(Template(strayRead.text), u"<SP1<T'x'>>");
+  EXPECT_EQ(Template(strayRead.text), Canonical(u"<SP1<T'x'>>"));
   FreeTextNode(strayRead.text);
   FreeTextNode(stray);
   FreeTextNode(text);

@@ -446,8 +446,9 @@ TEST_F(ReferencePickTest, AValueOffersItsValueAndItsNameAndTheChoiceGoesInAtOnce
   ASSERT_NE(distance, nullptr);
   targets = {distance, a};
   GObj* obj = Caption(u"");
-  const ScreenPoint onValue{(distance->screenRect.left + distance->screenRect.right) / 2,
-                            (distance->screenRect.top + distance->screenRect.bottom) / 2};
+  const ScreenPoint onValue{
+      static_cast<int16_t>((distance->screenRect.left + distance->screenRect.right) / 2),
+      static_cast<int16_t>((distance->screenRect.top + distance->screenRect.bottom) / 2)};
   struct Case {
     int32_t choice;
     int32_t references;  // after the press
