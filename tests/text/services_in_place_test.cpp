@@ -347,6 +347,7 @@ TEST_F(InPlaceTest, EditingACaptionMarksTheOtherTextsForTheUpdatePass) {
   EXPECT_EQ(sketch->pendingUpdateCount, 3);
 
   // The edit's end runs the pass: the marks go, other flags stay.
+  InPlaceTextEdit::Command(kEditTextEnd, false);
   Type(u"!");
   EndInPlaceTextEdit(true);
   EXPECT_EQ(sketch->pendingUpdateCount, 0);
