@@ -1,21 +1,27 @@
 #include "app/in_place_wiring.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolBar>
 
 #include "app/main_frame.h"
 #include "commands/clipboard_selection.h"
+#include "constructions/point.h"
 #include "dialogs/text_clipboard_qt.h"
 #include "dialogs/text_editor_events.h"
 #include "engine/caption_record.h"
 #include "engine/engine_context.h"
+#include "engine/gobj_create.h"
 #include "engine/messages.h"
 #include "engine/services/document_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
+#include "interaction/current_tool.h"
 #include "interaction/hit_testing.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_tools.h"
@@ -34,6 +40,8 @@ namespace {
 // Where the pointer's gesture went since the last press.
 enum class Gesture { kNone, kText, kWrapWidth, kPick };
 Gesture g_gesture = Gesture::kNone;
+// The format bar was shown by the caption edit under way.
+bool g_formatBarShownForEdit = false;
 
 QtTextClipboard& Clipboard() {
   static QtTextClipboard clipboard;
@@ -111,10 +119,12 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
       }
       return true;
     }
-    // Outside the box: a caption takes a reference to the object clicked;
-    // anywhere else the edit ends (the press does nothing more).
+    // Outside the box: a caption takes a reference to the object clicked,
+    // or with the point tool to a point made on the paper; anywhere else
+    // the edit ends (the press does nothing more).
     if (InPlaceTextEdit::Mode() == kEditCaption &&
-        HitTestSketch(point, nullptr, true, nullptr, nullptr) != nullptr &&
+        (HitTestSketch(point, nullptr, true, nullptr, nullptr) != nullptr ||
+         CurrentTool() == kToolPoint) &&
         BeginReferencePick(point)) {
       g_gesture = Gesture::kPick;
       return true;
@@ -190,7 +200,65 @@ void ScrollActiveView(int32_t dx, int32_t dy) {
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + dy);
 }
 
+// A free point where the paper was pressed, while the point tool is the
+// current tool.
+GObj* MakePointForReference(ScreenPoint at) {
+  if (CurrentTool() != kToolPoint) return nullptr;
+  GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  if (point != nullptr) Point::MoveTo(point, 1, nullptr, false, at.x, at.y);
+  return point;
+}
+
+void ShowFormatBarForEdit(Sketch*) {
+  MainFrame* frame = MainFrame::Instance();
+  const std::optional<DocumentPreferences> preferences = GetActivePreferences();
+  if (frame == nullptr || frame->FormatBar() == nullptr || !preferences ||
+      preferences->showTextToolbar == 0 || frame->FormatBar()->isVisible()) {
+    return;
+  }
+  frame->FormatBar()->show();
+  g_formatBarShownForEdit = true;
+}
+
+// The text window goes when the edit showed it or it floats on its own.
+void HideTextWindow() {
+  MainFrame* frame = MainFrame::Instance();
+  QToolBar* bar = frame != nullptr ? frame->FormatBar() : nullptr;
+  if (bar != nullptr && bar->isVisible() && (g_formatBarShownForEdit || bar->isFloating())) {
+    bar->hide();
+  }
+  g_formatBarShownForEdit = false;
+}
+
 }  // namespace
+
+void FillObjectPropertyMenu(QMenu* menu, const std::vector<ReferenceProperty>& entries,
+                            int32_t current) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    QAction* action = menu->addAction(QString::fromStdU16String(entries[i].text));
+    action->setData(static_cast<int>(i));
+    action->setCheckable(true);
+    action->setChecked(static_cast<int32_t>(i) == current);
+  }
+}
+
+int32_t TrackObjectPropertyMenu(const std::vector<ReferenceProperty>& entries, int32_t current,
+                                QWidget* parent) {
+  QMenu menu(parent);
+  FillObjectPropertyMenu(&menu, entries, current);
+  if (current >= 0 && current < static_cast<int32_t>(entries.size())) {
+    menu.setActiveAction(menu.actions().at(current));
+  }
+  // Whichever way an entry is triggered (a click, a key, a program), it is
+  // the answer.
+  int32_t chosen = -1;
+  QObject::connect(&menu, &QMenu::triggered, [&chosen, &menu](QAction* action) {
+    chosen = action->data().toInt();
+    menu.close();
+  });
+  menu.exec(QCursor::pos());
+  return chosen;
+}
 
 std::optional<DocumentPreferences> GetActivePreferences() {
   const Sketch* sketch = CurrentSketch();
@@ -217,6 +285,12 @@ void InstallInPlaceWiring() {
   hooks.deleteSelection = [] { DeleteSelectedObjects(); };
   hooks.objectAt = [](ScreenPoint point) {
     return HitTestSketch(point, nullptr, true, nullptr, nullptr);
+  };
+  hooks.makePoint = &MakePointForReference;
+  hooks.showToolbox = &ShowFormatBarForEdit;
+  hooks.hideTextWindow = &HideTextWindow;
+  hooks.chooseProperty = [](const std::vector<ReferenceProperty>& entries, int32_t current, GObj*) {
+    return TrackObjectPropertyMenu(entries, current, ActiveSketchView(CurrentSketch()));
   };
   SetInPlaceEditHooks(std::move(hooks));
   ViewTextInput input;

@@ -5,8 +5,13 @@
 // click on a parameter's value box edits the value, and the edit box is
 // drawn with the view's text-box frame.
 #include <optional>
+#include <vector>
 
 #include "document/page.h"
+#include "text/in_place_edit.h"
+
+class QMenu;
+class QWidget;
 
 namespace vel {
 
@@ -16,5 +21,14 @@ void UninstallInPlaceWiring();
 // The preferences in force: the current sketch's own (or the
 // application's where the sketch defers to them); none without a sketch.
 std::optional<DocumentPreferences> GetActivePreferences();
+
+// The property chooser: a popup menu of the texts the object's properties
+// would show, the current one checked. FillObjectPropertyMenu builds it;
+// TrackObjectPropertyMenu runs it at the pointer and answers the index
+// chosen, or -1.
+void FillObjectPropertyMenu(QMenu* menu, const std::vector<ReferenceProperty>& entries,
+                            int32_t current);
+int32_t TrackObjectPropertyMenu(const std::vector<ReferenceProperty>& entries, int32_t current,
+                                QWidget* parent);
 
 }  // namespace vel

@@ -17,12 +17,14 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/file_code_maps.h"
+#include "engine/file_fonts.h"
 #include "engine/gobj.h"
 #include "engine/little_endian.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
+#include "engine/services/text_record_services.h"
 #include "engine/sketch.h"
 #include "engine/tool_list.h"
 
@@ -86,6 +88,17 @@ void BuildFileFontTables(const std::vector<GObj*>& objects, SketchRunTables* tab
       index = static_cast<int32_t>(tables->styles.size() - 1);
     }
     tables->styleIndex[static_cast<size_t>(obj->self)] = index;
+  }
+  // Texts in class data name their fonts by number in this table too.
+  std::vector<uint16_t> textFonts;
+  for (GObj* obj : objects) TextRecordSvc().CollectTextFonts(obj, &textFonts);
+  for (uint16_t font : textFonts) {
+    std::string name;
+    uint16_t word = 0;
+    if (std::find(tables->fonts.begin(), tables->fonts.end(), font) == tables->fonts.end() &&
+        DocumentEnv().FontFaceName(static_cast<int16_t>(font), &name, &word)) {
+      tables->fonts.push_back(font);
+    }
   }
 }
 
@@ -606,6 +619,8 @@ Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight
   if (IsFailure(s)) return s;
   status = WorstStatus(status, s);
   run->tables.objectsStarted = true;
+  // As with styles, without a font table the numbers stand as they are.
+  const ScopedFileFonts fileFonts(run->tables.fonts.empty() ? nullptr : &run->tables.fonts);
   for (uint32_t i = 1; i <= count; ++i) {
     run->tables.objects.push_back(nullptr);
     s = ReadObjectRecords(stream, run->context, &run->tables, i);
@@ -707,6 +722,7 @@ Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
   if (IsFailure(s)) return s;
   std::vector<uint8_t> buffer;
   uint32_t written = 0;
+  const ScopedFileFonts fileFonts(tables.fonts.empty() ? nullptr : &tables.fonts);
   for (GObj* obj : objects) {
     s = WriteObjectThroughScratch(obj, stream, scratch, context, &tables, &buffer);
     if (s == kStatusNotInVersion) {

@@ -54,6 +54,10 @@ inline constexpr uint8_t kDisplayDrawLast = 0x01;  // also the look of a label b
 inline constexpr uint8_t kDisplayHitExcluded = 0x04;
 inline constexpr uint8_t kDisplayHighlight = 0x08;
 
+// refreshFlags bits
+inline constexpr uint8_t kRefreshUpdatePass = 0x02;
+inline constexpr uint8_t kRefreshNames = 0x04;
+
 struct GObj : ObjectSpec {
   // What every recompute reads sits right after the appearance prefix, so
   // that a full recompute of a large sketch fetches two cache lines of the
@@ -93,6 +97,9 @@ struct GObj : ObjectSpec {
   int32_t isShadow = 0;
   int32_t traceState = 0;
   uint8_t displayFlags = 0;
+  // kRefreshNames: its name texts must be rebuilt; kRefreshUpdatePass:
+  // marked for the next update pass. Each is counted in the sketch.
+  uint8_t refreshFlags = 0;
   ResultCacheLink* attachments = nullptr;
   ListenerList listeners;
 

@@ -159,6 +159,41 @@ void RecomputeMarkedObjects(const MarkedObject* entries) {
   AddDirtyRect(bounds);
 }
 
+GObj* PendingUpdatesToChain(Sketch* sketch) {
+  if (sketch == nullptr) return nullptr;
+  ScopedCurrentSketch scope(sketch);
+  GObj* head = nullptr;
+  GObj* tail = nullptr;
+  for (ObjRef ref = sketch->firstObject; ref > 0;) {
+    GObj* obj = ObjectAt(ref);
+    if (obj == nullptr) break;
+    if ((obj->refreshFlags & kRefreshUpdatePass) != 0) {
+      obj->refreshFlags = static_cast<uint8_t>(obj->refreshFlags & ~kRefreshUpdatePass);
+      obj->nextInChain = kNoObject;
+      if (tail != nullptr) {
+        tail->nextInChain = obj->self;
+      } else {
+        head = obj;
+      }
+      tail = obj;
+    }
+    ref = obj->next;
+  }
+  sketch->pendingUpdateCount = 0;
+  return head;
+}
+
+void RunPendingUpdates(Sketch* sketch) {
+  if (sketch == nullptr || sketch->pendingUpdateCount == 0) return;
+  std::vector<MarkedObject> entries;
+  ScopedCurrentSketch scope(sketch);
+  for (GObj* at = PendingUpdatesToChain(sketch); at != nullptr; at = ObjectAt(at->nextInChain)) {
+    entries.push_back(MarkedObject{at, 5});
+  }
+  entries.push_back(MarkedObject{nullptr, 0});
+  RecomputeMarkedObjects(entries.data());
+}
+
 int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int32_t* countOut,
                              HeapHandle* out) {
   *out = 0;

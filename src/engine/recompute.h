@@ -9,6 +9,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // Collects the chain (from *head through nextInChain) and its dependents
 // into one chain in list order; single: only the head object's dependents.
 int32_t CollectDependents(GObj** head, bool single);
@@ -33,6 +35,11 @@ void RecomputeMarkedObjects(const MarkedObject* entries);
 int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int32_t* count,
                              HeapHandle* out);
 GObj* SelectionToUpdateChain();
+// The update pass: the objects marked kRefreshUpdatePass, in list order,
+// become an update chain (their marks and the sketch's count cleared);
+// running it recomputes and redraws them.
+GObj* PendingUpdatesToChain(Sketch* sketch);
+void RunPendingUpdates(Sketch* sketch);
 GObj* BlockToUpdateChain(HeapHandle block);
 void ReverseUpdateChain(GObj** head);
 

@@ -104,6 +104,8 @@ struct Sketch {
   std::array<LabelCounter, kLabelClassCount> labelCounters{};
   // Objects marked for a refresh of the names their texts show.
   int32_t nameRefreshCount = 0;
+  // Objects marked for the next update pass (kRefreshUpdatePass).
+  int32_t pendingUpdateCount = 0;
   ShortRect lastPainted;
   // The primary view's client area in sketch pixels, stored by the view;
   // empty while no view has reported one.

@@ -8,6 +8,7 @@
 #include "constructions/caption.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/file_fonts.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_record_services.h"
 #include "engine/shared_slots.h"
@@ -19,6 +20,7 @@
 #include "text/captions.h"
 #include "text/labels.h"
 #include "text/text_node_types.h"
+#include "values/value_object.h"
 
 namespace vel {
 namespace {
@@ -49,6 +51,7 @@ Status TransferBlock(TransferContext* context, TextNode** text, int16_t x, int16
     options.x = x;
     options.y = y;
     options.version = VersionOf(dst);
+    options.fonts = CurrentFileFonts();
     const std::vector<uint8_t> block = WriteTextBlock(*text, options, &status);
     *bytes = static_cast<int32_t>(block.size());
     if (context->op == kTransferSize) return status;
@@ -62,7 +65,8 @@ Status TransferBlock(TransferContext* context, TextNode** text, int16_t x, int16
   if (context->op != kTransferCopy) return kStatusNoSwap;
   TextBlockRead local;
   TextBlockRead* out = read != nullptr ? read : &local;
-  const Status status = ReadTextBlock(src.position, Available(src), VersionOf(src), out);
+  const Status status =
+      ReadTextBlock(src.position, Available(src), VersionOf(src), out, CurrentFileFonts());
   *bytes = out->blockLength;
   if (text != nullptr) {
     *text = out->text;
@@ -80,6 +84,13 @@ class CaptionTextRecords : public TextRecordServices {
     const Status status = TransferBlock(context, node, 0, 0, &size, nullptr);
     if (bytes != nullptr) *bytes = size;
     return status;
+  }
+  void CollectTextFonts(GObj* obj, std::vector<uint16_t>* fonts) override {
+    if (HasCaptionLayout(obj)) {
+      vel::CollectTextFonts(AsCaption(obj)->text.root, fonts);
+    } else if (IsValueObject(obj)) {
+      vel::CollectTextFonts(AsValueObject(obj)->customName, fonts);
+    }
   }
   int32_t TrimLegacyTextRecord(uint8_t* record, int32_t size, int32_t nameLength) override {
     return TrimCaptionRecordText(record, size, nameLength);

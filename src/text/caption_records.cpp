@@ -54,13 +54,54 @@ TextNode* TextFromPlain(const char* bytes, int32_t count, int32_t charset, int32
   return paragraph;
 }
 
+// File font numbers are 1-based so that 0 still inherits.
+int32_t FontToFile(int32_t font, TemplateWriteOptions* options) {
+  const auto* fonts = static_cast<const std::vector<uint16_t>*>(options->data);
+  const auto it = std::find(fonts->begin(), fonts->end(), static_cast<uint16_t>(font));
+  if (it == fonts->end()) {
+    options->flags |= kWriteLossy;
+    return 0;
+  }
+  return static_cast<int32_t>(it - fonts->begin()) + 1;
+}
+
+int32_t FontFromFile(int32_t stored, TemplateParseContext* context) {
+  if (stored == 0) return 0;
+  const auto* fonts = static_cast<const std::vector<uint16_t>*>(context->data);
+  if (stored < 0 || static_cast<size_t>(stored) > fonts->size()) {
+    context->lossy = 1;
+    return 1;
+  }
+  return (*fonts)[static_cast<size_t>(stored) - 1];
+}
+
 }  // namespace
+
+void CollectTextFonts(const TextNode* node, std::vector<uint16_t>* fonts) {
+  for (const TextNode* n = node; n != nullptr; n = n->next) {
+    if (n->type == kTextStyleNode) {
+      const int16_t font = AsStyleNode(n)->style.font;
+      if (font != 0 &&
+          std::find(fonts->begin(), fonts->end(), static_cast<uint16_t>(font)) == fonts->end()) {
+        fonts->push_back(static_cast<uint16_t>(font));
+      }
+    } else if (n->type == kTextChoice) {
+      const TextChoiceNode* c = AsChoice(n);
+      for (int32_t i = 0; i < c->count; ++i) CollectTextFonts(c->entries[i].tree, fonts);
+    }
+    CollectTextFonts(n->firstChild, fonts);
+  }
+}
 
 std::vector<uint8_t> WriteTextBlock(TextNode* text, const TextBlockWrite& options, Status* status) {
   std::string bytes;
   if (text != nullptr) {
     TemplateWriteOptions write;
     write.charset = CharsetFor(options.version);
+    if (options.fonts != nullptr) {
+      write.translateFont = &FontToFile;
+      write.data = const_cast<std::vector<uint16_t>*>(options.fonts);
+    }
     if (options.version != 0 && options.version < 3) write.flags |= kWritePlainText;
     bytes = write.flags & kWritePlainText ? WritePlainTextUtf8(text)
                                           : WriteTemplateNarrow(text, &write);
@@ -102,7 +143,8 @@ Status TextBlockLength(const uint8_t* data, int32_t size, int32_t* length) {
   return kStatusOk;
 }
 
-Status ReadTextBlock(const uint8_t* data, int32_t size, uint32_t version, TextBlockRead* out) {
+Status ReadTextBlock(const uint8_t* data, int32_t size, uint32_t version, TextBlockRead* out,
+                     const std::vector<uint16_t>* fonts) {
   *out = TextBlockRead{};
   int32_t total = 0;
   Status status = TextBlockLength(data, size, &total);
@@ -126,6 +168,10 @@ Status ReadTextBlock(const uint8_t* data, int32_t size, uint32_t version, TextBl
   }
   TemplateParseContext context;
   context.charset = charset;
+  if (fonts != nullptr) {
+    context.translateFont = &FontFromFile;
+    context.data = const_cast<std::vector<uint16_t>*>(fonts);
+  }
   TextNode* text = nullptr;
   const int32_t r = n > 0 ? ParseTextTemplate(&context, &text, bytes, n) : kTemplateOk;
   if (r == kTemplateNoMemory || r == kTemplateSyntax) {

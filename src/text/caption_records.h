@@ -25,6 +25,9 @@ struct TextBlockWrite {
   int16_t x = 0;
   int16_t y = 0;
   uint32_t version = 0;  // document version; 0 current
+  // The document's font table (engine font per file font number): fonts
+  // are written as their number + 1 in it. Null writes them as they are.
+  const std::vector<uint16_t>* fonts = nullptr;
 };
 // The block of a text; empty when the text cannot be written.
 std::vector<uint8_t> WriteTextBlock(TextNode* text, const TextBlockWrite& options, Status* status);
@@ -36,8 +39,13 @@ struct TextBlockRead {
   int32_t blockLength = 0;
 };
 // 39 for a bad mark or length, 12 for a text that does not parse, 100
-// when memory ran out, 9 when characters or fonts were lost.
-Status ReadTextBlock(const uint8_t* data, int32_t size, uint32_t version, TextBlockRead* out);
+// when memory ran out, 9 when characters or fonts were lost. With the
+// document's font table, file font numbers become engine fonts (a number
+// outside the table is the default face, and a lost font).
+Status ReadTextBlock(const uint8_t* data, int32_t size, uint32_t version, TextBlockRead* out,
+                     const std::vector<uint16_t>* fonts = nullptr);
+// Adds the fonts that style nodes of the tree (alternatives included) name.
+void CollectTextFonts(const TextNode* node, std::vector<uint16_t>* fonts);
 // The block's length from its header alone (39 when it cannot be).
 Status TextBlockLength(const uint8_t* data, int32_t size, int32_t* length);
 // Cuts the text of a block at `position` characters and drops the blanks

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "constructions/caption.h"
 #include "constructions/picture.h"
@@ -11,9 +12,11 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
@@ -358,6 +361,51 @@ void RefreshNames(GObj* obj) {
     }
   }
   GObj::RecomputeAndInvalidate(obj);
+}
+
+}  // namespace vel
+
+namespace vel {
+
+void MarkTextsAfter(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  if (obj == nullptr || sketch == nullptr) return;
+  constexpr uint32_t kClassFlagNoTextUpdate = 0x08;
+  // The caption and what comes after it through its parents carry the
+  // walk's mark; the list is in dependency order, so one pass finds them.
+  std::vector<bool> stamped(sketch->objects.size(), false);
+  if (static_cast<size_t>(obj->self) < stamped.size())
+    stamped[static_cast<size_t>(obj->self)] = true;
+  bool after = false;
+  for (ObjRef ref = sketch->firstObject; ref > 0;) {
+    GObj* at = ObjectAt(ref);
+    if (at == nullptr) break;
+    ref = at->next;
+    if (at == obj) {
+      after = true;
+      continue;
+    }
+    if (after) {
+      for (int32_t i = 0; i < ParentCount(at); ++i) {
+        const GObj* parent = ParentAt(at, i);
+        if (parent != nullptr && stamped[static_cast<size_t>(parent->self)]) {
+          stamped[static_cast<size_t>(at->self)] = true;
+          break;
+        }
+      }
+    }
+    if (stamped[static_cast<size_t>(at->self)]) continue;
+    const GObjClass* cls = GetClass(at->classIndex);
+    const bool showsText =
+        cls != nullptr && (cls->BuildLabelNode != nullptr || cls->valueTextOps != nullptr ||
+                           at->classIndex == kClassCaption);
+    if (!showsText || (cls->classFlags & kClassFlagNoTextUpdate) != 0 ||
+        (at->refreshFlags & kRefreshUpdatePass) != 0) {
+      continue;
+    }
+    at->refreshFlags = static_cast<uint8_t>(at->refreshFlags | kRefreshUpdatePass);
+    ++sketch->pendingUpdateCount;
+  }
 }
 
 }  // namespace vel

@@ -87,6 +87,10 @@ int32_t HitTestReference(GObj* obj, ScreenPoint point, GObj** object);
 bool ShowsNames(GObj* obj, int32_t mode);
 // Rebuilds the reference texts and recomputes the object.
 void RefreshNames(GObj* obj);
+// When an edit of the caption begins: every text-bearing object that
+// neither is the caption nor descends from it (class flag 0x08 excepted)
+// is marked for the sketch's next update pass (engine/recompute.h).
+void MarkTextsAfter(GObj* obj);
 
 // --- creation ---
 

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "constructions/caption.h"
+#include "engine/batch.h"
 #include "engine/caption_record.h"
+#include "engine/creation_list.h"
 #include "engine/dirty_rect.h"
 #include "engine/draw_context.h"
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
 #include "engine/listener_list.h"
 #include "engine/overlays.h"
+#include "engine/recompute.h"
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
 #include "engine/services/editor_services.h"
@@ -411,8 +414,10 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
   SetActiveTextEditor(sketch, e.editor.get());
   DocumentSvc().MarkSketchModified(sketch);
   if (mode == kEditCaption) {
+    MarkTextsAfter(obj);
     InvalidateObject(obj);
     obj->hidden = 4;
+    if (InPlaceHooks().showToolbox) InPlaceHooks().showToolbox(sketch);
   } else {
     e.editor->SetLeafHighlight(true);
     MarkValueBoxEdited(obj, true);
@@ -434,6 +439,16 @@ void EndInPlaceTextEdit(bool commit) {
   ScopedCurrentSketch scope(e.sketch);
   CancelReferencePick();
   DropFlyingBoxes();
+  // Points made for references: their own step before the caption's, or
+  // gone with a cancelled edit.
+  if (e.creations != 0) {
+    if (commit) {
+      CommitCreationList(&e.creations);
+    } else {
+      TruncateCreationList(0, &e.creations);
+    }
+    SketchHeap::Free(&e.creations);
+  }
   RemovePaintOverlay(&e.overlay);
   StopTimer(&e.timer);
   SetActiveTextEditor(e.sketch, nullptr);
@@ -461,6 +476,11 @@ void EndInPlaceTextEdit(bool commit) {
   }
   SketchHeap::Free(&e.parents);
   e.newCaption = false;
+  if (mode == kEditCaption) {
+    // The texts marked when the edit began get their update pass.
+    RunPendingUpdates(e.sketch);
+    if (InPlaceHooks().hideTextWindow) InPlaceHooks().hideTextWindow();
+  }
   // An empty new caption is gone by now; anything else tells its listeners.
   if (obj != nullptr && ObjectAt(objRef) == obj) {
     ListenerList::Notify(kObjectEventEditChanged, &obj->listeners, obj);

@@ -7,6 +7,8 @@
 // edit is open (the program's wiring does that).
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
@@ -91,6 +93,16 @@ bool ReferencePickActive();
 // object at the caret, then flies a box from the object to the caret.
 bool InsertObjectReference(int32_t kind, ScreenPoint point, GObj* object);
 
+// What a reference to an object can show, as the property chooser offers
+// it: the kind and the text the reference would show.
+struct ReferenceProperty {
+  int32_t kind = 0;
+  std::u16string text;
+};
+// The properties an object offers (none for objects that show only one
+// thing, which a click names at once).
+std::vector<ReferenceProperty> ObjectReferenceProperties(GObj* obj);
+
 // The box flying from a referenced object to the caret.
 struct FlyingReferenceBox {
   ShortRect start;
@@ -157,6 +169,18 @@ struct InPlaceEditHooks {
   std::function<void()> deleteSelection;
   // The object a reference pick would name under the point (null: none).
   std::function<GObj*(ScreenPoint)> objectAt;
+  // A caption edit begins: the format bar is shown when the sketch's
+  // preferences ask for it.
+  std::function<void(Sketch*)> showToolbox;
+  // A caption edit ended: the floating text window goes when it is shown.
+  std::function<void()> hideTextWindow;
+  // The properties an object offers for a reference (the chooser's
+  // entries, the current one first checked): the index chosen, or -1.
+  std::function<int32_t(const std::vector<ReferenceProperty>&, int32_t current, GObj*)>
+      chooseProperty;
+  // A point at the screen point for a reference pick on empty paper
+  // (null when the current tool makes none).
+  std::function<GObj*(ScreenPoint)> makePoint;
 };
 void SetInPlaceEditHooks(InPlaceEditHooks hooks);
 

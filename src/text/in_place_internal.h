@@ -22,6 +22,9 @@ struct InPlaceState {
   int32_t minHeight = 0;
   // A copy of the caption's parents: the references typed index into it.
   HeapHandle parents = 0;
+  // Points made by reference picks on empty paper: one history step with
+  // the edit's end, or gone when the edit is cancelled.
+  HeapHandle creations = 0;
   ShortRect box;
   int32_t savedHidden = 0;
   PaintOverlay overlay;

@@ -6,7 +6,9 @@
 #include <map>
 #include <vector>
 
+#include "constructions/point.h"
 #include "engine/caption_record.h"
+#include "engine/creation_list.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
@@ -17,6 +19,8 @@
 #include "text/captions.h"
 #include "text/in_place_internal.h"
 #include "text/text_node.h"
+#include "text/text_template.h"
+#include "text/utf8.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -31,6 +35,10 @@ constexpr float kFlightTicksPerSecond = 20.0f;
 struct Pick {
   bool active = false;
   ObjRef highlighted = kNoObject;
+  // The point the press made on empty paper (it follows the pointer); the
+  // edit's creation list held `listed` entries before it.
+  ObjRef made = kNoObject;
+  int32_t listed = 0;
 };
 Pick g_pick;
 
@@ -78,6 +86,14 @@ int32_t KindFor(GObj* obj) {
   if (IsValueObject(obj)) return kReferenceValue;
   if (HasCaptionLayout(obj)) return kReferenceText;
   return kReferenceName;
+}
+
+// A made point follows the pointer as a free point does.
+void MoveMadePoint(GObj* point, ScreenPoint at) {
+  if (point->classIndex != kClassPoint) return;
+  InvalidateObject(point);
+  Point::MoveTo(point, 1, nullptr, true, at.x, at.y);
+  InvalidateObject(point);
 }
 
 ObjRef WorkingParent(int32_t index) {
@@ -147,18 +163,63 @@ bool ReferencePickActive() {
 
 void CancelReferencePick() {
   SetHighlight(kNoObject);
+  // A point made by a pick that did not insert it goes again.
+  if (g_pick.made != kNoObject) TruncateCreationList(g_pick.listed, &InPlace().creations);
+  g_pick.made = kNoObject;
   g_pick.active = false;
+}
+
+std::vector<ReferenceProperty> ObjectReferenceProperties(GObj* obj) {
+  std::vector<ReferenceProperty> out;
+  // A value shows its value or its name; everything else one thing only.
+  if (obj == nullptr || !IsValueObject(obj) || HasCaptionLayout(obj)) return out;
+  for (int32_t kind : {kReferenceValue, kReferenceName}) {
+    TextNode* text = ReferenceTextFor(obj, kind);
+    if (text == nullptr) return {};
+    out.push_back(ReferenceProperty{kind, Utf8ToUtf16(WritePlainTextUtf8(text))});
+    FreeTextNode(text);
+  }
+  return out;
 }
 
 bool BeginReferencePick(ScreenPoint point) {
   if (!IsEditingCaptionText()) return false;
+  GObj* obj = InPlaceHooks().objectAt ? InPlaceHooks().objectAt(point) : nullptr;
+  if (obj != nullptr && obj->self == InPlace().object) obj = nullptr;
+  // An object that offers properties asks which one; the reference goes
+  // in at once (or nothing, when the chooser is dismissed).
+  if (obj != nullptr && InPlaceHooks().chooseProperty) {
+    const std::vector<ReferenceProperty> offered = ObjectReferenceProperties(obj);
+    if (!offered.empty()) {
+      const ObjRef ref = obj->self;
+      const int32_t chosen = InPlaceHooks().chooseProperty(offered, 0, obj);
+      obj = ObjectAt(ref);
+      if (chosen >= 0 && chosen < static_cast<int32_t>(offered.size()) && obj != nullptr) {
+        InsertObjectReference(offered[static_cast<size_t>(chosen)].kind, point, obj);
+      }
+      return true;
+    }
+  }
   g_pick.active = true;
+  if (obj == nullptr && InPlaceHooks().makePoint) {
+    // Empty paper: a new point follows the pointer until the release.
+    g_pick.listed = CreationListCount(InPlace().creations);
+    GObj* made = InPlaceHooks().makePoint(point);
+    if (made != nullptr && AddToCreationList(&InPlace().creations, &made, kCreatedForList) != 0) {
+      g_pick.made = made->self;
+    }
+  }
   TrackReferencePick(point);
   return true;
 }
 
 void TrackReferencePick(ScreenPoint point) {
   if (!g_pick.active) return;
+  if (GObj* made = ObjectAt(g_pick.made)) {
+    MoveMadePoint(made, point);
+    ViewSvc().RequestViewUpdate(0);
+    return;
+  }
   GObj* obj = InPlaceHooks().objectAt ? InPlaceHooks().objectAt(point) : nullptr;
   // The caption being edited is no reference of itself.
   if (obj != nullptr && obj->self == InPlace().object) obj = nullptr;
@@ -169,6 +230,14 @@ void TrackReferencePick(ScreenPoint point) {
 bool EndReferencePick(ScreenPoint point) {
   if (!g_pick.active) return false;
   TrackReferencePick(point);
+  if (GObj* made = ObjectAt(g_pick.made)) {
+    const bool inserted = InsertObjectReference(kReferenceName, point, made);
+    // A point the caption cannot name goes again.
+    if (!inserted) EditBeep();
+    if (inserted) g_pick.made = kNoObject;
+    CancelReferencePick();
+    return inserted;
+  }
   GObj* obj = ObjectAt(g_pick.highlighted);
   CancelReferencePick();
   if (obj == nullptr) {

@@ -7,8 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "app/keyboard_wiring.h"
 #include "app/text_color_command.h"
 #include "commands/construct_commands.h"
+#include "document/engine_document.h"
 #include "engine/caption_record.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
@@ -84,6 +89,42 @@ class InPlaceScenario : public ShellFixture {
   static std::string PlainValue(GObj* value) {
     return WritePlainTextUtf8(AsValueObject(value)->labelNode);
   }
+  // The next property chooser that opens: its entries go to *entries
+  // (checked ones marked with "*"), entry `index` is chosen (-1 closes it).
+  static void AnswerPropertyMenu(int index, QStringList* entries) {
+    // The menu opens inside the press; the timer looks for it until then.
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, index, entries] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) {
+        if (++*tries > 500) timer->deleteLater();
+        return;
+      }
+      timer->stop();
+      timer->deleteLater();
+      for (QAction* action : menu->actions()) {
+        entries->push_back(action->text() + (action->isChecked() ? QStringLiteral("*") : ""));
+      }
+      if (index >= 0 && index < menu->actions().size()) {
+        menu->actions().at(index)->trigger();
+      }
+      menu->close();
+    });
+    timer->start(5);
+  }
+  VelAppDoc* NewDocument(SketchView** view, Sketch** sketch) {
+    VelAppDoc* document = manager->OnFileNew();
+    if (document == nullptr) return nullptr;
+    ChildFrame* frame = manager->FrameOf(document);
+    frame->resize(900, 700);
+    area->setActiveSubWindow(frame);
+    QCoreApplication::processEvents();
+    *view = frame->View();
+    *sketch = SketchOf(document);
+    SetCurrentSketch(*sketch, nullptr);
+    return document;
+  }
   static QPoint Centre(SketchView* view, const ShortRect& r) {
     return view->ToClient(ScreenPoint{static_cast<int16_t>((r.left + r.right) / 2),
                                       static_cast<int16_t>((r.top + r.bottom) / 2)});
@@ -130,9 +171,14 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   QTest::keyClicks(view, QStringLiteral("2"));
   QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(view, QStringLiteral(" "));
-  // A click on the measurement types a reference to it.
+  // A click on the measurement offers its value and its name; the value
+  // goes in.
   const QPoint onLength = Centre(view, length->screenRect);
+  QStringList offered;
+  AnswerPropertyMenu(0, &offered);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLength);
+  ASSERT_EQ(offered.size(), 2);
+  EXPECT_EQ(offered[0].toStdString(), lengthBefore);
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   EXPECT_EQ(FlyingBoxCount(), 1);
   for (int i = 0; i < 30; ++i) FrameTick();
@@ -390,7 +436,143 @@ TEST_F(InPlaceScenario, ChoosingATextColourStartsFromTheTextAndAppliesTheChoice)
   EXPECT_EQ(AsCaption(captions[0])->text.style.red, 0xff + 1);
   EXPECT_EQ(AsCaption(captions[0])->text.style.blue, 1);
   SetTextColorPicker(nullptr);
-}
+  // Emptying an existing caption and clicking away deletes it as the Delete
+  // command would: one step, which Undo brings back whole.
+  TEST_F(InPlaceScenario, AnEmptiedCaptionIsDeletedAsOneStepThatUndoBringsBack) {
+    SketchView* view = nullptr;
+    Sketch* sketch = nullptr;
+    ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+    ASSERT_TRUE(SetCurrentTool(kToolText));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->ToClient(ScreenPoint{100, 100}));
+    QTest::keyClicks(view, QStringLiteral("ab"));
+    QTest::keyClick(view, Qt::Key_Escape);
+    std::vector<GObj*> captions = Captions(sketch);
+    ASSERT_EQ(captions.size(), 1u);
+    GObj* caption = captions[0];
+    UndoRecord* made = sketch->undoCurrent;
+
+    // Enter on the selected caption opens it; everything goes.
+    ASSERT_TRUE(IsSelected(caption));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+    InPlaceTextEdit::Command(kEditSelectAll, false);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->ToClient(ScreenPoint{500, 400}));
+    ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+    EXPECT_TRUE(Captions(sketch).empty());
+    ASSERT_NE(sketch->undoCurrent, made);
+    EXPECT_EQ(sketch->undoCurrent->prev, made);
+
+    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    captions = Captions(sketch);
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(Plain(captions[0]), "ab");
+    EXPECT_EQ(captions[0]->hidden, 0);
+  }
+
+  // While a caption is typed, the point tool's press on empty paper makes a
+  // point there (it follows the drag) and the caption names it; the point and
+  // the caption are two steps of the history.
+  TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
+    SketchView* view = nullptr;
+    Sketch* sketch = nullptr;
+    ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+    ASSERT_TRUE(SetCurrentTool(kToolText));
+    UndoRecord* before = sketch->undoCurrent;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->ToClient(ScreenPoint{100, 100}));
+    QTest::keyClicks(view, QStringLiteral("at "));
+    ASSERT_TRUE(SetCurrentTool(kToolPoint));
+    ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+    const QPoint press = view->ToClient(ScreenPoint{300, 250});
+    const QPoint release = view->ToClient(ScreenPoint{340, 280});
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(view->viewport(), release);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, release);
+    ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+
+    std::vector<GObj*> captions = Captions(sketch);
+    ASSERT_EQ(captions.size(), 1u);
+    ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
+    GObj* point = ParentAt(captions[0], 0);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->classIndex, kClassPoint);
+    EXPECT_EQ(point->screenRect.left, 340);
+    EXPECT_EQ(point->screenRect.top, 280);
+    // Two steps: the point, then the caption.
+    ASSERT_NE(sketch->undoCurrent, before);
+    ASSERT_NE(sketch->undoCurrent->prev, nullptr);
+    EXPECT_EQ(sketch->undoCurrent->prev->prev, before);
+    const ObjRef pointRef = point->self;
+    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    EXPECT_TRUE(Captions(sketch).empty());
+    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    EXPECT_TRUE(ObjectAt(pointRef) == nullptr || !GObj::IsLinked(ObjectAt(pointRef)));
+  }
+
+  // A click on a measurement while typing offers its value and its name, the
+  // value checked; the name chosen goes in as a name; a dismissed chooser
+  // puts nothing in.
+  TEST_F(InPlaceScenario, ThePropertyChooserPutsInTheChosenProperty) {
+    SketchView* view = nullptr;
+    Sketch* sketch = nullptr;
+    ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+    GObj* parameter = CreateParameterWithValue(3.0);
+    ASSERT_NE(parameter, nullptr);
+    FrameTick();
+    ASSERT_TRUE(SetCurrentTool(kToolText));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->ToClient(ScreenPoint{100, 300}));
+    ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+    QStringList offered;
+    AnswerPropertyMenu(-1, &offered);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Centre(view, parameter->screenRect));
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral("*")));
+    EXPECT_FALSE(offered[1].endsWith(QStringLiteral("*")));
+    ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+    offered.clear();
+    AnswerPropertyMenu(1, &offered);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Centre(view, parameter->screenRect));
+    ASSERT_EQ(offered.size(), 2);
+    QTest::keyClick(view, Qt::Key_Escape);
+    std::vector<GObj*> captions = Captions(sketch);
+    ASSERT_EQ(captions.size(), 1u);
+    ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
+    CaptionReference entry;
+    ASSERT_TRUE(GetCaptionReference(captions[0], 0, &entry));
+    EXPECT_EQ(entry.kind, kReferenceName);
+    EXPECT_EQ(QString::fromStdString(Plain(captions[0])), offered[1]);
+  }
+
+  // The text bar comes up while a caption is typed when the document asks
+  // for it, and goes again when the edit ends; otherwise it stays away.
+  TEST_F(InPlaceScenario, TheTextBarShowsForACaptionEditWhenTheDocumentAsks) {
+    SketchView* view = nullptr;
+    Sketch* sketch = nullptr;
+    VelAppDoc* document = NewDocument(&view, &sketch);
+    ASSERT_NE(document, nullptr);
+    QToolBar* bar = window->FormatBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(bar->isVisible());
+    ASSERT_TRUE(SetCurrentTool(kToolText));
+    for (int32_t asks : {1, 0}) {
+      PageAt(document->Engine(), 0)->preferences.showTextToolbar = asks;
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        view->ToClient(ScreenPoint{100, 100}));
+      ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+      EXPECT_EQ(bar->isVisible(), asks != 0);
+      QTest::keyClick(view, Qt::Key_Escape);
+      ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+      EXPECT_FALSE(bar->isVisible()) << asks;
+    }
+  }
 
 }  // namespace
 }  // namespace shell_testing

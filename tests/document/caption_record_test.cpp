@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "constructions/caption.h"
@@ -168,6 +169,47 @@ TEST_F(CaptionRecordTest, DamagedTextBlocksGiveTheReadersStatus) {
     EXPECT_EQ(IsFailure(result.status), c.failure) << c.name << " " << result.status;
     EXPECT_NE(result.status, kStatusOk) << c.name;
   }
+}
+
+TEST_F(CaptionRecordTest, CaptionFontsAreStoredByFaceThroughTheFontTable) {
+  // Font 4 appears only inside the caption's text, never in a style.
+  TextNode* text = nullptr;
+  ASSERT_EQ(ParseTextTemplate(&text, u"<H<T'plain '><SP4W2<T'bold'>>>"), kTemplateOk);
+  GObj* caption = CreateCaptionWithText(30, 40, text, false);
+  ASSERT_NE(caption, nullptr);
+  const std::vector<uint8_t> bytes = SaveSketch();
+
+  // The font record names the face; the text names the record by number.
+  int32_t faceNumber = 0;
+  const std::vector<Record> fontRecords = WithTag(Records(bytes), kTagFontName);
+  for (size_t i = 0; i < fontRecords.size(); ++i) {
+    if (std::string(reinterpret_cast<const char*>(bytes.data() + fontRecords[i].Body() + 2)) ==
+        "Face4") {
+      faceNumber = static_cast<int32_t>(i) + 1;
+    }
+  }
+  ASSERT_GT(faceNumber, 0);
+  const std::vector<Record> blocks = WithTag(Records(bytes), kTagClassDataBase + kClassCaption);
+  ASSERT_EQ(blocks.size(), 1u);
+  const uint8_t* block = bytes.data() + blocks[0].Body();
+  const std::string stored(reinterpret_cast<const char*>(block + 18), le::Get16(block + 16));
+  char number[16];
+  std::snprintf(number, sizeof number, "SP%XW2", static_cast<unsigned>(faceNumber));
+  EXPECT_NE(stored.find(number), std::string::npos) << stored;
+
+  // Read back, the record's face is font 4 again (not the number stored).
+  ASSERT_NE(faceNumber, 4);
+  SketchDocumentPtr document = NewDocument();
+  const LoadResult result = Load(bytes, document.get());
+  ASSERT_EQ(result.status, kStatusOk);
+  Sketch* page = PageSketch(document, 0);
+  ASSERT_NE(page, nullptr);
+  const std::vector<GObj*> objects = Objects(page);
+  ASSERT_EQ(objects.size(), 1u);
+  TextNode* expected = nullptr;
+  ASSERT_EQ(ParseTextTemplate(&expected, u"<H<T'plain '><SP4W2<T'bold'>>>"), kTemplateOk);
+  EXPECT_EQ(TemplateOf(objects[0]), WriteTemplateString(expected));
+  FreeTextNode(expected);
 }
 
 }  // namespace

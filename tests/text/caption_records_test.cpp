@@ -53,6 +53,87 @@ TEST(TextBlockTest, ATemplateWithAFractionAndAReferenceComesBackAsItWent) {
   FreeTextNode(text);
 }
 
+// The block's text as the file holds it.
+// The writer's own form of a template.
+std::u16string Canonical(const char16_t* text) {
+  TextNode* node = Parse(text);
+  const std::u16string out = Template(node);
+  FreeTextNode(node);
+  return out;
+}
+
+std::string StoredText(const std::vector<uint8_t>& block) {
+  const uint16_t n = le::Get16(block.data() + 16);
+  return std::string(reinterpret_cast<const char*>(block.data() + 18), n);
+}
+
+TEST(TextBlockTest, FontsGoThroughTheDocumentsFontTableBothWays) {
+  // Font 9 inside a reference's text too: alternatives are written.
+  TextNode* text = Parse(u"<H<SP7<T'a'>><SP3<T'b'>><?1x2<SP9<T'c'>>>>");
+  ASSERT_NE(text, nullptr);
+  std::vector<uint16_t> fonts;
+  CollectTextFonts(text, &fonts);
+  EXPECT_EQ(fonts, (std::vector<uint16_t>{7, 3, 9}));
+
+  // Written with the document's table {3, 7, 9}: file numbers 2, 1, 3.
+  const std::vector<uint16_t> written = {3, 7, 9};
+  TextBlockWrite options;
+  options.fonts = &written;
+  Status status = kStatusOk;
+  const std::vector<uint8_t> block = WriteTextBlock(text, options, &status);
+  EXPECT_EQ(status, kStatusOk);
+  EXPECT_NE(StoredText(block).find("SP2<"), std::string::npos) << StoredText(block);
+  EXPECT_NE(StoredText(block).find("SP1<"), std::string::npos) << StoredText(block);
+  EXPECT_NE(StoredText(block).find("SP3<"), std::string::npos) << StoredText(block);
+
+  // Read where file fonts 1, 2 and 3 are local fonts 12, 5 and 40.
+  const std::vector<uint16_t> local = {12, 5, 40};
+  TextBlockRead read;
+  EXPECT_EQ(ReadTextBlock(block.data(), static_cast<int32_t>(block.size()), 0, &read, &local),
+            kStatusOk);
+  ASSERT_NE(read.text, nullptr);
+  EXPECT_EQ(Template(read.text), Canonical(u"<H<SP5<T'a'>><SPC<T'b'>><?1x2<SP28<T'c'>>>>"));
+  FreeTextNode(read.text);
+
+  // Without a table the numbers stand as they are.
+  TextBlockRead raw;
+  EXPECT_EQ(ReadTextBlock(block.data(), static_cast<int32_t>(block.size()), 0, &raw), kStatusOk);
+  EXPECT_EQ(Template(raw.text), Canonical(u"<H<SP2<T'a'>><SP1<T'b'>><?1x2<SP3<T'c'>>>>"));
+  FreeTextNode(raw.text);
+  FreeTextNode(text);
+}
+
+TEST(TextBlockTest, FontsMissingFromTheTableAreLostWithAWarning) {
+  TextNode* text = Parse(u"<H<SP7W2<T'a'>><SP3<T'b'>>>");
+  ASSERT_NE(text, nullptr);
+  // Font 7 has no entry in the document's table: it is written without a
+  // font (the bold stays) and said so.
+  const std::vector<uint16_t> written = {3};
+  TextBlockWrite options;
+  options.fonts = &written;
+  Status status = kStatusOk;
+  const std::vector<uint8_t> block = WriteTextBlock(text, options, &status);
+  EXPECT_EQ(status, 9);
+  TextBlockRead read;
+  EXPECT_EQ(ReadTextBlock(block.data(), static_cast<int32_t>(block.size()), 0, &read, &written),
+            kStatusOk);
+  EXPECT_EQ(Template(read.text), Canonical(u"<H<SW2<T'a'>><SP3<T'b'>>>"));
+  FreeTextNode(read.text);
+
+  // A file number beyond the table reads as the default face, with the
+  // lost-font warning.
+  TextNode* stray = Parse(u"<SP6<T'x'>>");
+  const std::vector<uint8_t> strayBlock = WriteTextBlock(stray, TextBlockWrite{}, &status);
+  TextBlockRead strayRead;
+  EXPECT_EQ(ReadTextBlock(strayBlock.data(), static_cast<int32_t>(strayBlock.size()), 0, &strayRead,
+                          &written),
+            9);
+  EXPECT_EQ(Template(strayRead.text), Canonical(u"<SP1<T'x'>>"));
+  FreeTextNode(strayRead.text);
+  FreeTextNode(stray);
+  FreeTextNode(text);
+}
+
 TEST(TextBlockTest, OlderDocumentsHoldPlainTextReadAsAParagraphOfLines) {
   TextNode* text = Parse(u"<T'one'>");
   Status status = kStatusOk;

@@ -22,6 +22,7 @@
 #include "engine/sketch.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
+#include "text/caption_internal.h"
 #include "text/captions.h"
 #include "text/captions_draw.h"
 #include "text/in_place_edit.h"
@@ -31,6 +32,7 @@
 #include "utf8_text.h"
 #include "value_test_support.h"
 #include "values/calculation.h"
+#include "values/measurement.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -313,6 +315,177 @@ TEST(InPlaceGeometry, AFlightLastsADistanceOverAThousandWithinLimits) {
   EXPECT_EQ(half.right, 75);
   EXPECT_EQ(half.bottom, 40);
   EXPECT_EQ(FlightBoxAt(box, 2.0f).right, 140);
+}
+
+TEST_F(InPlaceTest, EditingACaptionMarksTheOtherTextsForTheUpdatePass) {
+  GObj* before = Caption(u"before");
+  GObj* edited = Caption(u"edited");
+  // A caption showing the edited one's text descends from it.
+  GObj* showing = Caption(u"");
+  HeapHandle parents = 0;
+  TextNode* text = CreateTextNode(kTextRow, nullptr, 0);
+  AppendTextNode(NewReferenceNode(&parents, edited, kReferenceText), text);
+  ASSERT_TRUE(RecordCaptionEdit(showing, text, parents, 0));
+  GObj* after = Caption(u"after");
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  ASSERT_NE(distance, nullptr);
+  after->refreshFlags = kRefreshNames;  // other marks stay
+
+  ASSERT_EQ(BeginInPlaceTextEdit(edited, false, kEditCaption, 0), 0);
+  auto marked = [](const GObj* obj) { return (obj->refreshFlags & kRefreshUpdatePass) != 0; };
+  EXPECT_TRUE(marked(before));
+  EXPECT_TRUE(marked(after));
+  EXPECT_TRUE(marked(distance));
+  EXPECT_FALSE(marked(edited));
+  EXPECT_FALSE(marked(showing));
+  EXPECT_FALSE(marked(a));
+  EXPECT_EQ(sketch->pendingUpdateCount, 3);
+  // Marked objects are not counted twice.
+  MarkTextsAfter(edited);
+  EXPECT_EQ(sketch->pendingUpdateCount, 3);
+
+  // The edit's end runs the pass: the marks go, other flags stay.
+  InPlaceTextEdit::Command(kEditTextEnd, false);
+  Type(u"!");
+  EndInPlaceTextEdit(true);
+  EXPECT_EQ(sketch->pendingUpdateCount, 0);
+  for (const GObj* obj : {before, after, distance}) EXPECT_FALSE(marked(obj));
+  EXPECT_EQ(after->refreshFlags, kRefreshNames);
+  EXPECT_EQ(Plain(showing), "edited!");
+}
+
+class ReferencePickTest : public InPlaceTest {
+ protected:
+  void SetUp() override {
+    InPlaceTest::SetUp();
+    InPlaceEditHooks hooks;
+    hooks.beep = [this] { ++beeps; };
+    hooks.objectAt = [this](ScreenPoint point) -> GObj* {
+      for (GObj* obj : targets) {
+        if (obj->screenRect.left - 3 <= point.x && point.x <= obj->screenRect.right + 3 &&
+            obj->screenRect.top - 3 <= point.y && point.y <= obj->screenRect.bottom + 3) {
+          return obj;
+        }
+      }
+      return nullptr;
+    };
+    hooks.makePoint = [this](ScreenPoint point) { return Pt(point.x, point.y); };
+    hooks.chooseProperty = [this](const std::vector<ReferenceProperty>& offered, int32_t current,
+                                  GObj*) {
+      this->offered = offered;
+      EXPECT_EQ(current, 0);
+      return choice;
+    };
+    SetInPlaceEditHooks(hooks);
+  }
+  std::vector<GObj*> targets;
+  std::vector<ReferenceProperty> offered;
+  int32_t choice = -1;
+};
+
+TEST_F(ReferencePickTest, APressOnEmptyPaperMakesAPointThatTheCaptionNames) {
+  GObj* obj = Caption(u"at ");
+  const int32_t steps = HistoryLength(sketch);
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  InPlaceTextEdit::Command(kEditTextEnd, false);
+  ASSERT_TRUE(BeginReferencePick(ScreenPoint{300, 100}));
+  TrackReferencePick(ScreenPoint{320, 140});
+  ASSERT_TRUE(EndReferencePick(ScreenPoint{320, 140}));
+  EndInPlaceTextEdit(true);
+  ASSERT_EQ(CaptionReferenceCount(obj), 1);
+  GObj* made = CaptionReferenceObject(obj, 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->classIndex, kClassPoint);
+  // The point followed the pointer to the release.
+  EXPECT_EQ(made->screenRect.left, 320);
+  EXPECT_EQ(made->screenRect.top, 140);
+  // The point's creation and the caption's edit: two steps, undone in turn.
+  EXPECT_EQ(HistoryLength(sketch), steps + 2);
+  const ObjRef point = made->self;
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(CaptionReferenceCount(obj), 0);
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_TRUE(ObjectAt(point) == nullptr || !GObj::IsLinked(ObjectAt(point)));
+  EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(ReferencePickTest, PointsOfACancelledEditOrAnUnfinishedPickGoAgain) {
+  GObj* obj = Caption(u"at ");
+  const size_t objects = sketch->objects.size();
+  auto linkedPoints = [this] {
+    int32_t n = 0;
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
+      n += ObjectAt(ref)->classIndex == kClassPoint ? 1 : 0;
+    }
+    return n;
+  };
+  // Cancelled after a finished pick.
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_TRUE(BeginReferencePick(ScreenPoint{300, 100}));
+  ASSERT_TRUE(EndReferencePick(ScreenPoint{300, 100}));
+  EXPECT_EQ(linkedPoints(), 1);
+  EndInPlaceTextEdit(false);
+  EXPECT_EQ(linkedPoints(), 0);
+  // Committed while the pick is still under way.
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_TRUE(BeginReferencePick(ScreenPoint{300, 100}));
+  EXPECT_EQ(linkedPoints(), 1);
+  EndInPlaceTextEdit(true);
+  EXPECT_EQ(linkedPoints(), 0);
+  EXPECT_EQ(Plain(obj), "at ");
+  (void)objects;
+}
+
+TEST_F(ReferencePickTest, AValueOffersItsValueAndItsNameAndTheChoiceGoesInAtOnce) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(30, 40);
+  LabelSvc().SetLabelByUser(a, u"A", 1);
+  LabelSvc().SetLabelByUser(b, u"B", 1);
+  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  ASSERT_NE(distance, nullptr);
+  targets = {distance, a};
+  GObj* obj = Caption(u"");
+  const ScreenPoint onValue{
+      static_cast<int16_t>((distance->screenRect.left + distance->screenRect.right) / 2),
+      static_cast<int16_t>((distance->screenRect.top + distance->screenRect.bottom) / 2)};
+  struct Case {
+    int32_t choice;
+    int32_t references;  // after the press
+    int32_t kind;
+  };
+  for (const Case& c : {Case{0, 1, kReferenceValue}, Case{1, 1, kReferenceName}, Case{-1, 0, 0}}) {
+    ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+    InPlaceTextEdit::Editor()->SelectAll();
+    InPlaceTextEdit::Command(kEditBackspace, false);
+    choice = c.choice;
+    offered.clear();
+    ASSERT_TRUE(BeginReferencePick(onValue));
+    // No pick follows the chooser.
+    EXPECT_FALSE(ReferencePickActive());
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0].kind, kReferenceValue);
+    EXPECT_EQ(offered[1].kind, kReferenceName);
+    EXPECT_NE(offered[0].text, offered[1].text);
+    Type(u".");
+    EndInPlaceTextEdit(true);
+    ASSERT_EQ(CaptionReferenceCount(obj), c.references) << c.choice;
+    if (c.references == 1) {
+      CaptionReference entry;
+      ASSERT_TRUE(GetCaptionReference(obj, 0, &entry));
+      EXPECT_EQ(entry.kind, c.kind);
+      EXPECT_EQ(testing::Utf8(offered[static_cast<size_t>(c.choice)].text) + ".", Plain(obj));
+    }
+  }
+  // A point offers nothing: the press starts a pick.
+  offered.clear();
+  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_TRUE(BeginReferencePick(ScreenPoint{0, 0}));
+  EXPECT_TRUE(offered.empty());
+  EXPECT_TRUE(ReferencePickActive());
+  EXPECT_TRUE(EndReferencePick(ScreenPoint{0, 0}));
+  EndInPlaceTextEdit(true);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // The caption text records of text-like objects, as the value classes
 // transfer and read them.
 #include <cstdint>
+#include <vector>
 
 namespace vel {
 
+struct GObj;
 struct TextNode;
 struct TransferContext;
 
@@ -20,6 +22,10 @@ class TextRecordServices {
     if (bytes != nullptr) *bytes = 0;
     return 0;
   }
+  // Adds to *fonts (once each) the font attributes that the texts the
+  // object keeps in its class data name, so that a document's font table
+  // lists them before the objects are written.
+  virtual void CollectTextFonts(GObj* /*obj*/, std::vector<uint16_t>* /*fonts*/) {}
   // Cuts the text of a text record held in `record` (size bytes) to
   // nameLength characters and then after its last character that is neither
   // a blank nor "="; the characters left, or -1 when the text is not longer
