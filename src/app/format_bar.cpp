@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -151,8 +150,7 @@ bool FormatBarControls::ApplySizeEntry() {
 void FormatBarControls::PickColor() {
   // A selected drawing takes the colour into its pixels.
   if (GObj* drawing = SelectedDrawing(); drawing != nullptr) {
-    const std::optional<uint32_t> chosen =
-        Picker() ? Picker()(drawing->color) : DialogColor(drawing->color);
+    const std::optional<uint32_t> chosen = PickColor(drawing->color);
     if (chosen && !RecolorSelectedDrawing(*chosen)) QApplication::beep();
     Update();
     return;

@@ -2,6 +2,7 @@
 
 #include "app/document_class.h"
 #include "app/document_manager.h"
+#include "text/font_table.h"
 
 namespace vel {
 
@@ -30,6 +31,15 @@ OpenDocumentNames::~OpenDocumentNames() {
 bool OpenDocumentNames::IsDocumentNameFree(const char16_t* name) {
   return vel::IsDocumentNameFree(documents_,
                                  name != nullptr ? QString::fromUtf16(name) : QString());
+}
+
+bool OpenDocumentNames::FontFaceName(int32_t fontAttribute, std::string* name,
+                                     uint16_t* entryWord) {
+  return FaceNameForFile(fontAttribute, name, entryWord);
+}
+
+int16_t OpenDocumentNames::LookupFileFont(const char* name, size_t length) {
+  return vel::LookupFileFont(name, length);
 }
 
 }  // namespace vel

@@ -14,8 +14,9 @@ class VelDocManager;
 bool IsDocumentNameFree(const VelDocManager* documents, const QString& name);
 
 // Answers the documents library's name question from the manager's
-// documents while it is installed; every other question goes on to the
-// environment that was installed before.
+// documents and its font questions from the program's font table while it
+// is installed; every other question goes on to the environment that was
+// installed before.
 class OpenDocumentNames final : public DocumentEnvironment {
  public:
   explicit OpenDocumentNames(const VelDocManager* documents);
@@ -26,12 +27,10 @@ class OpenDocumentNames final : public DocumentEnvironment {
   bool IsDocumentNameFree(const char16_t* name) override;
   int32_t DesktopPixelsPerInch() override { return next_->DesktopPixelsPerInch(); }
   uint32_t SystemWindowColor() override { return next_->SystemWindowColor(); }
-  bool FontFaceName(int32_t fontAttribute, std::string* name, uint16_t* entryWord) override {
-    return next_->FontFaceName(fontAttribute, name, entryWord);
-  }
-  int16_t LookupFileFont(const char* name, size_t length) override {
-    return next_->LookupFileFont(name, length);
-  }
+  // Documents name fonts by face, so they open with the same faces on
+  // another machine.
+  bool FontFaceName(int32_t fontAttribute, std::string* name, uint16_t* entryWord) override;
+  int16_t LookupFileFont(const char* name, size_t length) override;
   const uint32_t* CustomColors() override { return next_->CustomColors(); }
   void SetCustomColors(uint32_t* block) override { next_->SetCustomColors(block); }
 

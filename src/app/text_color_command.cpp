@@ -40,6 +40,10 @@ void SetTextColorPicker(TextColorPicker picker) {
   Picker() = std::move(picker);
 }
 
+std::optional<uint32_t> PickColor(uint32_t start) {
+  return Picker() ? Picker()(start) : DialogColor(start);
+}
+
 uint32_t TextColorStart() {
   if (IsEditingCaptionText()) {
     TextStyle style;
@@ -61,7 +65,7 @@ bool ChooseTextColorCommand(int32_t applyFlag) {
   if (sketch == nullptr) return false;
   ScopedCurrentSketch scope(sketch);
   const uint32_t start = TextColorStart();
-  const std::optional<uint32_t> chosen = Picker() ? Picker()(start) : DialogColor(start);
+  const std::optional<uint32_t> chosen = PickColor(start);
   if (!chosen) return false;
   TextStyle style;
   style.red = Stored(*chosen);

@@ -15,6 +15,10 @@ using TextColorPicker = std::function<std::optional<uint32_t>(uint32_t start)>;
 // Null puts the program's colour dialog back (tests replace it).
 void SetTextColorPicker(TextColorPicker picker);
 
+// Runs the picker (or the colour dialog) from a start colour; none when
+// the user cancels. The format bar's colour button asks it for drawings too.
+std::optional<uint32_t> PickColor(uint32_t start);
+
 // The colour the picker starts from: the editor's text colour, 0x10000
 // when its style has none; without an editor the first selected object's
 // colour; 0 without either.

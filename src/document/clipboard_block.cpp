@@ -65,6 +65,7 @@ FormatContext ClipboardFormatContext(bool olderFormat) {
   FormatContext context = GetSaveFormatInfo(olderFormat ? 1 : kCurrentSaveFormat);
   context.kind = kSectionTool;
   context.recordVersion = 4;
+  context.clipboard = true;
   return context;
 }
 

@@ -81,6 +81,7 @@ struct FormatContext {
   int32_t encoding = kEncodingUtf8;
   int32_t recordVersion = 5;
   int32_t formatByte = 5;
+  bool clipboard = false;  // the clipboard's private block, not a document
 };
 
 // Save formats 0 (two generations back), 1 (previous) and 2 (current).

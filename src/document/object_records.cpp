@@ -60,6 +60,7 @@ TransferEndpoint FileEnd(const FormatContext& context, uint8_t* position, int32_
   e.position = position;
   e.size = size;
   e.callerWord = EndpointVersion(context);
+  e.clipboardForm = context.clipboard ? 1 : 0;
   return e;
 }
 

@@ -42,6 +42,9 @@ struct TransferEndpoint {
   // Source: 1 = row and genus codes count only by their low byte (older
   // documents). Destination: 1 = write the older short code word.
   uint32_t formatFlag = 0;
+  // Source: 1 = the bytes come from the clipboard's private block, where
+  // some fields hold values no document holds.
+  uint32_t clipboardForm = 0;
 };
 
 struct TransferContext {

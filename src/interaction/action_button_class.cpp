@@ -274,6 +274,10 @@ int32_t TransferClassData(TransferContext* context) {
     }
     return IsFailure(status) || context->op == kTransferSize ? status : kStatusMalformed;
   }
+  // The clipboard marks a page link whose page the copy could not name.
+  if (src.clipboardForm != 0 && parsed.type == kButtonPageLink && parsed.word2 == 0xffff) {
+    parsed.word2 = 0;
+  }
   new (dst.position) ButtonCreation(parsed);
   return status;
 }

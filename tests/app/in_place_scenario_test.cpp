@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "app/keyboard_wiring.h"
 #include "app/text_color_command.h"
 #include "commands/construct_commands.h"
+#include "document/document_environment.h"
 #include "document/engine_document.h"
 #include "engine/caption_record.h"
 #include "engine/selection.h"
@@ -36,6 +38,7 @@
 #include "interaction/pointer_tools.h"
 #include "shell_fixture.h"
 #include "text/captions.h"
+#include "text/font_table.h"
 #include "text/in_place_edit.h"
 #include "text/install.h"
 #include "text/text_editor.h"
@@ -254,6 +257,46 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   EXPECT_EQ(PlainValue(reopenedLength), lengthAfter);
 }
 
+// Documents name the fonts of their texts by face, so a caption keeps its
+// face through a save and a reopen wherever that face sits in the table.
+TEST_F(InPlaceScenario, ACaptionsFontIsSavedByItsFaceName) {
+  const int32_t times = TimesFaceIndex() + 1;
+  std::string face;
+  uint16_t word = 0;
+  if (!FaceNameForFile(times, &face, &word) || face.empty()) GTEST_SKIP() << "no fonts";
+  ASSERT_TRUE(DocumentEnv().FontFaceName(times, &face, &word));
+  EXPECT_EQ(DocumentEnv().LookupFileFont(face.data(), face.size()), times);
+
+  SketchView* view = nullptr;
+  Sketch* sketch = nullptr;
+  VelAppDoc* document = NewDocument(&view, &sketch);
+  ASSERT_NE(document, nullptr);
+  ASSERT_TRUE(SetCurrentTool(kToolText));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    view->ToClient(ScreenPoint{100, 100}));
+  QTest::keyClicks(view, QStringLiteral("abc"));
+  QTest::keyClick(view, Qt::Key_Escape);
+  std::vector<GObj*> captions = Captions(sketch);
+  ASSERT_EQ(captions.size(), 1u);
+  AsCaption(captions[0])->text.style.font = static_cast<int16_t>(times);
+  captions[0]->textStyle.font = static_cast<int16_t>(times);
+
+  const QString saved = work.filePath(QStringLiteral("font.vel"));
+  dialogs.answers.push_back({saved});
+  ASSERT_TRUE(document->DoSave(QString(), true));
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains(QByteArray::fromStdString(face)));
+  file.close();
+  ASSERT_TRUE(manager->CloseAllDocuments());
+  VelAppDoc* reopened = OpenChecked(saved);
+  ASSERT_NE(reopened, nullptr);
+  SetCurrentSketch(SketchOf(reopened), nullptr);
+  captions = Captions(SketchOf(reopened));
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0]->textStyle.font, times);
+}
+
 // A click with the text tool and another click elsewhere, nothing typed:
 // no caption stays and the history is as it was.
 TEST_F(InPlaceScenario, AnEmptyNewCaptionLeavesNothingBehind) {
@@ -436,143 +479,145 @@ TEST_F(InPlaceScenario, ChoosingATextColourStartsFromTheTextAndAppliesTheChoice)
   EXPECT_EQ(AsCaption(captions[0])->text.style.red, 0xff + 1);
   EXPECT_EQ(AsCaption(captions[0])->text.style.blue, 1);
   SetTextColorPicker(nullptr);
-  // Emptying an existing caption and clicking away deletes it as the Delete
-  // command would: one step, which Undo brings back whole.
-  TEST_F(InPlaceScenario, AnEmptiedCaptionIsDeletedAsOneStepThatUndoBringsBack) {
-    SketchView* view = nullptr;
-    Sketch* sketch = nullptr;
-    ASSERT_NE(NewDocument(&view, &sketch), nullptr);
-    ASSERT_TRUE(SetCurrentTool(kToolText));
+}
+
+// Emptying an existing caption and clicking away deletes it as the Delete
+// command would: one step, which Undo brings back whole.
+TEST_F(InPlaceScenario, AnEmptiedCaptionIsDeletedAsOneStepThatUndoBringsBack) {
+  SketchView* view = nullptr;
+  Sketch* sketch = nullptr;
+  ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+  ASSERT_TRUE(SetCurrentTool(kToolText));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    view->ToClient(ScreenPoint{100, 100}));
+  QTest::keyClicks(view, QStringLiteral("ab"));
+  QTest::keyClick(view, Qt::Key_Escape);
+  std::vector<GObj*> captions = Captions(sketch);
+  ASSERT_EQ(captions.size(), 1u);
+  GObj* caption = captions[0];
+  UndoRecord* made = sketch->undoCurrent;
+
+  // Enter on the selected caption opens it; everything goes.
+  ASSERT_TRUE(IsSelected(caption));
+  QTest::keyClick(view, Qt::Key_Return);
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  InPlaceTextEdit::Command(kEditSelectAll, false);
+  QTest::keyClick(view, Qt::Key_Backspace);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    view->ToClient(ScreenPoint{500, 400}));
+  ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+  EXPECT_TRUE(Captions(sketch).empty());
+  ASSERT_NE(sketch->undoCurrent, made);
+  EXPECT_EQ(sketch->undoCurrent->prev, made);
+
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  captions = Captions(sketch);
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(Plain(captions[0]), "ab");
+  EXPECT_EQ(captions[0]->hidden, 0);
+}
+
+// While a caption is typed, the point tool's press on empty paper makes a
+// point there (it follows the drag) and the caption names it; the point and
+// the caption are two steps of the history.
+TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
+  SketchView* view = nullptr;
+  Sketch* sketch = nullptr;
+  ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+  ASSERT_TRUE(SetCurrentTool(kToolText));
+  UndoRecord* before = sketch->undoCurrent;
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    view->ToClient(ScreenPoint{100, 100}));
+  QTest::keyClicks(view, QStringLiteral("at "));
+  ASSERT_TRUE(SetCurrentTool(kToolPoint));
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  const QPoint press = view->ToClient(ScreenPoint{300, 250});
+  const QPoint release = view->ToClient(ScreenPoint{340, 280});
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+  QTest::mouseMove(view->viewport(), release);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, release);
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  QTest::keyClick(view, Qt::Key_Escape);
+  ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+
+  std::vector<GObj*> captions = Captions(sketch);
+  ASSERT_EQ(captions.size(), 1u);
+  ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
+  GObj* point = ParentAt(captions[0], 0);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->classIndex, kClassPoint);
+  EXPECT_EQ(point->screenRect.left, 340);
+  EXPECT_EQ(point->screenRect.top, 280);
+  // Two steps: the point, then the caption.
+  ASSERT_NE(sketch->undoCurrent, before);
+  ASSERT_NE(sketch->undoCurrent->prev, nullptr);
+  EXPECT_EQ(sketch->undoCurrent->prev->prev, before);
+  const ObjRef pointRef = point->self;
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_TRUE(Captions(sketch).empty());
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_TRUE(ObjectAt(pointRef) == nullptr || !GObj::IsLinked(ObjectAt(pointRef)));
+}
+
+// A click on a measurement while typing offers its value and its name, the
+// value checked; the name chosen goes in as a name; a dismissed chooser
+// puts nothing in.
+TEST_F(InPlaceScenario, ThePropertyChooserPutsInTheChosenProperty) {
+  SketchView* view = nullptr;
+  Sketch* sketch = nullptr;
+  ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+  GObj* parameter = CreateParameterWithValue(3.0);
+  ASSERT_NE(parameter, nullptr);
+  FrameTick();
+  ASSERT_TRUE(SetCurrentTool(kToolText));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    view->ToClient(ScreenPoint{100, 300}));
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  QStringList offered;
+  AnswerPropertyMenu(-1, &offered);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Centre(view, parameter->screenRect));
+  ASSERT_EQ(offered.size(), 2);
+  EXPECT_TRUE(offered[0].endsWith(QStringLiteral("*")));
+  EXPECT_FALSE(offered[1].endsWith(QStringLiteral("*")));
+  ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  offered.clear();
+  AnswerPropertyMenu(1, &offered);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    Centre(view, parameter->screenRect));
+  ASSERT_EQ(offered.size(), 2);
+  QTest::keyClick(view, Qt::Key_Escape);
+  std::vector<GObj*> captions = Captions(sketch);
+  ASSERT_EQ(captions.size(), 1u);
+  ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
+  CaptionReference entry;
+  ASSERT_TRUE(GetCaptionReference(captions[0], 0, &entry));
+  EXPECT_EQ(entry.kind, kReferenceName);
+  EXPECT_EQ(QString::fromStdString(Plain(captions[0])), offered[1]);
+}
+
+// The text bar comes up while a caption is typed when the document asks
+// for it, and goes again when the edit ends; otherwise it stays away.
+TEST_F(InPlaceScenario, TheTextBarShowsForACaptionEditWhenTheDocumentAsks) {
+  SketchView* view = nullptr;
+  Sketch* sketch = nullptr;
+  VelAppDoc* document = NewDocument(&view, &sketch);
+  ASSERT_NE(document, nullptr);
+  QToolBar* bar = window->FormatBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->isVisible());
+  ASSERT_TRUE(SetCurrentTool(kToolText));
+  for (int32_t asks : {1, 0}) {
+    PageAt(document->Engine(), 0)->preferences.showTextToolbar = asks;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       view->ToClient(ScreenPoint{100, 100}));
-    QTest::keyClicks(view, QStringLiteral("ab"));
-    QTest::keyClick(view, Qt::Key_Escape);
-    std::vector<GObj*> captions = Captions(sketch);
-    ASSERT_EQ(captions.size(), 1u);
-    GObj* caption = captions[0];
-    UndoRecord* made = sketch->undoCurrent;
-
-    // Enter on the selected caption opens it; everything goes.
-    ASSERT_TRUE(IsSelected(caption));
-    QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-    InPlaceTextEdit::Command(kEditSelectAll, false);
-    QTest::keyClick(view, Qt::Key_Backspace);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->ToClient(ScreenPoint{500, 400}));
-    ASSERT_FALSE(InPlaceTextEdit::IsOpen());
-    EXPECT_TRUE(Captions(sketch).empty());
-    ASSERT_NE(sketch->undoCurrent, made);
-    EXPECT_EQ(sketch->undoCurrent->prev, made);
-
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-    captions = Captions(sketch);
-    ASSERT_EQ(captions.size(), 1u);
-    EXPECT_EQ(Plain(captions[0]), "ab");
-    EXPECT_EQ(captions[0]->hidden, 0);
-  }
-
-  // While a caption is typed, the point tool's press on empty paper makes a
-  // point there (it follows the drag) and the caption names it; the point and
-  // the caption are two steps of the history.
-  TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
-    SketchView* view = nullptr;
-    Sketch* sketch = nullptr;
-    ASSERT_NE(NewDocument(&view, &sketch), nullptr);
-    ASSERT_TRUE(SetCurrentTool(kToolText));
-    UndoRecord* before = sketch->undoCurrent;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->ToClient(ScreenPoint{100, 100}));
-    QTest::keyClicks(view, QStringLiteral("at "));
-    ASSERT_TRUE(SetCurrentTool(kToolPoint));
-    ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-    const QPoint press = view->ToClient(ScreenPoint{300, 250});
-    const QPoint release = view->ToClient(ScreenPoint{340, 280});
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, press);
-    QTest::mouseMove(view->viewport(), release);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, release);
-    ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+    EXPECT_EQ(bar->isVisible(), asks != 0);
     QTest::keyClick(view, Qt::Key_Escape);
     ASSERT_FALSE(InPlaceTextEdit::IsOpen());
-
-    std::vector<GObj*> captions = Captions(sketch);
-    ASSERT_EQ(captions.size(), 1u);
-    ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
-    GObj* point = ParentAt(captions[0], 0);
-    ASSERT_NE(point, nullptr);
-    EXPECT_EQ(point->classIndex, kClassPoint);
-    EXPECT_EQ(point->screenRect.left, 340);
-    EXPECT_EQ(point->screenRect.top, 280);
-    // Two steps: the point, then the caption.
-    ASSERT_NE(sketch->undoCurrent, before);
-    ASSERT_NE(sketch->undoCurrent->prev, nullptr);
-    EXPECT_EQ(sketch->undoCurrent->prev->prev, before);
-    const ObjRef pointRef = point->self;
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-    EXPECT_TRUE(Captions(sketch).empty());
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-    EXPECT_TRUE(ObjectAt(pointRef) == nullptr || !GObj::IsLinked(ObjectAt(pointRef)));
+    EXPECT_FALSE(bar->isVisible()) << asks;
   }
-
-  // A click on a measurement while typing offers its value and its name, the
-  // value checked; the name chosen goes in as a name; a dismissed chooser
-  // puts nothing in.
-  TEST_F(InPlaceScenario, ThePropertyChooserPutsInTheChosenProperty) {
-    SketchView* view = nullptr;
-    Sketch* sketch = nullptr;
-    ASSERT_NE(NewDocument(&view, &sketch), nullptr);
-    GObj* parameter = CreateParameterWithValue(3.0);
-    ASSERT_NE(parameter, nullptr);
-    FrameTick();
-    ASSERT_TRUE(SetCurrentTool(kToolText));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->ToClient(ScreenPoint{100, 300}));
-    ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-    QStringList offered;
-    AnswerPropertyMenu(-1, &offered);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      Centre(view, parameter->screenRect));
-    ASSERT_EQ(offered.size(), 2);
-    EXPECT_TRUE(offered[0].endsWith(QStringLiteral("*")));
-    EXPECT_FALSE(offered[1].endsWith(QStringLiteral("*")));
-    ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-    offered.clear();
-    AnswerPropertyMenu(1, &offered);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      Centre(view, parameter->screenRect));
-    ASSERT_EQ(offered.size(), 2);
-    QTest::keyClick(view, Qt::Key_Escape);
-    std::vector<GObj*> captions = Captions(sketch);
-    ASSERT_EQ(captions.size(), 1u);
-    ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
-    CaptionReference entry;
-    ASSERT_TRUE(GetCaptionReference(captions[0], 0, &entry));
-    EXPECT_EQ(entry.kind, kReferenceName);
-    EXPECT_EQ(QString::fromStdString(Plain(captions[0])), offered[1]);
-  }
-
-  // The text bar comes up while a caption is typed when the document asks
-  // for it, and goes again when the edit ends; otherwise it stays away.
-  TEST_F(InPlaceScenario, TheTextBarShowsForACaptionEditWhenTheDocumentAsks) {
-    SketchView* view = nullptr;
-    Sketch* sketch = nullptr;
-    VelAppDoc* document = NewDocument(&view, &sketch);
-    ASSERT_NE(document, nullptr);
-    QToolBar* bar = window->FormatBar();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_FALSE(bar->isVisible());
-    ASSERT_TRUE(SetCurrentTool(kToolText));
-    for (int32_t asks : {1, 0}) {
-      PageAt(document->Engine(), 0)->preferences.showTextToolbar = asks;
-      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                        view->ToClient(ScreenPoint{100, 100}));
-      ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-      EXPECT_EQ(bar->isVisible(), asks != 0);
-      QTest::keyClick(view, Qt::Key_Escape);
-      ASSERT_FALSE(InPlaceTextEdit::IsOpen());
-      EXPECT_FALSE(bar->isVisible()) << asks;
-    }
-  }
+}
 
 }  // namespace
 }  // namespace shell_testing

@@ -181,6 +181,31 @@ TEST_F(ActionButtonTest, RecordRoundTripKeepsEveryField) {
   }
 }
 
+// A page link copied with a page the copy could not name comes back from
+// the clipboard linking to no page; a document keeps what it stored.
+TEST_F(ActionButtonTest, APageLinkOfNoPageFromTheClipboardLinksToNone) {
+  ActionButton* b = Make(kButtonPageLink, {});
+  b->word2 = 0xffff;
+  std::vector<uint8_t> record;
+  ASSERT_EQ(WriteButtonRecord(b, kUtf16, false, &record), kStatusOk);
+  for (const uint32_t clipboard : {1u, 0u}) {
+    alignas(ButtonCreation) uint8_t storage[sizeof(ButtonCreation)];
+    TransferContext context;
+    context.op = kTransferCopy;
+    context.source.kind = kEndpointFile;
+    context.source.position = record.data();
+    context.source.size = static_cast<int32_t>(record.size());
+    context.source.clipboardForm = clipboard;
+    context.destination.kind = kEndpointCreation;
+    context.destination.position = storage;
+    context.destination.size = static_cast<int32_t>(sizeof storage);
+    ASSERT_EQ(GetClass(kClassActionButton)->TransferClassData(&context), kStatusOk);
+    auto* read = reinterpret_cast<ButtonCreation*>(storage);
+    EXPECT_EQ(read->word2, clipboard != 0 ? 0u : 0xffffu);
+    delete[] read->text;
+  }
+}
+
 TEST_F(ActionButtonTest, MalformedRecordsGiveCodesWithoutReadingPastTheEnd) {
   ActionButton* b = Make(kButtonWebLink, {});
   b->text = new char16_t[4]{u'a', u'b', u'c', 0};
