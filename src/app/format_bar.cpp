@@ -150,7 +150,7 @@ bool FormatBarControls::ApplySizeEntry() {
 void FormatBarControls::PickColor() {
   // A selected drawing takes the colour into its pixels.
   if (GObj* drawing = SelectedDrawing(); drawing != nullptr) {
-    const std::optional<uint32_t> chosen = PickColor(drawing->color);
+    const std::optional<uint32_t> chosen = vel::PickColor(drawing->color);
     if (chosen && !RecolorSelectedDrawing(*chosen)) QApplication::beep();
     Update();
     return;
