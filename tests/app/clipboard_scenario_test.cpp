@@ -409,8 +409,11 @@ TEST_F(ClipboardScenario, ASingleImageDraggedOverAPictureLightsItUntilItLeaves) 
   EXPECT_FALSE(enter(one, at + QPoint(5, 5)));
   EXPECT_FALSE(lit());
   ThePointerMachine().SetPointerState(kPointerIdle);
-  // A drop puts the light out as it replaces the image.
-  ASSERT_TRUE(DropOnView(view, one, at + QPoint(5, 5), &entered));
+  // A drop puts the light out as it replaces the image (the same image
+  // again would change nothing, and is refused).
+  QMimeData other;
+  other.setUrls({QUrl::fromLocalFile(blue)});
+  ASSERT_TRUE(DropOnView(view, other, at + QPoint(5, 5), &entered));
   EXPECT_FALSE(lit());
   EXPECT_EQ(ThePointerMachine().State(), kPointerIdle);
   EXPECT_EQ(Pictures(sketch).size(), 1u);

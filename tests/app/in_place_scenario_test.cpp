@@ -181,7 +181,7 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   AnswerPropertyMenu(0, &offered);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLength);
   ASSERT_EQ(offered.size(), 2);
-  EXPECT_EQ(offered[0].toStdString(), lengthBefore);
+  EXPECT_EQ(offered[0].toStdString(), lengthBefore + "*");  // the value is the default
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   EXPECT_EQ(FlyingBoxCount(), 1);
   for (int i = 0; i < 30; ++i) FrameTick();
@@ -568,7 +568,11 @@ TEST_F(InPlaceScenario, ThePropertyChooserPutsInTheChosenProperty) {
   ASSERT_NE(NewDocument(&view, &sketch), nullptr);
   GObj* parameter = CreateParameterWithValue(3.0);
   ASSERT_NE(parameter, nullptr);
+  // The offscreen shell lays out no value texts by itself.
+  ValueObject::RebuildLabel(parameter);
+  GObj::RecomputeAndInvalidate(parameter);
   FrameTick();
+  ASSERT_FALSE(parameter->screenRect.IsEmpty());
   ASSERT_TRUE(SetCurrentTool(kToolText));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                     view->ToClient(ScreenPoint{100, 300}));

@@ -184,7 +184,8 @@ TEST_F(ActionButtonTest, RecordRoundTripKeepsEveryField) {
 // A page link copied with a page the copy could not name comes back from
 // the clipboard linking to no page; a document keeps what it stored.
 TEST_F(ActionButtonTest, APageLinkOfNoPageFromTheClipboardLinksToNone) {
-  ActionButton* b = Make(kButtonPageLink, {});
+  ActionButton* b = Make(kButtonPageLink, {}, false);
+  ASSERT_EQ(b->type, kButtonPageLink);
   b->word2 = 0xffff;
   std::vector<uint8_t> record;
   ASSERT_EQ(WriteButtonRecord(b, kUtf16, false, &record), kStatusOk);
@@ -208,6 +209,7 @@ TEST_F(ActionButtonTest, APageLinkOfNoPageFromTheClipboardLinksToNone) {
 
 TEST_F(ActionButtonTest, MalformedRecordsGiveCodesWithoutReadingPastTheEnd) {
   ActionButton* b = Make(kButtonWebLink, {});
+  delete[] b->text;  // the default address
   b->text = new char16_t[4]{u'a', u'b', u'c', 0};
   std::vector<uint8_t> good;
   ASSERT_EQ(WriteButtonRecord(b, kUtf16, false, &good), kStatusOk);
@@ -910,6 +912,7 @@ TEST_F(ActionButtonTest, DefaultCaptions) {
   s->flags = kSeriesSequential;
   EXPECT_EQ(ActionButtonDefaultCaption(s, 256, &level), u"顺序2个动作");
   ActionButton* web = Make(kButtonWebLink, {});
+  delete[] web->text;  // the default address
   web->text = new char16_t[6]{u'h', u't', u't', u'p', u':', 0};
   EXPECT_EQ(ActionButtonDefaultCaption(web, 256, &level), u"http:");
   EXPECT_EQ(ActionButtonDefaultCaption(web, 4, &level), u"链接");
