@@ -73,16 +73,7 @@ ButtonPropertiesDialog::ButtonPropertiesDialog(GObj* button, int32_t page, QWidg
   tabs_ = new QTabWidget(this);
   tabs_->addTab(BuildPage(), PageTitle(page_));
   layout->addWidget(tabs_);
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(QStringLiteral("确定"), this);
-  cancel_ = new QPushButton(QStringLiteral("取消"), this);
-  ok_->setDefault(true);
-  SetControlId(ok_, kControlIdOk);
-  SetControlId(cancel_, kControlIdCancel);
-  buttons->addStretch(1);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
+  AddOkCancelRow(layout, &ok_, &cancel_);
   connect(ok_, &QPushButton::clicked, this, &ButtonPropertiesDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &VelDialog::reject);
   DoDataExchange(false);

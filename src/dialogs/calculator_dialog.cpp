@@ -25,16 +25,8 @@ CalculatorDialog::CalculatorDialog(const QString& caption, int32_t helpTopic,
   auto* layout = new QVBoxLayout(this);
   editor_ = new CalcEditorWidget(this);
   layout->addWidget(editor_, 1);
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(QStringLiteral("确定"), this);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-  ok_->setDefault(true);
-  SetControlId(ok_, kControlIdOk);
-  SetControlId(cancel, kControlIdCancel);
-  buttons->addStretch(1);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  QPushButton* cancel = nullptr;
+  AddOkCancelRow(layout, &ok_, &cancel);
   connect(ok_, &QPushButton::clicked, this, &CalculatorDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &CalculatorDialog::reject);
   connect(editor_, &CalcEditorWidget::changed, this, &CalculatorDialog::UpdateControls);

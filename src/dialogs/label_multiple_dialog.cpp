@@ -37,16 +37,7 @@ LabelMultipleDialog::LabelMultipleDialog(LabelMultipleRecord* record, LabelMulti
   option_ = new QCheckBox(QStringLiteral("显示所有被选定对象的标签"), this);
   SetControlId(option_, kLabelMultipleOptionId);
   layout->addWidget(option_);
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(QStringLiteral("确定"), this);
-  cancel_ = new QPushButton(QStringLiteral("取消"), this);
-  ok_->setDefault(true);
-  SetControlId(ok_, kControlIdOk);
-  SetControlId(cancel_, kControlIdCancel);
-  buttons->addStretch(1);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
+  AddOkCancelRow(layout, &ok_, &cancel_);
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   connect(label_, &QLineEdit::textEdited, this, &LabelMultipleDialog::LabelEdited);
   connect(ok_, &QPushButton::clicked, this, &LabelMultipleDialog::accept);

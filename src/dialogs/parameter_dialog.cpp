@@ -22,16 +22,8 @@ ParameterDialog::ParameterDialog(ParameterDialogRecord* record, QWidget* parent)
   form->addRow(QStringLiteral("名称(&N)："), name_);
   form->addRow(QStringLiteral("数值(&V)："), value_);
   layout->addLayout(form);
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(QStringLiteral("确定"), this);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-  ok_->setDefault(true);
-  SetControlId(ok_, kControlIdOk);
-  SetControlId(cancel, kControlIdCancel);
-  buttons->addStretch(1);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
+  QPushButton* cancel = nullptr;
+  AddOkCancelRow(layout, &ok_, &cancel);
   connect(ok_, &QPushButton::clicked, this, &ParameterDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
   connect(value_, &QLineEdit::textChanged, this, &ParameterDialog::UpdateControls);

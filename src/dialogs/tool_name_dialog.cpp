@@ -52,16 +52,7 @@ NameDialog::NameDialog(std::u16string* text, bool scriptViewShown,
   SetControlId(scriptView_, kShowScriptViewBoxId);
   scriptView_->setChecked(scriptViewShown);
   layout->addWidget(scriptView_);
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(QStringLiteral("确定"), this);
-  cancel_ = new QPushButton(QStringLiteral("取消"), this);
-  ok_->setDefault(true);
-  SetControlId(ok_, kControlIdOk);
-  SetControlId(cancel_, kControlIdCancel);
-  buttons->addStretch(1);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
+  AddOkCancelRow(layout, &ok_, &cancel_);
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   // The script view follows the box at once, not at OK.
   connect(scriptView_, &QCheckBox::clicked, this, [this](bool checked) {
@@ -92,19 +83,11 @@ TransformNameDialog::TransformNameDialog(std::u16string* text, QWidget* parent)
   setWindowTitle(QStringLiteral("创建自定义变换"));
   auto* layout = new QVBoxLayout(this);
   name_ = AddNameRow(this, layout, QStringLiteral("自定义变换名称："), kTransformNameFieldId);
-  auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(QStringLiteral("确定"), this);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+  QPushButton* cancel = nullptr;
+  QHBoxLayout* buttons = AddOkCancelRow(layout, &ok_, &cancel);
   auto* help = new QPushButton(QStringLiteral("帮助"), this);
-  ok_->setDefault(true);
-  SetControlId(ok_, kControlIdOk);
-  SetControlId(cancel, kControlIdCancel);
   SetControlId(help, kHelpButtonId);
-  buttons->addStretch(1);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel);
   buttons->addWidget(help);
-  layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   connect(name_, &QLineEdit::textChanged, this, &TransformNameDialog::UpdateOk);
   connect(ok_, &QPushButton::clicked, this, &TransformNameDialog::accept);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -465,6 +466,20 @@ bool VelDialog::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return false;
+}
+
+QHBoxLayout* VelDialog::AddOkCancelRow(QBoxLayout* layout, QPushButton** ok, QPushButton** cancel) {
+  auto* row = new QHBoxLayout;
+  *ok = new QPushButton(QStringLiteral("确定"), this);
+  *cancel = new QPushButton(QStringLiteral("取消"), this);
+  (*ok)->setDefault(true);
+  SetControlId(*ok, kControlIdOk);
+  SetControlId(*cancel, kControlIdCancel);
+  row->addStretch(1);
+  row->addWidget(*ok);
+  row->addWidget(*cancel);
+  layout->addLayout(row);
+  return row;
 }
 
 }  // namespace vel

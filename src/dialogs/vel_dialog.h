@@ -21,6 +21,9 @@
 #include "dialogs/dialog_position.h"
 
 class QAbstractButton;
+class QBoxLayout;
+class QHBoxLayout;
+class QPushButton;
 class QDialogButtonBox;
 class QEventLoop;
 class QSizeGrip;
@@ -128,6 +131,9 @@ class VelDialog : public QDialog {
   void reject() override;
 
  protected:
+  // The row of "确定" (the default button) and "取消" at the end of a
+  // layout, with their control ids; further buttons go on the row.
+  QHBoxLayout* AddOkCancelRow(QBoxLayout* layout, QPushButton** ok, QPushButton** cancel);
   // Moves the bound fields; false when a read failed validation.
   virtual bool DoDataExchange(bool read);
   // Enabled, shown and text state of controls from the dialog's state.

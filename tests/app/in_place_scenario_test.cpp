@@ -300,15 +300,9 @@ TEST_F(InPlaceScenario, ACaptionsFontIsSavedByItsFaceName) {
 // A click with the text tool and another click elsewhere, nothing typed:
 // no caption stays and the history is as it was.
 TEST_F(InPlaceScenario, AnEmptyNewCaptionLeavesNothingBehind) {
-  VelAppDoc* document = manager->OnFileNew();
-  ASSERT_NE(document, nullptr);
-  ChildFrame* frame = manager->FrameOf(document);
-  frame->resize(900, 700);
-  area->setActiveSubWindow(frame);
-  QCoreApplication::processEvents();
-  SketchView* view = frame->View();
-  Sketch* sketch = SketchOf(document);
-  SetCurrentSketch(sketch, nullptr);
+  SketchView* view = nullptr;
+  Sketch* sketch = nullptr;
+  ASSERT_NE(NewDocument(&view, &sketch), nullptr);
   ASSERT_TRUE(SetCurrentTool(kToolText));
   UndoRecord* before = sketch->undoCurrent;
   const QPoint at = view->ToClient(ScreenPoint{100, 100});
@@ -415,15 +409,9 @@ TEST_F(InPlaceScenario, TheFormatBarStylesTheTextBeingTyped) {
 // cancel changes nothing; the chosen colour styles the text, and the
 // format bar's colour button runs the same command.
 TEST_F(InPlaceScenario, ChoosingATextColourStartsFromTheTextAndAppliesTheChoice) {
-  VelAppDoc* document = manager->OnFileNew();
-  ASSERT_NE(document, nullptr);
-  ChildFrame* frame = manager->FrameOf(document);
-  frame->resize(900, 700);
-  area->setActiveSubWindow(frame);
-  QCoreApplication::processEvents();
-  SketchView* view = frame->View();
-  Sketch* sketch = SketchOf(document);
-  SetCurrentSketch(sketch, nullptr);
+  SketchView* view = nullptr;
+  Sketch* sketch = nullptr;
+  ASSERT_NE(NewDocument(&view, &sketch), nullptr);
   std::vector<uint32_t> starts;
   std::optional<uint32_t> answer;
   SetTextColorPicker([&](uint32_t start) {
