@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -228,6 +229,7 @@ double ElapsedMs(const QElapsedTimer& timer) {
 
 void BM_DragFrame(benchmark::State& state) {
   DragScene scene(state.range(0));
+  if (const char* b = getenv("VEL_BANDS")) scene.View()->SetPaintBands(atoi(b), QThread::idealThreadCount());
   if (!scene.Begin()) {
     state.SkipWithError("the drag could not be planned");
     return;

@@ -56,4 +56,139 @@ void PlayInBands(const PaintRecording& recording, QImage* target, int32_t count,
   done.acquire(helpers);
 }
 
+struct BandStream::Band {
+  QImage view;  // the band's rows of the target
+  int32_t top = 0;
+  std::unique_ptr<PaintRecording::BandPlayer> player;
+  int32_t played = 0;  // calls played
+  bool busy = false;
+};
+
+BandStream::BandStream(PaintRecording* recording, QImage* target, int32_t count,
+                       QThreadPool* pool)
+    : recording_(recording), target_(target) {
+  if (recording_ == nullptr || target_ == nullptr || target_->isNull()) {
+    done_ = true;
+    return;
+  }
+  const int32_t height = target_->height();
+  count = std::clamp(count, 1, std::max(height, 1));
+  // Detached here, before any band takes its rows.
+  uchar* const base = target_->bits();
+  const qsizetype stride = target_->bytesPerLine();
+  for (int32_t i = 0; i < count; ++i) {
+    const BandRows rows = BandOf(height, count, i);
+    if (rows.bottom <= rows.top) continue;
+    auto band = std::make_unique<Band>();
+    band->view = QImage(base + stride * rows.top, target_->width(), rows.bottom - rows.top,
+                        stride, target_->format());
+    band->view.setDevicePixelRatio(target_->devicePixelRatio());
+    band->top = rows.top;
+    bands_.push_back(std::move(band));
+  }
+  recording_->SetListener(this);
+  if (pool == nullptr) return;
+  helpers_ = std::min(static_cast<int32_t>(bands_.size()), std::max(pool->maxThreadCount(), 1));
+  running_ = helpers_;
+  for (int32_t i = 0; i < helpers_; ++i) {
+    pool->start([this] {
+      Work();
+      const std::lock_guard<std::mutex> lock(mutex_);
+      --running_;
+      changed_.notify_all();
+    });
+  }
+}
+
+BandStream::~BandStream() {
+  if (!done_) Finish(false);
+}
+
+void BandStream::Recorded(int32_t calls) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  calls_ = calls;
+  changed_.notify_all();
+}
+
+void BandStream::BeforeMove() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  paused_ = true;
+  changed_.wait(lock, [this] { return playing_ == 0; });
+}
+
+void BandStream::AfterMove() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  paused_ = false;
+  changed_.notify_all();
+}
+
+bool BandStream::Done() const {
+  if (stopped_) return true;
+  if (!finished_) return false;
+  for (const auto& band : bands_) {
+    if (band->played < calls_) return false;
+  }
+  return true;
+}
+
+void BandStream::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    // The idle band furthest behind, so that the bands keep together and
+    // no band is left alone at the end.
+    Band* next = nullptr;
+    if (!paused_ && !stopped_) {
+      for (const auto& band : bands_) {
+        if (!band->busy && band->played < calls_ &&
+            (next == nullptr || band->played < next->played)) {
+          next = band.get();
+        }
+      }
+    }
+    if (next == nullptr) {
+      if (Done()) return;
+      changed_.wait(lock);
+      continue;
+    }
+    next->busy = true;
+    ++playing_;
+    const int32_t from = next->played;
+    const int32_t to = calls_;
+    lock.unlock();
+    if (next->player == nullptr) {
+      next->player =
+          std::make_unique<PaintRecording::BandPlayer>(*recording_, &next->view, next->top);
+    }
+    next->player->Play(from, to);
+    lock.lock();
+    next->played = to;
+    next->busy = false;
+    --playing_;
+    changed_.notify_all();
+  }
+}
+
+void BandStream::Finish(bool play) {
+  if (done_) return;
+  recording_->SetListener(nullptr);
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    if (play) {
+      calls_ = recording_->CallCount();
+    } else {
+      stopped_ = true;
+    }
+    changed_.notify_all();
+  }
+  Work();
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return running_ == 0 && playing_ == 0; });
+  }
+  // The painters end here, on this thread, after every run.
+  for (auto& band : bands_) band->player.reset();
+  done_ = true;
+}
+
 }  // namespace vel

@@ -6,7 +6,11 @@
 // others: the picture does not depend on how many threads played it.
 #include <QImage>
 #include <QThreadPool>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "render/paint_recording.h"
 
@@ -24,5 +28,49 @@ BandRows BandOf(int32_t height, int32_t count, int32_t band);
 // or one after another on the calling thread when pool is null. Returns
 // when every band is done.
 void PlayInBands(const PaintRecording& recording, QImage* target, int32_t count, QThreadPool* pool);
+
+// Plays a recording in bands while it is being recorded: the pool's
+// threads play each band's calls as the recording reports them, one run
+// of a band at a time and its runs in order, so the picture is the one
+// PlayInBands paints. Made before the recording starts, with the
+// recording cleared; it listens to the recording until Finish.
+class BandStream : public PaintRecording::Listener {
+ public:
+  // The target's pixels are written from other threads until Finish: the
+  // caller leaves them alone meanwhile.
+  BandStream(PaintRecording* recording, QImage* target, int32_t count, QThreadPool* pool);
+  ~BandStream() override;
+  BandStream(const BandStream&) = delete;
+  BandStream& operator=(const BandStream&) = delete;
+
+  // After the last call: plays the rest, the calling thread helping, and
+  // returns when every band is done; with play false, stops at once
+  // instead (the target then holds part of the picture).
+  void Finish(bool play);
+
+  void Recorded(int32_t calls) override;
+  void BeforeMove() override;
+  void AfterMove() override;
+
+ private:
+  struct Band;
+  // Plays runs until no more can come; done: the helpers still running.
+  void Work();
+  bool Done() const;  // under mutex_
+
+  PaintRecording* recording_;
+  QImage* target_;
+  std::vector<std::unique_ptr<Band>> bands_;
+  int32_t helpers_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int32_t calls_ = 0;     // calls that may be played
+  int32_t playing_ = 0;   // runs being played
+  bool paused_ = false;   // the calls' storage is moving
+  bool finished_ = false; // no more calls come
+  bool stopped_ = false;  // nothing more is played
+  int32_t running_ = 0;   // helpers not yet out of Work
+  bool done_ = false;
+};
 
 }  // namespace vel

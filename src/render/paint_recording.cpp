@@ -125,6 +125,7 @@ class RecordingEngine : public QPaintEngine {
     PaintRecording::Op op;
     op.kind = PaintRecording::OpKind::kPath;
     op.extra = static_cast<int32_t>(recording_->paths_.size());
+    recording_->Room(&recording_->paths_, 1);
     recording_->paths_.push_back(path);
     Add(op, path.controlPointRect(), true);
   }
@@ -136,6 +137,7 @@ class RecordingEngine : public QPaintEngine {
     op.source = source;
     op.imageFlags = flags;
     op.extra = static_cast<int32_t>(recording_->images_.size());
+    recording_->Room(&recording_->images_, 1);
     recording_->images_.push_back(image);
     Add(op, rect, false);
   }
@@ -169,6 +171,7 @@ class RecordingEngine : public QPaintEngine {
     op.first = static_cast<int32_t>(recording_->rects_.size());
     op.count = count;
     QRectF bounds;
+    recording_->Room(&recording_->rects_, static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       recording_->rects_.push_back(rects[i]);
       bounds = bounds.united(rects[i].normalized());
@@ -228,6 +231,8 @@ class RecordingEngine : public QPaintEngine {
           s.background.style() == Qt::TexturePattern) {
         recording_->playable_ = false;
       }
+      recording_->Room(&recording_->states_, 1);
+      recording_->Room(&recording_->ringDrawable_, 1);
       recording_->ringDrawable_.push_back(
           RingDrawable(s.pen, s.brush, s.transform, s.hints, s.composition) ? 1 : 0);
       recording_->states_.push_back(std::move(s));
@@ -239,10 +244,11 @@ class RecordingEngine : public QPaintEngine {
     PaintRecording::Op op;
     op.kind = PaintRecording::OpKind::kClip;
     op.extra = static_cast<int32_t>(recording_->clips_.size());
+    recording_->Room(&recording_->clips_, 1);
     recording_->clips_.push_back(std::move(clip));
     op.rowTop = std::numeric_limits<int32_t>::min();
     op.rowBottom = std::numeric_limits<int32_t>::max();
-    recording_->ops_.push_back(op);
+    recording_->PushOp(op);
   }
 
   PaintRecording* recording_;
@@ -323,6 +329,7 @@ void PaintRecording::Clear() {
   paths_.clear();
   images_.clear();
   clips_.clear();
+  told_ = 0;
   static_cast<RecordingEngine*>(engine_.get())->Reset();
 }
 
@@ -355,7 +362,26 @@ int PaintRecording::metric(PaintDeviceMetric metric) const {
   }
 }
 
+template <class Vector>
+void PaintRecording::Room(Vector* v, size_t more) {
+  if (v->size() + more <= v->capacity()) return;
+  if (listener_ != nullptr) listener_->BeforeMove();
+  v->reserve(std::max(v->capacity() * 2, v->size() + more) + 64);
+  if (listener_ != nullptr) listener_->AfterMove();
+}
+
+void PaintRecording::PushOp(const Op& op) {
+  Room(&ops_, 1);
+  ops_.push_back(op);
+  const auto calls = static_cast<int32_t>(ops_.size());
+  if (listener_ != nullptr && calls - told_ >= kListenerStep) {
+    told_ = calls;
+    listener_->Recorded(calls);
+  }
+}
+
 int32_t PaintRecording::AddPoints(const QPointF* points, int32_t count) {
+  Room(&points_, static_cast<size_t>(std::max(count, 0)));
   const auto first = static_cast<int32_t>(points_.size());
   points_.insert(points_.end(), points, points + count);
   return first;
@@ -367,7 +393,7 @@ void PaintRecording::Add(Op op, const QRectF& userBounds, bool stroked) {
   op.rowTop = std::numeric_limits<int32_t>::min();
   op.rowBottom = std::numeric_limits<int32_t>::max();
   if (!s.transform.isAffine()) {
-    ops_.push_back(op);
+    PushOp(op);
     return;
   }
   const QRectF device = s.transform.mapRect(userBounds);
@@ -378,35 +404,34 @@ void PaintRecording::Add(Op op, const QRectF& userBounds, bool stroked) {
     op.rowTop = static_cast<int32_t>(top);
     op.rowBottom = static_cast<int32_t>(bottom);
   }
-  ops_.push_back(op);
+  PushOp(op);
 }
 
-void PaintRecording::PlayBand(QImage* band, int32_t top) const {
-  if (band == nullptr || band->isNull()) return;
-  // Circles are written into the pixels straight; the painter writes its
-  // own calls at once, so both keep the calls' order.
-  const bool direct = fastCircles_ && (band->format() == QImage::Format_ARGB32_Premultiplied ||
-                                       band->format() == QImage::Format_RGB32);
-  PixelTarget pixels;
-  const QRect bandRect(0, 0, band->width(), band->height());
-  if (direct) {
-    pixels.bits = band->bits();
-    pixels.stride = band->bytesPerLine();
+struct PaintRecording::BandPlayer::Run {
+  Run(const PaintRecording& recording, QImage* band, int32_t bandTop)
+      : r(recording),
+        top(bandTop),
+        bottom(bandTop + band->height()),
+        bandRect(0, 0, band->width(), band->height()),
+        clipRect(bandRect),
+        shift(QTransform::fromTranslate(0, -bandTop)) {
+    // Circles are written into the pixels straight; the painter writes
+    // its own calls at once, so both keep the calls' order.
+    direct = r.fastCircles_ && (band->format() == QImage::Format_ARGB32_Premultiplied ||
+              band->format() == QImage::Format_RGB32);
+    if (direct) {
+      pixels.bits = band->bits();
+      pixels.stride = band->bytesPerLine();
+    }
+    begun = p.begin(band);
   }
-  QPainter p;
-  if (!p.begin(band)) return;
-  const int32_t bottom = top + band->height();
-  // The band's row 0 is the target's row top.
-  const QTransform shift = QTransform::fromTranslate(0, -top);
-  int32_t applied = -1;
-  bool transformStale = false;
-  auto points = [this](const Op& op) { return points_.data() + op.first; };
+  ~Run() {
+    if (begun) p.end();
+  }
+  const QPointF* points(const Op& op) const { return r.points_.data() + op.first; }
   // The clip as the painter has it, in band pixels, while it is a
   // rectangle; direct drawing stops while it is anything else.
-  bool clipOn = false;
-  bool clipIsRect = true;
-  QRect clipRect = bandRect;
-  auto clipRegion = [&](const Clip& c) {
+  void ClipRegion(const Clip& c) {
     if (c.operation == Qt::NoClip) {
       clipOn = false;
       clipIsRect = true;
@@ -419,18 +444,41 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
     // The painter replaces the clip when clipping is off.
     const bool replace = c.operation == Qt::ReplaceClip || !clipOn;
     if (whole && (replace || (c.operation == Qt::IntersectClip && clipIsRect))) {
-      const QRect r =
+      const QRect rect =
           c.region.boundingRect().translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-      clipRect = (replace ? r : clipRect.intersected(r)).intersected(bandRect);
+      clipRect = (replace ? rect : clipRect.intersected(rect)).intersected(bandRect);
       clipIsRect = true;
     } else {
       clipIsRect = false;
     }
     clipOn = true;
-  };
-  for (const Op& op : ops_) {
+  }
+  void Play(int32_t from, int32_t to);
+
+  const PaintRecording& r;
+  QPainter p;
+  bool begun = false;
+  bool direct = false;
+  PixelTarget pixels;
+  int32_t top;
+  int32_t bottom;
+  QRect bandRect;
+  bool clipOn = false;
+  bool clipIsRect = true;
+  QRect clipRect;
+  // The band's row 0 is the target's row top.
+  QTransform shift;
+  int32_t applied = -1;
+  bool transformStale = false;
+};
+
+void PaintRecording::BandPlayer::Run::Play(int32_t from, int32_t to) {
+  if (!begun) return;
+  // Calls up to `to` only: the recording may be growing meanwhile.
+  for (int32_t call = std::max(from, 0); call < to; ++call) {
+    const Op& op = r.ops_[static_cast<size_t>(call)];
     if (op.kind == OpKind::kClip) {
-      const Clip& c = clips_[static_cast<size_t>(op.extra)];
+      const Clip& c = r.clips_[static_cast<size_t>(op.extra)];
       switch (c.kind) {
         case Clip::Kind::kOff:
           p.setClipping(false);
@@ -444,7 +492,7 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
           p.setTransform(c.transform * shift);
           p.setClipRegion(c.region, c.operation);
           transformStale = true;
-          clipRegion(c);
+          ClipRegion(c);
           break;
         case Clip::Kind::kPath:
           p.setTransform(c.transform * shift);
@@ -459,10 +507,10 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
     }
     if (op.rowBottom <= top || op.rowTop >= bottom) continue;
     if (op.kind == OpKind::kEllipse && direct && (!clipOn || clipIsRect) &&
-        ringDrawable_[static_cast<size_t>(op.state)] != 0 &&
+        r.ringDrawable_[static_cast<size_t>(op.state)] != 0 &&
         std::fabs(op.rect.width() - op.rect.height()) <= 1e-9 * std::fabs(op.rect.width()) &&
-        RingInReach(states_[static_cast<size_t>(op.state)].transform * shift, op.rect)) {
-      const State& s = states_[static_cast<size_t>(op.state)];
+        RingInReach(r.states_[static_cast<size_t>(op.state)].transform * shift, op.rect)) {
+      const State& s = r.states_[static_cast<size_t>(op.state)];
       pixels.clip = clipOn ? clipRect : bandRect;
       const QTransform t = s.transform * shift;
       StrokeCircle(pixels, t.map(op.rect.center()), op.rect.width() / 2, s.pen.widthF() / 2,
@@ -470,7 +518,7 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
       continue;
     }
     if (op.state != applied) {
-      const State& s = states_[static_cast<size_t>(op.state)];
+      const State& s = r.states_[static_cast<size_t>(op.state)];
       p.setPen(s.pen);
       p.setBrush(s.brush);
       p.setBrushOrigin(s.brushOrigin);
@@ -484,7 +532,7 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
       applied = op.state;
       transformStale = false;
     } else if (transformStale) {
-      p.setTransform(states_[static_cast<size_t>(applied)].transform * shift);
+      p.setTransform(r.states_[static_cast<size_t>(applied)].transform * shift);
       transformStale = false;
     }
     switch (op.kind) {
@@ -504,11 +552,11 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
         if (op.integer) {
           std::vector<QRect> rects;
           for (int32_t i = 0; i < op.count; ++i) {
-            rects.push_back(rects_[static_cast<size_t>(op.first + i)].toRect());
+            rects.push_back(r.rects_[static_cast<size_t>(op.first + i)].toRect());
           }
           p.drawRects(rects.data(), op.count);
         } else {
-          p.drawRects(rects_.data() + op.first, op.count);
+          p.drawRects(r.rects_.data() + op.first, op.count);
         }
         break;
       case OpKind::kPoints:
@@ -557,16 +605,31 @@ void PaintRecording::PlayBand(QImage* band, int32_t top) const {
         p.drawEllipse(op.rect);
         break;
       case OpKind::kPath:
-        p.drawPath(OwnCopy(paths_[static_cast<size_t>(op.extra)]));
+        p.drawPath(OwnCopy(r.paths_[static_cast<size_t>(op.extra)]));
         break;
       case OpKind::kImage:
-        p.drawImage(op.rect, images_[static_cast<size_t>(op.extra)], op.source, op.imageFlags);
+        p.drawImage(op.rect, r.images_[static_cast<size_t>(op.extra)], op.source, op.imageFlags);
         break;
       case OpKind::kClip:
         break;
     }
   }
-  p.end();
+}
+
+PaintRecording::BandPlayer::BandPlayer(const PaintRecording& recording, QImage* band,
+                                       int32_t top) {
+  if (band != nullptr && !band->isNull()) run_ = std::make_unique<Run>(recording, band, top);
+}
+
+PaintRecording::BandPlayer::~BandPlayer() = default;
+
+void PaintRecording::BandPlayer::Play(int32_t from, int32_t to) {
+  if (run_ != nullptr) run_->Play(from, to);
+}
+
+void PaintRecording::PlayBand(QImage* band, int32_t top) const {
+  BandPlayer player(*this, band, top);
+  player.Play(0, CallCount());
 }
 
 }  // namespace vel

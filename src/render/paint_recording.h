@@ -46,6 +46,40 @@ class PaintRecording : public QPaintDevice {
   // row top), through a painter of its own.
   void PlayBand(QImage* band, int32_t top) const;
 
+  // Plays one band's calls in runs, as they come: Play(from, to) plays
+  // calls from..to - 1 that reach the band, after the calls played
+  // before. Runs played on different threads one after another must be
+  // ordered by the caller (a mutex will do). The recording must outlive
+  // it; ends its painter when destroyed.
+  class BandPlayer {
+   public:
+    BandPlayer(const PaintRecording& recording, QImage* band, int32_t top);
+    ~BandPlayer();
+    BandPlayer(const BandPlayer&) = delete;
+    BandPlayer& operator=(const BandPlayer&) = delete;
+    void Play(int32_t from, int32_t to);
+
+   private:
+    struct Run;
+    std::unique_ptr<Run> run_;
+  };
+
+  // Told, on the recording thread, how many calls are recorded so far
+  // (every so many calls; the calls before that count stay as they are),
+  // and before and after the storage of the calls moves, during which
+  // nothing may read the recording. Lets bands be played while the
+  // recording goes on (band_replay.h).
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    virtual void Recorded(int32_t calls) = 0;
+    virtual void BeforeMove() = 0;
+    virtual void AfterMove() = 0;
+  };
+  // Null: none. The listener is told in steps of this many calls.
+  void SetListener(Listener* listener) { listener_ = listener; }
+  static constexpr int32_t kListenerStep = 512;
+
   // Plays unfilled circles stroked with a wide solid pen through the ring
   // rasteriser (solid_strokes.h) instead of the painter's stroker, several
   // times faster; their edge pixels then differ from painting straight by
@@ -109,7 +143,15 @@ class PaintRecording : public QPaintDevice {
   };
 
   void Add(Op op, const QRectF& userBounds, bool stroked);
+  void PushOp(const Op& op);
   int32_t AddPoints(const QPointF* points, int32_t count);
+  // Room for more elements in the vector; the listener is told when the
+  // elements must move.
+  template <class Vector>
+  void Room(Vector* v, size_t more);
+
+  Listener* listener_ = nullptr;
+  int32_t told_ = 0;  // calls the listener was told of
 
   std::unique_ptr<QPaintEngine> engine_;
   int32_t width_;

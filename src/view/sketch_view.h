@@ -59,8 +59,9 @@ inline constexpr int32_t kMaxPieceRestarts = 3;
 // played in horizontal bands on several threads at once.
 inline constexpr int32_t kThreadedPaintObjects = 2000;
 // The bands are fixed, whatever the processor count, so that the picture
-// is the same on every machine.
-inline constexpr int32_t kPaintBands = 8;
+// is the same on every machine; several per thread, so that a thread held
+// back or a band dense with drawing leaves no thread idle at the end.
+inline constexpr int32_t kPaintBands = 32;
 inline constexpr int32_t kMaxPaintThreads = 8;
 
 class SketchView : public QAbstractScrollArea, public WhiteboardView {

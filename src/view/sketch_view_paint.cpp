@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QRect>
 #include <algorithm>
+#include <optional>
 
 #include "constructions/style_metrics.h"
 #include "engine/clock.h"
@@ -186,13 +187,34 @@ void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
     recording_->SetFastCircles(true);
   }
   recording_->Clear();
-  bufferDc_->Redirect(recording_.get());
-  paint();
-  bufferDc_->Redirect(nullptr);
-  times_.recordNs += timer.nsecsElapsed();
+  QThreadPool* pool = nullptr;
+  if (paintThreads_ > 1) {
+    if (paintPool_ == nullptr) {
+      paintPool_ = std::make_unique<QThreadPool>();
+      // This thread plays bands too, once it has recorded.
+      paintPool_->setMaxThreadCount(paintThreads_ - 1);
+    }
+    pool = paintPool_.get();
+  }
+  {
+    // The pool's threads play the bands while this thread records, and
+    // nothing paints the buffer meanwhile: the drawing goes to the recording.
+    static const bool noStream = getenv("VEL_NOSTREAM") != nullptr;
+    std::optional<BandStream> stream;
+    if (!noStream) stream.emplace(recording_.get(), &buffer_, paintBands_, pool);
+    bufferDc_->Redirect(recording_.get());
+    paint();
+    bufferDc_->Redirect(nullptr);
+    times_.recordNs += timer.nsecsElapsed();
+    timer.start();
+    if (noStream) stream.emplace(recording_.get(), &buffer_, paintBands_, pool);
+    stream->Finish(recording_->Playable());
+  }
   if (!recording_->Playable()) {
-    // Text cannot be drawn off this thread: painted straight, and so are
-    // the next repaints while the sketch keeps its objects.
+    // Text cannot be drawn off this thread: painted straight (over what
+    // the bands played so far), and so are the next repaints while the
+    // sketch keeps its objects.
+    times_.replayNs += timer.nsecsElapsed();
     unplayableAt_ = objects;
     recording_->Clear();
     timer.start();
@@ -200,18 +222,7 @@ void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
     times_.straightNs += timer.nsecsElapsed();
     return;
   }
-  timer.start();
   unplayableAt_ = -1;
-  QThreadPool* pool = nullptr;
-  if (paintThreads_ > 1) {
-    if (paintPool_ == nullptr) {
-      paintPool_ = std::make_unique<QThreadPool>();
-      // This thread plays bands too.
-      paintPool_->setMaxThreadCount(paintThreads_ - 1);
-    }
-    pool = paintPool_.get();
-  }
-  PlayInBands(*recording_, &buffer_, paintBands_, pool);
   recording_->Clear();
   times_.replayNs += timer.nsecsElapsed();
   ++bandedRepaintCount_;

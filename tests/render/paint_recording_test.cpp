@@ -379,3 +379,70 @@ TEST(PaintRecording, FastCirclesLeaveOtherEllipsesToThePainter) {
 
 }  // namespace
 }  // namespace vel::testing
+
+namespace vel::testing {
+namespace {
+
+// Enough calls that bands are played while the recording goes on, from a
+// recording that starts empty, so that its storage moves meanwhile.
+void PaintMany(QPainter& p) {
+  for (int i = 0; i < 12; ++i) {
+    p.save();
+    p.translate(7 * i, -5 * i);
+    PaintViewLike(p);
+    p.restore();
+    PaintCircles(p);
+  }
+}
+
+TEST(BandStream, BandsPlayedWhileRecordingPaintWhatPlayingAfterwardsPaints) {
+  const QImage model = MakeImage(kWidth, kHeight);
+  const auto whole = Recorded(model, PaintMany);
+  ASSERT_GT(whole->CallCount(), 4 * PaintRecording::kListenerStep);
+  QThreadPool pool;
+  for (int bands : {3, 8, 32}) {
+    const QImage afterwards = Played(*whole, bands, nullptr);
+    for (int threads : {1, 4, 8}) {
+      pool.setMaxThreadCount(threads - 1);
+      for (int run = 0; run < 2; ++run) {
+        PaintRecording recording(model);
+        QImage image = MakeImage(kWidth, kHeight, Qt::gray);
+        BandStream stream(&recording, &image, bands, threads > 1 ? &pool : nullptr);
+        QPainter p(&recording);
+        PaintMany(p);
+        p.end();
+        stream.Finish(true);
+        EXPECT_EQ(image, afterwards) << bands << " bands on " << threads << " threads";
+      }
+    }
+  }
+}
+
+// A recording that turns out unplayable stops the stream; what the bands
+// played so far is painted over by painting straight, as the view does.
+TEST(BandStream, StoppedForTextTheStraightPaintGivesTheWholePicture) {
+  const auto paint = [](QPainter& p) {
+    PaintMany(p);
+    p.drawText(QPointF(20, 20), QStringLiteral("AB"));
+  };
+  const QImage straight = PaintedStraight(paint);
+  QThreadPool pool;
+  pool.setMaxThreadCount(3);
+  PaintRecording recording(straight);
+  QImage image = MakeImage(kWidth, kHeight, Qt::gray);
+  {
+    BandStream stream(&recording, &image, 8, &pool);
+    QPainter p(&recording);
+    paint(p);
+    p.end();
+    ASSERT_FALSE(recording.Playable());
+    stream.Finish(false);
+  }
+  QPainter p(&image);
+  paint(p);
+  p.end();
+  EXPECT_EQ(image, straight);
+}
+
+}  // namespace
+}  // namespace vel::testing
