@@ -20,15 +20,15 @@
 // still.) The counters drag_ms and paint_ms split a frame's time between
 // the drag step (with its recompute) and the repaint; record_ms, replay_ms
 // and window_ms split the repaint between running the drawing code into a
-// recording, playing it in bands (the still bands' compositing included)
-// and copying the buffer onto the window; cpu_all_ms is the CPU time of
+// recording (while other threads already play it in bands), playing the
+// rest of it in bands once recorded (the still bands' compositing
+// included) and copying the buffer onto the window; cpu_all_ms is the CPU time of
 // every thread per frame; changed is how many objects the last frame
 // changed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -229,7 +229,6 @@ double ElapsedMs(const QElapsedTimer& timer) {
 
 void BM_DragFrame(benchmark::State& state) {
   DragScene scene(state.range(0));
-  if (const char* b = getenv("VEL_BANDS")) scene.View()->SetPaintBands(atoi(b), QThread::idealThreadCount());
   if (!scene.Begin()) {
     state.SkipWithError("the drag could not be planned");
     return;
@@ -261,9 +260,9 @@ void BM_DragFrame(benchmark::State& state) {
   // Where a frame's time goes: the drag step (recompute) and the repaint.
   state.counters["drag_ms"] = scene.DragMs();
   state.counters["paint_ms"] = scene.PaintMs();
-  // The repaint's parts: the drawing code run into a recording, the
-  // recording played in bands, repaints painted straight, and the buffer
-  // copied onto the window.
+  // The repaint's parts: the drawing code run into a recording (the bands
+  // playing meanwhile), the rest of the recording played in bands,
+  // repaints painted straight, and the buffer copied onto the window.
   state.counters["record_ms"] = perFrameMs(times.recordNs);
   state.counters["replay_ms"] = perFrameMs(times.replayNs);
   state.counters["straight_ms"] = perFrameMs(times.straightNs);

@@ -64,8 +64,7 @@ struct BandStream::Band {
   bool busy = false;
 };
 
-BandStream::BandStream(PaintRecording* recording, QImage* target, int32_t count,
-                       QThreadPool* pool)
+BandStream::BandStream(PaintRecording* recording, QImage* target, int32_t count, QThreadPool* pool)
     : recording_(recording), target_(target) {
   if (recording_ == nullptr || target_ == nullptr || target_->isNull()) {
     done_ = true;
@@ -80,8 +79,8 @@ BandStream::BandStream(PaintRecording* recording, QImage* target, int32_t count,
     const BandRows rows = BandOf(height, count, i);
     if (rows.bottom <= rows.top) continue;
     auto band = std::make_unique<Band>();
-    band->view = QImage(base + stride * rows.top, target_->width(), rows.bottom - rows.top,
-                        stride, target_->format());
+    band->view = QImage(base + stride * rows.top, target_->width(), rows.bottom - rows.top, stride,
+                        target_->format());
     band->view.setDevicePixelRatio(target_->devicePixelRatio());
     band->top = rows.top;
     bands_.push_back(std::move(band));

@@ -64,12 +64,12 @@ class BandStream : public PaintRecording::Listener {
   int32_t helpers_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
-  int32_t calls_ = 0;     // calls that may be played
-  int32_t playing_ = 0;   // runs being played
-  bool paused_ = false;   // the calls' storage is moving
-  bool finished_ = false; // no more calls come
-  bool stopped_ = false;  // nothing more is played
-  int32_t running_ = 0;   // helpers not yet out of Work
+  int32_t calls_ = 0;      // calls that may be played
+  int32_t playing_ = 0;    // runs being played
+  bool paused_ = false;    // the calls' storage is moving
+  bool finished_ = false;  // no more calls come
+  bool stopped_ = false;   // nothing more is played
+  int32_t running_ = 0;    // helpers not yet out of Work
   bool done_ = false;
 };
 

@@ -25,6 +25,19 @@ bool RingDrawable(const QPen& pen, const QBrush& brush, const QTransform& transf
          composition == QPainter::CompositionMode_SourceOver;
 }
 
+// A path of its own: a painter caches what it derives from a path in the
+// data that copies share, so threads must not draw one path's shared
+// copies at once, and the recording keeps paths that the drawing code,
+// going on meanwhile, does not share.
+QPainterPath OwnCopy(const QPainterPath& path) {
+  QPainterPath copy = path;
+  if (copy.elementCount() > 0) {
+    const QPainterPath::Element first = copy.elementAt(0);
+    copy.setElementPositionAt(0, first.x, first.y);
+  }
+  return copy;
+}
+
 // Whether the ring rasteriser takes the circle (solid_strokes.h).
 bool RingInReach(const QTransform& transform, const QRectF& rect) {
   const QPointF centre = transform.map(rect.center());
@@ -79,7 +92,7 @@ class RecordingEngine : public QPaintEngine {
       PaintRecording::Clip clip;
       clip.kind = PaintRecording::Clip::Kind::kPath;
       clip.operation = s.clipOperation();
-      clip.path = s.clipPath();
+      clip.path = OwnCopy(s.clipPath());
       clip.transform = s.transform();
       AddClip(std::move(clip));
     }
@@ -126,7 +139,7 @@ class RecordingEngine : public QPaintEngine {
     op.kind = PaintRecording::OpKind::kPath;
     op.extra = static_cast<int32_t>(recording_->paths_.size());
     recording_->Room(&recording_->paths_, 1);
-    recording_->paths_.push_back(path);
+    recording_->paths_.push_back(OwnCopy(path));
     Add(op, path.controlPointRect(), true);
   }
   void drawImage(const QRectF& rect, const QImage& image, const QRectF& source,
@@ -256,18 +269,6 @@ class RecordingEngine : public QPaintEngine {
 };
 
 namespace {
-
-// A path of the band's own: a painter caches what it derives from a path
-// in the data that copies share, so threads must not draw one path's
-// shared copies at once.
-QPainterPath OwnCopy(const QPainterPath& path) {
-  QPainterPath copy = path;
-  if (copy.elementCount() > 0) {
-    const QPainterPath::Element first = copy.elementAt(0);
-    copy.setElementPositionAt(0, first.x, first.y);
-  }
-  return copy;
-}
 
 int Metric(const QPaintDevice& d, QPaintDevice::PaintDeviceMetric m) {
   switch (m) {
@@ -418,7 +419,7 @@ struct PaintRecording::BandPlayer::Run {
     // Circles are written into the pixels straight; the painter writes
     // its own calls at once, so both keep the calls' order.
     direct = r.fastCircles_ && (band->format() == QImage::Format_ARGB32_Premultiplied ||
-              band->format() == QImage::Format_RGB32);
+                                band->format() == QImage::Format_RGB32);
     if (direct) {
       pixels.bits = band->bits();
       pixels.stride = band->bytesPerLine();
@@ -616,8 +617,7 @@ void PaintRecording::BandPlayer::Run::Play(int32_t from, int32_t to) {
   }
 }
 
-PaintRecording::BandPlayer::BandPlayer(const PaintRecording& recording, QImage* band,
-                                       int32_t top) {
+PaintRecording::BandPlayer::BandPlayer(const PaintRecording& recording, QImage* band, int32_t top) {
   if (band != nullptr && !band->isNull()) run_ = std::make_unique<Run>(recording, band, top);
 }
 

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QRect>
 #include <algorithm>
-#include <optional>
 
 #include "constructions/style_metrics.h"
 #include "engine/clock.h"
@@ -199,16 +198,13 @@ void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
   {
     // The pool's threads play the bands while this thread records, and
     // nothing paints the buffer meanwhile: the drawing goes to the recording.
-    static const bool noStream = getenv("VEL_NOSTREAM") != nullptr;
-    std::optional<BandStream> stream;
-    if (!noStream) stream.emplace(recording_.get(), &buffer_, paintBands_, pool);
+    BandStream stream(recording_.get(), &buffer_, paintBands_, pool);
     bufferDc_->Redirect(recording_.get());
     paint();
     bufferDc_->Redirect(nullptr);
     times_.recordNs += timer.nsecsElapsed();
     timer.start();
-    if (noStream) stream.emplace(recording_.get(), &buffer_, paintBands_, pool);
-    stream->Finish(recording_->Playable());
+    stream.Finish(recording_->Playable());
   }
   if (!recording_->Playable()) {
     // Text cannot be drawn off this thread: painted straight (over what
