@@ -85,16 +85,29 @@ BandStream::BandStream(PaintRecording* recording, QImage* target, int32_t count,
     band->top = rows.top;
     bands_.push_back(std::move(band));
   }
+  if (pool != nullptr) {
+    helpers_ = std::min(static_cast<int32_t>(bands_.size()), std::max(pool->maxThreadCount(), 1));
+  }
+  pool_ = pool;
   recording_->SetListener(this);
-  if (pool == nullptr) return;
-  helpers_ = std::min(static_cast<int32_t>(bands_.size()), std::max(pool->maxThreadCount(), 1));
-  running_ = helpers_;
+}
+
+void BandStream::StartHelpers() {
+  // Started with the first calls to play: a short recording is played
+  // whole at the end, and waking threads for it would only slow the
+  // recording.
+  if (pool_ == nullptr || started_) return;
+  started_ = true;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    running_ = helpers_;
+  }
   for (int32_t i = 0; i < helpers_; ++i) {
-    pool->start([this] {
+    pool_->start([this] {
       Work();
       const std::lock_guard<std::mutex> lock(mutex_);
       --running_;
-      changed_.notify_all();
+      idle_.notify_all();
     });
   }
 }
@@ -104,21 +117,24 @@ BandStream::~BandStream() {
 }
 
 void BandStream::Recorded(int32_t calls) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  calls_ = calls;
-  changed_.notify_all();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    calls_ = calls;
+    work_.notify_all();
+  }
+  StartHelpers();
 }
 
 void BandStream::BeforeMove() {
   std::unique_lock<std::mutex> lock(mutex_);
   paused_ = true;
-  changed_.wait(lock, [this] { return playing_ == 0; });
+  idle_.wait(lock, [this] { return playing_ == 0; });
 }
 
 void BandStream::AfterMove() {
   const std::lock_guard<std::mutex> lock(mutex_);
   paused_ = false;
-  changed_.notify_all();
+  work_.notify_all();
 }
 
 bool BandStream::Done() const {
@@ -146,7 +162,7 @@ void BandStream::Work() {
     }
     if (next == nullptr) {
       if (Done()) return;
-      changed_.wait(lock);
+      work_.wait(lock);
       continue;
     }
     next->busy = true;
@@ -163,7 +179,15 @@ void BandStream::Work() {
     next->played = to;
     next->busy = false;
     --playing_;
-    changed_.notify_all();
+    // Waking every thread at each run's end would cost more than the runs:
+    // only the waits that this run's end can end are woken.
+    if (playing_ == 0 && paused_) idle_.notify_all();
+    if (finished_ && Done()) {
+      work_.notify_all();
+      idle_.notify_all();
+    } else if (next->played < calls_) {
+      work_.notify_one();  // the band has more, and this thread may take another
+    }
   }
 }
 
@@ -178,12 +202,13 @@ void BandStream::Finish(bool play) {
     } else {
       stopped_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
   }
+  if (play) StartHelpers();
   Work();
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return running_ == 0 && playing_ == 0; });
+    idle_.wait(lock, [this] { return running_ == 0 && playing_ == 0; });
   }
   // The painters end here, on this thread, after every run.
   for (auto& band : bands_) band->player.reset();

@@ -54,22 +54,26 @@ class BandStream : public PaintRecording::Listener {
 
  private:
   struct Band;
-  // Plays runs until no more can come; done: the helpers still running.
+  // Plays runs of bands until no more can come.
   void Work();
-  bool Done() const;  // under mutex_
+  bool Done() const;    // under mutex_
+  void StartHelpers();  // on the recording thread
 
   PaintRecording* recording_;
   QImage* target_;
   std::vector<std::unique_ptr<Band>> bands_;
+  QThreadPool* pool_ = nullptr;
   int32_t helpers_ = 0;
+  bool started_ = false;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  int32_t calls_ = 0;      // calls that may be played
-  int32_t playing_ = 0;    // runs being played
-  bool paused_ = false;    // the calls' storage is moving
-  bool finished_ = false;  // no more calls come
-  bool stopped_ = false;   // nothing more is played
-  int32_t running_ = 0;    // helpers not yet out of Work
+  std::condition_variable work_;  // calls came, or no more will
+  std::condition_variable idle_;  // runs or helpers ended
+  int32_t calls_ = 0;             // calls that may be played
+  int32_t playing_ = 0;           // runs being played
+  bool paused_ = false;           // the calls' storage is moving
+  bool finished_ = false;         // no more calls come
+  bool stopped_ = false;          // nothing more is played
+  int32_t running_ = 0;           // helpers not yet out of Work
   bool done_ = false;
 };
 
