@@ -93,9 +93,9 @@ BandStream::BandStream(PaintRecording* recording, QImage* target, int32_t count,
 }
 
 void BandStream::StartHelpers() {
-  // Started with the first calls to play: a short recording is played
-  // whole at the end, and waking threads for it would only slow the
-  // recording.
+  // Started once the recording is long enough to share: a short one is
+  // played whole at the end, and waking threads for it would only slow
+  // the recording.
   if (pool_ == nullptr || started_) return;
   started_ = true;
   {
@@ -122,7 +122,7 @@ void BandStream::Recorded(int32_t calls) {
     calls_ = calls;
     work_.notify_all();
   }
-  StartHelpers();
+  if (calls >= kStartCalls) StartHelpers();
 }
 
 void BandStream::BeforeMove() {

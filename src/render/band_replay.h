@@ -48,6 +48,9 @@ class BandStream : public PaintRecording::Listener {
   // instead (the target then holds part of the picture).
   void Finish(bool play);
 
+  // The threads start playing once this many calls are recorded.
+  static constexpr int32_t kStartCalls = 4 * PaintRecording::kListenerStep;
+
   void Recorded(int32_t calls) override;
   void BeforeMove() override;
   void AfterMove() override;

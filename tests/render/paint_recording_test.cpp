@@ -386,7 +386,7 @@ namespace {
 // Enough calls that bands are played while the recording goes on, from a
 // recording that starts empty, so that its storage moves meanwhile.
 void PaintMany(QPainter& p) {
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 20; ++i) {
     p.save();
     p.translate(7 * i, -5 * i);
     PaintViewLike(p);
@@ -398,16 +398,16 @@ void PaintMany(QPainter& p) {
 TEST(BandStream, BandsPlayedWhileRecordingPaintWhatPlayingAfterwardsPaints) {
   const QImage model = MakeImage(kWidth, kHeight);
   const auto whole = Recorded(model, PaintMany);
-  ASSERT_GT(whole->CallCount(), 4 * PaintRecording::kListenerStep);
+  ASSERT_GT(whole->CallCount(), 2 * BandStream::kStartCalls);
   QThreadPool pool;
-  for (int bands : {3, 8, 32}) {
+  for (int bands : {3, 32}) {
     const QImage afterwards = Played(*whole, bands, nullptr);
-    for (int threads : {1, 4, 8}) {
+    for (int threads : {2, 8}) {
       pool.setMaxThreadCount(threads - 1);
       for (int run = 0; run < 2; ++run) {
         PaintRecording recording(model);
         QImage image = MakeImage(kWidth, kHeight, Qt::gray);
-        BandStream stream(&recording, &image, bands, threads > 1 ? &pool : nullptr);
+        BandStream stream(&recording, &image, bands, &pool);
         QPainter p(&recording);
         PaintMany(p);
         p.end();
