@@ -1,6 +1,5 @@
 #include "render/band_replay.h"
 
-#include <QSemaphore>
 #include <algorithm>
 #include <atomic>
 
@@ -45,15 +44,22 @@ void PlayInBands(const PaintRecording& recording, QImage* target, int32_t count,
     for (int32_t band = next++; band < count; band = next++) play(band);
   };
   const int32_t helpers = std::min(count, std::max(pool->maxThreadCount(), 1));
-  QSemaphore done;
+  // A standard mutex rather than a semaphore of the pool's kind, which the
+  // thread sanitizer cannot see through.
+  std::mutex mutex;
+  std::condition_variable ended;
+  int32_t running = helpers;
   for (int32_t i = 0; i < helpers; ++i) {
-    pool->start([&work, &done] {
+    pool->start([&] {
       work();
-      done.release();
+      const std::lock_guard<std::mutex> lock(mutex);
+      --running;
+      ended.notify_all();
     });
   }
   work();
-  done.acquire(helpers);
+  std::unique_lock<std::mutex> lock(mutex);
+  ended.wait(lock, [&] { return running == 0; });
 }
 
 struct BandStream::Band {
