@@ -373,6 +373,27 @@ TEST_F(MarkerInkTest, ACancelledStrokeKeepsNoPoint) {
   EXPECT_TRUE(MarkerInkStrokes().empty());
 }
 
+TEST_F(MarkerInkTest, ASketchThatGoesAwayTakesItsUncommittedInkWithIt) {
+  Sketch* other = CreateSketch(nullptr);
+  SetCurrentSketch(other, nullptr);
+  Stroke({{10, 10}, {40, 20}});
+  ASSERT_TRUE(MarkerSessionOpen());
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  // Nothing may still point at the freed sketch: no overlay paints its ink
+  // and a later end of the session offers nothing to commit.
+  EXPECT_FALSE(MarkerSessionOpen());
+  EXPECT_EQ(PaintOverlayList(), nullptr);
+  EXPECT_TRUE(MarkerInkStrokes().empty());
+  EXPECT_FALSE(ActivityRunning(kActivityTracking));
+  StopActivity(kActivityTracking);
+  EXPECT_TRUE(host.committed.empty());
+  // The tool draws on in the sketch that is left.
+  Stroke({{100, 100}, {120, 100}});
+  EXPECT_EQ(MarkerInk().sketch, sketch);
+  EXPECT_EQ(MarkerInkStrokes().size(), 1u);
+}
+
 // --- whiteboard contact routing ---
 
 class RecordingBoardView : public WhiteboardView {
