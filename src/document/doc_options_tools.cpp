@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/bounded_text.h"
 #include "document/engine_document.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
@@ -120,7 +121,7 @@ bool DocOptionsBeginTools(SketchDocument* document, ToolWorkingList* list) {
       Sketch* tool = tools->ToolAt(i);
       ToolWorkingEntry e;
       e.index = i;
-      if (tool != nullptr) e.name = tool->name.substr(0, kToolNameLimit);
+      if (tool != nullptr) e.name = BoundedText(tool->name, static_cast<size_t>(kToolNameLimit));
       e.formerName = tool != nullptr ? tool->name : std::u16string();
       list->entries.push_back(std::move(e));
     }
@@ -142,7 +143,7 @@ std::u16string DocOptionsToolName(const ToolWorkingList* list, int32_t index) {
 bool DocOptionsRenameTool(ToolWorkingList* list, int32_t index, std::u16string_view text) {
   if (!ValidIndex(list, index)) return false;
   ToolWorkingEntry& e = list->entries[static_cast<size_t>(index)];
-  e.name = std::u16string(text.substr(0, static_cast<size_t>(kToolNameLimit)));
+  e.name = BoundedText(text, static_cast<size_t>(kToolNameLimit));
   ToolList* tools = ListOf(list);
   if (InList(tools, e.index)) {
     FlagsOf(tools, e.index) |= kToolEntryRenamed;
@@ -184,7 +185,10 @@ bool DocOptionsAppendTool(ToolWorkingList* list) {
   Sketch* tool = tools->ToolAt(last);
   ToolWorkingEntry e;
   e.index = last;
-  if (tool != nullptr) e.name = e.formerName = tool->name.substr(0, kToolNameLimit);
+  if (tool != nullptr) {
+    e.name = BoundedText(tool->name, static_cast<size_t>(kToolNameLimit));
+    e.formerName = tool->name;
+  }
   list->entries.push_back(std::move(e));
   FlagsOf(tools, last) |= kToolEntryAdded | kToolEntryChanged;
   return true;

@@ -14,8 +14,10 @@
 #include "interaction/marker_ink.h"
 #include "interaction/marker_tool.h"
 #include "interaction/pointer_tools.h"
+#include "render/colors.h"
 #include "render/picture_image.h"
 #include "render/picture_services.h"
+#include "render/render_context.h"
 #include "shell_fixture.h"
 
 namespace vel {
@@ -87,6 +89,65 @@ TEST_F(InkPageScenario, AMarkerStrokeOnEmptyPaperBecomesAPictureThatUndoRemoves)
 
   ASSERT_TRUE(window->RunCommandRecord(kUndoRecord));
   EXPECT_TRUE(Pictures(sketch).empty());
+}
+
+TEST_F(InkPageScenario, WhileErasingTheInkAreaIsShownInTheLightHighlight) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_TRUE(SetCurrentTool(kToolMarker));
+  const QPoint from(40, 40);
+  const QPoint to(140, 100);
+  QTest::mouseMove(view->viewport(), from);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(view->viewport(), to);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+  ASSERT_TRUE(MarkerSessionOpen());
+  // A place inside the ink area, away from the ink and from the eraser.
+  const QPoint probe(132, 46);
+  const ScreenPoint inSketch = view->ToSketch(probe);
+  const ShortRect area = MarkerInk().inkArea;
+  ASSERT_TRUE(inSketch.x > area.left && inSketch.x < area.right && inSketch.y > area.top &&
+              inSketch.y < area.bottom);
+  FrameTick();
+  const QColor before(view->grab().toImage().pixel(probe));
+
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, from + QPoint(4, 4));
+  QTest::mouseMove(view->viewport(), from + QPoint(6, 6));
+  ASSERT_EQ(MarkerInk().mode, kInkErasing);
+  FrameTick();
+  const QColor shown(view->grab().toImage().pixel(probe));
+  const QColor light = ToQColor(view->Context()->highlightOnBackground);
+  // The light highlight at alpha 229 over what was there.
+  auto blend = [](int fill, int under) { return (fill * 229 + under * 26) / 255; };
+  EXPECT_NEAR(shown.red(), blend(light.red(), before.red()), 3);
+  EXPECT_NEAR(shown.green(), blend(light.green(), before.green()), 3);
+  EXPECT_NEAR(shown.blue(), blend(light.blue(), before.blue()), 3);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, from + QPoint(6, 6));
+}
+
+TEST_F(InkPageScenario, ClosingTheWindowKeepsUncommittedInkForTheSaveQuestion) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  ASSERT_FALSE(document->IsModified());
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_TRUE(SetCurrentTool(kToolMarker));
+  const QPoint from(40, 40);
+  QTest::mouseMove(view->viewport(), from);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(view->viewport(), from + QPoint(30, 10));
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 10));
+  ASSERT_TRUE(MarkerSessionOpen());
+
+  // The title-bar close: the ink becomes the picture first, so the document
+  // is modified and the user is asked; Cancel keeps everything.
+  answer = SaveAnswer::kCancel;
+  manager->FrameOf(document)->close();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_FALSE(MarkerSessionOpen());
+  EXPECT_EQ(Pictures(sketch).size(), 1u);
+  EXPECT_TRUE(document->IsModified());
 }
 
 TEST_F(InkPageScenario, APageIsDuplicatedAndRenamedAndCancelTakesItBack) {

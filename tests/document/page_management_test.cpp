@@ -85,6 +85,12 @@ TEST_F(PageManagement, TitlesAreCutAndTheNumberRemovesThem) {
   EXPECT_EQ(Name(d, 2), std::u16string(80, u'页'));
   EXPECT_EQ(PageAt(d, 2)->sketch->name.size(), 80u);
 
+  // A character outside the basic plane across the limit goes whole.
+  std::u16string astral(79, u'a');
+  astral += u"\U0001D400";
+  EXPECT_EQ(SetPageName(d, 2, astral), kStatusOk);
+  EXPECT_EQ(Name(d, 2), std::u16string(79, u'a'));
+
   // The page's own number (or nothing) means "no title".
   EXPECT_EQ(SetPageName(d, 2, u"3"), kStatusOk);
   EXPECT_FALSE(GetPageName(d, 2, &name));
@@ -261,6 +267,9 @@ TEST_F(ToolWorkingListTest, OkAppliesOrderNamesAndDeletions) {
   ToolWorkingList list;
   ASSERT_TRUE(DocOptionsBeginTools(d, &list));
   EXPECT_EQ(DocOptionsToolCount(&list), 3);
+  EXPECT_TRUE(DocOptionsRenameTool(&list, 0, std::u16string(79, u'a') + u"\U0001D400"));
+  EXPECT_EQ(DocOptionsToolName(&list, 0), std::u16string(79, u'a'));
+  EXPECT_TRUE(DocOptionsRenameTool(&list, 0, u"A"));
   EXPECT_TRUE(DocOptionsRenameTool(&list, 1, std::u16string(90, u'b')));
   EXPECT_EQ(DocOptionsToolName(&list, 1), std::u16string(80, u'b'));
   EXPECT_TRUE(DocOptionsMoveTool(&list, 2, 0));  // C A B
