@@ -3,6 +3,7 @@
 // Undo takes it away; Document Options duplicates and renames a page, and
 // Cancel takes such changes back.
 #include <QListWidget>
+#include <QTabWidget>
 
 #include "app/document_options.h"
 #include "app/ink_wiring.h"
@@ -25,6 +26,7 @@ namespace shell_testing {
 namespace {
 
 constexpr int32_t kUndoRecord = 25;
+constexpr int32_t kDocumentOptionsRecord = 107;
 
 class InkPageScenario : public ShellFixture {
  protected:
@@ -148,6 +150,38 @@ TEST_F(InkPageScenario, ClosingTheWindowKeepsUncommittedInkForTheSaveQuestion) {
   EXPECT_FALSE(MarkerSessionOpen());
   EXPECT_EQ(Pictures(sketch).size(), 1u);
   EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(InkPageScenario, TheFileMenusDocumentOptionsCommitsTheInkAndOpensOnThePages) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = SketchOf(document);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_TRUE(SetCurrentTool(kToolMarker));
+  QTest::mouseMove(view->viewport(), QPoint(40, 40));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+  QTest::mouseMove(view->viewport(), QPoint(70, 50));
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 50));
+  ASSERT_TRUE(MarkerSessionOpen());
+
+  int runs = 0;
+  SetDocumentOptionsRunner([&](DocumentOptionsDialog& dialog) {
+    ++runs;
+    // The ink is a picture before the pages can change under it.
+    EXPECT_FALSE(MarkerSessionOpen());
+    EXPECT_EQ(Pictures(sketch).size(), 1u);
+    auto* tabs = dialog.findChild<QTabWidget*>();
+    EXPECT_TRUE(tabs != nullptr && tabs->currentIndex() == 0);
+    EXPECT_TRUE(dialog.DuplicatePage(0));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  // The File menu's Document Options (record 107), as the program wires it.
+  InstallDocumentOptionsCommand();
+  EXPECT_TRUE(window->RunCommandRecord(kDocumentOptionsRecord));
+  SetDocumentOptionsRunner({});
+  EXPECT_EQ(runs, 1);
+  ASSERT_EQ(SketchDocument::PageCount(document->Engine()), 2);
+  EXPECT_EQ(Pictures(PageAt(document->Engine(), 1)->sketch).size(), 1u);
 }
 
 TEST_F(InkPageScenario, APageIsDuplicatedAndRenamedAndCancelTakesItBack) {
