@@ -223,6 +223,34 @@ TEST_F(InkPageScenario, APageIsDuplicatedAndRenamedAndCancelTakesItBack) {
   EXPECT_EQ(frame->PageTabs()->tabText(1), QStringLiteral("副本"));
 }
 
+TEST_F(InkPageScenario, DeletingAPageAsksThroughTheMessageBoxAndNoPutsItBack) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  SketchDocument* engine = document->Engine();
+  ASSERT_LT(DuplicatePage(engine, 0, nullptr), kStatusFailure);
+  PageRecord* second = PageAt(engine, 1);
+  const auto run = [](DocumentOptionsDialog& dialog) {
+    EXPECT_TRUE(dialog.DeletePage(1));
+    EXPECT_EQ(dialog.Pages()->count(), 1);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  shell.boxAnswer = false;
+  ASSERT_EQ(ShowDocumentOptions(true, engine, run), 1);
+  ASSERT_EQ(shell.boxes.size(), 1u);
+  EXPECT_EQ(
+      shell.boxes[0],
+      u"您的修改将使当前文档中的一个或多个页面被删除。\n删除的页面无法恢复，您真的想执行修改？");
+  ASSERT_EQ(SketchDocument::PageCount(engine), 2);
+  EXPECT_EQ(PageAt(engine, 1), second);
+  EXPECT_EQ(manager->FrameOf(document)->PageTabs()->count(), 2);
+
+  shell.boxAnswer = true;
+  ASSERT_EQ(ShowDocumentOptions(true, engine, run), 1);
+  EXPECT_EQ(shell.boxes.size(), 2u);
+  EXPECT_EQ(SketchDocument::PageCount(engine), 1);
+  EXPECT_EQ(manager->FrameOf(document)->PageTabs()->count(), 1);
+}
+
 }  // namespace
 }  // namespace shell_testing
 }  // namespace vel
