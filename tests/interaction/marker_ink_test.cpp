@@ -280,6 +280,20 @@ TEST_F(MarkerInkTest, StrokesCollectUntilTheSessionEndsAsOnePicture) {
   EXPECT_EQ(PaintOverlayList(), nullptr);
 }
 
+TEST_F(MarkerInkTest, APressWithTheCommitFlagEndsTheSessionBeforeItDraws) {
+  Stroke({{100, 100}, {140, 100}});
+  ASSERT_TRUE(MarkerSessionOpen());
+  Down(200, 200, 0x80);
+  EXPECT_EQ(Machine().CursorKind(), 24);  // drawing
+  ASSERT_EQ(host.committed.size(), 1u);
+  EXPECT_EQ(host.committed[0].size(), 1u);
+  Move(220, 210, 0x80);
+  Up(220, 210, 0x80);
+  // The new stroke begins a session of its own.
+  ASSERT_EQ(MarkerInkStrokes().size(), 1u);
+  EXPECT_EQ(MarkerInkStrokes()[0].points.front(), P(200, 200));
+}
+
 TEST_F(MarkerInkTest, ShiftErasesOnlyWhileASessionIsOpen) {
   // Without a session Shift draws.
   Stroke({{100, 100}, {140, 100}}, kPointerShift);
