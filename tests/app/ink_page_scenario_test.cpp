@@ -15,6 +15,7 @@
 #include "interaction/marker_ink.h"
 #include "interaction/marker_tool.h"
 #include "interaction/pointer_tools.h"
+#include "interaction/whiteboard_input.h"
 #include "render/colors.h"
 #include "render/picture_image.h"
 #include "render/picture_services.h"
@@ -182,6 +183,27 @@ TEST_F(InkPageScenario, TheFileMenusDocumentOptionsCommitsTheInkAndOpensOnThePag
   EXPECT_EQ(runs, 1);
   ASSERT_EQ(SketchDocument::PageCount(document->Engine()), 2);
   EXPECT_EQ(Pictures(PageAt(document->Engine(), 1)->sketch).size(), 1u);
+}
+
+TEST_F(InkPageScenario, AFingerOnTheViewDrawsInkAsThePointerDoes) {
+  VelAppDoc* document = OpenChecked(SamplePath());
+  ASSERT_NE(document, nullptr);
+  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_TRUE(SetCurrentTool(kToolMarker));
+  static QPointingDevice* const touch = QTest::createTouchDevice();
+  const QPoint from(40, 40);
+  QTest::touchEvent(view->viewport(), touch).press(0, from);
+  // The view took the touch as a whiteboard contact: the first is the pointer.
+  EXPECT_NE(WhiteboardPrimaryContact(), 0);
+  EXPECT_TRUE(WhiteboardContactsDown());
+  QTest::touchEvent(view->viewport(), touch).move(0, from + QPoint(30, 8));
+  QTest::touchEvent(view->viewport(), touch).move(0, from + QPoint(60, 0));
+  QTest::touchEvent(view->viewport(), touch).release(0, from + QPoint(60, 0));
+  ASSERT_TRUE(MarkerSessionOpen());
+  ASSERT_EQ(MarkerInkStrokes().size(), 1u);
+  EXPECT_GE(MarkerInkStrokes()[0].points.size(), 2u);
+  EXPECT_FALSE(WhiteboardContactsDown());
+  EXPECT_EQ(WhiteboardPrimaryContact(), 0);
 }
 
 TEST_F(InkPageScenario, APageIsDuplicatedAndRenamedAndCancelTakesItBack) {
