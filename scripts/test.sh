@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 
-scripts/build.sh
+# The benchmarks are built too (not run), so they keep up with the code.
+scripts/build.sh -DVELORA_BUILD_BENCH=ON
 (cd build && ctest --output-on-failure --parallel "$(nproc)")
 
 # Each reader of outside bytes gets a short fuzzing run.

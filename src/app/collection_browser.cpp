@@ -12,12 +12,10 @@
 #include <cmath>
 
 #include "document/link_scheme.h"
-#include "render/device_context.h"
 #include "render/icon_pictures.h"
 #include "render/picture_image.h"
-#include "render/render_context.h"
 #include "text/text_editor.h"
-#include "text/text_layout.h"
+#include "text/text_image.h"
 #include "text/text_node.h"
 
 namespace vel {
@@ -85,25 +83,6 @@ class CollectionItemDelegate : public QStyledItemDelegate {
   CollectionRowLayout layout_;
 };
 
-// Lays the title out in the style; its width and its ascent and descent.
-struct TitleExtent {
-  int32_t width = 0;
-  int32_t ascent = 0;
-  int32_t descent = 0;
-};
-TitleExtent LayOutTitle(TextNode* title, const TextStyle& style) {
-  TitleExtent extent;
-  if (title == nullptr) return extent;
-  TextDrawState state;
-  state.style = style;
-  MarkTextDirty(title);
-  LayoutText(&state, title);
-  extent.width = std::max(title->width + title->overhang, 0);
-  extent.ascent = std::max(title->ascent, 0);
-  extent.descent = std::max(title->descent, 0);
-  return extent;
-}
-
 }  // namespace
 
 QImage CollectionItemIcon(int32_t itemKind) {
@@ -148,7 +127,7 @@ TextStyle CollectionTitleStyle(const QFont& font, const QColor& colour) {
 
 QSize MeasureCollectionListItem(const CollectionRowLayout& layout, TextNode* title,
                                 const TextStyle& style) {
-  const TitleExtent extent = LayOutTitle(title, style);
+  const TextImageExtent extent = LayOutTextImage(title, style);
   return QSize(layout.iconColumn + extent.width,
                std::max(layout.tallestIcon, extent.ascent + extent.descent));
 }
@@ -164,26 +143,9 @@ void DrawCollectionListItem(QPainter* painter, const QRect& row, const Collectio
     painter->drawImage(QRectF(x, y, w, h), icon);
     painter->setTransform(saved);
   }
-  const TitleExtent extent = LayOutTitle(title, style);
-  const int32_t height = extent.ascent + extent.descent;
-  if (title == nullptr || extent.width <= 0 || height <= 0) return;
-  // The text library draws on a device of its own: the title is drawn on a
-  // transparent picture of its size, which the row then shows.
-  QImage picture(extent.width, height, QImage::Format_ARGB32_Premultiplied);
-  picture.fill(Qt::transparent);
-  {
-    DeviceContext dc(&picture);
-    RenderContext context;
-    InitDrawContext(&context, &dc);
-    TextDrawState state;
-    state.context = &context;
-    state.style = style;
-    state.x = 0;
-    state.baseline = static_cast<int16_t>(extent.ascent);
-    DrawText(title, &state, nullptr);
-    dc.Finish();
-    FreeDrawContextSurface(&context);
-  }
+  const QImage picture = RenderTextImage(title, style);
+  if (picture.isNull()) return;
+  const int32_t height = picture.height();
   const int32_t top = row.top() + (row.height() - height) / 2;
   painter->drawImage(QPoint(row.left() + layout.iconColumn, top), picture);
 }

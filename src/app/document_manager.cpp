@@ -12,6 +12,7 @@
 #include "app/child_frame.h"
 #include "app/startup.h"
 #include "document/document_names.h"
+#include "engine/activities.h"
 
 namespace vel {
 namespace {
@@ -127,7 +128,12 @@ VelAppDoc* VelDocManager::Adopt(std::unique_ptr<VelAppDoc> document) {
   documents_.push_back(std::move(document));
   auto* frame = new ChildFrame(adopted);
   frame->SetCloseHandler([this](ChildFrame* closing) {
-    if (closing->Document() != nullptr) CloseDocument(closing->Document());
+    if (closing->Document() == nullptr) return;
+    // As the Close command does: what is under way ends first, so that
+    // marker ink not yet committed is in the document the save question
+    // is about, not lost with it.
+    StopActivities(kActivityMotions | kActivityPaused | kActivityTextEdit | kActivityPopups);
+    CloseDocument(closing->Document());
   });
   if (area_ != nullptr) {
     QMdiSubWindow* current = area_->currentSubWindow();

@@ -23,9 +23,7 @@
 #include <cmath>
 
 #include "engine/text_style.h"
-#include "render/device_context.h"
-#include "render/render_context.h"
-#include "text/text_layout.h"
+#include "text/text_image.h"
 #include "text/text_node.h"
 
 namespace vel {
@@ -62,38 +60,10 @@ TextStyle ScriptTextStyle(int32_t size) {
   return style;
 }
 
-// Lays the text out in the style; its size (width, ascent + descent) and ascent.
-QSize MeasureText(TextNode* node, const TextStyle& style, int* ascent) {
-  TextDrawState state;
-  state.style = style;
-  MarkTextDirty(node);
-  LayoutText(&state, node);
-  if (ascent) *ascent = node->ascent;
-  return QSize(std::max(node->width + node->overhang, 0),
-               std::max(node->ascent + node->descent, 0));
-}
-
-// The text drawn on a transparent image of its size.
-QImage RenderText(TextNode* node, const TextStyle& style) {
-  int ascent = 0;
-  const QSize size = MeasureText(node, style, &ascent);
-  if (size.isEmpty()) return {};
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    DeviceContext dc(&image);
-    RenderContext context;
-    InitDrawContext(&context, &dc);
-    TextDrawState state;
-    state.context = &context;
-    state.style = style;
-    state.x = 0;
-    state.baseline = static_cast<int16_t>(ascent);
-    DrawText(node, &state, nullptr);
-    dc.Finish();
-    FreeDrawContextSurface(&context);
-  }
-  return image;
+// Lays the text out in the style; its size (width, ascent + descent).
+QSize MeasureText(TextNode* node, const TextStyle& style) {
+  const TextImageExtent extent = LayOutTextImage(node, style);
+  return QSize(extent.width, extent.ascent + extent.descent);
 }
 
 class ScriptRowDelegate : public QStyledItemDelegate {
@@ -389,7 +359,7 @@ void ScriptView::MeasureRows() {
       TextNode* text = source_->RowText(row);
       rowTexts_[row - 1] = text;
       if (text != nullptr) {
-        const QSize measured = MeasureText(text, style, nullptr);
+        const QSize measured = MeasureText(text, style);
         size = QSize(measured.width(), measured.height() + kRowPadding);
       }
     } else if (info.kind == ScriptViewRowKind::kDottedSeparator ||
@@ -426,7 +396,7 @@ void ScriptView::PaintRow(QPainter* painter, const QRect& rect, int32_t row) {
   if (info.kind == ScriptViewRowKind::kText) {
     if (row == dropTarget_) painter->fillRect(rect, palette().color(QPalette::Highlight));
     if (TextNode* text = CachedRowText(row)) {
-      const QImage image = RenderText(text, ScriptTextStyle(textSize_));
+      const QImage image = RenderTextImage(text, ScriptTextStyle(textSize_));
       if (!image.isNull()) {
         painter->drawImage(rect.left() + kTextLeft,
                            rect.top() + (rect.height() - image.height()) / 2, image);
@@ -647,7 +617,7 @@ int32_t ScriptView::PrintScript(QPrinter* printer) {
     for (; row <= rowCount_; ++row) {
       TextNode* text =
           source_->Row(row).kind == ScriptViewRowKind::kText ? CachedRowText(row) : nullptr;
-      QImage image = text != nullptr ? RenderText(text, style) : QImage();
+      QImage image = text != nullptr ? RenderTextImage(text, style) : QImage();
       const int advance = image.isNull() ? pt(6) : image.height() + pt(3);
       // A row that does not fit starts the next page (one always goes on a page).
       if (y + advance > bottom && placedOne) break;

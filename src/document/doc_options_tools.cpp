@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/bounded_text.h"
 #include "document/engine_document.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
@@ -18,17 +19,12 @@ ToolList* ListOf(const ToolWorkingList* list) {
   return list != nullptr && list->document != nullptr ? list->document->tools : nullptr;
 }
 
-// The list entry of a tool, or -1.
-int32_t EntryOf(ToolList* tools, const Sketch* tool) {
-  if (tools == nullptr || tool == nullptr) return -1;
-  for (int32_t i = 0; i < tools->Count(); ++i) {
-    if (tools->entries[static_cast<size_t>(i)].tool == tool) return i;
-  }
-  return -1;
-}
-
 uint8_t& FlagsOf(ToolList* tools, int32_t i) {
   return tools->entries[static_cast<size_t>(i)].flags;
+}
+
+bool InList(const ToolList* tools, int32_t i) {
+  return tools != nullptr && i >= 0 && i < tools->Count();
 }
 
 void Rename(Sketch* tool, const std::u16string& name) {
@@ -43,6 +39,8 @@ bool ValidIndex(const ToolWorkingList* list, int32_t index) {
 
 void RollBack(ToolWorkingList* list, ToolList* tools) {
   if (tools == nullptr) return;
+  // Added tools are the newest, after every tool the dialog opened with:
+  // taking them out moves none of those.
   for (int32_t i = tools->Count(); i-- > 0;) {
     uint8_t& flags = FlagsOf(tools, i);
     if ((flags & kToolEntryAdded) != 0) {
@@ -54,12 +52,61 @@ void RollBack(ToolWorkingList* list, ToolList* tools) {
     flags = static_cast<uint8_t>(flags & ~(kToolEntryRenamed | kToolEntryDeleted));
   }
   // Names come back from the entries; deleted tools still know theirs.
-  for (int32_t i = 0; i < tools->Count(); ++i) {
-    Sketch* tool = tools->ToolAt(i);
-    for (const ToolWorkingEntry& e : list->opened) {
-      if (e.tool == tool) Rename(tool, e.formerName);
-    }
+  for (const ToolWorkingEntry& e : list->opened) Rename(tools->ToolAt(e.index), e.formerName);
+}
+
+// OK: the tool list takes the working order, tools without an entry after
+// them, and the deleted ones go. Nothing here can fail.
+void Apply(ToolWorkingList* list, ToolList* tools) {
+  const int32_t count = tools->Count();
+  std::vector<int32_t> order;
+  std::vector<bool> placed(static_cast<size_t>(count), false);
+  auto place = [&](int32_t i) {
+    if (placed[static_cast<size_t>(i)]) return;
+    placed[static_cast<size_t>(i)] = true;
+    order.push_back(i);
+  };
+  auto deleted = [&](int32_t i) { return (FlagsOf(tools, i) & kToolEntryDeleted) != 0; };
+  for (const ToolWorkingEntry& e : list->entries) {
+    if (!deleted(e.index)) place(e.index);
   }
+  for (int32_t i = 0; i < count; ++i) {
+    if (!deleted(i)) place(i);
+  }
+  const auto kept = static_cast<int32_t>(order.size());
+  for (int32_t i = 0; i < count; ++i) place(i);
+
+  // The current tool keeps naming its own entry.
+  const CurrentToolRef current = CurrentCustomToolRef();
+  const int32_t currentIndex = current.list == tools ? current.index : -1;
+  if (currentIndex >= 0) ReleaseCurrentCustomTool();
+  int32_t newCurrent = -1;
+  std::vector<ToolListEntry> ordered;
+  ordered.reserve(order.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int32_t from = order[k];
+    ToolListEntry entry = tools->entries[static_cast<size_t>(from)];
+    entry.flags = static_cast<uint8_t>(entry.flags & ~kToolEntryAdded);
+    if (static_cast<int32_t>(k) < kept) {
+      if (from != static_cast<int32_t>(k)) {
+        entry.flags |= kToolEntryChanged;
+        list->changed = true;
+      }
+      if ((entry.flags & kToolEntryRenamed) != 0) {
+        entry.flags = static_cast<uint8_t>((entry.flags & ~kToolEntryRenamed) | kToolEntryChanged);
+        list->changed = true;
+      }
+      if (from == currentIndex) newCurrent = static_cast<int32_t>(k);
+    }
+    ordered.push_back(entry);
+  }
+  tools->entries = std::move(ordered);
+  for (int32_t i = tools->Count(); i-- > kept;) {
+    bool wasCurrent = false;
+    ToolList::RemoveEntryKeepingCurrent(tools, i, &wasCurrent);
+    list->changed = true;
+  }
+  if (newCurrent >= 0) SetCurrentCustomToolEntry(tools, newCurrent);
 }
 
 }  // namespace
@@ -73,8 +120,8 @@ bool DocOptionsBeginTools(SketchDocument* document, ToolWorkingList* list) {
     for (int32_t i = 0; i < tools->Count(); ++i) {
       Sketch* tool = tools->ToolAt(i);
       ToolWorkingEntry e;
-      e.tool = tool;
-      if (tool != nullptr) e.name = tool->name.substr(0, kToolNameLimit);
+      e.index = i;
+      if (tool != nullptr) e.name = BoundedText(tool->name, static_cast<size_t>(kToolNameLimit));
       e.formerName = tool != nullptr ? tool->name : std::u16string();
       list->entries.push_back(std::move(e));
     }
@@ -96,11 +143,12 @@ std::u16string DocOptionsToolName(const ToolWorkingList* list, int32_t index) {
 bool DocOptionsRenameTool(ToolWorkingList* list, int32_t index, std::u16string_view text) {
   if (!ValidIndex(list, index)) return false;
   ToolWorkingEntry& e = list->entries[static_cast<size_t>(index)];
-  e.name = std::u16string(text.substr(0, static_cast<size_t>(kToolNameLimit)));
+  e.name = BoundedText(text, static_cast<size_t>(kToolNameLimit));
   ToolList* tools = ListOf(list);
-  const int32_t at = EntryOf(tools, e.tool);
-  if (at >= 0) FlagsOf(tools, at) |= kToolEntryRenamed;
-  Rename(e.tool, e.name);
+  if (InList(tools, e.index)) {
+    FlagsOf(tools, e.index) |= kToolEntryRenamed;
+    Rename(tools->ToolAt(e.index), e.name);
+  }
   return true;
 }
 
@@ -118,8 +166,8 @@ bool DocOptionsMoveTool(ToolWorkingList* list, int32_t from, int32_t to) {
 bool DocOptionsDeleteTool(ToolWorkingList* list, int32_t index) {
   if (!ValidIndex(list, index)) return false;
   ToolList* tools = ListOf(list);
-  const int32_t at = EntryOf(tools, list->entries[static_cast<size_t>(index)].tool);
-  if (at >= 0) FlagsOf(tools, at) |= kToolEntryDeleted;
+  const int32_t at = list->entries[static_cast<size_t>(index)].index;
+  if (InList(tools, at)) FlagsOf(tools, at) |= kToolEntryDeleted;
   list->entries.erase(list->entries.begin() + index);
   return true;
 }
@@ -128,10 +176,19 @@ bool DocOptionsAppendTool(ToolWorkingList* list) {
   ToolList* tools = ListOf(list);
   if (tools == nullptr || tools->Count() == 0) return false;
   const int32_t last = tools->Count() - 1;
+  // Only a tool made since the dialog opened, and only once: an entry for
+  // an older tool would list it twice, and Cancel would take it away.
+  if (last < static_cast<int32_t>(list->opened.size())) return false;
+  for (const ToolWorkingEntry& e : list->entries) {
+    if (e.index == last) return false;
+  }
   Sketch* tool = tools->ToolAt(last);
   ToolWorkingEntry e;
-  e.tool = tool;
-  if (tool != nullptr) e.name = e.formerName = tool->name;
+  e.index = last;
+  if (tool != nullptr) {
+    e.name = BoundedText(tool->name, static_cast<size_t>(kToolNameLimit));
+    e.formerName = tool->name;
+  }
   list->entries.push_back(std::move(e));
   FlagsOf(tools, last) |= kToolEntryAdded | kToolEntryChanged;
   return true;
@@ -150,45 +207,13 @@ bool DocOptionsCommitTools(ToolWorkingList* list, bool ok) {
       if (renamed && !deleted && tools->ToolAt(i) == nullptr) stand = false;
     }
     for (const ToolWorkingEntry& e : list->entries) {
-      if (EntryOf(tools, e.tool) < 0) stand = false;
+      if (!InList(tools, e.index)) stand = false;
     }
   }
   if (!stand) {
     RollBack(list, tools);
   } else if (tools != nullptr) {
-    for (int32_t i = tools->Count(); i-- > 0;) {
-      uint8_t& flags = FlagsOf(tools, i);
-      flags = static_cast<uint8_t>(flags & ~kToolEntryAdded);
-      if ((flags & kToolEntryDeleted) != 0) {
-        bool wasCurrent = false;
-        ToolList::RemoveEntryKeepingCurrent(tools, i, &wasCurrent);
-        list->changed = true;
-      }
-    }
-    // The list takes the working order; the current tool keeps its entry.
-    const CurrentToolRef current = CurrentCustomToolRef();
-    Sketch* currentTool = current.list == tools ? tools->ToolAt(current.index) : nullptr;
-    if (currentTool != nullptr) ReleaseCurrentCustomTool();
-    std::vector<ToolListEntry> ordered;
-    ordered.reserve(list->entries.size());
-    for (size_t w = 0; w < list->entries.size(); ++w) {
-      const int32_t at = EntryOf(tools, list->entries[w].tool);
-      ToolListEntry entry = tools->entries[static_cast<size_t>(at)];
-      if (static_cast<size_t>(at) != w) {
-        entry.flags |= kToolEntryChanged;
-        list->changed = true;
-      }
-      if ((entry.flags & kToolEntryRenamed) != 0) {
-        entry.flags = static_cast<uint8_t>((entry.flags & ~kToolEntryRenamed) | kToolEntryChanged);
-        list->changed = true;
-      }
-      ordered.push_back(entry);
-    }
-    tools->entries = std::move(ordered);
-    if (currentTool != nullptr) {
-      const int32_t at = EntryOf(tools, currentTool);
-      if (at >= 0) SetCurrentCustomToolEntry(tools, at);
-    }
+    Apply(list, tools);
   }
   if (list->changed && list->document != nullptr) {
     SketchDocument::SetModified(list->document, 1);

@@ -8,6 +8,7 @@
 
 #include "constructions/coord_system.h"
 #include "constructions/locus_setup.h"
+#include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "constructions/transformation.h"
 #include "document/document_environment.h"
@@ -538,7 +539,13 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   if (desc == nullptr) return kStatusUnknownCode;
 
   GObj* first = b.parents.empty() ? nullptr : b.parents[0];
-  if ((row == 11 || row == 12) && BuiltOn(first, context->coordSystem)) row = 23 - row;
+  // Intersections with the file's axes count their two points the other way
+  // round here. Axes come before the coordinate system they carry, so the
+  // link is looked for in both directions.
+  if ((row == 11 || row == 12) &&
+      (BuiltOn(first, context->coordSystem) || BuiltOn(context->coordSystem, first))) {
+    row = 23 - row;
+  }
   if (row == kRowArcOnCircle && first != nullptr && first->classIndex == kClassPoint) {
     row = kRowArcCenterPoints;
   }
@@ -1060,6 +1067,8 @@ Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info
   if (context.coordSystem != nullptr && sketch != nullptr) {
     // Snapping to the system's grid comes from the header.
     sketch->snapToGrid = context.coordFlag != 0 ? 1 : 0;
+    // The file's system is the one the graph commands and snapping use.
+    SetMark(kSlotCoordSystem, context.coordSystem, nullptr, false);
   }
   return status;
 }

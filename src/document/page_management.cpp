@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/bounded_text.h"
 #include "document/document_format.h"
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
@@ -32,7 +33,7 @@ std::u16string PageNumberText(int32_t index) {
 }
 
 std::u16string CutTitle(std::u16string_view text) {
-  return std::u16string(text.substr(0, static_cast<size_t>(kPageTitleLimit)));
+  return BoundedText(text, static_cast<size_t>(kPageTitleLimit));
 }
 
 bool SnapshotHolds(const PageRecord* page) {

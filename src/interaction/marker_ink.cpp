@@ -6,6 +6,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/overlays.h"
+#include "engine/services/notices.h"
 #include "interaction/ink_geometry.h"
 #include "interaction/ink_packets.h"
 #include "interaction/pointer_input.h"
@@ -154,6 +155,34 @@ class MarkerInkInput : public InkInput {
 
 MarkerInkInput g_input;
 
+// Forgets the session: its strokes, its overlay and the running stroke.
+void DiscardSession() {
+  MarkerSession& s = Session();
+  if (s.state.overlayInstalled) RemovePaintOverlay(&s.overlay);
+  s.state = MarkerInkState{};
+  s.buffer.Clear();
+  s.strokes.clear();
+  s.strokeOpen = false;
+}
+
+// A sketch that goes away (its document closed) takes its uncommitted ink
+// with it: there is nowhere left to put the picture, and a later commit or
+// paint must not reach the freed sketch.
+class SessionSketchGone : public SketchNoticeSubscriber {
+ public:
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    const MarkerSession& s = Session();
+    if (notice != SketchNotice::kDestroying || sketch == nullptr || s.state.sketch != sketch) {
+      return;
+    }
+    const bool open = s.state.overlayInstalled;
+    DiscardSession();
+    if (open) SetActivity(kActivityTracking, false);
+  }
+};
+
+SessionSketchGone g_sessionSketchGone;
+
 }  // namespace
 
 void InstallMarkerInkHost(MarkerInkHost* host) {
@@ -166,15 +195,12 @@ MarkerInkHost& MarkerInkHostSvc() {
 
 void InstallMarkerInk() {
   InstallInkInput(&g_input);
+  SketchNoticeSubscribers().Add(&g_sessionSketchGone);
 }
 
 void UninstallMarkerInk() {
-  MarkerSession& s = Session();
-  if (s.state.overlayInstalled) RemovePaintOverlay(&s.overlay);
-  s.state = MarkerInkState{};
-  s.buffer.Clear();
-  s.strokes.clear();
-  s.strokeOpen = false;
+  SketchNoticeSubscribers().Remove(&g_sessionSketchGone);
+  DiscardSession();
   TheInkPacketSink().Reset();
   InstallInkInput(nullptr);
 }

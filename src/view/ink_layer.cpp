@@ -18,8 +18,9 @@ namespace {
 
 // Erasing strokes are this many times as wide as drawing ones.
 constexpr double kEraseWidthFactor = 10.0;
-// The erase area's fill is faint so that the ink under it stays visible.
-constexpr int kEraseAreaFillAlpha = 255 - 229;
+// The erase area is filled with the light highlight (the highlight halfway
+// to the background) nearly opaque: the ink is painted over it.
+constexpr int kEraseAreaFillAlpha = 229;
 
 void PaintDots(QPainter* painter, const std::vector<InkDot>& dots, const QColor& colour) {
   painter->setPen(Qt::NoPen);
@@ -97,7 +98,8 @@ void InkLayerHost::PaintInk(DrawContext* dc, const ShortRect& rect,
   if (outlined != nullptr && !outlined->IsEmpty()) {
     const QRectF box(outlined->left, outlined->top, outlined->right - outlined->left,
                      outlined->bottom - outlined->top);
-    g->FillRectangle(QBrush(ToQColor(context->highlight, kEraseAreaFillAlpha)), box);
+    g->FillRectangle(QBrush(ToQColor(context->highlightOnBackground, kEraseAreaFillAlpha)), box);
+    // Outlined in the selection colour.
     QPen pen(ToQColor(context->highlight));
     pen.setWidthF(1.0);
     g->DrawRectangle(pen, box);

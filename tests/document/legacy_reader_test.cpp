@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "constructions/mark_slot_ops.h"
 #include "document/legacy_hooks.h"
 #include "document/legacy_layout.h"
 #include "document_test_support.h"
@@ -647,6 +648,42 @@ TEST_F(LegacyReaderTest, ALocusWithoutItsThreeParentsIsDropped) {
   Opened o = Open(file.Build({LegacyPoint(file, 0, 0), LegacyPoint(file, 9, 9), locus}));
   EXPECT_EQ(o.result.status, kStatusObjectsDropped);
   EXPECT_EQ(o.objects.size(), 2u);
+}
+
+// An x axis through O and U, the coordinate system on it, a circle about O
+// through U, and the circle's crossings with the axis and with a segment.
+TEST_F(LegacyReaderTest, TheFilesCoordinateSystemIsMarkedAndItsAxisCrossingsExchanged) {
+  constexpr uint16_t kKindAxis = 34, kKindCoordSystem = 35;
+  constexpr uint8_t kOldCoordSystem = 12, kOldAxis = 13;
+  constexpr uint8_t kOldAxisConstruction = 52, kOldCoordSystemConstruction = 50,
+                    kOldLineCircleFirst = 11, kOldCircleThroughPoint = 8;
+  for (bool bigEndian : {true, false}) {
+    LegacyFileBuilder file(bigEndian);
+    file.coordFlag = 1;
+    LegacyObject axis = Built(kKindAxis, kOldAxis, kOldAxisConstruction, {1, 2});
+    axis.data.assign(4, 0);
+    LegacyObject system =
+        Built(kKindCoordSystem, kOldCoordSystem, kOldCoordSystemConstruction, {3});
+    system.data.assign(18, 0);
+    LegacyObject circle = Built(kKindCircle, kOldCircle, kOldCircleThroughPoint, {1, 2});
+    circle.data.assign(20, 0);
+    LegacyObject segment = Built(kKindSegment, kOldStraight, 2, {1, 6});
+    segment.data.assign(30, 0);
+    const auto crossing = [](uint16_t straight) {
+      return Built(kKindPoint, kOldPoint, kOldLineCircleFirst, {straight, 5});
+    };
+    Opened o =
+        Open(file.Build({LegacyPoint(file, 0, 0), LegacyPoint(file, 100, 0), axis, system, circle,
+                         LegacyPoint(file, 0, 300), segment, crossing(3), crossing(7)}));
+    ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
+    ASSERT_EQ(o.objects.size(), 9u) << bigEndian;
+    GObj* read = o.objects[3];
+    EXPECT_EQ(read->classIndex, kClassCoordSystem);
+    EXPECT_EQ(MarkedSlotObject(kSlotCoordSystem), read) << bigEndian;
+    EXPECT_EQ(PageSketch(o.document, 0)->snapToGrid, 1);
+    EXPECT_EQ(o.objects[7]->row, 12) << "the axis crossing counts the other way";
+    EXPECT_EQ(o.objects[8]->row, 11) << "a segment's crossing keeps its row";
+  }
 }
 
 TEST_F(LegacyReaderTest, ArcsOfOldCodesOpen) {

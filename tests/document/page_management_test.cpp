@@ -85,6 +85,12 @@ TEST_F(PageManagement, TitlesAreCutAndTheNumberRemovesThem) {
   EXPECT_EQ(Name(d, 2), std::u16string(80, u'页'));
   EXPECT_EQ(PageAt(d, 2)->sketch->name.size(), 80u);
 
+  // A character outside the basic plane across the limit goes whole.
+  std::u16string astral(79, u'a');
+  astral += u"\U0001D400";
+  EXPECT_EQ(SetPageName(d, 2, astral), kStatusOk);
+  EXPECT_EQ(Name(d, 2), std::u16string(79, u'a'));
+
   // The page's own number (or nothing) means "no title".
   EXPECT_EQ(SetPageName(d, 2, u"3"), kStatusOk);
   EXPECT_FALSE(GetPageName(d, 2, &name));
@@ -261,6 +267,9 @@ TEST_F(ToolWorkingListTest, OkAppliesOrderNamesAndDeletions) {
   ToolWorkingList list;
   ASSERT_TRUE(DocOptionsBeginTools(d, &list));
   EXPECT_EQ(DocOptionsToolCount(&list), 3);
+  EXPECT_TRUE(DocOptionsRenameTool(&list, 0, std::u16string(79, u'a') + u"\U0001D400"));
+  EXPECT_EQ(DocOptionsToolName(&list, 0), std::u16string(79, u'a'));
+  EXPECT_TRUE(DocOptionsRenameTool(&list, 0, u"A"));
   EXPECT_TRUE(DocOptionsRenameTool(&list, 1, std::u16string(90, u'b')));
   EXPECT_EQ(DocOptionsToolName(&list, 1), std::u16string(80, u'b'));
   EXPECT_TRUE(DocOptionsMoveTool(&list, 2, 0));  // C A B
@@ -307,6 +316,61 @@ TEST_F(ToolWorkingListTest, ACommitThatCannotFinishLeavesEveryToolAsItWas) {
   EXPECT_EQ(d->tools->Count(), 3);
   EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"A", u"B", u"C"}));
   for (const ToolListEntry& e : d->tools->entries) EXPECT_EQ(e.flags, 0);
+}
+
+TEST_F(ToolWorkingListTest, AToolThatFailedToReadDoesNotStopTheOthersChanges) {
+  SketchDocument* d = WithTools({u"A", u"B"});
+  ASSERT_TRUE(ToolList::AppendKeepingCurrent(d->tools, ToolListEntry{}));  // no sketch
+  ToolWorkingList list;
+  ASSERT_TRUE(DocOptionsBeginTools(d, &list));
+  ASSERT_EQ(DocOptionsToolCount(&list), 3);
+  EXPECT_TRUE(DocOptionsMoveTool(&list, 2, 0));  // (none) A B
+  EXPECT_TRUE(DocOptionsRenameTool(&list, 2, u"Z"));
+  EXPECT_TRUE(DocOptionsCommitTools(&list, true));
+  ASSERT_EQ(d->tools->Count(), 3);
+  EXPECT_EQ(d->tools->ToolAt(0), nullptr);
+  EXPECT_EQ(d->tools->ToolAt(1)->name, u"A");
+  EXPECT_EQ(d->tools->ToolAt(2)->name, u"Z");
+}
+
+TEST_F(ToolWorkingListTest, OnlyAToolMadeInTheDialogIsAppendedAndOnlyOnce) {
+  SketchDocument* d = WithTools({u"A", u"B"});
+  ToolWorkingList list;
+  ASSERT_TRUE(DocOptionsBeginTools(d, &list));
+  // B was there when the dialog opened: listing it again would make Cancel
+  // take it away and OK keep it twice.
+  EXPECT_FALSE(DocOptionsAppendTool(&list));
+  Sketch* made = CreateSketch(nullptr);
+  SketchSetName(made, u"New");
+  ASSERT_TRUE(ToolList::Append(d->tools, made, 0));
+  EXPECT_TRUE(DocOptionsAppendTool(&list));
+  EXPECT_FALSE(DocOptionsAppendTool(&list));
+  EXPECT_EQ(DocOptionsToolCount(&list), 3);
+  EXPECT_EQ(DocOptionsToolName(&list, 2), u"New");
+  EXPECT_TRUE(DocOptionsCommitTools(&list, true));
+  EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"A", u"B", u"New"}));
+
+  ASSERT_TRUE(DocOptionsBeginTools(d, &list));
+  EXPECT_FALSE(DocOptionsAppendTool(&list));
+  EXPECT_FALSE(DocOptionsCommitTools(&list, false));
+  EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"A", u"B", u"New"}));
+}
+
+TEST_F(ToolWorkingListTest, OkKeepsAToolWithoutAnEntryAndTheCurrentToolFollowsItsEntry) {
+  SketchDocument* d = WithTools({u"A", u"B", u"C"});
+  SetCurrentCustomToolEntry(d->tools, 2);  // C
+  ToolWorkingList list;
+  ASSERT_TRUE(DocOptionsBeginTools(d, &list));
+  // A tool that arrived without being appended to the working list.
+  Sketch* made = CreateSketch(nullptr);
+  SketchSetName(made, u"Late");
+  ASSERT_TRUE(ToolList::Append(d->tools, made, 0));
+  EXPECT_TRUE(DocOptionsMoveTool(&list, 2, 0));  // C A B
+  EXPECT_TRUE(DocOptionsDeleteTool(&list, 1));   // C B
+  EXPECT_TRUE(DocOptionsCommitTools(&list, true));
+  EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"C", u"B", u"Late"}));
+  EXPECT_EQ(CurrentCustomToolSketch(), d->tools->ToolAt(0));
+  ReleaseCurrentCustomTool();
 }
 
 }  // namespace

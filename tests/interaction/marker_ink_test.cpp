@@ -280,6 +280,20 @@ TEST_F(MarkerInkTest, StrokesCollectUntilTheSessionEndsAsOnePicture) {
   EXPECT_EQ(PaintOverlayList(), nullptr);
 }
 
+TEST_F(MarkerInkTest, APressWithTheCommitFlagEndsTheSessionBeforeItDraws) {
+  Stroke({{100, 100}, {140, 100}});
+  ASSERT_TRUE(MarkerSessionOpen());
+  Down(200, 200, 0x80);
+  EXPECT_EQ(Machine().CursorKind(), 24);  // drawing
+  ASSERT_EQ(host.committed.size(), 1u);
+  EXPECT_EQ(host.committed[0].size(), 1u);
+  Move(220, 210, 0x80);
+  Up(220, 210, 0x80);
+  // The new stroke begins a session of its own.
+  ASSERT_EQ(MarkerInkStrokes().size(), 1u);
+  EXPECT_EQ(MarkerInkStrokes()[0].points.front(), P(200, 200));
+}
+
 TEST_F(MarkerInkTest, ShiftErasesOnlyWhileASessionIsOpen) {
   // Without a session Shift draws.
   Stroke({{100, 100}, {140, 100}}, kPointerShift);
@@ -371,6 +385,27 @@ TEST_F(MarkerInkTest, ACancelledStrokeKeepsNoPoint) {
   Machine().CancelPointerInteraction();
   EXPECT_FALSE(MarkerInk().drawing);
   EXPECT_TRUE(MarkerInkStrokes().empty());
+}
+
+TEST_F(MarkerInkTest, ASketchThatGoesAwayTakesItsUncommittedInkWithIt) {
+  Sketch* other = CreateSketch(nullptr);
+  SetCurrentSketch(other, nullptr);
+  Stroke({{10, 10}, {40, 20}});
+  ASSERT_TRUE(MarkerSessionOpen());
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  // Nothing may still point at the freed sketch: no overlay paints its ink
+  // and a later end of the session offers nothing to commit.
+  EXPECT_FALSE(MarkerSessionOpen());
+  EXPECT_EQ(PaintOverlayList(), nullptr);
+  EXPECT_TRUE(MarkerInkStrokes().empty());
+  EXPECT_FALSE(ActivityRunning(kActivityTracking));
+  StopActivity(kActivityTracking);
+  EXPECT_TRUE(host.committed.empty());
+  // The tool draws on in the sketch that is left.
+  Stroke({{100, 100}, {120, 100}});
+  EXPECT_EQ(MarkerInk().sketch, sketch);
+  EXPECT_EQ(MarkerInkStrokes().size(), 1u);
 }
 
 // --- whiteboard contact routing ---
