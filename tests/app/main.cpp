@@ -7,6 +7,8 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The machines that run the tests may have no sound device.
+  setenv("VELORA_AUDIO", "null", 0);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
