@@ -4,12 +4,13 @@
 # output. SHARDS is how many processes the program's cases are spread over
 # (more for programs that run longer, so that parallel runs stay balanced);
 # COST is the program's expected run time in seconds, so that ctest starts
-# the longest shards first. The program's sources share a precompiled
-# GoogleTest header (and the Qt headers given as QT_HEADERS).
+# the longest shards first. The Qt test programs share precompiled Qt
+# headers (QT_HEADERS).
 function(velora_add_test_program target)
   cmake_parse_arguments(arg "" "SHARDS;PREFIX;COST" "ENVIRONMENT;QT_HEADERS" ${ARGN})
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath>
-                            <cstdint> <cstring> <functional> <memory> <string> <vector> ${arg_QT_HEADERS})
+  if(arg_QT_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${arg_QT_HEADERS})
+  endif()
   if(NOT arg_SHARDS)
     set(arg_SHARDS 1)
   endif()
