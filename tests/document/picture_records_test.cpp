@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -161,6 +162,59 @@ TEST_F(PictureRecordTest, UnreadableTableImageKeepsTheOthersInPlace) {
   EXPECT_EQ(pictures[0]->imageId, 0);
   ASSERT_NE(PictureStore::Get(pictures[1]->imageId), nullptr);
   EXPECT_EQ(Fake(PictureStore::Get(pictures[1]->imageId)->handle)->pixels[0], 0xFF000002u);
+}
+
+// Some writers put a picture's image after the picture's end record: the
+// image is the picture's in either place, and the next save writes it
+// before the end record again.
+TEST_F(PictureRecordTest, AnImageAfterThePicturesEndRecordIsStillItsImage) {
+  FreePicture(2, 2, 0xFF000001, 0, 0);
+  FreePicture(3, 3, 0xFF000002, 50, 0);
+  Pt(5, 5);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const std::vector<Record> records = Records(bytes);
+  const std::vector<Record> refs = WithTag(records, kTagPictureReference);
+  ASSERT_EQ(refs.size(), 2u);
+  const std::vector<Record> ends = WithTag(records, kTagObjectEnd);
+  const auto end = std::find_if(ends.begin(), ends.end(),
+                                [&](const Record& r) { return r.offset > refs[0].offset; });
+  ASSERT_NE(end, ends.end());
+  ASSERT_EQ(end->offset, refs[0].End());
+  auto span = [&](size_t from, size_t to) {
+    return std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(from),
+                                bytes.begin() + static_cast<ptrdiff_t>(to));
+  };
+  std::vector<uint8_t> moved = span(0, refs[0].offset);
+  for (const std::vector<uint8_t>& piece :
+       {span(end->offset, end->End()), span(refs[0].offset, refs[0].End()),
+        span(end->End(), bytes.size())}) {
+    moved.insert(moved.end(), piece.begin(), piece.end());
+  }
+  ASSERT_EQ(moved.size(), bytes.size());
+
+  LoadResult result;
+  const std::vector<Picture*> pictures = LoadedPictures(moved, &result);
+  EXPECT_EQ(result.status, kStatusOk);
+  ASSERT_EQ(pictures.size(), 2u);
+  const uint32_t colours[] = {0xFF000001u, 0xFF000002u};
+  for (size_t i = 0; i < 2; ++i) {
+    const PictureEntry* entry = PictureStore::Get(pictures[i]->imageId);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(Fake(entry->handle)->pixels[0], colours[i]) << i;
+  }
+  EXPECT_EQ(ObjectCount(PageSketch(loaded, 0)), 3u);
+
+  Status status = 0;
+  const std::vector<uint8_t> again = Save(loaded.get(), 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+  const std::vector<Record> written = Records(again);
+  size_t images = 0;
+  for (size_t i = 0; i + 1 < written.size(); ++i) {
+    if (written[i].tag != kTagPictureReference) continue;
+    ++images;
+    EXPECT_EQ(written[i + 1].tag, kTagObjectEnd);
+  }
+  EXPECT_EQ(images, 2u);
 }
 
 TEST_F(PictureRecordTest, PictureCarriesItsOwnImageIn8003) {
