@@ -271,7 +271,7 @@ QUrl MailtoWithoutFileFields(const QUrl& url) {
     const QString name = field.section(u'=', 0, 0);
     const QString decoded = FullyDecoded(name).replace(u'+', u' ');
     // A field that decodes to more fields ("x=1%26attach=...") goes whole.
-    if (!NamesLocalFiles(decoded) && !HidesFileField(QString(u'&') + field)) {
+    if (!NamesLocalFiles(decoded) && !HidesFileField(QStringLiteral("&") + field)) {
       if (!rest.isEmpty()) rest += start > 0 ? query[start - 1] : u'&';
       rest += field;
     }

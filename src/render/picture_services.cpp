@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
-#include <climits>
+#include <cstdint>
 
 #include "constructions/picture.h"
 #include "constructions/picture_image_services.h"
