@@ -9,6 +9,7 @@
 
 #include "document/document_collection.h"
 #include "document/stream.h"
+#include "engine/engine_init.h"
 
 namespace vel {
 namespace {
@@ -25,6 +26,12 @@ std::string CollectionText(int64_t items) {
 }
 
 void BM_LoadCollection(benchmark::State& state) {
+  // Streams live in the engine's tables.
+  static const bool started = InitEngine() != 0;
+  if (!started) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
   const std::string text = CollectionText(state.range(0));
   const std::u16string address = u"file:///home/teacher/lessons.rdb";
   for (auto _ : state) {
