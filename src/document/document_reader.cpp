@@ -172,10 +172,14 @@ LoadResult ReadLegacyDocument(StreamHandle stream, SketchDocument* document) {
 }
 
 LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, bool toolsOnly) {
-  // The image table lives for one load: its references go when it ends.
+  // The image table and the bound on decoded pixels live for one load:
+  // its references go when it ends, and images read outside a load have
+  // the whole bound each.
   PictureWriteList::Clear();
+  PictureDecodeBudget::Reset();
   LoadResult result = ReadSketchDocumentBody(stream, document, toolsOnly);
   PictureWriteList::Clear();
+  PictureDecodeBudget::Reset();
   return result;
 }
 

@@ -28,6 +28,7 @@ class PictureRecordTest : public DocumentFixture {
     DocumentFixture::TearDown();
     PictureWriteList::Clear();
     PictureStore::Destroy();
+    PictureDecodeBudget::SetLimitForTesting(0);
   }
 
   // A free picture showing a w × h image of one colour, placed at (x, y).
@@ -67,9 +68,22 @@ class PictureRecordTest : public DocumentFixture {
     return out;
   }
 
+  void LoadPastTheBound(bool metafiles);
+
   FakePictureImages images;
   SketchDocumentPtr loaded;
 };
+
+// A metafile record whose frame makes a w × h placeholder.
+std::vector<uint8_t> MetafileOfSize(int32_t w, int32_t h) {
+  std::vector<uint8_t> emf(88, 0);
+  le::Put32(emf.data(), 1);
+  le::Put32(emf.data() + 4, 88);
+  le::Put32(emf.data() + 32, static_cast<uint32_t>(w * 2540 / 96));
+  le::Put32(emf.data() + 36, static_cast<uint32_t>(h * 2540 / 96));
+  le::Put32(emf.data() + 40, 0x464D4520);
+  return emf;
+}
 
 TEST_F(PictureRecordTest, SharedImageIsStoredOnceAndSharedAgainAfterLoading) {
   Picture* source = FreePicture(6, 4, 0xFF102030);
@@ -307,6 +321,63 @@ TEST_F(PictureRecordTest, MetafileShowsAPlaceholderOfItsFrameSize) {
   EXPECT_EQ(entry->width, 96);
   EXPECT_EQ(entry->height, 48);
   EXPECT_EQ(pictures[0]->displayWidth, 96);
+}
+
+// Four pictures of 24 pixels each, stored in the image table, or as
+// metafiles in place of their references (the stored size, 6 × 4, sizes
+// their placeholders); a bound of 60 pixels takes two of them. The rest of the document is read all
+// the same, and each load has the whole bound.
+void PictureRecordTest::LoadPastTheBound(bool metafiles) {
+  for (uint32_t i = 0; i < 4; ++i) FreePicture(6, 4, 0xFF000000u + i, 10 + 20 * i);
+  Pt(300, 300);
+  std::vector<uint8_t> bytes = SaveSketch();
+  if (metafiles) {
+    // The table's images go (as records the reader passes over); each
+    // picture carries a metafile of its own instead.
+    for (int i = 0; i < 4; ++i) {
+      const Record table = WithTag(Records(bytes), kTagPictureImage)[0];
+      bytes = ReplaceRecord(bytes, table, kTagPictureImage + 99, {});
+    }
+    for (int i = 0; i < 4; ++i) {
+      const Record ref = WithTag(Records(bytes), kTagPictureReference)[0];
+      bytes = ReplaceRecord(bytes, ref, kTagPictureMetafile, MetafileOfSize(96, 48));
+    }
+  }
+  PictureDecodeBudget::SetLimitForTesting(60);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    LoadResult result;
+    const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
+    EXPECT_EQ(result.status, kStatusSectionsSkipped);
+    EXPECT_TRUE(result.openedAsCopy);
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_NE(pictures[0]->imageId, 0);
+    EXPECT_NE(pictures[1]->imageId, 0);
+    EXPECT_EQ(pictures[2]->imageId, 0);
+    EXPECT_EQ(pictures[3]->imageId, 0);
+    int objects = 0;
+    for (GObj* obj = ObjectAt(PageSketch(loaded, 0)->firstObject); obj != nullptr;
+         obj = ObjectAt(obj->next)) {
+      ++objects;
+    }
+    EXPECT_EQ(objects, 5);
+  }
+  // Within the default bound every image is read.
+  PictureDecodeBudget::SetLimitForTesting(0);
+  LoadResult result;
+  const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
+  EXPECT_FALSE(IsFailure(result.status));
+  EXPECT_NE(result.status, kStatusSectionsSkipped);
+  ASSERT_EQ(pictures.size(), 4u);
+  for (const Picture* p : pictures) EXPECT_NE(p->imageId, 0);
+}
+
+TEST_F(PictureRecordTest, TableImagesPastTheDocumentsPixelBoundLeaveADamagedCopy) {
+  LoadPastTheBound(false);
+}
+
+TEST_F(PictureRecordTest, MetafilesPastTheDocumentsPixelBoundLeaveADamagedCopy) {
+  LoadPastTheBound(true);
 }
 
 TEST_F(PictureRecordTest, OddImageBytesArePaddedWithAZero) {
