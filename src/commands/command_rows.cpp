@@ -8,6 +8,7 @@
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/timers.h"
+#include "engine/undo_capture.h"
 
 namespace vel {
 namespace {
@@ -377,6 +378,9 @@ bool RunCommandRow(int32_t rowIndex) {
   if (row == nullptr || row->record != record) return false;
   CommandAction action = GetCommandAction(row->action);
   if (action == nullptr) return false;
+  // Whatever the command changes beside its own objects joins its step.
+  const UndoStepCapture capture(
+      CurrentSketch() != nullptr ? CurrentSketch() : CommandHostSvc().ActiveDocumentSketch());
   action(row->argument);
   return true;
 }

@@ -75,7 +75,8 @@ int32_t ApplyStep(TickUndoStep* step, bool undo) {
         UnlinkForUndo(mark);
         continue;
       }
-      const int32_t result = GObj::RestoreAfterRelink(mark, sketch->lastObject);
+      std::vector<GObj*> back{mark};
+      const int32_t result = RestoreToOwnPlaces(&back);
       if (result != kStatusOk) return result;
     } else if ((step->kind & kTickUndoShown) != 0) {
       if (undo) {

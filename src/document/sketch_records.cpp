@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "constructions/mark_slot_ops.h"
 #include "document/document_environment.h"
@@ -57,6 +59,60 @@ std::vector<GObj*> ObjectsInListOrder(const Sketch* sketch) {
     if (const GObj* later = ObjectAt(ref + kAhead)) __builtin_prefetch(&later->next);
     out.push_back(obj);
     ref = obj->next;
+  }
+  return out;
+}
+
+// The list order with every object after its parents: a parent is indexed
+// in the file before the objects that name it, and a child written first
+// would be left out. The list is in that order unless something put an
+// object before its parent; then each such object waits for its parents,
+// which keeps the rest of the order.
+std::vector<GObj*> ObjectsParentsFirst(const Sketch* sketch) {
+  std::vector<GObj*> listed = ObjectsInListOrder(sketch);
+  enum : uint8_t { kAbsent, kListed, kOpen, kPlaced };
+  std::vector<uint8_t> state(sketch->objects.size(), kAbsent);
+  auto at = [&](const GObj* obj) -> uint8_t& { return state[static_cast<size_t>(obj->self)]; };
+  for (const GObj* obj : listed) at(obj) = kListed;
+  bool ordered = true;
+  for (const GObj* obj : listed) {
+    const int32_t parents = ParentCount(obj);
+    for (int32_t p = 0; p < parents && ordered; ++p) {
+      const GObj* parent = ParentAt(obj, p);
+      if (parent != nullptr && at(parent) == kListed) ordered = false;
+    }
+    if (!ordered) break;
+    at(obj) = kPlaced;
+  }
+  if (ordered) return listed;
+
+  for (const GObj* obj : listed) at(obj) = kListed;
+  std::vector<GObj*> out;
+  out.reserve(listed.size());
+  // Depth first over the parents without recursion: chains of
+  // constructions may be very long.
+  std::vector<std::pair<GObj*, int32_t>> stack;
+  for (GObj* root : listed) {
+    if (at(root) != kListed) continue;
+    at(root) = kOpen;
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+      auto& [obj, next] = stack.back();
+      GObj* parent = next < ParentCount(obj) ? ParentAt(obj, next) : nullptr;
+      if (next < ParentCount(obj)) {
+        ++next;
+        // A parent outside the list, or one open further up (a cycle,
+        // which a sound sketch never has), is not waited for.
+        if (parent != nullptr && at(parent) == kListed) {
+          at(parent) = kOpen;
+          stack.emplace_back(parent, 0);
+        }
+        continue;
+      }
+      at(obj) = kPlaced;
+      out.push_back(obj);
+      stack.pop_back();
+    }
   }
   return out;
 }
@@ -692,7 +748,7 @@ Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
     info.right = sketch->canvas.right;
     info.bottom = sketch->canvas.bottom;
   }
-  const std::vector<GObj*> objects = ObjectsInListOrder(sketch);
+  const std::vector<GObj*> objects = ObjectsParentsFirst(sketch);
   SketchRunTables tables;
   tables.fileIndex.assign(sketch->objects.size(), 0);
   tables.styleIndex.assign(sketch->objects.size(), -1);

@@ -102,6 +102,19 @@ struct GObj : ObjectSpec {
   uint8_t refreshFlags = 0;
   ResultCacheLink* attachments = nullptr;
   ListenerList listeners;
+  // Tells apart the objects that hold one table slot in turn.
+  uint32_t serial = 0;
+  // Where the history last took the object out of the sketch list: the
+  // object it followed (kNoObject: it was first; kUnlinked: never taken
+  // out), that object's serial, and the sketch's take-out count then; and
+  // its place in its layer ring (the object drawn before it, or kNoObject
+  // when it was the ring's head), so that undo and redo bring it back to
+  // its own place in the list and in the drawing order.
+  ObjRef takenAfter = kUnlinked;
+  uint32_t takenAfterSerial = 0;
+  uint32_t takeOutOrder = 0;
+  ObjRef takenRingAfter = kUnlinked;
+  uint32_t takenRingAfterSerial = 0;
 
   // This object's own handle in its sketch's object table.
   ObjRef self = kNoObject;

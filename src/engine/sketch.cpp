@@ -16,6 +16,7 @@
 #include "engine/services/pointer_services.h"
 #include "engine/sketch_heap.h"
 #include "engine/timers.h"
+#include "engine/undo_capture.h"
 #include "engine/undo_record.h"
 
 namespace vel {
@@ -66,6 +67,7 @@ void DestroySketch(Sketch* sketch) {
   if (sketch->frameTimer.active) StopTimer(&sketch->frameTimer);
 
   FreeHistory();
+  ForgetUndoCaptureOf(sketch);
   // Objects go from the last to the first without unlinking one by one:
   // the whole list dies with the sketch.
   ObjRef ref = sketch->lastObject;
@@ -128,6 +130,7 @@ ObjRef RegisterObject(GObj* obj) {
       RefreshObjectTableView();
     }
     obj->self = ref;
+    obj->serial = ++sketch->objectSerials;
     ++sketch->structureStamp;
     return ref;
   } catch (const std::bad_alloc&) {

@@ -86,6 +86,12 @@ struct Sketch {
   UndoRecord* undoCurrent = nullptr;
   UndoRecord* undoRedo = nullptr;
   UndoRecord* undoSavedMark = nullptr;
+  // Steps pushed so far, the objects' take-outs by the history, and the
+  // serials given to registered objects.
+  uint32_t undoPushCount = 0;
+  UndoRecord* undoLastPushed = nullptr;
+  uint32_t takeOutCount = 0;
+  uint32_t objectSerials = 0;
   FrameworkDocument* document = nullptr;
   ShortRect pendingRedraw;
   MotionViewDefaults motionDefaults;

@@ -4,7 +4,9 @@
 // the saved state with the live one, so applying a swap twice restores it.
 #include "engine/undo_apply.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
@@ -22,6 +24,7 @@
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
 #include "engine/transfer_context.h"
+#include "engine/undo_capture.h"
 #include "engine/undo_hooks.h"
 #include "engine/undo_record.h"
 
@@ -53,6 +56,21 @@ void TakeOut(GObj* obj, int32_t unlinkKind) {
   if (IsSelected(obj)) DeselectObject(obj);
   InvalidateObject(obj);
   GObj::DetachFromParents(obj);
+  // Its place, for the step that brings it back.
+  if (Sketch* sketch = CurrentSketch(); sketch != nullptr && GObj::IsLinked(obj)) {
+    const GObj* before = ObjectAt(obj->prev);
+    obj->takenAfter = before != nullptr ? before->self : kNoObject;
+    obj->takenAfterSerial = before != nullptr ? before->serial : 0;
+    obj->takeOutOrder = ++sketch->takeOutCount;
+    obj->takenRingAfter = kUnlinked;
+    const int32_t layer = GObj::GetLayer(obj);
+    if (obj->ringNext != kUnlinked && layer >= 0 && layer < kLayerCount) {
+      const GObj* drawnBefore = ObjectAt(obj->ringPrev);
+      const bool head = sketch->layerRings[static_cast<size_t>(layer)] == obj->self;
+      obj->takenRingAfter = head || drawnBefore == nullptr ? kNoObject : drawnBefore->self;
+      obj->takenRingAfterSerial = head || drawnBefore == nullptr ? 0 : drawnBefore->serial;
+    }
+  }
   GObj::UnlinkFromSketch(obj);
   if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(obj, unlinkKind);
 }
@@ -108,15 +126,16 @@ int32_t ApplyLifeList(const UndoSubRecord& sub, bool undo) {
     }
     return kStatusOk;
   }
-  Sketch* sketch = CurrentSketch();
+  std::vector<GObj*> back;
   for (uint32_t i = count; i-- > 0;) {
     GObj* obj = ListedAt(sub, i);
-    if (obj == nullptr || GObj::IsLinked(obj)) continue;
-    const int32_t result = GObj::RestoreAfterRelink(obj, sketch->lastObject);
-    if (result != kStatusOk) return result;
+    if (obj != nullptr && !GObj::IsLinked(obj)) back.push_back(obj);
+  }
+  const int32_t result = RestoreToOwnPlaces(&back);
+  for (GObj* obj : back) {
     if (ShownAndDefined(obj) && obj->classIndex != kClassCoordSystem) SelectObject(obj);
   }
-  return kStatusOk;
+  return result;
 }
 
 int32_t ApplyHideList(const UndoSubRecord& sub, bool undo) {
@@ -329,6 +348,8 @@ int32_t ApplySubRecord(const UndoSubRecord& sub, bool undo) {
       return ApplySelectionList(sub, undo);
     case kUndoCallback:
       return ApplyCallback(sub, undo);
+    case kUndoLooks:
+      return ApplyLookSwap(sub);
     case kUndoClassStates:
     case kUndoParamWords:
     case kUndoParamValues:
@@ -343,7 +364,88 @@ int32_t ApplySubRecord(const UndoSubRecord& sub, bool undo) {
   return kStatusOk;
 }
 
+// The object that the history's last take-out found before this one, when
+// it is linked again; otherwise false (never taken out, or that object is
+// gone).
+bool OwnPlace(const GObj* obj, ObjRef* after) {
+  if (obj->takenAfter == kUnlinked) return false;
+  if (obj->takenAfter == kNoObject) {
+    *after = kNoObject;
+    return true;
+  }
+  const GObj* before = ObjectAt(obj->takenAfter);
+  if (before == nullptr || before->serial != obj->takenAfterSerial || !GObj::IsLinked(before)) {
+    return false;
+  }
+  *after = before->self;
+  return true;
+}
+
+// Puts an object that came back to its own list place back where it was
+// drawn in its layer, which the ring's own placement rules need not give.
+void ReturnToRingPlace(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  const int32_t layer = GObj::GetLayer(obj);
+  if (obj->takenRingAfter == kUnlinked || obj->ringNext == kUnlinked || layer < 0 ||
+      layer >= kLayerCount) {
+    return;
+  }
+  GObj* after = nullptr;
+  if (obj->takenRingAfter != kNoObject) {
+    after = ObjectAt(obj->takenRingAfter);
+    if (after == nullptr || after == obj || after->serial != obj->takenRingAfterSerial ||
+        after->ringNext == kUnlinked || GObj::GetLayer(after) != layer) {
+      return;
+    }
+  }
+  GObj::RemoveFromLayerRing(obj);
+  ObjRef& head = sketch->layerRings[static_cast<size_t>(layer)];
+  GObj* first = ObjectAt(head);
+  if (first == nullptr) {
+    obj->ringPrev = obj->ringNext = obj->self;
+    head = obj->self;
+    return;
+  }
+  const bool asHead = after == nullptr;
+  if (asHead) after = ObjectAt(first->ringPrev);
+  GObj* next = ObjectAt(after->ringNext);
+  obj->ringPrev = after->self;
+  obj->ringNext = next->self;
+  after->ringNext = obj->self;
+  next->ringPrev = obj->self;
+  if (asHead) head = obj->self;
+}
+
 }  // namespace
+
+int32_t RestoreToOwnPlaces(std::vector<GObj*>* objects) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kStatusMissingBlock;
+  // The last taken out first: the object each one followed is then back
+  // already, and the list is again as it was before each take-out.
+  std::stable_sort(objects->begin(), objects->end(),
+                   [](const GObj* a, const GObj* b) { return a->takeOutOrder > b->takeOutOrder; });
+  std::vector<GObj*> displaced;
+  for (GObj* obj : *objects) {
+    if (GObj::IsLinked(obj)) continue;
+    ObjRef after = kUnlinked;
+    const bool own = OwnPlace(obj, &after);
+    const int32_t result = GObj::RestoreAfterRelink(obj, own ? after : sketch->lastObject);
+    if (result != kStatusOk) return result;
+    if (own) {
+      ReturnToRingPlace(obj);
+    } else {
+      displaced.push_back(obj);
+    }
+    obj->takenAfter = obj->takenRingAfter = kUnlinked;
+  }
+  // An object at the end may stand before a dependent that went back to
+  // its own place: parents must come first.
+  if (!displaced.empty()) {
+    for (GObj* obj : *objects) GObj::RelinkAfterParents(obj);
+  }
+  return kStatusOk;
+}
 
 void UnlinkForUndo(GObj* obj) {
   UnlinkSparing(obj, nullptr);

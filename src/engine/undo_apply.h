@@ -2,6 +2,7 @@
 // Applying history steps: undo and redo of the current sketch's records,
 // sub-record by sub-record.
 #include <cstdint>
+#include <vector>
 
 #include "engine/gobj.h"
 
@@ -22,5 +23,12 @@ int32_t ApplyUndoRecord(UndoRecord* record, bool undo);
 // the object is deselected, invalidated, detached from its parents and
 // unlinked, and the mark slots hear that the history holds it.
 void UnlinkForUndo(GObj* obj);
+
+// Brings objects the history took out back to where they were: each after
+// the object it followed when it was taken out, the last taken out first
+// (the vector is put in that order). An object whose place is gone goes to
+// the end of the list, behind its parents. 0, or the first failure of
+// GObj::RestoreAfterRelink.
+int32_t RestoreToOwnPlaces(std::vector<GObj*>* objects);
 
 }  // namespace vel

@@ -11,6 +11,7 @@
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_apply.h"
+#include "engine/undo_capture.h"
 
 namespace vel {
 namespace {
@@ -46,6 +47,8 @@ void Discard(UndoRecord* record, bool redoSide) {
   while (NextUndoSubRecord(&at, end, &sub)) {
     if ((sub.kind == kUndoCreated && redoSide) || (sub.kind == kUndoDeleted && !redoSide)) {
       DestroyListed(sub.payload, sub.length);
+    } else if (sub.kind == kUndoLooks) {
+      DiscardLooks(sub);
     } else if (sub.kind == kUndoCallback) {
       UndoCallback function = nullptr;
       void* userData = nullptr;
@@ -229,6 +232,8 @@ void PushUndoRecord(UndoRecord* record, bool perform) {
     return;
   }
   DropRedoSteps(sketch, nullptr);
+  ++sketch->undoPushCount;
+  sketch->undoLastPushed = record;
   UndoRecord* before = sketch->undoCurrent;
   record->prev = before;
   record->next = nullptr;

@@ -44,6 +44,9 @@ enum UndoKind : uint8_t {
   kUndoEnd = 30,
   kUndoHeader = 31,
   kUndoName = 32,
+  // Looks of objects that a step changed beside its own (undo_capture.h):
+  // appearance apart from the hidden state, label and text style.
+  kUndoLooks = 33,
 };
 
 inline constexpr int16_t kGenusSelectorNone = -2;

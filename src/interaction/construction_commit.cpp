@@ -14,6 +14,7 @@
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/status.h"
+#include "engine/undo_capture.h"
 #include "engine/undo_record.h"
 #include "interaction/construction_tool_state.h"
 #include "interaction/pointer_tools.h"
@@ -80,6 +81,8 @@ void DiscardGesture() {
 }
 
 void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
+  // Objects the new ones restyle are part of the construction's step.
+  const UndoStepCapture capture;
   ConstructionToolState& s = ToolState();
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;

@@ -435,6 +435,10 @@ void InstallTextLibrary() {
   undo.generateLabel = [](GObj* obj, int32_t level) {
     GenerateLabel(obj, level, nullptr, true, false);
   };
+  undo.freeLabelNode = [](GObj* obj) {
+    if (obj->label.node != nullptr) FreeTextNode(obj->label.node);
+    obj->label.node = nullptr;
+  };
   SetUndoHooks(undo);
 }
 

@@ -40,6 +40,36 @@ TEST_F(RoundTripTest, EveryObjectComesBackExactlyAndSavesToTheSameBytes) {
   EXPECT_EQ(second, first);
 }
 
+// Moves an object within the sketch list only, as a history step that put
+// it back in the wrong place would have left it.
+void MoveInList(Sketch* target, GObj* obj, GObj* after) {
+  GObj* prev = ObjectAt(obj->prev);
+  GObj* next = ObjectAt(obj->next);
+  (prev != nullptr ? prev->next : target->firstObject) = next != nullptr ? next->self : kNoObject;
+  (next != nullptr ? next->prev : target->lastObject) = prev != nullptr ? prev->self : kNoObject;
+  GObj* follower = ObjectAt(after->next);
+  obj->prev = after->self;
+  obj->next = follower != nullptr ? follower->self : kNoObject;
+  after->next = obj->self;
+  (follower != nullptr ? follower->prev : target->lastObject) = obj->self;
+}
+
+// A parent that stands after its children in the list is written before
+// them, so that nothing that hangs on it is left out of the file.
+TEST_F(RoundTripTest, AnObjectBeforeItsParentInTheListIsSavedAfterIt) {
+  BuildSketch();
+  MoveInList(sketch, a, ObjectAt(sketch->lastObject));
+  ASSERT_EQ(ObjectAt(sketch->lastObject), a);
+  const std::vector<uint8_t> bytes = SaveSketch();
+
+  SketchDocumentPtr loaded = NewDocument();
+  const LoadResult result = Load(bytes, loaded.get());
+  ASSERT_EQ(result.status, kStatusOk);
+  // Written parents first: a just before the segment, its first child.
+  MoveInList(sketch, a, c);
+  EXPECT_EQ(Dump(PageSketch(loaded, 0)), Dump(sketch));
+}
+
 TEST_F(RoundTripTest, SelectionKeepsItsOrder) {
   BuildSketch();
   SketchDocumentPtr loaded = NewDocument();

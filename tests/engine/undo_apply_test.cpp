@@ -100,7 +100,7 @@ TEST_F(UndoApplyTest, UndoOfACreationSelectsTheShownDefinedParentsThatAreNotCoor
   EXPECT_TRUE(undotest::BlockItems(a->dependents).empty());
 }
 
-TEST_F(UndoApplyTest, UndoOfADeletionLinksBackAtTheEndLastListedFirst) {
+TEST_F(UndoApplyTest, UndoOfADeletionLinksEachObjectBackInItsOwnPlace) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* c = FreePoint();
@@ -113,15 +113,72 @@ TEST_F(UndoApplyTest, UndoOfADeletionLinksBackAtTheEndLastListedFirst) {
   EXPECT_EQ(sketch->hiddenCount, 0);
 
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, d, b, c}));
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, c, d}));
   EXPECT_EQ(Selection(), std::vector<GObj*>{b});  // c is hidden
   EXPECT_EQ(sketch->hiddenCount, 1);
   EXPECT_EQ(States({b, c})[1].hidden, before[1].hidden);
+  EXPECT_EQ(Ring(GObj::GetLayer(b)).size(), 4u);
 
   ASSERT_EQ(StepUndoRedo(false), kStatusOk);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, d}));
   EXPECT_FALSE(GObj::IsLinked(b));
   EXPECT_TRUE(Selection().empty());
+}
+
+// Objects taken out by one step after another come back in their places
+// however often they are undone and redone: the first and the last object
+// of the list, one in the middle, and objects listed parents first (as a
+// paste lists what it made), whose dependents the take-out takes first.
+TEST_F(UndoApplyTest, ObjectsComeBackInTheirPlacesThroughRepeatedUndoAndRedo) {
+  GObj* z = FreePoint();
+  GObj* a = FreePoint();
+  GObj* b = FreePoint(8, 8);
+  GObj* c = FreePoint(2, 6);
+  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* n = Make(kRowMidpoint, {m, c});
+  GObj* e = FreePoint(5, 5);
+  GObj* k = Make(kRowMidpoint, {n, a});
+  GObj* f = FreePoint(1, 1);
+  const std::vector<GObj*> all{z, a, b, c, m, n, e, k, f};
+  ASSERT_EQ(ListOrder(), all);
+  const int32_t layer = GObj::GetLayer(a);
+  const std::vector<GObj*> drawn = Ring(layer);
+  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({m, n, k})}});
+  Push(UndoDescriptor{kUndoDeleted, kGenusSelectorNone}, {{kUndoDeleted, Handles({e, z, f})}},
+       /*perform=*/true);
+  const std::vector<GObj*> deleted{a, b, c, m, n, k};
+  ASSERT_EQ(ListOrder(), deleted);
+
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    EXPECT_EQ(ListOrder(), all) << round;
+    EXPECT_EQ(Ring(layer), drawn) << round;
+    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    EXPECT_EQ(ListOrder(), (std::vector<GObj*>{z, a, b, c, e, f})) << round;
+    ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+    EXPECT_EQ(ListOrder(), all) << round;
+    EXPECT_EQ(Ring(layer), drawn) << round;
+    ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+    EXPECT_EQ(ListOrder(), deleted) << round;
+  }
+}
+
+// When the object one came after is gone for good, it goes to the end, and
+// a dependent whose own place lies before it follows it there.
+TEST_F(UndoApplyTest, AnObjectWhosePlaceIsGoneComesBackAtTheEndBeforeItsDependents) {
+  GObj* a = FreePoint();
+  GObj* b = FreePoint(8, 8);
+  GObj* q = FreePoint(3, 3);
+  GObj* x = Make(kRowMidpoint, {a, b});
+  GObj* r = FreePoint(4, 4);
+  GObj* child = Make(kRowMidpoint, {x, a});
+  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({x, child})}});
+  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, q, r}));
+  GObj::Destroy(q, true, true);  // x came after it
+
+  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, r, x, child}));
 }
 
 TEST_F(UndoApplyTest, HideAndShowStepsToggleAndRestoreExactly) {

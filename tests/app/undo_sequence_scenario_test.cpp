@@ -1,0 +1,307 @@
+// Undo returns exactly: random sequences of the program's own edit
+// commands (constructions on existing objects, a measurement, Clear, Copy
+// and Paste, Undo and Redo) on a document with points, segments and
+// circles. Undoing everything gives the bytes the document was saved with
+// before (the label counters aside: they only ever count on), redoing
+// everything the bytes saved after the sequence, and no save leaves an
+// object out.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "app/edit_commands.h"
+#include "app/frame_commands.h"
+#include "commands/clipboard_selection.h"
+#include "engine/constraint_table.h"
+#include "engine/selection.h"
+#include "shell_fixture.h"
+
+namespace vel {
+namespace shell_testing {
+namespace {
+
+constexpr int32_t kPointOnObjectRecord = 0;
+constexpr int32_t kMidpointRecord = 1;
+constexpr int32_t kSegmentRecord = 3;
+constexpr int32_t kCircleRecord = 7;
+constexpr int32_t kLengthRecord = 34;
+constexpr int32_t kCopyRecord = 112;
+constexpr int32_t kClearRecord = 114;
+constexpr int32_t kArcOnCircleRecord = 115;
+constexpr int32_t kUndoRecord = 25;
+
+constexpr uint32_t kLabelCountersTag = 1200;
+constexpr uint32_t kFirstClassCounterTag = 2399;
+constexpr uint32_t kLastClassCounterTag = 2490;
+constexpr uint32_t kPageStartTag = 1000;
+
+// The records of a saved document (after the four-byte magic), as tag and
+// payload; the label counters are left out. Empty when the framing is
+// damaged.
+std::vector<std::pair<uint32_t, QByteArray>> RecordsOf(const QByteArray& file) {
+  std::vector<std::pair<uint32_t, QByteArray>> out;
+  qsizetype at = 4;
+  while (at + 8 <= file.size()) {
+    uint32_t length = 0;
+    uint32_t tag = 0;
+    std::memcpy(&length, file.constData() + at, 4);
+    std::memcpy(&tag, file.constData() + at + 4, 4);
+    const qsizetype padded = static_cast<qsizetype>(length) + (length % 2);
+    if (file.size() - at - 8 < padded) return {};
+    const bool counter =
+        tag == kLabelCountersTag || (tag >= kFirstClassCounterTag && tag <= kLastClassCounterTag);
+    if (!counter) out.emplace_back(tag, file.mid(at + 8, length));
+    at += 8 + padded;
+  }
+  return at == file.size() ? out : std::vector<std::pair<uint32_t, QByteArray>>{};
+}
+
+using Records = std::vector<std::pair<uint32_t, QByteArray>>;
+
+// Where two saves differ: the first record that is not the same.
+std::string Difference(const Records& expected, const Records& actual) {
+  if (expected.empty() || actual.empty()) return "a save is damaged";
+  const size_t n = std::min(expected.size(), actual.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (expected[i] != actual[i]) {
+      return "record " + std::to_string(i) + ": tag " + std::to_string(expected[i].first) + " (" +
+             std::to_string(expected[i].second.size()) + " bytes) expected, tag " +
+             std::to_string(actual[i].first) + " (" + std::to_string(actual[i].second.size()) +
+             " bytes) saved";
+    }
+  }
+  if (expected.size() != actual.size()) {
+    return std::to_string(expected.size()) + " records expected, " + std::to_string(actual.size()) +
+           " saved";
+  }
+  return {};
+}
+
+// The object count the page's start record gives.
+uint32_t SavedObjectCount(const QByteArray& file) {
+  for (const auto& [tag, payload] : RecordsOf(file)) {
+    if (tag == kPageStartTag && payload.size() >= 28) {
+      uint32_t count = 0;
+      std::memcpy(&count, payload.constData() + 24, 4);
+      return count;
+    }
+  }
+  return 0;
+}
+
+// Drives the program as a user does: a selection, then a menu row by its
+// command id; Undo and Redo from the Edit menu; saving through the
+// document.
+class ProgramDriver {
+ public:
+  ProgramDriver(TestFrame* frame, VelAppDoc* document, Sketch* sketch, QTemporaryDir* work)
+      : frame_(frame), document_(document), sketch_(sketch), work_(work) {}
+
+  void Select(const std::vector<GObj*>& objects) {
+    ScopedCurrentSketch current(sketch_);
+    ClearSelection();
+    for (GObj* obj : objects) SelectObject(obj);
+  }
+  void Menu(int32_t record) {
+    const int32_t row = GetCommandRow(record);
+    ASSERT_GE(row, 0) << record;
+    frame_->OnCommand(static_cast<uint32_t>(kFirstCommandRowId + row), CommandSource::kMenu);
+    QCoreApplication::processEvents();
+  }
+  bool CanUndo() const { return sketch_->undoCurrent != nullptr; }
+  bool CanRedo() const { return sketch_->undoRedo != nullptr; }
+  // The saved bytes, with nothing selected (the file keeps the selection).
+  QByteArray Save(const QString& name) {
+    Select({});
+    const QString path = work_->filePath(name);
+    EXPECT_TRUE(document_->DoSave(path, true));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+  std::vector<GObj*> Linked(bool (*keep)(const GObj*)) const {
+    std::vector<GObj*> out;
+    ScopedCurrentSketch current(sketch_);
+    for (GObj* obj = ObjectAt(sketch_->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (obj->hidden == 0 && obj->defined != 0 && keep(obj)) out.push_back(obj);
+    }
+    return out;
+  }
+  size_t ObjectCount() const {
+    return Linked([](const GObj*) { return true; }).size() + HiddenOrUndefined();
+  }
+
+ private:
+  size_t HiddenOrUndefined() const {
+    size_t n = 0;
+    ScopedCurrentSketch current(sketch_);
+    for (GObj* obj = ObjectAt(sketch_->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      if (obj->hidden != 0 || obj->defined == 0) ++n;
+    }
+    return n;
+  }
+
+  TestFrame* frame_;
+  VelAppDoc* document_;
+  Sketch* sketch_;
+  QTemporaryDir* work_;
+};
+
+bool IsPoint(const GObj* obj) {
+  return obj->classIndex == kClassPoint;
+}
+bool IsCircle(const GObj* obj) {
+  return obj->classIndex == kClassCircle;
+}
+bool IsSegment(const GObj* obj) {
+  return obj->row == kRowSegment;
+}
+bool IsAny(const GObj*) {
+  return true;
+}
+
+class UndoSequenceScenario : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    InstallEditCommands();
+    LastCopyOffset() = CopyOffset{};
+    QGuiApplication::clipboard()->clear();
+  }
+  void TearDown() override {
+    QGuiApplication::clipboard()->clear();
+    ShellFixture::TearDown();
+  }
+
+  // The sample's triangle with a circle about each vertex through the next
+  // one, and a point on each circle: segments, circles and points on them
+  // for the commands to work on. Saved and opened again, so that its
+  // history starts empty.
+  QString StartDocument() {
+    VelAppDoc* document = OpenChecked(SamplePath());
+    if (document == nullptr) return {};
+    ProgramDriver program(window.get(), document, SketchOf(document), &work);
+    const std::vector<GObj*> vertices = Objects(SketchOf(document)).vertices;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      program.Select({vertices[i], vertices[(i + 1) % vertices.size()]});
+      program.Menu(kCircleRecord);
+    }
+    for (GObj* circle : program.Linked(&IsCircle)) {
+      program.Select({circle});
+      program.Menu(kPointOnObjectRecord);
+    }
+    const QString path = work.filePath(QStringLiteral("start.vel"));
+    program.Save(QStringLiteral("start.vel"));
+    EXPECT_TRUE(manager->CloseAllDocuments());
+    return path;
+  }
+
+  static std::vector<GObj*> Choose(std::mt19937* random, std::vector<GObj*> from, size_t n) {
+    std::shuffle(from.begin(), from.end(), *random);
+    from.resize(std::min(n, from.size()));
+    return from;
+  }
+
+  // One random step of the sequence.
+  void Step(std::mt19937* random, ProgramDriver* program) {
+    const int kind = static_cast<int>((*random)() % 10);
+    auto pick = [&](bool (*keep)(const GObj*), size_t n) {
+      return Choose(random, program->Linked(keep), n);
+    };
+    switch (kind) {
+      case 0:  // a segment on existing points
+        program->Select(pick(&IsPoint, 2));
+        program->Menu(kSegmentRecord);
+        break;
+      case 1: {  // an arc on a circle through two of its points
+        std::vector<GObj*> circles = pick(&IsCircle, 1);
+        if (circles.empty()) break;
+        GObj* circle = circles[0];
+        std::vector<GObj*> on;
+        for (GObj* p : program->Linked(&IsPoint)) {
+          if (ParentAt(p, 0) == circle || ParentAt(circle, 1) == p) on.push_back(p);
+        }
+        std::vector<GObj*> chosen = Choose(random, on, 2);
+        chosen.push_back(circle);
+        program->Select(chosen);
+        program->Menu(kArcOnCircleRecord);
+        break;
+      }
+      case 2:  // Measure ▸ Length
+        program->Select(pick(&IsSegment, 1));
+        program->Menu(kLengthRecord);
+        break;
+      case 3:
+        program->Select(pick(&IsSegment, 1));
+        program->Menu(kMidpointRecord);
+        break;
+      case 4:
+        program->Select(pick(&IsAny, 1));
+        program->Menu(kClearRecord);
+        break;
+      case 5:
+        program->Select(pick(&IsAny, 1 + (*random)() % 3));
+        program->Menu(kCopyRecord);
+        break;
+      case 6:
+      case 7:
+        program->Menu(kPasteRecord);
+        break;
+      case 8:
+        program->Menu(kUndoRecord);
+        break;
+      default:
+        program->Menu(kRedoRecord);
+        break;
+    }
+  }
+};
+
+TEST_F(UndoSequenceScenario, UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes) {
+  const QString start = StartDocument();
+  ASSERT_FALSE(start.isEmpty());
+  constexpr int kSequences = 200;
+  constexpr int kSteps = 10;
+  int failed = 0;
+  for (int seed = 1; seed <= kSequences; ++seed) {
+    SCOPED_TRACE("sequence " + std::to_string(seed));
+    // Each sequence copies what it pastes.
+    QGuiApplication::clipboard()->clear();
+    LastCopyOffset() = CopyOffset{};
+    ResetPasteAnchors();
+    VelAppDoc* document = OpenChecked(start);
+    ASSERT_NE(document, nullptr);
+    Sketch* sketch = SketchOf(document);
+    ProgramDriver program(window.get(), document, sketch, &work);
+    const QByteArray before = program.Save(QStringLiteral("before.vel"));
+
+    std::mt19937 random(static_cast<uint32_t>(seed));
+    for (int step = 0; step < kSteps; ++step) ASSERT_NO_FATAL_FAILURE(Step(&random, &program));
+    const size_t objects = program.ObjectCount();
+    const QByteArray after = program.Save(QStringLiteral("after.vel"));
+    EXPECT_EQ(SavedObjectCount(after), objects) << "every object is in the file";
+    EXPECT_TRUE(reported.empty()) << reported.front().toStdString();
+
+    for (int guard = 0; program.CanUndo() && guard < 100; ++guard) program.Menu(kUndoRecord);
+    const QByteArray undone = program.Save(QStringLiteral("undone.vel"));
+    for (int guard = 0; program.CanRedo() && guard < 100; ++guard) program.Menu(kRedoRecord);
+    const QByteArray redone = program.Save(QStringLiteral("redone.vel"));
+
+    const std::string undoAll = Difference(RecordsOf(before), RecordsOf(undone));
+    const std::string redoAll = Difference(RecordsOf(after), RecordsOf(redone));
+    EXPECT_EQ(undoAll, "") << "undo all";
+    EXPECT_EQ(redoAll, "") << "redo all";
+    if (!undoAll.empty() || !redoAll.empty()) ++failed;
+    reported.clear();
+    ASSERT_TRUE(manager->CloseAllDocuments());
+  }
+  EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
+}
+
+}  // namespace
+}  // namespace shell_testing
+}  // namespace vel
