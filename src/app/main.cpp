@@ -41,8 +41,8 @@ void RunMenuCommand(uint32_t id) {
   if (g_frame != nullptr) g_frame->OnCommand(id, vel::CommandSource::kMenu);
 }
 
-bool OpenDocumentPath(const QString& path) {
-  return g_frame != nullptr && g_frame->Documents()->OpenDocumentFile(path) != nullptr;
+void OpenDocumentPath(const QString& path) {
+  if (g_frame != nullptr) g_frame->Documents()->OpenDocumentFile(path);
 }
 
 bool ActivateMainWindow(QMainWindow* frame) {
@@ -255,12 +255,7 @@ int main(int argc, char** argv) {
       return false;  // these commands end the run without a window
     }
     if (line.shellCommand == vel::ShellCommand::kFileOpen) {
-      const bool opened =
-          OpenDocumentPath(QDir::current().absoluteFilePath(ToQString(line.fileName)));
-      // A host started the program for this document alone: once the
-      // message has said why it cannot be shown, an empty window that
-      // fills the host's screen would leave the user no way out.
-      if (startHidden && !opened) return false;
+      OpenDocumentPath(QDir::current().absoluteFilePath(ToQString(line.fileName)));
     } else if (line.shellCommand == vel::ShellCommand::kFileNew) {
       frame->Documents()->OnFileNew();
     }

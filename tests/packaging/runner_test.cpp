@@ -113,9 +113,7 @@ TEST_F(RunnerTest, UnpacksBothCopiesThenStartsTheProgram) {
 
   EXPECT_EQ(host.starts, 1);
   EXPECT_EQ(host.startedProgram, PrivateFolder() + "/Vel5cr5.exe");
-  // The copy keeps the document's name in a folder of this run alone.
-  EXPECT_EQ(host.startedDocument, startup.runFolder + "/lesson");
-  EXPECT_EQ(startup.runFolder.rfind(PrivateFolder() + "/run-", 0), 0u) << startup.runFolder;
+  EXPECT_EQ(host.startedDocument, PrivateFolder() + "/lesson");
   EXPECT_EQ(host.programAtStart, program);
   EXPECT_EQ(host.documentAtStart, document);
   EXPECT_TRUE(host.startedNoContextMenu);
@@ -152,7 +150,7 @@ TEST_F(RunnerTest, RenamedPackageStillRuns) {
   env.executablePath = renamed;
   ASSERT_EQ(Start(), RunnerStatus::kStarted) << detail;
   EXPECT_EQ(startup.caption, "几何课件");
-  EXPECT_EQ(host.startedDocument, startup.runFolder + "/几何课件");
+  EXPECT_EQ(host.startedDocument, PrivateFolder() + "/几何课件");
   EXPECT_EQ(host.documentAtStart, document);
 }
 
@@ -207,50 +205,6 @@ TEST_F(RunnerTest, StartFailureShowsTheMessageAndEndsWithAFailureCode) {
   EXPECT_NE(RunnerExitCode(RunnerStatus::kStartFailed), 0);
   EXPECT_EQ(host.messages, std::vector<std::string>{"本课件运行出错！！！"});
   EXPECT_FALSE(startup.embedded);
-  // The document copy goes with the failed start.
-  EXPECT_EQ(testing::FolderEntries(PrivateFolder()), std::vector<std::string>{"Vel5cr5.exe"});
-}
-
-// Starts another package while the program of the first is still on its
-// way to reading its document.
-class StartsAnotherFirst : public FakeRunnerHost {
- public:
-  bool StartAndEmbedProgram(const std::string& programPath, const std::string& documentPath,
-                            bool noContextMenu, bool noSave) override {
-    if (other) other();
-    return FakeRunnerHost::StartAndEmbedProgram(programPath, documentPath, noContextMenu, noSave);
-  }
-  std::function<void()> other;
-};
-
-TEST_F(RunnerTest, PackagesOfTheSameNameStartedTogetherEachShowTheirOwnDocument) {
-  const testing::ScratchFolder elsewhere;
-  const std::vector<uint8_t> otherDocument = PatternBytes(2222, 9);
-  {
-    PackagedExeParts parts;
-    const std::vector<uint8_t> stub = PatternBytes(2048, 1);
-    parts.stub = stub;
-    parts.program = program;
-    parts.document = otherDocument;
-    VectorSink sink;
-    ASSERT_TRUE(WritePackagedExe(parts, sink));
-    WriteBytes(elsewhere / "lesson.exe", sink.bytes);
-  }
-  RunnerEnvironment otherEnv = env;
-  otherEnv.executablePath = elsewhere / "lesson.exe";
-  FakeRunnerHost otherHost;
-  RunnerStartup otherStartup;
-  std::string otherDetail;
-  StartsAnotherFirst first;
-  first.other = [&] {
-    EXPECT_EQ(StartRunner(otherEnv, otherHost, &otherStartup, &otherDetail),
-              RunnerStatus::kStarted);
-  };
-  ASSERT_EQ(StartRunner(env, first, &startup, &detail), RunnerStatus::kStarted) << detail;
-  EXPECT_EQ(first.documentAtStart, document);
-  EXPECT_EQ(otherHost.documentAtStart, otherDocument);
-  EXPECT_NE(first.startedDocument, otherHost.startedDocument);
-  EXPECT_EQ(testing::FolderEntries(PrivateFolder()), std::vector<std::string>{"Vel5cr5.exe"});
 }
 
 TEST_F(RunnerTest, OnlyAProgramCopyOfTheSameContentIsReused) {

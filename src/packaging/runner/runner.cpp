@@ -32,13 +32,6 @@ std::string ErrnoText(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
 }
 
-// The document copy and the run's folder, once the program has the
-// document or will never read it.
-void RemoveDocumentCopy(const RunnerStartup& startup) {
-  if (!startup.documentCopyPath.empty()) unlink(startup.documentCopyPath.c_str());
-  if (!startup.runFolder.empty()) rmdir(startup.runFolder.c_str());
-}
-
 }  // namespace
 
 int RunnerExitCode(RunnerStatus status) {
@@ -87,18 +80,6 @@ bool PreparePrivateTempFolder(const std::string& tempRoot, std::string* folder,
     *detail = ErrnoText("cannot restrict the temporary folder", errno);
     return false;
   }
-  return true;
-}
-
-bool MakeRunFolder(const std::string& tempFolder, std::string* runFolder, std::string* detail) {
-  std::string pattern = tempFolder + "/run-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) {
-    *detail = ErrnoText("cannot create the run's folder", errno);
-    return false;
-  }
-  runFolder->assign(name.data());
   return true;
 }
 
@@ -176,20 +157,12 @@ RunnerStatus StartRunner(const RunnerEnvironment& env, RunnerHost& host, RunnerS
   startup->programCopyReused = placed == ProgramCopyResult::kReused;
 
   startup->caption = DocumentNameFor(env.executablePath);
-  // The copy keeps the document's name (the program shows it) in a folder
-  // of this run alone: another package of the same name started at the
-  // same time must not give the program its document instead.
-  if (!MakeRunFolder(startup->tempFolder, &startup->runFolder, detail)) {
-    host.ShowMessage(kRunnerErrorMessage);
-    return RunnerStatus::kUnpackFailed;
-  }
-  startup->documentCopyPath = startup->runFolder + "/" + DocumentCopyNameFor(startup->caption);
+  startup->documentCopyPath = startup->tempFolder + "/" + DocumentCopyNameFor(startup->caption);
   const std::span<const uint8_t> document = package.document();
   int error = 0;
   if (!ReplaceFileContents(startup->documentCopyPath, document.data(), document.size(), 0600,
                            &error)) {
     *detail = ErrnoText("cannot write the document copy", error);
-    RemoveDocumentCopy(*startup);
     host.ShowMessage(kRunnerErrorMessage);
     return RunnerStatus::kUnpackFailed;
   }
@@ -213,13 +186,12 @@ RunnerStatus StartRunner(const RunnerEnvironment& env, RunnerHost& host, RunnerS
   if (!host.StartAndEmbedProgram(startup->programCopyPath, startup->documentCopyPath,
                                  flags.HideContextMenu, flags.NoSave)) {
     *detail = "the program could not be started";
-    RemoveDocumentCopy(*startup);
     host.ShowMessage(kRunnerErrorMessage);
     return RunnerStatus::kStartFailed;
   }
   startup->embedded = true;
   // The program has read the document; the copy is not needed any more.
-  RemoveDocumentCopy(*startup);
+  unlink(startup->documentCopyPath.c_str());
   return RunnerStatus::kStarted;
 }
 

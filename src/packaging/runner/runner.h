@@ -52,7 +52,6 @@ struct RunnerStartup {
   bool menuShown = true;
   std::string caption;
   std::string tempFolder;
-  std::string runFolder;  // this run's own folder inside tempFolder
   std::string programCopyPath;
   std::string documentCopyPath;
   bool programCopyReused = false;
@@ -86,11 +85,6 @@ std::string DocumentCopyNameFor(const std::string& documentName);
 // created with mode 0700, and refused when it is a link or someone else's.
 bool PreparePrivateTempFolder(const std::string& tempRoot, std::string* folder,
                               std::string* detail);
-
-// A new folder of its own for one run inside the private folder (mode
-// 0700, a unique name): packages of the same file name started together
-// each put their document copy in their own.
-bool MakeRunFolder(const std::string& tempFolder, std::string* runFolder, std::string* detail);
 
 enum class ProgramCopyResult { kReused, kWritten, kFailed };
 // A program copy that is ours and holds exactly the image is reused;
