@@ -6,6 +6,11 @@ if(VELORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The threads binding calls the entry points it looks up through its own
+  # table's pointer types, which clang's function-type check refuses.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 if(VELORA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
