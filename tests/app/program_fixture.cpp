@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/button_wiring.h"
 #include "app/child_frame.h"
 #include "app/document_class.h"
 #include "app/document_manager.h"
@@ -35,6 +36,7 @@
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "document/preference_file.h"
+#include "document/tool_list_hooks.h"
 #include "engine/class_table.h"
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
@@ -179,6 +181,11 @@ void ProgramFixture::TearDown() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ThePointerMachine().Reset();
   EndDragMotion();
+  // The layers over the engine's document hooks, last first: the next
+  // registration stacks new ones.
+  UninstallDocumentClassHooks();
+  UninstallToolListHooks();
+  UninstallButtonWiring();
   if (engineStarted_) StopProgramEngine();
   engineStarted_ = false;
   // What a process would lose at its end: the engine's end stops the plots'
