@@ -159,10 +159,12 @@ bool PumpServiceTimers(bool fullWork) {
 bool OnIdle(int32_t /*idleCount*/) {
   Sketch* active = ActiveSketch();
   if (active != nullptr) {
+    // Qt also calls in from the loop of a modal dialog that a command
+    // opened: the command's sketch must still be current when it resumes.
     Sketch* previous = nullptr;
     SetCurrentSketch(active, &previous);
     IdleQueueRunFirst();
-    SetCurrentSketch(nullptr, nullptr);
+    SetCurrentSketch(previous, nullptr);
   }
   if (g_exitOnceShown && g_mainWindow != nullptr && g_mainWindow->isVisible()) {
     g_exitOnceShown = false;

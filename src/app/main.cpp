@@ -15,9 +15,8 @@
 #include "app/command_line.h"
 #include "app/document_manager.h"
 #include "app/edition.h"
-#include "app/idle_work.h"
 #include "app/main_frame.h"
-#include "app/module_registry.h"
+#include "app/program_start.h"
 #include "app/quit_signals.h"
 #include "app/shell_registration.h"
 #include "app/single_instance.h"
@@ -25,11 +24,8 @@
 #include "app/window_contract.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
-#include "engine/engine_init.h"
 #include "engine/thread_library.h"
 #include "packaging/format/contract_protocol.h"
-#include "render/gl_back_buffer.h"
-#include "values/expression_token.h"
 
 namespace {
 
@@ -183,20 +179,14 @@ int main(int argc, char** argv) {
     vel::SetShowSplashFlag(line.showSplash);
     return true;
   });
+  // The program itself: the same calls run in the app tests' program fixture.
   startup.Add("modules", [] {
-    vel::RegisterModules();
+    vel::StartProgramModules();
     return true;
   });
-  startup.Add(
-      "engine",
-      [] {
-        if (vel::InitEngine()) return true;
-        std::fputs("vel5: the engine could not start\n", stderr);
-        return false;
-      },
-      [] { vel::ShutdownEngine(); });
+  startup.Add("engine", &vel::StartProgramEngine, &vel::StopProgramEngine);
   startup.Add("locale", [] {
-    if (char16_t separator = vel::ProbeDecimalSeparator()) vel::SetDecimalSeparator(separator);
+    vel::ApplyLocaleDecimalSeparator();
     return true;
   });
   startup.Add("tool folder switch", [&] {
@@ -210,20 +200,12 @@ int main(int argc, char** argv) {
       [&] {
         frame = std::make_unique<vel::MainFrame>(vel::IsControlEdition());
         g_frame = frame.get();
-        // Transformed pictures render through OpenGL when asked and able.
-        vel::SetAccelerationPreference(vel::AppPreferences().graphicsAcceleration);
-        vel::RegisterWindowModules(frame.get());
-        vel::SetDocumentInterfaceReady(true);
+        vel::AttachMainFrame(frame.get());
         return true;
       },
       [&] {
-        vel::SetDocumentInterfaceReady(false);
-        if (frame) {
-          frame->Documents()->SetNoCancel(true);
-          frame->Documents()->CloseAllDocuments();
-        }
+        vel::DetachMainFrame(frame.get());
         g_frame = nullptr;
-        vel::UnregisterWindowModules();
         frame.reset();
       });
   // Every start of an installed program points the desktop's documents at it.

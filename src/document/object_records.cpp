@@ -26,6 +26,7 @@
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
+#include "values/value_object.h"
 
 namespace vel {
 namespace {
@@ -157,6 +158,14 @@ bool ShowsTextStyle(const GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   return cls != nullptr && cls->textCategory < 6;
 }
+
+}  // namespace
+
+TextStyle* TextStyleSlot(GObj* obj) {
+  return IsValueObject(obj) ? &AsValueObject(obj)->labelStyle : &obj->textStyle;
+}
+
+namespace {
 
 // The label record: u16 level, shown and match-by-label flags, s16 offset
 // x and y, two zero words, the position as a little-endian double, then at
@@ -731,7 +740,7 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
                          ? static_cast<int16_t>(tables->fonts[static_cast<size_t>(number)])
                          : 1;
       }
-      if (ShowsTextStyle(obj)) obj->textStyle = style;
+      if (ShowsTextStyle(obj)) *TextStyleSlot(obj) = style;
       // An axis's tick labels take the style one size step smaller.
       if (IsAxis(obj)) axis::SetLabelStyle(obj, obj);
       continue;

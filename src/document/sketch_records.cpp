@@ -123,7 +123,7 @@ void BuildFileFontTables(const std::vector<GObj*>& objects, SketchRunTables* tab
   for (GObj* obj : objects) {
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || cls->textCategory >= 6) continue;
-    const TextStyle& style = obj->textStyle;
+    const TextStyle& style = *TextStyleSlot(obj);
     std::string name;
     uint16_t word = 0;
     if (std::find(tables->fonts.begin(), tables->fonts.end(), static_cast<uint16_t>(style.font)) ==

@@ -79,9 +79,16 @@ Status TransferBlock(TransferContext* context, TextNode** text, int16_t x, int16
 
 class CaptionTextRecords : public TextRecordServices {
  public:
-  int32_t TransferTextRecord(TransferContext* context, TextNode** node, int32_t* bytes) override {
+  int32_t TransferTextRecord(TransferContext* context, TextNode** node, int32_t* bytes,
+                             TextRecordPlace* place) override {
     int32_t size = 0;
-    const Status status = TransferBlock(context, node, 0, 0, &size, nullptr);
+    TextBlockRead read;
+    const Status status = TransferBlock(context, node, place != nullptr ? place->x : 0,
+                                        place != nullptr ? place->y : 0, &size, &read);
+    if (place != nullptr && context->source.kind != kEndpointObject) {
+      place->x = read.x;
+      place->y = read.y;
+    }
     if (bytes != nullptr) *bytes = size;
     return status;
   }

@@ -33,6 +33,7 @@
 #include "text/text_style_ops.h"
 #include "text/text_template.h"
 #include "text/utf8.h"
+#include "values/value_object.h"
 
 namespace vel {
 namespace {
@@ -330,6 +331,16 @@ class TextLibraryServices : public TextNodeServices {
   // the decoration of its kind, with the genus name when asked.
   TextNode* BuildNameText(GObj* obj, TextNode* parent, int32_t /*level*/, int32_t flags) override {
     if (obj == nullptr) return nullptr;
+    // A value object is named as its text names it (m∠ABC, not m₁); the
+    // text of its name may ask for its label, which the path below gives.
+    static const GObj* building = nullptr;
+    if (IsValueObject(obj) && building != obj && ((flags & 1) == 0 || obj->row != 55)) {
+      const GObj* outer = building;
+      building = obj;
+      TextNode* name = ValueObject::NameNode(obj, parent);
+      building = outer;
+      if (name != nullptr) return name;
+    }
     const int32_t form = ((flags >> 4) & 0xF) - 1;
     const std::u16string text = NameTextTemplate(obj, form);
     TemplateParseContext parse;

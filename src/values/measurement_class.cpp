@@ -134,8 +134,14 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
   if (toCreation) *spec = ValueDisplaySpec{};
   TextNode** slot = toCreation ? &spec->labelNode : &node;
 
+  // The text record carries where the value's text stands.
+  TextRecordPlace place;
+  if (fromObject) {
+    place.x = v->screenRect.left;
+    place.y = v->screenRect.top;
+  }
   int32_t textBytes = 0;
-  Status status = TextRecordSvc().TransferTextRecord(context, slot, &textBytes);
+  Status status = TextRecordSvc().TransferTextRecord(context, slot, &textBytes, &place);
   auto done = [&](Status s) {
     if (ownNode && node != nullptr) TextNodeSvc().FreeTextNode(node);
     if (toCreation && IsFailure(s)) ValueDisplaySpec::Release(spec);
@@ -164,6 +170,8 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
   }
 
   if (toCreation) {
+    spec->x = place.x;
+    spec->y = place.y;
     if (fields.legacy) {
       fields.mode = fields.description       ? kDisplayDescription
                     : fields.nameLength == 0 ? kDisplayValueOnly

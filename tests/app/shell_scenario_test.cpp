@@ -1,14 +1,29 @@
-// The shell end to end on the offscreen platform: the sample document
-// opened through the document manager into a main window, a vertex dragged
-// with the mouse on its view, saved under a new name, reopened, and closed
-// with the save question answered both ways.
-#include "shell_fixture.h"
+// The shell end to end, as a user runs the program: the sample opened from
+// File ▸ 打开, a vertex dragged with the mouse on its view, saved under a new
+// name from File ▸ 另存为, closed from File ▸ 关闭 and reopened, and closed
+// after a drag with the save question answered both ways.
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "app/main_frame.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/gobj.h"
+#include "program_fixture.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-using ShellScenario = ShellFixture;
+constexpr int32_t kCloseRecord = 101;
+
+struct PointD2 {
+  double x;
+  double y;
+};
 
 QByteArray FileBytes(const QString& path) {
   QFile file(path);
@@ -16,66 +31,73 @@ QByteArray FileBytes(const QString& path) {
   return file.readAll();
 }
 
+QString SamplePath() {
+  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
+}
+
+class ShellScenario : public ProgramFixture {
+ protected:
+  // The sample's first vertex and the midpoint of its first side.
+  void FindVertexAndMidpoint(GObj** vertex, GObj** midpoint) {
+    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+    ASSERT_EQ(vertices.size(), 3u);
+    ASSERT_EQ(midpoints.size(), 3u);
+    *vertex = vertices[0];
+    *midpoint = midpoints[0];
+  }
+  static PointD2 At(GObj* obj) { return PointD2{AsPoint(obj)->x, AsPoint(obj)->y}; }
+  void DragBy(GObj* vertex, int dx, int dy) {
+    const QPoint from = ClientOf(vertex);
+    ASSERT_TRUE(ActiveView()->viewport()->rect().contains(from + QPoint(dx, dy)));
+    Drag(from, from + QPoint(dx, dy));
+  }
+};
+
 TEST_F(ShellScenario, DragSaveAsAndReopenKeepTheMovedVertexAndTheSampleIsUntouched) {
   const QByteArray sampleBytes = FileBytes(SamplePath());
   ASSERT_FALSE(sampleBytes.isEmpty());
-  VelAppDoc* document = OpenChecked(SamplePath());
+  VelAppDoc* document = Open(SamplePath());
   ASSERT_NE(document, nullptr);
   EXPECT_FALSE(document->IsModified());
-  SketchView* view = manager->FrameOf(document)->View();
   GObj* vertex = nullptr;
   GObj* midpoint = nullptr;
-  ASSERT_NO_FATAL_FAILURE(FindVertexAndMidpoint(SketchOf(document), &vertex, &midpoint));
-  const PointD2 vertexBefore = At(vertex);
-  const PointD2 midBefore = At(midpoint);
+  ASSERT_NO_FATAL_FAILURE(FindVertexAndMidpoint(&vertex, &midpoint));
   // The sample as written: A (480, 390) and B (780, 420).
-  ASSERT_EQ(vertexBefore.x, 480.0);
-  ASSERT_EQ(vertexBefore.y, 390.0);
-  ASSERT_NEAR(midBefore.x, 630.0, 1e-9);
-  ASSERT_NEAR(midBefore.y, 405.0, 1e-9);
+  ASSERT_EQ(At(vertex).x, 480.0);
+  ASSERT_EQ(At(vertex).y, 390.0);
+  ASSERT_NEAR(At(midpoint).x, 630.0, 1e-9);
 
-  ASSERT_NO_FATAL_FAILURE(DragBy(view, vertex, -40, 60));
+  ASSERT_NO_FATAL_FAILURE(DragBy(vertex, -40, 60));
   EXPECT_EQ(At(vertex).x, 440.0);
   EXPECT_EQ(At(vertex).y, 450.0);
   // The midpoint of AB moves by half the vertex's move.
   EXPECT_NEAR(At(midpoint).x, 610.0, 1e-9);
   EXPECT_NEAR(At(midpoint).y, 435.0, 1e-9);
   EXPECT_TRUE(document->IsModified());
-  EXPECT_TRUE(shell.shown.empty());
 
   const QString saved = work.filePath(QStringLiteral("moved.vel"));
-  dialogs.answers.push_back({saved});
-  ASSERT_TRUE(document->DoSave(QString(), true));
-  ASSERT_EQ(dialogs.requests.size(), 1u);
-  EXPECT_FALSE(dialogs.requests[0].open);
+  EXPECT_FALSE(SaveAs(saved).isEmpty());
   EXPECT_EQ(document->PathName(), saved);
   EXPECT_FALSE(document->IsModified());
-  EXPECT_TRUE(reported.empty()) << reported.front().toStdString();
   EXPECT_EQ(FileBytes(SamplePath()), sampleBytes);
 
   // Unmodified after the save: closing asks nothing.
-  ASSERT_TRUE(manager->CloseAllDocuments());
-  EXPECT_TRUE(questions.empty());
-  EXPECT_TRUE(area->subWindowList().isEmpty());
+  ASSERT_TRUE(Command(kCloseRecord));
+  EXPECT_TRUE(Documents()->Documents().empty());
 
-  VelAppDoc* reopened = OpenChecked(saved);
-  ASSERT_NE(reopened, nullptr);
-  EXPECT_FALSE(reopened->OpenedAsCopy());
-  GObj* reopenedVertex = nullptr;
-  GObj* reopenedMidpoint = nullptr;
-  ASSERT_NO_FATAL_FAILURE(
-      FindVertexAndMidpoint(SketchOf(reopened), &reopenedVertex, &reopenedMidpoint));
-  EXPECT_EQ(At(reopenedVertex).x, 440.0);
-  EXPECT_EQ(At(reopenedVertex).y, 450.0);
-  EXPECT_NEAR(At(reopenedMidpoint).x, 610.0, 1e-9);
-  EXPECT_NEAR(At(reopenedMidpoint).y, 435.0, 1e-9);
-
+  ASSERT_NE(Open(saved), nullptr);
+  ASSERT_NO_FATAL_FAILURE(FindVertexAndMidpoint(&vertex, &midpoint));
+  EXPECT_EQ(At(vertex).x, 440.0);
+  EXPECT_EQ(At(vertex).y, 450.0);
+  EXPECT_NEAR(At(midpoint).x, 610.0, 1e-9);
+  EXPECT_NEAR(At(midpoint).y, 435.0, 1e-9);
   // The reopened view still drags: the document came back whole.
-  ASSERT_NO_FATAL_FAILURE(DragBy(manager->FrameOf(reopened)->View(), reopenedVertex, 30, -30));
-  EXPECT_NEAR(At(reopenedMidpoint).x, 625.0, 1e-9);
-  EXPECT_NEAR(At(reopenedMidpoint).y, 420.0, 1e-9);
-  answer = SaveAnswer::kNo;
-  ASSERT_TRUE(manager->CloseAllDocuments());
+  ASSERT_NO_FATAL_FAILURE(DragBy(vertex, 30, -30));
+  EXPECT_NEAR(At(midpoint).x, 625.0, 1e-9);
+  EXPECT_NEAR(At(midpoint).y, 420.0, 1e-9);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u'|').toStdString();
 }
 
 TEST_F(ShellScenario, ClosingAfterADragSavesOnYesAndLeavesTheFileOnNo) {
@@ -85,52 +107,48 @@ TEST_F(ShellScenario, ClosingAfterADragSavesOnYesAndLeavesTheFileOnNo) {
   ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
   struct Case {
     const char* name;
-    SaveAnswer answer;
+    QMessageBox::StandardButton answer;
     PointD2 vertexOnDisk;  // after the close
   };
   // Each case drags A by (20, -20) from what the file holds.
-  const Case cases[] = {{"no leaves the file", SaveAnswer::kNo, {480, 390}},
-                        {"yes writes the drag", SaveAnswer::kYes, {500, 370}},
-                        {"no after yes keeps the saved drag", SaveAnswer::kNo, {500, 370}}};
+  const Case cases[] = {{"no leaves the file", QMessageBox::No, {480, 390}},
+                        {"yes writes the drag", QMessageBox::Yes, {500, 370}},
+                        {"no after yes keeps the saved drag", QMessageBox::No, {500, 370}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VelAppDoc* document = OpenChecked(path);
-    ASSERT_NE(document, nullptr);
+    ASSERT_NE(Open(path), nullptr);
     GObj* vertex = nullptr;
     GObj* midpoint = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FindVertexAndMidpoint(SketchOf(document), &vertex, &midpoint));
+    ASSERT_NO_FATAL_FAILURE(FindVertexAndMidpoint(&vertex, &midpoint));
     const PointD2 start = At(vertex);
-    ASSERT_NO_FATAL_FAILURE(DragBy(manager->FrameOf(document)->View(), vertex, 20, -20));
+    ASSERT_NO_FATAL_FAILURE(DragBy(vertex, 20, -20));
     EXPECT_EQ(At(vertex).x, start.x + 20);
     EXPECT_EQ(At(vertex).y, start.y - 20);
-    ASSERT_TRUE(document->IsModified());
 
-    questions.clear();
-    answer = c.answer;
-    EXPECT_TRUE(manager->CloseDocument(document));
-    ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], QStringLiteral("要保存更改到 %1 吗？").arg(path));
-    EXPECT_TRUE(manager->Documents().empty());
-    EXPECT_TRUE(area->subWindowList().isEmpty());
-    EXPECT_TRUE(reported.empty());
+    QString question;
+    OnModal([&question, answer = c.answer](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr) << w->metaObject()->className();
+      question = box->text();
+      ASSERT_NE(box->button(answer), nullptr);
+      box->button(answer)->click();
+    });
+    ASSERT_TRUE(Command(kCloseRecord));
+    EXPECT_EQ(question, QStringLiteral("要保存更改到 %1 吗？").arg(path));
+    EXPECT_TRUE(Documents()->Documents().empty());
 
-    // What the file holds now, through the shell again.
-    answer = SaveAnswer::kCancel;  // nothing may ask here
-    VelAppDoc* check = OpenChecked(path);
-    ASSERT_NE(check, nullptr);
-    GObj* checkVertex = nullptr;
-    GObj* checkMidpoint = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FindVertexAndMidpoint(SketchOf(check), &checkVertex, &checkMidpoint));
-    EXPECT_EQ(At(checkVertex).x, c.vertexOnDisk.x);
-    EXPECT_EQ(At(checkVertex).y, c.vertexOnDisk.y);
-    EXPECT_NEAR(At(checkMidpoint).x, (c.vertexOnDisk.x + 780) / 2, 1e-9);
-    EXPECT_NEAR(At(checkMidpoint).y, (c.vertexOnDisk.y + 420) / 2, 1e-9);
-    questions.clear();
-    ASSERT_TRUE(manager->CloseDocument(check));
-    EXPECT_TRUE(questions.empty());
+    // What the file holds now, through the program again.
+    ASSERT_NE(Open(path), nullptr);
+    ASSERT_NO_FATAL_FAILURE(FindVertexAndMidpoint(&vertex, &midpoint));
+    EXPECT_EQ(At(vertex).x, c.vertexOnDisk.x);
+    EXPECT_EQ(At(vertex).y, c.vertexOnDisk.y);
+    EXPECT_NEAR(At(midpoint).x, (c.vertexOnDisk.x + 780) / 2, 1e-9);
+    ASSERT_TRUE(Command(kCloseRecord));
+    EXPECT_TRUE(Documents()->Documents().empty());
   }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

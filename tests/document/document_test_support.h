@@ -235,12 +235,13 @@ class DocumentFixture : public ValueFixture {
     a->labelNumber = 7;
     c->draggable = 0;
     // Font attribute 0 (inherit) has no face name to store.
+    // A value object's text is drawn in its label style, which files keep.
     for (GObj* obj : {a, b, c, segment, line, circle, crossing, length, distance, twice, number}) {
-      obj->textStyle.font = 1;
+      TextStyleSlot(obj)->font = 1;
     }
-    length->textStyle.font = 3;
-    length->textStyle.size = 14;
-    twice->textStyle.font = 2;
+    TextStyleSlot(length)->font = 3;
+    TextStyleSlot(length)->size = 14;
+    TextStyleSlot(twice)->font = 2;
     SketchSetName(CurrentSketch(), u"第一页 page");
     SelectObject(circle);
     SelectObject(a);
@@ -272,8 +273,8 @@ class DocumentFixture : public ValueFixture {
                     obj->row, obj->classIndex, obj->genus, obj->hidden, obj->traced, obj->color,
                     static_cast<double>(obj->opacity), obj->lineWidth, obj->lineStyle,
                     obj->pointStyle, obj->styleFlags, obj->labelNumber, obj->defined,
-                    obj->draggable, obj->textStyle.font, obj->textStyle.size, obj->textStyle.weight,
-                    IsSelected(obj) ? 1 : 0);
+                    obj->draggable, TextStyleSlot(obj)->font, TextStyleSlot(obj)->size,
+                    TextStyleSlot(obj)->weight, IsSelected(obj) ? 1 : 0);
       out += buffer;
       for (int32_t i = 0; i < ParentCount(obj); ++i) {
         // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.

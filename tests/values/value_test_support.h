@@ -191,7 +191,8 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
   static int32_t RecordSize(size_t chars) {
     return 4 + ((2 * static_cast<int32_t>(chars) + 3) & ~3);
   }
-  int32_t TransferTextRecord(TransferContext* context, TextNode** node, int32_t* bytes) override {
+  int32_t TransferTextRecord(TransferContext* context, TextNode** node, int32_t* bytes,
+                             TextRecordPlace* /*place*/) override {
     ++textRecords;
     TransferEndpoint& src = context->source;
     TransferEndpoint& dst = context->destination;

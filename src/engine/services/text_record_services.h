@@ -10,15 +10,24 @@ struct GObj;
 struct TextNode;
 struct TransferContext;
 
+// Where a text-like object's text stands (its screen position), written
+// with its caption text record and read back from it.
+struct TextRecordPlace {
+  int16_t x = 0;
+  int16_t y = 0;
+};
+
 class TextRecordServices {
  public:
   virtual ~TextRecordServices() = default;
   // The caption text record (tag 2300) of a text-like object's class data,
   // between the context's endpoints: *node is written from (object side)
   // or read into (creation side); *bytes gets the record's external size,
-  // also for size queries. Codes of 20 and above are errors.
+  // also for size queries. With a place, the record's position is written
+  // from it (object side) or read into it (other sides). Codes of 20 and
+  // above are errors.
   virtual int32_t TransferTextRecord(TransferContext* /*context*/, TextNode** /*node*/,
-                                     int32_t* bytes) {
+                                     int32_t* bytes, TextRecordPlace* /*place*/ = nullptr) {
     if (bytes != nullptr) *bytes = 0;
     return 0;
   }

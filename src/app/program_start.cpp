@@ -1,0 +1,51 @@
+#include "app/program_start.h"
+
+#include <cstdio>
+
+#include "app/document_manager.h"
+#include "app/idle_work.h"
+#include "app/main_frame.h"
+#include "app/module_registry.h"
+#include "app/startup.h"
+#include "document/preferences.h"
+#include "engine/engine_init.h"
+#include "render/gl_back_buffer.h"
+#include "values/expression_token.h"
+
+namespace vel {
+
+void StartProgramModules() {
+  RegisterModules();
+}
+
+bool StartProgramEngine() {
+  if (InitEngine()) return true;
+  std::fputs("vel5: the engine could not start\n", stderr);
+  return false;
+}
+
+void StopProgramEngine() {
+  ShutdownEngine();
+}
+
+void ApplyLocaleDecimalSeparator() {
+  if (char16_t separator = ProbeDecimalSeparator()) SetDecimalSeparator(separator);
+}
+
+void AttachMainFrame(MainFrame* frame) {
+  // Transformed pictures render through OpenGL when asked and able.
+  SetAccelerationPreference(AppPreferences().graphicsAcceleration);
+  RegisterWindowModules(frame);
+  SetDocumentInterfaceReady(true);
+}
+
+void DetachMainFrame(MainFrame* frame) {
+  SetDocumentInterfaceReady(false);
+  if (frame != nullptr) {
+    frame->Documents()->SetNoCancel(true);
+    frame->Documents()->CloseAllDocuments();
+  }
+  UnregisterWindowModules();
+}
+
+}  // namespace vel

@@ -1,0 +1,28 @@
+#pragma once
+// The stages of start-up that make the program itself, apart from the
+// process around it (settings, command line, single instance, the window
+// contract): the modules, the engine, the locale and the main frame with
+// the modules that work through it. The main program runs them as its
+// stages; the app tests run the same calls, so that they drive the program
+// as it is wired.
+namespace vel {
+
+class MainFrame;
+
+// Every module's registration (RegisterModules); before the engine.
+void StartProgramModules();
+// The engine; false (with a line on stderr) when it cannot start.
+bool StartProgramEngine();
+void StopProgramEngine();
+// The run-time library's decimal separator for typed and shown numbers.
+void ApplyLocaleDecimalSeparator();
+// The main frame made: graphics acceleration as preferred, the window
+// modules (status texts, long operations, modal keep-alive, idle work,
+// script view, tool folder) attached, documents allowed to build their
+// menus.
+void AttachMainFrame(MainFrame* frame);
+// The reverse, before the frame goes: documents closed without questions
+// that could be cancelled, window modules detached.
+void DetachMainFrame(MainFrame* frame);
+
+}  // namespace vel

@@ -1,0 +1,468 @@
+#include "program_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <cstdlib>
+
+#include "app/button_wiring.h"
+#include "app/child_frame.h"
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "app/edition.h"
+#include "app/idle_work.h"
+#include "app/main_frame.h"
+#include "app/program_start.h"
+#include "commands/census_host.h"
+#include "commands/command_host.h"
+#include "commands/command_rows.h"
+#include "commands/command_table.h"
+#include "constructions/point.h"
+#include "dialogs/control_id.h"
+#include "dialogs/dialog_mouse_hook.h"
+#include "dialogs/vel_dialog.h"
+#include "document/engine_document.h"
+#include "document/page.h"
+#include "document/preference_file.h"
+#include "document/tool_list_hooks.h"
+#include "engine/class_table.h"
+#include "engine/command_state.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/services/action_button_services.h"
+#include "engine/services/command_services.h"
+#include "engine/services/dialog_services.h"
+#include "engine/services/document_services.h"
+#include "engine/services/draw_services.h"
+#include "engine/services/editor_services.h"
+#include "engine/services/label_services.h"
+#include "engine/services/motion_services.h"
+#include "engine/services/pointer_services.h"
+#include "engine/services/shell_services.h"
+#include "engine/services/template_field_services.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_record_services.h"
+#include "engine/services/text_startup_services.h"
+#include "engine/services/tool_script_services.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "interaction/construction_tools.h"
+#include "interaction/drag_motion.h"
+#include "interaction/keyboard_host.h"
+#include "interaction/pointer_input.h"
+#include "interaction/pointer_state.h"
+#include "values/expression_objects.h"
+#include "values/table_iteration_rows.h"
+#include "values/worker_pool.h"
+#include "view/sketch_view.h"
+#include "view/view_host.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+constexpr int kModalPollMs = 5;
+constexpr int32_t kNewSketchRecord = 24;
+constexpr int32_t kOpenRecord = 16;
+constexpr int32_t kSaveAsRecord = 20;
+
+// A menu text as the user reads it: no mnemonic, ellipsis or shortcut.
+QString PlainText(QString text) {
+  const qsizetype tab = text.indexOf(u'\t');
+  if (tab >= 0) text.truncate(tab);
+  static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)"));
+  text.remove(mnemonic);
+  text.remove(u'&');
+  while (text.endsWith(u'…') || text.endsWith(u'.')) text.chop(1);
+  return text.trimmed();
+}
+
+// Every engine and module interface the program installs, given back, so
+// that the next test (of this fixture or of an older one that installs its
+// own choice) starts from nothing.
+void ReleaseInstalledServices() {
+  InstallActionButtonServices(nullptr);
+  InstallCommandServices(nullptr);
+  InstallDialogServices(nullptr);
+  InstallDocumentServices(nullptr);
+  InstallDrawServices(nullptr);
+  InstallEditorServices(nullptr);
+  InstallLabelServices(nullptr);
+  InstallMotionServices(nullptr);
+  InstallPointerServices(nullptr);
+  InstallShellServices(nullptr);
+  InstallTemplateFieldServices(nullptr);
+  InstallTextNodeServices(nullptr);
+  InstallTextRecordServices(nullptr);
+  InstallTextStartupServices(nullptr);
+  InstallToolScriptServices(nullptr);
+  InstallViewServices(nullptr);
+  InstallCensusHost(nullptr);
+  InstallCommandHost(nullptr);
+  InstallConstructionGridSnap(nullptr);
+  InstallConstructionStatusSink(nullptr);
+  InstallKeyboardHost(nullptr);
+  InstallPointerInput(nullptr);
+  InstallSketchKeyInput(nullptr);
+  InstallInkInput(nullptr);
+  InstallExpressionObjects(nullptr);
+  InstallIterationRowsSource(nullptr);
+  InstallViewHost(nullptr);
+}
+
+std::array<GObjClass, kClassCount> g_savedClasses{};
+
+}  // namespace
+
+ProgramFixture::ProgramFixture() = default;
+ProgramFixture::~ProgramFixture() = default;
+
+void ProgramFixture::SetEnv(const char* name, const QByteArray& value) {
+  std::optional<QByteArray> old;
+  if (qEnvironmentVariableIsSet(name)) old = qgetenv(name);
+  savedEnv_.emplace_back(name, old);
+  qputenv(name, value);
+}
+
+void ProgramFixture::SetUp() {
+  ASSERT_TRUE(home.isValid());
+  ASSERT_TRUE(work.isValid());
+  SetEnv("HOME", home.path().toUtf8());
+  SetEnv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+  SetEnv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+  SetEnv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+  SetEnv("XDG_RUNTIME_DIR", home.filePath("run").toUtf8());
+  g_savedClasses = ClassTable();
+
+  // main's stages, in main's order.
+  SetPreferenceFilePath(EditionPreferenceFilePath(IsControlEdition()));
+  StartProgramModules();
+  ASSERT_TRUE(StartProgramEngine());
+  engineStarted_ = true;
+  ApplyLocaleDecimalSeparator();
+  frame_ = std::make_unique<MainFrame>(IsControlEdition());
+  AttachMainFrame(frame_.get());
+  frame_->resize(1280, 960);
+  frame_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  frame_->activateWindow();
+
+  modalTimer_ = new QTimer;
+  modalTimer_->setInterval(kModalPollMs);
+  QObject::connect(modalTimer_, &QTimer::timeout, modalTimer_, [this] { PollModal(); });
+  modalTimer_->start();
+}
+
+void ProgramFixture::TearDown() {
+  // Steps for windows that never opened must not answer the shut-down's.
+  if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " dialog step(s) never ran";
+  steps_.clear();
+  // main's shut-down, last stage first. What the test left modified is
+  // dropped, as a user who answers No.
+  if (frame_) {
+    for (VelAppDoc* document : frame_->Documents()->Documents()) document->SetModifiedFlag(false);
+    DetachMainFrame(frame_.get());
+    frame_.reset();
+  }
+  delete modalTimer_;
+  modalTimer_ = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ThePointerMachine().Reset();
+  EndDragMotion();
+  // The layers over the engine's document hooks, last first: the next
+  // registration stacks new ones.
+  UninstallDocumentClassHooks();
+  UninstallToolListHooks();
+  UninstallButtonWiring();
+  if (engineStarted_) StopProgramEngine();
+  engineStarted_ = false;
+  // What a process would lose at its end: the engine's end stops the plots'
+  // worker threads for good, idle work keeps its flags, the command rows
+  // and slots stay filled, and the services stay installed.
+  WorkerPool::ResetForTesting();
+  ResetIdleWorkForTesting();
+  FreeCommandRows();
+  ResetCommandStateForTesting();
+  ResetCommandSlots();
+  SetSelectionSummaryUpdater(nullptr);
+  SetCurrentSketch(nullptr, nullptr);
+  UninstallPointerStateMachine();
+  ReleaseInstalledServices();
+  ClassTable() = g_savedClasses;
+  SetPreferenceFilePath(std::u16string());
+  for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
+    if (it->second) {
+      qputenv(it->first, *it->second);
+    } else {
+      qunsetenv(it->first);
+    }
+  }
+  savedEnv_.clear();
+}
+
+VelDocManager* ProgramFixture::Documents() const {
+  return frame_->Documents();
+}
+
+VelAppDoc* ProgramFixture::ActiveDocument() const {
+  return frame_->ActiveDocument();
+}
+
+SketchView* ProgramFixture::ActiveView() const {
+  return frame_->ActiveView();
+}
+
+Sketch* ProgramFixture::ActiveSketch() const {
+  SketchView* view = ActiveView();
+  return view != nullptr ? view->ViewSketch() : nullptr;
+}
+
+std::vector<GObj*> ProgramFixture::Objects(Sketch* sketch) {
+  std::vector<GObj*> out;
+  if (sketch == nullptr) return out;
+  ScopedCurrentSketch scope(sketch);
+  for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
+    out.push_back(o);
+  }
+  return out;
+}
+
+std::vector<GObj*> ProgramFixture::ObjectsOfRow(Sketch* sketch, int32_t row) {
+  std::vector<GObj*> out;
+  for (GObj* o : Objects(sketch)) {
+    if (o->row == row) out.push_back(o);
+  }
+  return out;
+}
+
+QString ProgramFixture::LabelOf(GObj* obj) {
+  if (obj == nullptr || obj->label.text == nullptr) return {};
+  if (obj->label.textLength != 0) {
+    return QString::fromUtf16(obj->label.text, obj->label.textLength);
+  }
+  return QString::fromUtf16(obj->label.text);
+}
+
+bool ProgramFixture::LabelShown(GObj* obj) {
+  return obj != nullptr && obj->label.shown != 0;
+}
+
+VelAppDoc* ProgramFixture::NewSketch() {
+  if (!Command(kNewSketchRecord)) return nullptr;
+  Settle();
+  return ActiveDocument();
+}
+
+VelAppDoc* ProgramFixture::Open(const QString& path) {
+  OnModal([path](QWidget* window) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    dialog->selectFile(path);
+    // The dialog's own accept, as its Open or Save button runs it.
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  if (!Command(kOpenRecord)) return nullptr;
+  Settle();
+  return ActiveDocument();
+}
+
+QByteArray ProgramFixture::SaveAs(const QString& path) {
+  OnModal([path](QWidget* window) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    dialog->selectFile(path);
+    // The dialog's own accept, as its Open or Save button runs it.
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  if (!Command(kSaveAsRecord)) return {};
+  Settle();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+QAction* ProgramFixture::FindMenuAction(const QStringList& path) {
+  if (path.isEmpty()) return nullptr;
+  QList<QAction*> actions = frame_->menuBar()->actions();
+  QAction* found = nullptr;
+  for (const QString& step : path) {
+    found = nullptr;
+    for (QAction* action : actions) {
+      if (!action->isSeparator() && PlainText(action->text()) == step) {
+        found = action;
+        break;
+      }
+    }
+    if (found == nullptr) return nullptr;
+    if (QMenu* menu = found->menu()) {
+      // Opening the menu refreshes its rows, as the user's click does.
+      emit menu->aboutToShow();
+      actions = menu->actions();
+    }
+  }
+  return found;
+}
+
+bool ProgramFixture::Menu(const QStringList& path) {
+  QAction* action = FindMenuAction(path);
+  if (action == nullptr || !action->isEnabled()) return false;
+  action->trigger();
+  Settle();
+  return true;
+}
+
+bool ProgramFixture::Command(int32_t record) {
+  const int32_t row = GetCommandRow(record);
+  if (row < 0) return false;
+  const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(row));
+  FlushCommandRefresh();
+  const bool handled = frame_->OnCommand(id, CommandSource::kMenu);
+  Settle();
+  return handled;
+}
+
+void ProgramFixture::Key(int key, Qt::KeyboardModifiers modifiers) {
+  // Shortcuts belong to the active window, as the window the user types in.
+  if (!frame_->isActiveWindow()) {
+    frame_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame_.get(), 2000));
+  }
+  QWidget* target = ActiveView() != nullptr ? ActiveView()->viewport() : frame_.get();
+  target->setFocus();
+  QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  Settle();
+}
+
+void ProgramFixture::Click(QPoint at, Qt::KeyboardModifiers modifiers) {
+  QWidget* viewport = ActiveView()->viewport();
+  QTest::mouseMove(viewport, at);
+  QTest::mouseClick(viewport, Qt::LeftButton, modifiers, at);
+  Settle();
+}
+
+void ProgramFixture::DoubleClick(QPoint at) {
+  QWidget* viewport = ActiveView()->viewport();
+  QTest::mouseMove(viewport, at);
+  QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+  Settle();
+}
+
+void ProgramFixture::Drag(QPoint from, QPoint to) {
+  QWidget* viewport = ActiveView()->viewport();
+  QTest::mouseMove(viewport, from);
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(viewport, (from + to) / 2);
+  Settle(30);
+  QTest::mouseMove(viewport, to);
+  Settle(30);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+  Settle();
+}
+
+QPoint ProgramFixture::ClientOf(double x, double y) const {
+  return ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>(x + 0.5), static_cast<int16_t>(y + 0.5)});
+}
+
+QPoint ProgramFixture::ClientOf(GObj* point) const {
+  return ClientOf(AsPoint(point)->x, AsPoint(point)->y);
+}
+
+void ProgramFixture::Settle(int ms) {
+  QTest::qWait(ms);
+}
+
+QImage ProgramFixture::ViewImage() const {
+  SketchView* view = ActiveView();
+  if (view == nullptr) return {};
+  return view->viewport()->grab().toImage();
+}
+
+void ProgramFixture::OnModal(ModalStep step) {
+  steps_.push_back(std::move(step));
+}
+
+QWidget* ProgramFixture::Control(QWidget* window, uint16_t id) {
+  return FindControl(window, id);
+}
+
+bool ProgramFixture::ClickControl(QWidget* window, uint16_t id) {
+  auto* button = qobject_cast<QAbstractButton*>(FindControl(window, id));
+  if (button == nullptr || !button->isEnabled()) return false;
+  button->click();
+  return true;
+}
+
+void ProgramFixture::TypeInto(QWidget* field, const QString& text) {
+  if (auto* line = qobject_cast<QLineEdit*>(field)) {
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, text);
+  } else if (field != nullptr) {
+    field->setFocus();
+    QTest::keyClicks(field, text);
+  }
+}
+
+// The window a user would answer now: a modal one, or a sketch-interactive
+// dialog, which runs its loop without Qt's modality.
+static QWidget* FrontWindow() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (VelDialog* served = DialogMouseHook::Served(); served != nullptr && served->isVisible()) {
+    return served;
+  }
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<VelDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+      return dialog;
+    }
+  }
+  return nullptr;
+}
+
+void ProgramFixture::PollModal() {
+  QWidget* modal = FrontWindow();
+  if (modal == nullptr || modal == lastModal_ || !modal->isVisible()) return;
+  lastModal_ = modal;
+  if (!steps_.empty()) {
+    ModalStep step = std::move(steps_.front());
+    steps_.pop_front();
+    QPointer<QWidget> window = modal;
+    step(modal);
+    // A step that failed before closing its window: the window is answered
+    // as an unexpected one on the next turn.
+    if (window != nullptr && window->isVisible()) lastModal_ = nullptr;
+    return;
+  }
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    messages.push_back(box->text());
+    QAbstractButton* button = box->defaultButton();
+    if (button == nullptr) button = box->escapeButton();
+    if (button != nullptr) {
+      button->click();
+    } else {
+      box->reject();
+    }
+    return;
+  }
+  unexpectedWindows.push_back(QString::fromLatin1(modal->metaObject()->className()));
+  if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+    dialog->reject();
+  } else {
+    modal->close();
+  }
+}
+
+}  // namespace program_testing
+}  // namespace vel

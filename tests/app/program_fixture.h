@@ -1,0 +1,129 @@
+#pragma once
+// The program as a user runs it: the modules, engine, locale and main frame
+// started by the same calls as main (app/program_start.h), offscreen, with
+// a private home, configuration and preference file. Tests drive it only
+// as a user does: menu rows by their texts or command ids, keys, mouse
+// presses on the view, and modal dialogs filled and closed by steps that
+// run inside the dialog's own loop. Message boxes nobody expected are
+// answered with their default button and their texts kept.
+//
+// Not started here, since a test process needs neither: the single-instance
+// lock and its server, the window contract's socket, the quit signals, the
+// shell registration and the command line.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "view/sketch_view.h"
+
+class QAction;
+class QMenu;
+class QTimer;
+class QWidget;
+
+namespace vel {
+
+class MainFrame;
+class VelAppDoc;
+class VelDocManager;
+struct GObj;
+struct Sketch;
+
+namespace program_testing {
+
+class ProgramFixture : public ::testing::Test {
+ protected:
+  ProgramFixture();
+  ~ProgramFixture() override;
+  void SetUp() override;
+  void TearDown() override;
+
+  MainFrame* Frame() const { return frame_.get(); }
+  VelDocManager* Documents() const;
+  VelAppDoc* ActiveDocument() const;
+  SketchView* ActiveView() const;
+  // The active document's shown page.
+  Sketch* ActiveSketch() const;
+  // The sketch's objects in list order, and the ones of a row.
+  static std::vector<GObj*> Objects(Sketch* sketch);
+  static std::vector<GObj*> ObjectsOfRow(Sketch* sketch, int32_t row);
+  // The label text (empty when none) and whether it is shown.
+  static QString LabelOf(GObj* obj);
+  static bool LabelShown(GObj* obj);
+
+  // File ▸ 新建绘图 through its menu row.
+  VelAppDoc* NewSketch();
+  // File ▸ 打开 with the file dialog given the path.
+  VelAppDoc* Open(const QString& path);
+  // File ▸ 另存为 with the file dialog given the path; the file's bytes.
+  QByteArray SaveAs(const QString& path);
+
+  // The menu item under the menu path ("数据", "计算"): mnemonics, the
+  // ellipsis and the shortcut are ignored. The menus are opened as a user
+  // opens them (their states refresh); false when the item is missing or
+  // greyed.
+  bool Menu(const QStringList& path);
+  QAction* FindMenuAction(const QStringList& path);
+  // The item of a command record (its menu row's command id), as the menu
+  // bar's click sends it.
+  bool Command(int32_t record);
+  // A key with modifiers to the active view (shortcuts reach the frame).
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Presses on the active view at view (client) coordinates.
+  void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  void DoubleClick(QPoint at);
+  void Drag(QPoint from, QPoint to);
+  // The client point of a sketch point of the active view.
+  QPoint ClientOf(double x, double y) const;
+  QPoint ClientOf(GObj* point) const;
+  // Lets the event loop and the engine's idle work run for a while.
+  static void Settle(int ms = 60);
+  // The active view's picture as it is on screen.
+  QImage ViewImage() const;
+
+  // The next modal window that opens runs the step (in its own loop). A
+  // step normally closes its window; the ones that follow wait for later
+  // windows.
+  using ModalStep = std::function<void(QWidget*)>;
+  void OnModal(ModalStep step);
+  // Helpers for steps: a control by its id, a button click by id, text
+  // typed into a field.
+  static QWidget* Control(QWidget* window, uint16_t id);
+  static bool ClickControl(QWidget* window, uint16_t id);
+  static void TypeInto(QWidget* field, const QString& text);
+  // Steps not yet run (a dialog that never opened).
+  size_t PendingModalSteps() const { return steps_.size(); }
+
+  // Texts of the message boxes that opened without a step.
+  QStringList messages;
+  // Class names of other unexpected modal windows (rejected).
+  QStringList unexpectedWindows;
+
+  QTemporaryDir home;
+  QTemporaryDir work;
+
+ private:
+  void PollModal();
+  void SetEnv(const char* name, const QByteArray& value);
+
+  std::unique_ptr<MainFrame> frame_;
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> savedEnv_;
+  std::deque<ModalStep> steps_;
+  QPointer<QWidget> lastModal_;
+  QTimer* modalTimer_ = nullptr;
+  bool engineStarted_ = false;
+};
+
+}  // namespace program_testing
+}  // namespace vel
