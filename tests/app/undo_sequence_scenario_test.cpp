@@ -71,7 +71,10 @@ std::string Difference(const Records& expected, const Records& actual) {
       return "record " + std::to_string(i) + ": tag " + std::to_string(expected[i].first) + " (" +
              std::to_string(expected[i].second.size()) + " bytes) expected, tag " +
              std::to_string(actual[i].first) + " (" + std::to_string(actual[i].second.size()) +
-             " bytes) saved";
+             " bytes) saved" +
+             (expected[i].second.size() <= 64 ? ": " + expected[i].second.toHex().toStdString() +
+                                                    " / " + actual[i].second.toHex().toStdString()
+                                              : std::string());
     }
   }
   if (expected.size() != actual.size()) {
@@ -286,9 +289,12 @@ TEST_F(UndoSequenceScenario, UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes)
     EXPECT_EQ(SavedObjectCount(after), objects) << "every object is in the file";
     EXPECT_TRUE(reported.empty()) << reported.front().toStdString();
 
-    for (int guard = 0; program.CanUndo() && guard < 100; ++guard) program.Menu(kUndoRecord);
+    // Steps the sequence undid itself may wait on the redo side: redoing
+    // all that undo-all undid comes back to where the sequence ended.
+    int undoneSteps = 0;
+    for (; program.CanUndo() && undoneSteps < 100; ++undoneSteps) program.Menu(kUndoRecord);
     const QByteArray undone = program.Save(QStringLiteral("undone.vel"));
-    for (int guard = 0; program.CanRedo() && guard < 100; ++guard) program.Menu(kRedoRecord);
+    for (int i = 0; i < undoneSteps; ++i) program.Menu(kRedoRecord);
     const QByteArray redone = program.Save(QStringLiteral("redone.vel"));
 
     const std::string undoAll = Difference(RecordsOf(before), RecordsOf(undone));
