@@ -15,3 +15,9 @@ if(VELORA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# After every -fsanitize above, which would turn it on again: the threads
+# binding calls the entry points it looks up through its own table's
+# pointer types, which clang's function-type check refuses.
+if((VELORA_SANITIZE OR VELORA_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fno-sanitize=function)
+endif()

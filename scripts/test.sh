@@ -1,28 +1,37 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, a short run of
-# each fuzz target, then the engine libraries again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and the engine and values libraries under
-# ThreadSanitizer (the worker pool's threads).
+# Builds everything and runs every test: the normal build (with the
+# benchmarks, built but not run) and its tests; one sanitized build with
+# clang (AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers'
+# coverage) that runs the portable libraries' tests and a short run of each
+# fuzz target; and the engine and values libraries under ThreadSanitizer
+# (the worker pool's threads). At the end, each stage's wall and CPU time
+# and the compiler cache's hits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
+"$PWD/scripts/setup.sh"
+# shellcheck source=scripts/stages.sh
+source scripts/stages.sh
+jobs="$(nproc)"
 
-# The benchmarks are built too (not run), so they keep up with the code.
-scripts/build.sh -DVELORA_BUILD_BENCH=ON
-(cd build && ctest --output-on-failure --parallel "$(nproc)")
+stage "build" scripts/build.sh -DVELORA_BUILD_BENCH=ON
+stage "tests" ctest --test-dir build --output-on-failure --parallel "$jobs"
 
+# The fuzz targets and the sanitized tests share one build.
+# Optimised a little and with line tables only: the sanitizers' reports keep
+# their file and line, and the tests and fuzzers run several times faster.
+stage "sanitized build" env CC=clang CXX=clang++ BUILD_DIR=build-san BUILD_TYPE=Debug \
+  scripts/build.sh -DVELORA_SANITIZE=ON -DVELORA_FUZZ=ON -DVELORA_BUILD_APP=OFF \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only"
+stage "sanitized tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-san --output-on-failure --parallel "$jobs"
 # Each reader of outside bytes gets a short fuzzing run.
-FUZZ_RUNS="${FUZZ_RUNS:-20000}" scripts/fuzz.sh
-
-BUILD_DIR=build-asan BUILD_TYPE=Debug scripts/build.sh -DVELORA_SANITIZE=ON -DVELORA_BUILD_APP=OFF
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure --parallel "$(nproc)")
+stage "fuzz" env FUZZ_RUNS="${FUZZ_RUNS:-20000}" FUZZ_BUILD_DIR=build-san scripts/fuzz.sh
 
 # A lean build: only the engine, constructions and values libraries and the
 # engine and values tests.
-BUILD_DIR=build-tsan scripts/build.sh -DVELORA_TSAN=ON -DVELORA_BUILD_APP=OFF
-# Each program runs once as a whole: a sanitized process is slow to start,
-# too slow to start one per test.
-for t in build-tsan/tests/engine/engine_tests build-tsan/tests/values/values_tests; do
-  TSAN_OPTIONS=halt_on_error=1 "$t"
-done
+stage "tsan build" env BUILD_DIR=build-tsan scripts/build.sh -DVELORA_TSAN=ON -DVELORA_BUILD_APP=OFF
+stage "tsan tests" env TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs"
+
+stage_summary

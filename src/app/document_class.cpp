@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,6 +54,13 @@ QString OpenFailureText(const QString& path, Status code, int systemError) {
                              : QString::fromLocal8Bit(std::strerror(systemError));
   return QString::fromStdU16String(kFailedToOpenText) + u'\n' + QDir::toNativeSeparators(path) +
          u'\n' + reason;
+}
+
+// A save that failed for want of room has no engine message of its own:
+// the framework's save prompt with the file and the system's reason.
+QString SaveFailureText(const QString& path, int systemError) {
+  return QString::fromStdU16String(kFailedToSaveText) + u'\n' + QDir::toNativeSeparators(path) +
+         u'\n' + QString::fromLocal8Bit(std::strerror(systemError));
 }
 
 SaveAnswer AskWithMessageBox(const QString& prompt, bool offerCancel) {
@@ -243,7 +251,11 @@ bool VelAppDoc::OnSaveDocument(const QString& path) {
   }
   lastStatus_ = code;
   if (code == kStatusCancelled) return false;
-  if (code != kStatusOk) Report(code, QString());
+  if (code == kStatusDiskFull) {
+    Report(kStatusOk, SaveFailureText(path, ENOSPC));
+  } else if (code != kStatusOk) {
+    Report(code, QString());
+  }
   // A failure must not let the caller take the new name: the file under
   // it is not this document.
   return !IsFailure(code);

@@ -37,6 +37,7 @@ inline constexpr char16_t kAskToSavePrompt[] = u"要保存更改到 %1 吗？";
 inline constexpr char16_t kUntitledName[] = u"未命名";
 inline constexpr char16_t kFailedToOpenText[] = u"打开文档失败。";
 inline constexpr char16_t kFileNotFoundText[] = u"该文件未找到。";
+inline constexpr char16_t kFailedToSaveText[] = u"保存文档失败。";
 
 enum class SaveAnswer { kYes, kNo, kCancel };
 

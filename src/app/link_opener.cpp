@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <string>
 #include <vector>
 
@@ -72,11 +73,14 @@ bool IsRunnable(const QFileInfo& file) {
       "application/x-msdownload",
       "application/x-msi",
       "application/java-archive",
+      "application/x-java-jnlp-file",
       "application/x-bat",
       "application/vnd.microsoft.portable-executable",
       "application/x-ms-ne-executable",
       "application/x-ms-shortcut",
   };
+  // Java launch files start a program fetched from the address inside.
+  if (file.fileName().endsWith(QLatin1String(".jnlp"), Qt::CaseInsensitive)) return true;
   const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
   for (const char* runnable : kRunnableTypes) {
     if (type.inherits(QLatin1String(runnable))) return true;
@@ -226,23 +230,54 @@ bool NamesLocalFiles(const QString& field) {
   return name.contains(QLatin1String("attach"));
 }
 
+// The text as a mail program that decodes more than once may read it:
+// percent escapes undone until nothing changes.
+QString FullyDecoded(const QString& text) {
+  constexpr int kMaxRounds = 8;
+  QString decoded = text;
+  for (int round = 0; round < kMaxRounds; ++round) {
+    const QString next = QUrl::fromPercentEncoding(decoded.toUtf8());
+    if (next == decoded) break;
+    decoded = next;
+  }
+  return decoded;
+}
+
+// Whether the decoded text holds a field of its own (after "?", "&" or
+// ";") whose name speaks of attaching.
+bool HidesFileField(const QString& text) {
+  static const QRegularExpression kField(QStringLiteral("[?&;][^=?&;]*attach[^=?&;]*="),
+                                         QRegularExpression::CaseInsensitiveOption);
+  return kField.match(FullyDecoded(text).replace(u'+', u' ')).hasMatch();
+}
+
 }  // namespace
 
 QUrl MailtoWithoutFileFields(const QUrl& url) {
-  if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0 || !url.hasQuery()) {
-    return url;
-  }
+  if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0) return url;
+  // A field hidden in the address ("%3Fattach=") cannot be cut out.
+  if (HidesFileField(url.path(QUrl::FullyEncoded))) return QUrl();
+  if (!url.hasQuery()) return url;
   // Field by field on the encoded text, so that what is kept stays
-  // exactly as written; names are compared decoded ("att%61ch" too).
+  // exactly as written with its own separator ("&", or ";" that some mail
+  // programs also take); names are compared decoded ("att%61ch" too).
   const QString query = url.query(QUrl::FullyEncoded);
-  QStringList kept;
-  for (const QString& field : query.split(u'&')) {
+  QString rest;
+  qsizetype start = 0;
+  while (start <= query.size()) {
+    qsizetype end = start;
+    while (end < query.size() && query[end] != u'&' && query[end] != u';') ++end;
+    const QString field = query.mid(start, end - start);
     const QString name = field.section(u'=', 0, 0);
-    const QString decoded = QUrl::fromPercentEncoding(name.toUtf8()).replace(u'+', u' ');
-    if (!NamesLocalFiles(decoded)) kept.append(field);
+    const QString decoded = FullyDecoded(name).replace(u'+', u' ');
+    // A field that decodes to more fields ("x=1%26attach=...") goes whole.
+    if (!NamesLocalFiles(decoded) && !HidesFileField(QStringLiteral("&") + field)) {
+      if (!rest.isEmpty()) rest += start > 0 ? query[start - 1] : u'&';
+      rest += field;
+    }
+    start = end + 1;
   }
   QUrl cleaned = url;
-  const QString rest = kept.join(u'&');
   if (rest.isEmpty()) {
     cleaned.setQuery(QString());
   } else {
@@ -332,7 +367,9 @@ bool ShellOpenLink(const QString& link, bool mayStartProgram, const QString& pro
   bool shown = false;
   for (const char* allowed : kShownSchemes) shown = shown || scheme == QLatin1String(allowed);
   if (!shown) return false;
-  return ShellExecuteDisabled(MailtoWithoutFileFields(url));
+  const QUrl cleaned = MailtoWithoutFileFields(url);
+  if (cleaned.isEmpty()) return false;
+  return ShellExecuteDisabled(cleaned);
 }
 
 bool ShellExecuteDisabled(const QUrl& url) {

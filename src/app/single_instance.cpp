@@ -38,8 +38,13 @@ void PutU32(QByteArray* out, uint32_t v) {
   out->append(reinterpret_cast<const char*>(bytes), 4);
 }
 
+// The bytes are copied out first: an empty array's data is a shared
+// one-byte block, which a field read straight from it would overrun.
 uint32_t GetU32(const QByteArray& in, int at) {
-  return le::Get32(reinterpret_cast<const uint8_t*>(in.constData()) + at);
+  if (at < 0 || in.size() < 4 || at > in.size() - 4) return 0;
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(in.at(at + i));
+  return le::Get32(bytes);
 }
 
 QByteArray EncodeRequest(uint32_t kind, const QByteArray& payload) {
@@ -63,7 +68,9 @@ QByteArray EncodePath(const QString& path) {
 QString DecodePath(const QByteArray& bytes) {
   QString path;
   for (int i = 0; i + 1 < bytes.size(); i += 2) {
-    path.append(QChar(le::Get16(reinterpret_cast<const uint8_t*>(bytes.constData()) + i)));
+    const uint8_t unit[2] = {static_cast<uint8_t>(bytes.at(i)),
+                             static_cast<uint8_t>(bytes.at(i + 1))};
+    path.append(QChar(le::Get16(unit)));
   }
   return path;
 }

@@ -13,6 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kScanPriority = 2;
+// Entries one timer call walks at most; a call also ends after reading a
+// document, the one costly entry.
+constexpr int32_t kEntriesPerCall = 64;
 constexpr char16_t kToolDocumentExtension[] = u".vel";
 
 struct Scan {
@@ -20,6 +23,7 @@ struct Scan {
   bool report = false;
   bool started = false;
   bool walking = false;
+  bool documentRead = false;  // during the current call
   DirWalker walker;
 };
 
@@ -63,6 +67,7 @@ void Summarise() {
 
 void TakeDocument(const std::string& path, const std::string& name) {
   if (g_hooks.readTools == nullptr) return;
+  g_scan.documentRead = true;
   ToolList* list = g_hooks.readTools(fs::path(path).u16string());
   if (list == nullptr) return;
   if (list->Count() == 0) {
@@ -88,7 +93,8 @@ void WalkEnded(void* /*user*/) {
 }
 
 // One step of the walk per call: the first call sets the walker up over
-// the folder, each later one advances it by one entry. 0 when it is over.
+// the folder, each later one advances it by up to kEntriesPerCall entries
+// or one document. 0 when it is over.
 int32_t ScanStep(TimerTask* /*task*/, int32_t /*finishing*/) {
   Scan& s = g_scan;
   if (!s.started) {
@@ -104,7 +110,12 @@ int32_t ScanStep(TimerTask* /*task*/, int32_t /*finishing*/) {
     Summarise();
     return 0;
   }
-  if (s.walking && s.walker.Step()) return 1;
+  s.documentRead = false;
+  for (int32_t i = 0; i < kEntriesPerCall && s.walking; ++i) {
+    if (!s.walker.Step()) break;
+    if (s.documentRead) return 1;
+  }
+  if (s.walking) return 1;
   EndWalk();
   Summarise();
   return 0;

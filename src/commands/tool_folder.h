@@ -1,9 +1,10 @@
 #pragma once
 // The tool folder: a folder of ".vel" documents whose custom tools the
 // custom-tools menu offers beside the open documents' tools. A scan walks
-// the folder in the background with the folder walker, one entry per timer
-// call, into folders up to five levels below it, and keeps each document's
-// tool list under the document's title.
+// the folder in the background with the folder walker, a few entries or
+// one document per timer call, into folders up to five levels below it
+// (each real folder once, a bounded number of entries in all), and keeps
+// each document's tool list under the document's title.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -31,6 +31,9 @@ struct PictureImageServices {
   // Decodes stored bytes (PNG and whatever Qt reads) at the image's own
   // pixel size; null when unreadable or too large.
   PictureImage* (*fromEncoded)(const uint8_t* data, size_t size) = nullptr;
+  // The pixel size that stored bytes declare, read without decoding them;
+  // false when the bytes declare none that can be read.
+  bool (*encodedSize)(const uint8_t* data, size_t size, int32_t* width, int32_t* height) = nullptr;
   // An opaque picture of 0xAARRGGBB pixels, top row first.
   PictureImage* (*fromPixels)(int32_t width, int32_t height, const uint32_t* pixels) = nullptr;
   // A stand-in of that size for images this program cannot render.

@@ -1,5 +1,6 @@
 #include "document/document_collection.h"
 
+#include <algorithm>
 #include <new>
 
 #include "document/ini_reader.h"
@@ -30,7 +31,11 @@ struct CollectionReader {
     if (!set[3]) return kStatusCollectionSyntax;
     if (!set[0]) item.primaryDescription = item.address;
     auto& items = collection->items;
-    if (items.size() == items.capacity()) items.reserve(items.size() + kCollectionItemStep);
+    // Growing by a share of the size, not by a fixed step, keeps a large
+    // collection's load linear.
+    if (items.size() == items.capacity()) {
+      items.reserve(items.size() + std::max(kCollectionItemStep, items.size() / 2));
+    }
     items.push_back(std::move(item));
     return kStatusOk;
   }

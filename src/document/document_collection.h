@@ -13,7 +13,8 @@ namespace vel {
 
 inline constexpr Status kStatusEmptyCollection = 413;
 inline constexpr Status kStatusCollectionSyntax = 414;
-// Items are added in steps of this many.
+// Items are added in steps of at least this many (half the items held,
+// once there are more).
 inline constexpr size_t kCollectionItemStep = 64;
 
 struct CollectionItem {

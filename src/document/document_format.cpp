@@ -206,16 +206,16 @@ Status ReadFileHeader(StreamHandle stream, SketchDocument* document, uint32_t* s
   *sectionCount = 0;
   if (currentPage != nullptr) *currentPage = 0;
   uint8_t magic[4] = {};
+  // A file that ends before its magic or its header record ends is cut
+  // short: the stream's end of data stands.
   Status status = StreamRead(stream, 4, magic);
-  if (IsFailure(status)) return status == kStatusEndOfData ? kStatusNotADocument : status;
+  if (IsFailure(status)) return status;
   FileHeader header;
   if (std::memcmp(magic, kDocumentMagic, 4) == 0) {
     uint8_t h[kFileHeaderSize] = {};
     uint32_t tag = 0;
     uint32_t length = 0;
     status = ReadTaggedRecord(stream, h, kFileHeaderSize, &tag, &length);
-    // The header record is required: a file that ends inside it is damaged.
-    if (status == kStatusEndOfData) return kStatusDocumentDamaged;
     if (IsFailure(status)) return status;
     if (status == kStatusShortRecord || status == kStatusLongRecord) {
       // The stream is back at the record, whose tag and length are not
@@ -224,7 +224,6 @@ Status ReadFileHeader(StreamHandle stream, SketchDocument* document, uint32_t* s
       // further fields this version cannot read.
       const uint8_t* body = nullptr;
       const Status again = ReadRecord(stream, &tag, &length, &body);
-      if (again == kStatusEndOfData) return kStatusDocumentDamaged;
       if (IsFailure(again)) return again;
       std::memset(h, 0, kFileHeaderSize);
       std::memcpy(h, body, std::min(length, kFileHeaderSize));
@@ -255,7 +254,7 @@ Status ReadFileHeader(StreamHandle stream, SketchDocument* document, uint32_t* s
     if (magic[0] != 0 || magic[1] != 0 || (magic[2] & 0xC0) != 0) return kStatusNotADocument;
     uint8_t version[2] = {};
     status = StreamRead(stream, 2, version);
-    if (IsFailure(status)) return status == kStatusEndOfData ? kStatusNotADocument : status;
+    if (IsFailure(status)) return status;
     const int32_t v = version[0] << 8 | version[1];
     if (v < 10) return kStatusVeryOldBinary;
     if (v > 12) return kStatusWrongVersion;

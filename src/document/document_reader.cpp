@@ -123,6 +123,14 @@ bool HasTools(const SketchDocument& document) {
   return document.tools != nullptr && DocumentHooks().ToolCount(document.tools) > 0;
 }
 
+// The result of a file that ends inside a section: what was read before
+// the end stays, as a copy; with nothing read there is nothing to keep, and
+// the file is just cut short.
+Status CutShort(Status status, uint32_t pagesRead, const SketchDocument& document) {
+  if (pagesRead == 0 && !HasTools(document) && document.menus.empty()) return kStatusEndOfData;
+  return WorstStatus(status, kStatusSectionsSkipped);
+}
+
 }  // namespace
 
 LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document, bool toolsOnly);
@@ -164,10 +172,14 @@ LoadResult ReadLegacyDocument(StreamHandle stream, SketchDocument* document) {
 }
 
 LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, bool toolsOnly) {
-  // The image table lives for one load: its references go when it ends.
+  // The image table and the bound on decoded pixels live for one load:
+  // its references go when it ends, and images read outside a load have
+  // the whole bound each.
   PictureWriteList::Clear();
+  PictureDecodeBudget::Reset();
   LoadResult result = ReadSketchDocumentBody(stream, document, toolsOnly);
   PictureWriteList::Clear();
+  PictureDecodeBudget::Reset();
   return result;
 }
 
@@ -282,8 +294,8 @@ LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document,
     }
     if ((s == kStatusEndOfData || s == kStatusDocumentDamaged) && DataEnded(stream)) {
       // A tool, menu or extras section cut short by the end of the data is
-      // dropped; the sections read before it stay, as a copy.
-      status = WorstStatus(status, kStatusSectionsSkipped);
+      // dropped; the pages and tools read before it stay, as a copy.
+      status = CutShort(status, pagesRead, *document);
       break;
     }
     status = WorstStatus(status, s);
@@ -298,8 +310,11 @@ LoadResult ReadSketchDocumentBody(StreamHandle stream, SketchDocument* document,
     } else if (tag == 0) {
       // The data ended inside the section: what was read stays, and the
       // document opens as a copy. A section whose records were all read
-      // lacks only its end; it counts as cut short all the same.
-      if (status != kStatusObjectsDropped) status = WorstStatus(status, kStatusSectionsSkipped);
+      // lacks only its end; it counts as cut short all the same. Sections
+      // that should have followed are missing as a whole.
+      if (status != kStatusObjectsDropped || i + 1 < sectionCount) {
+        status = CutShort(status, pagesRead, *document);
+      }
       break;
     } else {
       status = WorstStatus(status, kStatusDocumentDamaged);
@@ -371,7 +386,8 @@ LoadResult LoadDocumentFromMemory(const uint8_t* data, uint32_t size, SketchDocu
                                   bool toolsOnly) {
   LoadResult result;
   if (data == nullptr || size == 0) {
-    result.status = kStatusNotADocument;
+    // Nothing at all: the data ends before the magic.
+    result.status = kStatusEndOfData;
     return result;
   }
   // A private copy read as a memory stream, as a file's content is.

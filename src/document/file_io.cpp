@@ -43,6 +43,8 @@ Status MapErrnoToError(int error) {
     case EBADF:
       return kStatusBadFileHandle;
     case EACCES:
+    // A read-only mount refuses writes as a locked disk does.
+    case EROFS:
       return kStatusAccessDenied;
     case EEXIST:
       return kStatusFileExists;
@@ -51,6 +53,8 @@ Status MapErrnoToError(int error) {
     case EMFILE:
       return kStatusTooManyFiles;
     case ENOSPC:
+    // Over the user's quota is a full disk for this user.
+    case EDQUOT:
       return kStatusDiskFull;
     default:
       return kStatusOsFailure;

@@ -10,11 +10,11 @@
 
 namespace vel {
 
-inline constexpr Status kStatusAccessDenied = 22;     // EACCES, and failed replaces
+inline constexpr Status kStatusAccessDenied = 22;     // EACCES, EROFS, and failed replaces
 inline constexpr Status kStatusFileNotFound = 24;     // ENOENT
 inline constexpr Status kStatusEndOfData = 25;        // read or seek past the end
 inline constexpr Status kStatusBadFileHandle = 26;    // EBADF
-inline constexpr Status kStatusDiskFull = 27;         // ENOSPC
+inline constexpr Status kStatusDiskFull = 27;         // ENOSPC, EDQUOT
 inline constexpr Status kStatusTooManyFiles = 28;     // EMFILE
 inline constexpr Status kStatusFileExists = 29;       // EEXIST
 inline constexpr Status kStatusInvalidArgument = 30;  // EINVAL

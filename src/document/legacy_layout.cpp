@@ -71,6 +71,7 @@ const std::array<LegacyLineStyle, 3> kLegacyLineStyles = {{{1, 2}, {2, 2}, {1, 1
 
 namespace {
 
+// 0xRRGGBB, as the old palette lists them.
 constexpr std::array<uint32_t, 29> kLegacyColors = {
     0x000000, 0x404040, 0x808080, 0xC0C0C0, 0x0000C0, 0x0000FF, 0x6060FF, 0xA0A0FF,
     0xC000C0, 0xFF00FF, 0xFF60FF, 0xFFA0FF, 0xC00000, 0xFF0000, 0xFF6060, 0xFFA0A0,
@@ -81,7 +82,9 @@ constexpr std::array<uint32_t, 29> kLegacyColors = {
 
 uint32_t LegacyColor(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= kLegacyColors.size()) return 0;
-  return kLegacyColors[static_cast<size_t>(index)];
+  // The table reads red-green-blue; sketch colours keep red in the low byte.
+  const uint32_t rgb = kLegacyColors[static_cast<size_t>(index)];
+  return (rgb >> 16 & 0xFFu) | (rgb & 0xFF00u) | (rgb & 0xFFu) << 16;
 }
 
 void SwapBytesByTemplate(uint8_t* data, size_t size, const uint8_t* swapTemplate) {

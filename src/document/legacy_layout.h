@@ -124,7 +124,7 @@ extern const std::array<LegacyLineStyle, 3> kLegacyLineStyles;
 inline constexpr uint8_t kLegacyNoGenus = 90;
 inline constexpr int32_t kLegacyFirstUnknownRow = 123;
 
-// Red-green-blue of an old colour index; black past the table.
+// The sketch colour (0x00BBGGRR) of an old colour index; black past the table.
 uint32_t LegacyColor(int32_t index);
 
 }  // namespace vel

@@ -56,6 +56,7 @@ constexpr int32_t kNodeGroup = 0;
 constexpr int32_t kNodeRun = 7;
 constexpr size_t kPolygonCountBlock = 10;  // from version 11
 constexpr uint32_t kLegacyMaxTableBytes = 64000;
+constexpr int32_t kInteriorLayer = 1;  // the paint layer of interiors
 
 uint16_t Word(const uint8_t* at, bool bigEndian) {
   return bigEndian ? static_cast<uint16_t>(at[0] << 8 | at[1]) : le::Get16(at);
@@ -757,7 +758,10 @@ Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t*
       context->labelsToPlace.push_back(index);
     }
   }
-  if (cls->DefaultOpacity != nullptr && classIndex != kClassPicture) {
+  // Only interiors (the layer that paints with opacity) were see-through in
+  // the older programs; points, lines and the rest stay opaque.
+  if (cls->DefaultOpacity != nullptr && classIndex != kClassPicture &&
+      GObj::GetLayer(obj) == kInteriorLayer) {
     obj->opacity = AppPreferences().legacyInteriorOpacity;
   }
   if (classIndex == kClassCoordSystem) context->coordSystem = obj;

@@ -34,8 +34,15 @@ constexpr int32_t kNoRowCode = 129;
 constexpr int32_t kNoGenusCode = 101;
 constexpr int32_t kMaxClassCode = 19;
 constexpr uint32_t kLabelRecordFixed = 22;
+// The lowest label level a document stores.
+constexpr int32_t kStoredLabelLevel = 3;
 // Room for the largest creation record of any class.
 constexpr size_t kCreationUnits = 4096 / sizeof(std::max_align_t);
+
+// Records 8000 to 8004: a picture's image in one of its forms.
+bool IsImageTag(uint32_t tag) {
+  return tag >= 8000 && tag <= 8004;
+}
 
 Status Write(StreamHandle stream, uint32_t tag, const std::vector<uint8_t>& payload) {
   return WriteTaggedRecord(stream, tag, static_cast<uint32_t>(payload.size()), payload.data());
@@ -466,7 +473,11 @@ Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& c
     written = Write(stream, kTagClassDataBase + static_cast<uint32_t>(obj->classIndex), payload);
     if (IsFailure(written)) return written;
   }
-  if (obj->label.text != nullptr && obj->label.text[0] != 0) {
+  // Placeholders and names derived from the parents (levels 0 to 2) are made
+  // again when the object is read: only a label asked for by name or given
+  // by the user is stored.
+  if (obj->label.level >= kStoredLabelLevel && obj->label.text != nullptr &&
+      obj->label.text[0] != 0) {
     written = Write(stream, kTagLabelText, LabelRecord(obj->label, context.encoding, &status));
     if (IsFailure(written)) return written;
   }
@@ -677,14 +688,19 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
   };
   bool styleRead = false;
   bool stateRead = false;
+  bool imageRead = false;
+  auto readImage = [&]() {
+    imageRead = true;
+    return ReadPictureImage(obj, stream, &AppPreferences().pictureColor);
+  };
   for (;;) {
     tag = PeekRecordTag(stream);
-    if (tag >= 8000 && tag <= 8004 && obj->classIndex == kClassPicture) {
-      const Status s = ReadPictureImage(obj, stream, &AppPreferences().pictureColor);
+    if (IsImageTag(tag) && obj->classIndex == kClassPicture) {
+      const Status s = readImage();
       if (IsFailure(s)) return fail(s);
       status = WorstStatus(status, s);
       continue;
-    } else if (tag >= 8000 && tag <= 8004) {
+    } else if (IsImageTag(tag)) {
       status = WorstStatus(status, kStatusLongRecord);
     } else if (tag == kTagNotDraggable) {
       obj->draggable = 0;
@@ -745,8 +761,15 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
       const Status s = PassOver(stream);
       return fail(IsFailure(s) ? s : kStatusMalformed);
     }
-    const Status s = PassOver(stream);
+    Status s = PassOver(stream);
     if (IsFailure(s)) return fail(s);
+    // Some writers put a picture's image after its end record.
+    const bool imageBefore = imageRead;
+    while (!imageBefore && obj->classIndex == kClassPicture && IsImageTag(PeekRecordTag(stream))) {
+      s = readImage();
+      if (IsFailure(s)) return fail(s);
+      status = WorstStatus(status, s);
+    }
   }
   tables->objects[fileIndex] = obj;
   return status;

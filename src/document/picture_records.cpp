@@ -15,6 +15,8 @@ namespace vel {
 namespace {
 
 std::vector<int32_t> g_list;
+int64_t g_pixelLimit = kDocumentPicturePixels;
+int64_t g_pixelsLeft = kDocumentPicturePixels;
 
 constexpr uint32_t kTableSizeBytes = 8;
 constexpr uint32_t kEmfHeaderType = 1;
@@ -36,6 +38,10 @@ PictureImage* ImageFromDib(const uint8_t* data, size_t size, Status* status) {
   DibLayout layout;
   if (DescribeDib(data, size, &layout) != kStatusOk) {
     *status = kStatusMalformed;
+    return nullptr;
+  }
+  if (!PictureDecodeBudget::Take(int64_t{layout.width} * layout.height)) {
+    *status = kStatusSectionsSkipped;
     return nullptr;
   }
   std::vector<uint32_t> pixels;
@@ -97,8 +103,40 @@ PictureImage* ImageFromMetafile(const uint8_t* body, uint32_t length, int32_t wi
     *status = kStatusMalformed;
     return nullptr;
   }
+  // A few bytes of frame can ask for the largest picture: the stand-in
+  // counts against the document's pixels like any image.
+  if (!PictureDecodeBudget::Take(int64_t{width} * height)) {
+    *status = kStatusSectionsSkipped;
+    return nullptr;
+  }
   const PictureImageServices& services = ImageServices();
   return services.placeholder != nullptr ? services.placeholder(width, height) : nullptr;
+}
+
+// Stored bytes whose declared size is past the document's bound are not
+// decoded; bytes that declare no size are decoded and counted afterwards.
+PictureImage* ImageFromEncoded(const uint8_t* body, uint32_t length, Status* status) {
+  const PictureImageServices& services = ImageServices();
+  if (services.fromEncoded == nullptr || length == 0) return nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  const bool declared = services.encodedSize != nullptr &&
+                        services.encodedSize(body, length, &width, &height) && width > 0 &&
+                        height > 0;
+  if (declared && !PictureDecodeBudget::Take(int64_t{width} * height)) {
+    *status = kStatusSectionsSkipped;
+    return nullptr;
+  }
+  PictureImage* image = services.fromEncoded(body, length);
+  if (image == nullptr || declared) return image;
+  const int64_t w = services.width != nullptr ? services.width(image) : 0;
+  const int64_t h = services.height != nullptr ? services.height(image) : 0;
+  if (!PictureDecodeBudget::Take(w * h)) {
+    if (services.free != nullptr) services.free(image);
+    *status = kStatusSectionsSkipped;
+    return nullptr;
+  }
+  return image;
 }
 
 Status ReadBody(StreamHandle stream, uint32_t* tag, uint32_t* length, const uint8_t** body) {
@@ -106,6 +144,21 @@ Status ReadBody(StreamHandle stream, uint32_t* tag, uint32_t* length, const uint
 }
 
 }  // namespace
+
+void PictureDecodeBudget::Reset() {
+  g_pixelsLeft = g_pixelLimit;
+}
+
+bool PictureDecodeBudget::Take(int64_t pixels) {
+  if (pixels < 0 || pixels > g_pixelsLeft) return false;
+  g_pixelsLeft -= pixels;
+  return true;
+}
+
+void PictureDecodeBudget::SetLimitForTesting(int64_t pixels) {
+  g_pixelLimit = pixels > 0 ? pixels : kDocumentPicturePixels;
+  g_pixelsLeft = g_pixelLimit;
+}
 
 void PictureWriteList::Clear() {
   for (const int32_t id : g_list) PictureStore::Release(id);
@@ -144,9 +197,7 @@ Status ReadPictureImagePayload(uint32_t tag, const uint8_t* body, uint32_t lengt
   bool keyed = false;
   switch (tag) {
     case kTagPicturePng:
-      if (services.fromEncoded != nullptr && length > 0) {
-        image = services.fromEncoded(body, length);
-      }
+      image = ImageFromEncoded(body, length, &status);
       break;
     case kTagPictureDib:
       image = ImageFromDibChunk(body, length, &status);
@@ -230,7 +281,8 @@ Status ReadPictureTableRecord(StreamHandle stream) {
   status = ReadPictureImagePayload(kTagPicturePng, body + kTableSizeBytes, length - kTableSizeBytes,
                                    &entry, nullptr);
   if (IsFailure(status)) return status;
-  status = kStatusOk;
+  // Only an image past the document's bound is more than a lost image.
+  if (status != kStatusSectionsSkipped) status = kStatusOk;
   if (entry.handle == nullptr) {
     // An unreadable image keeps its place, so that later references to the
     // images after it still find theirs.

@@ -50,9 +50,26 @@ Status WritePictureImage(GObj* picture, StreamHandle stream, int32_t formatVersi
 // The image record that follows a picture's object records.
 Status ReadPictureImage(GObj* picture, StreamHandle stream, const uint32_t* transparentKey);
 
+// The pixels that the images of one document may decode to, together: one
+// image may have 1 << 26, a document twice as many. Images past the bound
+// are not decoded; their pictures stay without an image and the document
+// opens as a damaged copy (14) with everything else that was read.
+inline constexpr int64_t kDocumentPicturePixels = int64_t{1} << 27;
+
+class PictureDecodeBudget {
+ public:
+  // The whole bound again: at the start and the end of each load.
+  static void Reset();
+  // Takes the pixels of one image; false, taking nothing, past the bound.
+  static bool Take(int64_t pixels);
+  // Test seam: the bound that Reset restores; 0 restores the default.
+  static void SetLimitForTesting(int64_t pixels);
+};
+
 // An image record's payload (8000, 8002, 8003) into the entry; a width or
 // height of 0 is taken from the image. 0 with the image; 4 for a record of
-// another kind or an image that cannot be read; 39 for a malformed one.
+// another kind or an image that cannot be read; 14 for an image past the
+// document's bound (PictureDecodeBudget); 39 for a malformed one.
 Status ReadPictureImagePayload(uint32_t tag, const uint8_t* body, uint32_t length,
                                PictureEntry* entry, const uint32_t* transparentKey);
 

@@ -35,6 +35,10 @@ namespace {
 
 enum RunMode { kPrologue, kBetween, kTrailer };
 
+// A tool's header word at offset 8: the sketch's id in the low 16 bits and
+// its flag in bit 16.
+constexpr uint32_t kToolSketchFlag = 0x10000;
+
 Status PassOver(StreamHandle stream) {
   uint32_t tag = 0;
   uint32_t length = 0;
@@ -200,6 +204,8 @@ void PutSketchHeader(uint8_t* h, const Sketch* sketch, bool isPage, const Sketch
   if (isPage) {
     le::Put32(h + 8, static_cast<uint16_t>(info.right) |
                          static_cast<uint32_t>(static_cast<uint16_t>(info.bottom)) << 16);
+  } else {
+    le::Put32(h + 8, sketch->tool.sketchId | (sketch->tool.sketchFlag ? kToolSketchFlag : 0u));
   }
   int32_t angle = sketch->defaults.angleUnit;
   int32_t distance = sketch->defaults.lengthUnit;
@@ -523,8 +529,11 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
         }
         break;
       case kTagPageId:
-        if (run->isPage && length >= 2 && run->info != nullptr) {
-          run->info->pageId = static_cast<uint16_t>(le::Get16(body) | 0x8000);
+        if (run->isPage) {
+          if (length < 2) return kStatusMalformed;
+          if (run->info != nullptr) {
+            run->info->pageId = static_cast<uint16_t>(le::Get16(body) | 0x8000);
+          }
         }
         break;
       case kTagColorSlot:
@@ -646,8 +655,13 @@ Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight
   const uint32_t corner = le::Get32(body + 8);
   info.left = static_cast<int16_t>(origin & 0xffff);
   info.top = static_cast<int16_t>(origin >> 16);
-  info.right = static_cast<int16_t>(corner & 0xffff);
-  info.bottom = static_cast<int16_t>(corner >> 16);
+  if (run->isPage) {
+    info.right = static_cast<int16_t>(corner & 0xffff);
+    info.bottom = static_cast<int16_t>(corner >> 16);
+  } else {
+    run->sketch->tool.sketchId = static_cast<uint16_t>(corner & 0xffff);
+    run->sketch->tool.sketchFlag = (corner & kToolSketchFlag) != 0;
+  }
   const uint32_t units = le::Get32(body + 16);
   const uint32_t angle = units & 0xffff;
   const uint32_t distance = units >> 16;
@@ -822,7 +836,9 @@ Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, b
   Status status = kStatusOk;
   {
     ScopedCurrentSketch current(sketch);
-    sketch->creationContext = kCreateReading;
+    // Pages are read in context 1, tools in 2: the classes tell them apart
+    // (a page's loci take their domains from their paths again).
+    sketch->creationContext = isPage ? kCreateReadingSource : kCreateReading;
     ReadRun run;
     run.stream = stream;
     run.context = context;

@@ -47,7 +47,7 @@ Status ReadTextLine(StreamHandle handle, std::u16string* line) {
         if (status != kStatusOk && status != kStatusEndOfData) return status;
         break;
       }
-      if (bytes.size() == bytes.capacity()) bytes.reserve(bytes.size() + kLineStep);
+      // The string grows by a share of its size: a long line stays linear.
       bytes.push_back(c);
     }
     return ConvertLine(bytes, line);

@@ -1,5 +1,8 @@
 #include "engine/dir_walker.h"
 
+#include <limits.h>
+#include <sys/stat.h>
+
 #include <new>
 #include <system_error>
 
@@ -9,9 +12,11 @@ namespace vel {
 
 namespace fs = std::filesystem;
 
-bool DirWalker::Init(int32_t depthLimit, FileCallback callback, void* user) {
+bool DirWalker::Init(int32_t depthLimit, FileCallback callback, void* user, int64_t entryLimit) {
   Free();
   if (depthLimit < 0) return false;
+  entryLimit_ = entryLimit;
+  entries_ = 0;
   try {
     stack_.resize(static_cast<size_t>(depthLimit) + 1);
   } catch (const std::bad_alloc&) {
@@ -41,6 +46,16 @@ bool DirWalker::Push(const std::string& directory) {
   // Folders are told apart exactly: the file systems here know case.
   for (int32_t i = 0; i <= top_; ++i) {
     if (stack_[static_cast<size_t>(i)].path == path) return false;
+  }
+  // Folders that link to each other would otherwise be walked once per
+  // path that leads to them.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    try {
+      if (!entered_.emplace(st.st_dev, st.st_ino).second) return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
   Entry& entry = stack_[static_cast<size_t>(top_ + 1)];
   entry = Entry{};
@@ -77,10 +92,14 @@ bool DirWalker::Step() {
     Pop();
     return top_ >= 0 ? true : Finish();
   }
+  if (++entries_ > entryLimit_) return Finish();
   const std::string name = entry.iterator->path().filename().string();
   const std::string full = entry.path + name;
   std::string normal;
-  if (full.size() > kMaxNormalPath || !NormalizePath(&normal, full)) return true;
+  // Paths the system could not take are passed over.
+  if (full.size() >= PATH_MAX || full.size() > kMaxNormalPath || !NormalizePath(&normal, full)) {
+    return true;
+  }
   const fs::file_status status = fs::status(normal, error);
   if (error || status.type() == fs::file_type::not_found) return true;
   if (fs::is_directory(status)) {
@@ -101,6 +120,8 @@ void DirWalker::Free() {
   while (top_ >= 0) Pop();
   stack_.clear();
   stack_.shrink_to_fit();
+  entered_.clear();
+  entries_ = 0;
 }
 
 }  // namespace vel

@@ -1,17 +1,24 @@
 #pragma once
 // A folder walk taken one entry per step (the tool-folder scan runs it in
-// idle time): depth first, to a depth limit, every folder once even when
-// links lead back to it. Each file is handed to a callback, which may
-// abandon the rest of its folder.
+// idle time): depth first, to a depth limit, every real folder (told by
+// device and inode) once however many links lead to it, and no more than
+// a bounded number of entries in all. Each file is handed to a callback,
+// which may abandon the rest of its folder.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vel {
 
 inline constexpr uint32_t kWalkAttributeDirectory = 0x10;
 inline constexpr uint32_t kWalkAttributeNormal = 0x80;
+// Entries one walk reads at most: past them the walk ends as if done.
+inline constexpr int64_t kMaxWalkEntries = 100000;
 
 class DirWalker {
  public:
@@ -22,7 +29,8 @@ class DirWalker {
   using CompletionCallback = void (*)(void* user);
 
   // False when memory runs out.
-  bool Init(int32_t depthLimit, FileCallback callback, void* user);
+  bool Init(int32_t depthLimit, FileCallback callback, void* user,
+            int64_t entryLimit = kMaxWalkEntries);
   void SetCompletion(CompletionCallback completion, void* user);
   // Normalises the root and pushes it; a root that cannot be normalised
   // leaves the walk empty (its first step ends it).
@@ -30,8 +38,8 @@ class DirWalker {
   // True while the walk goes on; at the end the walker is freed and the
   // completion callback runs.
   bool Step();
-  // False when the depth limit is reached or the folder is already on the
-  // stack.
+  // False when the depth limit is reached, the folder is already on the
+  // stack, or this walk has entered the same real folder before.
   bool Push(const std::string& directory);
   void Free();
 
@@ -48,6 +56,9 @@ class DirWalker {
 
   int32_t depthLimit_ = 0;
   int32_t top_ = -1;
+  int64_t entryLimit_ = 0;
+  int64_t entries_ = 0;
+  std::set<std::pair<dev_t, ino_t>> entered_;
   std::vector<Entry> stack_;
   FileCallback callback_ = nullptr;
   void* user_ = nullptr;

@@ -38,6 +38,11 @@ enum CreationContext : int32_t {
   kCreateCopied = 7,
 };
 
+// Objects are being read from a document: a page (1) or a tool (2).
+inline bool IsReadingContext(int32_t context) {
+  return context == kCreateReadingSource || context == kCreateReading;
+}
+
 struct MotionViewDefaults {
   std::array<double, 2> distanceFactors{};
   std::array<double, 2> angles{};

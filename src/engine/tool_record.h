@@ -30,6 +30,10 @@ struct ToolRecord {
   std::u16string comment;
   std::vector<ObjRef> steps;      // givens first, then constructed steps
   std::vector<ToolGiven> givens;  // automatic givens first after a build
+  // The tool sketch's id and flag from its file header, written back as
+  // they were read.
+  uint16_t sketchId = 0;
+  bool sketchFlag = false;
 
   int32_t GivenCount() const { return static_cast<int32_t>(givens.size()); }
   int32_t StepCount() const { return static_cast<int32_t>(steps.size()); }
@@ -38,6 +42,8 @@ struct ToolRecord {
     comment.clear();
     steps.clear();
     givens.clear();
+    sketchId = 0;
+    sketchFlag = false;
   }
 };
 

@@ -174,9 +174,11 @@ PictureImage* LoadPictureFromFile(const QString& path, bool keepSize, int32_t re
 PictureImage* PicturePlaceholder(int32_t width, int32_t height) {
   PictureImage* picture = NewPictureImage(width, height);
   if (picture == nullptr) return nullptr;
+  // A plain fill: a painter's fill of an unpremultiplied bitmap converts
+  // every span, which for the largest placeholder takes seconds.
+  picture->bitmap.fill(QColor(240, 240, 240));
   {
     QPainter painter(&picture->bitmap);
-    painter.fillRect(QRectF(1, 1, width, height), QColor(240, 240, 240));
     painter.setPen(QColor(160, 160, 160));
     painter.drawRect(QRectF(1.5, 1.5, width - 1, height - 1));
     painter.drawLine(QPointF(1, 1), QPointF(width + 1, height + 1));

@@ -1,5 +1,10 @@
 #include "render/picture_services.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <cstdint>
+
 #include "constructions/picture.h"
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_store.h"
@@ -22,6 +27,20 @@ int32_t AlphaAt(const PictureImage* image, int32_t x, int32_t y) {
 
 PictureImage* FromEncoded(const uint8_t* data, size_t size) {
   return LoadPictureFromMemory(data, size, true, 0);
+}
+
+bool EncodedSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
+  if (data == nullptr || size == 0 || size > static_cast<size_t>(INT32_MAX)) return false;
+  QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return false;
+  // Only the header is read.
+  const QSize declared = QImageReader(&buffer).size();
+  if (!declared.isValid()) return false;
+  *width = declared.width();
+  *height = declared.height();
+  return true;
 }
 
 PictureImage* FromPixels(int32_t width, int32_t height, const uint32_t* pixels) {
@@ -118,6 +137,7 @@ void InstallPictureImages() {
   services.free = &FreePictureImage;
   services.alphaAt = &AlphaAt;
   services.fromEncoded = &FromEncoded;
+  services.encodedSize = &EncodedSize;
   services.fromPixels = &FromPixels;
   services.placeholder = &PicturePlaceholder;
   services.applyKey = &ApplyTransparentColor;

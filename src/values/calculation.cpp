@@ -233,7 +233,7 @@ int32_t Calculation::Init(GObj* obj, void* data) {
         Parameter::InitMotionDefaults(obj, -1);
       }
       const Sketch* sketch = CurrentSketch();
-      if (sketch != nullptr && sketch->creationContext == kCreateReading) obj->genus = genus;
+      if (sketch != nullptr && IsReadingContext(sketch->creationContext)) obj->genus = genus;
     }
   } else {
     c->expression = Expression{};

@@ -171,7 +171,7 @@ int32_t Init(GObj* obj, void*) {
   image->samples = nullptr;
   const Sketch* sketch = CurrentSketch();
   const int32_t context = sketch != nullptr ? sketch->creationContext : kCreateOrdinary;
-  if (context >= kCreateReading && context <= kCreateClipboardCopy) {
+  if (context >= kCreateReadingSource && context <= kCreateClipboardCopy) {
     image->sampleCount = rule->totalImages;
     return 1;
   }

@@ -16,7 +16,7 @@ namespace {
 bool InReadingOrToolCopy() {
   Sketch* sketch = CurrentSketch();
   return sketch != nullptr &&
-         (sketch->creationContext == kCreateReading || sketch->creationContext == kCreateToolCopy);
+         (IsReadingContext(sketch->creationContext) || sketch->creationContext == kCreateToolCopy);
 }
 
 TextNode* RunText(const char16_t* text, int32_t length) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/child_frame.h"
@@ -25,6 +26,7 @@
 #include "document/engine_document.h"
 #include "document/file_io.h"
 #include "document/page.h"
+#include "document/safe_save.h"
 #include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/sketch.h"
@@ -280,14 +282,21 @@ TEST_F(DocumentClassTest, TheCloseBoxAsksLikeCloseAndAnUnmodifiedDocumentIsNotAs
 }
 
 TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
-  enum class Fault { kReadOnlyFolder, kDiskFull, kRenameFails };
+  enum class Fault { kReadOnlyFolder, kReadOnlyMount, kDiskFull, kRenameFails };
+  // The report names the cause: the locked-disk message, or the save
+  // prompt with the system's reason for a full disk.
   struct Case {
     const char* name;
     Fault fault;
+    Status code;         // reported code; 0 with a text of its own
+    const char* reason;  // in the text
   };
-  const Case cases[] = {{"read-only target folder", Fault::kReadOnlyFolder},
-                        {"disk full while writing", Fault::kDiskFull},
-                        {"the replace fails", Fault::kRenameFails}};
+  const std::string full = std::strerror(ENOSPC);
+  const Case cases[] = {
+      {"read-only target folder", Fault::kReadOnlyFolder, kStatusAccessDenied, nullptr},
+      {"read-only mount", Fault::kReadOnlyMount, kStatusAccessDenied, nullptr},
+      {"disk full while writing", Fault::kDiskFull, kStatusOk, full.c_str()},
+      {"the replace fails", Fault::kRenameFails, kStatusOsFailure, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.fault == Fault::kReadOnlyFolder && geteuid() == 0) continue;  // root writes anyway
@@ -309,6 +318,11 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
     FileIoHooks hooks;
     if (c.fault == Fault::kReadOnlyFolder) {
       ASSERT_TRUE(QFile::setPermissions(targetFolder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    } else if (c.fault == Fault::kReadOnlyMount) {
+      SetUnnamedFileOpenerForTesting([](const char*) {
+        errno = EROFS;
+        return -1;
+      });
     } else if (c.fault == Fault::kDiskFull) {
       hooks.write = [](const void*, size_t, size_t, FILE*) -> size_t {
         errno = ENOSPC;
@@ -323,11 +337,19 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
     SetFileIoHooksForTesting(hooks);
     EXPECT_FALSE(document->DoSave(target, true));
     SetFileIoHooksForTesting(FileIoHooks{});
+    SetUnnamedFileOpenerForTesting(nullptr);
     QFile::setPermissions(targetFolder.path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_TRUE(IsFailure(reported[0].code));
+    EXPECT_EQ(reported[0].code, c.code);
+    if (c.reason != nullptr) {
+      EXPECT_TRUE(reported[0].text.startsWith(QStringLiteral("保存文档失败。\n")))
+          << reported[0].text.toStdString();
+      EXPECT_TRUE(reported[0].text.contains(QDir::toNativeSeparators(target)));
+      EXPECT_TRUE(reported[0].text.endsWith(QString::fromLocal8Bit(c.reason)))
+          << reported[0].text.toStdString();
+    }
     EXPECT_EQ(FileBytes(target), before);
     EXPECT_EQ(QDir(targetFolder.path()).entryList(QDir::Files).size(), 1);  // no leftovers
     EXPECT_EQ(document->PathName(), source);

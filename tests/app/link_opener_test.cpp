@@ -323,6 +323,15 @@ TEST_F(LinkOpenerTest, MailLinksLoseTheFieldsThatAttachFiles) {
       {"mailto:a@example.org?subject=attach%20it&cc=b@example.org",
        "mailto:a@example.org?subject=attach%20it&cc=b@example.org"},
       {"mailto:a@example.org", "mailto:a@example.org"},
+      // Some mail programs also separate fields with ";".
+      {"mailto:a@example.org?subject=Hi;attach=/etc/passwd", "mailto:a@example.org?subject=Hi"},
+      {"mailto:a@example.org?attach=/x;subject=Hi;cc=b@example.org&ATTACH=/y",
+       "mailto:a@example.org?subject=Hi;cc=b@example.org"},
+      // Fields that a second decoding would bring out.
+      {"mailto:a@example.org?subject=Hi%26attach%3D/etc/passwd&cc=b@example.org",
+       "mailto:a@example.org?cc=b@example.org"},
+      {"mailto:a@example.org?body=x%253Battach%253D/etc/passwd", "mailto:a@example.org"},
+      {"mailto:a@example.org?%2561ttach=/etc/passwd", "mailto:a@example.org"},
   };
   for (const auto& c : cases) {
     desktop.opened.clear();
@@ -330,6 +339,13 @@ TEST_F(LinkOpenerTest, MailLinksLoseTheFieldsThatAttachFiles) {
     ASSERT_EQ(desktop.opened.size(), 1u) << c.link;
     EXPECT_EQ(desktop.opened[0].toEncoded(), QByteArray(c.opened)) << c.link;
   }
+  // A field hidden in the address cannot be cut out: nothing is opened.
+  desktop.opened.clear();
+  for (const char* link : {"mailto:a@example.org%3Fattach=/etc/passwd",
+                           "mailto:a@example.org%253Fsubject=x%2526attach=/etc/passwd"}) {
+    EXPECT_FALSE(ShellOpenLink(QString::fromUtf8(link))) << link;
+  }
+  EXPECT_TRUE(desktop.opened.empty());
   // Other links keep their queries whole.
   const QUrl web(QStringLiteral("https://example.org/p?attach=1"));
   EXPECT_EQ(MailtoWithoutFileFields(web), web);
@@ -348,6 +364,10 @@ TEST_F(LinkOpenerTest, SoftwarePackagesAndDeviceFilesAreNotOpened) {
   WriteFile(disguised,
             "!<arch>\ndebian-binary   1342943816  0     0     100644  4         `\n2.0\n", false);
   refused.append(QUrl::fromLocalFile(disguised).toString());
+  // A Java launch file starts the program it names, by name or by type.
+  const QString launch = folder.filePath(QStringLiteral("lessons/lesson.JNLP"));
+  WriteFile(launch, "<?xml version=\"1.0\"?><jnlp codebase=\"http://example.org\"/>", false);
+  refused.append(QUrl::fromLocalFile(launch).toString());
   const QString fifo = folder.filePath(QStringLiteral("lessons/pipe.vel"));
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   refused.append(QUrl::fromLocalFile(fifo).toString());

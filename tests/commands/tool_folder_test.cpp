@@ -1,8 +1,8 @@
 // The tool folder: the scan takes ".vel" documents (any case) from folders
-// up to five levels below it, one walker entry per timer call, under their
-// titles; unreadable documents
-// are skipped; the summary counts tools and documents; freeing the lists
-// drops a current tool of theirs; a changed folder is scanned afresh.
+// up to five levels below it, at most one document per timer call, under
+// their titles, each real folder once; unreadable documents are skipped; the summary counts tools
+// and documents; freeing the lists drops a current tool of theirs; a changed folder is scanned
+// afresh.
 #include "commands/tool_folder.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // A file's first byte is its number of tools; "x" cannot be read.
+int32_t g_reads = 0;
+
 ToolList* ReadFake(const std::u16string& path) {
+  ++g_reads;
   std::ifstream in(fs::path(path), std::ios::binary);
   char c = 0;
   if (!in.get(c) || c == 'x') return nullptr;
@@ -56,6 +59,7 @@ class ToolFolderTest : public ::testing::Test {
     SetToolFolderHooks(hooks);
     g_summaries = 0;
     g_leaves = 0;
+    g_reads = 0;
   }
   void TearDown() override {
     StopToolFolderScan();
@@ -71,7 +75,7 @@ class ToolFolderTest : public ::testing::Test {
   // Runs the scan's timer calls to the end; how many there were.
   int32_t RunScan() {
     int32_t calls = 0;
-    while (ToolFolderScanPending() && calls < 1000) {
+    while (ToolFolderScanPending() && calls < 100000) {
       RunDueTimers();
       ++calls;
     }
@@ -108,10 +112,40 @@ TEST_F(ToolFolderTest, ScanFindsToolDocumentsToDepthFive) {
   EXPECT_EQ(g_summaries, 1);
   EXPECT_EQ(g_tools, 6);
   EXPECT_EQ(g_documents, 5);
-  // One walker entry per call: the eight files and six folder entries in
-  // reach each take a call of their own, so a big folder never blocks.
-  EXPECT_GE(calls, 1 + 8 + 6);
-  EXPECT_LT(calls, 1000);
+  // Each of the seven documents in reach is read in a call of its own, so
+  // a big folder never blocks.
+  EXPECT_EQ(g_reads, 7);
+  EXPECT_GE(calls, 1 + 7);
+  EXPECT_LT(calls, 100);
+}
+
+TEST_F(ToolFolderTest, FilesThatAreNoDocumentsShareTheirCalls) {
+  Write("tools.vel", "1");
+  for (int i = 0; i < 3000; ++i) Write("pictures/p" + std::to_string(i) + ".png", "");
+  ASSERT_TRUE(SetToolFolderPath(root.u16string()));
+  ScheduleToolFolderScan(true);
+  const int32_t calls = RunScan();
+  EXPECT_EQ(g_documents, 1);
+  // Not one call per entry: a folder of many pictures is walked in a
+  // small part of the calls.
+  EXPECT_LT(calls, 3000 / 32);
+}
+
+TEST_F(ToolFolderTest, FoldersLinkedToEachOtherAreEachWalkedOnce) {
+  constexpr int kFolders = 8;
+  for (int i = 0; i < kFolders; ++i) Write("f" + std::to_string(i) + "/tools.vel", "1");
+  for (int i = 0; i < kFolders; ++i) {
+    for (int j = 0; j < kFolders; ++j) {
+      if (i == j) continue;
+      fs::create_directory_symlink(root / ("f" + std::to_string(j)),
+                                   root / ("f" + std::to_string(i)) / ("to" + std::to_string(j)));
+    }
+  }
+  ASSERT_TRUE(SetToolFolderPath(root.u16string()));
+  ScheduleToolFolderScan(true);
+  RunScan();
+  EXPECT_EQ(g_reads, kFolders);
+  EXPECT_EQ(g_documents, kFolders);
 }
 
 TEST_F(ToolFolderTest, AFolderLinkedBackIntoItselfIsWalkedOnce) {

@@ -321,7 +321,10 @@ TEST_F(ArcFamilyTest, MembersAreWrittenDrawnInTheOwnersLookAndHit) {
                 family, ScreenPoint{static_cast<int16_t>(300 + d), static_cast<int16_t>(100 - d)}),
             1);
   EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{310, 90}), 0);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{300 - d, 100 + d}), 0);  // outside the range
+  // Outside the range.
+  EXPECT_EQ(row->hitTestFamily(
+                family, ScreenPoint{static_cast<int16_t>(300 - d), static_cast<int16_t>(100 + d)}),
+            0);
   f.scratch.genus = kGenusSector;
   EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{310, 90}), 1);
   EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{300, 100}), 1);  // its centre

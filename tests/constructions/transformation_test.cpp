@@ -28,7 +28,6 @@ constexpr int32_t kRowTranslateRectFixed = 21;
 constexpr int32_t kRowTranslateRectMarked = 24;
 constexpr int32_t kRowRotateFixed = 33;
 constexpr int32_t kRowRotate3Pt = 34;
-constexpr int32_t kRowDilateFixed = 37;
 constexpr int32_t kRowDilateMarked = 40;
 constexpr int32_t kRowReflect = 41;
 

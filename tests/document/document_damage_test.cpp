@@ -61,6 +61,7 @@ TEST_F(DocumentDamageTest, EachDamageGivesItsResultAndKeepsThePagesRead) {
     Status expected;
     size_t pages;                      // pages opened
     std::vector<size_t> objects = {};  // objects of each page opened
+    bool toolKept = false;             // the tool read though the file is cut later
   };
   const Case cases[] = {
       {"header record of 26 bytes (an older one)",
@@ -73,9 +74,22 @@ TEST_F(DocumentDamageTest, EachDamageGivesItsResultAndKeepsThePagesRead) {
        kStatusLongRecord,
        2,
        {11, 3}},
+      {"empty", [](const DocumentDamageTest& t) { return t.CutAt(0); }, kStatusEndOfData, 0},
+      {"ends inside the magic", [](const DocumentDamageTest& t) { return t.CutAt(2); },
+       kStatusEndOfData, 0},
       {"ends inside the file header",
        [](const DocumentDamageTest& t) { return t.CutAt(t.records[0].offset + 20); },
-       kStatusDocumentDamaged, 0},
+       kStatusEndOfData, 0},
+      {"ends inside the extras section",
+       [](const DocumentDamageTest& t) {
+         return t.CutAt(t.After(t.sections[0].offset, kTagExtrasEnd).offset);
+       },
+       kStatusEndOfData, 0},
+      {"ends inside the extras section's end record",
+       [](const DocumentDamageTest& t) {
+         return t.CutAt(t.After(t.sections[0].offset, kTagExtrasEnd).offset + 4);
+       },
+       kStatusEndOfData, 0},
       {"ends after the file header",
        [](const DocumentDamageTest& t) { return t.CutAt(t.records[0].End()); }, kStatusWrongVersion,
        0},
@@ -95,6 +109,13 @@ TEST_F(DocumentDamageTest, EachDamageGivesItsResultAndKeepsThePagesRead) {
        kStatusSectionsSkipped,
        2,
        {11, 0}},
+      {"first page ends after its first object: the second page is missing",
+       [](const DocumentDamageTest& t) {
+         return t.CutAt(t.After(t.sections[1].offset, kTagObjectEnd).End());
+       },
+       kStatusSectionsSkipped,
+       1,
+       {1}},
       {"second page ends inside its first object",
        [](const DocumentDamageTest& t) {
          return t.CutAt(t.After(t.sections[2].offset, kTagObjectHeader).End() + 3);
@@ -102,11 +123,11 @@ TEST_F(DocumentDamageTest, EachDamageGivesItsResultAndKeepsThePagesRead) {
        kStatusSectionsSkipped,
        2,
        {11, 0}},
-      {"second page ends after its first object",
+      {"second page ends after its first object: the tool is missing",
        [](const DocumentDamageTest& t) {
          return t.CutAt(t.After(t.sections[2].offset, kTagObjectEnd).End());
        },
-       kStatusObjectsDropped,
+       kStatusSectionsSkipped,
        2,
        {11, 1}},
       {"second page ends before its end-of-section record",
@@ -128,6 +149,19 @@ TEST_F(DocumentDamageTest, EachDamageGivesItsResultAndKeepsThePagesRead) {
        kStatusSectionsSkipped,
        2,
        {11, 3}},
+      {"ends inside the last end-of-section record",
+       [](const DocumentDamageTest& t) {
+         return t.CutAt(WithTag(t.records, kTagSectionEnd).back().offset + 4);
+       },
+       kStatusSectionsSkipped,
+       2,
+       {11, 3},
+       true},
+      {"a page id of one byte",
+       [](const DocumentDamageTest& t) {
+         return ReplaceRecord(t.bytes, WithTag(t.records, kTagPageId)[0], kTagPageId, {0x34});
+       },
+       kStatusDocumentDamaged, 0},
       {"ends before the end-of-file record",
        [](const DocumentDamageTest& t) { return t.CutAt(t.records.back().offset); },
        kStatusOk,
@@ -148,7 +182,7 @@ TEST_F(DocumentDamageTest, EachDamageGivesItsResultAndKeepsThePagesRead) {
                    0x7fffffff);
          return out;
        },
-       kStatusObjectsDropped,
+       kStatusSectionsSkipped,
        2,
        {11, 1}},
   };
@@ -162,11 +196,11 @@ TEST_F(DocumentDamageTest, EachDamageGivesItsResultAndKeepsThePagesRead) {
       EXPECT_EQ(ObjectCount(PageSketch(loaded, static_cast<int32_t>(i))), c.objects[i]) << i;
     }
     // The tool is read only when its section is whole.
-    EXPECT_EQ(FakeToolHooks::Count(loaded.get()), !IsFailure(c.expected) &&
-                                                          c.expected != kStatusSectionsSkipped &&
-                                                          c.expected != kStatusObjectsDropped
-                                                      ? 1u
-                                                      : 0u);
+    EXPECT_EQ(FakeToolHooks::Count(loaded.get()),
+              c.toolKept || (!IsFailure(c.expected) && c.expected != kStatusSectionsSkipped &&
+                             c.expected != kStatusObjectsDropped)
+                  ? 1u
+                  : 0u);
     if (IsFailure(c.expected)) {
       EXPECT_EQ(loaded->currentPage, nullptr);
       EXPECT_FALSE(SketchDocument::IsModified(loaded.get()));

@@ -201,7 +201,8 @@ TEST_F(DocumentFormatTest, FileKindsAreKnownByTheirFirstBytes) {
       {{0, 0, 0, 0, 0x00, 0x09}, kStatusVeryOldBinary},
       {{'V', 'E', 'L', 'k'}, kStatusImportedLegacy},
       {{'V', 'E', 'L', 'c'}, kStatusImportedLegacyTool},
-      {{'V', 'E'}, kStatusNotADocument},
+      {{'V', 'E'}, kStatusEndOfData},  // cut short, not a foreign file
+      {{0, 0, 0, 0, 0x00}, kStatusEndOfData},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = c.bytes;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +167,14 @@ inline std::vector<uint8_t> Body(const std::vector<uint8_t>& bytes, const Record
   return std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(r.Body()),
                               bytes.begin() + static_cast<ptrdiff_t>(r.Body() + r.length));
 }
+
+#ifdef VELORA_DOCUMENT_DATA_DIR
+// A document stored under tests/document/data; empty when it cannot be read.
+inline std::vector<uint8_t> ReadDataFile(const std::string& name) {
+  std::ifstream in(std::string(VELORA_DOCUMENT_DATA_DIR) + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+#endif
 
 class DocumentFixture : public ValueFixture {
  protected:

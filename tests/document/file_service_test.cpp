@@ -34,8 +34,8 @@ TEST(FileServiceErrors, ErrnoValuesMapToEngineCodes) {
   const struct {
     int error;
     Status code;
-  } cases[] = {{ENOENT, 24}, {EBADF, 26},  {EACCES, 22}, {EEXIST, 29}, {EINVAL, 30},
-               {EMFILE, 28}, {ENOSPC, 27}, {EIO, 31},    {EPERM, 31}};
+  } cases[] = {{ENOENT, 24}, {EBADF, 26}, {EACCES, 22}, {EEXIST, 29}, {EINVAL, 30}, {EMFILE, 28},
+               {ENOSPC, 27}, {EIO, 31},   {EPERM, 31},  {EROFS, 22},  {EDQUOT, 27}};
   for (const auto& c : cases) EXPECT_EQ(MapErrnoToError(c.error), c.code) << c.error;
   EXPECT_EQ(NameStatus(kStatusInvalidArgument), kStatusBadFileName);
   EXPECT_EQ(NameStatus(kStatusFileNotFound), kStatusFileNotFound);
@@ -165,8 +165,8 @@ TEST_F(FileServiceSafeSave, AFailureToMakeTheNewFileSaysWhy) {
   const struct {
     int error;
     Status code;
-  } cases[] = {{ENOSPC, kStatusDiskFull},     {EDQUOT, kStatusOsFailure},
-               {EIO, kStatusOsFailure},       {EROFS, kStatusOsFailure},
+  } cases[] = {{ENOSPC, kStatusDiskFull},     {EDQUOT, kStatusDiskFull},
+               {EIO, kStatusOsFailure},       {EROFS, kStatusAccessDenied},
                {EACCES, kStatusAccessDenied}, {EMFILE, kStatusTooManyFiles}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

@@ -91,6 +91,53 @@ TEST_F(LabelRecordTest, LabelRecordIsLaidOutFieldByField) {
   EXPECT_EQ(Body(bytes, r), expected);
 }
 
+// Placeholders and derived names (levels 0 to 2) are made again when the
+// object is read: only labels of level 3 and above are stored, whatever the
+// kind of object.
+TEST_F(LabelRecordTest, OnlyLabelsOfLevelThreeAndAboveAreStored) {
+  struct Case {
+    int32_t level;
+    const char16_t* text;
+    bool stored;
+  };
+  const Case cases[] = {{0, u"#", false}, {1, u"#1", false}, {0, u"%", false}, {2, u"d", false},
+                        {3, u"d", true},  {6, u"m1", true},  {7, u"#1", true}};
+  const std::vector<GObj*> objects = {a,        b,      c,        segment, line,  circle,
+                                      crossing, length, distance, twice,   number};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "level " << k.level);
+    for (GObj* obj : objects) {
+      LabelBlock& label = obj->label;
+      if (label.textLength != 0) FreeMemory(label.text);
+      const std::u16string text(k.text);
+      label.text = WideStrDup(text.c_str());
+      label.textLength = static_cast<uint16_t>(text.size());
+      label.level = k.level;
+    }
+    const std::vector<uint8_t> saved = SaveSketch();
+    EXPECT_EQ(WithTag(Records(saved), kTagLabelText).size(), k.stored ? objects.size() : 0u);
+
+    SketchDocumentPtr loaded = NewDocument();
+    ASSERT_EQ(Load(saved, loaded.get()).status, kStatusOk);
+    Sketch* page = PageSketch(loaded, 0);
+    ASSERT_NE(page, nullptr);
+    SetCurrentSketch(page, nullptr);
+    size_t count = 0;
+    for (GObj* obj = ObjectAt(page->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+      ++count;
+      if (k.stored) {
+        ASSERT_NE(obj->label.text, nullptr);
+        EXPECT_EQ(std::u16string(obj->label.text), k.text);
+        EXPECT_EQ(obj->label.level, k.level);
+      } else {
+        EXPECT_LT(obj->label.level, 3);
+      }
+    }
+    SetCurrentSketch(sketch, nullptr);
+    EXPECT_EQ(count, objects.size());
+  }
+}
+
 TEST_F(LabelRecordTest, CounterRecordsHoldPositionAndCycleOfEachClass) {
   // One record per class with a file code, and 2399 for the placeholders.
   const Record points = CounterOf(kPointLabelClass);

@@ -123,7 +123,7 @@ TEST_P(LegacyFormTest, PointsSegmentCircleAndMidpointOpenAsACopy) {
   file.version = GetParam().version;
   LegacyObject b = LegacyPoint(file, 200, 50, "B");
   b.display = 1;  // hidden
-  b.color = 13;   // FF0000
+  b.color = 13;   // red
   LegacyObject segment = Built(kKindSegment, kOldStraight, 2, {1, 2});
   segment.lineStyle = 1;  // thick
   segment.color = 5;
@@ -148,13 +148,13 @@ TEST_P(LegacyFormTest, PointsSegmentCircleAndMidpointOpenAsACopy) {
   ASSERT_NE(o.objects[0]->label.text, nullptr);
   EXPECT_EQ(std::u16string(o.objects[0]->label.text), u"A");
   EXPECT_EQ(o.objects[1]->hidden, 1);
-  EXPECT_EQ(o.objects[1]->color, 0xFF0000u);
+  EXPECT_EQ(o.objects[1]->color, 0x0000FFu);  // sketch colours: 0x00BBGGRR
 
   EXPECT_EQ(o.objects[2]->row, kRowSegment);
   EXPECT_EQ(o.objects[2]->classIndex, kClassStraight);
   EXPECT_EQ(o.objects[2]->lineWidth, 2);
   EXPECT_EQ(o.objects[2]->lineStyle, 2);
-  EXPECT_EQ(o.objects[2]->color, 0x0000FFu);
+  EXPECT_EQ(o.objects[2]->color, 0xFF0000u);  // index 5: blue
   EXPECT_EQ(ParentAt(o.objects[2], 0), o.objects[0]);
   EXPECT_EQ(ParentAt(o.objects[2], 1), o.objects[1]);
 
@@ -200,6 +200,46 @@ TEST_F(LegacyReaderTest, InteriorsTakeTheLegacyOpacity) {
   }
 }
 
+// A stored older document (data/legacy_palette.vel): three points, a
+// segment and a polygon coloured from the old palette. The colours open as
+// the palette names them, only the interior is see-through, and a save and
+// a reload keep both.
+TEST_F(LegacyReaderTest, StoredDocumentKeepsItsPaletteAndOpacityThroughASave) {
+  const std::vector<uint8_t> bytes = ReadDataFile("legacy_palette.vel");
+  ASSERT_FALSE(bytes.empty());
+  const float interior = AppPreferences().legacyInteriorOpacity;
+  ASSERT_LT(interior, 1.0f);
+  struct Expected {
+    int32_t classIndex;
+    uint32_t color;  // 0x00BBGGRR
+    float opacity;
+  };
+  const Expected expected[] = {{kClassPoint, 0xC00000u, 1.0f},         // 0000C0
+                               {kClassPoint, 0x0000FFu, 1.0f},         // FF0000
+                               {kClassPoint, 0x00C000u, 1.0f},         // 00C000
+                               {kClassStraight, 0xC00000u, 1.0f},      // 0000C0
+                               {kClassPolygon, 0x00C0C0u, interior}};  // C0C000
+  auto check = [&](const std::vector<GObj*>& objects, const char* when) {
+    ASSERT_EQ(objects.size(), std::size(expected)) << when;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      EXPECT_EQ(objects[i]->classIndex, expected[i].classIndex) << when << " " << i;
+      EXPECT_EQ(objects[i]->color, expected[i].color) << when << " " << i;
+      // Stored in 16 bits.
+      EXPECT_NEAR(objects[i]->opacity, expected[i].opacity, 1.0 / 65535) << when << " " << i;
+    }
+  };
+  Opened o = Open(bytes);
+  ASSERT_EQ(o.result.status, kStatusImportedLegacy);
+  check(o.objects, "opened");
+
+  Status status = 0;
+  const std::vector<uint8_t> saved = Save(o.document.get(), 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+  Opened again = Open(saved);
+  ASSERT_EQ(again.result.status, kStatusOk);
+  check(again.objects, "saved and reopened");
+}
+
 TEST_F(LegacyReaderTest, BigEndianCountAndVersionLeadTheFile) {
   LegacyFileBuilder file(true);
   file.version = 11;
@@ -240,7 +280,7 @@ TEST_F(LegacyReaderTest, BigEndianRecordFieldsComeFromTheirRawPlaces) {
   ASSERT_EQ(o.objects.size(), 1u);
   EXPECT_DOUBLE_EQ(AsPoint(o.objects[0])->x, 50.0);
   EXPECT_DOUBLE_EQ(AsPoint(o.objects[0])->y, 100.0);
-  EXPECT_EQ(o.objects[0]->color, 0xFF0000u);
+  EXPECT_EQ(o.objects[0]->color, 0x0000FFu);
   EXPECT_EQ(std::u16string(o.objects[0]->label.text), u"PQ");
 }
 
@@ -375,7 +415,7 @@ TEST_F(LegacyReaderTest, DamagedCountsAndStringsStayWithinTheirRecords) {
   EXPECT_EQ(n.result.status, kStatusImportedLegacy);
   ASSERT_EQ(n.objects.size(), 2u);
   EXPECT_EQ(std::u16string(n.objects[0]->label.text), std::u16string(32, u'n'));
-  EXPECT_EQ(n.objects[0]->color, 0xFF0000u);
+  EXPECT_EQ(n.objects[0]->color, 0x0000FFu);
 }
 
 TEST_F(LegacyReaderTest, ParentsOutsideTheTableDamageTheFile) {
@@ -390,7 +430,8 @@ TEST_F(LegacyReaderTest, ParentsOutsideTheTableDamageTheFile) {
 TEST_F(LegacyReaderTest, ColoursTextSizesAndUnitsComeFromTheOldTables) {
   EXPECT_EQ(LegacyColor(30), 0u);
   EXPECT_EQ(LegacyColor(28), 0xFFFFFFu);
-  EXPECT_EQ(LegacyColor(4), 0x0000C0u);
+  EXPECT_EQ(LegacyColor(4), 0xC00000u);   // 0000C0, dark blue
+  EXPECT_EQ(LegacyColor(16), 0x00C0C0u);  // C0C000
 
   struct Case {
     bool bigEndian;
@@ -633,7 +674,7 @@ TEST_F(LegacyReaderTest, ALocusIsBuiltOnItsTracedObjectPathAndDriver) {
     GObj* made = o.objects[6];
     EXPECT_EQ(made->classIndex, kClassLocus);
     EXPECT_EQ(made->row, kRowLocus);
-    EXPECT_EQ(made->color, 0xFF0000u);
+    EXPECT_EQ(made->color, 0x0000FFu);
     EXPECT_EQ(ParentAt(made, 0), o.objects[5]);
     EXPECT_EQ(ParentAt(made, 1), o.objects[2]);
     EXPECT_EQ(ParentAt(made, 2), o.objects[3]);

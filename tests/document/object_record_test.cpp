@@ -134,6 +134,14 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
          return out;
        },
        kStatusLongRecord, 11},
+      {"ends after the second object",
+       [](ObjectRecordTest& t) {
+         const Record end = t.After(1, kTagObjectEnd);
+         return std::vector<uint8_t>(t.bytes.begin(),
+                                     t.bytes.begin() + static_cast<ptrdiff_t>(end.End()));
+       },
+       // The page, the document's last section, opens with what was read.
+       kStatusObjectsDropped, 2},
       {"pad byte of an odd record missing",
        [](ObjectRecordTest& t) {
          const Record name = WithTag(t.records, kTagSketchName)[0];
@@ -142,9 +150,9 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
          return out;
        },
        // Every record after it is read one byte off: the label counter
-       // records that follow the name are misread, and what the reader
-       // then takes for the next section has a version it does not know.
-       kStatusWrongVersion, 0},
+       // records that follow the name are misread, the page cannot be read
+       // and the data seems to end inside it: nothing is left to open.
+       kStatusEndOfData, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,7 @@ class PictureRecordTest : public DocumentFixture {
     DocumentFixture::TearDown();
     PictureWriteList::Clear();
     PictureStore::Destroy();
+    PictureDecodeBudget::SetLimitForTesting(0);
   }
 
   // A free picture showing a w × h image of one colour, placed at (x, y).
@@ -66,9 +68,22 @@ class PictureRecordTest : public DocumentFixture {
     return out;
   }
 
+  void LoadPastTheBound(bool metafiles);
+
   FakePictureImages images;
   SketchDocumentPtr loaded;
 };
+
+// A metafile record whose frame makes a w × h placeholder.
+std::vector<uint8_t> MetafileOfSize(int32_t w, int32_t h) {
+  std::vector<uint8_t> emf(88, 0);
+  le::Put32(emf.data(), 1);
+  le::Put32(emf.data() + 4, 88);
+  le::Put32(emf.data() + 32, static_cast<uint32_t>(w * 2540 / 96));
+  le::Put32(emf.data() + 36, static_cast<uint32_t>(h * 2540 / 96));
+  le::Put32(emf.data() + 40, 0x464D4520);
+  return emf;
+}
 
 TEST_F(PictureRecordTest, SharedImageIsStoredOnceAndSharedAgainAfterLoading) {
   Picture* source = FreePicture(6, 4, 0xFF102030);
@@ -163,6 +178,59 @@ TEST_F(PictureRecordTest, UnreadableTableImageKeepsTheOthersInPlace) {
   EXPECT_EQ(Fake(PictureStore::Get(pictures[1]->imageId)->handle)->pixels[0], 0xFF000002u);
 }
 
+// Some writers put a picture's image after the picture's end record: the
+// image is the picture's in either place, and the next save writes it
+// before the end record again.
+TEST_F(PictureRecordTest, AnImageAfterThePicturesEndRecordIsStillItsImage) {
+  FreePicture(2, 2, 0xFF000001, 0, 0);
+  FreePicture(3, 3, 0xFF000002, 50, 0);
+  Pt(5, 5);
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const std::vector<Record> records = Records(bytes);
+  const std::vector<Record> refs = WithTag(records, kTagPictureReference);
+  ASSERT_EQ(refs.size(), 2u);
+  const std::vector<Record> ends = WithTag(records, kTagObjectEnd);
+  const auto end = std::find_if(ends.begin(), ends.end(),
+                                [&](const Record& r) { return r.offset > refs[0].offset; });
+  ASSERT_NE(end, ends.end());
+  ASSERT_EQ(end->offset, refs[0].End());
+  auto span = [&](size_t from, size_t to) {
+    return std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(from),
+                                bytes.begin() + static_cast<ptrdiff_t>(to));
+  };
+  std::vector<uint8_t> moved = span(0, refs[0].offset);
+  for (const std::vector<uint8_t>& piece :
+       {span(end->offset, end->End()), span(refs[0].offset, refs[0].End()),
+        span(end->End(), bytes.size())}) {
+    moved.insert(moved.end(), piece.begin(), piece.end());
+  }
+  ASSERT_EQ(moved.size(), bytes.size());
+
+  LoadResult result;
+  const std::vector<Picture*> pictures = LoadedPictures(moved, &result);
+  EXPECT_EQ(result.status, kStatusOk);
+  ASSERT_EQ(pictures.size(), 2u);
+  const uint32_t colours[] = {0xFF000001u, 0xFF000002u};
+  for (size_t i = 0; i < 2; ++i) {
+    const PictureEntry* entry = PictureStore::Get(pictures[i]->imageId);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(Fake(entry->handle)->pixels[0], colours[i]) << i;
+  }
+  EXPECT_EQ(ObjectCount(PageSketch(loaded, 0)), 3u);
+
+  Status status = 0;
+  const std::vector<uint8_t> again = Save(loaded.get(), 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+  const std::vector<Record> written = Records(again);
+  size_t images = 0;
+  for (size_t i = 0; i + 1 < written.size(); ++i) {
+    if (written[i].tag != kTagPictureReference) continue;
+    ++images;
+    EXPECT_EQ(written[i + 1].tag, kTagObjectEnd);
+  }
+  EXPECT_EQ(images, 2u);
+}
+
 TEST_F(PictureRecordTest, PictureCarriesItsOwnImageIn8003) {
   FreePicture(2, 2, 0xFF000000);
   const std::vector<uint8_t> bytes = SaveSketch();
@@ -253,6 +321,63 @@ TEST_F(PictureRecordTest, MetafileShowsAPlaceholderOfItsFrameSize) {
   EXPECT_EQ(entry->width, 96);
   EXPECT_EQ(entry->height, 48);
   EXPECT_EQ(pictures[0]->displayWidth, 96);
+}
+
+// Four pictures of 24 pixels each, stored in the image table, or as
+// metafiles in place of their references (the stored size, 6 × 4, sizes
+// their placeholders); a bound of 60 pixels takes two of them. The rest of the document is read all
+// the same, and each load has the whole bound.
+void PictureRecordTest::LoadPastTheBound(bool metafiles) {
+  for (uint32_t i = 0; i < 4; ++i) FreePicture(6, 4, 0xFF000000u + i, 10 + 20 * i);
+  Pt(300, 300);
+  std::vector<uint8_t> bytes = SaveSketch();
+  if (metafiles) {
+    // The table's images go (as records the reader passes over); each
+    // picture carries a metafile of its own instead.
+    for (int i = 0; i < 4; ++i) {
+      const Record table = WithTag(Records(bytes), kTagPictureImage)[0];
+      bytes = ReplaceRecord(bytes, table, kTagPictureImage + 99, {});
+    }
+    for (int i = 0; i < 4; ++i) {
+      const Record ref = WithTag(Records(bytes), kTagPictureReference)[0];
+      bytes = ReplaceRecord(bytes, ref, kTagPictureMetafile, MetafileOfSize(96, 48));
+    }
+  }
+  PictureDecodeBudget::SetLimitForTesting(60);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    LoadResult result;
+    const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
+    EXPECT_EQ(result.status, kStatusSectionsSkipped);
+    EXPECT_TRUE(result.openedAsCopy);
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_NE(pictures[0]->imageId, 0);
+    EXPECT_NE(pictures[1]->imageId, 0);
+    EXPECT_EQ(pictures[2]->imageId, 0);
+    EXPECT_EQ(pictures[3]->imageId, 0);
+    int objects = 0;
+    for (GObj* obj = ObjectAt(PageSketch(loaded, 0)->firstObject); obj != nullptr;
+         obj = ObjectAt(obj->next)) {
+      ++objects;
+    }
+    EXPECT_EQ(objects, 5);
+  }
+  // Within the default bound every image is read.
+  PictureDecodeBudget::SetLimitForTesting(0);
+  LoadResult result;
+  const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
+  EXPECT_FALSE(IsFailure(result.status));
+  EXPECT_NE(result.status, kStatusSectionsSkipped);
+  ASSERT_EQ(pictures.size(), 4u);
+  for (const Picture* p : pictures) EXPECT_NE(p->imageId, 0);
+}
+
+TEST_F(PictureRecordTest, TableImagesPastTheDocumentsPixelBoundLeaveADamagedCopy) {
+  LoadPastTheBound(false);
+}
+
+TEST_F(PictureRecordTest, MetafilesPastTheDocumentsPixelBoundLeaveADamagedCopy) {
+  LoadPastTheBound(true);
 }
 
 TEST_F(PictureRecordTest, OddImageBytesArePaddedWithAZero) {

@@ -113,6 +113,35 @@ TEST_F(ToolDocumentTest, ToolsComeBackWholeAndSaveToTheSameBytes) {
   EXPECT_EQ(again, bytes);
 }
 
+// The tool sketch's header word (offset 8 of its start record): its id in
+// the low 16 bits and its flag in bit 16, as another writer stores them,
+// come back with the tool and are written again.
+TEST_F(ToolDocumentTest, TheToolSketchsIdAndFlagComeBackAndAreWrittenAgain) {
+  SketchDocument* document = AsDocument();
+  AddSegmentTool(document);
+  AddToolWith(document, [this] { Pt(7, 8); });
+  Status status = 0;
+  std::vector<uint8_t> bytes = Save(document, 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+  const std::vector<Record> starts = WithTag(Records(bytes), kTagToolStart);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(le::Get32(bytes.data() + starts[0].Body() + 8), 0u);  // a new tool's
+  le::Put32(bytes.data() + starts[0].Body() + 8, 0x1ABCDu);
+  le::Put32(bytes.data() + starts[1].Body() + 8, 0x00042u);
+
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(Load(bytes, loaded.get()).status, kStatusOk);
+  ASSERT_NE(loaded->tools, nullptr);
+  ASSERT_EQ(loaded->tools->Count(), 2);
+  EXPECT_EQ(loaded->tools->ToolAt(0)->tool.sketchId, 0xABCD);
+  EXPECT_TRUE(loaded->tools->ToolAt(0)->tool.sketchFlag);
+  EXPECT_EQ(loaded->tools->ToolAt(1)->tool.sketchId, 0x42);
+  EXPECT_FALSE(loaded->tools->ToolAt(1)->tool.sketchFlag);
+  const std::vector<uint8_t> again = Save(loaded.get(), 2, &status);
+  ASSERT_EQ(status, kStatusOk);
+  EXPECT_EQ(again, bytes);
+}
+
 TEST_F(ToolDocumentTest, AutomaticGivensReadAheadOfTheOthers) {
   SketchDocument* document = AsDocument();
   Sketch* tool = AddSegmentTool(document);

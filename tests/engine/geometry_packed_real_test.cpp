@@ -70,7 +70,10 @@ TEST(GeometryPackedReal, RoundTrips) {
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   std::uniform_int_distribution<int> scale(-60, 60);
   for (int i = 0; i < 2000; ++i) {
-    const double x = std::ldexp(unit(random), scale(random));
+    // One draw after the other: the order of a call's arguments is the
+    // compiler's choice, and the cases must not depend on it.
+    const int power = scale(random);
+    const double x = std::ldexp(unit(random), power);
     const double back = UnpackReal32(PackReal32(x));
     EXPECT_LE(std::fabs(back - x), std::fabs(x) * std::ldexp(1.0, -24)) << x;
   }

@@ -283,6 +283,32 @@ TEST_F(PlatformFilesTest, CallbackAbandonsTheRestOfItsFolder) {
   EXPECT_EQ(files.size(), 4u);
 }
 
+TEST_F(PlatformFilesTest, AWalkEndsAfterItsEntryLimit) {
+  for (int i = 0; i < 30; ++i) Touch(root / ("f" + std::to_string(i)));
+  WalkLog log;
+  DirWalker walker;
+  ASSERT_TRUE(walker.Init(5, &LogFile, &log, 10));
+  walker.SetCompletion(&Completed, &log);
+  walker.Start(root.string());
+  int steps = 0;
+  while (walker.Step() && steps < 100) ++steps;
+  EXPECT_EQ(log.files.size(), 10u);
+  EXPECT_EQ(log.completions, 1);
+  EXPECT_LE(steps, 12);
+}
+
+TEST_F(PlatformFilesTest, ARealFolderIsEnteredOnceWhateverLinksLeadToIt) {
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "b");
+  Touch(root / "a" / "one");
+  fs::create_directory_symlink(root / "a", root / "b" / "to-a");
+  fs::create_directory_symlink(root / "b", root / "a" / "to-b");
+  WalkLog log;
+  const std::vector<std::string> files = Walk(root, 5, &log);
+  EXPECT_EQ(files, std::vector<std::string>{(fs::canonical(root) / "a" / "one").string()});
+  EXPECT_EQ(log.completions, 1);
+}
+
 TEST_F(PlatformFilesTest, RootThatCannotBeNormalisedNeverStarts) {
   WalkLog log;
   DirWalker walker;

@@ -58,6 +58,12 @@ class FakePictureImages {
       f->stored.assign(data, data + size);
       return reinterpret_cast<PictureImage*>(f);
     };
+    s.encodedSize = [](const uint8_t* data, size_t size, int32_t* w, int32_t* h) {
+      if (size < 12 || std::memcmp(data, "FAKE", 4) != 0) return false;
+      *w = static_cast<int32_t>(le::Get32(data + 4));
+      *h = static_cast<int32_t>(le::Get32(data + 8));
+      return true;
+    };
     s.fromPixels = [](int32_t w, int32_t h, const uint32_t* pixels) -> PictureImage* {
       auto* f = new FakeImage{w, h, {}, {}};
       for (int32_t i = 0; i < w * h; ++i) f->pixels.push_back(pixels[i] | 0xFF000000u);

@@ -1,0 +1,31 @@
+# A test program runs as a few processes, each a GoogleTest shard of its
+# cases, instead of one process per case: starting a process that loads Qt
+# costs more than most cases do. A failing case is named in the shard's
+# output. SHARDS is how many processes the program's cases are spread over
+# (more for programs that run longer, so that parallel runs stay balanced);
+# COST is the program's expected run time in seconds, so that ctest starts
+# the longest shards first. The Qt test programs share precompiled Qt
+# headers (QT_HEADERS).
+function(velora_add_test_program target)
+  cmake_parse_arguments(arg "" "SHARDS;PREFIX;COST" "ENVIRONMENT;QT_HEADERS" ${ARGN})
+  if(arg_QT_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${arg_QT_HEADERS})
+  endif()
+  if(NOT arg_SHARDS)
+    set(arg_SHARDS 1)
+  endif()
+  if(NOT arg_COST)
+    set(arg_COST 1)
+  endif()
+  math(EXPR last "${arg_SHARDS} - 1")
+  math(EXPR cost "${arg_COST} / ${arg_SHARDS} + 1")
+  foreach(index RANGE ${last})
+    set(name ${arg_PREFIX}${target})
+    if(arg_SHARDS GREATER 1)
+      string(APPEND name ".${index}")
+    endif()
+    add_test(NAME ${name} COMMAND ${target})
+    set(environment GTEST_TOTAL_SHARDS=${arg_SHARDS} GTEST_SHARD_INDEX=${index} ${arg_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" COST ${cost} TIMEOUT 1200)
+  endforeach()
+endfunction()
