@@ -289,9 +289,7 @@ class UndoSequenceScenario : public ShellFixture {
   }
 };
 
-// Held back: after redo-all, 29 of the 200 sequences still save a sketch
-// header (record 1000) that differs from the one saved before undo-all.
-TEST_F(UndoSequenceScenario, DISABLED_UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes) {
+TEST_F(UndoSequenceScenario, UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes) {
   const QString start = StartDocument();
   ASSERT_FALSE(start.isEmpty());
   constexpr int kSequences = 200;
