@@ -16,9 +16,13 @@
 #include "app/edit_commands.h"
 #include "app/frame_commands.h"
 #include "commands/clipboard_selection.h"
+#include "commands/construct_commands.h"
+#include "constructions/straight.h"
 #include "engine/constraint_table.h"
 #include "engine/selection.h"
+#include "interaction/object_pair_construction.h"
 #include "shell_fixture.h"
+#include "text/install.h"
 
 namespace vel {
 namespace shell_testing {
@@ -32,6 +36,7 @@ constexpr int32_t kLengthRecord = 34;
 constexpr int32_t kCopyRecord = 112;
 constexpr int32_t kClearRecord = 114;
 constexpr int32_t kArcOnCircleRecord = 115;
+constexpr int32_t kLineRecord = 69;
 constexpr int32_t kUndoRecord = 25;
 
 constexpr uint32_t kLabelCountersTag = 1200;
@@ -71,7 +76,10 @@ std::string Difference(const Records& expected, const Records& actual) {
       return "record " + std::to_string(i) + ": tag " + std::to_string(expected[i].first) + " (" +
              std::to_string(expected[i].second.size()) + " bytes) expected, tag " +
              std::to_string(actual[i].first) + " (" + std::to_string(actual[i].second.size()) +
-             " bytes) saved";
+             " bytes) saved" +
+             (expected[i].second.size() <= 64 ? ": " + expected[i].second.toHex().toStdString() +
+                                                    " / " + actual[i].second.toHex().toStdString()
+                                              : std::string());
     }
   }
   if (expected.size() != actual.size()) {
@@ -160,6 +168,9 @@ bool IsCircle(const GObj* obj) {
 bool IsSegment(const GObj* obj) {
   return obj->row == kRowSegment;
 }
+bool IsLine(const GObj* obj) {
+  return obj->row == kRowLine;
+}
 bool IsAny(const GObj*) {
   return true;
 }
@@ -168,18 +179,24 @@ class UndoSequenceScenario : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
+    // The modules these commands need, as the program registers them.
+    InstallTextLibrary();
+    InstallObjectPairConstruction();
+    InstallConstructCommands();
     InstallEditCommands();
     LastCopyOffset() = CopyOffset{};
     QGuiApplication::clipboard()->clear();
   }
   void TearDown() override {
+    SetObjectPairConstruction(nullptr);
     QGuiApplication::clipboard()->clear();
     ShellFixture::TearDown();
   }
 
   // The sample's triangle with a circle about each vertex through the next
-  // one, and a point on each circle: segments, circles and points on them
-  // for the commands to work on. Saved and opened again, so that its
+  // one, a point on each circle and a line through each side's midpoint
+  // and the next vertex: points, segments, lines and circles, and points on
+  // the circles, for the commands to work on. Saved and opened again, so that its
   // history starts empty.
   QString StartDocument() {
     VelAppDoc* document = OpenChecked(SamplePath());
@@ -193,6 +210,11 @@ class UndoSequenceScenario : public ShellFixture {
     for (GObj* circle : program.Linked(&IsCircle)) {
       program.Select({circle});
       program.Menu(kPointOnObjectRecord);
+    }
+    const std::vector<GObj*> midpoints = Objects(SketchOf(document)).midpoints;
+    for (size_t i = 0; i < midpoints.size() && i < vertices.size(); ++i) {
+      program.Select({midpoints[i], vertices[(i + 2) % vertices.size()]});
+      program.Menu(kLineRecord);
     }
     const QString path = work.filePath(QStringLiteral("start.vel"));
     program.Save(QStringLiteral("start.vel"));
@@ -213,10 +235,16 @@ class UndoSequenceScenario : public ShellFixture {
       return Choose(random, program->Linked(keep), n);
     };
     switch (kind) {
-      case 0:  // a segment on existing points
-        program->Select(pick(&IsPoint, 2));
+      case 0: {  // a segment on existing points, often those of a line
+        std::vector<GObj*> lines = pick(&IsLine, 1);
+        if (!lines.empty() && (*random)() % 2 == 0) {
+          program->Select({ParentAt(lines[0], 0), ParentAt(lines[0], 1)});
+        } else {
+          program->Select(pick(&IsPoint, 2));
+        }
         program->Menu(kSegmentRecord);
         break;
+      }
       case 1: {  // an arc on a circle through two of its points
         std::vector<GObj*> circles = pick(&IsCircle, 1);
         if (circles.empty()) break;
@@ -261,9 +289,7 @@ class UndoSequenceScenario : public ShellFixture {
   }
 };
 
-// Held back: after redo-all, 29 of the 200 sequences still save a sketch
-// header (record 1000) that differs from the one saved before undo-all.
-TEST_F(UndoSequenceScenario, DISABLED_UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes) {
+TEST_F(UndoSequenceScenario, UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes) {
   const QString start = StartDocument();
   ASSERT_FALSE(start.isEmpty());
   constexpr int kSequences = 200;
@@ -288,9 +314,12 @@ TEST_F(UndoSequenceScenario, DISABLED_UndoAllGivesTheStartingBytesAndRedoAllTheF
     EXPECT_EQ(SavedObjectCount(after), objects) << "every object is in the file";
     EXPECT_TRUE(reported.empty()) << reported.front().toStdString();
 
-    for (int guard = 0; program.CanUndo() && guard < 100; ++guard) program.Menu(kUndoRecord);
+    // Steps the sequence undid itself may wait on the redo side: redoing
+    // all that undo-all undid comes back to where the sequence ended.
+    int undoneSteps = 0;
+    for (; program.CanUndo() && undoneSteps < 100; ++undoneSteps) program.Menu(kUndoRecord);
     const QByteArray undone = program.Save(QStringLiteral("undone.vel"));
-    for (int guard = 0; program.CanRedo() && guard < 100; ++guard) program.Menu(kRedoRecord);
+    for (int i = 0; i < undoneSteps; ++i) program.Menu(kRedoRecord);
     const QByteArray redone = program.Save(QStringLiteral("redone.vel"));
 
     const std::string undoAll = Difference(RecordsOf(before), RecordsOf(undone));
