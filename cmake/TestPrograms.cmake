@@ -4,13 +4,9 @@
 # output. SHARDS is how many processes the program's cases are spread over
 # (more for programs that run longer, so that parallel runs stay balanced);
 # COST is the program's expected run time in seconds, so that ctest starts
-# the longest shards first. The Qt test programs share precompiled Qt
-# headers (QT_HEADERS).
+# the longest shards first.
 function(velora_add_test_program target)
-  cmake_parse_arguments(arg "" "SHARDS;PREFIX;COST" "ENVIRONMENT;QT_HEADERS" ${ARGN})
-  if(arg_QT_HEADERS)
-    target_precompile_headers(${target} PRIVATE ${arg_QT_HEADERS})
-  endif()
+  cmake_parse_arguments(arg "" "SHARDS;PREFIX;COST" "ENVIRONMENT" ${ARGN})
   if(NOT arg_SHARDS)
     set(arg_SHARDS 1)
   endif()
