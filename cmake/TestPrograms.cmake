@@ -6,7 +6,14 @@
 # COST is the program's expected run time in seconds, so that ctest starts
 # the longest shards first.
 function(velora_add_test_program target)
-  cmake_parse_arguments(arg "" "SHARDS;PREFIX;COST" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(arg "UNITY" "SHARDS;PREFIX;COST" "ENVIRONMENT" ${ARGN})
+  # UNITY: the program's sources are compiled in batches of eight, which
+  # share their heavy headers (GoogleTest, Qt) and cost far less to build.
+  # A helper in one file's anonymous namespace must then not repeat a name
+  # of another file of the program.
+  if(arg_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   if(NOT arg_SHARDS)
     set(arg_SHARDS 1)
   endif()

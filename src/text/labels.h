@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/sketch.h"
+#include "engine/string_list_ids.h"
 
 namespace vel {
 
@@ -44,8 +45,7 @@ inline constexpr uint32_t kRowSkipFirstParentInLabel = 0x2000;
 inline constexpr uint32_t kRowLabelFromParents = 0x4000;
 inline constexpr uint32_t kRowPrimedLabel = 0x1000000;
 
-// String lists read here.
-inline constexpr int32_t kGenusNameList = 0;
+// String lists read here (the genus names' list is the engine's).
 inline constexpr int32_t kSeparatorList = 3;
 inline constexpr int32_t kListSeparatorEntry = 49;
 inline constexpr int32_t kCountingMarkEntry = 52;

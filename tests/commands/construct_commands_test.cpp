@@ -43,7 +43,7 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kRowFunctionDefinition = 85;
+constexpr int32_t kFunctionDefinitionRow = 85;
 constexpr int32_t kRowTable = 105;
 
 // Answers every question as told and keeps the message texts.
@@ -188,7 +188,7 @@ class ConstructCommandsTest : public ValueFixture {
     if (!spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
-    objectSpec.row = kRowFunctionDefinition;
+    objectSpec.row = kFunctionDefinitionRow;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     GObj* obj =

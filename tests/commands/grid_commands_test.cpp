@@ -22,7 +22,7 @@ namespace {
 
 constexpr int32_t kRecords[] = {65, 66, 67, 68, 148};
 
-class AskShell : public ShellServices {
+class GridAskShell : public ShellServices {
  public:
   bool ShowMessageBox(uint32_t flags, const char16_t*, int32_t, const char16_t*) override {
     ++asked;
@@ -64,7 +64,7 @@ class GridCommandTest : public ConstructionFixture {
   }
 
   std::map<int32_t, int32_t> rows;
-  AskShell shell;
+  GridAskShell shell;
   fakes::ScopedService<ShellServices> shellService{&shell};
 };
 

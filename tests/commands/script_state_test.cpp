@@ -12,7 +12,7 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kPoint = 4;  // genus rows: 4 descends only from itself here
+constexpr int32_t kPointRow = 4;  // genus rows: 4 descends only from itself here
 
 struct FakeGiven {
   int32_t genus;
@@ -105,7 +105,7 @@ class ScriptStateTest : public ::testing::Test {
 
 TEST_F(ScriptStateTest, ShowingSetsRowsDefaultCommentAndTitle) {
   FakeTool* tool =
-      Show({{kPoint, false, FakeTool::Fake(1)}, {kPoint, false, FakeTool::Fake(2)}}, 3);
+      Show({{kPointRow, false, FakeTool::Fake(1)}, {kPointRow, false, FakeTool::Fake(2)}}, 3);
   EXPECT_EQ(view.rows, 2 + 3 + 3);
   EXPECT_EQ(view.comment, kDefaultDocumentComment);
   EXPECT_EQ(view.title, u"脚本视图");  // untitled tool
@@ -116,7 +116,7 @@ TEST_F(ScriptStateTest, ShowingSetsRowsDefaultCommentAndTitle) {
   EXPECT_EQ(view.title, u"中垂线 的脚本");
 
   // A folder tool gets the folder comment.
-  Show({{kPoint, false, FakeTool::Fake(1)}}, 1, true);
+  Show({{kPointRow, false, FakeTool::Fake(1)}}, 1, true);
   EXPECT_EQ(view.comment, kDefaultFolderComment);
   state.ShowToolInScriptView(nullptr);
   EXPECT_EQ(view.rows, 0);
@@ -126,7 +126,7 @@ TEST_F(ScriptStateTest, ShowingSetsRowsDefaultCommentAndTitle) {
 
 TEST_F(ScriptStateTest, ReplacingAToolSavesItsCommentAndTheDefaultIsStoredAsNone) {
   auto first =
-      std::make_unique<FakeTool>(std::vector<FakeGiven>{{kPoint, false, FakeTool::Fake(1)}}, 1);
+      std::make_unique<FakeTool>(std::vector<FakeGiven>{{kPointRow, false, FakeTool::Fake(1)}}, 1);
   FakeTool* tool = first.get();
   tool->hasComment = true;
   tool->comment = u"旧注释";
@@ -141,25 +141,25 @@ TEST_F(ScriptStateTest, ReplacingAToolSavesItsCommentAndTheDefaultIsStoredAsNone
 }
 
 TEST_F(ScriptStateTest, SelectionTrackingDrivesThePromptAndRowStates) {
-  Show({{kPoint, false, FakeTool::Fake(1)}, {kPoint, false, FakeTool::Fake(2)}}, 2);
+  Show({{kPointRow, false, FakeTool::Fake(1)}, {kPointRow, false, FakeTool::Fake(2)}}, 2);
   bool buttons = true;
   state.GetToolPrompt(&buttons);
   EXPECT_EQ(state.ChosenGiven(), 0);
   EXPECT_FALSE(buttons);
 
-  selection.genera = {kPoint};
+  selection.genera = {kPointRow};
   state.TrackSelectionAgainstGivens();
   EXPECT_EQ(state.ChosenGiven(), 1);
   EXPECT_EQ(state.GetScriptRow(2).state, ScriptRowState::kDone);
   EXPECT_EQ(state.GetScriptRow(3).state, ScriptRowState::kPlain);
 
-  selection.genera = {kPoint, kPoint};
+  selection.genera = {kPointRow, kPointRow};
   state.TrackSelectionAgainstGivens();
   state.GetToolPrompt(&buttons);
   EXPECT_TRUE(buttons);
   EXPECT_EQ(state.GetScriptRow(state.Layout().HeaderRows() + 1).state, ScriptRowState::kNext);
 
-  selection.genera = {kPoint, kPoint, kPoint};  // one too many
+  selection.genera = {kPointRow, kPointRow, kPointRow};  // one too many
   state.TrackSelectionAgainstGivens();
   EXPECT_EQ(state.ChosenGiven(), -1);
   state.GetToolPrompt(&buttons);
@@ -167,7 +167,7 @@ TEST_F(ScriptStateTest, SelectionTrackingDrivesThePromptAndRowStates) {
 }
 
 TEST_F(ScriptStateTest, ToolboxChoosingAGivenScrollsToItAndBackToTracking) {
-  Show({{kPoint, true, FakeTool::Fake(1)}, {kPoint, false, FakeTool::Fake(2)}}, 1);
+  Show({{kPointRow, true, FakeTool::Fake(1)}, {kPointRow, false, FakeTool::Fake(2)}}, 1);
   state.SelectScriptStep(1, true);
   EXPECT_EQ(state.Mode(), kScriptModeClicking);
   EXPECT_EQ(view.visibleRow, 5);  // second group: title, given, dotted, title, given
@@ -178,7 +178,7 @@ TEST_F(ScriptStateTest, ToolboxChoosingAGivenScrollsToItAndBackToTracking) {
 }
 
 TEST_F(ScriptStateTest, RowsOfObjectsAndRowObjects) {
-  Show({{kPoint, true, FakeTool::Fake(1)}, {kPoint, false, FakeTool::Fake(2)}}, 2);
+  Show({{kPointRow, true, FakeTool::Fake(1)}, {kPointRow, false, FakeTool::Fake(2)}}, 2);
   EXPECT_EQ(state.ScriptRowOfObject(FakeTool::Fake(1)), 2);
   EXPECT_EQ(state.ScriptRowOfObject(FakeTool::Fake(2)), 5);
   EXPECT_EQ(state.ScriptRowOfObject(FakeTool::Fake(102)), 2 + 5 + 1);
@@ -192,7 +192,8 @@ TEST_F(ScriptStateTest, RowsOfObjectsAndRowObjects) {
 }
 
 TEST_F(ScriptStateTest, MovingAGivenIntoTheOtherGroupChangesItsFlagAndRowCount) {
-  FakeTool* tool = Show({{kPoint, true, FakeTool::Fake(1)}, {kPoint, false, FakeTool::Fake(2)}}, 1);
+  FakeTool* tool =
+      Show({{kPointRow, true, FakeTool::Fake(1)}, {kPointRow, false, FakeTool::Fake(2)}}, 1);
   int32_t rows = 0;
   EXPECT_TRUE(state.MoveScriptGiven(FakeTool::Fake(2), FakeTool::Fake(1), &rows));
   EXPECT_TRUE(tool->givens[1].automatic);
@@ -204,16 +205,16 @@ TEST_F(ScriptStateTest, MovingAGivenIntoTheOtherGroupChangesItsFlagAndRowCount) 
 }
 
 TEST_F(ScriptStateTest, ChangesMarkTheDocumentOrWarnOnceForFolderTools) {
-  FakeTool* tool = Show({{kPoint, false, FakeTool::Fake(1)}}, 1);
+  FakeTool* tool = Show({{kPointRow, false, FakeTool::Fake(1)}}, 1);
   state.MarkToolChanged();
   EXPECT_EQ(tool->modified, 1);
   EXPECT_TRUE(view.notices.empty());
-  Show({{kPoint, false, FakeTool::Fake(1)}}, 1, true);
+  Show({{kPointRow, false, FakeTool::Fake(1)}}, 1, true);
   state.MarkToolChanged();
   state.MarkToolChanged();
   ASSERT_EQ(view.notices.size(), 1u);
   EXPECT_EQ(view.notices[0].substr(0, 10), std::u16string(kFolderToolNotice).substr(0, 10));
-  Show({{kPoint, false, FakeTool::Fake(1)}}, 1, true);  // warned again for another tool
+  Show({{kPointRow, false, FakeTool::Fake(1)}}, 1, true);  // warned again for another tool
   state.MarkToolChanged();
   EXPECT_EQ(view.notices.size(), 2u);
 }

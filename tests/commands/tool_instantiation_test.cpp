@@ -37,7 +37,7 @@ struct TextCalls {
   std::vector<std::pair<ObjRef, int16_t>> written;  // object, style size
   std::vector<ObjRef> laidOut;
 };
-TextCalls* g_calls = nullptr;
+TextCalls* g_textCalls = nullptr;
 
 class ToolInstantiationTest : public ValueFixture {
  protected:
@@ -47,22 +47,22 @@ class ToolInstantiationTest : public ValueFixture {
     ResetRadianQuestionForTesting();
     SetScriptViewHooks(nullptr, nullptr);
     SetToolNameAsker(nullptr);
-    g_calls = &calls;
+    g_textCalls = &calls;
     StepTextHooks hooks;
     hooks.readValueTextStyle = [](GObj* obj, TextStyle* out) {
-      g_calls->read.push_back(obj->self);
+      g_textCalls->read.push_back(obj->self);
       out->size = 31;
       return true;
     };
     hooks.writeValueTextStyle = [](GObj* obj, const TextStyle& style) {
-      g_calls->written.emplace_back(obj->self, style.size);
+      g_textCalls->written.emplace_back(obj->self, style.size);
     };
-    hooks.relayoutText = [](GObj* obj) { g_calls->laidOut.push_back(obj->self); };
+    hooks.relayoutText = [](GObj* obj) { g_textCalls->laidOut.push_back(obj->self); };
     SetStepTextHooks(hooks);
   }
   void TearDown() override {
     SetStepTextHooks({});
-    g_calls = nullptr;
+    g_textCalls = nullptr;
     for (Sketch* tool : tools) DestroySketch(tool);
     SetToolNameAsker(nullptr);
     ResetRadianQuestionForTesting();

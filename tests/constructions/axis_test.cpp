@@ -15,12 +15,10 @@
 #include "engine/little_endian.h"
 #include "engine/path_class.h"
 #include "engine/transfer_context.h"
+#include "test_numbers.h"
 
 namespace vel::testing {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 void ExpectPoint(PointD p, PointD expected) {
   EXPECT_DOUBLE_EQ(p.x, expected.x);

@@ -10,12 +10,10 @@
 #include "engine/constants.h"
 #include "engine/shared_slots.h"
 #include "engine/transfer_context.h"
+#include "test_numbers.h"
 
 namespace vel::testing {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class CircleTest : public ConstructionFixture {
  protected:

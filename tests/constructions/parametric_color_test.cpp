@@ -11,12 +11,13 @@
 #include "construction_fixture.h"
 #include "engine/little_endian.h"
 #include "engine/transfer_context.h"
+#include "test_numbers.h"
 
 namespace vel {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using vel::testing::kInf;
+using vel::testing::kNaN;
 
 struct CycleCase {
   int32_t mode;

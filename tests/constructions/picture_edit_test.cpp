@@ -26,11 +26,11 @@
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
 #include "fake_picture_images.h"
+#include "test_numbers.h"
 
 namespace vel::testing {
 namespace {
 
-constexpr double kPi = 3.1415926535898;
 constexpr double kFifteen = 0.26179938779915;
 
 class PictureEditTest : public ConstructionFixture {

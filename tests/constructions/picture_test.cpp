@@ -17,11 +17,10 @@
 #include "engine/transfer_context.h"
 #include "engine/undo_apply.h"
 #include "fake_picture_images.h"
+#include "test_numbers.h"
 
 namespace vel::testing {
 namespace {
-
-constexpr double kPi = 3.1415926535898;
 
 class PictureTest : public ConstructionFixture {
  protected:

@@ -12,12 +12,10 @@
 #include "engine/screen_tests.h"
 #include "engine/sketch.h"
 #include "engine/transfer_context.h"
+#include "test_numbers.h"
 
 namespace vel::testing {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class PointTest : public ConstructionFixture {};
 

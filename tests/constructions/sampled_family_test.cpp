@@ -30,7 +30,7 @@ constexpr int32_t kGenusCaption = 19;
 
 // Samples in one buffer, visited in order (a closed family visits its
 // first sample once more at the end).
-struct Family {
+struct SampledFamily {
   std::vector<uint8_t> buffer;
   int32_t stride = 0;
   int32_t count = 0;
@@ -39,23 +39,24 @@ struct Family {
 
   uint8_t* At(int32_t i) { return buffer.data() + static_cast<size_t>(i) * stride; }
   static void Iterate(void* data, TraceSampleVisit visit, void* state) {
-    auto* f = static_cast<Family*>(data);
+    auto* f = static_cast<SampledFamily*>(data);
     for (int32_t i = 0; i < f->count; ++i) {
       if (!visit(state, f->At(i))) return;
     }
     if (f->closed && f->count > 0) visit(state, f->At(0));
   }
   TraceFamily View(GObj* owner, int32_t colours = 0) {
-    return TraceFamily{owner, &scratch, &Family::Iterate, this, colours};
+    return TraceFamily{owner, &scratch, &SampledFamily::Iterate, this, colours};
   }
 };
 
 // Writes the traced object into a zeroed family (as the row's allocator
 // gives it) once per placement.
 template <typename Place>
-Family Record(GObj* traced, int32_t kind, int32_t count, Place place, int32_t colourBytes = 0) {
+SampledFamily RecordFamily(GObj* traced, int32_t kind, int32_t count, Place place,
+                           int32_t colourBytes = 0) {
   const TraceKind* row = GetTraceKind(kind);
-  Family f;
+  SampledFamily f;
   f.stride = row->sampleSize(traced, kTraceForLocus) + colourBytes;
   f.count = count;
   f.buffer.assign(static_cast<size_t>(f.stride * count), 0);
@@ -70,7 +71,7 @@ Family Record(GObj* traced, int32_t kind, int32_t count, Place place, int32_t co
 MATCHER_P2(IsAt, x, y, "") {
   return arg.x == x && arg.y == y;
 }
-PointD P(double x, double y) {
+PointD PointAt(double x, double y) {
   return PointD{x, y};
 }
 
@@ -139,8 +140,8 @@ TEST_F(SampledFamilyTest, StraightSamplesKeepWhatEachKindShows) {
   for (const int32_t kind : {int32_t{kRowSegment}, int32_t{kRowRay}, int32_t{kRowLine}}) {
     GObj* straight = Build(kind, {a, b});
     ASSERT_EQ(row->sampleSize(straight, kTraceForLocus), 48);
-    Family f = Record(straight, kTraceKindStraight, 2,
-                      [&](int32_t i) { straight->defined = i == 0 ? 1 : 0; });
+    SampledFamily f = RecordFamily(straight, kTraceKindStraight, 2,
+                                   [&](int32_t i) { straight->defined = i == 0 ? 1 : 0; });
     EXPECT_EQ(f.scratch.genus, straight->genus);
     const auto s = ReadTraceSample<StraightTraceSample>(f.At(0));
     EXPECT_EQ(s.defined, 1) << kind;
@@ -148,10 +149,10 @@ TEST_F(SampledFamilyTest, StraightSamplesKeepWhatEachKindShows) {
     const ScreenPoint end = AsStraight(straight)->screenEnd;
     // Segments keep their ends, rays their start and where they leave the
     // clip square, lines where they enter and leave it.
-    const PointD first = kind == kRowLine ? P(start.x, start.y) : P(100, 100);
-    const PointD second = kind == kRowSegment ? P(200, 150) : P(end.x, end.y);
-    EXPECT_THAT(P(s.x0, s.y0), IsAt(first.x, first.y)) << kind;
-    EXPECT_THAT(P(s.x1, s.y1), IsAt(second.x, second.y)) << kind;
+    const PointD first = kind == kRowLine ? PointAt(start.x, start.y) : PointAt(100, 100);
+    const PointD second = kind == kRowSegment ? PointAt(200, 150) : PointAt(end.x, end.y);
+    EXPECT_THAT(PointAt(s.x0, s.y0), IsAt(first.x, first.y)) << kind;
+    EXPECT_THAT(PointAt(s.x1, s.y1), IsAt(second.x, second.y)) << kind;
     if (kind != kRowSegment) {
       EXPECT_EQ(std::abs(end.x), 20000) << kind;  // at the clip square
     }
@@ -165,7 +166,7 @@ TEST_F(SampledFamilyTest, StraightFamilyHitsItsShownMembers) {
   GObj* b = Pt(200, 100);
   GObj* segment = Build(kRowSegment, {a, b});
   // Members at y 100, 200 (not shown) and 300.
-  Family f = Record(segment, kTraceKindStraight, 3, [&](int32_t i) {
+  SampledFamily f = RecordFamily(segment, kTraceKindStraight, 3, [&](int32_t i) {
     Drag(a, 100, 100 + 100 * i, {});
     Drag(b, 200, 100 + 100 * i, {segment});
     segment->defined = i == 1 ? 0 : 1;
@@ -186,7 +187,7 @@ TEST_F(SampledFamilyTest, StraightFamilyIsDrawnForOutputFromMovedCopies) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 150);
   GObj* segment = Build(kRowSegment, {a, b});
-  Family f = Record(
+  SampledFamily f = RecordFamily(
       segment, kTraceKindStraight, 2, [&](int32_t i) { segment->defined = i == 0 ? 1 : 0; }, 4);
   f.closed = true;
   auto owner = MakeLocus();
@@ -195,8 +196,8 @@ TEST_F(SampledFamilyTest, StraightFamilyIsDrawnForOutputFromMovedCopies) {
   const Handed handed = DrawForOutput(kTraceKindStraight, f.View(owner.get(), 1), 52);
   ASSERT_EQ(handed.samples.size(), 3u);
   const auto s = ReadTraceSample<StraightTraceSample>(handed.samples[0].data());
-  EXPECT_THAT(P(s.x0, s.y0), IsAt(220, 200));
-  EXPECT_THAT(P(s.x1, s.y1), IsAt(420, 300));
+  EXPECT_THAT(PointAt(s.x0, s.y0), IsAt(220, 200));
+  EXPECT_THAT(PointAt(s.x1, s.y1), IsAt(420, 300));
   EXPECT_EQ(s.screenEnd, (ScreenPoint{420, 300}));
   EXPECT_EQ(handed.samples[2], handed.samples[0]);
   EXPECT_EQ(handed.ownerRect, (ShortRect{220, 200, 420, 300}));
@@ -231,7 +232,7 @@ TEST_F(SampledFamilyTest, CircleFamilyIsDrawnThroughTheCircleInTheOwnersLook) {
   const TraceKind* row = GetTraceKind(kTraceKindCircle);
   EXPECT_EQ(row->sampleSize(circle, kTraceForLocus), 40);
   // Members of radius 30 at x 100, (not shown), 300.
-  Family f = Record(
+  SampledFamily f = RecordFamily(
       circle, kTraceKindCircle, 3,
       [&](int32_t i) {
         Drag(centre, 100 + 100 * i, 100, {});
@@ -280,7 +281,7 @@ TEST_F(SampledFamilyTest, CircleFamilyHitsOutlinesOrInteriors) {
   auto owner = MakeLocus();
   const TraceKind* row = GetTraceKind(kTraceKindCircle);
   for (GObj* traced : {circle, disc}) {
-    Family f = Record(traced, kTraceKindCircle, 1, [](int32_t) {});
+    SampledFamily f = RecordFamily(traced, kTraceKindCircle, 1, [](int32_t) {});
     const bool interior = traced == disc;
     const TraceFamily family = f.View(owner.get());
     EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{140, 100}), 1);
@@ -288,13 +289,13 @@ TEST_F(SampledFamilyTest, CircleFamilyHitsOutlinesOrInteriors) {
     EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{160, 100}), 0);
   }
   // A member smaller than the pick band is hit at its centre too.
-  Family small = Record(dot, kTraceKindCircle, 1, [](int32_t) {});
+  SampledFamily small = RecordFamily(dot, kTraceKindCircle, 1, [](int32_t) {});
   EXPECT_EQ(row->hitTestFamily(small.View(owner.get()), ScreenPoint{300, 100}), 1);
 }
 
 TEST_F(SampledFamilyTest, CircleFamilyOutputDrawingGoesThroughTheScaledSlot) {
   GObj* circle = Build(kRowCircleCenterPoint, {Pt(100, 100), Pt(130, 100)});
-  Family f = Record(circle, kTraceKindCircle, 2, [](int32_t) {});
+  SampledFamily f = RecordFamily(circle, kTraceKindCircle, 2, [](int32_t) {});
   static int scaled = 0;
   scaled = 0;
   MutableClass(kClassCircle)->DrawScaled = [](DrawContext*, GObj*, OutputRecord*) { ++scaled; };
@@ -309,8 +310,8 @@ TEST_F(SampledFamilyTest, CircleFamilyOutputDrawingGoesThroughTheScaledSlot) {
 
 // Writes point samples by hand: locus samples (x, y, state) or, for an
 // iterated image, (x, y, defined).
-Family PlotSamples(std::initializer_list<PlotSample> samples) {
-  Family f;
+SampledFamily PlotSamples(std::initializer_list<PlotSample> samples) {
+  SampledFamily f;
   f.stride = sizeof(PlotSample);
   f.count = static_cast<int32_t>(samples.size());
   f.buffer.resize(samples.size() * sizeof(PlotSample));
@@ -325,13 +326,13 @@ TEST_F(SampledFamilyTest, ConnectedLociAreHitAlongTheirRunsAndNotAcrossBreaks) {
   // A run from (100, 100) to (200, 100) whose middle sample may be left
   // out, a break, and a run start standing alone at (300, 100) followed by
   // a run from (100, 300) to (200, 300).
-  Family f = PlotSamples({{100, 100, 0, kSampleRunStart, 0},
-                          {150, 100, 0, kSampleStraight, 0},
-                          {200, 100, 0, kSampleJoined, 0},
-                          {250, 100, 0, kSampleNone, 0},
-                          {300, 100, 0, kSampleRunStart, 0},
-                          {100, 300, 0, kSampleRunStart, 0},
-                          {200, 300, 0, kSampleJoined, 0}});
+  SampledFamily f = PlotSamples({{100, 100, 0, kSampleRunStart, 0},
+                                 {150, 100, 0, kSampleStraight, 0},
+                                 {200, 100, 0, kSampleJoined, 0},
+                                 {250, 100, 0, kSampleNone, 0},
+                                 {300, 100, 0, kSampleRunStart, 0},
+                                 {100, 300, 0, kSampleRunStart, 0},
+                                 {200, 300, 0, kSampleJoined, 0}});
   const TraceFamily family = f.View(locus.get());
   const TraceKind* row = GetTraceKind(kTraceKindPoint);
   const int16_t reach = static_cast<int16_t>(GetHitRadius());
@@ -364,7 +365,7 @@ TEST_F(SampledFamilyTest, ConnectedLociAreHitAlongTheirRunsAndNotAcrossBreaks) {
 TEST_F(SampledFamilyTest, IteratedPointsAreSeparatePoints) {
   GObj* owner = Pt(0, 0);  // not a locus: samples of 24 bytes
   owner->pointStyle = 1;
-  Family f;
+  SampledFamily f;
   f.stride = sizeof(IteratedPointSample);
   f.count = 2;
   f.buffer.resize(48);
@@ -379,18 +380,18 @@ TEST_F(SampledFamilyTest, IteratedPointsAreSeparatePoints) {
 TEST_F(SampledFamilyTest, PointFamilyIsDrawnForOutputFromRoundedCopies) {
   auto locus = MakeLocus();
   locus->screenRect = ShortRect{100, 100, 200, 100};
-  Family f = PlotSamples({{100.2, 100, 0, kSampleRunStart, 0},
-                          {7, 8, 0, kSampleNone, 0},
-                          {200, 100.3, 0, kSampleJoined, 0}});
+  SampledFamily f = PlotSamples({{100.2, 100, 0, kSampleRunStart, 0},
+                                 {7, 8, 0, kSampleNone, 0},
+                                 {200, 100.3, 0, kSampleJoined, 0}});
   const std::vector<uint8_t> before = f.buffer;
   const Handed handed = DrawForOutput(kTraceKindPoint, f.View(locus.get()), 32);
   ASSERT_EQ(handed.samples.size(), 3u);
   const auto a = ReadTraceSample<PlotSample>(handed.samples[0].data());
   const auto hidden = ReadTraceSample<PlotSample>(handed.samples[1].data());
   const auto b = ReadTraceSample<PlotSample>(handed.samples[2].data());
-  EXPECT_THAT(P(a.x, a.y), IsAt(220, 200));  // 220.4 rounded
-  EXPECT_THAT(P(b.x, b.y), IsAt(420, 201));  // 200.6 rounded
-  EXPECT_THAT(P(hidden.x, hidden.y), IsAt(7, 8));
+  EXPECT_THAT(PointAt(a.x, a.y), IsAt(220, 200));  // 220.4 rounded
+  EXPECT_THAT(PointAt(b.x, b.y), IsAt(420, 201));  // 200.6 rounded
+  EXPECT_THAT(PointAt(hidden.x, hidden.y), IsAt(7, 8));
   EXPECT_EQ(b.state, kSampleJoined);
   EXPECT_EQ(handed.ownerRect, (ShortRect{220, 200, 420, 200}));
   EXPECT_EQ(f.buffer, before);
@@ -438,7 +439,7 @@ TEST_F(SampledFamilyTest, TextSamplesOwnTheirCopiesAndStandInWhileDrawn) {
   const TraceKind* row = GetTraceKind(kTraceKindOther);
   EXPECT_EQ(row->sampleSize(text, kTraceForLocus), 16);
   // Boxes at x 10, (none: the copy fails), 110.
-  Family f = Record(text, kTraceKindOther, 3, [&](int32_t i) {
+  SampledFamily f = RecordFamily(text, kTraceKindOther, 3, [&](int32_t i) {
     texts.failClones = i == 1;
     text->screenRect =
         ShortRect{static_cast<int16_t>(10 + 50 * i), 10, static_cast<int16_t>(40 + 50 * i), 30};

@@ -16,20 +16,20 @@
 namespace vel {
 namespace {
 
-struct ObjectState {
+struct ScenarioObjectState {
   GObj* object;
   int32_t defined;
   int32_t hidden;
   ShortRect screenRect;
   ShortRect extentRect;
   std::vector<uint8_t> classData;
-  bool operator==(const ObjectState&) const = default;
+  bool operator==(const ScenarioObjectState&) const = default;
 };
 
 class ScenarioTest : public testing::ConstructionFixture {
  protected:
-  std::vector<ObjectState> Snapshot() {
-    std::vector<ObjectState> out;
+  std::vector<ScenarioObjectState> Snapshot() {
+    std::vector<ScenarioObjectState> out;
     for (GObj* obj : ListOrder()) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(obj);
       out.push_back({obj, obj->defined, obj->hidden, obj->screenRect, obj->extentRect,
@@ -82,7 +82,7 @@ TEST_F(ScenarioTest, TriangleFollowsADraggedVertexAndUndoRestoresEverything) {
   EXPECT_DOUBLE_EQ(Pos(mab).x, 50);
   EXPECT_DOUBLE_EQ(Pos(foot).x, 40);
   EXPECT_DOUBLE_EQ(Pos(foot).y, 0);
-  const std::vector<ObjectState> before = Snapshot();
+  const std::vector<ScenarioObjectState> before = Snapshot();
 
   DragPoint(a, 10, 20);
   EXPECT_DOUBLE_EQ(Pos(mab).x, 55);
@@ -103,7 +103,7 @@ TEST_F(ScenarioTest, TriangleFollowsADraggedVertexAndUndoRestoresEverything) {
   const double dx = Pos(meet).x - 10;
   const double dy = Pos(meet).y - 20;
   EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), std::sqrt(8500.0), 1e-6);
-  const std::vector<ObjectState> after = Snapshot();
+  const std::vector<ScenarioObjectState> after = Snapshot();
 
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_EQ(Snapshot(), before);

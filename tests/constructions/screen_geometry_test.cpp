@@ -19,12 +19,12 @@ namespace {
 
 // Everything of an object a recompute writes: the header's state and
 // rectangles and the whole class record (screen copies included).
-struct ObjectImage {
+struct ScreenImage {
   int32_t defined;
   ShortRect screenRect;
   ShortRect extentRect;
   std::vector<uint8_t> classData;
-  bool operator==(const ObjectImage&) const = default;
+  bool operator==(const ScreenImage&) const = default;
 };
 
 class ScreenGeometryTest : public testing::ConstructionFixture {
@@ -51,8 +51,8 @@ class ScreenGeometryTest : public testing::ConstructionFixture {
     for (GObj* obj : objects) ASSERT_TRUE(obj->defined);
   }
 
-  std::vector<ObjectImage> Images() {
-    std::vector<ObjectImage> out;
+  std::vector<ScreenImage> Images() {
+    std::vector<ScreenImage> out;
     for (GObj* obj : objects) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(obj);
       out.push_back({obj->defined, obj->screenRect, obj->extentRect,
@@ -62,7 +62,7 @@ class ScreenGeometryTest : public testing::ConstructionFixture {
   }
 
   // What the sketch would hold with every screen copy written at once.
-  std::vector<ObjectImage> ImmediateImages() {
+  std::vector<ScreenImage> ImmediateImages() {
     for (GObj* obj : objects) Eval(obj);
     return Images();
   }
@@ -77,10 +77,10 @@ class ScreenGeometryTest : public testing::ConstructionFixture {
 
 TEST_F(ScreenGeometryTest, ReadersFindWhatAnImmediateUpdateWrites) {
   BuildScene();
-  const std::vector<ObjectImage> before = Images();
+  const std::vector<ScreenImage> before = Images();
   for (auto [x, y] : {std::pair{-50.5, 70.25}, std::pair{2000.5, -900.0}, std::pair{33.0, 44.0}}) {
     Point::MoveTo(a, 1, nullptr, false, x, y);
-    const std::vector<ObjectImage> expected = ImmediateImages();
+    const std::vector<ScreenImage> expected = ImmediateImages();
     Point::MoveTo(a, 1, nullptr, false, 10.25, 20.5);
     ImmediateImages();
     ASSERT_EQ(Images(), before);
@@ -103,13 +103,13 @@ TEST_F(ScreenGeometryTest, ReadersFindWhatAnImmediateUpdateWrites) {
 
 TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
   BuildScene();
-  const std::vector<ObjectImage> before = Images();
+  const std::vector<ScreenImage> before = Images();
   auto reread = [&](auto read) {
     Point::MoveTo(a, 1, nullptr, false, 200, 300);
     RecomputeAll(false);
     read();
     EXPECT_FALSE(sketch->awaitingScreenGeometry);
-    const std::vector<ObjectImage> lazily = Images();
+    const std::vector<ScreenImage> lazily = Images();
     EXPECT_NE(lazily, before);
     EXPECT_EQ(lazily, ImmediateImages());
     Point::MoveTo(a, 1, nullptr, false, 10.25, 20.5);

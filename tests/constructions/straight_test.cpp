@@ -10,11 +10,10 @@
 #include "engine/constants.h"
 #include "engine/shared_slots.h"
 #include "engine/transfer_context.h"
+#include "test_numbers.h"
 
 namespace vel::testing {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class StraightTest : public ConstructionFixture {
  protected:
@@ -179,13 +178,13 @@ TEST_F(StraightTest, SegmentHitTestAndMarquee) {
   EXPECT_EQ(Straight::HitTestRect(&onIt, seg), 1);
 }
 
-TransferEndpoint ObjectEnd(GObj* obj) {
+TransferEndpoint ObjectEndOf(GObj* obj) {
   TransferEndpoint e;
   e.kind = kEndpointObject;
   e.object = obj->self;
   return e;
 }
-TransferEndpoint FileEnd(std::vector<uint8_t>& bytes) {
+TransferEndpoint FileBytesEnd(std::vector<uint8_t>& bytes) {
   TransferEndpoint e;
   e.kind = kEndpointFile;
   e.position = bytes.data();
@@ -197,23 +196,23 @@ TEST_F(StraightTest, TransferStateAndPointMapRefreshTheGeometry) {
   GObj* seg = Make2(kRowSegment, {1, 2}, {3, 4});
   std::vector<uint8_t> record(32);
   TransferContext write;
-  write.source = ObjectEnd(seg);
-  write.destination = FileEnd(record);
+  write.source = ObjectEndOf(seg);
+  write.destination = FileBytesEnd(record);
   ASSERT_EQ(Straight::TransferState(&write), kStatusOk);
 
   GObj* other = Make2(kRowSegment, {100, 100}, {200, 200});
   TransferContext read;
-  read.source = FileEnd(record);
-  read.destination = ObjectEnd(other);
+  read.source = FileBytesEnd(record);
+  read.destination = ObjectEndOf(other);
   EXPECT_EQ(Straight::TransferState(&read), kStatusOk);
   EXPECT_EQ(other->screenRect, (ShortRect{1, 2, 3, 4}));
   EXPECT_DOUBLE_EQ(Line(other).dx, 2);
 
   std::vector<uint8_t> shorter(record.begin(), record.begin() + 24);
-  read.source = FileEnd(shorter);
+  read.source = FileBytesEnd(shorter);
   EXPECT_EQ(Straight::TransferState(&read), kStatusMalformed);
   record.resize(40);
-  read.source = FileEnd(record);
+  read.source = FileBytesEnd(record);
   EXPECT_EQ(Straight::TransferState(&read), kStatusLongRecord);
 
   auto twice = [](const double* from, double* to, int32_t count, void*) {

@@ -23,7 +23,7 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kRowTranslateByVector = 20;
+constexpr int32_t kTranslateByVectorRow = 20;
 constexpr int32_t kRowTranslateRectFixed = 21;
 constexpr int32_t kRowTranslateRectMarked = 24;
 constexpr int32_t kRowRotateFixed = 33;
@@ -197,7 +197,7 @@ TEST_F(TransformationTest, ReflectionTranslationAndThreePointAngle) {
 
   GObj* from = Pt(0, 0);
   GObj* to = Pt(5, -7);
-  GObj* moved = Build(kRowTranslateByVector, {p, from, to});
+  GObj* moved = Build(kTranslateByVectorRow, {p, from, to});
   EXPECT_EQ(Pos(moved).x, 35.0);
   EXPECT_EQ(Pos(moved).y, 3.0);
 

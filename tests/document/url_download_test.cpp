@@ -21,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::u16string Widen(const std::string& s) {
+std::u16string WidenText(const std::string& s) {
   return std::u16string(s.begin(), s.end());
 }
 
@@ -90,7 +90,7 @@ class UrlDownloadTest : public ::testing::Test {
   // Runs a job to its end, polling as the user-interface thread does.
   DownloadResult Fetch(const std::string& url) {
     Status error = -1;
-    const std::u16string address = Widen(url);
+    const std::u16string address = WidenText(url);
     UrlDownload* job = StartUrlDownload(address.c_str(), true, 5000, &error);
     EXPECT_EQ(error, kStatusOk);
     DownloadResult result;
@@ -109,7 +109,7 @@ class UrlDownloadTest : public ::testing::Test {
 
   Status Download(const std::string& url, std::string* content) {
     StreamHandle stream = kNoStream;
-    const std::u16string address = Widen(url);
+    const std::u16string address = WidenText(url);
     const Status code = DownloadLinkTarget(address.c_str(), &stream);
     if (code == kStatusOk) {
       uint32_t length = 0;
@@ -219,7 +219,7 @@ TEST_F(UrlDownloadTest, TheUserCancelsAWaitingDownload) {
 TEST_F(UrlDownloadTest, ACancelReturnsAtOnceEvenWhileTheServerIsSilent) {
   server.SetReply({200, "", "", 0, true});
   Status error = -1;
-  const std::u16string address = Widen(server.Url("/slow.vel"));
+  const std::u16string address = WidenText(server.Url("/slow.vel"));
   UrlDownload* job = StartUrlDownload(address.c_str(), true, 5000, &error);
   ASSERT_NE(job, nullptr);
   // Let the request reach the server, then give up on it.
@@ -237,7 +237,7 @@ TEST_F(UrlDownloadTest, ACancelReturnsAtOnceEvenWhileTheServerIsSilent) {
 TEST_F(UrlDownloadTest, TheStateOnlyRises) {
   server.SetReply({200, "", "", 0, true});
   Status error = -1;
-  const std::u16string address = Widen(server.Url("/slow.vel"));
+  const std::u16string address = WidenText(server.Url("/slow.vel"));
   UrlDownload* job = StartUrlDownload(address.c_str(), true, 5000, &error);
   ASSERT_NE(job, nullptr);
   EXPECT_EQ(SetWebRequestState(job, kDownloadFailed), kDownloadFailed);
@@ -265,7 +265,7 @@ TEST_F(UrlDownloadTest, AServerSendingTooMuchIsCutOff) {
 TEST_F(UrlDownloadTest, AddressesAreEncodedBeforeTheyGoOut) {
   server.SetReply({200, "x", "", 0, false});
   std::string content;
-  const std::u16string address = Widen(server.Url("/")) + u"a b/课件.vel";
+  const std::u16string address = WidenText(server.Url("/")) + u"a b/课件.vel";
   StreamHandle stream = kNoStream;
   ASSERT_EQ(DownloadLinkTarget(address.c_str(), &stream), kStatusOk);
   CloseMemoryStream(stream);

@@ -33,7 +33,7 @@ CircleRecord Arc(double cx, double cy, double r, double start, double end, int32
 }
 
 constexpr double kOneUlpAboveOne = 1.0000000000000002;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kQuietNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 TEST(GeometryIntersections, LineLineTable) {
@@ -136,7 +136,7 @@ TEST(GeometryIntersections, LineLineTable) {
        -1.0},
       {"segment misses beyond its end", Line(0, 0, 1, 0), 14, Line(3, -1, 3, 1), 14, 0, {}, 0, 0},
       {"zero-length segment", Line(1, 1, 1, 1), 14, Line(0, 0, 2, 2), 12, 0, {}, 0, 0},
-      {"NaN coordinates", Line(kNaN, 0, 1, 0), 12, Line(0, -1, 0, 1), 12, 0, {}, 0, 0},
+      {"NaN coordinates", Line(kQuietNaN, 0, 1, 0), 12, Line(0, -1, 0, 1), 12, 0, {}, 0, 0},
       {"infinite coordinates", Line(0, 0, kInf, 1), 12, Line(0, -1, 1, 1), 12, 0, {}, 0, 0},
   };
   for (const Case& c : cases) {
@@ -283,10 +283,10 @@ TEST(GeometryIntersections, LineCircleDegenerateInputs) {
     CircleRecord circle;
   } bad[] = {
       {Line(2, 2, 2, 2), Circle(0, 0, 5)},  // no direction
-      {Line(kNaN, 0, 1, 0), Circle(0, 0, 5)},
+      {Line(kQuietNaN, 0, 1, 0), Circle(0, 0, 5)},
       {Line(0, 0, kInf, 0), Circle(0, 0, 5)},
-      {Line(-10, 0, 10, 0), Circle(kNaN, 0, 5)},
-      {Line(-10, 0, 10, 0), Circle(0, 0, kNaN)},
+      {Line(-10, 0, 10, 0), Circle(kQuietNaN, 0, 5)},
+      {Line(-10, 0, 10, 0), Circle(0, 0, kQuietNaN)},
       {Line(-10, 0, 10, 0), Circle(0, 0, kInf)},
       {Line(-10, 0, 10, 0), Circle(0, 0, -5)},
       {Line(-1e300, 0, 1e300, 1e300), Circle(0, 0, 1e300)},
@@ -301,8 +301,8 @@ TEST(GeometryIntersections, LineCircleDegenerateInputs) {
     }
   }
   EXPECT_EQ(IntersectLineWithCircle(Line(2, 2, 2, 2), Circle(0, 0, 5), 12, +1, &p, &t, &angle), 0);
-  EXPECT_EQ(IntersectLineWithCircle(Line(kNaN, 0, 1, 0), Circle(0, 0, 5), 12, 1, &p, &t, &angle),
-            0);
+  EXPECT_EQ(
+      IntersectLineWithCircle(Line(kQuietNaN, 0, 1, 0), Circle(0, 0, 5), 12, 1, &p, &t, &angle), 0);
 }
 
 TEST(GeometryIntersections, CircleCircleTable) {
@@ -341,7 +341,7 @@ TEST(GeometryIntersections, CircleCircleTable) {
        {4, 3}},
       {"second arc checked too", Circle(0, 0, 5), Arc(8, 0, 5, 6, 10, -1), +1, 0, {}},
       {"second arc in range", Circle(0, 0, 5), Arc(8, 0, 5, 2, 6, -1), +1, 1, {4, -3}},
-      {"NaN centre", Circle(kNaN, 0, 5), Circle(8, 0, 5), +1, 0, {}},
+      {"NaN centre", Circle(kQuietNaN, 0, 5), Circle(8, 0, 5), +1, 0, {}},
       {"infinite radius", Circle(0, 0, kInf), Circle(8, 0, 5), +1, 0, {}},
       {"negative radius", Circle(0, 0, -5), Circle(8, 0, 5), +1, 0, {}},
       {"overflowing squares", Circle(0, 0, 1e200), Circle(1e200, 0, 1e200), +1, 0, {}},
@@ -378,7 +378,7 @@ TEST(GeometryIntersections, LineWithPolygonFindsTheFirstCrossingAhead) {
       {"pointing away", Line(-5, 5, -6, 5), 0, {}},
       {"passing by", Line(-5, 20, 20, 20), 0, {}},
       {"no direction", Line(5, 5, 5, 5), 0, {}},
-      {"NaN", Line(kNaN, 5, 6, 5), 0, {}},
+      {"NaN", Line(kQuietNaN, 5, 6, 5), 0, {}},
   };
   for (const Case& c : cases) {
     PointD p{-99, -99};

@@ -9,14 +9,14 @@
 namespace vel {
 namespace {
 
-LineGeometry Line(double x0, double y0, double x1, double y1) {
+LineGeometry LineThrough(double x0, double y0, double x1, double y1) {
   LineGeometry line;
   LineGeometry::Set(PointD{x0, y0}, PointD{x1, y1}, &line);
   return line;
 }
 
 TEST(GeometryLines, SetFillsDifferencesAndKeepsSlopeOfVerticalLines) {
-  LineGeometry line = Line(1, 2, 5, 10);
+  LineGeometry line = LineThrough(1, 2, 5, 10);
   EXPECT_EQ(line.dx, 4.0);
   EXPECT_EQ(line.dy, 8.0);
   EXPECT_EQ(line.slope, 2.0);
@@ -129,7 +129,7 @@ class GeometryLinesHit : public ::testing::Test {
 
 TEST_F(GeometryLinesHit, PointNearLineUsesPickRadiusWidthAndTouch) {
   services.document.preferences.basePickRadius = 4;
-  const LineGeometry line = Line(0, 0, 10, 0);
+  const LineGeometry line = LineThrough(0, 0, 10, 0);
   // Width 1: tolerance 4 + 1, strictly inside.
   EXPECT_TRUE(PointNearLine(1, line, ScreenPoint{5, 4}));
   EXPECT_FALSE(PointNearLine(1, line, ScreenPoint{5, -5}));
@@ -142,7 +142,7 @@ TEST_F(GeometryLinesHit, PointNearLineUsesPickRadiusWidthAndTouch) {
   EXPECT_TRUE(PointNearLine(1, line, ScreenPoint{5, 8}));
   EXPECT_FALSE(PointNearLine(1, line, ScreenPoint{5, 9}));
   // A line without length is never near.
-  EXPECT_FALSE(PointNearLine(1, Line(3, 3, 3, 3), ScreenPoint{3, 3}));
+  EXPECT_FALSE(PointNearLine(1, LineThrough(3, 3, 3, 3), ScreenPoint{3, 3}));
 }
 
 TEST(GeometryLines, FindSharedEndpointTable) {
@@ -156,41 +156,62 @@ TEST(GeometryLines, FindSharedEndpointTable) {
   };
   const Case cases[] = {
       // Two rays from one point.
-      {Line(0, 0, 5, 0), kLineKindRay, Line(0, 0, 0, 5), kLineKindRay, 1, {0, 0}, {0, 5}, {5, 0}},
+      {LineThrough(0, 0, 5, 0),
+       kLineKindRay,
+       LineThrough(0, 0, 0, 5),
+       kLineKindRay,
+       1,
+       {0, 0},
+       {0, 5},
+       {5, 0}},
       // A ray's second point is no end point.
-      {Line(0, 0, 5, 0), kLineKindRay, Line(3, 3, 5, 0), kLineKindRay, 0, {}, {}, {}},
-      {Line(0, 0, 5, 0), kLineKindRay, Line(5, 0, 9, 9), kLineKindRay, 0, {}, {}, {}},
+      {LineThrough(0, 0, 5, 0), kLineKindRay, LineThrough(3, 3, 5, 0), kLineKindRay, 0, {}, {}, {}},
+      {LineThrough(0, 0, 5, 0), kLineKindRay, LineThrough(5, 0, 9, 9), kLineKindRay, 0, {}, {}, {}},
       // A segment's end meets a ray's start.
-      {Line(1, 1, 5, 0),
+      {LineThrough(1, 1, 5, 0),
        kLineKindSegment,
-       Line(5, 0, 9, 9),
+       LineThrough(5, 0, 9, 9),
        kLineKindRay,
        1,
        {5, 0},
        {9, 9},
        {1, 1}},
       // A ray's start meets a segment's end.
-      {Line(5, 0, 9, 9),
+      {LineThrough(5, 0, 9, 9),
        kLineKindRay,
-       Line(1, 1, 5, 0),
+       LineThrough(1, 1, 5, 0),
        kLineKindSegment,
        1,
        {5, 0},
        {1, 1},
        {9, 9}},
       // Segments end to end.
-      {Line(1, 1, 5, 0),
+      {LineThrough(1, 1, 5, 0),
        kLineKindSegment,
-       Line(7, 7, 5, 0),
+       LineThrough(7, 7, 5, 0),
        kLineKindSegment,
        1,
        {5, 0},
        {7, 7},
        {1, 1}},
       // A segment's end and a ray's second point: not shared.
-      {Line(1, 1, 5, 0), kLineKindSegment, Line(7, 7, 5, 0), kLineKindRay, 0, {}, {}, {}},
+      {LineThrough(1, 1, 5, 0),
+       kLineKindSegment,
+       LineThrough(7, 7, 5, 0),
+       kLineKindRay,
+       0,
+       {},
+       {},
+       {}},
       // Exact comparison: a hair apart is apart.
-      {Line(0, 0, 5, 0), kLineKindSegment, Line(1e-12, 0, 0, 5), kLineKindSegment, 0, {}, {}, {}},
+      {LineThrough(0, 0, 5, 0),
+       kLineKindSegment,
+       LineThrough(1e-12, 0, 0, 5),
+       kLineKindSegment,
+       0,
+       {},
+       {},
+       {}},
   };
   int index = 0;
   for (const Case& c : cases) {

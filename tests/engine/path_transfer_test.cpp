@@ -18,8 +18,8 @@ using testing_transfer::ObjectEnd;
 using testing_transfer::PutWord;
 using testing_transfer::Word;
 
-constexpr int32_t kGenusSegment = 14;  // file code 14
-constexpr int32_t kGenusCircle = 22;   // file code 28
+constexpr int32_t kSegmentGenus = 14;  // file code 14
+constexpr int32_t kCircleGenus = 22;   // file code 28
 
 int32_t g_forwardedRow = -1;
 template <int32_t Row>
@@ -84,7 +84,7 @@ TEST_F(PathTransferTest, FileGenusCodesThatAreNoPathReportNotInVersion) {
 
 TEST_F(PathTransferTest, MemoryRecordsHoldTheGenusItself) {
   InstallRecorders();
-  EXPECT_EQ(FromRecord(kEndpointMemory, (static_cast<uint32_t>(kGenusSegment) << 16) | 15u), 7);
+  EXPECT_EQ(FromRecord(kEndpointMemory, (static_cast<uint32_t>(kSegmentGenus) << 16) | 15u), 7);
   EXPECT_EQ(g_forwardedRow, kPathSegment);
   EXPECT_EQ(FromRecord(kEndpointMemory, (4u << 16) | 15u), kStatusNotInVersion);
   EXPECT_EQ(FromRecord(kEndpointMemory, (0xffffu << 16) | 15u), kStatusNotInVersion);
@@ -103,7 +103,7 @@ TEST_F(PathTransferTest, TruncatedRecordsAreMalformed) {
 
 TEST_F(PathTransferTest, ObjectsUseTheirFirstParent) {
   InstallRecorders();
-  GObj* circle = Make(kClassCircle, 3, kGenusCircle);
+  GObj* circle = Make(kClassCircle, 3, kCircleGenus);
   GObj* point = Make(kClassPoint, kRowPointOnPath, 10, circle);
   std::vector<uint8_t> out(12, 0);
   TransferContext ctx = Context(kTransferCopy, ObjectEnd(point), BufferEnd(kEndpointFile, out));
@@ -120,7 +120,7 @@ TEST_F(PathTransferTest, ObjectsUseTheirFirstParent) {
 }
 
 TEST_F(PathTransferTest, RoundTripThroughTheSharedPointTransfer) {
-  GObj* segment = Make(kClassStraight, 2, kGenusSegment);
+  GObj* segment = Make(kClassStraight, 2, kSegmentGenus);
   GObj* point = Make(kClassPoint, kRowPointOnPath, 10, segment);
   SetDoubles(point, {0.8125});
   TransferEndpoint probe;

@@ -220,7 +220,7 @@ void Completed(void* user) {
   ++static_cast<WalkLog*>(user)->completions;
 }
 
-std::vector<std::string> Walk(const fs::path& root, int32_t depth, WalkLog* log) {
+std::vector<std::string> WalkTree(const fs::path& root, int32_t depth, WalkLog* log) {
   DirWalker walker;
   EXPECT_TRUE(walker.Init(depth, &LogFile, log));
   walker.SetCompletion(&Completed, log);
@@ -242,7 +242,7 @@ TEST_F(PlatformFilesTest, WalkStopsFiveFoldersBelowTheRoot) {
     Touch(at / ("f" + std::to_string(level)));
   }
   WalkLog log;
-  const std::vector<std::string> files = Walk(root, 5, &log);
+  const std::vector<std::string> files = WalkTree(root, 5, &log);
   ASSERT_EQ(files.size(), 6u);  // f0 .. f5
   for (const std::string& file : files) {
     EXPECT_EQ(file.find("/d6/"), std::string::npos) << file;
@@ -256,7 +256,7 @@ TEST_F(PlatformFilesTest, FolderThatReachesItselfThroughALinkIsWalkedOnce) {
   fs::create_directory_symlink(root, root / "a" / "back");   // a/back -> root
   fs::create_directory_symlink(root / "a", root / "again");  // again -> a
   WalkLog log;
-  const std::vector<std::string> files = Walk(root, 5, &log);
+  const std::vector<std::string> files = WalkTree(root, 5, &log);
   // "one" is reached through a and through "again", both the same folder;
   // whichever comes first is walked, the other refused while it is on the
   // stack, and root is never entered again.
@@ -275,7 +275,7 @@ TEST_F(PlatformFilesTest, CallbackAbandonsTheRestOfItsFolder) {
   for (int i = 0; i < 3; ++i) Touch(root / "keep" / ("f" + std::to_string(i)));
   WalkLog log;
   log.abandonIn = (root / "skip").string();
-  const std::vector<std::string> files = Walk(root, 5, &log);
+  const std::vector<std::string> files = WalkTree(root, 5, &log);
   const auto inSkip = std::count_if(files.begin(), files.end(), [&](const std::string& f) {
     return f.rfind(log.abandonIn, 0) == 0;
   });
@@ -304,7 +304,7 @@ TEST_F(PlatformFilesTest, ARealFolderIsEnteredOnceWhateverLinksLeadToIt) {
   fs::create_directory_symlink(root / "a", root / "b" / "to-a");
   fs::create_directory_symlink(root / "b", root / "a" / "to-b");
   WalkLog log;
-  const std::vector<std::string> files = Walk(root, 5, &log);
+  const std::vector<std::string> files = WalkTree(root, 5, &log);
   EXPECT_EQ(files, std::vector<std::string>{(fs::canonical(root) / "a" / "one").string()});
   EXPECT_EQ(log.completions, 1);
 }

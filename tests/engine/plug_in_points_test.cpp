@@ -21,22 +21,22 @@
 namespace vel {
 namespace {
 
-class Answer {
+class PlugAnswer {
  public:
-  virtual ~Answer() = default;
+  virtual ~PlugAnswer() = default;
   virtual int Value() { return 0; }
 };
-class Seven : public Answer {
+class Seven : public PlugAnswer {
  public:
   int Value() override { return 7; }
 };
-class Eight : public Answer {
+class Eight : public PlugAnswer {
  public:
   int Value() override { return 8; }
 };
 
 TEST(ServiceSlotTest, OneImplementationAtATimeAndNullPutsTheDefaultBack) {
-  ServiceSlot<Answer> slot("Answer");
+  ServiceSlot<PlugAnswer> slot("Answer");
   EXPECT_FALSE(slot.Installed());
   EXPECT_EQ(slot.Get().Value(), 0);
   Seven seven;
@@ -50,7 +50,7 @@ TEST(ServiceSlotTest, OneImplementationAtATimeAndNullPutsTheDefaultBack) {
   EXPECT_FALSE(accepted);  // refused, not a silent replacement
 #endif
   EXPECT_EQ(slot.Get().Value(), 7);
-  Answer* installedDefault = &slot.Get();
+  PlugAnswer* installedDefault = &slot.Get();
   EXPECT_TRUE(slot.Install(nullptr));
   EXPECT_FALSE(slot.Installed());
   EXPECT_EQ(slot.Get().Value(), 0);
@@ -76,11 +76,11 @@ TEST(ServiceSlotTest, TheEngineServicesRefuseASecondImplementation) {
   EXPECT_TRUE(InstallShellServices(nullptr));
 }
 
-struct Listener {
-  virtual ~Listener() = default;
+struct PlugListener {
+  virtual ~PlugListener() = default;
   virtual void Hear() = 0;
 };
-struct Named : Listener {
+struct Named : PlugListener {
   Named(std::string name, std::vector<std::string>* heard) : name(std::move(name)), heard(heard) {}
   void Hear() override {
     heard->push_back(name);
@@ -92,7 +92,7 @@ struct Named : Listener {
 };
 
 TEST(SubscriberListTest, WalksInRegistrationOrderAndCopesWithChangesDuringAWalk) {
-  SubscriberList<Listener> list;
+  SubscriberList<PlugListener> list;
   std::vector<std::string> heard;
   Named a("a", &heard), b("b", &heard), c("c", &heard), d("d", &heard);
   EXPECT_TRUE(list.Add(&a));
@@ -100,7 +100,7 @@ TEST(SubscriberListTest, WalksInRegistrationOrderAndCopesWithChangesDuringAWalk)
   EXPECT_TRUE(list.Add(&c));
   EXPECT_FALSE(list.Add(&b));  // once only
   EXPECT_FALSE(list.Add(nullptr));
-  list.ForEach([](Listener& l) { l.Hear(); });
+  list.ForEach([](PlugListener& l) { l.Hear(); });
   EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "c"}));
 
   // a removes c (not called any more) and adds d (called from the next walk on).
@@ -109,18 +109,18 @@ TEST(SubscriberListTest, WalksInRegistrationOrderAndCopesWithChangesDuringAWalk)
     list.Add(&d);
   };
   heard.clear();
-  list.ForEach([](Listener& l) { l.Hear(); });
+  list.ForEach([](PlugListener& l) { l.Hear(); });
   EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"}));
   a.action = nullptr;
   heard.clear();
-  list.ForEach([](Listener& l) { l.Hear(); });
+  list.ForEach([](PlugListener& l) { l.Hear(); });
   EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "d"}));
   EXPECT_EQ(list.Size(), 3u);
 
   // A subscriber may leave while it is being told.
   b.action = [&] { list.Remove(&b); };
   heard.clear();
-  list.ForEach([](Listener& l) { l.Hear(); });
+  list.ForEach([](PlugListener& l) { l.Hear(); });
   EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "d"}));
   EXPECT_FALSE(list.Contains(&b));
   EXPECT_FALSE(list.Remove(&b));

@@ -12,9 +12,9 @@
 namespace vel {
 namespace {
 
-int64_t g_fakeNow = 0;
-int64_t ReadFakeClock() {
-  return g_fakeNow;
+int64_t g_timerNow = 0;
+int64_t ReadTimerClock() {
+  return g_timerNow;
 }
 
 // A task whose callback is a test-supplied function; the log collects the
@@ -54,9 +54,9 @@ std::vector<std::string> ListNames() {
 class TimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_fakeNow = 1000;
+    g_timerNow = 1000;
     // Tick-count mode: one time unit is one millisecond.
-    SetClockSourceForTesting(2, 0, &ReadFakeClock);
+    SetClockSourceForTesting(2, 0, &ReadTimerClock);
     ASSERT_EQ(TimerListHead(), nullptr);
   }
   void TearDown() override {
@@ -72,7 +72,7 @@ class TimerTest : public ::testing::Test {
   std::vector<std::string> log;
 };
 
-using Names = std::vector<std::string>;
+using TimerNames = std::vector<std::string>;
 
 TEST_F(TimerTest, ListKeepsTimeBasedFirstThenDescendingPriorityNewestFirst) {
   Probe a("idle5a", &log), t1("time1", &log), b("idle20b", &log), c("idle5c", &log),
@@ -85,8 +85,8 @@ TEST_F(TimerTest, ListKeepsTimeBasedFirstThenDescendingPriorityNewestFirst) {
   StartTimer(&d.task, &ProbeCallback, 10);
   StartTimer(&e.task, &ProbeCallback, 20);
   StartTimer(&f.task, &ProbeCallback, 1);
-  EXPECT_EQ(ListNames(), (Names{"time2", "time1", "idle20e", "idle20b", "idle10d", "idle5c",
-                                "idle5a", "idle1f"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"time2", "time1", "idle20e", "idle20b", "idle10d", "idle5c",
+                                     "idle5a", "idle1f"}));
   EXPECT_EQ(a.task.active, 1);
   EXPECT_EQ(t1.task.priority, 0);
   EXPECT_EQ(t1.task.period, 0);
@@ -107,11 +107,11 @@ TEST_F(TimerTest, HigherIdlePriorityRunsAloneUntilDone) {
   StartTimer(&c.task, &ProbeCallback, 5);
   StartTimer(&a.task, &ProbeCallback, 20);
   StartTimer(&b.task, &ProbeCallback, 20);
-  EXPECT_EQ(RunPass(), (Names{"b20", "a20"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"b20", "a20"}));
   EXPECT_EQ(a.task.active, 0);
-  EXPECT_EQ(RunPass(), (Names{"b20"}));
-  EXPECT_EQ(RunPass(), (Names{"b20"}));
-  EXPECT_EQ(RunPass(), (Names{"c5"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"b20"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"b20"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"c5"}));
   EXPECT_EQ(TimerListHead(), nullptr);
   EXPECT_FALSE(RunDueTimers());
 }
@@ -123,7 +123,7 @@ TEST_F(TimerTest, ImmediateTaskWithoutPeriodRunsEveryPassUntilDone) {
   EXPECT_TRUE(RunDueTimers());
   EXPECT_TRUE(RunDueTimers());
   EXPECT_FALSE(RunDueTimers());
-  EXPECT_EQ(log, (Names{"t", "t", "t"}));
+  EXPECT_EQ(log, (TimerNames{"t", "t", "t"}));
   EXPECT_EQ(t.task.active, 0);
 }
 
@@ -132,23 +132,23 @@ TEST_F(TimerTest, TimedTaskWaitsForItsDueTimeWhileIdleWorkRuns) {
   StartTimer(&idle.task, &ProbeCallback, 5);
   StartTimedTask(&t.task, &ProbeCallback, 50, 0);
   EXPECT_EQ(t.task.due, 1050);
-  EXPECT_EQ(RunPass(), (Names{"idle"}));
-  g_fakeNow = 1049;
-  EXPECT_EQ(RunPass(), (Names{"idle"}));
-  g_fakeNow = 1050;
-  EXPECT_EQ(RunPass(), (Names{"t", "idle"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"idle"}));
+  g_timerNow = 1049;
+  EXPECT_EQ(RunPass(), (TimerNames{"idle"}));
+  g_timerNow = 1050;
+  EXPECT_EQ(RunPass(), (TimerNames{"t", "idle"}));
   EXPECT_EQ(t.task.active, 0);
 }
 
 TEST_F(TimerTest, PeriodicTaskIsRescheduledFromTheTimeItRan) {
   Probe t("t", &log, 100);
   StartTimedTask(&t.task, &ProbeCallback, 0, 33);
-  EXPECT_EQ(RunPass(), (Names{"t"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"t"}));
   EXPECT_EQ(t.task.due, 1033);
-  g_fakeNow = 1032;
-  EXPECT_EQ(RunPass(), Names{});
-  g_fakeNow = 1100;  // a late pass: the next firing counts from now
-  EXPECT_EQ(RunPass(), (Names{"t"}));
+  g_timerNow = 1032;
+  EXPECT_EQ(RunPass(), TimerNames{});
+  g_timerNow = 1100;  // a late pass: the next firing counts from now
+  EXPECT_EQ(RunPass(), (TimerNames{"t"}));
   EXPECT_EQ(t.task.due, 1133);
 }
 
@@ -177,14 +177,14 @@ TEST_F(TimerTest, ArmTimerReschedulesWithoutTouchingTheList) {
   ArmTimer(&t.task, 500, 20);
   EXPECT_EQ(t.task.due, 1500);
   EXPECT_EQ(t.task.period, 20);
-  EXPECT_EQ(ListNames(), (Names{"t", "idle"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"t", "idle"}));
   ArmTimer(&t.task, 0, 33);
   EXPECT_EQ(t.task.due, 0);
 
   Probe outside("outside", &log);
   ArmTimer(&outside.task, 10, 5);
   EXPECT_EQ(outside.task.active, 0);
-  EXPECT_EQ(ListNames(), (Names{"t", "idle"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"t", "idle"}));
 }
 
 TEST_F(TimerTest, MisuseOfStartAndStopLeavesTheListIntact) {
@@ -193,16 +193,16 @@ TEST_F(TimerTest, MisuseOfStartAndStopLeavesTheListIntact) {
   StartTimer(&b.task, &ProbeCallback, 10);
   StartTimer(&a.task, &ProbeCallback, 20);         // already in the list
   StartTimedTask(&b.task, &ProbeCallback, 0, 33);  // already in the list
-  EXPECT_EQ(ListNames(), (Names{"b", "a"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"b", "a"}));
   EXPECT_EQ(a.task.priority, 5);
   EXPECT_EQ(b.task.priority, 10);
   StopTimer(&c.task);  // never started
   StopTimer(&a.task);
   StopTimer(&a.task);  // stopped twice
-  EXPECT_EQ(ListNames(), (Names{"b"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"b"}));
   StopTimer(nullptr);
   StartTimer(nullptr, &ProbeCallback, 5);
-  EXPECT_EQ(ListNames(), (Names{"b"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"b"}));
 }
 
 TEST_F(TimerTest, RunningMarkIsSetOnlyDuringTheCallback) {
@@ -241,13 +241,13 @@ TEST_P(TimerSelfStopTest, PassDoesNotStopItAgain) {
     markAfterStop = RunningTimer();
     if (tc.restart) StartTimer(&p.task, &ProbeCallback, 5);
   };
-  EXPECT_EQ(RunPass(), (Names{"b", "a", "c"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"b", "a", "c"}));
   EXPECT_EQ(markAfterStop, nullptr);
   EXPECT_EQ(a.task.active, tc.inListAfter ? 1 : 0);
   if (tc.inListAfter) {
-    EXPECT_EQ(ListNames(), (Names{"a", "b", "c"}));
+    EXPECT_EQ(ListNames(), (TimerNames{"a", "b", "c"}));
   } else {
-    EXPECT_EQ(ListNames(), (Names{"b", "c"}));
+    EXPECT_EQ(ListNames(), (TimerNames{"b", "c"}));
   }
 }
 
@@ -267,8 +267,8 @@ TEST_F(TimerTest, CallbackMayStopAndFreeTheNextTask) {
     StopTimer(&b->task);
     b.reset();
   };
-  EXPECT_EQ(RunPass(), (Names{"c", "a"}));
-  EXPECT_EQ(ListNames(), (Names{"c", "a"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"c", "a"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"c", "a"}));
 }
 
 int32_t StopAndDeleteSelf(TimerTask* task, int32_t) {
@@ -281,12 +281,12 @@ TEST_F(TimerTest, CallbackMayStopAndFreeItsOwnTask) {
   Probe a("a", &log, 5);
   StartTimer(&a.task, &ProbeCallback, 5);
   StartTimer(new TimerTask, &StopAndDeleteSelf, 5);
-  EXPECT_EQ(RunPass(), (Names{"a"}));
-  EXPECT_EQ(ListNames(), (Names{"a"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"a"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"a"}));
 
   StartTimer(new TimerTask, &StopAndDeleteSelf, 5);
   FinishTimer(TimerListHead());
-  EXPECT_EQ(ListNames(), (Names{"a"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"a"}));
 }
 
 TEST_F(TimerTest, FinishTimerRunsTheTaskToCompletion) {
@@ -296,12 +296,12 @@ TEST_F(TimerTest, FinishTimerRunsTheTaskToCompletion) {
   TimerTask* seen = nullptr;
   a.during = [&](Probe&) { seen = RunningTimer(); };
   FinishTimer(&a.task);
-  EXPECT_EQ(log, (Names{"a", "a", "a"}));
+  EXPECT_EQ(log, (TimerNames{"a", "a", "a"}));
   EXPECT_EQ(a.finishingFlags, (std::vector<int32_t>{1, 1, 1}));
   EXPECT_EQ(seen, &a.task);
   EXPECT_EQ(RunningTimer(), nullptr);
   EXPECT_EQ(a.task.active, 0);
-  EXPECT_EQ(ListNames(), (Names{"other"}));
+  EXPECT_EQ(ListNames(), (TimerNames{"other"}));
 }
 
 TEST_F(TimerTest, FinishTimerStopsCallingWhenTheTaskStopsItself) {
@@ -309,13 +309,13 @@ TEST_F(TimerTest, FinishTimerStopsCallingWhenTheTaskStopsItself) {
   StartTimer(&a.task, &ProbeCallback, 5);
   a.during = [](Probe& p) { StopTimer(&p.task); };
   FinishTimer(&a.task);
-  EXPECT_EQ(log, (Names{"a"}));
+  EXPECT_EQ(log, (TimerNames{"a"}));
   EXPECT_EQ(TimerListHead(), nullptr);
 
   Probe idle("idle", &log, 5);
   FinishTimer(&idle.task);  // not started: nothing to finish
   FinishTimer(nullptr);
-  EXPECT_EQ(log, (Names{"a"}));
+  EXPECT_EQ(log, (TimerNames{"a"}));
 }
 
 TEST_F(TimerTest, FinishTimerInsideAPassKeepsTheOuterRunningMark) {
@@ -327,7 +327,7 @@ TEST_F(TimerTest, FinishTimerInsideAPassKeepsTheOuterRunningMark) {
     FinishTimer(&inner.task);
     markAfterFinish = RunningTimer();
   };
-  EXPECT_EQ(RunPass(), (Names{"outer", "inner", "inner"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"outer", "inner", "inner"}));
   EXPECT_EQ(markAfterFinish, &outer.task);
   EXPECT_EQ(TimerListHead(), nullptr);  // the pass stopped the outer task
 }
@@ -337,7 +337,7 @@ TEST_F(TimerTest, NestedPassDoesNotReenterTheRunningCallback) {
   StartTimer(&other.task, &ProbeCallback, 20);
   StartTimer(&modal.task, &ProbeCallback, 20);
   modal.during = [&](Probe&) { RunDueTimers(); };  // a modal loop's pass
-  EXPECT_EQ(RunPass(), (Names{"modal", "other", "other"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"modal", "other", "other"}));
   EXPECT_EQ(TimerListHead(), nullptr);
 }
 
@@ -348,8 +348,8 @@ TEST_F(TimerTest, TaskStartedDuringAPassWaitsForTheNextPass) {
     StartTimer(&late.task, &ProbeCallback, 20);
     StartTimedTask(&t.task, &ProbeCallback, 0, 0);
   };
-  EXPECT_EQ(RunPass(), (Names{"a"}));
-  EXPECT_EQ(RunPass(), (Names{"t", "late"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"a"}));
+  EXPECT_EQ(RunPass(), (TimerNames{"t", "late"}));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using testing_transfer::Word;
 constexpr int32_t kRowPictureAtPoint = 97;   // 24-byte block, file code 99
 constexpr int32_t kRowPlotFixedXY = 77;      // 16-byte block, file code 67
 constexpr int32_t kRowHeightFunction = 101;  // 12-byte block, file code 122
-constexpr int32_t kGenusCircle = 22;         // file code 28
+constexpr int32_t kCircleRow = 22;           // file code 28
 constexpr int32_t kCircleCode = 28;
 
 class TransferParamsTest : public testing_transfer::SketchFixture {};
@@ -70,7 +70,7 @@ TEST_F(TransferParamsTest, UnknownRowFileCodeMapsToTheInvalidRow) {
 }
 
 TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
-  GObj* circle = Make(kClassCircle, 3, kGenusCircle);
+  GObj* circle = Make(kClassCircle, 3, kCircleRow);
   GObj* point = Make(kClassPoint, kRowPointOnPath, 10, circle);
   SetDoubles(point, {0.375, -2.5});
 
@@ -91,7 +91,7 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
   TransferContext toMemory =
       Context(kTransferCopy, BufferEnd(kEndpointFile, record), BufferEnd(kEndpointMemory, memory));
   ASSERT_EQ(TransferPointParams(&toMemory), kStatusOk);
-  EXPECT_EQ(Word(memory, 0), (static_cast<uint32_t>(kGenusCircle) << 16) | kRowPointOnPath);
+  EXPECT_EQ(Word(memory, 0), (static_cast<uint32_t>(kCircleRow) << 16) | kRowPointOnPath);
 
   // And back to a file record from memory: the file codes again.
   std::vector<uint8_t> again(20, 0);
@@ -107,7 +107,7 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
 }
 
 TEST_F(TransferParamsTest, PlainBlocksCarryNoGenus) {
-  GObj* parent = Make(kClassCircle, 3, kGenusCircle);
+  GObj* parent = Make(kClassCircle, 3, kCircleRow);
   GObj* obj = Make(kClassCalculation, kRowHeightFunction, 60, parent);
   SetWords(obj, {0x11223344, 0x55667788, 0x99aabbcc});
   std::vector<uint8_t> record(16, 0);
@@ -124,7 +124,7 @@ TEST_F(TransferParamsTest, PlainBlocksCarryNoGenus) {
 }
 
 TEST_F(TransferParamsTest, ShortCodeWordAndOneByteCodes) {
-  GObj* circle = Make(kClassCircle, 3, kGenusCircle);
+  GObj* circle = Make(kClassCircle, 3, kCircleRow);
   GObj* point = Make(kClassPoint, kRowPointOnPath, 10, circle);
   SetDoubles(point, {0.25});
   std::vector<uint8_t> record(12, 0);
@@ -139,7 +139,7 @@ TEST_F(TransferParamsTest, ShortCodeWordAndOneByteCodes) {
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record, 1),
                                  BufferEnd(kEndpointMemory, memory));
   ASSERT_EQ(TransferPointParams(&read), kStatusOk);
-  EXPECT_EQ(Word(memory, 0), (static_cast<uint32_t>(kGenusCircle) << 16) | kRowPointOnPath);
+  EXPECT_EQ(Word(memory, 0), (static_cast<uint32_t>(kCircleRow) << 16) | kRowPointOnPath);
   EXPECT_EQ(GetDouble(memory, 4), 0.25);
 
   // Without the flag the same word names codes that do not exist.

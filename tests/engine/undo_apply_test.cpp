@@ -24,7 +24,7 @@ using undotest::ObjectState;
 using undotest::Snapshot;
 using undotest::Sub;
 
-void EvalMidpoint(GObj* obj, GObj** parents) {
+void EvalApplyMidpoint(GObj* obj, GObj** parents) {
   AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
   AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
 }
@@ -33,7 +33,7 @@ class UndoApplyTest : public undotest::UndoFixture {
  protected:
   void SetUp() override {
     UndoFixture::SetUp();
-    MutableConstraint(kRowMidpoint)->Evaluate = &EvalMidpoint;
+    MutableConstraint(kRowMidpoint)->Evaluate = &EvalApplyMidpoint;
   }
   void TearDown() override {
     SetUndoHooks(UndoHooks{});

@@ -34,7 +34,7 @@ int32_t SwapPointState(TransferContext* context) {
   return TransferObjectState(context, PointStateOffset(), 16, 16, &CopyDoublesConverter);
 }
 
-void EvalMidpoint(GObj* obj, GObj** parents) {
+void EvalSwapMidpoint(GObj* obj, GObj** parents) {
   AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
   AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
 }
@@ -52,7 +52,7 @@ class UndoSwapTest : public undotest::UndoFixture {
   void SetUp() override {
     UndoFixture::SetUp();
     ClassTable()[kClassPoint].TransferState = &SwapPointState;
-    MutableConstraint(kRowMidpoint)->Evaluate = &EvalMidpoint;
+    MutableConstraint(kRowMidpoint)->Evaluate = &EvalSwapMidpoint;
     g_values.clear();
     g_placed.clear();
     g_layouts.clear();

@@ -16,14 +16,14 @@
 namespace vel {
 namespace {
 
-int64_t g_now = 0;
+int64_t g_undoNow = 0;
 int64_t ReadClock() {
-  return g_now;
+  return g_undoNow;
 }
 std::vector<TimeValue> g_waits;
 void AdvanceToDeadline(TimeValue deadline) {
   g_waits.push_back(deadline);
-  if (g_now < deadline) g_now = deadline;
+  if (g_undoNow < deadline) g_undoNow = deadline;
 }
 
 class InterruptingShell : public ShellServices {
@@ -47,8 +47,8 @@ struct TimedStep {
 int32_t ApplyTimedStep(void* userData, int32_t message, void*) {
   auto* step = static_cast<TimedStep*>(userData);
   if (message != kUndoMessageUndo && message != kUndoMessageRedo) return 0;
-  step->applied.push_back(g_now);
-  g_now += 20;
+  step->applied.push_back(g_undoNow);
+  g_undoNow += 20;
   return step->result;
 }
 
@@ -56,7 +56,7 @@ class UndoTimedTest : public undotest::UndoFixture {
  protected:
   void SetUp() override {
     UndoFixture::SetUp();
-    g_now = 1000;
+    g_undoNow = 1000;
     g_waits.clear();
     SetClockSourceForTesting(2, 0, &ReadClock);
     SetUndoDeadlineWaitForTesting(&AdvanceToDeadline);

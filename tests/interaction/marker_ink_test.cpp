@@ -27,13 +27,13 @@
 namespace vel::testing {
 namespace {
 
-InkPoint P(float x, float y, float pressure = 0.5f) {
+InkPoint InkAt(float x, float y, float pressure = 0.5f) {
   return InkPoint{x, y, pressure};
 }
 
 TEST(InkPointRing, KeepsTheNewestPointsInOrderWhenFull) {
   InkPointRing ring;
-  for (int i = 0; i < kInkPointCapacity + 1; ++i) ring.Push(P(static_cast<float>(i), 0));
+  for (int i = 0; i < kInkPointCapacity + 1; ++i) ring.Push(InkAt(static_cast<float>(i), 0));
   ASSERT_EQ(ring.Count(), kInkPointCapacity);
   EXPECT_EQ(ring.At(0).x, 1.0f);
   EXPECT_EQ(ring.At(kInkPointCapacity - 1).x, static_cast<float>(kInkPointCapacity));
@@ -119,7 +119,7 @@ TEST(InkPackets, HimetricPacketsFollowTheResolution) {
 }
 
 TEST(InkGeometry, SmoothSegmentsUseNeighbourTangents) {
-  const std::vector<InkPoint> pts = {P(0, 0), P(30, 0), P(30, 30)};
+  const std::vector<InkPoint> pts = {InkAt(0, 0), InkAt(30, 0), InkAt(30, 30)};
   const std::vector<InkBezier> s = SmoothInkSegments(pts);
   ASSERT_EQ(s.size(), 2u);
   // End tangent: p1 − p0 = (30, 0); inner tangent (p2 − p0) / 4 = (7.5, 7.5).
@@ -129,29 +129,29 @@ TEST(InkGeometry, SmoothSegmentsUseNeighbourTangents) {
   EXPECT_DOUBLE_EQ(s[0].c1.y, -2.5);
   EXPECT_DOUBLE_EQ(s[1].c1.x, 30.0);
   EXPECT_DOUBLE_EQ(s[1].c1.y, 20.0);
-  EXPECT_TRUE(SmoothInkSegments({P(1, 1)}).empty());
+  EXPECT_TRUE(SmoothInkSegments({InkAt(1, 1)}).empty());
 }
 
 TEST(InkGeometry, DotsSpaceEvenlyWithInterpolatedPressure) {
-  const std::vector<InkDot> one = InkDots({P(5, 6, 0.5f)}, 8);
+  const std::vector<InkDot> one = InkDots({InkAt(5, 6, 0.5f)}, 8);
   ASSERT_EQ(one.size(), 1u);
   EXPECT_DOUBLE_EQ(one[0].radius, 0.9 * 8 * 0.5 / 2);
 
-  const std::vector<InkDot> dots = InkDots({P(0, 0, 0.1f), P(3.5f, 0, 0.4f)}, 4);
+  const std::vector<InkDot> dots = InkDots({InkAt(0, 0, 0.1f), InkAt(3.5f, 0, 0.4f)}, 4);
   ASSERT_EQ(dots.size(), 4u);  // floor(3.5) + 1
   EXPECT_DOUBLE_EQ(dots.front().centre.x, 0.0);
   EXPECT_DOUBLE_EQ(dots.back().centre.x, 3.5);
   EXPECT_NEAR(dots.front().radius, 4 * 0.1 / 2, 1e-6);
   EXPECT_NEAR(dots.back().radius, 4 * 0.4 / 2, 1e-6);
   // A wild sample does not ask for millions of dots.
-  EXPECT_LT(InkDots({P(0, 0), P(1e9f, 0)}, 4).size(), 70000u);
+  EXPECT_LT(InkDots({InkAt(0, 0), InkAt(1e9f, 0)}, 4).size(), 70000u);
 }
 
 TEST(InkGeometry, BoundsCoverTheCurveAndSevenPixels) {
   EXPECT_TRUE(InkStrokeBounds({}).IsEmpty());
-  const ShortRect dot = InkStrokeBounds({P(10, 20)});
+  const ShortRect dot = InkStrokeBounds({InkAt(10, 20)});
   EXPECT_EQ(dot, (ShortRect{10, 20, 11, 21}));
-  const ShortRect r = InkStrokeBounds({P(0, 0), P(30, 0), P(30, 30)});
+  const ShortRect r = InkStrokeBounds({InkAt(0, 0), InkAt(30, 0), InkAt(30, 30)});
   EXPECT_EQ(r.left, -7);
   EXPECT_EQ(r.top, -3 - 7);    // the curve swings above the first segment
   EXPECT_EQ(r.right, 33 + 7);  // and to the right of the corner
@@ -217,7 +217,7 @@ class MarkerInkTest : public InteractionFixture {
   // the running stroke gets the sample.
   void Move(int x, int y, int32_t flags = 0) {
     Machine().OnPointerMove(flags, At(x, y));
-    host.sample = P(static_cast<float>(x), static_cast<float>(y));
+    host.sample = InkAt(static_cast<float>(x), static_cast<float>(y));
     host.hasSample = true;
     if (InkInputSvc().InkActive()) InkInputSvc().InkAddPoint(At(x, y), 0.5f);
   }
@@ -252,7 +252,7 @@ TEST_F(MarkerInkTest, AClickOnEmptyPaperLeavesOneDot) {
   const std::vector<InkStroke>& strokes = MarkerInkStrokes();
   ASSERT_EQ(strokes.size(), 1u);
   ASSERT_EQ(strokes[0].points.size(), 1u);  // the press point, once
-  EXPECT_EQ(strokes[0].points[0], P(100, 120));
+  EXPECT_EQ(strokes[0].points[0], InkAt(100, 120));
   EXPECT_FALSE(MarkerInk().inkArea.IsEmpty());
   EXPECT_FALSE(MarkerInk().drawing);
 }
@@ -291,7 +291,7 @@ TEST_F(MarkerInkTest, APressWithTheCommitFlagEndsTheSessionBeforeItDraws) {
   Up(220, 210, 0x80);
   // The new stroke begins a session of its own.
   ASSERT_EQ(MarkerInkStrokes().size(), 1u);
-  EXPECT_EQ(MarkerInkStrokes()[0].points.front(), P(200, 200));
+  EXPECT_EQ(MarkerInkStrokes()[0].points.front(), InkAt(200, 200));
 }
 
 TEST_F(MarkerInkTest, ShiftErasesOnlyWhileASessionIsOpen) {
@@ -346,7 +346,7 @@ TEST_F(MarkerInkTest, AStrokeKeepsItsNewestTenThousandPoints) {
     InkInputSvc().InkAddPoint(At(i % 500, i / 500), 0.5f);
   }
   EXPECT_EQ(MarkerStrokeBuffer().Count(), kInkPointCapacity);
-  EXPECT_EQ(MarkerStrokeBuffer().At(kInkPointCapacity - 1), P(kInkPointCapacity % 500, 20));
+  EXPECT_EQ(MarkerStrokeBuffer().At(kInkPointCapacity - 1), InkAt(kInkPointCapacity % 500, 20));
   Up(0, 0);
 }
 

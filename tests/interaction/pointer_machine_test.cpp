@@ -23,7 +23,7 @@
 namespace vel::testing {
 namespace {
 
-ScreenPoint P(int x, int y) {
+ScreenPoint ScreenAt(int x, int y) {
   return ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
 }
 
@@ -198,22 +198,22 @@ class PointerMachineTest : public InteractionFixture {
 TEST_F(PointerMachineTest, ClicksOnAStackCycleAndAClickOnTheSelectedPointKeepsIt) {
   GObj* lower = Pt(100, 100);
   GObj* upper = Pt(100, 100);
-  Click(P(100, 100));
+  Click(ScreenAt(100, 100));
   EXPECT_TRUE(IsSelected(upper));
   EXPECT_FALSE(IsSelected(lower));
-  Click(P(100, 100));
+  Click(ScreenAt(100, 100));
   EXPECT_TRUE(IsSelected(lower));
   EXPECT_FALSE(IsSelected(upper));
-  Click(P(100, 100), kPointerShift);
+  Click(ScreenAt(100, 100), kPointerShift);
   EXPECT_TRUE(IsSelected(lower));
   EXPECT_TRUE(IsSelected(upper));
 
   GObj* alone = Pt(300, 300);
   ClearSelection();
-  Click(P(300, 300));
-  Click(P(300, 300));
+  Click(ScreenAt(300, 300));
+  Click(ScreenAt(300, 300));
   EXPECT_TRUE(IsSelected(alone));
-  Click(P(300, 300), kPointerShift);
+  Click(ScreenAt(300, 300), kPointerShift);
   EXPECT_FALSE(IsSelected(alone));
   EXPECT_EQ(Machine().State(), kPointerIdle);
 }
@@ -225,27 +225,27 @@ TEST_F(PointerMachineTest, AToolGetsThePressDragReleaseHoverAndDoubleClickOfItsI
   tool.construct = true;
   Machine().Settings().tool = kSegmentTool;
 
-  Machine().OnPointerMove(0, P(10, 10));
+  Machine().OnPointerMove(0, ScreenAt(10, 10));
   EXPECT_EQ(Machine().CursorKind(), 40);  // the tool chose the cursor
-  Machine().OnPointerDown(0, P(10, 10));
+  Machine().OnPointerDown(0, ScreenAt(10, 10));
   EXPECT_EQ(Machine().State(), kPointerConstructing);
-  Machine().OnPointerMove(0, P(30, 40));
-  Machine().OnPointerUp(0, P(30, 40));
+  Machine().OnPointerMove(0, ScreenAt(30, 40));
+  Machine().OnPointerUp(0, ScreenAt(30, 40));
   EXPECT_EQ(log, (std::vector<std::string>{"hover 5 10,10", "press 5 10,10", "drag 5 30,40",
                                            "release 5 30,40", "hover 5 30,40"}));
 
   // A double click with a construction tool marks the construction finished.
-  Machine().OnPointerDown(0, P(50, 50));
-  Machine().OnPointerDoubleClick(0, P(50, 50));
+  Machine().OnPointerDown(0, ScreenAt(50, 50));
+  Machine().OnPointerDoubleClick(0, ScreenAt(50, 50));
   EXPECT_TRUE(Machine().ConstructionFinish());
-  Machine().OnPointerUp(0, P(50, 50));
+  Machine().OnPointerUp(0, ScreenAt(50, 50));
 
   // Another construction tool has nothing registered: its gestures do nothing.
   log.clear();
   Machine().Settings().tool = 6;
-  Machine().OnPointerMove(0, P(60, 60));
-  Machine().OnPointerDown(0, P(60, 60));
-  Machine().OnPointerUp(0, P(60, 60));
+  Machine().OnPointerMove(0, ScreenAt(60, 60));
+  Machine().OnPointerDown(0, ScreenAt(60, 60));
+  Machine().OnPointerUp(0, ScreenAt(60, 60));
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(Machine().State(), kPointerIdle);
 }
@@ -262,10 +262,10 @@ TEST_F(PointerMachineTest, OneToolPerIdASecondIsRefused) {
   EXPECT_FALSE(PointerTools().Register(18, &other));
   // The text tool's press and its second click reach the registered tool.
   Machine().Settings().tool = 13;
-  Machine().OnPointerDown(0, P(5, 5));
-  Machine().OnPointerUp(0, P(5, 5));
-  Machine().OnPointerDoubleClick(0, P(5, 5));
-  Machine().OnPointerUp(0, P(5, 5));
+  Machine().OnPointerDown(0, ScreenAt(5, 5));
+  Machine().OnPointerUp(0, ScreenAt(5, 5));
+  Machine().OnPointerDoubleClick(0, ScreenAt(5, 5));
+  Machine().OnPointerUp(0, ScreenAt(5, 5));
   EXPECT_EQ(log, (std::vector<std::string>{"press 13 5,5", "double 13 5,5"}));
   PointerTools().Unregister(13, &other);  // not its own: nothing changes
   EXPECT_TRUE(PointerTools().Has(13));
@@ -275,12 +275,12 @@ TEST_F(PointerMachineTest, PressHandlersAreAskedInOrderUntilOneTakesThePress) {
   GObj* p = Pt(100, 100);
   ThePointerHandlers().presses.Add(&first);
   ThePointerHandlers().presses.Add(&second);
-  Click(P(100, 100));
+  Click(ScreenAt(100, 100));
   EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
   EXPECT_FALSE(IsSelected(p));  // the arrow never saw the press
   ThePointerHandlers().presses.Remove(&second);
   log.clear();
-  Click(P(100, 100));
+  Click(ScreenAt(100, 100));
   EXPECT_EQ(log, (std::vector<std::string>{"first"}));
   EXPECT_TRUE(IsSelected(p));
 }
@@ -290,9 +290,9 @@ TEST_F(PointerMachineTest, ADoubleClickOnAnObjectGoesToTheFirstHandlerThatTakesI
   ThePointerHandlers().objectDoubleClicks.Add(&marks);
   ThePointerHandlers().objectDoubleClicks.Add(&calculator);
   ThePointerHandlers().objectDoubleClicks.Add(&tables);
-  Click(P(100, 100));
-  Machine().OnPointerDoubleClick(0, P(100, 100));
-  Machine().OnPointerUp(0, P(100, 100));
+  Click(ScreenAt(100, 100));
+  Machine().OnPointerDoubleClick(0, ScreenAt(100, 100));
+  Machine().OnPointerUp(0, ScreenAt(100, 100));
   const std::string self = std::to_string(p->self);
   EXPECT_EQ(log, (std::vector<std::string>{"marks " + self + " 1", "calculator " + self + " 1"}));
 }
@@ -303,7 +303,7 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
   fakes::FakeActivities activities(&services.log);
   activities.RunAll();
   services.log.clear();
-  Machine().OnPointerDown(kPointerSecondary, P(100, 100));
+  Machine().OnPointerDown(kPointerSecondary, ScreenAt(100, 100));
   EXPECT_TRUE(IsSelected(p));
   // Everything but the motions and their pause ends.
   EXPECT_EQ(services.Matching("StopActivity"),
@@ -316,7 +316,7 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
   EXPECT_FALSE(Machine().ButtonDown());
 
   SetSketchContextMenuEnabled(false);  // a host switched it off
-  Machine().OnPointerDown(kPointerSecondary, P(300, 300));
+  Machine().OnPointerDown(kPointerSecondary, ScreenAt(300, 300));
   SetSketchContextMenuEnabled(true);
   EXPECT_EQ(menu.shown.size(), 1u);
 }
@@ -324,15 +324,15 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
 TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {
   GObj* p = Pt(100, 100);
   OfferHandles();
-  Machine().OnPointerMove(0, P(102, 101));
+  Machine().OnPointerMove(0, ScreenAt(102, 101));
   EXPECT_EQ(Machine().State(), kPointerHandleHover);
   EXPECT_EQ(Machine().CursorKind(), 13);
-  Machine().OnPointerMove(0, P(101, 101));
-  Machine().OnPointerDown(0, P(101, 101));
+  Machine().OnPointerMove(0, ScreenAt(101, 101));
+  Machine().OnPointerDown(0, ScreenAt(101, 101));
   EXPECT_EQ(Machine().State(), kPointerHandleDown);
   EXPECT_EQ(Machine().CursorKind(), 12);
-  Machine().OnPointerMove(0, P(101, 60));
-  Machine().OnPointerUp(0, P(101, 60));
+  Machine().OnPointerMove(0, ScreenAt(101, 60));
+  Machine().OnPointerUp(0, ScreenAt(101, 60));
   EXPECT_EQ(log, (std::vector<std::string>{"handle 1 101,101", "handle 2 101,101",
                                            "handle 3 101,60", "handle 4 101,60"}));
   EXPECT_EQ(Machine().State(), kPointerIdle);
@@ -341,7 +341,7 @@ TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {
   EXPECT_EQ(g_handlesMade, 1);
 
   // Back over the handle: a new action, which a cancel of the pointer ends.
-  Machine().OnPointerMove(0, P(100, 100));
+  Machine().OnPointerMove(0, ScreenAt(100, 100));
   EXPECT_EQ(g_handlesMade, 2);
   log.clear();
   PointerSvc().EndTrackingSession();
@@ -354,24 +354,24 @@ TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {
 TEST_F(PointerMachineTest, APressTheHandleRefusesIsAnOrdinaryPress) {
   GObj* p = Pt(100, 100);
   OfferHandles();
-  Machine().OnPointerMove(0, P(100, 100));
+  Machine().OnPointerMove(0, ScreenAt(100, 100));
   g_handle.answers = {0};  // the press lands outside its box
-  Machine().OnPointerDown(0, P(100, 100));
+  Machine().OnPointerDown(0, ScreenAt(100, 100));
   EXPECT_EQ(Machine().State(), kPointerPressed);
   EXPECT_TRUE(IsSelected(p));
-  Machine().OnPointerUp(0, P(100, 100));
+  Machine().OnPointerUp(0, ScreenAt(100, 100));
 
   // A move the handle does not take leaves it; the right button ends it.
-  Machine().OnPointerMove(0, P(101, 100));
+  Machine().OnPointerMove(0, ScreenAt(101, 100));
   ASSERT_EQ(Machine().State(), kPointerHandleHover);
   g_handle.answers = {0};  // the pointer left its box
-  Machine().OnPointerMove(0, P(130, 100));
+  Machine().OnPointerMove(0, ScreenAt(130, 100));
   EXPECT_EQ(Machine().HandleAction(), nullptr);
   EXPECT_EQ(Machine().State(), kPointerIdle);
-  Machine().OnPointerMove(0, P(100, 100));
+  Machine().OnPointerMove(0, ScreenAt(100, 100));
   ASSERT_EQ(Machine().State(), kPointerHandleHover);
   log.clear();
-  Machine().OnPointerMove(kPointerSecondary, P(100, 101));
+  Machine().OnPointerMove(kPointerSecondary, ScreenAt(100, 101));
   EXPECT_EQ(log, std::vector<std::string>{"handle 0 100,101"});
   EXPECT_NE(Machine().State(), kPointerHandleHover);
 }
@@ -380,13 +380,13 @@ TEST_F(PointerMachineTest, AHandleThatEndsTheTrackingFromItsOwnStepGetsOneCancel
   Pt(100, 100);
   OfferHandles();
   g_handle.endTrackingOnDrag = true;
-  Machine().OnPointerMove(0, P(100, 100));
-  Machine().OnPointerDown(0, P(100, 100));
+  Machine().OnPointerMove(0, ScreenAt(100, 100));
+  Machine().OnPointerDown(0, ScreenAt(100, 100));
   log.clear();
-  Machine().OnPointerMove(0, P(100, 40));
+  Machine().OnPointerMove(0, ScreenAt(100, 40));
   EXPECT_EQ(log, (std::vector<std::string>{"handle 3 100,40", "handle 0 100,40"}));
   EXPECT_EQ(Machine().State(), kPointerIdle);
-  Machine().OnPointerUp(0, P(100, 40));
+  Machine().OnPointerUp(0, ScreenAt(100, 40));
   EXPECT_EQ(log.size(), 2u);  // the release is not sent to an ended action
 }
 

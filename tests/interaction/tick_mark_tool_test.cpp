@@ -26,9 +26,9 @@
 namespace vel::testing {
 namespace {
 
-int64_t g_now = 0;
-int64_t FakeClock() {
-  return g_now;
+int64_t g_tickNow = 0;
+int64_t TickClock() {
+  return g_tickNow;
 }
 
 class TickMarkToolTest : public InteractionFixture {
@@ -36,8 +36,8 @@ class TickMarkToolTest : public InteractionFixture {
   void SetUp() override {
     InteractionFixture::SetUp();
     AllocateReserves();
-    SetClockSourceForTesting(2, 1000, &FakeClock);
-    g_now = 1000;
+    SetClockSourceForTesting(2, 1000, &TickClock);
+    g_tickNow = 1000;
     saved = DefaultTickMarkSpec();
     SetDefaultTickMarkSpec(TickMarkSpec{});
     fakes::ReplaceService<PointerServices>(nullptr);
@@ -97,7 +97,7 @@ TEST_F(TickMarkToolTest, APressHeldPastHalfASecondOnAPathAddsNothing) {
   Segment(Pt(100, 100), Pt(300, 100));
   Machine().OnPointerMove(0, At(150, 100));
   Machine().OnPointerDown(0, At(150, 100));
-  g_now += 600;
+  g_tickNow += 600;
   Machine().OnPointerUp(0, At(150, 100));
   EXPECT_TRUE(Marks().empty());
   EXPECT_NE(StepUndoRedo(true), kStatusOk);

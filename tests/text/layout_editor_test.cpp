@@ -23,7 +23,7 @@ using testing_text::Parse;
 using testing_text::Write;
 
 // Template text for failure messages (the templates here are ASCII).
-std::string Narrow(const std::u16string& text) {
+std::string NarrowText(const std::u16string& text) {
   return std::string(text.begin(), text.end());
 }
 
@@ -310,10 +310,10 @@ TEST_F(TextEditorTest, TypingSplitsAtEveryKindOfLineBreak) {
   TextEditor& e = Edit(u"<H>");
   Type(u"a\r\nb\n\rc\rd\ne");
   const std::u16string text = Text();
-  EXPECT_EQ(text.find(u"<VL"), 0u) << Narrow(text);
+  EXPECT_EQ(text.find(u"<VL"), 0u) << NarrowText(text);
   TextNode* paragraph = FindParagraph(e.Text());
   ASSERT_NE(paragraph, nullptr);
-  EXPECT_EQ(CountTextChildren(paragraph), 5) << Narrow(text);
+  EXPECT_EQ(CountTextChildren(paragraph), 5) << NarrowText(text);
   const char16_t chars[] = u"ab\0cd";
   editor->InsertText(chars, 5);
   EXPECT_NE(Text().find(u"'eab'"), std::u16string::npos) << "a NUL ends the typed text";
@@ -340,7 +340,7 @@ TEST_F(TextEditorTest, NewLineKeepsTheStyleForTheNextLine) {
   EXPECT_EQ(e.SelectionEnd(), 3);
   EXPECT_EQ(e.PendingStyle().weight, 2);
   Type(u"x");
-  EXPECT_EQ(e.CaretStyle().weight, 2) << Narrow(Text());
+  EXPECT_EQ(e.CaretStyle().weight, 2) << NarrowText(Text());
   EXPECT_TRUE(TextStyleIsEmpty(e.PendingStyle()));
   Type(u"y");
   EXPECT_EQ(e.CaretStyle().weight, 2) << "typing goes on in the style";
@@ -607,7 +607,7 @@ TEST_F(TextEditorTest, OutOfMemoryAtAnyStepLeavesTheTextWholeOrDone) {
       }
       const std::u16string after = Text();
       EXPECT_TRUE(after == before || after == done)
-          << c.name << " after " << successes << " allocations: " << Narrow(after);
+          << c.name << " after " << successes << " allocations: " << NarrowText(after);
       EXPECT_LE(e.SelectionEnd(), e.CaretLength());
       if (after == done) break;
     }

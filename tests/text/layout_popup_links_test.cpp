@@ -20,9 +20,9 @@
 namespace vel {
 namespace {
 
-int64_t g_ms = 0;
-int64_t Now() {
-  return g_ms;
+int64_t g_linkMs = 0;
+int64_t LinkNow() {
+  return g_linkMs;
 }
 
 class PopupLinks : public testing::ValueFixture {
@@ -36,8 +36,8 @@ class PopupLinks : public testing::ValueFixture {
     InstallTextLibrary();
     InstallInfoPopups();
     ResetPopupHelpForTesting();
-    g_ms = 5000;
-    SetClockSourceForTesting(2, 1000, &Now);
+    g_linkMs = 5000;
+    SetClockSourceForTesting(2, 1000, &LinkNow);
     a = Pt(100, 100);
     b = Pt(300, 140);
     ab = Build(kRowSegment, {a, b});

@@ -34,7 +34,7 @@ std::u16string Copyable(GObj* obj) {
   return obj != nullptr ? LabelTextOf(obj) : u"?";
 }
 
-int32_t Copy(const std::u16string& text, char16_t* out, int32_t capacity) {
+int32_t CopyInto(const std::u16string& text, char16_t* out, int32_t capacity) {
   if (out == nullptr || capacity <= 0) return 0;
   const auto n = std::min(static_cast<int32_t>(text.size()), capacity - 1);
   std::copy_n(text.data(), n, out);
@@ -45,7 +45,7 @@ int32_t Copy(const std::u16string& text, char16_t* out, int32_t capacity) {
 class ObjectLabels : public TemplateFieldServices {
  public:
   int32_t GetLabelText(GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
-    return Copy(Copyable(obj), out, capacity);
+    return CopyInto(Copyable(obj), out, capacity);
   }
 };
 

@@ -8,9 +8,12 @@
 #include "engine/constants.h"
 #include "expression_test_support.h"
 #include "fakes/failing_allocator.h"
+#include "test_numbers.h"
 
 namespace vel {
 namespace {
+
+using vel::testing::kInf;
 
 using testing_support::ExpressionFixture;
 using testing_support::OwnedExpression;
@@ -19,7 +22,6 @@ using testing_support::PostfixText;
 using testing_support::Tokens;
 
 constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 void ExpectValue(double actual, double expected, const std::string& what) {
   if (std::isnan(expected)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/angles.h"
+#include "test_numbers.h"
 #include "value_test_support.h"
 #include "values/worker_pool.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 using testing_support::Number;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
 
 // A program reference the test holds.

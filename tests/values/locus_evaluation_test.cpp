@@ -16,7 +16,7 @@
 namespace vel::testing {
 namespace {
 
-constexpr double kTwoPi = 6.2831853071796;
+constexpr double kFullTurn = 6.2831853071796;
 
 class LocusEvaluationTest : public LocusFixture {
  protected:
@@ -42,7 +42,7 @@ class LocusEvaluationTest : public LocusFixture {
   Locus* CircleLocus(const CircleScene& s, int32_t count = 100) {
     LocusSetup setup;
     setup.min = 0;
-    setup.max = kTwoPi;
+    setup.max = kFullTurn;
     setup.count = count;
     setup.mode = kDomainClosed;
     return MakeLocus(kRowLocusOnPath, {s.traced, s.circle, s.driver, s.segment, s.traced}, setup);
@@ -65,7 +65,7 @@ TEST_F(LocusEvaluationTest, LocusOnACircleIsClosedAndJoinedRound) {
   for (int32_t k = 0; k < locus->sampleCount; ++k) {
     const PlotSample* p = locus->PointSample(k);
     SCOPED_TRACE(k);
-    EXPECT_NEAR(p->t, k * kTwoPi / 100, 1e-12);
+    EXPECT_NEAR(p->t, k * kFullTurn / 100, 1e-12);
     EXPECT_NEAR(p->x, 400 + 50 * std::cos(p->t), 1e-9);
     EXPECT_NEAR(p->y, 200 - 50 * std::sin(p->t), 1e-9);
     // Every sample is joined, the first one to the last.
@@ -203,7 +203,7 @@ TEST_F(LocusEvaluationTest, PointAtValueLeavesTheDriverAndSampleAtPutsItBack) {
   EXPECT_NEAR(p.y, 150, 1e-9);
   EXPECT_DOUBLE_EQ(Pos(s.driver).x, 500);
   EXPECT_DOUBLE_EQ(Pos(s.traced).x, 450);
-  ASSERT_TRUE(LocusEvaluation::PointAtValue(locus, kTwoPi / 2, &p));
+  ASSERT_TRUE(LocusEvaluation::PointAtValue(locus, kFullTurn / 2, &p));
   EXPECT_NEAR(p.x, 350, 1e-9);
   EXPECT_NEAR(Pos(s.driver).x, 300, 1e-9);
   // The driver's stored parameter is its own again.

@@ -14,7 +14,7 @@
 namespace vel::testing {
 namespace {
 
-constexpr double kTwoPi = 6.2831853071796;
+constexpr double kWholeTurn = 6.2831853071796;
 
 class LocusPathTest : public LocusFixture {
  protected:
@@ -27,7 +27,7 @@ class LocusPathTest : public LocusFixture {
     GObj* traced = Build(kRowMidpoint, {segment});
     LocusSetup setup;
     setup.min = 0;
-    setup.max = kTwoPi;
+    setup.max = kWholeTurn;
     setup.count = count;
     setup.mode = kDomainClosed;
     return MakeLocus(kRowLocusOnPath, {traced, circle, driver, segment, traced}, setup);
@@ -45,7 +45,7 @@ class LocusPathTest : public LocusFixture {
   }
   static const PathClass* Row() { return GetPathClass(kPathLocus); }
   static PointD OnCircle(double u) {
-    return PointD{400 + 50 * std::cos(u * kTwoPi), 200 - 50 * std::sin(u * kTwoPi)};
+    return PointD{400 + 50 * std::cos(u * kWholeTurn), 200 - 50 * std::sin(u * kWholeTurn)};
   }
 
   GObj* driver = nullptr;
@@ -112,16 +112,16 @@ TEST_F(LocusPathTest, NearestPointIsRefinedBetweenTheSamples) {
   double u = 0.0;
   uint32_t stored[2] = {};
   Row()->NearestPoint(locus, target, &nearest, &u, stored);
-  EXPECT_LT(distance(nearest, OnCircle(1.0 / kTwoPi)), 0.3);
+  EXPECT_LT(distance(nearest, OnCircle(1.0 / kWholeTurn)), 0.3);
   EXPECT_LT(distance(nearest, target), distance(OnCircle(4 / 24.0), target) - 0.5);
-  EXPECT_NEAR(u, 1.0 / kTwoPi, 1e-3);
+  EXPECT_NEAR(u, 1.0 / kWholeTurn, 1e-3);
   EXPECT_EQ(LoadParameterDouble(stored), u);
   EXPECT_DOUBLE_EQ(Pos(driver).x, 500);
   // Across the closing seam: just below the start, near u = 1.
   const PointD below{400 + 51 * std::cos(-0.1), 200 - 51 * std::sin(-0.1)};
   Row()->NearestPoint(locus, below, &nearest, &u, nullptr);
-  EXPECT_LT(distance(nearest, OnCircle(-0.1 / kTwoPi)), 0.3);
-  EXPECT_NEAR(u, 1 - 0.1 / kTwoPi, 1e-3);
+  EXPECT_LT(distance(nearest, OnCircle(-0.1 / kWholeTurn)), 0.3);
+  EXPECT_NEAR(u, 1 - 0.1 / kWholeTurn, 1e-3);
 }
 
 TEST_F(LocusPathTest, NormalizedParameterOfAPlotIsItsDriverValue) {
@@ -156,7 +156,7 @@ TEST_F(LocusPathTest, LengthsAndSpans) {
   EXPECT_NEAR(length, 1, 1e-9);
 
   Locus* closed = CircleLocus(100);
-  const double loop = 100 * 2 * 50 * std::sin(kTwoPi / 200);  // the polygon's perimeter
+  const double loop = 100 * 2 * 50 * std::sin(kWholeTurn / 200);  // the polygon's perimeter
   Row()->LengthBetween(closed, 0, 1, &length);
   EXPECT_NEAR(length, loop, 1e-6);
   // The shorter way round: 0.905 to 0.105 through the end is 0.2 of the
@@ -175,7 +175,7 @@ struct Recorded {
   std::vector<int32_t> defined;
 };
 
-void Record(void* user, double parameter, const PointD* pt, int32_t defined) {
+void RecordPoint(void* user, double parameter, const PointD* pt, int32_t defined) {
   auto* r = static_cast<Recorded*>(user);
   r->parameters.push_back(parameter);
   r->points.push_back(pt[0]);
@@ -185,7 +185,7 @@ void Record(void* user, double parameter, const PointD* pt, int32_t defined) {
 TEST_F(LocusPathTest, SamplingRunsInBatchesOverTheWholeParameter) {
   Locus* closed = CircleLocus();
   Recorded r;
-  Row()->Sample(closed, 130, 0, 1, &Record, &r);
+  Row()->Sample(closed, 130, 0, 1, &RecordPoint, &r);
   ASSERT_EQ(r.parameters.size(), 130u);
   for (size_t k = 0; k < 130; ++k) {
     // A closed locus does not repeat its first point.
@@ -196,7 +196,7 @@ TEST_F(LocusPathTest, SamplingRunsInBatchesOverTheWholeParameter) {
   EXPECT_DOUBLE_EQ(Pos(driver).x, 500);
   Locus* open = SegmentLocus();
   Recorded s;
-  Row()->Sample(open, 70, 0, 1, &Record, &s);
+  Row()->Sample(open, 70, 0, 1, &RecordPoint, &s);
   ASSERT_EQ(s.parameters.size(), 70u);
   EXPECT_EQ(s.parameters.back(), 1.0);
   EXPECT_NEAR(s.points.back().x, 250, 1e-9);

@@ -1,12 +1,11 @@
 #include <cmath>
 #include <limits>
 
+#include "test_numbers.h"
 #include "value_test_support.h"
 
 namespace vel::testing {
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class MeasurementTest : public ValueFixture {
  protected:

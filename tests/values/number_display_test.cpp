@@ -28,7 +28,7 @@ struct FakeNode {
 FakeNode* N(TextNode* node) {
   return reinterpret_cast<FakeNode*>(node);
 }
-TextNode* T(FakeNode* node) {
+TextNode* TextOf(FakeNode* node) {
   return reinterpret_cast<TextNode*>(node);
 }
 
@@ -39,16 +39,16 @@ constexpr char16_t kDash = u'\u2013';
 class TreeText : public TextNodeServices {
  public:
   TextNode* CreateTextNode(int32_t type, TextNode* parent, int32_t) override {
-    return T(Make(type, N(parent)));
+    return TextOf(Make(type, N(parent)));
   }
   void FreeTextNode(TextNode* node) override { Free(N(node)); }
-  TextNode* ParentTextNode(TextNode* node) override { return T(N(node)->parent); }
+  TextNode* ParentTextNode(TextNode* node) override { return TextOf(N(node)->parent); }
   void AppendTextNode(TextNode* parent, TextNode* child) override { Append(N(parent), N(child)); }
   TextNode* NewSymbolNode(int32_t code) override {
     if (failSymbol) return nullptr;
     FakeNode* node = Make(11, nullptr);
     node->code = code;
-    return T(node);
+    return TextOf(node);
   }
   void SetRunText(TextNode* run, const char16_t* text, int32_t length) override {
     N(run)->text.assign(text, static_cast<size_t>(length));
@@ -71,7 +71,7 @@ class TreeText : public TextNodeServices {
     parsedTemplate = text;
     if (failParse) return 3;
     auto made = [&](FakeNode* node) {
-      context.nodeCreated(context.data, T(node), node->type);
+      context.nodeCreated(context.data, TextOf(node), node->type);
       return node;
     };
     auto run = [&](FakeNode* parent, const char16_t* t) {
@@ -108,7 +108,7 @@ class TreeText : public TextNodeServices {
     }
     run(fraction, u"");
     made(choice);
-    *out = T(made(top));
+    *out = TextOf(made(top));
     return 0;
   }
 
@@ -143,7 +143,7 @@ class NumberFormatDisplayTest : public ::testing::Test {
     InstallTextNodeServices(&text);
     label = text.Make(0, nullptr);
     parts.assign(4, nullptr);
-    ASSERT_TRUE(NewNumberRunInSlot(T(label), nullptr, &parts, 4));
+    ASSERT_TRUE(NewNumberRunInSlot(TextOf(label), nullptr, &parts, 4));
   }
   void TearDown() override { InstallTextNodeServices(nullptr); }
 
@@ -388,10 +388,10 @@ TEST_F(NumberFormatDisplayTest, BadSlotsAreIgnored) {
 TEST_F(NumberFormatDisplayTest, ReplaceMinusWithDashOnRuns) {
   FakeNode* run = Part(0);
   run->text = u"x-1-2";
-  ReplaceMinusWithDash(T(run));
+  ReplaceMinusWithDash(TextOf(run));
   EXPECT_EQ(run->text, std::u16string(u"x") + kDash + u"1-2");
   run->text = std::u16string(82, u'-');
-  ReplaceMinusWithDash(T(run));
+  ReplaceMinusWithDash(TextOf(run));
   EXPECT_EQ(run->text, std::u16string(82, u'-'));
   ReplaceMinusWithDash(nullptr);
 }

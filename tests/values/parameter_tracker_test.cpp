@@ -15,9 +15,9 @@
 namespace vel::testing {
 namespace {
 
-int64_t g_now = 0;
-int64_t FakeClock() {
-  return g_now;
+int64_t g_trackerNow = 0;
+int64_t TrackerClock() {
+  return g_trackerNow;
 }
 
 // Every parameter's value box: 40 x 12 pixels at (100, 100).
@@ -112,8 +112,8 @@ class ParameterTrackerTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     editor = std::make_unique<EditorText>();
-    SetClockSourceForTesting(2, 1000, &FakeClock);
-    g_now = 100000;
+    SetClockSourceForTesting(2, 1000, &TrackerClock);
+    g_trackerNow = 100000;
     SetValueBoxSource(&FixedBox);
     StepArrowPictures pictures;
     pictures.size = &ArrowSize;
@@ -154,7 +154,7 @@ class ParameterTrackerTest : public ValueFixture {
   // Frame ticks of the engine's timer pass for the given time.
   void Run(int32_t milliseconds) {
     for (int32_t ms = 0; ms < milliseconds; ms += 11) {
-      g_now += 11;
+      g_trackerNow += 11;
       RunDueTimers();
     }
   }
@@ -443,7 +443,7 @@ TEST_F(ParameterTrackerTest, AtMostSixArrowsTheSeventhStepDropsTheOldest) {
   // A busy program: no frame passes between the moves that step, so no
   // arrow fades meanwhile.
   for (int32_t i = 0; i < 7; ++i) {
-    g_now += 100;
+    g_trackerNow += 100;
     Event(t, 3, P(100 + i, -300));
   }
   EXPECT_DOUBLE_EQ(ValueOf(p), 7);

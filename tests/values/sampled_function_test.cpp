@@ -22,11 +22,12 @@ namespace vel::testing {
 namespace {
 
 // A table of the given values, all defined unless listed.
-struct Table {
+struct SampleTable {
   std::vector<double> values;
   std::vector<int32_t> defined;
   SampledFunction record{};
-  Table(std::vector<double> v, double firstX, double step, std::vector<int32_t> undefined = {})
+  SampleTable(std::vector<double> v, double firstX, double step,
+              std::vector<int32_t> undefined = {})
       : values(std::move(v)), defined(values.size(), 1) {
     for (int32_t i : undefined) defined[static_cast<size_t>(i)] = 0;
     record.values = values.data();
@@ -45,7 +46,7 @@ struct Table {
 };
 
 TEST(SampledFunctionEvaluate, InterpolatesBetweenSampleCentres) {
-  const Table t({0.0, 10.0, 20.0, 40.0}, 1.0, 2.0, {});
+  const SampleTable t({0.0, 10.0, 20.0, 40.0}, 1.0, 2.0, {});
   struct Case {
     double x;
     std::optional<double> want;
@@ -76,7 +77,7 @@ TEST(SampledFunctionEvaluate, InterpolatesBetweenSampleCentres) {
 }
 
 TEST(SampledFunctionEvaluate, UndefinedSamplesAreHolesAndNotNeighbours) {
-  const Table t({0.0, 10.0, 20.0, 30.0}, 0.0, 1.0, {1});
+  const SampleTable t({0.0, 10.0, 20.0, 30.0}, 0.0, 1.0, {1});
   EXPECT_FALSE(t.At(1.2).has_value());
   // Sample 2 has no defined predecessor: its own value below its centre.
   EXPECT_DOUBLE_EQ(*t.At(2.2), 20.0);
@@ -85,7 +86,7 @@ TEST(SampledFunctionEvaluate, UndefinedSamplesAreHolesAndNotNeighbours) {
 
 TEST(SampledFunctionEvaluate, AZeroOrBrokenStepGivesNoValue) {
   for (double step : {0.0, -0.0, std::numeric_limits<double>::quiet_NaN()}) {
-    const Table t({3.0, 4.0}, 1.0, step);
+    const SampleTable t({3.0, 4.0}, 1.0, step);
     EXPECT_FALSE(t.At(1.0).has_value()) << step;
     EXPECT_FALSE(t.At(2.0).has_value()) << step;
   }
@@ -95,7 +96,7 @@ TEST(SampledFunctionEvaluate, AZeroOrBrokenStepGivesNoValue) {
 }
 
 TEST(SampledFunctionSmooth, AveragesInsideRunsFromThePreviousPass) {
-  Table t({0.0, 3.0, 0.0, 3.0, 0.0, 9.0, 6.0}, 0.0, 1.0, {4});
+  SampleTable t({0.0, 3.0, 0.0, 3.0, 0.0, 9.0, 6.0}, 0.0, 1.0, {4});
   SampledFunction::Smooth(&t.record, 1);
   // Run 0..3: ends keep their values, inside from the values before the pass.
   EXPECT_DOUBLE_EQ(t.values[0], 0.0);

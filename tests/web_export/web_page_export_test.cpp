@@ -24,7 +24,7 @@
 namespace vel::testing {
 namespace {
 
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+constexpr uint32_t RgbWord(uint32_t r, uint32_t g, uint32_t b) {
   return r | g << 8 | b << 16;
 }
 
@@ -35,7 +35,7 @@ class WebExportTest : public ValueFixture {
     InstallActionButtonClass();
     // The view shows the sketch from (10, 5): positions are written from there.
     sketch->visibleRect = ShortRect{10, 5, 650, 485};
-    sketch->defaults.colors[7] = Rgb(255, 255, 255);
+    sketch->defaults.colors[7] = RgbWord(255, 255, 255);
   }
 
   // Plain appearance: black, normal width, solid, normal points.
@@ -87,10 +87,10 @@ TEST_F(WebExportTest, TriangleWithAMidpointAsAWholePage) {
   GObj* ab = Seg(a, b);
   GObj* bc = Seg(b, c);
   GObj* ca = Seg(c, a);
-  bc->color = Rgb(255, 0, 0);
+  bc->color = RgbWord(255, 0, 0);
   bc->lineWidth = 3;
   bc->lineStyle = 1;
-  ca->color = Rgb(255, 128, 0);
+  ca->color = RgbWord(255, 128, 0);
   ca->lineWidth = 0;
   ca->lineStyle = 0;
   Plain(Build(kRowMidpoint, {ab}));
@@ -104,7 +104,7 @@ TEST_F(WebExportTest, TriangleWithAMidpointAsAWholePage) {
   settings.height = 480;
   settings.angleUnit = 1;
   settings.pixelsPerLengthUnit = 1;
-  settings.background = Rgb(255, 255, 255);
+  settings.background = RgbWord(255, 255, 255);
   std::string expected;
   AppendPageHead(settings, &expected);
   expected +=
@@ -123,7 +123,7 @@ TEST_F(WebExportTest, PageParametersFollowTheSketchUnitsAndBackground) {
   P(20, 20);
   sketch->defaults.angleUnit = 0;
   sketch->defaults.lengthUnit = 1;
-  sketch->defaults.colors[7] = Rgb(1, 2, 3);
+  sketch->defaults.colors[7] = RgbWord(1, 2, 3);
   SketchSetName(sketch, u"勾股 & <定理>");
   std::string page;
   ASSERT_EQ(ExportWebPage(sketch, u"ignored.htm", &page), kWebExportComplete);
@@ -146,7 +146,7 @@ TEST_F(WebExportTest, CircleAndItsStyles) {
   GObj* centre = P(110, 105);
   GObj* through = P(160, 105);
   GObj* circle = Plain(Build(kRowCircleCenterPoint, {centre, through}));
-  circle->color = Rgb(0, 0, 255);
+  circle->color = RgbWord(0, 0, 255);
   circle->lineWidth = 2;
   EXPECT_EQ(Construction(),
             "{1} Point(100,100);\r\n"
@@ -236,7 +236,7 @@ TEST_F(WebExportTest, HideButtonKeepsStylesOfTheHiddenObjectItShows) {
   button->screenRect = ShortRect{20, 15, 80, 35};
   ab->hidden = 1;
   cd->hidden = 1;
-  cd->color = Rgb(255, 0, 0);
+  cd->color = RgbWord(255, 0, 0);
   const std::string lines = Construction();
   EXPECT_NE(lines.find("{3} Segment(2,1)[black,hidden];"), std::string::npos) << lines;
   // No button shows this one: it is written hidden, without its styles.
