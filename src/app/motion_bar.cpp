@@ -93,6 +93,16 @@ bool HasSelection() {
   return sketch != nullptr && ObjectAt(sketch->selectionHead) != nullptr;
 }
 
+constexpr int32_t kNameRoom = 256;
+
+// The genus name and the object's name: a placeholder label ("#1") is
+// raised to the name the object shows when its label is shown.
+QString GenusAndName(GObj* obj) {
+  char16_t text[kNameRoom] = {};
+  FormatGenusAndLabel(text, kNameRoom, obj, 0, kLabelDerived, true);
+  return QString::fromUtf16(text).trimmed();
+}
+
 // The selection's description: one object by genus and label, several by
 // their common genus in the plural.
 QString SelectionDescription() {
@@ -104,13 +114,7 @@ QString SelectionDescription() {
     selected.push_back(o);
   }
   if (selected.empty()) return {};
-  if (selected.size() == 1) {
-    GObj* obj = selected.front();
-    QString text = Q(GetGenusName(obj->genus, false, 0));
-    const QString label = Q(LabelTextOf(obj));
-    if (!label.isEmpty()) text += QLatin1Char(' ') + label;
-    return text;
-  }
+  if (selected.size() == 1) return GenusAndName(selected.front());
   int32_t genus = selected.front()->genus;
   for (const GObj* o : selected) {
     if (o->genus != genus) genus = 1;  // objects of several kinds
@@ -119,10 +123,7 @@ QString SelectionDescription() {
 }
 
 QString ObjectItemText(GObj* obj) {
-  QString text = Q(GetGenusName(obj->genus, false, 0));
-  const QString label = Q(LabelTextOf(obj));
-  if (!label.isEmpty()) text += QLatin1Char(' ') + label;
-  return text.left(kMenuItemChars);
+  return GenusAndName(obj).left(kMenuItemChars);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void FollowSpeedPreference() {
 // The pointer's hints about what a gesture would do go to the status bar.
 class PointerHints final : public StatusHintHandler {
  public:
-  void ShowHint(int32_t index, GObj* /*obj*/) override { RequestStatusHint(index); }
+  void ShowHint(int32_t index, GObj* obj) override { RequestObjectHint(index, obj); }
 };
 PointerHints g_pointerHints;
 

@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/engine_context.h"
+#include "engine/genus_table.h"
+#include "engine/gobj.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch.h"
 #include "engine/timers.h"
+#include "text/labels.h"
+#include "values/string_template.h"
 
 namespace vel {
 namespace {
@@ -53,7 +59,74 @@ void StatusHintText(void* data, std::u16string* text) {
   text->assign(buffer, static_cast<size_t>(std::max(n, 0)));
 }
 
+// The hints about the object under the pointer: ^A its label, ^B its kind,
+// ^C the selection. An even entry names the label; the odd one after it is
+// the same sentence for an object that has no name of its own.
+constexpr int32_t kFirstObjectHint = 38;
+constexpr int32_t kLastObjectHint = 45;
+// Labels below this level are placeholders ("#1"), not names.
+constexpr int32_t kNamedLabelLevel = 2;
+
+struct ObjectHint {
+  std::u16string text;
+};
+ObjectHint g_objectHint;
+
+void ObjectHintText(void* data, std::u16string* text) {
+  *text = static_cast<const ObjectHint*>(data)->text;
+}
+
+// The common kind of the selected objects, plural for several.
+std::u16string SelectionDescription() {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return {};
+  int32_t genus = 0;
+  size_t count = 0;
+  const size_t limit = sketch->objects.size();
+  for (const GObj* o = ObjectAt(sketch->selectionHead); o != nullptr && count < limit;
+       o = ObjectAt(o->nextSelected)) {
+    genus = count == 0 ? o->genus : CommonGenus(genus, o->genus);
+    ++count;
+  }
+  return count == 0 ? std::u16string() : GetGenusName(genus, count > 1, 0);
+}
+
+std::u16string ComposeObjectHint(int32_t n, GObj* obj) {
+  const std::u16string label =
+      obj->label.level >= kNamedLabelLevel ? LabelTextOf(obj) : std::u16string();
+  const int32_t entry = label.empty() && n % 2 == 0 ? n + 1 : n;
+  char16_t templateText[kHintCapacity] = {};
+  const int32_t loaded = CommandSvc().LoadListString(kHintList, entry, templateText, kHintCapacity);
+  templateText[std::clamp(loaded, 0, kHintCapacity - 1)] = u'\0';
+  const std::u16string kind = GetGenusName(obj->genus, false, 0);
+  const std::u16string selection = SelectionDescription();
+  const TemplateParam params[] = {WideTextParam(label.c_str()), WideTextParam(kind.c_str()),
+                                  WideTextParam(selection.c_str())};
+  char16_t out[kHintCapacity] = {};
+  const int32_t length = FormatTemplate(out, params, templateText, 3, kHintCapacity);
+  return std::u16string(out, static_cast<size_t>(std::clamp(length, 0, kHintCapacity - 1)));
+}
+
 }  // namespace
+
+void RequestObjectHint(int32_t n, GObj* obj) {
+  if (obj == nullptr || n < kFirstObjectHint || n > kLastObjectHint) {
+    RequestStatusHint(n);
+    return;
+  }
+  std::u16string text = ComposeObjectHint(n, obj);
+  if (g_hint.provider == &ObjectHintText && g_hint.data == &g_objectHint) {
+    ++g_hint.changes;
+    if (text == g_objectHint.text) return;
+    // The same provider with another object or selection: the new text
+    // shows unhurried, as a change of provider would.
+    g_objectHint.text = std::move(text);
+    ScheduleStatusText();
+    return;
+  }
+  g_objectHint.text = std::move(text);
+  SetStatusProvider(&ObjectHintText, &g_objectHint, false);
+}
 
 void RequestStatusHint(int32_t n) {
   SetStatusProvider(&StatusHintText, reinterpret_cast<void*>(static_cast<intptr_t>(n)), false);

@@ -8,6 +8,8 @@
 
 namespace vel {
 
+struct GObj;
+
 using StatusHintProvider = void (*)(void* data, std::u16string* text);
 using StatusTextSink = void (*)(const std::u16string& text);
 
@@ -19,6 +21,9 @@ void SetStatusProvider(StatusHintProvider provider, void* data, bool showNow);
 // The standard hint: entry n of string list 16 (at most 255 characters),
 // shown unhurried when the provider or n changed.
 void RequestStatusHint(int32_t n);
+// The selection hints (entries 38 to 45) with the object under the pointer
+// and the selection filled in; other entries as RequestStatusHint.
+void RequestObjectHint(int32_t n, GObj* obj);
 void ClearStatusProvider(bool showNow);
 // The current text, produced again when stale; true when it was stale.
 bool GetStatusText(std::u16string* text);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "constructions/picture.h"
+#include "constructions/picture_edit.h"
 #include "constructions/tick_mark.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
@@ -415,6 +417,11 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
       if (copy.hasValueTextStyle && g_textHooks.writeValueTextStyle != nullptr) {
         g_textHooks.writeValueTextStyle(obj, copy.valueTextStyle);
       }
+    }
+    // A picture that owns its image shows the template's, one more
+    // reference in the store; a cropped picture makes its own.
+    if (IsPicture(obj) && IsPicture(t) && IsSourcePictureRow(obj->row)) {
+      ShareImageOf(AsPicture(t), AsPicture(obj));
     }
     ShowNewLabels(obj, copy);
     // A copied label was measured for the template; its text is laid out

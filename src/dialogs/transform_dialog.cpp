@@ -11,8 +11,18 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "dialogs/control_id.h"
+
 namespace vel {
 namespace {
+
+// Control ids of the amount fields.
+constexpr uint16_t kIdTranslateDistance = 1019;
+constexpr uint16_t kIdTranslateVertical = 1030;
+constexpr uint16_t kIdTranslateAngle = 1032;
+constexpr uint16_t kIdRotateAngle = 1032;
+constexpr uint16_t kIdDilateNumerator = 1038;
+constexpr uint16_t kIdDilateDenominator = 1042;
 
 // Help topics of the dialogs: translate 2, rotate and dilate 3.
 int32_t HelpTopicOf(int32_t kind) {
@@ -76,36 +86,38 @@ TransformDialog::TransformDialog(TransformDialogRecord* state, int32_t kind,
     new QFormLayout(amounts);
     controls_[kTdPolarAngleSource] = AddSource(
         amounts, kTdPolarAngleSource, QStringLiteral("固定角度"), QStringLiteral("标记角度"));
-    AddAmount(amounts, QStringLiteral("角度"), kTdPolarAngle);
+    AddAmount(amounts, QStringLiteral("角度"), kTdPolarAngle, kIdTranslateAngle);
     controls_[kTdDistanceSource] = AddSource(amounts, kTdDistanceSource, QStringLiteral("固定距离"),
                                              QStringLiteral("标记距离"));
-    AddAmount(amounts, QStringLiteral("距离"), kTdDistance);
+    AddAmount(amounts, QStringLiteral("距离"), kTdDistance, kIdTranslateDistance);
     controls_[kTdVerticalSource] = AddSource(
         amounts, kTdVerticalSource, QStringLiteral("固定垂直距离"), QStringLiteral("标记垂直距离"));
-    AddAmount(amounts, QStringLiteral("垂直距离"), kTdVertical);
+    AddAmount(amounts, QStringLiteral("垂直距离"), kTdVertical, kIdTranslateVertical);
     layout->addWidget(amounts);
   } else if (kind == 1) {
     auto* amounts = new QWidget(this);
     new QFormLayout(amounts);
     controls_[kTdRotationSource] = AddSource(amounts, kTdRotationSource, QStringLiteral("固定角度"),
                                              QStringLiteral("标记角度"));
-    AddAmount(amounts, QStringLiteral("角度"), kTdRotationAngle);
+    AddAmount(amounts, QStringLiteral("角度"), kTdRotationAngle, kIdRotateAngle);
     layout->addWidget(amounts);
   } else {
     auto* amounts = new QWidget(this);
     new QFormLayout(amounts);
     controls_[kTdRatioSource] =
         AddSource(amounts, kTdRatioSource, QStringLiteral("固定比"), QStringLiteral("标记比"));
-    AddAmount(amounts, QStringLiteral("分子"), kTdNumerator);
-    AddAmount(amounts, QStringLiteral("分母"), kTdDenominator);
+    AddAmount(amounts, QStringLiteral("分子"), kTdNumerator, kIdDilateNumerator);
+    AddAmount(amounts, QStringLiteral("分母"), kTdDenominator, kIdDilateDenominator);
     layout->addWidget(amounts);
   }
   layout->addWidget(AddStandardButtons());
   SetPickingEnabled(true);
 }
 
-QLineEdit* TransformDialog::AddAmount(QWidget* box, const QString& label, int32_t field) {
+QLineEdit* TransformDialog::AddAmount(QWidget* box, const QString& label, int32_t field,
+                                      uint16_t id) {
   auto* edit = new QLineEdit(box);
+  SetControlId(edit, id);
   static_cast<QFormLayout*>(box->layout())->addRow(label, edit);
   BindField(&fields_[static_cast<size_t>(field)], edit);
   controls_[static_cast<size_t>(field)] = edit;

@@ -50,7 +50,7 @@ class TransformDialog : public VelDialog {
 
  private:
   static int32_t Completion(void* context);
-  QLineEdit* AddAmount(QWidget* box, const QString& label, int32_t field);
+  QLineEdit* AddAmount(QWidget* box, const QString& label, int32_t field, uint16_t id);
   QWidget* AddSource(QWidget* box, int32_t field, const QString& fixed, const QString& marked);
 
   TransformDialogRecord* state_;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -359,6 +361,19 @@ void ProgramFixture::DoubleClick(QPoint at) {
   Settle();
 }
 
+void ProgramFixture::Hover(QPoint at) {
+  QWidget* viewport = ActiveView()->viewport();
+  // From a little aside, so that the move is not a repeat of the last one.
+  QTest::mouseMove(viewport, at + QPoint(9, 9));
+  Settle(20);
+  QTest::mouseMove(viewport, at);
+  Settle();
+}
+
+QString ProgramFixture::StatusText() const {
+  return frame_->statusBar()->currentMessage();
+}
+
 void ProgramFixture::Drag(QPoint from, QPoint to) {
   QWidget* viewport = ActiveView()->viewport();
   QTest::mouseMove(viewport, from);
@@ -382,6 +397,12 @@ QPoint ProgramFixture::ClientOf(GObj* point) const {
 
 void ProgramFixture::Settle(int ms) {
   QTest::qWait(ms);
+}
+
+void ProgramFixture::Idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 QImage ProgramFixture::ViewImage() const {

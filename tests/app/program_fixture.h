@@ -83,12 +83,20 @@ class ProgramFixture : public ::testing::Test {
   // Presses on the active view at view (client) coordinates.
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void DoubleClick(QPoint at);
+  // The pointer moved over the active view to the point, no button down.
+  void Hover(QPoint at);
+  // The text of the main window's status bar.
+  QString StatusText() const;
   void Drag(QPoint from, QPoint to);
   // The client point of a sketch point of the active view.
   QPoint ClientOf(double x, double y) const;
   QPoint ClientOf(GObj* point) const;
   // Lets the event loop and the engine's idle work run for a while.
   static void Settle(int ms = 60);
+  // Lets the program wait for events for a while, as it does when the user
+  // pauses: the idle work that runs before each wait (status texts, command
+  // states) runs too.
+  static void Idle(int ms = 200);
   // The active view's picture as it is on screen.
   QImage ViewImage() const;
 

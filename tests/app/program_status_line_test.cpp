@@ -1,0 +1,112 @@
+// What the status line and the motion controller say about objects, in
+// the program as main wires it: the arrow's hints over an object name its
+// kind, its label and the selection; the controller names its target by
+// the name the object shows.
+#include <QTest>
+#include <QToolButton>
+
+#include "app/main_frame.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
+#include "program_fixture.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+constexpr int32_t kPointOnObjectRecord = 0;
+constexpr int32_t kAnimateRecord = 28;
+constexpr int32_t kCloseRecord = 101;
+
+class StatusLine : public ProgramFixture {
+ protected:
+  void OpenSample(const char* name) {
+    ASSERT_NE(Open(QStringLiteral(VELORA_SAMPLES_DIR "/") + QString::fromLatin1(name)), nullptr);
+    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    ASSERT_EQ(vertices.size(), 3u);
+  }
+  // A point a quarter of the way from a to b, on the side between them.
+  QPoint OnSide(GObj* a, GObj* b) const {
+    const Point* p = AsPoint(a);
+    const Point* q = AsPoint(b);
+    return ClientOf(p->x + (q->x - p->x) / 4, p->y + (q->y - p->y) / 4);
+  }
+  std::vector<GObj*> vertices;
+};
+
+// The hint's variants by the selection; a named object (the labelled
+// sample's points) is named by its label, an object with a placeholder
+// label (the plain sample's) only by its kind.
+TEST_F(StatusLine, TheArrowsHintNamesTheObjectAndTheSelection) {
+  struct Case {
+    const char* name;
+    const char* sample;
+    std::vector<int> selected;  // vertices by index
+    int under;
+    QString hint;  // %1: the label of the vertex under the pointer
+  };
+  const Case cases[] = {
+      {"not selected", "labelled_triangle.vel", {}, 0, QStringLiteral("拖动或选择点 %1")},
+      {"the only selected object",
+       "labelled_triangle.vel",
+       {0},
+       0,
+       QStringLiteral("拖动或取消选择点 %1")},
+      {"one of the selection",
+       "labelled_triangle.vel",
+       {0, 1},
+       1,
+       QStringLiteral("拖动选定的点 或取消选择点 %1")},
+      {"unnamed, not selected", "triangle.vel", {}, 0, QStringLiteral("拖动或选择点")},
+      {"unnamed, one of the selection",
+       "triangle.vel",
+       {0, 1},
+       1,
+       QStringLiteral("拖动选定的点 或取消选择点")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(OpenSample(c.sample));
+    const std::vector<GObj*> points = vertices;
+    Key(Qt::Key_Escape);  // nothing selected
+    bool first = true;
+    for (int i : c.selected) {
+      Click(ClientOf(points[static_cast<size_t>(i)]), first ? Qt::NoModifier : Qt::ShiftModifier);
+      first = false;
+    }
+    GObj* under = points[static_cast<size_t>(c.under)];
+    Hover(ClientOf(under));
+    Idle();
+    const QString expected =
+        c.hint.contains(QStringLiteral("%1")) ? c.hint.arg(LabelOf(under)) : c.hint;
+    EXPECT_EQ(StatusText(), expected);
+    EXPECT_FALSE(StatusText().contains(u'^'));
+    ASSERT_TRUE(Command(kCloseRecord));
+  }
+}
+
+// The controller's target button names a new point by the label it gets
+// when shown, never by its placeholder.
+TEST_F(StatusLine, TheMotionControllerNamesItsTargetByItsLabel) {
+  ASSERT_NO_FATAL_FAILURE(OpenSample("triangle.vel"));
+  Click(QPoint(5, 5));
+  Click(OnSide(vertices[0], vertices[1]));
+  ASSERT_TRUE(Command(kPointOnObjectRecord));
+  std::vector<GObj*> onPath = ObjectsOfRow(ActiveSketch(), kRowPointOnPath);
+  ASSERT_EQ(onPath.size(), 1u);
+  ASSERT_TRUE(Command(kAnimateRecord));
+  Settle(200);
+  auto* target = Frame()->findChild<QToolButton*>(QStringLiteral("MotionTarget"));
+  ASSERT_NE(target, nullptr);
+  const QString label = LabelOf(onPath[0]);
+  EXPECT_FALSE(target->text().contains(u'#')) << target->text().toStdString();
+  ASSERT_FALSE(label.isEmpty());
+  EXPECT_FALSE(label.startsWith(u'#')) << label.toStdString();
+  EXPECT_EQ(target->text(), QStringLiteral("目标：点 ") + label);
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel

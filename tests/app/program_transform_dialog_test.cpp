@@ -1,0 +1,208 @@
+// The Transform menu's Translate and Rotate dialogs in the program as main
+// wires it: the typed amount is the one the image uses, however the dialog
+// is left with OK; Cancel and Escape leave the sketch and its history as
+// they were; the view keeps showing the sketch while the dialog is open;
+// and the dialog opens where it opened before.
+#include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <cmath>
+
+#include "app/main_frame.h"
+#include "constructions/point.h"
+#include "dialogs/control_id.h"
+#include "dialogs/transform_dialog.h"
+#include "engine/angles.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
+#include "program_fixture.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+// Control ids of the dialogs' amount fields.
+constexpr uint16_t kTranslateDistanceEdit = 1019;
+constexpr uint16_t kRotateAngleEdit = 1032;
+
+QString SamplePath() {
+  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
+}
+
+class TransformDialogs : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath()), nullptr);
+    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    ASSERT_EQ(vertices.size(), 3u);
+  }
+  void SelectOnly(GObj* obj) {
+    Click(QPoint(5, 5));
+    Click(ClientOf(obj));
+  }
+  size_t ObjectCount() { return Objects(ActiveSketch()).size(); }
+  // The newest point of the sketch other than the given ones.
+  GObj* NewestPoint() {
+    GObj* newest = nullptr;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (o->classIndex == kClassPoint && o->row != kRowFree) newest = o;
+    }
+    return newest;
+  }
+  static double Distance(GObj* a, GObj* b) {
+    return std::hypot(AsPoint(a)->x - AsPoint(b)->x, AsPoint(a)->y - AsPoint(b)->y);
+  }
+  QString UndoText() {
+    QAction* undo = FindMenuAction({"编辑", "撤消"});
+    if (undo == nullptr) {
+      // The item names the step: find it by its start.
+      for (QAction* a : FindMenuAction({"编辑"})->menu()->actions()) {
+        if (a->text().startsWith(QStringLiteral("撤消"))) return a->text();
+      }
+      return {};
+    }
+    return undo->text();
+  }
+  std::vector<GObj*> vertices;
+};
+
+// Typed, Tab to the next control, then Enter: the image lies at the typed
+// distance in the sketch's unit.
+TEST_F(TransformDialogs, TranslateByTheTypedDistanceAfterTabAndEnter) {
+  GObj* source = vertices[0];
+  SelectOnly(source);
+  const size_t before = ObjectCount();
+  OnModal([](QWidget* window) {
+    auto* edit = qobject_cast<QLineEdit*>(Control(window, kTranslateDistanceEdit));
+    ASSERT_NE(edit, nullptr);
+    TypeInto(edit, QStringLiteral("3"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    Settle(30);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : window, Qt::Key_Return);
+  });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  ASSERT_EQ(ObjectCount(), before + 1);
+  GObj* image = NewestPoint();
+  ASSERT_NE(image, nullptr);
+  const int32_t unit = ActiveSketch()->defaults.lengthUnit;
+  const double expected = unit == 0 ? 3.0 : 3.0 * PixelsPerLengthUnit(unit);
+  EXPECT_NEAR(Distance(image, source), expected, 0.5);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Typed and OK pressed at once (no Tab): the rotated image appears.
+TEST_F(TransformDialogs, RotateByTheTypedAngleWithTheOkButton) {
+  GObj* centre = vertices[0];
+  GObj* source = vertices[1];
+  SelectOnly(centre);
+  ASSERT_TRUE(Menu({"变换", "标记中心"}));
+  SelectOnly(source);
+  const size_t before = ObjectCount();
+  OnModal([](QWidget* window) {
+    TypeInto(Control(window, kRotateAngleEdit), QStringLiteral("60"));
+    ASSERT_TRUE(ClickControl(window, kControlIdOk));
+  });
+  ASSERT_TRUE(Menu({"变换", "旋转"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  ASSERT_EQ(ObjectCount(), before + 1);
+  GObj* image = NewestPoint();
+  ASSERT_NE(image, nullptr);
+  EXPECT_NEAR(Distance(image, centre), Distance(source, centre), 0.01);
+  // 60 degrees: the chord equals the radius.
+  EXPECT_NEAR(Distance(image, source), Distance(source, centre), 0.01);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Leaving without OK: no image, and the history is as it was.
+TEST_F(TransformDialogs, CancelAndEscapeLeaveTheSketchAndHistoryAsBefore) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> leave;
+  };
+  const Case cases[] = {
+      {"Cancel button",
+       [](QWidget* w) {
+         TypeInto(Control(w, kTranslateDistanceEdit), QStringLiteral("2"));
+         ASSERT_TRUE(ClickControl(w, kControlIdCancel));
+       }},
+      {"Escape",
+       [](QWidget* w) {
+         QLineEdit* edit = qobject_cast<QLineEdit*>(Control(w, kTranslateDistanceEdit));
+         TypeInto(edit, QStringLiteral("2"));
+         QTest::keyClick(edit, Qt::Key_Escape);
+       }},
+      {"Escape untouched", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectOnly(vertices[2]);
+    const size_t before = ObjectCount();
+    UndoRecord* history = ActiveSketch()->undoCurrent;
+    const QString undoText = UndoText();
+    OnModal(c.leave);
+    ASSERT_TRUE(Menu({"变换", "平移"}));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    EXPECT_EQ(ObjectCount(), before);
+    EXPECT_EQ(ActiveSketch()->undoCurrent, history);
+    EXPECT_EQ(UndoText(), undoText);
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// The pixels around each vertex as the view shows them now.
+QImage Around(const QImage& view, QPoint at) {
+  return view.copy(at.x() - 6, at.y() - 6, 13, 13);
+}
+
+TEST_F(TransformDialogs, TheViewKeepsShowingTheSketchWhileTheDialogIsOpen) {
+  SelectOnly(vertices[0]);
+  Settle(200);
+  const QImage before = ViewImage();
+  std::vector<QPoint> places;
+  for (GObj* v : vertices) places.push_back(ClientOf(v));
+  std::vector<QImage> shown;
+  OnModal([&](QWidget* window) {
+    // Paints that the dialog's opening asked for, then the view's picture.
+    Settle(300);
+    const QImage during = ViewImage();
+    for (const QPoint& at : places) shown.push_back(Around(during, at));
+    ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+  });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  ASSERT_EQ(shown.size(), places.size());
+  for (size_t i = 0; i < places.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shown[i], Around(before, places[i]));
+  }
+}
+
+TEST_F(TransformDialogs, EachOpeningIsAtTheSamePlace) {
+  SelectOnly(vertices[0]);
+  std::vector<QPoint> corners;
+  for (int i = 0; i < 3; ++i) {
+    OnModal([&](QWidget* window) {
+      Settle(30);
+      corners.push_back(window->pos());
+      ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+    });
+    ASSERT_TRUE(Menu({"变换", "平移"}));
+  }
+  ASSERT_EQ(corners.size(), 3u);
+  EXPECT_EQ(corners[1], corners[0]);
+  EXPECT_EQ(corners[2], corners[0]);
+  // Below the menu bar, not over it.
+  EXPECT_GT(corners[0].y(), Frame()->geometry().top());
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
