@@ -1,6 +1,7 @@
 #include "program_fixture.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -25,6 +26,8 @@
 #include "app/idle_work.h"
 #include "app/main_frame.h"
 #include "app/program_start.h"
+#include "app/tool_commands.h"
+#include "app/toolbars.h"
 #include "commands/census_host.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
@@ -59,6 +62,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/construction_tools.h"
+#include "interaction/current_tool.h"
 #include "interaction/drag_motion.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/pointer_input.h"
@@ -343,6 +347,30 @@ void ProgramFixture::Key(int key, Qt::KeyboardModifiers modifiers) {
   target->setFocus();
   QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
   Settle();
+}
+
+void ProgramFixture::Type(const QString& text) {
+  QWidget* target = ActiveView() != nullptr ? ActiveView()->viewport() : frame_.get();
+  target->setFocus();
+  QTest::keyClicks(target, text);
+  Settle();
+}
+
+bool ProgramFixture::ChooseTool(int32_t tool) {
+  VelToolBar* bar = frame_->Toolbox();
+  if (bar == nullptr) return false;
+  bar->FlushRefresh();
+  for (int item = 1; item <= bar->ItemButtonCount(); ++item) {
+    ToolboxButton* button = bar->ItemButton(item);
+    if (button == nullptr || !button->isVisible() || button->defaultAction() == nullptr ||
+        button->defaultAction()->data().toUInt() != CommandOfTool(tool)) {
+      continue;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+    return CurrentTool() == tool;
+  }
+  return false;
 }
 
 void ProgramFixture::Click(QPoint at, Qt::KeyboardModifiers modifiers) {

@@ -80,6 +80,12 @@ class ProgramFixture : public ::testing::Test {
   bool Command(int32_t record);
   // A key with modifiers to the active view (shortcuts reach the frame).
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Text typed on the active view, key by key.
+  void Type(const QString& text);
+  // A click on the toolbox button that shows the tool (pointer_tools.h);
+  // false when no shown button carries it or the tool did not become
+  // current.
+  bool ChooseTool(int32_t tool);
   // Presses on the active view at view (client) coordinates.
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void DoubleClick(QPoint at);
