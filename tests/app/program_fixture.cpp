@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -409,7 +410,12 @@ QPoint ProgramFixture::ClientOf(GObj* point) const {
 }
 
 void ProgramFixture::Settle(int ms) {
-  QTest::qWait(ms);
+  // The program's own loop, which sleeps between events: the engine's idle
+  // work and timers run where it is about to block (QTest::qWait never
+  // blocks, so they would not).
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 QImage ProgramFixture::ViewImage() const {

@@ -93,7 +93,8 @@ class ProgramFixture : public ::testing::Test {
   // The client point of a sketch point of the active view.
   QPoint ClientOf(double x, double y) const;
   QPoint ClientOf(GObj* point) const;
-  // Lets the event loop and the engine's idle work run for a while.
+  // Runs the event loop for a while, as the program runs it: idle work and
+  // the engine's timers run whenever it would sleep.
   static void Settle(int ms = 60);
   // The active view's picture as it is on screen.
   QImage ViewImage() const;
