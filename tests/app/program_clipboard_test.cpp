@@ -53,10 +53,12 @@ class TextClipboard : public ProgramFixture, public ::testing::WithParamInterfac
     }
     return out;
   }
-  // What the object shows: the measured value, or the caption's text.
+  // What the object shows: the measurement's name (from its points'
+  // labels) and value, or the caption's text.
   static std::string Shown(GObj* o, Made made) {
     if (made == Made::kCaption) return WritePlainTextUtf8(AsCaption(o)->text.root);
-    return std::to_string(AsValueObject(o)->value);
+    const ValueObject* v = AsValueObject(o);
+    return WritePlainTextUtf8(v->labelNode) + " " + std::to_string(v->value);
   }
   QPoint MiddleOf(const GObj* o) const {
     return ActiveView()->ToClient(
