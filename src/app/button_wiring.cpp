@@ -35,6 +35,7 @@
 #include "interaction/sound_check.h"
 #include "interaction/tone_generator.h"
 #include "render/button_draw.h"
+#include "render/text_draw_state.h"
 #include "text/labels.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
@@ -42,6 +43,11 @@
 
 namespace vel {
 namespace {
+
+// The command record of Action Buttons ▸ 链接….
+constexpr int32_t kLinkButtonRecord = 54;
+
+void FitFaceToCaption(ActionButton* b);
 
 class AppButtonEnvironment final : public ButtonEnvironment {
  public:
@@ -129,9 +135,11 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     const std::u16string caption = ActionButtonDefaultCaption(button, 256, &level);
     button->label.level = level;
     SetLabelText(button, caption, true);
+    if (ActionButton* b = AsButton(button)) FitFaceToCaption(b);
   }
   void SetUserCaption(GObj* button, const std::u16string& caption) override {
     vel::SetLabelByUser(button, caption, true);
+    if (ActionButton* b = AsButton(button)) FitFaceToCaption(b);
   }
   void ShowMessage(Status code) override { ShowEngineMessage(code, 0); }
   Status CreateTonePlayer(GObj* first, GObj* second, void** player) override {
@@ -225,23 +233,54 @@ class ButtonDocumentHooks final : public ForwardingDocumentHooks {
   }
 };
 
-// The caption on the face: the label's text drawn from the top left, its
-// size kept for the face layout.
+// The caption's size as the face shows it: the label laid out in the
+// button's text style.
+void MeasureCaption(GObj* obj, int32_t* width, int32_t* height) {
+  *width = 0;
+  *height = 0;
+  TextNode* node = EnsureLabelNode(obj);
+  if (node == nullptr) return;
+  TextDrawState state;
+  state.style = obj->textStyle;
+  MarkTextDirty(node);
+  LayoutText(&state, node);
+  *width = std::clamp(node->width, 0, 30000);
+  *height = std::clamp(node->ascent + node->descent, 0, 30000);
+}
+
+// Lays the face out around a caption of that size; what changed is drawn
+// again where it was and where it is.
+void FitFace(ActionButton* b, int32_t width, int32_t height) {
+  const int16_t right = b->faceRight;
+  const int16_t bottom = b->faceBottom;
+  const ShortRect before = b->screenRect;
+  b->labelWidth = static_cast<int16_t>(width);
+  b->labelHeight = static_cast<int16_t>(height);
+  LayoutButtonFace(b, width, height);
+  if (right == b->faceRight && bottom == b->faceBottom && before == b->screenRect) return;
+  AddDirtyRect(before);
+  InvalidateObject(b);
+}
+
+void FitFaceToCaption(ActionButton* b) {
+  int32_t width = 0;
+  int32_t height = 0;
+  if (b->label.level >= 3) MeasureCaption(b, &width, &height);
+  FitFace(b, width, height);
+}
+
+// The caption on the face: the label's text drawn from the top left. A
+// face that does not fit the caption as drawn is laid out again.
 void DrawButtonLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef /*colour*/,
                      float alpha) {
   TextNode* node = EnsureLabelNode(obj);
   if (node == nullptr) return;
   DrawTextNodeAt(context, node, obj->textStyle, x, y + node->ascent, alpha, nullptr);
-  const int32_t w = node->width;
-  const int32_t h = node->ascent + node->descent;
-  if (w != obj->labelWidth || h != obj->labelHeight) {
-    obj->labelWidth = static_cast<int16_t>(w);
-    obj->labelHeight = static_cast<int16_t>(h);
-    if (ActionButton* b = AsButton(obj)) {
-      LayoutButtonFace(b, w, h);
-      InvalidateObject(obj);
-    }
-  }
+  ActionButton* b = AsButton(obj);
+  if (b == nullptr || obj->label.level < 3) return;
+  const int32_t w = std::clamp(node->width, 0, 30000);
+  const int32_t h = std::clamp(node->ascent + node->descent, 0, 30000);
+  if (w != obj->labelWidth || h != obj->labelHeight || b->laidOut == 0) FitFace(b, w, h);
 }
 
 std::vector<GObj*> SelectedObjects() {
@@ -267,8 +306,7 @@ void FinishNewButton(ActionButton* b) {
   b->label.level = level;
   SetLabelText(b, caption, false);
   b->label.shown = 1;
-  LayoutButtonFace(b, 0, 0);
-  InvalidateObject(b);
+  FitFaceToCaption(b);
 }
 
 // The Action Buttons submenu: a button of the argument's kind over the
@@ -276,6 +314,8 @@ void FinishNewButton(ActionButton* b) {
 void ActionButtonCommand(int32_t kind) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
+  // The Link row has a static state, whose argument is its record number.
+  if (kind == kLinkButtonRecord) kind = kButtonPageLink;
   std::vector<GObj*> targets = SelectedObjects();
   SketchDocument* document = CurrentSketchDocument();
   ButtonCreateOptions options;

@@ -164,12 +164,14 @@ bool MakeLabelBlock(const TemplateCopy& copy, LabelBlock* out) {
   out->text = nullptr;
   out->textLength = 0;
   if (copy.labelText.empty()) return true;
-  const size_t bytes = copy.labelText.size() * sizeof(char16_t);
-  auto* text = static_cast<char16_t*>(AllocWithReserve(bytes, 0));
+  // Label texts are kept terminated, as readers of the label expect.
+  const size_t n = std::min<size_t>(copy.labelText.size(), 65534);
+  auto* text = static_cast<char16_t*>(AllocWithReserve((n + 1) * sizeof(char16_t), 0));
   if (text == nullptr) return false;
-  std::memcpy(text, copy.labelText.data(), bytes);
+  std::memcpy(text, copy.labelText.data(), n * sizeof(char16_t));
+  text[n] = 0;
   out->text = text;
-  out->textLength = static_cast<uint16_t>(copy.labelText.size());
+  out->textLength = static_cast<uint16_t>(n);
   return true;
 }
 

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "engine/class_table.h"
+#include "engine/little_endian.h"
 #include "engine/transfer_context.h"
+#include "engine/undo_hooks.h"
 
 namespace vel {
 namespace {
+
+// A kept value: the object, then its 64-bit value.
+constexpr int32_t kValueEntryBytes = 12;
 
 // The bytes an object's state takes in memory form; 0 for classes without
 // a state-transfer slot.
@@ -26,7 +31,19 @@ int32_t StateSize(GObj* obj) {
 
 }  // namespace
 
-int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind) {
+int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind,
+                            const std::vector<GObj*>& valueObjects) {
+  // The values to keep, read through the hook of the library that owns them.
+  std::vector<std::pair<GObj*, double>> values;
+  const UndoHooks& hooks = GetUndoHooks();
+  if (hooks.getParameterValue != nullptr) {
+    for (GObj* obj : valueObjects) {
+      double value = 0.0;
+      if (obj != nullptr && hooks.getParameterValue(obj, &value)) values.emplace_back(obj, value);
+    }
+  }
+  if (values.size() > (1u << 20)) return kStatusOutOfMemory;
+  const auto valueBytes = static_cast<int32_t>(values.size()) * kValueEntryBytes;
   std::vector<GObj*> objects;
   int64_t stateBytes = 0;
   for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
@@ -39,7 +56,9 @@ int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8
   const auto count = static_cast<int32_t>(objects.size());
   const auto padded = static_cast<int32_t>((stateBytes + 3) & ~int64_t{3});
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, count + 2, padded, &write);
+  const int32_t valueSlots = values.empty() ? 0 : 1;
+  UndoRecord* record =
+      UndoRecord::Create(descriptor, count + 2 + valueSlots, padded + valueBytes, &write);
   if (record == nullptr) return kStatusOutOfMemory;
   WriteChainRecord(chain, kind, &write, count);
   const uint32_t header = UndoHeaderWord(kUndoClassStates, static_cast<uint32_t>(padded));
@@ -64,6 +83,17 @@ int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8
     state = context.destination.position;
   }
   write += padded;
+  if (!values.empty()) {
+    const uint32_t valuesHeader =
+        UndoHeaderWord(kUndoParamValues, static_cast<uint32_t>(valueBytes));
+    std::memcpy(write, &valuesHeader, 4);
+    write += 4;
+    for (const auto& [obj, value] : values) {
+      le::Put32(write, static_cast<uint32_t>(obj->self));
+      std::memcpy(write + 4, &value, 8);
+      write += kValueEntryBytes;
+    }
+  }
   UndoRecord::Close(record, write);
   PushUndoRecord(record, false);
   return kStatusOk;

@@ -4,14 +4,18 @@
 // push one before they move anything; undo exchanges the saved states with
 // the live ones.
 #include <cstdint>
+#include <vector>
 
 #include "engine/gobj.h"
 #include "engine/undo_record.h"
 
 namespace vel {
 
-// kind: kUndoStateSwap (17) or kUndoMotionSwap (21). 0, or 100 when memory
+// kind: kUndoStateSwap (17) or kUndoMotionSwap (21). valueObjects: objects
+// whose value is driven (parameters), whose value the class state does not
+// hold; each one's present value is kept as well. 0, or 100 when memory
 // runs out (nothing is pushed then).
-int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind);
+int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind,
+                            const std::vector<GObj*>& valueObjects = {});
 
 }  // namespace vel

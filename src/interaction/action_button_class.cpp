@@ -16,6 +16,7 @@
 #include "engine/little_endian.h"
 #include "engine/packed_real.h"
 #include "engine/placement.h"
+#include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
@@ -237,10 +238,6 @@ void ResetButtonLayout(GObj* obj) {
   LayoutButtonFace(b, captioned ? obj->labelWidth : 0, captioned ? obj->labelHeight : 0);
 }
 
-int32_t HitTestButton(ScreenPoint point, GObj* obj) {
-  return HitTestButtonFace(obj, point) ? 1 : 0;
-}
-
 int32_t TransferClassData(TransferContext* context) {
   TransferEndpoint& src = context->source;
   TransferEndpoint& dst = context->destination;
@@ -424,7 +421,11 @@ void InstallActionButtonClass() {
   cls->Init = &InitButton;
   cls->Destroy = &DestroyButton;
   cls->ResetLayout = &ResetButtonLayout;
-  cls->HitTest = &HitTestButton;
+  // The whole button hits, so that its strip left of the face takes a
+  // drag; the pointer tells a press of the face apart (HitTestButtonFace).
+  cls->HitTest = &HitTestScreenRect;
+  // Dragged, a button moves by its screen rectangle, as texts do.
+  cls->ApplyPointMap = &ApplyPointMapToRect;
   cls->TransferClassData = &TransferClassData;
   cls->TransferState = &TransferPositionState;
   cls->PrepareLegacyWrite = &PrepareLegacyWrite;

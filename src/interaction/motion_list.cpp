@@ -721,9 +721,17 @@ Status PushMotionUndoRecord(uint16_t nameId, GObj* extraChain) {
   for (size_t i = 0; i < fresh.size(); ++i) {
     fresh[i]->nextInChain = i + 1 < fresh.size() ? fresh[i + 1]->self : kNoObject;
   }
+  // A parameter's value is no part of its class state: it is kept apart,
+  // so that undo gives back the value the motion started from.
+  std::vector<GObj*> valueDriven;
+  for (GObj* obj : fresh) {
+    if (obj->traceState == kDrivenByValue || obj->traceState == kDrivenBoth) {
+      valueDriven.push_back(obj);
+    }
+  }
   UndoDescriptor descriptor;
   descriptor.nameId = nameId;
-  const int32_t code = RecordStateSwapUndo(descriptor, fresh.front(), kUndoMotionSwap);
+  const int32_t code = RecordStateSwapUndo(descriptor, fresh.front(), kUndoMotionSwap, valueDriven);
   s->drivenStale = true;
   return code == 0 ? kStatusOk : kStatusOutOfMemory;
 }

@@ -19,6 +19,7 @@
 #include "text/caption_records.h"
 #include "text/captions.h"
 #include "text/labels.h"
+#include "text/text_node.h"
 #include "text/text_node_types.h"
 #include "values/value_object.h"
 
@@ -106,12 +107,36 @@ class CaptionTextRecords : public TextRecordServices {
 
 CaptionTextRecords g_records;
 
+// A caption copied straight into a creation record (a copy of the caption
+// in another sketch): its text cloned, at its place.
+int32_t CopyIntoCreation(TransferContext* context, GObj* obj) {
+  TransferEndpoint& dst = context->destination;
+  if (context->op == kTransferSize) {
+    dst.size = static_cast<int32_t>(sizeof(CaptionTextRecord));
+    return kStatusOk;
+  }
+  if (context->op != kTransferCopy) return kStatusNoSwap;
+  if (dst.position == nullptr || dst.size < static_cast<int32_t>(sizeof(CaptionTextRecord))) {
+    return kStatusMalformed;
+  }
+  TextNode* text = CloneTextNode(AsCaption(obj)->text.root);
+  if (text == nullptr) return kStatusOutOfMemory;
+  auto* record = new (dst.position) CaptionTextRecord;
+  record->root = text;
+  record->style = obj->textStyle;
+  record->hasPosition = 1;
+  record->x = obj->screenRect.left;
+  record->y = obj->screenRect.top;
+  return kStatusOk;
+}
+
 int32_t TransferClassData(TransferContext* context) {
   TransferEndpoint& src = context->source;
   TransferEndpoint& dst = context->destination;
   if (src.kind == kEndpointObject) {
     GObj* obj = EndpointObject(src);
     if (!HasCaptionLayout(obj)) return kStatusMissingBlock;
+    if (dst.kind == kEndpointCreation) return CopyIntoCreation(context, obj);
     int32_t size = 0;
     TextNode* text = AsCaption(obj)->text.root;
     const Status status =

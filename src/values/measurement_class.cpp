@@ -101,6 +101,34 @@ uint32_t RecordFormatVersion(const TransferEndpoint& endpoint) {
   return kCurrentRecordFormat;
 }
 
+// A value object copied straight into a creation record (a copy of the
+// object in another sketch): its display, place and style, with no record
+// bytes in between; the computed label is made afresh.
+static Status CopyIntoCreation(TransferContext* context, const ValueObject* v,
+                               ValueDisplaySpec* spec) {
+  if (context->op == kTransferSize) {
+    context->destination.size = static_cast<int32_t>(sizeof(ValueDisplaySpec));
+    return kStatusOk;
+  }
+  if (context->op != kTransferCopy) return kStatusNoSwap;
+  *spec = ValueDisplaySpec{};
+  spec->x = v->screenRect.left;
+  spec->y = v->screenRect.top;
+  spec->style = v->labelStyle;
+  spec->precision = std::clamp(v->precision, 0, kMaxPrecision);
+  spec->displayMode = std::clamp(v->displayMode, 0, static_cast<int32_t>(kDisplayLabel));
+  spec->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
+  if (spec->labelNode == nullptr) return kStatusOutOfMemory;
+  if (spec->displayMode == kDisplayCustomName && v->customName != nullptr) {
+    spec->customName = TextNodeSvc().CloneTextNode(v->customName);
+    if (spec->customName == nullptr) {
+      ValueDisplaySpec::Release(spec);
+      return kStatusOutOfMemory;
+    }
+  }
+  return kStatusOk;
+}
+
 Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
                              int32_t* destinationBytes) {
   *sourceBytes = 0;
@@ -117,6 +145,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
   if (toCreation && dst.position == nullptr) return kStatusMalformed;
   auto* spec = toCreation ? reinterpret_cast<ValueDisplaySpec*>(dst.position) : nullptr;
   ValueObject* v = fromObject ? AsValueObject(obj) : nullptr;
+  if (fromObject && toCreation) return CopyIntoCreation(context, v, spec);
 
   // The computed label is never stored: a fresh node (or the custom name)
   // stands in for it.

@@ -1,6 +1,7 @@
 #include "program_fixture.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -27,6 +28,8 @@
 #include "app/idle_work.h"
 #include "app/main_frame.h"
 #include "app/program_start.h"
+#include "app/tool_commands.h"
+#include "app/toolbars.h"
 #include "commands/census_host.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
@@ -61,6 +64,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/construction_tools.h"
+#include "interaction/current_tool.h"
 #include "interaction/drag_motion.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/pointer_input.h"
@@ -347,6 +351,30 @@ void ProgramFixture::Key(int key, Qt::KeyboardModifiers modifiers) {
   Settle();
 }
 
+void ProgramFixture::Type(const QString& text) {
+  QWidget* target = ActiveView() != nullptr ? ActiveView()->viewport() : frame_.get();
+  target->setFocus();
+  QTest::keyClicks(target, text);
+  Settle();
+}
+
+bool ProgramFixture::ChooseTool(int32_t tool) {
+  VelToolBar* bar = frame_->Toolbox();
+  if (bar == nullptr) return false;
+  bar->FlushRefresh();
+  for (int item = 1; item <= bar->ItemButtonCount(); ++item) {
+    ToolboxButton* button = bar->ItemButton(item);
+    if (button == nullptr || !button->isVisible() || button->defaultAction() == nullptr ||
+        button->defaultAction()->data().toUInt() != CommandOfTool(tool)) {
+      continue;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+    return CurrentTool() == tool;
+  }
+  return false;
+}
+
 void ProgramFixture::Click(QPoint at, Qt::KeyboardModifiers modifiers) {
   QWidget* viewport = ActiveView()->viewport();
   QTest::mouseMove(viewport, at);
@@ -396,7 +424,12 @@ QPoint ProgramFixture::ClientOf(GObj* point) const {
 }
 
 void ProgramFixture::Settle(int ms) {
-  QTest::qWait(ms);
+  // The program's own loop, which sleeps between events: the engine's idle
+  // work and timers run where it is about to block (QTest::qWait never
+  // blocks, so they would not).
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 void ProgramFixture::Idle(int ms) {

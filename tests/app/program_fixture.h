@@ -80,6 +80,12 @@ class ProgramFixture : public ::testing::Test {
   bool Command(int32_t record);
   // A key with modifiers to the active view (shortcuts reach the frame).
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Text typed on the active view, key by key.
+  void Type(const QString& text);
+  // A click on the toolbox button that shows the tool (pointer_tools.h);
+  // false when no shown button carries it or the tool did not become
+  // current.
+  bool ChooseTool(int32_t tool);
   // Presses on the active view at view (client) coordinates.
   void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void DoubleClick(QPoint at);
@@ -91,7 +97,8 @@ class ProgramFixture : public ::testing::Test {
   // The client point of a sketch point of the active view.
   QPoint ClientOf(double x, double y) const;
   QPoint ClientOf(GObj* point) const;
-  // Lets the event loop and the engine's idle work run for a while.
+  // Runs the event loop for a while, as the program runs it: idle work and
+  // the engine's timers run whenever it would sleep.
   static void Settle(int ms = 60);
   // Lets the program wait for events for a while, as it does when the user
   // pauses: the idle work that runs before each wait (status texts, command

@@ -1,0 +1,160 @@
+// Action buttons and animations in the program as a user runs it: new
+// buttons appear in sight, apart and wide enough for their captions, move
+// by their strip and are pressed on their face; the Link row makes a link
+// button through its dialog; undoing an animation gives the parameter back
+// the value it had.
+#include "dialogs/control_id.h"
+#include "dialogs/parameter_dialog.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/row_parent_genus.h"
+#include "engine/sketch.h"
+#include "interaction/action_button.h"
+#include "program_fixture.h"
+#include "values/calculation.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+constexpr int32_t kAnimateRecord = 28;
+constexpr int32_t kStopAnimationRecord = 72;
+constexpr int32_t kUndoRecord = 25;
+constexpr int32_t kSelectAllRecord = 48;
+// Paper where no object of these sketches lies.
+const QPoint kEmptyPaper(700, 640);
+
+QString SamplePath() {
+  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
+}
+
+class ProgramButtons : public ProgramFixture {
+ protected:
+  std::vector<ActionButton*> Buttons() {
+    std::vector<ActionButton*> out;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (ActionButton* b = AsButton(o)) out.push_back(b);
+    }
+    return out;
+  }
+  GObj* Parameter() {
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (IsParameterObject(o)) return o;
+    }
+    return nullptr;
+  }
+  QPoint ClientAt(int32_t x, int32_t y) const {
+    return ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+  }
+  // The middle of the face, where a press presses the button.
+  QPoint FaceOf(const ActionButton* b) const {
+    return ClientAt(b->screenRect.left + (b->faceLeft + b->faceRight) / 2,
+                    b->screenRect.top + (b->faceTop + b->faceBottom) / 2);
+  }
+  // The strip left of the face, by which a button is dragged.
+  QPoint StripOf(const ActionButton* b) const {
+    return ClientAt(b->screenRect.left + b->faceLeft / 2,
+                    b->screenRect.top + (b->faceTop + b->faceBottom) / 2);
+  }
+  // The parameter made through Data ▸ 新建参数 with the value typed.
+  GObj* MakeParameter(const QString& value) {
+    OnModal([value](QWidget* w) {
+      auto* dialog = qobject_cast<ParameterDialog*>(w);
+      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+      TypeInto(dialog->ValueEdit(), value);
+      ASSERT_TRUE(ClickControl(dialog, kControlIdOk));
+    });
+    if (!Menu({"数据", "新建参数"})) return nullptr;
+    return Parameter();
+  }
+  // The next dialog is confirmed as it opened.
+  void ConfirmNextDialog() {
+    OnModal([](QWidget* w) { EXPECT_TRUE(ClickControl(w, kControlIdOk)); });
+  }
+};
+
+TEST_F(ProgramButtons, NewButtonsShowInSightApartAndMoveByTheirStrip) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_EQ(vertices.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    Click(kEmptyPaper);
+    Click(ClientOf(vertices[static_cast<size_t>(i)]));
+    ConfirmNextDialog();
+    ASSERT_TRUE(Menu({"编辑", "操作类按钮", "隐藏/显示"}));
+    ASSERT_EQ(PendingModalSteps(), 0u);
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u'|').toStdString();
+  const std::vector<ActionButton*> buttons = Buttons();
+  ASSERT_EQ(buttons.size(), 3u);
+
+  const ShortRect seen = ActiveSketch()->visibleRect;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ActionButton* b = buttons[i];
+    EXPECT_GT(b->faceRight, b->faceLeft + 10) << "a face wide enough for its caption";
+    EXPECT_GE(b->screenRect.left, seen.left);
+    EXPECT_GE(b->screenRect.top + b->faceTop, seen.top);
+    EXPECT_LE(b->screenRect.right, seen.right);
+    EXPECT_LE(b->screenRect.bottom, seen.bottom);
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(ShortRect::Overlaps(b->screenRect, buttons[j]->screenRect)) << "with " << j;
+    }
+  }
+
+  // Dragged by its strip, the first button moves and does nothing.
+  ActionButton* first = buttons[0];
+  const ShortRect before = first->screenRect;
+  Click(kEmptyPaper);
+  const QPoint from = StripOf(first);
+  Drag(from, from + QPoint(150, 90));
+  EXPECT_EQ(first->screenRect.left, before.left + 150);
+  EXPECT_EQ(first->screenRect.top, before.top + 90);
+  for (GObj* v : vertices) EXPECT_EQ(v->hidden, 0);
+  // A press on its face, where it now is, hides its point.
+  Click(FaceOf(first));
+  EXPECT_NE(vertices[0]->hidden, 0);
+  EXPECT_EQ(vertices[1]->hidden, 0);
+}
+
+TEST_F(ProgramButtons, TheLinkRowMakesALinkButtonThroughItsDialog) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Click(kEmptyPaper);
+  ConfirmNextDialog();
+  ASSERT_TRUE(Menu({"编辑", "操作类按钮", "链接"}));
+  EXPECT_EQ(PendingModalSteps(), 0u) << "no dialog opened";
+  const std::vector<ActionButton*> buttons = Buttons();
+  ASSERT_EQ(buttons.size(), 1u);
+  // A document of one page links to an address.
+  EXPECT_EQ(buttons[0]->type, kButtonWebLink);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u'|').toStdString();
+}
+
+TEST_F(ProgramButtons, UndoingAnAnimationGivesTheParameterItsValueBack) {
+  ASSERT_NE(NewSketch(), nullptr);
+  GObj* parameter = MakeParameter(QStringLiteral("1"));
+  ASSERT_NE(parameter, nullptr);
+  ASSERT_DOUBLE_EQ(AsValueObject(parameter)->value, 1.0);
+  // The sketch holds the parameter alone.
+  ASSERT_TRUE(Command(kSelectAllRecord));
+  ASSERT_EQ(ActiveSketch()->selectionHead, parameter->self);
+  ASSERT_EQ(ObjectAt(parameter->nextSelected), nullptr);
+
+  ASSERT_TRUE(Command(kAnimateRecord));
+  Settle(600);
+  ASSERT_TRUE(Command(kStopAnimationRecord));
+  ASSERT_GT(AsValueObject(parameter)->value, 1.0) << "the animation did not run";
+
+  ASSERT_TRUE(Command(kUndoRecord));
+  EXPECT_DOUBLE_EQ(AsValueObject(parameter)->value, 1.0);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
