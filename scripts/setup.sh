@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config time
-  qt6-base-dev qt6-svg-dev qt6-multimedia-dev libicu-dev zlib1g-dev libcurl4-openssl-dev
+  qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev libicu-dev zlib1g-dev libcurl4-openssl-dev
   libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-format

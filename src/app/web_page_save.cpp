@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/tool_folder_wiring.h"
 #include "document/safe_save.h"
 #include "document/stream.h"
 #include "engine/messages.h"
@@ -16,6 +17,12 @@
 #include "web_export/web_page_export.h"
 
 namespace vel {
+namespace {
+
+// The support file of the web viewer's applet archive.
+constexpr int32_t kAppletSupportFile = 0;
+
+}  // namespace
 
 WebPageLinks ReadWebPageLinks(QSettings& settings) {
   WebPageLinks links;
@@ -42,8 +49,12 @@ Status SaveWebPageFile(Sketch* sketch, const QString& path) {
     return StreamWrite(stream, static_cast<uint32_t>(page.size()), page.data());
   });
   if (saved != kStatusOk) return saved;
-  const QString archive =
-      QFileInfo(path).absoluteDir().filePath(QString::fromLatin1(kAppletArchive));
+  // The program's own copy of the applet goes beside the page; without one
+  // (or when it cannot be copied) the user is told to put the page beside
+  // an archive.
+  const QDir folder = QFileInfo(path).absoluteDir();
+  CopySupportFile(kAppletSupportFile, folder.absolutePath());
+  const QString archive = folder.filePath(QString::fromLatin1(kAppletArchive));
   if (!QFileInfo::exists(archive)) {
     return exported == kWebExportComplete ? kWebExportCompleteNoArchive
                                           : kWebExportPartialNoArchive;

@@ -65,24 +65,27 @@ void PlainDraw(DrawContext* dc, GObj* obj) {
 // the scale, the text is measured with the output's fonts (the reference
 // under the pointer is not framed on paper), and the screen layout comes
 // back afterwards.
+// Measurements and calculations draw their value text the same way.
 void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord*) {
-  if (dc == nullptr || !HasCaptionLayout(obj)) return;
+  TextNode* tree = nullptr;
+  TextStyle style;
+  if (dc == nullptr || obj == nullptr || !TextOf(obj, &tree, &style)) return;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->Draw == nullptr) return;
-  Caption* c = AsCaption(obj);
+  Caption* c = HasCaptionLayout(obj) ? AsCaption(obj) : nullptr;
   const OutputState& output = CurrentOutputState();
   const ShortRect saved = obj->screenRect;
-  const int32_t block = c->selectedBlock;
+  const int32_t block = c != nullptr ? c->selectedBlock : 0;
   auto mapX = [&output](int32_t x) { return ClampRound16((x + output.offsetX) * output.scale); };
   auto mapY = [&output](int32_t y) { return ClampRound16((y + output.offsetY) * output.scale); };
   obj->screenRect = ShortRect::FromEdges(mapX(saved.left), mapY(saved.top), mapX(saved.right),
                                          mapY(saved.bottom));
-  c->selectedBlock = 0;
-  if (c->text.root != nullptr) MarkTextSubtreeDirty(c->text.root);
+  if (c != nullptr) c->selectedBlock = 0;
+  MarkTextSubtreeDirty(tree);
   cls->Draw(dc, obj);
   obj->screenRect = saved;
-  c->selectedBlock = block;
-  if (c->text.root != nullptr) MarkTextSubtreeDirty(c->text.root);
+  if (c != nullptr) c->selectedBlock = block;
+  MarkTextSubtreeDirty(tree);
 }
 
 }  // namespace
@@ -116,6 +119,9 @@ void InstallCaptionDrawing() {
   GObjClass* cls = MutableClass(kClassCaption);
   if (cls->Draw == nullptr) cls->Draw = &PlainDraw;
   cls->DrawScaled = &DrawScaled;
+  for (int32_t value : {kClassMeasurement, kClassCalculation}) {
+    if (GObjClass* valueClass = MutableClass(value)) valueClass->DrawScaled = &DrawScaled;
+  }
 }
 
 }  // namespace vel

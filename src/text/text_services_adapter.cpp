@@ -18,6 +18,7 @@
 #include "engine/sketch.h"
 #include "engine/undo_hooks.h"
 #include "render/object_drawing.h"
+#include "render/output_state.h"
 #include "text/font_table.h"
 #include "text/font_table_qt.h"
 #include "text/label_multiple.h"
@@ -170,14 +171,26 @@ class TextLabels : public LabelServices {
     TextNode* node = EnsureLabelNode(obj);
     RenderContext* context = AsRenderContext(dc);
     if (node == nullptr || context == nullptr) return;
+    // On paper the label moves with the output origin and scale, and its
+    // text is measured again in the output's fonts, then for the screen.
+    const OutputState& output = CurrentOutputState();
+    const bool scaled = output.active != 0;
+    int32_t left = rect.left;
+    int32_t top = rect.top;
+    if (scaled) {
+      left = ClampRound16((left + output.offsetX) * output.scale);
+      top = ClampRound16((top + output.offsetY) * output.scale);
+      MarkTextSubtreeDirty(node);
+    }
     TextDrawState state;
     state.context = context;
     state.style = obj->textStyle;
     LayoutText(&state, node);
-    state.x = rect.left;
-    state.baseline = static_cast<int16_t>(rect.top + node->ascent);
+    state.x = static_cast<int16_t>(left);
+    state.baseline = static_cast<int16_t>(std::clamp(top + node->ascent, -30000, 30000));
     state.opacity = obj->opacity;
     DrawText(node, &state, nullptr);
+    if (scaled) MarkTextSubtreeDirty(node);
   }
   void RefreshLabel(GObj* obj) override { UpdateLabelPosition(obj); }
   void InitLabel(GObj* obj) override { vel::InitLabel(obj); }

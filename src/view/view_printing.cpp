@@ -54,6 +54,13 @@ int32_t PrintSketchView(SketchView* view, QPrinter* printer) {
   output.active = 1;
   output.printing = 1;
   ComputeOutputScale(&settings, sketch);
+  // One sheet: a sketch larger than the sheet at its scale is shrunk onto
+  // it. Spreading a large figure over several sheets is the preview's
+  // switch, which this program does not offer.
+  if (CountOutputPages(sketch, &settings, nullptr, nullptr) > 1) {
+    settings.fitToPage = 1;
+    ComputeOutputScale(&settings, sketch);
+  }
   int16_t across = 0;
   int16_t down = 0;
   const int32_t pages = CountOutputPages(sketch, &settings, &across, &down);

@@ -43,8 +43,8 @@ void AppendLink(const std::string& address, const char* text, std::string* out) 
 constexpr char kArchiveCheck[] =
     "<SCRIPT LANGUAGE=\"JavaScript\">\r\n"
     "<!--\r\n"
-    "// This script only warns when the applet archive is missing from the\r\n"
-    "// folder of this page; the page works without it, and it may be deleted.\r\n"
+    "// 此脚本只在本页所在的文件夹中缺少applet文件时给出提示；\r\n"
+    "// 本页没有它也能工作，可以删除它。\r\n"
     "function IsFileMissing(name) {\r\n"
     "  var agent = navigator.userAgent;\r\n"
     "  if (location.protocol == \"file:\" &&\r\n"
@@ -67,8 +67,8 @@ constexpr char kArchiveCheck[] =
     "  }\r\n"
     "}\r\n"
     "if (IsFileMissing( \"./jvr5.jar\")) {\r\n"
-    "  document.write(\"<P>This JavaFigure may be unusable: the applet file (jvr5.jar) \" +\r\n"
-    "                 \"is missing from the folder of this page.</P>\");\r\n"
+    "  document.write(\"<P>此JavaFigure可能无法使用，\" +\r\n"
+    "                 \"因为本页所在的文件夹中缺少applet文件（jvr5.jar）。</P>\");\r\n"
     "}\r\n"
     "// -->\r\n"
     "</SCRIPT>\r\n";
@@ -121,11 +121,11 @@ void AppendPageHead(const WebPageSettings& settings, std::string* out) {
   *out += settings.title;
   *out += "</TITLE></HEAD><BODY>";
   *out += kCrLf;
-  *out += "<P><HR SIZE=\"4\">This page shows a sketch in ";
+  *out += "<P><HR SIZE=\"4\">本页的绘图由";
   AppendLink(settings.links.viewerSite, "JavaVelora", out);
-  *out += ", the web viewer of ";
+  *out += "显示，它是";
   AppendLink(settings.links.programSite, "Velora", out);
-  *out += ".<HR SIZE=\"4\"></P>";
+  *out += "的网页查看器。<HR SIZE=\"4\"></P>";
   *out += kCrLf;
   *out += "<H4 ALIGN=CENTER>";
   *out += kArchiveCheck;
@@ -153,9 +153,9 @@ void AppendPageHead(const WebPageSettings& settings, std::string* out) {
 void AppendPageTail(const WebPageSettings& settings, std::string* out) {
   *out += "\">";
   *out += kCrLf;
-  *out += "To see this sketch, please install Java (version 1.4 or later) from ";
-  AppendLink(settings.links.javaSite, "the Java download page", out);
-  *out += ".";
+  *out += "要看到此绘图，请从";
+  AppendLink(settings.links.javaSite, "Java下载页面", out);
+  *out += "安装Java（1.4或更高版本）。";
   *out += "</APPLET>";
   *out += kCrLf;
   *out += "<P ALIGN=CENTER>";

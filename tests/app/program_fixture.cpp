@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -297,6 +300,30 @@ QByteArray ProgramFixture::SaveAs(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
+}
+
+std::optional<ProgramFixture::PrintedFile> ProgramFixture::PrintToPdf(const QString& path) {
+  auto printed = std::make_shared<std::optional<PrintedFile>>();
+  OnModal([path, printed](QWidget* window) {
+    auto* dialog = qobject_cast<QPrintDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    // The printer list's file entry, then the file's name in its field.
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_NE(printers, nullptr);
+    const int toFile = printers->count() - 1;
+    ASSERT_GE(toFile, 0);
+    printers->setCurrentIndex(toFile);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->isEnabled());
+    name->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    QPrinter* printer = dialog->printer();
+    *printed = PrintedFile{printer->outputFileName(), printer->pageLayout(), printer->resolution()};
+  });
+  if (!Menu({QStringLiteral("文件"), QStringLiteral("打印")})) return std::nullopt;
+  Settle();
+  return *printed;
 }
 
 QAction* ProgramFixture::FindMenuAction(const QStringList& path) {

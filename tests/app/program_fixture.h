@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPageLayout>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -68,6 +69,16 @@ class ProgramFixture : public ::testing::Test {
   VelAppDoc* Open(const QString& path);
   // File ▸ 另存为 with the file dialog given the path; the file's bytes.
   QByteArray SaveAs(const QString& path);
+  // What a print job went to: the PDF file and the printer's page layout
+  // and resolution when its dialog was accepted.
+  struct PrintedFile {
+    QString path;
+    QPageLayout layout;
+    int resolution = 0;
+  };
+  // File ▸ 打印 with the print dialog set, as a user sets it, to print to
+  // the PDF file at `path`; nullopt when the dialog never opened.
+  std::optional<PrintedFile> PrintToPdf(const QString& path);
 
   // The menu item under the menu path ("数据", "计算"): mnemonics, the
   // ellipsis and the shortcut are ignored. The menus are opened as a user

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/utf8.h"
+
 namespace vel {
 namespace {
 
@@ -120,13 +122,13 @@ TEST(WebPageHead, TheCreditAndTheJavaSentenceLinkToTheSitesTheUserSet) {
   const Case cases[] = {
       {"no sites set: names without links, Java's own page",
        WebPageLinks{},
-       {"sketch in JavaVelora, the web viewer of Velora.<HR",
-        "<A HREF=\"https://www.java.com/download/\">the Java download page</A>."},
+       {"本页的绘图由JavaVelora显示，它是Velora的网页查看器。<HR",
+        "请从<A HREF=\"https://www.java.com/download/\">Java下载页面</A>安装Java"},
        {"HREF=\"\"", "example"}},
       {"sites set",
        WebPageLinks{"https://viewer.test/", "https://program.test/", ""},
        {"<A HREF=\"https://viewer.test/\">JavaVelora</A>",
-        "<A HREF=\"https://program.test/\">Velora</A>", "from the Java download page."},
+        "<A HREF=\"https://program.test/\">Velora</A>", "请从Java下载页面安装Java"},
        {"java.com"}},
       {"an address cannot end the attribute",
        WebPageLinks{"https://v.test/?a=1&b=\"><script>", "", ""},
@@ -178,11 +180,14 @@ TEST(WebPageHead, ArchiveCheckScript) {
   for (const char* part :
        {"IsFileMissing( \"./jvr5.jar\")", "MSXML2.XMLHTTP.6.0", "MSXML2.XMLHTTP.3.0",
         "XMLHttpRequest", "\"HEAD\"", "status == 200 || request.status == 0", "new Date()",
-        "file:", "Opera", "Chrome", "jvr5.jar) "}) {
+        "file:", "Opera", "Chrome", "JavaFigure"}) {
     EXPECT_NE(script.find(part), std::string::npos) << part;
   }
-  // The page declares UTF-8 and writes nothing outside 7 bits itself.
-  for (char c : head) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  // The warning is the program's own text, in the UTF-8 the page declares.
+  std::string warning;
+  AppendUtf8(u"缺少applet文件（jvr5.jar）", &warning);
+  EXPECT_NE(script.find(warning), std::string::npos);
+  EXPECT_TRUE(IsWholeUtf8(head));
 }
 
 TEST(WebPageTail, ClosesTheParameterAndRepeatsTheTitle) {
@@ -194,7 +199,9 @@ TEST(WebPageTail, ClosesTheParameterAndRepeatsTheTitle) {
   const size_t applet = tail.find("</APPLET>\r\n");
   ASSERT_NE(applet, std::string::npos);
   const std::string sentence = tail.substr(4, applet - 4);
-  EXPECT_NE(sentence.find("Java"), std::string::npos);
+  std::string install;
+  AppendUtf8(u"安装Java（1.4或更高版本）", &install);
+  EXPECT_NE(sentence.find(install), std::string::npos);
   EXPECT_NE(sentence.find("1.4"), std::string::npos);
   EXPECT_NE(sentence.find("<A HREF="), std::string::npos);
   EXPECT_EQ(tail.substr(applet),

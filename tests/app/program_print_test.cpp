@@ -1,0 +1,171 @@
+// Printing from the File menu as a user does it: the job goes to a PDF file
+// chosen in the print dialog, the file is rendered back to a picture, and
+// the picture is read where the sketch's labels, measurement and corner
+// must be.
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTest>
+#include <algorithm>
+
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/gobj.h"
+#include "engine/hide.h"
+#include "engine/sketch.h"
+#include "program_fixture.h"
+#include "render/output_state.h"
+#include "values/measurement.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+constexpr double kRenderDpi = 150.0;
+// Darker than this is ink; the page is white.
+constexpr int kInk = 160;
+
+QString SamplePath() {
+  return QStringLiteral(VELORA_SAMPLES_DIR "/labelled_triangle.vel");
+}
+
+QRectF RectOf(const ShortRect& r) {
+  return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// The label box of an object in sketch pixels.
+QRectF LabelBox(const GObj* obj) {
+  return QRectF(obj->screenRect.left + obj->labelOriginX, obj->screenRect.top + obj->labelOriginY,
+                obj->labelWidth, obj->labelHeight);
+}
+
+int InkIn(const QImage& image, const QRectF& area) {
+  const QRect r = area.toAlignedRect().intersected(image.rect());
+  int ink = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (qGray(image.pixel(x, y)) < kInk) ++ink;
+    }
+  }
+  return ink;
+}
+
+class ProgramPrinting : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath()), nullptr);
+    // A, B, C and D, each with its label shown.
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (o->classIndex == kClassPoint && LabelShown(o)) labelled.push_back(o);
+    }
+    ASSERT_EQ(labelled.size(), 4u);
+    // The distance AB, measured from the menu.
+    Click(QPoint(5, 5));
+    Click(ClientOf(labelled[0]));
+    Click(ClientOf(labelled[1]), Qt::ShiftModifier);
+    ASSERT_TRUE(Menu({"度量", "距离"}));
+    const std::vector<GObj*> measured = ObjectsOfRow(ActiveSketch(), kRowMeasureDistance);
+    ASSERT_EQ(measured.size(), 1u);
+    measurement = measured[0];
+    Click(QPoint(5, 5));
+  }
+
+  // Everything the sketch shows, in sketch pixels: its own area.
+  QRectF SketchArea() {
+    QRectF area;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (o->hidden != kShown || o->defined == 0) continue;
+      area |= RectOf(o->screenRect);
+      if (LabelShown(o) && o->labelWidth > 0) area |= LabelBox(o);
+    }
+    return area;
+  }
+
+  std::vector<GObj*> labelled;
+  GObj* measurement = nullptr;
+};
+
+TEST_F(ProgramPrinting, APrintedSketchHasItsLabelsAndMeasurementInPlaceOnOnePage) {
+  const QRectF area = SketchArea();
+  ASSERT_FALSE(area.isEmpty());
+  const QString path = work.filePath(QStringLiteral("printed.pdf"));
+  const std::optional<PrintedFile> job = PrintToPdf(path);
+  ASSERT_TRUE(job.has_value());
+  ASSERT_EQ(job->path, path);
+  ASSERT_GT(job->resolution, 0);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+
+  QPdfDocument pdf;
+  ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
+  // A sketch of a few hundred pixels fits one sheet.
+  ASSERT_EQ(pdf.pageCount(), 1);
+  const QSizeF points = pdf.pagePointSize(0);
+  const QImage rendered = pdf.render(0, (points * kRenderDpi / 72.0).toSize());
+  ASSERT_FALSE(rendered.isNull());
+  // The sheet is white where nothing was printed.
+  QImage page(rendered.size(), QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter(&page).drawImage(0, 0, rendered);
+
+  // The sketch at 100 %, printer pixels per screen pixel, its own area
+  // centred on the printable part of the sheet.
+  const double scale = static_cast<double>(job->resolution) / ScreenPixelsPerInch();
+  const QRectF printable = job->layout.paintRectPixels(job->resolution);
+  const double toImage = kRenderDpi / job->resolution;
+  auto map = [&](const QRectF& r) {
+    const QPointF centre = printable.center() + (r.center() - area.center()) * scale;
+    const QSizeF size = r.size() * scale;
+    return QRectF(centre - QPointF(size.width(), size.height()) / 2, size);
+  };
+  auto inImage = [&](const QRectF& r) { return QRectF(r.topLeft() * toImage, r.size() * toImage); };
+  // A few screen pixels of slack for the margins' rounding.
+  const double slack = 3 * scale * toImage;
+  auto grown = [slack](const QRectF& r) { return r.adjusted(-slack, -slack, slack, slack); };
+
+  for (GObj* point : labelled) {
+    SCOPED_TRACE(LabelOf(point).toStdString());
+    const QRectF label = inImage(map(LabelBox(point)));
+    EXPECT_GT(InkIn(page, grown(label)), 4) << "no label at its point";
+    const QRectF dot = inImage(map(RectOf(point->screenRect)));
+    EXPECT_GT(InkIn(page, grown(dot)), 4) << "no point";
+  }
+  const QRectF text = inImage(map(RectOf(measurement->screenRect)));
+  EXPECT_GT(InkIn(page, grown(text)), 20) << "no measurement";
+
+  // Nothing of the sketch lands in the printable area's top-left corner.
+  const QRectF content = grown(inImage(map(area)));
+  const QRectF corner =
+      inImage(QRectF(printable.topLeft(), QSizeF(60, 60) * scale)).intersected(page.rect());
+  ASSERT_FALSE(corner.intersects(content));
+  EXPECT_EQ(InkIn(page, corner), 0);
+}
+
+TEST_F(ProgramPrinting, ASketchWiderThanTheSheetIsPrintedOnOne) {
+  // The line AB reaches across the whole view, wider than an A4 sheet at
+  // 100 %.
+  ASSERT_GT(ActiveSketch()->visibleRect.right - ActiveSketch()->visibleRect.left, 800);
+  Click(ClientOf(labelled[0]));
+  Click(ClientOf(labelled[1]), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"构造", "直线"}));
+  Click(QPoint(5, 5));
+  int pages = -1;
+  OnModal([&pages](QWidget* window) {
+    auto* dialog = qobject_cast<QPrintPreviewDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    preview->updatePreview();
+    pages = preview->pageCount();
+    dialog->reject();
+  });
+  ASSERT_TRUE(Menu({"文件", "打印预览"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(pages, 1);
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
