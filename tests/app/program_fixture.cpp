@@ -25,6 +25,8 @@
 #include "app/idle_work.h"
 #include "app/main_frame.h"
 #include "app/program_start.h"
+#include "app/tool_commands.h"
+#include "app/toolbars.h"
 #include "commands/census_host.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
@@ -59,6 +61,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/construction_tools.h"
+#include "interaction/current_tool.h"
 #include "interaction/drag_motion.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/pointer_input.h"
@@ -369,6 +372,37 @@ void ProgramFixture::Drag(QPoint from, QPoint to) {
   Settle(30);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
   Settle();
+}
+
+void ProgramFixture::PressRelease(QPoint at) {
+  // Through the window system's entry, as a pointer device's events come.
+  QWidget* viewport = ActiveView()->viewport();
+  QWindow* window = viewport->window()->windowHandle();
+  const QPointF global = viewport->mapToGlobal(QPointF(at));
+  const QPointF local = window->mapFromGlobal(global);
+  QTest::lastMouseTimestamp += 20;
+  qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                      QEvent::MouseButtonPress, Qt::NoModifier, QTest::lastMouseTimestamp);
+  QTest::lastMouseTimestamp += 20;
+  qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                      QEvent::MouseButtonRelease, Qt::NoModifier, QTest::lastMouseTimestamp);
+  QCoreApplication::processEvents();
+  Settle();
+}
+
+bool ProgramFixture::ChooseTool(int32_t tool) {
+  VelToolBar* bar = frame_->Toolbox();
+  for (int item = 1; item <= bar->ItemButtonCount(); ++item) {
+    ToolboxButton* button = bar->ItemButton(item);
+    if (button == nullptr || button->defaultAction() == nullptr ||
+        button->defaultAction()->data().toUInt() != CommandOfTool(tool)) {
+      continue;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+    return CurrentTool() == tool;
+  }
+  return false;
 }
 
 QPoint ProgramFixture::ClientOf(double x, double y) const {
