@@ -64,6 +64,8 @@
 #include "interaction/current_tool.h"
 #include "interaction/drag_motion.h"
 #include "interaction/keyboard_host.h"
+#include "interaction/marker_tool.h"
+#include "interaction/motion_module.h"
 #include "interaction/pointer_input.h"
 #include "interaction/pointer_state.h"
 #include "values/expression_objects.h"
@@ -202,6 +204,12 @@ void ProgramFixture::TearDown() {
   SetSelectionSummaryUpdater(nullptr);
   SetCurrentSketch(nullptr, nullptr);
   UninstallPointerStateMachine();
+  // The stoppers of constructions, motions and marker strokes, and the
+  // chosen tool, are the process's: the next test registers its own.
+  UninstallConstructionTools();
+  UninstallMarkerTool();
+  UninstallMotions();
+  ResetCurrentToolForTesting();
   ReleaseInstalledServices();
   ClassTable() = g_savedClasses;
   SetPreferenceFilePath(std::u16string());
