@@ -139,6 +139,9 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
   }
   if (sketch == nullptr) return;
   view_ = new SketchView(sketch, client_);
+  // A new view has its size only once the layout places it: the strip's
+  // width, which follows the view's, is fitted again then.
+  view_->installEventFilter(this);
   layout_->addWidget(view_);
   if (g_viewSetup != nullptr) g_viewSetup(view_);
   view_->addScrollBarWidget(tabs_, Qt::AlignLeft);
@@ -180,8 +183,9 @@ void ChildFrame::ShowPageTabs(bool show) {
 
 void ChildFrame::FitTabStrip() {
   if (view_ == nullptr) return;
-  tabs_->setMaximumWidth(std::max(0, view_->width() - kScrollBarReserve));
-  tabs_->setMinimumWidth(std::min(tabs_->sizeHint().width() + kStripMargin, tabs_->maximumWidth()));
+  // As wide as the tabs and a margin; the scroll bar keeps the rest.
+  tabs_->setFixedWidth(std::min(tabs_->sizeHint().width() + kStripMargin,
+                                std::max(0, view_->width() - kScrollBarReserve)));
 }
 
 void ChildFrame::SelectTab(int32_t index) {
@@ -267,6 +271,11 @@ void ChildFrame::showEvent(QShowEvent* event) {
 void ChildFrame::resizeEvent(QResizeEvent* event) {
   QMdiSubWindow::resizeEvent(event);
   FitTabStrip();
+}
+
+bool ChildFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && view_ != nullptr && event->type() == QEvent::Resize) FitTabStrip();
+  return QMdiSubWindow::eventFilter(watched, event);
 }
 
 }  // namespace vel

@@ -192,13 +192,26 @@ bool VelDocManager::CloseDocument(VelAppDoc* document) {
   if (it == documents_.end()) return false;
   if (!document->SaveModified()) return false;
   const std::vector<ChildFrame*> frames = document->Frames();
+  // The area keeps one window maximised, the active one, and hands the
+  // state on only when another is activated, never when the maximised one
+  // is taken away: the window that comes forward takes it here.
+  bool maximised = false;
   for (ChildFrame* frame : frames) {
+    maximised = maximised || frame->isMaximized();
     frame->DetachDocument();
     if (area_ != nullptr) area_->removeSubWindow(frame);
     // The frame may be inside its own close event.
     frame->deleteLater();
   }
   documents_.erase(it);
+  if (maximised && area_ != nullptr) {
+    QMdiSubWindow* next = area_->currentSubWindow();
+    if (next == nullptr && !area_->subWindowList(QMdiArea::ActivationHistoryOrder).isEmpty()) {
+      next = area_->subWindowList(QMdiArea::ActivationHistoryOrder).last();
+      area_->setActiveSubWindow(next);
+    }
+    if (next != nullptr && !next->isMaximized()) next->showMaximized();
+  }
   return true;
 }
 

@@ -341,7 +341,13 @@ void MarkPlotBreaks(GObj* obj, const CurveSource& source, ShortRect* bounds) {
   }
   // The closing seam: the first sample follows the last one, a domain
   // length further on.
-  if (closed) JoinSeam(context, slices.back(), slices.front(), n - 1, -length, bounds);
+  if (closed) {
+    JoinSeam(context, slices.back(), slices.front(), n - 1, -length, bounds);
+    // The first sample opens the drawn line and, visited again, closes it:
+    // skipped as a straight continuation it would leave a gap at both ends.
+    PlotSample* first = SampleAt(context, 0);
+    if (first->state == kSampleStraight) first->state = kSampleJoined;
+  }
   MarkEnds(source, locus, bounds);
 }
 

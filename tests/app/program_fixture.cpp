@@ -70,6 +70,8 @@
 #include "interaction/current_tool.h"
 #include "interaction/drag_motion.h"
 #include "interaction/keyboard_host.h"
+#include "interaction/marker_tool.h"
+#include "interaction/motion_module.h"
 #include "interaction/pointer_input.h"
 #include "interaction/pointer_state.h"
 #include "values/expression_objects.h"
@@ -208,6 +210,12 @@ void ProgramFixture::TearDown() {
   SetSelectionSummaryUpdater(nullptr);
   SetCurrentSketch(nullptr, nullptr);
   UninstallPointerStateMachine();
+  // The stoppers of constructions, motions and marker strokes, and the
+  // chosen tool, are the process's: the next test registers its own.
+  UninstallConstructionTools();
+  UninstallMarkerTool();
+  UninstallMotions();
+  ResetCurrentToolForTesting();
   ReleaseInstalledServices();
   ClassTable() = g_savedClasses;
   SetPreferenceFilePath(std::u16string());
@@ -439,6 +447,37 @@ void ProgramFixture::Drag(QPoint from, QPoint to) {
   Settle(30);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
   Settle();
+}
+
+void ProgramFixture::PressRelease(QPoint at) {
+  // Through the window system's entry, as a pointer device's events come.
+  QWidget* viewport = ActiveView()->viewport();
+  QWindow* window = viewport->window()->windowHandle();
+  const QPointF global = viewport->mapToGlobal(QPointF(at));
+  const QPointF local = window->mapFromGlobal(global);
+  QTest::lastMouseTimestamp += 20;
+  qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                      QEvent::MouseButtonPress, Qt::NoModifier, QTest::lastMouseTimestamp);
+  QTest::lastMouseTimestamp += 20;
+  qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                      QEvent::MouseButtonRelease, Qt::NoModifier, QTest::lastMouseTimestamp);
+  QCoreApplication::processEvents();
+  Settle();
+}
+
+bool ProgramFixture::ChooseTool(int32_t tool) {
+  VelToolBar* bar = frame_->Toolbox();
+  for (int item = 1; item <= bar->ItemButtonCount(); ++item) {
+    ToolboxButton* button = bar->ItemButton(item);
+    if (button == nullptr || button->defaultAction() == nullptr ||
+        button->defaultAction()->data().toUInt() != CommandOfTool(tool)) {
+      continue;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+    return CurrentTool() == tool;
+  }
+  return false;
 }
 
 QPoint ProgramFixture::ClientOf(double x, double y) const {

@@ -142,6 +142,19 @@ TEST_F(HandMadeCurveTest, RefinementAcrossTheClosingSeam) {
   EXPECT_EQ(first->state, kSampleRunStart);
 }
 
+TEST_F(HandMadeCurveTest, TheFirstSampleOfAClosedCurveIsKeptForDrawing) {
+  // Finely sampled about t = 0 every step is one pixel straight up, the
+  // step across the seam too; the first sample both opens and closes the
+  // drawn line, so it may not become a skippable straight continuation.
+  const double pi = 3.1415926535898;
+  Locus* l = Curve(400, kDomainClosed, 0, 2 * pi);
+  ShortRect bounds;
+  MarkPlotBreaks(l, Source(), &bounds);
+  EXPECT_EQ(l->PointSample(0)->state, kSampleJoined);
+  // Elsewhere straight continuations are still thinned.
+  EXPECT_GT(CountState(l, kSampleStraight), 0);
+}
+
 TEST_F(HandMadeCurveTest, EndsAreMarkedByDomainMode) {
   const double pi = 3.1415926535898;
   struct Case {

@@ -1,0 +1,210 @@
+// What a new user meets in the program as main wires it: page tabs that
+// keep switching pages, documents opened to the front and windows that
+// stay maximised when another closes, a segment made by two clicks on two
+// points, and a closed locus drawn closed where its driver wraps.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <cmath>
+
+#include "app/child_frame.h"
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "app/document_options.h"
+#include "app/main_frame.h"
+#include "constructions/class_access.h"
+#include "constructions/locus.h"
+#include "constructions/point.h"
+#include "document/engine_document.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
+#include "interaction/pointer_tools.h"
+#include "program_fixture.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+QString SamplePath(const char* name) {
+  return QStringLiteral(VELORA_SAMPLES_DIR "/") + QString::fromLatin1(name);
+}
+
+class FirstUse : public ProgramFixture {
+ protected:
+  ChildFrame* FrameOf(VelAppDoc* document) const { return Documents()->FrameOf(document); }
+  QMdiArea* Area() const { return Frame()->MdiArea(); }
+  // The window drawn over all the others.
+  QMdiSubWindow* Topmost() const {
+    const QList<QMdiSubWindow*> stack = Area()->subWindowList(QMdiArea::StackingOrder);
+    return stack.isEmpty() ? nullptr : stack.last();
+  }
+  // File ▸ 文档选项, the page list's 复制 on the selected page, then OK.
+  void DuplicatePage() {
+    OnModal([](QWidget* window) {
+      auto* dialog = qobject_cast<DocumentOptionsDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("复制")) button->click();
+      }
+      dialog->accept();
+    });
+    ASSERT_TRUE(Menu({"文件", "文档选项"}));
+    ASSERT_EQ(PendingModalSteps(), 0u);
+  }
+  static int32_t CurrentPage(VelAppDoc* document) {
+    return SketchDocument::CurrentPageIndex(document->Engine());
+  }
+};
+
+// --- page tabs ---
+
+TEST_F(FirstUse, PageTabsSwitchBackAndForthAndKeepTheirWidth) {
+  VelAppDoc* document = NewSketch();
+  ASSERT_NE(document, nullptr);
+  ASSERT_NO_FATAL_FAILURE(DuplicatePage());
+  ASSERT_EQ(SketchDocument::PageCount(document->Engine()), 2);
+  QTabBar* tabs = FrameOf(document)->PageTabs();
+  ASSERT_TRUE(tabs->isVisible());
+  ASSERT_EQ(tabs->count(), 2);
+
+  // Each click shows its page, and afterwards both tabs are still there to
+  // click: the strip is as wide as its tabs, not down to scroll arrows.
+  for (const int page : {0, 1, 0, 1}) {
+    const QRect tab = tabs->tabRect(page);
+    ASSERT_TRUE(tab.left() >= 0 && tab.right() < tabs->width()) << "tab " << page << " is cut off";
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tab.center());
+    Settle();
+    EXPECT_EQ(CurrentPage(document), page);
+    EXPECT_EQ(tabs->currentIndex(), page);
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_GE(tabs->width(), tabs->sizeHint().width()) << "after a click on tab " << page;
+    ASSERT_NE(ActiveView(), nullptr);
+    EXPECT_EQ(ActiveSketch(), PageAt(document->Engine(), page)->sketch);
+  }
+}
+
+// --- document windows ---
+
+TEST_F(FirstUse, AnOpenedDocumentComesToTheFrontAndIsActive) {
+  VelAppDoc* first = NewSketch();
+  ASSERT_NE(first, nullptr);
+  for (const char* sample : {"triangle.vel", "locus.vel"}) {
+    VelAppDoc* opened = Open(SamplePath(sample));
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(opened->PathName(), SamplePath(sample)) << "not the opened document";
+    ChildFrame* frame = FrameOf(opened);
+    EXPECT_EQ(Area()->activeSubWindow(), frame) << sample;
+    EXPECT_EQ(Topmost(), frame) << sample;
+    EXPECT_EQ(ActiveView(), frame->View());
+  }
+}
+
+TEST_F(FirstUse, ClosingADocumentLeavesTheOthersMaximised) {
+  ASSERT_NE(NewSketch(), nullptr);
+  ASSERT_NE(Open(SamplePath("triangle.vel")), nullptr);
+  VelAppDoc* last = Open(SamplePath("locus.vel"));
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(Area()->subWindowList().size(), 3);
+  ASSERT_TRUE(Topmost()->isMaximized());
+
+  // The window behind the closed one comes forward as it was, maximised
+  // over the whole area.
+  ASSERT_TRUE(Menu({"文件", "关闭"}));
+  Settle();
+  ASSERT_EQ(Area()->subWindowList().size(), 2);
+  QMdiSubWindow* front = Area()->activeSubWindow();
+  ASSERT_NE(front, nullptr);
+  EXPECT_NE(qobject_cast<ChildFrame*>(front)->Document(), last);
+  EXPECT_TRUE(front->isMaximized());
+  EXPECT_EQ(front->size(), Area()->viewport()->size());
+  EXPECT_EQ(Topmost(), front);
+}
+
+// --- segment tool ---
+
+TEST_F(FirstUse, TwoClicksOnTwoPointsWithoutAMoveMakeTheSegment) {
+  // The vertex C and the midpoint D of AB, not yet joined.
+  ASSERT_NE(Open(SamplePath("labelled_triangle.vel")), nullptr);
+  Sketch* sketch = ActiveSketch();
+  GObj* c = nullptr;
+  GObj* d = nullptr;
+  for (GObj* o : Objects(sketch)) {
+    if (o->classIndex != kClassPoint) continue;
+    if (LabelOf(o) == QStringLiteral("C")) c = o;
+    if (LabelOf(o) == QStringLiteral("D")) d = o;
+  }
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(d, nullptr);
+  const auto built = [sketch] {
+    size_t n = 0;
+    for (GObj* o : Objects(sketch)) n += IsUnderConstruction(o) ? 0 : 1;
+    return n;
+  };
+  const size_t objects = built();
+  const size_t segments = ObjectsOfRow(sketch, kRowSegment).size();
+
+  ASSERT_TRUE(ChooseTool(kToolSegment));
+  // From the toolbox straight to presses and releases, no move between.
+  PressRelease(ClientOf(c));
+  PressRelease(ClientOf(d));
+
+  const std::vector<GObj*> made = ObjectsOfRow(sketch, kRowSegment);
+  ASSERT_EQ(made.size(), segments + 1);
+  ScopedCurrentSketch scope(sketch);
+  EXPECT_EQ(ParentAt(made.back(), 0), c);
+  EXPECT_EQ(ParentAt(made.back(), 1), d);
+  EXPECT_EQ(built(), objects + 1) << "more than the segment was made";
+}
+
+// --- locus ---
+
+TEST_F(FirstUse, AClosedLocusIsDrawnClosedWhereItsDriverWraps) {
+  ASSERT_NE(Open(SamplePath("locus.vel")), nullptr);
+  Settle(200);
+  Sketch* sketch = ActiveSketch();
+  GObj* locusObj = nullptr;
+  for (GObj* o : Objects(sketch)) {
+    if (o->classIndex == kClassLocus) locusObj = o;
+  }
+  ASSERT_NE(locusObj, nullptr);
+  const Locus* locus = AsLocus(locusObj);
+  ASSERT_EQ(locus->domainMode, kDomainClosed);
+  ASSERT_GT(locus->sampleCount, 2);
+  const PlotSample* first = locus->PointSample(0);
+  const PlotSample* last = locus->PointSample(locus->sampleCount - 1);
+  ASSERT_NE(first->state, kSampleNone);
+  ASSERT_NE(last->state, kSampleNone);
+
+  // Along the closing piece, from the last sample to the first, and along
+  // the first piece after it as a control: every spot has locus ink
+  // within a pixel.
+  const QImage image = ViewImage();
+  const QColor background = image.pixelColor(2, 2);
+  const auto inked = [&](double x, double y) {
+    const QPoint at = ClientOf(x, y);
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const QPoint p = at + QPoint(dx, dy);
+        if (image.rect().contains(p) && image.pixelColor(p) != background) return true;
+      }
+    }
+    return false;
+  };
+  const PlotSample* second = locus->PointSample(1);
+  for (int i = 0; i <= 10; ++i) {
+    const double f = i / 10.0;
+    EXPECT_TRUE(inked(last->x + f * (first->x - last->x), last->y + f * (first->y - last->y)))
+        << "gap at " << f << " of the way from the last sample to the first";
+    EXPECT_TRUE(inked(first->x + f * (second->x - first->x), first->y + f * (second->y - first->y)))
+        << "gap at " << f << " of the way from the first sample to the second";
+  }
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
