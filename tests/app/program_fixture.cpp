@@ -465,21 +465,6 @@ void ProgramFixture::PressRelease(QPoint at) {
   Settle();
 }
 
-bool ProgramFixture::ChooseTool(int32_t tool) {
-  VelToolBar* bar = frame_->Toolbox();
-  for (int item = 1; item <= bar->ItemButtonCount(); ++item) {
-    ToolboxButton* button = bar->ItemButton(item);
-    if (button == nullptr || button->defaultAction() == nullptr ||
-        button->defaultAction()->data().toUInt() != CommandOfTool(tool)) {
-      continue;
-    }
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
-    return CurrentTool() == tool;
-  }
-  return false;
-}
-
 QPoint ProgramFixture::ClientOf(double x, double y) const {
   return ActiveView()->ToClient(
       ScreenPoint{static_cast<int16_t>(x + 0.5), static_cast<int16_t>(y + 0.5)});

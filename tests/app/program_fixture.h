@@ -108,9 +108,6 @@ class ProgramFixture : public ::testing::Test {
   // A press and release at one spot with no move before it, as a tap or a
   // pointer that is not moved between two clicks gives them.
   void PressRelease(QPoint at);
-  // A click on the toolbox button that shows the tool; false when no
-  // button shows it or the click did not choose it.
-  bool ChooseTool(int32_t tool);
   // The client point of a sketch point of the active view.
   QPoint ClientOf(double x, double y) const;
   QPoint ClientOf(GObj* point) const;
