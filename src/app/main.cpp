@@ -237,7 +237,11 @@ int main(int argc, char** argv) {
       return false;  // these commands end the run without a window
     }
     if (line.shellCommand == vel::ShellCommand::kFileOpen) {
-      OpenDocumentPath(QDir::current().absoluteFilePath(ToQString(line.fileName)));
+      if (!vel::OpenStartDocument(frame.get(),
+                                  QDir::current().absoluteFilePath(ToQString(line.fileName)),
+                                  startHidden)) {
+        return false;
+      }
     } else if (line.shellCommand == vel::ShellCommand::kFileNew) {
       frame->Documents()->OnFileNew();
     }

@@ -1,5 +1,6 @@
 #include "app/program_start.h"
 
+#include <QString>
 #include <cstdio>
 
 #include "app/document_manager.h"
@@ -46,6 +47,12 @@ void DetachMainFrame(MainFrame* frame) {
     frame->Documents()->CloseAllDocuments();
   }
   UnregisterWindowModules();
+}
+
+bool OpenStartDocument(MainFrame* frame, const QString& path, bool forHost) {
+  // The message, when there is one, has been answered on return.
+  const bool opened = frame->Documents()->OpenDocumentFile(path) != nullptr;
+  return opened || !forHost;
 }
 
 }  // namespace vel

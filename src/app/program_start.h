@@ -5,6 +5,8 @@
 // the modules that work through it. The main program runs them as its
 // stages; the app tests run the same calls, so that they drive the program
 // as it is wired.
+class QString;
+
 namespace vel {
 
 class MainFrame;
@@ -24,5 +26,12 @@ void AttachMainFrame(MainFrame* frame);
 // The reverse, before the frame goes: documents closed without questions
 // that could be cancelled, window modules detached.
 void DetachMainFrame(MainFrame* frame);
+
+// Opens the document named on the command line. A program that a host
+// started for that document alone (hidden, to take its window in) ends
+// once the message has said why the document cannot be read: an empty
+// window over the host's screen would leave the user no way out. False
+// when the run ends.
+bool OpenStartDocument(MainFrame* frame, const QString& path, bool forHost);
 
 }  // namespace vel

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ constexpr char kRunner[] = VELBOOTPRO_PATH;
 constexpr char kPackager[] = PACKAGER_PATH;
 // The linked packager, without a carrier.
 constexpr char kLinkedPackager[] = PACKAGER_LINKED_PATH;
+constexpr char kRemovalWitness[] = REMOVAL_WITNESS_PATH;
 
 class RunnerBinaryTest : public ::testing::Test {
  public:
@@ -50,10 +53,22 @@ class RunnerBinaryTest : public ::testing::Test {
     return RunProcess(argv);
   }
 
+  // No display: the runner reports on its error stream, not in a box. What
+  // it removes is kept for Removed (each run starts with none kept).
   testing::ProcessResult Run(const std::string& package) {
-    // No display: the runner reports on its error stream, not in a box.
-    return RunProcess({package}, {"TMPDIR=" + (folder / "tmp"), "QT_QPA_PLATFORM=offscreen"});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder / "removed", ignored);
+    EXPECT_EQ(mkdir((folder / "removed").c_str(), 0700), 0);
+    // The witness comes before a dynamic sanitizer runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return RunProcess({package}, {"TMPDIR=" + (folder / "tmp"), "QT_QPA_PLATFORM=offscreen",
+                                  std::string("LD_PRELOAD=") + kRemovalWitness,
+                                  "VELORA_REMOVED_FILES=" + (folder / "removed"),
+                                  std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                      ":verify_asan_link_order=0"});
   }
+  // A file of that name as the last run removed it.
+  std::string Removed(const std::string& name) { return folder / ("removed/" + name); }
 
   std::string PrivateFolder() { return folder / ("tmp/velora-" + std::to_string(geteuid())); }
 
@@ -75,13 +90,17 @@ TEST_F(RunnerBinaryTest, PackageUnpacksItsOwnPayload) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("本课件运行出错！！！"), std::string::npos);
   EXPECT_EQ(ReadBytes(PrivateFolder() + "/Vel5cr5.exe"), program);
-  EXPECT_EQ(ReadBytes(PrivateFolder() + "/lesson"), document);
+  // The document copy lived in the run's own folder until the run ended;
+  // only the program copy is left for later runs.
+  EXPECT_EQ(ReadBytes(Removed("lesson")), document);
+  EXPECT_EQ(testing::FolderEntries(PrivateFolder()), std::vector<std::string>{"Vel5cr5.exe"});
 
   // Under another name the document copy follows the name.
   const std::string renamed = folder / "renamed.exe";
   ASSERT_EQ(rename(package.c_str(), renamed.c_str()), 0);
   EXPECT_EQ(Run(renamed).exitCode, 1);
-  EXPECT_EQ(ReadBytes(PrivateFolder() + "/renamed"), document);
+  EXPECT_EQ(ReadBytes(Removed("renamed")), document);
+  EXPECT_EQ(testing::FolderEntries(PrivateFolder()), std::vector<std::string>{"Vel5cr5.exe"});
 
   // A copy of another build of the same size is not taken for ours.
   std::vector<uint8_t> older = program;
@@ -95,8 +114,9 @@ TEST_F(RunnerBinaryTest, ZeroByteDocumentUnpacksEmpty) {
   WriteBytes(folder / "empty.vel", {});
   ASSERT_EQ(Pack({folder / "empty.vel"}).exitCode, 0);
   EXPECT_EQ(Run(folder / "empty.exe").exitCode, 1);  // unpacked, but no display to start on
-  EXPECT_TRUE(Exists(PrivateFolder() + "/empty"));
-  EXPECT_TRUE(ReadBytes(PrivateFolder() + "/empty").empty());
+  EXPECT_TRUE(Exists(Removed("empty")));
+  EXPECT_TRUE(ReadBytes(Removed("empty")).empty());
+  EXPECT_EQ(testing::FolderEntries(PrivateFolder()), std::vector<std::string>{"Vel5cr5.exe"});
 }
 
 // Builds a package around the real runner with any payload bytes and trailer offset.

@@ -219,6 +219,12 @@ chmod 700 "$private"
 head -c "$length" /dev/zero >"$private/Vel5cr5.exe"
 chmod 700 "$private/Vel5cr5.exe"
 
+# Only the program copy outlives a run.
+expect_runs_gone() {
+  [ -z "$(find "$private" -mindepth 1 ! -name Vel5cr5.exe)" ] ||
+    fail "a run left files: $(ls -R "$private")"
+}
+
 # 1. Full screen with the default options: title bar, menu and toolbox hidden.
 pack 101100010 "$work/lesson.exe"
 start_package "$work/lesson.exe"
@@ -230,7 +236,14 @@ wait_for 'bars "$program_window" | grep -q "toolbox=1"'
 wait_for 'bars "$program_window" | grep -q "toolbox=0"'
 [ -x "$private/Vel5cr5.exe" ] || fail "no program copy"
 cmp -s "$private/Vel5cr5.exe" "$work/program.img" || fail "the program copy is not this package's"
-[ ! -e "$private/lesson" ] || fail "the document copy outlived the start"
+# The document copy, in a folder of this run alone, is the packed document
+# byte for byte, and it is what the program was started on.
+copies=("$private"/run-*/lesson)
+[ "${#copies[@]}" = 1 ] && [ -f "${copies[0]}" ] || fail "document copies: ${copies[*]}"
+cmp -s "${copies[0]}" "$document" || fail "the document copy is not the packed document"
+[ "$(stat -c %a "$(dirname "${copies[0]}")")" = 700 ] || fail "the run's folder is open to others"
+tr '\0' '\n' <"/proc/$program_pid/cmdline" | grep -qxF "${copies[0]}" ||
+  fail "the program was not started on the run's copy"
 # Not windowed: the screen is the runner's, with no title bar of its own.
 xprop -id "$runner_window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
   fail "not full screen: $(xprop -id "$runner_window" _NET_WM_STATE)"
@@ -250,6 +263,7 @@ wait_for '[ -z "$(program_toplevels)" ]'
 change_document
 close_runner
 [ ! -e "$work/lesson.ini" ] || fail "a full-screen run wrote the geometry file"
+expect_runs_gone
 
 # 2. Full screen with saving: the question on closing a changed document
 #    shows above the runner; the runner ends with the program.
@@ -264,6 +278,7 @@ expect_above_runner "$question"
 kill -KILL "$program_pid"
 wait_for '! kill -0 "$program_pid"'
 wait_for '! kill -0 "$runner_pid"'
+expect_runs_gone
 
 # 3. Windowed without scroll bars: the first run writes its geometry, a
 #    later run reads it and leaves the file as it is. File > Quit ends the
@@ -299,4 +314,31 @@ menu_y=$(absolute "$menu" Y)
 wait_for '[ -z "$(program_toplevels)" ]'
 close_runner
 cmp -s "$work/window.ini" "$work/expected.ini" || fail "an existing geometry file was rewritten"
+expect_runs_gone
+
+# 4. A package whose document cannot be read: the program says so and then
+#    ends rather than leave an empty window over the screen; the runner
+#    then says that the package could not run, and ends when that message
+#    is closed.
+printf 'shopping list\n' >"$work/garbage.vel"
+"$packager" --no-packer --stub "$runner" --program "$work/program.img" --flags 101100010 \
+  "$work/garbage.vel" "$work/garbage.exe" >/dev/null || fail "packing the garbage document"
+"$work/garbage.exe" >"$work/runner.log" 2>&1 &
+runner_pid=$!
+wait_for 'program_pid=$(pgrep -n -f "^$private/Vel5cr5.exe") && [ -n "$(program_toplevels)" ]'
+"$x11_tool" close "$(program_toplevels | head -n 1)"
+wait_for '! kill -0 "$program_pid"'
+runner_box() {
+  local window
+  for window in $(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }'); do
+    [ "$(pid_of "$window")" = "$runner_pid" ] || continue
+    xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && echo "$window"
+  done
+  return 0
+}
+wait_for '[ -n "$(runner_box)" ]'
+"$x11_tool" close "$(runner_box | head -n 1)"
+wait_for '! kill -0 "$runner_pid"'
+grep -q "本课件运行出错！！！" "$work/runner.log" || fail "the runner's message: $(cat "$work/runner.log")"
+expect_runs_gone
 echo "PASS"

@@ -113,7 +113,9 @@ TEST_F(RunnerTest, UnpacksBothCopiesThenStartsTheProgram) {
 
   EXPECT_EQ(host.starts, 1);
   EXPECT_EQ(host.startedProgram, PrivateFolder() + "/Vel5cr5.exe");
-  EXPECT_EQ(host.startedDocument, PrivateFolder() + "/lesson");
+  // The copy keeps the document's name, in a folder of this run alone.
+  EXPECT_EQ(host.startedDocument, startup.runFolder + "/lesson");
+  EXPECT_EQ(startup.runFolder.rfind(PrivateFolder() + "/run-", 0), 0u) << startup.runFolder;
   EXPECT_EQ(host.programAtStart, program);
   EXPECT_EQ(host.documentAtStart, document);
   EXPECT_TRUE(host.startedNoContextMenu);
@@ -124,16 +126,23 @@ TEST_F(RunnerTest, UnpacksBothCopiesThenStartsTheProgram) {
   EXPECT_EQ(startup.flags, flags);
   EXPECT_FALSE(startup.menuShown);
   EXPECT_EQ(startup.windowStyle, RunnerWindowStyle::kNoCaption);
-  // The document copy goes once the program has it; the program copy stays.
-  EXPECT_FALSE(Exists(startup.documentCopyPath));
-  EXPECT_EQ(ReadBytes(startup.programCopyPath), program);
-  EXPECT_EQ(testing::FolderEntries(PrivateFolder()), std::vector<std::string>{"Vel5cr5.exe"});
 
   struct stat st {};
   ASSERT_EQ(stat(PrivateFolder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(stat(startup.programCopyPath.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(lstat(startup.runFolder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // The program may read its document again while the run lasts; when the
+  // run ends the copy and its folder go, and the program copy stays.
+  EXPECT_EQ(ReadBytes(startup.documentCopyPath), document);
+  EndRun(&startup);
+  EXPECT_FALSE(Exists(host.startedDocument));
+  EXPECT_EQ(ReadBytes(startup.programCopyPath), program);
+  EXPECT_EQ(testing::FolderEntries(PrivateFolder()), std::vector<std::string>{"Vel5cr5.exe"});
 }
 
 TEST_F(RunnerTest, ZeroByteDocumentGivesAnEmptyCopy) {
@@ -150,7 +159,7 @@ TEST_F(RunnerTest, RenamedPackageStillRuns) {
   env.executablePath = renamed;
   ASSERT_EQ(Start(), RunnerStatus::kStarted) << detail;
   EXPECT_EQ(startup.caption, "几何课件");
-  EXPECT_EQ(host.startedDocument, PrivateFolder() + "/几何课件");
+  EXPECT_EQ(host.startedDocument, startup.runFolder + "/几何课件");
   EXPECT_EQ(host.documentAtStart, document);
 }
 
@@ -205,6 +214,97 @@ TEST_F(RunnerTest, StartFailureShowsTheMessageAndEndsWithAFailureCode) {
   EXPECT_NE(RunnerExitCode(RunnerStatus::kStartFailed), 0);
   EXPECT_EQ(host.messages, std::vector<std::string>{"本课件运行出错！！！"});
   EXPECT_FALSE(startup.embedded);
+  // The program had its document or never will: the run leaves nothing.
+  EXPECT_TRUE(host.documentExistedAtStart);
+  EXPECT_EQ(testing::FolderEntries(PrivateFolder()), std::vector<std::string>{"Vel5cr5.exe"});
+}
+
+// Starts another package while the program of the first has not yet read
+// its document.
+class StartsAnotherFirst : public FakeRunnerHost {
+ public:
+  bool StartAndEmbedProgram(const std::string& programPath, const std::string& documentPath,
+                            bool noContextMenu, bool noSave) override {
+    if (other) other();
+    return FakeRunnerHost::StartAndEmbedProgram(programPath, documentPath, noContextMenu, noSave);
+  }
+  std::function<void()> other;
+};
+
+TEST_F(RunnerTest, PackagesOfTheSameNameStartedTogetherEachGiveTheirOwnDocument) {
+  const testing::ScratchFolder elsewhere;
+  const std::vector<uint8_t> otherDocument = PatternBytes(2222, 9);
+  {
+    PackagedExeParts parts;
+    const std::vector<uint8_t> stub = PatternBytes(2048, 1);
+    parts.stub = stub;
+    parts.program = program;
+    parts.document = otherDocument;
+    VectorSink sink;
+    ASSERT_TRUE(WritePackagedExe(parts, sink));
+    WriteBytes(elsewhere / "lesson.exe", sink.bytes);
+  }
+  RunnerEnvironment otherEnv = env;
+  otherEnv.executablePath = elsewhere / "lesson.exe";
+  FakeRunnerHost otherHost;
+  RunnerStartup otherStartup;
+  std::string otherDetail;
+  StartsAnotherFirst first;
+  first.other = [&] {
+    EXPECT_EQ(StartRunner(otherEnv, otherHost, &otherStartup, &otherDetail), RunnerStatus::kStarted)
+        << otherDetail;
+  };
+  ASSERT_EQ(StartRunner(env, first, &startup, &detail), RunnerStatus::kStarted) << detail;
+  EXPECT_EQ(first.documentAtStart, document);
+  EXPECT_EQ(otherHost.documentAtStart, otherDocument);
+  EXPECT_NE(first.startedDocument, otherHost.startedDocument);
+  EXPECT_EQ(FileNameOf(otherHost.startedDocument), "lesson");
+
+  // The later run ends first; the earlier one's copy is untouched by that.
+  EndRun(&otherStartup);
+  EXPECT_FALSE(Exists(otherHost.startedDocument));
+  EXPECT_EQ(ReadBytes(first.startedDocument), document);
+  EndRun(&startup);
+  EXPECT_EQ(testing::FolderEntries(PrivateFolder()), std::vector<std::string>{"Vel5cr5.exe"});
+}
+
+TEST_F(RunnerTest, TheRunsEndKeepsWhatTheProgramSavedThere) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& copy)> program;
+    bool copyStays;
+    bool folderStays;
+  };
+  const std::vector<uint8_t> saved = PatternBytes(500, 7);
+  const Case cases[] = {
+      {"Untouched", [](const std::string&) {}, false, false},
+      // A save replaces the file through a temporary file: the user's work.
+      {"SavedOverTheCopy",
+       [&](const std::string& copy) {
+         ASSERT_TRUE(ReplaceFileContents(copy, saved.data(), saved.size(), 0600));
+       },
+       true, true},
+      {"SavedBeside",
+       [&](const std::string& copy) { WriteBytes(DirectoryOf(copy) + "/other.vel", saved); }, false,
+       true},
+      {"CopyAlreadyGone", [](const std::string& copy) { ASSERT_EQ(unlink(copy.c_str()), 0); },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = FakeRunnerHost{};
+    ASSERT_EQ(Start(), RunnerStatus::kStarted) << detail;
+    const std::string runFolder = startup.runFolder;
+    const std::string copy = startup.documentCopyPath;
+    c.program(copy);
+    EndRun(&startup);
+    EndRun(&startup);  // a second end finds nothing more to do
+    EXPECT_EQ(Exists(copy), c.copyStays);
+    if (c.copyStays) {
+      EXPECT_EQ(ReadBytes(copy), saved);
+    }
+    EXPECT_EQ(Exists(runFolder), c.folderStays);
+  }
 }
 
 TEST_F(RunnerTest, OnlyAProgramCopyOfTheSameContentIsReused) {

@@ -41,5 +41,6 @@ int main(int argc, char** argv) {
   std::string detail;
   const vel::RunnerStatus status = vel::StartRunner(env, host, &startup, &detail);
   if (!detail.empty()) std::fprintf(stderr, "velbootpro: %s\n", detail.c_str());
+  vel::EndRun(&startup);
   return vel::RunnerExitCode(status);
 }

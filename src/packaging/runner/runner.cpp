@@ -83,6 +83,31 @@ bool PreparePrivateTempFolder(const std::string& tempRoot, std::string* folder,
   return true;
 }
 
+bool MakeRunFolder(const std::string& tempFolder, std::string* runFolder, std::string* detail) {
+  const std::string pattern = tempFolder + "/run-" + std::to_string(getpid()) + "-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // mkdtemp makes a folder nobody had, with mode 0700.
+  if (mkdtemp(name.data()) == nullptr) {
+    *detail = ErrnoText("cannot create the run's folder", errno);
+    return false;
+  }
+  runFolder->assign(name.data());
+  return true;
+}
+
+void EndRun(RunnerStartup* startup) {
+  if (startup->runFolder.empty()) return;
+  struct stat st {};
+  if (!startup->documentCopyPath.empty() && lstat(startup->documentCopyPath.c_str(), &st) == 0 &&
+      static_cast<uint64_t>(st.st_dev) == startup->documentCopyDevice &&
+      static_cast<uint64_t>(st.st_ino) == startup->documentCopyInode) {
+    unlink(startup->documentCopyPath.c_str());
+  }
+  rmdir(startup->runFolder.c_str());
+  startup->runFolder.clear();
+}
+
 bool FileHoldsExactly(const std::string& path, std::span<const uint8_t> image) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
@@ -157,15 +182,28 @@ RunnerStatus StartRunner(const RunnerEnvironment& env, RunnerHost& host, RunnerS
   startup->programCopyReused = placed == ProgramCopyResult::kReused;
 
   startup->caption = DocumentNameFor(env.executablePath);
-  startup->documentCopyPath = startup->tempFolder + "/" + DocumentCopyNameFor(startup->caption);
-  const std::span<const uint8_t> document = package.document();
-  int error = 0;
-  if (!ReplaceFileContents(startup->documentCopyPath, document.data(), document.size(), 0600,
-                           &error)) {
-    *detail = ErrnoText("cannot write the document copy", error);
+  // The copy keeps the document's name, which the program shows, in a
+  // folder of this run alone: another package of the same name started
+  // meanwhile must not give the program its document instead.
+  if (!MakeRunFolder(startup->tempFolder, &startup->runFolder, detail)) {
     host.ShowMessage(kRunnerErrorMessage);
     return RunnerStatus::kUnpackFailed;
   }
+  startup->documentCopyPath = startup->runFolder + "/" + DocumentCopyNameFor(startup->caption);
+  const std::span<const uint8_t> document = package.document();
+  int error = 0;
+  struct stat written {};
+  if (!ReplaceFileContents(startup->documentCopyPath, document.data(), document.size(), 0600,
+                           &error) ||
+      lstat(startup->documentCopyPath.c_str(), &written) != 0) {
+    if (error == 0) error = errno;
+    *detail = ErrnoText("cannot write the document copy", error);
+    EndRun(startup);
+    host.ShowMessage(kRunnerErrorMessage);
+    return RunnerStatus::kUnpackFailed;
+  }
+  startup->documentCopyDevice = static_cast<uint64_t>(written.st_dev);
+  startup->documentCopyInode = static_cast<uint64_t>(written.st_ino);
   package = PackagedExe{};
 
   if (flags.SetResolution) {
@@ -186,12 +224,14 @@ RunnerStatus StartRunner(const RunnerEnvironment& env, RunnerHost& host, RunnerS
   if (!host.StartAndEmbedProgram(startup->programCopyPath, startup->documentCopyPath,
                                  flags.HideContextMenu, flags.NoSave)) {
     *detail = "the program could not be started";
+    // A program that was started has read its document or been ended.
+    EndRun(startup);
     host.ShowMessage(kRunnerErrorMessage);
     return RunnerStatus::kStartFailed;
   }
+  // The copy stays until the run ends: the program may read its document
+  // again while it runs.
   startup->embedded = true;
-  // The program has read the document; the copy is not needed any more.
-  unlink(startup->documentCopyPath.c_str());
   return RunnerStatus::kStarted;
 }
 

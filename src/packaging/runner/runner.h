@@ -52,8 +52,13 @@ struct RunnerStartup {
   bool menuShown = true;
   std::string caption;
   std::string tempFolder;
+  std::string runFolder;  // this run's own folder inside tempFolder; empty once removed
   std::string programCopyPath;
   std::string documentCopyPath;
+  // The document copy as written, so that a file the program saved in its
+  // place is told apart from it when the run ends.
+  uint64_t documentCopyDevice = 0;
+  uint64_t documentCopyInode = 0;
   bool programCopyReused = false;
   bool embedded = false;
 };
@@ -71,7 +76,9 @@ int RunnerExitCode(RunnerStatus status);
 
 // Runs the start-up. *detail gets a short English note for diagnostics.
 // After kStartFailed a changed resolution is still in effect
-// (startup->resolutionChanged) and the caller restores it.
+// (startup->resolutionChanged) and the caller restores it. A failed start
+// has already removed the run's folder; after kStarted the caller calls
+// EndRun once the run is over.
 RunnerStatus StartRunner(const RunnerEnvironment& env, RunnerHost& host, RunnerStartup* startup,
                          std::string* detail);
 
@@ -85,6 +92,16 @@ std::string DocumentCopyNameFor(const std::string& documentName);
 // created with mode 0700, and refused when it is a link or someone else's.
 bool PreparePrivateTempFolder(const std::string& tempRoot, std::string* folder,
                               std::string* detail);
+
+// A new folder of this run alone inside the private folder ("run-<pid>-"
+// and a random part, mode 0700): packages of the same file name started
+// together each give the program their own document copy.
+bool MakeRunFolder(const std::string& tempFolder, std::string* runFolder, std::string* detail);
+
+// Removes the document copy and the run's folder; nothing when they are
+// gone already. A copy the program replaced (a save) and anything else it
+// put there stay, and with them the folder.
+void EndRun(RunnerStartup* startup);
 
 enum class ProgramCopyResult { kReused, kWritten, kFailed };
 // A program copy that is ours and holds exactly the image is reused;
