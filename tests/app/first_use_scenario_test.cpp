@@ -30,10 +30,6 @@ namespace vel {
 namespace program_testing {
 namespace {
 
-QString SamplePath(const char* name) {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/") + QString::fromLatin1(name);
-}
-
 class FirstUse : public ProgramFixture {
  protected:
   ChildFrame* FrameOf(VelAppDoc* document) const { return Documents()->FrameOf(document); }

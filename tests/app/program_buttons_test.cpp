@@ -27,10 +27,6 @@ constexpr int32_t kSelectAllRecord = 48;
 // Paper where no object of these sketches lies.
 const QPoint kEmptyPaper(700, 640);
 
-QString SamplePath() {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
-}
-
 class ProgramButtons : public ProgramFixture {
  protected:
   std::vector<ActionButton*> Buttons() {

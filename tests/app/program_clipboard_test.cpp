@@ -21,10 +21,6 @@ namespace vel {
 namespace program_testing {
 namespace {
 
-QString SamplePath() {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
-}
-
 enum class Made { kMeasurement, kCaption };
 
 struct ClipboardCase {

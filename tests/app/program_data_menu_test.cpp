@@ -33,10 +33,6 @@ constexpr uint16_t kPlotNow = 10;
 constexpr uint16_t kFirstField = 1449;
 constexpr uint16_t kSecondField = 1450;
 
-QString SamplePath(const char* name) {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/") + QString::fromLatin1(name);
-}
-
 class DataMenus : public ProgramFixture {
  protected:
   int Count(bool (*test)(const GObj*)) {

@@ -156,6 +156,11 @@ void ProgramFixture::SetUp() {
   SetEnv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
   SetEnv("XDG_RUNTIME_DIR", home.filePath("run").toUtf8());
   g_savedClasses = ClassTable();
+  // Work an earlier test's program posted and never ran (a tool-folder
+  // summary, say) belongs to that program: run its deletions, drop the rest,
+  // so that it cannot open a message box in this one.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::removePostedEvents(nullptr);
 
   // main's stages, in main's order.
   SetPreferenceFilePath(EditionPreferenceFilePath(IsControlEdition()));
@@ -463,6 +468,15 @@ void ProgramFixture::PressRelease(QPoint at) {
                       QEvent::MouseButtonRelease, Qt::NoModifier, QTest::lastMouseTimestamp);
   QCoreApplication::processEvents();
   Settle();
+}
+
+QString ProgramFixture::SamplePath(const QString& file) {
+  return QStringLiteral(VELORA_SAMPLES_DIR "/") + file;
+}
+
+void ProgramFixture::SelectOnly(GObj* obj) {
+  Click(QPoint(5, 5));
+  Click(ClientOf(obj));
 }
 
 QPoint ProgramFixture::ClientOf(double x, double y) const {

@@ -63,6 +63,8 @@ class ProgramFixture : public ::testing::Test {
   static QString LabelOf(GObj* obj);
   static bool LabelShown(GObj* obj);
 
+  // A stored sample document's path (the samples folder).
+  static QString SamplePath(const QString& file = QStringLiteral("triangle.vel"));
   // File ▸ 新建绘图 through its menu row.
   VelAppDoc* NewSketch();
   // File ▸ 打开 with the file dialog given the path.
@@ -108,6 +110,8 @@ class ProgramFixture : public ::testing::Test {
   // A press and release at one spot with no move before it, as a tap or a
   // pointer that is not moved between two clicks gives them.
   void PressRelease(QPoint at);
+  // A click on empty paper, then on the object: it alone is selected.
+  void SelectOnly(GObj* obj);
   // The client point of a sketch point of the active view.
   QPoint ClientOf(double x, double y) const;
   QPoint ClientOf(GObj* point) const;

@@ -16,10 +16,6 @@ namespace vel {
 namespace program_testing {
 namespace {
 
-QString SamplePath() {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
-}
-
 class MeasureCoordinates : public ProgramFixture {
  protected:
   void SetUp() override {
@@ -28,10 +24,6 @@ class MeasureCoordinates : public ProgramFixture {
     ASSERT_NE(Open(SamplePath()), nullptr);
     vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
     ASSERT_EQ(vertices.size(), 3u);
-  }
-  void SelectOnly(GObj* obj) {
-    Click(QPoint(5, 5));
-    Click(ClientOf(obj));
   }
   // The first parent of an object.
   GObj* FirstParent(GObj* obj) {

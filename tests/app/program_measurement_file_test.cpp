@@ -15,10 +15,6 @@ namespace vel {
 namespace program_testing {
 namespace {
 
-QString SamplePath() {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
-}
-
 class MeasurementFile : public ProgramFixture {
  protected:
   void SetUp() override {

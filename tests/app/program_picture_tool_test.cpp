@@ -26,10 +26,6 @@ namespace {
 
 constexpr int32_t kPasteRecord = 113;
 
-QString SamplePath() {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
-}
-
 class PictureTool : public ProgramFixture {
  protected:
   void SetUp() override {

@@ -26,10 +26,6 @@ constexpr double kRenderDpi = 150.0;
 // Darker than this is ink; the page is white.
 constexpr int kInk = 160;
 
-QString SamplePath() {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/labelled_triangle.vel");
-}
-
 QRectF RectOf(const ShortRect& r) {
   return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
@@ -56,7 +52,7 @@ class ProgramPrinting : public ProgramFixture {
   void SetUp() override {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_NE(Open(SamplePath()), nullptr);
+    ASSERT_NE(Open(SamplePath(QStringLiteral("labelled_triangle.vel"))), nullptr);
     // A, B, C and D, each with its label shown.
     for (GObj* o : Objects(ActiveSketch())) {
       if (o->classIndex == kClassPoint && LabelShown(o)) labelled.push_back(o);

@@ -30,10 +30,6 @@ namespace {
 constexpr uint16_t kTranslateDistanceEdit = 1019;
 constexpr uint16_t kRotateAngleEdit = 1032;
 
-QString SamplePath() {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
-}
-
 class TransformDialogs : public ProgramFixture {
  protected:
   void SetUp() override {
@@ -42,10 +38,6 @@ class TransformDialogs : public ProgramFixture {
     ASSERT_NE(Open(SamplePath()), nullptr);
     vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
     ASSERT_EQ(vertices.size(), 3u);
-  }
-  void SelectOnly(GObj* obj) {
-    Click(QPoint(5, 5));
-    Click(ClientOf(obj));
   }
   size_t ObjectCount() { return Objects(ActiveSketch()).size(); }
   // The newest point of the sketch other than the given ones.

@@ -29,10 +29,6 @@ const QString kMoveBesideArchive = QStringLiteral(
 const QString kPreviewQuestion =
     QStringLiteral("您的页面已成功转换为JavaVelora格式。\n\n您现在就想在浏览器中预览结果？");
 
-QString SamplePath() {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
-}
-
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

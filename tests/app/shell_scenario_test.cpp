@@ -31,10 +31,6 @@ QByteArray FileBytes(const QString& path) {
   return file.readAll();
 }
 
-QString SamplePath() {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
-}
-
 class ShellScenario : public ProgramFixture {
  protected:
   // The sample's first vertex and the midpoint of its first side.
