@@ -15,12 +15,17 @@
 #include "dialogs/text_clipboard_qt.h"
 #include "dialogs/text_editor_events.h"
 #include "engine/caption_record.h"
+#include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/messages.h"
+#include "engine/selection.h"
+#include "engine/services/command_services.h"
+#include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
+#include "engine/undo_capture.h"
 #include "interaction/current_tool.h"
 #include "interaction/hit_testing.h"
 #include "interaction/pointer_handlers.h"
@@ -28,6 +33,7 @@
 #include "interaction/sketch_keyboard.h"
 #include "text/captions.h"
 #include "text/in_place_edit.h"
+#include "text/label_placement.h"
 #include "text/text_editor.h"
 #include "view/overlay_drawing.h"
 #include "view/sketch_view.h"
@@ -164,18 +170,54 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
   return false;
 }
 
-// The text tool: a press on a caption edits it, elsewhere makes a new one
-// (whose editing starts through the captions' starter).
+// An object whose label the text tool shows and hides with a press: its
+// class draws the label, and its text is not of the kinds the tool leaves
+// alone (4 and 8).
+bool TextToolTogglesLabel(GObj* obj) {
+  const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
+  return cls != nullptr && cls->textCategory != 4 && cls->textCategory != 8 &&
+         cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
+}
+
+void RefreshLabelCommands(GObj* obj) {
+  if (!IsSelected(obj)) return;
+  CommandSvc().MarkCommandClassDirty(1);
+  CommandSvc().MarkCommandClassDirty(14);
+}
+
+// The text tool (a press on a label drags it, in the pointer machine): a
+// press on an object that draws a label shows or hides it; on a caption
+// edits it; elsewhere makes a new one (whose editing starts through the
+// captions' starter).
 class TextTool : public PointerTool {
  public:
   void Press(int32_t, int32_t, ScreenPoint point) override {
     GObj* hit = HitTestSketch(point, nullptr, true, nullptr, nullptr);
-    if (EditableCaption(hit)) {
+    if (TextToolTogglesLabel(hit)) {
+      const bool show = hit->label.shown == 0;
+      const UndoStepCapture capture;
+      PushLooksStep(show ? u"显示标签" : u"隐藏标签");
+      ShowLabel(hit, show, nullptr, true);
+      RefreshLabelCommands(hit);
+    } else if (EditableCaption(hit)) {
       BeginInPlaceTextEdit(hit, false, kEditCaption, 0);
     } else {
       CreateCaptionAtPoint(point.x, point.y, 0, 0);
     }
     ViewSvc().RequestViewUpdate(0);
+  }
+  // A double click on a label, or on an object that draws one, opens the
+  // label page of its object (showing a hidden label first).
+  bool DoubleClick(int32_t, int32_t, ScreenPoint point) override {
+    uint8_t flags = 0;
+    GObj* hit = HitTestSketch(point, nullptr, true, &flags, nullptr);
+    if (hit == nullptr || ((flags & kHitLabel) == 0 && !TextToolTogglesLabel(hit))) return false;
+    if (TextToolTogglesLabel(hit) && hit->label.shown == 0) {
+      ShowLabel(hit, true, nullptr, true);
+      RefreshLabelCommands(hit);
+    }
+    ViewSvc().RequestViewUpdate(0);
+    return DialogSvc().ShowObjectProperties(hit, kPropertiesLabelPage);
   }
 };
 TextTool g_textTool;

@@ -20,17 +20,21 @@ ServiceSlot<CensusHost>& Slot() {
 
 }  // namespace
 
+// Whether the class draws a label for the object and keeps it with it. The
+// label number is the object's key in its layer ring, not a label: points
+// never get one, whether made here or read from a file.
 bool CensusHost::CanCarryLabel(const GObj* obj) {
-  return obj != nullptr && obj->labelNumber != kLabelNumberUnassigned;
+  if (obj == nullptr) return false;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  // The slot only reads the object.
+  return cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
+         cls->NeedsLabelUpdate(const_cast<GObj*>(obj)) != 0;
 }
 
 bool CensusHost::ClassTakesLabels(const GObj* obj) {
   if (obj == nullptr) return false;
   if (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation) return true;
-  const GObjClass* cls = GetClass(obj->classIndex);
-  // The slot only reads the object.
-  return cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
-         cls->NeedsLabelUpdate(const_cast<GObj*>(obj)) != 0;
+  return CanCarryLabel(obj);
 }
 
 bool CensusHost::LabelShown(const GObj* obj) {

@@ -17,17 +17,22 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/string_list_ids.h"
+#include "engine/undo_capture.h"
 
 namespace vel {
 namespace {
 
 constexpr int32_t kActionLabel = 65;
+constexpr int32_t kActionToggleLabels = 35;
 // The command states that show labels and the selection's text styles.
 constexpr int32_t kLabelCommandClasses[] = {1, 14};
 // The item's own text, "重设下一标签(&R)…", for a catalogue without the
 // question's texts.
 constexpr int32_t kResetLabelsItemEntry = 257;
 constexpr int32_t kTextRoom = 256;
+// "显示标签(&B)" and "隐藏标签(&B)": the names of the labels' undo steps.
+constexpr int32_t kShowLabelsItemEntry = 164;
+constexpr int32_t kHideLabelsItemEntry = 166;
 
 std::u16string ListText(int32_t list, int32_t entry) {
   char16_t buffer[kTextRoom + 1] = {};
@@ -86,8 +91,26 @@ void LabelCommand(int32_t /*argument*/) {
   for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
+void ToggleLabelsCommand(int32_t argument) {
+  if (CurrentSketch() == nullptr) return;
+  const bool show = argument != 0;
+  std::vector<GObj*> changing;
+  for (GObj* obj : SelectedObjects()) {
+    if (CanShowLabel(obj) && (obj->label.shown != 0) != show) changing.push_back(obj);
+  }
+  if (changing.empty()) return;
+  // The labels' change is a step of its own; the command's capture fills it.
+  const std::u16string name =
+      PlainItemText(ListText(kCommandTextList, show ? kShowLabelsItemEntry : kHideLabelsItemEntry));
+  PushLooksStep(name.c_str());
+  for (GObj* obj : changing) LabelSvc().ShowLabel(obj, show, nullptr, true);
+  ViewSvc().RequestViewUpdate(0);
+  for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+}
+
 void InstallLabelCommand() {
   SetCommandAction(kActionLabel, &LabelCommand);
+  SetCommandAction(kActionToggleLabels, &ToggleLabelsCommand);
 }
 
 }  // namespace vel

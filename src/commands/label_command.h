@@ -3,7 +3,8 @@
 // with nothing selected the sketch's automatic labels start again from the
 // first after the user agrees; several selected objects are labelled in
 // turn from one start label (the label-multiple dialog); one object shows
-// its label and opens its Properties on the label page.
+// its label and opens its Properties on the label page. Show/Hide Labels
+// (action 35) switches the labels of the selection.
 #include <cstdint>
 
 namespace vel {
@@ -16,7 +17,11 @@ inline constexpr int32_t kResetLabelsTextEntry = 145;
 // Action 65; the argument is not used.
 void LabelCommand(int32_t argument);
 
-// Fills action 65.
+// Show (argument 1) or hide (0) the labels of the selected objects whose
+// class draws a label (action 35), as one undo step.
+void ToggleLabelsCommand(int32_t argument);
+
+// Fills actions 65 and 35.
 void InstallLabelCommand();
 
 }  // namespace vel

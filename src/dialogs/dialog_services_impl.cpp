@@ -10,6 +10,7 @@
 
 #include "dialogs/button_properties_dialog.h"
 #include "dialogs/label_multiple_dialog.h"
+#include "dialogs/label_properties_dialog.h"
 #include "dialogs/missing_givens_dialog.h"
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
@@ -57,6 +58,10 @@ class DialogsLibraryServices : public DialogServices {
   int32_t RunLabelMultipleDialog(LabelMultipleRecord* record,
                                  LabelMultipleChanged changed) override {
     return vel::RunLabelMultipleDialog(record, changed);
+  }
+  // Of the Properties sheet the label page is here so far.
+  bool ShowObjectProperties(GObj* obj, int32_t page) override {
+    return page == kPropertiesLabelPage && RunLabelProperties(obj);
   }
   // Action buttons have their own page; other objects have no sheet yet.
   bool RunObjectProperties(GObj* obj, int32_t page, bool* cancelled) override {

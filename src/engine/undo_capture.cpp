@@ -256,6 +256,20 @@ UndoStepCapture::~UndoStepCapture() {
   g_capture.Clear();
 }
 
+bool PushLooksStep(const char16_t* name) {
+  Sketch* sketch = CurrentSketch();
+  if (g_capture.depth == 0 || sketch == nullptr || sketch != g_capture.sketch) return false;
+  UndoDescriptor descriptor;
+  descriptor.genusSelector = kGenusSelectorNone;
+  descriptor.nameText = name;
+  uint8_t* write = nullptr;
+  UndoRecord* record = UndoRecord::Create(descriptor, 0, 0, &write);
+  if (record == nullptr) return false;
+  UndoRecord::Close(record, write);
+  PushUndoRecord(record, false);
+  return true;
+}
+
 void ForgetUndoCaptureOf(const Sketch* sketch) {
   if (sketch != nullptr && g_capture.sketch == sketch) g_capture.Clear();
 }

@@ -26,6 +26,11 @@ class UndoStepCapture {
   UndoStepCapture& operator=(const UndoStepCapture&) = delete;
 };
 
+// A step of looks alone (labels shown or renamed, styles), named by the
+// text: pushes an empty step onto the current sketch for the open capture
+// to fill when it closes. False when no capture is open or memory runs out.
+bool PushLooksStep(const char16_t* name);
+
 // The sketch is going away: an open capture lets go of it.
 void ForgetUndoCaptureOf(const Sketch* sketch);
 

@@ -250,6 +250,8 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
       break;
     }
     case kToolPressText:
+      // A press on a label drags it, with the text tool as with the arrow.
+      if (state_ == kPointerIdle && TextToolLabelPress()) break;
       PointerTools().For(settings_.tool).Press(settings_.tool, flags, point);
       break;
     case kToolPressHoverFirst:
@@ -260,6 +262,18 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
       break;
   }
   ViewSvc().RequestViewUpdate(0);
+}
+
+bool PointerStateMachine::TextToolLabelPress() {
+  uint8_t hitFlags = 0;
+  GObj* hit = HitTestSketch(Screen(current_), nullptr, true, &hitFlags, nullptr);
+  if (hit == nullptr || (hitFlags & kHitLabel) == 0) return false;
+  press_ = current_;
+  pressed_ = hit->self;
+  state_ = kPointerLabelDrag;
+  Handlers().labelDrag.Get().Begin(hit, current_);
+  pressTarget_ = hit->self;
+  return true;
 }
 
 bool PointerStateMachine::OfferDragHandle(GObj* hit) {

@@ -129,6 +129,9 @@ class PointerStateMachine : public PointerInput {
   void EndMarquee();
   void SecondaryPress(int32_t flags, ScreenPoint point);
   void BeginObjectDrag(int32_t flags);
+  // The text tool's press on a label: begins the label drag; false when no
+  // label is under the pointer.
+  bool TextToolLabelPress();
   void UpdateMarquee();
   void ResetPressContext();
   void TrackerPress(int32_t flags, ScreenPoint point);

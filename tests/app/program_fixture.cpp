@@ -425,7 +425,11 @@ void ProgramFixture::Click(QPoint at, Qt::KeyboardModifiers modifiers) {
 void ProgramFixture::DoubleClick(QPoint at) {
   QWidget* viewport = ActiveView()->viewport();
   QTest::mouseMove(viewport, at);
+  // As a mouse sends it: a click, then the second press as a double click
+  // and its release.
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
   Settle();
 }
 

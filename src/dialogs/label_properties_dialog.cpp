@@ -1,0 +1,142 @@
+#include "dialogs/label_properties_dialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "dialogs/control_id.h"
+#include "dialogs/field_exchange.h"
+#include "engine/class_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/services/command_services.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch.h"
+#include "engine/undo_capture.h"
+#include "text/label_placement.h"
+#include "text/labels.h"
+
+namespace vel {
+namespace {
+
+// Command classes of the label items and of the selection's text styles.
+constexpr int32_t kLabelCommandClass = 1;
+constexpr int32_t kTextStyleCommandClass = 14;
+
+bool ClassKeepsLabel(GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  return cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
+}
+
+bool IsBlank(const std::u16string& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
+}
+
+bool StillThere(GObj* obj, uint32_t serial) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || obj == nullptr) return false;
+  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+    if (at == obj) return at->serial == serial;
+  }
+  return false;
+}
+
+}  // namespace
+
+LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
+    : VelDialog(parent), obj_(obj) {
+  SetTitle(QStringLiteral("标签"));
+  setWindowTitle(QStringLiteral("标签"));
+  // An automatic label shows as an empty field: typing gives a name.
+  if (obj_->label.level >= kLabelDisplay) {
+    loaded_ = LabelTextOf(obj_);
+    if (loaded_.size() > static_cast<size_t>(kLabelPageTextRoom)) {
+      loaded_.resize(kLabelPageTextRoom);
+    }
+  }
+  auto* layout = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  auto* caption = new QLabel(QStringLiteral("标签(&L)："), this);
+  text_ = new QLineEdit(QString::fromStdU16String(loaded_), this);
+  text_->setMaxLength(kLabelPageTextRoom);
+  caption->setBuddy(text_);
+  SetControlId(text_, kLabelPageTextId);
+  row->addWidget(caption);
+  row->addWidget(text_, 1);
+  layout->addLayout(row);
+  shown_ = new QCheckBox(QStringLiteral("显示标签(&S)"), this);
+  SetControlId(shown_, kLabelPageShownId);
+  shown_->setChecked(IsLabelShown(obj_));
+  shown_->setVisible(ClassKeepsLabel(obj_));
+  layout->addWidget(shown_);
+  useLabel_ = new QCheckBox(QStringLiteral("在自定义工具中使用标签"), this);
+  SetControlId(useLabel_, kLabelPageUseLabelId);
+  useLabel_->setChecked(obj_->label.word != 0);
+  useLabel_->setEnabled(obj_->row != 0);
+  layout->addWidget(useLabel_);
+  AddOkCancelRow(layout, &ok_, &cancel_);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  connect(text_, &QLineEdit::textEdited, this, [this] { ExpandLabelField(text_); });
+  connect(ok_, &QPushButton::clicked, this, &LabelPropertiesDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &VelDialog::reject);
+  adjustSize();
+}
+
+void LabelPropertiesDialog::Store() {
+  std::u16string text = text_->text().left(kLabelPageTextRoom).toStdU16String();
+  ExpandLabelSymbolNames(&text, kLabelPageTextRoom);
+  bool show = shown_->isChecked();
+  // Whatever changes below is one step of the object's looks.
+  const UndoStepCapture capture;
+  bool pushed = false;
+  auto step = [&pushed] {
+    if (!pushed) pushed = PushLooksStep(u"标签");
+  };
+  if (IsBlank(text)) {
+    // Clearing a name the user gave hides it; an automatic label stays.
+    if (obj_->label.level >= kLabelDisplay && !loaded_.empty()) show = false;
+  } else if (text != LabelTextOf(obj_) || obj_->label.level < kLabelDisplay) {
+    step();
+    SetLabelByUser(obj_, text, true);
+  }
+  const bool keeps = ClassKeepsLabel(obj_);
+  if (keeps && show != IsLabelShown(obj_)) {
+    step();
+    ShowLabel(obj_, show, nullptr, true);
+  } else if (keeps && show && pushed) {
+    // A shown label takes its new text's size.
+    ShowLabel(obj_, true, nullptr, true);
+  }
+  const uint16_t word = useLabel_->isChecked() ? 1 : 0;
+  if (word != obj_->label.word) {
+    step();
+    obj_->label.word = word;
+  }
+  ViewSvc().RequestViewUpdate(0);
+  CommandSvc().MarkCommandClassDirty(kLabelCommandClass);
+  CommandSvc().MarkCommandClassDirty(kTextStyleCommandClass);
+}
+
+DialogPositionSlot& LabelPropertiesDialog::PositionSlot() {
+  static DialogPositionSlot slot;
+  return slot;
+}
+
+bool RunLabelProperties(GObj* obj) {
+  if (obj == nullptr || CurrentSketch() == nullptr) return false;
+  Sketch* sketch = CurrentSketch();
+  const uint32_t serial = obj->serial;
+  LabelPropertiesDialog dialog(obj, VelDialog::MainWindow());
+  if (dialog.RunModal() != VelDialog::kResultOk) return true;
+  // The sketch may have changed while the dialog ran.
+  ScopedCurrentSketch current(sketch);
+  if (!StillThere(obj, serial)) return false;
+  dialog.Store();
+  return true;
+}
+
+}  // namespace vel

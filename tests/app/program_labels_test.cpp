@@ -1,0 +1,241 @@
+// Labels as a user meets them in the program: points made with the point
+// tool label themselves when the preference asks for it; Display ▸ Show/Hide
+// Labels (Ctrl+K) switches the labels of the selection, as one undo step;
+// the label dialog of several objects names them from its start label;
+// a double click on a label with the text tool opens its object's label
+// page.
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "dialogs/control_id.h"
+#include "document/preference_file.h"
+#include "document/preferences.h"
+#include "engine/constraint_table.h"
+#include "engine/gobj.h"
+#include "engine/selection.h"
+#include "engine/services/document_services.h"
+#include "engine/services/label_services.h"
+#include "engine/short_rect.h"
+#include "engine/sketch.h"
+#include "interaction/pointer_tools.h"
+#include "program_fixture.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+constexpr uint16_t kStartLabelField = 1252;
+constexpr uint16_t kLabelTextField = 1064;
+constexpr uint16_t kLabelShownBox = 1065;
+
+QString SamplePath(const char* name) {
+  return QStringLiteral(VELORA_SAMPLES_DIR "/") + QString::fromLatin1(name);
+}
+
+class Labels : public ProgramFixture {
+ protected:
+  // Points made by clicks of the point tool on the paper, in order.
+  std::vector<GObj*> MakePoints(int count) {
+    EXPECT_TRUE(ChooseTool(kToolPoint));
+    for (int i = 0; i < count; ++i) Click(QPoint(200 + 120 * i, 240 + 30 * i));
+    EXPECT_TRUE(ChooseTool(kToolTranslateArrow));
+    return ObjectsOfRow(ActiveSketch(), kRowFree);
+  }
+  // The objects chosen as a user chooses them: a click on the paper, then
+  // a click on the first and Shift-clicks on the others.
+  void SelectByClicks(const std::vector<GObj*>& objects) {
+    Click(QPoint(20, 20));
+    for (size_t i = 0; i < objects.size(); ++i) {
+      Click(ClientOf(objects[i]), i == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+    }
+  }
+  bool ShowHideEnabled() {
+    Idle();
+    QAction* show = FindMenuAction({"显示", "显示标签"});
+    QAction* hide = FindMenuAction({"显示", "隐藏标签"});
+    return (show != nullptr && show->isEnabled()) || (hide != nullptr && hide->isEnabled());
+  }
+  // The Display menu's label item, whose text names what is selected
+  // ("点的标签").
+  QAction* LabelItem() {
+    Idle();
+    QAction* display = FindMenuAction({"显示"});
+    if (display == nullptr || display->menu() == nullptr) return nullptr;
+    for (QAction* action : display->menu()->actions()) {
+      const QString text = action->text();
+      if (text.contains(QStringLiteral("的标签(&L)"))) return action;
+    }
+    return nullptr;
+  }
+  QPoint LabelCentre(GObj* obj) {
+    ShortRect rect;
+    EXPECT_TRUE(LabelSvc().GetLabelRect(obj, &rect));
+    return ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>((rect.left + rect.right) / 2),
+                                              static_cast<int16_t>((rect.top + rect.bottom) / 2)});
+  }
+};
+
+// The preference as the user's preference file holds it, read as the
+// engine reads it when it starts.
+class AutoLabels : public Labels, public ::testing::WithParamInterface<int> {
+ protected:
+  void SavedPreference(int32_t autoLabelPoints) {
+    Preferences prefs;
+    Preferences::SetDefaults(&prefs, true);
+    prefs.doc.autoLabelPoints = autoLabelPoints;
+    const std::u16string& path = PreferenceFilePath();
+    QDir().mkpath(QFileInfo(QString::fromStdU16String(path)).absolutePath());
+    ASSERT_EQ(WritePreferenceFile(path.c_str(), prefs), kStatusOk);
+    ASSERT_EQ(DocumentSvc().LoadPreferenceFile(), kStatusOk);
+  }
+};
+
+TEST_P(AutoLabels, PointToolFollowsThePreference) {
+  SavedPreference(GetParam());
+  ASSERT_NE(NewSketch(), nullptr);
+  const std::vector<GObj*> points = MakePoints(3);
+  ASSERT_EQ(points.size(), 3u);
+  const bool on = GetParam() != 0;
+  QStringList names;
+  for (GObj* p : points) {
+    EXPECT_EQ(LabelShown(p), on) << LabelOf(p).toStdString();
+    names << LabelOf(p);
+  }
+  if (on) {
+    EXPECT_EQ(names, QStringList({"A", "B", "C"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Preference, AutoLabels, ::testing::Values(0, 1));
+
+TEST_F(Labels, CtrlKShowsAndHidesTheSelectionsLabelsWithUndo) {
+  ASSERT_NE(NewSketch(), nullptr);
+  const std::vector<GObj*> points = MakePoints(3);
+  ASSERT_EQ(points.size(), 3u);
+  for (GObj* p : points) ASSERT_FALSE(LabelShown(p));
+
+  // Two of the three: the third keeps its hidden label.
+  SelectByClicks({points[0], points[1]});
+  ASSERT_TRUE(ShowHideEnabled());
+  Key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_TRUE(LabelShown(points[0]));
+  EXPECT_TRUE(LabelShown(points[1]));
+  EXPECT_FALSE(LabelShown(points[2]));
+  EXPECT_FALSE(LabelOf(points[0]).isEmpty());
+
+  // All shown now: the item hides them.
+  Idle();
+  ASSERT_NE(FindMenuAction({"显示", "隐藏标签"}), nullptr);
+  ASSERT_TRUE(Menu({"显示", "隐藏标签"}));
+  EXPECT_FALSE(LabelShown(points[0]));
+  EXPECT_FALSE(LabelShown(points[1]));
+
+  // Each switch is one step.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(LabelShown(points[0]));
+  EXPECT_TRUE(LabelShown(points[1]));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(LabelShown(points[0]));
+  EXPECT_FALSE(LabelShown(points[1]));
+  EXPECT_EQ(ObjectsOfRow(ActiveSketch(), kRowFree).size(), 3u) << "undo went past the labels";
+  Key(Qt::Key_R, Qt::ControlModifier);
+  EXPECT_TRUE(LabelShown(points[0]));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(Labels, CtrlKWorksOnPointsReadFromAFile) {
+  ASSERT_NE(Open(SamplePath("triangle.vel")), nullptr);
+  const std::vector<GObj*> points = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_GE(points.size(), 2u);
+  SelectByClicks({points[0], points[1]});
+  const bool before = LabelShown(points[0]) && LabelShown(points[1]);
+  ASSERT_TRUE(ShowHideEnabled());
+  Key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_NE(LabelShown(points[0]), before);
+  EXPECT_NE(LabelShown(points[1]), before);
+}
+
+TEST_F(Labels, ShowHideIsOffWithoutLabellableSelection) {
+  ASSERT_NE(NewSketch(), nullptr);
+  Click(QPoint(20, 20));
+  EXPECT_FALSE(ShowHideEnabled());
+}
+
+TEST_F(Labels, SeveralObjectsTakeLabelsFromTheStartLabelOnOk) {
+  ASSERT_NE(NewSketch(), nullptr);
+  const std::vector<GObj*> points = MakePoints(3);
+  ASSERT_EQ(points.size(), 3u);
+  SelectByClicks(points);
+  Idle();
+  OnModal([](QWidget* w) {
+    auto* field = qobject_cast<QLineEdit*>(Control(w, kStartLabelField));
+    ASSERT_NE(field, nullptr) << w->metaObject()->className();
+    TypeInto(field, QStringLiteral("P[1]"));
+    EXPECT_TRUE(ClickControl(w, kControlIdOk));
+  });
+  QAction* item = LabelItem();
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
+  Settle();
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  // In the order they were chosen.
+  EXPECT_EQ(LabelOf(points[0]), QStringLiteral("P[1]"));
+  EXPECT_EQ(LabelOf(points[1]), QStringLiteral("P[2]"));
+  EXPECT_EQ(LabelOf(points[2]), QStringLiteral("P[3]"));
+  for (GObj* p : points) EXPECT_TRUE(LabelShown(p));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(Labels, DoubleClickOnALabelWithTheTextToolOpensItsLabelPage) {
+  ASSERT_NE(NewSketch(), nullptr);
+  const std::vector<GObj*> points = MakePoints(2);
+  ASSERT_EQ(points.size(), 2u);
+  SelectByClicks({points[0]});
+  Key(Qt::Key_K, Qt::ControlModifier);
+  ASSERT_TRUE(LabelShown(points[0]));
+  const size_t objectsBefore = Objects(ActiveSketch()).size();
+
+  ASSERT_TRUE(ChooseTool(kToolText));
+  OnModal([](QWidget* w) {
+    auto* text = qobject_cast<QLineEdit*>(Control(w, kLabelTextField));
+    ASSERT_NE(text, nullptr) << w->metaObject()->className();
+    auto* shown = qobject_cast<QCheckBox*>(Control(w, kLabelShownBox));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isChecked());
+    TypeInto(text, QStringLiteral("M"));
+    EXPECT_TRUE(ClickControl(w, kControlIdOk));
+  });
+  DoubleClick(LabelCentre(points[0]));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(LabelOf(points[0]), QStringLiteral("M"));
+  EXPECT_TRUE(LabelShown(points[0]));
+  // The press on the label made no caption.
+  EXPECT_EQ(Objects(ActiveSketch()).size(), objectsBefore);
+
+  // The renaming is one step.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(LabelOf(points[0]), QStringLiteral("M"));
+}
+
+TEST_F(Labels, TextToolPressOnAPointShowsAndHidesItsLabel) {
+  ASSERT_NE(NewSketch(), nullptr);
+  const std::vector<GObj*> points = MakePoints(1);
+  ASSERT_EQ(points.size(), 1u);
+  const size_t objectsBefore = Objects(ActiveSketch()).size();
+  ASSERT_TRUE(ChooseTool(kToolText));
+  Click(ClientOf(points[0]));
+  EXPECT_TRUE(LabelShown(points[0]));
+  Settle(600);  // not a double click
+  Click(ClientOf(points[0]));
+  EXPECT_FALSE(LabelShown(points[0]));
+  EXPECT_EQ(Objects(ActiveSketch()).size(), objectsBefore);
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
