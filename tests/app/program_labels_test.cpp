@@ -32,10 +32,6 @@ constexpr uint16_t kStartLabelField = 1252;
 constexpr uint16_t kLabelTextField = 1064;
 constexpr uint16_t kLabelShownBox = 1065;
 
-QString SamplePath(const char* name) {
-  return QStringLiteral(VELORA_SAMPLES_DIR "/") + QString::fromLatin1(name);
-}
-
 class Labels : public ProgramFixture {
  protected:
   // Points made by clicks of the point tool on the paper, in order.
