@@ -1,76 +1,93 @@
-// The Construct menu in the shell on the offscreen platform: the triangle
+// The Construct menu in the program as main wires it: the triangle
 // sample's perpendicular bisectors, built from the menu, meet at one point,
 // and still do after a vertex is dragged; Hide and its undo; Connect and
-// Point On Object from the menu.
+// Point On Object from the menu; the Interior item's two kinds for an arc.
+// Objects are selected with the mouse, as a user selects them.
+#include <QAction>
 #include <QMenu>
-#include <QMenuBar>
 #include <cmath>
 #include <vector>
 
-#include "commands/construct_commands.h"
+#include "commands/command_rows.h"
 #include "constructions/arc.h"
 #include "constructions/circle.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
-#include "engine/gobj_create.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
 #include "engine/hide.h"
 #include "engine/line_geometry.h"
-#include "engine/selection.h"
-#include "engine/undo_apply.h"
-#include "interaction/object_pair_construction.h"
-#include "shell_fixture.h"
+#include "engine/sketch.h"
+#include "engine/undo_record.h"
+#include "program_fixture.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kPointOnObjectRecord = 0;
-constexpr int32_t kIntersectionRecord = 2;
-constexpr int32_t kSegmentRecord = 3;
-constexpr int32_t kPerpendicularRecord = 5;
-constexpr int32_t kAngleBisectorRecord = 6;
-constexpr int32_t kInteriorRecord = 9;
-constexpr int32_t kHideRecord = 22;
+constexpr int32_t kConstructPointOnObjectRecord = 0;
+constexpr int32_t kConstructIntersectionRecord = 2;
+constexpr int32_t kConstructSegmentRecord = 3;
+constexpr int32_t kConstructPerpendicularRecord = 5;
+constexpr int32_t kConstructAngleBisectorRecord = 6;
+constexpr int32_t kConstructInteriorRecord = 9;
+constexpr int32_t kConstructHideRecord = 22;
+constexpr int32_t kConstructArcThreePointsRecord = 116;
 
-class ConstructMenu : public ShellFixture {
+class ConstructMenu : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    // The Construct menu's actions, as the program registers them, with the
-    // points of two straights that share an endpoint.
-    InstallConstructCommands();
-    InstallObjectPairConstruction();
+  // The client point a fraction t along a straight object's line.
+  QPoint AlongStraight(GObj* straight, double t) const {
+    const LineGeometry& line = AsStraight(straight)->line;
+    return ClientOf(line.x0 + t * line.dx, line.y0 + t * line.dy);
   }
-  void TearDown() override {
-    SetObjectPairConstruction(nullptr);
-    ShellFixture::TearDown();
+  // A click on empty paper, then each spot with Shift: the objects there
+  // are the selection.
+  void SelectAt(const std::vector<QPoint>& spots) {
+    Click(QPoint(5, 5));
+    bool first = true;
+    for (const QPoint& at : spots) {
+      Click(at, first ? Qt::NoModifier : Qt::ShiftModifier);
+      first = false;
+    }
   }
-
-  // As the menu runs an item: the states refreshed when it opens.
-  bool RunMenuItem(int32_t record) {
-    FlushCommandRefresh();
-    return window->RunCommandRecord(record);
-  }
-  static void Select(const std::vector<GObj*>& objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
-  }
-  static std::vector<GObj*> Selected() {
+  std::vector<GObj*> Selected() const {
     std::vector<GObj*> out;
-    for (GObj* at = ObjectAt(CurrentSketch()->selectionHead); at != nullptr;
+    ScopedCurrentSketch scope(ActiveSketch());
+    for (GObj* at = ObjectAt(ActiveSketch()->selectionHead); at != nullptr;
          at = ObjectAt(at->nextSelected)) {
       out.insert(out.begin(), at);
     }
     return out;
   }
+  GObj* NewestSelected() const { return ObjectAt(ActiveSketch()->selectionHead); }
+  // Clicks around a round object (centre, radius) until it alone is
+  // selected, as a user tries along it; false when no spot selects it.
+  bool SelectRound(GObj* obj, double cx, double cy, double radius) {
+    for (int step = 0; step < 24; ++step) {
+      const double angle = step * 2 * M_PI / 24 + 0.1;
+      SelectAt({ClientOf(cx + radius * std::cos(angle), cy + radius * std::sin(angle))});
+      if (Selected() == std::vector<GObj*>{obj}) return true;
+    }
+    return false;
+  }
+  // The Construct menu opened and its item of the command record.
+  QAction* ConstructItem(int32_t record) {
+    QAction* top = FindMenuAction({"构造"});
+    if (top == nullptr || top->menu() == nullptr) return nullptr;
+    const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(GetCommandRow(record)));
+    for (QAction* action : top->menu()->actions()) {
+      if (action->data().toUInt() == id) return action;
+    }
+    return nullptr;
+  }
   // The distance of a point from a straight object's line.
   static double Distance(const GObj* point, const GObj* straight) {
     const LineGeometry& line = AsStraight(straight)->line;
-    const double dx = line.x1 - line.x0;
-    const double dy = line.y1 - line.y0;
     const double px = AsPoint(point)->x - line.x0;
     const double py = AsPoint(point)->y - line.y0;
-    return std::fabs(px * dy - py * dx) / std::hypot(dx, dy);
+    return std::fabs(px * line.dy - py * line.dx) / std::hypot(line.dx, line.dy);
   }
   static double Between(const GObj* a, const GObj* b) {
     return std::hypot(AsPoint(a)->x - AsPoint(b)->x, AsPoint(a)->y - AsPoint(b)->y);
@@ -78,24 +95,22 @@ class ConstructMenu : public ShellFixture {
 };
 
 TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  const TriangleObjects triangle = Objects(sketch);
-  ASSERT_EQ(triangle.vertices.size(), 3u);
-  ASSERT_EQ(triangle.midpoints.size(), 3u);
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
+  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
+  ASSERT_EQ(vertices.size(), 3u);
+  ASSERT_EQ(midpoints.size(), 3u);
 
   // Each side's midpoint and the side: Perpendicular Line.
   std::vector<GObj*> bisectors;
-  for (GObj* midpoint : triangle.midpoints) {
+  for (GObj* midpoint : midpoints) {
     GObj* side = ParentAt(midpoint, 0);
     ASSERT_NE(side, nullptr);
-    Select({midpoint, side});
-    ASSERT_TRUE(RunMenuItem(kPerpendicularRecord));
-    GObj* made = ObjectAt(sketch->selectionHead);
+    SelectAt({ClientOf(midpoint), AlongStraight(side, 0.3)});
+    ASSERT_EQ(Selected(), (std::vector<GObj*>{midpoint, side}));
+    ASSERT_TRUE(Command(kConstructPerpendicularRecord));
+    GObj* made = NewestSelected();
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(made->row, kRowPerpendicular);
     EXPECT_EQ(ParentAt(made, 0), midpoint);
@@ -103,94 +118,112 @@ TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
     bisectors.push_back(made);
   }
 
-  // Two of them: Intersection.
-  Select({bisectors[0], bisectors[1]});
-  ASSERT_TRUE(RunMenuItem(kIntersectionRecord));
-  GObj* centre = ObjectAt(sketch->selectionHead);
+  // Two of them, clicked away from everything else: Intersection.
+  // Each bisector is a line through its midpoint: a spot on it 40 pixels
+  // from the midpoint, on the side away from the triangle's inside.
+  const auto onBisector = [&](size_t i) {
+    const LineGeometry& line = AsStraight(bisectors[i])->line;
+    const double length = std::hypot(line.dx, line.dy);
+    const double ux = line.dx / length;
+    const double uy = line.dy / length;
+    const PointD m{AsPoint(midpoints[i])->x, AsPoint(midpoints[i])->y};
+    PointD centroid{0, 0};
+    for (GObj* v : vertices) {
+      centroid.x += AsPoint(v)->x / 3;
+      centroid.y += AsPoint(v)->y / 3;
+    }
+    const double sign = (ux * (m.x - centroid.x) + uy * (m.y - centroid.y)) >= 0 ? 1.0 : -1.0;
+    return ClientOf(m.x + sign * 40 * ux, m.y + sign * 40 * uy);
+  };
+  SelectAt({onBisector(0), onBisector(1)});
+  ASSERT_EQ(Selected(), (std::vector<GObj*>{bisectors[0], bisectors[1]}));
+  ASSERT_TRUE(Command(kConstructIntersectionRecord));
+  GObj* centre = NewestSelected();
   ASSERT_NE(centre, nullptr);
   ASSERT_EQ(centre->classIndex, kClassPoint);
   ASSERT_NE(centre->defined, 0);
   const auto meets = [&] {
     EXPECT_LT(Distance(centre, bisectors[2]), 1e-6);
-    const double r = Between(centre, triangle.vertices[0]);
-    EXPECT_NEAR(Between(centre, triangle.vertices[1]), r, 1e-6);
-    EXPECT_NEAR(Between(centre, triangle.vertices[2]), r, 1e-6);
+    const double r = Between(centre, vertices[0]);
+    EXPECT_NEAR(Between(centre, vertices[1]), r, 1e-6);
+    EXPECT_NEAR(Between(centre, vertices[2]), r, 1e-6);
   };
   meets();
-  FrameTick();
 
   // Dragging a vertex keeps them meeting.
-  DragBy(view, triangle.vertices[0], 40, -25);
+  Click(QPoint(5, 5));
+  const double x0 = AsPoint(vertices[0])->x;
+  Drag(ClientOf(vertices[0]), ClientOf(vertices[0]) + QPoint(40, -25));
+  ASSERT_NE(AsPoint(vertices[0])->x, x0);
   meets();
 
   // Undo takes the drag back, then the crossing, then each bisector.
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(AsPoint(vertices[0])->x, x0);
   EXPECT_TRUE(GObj::IsLinked(centre));
   meets();
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_FALSE(GObj::IsLinked(centre));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_FALSE(GObj::IsLinked(bisectors[2]));
   EXPECT_TRUE(GObj::IsLinked(bisectors[1]));
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  const TriangleObjects triangle = Objects(sketch);
-  ASSERT_EQ(triangle.midpoints.size(), 3u);
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
+  ASSERT_EQ(midpoints.size(), 3u);
 
   // The three midpoints joined: a ring of three segments as one step.
-  Select(triangle.midpoints);
-  UndoRecord* before = sketch->undoCurrent;
-  ASSERT_TRUE(RunMenuItem(kSegmentRecord));
+  SelectAt({ClientOf(midpoints[0]), ClientOf(midpoints[1]), ClientOf(midpoints[2])});
+  ASSERT_EQ(Selected(), midpoints);
+  const UndoRecord* before = sketch->undoCurrent;
+  ASSERT_TRUE(Command(kConstructSegmentRecord));
   const std::vector<GObj*> ring = Selected();
   ASSERT_EQ(ring.size(), 3u);
   for (size_t i = 0; i < ring.size(); ++i) {
     EXPECT_EQ(ring[i]->row, kRowSegment);
-    EXPECT_EQ(ParentAt(ring[i], 0), triangle.midpoints[i]);
-    EXPECT_EQ(ParentAt(ring[i], 1), triangle.midpoints[(i + 1) % 3]);
+    EXPECT_EQ(ParentAt(ring[i], 0), midpoints[i]);
+    EXPECT_EQ(ParentAt(ring[i], 1), midpoints[(i + 1) % 3]);
   }
   EXPECT_EQ(sketch->undoCurrent->prev, before);
 
-  // A point on one of them, inside the view.
-  Select({ring[0]});
-  ASSERT_TRUE(RunMenuItem(kPointOnObjectRecord));
-  GObj* onSide = ObjectAt(sketch->selectionHead);
+  // A point on one of them, clicked a third of the way along.
+  SelectAt({AlongStraight(ring[0], 0.35)});
+  ASSERT_EQ(Selected(), (std::vector<GObj*>{ring[0]}));
+  ASSERT_TRUE(Command(kConstructPointOnObjectRecord));
+  GObj* onSide = NewestSelected();
   ASSERT_NE(onSide, nullptr);
   EXPECT_EQ(onSide->row, kRowPointOnPath);
   EXPECT_EQ(ParentAt(onSide, 0), ring[0]);
   EXPECT_NE(onSide->defined, 0);
 
   // Hide the ring; undo shows it again.
-  Select(ring);
-  ASSERT_TRUE(RunMenuItem(kHideRecord));
+  SelectAt({AlongStraight(ring[0], 0.7), AlongStraight(ring[1], 0.3), AlongStraight(ring[2], 0.3)});
+  ASSERT_EQ(Selected(), ring);
+  ASSERT_TRUE(Command(kConstructHideRecord));
   for (GObj* side : ring) EXPECT_EQ(side->hidden, kHiddenByUser);
   EXPECT_EQ(sketch->selectionHead, kNoObject);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   for (GObj* side : ring) EXPECT_EQ(side->hidden, kShown);
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 // Two sides of the triangle that meet at a vertex: Angle Bisector finds the
 // vertex and the far ends and bisects the angle between the sides.
 TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  const TriangleObjects triangle = Objects(sketch);
-  ASSERT_EQ(triangle.midpoints.size(), 3u);
-  GObj* first = ParentAt(triangle.midpoints[0], 0);
-  GObj* second = ParentAt(triangle.midpoints[1], 0);
-  Select({first, second});
-  ASSERT_TRUE(RunMenuItem(kAngleBisectorRecord));
-  GObj* bisector = ObjectAt(sketch->selectionHead);
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
+  ASSERT_EQ(midpoints.size(), 3u);
+  GObj* first = ParentAt(midpoints[0], 0);
+  GObj* second = ParentAt(midpoints[1], 0);
+  SelectAt({AlongStraight(first, 0.3), AlongStraight(second, 0.3)});
+  ASSERT_EQ(Selected(), (std::vector<GObj*>{first, second}));
+  ASSERT_TRUE(Command(kConstructAngleBisectorRecord));
+  GObj* bisector = NewestSelected();
   ASSERT_NE(bisector, nullptr);
   ASSERT_EQ(bisector->row, kRowAngleBisector);
   GObj* arm1 = ParentAt(bisector, 0);
@@ -206,55 +239,36 @@ TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
   // Each arm is as far from the bisector, per unit of its length.
   EXPECT_NEAR(Distance(arm1, bisector) / Between(arm1, vertex),
               Distance(arm2, bisector) / Between(arm2, vertex), 1e-9);
-  SetCurrentSketch(previous, nullptr);
-}
-
-// The menu item of a command record, searched through every menu.
-QAction* FindItem(const QList<QAction*>& actions, uint32_t id) {
-  for (QAction* action : actions) {
-    if (action->data().toUInt() == id) return action;
-    if (QMenu* sub = action->menu()) {
-      if (QAction* found = FindItem(sub->actions(), id)) return found;
-    }
-  }
-  return nullptr;
 }
 
 // With an arc selected the Interior item opens the two kinds of arc
 // interior; with a circle it is a plain item again.
 TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  const TriangleObjects triangle = Objects(sketch);
-  ASSERT_EQ(triangle.vertices.size(), 3u);
-  HeapHandle parents = 0;
-  for (GObj* v : triangle.vertices) {
-    ASSERT_EQ(SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(v->self)), 1);
-  }
-  GObj* arc = CreateObjectWithDefaults(kRowArcThreePoints, parents, kShown, nullptr, 0, true, false,
-                                       nullptr);
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
+  ASSERT_EQ(vertices.size(), 3u);
+  // The arc through the three vertices, from the menu.
+  SelectAt({ClientOf(vertices[0]), ClientOf(vertices[1]), ClientOf(vertices[2])});
+  ASSERT_EQ(Selected(), vertices);
+  ASSERT_TRUE(Command(kConstructArcThreePointsRecord));
+  GObj* arc = NewestSelected();
   ASSERT_NE(arc, nullptr);
-  GObj::Recompute(arc, nullptr, false);
+  ASSERT_EQ(arc->row, kRowArcThreePoints);
   GObj* circle = nullptr;
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  for (GObj* obj : Objects(sketch)) {
     if (obj->classIndex == kClassCircle) circle = obj;
   }
   ASSERT_NE(circle, nullptr);
 
-  const int32_t row = GetCommandRow(kInteriorRecord);
-  ASSERT_GE(row, 0);
-  const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(row));
   const struct {
     int32_t choice;
     int32_t made;
   } choices[] = {{1, kRowArcSegment}, {0, kRowSector}};
   for (const auto& c : choices) {
-    Select({arc});
-    FlushCommandRefresh();
-    QAction* item = FindItem(window->menuBar()->actions(), id);
+    const Arc* round = AsArc(arc);
+    ASSERT_TRUE(SelectRound(arc, round->cx, round->cy, round->radius));
+    QAction* item = ConstructItem(kConstructInteriorRecord);
     ASSERT_NE(item, nullptr);
     ASSERT_NE(item->menu(), nullptr);
     const QList<QAction*> kinds = item->menu()->actions();
@@ -263,21 +277,22 @@ TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
     EXPECT_EQ(kinds[1]->text(), QStringLiteral("弓形内部(&M)"));
     ASSERT_TRUE(kinds[c.choice]->isEnabled());
     kinds[c.choice]->trigger();
-    GObj* made = ObjectAt(sketch->selectionHead);
+    Settle();
+    GObj* made = NewestSelected();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->row, c.made);
     EXPECT_EQ(ParentAt(made, 0), arc);
   }
-  Select({circle});
-  FlushCommandRefresh();
-  QAction* item = FindItem(window->menuBar()->actions(), id);
+  const Circle* round = AsCircle(circle);
+  ASSERT_TRUE(SelectRound(circle, round->cx, round->cy, round->radius));
+  QAction* item = ConstructItem(kConstructInteriorRecord);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->menu(), nullptr);
-  ASSERT_TRUE(RunMenuItem(kInteriorRecord));
-  EXPECT_EQ(ObjectAt(sketch->selectionHead)->row, kRowCircleInterior);
-  SetCurrentSketch(previous, nullptr);
+  ASSERT_TRUE(Command(kConstructInteriorRecord));
+  EXPECT_EQ(NewestSelected()->row, kRowCircleInterior);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

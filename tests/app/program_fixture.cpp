@@ -135,6 +135,17 @@ void ReleaseInstalledServices() {
 
 std::array<GObjClass, kClassCount> g_savedClasses{};
 
+// The program's main frame whose beeps are counted: a test machine has no
+// sound device to hear them on.
+class BeepCountingFrame : public MainFrame {
+ public:
+  using MainFrame::MainFrame;
+  int beeps = 0;
+
+ protected:
+  void Beep() override { ++beeps; }
+};
+
 }  // namespace
 
 ProgramFixture::ProgramFixture() = default;
@@ -168,7 +179,7 @@ void ProgramFixture::SetUp() {
   ASSERT_TRUE(StartProgramEngine());
   engineStarted_ = true;
   ApplyLocaleDecimalSeparator();
-  frame_ = std::make_unique<MainFrame>(IsControlEdition());
+  frame_ = std::make_unique<BeepCountingFrame>(IsControlEdition());
   AttachMainFrame(frame_.get());
   frame_->resize(1280, 960);
   frame_->show();
@@ -232,6 +243,10 @@ void ProgramFixture::TearDown() {
     }
   }
   savedEnv_.clear();
+}
+
+int ProgramFixture::Beeps() const {
+  return frame_ != nullptr ? static_cast<BeepCountingFrame*>(frame_.get())->beeps : 0;
 }
 
 VelDocManager* ProgramFixture::Documents() const {

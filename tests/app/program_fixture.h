@@ -138,6 +138,10 @@ class ProgramFixture : public ::testing::Test {
   // Steps not yet run (a dialog that never opened).
   size_t PendingModalSteps() const { return steps_.size(); }
 
+  // How often the program beeped (the frame's beep, counted instead of
+  // sounded: a test machine has no sound device).
+  int Beeps() const;
+
   // Texts of the message boxes that opened without a step.
   QStringList messages;
   // Class names of other unexpected modal windows (rejected).

@@ -1,75 +1,79 @@
 // The sketch's colour scheme applied after the preferences change: only the
 // colour pages reach the view; a dark background turns the ink white, and
 // the view keeps the scheme through its next paints.
+//
+// The preferences sheet is not part of the program yet, so nothing a user
+// does reaches ApplySketchColorScheme: these tests store the colours into
+// the sketch's block and call it with the page that changed, as the sheet's
+// completion will. The document and its view are the program's own.
 #include "app/sketch_color_scheme.h"
 
 #include <QColor>
 #include <QImage>
 
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
 #include "engine/sketch_color_set.h"
-#include "shell_fixture.h"
+#include "program_fixture.h"
+#include "render/colors.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr size_t kHighlightSlot = 6;
-constexpr size_t kBackgroundSlot = 7;
-constexpr uint32_t kDark = 0x302010;  // 0x00BBGGRR
+constexpr size_t kColorSchemeHighlightSlot = 6;
+constexpr size_t kColorSchemeBackgroundSlot = 7;
+constexpr uint32_t kColorSchemeDark = 0x302010;  // 0x00BBGGRR
 
-class SketchColorSchemeTest : public ShellFixture {};
+class SketchColorSchemeTest : public ProgramFixture {};
 
 TEST_F(SketchColorSchemeTest, OnlyTheColourPagesApplyTheSketchsScheme) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  ASSERT_NE(sketch, nullptr);
+  ScopedCurrentSketch scope(sketch);
+  SketchView* view = ActiveView();
   const ColorRef before = view->Context()->background;
-  sketch->defaults.colors[kBackgroundSlot] = kDark;
-  sketch->defaults.colors[kHighlightSlot] = 0x0000FF;
+  const QColor shownBefore = ViewImage().pixelColor(2, 2);
+  sketch->defaults.colors[kColorSchemeBackgroundSlot] = kColorSchemeDark;
+  sketch->defaults.colors[kColorSchemeHighlightSlot] = 0x0000FF;
 
-  struct Case {
-    int32_t page;
-    bool applied;
-  };
-  for (const Case& c : {Case{5, false}, Case{8, false}, Case{0, false}}) {
-    EXPECT_EQ(ApplySketchColorScheme(c.page), c.applied) << c.page;
-    EXPECT_EQ(view->Context()->background, before) << c.page;
+  for (int32_t page : {5, 8, 0}) {
+    EXPECT_FALSE(ApplySketchColorScheme(page)) << page;
+    EXPECT_EQ(view->Context()->background, before) << page;
   }
+  Settle();
+  EXPECT_EQ(ViewImage().pixelColor(2, 2), shownBefore);
   for (int32_t page : {kColorPreferencePage, kColorDefaultsPreferencePage}) {
     EXPECT_TRUE(ApplySketchColorScheme(page)) << page;
-    EXPECT_EQ(view->Context()->background, kDark) << page;
+    EXPECT_EQ(view->Context()->background, kColorSchemeDark) << page;
     EXPECT_EQ(view->Context()->ink, 0xFFFFFFu) << page;
     EXPECT_EQ(view->Context()->highlight, 0x0000FFu) << page;
   }
-  // It lasts through the views' next paint, and the screen shows it.
-  FrameTick();
-  const QImage shown = view->viewport()->grab().toImage();
-  EXPECT_EQ(view->Context()->background, kDark);
+  // It lasts through the view's next paints, and the screen shows it.
+  Settle(120);
+  const QImage shown = ViewImage();
+  EXPECT_EQ(view->Context()->background, kColorSchemeDark);
   EXPECT_EQ(view->Context()->ink, 0xFFFFFFu);
   EXPECT_EQ(shown.pixelColor(2, 2), QColor(0x10, 0x20, 0x30));
-  SetCurrentSketch(previous, nullptr);
 }
 
 // The views draw with the marks of the one scheme every library uses.
 TEST_F(SketchColorSchemeTest, ViewsMarkWithTheOneScheme) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  SketchView* view = manager->FrameOf(document)->View();
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  SketchView* view = ActiveView();
+  ASSERT_NE(view, nullptr);
   const ColorRef background = view->Context()->background;
   EXPECT_EQ(view->Context()->markColour, ColorSchemeFor(background, 0).markColour);
   EXPECT_TRUE(view->Context()->markColour == 0x0505FAu || view->Context()->markColour == 0xFAFA05u);
 }
 
-TEST_F(SketchColorSchemeTest, WithoutACurrentSketchNothingIsApplied) {
-  Sketch* previous = nullptr;
-  SetCurrentSketch(nullptr, &previous);
+// With no document open there is no sketch to take the scheme from.
+TEST_F(SketchColorSchemeTest, WithoutADocumentNothingIsApplied) {
+  ASSERT_EQ(ActiveDocument(), nullptr);
   EXPECT_FALSE(ApplySketchColorScheme(kColorPreferencePage));
-  SetCurrentSketch(previous, nullptr);
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel
