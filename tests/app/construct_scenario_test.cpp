@@ -97,6 +97,7 @@ class ConstructMenu : public ProgramFixture {
 TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
+  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
   const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
   const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
   ASSERT_EQ(vertices.size(), 3u);
@@ -173,6 +174,7 @@ TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
 TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
+  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
   const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
   ASSERT_EQ(midpoints.size(), 3u);
 
@@ -216,6 +218,7 @@ TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
 TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
+  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
   const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
   ASSERT_EQ(midpoints.size(), 3u);
   GObj* first = ParentAt(midpoints[0], 0);
@@ -246,6 +249,7 @@ TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
 TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
+  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
   const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
   ASSERT_EQ(vertices.size(), 3u);
   // The arc through the three vertices, from the menu.

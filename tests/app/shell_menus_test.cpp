@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrintPreviewDialog>
@@ -231,11 +232,11 @@ TEST_F(ShellMenus, ItemsAreGreyedByTheirState) {
     EXPECT_EQ(item->isEnabled(), c.enabled) << "record " << c.record << " with a document";
   }
 
-  // Two vertices selected: the segment item is offered and joins them.
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  // Two midpoints selected: the segment item is offered and joins them.
+  const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
   Click(QPoint(5, 5));
-  Click(ClientOf(vertices[0]));
-  Click(ClientOf(vertices[1]), Qt::ShiftModifier);
+  Click(ClientOf(midpoints[0]));
+  Click(ClientOf(midpoints[1]), Qt::ShiftModifier);
   OpenMenus();
   ASSERT_TRUE(Item(kMenusSegmentRecord)->isEnabled());
   const size_t objectCount = Objects(ActiveSketch()).size();
@@ -243,8 +244,16 @@ TEST_F(ShellMenus, ItemsAreGreyedByTheirState) {
   Settle();
   EXPECT_EQ(Objects(ActiveSketch()).size(), objectCount + 1);
 
-  // Closed again (the change answered No): printing greys out.
+  // Closed again, the change not saved: printing greys out.
+  OnModal([](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr) << w->metaObject()->className();
+    QAbstractButton* no = box->button(QMessageBox::No);
+    ASSERT_NE(no, nullptr);
+    no->click();
+  });
   ASSERT_TRUE(Command(kMenusCloseRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(ActiveDocument(), nullptr);
   OpenMenus();
