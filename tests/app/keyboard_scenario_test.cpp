@@ -1,88 +1,83 @@
-// The keyboard on the sketch view in the shell: a held arrow nudges the
+// The keyboard on the sketch view in the program: a held arrow nudges the
 // selected vertex of the sample and the release ends the nudge; Tab from a
 // selected vertex selects another point.
 #include <QTest>
 #include <algorithm>
 
-#include "app/keyboard_wiring.h"
+#include "app/document_class.h"
 #include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/selection.h"
+#include "engine/sketch.h"
 #include "interaction/key_nudge.h"
-#include "shell_fixture.h"
+#include "program_fixture.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-class KeyboardViewScenario : public ShellFixture {
+class KeyboardViewScenario : public ProgramFixture {
  protected:
   void SetUp() override {
-    ShellFixture::SetUp();
-    InstallKeyboardWiring();
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath()), nullptr);
+    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    ASSERT_EQ(vertices.size(), 3u);
   }
-  void TearDown() override {
-    UninstallKeyboardWiring();
-    ShellFixture::TearDown();
+  // The selection, first to last, read with the sketch current.
+  std::vector<GObj*> KeyboardSelected() {
+    Sketch* sketch = ActiveSketch();
+    ScopedCurrentSketch scope(sketch);
+    std::vector<GObj*> out;
+    for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
+      out.push_back(o);
+    }
+    return out;
   }
+  std::vector<GObj*> vertices;
 };
 
 TEST_F(KeyboardViewScenario, AHeldArrowNudgesTheSelectedVertexUntilReleased) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  GObj* vertex = Objects(sketch).vertices.at(0);
-  {
-    ScopedCurrentSketch scope(sketch);
-    ClearSelection();
-    SelectObject(vertex);
-  }
+  GObj* vertex = vertices[0];
+  SelectOnly(vertex);
+  ASSERT_EQ(KeyboardSelected(), std::vector<GObj*>{vertex});
   const double x = AsPoint(vertex)->x;
   const double y = AsPoint(vertex)->y;
-  view->setFocus();
-  QTest::keyPress(view, Qt::Key_Right);
+  QWidget* viewport = ActiveView()->viewport();
+  viewport->setFocus();
+  QTest::keyPress(viewport, Qt::Key_Right);
   EXPECT_TRUE(NudgeRunning());
   EXPECT_DOUBLE_EQ(AsPoint(vertex)->x, x + 1);
   // Still held after the first slow step: it moves on.
-  QTRY_VERIFY_WITH_TIMEOUT(AsPoint(vertex)->x >= x + 2, 2000);
-  QTest::keyRelease(view, Qt::Key_Right);
-  QTRY_VERIFY_WITH_TIMEOUT(!NudgeRunning(), 2000);
+  for (int i = 0; i < 40 && AsPoint(vertex)->x < x + 2; ++i) Settle(50);
+  EXPECT_GE(AsPoint(vertex)->x, x + 2);
+  QTest::keyRelease(viewport, Qt::Key_Right);
+  for (int i = 0; i < 40 && NudgeRunning(); ++i) Settle(50);
+  EXPECT_FALSE(NudgeRunning());
   const double stopped = AsPoint(vertex)->x;
-  QTest::qWait(100);
+  Settle(150);
   EXPECT_EQ(AsPoint(vertex)->x, stopped);
   EXPECT_DOUBLE_EQ(AsPoint(vertex)->y, y);
+  EXPECT_TRUE(ActiveDocument()->IsModified());
 }
 
 TEST_F(KeyboardViewScenario, TabFromASelectedVertexSelectsAnotherPoint) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  const TriangleObjects objects = Objects(sketch);
-  GObj* vertex = objects.vertices.at(0);
-  {
-    ScopedCurrentSketch scope(sketch);
-    ClearSelection();
-    SelectObject(vertex);
-  }
-  view->setFocus();
-  QTest::keyClick(view, Qt::Key_Tab);
-  // Object references resolve in the current sketch.
-  ScopedCurrentSketch scope(sketch);
-  GObj* selected = ObjectAt(sketch->selectionHead);
-  ASSERT_NE(selected, nullptr);
-  EXPECT_NE(selected, vertex);
-  EXPECT_EQ(selected->classIndex, kClassPoint);
-  EXPECT_EQ(ObjectAt(selected->nextSelected), nullptr);
-  // Shift+Tab keeps the vertex it came from.
-  QTest::keyClick(view, Qt::Key_Tab, Qt::ShiftModifier);
-  int selectedCount = 0;
-  for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
-    ++selectedCount;
-  }
-  EXPECT_EQ(selectedCount, 2);
+  GObj* vertex = vertices[0];
+  SelectOnly(vertex);
+  Key(Qt::Key_Tab);
+  std::vector<GObj*> selected = KeyboardSelected();
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_NE(selected[0], vertex);
+  EXPECT_EQ(selected[0]->classIndex, kClassPoint);
+  // Shift+Tab keeps the point it came from.
+  Key(Qt::Key_Tab, Qt::ShiftModifier);
+  selected = KeyboardSelected();
+  EXPECT_EQ(selected.size(), 2u);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel
