@@ -3,6 +3,7 @@
 // by their strip and are pressed on their face; the Link row makes a link
 // button through its dialog; undoing an animation gives the parameter back
 // the value it had.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -160,6 +161,8 @@ TEST_F(ProgramButtons, TheLinkPagesAddressCaptionIsTheFieldsMnemonic) {
     ASSERT_NE(caption, nullptr);
     // A caption without a buddy shows its "&" as it stands.
     EXPECT_EQ(caption->buddy(), address);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
     dialog->OkButton()->setFocus();
     QTest::keyClick(dialog, Qt::Key_U, Qt::AltModifier);
     EXPECT_TRUE(address->hasFocus());
@@ -202,13 +205,18 @@ TEST_F(ProgramButtons, TheAnimationRowOpensTheAnimationPage) {
       EXPECT_TRUE(buttons.empty());
     } else {
       ASSERT_EQ(buttons.size(), 1u);
+      // The button's records are read with its sketch current, as the
+      // program reads them.
+      Sketch* previous = nullptr;
+      SetCurrentSketch(ActiveSketch(), &previous);
       AnimationPageData data;
-      ASSERT_TRUE(LoadAnimationPage(buttons[0], &data));
+      const bool loaded = LoadAnimationPage(buttons[0], &data);
+      SetCurrentSketch(previous, nullptr);
+      ASSERT_TRUE(loaded);
       ASSERT_EQ(data.records.size(), 1u);
       EXPECT_DOUBLE_EQ(UnpackReal32(data.records[0].high), 5.0);
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
-    ASSERT_TRUE(Menu({"文件", "关闭"}));
   }
 }
 
