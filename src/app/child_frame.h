@@ -47,6 +47,8 @@ class ChildFrame : public QMdiSubWindow {
   // goes with it.
   void DetachDocument();
   void SetCloseHandler(CloseHandler handler) { closeHandler_ = std::move(handler); }
+  // Makes the engine show this window's sketch, as activating it does.
+  void OnActivated();
 
   // Whether document windows show their page tabs and scroll bars. A host
   // that takes the program in may hide them all; pages then turn by key.
@@ -61,7 +63,6 @@ class ChildFrame : public QMdiSubWindow {
 
  private:
   void OnTabSelected(int index);
-  void OnActivated();
   void ReplaceView(Sketch* sketch);
   void ShowPageTabs(bool show);
   void FitTabStrip();

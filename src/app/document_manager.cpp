@@ -11,6 +11,7 @@
 
 #include "app/child_frame.h"
 #include "app/startup.h"
+#include "commands/command_rows.h"
 #include "document/document_names.h"
 #include "engine/activities.h"
 
@@ -204,6 +205,16 @@ bool VelDocManager::CloseDocument(VelAppDoc* document) {
     frame->deleteLater();
   }
   documents_.erase(it);
+  // The closed document's sketch may have been the one the engine showed
+  // when it went, leaving none shown: the window in front now is the one
+  // the commands read, and their states follow it.
+  if (area_ != nullptr) {
+    QMdiSubWindow* front = area_->currentSubWindow();
+    const QList<QMdiSubWindow*> order = area_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    if (front == nullptr && !order.isEmpty()) front = order.last();
+    if (auto* child = qobject_cast<ChildFrame*>(front)) child->OnActivated();
+  }
+  MarkCommandClassesDirty(kAllRefreshClasses);
   if (maximised && area_ != nullptr) {
     QMdiSubWindow* next = area_->currentSubWindow();
     if (next == nullptr && !area_->subWindowList(QMdiArea::ActivationHistoryOrder).isEmpty()) {

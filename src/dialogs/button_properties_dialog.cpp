@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "dialogs/animation_page.h"
 #include "dialogs/control_id.h"
 #include "engine/services/dialog_services.h"
 #include "interaction/action_button.h"
@@ -48,6 +49,8 @@ QString PageTitle(int32_t page) {
       return QStringLiteral("滚动");
     case kPropertiesLinkPage:
       return QStringLiteral("链接");
+    case kPropertiesAnimationPage:
+      return QStringLiteral("动画");
     default:
       return QStringLiteral("系列按钮");
   }
@@ -135,12 +138,21 @@ QWidget* ButtonPropertiesDialog::BuildPage() {
       layout->addWidget(box);
       break;
     }
-    case kPropertiesLinkPage:
-      layout->addWidget(new QLabel(QStringLiteral("超级链接(&U)："), pageWidget));
+    case kPropertiesAnimationPage:
+      animation_ = new AnimationPage(button_, pageWidget);
+      layout->addWidget(animation_);
+      break;
+    case kPropertiesLinkPage: {
+      auto* caption = new QLabel(QStringLiteral("超级链接(&U)："), pageWidget);
       address_ = new QLineEdit(pageWidget);
       SetControlId(address_, kAddress);
+      // A caption shows its mnemonic, and takes Alt with the letter, only
+      // with a buddy; without one the "&" shows as it stands.
+      caption->setBuddy(address_);
+      layout->addWidget(caption);
       layout->addWidget(address_);
       break;
+    }
     default: {
       auto* order = new QGroupBox(QStringLiteral("系列动作"), pageWidget);
       order->setLayout(new QVBoxLayout);
@@ -233,6 +245,9 @@ bool ButtonPropertiesDialog::DoDataExchange(bool read) {
         choose(group_, data_.scrollToCentre);
       }
       break;
+    case kPropertiesAnimationPage:
+      // The page reads the button's records itself and keeps its copy.
+      break;
     case kPropertiesLinkPage:
       if (read) {
         data_.address = address_->text().toStdU16String();
@@ -266,7 +281,11 @@ bool ButtonPropertiesDialog::DoDataExchange(bool read) {
 
 void ButtonPropertiesDialog::accept() {
   DoDataExchange(true);
-  StoreActionButtonPage(button_, data_);
+  if (animation_ != nullptr) {
+    animation_->Store();
+  } else {
+    StoreActionButtonPage(button_, data_);
+  }
   VelDialog::accept();
 }
 
@@ -276,8 +295,9 @@ DialogPositionSlot& ButtonPropertiesDialog::PositionSlot() {
 }
 
 bool RunButtonProperties(GObj* button, int32_t page, bool* cancelled) {
-  if (AsButton(button) == nullptr || page < kPropertiesHideShowPage ||
-      page > kPropertiesSeriesPage) {
+  if (AsButton(button) == nullptr ||
+      (page != kPropertiesAnimationPage &&
+       (page < kPropertiesHideShowPage || page > kPropertiesSeriesPage))) {
     return false;
   }
   ButtonPropertiesDialog dialog(button, page, VelDialog::MainWindow());

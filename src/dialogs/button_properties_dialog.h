@@ -1,6 +1,6 @@
 #pragma once
 // The Properties sheet of an action button, with the button's own page:
-// "隐藏/显示", "移动", "滚动", "链接" (the address) or "系列按钮". OK writes the
+// "动画", "隐藏/显示", "移动", "滚动", "链接" (the address) or "系列按钮". OK writes the
 // page into the button; Cancel leaves it as it was.
 #include <cstdint>
 #include <vector>
@@ -20,12 +20,13 @@ class QTabWidget;
 namespace vel {
 
 struct GObj;
+class AnimationPage;
 
 class ButtonPropertiesDialog : public VelDialog {
   Q_OBJECT
 
  public:
-  // page: the Properties sheet's page of the button (7 to 11).
+  // page: the Properties sheet's page of the button (6 to 11).
   ButtonPropertiesDialog(GObj* button, int32_t page, QWidget* parent = nullptr);
 
   int32_t Page() const { return page_; }
@@ -39,6 +40,7 @@ class ButtonPropertiesDialog : public VelDialog {
   QLineEdit* AddressField() const { return address_; }
   QDoubleSpinBox* DurationField() const { return duration_; }
   QDoubleSpinBox* PauseField() const { return pause_; }
+  AnimationPage* Animation() const { return animation_; }
 
   void accept() override;
 
@@ -63,11 +65,12 @@ class ButtonPropertiesDialog : public VelDialog {
   QLineEdit* address_ = nullptr;   // link
   QDoubleSpinBox* duration_ = nullptr;
   QDoubleSpinBox* pause_ = nullptr;
+  AnimationPage* animation_ = nullptr;
   std::vector<QAbstractButton*> controls_;
 };
 
 // Runs the sheet over the button: false when the button has no page here
-// (animate and sound buttons); else *cancelled tells whether the user
+// (sound buttons); else *cancelled tells whether the user
 // cancelled it.
 bool RunButtonProperties(GObj* button, int32_t page, bool* cancelled);
 

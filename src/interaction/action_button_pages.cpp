@@ -6,6 +6,8 @@
 #include <new>
 
 #include "engine/dirty_rect.h"
+#include "engine/little_endian.h"
+#include "engine/sketch_heap.h"
 #include "interaction/action_button.h"
 
 namespace vel {
@@ -140,6 +142,49 @@ void StoreActionButtonPage(GObj* button, const ActionButtonPage& page) {
       break;
   }
   InvalidateObject(b);
+}
+
+bool LoadAnimationPage(GObj* button, AnimationPageData* page) {
+  *page = AnimationPageData{};
+  const ActionButton* b = AsButton(button);
+  if (b == nullptr || b->type != kButtonAnimate) return false;
+  const std::vector<GObj*> targets = ButtonTargets(button);
+  if (targets.empty()) return false;
+  uint32_t words = 0;
+  const uint32_t* data = SketchHeap::GetBlockData(button->params, &words);
+  std::vector<uint8_t> bytes(static_cast<size_t>(words) * 4, 0);
+  for (uint32_t i = 0; i < words && data != nullptr; ++i) le::Put32(bytes.data() + 4 * i, data[i]);
+  page->records.resize(targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    page->targets.push_back(targets[i]->self);
+    const size_t at = i * kMotionParamsSize;
+    // A target beyond the stored records starts from the defaults.
+    if (at >= bytes.size() ||
+        !ReadMotionParams(bytes.data() + at, bytes.size() - at, &page->records[i])) {
+      InitMotionParams(&page->records[i]);
+    }
+  }
+  SyncMotionParamUnits(targets.data(), page->records.data(),
+                       static_cast<int32_t>(page->records.size()));
+  return true;
+}
+
+bool StoreAnimationPage(GObj* button, const AnimationPageData& page) {
+  const ActionButton* b = AsButton(button);
+  if (b == nullptr || b->type != kButtonAnimate || page.records.empty()) return false;
+  std::vector<uint8_t> bytes(page.records.size() * kMotionParamsSize, 0);
+  for (size_t i = 0; i < page.records.size(); ++i) {
+    WriteMotionParams(page.records[i], bytes.data() + i * kMotionParamsSize);
+  }
+  const auto words = static_cast<uint32_t>(bytes.size() / 4);
+  HeapHandle fresh = 0;
+  if (SketchHeap::AllocCounted(words, &fresh, words) == 0) return false;
+  uint32_t n = 0;
+  uint32_t* w = SketchHeap::GetBlockData(fresh, &n);
+  for (uint32_t i = 0; i < words && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
+  SketchHeap::Free(&button->params);
+  button->params = fresh;
+  return true;
 }
 
 }  // namespace vel

@@ -4,8 +4,10 @@
 // and written back on OK. The sheet itself lives with the dialogs.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/gobj.h"
+#include "interaction/motion_params.h"
 
 namespace vel {
 
@@ -39,5 +41,18 @@ inline constexpr double kSeriesLongestSeconds = 300.0;
 void LoadActionButtonPage(const GObj* button, ActionButtonPage* page);
 // Writes the page into the button (its kind decides which fields count).
 void StoreActionButtonPage(GObj* button, const ActionButtonPage& page);
+
+// The animation page of an animate button works on a copy of its motion
+// records, one per target, their units tagged by each target's kind; OK
+// puts the copy back, Cancel drops it. No history step either way.
+struct AnimationPageData {
+  std::vector<ObjRef> targets;
+  std::vector<MotionParams> records;
+};
+// False for anything but an animate button with targets.
+bool LoadAnimationPage(GObj* button, AnimationPageData* page);
+// Replaces the button's records; false when the memory for them is
+// lacking (the button keeps its own).
+bool StoreAnimationPage(GObj* button, const AnimationPageData& page);
 
 }  // namespace vel

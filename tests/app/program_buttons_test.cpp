@@ -3,15 +3,27 @@
 // by their strip and are pressed on their face; the Link row makes a link
 // button through its dialog; undoing an animation gives the parameter back
 // the value it had.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "dialogs/animation_page.h"
+#include "dialogs/button_properties_dialog.h"
 #include "dialogs/control_id.h"
 #include "dialogs/parameter_dialog.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/packed_real.h"
 #include "engine/row_parent_genus.h"
 #include "engine/sketch.h"
 #include "interaction/action_button.h"
+#include "interaction/action_button_pages.h"
+#include "interaction/motion_params.h"
 #include "program_fixture.h"
 #include "values/calculation.h"
 #include "values/value_object.h"
@@ -129,6 +141,83 @@ TEST_F(ProgramButtons, TheLinkRowMakesALinkButtonThroughItsDialog) {
   EXPECT_EQ(buttons[0]->type, kButtonWebLink);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
   EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u'|').toStdString();
+}
+
+// The address field's caption shows its mnemonic as an underlined letter,
+// not as "&", and Alt with that letter reaches the field.
+TEST_F(ProgramButtons, TheLinkPagesAddressCaptionIsTheFieldsMnemonic) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Click(kEmptyPaper);
+  bool checked = false;
+  OnModal([&checked](QWidget* w) {
+    auto* dialog = qobject_cast<ButtonPropertiesDialog*>(w);
+    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    QLineEdit* address = dialog->AddressField();
+    ASSERT_NE(address, nullptr);
+    QLabel* caption = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (label->text().contains(QStringLiteral("超级链接"))) caption = label;
+    }
+    ASSERT_NE(caption, nullptr);
+    // A caption without a buddy shows its "&" as it stands.
+    EXPECT_EQ(caption->buddy(), address);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
+    dialog->OkButton()->setFocus();
+    QTest::keyClick(dialog, Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(address->hasFocus());
+    checked = true;
+    EXPECT_TRUE(ClickControl(w, kControlIdOk));
+  });
+  ASSERT_TRUE(Menu({"编辑", "操作类按钮", "链接"}));
+  EXPECT_TRUE(checked) << "no dialog opened";
+}
+
+// The Animation row opens the new button's animation page over its
+// targets; OK keeps the button with what the page set, Cancel takes it
+// away again.
+TEST_F(ProgramButtons, TheAnimationRowOpensTheAnimationPage) {
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ASSERT_NE(NewSketch(), nullptr);
+    GObj* parameter = MakeParameter(QStringLiteral("1"));
+    ASSERT_NE(parameter, nullptr);
+    ASSERT_TRUE(Command(kSelectAllRecord));
+    bool opened = false;
+    OnModal([&opened, ok](QWidget* w) {
+      auto* dialog = qobject_cast<ButtonPropertiesDialog*>(w);
+      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+      AnimationPage* page = dialog->Animation();
+      ASSERT_NE(page, nullptr);
+      opened = true;
+      EXPECT_EQ(page->Targets()->count(), 1);
+      // A value target changes within a range; it has no speed menu.
+      EXPECT_FALSE(page->Low()->isHidden());
+      EXPECT_FALSE(page->High()->isHidden());
+      EXPECT_TRUE(page->Speed()->isHidden());
+      TypeInto(page->High(), QStringLiteral("5"));
+      EXPECT_TRUE(ClickControl(w, ok ? kControlIdOk : kControlIdCancel));
+    });
+    ASSERT_TRUE(Menu({"编辑", "操作类按钮", "动画"}));
+    EXPECT_TRUE(opened) << "no sheet opened";
+    const std::vector<ActionButton*> buttons = Buttons();
+    if (!ok) {
+      EXPECT_TRUE(buttons.empty());
+    } else {
+      ASSERT_EQ(buttons.size(), 1u);
+      // The button's records are read with its sketch current, as the
+      // program reads them.
+      Sketch* previous = nullptr;
+      SetCurrentSketch(ActiveSketch(), &previous);
+      AnimationPageData data;
+      const bool loaded = LoadAnimationPage(buttons[0], &data);
+      SetCurrentSketch(previous, nullptr);
+      ASSERT_TRUE(loaded);
+      ASSERT_EQ(data.records.size(), 1u);
+      EXPECT_DOUBLE_EQ(UnpackReal32(data.records[0].high), 5.0);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  }
 }
 
 TEST_F(ProgramButtons, UndoingAnAnimationGivesTheParameterItsValueBack) {

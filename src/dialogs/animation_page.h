@@ -1,0 +1,74 @@
+#pragma once
+// The "动画" page of an animate button's Properties sheet: one row per
+// target, and for the chosen target its direction, speed, whether it plays
+// once and, for a value, how it changes and within which range. The page
+// edits a copy of the button's motion records; Store puts the copy back.
+#include <QWidget>
+
+#include "interaction/action_button_pages.h"
+#include "interaction/motion_page.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace vel {
+
+class AnimationPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  AnimationPage(GObj* button, QWidget* parent);
+
+  // False when the button has no targets to animate.
+  bool Loaded() const { return loaded_; }
+  // The page's fields into the current target's record, then the records
+  // into the button.
+  void Store();
+
+  QListWidget* Targets() const { return targets_; }
+  QComboBox* Direction() const { return direction_; }
+  QComboBox* Speed() const { return speed_; }
+  QLineEdit* CustomSpeed() const { return customSpeed_; }
+  QCheckBox* Once() const { return once_; }
+  QLineEdit* Step() const { return step_; }
+  QLineEdit* Period() const { return period_; }
+  QLineEdit* Low() const { return low_; }
+  QLineEdit* High() const { return high_; }
+  const AnimationPageData& Data() const { return data_; }
+
+ private:
+  // The controls into the page state and the state into the record.
+  void Save();
+  // The controls from the page state: values, list rows, what shows.
+  void Show();
+  void ChooseTarget(int row);
+  void Changed();
+
+  GObj* button_;
+  AnimationPageData data_;
+  MotionPageState state_;
+  bool loaded_ = false;
+  bool showing_ = false;
+  QListWidget* targets_ = nullptr;
+  QLabel* directionCaption_ = nullptr;
+  QComboBox* direction_ = nullptr;
+  QLabel* speedCaption_ = nullptr;
+  QComboBox* speed_ = nullptr;
+  QLineEdit* customSpeed_ = nullptr;
+  QCheckBox* once_ = nullptr;
+  QButtonGroup* change_ = nullptr;  // continuous / discrete
+  QWidget* changeRow_ = nullptr;
+  QWidget* stepRow_ = nullptr;
+  QLineEdit* step_ = nullptr;
+  QWidget* periodRow_ = nullptr;
+  QLineEdit* period_ = nullptr;
+  QWidget* rangeRow_ = nullptr;
+  QLineEdit* low_ = nullptr;
+  QLineEdit* high_ = nullptr;
+};
+
+}  // namespace vel
