@@ -49,6 +49,7 @@
 #include "commands/menu_block.h"
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
+#include "dialogs/dialog_mouse_hook.h"
 #include "engine/activities.h"
 #include "engine/engine_context.h"
 #include "engine/exit_request.h"
@@ -220,7 +221,7 @@ void MainFrame::CreateBars() {
   if (!toolbox_->Valid()) qWarning("The toolbox pictures are missing.");
   addToolBar(Qt::LeftToolBarArea, toolbox_);
   connect(toolbox_, &VelToolBar::commandTriggered, this,
-          [this](uint32_t id) { OnCommand(id, CommandSource::kControl); });
+          [this](uint32_t id) { OnUserCommand(id, CommandSource::kControl); });
 
   auto* status = new QStatusBar(this);
   status->setObjectName(QStringLiteral("StatusBar"));
@@ -251,7 +252,7 @@ void MainFrame::CreateBars() {
   // The buttons act on an open text editor: greyed until one opens.
   UpdateSymbolBarState();
   connect(symbolBar_, &vel::SymbolBar::commandTriggered, this,
-          [this](uint32_t id) { OnCommand(id, CommandSource::kControl); });
+          [this](uint32_t id) { OnUserCommand(id, CommandSource::kControl); });
   addToolBar(Qt::TopToolBarArea, symbolBar_);
   symbolBar_->resize(kSymbolBarWidth, kSymbolBarHeight);
   symbolBar_->hide();
@@ -278,14 +279,14 @@ void MainFrame::CreateMenus(bool controlEdition) {
   AddWindowMenuItems(&model_, FindWindowSubmenu(model_, builder_.MenuBar()));
   RebuildMenuBar();
   shortcuts_ = std::make_unique<MenuShortcuts>(
-      this, &builder_, [this](uint32_t id) { OnCommand(id, CommandSource::kAccelerator); });
+      this, &builder_, [this](uint32_t id) { OnUserCommand(id, CommandSource::kAccelerator); });
   shortcuts_->Rebuild();
 }
 
 void MainFrame::RebuildMenuBar() {
   QMenuBar* bar = menuBar();
   PopulateMenuBar(bar, model_, builder_.MenuBar(),
-                  [this](uint32_t id) { OnCommand(id, CommandSource::kMenu); });
+                  [this](uint32_t id) { OnUserCommand(id, CommandSource::kMenu); });
   SetStatusTips(bar->actions());
   const std::u16string windowTitle = kWindowMenuTitle;
   for (QAction* action : bar->actions()) {
@@ -297,7 +298,7 @@ void MainFrame::RebuildMenuBar() {
       if (action->text() == QString::fromStdU16String(windowTitle)) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu] {
           RefreshWindowMenu(menu, area_,
-                            [this](uint32_t id) { OnCommand(id, CommandSource::kMenu); });
+                            [this](uint32_t id) { OnUserCommand(id, CommandSource::kMenu); });
         });
       }
     }
@@ -406,6 +407,10 @@ void MainFrame::FollowArcInteriorKind(QAction* action, uint32_t id, bool arcs, b
     for (int32_t kind : {kArcInteriorSector, kArcInteriorSegment}) {
       QAction* item = sub->addAction(QString());
       connect(item, &QAction::triggered, this, [this, id, kind] {
+        if (DialogWaiting()) {
+          Beep();
+          return;
+        }
         SetArcInteriorKind(kind);
         OnCommand(id, CommandSource::kMenu);
       });
@@ -578,6 +583,20 @@ void MainFrame::NoteBarChanges() {
 }
 
 // --- commands ---
+
+bool MainFrame::DialogWaiting() {
+  return QApplication::activeModalWidget() != nullptr || DialogMouseHook::LoopRunning();
+}
+
+void MainFrame::OnUserCommand(uint32_t id, CommandSource source) {
+  // As a modal window keeps its owner out of reach: a second command would
+  // open another dialog over the first or change the objects it works on.
+  if (DialogWaiting()) {
+    Beep();
+    return;
+  }
+  OnCommand(id, source);
+}
 
 bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
   const bool fromMenu = source == CommandSource::kMenu || source == CommandSource::kAccelerator;

@@ -102,6 +102,10 @@ class MainFrame : public QMainWindow {
   // A command id from a menu, an accelerator or another window; true when
   // the frame handled it (rows, custom transformations, Help items).
   bool OnCommand(uint32_t id, CommandSource source);
+  // A command the user gave with the frame's menus, shortcuts or bars: it
+  // beeps and does nothing while a dialog that a command waits on is open.
+  void OnUserCommand(uint32_t id, CommandSource source);
+  static bool DialogWaiting();
   // Runs a command record through its row with the row's state fresh;
   // true only when it ran. kHelpRecord opens the help index.
   bool RunCommandRecord(int32_t record);

@@ -200,6 +200,10 @@ void DialogMouseHook::Release(VelDialog* dialog) {
   Filter().Refresh();
 }
 
+bool DialogMouseHook::LoopRunning() {
+  return Filter().InnermostLoop() != nullptr;
+}
+
 VelDialog* DialogMouseHook::Served() {
   return Filter().served.data();
 }

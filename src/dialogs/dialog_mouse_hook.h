@@ -27,6 +27,8 @@ class DialogMouseHook {
   // The loop of a sketch-interactive dialog starts and ends; loops nest.
   static void BeginLoop(VelDialog* dialog);
   static void EndLoop(VelDialog* dialog);
+  // True while such a loop runs.
+  static bool LoopRunning();
 };
 
 }  // namespace vel

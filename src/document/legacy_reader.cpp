@@ -57,6 +57,11 @@ constexpr int32_t kNodeRun = 7;
 constexpr size_t kPolygonCountBlock = 10;  // from version 11
 constexpr uint32_t kLegacyMaxTableBytes = 64000;
 constexpr int32_t kInteriorLayer = 1;  // the paint layer of interiors
+// The level of a label an older file names: an automatic sequence label.
+// Below the display level a label counts as a placeholder, which the next
+// request for a name replaces and a save leaves out, so the file's name
+// would be lost.
+constexpr int32_t kLegacyLabelLevel = 6;
 
 uint16_t Word(const uint8_t* at, bool bigEndian) {
   return bigEndian ? static_cast<uint16_t>(at[0] << 8 | at[1]) : le::Get16(at);
@@ -702,6 +707,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
     std::copy(name.begin(), name.end(), label.text);
     label.text[name.size()] = 0;
     label.textLength = static_cast<uint16_t>(name.size());
+    label.level = kLegacyLabelLevel;
     labelArg = &label;
   }
 

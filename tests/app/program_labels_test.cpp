@@ -3,7 +3,8 @@
 // Labels (Ctrl+K) switches the labels of the selection, as one undo step;
 // the label dialog of several objects names them from its start label;
 // a double click on a label with the text tool opens its object's label
-// page.
+// page; a label the file or the user gave, shown or hidden, comes back
+// from File ▸ 另存为 and a reopen as it was.
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include "dialogs/control_id.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
+#include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/gobj.h"
 #include "engine/selection.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr uint16_t kStartLabelField = 1252;
 constexpr uint16_t kLabelTextField = 1064;
 constexpr uint16_t kLabelShownBox = 1065;
+constexpr int32_t kCloseRecord = 101;
 
 class Labels : public ProgramFixture {
  protected:
@@ -231,6 +234,93 @@ TEST_F(Labels, TextToolPressOnAPointShowsAndHidesItsLabel) {
   EXPECT_FALSE(LabelShown(points[0]));
   EXPECT_EQ(Objects(ActiveSketch()).size(), objectsBefore);
 }
+
+// Each object's label text (raw, as stored: nothing asked for a name) and
+// whether it shows, in list order.
+struct LabelState {
+  QString text;
+  bool shown = false;
+  bool operator==(const LabelState&) const = default;
+};
+
+void PrintTo(const LabelState& s, std::ostream* out) {
+  *out << '"' << s.text.toStdString() << '"' << (s.shown ? " shown" : " not shown");
+}
+
+struct RoundTripCase {
+  const char* name;
+  QString path;
+  // The user hides every shown label (selects them, Ctrl+K) before saving.
+  bool hideAll;
+  // The free points' labels when first opened.
+  QStringList points;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LabelRoundTrip : public Labels, public ::testing::WithParamInterface<RoundTripCase> {
+ protected:
+  std::vector<LabelState> States() {
+    std::vector<LabelState> out;
+    for (GObj* o : Objects(ActiveSketch())) out.push_back({LabelOf(o), LabelShown(o)});
+    return out;
+  }
+};
+
+TEST_P(LabelRoundTrip, LabelsSurviveSaveAsAndReopen) {
+  const RoundTripCase& c = GetParam();
+  ASSERT_NE(Open(c.path), nullptr);
+  messages.clear();  // an older file's notice that it opens as a copy
+  QStringList points;
+  for (GObj* p : ObjectsOfRow(ActiveSketch(), kRowFree)) {
+    if (p->classIndex == kClassPoint) points << LabelOf(p);
+  }
+  ASSERT_EQ(points, c.points);
+  if (c.hideAll) {
+    std::vector<GObj*> shown;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (LabelShown(o)) shown.push_back(o);
+    }
+    ASSERT_FALSE(shown.empty());
+    SelectByClicks(shown);
+    Key(Qt::Key_K, Qt::ControlModifier);
+    for (GObj* o : Objects(ActiveSketch())) ASSERT_FALSE(LabelShown(o)) << LabelOf(o).toStdString();
+  }
+  const std::vector<LabelState> before = States();
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    const QString copy = work.filePath(QStringLiteral("copy%1.vel").arg(round));
+    ASSERT_FALSE(SaveAs(copy).isEmpty());
+    ASSERT_TRUE(Command(kCloseRecord));
+    ASSERT_NE(Open(copy), nullptr);
+    EXPECT_EQ(States(), before);
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, LabelRoundTrip,
+    ::testing::Values(
+        // Written by the previous version: the points are named A and B,
+        // their labels hidden.
+        RoundTripCase{"OlderFileHiddenLabels",
+                      QStringLiteral(VELORA_FEATURES_DIR "/older/points_segment_circle_text.vl4"),
+                      false,
+                      {"A", "B"}},
+        RoundTripCase{"ShownLabels",
+                      QStringLiteral(VELORA_SAMPLES_DIR "/labelled_triangle.vel"),
+                      false,
+                      {"A", "B", "C"}},
+        RoundTripCase{"LabelsHiddenByTheUser",
+                      QStringLiteral(VELORA_SAMPLES_DIR "/labelled_triangle.vel"),
+                      true,
+                      {"A", "B", "C"}}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace program_testing

@@ -2,19 +2,24 @@
 // wires it: the typed amount is the one the image uses, however the dialog
 // is left with OK; Cancel and Escape leave the sketch and its history as
 // they were; the view keeps showing the sketch while the dialog is open;
-// and the dialog opens where it opened before.
+// the dialog opens where it opened before; and while it is open the main
+// window's menus and shortcuts do nothing.
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 #include "app/main_frame.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
 #include "dialogs/transform_dialog.h"
+#include "dialogs/vel_dialog.h"
 #include "engine/angles.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
@@ -193,6 +198,103 @@ TEST_F(TransformDialogs, EachOpeningIsAtTheSamePlace) {
   EXPECT_EQ(corners[2], corners[0]);
   // Below the menu bar, not over it.
   EXPECT_GT(corners[0].y(), Frame()->geometry().top());
+}
+
+// Counts the program's dialogs as they are shown.
+class DialogCounter : public QObject {
+ public:
+  DialogCounter() { qApp->installEventFilter(this); }
+  ~DialogCounter() override { qApp->removeEventFilter(this); }
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<VelDialog*>(watched) != nullptr) ++shown;
+    return false;
+  }
+};
+
+// While Translate is open, the frame's menu rows and shortcuts, typed in
+// the dialog or in the sketch view, must neither open a second dialog nor
+// change the sketch under it: one dialog, and one image after OK.
+TEST_F(TransformDialogs, TheFramesMenusAndShortcutsWaitWhileTranslateIsOpen) {
+  GObj* source = vertices[1];
+  SelectOnly(source);
+  const size_t before = ObjectCount();
+  const bool labelShown = LabelShown(source);
+  DialogCounter dialogs;
+  int selectedDuring = -1;
+  bool labelShownDuring = labelShown;
+  long long objectsDuring = 0;
+  int extraDialogs = 0;
+  OnModal([&](QWidget* window) {
+    // A second dialog would run its own loop inside this step: it is
+    // counted and closed, so that the test fails instead of waiting.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* other = qobject_cast<QDialog*>(w);
+        if (other != nullptr && other != window && other->isVisible()) {
+          ++extraDialogs;
+          other->reject();
+        }
+      }
+    });
+    closer.start(50);
+    Settle(30);
+    // With the dialog's preview of the image.
+    const size_t atOpen = ObjectCount();
+    QWidget* view = ActiveView()->viewport();
+    // The same row again, and the Transform menu's mnemonic.
+    Menu({"变换", "平移"});
+    QTest::keyClick(Frame(), Qt::Key_T, Qt::AltModifier);
+    Settle(30);
+    // Show/Hide Labels, Select All and New Function, typed where the
+    // focus is and in the sketch view.
+    for (QWidget* target : {QApplication::focusWidget(), view, static_cast<QWidget*>(Frame())}) {
+      if (target == nullptr) continue;
+      for (Qt::Key key : {Qt::Key_K, Qt::Key_A, Qt::Key_G}) {
+        QTest::keyClick(target, key, Qt::ControlModifier);
+        Settle(30);
+      }
+    }
+    // A click on the menu bar's Transform title.
+    QMenuBar* bar = Frame()->menuBar();
+    for (QAction* a : bar->actions()) {
+      if (a->text().startsWith(QStringLiteral("变换"))) {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+      }
+    }
+    Settle(60);
+    {
+      ScopedCurrentSketch scope(ActiveSketch());
+      selectedDuring = 0;
+      for (GObj* o = ObjectAt(ActiveSketch()->selectionHead); o != nullptr;
+           o = ObjectAt(o->nextSelected)) {
+        ++selectedDuring;
+      }
+    }
+    labelShownDuring = LabelShown(source);
+    objectsDuring = static_cast<long long>(ObjectCount()) - static_cast<long long>(atOpen);
+    closer.stop();
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      ADD_FAILURE() << "a menu opened: " << popup->metaObject()->className();
+      popup->close();
+    }
+    TypeInto(Control(window, kTranslateDistanceEdit), QStringLiteral("2"));
+    ASSERT_TRUE(ClickControl(window, kControlIdOk));
+  });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  Settle(100);
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(dialogs.shown, 1);
+  EXPECT_EQ(extraDialogs, 0);
+  EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u'|').toStdString();
+  EXPECT_EQ(selectedDuring, 1);
+  EXPECT_EQ(labelShownDuring, labelShown);
+  EXPECT_EQ(objectsDuring, 0);
+  EXPECT_EQ(ObjectCount(), before + 1);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace

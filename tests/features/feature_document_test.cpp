@@ -32,6 +32,7 @@
 #include "feature_remake.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
+#include "text/labels.h"
 #include "text/text_template.h"
 #include "values/value_object.h"
 
@@ -191,9 +192,14 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
         line += placeOf(ParentAt(o, p));
       }
       line += "]";
-      // A label not shown is kept as a placeholder that is only resolved
-      // when something asks for the name, so only shown labels are compared.
-      if (LabelShown(o)) line += " label \"" + LabelOf(o).toStdString() + "\"";
+      // A hidden label is compared once it is a name the file keeps (at
+      // the display level or above); below that it is a placeholder that
+      // is only made when something asks for the name.
+      if (LabelShown(o)) {
+        line += " label \"" + LabelOf(o).toStdString() + "\"";
+      } else if (o->label.level >= kLabelDisplay) {
+        line += " hidden label \"" + LabelOf(o).toStdString() + "\"";
+      }
       if (o->hidden != 0) line += " hidden";
       if (o->classIndex == kClassPoint) {
         line += " at " + Number(AsPoint(o)->x) + " " + Number(AsPoint(o)->y);
