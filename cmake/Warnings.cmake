@@ -8,7 +8,9 @@ if(VELORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(VELORA_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # Compiled in only where threads run (velora_tsan_instrument and the test
+  # programs); every program links the runtime.
+  set(VELORA_TSAN_OPTIONS -fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
 if(VELORA_FUZZ)

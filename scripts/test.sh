@@ -3,9 +3,9 @@
 # benchmarks, built but not run) and its tests; one sanitized build with
 # clang (AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers'
 # coverage) that runs the portable libraries' tests and a short run of each
-# fuzz target; and the engine and values libraries under ThreadSanitizer
-# (the worker pool's threads). At the end, each stage's wall and CPU time
-# and the compiler cache's hits.
+# fuzz target; and the engine and values libraries (the worker pool's
+# threads) and the repaint's band replay under ThreadSanitizer. At the end,
+# each stage's wall and CPU time and the compiler cache's hits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -28,8 +28,10 @@ stage "sanitized tests" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stac
 # Each reader of outside bytes gets a short fuzzing run.
 stage "fuzz" env FUZZ_RUNS="${FUZZ_RUNS:-20000}" FUZZ_BUILD_DIR=build-san scripts/fuzz.sh
 
-# A lean build: only the engine, constructions and values libraries and the
-# engine and values tests.
+# A lean build: the engine, constructions and values libraries with the
+# engine and values tests, and the render and view tests that play bands on
+# threads (only the threaded sources of render and view are instrumented;
+# their other sources match the normal build's and come from the cache).
 stage "tsan build" env BUILD_DIR=build-tsan scripts/build.sh -DVELORA_TSAN=ON -DVELORA_BUILD_APP=OFF
 stage "tsan tests" env TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs"

@@ -1,9 +1,53 @@
 #include "render/band_replay.h"
 
+#include <QRunnable>
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+#define VELORA_TSAN_HAND_OVER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELORA_TSAN_HAND_OVER 1
+#endif
+#endif
+#if VELORA_TSAN_HAND_OVER
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace vel {
+namespace {
+
+// A task for a pool's thread. The pool hands it over under a lock of its
+// own that the thread sanitizer cannot see (Qt is not instrumented); the
+// hand-over is told to it here, so that what the starting thread wrote
+// before the start is known to come before the task's reads.
+class PoolTask : public QRunnable {
+ public:
+  explicit PoolTask(std::function<void()> task) : task_(std::move(task)) {
+    setAutoDelete(true);
+#if VELORA_TSAN_HAND_OVER
+    __tsan_release(this);
+#endif
+  }
+  void run() override {
+#if VELORA_TSAN_HAND_OVER
+    __tsan_acquire(this);
+#endif
+    task_();
+  }
+
+ private:
+  std::function<void()> task_;
+};
+
+void Start(QThreadPool* pool, std::function<void()> task) {
+  pool->start(new PoolTask(std::move(task)));
+}
+
+}  // namespace
 
 BandRows BandOf(int32_t height, int32_t count, int32_t band) {
   count = std::max(count, 1);
@@ -50,7 +94,7 @@ void PlayInBands(const PaintRecording& recording, QImage* target, int32_t count,
   std::condition_variable ended;
   int32_t running = helpers;
   for (int32_t i = 0; i < helpers; ++i) {
-    pool->start([&] {
+    Start(pool, [&] {
       work();
       const std::lock_guard<std::mutex> lock(mutex);
       --running;
@@ -109,7 +153,7 @@ void BandStream::StartHelpers() {
     running_ = helpers_;
   }
   for (int32_t i = 0; i < helpers_; ++i) {
-    pool_->start([this] {
+    Start(pool_, [this] {
       Work();
       const std::lock_guard<std::mutex> lock(mutex_);
       --running_;
