@@ -85,7 +85,9 @@ class CustomToolScenario : public ProgramFixture {
   }
 
   // A press on the custom-tool button, held until its menu opens, with the
-  // keys held; `pick` answers the menu. False when the menu never opened.
+  // keys held; `pick` answers the menu through the program's picker seam (a
+  // popup's own loop waits for a pointer this offscreen run cannot move
+  // there). False when the menu never opened.
   bool OpenCustomToolsMenu(const ToolMenuPicker& pick,
                            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     ToolboxButton* button = CustomToolButton();
