@@ -1,5 +1,7 @@
 #include "text/captions_draw.h"
 
+#include <algorithm>
+
 #include "engine/caption_record.h"
 #include "engine/class_table.h"
 #include "engine/services/text_node_services.h"
@@ -14,6 +16,7 @@
 #include "text/text_layout.h"
 #include "text/text_node.h"
 #include "text/text_object_style.h"
+#include "values/calculation.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -51,6 +54,27 @@ bool CaptionRecord(GObj* obj, ObjectTextRecord* out) {
   if (!HasCaptionLayout(obj)) return false;
   out->tree = &AsCaption(obj)->text.root;
   out->style = &AsCaption(obj)->text.style;
+  return true;
+}
+
+// A parameter's value box is its editable node where the label draws it; a
+// parameter that shows no such node has none, so a press on its label
+// selects it instead of stepping it. False while the label is not laid out.
+bool ParameterValueBoxOfLabel(const GObj* obj, ShortRect* out) {
+  if (!IsValueObject(obj)) return false;
+  const TextNode* root = AsValueObject(obj)->labelNode;
+  const TextNode* node = ValueObject::LabelPart(obj, kLabelPartEditable);
+  if (root == nullptr || node == nullptr) {
+    *out = ShortRect{};
+    return true;
+  }
+  TextBox box;
+  if (GetTextBoxInRoot(node, &box) == 0) return false;
+  const int32_t left = obj->screenRect.left + TextNodeSvc().TextMargin(0);
+  const int32_t top = obj->screenRect.top + TextNodeSvc().TextMargin(1) + root->ascent;
+  const auto clamp = [](int32_t v) { return static_cast<int16_t>(std::clamp(v, -30000, 30000)); };
+  *out = ShortRect{clamp(left + box.left), clamp(top + box.top), clamp(left + box.right),
+                   clamp(top + box.bottom)};
   return true;
 }
 
@@ -116,6 +140,7 @@ void InstallCaptionDrawing() {
   SetCaptionLayoutHooks(hooks);
   SetCaptionTextRecordHook(&CaptionRecord);
   SetPulseFadeSetter(&SetFadeLevel);
+  SetValueBoxSource(&ParameterValueBoxOfLabel);
   GObjClass* cls = MutableClass(kClassCaption);
   if (cls->Draw == nullptr) cls->Draw = &PlainDraw;
   cls->DrawScaled = &DrawScaled;

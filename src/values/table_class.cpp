@@ -134,14 +134,29 @@ Status TransferClassData(TransferContext* context) {
     GObj* obj = EndpointObject(src);
     if (!IsTable(obj)) return kStatusMalformed;
     const Table* table = AsTable(obj);
+    // A copy of the table (the clipboard's, a custom tool's) is made from
+    // its stored record, read back as the creation record.
+    const bool toCreation = dst.kind == kEndpointCreation;
     if (context->op == kTransferSize) {
-      dst.size = std::max(dst.size, 0) + TableRecordSize(table, maxRows, charWidth);
+      dst.size = toCreation ? static_cast<int32_t>(sizeof(TableRecord))
+                            : std::max(dst.size, 0) + TableRecordSize(table, maxRows, charWidth);
       return kStatusOk;
     }
-    if (dst.kind != kEndpointMemory && dst.kind != kEndpointFile) return kStatusNotInVersion;
+    if (!toCreation && dst.kind != kEndpointMemory && dst.kind != kEndpointFile) {
+      return kStatusNotInVersion;
+    }
     std::vector<uint8_t> bytes;
     const Status status = WriteTableRecord(table, maxRows, charWidth, &bytes);
     const int32_t n = static_cast<int32_t>(bytes.size());
+    if (toCreation) {
+      if (IsFailure(status)) return status;
+      if (dst.position == nullptr ||
+          (dst.size >= 0 && dst.size < static_cast<int32_t>(sizeof(TableRecord)))) {
+        return kStatusShortRecord;
+      }
+      return ReadTableRecord(bytes.data(), n, charWidth,
+                             reinterpret_cast<TableRecord*>(dst.position));
+    }
     if (dst.position == nullptr || (dst.size >= 0 && dst.size < n)) return kStatusShortRecord;
     std::copy(bytes.begin(), bytes.end(), dst.position);
     Advance(context, 0, n);

@@ -1,257 +1,312 @@
-// Custom tools as a user reaches them, in the program's main window on the
-// offscreen platform: a "perpendicular bisector" tool made from a
-// construction through the custom tools' menu (named in the new-tool
-// dialog), applied to two new points from the menu with Alt held and undone,
-// applied click by click with the custom tool on the toolbox, then saved
-// with the document, reopened and applied again; the same tool shown in the
-// script view and stepped through with "下一步骤" and "所有步骤"; and the
-// tool folder's documents in the menu.
+// Custom tools as a user reaches them, in the program as main wires it: a
+// "perpendicular bisector" tool made from a construction through the custom
+// tools' menu of the toolbox's custom-tool button (named in the new-tool
+// dialog), applied to two new points from the menu with Alt held and
+// undone, applied click by click with the custom tool on the toolbox, then
+// saved with the document, reopened and applied again; the same tool shown
+// in the script view and stepped through with "下一步骤" and "所有步骤"; and
+// the tool folder's documents in the menu.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
+#include <QTest>
 #include <cmath>
 #include <vector>
 
 #include "app/custom_tools_menu.h"
 #include "app/document_class.h"
 #include "app/document_options.h"
-#include "app/open_documents.h"
-#include "app/open_documents_wiring.h"
+#include "app/main_frame.h"
 #include "app/script_view_toggle.h"
 #include "app/script_view_wiring.h"
 #include "app/tool_commands.h"
 #include "app/tool_folder_wiring.h"
 #include "app/toolbars.h"
-#include "commands/construct_commands.h"
 #include "commands/script_state.h"
-#include "commands/script_tool_view.h"
 #include "commands/tool_folder.h"
-#include "commands/tool_scripts.h"
 #include "commands/tool_stepping.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
 #include "document/preferences.h"
-#include "document/tool_list_hooks.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
 #include "engine/gobj_create.h"
 #include "engine/selection.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
-#include "engine/timers.h"
 #include "engine/tool_list.h"
-#include "engine/undo_apply.h"
-#include "interaction/construction_tools.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
-#include "shell_fixture.h"
-#include "text/install.h"
+#include "program_fixture.h"
 #include "text/text_template.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kPerpendicularRecord = 5;
+constexpr int32_t kCustomToolPerpendicularRecord = 5;
+constexpr int32_t kCustomToolCloseRecord = 101;
+const QPoint kCustomToolEmptyPaper(5, 5);
 
-class CustomToolScenario : public ShellFixture {
+struct CustomToolSpot {
+  double x;
+  double y;
+};
+
+class CustomToolScenario : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ResetCurrentToolForTesting();
-    ShellFixture::SetUp();
-    // The pieces as the program registers them.
-    InstallConstructCommands();
-    InstallConstructionTools();
-    InstallToolScripts();
-    InstallToolboxBarRefresh();
-    InstallCustomToolsShell();
-    InstallToolListHooks();
-    InstallOpenDocumentsHooks();
-    window->Toolbox()->OnToolboxRefresh();
-  }
   void TearDown() override {
-    if (scriptViewAttached) {
-      EndToolStepping(false, false, false);
-      TheScriptState().ShowToolInScriptView(nullptr);
-      DetachScriptView();
-      UninstallToolStepping();
-      UninstallScriptToolView();
-    }
-    if (folderShell) UninstallToolFolderShell();
-    SetToolFolderPicker(nullptr);
     SetToolMenuPicker(nullptr);
-    answer = SaveAnswer::kNo;
-    if (manager != nullptr) manager->CloseAllDocuments();
-    SetOpenDocumentsHooks({});
-    UninstallToolListHooks();
-    UninstallCustomToolsShell();
-    UninstallToolboxBarRefresh();
-    UninstallToolScripts();
-    UninstallConstructionTools();
-    ShellFixture::TearDown();
-    ResetCurrentToolForTesting();
+    SetSupportFolder(QString());
+    ProgramFixture::TearDown();
   }
 
-  // Opens the custom tools' menu and chooses the item with the text; false
-  // when the menu has no such enabled item.
+  ToolboxButton* CustomToolButton() const {
+    VelToolBar* bar = Frame()->Toolbox();
+    bar->FlushRefresh();
+    for (int item = 1; item <= bar->ItemButtonCount(); ++item) {
+      ToolboxButton* at = bar->ItemButton(item);
+      if (at->defaultAction()->data().toUInt() == CommandOfTool(kToolCustomButton)) return at;
+    }
+    return nullptr;
+  }
+
+  // A press on the custom-tool button, held until its menu opens, with the
+  // keys held; `pick` answers the menu through the program's picker seam (a
+  // popup's own loop waits for a pointer this offscreen run cannot move
+  // there). False when the menu never opened.
+  bool OpenCustomToolsMenu(const ToolMenuPicker& pick,
+                           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    ToolboxButton* button = CustomToolButton();
+    if (button == nullptr) return false;
+    bool shown = false;
+    SetToolMenuPicker([&](QMenu* menu) -> QAction* {
+      shown = true;
+      return pick(menu);
+    });
+    QTest::mousePress(button, Qt::LeftButton, modifiers);
+    if (!shown) Settle(VelToolBar::kHoldMs + 150);
+    QTest::mouseRelease(button, Qt::LeftButton, modifiers);
+    SetToolMenuPicker(nullptr);
+    Settle();
+    return shown;
+  }
+
+  // The menu's enabled item with the text chosen; false when it has none.
   bool ChooseFromMenu(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     bool found = false;
-    SetToolMenuPicker([&](QMenu* menu) -> QAction* {
-      for (QAction* action : menu->findChildren<QAction*>()) {
-        if (action->text() == text && action->isEnabled() && action->data().toUInt() != 0) {
-          found = true;
-          return action;
-        }
-      }
-      return nullptr;
-    });
-    ShowCustomToolsMenu(window.get(), QPoint(10, 10), modifiers);
-    SetToolMenuPicker(nullptr);
-    QCoreApplication::processEvents();
+    const bool shown = OpenCustomToolsMenu(
+        [&](QMenu* menu) -> QAction* {
+          for (QAction* action : menu->findChildren<QAction*>()) {
+            if (action->text() == text && action->isEnabled() && action->data().toUInt() != 0) {
+              found = true;
+              return action;
+            }
+          }
+          return nullptr;
+        },
+        modifiers);
+    EXPECT_TRUE(shown) << "the custom tools' menu did not open";
     return found;
   }
 
-  // Answers the next new-tool dialog with the name.
+  // The texts of the menu's items, none chosen.
+  QStringList MenuTexts(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QStringList texts;
+    OpenCustomToolsMenu(
+        [&](QMenu* menu) -> QAction* {
+          for (QAction* action : menu->findChildren<QAction*>()) texts << action->text();
+          return nullptr;
+        },
+        modifiers);
+    return texts;
+  }
+
+  // The new-tool dialog, when it opens, is given the name.
   void NameNextTool(const QString& name) {
-    QTimer::singleShot(0, window.get(), [name] {
-      auto* dialog = qobject_cast<NameDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      dialog->NameField()->setText(name);
+    OnModal([name](QWidget* w) {
+      auto* dialog = qobject_cast<NameDialog*>(w);
+      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+      // The name comes as an input method commits it.
+      QLineEdit* field = dialog->NameField();
+      field->setFocus();
+      field->selectAll();
+      QInputMethodEvent commit;
+      commit.setCommitString(name);
+      QCoreApplication::sendEvent(field, &commit);
+      EXPECT_EQ(field->text(), name);
       dialog->OkButton()->click();
     });
   }
 
-  static void Select(const std::vector<GObj*>& objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+  // A click on empty paper, then on each object, Shift held after the
+  // first: the objects alone are selected.
+  void Select(const std::vector<GObj*>& objects) {
+    Click(kCustomToolEmptyPaper);
+    bool first = true;
+    for (GObj* obj : objects) {
+      AddToSelection(obj, first ? Qt::NoModifier : Qt::ShiftModifier);
+      first = false;
+    }
+  }
+  // A point is clicked where it is; a straight object at a spot along it
+  // where nothing else lies (tried outward from its first point).
+  void AddToSelection(GObj* obj, Qt::KeyboardModifiers modifiers) {
+    if (obj->classIndex == kClassPoint) {
+      Click(ClientOf(obj), modifiers);
+      EXPECT_TRUE(IsSelected(obj)) << "the point was not selected";
+      return;
+    }
+    if (obj->row == kRowPolygon) {
+      // Inside, at the middle of its corners.
+      double x = 0;
+      double y = 0;
+      const int32_t n = ParentCount(obj);
+      for (int32_t i = 0; i < n; ++i) {
+        x += AsPoint(ParentAt(obj, i))->x / n;
+        y += AsPoint(ParentAt(obj, i))->y / n;
+      }
+      Click(ClientOf(x, y), modifiers);
+      EXPECT_TRUE(IsSelected(obj)) << "the interior was not selected";
+      return;
+    }
+    ASSERT_EQ(obj->classIndex, kClassStraight);
+    const LineGeometry& g = AsStraight(obj)->line;
+    const double length = std::hypot(g.x1 - g.x0, g.y1 - g.y0);
+    ASSERT_GT(length, 0);
+    for (double t : {0.3, 0.4, 0.6, 0.7, 0.2, 0.8, 1.3, -0.3, 1.6, -0.6}) {
+      const QPoint at = ClientOf(g.x0 + t * (g.x1 - g.x0), g.y0 + t * (g.y1 - g.y0));
+      if (!ActiveView()->viewport()->rect().adjusted(10, 10, -10, -10).contains(at)) continue;
+      Click(at, modifiers);
+      if (IsSelected(obj)) return;
+    }
+    ADD_FAILURE() << "no click selected the straight object";
   }
 
+  // A new free point placed with the point tool; the arrow is chosen again.
   GObj* NewPoint(double x, double y) {
-    GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
-    EXPECT_NE(point, nullptr);
-    if (point == nullptr) return nullptr;
-    Point::MoveTo(point, 1, nullptr, false, static_cast<int16_t>(x), static_cast<int16_t>(y));
-    GObj::Recompute(point, nullptr, true);
-    return point;
+    if (!ChooseTool(kToolPoint)) return nullptr;
+    Hover(ClientOf(x, y));
+    Click(ClientOf(x, y));
+    ChooseTool(kToolTranslateArrow);
+    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), kRowFree);
+    if (free.empty()) return nullptr;
+    GObj* made = free.back();
+    EXPECT_NEAR(AsPoint(made)->x, x, 1.0);
+    EXPECT_NEAR(AsPoint(made)->y, y, 1.0);
+    return made;
   }
 
-  // The perpendicular lines of the sketch, oldest first.
-  std::vector<GObj*> Perpendiculars() const {
+  // Comes to the spot from aside and clicks there.
+  void ClickAt(CustomToolSpot p) {
+    const QPoint at = ClientOf(p.x, p.y);
+    ASSERT_TRUE(ActiveView()->viewport()->rect().contains(at)) << at.x() << "," << at.y();
+    Hover(at);
+    Click(at);
+  }
+
+  std::vector<GObj*> Linked(int32_t row) const {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
-      if (obj->row == kRowPerpendicular && GObj::IsLinked(obj)) out.push_back(obj);
+    for (GObj* obj : ObjectsOfRow(ActiveSketch(), row)) {
+      if (GObj::IsLinked(obj)) out.push_back(obj);
     }
     return out;
   }
+  std::vector<GObj*> Perpendiculars() const { return Linked(kRowPerpendicular); }
 
   // Every point of the line is as far from a as from b.
   static void ExpectBisects(const GObj* line, const GObj* a, const GObj* b) {
     const LineGeometry& g = AsStraight(line)->line;
-    for (const PointD2 on : {PointD2{g.x0, g.y0}, PointD2{g.x1, g.y1}}) {
+    for (const PointD on : {PointD{g.x0, g.y0}, PointD{g.x1, g.y1}}) {
       const double da = std::hypot(on.x - AsPoint(a)->x, on.y - AsPoint(a)->y);
       const double db = std::hypot(on.x - AsPoint(b)->x, on.y - AsPoint(b)->y);
       EXPECT_NEAR(da, db, 1e-6);
     }
   }
 
-  QPoint Client(PointD2 p) const {
-    return view->ToClient(ScreenPoint{static_cast<int16_t>(std::lround(p.x)),
-                                      static_cast<int16_t>(std::lround(p.y))});
-  }
-  void ClickAt(PointD2 p) {
-    const QPoint at = Client(p);
-    ASSERT_TRUE(view->viewport()->rect().contains(at)) << at.x() << "," << at.y();
-    QTest::mouseMove(view->viewport(), at + QPoint(15, 15));
-    QTest::mouseMove(view->viewport(), at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ToolList* Tools() const {
+    VelAppDoc* document = ActiveDocument();
+    return document != nullptr ? document->Engine()->tools : nullptr;
   }
 
   // The sample's first side with its endpoints and midpoint, and the
-  // perpendicular through the midpoint: the construction to make a tool of.
+  // perpendicular through the midpoint from the Construct menu: the
+  // construction to make a tool of.
   void BuildBisector() {
-    const TriangleObjects triangle = Objects(sketch);
-    ASSERT_EQ(triangle.midpoints.size(), 3u);
-    midpoint = triangle.midpoints[0];
+    const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+    ASSERT_EQ(midpoints.size(), 3u);
+    midpoint = midpoints[0];
     side = ParentAt(midpoint, 0);
     ASSERT_NE(side, nullptr);
     a = ParentAt(side, 0);
     b = ParentAt(side, 1);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    Select({midpoint, side});
-    FlushCommandRefresh();
-    ASSERT_TRUE(window->RunCommandRecord(kPerpendicularRecord));
-    bisector = ObjectAt(sketch->selectionHead);
+    ASSERT_NO_FATAL_FAILURE(Select({midpoint, side}));
+    ASSERT_TRUE(Command(kCustomToolPerpendicularRecord));
+    bisector = ObjectAt(ActiveSketch()->selectionHead);
     ASSERT_NE(bisector, nullptr);
     ASSERT_EQ(bisector->row, kRowPerpendicular);
   }
 
-  // The script view in the frame's dock with its step sentences and
-  // stepping, as the program wires them.
-  void AttachScript() {
-    InstallTextLibrary();
-    InstallScriptToolView();
-    InstallToolStepping();
-    AttachScriptView(window->ScriptView());
-    scriptViewAttached = true;
-  }
-  static QString RowText(ScriptView* script, int32_t row) {
-    TextNode* text = script->CachedRowText(row);
-    return text != nullptr ? QString::fromStdString(WritePlainTextUtf8(text)) : QString();
-  }
-  // The states of the rows from `first` on: "." plain, "d" done, "n" next.
-  static std::string States(ScriptView* script, int32_t first) {
-    std::string out;
-    for (int32_t row = first; row <= script->RowCount(); ++row) {
-      switch (script->Source()->Row(row).state) {
-        case ScriptViewRowState::kDone:
-          out += 'd';
-          break;
-        case ScriptViewRowState::kNext:
-          out += 'n';
-          break;
-        default:
-          out += '.';
-      }
-    }
-    return out;
-  }
   // The bisector tool made through the menu and its name dialog.
   Sketch* MakeBisectorTool() {
-    document = OpenChecked(SamplePath());
-    if (document == nullptr) return nullptr;
-    sketch = SketchOf(document);
-    view = manager->FrameOf(document)->View();
-    SetCurrentSketch(sketch, &previous);
+    if (Open(SamplePath()) == nullptr) return nullptr;
+    scope.emplace(ActiveSketch());
     BuildBisector();
+    if (HasFatalFailure()) return nullptr;
     Select({a, b, bisector});
     NameNextTool(QStringLiteral("中垂线"));
     EXPECT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
-    ToolList* tools = document->Engine()->tools;
+    ToolList* tools = Tools();
     return tools != nullptr && tools->Count() == 1 ? tools->ToolAt(0) : nullptr;
   }
 
-  // The idle passes that run the tool folder's scan to its end.
+  // The tool folder's scan runs in the idle time until it ends.
   static void RunScan() {
-    for (int pass = 0; pass < 1000 && ToolFolderScanPending(); ++pass) RunDueTimers();
+    for (int pass = 0; pass < 200 && ToolFolderScanPending(); ++pass) Idle(20);
     EXPECT_FALSE(ToolFolderScanPending());
   }
 
-  bool scriptViewAttached = false;
-  bool folderShell = false;
-  VelAppDoc* document = nullptr;
-  SketchView* view = nullptr;
-  Sketch* sketch = nullptr;
-  Sketch* previous = nullptr;
+  // The folder dialog, when it opens, picks the folder, ticks the example
+  // box when asked, and reports whether the box was ticked as it opened.
+  void PickFolderWhenAsked(const QString& path, std::optional<bool> tick,
+                           std::vector<bool>* offered) {
+    OnModal([path, tick, offered](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+      auto* box = dialog->findChild<QCheckBox*>();
+      ASSERT_NE(box, nullptr);
+      if (offered != nullptr) offered->push_back(box->isChecked());
+      if (tick) box->setChecked(*tick);
+      dialog->setDirectory(path);
+      dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+  }
+
+  // Saved under the path and closed.
+  void SaveAndClose(const QString& path) {
+    ASSERT_FALSE(SaveAs(path).isEmpty());
+    scope.reset();
+    ASSERT_TRUE(Command(kCustomToolCloseRecord));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  std::optional<ScopedCurrentSketch> scope;  // the reads are of the shown sketch
   GObj* a = nullptr;
   GObj* b = nullptr;
   GObj* side = nullptr;
@@ -260,128 +315,114 @@ class CustomToolScenario : public ShellFixture {
 };
 
 TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndReopened) {
-  document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  sketch = SketchOf(document);
-  view = manager->FrameOf(document)->View();
-  SetCurrentSketch(sketch, &previous);
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  scope.emplace(ActiveSketch());
   ASSERT_NO_FATAL_FAILURE(BuildBisector());
 
   // Without a selection the menu offers no new tool.
-  ClearSelection();
+  Click(kCustomToolEmptyPaper);
   EXPECT_FALSE(ChooseFromMenu(QStringLiteral("创建新工具…")));
 
   // The two endpoints and the bisector make the tool, named in the dialog.
-  Select({a, b, bisector});
+  ASSERT_NO_FATAL_FAILURE(Select({a, b, bisector}));
   NameNextTool(QStringLiteral("中垂线"));
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
-  ToolList* tools = document->Engine()->tools;
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  ToolList* tools = Tools();
   ASSERT_NE(tools, nullptr);
   ASSERT_EQ(tools->Count(), 1);
   Sketch* tool = tools->ToolAt(0);
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->name, u"中垂线");
   EXPECT_EQ(tool->tool.GivenCount(), 2);
-  EXPECT_TRUE(document->IsModified());
+  EXPECT_TRUE(ActiveDocument()->IsModified());
 
   // Two new points, selected, and the tool from the menu with Alt held:
   // applied at once, its perpendicular bisects them.
   GObj* p = NewPoint(150, 500);
   GObj* q = NewPoint(400, 560);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(q, nullptr);
   const size_t before = Perpendiculars().size();
-  Select({p, q});
+  ASSERT_NO_FATAL_FAILURE(Select({p, q}));
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中垂线"), Qt::AltModifier));
   std::vector<GObj*> lines = Perpendiculars();
   ASSERT_EQ(lines.size(), before + 1);
   ExpectBisects(lines.back(), p, q);
   // One step of the history takes the whole application back.
   GObj* applied = lines.back();
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_FALSE(GObj::IsLinked(applied));
   EXPECT_EQ(Perpendiculars().size(), before);
   EXPECT_TRUE(GObj::IsLinked(p));
 
   // Chosen from the menu without Alt, the tool goes onto the toolbox and
   // is applied click by click: two clicks on the two points.
-  ClearSelection();
+  Click(kCustomToolEmptyPaper);
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中垂线")));
   ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
   EXPECT_EQ(CurrentCustomToolSketch(), tool);
-  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{AsPoint(p)->x, AsPoint(p)->y}));
-  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{AsPoint(q)->x, AsPoint(q)->y}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt({AsPoint(p)->x, AsPoint(p)->y}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt({AsPoint(q)->x, AsPoint(q)->y}));
   lines = Perpendiculars();
   ASSERT_EQ(lines.size(), before + 1);
   ExpectBisects(lines.back(), p, q);
   EXPECT_EQ(ParentAt(ParentAt(lines.back(), 1), 0), p);
-  vel::SelectDefaultTool();
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Perpendiculars().size(), before);
 
   // Saved with its tool, closed and opened again: the tool is there and
   // applies to the sample's other side.
-  SetCurrentSketch(previous, nullptr);
   const QString saved = work.filePath(QStringLiteral("bisector.vel"));
-  ASSERT_TRUE(document->DoSave(saved, true));
-  EXPECT_TRUE(reported.empty());
-  ASSERT_TRUE(manager->CloseAllDocuments());
-  document = OpenChecked(saved);
-  ASSERT_NE(document, nullptr);
-  sketch = SketchOf(document);
-  SetCurrentSketch(sketch, &previous);
-  tools = document->Engine()->tools;
+  ASSERT_NO_FATAL_FAILURE(SaveAndClose(saved));
+  ASSERT_NE(Open(saved), nullptr);
+  scope.emplace(ActiveSketch());
+  tools = Tools();
   ASSERT_NE(tools, nullptr);
   ASSERT_EQ(tools->Count(), 1);
   EXPECT_EQ(tools->ToolAt(0)->name, u"中垂线");
-  const TriangleObjects triangle = Objects(sketch);
   // The triangle's three vertices and the two points made above.
-  ASSERT_EQ(triangle.vertices.size(), 5u);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_EQ(vertices.size(), 5u);
   const size_t reopened = Perpendiculars().size();
-  Select({triangle.vertices[1], triangle.vertices[2]});
+  ASSERT_NO_FATAL_FAILURE(Select({vertices[1], vertices[2]}));
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中垂线"), Qt::AltModifier));
   lines = Perpendiculars();
   ASSERT_EQ(lines.size(), reopened + 1);
-  ExpectBisects(lines.back(), triangle.vertices[1], triangle.vertices[2]);
-  SetCurrentSketch(previous, nullptr);
+  ExpectBisects(lines.back(), vertices[1], vertices[2]);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 // A tool whose given is a segment, applied click by click: two clicks on
 // empty places build the segment from two new points, and the tool's step
 // (the midpoint) is built on it; one undo takes all of it back.
 TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
-  document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  sketch = SketchOf(document);
-  view = manager->FrameOf(document)->View();
-  SetCurrentSketch(sketch, &previous);
-  const TriangleObjects triangle = Objects(sketch);
-  midpoint = triangle.midpoints[0];
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  scope.emplace(ActiveSketch());
+  const std::vector<GObj*> sampleMidpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  ASSERT_EQ(sampleMidpoints.size(), 3u);
+  midpoint = sampleMidpoints[0];
   side = ParentAt(midpoint, 0);
-  Select({side, midpoint});
+  ASSERT_NO_FATAL_FAILURE(Select({side, midpoint}));
   NameNextTool(QStringLiteral("中点"));
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
-  ToolList* tools = document->Engine()->tools;
+  ToolList* tools = Tools();
   ASSERT_NE(tools, nullptr);
   ASSERT_EQ(tools->Count(), 1);
   ASSERT_EQ(tools->ToolAt(0)->tool.GivenCount(), 1);
 
-  auto midpoints = [this] {
-    std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
-      if (obj->row == kRowMidpoint && GObj::IsLinked(obj)) out.push_back(obj);
-    }
-    return out;
-  };
-  const size_t before = midpoints().size();
-  ClearSelection();
+  const size_t before = Linked(kRowMidpoint).size();
+  Click(kCustomToolEmptyPaper);
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中点")));
   ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
   // Two places away from the triangle.
-  const PointD2 p{60, 60};
-  const PointD2 q{160, 40};
+  const CustomToolSpot p{60, 60};
+  const CustomToolSpot q{160, 40};
   ASSERT_NO_FATAL_FAILURE(ClickAt(p));
-  EXPECT_EQ(midpoints().size(), before);
+  EXPECT_EQ(Linked(kRowMidpoint).size(), before);
   ASSERT_NO_FATAL_FAILURE(ClickAt(q));
-  const std::vector<GObj*> after = midpoints();
+  const std::vector<GObj*> after = Linked(kRowMidpoint);
   ASSERT_EQ(after.size(), before + 1);
   GObj* made = after.back();
   GObj* segment = ParentAt(made, 0);
@@ -395,12 +436,11 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   EXPECT_NEAR(AsPoint(end1)->x, q.x, 1.0);
   EXPECT_NEAR(AsPoint(made)->x, (p.x + q.x) / 2, 1.0);
   EXPECT_NEAR(AsPoint(made)->y, (p.y + q.y) / 2, 1.0);
-  vel::SelectDefaultTool();
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_EQ(midpoints().size(), before);
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Linked(kRowMidpoint).size(), before);
   EXPECT_FALSE(GObj::IsLinked(segment));
   EXPECT_FALSE(GObj::IsLinked(end0));
-  SetCurrentSketch(previous, nullptr);
 }
 
 // A tool whose givens are a polygon and a ray (the ray's terminal point on
@@ -408,13 +448,15 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
 // a triangle on three new points, two more build the ray, and the step is
 // built on both; one undo takes all of it back.
 TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
-  document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  sketch = SketchOf(document);
-  view = manager->FrameOf(document)->View();
-  SetCurrentSketch(sketch, &previous);
-  const TriangleObjects triangle = Objects(sketch);
-  ASSERT_EQ(triangle.vertices.size(), 3u);
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  scope.emplace(ActiveSketch());
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_EQ(vertices.size(), 3u);
+  // The triangle's interior, a ray from its first vertex through the
+  // second and where the ray leaves the interior. The last has no menu
+  // item (documents and tools bring it), so the three are made here as the
+  // document reader makes them; making the tool and applying it is the
+  // user's.
   auto make = [](int32_t row, const std::vector<GObj*>& parents) -> GObj* {
     HeapHandle block = 0;
     for (GObj* parent : parents) {
@@ -425,16 +467,16 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
     if (obj != nullptr) GObj::Recompute(obj, nullptr, true);
     return obj;
   };
-  GObj* polygon = make(kRowPolygon, triangle.vertices);
+  GObj* polygon = make(kRowPolygon, vertices);
   ASSERT_NE(polygon, nullptr);
-  GObj* ray = make(kRowRay, {triangle.vertices[0], triangle.vertices[1]});
+  GObj* ray = make(kRowRay, {vertices[0], vertices[1]});
   ASSERT_NE(ray, nullptr);
   GObj* end = make(kRowFirstBoundaryIntersection, {ray, polygon});
   ASSERT_NE(end, nullptr);
-  Select({polygon, ray, end});
+  ASSERT_NO_FATAL_FAILURE(Select({polygon, ray, end}));
   NameNextTool(QStringLiteral("终点"));
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
-  ToolList* tools = document->Engine()->tools;
+  ToolList* tools = Tools();
   ASSERT_NE(tools, nullptr);
   ASSERT_EQ(tools->Count(), 1);
   const ToolRecord& record = tools->ToolAt(0)->tool;
@@ -445,27 +487,20 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   ASSERT_EQ(record.givens[0].genus, kPolygonGenus);
   ASSERT_EQ(record.givens[1].genus, kRayGenus);
 
-  auto linked = [this](int32_t row) {
-    std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
-      if (obj->row == row && GObj::IsLinked(obj)) out.push_back(obj);
-    }
-    return out;
-  };
-  const size_t polygonsBefore = linked(kRowPolygon).size();
-  const size_t endsBefore = linked(kRowFirstBoundaryIntersection).size();
-  ClearSelection();
+  const size_t polygonsBefore = Linked(kRowPolygon).size();
+  const size_t endsBefore = Linked(kRowFirstBoundaryIntersection).size();
+  Click(kCustomToolEmptyPaper);
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("终点")));
   ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
   // Three corners away from the sample's triangle; the second corner
   // clicked again is no new vertex.
-  const std::vector<PointD2> corners{{40, 40}, {160, 30}, {90, 110}};
+  const std::vector<CustomToolSpot> corners{{40, 40}, {160, 30}, {90, 110}};
   ASSERT_NO_FATAL_FAILURE(ClickAt(corners[0]));
   ASSERT_NO_FATAL_FAILURE(ClickAt(corners[1]));
   ASSERT_NO_FATAL_FAILURE(ClickAt(corners[1]));
-  EXPECT_EQ(linked(kRowPolygon).size(), polygonsBefore);
+  EXPECT_EQ(Linked(kRowPolygon).size(), polygonsBefore);
   ASSERT_NO_FATAL_FAILURE(ClickAt(corners[2]));
-  const std::vector<GObj*> polygons = linked(kRowPolygon);
+  const std::vector<GObj*> polygons = Linked(kRowPolygon);
   ASSERT_EQ(polygons.size(), polygonsBefore + 1);
   GObj* made = polygons.back();
   ASSERT_EQ(ParentCount(made), 3);
@@ -475,34 +510,27 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
     EXPECT_NEAR(AsPoint(corner)->x, corners[static_cast<size_t>(i)].x, 1.0);
     EXPECT_NEAR(AsPoint(corner)->y, corners[static_cast<size_t>(i)].y, 1.0);
   }
-  EXPECT_EQ(linked(kRowFirstBoundaryIntersection).size(), endsBefore);
+  EXPECT_EQ(Linked(kRowFirstBoundaryIntersection).size(), endsBefore);
   // Two clicks below the corners build the ray.
-  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{20, 150}));
-  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{60, 170}));
-  const std::vector<GObj*> ends = linked(kRowFirstBoundaryIntersection);
+  ASSERT_NO_FATAL_FAILURE(ClickAt({20, 150}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt({60, 170}));
+  const std::vector<GObj*> ends = Linked(kRowFirstBoundaryIntersection);
   ASSERT_EQ(ends.size(), endsBefore + 1);
   EXPECT_EQ(ParentAt(ends.back(), 1), made);
   GObj* newRay = ParentAt(ends.back(), 0);
   ASSERT_NE(newRay, nullptr);
   EXPECT_EQ(newRay->row, kRowRay);
-  vel::SelectDefaultTool();
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_EQ(linked(kRowPolygon).size(), polygonsBefore);
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Linked(kRowPolygon).size(), polygonsBefore);
   EXPECT_FALSE(GObj::IsLinked(made));
-  SetCurrentSketch(previous, nullptr);
 }
 
 // Without a current custom tool, a press on the custom-tool button opens
 // the custom tools' menu at once.
 TEST_F(CustomToolScenario, TheCustomToolButtonOpensTheMenu) {
-  document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  VelToolBar* bar = window->Toolbox();
-  ToolboxButton* button = nullptr;
-  for (int item = 1; item <= bar->ItemButtonCount(); ++item) {
-    ToolboxButton* at = bar->ItemButton(item);
-    if (at->defaultAction()->data().toUInt() == CommandOfTool(kToolCustomButton)) button = at;
-  }
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  ToolboxButton* button = CustomToolButton();
   ASSERT_NE(button, nullptr);
   QStringList texts;
   SetToolMenuPicker([&](QMenu* menu) -> QAction* {
@@ -511,70 +539,103 @@ TEST_F(CustomToolScenario, TheCustomToolButtonOpensTheMenu) {
   });
   QTest::mousePress(button, Qt::LeftButton);
   QTest::mouseRelease(button, Qt::LeftButton);
+  SetToolMenuPicker(nullptr);
   EXPECT_TRUE(texts.contains(QStringLiteral("创建新工具…"))) << texts.join(u'|').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("显示脚本视图")));
   EXPECT_FALSE(button->isDown());
+}
+
+QString CustomToolRowText(ScriptView* script, int32_t row) {
+  TextNode* text = script->CachedRowText(row);
+  return text != nullptr ? QString::fromStdString(WritePlainTextUtf8(text)) : QString();
+}
+// The states of the rows from `first` on: "." plain, "d" done, "n" next.
+std::string CustomToolRowStates(ScriptView* script, int32_t first) {
+  std::string out;
+  for (int32_t row = first; row <= script->RowCount(); ++row) {
+    switch (script->Source()->Row(row).state) {
+      case ScriptViewRowState::kDone:
+        out += 'd';
+        break;
+      case ScriptViewRowState::kNext:
+        out += 'n';
+        break;
+      default:
+        out += '.';
+    }
+  }
+  return out;
 }
 
 // A tool made from the sample shows its givens and steps in the script
 // view; "下一步骤" makes the first step with its row done and the next row
 // marked, and "所有步骤" makes the rest, which bisect the two new points.
 TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
-  AttachScript();
   Sketch* tool = MakeBisectorTool();
   ASSERT_NE(tool, nullptr);
   const int32_t steps = tool->tool.StepCount() - tool->tool.GivenCount();
   ASSERT_GE(steps, 2);
-  ShowCustomToolScript(document->Engine()->tools, tool);
+  GObj* p = NewPoint(150, 500);
+  GObj* q = NewPoint(400, 560);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(q, nullptr);
+  // The tool chosen with Shift shows its script; the arrow comes back to
+  // select its givens.
+  Click(kCustomToolEmptyPaper);
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中垂线"), Qt::ShiftModifier));
+  ASSERT_FALSE(Frame()->ScriptView()->isHidden());
   ScriptView* script = AttachedScriptView();
   ASSERT_NE(script, nullptr);
-  EXPECT_EQ(window->ScriptView()->windowTitle(), QStringLiteral("中垂线 的脚本"));
+  EXPECT_EQ(Frame()->ScriptView()->windowTitle(), QStringLiteral("中垂线 的脚本"));
   // Title, two givens, separator, the steps' title, then one row per step.
   ASSERT_EQ(script->RowCount(), 5 + steps);
-  EXPECT_EQ(RowText(script, 1), QStringLiteral("前提条件："));
-  EXPECT_EQ(RowText(script, 5), QStringLiteral("操作步骤："));
+  EXPECT_EQ(CustomToolRowText(script, 1), QStringLiteral("前提条件："));
+  EXPECT_EQ(CustomToolRowText(script, 5), QStringLiteral("操作步骤："));
   // Every step has its row and its sentence: what it constructs and from
   // what, the steps the tool hides marked so.
   for (int32_t row = 6; row <= script->RowCount(); ++row) {
     EXPECT_EQ(script->Source()->Row(row).kind, ScriptViewRowKind::kText) << row;
     EXPECT_TRUE(script->Source()->Row(row).hasObject) << row;
-    const QString text = RowText(script, row);
+    const QString text = CustomToolRowText(script, row);
     EXPECT_TRUE(text.startsWith(QString::number(row - 5) + QStringLiteral(". 构造")))
         << row << " " << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("："))) << text.toStdString();
   }
   // The first step is the hidden side through the two givens, named as
   // their rows name them ("1. 点 A"); the last is the shown perpendicular.
-  const QString side = RowText(script, 6);
+  const QString firstStep = CustomToolRowText(script, 6);
   for (int32_t row : {2, 3}) {
-    const QString given = RowText(script, row).section(u' ', -1);
+    const QString given = CustomToolRowText(script, row).section(u' ', -1);
     ASSERT_FALSE(given.isEmpty());
-    EXPECT_TRUE(side.section(QStringLiteral("："), 1).contains(given))
-        << side.toStdString() << " / " << given.toStdString();
+    EXPECT_TRUE(firstStep.section(QStringLiteral("："), 1).contains(given))
+        << firstStep.toStdString() << " / " << given.toStdString();
   }
-  EXPECT_TRUE(side.contains(QStringLiteral("线段"))) << side.toStdString();
-  EXPECT_TRUE(side.endsWith(QStringLiteral("（隐藏）"))) << side.toStdString();
-  const QString last = RowText(script, script->RowCount());
+  EXPECT_TRUE(firstStep.contains(QStringLiteral("线段"))) << firstStep.toStdString();
+  EXPECT_TRUE(firstStep.endsWith(QStringLiteral("（隐藏）"))) << firstStep.toStdString();
+  const QString last = CustomToolRowText(script, script->RowCount());
   EXPECT_TRUE(last.contains(QStringLiteral("垂线"))) << last.toStdString();
   EXPECT_FALSE(last.contains(QStringLiteral("（隐藏）"))) << last.toStdString();
 
-  GObj* p = NewPoint(150, 500);
-  GObj* q = NewPoint(400, 560);
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   const size_t before = Perpendiculars().size();
-  Select({p, q});
-  TheScriptState().TrackSelectionAgainstGivens();
-  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(Select({p, q}));
+  Idle();
+  // The prompt followed the selection: the buttons show.
   ASSERT_FALSE(script->NextStepButton()->isHidden());
   // Both givens matched; the first step is next.
-  EXPECT_EQ(States(script, 2), "dd..n" + std::string(static_cast<size_t>(steps - 1), '.'));
+  EXPECT_EQ(CustomToolRowStates(script, 2),
+            "dd..n" + std::string(static_cast<size_t>(steps - 1), '.'));
 
-  script->NextStepButton()->click();
+  QTest::mouseClick(script->NextStepButton(), Qt::LeftButton);
+  Settle();
   ASSERT_TRUE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().Mode(), kScriptModeStepping);
-  EXPECT_EQ(States(script, 6), "dn" + std::string(static_cast<size_t>(steps - 2), '.'));
+  EXPECT_EQ(CustomToolRowStates(script, 6),
+            "dn" + std::string(static_cast<size_t>(steps - 2), '.'));
   EXPECT_EQ(Perpendiculars().size(), before);
 
-  script->AllStepsButton()->click();
+  QTest::mouseClick(script->AllStepsButton(), Qt::LeftButton);
+  Settle();
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().Mode(), kScriptModeIdle);
   const std::vector<GObj*> lines = Perpendiculars();
@@ -583,17 +644,16 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   // The steps the tool hides were hidden at the end, as one step of the
   // history: the first undo shows them again, the next takes the line back.
   std::vector<GObj*> hiddenSteps;
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  for (GObj* obj : Objects(ActiveSketch())) {
     if (obj->hidden != 0 && (ParentAt(lines.back(), 0) == obj || ParentAt(lines.back(), 1) == obj))
       hiddenSteps.push_back(obj);
   }
   ASSERT_FALSE(hiddenSteps.empty());
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(GObj::IsLinked(lines.back()));
   for (GObj* obj : hiddenSteps) EXPECT_EQ(obj->hidden, 0);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_FALSE(GObj::IsLinked(lines.back()));
-  SetCurrentSketch(previous, nullptr);
 }
 
 // A chosen tool folder is scanned; its document's tool is offered in the
@@ -603,58 +663,44 @@ TEST_F(CustomToolScenario, AToolFolderDocumentOffersItsTools) {
   Sketch* tool = MakeBisectorTool();
   ASSERT_NE(tool, nullptr);
   QDir(work.path()).mkpath(QStringLiteral("folder/sub"));
-  const QString saved = work.filePath(QStringLiteral("folder/sub/平分.vel"));
-  SetCurrentSketch(previous, nullptr);
-  ASSERT_TRUE(document->DoSave(saved, true));
-  ASSERT_TRUE(manager->CloseAllDocuments());
+  ASSERT_NO_FATAL_FAILURE(SaveAndClose(work.filePath(QStringLiteral("folder/sub/平分.vel"))));
 
-  InstallToolFolderShell();
-  folderShell = true;
-  SetToolFolderPicker([this](QWidget*, ToolFolderRequest* request) {
-    request->path = work.filePath("folder");
-    return true;
-  });
-  ChooseToolFolderCommand(window.get());
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  scope.emplace(ActiveSketch());
+  PickFolderWhenAsked(work.filePath("folder"), std::nullopt, nullptr);
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("选择工具文件夹…")));
+  EXPECT_EQ(PendingModalSteps(), 0u);
   RunScan();
   ASSERT_EQ(ToolFolderDocuments().size(), 1u);
   EXPECT_EQ(ToolFolderDocuments()[0].title, u"平分");
   EXPECT_EQ(ToolFolderToolCount(), 1);
   EXPECT_EQ(QString::fromUtf8(AppPreferences().toolFolder.data()), work.filePath("folder"));
   // The summary comes after the command, as a notice.
-  QCoreApplication::processEvents();
-  ASSERT_FALSE(shell.boxes.empty());
-  EXPECT_EQ(shell.boxes.back(), u"在工具文件夹的 1 个文档中找到 1 个自定义工具。");
+  Idle();
+  ASSERT_FALSE(messages.isEmpty());
+  EXPECT_EQ(messages.back(), QStringLiteral("在工具文件夹的 1 个文档中找到 1 个自定义工具。"));
 
-  document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  sketch = SketchOf(document);
-  SetCurrentSketch(sketch, &previous);
-  QStringList texts;
-  SetToolMenuPicker([&](QMenu* menu) -> QAction* {
-    for (QAction* action : menu->findChildren<QAction*>()) texts << action->text();
-    return nullptr;
-  });
-  ShowCustomToolsMenu(window.get(), QPoint(10, 10), Qt::NoModifier);
+  const QStringList texts = MenuTexts();
   EXPECT_TRUE(texts.contains(QStringLiteral("-- 工具文件夹 --"))) << texts.join(u'|').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("平分")));
   EXPECT_TRUE(texts.contains(QStringLiteral("选择工具文件夹…")));
 
-  const TriangleObjects triangle = Objects(sketch);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_EQ(vertices.size(), 3u);
   const size_t before = Perpendiculars().size();
-  Select({triangle.vertices[0], triangle.vertices[1]});
+  ASSERT_NO_FATAL_FAILURE(Select({vertices[0], vertices[1]}));
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中垂线"), Qt::AltModifier));
   const std::vector<GObj*> lines = Perpendiculars();
   ASSERT_EQ(lines.size(), before + 1);
-  ExpectBisects(lines.back(), triangle.vertices[0], triangle.vertices[1]);
+  ExpectBisects(lines.back(), vertices[0], vertices[1]);
 
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("忽略工具文件夹"), Qt::ShiftModifier));
   RunScan();
   EXPECT_TRUE(ToolFolderDocuments().empty());
   EXPECT_EQ(AppPreferences().toolFolder[0], '\0');
-  SetCurrentSketch(previous, nullptr);
 }
 
-// The folder picker's check box puts the example tool document into the
+// The folder dialog's check box puts the example tool document into the
 // chosen folder, whose scan then finds its tool; the box stays ticked for
 // the next pick. Without the support file nothing is copied and the folder
 // is still taken.
@@ -663,21 +709,14 @@ TEST_F(CustomToolScenario, TheExampleToolDocumentIsCopiedIntoTheChosenFolder) {
   ASSERT_NE(tool, nullptr);
   QDir(work.path()).mkpath(QStringLiteral("support"));
   QDir(work.path()).mkpath(QStringLiteral("examples"));
-  SetCurrentSketch(previous, nullptr);
-  ASSERT_TRUE(document->DoSave(work.filePath(QStringLiteral("support/Example Tools.vel")), true));
-  ASSERT_TRUE(manager->CloseAllDocuments());
+  ASSERT_NO_FATAL_FAILURE(SaveAndClose(work.filePath(QStringLiteral("support/Example Tools.vel"))));
+  // The support files beside the program: a test's own folder in their place.
   SetSupportFolder(work.filePath(QStringLiteral("support")));
 
-  InstallToolFolderShell();
-  folderShell = true;
   std::vector<bool> offered;
-  SetToolFolderPicker([&](QWidget*, ToolFolderRequest* request) {
-    offered.push_back(request->createExamples);
-    request->path = work.filePath(QStringLiteral("examples"));
-    request->createExamples = true;
-    return true;
-  });
-  ChooseToolFolderCommand(window.get());
+  PickFolderWhenAsked(work.filePath(QStringLiteral("examples")), true, &offered);
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("选择工具文件夹…")));
+  EXPECT_EQ(PendingModalSteps(), 0u);
   RunScan();
   EXPECT_TRUE(QFileInfo::exists(work.filePath(QStringLiteral("examples/Example Tools.vel"))));
   ASSERT_EQ(ToolFolderDocuments().size(), 1u);
@@ -688,12 +727,8 @@ TEST_F(CustomToolScenario, TheExampleToolDocumentIsCopiedIntoTheChosenFolder) {
   // copied, and the new folder is taken and scanned all the same.
   SetSupportFolder(work.filePath(QStringLiteral("nowhere")));
   QDir(work.path()).mkpath(QStringLiteral("empty"));
-  SetToolFolderPicker([&](QWidget*, ToolFolderRequest* request) {
-    offered.push_back(request->createExamples);
-    request->path = work.filePath(QStringLiteral("empty"));
-    return true;
-  });
-  ChooseToolFolderCommand(window.get());
+  PickFolderWhenAsked(work.filePath(QStringLiteral("empty")), std::nullopt, &offered);
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("选择工具文件夹…")));
   RunScan();
   ASSERT_EQ(offered.size(), 2u);
   EXPECT_FALSE(offered[0]);
@@ -701,7 +736,6 @@ TEST_F(CustomToolScenario, TheExampleToolDocumentIsCopiedIntoTheChosenFolder) {
   EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("empty/Example Tools.vel"))));
   EXPECT_TRUE(ToolFolderDocuments().empty());
   EXPECT_EQ(QString::fromUtf8(AppPreferences().toolFolder.data()), work.filePath("empty"));
-  SetSupportFolder(QString());
 }
 
 // "工具选项…" opens Document Options on the active document's tools: a
@@ -710,35 +744,33 @@ TEST_F(CustomToolScenario, TheExampleToolDocumentIsCopiedIntoTheChosenFolder) {
 TEST_F(CustomToolScenario, ToolOptionsOpenDocumentOptionsOnTheTools) {
   Sketch* tool = MakeBisectorTool();
   ASSERT_NE(tool, nullptr);
-  int runs = 0;
-  SetDocumentOptionsRunner([&](DocumentOptionsDialog& dialog) {
-    ++runs;
-    auto* tabs = dialog.findChild<QTabWidget*>();
+  QWidget* scriptDock = Frame()->ScriptView();
+  OnModal([scriptDock](QWidget* w) {
+    auto* dialog = qobject_cast<DocumentOptionsDialog*>(w);
+    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    auto* tabs = dialog->findChild<QTabWidget*>();
     EXPECT_NE(tabs, nullptr);
     if (tabs != nullptr) {
       EXPECT_EQ(tabs->currentIndex(), 1);
     }
-    EXPECT_EQ(dialog.Tools()->count(), 1);
-    EXPECT_TRUE(dialog.RenameTool(0, QStringLiteral("平分线")));
+    EXPECT_EQ(dialog->Tools()->count(), 1);
+    EXPECT_TRUE(dialog->RenameTool(0, QStringLiteral("平分线")));
     // The box shows and hides the script view.
-    EXPECT_EQ(dialog.ScriptViewBox()->isChecked(), ScriptViewShown());
-    dialog.ScriptViewBox()->setChecked(true);
-    EXPECT_FALSE(window->ScriptView()->isHidden());
-    dialog.ScriptViewBox()->setChecked(false);
-    EXPECT_TRUE(window->ScriptView()->isHidden());
-    return static_cast<int>(QDialog::Accepted);
+    EXPECT_EQ(dialog->ScriptViewBox()->isChecked(), ScriptViewShown());
+    dialog->ScriptViewBox()->click();
+    EXPECT_EQ(scriptDock->isHidden(), !dialog->ScriptViewBox()->isChecked());
+    dialog->ScriptViewBox()->click();
+    EXPECT_EQ(scriptDock->isHidden(), !dialog->ScriptViewBox()->isChecked());
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
   });
-  const bool chosen = ChooseFromMenu(QStringLiteral("工具选项…"));
-  SetDocumentOptionsRunner({});
-  ASSERT_TRUE(chosen);
-  EXPECT_EQ(runs, 1);
-  ToolList* tools = document->Engine()->tools;
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("工具选项…")));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  ToolList* tools = Tools();
   ASSERT_NE(tools, nullptr);
   ASSERT_EQ(tools->Count(), 1);
   EXPECT_EQ(tools->ToolAt(0)->name, u"平分线");
-  SetCurrentSketch(previous, nullptr);
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

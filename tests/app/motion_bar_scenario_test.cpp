@@ -1,213 +1,226 @@
-// The motion controller bar in the shell on the offscreen platform: the
-// Display menu's row shows it, its Animate button starts the selection's
-// motion, its speed field and spin change the speed, its target menu picks
-// a moving object, and Stop ends the motion.
+// The motion controller bar in the program as main wires it: the Display
+// menu's row shows it, its Animate button starts the selection's motion,
+// its speed field and spin change the speed, its target menu picks a moving
+// object, and Stop ends the motion.
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <cmath>
 
-#include "app/census_wiring.h"
+#include "app/main_frame.h"
 #include "app/motion_bar.h"
 #include "app/motion_bar_icons.h"
-#include "app/motion_wiring.h"
-#include "commands/command_rows.h"
-#include "engine/gobj_create.h"
-#include "engine/path_class.h"
-#include "engine/selection.h"
-#include "engine/sketch_heap.h"
-#include "free_objects.h"
+#include "constructions/circle.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"
-#include "shell_fixture.h"
+#include "program_fixture.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kShowMotionBarRecord = 105;
+constexpr int32_t kMotionShowBarRecord = 105;
+constexpr int32_t kMotionPointOnObjectRecord = 0;
 
-class MotionBarScenario : public ShellFixture {
+class MotionBarScenario : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    InstallMotionWiring();
-    InstallCensusWiring();
+  MotionBar* Bar() const { return qobject_cast<MotionBar*>(Frame()->MotionBar()); }
+  GObj* FirstSelected() const { return ObjectAt(ActiveSketch()->selectionHead); }
+  // Clicks around the circle until it alone is selected.
+  bool SelectCircle(GObj* circle) {
+    const Circle* c = AsCircle(circle);
+    for (int step = 0; step < 24; ++step) {
+      const double angle = step * 2 * M_PI / 24 + 0.1;
+      Click(QPoint(5, 5));
+      Click(ClientOf(c->cx + c->radius * std::cos(angle), c->cy + c->radius * std::sin(angle)));
+      GObj* first = FirstSelected();
+      if (first == circle && first->nextSelected == kNoObject) return true;
+    }
+    return false;
   }
-  void TearDown() override {
-    ShellFixture::TearDown();
-    UninstallCensusWiring();
-    UninstallMotions();
+  // A click on the bar's button of the command.
+  void ClickBarButton(int32_t id) {
+    QWidget* button = Bar()->widgetForAction(Bar()->CommandAction(id));
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
   }
-  bool RunMenuItem(int32_t record) {
-    FlushCommandRefresh();
-    return window->RunCommandRecord(record);
+  // The speed field takes a text as the user types it and presses Enter.
+  void TypeSpeed(const QString& text) {
+    QLineEdit* field = Bar()->SpeedField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    Settle();
   }
-  static GObj* FreePointAt(double x, double y) {
-    GObj* obj = fakes::CreateFreeObject(kClassPoint, 4);
-    if (obj == nullptr) return nullptr;
-    AsPoint(obj)->x = x;
-    AsPoint(obj)->y = y;
-    GObj::Recompute(obj, nullptr, false);
-    return obj;
+  // A click on the spin's up (faster) or down arrow.
+  void ClickSpin(bool up) {
+    QScrollBar* spin = Bar()->Spin();
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(spin->width() / 2, up ? 2 : spin->height() - 3));
+    Settle();
   }
-  static GObj* Make(int32_t row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
-    HeapHandle block = 0;
-    for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
-    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, params, true, false, nullptr);
-    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
-    return obj;
-  }
-  static GObj* OnCircle(GObj* circle, double angle) {
-    uint32_t pair[4] = {};
-    PathClassOf(circle)->EncodeParameter(circle, angle, pair);
-    HeapHandle h = 0;
-    SketchHeap::AllocCounted(4, &h, 4);
-    uint32_t count = 0;
-    uint32_t* items = SketchHeap::GetBlockData(h, &count);
-    for (int i = 0; i < 4; ++i) items[i] = pair[i];
-    return Make(kRowPointOnPath, {circle}, h);
-  }
-  // The bar's speed field takes a text as the user types it and presses Enter.
-  static void TypeSpeed(MotionBar* bar, const QString& text) {
-    bar->SpeedField()->setFocus();
-    bar->SpeedField()->selectAll();
-    QTest::keyClicks(bar->SpeedField(), text);
-    QTest::keyClick(bar->SpeedField(), Qt::Key_Return);
+  // A click on the target button; the item at `index` of its pop-up menu
+  // is chosen with the keys.
+  void ChooseTarget(int index) {
+    bool chosen = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, index, &chosen] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || !menu->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      for (int i = 0; i <= index; ++i) QTest::keyClick(menu, Qt::Key_Down);
+      QTest::keyClick(menu, Qt::Key_Return);
+      chosen = true;
+    });
+    poll->start();
+    QTest::mouseClick(Bar()->TargetButton(), Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(chosen) << "the target menu did not open";
   }
 };
 
 TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SetCurrentSketch(sketch, nullptr);
-  GObj* circle = Make(kRowCircleCenterPoint, {FreePointAt(300, 300), FreePointAt(350, 300)});
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
+  GObj* circle = nullptr;
+  for (GObj* o : Objects(sketch)) {
+    if (o->classIndex == kClassCircle) circle = o;
+  }
   ASSERT_NE(circle, nullptr);
-  GObj* a = OnCircle(circle, 0.0);
-  GObj* b = OnCircle(circle, 1.0);
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
+  // Two points on the sample's circle, from the Construct menu.
+  std::vector<GObj*> riders;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(SelectCircle(circle));
+    ASSERT_TRUE(Command(kMotionPointOnObjectRecord));
+    GObj* made = FirstSelected();
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->row, kRowPointOnPath);
+    riders.push_back(made);
+  }
+  ASSERT_NE(riders[0], riders[1]);
+  GObj* a = riders[0];
+  GObj* b = riders[1];
 
-  MotionBar* bar = TheMotionBar();
+  MotionBar* bar = Bar();
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar, window->MotionBar());
+  EXPECT_EQ(bar, TheMotionBar());
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(bar->windowTitle(), QString::fromUtf8("运动控制台"));
-  ASSERT_TRUE(RunMenuItem(kShowMotionBarRecord));
+  ASSERT_TRUE(Command(kMotionShowBarRecord));
   EXPECT_TRUE(bar->isVisible());
-  SetCurrentSketch(sketch, nullptr);
 
   // Nothing moves and nothing is selected: only the target names all motions.
-  bar->Refresh();
+  Click(QPoint(5, 5));
   EXPECT_FALSE(bar->CommandAction(kMotionBarAnimate)->isEnabled());
   EXPECT_FALSE(bar->CommandAction(kMotionBarStop)->isEnabled());
   EXPECT_EQ(bar->TargetButton()->text(), QString::fromUtf8("目标：所有运动"));
 
-  ClearSelection();
-  SelectObject(a);
-  SelectObject(b);
-  bar->Refresh();
+  Click(ClientOf(a));
+  Click(ClientOf(b), Qt::ShiftModifier);
   ASSERT_TRUE(bar->CommandAction(kMotionBarAnimate)->isEnabled());
-  bar->CommandAction(kMotionBarAnimate)->trigger();
-  SetCurrentSketch(sketch, nullptr);
+  ClickBarButton(kMotionBarAnimate);
   ASSERT_EQ(CountRunningMotions(), 2);
   EXPECT_TRUE(bar->CommandAction(kMotionBarStop)->isEnabled());
   EXPECT_TRUE(bar->TargetButton()->text().startsWith(QString::fromUtf8("目标：")));
   EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("1.0"));
   const double before = AsPoint(a)->x;
-  FrameTick();
-  SetCurrentSketch(sketch, nullptr);
+  Settle(150);
   EXPECT_NE(AsPoint(a)->x, before);
 
   // The target menu lists the two moving points; choosing one selects it.
-  ClearSelection();
-  bar->Refresh();
+  Click(QPoint(5, 5));
   EXPECT_EQ(bar->TargetButton()->text(), QString::fromUtf8("目标：所有运动"));
   ASSERT_TRUE(bar->TargetButton()->isEnabled());
-  bar->OpenTargetMenu(1);
-  SetCurrentSketch(sketch, nullptr);
-  ASSERT_NE(ObjectAt(sketch->selectionHead), nullptr);
-  GObj* chosen = ObjectAt(sketch->selectionHead);
+  ChooseTarget(1);
+  GObj* chosen = FirstSelected();
+  ASSERT_NE(chosen, nullptr);
   EXPECT_TRUE(chosen == a || chosen == b);
   EXPECT_EQ(ObjectAt(chosen->nextSelected), nullptr);
   EXPECT_EQ(chosen->displayFlags & 0x01, 0);  // the menu's highlight is gone
 
   // The speed field speaks for the chosen object's motion alone.
-  TypeSpeed(bar, QStringLiteral("2"));
-  SetCurrentSketch(sketch, nullptr);
+  TypeSpeed(QStringLiteral("2"));
   EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("2.0"));
   // It takes small expressions, and p types pi.
-  TypeSpeed(bar, QStringLiteral("3/2"));
+  TypeSpeed(QStringLiteral("3/2"));
   EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("1.5"));
-  TypeSpeed(bar, QStringLiteral("p"));
+  TypeSpeed(QStringLiteral("p"));
   EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("3.1"));
-  TypeSpeed(bar, QStringLiteral("4/2"));
+  TypeSpeed(QStringLiteral("4/2"));
   EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("2.0"));
-  ClearSelection();
-  bar->Refresh();
+  Click(QPoint(5, 5));
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
 
   // Zero or text beep and put the old speed back: each letter is refused
   // as it is typed, and the empty field once more at Enter.
-  const int beeps = window->beeps;
-  TypeSpeed(bar, QStringLiteral("0"));
-  EXPECT_EQ(window->beeps, beeps + 1);
+  const int beeps = Beeps();
+  TypeSpeed(QStringLiteral("0"));
+  EXPECT_EQ(Beeps(), beeps + 1);
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
-  TypeSpeed(bar, QStringLiteral("abc"));
-  EXPECT_EQ(window->beeps, beeps + 1 + 3 + 1);
+  TypeSpeed(QStringLiteral("abc"));
+  EXPECT_EQ(Beeps(), beeps + 1 + 3 + 1);
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
 
   // The spin's up arrow makes every motion faster by the cube root of 2,
   // and the spin rests in the middle again.
-  bar->Spin()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-  SetCurrentSketch(sketch, nullptr);
+  ClickSpin(true);
   EXPECT_EQ(bar->Spin()->value(), 100);
   EXPECT_NE(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
-  bar->Spin()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  ClickSpin(false);
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
-  // The speed commands slow down and speed up; they animate nothing new.
+  // The speed commands (the bar has no buttons for them; a peer program
+  // sends them) slow down and speed up; they animate nothing new.
   bar->RunCommand(kMotionBarSlower);
-  SetCurrentSketch(sketch, nullptr);
+  Settle();
   EXPECT_NE(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
   bar->RunCommand(kMotionBarFaster);
-  SetCurrentSketch(sketch, nullptr);
+  Settle();
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
   EXPECT_EQ(CountRunningMotions(), 2);
 
   // Pause checks its button; Stop ends every motion.
-  bar->CommandAction(kMotionBarPause)->trigger();
-  SetCurrentSketch(sketch, nullptr);
+  ClickBarButton(kMotionBarPause);
   EXPECT_TRUE(MotionsPaused());
   EXPECT_TRUE(bar->CommandAction(kMotionBarPause)->isChecked());
-  bar->CommandAction(kMotionBarPause)->trigger();
-  SetCurrentSketch(sketch, nullptr);
+  ClickBarButton(kMotionBarPause);
   EXPECT_FALSE(MotionsPaused());
-  bar->CommandAction(kMotionBarStop)->trigger();
-  SetCurrentSketch(sketch, nullptr);
+  ClickBarButton(kMotionBarStop);
   EXPECT_EQ(CountRunningMotions(), 0);
   EXPECT_FALSE(bar->CommandAction(kMotionBarStop)->isEnabled());
   EXPECT_EQ(bar->SpeedField()->text(), QString());
   const double stopped = AsPoint(a)->x;
-  FrameTick();
-  SetCurrentSketch(sketch, nullptr);
+  Settle(150);
   EXPECT_EQ(AsPoint(a)->x, stopped);
 
   // The menu row hides the bar again.
-  ASSERT_TRUE(RunMenuItem(kShowMotionBarRecord));
+  ASSERT_TRUE(Command(kMotionShowBarRecord));
   EXPECT_FALSE(bar->isVisible());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(MotionBarScenario, ButtonsShowTheirOwnPicturesAndTheFieldHasItsSize) {
-  MotionBar* bar = TheMotionBar();
+  MotionBar* bar = Bar();
   ASSERT_NE(bar, nullptr);
-  bar->show();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(Command(kMotionShowBarRecord));
+  ASSERT_TRUE(bar->isVisible());
   EXPECT_EQ(bar->iconSize(), QSize(38, 20));
   const QImage animate = MotionBarImage(kMotionBarAnimate, true);
   for (int32_t id : {kMotionBarAnimate, kMotionBarStop, kMotionBarPause, kMotionBarReverse}) {
@@ -242,26 +255,40 @@ TEST_F(MotionBarScenario, ButtonsShowTheirOwnPicturesAndTheFieldHasItsSize) {
 }
 
 TEST_F(MotionBarScenario, TheSpeedFieldRefusesWhatIsNoSpeedAndEscapeLeavesIt) {
-  MotionBar* bar = TheMotionBar();
+  // A moving point, so that the field takes typing.
+  ASSERT_NE(Open(SamplePath("locus.vel")), nullptr);
+  ScopedCurrentSketch scope(ActiveSketch());  // the reads below are of this sketch
+  ASSERT_TRUE(Command(kMotionShowBarRecord));
+  MotionBar* bar = Bar();
   ASSERT_NE(bar, nullptr);
-  bar->show();
+  ASSERT_TRUE(bar->isVisible());
   QLineEdit* field = bar->SpeedField();
-  field->setEnabled(true);
-  QApplication::setActiveWindow(window.get());
-  field->setFocus();
-  field->clear();
-  const int beeps = window->beeps;
+  GObj* rider = nullptr;
+  for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowPointOnPath)) rider = o;
+  ASSERT_NE(rider, nullptr);
+  Click(QPoint(5, 5));
+  Click(ClientOf(rider));
+  ClickBarButton(kMotionBarAnimate);
+  ASSERT_TRUE(field->isEnabled());
+  // The user comes to the bar's window and clicks into the field.
+  field->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(field->window(), 2000));
+  QTest::mouseClick(field, Qt::LeftButton);
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Delete);
+  const int beeps = Beeps();
   // Letters go with a beep each; "." and p become the separator and pi.
   QTest::keyClicks(field, QStringLiteral("2x.5"));
   EXPECT_EQ(field->text(), QStringLiteral("2.5"));
-  EXPECT_EQ(window->beeps, beeps + 1);
-  field->clear();
+  EXPECT_EQ(Beeps(), beeps + 1);
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Delete);
   QTest::keyClicks(field, QStringLiteral("2p"));
   EXPECT_EQ(field->text(), QString::fromUtf8("2π"));
   // A pasted text is filtered the same way, the range separator kept.
+  QApplication::clipboard()->setText(QString::fromUtf8("1.0…2.0 m/s"));
   field->selectAll();
-  field->insert(QString::fromUtf8("1.0…2.0 m/s"));
-  Q_EMIT field->textEdited(field->text());
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(field->text(), QString::fromUtf8("1.0…2.0/"));
   ASSERT_EQ(QApplication::focusWidget(), field);
   QTest::keyClick(field, Qt::Key_Escape);
@@ -269,5 +296,5 @@ TEST_F(MotionBarScenario, TheSpeedFieldRefusesWhatIsNoSpeedAndEscapeLeavesIt) {
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

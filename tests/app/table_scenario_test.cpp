@@ -1,112 +1,101 @@
-// Tables in the shell on the offscreen platform: a parameter tabulated from
-// the Number menu, an entry added by hand from the same menu and two more
-// on a timer while the value changes, and the table copied as text.
+// Tables in the program as main wires it: a parameter tabulated from the
+// Data menu, an entry added by hand from the same menu and two more on a
+// timer while the user steps the value with "+", the table copied as text
+// with Edit ▸ Copy, entries undone and redone, and the double click that
+// adds or removes an entry.
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 #include <vector>
 
-#include "app/calculator_wiring.h"
-#include "app/table_clipboard.h"
-#include "app/table_double_click.h"
-#include "commands/construct_commands.h"
-#include "commands/table_commands.h"
-#include "dialogs/dialog_services_impl.h"
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
-#include "engine/selection.h"
-#include "engine/services/label_services.h"
-#include "engine/services/template_field_services.h"
-#include "engine/services/text_node_services.h"
-#include "engine/services/text_startup_services.h"
-#include "engine/undo_apply.h"
-#include "shell_fixture.h"
-#include "text/install.h"
-#include "text/table_cell_templates.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
+#include "program_fixture.h"
 #include "values/calculation.h"
 #include "values/table.h"
 #include "values/table_cells.h"
-#include "values/table_entries.h"
+#include "values/value_object.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kNewParameterRecord = 122;
-constexpr int32_t kTabulateRecord = 124;
-constexpr int32_t kAddTableDataRecord = 125;
-constexpr int32_t kRemoveTableDataRecord = 126;
+constexpr int32_t kTableNewParameterRecord = 122;
+constexpr int32_t kTableTabulateRecord = 124;
+constexpr int32_t kTableAddDataRecord = 125;
+constexpr int32_t kTableRemoveDataRecord = 126;
 
-class TableMenus : public ShellFixture {
+class TableMenus : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    InstallTextLibrary();
-    InstallCalculatorMenu();
-    InstallDialogServicesImpl();
-    // Tabulate is a Construct recipe; adding entries is a table command.
-    InstallConstructCommands();
-    InstallTableCellTemplates();
-    InstallTableCommands();
-    InstallTableDoubleClick();
-  }
-  void TearDown() override {
-    UninstallTableDoubleClick();
-    UninstallDialogServicesImpl();
-    UninstallCalculatorMenu();
-    ShellFixture::TearDown();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
-  }
-  static void WhenParameterDialogOpen(const QString& value) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, value] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<ParameterDialog*>(widget);
-        if (dialog == nullptr || !dialog->isVisible()) continue;
-        timer->stop();
-        timer->deleteLater();
-        dialog->ValueEdit()->setText(value);
-        dialog->OkButton()->click();
-        return;
-      }
+  // Data ▸ 新建参数 with the value typed into its dialog.
+  GObj* NewParameter(const QString& value) {
+    OnModal([value](QWidget* w) {
+      auto* dialog = qobject_cast<ParameterDialog*>(w);
+      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+      TypeInto(dialog->ValueEdit(), value);
+      dialog->OkButton()->click();
     });
-    timer->start();
+    if (!Command(kTableNewParameterRecord)) return nullptr;
+    return Find([](GObj* o) { return IsParameterObject(o); });
   }
-  // Answers the next dialog of the kind with `choose`, then OK.
-  template <typename Dialog, typename Choose>
-  static void WhenDialogOpen(Choose choose) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, choose] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<Dialog*>(widget);
-        if (dialog == nullptr || !dialog->isVisible()) continue;
-        timer->stop();
-        timer->deleteLater();
-        choose(dialog);
-        dialog->OkButton()->click();
-        return;
-      }
+  // The object alone selected by a click in the middle of its box; a
+  // parameter by a click on its name, since a press on its value box steps
+  // or edits the value.
+  void SelectByBox(GObj* obj) {
+    Click(QPoint(5, 5));
+    if (IsParameterObject(obj)) {
+      const ShortRect& r = obj->screenRect;
+      const ShortRect value = ParameterValueBox(obj);
+      const ScreenPoint name{static_cast<int16_t>(r.left + 3),
+                             static_cast<int16_t>((r.top + r.bottom) / 2)};
+      EXPECT_FALSE(name.x >= value.left && name.x <= value.right) << "the name has no room";
+      Click(ClientOf(name.x, name.y));
+      return;
+    }
+    Click(BoxCentre(obj));
+  }
+  QPoint BoxCentre(GObj* obj) const {
+    const ShortRect& r = obj->screenRect;
+    return ClientOf((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+  }
+  // The parameter tabulated from the Data menu: the new table.
+  GObj* Tabulate(GObj* parameter) {
+    SelectByBox(parameter);
+    if (ObjectAt(ActiveSketch()->selectionHead) != parameter) return nullptr;
+    if (!Command(kTableTabulateRecord)) return nullptr;
+    return Find([](GObj* o) { return IsTable(o); });
+  }
+  // Data ▸ 添加表中数据 with the table selected, one entry.
+  void AddOneEntry(GObj* table) {
+    SelectByBox(table);
+    OnModal([](QWidget* w) {
+      auto* dialog = qobject_cast<TableAddDialog*>(w);
+      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+      dialog->OneEntryButton()->click();
+      dialog->OkButton()->click();
     });
-    timer->start();
+    ASSERT_TRUE(Command(kTableAddDataRecord));
+    EXPECT_EQ(PendingModalSteps(), 0u);
   }
-  static void AddOneEntryWhenAsked() {
-    WhenDialogOpen<TableAddDialog>([](TableAddDialog* d) { d->OneEntryButton()->click(); });
+  // The parameter stepped by one with its key, as a user presses "+".
+  void StepUp(GObj* parameter) {
+    SelectByBox(parameter);
+    Type(QStringLiteral("+"));
   }
-  static void RemoveLastEntryWhenAsked() {
-    WhenDialogOpen<TableRemoveDialog>([](TableRemoveDialog* d) { d->LastButton()->click(); });
-  }
-  bool RunMenuItem(int32_t record) {
-    FlushCommandRefresh();
-    return window->RunCommandRecord(record);
+  template <typename Test>
+  GObj* Find(Test test) const {
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (test(o)) return o;
+    }
+    return nullptr;
   }
   // The values the shown entry rows hold, top to bottom: the number each
   // cell's text ends with (-1 when none).
@@ -122,185 +111,146 @@ class TableMenus : public ShellFixture {
     }
     return out;
   }
-  template <typename Test>
-  static GObj* Find(Sketch* sketch, Test test) {
-    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
-      if (test(o)) return o;
-    }
-    return nullptr;
-  }
 };
 
 TEST_F(TableMenus, TabulateAddEntriesByHandAndTimerThenCopyAsText) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-
-  WhenParameterDialogOpen(QStringLiteral("3"));
-  ASSERT_TRUE(RunMenuItem(kNewParameterRecord));
-  GObj* parameter = Find(sketch, [](GObj* o) { return IsParameterObject(o); });
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  ScopedCurrentSketch scope(ActiveSketch());  // the reads below are of this sketch
+  GObj* parameter = NewParameter(QStringLiteral("3"));
   ASSERT_NE(parameter, nullptr);
-
-  ClearSelection();
-  SelectObject(parameter);
-  ASSERT_TRUE(RunMenuItem(kTabulateRecord));
-  GObj* obj = Find(sketch, [](GObj* o) { return IsTable(o); });
+  GObj* obj = Tabulate(parameter);
   ASSERT_NE(obj, nullptr);
   Table* table = AsTable(obj);
-  GObj::RecomputeAndInvalidate(obj);
   EXPECT_EQ(table->columns, 2);
   EXPECT_EQ(table->shownRows, 3);  // header and the live row
   EXPECT_GT(table->width, 0);
 
   // By hand: the live row is frozen and a new one follows the value.
-  ClearSelection();
-  SelectObject(obj);
-  AddOneEntryWhenAsked();
-  ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
+  ASSERT_NO_FATAL_FAILURE(AddOneEntry(obj));
   EXPECT_EQ(table->shownRows, 4);
 
   // On a timer: two entries, a second apart, as the value changes. The
   // dialog offers ten, a second apart; the user asks for two.
-  table->followsValues = 0;
-  WhenDialogOpen<TableAddDialog>([](TableAddDialog* d) {
+  SelectByBox(obj);
+  OnModal([](QWidget* w) {
+    auto* d = qobject_cast<TableAddDialog*>(w);
+    ASSERT_NE(d, nullptr) << w->metaObject()->className();
     EXPECT_FALSE(d->CountEdit()->isEnabled());
     d->WhenChangedButton()->click();
     EXPECT_TRUE(d->CountEdit()->isEnabled());
     EXPECT_EQ(d->CountEdit()->text(), QStringLiteral("10"));
     EXPECT_EQ(d->PeriodEdit()->text(), QStringLiteral("1"));
-    d->CountEdit()->setText(QStringLiteral("2"));
+    TypeInto(d->CountEdit(), QStringLiteral("2"));
+    d->OkButton()->click();
   });
-  ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
+  ASSERT_TRUE(Command(kTableAddDataRecord));
   ASSERT_EQ(table->pendingEntries, 2);
   EXPECT_EQ(table->shownRows, 4);
-  for (int step = 1; step <= 30; ++step) {
-    g_now += 100;
-    Parameter::SetValue(parameter, false, 3.0 + step);
-    GObj::RecomputeAndInvalidate(obj);
+  for (int step = 1; step <= 30 && table->pendingEntries > 0; ++step) {
+    StepUp(parameter);
+    Settle(100);
   }
   EXPECT_EQ(table->shownRows, 6);
   EXPECT_EQ(table->pendingEntries, 0);
 
-  ASSERT_TRUE(CopyTableTextToClipboard(obj));
+  // Edit ▸ Copy with the table alone selected: its rows as text.
+  QGuiApplication::clipboard()->clear();
+  SelectByBox(obj);
+  Key(Qt::Key_C, Qt::ControlModifier);
   const QStringList lines =
       QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 5);  // header and four entries
   EXPECT_TRUE(lines[1].contains(QStringLiteral("3"))) << lines[1].toStdString();
-  EXPECT_FALSE(CopyTableTextToClipboard(parameter));
-  EXPECT_TRUE(shell.shown.empty());
-  SetCurrentSketch(previous, nullptr);
+  // The parameter copied gives no table text.
+  SelectByBox(parameter);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(QStringLiteral("\r\n")));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 // Entries added and removed by hand are steps of the history: undo takes
 // an added entry away and puts a removed one back with the value it held,
 // and redo repeats each.
 TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  WhenParameterDialogOpen(QStringLiteral("1"));
-  ASSERT_TRUE(RunMenuItem(kNewParameterRecord));
-  GObj* parameter = Find(sketch, [](GObj* o) { return IsParameterObject(o); });
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  ScopedCurrentSketch scope(ActiveSketch());  // the reads below are of this sketch
+  GObj* parameter = NewParameter(QStringLiteral("1"));
   ASSERT_NE(parameter, nullptr);
-  ClearSelection();
-  SelectObject(parameter);
-  ASSERT_TRUE(RunMenuItem(kTabulateRecord));
-  GObj* obj = Find(sketch, [](GObj* o) { return IsTable(o); });
+  GObj* obj = Tabulate(parameter);
   ASSERT_NE(obj, nullptr);
   Table* table = AsTable(obj);
-  GObj::RecomputeAndInvalidate(obj);
-  ClearSelection();
-  SelectObject(obj);
   // Entries 1, 2 and 3 frozen, the live row at 4.
-  for (double value : {2.0, 3.0, 4.0}) {
-    AddOneEntryWhenAsked();
-    ASSERT_TRUE(RunMenuItem(kAddTableDataRecord));
-    Parameter::SetValue(parameter, false, value);
-    GObj::RecomputeAndInvalidate(obj);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NO_FATAL_FAILURE(AddOneEntry(obj));
+    StepUp(parameter);
   }
   ASSERT_EQ(Entries(table), (std::vector<double>{1, 2, 3, 4}));
 
   // Removing the last entry lets the value go live in the row above.
-  RemoveLastEntryWhenAsked();
-  ASSERT_TRUE(RunMenuItem(kRemoveTableDataRecord));
-  GObj::RecomputeAndInvalidate(obj);
+  SelectByBox(obj);
+  OnModal([](QWidget* w) {
+    auto* d = qobject_cast<TableRemoveDialog*>(w);
+    ASSERT_NE(d, nullptr) << w->metaObject()->className();
+    d->LastButton()->click();
+    d->OkButton()->click();
+  });
+  ASSERT_TRUE(Command(kTableRemoveDataRecord));
   ASSERT_EQ(table->shownRows, 5);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  GObj::RecomputeAndInvalidate(obj);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Entries(table), (std::vector<double>{1, 2, 3, 4}));
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  Key(Qt::Key_R, Qt::ControlModifier);
   EXPECT_EQ(table->shownRows, 5);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  Key(Qt::Key_Z, Qt::ControlModifier);
 
-  // The third added entry taken back and made again.
-  Parameter::SetValue(parameter, false, 3.0);
-  GObj::RecomputeAndInvalidate(obj);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  GObj::RecomputeAndInvalidate(obj);
+  // The parameter's last step and the third added entry taken back, the
+  // entry made again.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(AsValueObject(parameter)->value, 3.0);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Entries(table), (std::vector<double>{1, 2, 3}));
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
-  GObj::RecomputeAndInvalidate(obj);
+  Key(Qt::Key_R, Qt::ControlModifier);
   EXPECT_EQ(table->shownRows, 6);
-  EXPECT_TRUE(shell.shown.empty());
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 // A double click on the table adds an entry; with Shift it takes the last
 // entry away, and with no entry left it changes nothing.
 TEST_F(TableMenus, DoubleClickAddsAnEntryAndShiftDoubleClickRemovesOne) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  ASSERT_NE(view, nullptr);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  WhenParameterDialogOpen(QStringLiteral("1"));
-  ASSERT_TRUE(RunMenuItem(kNewParameterRecord));
-  GObj* parameter = Find(sketch, [](GObj* o) { return IsParameterObject(o); });
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  ScopedCurrentSketch scope(ActiveSketch());  // the reads below are of this sketch
+  GObj* parameter = NewParameter(QStringLiteral("1"));
   ASSERT_NE(parameter, nullptr);
-  ClearSelection();
-  SelectObject(parameter);
-  ASSERT_TRUE(RunMenuItem(kTabulateRecord));
-  GObj* obj = Find(sketch, [](GObj* o) { return IsTable(o); });
+  GObj* obj = Tabulate(parameter);
   ASSERT_NE(obj, nullptr);
   Table* table = AsTable(obj);
-  GObj::RecomputeAndInvalidate(obj);
   ASSERT_EQ(table->shownRows, 3);
-  ClearSelection();
+  Click(QPoint(5, 5));
 
-  const ShortRect& r = obj->screenRect;
-  const QPoint at = view->ToClient(ScreenPoint{static_cast<int16_t>((r.left + r.right) / 2),
-                                               static_cast<int16_t>((r.top + r.bottom) / 2)});
-  ASSERT_TRUE(view->viewport()->rect().contains(at));
-  QTest::mouseMove(view->viewport(), at);
-  // As the window system delivers one: press, release, double click, release.
-  const auto doubleClick = [&](Qt::KeyboardModifiers modifiers) {
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, modifiers, at);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, modifiers, at);
-  };
-  doubleClick(Qt::NoModifier);
-  QCoreApplication::processEvents();
+  const QPoint at = BoxCentre(obj);
+  ASSERT_TRUE(ActiveView()->viewport()->rect().contains(at));
+  DoubleClick(at);
   EXPECT_EQ(table->shownRows, 4);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(table->shownRows, 3);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  Key(Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(table->shownRows, 4);
 
-  doubleClick(Qt::ShiftModifier);
-  QCoreApplication::processEvents();
+  // Shift with the double click: as the window system delivers one.
+  QWidget* viewport = ActiveView()->viewport();
+  const auto shiftDoubleClick = [&] {
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::ShiftModifier, at);
+    Settle();
+  };
+  shiftDoubleClick();
   EXPECT_EQ(table->shownRows, 3);
   // Only the live row is left: nothing to take away.
-  doubleClick(Qt::ShiftModifier);
-  QCoreApplication::processEvents();
+  shiftDoubleClick();
   EXPECT_EQ(table->shownRows, 3);
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

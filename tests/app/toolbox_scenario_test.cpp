@@ -1,63 +1,61 @@
 // A triangle and its circumcircle built as a user builds them, in the
-// program's main window on the offscreen platform: tools chosen on the
-// toolbox bar (a click on a button, the press-and-hold palette for a
-// variant), points placed with the mouse on the sketch view; each
-// construction undone from the Edit menu and redone by key, one step at a
-// time; then saved through the File menu, closed and opened again.
+// program as main wires it: tools chosen on the toolbox bar (a click on a
+// button, the press-and-hold palette for a variant), points placed with the
+// mouse on the sketch view; each construction undone from the Edit menu
+// and redone by key, one step at a time; then saved through the File menu,
+// closed and opened again.
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMdiSubWindow>
-#include <QMenuBar>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <array>
 #include <cmath>
 #include <vector>
 
 #include "app/button_pictures.h"
+#include "app/child_frame.h"
+#include "app/document_class.h"
+#include "app/document_manager.h"
+#include "app/main_frame.h"
 #include "app/tool_commands.h"
 #include "app/toolbars.h"
 #include "circle_checks.h"
-#include "commands/tool_scripts.h"
+#include "commands/command_rows.h"
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
+#include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
 #include "interaction/construction_tools.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
-#include "shell_fixture.h"
+#include "program_fixture.h"
 #include "view/cursor_shapes.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kSaveRecord = 19;
-constexpr int32_t kUndoRecord = 25;
+constexpr int32_t kToolboxSaveRecord = 19;
+constexpr int32_t kToolboxUndoRecord = 25;
+constexpr int32_t kToolboxCloseRecord = 101;
 
-class ToolboxScenario : public ShellFixture {
+struct ToolboxPoint {
+  double x;
+  double y;
+};
+
+class ToolboxScenario : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ResetCurrentToolForTesting();
-    ShellFixture::SetUp();
-    // The tools and the bar's wiring as the program registers them.
-    InstallConstructionTools();
-    InstallToolScripts();
-    InstallToolboxBarRefresh();
-    window->Toolbox()->OnToolboxRefresh();
-  }
-  void TearDown() override {
-    answer = SaveAnswer::kNo;
-    if (manager != nullptr) manager->CloseAllDocuments();
-    UninstallToolboxBarRefresh();
-    UninstallToolScripts();
-    UninstallConstructionTools();
-    ShellFixture::TearDown();
-    ResetCurrentToolForTesting();
-  }
-
   // The toolbox button whose command is the tool's, or null.
   ToolboxButton* ButtonShowing(int32_t tool) {
-    VelToolBar* bar = window->Toolbox();
+    VelToolBar* bar = Frame()->Toolbox();
     for (int item = 1; item <= bar->ItemButtonCount(); ++item) {
       ToolboxButton* button = bar->ItemButton(item);
       if (button->defaultAction()->data().toUInt() == CommandOfTool(tool)) return button;
@@ -65,20 +63,11 @@ class ToolboxScenario : public ShellFixture {
     return nullptr;
   }
 
-  void Settle() {
-    QCoreApplication::processEvents();
-    window->Toolbox()->FlushRefresh();
-  }
-
   // A click on the tool's button; the button then shows pressed.
   void ClickToolButton(int32_t tool) {
-    ToolboxButton* button = ButtonShowing(tool);
-    ASSERT_NE(button, nullptr) << "no button shows tool " << tool;
-    ASSERT_TRUE(button->isVisible());
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
-    ASSERT_EQ(CurrentTool(), tool);
-    EXPECT_TRUE(button->defaultAction()->isChecked());
+    ASSERT_TRUE(ChooseTool(tool)) << "no button shows tool " << tool;
+    Frame()->Toolbox()->FlushRefresh();
+    EXPECT_TRUE(ButtonShowing(tool)->defaultAction()->isChecked());
   }
 
   // Holds the group's button until its palette opens and clicks the
@@ -86,7 +75,7 @@ class ToolboxScenario : public ShellFixture {
   void ChooseVariant(int32_t groupTool, int32_t variant) {
     ToolboxButton* button = ButtonShowing(groupTool);
     ASSERT_NE(button, nullptr);
-    VelToolBar* bar = window->Toolbox();
+    VelToolBar* bar = Frame()->Toolbox();
     bool clicked = false;
     QTimer::singleShot(VelToolBar::kHoldMs + 100, bar, [&] {
       ToolPalette* palette = bar->findChild<ToolPalette*>();
@@ -105,9 +94,9 @@ class ToolboxScenario : public ShellFixture {
       }
     });
     QTest::mousePress(button, Qt::LeftButton);
-    QTest::qWait(VelToolBar::kHoldMs + 300);
+    Settle(VelToolBar::kHoldMs + 300);
     ASSERT_TRUE(clicked) << "the palette did not open";
-    Settle();
+    bar->FlushRefresh();
     ASSERT_EQ(CurrentTool(), variant);
     // The chosen variant stays on the button, pressed.
     EXPECT_EQ(ButtonShowing(variant), button);
@@ -115,44 +104,32 @@ class ToolboxScenario : public ShellFixture {
     EXPECT_FALSE(button->isDown());
   }
 
-  QPoint Client(PointD2 p) const {
-    return view->ToClient(ScreenPoint{static_cast<int16_t>(std::lround(p.x)),
-                                      static_cast<int16_t>(std::lround(p.y))});
-  }
+  QPoint Client(ToolboxPoint p) const { return ClientOf(std::round(p.x), std::round(p.y)); }
   // Comes to the spot from elsewhere, then presses and releases there.
-  void ClickAt(PointD2 p) {
+  void ClickAt(ToolboxPoint p) {
     const QPoint at = Client(p);
-    ASSERT_TRUE(view->viewport()->rect().contains(at)) << at.x() << "," << at.y();
-    QTest::mouseMove(view->viewport(), at + QPoint(15, 15));
-    QTest::mouseMove(view->viewport(), at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(ActiveView()->viewport()->rect().contains(at)) << at.x() << "," << at.y();
+    Hover(at);
+    Click(at);
   }
   // Presses at one spot, drags to the other and lets go there.
-  void StrokeFromTo(PointD2 from, PointD2 to) {
+  void StrokeFromTo(ToolboxPoint from, ToolboxPoint to) {
     const QPoint a = Client(from);
     const QPoint b = Client(to);
-    ASSERT_TRUE(view->viewport()->rect().contains(a));
-    ASSERT_TRUE(view->viewport()->rect().contains(b));
-    QTest::mouseMove(view->viewport(), a + QPoint(15, 15));
-    QTest::mouseMove(view->viewport(), a);
-    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, a);
-    QTest::mouseMove(view->viewport(), (a + b) / 2);
-    QTest::mouseMove(view->viewport(), b);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, b);
+    ASSERT_TRUE(ActiveView()->viewport()->rect().contains(a));
+    ASSERT_TRUE(ActiveView()->viewport()->rect().contains(b));
+    Hover(a);
+    Drag(a, b);
   }
 
   // The sketch's objects in list order, without a tool's preview.
   std::vector<GObj*> Built() const {
     std::vector<GObj*> out;
-    Sketch* previous = nullptr;
-    SetCurrentSketch(sketch, &previous);
-    for (ObjRef ref = sketch->firstObject; ref > 0;) {
-      GObj* obj = ObjectAt(ref);
-      if (obj == nullptr) break;
+    // Whether an object is the tool's preview is asked of the sketch it is in.
+    ScopedCurrentSketch scope(ActiveSketch());
+    for (GObj* obj : Objects(ActiveSketch())) {
       if (!IsUnderConstruction(obj)) out.push_back(obj);
-      ref = obj->next;
     }
-    SetCurrentSketch(previous, nullptr);
     return out;
   }
   std::vector<GObj*> Built(int32_t classIndex) const {
@@ -162,45 +139,33 @@ class ToolboxScenario : public ShellFixture {
     }
     return out;
   }
-  // Object counts after each construction, for the undo walk.
-  void Step() { counts.push_back(Built().size()); }
-
-  QAction* MenuItem(int32_t record) {
-    const int32_t row = GetCommandRow(record);
-    if (row < 0) return nullptr;
-    const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(row));
-    for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
-      if (!action->menu() && !action->isSeparator() && action->data().toUInt() == id) {
-        return action;
-      }
+  // The Edit menu opened and its item of the command record.
+  QAction* EditItem(int32_t record) {
+    QAction* top = FindMenuAction({"编辑"});
+    if (top == nullptr || top->menu() == nullptr) return nullptr;
+    const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(GetCommandRow(record)));
+    for (QAction* action : top->menu()->actions()) {
+      if (action->data().toUInt() == id) return action;
     }
     return nullptr;
   }
+  // Object counts after each construction, for the undo walk.
+  void Step() { counts.push_back(Built().size()); }
 
-  VelAppDoc* document = nullptr;
-  SketchView* view = nullptr;
-  Sketch* sketch = nullptr;
   std::vector<size_t> counts;
 };
 
 TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndReopened) {
-  document = manager->OnFileNew();
+  VelAppDoc* document = NewSketch();
   ASSERT_NE(document, nullptr);
-  ChildFrame* frame = manager->FrameOf(document);
-  ASSERT_NE(frame, nullptr);
-  frame->resize(1200, 900);
-  area->setActiveSubWindow(frame);
-  QCoreApplication::processEvents();
-  view = frame->View();
+  SketchView* view = ActiveView();
   ASSERT_NE(view, nullptr);
-  sketch = SketchOf(document);
-  ASSERT_TRUE(window->Toolbox()->isVisible());
+  ASSERT_TRUE(Frame()->Toolbox()->isVisible());
   ASSERT_EQ(CurrentTool(), kToolTranslateArrow);
 
-  const PointD2 a{300, 450};
-  const PointD2 b{560, 450};
-  const PointD2 c{380, 230};
-
+  const ToolboxPoint a{300, 450};
+  const ToolboxPoint b{560, 450};
+  const ToolboxPoint c{380, 230};
   // The triangle: two strokes, then two clicks from C back to A.
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(kToolSegment));
   ASSERT_NO_FATAL_FAILURE(StrokeFromTo(a, b));
@@ -217,7 +182,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   // Compass circles about A through B and about B through A.
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(kToolCompass));
   // Over the sketch the pointer shows the construction cursor.
-  QTest::mouseMove(view->viewport(), Client(PointD2{700, 600}));
+  Hover(Client(ToolboxPoint{700, 600}));
   const QCursor shown = view->viewport()->cursor();
   const QCursor construct = CursorForKind(kCursorConstruct);
   EXPECT_EQ(shown.shape(), construct.shape());
@@ -235,8 +200,8 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   // The line tool from the straightedge group's palette, through the crossings.
   ASSERT_NO_FATAL_FAILURE(ChooseVariant(kToolSegment, kToolLine));
   const std::array<PointD, 2> ab = fakes::CircleCrossings(circles[0], circles[1]);
-  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{ab[0].x, ab[0].y}));
-  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{ab[1].x, ab[1].y}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(ToolboxPoint{ab[0].x, ab[0].y}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(ToolboxPoint{ab[1].x, ab[1].y}));
   Step();
 
   // The same for B and C.
@@ -252,8 +217,8 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   // The line stays on the group's button: a click chooses it again.
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(kToolLine));
   const std::array<PointD, 2> bc = fakes::CircleCrossings(circles[2], circles[3]);
-  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{bc[0].x, bc[0].y}));
-  ASSERT_NO_FATAL_FAILURE(ClickAt(PointD2{bc[1].x, bc[1].y}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(ToolboxPoint{bc[0].x, bc[0].y}));
+  ASSERT_NO_FATAL_FAILURE(ClickAt(ToolboxPoint{bc[1].x, bc[1].y}));
   Step();
   std::vector<GObj*> lines;
   for (GObj* s : Built(kClassStraight)) {
@@ -261,13 +226,13 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   }
   ASSERT_EQ(lines.size(), 2u);
   for (GObj* line : lines) {
-    ScopedCurrentSketch scope(sketch);
+    ScopedCurrentSketch scope(ActiveSketch());
     EXPECT_NE(ParentAt(line, 0)->row, kRowFree);  // on the crossings, not free points
     EXPECT_NE(ParentAt(line, 1)->row, kRowFree);
   }
 
   // The point tool on the bisectors' crossing: x 430, y 340 + 40 * 180 / 220.
-  const PointD2 o{430, 340 + 40.0 * 180 / 220};
+  const ToolboxPoint o{430, 340 + 40.0 * 180 / 220};
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(kToolPoint));
   ASSERT_NO_FATAL_FAILURE(ClickAt(o));
   Step();
@@ -281,57 +246,52 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   ASSERT_NO_FATAL_FAILURE(ClickAt(o));
   ASSERT_NO_FATAL_FAILURE(ClickAt(a));
   Step();
-  ASSERT_NO_FATAL_FAILURE(fakes::ExpectCircumcircle(sketch));
+  ASSERT_NO_FATAL_FAILURE(fakes::ExpectCircumcircle(ActiveSketch()));
   EXPECT_TRUE(document->IsModified());
-  EXPECT_TRUE(shell.shown.empty());
-  EXPECT_EQ(window->beeps, 0);
-
-  // The compass stays chosen: a menu command first stops its construction,
-  // so its preview point goes and the pointer is free.
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  EXPECT_EQ(Beeps(), 0);
 
   // Each construction is one step of the history: Undo from the Edit menu
   // walks the counts back to an empty sketch, Ctrl+R forward again.
   ASSERT_EQ(counts.size(), 11u);
-  QAction* undo = MenuItem(kUndoRecord);
-  ASSERT_NE(undo, nullptr);
   for (size_t i = counts.size(); i-- > 0;) {
-    window->OnInitMenu(false);
+    QAction* undo = EditItem(kToolboxUndoRecord);
+    ASSERT_NE(undo, nullptr);
     ASSERT_TRUE(undo->isEnabled()) << i;
     undo->trigger();
+    Settle();
     EXPECT_EQ(Built().size(), i == 0 ? 0u : counts[i - 1]) << "undo to step " << i;
   }
-  window->OnInitMenu(false);
-  EXPECT_FALSE(undo->isEnabled());
+  ASSERT_NE(EditItem(kToolboxUndoRecord), nullptr);
+  EXPECT_FALSE(EditItem(kToolboxUndoRecord)->isEnabled());
   for (size_t count : counts) {
-    QTest::keyClick(view->viewport(), Qt::Key_R, Qt::ControlModifier);
+    Key(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(Built().size(), count);
   }
-  ASSERT_NO_FATAL_FAILURE(fakes::ExpectCircumcircle(sketch));
+  ASSERT_NO_FATAL_FAILURE(fakes::ExpectCircumcircle(ActiveSketch()));
 
   // Saved from the File menu (an untitled document asks where), closed
   // and opened again.
   const QString saved = work.filePath(QStringLiteral("circumcircle.vel"));
-  dialogs.answers.push_back({saved});
-  window->OnInitMenu(false);
-  QAction* save = MenuItem(kSaveRecord);
-  ASSERT_NE(save, nullptr);
-  ASSERT_TRUE(save->isEnabled());
-  save->trigger();
-  ASSERT_EQ(dialogs.requests.size(), 1u);
+  OnModal([saved](QWidget* window) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    dialog->selectFile(saved);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  ASSERT_TRUE(Command(kToolboxSaveRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_EQ(document->PathName(), saved);
   EXPECT_FALSE(document->IsModified());
-  EXPECT_TRUE(reported.empty());
   const size_t built = Built().size();
-  ASSERT_TRUE(manager->CloseAllDocuments());
-  EXPECT_TRUE(questions.empty());
-  view = nullptr;
-  sketch = nullptr;
+  ASSERT_TRUE(Command(kToolboxCloseRecord));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Documents()->Documents().size(), 0u);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 
-  VelAppDoc* reopened = OpenChecked(saved);
-  ASSERT_NE(reopened, nullptr);
-  sketch = SketchOf(reopened);
+  ASSERT_NE(Open(saved), nullptr);
   EXPECT_EQ(Built().size(), built);
-  ASSERT_NO_FATAL_FAILURE(fakes::ExpectCircumcircle(sketch));
+  ASSERT_NO_FATAL_FAILURE(fakes::ExpectCircumcircle(ActiveSketch()));
 }
 
 // A maximised document window shows its icon in the menu bar's corner: the
@@ -341,12 +301,12 @@ TEST_F(ToolboxScenario, DocumentWindowsShowTheProgramsIcon) {
   const QImage program = ProgramIcon().pixmap(32).toImage();
   ASSERT_FALSE(program.isNull());
   QMdiSubWindow unparented;
-  VelAppDoc* opened = manager->OnFileNew();
+  VelAppDoc* opened = NewSketch();
   ASSERT_NE(opened, nullptr);
-  ChildFrame* frame = manager->FrameOf(opened);
+  ChildFrame* frame = Documents()->FrameOf(opened);
   ASSERT_NE(frame, nullptr);
   for (const QWidget* shown :
-       {static_cast<const QWidget*>(window.get()), static_cast<const QWidget*>(&unparented),
+       {static_cast<const QWidget*>(Frame()), static_cast<const QWidget*>(&unparented),
         static_cast<const QWidget*>(frame)}) {
     const QIcon icon = shown->windowIcon();
     ASSERT_FALSE(icon.isNull());
@@ -355,5 +315,5 @@ TEST_F(ToolboxScenario, DocumentWindowsShowTheProgramsIcon) {
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel
