@@ -1,100 +1,72 @@
 // Captions made as a user makes them in the program's window: the text
-// tool's click on the view makes a caption typed in place, undone from
-// the history; a point and the caption merge through
-// the Merge Text To Point action, and the merged text follows the point.
-#include <QApplication>
+// tool's click on the view makes a caption typed in place, undone from the
+// Edit menu; a point and the caption merge through the Edit menu's
+// Split/Merge row, the merged text follows the point when it is dragged,
+// and the row on the merged text offers to split it again.
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
 #include <string>
 #include <vector>
 
-#include "app/caption_wiring.h"
-#include "app/in_place_wiring.h"
-#include "commands/command_table.h"
-#include "commands/split_merge_commands.h"
+#include "commands/command_rows.h"
 #include "constructions/point.h"
-#include "engine/caption_record.h"
-#include "engine/genus_table.h"
-#include "engine/gobj_create.h"
+#include "engine/class_table.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
 #include "engine/hide.h"
-#include "engine/redefine.h"
 #include "engine/selection.h"
-#include "engine/services/label_services.h"
-#include "engine/services/template_field_services.h"
-#include "engine/services/text_node_services.h"
-#include "engine/services/text_record_services.h"
-#include "engine/services/text_startup_services.h"
-#include "engine/undo_apply.h"
-#include "interaction/current_tool.h"
+#include "engine/sketch.h"
 #include "interaction/pointer_tools.h"
-#include "shell_fixture.h"
+#include "program_fixture.h"
 #include "text/captions.h"
-#include "text/install.h"
 #include "text/text_template.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-class CaptionScenario : public ShellFixture {
- protected:
-  void SetUp() override {
-    ResetCurrentToolForTesting();
-    ShellFixture::SetUp();
-    InstallTextLibrary();
-    InstallCaptionWiring();
-    InstallInPlaceWiring();
-    InstallSplitMergeCommands();
-    InstallTextFromPointSplit();
-  }
-  void TearDown() override {
-    answer = SaveAnswer::kNo;
-    if (manager != nullptr) manager->CloseAllDocuments();
-    UninstallTextFromPointSplit();
-    UninstallInPlaceWiring();
-    UninstallCaptionWiring();
-    InstallTextRecordServices(nullptr);
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
-    ShellFixture::TearDown();
-    ResetCurrentToolForTesting();
-  }
+constexpr int32_t kCaptionSplitMergeRecord = 27;
 
-  std::vector<GObj*> Texts() const {
+class CaptionScenario : public ProgramFixture {
+ protected:
+  std::vector<GObj*> Texts() {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
-      if (obj->classIndex == kClassCaption) out.push_back(obj);
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (o->classIndex == kClassCaption) out.push_back(o);
     }
     return out;
   }
   static std::string Plain(const GObj* obj) {
     return WritePlainTextUtf8(AsCaption(obj)->text.root);
   }
-
-  SketchView* view = nullptr;
-  Sketch* sketch = nullptr;
+  QPoint MiddleOf(const GObj* o) const {
+    return ActiveView()->ToClient(
+        ScreenPoint{static_cast<int16_t>((o->screenRect.left + o->screenRect.right) / 2),
+                    static_cast<int16_t>((o->screenRect.top + o->screenRect.bottom) / 2)});
+  }
+  // The Split/Merge row's text as the opened Edit menu shows it.
+  QString SplitMergeText() {
+    const int32_t row = GetCommandRow(kCaptionSplitMergeRecord);
+    if (row < 0) return {};
+    const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(row));
+    QAction* edit = FindMenuAction({"编辑"});
+    if (edit == nullptr || edit->menu() == nullptr) return {};
+    for (QAction* action : edit->menu()->actions()) {
+      if (action->data().toUInt() == id) return action->text();
+    }
+    return {};
+  }
 };
 
 TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
-  VelAppDoc* document = manager->OnFileNew();
-  ASSERT_NE(document, nullptr);
-  ChildFrame* frame = manager->FrameOf(document);
-  ASSERT_NE(frame, nullptr);
-  frame->resize(1200, 900);
-  area->setActiveSubWindow(frame);
-  QCoreApplication::processEvents();
-  view = frame->View();
-  ASSERT_NE(view, nullptr);
-  sketch = SketchOf(document);
-  SetCurrentSketch(sketch, nullptr);
-
-  ASSERT_TRUE(SetCurrentTool(kToolText));
-  const QPoint at = view->ToClient(ScreenPoint{200, 150});
-  QTest::mouseMove(view->viewport(), at);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  QTest::keyClicks(view, QStringLiteral("hello"));
-  QTest::keyClick(view, Qt::Key_Escape);
-  QCoreApplication::processEvents();
+  ASSERT_NE(NewSketch(), nullptr);
+  ASSERT_TRUE(ChooseTool(kToolText));
+  Click(ActiveView()->ToClient(ScreenPoint{200, 150}));
+  Type(QStringLiteral("hello"));
+  Key(Qt::Key_Escape);
   std::vector<GObj*> texts = Texts();
   ASSERT_EQ(texts.size(), 1u);
   GObj* caption = texts[0];
@@ -104,67 +76,86 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   EXPECT_GT(caption->screenRect.right, caption->screenRect.left);
 
   // The click is one step of the history.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
   EXPECT_TRUE(Texts().empty());
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  Key(Qt::Key_R, Qt::ControlModifier);  // Edit ▸ 重做
   ASSERT_EQ(Texts().size(), 1u);
   caption = Texts()[0];
 
-  // A point and the caption, merged by the menu's action.
-  ObjectSpec spec;
-  spec.row = kRowFree;
-  spec.classIndex = kClassPoint;
-  spec.genus = kGenusPoint;
-  GObj* point = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
-  ASSERT_NE(point, nullptr);
-  Point::MoveTo(point, 1, nullptr, false, 400, 300);
-  point->defined = 1;
-  ClearSelection();
-  SelectObject(caption);
-  SelectObject(point);
-  CommandAction merge = GetCommandAction(kActionMergeTextToPoint);
-  ASSERT_NE(merge, nullptr);
-  merge(0);
+  // A point by the point tool, and the caption with it, merged by the row.
+  ASSERT_TRUE(ChooseTool(kToolPoint));
+  Click(ActiveView()->ToClient(ScreenPoint{400, 300}));
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  std::vector<GObj*> points;
+  for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowFree)) {
+    if (o->classIndex == kClassPoint) points.push_back(o);
+  }
+  ASSERT_EQ(points.size(), 1u);
+  GObj* point = points[0];
+  Click(QPoint(5, 5));
+  Click(MiddleOf(caption));
+  Click(ClientOf(point), Qt::ShiftModifier);
+  EXPECT_TRUE(SplitMergeText().startsWith(QStringLiteral("合并文本到点")))
+      << SplitMergeText().toStdString();
+  ASSERT_TRUE(Command(kCaptionSplitMergeRecord));
   texts = Texts();
   ASSERT_EQ(texts.size(), 2u);
   GObj* merged = texts[1];
   EXPECT_EQ(merged->row, kRowTextOnPoint);
   EXPECT_EQ(Plain(merged), "hello");
-  Point::MoveTo(point, 1, nullptr, false, 500, 320);
-  GObj::Recompute(merged, nullptr, false);
+
+  // The point dragged with the mouse: the merged text goes with it.
+  Click(QPoint(5, 5));
+  Drag(ClientOf(point), ActiveView()->ToClient(ScreenPoint{500, 320}));
+  EXPECT_NEAR(AsPoint(point)->x, 500, 1);
   EXPECT_NEAR((merged->screenRect.left + merged->screenRect.right) / 2, 500, 1);
   EXPECT_NEAR((merged->screenRect.top + merged->screenRect.bottom) / 2, 320, 1);
+
+  // The caption it was made from, hidden from the Display menu.
+  if (caption->hidden == kShown) {
+    Click(QPoint(5, 5));
+    Click(MiddleOf(caption));
+    Key(Qt::Key_H, Qt::ControlModifier);  // Display ▸ 隐藏对象
+  }
+  ASSERT_NE(caption->hidden, kShown);
 
   // Split/Merge on the merged text alone offers to split it from its point;
   // the user's No changes nothing, Yes shows the caption it was made from
   // again and selects it.
-  GObj::SetHidden(caption, 1, false);
-  ClearSelection();
-  SelectObject(merged);
-  CommandState state;
-  ASSERT_EQ(GetCommandStateHandler(kSplitMergeCommandState)(0, 0, &state), 1);
-  EXPECT_EQ(state.text, kTextSplitFrom);
-  ASSERT_EQ(state.action, kActionSplit);
-  CommandAction split = GetCommandAction(state.action);
-  ASSERT_NE(split, nullptr);
-  split(state.argument);
-  ASSERT_EQ(shell.boxes.size(), 1u);
-  EXPECT_NE(caption->hidden, 0);
+  // Clicked by its first letter: its middle is the point's.
+  Click(QPoint(5, 5));
+  Click(ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>(merged->screenRect.left + 3),
+                  static_cast<int16_t>((merged->screenRect.top + merged->screenRect.bottom) / 2)}));
+  ASSERT_TRUE(IsSelected(merged));
+  const QString offer = SplitMergeText();
+  EXPECT_FALSE(offer.startsWith(QStringLiteral("合并"))) << offer.toStdString();
+  auto answer = [](QMessageBox::StandardButton which) {
+    return [which](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr) << w->metaObject()->className();
+      ASSERT_NE(box->button(which), nullptr);
+      box->button(which)->click();
+    };
+  };
+  OnModal(answer(QMessageBox::No));
+  ASSERT_TRUE(Command(kCaptionSplitMergeRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_NE(caption->hidden, kShown);
   EXPECT_TRUE(IsSelected(merged));
-  shell.boxAnswer = true;
-  split(state.argument);
-  EXPECT_EQ(shell.boxes.size(), 2u);
-  EXPECT_EQ(caption->hidden, 0);
+  OnModal(answer(QMessageBox::Yes));
+  ASSERT_TRUE(Command(kCaptionSplitMergeRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(caption->hidden, kShown);
   EXPECT_TRUE(IsSelected(caption));
   EXPECT_FALSE(IsSelected(merged));
-  // Two points still get the row's own offer.
-  ClearSelection();
-  SelectObject(point);
-  ASSERT_NE(GetCommandStateHandler(kSplitMergeCommandState), nullptr);
-  GetCommandStateHandler(kSplitMergeCommandState)(0, 0, &state);
-  EXPECT_NE(state.argument, 2);
+  // The point alone gets the row's own offer, not the split.
+  Click(QPoint(5, 5));
+  Click(ClientOf(point));
+  EXPECT_NE(SplitMergeText(), offer);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

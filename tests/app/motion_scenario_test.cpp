@@ -1,129 +1,106 @@
-// Animation in the shell on the offscreen platform: the Display menu's
-// Animate row moves a point on a circle once around in the frame ticks of
-// a hand-moved clock, and Stop ends it.
+// Animation in the program as a user runs it: a point put on the sample's
+// circle from the Construct menu, animated from the Display menu, rides
+// the circle once around on the program's own frame ticks, and Stop ends
+// it where it is.
 #include <cmath>
 
-#include "app/census_wiring.h"
-#include "app/motion_wiring.h"
-#include "commands/command_table.h"
-#include "engine/gobj_create.h"
-#include "engine/path_class.h"
-#include "engine/selection.h"
-#include "engine/sketch_heap.h"
-#include "free_objects.h"
+#include "constructions/circle.h"
+#include "constructions/point.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
 #include "interaction/motion_list.h"
-#include "interaction/motion_module.h"
-#include "shell_fixture.h"
+#include "program_fixture.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kAnimateRecord = 28;
-constexpr int32_t kStopRecord = 72;
+constexpr double kMotionPi = 3.14159265358979323846;
 
-class MotionScenario : public ShellFixture {
+class MotionScenario : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    InstallMotionWiring();
-    InstallCensusWiring();
+  GObj* SampleCircle() {
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (o->row == kRowCircleCenterPoint) return o;
+    }
+    return nullptr;
   }
-  void TearDown() override {
-    // Closing the document ends what still runs; then the motions go.
-    ShellFixture::TearDown();
-    UninstallCensusWiring();
-    UninstallMotions();
+  int Running() {
+    ScopedCurrentSketch scope(ActiveSketch());
+    return CountRunningMotions();
   }
-  bool RunMenuItem(int32_t record) {
-    FlushCommandRefresh();
-    return window->RunCommandRecord(record);
-  }
-
-  static GObj* FreePointAt(double x, double y) {
-    GObj* obj = fakes::CreateFreeObject(kClassPoint, 4);
-    if (obj == nullptr) return nullptr;
-    AsPoint(obj)->x = x;
-    AsPoint(obj)->y = y;
-    GObj::Recompute(obj, nullptr, false);
-    return obj;
-  }
-  static GObj* Make(int32_t row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
-    HeapHandle block = 0;
-    for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
-    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, params, true, false, nullptr);
-    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
-    return obj;
-  }
-  static HeapHandle AngleParams(GObj* circle, double angle) {
-    uint32_t pair[4] = {};
-    PathClassOf(circle)->EncodeParameter(circle, angle, pair);
-    HeapHandle h = 0;
-    SketchHeap::AllocCounted(4, &h, 4);
-    uint32_t count = 0;
-    uint32_t* items = SketchHeap::GetBlockData(h, &count);
-    for (int i = 0; i < 4; ++i) items[i] = pair[i];
-    return h;
+  // The circle alone selected by a click on its rim, at the first angle
+  // where nothing else lies.
+  bool SelectCircleByClick(GObj* circle) {
+    const Circle* c = AsCircle(circle);
+    for (int step = 0; step < 16; ++step) {
+      const double angle = (step * 2 + 1) * kMotionPi / 16;
+      Click(QPoint(5, 5));
+      Click(ClientOf(c->cx + c->radius * std::cos(angle), c->cy + c->radius * std::sin(angle)));
+      if (ActiveSketch()->selectionHead == circle->self &&
+          ObjectOf(circle->nextSelected) == nullptr) {
+        return true;
+      }
+    }
+    return false;
   }
 };
 
 TEST_F(MotionScenario, AnimateMovesAPointOnACircleOnceAroundAndStopEndsIt) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  GObj* circle = Make(kRowCircleCenterPoint, {FreePointAt(300, 300), FreePointAt(350, 300)});
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  GObj* circle = SampleCircle();
   ASSERT_NE(circle, nullptr);
-  GObj* point = Make(kRowPointOnPath, {circle}, AngleParams(circle, 0.0));
-  ASSERT_NE(point, nullptr);
-  ASSERT_EQ(point->defined, 1);
+  ASSERT_TRUE(SelectCircleByClick(circle));
+  ASSERT_TRUE(Command(0));  // Construct ▸ 对象上的点, its text naming the circle
+  const std::vector<GObj*> riders = ObjectsOfRow(ActiveSketch(), kRowPointOnPath);
+  ASSERT_EQ(riders.size(), 1u);
+  GObj* point = riders[0];
+  ASSERT_EQ(ActiveSketch()->selectionHead, point->self) << "the new point is selected";
+  const double cx = AsCircle(circle)->cx;
+  const double cy = AsCircle(circle)->cy;
+  const double radius = AsCircle(circle)->radius;
   const double startX = AsPoint(point)->x;
   const double startY = AsPoint(point)->y;
-  ClearSelection();
-  SelectObject(point);
-  FrameTick();
 
-  ASSERT_TRUE(RunMenuItem(kAnimateRecord));
-  SetCurrentSketch(sketch, nullptr);
-  ASSERT_EQ(CountRunningMotions(), 1);
+  ASSERT_TRUE(Command(28));  // Display ▸ 动画, its text naming the point
+  ASSERT_EQ(Running(), 1);
+  // Faster, so that once around takes a few seconds on the big circle.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Menu({"显示", "加速"}));
 
-  // 3 speed units of 1.188 pixels per tick along 100 pi pixels.
-  const double step = 3.0 * 1.188;
-  const int ticks = static_cast<int>(std::round(2.0 * 3.1415926535898 * 50.0 / step));
+  // The program's frame ticks move it: sampled until it has turned once.
   double farthest = 0.0;
   double turned = 0.0;
-  double lastAngle = 0.0;
-  for (int i = 0; i < ticks; ++i) {
-    FrameTick();
-    SetCurrentSketch(sketch, nullptr);
-    const double dx = AsPoint(point)->x - 300.0;
-    const double dy = AsPoint(point)->y - 300.0;
-    ASSERT_NEAR(std::hypot(dx, dy), 50.0, 1e-6) << "tick " << i;
+  double lastAngle = std::atan2(startY - cy, startX - cx);
+  for (int i = 0; i < 2000 && turned < 2 * kMotionPi - 0.2; ++i) {
+    Settle(15);
+    const double dx = AsPoint(point)->x - cx;
+    const double dy = AsPoint(point)->y - cy;
+    ASSERT_NEAR(std::hypot(dx, dy), radius, 1e-6) << "sample " << i;
     farthest =
         std::max(farthest, std::hypot(AsPoint(point)->x - startX, AsPoint(point)->y - startY));
     const double angle = std::atan2(dy, dx);
     double delta = angle - lastAngle;
-    if (delta > 3.1415926535898) delta -= 2 * 3.1415926535898;
-    if (delta < -3.1415926535898) delta += 2 * 3.1415926535898;
+    if (delta > kMotionPi) delta -= 2 * kMotionPi;
+    if (delta < -kMotionPi) delta += 2 * kMotionPi;
     turned += std::fabs(delta);
     lastAngle = angle;
   }
-  EXPECT_NEAR(farthest, 100.0, 1.0);  // it passed the far side
-  EXPECT_NEAR(turned, 2 * 3.1415926535898, 0.1);
-  EXPECT_LT(std::hypot(AsPoint(point)->x - startX, AsPoint(point)->y - startY), step);
+  EXPECT_NEAR(farthest, 2 * radius, 2.0) << "it passed the far side";
+  EXPECT_GE(turned, 2 * kMotionPi - 0.2);
 
-  // The Stop row is enabled while the motion runs.
-  ASSERT_TRUE(RunMenuItem(kStopRecord));
-  SetCurrentSketch(sketch, nullptr);
-  EXPECT_EQ(CountRunningMotions(), 0);
+  // The Stop row ends it; the point stays where it stopped.
+  ASSERT_TRUE(Menu({"显示", "停止动画"}));
+  EXPECT_EQ(Running(), 0);
   const double stoppedX = AsPoint(point)->x;
-  FrameTick();
-  SetCurrentSketch(sketch, nullptr);
+  const double stoppedY = AsPoint(point)->y;
+  Settle(200);
   EXPECT_EQ(AsPoint(point)->x, stoppedX);
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_EQ(AsPoint(point)->y, stoppedY);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

@@ -284,6 +284,20 @@ std::vector<GObj*> ProgramFixture::ObjectsOfRow(Sketch* sketch, int32_t row) {
   return out;
 }
 
+GObj* ProgramFixture::ObjectOf(int32_t ref) const {
+  Sketch* sketch = ActiveSketch();
+  if (sketch == nullptr) return nullptr;
+  ScopedCurrentSketch scope(sketch);
+  return ObjectAt(ref);
+}
+
+GObj* ProgramFixture::ParentOf(const GObj* obj, int32_t index) const {
+  Sketch* sketch = ActiveSketch();
+  if (sketch == nullptr || obj == nullptr) return nullptr;
+  ScopedCurrentSketch scope(sketch);
+  return ParentAt(obj, index);
+}
+
 QString ProgramFixture::LabelOf(GObj* obj) {
   if (obj == nullptr || obj->label.text == nullptr) return {};
   if (obj->label.textLength != 0) {

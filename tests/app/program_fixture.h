@@ -59,6 +59,10 @@ class ProgramFixture : public ::testing::Test {
   // The sketch's objects in list order, and the ones of a row.
   static std::vector<GObj*> Objects(Sketch* sketch);
   static std::vector<GObj*> ObjectsOfRow(Sketch* sketch, int32_t row);
+  // The active sketch's object by its reference, and an object's parent
+  // (references are read in the sketch they belong to).
+  GObj* ObjectOf(int32_t ref) const;
+  GObj* ParentOf(const GObj* obj, int32_t index) const;
   // The label text (empty when none) and whether it is shown.
   static QString LabelOf(GObj* obj);
   static bool LabelShown(GObj* obj);

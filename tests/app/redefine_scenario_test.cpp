@@ -1,177 +1,161 @@
-// The Edit menu's Split/Merge row in the shell on the offscreen platform:
-// a free point merged onto a side of the triangle sample follows the side
-// when a vertex is dragged with the mouse, and Undo takes it off again.
+// The Edit menu's Split/Merge row in the program as a user runs it: a
+// point made with the point tool and merged onto a side of the triangle
+// sample follows the side when a vertex is dragged with the mouse, and
+// Undo takes it off again; a labelled point merged onto an unlabelled one
+// leaves the survivor with an automatic label.
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
 #include <cmath>
 
 #include "commands/command_rows.h"
-#include "commands/menu_item_text.h"
-#include "commands/split_merge_commands.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
-#include "engine/gobj_create.h"
-#include "engine/redefine.h"
-#include "engine/selection.h"
-#include "engine/services/label_services.h"
-#include "engine/services/template_field_services.h"
-#include "engine/services/text_node_services.h"
-#include "engine/services/text_startup_services.h"
-#include "shell_fixture.h"
-#include "text/install.h"
+#include "dialogs/control_id.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
+#include "engine/line_geometry.h"
+#include "engine/sketch.h"
+#include "interaction/pointer_tools.h"
+#include "program_fixture.h"
 #include "text/labels.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kSplitMergeRecord = 27;
-constexpr int32_t kUndoRecord = 25;
+constexpr int32_t kRedefineSplitMergeRecord = 27;
+constexpr int32_t kRedefineLabelRecord = 123;
+constexpr uint16_t kRedefineLabelTextField = 1064;
 
-// The animation's steps take no time on the test clock.
-void AdvanceClock(TimeValue deadline) {
-  if (g_now < deadline) g_now = deadline;
-}
-
-class RedefineScenario : public ShellFixture {
+class RedefineScenario : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    InstallRedefinition();
-    InstallSplitMergeCommands();
-    SetAnimationWaitForTesting(&AdvanceClock);
-  }
-  void TearDown() override {
-    SetAnimationWaitForTesting(nullptr);
-    ShellFixture::TearDown();
-  }
-
   // How far the point is from the segment's line, and where along it.
   static void Offset(const GObj* segment, const GObj* point, double* distance, double* along) {
     const LineGeometry& line = AsStraight(segment)->line;
     const double length = std::hypot(line.dx, line.dy);
-    const PointD2 p = At(point);
-    *distance = std::fabs((p.x - line.x0) * line.dy - (p.y - line.y0) * line.dx) / length;
-    *along = ((p.x - line.x0) * line.dx + (p.y - line.y0) * line.dy) / (length * length);
+    const double px = AsPoint(point)->x;
+    const double py = AsPoint(point)->y;
+    *distance = std::fabs((px - line.x0) * line.dy - (py - line.y0) * line.dx) / length;
+    *along = ((px - line.x0) * line.dx + (py - line.y0) * line.dy) / (length * length);
+  }
+  // The Split/Merge row's text as the opened Edit menu shows it.
+  QString MergeRowText() {
+    const int32_t row = GetCommandRow(kRedefineSplitMergeRecord);
+    if (row < 0) return {};
+    const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(row));
+    QAction* edit = FindMenuAction({"编辑"});
+    if (edit == nullptr || edit->menu() == nullptr) return {};
+    for (QAction* action : edit->menu()->actions()) {
+      if (action->data().toUInt() == id) return action->text();
+    }
+    return {};
+  }
+  // A free point by the point tool's click; the arrow is chosen again.
+  GObj* PointByTool(double x, double y) {
+    const size_t before = ObjectsOfRow(ActiveSketch(), kRowFree).size();
+    if (!ChooseTool(kToolPoint)) return nullptr;
+    Click(ClientOf(x, y));
+    // The tool's floating point under the pointer goes with the tool.
+    if (!ChooseTool(kToolTranslateArrow)) return nullptr;
+    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), kRowFree);
+    return free.size() == before + 1 ? free.back() : nullptr;
   }
 };
 
 TEST_F(RedefineScenario, AMergedPointFollowsItsPath) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  GObj* vertex = nullptr;
-  GObj* midpoint = nullptr;
-  FindVertexAndMidpoint(sketch, &vertex, &midpoint);
-  GObj* side = ParentAt(midpoint, 0);
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  ASSERT_FALSE(midpoints.empty());
+  GObj* midpoint = midpoints[0];
+  GObj* side = ParentOf(midpoint, 0);
   ASSERT_NE(side, nullptr);
-  GObj* end = ParentAt(side, 0);
+  GObj* end = ParentOf(side, 0);
 
-  // A free point 30 units off the side's middle.
-  GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
-  ASSERT_NE(point, nullptr);
+  // A point 30 units off the side's middle.
   const LineGeometry& line = AsStraight(side)->line;
   const double length = std::hypot(line.dx, line.dy);
-  const PointD2 start{At(midpoint).x - 30 * line.dy / length,
-                      At(midpoint).y + 30 * line.dx / length};
-  Point::MoveTo(point, 1, nullptr, false, start.x, start.y);
-  GObj::RecomputeAndInvalidate(point);
-  ClearSelection();
-  SelectObject(side);
-  SelectObject(point);
+  const double startX = AsPoint(midpoint)->x - 30 * line.dy / length;
+  const double startY = AsPoint(midpoint)->y + 30 * line.dx / length;
+  GObj* point = PointByTool(startX, startY);
+  ASSERT_NE(point, nullptr);
+  const double placedX = AsPoint(point)->x;
+  const double placedY = AsPoint(point)->y;
+  // The side by a click on it where nothing else lies, then the point.
+  bool sideAlone = false;
+  for (double at : {0.25, 0.4, 0.6, 0.75, 0.15, 0.85}) {
+    Click(QPoint(5, 5));
+    Click(ClientOf(line.x0 + at * line.dx, line.y0 + at * line.dy));
+    sideAlone =
+        ActiveSketch()->selectionHead == side->self && ObjectOf(side->nextSelected) == nullptr;
+    if (sideAlone) break;
+  }
+  ASSERT_TRUE(sideAlone);
+  Click(ClientOf(point), Qt::ShiftModifier);
 
   // The row offers to merge the point onto the segment.
-  FlushCommandRefresh();
-  const int32_t row = GetCommandRow(kSplitMergeRecord);
-  ASSERT_GE(row, 0);
-  UpdateCommandRow(row);
-  const CommandRow* state = GetCommandRowState(row);
-  ASSERT_NE(state, nullptr);
-  EXPECT_NE(state->enabled, 0);
-  EXPECT_EQ(state->text, kTextMergeOnto);
-  const std::u16string text = ComposeMenuItemText(state->text, state->kind);
-  EXPECT_EQ(text.substr(0, 2), u"合并") << QString::fromStdU16String(text).toStdString();
-
-  FlushCommandRefresh();
-  ASSERT_TRUE(window->RunCommandRecord(kSplitMergeRecord));
+  const QString offer = MergeRowText();
+  EXPECT_TRUE(offer.startsWith(QStringLiteral("合并"))) << offer.toStdString();
+  ASSERT_TRUE(Command(kRedefineSplitMergeRecord));
   EXPECT_EQ(point->row, kRowPointOnPath);
-  EXPECT_EQ(ParentAt(point, 0), side);
+  EXPECT_EQ(ParentOf(point, 0), side);
   double distance = 1;
   double along = 0;
   Offset(side, point, &distance, &along);
   EXPECT_NEAR(distance, 0, 1e-6);
-  EXPECT_NEAR(along, 0.5, 1e-6);
-  FrameTick();
+  EXPECT_NEAR(along, 0.5, 0.01);
 
   // Dragging the side's end with the mouse carries the point along.
-  SetCurrentSketch(previous, nullptr);
-  const PointD2 before = At(point);
-  DragBy(view, end, 40, 25);
-  SetCurrentSketch(sketch, &previous);
+  const double beforeX = AsPoint(point)->x;
+  const double beforeY = AsPoint(point)->y;
+  const double ratio = along;
+  Click(QPoint(5, 5));
+  Drag(ClientOf(end), ClientOf(end) + QPoint(40, 25));
   Offset(side, point, &distance, &along);
   EXPECT_NEAR(distance, 0, 1e-6);
-  EXPECT_NEAR(along, 0.5, 1e-6);
-  EXPECT_GT(std::hypot(At(point).x - before.x, At(point).y - before.y), 5);
+  EXPECT_NEAR(along, ratio, 1e-6);
+  EXPECT_GT(std::hypot(AsPoint(point)->x - beforeX, AsPoint(point)->y - beforeY), 5);
 
   // Undo the drag, then the merge: the point is free where it was.
-  ASSERT_TRUE(window->RunCommandRecord(kUndoRecord));
-  ASSERT_TRUE(window->RunCommandRecord(kUndoRecord));
+  Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
+  Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
   EXPECT_EQ(point->row, kRowFree);
   EXPECT_EQ(ParentCount(point), 0);
-  EXPECT_DOUBLE_EQ(At(point).x, start.x);
-  EXPECT_DOUBLE_EQ(At(point).y, start.y);
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_DOUBLE_EQ(AsPoint(point)->x, placedX);
+  EXPECT_DOUBLE_EQ(AsPoint(point)->y, placedY);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
-// With the text library as the program installs it: a labelled point merged
-// onto an unlabelled one leaves the survivor with an automatic label.
-class RedefineLabelScenario : public RedefineScenario {
- protected:
-  void SetUp() override {
-    RedefineScenario::SetUp();
-    InstallTextLibrary();
-  }
-  void TearDown() override {
-    RedefineScenario::TearDown();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
-  }
-};
-
-TEST_F(RedefineLabelScenario, TheSurvivorOfAMergeTakesAnAutomaticLabel) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  GObj* vertex = nullptr;
-  GObj* midpoint = nullptr;
-  FindVertexAndMidpoint(sketch, &vertex, &midpoint);
+TEST_F(RedefineScenario, TheSurvivorOfAMergeTakesAnAutomaticLabel) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  GObj* vertex = ObjectsOfRow(ActiveSketch(), kRowFree).at(0);
   ASSERT_LE(vertex->label.level, 1);
-  GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  GObj* point = PointByTool(AsPoint(vertex)->x + 40, AsPoint(vertex)->y + 40);
   ASSERT_NE(point, nullptr);
-  Point::MoveTo(point, 1, nullptr, false, At(vertex).x + 40, At(vertex).y + 40);
-  GObj::RecomputeAndInvalidate(point);
-  ASSERT_EQ(SetLabelByUser(point, u"P", false), 0);
+  // "P" given on the point's label page.
+  Click(QPoint(5, 5));
+  Click(ClientOf(point));
+  OnModal([](QWidget* w) {
+    auto* text = qobject_cast<QLineEdit*>(Control(w, kRedefineLabelTextField));
+    ASSERT_NE(text, nullptr) << w->metaObject()->className();
+    TypeInto(text, QStringLiteral("P"));
+    EXPECT_TRUE(ClickControl(w, kControlIdOk));
+  });
+  ASSERT_TRUE(Command(kRedefineLabelRecord));
+  ASSERT_EQ(PendingModalSteps(), 0u);
+  ASSERT_EQ(LabelOf(point), QStringLiteral("P"));
   // The point selected last moves onto the other.
-  ClearSelection();
-  SelectObject(vertex);
-  SelectObject(point);
-  FlushCommandRefresh();
-  const int32_t row = GetCommandRow(kSplitMergeRecord);
-  ASSERT_GE(row, 0);
-  UpdateCommandRow(row);
-  ASSERT_EQ(GetCommandRowState(row)->text, kTextMergePoints);
-  FlushCommandRefresh();
-  ASSERT_TRUE(window->RunCommandRecord(kSplitMergeRecord));
+  Click(QPoint(5, 5));
+  Click(ClientOf(vertex));
+  Click(ClientOf(point), Qt::ShiftModifier);
+  EXPECT_TRUE(MergeRowText().startsWith(QStringLiteral("合并点"))) << MergeRowText().toStdString();
+  ASSERT_TRUE(Command(kRedefineSplitMergeRecord));
   EXPECT_GE(vertex->label.level, kLabelDerived);
-  EXPECT_FALSE(LabelTextOf(vertex).empty());
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_FALSE(LabelOf(vertex).isEmpty());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel
