@@ -148,7 +148,8 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
   messages.clear();
   Command(kGraphParametricCurveRecord);
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("该命令绘制指定"))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("该命令绘制指定")))
+      << messages[0].toStdString();
 }
 
 // Two functions on the sketch, selected: the curve dialog offers them, and
@@ -166,12 +167,12 @@ TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
   ASSERT_NE(x, y);
   // Both selected as a user selects them, by their texts.
   Click(GraphAway());
-  Click(ActiveView()->ToClient(ScreenPoint{
-      static_cast<int16_t>((x->screenRect.left + x->screenRect.right) / 2),
-      static_cast<int16_t>((x->screenRect.top + x->screenRect.bottom) / 2)}));
-  Click(ActiveView()->ToClient(ScreenPoint{
-            static_cast<int16_t>((y->screenRect.left + y->screenRect.right) / 2),
-            static_cast<int16_t>((y->screenRect.top + y->screenRect.bottom) / 2)}),
+  Click(ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>((x->screenRect.left + x->screenRect.right) / 2),
+                  static_cast<int16_t>((x->screenRect.top + x->screenRect.bottom) / 2)}));
+  Click(ActiveView()->ToClient(
+            ScreenPoint{static_cast<int16_t>((y->screenRect.left + y->screenRect.right) / 2),
+                        static_cast<int16_t>((y->screenRect.top + y->screenRect.bottom) / 2)}),
         Qt::ShiftModifier);
   // A point of the circle between grid lines, before the curve is there.
   const double t = 0.6;
