@@ -2,8 +2,12 @@
 
 #include "commands/calculator_commands.h"
 #include "dialogs/calculator_dialog.h"
+#include "engine/class_table.h"
 #include "engine/engine_context.h"
+#include "engine/selection.h"
 #include "engine/sketch.h"
+#include "interaction/pointer_handlers.h"
+#include "interaction/pointer_tools.h"
 #include "text/labels.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
@@ -37,9 +41,29 @@ std::u16string PeekLabel(int32_t labelClass) {
   return NextAutoLabel(&counters, labelClass);
 }
 
+// A double click on a calculation or a function with an arrow opens it in
+// the calculator, selected alone. A parameter's press already opens its
+// value in place.
+class CalculationDoubleClick final : public ObjectDoubleClickHandler {
+ public:
+  bool DoubleClickObject(GObj* obj, int32_t tool, int32_t /*flags*/) override {
+    if (tool == kToolPoint || obj == nullptr || obj->classIndex != kClassCalculation ||
+        IsParameterObject(obj)) {
+      return false;
+    }
+    ClearSelection();
+    SelectObject(obj);
+    RunCalculatorCommand(kCalcEdit | (IsFunctionObject(obj) ? kCalcFunction : 0));
+    return true;
+  }
+};
+
+CalculationDoubleClick g_doubleClick;
+
 }  // namespace
 
 void InstallCalculatorMenu() {
+  ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);
   InstallCalculatorCommands();
   SetCalculatorDialogRunner(&RunCalculator);
   SetCalculatorLabelProposer(&PeekLabel);
@@ -48,6 +72,7 @@ void InstallCalculatorMenu() {
 }
 
 void UninstallCalculatorMenu() {
+  ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
   SetCalculatorDialogRunner(nullptr);
   SetCalculatorLabelProposer(nullptr);
   SetExpressionEditOperation(nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/motion_bar.h"
 #include "commands/census_host.h"
+#include "commands/script_state.h"
 #include "interaction/motion_list.h"
 
 namespace vel {
@@ -17,6 +18,9 @@ class AppCensusHost final : public CensusHost {
   bool MotionsPaused() override { return vel::MotionsPaused(); }
   bool AnyDocumentMotion() override { return AnySketchHasMotions(); }
   int32_t MotionState(const GObj* obj) override { return MotionStateOf(const_cast<GObj*>(obj)); }
+  // The script view's prompt says which given the user selects next; it
+  // follows every selection change, however the selection was made.
+  void RematchCustomTools() override { TheScriptState().TrackSelectionAgainstGivens(); }
 };
 
 AppCensusHost g_host;

@@ -21,10 +21,12 @@
 #include "document/clipboard_block.h"
 #include "document/engine_document.h"
 #include "document/page.h"
+#include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/extent.h"
 #include "engine/genus_table.h"
 #include "engine/messages.h"
+#include "engine/selection.h"
 #include "engine/sketch.h"
 #include "interaction/picture_at_point.h"
 #include "text/in_place_edit.h"
@@ -40,6 +42,9 @@ constexpr int32_t kActionCut = 53;
 constexpr int32_t kActionCopy = 54;
 constexpr int32_t kActionPaste = 55;
 constexpr int32_t kActionClear = 21;
+constexpr int32_t kActionSelectAll = 23;
+constexpr int32_t kGenusLines = 12;
+constexpr int32_t kGenusAxes = 33;
 constexpr int32_t kRefreshPasteText = 5;
 // The copied objects' picture reaches this far around them.
 constexpr int32_t kCopyMargin = 10;
@@ -188,6 +193,30 @@ void ClearCommand() {
   DeleteSelectedObjects();
 }
 
+// Select All: the text of an open edit, else every shown object of the
+// tool's genus that is not selected yet (axes are no lines here).
+void SelectAllCommand(int32_t genus) {
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  if (sketch == nullptr) return;
+  ScopedCurrentSketch scope(sketch);
+  if (EditorOpenIn(sketch)) {
+    InPlaceTextEdit::Command(kEditSelectAll, false);
+    return;
+  }
+  // The list is bounded by the object table; a damaged link cannot loop.
+  size_t steps = sketch->objects.size();
+  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr && steps-- > 0;
+       obj = ObjectAt(obj->next)) {
+    if (obj->defined == 0 || obj->hidden != 0 || obj->unpickable != 0 || IsSelected(obj)) continue;
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (cls == nullptr || cls->HitTest == nullptr) continue;
+    const int32_t own = GObj::GetEffectiveGenus(obj);
+    if (GenusIsA(own, genus) == 0) continue;
+    if (genus == kGenusLines && GenusIsA(own, kGenusAxes) != 0) continue;
+    SelectObject(obj);
+  }
+}
+
 int32_t PasteCommandState(int32_t /*row*/, uint16_t /*parameter*/, CommandState* out) {
   out->action = kActionPaste;
   out->text = kTextPaste;
@@ -265,6 +294,7 @@ void InstallEditCommands() {
   SetCommandAction(kActionCopy, [](int32_t) { CopySelection(false); });
   SetCommandAction(kActionPaste, &PasteCommand);
   SetCommandAction(kActionClear, [](int32_t) { ClearCommand(); });
+  SetCommandAction(kActionSelectAll, &SelectAllCommand);
   SetCommandStateHandler(kPasteCommandState, &PasteCommandState);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/picture_wiring.h"
 #include "app/text_color_command.h"
+#include "commands/command_host.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/text_style.h"
@@ -17,7 +18,14 @@
 #include "text/in_place_edit.h"
 
 namespace vel {
+
 namespace {
+
+// The bar is outside the sketch's window: what it reads and changes is the
+// active sketch's, made current for the while.
+Sketch* BarSketch() {
+  return CommandHostSvc().ActiveDocumentSketch();
+}
 
 // Styled bold, italic and underline take 2 for "on".
 constexpr int16_t kAttributeOn = 2;
@@ -57,14 +65,17 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
     if (!updating_) ApplySizeEntry();
   });
   connect(bold_, &QAction::triggered, this, [this] {
+    const ScopedCurrentSketch scope(BarSketch());
     ToggleTextStyleAttribute(kAttributeOn, &TextStyle::weight);
     Update();
   });
   connect(italic_, &QAction::triggered, this, [this] {
+    const ScopedCurrentSketch scope(BarSketch());
     ToggleTextStyleAttribute(kAttributeOn, &TextStyle::slant);
     Update();
   });
   connect(underline_, &QAction::triggered, this, [this] {
+    const ScopedCurrentSketch scope(BarSketch());
     ToggleTextStyleAttribute(kAttributeOn, &TextStyle::underline);
     Update();
   });
@@ -87,6 +98,7 @@ void FormatBarControls::FillFonts() {
 }
 
 void FormatBarControls::Update() {
+  const ScopedCurrentSketch scope(BarSketch());
   updating_ = true;
   TextStyle style;
   const bool enabled = GetCurrentTextStyle(&style);
@@ -121,6 +133,7 @@ void FormatBarControls::Update() {
 }
 
 void FormatBarControls::ApplyFont(int index) {
+  const ScopedCurrentSketch scope(BarSketch());
   const int32_t entry = font_->itemData(index).toInt();
   if (entry < 1) {
     Update();
@@ -134,6 +147,7 @@ void FormatBarControls::ApplyFont(int index) {
 }
 
 bool FormatBarControls::ApplySizeEntry() {
+  const ScopedCurrentSketch scope(BarSketch());
   bool ok = false;
   const int points = size_->currentText().trimmed().toInt(&ok);
   if (!ok || points < kFormatBarMinSize || points > kFormatBarMaxSize) {
@@ -148,6 +162,7 @@ bool FormatBarControls::ApplySizeEntry() {
 }
 
 void FormatBarControls::PickColor() {
+  const ScopedCurrentSketch scope(BarSketch());
   // A selected drawing takes the colour into its pixels.
   if (GObj* drawing = SelectedDrawing(); drawing != nullptr) {
     const std::optional<uint32_t> chosen = vel::PickColor(drawing->color);

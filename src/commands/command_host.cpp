@@ -33,6 +33,16 @@ int32_t CommandHost::PointerState() {
   return PointerSvc().PointerState();
 }
 
+void CommandHost::CompletePendingPointerAction() {
+  // A hover tracker ends as when the pointer leaves it; a drag handle's
+  // action ends its tracking.
+  if (PointerSvc().PointerState() == 5) {
+    PointerSvc().CancelPointerInteraction();
+  } else {
+    PointerSvc().EndTrackingSession();
+  }
+}
+
 CommandHost& CommandHostSvc() {
   return Slot().Get();
 }

@@ -47,7 +47,7 @@ class CommandHost {
   virtual int32_t PointerState();
   // Runs the completion of the deferred pointer action and resets the
   // pointer state.
-  virtual void CompletePendingPointerAction() {}
+  virtual void CompletePendingPointerAction();
   virtual bool LongOperationBusy() { return false; }
 
   // Menu side of a row change: the custom-transformation section (kind 15),

@@ -28,6 +28,9 @@ void (*g_summaryUpdater)() = nullptr;
 constexpr uint32_t kSummaryClasses = (1u << 1) | (1u << 7) | (1u << 8);
 constexpr int32_t kTextClass = 14;
 constexpr int32_t kPointerDeferredAction = 5;
+// The pointer resting on a drag handle (a parameter's value box): a hover,
+// pending like the tracker's, not a gesture under way.
+constexpr int32_t kPointerHandleHover = 16;
 constexpr uint16_t kTransformSectionKind = 15;
 
 CommandRow* RowAt(int32_t row) {
@@ -352,7 +355,7 @@ bool CanRunCommand(int32_t record) {
   if (!(rec->flags & kCommandIgnoresReserve) && !host.ReestablishMemoryReserve()) return false;
   if (rec->flags & kCommandAlwaysRuns) return true;
   const int32_t pointer = host.PointerState();
-  if (pointer == kPointerDeferredAction) {
+  if (pointer == kPointerDeferredAction || pointer == kPointerHandleHover) {
     host.CompletePendingPointerAction();
   } else if (pointer != 0) {
     return false;

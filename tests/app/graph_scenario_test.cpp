@@ -1,133 +1,97 @@
-// The Graph menu in the shell on the offscreen platform: a coordinate
-// system defined on the triangle sample, its grid hidden and shown, a point
-// plotted through the Plot Points dialog and one at a value on the x axis
-// through the Plot Point at Value dialog, the parametric curve's message in
-// a sketch without functions, a parametric curve of two functions drawn,
-// and the derivative of a selected function.
-#include <QApplication>
+// The Graph menu in the program: a coordinate system defined on the
+// triangle sample, its grid hidden and shown, a point plotted through the
+// Plot Points dialog and one at a value on the x axis through the Plot
+// Point at Value dialog, the parametric curve's message in a sketch without
+// functions, a parametric curve of two functions drawn, and the derivative
+// of a selected function.
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
+#include <QTest>
+#include <cmath>
 
-#include "app/graph_menu_wiring.h"
-#include "commands/graph_commands.h"
-#include "commands/grid_commands.h"
-#include "commands/plotted_points.h"
-#include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
+#include "dialogs/calc_editor_widget.h"
+#include "dialogs/calculator_dialog.h"
 #include "dialogs/plot_dialogs.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/genus_table.h"
-#include "engine/gobj_create.h"
 #include "engine/hide.h"
-#include "engine/selection.h"
-#include "engine/services/label_services.h"
-#include "engine/services/template_field_services.h"
-#include "engine/services/text_node_services.h"
-#include "engine/services/text_startup_services.h"
-#include "shell_fixture.h"
-#include "text/install.h"
+#include "engine/sketch.h"
+#include "program_fixture.h"
 #include "values/calculation.h"
 #include "values/derivative.h"
 #include "values/expression_test_support.h"
-#include "values/measurement.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kDefineRecord = 57;
-constexpr int32_t kShowHideGridRecord = 59;
-constexpr int32_t kPlotPointsRecord = 61;
-constexpr int32_t kPlotValueRecord = 63;
-constexpr int32_t kParametricCurveRecord = 147;
-constexpr int32_t kDerivativeRecord = 117;
-constexpr int32_t kRowDerivativeFunction = 90;
-constexpr int32_t kRowFunctionDefinition = 85;
+constexpr int32_t kGraphDefineRecord = 57;
+constexpr int32_t kGraphShowHideGridRecord = 59;
+constexpr int32_t kGraphPlotPointsRecord = 61;
+constexpr int32_t kGraphPlotValueRecord = 63;
+constexpr int32_t kGraphNewFunctionRecord = 106;
+constexpr int32_t kGraphParametricCurveRecord = 147;
+constexpr int32_t kGraphDerivativeRecord = 117;
+constexpr int32_t kGraphRowDerivativeFunction = 90;
 
-class GraphMenu : public ShellFixture {
+class GraphMenu : public ProgramFixture {
  protected:
   void SetUp() override {
-    ShellFixture::SetUp();
-    InstallTextLibrary();
-    // The Graph menu as the program registers it.
-    InstallGridCommands();
-    InstallGraphMenu();
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath()), nullptr);
   }
-  void TearDown() override {
-    SetPlotPointDialogRunner(nullptr);
-    SetPlotValueDialogRunner(nullptr);
-    SetPlotCurveDialogRunner(nullptr);
-    SetCoordSystemCreator(nullptr);
-    ShellFixture::TearDown();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+  // Empty paper, at the view's lower right (new functions appear at its
+  // upper left).
+  QPoint GraphAway() const {
+    return ActiveView()->viewport()->rect().bottomRight() - QPoint(30, 30);
   }
-
-  // The open dialog of the type, once it shows.
-  template <typename Dialog>
-  static Dialog* OpenDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (auto* dialog = qobject_cast<Dialog*>(widget); dialog != nullptr && dialog->isVisible()) {
-        return dialog;
-      }
-    }
-    return nullptr;
+  // The object the selection starts with (the newest selected).
+  GObj* GraphSelectedFirst() {
+    ScopedCurrentSketch scope(ActiveSketch());
+    return ObjectAt(ActiveSketch()->selectionHead);
   }
-  // Runs the steps inside the dialog's own loop once it is open.
-  template <typename Dialog>
-  static void WhenOpen(std::function<void(Dialog*)> steps) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, steps] {
-      if (Dialog* dialog = OpenDialog<Dialog>()) {
-        timer->stop();
-        timer->deleteLater();
-        steps(dialog);
-      }
-    });
-    timer->start();
+  GObj* GraphSystem() {
+    ScopedCurrentSketch scope(ActiveSketch());
+    return MarkedSlotObject(kSlotCoordSystem);
   }
-  // As the menu runs an item: the states refreshed when it opens.
-  bool RunMenuItem(int32_t record) {
-    FlushCommandRefresh();
-    return window->RunCommandRecord(record);
-  }
-  // A function y = f(x) of the source text, as New Function makes one.
-  static GObj* Function(std::string_view source) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) return nullptr;
-    const std::vector<uint16_t> tokens = testing_support::Tokens(source);
-    if (!spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
-    spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
-    objectSpec.row = kRowFunctionDefinition;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
-    GObj* obj =
-        CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
-    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
-    return obj;
-  }
-  static void Type(QWidget* field, const QString& text) {
+  static void GraphType(QLineEdit* field, const QString& text) {
     field->setFocus();
+    field->selectAll();
     QTest::keyClicks(field, text);
+  }
+  // Graph ▸ New Function: y = f(x) of the source typed into the
+  // calculator; the new function.
+  GObj* GraphNewFunction(std::string_view source) {
+    const std::vector<uint16_t> tokens = testing_support::Tokens(source);
+    OnModal([tokens](QWidget* window) {
+      auto* dialog = qobject_cast<CalculatorDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      for (uint16_t token : tokens) dialog->Editor()->InsertToken(token);
+      dialog->OkButton()->click();
+    });
+    Click(GraphAway());
+    if (!Command(kGraphNewFunctionRecord)) return nullptr;
+    GObj* made = nullptr;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (IsFunctionObject(o)) made = o;
+    }
+    return made;
   }
 };
 
 TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-
-  ASSERT_TRUE(RunMenuItem(kDefineRecord));
-  GObj* system = MarkedSlotObject(kSlotCoordSystem);
+  Sketch* sketch = ActiveSketch();
+  // Object references below resolve in the shown sketch.
+  ScopedCurrentSketch current(sketch);
+  ASSERT_TRUE(Command(kGraphDefineRecord));
+  GObj* system = GraphSystem();
   ASSERT_TRUE(IsCoordSystem(system));
   ASSERT_NE(system->defined, 0);
   const CoordSystem* cs = AsCoordSystem(system);
@@ -135,110 +99,112 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
   const ShortRect& visible = sketch->visibleRect;
   EXPECT_NEAR(cs->origin.x, (visible.left + visible.right) / 2.0, 0.5);
   EXPECT_NEAR(cs->origin.y, (visible.top + visible.bottom) / 2.0, 0.5);
-  FrameTick();
 
-  ASSERT_TRUE(RunMenuItem(kShowHideGridRecord));
+  ASSERT_TRUE(Command(kGraphShowHideGridRecord));
   EXPECT_EQ(system->hidden, kHiddenByUser);
   EXPECT_EQ(ParentAt(system, 0)->hidden, kShown);
-  ASSERT_TRUE(RunMenuItem(kShowHideGridRecord));
+  ASSERT_TRUE(Command(kGraphShowHideGridRecord));
   EXPECT_EQ(system->hidden, kShown);
 
   // Plot Points: (2, 1) with the Plot button, then the button that now
   // reads "完成" closes the dialog.
   QString closeText;
-  WhenOpen<PlotPointDialog>([&closeText](PlotPointDialog* dialog) {
-    dialog->Field(0)->selectAll();
-    Type(dialog->Field(0), QStringLiteral("2"));
-    dialog->Field(1)->selectAll();
-    Type(dialog->Field(1), QStringLiteral("1"));
+  OnModal([&closeText](QWidget* window) {
+    auto* dialog = qobject_cast<PlotPointDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    GraphType(dialog->Field(0), QStringLiteral("2"));
+    GraphType(dialog->Field(1), QStringLiteral("1"));
     ASSERT_TRUE(dialog->PlotButton()->isEnabled());
     dialog->PlotButton()->click();
     closeText = dialog->CloseButton()->text();
     EXPECT_FALSE(dialog->PlotButton()->isEnabled());
     dialog->CloseButton()->click();
   });
-  ASSERT_TRUE(RunMenuItem(kPlotPointsRecord));
+  ASSERT_TRUE(Command(kGraphPlotPointsRecord));
   EXPECT_EQ(closeText, QStringLiteral("完成"));
-  GObj* plotted = ObjectAt(sketch->selectionHead);
+  GObj* plotted = GraphSelectedFirst();
   ASSERT_NE(plotted, nullptr);
   EXPECT_EQ(plotted->row, kRowPlotFixedXY);
   EXPECT_DOUBLE_EQ(AsPoint(plotted)->x, cs->origin.x + 2 * cs->unitX);
   EXPECT_DOUBLE_EQ(AsPoint(plotted)->y, cs->origin.y - cs->unitY);
 
   // Plot Point at Value: the x axis is the path; 3 is typed.
-  WhenOpen<PlotValueDialog>([](PlotValueDialog* dialog) {
+  OnModal([](QWidget* window) {
+    auto* dialog = qobject_cast<PlotValueDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
     EXPECT_FALSE(dialog->PathField()->text().isEmpty());
-    dialog->ValueField()->selectAll();
-    Type(dialog->ValueField(), QStringLiteral("3"));
+    GraphType(dialog->ValueField(), QStringLiteral("3"));
     ASSERT_TRUE(dialog->PlotButton()->isEnabled());
     dialog->PlotButton()->click();
   });
-  ASSERT_TRUE(RunMenuItem(kPlotValueRecord));
-  GObj* onAxis = ObjectAt(sketch->selectionHead);
+  ASSERT_TRUE(Command(kGraphPlotValueRecord));
+  GObj* onAxis = GraphSelectedFirst();
   ASSERT_NE(onAxis, nullptr);
   EXPECT_EQ(onAxis->row, kRowPointAtFixedValue);
   EXPECT_EQ(ParentAt(onAxis, 0), ParentAt(system, 0));
   EXPECT_NEAR(AsPoint(onAxis)->x, cs->origin.x + 3 * cs->unitX, 1e-9);
 
   // No function to plot: the curve command explains.
-  shell.shown.clear();
-  ASSERT_TRUE(RunMenuItem(kParametricCurveRecord));
-  ASSERT_EQ(shell.shown.size(), 1u);
-  EXPECT_EQ(shell.shown[0].substr(0, 7), u"该命令绘制指定");
-  SetCurrentSketch(previous, nullptr);
+  messages.clear();
+  Command(kGraphParametricCurveRecord);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("该命令绘制指定")))
+      << messages[0].toStdString();
 }
 
 // Two functions on the sketch, selected: the curve dialog offers them, and
-// (3 cos t, 3 sin t) over [0, 2 pi] is drawn as a circle of radius 3.
+// (3 cos t, 3 sin t) over a whole turn is drawn as a circle of radius 3.
 TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  ASSERT_TRUE(RunMenuItem(kDefineRecord));
-  const CoordSystem* cs = AsCoordSystem(MarkedSlotObject(kSlotCoordSystem));
+  ScopedCurrentSketch current(ActiveSketch());
+  ASSERT_TRUE(Command(kGraphDefineRecord));
+  const CoordSystem* cs = AsCoordSystem(GraphSystem());
   ASSERT_NE(cs, nullptr);
-  // In radians, so that t runs once round the circle.
-  sketch->defaults.angleUnit = 0;
-  GObj* x = Function("3 * cos(x)");
-  GObj* y = Function("3 * sin(x)");
+  // The sketch's angles are in degrees: t runs once round over [0, 360].
+  GObj* x = GraphNewFunction("3 * cos(x)");
   ASSERT_NE(x, nullptr);
+  GObj* y = GraphNewFunction("3 * sin(x)");
   ASSERT_NE(y, nullptr);
-  ClearSelection();
-  SelectObject(x);
-  SelectObject(y);
-  FrameTick();
+  ASSERT_NE(x, y);
+  // Both selected as a user selects them, by their texts.
+  Click(GraphAway());
+  Click(ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>((x->screenRect.left + x->screenRect.right) / 2),
+                  static_cast<int16_t>((x->screenRect.top + x->screenRect.bottom) / 2)}));
+  Click(ActiveView()->ToClient(
+            ScreenPoint{static_cast<int16_t>((y->screenRect.left + y->screenRect.right) / 2),
+                        static_cast<int16_t>((y->screenRect.top + y->screenRect.bottom) / 2)}),
+        Qt::ShiftModifier);
   // A point of the circle between grid lines, before the curve is there.
-  const double onCurveX = cs->origin.x + 3 * std::cos(0.6) * cs->unitX;
-  const double onCurveY = cs->origin.y - 3 * std::sin(0.6) * cs->unitY;
-  const QImage before = view->viewport()->grab().toImage();
+  const double t = 0.6;
+  const double onCurveX = cs->origin.x + 3 * std::cos(t) * cs->unitX;
+  const double onCurveY = cs->origin.y - 3 * std::sin(t) * cs->unitY;
+  const QImage before = ViewImage();
 
   ObjRef offered[2] = {kNoObject, kNoObject};
-  WhenOpen<PlotCurveDialog>([&offered](PlotCurveDialog* dialog) {
+  OnModal([&offered](QWidget* window) {
+    auto* dialog = qobject_cast<PlotCurveDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
     offered[0] = dialog->Function(0)->Object();
     offered[1] = dialog->Function(1)->Object();
     ASSERT_TRUE(dialog->PlotButton()->isEnabled());
-    dialog->DomainEdit(1)->setText(QStringLiteral("2 * pi"));
+    GraphType(dialog->DomainEdit(1), QStringLiteral("360"));
     dialog->PlotButton()->click();
   });
-  ASSERT_TRUE(RunMenuItem(kParametricCurveRecord));
+  ASSERT_TRUE(Command(kGraphParametricCurveRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_EQ(offered[0], x->self);
   EXPECT_EQ(offered[1], y->self);
-  GObj* curve = ObjectAt(sketch->selectionHead);
+  GObj* curve = GraphSelectedFirst();
   ASSERT_NE(curve, nullptr);
   EXPECT_EQ(curve->row, kRowParametricPlot);
   EXPECT_NE(curve->defined, 0);
   EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, 0.0);
-  EXPECT_NEAR(AsLocus(curve)->domainMax, 6.2831853071796, 1e-12);
-  FrameTick();
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMax, 360.0);
   // Drawn in its own colour once it is no longer selected.
-  ClearSelection();
-  FrameTick();
-  const QImage after = view->viewport()->grab().toImage();
-  const QPoint at = view->ToClient(ScreenPoint{static_cast<int16_t>(std::lround(onCurveX)),
-                                               static_cast<int16_t>(std::lround(onCurveY))});
+  Click(GraphAway());
+  Settle(200);
+  const QImage after = ViewImage();
+  const QPoint at = ClientOf(onCurveX, onCurveY);
   int changed = 0;
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
@@ -247,39 +213,33 @@ TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
     }
   }
   EXPECT_GT(changed, 0);
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 // Define Derivative on a selected function: the derivative is made at once,
 // symbolic, and follows the function in the sketch's list.
 TEST_F(GraphMenu, DerivativeOfTheSelectedFunction) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  sketch->defaults.angleUnit = 0;
-  GObj* f = Function("x ^ 3 + 2 * x");
+  ScopedCurrentSketch current(ActiveSketch());
+  GObj* f = GraphNewFunction("x ^ 3 + 2 * x");
   ASSERT_NE(f, nullptr);
-  ClearSelection();
-  SelectObject(f);
-  FrameTick();
-  ASSERT_TRUE(RunMenuItem(kDerivativeRecord));
-  GObj* derivative = nullptr;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
-    if (at->row == kRowDerivativeFunction) derivative = at;
-  }
-  ASSERT_NE(derivative, nullptr);
+  Click(GraphAway());
+  Click(ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>((f->screenRect.left + f->screenRect.right) / 2),
+                  static_cast<int16_t>((f->screenRect.top + f->screenRect.bottom) / 2)}));
+  ASSERT_EQ(GraphSelectedFirst(), f);
+  ASSERT_TRUE(Command(kGraphDerivativeRecord));
+  std::vector<GObj*> derivatives = ObjectsOfRow(ActiveSketch(), kGraphRowDerivativeFunction);
+  ASSERT_EQ(derivatives.size(), 1u);
+  GObj* derivative = derivatives[0];
   EXPECT_EQ(ParentAt(derivative, 0), f);
   EXPECT_EQ(derivative->genus, kGenusSymbolicDerivative);
   double value = 0.0;
   const double x = 2.0;
   ASSERT_TRUE(Calculation::EvaluateAt(derivative, &value, &x));
   EXPECT_DOUBLE_EQ(value, 14.0);
-  EXPECT_TRUE(shell.shown.empty());
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

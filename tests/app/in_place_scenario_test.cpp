@@ -6,10 +6,13 @@
 // with its reference survives a save and a reopen.
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,70 +21,44 @@
 #include <string>
 #include <vector>
 
-#include "app/caption_wiring.h"
+#include "app/document_class.h"
 #include "app/format_bar.h"
-#include "app/in_place_wiring.h"
-#include "app/keyboard_wiring.h"
-#include "app/text_color_command.h"
-#include "commands/construct_commands.h"
+#include "app/frame_commands.h"
+#include "app/main_frame.h"
+#include "dialogs/parameter_dialog.h"
 #include "document/document_environment.h"
 #include "document/engine_document.h"
+#include "document/page.h"
 #include "engine/caption_record.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/selection.h"
-#include "engine/services/label_services.h"
-#include "engine/services/template_field_services.h"
-#include "engine/services/text_node_services.h"
-#include "engine/services/text_record_services.h"
-#include "engine/services/text_startup_services.h"
-#include "engine/undo_apply.h"
-#include "interaction/current_tool.h"
+#include "engine/sketch.h"
+#include "engine/undo_record.h"
 #include "interaction/pointer_tools.h"
-#include "shell_fixture.h"
+#include "program_fixture.h"
 #include "text/captions.h"
 #include "text/font_table.h"
 #include "text/in_place_edit.h"
-#include "text/install.h"
 #include "text/text_editor.h"
 #include "text/text_template.h"
 #include "values/calculation.h"
 #include "values/value_object.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kLengthRecord = 34;
-constexpr uint32_t kFractionButton = 32804;
+constexpr int32_t kInPlaceLengthRecord = 34;
+constexpr int32_t kInPlaceUndoRecord = 25;
+constexpr int32_t kInPlaceNewParameterRecord = 122;
+constexpr uint32_t kInPlaceFractionButton = 32804;
 
-class InPlaceScenario : public ShellFixture {
+class InPlaceScenario : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ResetCurrentToolForTesting();
-    ShellFixture::SetUp();
-    InstallTextLibrary();
-    InstallConstructCommands();
-    InstallCaptionWiring();
-    InstallInPlaceWiring();
-    InstallKeyboardWiring();  // Enter on a selection opens its text
-  }
-  void TearDown() override {
-    answer = SaveAnswer::kNo;
-    if (manager != nullptr) manager->CloseAllDocuments();
-    UninstallKeyboardWiring();
-    UninstallInPlaceWiring();
-    UninstallCaptionWiring();
-    InstallTextRecordServices(nullptr);
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
-    ShellFixture::TearDown();
-    ResetCurrentToolForTesting();
-  }
-
-  static std::vector<GObj*> Captions(Sketch* sketch) {
+  std::vector<GObj*> Captions(Sketch* sketch) {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj : Objects(sketch)) {
       if (obj->classIndex == kClassCaption && obj->row != kRowTextOnPoint) out.push_back(obj);
     }
     return out;
@@ -116,87 +93,144 @@ class InPlaceScenario : public ShellFixture {
     });
     timer->start(5);
   }
+  // File ▸ New Sketch; its view and sketch.
   VelAppDoc* NewDocument(SketchView** view, Sketch** sketch) {
-    VelAppDoc* document = manager->OnFileNew();
+    VelAppDoc* document = NewSketch();
     if (document == nullptr) return nullptr;
-    ChildFrame* frame = manager->FrameOf(document);
-    frame->resize(900, 700);
-    area->setActiveSubWindow(frame);
-    QCoreApplication::processEvents();
-    *view = frame->View();
-    *sketch = SketchOf(document);
-    SetCurrentSketch(*sketch, nullptr);
+    *view = ActiveView();
+    *sketch = ActiveSketch();
     return document;
   }
-  static QPoint Centre(SketchView* view, const ShortRect& r) {
-    return view->ToClient(ScreenPoint{static_cast<int16_t>((r.left + r.right) / 2),
-                                      static_cast<int16_t>((r.top + r.bottom) / 2)});
+  // Captions' references and the edited object resolve in the shown
+  // sketch.
+  int32_t InPlaceReferenceCount(GObj* caption) {
+    ScopedCurrentSketch scope(ActiveSketch());
+    return CaptionReferenceCount(caption);
+  }
+  GObj* InPlaceEdited() {
+    ScopedCurrentSketch scope(ActiveSketch());
+    return InPlaceTextEdit::Object();
+  }
+  // Empty paper, at the view's lower right (new texts and values appear at
+  // its upper left).
+  QPoint InPlaceAway() const {
+    return ActiveView()->viewport()->rect().bottomRight() - QPoint(30, 30);
+  }
+  QPoint Centre(const ShortRect& r) {
+    return ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>((r.left + r.right) / 2),
+                                              static_cast<int16_t>((r.top + r.bottom) / 2)});
+  }
+  QPoint InPlaceAt(int x, int y) {
+    return ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+  }
+  // Measure ▸ New Parameter of the value, with nothing selected.
+  GObj* InPlaceParameter(const QString& value) {
+    OnModal([value](QWidget* window) {
+      auto* dialog = qobject_cast<ParameterDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      TypeInto(dialog->ValueEdit(), value);
+      dialog->OkButton()->click();
+    });
+    Click(InPlaceAway());
+    if (!Command(kInPlaceNewParameterRecord)) return nullptr;
+    GObj* made = nullptr;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (IsParameterObject(o)) made = o;
+    }
+    return made;
+  }
+  // The colour dialog: its starting colour to *starts, then the colour
+  // chosen (OK) or, without one, Cancel.
+  void InPlaceAnswerColor(std::optional<QColor> choose, std::vector<uint32_t>* starts) {
+    OnModal([choose, starts](QWidget* window) {
+      auto* dialog = qobject_cast<QColorDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      const QColor c = dialog->currentColor();
+      starts->push_back(static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+                        (static_cast<uint32_t>(c.blue()) << 16));
+      if (choose) {
+        dialog->setCurrentColor(*choose);
+        dialog->accept();
+      } else {
+        dialog->reject();
+      }
+    });
   }
 };
 
 TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvivesAReopen) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  SetCurrentSketch(sketch, nullptr);
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
+  ASSERT_EQ(midpoints.size(), 3u);
+  GObj* side = nullptr;
   GObj* vertex = nullptr;
-  GObj* midpoint = nullptr;
-  ASSERT_NO_FATAL_FAILURE(FindVertexAndMidpoint(sketch, &vertex, &midpoint));
-  GObj* side = ParentAt(midpoint, 0);
-  ASSERT_NE(side, nullptr);
+  {
+    ScopedCurrentSketch scope(sketch);
+    side = ParentAt(midpoints[0], 0);
+    ASSERT_NE(side, nullptr);
+    vertex = ParentAt(side, 0);
+  }
+  ASSERT_NE(vertex, nullptr);
 
-  // The side's length, measured from the menu.
-  ClearSelection();
-  SelectObject(side);
-  FlushCommandRefresh();
-  ASSERT_TRUE(window->RunCommandRecord(kLengthRecord));
-  GObj* length = ObjectAt(sketch->selectionHead);
+  // The side's length, measured from the menu with the side clicked on.
+  Click(InPlaceAway());
+  Click((ClientOf(vertex) * 3 + ClientOf(midpoints[0])) / 4);
+  ASSERT_TRUE(Command(kInPlaceLengthRecord));
+  GObj* length = nullptr;
+  {
+    ScopedCurrentSketch scope(sketch);
+    length = ObjectAt(sketch->selectionHead);
+  }
+  ASSERT_NE(length, nullptr);
   ASSERT_TRUE(IsValueObject(length));
-  FrameTick();
+  {
+    ScopedCurrentSketch scope(sketch);
+    ASSERT_EQ(ParentAt(length, 0), side);
+  }
   const std::string lengthBefore = PlainValue(length);
 
   // The text tool's click opens an edit on a new caption; nothing is in
   // the history yet.
-  ASSERT_TRUE(SetCurrentTool(kToolText));
+  ASSERT_TRUE(ChooseTool(kToolText));
   UndoRecord* historyBefore = sketch->undoCurrent;
-  const QPoint at = view->ToClient(ScreenPoint{120, 100});
-  QTest::mouseMove(view->viewport(), at);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  Click(InPlaceAt(120, 100));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   ASSERT_EQ(InPlaceTextEdit::Mode(), kEditCaption);
   EXPECT_EQ(sketch->undoCurrent, historyBefore);
 
-  QTest::keyClicks(view, QStringLiteral("L="));
-  ASSERT_TRUE(window->OnCommand(kFractionButton, CommandSource::kControl));
-  QTest::keyClicks(view, QStringLiteral("1"));
-  QTest::keyClick(view, Qt::Key_Tab);
-  QTest::keyClicks(view, QStringLiteral("2"));
-  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(view, QStringLiteral(" "));
+  Type(QStringLiteral("L="));
+  // The symbol bar's fraction button, as its click sends it.
+  ASSERT_TRUE(Frame()->OnCommand(kInPlaceFractionButton, CommandSource::kControl));
+  Type(QStringLiteral("1"));
+  Key(Qt::Key_Tab);
+  Type(QStringLiteral("2"));
+  Key(Qt::Key_End, Qt::ControlModifier);
+  Type(QStringLiteral(" "));
   // A click on the measurement offers its value and its name; the value
   // goes in.
-  const QPoint onLength = Centre(view, length->screenRect);
   QStringList offered;
   AnswerPropertyMenu(0, &offered);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLength);
+  Click(Centre(length->screenRect));
   ASSERT_EQ(offered.size(), 2);
   EXPECT_EQ(offered[0].toStdString(), lengthBefore + "*");  // the value is the default
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-  EXPECT_EQ(FlyingBoxCount(), 1);
-  for (int i = 0; i < 30; ++i) FrameTick();
+  Settle(1500);
   EXPECT_EQ(FlyingBoxCount(), 0);
-  QTest::keyClick(view, Qt::Key_Escape);
+  Key(Qt::Key_Escape);
   ASSERT_FALSE(InPlaceTextEdit::IsOpen());
 
   std::vector<GObj*> captions = Captions(sketch);
   ASSERT_EQ(captions.size(), 1u);
   GObj* caption = captions[0];
   EXPECT_EQ(caption->row, kRowCaptionWithReferences);
-  EXPECT_EQ(CaptionReferenceCount(caption), 1);
-  EXPECT_EQ(ParentAt(caption, 0), length);
+  EXPECT_EQ(InPlaceReferenceCount(caption), 1);
+  {
+    ScopedCurrentSketch scope(sketch);
+    EXPECT_EQ(ParentAt(caption, 0), length);
+    EXPECT_TRUE(IsSelected(caption));
+  }
   EXPECT_EQ(caption->hidden, 0);
-  EXPECT_TRUE(IsSelected(caption));
   const std::string typed = Plain(caption);
   EXPECT_EQ(typed.rfind("L=", 0), 0u) << typed;
   EXPECT_NE(typed.find(lengthBefore), std::string::npos) << typed << " / " << lengthBefore;
@@ -205,8 +239,9 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   EXPECT_EQ(sketch->undoCurrent->prev, historyBefore);
 
   // Dragging the segment's end: the caption shows the new length.
-  ASSERT_TRUE(SetCurrentTool(kToolTranslateArrow));
-  ASSERT_NO_FATAL_FAILURE(DragBy(view, vertex, -60, 40));
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  const QPoint from = ClientOf(vertex);
+  Drag(from, from + QPoint(-60, 40));
   const std::string lengthAfter = PlainValue(length);
   ASSERT_NE(lengthAfter, lengthBefore);
   const std::string followed = Plain(caption);
@@ -216,42 +251,31 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   // A double click edits it again; Undo takes the edit back.
   // On its first letters, away from the reference (which drags).
   const ShortRect box = caption->screenRect;
-  const QPoint onCaption =
-      Centre(view, ShortRect{box.left, box.top, static_cast<int16_t>(box.left + 12), box.bottom});
-  QTest::mouseMove(view->viewport(), onCaption);
-  // As the window system sends it: press, release, double click, release.
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onCaption);
-  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(onCaption),
-                    view->viewport()->mapToGlobal(QPointF(onCaption)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(view->viewport(), &twice);
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onCaption);
+  DoubleClick(
+      Centre(ShortRect{box.left, box.top, static_cast<int16_t>(box.left + 12), box.bottom}));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-  EXPECT_EQ(InPlaceTextEdit::Object(), caption);
-  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(view, QStringLiteral("!"));
-  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_EQ(InPlaceEdited(), caption);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  Type(QStringLiteral("!"));
+  Key(Qt::Key_Escape);
   ASSERT_FALSE(InPlaceTextEdit::IsOpen());
   EXPECT_EQ(Plain(caption), followed + "!");
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_TRUE(Command(kInPlaceUndoRecord));
   EXPECT_EQ(Plain(caption), followed);
-  EXPECT_EQ(CaptionReferenceCount(caption), 1);
+  EXPECT_EQ(InPlaceReferenceCount(caption), 1);
 
   // Saved and reopened, the caption still names the measurement.
   const QString saved = work.filePath(QStringLiteral("caption.vel"));
-  dialogs.answers.push_back({saved});
-  ASSERT_TRUE(document->DoSave(QString(), true));
-  EXPECT_TRUE(reported.empty());
-  ASSERT_TRUE(manager->CloseAllDocuments());
-  VelAppDoc* reopened = OpenChecked(saved);
-  ASSERT_NE(reopened, nullptr);
-  Sketch* again = SketchOf(reopened);
-  SetCurrentSketch(again, nullptr);
+  ASSERT_FALSE(SaveAs(saved).isEmpty());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  ASSERT_TRUE(Menu({QStringLiteral("文件"), QStringLiteral("关闭")}));
+  ASSERT_NE(Open(saved), nullptr);
+  Sketch* again = ActiveSketch();
   captions = Captions(again);
   ASSERT_EQ(captions.size(), 1u);
-  const std::string reopenedText = Plain(captions[0]);
-  EXPECT_EQ(reopenedText, followed);
-  ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
+  EXPECT_EQ(Plain(captions[0]), followed);
+  ASSERT_EQ(InPlaceReferenceCount(captions[0]), 1);
+  ScopedCurrentSketch scope(again);
   GObj* reopenedLength = ParentAt(captions[0], 0);
   ASSERT_TRUE(IsValueObject(reopenedLength));
   EXPECT_EQ(PlainValue(reopenedLength), lengthAfter);
@@ -269,30 +293,28 @@ TEST_F(InPlaceScenario, ACaptionsFontIsSavedByItsFaceName) {
 
   SketchView* view = nullptr;
   Sketch* sketch = nullptr;
-  VelAppDoc* document = NewDocument(&view, &sketch);
-  ASSERT_NE(document, nullptr);
-  ASSERT_TRUE(SetCurrentTool(kToolText));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    view->ToClient(ScreenPoint{100, 100}));
-  QTest::keyClicks(view, QStringLiteral("abc"));
-  QTest::keyClick(view, Qt::Key_Escape);
+  ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+  ASSERT_TRUE(ChooseTool(kToolText));
+  Click(InPlaceAt(100, 100));
+  Type(QStringLiteral("abc"));
+  Key(Qt::Key_Escape);
   std::vector<GObj*> captions = Captions(sketch);
   ASSERT_EQ(captions.size(), 1u);
-  AsCaption(captions[0])->text.style.font = static_cast<int16_t>(times);
-  captions[0]->textStyle.font = static_cast<int16_t>(times);
+  // The face chosen in the format bar's font box, the caption selected.
+  FormatBarControls* bar = Frame()->FormatControls();
+  ASSERT_NE(bar, nullptr);
+  Idle();
+  const int entry = bar->FontBox()->findData(times);
+  ASSERT_GE(entry, 0);
+  bar->FontBox()->setCurrentIndex(entry);
+  Settle();
+  ASSERT_EQ(captions[0]->textStyle.font, times);
 
   const QString saved = work.filePath(QStringLiteral("font.vel"));
-  dialogs.answers.push_back({saved});
-  ASSERT_TRUE(document->DoSave(QString(), true));
-  QFile file(saved);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(file.readAll().contains(QByteArray::fromStdString(face)));
-  file.close();
-  ASSERT_TRUE(manager->CloseAllDocuments());
-  VelAppDoc* reopened = OpenChecked(saved);
-  ASSERT_NE(reopened, nullptr);
-  SetCurrentSketch(SketchOf(reopened), nullptr);
-  captions = Captions(SketchOf(reopened));
+  EXPECT_TRUE(SaveAs(saved).contains(QByteArray::fromStdString(face)));
+  ASSERT_TRUE(Menu({QStringLiteral("文件"), QStringLiteral("关闭")}));
+  ASSERT_NE(Open(saved), nullptr);
+  captions = Captions(ActiveSketch());
   ASSERT_EQ(captions.size(), 1u);
   EXPECT_EQ(captions[0]->textStyle.font, times);
 }
@@ -303,13 +325,11 @@ TEST_F(InPlaceScenario, AnEmptyNewCaptionLeavesNothingBehind) {
   SketchView* view = nullptr;
   Sketch* sketch = nullptr;
   ASSERT_NE(NewDocument(&view, &sketch), nullptr);
-  ASSERT_TRUE(SetCurrentTool(kToolText));
+  ASSERT_TRUE(ChooseTool(kToolText));
   UndoRecord* before = sketch->undoCurrent;
-  const QPoint at = view->ToClient(ScreenPoint{100, 100});
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  Click(InPlaceAt(100, 100));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-  const QPoint away = view->ToClient(ScreenPoint{400, 300});
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, away);
+  Click(InPlaceAt(400, 300));
   EXPECT_FALSE(InPlaceTextEdit::IsOpen());
   EXPECT_TRUE(Captions(sketch).empty());
   EXPECT_EQ(sketch->undoCurrent, before);
@@ -318,33 +338,27 @@ TEST_F(InPlaceScenario, AnEmptyNewCaptionLeavesNothingBehind) {
 // Enter with nothing open edits what is selected: a parameter's value
 // (all of it selected, so typing replaces it), else a caption.
 TEST_F(InPlaceScenario, EnterEditsTheSelectedParametersValue) {
-  VelAppDoc* document = manager->OnFileNew();
-  ASSERT_NE(document, nullptr);
-  ChildFrame* frame = manager->FrameOf(document);
-  frame->resize(900, 700);
-  area->setActiveSubWindow(frame);
-  QCoreApplication::processEvents();
-  SketchView* view = frame->View();
-  Sketch* sketch = SketchOf(document);
-  SetCurrentSketch(sketch, nullptr);
-  GObj* parameter = CreateParameterWithValue(3.0);
+  SketchView* view = nullptr;
+  Sketch* sketch = nullptr;
+  ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+  GObj* parameter = InPlaceParameter(QStringLiteral("3"));
   ASSERT_NE(parameter, nullptr);
-  // As the New Parameter command makes it when the value box is asked for.
-  AsCalculation(parameter)->editableInPlace = 1;
-  ValueObject::RebuildLabel(parameter);
-  GObj::RecomputeAndInvalidate(parameter);
-  FrameTick();
 
-  ClearSelection();
-  QTest::keyClick(view, Qt::Key_Return);
+  Click(InPlaceAway());
+  Key(Qt::Key_Return);
   EXPECT_FALSE(InPlaceTextEdit::IsOpen()) << "nothing selected, nothing to edit";
-  SelectObject(parameter);
-  QTest::keyClick(view, Qt::Key_Return);
+  // The parameter shows nothing but its value box, where a click opens
+  // the edit itself; Select All (Ctrl+A) selects it, the sketch's only
+  // object.
+  Key(Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(ActiveSketch()->selectionHead, parameter->self);
+  ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+  Key(Qt::Key_Return);
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   EXPECT_EQ(InPlaceTextEdit::Mode(), kEditParameterValue);
-  EXPECT_EQ(InPlaceTextEdit::Object(), parameter);
-  QTest::keyClicks(view, QStringLiteral("5"));
-  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(InPlaceEdited(), parameter);
+  Type(QStringLiteral("5"));
+  Key(Qt::Key_Return);
   EXPECT_FALSE(InPlaceTextEdit::IsOpen());
   EXPECT_DOUBLE_EQ(AsValueObject(parameter)->value, 5.0);
 }
@@ -353,28 +367,22 @@ TEST_F(InPlaceScenario, EnterEditsTheSelectedParametersValue) {
 // the size box (a bad one changes nothing) and a colour; a style over the
 // whole text becomes the caption's own. Without a text they are off.
 TEST_F(InPlaceScenario, TheFormatBarStylesTheTextBeingTyped) {
-  VelAppDoc* document = manager->OnFileNew();
-  ASSERT_NE(document, nullptr);
-  ChildFrame* frame = manager->FrameOf(document);
-  frame->resize(900, 700);
-  area->setActiveSubWindow(frame);
-  QCoreApplication::processEvents();
-  SketchView* view = frame->View();
-  Sketch* sketch = SketchOf(document);
-  SetCurrentSketch(sketch, nullptr);
-  FormatBarControls* bar = window->FormatControls();
+  SketchView* view = nullptr;
+  Sketch* sketch = nullptr;
+  ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+  FormatBarControls* bar = Frame()->FormatControls();
   ASSERT_NE(bar, nullptr);
-  ClearSelection();
-  bar->Update();
+  Click(InPlaceAway());
+  Idle();
   EXPECT_FALSE(bar->FontBox()->isEnabled());
   EXPECT_FALSE(bar->Bold()->isEnabled());
 
-  ASSERT_TRUE(SetCurrentTool(kToolText));
-  const QPoint at = view->ToClient(ScreenPoint{100, 100});
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(ChooseTool(kToolText));
+  Click(InPlaceAt(100, 100));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-  QTest::keyClicks(view, QStringLiteral("abc"));
-  InPlaceTextEdit::Command(kEditSelectAll, false);
+  Type(QStringLiteral("abc"));
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Idle();
   EXPECT_TRUE(bar->Bold()->isEnabled());
   EXPECT_FALSE(bar->Bold()->isChecked());
   bar->Bold()->trigger();
@@ -384,10 +392,12 @@ TEST_F(InPlaceScenario, TheFormatBarStylesTheTextBeingTyped) {
   bar->SizeBox()->setEditText(QStringLiteral("24"));
   EXPECT_TRUE(bar->ApplySizeEntry());
   EXPECT_EQ(bar->SizeBox()->currentText(), QStringLiteral("24"));
-  FormatBarControls::SetColorPicker([](uint32_t) { return std::optional<uint32_t>(0x0000ff); });
+  std::vector<uint32_t> starts;
+  InPlaceAnswerColor(QColor(0xff, 0, 0), &starts);
   bar->ColorButton()->click();
-  FormatBarControls::SetColorPicker(nullptr);
-  QTest::keyClick(view, Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  Key(Qt::Key_Escape);
   ASSERT_FALSE(InPlaceTextEdit::IsOpen());
 
   std::vector<GObj*> captions = Captions(sketch);
@@ -399,50 +409,50 @@ TEST_F(InPlaceScenario, TheFormatBarStylesTheTextBeingTyped) {
   EXPECT_EQ(style.green, 1);
   EXPECT_EQ(style.blue, 1);
   // Selected, the caption shows its style on the bar.
-  bar->Update();
+  Idle();
   EXPECT_TRUE(bar->Bold()->isChecked());
   EXPECT_EQ(bar->SizeBox()->currentText(), QStringLiteral("24"));
 }
 
-// Choosing a text colour: the picker starts from the edited text's colour
-// (0x10000 when it has none) or from the first selected object's colour; a
-// cancel changes nothing; the chosen colour styles the text, and the
-// format bar's colour button runs the same command.
+// Choosing a text colour: the colour dialog starts from the edited text's
+// colour (0x10000 when it has none) or from the first selected object's
+// colour; a cancel changes nothing; the chosen colour styles the text.
 TEST_F(InPlaceScenario, ChoosingATextColourStartsFromTheTextAndAppliesTheChoice) {
   SketchView* view = nullptr;
   Sketch* sketch = nullptr;
   ASSERT_NE(NewDocument(&view, &sketch), nullptr);
+  FormatBarControls* bar = Frame()->FormatControls();
+  ASSERT_NE(bar, nullptr);
   std::vector<uint32_t> starts;
-  std::optional<uint32_t> answer;
-  SetTextColorPicker([&](uint32_t start) {
-    starts.push_back(start);
-    return answer;
-  });
 
-  ASSERT_TRUE(SetCurrentTool(kToolText));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    view->ToClient(ScreenPoint{120, 120}));
+  ASSERT_TRUE(ChooseTool(kToolText));
+  Click(InPlaceAt(120, 120));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-  QTest::keyClicks(view, QStringLiteral("xyz"));
-  InPlaceTextEdit::Command(kEditSelectAll, false);
+  Type(QStringLiteral("xyz"));
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Idle();
   // A cancel applies nothing; a text without its own colour starts the
-  // picker at 0x10000.
+  // dialog at 0x10000.
   TextStyle caret;
   ASSERT_TRUE(GetCurrentTextStyle(&caret));
   const bool coloured = caret.red > 0 && caret.green > 0 && caret.blue > 0;
-  EXPECT_FALSE(ChooseTextColorCommand(0));
+  InPlaceAnswerColor(std::nullopt, &starts);
+  bar->ColorButton()->click();
+  Settle();
   ASSERT_EQ(starts.size(), 1u);
   if (!coloured) {
     EXPECT_EQ(starts[0], 0x10000u);
   }
-  answer = 0x00336699u;
-  EXPECT_TRUE(ChooseTextColorCommand(1));
+  InPlaceAnswerColor(QColor(0x99, 0x66, 0x33), &starts);
+  bar->ColorButton()->click();
+  Settle();
   // The next pick starts from the colour the text has now.
-  answer.reset();
-  ChooseTextColorCommand(0);
+  InPlaceAnswerColor(std::nullopt, &starts);
+  bar->ColorButton()->click();
+  Settle();
   ASSERT_EQ(starts.size(), 3u);
   EXPECT_EQ(starts[2], 0x00336699u);
-  QTest::keyClick(view, Qt::Key_Escape);
+  Key(Qt::Key_Escape);
   ASSERT_FALSE(InPlaceTextEdit::IsOpen());
   std::vector<GObj*> captions = Captions(sketch);
   ASSERT_EQ(captions.size(), 1u);
@@ -451,22 +461,24 @@ TEST_F(InPlaceScenario, ChoosingATextColourStartsFromTheTextAndAppliesTheChoice)
   EXPECT_EQ(style.green, 0x66 + 1);
   EXPECT_EQ(style.blue, 0x33 + 1);
 
-  // Without an editor the picker starts from the first selected object's
-  // colour, and the colour button runs the command.
-  SetCurrentSketch(sketch, nullptr);
-  ClearSelection();
-  captions[0]->color = 0x00102030u;
-  SelectObject(captions[0]);
-  FormatBarControls* bar = window->FormatControls();
-  ASSERT_NE(bar, nullptr);
-  bar->Update();
-  answer = 0x000000ffu;
+  // Without an editor the dialog starts from the selected caption's
+  // colour, and the colour button runs the command on it.
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  Click(InPlaceAway());
+  Click(Centre(captions[0]->screenRect));
+  {
+    ScopedCurrentSketch scope(sketch);
+    ASSERT_TRUE(IsSelected(captions[0]));
+  }
+  const uint32_t own = captions[0]->color & 0xFFFFFFu;
+  Idle();
+  InPlaceAnswerColor(QColor(0xff, 0, 0), &starts);
   bar->ColorButton()->click();
+  Settle();
   ASSERT_EQ(starts.size(), 4u);
-  EXPECT_EQ(starts[3], 0x00102030u);
+  EXPECT_EQ(starts[3], own);
   EXPECT_EQ(AsCaption(captions[0])->text.style.red, 0xff + 1);
   EXPECT_EQ(AsCaption(captions[0])->text.style.blue, 1);
-  SetTextColorPicker(nullptr);
 }
 
 // Emptying an existing caption and clicking away deletes it as the Delete
@@ -475,30 +487,31 @@ TEST_F(InPlaceScenario, AnEmptiedCaptionIsDeletedAsOneStepThatUndoBringsBack) {
   SketchView* view = nullptr;
   Sketch* sketch = nullptr;
   ASSERT_NE(NewDocument(&view, &sketch), nullptr);
-  ASSERT_TRUE(SetCurrentTool(kToolText));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    view->ToClient(ScreenPoint{100, 100}));
-  QTest::keyClicks(view, QStringLiteral("ab"));
-  QTest::keyClick(view, Qt::Key_Escape);
+  ASSERT_TRUE(ChooseTool(kToolText));
+  Click(InPlaceAt(100, 100));
+  Type(QStringLiteral("ab"));
+  Key(Qt::Key_Escape);
   std::vector<GObj*> captions = Captions(sketch);
   ASSERT_EQ(captions.size(), 1u);
   GObj* caption = captions[0];
   UndoRecord* made = sketch->undoCurrent;
 
   // Enter on the selected caption opens it; everything goes.
-  ASSERT_TRUE(IsSelected(caption));
-  QTest::keyClick(view, Qt::Key_Return);
+  {
+    ScopedCurrentSketch scope(sketch);
+    ASSERT_TRUE(IsSelected(caption));
+  }
+  Key(Qt::Key_Return);
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-  InPlaceTextEdit::Command(kEditSelectAll, false);
-  QTest::keyClick(view, Qt::Key_Backspace);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    view->ToClient(ScreenPoint{500, 400}));
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_Backspace);
+  Click(InPlaceAt(500, 400));
   ASSERT_FALSE(InPlaceTextEdit::IsOpen());
   EXPECT_TRUE(Captions(sketch).empty());
   ASSERT_NE(sketch->undoCurrent, made);
   EXPECT_EQ(sketch->undoCurrent->prev, made);
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_TRUE(Command(kInPlaceUndoRecord));
   captions = Captions(sketch);
   ASSERT_EQ(captions.size(), 1u);
   EXPECT_EQ(Plain(captions[0]), "ab");
@@ -512,26 +525,25 @@ TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
   SketchView* view = nullptr;
   Sketch* sketch = nullptr;
   ASSERT_NE(NewDocument(&view, &sketch), nullptr);
-  ASSERT_TRUE(SetCurrentTool(kToolText));
+  ASSERT_TRUE(ChooseTool(kToolText));
   UndoRecord* before = sketch->undoCurrent;
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    view->ToClient(ScreenPoint{100, 100}));
-  QTest::keyClicks(view, QStringLiteral("at "));
-  ASSERT_TRUE(SetCurrentTool(kToolPoint));
+  Click(InPlaceAt(100, 100));
+  Type(QStringLiteral("at "));
+  ASSERT_TRUE(ChooseTool(kToolPoint));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-  const QPoint press = view->ToClient(ScreenPoint{300, 250});
-  const QPoint release = view->ToClient(ScreenPoint{340, 280});
-  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, press);
-  QTest::mouseMove(view->viewport(), release);
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, release);
+  Drag(InPlaceAt(300, 250), InPlaceAt(340, 280));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
-  QTest::keyClick(view, Qt::Key_Escape);
+  Key(Qt::Key_Escape);
   ASSERT_FALSE(InPlaceTextEdit::IsOpen());
 
   std::vector<GObj*> captions = Captions(sketch);
   ASSERT_EQ(captions.size(), 1u);
-  ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
-  GObj* point = ParentAt(captions[0], 0);
+  ASSERT_EQ(InPlaceReferenceCount(captions[0]), 1);
+  GObj* point = nullptr;
+  {
+    ScopedCurrentSketch scope(sketch);
+    point = ParentAt(captions[0], 0);
+  }
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(point->classIndex, kClassPoint);
   EXPECT_EQ(point->screenRect.left, 340);
@@ -540,11 +552,10 @@ TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
   ASSERT_NE(sketch->undoCurrent, before);
   ASSERT_NE(sketch->undoCurrent->prev, nullptr);
   EXPECT_EQ(sketch->undoCurrent->prev->prev, before);
-  const ObjRef pointRef = point->self;
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_TRUE(Command(kInPlaceUndoRecord));
   EXPECT_TRUE(Captions(sketch).empty());
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_TRUE(ObjectAt(pointRef) == nullptr || !GObj::IsLinked(ObjectAt(pointRef)));
+  ASSERT_TRUE(Command(kInPlaceUndoRecord));
+  for (GObj* o : Objects(sketch)) EXPECT_NE(o, point);
 }
 
 // A click on a measurement while typing offers its value and its name, the
@@ -554,36 +565,34 @@ TEST_F(InPlaceScenario, ThePropertyChooserPutsInTheChosenProperty) {
   SketchView* view = nullptr;
   Sketch* sketch = nullptr;
   ASSERT_NE(NewDocument(&view, &sketch), nullptr);
-  GObj* parameter = CreateParameterWithValue(3.0);
+  GObj* parameter = InPlaceParameter(QStringLiteral("3"));
   ASSERT_NE(parameter, nullptr);
-  // The offscreen shell lays out no value texts by itself.
-  ValueObject::RebuildLabel(parameter);
-  GObj::RecomputeAndInvalidate(parameter);
-  FrameTick();
   ASSERT_FALSE(parameter->screenRect.IsEmpty());
-  ASSERT_TRUE(SetCurrentTool(kToolText));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    view->ToClient(ScreenPoint{100, 300}));
+  const ShortRect r = parameter->screenRect;
+  const QPoint onName = InPlaceAt(r.left + 4, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(ChooseTool(kToolText));
+  Click(InPlaceAt(100, 300));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   QStringList offered;
   AnswerPropertyMenu(-1, &offered);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    Centre(view, parameter->screenRect));
+  Click(onName);
   ASSERT_EQ(offered.size(), 2);
   EXPECT_TRUE(offered[0].endsWith(QStringLiteral("*")));
   EXPECT_FALSE(offered[1].endsWith(QStringLiteral("*")));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   offered.clear();
   AnswerPropertyMenu(1, &offered);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    Centre(view, parameter->screenRect));
+  Click(onName);
   ASSERT_EQ(offered.size(), 2);
-  QTest::keyClick(view, Qt::Key_Escape);
+  Key(Qt::Key_Escape);
   std::vector<GObj*> captions = Captions(sketch);
   ASSERT_EQ(captions.size(), 1u);
-  ASSERT_EQ(CaptionReferenceCount(captions[0]), 1);
+  ASSERT_EQ(InPlaceReferenceCount(captions[0]), 1);
   CaptionReference entry;
-  ASSERT_TRUE(GetCaptionReference(captions[0], 0, &entry));
+  {
+    ScopedCurrentSketch scope(sketch);
+    ASSERT_TRUE(GetCaptionReference(captions[0], 0, &entry));
+  }
   EXPECT_EQ(entry.kind, kReferenceName);
   EXPECT_EQ(QString::fromStdString(Plain(captions[0])), offered[1]);
 }
@@ -595,22 +604,22 @@ TEST_F(InPlaceScenario, TheTextBarShowsForACaptionEditWhenTheDocumentAsks) {
   Sketch* sketch = nullptr;
   VelAppDoc* document = NewDocument(&view, &sketch);
   ASSERT_NE(document, nullptr);
-  QToolBar* bar = window->FormatBar();
+  QToolBar* bar = Frame()->FormatBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_FALSE(bar->isVisible());
-  ASSERT_TRUE(SetCurrentTool(kToolText));
+  ASSERT_TRUE(ChooseTool(kToolText));
   for (int32_t asks : {1, 0}) {
+    // The document's own preference, as its file or preferences set it.
     PageAt(document->Engine(), 0)->preferences.showTextToolbar = asks;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->ToClient(ScreenPoint{100, 100}));
+    Click(InPlaceAt(100, 100));
     ASSERT_TRUE(InPlaceTextEdit::IsOpen());
     EXPECT_EQ(bar->isVisible(), asks != 0);
-    QTest::keyClick(view, Qt::Key_Escape);
+    Key(Qt::Key_Escape);
     ASSERT_FALSE(InPlaceTextEdit::IsOpen());
     EXPECT_FALSE(bar->isVisible()) << asks;
   }
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

@@ -1,113 +1,196 @@
-// The script view in the main frame's dock, over a tool record filled by
-// hand on the triangle sample: the title, the rows with their texts, the
-// prompt following the selection, changing the comment marking the tool's
-// list entry, and the view letting go of a tool that is destroyed.
+// The script view in the main frame's dock, over a tool the user makes
+// from the triangle sample: two vertices, their side and its midpoint
+// made into a tool through the custom tools' menu with the name dialog's
+// script view box on. The title, the rows with their texts, the prompt
+// following the selection, and changing the comment marking the tool's
+// list entry.
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/custom_tools_menu.h"
+#include "app/main_frame.h"
 #include "app/script_view_wiring.h"
+#include "commands/new_tool_command.h"
 #include "commands/script_state.h"
-#include "commands/script_tool_view.h"
 #include "dialogs/script_view.h"
-#include "engine/selection.h"
+#include "dialogs/tool_name_dialog.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
+#include "engine/gobj.h"
 #include "engine/sketch.h"
 #include "engine/tool_list.h"
-#include "engine/tool_record.h"
-#include "shell_fixture.h"
-#include "text/install.h"
+#include "program_fixture.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-class ScriptViewScenario : public ShellFixture {
+class ScriptViewScenario : public ProgramFixture {
  protected:
   void SetUp() override {
-    ShellFixture::SetUp();
-    // The rows' step sentences come from the text library.
-    InstallTextLibrary();
-    AttachScriptView(window->ScriptView());
-    document = OpenChecked(SamplePath());
-    ASSERT_NE(document, nullptr);
-    sketch = SketchOf(document);
-    SetCurrentSketch(sketch, nullptr);
-    objects = Objects(sketch);
-    ASSERT_GE(objects.vertices.size(), 2u);
-    ASSERT_GE(objects.midpoints.size(), 1u);
-    list = ToolList::New(5, nullptr);
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath()), nullptr);
+    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+    ASSERT_EQ(vertices.size(), 3u);
+    ASSERT_EQ(midpoints.size(), 3u);
   }
   void TearDown() override {
-    TheScriptState().ShowToolInScriptView(nullptr);
-    if (sketch != nullptr) sketch->tool.Clear();
-    delete list;
-    DetachScriptView();
-    ShellFixture::TearDown();
+    SetToolMenuPicker(nullptr);
+    ProgramFixture::TearDown();
   }
-  // The sample's sketch lends itself as a tool: two vertices as givens and
-  // a midpoint as the step.
-  void MakeTool(bool firstAutomatic) {
-    GObj* a = objects.vertices[0];
-    GObj* b = objects.vertices[1];
-    sketch->tool.givens = {ToolGiven{a->self, a->genus, false},
-                           ToolGiven{b->self, b->genus, false}};
-    sketch->tool.steps = {a->self, b->self, objects.midpoints[0]->self};
-    SetUsesLabel(a, firstAutomatic);
-    SetUsesLabel(b, false);
-    sketch->name = u"中点工具";
+  // The custom tools' menu item with the text, as the toolbox's button
+  // opens it.
+  bool ScriptToolMenuItem(const QString& text) {
+    bool found = false;
+    SetToolMenuPicker([&](QMenu* menu) -> QAction* {
+      for (QAction* action : menu->findChildren<QAction*>()) {
+        if (action->text() == text && action->isEnabled() && action->data().toUInt() != 0) {
+          found = true;
+          return action;
+        }
+      }
+      return nullptr;
+    });
+    ShowCustomToolsMenu(Frame(), QPoint(10, 10), Qt::NoModifier);
+    SetToolMenuPicker(nullptr);
+    Settle();
+    return found;
+  }
+  // The midpoint of the first side, the side and its ends selected by
+  // clicks, made into the tool "中点工具" with the script view shown.
+  void MakeScriptTool() {
+    GObj* mid = midpoints[0];
+    GObj* side = nullptr;
+    GObj* a = nullptr;
+    GObj* b = nullptr;
+    {
+      ScopedCurrentSketch scope(ActiveSketch());
+      side = ParentAt(mid, 0);
+      ASSERT_NE(side, nullptr);
+      a = ParentAt(side, 0);
+      b = ParentAt(side, 1);
+    }
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    given = {a, b};
+    Click(QPoint(5, 5));
+    Click(ClientOf(a));
+    Click(ClientOf(b), Qt::ShiftModifier);
+    // The side away from its midpoint.
+    const QPoint onSide = (ClientOf(a) * 3 + ClientOf(mid)) / 4;
+    Click(onSide, Qt::ShiftModifier);
+    Click(ClientOf(mid), Qt::ShiftModifier);
+    OnModal([](QWidget* window) {
+      auto* dialog = qobject_cast<NameDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      dialog->NameField()->setText(QStringLiteral("中点工具"));
+      if (!dialog->ScriptViewBox()->isChecked()) dialog->ScriptViewBox()->click();
+      dialog->OkButton()->click();
+    });
+    ASSERT_TRUE(ScriptToolMenuItem(QStringLiteral("创建新工具…")));
+    ASSERT_EQ(PendingModalSteps(), 0u);
+    Idle();
   }
   ScriptView* View() { return AttachedScriptView(); }
 
-  VelAppDoc* document = nullptr;
-  Sketch* sketch = nullptr;
-  TriangleObjects objects;
-  ToolList* list = nullptr;
+  std::vector<GObj*> vertices;
+  std::vector<GObj*> midpoints;
+  std::vector<GObj*> given;
 };
 
 TEST_F(ScriptViewScenario, ShowsTheToolsRowsTitleAndPrompt) {
-  MakeTool(false);
-  ShowCustomToolScript(list, sketch);
+  ASSERT_NO_FATAL_FAILURE(MakeScriptTool());
   ASSERT_NE(View(), nullptr);
-  EXPECT_EQ(window->ScriptView()->widget(), View());
-  EXPECT_EQ(window->ScriptView()->windowTitle(), QStringLiteral("中点工具 的脚本"));
-  EXPECT_EQ(View()->RowCount(), 2 + 1 + 3);
-  // Titles and givens; the step's sentence is left out here, since this
-  // lent tool lacks the segment its midpoint is built on.
-  for (int32_t row : {1, 2, 3, 5}) EXPECT_NE(View()->CachedRowText(row), nullptr) << row;
+  EXPECT_TRUE(Frame()->ScriptView()->isVisible());
+  EXPECT_EQ(Frame()->ScriptView()->widget(), View());
+  EXPECT_EQ(Frame()->ScriptView()->windowTitle(), QStringLiteral("中点工具 的脚本"));
+  // Two givens, the separator, and the steps: the side and its midpoint
+  // after the two titles.
+  ASSERT_EQ(View()->RowCount(), 2 + 1 + 4);
+  for (int32_t row : {1, 2, 3, 5, 6, 7}) EXPECT_NE(View()->CachedRowText(row), nullptr) << row;
   EXPECT_EQ(View()->CachedRowText(4), nullptr);  // the separator
   EXPECT_EQ(View()->CommentEdit()->toPlainText(), QStringLiteral("请在此输入您的注释。"));
-  EXPECT_TRUE(View()->PromptLabel()->text().startsWith(QStringLiteral("应用被选工具前，请先选择")));
 
-  ClearSelection();
-  SelectObject(objects.vertices[0]);
-  TheScriptState().TrackSelectionAgainstGivens();
+  // The prompt follows what the user selects.
+  Click(QPoint(5, 5));
+  Idle();
+  EXPECT_TRUE(View()->PromptLabel()->text().startsWith(QStringLiteral("应用被选工具前，请先选择")))
+      << View()->PromptLabel()->text().toStdString();
+  Click(ClientOf(vertices[2]));
+  Idle();
   EXPECT_EQ(TheScriptState().ChosenGiven(), 1);
   EXPECT_TRUE(
-      View()->PromptLabel()->text().startsWith(QStringLiteral("应用被选工具前，接下来选择")));
-  SelectObject(objects.vertices[1]);
-  TheScriptState().TrackSelectionAgainstGivens();
+      View()->PromptLabel()->text().startsWith(QStringLiteral("应用被选工具前，接下来选择")))
+      << View()->PromptLabel()->text().toStdString();
+  Click(ClientOf(given[0]), Qt::ShiftModifier);
+  Idle();
   EXPECT_TRUE(View()->PromptLabel()->isHidden());
   EXPECT_FALSE(View()->NextStepButton()->isHidden());
-  ClearSelection();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
-TEST_F(ScriptViewScenario, TwoGroupsAndEditingTheCommentMarksTheEntry) {
-  MakeTool(true);
-  ASSERT_TRUE(ToolList::Append(list, nullptr, 0));
-  list->entries[0].tool = sketch;  // the list must not destroy the sample's sketch
-  ShowCustomToolScript(list, sketch);
-  EXPECT_EQ(View()->RowCount(), 2 + 1 + 5);
-  View()->CommentEdit()->insertPlainText(QStringLiteral("注"));
+TEST_F(ScriptViewScenario, EditingTheCommentMarksTheEntryAndIsKept) {
+  ASSERT_NO_FATAL_FAILURE(MakeScriptTool());
+  ASSERT_NE(View(), nullptr);
+  ToolList* list = nullptr;
+  Sketch* tool = nullptr;
+  ToolShownInScriptView(&list, &tool);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(tool, nullptr);
+  ASSERT_EQ(list->Count(), 1);
+  EXPECT_EQ(list->entries[0].flags & kToolEntryChanged, 0);
+
+  // Put into the comment as an input method gives it: the test keyboard
+  // types no Chinese.
+  QPlainTextEdit* comment = View()->CommentEdit();
+  comment->setFocus();
+  comment->moveCursor(QTextCursor::Start);
+  comment->insertPlainText(QStringLiteral("注"));
+  Settle();
   EXPECT_NE(list->entries[0].flags & kToolEntryChanged, 0);
-  TheScriptState().ShowToolInScriptView(nullptr);  // saves the comment
-  EXPECT_TRUE(sketch->tool.hasComment);
-  EXPECT_EQ(sketch->tool.comment.substr(0, 1), u"注");
-  EXPECT_EQ(window->ScriptView()->windowTitle(), QStringLiteral("脚本视图"));
-  list->entries.clear();
+  // A second tool from the same objects (still selected) takes the view:
+  // the first one's comment is saved as it leaves.
+  OnModal([](QWidget* window) {
+    auto* dialog = qobject_cast<NameDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    dialog->NameField()->setText(QStringLiteral("第二工具"));
+    dialog->OkButton()->click();
+  });
+  ASSERT_TRUE(ScriptToolMenuItem(QStringLiteral("创建新工具…")));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ(Frame()->ScriptView()->windowTitle(), QStringLiteral("第二工具 的脚本"));
+  EXPECT_EQ(View()->CommentEdit()->toPlainText(), QStringLiteral("请在此输入您的注释。"));
+  EXPECT_TRUE(tool->tool.hasComment);
+  EXPECT_EQ(tool->tool.comment.substr(0, 1), u"注");
+  // Chosen again from the menu, the first tool shows its own comment.
+  ASSERT_TRUE(ScriptToolMenuItem(QStringLiteral("中点工具")));
+  EXPECT_EQ(Frame()->ScriptView()->windowTitle(), QStringLiteral("中点工具 的脚本"));
+  EXPECT_TRUE(View()->CommentEdit()->toPlainText().startsWith(QStringLiteral("注")));
+
+  // Closed without saving, the document takes its tools along: the view
+  // is empty, titled as when nothing is shown, and hidden.
+  OnModal([](QWidget* window) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(box, nullptr) << window->metaObject()->className();
+    ASSERT_NE(box->button(QMessageBox::No), nullptr);
+    box->button(QMessageBox::No)->click();
+  });
+  ASSERT_TRUE(Menu({QStringLiteral("文件"), QStringLiteral("关闭")}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(Frame()->ScriptView()->windowTitle(), QStringLiteral("脚本视图"));
+  EXPECT_FALSE(Frame()->ScriptView()->isVisible());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

@@ -6,6 +6,7 @@
 // everything the bytes saved after the sequence, and no save leaves an
 // object out.
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstring>
@@ -13,41 +14,47 @@
 #include <random>
 #include <string>
 
+#include "app/child_frame.h"
+#include "app/document_class.h"
+#include "app/document_manager.h"
 #include "app/edit_commands.h"
 #include "app/frame_commands.h"
+#include "app/main_frame.h"
 #include "commands/clipboard_selection.h"
-#include "commands/construct_commands.h"
+#include "commands/command_rows.h"
+#include "commands/command_table.h"
 #include "constructions/straight.h"
+#include "engine/command_state.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/selection.h"
-#include "interaction/object_pair_construction.h"
-#include "shell_fixture.h"
-#include "text/install.h"
+#include "engine/sketch.h"
+#include "program_fixture.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kPointOnObjectRecord = 0;
-constexpr int32_t kMidpointRecord = 1;
-constexpr int32_t kSegmentRecord = 3;
-constexpr int32_t kCircleRecord = 7;
-constexpr int32_t kLengthRecord = 34;
-constexpr int32_t kCopyRecord = 112;
-constexpr int32_t kClearRecord = 114;
-constexpr int32_t kArcOnCircleRecord = 115;
-constexpr int32_t kLineRecord = 69;
-constexpr int32_t kUndoRecord = 25;
+constexpr int32_t kUndoSeqPointOnObjectRecord = 0;
+constexpr int32_t kUndoSeqMidpointRecord = 1;
+constexpr int32_t kUndoSeqSegmentRecord = 3;
+constexpr int32_t kUndoSeqCircleRecord = 7;
+constexpr int32_t kUndoSeqLengthRecord = 34;
+constexpr int32_t kUndoSeqCopyRecord = 112;
+constexpr int32_t kUndoSeqClearRecord = 114;
+constexpr int32_t kUndoSeqArcOnCircleRecord = 115;
+constexpr int32_t kUndoSeqLineRecord = 69;
+constexpr int32_t kUndoSeqUndoRecord = 25;
 
-constexpr uint32_t kLabelCountersTag = 1200;
-constexpr uint32_t kFirstClassCounterTag = 2399;
-constexpr uint32_t kLastClassCounterTag = 2490;
-constexpr uint32_t kPageStartTag = 1000;
+constexpr uint32_t kUndoSeqLabelCountersTag = 1200;
+constexpr uint32_t kUndoSeqFirstClassCounterTag = 2399;
+constexpr uint32_t kUndoSeqLastClassCounterTag = 2490;
+constexpr uint32_t kUndoSeqPageStartTag = 1000;
 
 // The records of a saved document (after the four-byte magic), as tag and
 // payload; the label counters are left out. Empty when the framing is
 // damaged.
-std::vector<std::pair<uint32_t, QByteArray>> RecordsOf(const QByteArray& file) {
+std::vector<std::pair<uint32_t, QByteArray>> UndoSeqRecordsOf(const QByteArray& file) {
   std::vector<std::pair<uint32_t, QByteArray>> out;
   qsizetype at = 4;
   while (at + 8 <= file.size()) {
@@ -57,18 +64,18 @@ std::vector<std::pair<uint32_t, QByteArray>> RecordsOf(const QByteArray& file) {
     std::memcpy(&tag, file.constData() + at + 4, 4);
     const qsizetype padded = static_cast<qsizetype>(length) + (length % 2);
     if (file.size() - at - 8 < padded) return {};
-    const bool counter =
-        tag == kLabelCountersTag || (tag >= kFirstClassCounterTag && tag <= kLastClassCounterTag);
+    const bool counter = tag == kUndoSeqLabelCountersTag || (tag >= kUndoSeqFirstClassCounterTag &&
+                                                             tag <= kUndoSeqLastClassCounterTag);
     if (!counter) out.emplace_back(tag, file.mid(at + 8, length));
     at += 8 + padded;
   }
   return at == file.size() ? out : std::vector<std::pair<uint32_t, QByteArray>>{};
 }
 
-using Records = std::vector<std::pair<uint32_t, QByteArray>>;
+using UndoSeqRecords = std::vector<std::pair<uint32_t, QByteArray>>;
 
 // Where two saves differ: the first record that is not the same.
-std::string Difference(const Records& expected, const Records& actual) {
+std::string UndoSeqDifference(const UndoSeqRecords& expected, const UndoSeqRecords& actual) {
   if (expected.empty() || actual.empty()) return "a save is damaged";
   const size_t n = std::min(expected.size(), actual.size());
   for (size_t i = 0; i < n; ++i) {
@@ -90,9 +97,9 @@ std::string Difference(const Records& expected, const Records& actual) {
 }
 
 // The object count the page's start record gives.
-uint32_t SavedObjectCount(const QByteArray& file) {
-  for (const auto& [tag, payload] : RecordsOf(file)) {
-    if (tag == kPageStartTag && payload.size() >= 28) {
+uint32_t UndoSeqSavedObjectCount(const QByteArray& file) {
+  for (const auto& [tag, payload] : UndoSeqRecordsOf(file)) {
+    if (tag == kUndoSeqPageStartTag && payload.size() >= 28) {
       uint32_t count = 0;
       std::memcpy(&count, payload.constData() + 24, 4);
       return count;
@@ -102,11 +109,14 @@ uint32_t SavedObjectCount(const QByteArray& file) {
 }
 
 // Drives the program as a user does: a selection, then a menu row by its
-// command id; Undo and Redo from the Edit menu; saving through the
-// document.
-class ProgramDriver {
+// command id as the menu bar sends it; Undo and Redo from the Edit menu;
+// saving as File ▸ Save does. Thousands of steps run here, so the driver
+// lets the program handle each one's events without the fixture's pauses.
+// The random objects are selected as the pointer would leave them: clicks
+// on random objects would hit their neighbours.
+class UndoSeqDriver {
  public:
-  ProgramDriver(TestFrame* frame, VelAppDoc* document, Sketch* sketch, QTemporaryDir* work)
+  UndoSeqDriver(MainFrame* frame, VelAppDoc* document, Sketch* sketch, QTemporaryDir* work)
       : frame_(frame), document_(document), sketch_(sketch), work_(work) {}
 
   void Select(const std::vector<GObj*>& objects) {
@@ -117,6 +127,7 @@ class ProgramDriver {
   void Menu(int32_t record) {
     const int32_t row = GetCommandRow(record);
     ASSERT_GE(row, 0) << record;
+    FlushCommandRefresh();
     frame_->OnCommand(static_cast<uint32_t>(kFirstCommandRowId + row), CommandSource::kMenu);
     QCoreApplication::processEvents();
   }
@@ -153,44 +164,44 @@ class ProgramDriver {
     return n;
   }
 
-  TestFrame* frame_;
+  MainFrame* frame_;
   VelAppDoc* document_;
   Sketch* sketch_;
   QTemporaryDir* work_;
 };
 
-bool IsPoint(const GObj* obj) {
+bool UndoSeqIsPoint(const GObj* obj) {
   return obj->classIndex == kClassPoint;
 }
-bool IsCircle(const GObj* obj) {
+bool UndoSeqIsCircle(const GObj* obj) {
   return obj->classIndex == kClassCircle;
 }
-bool IsSegment(const GObj* obj) {
+bool UndoSeqIsSegment(const GObj* obj) {
   return obj->row == kRowSegment;
 }
-bool IsLine(const GObj* obj) {
+bool UndoSeqIsLine(const GObj* obj) {
   return obj->row == kRowLine;
 }
-bool IsAny(const GObj*) {
+bool UndoSeqIsAny(const GObj*) {
   return true;
 }
 
-class UndoSequenceScenario : public ShellFixture {
+class UndoSequenceScenario : public ProgramFixture {
  protected:
   void SetUp() override {
-    ShellFixture::SetUp();
-    // The modules these commands need, as the program registers them.
-    InstallTextLibrary();
-    InstallObjectPairConstruction();
-    InstallConstructCommands();
-    InstallEditCommands();
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
     LastCopyOffset() = CopyOffset{};
     QGuiApplication::clipboard()->clear();
   }
   void TearDown() override {
-    SetObjectPairConstruction(nullptr);
     QGuiApplication::clipboard()->clear();
-    ShellFixture::TearDown();
+    ProgramFixture::TearDown();
+  }
+  // File ▸ Close on the active document, which was saved or is dropped.
+  void UndoSeqClose() {
+    if (ActiveDocument() != nullptr) ActiveDocument()->SetModifiedFlag(false);
+    EXPECT_TRUE(Menu({QStringLiteral("文件"), QStringLiteral("关闭")}));
   }
 
   // The sample's triangle with a circle about each vertex through the next
@@ -199,26 +210,26 @@ class UndoSequenceScenario : public ShellFixture {
   // the circles, for the commands to work on. Saved and opened again, so that its
   // history starts empty.
   QString StartDocument() {
-    VelAppDoc* document = OpenChecked(SamplePath());
+    VelAppDoc* document = Open(SamplePath());
     if (document == nullptr) return {};
-    ProgramDriver program(window.get(), document, SketchOf(document), &work);
-    const std::vector<GObj*> vertices = Objects(SketchOf(document)).vertices;
+    UndoSeqDriver program(Frame(), document, ActiveSketch(), &work);
+    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
     for (size_t i = 0; i < vertices.size(); ++i) {
       program.Select({vertices[i], vertices[(i + 1) % vertices.size()]});
-      program.Menu(kCircleRecord);
+      program.Menu(kUndoSeqCircleRecord);
     }
-    for (GObj* circle : program.Linked(&IsCircle)) {
+    for (GObj* circle : program.Linked(&UndoSeqIsCircle)) {
       program.Select({circle});
-      program.Menu(kPointOnObjectRecord);
+      program.Menu(kUndoSeqPointOnObjectRecord);
     }
-    const std::vector<GObj*> midpoints = Objects(SketchOf(document)).midpoints;
+    const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
     for (size_t i = 0; i < midpoints.size() && i < vertices.size(); ++i) {
       program.Select({midpoints[i], vertices[(i + 2) % vertices.size()]});
-      program.Menu(kLineRecord);
+      program.Menu(kUndoSeqLineRecord);
     }
     const QString path = work.filePath(QStringLiteral("start.vel"));
     program.Save(QStringLiteral("start.vel"));
-    EXPECT_TRUE(manager->CloseAllDocuments());
+    UndoSeqClose();
     return path;
   }
 
@@ -229,58 +240,58 @@ class UndoSequenceScenario : public ShellFixture {
   }
 
   // One random step of the sequence.
-  void Step(std::mt19937* random, ProgramDriver* program) {
+  void Step(std::mt19937* random, UndoSeqDriver* program) {
     const int kind = static_cast<int>((*random)() % 10);
     auto pick = [&](bool (*keep)(const GObj*), size_t n) {
       return Choose(random, program->Linked(keep), n);
     };
     switch (kind) {
       case 0: {  // a segment on existing points, often those of a line
-        std::vector<GObj*> lines = pick(&IsLine, 1);
+        std::vector<GObj*> lines = pick(&UndoSeqIsLine, 1);
         if (!lines.empty() && (*random)() % 2 == 0) {
           program->Select({ParentAt(lines[0], 0), ParentAt(lines[0], 1)});
         } else {
-          program->Select(pick(&IsPoint, 2));
+          program->Select(pick(&UndoSeqIsPoint, 2));
         }
-        program->Menu(kSegmentRecord);
+        program->Menu(kUndoSeqSegmentRecord);
         break;
       }
       case 1: {  // an arc on a circle through two of its points
-        std::vector<GObj*> circles = pick(&IsCircle, 1);
+        std::vector<GObj*> circles = pick(&UndoSeqIsCircle, 1);
         if (circles.empty()) break;
         GObj* circle = circles[0];
         std::vector<GObj*> on;
-        for (GObj* p : program->Linked(&IsPoint)) {
+        for (GObj* p : program->Linked(&UndoSeqIsPoint)) {
           if (ParentAt(p, 0) == circle || ParentAt(circle, 1) == p) on.push_back(p);
         }
         std::vector<GObj*> chosen = Choose(random, on, 2);
         chosen.push_back(circle);
         program->Select(chosen);
-        program->Menu(kArcOnCircleRecord);
+        program->Menu(kUndoSeqArcOnCircleRecord);
         break;
       }
       case 2:  // Measure ▸ Length
-        program->Select(pick(&IsSegment, 1));
-        program->Menu(kLengthRecord);
+        program->Select(pick(&UndoSeqIsSegment, 1));
+        program->Menu(kUndoSeqLengthRecord);
         break;
       case 3:
-        program->Select(pick(&IsSegment, 1));
-        program->Menu(kMidpointRecord);
+        program->Select(pick(&UndoSeqIsSegment, 1));
+        program->Menu(kUndoSeqMidpointRecord);
         break;
       case 4:
-        program->Select(pick(&IsAny, 1));
-        program->Menu(kClearRecord);
+        program->Select(pick(&UndoSeqIsAny, 1));
+        program->Menu(kUndoSeqClearRecord);
         break;
       case 5:
-        program->Select(pick(&IsAny, 1 + (*random)() % 3));
-        program->Menu(kCopyRecord);
+        program->Select(pick(&UndoSeqIsAny, 1 + (*random)() % 3));
+        program->Menu(kUndoSeqCopyRecord);
         break;
       case 6:
       case 7:
         program->Menu(kPasteRecord);
         break;
       case 8:
-        program->Menu(kUndoRecord);
+        program->Menu(kUndoSeqUndoRecord);
         break;
       default:
         program->Menu(kRedoRecord);
@@ -301,38 +312,41 @@ TEST_F(UndoSequenceScenario, UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes)
     QGuiApplication::clipboard()->clear();
     LastCopyOffset() = CopyOffset{};
     ResetPasteAnchors();
-    VelAppDoc* document = OpenChecked(start);
+    VelAppDoc* document = Open(start);
     ASSERT_NE(document, nullptr);
-    Sketch* sketch = SketchOf(document);
-    ProgramDriver program(window.get(), document, sketch, &work);
+    Sketch* sketch = ActiveSketch();
+    UndoSeqDriver program(Frame(), document, sketch, &work);
     const QByteArray before = program.Save(QStringLiteral("before.vel"));
 
     std::mt19937 random(static_cast<uint32_t>(seed));
     for (int step = 0; step < kSteps; ++step) ASSERT_NO_FATAL_FAILURE(Step(&random, &program));
     const size_t objects = program.ObjectCount();
     const QByteArray after = program.Save(QStringLiteral("after.vel"));
-    EXPECT_EQ(SavedObjectCount(after), objects) << "every object is in the file";
-    EXPECT_TRUE(reported.empty()) << reported.front().toStdString();
+    EXPECT_EQ(UndoSeqSavedObjectCount(after), objects) << "every object is in the file";
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
 
     // Steps the sequence undid itself may wait on the redo side: redoing
     // all that undo-all undid comes back to where the sequence ended.
     int undoneSteps = 0;
-    for (; program.CanUndo() && undoneSteps < 100; ++undoneSteps) program.Menu(kUndoRecord);
+    for (; program.CanUndo() && undoneSteps < 100; ++undoneSteps) program.Menu(kUndoSeqUndoRecord);
     const QByteArray undone = program.Save(QStringLiteral("undone.vel"));
     for (int i = 0; i < undoneSteps; ++i) program.Menu(kRedoRecord);
     const QByteArray redone = program.Save(QStringLiteral("redone.vel"));
 
-    const std::string undoAll = Difference(RecordsOf(before), RecordsOf(undone));
-    const std::string redoAll = Difference(RecordsOf(after), RecordsOf(redone));
+    const std::string undoAll =
+        UndoSeqDifference(UndoSeqRecordsOf(before), UndoSeqRecordsOf(undone));
+    const std::string redoAll =
+        UndoSeqDifference(UndoSeqRecordsOf(after), UndoSeqRecordsOf(redone));
     EXPECT_EQ(undoAll, "") << "undo all";
     EXPECT_EQ(redoAll, "") << "redo all";
     if (!undoAll.empty() || !redoAll.empty()) ++failed;
-    reported.clear();
-    ASSERT_TRUE(manager->CloseAllDocuments());
+    messages.clear();
+    UndoSeqClose();
+    ASSERT_EQ(Documents()->Documents().size(), 0u);
   }
   EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

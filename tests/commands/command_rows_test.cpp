@@ -453,16 +453,22 @@ TEST_F(CommandRowTest, CommandsCloseAnOpenTextEditUnlessTheyActOnIt) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"action(0)", "action(7)"}));
 }
 
+// A hover tracker (5) and the pointer resting on a drag handle such as a
+// parameter's value box (16) are pending, not gestures: they end and the
+// command runs.
 TEST_F(CommandRowTest, APendingPointerActionCompletesBeforeTheCommand) {
   SetCommandAction(11, &RecordAction);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t hide = Add(22);
   SetCommandRowState(hide, 1, 65, 11, 3);
-  host.pointer = 5;
-  host.log.clear();
-  EXPECT_TRUE(RunCommandRow(hide));
-  EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve", "CompletePointer"}));
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"action(3)"}));
+  for (int32_t pending : {5, 16}) {
+    g_calls.clear();
+    host.pointer = pending;
+    host.log.clear();
+    EXPECT_TRUE(RunCommandRow(hide)) << pending;
+    EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve", "CompletePointer"})) << pending;
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"action(3)"})) << pending;
+  }
 }
 
 struct RefusalCase {
@@ -480,6 +486,7 @@ TEST_F(CommandRowTest, CanRunCommandRefusals) {
       {"memory reserve lost", 22, false, 0, false, false},
       {"Quit runs without the reserve", 15, false, 0, false, true},
       {"pointer busy", 22, true, 3, false, false},
+      {"button down on a drag handle", 22, true, 17, false, false},
       {"long operation busy", 22, true, 0, true, false},
       {"Trace ignores pointer and busy state", 29, true, 3, true, true},
       {"Speed ignores everything", 30, false, 7, true, true},
