@@ -15,6 +15,7 @@
 #include "dialogs/text_clipboard_qt.h"
 #include "dialogs/text_editor_events.h"
 #include "engine/caption_record.h"
+#include "engine/class_labels.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
@@ -175,8 +176,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
 // alone (4 and 8).
 bool TextToolTogglesLabel(GObj* obj) {
   const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
-  return cls != nullptr && cls->textCategory != 4 && cls->textCategory != 8 &&
-         cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
+  return cls != nullptr && cls->textCategory != 4 && cls->textCategory != 8 && ClassDrawsLabel(obj);
 }
 
 void RefreshLabelCommands(GObj* obj) {
@@ -229,7 +229,7 @@ class CaptionDoubleClick : public ObjectDoubleClickHandler {
     return BeginInPlaceTextEdit(obj, false, kEditCaption, 0) == 0;
   }
 };
-CaptionDoubleClick g_doubleClick;
+CaptionDoubleClick g_captionDoubleClick;
 
 void DrawFrame(const ShortRect& rect, RenderContext* context) {
   DrawTextBoxFrame(rect, context, true);
@@ -352,11 +352,11 @@ void InstallInPlaceWiring() {
   };
   SetViewTextInput(std::move(input));
   PointerTools().Register(kToolText, &g_textTool);
-  ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);
+  ThePointerHandlers().objectDoubleClicks.Add(&g_captionDoubleClick);
 }
 
 void UninstallInPlaceWiring() {
-  ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
+  ThePointerHandlers().objectDoubleClicks.Remove(&g_captionDoubleClick);
   PointerTools().Unregister(kToolText, &g_textTool);
   SetViewTextInput({});
   SetInPlaceEditHooks({});

@@ -4,6 +4,7 @@
 
 #include "commands/locus_command.h"
 #include "constructions/coord_system.h"
+#include "engine/class_labels.h"
 #include "engine/class_table.h"
 #include "engine/gobj.h"
 #include "engine/services/service_slot.h"
@@ -24,11 +25,7 @@ ServiceSlot<CensusHost>& Slot() {
 // label number is the object's key in its layer ring, not a label: points
 // never get one, whether made here or read from a file.
 bool CensusHost::CanCarryLabel(const GObj* obj) {
-  if (obj == nullptr) return false;
-  const GObjClass* cls = GetClass(obj->classIndex);
-  // The slot only reads the object.
-  return cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
-         cls->NeedsLabelUpdate(const_cast<GObj*>(obj)) != 0;
+  return ClassDrawsLabel(obj);
 }
 
 bool CensusHost::ClassTakesLabels(const GObj* obj) {

@@ -6,6 +6,7 @@
 
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
+#include "engine/class_labels.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
@@ -53,11 +54,6 @@ std::u16string PlainItemText(std::u16string text) {
   return text;
 }
 
-bool CanShowLabel(GObj* obj) {
-  const GObjClass* cls = GetClass(obj->classIndex);
-  return cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
-}
-
 void ResetNextLabel(Sketch* sketch) {
   std::u16string caption = ListText(kDialogTextList, kResetLabelsCaptionEntry);
   std::u16string text = ListText(kDialogTextList, kResetLabelsTextEntry);
@@ -82,7 +78,7 @@ void LabelCommand(int32_t /*argument*/) {
     LabelSvc().LabelMultipleDialogApply();
   } else {
     GObj* obj = selected.front();
-    if (CanShowLabel(obj) && !LabelSvc().IsLabelShown(obj)) {
+    if (ClassDrawsLabel(obj) && !LabelSvc().IsLabelShown(obj)) {
       LabelSvc().ShowLabel(obj, true, nullptr, true);
       ViewSvc().RequestViewUpdate(0);
     }
@@ -96,7 +92,7 @@ void ToggleLabelsCommand(int32_t argument) {
   const bool show = argument != 0;
   std::vector<GObj*> changing;
   for (GObj* obj : SelectedObjects()) {
-    if (CanShowLabel(obj) && (obj->label.shown != 0) != show) changing.push_back(obj);
+    if (ClassDrawsLabel(obj) && (obj->label.shown != 0) != show) changing.push_back(obj);
   }
   if (changing.empty()) return;
   // The labels' change is a step of its own; the command's capture fills it.

@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "dialogs/control_id.h"
 #include "dialogs/field_exchange.h"
+#include "engine/class_labels.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
@@ -26,15 +26,6 @@ namespace {
 // Command classes of the label items and of the selection's text styles.
 constexpr int32_t kLabelCommandClass = 1;
 constexpr int32_t kTextStyleCommandClass = 14;
-
-bool ClassKeepsLabel(GObj* obj) {
-  const GObjClass* cls = GetClass(obj->classIndex);
-  return cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
-}
-
-bool IsBlank(const std::u16string& text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
-}
 
 bool StillThere(GObj* obj, uint32_t serial) {
   const Sketch* sketch = CurrentSketch();
@@ -71,7 +62,7 @@ LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
   shown_ = new QCheckBox(QStringLiteral("显示标签(&S)"), this);
   SetControlId(shown_, kLabelPageShownId);
   shown_->setChecked(IsLabelShown(obj_));
-  shown_->setVisible(ClassKeepsLabel(obj_));
+  shown_->setVisible(ClassDrawsLabel(obj_));
   layout->addWidget(shown_);
   useLabel_ = new QCheckBox(QStringLiteral("在自定义工具中使用标签"), this);
   SetControlId(useLabel_, kLabelPageUseLabelId);
@@ -96,14 +87,14 @@ void LabelPropertiesDialog::Store() {
   auto step = [&pushed] {
     if (!pushed) pushed = PushLooksStep(u"标签");
   };
-  if (IsBlank(text)) {
+  if (IsBlankLabel(text)) {
     // Clearing a name the user gave hides it; an automatic label stays.
     if (obj_->label.level >= kLabelDisplay && !loaded_.empty()) show = false;
   } else if (text != LabelTextOf(obj_) || obj_->label.level < kLabelDisplay) {
     step();
     SetLabelByUser(obj_, text, true);
   }
-  const bool keeps = ClassKeepsLabel(obj_);
+  const bool keeps = ClassDrawsLabel(obj_);
   if (keeps && show != IsLabelShown(obj_)) {
     step();
     ShowLabel(obj_, show, nullptr, true);

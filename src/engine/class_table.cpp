@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+#include "engine/class_labels.h"
+#include "engine/gobj.h"
+
 namespace vel {
 namespace {
 
@@ -145,6 +148,18 @@ int32_t ClassIsPath(GObj* obj) {
     default:
       return cls->IsPathRoutine != nullptr ? cls->IsPathRoutine(obj) : 0;
   }
+}
+
+}  // namespace vel
+
+namespace vel {
+
+bool ClassDrawsLabel(const GObj* obj) {
+  if (obj == nullptr) return false;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  // The slot only reads the object.
+  return cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
+         cls->NeedsLabelUpdate(const_cast<GObj*>(obj)) != 0;
 }
 
 }  // namespace vel

@@ -1,5 +1,6 @@
 #include "interaction/object_emphasis.h"
 
+#include "engine/class_labels.h"
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
@@ -17,12 +18,6 @@ struct Emphasis {
 };
 
 Emphasis g_emphasis;
-
-// A label the object keeps (it may be shown) at the given label level.
-bool KeepsLabel(GObj* obj) {
-  const GObjClass* cls = GetClass(obj->classIndex);
-  return cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
-}
 
 // Gives back what the emphasis lent, in the object's own sketch.
 void Restore(const Emphasis& e) {
@@ -48,7 +43,7 @@ GObj* EmphasizeObject(GObj* obj) {
   e.sketch = CurrentSketch();
   e.obj = obj;
   e.hiddenBefore = obj->hidden;
-  if (obj->label.level >= 3 && !LabelSvc().IsLabelShown(obj) && KeepsLabel(obj)) {
+  if (obj->label.level >= 3 && !LabelSvc().IsLabelShown(obj) && ClassDrawsLabel(obj)) {
     LabelSvc().ShowLabel(obj, true, nullptr, true);
     e.labelShown = true;
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/class_labels.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
@@ -30,15 +31,6 @@ constexpr int32_t kBlankExampleEntry = 102;
 constexpr int32_t kExampleCount = 5;
 // The typed text as the labels are made from it.
 constexpr int32_t kPatternRoom = 256;
-
-bool ShowsLabels(GObj* obj) {
-  const GObjClass* cls = GetClass(obj->classIndex);
-  return cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
-}
-
-bool IsBlank(const std::u16string& text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
-}
 
 TextNode* ParseEntry(int32_t entry, TemplateParseContext* context) {
   const std::u16string text = BuilderString(kDialogList, entry);
@@ -98,7 +90,7 @@ std::vector<GObj*> SelectionInSelectedOrder() {
 
 bool AllShowTheirNames(const std::vector<GObj*>& objects) {
   for (GObj* obj : objects) {
-    if (ShowsLabels(obj)) {
+    if (ClassDrawsLabel(obj)) {
       if (!IsLabelShown(obj)) return false;
     } else if (IsValueObject(obj) && AsValueObject(obj)->displayMode != kDisplayLabel) {
       return false;
@@ -127,7 +119,8 @@ int32_t LabelMultipleFieldChanged(LabelMultipleRecord* record) {
   if (record->label.size() > static_cast<size_t>(kLabelMultipleRoom)) {
     record->label.resize(kLabelMultipleRoom);
   }
-  record->okFlags = IsBlank(record->label) ? kFieldFlagShown : kFieldFlagShown | kFieldFlagEnabled;
+  record->okFlags =
+      IsBlankLabel(record->label) ? kFieldFlagShown : kFieldFlagShown | kFieldFlagEnabled;
   if (record->label == record->lastSeen) return 0;
   record->lastSeen = record->label;
   return 1;
@@ -147,7 +140,7 @@ void ApplyLabelPattern(const std::vector<GObj*>& objects, const std::u16string& 
     if (NextAutoLabel(&trial, LabelClassOf(obj)) == label) sketch->labelCounters = trial;
     SetLabelByUser(obj, label, true);
     if (!showAll) continue;
-    if (ShowsLabels(obj)) {
+    if (ClassDrawsLabel(obj)) {
       ShowLabel(obj, true, nullptr, true);
     } else if (IsValueObject(obj) && AsValueObject(obj)->displayMode != kDisplayLabel) {
       ValueObject::SetDisplayMode(obj, kDisplayLabel);
@@ -175,7 +168,7 @@ void LabelMultipleDialogApply() {
 }
 
 TextNode* BuildLabelExampleText(const std::u16string& label) {
-  if (IsBlank(label)) return ParseEntry(kBlankExampleEntry, nullptr);
+  if (IsBlankLabel(label)) return ParseEntry(kBlankExampleEntry, nullptr);
   ExampleKeys keys;
   keys.pattern = label;
   keys.italic = ItalicLabelsOn();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/class_labels.h"
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
@@ -45,11 +46,6 @@ struct LabelMove {
 
 bool Visible(const GObj* obj) {
   return obj->defined != 0 && obj->hidden == 0;
-}
-
-bool NeedsUpdate(GObj* obj) {
-  const GObjClass* cls = GetClass(obj->classIndex);
-  return cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj) != 0;
 }
 
 void Measure(GObj* obj) {
@@ -252,7 +248,7 @@ void UpdateLabelExtent(GObj* obj) {
 }
 
 void UpdateLabelPosition(GObj* obj) {
-  if (obj == nullptr || obj->label.shown == 0 || !Visible(obj) || !NeedsUpdate(obj)) return;
+  if (obj == nullptr || obj->label.shown == 0 || !Visible(obj) || !ClassDrawsLabel(obj)) return;
   Measure(obj);
   const bool unplaced = obj->label.position == kLabelUnplaced;
   PointD anchor;
@@ -396,7 +392,7 @@ void ShowParentLabelsOver(GObj* obj, int32_t first, int32_t last, int32_t depth)
       const int32_t to =
           IsPolygonRow(parent) ? PolygonVertexCount(parent) - 1 : ParentCount(parent) - 1;
       ShowParentLabelsOver(parent, from, to, depth + 1);
-    } else if (NeedsUpdate(parent)) {
+    } else if (ClassDrawsLabel(parent)) {
       ShowLabel(parent, true, nullptr, true);
     }
   }

@@ -882,4 +882,8 @@ int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t 
   return static_cast<int32_t>(text.size()) + (terminate ? 1 : 0);
 }
 
+bool IsBlankLabel(const std::u16string& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
+}
+
 }  // namespace vel

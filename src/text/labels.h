@@ -75,6 +75,8 @@ void EnsureLabelLevel(GObj* obj, int32_t level);
 // The label after raising it to `level`.
 std::u16string GetLabelText(GObj* obj, int32_t level);
 int32_t SetLabelByUser(GObj* obj, const std::u16string& text, bool invalidate);
+// Spaces only (or nothing): the label pages refuse it as a label.
+bool IsBlankLabel(const std::u16string& text);
 // A new object's label: placeholder level, not placed, default offset.
 void InitLabel(GObj* obj);
 // Frees the text and the cached node and hides the label.
