@@ -7,12 +7,9 @@
 # the longest shards first.
 function(velora_add_test_program target)
   cmake_parse_arguments(arg "UNITY" "SHARDS;PREFIX;COST" "ENVIRONMENT" ${ARGN})
-  # UNITY: the program's sources are compiled in batches of eight, which
-  # share their heavy headers (GoogleTest, Qt) and cost far less to build.
-  # A helper in one file's anonymous namespace must then not repeat a name
-  # of another file of the program.
+  # UNITY: the program's sources are compiled in batches (cmake/Unity.cmake).
   if(arg_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    velora_unity(${target})
   endif()
   if(NOT arg_SHARDS)
     set(arg_SHARDS 1)

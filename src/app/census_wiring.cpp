@@ -23,16 +23,16 @@ class AppCensusHost final : public CensusHost {
   void RematchCustomTools() override { TheScriptState().TrackSelectionAgainstGivens(); }
 };
 
-AppCensusHost g_host;
+AppCensusHost g_censusHost;
 
 }  // namespace
 
 void InstallCensusWiring() {
-  InstallCensusHost(&g_host);
+  InstallCensusHost(&g_censusHost);
 }
 
 void UninstallCensusWiring() {
-  if (&CensusHostSvc() == &g_host) InstallCensusHost(nullptr);
+  if (&CensusHostSvc() == &g_censusHost) InstallCensusHost(nullptr);
 }
 
 }  // namespace vel

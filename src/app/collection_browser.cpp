@@ -23,7 +23,7 @@ namespace {
 
 constexpr int32_t kItemRole = Qt::UserRole + 1;
 
-CollectionBrowserRunner& Runner() {
+CollectionBrowserRunner& BrowserRunner() {
   static CollectionBrowserRunner runner;
   return runner;
 }
@@ -191,11 +191,11 @@ void CollectionBrowserDialog::UpdateOpenButton() {
 }
 
 void SetCollectionBrowserRunnerForTesting(CollectionBrowserRunner runner) {
-  Runner() = std::move(runner);
+  BrowserRunner() = std::move(runner);
 }
 
 std::vector<int32_t> RunCollectionBrowser(const DocumentCollection& collection) {
-  if (Runner()) return Runner()(collection);
+  if (BrowserRunner()) return BrowserRunner()(collection);
   CollectionBrowserDialog dialog(&collection, QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.SelectedItems();

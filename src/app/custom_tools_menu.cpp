@@ -29,17 +29,17 @@
 namespace vel {
 namespace {
 
-ToolMenuPicker g_picker;
+ToolMenuPicker g_toolMenuPicker;
 std::function<void()> g_toolOptions;
 
-void AddItems(QMenu* menu, const std::vector<ToolMenuItem>& items) {
+void AddToolItems(QMenu* menu, const std::vector<ToolMenuItem>& items) {
   for (const ToolMenuItem& item : items) {
     const QString text = QString::fromStdU16String(item.text);
     if (item.type == kToolMenuSeparator) {
       menu->addSeparator();
     } else if (!item.submenu.empty()) {
       QMenu* sub = menu->addMenu(text);
-      AddItems(sub, item.submenu);
+      AddToolItems(sub, item.submenu);
     } else {
       QAction* action = menu->addAction(text);
       action->setData(item.id);
@@ -123,7 +123,7 @@ void DirtyCommandClass(int32_t commandClass) {
 
 QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent) {
   auto* menu = new QMenu(parent);
-  AddItems(menu, model.items);
+  AddToolItems(menu, model.items);
   return menu;
 }
 
@@ -157,7 +157,7 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
   const int32_t mode = (modifiers & Qt::AltModifier) != 0 ? kToolMenuApplyNow : kToolMenuButton;
   const ToolMenu model = BuildToolMenuForShell(mode, (modifiers & Qt::ShiftModifier) != 0);
   QPointer<QMenu> menu = BuildToolMenuWidget(model, owner);
-  QAction* chosen = g_picker ? g_picker(menu) : menu->exec(at);
+  QAction* chosen = g_toolMenuPicker ? g_toolMenuPicker(menu) : menu->exec(at);
   const uint32_t id = chosen != nullptr ? chosen->data().toUInt() : 0;
   if (menu) menu->deleteLater();
   if (id == 0) return false;
@@ -169,7 +169,7 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
 }
 
 void SetToolMenuPicker(ToolMenuPicker picker) {
-  g_picker = std::move(picker);
+  g_toolMenuPicker = std::move(picker);
 }
 
 void SetToolOptionsRunner(std::function<void()> runner) {

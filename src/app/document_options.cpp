@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kActionDocumentOptions = 42;
 
-DocumentOptionsRunner& Runner() {
+DocumentOptionsRunner& OptionsRunner() {
   static DocumentOptionsRunner runner;
   return runner;
 }
@@ -194,7 +194,7 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
     if (!firstPage) {
       if (auto* tabs = dialog.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
     }
-    const DocumentOptionsRunner& runner = run ? run : Runner();
+    const DocumentOptionsRunner& runner = run ? run : OptionsRunner();
     result = runner ? runner(dialog) : dialog.exec();
   }
   const bool ok = result == QDialog::Accepted;
@@ -204,7 +204,7 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
 }
 
 void SetDocumentOptionsRunner(DocumentOptionsRunner run) {
-  Runner() = std::move(run);
+  OptionsRunner() = std::move(run);
 }
 
 void InstallDocumentOptionsCommand() {

@@ -34,7 +34,7 @@ bool g_inIdleWork = false;
 bool g_skipNextModalTick = false;
 bool g_exitWithoutQuestions = false;
 bool g_exitOnceShown = false;
-ExitHooks g_exitHooks;
+ExitRequestHooks g_exitHooks;
 QPointer<QWidget> g_mainWindow;
 QMetaObject::Connection g_idleConnection;
 // Turns the loop again while idle-queue entries wait; they need no event.
@@ -216,7 +216,7 @@ void ModalLoopTick(int64_t startMs) {
   if (NowMs() - startMs > kModalTickMs) g_skipNextModalTick = true;
 }
 
-void SetExitHooks(const ExitHooks& hooks) {
+void SetExitHooks(const ExitRequestHooks& hooks) {
   g_exitHooks = hooks;
 }
 
@@ -258,7 +258,7 @@ void ResetIdleWorkForTesting() {
   g_skipNextModalTick = false;
   g_exitWithoutQuestions = false;
   g_exitOnceShown = false;
-  g_exitHooks = ExitHooks{};
+  g_exitHooks = ExitRequestHooks{};
   g_nextFullWork = 0;
   g_idleCount = 0;
 }

@@ -46,11 +46,11 @@ void ModalLoopTick(int64_t startMs);
 int64_t ShellTickMs();
 
 // What the exit request needs of the frames and documents.
-struct ExitHooks {
+struct ExitRequestHooks {
   void (*saveAllModifiedDocuments)() = nullptr;
   void (*closeDocumentFrames)() = nullptr;
 };
-void SetExitHooks(const ExitHooks& hooks);
+void SetExitHooks(const ExitRequestHooks& hooks);
 // The frame asks no questions on closing when this is set.
 bool ExitWithoutQuestions();
 // A start-up switch: request the exit once the main window is visible.

@@ -26,13 +26,13 @@ class ProgramInkHost final : public InkLayerHost {
   }
 };
 
-ProgramInkHost g_host;
+ProgramInkHost g_inkHost;
 
 }  // namespace
 
 void InstallInkWiring() {
   InstallMarkerInk();
-  InstallMarkerInkHost(&g_host);
+  InstallMarkerInkHost(&g_inkHost);
 }
 
 void UninstallInkWiring() {

@@ -114,21 +114,21 @@ class AppKeyboardHost final : public KeyboardHost {
   QTimer timer_;
 };
 
-AppKeyboardHost* g_host = nullptr;
+AppKeyboardHost* g_keyboardHost = nullptr;
 
 }  // namespace
 
 void InstallKeyboardWiring() {
-  if (g_host == nullptr) g_host = new AppKeyboardHost;
-  InstallKeyboardHost(g_host);
+  if (g_keyboardHost == nullptr) g_keyboardHost = new AppKeyboardHost;
+  InstallKeyboardHost(g_keyboardHost);
   InstallSketchKeys();
 }
 
 void UninstallKeyboardWiring() {
   UninstallSketchKeys();
-  if (&KeyboardHostSvc() == g_host) InstallKeyboardHost(nullptr);
-  delete g_host;
-  g_host = nullptr;
+  if (&KeyboardHostSvc() == g_keyboardHost) InstallKeyboardHost(nullptr);
+  delete g_keyboardHost;
+  g_keyboardHost = nullptr;
 }
 
 }  // namespace vel

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <vector>
 
+#include "app/menu_qt.h"
 #include "app/motion_bar_icons.h"
 #include "commands/command_rows.h"
 #include "document/preferences.h"
@@ -82,10 +83,6 @@ QString Tip(int32_t id) {
   return {};
 }
 
-QString Q(const std::u16string& text) {
-  return QString::fromStdU16String(text);
-}
-
 MotionBar* g_bar = nullptr;
 
 bool HasSelection() {
@@ -105,7 +102,7 @@ QString GenusAndName(GObj* obj) {
 
 // The selection's description: one object by genus and label, several by
 // their common genus in the plural.
-QString SelectionDescription() {
+QString SelectionNames() {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return {};
   std::vector<GObj*> selected;
@@ -119,7 +116,7 @@ QString SelectionDescription() {
   for (const GObj* o : selected) {
     if (o->genus != genus) genus = 1;  // objects of several kinds
   }
-  return Q(GetGenusName(genus, true, 0));
+  return ToQString(GetGenusName(genus, true, 0));
 }
 
 QString ObjectItemText(GObj* obj) {
@@ -247,7 +244,7 @@ void MotionBar::UpdateControl(int32_t index) {
       const bool keep = editing_ && sketch != nullptr && sketch->changeCounter == editChangeCount_;
       if (!keep) {
         lastSpeedText_ = state_.speedText;
-        speed_->setText(Q(enabled ? state_.speedText : std::u16string()));
+        speed_->setText(ToQString(enabled ? state_.speedText : std::u16string()));
       }
       break;
     }
@@ -272,7 +269,7 @@ void MotionBar::UpdateTargetText() {
       text = QString::fromUtf8(kTargetNone);
       break;
     case MotionTarget::kSelection: {
-      const QString description = SelectionDescription();
+      const QString description = SelectionNames();
       text = QString::fromUtf8(kTargetPrefix) + description;
       if (targetButton_->fontMetrics().horizontalAdvance(text) >
           targetButton_->width() - kTargetTextMargin) {
@@ -308,7 +305,7 @@ void MotionBar::RunCommand(int32_t id) {
 void MotionBar::ApplySpeedText() {
   if (applying_) return;
   // Leaving the field untouched applies nothing (a range cannot be read).
-  if (!speedEdited_ && (showingRange_ || speed_->text() == Q(lastSpeedText_))) {
+  if (!speedEdited_ && (showingRange_ || speed_->text() == ToQString(lastSpeedText_))) {
     editing_ = false;
     return;
   }
@@ -331,7 +328,7 @@ void MotionBar::ApplySpeedText() {
     } else if (changed) {
       Refresh();
     } else {
-      speed_->setText(Q(lastSpeedText_));
+      speed_->setText(ToQString(lastSpeedText_));
     }
   }
   speedEdited_ = false;
@@ -451,7 +448,7 @@ void MotionBar::FilterSpeedField() {
   const std::u16string kept = FilterSpeedFieldText(speed_->text().toStdU16String(), &removed);
   if (!removed) return;
   Beep();
-  speed_->setText(Q(kept));
+  speed_->setText(ToQString(kept));
   speed_->end(false);
 }
 

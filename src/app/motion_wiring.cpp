@@ -36,7 +36,7 @@ class PointerHints final : public StatusHintHandler {
 };
 PointerHints g_pointerHints;
 
-bool HasSelection() {
+bool AnythingSelected() {
   const Sketch* sketch = CurrentSketch();
   return sketch != nullptr && ObjectAt(sketch->selectionHead) != nullptr;
 }
@@ -61,7 +61,7 @@ void InstallMotionWiring() {
   SetCommandAction(kActionShowMotionBar, [](int32_t show) { ShowMotionBar(show != 0); });
   // Bit 0: only the selection's motions; bit 1: faster.
   SetCommandAction(kActionScaleSpeed, [](int32_t argument) {
-    ScaleAnimationSpeed((argument & 1) != 0 && HasSelection(), (argument & 2) != 0);
+    ScaleAnimationSpeed((argument & 1) != 0 && AnythingSelected(), (argument & 2) != 0);
   });
   // Bit 1: only the selection's motions; stopping everything selects what
   // moved.

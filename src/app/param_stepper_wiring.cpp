@@ -21,7 +21,7 @@ bool ArrowSize(int32_t icon, int32_t* width, int32_t* height) {
   return true;
 }
 
-void DrawArrow(DrawContext* dc, int32_t icon, int32_t x, int32_t y, double opacity) {
+void DrawStepperArrow(DrawContext* dc, int32_t icon, int32_t x, int32_t y, double opacity) {
   DrawIconPicture(dc, icon, x, y, opacity);
 }
 
@@ -68,7 +68,7 @@ void UninstallValueEditStandIn() {
 void InstallParamStepperPictures() {
   StepArrowPictures pictures;
   pictures.size = &ArrowSize;
-  pictures.draw = &DrawArrow;
+  pictures.draw = &DrawStepperArrow;
   SetStepArrowPictures(pictures);
 }
 

@@ -7,7 +7,7 @@
 namespace vel {
 namespace {
 
-QDockWidget* Bar() {
+QDockWidget* ScriptBar() {
   MainFrame* frame = MainFrame::Instance();
   return frame != nullptr ? frame->ScriptView() : nullptr;
 }
@@ -15,12 +15,12 @@ QDockWidget* Bar() {
 }  // namespace
 
 bool ScriptViewShown() {
-  QDockWidget* bar = Bar();
+  QDockWidget* bar = ScriptBar();
   return bar != nullptr && bar->isVisible();
 }
 
 void SetScriptViewShown(bool show) {
-  QDockWidget* bar = Bar();
+  QDockWidget* bar = ScriptBar();
   if (bar == nullptr) return;
   if (show) {
     // Shown without taking the focus from the sketch.

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "app/menu_qt.h"
 #include "commands/script_state.h"
 #include "commands/string_lists.h"
 #include "commands/tool_stepping.h"
@@ -22,10 +23,6 @@
 
 namespace vel {
 namespace {
-
-QString Q(const std::u16string& text) {
-  return QString::fromStdU16String(text);
-}
 
 ColorRef FromRgb(uint32_t rgb) {
   return Rgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -111,7 +108,7 @@ class ScriptViewBridge : public ScriptViewSource,
   }
 
   QString Prompt(bool* showButtons) override {
-    return Q(TheScriptState().GetToolPrompt(showButtons));
+    return ToQString(TheScriptState().GetToolPrompt(showButtons));
   }
 
   void RunSteps(bool all) override {
@@ -201,7 +198,7 @@ class ScriptViewBridge : public ScriptViewSource,
 
   // --- the state's calls ---
   void Reset(int32_t rowCount, const std::u16string& comment) override {
-    if (view_) view_->ResetScriptView(rowCount, Q(comment));
+    if (view_) view_->ResetScriptView(rowCount, ToQString(comment));
   }
   void SetRowCount(int32_t rowCount) override {
     if (view_) view_->SetScriptRowCount(rowCount);
@@ -210,7 +207,7 @@ class ScriptViewBridge : public ScriptViewSource,
     if (view_) view_->RefreshScriptPrompt();
   }
   void SetTitle(const std::u16string& title) override {
-    if (view_) view_->SetScriptViewTitle(Q(title));
+    if (view_) view_->SetScriptViewTitle(ToQString(title));
   }
   std::u16string Comment() override {
     return view_ ? view_->GetScriptComment().toStdU16String() : std::u16string();
@@ -222,7 +219,7 @@ class ScriptViewBridge : public ScriptViewSource,
     if (view_) view_->RepaintRows();
   }
   void ShowNotice(const std::u16string& text, const std::u16string& title) override {
-    QMessageBox::information(view_.data(), Q(title), Q(text));
+    QMessageBox::information(view_.data(), ToQString(title), ToQString(text));
   }
 
   // --- the selection of the active sketch, oldest first ---

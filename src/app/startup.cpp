@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/menu_qt.h"
 #include "document/preferences.h"
 
 namespace vel {
@@ -13,10 +14,6 @@ namespace {
 std::u16string g_fileDialogFolder;
 bool g_showSplash = false;
 bool g_startupComplete = false;
-
-QString ToQString(const std::u16string& text) {
-  return QString::fromStdU16String(text);
-}
 
 std::u16string FromQString(const QString& text) {
   return text.toStdU16String();

@@ -26,16 +26,16 @@ class TableDoubleClick : public ObjectDoubleClickHandler {
   }
 };
 
-TableDoubleClick g_doubleClick;
+TableDoubleClick g_tableDoubleClick;
 
 }  // namespace
 
 void InstallTableDoubleClick() {
-  ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);
+  ThePointerHandlers().objectDoubleClicks.Add(&g_tableDoubleClick);
 }
 
 void UninstallTableDoubleClick() {
-  ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
+  ThePointerHandlers().objectDoubleClicks.Remove(&g_tableDoubleClick);
 }
 
 }  // namespace vel

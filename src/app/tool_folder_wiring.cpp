@@ -49,7 +49,7 @@ QString g_supportFolder;
 // The picker's check box is remembered while the program runs.
 bool g_createExamples = false;
 
-ToolFolderPicker g_picker;
+ToolFolderPicker g_folderPicker;
 
 ToolList* ReadTools(const std::u16string& path) {
   return ReadToolListFile(path);
@@ -161,7 +161,8 @@ void ChooseToolFolderCommand(QWidget* parent) {
   ToolFolderRequest request;
   request.path = QString::fromStdU16String(ToolFolderPath());
   request.createExamples = g_createExamples;
-  const bool chosen = g_picker ? g_picker(parent, &request) : RunFolderDialog(parent, &request);
+  const bool chosen =
+      g_folderPicker ? g_folderPicker(parent, &request) : RunFolderDialog(parent, &request);
   if (!chosen || request.path.isEmpty()) return;
   const std::u16string path = request.path.toStdU16String();
   if (!SetToolFolderPath(path)) return;
@@ -182,7 +183,7 @@ void IgnoreToolFolderCommand() {
 }
 
 void SetToolFolderPicker(ToolFolderPicker picker) {
-  g_picker = std::move(picker);
+  g_folderPicker = std::move(picker);
 }
 
 }  // namespace vel

@@ -18,7 +18,7 @@ constexpr char kDocumentEntryProperty[] = "velDocumentEntry";
 // The mnemonic digits run from 1 to 9; later windows are listed without one.
 constexpr int32_t kMnemonicEntries = 9;
 
-void AddItem(MenuModel* model, MenuHandle menu, uint32_t id, const char16_t* text) {
+void AddWindowItem(MenuModel* model, MenuHandle menu, uint32_t id, const char16_t* text) {
   MenuItem item;
   item.kind = MenuItemKind::kCommand;
   item.id = id;
@@ -30,9 +30,9 @@ void AddItem(MenuModel* model, MenuHandle menu, uint32_t id, const char16_t* tex
 
 void AddWindowMenuItems(MenuModel* model, MenuHandle windowMenu) {
   if (model == nullptr || !model->IsMenu(windowMenu)) return;
-  AddItem(model, windowMenu, kWindowCascadeId, kCascadeText);
-  AddItem(model, windowMenu, kWindowTileId, kTileText);
-  AddItem(model, windowMenu, kWindowArrangeId, kArrangeText);
+  AddWindowItem(model, windowMenu, kWindowCascadeId, kCascadeText);
+  AddWindowItem(model, windowMenu, kWindowTileId, kTileText);
+  AddWindowItem(model, windowMenu, kWindowArrangeId, kArrangeText);
 }
 
 MenuHandle FindWindowSubmenu(const MenuModel& model, MenuHandle bar) {

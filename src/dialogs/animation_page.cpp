@@ -221,14 +221,14 @@ void AnimationPage::Show() {
   high_->setText(Number(state_.high));
 
   const auto& states = state_.controlStates;
-  const auto shown = [&states](int32_t control) { return states[control] != kControlHidden; };
+  const auto shown = [&states](int32_t control) { return states[control] != kPageControlHidden; };
   directionCaption_->setVisible(shown(kControlDirection));
   direction_->setVisible(shown(kControlDirection));
   speedCaption_->setVisible(shown(kControlSpeedPreset));
   speed_->setVisible(shown(kControlSpeedPreset));
   customSpeed_->setVisible(shown(kControlCustomSpeed));
   once_->setVisible(shown(kControlOnce));
-  once_->setEnabled(states[kControlOnce] == kControlShown);
+  once_->setEnabled(states[kControlOnce] == kPageControlShown);
   changeRow_->setVisible(shown(kControlDiscrete));
   stepRow_->setVisible(shown(kControlStep));
   periodRow_->setVisible(shown(kControlPeriod));

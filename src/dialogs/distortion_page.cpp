@@ -20,7 +20,7 @@ constexpr int32_t kLevelList = 17;
 constexpr int32_t kFirstLevelItem = 103;
 constexpr const char16_t* kLevelNames[kToleranceLevels] = {u"无", u"一些", u"多数", u"全部"};
 
-QString ListText(int32_t list, int32_t item, const char16_t* builtIn) {
+QString LevelListText(int32_t list, int32_t item, const char16_t* builtIn) {
   char16_t buffer[128];
   const int32_t n = CommandSvc().LoadListString(list, item, buffer, 128);
   const std::u16string text =
@@ -39,7 +39,7 @@ DistortionPage::DistortionPage(GObj* object, QWidget* parent) : QDialog(parent),
   levels_ = new QComboBox(this);
   levels_->setObjectName(QStringLiteral("DistortionLevels"));
   for (int32_t i = 0; i < kToleranceLevels; ++i) {
-    levels_->addItem(ListText(kLevelList, kFirstLevelItem + i, kLevelNames[i]));
+    levels_->addItem(LevelListText(kLevelList, kFirstLevelItem + i, kLevelNames[i]));
   }
   levels_->setCurrentIndex(TransformedPicture::GetToleranceLevel(object_));
   auto* label = new QLabel(QStringLiteral("允许失真度(&A)："), this);

@@ -30,7 +30,7 @@ void Encode(uint64_t value, uint8_t* bytes, bool bigEndian) {
 
 // The byte count of `count` elements of `size` bytes, or throws when no sink
 // could hold that many.
-int32_t BlockBytes(int32_t count, int32_t size) {
+int32_t ElementBlockBytes(int32_t count, int32_t size) {
   if (count < 0) throw VelErrTag{kStatusMalformed};
   if (count > kSinkUnlimited / size) throw VelErrTag{kStatusEndOfData};
   return count * size;
@@ -50,7 +50,7 @@ void DecodeArrayInPlace(T* values, int32_t count, bool bigEndian) {
 template <int N, typename T>
 void WriteArray(DataSink* sink, const T* values, int32_t count, bool bigEndian) {
   static_assert(sizeof(T) == N);
-  BlockBytes(count, N);
+  ElementBlockBytes(count, N);
   using U = std::conditional_t<N == 2, uint16_t, std::conditional_t<N == 4, uint32_t, uint64_t>>;
   uint8_t chunk[4096];
   constexpr int32_t kPerChunk = sizeof chunk / N;
@@ -150,17 +150,17 @@ void ReadStream::Skip(int32_t count) {
 }
 
 void ReadStream::ReadArray16(uint16_t* values, int32_t count) {
-  sink_->Read(values, BlockBytes(count, 2));
+  sink_->Read(values, ElementBlockBytes(count, 2));
   DecodeArrayInPlace<2>(values, count, swap_);
 }
 
 void ReadStream::ReadArray32(uint32_t* values, int32_t count) {
-  sink_->Read(values, BlockBytes(count, 4));
+  sink_->Read(values, ElementBlockBytes(count, 4));
   DecodeArrayInPlace<4>(values, count, swap_);
 }
 
 void ReadStream::ReadArrayF64(double* values, int32_t count) {
-  sink_->Read(values, BlockBytes(count, 8));
+  sink_->Read(values, ElementBlockBytes(count, 8));
   DecodeArrayInPlace<8>(values, count, swap_);
 }
 

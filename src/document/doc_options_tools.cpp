@@ -11,7 +11,7 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kModifiedCommandClass = 4;
+constexpr int32_t kOptionsModifiedClass = 4;
 
 ToolWorkingList* g_openList = nullptr;
 
@@ -217,7 +217,7 @@ bool DocOptionsCommitTools(ToolWorkingList* list, bool ok) {
   }
   if (list->changed && list->document != nullptr) {
     SketchDocument::SetModified(list->document, 1);
-    CommandSvc().MarkCommandClassDirty(kModifiedCommandClass);
+    CommandSvc().MarkCommandClassDirty(kOptionsModifiedClass);
   }
   g_openList = nullptr;
   list->entries.clear();

@@ -4,16 +4,16 @@ namespace vel {
 namespace {
 
 EngineDocumentHooks g_defaultHooks;
-EngineDocumentHooks* g_hooks = &g_defaultHooks;
+EngineDocumentHooks* g_documentHooks = &g_defaultHooks;
 
 }  // namespace
 
 EngineDocumentHooks& DocumentHooks() {
-  return *g_hooks;
+  return *g_documentHooks;
 }
 
 void InstallEngineDocumentHooks(EngineDocumentHooks* hooks) {
-  g_hooks = hooks != nullptr ? hooks : &g_defaultHooks;
+  g_documentHooks = hooks != nullptr ? hooks : &g_defaultHooks;
 }
 
 }  // namespace vel

@@ -13,27 +13,27 @@
 namespace vel {
 namespace {
 
-FileIoHooks g_hooks;
+FileIoHooks g_fileIoHooks;
 
 size_t DoWrite(const void* data, size_t size, size_t count, FILE* file) {
-  return g_hooks.write ? g_hooks.write(data, size, count, file)
-                       : std::fwrite(data, size, count, file);
+  return g_fileIoHooks.write ? g_fileIoHooks.write(data, size, count, file)
+                             : std::fwrite(data, size, count, file);
 }
 int DoFlush(FILE* file) {
-  return g_hooks.flush ? g_hooks.flush(file) : std::fflush(file);
+  return g_fileIoHooks.flush ? g_fileIoHooks.flush(file) : std::fflush(file);
 }
 int DoSync(int fd) {
-  return g_hooks.sync ? g_hooks.sync(fd) : ::fsync(fd);
+  return g_fileIoHooks.sync ? g_fileIoHooks.sync(fd) : ::fsync(fd);
 }
 
 }  // namespace
 
 void SetFileIoHooksForTesting(const FileIoHooks& hooks) {
-  g_hooks = hooks;
+  g_fileIoHooks = hooks;
 }
 
 int RenameFile(const char* from, const char* to) {
-  return g_hooks.rename ? g_hooks.rename(from, to) : std::rename(from, to);
+  return g_fileIoHooks.rename ? g_fileIoHooks.rename(from, to) : std::rename(from, to);
 }
 
 Status MapErrnoToError(int error) {

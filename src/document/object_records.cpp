@@ -246,7 +246,7 @@ Status ReadRecordOf(StreamHandle stream, uint32_t* tag, uint32_t* length, const 
 }
 
 // Skips one record whatever it holds.
-Status PassOver(StreamHandle stream) {
+Status PassOverObject(StreamHandle stream) {
   uint32_t tag = 0;
   uint32_t length = 0;
   const uint8_t* body = nullptr;
@@ -542,7 +542,7 @@ Status SkipObjectRecords(StreamHandle stream, bool isPage) {
         (tag >= 8000 || tag == kTagPageEnd || tag == kTagToolEnd || tag == kTagObjectHeader)) {
       return kStatusOk;
     }
-    const Status status = PassOver(stream);
+    const Status status = PassOverObject(stream);
     if (IsFailure(status)) return status;
     if (tag == kTagObjectEnd) return kStatusOk;
   }
@@ -762,15 +762,15 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
     } else {
       break;
     }
-    const Status s = PassOver(stream);
+    const Status s = PassOverObject(stream);
     if (IsFailure(s)) return fail(s);
   }
   if (context.recordVersion >= 2) {
     if (PeekRecordTag(stream) != kTagObjectEnd) {
-      const Status s = PassOver(stream);
+      const Status s = PassOverObject(stream);
       return fail(IsFailure(s) ? s : kStatusMalformed);
     }
-    Status s = PassOver(stream);
+    Status s = PassOverObject(stream);
     if (IsFailure(s)) return fail(s);
     // Some writers put a picture's image after its end record.
     const bool imageBefore = imageRead;

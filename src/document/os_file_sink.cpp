@@ -5,11 +5,11 @@
 namespace vel {
 namespace {
 
-void Check(Status s) {
+void CheckFile(Status s) {
   if (s != kStatusOk) throw VelErrTag{s};
 }
 
-int32_t ClampToSink(int64_t value) {
+int32_t ClampToFile(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kSinkUnlimited));
 }
 
@@ -26,18 +26,18 @@ void FileSink::Recount() {
 
 int32_t FileSink::Length() {
   int64_t length = 0;
-  Check(GetFileLength(file_, &length));
-  return ClampToSink(length);
+  CheckFile(GetFileLength(file_, &length));
+  return ClampToFile(length);
 }
 
 int32_t FileSink::Position() {
   int64_t position = 0;
-  Check(TellFile(file_, &position));
-  return ClampToSink(position);
+  CheckFile(TellFile(file_, &position));
+  return ClampToFile(position);
 }
 
 void FileSink::Seek(int32_t position) {
-  Check(SeekFile(file_, position, SEEK_SET));
+  CheckFile(SeekFile(file_, position, SEEK_SET));
   Recount();
 }
 

@@ -139,7 +139,7 @@ PictureImage* ImageFromEncoded(const uint8_t* body, uint32_t length, Status* sta
   return image;
 }
 
-Status ReadBody(StreamHandle stream, uint32_t* tag, uint32_t* length, const uint8_t** body) {
+Status ReadPictureBody(StreamHandle stream, uint32_t* tag, uint32_t* length, const uint8_t** body) {
   return ReadRecord(stream, tag, length, body);
 }
 
@@ -267,7 +267,7 @@ Status ReadPictureTableRecord(StreamHandle stream) {
   uint32_t tag = 0;
   uint32_t length = 0;
   const uint8_t* body = nullptr;
-  Status status = ReadBody(stream, &tag, &length, &body);
+  Status status = ReadPictureBody(stream, &tag, &length, &body);
   if (IsFailure(status)) return status;
   if (length <= kTableSizeBytes) return kStatusMalformed;
   try {
@@ -370,7 +370,7 @@ Status ReadPictureImage(GObj* obj, StreamHandle stream, const uint32_t* transpar
   uint32_t tag = 0;
   uint32_t length = 0;
   const uint8_t* body = nullptr;
-  Status status = ReadBody(stream, &tag, &length, &body);
+  Status status = ReadPictureBody(stream, &tag, &length, &body);
   if (IsFailure(status)) return status;
   if (!IsPicture(obj)) return kStatusLongRecord;
   Picture* p = AsPicture(obj);

@@ -33,7 +33,7 @@ enum : uint32_t {
   kTagPrecision = 10040,
   kTagDistanceUnit = 10041,
   kTagAngleUnit = 10042,
-  kTagTextStyle = 10044,
+  kTagDefaultTextStyle = 10044,
 };
 
 // Application setting tags.
@@ -132,7 +132,7 @@ Status WriteTextStyle(StreamHandle h, uint32_t index, const TextStyle& style) {
   }
   le::Put16(b.data() + 24, entryWord);
   if (n > 0) std::memcpy(b.data() + kStyleHeaderSize, name.c_str(), n);
-  return WriteTaggedRecord(h, kTagTextStyle, static_cast<uint32_t>(b.size()), b.data());
+  return WriteTaggedRecord(h, kTagDefaultTextStyle, static_cast<uint32_t>(b.size()), b.data());
 }
 
 void ReadTextStyle(const uint8_t* body, uint32_t length, DocumentPreferences* doc) {
@@ -259,7 +259,7 @@ Status ReadPreferenceRecord(StreamHandle h, DocumentPreferences* d) {
     case kTagAngleUnit:
       if (length == 2 && v < 3) d->angleUnit = v;
       break;
-    case kTagTextStyle:
+    case kTagDefaultTextStyle:
       ReadTextStyle(body, length, d);
       break;
     default:

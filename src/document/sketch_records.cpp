@@ -39,7 +39,7 @@ enum RunMode { kPrologue, kBetween, kTrailer };
 // its flag in bit 16.
 constexpr uint32_t kToolSketchFlag = 0x10000;
 
-Status PassOver(StreamHandle stream) {
+Status PassOverSketchRecord(StreamHandle stream) {
   uint32_t tag = 0;
   uint32_t length = 0;
   const uint8_t* body = nullptr;
@@ -637,7 +637,7 @@ Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight
   const uint32_t startTag = PeekRecordTag(stream);
   if (startTag != kTagPageStart && startTag != kTagToolStart) {
     if (startTag == 0) {
-      const Status s = PassOver(stream);
+      const Status s = PassOverSketchRecord(stream);
       return IsFailure(s) ? s : kStatusMalformed;
     }
     return kStatusMalformed;
@@ -716,12 +716,12 @@ Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight
   const uint32_t next = PeekRecordTag(stream);
   if (next != endTag) {
     if (next == 0) {
-      s = PassOver(stream);
+      s = PassOverSketchRecord(stream);
       return IsFailure(s) ? s : kStatusMalformed;
     }
     return kStatusMalformed;
   }
-  s = PassOver(stream);
+  s = PassOverSketchRecord(stream);
   return IsFailure(s) ? s : status;
 }
 

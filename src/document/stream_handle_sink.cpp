@@ -7,11 +7,11 @@
 namespace vel {
 namespace {
 
-void Check(Status s) {
+void CheckStream(Status s) {
   if (s != kStatusOk) throw VelErrTag{s};
 }
 
-int32_t ClampToSink(uint32_t value) {
+int32_t ClampToStream(uint32_t value) {
   return static_cast<int32_t>(std::min<uint32_t>(value, kSinkUnlimited));
 }
 
@@ -28,18 +28,18 @@ void StreamHandleSink::Recount() {
 
 int32_t StreamHandleSink::Length() {
   uint32_t length = 0;
-  Check(GetStreamLength(static_cast<StreamHandle>(handle_), &length));
-  return ClampToSink(length);
+  CheckStream(GetStreamLength(static_cast<StreamHandle>(handle_), &length));
+  return ClampToStream(length);
 }
 
 int32_t StreamHandleSink::Position() {
   uint32_t position = 0;
-  Check(StreamTell(static_cast<StreamHandle>(handle_), &position));
-  return ClampToSink(position);
+  CheckStream(StreamTell(static_cast<StreamHandle>(handle_), &position));
+  return ClampToStream(position);
 }
 
 void StreamHandleSink::Seek(int32_t position) {
-  Check(StreamSeek(static_cast<StreamHandle>(handle_), position, kSeekSet));
+  CheckStream(StreamSeek(static_cast<StreamHandle>(handle_), position, kSeekSet));
   Recount();
 }
 

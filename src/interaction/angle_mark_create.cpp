@@ -32,11 +32,11 @@ constexpr double kMinorLimit = 3.1415926539039596;
 constexpr double kAlongDominantAxis = 10.0;
 constexpr double kNewPointDistance = 2.5;  // in first-arc radii
 
-bool IsPointObject(const GObj* obj) {
+bool IsMarkPoint(const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassPoint;
 }
 
-PointD PositionOf(const GObj* point) {
+PointD MarkPointPosition(const GObj* point) {
   return PointD{AsPoint(point)->x, AsPoint(point)->y};
 }
 
@@ -142,7 +142,7 @@ GObj* PolygonVertexPoint(GObj* polygon, int32_t index, bool reveal, HeapHandle* 
     const int32_t k = index > 0 ? index - 1 : -index - 1;
     const int32_t neighbour = index > 0 ? (k + 1) % n : (k + n - 1) % n;
     GObj* vertex = ParentAt(polygon, neighbour);
-    if (!IsPointObject(vertex)) return nullptr;
+    if (!IsMarkPoint(vertex)) return nullptr;
     if (reveal && !RevealInCreationList(vertex, list)) return nullptr;
     return vertex;
   }
@@ -186,10 +186,10 @@ GObj* FindOrCreateRayPoint(const RayPointRequest& request, HeapHandle* list, int
   double bestDistance = 0.0;
   for (GObj* p = sketch != nullptr ? ObjectAt(sketch->firstObject) : nullptr; p != nullptr;
        p = ObjectAt(p->next)) {
-    if (!IsPointObject(p) || p->defined == 0 || p == request.vertex || p == request.excluded) {
+    if (!IsMarkPoint(p) || p->defined == 0 || p == request.vertex || p == request.excluded) {
       continue;
     }
-    const PointD at = PositionOf(p);
+    const PointD at = MarkPointPosition(p);
     double m = 0.0;
     if (!LiesOnStraight(s, at, &m) || !beyond(m)) continue;
     const int32_t rank[3] = {IncidentByConstruction(owner, p) ? 1 : 0, p->hidden == 0 ? 1 : 0,
@@ -223,10 +223,10 @@ GObj* FindOrCreateRayPoint(const RayPointRequest& request, HeapHandle* list, int
     GObj* sourceStraight = ParentAt(owner, 0);
     GObj* sourceVertex = ParentAt(vertex, 0);
     StraightView source;
-    if (IsPointObject(sourceVertex) && ReadStraightView(sourceStraight, &source)) {
+    if (IsMarkPoint(sourceVertex) && ReadStraightView(sourceStraight, &source)) {
       RayPointRequest inner;
       inner.vertex = sourceVertex;
-      inner.position = PositionOf(sourceVertex);
+      inner.position = MarkPointPosition(sourceVertex);
       const double theta = std::atan2(source.line.dy, source.line.dx);
       inner.ray =
           AngleRay{forward ? theta : Opposite(theta), sourceStraight->self, request.ray.index};
@@ -316,9 +316,9 @@ int32_t CreateAngleMark(AngleMarkGesture* g, HeapHandle* list, GObj** marker) {
   }
   int32_t o = 0;
   if (secondPoint != nullptr) {
-    const bool found =
-        VectorAngleAndProjection(PositionOf(secondPoint), PositionOf(vertex),
-                                 PositionOf(firstPoint), nullptr, nullptr, &o, nullptr, nullptr);
+    const bool found = VectorAngleAndProjection(
+        MarkPointPosition(secondPoint), MarkPointPosition(vertex), MarkPointPosition(firstPoint),
+        nullptr, nullptr, &o, nullptr, nullptr);
     if (!found || o != 0) o = g->secondRay.angle - g->firstRay.angle <= kMinorLimit ? 1 : -1;
   }
   const bool flip = g->lineVertex != kNoObject && g->side == 1 ? reversed == 1 : reversed == 0;
@@ -389,11 +389,11 @@ int32_t FindOrCreateAngleOfStraights(GObj* a, GObj* b, HeapHandle* list, GObj** 
   AngleRay rayB;
   GObj* pointA = nullptr;
   GObj* pointB = nullptr;
-  if (IsPointObject(v) && v->defined != 0 && SideRayAt(a, PositionOf(v), &rayA) &&
-      SideRayAt(b, PositionOf(v), &rayB)) {
+  if (IsMarkPoint(v) && v->defined != 0 && SideRayAt(a, MarkPointPosition(v), &rayA) &&
+      SideRayAt(b, MarkPointPosition(v), &rayB)) {
     RayPointRequest request;
     request.vertex = v;
-    request.position = PositionOf(v);
+    request.position = MarkPointPosition(v);
     request.ray = rayA;
     pointA = FindOrCreateRayPoint(request, list, 0);
     if (pointA != nullptr) {

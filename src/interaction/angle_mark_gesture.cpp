@@ -46,11 +46,11 @@ bool IsShownObject(const GObj* obj) {
   return obj != nullptr && obj->defined != 0 && obj->hidden == 0;
 }
 
-bool IsPointObject(const GObj* obj) {
+bool IsGesturePoint(const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassPoint;
 }
 
-PointD PositionOf(const GObj* point) {
+PointD GesturePointPosition(const GObj* point) {
   return PointD{AsPoint(point)->x, AsPoint(point)->y};
 }
 
@@ -160,9 +160,9 @@ bool StraightAngleAt(GObj* straight, AngleMarkGesture* g, double t) {
   GObj* best = nullptr;
   double bestR = 0.0;
   for (GObj* p = ObjectAt(sketch->firstObject); p != nullptr; p = ObjectAt(p->next)) {
-    if (!IsPointObject(p) || !IsShownObject(p) || !IncidentByConstruction(straight, p)) continue;
+    if (!IsGesturePoint(p) || !IsShownObject(p) || !IncidentByConstruction(straight, p)) continue;
     double m = 0.0;
-    if (!LiesOnStraight(s, PositionOf(p), &m)) continue;
+    if (!LiesOnStraight(s, GesturePointPosition(p), &m)) continue;
     const double r = (m - g->pressParameter) / (t - g->pressParameter);
     if (r > 0.1 && r < 0.9 && (best == nullptr || r > bestR)) {
       best = p;
@@ -180,7 +180,7 @@ bool StraightAngleAt(GObj* straight, AngleMarkGesture* g, double t) {
     g->secondRay.angle += kPi;
     g->reversed = t > g->pressParameter ? 1 : 0;
   }
-  g->centre = PositionOf(best);
+  g->centre = GesturePointPosition(best);
   g->lineVertex = best->self;
   return true;
 }
@@ -196,8 +196,8 @@ bool CrossingHitCallback(GObj* candidate, ScreenPoint pointer, void* datum) {
 
 void StepVertex(ScreenPoint pointer, AngleMarkGesture* g) {
   GObj* vertex = Obj(g->vertexPoint);
-  if (!IsPointObject(vertex) || vertex->defined == 0) return;
-  const PointD v = PositionOf(vertex);
+  if (!IsGesturePoint(vertex) || vertex->defined == 0) return;
+  const PointD v = GesturePointPosition(vertex);
   g->centre = v;
   const double dx = pointer.x - v.x;
   const double dy = pointer.y - v.y;
@@ -288,7 +288,7 @@ ShortRect SquareAbout(PointD centre, double radius) {
   return ShortRect{clamp(c.x - h), clamp(c.y - h), clamp(c.x + h), clamp(c.y + h)};
 }
 
-void SetEmphasis(AngleMarkGesture* g, bool on) {
+void SetGestureEmphasis(AngleMarkGesture* g, bool on) {
   GObj* obj = Obj(g->selectObject);
   if (obj == nullptr || g->emphasized == on) return;
   g->emphasized = on;
@@ -310,8 +310,8 @@ int32_t QualifyAnglePress(const ScreenPoint* press, GObj* obj, int32_t* kind) {
   if (obj == nullptr || CurrentSketch() == nullptr) return 0;
   EnsureScreenGeometry();
   if (press != nullptr && HitTestObjectAt(*press, obj) == 0) return 0;
-  if (IsPointObject(obj)) {
-    if (obj->defined == 0 || CountRaysAt(PositionOf(obj), 2) < 2) return 0;
+  if (IsGesturePoint(obj)) {
+    if (obj->defined == 0 || CountRaysAt(GesturePointPosition(obj), 2) < 2) return 0;
     if (kind != nullptr) *kind = kAnglePressVertex;
     return 1;
   }
@@ -369,7 +369,7 @@ int32_t StepAngleMarkGesture(ScreenPoint pointer, AngleMarkGesture* g) {
   }
   if (shownBefore && !before.IsEmpty()) AddDirtyRect(before);
   if (shownNow) AddDirtyRect(g->extent);
-  SetEmphasis(g, !shownNow);
+  SetGestureEmphasis(g, !shownNow);
   return g->showing;
 }
 
@@ -412,7 +412,7 @@ void FreeAngleMarkGesture(AngleMarkGesture* g) {
   if (g == nullptr) return;
   if (CurrentSketch() != nullptr && !g->extent.IsEmpty()) AddDirtyRect(g->extent);
   // The emphasis goes with the gesture, not left behind on the object.
-  SetEmphasis(g, false);
+  SetGestureEmphasis(g, false);
   RemovePaintOverlay(&g->overlay);
   delete g;
 }

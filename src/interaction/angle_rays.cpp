@@ -19,7 +19,7 @@ double Squared(double dx, double dy) {
   return dx * dx + dy * dy;
 }
 
-bool Shown(const GObj* obj) {
+bool RayShown(const GObj* obj) {
   return obj->defined != 0 && obj->hidden == 0;
 }
 
@@ -136,7 +136,7 @@ void ForEachRayAtVertex(PointD v, const std::function<bool(const AngleRay&)>& vi
   if (sketch == nullptr) return;
   const ScreenPoint at = ToScreenPoint(v);
   for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
-    if (!Shown(obj) || !ShortRect::ContainsPoint(obj->screenRect, at.x, at.y)) continue;
+    if (!RayShown(obj) || !ShortRect::ContainsPoint(obj->screenRect, at.x, at.y)) continue;
     AngleRay rays[2];
     int32_t n = 0;
     StraightView s;

@@ -53,7 +53,7 @@ struct HitContext {
   bool buildsGiven;  // a custom tool's given may be built from points
 };
 
-bool IsPointObject(const GObj* obj) {
+bool IsPlacementPoint(const GObj* obj) {
   return obj->classIndex == kClassPoint;
 }
 
@@ -67,11 +67,11 @@ bool ConstructionCandidate(GObj* obj, ScreenPoint /*point*/, void* datum) {
     if (GenusIsA(genus, context->genus)) return true;
     if (!context->buildsGiven) return false;
   }
-  if (IsPointObject(obj) || PathClassOf(obj) != nullptr) return true;
+  if (IsPlacementPoint(obj) || PathClassOf(obj) != nullptr) return true;
   return context->phase == kPhaseFirstGiven && GenusIsA(genus, context->genus) != 0;
 }
 
-void SetEmphasis(ObjRef ref, bool on) {
+void SetPlacementEmphasis(ObjRef ref, bool on) {
   GObj* obj = ObjectAt(ref);
   if (obj == nullptr) return;
   if (on) {
@@ -160,8 +160,8 @@ void MovePreview(const ConstructionToolState& s, PointD at, bool hide) {
 
 void ClearPlacementEmphasis() {
   ConstructionToolState& s = ToolState();
-  SetEmphasis(s.placeObject, false);
-  SetEmphasis(s.placeSecond, false);
+  SetPlacementEmphasis(s.placeObject, false);
+  SetPlacementEmphasis(s.placeSecond, false);
   s.placeObject = kNoObject;
   s.placeSecond = kNoObject;
 }
@@ -211,7 +211,7 @@ void TrackConstructionTool(ScreenPoint point, bool shift) {
   if (s.phase == kPhaseMatchObject && (matches || !buildsGiven)) {
     placement = hit != nullptr ? kPlaceExistingPoint : kPlaceNothingYet;
     first = hit != nullptr ? hit->self : kNoObject;
-  } else if (hit != nullptr && IsPointObject(hit)) {
+  } else if (hit != nullptr && IsPlacementPoint(hit)) {
     placement = kPlaceExistingPoint;
     first = hit->self;
     where = PointD{AsPoint(hit)->x, AsPoint(hit)->y};
@@ -231,7 +231,7 @@ void TrackConstructionTool(ScreenPoint point, bool shift) {
     PathClassOf(hit)->NearestPoint(hit, at, &where, &parameter, s.pathParameter);
   } else if (hit != nullptr) {
     // Neither a point nor its path: look below it next time.
-    SetEmphasis(hit->self, false);
+    SetPlacementEmphasis(hit->self, false);
   }
 
   if (placement != s.placement || first != s.placeObject || second != s.placeSecond) {
@@ -239,8 +239,8 @@ void TrackConstructionTool(ScreenPoint point, bool shift) {
     s.placement = placement;
     s.placeObject = first;
     s.placeSecond = second;
-    SetEmphasis(first, true);
-    SetEmphasis(second, true);
+    SetPlacementEmphasis(first, true);
+    SetPlacementEmphasis(second, true);
     ShowStatus(s);
   }
   s.placePoint = where;

@@ -258,7 +258,7 @@ class SketchGoneForgets : public SketchNoticeSubscriber {
   }
 };
 
-SketchGoneForgets g_sketchGone;
+SketchGoneForgets g_toolSketchGone;
 
 // A command, a press elsewhere or a page change ends the construction: the
 // preview and whatever was built on it go, the history is untouched. The
@@ -818,7 +818,7 @@ void InstallConstructionTools() {
   access.underConstruction = &PreviewUnderConstruction;
   SetClassAccess(access);
   ObjectGoneSubscribers().Add(&g_watch);
-  SketchNoticeSubscribers().Add(&g_sketchGone);
+  SketchNoticeSubscribers().Add(&g_toolSketchGone);
   RegisterActivityStopper(kActivityConstruction, &g_stopper);
 }
 
@@ -835,7 +835,7 @@ void UninstallConstructionTools() {
     SetClassAccess(access);
   }
   ObjectGoneSubscribers().Remove(&g_watch);
-  SketchNoticeSubscribers().Remove(&g_sketchGone);
+  SketchNoticeSubscribers().Remove(&g_toolSketchGone);
   UnregisterActivityStopper(kActivityConstruction, &g_stopper);
   FreeMemory(s.workBuffer);
   s.workBuffer = nullptr;

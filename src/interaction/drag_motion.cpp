@@ -7,6 +7,7 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "engine/angles.h"
+#include "engine/constants.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
@@ -23,14 +24,13 @@
 namespace vel {
 namespace {
 
-constexpr double kPi = 3.1415926535898;
 // Below this squared length the press lies on the centre: nothing scales.
 constexpr double kDegenerate = 0.0004;
 constexpr int32_t kArrowRotateVariant = 2;
 constexpr int32_t kArrowDilateVariant = 3;
 // Command classes whose state follows what was dragged.
 constexpr int32_t kDragCommandClasses[] = {7, 8};
-constexpr int32_t kGenusText = 17;
+constexpr int32_t kDragGenusText = 17;
 
 struct DragState {
   bool active = false;
@@ -49,7 +49,7 @@ struct DragState {
 };
 
 DragState g_drag;
-DragMotionHooks g_hooks;
+DragMotionHooks g_dragHooks;
 
 bool Moves(const MovePlanEntry& entry) {
   return (entry.flags & kPlanFree) != 0;
@@ -215,11 +215,11 @@ void AlignToNeighbour() {
   int32_t baselineDelta = 0;
   int32_t neighbourBaseline = 0;
   int32_t ownBaseline = 0;
-  const bool texts = g_hooks.textBaseline != nullptr &&
-                     GenusIsA(GObj::GetEffectiveGenus(pressed), kGenusText) &&
-                     GenusIsA(GObj::GetEffectiveGenus(neighbour), kGenusText) &&
-                     g_hooks.textBaseline(neighbour, &neighbourBaseline) &&
-                     g_hooks.textBaseline(pressed, &ownBaseline);
+  const bool texts = g_dragHooks.textBaseline != nullptr &&
+                     GenusIsA(GObj::GetEffectiveGenus(pressed), kDragGenusText) &&
+                     GenusIsA(GObj::GetEffectiveGenus(neighbour), kDragGenusText) &&
+                     g_dragHooks.textBaseline(neighbour, &neighbourBaseline) &&
+                     g_dragHooks.textBaseline(pressed, &ownBaseline);
   if (texts) baselineDelta = neighbourBaseline - ownBaseline;
   int32_t dx = 0;
   int32_t dy = 0;
@@ -241,7 +241,7 @@ void AlignToNeighbour() {
   }
 }
 
-ShortRect OrderBounds() {
+ShortRect DragOrderBounds() {
   ShortRect bounds;
   for (const MarkedObject* m = g_drag.order; m != nullptr && m->object != nullptr; ++m) {
     AddScreenBounds(m->object, &bounds);
@@ -258,10 +258,10 @@ void FreeDrag() {
 }  // namespace
 
 const DragMotionHooks& GetDragMotionHooks() {
-  return g_hooks;
+  return g_dragHooks;
 }
 void SetDragMotionHooks(const DragMotionHooks& hooks) {
-  g_hooks = hooks;
+  g_dragHooks = hooks;
 }
 
 int32_t DragModeForArrowVariant(int32_t variant) {
@@ -331,9 +331,9 @@ Status BeginDragMotion(const DragRequest& request) {
       PointD{static_cast<double>(request.press.x), static_cast<double>(request.press.y)};
   g_drag.mode = kDragTranslate;
   if (request.axis != nullptr) {
-    if (g_hooks.axisTickLabel == nullptr ||
-        !g_hooks.axisTickLabel(request.axis, g_drag.start, &g_drag.axis.scale,
-                               &g_drag.axis.offset)) {
+    if (g_dragHooks.axisTickLabel == nullptr ||
+        !g_dragHooks.axisTickLabel(request.axis, g_drag.start, &g_drag.axis.scale,
+                                   &g_drag.axis.offset)) {
       FreeDrag();
       return kStatusFailure;
     }
@@ -345,7 +345,8 @@ Status BeginDragMotion(const DragRequest& request) {
     }
   } else if (request.mode == kDragRotate || request.mode == kDragDilate) {
     g_drag.mode = request.mode;
-    if (g_hooks.findCenter == nullptr || !g_hooks.findCenter(request.mode, &g_drag.centre)) {
+    if (g_dragHooks.findCenter == nullptr ||
+        !g_dragHooks.findCenter(request.mode, &g_drag.centre)) {
       FreeDrag();
       return kStatusFailure;
     }
@@ -376,7 +377,7 @@ void SetDragTarget(PointD target, bool constrain) {
 ShortRect AdvanceDrag() {
   ShortRect changed;
   if (!g_drag.active || CurrentSketch() == nullptr) return changed;
-  changed = OrderBounds();
+  changed = DragOrderBounds();
   const MotionState own = DragDisplacement();
   size_t cursor = 0;
   for (MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
@@ -386,8 +387,8 @@ ShortRect AdvanceDrag() {
       state = ReadState(leader);
       GObj* transformation = ObjectAt(leader.object);
       MotionState mapped;
-      if (e->differentGroup != 0 && g_hooks.mapMotionState != nullptr && transformation &&
-          g_hooks.mapMotionState(transformation, state, &mapped)) {
+      if (e->differentGroup != 0 && g_dragHooks.mapMotionState != nullptr && transformation &&
+          g_dragHooks.mapMotionState(transformation, state, &mapped)) {
         state = mapped;
       }
     }
@@ -403,8 +404,8 @@ ShortRect AdvanceDrag() {
       cls->ApplyPointMap(obj, obj, &state, &MapByMotionState);
     }
     if (obj->classIndex == kClassPoint && g_drag.axis.axis == nullptr &&
-        g_hooks.snapToGrid != nullptr) {
-      g_hooks.snapToGrid(obj);
+        g_dragHooks.snapToGrid != nullptr) {
+      g_dragHooks.snapToGrid(obj);
     }
     if (g_drag.constrain) ConstrainAngle(obj);
     ++obj->recomputeCount;
@@ -413,7 +414,7 @@ ShortRect AdvanceDrag() {
   RecomputeMarkedObjects(g_drag.order);
   ++CurrentSketch()->changeCounter;
   g_drag.firstCapture = false;
-  UnionRect(&changed, OrderBounds());
+  UnionRect(&changed, DragOrderBounds());
   AddDirtyRect(changed);
   return changed;
 }

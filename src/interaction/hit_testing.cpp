@@ -35,16 +35,16 @@ constexpr std::array<int32_t, 7> kCrossingClassOrder = {
     kClassArc,    kClassArcInterior, kClassCircleInterior, kClassPolygon, kClassStraight,
     kClassCircle, kClassAxis};
 
-HitTestHooks g_hooks;
+HitTestHooks g_hitHooks;
 IntersectionCandidate g_lastIntersection;
 
-bool Shown(const GObj* obj) {
+bool HitShown(const GObj* obj) {
   return obj->defined != 0 && obj->hidden == 0;
 }
 
 // Tests every candidate must pass, the label fallbacks included.
 bool Eligible(GObj* obj, ScreenPoint point, const HitFilter* filter) {
-  if (!Shown(obj) || IsUnderConstruction(obj)) return false;
+  if (!HitShown(obj) || IsUnderConstruction(obj)) return false;
   // Objects of a stepwise tool application are offered only when pickable.
   if ((obj->displayFlags & kDisplayHitExcluded) != 0 && obj->unpickable != 0) return false;
   if (filter == nullptr) return true;
@@ -63,7 +63,7 @@ bool IsCandidate(GObj* obj, ScreenPoint point, const ShortRect& pick, bool anyOb
   EnsureScreenGeometry();
   if (!ShortRect::Overlaps(pick, obj->screenRect)) return false;
   if (!anyObject && obj->draggable == 0 &&
-      (g_hooks.referenceHit == nullptr || !g_hooks.referenceHit(obj, point))) {
+      (g_hitHooks.referenceHit == nullptr || !g_hitHooks.referenceHit(obj, point))) {
     return false;
   }
   const GObjClass* cls = GetClass(obj->classIndex);
@@ -235,10 +235,10 @@ GObj* WalkAllLayersForFallback(ScreenPoint point, const HitFilter* filter, Accep
 }  // namespace
 
 const HitTestHooks& GetHitTestHooks() {
-  return g_hooks;
+  return g_hitHooks;
 }
 void SetHitTestHooks(const HitTestHooks& hooks) {
-  g_hooks = hooks;
+  g_hitHooks = hooks;
 }
 
 int32_t PickRadius() {
@@ -301,9 +301,10 @@ uint8_t ClassifyHit(ScreenPoint point, const ShortRect& pickRect, GObj* obj) {
     case kClassArcInterior:
       return kHitOnObject;
     case kClassActionButton:
-      return g_hooks.buttonHit != nullptr && g_hooks.buttonHit(obj, point) ? kHitActionButton : 0;
+      return g_hitHooks.buttonHit != nullptr && g_hitHooks.buttonHit(obj, point) ? kHitActionButton
+                                                                                 : 0;
     case kClassLocus:
-      if (g_hooks.plotEndpointHit != nullptr && g_hooks.plotEndpointHit(obj, point)) {
+      if (g_hitHooks.plotEndpointHit != nullptr && g_hitHooks.plotEndpointHit(obj, point)) {
         flags |= kHitPlotEndpoint;
       }
       [[fallthrough]];
@@ -334,7 +335,7 @@ bool FindPathIntersectionNear(const ShortRect& pickRect, ScreenPoint point, GObj
     GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);
     if (head == nullptr) continue;
     GObj* found = WalkBackwards(sketch, head, [&](GObj* other) {
-      if (other == obj || !Shown(other) || !IsCrossingClass(other) || ClassIsPath(other) == 0) {
+      if (other == obj || !HitShown(other) || !IsCrossingClass(other) || ClassIsPath(other) == 0) {
         return false;
       }
       if (!ShortRect::Overlaps(pickRect, other->screenRect) ||
@@ -368,9 +369,9 @@ GObj* HitTestLabels(ScreenPoint point, const HitFilter* filter) {
 }
 
 GObj* HitTestTickLabels(ScreenPoint point, const HitFilter* filter) {
-  if (g_hooks.tickLabelHit == nullptr) return nullptr;
+  if (g_hitHooks.tickLabelHit == nullptr) return nullptr;
   return WalkAllLayersForFallback(point, filter, [point](GObj* obj) {
-    return obj->classIndex == kClassAxis && g_hooks.tickLabelHit(obj, point);
+    return obj->classIndex == kClassAxis && g_hitHooks.tickLabelHit(obj, point);
   });
 }
 

@@ -52,7 +52,7 @@ void CommitMarkerInk() {
   SetActivity(kActivityTracking, false);
 }
 
-void Hint(int32_t index, GObj* obj) {
+void MarkerHint(int32_t index, GObj* obj) {
   ThePointerHandlers().statusHints.Get().ShowHint(index, obj);
 }
 
@@ -122,7 +122,7 @@ class MarkerTool : public PointerTool {
     if (cursor != nullptr) *cursor = kind;
     // The tracker is open everywhere: a press on empty paper draws ink.
     machine.SetPointerState(kPointerTrackerHover);
-    Hint(kind, target);
+    MarkerHint(kind, target);
   }
 
   void Press(int32_t /*tool*/, int32_t flags, ScreenPoint point) override {
@@ -311,7 +311,7 @@ class MarkerTool : public PointerTool {
 
   static void Show(int32_t kind, GObj* target) {
     ThePointerMachine().SetCursorKind(kind);
-    Hint(kind, target);
+    MarkerHint(kind, target);
   }
 
   Mode mode_ = Mode::kNone;

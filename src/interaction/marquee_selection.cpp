@@ -12,7 +12,7 @@
 namespace vel {
 namespace {
 
-bool Shown(const GObj* obj) {
+bool MarqueeShown(const GObj* obj) {
   return obj != nullptr && obj->defined != 0 && obj->hidden == 0 && GObj::IsLinked(obj);
 }
 
@@ -43,7 +43,7 @@ void SelectByMarquee(const ShortRect& rect, const std::vector<ObjRef>& saved) {
   ClearSelection();
   for (ObjRef ref : saved) {
     GObj* obj = ObjectAt(ref);
-    if (Shown(obj)) SelectObject(obj);
+    if (MarqueeShown(obj)) SelectObject(obj);
   }
   if (rect.IsEmpty()) return;
   ShortRect grown = rect;
@@ -52,7 +52,7 @@ void SelectByMarquee(const ShortRect& rect, const std::vector<ObjRef>& saved) {
   size_t steps = sketch->objects.size();
   for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr && steps-- > 0;
        obj = ObjectAt(obj->next)) {
-    if (!Shown(obj) || IsSelected(obj) || obj->unpickable != 0) continue;
+    if (!MarqueeShown(obj) || IsSelected(obj) || obj->unpickable != 0) continue;
     if (ShortRect::Overlaps(obj->screenRect, grown) == 0) continue;
     if (AcceptsRect(obj, rect)) SelectObject(obj);
   }

@@ -53,7 +53,7 @@ MotionButtonHooks g_buttonHooks;
 
 // The motion state of the current sketch; made only when a motion starts,
 // so that sketches that never animate leave no entry behind.
-SketchMotions* State(bool create = false) {
+SketchMotions* CurrentMotions(bool create = false) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return nullptr;
   if (create) return &g_sketches[sketch];
@@ -121,7 +121,7 @@ void DeleteRecord(RunningMotion* record) {
   delete record;
 }
 
-void Unlink(SketchMotions* s, RunningMotion* record) {
+void UnlinkMotion(SketchMotions* s, RunningMotion* record) {
   for (RunningMotion** at = &s->head; *at != nullptr; at = &(*at)->next) {
     if (*at == record) {
       *at = record->next;
@@ -138,7 +138,7 @@ void FreeNow(SketchMotions* s, RunningMotion* record) {
     if (--g_runningCount == 0 && Active()) CommandSvc().MarkCommandClassDirty(7);
   }
   s->drivenStale = true;
-  Unlink(s, record);
+  UnlinkMotion(s, record);
   ReleaseButton(record);
   DeleteRecord(record);
   if (!HasNonTouchMotion(*s)) {
@@ -210,7 +210,7 @@ void EnsureCollected(SketchMotions* s) {
   }
 }
 
-ShortRect OrderBounds(const SketchMotions& s) {
+ShortRect MotionOrderBounds(const SketchMotions& s) {
   ShortRect bounds;
   for (const MarkedObject* m = s.order; m != nullptr && m->object != nullptr; ++m) {
     AddScreenBounds(m->object, &bounds);
@@ -272,7 +272,7 @@ void DiscardMotion(RunningMotion* record) {
 
 Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
   if (isNew != nullptr) *isNew = false;
-  SketchMotions* s = State(true);
+  SketchMotions* s = CurrentMotions(true);
   if (record == nullptr) return kStatusOutOfMemory;
   if (s == nullptr) {
     DiscardMotion(record);
@@ -314,7 +314,7 @@ Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
 }
 
 void FreeMotion(RunningMotion* record) {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr || record == nullptr || record->dead != 0) return;
   if (s->depth == 0) {
     FreeNow(s, record);
@@ -327,7 +327,7 @@ void FreeMotion(RunningMotion* record) {
 }
 
 void FreeMotionGuarded(RunningMotion* record) {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr) return;
   ++s->depth;
   FreeMotion(record);
@@ -335,7 +335,7 @@ void FreeMotionGuarded(RunningMotion* record) {
 }
 
 void PurgeDeadMotions() {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr || s->depth != 0) return;
   s->deadPending = false;
   for (RunningMotion* r = s->head; r != nullptr;) {
@@ -346,7 +346,7 @@ void PurgeDeadMotions() {
 }
 
 RunningMotion* FirstMotion() {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr) return nullptr;
   RunningMotion* r = s->head;
   while (r != nullptr && !Live(r)) r = r->next;
@@ -376,7 +376,7 @@ int32_t CountRunningMotions() {
 }
 
 RunningMotion* FindMotionsForSelection(bool selectionOnly) {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr) return nullptr;
   EnsureCollected(s);
   RunningMotion* head = nullptr;
@@ -493,7 +493,7 @@ bool GetSelectionMotionSpeeds(bool selectionOnly, bool* hasDirection, double* mi
 }
 
 void StopAllMotions(int32_t flags) {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr) return;
   ++s->depth;
   RunningMotion* list = (flags & kStopSelectionOnly) != 0 ? FindMotionsForSelection(true) : nullptr;
@@ -517,7 +517,7 @@ void StopAllMotions(int32_t flags) {
 }
 
 void StopMotionsOfButton(GObj* button) {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr || button == nullptr) return;
   ++s->depth;
   for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
@@ -527,7 +527,7 @@ void StopMotionsOfButton(GObj* button) {
 }
 
 void StopMotionsInvolving(GObj* obj, bool flag, bool parameterFlag) {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr || obj == nullptr) return;
   ++s->depth;
   for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
@@ -569,7 +569,7 @@ bool AnySketchHasMotions() {
 }
 
 int32_t MotionStateOf(GObj* obj) {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr || obj == nullptr) return 0;
   int32_t state = 0;
   for (RunningMotion* r = s->head; r != nullptr && state < 3; r = r->next) {
@@ -627,28 +627,28 @@ void ResumeSuspendedMotions() {
 }
 
 void MarkDrivenListDirty() {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr) return;
   ResetDriveStates(s);
   s->drivenStale = true;
 }
 
 void CollectDrivenObjects(bool freshOnly) {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr) return;
   std::vector<GObj*> fresh;
   Collect(s, freshOnly ? &fresh : nullptr);
 }
 
 int32_t StepRunningMotions() {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   Sketch* sketch = CurrentSketch();
   if (s == nullptr || s->head == nullptr) return 0;
   EnsureCollected(s);
   ++s->depth;
   bool moved = false;
   bool ended = false;
-  ShortRect changed = OrderBounds(*s);
+  ShortRect changed = MotionOrderBounds(*s);
   for (RunningMotion* r = s->head; r != nullptr;) {
     RunningMotion* next = r->next;
     if (r->suspended != 0 || r->dead != 0 || (s->paused && !StepsWhilePaused(r))) {
@@ -672,7 +672,7 @@ int32_t StepRunningMotions() {
   if (moved || s->deadPending) {
     EnsureCollected(s);
     if (s->order != nullptr) RecomputeMarkedObjects(s->order);
-    UnionRect(&changed, OrderBounds(*s));
+    UnionRect(&changed, MotionOrderBounds(*s));
     AddDirtyRect(changed);
   }
   if (s->depth == 0 && s->deadPending) PurgeDeadMotions();
@@ -682,12 +682,12 @@ int32_t StepRunningMotions() {
 }
 
 bool MotionsPaused() {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   return s != nullptr && s->paused;
 }
 
 void ToggleMotionPause() {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr) return;
   s->paused = !s->paused;
   if (Active()) {
@@ -698,7 +698,7 @@ void ToggleMotionPause() {
 }
 
 void SyncMotionActivity() {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   const int32_t before = ActivityMask() & (kActivityMotions | kActivityPaused);
   const bool running = s != nullptr && HasNonTouchMotion(*s);
   const bool paused = running && s->paused;
@@ -712,7 +712,7 @@ void SyncMotionActivity() {
 }
 
 Status PushMotionUndoRecord(uint16_t nameId, GObj* extraChain) {
-  SketchMotions* s = State();
+  SketchMotions* s = CurrentMotions();
   if (s == nullptr) return kStatusOk;
   std::vector<GObj*> fresh;
   Collect(s, &fresh);

@@ -22,7 +22,7 @@
 namespace vel {
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943334;
+constexpr double kPageRadiansPerDegree = 0.017453292519943334;
 constexpr double kDegreesPerRadian = 57.295779513082195;
 
 // The sentences and the words they are made of: string list 17.
@@ -93,7 +93,8 @@ double Convert(int32_t unitKind, double value, bool toRecord) {
     const Sketch* sketch = CurrentSketch();
     const int32_t unit = sketch != nullptr ? sketch->defaults.angleUnit : 0;
     if (unit == 0) return value;
-    if (unit == 1 || unit == 2) return value * (toRecord ? kRadiansPerDegree : kDegreesPerRadian);
+    if (unit == 1 || unit == 2)
+      return value * (toRecord ? kPageRadiansPerDegree : kDegreesPerRadian);
     return 0.0;
   }
   return value;
@@ -101,14 +102,14 @@ double Convert(int32_t unitKind, double value, bool toRecord) {
 
 void SetControlStates(MotionPageState* page) {
   const uint32_t m = page->fieldMask;
-  auto state = [](bool shown) { return shown ? kControlShown : kControlHidden; };
+  auto state = [](bool shown) { return shown ? kPageControlShown : kPageControlHidden; };
   page->controlStates[kControlDirection] = state((m & kFieldDirection) != 0);
   page->controlStates[kControlSpeedPreset] = state((m & kFieldSpeed) != 0);
   page->controlStates[kControlCustomSpeed] = state((m & kFieldCustomSpeed) != 0);
   page->controlStates[kControlOnce] =
       (m & kFieldDirection) == 0
-          ? kControlHidden
-          : (page->direction == kDirectionBoth ? kControlDisabled : kControlShown);
+          ? kPageControlHidden
+          : (page->direction == kDirectionBoth ? kPageControlDisabled : kPageControlShown);
   page->controlStates[kControlDiscrete] = state((m & kFieldDiscrete) != 0);
   page->controlStates[kControlStep] = state((m & kFieldStep) != 0);
   page->controlStates[kControlPeriod] = state((m & kFieldPeriod) != 0);

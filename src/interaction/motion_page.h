@@ -37,9 +37,9 @@ enum MotionPageControl : int32_t {
   kControlLow = 7,
   kControlHigh = 8,
 };
-inline constexpr int32_t kControlShown = 7;
-inline constexpr int32_t kControlDisabled = 2;
-inline constexpr int32_t kControlHidden = 0;
+inline constexpr int32_t kPageControlShown = 7;
+inline constexpr int32_t kPageControlDisabled = 2;
+inline constexpr int32_t kPageControlHidden = 0;
 
 struct MotionPageState {
   std::vector<ObjRef> targets;

@@ -6,6 +6,7 @@
 #include "constructions/point.h"
 #include "engine/class_table.h"
 #include "engine/clock.h"
+#include "engine/constants.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
@@ -24,8 +25,6 @@
 namespace vel {
 namespace {
 
-constexpr double kPi = 3.1415926535898;
-constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kRadiansPerDegree = 0.017453292519943334;
 // Move motions end one tick after the target lies this close.
 constexpr double kArrival = 0.05;

@@ -31,7 +31,7 @@ namespace {
 constexpr int32_t kWarningNoAxisUnit = 2;
 constexpr int32_t kMessageNoAxisUnit = 141;
 
-// Hint numbers of string list 16.
+// PointerHint numbers of string list 16.
 constexpr int32_t kHintButton = 3;
 constexpr int32_t kHintLabel = 11;
 constexpr int32_t kHintAlt = 14;
@@ -65,7 +65,7 @@ ScreenPoint Screen(ScreenPoint p) {
   return ScreenPoint{p.x, p.y};
 }
 
-void Hint(int32_t index, GObj* obj) {
+void PointerHint(int32_t index, GObj* obj) {
   Handlers().statusHints.Get().ShowHint(index, obj);
 }
 
@@ -111,7 +111,7 @@ class SketchGoneCancels : public SketchNoticeSubscriber {
 
 MachineServices g_services;
 DragFrames g_dragFrames;
-SketchGoneCancels g_sketchGone;
+SketchGoneCancels g_pointerSketchGone;
 
 }  // namespace
 
@@ -123,14 +123,14 @@ PointerStateMachine& ThePointerMachine() {
 void InstallPointerStateMachine() {
   InstallPointerServices(&g_services);
   FrameTickSubscribers().Add(&g_dragFrames);
-  SketchNoticeSubscribers().Add(&g_sketchGone);
+  SketchNoticeSubscribers().Add(&g_pointerSketchGone);
   InstallPointerInput(&ThePointerMachine());
 }
 
 void UninstallPointerStateMachine() {
   if (&PointerSvc() == &g_services) InstallPointerServices(nullptr);
   FrameTickSubscribers().Remove(&g_dragFrames);
-  SketchNoticeSubscribers().Remove(&g_sketchGone);
+  SketchNoticeSubscribers().Remove(&g_pointerSketchGone);
   if (&PointerInputSvc() == &ThePointerMachine()) InstallPointerInput(nullptr);
 }
 
@@ -205,7 +205,7 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
     savedState_ = state_;
     state_ = kPointerScrolling;
     cursorKind_ = kCursorScrolling;
-    Hint(kHintScrolling, nullptr);
+    PointerHint(kHintScrolling, nullptr);
     ViewSvc().RequestViewUpdate(0);
     return;
   }
@@ -637,7 +637,7 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
     trackerTool_ = settings_.tool;
     PointerTools().For(trackerTool_).Hover(trackerTool_, flags, current_, &cursorKind_);
   }
-  if (hint >= 0) Hint(hint, about);
+  if (hint >= 0) PointerHint(hint, about);
 }
 
 // --- release ---

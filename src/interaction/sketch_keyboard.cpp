@@ -138,7 +138,7 @@ class SketchGone : public SketchNoticeSubscriber {
     if (StackingSketch() == sketch) AbandonStacking();
   }
 };
-SketchGone g_sketchGone;
+SketchGone g_keyboardSketchGone;
 
 // A key while the texts glide lands them first.
 void SettleAnimations() {
@@ -263,13 +263,13 @@ void OnKeyboardTimer() {
 
 void InstallSketchKeys() {
   InstallSketchKeyInput(&g_keys);
-  SketchNoticeSubscribers().Add(&g_sketchGone);
+  SketchNoticeSubscribers().Add(&g_keyboardSketchGone);
 }
 
 void UninstallSketchKeys() {
   EndNudge();
   AbandonStacking();
-  SketchNoticeSubscribers().Remove(&g_sketchGone);
+  SketchNoticeSubscribers().Remove(&g_keyboardSketchGone);
   if (&SketchKeyInputSvc() == &g_keys) InstallSketchKeyInput(nullptr);
 }
 

@@ -18,7 +18,7 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusText = 17;
+constexpr int32_t kTabGenusText = 17;
 constexpr int32_t kGenusActionButton = 20;
 constexpr int32_t kGenusCurve = 8;
 constexpr int32_t kGenusPicture = 62;
@@ -32,7 +32,7 @@ struct TabCategory {
 
 constexpr std::array<TabCategory, kTabCategoryCount> kTabCategories{{
     {{kGenusPoint, 0, 0}, false},
-    {{kGenusText, kGenusActionButton, 0}, true},
+    {{kTabGenusText, kGenusActionButton, 0}, true},
     {{kGenusStraight, 0, 0}, false},
     {{kGenusCurve, 0, 0}, false},
     {{kGenusPicture, kGenusTransformedPicture, 0}, true},

@@ -56,7 +56,7 @@ void ReleaseMotion(TouchContact* c) {
   }
 }
 
-void Unlink(TouchContact* contact) {
+void UnlinkContact(TouchContact* contact) {
   for (TouchContact** at = &TouchContactList(); *at != nullptr; at = &(*at)->next) {
     if (*at == contact) {
       *at = contact->next;
@@ -114,7 +114,7 @@ void TouchContactEnd(int32_t contactId) {
   TouchContact* c = Find(contactId);
   if (c == nullptr) return;
   if (c->pressed != 0) ReleaseMotion(c);
-  Unlink(c);
+  UnlinkContact(c);
   delete c;
   if (!AnyActive()) SetActivity(kActivityTouch, false);
 }

@@ -22,7 +22,7 @@ struct WhiteboardState {
   std::set<int32_t> down;
 };
 
-WhiteboardState& State() {
+WhiteboardState& Board() {
   static WhiteboardState state;
   return state;
 }
@@ -31,7 +31,7 @@ WhiteboardTouchTarget g_defaultTarget;
 WhiteboardTouchTarget* g_target = &g_defaultTarget;
 
 bool Attached(const WhiteboardView* view) {
-  const auto& views = State().views;
+  const auto& views = Board().views;
   return view != nullptr && std::find(views.begin(), views.end(), view) != views.end();
 }
 
@@ -58,11 +58,11 @@ void InstallWhiteboardTouchTarget(WhiteboardTouchTarget* target) {
 }
 
 void AttachWhiteboardView(WhiteboardView* view) {
-  if (view != nullptr && !Attached(view)) State().views.push_back(view);
+  if (view != nullptr && !Attached(view)) Board().views.push_back(view);
 }
 
 void DetachWhiteboardView(WhiteboardView* view) {
-  auto& views = State().views;
+  auto& views = Board().views;
   views.erase(std::remove(views.begin(), views.end(), view), views.end());
 }
 
@@ -71,7 +71,7 @@ bool WhiteboardViewAttached(const WhiteboardView* view) {
 }
 
 void WhiteboardContactDown(const WhiteboardContact& c) {
-  WhiteboardState& s = State();
+  WhiteboardState& s = Board();
   if (c.tool == kWhiteboardEraser && !g_target->MarkerStrokeActive()) return;
   if (s.primary != 0) {
     // A second contact: a touch contact of the view it landed on.
@@ -91,7 +91,7 @@ void WhiteboardContactDown(const WhiteboardContact& c) {
 }
 
 void WhiteboardContactMove(const WhiteboardContact& c) {
-  WhiteboardState& s = State();
+  WhiteboardState& s = Board();
   if (!Attached(c.destination)) return;
   if (c.id == s.primary && s.primary != 0) {
     c.destination->SendPointer(kWhiteboardPointerMove, 0, c.client);
@@ -101,7 +101,7 @@ void WhiteboardContactMove(const WhiteboardContact& c) {
 }
 
 void WhiteboardContactUp(const WhiteboardContact& c) {
-  WhiteboardState& s = State();
+  WhiteboardState& s = Board();
   if (c.id != s.primary || s.primary == 0) {
     g_target->End(c.id);
     return;
@@ -113,34 +113,34 @@ void WhiteboardContactUp(const WhiteboardContact& c) {
 }
 
 void WhiteboardBoardStatus(bool connected) {
-  State().connected = connected;
+  Board().connected = connected;
   g_target->EnableInk(!connected);
 }
 
 bool IsBoardConnected() {
-  return State().connected;
+  return Board().connected;
 }
 
 bool GetMarkerColorOverride(uint32_t* color) {
-  const WhiteboardState& s = State();
+  const WhiteboardState& s = Board();
   if (s.colorOverride && color != nullptr) *color = s.color;
   return s.colorOverride;
 }
 
 bool WhiteboardContactsDown() {
-  return !State().down.empty();
+  return !Board().down.empty();
 }
 
 void ClearWhiteboardContacts() {
-  State().down.clear();
+  Board().down.clear();
 }
 
 int32_t WhiteboardPrimaryContact() {
-  return State().primary;
+  return Board().primary;
 }
 
 void ResetWhiteboard() {
-  State() = WhiteboardState{};
+  Board() = WhiteboardState{};
 }
 
 }  // namespace vel

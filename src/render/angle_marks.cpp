@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/constants.h"
 #include "render/output_state.h"
 #include "render/render_context.h"
 
 namespace vel {
 namespace {
 
-constexpr double kPi = 3.1415926535898;
 int32_t g_fadeLevel = 0;
 
 double OutputScale() {

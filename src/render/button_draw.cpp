@@ -18,7 +18,7 @@
 namespace vel {
 namespace {
 
-ButtonDrawHooks g_hooks;
+ButtonDrawHooks g_buttonHooks;
 
 constexpr ColorRef kFaceRaised = Rgb(192, 192, 192);
 constexpr ColorRef kFacePressed = Rgb(128, 128, 128);
@@ -46,11 +46,12 @@ ColorRef LabelColour(const GObj* obj, const RenderContext* context) {
 }
 
 void DrawLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y) {
-  if (g_hooks.drawLabel == nullptr) return;
+  if (g_buttonHooks.drawLabel == nullptr) return;
   const ColorRef colour = LabelColour(obj, context);
   HdcModeGuard mode(context);
   if (context->hdc != nullptr) context->hdc->SetTextColor(colour);
-  g_hooks.drawLabel(context, obj, x, y, colour, DisplayAlphaFactor(obj->genus, obj->displayFlags));
+  g_buttonHooks.drawLabel(context, obj, x, y, colour,
+                          DisplayAlphaFactor(obj->genus, obj->displayFlags));
 }
 
 void Polyline3(Graphics* g, const QPen& pen, const QPointF (&points)[3]) {
@@ -60,11 +61,11 @@ void Polyline3(Graphics* g, const QPen& pen, const QPointF (&points)[3]) {
 }  // namespace
 
 ButtonDrawHooks GetButtonDrawHooks() {
-  return g_hooks;
+  return g_buttonHooks;
 }
 
 void SetButtonDrawHooks(const ButtonDrawHooks& hooks) {
-  g_hooks = hooks;
+  g_buttonHooks = hooks;
 }
 
 void ButtonDrawing::Draw(DrawContext* dc, GObj* obj) {
@@ -94,7 +95,8 @@ void ButtonDrawing::DrawBody(DrawContext* dc, GObj* obj) {
     const ColorRef colour = emphasized ? context->markColour : obj->color;
     const double alpha = ObjectAlphaFactor(obj);
     const int a = alpha >= 1 ? 255 : (alpha > 0 ? static_cast<int>(alpha * 255) : 0);
-    const int32_t count = g_hooks.pressedCount != nullptr ? g_hooks.pressedCount(obj) : 0;
+    const int32_t count =
+        g_buttonHooks.pressedCount != nullptr ? g_buttonHooks.pressedCount(obj) : 0;
     bool pressed = count >= 1;
     if ((obj->displayFlags & kDisplayPressed) != 0) pressed = !pressed;
 

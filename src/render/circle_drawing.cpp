@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "render/draw_rules.h"
+#include "render/qt_rect.h"
 #include "render/render_context.h"
 
 namespace vel {
@@ -31,18 +32,6 @@ ViewDisc ViewDiscOf(const RenderContext* context, double margin) {
   if (!(r.width() > 0 && r.height() > 0)) r = QRectF(-32768, -32768, 65536, 65536);
   r.adjust(-margin, -margin, margin, margin);
   return ViewDisc{r, r.center(), std::hypot(r.width(), r.height()) / 2};
-}
-
-double NearestDistance(const QRectF& r, QPointF p) {
-  const double dx = std::max({r.left() - p.x(), 0.0, p.x() - r.right()});
-  const double dy = std::max({r.top() - p.y(), 0.0, p.y() - r.bottom()});
-  return std::hypot(dx, dy);
-}
-
-double FarthestDistance(const QRectF& r, QPointF p) {
-  const double dx = std::max(std::fabs(p.x() - r.left()), std::fabs(p.x() - r.right()));
-  const double dy = std::max(std::fabs(p.y() - r.top()), std::fabs(p.y() - r.bottom()));
-  return std::hypot(dx, dy);
 }
 
 bool Finite(QPointF p, double radius) {

@@ -6,12 +6,10 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include "render/qt_rect.h"
+
 namespace vel {
 namespace {
-
-QRect ToQRect(const ShortRect& r) {
-  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
 
 double ParametricAngleDegrees(QPointF centre, double rx, double ry, QPoint p) {
   const double dx = (p.x() - centre.x()) / (rx > 0 ? rx : 1);

@@ -15,7 +15,7 @@
 namespace vel {
 namespace {
 
-QPointF CentreOf(const Arc* a) {
+QPointF ArcCentre(const Arc* a) {
   return QPointF(a->cx, a->cy);
 }
 
@@ -32,7 +32,7 @@ void ArcOutlineAtOffset(double offset, const ObjectDrawScope& scope, const Arc* 
     return;
   }
   if (a->radius + offset > 0) {
-    DrawCircularArc(pen, a->radius + offset, a->startAngle, a->endAngle, CentreOf(a),
+    DrawCircularArc(pen, a->radius + offset, a->startAngle, a->endAngle, ArcCentre(a),
                     scope.context);
   }
 }
@@ -115,7 +115,7 @@ void ArcInteriorDrawing::DrawSelection(DrawContext* dc, GObj* obj) {
   try {
     ObjectDrawScope scope(context, obj);
     QBrush hatch = AreaGObjSelectionBrush::Create(context);
-    SetHatchOrigin(scope, CentreOf(AsArc(obj)), &hatch);
+    SetHatchOrigin(scope, ArcCentre(AsArc(obj)), &hatch);
     FillArcInterior(obj, hatch, scope);
   } catch (const std::bad_alloc&) {
   }

@@ -10,7 +10,7 @@
 namespace vel {
 namespace {
 
-QPointF CentreOf(const GObj* obj) {
+QPointF CircleCentre(const GObj* obj) {
   const Circle* c = AsCircle(obj);
   return QPointF(c->cx, c->cy);
 }
@@ -22,7 +22,7 @@ void CircleDrawing::Draw(DrawContext* dc, GObj* obj) {
   if (context == nullptr || obj == nullptr || !HasCircleLayout(obj)) return;
   try {
     ObjectDrawScope scope(context, obj);
-    StrokeCircleAt(AsCircle(obj)->radius, MakeObjectPen(context, obj), CentreOf(obj), scope);
+    StrokeCircleAt(AsCircle(obj)->radius, MakeObjectPen(context, obj), CircleCentre(obj), scope);
   } catch (const std::bad_alloc&) {
   }
 }
@@ -36,8 +36,8 @@ void CircleDrawing::DrawSelection(DrawContext* dc, GObj* obj) {
     const QPen pen = MakeSelectionPen(context, 1.0);
     const double r = AsCircle(obj)->radius;
     const double d = SelectionOffset(obj);
-    if (r > d) StrokeCircleAt(r - d, pen, CentreOf(obj), scope);
-    StrokeCircleAt(r + d, pen, CentreOf(obj), scope);
+    if (r > d) StrokeCircleAt(r - d, pen, CircleCentre(obj), scope);
+    StrokeCircleAt(r + d, pen, CircleCentre(obj), scope);
   } catch (const std::bad_alloc&) {
   }
 }
@@ -49,9 +49,9 @@ void CircleInteriorDrawing::Draw(DrawContext* dc, GObj* obj) {
   try {
     ObjectDrawScope scope(context, obj);
     const double r = AsCircle(obj)->radius;
-    FillCircleAt(r, AreaGObjBrush(obj), CentreOf(obj), scope);
+    FillCircleAt(r, AreaGObjBrush(obj), CircleCentre(obj), scope);
     if ((obj->displayFlags & kDisplayEmphasized) != 0) {
-      StrokeCircleAt(r, MakeMarkPen(context), CentreOf(obj), scope);
+      StrokeCircleAt(r, MakeMarkPen(context), CircleCentre(obj), scope);
     }
   } catch (const std::bad_alloc&) {
   }
@@ -64,8 +64,8 @@ void CircleInteriorDrawing::DrawSelection(DrawContext* dc, GObj* obj) {
   try {
     ObjectDrawScope scope(context, obj);
     QBrush hatch = AreaGObjSelectionBrush::Create(context);
-    SetHatchOrigin(scope, CentreOf(obj), &hatch);
-    FillCircleAt(AsCircle(obj)->radius, hatch, CentreOf(obj), scope);
+    SetHatchOrigin(scope, CircleCentre(obj), &hatch);
+    FillCircleAt(AsCircle(obj)->radius, hatch, CircleCentre(obj), scope);
   } catch (const std::bad_alloc&) {
   }
 }

@@ -15,7 +15,7 @@
 namespace vel {
 namespace {
 
-void CallDraw(DrawContext* dc, GObj* obj) {
+void DrawScaledObject(DrawContext* dc, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls != nullptr && cls->Draw != nullptr) cls->Draw(dc, obj);
 }
@@ -57,7 +57,7 @@ void PointDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* /*output
   const double y = p->y;
   p->x = map.X(x);
   p->y = map.Y(y);
-  CallDraw(dc, obj);
+  DrawScaledObject(dc, obj);
   p->x = x;
   p->y = y;
 }
@@ -71,7 +71,7 @@ void StraightDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* /*out
   Straight::SetDefiningPoints(obj, PointD{map.X(saved.x0), map.Y(saved.y0)},
                               PointD{map.X(saved.x1), map.Y(saved.y1)});
   Straight::UpdateGeometry(obj);
-  if (obj->defined != 0) CallDraw(dc, obj);
+  if (obj->defined != 0) DrawScaledObject(dc, obj);
   s->line = saved;
   obj->defined = defined;
   Straight::UpdateGeometry(obj);
@@ -89,7 +89,7 @@ void CircleDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* /*outpu
   c->cy = map.Y(cy);
   c->radius = radius * map.scale;
   Circle::UpdateScreenGeometry(obj);
-  if (obj->defined != 0) CallDraw(dc, obj);
+  if (obj->defined != 0) DrawScaledObject(dc, obj);
   c->cx = cx;
   c->cy = cy;
   c->radius = radius;
@@ -116,7 +116,7 @@ void AxisDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* /*output*
   Straight::UpdateGeometry(obj);
   MarkLabelTemplatesForLayout(axis);
   MarkTicksStale(obj);
-  if (obj->defined != 0) CallDraw(dc, obj);
+  if (obj->defined != 0) DrawScaledObject(dc, obj);
   MarkLabelTemplatesForLayout(axis);
   axis->line = line;
   axis->origin = origin;
@@ -144,7 +144,7 @@ void CoordSystemDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* /*
   system->gridY = grid.y * map.scale;
   obj->screenRect = ShortRect{-20000, -20000, 20000, 20000};
   coord::AdjustGridSpacing(obj);
-  if (obj->defined != 0) CallDraw(dc, obj);
+  if (obj->defined != 0) DrawScaledObject(dc, obj);
   system->origin = origin;
   system->unitX = unit.x;
   system->unitY = unit.y;

@@ -21,7 +21,7 @@
 namespace vel {
 namespace {
 
-void CallDraw(DrawContext* dc, GObj* obj) {
+void DrawMarkedObject(DrawContext* dc, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls != nullptr && cls->Draw != nullptr) cls->Draw(dc, obj);
 }
@@ -120,7 +120,7 @@ void PolygonDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord*) {
     const ShortRect rect = obj->screenRect;
     for (int32_t i = 0; i < p->vertexCount; ++i) p->vertices[i] = MapToOutput(saved[i]);
     Polygon::RefreshScreenCopies(obj);
-    CallDraw(dc, obj);
+    DrawMarkedObject(dc, obj);
     std::copy(saved.begin(), saved.end(), p->vertices);
     Polygon::RefreshScreenCopies(obj);
     obj->defined = defined;
@@ -160,7 +160,7 @@ void AngleMarkerDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord*) {
   m->vertex = MapToOutput(vertex);
   m->firstRadius = firstRadius * scale;
   m->spacing = spacing * scale;
-  CallDraw(dc, obj);
+  DrawMarkedObject(dc, obj);
   m->vertex = vertex;
   m->firstRadius = firstRadius;
   m->spacing = spacing;
@@ -241,7 +241,7 @@ void TickMarkDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord*) {
   t->centre = MapToOutput(centre);
   t->screenCentre = ToScreenPoint(t->centre);
   t->axis = PointD{axis.x * scale, axis.y * scale};
-  CallDraw(dc, obj);
+  DrawMarkedObject(dc, obj);
   t->centre = centre;
   t->axis = axis;
   t->screenCentre = screenCentre;

@@ -6,6 +6,7 @@
 
 #include "render/band_cache.h"
 #include "render/output_state.h"
+#include "render/qt_rect.h"
 #include "render/render_context.h"
 #include "render/segment_clip.h"
 
@@ -16,24 +17,8 @@ namespace {
 // pixel between logical coordinates and pixel centres.
 constexpr double kCullSlack = 2.0;
 
-QRectF Grown(const ShortRect& r, double by) {
+QRectF GrownBy(const ShortRect& r, double by) {
   return QRectF(r.left - by, r.top - by, r.right - r.left + 2 * by, r.bottom - r.top + 2 * by);
-}
-
-double NearestDistance(const QRectF& r, QPointF p) {
-  const double dx = std::max({r.left() - p.x(), 0.0, p.x() - r.right()});
-  const double dy = std::max({r.top() - p.y(), 0.0, p.y() - r.bottom()});
-  return std::hypot(dx, dy);
-}
-
-double FarthestDistance(const QRectF& r, QPointF p) {
-  const double dx = std::max(std::fabs(p.x() - r.left()), std::fabs(p.x() - r.right()));
-  const double dy = std::max(std::fabs(p.y() - r.top()), std::fabs(p.y() - r.bottom()));
-  return std::hypot(dx, dy);
-}
-
-QRect ToQRect(const ShortRect& r) {
-  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 }  // namespace
@@ -94,7 +79,7 @@ bool RenderContext::RingMayShow(QPointF centre, double radius, double halfWidth)
       !std::isfinite(halfWidth)) {
     return true;
   }
-  const QRectF area = Grown(cullRect, kCullSlack);
+  const QRectF area = GrownBy(cullRect, kCullSlack);
   if (NearestDistance(area, centre) > radius + halfWidth) return false;
   // An area wholly inside the ring's hole.
   return FarthestDistance(area, centre) >= radius - halfWidth;
@@ -105,7 +90,7 @@ bool RenderContext::DiscMayShow(QPointF centre, double radius) const {
   if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()) || !std::isfinite(radius)) {
     return true;
   }
-  return NearestDistance(Grown(cullRect, kCullSlack), centre) <= radius + kCullSlack;
+  return NearestDistance(GrownBy(cullRect, kCullSlack), centre) <= radius + kCullSlack;
 }
 
 void RenderContext::CompositeBeforeLayer(int32_t layer, bool tracesExist) {

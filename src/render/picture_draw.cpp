@@ -18,7 +18,7 @@
 namespace vel {
 namespace {
 
-PictureDrawHooks g_hooks;
+PictureDrawHooks g_pictureHooks;
 
 constexpr double kOutlineWidth = 3.5;
 constexpr double kEmphasizedOutlineWidth = 5.5;
@@ -27,7 +27,7 @@ constexpr ColorRef kPlaceholderRed = Rgb(255, 0, 0);
 constexpr int32_t kRowPictureHanging = 96;
 constexpr int32_t kRowPictureOnPoint = 97;
 
-int AlphaByte(double factor) {
+int PictureAlphaByte(double factor) {
   if (!(factor > 0)) return 0;
   if (factor >= 1) return 255;
   return static_cast<int>(factor * 255);
@@ -60,17 +60,17 @@ int32_t HandleCorners(int32_t row, int32_t* corners) {
 }
 
 bool ReadView(const GObj* obj, PictureView* view) {
-  return g_hooks.readPicture != nullptr && g_hooks.readPicture(obj, view);
+  return g_pictureHooks.readPicture != nullptr && g_pictureHooks.readPicture(obj, view);
 }
 
 }  // namespace
 
 PictureDrawHooks GetPictureDrawHooks() {
-  return g_hooks;
+  return g_pictureHooks;
 }
 
 void SetPictureDrawHooks(const PictureDrawHooks& hooks) {
-  g_hooks = hooks;
+  g_pictureHooks = hooks;
 }
 
 void PictureDrawing::Draw(DrawContext* dc, GObj* obj) {
@@ -79,7 +79,8 @@ void PictureDrawing::Draw(DrawContext* dc, GObj* obj) {
   PictureView view;
   if (!ReadView(obj, &view)) return;
   const PictureImage* image = nullptr;
-  if (view.imageId > 0 && g_hooks.storeImage != nullptr) image = g_hooks.storeImage(view.imageId);
+  if (view.imageId > 0 && g_pictureHooks.storeImage != nullptr)
+    image = g_pictureHooks.storeImage(view.imageId);
   try {
     DrawImageOrPlaceholder(obj, context, view, image);
     DrawOutline(context, obj, view, false);
@@ -102,16 +103,16 @@ void PictureDrawing::DrawImageOrPlaceholder(GObj* obj, RenderContext* context,
                                             const PictureView& view, const PictureImage* image) {
   if (context == nullptr || obj == nullptr) return;
   const double a = DisplayAlphaFactor(obj->genus, obj->displayFlags);
-  if (image != nullptr && g_hooks.drawImage != nullptr) {
-    g_hooks.drawImage(context, view.placement, ObjectAlphaFactor(obj), image);
+  if (image != nullptr && g_pictureHooks.drawImage != nullptr) {
+    g_pictureHooks.drawImage(context, view.placement, ObjectAlphaFactor(obj), image);
     return;
   }
   // A missing or unreadable image: a translucent quadrilateral crossed in red.
   FormBack back{context, context->SetDrawingMode(kModeVector)};
   if (context->mode != kModeVector || context->CurrentGraphics() == nullptr) return;
-  const QBrush fill(ArgbToQColor(Argb(context->background, AlphaByte(a * 0.5))));
+  const QBrush fill(ArgbToQColor(Argb(context->background, PictureAlphaByte(a * 0.5))));
   QPen pen;
-  CreateStylePen(Argb(kPlaceholderRed, AlphaByte(a)), &pen, 2, 1.0);
+  CreateStylePen(Argb(kPlaceholderRed, PictureAlphaByte(a)), &pen, 2, 1.0);
   FillPolygonD(view.corners, 4, context, fill);
   DrawPolygonD(view.corners, 4, context, pen);
   Graphics* g = context->CurrentGraphics();
@@ -133,7 +134,7 @@ bool PictureDrawing::OutlineColor(const GObj* obj, const RenderContext* context,
     return false;
   }
   if (argb != nullptr) {
-    *argb = Argb(colour, AlphaByte(DisplayAlphaFactor(obj->genus, obj->displayFlags)));
+    *argb = Argb(colour, PictureAlphaByte(DisplayAlphaFactor(obj->genus, obj->displayFlags)));
   }
   return true;
 }

@@ -20,10 +20,10 @@
 namespace vel {
 namespace {
 
-uint32_t* Row(QImage& image, int32_t y) {
+uint32_t* ImageRow(QImage& image, int32_t y) {
   return reinterpret_cast<uint32_t*>(image.scanLine(y));
 }
-const uint32_t* Row(const QImage& image, int32_t y) {
+const uint32_t* ImageRow(const QImage& image, int32_t y) {
   return reinterpret_cast<const uint32_t*>(image.constScanLine(y));
 }
 
@@ -43,7 +43,7 @@ PictureImage* PictureDrawnFrom(const QImage& source, int32_t width, int32_t heig
       return nullptr;
     }
     for (int32_t y = 0; y < height; ++y) {
-      std::memcpy(Row(picture->bitmap, y + 1) + 1, Row(converted, y),
+      std::memcpy(ImageRow(picture->bitmap, y + 1) + 1, ImageRow(converted, y),
                   static_cast<size_t>(width) * 4);
     }
   } else {
@@ -99,10 +99,10 @@ void ReplicateBorder(PictureImage* image) {
   const int32_t w = image->width;
   const int32_t h = image->height;
   QImage& b = image->bitmap;
-  std::memcpy(Row(b, 0) + 1, Row(b, 1) + 1, static_cast<size_t>(w) * 4);
-  std::memcpy(Row(b, h + 1) + 1, Row(b, h) + 1, static_cast<size_t>(w) * 4);
+  std::memcpy(ImageRow(b, 0) + 1, ImageRow(b, 1) + 1, static_cast<size_t>(w) * 4);
+  std::memcpy(ImageRow(b, h + 1) + 1, ImageRow(b, h) + 1, static_cast<size_t>(w) * 4);
   for (int32_t y = 0; y < h + 2; ++y) {
-    uint32_t* row = Row(b, y);
+    uint32_t* row = ImageRow(b, y);
     row[0] = row[1];
     row[w + 1] = row[w];
   }
@@ -115,7 +115,7 @@ PictureImage* PictureFromOpaquePixels(int32_t width, int32_t height, const uint3
   if (picture == nullptr) return nullptr;
   for (int32_t y = 0; y < height; ++y) {
     const uint32_t* from = pixels + static_cast<size_t>(y) * static_cast<size_t>(rowPixels);
-    uint32_t* to = Row(picture->bitmap, y + 1) + 1;
+    uint32_t* to = ImageRow(picture->bitmap, y + 1) + 1;
     for (int32_t x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
   }
   ReplicateBorder(picture);
@@ -225,7 +225,7 @@ PictureImage* TransformPictureImage(int32_t left, int32_t top, int32_t right, in
 bool HasTranslucency(const PictureImage* image) {
   if (image == nullptr) return false;
   for (int32_t y = 1; y <= image->height; ++y) {
-    const uint32_t* row = Row(image->bitmap, y);
+    const uint32_t* row = ImageRow(image->bitmap, y);
     for (int32_t x = 1; x <= image->width; ++x) {
       if ((row[x] >> 24) < 255) return true;
     }
@@ -236,7 +236,7 @@ bool HasTranslucency(const PictureImage* image) {
 void MakeOpaque(PictureImage* image) {
   if (image == nullptr) return;
   for (int32_t y = 1; y <= image->height; ++y) {
-    uint32_t* row = Row(image->bitmap, y);
+    uint32_t* row = ImageRow(image->bitmap, y);
     for (int32_t x = 1; x <= image->width; ++x) row[x] |= 0xFF000000u;
   }
   image->stored.clear();
@@ -250,7 +250,7 @@ int32_t ApplyTransparentColor(const uint32_t* key, PictureImage* image) {
   const uint32_t k = *key;
   const uint32_t wanted = ((k & 0xF8u) << 16) | (k & 0xF800u) | ((k >> 16) & 0xF8u);
   for (int32_t y = 0; y < image->height + 2; ++y) {
-    uint32_t* row = Row(image->bitmap, y);
+    uint32_t* row = ImageRow(image->bitmap, y);
     for (int32_t x = 0; x < image->width + 2; ++x) {
       if ((row[x] & 0xF8F8F8u) == wanted) row[x] &= 0x00FFFFFFu;
     }
@@ -263,7 +263,7 @@ bool PicturesEqual(const PictureImage* a, const PictureImage* b) {
   if (a == nullptr || b == nullptr) return false;
   if (a->width != b->width || a->height != b->height) return false;
   for (int32_t y = 1; y <= a->height; ++y) {
-    if (std::memcmp(Row(a->bitmap, y) + 1, Row(b->bitmap, y) + 1,
+    if (std::memcmp(ImageRow(a->bitmap, y) + 1, ImageRow(b->bitmap, y) + 1,
                     static_cast<size_t>(a->width) * 4) != 0) {
       return false;
     }
@@ -301,7 +301,7 @@ bool ReadPicturePixels(const PictureImage* image, std::vector<uint32_t>* out) {
   }
   for (int32_t y = 0; y < image->height; ++y) {
     std::memcpy(out->data() + static_cast<size_t>(y) * static_cast<size_t>(image->width),
-                Row(image->bitmap, y + 1) + 1, static_cast<size_t>(image->width) * 4);
+                ImageRow(image->bitmap, y + 1) + 1, static_cast<size_t>(image->width) * 4);
   }
   return true;
 }
@@ -401,7 +401,7 @@ PictureImage* CopyRecoloured(const PictureImage* source, uint32_t rgb) {
   if (copy == nullptr) return nullptr;
   const uint32_t colour = rgb & 0xFFFFFFu;
   for (int32_t y = 1; y <= copy->height; ++y) {
-    uint32_t* row = Row(copy->bitmap, y);
+    uint32_t* row = ImageRow(copy->bitmap, y);
     for (int32_t x = 1; x <= copy->width; ++x) {
       if (row[x] != 0) row[x] = (row[x] & 0xFF000000u) | colour;
     }

@@ -279,7 +279,7 @@ void DrawSelectionDots(RenderContext* context, const TraceFamily& family) {
   family.iterate(family.iteratorData, &DrawSelectionDot, &walk);
 }
 
-bool ValidFamily(RenderContext* context, const TraceFamily& family) {
+bool ValidPointFamily(RenderContext* context, const TraceFamily& family) {
   return context != nullptr && family.owner != nullptr && family.iterate != nullptr;
 }
 
@@ -287,7 +287,7 @@ bool ValidFamily(RenderContext* context, const TraceFamily& family) {
 
 void DrawPointSamples(DrawContext* dc, const TraceFamily& family, bool selection) {
   RenderContext* context = AsRenderContext(dc);
-  if (!ValidFamily(context, family)) return;
+  if (!ValidPointFamily(context, family)) return;
   try {
     ObjectDrawScope scope(context, family.owner);
     const PointFamilyStyle style = StyleOf(context, scope, family, selection);
@@ -308,7 +308,7 @@ void DrawPointSamples(DrawContext* dc, const TraceFamily& family, bool selection
 
 void DrawPointSamplesSelection(DrawContext* dc, const TraceFamily& family) {
   RenderContext* context = AsRenderContext(dc);
-  if (!ValidFamily(context, family)) return;
+  if (!ValidPointFamily(context, family)) return;
   if (IsLocusOwner(family.owner) && AsLocus(family.owner)->showAsPoints == 0) {
     DrawPointSamples(dc, family, true);
     return;

@@ -44,7 +44,7 @@ uint32_t Bits(float f) {
   return u;
 }
 
-std::unordered_map<SpriteKey, PointSprite, SpriteKeyHash>& Cache() {
+std::unordered_map<SpriteKey, PointSprite, SpriteKeyHash>& SpriteCache() {
   static std::unordered_map<SpriteKey, PointSprite, SpriteKeyHash> cache;
   return cache;
 }
@@ -122,7 +122,7 @@ const PointSprite* PointSpriteFor(const PointLook& look, int32_t phaseX, int32_t
   }
   const SpriteKey key{Bits(look.radius), Bits(look.ringWidth), look.fillArgb,
                       look.ringWidth > 0 ? look.ringArgb : 0, phaseX * kSpritePhases + phaseY};
-  auto& cache = Cache();
+  auto& cache = SpriteCache();
   auto found = cache.find(key);
   if (found != cache.end()) return &found->second;
   if (cache.size() >= kMaxSprites) cache.clear();
@@ -132,11 +132,11 @@ const PointSprite* PointSpriteFor(const PointLook& look, int32_t phaseX, int32_t
 }
 
 int32_t PointSpriteCount() {
-  return static_cast<int32_t>(Cache().size());
+  return static_cast<int32_t>(SpriteCache().size());
 }
 
 void ClearPointSprites() {
-  Cache().clear();
+  SpriteCache().clear();
 }
 
 bool DrawPointSprite(RenderContext* context, QPointF centre, const PointLook& look) {

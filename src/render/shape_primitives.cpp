@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/constants.h"
 #include "render/colors.h"
 #include "render/render_context.h"
 #include "render/segment_clip.h"
@@ -11,7 +12,6 @@
 namespace vel {
 namespace {
 
-constexpr double kPi = 3.1415926535898;
 // 360 × pi, added before dividing so that a negative sweep wraps.
 constexpr double kFullTurnTimesPi = 1130.973355292328;
 

@@ -54,7 +54,7 @@ class EdgeArea {
   double inverseBig_;
 };
 
-uint32_t* Row(const PixelTarget& t, int y) {
+uint32_t* TargetRow(const PixelTarget& t, int y) {
   return reinterpret_cast<uint32_t*>(t.bits + t.stride * y);
 }
 
@@ -143,7 +143,7 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
     const double outerHalf = std::sqrt(outerSq);
     const double innerSq = inner > 0 ? inner * inner - ry * ry : -1;
     const double innerHalf = innerSq > 0 ? std::sqrt(innerSq) : -1;
-    uint32_t* pixels = Row(target, row);
+    uint32_t* pixels = TargetRow(target, row);
     auto span = [&](double from, double to) {
       const int first = static_cast<int>(std::max<double>(clipLeft, std::floor(from - 0.5)));
       const int end = static_cast<int>(std::min<double>(clipEnd, std::ceil(to + 0.5)));

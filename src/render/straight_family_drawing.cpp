@@ -88,7 +88,7 @@ bool DrawStraightSample(void* data, uint8_t* sample) {
   return true;
 }
 
-bool ValidFamily(RenderContext* context, const TraceFamily& family) {
+bool ValidStraightFamily(RenderContext* context, const TraceFamily& family) {
   return context != nullptr && family.owner != nullptr && family.iterate != nullptr;
 }
 
@@ -96,7 +96,7 @@ bool ValidFamily(RenderContext* context, const TraceFamily& family) {
 
 void DrawStraightSamples(DrawContext* dc, const TraceFamily& family) {
   RenderContext* context = AsRenderContext(dc);
-  if (!ValidFamily(context, family)) return;
+  if (!ValidStraightFamily(context, family)) return;
   try {
     const QPen pen = MakeObjectPen(context, family.owner);
     PathDrawState state(context, family, PathDrawOptions{&pen, nullptr, false, false});
@@ -117,7 +117,7 @@ void DrawStraightSamples(DrawContext* dc, const TraceFamily& family) {
 
 void DrawStraightSamplesSelection(DrawContext* dc, const TraceFamily& family) {
   RenderContext* context = AsRenderContext(dc);
-  if (!ValidFamily(context, family)) return;
+  if (!ValidStraightFamily(context, family)) return;
   try {
     const QPen pen = MakeSelectionPen(context, 1.0);
     PathDrawState state(context, family, PathDrawOptions{&pen, nullptr, true, true});

@@ -44,7 +44,7 @@ struct TextCache {
   std::vector<PenStackEntry> penStack;
 };
 
-TextCache& Cache() {
+TextCache& TheTextCache() {
   static TextCache cache;
   return cache;
 }
@@ -73,7 +73,7 @@ ColorRef StateColour(const TextDrawState* state, double opacity) {
 
 void PushTextState(RenderContext* context) {
   if (context == nullptr) return;
-  TextCache& cache = Cache();
+  TextCache& cache = TheTextCache();
   bool temporary = false;
   if (context->surface == nullptr) {
     context->textTempSurface = DrawSurface::CreateForDc(context->windowDc);
@@ -96,7 +96,7 @@ void PushTextState(RenderContext* context) {
 }
 
 void PopTextState(RenderContext* context) {
-  TextCache& cache = Cache();
+  TextCache& cache = TheTextCache();
   if (context == nullptr || cache.depth <= 0) return;
   if (context->hdc != nullptr) context->hdc->RestoreDC(-1);
   size_t keep = 0;
@@ -135,7 +135,7 @@ void PopTextState(RenderContext* context) {
 
 void BeginTextDrawing(TextDrawState* state) {
   if (state == nullptr || state->context == nullptr) return;
-  TextCache& cache = Cache();
+  TextCache& cache = TheTextCache();
   RenderContext* context = state->context;
   cache.textOpacity = state->opacity;
   context->BeginHdcDrawing();
@@ -149,7 +149,7 @@ void BeginTextDrawing(TextDrawState* state) {
 
 void EndTextDrawing(TextDrawState* state) {
   if (state == nullptr || state->context == nullptr) return;
-  TextCache& cache = Cache();
+  TextCache& cache = TheTextCache();
   RenderContext* context = state->context;
   PopTextState(context);
   DeviceContext* dc = context->hdc;
@@ -166,7 +166,7 @@ void SelectTextStyle(TextDrawState* state) {
   if (state == nullptr || state->context == nullptr) return;
   DeviceContext* dc = state->context->hdc;
   if (dc == nullptr) return;
-  TextCache& cache = Cache();
+  TextCache& cache = TheTextCache();
   dc->SetTextColor(StateColour(state, cache.textOpacity));
   PrimitivePen& pen = CurrentPrimitivePen();
   pen.colour = StateColour(state, 1.0);
@@ -187,7 +187,7 @@ void SelectTextPen(TextDrawState* state, int32_t width) {
   if (state == nullptr || state->context == nullptr) return;
   DeviceContext* dc = state->context->hdc;
   if (dc == nullptr) return;
-  TextCache& cache = Cache();
+  TextCache& cache = TheTextCache();
   const ColorRef colour = StateColour(state, state->opacity);
   if (cache.cachedPen && dc->CurrentPen() == cache.cachedPen && cache.penColour == colour &&
       cache.penWidth == width && cache.penDc == dc) {
@@ -211,7 +211,7 @@ void PushTextPen(TextDrawState* state) {
   if (state == nullptr || state->context == nullptr) return;
   DeviceContext* dc = state->context->hdc;
   if (dc == nullptr) return;
-  TextCache& cache = Cache();
+  TextCache& cache = TheTextCache();
   const ColorRef colour = StateColour(state, state->opacity);
   GdiHandle pen = MakeSolidPen(1, colour);
   const int32_t index = dc->SaveDC();
@@ -222,7 +222,7 @@ void PushTextPen(TextDrawState* state) {
 }
 
 void PopTextPen(TextDrawState* /*state*/) {
-  TextCache& cache = Cache();
+  TextCache& cache = TheTextCache();
   if (cache.penStack.empty()) return;
   const PenStackEntry entry = cache.penStack.back();
   cache.penStack.pop_back();
@@ -231,17 +231,17 @@ void PopTextPen(TextDrawState* /*state*/) {
 }
 
 ColorRef PushedTextColour() {
-  return Cache().pushedColour;
+  return TheTextCache().pushedColour;
 }
 
 int32_t TextCacheDepth() {
-  return Cache().depth;
+  return TheTextCache().depth;
 }
 int32_t TextCacheEntryCount() {
-  return static_cast<int32_t>(Cache().entries.size());
+  return static_cast<int32_t>(TheTextCache().entries.size());
 }
 GdiHandle TextCacheFont() {
-  return Cache().cachedFont;
+  return TheTextCache().cachedFont;
 }
 
 }  // namespace vel

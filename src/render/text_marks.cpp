@@ -13,7 +13,7 @@
 namespace vel {
 namespace {
 
-SymbolHooks g_hooks;
+SymbolHooks g_symbolHooks;
 // The characters the symbol table must not produce (string 1440).
 constexpr char16_t kExcludedSymbolChars[] = u"p";
 
@@ -40,12 +40,12 @@ int32_t WidthInFont(DeviceContext* dc, const QFont& font, const QString& text) {
 }  // namespace
 
 void SetSymbolHooks(const SymbolHooks& hooks) {
-  g_hooks = hooks;
+  g_symbolHooks = hooks;
 }
 
 char16_t SymbolCodeToChar(int32_t code) {
-  if (code < 0 || code >= 260 || g_hooks.codeToChar == nullptr) return 0;
-  const char16_t ch = g_hooks.codeToChar(code);
+  if (code < 0 || code >= 260 || g_symbolHooks.codeToChar == nullptr) return 0;
+  const char16_t ch = g_symbolHooks.codeToChar(code);
   for (char16_t excluded : kExcludedSymbolChars) {
     if (excluded != 0 && ch == excluded) return 0xFFFF;
   }
@@ -57,7 +57,7 @@ int32_t MeasureSymbolGlyph(TextDrawState* state, int32_t code, int32_t size) {
   if (code == kSymbolCodeParallel) return size * 7 / 8;
   if (state == nullptr) return 0;
   if (code == kSymbolCodeCell) {
-    return g_hooks.cellWidth ? g_hooks.cellWidth(size) : StylePixelSize(state->style);
+    return g_symbolHooks.cellWidth ? g_symbolHooks.cellWidth(size) : StylePixelSize(state->style);
   }
   DeviceContext* dc = Dc(state);
   if (dc == nullptr) return 0;
@@ -91,7 +91,7 @@ void DrawSymbolGlyph(TextDrawState* state, int32_t code, int32_t baselineOffset,
   pen = PrimitivePen{colour, 1.0f, static_cast<float>(t), 2};
   const int16_t baseline = state->baseline;
   state->baseline = static_cast<int16_t>(std::clamp(baseline + baselineOffset, -32768, 32767));
-  if (g_hooks.drawLineSymbol && g_hooks.drawLineSymbol(state, code, size, descent)) {
+  if (g_symbolHooks.drawLineSymbol && g_symbolHooks.drawLineSymbol(state, code, size, descent)) {
   } else if (code == kSymbolCodeParallel) {
     DrawParallelSign(state, size * 7 / 8);
   } else if (const char16_t ch = SymbolCodeToChar(code); ch != 0 && ch != 0xFFFF) {

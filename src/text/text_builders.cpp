@@ -338,7 +338,7 @@ bool AssignOwnedText(const char16_t* text, TemplateParam* param) {
 }
 
 void FreeOwnedText(TemplateParam* param) {
-  if (param == nullptr || param->type != kFieldWideText || param->wide == nullptr) return;
+  if (param == nullptr || param->type != kTemplateWideText || param->wide == nullptr) return;
   FreeMemory(const_cast<char16_t*>(param->wide));
   param->wide = nullptr;
 }

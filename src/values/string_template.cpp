@@ -85,7 +85,7 @@ int32_t FormatTemplateField(const TemplateParam& param, int32_t subIndex, char16
   capacity = std::min(capacity, kTemplateFieldMax + 1);
   out[0] = 0;
   switch (param.type) {
-    case kFieldInteger: {
+    case kTemplateInteger: {
       std::array<char, 16> digits{};
       std::snprintf(digits.data(), digits.size(), "%i", param.value);
       int32_t n = 0;
@@ -95,23 +95,23 @@ int32_t FormatTemplateField(const TemplateParam& param, int32_t subIndex, char16
       out[n] = 0;
       return n;
     }
-    case kFieldListString:
+    case kTemplateListString:
       return Settle(CommandSvc().LoadListString(param.value, param.extra & 0xFFFF, out, capacity),
                     out, capacity);
-    case kFieldGenusName:
+    case kTemplateGenusName:
       return Settle(
           TemplateFieldSvc().GetGenusName(param.value, param.extra, subIndex, out, capacity), out,
           capacity);
-    case kFieldGenusAndLabel:
+    case kTemplateGenusAndLabel:
       if (param.object == nullptr) return 0;
       return Settle(TemplateFieldSvc().FormatGenusAndLabel(param.object, param.extra, subIndex, out,
                                                            capacity),
                     out, capacity);
-    case kFieldLabel:
+    case kTemplateLabel:
       if (param.object == nullptr) return 0;
       return Settle(TemplateFieldSvc().GetLabelText(param.object, param.extra, out, capacity), out,
                     capacity);
-    case kFieldNarrowText: {
+    case kTemplateNarrowText: {
       if (param.narrow == nullptr) return 0;
       int32_t n = 0;
       for (; param.narrow[n] != 0 && n < capacity - 1; ++n) {
@@ -120,7 +120,7 @@ int32_t FormatTemplateField(const TemplateParam& param, int32_t subIndex, char16
       out[n] = 0;
       return n;
     }
-    case kFieldWideText: {
+    case kTemplateWideText: {
       if (param.wide == nullptr) return 0;
       int32_t n = 0;
       for (; param.wide[n] != 0 && n < capacity - 1; ++n) out[n] = param.wide[n];

@@ -10,18 +10,18 @@ namespace vel {
 struct GObj;
 
 enum TemplateFieldType : int32_t {
-  kFieldInteger = 0,        // value in decimal
-  kFieldListString = 1,     // entry `extra` (16-bit) of string list `value`
-  kFieldGenusName = 2,      // genus `value` in name form `extra`
-  kFieldGenusAndLabel = 3,  // genus name and label of `object`, flags `extra`
-  kFieldLabel = 4,          // label text of `object` at label level `extra`
-  kFieldNarrowText = 5,     // `narrow`, widened character by character
-  kFieldWideText = 6,       // `wide`
+  kTemplateInteger = 0,        // value in decimal
+  kTemplateListString = 1,     // entry `extra` (16-bit) of string list `value`
+  kTemplateGenusName = 2,      // genus `value` in name form `extra`
+  kTemplateGenusAndLabel = 3,  // genus name and label of `object`, flags `extra`
+  kTemplateLabel = 4,          // label text of `object` at label level `extra`
+  kTemplateNarrowText = 5,     // `narrow`, widened character by character
+  kTemplateWideText = 6,       // `wide`
 };
 
 // One parameter record of FormatTemplate; records fill "^A", "^B", ... in order.
 struct TemplateParam {
-  int32_t type = kFieldInteger;
+  int32_t type = kTemplateInteger;
   int32_t value = 0;
   int32_t extra = 0;
   GObj* object = nullptr;
@@ -30,25 +30,25 @@ struct TemplateParam {
 };
 
 inline TemplateParam IntegerParam(int32_t n) {
-  return {kFieldInteger, n, 0, nullptr, nullptr, nullptr};
+  return {kTemplateInteger, n, 0, nullptr, nullptr, nullptr};
 }
 inline TemplateParam ListStringParam(int32_t list, int32_t entry) {
-  return {kFieldListString, list, entry, nullptr, nullptr, nullptr};
+  return {kTemplateListString, list, entry, nullptr, nullptr, nullptr};
 }
 inline TemplateParam GenusNameParam(int32_t genus, int32_t form) {
-  return {kFieldGenusName, genus, form, nullptr, nullptr, nullptr};
+  return {kTemplateGenusName, genus, form, nullptr, nullptr, nullptr};
 }
 inline TemplateParam GenusAndLabelParam(GObj* obj, int32_t flags) {
-  return {kFieldGenusAndLabel, 0, flags, obj, nullptr, nullptr};
+  return {kTemplateGenusAndLabel, 0, flags, obj, nullptr, nullptr};
 }
 inline TemplateParam LabelParam(GObj* obj, int32_t level) {
-  return {kFieldLabel, 0, level, obj, nullptr, nullptr};
+  return {kTemplateLabel, 0, level, obj, nullptr, nullptr};
 }
 inline TemplateParam NarrowTextParam(const char* text) {
-  return {kFieldNarrowText, 0, 0, nullptr, text, nullptr};
+  return {kTemplateNarrowText, 0, 0, nullptr, text, nullptr};
 }
 inline TemplateParam WideTextParam(const char16_t* text) {
-  return {kFieldWideText, 0, 0, nullptr, nullptr, text};
+  return {kTemplateWideText, 0, 0, nullptr, nullptr, text};
 }
 
 // Longest field text of FormatTemplate.

@@ -28,6 +28,7 @@
 #include "interaction/pointer_input.h"
 #include "interaction/touch_input.h"
 #include "interaction/whiteboard_input.h"
+#include "render/qt_rect.h"
 #include "view/cursor_shapes.h"
 #include "view/sketch_key_codes.h"
 #include "view/timer_pump.h"
@@ -43,10 +44,6 @@ namespace {
 int16_t GrowEdge(int16_t edge, int32_t by) {
   if (edge < -29999 || edge > 29999) return edge;
   return ShortRect::Saturate(edge + by);
-}
-
-QRect ToQRect(const ShortRect& r) {
-  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
 ShortRect Intersected(const ShortRect& a, const ShortRect& b) {

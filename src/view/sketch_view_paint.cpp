@@ -12,6 +12,7 @@
 #include "engine/sketch.h"
 #include "render/band_replay.h"
 #include "render/output_state.h"
+#include "render/qt_rect.h"
 #include "view/sketch_view.h"
 
 namespace vel {
@@ -40,10 +41,6 @@ bool Meet(const std::vector<ObjRef>& a, const std::vector<ObjRef>& b) {
     }
   }
   return false;
-}
-
-QRect ToQRect(const ShortRect& r) {
-  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/sketch_pictures.h"
 #include "app/view_drop.h"
 #include "app/view_setup_hook.h"
+#include "command_records.h"
 #include "commands/clipboard_selection.h"
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
@@ -38,10 +39,11 @@ namespace vel {
 namespace shell_testing {
 namespace {
 
+using app_testing::kClearRecord;
+using app_testing::kCopyRecord;
+using app_testing::kUndoRecord;
+
 constexpr int32_t kCutRecord = 111;
-constexpr int32_t kCopyRecord = 112;
-constexpr int32_t kClearRecord = 114;
-constexpr int32_t kUndoRecord = 25;
 
 class ClipboardScenario : public ShellFixture {
  protected:

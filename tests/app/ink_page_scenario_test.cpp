@@ -7,6 +7,7 @@
 
 #include "app/document_options.h"
 #include "app/ink_wiring.h"
+#include "command_records.h"
 #include "constructions/picture.h"
 #include "engine/engine_context.h"
 #include "engine/sketch.h"
@@ -26,7 +27,8 @@ namespace vel {
 namespace shell_testing {
 namespace {
 
-constexpr int32_t kUndoRecord = 25;
+using app_testing::kUndoRecord;
+
 constexpr int32_t kDocumentOptionsRecord = 107;
 
 class InkPageScenario : public ShellFixture {

@@ -16,7 +16,7 @@
 namespace vel {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
+QByteArray InstallReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -50,14 +50,14 @@ TEST(Install, ProgramsDesktopEntryDocumentTypeAndIconsGoToTheStandardPlaces) {
             QFileInfo(QDir(programs).filePath(QStringLiteral("vel5"))).canonicalFilePath());
 
   // The entry names the program where it is installed, without the stage.
-  EXPECT_EQ(ReadAll(root.filePath(QStringLiteral("share/applications/velora-vel5.desktop"))),
+  EXPECT_EQ(InstallReadAll(root.filePath(QStringLiteral("share/applications/velora-vel5.desktop"))),
             DesktopEntryContent(QStringLiteral("/opt/velora/libexec/velora/vel5")));
-  EXPECT_EQ(ReadAll(root.filePath(QStringLiteral("share/mime/packages/velora-sketch.xml"))),
+  EXPECT_EQ(InstallReadAll(root.filePath(QStringLiteral("share/mime/packages/velora-sketch.xml"))),
             MimePackageContent());
   for (const char* icon :
        {"share/icons/hicolor/scalable/apps/velora-vel5.svg",
         "share/icons/hicolor/scalable/mimetypes/application-x-velora-sketch.svg"}) {
-    EXPECT_TRUE(ReadAll(root.filePath(QString::fromLatin1(icon))).contains("<svg")) << icon;
+    EXPECT_TRUE(InstallReadAll(root.filePath(QString::fromLatin1(icon))).contains("<svg")) << icon;
   }
 
   // The installed program registers itself when it starts; the one in the

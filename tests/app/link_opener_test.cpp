@@ -78,7 +78,7 @@ class MessageRecorder : public ShellServices {
   std::vector<std::u16string> captions;
 };
 
-class NoDialogs : public FileDialogs {
+class LinkNoDialogs : public FileDialogs {
  public:
   bool Run(QWidget*, FileDialogRequest*, QStringList*) override { return false; }
 };
@@ -276,7 +276,7 @@ class LinkOpenerTest : public ::testing::Test {
 
   QTemporaryDir folder;
   MessageRecorder messages;
-  NoDialogs dialogs;
+  LinkNoDialogs dialogs;
   std::unique_ptr<QMdiArea> area;
   std::unique_ptr<VelDocManager> manager;
   std::unique_ptr<OpenDocumentNames> names;
@@ -750,7 +750,7 @@ class FrameHelpTest : public ::testing::Test {
     ShutdownEngine();
   }
   MessageRecorder messages;
-  NoDialogs dialogs;
+  LinkNoDialogs dialogs;
   std::unique_ptr<MainFrame> frame;
 };
 

@@ -68,7 +68,7 @@ namespace {
 constexpr uint32_t kToolboxItemId = 36923;
 
 // Keeps the file prompts that were asked; answers none.
-class NoDialogs : public FileDialogs {
+class FrameNoDialogs : public FileDialogs {
  public:
   bool Run(QWidget* /*parent*/, FileDialogRequest* request, QStringList* /*chosen*/) override {
     requests.push_back(request->title);
@@ -222,7 +222,7 @@ class MainFrameTest : public ::testing::Test {
   RecordingViews views;
   std::vector<std::string> stopped;
   fakes::FakeActivities activities{&stopped, kAllActivities & ~kActivityPopups};
-  NoDialogs dialogs;
+  FrameNoDialogs dialogs;
   MaximizeFlags savedFlags;
   std::unique_ptr<TestFrame> frame;
   std::vector<QString> questions;

@@ -12,6 +12,7 @@
 
 #include "app/info_popup_tool.h"
 #include "app/label_drag_wiring.h"
+#include "command_records.h"
 #include "commands/label_command.h"
 #include "commands/selection_census.h"
 #include "dialogs/dialog_services_impl.h"
@@ -33,7 +34,8 @@ namespace vel {
 namespace shell_testing {
 namespace {
 
-constexpr int32_t kUndoRecord = 25;
+using app_testing::kUndoRecord;
+
 constexpr int32_t kRedoRecord = 26;
 
 class LabelsAndPopups : public ShellFixture {

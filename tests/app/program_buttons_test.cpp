@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "command_records.h"
 #include "dialogs/animation_page.h"
 #include "dialogs/button_properties_dialog.h"
 #include "dialogs/control_id.h"
@@ -32,9 +33,10 @@ namespace vel {
 namespace program_testing {
 namespace {
 
-constexpr int32_t kAnimateRecord = 28;
+using app_testing::kAnimateRecord;
+using app_testing::kUndoRecord;
+
 constexpr int32_t kStopAnimationRecord = 72;
-constexpr int32_t kUndoRecord = 25;
 constexpr int32_t kSelectAllRecord = 48;
 // Paper where no object of these sketches lies.
 const QPoint kEmptyPaper(700, 640);

@@ -33,6 +33,7 @@
 #include "app/program_start.h"
 #include "app/tool_commands.h"
 #include "app/toolbars.h"
+#include "command_records.h"
 #include "commands/census_host.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
@@ -84,10 +85,11 @@ namespace vel {
 namespace program_testing {
 namespace {
 
+using app_testing::kSaveAsRecord;
+
 constexpr int kModalPollMs = 5;
 constexpr int32_t kNewSketchRecord = 24;
 constexpr int32_t kOpenRecord = 16;
-constexpr int32_t kSaveAsRecord = 20;
 
 // A menu text as the user reads it: no mnemonic, ellipsis or shortcut.
 QString PlainText(QString text) {

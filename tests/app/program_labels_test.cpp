@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include "command_records.h"
 #include "dialogs/control_id.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
@@ -30,10 +31,11 @@ namespace vel {
 namespace program_testing {
 namespace {
 
+using app_testing::kCloseRecord;
+
 constexpr uint16_t kStartLabelField = 1252;
 constexpr uint16_t kLabelTextField = 1064;
 constexpr uint16_t kLabelShownBox = 1065;
-constexpr int32_t kCloseRecord = 101;
 
 class Labels : public ProgramFixture {
  protected:

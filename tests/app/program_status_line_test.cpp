@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "app/main_frame.h"
+#include "command_records.h"
 #include "constructions/point.h"
 #include "engine/constraint_table.h"
 #include "engine/gobj.h"
@@ -16,9 +17,9 @@ namespace vel {
 namespace program_testing {
 namespace {
 
-constexpr int32_t kPointOnObjectRecord = 0;
-constexpr int32_t kAnimateRecord = 28;
-constexpr int32_t kCloseRecord = 101;
+using app_testing::kAnimateRecord;
+using app_testing::kCloseRecord;
+using app_testing::kPointOnObjectRecord;
 
 class StatusLine : public ProgramFixture {
  protected:

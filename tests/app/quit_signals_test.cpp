@@ -54,7 +54,7 @@ TEST(QuitSignals, ASignalAsksForTheQuitWithTheSaveOffer) {
 }
 
 // A socket file bound and left, as a killed process leaves it.
-bool MakeSocketFile(const QString& path) {
+bool MakeQuitSocketFile(const QString& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0) return false;
   sockaddr_un address{};
@@ -88,7 +88,7 @@ TEST(StaleSockets, OnlyOurSocketsOfProcessesThatAreGoneAreRemoved) {
   const QString own = dir.filePath(socketName(::getpid()));
   const QString other = dir.filePath(QStringLiteral("Vel5MainWin"));
   for (const QString& path : {stale, live, own, other})
-    ASSERT_TRUE(MakeSocketFile(path)) << path.toStdString();
+    ASSERT_TRUE(MakeQuitSocketFile(path)) << path.toStdString();
   // A plain file under such a name is not a socket the program made.
   const QString plain = dir.filePath(socketName(DeadProcessId()));
   QFile file(plain);

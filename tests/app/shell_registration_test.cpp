@@ -11,7 +11,7 @@
 namespace vel {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
+QByteArray RegistrationReadAll(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
@@ -33,13 +33,13 @@ TEST_F(ShellRegistration, WritesEntryAndMimeTypeIntoAnEmptyDataFolder) {
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.filesChanged, 2);
 
-  QByteArray desktop = ReadAll(DesktopPath());
+  QByteArray desktop = RegistrationReadAll(DesktopPath());
   EXPECT_TRUE(desktop.startsWith("[Desktop Entry]\n"));
   EXPECT_TRUE(desktop.contains("\nType=Application\n"));
   EXPECT_TRUE(desktop.contains("\nExec=\"/opt/velora/bin/vel5\" %f\n"));
   EXPECT_TRUE(desktop.contains("\nMimeType=application/x-velora-sketch;\n"));
 
-  QByteArray mime = ReadAll(MimePath());
+  QByteArray mime = RegistrationReadAll(MimePath());
   EXPECT_TRUE(mime.contains("<mime-type type=\"application/x-velora-sketch\">"));
   EXPECT_TRUE(mime.contains("<glob pattern=\"*.vel\"/>"));
   EXPECT_TRUE(mime.contains("<glob pattern=\"*.vl4\"/>"));
@@ -73,7 +73,7 @@ TEST_F(ShellRegistration, SecondRegistrationWritesNothingButAMovedProgramRewrite
       RegisterDocumentType(QStringLiteral("/home/u/My Apps/vel5"), DataHome());
   EXPECT_TRUE(moved.ok);
   EXPECT_EQ(moved.filesChanged, 1);
-  EXPECT_TRUE(ReadAll(DesktopPath()).contains("\nExec=\"/home/u/My Apps/vel5\" %f\n"));
+  EXPECT_TRUE(RegistrationReadAll(DesktopPath()).contains("\nExec=\"/home/u/My Apps/vel5\" %f\n"));
 }
 
 TEST_F(ShellRegistration, ExecLineEscapesReservedCharactersAndRejectsLineBreaks) {

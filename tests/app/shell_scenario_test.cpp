@@ -9,6 +9,7 @@
 #include "app/document_class.h"
 #include "app/document_manager.h"
 #include "app/main_frame.h"
+#include "command_records.h"
 #include "constructions/point.h"
 #include "engine/constraint_table.h"
 #include "engine/gobj.h"
@@ -18,14 +19,14 @@ namespace vel {
 namespace program_testing {
 namespace {
 
-constexpr int32_t kCloseRecord = 101;
+using app_testing::kCloseRecord;
 
 struct PointD2 {
   double x;
   double y;
 };
 
-QByteArray FileBytes(const QString& path) {
+QByteArray ShellFileBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QByteArray();
   return file.readAll();
@@ -51,7 +52,7 @@ class ShellScenario : public ProgramFixture {
 };
 
 TEST_F(ShellScenario, DragSaveAsAndReopenKeepTheMovedVertexAndTheSampleIsUntouched) {
-  const QByteArray sampleBytes = FileBytes(SamplePath());
+  const QByteArray sampleBytes = ShellFileBytes(SamplePath());
   ASSERT_FALSE(sampleBytes.isEmpty());
   VelAppDoc* document = Open(SamplePath());
   ASSERT_NE(document, nullptr);
@@ -76,7 +77,7 @@ TEST_F(ShellScenario, DragSaveAsAndReopenKeepTheMovedVertexAndTheSampleIsUntouch
   EXPECT_FALSE(SaveAs(saved).isEmpty());
   EXPECT_EQ(document->PathName(), saved);
   EXPECT_FALSE(document->IsModified());
-  EXPECT_EQ(FileBytes(SamplePath()), sampleBytes);
+  EXPECT_EQ(ShellFileBytes(SamplePath()), sampleBytes);
 
   // Unmodified after the save: closing asks nothing.
   ASSERT_TRUE(Command(kCloseRecord));

@@ -10,6 +10,7 @@
 
 #include "app/audio_output.h"
 #include "app/button_wiring.h"
+#include "command_records.h"
 #include "commands/command_table.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
@@ -28,8 +29,9 @@ namespace vel {
 namespace shell_testing {
 namespace {
 
+using app_testing::kRowFunctionDefinition;
+
 constexpr int32_t kActionButtons = 25;
-constexpr int32_t kRowFunctionDefinition = 85;
 
 class SoundButtonScenario : public ShellFixture {
  protected:

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 
 #include "app/web_page_save.h"
+#include "command_records.h"
 #include "commands/command_rows.h"
 #include "commands/menu_builder.h"
 #include "shell_fixture.h"
@@ -19,10 +20,11 @@ namespace vel {
 namespace shell_testing {
 namespace {
 
-constexpr int32_t kSaveAsRecord = 20;
+using app_testing::kSaveAsRecord;
+
 constexpr int32_t kWebPageFilterIndex = 3;
 
-QByteArray ReadAll(const QString& path) {
+QByteArray WebExportReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -61,7 +63,7 @@ class WebExportScenario : public ShellFixture {
 TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
   VelAppDoc* document = OpenChecked(SamplePath());
   ASSERT_NE(document, nullptr);
-  const QByteArray sampleBytes = ReadAll(SamplePath());
+  const QByteArray sampleBytes = WebExportReadAll(SamplePath());
   const QString page = work.filePath(QStringLiteral("lesson.htm"));
 
   dialogs.answers.push_back({page});
@@ -76,10 +78,10 @@ TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
 
   // The document keeps its own name and file; a later save is a document.
   EXPECT_EQ(document->PathName(), SamplePath());
-  EXPECT_EQ(ReadAll(SamplePath()), sampleBytes);
+  EXPECT_EQ(WebExportReadAll(SamplePath()), sampleBytes);
   EXPECT_EQ(document->SaveFormat(), kSaveFormatCurrent);
 
-  const QByteArray written = ReadAll(page);
+  const QByteArray written = WebExportReadAll(page);
   ASSERT_FALSE(written.isEmpty());
   EXPECT_TRUE(written.startsWith("<!--This file created by Velora 5.06-->\r\n"));
   EXPECT_TRUE(written.endsWith("</BODY>\r\n</HTML>\r\n"));
@@ -109,7 +111,7 @@ TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
   ASSERT_NO_FATAL_FAILURE(TriggerSaveAsWebPage());
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0], QString::number(kWebExportComplete));
-  EXPECT_EQ(ReadAll(page), written);
+  EXPECT_EQ(WebExportReadAll(page), written);
   EXPECT_EQ(QDir(work.path()).entryList(QDir::Files),
             (QStringList{QStringLiteral("jvr5.jar"), QStringLiteral("lesson.htm")}));
 }
@@ -125,7 +127,7 @@ TEST_F(WebExportScenario, AFailedWebPageSaveLeavesTheOldFile) {
   file.close();
   const Status code = SaveWebPageFile(SketchOf(document), blocker + QStringLiteral("/page.htm"));
   EXPECT_TRUE(IsFailure(code)) << code;
-  EXPECT_EQ(ReadAll(blocker), QByteArray("not a folder"));
+  EXPECT_EQ(WebExportReadAll(blocker), QByteArray("not a folder"));
 
   // A page over an existing file in a folder the user cannot write to.
   const QString readOnly = work.filePath(QStringLiteral("locked"));
@@ -141,7 +143,7 @@ TEST_F(WebExportScenario, AFailedWebPageSaveLeavesTheOldFile) {
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (::geteuid() != 0) {  // the superuser writes anywhere
     EXPECT_TRUE(IsFailure(locked)) << locked;
-    EXPECT_EQ(ReadAll(old), QByteArray("old page"));
+    EXPECT_EQ(WebExportReadAll(old), QByteArray("old page"));
   }
 }
 

@@ -90,10 +90,10 @@ TEST_F(ButtonPropertiesDialogTest, MoveAndSeriesPages) {
   EXPECT_EQ(series->word2, 25);
 }
 
-TEST_F(ButtonPropertiesDialogTest, OnlyButtonPagesHaveASheetHere) {
-  ActionButton* animate = Make(kButtonAnimate, {Pt(1, 1)});
+// Animate buttons have their page on the sheet too (held by the program's
+// button scenarios); an object that is no button has none here.
+TEST_F(ButtonPropertiesDialogTest, ObjectsThatAreNoButtonsHaveNoSheetHere) {
   bool cancelled = false;
-  EXPECT_FALSE(RunButtonProperties(animate, ButtonPropertiesPage(animate->type), &cancelled));
   EXPECT_FALSE(RunButtonProperties(Pt(3, 3), kPropertiesHideShowPage, &cancelled));
 }
 

@@ -29,14 +29,14 @@
 namespace vel {
 namespace {
 
-int g_beeps = 0;
+int g_editorBeeps = 0;
 
 class CalcEditorWidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallTextLibrary();
-    g_beeps = 0;
-    SetDialogBeeper([] { ++g_beeps; });
+    g_editorBeeps = 0;
+    SetDialogBeeper([] { ++g_editorBeeps; });
     auto* layout = new QVBoxLayout(&window);
     box = new CalcEditorWidget(&window);
     next = new QLineEdit(&window);
@@ -119,9 +119,9 @@ TEST_F(CalcEditorWidgetTest, TypedCharactersAndKeysEditTheRow) {
   EXPECT_EQ(box->Editor().SelEnd(), 4);
   QTest::keyClicks(box, "7");
   EXPECT_EQ(Row(), T("7"));
-  EXPECT_EQ(g_beeps, 0);
+  EXPECT_EQ(g_editorBeeps, 0);
   QTest::keyClicks(box, "q");
-  EXPECT_EQ(g_beeps, 1);
+  EXPECT_EQ(g_editorBeeps, 1);
 }
 
 TEST_F(CalcEditorWidgetTest, TabTakesAPendingNameElseMovesTheFocus) {
@@ -129,13 +129,13 @@ TEST_F(CalcEditorWidgetTest, TabTakesAPendingNameElseMovesTheFocus) {
   QTest::keyClicks(box, "l");  // ln or log
   EXPECT_EQ(box->Editor().Typed(), u"l");
   QTest::keyClick(box, Qt::Key_Tab);  // "l" is no name: beep, drop
-  EXPECT_EQ(g_beeps, 1);
+  EXPECT_EQ(g_editorBeeps, 1);
   EXPECT_TRUE(box->Editor().Typed().empty());
   EXPECT_TRUE(next->hasFocus());
   box->setFocus();
   QTest::keyClick(box, Qt::Key_Tab);
   EXPECT_TRUE(next->hasFocus());
-  EXPECT_EQ(g_beeps, 1);
+  EXPECT_EQ(g_editorBeeps, 1);
 }
 
 TEST_F(CalcEditorWidgetTest, ClicksDoubleClicksAndDrags) {

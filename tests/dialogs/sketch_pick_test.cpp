@@ -31,9 +31,9 @@
 namespace vel::testing {
 namespace {
 
-int g_beeps = 0;
+int g_pickBeeps = 0;
 void CountBeep() {
-  ++g_beeps;
+  ++g_pickBeeps;
 }
 
 class RecordingInput : public PointerInput {
@@ -92,7 +92,7 @@ class SketchPick : public ViewScene {
     VelDialog::SetMainWindow(main.get());
     InstallPointerInput(&input);
     SetDialogBeeper(&CountBeep);
-    g_beeps = 0;
+    g_pickBeeps = 0;
   }
   void TearDown() override {
     SetDialogBeeper(nullptr);
@@ -152,7 +152,7 @@ TEST_F(SketchPick, PressesWhileTheDialogIsOpenGoToThePickNeverToTheView) {
     PickContext context;
     PointPickDialog dialog(&context, c.interactive);
     dialog.SetPickingEnabled(c.picking);
-    g_beeps = 0;
+    g_pickBeeps = 0;
     input.calls = 0;
     bool buttonClicked = false;
     QObject::connect(statusButton, &QPushButton::clicked, [&] { buttonClicked = true; });
@@ -173,7 +173,7 @@ TEST_F(SketchPick, PressesWhileTheDialogIsOpenGoToThePickNeverToTheView) {
     EXPECT_EQ(context.picked, c.picked ? std::vector<GObj*>{a} : std::vector<GObj*>{}) << c.name;
     // The pick applies the dialog to the sketch before the action runs.
     EXPECT_EQ(context.callbacks, c.picked ? 1 : 0) << c.name;
-    EXPECT_EQ(g_beeps, c.beeps) << c.name;
+    EXPECT_EQ(g_pickBeeps, c.beeps) << c.name;
     EXPECT_EQ(input.calls, 0) << c.name;
     EXPECT_FALSE(buttonClicked) << c.name;
   }
@@ -298,7 +298,7 @@ TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
   EXPECT_TRUE(litOnHover);
   EXPECT_TRUE(unlitAway);
   EXPECT_EQ(context.picked, std::vector<GObj*>{a});
-  EXPECT_EQ(g_beeps, 1);
+  EXPECT_EQ(g_pickBeeps, 1);
   // The dialog gone, its pick ended and the highlight with it.
   EXPECT_EQ(a->displayFlags & kDisplayEmphasisLook, 0);
   EXPECT_FALSE(ObjectPickActive());
@@ -380,7 +380,7 @@ TEST_F(SketchPick, WithoutTheHookAPressOnTheSketchIsRefused) {
     PressInMain(OnSketch({60, 60}));
   });
   EXPECT_TRUE(context.picked.empty());
-  EXPECT_EQ(g_beeps, 1);
+  EXPECT_EQ(g_pickBeeps, 1);
   EXPECT_EQ(input.calls, 0);
 }
 

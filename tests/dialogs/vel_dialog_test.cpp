@@ -422,11 +422,11 @@ TEST_F(VelDialogModal, FocusNoticesComeForButtonsAndEditFieldsOnly) {
   EXPECT_EQ(dialog.notices, expected);
 }
 
-int g_beeps = 0;
+int g_dialogBeeps = 0;
 
 TEST_F(VelDialogModal, APressOnTheDialogsBackgroundBeeps) {
-  SetDialogBeeper([] { ++g_beeps; });
-  g_beeps = 0;
+  SetDialogBeeper([] { ++g_dialogBeeps; });
+  g_dialogBeeps = 0;
   VelDialog dialog;
   dialog.resize(200, 120);
   auto* button = new QPushButton("b", &dialog);
@@ -438,7 +438,7 @@ TEST_F(VelDialogModal, APressOnTheDialogsBackgroundBeeps) {
   });
   dialog.RunModal();
   SetDialogBeeper(nullptr);
-  EXPECT_EQ(g_beeps, 1);
+  EXPECT_EQ(g_dialogBeeps, 1);
 }
 
 }  // namespace

@@ -146,9 +146,9 @@ TEST_F(MotionPageTest, TheOnceControlIsDisabledWhileTheDirectionIsBothWays) {
   records[0].SetDirection(kDirectionBoth);
   ExchangeMotionTargetParams(&page);
   EXPECT_NE(page.fieldMask & kFieldCircleWords, 0u);
-  EXPECT_EQ(page.controlStates[kControlOnce], kControlDisabled);
-  EXPECT_EQ(page.controlStates[kControlDirection], kControlShown);
-  EXPECT_EQ(page.controlStates[kControlStep], kControlHidden);
+  EXPECT_EQ(page.controlStates[kControlOnce], kPageControlDisabled);
+  EXPECT_EQ(page.controlStates[kControlDirection], kPageControlShown);
+  EXPECT_EQ(page.controlStates[kControlStep], kPageControlHidden);
   // Another point that only follows moving parents has no controls.
   GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {Pt(0, 0), Pt(10, 0)})});
   MotionPageState other = PageOn(mid);

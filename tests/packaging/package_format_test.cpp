@@ -14,14 +14,16 @@
 namespace vel {
 namespace {
 
+using testing::AsVector;
 using testing::PatternBytes;
 
 // A small layout keeps the payloads of these tests tiny.
-constexpr PayloadLayout kSmall = testing::kSmallLayout;
+constexpr PayloadLayout kFormatSmall = testing::kSmallLayout;
 
-std::vector<uint8_t> Build(const std::vector<uint8_t>& stub, const PackagingFlags& flags,
-                           uint16_t width, uint16_t height, const std::vector<uint8_t>& program,
-                           const std::vector<uint8_t>& document) {
+std::vector<uint8_t> BuildPackage(const std::vector<uint8_t>& stub, const PackagingFlags& flags,
+                                  uint16_t width, uint16_t height,
+                                  const std::vector<uint8_t>& program,
+                                  const std::vector<uint8_t>& document) {
   PackagedExeParts parts;
   parts.stub = stub;
   parts.flags = flags;
@@ -39,10 +41,6 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_
                               bytes.begin() + static_cast<ptrdiff_t>(from + n));
 }
 
-std::vector<uint8_t> AsVector(std::span<const uint8_t> bytes) {
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
 void SetTrailerOffset(std::vector<uint8_t>* file, uint32_t offset) {
   PackagedExeTrailer t = DecodeTrailer(std::span<const uint8_t>(*file).last<kTrailerLength>());
   t.FlagsOffset = offset;
@@ -54,7 +52,7 @@ TEST(PackageFormat, DefaultPackRoundTripsByteForByte) {
   const std::vector<uint8_t> stub = PatternBytes(777, 1);
   const std::vector<uint8_t> program = PatternBytes(1000, 2);
   const std::vector<uint8_t> document = PatternBytes(5000, 3);
-  const std::vector<uint8_t> file = Build(stub, PackagingFlags{}, 0, 0, program, document);
+  const std::vector<uint8_t> file = BuildPackage(stub, PackagingFlags{}, 0, 0, program, document);
 
   EXPECT_EQ(Slice(file, 0, stub.size()), stub);
   EXPECT_EQ(Slice(file, 777, 9), (std::vector<uint8_t>{1, 0, 1, 1, 0, 0, 0, 1, 0}));
@@ -64,7 +62,7 @@ TEST(PackageFormat, DefaultPackRoundTripsByteForByte) {
   EXPECT_EQ(Slice(file, file.size() - 8, 8), (std::vector<uint8_t>{0, 0, 0, 0, 0x09, 0x03, 0, 0}));
 
   PackagedExe read;
-  ASSERT_EQ(ReadPackagedExe(file, kSmall, &read), UnpackStatus::kOk);
+  ASSERT_EQ(ReadPackagedExe(file, kFormatSmall, &read), UnpackStatus::kOk);
   EXPECT_EQ(read.flags, PackagingFlags{});
   EXPECT_EQ(read.trailer, (PackagedExeTrailer{0, 0, 777}));
   EXPECT_EQ(AsVector(read.program()), program);
@@ -74,16 +72,17 @@ TEST(PackageFormat, DefaultPackRoundTripsByteForByte) {
   testing::ScratchFolder folder;
   testing::WriteBytes(folder / "lesson.exe", file);
   PackagedExe fromDisk;
-  ASSERT_EQ(ReadPackagedExeFile(folder / "lesson.exe", kSmall, &fromDisk), UnpackStatus::kOk);
+  ASSERT_EQ(ReadPackagedExeFile(folder / "lesson.exe", kFormatSmall, &fromDisk), UnpackStatus::kOk);
   EXPECT_EQ(fromDisk.payload, read.payload);
   EXPECT_EQ(fromDisk.flags, read.flags);
 }
 
 TEST(PackageFormat, ZeroByteDocumentPacks) {
   const std::vector<uint8_t> program = PatternBytes(1000, 4);
-  const std::vector<uint8_t> file = Build(PatternBytes(10, 5), PackagingFlags{}, 0, 0, program, {});
+  const std::vector<uint8_t> file =
+      BuildPackage(PatternBytes(10, 5), PackagingFlags{}, 0, 0, program, {});
   PackagedExe read;
-  ASSERT_EQ(ReadPackagedExe(file, kSmall, &read), UnpackStatus::kOk);
+  ASSERT_EQ(ReadPackagedExe(file, kFormatSmall, &read), UnpackStatus::kOk);
   EXPECT_EQ(AsVector(read.program()), program);
   EXPECT_TRUE(read.document().empty());
 }
@@ -94,9 +93,9 @@ TEST(PackageFormat, StubLengthIsTakenFromTheTrailer) {
   for (size_t stubLength : {size_t{1}, size_t{4096}, size_t{70001}}) {
     SCOPED_TRACE(stubLength);
     const std::vector<uint8_t> file =
-        Build(PatternBytes(stubLength, 8), PackagingFlags{}, 0, 0, program, document);
+        BuildPackage(PatternBytes(stubLength, 8), PackagingFlags{}, 0, 0, program, document);
     PackagedExe read;
-    ASSERT_EQ(ReadPackagedExe(file, kSmall, &read), UnpackStatus::kOk);
+    ASSERT_EQ(ReadPackagedExe(file, kFormatSmall, &read), UnpackStatus::kOk);
     EXPECT_EQ(read.trailer.FlagsOffset, stubLength);
     EXPECT_EQ(AsVector(read.document()), document);
   }
@@ -143,98 +142,100 @@ TEST(PackageFormat, TrailerIsLittleEndian) {
   EXPECT_EQ(DecodeTrailer(bytes), trailer);
 }
 
-struct DamageCase {
+struct FormatDamageCase {
   const char* name;
   std::function<std::vector<uint8_t>()> make;
   UnpackStatus expected;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) {
+void PrintTo(const FormatDamageCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class PackageFormatDamage : public ::testing::TestWithParam<DamageCase> {};
+class PackageFormatDamage : public ::testing::TestWithParam<FormatDamageCase> {};
 
-constexpr size_t kStub = 100;
+constexpr size_t kFormatStubSize = 100;
 
-std::vector<uint8_t> Good() {
-  return Build(PatternBytes(kStub, 9), PackagingFlags{}, 0, 0, PatternBytes(1000, 10),
-               PatternBytes(2000, 11));
+std::vector<uint8_t> GoodPackage() {
+  return BuildPackage(PatternBytes(kFormatStubSize, 9), PackagingFlags{}, 0, 0,
+                      PatternBytes(1000, 10), PatternBytes(2000, 11));
 }
 
 // The stream's bytes, between the options and the trailer.
 size_t StreamStart() {
-  return kStub + kPackagingFlagCount;
+  return kFormatStubSize + kPackagingFlagCount;
 }
 
-const DamageCase kDamageCases[] = {
+const FormatDamageCase kFormatDamageCases[] = {
     {"Empty", [] { return std::vector<uint8_t>(); }, UnpackStatus::kFileTooShort},
     {"SixteenBytes", [] { return std::vector<uint8_t>(16, 0); }, UnpackStatus::kFileTooShort},
     {"OffsetOnePastTheOptionsRoom",
      [] {
-       auto f = Good();
+       auto f = GoodPackage();
        SetTrailerOffset(&f, static_cast<uint32_t>(f.size() - 16));
        return f;
      },
      UnpackStatus::kFlagsOffsetOutOfRange},
     {"OffsetFarOutside",
      [] {
-       auto f = Good();
+       auto f = GoodPackage();
        SetTrailerOffset(&f, 0xFFFFFFFFu);
        return f;
      },
      UnpackStatus::kFlagsOffsetOutOfRange},
     {"OffsetLeavesNoPayload",
      [] {
-       auto f = Good();
+       auto f = GoodPackage();
        SetTrailerOffset(&f, static_cast<uint32_t>(f.size() - 17));
        return f;
      },
      UnpackStatus::kPayloadTruncated},
     {"StreamCutShort",
      [] {
-       auto f = Good();
+       auto f = GoodPackage();
        f.erase(f.end() - 8 - 40, f.end() - 8);
        return f;
      },
      UnpackStatus::kPayloadTruncated},
     {"CheckValueFlipped",
      [] {
-       auto f = Good();
+       auto f = GoodPackage();
        f[f.size() - 9] ^= 0x01;
        return f;
      },
      UnpackStatus::kPayloadDamaged},
     {"NotAZlibHeader",
      [] {
-       auto f = Good();
+       auto f = GoodPackage();
        f[StreamStart()] = 0x1F;
        return f;
      },
      UnpackStatus::kPayloadDamaged},
     {"ByteAfterTheStream",
      [] {
-       auto f = Good();
+       auto f = GoodPackage();
        f.insert(f.end() - 8, 0x00);
        return f;
      },
      UnpackStatus::kTrailingBytes},
     {"DocumentPastTheCeiling",
      [] {
-       return Build(PatternBytes(kStub, 9), PackagingFlags{}, 0, 0, PatternBytes(1000, 10),
-                    std::vector<uint8_t>(kSmall.maxDocumentLength + 1, 0));
+       return BuildPackage(PatternBytes(kFormatStubSize, 9), PackagingFlags{}, 0, 0,
+                           PatternBytes(1000, 10),
+                           std::vector<uint8_t>(kFormatSmall.maxDocumentLength + 1, 0));
      },
      UnpackStatus::kPayloadTooLarge},
     {"StreamLongerThanAnyPayload",
      [] {
-       auto f = Good();
+       auto f = GoodPackage();
        f.insert(f.end() - 8, 80000, 0x00);
        return f;
      },
      UnpackStatus::kPayloadTooLarge},
     {"ShorterThanTheProgramImage",
      [] {
-       return Build(PatternBytes(kStub, 9), PackagingFlags{}, 0, 0, PatternBytes(999, 10), {});
+       return BuildPackage(PatternBytes(kFormatStubSize, 9), PackagingFlags{}, 0, 0,
+                           PatternBytes(999, 10), {});
      },
      UnpackStatus::kProgramImageMissing},
 };
@@ -243,30 +244,30 @@ TEST_P(PackageFormatDamage, IsRefusedByBothReaders) {
   const std::vector<uint8_t> file = GetParam().make();
   PackagedExe read;
   read.payload = {1, 2, 3};
-  EXPECT_EQ(ReadPackagedExe(file, kSmall, &read), GetParam().expected);
+  EXPECT_EQ(ReadPackagedExe(file, kFormatSmall, &read), GetParam().expected);
   EXPECT_TRUE(read.payload.empty());
 
   testing::ScratchFolder folder;
   testing::WriteBytes(folder / "damaged.exe", file);
-  EXPECT_EQ(ReadPackagedExeFile(folder / "damaged.exe", kSmall, &read), GetParam().expected);
+  EXPECT_EQ(ReadPackagedExeFile(folder / "damaged.exe", kFormatSmall, &read), GetParam().expected);
   EXPECT_TRUE(read.payload.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Package, PackageFormatDamage, ::testing::ValuesIn(kDamageCases),
+INSTANTIATE_TEST_SUITE_P(Package, PackageFormatDamage, ::testing::ValuesIn(kFormatDamageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PackageFormat, TheDocumentMayFillTheCeilingExactly) {
-  const std::vector<uint8_t> document(kSmall.maxDocumentLength, 0x41);
-  const std::vector<uint8_t> file =
-      Build(PatternBytes(kStub, 9), PackagingFlags{}, 0, 0, PatternBytes(1000, 10), document);
+  const std::vector<uint8_t> document(kFormatSmall.maxDocumentLength, 0x41);
+  const std::vector<uint8_t> file = BuildPackage(PatternBytes(kFormatStubSize, 9), PackagingFlags{},
+                                                 0, 0, PatternBytes(1000, 10), document);
   PackagedExe read;
-  ASSERT_EQ(ReadPackagedExe(file, kSmall, &read), UnpackStatus::kOk);
+  ASSERT_EQ(ReadPackagedExe(file, kFormatSmall, &read), UnpackStatus::kOk);
   EXPECT_EQ(read.document().size(), document.size());
 }
 
 TEST(PackageFormat, MissingFileCannotBeOpened) {
   PackagedExe read;
-  EXPECT_EQ(ReadPackagedExeFile("/nonexistent/velora/package.exe", kSmall, &read),
+  EXPECT_EQ(ReadPackagedExeFile("/nonexistent/velora/package.exe", kFormatSmall, &read),
             UnpackStatus::kCannotOpen);
 }
 

@@ -20,15 +20,12 @@
 namespace vel {
 namespace {
 
+using testing::AsVector;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-constexpr PayloadLayout kSmall = testing::kSmallLayout;
-
-std::vector<uint8_t> AsVector(std::span<const uint8_t> bytes) {
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
+constexpr PayloadLayout kPackagerSmall = testing::kSmallLayout;
 
 class PackagerTest : public ::testing::Test {
  public:
@@ -43,12 +40,12 @@ class PackagerTest : public ::testing::Test {
     request.stubPath = folder / "VelBootPro";
     request.programPath = folder / "program.img";
     request.tempRoot = folder / "tmp";
-    request.layout = kSmall;
+    request.layout = kPackagerSmall;
   }
 
   PackagedExe ReadOutput() {
     PackagedExe read;
-    EXPECT_EQ(ReadPackagedExeFile(request.outputPath, kSmall, &read), UnpackStatus::kOk);
+    EXPECT_EQ(ReadPackagedExeFile(request.outputPath, kPackagerSmall, &read), UnpackStatus::kOk);
     return read;
   }
 
@@ -178,7 +175,8 @@ const FailureCase kFailureCases[] = {
      PackStatus::kDocumentUnreadable, "打包失败！请重新尝试。"},
     {"DocumentTooLarge",
      [](PackagerTest& t) {
-       WriteBytes(t.request.inputPath, std::vector<uint8_t>(kSmall.maxDocumentLength + 1, 0));
+       WriteBytes(t.request.inputPath,
+                  std::vector<uint8_t>(kPackagerSmall.maxDocumentLength + 1, 0));
      },
      PackStatus::kDocumentTooLarge, "Vel文件过大，无法打包。"},
     {"ProgramImageTooShort",

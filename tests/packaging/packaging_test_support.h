@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,10 @@ inline constexpr PayloadLayout kSmallLayout{1000, 1 << 16};
 // Bytes that differ from position to position, so a shifted or truncated
 // copy never compares equal by accident.
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
+
+inline std::vector<uint8_t> AsVector(std::span<const uint8_t> bytes) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
 
 struct ProcessResult {
   int exitCode = -1;  // -1 when the process did not exit normally

@@ -26,7 +26,7 @@ using testing::RunProcess;
 using testing::WriteBytes;
 
 constexpr char kRunner[] = VELBOOTPRO_PATH;
-constexpr char kPackager[] = PACKAGER_PATH;
+constexpr char kPackagerPath[] = PACKAGER_PATH;
 // The linked packager, without a carrier.
 constexpr char kLinkedPackager[] = PACKAGER_LINKED_PATH;
 constexpr char kRemovalWitness[] = REMOVAL_WITNESS_PATH;
@@ -47,8 +47,8 @@ class RunnerBinaryTest : public ::testing::Test {
   }
 
   testing::ProcessResult Pack(const std::vector<std::string>& extra) {
-    std::vector<std::string> argv = {kPackager, "--no-packer", "--stub",
-                                     kRunner,   "--program",   folder / "program.img"};
+    std::vector<std::string> argv = {kPackagerPath, "--no-packer", "--stub",
+                                     kRunner,       "--program",   folder / "program.img"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return RunProcess(argv);
   }
@@ -173,7 +173,7 @@ TEST_F(RunnerBinaryTest, DamagedPackagesAreRefused) {
 TEST_F(RunnerBinaryTest, BothProgramsAgreeOnTheProgramImageLength) {
   const std::string expected = std::to_string(kProgramImageLength) + "\n";
   EXPECT_EQ(RunProcess({kRunner, "--program-image-length"}).out, expected);
-  EXPECT_EQ(RunProcess({kPackager, "--program-image-length"}).out, expected);
+  EXPECT_EQ(RunProcess({kPackagerPath, "--program-image-length"}).out, expected);
 }
 
 TEST_F(RunnerBinaryTest, PackagerRefusesToWriteOverTheDocument) {
@@ -227,7 +227,7 @@ TEST_F(RunnerBinaryTest, WithoutACarrierThePackagerNeedsItsFiles) {
 #ifdef PACKAGER_HAS_CARRIER
 TEST_F(RunnerBinaryTest, PackagerCarriesTheRunnerAndTheProgram) {
   const testing::ProcessResult packed =
-      RunProcess({kPackager, "--no-packer", folder / "lesson.vel", folder / "carried.exe"});
+      RunProcess({kPackagerPath, "--no-packer", folder / "lesson.vel", folder / "carried.exe"});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   PackagedExe read;
   ASSERT_EQ(ReadPackagedExeFile(folder / "carried.exe", PayloadLayout{}, &read), UnpackStatus::kOk);

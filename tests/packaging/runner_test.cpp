@@ -23,7 +23,7 @@ using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-constexpr PayloadLayout kSmall = testing::kSmallLayout;
+constexpr PayloadLayout kRunnerSmall = testing::kSmallLayout;
 
 // Records what the runner asks of the display and the program; at start it
 // reads the two copies, as the program would.
@@ -67,7 +67,7 @@ class RunnerTest : public ::testing::Test {
     ASSERT_EQ(mkdir((folder / "tmp").c_str(), 0700), 0);
     env.executablePath = folder / "lesson.exe";
     env.tempRoot = folder / "tmp";
-    env.layout = kSmall;
+    env.layout = kRunnerSmall;
     WritePackage();
   }
 
@@ -185,7 +185,8 @@ TEST_F(RunnerTest, DamagedPackageStartsNothingAndWritesNothing) {
        [&] {
          PackagedExeParts parts;
          const std::vector<uint8_t> stub(10, 0);
-         const std::vector<uint8_t> big(kSmall.programImageLength + kSmall.maxDocumentLength + 1);
+         const std::vector<uint8_t> big(kRunnerSmall.programImageLength +
+                                        kRunnerSmall.maxDocumentLength + 1);
          parts.stub = stub;
          parts.flags.SetResolution = true;
          parts.program = big;

@@ -22,20 +22,20 @@ namespace {
 using testing::AxisTextFake;
 
 // What the label painter was asked to draw.
-struct LabelCall {
+struct AxisLabelCall {
   std::u16string text;
   int32_t x;
   int32_t baseline;
   float opacity;
   TextStyle style;
 };
-std::vector<LabelCall>& Labels() {
-  static std::vector<LabelCall> calls;
+std::vector<AxisLabelCall>& AxisLabels() {
+  static std::vector<AxisLabelCall> calls;
   return calls;
 }
 void RecordLabel(RenderContext*, TextNode* node, const TextStyle& style, int32_t x,
                  int32_t baseline, float opacity, const ShortRect*) {
-  Labels().push_back(LabelCall{AxisTextFake::Text(node), x, baseline, opacity, style});
+  AxisLabels().push_back(AxisLabelCall{AxisTextFake::Text(node), x, baseline, opacity, style});
 }
 
 // Axes on free points in a 240 × 180 picture, with tick labels read by the
@@ -45,7 +45,7 @@ class AxisDrawingTest : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
-    Labels().clear();
+    AxisLabels().clear();
     SetTickLabelPainter(&RecordLabel);
   }
   void TearDown() override {
@@ -154,7 +154,7 @@ TEST_F(AxisDrawingTest, AnAxisLineFarOffTheViewIsClampedAndDrawsNothingThere) {
   EXPECT_GT(r.count, 0);
   target.PaintAll();
   for (int x = 0; x < 240; x += 7) EXPECT_EQ(Ink(x, 179), 0) << x;
-  EXPECT_TRUE(Labels().empty());
+  EXPECT_TRUE(AxisLabels().empty());
 }
 
 TEST_F(AxisDrawingTest, TickRangeWithoutUsableStepsIsEmpty) {
@@ -191,19 +191,19 @@ TEST_F(AxisDrawingTest, HorizontalAxisTicksAndLabelsButNoLabelAtTheOrigin) {
   EXPECT_GT(Ink(140, 87), 0);  // every fifth minor step
   EXPECT_EQ(Ink(124, 87), 0);  // not the others
   EXPECT_EQ(Ink(130, 80), 0);  // nothing beyond the band
-  // Labels at ±5 units (25 minor steps, 100 pixels), centred under their
+  // AxisLabels at ±5 units (25 minor steps, 100 pixels), centred under their
   // ticks, their tops g below the band.
-  ASSERT_EQ(Labels().size(), 2u);
-  EXPECT_EQ(Labels()[0].text, u"-5");
-  EXPECT_EQ(Labels()[0].x, 20 - 6);
-  EXPECT_EQ(Labels()[0].baseline, 95 + 2 + 9);
-  EXPECT_EQ(Labels()[1].text, u"5");
-  EXPECT_EQ(Labels()[1].x, 220 - 3);
+  ASSERT_EQ(AxisLabels().size(), 2u);
+  EXPECT_EQ(AxisLabels()[0].text, u"-5");
+  EXPECT_EQ(AxisLabels()[0].x, 20 - 6);
+  EXPECT_EQ(AxisLabels()[0].baseline, 95 + 2 + 9);
+  EXPECT_EQ(AxisLabels()[1].text, u"5");
+  EXPECT_EQ(AxisLabels()[1].x, 220 - 3);
   // In the axis's colour, with its opacity.
-  EXPECT_EQ(Labels()[1].style.red, 201);
-  EXPECT_EQ(Labels()[1].style.green, 31);
-  EXPECT_EQ(Labels()[1].style.blue, 31);
-  EXPECT_FLOAT_EQ(Labels()[1].opacity, 0.5f);
+  EXPECT_EQ(AxisLabels()[1].style.red, 201);
+  EXPECT_EQ(AxisLabels()[1].style.green, 31);
+  EXPECT_EQ(AxisLabels()[1].style.blue, 31);
+  EXPECT_FLOAT_EQ(AxisLabels()[1].opacity, 0.5f);
 }
 
 TEST_F(AxisDrawingTest, VerticalAxisLabelsOnTheLeftCountingUpward) {
@@ -214,14 +214,14 @@ TEST_F(AxisDrawingTest, VerticalAxisLabelsOnTheLeftCountingUpward) {
   EXPECT_GT(Ink(120, 30), 0);  // the line
   EXPECT_GT(Ink(123, 90), 0);  // a tick at the origin
   std::vector<std::u16string> texts;
-  for (const LabelCall& c : Labels()) texts.push_back(c.text);
+  for (const AxisLabelCall& c : AxisLabels()) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"4", u"2", u"-2", u"-4"}));
-  ASSERT_EQ(Labels().size(), 4u);
+  ASSERT_EQ(AxisLabels().size(), 4u);
   // Right-aligned g left of the band, centred on the tick.
-  EXPECT_EQ(Labels()[1].x, 115 - 2 - 6);
-  EXPECT_EQ(Labels()[1].baseline, 50 + (9 - 3) / 2);
-  EXPECT_EQ(Labels()[2].x, 115 - 2 - 12);
-  EXPECT_EQ(Labels()[2].baseline, 130 + 3);
+  EXPECT_EQ(AxisLabels()[1].x, 115 - 2 - 6);
+  EXPECT_EQ(AxisLabels()[1].baseline, 50 + (9 - 3) / 2);
+  EXPECT_EQ(AxisLabels()[2].x, 115 - 2 - 12);
+  EXPECT_EQ(AxisLabels()[2].baseline, 130 + 3);
 }
 
 TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
@@ -241,14 +241,14 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
   EXPECT_TRUE(r.polarOnly);
   target.PaintAll();
   std::vector<std::u16string> texts;
-  for (const LabelCall& c : Labels()) texts.push_back(c.text);
+  for (const AxisLabelCall& c : AxisLabels()) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"4", u"2", u"2", u"4", u"5", u"5"}));
   // In a rectangular system the signs come back.
   AsCoordSystem(system)->gridForm = kGridRectangular;
-  Labels().clear();
+  AxisLabels().clear();
   target.PaintAll();
   texts.clear();
-  for (const LabelCall& c : Labels()) texts.push_back(c.text);
+  for (const AxisLabelCall& c : AxisLabels()) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"4", u"2", u"-2", u"-4", u"-5", u"5"}));
 }
 
@@ -257,7 +257,7 @@ TEST_F(AxisDrawingTest, AnAxisWithoutLabelTemplatesDrawsNothing) {
   MakeAxis(120, 90, 20, true);
   target.PaintAll();
   EXPECT_EQ(InkedPixels(), 0);
-  EXPECT_TRUE(Labels().empty());
+  EXPECT_TRUE(AxisLabels().empty());
 }
 
 TEST_F(AxisDrawingTest, WithoutAPainterTicksButNoLabels) {
@@ -265,7 +265,7 @@ TEST_F(AxisDrawingTest, WithoutAPainterTicksButNoLabels) {
   MakeAxis(120, 90, 20, true);
   target.PaintAll();
   EXPECT_GT(Ink(140, 87), 0);
-  EXPECT_TRUE(Labels().empty());
+  EXPECT_TRUE(AxisLabels().empty());
 }
 
 TEST_F(AxisDrawingTest, AnAxisTracedWhileMovingLeavesAPlainLine) {
@@ -283,7 +283,7 @@ TEST_F(AxisDrawingTest, AnAxisTracedWhileMovingLeavesAPlainLine) {
   trace.reset();
   EXPECT_LT(overlay.pixelColor(30, 90).red(), 255);   // the line
   EXPECT_EQ(overlay.pixelColor(140, 86).red(), 255);  // no tick
-  EXPECT_TRUE(Labels().empty());
+  EXPECT_TRUE(AxisLabels().empty());
 }
 
 TEST_F(AxisDrawingTest, OutputScalingDrawsAtTheOutputSizeAndPutsTheAxisBack) {
@@ -299,10 +299,10 @@ TEST_F(AxisDrawingTest, OutputScalingDrawsAtTheOutputSizeAndPutsTheAxisBack) {
   big.context.EndPaint();
   CurrentOutputState() = OutputState{};
   // Twice the size: labels every 200 output pixels from the origin at 240.
-  ASSERT_EQ(Labels().size(), 2u);
-  EXPECT_EQ(Labels()[0].x, 40 - 6);
-  EXPECT_EQ(Labels()[0].baseline, 180 + 5 + 2 + 9);
-  EXPECT_EQ(Labels()[1].x, 440 - 3);
+  ASSERT_EQ(AxisLabels().size(), 2u);
+  EXPECT_EQ(AxisLabels()[0].x, 40 - 6);
+  EXPECT_EQ(AxisLabels()[0].baseline, 180 + 5 + 2 + 9);
+  EXPECT_EQ(AxisLabels()[1].x, 440 - 3);
   // Put back, and the ticks are chosen again before the screen draws.
   EXPECT_DOUBLE_EQ(A(axis).origin.x, origin.x);
   EXPECT_DOUBLE_EQ(A(axis).origin.y, origin.y);

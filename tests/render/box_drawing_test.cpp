@@ -28,7 +28,7 @@ struct PainterCall {
   int32_t fadeLevel;
   bool selectedLook;
 };
-std::vector<PainterCall>& Calls() {
+std::vector<PainterCall>& BoxCalls() {
   static std::vector<PainterCall> calls;
   return calls;
 }
@@ -36,8 +36,8 @@ std::vector<PainterCall>& Calls() {
 // form current as the text drawing may.
 bool g_coverBox = false;
 void RecordCaption(GObj* obj, RenderContext* context, float opacity, const ShortRect& clip) {
-  Calls().push_back({obj->classIndex, opacity, clip, context->mode, FadeLevel(),
-                     (obj->displayFlags & kDisplaySelectedLook) != 0});
+  BoxCalls().push_back({obj->classIndex, opacity, clip, context->mode, FadeLevel(),
+                        (obj->displayFlags & kDisplaySelectedLook) != 0});
   if (g_coverBox && context->hdc != nullptr) {
     const ShortRect& r = obj->screenRect;
     context->hdc->FillRect(ShortRect::FromEdges(r.left + 3, r.top + 3, r.right - 3, r.bottom - 3),
@@ -50,7 +50,7 @@ class BoxDrawingTest : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
-    Calls().clear();
+    BoxCalls().clear();
     g_coverBox = false;
     SetCaptionPainter(&RecordCaption);
   }
@@ -85,7 +85,7 @@ class BoxDrawingTest : public testing::SketchScene {
   int32_t modeAfter = -2;
 };
 
-QColor At(const QImage& image, int x, int y) {
+QColor BoxAt(const QImage& image, int x, int y) {
   return image.pixelColor(x, y);
 }
 
@@ -99,18 +99,18 @@ TEST_F(BoxDrawingTest, CaptionIsDrawnAtTheObjectsAlphaClippedToThePaintedArea) {
   for (const Case& c :
        {Case{0, 1.0f, 1.0f, 0}, Case{0, 0.6f, 0.6f, 0}, Case{kDisplayProvisional, 1.0f, 0.5f, 15},
         Case{kDisplayProvisional, 0.5f, 0.25f, 15}}) {
-    Calls().clear();
+    BoxCalls().clear();
     GObj* obj = Text();
     obj->displayFlags = c.flags;
     obj->opacity = c.opacity;
     const ShortRect area = ShortRect::FromEdges(10, 20, 90, 70);
     DrawWith(&TextBoxDrawing::Draw, obj, area);
-    ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_FLOAT_EQ(Calls()[0].opacity, c.alpha) << int(c.flags) << " " << c.opacity;
-    EXPECT_EQ(Calls()[0].clip, area);
-    EXPECT_EQ(Calls()[0].mode, kModeDevice);
-    EXPECT_EQ(Calls()[0].fadeLevel, c.fade);
-    EXPECT_FALSE(Calls()[0].selectedLook);
+    ASSERT_EQ(BoxCalls().size(), 1u);
+    EXPECT_FLOAT_EQ(BoxCalls()[0].opacity, c.alpha) << int(c.flags) << " " << c.opacity;
+    EXPECT_EQ(BoxCalls()[0].clip, area);
+    EXPECT_EQ(BoxCalls()[0].mode, kModeDevice);
+    EXPECT_EQ(BoxCalls()[0].fadeLevel, c.fade);
+    EXPECT_FALSE(BoxCalls()[0].selectedLook);
     // The fade level and the form found come back.
     EXPECT_EQ(FadeLevel(), 0);
     EXPECT_EQ(modeAfter, modeBefore);
@@ -123,12 +123,12 @@ TEST_F(BoxDrawingTest, EmphasizedTextGetsAThreePixelMarkFrameTwoPixelsOut) {
   const QImage& image = DrawWith(&TextBoxDrawing::Draw, obj);
   const QColor mark = ToQColor(target.context.markColour);
   // Left edge 40: the frame covers 37..39; the box itself stays clear.
-  for (int x : {37, 38, 39}) EXPECT_EQ(At(image, x, 45), mark) << x;
-  EXPECT_EQ(At(image, 36, 45), QColor(Qt::white));
-  EXPECT_EQ(At(image, 40, 45), QColor(Qt::white));
-  EXPECT_EQ(At(image, 70, 28), mark);  // top
-  EXPECT_EQ(At(image, 70, 61), mark);  // bottom, below the box's last row 59
-  EXPECT_EQ(At(image, 101, 45), mark);
+  for (int x : {37, 38, 39}) EXPECT_EQ(BoxAt(image, x, 45), mark) << x;
+  EXPECT_EQ(BoxAt(image, 36, 45), QColor(Qt::white));
+  EXPECT_EQ(BoxAt(image, 40, 45), QColor(Qt::white));
+  EXPECT_EQ(BoxAt(image, 70, 28), mark);  // top
+  EXPECT_EQ(BoxAt(image, 70, 61), mark);  // bottom, below the box's last row 59
+  EXPECT_EQ(BoxAt(image, 101, 45), mark);
   // The painter left the vector form current; the form found is back.
   EXPECT_EQ(modeAfter, modeBefore);
 }
@@ -136,7 +136,7 @@ TEST_F(BoxDrawingTest, EmphasizedTextGetsAThreePixelMarkFrameTwoPixelsOut) {
 TEST_F(BoxDrawingTest, PlainTextDrawsNoFrame) {
   GObj* obj = Text();
   const QImage& image = DrawWith(&TextBoxDrawing::Draw, obj);
-  for (int x = 30; x < 110; ++x) EXPECT_EQ(At(image, x, 45), QColor(Qt::white)) << x;
+  for (int x = 30; x < 110; ++x) EXPECT_EQ(BoxAt(image, x, 45), QColor(Qt::white)) << x;
 }
 
 TEST_F(BoxDrawingTest, SelectedLookIsAnInkFrameAroundATintedBoxWithTheTextOnTop) {
@@ -145,15 +145,15 @@ TEST_F(BoxDrawingTest, SelectedLookIsAnInkFrameAroundATintedBoxWithTheTextOnTop)
   SelectObject(obj);
   const QImage& image = DrawWith(&TextBoxDrawing::DrawSelection, obj);
   const QColor tint = ToQColor(target.context.highlightOnBackground);
-  EXPECT_EQ(At(image, 39, 45), QColor(Qt::black));   // ink frame, one pixel out
-  EXPECT_EQ(At(image, 100, 45), QColor(Qt::black));  // right: left..right inclusive
-  EXPECT_EQ(At(image, 70, 60), QColor(Qt::black));
-  EXPECT_EQ(At(image, 40, 45), QColor(Qt::white));  // background-coloured line
-  EXPECT_EQ(At(image, 41, 45), tint);               // the tint inside it
-  EXPECT_EQ(At(image, 98, 58), tint);
-  EXPECT_EQ(At(image, 60, 45), QColor(64, 64, 64));  // text over the tint
-  ASSERT_EQ(Calls().size(), 1u);
-  EXPECT_TRUE(Calls()[0].selectedLook);
+  EXPECT_EQ(BoxAt(image, 39, 45), QColor(Qt::black));   // ink frame, one pixel out
+  EXPECT_EQ(BoxAt(image, 100, 45), QColor(Qt::black));  // right: left..right inclusive
+  EXPECT_EQ(BoxAt(image, 70, 60), QColor(Qt::black));
+  EXPECT_EQ(BoxAt(image, 40, 45), QColor(Qt::white));  // background-coloured line
+  EXPECT_EQ(BoxAt(image, 41, 45), tint);               // the tint inside it
+  EXPECT_EQ(BoxAt(image, 98, 58), tint);
+  EXPECT_EQ(BoxAt(image, 60, 45), QColor(64, 64, 64));  // text over the tint
+  ASSERT_EQ(BoxCalls().size(), 1u);
+  EXPECT_TRUE(BoxCalls()[0].selectedLook);
   EXPECT_EQ(obj->displayFlags & kDisplaySelectedLook, 0);
   EXPECT_EQ(modeAfter, modeBefore);
 }
@@ -175,9 +175,9 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
     SelectObject(obj);
     const QImage& image = DrawWith(&TextBoxDrawing::DrawSelection, obj);
     // The square spans right − 4 .. right and bottom − 4 .. bottom.
-    const bool inside = At(image, 97, 57) == QColor(Qt::black);
-    const bool corner = At(image, 100, 60) == QColor(Qt::black);
-    const bool outside = At(image, 95, 55) == QColor(Qt::black);
+    const bool inside = BoxAt(image, 97, 57) == QColor(Qt::black);
+    const bool corner = BoxAt(image, 100, 60) == QColor(Qt::black);
+    const bool outside = BoxAt(image, 95, 55) == QColor(Qt::black);
     EXPECT_EQ(inside, c.square) << c.classIndex << " row " << c.row << " drag " << c.draggable;
     EXPECT_TRUE(corner);  // the ink frame's corner in any case
     EXPECT_FALSE(outside);
@@ -194,7 +194,7 @@ TEST_F(BoxDrawingTest, ValuesAndTextsReachThePainterThroughThePaintWalk) {
   (void)calculation;
   target.PaintAll();
   std::vector<int32_t> classes;
-  for (const PainterCall& c : Calls()) classes.push_back(c.classIndex);
+  for (const PainterCall& c : BoxCalls()) classes.push_back(c.classIndex);
   std::sort(classes.begin(), classes.end());
   EXPECT_EQ(classes, (std::vector<int32_t>{kClassCaption, kClassMeasurement, kClassCalculation}));
 }
@@ -204,7 +204,7 @@ TEST_F(BoxDrawingTest, WithoutAPainterTheFramesStillDraw) {
   GObj* obj = Text();
   obj->displayFlags = kDisplayEmphasized;
   const QImage& image = DrawWith(&TextBoxDrawing::Draw, obj);
-  EXPECT_EQ(At(image, 38, 45), ToQColor(target.context.markColour));
+  EXPECT_EQ(BoxAt(image, 38, 45), ToQColor(target.context.markColour));
 }
 
 // Block frames: the marked block filled with the mark colour and outlined,
@@ -229,8 +229,8 @@ TEST_F(BoxDrawingTest, TextBlockFramesByMode) {
     target.context.EndPaint();
     target.dc.Finish();
     // Left edge at 39, away from the rounded corners.
-    EXPECT_EQ(At(target.image, 39, 45), c.edge) << c.mode;
-    const QColor inside = At(target.image, 70, 45);
+    EXPECT_EQ(BoxAt(target.image, 39, 45), c.edge) << c.mode;
+    const QColor inside = BoxAt(target.image, 70, 45);
     if (c.filled) {
       // Mark colour at alpha 76 over white.
       EXPECT_NEAR(inside.red(), 250 * 76 / 255 + 255 * 179 / 255, 2);

@@ -25,7 +25,7 @@ int32_t FakePressedCount(const GObj*) {
   return g_pressedCount;
 }
 
-struct LabelCall {
+struct ButtonLabelCall {
   int32_t x;
   int32_t y;
   ColorRef colour;
@@ -33,13 +33,13 @@ struct LabelCall {
   int32_t mode;
   ColorRef deviceTextColour;
 };
-std::vector<LabelCall>& Labels() {
-  static std::vector<LabelCall> calls;
+std::vector<ButtonLabelCall>& ButtonLabels() {
+  static std::vector<ButtonLabelCall> calls;
   return calls;
 }
 void FakeLabel(RenderContext* context, GObj*, int32_t x, int32_t y, ColorRef colour, float alpha) {
-  Labels().push_back({x, y, colour, alpha, context->mode,
-                      context->hdc != nullptr ? context->hdc->TextColor() : kNoColor});
+  ButtonLabels().push_back({x, y, colour, alpha, context->mode,
+                            context->hdc != nullptr ? context->hdc->TextColor() : kNoColor});
 }
 
 class ButtonDrawTest : public testing::SketchScene {
@@ -47,7 +47,7 @@ class ButtonDrawTest : public testing::SketchScene {
   void SetUp() override {
     SketchScene::SetUp();
     g_pressedCount = 0;
-    Labels().clear();
+    ButtonLabels().clear();
     saved = GetButtonDrawHooks();
     ButtonDrawHooks hooks;
     hooks.pressedCount = &FakePressedCount;
@@ -87,7 +87,7 @@ class ButtonDrawTest : public testing::SketchScene {
   int32_t modeAfter = -2;
 };
 
-QColor At(const QImage& image, int x, int y) {
+QColor ButtonAt(const QImage& image, int x, int y) {
   return image.pixelColor(x, y);
 }
 
@@ -106,13 +106,13 @@ TEST_F(ButtonDrawTest, RaisedAndPressedFacesAndBevels) {
     obj->displayFlags = c.flags;
     const QImage& image = DrawWith(&ButtonDrawing::Draw, obj);
     const int face = c.pressed ? 128 : 192;
-    EXPECT_EQ(At(image, 80, 45), QColor(face, face, face)) << c.count << " " << int(c.flags);
+    EXPECT_EQ(ButtonAt(image, 80, 45), QColor(face, face, face)) << c.count << " " << int(c.flags);
     const QColor upper = c.pressed ? QColor(Qt::black) : QColor(Qt::white);
     const QColor lower = c.pressed ? QColor(Qt::white) : QColor(Qt::black);
-    EXPECT_EQ(At(image, 80, 32), upper) << c.count << " " << int(c.flags);
-    EXPECT_EQ(At(image, 80, 59), lower) << c.count << " " << int(c.flags);
-    EXPECT_EQ(At(image, 43, 45), QColor(0, 160, 0));  // the strip
-    EXPECT_EQ(At(image, 80, 60), QColor(Qt::black));  // the border's bottom
+    EXPECT_EQ(ButtonAt(image, 80, 32), upper) << c.count << " " << int(c.flags);
+    EXPECT_EQ(ButtonAt(image, 80, 59), lower) << c.count << " " << int(c.flags);
+    EXPECT_EQ(ButtonAt(image, 43, 45), QColor(0, 160, 0));  // the strip
+    EXPECT_EQ(ButtonAt(image, 80, 60), QColor(Qt::black));  // the border's bottom
     EXPECT_EQ(modeAfter, modeBefore);
   }
 }
@@ -121,7 +121,7 @@ TEST_F(ButtonDrawTest, EmphasizedStripTakesTheMarkColour) {
   GObj* obj = Button();
   obj->displayFlags = kDisplayEmphasized;
   const QImage& image = DrawWith(&ButtonDrawing::Draw, obj);
-  EXPECT_EQ(At(image, 43, 45), ToQColor(target.context.markColour));
+  EXPECT_EQ(ButtonAt(image, 43, 45), ToQColor(target.context.markColour));
 }
 
 TEST_F(ButtonDrawTest, OpacityBlendsFaceAndStripButNotTheLabel) {
@@ -129,10 +129,10 @@ TEST_F(ButtonDrawTest, OpacityBlendsFaceAndStripButNotTheLabel) {
   obj->opacity = 0.5f;
   const QImage& image = DrawWith(&ButtonDrawing::Draw, obj);
   // alpha 127 over white.
-  const QColor face = At(image, 80, 45);
+  const QColor face = ButtonAt(image, 80, 45);
   EXPECT_NEAR(face.red(), (192 * 127 + 255 * 128) / 255, 2);
-  ASSERT_EQ(Labels().size(), 1u);
-  EXPECT_FLOAT_EQ(Labels()[0].alpha, 1.0f);
+  ASSERT_EQ(ButtonLabels().size(), 1u);
+  EXPECT_FLOAT_EQ(ButtonLabels()[0].alpha, 1.0f);
 }
 
 TEST_F(ButtonDrawTest, LabelSitsOnTheFaceAndMovesWithThePress) {
@@ -144,19 +144,19 @@ TEST_F(ButtonDrawTest, LabelSitsOnTheFaceAndMovesWithThePress) {
   // x = l + shadow + inset + strip, y = t + offset + inset, one bevel more
   // while pressed.
   for (const Case& c : {Case{0, 40 + 2 + 3 + 5, 30 + 0 + 1}, Case{1, 51, 32}}) {
-    Labels().clear();
+    ButtonLabels().clear();
     g_pressedCount = c.count;
     GObj* obj = Button();
     obj->textStyle.red = 256;  // (255, 0, 0)
     obj->textStyle.green = 1;
     obj->textStyle.blue = 1;
     DrawWith(&ButtonDrawing::Draw, obj);
-    ASSERT_EQ(Labels().size(), 1u);
-    EXPECT_EQ(Labels()[0].x, c.x);
-    EXPECT_EQ(Labels()[0].y, c.y);
-    EXPECT_EQ(Labels()[0].colour, Rgb(255, 0, 0));
-    EXPECT_EQ(Labels()[0].deviceTextColour, Rgb(255, 0, 0));
-    EXPECT_EQ(Labels()[0].mode, kModeDevice);
+    ASSERT_EQ(ButtonLabels().size(), 1u);
+    EXPECT_EQ(ButtonLabels()[0].x, c.x);
+    EXPECT_EQ(ButtonLabels()[0].y, c.y);
+    EXPECT_EQ(ButtonLabels()[0].colour, Rgb(255, 0, 0));
+    EXPECT_EQ(ButtonLabels()[0].deviceTextColour, Rgb(255, 0, 0));
+    EXPECT_EQ(ButtonLabels()[0].mode, kModeDevice);
   }
 }
 
@@ -171,16 +171,16 @@ TEST_F(ButtonDrawTest, ProvisionalButtonFadesItsLabelAndRestoresTheFadeLevel) {
   // colour in the style gives RGB(0, 0, 1).
   for (const Case& c :
        {Case{1, kDisplayProvisional, Rgb(191, 191, 191), 0.5f}, Case{0, 0, Rgb(0, 0, 1), 1.0f}}) {
-    Labels().clear();
+    ButtonLabels().clear();
     GObj* obj = Button();
     obj->textStyle.red = c.red;
     obj->textStyle.green = c.red;
     obj->textStyle.blue = c.red;
     obj->displayFlags = c.flags;
     DrawWith(&ButtonDrawing::Draw, obj);
-    ASSERT_EQ(Labels().size(), 1u);
-    EXPECT_EQ(Labels()[0].colour, c.colour);
-    EXPECT_FLOAT_EQ(Labels()[0].alpha, c.alpha);
+    ASSERT_EQ(ButtonLabels().size(), 1u);
+    EXPECT_EQ(ButtonLabels()[0].colour, c.colour);
+    EXPECT_FLOAT_EQ(ButtonLabels()[0].alpha, c.alpha);
     EXPECT_EQ(FadeLevel(), 0);
   }
 }
@@ -201,8 +201,8 @@ TEST_F(ButtonDrawTest, EmphasisFrameWinsOverTheSelectionFrame) {
     obj->displayFlags = c.flags;
     const QImage& image =
         DrawWith(c.selection ? &ButtonDrawing::DrawSelection : &ButtonDrawing::Draw, obj);
-    EXPECT_EQ(At(image, 37, 45), c.at37) << int(c.flags) << " " << c.selection;
-    EXPECT_EQ(At(image, 39, 45), c.at39) << int(c.flags) << " " << c.selection;
+    EXPECT_EQ(ButtonAt(image, 37, 45), c.at37) << int(c.flags) << " " << c.selection;
+    EXPECT_EQ(ButtonAt(image, 39, 45), c.at39) << int(c.flags) << " " << c.selection;
     EXPECT_EQ(obj->displayFlags & kDisplaySelectedLook, 0);
   }
 }
@@ -216,9 +216,9 @@ TEST_F(ButtonDrawTest, MetricsFollowTheOutputScale) {
   EXPECT_EQ(m.labelInsetX, 6);
   GObj* obj = Button();
   DrawWith(&ButtonDrawing::Draw, obj);
-  ASSERT_EQ(Labels().size(), 1u);
-  EXPECT_EQ(Labels()[0].x, 40 + 4 + 6 + 10);
-  EXPECT_EQ(Labels()[0].y, 30 + 0 + 2);
+  ASSERT_EQ(ButtonLabels().size(), 1u);
+  EXPECT_EQ(ButtonLabels()[0].x, 40 + 4 + 6 + 10);
+  EXPECT_EQ(ButtonLabels()[0].y, 30 + 0 + 2);
   SetOutputScale(nullptr);
   EXPECT_EQ(CurrentButtonMetrics().bevel, 1);
   EXPECT_EQ(CurrentButtonMetrics().strip, 5);
@@ -260,15 +260,15 @@ TEST_F(ButtonDrawTest, PressedLowerBevelShiftsOnlyWhenWide) {
   GObj* obj = Button();
   const QImage& thin = DrawWith(&ButtonDrawing::Draw, obj);
   // The light edge on row b − 1 and column r − 1, whole.
-  EXPECT_EQ(At(thin, 80, 59), QColor(Qt::white));
-  EXPECT_EQ(At(thin, 119, 45), QColor(Qt::white));
+  EXPECT_EQ(ButtonAt(thin, 80, 59), QColor(Qt::white));
+  EXPECT_EQ(ButtonAt(thin, 119, 45), QColor(Qt::white));
 
   RescaleDrawingMetrics(2.0);
   const QImage& wide = DrawWith(&ButtonDrawing::Draw, obj);
   // The light edge of width 2 moves from y = b − 2 to b − 1 and from
   // x = r − 2 to r − 1: row b − 2 and column r − 2 are left half covered
   // over the grey face instead of wholly white.
-  for (QColor c : {At(wide, 80, 58), At(wide, 118, 45)}) {
+  for (QColor c : {ButtonAt(wide, 80, 58), ButtonAt(wide, 118, 45)}) {
     EXPECT_GT(c.red(), 150);
     EXPECT_LT(c.red(), 240);
   }

@@ -17,9 +17,9 @@ namespace {
 
 using testing::PaintTarget;
 
-constexpr ColorRef kBlue = 0xFF0000;
-constexpr int32_t kRowRay = 72;
-constexpr int32_t kRowLine = 71;
+constexpr ColorRef kDrawBlue = 0xFF0000;
+constexpr int32_t kDrawRowRay = 72;
+constexpr int32_t kDrawRowLine = 71;
 
 bool IsWhite(const QImage& image, int x, int y) {
   return image.pixelColor(x, y) == QColor(Qt::white);
@@ -81,12 +81,12 @@ class DrawObjects : public testing::SketchScene {
     return Make(row, {FreePoint(x0, y0), FreePoint(x1, y1)});
   }
   GObj* CircleAt(double x, double y, double r) {
-    return Make(kRowCircleCenterPoint, {FreePoint(x, y), FreePoint(x + r, y)}, kBlue);
+    return Make(kRowCircleCenterPoint, {FreePoint(x, y), FreePoint(x + r, y)}, kDrawBlue);
   }
 };
 
 TEST_F(DrawObjects, PointStyleZeroIsASmallDiscWithoutRing) {
-  GObj* p = FreePoint(50, 50, kBlue);
+  GObj* p = FreePoint(50, 50, kDrawBlue);
   p->pointStyle = 0;
   const QImage plain = DrawOne(&PointDrawing::Draw, p);
   EXPECT_TRUE(IsInked(plain, 50, 50));
@@ -103,7 +103,7 @@ TEST_F(DrawObjects, PointStyleZeroIsASmallDiscWithoutRing) {
 }
 
 TEST_F(DrawObjects, PointSelectionRingSitsOutsideTheDisc) {
-  GObj* p = FreePoint(50, 50, kBlue);
+  GObj* p = FreePoint(50, 50, kDrawBlue);
   p->pointStyle = 2;  // radius 4: ring at 4 + 1.5 + 1 = 6.5, 2 wide
   const QImage image = DrawOne(&PointDrawing::DrawSelection, p);
   EXPECT_TRUE(IsHighlight(image, 56, 50));
@@ -157,7 +157,7 @@ TEST_F(DrawObjects, StraightsReachTheEdgesTheirKindAllows) {
     int32_t row;
     bool leftEdge;
     bool rightEdge;
-  } cases[] = {{kRowSegment, false, false}, {kRowRay, false, true}, {kRowLine, true, true}};
+  } cases[] = {{kRowSegment, false, false}, {kDrawRowRay, false, true}, {kDrawRowLine, true, true}};
   for (const auto& c : cases) {
     GObj* s = Segment(40, 50, 60, 50, c.row);
     const QImage image = DrawOne(&StraightDrawing::Draw, s);
@@ -166,7 +166,7 @@ TEST_F(DrawObjects, StraightsReachTheEdgesTheirKindAllows) {
     EXPECT_EQ(IsInked(image, 97, 50), c.rightEdge) << "row " << c.row;
   }
   // A ray pointing away from the view draws only its defining part.
-  GObj* away = Segment(-20, 50, -50, 50, kRowRay);
+  GObj* away = Segment(-20, 50, -50, 50, kDrawRowRay);
   EXPECT_TRUE(InkedBox(DrawOne(&StraightDrawing::Draw, away)).isEmpty());
 }
 
@@ -194,7 +194,7 @@ TEST_F(DrawObjects, CircleSelectionDropsTheInnerRingOfSmallCircles) {
 }
 
 TEST_F(DrawObjects, OutputArrowsOnlyWhileOutputIsActive) {
-  GObj* line = Segment(40, 50, 60, 50, kRowLine);
+  GObj* line = Segment(40, 50, 60, 50, kDrawRowLine);
   // A head's wings lie off the line, next to the clip edge.
   auto wingInked = [&] {
     const QImage image = DrawOne(&StraightDrawing::Draw, line);
@@ -229,7 +229,7 @@ TEST_F(DrawObjects, ScaledDrawingMovesIntoOutputPixelsAndRestores) {
 
 TEST_F(DrawObjects, TraceOfAnInteriorReplacesItsEarlierImprint) {
   GObj* circle = CircleAt(50, 50, 20);
-  GObj* disc = Make(kRowCircleInterior, {circle}, kBlue);
+  GObj* disc = Make(kRowCircleInterior, {circle}, kDrawBlue);
   disc->opacity = 1.0f;
   auto alphaAfterTwoDraws = [&](uint8_t flags) {
     disc->displayFlags = flags;
@@ -265,8 +265,8 @@ TEST_F(DrawObjects, TraceLookHasHardEdgesAndNoPointRing) {
 }
 
 TEST_F(DrawObjects, SelectionHatchIsAnchoredAtTheCentre) {
-  GObj* disc = Make(kRowCircleInterior, {CircleAt(30, 30, 12)}, kBlue);
-  GObj* other = Make(kRowCircleInterior, {CircleAt(67, 61, 12)}, kBlue);
+  GObj* disc = Make(kRowCircleInterior, {CircleAt(30, 30, 12)}, kDrawBlue);
+  GObj* other = Make(kRowCircleInterior, {CircleAt(67, 61, 12)}, kDrawBlue);
   PaintTarget target(100, 100);
   target.context.BeginPaint(nullptr, nullptr);
   CircleInteriorDrawing::DrawSelection(&target.context, disc);
@@ -288,7 +288,7 @@ TEST_F(DrawObjects, SelectionHatchIsAnchoredAtTheCentre) {
 TEST_F(DrawObjects, ThinnedMembersAreSkipped) {
   GObj locus;
   locus.classIndex = kClassLocus;
-  GObj* p = FreePoint(0, 50, kBlue);
+  GObj* p = FreePoint(0, 50, kDrawBlue);
   p->pointStyle = 2;
   PaintTarget target(100, 100);
   target.context.BeginPaint(nullptr, nullptr);
@@ -321,7 +321,7 @@ TEST_F(DrawObjects, DrawingLeavesTheDeviceFormAsItWas) {
 
 TEST_F(DrawObjects, HugeCircleDrawsOnlyItsVisibleRing) {
   GObj* circle = CircleAt(50, 50, 10);
-  GObj* disc = Make(kRowCircleInterior, {circle}, kBlue);
+  GObj* disc = Make(kRowCircleInterior, {circle}, kDrawBlue);
   for (double r : {1e4, 1e7, 1e12}) {
     // The ring passes through (150, 100) of a 200 × 200 view.
     for (GObj* obj : {circle, disc}) {
@@ -345,7 +345,7 @@ TEST_F(DrawObjects, BadCoordinatesDrawNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   GObj* p = FreePoint(50, 50);
-  GObj* s = Segment(10, 10, 90, 90, kRowLine);
+  GObj* s = Segment(10, 10, 90, 90, kDrawRowLine);
   GObj* circle = CircleAt(50, 50, 10);
   for (double bad : {nan, inf, 1e300}) {
     AsPoint(p)->x = bad;

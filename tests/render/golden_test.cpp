@@ -25,21 +25,21 @@ namespace {
 
 using testing::PaintTarget;
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 180;
-constexpr int32_t kRowPerpendicular = 5;
+constexpr int kGoldenWidth = 240;
+constexpr int kGoldenHeight = 180;
+constexpr int32_t kGoldenRowPerpendicular = 5;
 constexpr int32_t kRowIntersectStraights = 9;
-constexpr int32_t kRowLine = 71;
-constexpr int32_t kRowRay = 72;
+constexpr int32_t kGoldenRowLine = 71;
+constexpr int32_t kGoldenRowRay = 72;
 
-constexpr ColorRef kBlack = Rgb(0, 0, 0);
-constexpr ColorRef kRed = Rgb(200, 30, 30);
-constexpr ColorRef kBlue = Rgb(20, 60, 200);
-constexpr ColorRef kGreen = Rgb(20, 140, 60);
+constexpr ColorRef kGoldenBlack = Rgb(0, 0, 0);
+constexpr ColorRef kGoldenRed = Rgb(200, 30, 30);
+constexpr ColorRef kGoldenBlue = Rgb(20, 60, 200);
+constexpr ColorRef kGoldenGreen = Rgb(20, 140, 60);
 constexpr ColorRef kGrey = Rgb(120, 120, 120);
 constexpr ColorRef kOrange = Rgb(240, 150, 20);
 
-void CompareWithReference(const QImage& painted, const char* name) {
+void GoldenCompareWithReference(const QImage& painted, const char* name) {
   testing::CompareWithReference(painted, VELORA_GOLDEN_DIR, name);
 }
 
@@ -49,7 +49,7 @@ class Golden : public testing::SketchScene {
     SetFadeLevel(0);
     SketchScene::TearDown();
   }
-  GObj* Vertex(double x, double y, ColorRef colour = kBlue) {
+  GObj* Vertex(double x, double y, ColorRef colour = kGoldenBlue) {
     GObj* p = FreePoint(x, y, colour);
     p->pointStyle = 2;
     return p;
@@ -58,59 +58,59 @@ class Golden : public testing::SketchScene {
     RecomputeAll(false);
     return target.PaintAll();
   }
-  PaintTarget target{kWidth, kHeight};
+  PaintTarget target{kGoldenWidth, kGoldenHeight};
 };
 
 TEST_F(Golden, TriangleWithMidpointsAndCircumcircle) {
   GObj* a = Vertex(60, 130);
   GObj* b = Vertex(180, 140);
   GObj* c = Vertex(110, 40);
-  GObj* ab = Make(kRowSegment, {a, b}, kBlack);
-  GObj* bc = Make(kRowSegment, {b, c}, kBlack);
-  GObj* ca = Make(kRowSegment, {c, a}, kBlack);
-  GObj* mab = Make(kRowMidpoint, {ab}, kRed);
-  GObj* mbc = Make(kRowMidpoint, {bc}, kRed);
-  GObj* mca = Make(kRowMidpoint, {ca}, kRed);
+  GObj* ab = Make(kRowSegment, {a, b}, kGoldenBlack);
+  GObj* bc = Make(kRowSegment, {b, c}, kGoldenBlack);
+  GObj* ca = Make(kRowSegment, {c, a}, kGoldenBlack);
+  GObj* mab = Make(kRowMidpoint, {ab}, kGoldenRed);
+  GObj* mbc = Make(kRowMidpoint, {bc}, kGoldenRed);
+  GObj* mca = Make(kRowMidpoint, {ca}, kGoldenRed);
   for (GObj* m : {mab, mbc, mca}) m->pointStyle = 1;
-  GObj* bisector1 = Make(kRowPerpendicular, {mab, ab}, kGrey);
-  GObj* bisector2 = Make(kRowPerpendicular, {mbc, bc}, kGrey);
+  GObj* bisector1 = Make(kGoldenRowPerpendicular, {mab, ab}, kGrey);
+  GObj* bisector2 = Make(kGoldenRowPerpendicular, {mbc, bc}, kGrey);
   for (GObj* l : {bisector1, bisector2}) {
     l->lineWidth = 0;
     l->lineStyle = 1;
   }
-  GObj* centre = Make(kRowIntersectStraights, {bisector1, bisector2}, kGreen);
+  GObj* centre = Make(kRowIntersectStraights, {bisector1, bisector2}, kGoldenGreen);
   centre->pointStyle = 2;
-  GObj* circle = Make(kRowCircleCenterPoint, {centre, a}, kGreen);
+  GObj* circle = Make(kRowCircleCenterPoint, {centre, a}, kGoldenGreen);
   circle->lineWidth = 2;
   ASSERT_EQ(centre->defined, 1);
-  CompareWithReference(PaintScene(), "triangle_circumcircle");
+  GoldenCompareWithReference(PaintScene(), "triangle_circumcircle");
 }
 
 TEST_F(Golden, SelectedSegmentCircleAndDisc) {
   GObj* p = Vertex(30, 140);
   GObj* q = Vertex(120, 40);
-  GObj* segment = Make(kRowSegment, {p, q}, kBlack);
-  GObj* centre = Vertex(170, 110, kRed);
-  GObj* rim = Vertex(210, 110, kRed);
-  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kRed);
+  GObj* segment = Make(kRowSegment, {p, q}, kGoldenBlack);
+  GObj* centre = Vertex(170, 110, kGoldenRed);
+  GObj* rim = Vertex(210, 110, kGoldenRed);
+  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kGoldenRed);
   GObj* disc = Make(kRowCircleInterior, {circle}, kOrange);
   for (GObj* obj : {segment, p, circle, disc}) SelectObject(obj);
-  CompareWithReference(PaintScene(), "selected_segment");
+  GoldenCompareWithReference(PaintScene(), "selected_segment");
 }
 
 TEST_F(Golden, FadedObjectShownAgain) {
-  GObj* centre = Vertex(120, 90, kRed);
-  GObj* rim = Vertex(180, 90, kRed);
-  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kBlue);
+  GObj* centre = Vertex(120, 90, kGoldenRed);
+  GObj* rim = Vertex(180, 90, kGoldenRed);
+  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kGoldenBlue);
   GObj* disc = Make(kRowCircleInterior, {circle}, kOrange);
-  GObj* segment = Make(kRowSegment, {centre, rim}, kBlack);
+  GObj* segment = Make(kRowSegment, {centre, rim}, kGoldenBlack);
   segment->lineWidth = 2;
   for (GObj* obj : {disc, segment}) GObj::SetHiddenState(obj, 1, false);
   for (GObj* obj : {disc, segment}) GObj::SetHiddenState(obj, 0, false);
   // Half-way through a flash.
   for (GObj* obj : {disc, segment, circle}) obj->displayFlags = kDisplayFlashing;
   SetFadeLevel(10);
-  CompareWithReference(PaintScene(), "faded_shown");
+  GoldenCompareWithReference(PaintScene(), "faded_shown");
 }
 
 // An arc through three points with its sector, an arc segment of a second
@@ -119,31 +119,32 @@ TEST_F(Golden, ArcSectorAndSelectedArcSegment) {
   GObj* a = Vertex(20, 90);
   GObj* m = Vertex(70, 140);
   GObj* b = Vertex(120, 90);
-  GObj* arc = Make(kRowArcThreePoints, {a, m, b}, kBlack);
+  GObj* arc = Make(kRowArcThreePoints, {a, m, b}, kGoldenBlack);
   arc->lineWidth = 2;
   GObj* sector = Make(kRowSector, {arc}, kOrange);
-  GObj* centre = Vertex(180, 80, kRed);
-  GObj* second = Make(kRowArcCenterPoints, {centre, Vertex(225, 80), Vertex(180, 30)}, kBlue);
-  GObj* segment = Make(kRowArcSegment, {second}, kGreen);
+  GObj* centre = Vertex(180, 80, kGoldenRed);
+  GObj* second = Make(kRowArcCenterPoints, {centre, Vertex(225, 80), Vertex(180, 30)}, kGoldenBlue);
+  GObj* segment = Make(kRowArcSegment, {second}, kGoldenGreen);
   GObj* straight =
       Make(kRowArcThreePoints, {Vertex(20, 165), Vertex(120, 165), Vertex(220, 165)}, kGrey);
   ASSERT_EQ(sector->defined, 1);
   ASSERT_EQ(segment->defined, 1);
   ASSERT_EQ(straight->defined, 1);
   SelectObject(segment);
-  CompareWithReference(PaintScene(), "arc_sector_segment");
+  GoldenCompareWithReference(PaintScene(), "arc_sector_segment");
 }
 
 TEST_F(Golden, ThickDashedLineClippedAtTheEdge) {
-  GObj* line = Make(kRowLine, {FreePoint(40, 30), FreePoint(200, 150)}, kBlue);
+  GObj* line = Make(kGoldenRowLine, {FreePoint(40, 30), FreePoint(200, 150)}, kGoldenBlue);
   line->lineWidth = 3;
   line->lineStyle = 1;
-  GObj* ray = Make(kRowRay, {Vertex(60, 150, kRed), Vertex(120, 120, kRed)}, kGreen);
+  GObj* ray = Make(kGoldenRowRay, {Vertex(60, 150, kGoldenRed), Vertex(120, 120, kGoldenRed)},
+                   kGoldenGreen);
   ray->lineWidth = 2;
   ray->lineStyle = 0;
-  GObj* emphasized = Make(kRowSegment, {Vertex(20, 20), Vertex(100, 60)}, kBlack);
+  GObj* emphasized = Make(kRowSegment, {Vertex(20, 20), Vertex(100, 60)}, kGoldenBlack);
   emphasized->displayFlags = kDisplayEmphasized;
-  CompareWithReference(PaintScene(), "thick_dashed_clipped");
+  GoldenCompareWithReference(PaintScene(), "thick_dashed_clipped");
 }
 
 TEST_F(Golden, HatchedPolygonWithOutlineAndEmphasis) {
@@ -154,13 +155,13 @@ TEST_F(Golden, HatchedPolygonWithOutlineAndEmphasis) {
   GObj* quad = Make(kRowPolygon, {a, b, c, d}, kOrange);
   quad->styleFlags |= 1;  // outlined
   SelectObject(quad);
-  GObj* e = Vertex(160, 40, kRed);
-  GObj* f = Vertex(225, 70, kRed);
-  GObj* g = Vertex(180, 165, kRed);
-  GObj* triangle = Make(kRowPolygon, {e, f, g}, kGreen);
+  GObj* e = Vertex(160, 40, kGoldenRed);
+  GObj* f = Vertex(225, 70, kGoldenRed);
+  GObj* g = Vertex(180, 165, kGoldenRed);
+  GObj* triangle = Make(kRowPolygon, {e, f, g}, kGoldenGreen);
   triangle->displayFlags = kDisplayEmphasized;
   ASSERT_EQ(quad->genus, 48);
-  CompareWithReference(PaintScene(), "polygon_hatched");
+  GoldenCompareWithReference(PaintScene(), "polygon_hatched");
 }
 
 TEST_F(Golden, TickMarksAndAngleMarkers) {
@@ -168,28 +169,28 @@ TEST_F(Golden, TickMarksAndAngleMarkers) {
   GObj* right = Vertex(200, 140);
   GObj* up = Vertex(40, 20);
   GObj* slant = Vertex(190, 40);
-  GObj* base = Make(kRowSegment, {v, right}, kBlack);
-  GObj* side = Make(kRowSegment, {v, up}, kBlack);
-  GObj* diagonal = Make(kRowSegment, {up, slant}, kBlack);
+  GObj* base = Make(kRowSegment, {v, right}, kGoldenBlack);
+  GObj* side = Make(kRowSegment, {v, up}, kGoldenBlack);
+  GObj* diagonal = Make(kRowSegment, {up, slant}, kGoldenBlack);
   const TickMarkSpec specs[] = {{0.3, 2, 0, 1}, {0.7, 3, 3, 1}};
   for (const TickMarkSpec& spec : specs) {
-    GObj* t = Make(kRowTickMark, {base}, kBlack);
+    GObj* t = Make(kRowTickMark, {base}, kGoldenBlack);
     AsTickMark(t)->data = spec;
   }
-  GObj* open = Make(kRowTickMark, {side}, kBlue);
+  GObj* open = Make(kRowTickMark, {side}, kGoldenBlue);
   AsTickMark(open)->data = TickMarkSpec{0.5, 2, 1, 0};
-  GObj* hollow = Make(kRowTickMark, {diagonal}, kBlue);
+  GObj* hollow = Make(kRowTickMark, {diagonal}, kGoldenBlue);
   AsTickMark(hollow)->data = TickMarkSpec{0.5, 1, 2, 1};
   SelectObject(hollow);
   // A right angle at v (squares) and the angle at up (two arcs with a tick).
-  GObj* square = Make(kRowMarkMinorAngle, {right, v, up}, kRed);
+  GObj* square = Make(kRowMarkMinorAngle, {right, v, up}, kGoldenRed);
   AsAngleMarker(square)->arcCount = 2;
-  GObj* arcs = Make(kRowMarkMinorAngle, {v, up, slant}, kGreen);
+  GObj* arcs = Make(kRowMarkMinorAngle, {v, up, slant}, kGoldenGreen);
   AsAngleMarker(arcs)->arcCount = 2;
   AsAngleMarker(arcs)->flags = 1;
   const QImage& painted = PaintScene();
   ASSERT_EQ(AsAngleMarker(square)->rightAngle, 1);
-  CompareWithReference(painted, "tick_marks_angle_markers");
+  GoldenCompareWithReference(painted, "tick_marks_angle_markers");
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ namespace {
 
 using testing::PaintTarget;
 
-constexpr int32_t kRowLine = 71;
-constexpr int32_t kRowPerpendicular = 5;
-constexpr ColorRef kRed = Rgb(200, 30, 30);
-constexpr ColorRef kBlue = Rgb(20, 60, 200);
-constexpr ColorRef kGreen = Rgb(20, 140, 60);
+constexpr int32_t kCacheRowLine = 71;
+constexpr int32_t kCacheRowPerpendicular = 5;
+constexpr ColorRef kCacheRed = Rgb(200, 30, 30);
+constexpr ColorRef kCacheBlue = Rgb(20, 60, 200);
+constexpr ColorRef kCacheGreen = Rgb(20, 140, 60);
 
 int MaxChannelDifference(const QImage& a, const QImage& b, int* differing = nullptr) {
   int worst = 0;
@@ -74,7 +74,8 @@ TEST_F(PaintCache, SpritePointsMatchPointsDrawnInPlace) {
   for (int32_t style = 0; style < 4; ++style) {
     for (double fx : fractions) {
       for (double fy : {0.0, 0.3, 0.5, 0.81}) {
-        GObj* p = FreePoint(10 + 18 * (i % 16) + fx, 10 + 18 * (i / 16) + fy, i % 2 ? kRed : kBlue);
+        GObj* p = FreePoint(10 + 18 * (i % 16) + fx, 10 + 18 * (i / 16) + fy,
+                            i % 2 ? kCacheRed : kCacheBlue);
         p->pointStyle = style;
         if (i % 7 == 3) p->opacity = 0.4f;
         if (i % 11 == 5) p->displayFlags = kDisplayEmphasized;
@@ -126,11 +127,11 @@ TEST_F(PaintCache, CullingStrokesLeavesTheDamagedAreaUnchanged) {
   for (int k = 0; k < 12; ++k) {
     GObj* a = FreePoint(20 + 37 * k, 15 + 23 * (k % 5));
     GObj* b = FreePoint(60 + 29 * k, 200 - 17 * (k % 7));
-    Make(kRowLine, {a, b}, kBlue)->lineWidth = k % 4;
-    Make(kRowSegment, {a, b}, kRed)->lineWidth = 2;
-    GObj* circle = Make(kRowCircleCenterPoint, {a, b}, kGreen);
+    Make(kCacheRowLine, {a, b}, kCacheBlue)->lineWidth = k % 4;
+    Make(kRowSegment, {a, b}, kCacheRed)->lineWidth = 2;
+    GObj* circle = Make(kRowCircleCenterPoint, {a, b}, kCacheGreen);
     circle->lineWidth = 3;
-    if (k % 3 == 0) Make(kRowPerpendicular, {a, Make(kRowLine, {a, b})});
+    if (k % 3 == 0) Make(kCacheRowPerpendicular, {a, Make(kCacheRowLine, {a, b})});
   }
   RecomputeAll(false);
   for (const ShortRect& area :
@@ -154,20 +155,20 @@ TEST_F(PaintCache, CullingStrokesLeavesTheDamagedAreaUnchanged) {
 class Bands : public PaintCache {
  protected:
   void Build() {
-    a = FreePoint(40, 40, kBlue);
-    b = FreePoint(200, 60, kBlue);
-    c = FreePoint(120, 170, kRed);
+    a = FreePoint(40, 40, kCacheBlue);
+    b = FreePoint(200, 60, kCacheBlue);
+    c = FreePoint(120, 170, kCacheRed);
     GObj* ab = Make(kRowSegment, {a, b});
     bc = Make(kRowSegment, {b, c});
     bc->lineWidth = 2;
     ca = Make(kRowSegment, {c, a});
-    GObj* mid = Make(kRowMidpoint, {ab}, kGreen);
-    circle = Make(kRowCircleCenterPoint, {mid, c}, kRed);
+    GObj* mid = Make(kRowMidpoint, {ab}, kCacheGreen);
+    circle = Make(kRowCircleCenterPoint, {mid, c}, kCacheRed);
     disc = Make(kRowCircleInterior, {circle}, Rgb(240, 150, 20));
-    line = Make(kRowLine, {c, mid}, kBlue);
+    line = Make(kCacheRowLine, {c, mid}, kCacheBlue);
     // Still objects crossing the moving ones, in the layers of both.
-    Make(kRowCircleCenterPoint, {a, mid}, kGreen)->lineWidth = 2;
-    FreePoint(118, 120, kGreen)->pointStyle = 3;
+    Make(kRowCircleCenterPoint, {a, mid}, kCacheGreen)->lineWidth = 2;
+    FreePoint(118, 120, kCacheGreen)->pointStyle = 3;
     GObj* hidden = FreePoint(130, 100);
     GObj::SetHiddenState(hidden, 1, false);
     SelectObject(b);

@@ -19,8 +19,8 @@
 namespace vel::testing {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kRecordingWidth = 320;
+constexpr int kRecordingHeight = 240;
 
 QPen StylePen(QColor colour, double width) {
   QPen pen(colour);
@@ -49,13 +49,13 @@ QImage Sprite() {
 // line painted in bands differs from one painted whole by the rounding of
 // a partly covered pixel, as it does in any repaint of a smaller area.)
 void PaintShapes(QPainter& p) {
-  p.fillRect(QRect(0, 0, kWidth, kHeight), QColor(250, 250, 240));
+  p.fillRect(QRect(0, 0, kRecordingWidth, kRecordingHeight), QColor(250, 250, 240));
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
   p.setTransform(QTransform::fromTranslate(0.5, 0.5));
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> x(-20, kWidth + 20);
-  std::uniform_real_distribution<double> y(-20, kHeight + 20);
+  std::uniform_real_distribution<double> x(-20, kRecordingWidth + 20);
+  std::uniform_real_distribution<double> y(-20, kRecordingHeight + 20);
   std::uniform_real_distribution<double> r(2, 70);
   for (int i = 0; i < 60; ++i) {
     p.setPen(StylePen(QColor(20 * (i % 12), 60, 200 - 3 * i), 2 + i % 4));
@@ -107,8 +107,8 @@ void PaintViewLike(QPainter& p) {
   p.setTransform(QTransform::fromTranslate(0.5, 0.5));
   for (int i = 0; i < 30; ++i) {
     p.setPen(StylePen(QColor(10 * i, 100, 50), 3));
-    p.drawLine(QLineF(-5, i * 8.37, kWidth + 5, 240 - i * 5.11));
-    p.drawLine(QLineF(i * 10.7, -5, 200 - i * 3.3, kHeight + 5));
+    p.drawLine(QLineF(-5, i * 8.37, kRecordingWidth + 5, 240 - i * 5.11));
+    p.drawLine(QLineF(i * 10.7, -5, 200 - i * 3.3, kRecordingHeight + 5));
   }
   QPainterPath hole;
   hole.addEllipse(QRectF(120, 80, 90, 70));
@@ -130,7 +130,7 @@ void PaintViewLike(QPainter& p) {
 }
 
 QImage PaintedStraight(const std::function<void(QPainter&)>& paint) {
-  QImage image = MakeImage(kWidth, kHeight, Qt::gray);
+  QImage image = MakeImage(kRecordingWidth, kRecordingHeight, Qt::gray);
   QPainter p(&image);
   paint(p);
   p.end();
@@ -147,7 +147,7 @@ std::unique_ptr<PaintRecording> Recorded(const QImage& model,
 }
 
 QImage Played(const PaintRecording& recording, int bands, QThreadPool* pool) {
-  QImage image = MakeImage(kWidth, kHeight, Qt::gray);
+  QImage image = MakeImage(kRecordingWidth, kRecordingHeight, Qt::gray);
   PlayInBands(recording, &image, bands, pool);
   return image;
 }
@@ -171,7 +171,7 @@ TEST(PaintRecording, BandsPaintShapesAsPaintingStraightDoes) {
 }
 
 TEST(PaintRecording, ThreadsPaintTheBandsAsOneThreadDoes) {
-  const QImage model = MakeImage(kWidth, kHeight);
+  const QImage model = MakeImage(kRecordingWidth, kRecordingHeight);
   const auto recording = Recorded(model, PaintViewLike);
   QThreadPool pool;
   for (int bands : {3, 8}) {
@@ -190,12 +190,12 @@ TEST(PaintRecording, APainterBegunLaterStartsWithoutTheEarlierOnesClip) {
   auto twoPainters = [](QPaintDevice* device) {
     QPainter first(device);
     first.setClipRect(QRect(10, 10, 50, 40));
-    first.fillRect(QRect(0, 0, kWidth, kHeight), Qt::red);
+    first.fillRect(QRect(0, 0, kRecordingWidth, kRecordingHeight), Qt::red);
     first.end();
     QPainter second(device);
     second.fillRect(QRect(100, 100, 60, 60), Qt::blue);
   };
-  QImage straight = MakeImage(kWidth, kHeight, Qt::gray);
+  QImage straight = MakeImage(kRecordingWidth, kRecordingHeight, Qt::gray);
   twoPainters(&straight);
   PaintRecording recording(straight);
   twoPainters(&recording);
@@ -218,7 +218,7 @@ TEST(PaintRecording, BandsCoverEveryRowOnce) {
 }
 
 TEST(PaintRecording, TextAndPixmapsMakeItUnplayable) {
-  const QImage model = MakeImage(kWidth, kHeight);
+  const QImage model = MakeImage(kRecordingWidth, kRecordingHeight);
   const std::function<void(QPainter&)> unplayable[] = {
       [](QPainter& p) { p.drawText(QPointF(20, 20), QStringLiteral("AB")); },
       [](QPainter& p) {
@@ -248,12 +248,12 @@ namespace {
 // Circles as a sketch strokes them, some translucent, some under a
 // rectangular clip.
 void PaintCircles(QPainter& p) {
-  p.fillRect(QRect(0, 0, kWidth, kHeight), QColor(250, 250, 240));
+  p.fillRect(QRect(0, 0, kRecordingWidth, kRecordingHeight), QColor(250, 250, 240));
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setTransform(QTransform::fromTranslate(0.5, 0.5));
   std::mt19937 rng(11);
-  std::uniform_real_distribution<double> x(-20, kWidth + 20);
-  std::uniform_real_distribution<double> y(-20, kHeight + 20);
+  std::uniform_real_distribution<double> x(-20, kRecordingWidth + 20);
+  std::uniform_real_distribution<double> y(-20, kRecordingHeight + 20);
   std::uniform_real_distribution<double> r(2, 60);
   for (int i = 0; i < 50; ++i) {
     if (i == 30) p.setClipRect(QRect(40, 30, 200, 150));
@@ -307,7 +307,7 @@ TEST(PaintRecording, FastCirclesPaintTheSameInAnyBandsAndCloseToStraight) {
 TEST(PaintRecording, FastCirclesLeaveOtherEllipsesToThePainter) {
   auto ellipse = [](const std::function<void(QPainter&)>& setUp) {
     return [setUp](QPainter& p) {
-      p.fillRect(QRect(0, 0, kWidth, kHeight), Qt::white);
+      p.fillRect(QRect(0, 0, kRecordingWidth, kRecordingHeight), Qt::white);
       p.setRenderHint(QPainter::Antialiasing, true);
       p.setTransform(QTransform::fromTranslate(0.5, 0.5));
       p.setPen(StylePen(QColor(30, 40, 200), 3));
@@ -338,7 +338,7 @@ TEST(PaintRecording, FastCirclesLeaveOtherEllipsesToThePainter) {
       {"copied", [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Source); }},
       {"gradient pen",
        [](QPainter& p) {
-         QLinearGradient g(0, 0, kWidth, kHeight);
+         QLinearGradient g(0, 0, kRecordingWidth, kRecordingHeight);
          g.setColorAt(0, Qt::red);
          g.setColorAt(1, Qt::blue);
          QPen pen = p.pen();
@@ -396,7 +396,7 @@ void PaintMany(QPainter& p) {
 }
 
 TEST(BandStream, BandsPlayedWhileRecordingPaintWhatPlayingAfterwardsPaints) {
-  const QImage model = MakeImage(kWidth, kHeight);
+  const QImage model = MakeImage(kRecordingWidth, kRecordingHeight);
   const auto whole = Recorded(model, PaintMany);
   ASSERT_GT(whole->CallCount(), 2 * BandStream::kStartCalls);
   QThreadPool pool;
@@ -406,7 +406,7 @@ TEST(BandStream, BandsPlayedWhileRecordingPaintWhatPlayingAfterwardsPaints) {
       pool.setMaxThreadCount(threads - 1);
       for (int run = 0; run < 2; ++run) {
         PaintRecording recording(model);
-        QImage image = MakeImage(kWidth, kHeight, Qt::gray);
+        QImage image = MakeImage(kRecordingWidth, kRecordingHeight, Qt::gray);
         BandStream stream(&recording, &image, bands, &pool);
         QPainter p(&recording);
         PaintMany(p);
@@ -429,7 +429,7 @@ TEST(BandStream, StoppedForTextTheStraightPaintGivesTheWholePicture) {
   QThreadPool pool;
   pool.setMaxThreadCount(3);
   PaintRecording recording(straight);
-  QImage image = MakeImage(kWidth, kHeight, Qt::gray);
+  QImage image = MakeImage(kRecordingWidth, kRecordingHeight, Qt::gray);
   {
     BandStream stream(&recording, &image, 8, &pool);
     QPainter p(&recording);

@@ -98,7 +98,7 @@ class PictureDrawTest : public testing::SketchScene {
   int32_t modeAfter = -1;
 };
 
-QColor At(const QImage& image, int x, int y) {
+QColor PictureDrawAt(const QImage& image, int x, int y) {
   return image.pixelColor(x, y);
 }
 
@@ -121,8 +121,8 @@ TEST_F(PictureDrawTest, StoredImageIsDrawnAtTheObjectsAlpha) {
     EXPECT_DOUBLE_EQ(Images()[0].tx, 40);
     EXPECT_EQ(Images()[0].image, reinterpret_cast<const PictureImage*>(&g_image));
     // No placeholder, and no outline without emphasis.
-    EXPECT_EQ(At(image, 80, 60), QColor(Qt::white));
-    EXPECT_EQ(At(image, 40, 60), QColor(Qt::white));
+    EXPECT_EQ(PictureDrawAt(image, 80, 60), QColor(Qt::white));
+    EXPECT_EQ(PictureDrawAt(image, 40, 60), QColor(Qt::white));
     EXPECT_EQ(modeAfter, kModeDevice);
   }
 }
@@ -146,13 +146,13 @@ TEST_F(PictureDrawTest, MissingImageDrawsTheTranslucentRedCrossedPlaceholder) {
     const QImage& image = DrawWith(&PictureDrawing::Draw, obj, QColor(Qt::black));
     EXPECT_TRUE(Images().empty()) << c.id;
     // White at the fill alpha over black, away from the lines.
-    EXPECT_NEAR(At(image, 60, 60).red(), c.fillAlpha, 2) << c.id << " " << int(c.flags);
+    EXPECT_NEAR(PictureDrawAt(image, 60, 60).red(), c.fillAlpha, 2) << c.id << " " << int(c.flags);
     // The diagonal 0–2 crosses (80, 60); the left edge lies on x = 40.
-    EXPECT_GT(At(image, 80, 60).red(), 100);
-    EXPECT_LT(At(image, 80, 60).green(), 60);
-    EXPECT_GT(At(image, 40, 60).red(), 100);
-    EXPECT_LT(At(image, 40, 60).green(), 60);
-    EXPECT_EQ(At(image, 20, 20), QColor(Qt::black));
+    EXPECT_GT(PictureDrawAt(image, 80, 60).red(), 100);
+    EXPECT_LT(PictureDrawAt(image, 80, 60).green(), 60);
+    EXPECT_GT(PictureDrawAt(image, 40, 60).red(), 100);
+    EXPECT_LT(PictureDrawAt(image, 40, 60).green(), 60);
+    EXPECT_EQ(PictureDrawAt(image, 20, 20), QColor(Qt::black));
     EXPECT_EQ(modeAfter, kModeDevice);
   }
 }
@@ -192,9 +192,9 @@ TEST_F(PictureDrawTest, EmphasizedPictureIsOutlinedInTheMarkColour) {
   const QImage& image = DrawWith(&PictureDrawing::Draw, obj);
   const QColor mark = ToQColor(target.context.markColour);
   // 5.5 wide on x = 40: columns 38..42.
-  EXPECT_EQ(At(image, 39, 60), mark);
-  EXPECT_EQ(At(image, 41, 60), mark);
-  EXPECT_EQ(At(image, 45, 60), QColor(Qt::white));
+  EXPECT_EQ(PictureDrawAt(image, 39, 60), mark);
+  EXPECT_EQ(PictureDrawAt(image, 41, 60), mark);
+  EXPECT_EQ(PictureDrawAt(image, 45, 60), QColor(Qt::white));
 }
 
 // Handles: rows 0 and 97 at all corners, row 96 at corner 2 only, other
@@ -222,12 +222,12 @@ TEST_F(PictureDrawTest, HandlesByRowSelectionAndDragging) {
     for (int k = 0; k < 4; ++k) {
       const PointD p = g_view.corners[k];
       const bool handle = std::find(c.corners.begin(), c.corners.end(), k) != c.corners.end();
-      const QColor centre = At(image, static_cast<int>(p.x), static_cast<int>(p.y));
+      const QColor centre = PictureDrawAt(image, static_cast<int>(p.x), static_cast<int>(p.y));
       EXPECT_EQ(centre == QColor(Qt::white), handle) << "row " << c.row << " select " << c.select
                                                      << " drag " << c.draggable << " corner " << k;
     }
     // The selection outline itself is drawn in every case.
-    EXPECT_EQ(At(image, 80, 40), QColor(0, 0, 255)) << c.row;
+    EXPECT_EQ(PictureDrawAt(image, 80, 40), QColor(0, 0, 255)) << c.row;
     if (c.select) DeselectObject(obj);
   }
 }
@@ -242,14 +242,14 @@ TEST_F(PictureDrawTest, HandleUnderThePointerIsLarger) {
     g_view.hoverHandle = hover;
     const QImage& image = DrawWith(&PictureDrawing::DrawSelection, obj);
     // Pixel (36, 36) lies 5 to 6.4 pixels from corner 0 along the diagonal.
-    const QColor outside = At(image, 36, 36);
+    const QColor outside = PictureDrawAt(image, 36, 36);
     if (hover == 0) {
       EXPECT_EQ(outside, QColor(0, 0, 255)) << "hovered handle";
     } else {
       EXPECT_GT(outside.red(), 200);
     }
     // Corner 1 (not hovered) keeps the small handle in both.
-    EXPECT_EQ(At(image, 125, 35), QColor(Qt::white));
+    EXPECT_EQ(PictureDrawAt(image, 125, 35), QColor(Qt::white));
   }
 }
 
@@ -266,8 +266,8 @@ TEST_F(PictureDrawTest, WithoutThePictureClassNothingIsDrawn) {
   GObj* obj = Picture();
   obj->displayFlags = kDisplayEmphasized;
   const QImage& image = DrawWith(&PictureDrawing::Draw, obj);
-  EXPECT_EQ(At(image, 40, 60), QColor(Qt::white));
-  EXPECT_EQ(At(image, 80, 60), QColor(Qt::white));
+  EXPECT_EQ(PictureDrawAt(image, 40, 60), QColor(Qt::white));
+  EXPECT_EQ(PictureDrawAt(image, 80, 60), QColor(Qt::white));
 }
 
 }  // namespace

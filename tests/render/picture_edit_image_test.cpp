@@ -26,10 +26,10 @@
 namespace vel {
 namespace {
 
-struct Freer {
+struct EditImageFreer {
   void operator()(PictureImage* image) const { FreePictureImage(image); }
 };
-using Owned = std::unique_ptr<PictureImage, Freer>;
+using EditImageOwned = std::unique_ptr<PictureImage, EditImageFreer>;
 
 uint32_t Own(const PictureImage* image, int x, int y) {
   return image->bitmap.pixel(x + 1, y + 1);
@@ -37,12 +37,12 @@ uint32_t Own(const PictureImage* image, int x, int y) {
 
 TEST(PictureEditImage, RecolouredCopyKeepsAlphaAndEmptyPixels) {
   const uint32_t px[3] = {0, 0, 0};
-  Owned p(PictureFromOpaquePixels(3, 1, px, 3));
+  EditImageOwned p(PictureFromOpaquePixels(3, 1, px, 3));
   p->bitmap.setPixel(1, 1, 0x00000000);
   p->bitmap.setPixel(2, 1, 0x40102030);
   p->bitmap.setPixel(3, 1, 0xFF000000);
   ReplicateBorder(p.get());
-  Owned copy(CopyRecoloured(p.get(), 0x00ABCDEF));
+  EditImageOwned copy(CopyRecoloured(p.get(), 0x00ABCDEF));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(Own(copy.get(), 0, 0), 0x00000000u);
   EXPECT_EQ(Own(copy.get(), 1, 0), 0x40ABCDEFu);
@@ -55,13 +55,13 @@ TEST(PictureEditImage, RecolouredCopyKeepsAlphaAndEmptyPixels) {
 TEST(PictureEditImage, CropClipsTheBoxToTheSourceAndReusesASameSizedTarget) {
   std::vector<uint32_t> px(100);
   for (uint32_t i = 0; i < 100; ++i) px[i] = 0xFF000000u | (i << 8);
-  Owned source(PictureFromOpaquePixels(10, 10, px.data(), 10));
+  EditImageOwned source(PictureFromOpaquePixels(10, 10, px.data(), 10));
   // A square from (5, 5) reaching past the lower right: the box is 5 × 5.
   const PointD square[4] = {{5, 5}, {15, 5}, {15, 15}, {5, 15}};
   PictureImage* target = nullptr;
   int32_t offset[2] = {-1, -1};
   ASSERT_TRUE(CropToPolygon(source.get(), &target, square, 4, offset));
-  Owned owned(target);
+  EditImageOwned owned(target);
   EXPECT_EQ(offset[0], 5);
   EXPECT_EQ(offset[1], 5);
   EXPECT_EQ(target->width, 5);
@@ -94,7 +94,7 @@ TEST(PictureEditImage, MarkerOverlayBecomesAPictureOfTheRectangle) {
   }
   buffer.AddDirty(QRect(100, 100, 100, 100));
   // Logical (120, 130) is the stroke; the picture starts at (110, 120).
-  Owned picture(PictureFromLayerBuffer(110, 120, 150, 160, buffer));
+  EditImageOwned picture(PictureFromLayerBuffer(110, 120, 150, 160, buffer));
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->width, 40);
   EXPECT_EQ(Own(picture.get(), 10, 10), 0xFFFF0000u);
@@ -112,7 +112,7 @@ TEST(PictureEditImage, SamplersWithoutPixelsGiveTheBackground) {
   EXPECT_EQ(colour, 0x00123456u);
   // Not-a-number coordinates are clamped like any other.
   const uint32_t px[1] = {0xFF00FF00};
-  Owned p(PictureFromOpaquePixels(1, 1, px, 1));
+  EditImageOwned p(PictureFromOpaquePixels(1, 1, px, 1));
   LockedPicturePixels locked;
   ASSERT_TRUE(LockPicturePixels(p.get(), &locked));
   sampler.locked = &locked;

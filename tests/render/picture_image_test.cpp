@@ -17,12 +17,12 @@
 namespace vel {
 namespace {
 
-struct Freer {
+struct ImageFreer {
   void operator()(PictureImage* image) const { FreePictureImage(image); }
 };
-using Owned = std::unique_ptr<PictureImage, Freer>;
+using ImageOwned = std::unique_ptr<PictureImage, ImageFreer>;
 
-uint32_t At(const PictureImage* image, int x, int y) {
+uint32_t ImageAt(const PictureImage* image, int x, int y) {
   return image->bitmap.pixel(x, y);
 }
 
@@ -63,32 +63,32 @@ std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height) {
 
 TEST(PictureImage, OnePixelPictureRepeatsItsPixelAllRound) {
   const uint32_t pixel = 0x80402010;
-  Owned p(PictureFromOpaquePixels(1, 1, &pixel, 1));
+  ImageOwned p(PictureFromOpaquePixels(1, 1, &pixel, 1));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->bitmap.size(), QSize(3, 3));
   for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(At(p.get(), x, y), 0xFF402010u) << x << "," << y;
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(ImageAt(p.get(), x, y), 0xFF402010u) << x << "," << y;
   }
 }
 
 TEST(PictureImage, BorderRepeatsEdgesAndCorners) {
   const uint32_t px[6] = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006};
-  Owned p(PictureFromOpaquePixels(3, 2, px, 3));
+  ImageOwned p(PictureFromOpaquePixels(3, 2, px, 3));
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(At(p.get(), 0, 0), px[0]);
-  EXPECT_EQ(At(p.get(), 2, 0), px[1]);
-  EXPECT_EQ(At(p.get(), 4, 0), px[2]);
-  EXPECT_EQ(At(p.get(), 0, 2), px[3]);
-  EXPECT_EQ(At(p.get(), 4, 3), px[5]);
-  EXPECT_EQ(At(p.get(), 2, 3), px[4]);
+  EXPECT_EQ(ImageAt(p.get(), 0, 0), px[0]);
+  EXPECT_EQ(ImageAt(p.get(), 2, 0), px[1]);
+  EXPECT_EQ(ImageAt(p.get(), 4, 0), px[2]);
+  EXPECT_EQ(ImageAt(p.get(), 0, 2), px[3]);
+  EXPECT_EQ(ImageAt(p.get(), 4, 3), px[5]);
+  EXPECT_EQ(ImageAt(p.get(), 2, 3), px[4]);
 }
 
 TEST(PictureImage, DibPixelsComeOutOpaque) {
   const uint32_t px[2] = {0x00FF0000, 0x0000FF00};  // as a DIB leaves alpha
-  Owned p(PictureFromOpaquePixels(2, 1, px, 2));
+  ImageOwned p(PictureFromOpaquePixels(2, 1, px, 2));
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(HasTranslucency(p.get()));
-  EXPECT_EQ(At(p.get(), 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(ImageAt(p.get(), 1, 1), 0xFFFF0000u);
 }
 
 TEST(PictureImage, ImageResolutionScalesToTheWorkingOne) {
@@ -96,11 +96,11 @@ TEST(PictureImage, ImageResolutionScalesToTheWorkingOne) {
   image.fill(Qt::red);
   image.setDotsPerMeterX(11811);  // 300 dpi
   image.setDotsPerMeterY(11811);
-  Owned scaled(PictureFromImage(image, false, 96));
+  ImageOwned scaled(PictureFromImage(image, false, 96));
   ASSERT_NE(scaled, nullptr);
   EXPECT_EQ(scaled->width, 96);
   EXPECT_EQ(scaled->height, 48);
-  Owned kept(PictureFromImage(image, true, 96));
+  ImageOwned kept(PictureFromImage(image, true, 96));
   EXPECT_EQ(kept->width, 300);
 }
 
@@ -108,14 +108,14 @@ TEST(PictureImage, LoadsPngAndKeepsItsBytes) {
   QImage image(5, 4, QImage::Format_ARGB32);
   image.fill(QColor(10, 20, 30, 128));
   const std::vector<uint8_t> png = Encode(image, "png");
-  Owned p(LoadPictureFromMemory(png.data(), png.size(), true, 96));
+  ImageOwned p(LoadPictureFromMemory(png.data(), png.size(), true, 96));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->width, 5);
   EXPECT_EQ(p->height, 4);
   EXPECT_EQ(p->stored, png);
-  EXPECT_EQ(qAlpha(At(p.get(), 3, 2)), 128);
+  EXPECT_EQ(qAlpha(ImageAt(p.get(), 3, 2)), 128);
   const std::vector<uint8_t> jpeg = Encode(image.convertToFormat(QImage::Format_RGB32), "jpg");
-  Owned j(LoadPictureFromMemory(jpeg.data(), jpeg.size(), true, 96));
+  ImageOwned j(LoadPictureFromMemory(jpeg.data(), jpeg.size(), true, 96));
   ASSERT_NE(j, nullptr);
   EXPECT_TRUE(j->stored.empty());  // made as PNG when a document needs it
 }
@@ -138,36 +138,36 @@ TEST(PictureImage, UnreadableOrOversizedDataGivesNoPicture) {
 
 TEST(PictureImage, KeyColourClearsMatchingPixelsInTheirTopFiveBits) {
   const uint32_t px[3] = {0xFFFFFFFF, 0xFFFAFAFA, 0xFFF5FAFA};
-  Owned p(PictureFromOpaquePixels(3, 1, px, 3));
+  ImageOwned p(PictureFromOpaquePixels(3, 1, px, 3));
   const uint32_t white = 0xFFFFFF;
   EXPECT_EQ(ApplyTransparentColor(&white, p.get()), 0);
-  EXPECT_EQ(qAlpha(At(p.get(), 1, 1)), 0);
-  EXPECT_EQ(qAlpha(At(p.get(), 2, 1)), 0);
-  EXPECT_EQ(qAlpha(At(p.get(), 3, 1)), 255);
-  EXPECT_EQ(qAlpha(At(p.get(), 0, 0)), 0);  // the border too
+  EXPECT_EQ(qAlpha(ImageAt(p.get(), 1, 1)), 0);
+  EXPECT_EQ(qAlpha(ImageAt(p.get(), 2, 1)), 0);
+  EXPECT_EQ(qAlpha(ImageAt(p.get(), 3, 1)), 255);
+  EXPECT_EQ(qAlpha(ImageAt(p.get(), 0, 0)), 0);  // the border too
   // A picture that already has translucent pixels keeps all of them.
   const uint32_t black = 0;
   EXPECT_EQ(ApplyTransparentColor(&black, p.get()), 1);
-  EXPECT_EQ(qAlpha(At(p.get(), 3, 1)), 255);
+  EXPECT_EQ(qAlpha(ImageAt(p.get(), 3, 1)), 255);
   EXPECT_EQ(ApplyTransparentColor(nullptr, p.get()), 0);
   // The key is red in its low byte.
   const uint32_t red[1] = {0xFFFF0000};
-  Owned q(PictureFromOpaquePixels(1, 1, red, 1));
+  ImageOwned q(PictureFromOpaquePixels(1, 1, red, 1));
   const uint32_t keyRed = 0x0000FF;
   ApplyTransparentColor(&keyRed, q.get());
-  EXPECT_EQ(qAlpha(At(q.get(), 1, 1)), 0);
+  EXPECT_EQ(qAlpha(ImageAt(q.get(), 1, 1)), 0);
 }
 
 TEST(PictureImage, TransformRefusesTargetsBeyond2056) {
   const uint32_t px[4] = {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
-  Owned source(PictureFromOpaquePixels(2, 2, px, 2));
+  ImageOwned source(PictureFromOpaquePixels(2, 2, px, 2));
   PicturePlacement scale;
   scale.a = 1028;
   scale.d = 2;
-  Owned wide(TransformPictureImage(0, 0, 2056, 4, source.get(), scale));
+  ImageOwned wide(TransformPictureImage(0, 0, 2056, 4, source.get(), scale));
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(wide->width, 2056);
-  EXPECT_EQ(At(wide.get(), 1000, 2), 0xFF0000FFu);
+  EXPECT_EQ(ImageAt(wide.get(), 1000, 2), 0xFF0000FFu);
   EXPECT_EQ(TransformPictureImage(0, 0, 2057, 4, source.get(), scale), nullptr);
   EXPECT_EQ(TransformPictureImage(0, 0, 4, 2057, source.get(), scale), nullptr);
 }
@@ -176,29 +176,29 @@ TEST(PictureImage, TransformPutsSourcePixelsWhereTheMapSays) {
   // Left pixel red, right pixel blue, moved by (10, 20) into a target at
   // (10, 20): the picture is reproduced.
   const uint32_t px[2] = {0xFFFF0000, 0xFF0000FF};
-  Owned source(PictureFromOpaquePixels(2, 1, px, 2));
+  ImageOwned source(PictureFromOpaquePixels(2, 1, px, 2));
   PicturePlacement move;
   move.tx = 10;
   move.ty = 20;
-  Owned moved(TransformPictureImage(10, 20, 12, 21, source.get(), move));
+  ImageOwned moved(TransformPictureImage(10, 20, 12, 21, source.get(), move));
   ASSERT_NE(moved, nullptr);
-  EXPECT_EQ(At(moved.get(), 1, 1), 0xFFFF0000u);
-  EXPECT_EQ(At(moved.get(), 2, 1), 0xFF0000FFu);
+  EXPECT_EQ(ImageAt(moved.get(), 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(ImageAt(moved.get(), 2, 1), 0xFF0000FFu);
 }
 
 TEST(PictureImage, PngRoundTripAndEquality) {
   QImage image(7, 3, QImage::Format_ARGB32);
   image.fill(QColor(1, 2, 3, 200));
   image.setPixel(4, 1, qRgba(250, 0, 0, 10));
-  Owned p(PictureFromImage(image, true, 96));
+  ImageOwned p(PictureFromImage(image, true, 96));
   std::vector<uint8_t> png;
   ASSERT_TRUE(EncodePictureToPng(p.get(), &png));
-  Owned back(LoadPictureFromMemory(png.data(), png.size(), true, 96));
+  ImageOwned back(LoadPictureFromMemory(png.data(), png.size(), true, 96));
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(PicturesEqual(p.get(), back.get()));
   back->bitmap.setPixel(5, 2, 0);
   EXPECT_FALSE(PicturesEqual(p.get(), back.get()));
-  Owned copy(CopyPictureImage(p.get()));
+  ImageOwned copy(CopyPictureImage(p.get()));
   EXPECT_TRUE(PicturesEqual(p.get(), copy.get()));
   EXPECT_TRUE(copy->stored.empty());
   ASSERT_TRUE(EnsureStoredBytes(copy.get()));
@@ -211,7 +211,7 @@ TEST(PictureImage, DrawsThroughThePlacementAtItsOpacity) {
   RenderContext context;
   InitDrawContext(&context, &dc);
   const uint32_t px[4] = {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000};
-  Owned p(PictureFromOpaquePixels(2, 2, px, 2));
+  ImageOwned p(PictureFromOpaquePixels(2, 2, px, 2));
   PicturePlacement placement;
   placement.a = 5;
   placement.d = 5;
@@ -229,7 +229,7 @@ TEST(PictureImage, DrawsThroughThePlacementAtItsOpacity) {
 
 TEST(PictureImage, SamplingBlendsAlongTheDiagonalAndFallsBackToTheBackground) {
   const uint32_t px[4] = {0x00000000, 0x00000000, 0xFF0000FF, 0xFFFF0000};
-  Owned p(PictureFromOpaquePixels(2, 2, px, 2));
+  ImageOwned p(PictureFromOpaquePixels(2, 2, px, 2));
   // Two transparent rows on top.
   p->bitmap.setPixel(1, 1, 0);
   p->bitmap.setPixel(2, 1, 0);

@@ -22,13 +22,13 @@ namespace {
 
 using testing::PaintTarget;
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 180;
+constexpr int kShapesGoldenWidth = 240;
+constexpr int kShapesGoldenHeight = 180;
 
-constexpr ColorRef kBlue = Rgb(20, 60, 200);
-constexpr ColorRef kRed = Rgb(200, 30, 30);
-constexpr ColorRef kGreen = Rgb(20, 140, 60);
-constexpr ColorRef kBlack = Rgb(0, 0, 0);
+constexpr ColorRef kShapesGoldenBlue = Rgb(20, 60, 200);
+constexpr ColorRef kShapesGoldenRed = Rgb(200, 30, 30);
+constexpr ColorRef kShapesGoldenGreen = Rgb(20, 140, 60);
+constexpr ColorRef kShapesGoldenBlack = Rgb(0, 0, 0);
 
 // The samples of one family, visited in order.
 struct Samples {
@@ -56,7 +56,7 @@ struct Samples {
 
 // The look a new locus gets from the default preferences: 3-pixel solid
 // lines and medium points.
-std::unique_ptr<Locus> MakeLocus(ColorRef colour) {
+std::unique_ptr<Locus> ShapesGoldenMakeLocus(ColorRef colour) {
   auto locus = std::make_unique<Locus>();
   locus->classIndex = kClassLocus;
   locus->allocatedSize = sizeof(Locus);
@@ -71,7 +71,7 @@ std::unique_ptr<Locus> MakeLocus(ColorRef colour) {
   return locus;
 }
 
-void CompareWithReference(const QImage& painted, const char* name) {
+void ShapesGoldenCompareWithReference(const QImage& painted, const char* name) {
   testing::CompareWithReference(painted, VELORA_GOLDEN_DIR, name);
 }
 
@@ -97,14 +97,14 @@ class SampledShapesGolden : public testing::SketchScene {
     target.dc.Finish();
     return target.image;
   }
-  PaintTarget target{kWidth, kHeight};
+  PaintTarget target{kShapesGoldenWidth, kShapesGoldenHeight};
 };
 
 TEST_F(SampledShapesGolden, PolylinesWithBreaksMarkedEndsDotsAndColours) {
   // y = 50 + 30 sin(x / 20), broken where 110 < x < 130, a square at its
   // start and an arrowhead along the curve at its end.
   Samples wave(sizeof(PlotSample));
-  auto waveLocus = MakeLocus(kBlue);
+  auto waveLocus = ShapesGoldenMakeLocus(kShapesGoldenBlue);
   double endDirection = 0;
   for (int32_t i = 0; i <= 100; ++i) {
     const double x = 20 + 2 * i;
@@ -121,7 +121,7 @@ TEST_F(SampledShapesGolden, PolylinesWithBreaksMarkedEndsDotsAndColours) {
 
   // A circle of twenty samples shown as points.
   Samples ring(sizeof(PlotSample));
-  auto ringLocus = MakeLocus(kRed);
+  auto ringLocus = ShapesGoldenMakeLocus(kShapesGoldenRed);
   ringLocus->showAsPoints = 1;
   ringLocus->domainMode = kDomainClosed;
   for (int32_t i = 0; i < 20; ++i) {
@@ -132,7 +132,7 @@ TEST_F(SampledShapesGolden, PolylinesWithBreaksMarkedEndsDotsAndColours) {
 
   // A spiral whose samples carry their own colours, red to green.
   Samples spiral(sizeof(PlotSample) + 4);
-  auto spiralLocus = MakeLocus(kBlack);
+  auto spiralLocus = ShapesGoldenMakeLocus(kShapesGoldenBlack);
   for (int32_t i = 0; i <= 60; ++i) {
     const double a = 0.2 * i;
     const double r = 5 + 0.6 * i;
@@ -144,12 +144,12 @@ TEST_F(SampledShapesGolden, PolylinesWithBreaksMarkedEndsDotsAndColours) {
   spiralLocus->endpointMarks = 0;
 
   const TraceKind* row = GetTraceKind(kTraceKindPoint);
-  CompareWithReference(Paint([&](DrawContext* dc) {
-                         row->drawFamily(dc, wave.View(waveLocus.get()));
-                         row->drawFamily(dc, ring.View(ringLocus.get()));
-                         row->drawFamily(dc, spiral.View(spiralLocus.get(), 1));
-                       }),
-                       "locus_polyline_points_colours");
+  ShapesGoldenCompareWithReference(Paint([&](DrawContext* dc) {
+                                     row->drawFamily(dc, wave.View(waveLocus.get()));
+                                     row->drawFamily(dc, ring.View(ringLocus.get()));
+                                     row->drawFamily(dc, spiral.View(spiralLocus.get(), 1));
+                                   }),
+                                   "locus_polyline_points_colours");
 }
 
 TEST_F(SampledShapesGolden, FamiliesOfStraightsAndCircles) {
@@ -163,7 +163,7 @@ TEST_F(SampledShapesGolden, FamiliesOfStraightsAndCircles) {
         StraightTraceSample{
             60, 150, 60 + 100 * std::cos(a), 150 + 100 * std::sin(a), {}, {}, i == 4 ? 0 : 1, 0});
   }
-  auto fanLocus = MakeLocus(Rgb(120, 120, 120));
+  auto fanLocus = ShapesGoldenMakeLocus(Rgb(120, 120, 120));
   fanLocus->lineWidth = 1;
   fanLocus->sampleCount = fan.count;
   Samples rungs(sizeof(StraightTraceSample));
@@ -171,7 +171,7 @@ TEST_F(SampledShapesGolden, FamiliesOfStraightsAndCircles) {
     const double y = 20 + 8 * i;
     WriteTraceSample(rungs.Next(), StraightTraceSample{20, y, 100.0 - 10 * i, y, {}, {}, 1, 0});
   }
-  auto rungLocus = MakeLocus(kGreen);
+  auto rungLocus = ShapesGoldenMakeLocus(kShapesGoldenGreen);
   rungLocus->lineWidth = 1;
   rungLocus->sampleCount = rungs.count;
 
@@ -179,7 +179,7 @@ TEST_F(SampledShapesGolden, FamiliesOfStraightsAndCircles) {
   // written by the circle row itself, drawn through the circle's own slot.
   GObj* centre = FreePoint(150, 90);
   GObj* rim = FreePoint(150, 60);
-  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kBlue);
+  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kShapesGoldenBlue);
   circle->lineWidth = 1;
   const TraceKind* circles = GetTraceKind(kTraceKindCircle);
   Samples rings(circles->sampleSize(circle, kTraceForLocus));
@@ -189,17 +189,17 @@ TEST_F(SampledShapesGolden, FamiliesOfStraightsAndCircles) {
     GObj::Recompute(circle, nullptr, false);
     write(circle, rings.Next(), &rings.scratch);
   }
-  auto ringLocus = MakeLocus(kRed);
+  auto ringLocus = ShapesGoldenMakeLocus(kShapesGoldenRed);
   ringLocus->lineWidth = 1;
   ringLocus->sampleCount = rings.count;
 
   const TraceKind* straights = GetTraceKind(kTraceKindStraight);
-  CompareWithReference(Paint([&](DrawContext* dc) {
-                         straights->drawFamily(dc, fan.View(fanLocus.get()));
-                         straights->drawFamily(dc, rungs.View(rungLocus.get()));
-                         circles->drawFamily(dc, rings.View(ringLocus.get()));
-                       }),
-                       "straight_circle_families");
+  ShapesGoldenCompareWithReference(Paint([&](DrawContext* dc) {
+                                     straights->drawFamily(dc, fan.View(fanLocus.get()));
+                                     straights->drawFamily(dc, rungs.View(rungLocus.get()));
+                                     circles->drawFamily(dc, rings.View(ringLocus.get()));
+                                   }),
+                                   "straight_circle_families");
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ struct PointFamily {
   }
 };
 
-std::unique_ptr<Locus> MakeLocus(ColorRef colour = kFamilyColour) {
+std::unique_ptr<Locus> ShapesMakeLocus(ColorRef colour = kFamilyColour) {
   auto locus = std::make_unique<Locus>();
   locus->classIndex = kClassLocus;
   locus->allocatedSize = sizeof(Locus);
@@ -241,7 +241,7 @@ TEST_F(SampledShapes, SelectedDottedLociShowAFewDotsSpreadEvenly) {
     PointFamily f;
     for (int32_t i = 0; i < 500; ++i) f.Add(10 + 12 * (i % 25), 10 + 12 * (i / 25), 1);
     f.closed = c.domainMode == kDomainClosed;
-    auto locus = MakeLocus();
+    auto locus = ShapesMakeLocus();
     locus->showAsPoints = 1;
     locus->sampleCount = 500;
     locus->domainMode = c.domainMode;
@@ -295,7 +295,7 @@ TEST_F(SampledShapes, EndMarkersOnlyOnShownEndsOfLociThatCarryThem) {
       GetTraceKind(kTraceKindPoint)->drawFamily(dc, f.View(locus));
     });
   };
-  auto locus = MakeLocus();
+  auto locus = ShapesMakeLocus();
   locus->lineWidth = 2;  // 3-pixel pen, squares of half-size 2.5, arrows 8 long
   locus->domainMode = kDomainBounded;
   locus->endpointMarks = 1;
@@ -327,7 +327,7 @@ TEST_F(SampledShapes, EndMarkersOnlyOnShownEndsOfLociThatCarryThem) {
 TEST_F(SampledShapes, ATraceDrawnIntoItsOverlayDuringASmallPaintIsDrawnWhole) {
   PointFamily f;
   for (int32_t i = 0; i < 19; ++i) f.Add(10 + 10 * i, 50, i == 0 ? 1 : 2);
-  auto locus = MakeLocus();
+  auto locus = ShapesMakeLocus();
   locus->sampleCount = f.count;
   locus->displayFlags = kDisplayTraceLook;
   PaintTarget target(200, 100);
@@ -360,7 +360,7 @@ struct StraightFamily {
 };
 
 TEST_F(SampledShapes, AxisParallelStraightFamiliesDrawPixelExactDeviceLines) {
-  auto locus = MakeLocus(Rgb(0, 0, 0));
+  auto locus = ShapesMakeLocus(Rgb(0, 0, 0));
   locus->lineWidth = 2;  // 3 pixels, odd
   struct Case {
     bool slanted;
@@ -386,7 +386,7 @@ TEST_F(SampledShapes, AxisParallelStraightFamiliesDrawPixelExactDeviceLines) {
 }
 
 TEST_F(SampledShapes, SelectedStraightFamiliesShowParallels) {
-  auto locus = MakeLocus(Rgb(0, 0, 0));
+  auto locus = ShapesMakeLocus(Rgb(0, 0, 0));
   locus->lineWidth = 2;
   StraightFamily f;
   f.Add(10, 20, 90, 20);
@@ -428,7 +428,7 @@ TEST_F(SampledShapes, SelectedCircleAndArcFamiliesAreThinnedButSectorsAreNot) {
         for (int32_t i = 0; i < 32; ++i) visit(state, w->bytes->data() + i * w->stride);
       }
     } walk{&bytes, stride};
-    auto locus = MakeLocus();
+    auto locus = ShapesMakeLocus();
     locus->sampleCount = 32;
     GObjClass* cls = MutableClass(traced->classIndex);
     const auto saved = cls->DrawSelection;

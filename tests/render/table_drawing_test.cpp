@@ -40,13 +40,13 @@ struct CellCall {
   int32_t baseline;
   float opacity;
 };
-std::vector<CellCall>& Calls() {
+std::vector<CellCall>& TableCalls() {
   static std::vector<CellCall> calls;
   return calls;
 }
 void RecordCell(RenderContext*, TextNode* node, const TextStyle&, int32_t x, int32_t baseline,
                 float opacity, const ShortRect*) {
-  Calls().push_back({reinterpret_cast<FakeText*>(node)->length, x, baseline, opacity});
+  TableCalls().push_back({reinterpret_cast<FakeText*>(node)->length, x, baseline, opacity});
 }
 
 class TableDrawingTest : public testing::SketchScene {
@@ -54,7 +54,7 @@ class TableDrawingTest : public testing::SketchScene {
   void SetUp() override {
     SketchScene::SetUp();
     MutableClass(kClassTable)->instanceSize = InstanceSizeOf<Table>();
-    Calls().clear();
+    TableCalls().clear();
     SetTableCellPainter(&RecordCell);
   }
   void TearDown() override {
@@ -111,15 +111,15 @@ TEST_F(TableDrawingTest, CellsAreCentredOnTheirBaselines) {
   MakeTable(1, 105, 2);  // 14 wide
   testing::PaintTarget target(200, 150);
   target.PaintAll();
-  ASSERT_EQ(Calls().size(), 4u);
+  ASSERT_EQ(TableCalls().size(), 4u);
   // Row 1 starts at top + 2m; text height 12 in a 16 high row.
   const int32_t y1 = 30 + 2;
-  EXPECT_EQ(Calls()[0].x, 20 + 2 + (40 - 14) / 2);
-  EXPECT_EQ(Calls()[0].baseline, y1 + (16 - 12) / 2 + 9);
-  EXPECT_EQ(Calls()[1].x, 20 + 2 + 40 + 1 + (30 - 14) / 2);
-  EXPECT_EQ(Calls()[2].baseline, y1 + 17 + (16 - 12) / 2 + 9);
+  EXPECT_EQ(TableCalls()[0].x, 20 + 2 + (40 - 14) / 2);
+  EXPECT_EQ(TableCalls()[0].baseline, y1 + (16 - 12) / 2 + 9);
+  EXPECT_EQ(TableCalls()[1].x, 20 + 2 + 40 + 1 + (30 - 14) / 2);
+  EXPECT_EQ(TableCalls()[2].baseline, y1 + 17 + (16 - 12) / 2 + 9);
   // One entry only: no frozen row above, so nothing is faded.
-  for (const CellCall& c : Calls()) EXPECT_FLOAT_EQ(c.opacity, 1.0f);
+  for (const CellCall& c : TableCalls()) EXPECT_FLOAT_EQ(c.opacity, 1.0f);
 }
 
 TEST_F(TableDrawingTest, LiveRowUnderAFrozenEntryIsFaded) {
@@ -129,14 +129,14 @@ TEST_F(TableDrawingTest, LiveRowUnderAFrozenEntryIsFaded) {
     bool faded;
   };
   for (const Case& c : {Case{105, 1, true}, Case{105, 0, false}, Case{106, 1, false}}) {
-    Calls().clear();
+    TableCalls().clear();
     MakeTable(2, c.row, 1);
     table->followsValues = c.follows;
     testing::PaintTarget target(200, 150);
     target.PaintAll();
-    ASSERT_EQ(Calls().size(), 6u);
-    EXPECT_FLOAT_EQ(Calls()[2].opacity, 1.0f);
-    EXPECT_FLOAT_EQ(Calls()[4].opacity, c.faded ? 0.5f : 1.0f) << c.row << " " << c.follows;
+    ASSERT_EQ(TableCalls().size(), 6u);
+    EXPECT_FLOAT_EQ(TableCalls()[2].opacity, 1.0f);
+    EXPECT_FLOAT_EQ(TableCalls()[4].opacity, c.faded ? 0.5f : 1.0f) << c.row << " " << c.follows;
     GObj::Destroy(table, true, true);
     table = nullptr;
   }
@@ -147,8 +147,8 @@ TEST_F(TableDrawingTest, RowsBelowTheClipAreNotDrawn) {
   testing::PaintTarget target(200, 600);
   target.Paint(ShortRect::FromEdges(0, 0, 200, 80));
   // Rows start 17 apart from y = 32; those starting past 80 are skipped.
-  EXPECT_LE(Calls().size(), 2u * 4u);
-  EXPECT_GE(Calls().size(), 2u * 2u);
+  EXPECT_LE(TableCalls().size(), 2u * 4u);
+  EXPECT_GE(TableCalls().size(), 2u * 2u);
 }
 
 TEST_F(TableDrawingTest, FrameFollowsTheTableEdges) {
@@ -210,8 +210,8 @@ TEST_F(TableDrawingTest, ProvisionalTableDrawsAtHalfAlphaAndRestoresTheFadeLevel
   target.context.BeginPaint(&area, nullptr);
   TableDrawing::Draw(&target.context, table);
   target.context.EndPaint();
-  ASSERT_EQ(Calls().size(), 4u);
-  for (const CellCall& c : Calls()) EXPECT_FLOAT_EQ(c.opacity, 0.5f);
+  ASSERT_EQ(TableCalls().size(), 4u);
+  for (const CellCall& c : TableCalls()) EXPECT_FLOAT_EQ(c.opacity, 0.5f);
   EXPECT_EQ(FadeLevel(), 0);
 }
 

@@ -13,7 +13,7 @@ namespace vel::testing {
 namespace {
 
 // A document whose scroll range is fixed, larger than the window.
-class WideHost : public ViewHost {
+class WideScrollHost : public ViewHost {
  public:
   ShortRect ScrollRange(Sketch*, double, double) override { return ShortRect{0, 0, 2000, 1500}; }
 };
@@ -35,7 +35,7 @@ class ViewScroll : public ViewScene {
   QScrollBar* H() { return view->horizontalScrollBar(); }
   QScrollBar* V() { return view->verticalScrollBar(); }
 
-  WideHost host;
+  WideScrollHost host;
 };
 
 TEST_F(ViewScroll, BarsMoveByLinesAndPages) {
