@@ -9,12 +9,10 @@
 
 #include "app/open_documents.h"
 #include "commands/command_rows.h"
-#include "commands/script_state.h"
 #include "engine/engine_context.h"
 #include "engine/exit_request.h"
 #include "engine/frame_timer.h"
 #include "engine/idle_queue.h"
-#include "engine/sketch.h"
 #include "engine/timers.h"
 #include "view/timer_pump.h"
 #include "view/view_updates.h"
@@ -124,22 +122,6 @@ bool DocumentInterfaceReady() {
   return g_ready;
 }
 
-namespace {
-
-// The script view's prompt follows the active sketch's selection: its
-// givens are matched again once the sketch changed (a selection change
-// counts as one).
-void TrackScriptGivens(Sketch* active) {
-  static Sketch* tracked = nullptr;
-  static uint32_t trackedCounter = 0;
-  if (active == nullptr || (active == tracked && active->changeCounter == trackedCounter)) return;
-  tracked = active;
-  trackedCounter = active->changeCounter;
-  TheScriptState().TrackSelectionAgainstGivens();
-}
-
-}  // namespace
-
 bool RunIdleWork(bool fullWork) {
   if (g_inIdleWork) return true;
   g_inIdleWork = true;
@@ -147,7 +129,6 @@ bool RunIdleWork(bool fullWork) {
   Sketch* previous = nullptr;
   SetCurrentSketch(active, &previous);
   SyncAlternateMenus();
-  TrackScriptGivens(active);
   bool more = false;
   if (g_ready) {
     if (!g_busy) more = RunTimersAdaptive();

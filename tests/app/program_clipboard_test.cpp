@@ -95,7 +95,7 @@ TEST_P(TextClipboard, GoesToTheClipboardAndPastesBack) {
   Click(QPoint(5, 5));
   Click(MiddleOf(original));
   ASSERT_EQ(ActiveSketch()->selectionHead, original->self);
-  ASSERT_EQ(ObjectAt(original->nextSelected), nullptr);
+  ASSERT_EQ(ObjectOf(original->nextSelected), nullptr);
 
   ASSERT_TRUE(Menu({"编辑", c.cut ? "剪切" : "复制"}));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
