@@ -42,22 +42,9 @@ class CaptionScenario : public ProgramFixture {
   static std::string Plain(const GObj* obj) {
     return WritePlainTextUtf8(AsCaption(obj)->text.root);
   }
-  QPoint MiddleOf(const GObj* o) const {
-    return ActiveView()->ToClient(
-        ScreenPoint{static_cast<int16_t>((o->screenRect.left + o->screenRect.right) / 2),
-                    static_cast<int16_t>((o->screenRect.top + o->screenRect.bottom) / 2)});
-  }
   // The Split/Merge row's text as the opened Edit menu shows it.
   QString SplitMergeText() {
-    const int32_t row = GetCommandRow(kCaptionSplitMergeRecord);
-    if (row < 0) return {};
-    const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(row));
-    QAction* edit = FindMenuAction({"编辑"});
-    if (edit == nullptr || edit->menu() == nullptr) return {};
-    for (QAction* action : edit->menu()->actions()) {
-      if (action->data().toUInt() == id) return action->text();
-    }
-    return {};
+    return MenuRowText(QStringLiteral("编辑"), kCaptionSplitMergeRecord);
   }
 };
 

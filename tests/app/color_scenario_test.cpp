@@ -9,7 +9,6 @@
 #include "constructions/parametric_color.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
-#include "dialogs/parameter_dialog.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
@@ -35,27 +34,7 @@ int ColorScenarioCount(const QImage& image, QPoint at, uint32_t color) {
   return n;
 }
 
-class ColorByValueScenario : public ProgramFixture {
- protected:
-  QPoint MiddleOf(const GObj* o) const {
-    return ActiveView()->ToClient(
-        ScreenPoint{static_cast<int16_t>((o->screenRect.left + o->screenRect.right) / 2),
-                    static_cast<int16_t>((o->screenRect.top + o->screenRect.bottom) / 2)});
-  }
-  GObj* MakeParameter(const QString& value) {
-    OnModal([value](QWidget* w) {
-      auto* dialog = qobject_cast<ParameterDialog*>(w);
-      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-      TypeInto(dialog->ValueEdit(), value);
-      ASSERT_TRUE(ClickControl(dialog, kControlIdOk));
-    });
-    if (!Menu({"数据", "新建参数"})) return nullptr;
-    for (GObj* o : Objects(ActiveSketch())) {
-      if (IsParameterObject(o)) return o;
-    }
-    return nullptr;
-  }
-};
+class ColorByValueScenario : public ProgramFixture {};
 
 // The colour dialogs are not part of the program yet: Display ▸ 颜色 ▸ 参数
 // answers as a cancelled dialog and makes nothing.

@@ -14,7 +14,6 @@
 #include "dialogs/animation_page.h"
 #include "dialogs/button_properties_dialog.h"
 #include "dialogs/control_id.h"
-#include "dialogs/parameter_dialog.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
@@ -68,17 +67,6 @@ class ProgramButtons : public ProgramFixture {
   QPoint StripOf(const ActionButton* b) const {
     return ClientAt(b->screenRect.left + b->faceLeft / 2,
                     b->screenRect.top + (b->faceTop + b->faceBottom) / 2);
-  }
-  // The parameter made through Data ▸ 新建参数 with the value typed.
-  GObj* MakeParameter(const QString& value) {
-    OnModal([value](QWidget* w) {
-      auto* dialog = qobject_cast<ParameterDialog*>(w);
-      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-      TypeInto(dialog->ValueEdit(), value);
-      ASSERT_TRUE(ClickControl(dialog, kControlIdOk));
-    });
-    if (!Menu({"数据", "新建参数"})) return nullptr;
-    return Parameter();
   }
   // The next dialog is confirmed as it opened.
   void ConfirmNextDialog() {

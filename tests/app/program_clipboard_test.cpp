@@ -56,11 +56,6 @@ class TextClipboard : public ProgramFixture, public ::testing::WithParamInterfac
     const ValueObject* v = AsValueObject(o);
     return WritePlainTextUtf8(v->labelNode) + " " + std::to_string(v->value);
   }
-  QPoint MiddleOf(const GObj* o) const {
-    return ActiveView()->ToClient(
-        ScreenPoint{static_cast<int16_t>((o->screenRect.left + o->screenRect.right) / 2),
-                    static_cast<int16_t>((o->screenRect.top + o->screenRect.bottom) / 2)});
-  }
 
   // The object made as a user makes it: a distance between two vertices,
   // or a caption typed with the text tool.

@@ -21,10 +21,12 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/button_wiring.h"
 #include "app/child_frame.h"
+#include "app/custom_tools_menu.h"
 #include "app/document_class.h"
 #include "app/document_manager.h"
 #include "app/edition.h"
@@ -41,6 +43,7 @@
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_mouse_hook.h"
+#include "dialogs/parameter_dialog.h"
 #include "dialogs/vel_dialog.h"
 #include "document/engine_document.h"
 #include "document/page.h"
@@ -75,6 +78,7 @@
 #include "interaction/motion_module.h"
 #include "interaction/pointer_input.h"
 #include "interaction/pointer_state.h"
+#include "values/calculation.h"
 #include "values/expression_objects.h"
 #include "values/table_iteration_rows.h"
 #include "values/worker_pool.h"
@@ -410,6 +414,54 @@ bool ProgramFixture::Command(int32_t record) {
   return handled;
 }
 
+QString ProgramFixture::MenuRowText(const QString& menu, int32_t record) {
+  const int32_t row = GetCommandRow(record);
+  if (row < 0) return {};
+  const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(row));
+  QAction* top = FindMenuAction({menu});
+  if (top == nullptr || top->menu() == nullptr) return {};
+  for (QAction* action : top->menu()->actions()) {
+    if (action->data().toUInt() == id) return action->text();
+  }
+  return {};
+}
+
+bool ProgramFixture::ChooseCustomTool(const QString& text, Qt::KeyboardModifiers modifiers) {
+  bool found = false;
+  // The menu's own loop would wait for a real pointer: the item is picked
+  // through the program's seam for it.
+  SetToolMenuPicker([&](QMenu* menu) -> QAction* {
+    for (QAction* action : menu->findChildren<QAction*>()) {
+      if (action->text() == text && action->isEnabled() && action->data().toUInt() != 0) {
+        found = true;
+        return action;
+      }
+    }
+    return nullptr;
+  });
+  ShowCustomToolsMenu(frame_.get(), QPoint(10, 10), modifiers);
+  SetToolMenuPicker(nullptr);
+  Settle();
+  return found;
+}
+
+GObj* ProgramFixture::MakeParameter(const QString& value) {
+  std::vector<GObj*> before;
+  if (ActiveSketch() != nullptr) before = Objects(ActiveSketch());
+  OnModal([value](QWidget* w) {
+    auto* dialog = qobject_cast<ParameterDialog*>(w);
+    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    TypeInto(dialog->ValueEdit(), value);
+    ASSERT_TRUE(ClickControl(dialog, kControlIdOk));
+  });
+  if (!Menu({"数据", "新建参数"})) return nullptr;
+  for (GObj* o : Objects(ActiveSketch())) {
+    if (IsParameterObject(o) && std::find(before.begin(), before.end(), o) == before.end())
+      return o;
+  }
+  return nullptr;
+}
+
 void ProgramFixture::Key(int key, Qt::KeyboardModifiers modifiers) {
   // Shortcuts belong to the active window, as the window the user types in.
   if (!frame_->isActiveWindow()) {
@@ -536,6 +588,12 @@ void ProgramFixture::Idle(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+QPoint ProgramFixture::MiddleOf(const GObj* obj) const {
+  return ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>((obj->screenRect.left + obj->screenRect.right) / 2),
+                  static_cast<int16_t>((obj->screenRect.top + obj->screenRect.bottom) / 2)});
 }
 
 QImage ProgramFixture::ViewImage() const {

@@ -95,6 +95,14 @@ class ProgramFixture : public ::testing::Test {
   // The item of a command record (its menu row's command id), as the menu
   // bar's click sends it.
   bool Command(int32_t record);
+  // The text of a command record's row in the opened top-level menu;
+  // empty when the menu does not show it.
+  QString MenuRowText(const QString& menu, int32_t record);
+  // The enabled item with the text in the custom tools' menu, as the
+  // toolbox's button opens it; false when there is no such item.
+  bool ChooseCustomTool(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // Data ▸ 新建参数 with the value typed; the new parameter, or null.
+  GObj* MakeParameter(const QString& value);
   // A key with modifiers to the active view (shortcuts reach the frame).
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // Text typed on the active view, key by key.
@@ -119,6 +127,8 @@ class ProgramFixture : public ::testing::Test {
   // The client point of a sketch point of the active view.
   QPoint ClientOf(double x, double y) const;
   QPoint ClientOf(GObj* point) const;
+  // The client point at the middle of an object's screen box.
+  QPoint MiddleOf(const GObj* obj) const;
   // Runs the event loop for a while, as the program runs it: idle work and
   // the engine's timers run whenever it would sleep.
   static void Settle(int ms = 60);

@@ -39,24 +39,6 @@ class PictureTool : public ProgramFixture {
     SetToolMenuPicker(nullptr);
     ProgramFixture::TearDown();
   }
-  // The item of the custom tools' menu with the text, as the toolbox's
-  // button opens it; false when there is no such enabled item.
-  bool ChooseTool(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    bool found = false;
-    SetToolMenuPicker([&](QMenu* menu) -> QAction* {
-      for (QAction* action : menu->findChildren<QAction*>()) {
-        if (action->text() == text && action->isEnabled() && action->data().toUInt() != 0) {
-          found = true;
-          return action;
-        }
-      }
-      return nullptr;
-    });
-    ShowCustomToolsMenu(Frame(), QPoint(10, 10), modifiers);
-    SetToolMenuPicker(nullptr);
-    Settle();
-    return found;
-  }
   std::vector<Picture*> Pictures() {
     std::vector<Picture*> out;
     for (GObj* o : Objects(ActiveSketch())) {
@@ -92,13 +74,13 @@ TEST_F(PictureTool, APictureMadeByACustomToolShowsTheImage) {
     dialog->NameField()->setText(QStringLiteral("挂图"));
     dialog->OkButton()->click();
   });
-  ASSERT_TRUE(ChooseTool(QStringLiteral("创建新工具…")));
+  ASSERT_TRUE(ChooseCustomTool(QStringLiteral("创建新工具…")));
   EXPECT_EQ(PendingModalSteps(), 0u);
 
   // Applied at once (Alt) to another selected point.
   Click(QPoint(5, 5));
   Click(ClientOf(vertices[1]));
-  ASSERT_TRUE(ChooseTool(QStringLiteral("挂图"), Qt::AltModifier));
+  ASSERT_TRUE(ChooseCustomTool(QStringLiteral("挂图"), Qt::AltModifier));
   pictures = Pictures();
   ASSERT_EQ(pictures.size(), 2u);
   Picture* made = pictures[1];

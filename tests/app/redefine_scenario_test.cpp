@@ -42,15 +42,7 @@ class RedefineScenario : public ProgramFixture {
   }
   // The Split/Merge row's text as the opened Edit menu shows it.
   QString MergeRowText() {
-    const int32_t row = GetCommandRow(kRedefineSplitMergeRecord);
-    if (row < 0) return {};
-    const auto id = static_cast<uint32_t>(MenuIdOfCommandRow(row));
-    QAction* edit = FindMenuAction({"编辑"});
-    if (edit == nullptr || edit->menu() == nullptr) return {};
-    for (QAction* action : edit->menu()->actions()) {
-      if (action->data().toUInt() == id) return action->text();
-    }
-    return {};
+    return MenuRowText(QStringLiteral("编辑"), kRedefineSplitMergeRecord);
   }
   // A free point by the point tool's click; the arrow is chosen again.
   GObj* PointByTool(double x, double y) {

@@ -47,24 +47,6 @@ class ScriptViewScenario : public ProgramFixture {
     SetToolMenuPicker(nullptr);
     ProgramFixture::TearDown();
   }
-  // The custom tools' menu item with the text, as the toolbox's button
-  // opens it.
-  bool ScriptToolMenuItem(const QString& text) {
-    bool found = false;
-    SetToolMenuPicker([&](QMenu* menu) -> QAction* {
-      for (QAction* action : menu->findChildren<QAction*>()) {
-        if (action->text() == text && action->isEnabled() && action->data().toUInt() != 0) {
-          found = true;
-          return action;
-        }
-      }
-      return nullptr;
-    });
-    ShowCustomToolsMenu(Frame(), QPoint(10, 10), Qt::NoModifier);
-    SetToolMenuPicker(nullptr);
-    Settle();
-    return found;
-  }
   // The midpoint of the first side, the side and its ends selected by
   // clicks, made into the tool "中点工具" with the script view shown.
   void MakeScriptTool() {
@@ -95,7 +77,7 @@ class ScriptViewScenario : public ProgramFixture {
       if (!dialog->ScriptViewBox()->isChecked()) dialog->ScriptViewBox()->click();
       dialog->OkButton()->click();
     });
-    ASSERT_TRUE(ScriptToolMenuItem(QStringLiteral("创建新工具…")));
+    ASSERT_TRUE(ChooseCustomTool(QStringLiteral("创建新工具…")));
     ASSERT_EQ(PendingModalSteps(), 0u);
     Idle();
   }
@@ -164,7 +146,7 @@ TEST_F(ScriptViewScenario, EditingTheCommentMarksTheEntryAndIsKept) {
     dialog->NameField()->setText(QStringLiteral("第二工具"));
     dialog->OkButton()->click();
   });
-  ASSERT_TRUE(ScriptToolMenuItem(QStringLiteral("创建新工具…")));
+  ASSERT_TRUE(ChooseCustomTool(QStringLiteral("创建新工具…")));
   EXPECT_EQ(PendingModalSteps(), 0u);
   ASSERT_EQ(list->Count(), 2);
   EXPECT_EQ(Frame()->ScriptView()->windowTitle(), QStringLiteral("第二工具 的脚本"));
@@ -172,7 +154,7 @@ TEST_F(ScriptViewScenario, EditingTheCommentMarksTheEntryAndIsKept) {
   EXPECT_TRUE(tool->tool.hasComment);
   EXPECT_EQ(tool->tool.comment.substr(0, 1), u"注");
   // Chosen again from the menu, the first tool shows its own comment.
-  ASSERT_TRUE(ScriptToolMenuItem(QStringLiteral("中点工具")));
+  ASSERT_TRUE(ChooseCustomTool(QStringLiteral("中点工具")));
   EXPECT_EQ(Frame()->ScriptView()->windowTitle(), QStringLiteral("中点工具 的脚本"));
   EXPECT_TRUE(View()->CommentEdit()->toPlainText().startsWith(QStringLiteral("注")));
 
