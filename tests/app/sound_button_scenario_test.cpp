@@ -1,158 +1,165 @@
 // A sound button as the program wires it: made from the Edit menu's row
-// over a function (after the offer to measure angles in radians), it plays
-// on the null output, keeps its two buffers queued from the frame tick, and
-// stops when clicked again; the next sound takes the closed device.
-#include <QApplication>
-#include <QElapsedTimer>
-#include <memory>
-#include <string_view>
-#include <vector>
+// over a function typed into the calculator (after the offer to measure
+// angles in radians), it plays on the null output, keeps its two buffers
+// queued from the frame tick, and stops when clicked again; the next sound
+// takes the closed device.
+#include <QAbstractButton>
+#include <QByteArray>
+#include <QMessageBox>
+#include <QTest>
 
-#include "app/audio_output.h"
-#include "app/button_wiring.h"
-#include "command_records.h"
-#include "commands/command_table.h"
-#include "engine/genus_table.h"
-#include "engine/gobj_create.h"
-#include "engine/selection.h"
+#include "dialogs/calc_editor_widget.h"
+#include "dialogs/calculator_dialog.h"
+#include "dialogs/control_id.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
 #include "interaction/action_button.h"
-#include "interaction/current_tool.h"
 #include "interaction/sound_check.h"
 #include "interaction/tone_generator.h"
-#include "shell_fixture.h"
-#include "text/install.h"
+#include "interaction/wave_player.h"
+#include "program_fixture.h"
 #include "values/calculation.h"
-#include "values/expression_test_support.h"
-#include "values/measurement.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-using app_testing::kRowFunctionDefinition;
-
-constexpr int32_t kActionButtons = 25;
-
-class SoundButtonScenario : public ShellFixture {
+class SoundButtonScenario : public ProgramFixture {
  protected:
   void SetUp() override {
-    ResetCurrentToolForTesting();
-    ShellFixture::SetUp();
-    InstallTextLibrary();  // function objects lay out their texts
-    InstallButtonWiring();
+    // A test machine has no sound device: the program's own null output
+    // stands in for it.
+    hadAudioChoice_ = qEnvironmentVariableIsSet("VELORA_AUDIO");
+    oldAudioChoice_ = qgetenv("VELORA_AUDIO");
+    qputenv("VELORA_AUDIO", "null");
+    // The radians question is asked once a run; each test is a new run.
     ResetSoundQuestions();
-    output = NewNullAudioSink();
-    InstallAudioSink(output.get());
-    VelAppDoc* document = manager->OnFileNew();
-    ASSERT_NE(document, nullptr);
-    ChildFrame* frame = manager->FrameOf(document);
-    ASSERT_NE(frame, nullptr);
-    area->setActiveSubWindow(frame);
-    QCoreApplication::processEvents();
-    sketch = SketchOf(document);
-    SetCurrentSketch(sketch, nullptr);
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(NewSketch(), nullptr);
   }
   void TearDown() override {
-    answer = SaveAnswer::kNo;
-    if (manager != nullptr) manager->CloseAllDocuments();
-    CloseToneDevicePool();
-    InstallAudioSink(nullptr);
-    UninstallButtonWiring();
-    ShellFixture::TearDown();
-    ResetCurrentToolForTesting();
+    ProgramFixture::TearDown();
+    if (hadAudioChoice_) {
+      qputenv("VELORA_AUDIO", oldAudioChoice_);
+    } else {
+      qunsetenv("VELORA_AUDIO");
+    }
   }
 
-  static GObj* Function(std::string_view source) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) return nullptr;
-    const std::vector<uint16_t> tokens = testing_support::Tokens(source);
-    if (!spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
-    spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
-    objectSpec.row = kRowFunctionDefinition;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
-    GObj* obj =
-        CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
-    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
-    return obj;
-  }
-  ActionButton* MakeFromMenu(int32_t kind, GObj* function) {
-    ClearSelection();
-    SelectObject(function);
-    CommandAction make = GetCommandAction(kActionButtons);
-    EXPECT_NE(make, nullptr);
-    if (make == nullptr) return nullptr;
-    make(kind);
-    SetCurrentSketch(sketch, nullptr);
-    ActionButton* last = nullptr;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
-      if (ActionButton* b = AsButton(obj)) last = b;
+  // Data ▸ 新建函数 with the expression typed into the calculator.
+  GObj* SoundFunction(const QString& typed) {
+    OnModal([typed](QWidget* w) {
+      auto* dialog = qobject_cast<CalculatorDialog*>(w);
+      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+      dialog->Editor()->setFocus();
+      QTest::keyClicks(dialog->Editor(), typed);
+      ASSERT_TRUE(ClickControl(dialog, kControlIdOk));
+    });
+    EXPECT_TRUE(Menu({"数据", "新建函数"}));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    GObj* last = nullptr;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (IsFunctionObject(o)) last = o;
     }
-    ClearSelection();
     return last;
   }
-  // Frame ticks for a while of real time, as the null output finishes its
-  // buffers on the event loop's timers.
-  void PlayFor(int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      FrameTick();
-      SetCurrentSketch(sketch, nullptr);
+  // The question box answered Yes or No; its text is kept.
+  void AnswerSoundQuestion(bool yes) {
+    OnModal([this, yes](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr) << w->metaObject()->className();
+      questions.push_back(box->text());
+      for (QAbstractButton* button : box->buttons()) {
+        const QMessageBox::ButtonRole role = box->buttonRole(button);
+        const bool isYes = role == QMessageBox::YesRole || role == QMessageBox::AcceptRole;
+        const bool isNo = role == QMessageBox::NoRole || role == QMessageBox::RejectRole;
+        if ((yes && isYes) || (!yes && isNo)) {
+          button->click();
+          return;
+        }
+      }
+      ADD_FAILURE() << "no answer button";
+      box->reject();
+    });
+  }
+  // Edit ▸ 操作类按钮 ▸ 声音 over the function selected alone; the newest
+  // button, or null when none was made.
+  ActionButton* SoundButtonFromMenu(GObj* function) {
+    Click(QPoint(5, 5));
+    Click(MiddleOf(function));
+    EXPECT_TRUE(Menu({"编辑", "操作类按钮", "声音"}));
+    ActionButton* last = nullptr;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (ActionButton* b = AsButton(o)) last = b;
     }
+    Click(QPoint(5, 5));
+    return last;
+  }
+  GObj* ButtonObject() {
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (AsButton(o) != nullptr) return o;
+    }
+    return nullptr;
   }
 
-  std::unique_ptr<AudioSink> output;
-  Sketch* sketch = nullptr;
+  QStringList questions;
+
+ private:
+  bool hadAudioChoice_ = false;
+  QByteArray oldAudioChoice_;
 };
 
 TEST_F(SoundButtonScenario, PlaysOnTheNullOutputUntilClickedAgain) {
-  GObj* f = Function("sin(2000 * x)");
+  GObj* f = SoundFunction(QStringLiteral("sin(2000*x)"));
   ASSERT_NE(f, nullptr);
   // A new sketch measures angles in degrees: the button offers radians.
-  ASSERT_NE(sketch->defaults.angleUnit, 0);
-  shell.boxAnswer = true;
-  ActionButton* b = MakeFromMenu(kButtonSoundOne, f);
+  ASSERT_NE(ActiveSketch()->defaults.angleUnit, 0);
+  AnswerSoundQuestion(true);
+  ActionButton* b = SoundButtonFromMenu(f);
+  EXPECT_EQ(PendingModalSteps(), 0u);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->type, kButtonSoundOne);
-  EXPECT_EQ(shell.boxes.size(), 1u);  // only the radians question
-  EXPECT_EQ(sketch->defaults.angleUnit, 0);
+  EXPECT_EQ(questions.size(), 1);  // only the radians question
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  EXPECT_EQ(ActiveSketch()->defaults.angleUnit, 0);
 
-  ClickActionButton(b);
-  SetCurrentSketch(sketch, nullptr);
+  GObj* button = ButtonObject();
+  ASSERT_NE(button, nullptr);
+  Click(MiddleOf(button));
   ASSERT_NE(b->player, nullptr);
   auto* generator = static_cast<ToneGenerator*>(b->player);
   EXPECT_EQ(generator->channelCount, 1);
   // Two blocks of 0.15 s are queued at once; the tick keeps refilling them.
-  PlayFor(500);
+  Settle(500);
   ASSERT_EQ(b->player, generator);
   EXPECT_GE(generator->t, 4 * kToneBlockDuration);
-  EXPECT_TRUE(shell.shown.empty());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 
-  ClickActionButton(b);
-  SetCurrentSketch(sketch, nullptr);
+  Click(MiddleOf(button));
   EXPECT_EQ(b->player, nullptr);
   EXPECT_EQ(PooledToneDeviceCount(), 1);
-  ClickActionButton(b);
-  SetCurrentSketch(sketch, nullptr);
+  Click(MiddleOf(button));
   EXPECT_NE(b->player, nullptr);
   EXPECT_EQ(PooledToneDeviceCount(), 0);
-  ClickActionButton(b);
+  Click(MiddleOf(button));
+  EXPECT_EQ(b->player, nullptr);
 }
 
 TEST_F(SoundButtonScenario, AConstantFunctionAsksBeforeTheButtonIsMade) {
-  sketch->defaults.angleUnit = 0;
-  GObj* f = Function("0.5");
+  // No trigonometry, so no radians question: only the constant's.
+  GObj* f = SoundFunction(QStringLiteral("0.5"));
   ASSERT_NE(f, nullptr);
-  shell.boxAnswer = false;
-  EXPECT_EQ(MakeFromMenu(kButtonSoundOne, f), nullptr);
-  ASSERT_EQ(shell.boxes.size(), 1u);
-  shell.boxAnswer = true;
-  EXPECT_NE(MakeFromMenu(kButtonSoundOne, f), nullptr);
+  AnswerSoundQuestion(false);
+  EXPECT_EQ(SoundButtonFromMenu(f), nullptr);
+  ASSERT_EQ(questions.size(), 1);
+  AnswerSoundQuestion(true);
+  EXPECT_NE(SoundButtonFromMenu(f), nullptr);
+  EXPECT_EQ(questions.size(), 2);
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_NE(ActiveSketch()->defaults.angleUnit, 0);
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel
