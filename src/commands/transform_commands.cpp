@@ -229,7 +229,16 @@ TransformDialogRecord* CurrentTransformDialogRecord() {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return nullptr;
   TransformDialogRecord* state = &sketch->transformDialog;
-  if (state->fields[kTdKind].flags == 0) ResetTransformDialogRecord(state);
+  if (state->fields[kTdKind].flags == 0) {
+    ResetTransformDialogRecord(state);
+    // Marks made before the first transform dialog of the sketch choose its
+    // sources as a mark made later would.
+    for (int32_t slot :
+         {kSlotVector, kSlotAngle3, kSlotAngleValue, kSlotAngleMarker, kSlotRatioValue, kSlotRatio2,
+          kSlotRatio3, kSlotDistance, kSlotDistanceVertical}) {
+      if (IsMarked(slot)) SyncTransformDialogMark(state, slot, true);
+    }
+  }
   return state;
 }
 

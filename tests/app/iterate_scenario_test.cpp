@@ -1,108 +1,106 @@
-// The Transform menu's Iterate item in the shell on the offscreen platform:
-// on the triangle sample, a vertex and its image under the translation by
-// two other vertices are iterated to depth 3 through the command (its
-// dialog answered by the test), the images are made, the Increase
-// Iterations action deepens them, and undo takes the iteration away.
+// The Transform menu's Iterate item in the program as main wires it: on the
+// triangle sample, a vertex and its image under the translation by a marked
+// vector of two new points are iterated to depth 3 through the menu (the
+// image picked in the sketch while the dialog is open), the images are
+// drawn, Increase and Decrease Iterations deepen and thin them, and undo
+// takes the iteration away.
+#include <QAbstractButton>
 #include <QImage>
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
+#include "command_records.h"
 #include "commands/command_table.h"
-#include "commands/construct_commands.h"
-#include "commands/iterate_command.h"
-#include "commands/iterate_grid.h"
 #include "constructions/point.h"
 #include "constructions/trace_samples.h"
+#include "dialogs/control_id.h"
 #include "engine/constraint_table.h"
-#include "engine/gobj_create.h"
-#include "engine/selection.h"
-#include "engine/sketch_heap.h"
-#include "engine/undo_apply.h"
-#include "shell_fixture.h"
+#include "engine/gobj.h"
+#include "engine/sketch.h"
+#include "interaction/pointer_tools.h"
+#include "program_fixture.h"
 #include "values/iteration.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-constexpr int32_t kIterateRecord = 118;
-constexpr int32_t kIncreaseIterationsRecord = 134;
-constexpr int32_t kDecreaseIterationsRecord = 135;
-constexpr int32_t kRowTranslateByVector = 20;
+using app_testing::kUndoRecord;
 
-GObj* g_pickedImage = nullptr;
+constexpr int32_t kIterateIncreaseRecord = 134;
+constexpr int32_t kIterateRowTranslateByVector = 20;
 
-class IterateMenu : public ShellFixture {
+class IterateMenu : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    InstallIterateCommands();
-    // The terminal point is a Construct recipe.
-    InstallConstructCommands();
-    // The dialog as a user answers it: the image for the one pre-image,
-    // then Iterate.
-    SetIterateDialogRunner([](IterateGrid* grid) {
-      grid->PickAccept(g_pickedImage);
-      return 1;
-    });
-  }
-  void TearDown() override {
-    SetIterateDialogRunner(nullptr);
-    ShellFixture::TearDown();
-  }
-  static GObj* NewPoint(double x, double y) {
-    GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
-    if (point == nullptr) return nullptr;
-    Point::MoveTo(point, 1, nullptr, false, x, y);
-    GObj::Recompute(point, nullptr, true);
-    return point;
-  }
-  static GObj* Build(int32_t row, std::initializer_list<GObj*> parents) {
-    HeapHandle block = 0;
-    for (GObj* parent : parents)
-      SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self));
-    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
-    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
-    return obj;
+  // The dialog's button with the text.
+  static QAbstractButton* IterateButtonOf(QWidget* window, const QString& text) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+      if (button->text() == text && button->isVisible()) return button;
+    }
+    return nullptr;
   }
 };
 
 TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  const TriangleObjects triangle = Objects(sketch);
-  ASSERT_EQ(triangle.vertices.size(), 3u);
-  GObj* vertex = triangle.vertices[0];
-  ASSERT_EQ(vertex->row, kRowFree);
-  const PointD2 start = At(vertex);
-  // A short vector, so that the images stay on screen.
-  GObj* image = Build(kRowTranslateByVector, {vertex, NewPoint(500, 400), NewPoint(540, 430)});
-  ASSERT_NE(image, nullptr);
-  ASSERT_NE(image->defined, 0);
-  g_pickedImage = image;
-  ClearSelection();
-  FrameTick();
-  SketchView* view = manager->FrameOf(document)->View();
-  const QImage before = view->viewport()->grab().toImage();
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_EQ(vertices.size(), 3u);
+  GObj* vertex = vertices[0];
+  const double startX = AsPoint(vertex)->x;
+  const double startY = AsPoint(vertex)->y;
 
-  SelectObject(vertex);
-  FlushCommandRefresh();
-  ASSERT_TRUE(window->RunCommandRecord(kIterateRecord));
-  GObj* iterated = ObjectAt(sketch->selectionHead);
+  // A short vector, so that the images stay on screen: two points made
+  // with the point tool, marked as a vector.
+  ASSERT_TRUE(ChooseTool(kToolPoint));
+  Click(ClientOf(500, 400));
+  Click(ClientOf(540, 430));
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  const std::vector<GObj*> points = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_EQ(points.size(), 5u);
+  GObj* tail = points[3];
+  GObj* head = points[4];
+  Click(QPoint(5, 5));
+  Click(ClientOf(tail));
+  Click(ClientOf(head), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"变换", "标记向量"}));
+
+  // Translate ▸ by the marked vector, as the dialog offers once one is
+  // marked.
+  SelectOnly(vertex);
+  OnModal([](QWidget* window) { ASSERT_TRUE(ClickControl(window, kControlIdOk)); });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  ASSERT_EQ(PendingModalSteps(), 0u);
+  const std::vector<GObj*> images = ObjectsOfRow(ActiveSketch(), kIterateRowTranslateByVector);
+  ASSERT_EQ(images.size(), 1u);
+  GObj* image = images[0];
+  ASSERT_NE(image->defined, 0);
+  EXPECT_NEAR(AsPoint(image)->x, startX + 40, 0.01);
+  EXPECT_NEAR(AsPoint(image)->y, startY + 30, 0.01);
+  Click(QPoint(5, 5));
+  Settle();
+  const QImage before = ViewImage();
+
+  // Iterate: the image picked in the sketch, then the dialog's Iterate.
+  SelectOnly(vertex);
+  OnModal([this, image](QWidget* window) {
+    Click(ClientOf(image));
+    QAbstractButton* iterate = IterateButtonOf(window, QStringLiteral("迭代"));
+    ASSERT_NE(iterate, nullptr);
+    iterate->click();
+  });
+  ASSERT_TRUE(Menu({"变换", "迭代"}));
+  ASSERT_EQ(PendingModalSteps(), 0u);
+  GObj* iterated = ObjectOf(ActiveSketch()->selectionHead);
   ASSERT_NE(iterated, nullptr);
   ASSERT_TRUE(IsIteratedImage(iterated));
-  GObj* rule = ParentAt(iterated, 1);
+  GObj* rule = ParentOf(iterated, 1);
   ASSERT_TRUE(IsIterationRule(rule));
   EXPECT_EQ(AsIterationRule(rule)->depth, 3);
   EXPECT_EQ(AsIteratedImage(iterated)->sampleCount, 3);
   EXPECT_NE(iterated->defined, 0);
   // The vertex is where it was.
-  EXPECT_EQ(At(vertex).x, start.x);
-  EXPECT_EQ(At(vertex).y, start.y);
+  EXPECT_EQ(AsPoint(vertex)->x, startX);
+  EXPECT_EQ(AsPoint(vertex)->y, startY);
 
   // The images exist where the translation takes the vertex, and are
   // drawn there.
@@ -110,15 +108,17 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   std::memcpy(&first, AsIteratedImage(iterated)->samples, sizeof first);
   EXPECT_EQ(first.defined, 1);
   EXPECT_FALSE(iterated->screenRect.IsEmpty());
-  FrameTick();
-  const QImage after = view->viewport()->grab().toImage();
+  Click(QPoint(5, 5));
+  Settle();
+  const QImage after = ViewImage();
   for (int32_t i = 0; i < 3; ++i) {
     IteratedPointSample sample{};
     std::memcpy(&sample, AsIteratedImage(iterated)->samples + i * sizeof sample, sizeof sample);
-    const QPoint at = view->ToClient(ScreenPoint{static_cast<int16_t>(std::lround(sample.x)),
-                                                 static_cast<int16_t>(std::lround(sample.y))});
+    EXPECT_NEAR(sample.x, startX + 40 * (i + 2), 0.5) << i;
+    EXPECT_NEAR(sample.y, startY + 30 * (i + 2), 0.5) << i;
+    const QPoint at = ClientOf(sample.x, sample.y);
     // A point's image is inked where the plain sketch was not.
-    ASSERT_TRUE(view->viewport()->rect().contains(at)) << i;
+    ASSERT_TRUE(after.rect().contains(at)) << i;
     bool changed = false;
     for (int dy = -2; dy <= 2 && !changed; ++dy) {
       for (int dx = -2; dx <= 2 && !changed; ++dx) {
@@ -129,37 +129,41 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
     EXPECT_TRUE(changed) << "sample " << i << " at " << at.x() << "," << at.y();
   }
 
-  // Increase Iterations, as the context menu offers it, on the selected
-  // image.
-  ClearSelection();
-  SelectObject(iterated);
-  FlushCommandRefresh();
-  ASSERT_TRUE(window->RunCommandRecord(kIncreaseIterationsRecord));
+  // Increase Iterations, as the context menu sends it, on the image
+  // clicked at its last point; the "-" and "+" keys step it down and up
+  // again.
+  Click(ClientOf(first.x + 80, first.y + 60));
+  ASSERT_EQ(ObjectOf(ActiveSketch()->selectionHead), iterated);
+  ASSERT_TRUE(Command(kIterateIncreaseRecord));
   EXPECT_EQ(AsIterationRule(rule)->depth, 4);
   EXPECT_EQ(AsIteratedImage(iterated)->sampleCount, 4);
-  // Decrease Iterations takes it back down.
-  FlushCommandRefresh();
-  ASSERT_TRUE(window->RunCommandRecord(kDecreaseIterationsRecord));
+  Type(QStringLiteral("-"));
   EXPECT_EQ(AsIterationRule(rule)->depth, 3);
-  ASSERT_TRUE(window->RunCommandRecord(kIncreaseIterationsRecord));
+  EXPECT_EQ(AsIteratedImage(iterated)->sampleCount, 3);
+  Type(QStringLiteral("+"));
+  EXPECT_EQ(AsIterationRule(rule)->depth, 4);
 
-  // The image of a point under one map gives Iterate's terminal point.
-  FlushCommandRefresh();
-  ASSERT_TRUE(window->RunCommandRecord(kIterateRecord));
-  GObj* terminal = ObjectAt(sketch->selectionHead);
+  // With the image of a point under one map selected, the item offers
+  // the iteration's terminal point.
+  ASSERT_TRUE(Menu({"变换", "终点"}));
+  GObj* terminal = ObjectOf(ActiveSketch()->selectionHead);
   ASSERT_NE(terminal, nullptr);
   EXPECT_EQ(terminal->row, kRowIterationTerminal);
-  EXPECT_EQ(ParentAt(terminal, 0), iterated);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(ParentOf(terminal, 0), iterated);
+  ASSERT_TRUE(Command(kUndoRecord));
   EXPECT_FALSE(GObj::IsLinked(terminal));
 
+  // The depth changes are no steps of their own: the next undo takes the
+  // iteration away.
   const ObjRef ruleRef = rule->self;
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  GObj* gone = ObjectAt(ruleRef);
+  ASSERT_TRUE(Command(kUndoRecord));
+  GObj* gone = ObjectOf(ruleRef);
   EXPECT_TRUE(gone == nullptr || !GObj::IsLinked(gone));
-  SetCurrentSketch(previous, nullptr);
+  // The translated image stays: only the iteration went.
+  ASSERT_EQ(ObjectsOfRow(ActiveSketch(), kIterateRowTranslateByVector).size(), 1u);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel
