@@ -231,6 +231,17 @@ class CaptionDoubleClick : public ObjectDoubleClickHandler {
 };
 CaptionDoubleClick g_captionDoubleClick;
 
+// The arrow's double click on a label opens the label page, as the text
+// tool's does.
+class LabelPageOnDoubleClick : public LabelEditHandler {
+ public:
+  bool EditLabel(GObj* obj) override {
+    ViewSvc().RequestViewUpdate(0);
+    return DialogSvc().ShowObjectProperties(obj, kPropertiesLabelPage);
+  }
+};
+LabelPageOnDoubleClick g_labelPageOnDoubleClick;
+
 void DrawFrame(const ShortRect& rect, RenderContext* context) {
   DrawTextBoxFrame(rect, context, true);
 }
@@ -353,10 +364,12 @@ void InstallInPlaceWiring() {
   SetViewTextInput(std::move(input));
   PointerTools().Register(kToolText, &g_textTool);
   ThePointerHandlers().objectDoubleClicks.Add(&g_captionDoubleClick);
+  ThePointerHandlers().labelEdit.Install(&g_labelPageOnDoubleClick);
 }
 
 void UninstallInPlaceWiring() {
   ThePointerHandlers().objectDoubleClicks.Remove(&g_captionDoubleClick);
+  ThePointerHandlers().labelEdit.Install(nullptr);
   PointerTools().Unregister(kToolText, &g_textTool);
   SetViewTextInput({});
   SetInPlaceEditHooks({});

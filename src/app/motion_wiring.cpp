@@ -33,6 +33,7 @@ void FollowSpeedPreference() {
 class PointerHints final : public StatusHintHandler {
  public:
   void ShowHint(int32_t index, GObj* obj) override { RequestObjectHint(index, obj); }
+  void DropHint() override { ClearStatusProvider(false); }
 };
 PointerHints g_pointerHints;
 

@@ -111,11 +111,21 @@ class ObjectDoubleClickHandler {
   virtual bool DoubleClickObject(GObj* obj, int32_t tool, int32_t flags) = 0;
 };
 
+// Opens the text editing of an object's label (the arrow's double click
+// on the label).
+class LabelEditHandler {
+ public:
+  virtual ~LabelEditHandler() = default;
+  virtual bool EditLabel(GObj* /*obj*/) { return false; }
+};
+
 // A status hint of string list 16 about an object (or none).
 class StatusHintHandler {
  public:
   virtual ~StatusHintHandler() = default;
   virtual void ShowHint(int32_t /*index*/, GObj* /*obj*/) {}
+  // Nothing under the pointer: the hint about the last object goes.
+  virtual void DropHint() {}
 };
 
 // Draws the rubber band of a marquee selection over the sketch.
@@ -136,6 +146,7 @@ struct PointerHandlers {
   ServiceSlot<ContextMenuHandler> contextMenu{"ContextMenuHandler"};
   ServiceSlot<ScrollHandler> scrolling{"ScrollHandler"};
   SubscriberList<ObjectDoubleClickHandler> objectDoubleClicks;
+  ServiceSlot<LabelEditHandler> labelEdit{"LabelEditHandler"};
   ServiceSlot<StatusHintHandler> statusHints{"StatusHintHandler"};
   ServiceSlot<MarqueeDrawing> marquee{"MarqueeDrawing"};
 };

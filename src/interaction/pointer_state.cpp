@@ -603,6 +603,7 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
     }
     if (hit == nullptr) {
       cursorKind_ = kCursorArrow;
+      Handlers().statusHints.Get().DropHint();
     } else if ((hitFlags & kHitPlotEndpoint) != 0) {
       cursorKind_ = kCursorPlotEndpoint;
     } else if ((hitFlags & kHitActionButton) != 0) {
@@ -781,13 +782,14 @@ void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ScreenPoint point)
     }
     GObj* target = ObjectAt(pressTarget_);
     const bool targetHit =
-        target != nullptr &&
-        (HitTestObjectAt(Screen(point), target) != 0 ||
-         (alternate_ &&
-          (ClassifyHit(Screen(point), PickRect(Screen(point)), target) & kHitLabel) != 0));
+        target != nullptr && (HitTestObjectAt(Screen(point), target) != 0 ||
+                              (alternate_ && HitTestLabels(Screen(point), nullptr) == target));
     if (targetHit) {
       const bool arrow = IsArrowTool(tool) && state_ == kPointerIdle && !alternate_;
-      if (arrow || tool == kToolPoint) {
+      if (IsArrowTool(tool) && state_ == kPointerIdle && alternate_) {
+        // The press was on the target's label.
+        Handlers().labelEdit.Get().EditLabel(target);
+      } else if (arrow || tool == kToolPoint) {
         bool taken = false;
         Handlers().objectDoubleClicks.ForEach([&](ObjectDoubleClickHandler& handler) {
           if (!taken) taken = handler.DoubleClickObject(target, tool, flags);

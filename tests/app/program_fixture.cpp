@@ -482,6 +482,8 @@ void ProgramFixture::Type(const QString& text) {
 }
 
 bool ProgramFixture::ChooseTool(int32_t tool) {
+  // A press on the current tool's button opens its group's palette.
+  if (CurrentTool() == tool) return true;
   VelToolBar* bar = frame_->Toolbox();
   if (bar == nullptr) return false;
   bar->FlushRefresh();

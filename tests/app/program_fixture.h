@@ -151,6 +151,9 @@ class ProgramFixture : public ::testing::Test {
   static void TypeInto(QWidget* field, const QString& text);
   // Steps not yet run (a dialog that never opened).
   size_t PendingModalSteps() const { return steps_.size(); }
+  // Forgets steps whose window never opened, so that they do not run on a
+  // later one.
+  void ClearModalSteps() { steps_.clear(); }
 
   // How often the program beeped (the frame's beep, counted instead of
   // sounded: a test machine has no sound device).

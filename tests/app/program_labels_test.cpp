@@ -192,35 +192,40 @@ TEST_F(Labels, SeveralObjectsTakeLabelsFromTheStartLabelOnOk) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
-TEST_F(Labels, DoubleClickOnALabelWithTheTextToolOpensItsLabelPage) {
-  ASSERT_NE(NewSketch(), nullptr);
-  const std::vector<GObj*> points = MakePoints(2);
-  ASSERT_EQ(points.size(), 2u);
-  SelectByClicks({points[0]});
-  Key(Qt::Key_K, Qt::ControlModifier);
-  ASSERT_TRUE(LabelShown(points[0]));
-  const size_t objectsBefore = Objects(ActiveSketch()).size();
+// With the text tool or the arrow, a double click on a label opens the
+// label page of its object; the renaming is one undo step.
+TEST_F(Labels, DoubleClickOnALabelOpensItsLabelPage) {
+  for (const int32_t tool : {kToolTranslateArrow, kToolText}) {
+    SCOPED_TRACE(tool);
+    ASSERT_NE(NewSketch(), nullptr);
+    const std::vector<GObj*> points = MakePoints(2);
+    ASSERT_EQ(points.size(), 2u);
+    SelectByClicks({points[0]});
+    Key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(LabelShown(points[0]));
+    const size_t objectsBefore = Objects(ActiveSketch()).size();
 
-  ASSERT_TRUE(ChooseTool(kToolText));
-  OnModal([](QWidget* w) {
-    auto* text = qobject_cast<QLineEdit*>(Control(w, kLabelTextField));
-    ASSERT_NE(text, nullptr) << w->metaObject()->className();
-    auto* shown = qobject_cast<QCheckBox*>(Control(w, kLabelShownBox));
-    ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(shown->isChecked());
-    TypeInto(text, QStringLiteral("M"));
-    EXPECT_TRUE(ClickControl(w, kControlIdOk));
-  });
-  DoubleClick(LabelCentre(points[0]));
-  EXPECT_EQ(PendingModalSteps(), 0u);
-  EXPECT_EQ(LabelOf(points[0]), QStringLiteral("M"));
-  EXPECT_TRUE(LabelShown(points[0]));
-  // The press on the label made no caption.
-  EXPECT_EQ(Objects(ActiveSketch()).size(), objectsBefore);
+    ASSERT_TRUE(ChooseTool(tool));
+    OnModal([](QWidget* w) {
+      auto* text = qobject_cast<QLineEdit*>(Control(w, kLabelTextField));
+      ASSERT_NE(text, nullptr) << w->metaObject()->className();
+      auto* shown = qobject_cast<QCheckBox*>(Control(w, kLabelShownBox));
+      ASSERT_NE(shown, nullptr);
+      EXPECT_TRUE(shown->isChecked());
+      TypeInto(text, QStringLiteral("M"));
+      EXPECT_TRUE(ClickControl(w, kControlIdOk));
+    });
+    DoubleClick(LabelCentre(points[0]));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    ClearModalSteps();
+    EXPECT_EQ(LabelOf(points[0]), QStringLiteral("M"));
+    EXPECT_TRUE(LabelShown(points[0]));
+    // The presses on the label made no caption.
+    EXPECT_EQ(Objects(ActiveSketch()).size(), objectsBefore);
 
-  // The renaming is one step.
-  Key(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_NE(LabelOf(points[0]), QStringLiteral("M"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(LabelOf(points[0]), QStringLiteral("M"));
+  }
 }
 
 TEST_F(Labels, TextToolPressOnAPointShowsAndHidesItsLabel) {

@@ -88,6 +88,32 @@ TEST_F(StatusLine, TheArrowsHintNamesTheObjectAndTheSelection) {
   }
 }
 
+// Moving off an object onto empty paper drops the hint about it; a
+// parameter, like any object, is described while the pointer rests on it.
+TEST_F(StatusLine, TheHintFollowsThePointerOntoParametersAndEmptyPaper) {
+  ASSERT_NO_FATAL_FAILURE(OpenSample("labelled_triangle.vel"));
+  Key(Qt::Key_Escape);
+  Hover(ClientOf(vertices[0]));
+  Idle();
+  ASSERT_EQ(StatusText(), QStringLiteral("拖动或选择点 %1").arg(LabelOf(vertices[0])));
+  Hover(QPoint(5, 5));
+  Idle();
+  EXPECT_EQ(StatusText(), QString());
+
+  GObj* parameter = MakeParameter(QStringLiteral("2"));
+  ASSERT_NE(parameter, nullptr);
+  Key(Qt::Key_Escape);
+  Hover(QPoint(5, 5));
+  Idle();
+  // On its name, left of the value box (which takes the pointer itself).
+  Hover(ActiveView()->ToClient(ScreenPoint{
+      static_cast<int16_t>(parameter->screenRect.left + 4),
+      static_cast<int16_t>((parameter->screenRect.top + parameter->screenRect.bottom) / 2)}));
+  Idle();
+  EXPECT_TRUE(StatusText().startsWith(QStringLiteral("拖动或选择"))) << StatusText().toStdString();
+  EXPECT_FALSE(StatusText().contains(u'^'));
+}
+
 // The controller's target button names a new point by the label it gets
 // when shown, never by its placeholder.
 TEST_F(StatusLine, TheMotionControllerNamesItsTargetByItsLabel) {
