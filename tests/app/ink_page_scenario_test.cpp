@@ -1,89 +1,141 @@
-// Marker ink and page management in the program: a free stroke of the
-// marker tool on empty paper becomes a picture when the tool changes, and
-// Undo takes it away; Document Options duplicates and renames a page, and
-// Cancel takes such changes back.
+// Marker ink and page management in the program as main wires it: a free
+// stroke of the marker tool on empty paper becomes a picture when the tool
+// changes, and Undo takes it away; File ▸ Document Options duplicates and
+// renames a page (the name typed into the page list's editor), Cancel takes
+// such changes back, and deleting a page asks first.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
+#include "app/child_frame.h"
+#include "app/document_class.h"
+#include "app/document_manager.h"
 #include "app/document_options.h"
-#include "app/ink_wiring.h"
 #include "command_records.h"
 #include "constructions/picture.h"
-#include "engine/engine_context.h"
+#include "document/engine_document.h"
+#include "document/page.h"
 #include "engine/sketch.h"
-#include "interaction/current_tool.h"
-#include "interaction/hit_testing.h"
 #include "interaction/marker_ink.h"
 #include "interaction/marker_tool.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/whiteboard_input.h"
+#include "program_fixture.h"
 #include "render/colors.h"
-#include "render/picture_image.h"
-#include "render/picture_services.h"
 #include "render/render_context.h"
-#include "shell_fixture.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
 using app_testing::kUndoRecord;
 
-constexpr int32_t kDocumentOptionsRecord = 107;
-
-class InkPageScenario : public ShellFixture {
+class InkPageScenario : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    InstallPictureImages();
-    InstallMarkerTool();
-    InstallInkWiring();
-  }
-  void TearDown() override {
-    UninstallMarkerTool();
-    UninstallInkWiring();
-    ShellFixture::TearDown();
-  }
-  static std::vector<Picture*> Pictures(Sketch* sketch) {
+  static std::vector<Picture*> InkPictures(Sketch* sketch) {
     std::vector<Picture*> out;
-    ScopedCurrentSketch current(sketch);
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj : Objects(sketch)) {
       if (IsPicture(obj)) out.push_back(AsPicture(obj));
     }
     return out;
   }
+  // A stroke of the pointer with the button held over the view's points.
+  void InkDraw(const std::vector<QPoint>& points,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* viewport = ActiveView()->viewport();
+    QTest::mouseMove(viewport, points.front());
+    QTest::mousePress(viewport, Qt::LeftButton, modifiers, points.front());
+    for (size_t i = 1; i < points.size(); ++i) QTest::mouseMove(viewport, points[i]);
+    QTest::mouseRelease(viewport, Qt::LeftButton, modifiers, points.back());
+    Settle();
+  }
+  SketchDocument* InkEngineDocument() const { return ActiveDocument()->Engine(); }
+  QTabBar* InkPageTabs() const { return Documents()->FrameOf(ActiveDocument())->PageTabs(); }
+
+  // In the Document Options dialog: the push button with the text on the
+  // shown tab, clicked with the mouse (which takes the focus from a field,
+  // as a user's click does).
+  static void InkClickButton(QWidget* dialog, const QString& text) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->isVisible() && button->text().remove(u'&') == text) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+  }
+  static void InkClickOk(QWidget* dialog) {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+      auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget());
+      if (box != nullptr && box->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no OK button";
+  }
+  static void InkClickCancel(QWidget* dialog) {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+      auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget());
+      if (box != nullptr && box->buttonRole(button) == QDialogButtonBox::RejectRole) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no Cancel button";
+  }
+  static QListWidget* InkPageList(QWidget* window) {
+    auto* dialog = qobject_cast<DocumentOptionsDialog*>(window);
+    EXPECT_NE(dialog, nullptr) << window->metaObject()->className();
+    return dialog != nullptr ? dialog->Pages() : nullptr;
+  }
+  // A click on the page list's row.
+  static void InkPickRow(QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+  // Text as an input method commits it (Chinese is not typed key by key).
+  static void InkTypeThroughInputMethod(QWidget* field, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(field, &commit);
+  }
+  // File ▸ 文档选项 with the step run inside the dialog, then the step for
+  // the window that follows it, if any.
+  bool InkDocumentOptions(ModalStep step, ModalStep then = {}) {
+    OnModal(std::move(step));
+    if (then) OnModal(std::move(then));
+    return Menu({QStringLiteral("文件"), QStringLiteral("文档选项")});
+  }
 };
 
 TEST_F(InkPageScenario, AMarkerStrokeOnEmptyPaperBecomesAPictureThatUndoRemoves) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  ASSERT_TRUE(SetCurrentTool(kToolMarker));
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  SketchView* view = ActiveView();
+  ASSERT_TRUE(ChooseTool(kToolMarker));
   const QPoint from(40, 40);
-  {
-    ScopedCurrentSketch current(sketch);
-    ASSERT_EQ(HitTestSketch(view->ToSketch(from), nullptr, false, nullptr, nullptr), nullptr);
-  }
-  QTest::mouseMove(view->viewport(), from);
-  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-  QTest::mouseMove(view->viewport(), from + QPoint(20, 6));
-  QTest::mouseMove(view->viewport(), from + QPoint(40, 12));
-  QTest::mouseMove(view->viewport(), from + QPoint(60, 0));
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 0));
+  InkDraw({from, from + QPoint(20, 6), from + QPoint(40, 12), from + QPoint(60, 0)});
   ASSERT_TRUE(MarkerSessionOpen());
   ASSERT_EQ(MarkerInkStrokes().size(), 1u);
   EXPECT_GE(MarkerInkStrokes()[0].points.size(), 4u);
   // The ink shows before it is committed.
-  FrameTick();
-  const QImage inked = view->grab().toImage();
-  EXPECT_NE(QColor(inked.pixel(from + QPoint(30, 9))), QColor(Qt::white));
-  EXPECT_TRUE(Pictures(sketch).empty());
+  EXPECT_NE(QColor(ViewImage().pixel(from + QPoint(30, 9))), QColor(Qt::white));
+  EXPECT_TRUE(InkPictures(sketch).empty());
 
   // Another tool ends the session: the ink is one picture at its place.
-  ASSERT_TRUE(SetCurrentTool(kToolTranslateArrow));
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   EXPECT_FALSE(MarkerSessionOpen());
-  std::vector<Picture*> pictures = Pictures(sketch);
+  std::vector<Picture*> pictures = InkPictures(sketch);
   ASSERT_EQ(pictures.size(), 1u);
   Picture* ink = pictures[0];
   EXPECT_EQ(ink->defined, 1);
@@ -92,21 +144,16 @@ TEST_F(InkPageScenario, AMarkerStrokeOnEmptyPaperBecomesAPictureThatUndoRemoves)
   EXPECT_GE(ink->corners[2].x, start.x + 60);
   EXPECT_GT(ink->pixelWidth, 60);
 
-  ASSERT_TRUE(window->RunCommandRecord(kUndoRecord));
-  EXPECT_TRUE(Pictures(sketch).empty());
+  ASSERT_TRUE(Command(kUndoRecord));
+  EXPECT_TRUE(InkPictures(sketch).empty());
 }
 
 TEST_F(InkPageScenario, WhileErasingTheInkAreaIsShownInTheLightHighlight) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  SketchView* view = manager->FrameOf(document)->View();
-  ASSERT_TRUE(SetCurrentTool(kToolMarker));
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  SketchView* view = ActiveView();
+  ASSERT_TRUE(ChooseTool(kToolMarker));
   const QPoint from(40, 40);
-  const QPoint to(140, 100);
-  QTest::mouseMove(view->viewport(), from);
-  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-  QTest::mouseMove(view->viewport(), to);
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+  InkDraw({from, QPoint(140, 100)});
   ASSERT_TRUE(MarkerSessionOpen());
   // A place inside the ink area, away from the ink and from the eraser.
   const QPoint probe(132, 46);
@@ -114,93 +161,100 @@ TEST_F(InkPageScenario, WhileErasingTheInkAreaIsShownInTheLightHighlight) {
   const ShortRect area = MarkerInk().inkArea;
   ASSERT_TRUE(inSketch.x > area.left && inSketch.x < area.right && inSketch.y > area.top &&
               inSketch.y < area.bottom);
-  FrameTick();
-  const QColor before(view->grab().toImage().pixel(probe));
+  const QColor before(ViewImage().pixel(probe));
 
-  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, from + QPoint(4, 4));
-  QTest::mouseMove(view->viewport(), from + QPoint(6, 6));
+  // Shift with the marker erases: the eraser is held down while the view
+  // is looked at.
+  QWidget* viewport = view->viewport();
+  QTest::mouseMove(viewport, from + QPoint(4, 4));
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::ShiftModifier, from + QPoint(4, 4));
+  QTest::mouseMove(viewport, from + QPoint(6, 6));
+  Settle();
   ASSERT_EQ(MarkerInk().mode, kInkErasing);
-  FrameTick();
-  const QColor shown(view->grab().toImage().pixel(probe));
+  const QColor shown(ViewImage().pixel(probe));
   const QColor light = ToQColor(view->Context()->highlightOnBackground);
   // The light highlight at alpha 229 over what was there.
   auto blend = [](int fill, int under) { return (fill * 229 + under * 26) / 255; };
   EXPECT_NEAR(shown.red(), blend(light.red(), before.red()), 3);
   EXPECT_NEAR(shown.green(), blend(light.green(), before.green()), 3);
   EXPECT_NEAR(shown.blue(), blend(light.blue(), before.blue()), 3);
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, from + QPoint(6, 6));
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::ShiftModifier, from + QPoint(6, 6));
+  Settle();
 }
 
 TEST_F(InkPageScenario, ClosingTheWindowKeepsUncommittedInkForTheSaveQuestion) {
-  VelAppDoc* document = OpenChecked(SamplePath());
+  VelAppDoc* document = Open(SamplePath());
   ASSERT_NE(document, nullptr);
   ASSERT_FALSE(document->IsModified());
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  ASSERT_TRUE(SetCurrentTool(kToolMarker));
-  const QPoint from(40, 40);
-  QTest::mouseMove(view->viewport(), from);
-  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-  QTest::mouseMove(view->viewport(), from + QPoint(30, 10));
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 10));
+  Sketch* sketch = ActiveSketch();
+  ASSERT_TRUE(ChooseTool(kToolMarker));
+  InkDraw({QPoint(40, 40), QPoint(70, 50)});
   ASSERT_TRUE(MarkerSessionOpen());
 
   // The title-bar close: the ink becomes the picture first, so the document
   // is modified and the user is asked; Cancel keeps everything.
-  answer = SaveAnswer::kCancel;
-  manager->FrameOf(document)->close();
-  ASSERT_EQ(questions.size(), 1u);
+  int asked = 0;
+  OnModal([&](QWidget* window) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(box, nullptr) << window->metaObject()->className();
+    ++asked;
+    EXPECT_FALSE(MarkerSessionOpen());
+    ASSERT_NE(box->button(QMessageBox::Cancel), nullptr);
+    box->button(QMessageBox::Cancel)->click();
+  });
+  Documents()->FrameOf(document)->close();
+  Settle();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  ASSERT_EQ(ActiveDocument(), document);
   EXPECT_FALSE(MarkerSessionOpen());
-  EXPECT_EQ(Pictures(sketch).size(), 1u);
+  EXPECT_EQ(InkPictures(sketch).size(), 1u);
   EXPECT_TRUE(document->IsModified());
 }
 
 TEST_F(InkPageScenario, TheFileMenusDocumentOptionsCommitsTheInkAndOpensOnThePages) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  ASSERT_TRUE(SetCurrentTool(kToolMarker));
-  QTest::mouseMove(view->viewport(), QPoint(40, 40));
-  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-  QTest::mouseMove(view->viewport(), QPoint(70, 50));
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 50));
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  ASSERT_TRUE(ChooseTool(kToolMarker));
+  InkDraw({QPoint(40, 40), QPoint(70, 50)});
   ASSERT_TRUE(MarkerSessionOpen());
 
   int runs = 0;
-  SetDocumentOptionsRunner([&](DocumentOptionsDialog& dialog) {
+  ASSERT_TRUE(InkDocumentOptions([&](QWidget* window) {
     ++runs;
     // The ink is a picture before the pages can change under it.
     EXPECT_FALSE(MarkerSessionOpen());
-    EXPECT_EQ(Pictures(sketch).size(), 1u);
-    auto* tabs = dialog.findChild<QTabWidget*>();
+    EXPECT_EQ(InkPictures(sketch).size(), 1u);
+    auto* tabs = window->findChild<QTabWidget*>();
     EXPECT_TRUE(tabs != nullptr && tabs->currentIndex() == 0);
-    EXPECT_TRUE(dialog.DuplicatePage(0));
-    return static_cast<int>(QDialog::Accepted);
-  });
-  // The File menu's Document Options (record 107), as the program wires it.
-  InstallDocumentOptionsCommand();
-  EXPECT_TRUE(window->RunCommandRecord(kDocumentOptionsRecord));
-  SetDocumentOptionsRunner({});
+    QListWidget* pages = InkPageList(window);
+    ASSERT_NE(pages, nullptr);
+    InkPickRow(pages, 0);
+    InkClickButton(window, QStringLiteral("复制"));
+    EXPECT_EQ(pages->count(), 2);
+    InkClickOk(window);
+  }));
   EXPECT_EQ(runs, 1);
-  ASSERT_EQ(SketchDocument::PageCount(document->Engine()), 2);
-  EXPECT_EQ(Pictures(PageAt(document->Engine(), 1)->sketch).size(), 1u);
+  ASSERT_EQ(SketchDocument::PageCount(InkEngineDocument()), 2);
+  EXPECT_EQ(InkPictures(PageAt(InkEngineDocument(), 1)->sketch).size(), 1u);
 }
 
+// A finger on the view: touch events of a simulated touch screen, since
+// this machine has none.
 TEST_F(InkPageScenario, AFingerOnTheViewDrawsInkAsThePointerDoes) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  SketchView* view = manager->FrameOf(document)->View();
-  ASSERT_TRUE(SetCurrentTool(kToolMarker));
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  QWidget* viewport = ActiveView()->viewport();
+  ASSERT_TRUE(ChooseTool(kToolMarker));
   static QPointingDevice* const touch = QTest::createTouchDevice();
   const QPoint from(40, 40);
-  QTest::touchEvent(view->viewport(), touch).press(0, from);
+  QTest::touchEvent(viewport, touch).press(0, from);
   // The view took the touch as a whiteboard contact: the first is the pointer.
   EXPECT_NE(WhiteboardPrimaryContact(), 0);
   EXPECT_TRUE(WhiteboardContactsDown());
-  QTest::touchEvent(view->viewport(), touch).move(0, from + QPoint(30, 8));
-  QTest::touchEvent(view->viewport(), touch).move(0, from + QPoint(60, 0));
-  QTest::touchEvent(view->viewport(), touch).release(0, from + QPoint(60, 0));
+  QTest::touchEvent(viewport, touch).move(0, from + QPoint(30, 8));
+  QTest::touchEvent(viewport, touch).move(0, from + QPoint(60, 0));
+  QTest::touchEvent(viewport, touch).release(0, from + QPoint(60, 0));
+  Settle();
   ASSERT_TRUE(MarkerSessionOpen());
   ASSERT_EQ(MarkerInkStrokes().size(), 1u);
   EXPECT_GE(MarkerInkStrokes()[0].points.size(), 2u);
@@ -208,73 +262,121 @@ TEST_F(InkPageScenario, AFingerOnTheViewDrawsInkAsThePointerDoes) {
   EXPECT_EQ(WhiteboardPrimaryContact(), 0);
 }
 
-TEST_F(InkPageScenario, APageIsDuplicatedAndRenamedAndCancelTakesItBack) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  SketchDocument* engine = document->Engine();
-  const size_t objects = SketchOf(document)->objects.size();
+// How the new name leaves the page list's editor: Enter, or a click on
+// another control (the OK button itself).
+enum class InkRenameEnd { kEnter, kClickOk };
 
-  ASSERT_EQ(ShowDocumentOptions(true, engine,
-                                [](DocumentOptionsDialog& dialog) {
-                                  EXPECT_TRUE(dialog.DuplicatePage(0));
-                                  EXPECT_EQ(dialog.Pages()->count(), 2);
-                                  EXPECT_TRUE(dialog.RenamePage(1, QStringLiteral("副本")));
-                                  EXPECT_EQ(dialog.Pages()->item(1)->text(),
-                                            QStringLiteral("副本"));
-                                  return static_cast<int>(QDialog::Accepted);
-                                }),
-            1);
+class InkPageRename : public InkPageScenario, public ::testing::WithParamInterface<InkRenameEnd> {};
+
+TEST_P(InkPageRename, APageIsDuplicatedAndRenamedAndCancelTakesItBack) {
+  VelAppDoc* document = Open(SamplePath());
+  ASSERT_NE(document, nullptr);
+  SketchDocument* engine = InkEngineDocument();
+  const size_t objects = ActiveSketch()->objects.size();
+  const InkRenameEnd end = GetParam();
+
+  ASSERT_TRUE(InkDocumentOptions([end](QWidget* window) {
+    QListWidget* pages = InkPageList(window);
+    ASSERT_NE(pages, nullptr);
+    InkPickRow(pages, 0);
+    InkClickButton(window, QStringLiteral("复制"));
+    ASSERT_EQ(pages->count(), 2);
+    // The copy's row: a double click opens its editor, the name is typed.
+    const QPoint row = pages->visualItemRect(pages->item(1)).center();
+    QTest::mouseClick(pages->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QTest::mouseDClick(pages->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QCoreApplication::processEvents();
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    InkTypeThroughInputMethod(editor, QStringLiteral("副本"));
+    if (end == InkRenameEnd::kEnter) {
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(pages->item(1)->text(), QStringLiteral("副本"));
+      EXPECT_TRUE(editor == nullptr || !editor->isVisible());
+      // The list has the keys again: the arrows move along its rows.
+      EXPECT_TRUE(pages->hasFocus());
+      EXPECT_EQ(pages->currentRow(), 1);
+    }
+    InkClickOk(window);
+  }));
   ASSERT_EQ(SketchDocument::PageCount(engine), 2);
   PageRecord* copy = PageAt(engine, 1);
   EXPECT_EQ(copy->sketch->name, u"副本");
   EXPECT_EQ(copy->sketch->objects.size(), objects);
   EXPECT_TRUE(document->IsModified());
-  ChildFrame* frame = manager->FrameOf(document);
-  ASSERT_EQ(frame->PageTabs()->count(), 2);
-  EXPECT_EQ(frame->PageTabs()->tabText(1), QStringLiteral("副本"));
+  ASSERT_EQ(InkPageTabs()->count(), 2);
+  EXPECT_EQ(InkPageTabs()->tabText(1), QStringLiteral("副本"));
 
   // Cancel: a move and a deletion are taken back, the current page too.
-  ASSERT_EQ(ShowDocumentOptions(true, engine,
-                                [](DocumentOptionsDialog& dialog) {
-                                  EXPECT_TRUE(dialog.MovePageBy(1, -1));
-                                  EXPECT_TRUE(dialog.DeletePage(1));
-                                  return static_cast<int>(QDialog::Rejected);
-                                }),
-            1);
+  ASSERT_TRUE(InkDocumentOptions([](QWidget* window) {
+    QListWidget* pages = InkPageList(window);
+    ASSERT_NE(pages, nullptr);
+    InkPickRow(pages, 1);
+    InkClickButton(window, QStringLiteral("上移"));
+    EXPECT_EQ(pages->item(0)->text(), QStringLiteral("副本"));
+    InkPickRow(pages, 1);
+    InkClickButton(window, QStringLiteral("删除"));
+    EXPECT_EQ(pages->count(), 1);
+    InkClickCancel(window);
+  }));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
   ASSERT_EQ(SketchDocument::PageCount(engine), 2);
   EXPECT_EQ(PageAt(engine, 1), copy);
   EXPECT_EQ(SketchDocument::CurrentPageIndex(engine), 0);
-  EXPECT_EQ(frame->PageTabs()->tabText(1), QStringLiteral("副本"));
+  EXPECT_EQ(InkPageTabs()->tabText(1), QStringLiteral("副本"));
 }
 
+INSTANTIATE_TEST_SUITE_P(EnterOrClick, InkPageRename,
+                         ::testing::Values(InkRenameEnd::kEnter, InkRenameEnd::kClickOk));
+
 TEST_F(InkPageScenario, DeletingAPageAsksThroughTheMessageBoxAndNoPutsItBack) {
-  VelAppDoc* document = OpenChecked(SamplePath());
-  ASSERT_NE(document, nullptr);
-  SketchDocument* engine = document->Engine();
-  ASSERT_LT(DuplicatePage(engine, 0, nullptr), kStatusFailure);
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  SketchDocument* engine = InkEngineDocument();
+  // A second page, duplicated in the dialog.
+  ASSERT_TRUE(InkDocumentOptions([](QWidget* window) {
+    QListWidget* pages = InkPageList(window);
+    ASSERT_NE(pages, nullptr);
+    InkPickRow(pages, 0);
+    InkClickButton(window, QStringLiteral("复制"));
+    InkClickOk(window);
+  }));
+  ASSERT_EQ(SketchDocument::PageCount(engine), 2);
   PageRecord* second = PageAt(engine, 1);
-  const auto run = [](DocumentOptionsDialog& dialog) {
-    EXPECT_TRUE(dialog.DeletePage(1));
-    EXPECT_EQ(dialog.Pages()->count(), 1);
-    return static_cast<int>(QDialog::Accepted);
+  const auto deleteSecond = [](QWidget* window) {
+    QListWidget* pages = InkPageList(window);
+    ASSERT_NE(pages, nullptr);
+    InkPickRow(pages, 1);
+    InkClickButton(window, QStringLiteral("删除"));
+    EXPECT_EQ(pages->count(), 1);
+    InkClickOk(window);
   };
-  shell.boxAnswer = false;
-  ASSERT_EQ(ShowDocumentOptions(true, engine, run), 1);
-  ASSERT_EQ(shell.boxes.size(), 1u);
-  EXPECT_EQ(
-      shell.boxes[0],
-      u"您的修改将使当前文档中的一个或多个页面被删除。\n删除的页面无法恢复，您真的想执行修改？");
+  QStringList asked;
+  const auto answer = [&asked](QMessageBox::StandardButton which) {
+    return [&asked, which](QWidget* window) {
+      auto* box = qobject_cast<QMessageBox*>(window);
+      ASSERT_NE(box, nullptr) << window->metaObject()->className();
+      asked.push_back(box->text());
+      ASSERT_NE(box->button(which), nullptr);
+      box->button(which)->click();
+    };
+  };
+  ASSERT_TRUE(InkDocumentOptions(deleteSecond, answer(QMessageBox::No)));
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(asked[0],
+            QStringLiteral("您的修改将使当前文档中的一个或多个页面被删除。\n删除的页面无法恢复，"
+                           "您真的想执行修改？"));
   ASSERT_EQ(SketchDocument::PageCount(engine), 2);
   EXPECT_EQ(PageAt(engine, 1), second);
-  EXPECT_EQ(manager->FrameOf(document)->PageTabs()->count(), 2);
+  EXPECT_EQ(InkPageTabs()->count(), 2);
 
-  shell.boxAnswer = true;
-  ASSERT_EQ(ShowDocumentOptions(true, engine, run), 1);
-  EXPECT_EQ(shell.boxes.size(), 2u);
+  ASSERT_TRUE(InkDocumentOptions(deleteSecond, answer(QMessageBox::Yes)));
+  EXPECT_EQ(asked.size(), 2);
   EXPECT_EQ(SketchDocument::PageCount(engine), 1);
-  EXPECT_EQ(manager->FrameOf(document)->PageTabs()->count(), 1);
+  EXPECT_EQ(InkPageTabs()->count(), 1);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

@@ -647,6 +647,16 @@ static QWidget* FrontWindow() {
 
 void ProgramFixture::PollModal() {
   QWidget* modal = FrontWindow();
+  if (modal == nullptr && modalSeen_) {
+    // The offscreen platform has no window manager to give the main window
+    // the activation back when a window in front of it closes; without it
+    // the view ignores the pointer's moves.
+    modalSeen_ = false;
+    if (frame_ != nullptr && frame_->isVisible() && QApplication::activeWindow() == nullptr) {
+      frame_->activateWindow();
+    }
+  }
+  if (modal != nullptr) modalSeen_ = true;
   if (modal == nullptr || modal == lastModal_ || !modal->isVisible()) return;
   lastModal_ = modal;
   if (!steps_.empty()) {

@@ -177,6 +177,8 @@ class ProgramFixture : public ::testing::Test {
   QPointer<QWidget> lastModal_;
   QTimer* modalTimer_ = nullptr;
   bool engineStarted_ = false;
+  // A modal window was in front since the last poll that found none.
+  bool modalSeen_ = false;
 };
 
 }  // namespace program_testing
