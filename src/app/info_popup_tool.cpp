@@ -19,8 +19,6 @@
 namespace vel {
 namespace {
 
-PopupMenuRunner g_menuRunner;
-
 // Menu ids are the entries of list 25 moved off 0, which the model keeps
 // for separators.
 constexpr uint32_t kFirstEntryId = 1;
@@ -58,11 +56,7 @@ void TrackPopupMenu(InfoPopup* popup, ShortPoint point) {
                [&chosen](uint32_t id) { chosen = static_cast<int32_t>(id - kFirstEntryId); });
   const QPoint global =
       view != nullptr ? view->viewport()->mapToGlobal(view->ToClient(point)) : QCursor::pos();
-  if (g_menuRunner) {
-    g_menuRunner(&menu, global);
-  } else {
-    menu.exec(global);
-  }
+  menu.exec(global);
   // The popup may have gone while the menu was open (its object deleted).
   if (chosen < 0) return;
   for (InfoPopup* p = FirstInfoPopup(); p != nullptr; p = p->nextPopup) {
@@ -101,10 +95,6 @@ std::vector<ShortRect> AvoidedWindows() {
 }
 
 }  // namespace
-
-void SetPopupMenuRunnerForTesting(PopupMenuRunner runner) {
-  g_menuRunner = std::move(runner);
-}
 
 std::vector<ShortRect> OwnWindowsOverView(const SketchView* view, const QList<QWidget*>& windows) {
   std::vector<ShortRect> out;

@@ -1,236 +1,272 @@
-// Labels and information popups in the shell on the offscreen platform,
-// with the text library, the label drag and the information tool wired as
-// the program wires them: a point's label dragged with the mouse, undone
-// and redone through the Edit commands; a right press on a popup opening
-// its menu window; balloons keeping clear of a floating window.
+// Labels and information popups in the program as main wires it: a
+// point's label dragged with the mouse, undone and redone with the Edit
+// keys; a right press on an information popup opening its menu; balloons
+// keeping clear of the program's floating window; the Label item naming
+// the selected vertices in turn.
 #include <QApplication>
-#include <QDialog>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
+#include <QTest>
 
 #include "app/info_popup_tool.h"
-#include "app/label_drag_wiring.h"
-#include "command_records.h"
-#include "commands/label_command.h"
-#include "commands/selection_census.h"
-#include "dialogs/dialog_services_impl.h"
+#include "app/main_frame.h"
+#include "constructions/point.h"
 #include "dialogs/label_multiple_dialog.h"
-#include "engine/selection.h"
+#include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/services/label_services.h"
-#include "engine/services/template_field_services.h"
-#include "engine/services/text_node_services.h"
-#include "engine/services/text_startup_services.h"
-#include "interaction/pointer_handlers.h"
+#include "engine/sketch.h"
+#include "interaction/current_tool.h"
+#include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
-#include "shell_fixture.h"
+#include "program_fixture.h"
+#include "text/info_popup_place.h"
 #include "text/info_popups.h"
-#include "text/install.h"
-#include "text/label_placement.h"
 #include "text/labels.h"
 
 namespace vel {
-namespace shell_testing {
+namespace program_testing {
 namespace {
 
-using app_testing::kUndoRecord;
-
-constexpr int32_t kRedoRecord = 26;
-
-class LabelsAndPopups : public ShellFixture {
+class LabelsAndPopups : public ProgramFixture {
  protected:
   void SetUp() override {
-    ShellFixture::SetUp();
-    InstallTextLibrary();
-    InstallLabelDragWiring();
-    InstallInfoPopupTool();
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath(QStringLiteral("labelled_triangle.vel"))), nullptr);
   }
   void TearDown() override {
     CloseHotSpotPopups(true);
-    SetPopupMenuRunnerForTesting(nullptr);
-    SetAvoidedRectsProvider(nullptr);
-    ThePointerHandlers().labelDrag.Install(nullptr);
-    ThePointerHandlers().information.Install(nullptr);
-    ShellFixture::TearDown();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramFixture::TearDown();
   }
-  static QString LabelledSample() {
-    return QStringLiteral(VELORA_SAMPLES_DIR "/labelled_triangle.vel");
-  }
-  // The label's rectangle, read with its sketch current.
-  static ShortRect LabelRect(Sketch* sketch, GObj* obj) {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(sketch, &previous);
+  // The label's rectangle, as the view lays it out.
+  static ShortRect PopupLabelRect(GObj* obj) {
     ShortRect r;
-    EXPECT_TRUE(GetLabelRect(obj, &r));
-    SetCurrentSketch(previous, nullptr);
+    EXPECT_TRUE(LabelSvc().GetLabelRect(obj, &r));
     return r;
+  }
+  std::vector<GObj*> PopupVertices() { return ObjectsOfRow(ActiveSketch(), kRowFree); }
+  // The object's tip opened with the information tool chosen: a set-up
+  // step, since no click opens a popup yet (see the disabled test below).
+  InfoPopup* PopupTipOf(GObj* obj) {
+    EXPECT_TRUE(ChooseTool(kToolInformation));
+    InfoPopup* popup = nullptr;
+    {
+      ScopedCurrentSketch scope(ActiveSketch());
+      popup = OpenInfoPopup(
+          ScreenPoint{static_cast<int16_t>(AsPoint(obj)->x), static_cast<int16_t>(AsPoint(obj)->y)},
+          kPopupObjectTip, kPopupDescribeParents, obj);
+    }
+    Settle();
+    return popup;
+  }
+  // Document Options (File menu) with its script view box set as asked.
+  void PopupScriptViewShown(bool shown) {
+    bool set = false;
+    OnModal([&](QWidget* window) {
+      QCheckBox* box = nullptr;
+      for (QCheckBox* b : window->findChildren<QCheckBox*>()) {
+        if (b->text() == QStringLiteral("显示脚本视图(&S)")) box = b;
+      }
+      ASSERT_NE(box, nullptr);
+      if (box->isChecked() != shown) box->click();
+      set = box->isChecked() == shown;
+      auto* buttons = window->findChild<QDialogButtonBox*>();
+      ASSERT_NE(buttons, nullptr);
+      buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_TRUE(Menu({"文件", "文档选项"}));
+    EXPECT_TRUE(set);
+  }
+  // The information tool's click on a point: its popup, or null.
+  InfoPopup* PopupOfClickOn(GObj* point) {
+    EXPECT_TRUE(ChooseTool(kToolInformation));
+    if (CurrentTool() != kToolInformation) return nullptr;
+    Click(ClientOf(point));
+    Settle(200);
+    for (InfoPopup* p = FirstInfoPopup(); p != nullptr; p = p->nextPopup) {
+      if (p->object == point) return p;
+    }
+    return nullptr;
   }
 };
 
 TEST_F(LabelsAndPopups, APointsLabelDraggedWithTheMouseIsUndoneAndRedone) {
-  VelAppDoc* document = OpenChecked(LabelledSample());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  GObj* vertex = Objects(sketch).vertices.at(0);
-  ASSERT_NE(vertex->label.shown, 0);
-  const ShortRect before = LabelRect(sketch, vertex);
-  const PointD2 vertexAt = At(vertex);
+  GObj* vertex = PopupVertices().at(0);
+  ASSERT_TRUE(LabelShown(vertex));
+  const ShortRect before = PopupLabelRect(vertex);
+  const double vertexX = AsPoint(vertex)->x;
+  const double vertexY = AsPoint(vertex)->y;
   const int16_t offsetX = vertex->label.offsetX;
   const int16_t offsetY = vertex->label.offsetY;
 
   const QPoint grab =
-      view->ToClient(ScreenPoint{static_cast<int16_t>((before.left + before.right) / 2),
-                                 static_cast<int16_t>((before.top + before.bottom) / 2)});
-  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, grab);
+      ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>((before.left + before.right) / 2),
+                                         static_cast<int16_t>((before.top + before.bottom) / 2)});
+  QWidget* viewport = ActiveView()->viewport();
+  QTest::mouseMove(viewport, grab);
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, grab);
   ASSERT_EQ(ThePointerMachine().State(), kPointerLabelDrag);
-  QTest::mouseMove(view->viewport(), grab + QPoint(3, 2));
-  QTest::mouseMove(view->viewport(), grab + QPoint(6, 4));
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, grab + QPoint(6, 4));
+  QTest::mouseMove(viewport, grab + QPoint(3, 2));
+  QTest::mouseMove(viewport, grab + QPoint(6, 4));
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, grab + QPoint(6, 4));
+  Settle();
   EXPECT_EQ(ThePointerMachine().State(), kPointerIdle);
-  FrameTick();
-  const ShortRect moved = LabelRect(sketch, vertex);
+  const ShortRect moved = PopupLabelRect(vertex);
   EXPECT_EQ(moved.left, before.left + 6);
   EXPECT_EQ(moved.top, before.top + 4);
   // The label moved, not the point.
-  EXPECT_EQ(At(vertex).x, vertexAt.x);
-  EXPECT_EQ(At(vertex).y, vertexAt.y);
-  EXPECT_TRUE(document->IsModified());
+  EXPECT_EQ(AsPoint(vertex)->x, vertexX);
+  EXPECT_EQ(AsPoint(vertex)->y, vertexY);
+  EXPECT_TRUE(ActiveDocument()->IsModified());
 
-  ASSERT_TRUE(window->RunCommandRecord(kUndoRecord));
-  FrameTick();
+  Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(vertex->label.offsetX, offsetX);
   EXPECT_EQ(vertex->label.offsetY, offsetY);
-  EXPECT_EQ(LabelRect(sketch, vertex).left, before.left);
-  EXPECT_EQ(LabelRect(sketch, vertex).top, before.top);
+  EXPECT_EQ(PopupLabelRect(vertex).left, before.left);
+  EXPECT_EQ(PopupLabelRect(vertex).top, before.top);
 
-  ASSERT_TRUE(window->RunCommandRecord(kRedoRecord));
-  FrameTick();
-  EXPECT_EQ(LabelRect(sketch, vertex).left, moved.left);
-  EXPECT_EQ(LabelRect(sketch, vertex).top, moved.top);
+  Key(Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(PopupLabelRect(vertex).left, moved.left);
+  EXPECT_EQ(PopupLabelRect(vertex).top, moved.top);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
-TEST_F(LabelsAndPopups, ARightPressOnAPopupOpensItsMenuWindowWithTheEntriesOfTheList) {
-  VelAppDoc* document = OpenChecked(LabelledSample());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  SketchView* view = manager->FrameOf(document)->View();
-  GObj* vertex = Objects(sketch).vertices.at(0);
-  ThePointerMachine().Settings().tool = kToolInformation;
-  // The program's string lists have no relation sentences yet, so the
-  // information text of a click is empty; the tip of the point stands in.
-  {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(sketch, &previous);
-    OpenInfoPopup(
-        ScreenPoint{static_cast<int16_t>(At(vertex).x), static_cast<int16_t>(At(vertex).y)},
-        kPopupObjectTip, kPopupDescribeParents, vertex);
-    SetCurrentSketch(previous, nullptr);
-  }
-  InfoPopup* popup = FirstInfoPopup();
+TEST_F(LabelsAndPopups, ARightPressOnAPopupOpensItsMenuWithTheEntriesOfTheList) {
+  GObj* vertex = PopupVertices().at(0);
+  InfoPopup* popup = PopupTipOf(vertex);
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(popup->object, vertex);
 
   QStringList texts;
   QStringList checked;
-  SetPopupMenuRunnerForTesting([&](QMenu* menu, const QPoint& /*global*/) {
+  bool clicked = false;
+  OnPopupMenu([&](QMenu* menu) {
     for (QAction* action : menu->actions()) {
       texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
       if (action->isChecked()) checked << action->text();
     }
-    for (QAction* action : menu->actions()) {
-      if (action->text() == QStringLiteral("大字体")) action->trigger();
-    }
+    clicked = ClickMenuItem(menu, QStringLiteral("大字体"));
   });
   const int32_t sizeBefore = SharedPopupTextSize();
-  const QPoint onPopup =
-      view->ToClient(ScreenPoint{static_cast<int16_t>(popup->rect.left + 8),
-                                 static_cast<int16_t>((popup->rect.top + popup->rect.bottom) / 2)});
-  QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, onPopup);
-  QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, onPopup);
+  const QPoint onPopup = ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>(popup->rect.left + 8),
+                  static_cast<int16_t>((popup->rect.top + popup->rect.bottom) / 2)});
+  QWidget* viewport = ActiveView()->viewport();
+  QTest::mouseMove(viewport, onPopup);
+  QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, onPopup);
+  QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, onPopup);
+  Settle();
+  EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_EQ(texts, (QStringList{"属性…", "-", "描述父对象", "描述子对象", "同时描述", "-", "大字体",
                                 "小字体", "-", "关闭此提示"}));
   EXPECT_EQ(checked, QStringList{"描述父对象"});
+  EXPECT_TRUE(clicked);
   EXPECT_EQ(SharedPopupTextSize(), LargerPopupTextSize(sizeBefore));
   // The popup is still there; the sketch's selection was left alone.
   EXPECT_EQ(FirstInfoPopup(), popup);
+  EXPECT_EQ(ActiveSketch()->selectionHead, kNoObject);
 }
 
+// The script view, the program's floating window, shown over the view:
+// balloons keep clear of it; hidden, it no longer counts.
 TEST_F(LabelsAndPopups, AFloatingWindowOverTheViewIsAvoided) {
-  VelAppDoc* document = OpenChecked(LabelledSample());
-  ASSERT_NE(document, nullptr);
-  SketchView* view = manager->FrameOf(document)->View();
-  QDialog palette(window.get(), Qt::Tool);
-  const QPoint corner = view->viewport()->mapToGlobal(QPoint(20, 30));
-  palette.setGeometry(QRect(corner, QSize(120, 90)));
-  palette.show();
-  QCoreApplication::processEvents();
-  const QRect frame = palette.frameGeometry();
+  // Where the vertex's balloon goes with nothing over the view.
+  GObj* vertex = PopupVertices().at(0);
+  InfoPopup* first = PopupTipOf(vertex);
+  ASSERT_NE(first, nullptr);
+  const ShortRect unhindered = first->rect;
+
+  PopupScriptViewShown(true);
+  QDockWidget* script = Frame()->ScriptView();
+  ASSERT_TRUE(script->isVisible());
+  ASSERT_TRUE(script->isFloating());
+  // The user drags it over the view's corner.
+  QWidget* viewport = ActiveView()->viewport();
+  script->move(viewport->mapToGlobal(QPoint(20, 30)));
+  script->resize(160, 120);
+  Settle();
+  const QRect frame = script->frameGeometry();
   const std::vector<ShortRect> rects =
-      OwnWindowsOverView(view, QList<QWidget*>{window.get(), &palette});
+      OwnWindowsOverView(ActiveView(), QApplication::topLevelWidgets());
   ASSERT_EQ(rects.size(), 1u);
-  const ScreenPoint topLeft = view->ToSketch(view->viewport()->mapFromGlobal(frame.topLeft()));
+  const ScreenPoint topLeft = ActiveView()->ToSketch(viewport->mapFromGlobal(frame.topLeft()));
   EXPECT_EQ(rects[0].left, topLeft.x);
   EXPECT_EQ(rects[0].top, topLeft.y);
   EXPECT_EQ(rects[0].right - rects[0].left, frame.width());
   EXPECT_EQ(rects[0].bottom - rects[0].top, frame.height());
-  // The main window itself and hidden windows do not count.
-  palette.hide();
-  EXPECT_TRUE(OwnWindowsOverView(view, QList<QWidget*>{window.get(), &palette}).empty());
+
+  // Dragged over the place of that balloon: the balloon opened again goes
+  // elsewhere, clear of the window.
+  script->move(
+      viewport->mapToGlobal(ActiveView()->ToClient(ScreenPoint{unhindered.left, unhindered.top})));
+  script->resize(unhindered.right - unhindered.left, unhindered.bottom - unhindered.top);
+  Settle();
+  const ShortRect avoided = OwnWindowsOverView(ActiveView(), QApplication::topLevelWidgets()).at(0);
+  ShortRect covered = unhindered;
+  ASSERT_NE(ShortRect::Intersect(avoided, &covered), 0);
+  InfoPopup* popup = PopupTipOf(vertex);
+  ASSERT_NE(popup, nullptr);
+  ShortRect common = popup->rect;
+  EXPECT_EQ(ShortRect::Intersect(avoided, &common), 0);
+
+  // Hidden, it no longer counts.
+  PopupScriptViewShown(false);
+  EXPECT_TRUE(OwnWindowsOverView(ActiveView(), QApplication::topLevelWidgets()).empty());
+}
+
+// The information tool's click on a point opens the point's information
+// popup. Disabled: string list 11 (the relation sentences) is empty, so the
+// popup has no text and does not open.
+TEST_F(LabelsAndPopups, DISABLED_TheInformationToolsClickOnAPointOpensItsPopup) {
+  GObj* vertex = PopupVertices().at(0);
+  InfoPopup* popup = PopupOfClickOn(vertex);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->kind, kPopupObjectInfo);
+  EXPECT_EQ(ActiveSketch()->selectionHead, kNoObject);
 }
 
 // The Label item with the three vertices selected, first to last: the
-// label-multiple dialog opens over the main window, a typed "P" labels
-// them P, Q and R in the order they were selected, and the labels show.
+// label-multiple dialog opens, a typed "P" labels them P, Q and R in the
+// order they were selected, and the hidden labels show.
 TEST_F(LabelsAndPopups, TheLabelItemLabelsTheSelectedVerticesInTurn) {
-  constexpr int32_t kLabelRecord = 123;
-  InstallLabelCommand();
-  InstallDialogServicesImpl();
-  VelAppDoc* document = OpenChecked(LabelledSample());
-  ASSERT_NE(document, nullptr);
-  Sketch* sketch = SketchOf(document);
-  const TriangleObjects objects = Objects(sketch);
-  ASSERT_EQ(objects.vertices.size(), 3u);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  ClearSelection();
-  for (GObj* vertex : {objects.vertices[2], objects.vertices[0], objects.vertices[1]}) {
-    SelectObject(vertex);
-    vertex->label.shown = 0;
-  }
-  const std::u16string firstLabel = GetLabelText(objects.vertices[2], kLabelDisplay);
-  // The summary the menus read, as a selection by the pointer leaves it.
-  UpdateSelectionSummary();
-  SetCurrentSketch(previous, nullptr);
+  const std::vector<GObj*> vertices = PopupVertices();
+  ASSERT_EQ(vertices.size(), 3u);
+  const std::vector<GObj*> order = {vertices[2], vertices[0], vertices[1]};
+  Click(QPoint(5, 5));
+  Click(ClientOf(order[0]));
+  Click(ClientOf(order[1]), Qt::ShiftModifier);
+  Click(ClientOf(order[2]), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"显示", "隐藏标签"}));
+  for (GObj* vertex : vertices) ASSERT_FALSE(LabelShown(vertex));
+  const QString firstLabel = LabelOf(order[0]);
+
   QString suggested;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<LabelMultipleDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  OnModal([&](QWidget* window) {
+    auto* dialog = qobject_cast<LabelMultipleDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
     suggested = dialog->LabelField()->text();
-    dialog->LabelField()->selectAll();
-    QTest::keyClicks(dialog->LabelField(), "P");
+    TypeInto(dialog->LabelField(), QStringLiteral("P"));
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   });
-  ASSERT_TRUE(window->RunCommandRecord(kLabelRecord));
-  SetCurrentSketch(sketch, &previous);
+  // With points selected the item names their kind.
+  ASSERT_TRUE(Menu({"显示", "点的标签"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
   // The first selected vertex's own label is suggested.
-  EXPECT_EQ(suggested.toStdU16String(), firstLabel);
-  EXPECT_EQ(LabelTextOf(objects.vertices[2]), u"P");
-  EXPECT_EQ(LabelTextOf(objects.vertices[0]), u"Q");
-  EXPECT_EQ(LabelTextOf(objects.vertices[1]), u"R");
-  for (GObj* vertex : objects.vertices) {
-    EXPECT_NE(vertex->label.shown, 0);
+  EXPECT_EQ(suggested, firstLabel);
+  EXPECT_EQ(LabelOf(order[0]), QStringLiteral("P"));
+  EXPECT_EQ(LabelOf(order[1]), QStringLiteral("Q"));
+  EXPECT_EQ(LabelOf(order[2]), QStringLiteral("R"));
+  for (GObj* vertex : vertices) {
+    EXPECT_TRUE(LabelShown(vertex));
     EXPECT_EQ(vertex->label.level, kLabelUser);
   }
-  SetCurrentSketch(previous, nullptr);
-  UninstallDialogServicesImpl();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
-}  // namespace shell_testing
+}  // namespace program_testing
 }  // namespace vel

@@ -199,6 +199,9 @@ void ProgramFixture::SetUp() {
 }
 
 void ProgramFixture::TearDown() {
+  if (!popupSteps_.empty()) ADD_FAILURE() << popupSteps_.size() << " popup menu step(s) never ran";
+  popupSteps_.clear();
+  popupTimer_.reset();
   // Steps for windows that never opened must not answer the shut-down's.
   if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " dialog step(s) never ran";
   steps_.clear();
@@ -686,6 +689,38 @@ void ProgramFixture::PollModal() {
   } else {
     modal->close();
   }
+}
+
+void ProgramFixture::OnPopupMenu(PopupMenuStep step) {
+  popupSteps_.push_back(std::move(step));
+  if (popupTimer_ != nullptr) return;
+  popupTimer_ = std::make_unique<QTimer>();
+  popupTimer_->setInterval(kModalPollMs);
+  QObject::connect(popupTimer_.get(), &QTimer::timeout, popupTimer_.get(), [this] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible() || popupSteps_.empty()) return;
+    PopupMenuStep next = std::move(popupSteps_.front());
+    popupSteps_.pop_front();
+    next(menu);
+    // A step that left its menu open: the menu closes, as a click elsewhere
+    // closes it.
+    if (QApplication::activePopupWidget() == menu) menu->close();
+  });
+  popupTimer_->start();
+}
+
+bool ProgramFixture::ClickMenuItem(QMenu* menu, const QString& text) {
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator() || !action->isEnabled() || PlainText(action->text()) != text) {
+      continue;
+    }
+    const QRect where = menu->actionGeometry(action);
+    if (where.isEmpty()) return false;
+    QTest::mouseMove(menu, where.center());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, where.center());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace program_testing

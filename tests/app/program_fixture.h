@@ -155,6 +155,14 @@ class ProgramFixture : public ::testing::Test {
   // later one.
   void ClearModalSteps() { steps_.clear(); }
 
+  // The next popup menu that opens (a right press's menu, which runs its
+  // own loop, not a modal one) runs the step inside that loop.
+  using PopupMenuStep = std::function<void(QMenu*)>;
+  void OnPopupMenu(PopupMenuStep step);
+  // A click on the enabled item with the text (as Menu reads texts) in an
+  // open popup menu; false when the menu shows no such item.
+  static bool ClickMenuItem(QMenu* menu, const QString& text);
+
   // How often the program beeped (the frame's beep, counted instead of
   // sounded: a test machine has no sound device).
   int Beeps() const;
@@ -179,6 +187,8 @@ class ProgramFixture : public ::testing::Test {
   bool engineStarted_ = false;
   // A modal window was in front since the last poll that found none.
   bool modalSeen_ = false;
+  std::deque<PopupMenuStep> popupSteps_;
+  std::unique_ptr<QTimer> popupTimer_;
 };
 
 }  // namespace program_testing
