@@ -17,6 +17,7 @@
 #include "constructions/point.h"
 #include "engine/constraint_table.h"
 #include "engine/gobj.h"
+#include "engine/selection.h"
 #include "engine/sketch.h"
 #include "program_fixture.h"
 
@@ -31,6 +32,14 @@ const QString kWebExportMoveBesideArchive = QStringLiteral(
     "applet(jvr5.jar文件）文件夹中。");
 const QString kWebExportPreviewQuestion =
     QStringLiteral("您的页面已成功转换为JavaVelora格式。\n\n您现在就想在浏览器中预览结果？");
+// Some objects were left out, with the archive missing or beside the page.
+const QString kWebExportPartialMoveBesideArchive = QStringLiteral(
+    "在这个页面内某些对象不支持此JavaVelora，并且不会出现在您的程序applet界面上。\n"
+    "在您的浏览器中测试之前，请务必将您的HTML文档移动到一个包含有JavaVelora "
+    "applet(jvr5.jar文件）文件夹中。");
+const QString kWebExportPartialPreviewQuestion = QStringLiteral(
+    "在这个页面内某些对象不支持此JavaVelora，并且不会出现在您的程序applet界面上。 "
+    "(这些对象已被选定。)\n\n您现在就想在浏览器中预览转换的结果？");
 // The save chooser's web page filter, as it shows it.
 const QString kWebExportPageFilter = QStringLiteral("HTML/Java 维创绘图文档(*.htm)");
 
@@ -179,6 +188,66 @@ TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
   EXPECT_EQ(WebExportReadAll(page), written);
   EXPECT_EQ(QDir(work.path()).entryList(QDir::Files),
             (QStringList{QStringLiteral("jvr5.jar"), QStringLiteral("lesson.htm")}));
+}
+
+TEST_F(WebExportScenario, AnObjectTheAppletCannotShowIsSelectedAndToldOf) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  // An arc through the three vertices: the applet has no arcs.
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_EQ(vertices.size(), 3u);
+  const std::vector<GObj*> before = Objects(ActiveSketch());
+  Click(QPoint(5, 5));
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    Click(ClientOf(vertices[i]), i == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+  }
+  ASSERT_TRUE(Menu({QStringLiteral("构造"), QStringLiteral("过三点的弧")}));
+  const std::vector<GObj*> after = Objects(ActiveSketch());
+  ASSERT_EQ(after.size(), before.size() + 1);
+  GObj* arc = after.back();
+  Click(QPoint(5, 5));
+
+  // No archive beside the page: the page is written without the arc, the
+  // arc is selected, and the user reads that something is missing and
+  // where the page must go; nothing claims the file is locked.
+  const QString page = work.filePath(QStringLiteral("arc.htm"));
+  WebExportChooser chooser;
+  ChooseWebPageName(page, &chooser);
+  ASSERT_TRUE(SaveAsWebPageWithShift());
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(messages, QStringList{kWebExportPartialMoveBesideArchive});
+  EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u',').toStdString();
+  const QByteArray written = WebExportReadAll(page);
+  ASSERT_FALSE(written.isEmpty());
+  EXPECT_EQ(Count(written, "} Point("), 3);
+  EXPECT_TRUE(written.contains(QByteArray("{") +
+                               QByteArray::number(static_cast<int>(before.size())) + "} "));
+  EXPECT_FALSE(
+      written.contains(QByteArray("{") + QByteArray::number(static_cast<int>(after.size())) + "} "))
+      << written.toStdString();
+  EXPECT_TRUE(IsSelected(arc));
+  for (GObj* o : before) EXPECT_FALSE(IsSelected(o));
+
+  // Beside an archive the same export asks about a preview, saying what
+  // is missing.
+  const QString folder = work.filePath(QStringLiteral("site"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile archive(folder + QStringLiteral("/jvr5.jar"));
+  ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+  archive.close();
+  messages.clear();
+  ChooseWebPageName(folder + QStringLiteral("/arc.htm"), &chooser);
+  QString asked;
+  OnModal([&asked](QWidget* window) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(box, nullptr) << window->metaObject()->className();
+    asked = box->text();
+    ASSERT_NE(box->button(QMessageBox::No), nullptr);
+    box->button(QMessageBox::No)->click();
+  });
+  ASSERT_TRUE(SaveAsWebPageWithShift());
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(asked, kWebExportPartialPreviewQuestion);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 TEST_F(WebExportScenario, AFailedWebPageSaveLeavesTheOldFile) {
