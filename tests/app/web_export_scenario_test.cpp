@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -54,6 +55,7 @@ struct WebExportChooser {
   bool save = false;
   QString filter;
   QString suffix;
+  QString folder;
 };
 
 class WebExportScenario : public ProgramFixture {
@@ -70,6 +72,7 @@ class WebExportScenario : public ProgramFixture {
       seen->save = dialog->acceptMode() == QFileDialog::AcceptSave;
       seen->filter = dialog->selectedNameFilter();
       seen->suffix = dialog->defaultSuffix();
+      seen->folder = dialog->directory().absolutePath();
       dialog->selectFile(name);
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
@@ -119,6 +122,9 @@ TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
   EXPECT_TRUE(chooser.save);
   EXPECT_EQ(chooser.filter, kWebExportPageFilter);
   EXPECT_EQ(chooser.suffix, QStringLiteral("htm"));
+  // Before any page was saved the chooser starts in the program's folder,
+  // not in the document's.
+  EXPECT_EQ(chooser.folder, QDir(QCoreApplication::applicationDirPath()).absolutePath());
   // Every object made it; the archive is not in the folder.
   EXPECT_EQ(messages, QStringList{kWebExportMoveBesideArchive});
   EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u',').toStdString();
@@ -152,7 +158,8 @@ TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
   EXPECT_TRUE(written.contains(size));
 
   // The user puts the archive beside the page and exports again over the
-  // same name: the chooser asks before replacing it, the export reports plain success with the
+  // same name: the chooser starts in the page's folder and asks before
+  // replacing it, the export reports plain success with the
   // preview question, and the page is replaced whole with no temporary file left.
   QFile archive(work.filePath(QStringLiteral("jvr5.jar")));
   ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
@@ -180,6 +187,7 @@ TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
   ASSERT_TRUE(SaveAsWebPageWithShift());
   EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_EQ(again.filter, kWebExportPageFilter);
+  EXPECT_EQ(again.folder, QDir(work.path()).absolutePath());
   EXPECT_TRUE(replaceQuestion.contains(QStringLiteral("lesson.htm")))
       << replaceQuestion.toStdString();
   EXPECT_EQ(asked, kWebExportPreviewQuestion);
