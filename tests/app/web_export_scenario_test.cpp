@@ -1,8 +1,9 @@
-// Saving the sample as a web page from the File menu as a user does it:
-// the menu opened with Shift held shows "另存为网页", the file chooser opens
-// on the web page filter, the page is written
-// beside its archive check, and what the page holds is read back from the
-// file. A second export over the same name is confirmed in the chooser.
+// Saving a sketch as a web page from the File menu as a user does it: the
+// menu opened with Shift held shows "另存为网页", the file chooser opens on
+// the web page filter in the folder pages were last saved in, the page is
+// written and read back from the file, and what the user is told is read
+// from the boxes. A second export over the same name is confirmed in the
+// chooser; an object the applet cannot show is left out and selected.
 #include <unistd.h>
 
 #include <QAbstractButton>
