@@ -91,7 +91,16 @@ bool QtFileDialogs::Run(QWidget* parent, FileDialogRequest* request, QStringList
   if (!request->proposedName.isEmpty()) dialog.selectFile(request->proposedName);
   if (dialog.exec() != QDialog::Accepted) return false;
   *chosen = dialog.selectedFiles();
-  request->filterIndex = static_cast<int32_t>(names.indexOf(dialog.selectedNameFilter())) + 1;
+  // The chooser gives the selected filter back as it shows it: without
+  // its pattern, since the details are hidden.
+  const QString selected = dialog.selectedNameFilter();
+  request->filterIndex = 0;
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    if (names[i] == selected || request->filters[static_cast<size_t>(i)].text == selected) {
+      request->filterIndex = static_cast<int32_t>(i) + 1;
+      break;
+    }
+  }
   return !chosen->isEmpty();
 }
 
@@ -253,7 +262,10 @@ bool VelDocManager::DoPromptFileName(QString* name, const QString& title, bool o
       } else if (document->SaveFormat() == kSaveFormatWebPage) {
         request.filterIndex = kWebPageFilter;
         request.defaultSuffix = QStringLiteral("htm");
-        request.proposedName = WithExtension(request.proposedName, QStringLiteral("htm"));
+        // Only the name: a folder in it would take the chooser to the
+        // document's folder instead of the one pages were last saved in.
+        request.proposedName =
+            QFileInfo(WithExtension(request.proposedName, QStringLiteral("htm"))).fileName();
         if (webFolder_.isEmpty()) webFolder_ = QCoreApplication::applicationDirPath() + u'/';
         request.folder = webFolder_;
       }

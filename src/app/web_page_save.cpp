@@ -21,6 +21,10 @@ namespace {
 
 // The support file of the web viewer's applet archive.
 constexpr int32_t kAppletSupportFile = 0;
+// Some objects left out and no archive beside the page: the message that
+// says both. The table's own text for 19 speaks of a locked archive file,
+// which is not what happened.
+constexpr int32_t kMessagePartialNoArchive = 156;
 
 }  // namespace
 
@@ -69,7 +73,7 @@ void ReportWebPageSave(Status code, const QString& path) {
     }
     return;
   }
-  ShowEngineMessage(code, 1);
+  ShowEngineMessage(code == kWebExportPartialNoArchive ? kMessagePartialNoArchive : code, 1);
 }
 
 }  // namespace vel

@@ -107,6 +107,40 @@ TEST_F(ProgramWebPage, EveryObjectIsWrittenAndTheSaveReportsNoError) {
   EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("lesson1.htm")});
 }
 
+TEST_F(ProgramWebPage, ExportingTwiceOverTheSameNameReportsNoError) {
+  const QString path = work.filePath(QStringLiteral("lesson1.htm"));
+  const QByteArray first = SaveAs(path);
+  ASSERT_FALSE(first.isEmpty());
+  ASSERT_EQ(messages, QStringList{kMoveBesideArchive});
+  messages.clear();
+
+  // The same name again: the chooser asks before replacing the page, and
+  // the export says only what it said the first time.
+  OnModal([path](QWidget* window) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    dialog->selectFile(path);
+    // Pressed in the program's loop: the chooser's question comes next.
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  QString replaceQuestion;
+  OnModal([&replaceQuestion](QWidget* window) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(box, nullptr) << window->metaObject()->className();
+    replaceQuestion = box->text();
+    ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
+    box->button(QMessageBox::Yes)->click();
+  });
+  ASSERT_TRUE(Menu({"文件", "另存为"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_TRUE(replaceQuestion.contains(QStringLiteral("lesson1.htm")))
+      << replaceQuestion.toStdString();
+  EXPECT_EQ(messages, QStringList{kMoveBesideArchive});
+  EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u',').toStdString();
+  EXPECT_EQ(ReadAll(path), first);
+  EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList{QStringLiteral("lesson1.htm")});
+}
+
 TEST_F(ProgramWebPage, ThePagesOwnTextsAreTheProgramsChineseTexts) {
   const QByteArray page = SaveAs(work.filePath(QStringLiteral("lesson1.htm")));
   ASSERT_FALSE(page.isEmpty());
