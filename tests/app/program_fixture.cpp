@@ -517,6 +517,12 @@ void ProgramFixture::DoubleClick(QPoint at) {
 }
 
 void ProgramFixture::Hover(QPoint at) {
+  // The pointer moves over the window the user works in: moves over a
+  // window in the background do not reach the sketch.
+  if (!frame_->isActiveWindow()) {
+    frame_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame_.get(), 2000));
+  }
   QWidget* viewport = ActiveView()->viewport();
   // From a little aside, so that the move is not a repeat of the last one.
   QTest::mouseMove(viewport, at + QPoint(9, 9));
