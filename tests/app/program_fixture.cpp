@@ -202,6 +202,8 @@ void ProgramFixture::TearDown() {
   // Steps for windows that never opened must not answer the shut-down's.
   if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " dialog step(s) never ran";
   steps_.clear();
+  if (!popupSteps_.empty()) ADD_FAILURE() << popupSteps_.size() << " popup step(s) never ran";
+  popupSteps_.clear();
   // main's shut-down, last stage first. What the test left modified is
   // dropped, as a user who answers No.
   if (frame_) {
@@ -650,6 +652,7 @@ static QWidget* FrontWindow() {
 }
 
 void ProgramFixture::PollModal() {
+  PollPopup();
   QWidget* modal = FrontWindow();
   if (modal == nullptr || modal == lastModal_ || !modal->isVisible()) return;
   lastModal_ = modal;
@@ -680,6 +683,29 @@ void ProgramFixture::PollModal() {
   } else {
     modal->close();
   }
+}
+
+void ProgramFixture::OnPopup(PopupStep step) {
+  popupSteps_.push_back(std::move(step));
+}
+
+void ProgramFixture::PollPopup() {
+  QWidget* popup = QApplication::activePopupWidget();
+  if (popup == nullptr || popup == lastPopup_ || !popup->isVisible() || popupSteps_.empty()) return;
+  lastPopup_ = popup;
+  PopupStep step = std::move(popupSteps_.front());
+  popupSteps_.pop_front();
+  QPointer<QWidget> open = popup;
+  step(popup);
+  // A step that picked nothing: the popup is dismissed, as by Escape,
+  // rather than left waiting for a pointer that never comes.
+  if (open != nullptr && open->isVisible()) open->close();
+}
+
+void ProgramFixture::ClickInPopup(QWidget* widget) {
+  // Through the popup's window, which takes the pointer while it is open.
+  QTest::mouseMove(widget, widget->rect().center());
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
 }  // namespace program_testing
