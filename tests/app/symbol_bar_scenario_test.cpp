@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QGridLayout>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "app/format_bar.h"
 #include "app/main_frame.h"
 #include "app/symbol_bar_commands.h"
 #include "app/symbol_grid.h"
@@ -89,8 +91,9 @@ TEST_F(SymbolBarScenarioTest, CommandsActOnTheEditor) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
-// The bar's last button opens the other symbols in a popup grid; the one
-// clicked there goes in at the caret and the caret passes it. The degree
+// The symbol panel, shown from the format bar, opens the other symbols in
+// a popup grid from its last button; the one clicked there goes in at the
+// caret and the caret passes it. The degree
 // sign has a button of its own on the bar and is not offered again.
 TEST_F(SymbolBarScenarioTest, TheOtherSymbolsPopupInsertsThePickedSymbol) {
   ASSERT_NO_FATAL_FAILURE(OpenTextAb());
@@ -106,13 +109,30 @@ TEST_F(SymbolBarScenarioTest, TheOtherSymbolsPopupInsertsThePickedSymbol) {
     ASSERT_NE(plusMinus, nullptr);
     ClickInPopup(plusMinus);
   });
-  Press(SymbolBar::kOtherSymbolsCommand);
+  // The panel is shown by the format bar's button, which the open text
+  // brought up; its last button opens the popup on the press.
+  ASSERT_TRUE(Frame()->FormatBar()->isVisible());
+  QWidget* panelButton =
+      Frame()->FormatBar()->widgetForAction(Frame()->FormatControls()->SymbolPanel());
+  ASSERT_NE(panelButton, nullptr);
+  QTest::mouseClick(panelButton, Qt::LeftButton);
+  Settle();
+  ASSERT_TRUE(Frame()->Symbols()->isVisible());
+  QToolButton* other = Frame()->Symbols()->ButtonOf(SymbolBar::kOtherSymbolsCommand);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(other->isVisible() && other->isEnabled());
+  QTest::mousePress(other, Qt::LeftButton);
+  Settle();
   EXPECT_EQ(PendingPopupSteps(), 0u);
   EXPECT_EQ(offered.size(), OtherSymbolCodes().size());
   EXPECT_EQ(std::count(offered.begin(), offered.end(), 176), 0);
   EXPECT_EQ(Text(), u"<VL<H<!B1><T'ab'>>>");
   EXPECT_EQ(Editor()->SelectionEnd(), 1) << "the caret after the chosen symbol";
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  // The format bar's button hides the panel again.
+  QTest::mouseClick(panelButton, Qt::LeftButton);
+  Settle();
+  EXPECT_FALSE(Frame()->Symbols()->isVisible());
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
