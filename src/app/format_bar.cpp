@@ -57,6 +57,10 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
   bold_->setObjectName(QStringLiteral("Bold"));
   italic_->setObjectName(QStringLiteral("Italic"));
   underline_->setObjectName(QStringLiteral("Underline"));
+  symbolPanel_ = bar->addAction(QStringLiteral("符号面板"));
+  symbolPanel_->setObjectName(QStringLiteral("SymbolPanel"));
+  symbolPanel_->setToolTip(QStringLiteral("符号面板"));
+  symbolPanel_->setStatusTip(QStringLiteral("显示或隐藏数学符号面板"));
   FillFonts();
 
   connect(font_, qOverload<int>(&QComboBox::activated), this, [this](int i) { ApplyFont(i); });

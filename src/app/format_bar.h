@@ -1,6 +1,7 @@
 #pragma once
 // The text format bar's controls: the font box, the size box, bold, italic
-// and underline, and the text colour button. They show the style of the
+// and underline, the text colour button, and the button that shows or
+// hides the math symbol panel. They show the style of the
 // text being edited in place (or of the selected texts) and apply what
 // the user picks to it.
 #include <QObject>
@@ -38,6 +39,9 @@ class FormatBarControls : public QObject {
   QAction* Italic() const { return italic_; }
   QAction* Underline() const { return underline_; }
   QToolButton* ColorButton() const { return color_; }
+  // Shows or hides the symbol panel; the main frame owns the panel and
+  // connects to the action's trigger.
+  QAction* SymbolPanel() const { return symbolPanel_; }
 
   // What the colour button asks for the colour (current one given, as
   // 0x00BBGGRR); none when the user cancels. Tests replace the picker.
@@ -55,6 +59,7 @@ class FormatBarControls : public QObject {
   QAction* italic_ = nullptr;
   QAction* underline_ = nullptr;
   QToolButton* color_ = nullptr;
+  QAction* symbolPanel_ = nullptr;
   bool updating_ = false;
 };
 

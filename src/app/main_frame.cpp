@@ -256,6 +256,8 @@ void MainFrame::CreateBars() {
   addToolBar(Qt::TopToolBarArea, symbolBar_);
   symbolBar_->resize(kSymbolBarWidth, kSymbolBarHeight);
   symbolBar_->hide();
+  connect(formatControls_->SymbolPanel(), &QAction::triggered, this,
+          [this] { ToggleSymbolPanel(); });
 
   scriptView_ = new QDockWidget(this);
   scriptView_->setObjectName(QStringLiteral("ScriptView"));
@@ -648,6 +650,29 @@ void MainFrame::UpdateSymbolBarState() {
   for (uint32_t id : vel::SymbolBar::CommandIds()) {
     if (QAction* action = id != 0 ? symbolBar_->ActionOf(id) : nullptr) action->setEnabled(enabled);
   }
+}
+
+void MainFrame::ToggleSymbolPanel() {
+  if (symbolBar_ == nullptr) return;
+  if (symbolBar_->isVisible()) {
+    symbolBar_->hide();
+    return;
+  }
+  // Placed once, in the format bar's dock right of it, or on a line of its
+  // own below it when it would pass the window's right edge; where the
+  // user moves it later stays.
+  if (!symbolBarPlaced_ && formatBar_ != nullptr && !formatBar_->isFloating()) {
+    if (formatBar_->geometry().right() + symbolBar_->sizeHint().width() > width()) {
+      // Lines of the bottom dock stack upwards: the panel's line goes
+      // first to stand under the format bar's.
+      insertToolBar(formatBar_, symbolBar_);
+      insertToolBarBreak(formatBar_);
+    } else {
+      addToolBar(toolBarArea(formatBar_), symbolBar_);
+    }
+  }
+  symbolBarPlaced_ = true;
+  symbolBar_->show();
 }
 
 bool MainFrame::HandleSymbolBarCommand(uint32_t id) {

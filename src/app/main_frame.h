@@ -160,6 +160,9 @@ class MainFrame : public QMainWindow {
   // text editor (or a hook takes them without one).
   void UpdateSymbolBarState();
   bool HandleSymbolBarCommand(uint32_t id);
+  // The format bar's symbol panel button: shows the panel beside the
+  // format bar the first time, else toggles it.
+  void ToggleSymbolPanel();
   bool CloseDocumentsForExit();
   void OnClipboardChanged();
   bool HandleAppCommandKey(QObject* watched, int key);
@@ -200,6 +203,7 @@ class MainFrame : public QMainWindow {
   vel::FormatBarControls* formatControls_ = nullptr;
   QToolBar* motionBar_ = nullptr;
   vel::SymbolBar* symbolBar_ = nullptr;
+  bool symbolBarPlaced_ = false;
   // The child whose sketch the current tool was last checked against.
   QPointer<QMdiSubWindow> toolChild_;
   QDockWidget* scriptView_ = nullptr;

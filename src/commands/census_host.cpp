@@ -31,6 +31,9 @@ bool CensusHost::CanCarryLabel(const GObj* obj) {
 bool CensusHost::ClassTakesLabels(const GObj* obj) {
   if (obj == nullptr) return false;
   if (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation) return true;
+  // A button's caption is its label: drawn on its face rather than beside
+  // it, and edited on its label page like any other.
+  if (obj->classIndex == kClassActionButton) return true;
   return CanCarryLabel(obj);
 }
 

@@ -393,6 +393,9 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
     }
   }
   ViewHostSvc().RunIdleWork();
+  // The pointer machine chose the cursor for what lies under the pointer
+  // now; no window message asks for it, so it is applied on every move.
+  UpdateCursor();
   ScopedCurrentSketch scope(sketch_);
   RequestViewUpdate(true);
 }
@@ -543,6 +546,8 @@ void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
   ViewHostSvc().RunIdleWork();
   ++releaseCount_;
   SetActiveSketchView(this);
+  // The release ends with a hover, which chose the cursor for the spot.
+  UpdateCursor();
 }
 
 void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {

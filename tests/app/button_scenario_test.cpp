@@ -78,24 +78,27 @@ class ButtonScenario : public ProgramFixture {
     Click(QPoint(5, 5));
     return LastButton();
   }
-  // The button alone: everything chosen by Edit ▸ 全选, the rest taken out
-  // again by Shift-clicks.
-  void SelectAlone(const std::vector<GObj*>& others) {
+  // The button alone: a click on empty paper clears the selection, a click
+  // on the strip left of its face selects it (the face itself presses it).
+  void SelectAlone(const ActionButton* b) {
     Click(QPoint(5, 5));
-    Key(Qt::Key_A, Qt::ControlModifier);
-    for (GObj* o : others) Click(ClientOf(o), Qt::ShiftModifier);
+    Click(StripOf(b));
   }
-  // The button's caption typed on its label page (Display ▸ 标签).
-  void Caption(ActionButton* b, GObj* point, const QString& text) {
-    SelectAlone({point});
+  // The button's caption typed on its label page (Display ▸ 操作类按钮的标签).
+  void Caption(ActionButton* b, const QString& text) {
+    SelectAlone(b);
     ASSERT_EQ(ActiveSketch()->selectionHead, b->self);
+    ASSERT_EQ(ObjectOf(b->nextSelected), nullptr);
     OnModal([text](QWidget* w) {
       auto* field = qobject_cast<QLineEdit*>(Control(w, kButtonLabelTextField));
       ASSERT_NE(field, nullptr) << w->metaObject()->className();
       TypeInto(field, text);
       EXPECT_TRUE(ClickControl(w, kControlIdOk));
     });
-    ASSERT_TRUE(Command(kButtonLabelRecord));
+    // The row names what is selected.
+    EXPECT_EQ(MenuRowText(QStringLiteral("显示"), kButtonLabelRecord),
+              QStringLiteral("操作类按钮的标签(&L)…\tAlt+/"));
+    ASSERT_TRUE(Menu({"显示", "操作类按钮的标签"}));
     ASSERT_EQ(PendingModalSteps(), 0u);
     Click(QPoint(5, 5));
   }
@@ -121,24 +124,22 @@ TEST_F(ButtonScenario, AHideShowButtonToggles) {
 
 // A caption typed as "&Go" makes G the button's shortcut: typing g on the
 // sketch presses it, and Enter presses the one selected button.
-// Not yet driven: Ctrl+A and Shift-clicks leave the point selected, so the
-// label page opens on the wrong object (selection by the user not found).
-TEST_F(ButtonScenario, DISABLED_TheShortcutOfItsCaptionAndEnterPressTheButton) {
+TEST_F(ButtonScenario, TheShortcutOfItsCaptionAndEnterPressTheButton) {
   GObj* point = PointAt(300, 200);
   ASSERT_NE(point, nullptr);
   ActionButton* b = MakeFromMenu("隐藏/显示", {ClientOf(point)});
   ASSERT_NE(b, nullptr);
-  ASSERT_NO_FATAL_FAILURE(Caption(b, point, QStringLiteral("&Go")));
+  ASSERT_NO_FATAL_FAILURE(Caption(b, QStringLiteral("&Go")));
   EXPECT_EQ(b->shortcut, u'G');
   Key(Qt::Key_G);
   EXPECT_NE(point->hidden, kShown);
-  SelectAlone({point});
+  SelectAlone(b);
   ASSERT_EQ(ActiveSketch()->selectionHead, b->self);
   ASSERT_EQ(ObjectOf(b->nextSelected), nullptr);
   Key(Qt::Key_Return);
   EXPECT_EQ(point->hidden, kShown);
   // "&&" is a literal ampersand: no shortcut, and the key does nothing.
-  ASSERT_NO_FATAL_FAILURE(Caption(b, point, QStringLiteral("&&Go")));
+  ASSERT_NO_FATAL_FAILURE(Caption(b, QStringLiteral("&&Go")));
   EXPECT_EQ(b->shortcut, 0);
   Key(Qt::Key_G);
   EXPECT_EQ(point->hidden, kShown);

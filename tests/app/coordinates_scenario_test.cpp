@@ -105,18 +105,33 @@ TEST_F(CoordinatesSample, DraggingATickLabelRescalesItsAxisAsOneUndoStep) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
-// The pointer over a tick label keeps the paper's cursor in vel5 instead of
-// the one that drags along x.
-TEST_F(CoordinatesSample, DISABLED_OverATickLabelThePointerShowsItDragsAlongX) {
+// Over a tick label the pointer shows the direction a drag rescales in:
+// along x on the horizontal axis, along y on the vertical one; back on the
+// paper it is the plain arrow again.
+TEST_F(CoordinatesSample, OverATickLabelThePointerShowsItDragsAlongX) {
   ASSERT_NE(Open(SamplePath(QStringLiteral("coordinates.vel"))), nullptr);
-  GObj* xAxis = ParentOf(Find().system, 0);
-  ASSERT_TRUE(IsAxis(xAxis));
-  ShortRect label;
-  ASSERT_NE(axis::TickLabelRect(xAxis, 1, &label), 0);
+  const Found found = Find();
+  ASSERT_NE(found.system, nullptr);
   Hover(QPoint(5, 5));
-  const Qt::CursorShape onPaper = ActiveView()->viewport()->cursor().shape();
-  Hover(ClientOf((label.left + label.right) / 2, (label.top + label.bottom) / 2));
-  EXPECT_NE(ActiveView()->viewport()->cursor().shape(), onPaper);
+  ASSERT_EQ(ActiveView()->viewport()->cursor().shape(), Qt::ArrowCursor);
+  bool sawX = false;
+  bool sawY = false;
+  for (int32_t index : {0, 1}) {
+    GObj* axisObj = ParentOf(found.system, index);
+    ASSERT_TRUE(IsAxis(axisObj)) << index;
+    const bool horizontal = AsAxis(axisObj)->horizontal != 0;
+    (horizontal ? sawX : sawY) = true;
+    ShortRect label;
+    ASSERT_NE(axis::TickLabelRect(axisObj, 1, &label), 0) << index;
+    Hover(ClientOf((label.left + label.right) / 2, (label.top + label.bottom) / 2));
+    EXPECT_EQ(ActiveView()->viewport()->cursor().shape(),
+              horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor)
+        << index;
+    Hover(QPoint(5, 5));
+    EXPECT_EQ(ActiveView()->viewport()->cursor().shape(), Qt::ArrowCursor) << index;
+  }
+  EXPECT_TRUE(sawX && sawY);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace

@@ -199,12 +199,11 @@ void ProgramFixture::SetUp() {
 }
 
 void ProgramFixture::TearDown() {
-  if (!popupSteps_.empty()) ADD_FAILURE() << popupSteps_.size() << " popup menu step(s) never ran";
-  popupSteps_.clear();
-  popupTimer_.reset();
   // Steps for windows that never opened must not answer the shut-down's.
   if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " dialog step(s) never ran";
   steps_.clear();
+  if (!popupSteps_.empty()) ADD_FAILURE() << popupSteps_.size() << " popup step(s) never ran";
+  popupSteps_.clear();
   // main's shut-down, last stage first. What the test left modified is
   // dropped, as a user who answers No.
   if (frame_) {
@@ -522,6 +521,12 @@ void ProgramFixture::DoubleClick(QPoint at) {
 }
 
 void ProgramFixture::Hover(QPoint at) {
+  // The pointer moves over the window the user works in: moves over a
+  // window in the background do not reach the sketch.
+  if (!frame_->isActiveWindow()) {
+    frame_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame_.get(), 2000));
+  }
   QWidget* viewport = ActiveView()->viewport();
   // From a little aside, so that the move is not a repeat of the last one.
   QTest::mouseMove(viewport, at + QPoint(9, 9));
@@ -649,17 +654,8 @@ static QWidget* FrontWindow() {
 }
 
 void ProgramFixture::PollModal() {
+  PollPopup();
   QWidget* modal = FrontWindow();
-  if (modal == nullptr && modalSeen_) {
-    // The offscreen platform has no window manager to give the main window
-    // the activation back when a window in front of it closes; without it
-    // the view ignores the pointer's moves.
-    modalSeen_ = false;
-    if (frame_ != nullptr && frame_->isVisible() && QApplication::activeWindow() == nullptr) {
-      frame_->activateWindow();
-    }
-  }
-  if (modal != nullptr) modalSeen_ = true;
   if (modal == nullptr || modal == lastModal_ || !modal->isVisible()) return;
   lastModal_ = modal;
   if (!steps_.empty()) {
@@ -692,21 +688,11 @@ void ProgramFixture::PollModal() {
 }
 
 void ProgramFixture::OnPopupMenu(PopupMenuStep step) {
-  popupSteps_.push_back(std::move(step));
-  if (popupTimer_ != nullptr) return;
-  popupTimer_ = std::make_unique<QTimer>();
-  popupTimer_->setInterval(kModalPollMs);
-  QObject::connect(popupTimer_.get(), &QTimer::timeout, popupTimer_.get(), [this] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr || !menu->isVisible() || popupSteps_.empty()) return;
-    PopupMenuStep next = std::move(popupSteps_.front());
-    popupSteps_.pop_front();
-    next(menu);
-    // A step that left its menu open: the menu closes, as a click elsewhere
-    // closes it.
-    if (QApplication::activePopupWidget() == menu) menu->close();
+  OnPopup([step = std::move(step)](QWidget* popup) {
+    auto* menu = qobject_cast<QMenu*>(popup);
+    ASSERT_NE(menu, nullptr) << popup->metaObject()->className();
+    step(menu);
   });
-  popupTimer_->start();
 }
 
 bool ProgramFixture::ClickMenuItem(QMenu* menu, const QString& text) {
@@ -721,6 +707,29 @@ bool ProgramFixture::ClickMenuItem(QMenu* menu, const QString& text) {
     return true;
   }
   return false;
+}
+
+void ProgramFixture::OnPopup(PopupStep step) {
+  popupSteps_.push_back(std::move(step));
+}
+
+void ProgramFixture::PollPopup() {
+  QWidget* popup = QApplication::activePopupWidget();
+  if (popup == nullptr || popup == lastPopup_ || !popup->isVisible() || popupSteps_.empty()) return;
+  lastPopup_ = popup;
+  PopupStep step = std::move(popupSteps_.front());
+  popupSteps_.pop_front();
+  QPointer<QWidget> open = popup;
+  step(popup);
+  // A step that picked nothing: the popup is dismissed, as by Escape,
+  // rather than left waiting for a pointer that never comes.
+  if (open != nullptr && open->isVisible()) open->close();
+}
+
+void ProgramFixture::ClickInPopup(QWidget* widget) {
+  // Through the popup's window, which takes the pointer while it is open.
+  QTest::mouseMove(widget, widget->rect().center());
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
 }  // namespace program_testing

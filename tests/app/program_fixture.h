@@ -167,6 +167,16 @@ class ProgramFixture : public ::testing::Test {
   // sounded: a test machine has no sound device).
   int Beeps() const;
 
+  // The next popup that opens (a menu, or a grid shown as one) runs the
+  // step in the popup's own loop, as the user's pick there; a step
+  // normally picks something, which closes the popup. Popups nobody
+  // expected are left to the program.
+  using PopupStep = std::function<void(QWidget*)>;
+  void OnPopup(PopupStep step);
+  size_t PendingPopupSteps() const { return popupSteps_.size(); }
+  // A click on a widget of an open popup, as the pointer gives it.
+  static void ClickInPopup(QWidget* widget);
+
   // Texts of the message boxes that opened without a step.
   QStringList messages;
   // Class names of other unexpected modal windows (rejected).
@@ -185,10 +195,9 @@ class ProgramFixture : public ::testing::Test {
   QPointer<QWidget> lastModal_;
   QTimer* modalTimer_ = nullptr;
   bool engineStarted_ = false;
-  // A modal window was in front since the last poll that found none.
-  bool modalSeen_ = false;
-  std::deque<PopupMenuStep> popupSteps_;
-  std::unique_ptr<QTimer> popupTimer_;
+  void PollPopup();
+  std::deque<PopupStep> popupSteps_;
+  QPointer<QWidget> lastPopup_;
 };
 
 }  // namespace program_testing

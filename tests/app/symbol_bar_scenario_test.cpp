@@ -6,11 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QGridLayout>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "app/format_bar.h"
 #include "app/main_frame.h"
 #include "app/symbol_bar_commands.h"
 #include "app/symbol_grid.h"
@@ -88,33 +91,48 @@ TEST_F(SymbolBarScenarioTest, CommandsActOnTheEditor) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
-// Not yet driven: the test's pick never reaches the popup, which keeps the
-// menu's own loop waiting (no fault of the program found).
-TEST_F(SymbolBarScenarioTest, DISABLED_TheOtherSymbolsPopupInsertsThePickedSymbol) {
+// The symbol panel, shown from the format bar, opens the other symbols in
+// a popup grid from its last button; the one clicked there goes in at the
+// caret and the caret passes it. The degree
+// sign has a button of its own on the bar and is not offered again.
+TEST_F(SymbolBarScenarioTest, TheOtherSymbolsPopupInsertsThePickedSymbol) {
   ASSERT_NO_FATAL_FAILURE(OpenTextAb());
-  // The other symbols' popup: the degree sign picked from its grid.
   Key(Qt::Key_Home);
-  int offered = 0;
-  QTimer pick;
-  pick.setInterval(10);
-  QObject::connect(&pick, &QTimer::timeout, &pick, [&offered, &pick] {
-    QWidget* popup = QApplication::activePopupWidget();
-    if (popup == nullptr) return;
+  std::vector<int32_t> offered;
+  OnPopup([&offered](QWidget* popup) {
+    QToolButton* plusMinus = nullptr;
     for (QToolButton* button : popup->findChildren<QToolButton*>()) {
-      if (button->property("symbolCode").toInt() == 176) {
-        ++offered;
-        pick.stop();
-        button->click();
-        return;
-      }
+      const int32_t code = button->property("symbolCode").toInt();
+      offered.push_back(code);
+      if (code == 177) plusMinus = button;
     }
+    ASSERT_NE(plusMinus, nullptr);
+    ClickInPopup(plusMinus);
   });
-  pick.start();
-  Press(SymbolBar::kOtherSymbolsCommand);
-  pick.stop();
-  EXPECT_EQ(offered, 1);
-  EXPECT_NE(Text().find(u"<!B0>"), std::u16string::npos);
+  // The panel is shown by the format bar's button, which the open text
+  // brought up; its last button opens the popup on the press.
+  ASSERT_TRUE(Frame()->FormatBar()->isVisible());
+  QWidget* panelButton =
+      Frame()->FormatBar()->widgetForAction(Frame()->FormatControls()->SymbolPanel());
+  ASSERT_NE(panelButton, nullptr);
+  QTest::mouseClick(panelButton, Qt::LeftButton);
+  Settle();
+  ASSERT_TRUE(Frame()->Symbols()->isVisible());
+  QToolButton* other = Frame()->Symbols()->ButtonOf(SymbolBar::kOtherSymbolsCommand);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(other->isVisible() && other->isEnabled());
+  QTest::mousePress(other, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(PendingPopupSteps(), 0u);
+  EXPECT_EQ(offered.size(), OtherSymbolCodes().size());
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), 176), 0);
+  EXPECT_EQ(Text(), u"<VL<H<!B1><T'ab'>>>");
   EXPECT_EQ(Editor()->SelectionEnd(), 1) << "the caret after the chosen symbol";
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  // The format bar's button hides the panel again.
+  QTest::mouseClick(panelButton, Qt::LeftButton);
+  Settle();
+  EXPECT_FALSE(Frame()->Symbols()->isVisible());
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
