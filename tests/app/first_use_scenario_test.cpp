@@ -1,7 +1,8 @@
 // What a new user meets in the program as main wires it: page tabs that
 // keep switching pages, documents opened to the front and windows that
 // stay maximised when another closes, a segment made by two clicks on two
-// points, and a closed locus drawn closed where its driver wraps.
+// points or by a drag from one to the other, and a closed locus drawn closed where its driver
+// wraps.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -122,6 +123,40 @@ TEST_F(FirstUse, ClosingADocumentLeavesTheOthersMaximised) {
 }
 
 // --- segment tool ---
+
+TEST_F(FirstUse, ADragFromAPointToAPointMakesTheSegment) {
+  ASSERT_NE(Open(SamplePath("labelled_triangle.vel")), nullptr);
+  Sketch* sketch = ActiveSketch();
+  GObj* c = nullptr;
+  GObj* d = nullptr;
+  for (GObj* o : Objects(sketch)) {
+    if (o->classIndex != kClassPoint) continue;
+    if (LabelOf(o) == QStringLiteral("C")) c = o;
+    if (LabelOf(o) == QStringLiteral("D")) d = o;
+  }
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(d, nullptr);
+  // The tool's own object for its next gesture aside.
+  const auto built = [sketch] {
+    size_t n = 0;
+    for (GObj* o : Objects(sketch)) n += IsUnderConstruction(o) ? 0 : 1;
+    return n;
+  };
+  const size_t objects = built();
+  const size_t segments = ObjectsOfRow(sketch, kRowSegment).size();
+
+  // Pressed on C, dragged and let go on D: the segment joins the two
+  // points, with no new point at either end.
+  ASSERT_TRUE(ChooseTool(kToolSegment));
+  Drag(ClientOf(c), ClientOf(d));
+
+  const std::vector<GObj*> made = ObjectsOfRow(sketch, kRowSegment);
+  ASSERT_EQ(made.size(), segments + 1);
+  ScopedCurrentSketch scope(sketch);
+  EXPECT_EQ(ParentAt(made.back(), 0), c);
+  EXPECT_EQ(ParentAt(made.back(), 1), d);
+  EXPECT_EQ(built(), objects + 1) << "more than the segment was made";
+}
 
 TEST_F(FirstUse, TwoClicksOnTwoPointsWithoutAMoveMakeTheSegment) {
   // The vertex C and the midpoint D of AB, not yet joined.
