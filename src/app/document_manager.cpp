@@ -14,6 +14,7 @@
 #include "commands/command_rows.h"
 #include "document/document_names.h"
 #include "engine/activities.h"
+#include "view/sketch_view.h"
 
 namespace vel {
 namespace {
@@ -160,6 +161,11 @@ VelAppDoc* VelDocManager::Adopt(std::unique_ptr<VelAppDoc> document) {
     // while the main window is not active (after a file dialog).
     area_->setActiveSubWindow(frame);
     frame->raise();
+    // Its view takes the keyboard now, also in a main window that is not
+    // active yet: when the window system gives the main window back its
+    // activation, the focus goes where it was last, and with it the active
+    // document.
+    if (QWidget* view = frame->View()) view->setFocus(Qt::OtherFocusReason);
   }
   return adopted;
 }
@@ -202,6 +208,16 @@ bool VelDocManager::CloseDocument(VelAppDoc* document) {
   if (it == documents_.end()) return false;
   if (!document->SaveModified()) return false;
   const std::vector<ChildFrame*> frames = document->Frames();
+  // The window the user came from, the last one active before this
+  // document's, comes forward: not the one the area picks by its own
+  // order, nor the one the keyboard moves to by the order of creation.
+  QMdiSubWindow* behind = nullptr;
+  if (area_ != nullptr) {
+    const QList<QMdiSubWindow*> history = area_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto at = history.rbegin(); at != history.rend() && behind == nullptr; ++at) {
+      if (std::find(frames.begin(), frames.end(), *at) == frames.end()) behind = *at;
+    }
+  }
   // The area keeps one window maximised, the active one, and hands the
   // state on only when another is activated, never when the maximised one
   // is taken away: the window that comes forward takes it here.
@@ -214,6 +230,13 @@ bool VelDocManager::CloseDocument(VelAppDoc* document) {
     frame->deleteLater();
   }
   documents_.erase(it);
+  if (behind != nullptr) {
+    area_->setActiveSubWindow(behind);
+    behind->raise();
+    if (auto* child = qobject_cast<ChildFrame*>(behind); child != nullptr && child->View()) {
+      child->View()->setFocus(Qt::OtherFocusReason);
+    }
+  }
   // The closed document's sketch may have been the one the engine showed
   // when it went, leaving none shown: the window in front now is the one
   // the commands read, and their states follow it.

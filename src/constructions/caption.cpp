@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/engine_context.h"
+#include "engine/placement.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_hooks.h"
 
@@ -29,6 +32,15 @@ int32_t Init(GObj* obj, void* record) {
   } else {
     c->text = CaptionTextRecord{};
     c->text.style = obj->textStyle;
+    // A text a command makes without a record (the coordinates or the
+    // equation of an object) starts where new texts go, in sight; copies
+    // and texts read from a file are placed by their own records.
+    const Sketch* sketch = CurrentSketch();
+    if (sketch != nullptr &&
+        (sketch->creationContext == kCreateOrdinary || sketch->creationContext == kCreateTool)) {
+      const ScreenPoint at = ChooseNewObjectPosition(kClassCaption);
+      obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
+    }
   }
   return 1;
 }

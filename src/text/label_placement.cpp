@@ -8,6 +8,7 @@
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
+#include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/line_geometry.h"
 #include "engine/path_class.h"
@@ -24,6 +25,8 @@ constexpr double kPi = 3.1415926535898;
 constexpr double kCrossingRadius = 2.0;
 constexpr int32_t kReachX = 8;
 constexpr int32_t kReachY = 5;
+// Circles, arcs and the other curves.
+constexpr int32_t kCurveGenus = 8;
 
 LabelMeasureFn g_measure = nullptr;
 
@@ -87,12 +90,63 @@ void SegmentCrossings(PointD c, PointD a, PointD b, int32_t kind, std::vector<do
   }
 }
 
+// Where a curve through the small circle leaves it, on each side of the
+// curve's point nearest the anchor: the parameter is stepped out until the
+// curve is outside the circle, then the crossing is narrowed down.
+void CurveCrossings(GObj* curve, PointD c, std::vector<double>* out, size_t capacity) {
+  const PathClass* path = PathClassOf(curve);
+  if (path == nullptr || path->NearestPoint == nullptr || path->PointAtParameter == nullptr) {
+    return;
+  }
+  PointD nearest{};
+  double t = 0.0;
+  path->NearestPoint(curve, c, &nearest, &t, nullptr);
+  const auto distance = [&](double u, PointD* at) {
+    int32_t defined = 0;
+    path->PointAtParameter(curve, u, at, &defined);
+    return defined != 0 ? std::hypot(at->x - c.x, at->y - c.y) : -1.0;
+  };
+  PointD at{};
+  const double closest = distance(t, &at);
+  if (closest < 0.0 || closest >= kCrossingRadius) return;
+  for (const double direction : {-1.0, 1.0}) {
+    double inside = 0.0;
+    double outside = 0.0;
+    bool found = false;
+    for (double step = 1e-9; step < 1e6; step *= 2.0) {
+      const double d = distance(t + direction * step, &at);
+      if (d < 0.0) break;
+      if (d >= kCrossingRadius) {
+        outside = step;
+        found = true;
+        break;
+      }
+      inside = step;
+    }
+    if (!found) continue;
+    for (int i = 0; i < 48; ++i) {
+      const double middle = (inside + outside) / 2.0;
+      if (distance(t + direction * middle, &at) < kCrossingRadius) {
+        inside = middle;
+      } else {
+        outside = middle;
+      }
+    }
+    if (distance(t + direction * outside, &at) < 0.0 || out->size() >= capacity) return;
+    out->push_back(std::atan2(at.y - c.y, at.x - c.x));
+  }
+}
+
 void CrossingsOf(GObj* other, PointD anchor, std::vector<double>* out, size_t capacity) {
   LineGeometry line;
   int32_t kind = 0;
   int32_t chord = 0;
   if (GObj::GetLineGeometry(other, &line, &kind, &chord) != 0) {
     SegmentCrossings(anchor, {line.x0, line.y0}, {line.x1, line.y1}, kind, out, capacity);
+    return;
+  }
+  if (GenusIsA(other->genus, kCurveGenus) != 0) {
+    CurveCrossings(other, anchor, out, capacity);
     return;
   }
   if (other->classIndex == kClassPolygon) {
@@ -265,8 +319,9 @@ void UpdateLabelPosition(GObj* obj) {
     obj->label.position = unplaced ? kLabelUnplaced : 0.0;
   } else {
     if (unplaced) {
+      // A path not yet computed has no point to anchor at.
       const Sketch* sketch = CurrentSketch();
-      if (obj->generation == 0 || sketch == nullptr) return;
+      if (obj->recomputeCount == 0 || sketch == nullptr) return;
       double low = 0.0;
       double high = 1.0;
       if (path->ParameterRange != nullptr)
@@ -288,11 +343,12 @@ void UpdateLabelPosition(GObj* obj) {
   }
   const int32_t ax = WholePixel(anchor.x);
   const int32_t ay = WholePixel(anchor.y);
-  if (unplaced) {
-    if (obj->classIndex == kClassPoint || path == nullptr) {
-      if (AutoPlaceLabel(obj, {static_cast<double>(ax), static_cast<double>(ay)})) {
-        ApplyLimits(obj);
-      }
+  // A new label looks for a free direction around its anchor: beside a
+  // straight object or curve, off the objects through a point. A marker's
+  // label stays centred on its line.
+  if (unplaced && obj->classIndex != kClassAngleMarker) {
+    if (AutoPlaceLabel(obj, {static_cast<double>(ax), static_cast<double>(ay)})) {
+      ApplyLimits(obj);
     }
     if (obj->label.position == kLabelUnplaced) obj->label.position = 0.0;
   }

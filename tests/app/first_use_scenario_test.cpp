@@ -1,7 +1,10 @@
 // What a new user meets in the program as main wires it: page tabs that
 // keep switching pages, documents opened to the front and windows that
 // stay maximised when another closes, a segment made by two clicks on two
-// points, and a closed locus drawn closed where its driver wraps.
+// points or by a drag from one to the other, and a closed locus drawn closed where its driver
+// wraps.
+#include <QApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -29,6 +32,9 @@
 namespace vel {
 namespace program_testing {
 namespace {
+
+// File ▸ 打开's command record.
+constexpr int32_t kFileOpenRecord = 16;
 
 class FirstUse : public ProgramFixture {
  protected:
@@ -100,6 +106,36 @@ TEST_F(FirstUse, AnOpenedDocumentComesToTheFrontAndIsActive) {
   }
 }
 
+TEST_F(FirstUse, AnOpenedDocumentStaysInFrontWhenTheMainWindowIsActiveAgain) {
+  VelAppDoc* first = NewSketch();
+  ASSERT_NE(first, nullptr);
+  // The view of the first document has the keyboard, as after a click.
+  Click(QPoint(20, 20));
+  // As on a display with its own window system: when the file dialog
+  // closes, no window is active until the main window is given back its
+  // activation, after the document has opened.
+  const QString path = SamplePath("triangle.vel");
+  OnModal([path](QWidget* window) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    QApplication::setActiveWindow(nullptr);
+  });
+  ASSERT_TRUE(Command(kFileOpenRecord));
+  ASSERT_EQ(PendingModalSteps(), 0u);
+  QApplication::setActiveWindow(Frame());
+  Settle();
+  VelAppDoc* opened = ActiveDocument();
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->PathName().toStdString(), path.toStdString())
+      << "the first document came back to the front";
+  ChildFrame* frame = Documents()->FrameOf(opened);
+  EXPECT_EQ(Area()->activeSubWindow(), frame);
+  EXPECT_EQ(Topmost(), frame);
+  EXPECT_EQ(ActiveView(), frame->View());
+}
+
 TEST_F(FirstUse, ClosingADocumentLeavesTheOthersMaximised) {
   ASSERT_NE(NewSketch(), nullptr);
   ASSERT_NE(Open(SamplePath("triangle.vel")), nullptr);
@@ -121,7 +157,73 @@ TEST_F(FirstUse, ClosingADocumentLeavesTheOthersMaximised) {
   EXPECT_EQ(Topmost(), front);
 }
 
+TEST_F(FirstUse, ClosingTheFrontDocumentBringsBackTheOneBehindIt) {
+  VelAppDoc* first = Open(SamplePath("triangle.vel"));
+  ASSERT_NE(first, nullptr);
+  VelAppDoc* second = Open(SamplePath("locus.vel"));
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(Open(SamplePath("labelled_triangle.vel")), nullptr);
+  // The last one is worked in: its view has the keyboard.
+  Click(QPoint(20, 20));
+
+  // Closed: the one opened before it comes back, not the first opened.
+  Key(Qt::Key_W, Qt::ControlModifier);
+  Settle();
+  ASSERT_EQ(Area()->subWindowList().size(), 2);
+  EXPECT_EQ(ActiveDocument(), second);
+  EXPECT_EQ(Area()->activeSubWindow(), FrameOf(second));
+  EXPECT_EQ(Topmost(), FrameOf(second));
+  EXPECT_TRUE(FrameOf(second)->isMaximized());
+
+  // The first document looked at again, then the second: closing the
+  // second goes back to the first, maximised over the whole area.
+  Area()->setActiveSubWindow(FrameOf(first));
+  Settle();
+  Area()->setActiveSubWindow(FrameOf(second));
+  Settle();
+  Click(QPoint(20, 20));
+  Key(Qt::Key_W, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(Area()->activeSubWindow(), FrameOf(first));
+  EXPECT_TRUE(FrameOf(first)->isMaximized());
+  EXPECT_EQ(FrameOf(first)->size(), Area()->viewport()->size());
+}
+
 // --- segment tool ---
+
+TEST_F(FirstUse, ADragFromAPointToAPointMakesTheSegment) {
+  ASSERT_NE(Open(SamplePath("labelled_triangle.vel")), nullptr);
+  Sketch* sketch = ActiveSketch();
+  GObj* c = nullptr;
+  GObj* d = nullptr;
+  for (GObj* o : Objects(sketch)) {
+    if (o->classIndex != kClassPoint) continue;
+    if (LabelOf(o) == QStringLiteral("C")) c = o;
+    if (LabelOf(o) == QStringLiteral("D")) d = o;
+  }
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(d, nullptr);
+  // The tool's own object for its next gesture aside.
+  const auto built = [sketch] {
+    size_t n = 0;
+    for (GObj* o : Objects(sketch)) n += IsUnderConstruction(o) ? 0 : 1;
+    return n;
+  };
+  const size_t objects = built();
+  const size_t segments = ObjectsOfRow(sketch, kRowSegment).size();
+
+  // Pressed on C, dragged and let go on D: the segment joins the two
+  // points, with no new point at either end.
+  ASSERT_TRUE(ChooseTool(kToolSegment));
+  Drag(ClientOf(c), ClientOf(d));
+
+  const std::vector<GObj*> made = ObjectsOfRow(sketch, kRowSegment);
+  ASSERT_EQ(made.size(), segments + 1);
+  ScopedCurrentSketch scope(sketch);
+  EXPECT_EQ(ParentAt(made.back(), 0), c);
+  EXPECT_EQ(ParentAt(made.back(), 1), d);
+  EXPECT_EQ(built(), objects + 1) << "more than the segment was made";
+}
 
 TEST_F(FirstUse, TwoClicksOnTwoPointsWithoutAMoveMakeTheSegment) {
   // The vertex C and the midpoint D of AB, not yet joined.

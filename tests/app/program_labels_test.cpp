@@ -11,14 +11,18 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <algorithm>
+#include <cmath>
 
 #include "command_records.h"
+#include "constructions/circle.h"
 #include "dialogs/control_id.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/gobj.h"
+#include "engine/line_geometry.h"
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
@@ -158,6 +162,79 @@ TEST_F(Labels, CtrlKWorksOnPointsReadFromAFile) {
   Key(Qt::Key_K, Qt::ControlModifier);
   EXPECT_NE(LabelShown(points[0]), before);
   EXPECT_NE(LabelShown(points[1]), before);
+}
+
+// How far a label box is from the object's own ink: the nearest of many
+// points along a circle or a straight object (a line a long way beyond its
+// two points); -1 for other objects.
+double LabelDistanceToObject(GObj* obj, const ShortRect& box) {
+  const auto toBox = [&box](double x, double y) {
+    const double dx = std::max({box.left - x, 0.0, x - box.right});
+    const double dy = std::max({box.top - y, 0.0, y - box.bottom});
+    return std::hypot(dx, dy);
+  };
+  double best = 1e9;
+  if (obj->classIndex == kClassCircle) {
+    const Circle* c = AsCircle(obj);
+    for (int i = 0; i < 3600; ++i) {
+      const double a = i * 3.14159265358979 / 1800.0;
+      best =
+          std::min(best, toBox(c->cx + c->radius * std::cos(a), c->cy + c->radius * std::sin(a)));
+    }
+    return best;
+  }
+  LineGeometry line;
+  int32_t kind = 0;
+  int32_t chord = 0;
+  if (GObj::GetLineGeometry(obj, &line, &kind, &chord) == 0) return -1.0;
+  const double length = std::max(1.0, std::hypot(line.x1 - line.x0, line.y1 - line.y0));
+  const double from = kind == kLineKindSegment || kind == kLineKindRay ? 0.0 : -20.0;
+  const double to = kind == kLineKindSegment ? 1.0 : 21.0;
+  for (double t = from; t <= to; t += 0.5 / length) {
+    best =
+        std::min(best, toBox(line.x0 + t * (line.x1 - line.x0), line.y0 + t * (line.y1 - line.y0)));
+  }
+  return best;
+}
+
+TEST_F(Labels, CtrlKPutsTheLabelsOfCirclesAndLinesBesideThem) {
+  ASSERT_NE(Open(SamplePath("triangle.vel")), nullptr);
+  Click(QPoint(20, 20));
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_K, Qt::ControlModifier);
+  Settle();
+
+  // Each label box reaches to within 8 pixels across and 5 down of a spot
+  // on its object: a circle's at seven eighths of its turn (lower right
+  // of its centre), a straight object's beside it, off its ink.
+  const auto check = [&](const char* when) {
+    int paths = 0;
+    for (GObj* obj : Objects(ActiveSketch())) {
+      if (!LabelShown(obj)) continue;
+      ShortRect box;
+      ASSERT_TRUE(LabelSvc().GetLabelRect(obj, &box)) << LabelOf(obj).toStdString();
+      const double distance = LabelDistanceToObject(obj, box);
+      if (distance < 0.0) continue;
+      ++paths;
+      const std::string name = LabelOf(obj).toStdString() + " " + when;
+      EXPECT_LE(distance, std::hypot(8.0, 5.0) + 1.0) << name;
+      if (obj->classIndex == kClassCircle) {
+        const Circle* c = AsCircle(obj);
+        EXPECT_GT((box.left + box.right) / 2.0, c->cx) << name;
+        EXPECT_GT((box.top + box.bottom) / 2.0, c->cy) << name;
+      } else {
+        EXPECT_GT(distance, 0.0) << name << " is drawn over its line";
+      }
+    }
+    EXPECT_GE(paths, 4) << "the circle, the line and the segments";
+  };
+  check("when shown");
+  // A label keeps its place on its object as the object moves.
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_FALSE(vertices.empty());
+  Drag(ClientOf(vertices[0]), ClientOf(vertices[0]) + QPoint(-40, 30));
+  Settle();
+  check("after a drag");
 }
 
 TEST_F(Labels, ShowHideIsOffWithoutLabellableSelection) {

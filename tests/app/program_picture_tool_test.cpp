@@ -3,6 +3,7 @@
 // into a tool through the custom tools' menu; the tool applied to another
 // point makes a picture that shows the same image.
 #include <QClipboard>
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -90,6 +91,15 @@ TEST_F(PictureTool, APictureMadeByACustomToolShowsTheImage) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->width, 60);
   EXPECT_EQ(entry->height, 40);
+  // And the view shows it, as it shows the first: inside each picture,
+  // away from its point, the image's red.
+  Click(QPoint(5, 5));
+  Settle();
+  const QImage view = ViewImage();
+  for (Picture* picture : {hung, made}) {
+    const QColor inside = view.pixelColor(MiddleOf(picture) + QPoint(22, 14));
+    EXPECT_EQ(inside, QColor(200, 30, 40)) << inside.name().toStdString();
+  }
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
