@@ -123,14 +123,23 @@ void DocumentOptionsDialog::FillTools(int select) {
   filling_ = false;
 }
 
+// A name typed into a list takes effect at once; the list shows the name
+// as stored once the item's editor has closed (refilling the list while
+// the editor hands its text over would delete the item under it).
 void DocumentOptionsDialog::PageEdited(QListWidgetItem* item) {
   if (filling_ || item == nullptr) return;
-  RenamePage(pages_->row(item), item->text());
+  const int row = pages_->row(item);
+  SetPageName(document_, row, item->text().toStdU16String());
+  QMetaObject::invokeMethod(
+      this, [this, row] { FillPages(row); }, Qt::QueuedConnection);
 }
 
 void DocumentOptionsDialog::ToolEdited(QListWidgetItem* item) {
   if (filling_ || item == nullptr) return;
-  RenameTool(tools_->row(item), item->text());
+  const int row = tools_->row(item);
+  DocOptionsRenameTool(toolList_, row, item->text().toStdU16String());
+  QMetaObject::invokeMethod(
+      this, [this, row] { FillTools(row); }, Qt::QueuedConnection);
 }
 
 bool DocumentOptionsDialog::RenamePage(int row, const QString& title) {

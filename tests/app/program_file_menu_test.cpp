@@ -68,6 +68,25 @@ TEST_F(FileMenu, TheFilterPickedInTheSaveChooserIsWhatIsWritten) {
   EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u',').toStdString();
 }
 
+// Save As over an existing file asks first; Yes replaces it with the
+// document, and the document takes its name.
+TEST_F(FileMenu, SaveAsOverAnExistingFileReplacesItAfterTheQuestion) {
+  const QString target = work.filePath(QStringLiteral("lesson.vel"));
+  {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older file");
+  }
+  VelAppDoc* document = Open(SamplePath());
+  ASSERT_NE(document, nullptr);
+  const QByteArray saved = SaveAs(target);
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  ASSERT_FALSE(saved.isEmpty());
+  EXPECT_NE(saved, QByteArray("an older file"));
+  EXPECT_EQ(document->PathName(), target);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 }  // namespace
 }  // namespace program_testing
 }  // namespace vel

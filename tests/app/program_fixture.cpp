@@ -342,9 +342,20 @@ QByteArray ProgramFixture::SaveAs(const QString& path) {
     auto* dialog = qobject_cast<QFileDialog*>(window);
     ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
     dialog->selectFile(path);
-    // The dialog's own accept, as its Open or Save button runs it.
-    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    // The dialog's own accept, as its Open or Save button runs it; queued,
+    // so that a question it asks is answered by the next step.
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
   });
+  if (QFile::exists(path)) {
+    // The chooser asks before it replaces a file: Yes.
+    OnModal([](QWidget* window) {
+      auto* box = qobject_cast<QMessageBox*>(window);
+      ASSERT_NE(box, nullptr) << window->metaObject()->className();
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
+      ASSERT_NE(yes, nullptr);
+      yes->click();
+    });
+  }
   if (!Command(kSaveAsRecord)) return {};
   Settle();
   QFile file(path);
