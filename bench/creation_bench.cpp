@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <vector>
+
 #include "generated_sketch.h"
 
 namespace {
@@ -33,5 +35,73 @@ void BM_CreateObjects(benchmark::State& state) {
       static_cast<double>(objects), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CreateObjects)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Closing a document frees its sketch: what quitting or closing a large
+// document waits for.
+void BM_CloseSketch(benchmark::State& state) {
+  int64_t objects = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* sketch = new vel::bench::BenchSketch;
+    objects += vel::bench::FillGeneratedSketch(state.range(0), nullptr);
+    state.ResumeTiming();
+    delete sketch;
+  }
+  state.counters["s/object"] = benchmark::Counter(
+      static_cast<double>(objects), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CloseSketch)->Arg(20000)->Arg(60000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The same for a sketch of N points followed by N segments joining them,
+// as a document read from a file lays them out.
+void BM_ClosePointsThenSegments(benchmark::State& state) {
+  const int64_t half = state.range(0) / 2;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* sketch = new vel::bench::BenchSketch;
+    std::vector<vel::GObj*> points;
+    points.reserve(static_cast<size_t>(half));
+    for (int64_t i = 0; i < half; ++i) {
+      points.push_back(vel::bench::FreePoint(static_cast<double>(i % 1600),
+                                             static_cast<double>((i / 1600) % 1000)));
+    }
+    for (int64_t i = 0; i + 1 < half; ++i) {
+      vel::bench::Make(vel::kRowSegment,
+                       {points[static_cast<size_t>(i)], points[static_cast<size_t>(i + 1)]});
+    }
+    state.ResumeTiming();
+    delete sketch;
+  }
+  state.counters["s/object"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ClosePointsThenSegments)
+    ->Arg(20000)
+    ->Arg(60000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
+// Single frees in address order, as deleting many objects gives them: each
+// free must find its place in the free list without walking all of it.
+void BM_HeapFreesInAddressOrder(benchmark::State& state) {
+  const auto n = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* sketch = new vel::bench::BenchSketch;
+    std::vector<vel::HeapHandle> blocks(n);
+    for (vel::HeapHandle& block : blocks) vel::SketchHeap::Alloc(2, &block, false);
+    state.ResumeTiming();
+    // Every other block, so that no two freed blocks merge.
+    for (size_t i = 0; i < n; i += 2) vel::SketchHeap::Free(&blocks[i]);
+    state.PauseTiming();
+    delete sketch;
+    state.ResumeTiming();
+  }
+  state.counters["s/free"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * state.range(0) / 2),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HeapFreesInAddressOrder)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

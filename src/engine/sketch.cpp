@@ -69,7 +69,8 @@ void DestroySketch(Sketch* sketch) {
   FreeHistory();
   ForgetUndoCaptureOf(sketch);
   // Objects go from the last to the first without unlinking one by one:
-  // the whole list dies with the sketch.
+  // the whole list and the heap die with the sketch.
+  SketchHeap::BeginDiscard();
   ObjRef ref = sketch->lastObject;
   while (ref > 0) {
     GObj* obj = ObjectAt(ref);

@@ -32,8 +32,14 @@ namespace {
 // header and block layout as they are.
 struct HeapTrailer {
   // Compaction on exhaustion waits until the arena has at least this size.
-  uint32_t compactFloor;
-  uint32_t unused;
+  uint32_t compactFloor = 0;
+  // A free block's offset (0: the list head) where the search for the
+  // place of a freed block may start when that block lies beyond it: frees
+  // in a run tend to land near one another, and the list can be long.
+  uint32_t freeHint = 0;
+  // The arena is about to be destroyed whole: frees give nothing back.
+  uint32_t discarding = 0;
+  uint32_t unused = 0;
 };
 constexpr uint32_t kTrailerBytes = sizeof(HeapTrailer);
 static_assert(kHeapInitialSize % 8 == 0 && kHeapGrowth % 8 == 0, "the trailer stays aligned");
@@ -90,8 +96,9 @@ uint32_t FreeEnd(uint32_t offset) {
 // Inserts a free block of `size` words at `offset` in address order and
 // merges it with the following, then the preceding, free block.
 void InsertFree(uint32_t offset, uint32_t size) {
-  uint32_t prev = 0;
-  uint32_t cur = FreeNext(0);
+  HeapTrailer* trailer = Trailer();
+  uint32_t prev = trailer->freeHint < offset ? trailer->freeHint : 0;
+  uint32_t cur = FreeNext(prev);
   while (cur != 0 && cur < offset) {
     prev = cur;
     cur = FreeNext(cur);
@@ -103,6 +110,9 @@ void InsertFree(uint32_t offset, uint32_t size) {
   }
   if (prev != 0 && FreeEnd(prev) == offset) {
     SetFree(prev, FreeNext(offset), FreeSize(prev) + FreeSize(offset) + 1);
+    trailer->freeHint = prev;
+  } else {
+    trailer->freeHint = offset;
   }
 }
 
@@ -203,7 +213,7 @@ uint8_t* SketchHeap::Create() {
   words[1] = kHeapInitialSize;
   words[2] = 0;
   words[3] = kHeapInitialSize / 4 - 3;  // 1023 words after its next-word
-  *reinterpret_cast<HeapTrailer*>(arena + kHeapInitialSize) = HeapTrailer{0, 0};
+  *reinterpret_cast<HeapTrailer*>(arena + kHeapInitialSize) = HeapTrailer{};
   return arena;
 }
 
@@ -255,6 +265,8 @@ int32_t SketchHeap::Alloc(uint32_t n, HeapHandle* out, bool mayCompact) {
       capacity = n;
     }
     *WordAt(prev) = next;
+    // The block taken is no longer free; the one before it still is.
+    if (Trailer()->freeHint == cur) Trailer()->freeHint = prev;
     WriteHeader(WordAt(cur), capacity, 0);
     *out = cur;
     return 1;
@@ -270,12 +282,16 @@ int32_t SketchHeap::AllocCounted(uint32_t n, HeapHandle* out, uint32_t count) {
 
 void SketchHeap::Free(HeapHandle* handle) {
   uint32_t* header = UsedBlock(*handle);
-  if (header == nullptr) {
+  if (header == nullptr || Trailer()->discarding != 0) {
     *handle = 0;
     return;
   }
   InsertFree(*handle, CapacityOf(header));
   *handle = 0;
+}
+
+void SketchHeap::BeginDiscard() {
+  if (g_heapBase != nullptr) Trailer()->discarding = 1;
 }
 
 int32_t SketchHeap::AppendPointer(HeapHandle* handle, uint32_t item) {

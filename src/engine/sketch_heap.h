@@ -44,6 +44,9 @@ struct SketchHeap {
   static int32_t Alloc(uint32_t n, HeapHandle* out, bool mayCompact);
   static int32_t AllocCounted(uint32_t n, HeapHandle* out, uint32_t count);
   static void Free(HeapHandle* handle);
+  // The current arena goes away whole next: from now on frees only clear
+  // their handles (freeing block by block would cost a walk per block).
+  static void BeginDiscard();
   static int32_t AppendPointer(HeapHandle* handle, uint32_t item);
   static void RemovePointer(HeapHandle handle, uint32_t item, bool keepOrder);
   // Removes the last occurrence, keeping the order: objects leave their

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "fakes/failing_allocator.h"
@@ -37,6 +38,70 @@ class SketchHeapTest : public ::testing::Test {
     return out;
   }
 };
+
+// Random allocations, frees in every order and appends that move blocks:
+// the free list stays in address order with no two neighbours unmerged,
+// free and used blocks tile the arena, and every block keeps its items.
+TEST_F(SketchHeapTest, MixedFreesKeepTheFreeListExact) {
+  std::mt19937 random(53);
+  std::vector<std::pair<HeapHandle, uint32_t>> live;  // block, its marker item
+  uint32_t marker = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const uint32_t roll = random() % 10;
+    if (roll < 5 || live.empty()) {
+      HeapHandle h = 0;
+      ASSERT_EQ(SketchHeap::Alloc(2 + random() % 12, &h, roll == 0), 1);
+      ASSERT_EQ(SketchHeap::AppendPointer(&h, ++marker), 1);
+      live.emplace_back(h, marker);
+    } else if (roll < 7) {
+      auto& [h, item] = live[random() % live.size()];
+      ASSERT_EQ(SketchHeap::AppendPointer(&h, item), 1);  // may move the block
+    } else {
+      const size_t i = random() % live.size();
+      SketchHeap::Free(&live[i].first);
+      live[i] = live.back();
+      live.pop_back();
+    }
+  }
+  // Free in address order, then check and free the rest in reverse order.
+  std::sort(live.begin(), live.end());
+  for (size_t i = 0; i < live.size(); i += 3) SketchHeap::Free(&live[i].first);
+  for (size_t i = live.size(); i-- > 0;) {
+    if (live[i].first == 0) continue;
+    EXPECT_EQ(Items(live[i].first).front(), live[i].second);
+  }
+  const auto free = FreeList();
+  uint64_t freeBytes = 0;
+  for (size_t i = 0; i < free.size(); ++i) {
+    freeBytes += (free[i].second + 1) * 4;
+    if (i > 0) {
+      ASSERT_LT(free[i - 1].first, free[i].first);
+      EXPECT_NE(free[i - 1].first + (free[i - 1].second + 1) * 4, free[i].first) << "unmerged";
+    }
+  }
+  uint64_t usedBytes = 0;
+  for (const auto& [h, item] : live) {
+    if (h != 0) usedBytes += (SketchHeap::GetBlockInfo(h).capacity + 1) * 4;
+  }
+  EXPECT_EQ(freeBytes + usedBytes + 8, SketchHeap::ArenaSize());
+  for (size_t i = live.size(); i-- > 0;) SketchHeap::Free(&live[i].first);
+  EXPECT_EQ(
+      FreeList(),
+      (std::vector<std::pair<uint32_t, uint32_t>>{{8, (SketchHeap::ArenaSize() - 8) / 4 - 1}}));
+}
+
+// A sketch going away whole frees nothing block by block.
+TEST_F(SketchHeapTest, FreesWhileDiscardingOnlyClearTheirHandles) {
+  HeapHandle a = Block({1, 2});
+  HeapHandle b = Block({3});
+  const auto before = FreeList();
+  SketchHeap::BeginDiscard();
+  SketchHeap::Free(&a);
+  SketchHeap::Free(&b);
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 0u);
+  EXPECT_EQ(FreeList(), before);
+}
 
 TEST_F(SketchHeapTest, FreshArenaLayout) {
   EXPECT_EQ(SketchHeap::ArenaSize(), 4104u);
