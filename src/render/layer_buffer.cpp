@@ -19,7 +19,20 @@ QRect Common(const QRect& a, const QRect& b) {
 void LayerBuffer::Init() {
   area = QRect();
   dirty = QRect();
+  wanted = QRect();
   bitmap.reset();
+}
+
+void LayerBuffer::Want(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  wanted = QRect(left, top, right - left, bottom - top);
+  if (bitmap) EnsureCovers(left, top, right, bottom);
+}
+
+bool LayerBuffer::EnsureBitmap() {
+  if (!bitmap && !wanted.isEmpty()) {
+    EnsureCovers(wanted.x(), wanted.y(), wanted.x() + wanted.width(), wanted.y() + wanted.height());
+  }
+  return bitmap != nullptr;
 }
 
 void LayerBuffer::Clear() {

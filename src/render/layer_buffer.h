@@ -12,6 +12,7 @@ namespace vel {
 struct LayerBuffer {
   QRect area;
   QRect dirty;
+  QRect wanted;
   std::unique_ptr<BitmapWithPixels> bitmap;
 
   void Init();
@@ -22,6 +23,12 @@ struct LayerBuffer {
   // Grows or moves the buffer so that it covers the rectangle, keeping the
   // drawing that still falls inside; unchanged when no bitmap can be made.
   void EnsureCovers(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The rectangle the buffer must cover once it holds a bitmap: most
+  // sketches never trace, so the bitmap is made when drawing first needs it.
+  void Want(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Makes the bitmap over the wanted rectangle when there is none; false
+  // when none can be made.
+  bool EnsureBitmap();
   // Each non-zero byte of the dirty part becomes b × trunc(factor × 256) / 256.
   void Fade(double factor);
   // A graphics over the bitmap whose logical coordinates land in the

@@ -143,7 +143,7 @@ class RenderContext : public DrawContext {
  private:
   // Chooses the overlay slot of a paint layer: 0 for layer 1, else 1,
   // falling back to a lower slot with a surface; -1 when none has one.
-  int32_t TraceSlotFor(int32_t layer) const;
+  int32_t TraceSlotFor(int32_t layer);
   void DropSurface(std::unique_ptr<DrawSurface>* owned);
 
   struct TraceSwap {

@@ -12,9 +12,17 @@ constexpr uint8_t kDisplayTraceLook = 0x80;
 
 }  // namespace
 
-int32_t RenderContext::TraceSlotFor(int32_t layer) const {
+int32_t RenderContext::TraceSlotFor(int32_t layer) {
   for (int32_t slot = layer == 1 ? 0 : 1; slot >= 0; --slot) {
-    if (overlays[static_cast<size_t>(slot)].surface) return slot;
+    OverlaySlot& overlay = overlays[static_cast<size_t>(slot)];
+    // A buffer gets its bitmap with the first trace drawn into it, while a
+    // paint is under way (which gives the other slots their surfaces).
+    if (!overlay.surface && overlay.buffer != nullptr && mainSurface &&
+        overlay.buffer->EnsureBitmap()) {
+      auto graphics = overlay.buffer->CreateGraphics();
+      if (graphics) overlay.surface = DrawSurface::CreateForGraphics(std::move(graphics));
+    }
+    if (overlay.surface) return slot;
   }
   return -1;
 }

@@ -254,7 +254,7 @@ void SketchView::EnsureOffscreenBuffer() {
   const int32_t left = geometry_.scrollX - w / 10;
   const int32_t top = geometry_.scrollY - h / 10;
   for (LayerBuffer& layer : layers_) {
-    layer.EnsureCovers(left, top, geometry_.scrollX + w + w / 10, geometry_.scrollY + h + h / 10);
+    layer.Want(left, top, geometry_.scrollX + w + w / 10, geometry_.scrollY + h + h / 10);
   }
   if (bufferDc_ != nullptr && (buffer_.width() != w || buffer_.height() != h)) {
     bufferDc_->Finish();

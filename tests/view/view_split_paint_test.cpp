@@ -251,6 +251,35 @@ TEST_F(SplitPaint, TracesDuringTheDragArePaintedPlainly) {
   EXPECT_EQ(view->SplitRepaintCount(), 0);
 }
 
+// A view makes no overlay bitmap until a trace is drawn; the first trace
+// makes one, and the trace's pixels are in it.
+TEST_F(SplitPaint, OverlayBitmapsComeWithTheFirstTrace) {
+  BuildScene();
+  Open();
+  auto bitmaps = [this] {
+    int made = 0;
+    for (const auto& slot : view->Context()->overlays) made += slot.buffer->bitmap != nullptr;
+    return made;
+  };
+  EXPECT_EQ(bitmaps(), 0) << "nothing traced yet";
+  d->traced = 1;
+  d->traceState = 1;
+  BeginDrag();
+  DragTo(210, 160);
+  DragTo(220, 165);
+  DragTo(230, 170);
+  ASSERT_EQ(bitmaps(), 1);
+  int ink = 0;
+  for (const auto& slot : view->Context()->overlays) {
+    if (!slot.buffer->bitmap) continue;
+    const QImage& image = slot.buffer->bitmap->Image();
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y)) != 0;
+    }
+  }
+  EXPECT_GT(ink, 0);
+}
+
 TEST_F(SplitPaint, ASingleEditIsPaintedPlainly) {
   BuildScene();
   Open();
