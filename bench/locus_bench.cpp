@@ -156,7 +156,7 @@ void BM_PlotSinTimesSquare(benchmark::State& state) {
                                         2};
   SamplePlot(state, tokens, kExprYOfX, -10, 10);
 }
-BENCHMARK(BM_PlotSinTimesSquare)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlotSinTimesSquare)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // r = 3 cos(5 theta) over [0, 2 pi].
 void BM_PlotPolarRose(benchmark::State& state) {
@@ -169,7 +169,7 @@ void BM_PlotPolarRose(benchmark::State& state) {
                                         kTokenCloseParen};
   SamplePlot(state, tokens, kExprROfTheta, 0, 6.2831853071796);
 }
-BENCHMARK(BM_PlotPolarRose)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlotPolarRose)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // A driver on a circle; 25 segments to a fixed point and their midpoints,
 // each hanging on the previous midpoint: 50 objects from driver to traced
@@ -201,6 +201,6 @@ void BM_PointLocusOverAChain(benchmark::State& state) {
   state.counters["chain"] = static_cast<double>(chain.size());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PointLocusOverAChain)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointLocusOverAChain)->Arg(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
