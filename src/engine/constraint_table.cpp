@@ -308,8 +308,123 @@ constexpr std::array<ConstraintDesc, kConstraintCount> WithDragBehavior(
   return rows;
 }
 
+// Relation sentence (string lists 11 and 13) of each row: the entry itself
+// below 151; from 152 on a choice made from the object (its parent count,
+// class or shape), see GetDescriptionTemplateId.
+struct RelationRowGroup {
+  uint16_t relationText;
+  const char* rows;
+};
+
+// clang-format off
+constexpr RelationRowGroup kRelationGroups[] = {
+    {1, "1"},
+    {2, "2"},
+    {3, "71"},
+    {4, "72"},
+    {5, "3"},
+    {6, "4"},
+    {7, "5"},
+    {8, "6"},
+    {9, "7"},
+    {10, "8"},
+    {11, "9"},
+    {12, "10"},
+    {13, "11 12 13 14 112"},
+    {18, "15"},
+    {19, "18"},
+    {20, "19"},
+    {21, "20"},
+    {22, "21 25"},
+    {23, "22 23 24 26 27 28 29 30 31 32"},
+    {24, "33 34 35 36"},
+    {25, "37 38 39 40"},
+    {26, "41"},
+    {27, "42"},
+    {28, "108 115"},
+    {29, "43"},
+    {30, "44"},
+    {31, "45"},
+    {32, "46 47"},
+    {33, "48"},
+    {34, "49"},
+    {35, "50"},
+    {36, "53 103"},
+    {37, "54"},
+    {38, "56"},
+    {39, "57"},
+    {40, "88"},
+    {41, "58 59"},
+    {42, "60 61 62 63 64 65"},
+    {43, "66"},
+    {44, "67 68"},
+    {45, "69"},
+    {46, "70"},
+    {47, "73"},
+    {48, "74"},
+    {49, "75"},
+    {54, "76"},
+    {55, "77 81"},
+    {59, "78 79 82 83"},
+    {60, "80"},
+    {61, "84"},
+    {62, "85"},
+    {63, "86"},
+    {64, "87"},
+    {65, "89"},
+    {66, "90"},
+    {67, "91"},
+    {68, "92"},
+    {69, "93"},
+    {70, "94"},
+    {71, "95"},
+    {72, "101"},
+    {73, "102"},
+    {74, "104"},
+    {75, "105 106"},
+    {76, "107"},
+    {77, "109"},
+    {78, "110"},
+    {80, "111"},
+    {81, "113 114"},
+    {82, "116 117 118 119"},
+    {83, "120"},
+    {104, "121"},
+    {105, "122"},
+    {152, "55"},
+    {153, "52"},
+    {154, "51"},
+    {156, "0"},
+    {159, "16 17"},
+    {161, "96 97 98 99 100"},
+};
+// clang-format on
+
+constexpr bool RelationGroupsCoverEveryRowOnce() {
+  int32_t seen[kConstraintCount] = {};
+  for (const RelationRowGroup& group : kRelationGroups) {
+    if (!ForEachListedRow(group.rows, [&seen](int32_t row) { ++seen[row]; })) return false;
+  }
+  for (int32_t count : seen) {
+    if (count != 1) return false;
+  }
+  return true;
+}
+static_assert(RelationGroupsCoverEveryRowOnce(),
+              "relation sentence groups must list each row once");
+
+constexpr std::array<ConstraintDesc, kConstraintCount> WithRelationTexts(
+    std::array<ConstraintDesc, kConstraintCount> rows) {
+  for (const RelationRowGroup& group : kRelationGroups) {
+    ForEachListedRow(group.rows, [&rows, &group](int32_t row) {
+      rows[static_cast<std::size_t>(row)].relationText = group.relationText;
+    });
+  }
+  return rows;
+}
+
 constexpr std::array<ConstraintDesc, kConstraintCount> kConstraintData =
-    WithDragBehavior(kConstraintRows);
+    WithRelationTexts(WithDragBehavior(kConstraintRows));
 
 }  // namespace
 

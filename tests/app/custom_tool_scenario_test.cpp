@@ -591,13 +591,13 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   ASSERT_EQ(script->RowCount(), 5 + steps);
   EXPECT_EQ(CustomToolRowText(script, 1), QStringLiteral("前提条件："));
   EXPECT_EQ(CustomToolRowText(script, 5), QStringLiteral("操作步骤："));
-  // Every step has its row and its sentence: what it constructs and from
-  // what, the steps the tool hides marked so.
+  // Every step has its row and its sentence: the step's number and name,
+  // then what it is made from, the steps the tool hides marked so.
   for (int32_t row = 6; row <= script->RowCount(); ++row) {
     EXPECT_EQ(script->Source()->Row(row).kind, ScriptViewRowKind::kText) << row;
     EXPECT_TRUE(script->Source()->Row(row).hasObject) << row;
     const QString text = CustomToolRowText(script, row);
-    EXPECT_TRUE(text.startsWith(QString::number(row - 5) + QStringLiteral(". 构造")))
+    EXPECT_TRUE(text.startsWith(QString::number(row - 5) + QStringLiteral(". ")))
         << row << " " << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("："))) << text.toStdString();
   }
@@ -613,7 +613,7 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   EXPECT_TRUE(firstStep.contains(QStringLiteral("线段"))) << firstStep.toStdString();
   EXPECT_TRUE(firstStep.endsWith(QStringLiteral("（隐藏）"))) << firstStep.toStdString();
   const QString last = CustomToolRowText(script, script->RowCount());
-  EXPECT_TRUE(last.contains(QStringLiteral("垂线"))) << last.toStdString();
+  EXPECT_TRUE(last.contains(QStringLiteral("垂直于"))) << last.toStdString();
   EXPECT_FALSE(last.contains(QStringLiteral("（隐藏）"))) << last.toStdString();
 
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));

@@ -27,6 +27,7 @@
 #include "text/info_popup_place.h"
 #include "text/info_popups.h"
 #include "text/labels.h"
+#include "text/text_template.h"
 
 namespace vel {
 namespace program_testing {
@@ -219,14 +220,48 @@ TEST_F(LabelsAndPopups, AFloatingWindowOverTheViewIsAvoided) {
 }
 
 // The information tool's click on a point opens the point's information
-// popup. Disabled: string list 11 (the relation sentences) is empty, so the
-// popup has no text and does not open.
-TEST_F(LabelsAndPopups, DISABLED_TheInformationToolsClickOnAPointOpensItsPopup) {
+// popup, which says what the point is.
+TEST_F(LabelsAndPopups, TheInformationToolsClickOnAPointOpensItsPopup) {
   GObj* vertex = PopupVertices().at(0);
   InfoPopup* popup = PopupOfClickOn(vertex);
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->kind, kPopupObjectInfo);
   EXPECT_EQ(ActiveSketch()->selectionHead, kNoObject);
+  ASSERT_NE(popup->text, nullptr);
+  EXPECT_EQ(QString::fromStdString(WritePlainTextUtf8(popup->text)),
+            QStringLiteral("点 %1 是自由点。").arg(LabelOf(vertex)));
+}
+
+// A midpoint made on a side through the Construct menu: the information tool's click
+// on it names it as the midpoint of the segment it was made on.
+TEST_F(LabelsAndPopups, TheInformationToolNamesAMidpointAsTheMidpointOfItsSegment) {
+  // A side of the triangle that has no midpoint yet, clicked a quarter of
+  // the way along.
+  const std::vector<GObj*> made = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  GObj* side = nullptr;
+  for (GObj* s : ObjectsOfRow(ActiveSketch(), kRowSegment)) {
+    bool halved = false;
+    for (GObj* m : made) halved = halved || ParentOf(m, 0) == s;
+    if (!halved) side = s;
+  }
+  ASSERT_NE(side, nullptr);
+  const Point* from = AsPoint(ParentOf(side, 0));
+  const Point* to = AsPoint(ParentOf(side, 1));
+  Click(QPoint(5, 5));
+  Click(ClientOf(from->x + (to->x - from->x) / 4, from->y + (to->y - from->y) / 4));
+  ASSERT_EQ(ObjectOf(ActiveSketch()->selectionHead), side);
+  const size_t midpointsBefore = made.size();
+  ASSERT_TRUE(Menu({"构造", "中点"}));
+  const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  ASSERT_EQ(midpoints.size(), midpointsBefore + 1);
+  GObj* middle = midpoints.back();
+  ASSERT_EQ(ParentOf(middle, 0), side);
+
+  InfoPopup* popup = PopupOfClickOn(middle);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_NE(popup->text, nullptr);
+  const QString text = QString::fromStdString(WritePlainTextUtf8(popup->text));
+  EXPECT_EQ(text, QStringLiteral("中点 %1 是线段 %2 的中点。").arg(LabelOf(middle), LabelOf(side)));
 }
 
 // The Label item with the three vertices selected, first to last: the
