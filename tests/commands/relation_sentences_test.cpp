@@ -49,11 +49,11 @@ int32_t FewestParents(int32_t row) {
 // the pre-image of an iterated image, a transformation's pre-image and the
 // points that fix it; an iteration rule its pre-image and image, to a depth
 // value the value first.
-struct Made {
+struct SentenceParents {
   int32_t row;
   int32_t parents;
 };
-constexpr Made kMadeWith[] = {
+constexpr SentenceParents kMadeWith[] = {
     {2, 2},  {3, 2},  {7, 3},  {16, 2}, {17, 3},  {18, 1},  {19, 1},  {20, 3},  {33, 2},
     {34, 5}, {37, 2}, {39, 5}, {44, 2}, {48, 3},  {66, 2},  {71, 2},  {72, 2},  {92, 3},
     {93, 3}, {97, 1}, {98, 2}, {99, 3}, {108, 1}, {116, 3}, {117, 3}, {118, 3}, {119, 3},
@@ -72,7 +72,7 @@ std::vector<Use> EntriesTheRowsReach() {
   for (int32_t row = 0; row < kConstraintCount; ++row) {
     const int32_t index = GetConstraint(row)->relationText;
     int32_t fewest = FewestParents(row);
-    for (const Made& m : kMadeWith) {
+    for (const SentenceParents& m : kMadeWith) {
       if (m.row == row) fewest = m.parents;
     }
     const auto add = [&](int32_t entry, int32_t parents) { uses.push_back({row, entry, parents}); };
