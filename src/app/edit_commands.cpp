@@ -14,19 +14,24 @@
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
+#include "commands/selection_census.h"
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
 #include "constructions/picture_replace.h"
 #include "dialogs/text_clipboard_qt.h"
 #include "document/clipboard_block.h"
+#include "document/document_services_impl.h"
 #include "document/engine_document.h"
 #include "document/page.h"
+#include "document/preferences.h"
 #include "engine/class_table.h"
+#include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/extent.h"
 #include "engine/genus_table.h"
 #include "engine/messages.h"
 #include "engine/selection.h"
+#include "engine/services/document_services.h"
 #include "engine/sketch.h"
 #include "interaction/picture_at_point.h"
 #include "text/in_place_edit.h"
@@ -43,6 +48,9 @@ constexpr int32_t kActionCopy = 54;
 constexpr int32_t kActionPaste = 55;
 constexpr int32_t kActionClear = 21;
 constexpr int32_t kActionSelectAll = 23;
+constexpr int32_t kActionSetLineOrPointStyle = 39;
+constexpr int32_t kAlternateStyleArgument = 0x100;
+constexpr int32_t kRefreshStyles = 7;
 constexpr int32_t kGenusLines = 12;
 constexpr int32_t kGenusAxes = 33;
 constexpr int32_t kRefreshPasteText = 5;
@@ -289,7 +297,41 @@ void PasteCommand(int32_t argument) {
   }
 }
 
+// Display ▸ 线型 and 点型: argument = value | group | alternate. Group 0x80
+// is the line pattern, 0xC0 the line width, 0 the point size; without the
+// alternate bit (Shift) the value is also the default for new objects.
+void SetLineOrPointStyle(int32_t argument) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  const int32_t value = argument & 0x3F;
+  const int32_t group = argument & 0xC0;
+  // The class style attribute that takes the group, and the default's slot
+  // (line width, line style, point style).
+  const uint32_t attribute = group == 0x80 ? 0x04u : group == 0xC0 ? 0x08u : 0x10u;
+  const size_t slot = group == 0x80 ? 1 : group == 0xC0 ? 0 : 2;
+  for (GObj* obj : vel::SelectedObjects()) {
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (cls == nullptr || cls->GetStyleAttributes == nullptr ||
+        (cls->GetStyleAttributes(obj) & attribute) == 0) {
+      continue;
+    }
+    InvalidateObject(obj);
+    int32_t& field = slot == 0 ? obj->lineWidth : slot == 1 ? obj->lineStyle : obj->pointStyle;
+    field = value;
+    DocumentSvc().MarkSketchModified(sketch);
+    // A class whose geometry follows its style is computed again.
+    if ((cls->classFlags & 0x02) != 0) GObj::RecomputeAndInvalidate(obj);
+    InvalidateObject(obj);
+  }
+  if ((argument & kAlternateStyleArgument) == 0) {
+    AppPreferences().newObjectMetrics[slot] = value;
+    InstallPreferenceServices().Refresh();
+  }
+  MarkCommandClassDirty(kRefreshStyles);
+}
+
 void InstallEditCommands() {
+  SetCommandAction(kActionSetLineOrPointStyle, &SetLineOrPointStyle);
   SetCommandAction(kActionCut, [](int32_t) { CopySelection(true); });
   SetCommandAction(kActionCopy, [](int32_t) { CopySelection(false); });
   SetCommandAction(kActionPaste, &PasteCommand);

@@ -12,7 +12,9 @@ namespace vel {
 
 ParameterDialog::ParameterDialog(ParameterDialogRecord* record, QWidget* parent)
     : VelDialog(nullptr, this, false, parent), record_(record) {
-  const QString title = record_ != nullptr ? QString::fromStdU16String(record_->title) : QString();
+  QString title = record_ != nullptr ? QString::fromStdU16String(record_->title) : QString();
+  // The dialog's own caption stays unless the caller names it.
+  if (title.isEmpty()) title = QStringLiteral("参数");
   SetTitle(title);
   setWindowTitle(title);
   auto* layout = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
@@ -139,6 +140,8 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
     if (GObj* was = ObjectAt(ref)) SelectObject(was);
   }
   if (ran && cancelled) {
+    // Its face was drawn when it was made: the paper under it is shown again.
+    InvalidateObject(b);
     GObj::Destroy(b, true, true);
     return nullptr;
   }

@@ -210,6 +210,21 @@ TEST_F(ProgramButtons, TheAnimationRowOpensTheAnimationPage) {
   }
 }
 
+// A button whose dialog is cancelled goes, and the view shows the paper
+// where its face was, not a picture of a button that no longer exists.
+TEST_F(ProgramButtons, ACancelledNewButtonLeavesNoPictureBehind) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Click(kEmptyPaper);
+  Settle();
+  const QImage before = ViewImage();
+  OnModal([](QWidget* w) { EXPECT_TRUE(ClickControl(w, kControlIdCancel)); });
+  ASSERT_TRUE(Menu({"编辑", "操作类按钮", "链接"}));
+  ASSERT_EQ(PendingModalSteps(), 0u) << "no dialog opened";
+  Settle();
+  EXPECT_TRUE(Buttons().empty());
+  EXPECT_TRUE(ViewImage() == before) << "the cancelled button is still drawn";
+}
+
 TEST_F(ProgramButtons, UndoingAnAnimationGivesTheParameterItsValueBack) {
   ASSERT_NE(NewSketch(), nullptr);
   GObj* parameter = MakeParameter(QStringLiteral("1"));

@@ -4,6 +4,7 @@
 // they were; the view keeps showing the sketch while the dialog is open;
 // the dialog opens where it opened before; and while it is open the main
 // window's menus and shortcuts do nothing.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QColor>
@@ -117,6 +118,33 @@ TEST_F(TransformDialogs, RotateByTheTypedAngleWithTheOkButton) {
   // 60 degrees: the chord equals the radius.
   EXPECT_NEAR(Distance(image, source), Distance(source, centre), 0.01);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Each dialog's buttons say what they do, in the program's own words, with
+// their mnemonics.
+TEST_F(TransformDialogs, TheButtonsNameTheirTransform) {
+  struct Case {
+    const char* row;
+    const char* ok;
+  };
+  const Case cases[] = {{"平移", "平移(&T)"}, {"旋转", "旋转(&R)"}, {"缩放", "缩放(&D)"}};
+  SelectOnly(vertices[0]);
+  ASSERT_TRUE(Menu({"变换", "标记中心"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    SelectOnly(vertices[1]);
+    QStringList texts;
+    OnModal([&texts](QWidget* window) {
+      for (uint16_t id : {kControlIdOk, kControlIdCancel, kControlIdHelp}) {
+        auto* button = qobject_cast<QAbstractButton*>(Control(window, id));
+        texts << (button != nullptr ? button->text() : QStringLiteral("?"));
+      }
+      ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+    });
+    ASSERT_TRUE(Menu({"变换", QString::fromUtf8(c.row)}));
+    ASSERT_EQ(PendingModalSteps(), 0u);
+    EXPECT_EQ(texts.join(u'|').toStdString(), std::string(c.ok) + "|取消(&C)|帮助(&H)");
+  }
 }
 
 // Leaving without OK: no image, and the history is as it was.
