@@ -346,16 +346,8 @@ QByteArray ProgramFixture::SaveAs(const QString& path) {
     // so that a question it asks is answered by the next step.
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
   });
-  if (QFile::exists(path)) {
-    // The chooser asks before it replaces a file: Yes.
-    OnModal([](QWidget* window) {
-      auto* box = qobject_cast<QMessageBox*>(window);
-      ASSERT_NE(box, nullptr) << window->metaObject()->className();
-      QAbstractButton* yes = box->button(QMessageBox::Yes);
-      ASSERT_NE(yes, nullptr);
-      yes->click();
-    });
-  }
+  // The chooser asks before it replaces a file: Yes.
+  if (QFile::exists(path)) AnswerMessageBox(QMessageBox::Yes);
   if (!Command(kSaveAsRecord)) return {};
   Settle();
   QFile file(path);
@@ -621,6 +613,17 @@ QImage ProgramFixture::ViewImage() const {
   SketchView* view = ActiveView();
   if (view == nullptr) return {};
   return view->viewport()->grab().toImage();
+}
+
+void ProgramFixture::AnswerMessageBox(QMessageBox::StandardButton button, QString* text) {
+  OnModal([button, text](QWidget* window) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    ASSERT_NE(box, nullptr) << window->metaObject()->className();
+    if (text != nullptr) *text = box->text();
+    QAbstractButton* answer = box->button(button);
+    ASSERT_NE(answer, nullptr) << box->text().toStdString();
+    answer->click();
+  });
 }
 
 void ProgramFixture::OnModal(ModalStep step) {

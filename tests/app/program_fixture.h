@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPoint>
 #include <QPointer>
@@ -149,6 +150,9 @@ class ProgramFixture : public ::testing::Test {
   static QWidget* Control(QWidget* window, uint16_t id);
   static bool ClickControl(QWidget* window, uint16_t id);
   static void TypeInto(QWidget* field, const QString& text);
+  // The next modal window is a message box: it is answered with the
+  // button, and its text kept in *text when given.
+  void AnswerMessageBox(QMessageBox::StandardButton button, QString* text = nullptr);
   // Steps not yet run (a dialog that never opened).
   size_t PendingModalSteps() const { return steps_.size(); }
   // Forgets steps whose window never opened, so that they do not run on a

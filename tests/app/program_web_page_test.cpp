@@ -124,13 +124,7 @@ TEST_F(ProgramWebPage, ExportingTwiceOverTheSameNameReportsNoError) {
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
   });
   QString replaceQuestion;
-  OnModal([&replaceQuestion](QWidget* window) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    ASSERT_NE(box, nullptr) << window->metaObject()->className();
-    replaceQuestion = box->text();
-    ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
-    box->button(QMessageBox::Yes)->click();
-  });
+  AnswerMessageBox(QMessageBox::Yes, &replaceQuestion);
   ASSERT_TRUE(Menu({"文件", "另存为"}));
   EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_TRUE(replaceQuestion.contains(QStringLiteral("lesson1.htm")))
@@ -188,14 +182,8 @@ TEST_F(ProgramWebPage, TheProgramsAppletArchiveIsCopiedBesideThePage) {
     QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
   });
   QString asked;
-  OnModal([&asked](QWidget* window) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    ASSERT_NE(box, nullptr) << window->metaObject()->className();
-    asked = box->text();
-    // No preview in a browser from a test.
-    ASSERT_NE(box->button(QMessageBox::No), nullptr);
-    box->button(QMessageBox::No)->click();
-  });
+  // No preview in a browser from a test.
+  AnswerMessageBox(QMessageBox::No, &asked);
   ASSERT_TRUE(Menu({"文件", "另存为"}));
   EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_FALSE(ReadAll(path).isEmpty());

@@ -169,22 +169,10 @@ TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
   WebExportChooser again;
   ChooseWebPageName(page, &again);
   QString replaceQuestion;
-  OnModal([&replaceQuestion](QWidget* window) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    ASSERT_NE(box, nullptr) << window->metaObject()->className();
-    replaceQuestion = box->text();
-    ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
-    box->button(QMessageBox::Yes)->click();
-  });
+  AnswerMessageBox(QMessageBox::Yes, &replaceQuestion);
   QString asked;
-  OnModal([&asked](QWidget* window) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    ASSERT_NE(box, nullptr) << window->metaObject()->className();
-    asked = box->text();
-    // No preview in a browser from a test.
-    ASSERT_NE(box->button(QMessageBox::No), nullptr);
-    box->button(QMessageBox::No)->click();
-  });
+  // No preview in a browser from a test.
+  AnswerMessageBox(QMessageBox::No, &asked);
   ASSERT_TRUE(SaveAsWebPageWithShift());
   EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_EQ(again.filter, kWebExportPageFilter);
@@ -246,13 +234,7 @@ TEST_F(WebExportScenario, AnObjectTheAppletCannotShowIsSelectedAndToldOf) {
   messages.clear();
   ChooseWebPageName(folder + QStringLiteral("/arc.htm"), &chooser);
   QString asked;
-  OnModal([&asked](QWidget* window) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    ASSERT_NE(box, nullptr) << window->metaObject()->className();
-    asked = box->text();
-    ASSERT_NE(box->button(QMessageBox::No), nullptr);
-    box->button(QMessageBox::No)->click();
-  });
+  AnswerMessageBox(QMessageBox::No, &asked);
   ASSERT_TRUE(SaveAsWebPageWithShift());
   EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_EQ(asked, kWebExportPartialPreviewQuestion);
@@ -290,12 +272,7 @@ TEST_F(WebExportScenario, AFailedWebPageSaveLeavesTheOldFile) {
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   messages.clear();
   ChooseWebPageName(old, &chooser);
-  OnModal([](QWidget* window) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    ASSERT_NE(box, nullptr) << window->metaObject()->className();
-    ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
-    box->button(QMessageBox::Yes)->click();
-  });
+  AnswerMessageBox(QMessageBox::Yes);
   ASSERT_TRUE(SaveAsWebPageWithShift());
   QFile::setPermissions(readOnly,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
