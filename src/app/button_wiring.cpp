@@ -269,6 +269,13 @@ void FitFaceToCaption(ActionButton* b) {
   FitFace(b, width, height);
 }
 
+// A button that has no face yet gets one around its caption before it is
+// drawn: drawn first, the face would show at its empty size.
+void LayOutUnlaidFace(GObj* obj) {
+  ActionButton* b = AsButton(obj);
+  if (b != nullptr && (b->laidOut == 0 || obj->labelWidth < 0)) FitFaceToCaption(b);
+}
+
 // The caption on the face: the label's text drawn from the top left. A
 // face that does not fit the caption as drawn is laid out again.
 void DrawButtonLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef /*colour*/,
@@ -410,6 +417,7 @@ void InstallButtonWiring() {
   SetHitTestHooks(hits);
   ButtonDrawHooks draw = GetButtonDrawHooks();
   draw.drawLabel = &DrawButtonLabel;
+  draw.layOut = &LayOutUnlaidFace;
   draw.pressedCount = [](const GObj* obj) {
     const ActionButton* b = AsButton(obj);
     return b != nullptr ? b->runCount : 0;
@@ -436,6 +444,7 @@ void UninstallButtonWiring() {
   SetHitTestHooks(hits);
   ButtonDrawHooks draw = GetButtonDrawHooks();
   draw.drawLabel = nullptr;
+  draw.layOut = nullptr;
   draw.pressedCount = nullptr;
   SetButtonDrawHooks(draw);
   SetCommandAction(25, nullptr);

@@ -90,6 +90,7 @@ void ButtonDrawing::DrawBody(DrawContext* dc, GObj* obj) {
   } modeBack{context, context->SetDrawingMode(kModeVector)};
   Graphics* g = context->CurrentGraphics();
   if (g == nullptr || context->mode != kModeVector) return;
+  if (g_buttonHooks.layOut != nullptr) g_buttonHooks.layOut(obj);
   try {
     const bool emphasized = (obj->displayFlags & kDisplayEmphasized) != 0;
     const ColorRef colour = emphasized ? context->markColour : obj->color;

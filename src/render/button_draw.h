@@ -21,6 +21,9 @@ struct ButtonDrawHooks {
   // the colour, blended by the alpha. The context is in the device form.
   void (*drawLabel)(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef colour,
                     float alpha) = nullptr;
+  // Lays out the face of a button that has none yet (a copy, a button
+  // read from a file) around its caption, before the face is drawn.
+  void (*layOut)(GObj* obj) = nullptr;
 };
 // Each module reads the record, sets only its own slots and writes it back.
 ButtonDrawHooks GetButtonDrawHooks();

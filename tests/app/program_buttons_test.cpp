@@ -4,10 +4,12 @@
 // button through its dialog; undoing an animation gives the parameter back
 // the value it had.
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 #include "command_records.h"
@@ -68,11 +70,63 @@ class ProgramButtons : public ProgramFixture {
     return ClientAt(b->screenRect.left + b->faceLeft / 2,
                     b->screenRect.top + (b->faceTop + b->faceBottom) / 2);
   }
+  // Pixels of the face's raised grey the view shows.
+  int FacePixels(const ActionButton* b) const {
+    const QImage image = ViewImage();
+    const QPoint from = ClientAt(b->screenRect.left, b->screenRect.top);
+    const QPoint to = ClientAt(b->screenRect.right, b->screenRect.bottom);
+    int face = 0;
+    for (int y = from.y(); y < to.y(); ++y) {
+      for (int x = from.x(); x < to.x(); ++x) {
+        face += image.rect().contains(x, y) && image.pixelColor(x, y) == QColor(192, 192, 192);
+      }
+    }
+    return face;
+  }
   // The next dialog is confirmed as it opened.
   void ConfirmNextDialog() {
     OnModal([](QWidget* w) { EXPECT_TRUE(ClickControl(w, kControlIdOk)); });
   }
 };
+
+// A copied page shows its buttons with their faces the first time it is
+// shown, not only after something else repaints them.
+TEST_F(ProgramButtons, ACopiedPageShowsItsButtonsFacesAtOnce) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  ASSERT_FALSE(vertices.empty());
+  Click(kEmptyPaper);
+  Click(ClientOf(vertices[0]));
+  ConfirmNextDialog();
+  ASSERT_TRUE(Menu({"编辑", "操作类按钮", "隐藏/显示"}));
+  ASSERT_EQ(Buttons().size(), 1u);
+  Click(kEmptyPaper);  // unselected: the face in its own look
+  const int original = FacePixels(Buttons()[0]);
+  ASSERT_GT(original, 100);
+
+  OnModal([](QWidget* window) {
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+      if (button->isVisible() && button->text().remove(u'&') == QStringLiteral("复制")) {
+        QTest::mouseClick(button, Qt::LeftButton);
+      }
+    }
+    auto* dialog = qobject_cast<QDialog*>(window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->accept();
+  });
+  ASSERT_TRUE(Menu({"文件", "文档选项"}));
+  ASSERT_EQ(PendingModalSteps(), 0u);
+  QTabBar* tabs = ActiveView()->window()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 2);
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+  Settle();
+  const std::vector<ActionButton*> copied = Buttons();
+  ASSERT_EQ(copied.size(), 1u);
+  const ActionButton* b = copied[0];
+  EXPECT_GT(b->faceRight - b->faceLeft, 20) << "a face as wide as its caption";
+  EXPECT_GE(FacePixels(b), original * 9 / 10) << "the copy's face as the original's";
+}
 
 TEST_F(ProgramButtons, NewButtonsShowInSightApartAndMoveByTheirStrip) {
   ASSERT_NE(Open(SamplePath()), nullptr);
