@@ -191,72 +191,52 @@ TEST_F(FirstUse, ClosingTheFrontDocumentBringsBackTheOneBehindIt) {
 
 // --- segment tool ---
 
-TEST_F(FirstUse, ADragFromAPointToAPointMakesTheSegment) {
-  ASSERT_NE(Open(SamplePath("labelled_triangle.vel")), nullptr);
-  Sketch* sketch = ActiveSketch();
-  GObj* c = nullptr;
-  GObj* d = nullptr;
-  for (GObj* o : Objects(sketch)) {
-    if (o->classIndex != kClassPoint) continue;
-    if (LabelOf(o) == QStringLiteral("C")) c = o;
-    if (LabelOf(o) == QStringLiteral("D")) d = o;
+// The vertex C and the midpoint D of AB, not yet joined, by the segment
+// tool's two gestures: two clicks with no move between them (from the
+// toolbox straight to presses and releases), and a press on C dragged and
+// let go on D. Either makes the segment from C to D and nothing else (the
+// tool's own object for its next gesture aside).
+TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
+  for (const bool drag : {false, true}) {
+    SCOPED_TRACE(drag ? "drag" : "two clicks");
+    ASSERT_NE(Open(SamplePath("labelled_triangle.vel")), nullptr);
+    Sketch* sketch = ActiveSketch();
+    GObj* c = nullptr;
+    GObj* d = nullptr;
+    for (GObj* o : Objects(sketch)) {
+      if (o->classIndex != kClassPoint) continue;
+      if (LabelOf(o) == QStringLiteral("C")) c = o;
+      if (LabelOf(o) == QStringLiteral("D")) d = o;
+    }
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(d, nullptr);
+    const auto built = [sketch] {
+      size_t n = 0;
+      for (GObj* o : Objects(sketch)) n += IsUnderConstruction(o) ? 0 : 1;
+      return n;
+    };
+    const size_t objects = built();
+    const size_t segments = ObjectsOfRow(sketch, kRowSegment).size();
+
+    ASSERT_TRUE(ChooseTool(kToolSegment));
+    if (drag) {
+      Drag(ClientOf(c), ClientOf(d));
+    } else {
+      PressRelease(ClientOf(c));
+      PressRelease(ClientOf(d));
+    }
+
+    const std::vector<GObj*> made = ObjectsOfRow(sketch, kRowSegment);
+    ASSERT_EQ(made.size(), segments + 1);
+    {
+      // Reads of the parents and the construction state need the sketch.
+      ScopedCurrentSketch scope(sketch);
+      EXPECT_EQ(ParentAt(made.back(), 0), c);
+      EXPECT_EQ(ParentAt(made.back(), 1), d);
+      EXPECT_EQ(built(), objects + 1) << "more than the segment was made";
+    }
+    ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   }
-  ASSERT_NE(c, nullptr);
-  ASSERT_NE(d, nullptr);
-  // The tool's own object for its next gesture aside.
-  const auto built = [sketch] {
-    size_t n = 0;
-    for (GObj* o : Objects(sketch)) n += IsUnderConstruction(o) ? 0 : 1;
-    return n;
-  };
-  const size_t objects = built();
-  const size_t segments = ObjectsOfRow(sketch, kRowSegment).size();
-
-  // Pressed on C, dragged and let go on D: the segment joins the two
-  // points, with no new point at either end.
-  ASSERT_TRUE(ChooseTool(kToolSegment));
-  Drag(ClientOf(c), ClientOf(d));
-
-  const std::vector<GObj*> made = ObjectsOfRow(sketch, kRowSegment);
-  ASSERT_EQ(made.size(), segments + 1);
-  ScopedCurrentSketch scope(sketch);
-  EXPECT_EQ(ParentAt(made.back(), 0), c);
-  EXPECT_EQ(ParentAt(made.back(), 1), d);
-  EXPECT_EQ(built(), objects + 1) << "more than the segment was made";
-}
-
-TEST_F(FirstUse, TwoClicksOnTwoPointsWithoutAMoveMakeTheSegment) {
-  // The vertex C and the midpoint D of AB, not yet joined.
-  ASSERT_NE(Open(SamplePath("labelled_triangle.vel")), nullptr);
-  Sketch* sketch = ActiveSketch();
-  GObj* c = nullptr;
-  GObj* d = nullptr;
-  for (GObj* o : Objects(sketch)) {
-    if (o->classIndex != kClassPoint) continue;
-    if (LabelOf(o) == QStringLiteral("C")) c = o;
-    if (LabelOf(o) == QStringLiteral("D")) d = o;
-  }
-  ASSERT_NE(c, nullptr);
-  ASSERT_NE(d, nullptr);
-  const auto built = [sketch] {
-    size_t n = 0;
-    for (GObj* o : Objects(sketch)) n += IsUnderConstruction(o) ? 0 : 1;
-    return n;
-  };
-  const size_t objects = built();
-  const size_t segments = ObjectsOfRow(sketch, kRowSegment).size();
-
-  ASSERT_TRUE(ChooseTool(kToolSegment));
-  // From the toolbox straight to presses and releases, no move between.
-  PressRelease(ClientOf(c));
-  PressRelease(ClientOf(d));
-
-  const std::vector<GObj*> made = ObjectsOfRow(sketch, kRowSegment);
-  ASSERT_EQ(made.size(), segments + 1);
-  ScopedCurrentSketch scope(sketch);
-  EXPECT_EQ(ParentAt(made.back(), 0), c);
-  EXPECT_EQ(ParentAt(made.back(), 1), d);
-  EXPECT_EQ(built(), objects + 1) << "more than the segment was made";
 }
 
 // --- locus ---
