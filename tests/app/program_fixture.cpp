@@ -191,6 +191,11 @@ void ProgramFixture::SetUp() {
   frame_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
   frame_->activateWindow();
+  // As in a fresh process, no key is held: an earlier test's Shift would
+  // otherwise stay in the window system's last modifiers (a mouse event's
+  // own modifiers count there) and the menus' alternate mode.
+  QTest::keyRelease(frame_->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+  SetCommandAlternateMode(0);
 
   modalTimer_ = new QTimer;
   modalTimer_->setInterval(kModalPollMs);
