@@ -401,12 +401,14 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
 }
 
 void SketchView::UpdateCursor() {
-  if (ViewHostSvc().IsBusy()) {
-    viewport()->setCursor(Qt::WaitCursor);
-  } else if (IsDisplayedSketch()) {
-    viewport()->setCursor(CursorForKind(PointerInputSvc().CursorKind()));
-  } else {
-    viewport()->setCursor(Qt::ArrowCursor);
+  const Qt::CursorShape shape = ViewHostSvc().IsBusy() ? Qt::WaitCursor
+                                : IsDisplayedSketch()
+                                    ? CursorForKind(PointerInputSvc().CursorKind()).shape()
+                                    : Qt::ArrowCursor;
+  // Runs on every pointer move: the window system hears only of changes.
+  QWidget* port = viewport();
+  if (!port->testAttribute(Qt::WA_SetCursor) || port->cursor().shape() != shape) {
+    port->setCursor(shape);
   }
 }
 
