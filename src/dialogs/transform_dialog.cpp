@@ -115,9 +115,7 @@ TransformDialog::TransformDialog(TransformDialogRecord* state, int32_t kind,
   // OK names the transform the dialog makes.
   static const char16_t* const kOkTexts[] = {u"平移(&T)", u"旋转(&R)", u"缩放(&D)"};
   buttons->button(QDialogButtonBox::Ok)
-      ->setText(QString::fromUtf16(kOkTexts[kind_ == 1   ? 1
-                                            : kind_ == 2 ? 2
-                                                         : 0]));
+      ->setText(QString::fromUtf16(kOkTexts[kind_ == 1 || kind_ == 2 ? kind_ : 0]));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消(&C)"));
   if (QPushButton* help = buttons->button(QDialogButtonBox::Help)) {
     help->setText(QStringLiteral("帮助(&H)"));
