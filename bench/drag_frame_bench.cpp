@@ -41,6 +41,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
@@ -100,7 +101,7 @@ GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
 class DragScene {
  public:
   explicit DragScene(int64_t moving) {
-    vel::InstallDocumentServices(&preferences_);
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences_);
     vel::InstallConstructions();
     vel::InstallClassDrawing();
     vel::InstallSketchViewServices();
@@ -158,8 +159,8 @@ class DragScene {
     view_.reset();
     vel::SetCurrentSketch(nullptr, nullptr);
     vel::DestroySketch(sketch_);
-    vel::InstallViewServices(nullptr);
-    vel::InstallDocumentServices(nullptr);
+    vel::ProgramModules().Service<vel::ViewServices>().Install(nullptr);
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
   }
   DragScene(const DragScene&) = delete;
   DragScene& operator=(const DragScene&) = delete;

@@ -14,6 +14,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -53,7 +54,7 @@ GObj* Function(const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
 // One sketch with the functions the benchmarks evaluate, made once.
 struct Functions {
   Functions() {
-    InstallTextNodeServices(&text);
+    ProgramModules().Service<TextNodeServices>().Install(&text);
     InstallConstructions();
     InstallValues();
     sketch = CreateSketch(nullptr);

@@ -20,6 +20,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/paint.h"
 #include "engine/recompute.h"
 #include "engine/services/document_services.h"
@@ -85,7 +86,7 @@ struct GridScene {
 
   GridScene(int32_t form, int32_t style) {
     preferences = std::make_unique<DefaultPreferences>();
-    vel::InstallDocumentServices(preferences.get());
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(preferences.get());
     vel::InstallConstructions();
     vel::InstallClassDrawing();
     vel::SetTickLabelPainter(&vel::DrawTextNodeAt);
@@ -117,7 +118,7 @@ struct GridScene {
     vel::DestroySketch(sketch);
     vel::SetCurrentSketch(nullptr, nullptr);
     vel::SetTickLabelPainter(nullptr);
-    vel::InstallDocumentServices(nullptr);
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
   }
 
   void Paint() {

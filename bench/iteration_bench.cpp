@@ -9,6 +9,7 @@
 
 #include "engine/constraint_table.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/sketch_heap.h"
 #include "generated_sketch.h"
 #include "minimal_text_services.h"
@@ -29,8 +30,8 @@ GObj* Made(int32_t row, std::initializer_list<GObj*> parents) {
 
 void BM_IterateThreeMapsToDepth10(benchmark::State& state) {
   struct TextFirst {
-    TextFirst() { InstallTextNodeServices(&text); }
-    ~TextFirst() { InstallTextNodeServices(nullptr); }
+    TextFirst() { ProgramModules().Service<TextNodeServices>().Install(&text); }
+    ~TextFirst() { ProgramModules().Service<TextNodeServices>().Install(nullptr); }
     bench::MinimalText text;
   } text;
   bench::BenchSketch sketch;

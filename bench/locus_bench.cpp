@@ -16,6 +16,7 @@
 #include "engine/class_table.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/recompute.h"
 #include "engine/sketch_heap.h"
@@ -91,8 +92,8 @@ GObj* NewPlot(GObj* function, GObj* system, double min, double max, int32_t coun
 struct LociSketch {
   // Value objects keep their label in a text node.
   struct TextFirst {
-    TextFirst() { InstallTextNodeServices(&text); }
-    ~TextFirst() { InstallTextNodeServices(nullptr); }
+    TextFirst() { ProgramModules().Service<TextNodeServices>().Install(&text); }
+    ~TextFirst() { ProgramModules().Service<TextNodeServices>().Install(nullptr); }
     bench::MinimalText text;
   } text;
   bench::BenchSketch bench;

@@ -17,6 +17,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/paint.h"
 #include "engine/recompute.h"
 #include "engine/services/document_services.h"
@@ -80,7 +81,7 @@ struct PaintedSketch {
   vel::RenderContext context;
 
   explicit PaintedSketch(int64_t target) {
-    vel::InstallDocumentServices(&preferences);
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
     vel::InstallConstructions();
     vel::InstallClassDrawing();
     sketch = vel::CreateSketch(nullptr);
@@ -113,7 +114,7 @@ struct PaintedSketch {
   }
   ~PaintedSketch() {
     vel::DestroySketch(sketch);
-    vel::InstallDocumentServices(nullptr);
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
   }
 
   // The view clips the device to the damaged area as well.

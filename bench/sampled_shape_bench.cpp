@@ -16,6 +16,7 @@
 #include "constructions/locus.h"
 #include "constructions/point_trace.h"
 #include "document/preferences.h"
+#include "engine/modules.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
 #include "render/class_drawing.h"
@@ -105,7 +106,7 @@ struct View {
   vel::RenderContext context;
 
   View() {
-    vel::InstallDocumentServices(&preferences);
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
     vel::InstallConstructions();
     vel::InstallClassDrawing();
     context.target = vel::TargetKind::kBitmap;
@@ -119,7 +120,7 @@ struct View {
   ~View() {
     context.EndPaint();
     dc.Finish();
-    vel::InstallDocumentServices(nullptr);
+    vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
   }
 };
 

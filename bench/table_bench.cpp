@@ -10,6 +10,7 @@
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -52,7 +53,7 @@ GObj* FreePoint(double x, double y) {
 
 void BM_TableTimedEntries(benchmark::State& state) {
   CellText text;
-  InstallTextNodeServices(&text);
+  ProgramModules().Service<TextNodeServices>().Install(&text);
   InstallConstructions();
   InstallValues();
   Sketch* sketch = CreateSketch(nullptr);
@@ -78,7 +79,7 @@ void BM_TableTimedEntries(benchmark::State& state) {
   }
   for (GObj* v : values) v->label.node = nullptr;
   DestroySketch(sketch);
-  InstallTextNodeServices(nullptr);
+  ProgramModules().Service<TextNodeServices>().Install(nullptr);
 }
 BENCHMARK(BM_TableTimedEntries)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
@@ -55,7 +56,7 @@ GObj* Calc(const std::vector<uint16_t>& tokens, GObj* parent) {
 
 void BM_RecomputeValues(benchmark::State& state) {
   MinimalText text;
-  InstallTextNodeServices(&text);
+  ProgramModules().Service<TextNodeServices>().Install(&text);
   InstallConstructions();
   InstallValues();
   Sketch* sketch = CreateSketch(nullptr);
@@ -83,7 +84,7 @@ void BM_RecomputeValues(benchmark::State& state) {
   }
   state.counters["objects"] = made;
   DestroySketch(sketch);
-  InstallTextNodeServices(nullptr);
+  ProgramModules().Service<TextNodeServices>().Install(nullptr);
 }
 BENCHMARK(BM_RecomputeValues)->Unit(benchmark::kMillisecond);
 

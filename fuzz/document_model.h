@@ -14,6 +14,7 @@
 #include "document/legacy_hooks.h"
 #include "document/stream.h"
 #include "engine/engine_init.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 #include "interaction/action_button.h"
@@ -76,7 +77,7 @@ inline bool InstallDocumentModel() {
     vel::InstallConstructions();
     vel::InstallValues();
     static ModelTextServices texts;
-    vel::InstallTextNodeServices(&texts);
+    vel::ProgramModules().Service<vel::TextNodeServices>().Install(&texts);
     vel::InstallCaptions();
     vel::InstallActionButtonClass();
     vel::SetButtonStringCodec({&vel::EncodeFileString, &vel::DecodeFileString});

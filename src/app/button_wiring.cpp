@@ -16,6 +16,7 @@
 #include "engine/frame_timer.h"
 #include "engine/gobj_create.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/notices.h"
@@ -407,7 +408,7 @@ void ReleaseFromMotion(GObj* button) {
 void InstallButtonWiring() {
   InstallActionButtonClass();
   InstallButtonEnvironment(&g_environment);
-  InstallActionButtonServices(&g_services);
+  ProgramModules().Service<ActionButtonServices>().Install(&g_services);
   FrameTickSubscribers().Add(&g_notices);
   ObjectGoneSubscribers().Add(&g_notices);
   SketchNoticeSubscribers().Add(&g_notices);
@@ -448,7 +449,7 @@ void UninstallButtonWiring() {
   draw.pressedCount = nullptr;
   SetButtonDrawHooks(draw);
   SetCommandAction(25, nullptr);
-  InstallActionButtonServices(nullptr);
+  ProgramModules().Service<ActionButtonServices>().Install(nullptr);
   InstallButtonEnvironment(nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include "app/window_contract.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
+#include "engine/modules.h"
 #include "engine/thread_library.h"
 #include "packaging/format/contract_protocol.h"
 
@@ -68,6 +69,10 @@ QString ToQString(const std::u16string& text) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velora"));
+  // Every module of the run plugs into this one set; declared before all
+  // that may use it, so that it goes last.
+  vel::Modules modules;
+  vel::ModulesScope modulesInForce(modules);
 
   std::unique_ptr<QSettings> settings;
   vel::CommandLine line;
@@ -180,8 +185,8 @@ int main(int argc, char** argv) {
     return true;
   });
   // The program itself: the same calls run in the app tests' program fixture.
-  startup.Add("modules", [] {
-    vel::StartProgramModules();
+  startup.Add("modules", [&] {
+    vel::StartProgramModules(modules);
     return true;
   });
   startup.Add("engine", &vel::StartProgramEngine, &vel::StopProgramEngine);

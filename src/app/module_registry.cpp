@@ -4,6 +4,7 @@
 #include "app/module_registry.h"
 
 #include <QApplication>
+#include <cassert>
 
 #include "app/app_command_host.h"
 #include "app/audio_output.h"
@@ -74,6 +75,7 @@
 #include "document/tool_list_hooks.h"
 #include "engine/batch.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/redefine.h"
 #include "engine/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
@@ -246,7 +248,10 @@ CoordSystemGridSnap g_gridSnap;
 
 }  // namespace
 
-void RegisterModules() {
+void RegisterModules(Modules& modules) {
+  // Lower code finds its seams in the modules in force.
+  assert(&modules == &ProgramModules());
+  (void)modules;
   // The shell's services (code page, message boxes, status hints); the
   // main window follows in RegisterWindowModules.
   InstallUiServices(nullptr);

@@ -4,10 +4,11 @@
 namespace vel {
 
 class MainFrame;
+class Modules;
 
 // Installs every library's services, classes, subscriptions, tools and
 // handlers, before the engine starts.
-void RegisterModules();
+void RegisterModules(Modules& modules);
 // The modules that work through the main window (status texts, long
 // operations, modal keep-alive, idle work) take it once it exists, and let
 // go of it before it closes.

@@ -4,6 +4,7 @@
 
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/services/editor_services.h"
 #include "render/icon_pictures.h"
 #include "render/picture_image.h"
@@ -58,11 +59,11 @@ ValueEditStandIn g_valueEdit;
 }  // namespace
 
 void InstallValueEditStandIn() {
-  InstallEditorServices(&g_valueEdit);
+  ProgramModules().Service<EditorServices>().Install(&g_valueEdit);
 }
 
 void UninstallValueEditStandIn() {
-  if (&EditorSvc() == &g_valueEdit) InstallEditorServices(nullptr);
+  if (&EditorSvc() == &g_valueEdit) ProgramModules().Service<EditorServices>().Install(nullptr);
 }
 
 void InstallParamStepperPictures() {

@@ -15,8 +15,8 @@
 
 namespace vel {
 
-void StartProgramModules() {
-  RegisterModules();
+void StartProgramModules(Modules& modules) {
+  RegisterModules(modules);
 }
 
 bool StartProgramEngine() {

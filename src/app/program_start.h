@@ -10,9 +10,12 @@ class QString;
 namespace vel {
 
 class MainFrame;
+class Modules;
 
-// Every module's registration (RegisterModules); before the engine.
-void StartProgramModules();
+// Every module's registration (RegisterModules) into the program's one set
+// of modules, which must be in force (ModulesScope) for the whole run;
+// before the engine.
+void StartProgramModules(Modules& modules);
 // The engine; false (with a line on stderr) when it cannot start.
 bool StartProgramEngine();
 void StopProgramEngine();

@@ -20,6 +20,7 @@
 #include "commands/string_lists.h"
 #include "engine/charset.h"
 #include "engine/message_table.h"
+#include "engine/modules.h"
 #include "engine/string_list_ids.h"
 #include "view/view_updates.h"
 
@@ -260,7 +261,7 @@ void InstallUiServices(QMainWindow* mainWindow) {
   static UiServices* services = new UiServices();
   g_installed = services;
   services->SetMainWindow(mainWindow);
-  InstallShellServices(services);
+  ProgramModules().Service<ShellServices>().Install(services);
 }
 
 UiServices& InstalledUiServices() {

@@ -2,6 +2,7 @@
 
 #include "commands/command_rows.h"
 #include "commands/string_lists.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 
 namespace vel {
@@ -24,7 +25,7 @@ CommandsLibraryServices g_services;
 }  // namespace
 
 void InstallCommandsLibraryServices() {
-  InstallCommandServices(&g_services);
+  ProgramModules().Service<CommandServices>().Install(&g_services);
 }
 
 }  // namespace vel

@@ -8,6 +8,7 @@
 #include "engine/creation_list.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
 #include "engine/tool_list.h"
@@ -168,11 +169,12 @@ std::unique_ptr<ToolScript> MakeBuiltInToolScript(int32_t number, int32_t genus)
 }
 
 void InstallToolScripts() {
-  InstallToolScriptServices(&g_scripts);
+  ProgramModules().Service<ToolScriptServices>().Install(&g_scripts);
 }
 
 void UninstallToolScripts() {
-  if (&ToolScriptSvc() == &g_scripts) InstallToolScriptServices(nullptr);
+  if (&ToolScriptSvc() == &g_scripts)
+    ProgramModules().Service<ToolScriptServices>().Install(nullptr);
 }
 
 }  // namespace vel

@@ -15,6 +15,7 @@
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
 #include "dialogs/vel_dialog.h"
+#include "engine/modules.h"
 #include "engine/services/dialog_services.h"
 
 namespace vel {
@@ -105,11 +106,11 @@ void RestoreActiveDialogs(void* token) {
 }
 
 void InstallDialogServicesImpl() {
-  InstallDialogServices(&g_services);
+  ProgramModules().Service<DialogServices>().Install(&g_services);
 }
 
 void UninstallDialogServicesImpl() {
-  if (&DialogSvc() == &g_services) InstallDialogServices(nullptr);
+  if (&DialogSvc() == &g_services) ProgramModules().Service<DialogServices>().Install(nullptr);
 }
 
 }  // namespace vel

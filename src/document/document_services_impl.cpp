@@ -5,6 +5,7 @@
 #include "document/page.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -59,7 +60,7 @@ void PreferenceServices::Refresh() {
 
 PreferenceServices& InstallPreferenceServices() {
   static PreferenceServices services;
-  InstallDocumentServices(&services);
+  ProgramModules().Service<DocumentServices>().Install(&services);
   return services;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/activities.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/motion_services.h"
 #include "engine/services/notices.h"
@@ -64,7 +65,7 @@ Motions g_motions;
 }  // namespace
 
 void InstallMotions() {
-  InstallMotionServices(&g_motions);
+  ProgramModules().Service<MotionServices>().Install(&g_motions);
   FrameTickSubscribers().Add(&g_motions);
   ObjectGoneSubscribers().Add(&g_motions);
   SketchNoticeSubscribers().Add(&g_motions);
@@ -80,7 +81,7 @@ void UninstallMotions() {
   SketchNoticeSubscribers().Remove(&g_motions);
   ObjectGoneSubscribers().Remove(&g_motions);
   FrameTickSubscribers().Remove(&g_motions);
-  InstallMotionServices(nullptr);
+  ProgramModules().Service<MotionServices>().Install(nullptr);
 }
 
 void DoMotionCommand(int32_t action) {

@@ -7,6 +7,7 @@
 #include "engine/engine_context.h"
 #include "engine/hit_test.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
@@ -121,14 +122,14 @@ PointerStateMachine& ThePointerMachine() {
 }
 
 void InstallPointerStateMachine() {
-  InstallPointerServices(&g_services);
+  ProgramModules().Service<PointerServices>().Install(&g_services);
   FrameTickSubscribers().Add(&g_dragFrames);
   SketchNoticeSubscribers().Add(&g_pointerSketchGone);
   InstallPointerInput(&ThePointerMachine());
 }
 
 void UninstallPointerStateMachine() {
-  if (&PointerSvc() == &g_services) InstallPointerServices(nullptr);
+  if (&PointerSvc() == &g_services) ProgramModules().Service<PointerServices>().Install(nullptr);
   FrameTickSubscribers().Remove(&g_dragFrames);
   SketchNoticeSubscribers().Remove(&g_pointerSketchGone);
   if (&PointerInputSvc() == &ThePointerMachine()) InstallPointerInput(nullptr);

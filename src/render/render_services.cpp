@@ -1,6 +1,7 @@
 #include "render/render_services.h"
 
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "render/output_state.h"
 
@@ -33,7 +34,7 @@ OutputTransform RenderDrawServices::CurrentOutputTransform() {
 
 void InstallRenderServices() {
   static RenderDrawServices services;
-  InstallDrawServices(&services);
+  ProgramModules().Service<DrawServices>().Install(&services);
 }
 
 }  // namespace vel

@@ -9,6 +9,7 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/file_fonts.h"
+#include "engine/modules.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_record_services.h"
 #include "engine/shared_slots.h"
@@ -318,8 +319,8 @@ void InstallCaptions() {
   MutableConstraint(kRowCaptionWithReferences)->Evaluate = &EvaluateReferenceCaption;
   MutableConstraint(kRowTextOnPoint)->Evaluate = &EvaluatePeggedText;
   InstallCaptionUndo();
-  InstallTextRecordServices(nullptr);
-  InstallTextRecordServices(&g_records);
+  ProgramModules().Service<TextRecordServices>().Install(nullptr);
+  ProgramModules().Service<TextRecordServices>().Install(&g_records);
 }
 
 }  // namespace vel

@@ -16,6 +16,7 @@
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
 #include "engine/listener_list.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/recompute.h"
 #include "engine/selection.h"
@@ -665,7 +666,7 @@ void SetInPlaceEditHooks(InPlaceEditHooks hooks) {
 }
 
 void InstallInPlaceEditing() {
-  InstallEditorServices(&g_services);
+  ProgramModules().Service<EditorServices>().Install(&g_services);
   SketchNoticeSubscribers().Add(&g_sketchWatch);
   SetCaptionEditStarter(&StartCaptionEdit);
 }
@@ -674,7 +675,7 @@ void UninstallInPlaceEditing() {
   if (InPlace().editor != nullptr) EndInPlaceTextEdit(false);
   SetCaptionEditStarter(nullptr);
   SketchNoticeSubscribers().Remove(&g_sketchWatch);
-  if (&EditorSvc() == &g_services) InstallEditorServices(nullptr);
+  if (&EditorSvc() == &g_services) ProgramModules().Service<EditorServices>().Install(nullptr);
 }
 
 }  // namespace vel

@@ -11,6 +11,7 @@
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -447,10 +448,10 @@ void InstallTextLibrary() {
   static TextTemplateFields fields;
   InstallTextDrawing();
   SetLabelMeasurer(MeasureLabel);
-  InstallTemplateFieldServices(&fields);
-  InstallTextNodeServices(&nodes);
-  InstallTextStartupServices(&startup);
-  InstallLabelServices(&labels);
+  ProgramModules().Service<TemplateFieldServices>().Install(&fields);
+  ProgramModules().Service<TextNodeServices>().Install(&nodes);
+  ProgramModules().Service<TextStartupServices>().Install(&startup);
+  ProgramModules().Service<LabelServices>().Install(&labels);
   // Texts that refer to a picture show it inline through this node.
   SetInlinePictureMaker(&MakeInlinePicture);
   // History steps that bring an object back, and merged points whose

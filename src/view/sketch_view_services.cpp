@@ -1,6 +1,7 @@
 #include "view/sketch_view_services.h"
 
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "interaction/pointer_handlers.h"
 #include "render/render_context.h"
 #include "view/overlay_drawing.h"
@@ -34,7 +35,7 @@ int32_t SketchViewServices::UpdateActiveViewVisibleRect() {
 void InstallSketchViewServices() {
   static SketchViewServices services;
   static ViewMarqueeDrawing marquee;
-  InstallViewServices(&services);
+  ProgramModules().Service<ViewServices>().Install(&services);
   ThePointerHandlers().marquee.Install(&marquee);
 }
 

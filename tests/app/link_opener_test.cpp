@@ -45,6 +45,7 @@
 #include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/shell_services.h"
 #include "text/text_node.h"
@@ -203,7 +204,7 @@ class LinkOpenerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
     ASSERT_NE(InitEngine(), 0);
-    InstallShellServices(&messages);
+    ProgramModules().Service<ShellServices>().Install(&messages);
     InstallCommandsLibraryServices();  // the engine's message texts
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("program")));
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("lessons")));
@@ -231,8 +232,8 @@ class LinkOpenerTest : public ::testing::Test {
     manager.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     area.reset();
-    InstallCommandServices(nullptr);
-    InstallShellServices(nullptr);
+    ProgramModules().Service<CommandServices>().Install(nullptr);
+    ProgramModules().Service<ShellServices>().Install(nullptr);
     SetCurrentSketch(nullptr, nullptr);
     ShutdownEngine();
   }
@@ -735,7 +736,7 @@ class FrameHelpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(InitEngine(), 0);
-    InstallShellServices(&messages);
+    ProgramModules().Service<ShellServices>().Install(&messages);
     InstallCommandsLibraryServices();
     InstallAppCommandHost();
     frame = std::make_unique<MainFrame>(false, &dialogs);
@@ -744,8 +745,8 @@ class FrameHelpTest : public ::testing::Test {
     frame.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     InstallCommandHost(nullptr);
-    InstallCommandServices(nullptr);
-    InstallShellServices(nullptr);
+    ProgramModules().Service<CommandServices>().Install(nullptr);
+    ProgramModules().Service<ShellServices>().Install(nullptr);
     SetCurrentSketch(nullptr, nullptr);
     ShutdownEngine();
   }

@@ -54,6 +54,7 @@
 #include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/exit_request.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/motion_services.h"
 #include "engine/services/pointer_services.h"
@@ -129,9 +130,9 @@ class MainFrameTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
     ASSERT_NE(InitEngine(), 0);
-    InstallShellServices(&shell);
+    ProgramModules().Service<ShellServices>().Install(&shell);
     InstallCommandsLibraryServices();  // the engine's message texts
-    InstallPointerServices(&views);
+    ProgramModules().Service<PointerServices>().Install(&views);
     InstallAppCommandHost();
     savedFlags = AppMaximizeFlags();
     frame = std::make_unique<TestFrame>(false, &dialogs);
@@ -151,9 +152,9 @@ class MainFrameTest : public ::testing::Test {
     ResetExitRequestForTesting();
     AppMaximizeFlags() = savedFlags;
     InstallCommandHost(nullptr);
-    InstallPointerServices(nullptr);
-    InstallShellServices(nullptr);
-    InstallCommandServices(nullptr);
+    ProgramModules().Service<PointerServices>().Install(nullptr);
+    ProgramModules().Service<ShellServices>().Install(nullptr);
+    ProgramModules().Service<CommandServices>().Install(nullptr);
     SetCurrentSketch(nullptr, nullptr);
     ShutdownEngine();
   }

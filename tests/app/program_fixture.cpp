@@ -53,6 +53,7 @@
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
@@ -106,26 +107,9 @@ QString PlainText(QString text) {
   return text.trimmed();
 }
 
-// Every engine and module interface the program installs, given back, so
-// that the next test (of this fixture or of an older one that installs its
-// own choice) starts from nothing.
+// The module interfaces the program installs outside the test's own set of
+// modules, given back, so that the next test starts from nothing.
 void ReleaseInstalledServices() {
-  InstallActionButtonServices(nullptr);
-  InstallCommandServices(nullptr);
-  InstallDialogServices(nullptr);
-  InstallDocumentServices(nullptr);
-  InstallDrawServices(nullptr);
-  InstallEditorServices(nullptr);
-  InstallLabelServices(nullptr);
-  InstallMotionServices(nullptr);
-  InstallPointerServices(nullptr);
-  InstallShellServices(nullptr);
-  InstallTemplateFieldServices(nullptr);
-  InstallTextNodeServices(nullptr);
-  InstallTextRecordServices(nullptr);
-  InstallTextStartupServices(nullptr);
-  InstallToolScriptServices(nullptr);
-  InstallViewServices(nullptr);
   InstallCensusHost(nullptr);
   InstallCommandHost(nullptr);
   InstallConstructionGridSnap(nullptr);
@@ -181,7 +165,7 @@ void ProgramFixture::SetUp() {
 
   // main's stages, in main's order.
   SetPreferenceFilePath(EditionPreferenceFilePath(IsControlEdition()));
-  StartProgramModules();
+  StartProgramModules(ProgramModules());
   ASSERT_TRUE(StartProgramEngine());
   engineStarted_ = true;
   ApplyLocaleDecimalSeparator();

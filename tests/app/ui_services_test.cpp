@@ -15,6 +15,7 @@
 
 #include "app/idle_work.h"
 #include "app/status_hint.h"
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/timers.h"
 
@@ -147,7 +148,7 @@ class UiServicesMainWindowBox : public UiServicesBox {
   }
   void TearDown() override {
     InstalledUiServices().SetMainWindow(nullptr);
-    InstallShellServices(nullptr);
+    ProgramModules().Service<ShellServices>().Install(nullptr);
     UiServicesBox::TearDown();
   }
   QMainWindow window;

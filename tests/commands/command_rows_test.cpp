@@ -10,6 +10,7 @@
 #include "commands/commands_services.h"
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
 #include "engine/timers.h"
@@ -81,7 +82,8 @@ class CommandRowTest : public ::testing::Test {
     sketch = CreateSketch(nullptr);
     host.sketch = sketch;
     InstallCommandHost(&host);
-    InstallCommandServices(nullptr);  // the real commands in place of the fake
+    ProgramModules().Service<CommandServices>().Install(
+        nullptr);  // the real commands in place of the fake
     InstallCommandsLibraryServices();
     ResetCommandSlots();
     g_calls.clear();
@@ -98,7 +100,7 @@ class CommandRowTest : public ::testing::Test {
     sketch->undoCurrent = nullptr;
     sketch->undoRedo = nullptr;
     DestroySketch(sketch);
-    InstallCommandServices(nullptr);
+    ProgramModules().Service<CommandServices>().Install(nullptr);
     InstallCommandHost(nullptr);
   }
 

@@ -9,6 +9,7 @@
 #include "commands/commands_services.h"
 #include "engine/message_table.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/undo_menu.h"
 
@@ -214,7 +215,7 @@ TEST(StringListService, EngineReadsItsMessagesThroughTheInstalledLists) {
   std::array<char16_t, 32> text{};
   EXPECT_EQ(CommandSvc().LoadListString(2, 3, text.data(), 32), 6);
   EXPECT_EQ(std::u16string(text.data()), u"构造(&C)");
-  InstallCommandServices(nullptr);
+  ProgramModules().Service<CommandServices>().Install(nullptr);
 }
 
 }  // namespace

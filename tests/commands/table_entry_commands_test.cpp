@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/table_commands.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/dialog_services.h"
 #include "engine/undo_apply.h"
@@ -41,10 +42,10 @@ class TableEntryCommands : public testing::TableFixture {
  protected:
   void SetUp() override {
     TableFixture::SetUp();
-    InstallDialogServices(&dialogs);
+    ProgramModules().Service<DialogServices>().Install(&dialogs);
   }
   void TearDown() override {
-    InstallDialogServices(nullptr);
+    ProgramModules().Service<DialogServices>().Install(nullptr);
     TableFixture::TearDown();
   }
   // A selected table of one value with entries 1 .. n frozen and the

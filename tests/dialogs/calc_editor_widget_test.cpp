@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/dialog_beep.h"
+#include "engine/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -51,10 +52,10 @@ class CalcEditorWidgetTest : public ::testing::Test {
   void TearDown() override {
     box->End(nullptr);
     SetDialogBeeper(nullptr);
-    InstallTextNodeServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
   }
 
   void Begin(const std::vector<uint16_t>& tokens, int32_t kind = kExprCalculation,

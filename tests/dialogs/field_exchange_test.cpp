@@ -14,6 +14,7 @@
 
 #include "dialogs/expression_value_field.h"
 #include "dialogs/formatted_text_control.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 #include "engine/wide_string.h"
@@ -185,8 +186,8 @@ struct FakeNode {
 
 class CloningText : public TextNodeServices {
  public:
-  CloningText() { InstallTextNodeServices(this); }
-  ~CloningText() override { InstallTextNodeServices(nullptr); }
+  CloningText() { ProgramModules().Service<TextNodeServices>().Install(this); }
+  ~CloningText() override { ProgramModules().Service<TextNodeServices>().Install(nullptr); }
   TextNode* CloneTextNode(TextNode* node) override {
     ++clones;
     copy.copyOf = reinterpret_cast<FakeNode*>(node)->copyOf + 1;

@@ -3,14 +3,15 @@
 #include <QString>
 #include <vector>
 
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 
 namespace vel {
 
 class RecordingShell : public ShellServices {
  public:
-  RecordingShell() { InstallShellServices(this); }
-  ~RecordingShell() override { InstallShellServices(nullptr); }
+  RecordingShell() { ProgramModules().Service<ShellServices>().Install(this); }
+  ~RecordingShell() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
 
   int32_t ShowErrorBox(int32_t /*mode*/, const char16_t* text, const char16_t* caption,
                        int32_t /*helpTopic*/, int32_t /*keepBusy*/) override {

@@ -11,6 +11,7 @@
 
 #include "constructions/caption.h"
 #include "document_test_support.h"
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
 #include "text/caption_records.h"
@@ -51,14 +52,14 @@ class CaptionRecordTest : public DocumentFixture {
   void SetUp() override {
     DocumentFixture::SetUp();
     // Only points and texts here: the fake label texts stand aside.
-    InstallTextNodeServices(nullptr);
-    InstallTextNodeServices(&model);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(&model);
     InstallCaptions();
   }
   void TearDown() override {
     DocumentFixture::TearDown();
-    InstallTextRecordServices(nullptr);
-    InstallTextNodeServices(nullptr);
+    ProgramModules().Service<TextRecordServices>().Install(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
   }
 
   static TextNode* Row(const std::u16string& text) {

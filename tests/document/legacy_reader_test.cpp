@@ -15,6 +15,7 @@
 #include "document_test_support.h"
 #include "engine/caption_record.h"
 #include "engine/constants.h"
+#include "engine/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/text_record_services.h"
@@ -71,7 +72,7 @@ class LegacyReaderTest : public DocumentFixture {
   }
   void TearDown() override {
     DocumentFixture::TearDown();
-    InstallTextRecordServices(nullptr);
+    ProgramModules().Service<TextRecordServices>().Install(nullptr);
   }
   // A loaded document whose page is the current sketch while it lives, so
   // that handles name its objects.

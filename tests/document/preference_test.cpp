@@ -16,6 +16,7 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/font_styles.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/document_services.h"
 #include "stream_test_support.h"
@@ -70,7 +71,7 @@ class PreferenceTest : public testing_support::StreamTest {
     Preferences::SetDefaults(&prefs, true);
   }
   void TearDown() override {
-    InstallDocumentServices(nullptr);
+    ProgramModules().Service<DocumentServices>().Install(nullptr);
     SetPreferenceFilePath(u"");
     StreamTest::TearDown();
   }
@@ -663,7 +664,7 @@ TEST_F(PreferenceServicesTest, StartUpLoadsTheFileCountsTheStartAndShutDownSaves
 
   RequestExit(1, 0);
   ShutdownEngine();
-  InstallDocumentServices(nullptr);
+  ProgramModules().Service<DocumentServices>().Install(nullptr);
   ASSERT_NE(InitEngine(), 0);
   Preferences saved;
   ASSERT_EQ(ReadPreferenceFile(path().c_str(), &saved), kStatusOk);

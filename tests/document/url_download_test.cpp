@@ -10,6 +10,7 @@
 #include "document/link_download.h"
 #include "document/stream.h"
 #include "engine/engine_init.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
@@ -35,8 +36,8 @@ std::string Body(size_t n) {
 // after a number of polls (0: never).
 class FeedbackShell : public ShellServices {
  public:
-  FeedbackShell() { InstallShellServices(this); }
-  ~FeedbackShell() override { InstallShellServices(nullptr); }
+  FeedbackShell() { ProgramModules().Service<ShellServices>().Install(this); }
+  ~FeedbackShell() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
   void BeginLongOperation(int32_t messageIndex, int32_t range, int32_t cancellable,
                           LongOperation** out) override {
     ++begun;
@@ -65,8 +66,8 @@ class FeedbackShell : public ShellServices {
 
 class UpdateRecorder : public ViewServices {
  public:
-  UpdateRecorder() { InstallViewServices(this); }
-  ~UpdateRecorder() override { InstallViewServices(nullptr); }
+  UpdateRecorder() { ProgramModules().Service<ViewServices>().Install(this); }
+  ~UpdateRecorder() override { ProgramModules().Service<ViewServices>().Install(nullptr); }
   void RequestViewUpdate(int32_t /*background*/) override { ++updates; }
   int updates = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/class_table.h"
 #include "engine/clock.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/object_storage.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
@@ -35,7 +36,7 @@ class FlashTest : public ::testing::Test {
     g_paintCost = 0;
     SetClockSourceForTesting(2, 1000, [] { return g_now; });
     SetFlashWaiterForTesting([](TimeValue deadline) { g_now = deadline; });
-    InstallViewServices(&view);
+    ProgramModules().Service<ViewServices>().Install(&view);
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
     for (int i = 0; i < 3; ++i) objs.push_back(AllocObjectStorage(kClassPoint));
@@ -45,7 +46,7 @@ class FlashTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroySketch(sketch);
-    InstallViewServices(nullptr);
+    ProgramModules().Service<ViewServices>().Install(nullptr);
     SetFlashWaiterForTesting(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/modules.h"
 #include "engine/services/text_startup_services.h"
 #include "fakes/string_catalog_fake.h"
 
@@ -28,7 +29,7 @@ class FontTableFake : public TextStartupServices {
 class FontStyleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextStartupServices(&fonts_);
+    ProgramModules().Service<TextStartupServices>().Install(&fonts_);
     // The catalogue's strings as shipped.
     const char16_t* styles[] = {u"B24", u"16", u"18", u"16", u"14", u"14"};
     const char16_t* faces[] = {u"Times New Roman", u"Times New Roman", u"Arial",
@@ -40,7 +41,7 @@ class FontStyleTest : public ::testing::Test {
     ResetFontStyleTableForTesting();
   }
   void TearDown() override {
-    InstallTextStartupServices(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
     ResetFontStyleTableForTesting();
   }
 
@@ -145,11 +146,11 @@ TEST_F(FontStyleTest, FaceListsGoToTheFontTableAsTheyStand) {
 }
 
 TEST_F(FontStyleTest, EmptyCatalogueGivesDefaultStyles) {
-  InstallCommandServices(nullptr);  // the do-nothing catalogue
+  ProgramModules().Service<CommandServices>().Install(nullptr);  // the do-nothing catalogue
   TextStyle style;
   GetFontStyle(&style, 2);
   EXPECT_EQ(style, DefaultTextStyle());
-  InstallCommandServices(&catalog_);
+  ProgramModules().Service<CommandServices>().Install(&catalog_);
 }
 
 TEST_F(FontStyleTest, DefaultFontIsArialAtThirteenPoints) {

@@ -9,6 +9,7 @@
 #include "engine/about_text.h"
 #include "engine/idle_queue.h"
 #include "engine/message_table.h"
+#include "engine/modules.h"
 #include "engine/string_list_ids.h"
 #include "fakes/recording_shell.h"
 #include "fakes/string_catalog_fake.h"
@@ -189,8 +190,8 @@ TEST_F(MessageTest, DeferredMessagesOpenAtTheNextIdleTime) {
 int g_blocks[6];
 class AboutShell : public ShellServices {
  public:
-  AboutShell() { InstallShellServices(this); }
-  ~AboutShell() override { InstallShellServices(nullptr); }
+  AboutShell() { ProgramModules().Service<ShellServices>().Install(this); }
+  ~AboutShell() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
   TextNode* BuildAboutTextNode(int32_t block) override {
     built.push_back(block);
     if (failBuild || block < 0 || block > 5) return nullptr;

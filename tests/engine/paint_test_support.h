@@ -12,6 +12,7 @@
 #include "engine/class_table.h"
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/object_storage.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
@@ -148,14 +149,14 @@ class PaintFixture : public ::testing::Test {
       cls.HitTest = &SlotHitTest;
       cls.NeedsLabelUpdate = &SlotNeedsLabelUpdate;
     }
-    InstallLabelServices(&text);
-    InstallEditorServices(&text);
-    InstallDocumentServices(&document);
-    InstallShellServices(&shell);
-    InstallCommandServices(&command);
-    InstallViewServices(&view);
-    InstallPointerServices(&view);
-    InstallDrawServices(&draw);
+    ProgramModules().Service<LabelServices>().Install(&text);
+    ProgramModules().Service<EditorServices>().Install(&text);
+    ProgramModules().Service<DocumentServices>().Install(&document);
+    ProgramModules().Service<ShellServices>().Install(&shell);
+    ProgramModules().Service<CommandServices>().Install(&command);
+    ProgramModules().Service<ViewServices>().Install(&view);
+    ProgramModules().Service<PointerServices>().Install(&view);
+    ProgramModules().Service<DrawServices>().Install(&draw);
     ResetCommandStateForTesting();
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
@@ -166,14 +167,14 @@ class PaintFixture : public ::testing::Test {
     DestroySketch(sketch);
     SetCurrentSketch(nullptr, nullptr);
     ResetCommandStateForTesting();
-    InstallLabelServices(nullptr);
-    InstallEditorServices(nullptr);
-    InstallDocumentServices(nullptr);
-    InstallShellServices(nullptr);
-    InstallCommandServices(nullptr);
-    InstallViewServices(nullptr);
-    InstallPointerServices(nullptr);
-    InstallDrawServices(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<EditorServices>().Install(nullptr);
+    ProgramModules().Service<DocumentServices>().Install(nullptr);
+    ProgramModules().Service<ShellServices>().Install(nullptr);
+    ProgramModules().Service<CommandServices>().Install(nullptr);
+    ProgramModules().Service<ViewServices>().Install(nullptr);
+    ProgramModules().Service<PointerServices>().Install(nullptr);
+    ProgramModules().Service<DrawServices>().Install(nullptr);
     ClassTable() = savedClasses_;
     Rec() = Recorder{};
   }

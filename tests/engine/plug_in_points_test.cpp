@@ -11,6 +11,7 @@
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/services/notices.h"
 #include "engine/services/service_slot.h"
 #include "engine/services/shell_services.h"
@@ -66,14 +67,65 @@ TEST(ServiceSlotTest, OneImplementationAtATimeAndNullPutsTheDefaultBack) {
 TEST(ServiceSlotTest, TheEngineServicesRefuseASecondImplementation) {
   ShellServices first;
   ShellServices second;
-  ASSERT_TRUE(InstallShellServices(&first));
+  ASSERT_TRUE(ProgramModules().Service<ShellServices>().Install(&first));
   [[maybe_unused]] bool accepted = true;  // read only where the refusal does not abort
-  EXPECT_DEBUG_DEATH(accepted = InstallShellServices(&second), "");
+  EXPECT_DEBUG_DEATH(accepted = ProgramModules().Service<ShellServices>().Install(&second), "");
 #ifdef NDEBUG
   EXPECT_FALSE(accepted);
 #endif
   EXPECT_EQ(&ShellSvc(), &first);
-  EXPECT_TRUE(InstallShellServices(nullptr));
+  EXPECT_TRUE(ProgramModules().Service<ShellServices>().Install(nullptr));
+}
+
+struct PlugHooks {
+  int (*first)() = nullptr;
+  int (*second)() = nullptr;
+};
+int AnswerOne() {
+  return 1;
+}
+int AnswerTwo() {
+  return 2;
+}
+
+TEST(ModulesTest, SeamsAreFoundByTypeAndEachSetStartsEmpty) {
+  Seven seven;
+  Modules outer;
+  {
+    ModulesScope scope(outer);
+    ASSERT_TRUE(ProgramModules().Service<PlugAnswer>().Install(&seven));
+    EXPECT_EQ(&ProgramModules().Service<PlugAnswer>().Get(), &seven);
+    Modules inner;
+    {
+      ModulesScope innerScope(inner);
+      // A fresh set answers with the defaults; the outer set keeps its own.
+      EXPECT_FALSE(ProgramModules().Service<PlugAnswer>().Installed());
+      EXPECT_EQ(ProgramModules().Service<PlugAnswer>().Get().Value(), 0);
+      EXPECT_EQ(ProgramModules().Hooks<PlugHooks>().Get().first, nullptr);
+    }
+    EXPECT_EQ(ProgramModules().Service<PlugAnswer>().Get().Value(), 7);
+  }
+  EXPECT_NE(&ProgramModules(), &outer);
+}
+
+TEST(ModulesTest, AHookFieldIsAnsweredOnceAndAWrapperKeepsTheOneItReplaced) {
+  Modules modules;
+  HookSlot<PlugHooks>& hooks = modules.Hooks<PlugHooks>();
+  EXPECT_FALSE(hooks.Installed());
+  EXPECT_TRUE(hooks.Set(&PlugHooks::first, &AnswerOne));
+  EXPECT_TRUE(hooks.Set(&PlugHooks::second, &AnswerTwo));  // another module, another field
+  [[maybe_unused]] bool accepted = true;
+  EXPECT_DEBUG_DEATH(accepted = hooks.Set(&PlugHooks::first, &AnswerTwo), "");
+#ifdef NDEBUG
+  EXPECT_FALSE(accepted);
+#endif
+  EXPECT_EQ(hooks.Get().first(), 1);
+  // A whole record over filled fields is a second answer.
+  EXPECT_DEBUG_DEATH(accepted = hooks.Install(PlugHooks{}), "");
+  EXPECT_EQ(hooks.Get().second(), 2);
+  int (*kept)() = hooks.Replace(&PlugHooks::first, &AnswerTwo);
+  EXPECT_EQ(kept(), 1);
+  EXPECT_EQ(hooks.Get().first(), 2);
 }
 
 struct PlugListener {

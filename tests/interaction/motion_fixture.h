@@ -5,6 +5,7 @@
 
 #include "engine/activities.h"
 #include "engine/clock.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/services/motion_services.h"
 #include "engine/shared_slots.h"
@@ -46,7 +47,7 @@ struct MotionHarness {
     SetClockSourceForTesting(2, 1000, &ReadClock);
     SetSpeedUnit(kDefaultSpeedUnit);
     // The real motion module takes the place of the test services' fake.
-    InstallMotionServices(nullptr);
+    ProgramModules().Service<MotionServices>().Install(nullptr);
     InstallMotions();
     Counts() = {};
     SetMotionButtonHooks(MotionButtonHooks{&Acquire, &Release});

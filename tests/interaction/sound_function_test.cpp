@@ -9,6 +9,7 @@
 
 #include "engine/genus_table.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 #include "expression_test_support.h"
 #include "interaction/audio_sink.h"
@@ -55,8 +56,8 @@ class SoundFunctionTest : public ValueFixture {
     sketch->defaults.angleUnit = 0;
     // The fixture's shell makes way for one that answers.
     saved = &ShellSvc();
-    InstallShellServices(nullptr);
-    ASSERT_TRUE(InstallShellServices(&shell));
+    ProgramModules().Service<ShellServices>().Install(nullptr);
+    ASSERT_TRUE(ProgramModules().Service<ShellServices>().Install(&shell));
     ResetSoundQuestions();
     // The message texts of string list 9 the questions are made of.
     const std::pair<int32_t, const char16_t*> texts[] = {
@@ -66,8 +67,8 @@ class SoundFunctionTest : public ValueFixture {
     for (const auto& [entry, text] : texts) services.command.strings.push_back({{9, entry}, text});
   }
   void TearDown() override {
-    InstallShellServices(nullptr);
-    InstallShellServices(saved);
+    ProgramModules().Service<ShellServices>().Install(nullptr);
+    ProgramModules().Service<ShellServices>().Install(saved);
     ValueFixture::TearDown();
   }
   GObj* Function(std::string_view source) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 
 namespace vel::testing {
@@ -46,11 +47,11 @@ TEST(SpeedFieldText, TypedShortcutsAndTheDecimalPointAreReplaced) {
   EXPECT_EQ(MapSpeedFieldChar(u'7'), u'7');
   EXPECT_EQ(MapSpeedFieldChar(u'.'), u'.');
   CommaShell comma;
-  ASSERT_TRUE(InstallShellServices(&comma));
+  ASSERT_TRUE(ProgramModules().Service<ShellServices>().Install(&comma));
   EXPECT_EQ(MapSpeedFieldChar(u'.'), u',');
   EXPECT_NE(SpeedFieldAllowedCharacters().find(u','), std::u16string::npos);
   EXPECT_EQ(FilterSpeedFieldText(u"1,5", nullptr), u"1,5");
-  InstallShellServices(nullptr);
+  ProgramModules().Service<ShellServices>().Install(nullptr);
   EXPECT_EQ(FilterSpeedFieldText(u"1,5", nullptr), u"15");
 }
 

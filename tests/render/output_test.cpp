@@ -5,6 +5,7 @@
 
 #include "constructions/style_metrics.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "render/output_pages.h"
 #include "render/output_state.h"
@@ -137,7 +138,7 @@ TEST_F(RenderOutputScaling, ServicesReportTheOutputTransform) {
   EXPECT_DOUBLE_EQ(CurrentOutputState().scale, 1.0);
   CurrentOutputState().active = 0;
   EXPECT_FALSE(DrawSvc().OutputScalingInProgress());
-  InstallDrawServices(nullptr);
+  ProgramModules().Service<DrawServices>().Install(nullptr);
 }
 
 TEST_F(RenderOutputScaling, PrintingWritesAPdf) {

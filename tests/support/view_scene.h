@@ -17,6 +17,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -48,7 +49,7 @@ class ViewScene : public ::testing::Test {
     SetCurrentSketch(nullptr, nullptr);
     DestroySketch(sketch);
     ClassTable() = savedClasses;
-    InstallViewServices(nullptr);
+    ProgramModules().Service<ViewServices>().Install(nullptr);
   }
 
   void BuildTriangle() {

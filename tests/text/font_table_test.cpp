@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_init.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
@@ -54,7 +55,7 @@ class FontTableTest : public ::testing::Test {
   void TearDown() override {
     ClearFontTable();
     SetGlyphQuery(nullptr);
-    InstallCommandServices(nullptr);
+    ProgramModules().Service<CommandServices>().Install(nullptr);
   }
   void Build(const std::vector<EnumeratedFace>& faces) {
     BeginFontTable(kAnsiCharset);
@@ -189,7 +190,7 @@ TEST_F(FontTableTest, CoverageOfSymbolsAndNames) {
   // names are read when they are first needed.
   LoadSymbolNames();
   SymbolNames names;
-  InstallCommandServices(&names);
+  ProgramModules().Service<CommandServices>().Install(&names);
   SetGlyphQuery(Query);
   Build({Face(u"Arial"), Face(u"Old", kRasterFontType), Face(u"Full")});
   const int32_t arial = FindFontFace(u"Arial");

@@ -8,6 +8,7 @@
 #include "constructions/coord_system.h"
 #include "draw_test_support.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -29,10 +30,10 @@ class AxisGolden : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary();
     SetTickLabelPainter(&DrawTextNodeAt);
   }
@@ -40,10 +41,10 @@ class AxisGolden : public testing::SketchScene {
     SetTickLabelPainter(nullptr);
     // The axes give their label templates back to the text library.
     SketchScene::TearDown();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
   }
 
   // An axis on hidden points, labelled in Arial 12 (the label style is one

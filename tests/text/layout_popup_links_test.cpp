@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/clock.h"
+#include "engine/modules.h"
 #include "engine/screen_geometry.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
@@ -29,10 +30,10 @@ class PopupLinks : public testing::ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary();
     InstallInfoPopups();
     ResetPopupHelpForTesting();
@@ -51,10 +52,10 @@ class PopupLinks : public testing::ValueFixture {
   void TearDown() override {
     CloseHotSpotPopups(true);
     SetClockSourceForTesting(0, 0, nullptr);
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ValueFixture::TearDown();
   }
   void Set(int32_t list, int32_t entry, std::u16string text) {

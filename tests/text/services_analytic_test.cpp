@@ -9,6 +9,7 @@
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
 #include "engine/caption_record.h"
+#include "engine/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -25,18 +26,18 @@ class AnalyticServicesTest : public testing::ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary();
     system = MakeSystem(kGridSquare);
   }
   void TearDown() override {
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ValueFixture::TearDown();
   }
 

@@ -15,6 +15,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
@@ -44,20 +45,20 @@ class CaptionTest : public testing::ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary();
     InstallCaptions();
     InstallCaptionDrawing();
   }
   void TearDown() override {
-    InstallTextRecordServices(nullptr);
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextRecordServices>().Install(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ValueFixture::TearDown();
   }
 

@@ -13,6 +13,7 @@
 #include "engine/caption_record.h"
 #include "engine/engine_context.h"
 #include "engine/listener_list.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
@@ -42,10 +43,10 @@ class InPlaceTest : public testing::ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary();
     InstallCaptions();
     InstallCaptionDrawing();
@@ -61,11 +62,11 @@ class InPlaceTest : public testing::ValueFixture {
   void TearDown() override {
     UninstallInPlaceEditing();
     SetInPlaceEditHooks({});
-    InstallTextRecordServices(nullptr);
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextRecordServices>().Install(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ValueFixture::TearDown();
   }
 

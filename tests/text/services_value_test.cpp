@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/constraint_table.h"
+#include "engine/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -34,17 +35,17 @@ class TextServicesTest : public testing::ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     // The library's node services in place of the fixture's fake ones.
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary();
   }
   void TearDown() override {
-    InstallTextNodeServices(nullptr);
-    InstallTextStartupServices(nullptr);
-    InstallLabelServices(nullptr);
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TextNodeServices>().Install(nullptr);
+    ProgramModules().Service<TextStartupServices>().Install(nullptr);
+    ProgramModules().Service<LabelServices>().Install(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ValueFixture::TearDown();
   }
   std::u16string Plain(TextNode* node) {

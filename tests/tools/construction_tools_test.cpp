@@ -16,6 +16,7 @@
 #include "engine/angles.h"
 #include "engine/constants.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/services/tool_script_services.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_timed.h"
@@ -372,12 +373,12 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   StopTool();
   UninstallToolScripts();
   CustomToolScripts scripts;
-  ASSERT_TRUE(InstallToolScriptServices(&scripts));
+  ASSERT_TRUE(ProgramModules().Service<ToolScriptServices>().Install(&scripts));
   struct Restore {
     ~Restore() {
       SetCustomToolGivenHook(nullptr);
       ResetCurrentToolForTesting();
-      InstallToolScriptServices(nullptr);
+      ProgramModules().Service<ToolScriptServices>().Install(nullptr);
       InstallToolScripts();
     }
   } restore;

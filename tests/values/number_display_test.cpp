@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/constants.h"
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {
@@ -140,12 +141,12 @@ class TreeText : public TextNodeServices {
 class NumberFormatDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextNodeServices(&text);
+    ProgramModules().Service<TextNodeServices>().Install(&text);
     label = text.Make(0, nullptr);
     parts.assign(4, nullptr);
     ASSERT_TRUE(NewNumberRunInSlot(TextOf(label), nullptr, &parts, 4));
   }
-  void TearDown() override { InstallTextNodeServices(nullptr); }
+  void TearDown() override { ProgramModules().Service<TextNodeServices>().Install(nullptr); }
 
   FakeNode* Part(int32_t i) { return N(parts[static_cast<size_t>(4 + i)]); }
 

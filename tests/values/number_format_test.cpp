@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/constants.h"
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 #include "fakes/string_catalog_fake.h"
 
@@ -23,8 +24,8 @@ class SeparatorShell : public ShellServices {
 
 class NumberFormatTest : public ::testing::Test {
  protected:
-  void SetUp() override { InstallShellServices(&shell); }
-  void TearDown() override { InstallShellServices(nullptr); }
+  void SetUp() override { ProgramModules().Service<ShellServices>().Install(&shell); }
+  void TearDown() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
 
   std::u16string Format(double x, int32_t decimals, int32_t capacity = 64) {
     std::vector<char16_t> buf(static_cast<size_t>(capacity) + 16, u'#');

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/motion_services.h"
@@ -33,8 +34,8 @@ class RecordingView : public MotionServices {
 
 class RecordingDialogs : public DialogServices {
  public:
-  RecordingDialogs() { InstallDialogServices(this); }
-  ~RecordingDialogs() override { InstallDialogServices(nullptr); }
+  RecordingDialogs() { ProgramModules().Service<DialogServices>().Install(this); }
+  ~RecordingDialogs() override { ProgramModules().Service<DialogServices>().Install(nullptr); }
   int32_t RunParameterDialog(ParameterDialogRecord* record) override {
     shown = *record;
     if (answer == 1) {

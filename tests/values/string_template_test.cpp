@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/services/template_field_services.h"
 #include "fakes/string_catalog_fake.h"
 
@@ -50,11 +51,11 @@ class FieldText : public TemplateFieldServices {
 class StringTemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTemplateFieldServices(&text);
+    ProgramModules().Service<TemplateFieldServices>().Install(&text);
     object.self = 7;
   }
   void TearDown() override {
-    InstallTemplateFieldServices(nullptr);
+    ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     SetTemplateListSeparator(u'|');
   }
 

@@ -13,6 +13,7 @@
 #include "engine/clock.h"
 #include "engine/engine_context.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
@@ -50,7 +51,7 @@ class PointerFixture : public ViewScene {
     InstallPointerStateMachine();
     ThePointerMachine().Reset();
     ThePointerMachine().Settings() = PointerSettings{};
-    InstallShellServices(&shell);
+    ProgramModules().Service<ShellServices>().Install(&shell);
     BuildTriangle();
     OpenView();
     ActivateCurrentSketch();
@@ -63,7 +64,7 @@ class PointerFixture : public ViewScene {
     ThePointerMachine().Reset();
     EndDragMotion();
     UninstallPointerStateMachine();
-    InstallShellServices(nullptr);
+    ProgramModules().Service<ShellServices>().Install(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     ViewScene::TearDown();
     ActivateCurrentSketch();  // nothing is displayed any more

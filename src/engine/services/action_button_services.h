@@ -21,7 +21,5 @@ class ActionButtonServices {
 };
 
 ActionButtonServices& ActionButtonSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallActionButtonServices(ActionButtonServices* services);
 
 }  // namespace vel

@@ -24,7 +24,5 @@ class CommandServices {
 };
 
 CommandServices& CommandSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallCommandServices(CommandServices* services);
 
 }  // namespace vel

@@ -83,7 +83,5 @@ class DialogServices {
 };
 
 DialogServices& DialogSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallDialogServices(DialogServices* services);
 
 }  // namespace vel

@@ -26,7 +26,5 @@ class DocumentServices {
 };
 
 DocumentServices& DocumentSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallDocumentServices(DocumentServices* services);
 
 }  // namespace vel

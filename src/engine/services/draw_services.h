@@ -30,7 +30,5 @@ class DrawServices {
 };
 
 DrawServices& DrawSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallDrawServices(DrawServices* services);
 
 }  // namespace vel

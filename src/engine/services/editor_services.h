@@ -31,7 +31,5 @@ class EditorServices {
 };
 
 EditorServices& EditorSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallEditorServices(EditorServices* services);
 
 }  // namespace vel

@@ -50,7 +50,5 @@ class LabelServices {
 };
 
 LabelServices& LabelSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallLabelServices(LabelServices* services);
 
 }  // namespace vel

@@ -25,7 +25,5 @@ class MotionServices {
 };
 
 MotionServices& MotionSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallMotionServices(MotionServices* services);
 
 }  // namespace vel

@@ -20,7 +20,5 @@ class PointerServices {
 };
 
 PointerServices& PointerSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallPointerServices(PointerServices* services);
 
 }  // namespace vel

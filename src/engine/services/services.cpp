@@ -3,6 +3,7 @@
 // engine's subscription lists.
 #include <cstdio>
 
+#include "engine/modules.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
@@ -13,7 +14,6 @@
 #include "engine/services/motion_services.h"
 #include "engine/services/notices.h"
 #include "engine/services/pointer_services.h"
-#include "engine/services/service_slot.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -23,67 +23,6 @@
 
 namespace vel {
 namespace {
-
-ServiceSlot<DrawServices>& DrawSlot() {
-  static ServiceSlot<DrawServices> slot("DrawServices");
-  return slot;
-}
-ServiceSlot<DocumentServices>& DocumentSlot() {
-  static ServiceSlot<DocumentServices> slot("DocumentServices");
-  return slot;
-}
-ServiceSlot<ViewServices>& ViewSlot() {
-  static ServiceSlot<ViewServices> slot("ViewServices");
-  return slot;
-}
-ServiceSlot<PointerServices>& PointerSlot() {
-  static ServiceSlot<PointerServices> slot("PointerServices");
-  return slot;
-}
-ServiceSlot<MotionServices>& MotionSlot() {
-  static ServiceSlot<MotionServices> slot("MotionServices");
-  return slot;
-}
-ServiceSlot<ActionButtonServices>& ActionButtonSlot() {
-  static ServiceSlot<ActionButtonServices> slot("ActionButtonServices");
-  return slot;
-}
-ServiceSlot<LabelServices>& LabelSlot() {
-  static ServiceSlot<LabelServices> slot("LabelServices");
-  return slot;
-}
-ServiceSlot<TextNodeServices>& TextNodeSlot() {
-  static ServiceSlot<TextNodeServices> slot("TextNodeServices");
-  return slot;
-}
-ServiceSlot<TemplateFieldServices>& TemplateFieldSlot() {
-  static ServiceSlot<TemplateFieldServices> slot("TemplateFieldServices");
-  return slot;
-}
-ServiceSlot<EditorServices>& EditorSlot() {
-  static ServiceSlot<EditorServices> slot("EditorServices");
-  return slot;
-}
-ServiceSlot<TextRecordServices>& TextRecordSlot() {
-  static ServiceSlot<TextRecordServices> slot("TextRecordServices");
-  return slot;
-}
-ServiceSlot<TextStartupServices>& TextStartupSlot() {
-  static ServiceSlot<TextStartupServices> slot("TextStartupServices");
-  return slot;
-}
-ServiceSlot<CommandServices>& CommandSlot() {
-  static ServiceSlot<CommandServices> slot("CommandServices");
-  return slot;
-}
-ServiceSlot<ShellServices>& ShellSlot() {
-  static ServiceSlot<ShellServices> slot("ShellServices");
-  return slot;
-}
-ServiceSlot<DialogServices>& DialogSlot() {
-  static ServiceSlot<DialogServices> slot("DialogServices");
-  return slot;
-}
 
 SketchDefaults g_sketchDefaults;
 EnginePreferences g_preferences;
@@ -95,94 +34,49 @@ void ReportServiceConflict(const char* service) {
 }
 
 DrawServices& DrawSvc() {
-  return DrawSlot().Get();
-}
-bool InstallDrawServices(DrawServices* services) {
-  return DrawSlot().Install(services);
+  return ProgramModules().Service<DrawServices>().Get();
 }
 DocumentServices& DocumentSvc() {
-  return DocumentSlot().Get();
-}
-bool InstallDocumentServices(DocumentServices* services) {
-  return DocumentSlot().Install(services);
+  return ProgramModules().Service<DocumentServices>().Get();
 }
 ViewServices& ViewSvc() {
-  return ViewSlot().Get();
-}
-bool InstallViewServices(ViewServices* services) {
-  return ViewSlot().Install(services);
+  return ProgramModules().Service<ViewServices>().Get();
 }
 PointerServices& PointerSvc() {
-  return PointerSlot().Get();
-}
-bool InstallPointerServices(PointerServices* services) {
-  return PointerSlot().Install(services);
+  return ProgramModules().Service<PointerServices>().Get();
 }
 MotionServices& MotionSvc() {
-  return MotionSlot().Get();
-}
-bool InstallMotionServices(MotionServices* services) {
-  return MotionSlot().Install(services);
+  return ProgramModules().Service<MotionServices>().Get();
 }
 ActionButtonServices& ActionButtonSvc() {
-  return ActionButtonSlot().Get();
-}
-bool InstallActionButtonServices(ActionButtonServices* services) {
-  return ActionButtonSlot().Install(services);
+  return ProgramModules().Service<ActionButtonServices>().Get();
 }
 LabelServices& LabelSvc() {
-  return LabelSlot().Get();
-}
-bool InstallLabelServices(LabelServices* services) {
-  return LabelSlot().Install(services);
+  return ProgramModules().Service<LabelServices>().Get();
 }
 TextNodeServices& TextNodeSvc() {
-  return TextNodeSlot().Get();
-}
-bool InstallTextNodeServices(TextNodeServices* services) {
-  return TextNodeSlot().Install(services);
+  return ProgramModules().Service<TextNodeServices>().Get();
 }
 TemplateFieldServices& TemplateFieldSvc() {
-  return TemplateFieldSlot().Get();
-}
-bool InstallTemplateFieldServices(TemplateFieldServices* services) {
-  return TemplateFieldSlot().Install(services);
+  return ProgramModules().Service<TemplateFieldServices>().Get();
 }
 EditorServices& EditorSvc() {
-  return EditorSlot().Get();
-}
-bool InstallEditorServices(EditorServices* services) {
-  return EditorSlot().Install(services);
+  return ProgramModules().Service<EditorServices>().Get();
 }
 TextRecordServices& TextRecordSvc() {
-  return TextRecordSlot().Get();
-}
-bool InstallTextRecordServices(TextRecordServices* services) {
-  return TextRecordSlot().Install(services);
+  return ProgramModules().Service<TextRecordServices>().Get();
 }
 TextStartupServices& TextStartupSvc() {
-  return TextStartupSlot().Get();
-}
-bool InstallTextStartupServices(TextStartupServices* services) {
-  return TextStartupSlot().Install(services);
+  return ProgramModules().Service<TextStartupServices>().Get();
 }
 CommandServices& CommandSvc() {
-  return CommandSlot().Get();
-}
-bool InstallCommandServices(CommandServices* services) {
-  return CommandSlot().Install(services);
+  return ProgramModules().Service<CommandServices>().Get();
 }
 ShellServices& ShellSvc() {
-  return ShellSlot().Get();
-}
-bool InstallShellServices(ShellServices* services) {
-  return ShellSlot().Install(services);
+  return ProgramModules().Service<ShellServices>().Get();
 }
 DialogServices& DialogSvc() {
-  return DialogSlot().Get();
-}
-bool InstallDialogServices(DialogServices* services) {
-  return DialogSlot().Install(services);
+  return ProgramModules().Service<DialogServices>().Get();
 }
 
 SubscriberList<FrameTickSubscriber>& FrameTickSubscribers() {

@@ -73,7 +73,5 @@ class ShellServices {
 };
 
 ShellServices& ShellSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallShellServices(ShellServices* services);
 
 }  // namespace vel

@@ -28,7 +28,5 @@ class TemplateFieldServices {
 };
 
 TemplateFieldServices& TemplateFieldSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallTemplateFieldServices(TemplateFieldServices* services);
 
 }  // namespace vel

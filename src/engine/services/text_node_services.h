@@ -119,7 +119,5 @@ class TextNodeServices {
 };
 
 TextNodeServices& TextNodeSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallTextNodeServices(TextNodeServices* services);
 
 }  // namespace vel

@@ -46,7 +46,5 @@ class TextRecordServices {
 };
 
 TextRecordServices& TextRecordSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallTextRecordServices(TextRecordServices* services);
 
 }  // namespace vel

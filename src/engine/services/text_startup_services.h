@@ -17,7 +17,5 @@ class TextStartupServices {
 };
 
 TextStartupServices& TextStartupSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallTextStartupServices(TextStartupServices* services);
 
 }  // namespace vel

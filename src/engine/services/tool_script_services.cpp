@@ -1,23 +1,11 @@
 #include "engine/services/tool_script_services.h"
 
-#include "engine/services/service_slot.h"
+#include "engine/modules.h"
 
 namespace vel {
-namespace {
-
-ServiceSlot<ToolScriptServices>& ToolScriptSlot() {
-  static ServiceSlot<ToolScriptServices> slot("ToolScriptServices");
-  return slot;
-}
-
-}  // namespace
 
 ToolScriptServices& ToolScriptSvc() {
-  return ToolScriptSlot().Get();
-}
-
-bool InstallToolScriptServices(ToolScriptServices* services) {
-  return ToolScriptSlot().Install(services);
+  return ProgramModules().Service<ToolScriptServices>().Get();
 }
 
 }  // namespace vel

@@ -68,7 +68,5 @@ class ToolScriptServices {
 };
 
 ToolScriptServices& ToolScriptSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallToolScriptServices(ToolScriptServices* services);
 
 }  // namespace vel

@@ -21,7 +21,5 @@ class ViewServices {
 };
 
 ViewServices& ViewSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallViewServices(ViewServices* services);
 
 }  // namespace vel

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/modules.h"
+
 namespace vel::fakes {
 
 int32_t FakeCommand::LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) {
@@ -18,17 +20,17 @@ int32_t FakeCommand::LoadListString(int32_t list, int32_t item, char16_t* out, i
 }
 
 FakeServices::FakeServices() {
-  InstallDrawServices(&draw);
-  InstallLabelServices(&labels);
-  InstallTextStartupServices(&textStartup);
-  InstallEditorServices(&editor);
-  InstallDocumentServices(&document);
-  InstallViewServices(&view);
-  InstallPointerServices(&pointer);
-  InstallMotionServices(&motions);
-  InstallActionButtonServices(&buttons);
-  InstallCommandServices(&command);
-  InstallShellServices(&shell);
+  ProgramModules().Service<DrawServices>().Install(&draw);
+  ProgramModules().Service<LabelServices>().Install(&labels);
+  ProgramModules().Service<TextStartupServices>().Install(&textStartup);
+  ProgramModules().Service<EditorServices>().Install(&editor);
+  ProgramModules().Service<DocumentServices>().Install(&document);
+  ProgramModules().Service<ViewServices>().Install(&view);
+  ProgramModules().Service<PointerServices>().Install(&pointer);
+  ProgramModules().Service<MotionServices>().Install(&motions);
+  ProgramModules().Service<ActionButtonServices>().Install(&buttons);
+  ProgramModules().Service<CommandServices>().Install(&command);
+  ProgramModules().Service<ShellServices>().Install(&shell);
   FrameTickSubscribers().Add(&motions);
   FrameTickSubscribers().Add(&buttons);
   FrameTickSubscribers().Add(&popups);
@@ -43,17 +45,17 @@ FakeServices::FakeServices() {
 }
 
 FakeServices::~FakeServices() {
-  InstallDrawServices(nullptr);
-  InstallLabelServices(nullptr);
-  InstallTextStartupServices(nullptr);
-  InstallEditorServices(nullptr);
-  InstallDocumentServices(nullptr);
-  InstallViewServices(nullptr);
-  InstallPointerServices(nullptr);
-  InstallMotionServices(nullptr);
-  InstallActionButtonServices(nullptr);
-  InstallCommandServices(nullptr);
-  InstallShellServices(nullptr);
+  ProgramModules().Service<DrawServices>().Install(nullptr);
+  ProgramModules().Service<LabelServices>().Install(nullptr);
+  ProgramModules().Service<TextStartupServices>().Install(nullptr);
+  ProgramModules().Service<EditorServices>().Install(nullptr);
+  ProgramModules().Service<DocumentServices>().Install(nullptr);
+  ProgramModules().Service<ViewServices>().Install(nullptr);
+  ProgramModules().Service<PointerServices>().Install(nullptr);
+  ProgramModules().Service<MotionServices>().Install(nullptr);
+  ProgramModules().Service<ActionButtonServices>().Install(nullptr);
+  ProgramModules().Service<CommandServices>().Install(nullptr);
+  ProgramModules().Service<ShellServices>().Install(nullptr);
   FrameTickSubscribers().Remove(&motions);
   FrameTickSubscribers().Remove(&buttons);
   FrameTickSubscribers().Remove(&popups);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 
 namespace vel::fakes {
@@ -26,8 +27,8 @@ class BoxRecordingShell : public ShellServices {
     int32_t keepBusy;
   };
 
-  BoxRecordingShell() { InstallShellServices(this); }
-  ~BoxRecordingShell() override { InstallShellServices(nullptr); }
+  BoxRecordingShell() { ProgramModules().Service<ShellServices>().Install(this); }
+  ~BoxRecordingShell() override { ProgramModules().Service<ShellServices>().Install(nullptr); }
   BoxRecordingShell(const BoxRecordingShell&) = delete;
   BoxRecordingShell& operator=(const BoxRecordingShell&) = delete;
 

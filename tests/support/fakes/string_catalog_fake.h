@@ -8,14 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 
 namespace vel::fakes {
 
 class StringCatalogFake : public CommandServices {
  public:
-  StringCatalogFake() { InstallCommandServices(this); }
-  ~StringCatalogFake() override { InstallCommandServices(nullptr); }
+  StringCatalogFake() { ProgramModules().Service<CommandServices>().Install(this); }
+  ~StringCatalogFake() override { ProgramModules().Service<CommandServices>().Install(nullptr); }
   StringCatalogFake(const StringCatalogFake&) = delete;
   StringCatalogFake& operator=(const StringCatalogFake&) = delete;
 
