@@ -8,9 +8,11 @@
 #include <array>
 
 #include "commands/tool_scripts.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/screen_geometry.h"
+#include "engine/services/tool_script_services.h"
 #include "generated_sketch.h"
 #include "interaction/construction_tools.h"
 #include "interaction/pointer_state.h"
@@ -26,7 +28,7 @@ void BM_SegmentToolMove(benchmark::State& state) {
   vel::RecomputeAll(false);
   vel::EnsureScreenGeometry();
   vel::InstallPointerStateMachine();
-  vel::InstallToolScripts();
+  vel::InstallToolScripts(vel::ProgramModules());
   vel::InstallConstructionTools();
   vel::PointerStateMachine& machine = vel::ThePointerMachine();
   machine.Settings().tool = vel::kToolSegment;
@@ -52,7 +54,7 @@ void BM_SegmentToolMove(benchmark::State& state) {
   }
   state.counters["objects"] = static_cast<double>(objects);
   vel::UninstallConstructionTools();
-  vel::UninstallToolScripts();
+  vel::ProgramModules().Service<vel::ToolScriptServices>().Install(nullptr);
   machine.Reset();
   vel::UninstallPointerStateMachine();
 }

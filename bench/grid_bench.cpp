@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   // The text styles of the preferences come from the string catalogue,
   // their faces from the font table.
-  vel::InstallCommandsLibraryServices();
+  vel::InstallCommandsLibraryServices(vel::ProgramModules());
   vel::InstallTextLibrary();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -44,6 +44,7 @@
 #include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -138,7 +139,7 @@ class Shell {
     InstallPointerStateMachine();
     InstallPreferenceServices();
     SetPreferenceFilePath(g_home->filePath(QStringLiteral("vel5.prf")).toStdU16String());
-    InstallCommandsLibraryServices();
+    InstallCommandsLibraryServices(ProgramModules());
     ok_ = InitEngine() != 0;
     window_ = std::make_unique<QMainWindow>();
     area_ = new QMdiArea(window_.get());

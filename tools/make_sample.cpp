@@ -37,6 +37,7 @@
 #include "engine/engine_init.h"
 #include "engine/gobj.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -276,7 +277,7 @@ int main(int argc, char** argv) {
   InstallValues();
   InstallPreferenceServices();
   // The letter sequences of the labels are in the string catalogue.
-  InstallCommandsLibraryServices();
+  InstallCommandsLibraryServices(ProgramModules());
   SetPreferenceFilePath((folder / "preferences.dat").u16string());
   if (InitEngine() == 0) {
     std::fputs("make_sample: the engine could not start\n", stderr);

@@ -3,6 +3,7 @@
 #include "app/document_class.h"
 #include "app/long_operation.h"
 #include "app/main_frame.h"
+#include "engine/modules.h"
 
 namespace vel {
 
@@ -31,9 +32,9 @@ void AppCommandHost::ComposeCommandText(const CommandRowChange& change) {
   if (MainFrame* frame = MainFrame::Instance()) frame->ApplyCommandRowChange(change);
 }
 
-void InstallAppCommandHost() {
+void InstallAppCommandHost(Modules& modules) {
   static AppCommandHost host;
-  InstallCommandHost(&host);
+  modules.Service<CommandHost>().Install(&host);
 }
 
 }  // namespace vel

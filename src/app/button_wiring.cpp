@@ -405,7 +405,7 @@ void ReleaseFromMotion(GObj* button) {
 
 }  // namespace
 
-void InstallButtonWiring() {
+void InstallButtonWiring(Modules& modules) {
   InstallActionButtonClass();
   InstallButtonEnvironment(&g_environment);
   ProgramModules().Service<ActionButtonServices>().Install(&g_services);
@@ -425,7 +425,7 @@ void InstallButtonWiring() {
   };
   SetButtonDrawHooks(draw);
   SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
-  SetCommandAction(25, &ActionButtonCommand);
+  InstallCommandAction(modules, 25, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
   InstallEngineDocumentHooks(g_documentHooks.get());
   SetMotionButtonHooks({&AcquireFromMotion, &ReleaseFromMotion});
@@ -448,7 +448,6 @@ void UninstallButtonWiring() {
   draw.layOut = nullptr;
   draw.pressedCount = nullptr;
   SetButtonDrawHooks(draw);
-  SetCommandAction(25, nullptr);
   ProgramModules().Service<ActionButtonServices>().Install(nullptr);
   InstallButtonEnvironment(nullptr);
 }

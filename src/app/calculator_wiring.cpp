@@ -4,6 +4,7 @@
 #include "dialogs/calculator_dialog.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "interaction/pointer_handlers.h"
@@ -62,19 +63,17 @@ CalculationDoubleClick g_doubleClick;
 
 }  // namespace
 
-void InstallCalculatorMenu() {
+void InstallCalculatorMenu(Modules& modules) {
   ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);
-  InstallCalculatorCommands();
-  SetCalculatorDialogRunner(&RunCalculator);
-  SetCalculatorLabelProposer(&PeekLabel);
+  InstallCalculatorCommands(modules);
+  modules.Hooks<CalculatorDialogRunnerHook>().Install({&RunCalculator});
+  modules.Hooks<LabelProposerHook>().Install({&PeekLabel});
   InstallCalcEditOperation();
   InstallSampledFunctions();
 }
 
 void UninstallCalculatorMenu() {
   ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
-  SetCalculatorDialogRunner(nullptr);
-  SetCalculatorLabelProposer(nullptr);
   SetExpressionEditOperation(nullptr);
   SetSampledFunctionSource(nullptr);
 }

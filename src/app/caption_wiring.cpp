@@ -4,6 +4,7 @@
 #include "commands/split_merge_commands.h"
 #include "engine/caption_record.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/redefine.h"
 #include "engine/sketch.h"
 #include "render/box_drawing.h"
@@ -56,34 +57,23 @@ void TextOrRowSplitAction(int32_t variant) {
 
 }  // namespace
 
-void InstallCaptionWiring() {
+void InstallCaptionWiring(Modules& modules) {
   InstallCaptions();
   InstallCaptionDrawing();
   SetCaptionPainter(&DrawCaption);
-  SetCommandAction(kActionMergeTextToPoint, [](int32_t) { MergeTextToPointCommand(); });
+  InstallCommandAction(modules, kActionMergeTextToPoint,
+                       [](int32_t) { MergeTextToPointCommand(); });
 }
 
 void UninstallCaptionWiring() {}
 
-void InstallTextFromPointSplit() {
-  if (GetCommandStateHandler(kSplitMergeCommandState) != &TextOrRowSplitMergeState) {
-    g_splitMergeState = GetCommandStateHandler(kSplitMergeCommandState);
-    SetCommandStateHandler(kSplitMergeCommandState, &TextOrRowSplitMergeState);
-  }
-  if (GetCommandAction(kActionSplit) != &TextOrRowSplitAction) {
-    g_split = GetCommandAction(kActionSplit);
-    SetCommandAction(kActionSplit, &TextOrRowSplitAction);
-  }
-}
-
-void UninstallTextFromPointSplit() {
-  if (GetCommandStateHandler(kSplitMergeCommandState) == &TextOrRowSplitMergeState) {
-    SetCommandStateHandler(kSplitMergeCommandState, g_splitMergeState);
-  }
-  if (GetCommandAction(kActionSplit) == &TextOrRowSplitAction)
-    SetCommandAction(kActionSplit, g_split);
-  g_splitMergeState = nullptr;
-  g_split = nullptr;
+void InstallTextFromPointSplit(Modules& modules) {
+  // Wrapped once: a second install keeps the answers wrapped first.
+  const CommandStateHandler state =
+      ReplaceCommandStateHandler(modules, kSplitMergeCommandState, &TextOrRowSplitMergeState);
+  if (state != &TextOrRowSplitMergeState) g_splitMergeState = state;
+  const CommandAction split = ReplaceCommandAction(modules, kActionSplit, &TextOrRowSplitAction);
+  if (split != &TextOrRowSplitAction) g_split = split;
 }
 
 }  // namespace vel

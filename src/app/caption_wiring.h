@@ -5,12 +5,13 @@
 
 namespace vel {
 
-void InstallCaptionWiring();
+class Modules;
+
+void InstallCaptionWiring(Modules& modules);
 void UninstallCaptionWiring();
 // The Edit menu's Split/Merge row also splits a text merged to a point
 // from its point (after the row's own handler and split action are in,
 // which this one passes everything else to).
-void InstallTextFromPointSplit();
-void UninstallTextFromPointSplit();
+void InstallTextFromPointSplit(Modules& modules);
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include "app/motion_bar.h"
 #include "commands/census_host.h"
 #include "commands/script_state.h"
+#include "engine/modules.h"
 #include "interaction/motion_list.h"
 
 namespace vel {
@@ -27,12 +28,8 @@ AppCensusHost g_censusHost;
 
 }  // namespace
 
-void InstallCensusWiring() {
-  InstallCensusHost(&g_censusHost);
-}
-
-void UninstallCensusWiring() {
-  if (&CensusHostSvc() == &g_censusHost) InstallCensusHost(nullptr);
+void InstallCensusWiring(Modules& modules) {
+  modules.Service<CensusHost>().Install(&g_censusHost);
 }
 
 }  // namespace vel

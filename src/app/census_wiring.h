@@ -3,7 +3,8 @@
 // library (whether motions run, are paused, or run in any document).
 namespace vel {
 
-void InstallCensusWiring();
-void UninstallCensusWiring();
+class Modules;
+
+void InstallCensusWiring(Modules& modules);
 
 }  // namespace vel

@@ -21,6 +21,7 @@
 #include "document/engine_document.h"
 #include "engine/engine_context.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/current_tool.h"
@@ -176,18 +177,13 @@ void SetToolOptionsRunner(std::function<void()> runner) {
   g_toolOptions = std::move(runner);
 }
 
-void InstallCustomToolsShell() {
-  SetToolNameAsker(&NewToolNameWithDialogs);
-  SetToolboxTakeTool(&ToolboxTakesTool);
-  SetDocumentToolListSlot(&ActiveDocumentToolListSlot);
-  SetCommandClassDirty(&DirtyCommandClass);
-}
-
-void UninstallCustomToolsShell() {
-  SetToolNameAsker(nullptr);
-  SetToolboxTakeTool(nullptr);
-  SetDocumentToolListSlot(nullptr);
-  SetCommandClassDirty(nullptr);
+void InstallCustomToolsShell(Modules& modules) {
+  NewToolShellHooks hooks;
+  hooks.askName = &NewToolNameWithDialogs;
+  hooks.takeTool = &ToolboxTakesTool;
+  hooks.toolListSlot = &ActiveDocumentToolListSlot;
+  hooks.markClassDirty = &DirtyCommandClass;
+  modules.Hooks<NewToolShellHooks>().Install(hooks);
 }
 
 }  // namespace vel

@@ -17,6 +17,8 @@ class QWidget;
 
 namespace vel {
 
+class Modules;
+
 // The model's items as a QMenu (ids in the actions' data).
 QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent);
 // The model of the active document, the other open documents and the tool
@@ -38,7 +40,6 @@ void SetToolOptionsRunner(std::function<void()> runner);
 
 // The shell's answers to the custom tools' seams: the name of a new tool,
 // the toolbox taking a tool, the script view's box.
-void InstallCustomToolsShell();
-void UninstallCustomToolsShell();
+void InstallCustomToolsShell(Modules& modules);
 
 }  // namespace vel

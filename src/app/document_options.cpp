@@ -14,6 +14,7 @@
 #include "commands/tool_stepping.h"
 #include "document/engine_document.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -216,9 +217,9 @@ void SetDocumentOptionsRunner(DocumentOptionsRunner run) {
   OptionsRunner() = std::move(run);
 }
 
-void InstallDocumentOptionsCommand() {
-  SetCommandAction(kActionDocumentOptions,
-                   [](int32_t) { ShowDocumentOptions(true, ActiveSketchDocument()); });
+void InstallDocumentOptionsCommand(Modules& modules) {
+  InstallCommandAction(modules, kActionDocumentOptions,
+                       [](int32_t) { ShowDocumentOptions(true, ActiveSketchDocument()); });
 }
 
 }  // namespace vel

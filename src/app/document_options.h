@@ -16,6 +16,8 @@ class QListWidgetItem;
 
 namespace vel {
 
+class Modules;
+
 struct SketchDocument;
 
 class DocumentOptionsDialog : public QDialog {
@@ -61,6 +63,6 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
 void SetDocumentOptionsRunner(DocumentOptionsRunner run);
 
 // Document Options (action 42) of the File menu.
-void InstallDocumentOptionsCommand();
+void InstallDocumentOptionsCommand(Modules& modules);
 
 }  // namespace vel

@@ -30,6 +30,7 @@
 #include "engine/extent.h"
 #include "engine/genus_table.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
@@ -330,14 +331,14 @@ void SetLineOrPointStyle(int32_t argument) {
   MarkCommandClassDirty(kRefreshStyles);
 }
 
-void InstallEditCommands() {
-  SetCommandAction(kActionSetLineOrPointStyle, &SetLineOrPointStyle);
-  SetCommandAction(kActionCut, [](int32_t) { CopySelection(true); });
-  SetCommandAction(kActionCopy, [](int32_t) { CopySelection(false); });
-  SetCommandAction(kActionPaste, &PasteCommand);
-  SetCommandAction(kActionClear, [](int32_t) { ClearCommand(); });
-  SetCommandAction(kActionSelectAll, &SelectAllCommand);
-  SetCommandStateHandler(kPasteCommandState, &PasteCommandState);
+void InstallEditCommands(Modules& modules) {
+  InstallCommandAction(modules, kActionSetLineOrPointStyle, &SetLineOrPointStyle);
+  InstallCommandAction(modules, kActionCut, [](int32_t) { CopySelection(true); });
+  InstallCommandAction(modules, kActionCopy, [](int32_t) { CopySelection(false); });
+  InstallCommandAction(modules, kActionPaste, &PasteCommand);
+  InstallCommandAction(modules, kActionClear, [](int32_t) { ClearCommand(); });
+  InstallCommandAction(modules, kActionSelectAll, &SelectAllCommand);
+  InstallCommandStateHandler(modules, kPasteCommandState, &PasteCommandState);
 }
 
 }  // namespace vel

@@ -7,6 +7,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct CommandState;
 struct SketchDocument;
 
@@ -29,6 +31,6 @@ void ResetPasteAnchors();
 void SetEditBeep(std::function<void()> beep);
 
 // Fills the action and state-handler slots of the edit commands.
-void InstallEditCommands();
+void InstallEditCommands(Modules& modules);
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include "commands/graph_commands.h"
 #include "commands/plotted_points.h"
 #include "dialogs/plot_dialogs.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -25,11 +26,10 @@ int32_t RunPlotValue(PlotValueRecord* record) {
 
 }  // namespace
 
-void InstallGraphMenu() {
-  InstallGraphCommands();
-  SetPlotPointDialogRunner(&RunPlotPoints);
-  SetPlotValueDialogRunner(&RunPlotValue);
-  SetPlotCurveDialogRunner(&RunPlotCurveDialog);
+void InstallGraphMenu(Modules& modules) {
+  InstallGraphCommands(modules);
+  modules.Hooks<PlotDialogRunnerHooks>().Install({&RunPlotPoints, &RunPlotValue});
+  modules.Hooks<PlotCurveDialogRunnerHook>().Install({&RunPlotCurveDialog});
 }
 
 }  // namespace vel

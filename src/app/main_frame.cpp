@@ -54,6 +54,7 @@
 #include "engine/engine_context.h"
 #include "engine/exit_request.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "engine/string_list_ids.h"
@@ -165,7 +166,6 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
   documentNames_ = std::make_unique<OpenDocumentNames>(documents_.get());
   g_instance = this;
   SetActiveTextEditorObserver([this] { UpdateSymbolBarState(); });
-  InstallCommandActions();
 
   // The program's icon for all its windows. A document window takes its
   // corner icon when it is made, before it has a parent, so the icon must
@@ -494,14 +494,14 @@ VelAppDoc* MainFrame::ActiveDocument() const {
   return nullptr;
 }
 
-void MainFrame::InstallCommandActions() {
-  SetCommandAction(kActionOpenDocument, [](int32_t) {
+void MainFrame::InstallCommandActions(Modules& modules) {
+  InstallCommandAction(modules, kActionOpenDocument, [](int32_t) {
     if (g_instance) g_instance->documents_->OnFileOpen();
   });
-  SetCommandAction(kActionNewDocument, [](int32_t) {
+  InstallCommandAction(modules, kActionNewDocument, [](int32_t) {
     if (g_instance) g_instance->documents_->OnFileNew();
   });
-  SetCommandAction(kActionSaveDocument, [](int32_t argument) {
+  InstallCommandAction(modules, kActionSaveDocument, [](int32_t argument) {
     VelAppDoc* document = g_instance ? g_instance->ActiveDocument() : nullptr;
     if (document == nullptr) return;
     if (argument == 0) {
@@ -516,23 +516,23 @@ void MainFrame::InstallCommandActions() {
       document->DoSave(QString(), true);
     }
   });
-  SetCommandAction(kActionCloseDocument, [](int32_t) {
+  InstallCommandAction(modules, kActionCloseDocument, [](int32_t) {
     VelAppDoc* document = g_instance ? g_instance->ActiveDocument() : nullptr;
     if (document != nullptr) g_instance->documents_->CloseDocument(document);
   });
   // The idle pass closes the frame, which asks about modified documents;
   // the preferences are saved on the way out.
-  SetCommandAction(kActionQuit, [](int32_t) { RequestExit(1, 1); });
-  SetCommandAction(kActionToggleToolbox, [](int32_t show) {
+  InstallCommandAction(modules, kActionQuit, [](int32_t) { RequestExit(1, 1); });
+  InstallCommandAction(modules, kActionToggleToolbox, [](int32_t show) {
     if (g_instance) g_instance->SetBarShown(FrameBar::kToolbox, show != 0);
   });
-  SetCommandAction(kActionPrint, [](int32_t) {
+  InstallCommandAction(modules, kActionPrint, [](int32_t) {
     if (g_instance) g_instance->PrintActiveView();
   });
-  SetCommandAction(kActionPrintPreview, [](int32_t) {
+  InstallCommandAction(modules, kActionPrintPreview, [](int32_t) {
     if (g_instance) g_instance->PreviewActiveView();
   });
-  SetCommandAction(kActionPageSetup, [](int32_t) {
+  InstallCommandAction(modules, kActionPageSetup, [](int32_t) {
     if (g_instance) g_instance->PageSetup();
   });
 }

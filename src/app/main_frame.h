@@ -31,6 +31,7 @@ namespace vel {
 
 class FileDialogs;
 class MenuShortcuts;
+class Modules;
 class OpenDocumentNames;
 class SketchView;
 class VelAppDoc;
@@ -58,6 +59,10 @@ class MainFrame : public QMainWindow {
   // The frame of the run, which the command actions act on; null while
   // none exists.
   static MainFrame* Instance();
+  // The File menu's and the bars' commands (open, new, save, close, quit,
+  // toolbox, print): they act on the frame of the run, so they go in
+  // before any frame exists.
+  static void InstallCommandActions(Modules& modules);
 
   QMdiArea* MdiArea() const { return area_; }
   VelDocManager* Documents() const { return documents_.get(); }
@@ -168,7 +173,6 @@ class MainFrame : public QMainWindow {
   bool HandleAppCommandKey(QObject* watched, int key);
   bool BelongsToFrame(QObject* object) const;
   void NoteBarChanges();
-  static void InstallCommandActions();
   // The menu and bar actions by command id, for the row states.
   void IndexCommandActions();
   // The items that have nothing behind them yet are greyed.

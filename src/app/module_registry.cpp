@@ -251,7 +251,6 @@ CoordSystemGridSnap g_gridSnap;
 void RegisterModules(Modules& modules) {
   // Lower code finds its seams in the modules in force.
   assert(&modules == &ProgramModules());
-  (void)modules;
   // The shell's services (code page, message boxes, status hints); the
   // main window follows in RegisterWindowModules.
   InstallUiServices(nullptr);
@@ -273,7 +272,7 @@ void RegisterModules(Modules& modules) {
   // drawing (a plain draw slot until the box drawing takes texts over), the
   // text tool's click and Merge Text To Point (action 17). After the class
   // drawing, whose text slots come first; before the commands.
-  InstallCaptionWiring();
+  InstallCaptionWiring(modules);
   // Axes draw their tick labels with the text library.
   SetTickLabelPainter(&DrawTextNodeAt);
   // The view's updates and marquee drawing; the pointer state machine
@@ -281,16 +280,16 @@ void RegisterModules(Modules& modules) {
   InstallSketchViewServices();
   InstallPointerStateMachine();
   // Motions step on the frame tick after the pointer's drag.
-  InstallMotionWiring();
+  InstallMotionWiring(modules);
   // The menus' state programs ask whether motions run.
-  InstallCensusWiring();
+  InstallCensusWiring(modules);
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool();
   // Its free ink: drawn by the view, committed as pictures (after the
   // picture images), with the preferences' width and ink; pen packets and
   // whiteboard contacts reach it through the view.
   InstallInkWiring();
-  SetAngleOfStraightsFinder(&FindAngleOfStraights);
+  modules.Hooks<AngleOfStraightsFinderHook>().Install({&FindAngleOfStraights});
   // Two rays or segments sharing an endpoint: their points (and marker).
   InstallObjectPairConstruction();
   SetAngleArcPainter(&PaintAngleArc);
@@ -299,7 +298,7 @@ void RegisterModules(Modules& modules) {
   // from the commands library.
   InstallConstructionTools();
   InstallConstructionStatusSink(&g_constructionStatus);
-  InstallToolScripts();
+  InstallToolScripts(modules);
   // Drags through transformed objects and about the marked centre, tick
   // labels of axes dragged along their axis, and dragged or newly placed
   // points snapping to the marked grid.
@@ -333,7 +332,7 @@ void RegisterModules(Modules& modules) {
   // --- action buttons (class 10): their class and file record, presses
   // with the arrow tool, the timed list on the frame tick, page links
   // around load and save; animate and move buttons run the motions.
-  InstallButtonWiring();
+  InstallButtonWiring(modules);
   // Older documents: their number tables and buttons.
   InstallLegacyReaderWiring();
   // Sound buttons play on the audio output (a null output without one).
@@ -342,41 +341,41 @@ void RegisterModules(Modules& modules) {
   InstallPreferenceServices();
   // The string catalogue and command states; the state programs need the
   // command table the library services provide.
-  InstallCommandsLibraryServices();
-  InstallStateProgram();
+  InstallCommandsLibraryServices(modules);
+  InstallStateProgram(modules);
   // The Transform menu (action 4) with its dialog; the mark slots tell the
   // dialog's state what is marked.
-  InstallTransformCommands();
-  SetTransformDialogRunner(&RunTransformDialogWithPreview);
+  InstallTransformCommands(modules);
+  modules.Hooks<TransformDialogRunnerHook>().Install({&RunTransformDialogWithPreview});
   // --- iteration: the Iterate command of the Transform menu (action 61)
   // with its dialog, and the depth steps of selected iterations (72).
-  InstallIterateCommands();
-  SetIterateDialogRunner(&RunIterateDialog);
+  InstallIterateCommands(modules);
+  modules.Hooks<IterateDialogRunnerHook>().Install({&RunIterateDialog});
   // Tables of iterated values ask the rules how many images they make.
   InstallIterationRowsSource(IterationRowCounts());
   // The Mark commands (action 5), and the flash in the view that shows
   // what was just marked.
-  InstallMarkCommands();
+  InstallMarkCommands(modules);
   InstallMarkFlash();
   // --- script view: custom tools shown in the script view, and stepping
   // through them (the mark-30 listener; after the other mark listeners,
   // since each keeps the slots it does not own).
-  InstallScriptToolView();
-  InstallToolStepping();
+  InstallScriptToolView(modules);
+  InstallToolStepping(modules);
   // The grid items of the Graph menu (grid forms, trig axes, grid points,
   // snapping to the grid).
-  InstallGridCommands();
+  InstallGridCommands(modules);
   // The rest of the Graph menu: defining coordinate systems (which the
   // finder then creates through), showing the grid, plotting points,
   // values and parametric curves with their dialogs.
-  InstallGraphMenu();
+  InstallGraphMenu(modules);
   // The calculation commands (actions 40, 50 and 60) with the calculator
   // dialog, the undoable edit of a parameter's value and the samples of
   // height functions.
-  InstallCalculatorMenu();
+  InstallCalculatorMenu(modules);
   // The Locus command (action 10) of the Construct menu; its item's state
   // is corrected by the stepped check the state programs arm.
-  InstallLocusCommand();
+  InstallLocusCommand(modules);
   // --- Tables (class 17) ---
   // Cells go to documents as text templates and are drawn by the text
   // library; the Number menu's add and remove entry items (actions 62 and
@@ -385,40 +384,42 @@ void RegisterModules(Modules& modules) {
   // (row 105).
   InstallTableCellTemplates();
   SetTableCellPainter(&DrawTextNodeAt);
-  InstallTableCommands();
+  InstallTableCommands(modules);
   InstallTableDoubleClick();
   // --- the clipboard: Cut, Copy, Paste and Clear (actions 53, 54, 55 and
   // 21, the Paste state handler 18) on the selection or the in-place text
   // edit; sketch views take dropped pictures (set up with each view),
   // lighting the picture a single image would replace.
-  InstallEditCommands();
+  InstallEditCommands(modules);
   SetViewSetupHook(&EnableViewDrops);
   InstallDropTracking();
   // Pictures: the Properties command (action 37) on a transformed picture.
-  InstallPictureWiring();
+  InstallPictureWiring(modules);
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();
-  InstallSplitMergeCommands();
+  InstallSplitMergeCommands(modules);
   // ...and a text merged to a point splits from it through the same row.
-  InstallTextFromPointSplit();
+  InstallTextFromPointSplit(modules);
   // Colour by value (action 47) with the colour dialogs of the factory.
-  InstallColorByValueCommand();
-  SetColorByValueDialogRunner(&RunColorDialog);
+  InstallColorByValueCommand(modules);
+  modules.Hooks<ColorDialogRunnerHook>().Install({&RunColorDialog});
   // The keyboard on the sketch: characters, arrows, Tab, Enter, pages.
   InstallKeyboardWiring();
   // The Construct and Measure menus' recipes (action 0), Connect,
   // Intersect, Point On Object, Hide and the arc interiors.
-  InstallConstructCommands();
+  InstallConstructCommands(modules);
   // The tick-mark shape commands (state handler 20, action 76).
-  InstallMarkerStyleCommands();
+  InstallMarkerStyleCommands(modules);
   // Crop Picture To Polygon (action 75).
-  InstallPictureCommands();
+  InstallPictureCommands(modules);
   // Label and Reset Next Label (action 65); its dialog comes through the
   // dialog services below.
-  InstallLabelCommand();
-  // What the commands ask of the shell (toolbox, active document).
-  InstallAppCommandHost();
+  InstallLabelCommand(modules);
+  // What the commands ask of the shell (toolbox, active document), and
+  // the File menu's and the bars' commands, which act on the main window.
+  InstallAppCommandHost(modules);
+  MainFrame::InstallCommandActions(modules);
   // The dialogs the engine asks for (the missing givens of a custom tool,
   // the label-multiple dialog), and keeping an active dialog out of reach
   // while another runs.
@@ -434,7 +435,7 @@ void RegisterModules(Modules& modules) {
   InstallToolListHooks();
   // Document Options (action 42): pages renamed, moved, duplicated and
   // deleted, the document's tools edited, all taken back on Cancel.
-  InstallDocumentOptionsCommand();
+  InstallDocumentOptionsCommand(modules);
 
   // --- Text editing: the formatted text editor ---
   // A refused edit (a line break where none can go, an unusable paste)
@@ -445,12 +446,16 @@ void RegisterModules(Modules& modules) {
   // --- Custom tools: applying them (toolapply) ---
   // The text of new step objects: copied value-text styles and labels laid
   // out again by the text library.
-  InstallToolStepText();
+  InstallToolStepText(modules);
 
   // --- Custom tools: how the user reaches them ---
   // Naming a new tool with the new-tool dialog, the toolbox taking a
   // chosen tool (tool 16), the active document's tool list for New Tool.
-  InstallCustomToolsShell();
+  InstallCustomToolsShell(modules);
+  // The tool folder's scan reads documents' tools, reports what it found
+  // and leaves the custom tool whose document went (the scan itself runs
+  // once the main window is there).
+  InstallToolFolderHooks(modules);
   // The given the toolbox waits for is the script view's chosen row.
   SetCustomToolGivenHook([](int32_t given, bool mayConstruct) {
     TheScriptState().SelectScriptStep(given, mayConstruct);

@@ -6,6 +6,7 @@
 #include "commands/command_table.h"
 #include "document/preferences.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"
@@ -44,11 +45,11 @@ bool AnythingSelected() {
 
 }  // namespace
 
-void InstallMotionWiring() {
+void InstallMotionWiring(Modules& modules) {
   InstallMotions();
   FollowSpeedPreference();
   ThePointerHandlers().statusHints.Install(&g_pointerHints);
-  SetCommandAction(kActionAnimate, [](int32_t) {
+  InstallCommandAction(modules, kActionAnimate, [](int32_t) {
     FollowSpeedPreference();
     DoMotionCommand(0);
     // The controller comes up with the first animation when the menus offer
@@ -59,21 +60,22 @@ void InstallMotionWiring() {
     }
   });
   // 1 shows the motion controller, 0 hides it.
-  SetCommandAction(kActionShowMotionBar, [](int32_t show) { ShowMotionBar(show != 0); });
+  InstallCommandAction(modules, kActionShowMotionBar,
+                       [](int32_t show) { ShowMotionBar(show != 0); });
   // Bit 0: only the selection's motions; bit 1: faster.
-  SetCommandAction(kActionScaleSpeed, [](int32_t argument) {
+  InstallCommandAction(modules, kActionScaleSpeed, [](int32_t argument) {
     ScaleAnimationSpeed((argument & 1) != 0 && AnythingSelected(), (argument & 2) != 0);
   });
   // Bit 1: only the selection's motions; stopping everything selects what
   // moved.
-  SetCommandAction(kActionStopMotions, [](int32_t argument) {
+  InstallCommandAction(modules, kActionStopMotions, [](int32_t argument) {
     StopAllMotions((argument & kStopSelectionOnly) != 0 ? kStopSelectionOnly : kStopReselect);
   });
   // Bit 0: resume; clear: pause.
-  SetCommandAction(kActionTogglePause, [](int32_t argument) {
+  InstallCommandAction(modules, kActionTogglePause, [](int32_t argument) {
     if (MotionsPaused() != ((argument & 1) == 0)) ToggleMotionPause();
   });
-  SetCommandAction(kActionStopEverywhere, [](int32_t) { StopMotionsEverywhere(); });
+  InstallCommandAction(modules, kActionStopEverywhere, [](int32_t) { StopMotionsEverywhere(); });
 }
 
 }  // namespace vel

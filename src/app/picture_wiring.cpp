@@ -8,6 +8,7 @@
 #include "constructions/picture_edit.h"
 #include "dialogs/distortion_page.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "interaction/picture_at_point.h"
 
@@ -36,8 +37,8 @@ bool ShowSelectionProperties(QWidget* parent) {
   return true;
 }
 
-void InstallPictureWiring() {
-  SetCommandAction(kActionShowProperties, [](int32_t) {
+void InstallPictureWiring(Modules& modules) {
+  InstallCommandAction(modules, kActionShowProperties, [](int32_t) {
     if (!ShowSelectionProperties(QApplication::activeWindow())) QApplication::beep();
   });
 }

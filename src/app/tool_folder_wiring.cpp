@@ -15,6 +15,7 @@
 #include "document/preferences.h"
 #include "document/tool_file.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 #include "interaction/current_tool.h"
 
@@ -139,20 +140,22 @@ void SetSupportFolder(const QString& folder) {
   g_supportFolder = folder;
 }
 
-void InstallToolFolderShell() {
-  SetToolFolderPath(RememberedPath());
+void InstallToolFolderHooks(Modules& modules) {
   ToolFolderHooks hooks;
   hooks.readTools = &ReadTools;
   hooks.reportSummary = &PostSummary;
   hooks.leaveCustomTool = &DeselectCustomTool;
-  SetToolFolderHooks(hooks);
+  modules.Hooks<ToolFolderHooks>().Install(hooks);
+}
+
+void InstallToolFolderShell() {
+  SetToolFolderPath(RememberedPath());
   ScheduleToolFolderScan(false);
 }
 
 void UninstallToolFolderShell() {
   StopToolFolderScan();
   FreeToolFolderLists();
-  SetToolFolderHooks({});
   SetToolFolderPath(u"");
   g_createExamples = false;
 }

@@ -11,9 +11,12 @@ class QWidget;
 
 namespace vel {
 
+class Modules;
+
+// Joins the scan to the document reader, the summary box and the toolbox.
+void InstallToolFolderHooks(Modules& modules);
 // Reads the remembered folder (after the command line's switch has set
-// it), joins the scan to the document reader and the toolbox, and
-// schedules the first scan.
+// it) and schedules the first scan.
 void InstallToolFolderShell();
 void UninstallToolFolderShell();
 

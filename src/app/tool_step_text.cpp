@@ -2,6 +2,7 @@
 
 #include "commands/tool_instantiation.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "text/text_node.h"
 #include "text/text_object_style.h"
 
@@ -29,12 +30,12 @@ void RelayoutText(GObj* obj) {
 
 }  // namespace
 
-void InstallToolStepText() {
+void InstallToolStepText(Modules& modules) {
   StepTextHooks hooks;
   hooks.readValueTextStyle = &ReadValueTextStyle;
   hooks.writeValueTextStyle = &WriteValueTextStyle;
   hooks.relayoutText = &RelayoutText;
-  SetStepTextHooks(hooks);
+  modules.Hooks<StepTextHooks>().Install(hooks);
 }
 
 }  // namespace vel

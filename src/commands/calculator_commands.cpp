@@ -21,6 +21,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
@@ -59,8 +60,6 @@ constexpr int32_t kNameLabelLevel = 3;
 constexpr int32_t kNameRoom = 80;
 constexpr int32_t kCaptionList = 17;
 
-CalculatorDialogRunner g_runner = nullptr;
-LabelProposer g_proposer = nullptr;
 bool g_refusedRadians = false;
 
 // Functions made before their genus was set still read as functions.
@@ -69,7 +68,8 @@ bool IsFunctionGenus(const GObj* obj) {
 }
 
 std::u16string Proposed(int32_t labelClass) {
-  return g_proposer != nullptr ? g_proposer(labelClass) : std::u16string();
+  const LabelProposer propose = ProgramModules().Hooks<LabelProposerHook>().Get().propose;
+  return propose != nullptr ? propose(labelClass) : std::u16string();
 }
 
 // The label counters are put back when the command does not create.
@@ -290,14 +290,6 @@ int32_t NewParameterCommand(const SavedCounters& saved) {
 }
 
 }  // namespace
-
-void SetCalculatorDialogRunner(CalculatorDialogRunner runner) {
-  g_runner = runner;
-}
-
-void SetCalculatorLabelProposer(LabelProposer proposer) {
-  g_proposer = proposer;
-}
 
 void ResetTrigUnitRefusal() {
   g_refusedRadians = false;
@@ -589,7 +581,8 @@ int32_t RunCalculatorCommand(int32_t flags) {
   request.pickFeedback = &CalcPickFeedback;
   request.newParameter = &NewParameterFromCalculator;
   request.track = &RunTimersWhileTracking;
-  const bool accepted = g_runner != nullptr && g_runner(&request) == 1;
+  const CalculatorDialogRunner run = ProgramModules().Hooks<CalculatorDialogRunnerHook>().Get().run;
+  const bool accepted = run != nullptr && run(&request) == 1;
   notation = request.notationStyle;
   ClearMark(kCandidateMark);
   ClearCandidates();
@@ -698,11 +691,12 @@ int32_t RunCalculatorCommand(int32_t flags) {
   return 1;
 }
 
-void InstallCalculatorCommands() {
-  SetCommandAction(kActionCalculator,
-                   [](int32_t argument) { RunCalculatorCommand(argument & 0xF); });
-  SetCommandAction(kActionPlotFunctions, [](int32_t) { PlotSelectedFunctions(); });
-  SetCommandAction(kActionNewParameter, [](int32_t) { RunCalculatorCommand(kCalcParameter); });
+void InstallCalculatorCommands(Modules& modules) {
+  InstallCommandAction(modules, kActionCalculator,
+                       [](int32_t argument) { RunCalculatorCommand(argument & 0xF); });
+  InstallCommandAction(modules, kActionPlotFunctions, [](int32_t) { PlotSelectedFunctions(); });
+  InstallCommandAction(modules, kActionNewParameter,
+                       [](int32_t) { RunCalculatorCommand(kCalcParameter); });
 }
 
 }  // namespace vel

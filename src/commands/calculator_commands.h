@@ -13,6 +13,8 @@
 
 namespace vel {
 
+class Modules;
+
 // Flags of RunCalculatorCommand.
 inline constexpr int32_t kCalcFunction = 1;  // else a calculation
 inline constexpr int32_t kCalcEdit = 2;      // the selected object, else a new one
@@ -57,12 +59,17 @@ struct CalculatorRequest {
   void (*track)() = nullptr;
 };
 using CalculatorDialogRunner = int32_t (*)(CalculatorRequest* request);
-void SetCalculatorDialogRunner(CalculatorDialogRunner runner);
+// The seam that runs it (null: the command fails as if cancelled).
+struct CalculatorDialogRunnerHook {
+  CalculatorDialogRunner run = nullptr;
+};
 
 // The automatic label the next object of the label class would get (the
 // text library answers; empty until it is installed).
 using LabelProposer = std::u16string (*)(int32_t labelClass);
-void SetCalculatorLabelProposer(LabelProposer proposer);
+struct LabelProposerHook {
+  LabelProposer propose = nullptr;
+};
 
 // Action 40: 0 failure or cancel, 1 done.
 int32_t RunCalculatorCommand(int32_t flags);
@@ -95,6 +102,6 @@ void ResetTrigUnitRefusal();
 void PlotSelectedFunctions();
 
 // Fills actions 40, 50 and 60.
-void InstallCalculatorCommands();
+void InstallCalculatorCommands(Modules& modules);
 
 }  // namespace vel

@@ -7,19 +7,11 @@
 #include "engine/class_labels.h"
 #include "engine/class_table.h"
 #include "engine/gobj.h"
-#include "engine/services/service_slot.h"
+#include "engine/modules.h"
 #include "values/iteration.h"
 #include "values/table.h"
 
 namespace vel {
-namespace {
-
-ServiceSlot<CensusHost>& Slot() {
-  static ServiceSlot<CensusHost> slot("CensusHost");
-  return slot;
-}
-
-}  // namespace
 
 // Whether the class draws a label for the object and keeps it with it. The
 // label number is the object's key in its layer ring, not a label: points
@@ -74,11 +66,7 @@ void CensusHost::ArmDeferredCheck(int32_t row, int32_t record) {
 }
 
 CensusHost& CensusHostSvc() {
-  return Slot().Get();
-}
-
-bool InstallCensusHost(CensusHost* host) {
-  return Slot().Install(host);
+  return ProgramModules().Service<CensusHost>().Get();
 }
 
 }  // namespace vel

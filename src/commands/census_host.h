@@ -77,8 +77,8 @@ class CensusHost {
   virtual void ArmDeferredCheck(int32_t row, int32_t record);
 };
 
+// The implementation in the program's modules (Service<CensusHost>), or
+// the window-less default.
 CensusHost& CensusHostSvc();
-// Null puts back the window-less default; a second host is refused.
-bool InstallCensusHost(CensusHost* host);
 
 }  // namespace vel

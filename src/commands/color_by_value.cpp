@@ -13,6 +13,7 @@
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch_heap.h"
@@ -26,7 +27,6 @@ constexpr int32_t kKindReal = 6;
 constexpr int32_t kEnabledShown = 0x3;
 constexpr int32_t kGenusPathFigure = 6;
 
-ColorDialogRunner g_runner = nullptr;
 ColorDialogState g_oneValue{};
 ColorDialogState g_threeValues{};
 // The range both dialogs offer, kept between uses.
@@ -95,10 +95,6 @@ GObj* ColorCopyStep(int32_t i, void* data, uint32_t* flags) {
 
 }  // namespace
 
-void SetColorByValueDialogRunner(ColorDialogRunner runner) {
-  g_runner = runner;
-}
-
 ColorDialogState& ColorDialogStateOf(bool threeValues) {
   ColorDialogState& state = threeValues ? g_threeValues : g_oneValue;
   if (state.fields[kCdKind].flags == 0) ResetState(&state);
@@ -131,8 +127,9 @@ void ColorByValueCommand(int32_t /*argument*/) {
   ColorDialogState edited = ColorDialogStateOf(three);
   edited.fields[kCdStart].value.d = g_rangeStart;
   edited.fields[kCdEnd].value.d = g_rangeEnd;
-  if (g_runner == nullptr || !g_runner(three ? kColorByThreeDialog : kColorByOneDialog, &edited,
-                                       three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
+  const ColorDialogRunner run = ProgramModules().Hooks<ColorDialogRunnerHook>().Get().run;
+  if (run == nullptr || !run(three ? kColorByThreeDialog : kColorByOneDialog, &edited,
+                             three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
     return;
   }
   const double start = edited.fields[kCdStart].value.d;
@@ -177,8 +174,8 @@ void ColorByValueCommand(int32_t /*argument*/) {
   SketchHeap::Free(&step.params);
 }
 
-void InstallColorByValueCommand() {
-  SetCommandAction(kColorByValueAction, &ColorByValueCommand);
+void InstallColorByValueCommand(Modules& modules) {
+  InstallCommandAction(modules, kColorByValueAction, &ColorByValueCommand);
 }
 
 }  // namespace vel

@@ -11,6 +11,8 @@
 
 namespace vel {
 
+class Modules;
+
 inline constexpr int32_t kColorByValueAction = 47;
 inline constexpr int32_t kColorByOneDialog = 12;
 inline constexpr int32_t kColorByThreeDialog = 13;
@@ -33,7 +35,9 @@ static_assert(sizeof(ColorDialogState) == 96);
 // The dialog of the kind (12 one value, 13 three values) on the state; true
 // for OK. Without a runner the command is cancelled.
 using ColorDialogRunner = bool (*)(int32_t dialogKind, ColorDialogState* state, int32_t helpTopic);
-void SetColorByValueDialogRunner(ColorDialogRunner runner);
+struct ColorDialogRunnerHook {
+  ColorDialogRunner run = nullptr;
+};
 
 // The kept states of the two dialogs and the range they share.
 ColorDialogState& ColorDialogStateOf(bool threeValues);
@@ -43,6 +47,6 @@ void ResetColorByValueDialogs();
 void ColorByValueCommand(int32_t argument);
 
 // Fills action 47.
-void InstallColorByValueCommand();
+void InstallColorByValueCommand(Modules& modules);
 
 }  // namespace vel

@@ -2,19 +2,14 @@
 
 #include "engine/engine_context.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/pointer_services.h"
-#include "engine/services/service_slot.h"
 
 namespace vel {
 namespace {
 
 constexpr int32_t kOutOfMemoryMessage = 100;
-
-ServiceSlot<CommandHost>& Slot() {
-  static ServiceSlot<CommandHost> slot("CommandHost");
-  return slot;
-}
 
 }  // namespace
 
@@ -44,11 +39,7 @@ void CommandHost::CompletePendingPointerAction() {
 }
 
 CommandHost& CommandHostSvc() {
-  return Slot().Get();
-}
-
-bool InstallCommandHost(CommandHost* host) {
-  return Slot().Install(host);
+  return ProgramModules().Service<CommandHost>().Get();
 }
 
 }  // namespace vel

@@ -58,8 +58,8 @@ class CommandHost {
   virtual void ComposeCommandText(const CommandRowChange& /*change*/) {}
 };
 
+// The implementation in the program's modules (Service<CommandHost>), or
+// the window-less default.
 CommandHost& CommandHostSvc();
-// Null puts back the window-less default; a second host is refused.
-bool InstallCommandHost(CommandHost* host);
 
 }  // namespace vel

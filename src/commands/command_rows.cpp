@@ -5,6 +5,7 @@
 #include "commands/command_host.h"
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/timers.h"
@@ -23,7 +24,6 @@ struct RowTable {
 RowTable g_table;
 std::array<int32_t, kCommandRecordCount> g_rowCache{};
 int32_t g_alternateMode = 0;
-void (*g_summaryUpdater)() = nullptr;
 
 constexpr uint32_t kSummaryClasses = (1u << 1) | (1u << 7) | (1u << 8);
 constexpr int32_t kTextClass = 14;
@@ -320,22 +320,19 @@ Sketch* RefreshCommandClassPrepare(int32_t refreshClass) {
   Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
   Sketch* previous = nullptr;
   SetCurrentSketch(sketch, &previous);
-  if (g_summaryUpdater == nullptr) return previous;
+  void (*const update)() = ProgramModules().Hooks<SelectionSummaryHook>().Get().update;
+  if (update == nullptr) return previous;
   const bool summaryClass =
       refreshClass >= 0 && refreshClass < 32 && (kSummaryClasses & (1u << refreshClass)) != 0;
   // An open text edit keeps the text class on the editor's own state.
   const bool textClass =
       refreshClass == kTextClass && (sketch == nullptr || sketch->editor == nullptr);
-  if (summaryClass || textClass) g_summaryUpdater();
+  if (summaryClass || textClass) update();
   return previous;
 }
 
 void RestoreCommandSketch(Sketch* previous) {
   SetCurrentSketch(previous, nullptr);
-}
-
-void SetSelectionSummaryUpdater(void (*update)()) {
-  g_summaryUpdater = update;
 }
 
 void SetCommandAlternateMode(int32_t mode) {

@@ -98,8 +98,10 @@ Sketch* RefreshCommandClassPrepare(int32_t refreshClass);
 void RestoreCommandSketch(Sketch* previous);
 
 // Called when the selection summary must be recomputed (classes 1, 7, 8
-// and 14); installed by the state program interpreter.
-void SetSelectionSummaryUpdater(void (*update)());
+// and 14); answered by the state program interpreter.
+struct SelectionSummaryHook {
+  void (*update)() = nullptr;
+};
 
 // Alternate mode (Shift held).
 void SetCommandAlternateMode(int32_t mode);

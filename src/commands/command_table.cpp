@@ -1,6 +1,10 @@
 #include "commands/command_table.h"
 
+#include <cassert>
+#include <string>
+
 #include "commands/command_state_handlers.h"
+#include "engine/modules.h"
 #include "engine/undo_timed.h"
 
 namespace vel {
@@ -100,12 +104,51 @@ void UndoRedoCommand(int32_t argument) {
   TimedUndoRedo(argument);
 }
 
-std::array<CommandStateHandler, kStateHandlerCount> g_handlers{};
-std::array<CommandAction, kCommandActionCount> g_actions{};
-bool g_slotsReady = false;
+// The slots this library answers itself, behind whatever the modules hold.
+struct OwnSlots {
+  std::array<CommandStateHandler, kStateHandlerCount> handlers{};
+  std::array<CommandAction, kCommandActionCount> actions{};
+};
 
-void EnsureSlots() {
-  if (!g_slotsReady) ResetCommandSlots();
+const OwnSlots& Own() {
+  static const OwnSlots own = [] {
+    OwnSlots slots;
+    InstallOwnCommandStateHandlers(slots.handlers);
+    slots.actions[kNoCommandAction] = &NoCommand;
+    slots.actions[kUndoRedoAction] = &UndoRedoCommand;
+    return slots;
+  }();
+  return own;
+}
+
+template <class Fn, size_t N>
+bool InstallSlot(Modules& modules, std::array<Fn, N> CommandSlots::*table, int32_t index,
+                 Fn function, const char* what) {
+  if (index < 0 || index >= static_cast<int32_t>(N)) return false;
+  HookSlot<CommandSlots>& slot = modules.Hooks<CommandSlots>();
+  std::array<Fn, N> slots = slot.Get().*table;
+  Fn& entry = slots[static_cast<size_t>(index)];
+  if (entry != nullptr && entry != function) {
+    std::string name = std::string("the command ") + what + " slot " + std::to_string(index);
+    ReportServiceConflict(name.c_str());
+    assert(!"a second answer to a command slot was installed");
+    return false;
+  }
+  entry = function;
+  slot.Replace(table, slots);
+  return true;
+}
+
+template <class Fn, size_t N>
+Fn ReplaceSlot(Modules& modules, std::array<Fn, N> CommandSlots::*table, int32_t index,
+               Fn function) {
+  if (index < 0 || index >= static_cast<int32_t>(N)) return nullptr;
+  HookSlot<CommandSlots>& slot = modules.Hooks<CommandSlots>();
+  std::array<Fn, N> slots = slot.Get().*table;
+  const Fn previous = slots[static_cast<size_t>(index)];
+  slots[static_cast<size_t>(index)] = function;
+  slot.Replace(table, slots);
+  return previous;
 }
 
 }  // namespace
@@ -138,42 +181,40 @@ std::array<uint64_t, 3> RecordsOfRefreshClass(int32_t refreshClass) {
   return bits;
 }
 
-void SetCommandStateHandler(int32_t handler, CommandStateHandler function) {
-  EnsureSlots();
-  if (handler < 0 || handler >= kStateHandlerCount) return;
-  g_handlers[static_cast<size_t>(handler)] = function;
+bool InstallCommandStateHandler(Modules& modules, int32_t handler, CommandStateHandler function) {
+  return InstallSlot(modules, &CommandSlots::handlers, handler, function, "state handler");
+}
+
+bool InstallCommandAction(Modules& modules, int32_t action, CommandAction function) {
+  return InstallSlot(modules, &CommandSlots::actions, action, function, "action");
+}
+
+CommandStateHandler ReplaceCommandStateHandler(Modules& modules, int32_t handler,
+                                               CommandStateHandler function) {
+  return ReplaceSlot(modules, &CommandSlots::handlers, handler, function);
+}
+
+CommandAction ReplaceCommandAction(Modules& modules, int32_t action, CommandAction function) {
+  return ReplaceSlot(modules, &CommandSlots::actions, action, function);
 }
 
 CommandStateHandler GetCommandStateHandler(int32_t handler) {
-  EnsureSlots();
   if (handler < 0 || handler >= kStateHandlerCount) return nullptr;
-  return g_handlers[static_cast<size_t>(handler)];
-}
-
-void SetCommandAction(int32_t action, CommandAction function) {
-  EnsureSlots();
-  if (action < 0 || action >= kCommandActionCount) return;
-  g_actions[static_cast<size_t>(action)] = function;
+  const auto index = static_cast<size_t>(handler);
+  const CommandStateHandler answer = ProgramModules().Hooks<CommandSlots>().Get().handlers[index];
+  return answer != nullptr ? answer : Own().handlers[index];
 }
 
 CommandAction GetCommandAction(int32_t action) {
-  EnsureSlots();
   if (action < 0 || action >= kCommandActionCount) return nullptr;
-  return g_actions[static_cast<size_t>(action)];
+  const auto index = static_cast<size_t>(action);
+  const CommandAction answer = ProgramModules().Hooks<CommandSlots>().Get().actions[index];
+  return answer != nullptr ? answer : Own().actions[index];
 }
 
 const char* CommandActionName(int32_t action) {
   if (action < 0 || action >= kCommandActionCount) return nullptr;
   return kActionNames[static_cast<size_t>(action)];
-}
-
-void ResetCommandSlots() {
-  g_slotsReady = true;
-  g_handlers.fill(nullptr);
-  g_actions.fill(nullptr);
-  InstallOwnCommandStateHandlers(g_handlers);
-  g_actions[kNoCommandAction] = &NoCommand;
-  g_actions[kUndoRedoAction] = &UndoRedoCommand;
 }
 
 }  // namespace vel

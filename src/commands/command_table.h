@@ -2,14 +2,16 @@
 // The fixed command table: one record per command the program knows, the
 // byte-code store of their state programs, and the slots of the state
 // handlers and actions that the rows call. The records never change; the
-// handler and action slots are filled at start-up by the libraries that own
-// each command.
+// handler and action slots are answered in the program's modules by the
+// libraries that own each command.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace vel {
+
+class Modules;
 
 inline constexpr int32_t kCommandRecordCount = 149;
 inline constexpr int32_t kNoCommandRecord = 149;  // "none" in the record maps
@@ -103,16 +105,32 @@ struct CommandState {
 using CommandStateHandler = int32_t (*)(int32_t row, uint16_t parameter, CommandState* out);
 using CommandAction = void (*)(int32_t argument);
 
-// Handler and action slots. Out-of-range numbers are ignored (set) or give
-// null (get). Setting null empties a slot.
-void SetCommandStateHandler(int32_t handler, CommandStateHandler function);
+// The slots of the state handlers and actions that the libraries owning
+// their commands answer, by number: a seam of the program's modules. An
+// empty slot of this library's own (static items, undo and redo, save,
+// No Command...) gives this library's answer.
+struct CommandSlots {
+  std::array<CommandStateHandler, kStateHandlerCount> handlers{};
+  std::array<CommandAction, kCommandActionCount> actions{};
+};
+
+// Answers one slot in the modules. A slot another module already answers
+// is refused (false) and reported, as is a number outside the table.
+bool InstallCommandStateHandler(Modules& modules, int32_t handler, CommandStateHandler function);
+bool InstallCommandAction(Modules& modules, int32_t action, CommandAction function);
+// For a module that wraps another's answer and gives it back later: puts
+// its own in place (null empties the slot) and returns the answer it
+// replaces, which the module keeps. Out-of-range numbers change nothing.
+CommandStateHandler ReplaceCommandStateHandler(Modules& modules, int32_t handler,
+                                               CommandStateHandler function);
+CommandAction ReplaceCommandAction(Modules& modules, int32_t action, CommandAction function);
+
+// The answer of a slot in the program's modules; null for an
+// out-of-range number or a slot nobody answers.
 CommandStateHandler GetCommandStateHandler(int32_t handler);
-void SetCommandAction(int32_t action, CommandAction function);
 CommandAction GetCommandAction(int32_t action);
 // The names of the actions, for diagnostics and for the libraries that
 // register them.
 const char* CommandActionName(int32_t action);
-// Puts back the slots this library fills itself and empties the others.
-void ResetCommandSlots();
 
 }  // namespace vel

@@ -24,8 +24,8 @@ CommandsLibraryServices g_services;
 
 }  // namespace
 
-void InstallCommandsLibraryServices() {
-  ProgramModules().Service<CommandServices>().Install(&g_services);
+void InstallCommandsLibraryServices(Modules& modules) {
+  modules.Service<CommandServices>().Install(&g_services);
 }
 
 }  // namespace vel

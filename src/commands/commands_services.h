@@ -5,6 +5,8 @@
 
 namespace vel {
 
-void InstallCommandsLibraryServices();
+class Modules;
+
+void InstallCommandsLibraryServices(Modules& modules);
 
 }  // namespace vel

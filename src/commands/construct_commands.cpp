@@ -542,13 +542,13 @@ int32_t ConstructSharedEndpointPoints() {
   return ConstructFromSharedEndpoint(straights[0], straights[1], kPairMakesPoints, nullptr) ? 1 : 0;
 }
 
-void InstallConstructCommands() {
-  SetCommandAction(0, &RunRecipeCommand);
-  SetCommandAction(1, &ConnectPointsCommand);
-  SetCommandAction(2, &IntersectCommand);
-  SetCommandAction(3, &PointOnObjectCommand);
-  SetCommandAction(11, &HideSelectedObjects);
-  SetCommandAction(52, &ArcInteriorCommand);
+void InstallConstructCommands(Modules& modules) {
+  InstallCommandAction(modules, 0, &RunRecipeCommand);
+  InstallCommandAction(modules, 1, &ConnectPointsCommand);
+  InstallCommandAction(modules, 2, &IntersectCommand);
+  InstallCommandAction(modules, 3, &PointOnObjectCommand);
+  InstallCommandAction(modules, 11, &HideSelectedObjects);
+  InstallCommandAction(modules, 52, &ArcInteriorCommand);
 }
 
 }  // namespace vel

@@ -13,6 +13,8 @@
 
 namespace vel {
 
+class Modules;
+
 // The recipes, back to back, addressed by byte offset; two zero bytes end
 // the table. Opcodes (operands follow the code byte):
 //   0 row          one object of the row on the whole list; end
@@ -88,6 +90,6 @@ int32_t ConstructSharedEndpointPoints();
 int32_t GetFiniteValue(const GObj* obj, double* value);
 
 // Fills actions 0, 1, 2, 3, 11 and 52.
-void InstallConstructCommands();
+void InstallConstructCommands(Modules& modules);
 
 }  // namespace vel

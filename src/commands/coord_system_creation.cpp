@@ -388,7 +388,7 @@ void SetGridShown(GObj* system, bool show) {
   }
 }
 
-void InstallCoordSystemCreation() {
+void InstallCoordSystemCreation([[maybe_unused]] Modules& modules) {
   SetCoordSystemCreator(&CreateForFinder);
 }
 

@@ -11,6 +11,8 @@
 
 namespace vel {
 
+class Modules;
+
 // What the selection gives, counted in selection-list order (most recently
 // selected first).
 enum CoordSystemSelectionForm : int32_t {
@@ -42,6 +44,6 @@ GObj* CreateCoordinateSystem(int32_t trigX, int32_t form, int32_t trigY, int32_t
 void SetGridShown(GObj* system, bool show);
 
 // Lets the coordinate-system finder create systems.
-void InstallCoordSystemCreation();
+void InstallCoordSystemCreation(Modules& modules);
 
 }  // namespace vel

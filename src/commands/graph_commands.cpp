@@ -18,6 +18,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
@@ -54,7 +55,6 @@ constexpr int32_t kMessageNoFunctions = 155;
 constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kShowHideCommandClass = 12;
 
-PlotCurveDialogRunner g_curveRunner = nullptr;
 double g_domainLow = 0.0;
 double g_domainHigh = 1.0;
 
@@ -170,10 +170,6 @@ void ToggleGridCommand(int32_t argument) {
   CommandSvc().MarkCommandClassDirty(kShowHideCommandClass);
 }
 
-void SetPlotCurveDialogRunner(PlotCurveDialogRunner runner) {
-  g_curveRunner = runner;
-}
-
 void RememberedCurveDomain(double* low, double* high) {
   *low = g_domainLow;
   *high = g_domainHigh;
@@ -213,9 +209,11 @@ void PlotParametricCurveCommand(int32_t /*argument*/) {
   record.polar = current != nullptr && AsCoordSystem(current)->gridForm == kGridPolar ? 1 : 0;
   record.domainMin = g_domainLow;
   record.domainMax = g_domainHigh;
-  if (g_curveRunner != nullptr) {
+  if (const PlotCurveDialogRunner run =
+          ProgramModules().Hooks<PlotCurveDialogRunnerHook>().Get().run;
+      run != nullptr) {
     void* token = DialogSvc().DisableActiveDialog();
-    const int32_t answer = g_curveRunner(&record);
+    const int32_t answer = run(&record);
     DialogSvc().RestoreActiveDialog(token);
     if (answer != 1) return;
   }
@@ -249,15 +247,15 @@ void PlotParametricCurveCommand(int32_t /*argument*/) {
   GObj::RecomputeAndInvalidate(curve);
 }
 
-void InstallGraphCommands() {
-  SetCommandStateHandler(kGridCommandState, &GridCommandState);
-  SetCommandAction(kActionDefineCoordSystem, &DefineCoordinateSystemCommand);
-  SetCommandAction(kActionToggleGrid, &ToggleGridCommand);
-  SetCommandAction(kActionPlotPoints, &CmdPlotPoints);
-  SetCommandAction(kActionPlotValue, &CmdPlotValue);
-  SetCommandAction(kActionParametricCurve, &PlotParametricCurveCommand);
-  SetCommandAction(kActionDerivative, [](int32_t) { DerivativeCommand(); });
-  InstallCoordSystemCreation();
+void InstallGraphCommands(Modules& modules) {
+  InstallCommandStateHandler(modules, kGridCommandState, &GridCommandState);
+  InstallCommandAction(modules, kActionDefineCoordSystem, &DefineCoordinateSystemCommand);
+  InstallCommandAction(modules, kActionToggleGrid, &ToggleGridCommand);
+  InstallCommandAction(modules, kActionPlotPoints, &CmdPlotPoints);
+  InstallCommandAction(modules, kActionPlotValue, &CmdPlotValue);
+  InstallCommandAction(modules, kActionParametricCurve, &PlotParametricCurveCommand);
+  InstallCommandAction(modules, kActionDerivative, [](int32_t) { DerivativeCommand(); });
+  InstallCoordSystemCreation(modules);
 }
 
 }  // namespace vel

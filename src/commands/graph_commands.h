@@ -11,6 +11,8 @@
 
 namespace vel {
 
+class Modules;
+
 // Record 59 (Show/Hide Grid): "显示网格" / "隐藏网格" by whether the marked
 // system's grid shows, or the whole system's texts in alternate mode.
 int32_t GridCommandState(int32_t row, uint16_t parameter, CommandState* out);
@@ -29,13 +31,15 @@ void PlotParametricCurveCommand(int32_t argument);
 
 // The parametric-curve dialog: 1 OK with the record's choice, 2 Cancel.
 using PlotCurveDialogRunner = int32_t (*)(PlotCurveRecord* record);
-void SetPlotCurveDialogRunner(PlotCurveDialogRunner runner);
+struct PlotCurveDialogRunnerHook {
+  PlotCurveDialogRunner run = nullptr;
+};
 // The domain the curve command offers next; starts as [0, 1].
 void RememberedCurveDomain(double* low, double* high);
 void ResetRememberedCurveDomain();
 
 // Fills state handler 8, actions 26, 27, 29, 30 and 79, and lets the
 // coordinate-system finder create systems.
-void InstallGraphCommands();
+void InstallGraphCommands(Modules& modules);
 
 }  // namespace vel

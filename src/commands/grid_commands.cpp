@@ -199,12 +199,12 @@ void ToggleSnapPointsCommand(int32_t) {
   CommandSvc().MarkCommandClassDirty(kGridCommandClass);
 }
 
-void InstallGridCommands() {
-  SetCommandStateHandler(kGridFormCommandState, &GridFormCommandState);
-  SetCommandStateHandler(kSnapPointsCommandState, &SnapPointsCommandState);
-  SetCommandAction(kActionSnapPoints, &ToggleSnapPointsCommand);
-  SetCommandAction(kActionGridForm, &SetGridFormCommand);
-  SetCommandAction(kActionGridPoints, &ToggleGridPointsCommand);
+void InstallGridCommands(Modules& modules) {
+  InstallCommandStateHandler(modules, kGridFormCommandState, &GridFormCommandState);
+  InstallCommandStateHandler(modules, kSnapPointsCommandState, &SnapPointsCommandState);
+  InstallCommandAction(modules, kActionSnapPoints, &ToggleSnapPointsCommand);
+  InstallCommandAction(modules, kActionGridForm, &SetGridFormCommand);
+  InstallCommandAction(modules, kActionGridPoints, &ToggleGridPointsCommand);
 }
 
 }  // namespace vel

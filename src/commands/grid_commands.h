@@ -9,6 +9,8 @@
 
 namespace vel {
 
+class Modules;
+
 // Records 65 to 67 (polar, square, rectangular grid), 68 (trig axes) and
 // 148 (grid points).
 int32_t GridFormCommandState(int32_t row, uint16_t parameter, CommandState* out);
@@ -23,6 +25,6 @@ void ToggleGridPointsCommand(int32_t argument);
 void ToggleSnapPointsCommand(int32_t argument);
 
 // Fills state handlers 7 and 11 and actions 28, 31 and 78.
-void InstallGridCommands();
+void InstallGridCommands(Modules& modules);
 
 }  // namespace vel

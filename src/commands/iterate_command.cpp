@@ -4,6 +4,7 @@
 #include "commands/command_table.h"
 #include "commands/iterate_grid.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "values/iteration.h"
 
 namespace vel {
@@ -14,13 +15,7 @@ constexpr int32_t kActionStepIterations = 72;
 constexpr int32_t kMessageDependentsDropped = 148;
 constexpr int32_t kDepthValueVariant = 0x100;
 
-IterateDialogRunner g_runner = nullptr;
-
 }  // namespace
-
-void SetIterateDialogRunner(IterateDialogRunner runner) {
-  g_runner = runner;
-}
 
 void CmdIterate(int32_t mode) {
   IterateGrid grid;
@@ -34,14 +29,15 @@ void CmdIterate(int32_t mode) {
     return;
   }
   if (dropped) ShowEngineMessage(kMessageDependentsDropped, 0);
-  if (g_runner == nullptr) {
+  const IterateDialogRunner run = ProgramModules().Hooks<IterateDialogRunnerHook>().Get().run;
+  if (run == nullptr) {
     grid.Free();
     return;
   }
   grid.dialogOpen = true;
   grid.RebuildPreview(false);
   grid.SyncControls();
-  const int32_t result = g_runner(&grid);
+  const int32_t result = run(&grid);
   grid.dialogOpen = false;
   grid.Finish(result == 1);
 }
@@ -50,9 +46,9 @@ void StepIterationsCommand(int32_t argument) {
   AdjustSelectedIterations(argument == 0 ? 1 : -1, 0);
 }
 
-void InstallIterateCommands() {
-  SetCommandAction(kActionIterate, &CmdIterate);
-  SetCommandAction(kActionStepIterations, &StepIterationsCommand);
+void InstallIterateCommands(Modules& modules) {
+  InstallCommandAction(modules, kActionIterate, &CmdIterate);
+  InstallCommandAction(modules, kActionStepIterations, &StepIterationsCommand);
 }
 
 }  // namespace vel

@@ -8,18 +8,22 @@
 
 namespace vel {
 
+class Modules;
+
 struct IterateGrid;
 
 // Runs the dialog over the grid until the user ends it: 1 Iterate, else
 // cancelled. The grid's pick callbacks and commands do the work meanwhile.
 using IterateDialogRunner = int32_t (*)(IterateGrid* grid);
-void SetIterateDialogRunner(IterateDialogRunner runner);
+struct IterateDialogRunnerHook {
+  IterateDialogRunner run = nullptr;
+};
 
 // The command: mode 0 plain, nonzero with a depth value.
 void CmdIterate(int32_t mode);
 // The keyboard and menu steps of the selected iterations' depth.
 void StepIterationsCommand(int32_t argument);
 
-void InstallIterateCommands();
+void InstallIterateCommands(Modules& modules);
 
 }  // namespace vel

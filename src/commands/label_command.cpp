@@ -104,9 +104,9 @@ void ToggleLabelsCommand(int32_t argument) {
   for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
-void InstallLabelCommand() {
-  SetCommandAction(kActionLabel, &LabelCommand);
-  SetCommandAction(kActionToggleLabels, &ToggleLabelsCommand);
+void InstallLabelCommand(Modules& modules) {
+  InstallCommandAction(modules, kActionLabel, &LabelCommand);
+  InstallCommandAction(modules, kActionToggleLabels, &ToggleLabelsCommand);
 }
 
 }  // namespace vel

@@ -9,6 +9,8 @@
 
 namespace vel {
 
+class Modules;
+
 // The question before the counters are reset: list 17 entries 144
 // (caption) and 145 (text).
 inline constexpr int32_t kResetLabelsCaptionEntry = 144;
@@ -22,6 +24,6 @@ void LabelCommand(int32_t argument);
 void ToggleLabelsCommand(int32_t argument);
 
 // Fills actions 65 and 35.
-void InstallLabelCommand();
+void InstallLabelCommand(Modules& modules);
 
 }  // namespace vel

@@ -13,6 +13,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/selection.h"
 #include "engine/services/notices.h"
@@ -71,8 +72,6 @@ TimerTask& Timer() {
   static TimerTask timer;
   return timer;
 }
-
-LocusPropertiesRunner g_propertiesRunner = nullptr;
 
 bool IsPoint(const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassPoint;
@@ -330,8 +329,8 @@ void LocusCommand::Run(int32_t mode) {
   }
   const bool fresh = (status & kCreateReused) == 0;
   if (mode == 2) {
-    const bool accepted =
-        g_propertiesRunner == nullptr || g_propertiesRunner(locus, kPlotPropertiesPage);
+    const LocusPropertiesRunner run = ProgramModules().Hooks<LocusPropertiesRunnerHook>().Get().run;
+    const bool accepted = run == nullptr || run(locus, kPlotPropertiesPage);
     if (!accepted) {
       if (fresh) {
         InvalidateObject(locus);
@@ -359,17 +358,13 @@ LocusCommandFinding CurrentLocusCommandFinding() {
   return f;
 }
 
-void SetLocusPropertiesRunner(LocusPropertiesRunner runner) {
-  g_propertiesRunner = runner;
-}
-
 void ResetLocusCommandState() {
   Stop(State());
   State() = StateRecord{};
 }
 
-void InstallLocusCommand() {
-  SetCommandAction(kLocusCommandAction, &LocusCommandAction);
+void InstallLocusCommand(Modules& modules) {
+  InstallCommandAction(modules, kLocusCommandAction, &LocusCommandAction);
   WatchSketches();
 }
 

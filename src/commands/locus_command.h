@@ -14,6 +14,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TimerTask;
 
 inline constexpr int32_t kLocusCommandAction = 10;
@@ -55,12 +57,14 @@ LocusCommandFinding CurrentLocusCommandFinding();
 // The Properties of a new locus at a page; true when the user accepted.
 // Without a runner (no Properties sheet yet) a new locus counts as accepted.
 using LocusPropertiesRunner = bool (*)(GObj* locus, int32_t page);
-void SetLocusPropertiesRunner(LocusPropertiesRunner runner);
+struct LocusPropertiesRunnerHook {
+  LocusPropertiesRunner run = nullptr;
+};
 
 // Stops the computation and forgets it (tests, and a sketch going away).
 void ResetLocusCommandState();
 
 // Fills action 10 and follows sketches going away.
-void InstallLocusCommand();
+void InstallLocusCommand(Modules& modules);
 
 }  // namespace vel

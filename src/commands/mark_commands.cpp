@@ -7,6 +7,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
@@ -61,8 +62,6 @@ bool CommonVertex(const GObj* a, const GObj* b, GObj** vertex, GObj** sideA, GOb
   return false;
 }
 
-AngleOfStraightsFinder g_angleFinder = nullptr;
-
 void RefreshMarkCommands() {
   for (int32_t c : kMarkCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
@@ -76,10 +75,6 @@ bool EndsGroup(int32_t slot) {
 }
 
 }  // namespace
-
-void SetAngleOfStraightsFinder(AngleOfStraightsFinder finder) {
-  g_angleFinder = finder;
-}
 
 bool SelectAngleOfTwoStraights() {
   if (CurrentSketch() == nullptr) return false;
@@ -97,9 +92,10 @@ bool SelectAngleOfTwoStraights() {
   GObj* vertex = nullptr;
   GObj* sideA = nullptr;
   GObj* sideB = nullptr;
+  const AngleOfStraightsFinder find =
+      ProgramModules().Hooks<AngleOfStraightsFinderHook>().Get().find;
   if (!CommonVertex(straights[0], straights[1], &vertex, &sideA, &sideB) &&
-      (g_angleFinder == nullptr ||
-       !g_angleFinder(straights[0], straights[1], &sideA, &vertex, &sideB))) {
+      (find == nullptr || !find(straights[0], straights[1], &sideA, &vertex, &sideB))) {
     return false;
   }
   ClearSelection();
@@ -134,8 +130,8 @@ void ApplyMarkToSelection(int32_t kind) {
   RefreshMarkCommands();
 }
 
-void InstallMarkCommands() {
-  SetCommandAction(kActionMark, &ApplyMarkToSelection);
+void InstallMarkCommands(Modules& modules) {
+  InstallCommandAction(modules, kActionMark, &ApplyMarkToSelection);
 }
 
 }  // namespace vel

@@ -6,6 +6,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct GObj;
 
 // Marks the current sketch's selection with mark kind (a mark slot,
@@ -27,9 +29,11 @@ bool SelectAngleOfTwoStraights();
 // The pointer library installs it; without one such straights mark nothing.
 using AngleOfStraightsFinder = bool (*)(GObj* a, GObj* b, GObj** first, GObj** vertex,
                                         GObj** second);
-void SetAngleOfStraightsFinder(AngleOfStraightsFinder finder);
+struct AngleOfStraightsFinderHook {
+  AngleOfStraightsFinder find = nullptr;
+};
 
 // Fills action 5 of the command table.
-void InstallMarkCommands();
+void InstallMarkCommands(Modules& modules);
 
 }  // namespace vel

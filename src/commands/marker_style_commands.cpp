@@ -74,9 +74,9 @@ int32_t MarkerStyleCommandState(int32_t, uint16_t parameter, CommandState* out) 
   return marks.anyDirected ? 1 : 0;
 }
 
-void InstallMarkerStyleCommands() {
-  SetCommandStateHandler(kMarkerStyleCommandState, &MarkerStyleCommandState);
-  SetCommandAction(kActionSetMarkerStyle, &SetMarkerStyleCommand);
+void InstallMarkerStyleCommands(Modules& modules) {
+  InstallCommandStateHandler(modules, kMarkerStyleCommandState, &MarkerStyleCommandState);
+  InstallCommandAction(modules, kActionSetMarkerStyle, &SetMarkerStyleCommand);
 }
 
 }  // namespace vel

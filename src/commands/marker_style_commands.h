@@ -8,12 +8,14 @@
 
 namespace vel {
 
+class Modules;
+
 // State handler 20; the record's parameter is the shape (0-3) or the
 // direction (4 along the path, 5 against it).
 int32_t MarkerStyleCommandState(int32_t row, uint16_t parameter, CommandState* out);
 
 // Fills state handler 20 and action 76 (the shape change of the selected
 // tick marks).
-void InstallMarkerStyleCommands();
+void InstallMarkerStyleCommands(Modules& modules);
 
 }  // namespace vel

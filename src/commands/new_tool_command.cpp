@@ -6,6 +6,7 @@
 #include "commands/tool_build.h"
 #include "engine/engine_context.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 
@@ -13,12 +14,9 @@ namespace vel {
 
 namespace {
 
-ToolNameAsker g_asker = nullptr;
-ShowToolHook g_show = nullptr;
-ShownToolHook g_shown = nullptr;
-ToolboxTakeTool g_take = nullptr;
-DocumentToolListSlot g_slot = nullptr;
-CommandClassDirty g_dirty = nullptr;
+const NewToolShellHooks& NewToolShell() {
+  return ProgramModules().Hooks<NewToolShellHooks>().Get();
+}
 
 constexpr int32_t kToolCommandClass = 4;
 
@@ -30,31 +28,16 @@ std::u16string NumberText(int32_t n) {
 
 }  // namespace
 
-void SetToolNameAsker(ToolNameAsker asker) {
-  g_asker = asker;
-}
-void SetScriptViewHooks(ShowToolHook show, ShownToolHook shown) {
-  g_show = show;
-  g_shown = shown;
-}
-void SetToolboxTakeTool(ToolboxTakeTool take) {
-  g_take = take;
-}
-void SetDocumentToolListSlot(DocumentToolListSlot slot) {
-  g_slot = slot;
-}
-void SetCommandClassDirty(CommandClassDirty dirty) {
-  g_dirty = dirty;
-}
-
 void ShowToolInScriptView(ToolList* owner, Sketch* tool) {
-  if (g_show != nullptr) g_show(owner, tool);
+  if (const ShowToolHook show = ProgramModules().Hooks<ScriptViewHooks>().Get().show)
+    show(owner, tool);
 }
 
 void ToolShownInScriptView(ToolList** owner, Sketch** tool) {
   *owner = nullptr;
   *tool = nullptr;
-  if (g_shown != nullptr) g_shown(owner, tool);
+  if (const ShownToolHook shown = ProgramModules().Hooks<ScriptViewHooks>().Get().shown)
+    shown(owner, tool);
 }
 
 std::u16string DefaultToolName(const ToolList* list) {
@@ -84,9 +67,11 @@ int32_t CreateToolFromSelection(Sketch** out) {
     return kToolNoMemory;
   }
   ShowToolInScriptView(nullptr, tool);
-  ToolList* list = g_slot != nullptr && g_slot() != nullptr ? *g_slot() : nullptr;
+  const NewToolShellHooks& shell = NewToolShell();
+  ToolList** slot = shell.toolListSlot != nullptr ? shell.toolListSlot() : nullptr;
+  ToolList* list = slot != nullptr ? *slot : nullptr;
   std::u16string name = DefaultToolName(list);
-  const bool named = g_asker != nullptr ? g_asker(list, &name) : true;
+  const bool named = shell.askName != nullptr ? shell.askName(list, &name) : true;
   if (!named) {
     ShowToolInScriptView(previousOwner, previousTool);
     DestroyToolSketch(tool);
@@ -114,7 +99,8 @@ int32_t CreateToolFromSelection(Sketch** out) {
 }
 
 int32_t NewToolCommand() {
-  ToolList** slot = g_slot != nullptr ? g_slot() : nullptr;
+  const NewToolShellHooks& shell = NewToolShell();
+  ToolList** slot = shell.toolListSlot != nullptr ? shell.toolListSlot() : nullptr;
   if (slot == nullptr) return kToolCancelled;
   if (*slot == nullptr) {
     *slot = ToolList::New(kToolListGrowth, nullptr);
@@ -139,7 +125,7 @@ int32_t NewToolCommand() {
     ShowEngineMessage(kToolNoMemory, 0);
     return kToolNoMemory;
   }
-  if (g_dirty != nullptr) g_dirty(kToolCommandClass);
+  if (shell.markClassDirty != nullptr) shell.markClassDirty(kToolCommandClass);
   SetCurrentCustomToolEntry(list, list->Count() - 1);
   ShowToolInScriptView(list, tool);
   return kToolOk;
@@ -153,7 +139,7 @@ bool SelectCustomTool(ToolList* list, int32_t i) {
     return false;
   }
   SetCurrentCustomToolEntry(list, i);
-  if (g_take != nullptr && !g_take(tool)) {
+  if (const ToolboxTakeTool take = NewToolShell().takeTool; take != nullptr && !take(tool)) {
     ReleaseCurrentCustomTool();
     return false;
   }

@@ -13,10 +13,8 @@ namespace vel {
 struct Sketch;
 
 // Asks the name of a new tool (default "工具#n", asking before replacing a
-// tool of the same name); false when the user cancels. Null: the default
-// name is taken.
+// tool of the same name); false when the user cancels.
 using ToolNameAsker = bool (*)(ToolList* list, std::u16string* name);
-void SetToolNameAsker(ToolNameAsker asker);
 // The default name: "工具#n" with the first n not used in the list.
 std::u16string DefaultToolName(const ToolList* list);
 
@@ -25,24 +23,34 @@ std::u16string DefaultToolName(const ToolList* list);
 // shown.
 using ShowToolHook = void (*)(ToolList* owner, Sketch* tool);
 using ShownToolHook = void (*)(ToolList** owner, Sketch** tool);
-void SetScriptViewHooks(ShowToolHook show, ShownToolHook shown);
+struct ScriptViewHooks {
+  ShowToolHook show = nullptr;
+  ShownToolHook shown = nullptr;
+};
 void ShowToolInScriptView(ToolList* owner, Sketch* tool);
 // The tool the script view shows, or none.
 void ToolShownInScriptView(ToolList** owner, Sketch** tool);
 
 // Asks the toolbox to apply the tool (tool 16); false when it cannot be
-// used. Null: accepted.
+// used.
 using ToolboxTakeTool = bool (*)(Sketch* tool);
-void SetToolboxTakeTool(ToolboxTakeTool take);
 
 // The document whose list the command fills, and where its list lives
-// (the document library's record; null: no document, the command fails).
+// (the document library's record; null: no document).
 using DocumentToolListSlot = ToolList** (*)();
-void SetDocumentToolListSlot(DocumentToolListSlot slot);
 
-// Marks a command class dirty (the menus' state). Null: nothing.
+// Marks a command class dirty (the menus' state).
 using CommandClassDirty = void (*)(int32_t commandClass);
-void SetCommandClassDirty(CommandClassDirty dirty);
+
+// What the shell answers for the command. Null entries: the default name
+// is taken, the toolbox accepts, there is no document (the command
+// fails), nothing is marked.
+struct NewToolShellHooks {
+  ToolNameAsker askName = nullptr;
+  ToolboxTakeTool takeTool = nullptr;
+  DocumentToolListSlot toolListSlot = nullptr;
+  CommandClassDirty markClassDirty = nullptr;
+};
 
 // The command: 0 or the failure's code (shown, except 105).
 int32_t NewToolCommand();

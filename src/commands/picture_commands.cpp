@@ -84,8 +84,9 @@ bool CropPictureCommand(int32_t argument) {
   return true;
 }
 
-void InstallPictureCommands() {
-  SetCommandAction(kActionCropPicture, [](int32_t argument) { CropPictureCommand(argument); });
+void InstallPictureCommands(Modules& modules) {
+  InstallCommandAction(modules, kActionCropPicture,
+                       [](int32_t argument) { CropPictureCommand(argument); });
 }
 
 }  // namespace vel

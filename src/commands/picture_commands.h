@@ -4,12 +4,14 @@
 
 namespace vel {
 
+class Modules;
+
 // Argument 0: crop and hide the picture; 1: crop only. Of the two selected
 // objects the picture is cropped by the other, a polygon. The new picture
 // (or nothing) as one undo step; false when nothing was made.
 bool CropPictureCommand(int32_t argument);
 
 // Action 75.
-void InstallPictureCommands();
+void InstallPictureCommands(Modules& modules);
 
 }  // namespace vel

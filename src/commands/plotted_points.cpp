@@ -17,6 +17,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/selection.h"
@@ -51,9 +52,6 @@ constexpr int32_t kMessageOutsideRange = 152;
 
 constexpr int32_t kArgumentBits = 0x3FFFFFFF;
 constexpr int32_t kParamWords = 4;
-
-PlotPointDialogRunner g_pointRunner = nullptr;
-PlotValueDialogRunner g_valueRunner = nullptr;
 
 bool Degrees() {
   return ActiveSketchDefaults().angleUnit != kAngleUnitRadians;
@@ -205,14 +203,6 @@ bool BoundedRange(GObj* path, double* low, double* high, bool* openAbove) {
 
 }  // namespace
 
-void SetPlotPointDialogRunner(PlotPointDialogRunner runner) {
-  g_pointRunner = runner;
-}
-
-void SetPlotValueDialogRunner(PlotValueDialogRunner runner) {
-  g_valueRunner = runner;
-}
-
 GObj* CreatePlottedPoint(PlotPointRecord* record) {
   if (record == nullptr || CurrentSketch() == nullptr) return nullptr;
   const bool polar = record->mode == kPlotPolar;
@@ -259,7 +249,8 @@ void CmdPlotPoints(int32_t argument) {
   record.previousMode = record.mode;
   record.firstValue = 1.0;
   record.secondValue = !polar ? 1.0 : Degrees() ? kDefaultDegrees : kQuarterPi;
-  if (RunDialog(g_pointRunner, &record) == 1) CreatePlottedPoint(&record);
+  if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotPoint, &record) == 1)
+    CreatePlottedPoint(&record);
 }
 
 int32_t PlotPointFieldsChanged(PlotPointRecord* record) {
@@ -396,7 +387,8 @@ void CmdPlotValue(int32_t /*argument*/) {
   }
   if (record.path == kNoObject && !FindDefaultPath(&record)) return;
   PlotValueFieldsChanged(&record);
-  if (RunDialog(g_valueRunner, &record) != 1) return;
+  if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotValue, &record) != 1)
+    return;
   GObj* path = ObjectAt(record.path);
   GObj* valueObject = ObjectAt(record.valueObject);
   if (path == nullptr) return;

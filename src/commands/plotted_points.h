@@ -16,8 +16,11 @@ namespace vel {
 // The dialogs: 1 OK, 2 Cancel (or Done).
 using PlotPointDialogRunner = int32_t (*)(PlotPointRecord* record);
 using PlotValueDialogRunner = int32_t (*)(PlotValueRecord* record);
-void SetPlotPointDialogRunner(PlotPointDialogRunner runner);
-void SetPlotValueDialogRunner(PlotValueDialogRunner runner);
+// Null: the command is cancelled.
+struct PlotDialogRunnerHooks {
+  PlotPointDialogRunner runPlotPoint = nullptr;
+  PlotValueDialogRunner runPlotValue = nullptr;
+};
 
 // Action 29. An argument with any of bits 0 to 29 set does nothing.
 void CmdPlotPoints(int32_t argument);

@@ -6,6 +6,7 @@
 #include "commands/new_tool_command.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/tool_list.h"
 #include "engine/tool_record.h"
@@ -104,13 +105,12 @@ void UpdateScriptTitleOf(Sketch* tool) {
   TheScriptState().UpdateScriptViewTitle(tool);
 }
 
-void InstallScriptToolView() {
-  SetScriptViewHooks(&ShowCustomToolScript, &ShownCustomToolScript);
+void InstallScriptToolView(Modules& modules) {
+  modules.Hooks<ScriptViewHooks>().Install({&ShowCustomToolScript, &ShownCustomToolScript});
   SetToolDestroyedHook(&ForgetDestroyedTool);
 }
 
 void UninstallScriptToolView() {
-  SetScriptViewHooks(nullptr, nullptr);
   SetToolDestroyedHook(nullptr);
 }
 

@@ -57,10 +57,10 @@ void MergeAction(int32_t variant) {
   MergeCommand(variant);
 }
 
-void InstallSplitMergeCommands() {
-  SetCommandStateHandler(kSplitMergeCommandState, &SplitMergeCommandState);
-  SetCommandAction(kActionSplit, &SplitAction);
-  SetCommandAction(kActionMerge, &MergeAction);
+void InstallSplitMergeCommands(Modules& modules) {
+  InstallCommandStateHandler(modules, kSplitMergeCommandState, &SplitMergeCommandState);
+  InstallCommandAction(modules, kActionSplit, &SplitAction);
+  InstallCommandAction(modules, kActionMerge, &MergeAction);
 }
 
 }  // namespace vel

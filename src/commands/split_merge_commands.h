@@ -8,6 +8,8 @@
 
 namespace vel {
 
+class Modules;
+
 inline constexpr int32_t kTextMergeTextToPoint = 78;  // "合并文本到点(&M)"
 inline constexpr int32_t kActionMergeTextToPoint = 17;
 
@@ -15,6 +17,6 @@ int32_t SplitMergeCommandState(int32_t row, uint16_t parameter, CommandState* ou
 void SplitAction(int32_t variant);
 void MergeAction(int32_t variant);
 
-void InstallSplitMergeCommands();
+void InstallSplitMergeCommands(Modules& modules);
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include "commands/command_rows.h"
 #include "commands/selection_census.h"
 #include "commands/state_predicates.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -223,9 +224,9 @@ int32_t EvalCommandByteCode(int32_t row, uint16_t parameter, CommandState* out) 
   return EvalStateProgram(program, row, record, CurrentCensus(), out);
 }
 
-void InstallStateProgram() {
-  SetCommandStateHandler(kEvalCommandByteCode, &EvalCommandByteCode);
-  SetSelectionSummaryUpdater(&UpdateSelectionSummary);
+void InstallStateProgram(Modules& modules) {
+  InstallCommandStateHandler(modules, kEvalCommandByteCode, &EvalCommandByteCode);
+  modules.Hooks<SelectionSummaryHook>().Install({&UpdateSelectionSummary});
 }
 
 }  // namespace vel

@@ -9,6 +9,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct SelectionCensus;
 
 // Text kinds that the style slot results use as check marks.
@@ -27,6 +29,6 @@ int32_t EvalCommandByteCode(int32_t row, uint16_t parameter, CommandState* out);
 
 // Fills state handler slot 1 and the selection-summary updater of the
 // command rows.
-void InstallStateProgram();
+void InstallStateProgram(Modules& modules);
 
 }  // namespace vel

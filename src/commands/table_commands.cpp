@@ -266,9 +266,9 @@ void RemoveTableDataCommand(int32_t /*argument*/) {
   if (answer == 1 && table != nullptr) ApplyTableRemoveRecord(table, record);
 }
 
-void InstallTableCommands() {
-  SetCommandAction(kAddTableDataAction, &AddTableDataCommand);
-  SetCommandAction(kRemoveTableDataAction, &RemoveTableDataCommand);
+void InstallTableCommands(Modules& modules) {
+  InstallCommandAction(modules, kAddTableDataAction, &AddTableDataCommand);
+  InstallCommandAction(modules, kRemoveTableDataAction, &RemoveTableDataCommand);
 }
 
 }  // namespace vel

@@ -10,6 +10,8 @@
 
 namespace vel {
 
+class Modules;
+
 inline constexpr int32_t kAddTableDataAction = 62;
 inline constexpr int32_t kRemoveTableDataAction = 63;
 
@@ -39,6 +41,6 @@ int32_t ApplyTableRemoveRecord(Table* table, const TableRemoveRecord& record);
 void AddTableDataCommand(int32_t argument);
 void RemoveTableDataCommand(int32_t argument);
 // Registers both actions.
-void InstallTableCommands();
+void InstallTableCommands(Modules& modules);
 
 }  // namespace vel

@@ -11,6 +11,7 @@
 #include "engine/extent.h"
 #include "engine/genus_table.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/parent_templates.h"
 #include "engine/row_parent_genus.h"
 #include "engine/selection.h"
@@ -22,8 +23,6 @@
 namespace vel {
 
 namespace {
-
-AskIncludeUndefined g_ask = nullptr;
 
 // Classification stamps; every object's stamp is cleared first, so small
 // fixed values are fresh.
@@ -97,7 +96,9 @@ void MarkToolParents(GObj* obj, int32_t* givens, int32_t* steps) {
 }
 
 bool AskUndefined() {
-  if (g_ask != nullptr) return g_ask();
+  if (const AskIncludeUndefined ask = ProgramModules().Hooks<AskIncludeUndefinedHook>().Get().ask;
+      ask != nullptr)
+    return ask();
   return EngineMessageBox(false, kToolAskUndefined, 0);
 }
 
@@ -140,10 +141,6 @@ int32_t OwnDemand(GObj* obj) {
 }
 
 }  // namespace
-
-void SetAskIncludeUndefined(AskIncludeUndefined ask) {
-  g_ask = ask;
-}
 
 int32_t JoinGenusDemands(int32_t a, int32_t b, int32_t own) {
   if (a == 0) return b;

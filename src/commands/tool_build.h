@@ -33,7 +33,9 @@ struct ToolTable {
 // Asks whether objects that do not exist at present go into the tool
 // (engine message 201). Null: the engine message box asks.
 using AskIncludeUndefined = bool (*)();
-void SetAskIncludeUndefined(AskIncludeUndefined ask);
+struct AskIncludeUndefinedHook {
+  AskIncludeUndefined ask = nullptr;
+};
 
 // Classifies the current sketch's selection and builds the table; 0, or
 // 200 when it defines no tool. Leaves the stamps cleared.

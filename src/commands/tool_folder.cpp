@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/dir_walker.h"
+#include "engine/modules.h"
 #include "engine/timers.h"
 #include "engine/tool_list.h"
 
@@ -29,7 +30,6 @@ struct Scan {
 
 std::vector<ToolFolderDocument> g_documents;
 std::u16string g_path;
-ToolFolderHooks g_hooks;
 Scan g_scan;
 
 char16_t Lower(char16_t c) {
@@ -61,14 +61,16 @@ void EndWalk() {
 }
 
 void Summarise() {
-  if (!g_scan.report || g_hooks.reportSummary == nullptr) return;
-  g_hooks.reportSummary(ToolFolderToolCount(), static_cast<int32_t>(g_documents.size()));
+  const ToolFolderHooks& hooks = ProgramModules().Hooks<ToolFolderHooks>().Get();
+  if (!g_scan.report || hooks.reportSummary == nullptr) return;
+  hooks.reportSummary(ToolFolderToolCount(), static_cast<int32_t>(g_documents.size()));
 }
 
 void TakeDocument(const std::string& path, const std::string& name) {
-  if (g_hooks.readTools == nullptr) return;
+  const ToolFolderHooks& hooks = ProgramModules().Hooks<ToolFolderHooks>().Get();
+  if (hooks.readTools == nullptr) return;
   g_scan.documentRead = true;
-  ToolList* list = g_hooks.readTools(fs::path(path).u16string());
+  ToolList* list = hooks.readTools(fs::path(path).u16string());
   if (list == nullptr) return;
   if (list->Count() == 0) {
     ToolList::Free(list);
@@ -146,7 +148,8 @@ void FreeToolFolderLists() {
     ToolList::Free(document.list);
   }
   g_documents.clear();
-  if (dropped && g_hooks.leaveCustomTool != nullptr) g_hooks.leaveCustomTool();
+  const ToolFolderHooks& hooks = ProgramModules().Hooks<ToolFolderHooks>().Get();
+  if (dropped && hooks.leaveCustomTool != nullptr) hooks.leaveCustomTool();
 }
 
 const std::u16string& ToolFolderPath() {
@@ -173,10 +176,6 @@ bool ToolFolderScanPending() {
 void StopToolFolderScan() {
   StopTimer(&g_scan.task);
   EndWalk();
-}
-
-void SetToolFolderHooks(const ToolFolderHooks& hooks) {
-  g_hooks = hooks;
 }
 
 bool IsToolDocumentName(const std::u16string& name) {

@@ -53,7 +53,6 @@ struct ToolFolderHooks {
   void (*reportSummary)(int32_t tools, int32_t documents) = nullptr;
   void (*leaveCustomTool)() = nullptr;
 };
-void SetToolFolderHooks(const ToolFolderHooks& hooks);
 
 // Whether a file name ends in ".vel" (any case), and its title.
 bool IsToolDocumentName(const std::u16string& name);

@@ -13,6 +13,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/parent_templates.h"
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
@@ -29,6 +30,10 @@ namespace vel {
 
 namespace {
 
+const StepTextHooks& StepTextHooksInForce() {
+  return ProgramModules().Hooks<StepTextHooks>().Get();
+}
+
 constexpr int32_t kRowCircleCut1 = 11;
 constexpr int32_t kRowCircleCut2 = 12;
 constexpr int32_t kRowTickMarkOnSegment = 120;
@@ -40,8 +45,6 @@ constexpr int32_t kLabelUserLevel = 7;
 constexpr int32_t kLabelNamedLevel = 6;
 constexpr size_t kFormulaRoom = 255;
 constexpr size_t kCreationBytes = 4096;
-
-StepTextHooks g_textHooks;
 
 GObj* SourceObject(const Sketch* source, ObjRef ref) {
   if (source == nullptr || ref <= 0 || static_cast<size_t>(ref) >= source->objects.size()) {
@@ -221,8 +224,8 @@ int32_t ReadTemplate(GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) 
   if (copyMode && !CaptureFreeState(t, &copy->freeState, &copy->hasFreeState)) return 100;
   const GObjClass* cls = GetClass(t->classIndex);
   if (copyMode && cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0) &&
-      g_textHooks.readValueTextStyle != nullptr) {
-    copy->hasValueTextStyle = g_textHooks.readValueTextStyle(t, &copy->valueTextStyle);
+      StepTextHooksInForce().readValueTextStyle != nullptr) {
+    copy->hasValueTextStyle = StepTextHooksInForce().readValueTextStyle(t, &copy->valueTextStyle);
   }
   return 0;
 }
@@ -416,8 +419,8 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
         const Status s = ApplyFreeState(obj, &copy.freeState);
         if (IsFailure(s)) return s;
       }
-      if (copy.hasValueTextStyle && g_textHooks.writeValueTextStyle != nullptr) {
-        g_textHooks.writeValueTextStyle(obj, copy.valueTextStyle);
+      if (copy.hasValueTextStyle && StepTextHooksInForce().writeValueTextStyle != nullptr) {
+        StepTextHooksInForce().writeValueTextStyle(obj, copy.valueTextStyle);
       }
     }
     // A picture that owns its image shows the template's, one more
@@ -431,8 +434,8 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
     const GObjClass* cls = GetClass(obj->classIndex);
     if (labelArg != nullptr && obj->givenIndex == -1 && cls != nullptr &&
         cls->textCategory < kFirstUnlaidTextCategory && obj->row != kRowHyperlinkText &&
-        obj->row != kRowPeggedText && g_textHooks.relayoutText != nullptr) {
-      g_textHooks.relayoutText(obj);
+        obj->row != kRowPeggedText && StepTextHooksInForce().relayoutText != nullptr) {
+      StepTextHooksInForce().relayoutText(obj);
     }
   }
   if (fresh && row == kRowDerivative && record->collectDerivatives) {
@@ -468,10 +471,6 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
 }
 
 }  // namespace
-
-void SetStepTextHooks(const StepTextHooks& hooks) {
-  g_textHooks = hooks;
-}
 
 bool ToolInstantiation::Init(ToolInstantiation* record, Sketch* source, bool extraSlots,
                              bool derivativeList) {

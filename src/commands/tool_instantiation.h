@@ -74,7 +74,6 @@ struct StepTextHooks {
   // Lays the object's text out again by its text category.
   void (*relayoutText)(GObj* obj) = nullptr;
 };
-void SetStepTextHooks(const StepTextHooks& hooks);
 
 // Derives the pending derivatives again and forgets them.
 void RegeneratePendingDerivatives(ToolInstantiation* record);

@@ -168,13 +168,8 @@ std::unique_ptr<ToolScript> MakeBuiltInToolScript(int32_t number, int32_t genus)
   }
 }
 
-void InstallToolScripts() {
-  ProgramModules().Service<ToolScriptServices>().Install(&g_scripts);
-}
-
-void UninstallToolScripts() {
-  if (&ToolScriptSvc() == &g_scripts)
-    ProgramModules().Service<ToolScriptServices>().Install(nullptr);
+void InstallToolScripts(Modules& modules) {
+  modules.Service<ToolScriptServices>().Install(&g_scripts);
 }
 
 }  // namespace vel

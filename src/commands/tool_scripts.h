@@ -11,6 +11,8 @@
 
 namespace vel {
 
+class Modules;
+
 // Script numbers (the index the tools pass is the number - 1).
 inline constexpr int32_t kScriptPoint = 1;
 inline constexpr int32_t kScriptTwoPoints = 3;
@@ -23,7 +25,6 @@ inline constexpr int32_t kScriptPolygonAndEdges = 9;
 std::unique_ptr<ToolScript> MakeBuiltInToolScript(int32_t number, int32_t genus);
 
 // Installs the scripts as the engine's tool-script service.
-void InstallToolScripts();
-void UninstallToolScripts();
+void InstallToolScripts(Modules& modules);
 
 }  // namespace vel

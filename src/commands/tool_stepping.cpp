@@ -402,7 +402,7 @@ void SetStepTailWaitForTesting(StepTailWait wait) {
   g_tailWait = wait != nullptr ? wait : &SleepUntil;
 }
 
-void InstallToolStepping() {
+void InstallToolStepping([[maybe_unused]] Modules& modules) {
   MarkSlotListeners listeners = GetMarkSlotListeners();
   listeners.toolStepObjectChanged = &OnToolStepObjectEvent;
   SetMarkSlotListeners(listeners);

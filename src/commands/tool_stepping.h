@@ -9,6 +9,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct GObj;
 
 inline constexpr char16_t kStepAlertTitle[] = u"逐步提示";
@@ -40,7 +42,7 @@ using StepTailWait = void (*)(TimeValue until);
 void SetStepTailWaitForTesting(StepTailWait wait);
 
 // Joins the stepping to the script state and the mark-30 listener.
-void InstallToolStepping();
+void InstallToolStepping(Modules& modules);
 void UninstallToolStepping();
 
 }  // namespace vel

@@ -19,6 +19,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
@@ -81,7 +82,6 @@ struct PreviewState {
   UndoRecord* undoPosition = nullptr;
 };
 PreviewState g_preview;
-TransformDialogRunner g_runner = nullptr;
 int32_t g_pickChanges = 0;
 
 double DisplayAngleToRadians(double value) {
@@ -633,10 +633,6 @@ int32_t TransformPickChangeCount() {
   return g_pickChanges;
 }
 
-void SetTransformDialogRunner(TransformDialogRunner runner) {
-  g_runner = runner;
-}
-
 int32_t RunTransformDialog(int32_t kind) {
   Sketch* sketch = CurrentSketch();
   TransformDialogRecord* state = CurrentTransformDialogRecord();
@@ -656,7 +652,8 @@ int32_t RunTransformDialog(int32_t kind) {
   // A dialog or property sheet that was active stays out of reach until
   // this dialog ends.
   void* disabled = DialogSvc().DisableActiveDialog();
-  const int32_t answer = g_runner != nullptr ? g_runner(state, kind) : 2;
+  const TransformDialogRunner run = ProgramModules().Hooks<TransformDialogRunnerHook>().Get().run;
+  const int32_t answer = run != nullptr ? run(state, kind) : 2;
   DialogSvc().RestoreActiveDialog(disabled);
   // The dialog may have run while another sketch was current; its state
   // and preview belong to this one.
@@ -702,8 +699,8 @@ void TransformCommand(int32_t kind) {
   }
 }
 
-void InstallTransformCommands() {
-  SetCommandAction(kActionTransform, &TransformCommand);
+void InstallTransformCommands(Modules& modules) {
+  InstallCommandAction(modules, kActionTransform, &TransformCommand);
   MarkSlotListeners listeners = GetMarkSlotListeners();
   listeners.dialogMark = [](int32_t slot, bool marked) {
     if (Sketch* sketch = CurrentSketch();

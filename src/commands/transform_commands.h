@@ -13,6 +13,8 @@
 
 namespace vel {
 
+class Modules;
+
 enum TransformCommandKind : int32_t {
   kTransformCommandTranslate = 0,
   kTransformCommandRotate = 1,
@@ -58,13 +60,15 @@ int32_t TransformPickChangeCount();
 
 // The modal dialog, installed by the dialogs library: 1 OK, 2 Cancel.
 using TransformDialogRunner = int32_t (*)(TransformDialogRecord* state, int32_t kind);
-void SetTransformDialogRunner(TransformDialogRunner runner);
+struct TransformDialogRunnerHook {
+  TransformDialogRunner run = nullptr;
+};
 
 int32_t RunTransformDialog(int32_t kind);
 // Action 4 of the command table; the argument is the kind.
 void TransformCommand(int32_t kind);
 
 // Fills action 4 and the mark slots' dialog notice.
-void InstallTransformCommands();
+void InstallTransformCommands(Modules& modules);
 
 }  // namespace vel

@@ -205,7 +205,7 @@ class LinkOpenerTest : public ::testing::Test {
     ASSERT_TRUE(folder.isValid());
     ASSERT_NE(InitEngine(), 0);
     ProgramModules().Service<ShellServices>().Install(&messages);
-    InstallCommandsLibraryServices();  // the engine's message texts
+    InstallCommandsLibraryServices(ProgramModules());  // the engine's message texts
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("program")));
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("lessons")));
     area = std::make_unique<QMdiArea>();
@@ -737,14 +737,14 @@ class FrameHelpTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(InitEngine(), 0);
     ProgramModules().Service<ShellServices>().Install(&messages);
-    InstallCommandsLibraryServices();
-    InstallAppCommandHost();
+    InstallCommandsLibraryServices(ProgramModules());
+    InstallAppCommandHost(ProgramModules());
+    MainFrame::InstallCommandActions(ProgramModules());
     frame = std::make_unique<MainFrame>(false, &dialogs);
   }
   void TearDown() override {
     frame.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    InstallCommandHost(nullptr);
     ProgramModules().Service<CommandServices>().Install(nullptr);
     ProgramModules().Service<ShellServices>().Install(nullptr);
     SetCurrentSketch(nullptr, nullptr);

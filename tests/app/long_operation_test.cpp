@@ -18,6 +18,7 @@
 #include "app/status_hint.h"
 #include "commands/command_rows.h"
 #include "engine/clock.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -281,7 +282,7 @@ TEST_F(LongOperationTiming, NullRecordIsHarmless) {
 // Commands wait while an operation pumps messages, nested ones included;
 // the few that always run (record 29) still do.
 TEST_F(LongOperationTiming, CommandsWaitForTheOperationToEnd) {
-  InstallAppCommandHost();
+  InstallAppCommandHost(ProgramModules());
   constexpr int32_t kOrdinaryRecord = 22;
   constexpr int32_t kAlwaysRunsRecord = 29;
   EXPECT_TRUE(CanRunCommand(kOrdinaryRecord));
@@ -295,7 +296,6 @@ TEST_F(LongOperationTiming, CommandsWaitForTheOperationToEnd) {
   EXPECT_FALSE(CanRunCommand(kOrdinaryRecord));
   EndLongOperation(inner);
   EXPECT_TRUE(CanRunCommand(kOrdinaryRecord));
-  InstallCommandHost(nullptr);
 }
 
 // The Qt side: a main window, the override cursor, the status bar text and

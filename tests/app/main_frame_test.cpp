@@ -131,9 +131,10 @@ class MainFrameTest : public ::testing::Test {
     ASSERT_TRUE(folder.isValid());
     ASSERT_NE(InitEngine(), 0);
     ProgramModules().Service<ShellServices>().Install(&shell);
-    InstallCommandsLibraryServices();  // the engine's message texts
+    InstallCommandsLibraryServices(ProgramModules());  // the engine's message texts
     ProgramModules().Service<PointerServices>().Install(&views);
-    InstallAppCommandHost();
+    InstallAppCommandHost(ProgramModules());
+    MainFrame::InstallCommandActions(ProgramModules());
     savedFlags = AppMaximizeFlags();
     frame = std::make_unique<TestFrame>(false, &dialogs);
     frame->Documents()->SetSaveQuestion([this](const QString& prompt, bool /*offerCancel*/) {
@@ -151,7 +152,6 @@ class MainFrameTest : public ::testing::Test {
     // A Quit asks for the preferences to be saved; not from a test.
     ResetExitRequestForTesting();
     AppMaximizeFlags() = savedFlags;
-    InstallCommandHost(nullptr);
     ProgramModules().Service<PointerServices>().Install(nullptr);
     ProgramModules().Service<ShellServices>().Install(nullptr);
     ProgramModules().Service<CommandServices>().Install(nullptr);

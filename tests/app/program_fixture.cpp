@@ -110,8 +110,6 @@ QString PlainText(QString text) {
 // The module interfaces the program installs outside the test's own set of
 // modules, given back, so that the next test starts from nothing.
 void ReleaseInstalledServices() {
-  InstallCensusHost(nullptr);
-  InstallCommandHost(nullptr);
   InstallConstructionGridSnap(nullptr);
   InstallConstructionStatusSink(nullptr);
   InstallKeyboardHost(nullptr);
@@ -214,13 +212,11 @@ void ProgramFixture::TearDown() {
   engineStarted_ = false;
   // What a process would lose at its end: the engine's end stops the plots'
   // worker threads for good, idle work keeps its flags, the command rows
-  // and slots stay filled, and the services stay installed.
+  // stay filled, and the services stay installed.
   WorkerPool::ResetForTesting();
   ResetIdleWorkForTesting();
   FreeCommandRows();
   ResetCommandStateForTesting();
-  ResetCommandSlots();
-  SetSelectionSummaryUpdater(nullptr);
   SetCurrentSketch(nullptr, nullptr);
   UninstallPointerStateMachine();
   // The stoppers of constructions, motions and marker strokes, and the

@@ -16,6 +16,7 @@
 #include "coord_system_builder.h"
 #include "engine/batch.h"
 #include "engine/message_table.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/shell_services.h"
 #include "engine/string_list_ids.h"
@@ -71,16 +72,14 @@ class CalculatorCommandTest : public ValueFixture {
     for (const MessageString& s : kEngineMessageStrings) {
       services.command.strings.push_back({{kMessageList, s.item}, s.text});
     }
-    ResetCommandSlots();
-    InstallCalculatorCommands();
+    InstallCalculatorCommands(ProgramModules());
     ResetTrigUnitRefusal();
     current = this;
-    SetCalculatorDialogRunner([](CalculatorRequest* request) { return current->script(request); });
+    ProgramModules().Hooks<CalculatorDialogRunnerHook>().Install(
+        {[](CalculatorRequest* request) { return current->script(request); }});
   }
   void TearDown() override {
-    SetCalculatorDialogRunner(nullptr);
     ResetTrigUnitRefusal();
-    ResetCommandSlots();
     ClearSelection();
     ValueFixture::TearDown();
   }

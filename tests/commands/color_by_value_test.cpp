@@ -8,6 +8,7 @@
 #include "construction_fixture.h"
 #include "constructions/parametric_color.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 
@@ -46,14 +47,13 @@ class ColorByValueTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     ResetColorByValueDialogs();
-    InstallColorByValueCommand();
+    InstallColorByValueCommand(ProgramModules());
     g_dialog = &dialog;
-    SetColorByValueDialogRunner(&AnswerDialog);
+    ProgramModules().Hooks<ColorDialogRunnerHook>().Install({&AnswerDialog});
     // New objects are selected only where their class can draw a selection.
     ClassTable()[kClassPoint].DrawSelection = [](DrawContext*, GObj*) {};
   }
   void TearDown() override {
-    SetColorByValueDialogRunner(nullptr);
     g_dialog = nullptr;
     ResetColorByValueDialogs();
     ConstructionFixture::TearDown();

@@ -81,11 +81,10 @@ class CommandRowTest : public ::testing::Test {
   void SetUp() override {
     sketch = CreateSketch(nullptr);
     host.sketch = sketch;
-    InstallCommandHost(&host);
+    ProgramModules().Service<CommandHost>().Install(&host);
     ProgramModules().Service<CommandServices>().Install(
         nullptr);  // the real commands in place of the fake
-    InstallCommandsLibraryServices();
-    ResetCommandSlots();
+    InstallCommandsLibraryServices(ProgramModules());
     g_calls.clear();
     g_state = CommandState{};
     g_enabled = 1;
@@ -94,14 +93,12 @@ class CommandRowTest : public ::testing::Test {
     SetCommandAlternateMode(0);
     FreeCommandRows();
     ResetCommandStateForTesting();
-    ResetCommandSlots();
     SetCurrentSketch(nullptr, nullptr);
     sketch->editor = nullptr;
     sketch->undoCurrent = nullptr;
     sketch->undoRedo = nullptr;
     DestroySketch(sketch);
     ProgramModules().Service<CommandServices>().Install(nullptr);
-    InstallCommandHost(nullptr);
   }
 
   int32_t Add(int32_t record, int32_t ownerKind = kRowOwnerMenuItem) {
@@ -195,7 +192,7 @@ TEST_F(CommandRowTest, RecordCacheFollowsAddAndRemove) {
 }
 
 TEST_F(CommandRowTest, RemovingFromTheMiddleKeepsTheChain) {
-  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(3));
   Add(1);
   Add(3);
@@ -251,8 +248,8 @@ TEST_F(CommandRowTest, MarkingAnAlreadyDirtyClassDoesNotRearmTheTimer) {
 }
 
 TEST_F(CommandRowTest, EachIdlePassRefreshesOneClass) {
-  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
-  SetCommandStateHandler(kSaveCommandState, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), kSaveCommandState, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(3));
   Add(19);  // class 4
   Add(1);   // class 1
@@ -279,7 +276,7 @@ TEST_F(CommandRowTest, AClassWithoutRowsIsClearedWithoutWork) {
 }
 
 TEST_F(CommandRowTest, FlushRunsTheTimerToCompletion) {
-  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(2));
   Add(1);
   Add(25);
@@ -301,7 +298,7 @@ TEST_F(CommandRowTest, EngineMarksAndRefreshesThroughTheService) {
 }
 
 TEST_F(CommandRowTest, OnlyChangedStatesReachTheMenu) {
-  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t row = Add(1);
   g_state.text = 4;
@@ -334,7 +331,7 @@ TEST_F(CommandRowTest, OnlyChangedStatesReachTheMenu) {
 }
 
 TEST_F(CommandRowTest, SectionAndFormatBarRowsGoToTheirOwners) {
-  SetCommandStateHandler(kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(2));
   Add(138);                         // custom transformation section
   Add(98, kRowOwnerTextFormatBar);  // drives the text format bar
@@ -437,8 +434,8 @@ TEST_F(CommandRowTest, SaveAndCloseFollowTheDocument) {
 }
 
 TEST_F(CommandRowTest, CommandsCloseAnOpenTextEditUnlessTheyActOnIt) {
-  SetCommandAction(11, &RecordAction);
-  SetCommandAction(53, &RecordAction);
+  ReplaceCommandAction(ProgramModules(), 11, &RecordAction);
+  ReplaceCommandAction(ProgramModules(), 53, &RecordAction);
   int dummy = 0;
   sketch->editor = reinterpret_cast<InPlaceEditor*>(&dummy);
   ASSERT_TRUE(ReserveCommandRows(2));
@@ -459,7 +456,7 @@ TEST_F(CommandRowTest, CommandsCloseAnOpenTextEditUnlessTheyActOnIt) {
 // parameter's value box (16) are pending, not gestures: they end and the
 // command runs.
 TEST_F(CommandRowTest, APendingPointerActionCompletesBeforeTheCommand) {
-  SetCommandAction(11, &RecordAction);
+  ReplaceCommandAction(ProgramModules(), 11, &RecordAction);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t hide = Add(22);
   SetCommandRowState(hide, 1, 65, 11, 3);
@@ -506,7 +503,7 @@ TEST_F(CommandRowTest, RefusedOrEmptyActionsDoNothing) {
   const int32_t hide = Add(22);
   SetCommandRowState(hide, 1, 65, 11, 0);
   EXPECT_FALSE(RunCommandRow(hide)) << "action slot not filled yet";
-  SetCommandAction(11, &RecordAction);
+  ReplaceCommandAction(ProgramModules(), 11, &RecordAction);
   host.busy = true;
   EXPECT_FALSE(RunCommandRow(hide));
   EXPECT_TRUE(g_calls.empty());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/string_lists.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -227,7 +228,6 @@ TEST(CommandTablePrograms, SpotChecksAreByteExact) {
 }
 
 TEST(CommandTableSlots, ActionNamesAndSlotsByNumber) {
-  ResetCommandSlots();
   EXPECT_STREQ(CommandActionName(0), "RunConstructionRecipe");
   EXPECT_STREQ(CommandActionName(22), "NoCommand");
   EXPECT_STREQ(CommandActionName(79), "PlotParametricCurveCommand");
@@ -238,14 +238,56 @@ TEST(CommandTableSlots, ActionNamesAndSlotsByNumber) {
   EXPECT_EQ(GetCommandAction(0), nullptr);
   EXPECT_NE(GetCommandStateHandler(kStaticCommandState), nullptr);
   EXPECT_EQ(GetCommandStateHandler(kEvalCommandByteCode), nullptr);
-  auto action = [](int32_t) {};
-  SetCommandAction(kCommandActionCount, action);
-  SetCommandAction(-1, action);
+}
+
+void FirstMarkAnswer(int32_t) {}
+void SecondMarkAnswer(int32_t) {}
+int32_t OwnSaveAnswer(int32_t, uint16_t, CommandState*) {
+  return 1;
+}
+
+TEST(CommandTableSlots, EachSlotTakesOneAnswerInTheModulesInForce) {
+  Modules& modules = ProgramModules();
+  EXPECT_FALSE(InstallCommandAction(modules, kCommandActionCount, &FirstMarkAnswer));
+  EXPECT_FALSE(InstallCommandAction(modules, -1, &FirstMarkAnswer));
   EXPECT_EQ(GetCommandAction(kCommandActionCount), nullptr);
-  SetCommandAction(5, action);
-  EXPECT_EQ(GetCommandAction(5), static_cast<CommandAction>(action));
-  ResetCommandSlots();
-  EXPECT_EQ(GetCommandAction(5), nullptr);
+  EXPECT_TRUE(InstallCommandAction(modules, 5, &FirstMarkAnswer));
+  EXPECT_TRUE(InstallCommandAction(modules, 5, &FirstMarkAnswer));  // the same again: no change
+  EXPECT_EQ(GetCommandAction(5), &FirstMarkAnswer);
+  // A second module answering the same slot is a wiring mistake: refused,
+  // not a silent replacement of the first.
+  [[maybe_unused]] bool accepted = true;
+  EXPECT_DEBUG_DEATH(accepted = InstallCommandAction(modules, 5, &SecondMarkAnswer), "");
+#ifdef NDEBUG
+  EXPECT_FALSE(accepted);
+#endif
+  EXPECT_EQ(GetCommandAction(5), &FirstMarkAnswer);
+  // Another program's modules hold none of it.
+  {
+    Modules other;
+    ModulesScope scope(other);
+    EXPECT_EQ(GetCommandAction(5), nullptr);
+    EXPECT_NE(GetCommandAction(22), nullptr);
+  }
+  EXPECT_EQ(GetCommandAction(5), &FirstMarkAnswer);
+}
+
+TEST(CommandTableSlots, AWrapperReplacesAnAnswerAndGivesItBack) {
+  Modules& modules = ProgramModules();
+  ASSERT_TRUE(InstallCommandAction(modules, 15, &FirstMarkAnswer));
+  EXPECT_EQ(ReplaceCommandAction(modules, 15, &SecondMarkAnswer), &FirstMarkAnswer);
+  EXPECT_EQ(GetCommandAction(15), &SecondMarkAnswer);
+  EXPECT_EQ(ReplaceCommandAction(modules, 15, &FirstMarkAnswer), &SecondMarkAnswer);
+  EXPECT_EQ(GetCommandAction(15), &FirstMarkAnswer);
+  EXPECT_EQ(ReplaceCommandAction(modules, kCommandActionCount, &SecondMarkAnswer), nullptr);
+  // This library's own handler stands behind an answer that overrides it
+  // and comes back when the answer is emptied.
+  const CommandStateHandler own = GetCommandStateHandler(kSaveCommandState);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(ReplaceCommandStateHandler(modules, kSaveCommandState, &OwnSaveAnswer), nullptr);
+  EXPECT_EQ(GetCommandStateHandler(kSaveCommandState), &OwnSaveAnswer);
+  ReplaceCommandStateHandler(modules, kSaveCommandState, nullptr);
+  EXPECT_EQ(GetCommandStateHandler(kSaveCommandState), own);
 }
 
 }  // namespace

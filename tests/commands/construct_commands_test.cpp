@@ -27,6 +27,7 @@
 #include "engine/genus_table.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/shared_slots.h"
 #include "engine/undo_apply.h"
@@ -119,14 +120,13 @@ class ConstructCommandsTest : public ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    ResetCommandSlots();
     // New objects are selected only when their class can draw a selection.
     for (int32_t c = 0; c < kClassCount; ++c) {
       GObjClass* cls = MutableClass(c);
       if (cls->DrawSelection == nullptr) cls->DrawSelection = [](DrawContext*, GObj*) {};
     }
-    InstallGraphCommands();
-    InstallConstructCommands();
+    InstallGraphCommands(ProgramModules());
+    InstallConstructCommands(ProgramModules());
     SetObjectPairConstruction(&PairOfDefiningPoints);
     SetFlashWaiterForTesting([](TimeValue) {});
     SetArcInteriorKind(kArcInteriorSector);
@@ -142,7 +142,6 @@ class ConstructCommandsTest : public ValueFixture {
     SetFlashWaiterForTesting(nullptr);
     SetObjectPairConstruction(nullptr);
     SetCoordSystemCreator(nullptr);
-    ResetCommandSlots();
     ValueFixture::TearDown();
   }
 

@@ -20,6 +20,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/row_parent_genus.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
@@ -52,9 +53,6 @@ class CustomToolTest : public ValueFixture {
       GObjClass* cls = MutableClass(c);
       if (cls->DrawSelection == nullptr) cls->DrawSelection = [](DrawContext*, GObj*) {};
     }
-    SetToolNameAsker(nullptr);
-    SetScriptViewHooks(nullptr, nullptr);
-    SetDocumentToolListSlot(nullptr);
     // The automatic label sequences, as the string catalogue serves them.
     for (int32_t item = 0; item < StringListLength(kLabelSequenceList); ++item) {
       if (const char16_t* text = ListStringText(kLabelSequenceList, item)) {
@@ -67,9 +65,6 @@ class CustomToolTest : public ValueFixture {
     for (Sketch* tool : tools) DestroySketch(tool);
     ToolList::Free(list);
     list = nullptr;
-    SetToolNameAsker(nullptr);
-    SetScriptViewHooks(nullptr, nullptr);
-    SetDocumentToolListSlot(nullptr);
     ValueFixture::TearDown();
   }
 
@@ -585,12 +580,15 @@ struct Seams {
 TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
   Seams& seams = Seams::Get();
   seams = Seams{};
-  SetDocumentToolListSlot([] { return &Seams::Get().list; });
-  SetToolNameAsker([](ToolList*, std::u16string* name) {
-    if (!Seams::Get().name.empty()) *name = Seams::Get().name;
-    return Seams::Get().answer;
-  });
-  SetScriptViewHooks([](ToolList*, Sketch* tool) { Seams::Get().shown.push_back(tool); }, nullptr);
+  ProgramModules().Hooks<NewToolShellHooks>().Replace(
+      &NewToolShellHooks::toolListSlot, +[] { return &Seams::Get().list; });
+  ProgramModules().Hooks<NewToolShellHooks>().Replace(
+      &NewToolShellHooks::askName, +[](ToolList*, std::u16string* name) {
+        if (!Seams::Get().name.empty()) *name = Seams::Get().name;
+        return Seams::Get().answer;
+      });
+  ProgramModules().Hooks<ScriptViewHooks>().Replace(
+      &ScriptViewHooks::show, +[](ToolList*, Sketch* tool) { Seams::Get().shown.push_back(tool); });
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* ab = Build(kRowSegment, {a, b});

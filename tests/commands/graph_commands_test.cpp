@@ -22,6 +22,7 @@
 #include "coord_system_builder.h"
 #include "engine/batch.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
@@ -66,9 +67,8 @@ class GraphCommandTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    ResetCommandSlots();
-    InstallGridCommands();
-    InstallGraphCommands();
+    InstallGridCommands(ProgramModules());
+    InstallGraphCommands(ProgramModules());
     SetCommandAlternateMode(0);
     // The messages' titles and texts, as the string catalogue serves them.
     for (int32_t item = 0; item < StringListLength(9); ++item) {
@@ -82,7 +82,6 @@ class GraphCommandTest : public ConstructionFixture {
     ClearSelection();
     sketch->document = nullptr;
     SetCoordSystemCreator(nullptr);
-    ResetCommandSlots();
     ConstructionFixture::TearDown();
   }
 

@@ -13,6 +13,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
 #include "fakes/scoped_service.h"
@@ -38,8 +39,7 @@ class GridCommandTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    ResetCommandSlots();
-    InstallGridCommands();
+    InstallGridCommands(ProgramModules());
     ASSERT_TRUE(ReserveCommandRows(8));
     for (int32_t record : kRecords) {
       CommandRowOwner owner;
@@ -49,7 +49,6 @@ class GridCommandTest : public ConstructionFixture {
   }
   void TearDown() override {
     FreeCommandRows();
-    ResetCommandSlots();
     ConstructionFixture::TearDown();
   }
   // The state of a record's row: enabled, and the state itself.

@@ -13,6 +13,7 @@
 #include "commands/command_table.h"
 #include "commands/iterate_command.h"
 #include "engine/message_table.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/shell_services.h"
 #include "engine/string_list_ids.h"
@@ -72,14 +73,12 @@ class IterateGridTest : public ValueFixture {
       services.command.strings.push_back({{kMessageList, s.item}, s.text});
     }
     SetMaxIterationImages(1000);
-    ResetCommandSlots();
-    InstallIterateCommands();
+    InstallIterateCommands(ProgramModules());
     current = this;
-    SetIterateDialogRunner([](IterateGrid* grid) { return current->script(grid); });
+    ProgramModules().Hooks<IterateDialogRunnerHook>().Install(
+        {[](IterateGrid* grid) { return current->script(grid); }});
   }
   void TearDown() override {
-    SetIterateDialogRunner(nullptr);
-    ResetCommandSlots();
     ClearSelection();
     SetMaxIterationImages(kDefaultMaxIterationImages);
     ValueFixture::TearDown();

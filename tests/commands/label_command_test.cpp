@@ -14,6 +14,7 @@
 #include "construction_fixture.h"
 #include "coord_system_builder.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/label_services.h"
@@ -67,13 +68,10 @@ class LabelCommandTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     services.command.strings.push_back({{kCommandTextList, 257}, u"重设下一标签(&R)…"});
-    InstallLabelCommand();
+    InstallLabelCommand(ProgramModules());
     labels.calls.clear();  // the new sketch's counters
   }
-  void TearDown() override {
-    SetCommandAction(65, nullptr);
-    ConstructionFixture::TearDown();
-  }
+  void TearDown() override { ConstructionFixture::TearDown(); }
   void Run() {
     ASSERT_NE(GetCommandAction(65), nullptr);
     GetCommandAction(65)(0);

@@ -21,6 +21,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/message_table.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/string_list_ids.h"
 #include "engine/timers.h"
@@ -69,10 +70,9 @@ class LocusCommandTest : public ConstructionFixture {
     ResetRememberedLocusDomains();
     ResetLocusCommandState();
     host.sketch = sketch;
-    InstallCommandHost(&host);
-    ResetCommandSlots();
-    InstallStateProgram();
-    InstallLocusCommand();
+    ProgramModules().Service<CommandHost>().Install(&host);
+    InstallStateProgram(ProgramModules());
+    InstallLocusCommand(ProgramModules());
     ASSERT_TRUE(ReserveCommandRows(4));
     locusRow = AddCommandRow(CommandRowOwner{}, kRecordLocus);
     secondRow = AddCommandRow(CommandRowOwner{}, kRecordCustomTransformation);
@@ -81,12 +81,8 @@ class LocusCommandTest : public ConstructionFixture {
   }
   void TearDown() override {
     ResetLocusCommandState();
-    SetLocusPropertiesRunner(nullptr);
     ClearSelection();
     FreeCommandRows();
-    ResetCommandSlots();
-    SetSelectionSummaryUpdater(nullptr);
-    InstallCommandHost(nullptr);
     ResetRememberedLocusDomains();
     ConstructionFixture::TearDown();
   }
@@ -236,11 +232,12 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
 
   // Cancelled: the new locus goes again, and nothing is remembered.
   static int32_t askedPage = -1;
-  SetLocusPropertiesRunner([](GObj* locus, int32_t page) {
-    askedPage = page;
-    AsLocus(locus)->domainMax = 9.0;
-    return false;
-  });
+  ProgramModules().Hooks<LocusPropertiesRunnerHook>().Replace(
+      &LocusPropertiesRunnerHook::run, +[](GObj* locus, int32_t page) {
+        askedPage = page;
+        AsLocus(locus)->domainMax = 9.0;
+        return false;
+      });
   const int32_t before = ObjectCount();
   UndoRecord* history = sketch->undoCurrent;
   LocusCommand::Run(2);
@@ -250,10 +247,11 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
   EXPECT_DOUBLE_EQ(RememberedLocusDomain(kLocusDomainPlain).max, 1.0);
 
   // Accepted with [0, 5]: the next value locus starts there.
-  SetLocusPropertiesRunner([](GObj* locus, int32_t) {
-    AsLocus(locus)->domainMax = 5.0;
-    return true;
-  });
+  ProgramModules().Hooks<LocusPropertiesRunnerHook>().Replace(
+      &LocusPropertiesRunnerHook::run, +[](GObj* locus, int32_t) {
+        AsLocus(locus)->domainMax = 5.0;
+        return true;
+      });
   Select({v, traced});
   LocusCommand::Run(2);
   EXPECT_EQ(ObjectCount(), before + 1);

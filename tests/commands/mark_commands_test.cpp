@@ -13,6 +13,7 @@
 #include "constructions/point.h"
 #include "engine/batch.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 
@@ -37,10 +38,9 @@ class MarkCommandTest : public ConstructionFixture {
     listeners.showFeedback = &RecordFeedback;
     SetMarkSlotListeners(listeners);
     g_feedback.clear();
-    InstallMarkCommands();
+    InstallMarkCommands(ProgramModules());
   }
   void TearDown() override {
-    SetCommandAction(5, nullptr);
     SetMarkSlotListeners(saved);
     ConstructionFixture::TearDown();
   }
@@ -171,15 +171,15 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
   found[2] = Pt(50, 200);
   GObj* first = Seg(Pt(0, 0), Pt(300, 0));
   GObj* second = Seg(Pt(50, -100), Pt(50, 300));
-  SetAngleOfStraightsFinder([](GObj*, GObj*, GObj** a, GObj** v, GObj** b) {
-    *a = found[0];
-    *v = found[1];
-    *b = found[2];
-    return true;
-  });
+  ProgramModules().Hooks<AngleOfStraightsFinderHook>().Replace(
+      &AngleOfStraightsFinderHook::find, +[](GObj*, GObj*, GObj** a, GObj** v, GObj** b) {
+        *a = found[0];
+        *v = found[1];
+        *b = found[2];
+        return true;
+      });
   SelectInOrder({first, second});
   ApplyMarkToSelection(10);
-  SetAngleOfStraightsFinder(nullptr);
   ASSERT_TRUE(IsMarked(kSlotAngle3));
   EXPECT_EQ(MarkedSlotObject(kSlotVertex), found[1]);
   // The finder's sides take the slots a shared vertex's sides would.

@@ -10,6 +10,7 @@
 #include "commands/state_program.h"
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 
@@ -26,12 +27,11 @@ class MarkerStyleCommandTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     saved = DefaultTickMarkSpec();
-    InstallMarkerStyleCommands();
+    InstallMarkerStyleCommands(ProgramModules());
     segment = Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
   }
   void TearDown() override {
     SetCommandAlternateMode(0);
-    ResetCommandSlots();
     SetDefaultTickMarkSpec(saved);
     ConstructionFixture::TearDown();
   }

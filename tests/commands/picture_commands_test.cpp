@@ -9,6 +9,7 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "engine/flash.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch.h"
@@ -37,7 +38,7 @@ class CropPictureCommandTest : public ConstructionFixture {
     ConstructionFixture::SetUp();
     ASSERT_TRUE(PictureStore::Create());
     SetFlashWaiterForTesting([](TimeValue) {});
-    InstallPictureCommands();
+    InstallPictureCommands(ProgramModules());
     PictureInitData init{10, 10, 10, 10};
     ObjectSpec spec;
     spec.classIndex = kClassPicture;
@@ -49,7 +50,6 @@ class CropPictureCommandTest : public ConstructionFixture {
     Picture::SetPlacementFromRect(100, 100, 110, 110, AsPicture(picture));
   }
   void TearDown() override {
-    ResetCommandSlots();
     SetFlashWaiterForTesting(nullptr);
     ConstructionFixture::TearDown();
     PictureStore::Destroy();

@@ -9,6 +9,7 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "constructions/transformation.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 #include "fake_picture_images.h"
@@ -26,11 +27,10 @@ class PictureTransformTest : public ConstructionFixture {
     ConstructionFixture::SetUp();
     ASSERT_TRUE(PictureStore::Create());
     savedListeners = GetMarkSlotListeners();
-    InstallTransformCommands();
-    SetTransformDialogRunner(&AcceptDialog);
+    InstallTransformCommands(ProgramModules());
+    ProgramModules().Hooks<TransformDialogRunnerHook>().Install({&AcceptDialog});
   }
   void TearDown() override {
-    SetTransformDialogRunner(nullptr);
     SetMarkSlotListeners(savedListeners);
     ConstructionFixture::TearDown();
     PictureStore::Destroy();

@@ -19,6 +19,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
 #include "engine/batch.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
@@ -53,8 +54,7 @@ class PlotTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    ResetCommandSlots();
-    InstallGraphCommands();
+    InstallGraphCommands(ProgramModules());
     for (int32_t item = 0; item < StringListLength(9); ++item) {
       if (const char16_t* text = ListStringText(9, item)) {
         services.command.strings.push_back({{9, item}, text});
@@ -63,13 +63,9 @@ class PlotTest : public ConstructionFixture {
     sketch->defaults.angleUnit = 1;  // degrees
   }
   void TearDown() override {
-    SetPlotPointDialogRunner(nullptr);
-    SetPlotValueDialogRunner(nullptr);
-    SetPlotCurveDialogRunner(nullptr);
     ResetRememberedCurveDomain();
     ClearSelection();
     SetCoordSystemCreator(nullptr);
-    ResetCommandSlots();
     ConstructionFixture::TearDown();
   }
 
@@ -136,10 +132,11 @@ TEST_F(PlotTest, APolarSystemPlotsAtFortyFiveDegreesOrAQuarterPi) {
   std::vector<PlotPointRecord> seen;
   static std::vector<PlotPointRecord>* record = nullptr;
   record = &seen;
-  SetPlotPointDialogRunner([](PlotPointRecord* r) {
-    record->push_back(*r);
-    return 1;
-  });
+  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
+      &PlotDialogRunnerHooks::runPlotPoint, +[](PlotPointRecord* r) {
+        record->push_back(*r);
+        return 1;
+      });
   for (int32_t unit : {1, 0}) {
     sketch->defaults.angleUnit = unit;
     const std::set<GObj*> before = Linked();
@@ -161,8 +158,10 @@ TEST_F(PlotTest, APolarSystemPlotsAtFortyFiveDegreesOrAQuarterPi) {
 TEST_F(PlotTest, CancelledDialogsPlotNothing) {
   MarkedSystem(kGridSquare);
   Select({Build(kRowSegment, {Pt(0, 0), Pt(100, 0)})});
-  SetPlotPointDialogRunner([](PlotPointRecord*) { return 2; });
-  SetPlotValueDialogRunner([](PlotValueRecord*) { return 2; });
+  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
+      &PlotDialogRunnerHooks::runPlotPoint, +[](PlotPointRecord*) { return 2; });
+  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
+      &PlotDialogRunnerHooks::runPlotValue, +[](PlotValueRecord*) { return 2; });
   const std::set<GObj*> before = Linked();
   CmdPlotPoints(0);
   CmdPlotValue(0);
@@ -423,10 +422,11 @@ TEST_F(PlotTest, WithoutAnAxisOrPathThePlotOffersNewAxes) {
 TEST_F(PlotTest, AVisiblePathIsLeftForTheDialogToPick) {
   Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
   static PlotValueRecord seen;
-  SetPlotValueDialogRunner([](PlotValueRecord* r) {
-    seen = *r;
-    return 2;
-  });
+  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
+      &PlotDialogRunnerHooks::runPlotValue, +[](PlotValueRecord* r) {
+        seen = *r;
+        return 2;
+      });
   CmdPlotValue(0);
   EXPECT_TRUE(shell.titles.empty());
   EXPECT_EQ(seen.path, kNoObject);
@@ -446,12 +446,13 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   static PlotCurveRecord offered;
   static double low = 0.0;
   static double high = 0.0;
-  SetPlotCurveDialogRunner([](PlotCurveRecord* r) {
-    offered = *r;
-    r->domainMin = low;
-    r->domainMax = high;
-    return 1;
-  });
+  ProgramModules().Hooks<PlotCurveDialogRunnerHook>().Replace(
+      &PlotCurveDialogRunnerHook::run, +[](PlotCurveRecord* r) {
+        offered = *r;
+        r->domainMin = low;
+        r->domainMax = high;
+        return 1;
+      });
   MarkedSystem(kGridPolar);
   const std::set<GObj*> before = Linked();
   low = high = 2.0;

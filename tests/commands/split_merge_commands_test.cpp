@@ -9,6 +9,7 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "construction_fixture.h"
+#include "engine/modules.h"
 #include "engine/redefine.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
@@ -28,13 +29,12 @@ class SplitMergeCommandTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     InstallRedefinition();
-    InstallSplitMergeCommands();
+    InstallSplitMergeCommands(ProgramModules());
     SetAnimationWaitForTesting(&NoWait);
     g_textMerges = 0;
   }
   void TearDown() override {
     SetCommandAlternateMode(0);
-    ResetCommandSlots();
     SetAnimationWaitForTesting(nullptr);
     ConstructionFixture::TearDown();
     for (uint8_t kind : {kUndoMergePoints, kUndoMergeInto, kUndoSplitPoint, kUndoSplit,
@@ -87,7 +87,7 @@ TEST_F(SplitMergeCommandTest, TextsMergeToPointsOnlyWhereTheActionExists) {
   SetCommandAlternateMode(1);
   CommandState s;
   EXPECT_EQ(State(&s), 0);  // nothing carries the text merge out
-  SetCommandAction(kActionMergeTextToPoint, &CountTextMerge);
+  ReplaceCommandAction(ProgramModules(), kActionMergeTextToPoint, &CountTextMerge);
   ASSERT_EQ(State(&s), 1);
   EXPECT_EQ(s.text, kTextMergeTextToPoint);
   EXPECT_EQ(s.action, kActionMergeTextToPoint);

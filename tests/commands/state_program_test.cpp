@@ -18,6 +18,7 @@
 #include "commands/selection_census.h"
 #include "construction_fixture.h"
 #include "engine/genus_table.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 
 namespace vel::testing {
@@ -302,7 +303,7 @@ struct MotionHost : CensusHost {
 
 TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
   MotionHost host;
-  InstallCensusHost(&host);
+  ProgramModules().Service<CensusHost>().Install(&host);
   GObj* p = Pt(0, 0);
   Select({p});
   Check({{kAnimate, 80, true, 2, 18, 0x40000000}});  // geometric, not driven
@@ -318,7 +319,6 @@ TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
   Select({onPath, Pt(5, 5)});
   Check({{21, 54, true, 0, 10, 0}});
   EXPECT_EQ(host.checks, std::vector<int32_t>{21});
-  InstallCensusHost(nullptr);
 }
 
 TEST_F(StateProgramTest, RowsUseTheInterpreter) {
@@ -327,8 +327,8 @@ TEST_F(StateProgramTest, RowsUseTheInterpreter) {
     Sketch* ActiveDocumentSketch() override { return s; }
   } host;
   host.s = sketch;
-  InstallCommandHost(&host);
-  InstallStateProgram();
+  ProgramModules().Service<CommandHost>().Install(&host);
+  InstallStateProgram(ProgramModules());
   ASSERT_TRUE(ReserveCommandRows(2));
   const int32_t row = AddCommandRow(CommandRowOwner{}, kMidpoint);
   ASSERT_GE(row, 0);
@@ -341,9 +341,6 @@ TEST_F(StateProgramTest, RowsUseTheInterpreter) {
   EXPECT_EQ(state->text, 4);
   EXPECT_EQ(state->argument, 10);
   FreeCommandRows();
-  ResetCommandSlots();
-  SetSelectionSummaryUpdater(nullptr);
-  InstallCommandHost(nullptr);
 }
 
 // Hand-built summaries for the opcodes.

@@ -207,7 +207,7 @@ TEST(StringListData, HelpMenuTableEndsAfterItsSixteenthItem) {
 }
 
 TEST(StringListService, EngineReadsItsMessagesThroughTheInstalledLists) {
-  InstallCommandsLibraryServices();
+  InstallCommandsLibraryServices(ProgramModules());
   EngineMessage message{};
   ASSERT_TRUE(LoadEngineMessage(100, &message));
   EXPECT_EQ(std::u16string(message.title), u"内存");

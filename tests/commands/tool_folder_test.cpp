@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/timers.h"
 #include "engine/tool_list.h"
@@ -56,7 +57,7 @@ class ToolFolderTest : public ::testing::Test {
       g_documents = documents;
     };
     hooks.leaveCustomTool = [] { ++g_leaves; };
-    SetToolFolderHooks(hooks);
+    ProgramModules().Hooks<ToolFolderHooks>().Install(hooks);
     g_summaries = 0;
     g_leaves = 0;
     g_reads = 0;
@@ -65,7 +66,6 @@ class ToolFolderTest : public ::testing::Test {
     StopToolFolderScan();
     FreeToolFolderLists();
     SetToolFolderPath(u"");
-    SetToolFolderHooks({});
     fs::remove_all(root);
   }
   void Write(const fs::path& relative, const std::string& text) {

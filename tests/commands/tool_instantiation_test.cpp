@@ -14,6 +14,7 @@
 #include "commands/tool_application.h"
 #include "commands/tool_build.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "engine/tool_record.h"
@@ -45,8 +46,6 @@ class ToolInstantiationTest : public ValueFixture {
     ValueFixture::SetUp();
     sketch->defaults.angleUnit = 0;
     ResetRadianQuestionForTesting();
-    SetScriptViewHooks(nullptr, nullptr);
-    SetToolNameAsker(nullptr);
     g_textCalls = &calls;
     StepTextHooks hooks;
     hooks.readValueTextStyle = [](GObj* obj, TextStyle* out) {
@@ -58,13 +57,11 @@ class ToolInstantiationTest : public ValueFixture {
       g_textCalls->written.emplace_back(obj->self, style.size);
     };
     hooks.relayoutText = [](GObj* obj) { g_textCalls->laidOut.push_back(obj->self); };
-    SetStepTextHooks(hooks);
+    ProgramModules().Hooks<StepTextHooks>().Install(hooks);
   }
   void TearDown() override {
-    SetStepTextHooks({});
     g_textCalls = nullptr;
     for (Sketch* tool : tools) DestroySketch(tool);
-    SetToolNameAsker(nullptr);
     ResetRadianQuestionForTesting();
     ValueFixture::TearDown();
   }

@@ -18,6 +18,7 @@
 #include "engine/class_table.h"
 #include "engine/clock.h"
 #include "engine/frame_timer.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/services/shell_services.h"
@@ -63,10 +64,8 @@ class ToolSteppingTest : public ValueFixture {
       GObjClass* cls = MutableClass(c);
       if (cls->DrawSelection == nullptr) cls->DrawSelection = [](DrawContext*, GObj*) {};
     }
-    SetToolNameAsker(nullptr);
-    SetDocumentToolListSlot(nullptr);
-    InstallToolStepping();
-    InstallScriptToolView();
+    InstallToolStepping(ProgramModules());
+    InstallScriptToolView(ProgramModules());
     AllocateReserves();
     SetStepTailWaitForTesting(&FakeTailWait);
     g_tailWaits = 0;

@@ -8,6 +8,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/transformation.h"
 #include "engine/message_table.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/dialog_services.h"
 #include "engine/string_list_ids.h"
@@ -61,11 +62,10 @@ class TransformCommandTest : public ConstructionFixture {
       services.command.strings.push_back({{kMessageList, s.item}, s.text});
     }
     savedListeners = GetMarkSlotListeners();
-    InstallTransformCommands();
+    InstallTransformCommands(ProgramModules());
     sketch->visibleRect = ShortRect{0, 0, 200, 200};
   }
   void TearDown() override {
-    SetTransformDialogRunner(nullptr);
     SetMarkSlotListeners(savedListeners);
     ConstructionFixture::TearDown();
   }
@@ -133,7 +133,8 @@ TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
   const int32_t before = ObjectCount();
   g_whileOpen = nullptr;
   g_answer = 1;
-  SetTransformDialogRunner(&FakeDialog);
+  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
+                                                              &FakeDialog);
   ASSERT_EQ(RunTransformDialog(kTransformCommandRotate), 1);
   EXPECT_EQ(ObjectCount(), before + 1);  // only p's image is new
   EXPECT_EQ(ObjectAt(sketch->lastObject)->row, 33);
@@ -241,7 +242,8 @@ TEST_F(TransformCommandTest, CancelLeavesTheHistoryAsItWas) {
     UpdateTransformPreview(state);
   };
   g_answer = 2;
-  SetTransformDialogRunner(&FakeDialog);
+  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
+                                                              &FakeDialog);
   EXPECT_EQ(RunTransformDialog(kTransformCommandTranslate), 0);
   EXPECT_EQ(sketch->undoCurrent, position);
   EXPECT_EQ(sketch->undoRedo, nullptr);
@@ -262,7 +264,8 @@ TEST_F(TransformCommandTest, DilationByThreeToZeroShowsNoPreview) {
     EXPECT_EQ(CurrentSketch()->undoCurrent, nullptr);
   };
   g_answer = 1;
-  SetTransformDialogRunner(&FakeDialog);
+  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
+                                                              &FakeDialog);
   EXPECT_EQ(RunTransformDialog(kTransformCommandDilate), 0);
   EXPECT_EQ(ObjectCount(), before);
   ASSERT_FALSE(shell.errorBoxes.empty());
@@ -315,7 +318,8 @@ TEST_F(TransformCommandTest, TheActiveDialogIsDisabledWhileATransformDialogRuns)
   static ActiveDialogRecorder* recorder = nullptr;
   recorder = &dialogs;
   g_whileOpen = [](TransformDialogRecord*) { recorder->events.push_back("open"); };
-  SetTransformDialogRunner(&FakeDialog);
+  ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
+                                                              &FakeDialog);
   for (int32_t kind :
        {kTransformCommandTranslate, kTransformCommandRotate, kTransformCommandDilate}) {
     for (int32_t answer : {1, 2}) {

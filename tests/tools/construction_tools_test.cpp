@@ -371,15 +371,13 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
   GObj* segment = OfClass(kClassStraight)[0];
   StopTool();
-  UninstallToolScripts();
+  ProgramModules().Service<ToolScriptServices>().Install(nullptr);
   CustomToolScripts scripts;
   ASSERT_TRUE(ProgramModules().Service<ToolScriptServices>().Install(&scripts));
   struct Restore {
     ~Restore() {
       SetCustomToolGivenHook(nullptr);
       ResetCurrentToolForTesting();
-      ProgramModules().Service<ToolScriptServices>().Install(nullptr);
-      InstallToolScripts();
     }
   } restore;
   const int steps = UndoSteps();

@@ -10,6 +10,7 @@
 #include "commands/tool_scripts.h"
 #include "constructions/class_access.h"
 #include "document_test_support.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
@@ -34,12 +35,11 @@ class ToolFixture : public DocumentFixture {
     InstallPointerStateMachine();
     Machine().Reset();
     Machine().Settings() = PointerSettings{};
-    InstallToolScripts();
+    InstallToolScripts(ProgramModules());
     InstallConstructionTools();
   }
   void TearDown() override {
     UninstallConstructionTools();
-    UninstallToolScripts();
     Machine().Reset();
     UninstallPointerStateMachine();
     SetHitTestHooks(HitTestHooks{});
