@@ -8,6 +8,7 @@
 #include <array>
 
 #include "commands/tool_scripts.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/screen_geometry.h"
@@ -25,9 +26,9 @@ void BM_SegmentToolMove(benchmark::State& state) {
   const int64_t objects = vel::bench::FillGeneratedSketch(state.range(0), &first);
   vel::RecomputeAll(false);
   vel::EnsureScreenGeometry();
-  vel::InstallPointerStateMachine();
+  vel::InstallPointerStateMachine(vel::ProgramModules());
   vel::InstallToolScripts();
-  vel::InstallConstructionTools();
+  vel::InstallConstructionTools(vel::ProgramModules());
   vel::PointerStateMachine& machine = vel::ThePointerMachine();
   machine.Settings().tool = vel::kToolSegment;
   if (vel::PointerTools().For(vel::kToolSegment).Activate(vel::kToolSegment) != 0) {

@@ -44,6 +44,7 @@
 #include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -134,8 +135,8 @@ class Shell {
     InstallValues();
     InstallRenderServices();
     InstallClassDrawing();
-    InstallSketchViewServices();
-    InstallPointerStateMachine();
+    InstallSketchViewServices(ProgramModules());
+    InstallPointerStateMachine(ProgramModules());
     InstallPreferenceServices();
     SetPreferenceFilePath(g_home->filePath(QStringLiteral("vel5.prf")).toStdU16String());
     InstallCommandsLibraryServices();

@@ -403,19 +403,22 @@ void ReleaseFromMotion(GObj* button) {
   ReleaseButtonRun(button);
 }
 
+// The hit test's question for buttons: is the point on the face.
+bool ButtonFaceUnder(GObj* button, ScreenPoint point) {
+  return HitTestButtonFace(button, point);
+}
+
 }  // namespace
 
 void InstallButtonWiring() {
   InstallActionButtonClass();
-  InstallButtonEnvironment(&g_environment);
+  ProgramModules().Service<ButtonEnvironment>().Install(&g_environment);
   ProgramModules().Service<ActionButtonServices>().Install(&g_services);
   FrameTickSubscribers().Add(&g_notices);
   ObjectGoneSubscribers().Add(&g_notices);
   SketchNoticeSubscribers().Add(&g_notices);
-  ThePointerHandlers().buttons.Install(&g_presses);
-  HitTestHooks hits = GetHitTestHooks();
-  hits.buttonHit = [](GObj* button, ScreenPoint point) { return HitTestButtonFace(button, point); };
-  SetHitTestHooks(hits);
+  ProgramModules().Service<ButtonPressHandler>().Install(&g_presses);
+  ProgramModules().Hooks<HitTestHooks>().Set(&HitTestHooks::buttonHit, &ButtonFaceUnder);
   ButtonDrawHooks draw = GetButtonDrawHooks();
   draw.drawLabel = &DrawButtonLabel;
   draw.layOut = &LayOutUnlaidFace;
@@ -424,11 +427,11 @@ void InstallButtonWiring() {
     return b != nullptr ? b->runCount : 0;
   };
   SetButtonDrawHooks(draw);
-  SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
+  ProgramModules().Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   SetCommandAction(25, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
   InstallEngineDocumentHooks(g_documentHooks.get());
-  SetMotionButtonHooks({&AcquireFromMotion, &ReleaseFromMotion});
+  ProgramModules().Hooks<MotionButtonHooks>().Install({&AcquireFromMotion, &ReleaseFromMotion});
 }
 
 void UninstallButtonWiring() {
@@ -439,10 +442,6 @@ void UninstallButtonWiring() {
   FrameTickSubscribers().Remove(&g_notices);
   ObjectGoneSubscribers().Remove(&g_notices);
   SketchNoticeSubscribers().Remove(&g_notices);
-  ThePointerHandlers().buttons.Install(nullptr);
-  HitTestHooks hits = GetHitTestHooks();
-  hits.buttonHit = nullptr;
-  SetHitTestHooks(hits);
   ButtonDrawHooks draw = GetButtonDrawHooks();
   draw.drawLabel = nullptr;
   draw.layOut = nullptr;
@@ -450,7 +449,6 @@ void UninstallButtonWiring() {
   SetButtonDrawHooks(draw);
   SetCommandAction(25, nullptr);
   ProgramModules().Service<ActionButtonServices>().Install(nullptr);
-  InstallButtonEnvironment(nullptr);
 }
 
 }  // namespace vel

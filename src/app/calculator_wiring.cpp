@@ -4,6 +4,7 @@
 #include "dialogs/calculator_dialog.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "interaction/pointer_handlers.h"
@@ -63,7 +64,7 @@ CalculationDoubleClick g_doubleClick;
 }  // namespace
 
 void InstallCalculatorMenu() {
-  ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&g_doubleClick);
   InstallCalculatorCommands();
   SetCalculatorDialogRunner(&RunCalculator);
   SetCalculatorLabelProposer(&PeekLabel);
@@ -72,7 +73,7 @@ void InstallCalculatorMenu() {
 }
 
 void UninstallCalculatorMenu() {
-  ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Remove(&g_doubleClick);
   SetCalculatorDialogRunner(nullptr);
   SetCalculatorLabelProposer(nullptr);
   SetExpressionEditOperation(nullptr);

@@ -6,6 +6,7 @@
 #include "commands/command_table.h"
 #include "document/preferences.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"
@@ -45,9 +46,9 @@ bool AnythingSelected() {
 }  // namespace
 
 void InstallMotionWiring() {
-  InstallMotions();
+  InstallMotions(ProgramModules());
   FollowSpeedPreference();
-  ThePointerHandlers().statusHints.Install(&g_pointerHints);
+  ProgramModules().Service<StatusHintHandler>().Install(&g_pointerHints);
   SetCommandAction(kActionAnimate, [](int32_t) {
     FollowSpeedPreference();
     DoMotionCommand(0);

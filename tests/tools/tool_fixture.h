@@ -10,6 +10,7 @@
 #include "commands/tool_scripts.h"
 #include "constructions/class_access.h"
 #include "document_test_support.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
@@ -28,21 +29,19 @@ class ToolFixture : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
-    SetHitTestHooks(HitTestHooks{});
     AllocateReserves();
     fakes::ReplaceService<PointerServices>(nullptr);  // the real machine instead of the fake
-    InstallPointerStateMachine();
+    InstallPointerStateMachine(ProgramModules());
     Machine().Reset();
     Machine().Settings() = PointerSettings{};
     InstallToolScripts();
-    InstallConstructionTools();
+    InstallConstructionTools(ProgramModules());
   }
   void TearDown() override {
     UninstallConstructionTools();
     UninstallToolScripts();
     Machine().Reset();
     UninstallPointerStateMachine();
-    SetHitTestHooks(HitTestHooks{});
     DocumentFixture::TearDown();
   }
 
