@@ -27,9 +27,9 @@ void BM_SegmentToolMove(benchmark::State& state) {
   const int64_t objects = vel::bench::FillGeneratedSketch(state.range(0), &first);
   vel::RecomputeAll(false);
   vel::EnsureScreenGeometry();
-  vel::InstallPointerStateMachine();
+  vel::InstallPointerStateMachine(vel::ProgramModules());
   vel::InstallToolScripts(vel::ProgramModules());
-  vel::InstallConstructionTools();
+  vel::InstallConstructionTools(vel::ProgramModules());
   vel::PointerStateMachine& machine = vel::ThePointerMachine();
   machine.Settings().tool = vel::kToolSegment;
   if (vel::PointerTools().For(vel::kToolSegment).Activate(vel::kToolSegment) != 0) {

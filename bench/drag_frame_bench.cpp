@@ -104,7 +104,7 @@ class DragScene {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences_);
     vel::InstallConstructions();
     vel::InstallClassDrawing();
-    vel::InstallSketchViewServices();
+    vel::InstallSketchViewServices(vel::ProgramModules());
     sketch_ = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch_, nullptr);
     sketch_->canvas = vel::ShortRect{-2000, -2000, 4000, 4000};

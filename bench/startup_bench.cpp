@@ -135,8 +135,8 @@ class Shell {
     InstallValues();
     InstallRenderServices();
     InstallClassDrawing();
-    InstallSketchViewServices();
-    InstallPointerStateMachine();
+    InstallSketchViewServices(ProgramModules());
+    InstallPointerStateMachine(ProgramModules());
     InstallPreferenceServices();
     SetPreferenceFilePath(g_home->filePath(QStringLiteral("vel5.prf")).toStdU16String());
     InstallCommandsLibraryServices(ProgramModules());

@@ -80,7 +80,8 @@ inline bool InstallDocumentModel() {
     vel::ProgramModules().Service<vel::TextNodeServices>().Install(&texts);
     vel::InstallCaptions();
     vel::InstallActionButtonClass();
-    vel::SetButtonStringCodec({&vel::EncodeFileString, &vel::DecodeFileString});
+    vel::ProgramModules().Hooks<vel::ButtonStringCodec>().Install(
+        {&vel::EncodeFileString, &vel::DecodeFileString});
     InstallLegacyHooks();
     return true;
   }();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/modules.h"
 #include "interaction/wave_player.h"
 
 #ifdef VELORA_HAVE_QT_MULTIMEDIA
@@ -184,13 +185,13 @@ void InstallAudioOutput() {
   if (!null) g_output = std::make_unique<QtAudioOutput>();
 #endif
   if (g_output == nullptr || null) g_output = NewNullAudioSink();
-  InstallAudioSink(g_output.get());
+  ProgramModules().Service<AudioSink>().Install(g_output.get());
 }
 
 void UninstallAudioOutput() {
   // Pooled devices belong to the output: they go first.
   CloseToneDevicePool();
-  InstallAudioSink(nullptr);
+  ProgramModules().Service<AudioSink>().Install(nullptr);
   g_output.reset();
 }
 

@@ -403,19 +403,22 @@ void ReleaseFromMotion(GObj* button) {
   ReleaseButtonRun(button);
 }
 
+// The hit test's question for buttons: is the point on the face.
+bool ButtonFaceUnder(GObj* button, ScreenPoint point) {
+  return HitTestButtonFace(button, point);
+}
+
 }  // namespace
 
 void InstallButtonWiring(Modules& modules) {
   InstallActionButtonClass();
-  InstallButtonEnvironment(&g_environment);
-  ProgramModules().Service<ActionButtonServices>().Install(&g_services);
+  modules.Service<ButtonEnvironment>().Install(&g_environment);
+  modules.Service<ActionButtonServices>().Install(&g_services);
   FrameTickSubscribers().Add(&g_notices);
   ObjectGoneSubscribers().Add(&g_notices);
   SketchNoticeSubscribers().Add(&g_notices);
-  ThePointerHandlers().buttons.Install(&g_presses);
-  HitTestHooks hits = GetHitTestHooks();
-  hits.buttonHit = [](GObj* button, ScreenPoint point) { return HitTestButtonFace(button, point); };
-  SetHitTestHooks(hits);
+  modules.Service<ButtonPressHandler>().Install(&g_presses);
+  modules.Hooks<HitTestHooks>().Set(&HitTestHooks::buttonHit, &ButtonFaceUnder);
   ButtonDrawHooks draw = GetButtonDrawHooks();
   draw.drawLabel = &DrawButtonLabel;
   draw.layOut = &LayOutUnlaidFace;
@@ -424,11 +427,11 @@ void InstallButtonWiring(Modules& modules) {
     return b != nullptr ? b->runCount : 0;
   };
   SetButtonDrawHooks(draw);
-  SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
+  modules.Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   InstallCommandAction(modules, 25, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
   InstallEngineDocumentHooks(g_documentHooks.get());
-  SetMotionButtonHooks({&AcquireFromMotion, &ReleaseFromMotion});
+  modules.Hooks<MotionButtonHooks>().Install({&AcquireFromMotion, &ReleaseFromMotion});
 }
 
 void UninstallButtonWiring() {
@@ -439,17 +442,12 @@ void UninstallButtonWiring() {
   FrameTickSubscribers().Remove(&g_notices);
   ObjectGoneSubscribers().Remove(&g_notices);
   SketchNoticeSubscribers().Remove(&g_notices);
-  ThePointerHandlers().buttons.Install(nullptr);
-  HitTestHooks hits = GetHitTestHooks();
-  hits.buttonHit = nullptr;
-  SetHitTestHooks(hits);
   ButtonDrawHooks draw = GetButtonDrawHooks();
   draw.drawLabel = nullptr;
   draw.layOut = nullptr;
   draw.pressedCount = nullptr;
   SetButtonDrawHooks(draw);
   ProgramModules().Service<ActionButtonServices>().Install(nullptr);
-  InstallButtonEnvironment(nullptr);
 }
 
 }  // namespace vel

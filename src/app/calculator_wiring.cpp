@@ -64,7 +64,7 @@ CalculationDoubleClick g_doubleClick;
 }  // namespace
 
 void InstallCalculatorMenu(Modules& modules) {
-  ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);
+  modules.Subscribers<ObjectDoubleClickHandler>().Add(&g_doubleClick);
   InstallCalculatorCommands(modules);
   modules.Hooks<CalculatorDialogRunnerHook>().Install({&RunCalculator});
   modules.Hooks<LabelProposerHook>().Install({&PeekLabel});
@@ -73,7 +73,7 @@ void InstallCalculatorMenu(Modules& modules) {
 }
 
 void UninstallCalculatorMenu() {
-  ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Remove(&g_doubleClick);
   SetExpressionEditOperation(nullptr);
   SetSampledFunctionSource(nullptr);
 }

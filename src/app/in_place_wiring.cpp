@@ -20,6 +20,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
@@ -361,17 +362,16 @@ void InstallInPlaceWiring() {
     }
     return BeginInPlaceTextEdit(only, false, kEditCaption, 0) == 0;
   };
-  SetViewTextInput(std::move(input));
+  ProgramModules().Hooks<ViewTextInput>().Install(input);
   PointerTools().Register(kToolText, &g_textTool);
-  ThePointerHandlers().objectDoubleClicks.Add(&g_captionDoubleClick);
-  ThePointerHandlers().labelEdit.Install(&g_labelPageOnDoubleClick);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&g_captionDoubleClick);
+  ProgramModules().Service<LabelEditHandler>().Install(&g_labelPageOnDoubleClick);
 }
 
 void UninstallInPlaceWiring() {
-  ThePointerHandlers().objectDoubleClicks.Remove(&g_captionDoubleClick);
-  ThePointerHandlers().labelEdit.Install(nullptr);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Remove(&g_captionDoubleClick);
+  ProgramModules().Service<LabelEditHandler>().Install(nullptr);
   PointerTools().Unregister(kToolText, &g_textTool);
-  SetViewTextInput({});
   SetInPlaceEditHooks({});
   UninstallInPlaceEditing();
 }

@@ -10,6 +10,7 @@
 #include "commands/menu_model.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_tools.h"
 #include "text/info_popups.h"
@@ -121,7 +122,7 @@ std::vector<ShortRect> OwnWindowsOverView(const SketchView* view, const QList<QW
 void InstallInfoPopupTool() {
   static InfoPopupTool tool;
   InstallInfoPopups();
-  ThePointerHandlers().information.Install(&tool);
+  ProgramModules().Service<InformationToolHandler>().Install(&tool);
   SetAvoidedRectsProvider(&AvoidedWindows);
 }
 

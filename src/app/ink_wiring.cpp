@@ -2,6 +2,7 @@
 
 #include "document/preferences.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "interaction/marker_ink.h"
 #include "view/ink_layer.h"
@@ -31,13 +32,12 @@ ProgramInkHost g_inkHost;
 }  // namespace
 
 void InstallInkWiring() {
-  InstallMarkerInk();
-  InstallMarkerInkHost(&g_inkHost);
+  InstallMarkerInk(ProgramModules());
+  ProgramModules().Service<MarkerInkHost>().Install(&g_inkHost);
 }
 
 void UninstallInkWiring() {
   UninstallMarkerInk();
-  InstallMarkerInkHost(nullptr);
 }
 
 }  // namespace vel

@@ -9,6 +9,7 @@
 #include "document/engine_document.h"
 #include "document/page_links.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/table_object.h"
@@ -120,13 +121,15 @@ AppKeyboardHost* g_keyboardHost = nullptr;
 
 void InstallKeyboardWiring() {
   if (g_keyboardHost == nullptr) g_keyboardHost = new AppKeyboardHost;
-  InstallKeyboardHost(g_keyboardHost);
-  InstallSketchKeys();
+  ProgramModules().Service<KeyboardHost>().Install(g_keyboardHost);
+  InstallSketchKeys(ProgramModules());
 }
 
 void UninstallKeyboardWiring() {
   UninstallSketchKeys();
-  if (&KeyboardHostSvc() == g_keyboardHost) InstallKeyboardHost(nullptr);
+  // The host goes: the modules must not keep it.
+  if (&KeyboardHostSvc() == g_keyboardHost)
+    ProgramModules().Service<KeyboardHost>().Install(nullptr);
   delete g_keyboardHost;
   g_keyboardHost = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "app/label_drag_wiring.h"
 
+#include "engine/modules.h"
 #include "engine/short_rect.h"
 #include "interaction/pointer_handlers.h"
 #include "text/label_placement.h"
@@ -29,7 +30,7 @@ class LabelDragWiring : public LabelDragHandler {
 
 void InstallLabelDragWiring() {
   static LabelDragWiring wiring;
-  ThePointerHandlers().labelDrag.Install(&wiring);
+  ProgramModules().Service<LabelDragHandler>().Install(&wiring);
 }
 
 }  // namespace vel

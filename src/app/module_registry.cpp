@@ -188,21 +188,22 @@ bool FindAngleOfStraights(GObj* a, GObj* b, GObj** first, GObj** vertex, GObj** 
 // objects that leave; text links name their objects and light up through
 // the text library; cursors go to the active view at once; dialogs pick
 // through the sketch's pick.
-void InstallObjectPickWiring() {
-  InstallObjectPicking();
-  ObjectReferenceHooks references = GetObjectReferenceHooks();
-  references.linkObject = [](const void* link) {
-    return ReferenceLinkObject(static_cast<const TextReferenceLink*>(link));
-  };
-  references.setLinkLook = [](void* link, int32_t look) {
-    SetReferenceLinkLook(static_cast<TextReferenceLink*>(link), look);
-  };
-  SetObjectReferenceHooks(references);
-  SetCursorApplier([](int32_t kind) {
-    if (SketchView* view = ActiveSketchView(DisplayedSketch())) {
-      view->viewport()->setCursor(CursorForKind(kind));
-    }
-  });
+GObj* LinkedObject(const void* link) {
+  return ReferenceLinkObject(static_cast<const TextReferenceLink*>(link));
+}
+void ShowLinkLook(void* link, int32_t look) {
+  SetReferenceLinkLook(static_cast<TextReferenceLink*>(link), look);
+}
+void ApplyCursorToActiveView(int32_t kind) {
+  if (SketchView* view = ActiveSketchView(DisplayedSketch())) {
+    view->viewport()->setCursor(CursorForKind(kind));
+  }
+}
+void InstallObjectPickWiring(Modules& modules) {
+  InstallObjectPicking(modules);
+  modules.Hooks<ObjectReferenceHooks>().Set(&ObjectReferenceHooks::linkObject, &LinkedObject);
+  modules.Hooks<ObjectReferenceHooks>().Set(&ObjectReferenceHooks::setLinkLook, &ShowLinkLook);
+  modules.Hooks<CursorApplierHook>().Install({&ApplyCursorToActiveView});
   InstallObjectPickSession(SketchObjectPickSession());
 }
 // What a click of a construction tool will do, in the status bar.
@@ -277,46 +278,43 @@ void RegisterModules(Modules& modules) {
   SetTickLabelPainter(&DrawTextNodeAt);
   // The view's updates and marquee drawing; the pointer state machine
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
-  InstallSketchViewServices();
-  InstallPointerStateMachine();
+  InstallSketchViewServices(modules);
+  InstallPointerStateMachine(modules);
   // Motions step on the frame tick after the pointer's drag.
   InstallMotionWiring(modules);
   // The menus' state programs ask whether motions run.
   InstallCensusWiring(modules);
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
-  InstallMarkerTool();
+  InstallMarkerTool(modules);
   // Its free ink: drawn by the view, committed as pictures (after the
   // picture images), with the preferences' width and ink; pen packets and
   // whiteboard contacts reach it through the view.
   InstallInkWiring();
   modules.Hooks<AngleOfStraightsFinderHook>().Install({&FindAngleOfStraights});
   // Two rays or segments sharing an endpoint: their points (and marker).
-  InstallObjectPairConstruction();
-  SetAngleArcPainter(&PaintAngleArc);
+  InstallObjectPairConstruction(modules);
+  modules.Hooks<AngleArcPainterHook>().Install({&PaintAngleArc});
   // The construction tools (ids 4..11, 16) on the pointer, after the
   // constructions whose class readers they extend; their scripts come
   // from the commands library.
-  InstallConstructionTools();
-  InstallConstructionStatusSink(&g_constructionStatus);
+  InstallConstructionTools(modules);
+  modules.Service<ConstructionStatusSink>().Install(&g_constructionStatus);
   InstallToolScripts(modules);
   // Drags through transformed objects and about the marked centre, tick
   // labels of axes dragged along their axis, and dragged or newly placed
   // points snapping to the marked grid.
-  DragMotionHooks dragHooks = GetDragMotionHooks();
-  dragHooks.mapMotionState = &MapDragThroughTransformation;
-  dragHooks.findCenter = &MarkedDragCentre;
-  dragHooks.axisTickLabel = &axis::TickLabelDragFrame;
-  dragHooks.snapToGrid = &Point::SnapToGrid;
-  SetDragMotionHooks(dragHooks);
-  InstallConstructionGridSnap(&g_gridSnap);
+  HookSlot<DragMotionHooks>& dragHooks = modules.Hooks<DragMotionHooks>();
+  dragHooks.Set(&DragMotionHooks::mapMotionState, &MapDragThroughTransformation);
+  dragHooks.Set(&DragMotionHooks::findCenter, &MarkedDragCentre);
+  dragHooks.Set(&DragMotionHooks::axisTickLabel, &axis::TickLabelDragFrame);
+  dragHooks.Set(&DragMotionHooks::snapToGrid, &Point::SnapToGrid);
+  modules.Service<ConstructionGridSnap>().Install(&g_gridSnap);
   // The pointer finds tick labels of axes (the axis class answers).
-  HitTestHooks hitHooks = GetHitTestHooks();
-  hitHooks.tickLabelHit = &AxisTickLabelUnder;
-  SetHitTestHooks(hitHooks);
+  modules.Hooks<HitTestHooks>().Set(&HitTestHooks::tickLabelHit, &AxisTickLabelUnder);
   // The label drag of the pointer (labels belong to the text library).
   InstallLabelDragWiring();
   // The end handles of plots: found by the hit test, dragged by the pointer.
-  InstallPlotEndpointDrag();
+  InstallPlotEndpointDrag(modules);
   // Parameter stepping: the pointer hands a press on a parameter's value
   // box to its stepper (the class's drag handle); the fading arrows are
   // the flick icons of the render library.
@@ -356,7 +354,7 @@ void RegisterModules(Modules& modules) {
   // The Mark commands (action 5), and the flash in the view that shows
   // what was just marked.
   InstallMarkCommands(modules);
-  InstallMarkFlash();
+  InstallMarkFlash(modules);
   // --- script view: custom tools shown in the script view, and stepping
   // through them (the mark-30 listener; after the other mark listeners,
   // since each keeps the slots it does not own).
@@ -392,7 +390,7 @@ void RegisterModules(Modules& modules) {
   // lighting the picture a single image would replace.
   InstallEditCommands(modules);
   SetViewSetupHook(&EnableViewDrops);
-  InstallDropTracking();
+  InstallDropTracking(modules);
   // Pictures: the Properties command (action 37) on a transformed picture.
   InstallPictureWiring(modules);
   // Splitting and merging points (the history kinds of redefinition, then
@@ -424,7 +422,7 @@ void RegisterModules(Modules& modules) {
   // the label-multiple dialog), and keeping an active dialog out of reach
   // while another runs.
   InstallDialogServicesImpl();
-  InstallObjectPickWiring();
+  InstallObjectPickWiring(modules);
   // The toolbox bars redraw when the toolbox asks and follow the current
   // tool; tool commands put their tool on its button.
   InstallToolboxBarRefresh();
@@ -457,9 +455,9 @@ void RegisterModules(Modules& modules) {
   // once the main window is there).
   InstallToolFolderHooks(modules);
   // The given the toolbox waits for is the script view's chosen row.
-  SetCustomToolGivenHook([](int32_t given, bool mayConstruct) {
+  modules.Hooks<CustomToolGivenHook>().Install({[](int32_t given, bool mayConstruct) {
     TheScriptState().SelectScriptStep(given, mayConstruct);
-  });
+  }});
 }
 
 void RegisterWindowModules(MainFrame* frame) {

@@ -46,9 +46,9 @@ bool AnythingSelected() {
 }  // namespace
 
 void InstallMotionWiring(Modules& modules) {
-  InstallMotions();
+  InstallMotions(modules);
   FollowSpeedPreference();
-  ThePointerHandlers().statusHints.Install(&g_pointerHints);
+  modules.Service<StatusHintHandler>().Install(&g_pointerHints);
   InstallCommandAction(modules, kActionAnimate, [](int32_t) {
     FollowSpeedPreference();
     DoMotionCommand(0);

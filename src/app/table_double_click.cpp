@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "commands/table_commands.h"
+#include "engine/modules.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_state.h"
 #include "values/table.h"
@@ -31,11 +32,11 @@ TableDoubleClick g_tableDoubleClick;
 }  // namespace
 
 void InstallTableDoubleClick() {
-  ThePointerHandlers().objectDoubleClicks.Add(&g_tableDoubleClick);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&g_tableDoubleClick);
 }
 
 void UninstallTableDoubleClick() {
-  ThePointerHandlers().objectDoubleClicks.Remove(&g_tableDoubleClick);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Remove(&g_tableDoubleClick);
 }
 
 }  // namespace vel

@@ -14,6 +14,7 @@
 #include "engine/file_text_encoding.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/packed_real.h"
 #include "engine/placement.h"
 #include "engine/shared_slots.h"
@@ -28,8 +29,6 @@ namespace vel {
 namespace {
 
 static_assert(IsObjectRecord<ActionButton>());
-
-ButtonStringCodec g_codec;
 
 int32_t Available(const TransferEndpoint& e) {
   return e.size < 0 ? INT_MAX / 2 : e.size;
@@ -292,10 +291,7 @@ const ActionButton* AsButton(const GObj* obj) {
 }
 
 const ButtonStringCodec& GetButtonStringCodec() {
-  return g_codec;
-}
-void SetButtonStringCodec(const ButtonStringCodec& codec) {
-  g_codec = codec;
+  return ProgramModules().Hooks<ButtonStringCodec>().Get();
 }
 
 Status WriteButtonRecord(const ActionButton* b, int32_t codePage, bool olderForm,
@@ -305,12 +301,13 @@ Status WriteButtonRecord(const ActionButton* b, int32_t codePage, bool olderForm
   Status status = kStatusOk;
   if (olderForm && b->type > kButtonPageLink) return kStatusNotInVersion;
   if (!olderForm && b->type == kButtonWebLink && b->text != nullptr && b->text[0] != 0) {
-    if (g_codec.encode == nullptr) return kStatusNotInVersion;
+    const ButtonStringCodec& codec = GetButtonStringCodec();
+    if (codec.encode == nullptr) return kStatusNotInVersion;
     int32_t lossy = 0;
-    const uint32_t size = g_codec.encode(0, &lossy, codePage, b->text, nullptr);
+    const uint32_t size = codec.encode(0, &lossy, codePage, b->text, nullptr);
     if (size == 0) return kStatusNotInVersion;
     text.assign((size + 3) & ~3u, 0);
-    if (g_codec.encode(0, &lossy, codePage, b->text, text.data()) != size) {
+    if (codec.encode(0, &lossy, codePage, b->text, text.data()) != size) {
       return kStatusNotInVersion;
     }
     if (lossy != 0) status = 9;
@@ -363,13 +360,14 @@ Status ReadButtonRecord(const uint8_t* bytes, int32_t size, int32_t codePage, Bu
   const uint8_t* text = fields + 12;
   if (out->type == kButtonWebLink && text + 2 <= end) {
     const auto available = static_cast<uint32_t>(end - text);
-    if (g_codec.decode == nullptr) return WorstStatus(status, kStatusLongRecord);
+    const ButtonStringCodec& codec = GetButtonStringCodec();
+    if (codec.decode == nullptr) return WorstStatus(status, kStatusLongRecord);
     int32_t lossy = 0;
-    const int32_t n = g_codec.decode(text, available, codePage, nullptr, 0, &lossy);
+    const int32_t n = codec.decode(text, available, codePage, nullptr, 0, &lossy);
     if (n <= 0) return kStatusMalformed;
     auto* buffer = new (std::nothrow) char16_t[static_cast<size_t>(n)];
     if (buffer == nullptr) return kStatusOutOfMemory;
-    if (g_codec.decode(text, available, codePage, buffer, n, &lossy) <= 0) {
+    if (codec.decode(text, available, codePage, buffer, n, &lossy) <= 0) {
       delete[] buffer;
       return kStatusMalformed;
     }

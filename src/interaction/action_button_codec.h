@@ -1,7 +1,8 @@
 #pragma once
 // The document string encoder the web address of a link button is filed
-// with: the document library's file strings, installed by the application
-// (the buttons sit beside the document library, not above it).
+// with: the document library's file strings, installed into the program's
+// modules by the application (the buttons sit beside the document library,
+// not above it).
 #include <cstdint>
 
 namespace vel {
@@ -15,7 +16,7 @@ struct ButtonStringCodec {
                     int32_t capacity, int32_t* lossy) = nullptr;
 };
 
+// The codec of the program's modules.
 const ButtonStringCodec& GetButtonStringCodec();
-void SetButtonStringCodec(const ButtonStringCodec& codec);
 
 }  // namespace vel

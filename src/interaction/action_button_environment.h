@@ -80,8 +80,8 @@ class ButtonEnvironment {
   virtual void ShowMessage(Status /*code*/) {}
 };
 
+// The environment of the program's modules (the defaults until one is
+// installed).
 ButtonEnvironment& ButtonEnv();
-// Null puts the defaults back.
-void InstallButtonEnvironment(ButtonEnvironment* environment);
 
 }  // namespace vel

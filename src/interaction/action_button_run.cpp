@@ -14,6 +14,7 @@
 #include "engine/frame_timer.h"
 #include "engine/genus_table.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -23,9 +24,6 @@
 
 namespace vel {
 namespace {
-
-ButtonEnvironment g_defaultEnvironment;
-ButtonEnvironment* g_environment = &g_defaultEnvironment;
 
 constexpr int32_t kMessageSilent = 105;
 // Flash modes of the fade: from full highlight down (appear), from none up
@@ -60,7 +58,7 @@ bool Sequential(const ActionButton* b) {
 
 void InvalidateButton(GObj* b) {
   InvalidateObject(b);
-  g_environment->RequestViewUpdate();
+  ButtonEnv().RequestViewUpdate();
 }
 
 int32_t CommonGenusOf(const std::vector<GObj*>& objects) {
@@ -114,7 +112,7 @@ Status PerformHideShow(ActionButton* b, ActionButton* runner) {
 
 Status PerformAnimate(ActionButton* b) {
   if (IsButtonRunning(b)) {
-    g_environment->StopMotionsOfButton(b);
+    ButtonEnv().StopMotionsOfButton(b);
     return kStatusOk;
   }
   std::vector<ObjRef> targets;
@@ -127,8 +125,8 @@ Status PerformAnimate(ActionButton* b) {
     for (int k = 0; k < 4; ++k) records[4 * i + k] = static_cast<uint8_t>(data[i] >> (8 * k));
   }
   Status code = kStatusOk;
-  const int32_t started = g_environment->StartAnimateMotions(b, targets, &records, &code);
-  if (started > 0) g_environment->PushMotionUndo(CommonGenusOf(objects));
+  const int32_t started = ButtonEnv().StartAnimateMotions(b, targets, &records, &code);
+  if (started > 0) ButtonEnv().PushMotionUndo(CommonGenusOf(objects));
   if (code == kPathMissing) code = kStatusOk;
   if (started == 0 && code == kStatusOk) code = kStatusOutOfMemory;
   return code;
@@ -136,7 +134,7 @@ Status PerformAnimate(ActionButton* b) {
 
 Status PerformMove(ActionButton* b) {
   if (IsButtonRunning(b)) {
-    g_environment->StopMotionsOfButton(b);
+    ButtonEnv().StopMotionsOfButton(b);
     return kStatusOk;
   }
   const std::vector<GObj*> objects = ButtonTargets(b);
@@ -144,7 +142,7 @@ Status PerformMove(ActionButton* b) {
   for (size_t i = 0; i + 1 < objects.size(); i += 2) {
     pairs.emplace_back(objects[i]->self, objects[i + 1]->self);
   }
-  return g_environment->StartMoveMotions(b, pairs, b->flags, (b->word2 & kMoveOnce) == 0);
+  return ButtonEnv().StartMoveMotions(b, pairs, b->flags, (b->word2 & kMoveOnce) == 0);
 }
 
 Status PerformScroll(ActionButton* b) {
@@ -161,18 +159,18 @@ Status PerformScroll(ActionButton* b) {
   auto [gx, gy] = center(point);
   int32_t ox = 0;
   int32_t oy = 0;
-  if (!g_environment->ScrollOrigin(&ox, &oy)) return kStatusOk;
+  if (!ButtonEnv().ScrollOrigin(&ox, &oy)) return kStatusOk;
   if (b->flags != 0) {
     int32_t w = 0;
     int32_t h = 0;
-    if (g_environment->VisibleSize(&w, &h)) {
+    if (ButtonEnv().VisibleSize(&w, &h)) {
       gx -= w / 2;
       gy -= h / 2;
     }
   }
   for (int32_t k = 1; k <= 8; ++k) {
     if (!point->defined) break;
-    g_environment->ApplySketchScroll((ox * (8 - k) + gx * k) / 8, (oy * (8 - k) + gy * k) / 8);
+    ButtonEnv().ApplySketchScroll((ox * (8 - k) + gx * k) / 8, (oy * (8 - k) + gy * k) / 8);
   }
   return kStatusOk;
 }
@@ -182,16 +180,16 @@ Status PerformPageLink(ActionButton* b, ActionButton* runner) {
     const std::vector<GObj*> actions = ButtonTargets(runner);
     if (!Sequential(runner) || actions.empty() || actions.back() != b) return kLinkNotLast;
   }
-  const int32_t index = g_environment->PageIndexOfId(static_cast<uint16_t>(b->state));
+  const int32_t index = ButtonEnv().PageIndexOfId(static_cast<uint16_t>(b->state));
   if (index < 0) return kPageMissing;
-  const Status s = g_environment->FollowPageLink(index, b->word2);
+  const Status s = ButtonEnv().FollowPageLink(index, b->word2);
   return s == kButtonNotOnPage ? kStatusOk : s;
 }
 
 Status PerformWebLink(ActionButton* b, ActionButton* runner) {
   if (runner != nullptr) return kLinkInSeries;
   if (b->text == nullptr || b->text[0] == 0) return kNoAddress;
-  return g_environment->OpenLink(std::u16string(b->text));
+  return ButtonEnv().OpenLink(std::u16string(b->text));
 }
 
 void AdvanceSeries(ActionButton* s);
@@ -202,8 +200,8 @@ Status PerformSeries(ActionButton* s) {
     return kStatusOk;
   }
   if ((s->flags & kSeriesClearSelection) != 0) ClearSelection();
-  if ((s->flags & kSeriesStopMotions) != 0) g_environment->StopAllMotions(0);
-  if ((s->flags & kSeriesEraseTraces) != 0) g_environment->EraseTraces();
+  if ((s->flags & kSeriesStopMotions) != 0) ButtonEnv().StopAllMotions(0);
+  if ((s->flags & kSeriesEraseTraces) != 0) ButtonEnv().EraseTraces();
   if (Sequential(s)) {
     s->state = 0;
     AdvanceSeries(s);
@@ -217,7 +215,7 @@ Status PerformSeries(ActionButton* s) {
     if (code != kStatusOk) last = code;
     if (action->type == kButtonMove && action->flags == kMoveSpeedInstant) {
       for (int32_t i = 0; i < kInstantMoveTicks && IsButtonRunning(action); ++i) {
-        g_environment->RunFrameTick();
+        ButtonEnv().RunFrameTick();
       }
     }
   }
@@ -227,7 +225,7 @@ Status PerformSeries(ActionButton* s) {
 
 Status PerformSound(ActionButton* b) {
   if (b->player != nullptr) {
-    g_environment->CloseTonePlayer(b->player);
+    ButtonEnv().CloseTonePlayer(b->player);
     b->player = nullptr;
     UnscheduleButton(b);
     ReleaseButtonRun(b);
@@ -237,7 +235,7 @@ Status PerformSound(ActionButton* b) {
   if (targets.empty()) return kStatusOutOfMemory;
   GObj* second = b->type == kButtonSoundTwo && targets.size() > 1 ? targets[1] : nullptr;
   void* player = nullptr;
-  const Status s = g_environment->CreateTonePlayer(targets[0], second, &player);
+  const Status s = ButtonEnv().CreateTonePlayer(targets[0], second, &player);
   if (s != kStatusOk || player == nullptr) return s != kStatusOk ? s : kStatusOutOfMemory;
   b->player = player;
   AcquireButtonRun(b);
@@ -272,10 +270,7 @@ void AdvanceSeries(ActionButton* s) {
 }  // namespace
 
 ButtonEnvironment& ButtonEnv() {
-  return *g_environment;
-}
-void InstallButtonEnvironment(ButtonEnvironment* environment) {
-  g_environment = environment != nullptr ? environment : &g_defaultEnvironment;
+  return ProgramModules().Service<ButtonEnvironment>().Get();
 }
 
 std::vector<GObj*> ButtonTargets(const GObj* button) {
@@ -410,8 +405,8 @@ void ClickActionButton(GObj* button) {
   SetButtonPressed(button, true);
   const Status code = PerformButtonAction(button, nullptr);
   SetButtonPressed(button, false);
-  g_environment->RequestViewUpdate();
-  if (code != kStatusOk && code != kMessageSilent) g_environment->ShowMessage(code);
+  ButtonEnv().RequestViewUpdate();
+  if (code != kStatusOk && code != kMessageSilent) ButtonEnv().ShowMessage(code);
 }
 
 bool PerformSelectedButtons() {
@@ -444,7 +439,7 @@ void ReleaseActionButton(GObj* obj) {
     }
   }
   if (b->player != nullptr) {
-    g_environment->CloseTonePlayer(b->player);
+    ButtonEnv().CloseTonePlayer(b->player);
     b->player = nullptr;
     UnscheduleButton(b);
   }
@@ -500,7 +495,7 @@ int32_t PollActionButtons(Sketch* sketch) {
         restart = true;
         break;
       }
-      if (b->player != nullptr) g_environment->PollTonePlayer(b->player);
+      if (b->player != nullptr) ButtonEnv().PollTonePlayer(b->player);
     }
   }
   for (const TimedEntry& e : list) {
@@ -517,7 +512,7 @@ bool StopButtonSounds(Sketch* sketch) {
     if (b != nullptr && b->player != nullptr) sounds.push_back(b);
   }
   for (ActionButton* b : sounds) {
-    g_environment->CloseTonePlayer(b->player);
+    ButtonEnv().CloseTonePlayer(b->player);
     b->player = nullptr;
     UnscheduleButton(b);
     ReleaseButtonRun(b);
@@ -540,7 +535,7 @@ void SetHideShowButtonMode(int32_t mode, GObj* button) {
   const int32_t old = b->type;
   b->type = mode == kButtonShow ? kButtonShow : kButtonHide;
   if (button->label.level <= 6) {
-    g_environment->RegenerateCaption(button);
+    ButtonEnv().RegenerateCaption(button);
     return;
   }
   std::u16string caption =
@@ -560,8 +555,8 @@ void SetHideShowButtonMode(int32_t mode, GObj* button) {
     }
   }
   if (from.empty()) return;
-  g_environment->InvalidateLabel(button);
-  g_environment->SetUserCaption(button, to + caption.substr(from.size()));
+  ButtonEnv().InvalidateLabel(button);
+  ButtonEnv().SetUserCaption(button, to + caption.substr(from.size()));
 }
 
 void SyncHideShowButtonMode(GObj* button) {

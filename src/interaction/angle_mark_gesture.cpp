@@ -13,6 +13,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hit_test.h"
 #include "engine/intersections.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
@@ -35,8 +36,6 @@ constexpr double kPreviewOpacity = 0.25;
 constexpr double kWidePenWidth = 0.5;
 constexpr int32_t kShiftFlags = 0x123;
 constexpr int32_t kMaxArcs = 4;
-
-AngleArcPainter g_painter = nullptr;
 
 GObj* Obj(ObjRef ref) {
   return ObjectAt(ref);
@@ -302,10 +301,6 @@ void SetGestureEmphasis(AngleMarkGesture* g, bool on) {
 
 }  // namespace
 
-void SetAngleArcPainter(AngleArcPainter painter) {
-  g_painter = painter;
-}
-
 int32_t QualifyAnglePress(const ScreenPoint* press, GObj* obj, int32_t* kind) {
   if (obj == nullptr || CurrentSketch() == nullptr) return 0;
   EnsureScreenGeometry();
@@ -376,7 +371,8 @@ int32_t StepAngleMarkGesture(ScreenPoint pointer, AngleMarkGesture* g) {
 void DrawAngleMarkGesture(PaintOverlay* overlay, const ShortRect& rect, DrawContext* dc) {
   // The overlay is the record's first member.
   auto* g = reinterpret_cast<AngleMarkGesture*>(overlay);
-  if (g == nullptr || dc == nullptr || g_painter == nullptr || !g->showing) return;
+  const AngleArcPainter paint = ProgramModules().Hooks<AngleArcPainterHook>().Get().paint;
+  if (g == nullptr || dc == nullptr || paint == nullptr || !g->showing) return;
   if (ShortRect::Overlaps(rect, g->extent) == 0) return;
   int32_t head = 0;
   if (g->directed) {
@@ -395,7 +391,7 @@ void DrawAngleMarkGesture(PaintOverlay* overlay, const ShortRect& rect, DrawCont
   arc.radius = g->radius;
   arc.start = g->firstRay.angle;
   arc.end = g->secondRay.angle;
-  g_painter(dc, arc);
+  paint(dc, arc);
   if (g->wideRadius != 0.0) {
     AngleArcRequest wide;
     wide.centre = g->centre;
@@ -404,7 +400,7 @@ void DrawAngleMarkGesture(PaintOverlay* overlay, const ShortRect& rect, DrawCont
     wide.radius = g->wideRadius;
     wide.start = g->wideStart;
     wide.end = g->wideEnd;
-    g_painter(dc, wide);
+    paint(dc, wide);
   }
 }
 

@@ -94,6 +94,8 @@ struct AngleArcRequest {
   double end = 0.0;
 };
 using AngleArcPainter = void (*)(DrawContext* dc, const AngleArcRequest& arc);
-void SetAngleArcPainter(AngleArcPainter painter);
+struct AngleArcPainterHook {
+  AngleArcPainter paint = nullptr;
+};
 
 }  // namespace vel

@@ -41,12 +41,14 @@ class AudioSink {
  public:
   virtual ~AudioSink() = default;
   // Opens a device in the output format: 0, 100 when memory runs out, or
-  // any other code when there is no device to play on.
-  virtual Status OpenDevice(std::unique_ptr<AudioDevice>* device) = 0;
+  // any other code when there is no device to play on (the default: none).
+  virtual Status OpenDevice(std::unique_ptr<AudioDevice>* device) {
+    if (device != nullptr) device->reset();
+    return kStatusSoundProblem;
+  }
 };
 
+// The sink of the program's modules.
 AudioSink& AudioSinkSvc();
-// Null puts back the default sink, which opens nothing.
-void InstallAudioSink(AudioSink* sink);
 
 }  // namespace vel

@@ -15,11 +15,11 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/label_services.h"
 #include "engine/services/notices.h"
-#include "engine/services/service_slot.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
@@ -55,15 +55,6 @@ constexpr ToolRow kToolRows[] = {
 const ToolRow* RowOf(int32_t tool) {
   if (tool < kToolPoint || tool > kToolPolygon) return nullptr;
   return &kToolRows[tool - kToolPoint];
-}
-
-ServiceSlot<ConstructionGridSnap>& GridSlot() {
-  static ServiceSlot<ConstructionGridSnap> slot("ConstructionGridSnap");
-  return slot;
-}
-ServiceSlot<ConstructionStatusSink>& StatusSlot() {
-  static ServiceSlot<ConstructionStatusSink> slot("ConstructionStatusSink");
-  return slot;
 }
 
 bool Shift(int32_t flags) {
@@ -270,10 +261,9 @@ class ConstructionStopper : public ActivityStopper {
 
 ConstructionStopper g_stopper;
 
-CustomToolGivenHook g_givenHook = nullptr;
-
 void TellCustomToolGiven(int32_t given, bool mayConstruct) {
-  if (g_givenHook != nullptr) g_givenHook(given, mayConstruct);
+  const CustomToolGivenHook& hook = ProgramModules().Hooks<CustomToolGivenHook>().Get();
+  if (hook.tell != nullptr) hook.tell(given, mayConstruct);
 }
 
 }  // namespace
@@ -304,17 +294,11 @@ int32_t ConstructionToolScript(int32_t tool) {
   return row != nullptr ? row->script : 0;
 }
 
-bool InstallConstructionGridSnap(ConstructionGridSnap* snap) {
-  return GridSlot().Install(snap);
-}
-bool InstallConstructionStatusSink(ConstructionStatusSink* sink) {
-  return StatusSlot().Install(sink);
-}
 ConstructionGridSnap& GridSnap() {
-  return GridSlot().Get();
+  return ProgramModules().Service<ConstructionGridSnap>().Get();
 }
 ConstructionStatusSink& StatusSink() {
-  return StatusSlot().Get();
+  return ProgramModules().Service<ConstructionStatusSink>().Get();
 }
 
 namespace {
@@ -798,10 +782,6 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
   s.sketch = nullptr;
 }
 
-void SetCustomToolGivenHook(CustomToolGivenHook hook) {
-  g_givenHook = hook;
-}
-
 GObj* GetToolStepObject(int32_t index) {
   // Only a custom tool's application exposes its givens as they are matched.
   const ConstructionToolState& s = ToolState();
@@ -810,7 +790,7 @@ GObj* GetToolStepObject(int32_t index) {
   return ObjectAt(s.givens[static_cast<size_t>(index)]);
 }
 
-void InstallConstructionTools() {
+void InstallConstructionTools([[maybe_unused]] Modules& modules) {
   for (int32_t tool = kToolPoint; tool <= kToolPolygon; ++tool)
     PointerTools().Register(tool, &g_tool);
   PointerTools().Register(kToolAppliedCustom, &g_tool);
@@ -843,8 +823,6 @@ void UninstallConstructionTools() {
   s.lastClick = kNoTrackedPoint;
   s.anchorValid = false;
   s.phase = kPhasePoint;
-  InstallConstructionGridSnap(nullptr);
-  InstallConstructionStatusSink(nullptr);
 }
 
 }  // namespace vel

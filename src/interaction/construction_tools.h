@@ -15,8 +15,11 @@
 
 namespace vel {
 
+class Modules;
+
 // Grid snapping of new points: the nearest point of the sketch's snapping
-// grid. Coordinate systems answer it; without one there is no grid.
+// grid. Coordinate systems answer it (a service of the program's modules);
+// without one there is no grid.
 class ConstructionGridSnap {
  public:
   virtual ~ConstructionGridSnap() = default;
@@ -24,7 +27,8 @@ class ConstructionGridSnap {
   virtual bool NearestGridPoint(PointD /*point*/, PointD* /*grid*/) { return false; }
 };
 
-// The status-bar text that says what a click will do.
+// The status-bar text that says what a click will do (a service of the
+// program's modules).
 class ConstructionStatusSink {
  public:
   virtual ~ConstructionStatusSink() = default;
@@ -34,11 +38,8 @@ class ConstructionStatusSink {
 
 // Installs the tools for ids 4..11 and 16 and the question whether an
 // object is still being placed; takes them back.
-void InstallConstructionTools();
+void InstallConstructionTools(Modules& modules);
 void UninstallConstructionTools();
-// Single slots; null puts the do-nothing default back.
-bool InstallConstructionGridSnap(ConstructionGridSnap* snap);
-bool InstallConstructionStatusSink(ConstructionStatusSink* sink);
 
 // The genus a construction tool builds (15 for the polygon tools) and the
 // number of its built-in script; 0 for other tool ids.
@@ -58,7 +59,8 @@ GObj* GetToolStepObject(int32_t index);
 // Told which given of the custom tool being applied the next click must
 // match (its index among the tool's givens, and whether a click may also
 // construct it), and -1 when the application ends. Null: nobody listens.
-using CustomToolGivenHook = void (*)(int32_t given, bool mayConstruct);
-void SetCustomToolGivenHook(CustomToolGivenHook hook);
+struct CustomToolGivenHook {
+  void (*tell)(int32_t given, bool mayConstruct) = nullptr;
+};
 
 }  // namespace vel

@@ -13,6 +13,7 @@
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
 #include "engine/genus_table.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/command_services.h"
@@ -49,7 +50,6 @@ struct DragState {
 };
 
 DragState g_drag;
-DragMotionHooks g_dragHooks;
 
 bool Moves(const MovePlanEntry& entry) {
   return (entry.flags & kPlanFree) != 0;
@@ -215,11 +215,11 @@ void AlignToNeighbour() {
   int32_t baselineDelta = 0;
   int32_t neighbourBaseline = 0;
   int32_t ownBaseline = 0;
-  const bool texts = g_dragHooks.textBaseline != nullptr &&
-                     GenusIsA(GObj::GetEffectiveGenus(pressed), kDragGenusText) &&
-                     GenusIsA(GObj::GetEffectiveGenus(neighbour), kDragGenusText) &&
-                     g_dragHooks.textBaseline(neighbour, &neighbourBaseline) &&
-                     g_dragHooks.textBaseline(pressed, &ownBaseline);
+  const auto textBaseline = GetDragMotionHooks().textBaseline;
+  const bool texts =
+      textBaseline != nullptr && GenusIsA(GObj::GetEffectiveGenus(pressed), kDragGenusText) &&
+      GenusIsA(GObj::GetEffectiveGenus(neighbour), kDragGenusText) &&
+      textBaseline(neighbour, &neighbourBaseline) && textBaseline(pressed, &ownBaseline);
   if (texts) baselineDelta = neighbourBaseline - ownBaseline;
   int32_t dx = 0;
   int32_t dy = 0;
@@ -258,10 +258,7 @@ void FreeDrag() {
 }  // namespace
 
 const DragMotionHooks& GetDragMotionHooks() {
-  return g_dragHooks;
-}
-void SetDragMotionHooks(const DragMotionHooks& hooks) {
-  g_dragHooks = hooks;
+  return ProgramModules().Hooks<DragMotionHooks>().Get();
 }
 
 int32_t DragModeForArrowVariant(int32_t variant) {
@@ -331,9 +328,9 @@ Status BeginDragMotion(const DragRequest& request) {
       PointD{static_cast<double>(request.press.x), static_cast<double>(request.press.y)};
   g_drag.mode = kDragTranslate;
   if (request.axis != nullptr) {
-    if (g_dragHooks.axisTickLabel == nullptr ||
-        !g_dragHooks.axisTickLabel(request.axis, g_drag.start, &g_drag.axis.scale,
-                                   &g_drag.axis.offset)) {
+    const auto axisTickLabel = GetDragMotionHooks().axisTickLabel;
+    if (axisTickLabel == nullptr ||
+        !axisTickLabel(request.axis, g_drag.start, &g_drag.axis.scale, &g_drag.axis.offset)) {
       FreeDrag();
       return kStatusFailure;
     }
@@ -345,8 +342,8 @@ Status BeginDragMotion(const DragRequest& request) {
     }
   } else if (request.mode == kDragRotate || request.mode == kDragDilate) {
     g_drag.mode = request.mode;
-    if (g_dragHooks.findCenter == nullptr ||
-        !g_dragHooks.findCenter(request.mode, &g_drag.centre)) {
+    const auto findCenter = GetDragMotionHooks().findCenter;
+    if (findCenter == nullptr || !findCenter(request.mode, &g_drag.centre)) {
       FreeDrag();
       return kStatusFailure;
     }
@@ -379,6 +376,8 @@ ShortRect AdvanceDrag() {
   if (!g_drag.active || CurrentSketch() == nullptr) return changed;
   changed = DragOrderBounds();
   const MotionState own = DragDisplacement();
+  // Read once per frame: the loop runs for every moved object.
+  const DragMotionHooks hooks = GetDragMotionHooks();
   size_t cursor = 0;
   for (MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
     MotionState state = own;
@@ -387,8 +386,8 @@ ShortRect AdvanceDrag() {
       state = ReadState(leader);
       GObj* transformation = ObjectAt(leader.object);
       MotionState mapped;
-      if (e->differentGroup != 0 && g_dragHooks.mapMotionState != nullptr && transformation &&
-          g_dragHooks.mapMotionState(transformation, state, &mapped)) {
+      if (e->differentGroup != 0 && hooks.mapMotionState != nullptr && transformation &&
+          hooks.mapMotionState(transformation, state, &mapped)) {
         state = mapped;
       }
     }
@@ -404,8 +403,8 @@ ShortRect AdvanceDrag() {
       cls->ApplyPointMap(obj, obj, &state, &MapByMotionState);
     }
     if (obj->classIndex == kClassPoint && g_drag.axis.axis == nullptr &&
-        g_dragHooks.snapToGrid != nullptr) {
-      g_dragHooks.snapToGrid(obj);
+        hooks.snapToGrid != nullptr) {
+      hooks.snapToGrid(obj);
     }
     if (g_drag.constrain) ConstrainAngle(obj);
     ++obj->recomputeCount;

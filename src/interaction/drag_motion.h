@@ -30,7 +30,8 @@ static_assert(sizeof(MotionState) <= sizeof(MovePlanEntry::work),
               "a motion state fits the working bytes of a plan entry");
 
 // Questions the drag asks of classes and marks that live in other
-// libraries; an absent answer disables what needs it.
+// libraries, each field filled in the program's modules by the module that
+// answers it; an absent answer disables what needs it.
 struct DragMotionHooks {
   // The scale and offset of the tick label of the axis under the point.
   bool (*axisTickLabel)(GObj* axis, PointD point, double* scale, double* offset) = nullptr;
@@ -43,8 +44,8 @@ struct DragMotionHooks {
   // The text baseline of a text object, in sketch pixels.
   bool (*textBaseline)(GObj* text, int32_t* baseline) = nullptr;
 };
+// The record of the program's modules.
 const DragMotionHooks& GetDragMotionHooks();
-void SetDragMotionHooks(const DragMotionHooks& hooks);
 
 // The drag mode of the arrow tool's variant: 2 rotates, 3 dilates.
 int32_t DragModeForArrowVariant(int32_t variant);

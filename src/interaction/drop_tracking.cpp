@@ -6,6 +6,7 @@
 #include "engine/frame_timer.h"
 #include "engine/gobj.h"
 #include "engine/hit_test.h"
+#include "engine/modules.h"
 #include "engine/services/notices.h"
 #include "engine/sketch.h"
 #include "interaction/object_emphasis.h"
@@ -146,7 +147,7 @@ GObj* DropHighlight() {
   return g_drop.lit;
 }
 
-void InstallDropTracking() {
+void InstallDropTracking([[maybe_unused]] Modules& modules) {
   FrameTickSubscribers().Add(&g_ticker);
   ObjectGoneSubscribers().Add(&g_ticker);
   SketchNoticeSubscribers().Add(&g_ticker);

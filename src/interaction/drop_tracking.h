@@ -7,6 +7,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct GObj;
 struct Sketch;
 
@@ -32,7 +34,7 @@ GObj* FindDropPicture(Sketch* sketch, ScreenPoint point, GObj** shown = nullptr)
 
 // Subscribes to the frame tick (the re-test) and to objects and sketches
 // going away.
-void InstallDropTracking();
+void InstallDropTracking(Modules& modules);
 void UninstallDropTracking();
 
 }  // namespace vel

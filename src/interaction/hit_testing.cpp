@@ -15,6 +15,7 @@
 #include "engine/genus_table.h"
 #include "engine/intersections.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/screen_geometry.h"
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
@@ -35,7 +36,6 @@ constexpr std::array<int32_t, 7> kCrossingClassOrder = {
     kClassArc,    kClassArcInterior, kClassCircleInterior, kClassPolygon, kClassStraight,
     kClassCircle, kClassAxis};
 
-HitTestHooks g_hitHooks;
 IntersectionCandidate g_lastIntersection;
 
 bool HitShown(const GObj* obj) {
@@ -62,9 +62,9 @@ bool IsCandidate(GObj* obj, ScreenPoint point, const ShortRect& pick, bool anyOb
   if (!Eligible(obj, point, filter)) return false;
   EnsureScreenGeometry();
   if (!ShortRect::Overlaps(pick, obj->screenRect)) return false;
-  if (!anyObject && obj->draggable == 0 &&
-      (g_hitHooks.referenceHit == nullptr || !g_hitHooks.referenceHit(obj, point))) {
-    return false;
+  if (!anyObject && obj->draggable == 0) {
+    const auto referenceHit = GetHitTestHooks().referenceHit;
+    if (referenceHit == nullptr || !referenceHit(obj, point)) return false;
   }
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->HitTest == nullptr || cls->HitTest(point, obj) == 0) return false;
@@ -235,10 +235,7 @@ GObj* WalkAllLayersForFallback(ScreenPoint point, const HitFilter* filter, Accep
 }  // namespace
 
 const HitTestHooks& GetHitTestHooks() {
-  return g_hitHooks;
-}
-void SetHitTestHooks(const HitTestHooks& hooks) {
-  g_hitHooks = hooks;
+  return ProgramModules().Hooks<HitTestHooks>().Get();
 }
 
 int32_t PickRadius() {
@@ -300,13 +297,14 @@ uint8_t ClassifyHit(ScreenPoint point, const ShortRect& pickRect, GObj* obj) {
     case kClassCircleInterior:
     case kClassArcInterior:
       return kHitOnObject;
-    case kClassActionButton:
-      return g_hitHooks.buttonHit != nullptr && g_hitHooks.buttonHit(obj, point) ? kHitActionButton
-                                                                                 : 0;
-    case kClassLocus:
-      if (g_hitHooks.plotEndpointHit != nullptr && g_hitHooks.plotEndpointHit(obj, point)) {
-        flags |= kHitPlotEndpoint;
-      }
+    case kClassActionButton: {
+      const auto buttonHit = GetHitTestHooks().buttonHit;
+      return buttonHit != nullptr && buttonHit(obj, point) ? kHitActionButton : 0;
+    }
+    case kClassLocus: {
+      const auto plotEndpointHit = GetHitTestHooks().plotEndpointHit;
+      if (plotEndpointHit != nullptr && plotEndpointHit(obj, point)) flags |= kHitPlotEndpoint;
+    }
       [[fallthrough]];
     case kClassStraight:
     case kClassCircle:
@@ -369,9 +367,10 @@ GObj* HitTestLabels(ScreenPoint point, const HitFilter* filter) {
 }
 
 GObj* HitTestTickLabels(ScreenPoint point, const HitFilter* filter) {
-  if (g_hitHooks.tickLabelHit == nullptr) return nullptr;
-  return WalkAllLayersForFallback(point, filter, [point](GObj* obj) {
-    return obj->classIndex == kClassAxis && g_hitHooks.tickLabelHit(obj, point);
+  const auto tickLabelHit = GetHitTestHooks().tickLabelHit;
+  if (tickLabelHit == nullptr) return nullptr;
+  return WalkAllLayersForFallback(point, filter, [point, tickLabelHit](GObj* obj) {
+    return obj->classIndex == kClassAxis && tickLabelHit(obj, point);
   });
 }
 

@@ -28,8 +28,9 @@ struct HitFilter {
   int32_t genus = 0;  // 0 any; else the candidate must descend from it
 };
 
-// Questions the hit test asks of classes that live in other libraries;
-// each answers false until its class installs it.
+// Questions the hit test asks of classes that live in other libraries,
+// each field filled in the program's modules by its class; each answers
+// false until then.
 struct HitTestHooks {
   // A value box, button area or caption reference of the object is hit.
   bool (*referenceHit)(GObj* obj, ScreenPoint point) = nullptr;
@@ -39,8 +40,8 @@ struct HitTestHooks {
   bool (*buttonHit)(GObj* button, ScreenPoint point) = nullptr;
   bool (*plotEndpointHit)(GObj* plot, ScreenPoint point) = nullptr;
 };
+// The record of the program's modules.
 const HitTestHooks& GetHitTestHooks();
-void SetHitTestHooks(const HitTestHooks& hooks);
 
 // The pick radius with the mark margin: the half size of the pick square.
 int32_t PickRadius();

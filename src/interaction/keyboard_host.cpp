@@ -1,22 +1,11 @@
 #include "interaction/keyboard_host.h"
 
-#include "engine/services/service_slot.h"
+#include "engine/modules.h"
 
 namespace vel {
-namespace {
-
-ServiceSlot<KeyboardHost>& HostSlot() {
-  static ServiceSlot<KeyboardHost> slot("KeyboardHost");
-  return slot;
-}
-
-}  // namespace
 
 KeyboardHost& KeyboardHostSvc() {
-  return HostSlot().Get();
-}
-bool InstallKeyboardHost(KeyboardHost* host) {
-  return HostSlot().Install(host);
+  return ProgramModules().Service<KeyboardHost>().Get();
 }
 
 }  // namespace vel

@@ -53,8 +53,7 @@ class KeyboardHost {
   virtual void EraseTraces() {}
 };
 
+// The host of the program's modules (doing nothing until one is installed).
 KeyboardHost& KeyboardHostSvc();
-// Null restores the do-nothing host; a second host is refused.
-bool InstallKeyboardHost(KeyboardHost* host);
 
 }  // namespace vel

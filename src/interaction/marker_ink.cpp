@@ -5,6 +5,7 @@
 #include "engine/activities.h"
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/services/notices.h"
 #include "interaction/ink_geometry.h"
@@ -17,9 +18,6 @@ namespace {
 
 // The file code of the image record marker ink is saved as.
 constexpr int32_t kInkImageCode = 98;
-
-MarkerInkHost g_defaultHost;
-MarkerInkHost* g_host = &g_defaultHost;
 
 struct MarkerSession {
   MarkerInkState state;
@@ -53,11 +51,11 @@ void SyncRunningStroke() {
 void PaintMarkerOverlay(PaintOverlay*, const ShortRect& rect, DrawContext* dc) {
   MarkerSession& s = Session();
   const bool erasing = s.state.drawing && s.state.mode == kInkErasing;
-  g_host->PaintInk(dc, rect, s.strokes, erasing ? &s.state.inkArea : nullptr);
+  MarkerInkHostSvc().PaintInk(dc, rect, s.strokes, erasing ? &s.state.inkArea : nullptr);
 }
 
 int32_t DefaultMode() {
-  const int32_t ink = g_host->Settings().inkMode;
+  const int32_t ink = MarkerInkHostSvc().Settings().inkMode;
   if (ink == kInkPressureDots) return kInkPressureDots;
   if (ink == kMarkerInkDotsWithWhiteboard && IsBoardConnected()) return kInkPressureDots;
   return kInkSmooth;
@@ -65,7 +63,7 @@ int32_t DefaultMode() {
 
 void TakeSettings() {
   MarkerInkState& st = Session().state;
-  const MarkerInkSettings settings = g_host->Settings();
+  const MarkerInkSettings settings = MarkerInkHostSvc().Settings();
   const int32_t w = settings.widthIndex == 0 ? 0 : 1;
   st.width = kMarkerWidths[w];
   uint32_t pen = 0;
@@ -90,7 +88,7 @@ void StartStroke(bool erasing) {
   // Points already waiting in the pen sink belong to this stroke; without
   // them the stroke starts where the pointer is.
   InkPoint first;
-  if (TheInkPacketSink().PendingCount() == 0 && g_host->LastPointerSample(&first)) {
+  if (TheInkPacketSink().PendingCount() == 0 && MarkerInkHostSvc().LastPointerSample(&first)) {
     InkAddPoint(first);
   } else {
     DrainPendingInk();
@@ -105,7 +103,8 @@ void EndStroke(bool keepDot) {
   TheInkPacketSink().Drain(&pending, &ended, kDrainKeepEnded);
   for (const InkPoint& p : pending) InkAddPoint(p);
   InkPoint last;
-  if (s.state.pointsAdded == 0 && keepDot && g_host->LastPointerSample(&last)) InkAddPoint(last);
+  if (s.state.pointsAdded == 0 && keepDot && MarkerInkHostSvc().LastPointerSample(&last))
+    InkAddPoint(last);
   SyncRunningStroke();
   s.strokeOpen = false;
   InkStroke& stroke = s.strokes.back();
@@ -123,7 +122,7 @@ void Commit() {
   EndStroke(true);
   if (!s.state.inkArea.IsEmpty() && !s.strokes.empty()) {
     PictureEntry image;
-    if (g_host->MakeInkImage(s.strokes, s.state.inkArea, &image)) {
+    if (MarkerInkHostSvc().MakeInkImage(s.strokes, s.state.inkArea, &image)) {
       Sketch* sketch = s.state.sketch != nullptr ? s.state.sketch : CurrentSketch();
       ScopedCurrentSketch scope(sketch);
       CreatePictureObject(image, PictureGenusFromCode(kInkImageCode), kPictureCornerOnPoint,
@@ -185,16 +184,12 @@ SessionSketchGone g_sessionSketchGone;
 
 }  // namespace
 
-void InstallMarkerInkHost(MarkerInkHost* host) {
-  g_host = host != nullptr ? host : &g_defaultHost;
-}
-
 MarkerInkHost& MarkerInkHostSvc() {
-  return *g_host;
+  return ProgramModules().Service<MarkerInkHost>().Get();
 }
 
-void InstallMarkerInk() {
-  InstallInkInput(&g_input);
+void InstallMarkerInk(Modules& modules) {
+  modules.Service<InkInput>().Install(&g_input);
   SketchNoticeSubscribers().Add(&g_sessionSketchGone);
 }
 
@@ -202,7 +197,6 @@ void UninstallMarkerInk() {
   SketchNoticeSubscribers().Remove(&g_sessionSketchGone);
   DiscardSession();
   TheInkPacketSink().Reset();
-  InstallInkInput(nullptr);
 }
 
 const MarkerInkState& MarkerInk() {

@@ -14,6 +14,7 @@
 
 namespace vel {
 
+class Modules;
 struct DrawContext;
 struct Sketch;
 
@@ -77,10 +78,12 @@ class MarkerInkHost {
   }
 };
 
-void InstallMarkerInkHost(MarkerInkHost* host);
+// The host of the program's modules (the do-nothing defaults until one is
+// installed).
 MarkerInkHost& MarkerInkHostSvc();
-// Registers the marker ink as the view's ink input.
-void InstallMarkerInk();
+// Installs the marker ink as the view's ink input; the uninstall ends the
+// session.
+void InstallMarkerInk(Modules& modules);
 void UninstallMarkerInk();
 
 // Read-only view of the session for the paint and for tests.

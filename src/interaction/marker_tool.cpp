@@ -10,6 +10,7 @@
 #include "engine/clock.h"
 #include "engine/creation_list.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/selection.h"
@@ -53,7 +54,7 @@ void CommitMarkerInk() {
 }
 
 void MarkerHint(int32_t index, GObj* obj) {
-  ThePointerHandlers().statusHints.Get().ShowHint(index, obj);
+  ProgramModules().Service<StatusHintHandler>().Get().ShowHint(index, obj);
 }
 
 bool InTracker() {
@@ -340,7 +341,7 @@ MarkerGestureStopper g_markerStopper;
 
 }  // namespace
 
-void InstallMarkerTool() {
+void InstallMarkerTool([[maybe_unused]] Modules& modules) {
   PointerTools().Register(kToolMarker, &g_markerTool);
   RegisterActivityStopper(kActivityTracking, &g_markerStopper);
 }

@@ -14,8 +14,10 @@
 
 namespace vel {
 
+class Modules;
+
 // Registers the tool for id 17 with the pointer machine's tool registry.
-void InstallMarkerTool();
+void InstallMarkerTool(Modules& modules);
 // Takes it back, ending whatever it has in progress (tests).
 void UninstallMarkerTool();
 

@@ -3,6 +3,7 @@
 // A motion holds one run reference on its button from its start until it
 // is freed (or the button goes away); the buttons module keeps the count.
 // When the last reference of a button is released, its motions have ended.
+// The buttons module answers through the program's modules.
 #include <cstdint>
 
 namespace vel {
@@ -18,8 +19,5 @@ struct MotionButtonHooks {
   // returns to 0.
   void (*release)(GObj* button) = nullptr;
 };
-
-const MotionButtonHooks& GetMotionButtonHooks();
-void SetMotionButtonHooks(const MotionButtonHooks& hooks);
 
 }  // namespace vel

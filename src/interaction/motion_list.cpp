@@ -12,6 +12,7 @@
 #include "engine/drag_plan.h"
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
@@ -49,7 +50,6 @@ struct SketchMotions {
 std::unordered_map<const Sketch*, SketchMotions> g_sketches;
 int32_t g_runningCount = 0;  // non-touch motions of every sketch
 double g_speedUnit = kDefaultSpeedUnit;
-MotionButtonHooks g_buttonHooks;
 
 // The motion state of the current sketch; made only when a motion starts,
 // so that sketches that never animate leave no entry behind.
@@ -74,7 +74,9 @@ void MarkClassesDirty() {
 void ReleaseButton(RunningMotion* record) {
   GObj* button = record->button;
   record->button = nullptr;
-  if (button != nullptr && g_buttonHooks.release != nullptr) g_buttonHooks.release(button);
+  if (button == nullptr) return;
+  const MotionButtonHooks& hooks = ProgramModules().Hooks<MotionButtonHooks>().Get();
+  if (hooks.release != nullptr) hooks.release(button);
 }
 
 bool Live(const RunningMotion* r) {
@@ -231,13 +233,6 @@ void LowerDepth(SketchMotions* s) {
 
 }  // namespace
 
-const MotionButtonHooks& GetMotionButtonHooks() {
-  return g_buttonHooks;
-}
-void SetMotionButtonHooks(const MotionButtonHooks& hooks) {
-  g_buttonHooks = hooks;
-}
-
 double SpeedUnit() {
   return g_speedUnit;
 }
@@ -283,7 +278,10 @@ Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
   record->fresh = 1;
   record->dead = 0;
   record->button = button;
-  if (button != nullptr && g_buttonHooks.acquire != nullptr) g_buttonHooks.acquire(button);
+  if (button != nullptr) {
+    const MotionButtonHooks& hooks = ProgramModules().Hooks<MotionButtonHooks>().Get();
+    if (hooks.acquire != nullptr) hooks.acquire(button);
+  }
   const MotionTypeRow& row = MotionTypeTable(record->type);
   const Status code = row.start != nullptr ? row.start(record) : kStatusOk;
   if (code != kStatusOk) {

@@ -64,8 +64,8 @@ Motions g_motions;
 
 }  // namespace
 
-void InstallMotions() {
-  ProgramModules().Service<MotionServices>().Install(&g_motions);
+void InstallMotions(Modules& modules) {
+  modules.Service<MotionServices>().Install(&g_motions);
   FrameTickSubscribers().Add(&g_motions);
   ObjectGoneSubscribers().Add(&g_motions);
   SketchNoticeSubscribers().Add(&g_motions);
@@ -81,7 +81,6 @@ void UninstallMotions() {
   SketchNoticeSubscribers().Remove(&g_motions);
   ObjectGoneSubscribers().Remove(&g_motions);
   FrameTickSubscribers().Remove(&g_motions);
-  ProgramModules().Service<MotionServices>().Install(nullptr);
 }
 
 void DoMotionCommand(int32_t action) {

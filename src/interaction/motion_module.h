@@ -4,7 +4,9 @@
 // pause and touch activities.
 namespace vel {
 
-void InstallMotions();
+class Modules;
+
+void InstallMotions(Modules& modules);
 void UninstallMotions();
 
 }  // namespace vel

@@ -119,7 +119,7 @@ int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVe
   return 1;
 }
 
-void InstallObjectPairConstruction() {
+void InstallObjectPairConstruction([[maybe_unused]] Modules& modules) {
   SetObjectPairConstruction(&ConstructFromObjectPair);
 }
 

@@ -10,10 +10,12 @@
 
 namespace vel {
 
+class Modules;
+
 int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVertex, GObj* second,
                                 bool secondRunsToVertex, ObjectPairResult* out);
 
 // Puts it behind ConstructFromSharedEndpoint of the constructions library.
-void InstallObjectPairConstruction();
+void InstallObjectPairConstruction(Modules& modules);
 
 }  // namespace vel

@@ -2,6 +2,7 @@
 
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/services/notices.h"
 #include "interaction/hit_testing.h"
 #include "interaction/object_emphasis.h"
@@ -34,7 +35,6 @@ struct PickRecord {
 };
 
 PickRecord g_pick;
-ObjectReferenceHooks g_referenceHooks;
 
 // The object a reference under the pointer led to during one hit test.
 struct ReferenceFound {
@@ -55,9 +55,9 @@ void Unlight() {
     InvalidateObject(g_pick.candidate);
   }
   if (g_pick.captionLit && g_pick.caption != nullptr) {
-    if (g_referenceHooks.setCaptionHighlight != nullptr) {
-      g_referenceHooks.setCaptionHighlight(g_pick.caption, 0);
-    }
+    const ObjectReferenceHooks& references = GetObjectReferenceHooks();
+    if (references.setCaptionHighlight != nullptr)
+      references.setCaptionHighlight(g_pick.caption, 0);
     InvalidateObject(g_pick.caption);
   }
   g_pick.flagSet = false;
@@ -72,10 +72,10 @@ int32_t ChangeCandidate(GObj* obj, GObj* caption, int32_t index) {
     g_pick.flagSet = true;
     InvalidateObject(obj);
   }
-  if (caption != nullptr && g_referenceHooks.captionHighlight != nullptr &&
-      g_referenceHooks.setCaptionHighlight != nullptr &&
-      g_referenceHooks.captionHighlight(caption) == 0) {
-    g_referenceHooks.setCaptionHighlight(caption, index + 1);
+  const ObjectReferenceHooks& references = GetObjectReferenceHooks();
+  if (caption != nullptr && references.captionHighlight != nullptr &&
+      references.setCaptionHighlight != nullptr && references.captionHighlight(caption) == 0) {
+    references.setCaptionHighlight(caption, index + 1);
     g_pick.captionLit = true;
     InvalidateObject(caption);
   }
@@ -89,9 +89,10 @@ int32_t ChangeCandidate(GObj* obj, GObj* caption, int32_t index) {
 
 bool PickFilter(GObj* obj, ScreenPoint point, void* datum) {
   auto* found = static_cast<ReferenceFound*>(datum);
-  if (g_pick.referencePick && g_referenceHooks.captionReferenceAt != nullptr) {
+  const auto captionReferenceAt = GetObjectReferenceHooks().captionReferenceAt;
+  if (g_pick.referencePick && captionReferenceAt != nullptr) {
     GObj* referenced = nullptr;
-    const int32_t index = g_referenceHooks.captionReferenceAt(obj, point, &referenced);
+    const int32_t index = captionReferenceAt(obj, point, &referenced);
     if (index >= 0 && Passes(referenced)) {
       found->object = referenced;
       found->index = index;
@@ -137,11 +138,7 @@ PickCleanup g_cleanup;
 }  // namespace
 
 const ObjectReferenceHooks& GetObjectReferenceHooks() {
-  return g_referenceHooks;
-}
-
-void SetObjectReferenceHooks(const ObjectReferenceHooks& hooks) {
-  g_referenceHooks = hooks;
+  return ProgramModules().Hooks<ObjectReferenceHooks>().Get();
 }
 
 void BeginObjectPick(ObjectPickTest test, ObjectPickAccept accept, ObjectPickHighlight highlight,
@@ -271,7 +268,7 @@ GObj* ObjectPickCaption() {
   return g_pick.caption;
 }
 
-void InstallObjectPicking() {
+void InstallObjectPicking([[maybe_unused]] Modules& modules) {
   ObjectGoneSubscribers().Add(&g_cleanup);
   SketchNoticeSubscribers().Add(&g_cleanup);
 }

@@ -12,6 +12,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct Sketch;
 
 // Every callback receives the pick's mode and context. Absent callbacks
@@ -58,7 +60,7 @@ GObj* ObjectPickCaption();
 
 // Subscribes the pick and the emphasis to objects and sketches going away,
 // so neither keeps an object that has left; idempotent.
-void InstallObjectPicking();
+void InstallObjectPicking(Modules& modules);
 void UninstallObjectPicking();
 
 }  // namespace vel

@@ -2,7 +2,7 @@
 // Object references inside formatted text, as object picking and tracking
 // targets see them. Captions and reference links belong to the text
 // library, which this library does not link; the wiring place fills these
-// slots from it. Each slot is optional: without it captions offer no
+// fields of the program's modules from it. Each is optional: without it captions offer no
 // references and links neither name an object nor light up.
 #include <cstdint>
 
@@ -30,8 +30,7 @@ struct ObjectReferenceHooks {
   void (*setLinkLook)(void* link, int32_t look) = nullptr;
 };
 
+// The record of the program's modules (several modules fill its fields).
 const ObjectReferenceHooks& GetObjectReferenceHooks();
-// Read the record, set your own slots, write it back.
-void SetObjectReferenceHooks(const ObjectReferenceHooks& hooks);
 
 }  // namespace vel

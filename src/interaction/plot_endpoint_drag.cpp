@@ -1,6 +1,7 @@
 #include "interaction/plot_endpoint_drag.h"
 
 #include "constructions/locus.h"
+#include "engine/modules.h"
 #include "interaction/hit_testing.h"
 #include "interaction/pointer_handlers.h"
 #include "values/plot_end_drag.h"
@@ -25,12 +26,10 @@ bool EndpointUnder(GObj* obj, ScreenPoint point) {
 
 }  // namespace
 
-void InstallPlotEndpointDrag() {
+void InstallPlotEndpointDrag(Modules& modules) {
   static PlotEndpointDrag handler;
-  ThePointerHandlers().plotEndpoints.Install(&handler);
-  HitTestHooks hooks = GetHitTestHooks();
-  hooks.plotEndpointHit = &EndpointUnder;
-  SetHitTestHooks(hooks);
+  modules.Service<PlotEndpointHandler>().Install(&handler);
+  modules.Hooks<HitTestHooks>().Set(&HitTestHooks::plotEndpointHit, &EndpointUnder);
 }
 
 }  // namespace vel

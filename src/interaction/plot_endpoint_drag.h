@@ -4,7 +4,9 @@
 // drag.
 namespace vel {
 
+class Modules;
+
 // Registers the plot-endpoint handler and the hit test's handle question.
-void InstallPlotEndpointDrag();
+void InstallPlotEndpointDrag(Modules& modules);
 
 }  // namespace vel

@@ -1,17 +1,16 @@
 #pragma once
 // The modules that take part in pointer gestures besides the tools: each
-// kind of gesture part has a small handler interface and one registration.
-// Where only one module can answer (the label drag, the action buttons,
-// the context menu...) the registration is a single slot: a second
-// handler is refused. Where several may answer in turn (presses taken
-// before the tool sees them, double clicks on objects) it is a list asked
-// in registration order until one handler takes the event. Nothing
-// registered: the gesture part does nothing.
+// kind of gesture part has a small handler interface, registered in the
+// program's modules. Where only one module can answer (the label drag, the
+// action buttons, the context menu...) it is a service: a second handler
+// is refused. Where several may answer in turn (presses taken before the
+// tool sees them, double clicks on objects: PressHandler and
+// ObjectDoubleClickHandler) they subscribe, and are asked in registration
+// order until one handler takes the event. Nothing registered: the
+// gesture part does nothing.
 #include <cstdint>
 
 #include "engine/geometry_types.h"
-#include "engine/services/service_slot.h"
-#include "engine/services/subscriber_list.h"
 
 namespace vel {
 
@@ -134,24 +133,5 @@ class MarqueeDrawing {
   virtual ~MarqueeDrawing() = default;
   virtual void DrawMarquee(const ShortRect& /*marquee*/, DrawContext* /*dc*/) {}
 };
-
-struct PointerHandlers {
-  ServiceSlot<PressGuard> pressGuard{"PressGuard"};
-  ServiceSlot<TouchContactHandler> touchContacts{"TouchContactHandler"};
-  SubscriberList<PressHandler> presses;
-  ServiceSlot<LabelDragHandler> labelDrag{"LabelDragHandler"};
-  ServiceSlot<ButtonPressHandler> buttons{"ButtonPressHandler"};
-  ServiceSlot<PlotEndpointHandler> plotEndpoints{"PlotEndpointHandler"};
-  ServiceSlot<InformationToolHandler> information{"InformationToolHandler"};
-  ServiceSlot<ContextMenuHandler> contextMenu{"ContextMenuHandler"};
-  ServiceSlot<ScrollHandler> scrolling{"ScrollHandler"};
-  SubscriberList<ObjectDoubleClickHandler> objectDoubleClicks;
-  ServiceSlot<LabelEditHandler> labelEdit{"LabelEditHandler"};
-  ServiceSlot<StatusHintHandler> statusHints{"StatusHintHandler"};
-  ServiceSlot<MarqueeDrawing> marquee{"MarqueeDrawing"};
-};
-
-// The handlers the program's pointer state machine consults.
-PointerHandlers& ThePointerHandlers();
 
 }  // namespace vel

@@ -50,12 +50,9 @@ class InkInput {
   virtual void InkAddPoint(ScreenPoint /*point*/, float /*pressure*/) {}
 };
 
-// Null restores the do-nothing handler; a second implementation is refused.
+// Each a service of the program's modules.
 PointerInput& PointerInputSvc();
-bool InstallPointerInput(PointerInput* input);
 SketchKeyInput& SketchKeyInputSvc();
-bool InstallSketchKeyInput(SketchKeyInput* input);
 InkInput& InkInputSvc();
-bool InstallInkInput(InkInput* input);
 
 }  // namespace vel

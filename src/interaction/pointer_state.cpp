@@ -49,8 +49,11 @@ constexpr int32_t kHintDeselectOfSelection = 44;
 // Activity bits a right press keeps running: the motions.
 constexpr int32_t kKeepMotions = kActivityMotions | kActivityPaused;
 
-PointerHandlers& Handlers() {
-  return ThePointerHandlers();
+// The handler of a gesture part in the program's modules (a do-nothing
+// one when no module answers).
+template <class T>
+T& Handler() {
+  return ProgramModules().Service<T>().Get();
 }
 
 // The rubber band is drawn over the objects by a paint overlay of its own.
@@ -59,7 +62,7 @@ PaintOverlay g_marqueeOverlay;
 void DrawMarqueeOverlay(PaintOverlay* /*overlay*/, const ShortRect& rect, DrawContext* dc) {
   const ShortRect& marquee = ThePointerMachine().Marquee();
   if (dc == nullptr || ShortRect::Overlaps(marquee, rect) == 0) return;
-  Handlers().marquee.Get().DrawMarquee(marquee, dc);
+  Handler<MarqueeDrawing>().DrawMarquee(marquee, dc);
 }
 
 ScreenPoint Screen(ScreenPoint p) {
@@ -67,7 +70,7 @@ ScreenPoint Screen(ScreenPoint p) {
 }
 
 void PointerHint(int32_t index, GObj* obj) {
-  Handlers().statusHints.Get().ShowHint(index, obj);
+  Handler<StatusHintHandler>().ShowHint(index, obj);
 }
 
 bool SamePoint(ScreenPoint a, ScreenPoint b) {
@@ -121,18 +124,16 @@ PointerStateMachine& ThePointerMachine() {
   return machine;
 }
 
-void InstallPointerStateMachine() {
-  ProgramModules().Service<PointerServices>().Install(&g_services);
+void InstallPointerStateMachine(Modules& modules) {
+  modules.Service<PointerServices>().Install(&g_services);
   FrameTickSubscribers().Add(&g_dragFrames);
   SketchNoticeSubscribers().Add(&g_pointerSketchGone);
-  InstallPointerInput(&ThePointerMachine());
+  modules.Service<PointerInput>().Install(&ThePointerMachine());
 }
 
 void UninstallPointerStateMachine() {
-  if (&PointerSvc() == &g_services) ProgramModules().Service<PointerServices>().Install(nullptr);
   FrameTickSubscribers().Remove(&g_dragFrames);
   SketchNoticeSubscribers().Remove(&g_pointerSketchGone);
-  if (&PointerInputSvc() == &ThePointerMachine()) InstallPointerInput(nullptr);
 }
 
 void PointerStateMachine::Reset() {
@@ -159,7 +160,7 @@ void PointerStateMachine::ResetPressContext() {
 void PointerStateMachine::OnPointerMove(int32_t flags, ScreenPoint point) {
   Sketch* sketch = CurrentSketch();
   const bool repeat = haveLastMove_ && flags == lastFlags_ && SamePoint(point, lastPoint_);
-  if (Handlers().touchContacts.Get().Move(point)) return;
+  if (Handler<TouchContactHandler>().Move(point)) return;
   const uint32_t change = sketch != nullptr ? sketch->changeCounter : 0;
   if (repeat && change == lastChange_ && settings_.tool == lastTool_) return;
   haveLastMove_ = true;
@@ -181,7 +182,7 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
   if (!buttonDown_) OnPointerMove(flags, point);
-  if (Handlers().touchContacts.Get().Press(point)) return;
+  if (Handler<TouchContactHandler>().Press(point)) return;
   // A press while the button is still down (a lost release) ends that press first.
   if (buttonDown_) OnPointerUp(flags, point);
 
@@ -192,7 +193,7 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
   secondTarget_ = kNoObject;
   alternate_ = false;
   buttonDown_ = true;
-  if (!Handlers().pressGuard.Get().MemoryReserveOk()) return;
+  if (!Handler<PressGuard>().MemoryReserveOk()) return;
   previousWarning_ = warning_;
   warning_ = 0;
   current_ = point;
@@ -220,7 +221,7 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
     return;
   }
   bool taken = false;
-  Handlers().presses.ForEach([&](PressHandler& handler) {
+  ProgramModules().Subscribers<PressHandler>().ForEach([&](PressHandler& handler) {
     if (!taken) taken = handler.TakePress(flags, point);
   });
   if (taken) {
@@ -246,7 +247,7 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
       break;
     case kToolPressInformation: {
       GObj* hit = HitTestSketch(Screen(point), nullptr, false, nullptr, nullptr);
-      Handlers().information.Get().Press(hit, point, Extends(flags) ? 2 : 1);
+      Handler<InformationToolHandler>().Press(hit, point, Extends(flags) ? 2 : 1);
       state_ = kPointerInfoPressed;
       break;
     }
@@ -272,7 +273,7 @@ bool PointerStateMachine::TextToolLabelPress() {
   press_ = current_;
   pressed_ = hit->self;
   state_ = kPointerLabelDrag;
-  Handlers().labelDrag.Get().Begin(hit, current_);
+  Handler<LabelDragHandler>().Begin(hit, current_);
   pressTarget_ = hit->self;
   return true;
 }
@@ -332,7 +333,7 @@ void PointerStateMachine::EndTracker(int32_t flags, ScreenPoint point, bool comp
 
 void PointerStateMachine::SecondaryPress(int32_t flags, ScreenPoint point) {
   // A popup's own menu comes before everything else.
-  if (Handlers().information.Get().ShowPopupMenuAt(point)) {
+  if (Handler<InformationToolHandler>().ShowPopupMenuAt(point)) {
     buttonDown_ = false;
     return;
   }
@@ -346,7 +347,7 @@ void PointerStateMachine::SecondaryPress(int32_t flags, ScreenPoint point) {
   if (hit != nullptr && !IsSelected(hit)) SelectObject(hit);
   ViewSvc().RequestViewUpdate(0);
   if (SketchContextMenuEnabled()) {
-    Handlers().contextMenu.Get().Show(point, hit == nullptr, hit != nullptr);
+    Handler<ContextMenuHandler>().Show(point, hit == nullptr, hit != nullptr);
   }
   buttonDown_ = false;
 }
@@ -363,11 +364,11 @@ void PointerStateMachine::ArrowPress(int32_t flags) {
   if ((hitFlags & kHitActionButton) != 0) {
     pressed_ = hit->self;
     state_ = kPointerButtonPressed;
-    Handlers().buttons.Get().SetPressedLook(hit, true);
+    Handler<ButtonPressHandler>().SetPressedLook(hit, true);
     return;
   }
   if ((hitFlags & kHitPlotEndpoint) != 0) {
-    if (Handlers().plotEndpoints.Get().Begin(hit, current_)) {
+    if (Handler<PlotEndpointHandler>().Begin(hit, current_)) {
       state_ = kPointerPlotEndpoint;
     }
     return;
@@ -375,7 +376,7 @@ void PointerStateMachine::ArrowPress(int32_t flags) {
   if ((hitFlags & kHitLabel) != 0) {
     pressed_ = hit->self;
     state_ = kPointerLabelDrag;
-    Handlers().labelDrag.Get().Begin(hit, current_);
+    Handler<LabelDragHandler>().Begin(hit, current_);
     pressTarget_ = hit->self;
     alternate_ = true;
     return;
@@ -469,10 +470,10 @@ void PointerStateMachine::OnPointerDrag(int32_t flags) {
                     (flags & kPointerConstrain) != 0);
       break;
     case kPointerLabelDrag:
-      Handlers().labelDrag.Get().Move(current_);
+      Handler<LabelDragHandler>().Move(current_);
       break;
     case kPointerScrolling:
-      Handlers().scrolling.Get().ScrollBy(press_.x - current_.x, press_.y - current_.y);
+      Handler<ScrollHandler>().ScrollBy(press_.x - current_.x, press_.y - current_.y);
       break;
     case kPointerConstructing:
       PointerTools().For(settings_.tool).Drag(settings_.tool, flags, current_);
@@ -484,18 +485,18 @@ void PointerStateMachine::OnPointerDrag(int32_t flags) {
       UpdateMarquee();
       break;
     case kPointerInfoPressed:
-      Handlers().information.Get().Drag(current_);
+      Handler<InformationToolHandler>().Drag(current_);
       break;
     case kPointerButtonPressed: {
       GObj* button = ObjectAt(pressed_);
       if (button != nullptr) {
-        ButtonPressHandler& buttons = Handlers().buttons.Get();
+        ButtonPressHandler& buttons = Handler<ButtonPressHandler>();
         buttons.SetPressedLook(button, buttons.Contains(button, current_));
       }
       break;
     }
     case kPointerPlotEndpoint:
-      Handlers().plotEndpoints.Get().Drag(current_);
+      Handler<PlotEndpointHandler>().Drag(current_);
       break;
     case kPointerHandleDown:
       SendToHandle(kPointerActionDrag, flags, current_);
@@ -584,7 +585,7 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
     uint8_t hitFlags = 0;
     GObj* hit = HitTestSketch(Screen(current_), nullptr, false, &hitFlags, nullptr);
     const bool nothing = hit == nullptr || (hitFlags & (kHitLabel | kHitTickLabel)) != 0;
-    if (Handlers().information.Get().PopupAt(current_)) {
+    if (Handler<InformationToolHandler>().PopupAt(current_)) {
       cursorKind_ = kCursorPopupMenu;
     } else {
       cursorKind_ =
@@ -604,7 +605,7 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
     }
     if (hit == nullptr) {
       cursorKind_ = kCursorArrow;
-      Handlers().statusHints.Get().DropHint();
+      Handler<StatusHintHandler>().DropHint();
     } else if ((hitFlags & kHitPlotEndpoint) != 0) {
       cursorKind_ = kCursorPlotEndpoint;
     } else if ((hitFlags & kHitActionButton) != 0) {
@@ -631,7 +632,7 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
     }
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressInformation) {
     GObj* hit = HitTestSketch(Screen(current_), nullptr, false, nullptr, nullptr);
-    Handlers().information.Get().Hover(hit, current_, &cursorKind_);
+    Handler<InformationToolHandler>().Hover(hit, current_, &cursorKind_);
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction ||
              settings_.tool == kToolCustomButton) {
     PointerTools().For(settings_.tool).Hover(settings_.tool, flags, current_, &cursorKind_);
@@ -676,7 +677,7 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
       EndDragMotion();
       break;
     case kPointerLabelDrag:
-      Handlers().labelDrag.Get().End();
+      Handler<LabelDragHandler>().End();
       break;
     case kPointerScrolling:
       state_ = savedState_;
@@ -699,18 +700,18 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
       constructionFinish_ = false;
       break;
     case kPointerInfoPressed:
-      Handlers().information.Get().Release(point);
+      Handler<InformationToolHandler>().Release(point);
       break;
     case kPointerButtonPressed: {
       GObj* button = ObjectAt(pressed_);
-      ButtonPressHandler& buttons = Handlers().buttons.Get();
+      ButtonPressHandler& buttons = Handler<ButtonPressHandler>();
       const bool inside = button != nullptr && buttons.Contains(button, point);
       if (button != nullptr) buttons.SetPressedLook(button, false);
       if (completed && inside) buttons.Click(button);
       break;
     }
     case kPointerPlotEndpoint:
-      Handlers().plotEndpoints.Get().End();
+      Handler<PlotEndpointHandler>().End();
       break;
     case kPointerMarquee:
       EndMarquee();
@@ -731,7 +732,7 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
 }
 
 void PointerStateMachine::OnPointerUp(int32_t flags, ScreenPoint point) {
-  if (Handlers().touchContacts.Get().Release(point)) return;
+  if (Handler<TouchContactHandler>().Release(point)) return;
   if (!buttonDown_) return;
   buttonDown_ = false;
   current_ = point;
@@ -789,12 +790,13 @@ void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ScreenPoint point)
       const bool arrow = IsArrowTool(tool) && state_ == kPointerIdle && !alternate_;
       if (IsArrowTool(tool) && state_ == kPointerIdle && alternate_) {
         // The press was on the target's label.
-        Handlers().labelEdit.Get().EditLabel(target);
+        Handler<LabelEditHandler>().EditLabel(target);
       } else if (arrow || tool == kToolPoint) {
         bool taken = false;
-        Handlers().objectDoubleClicks.ForEach([&](ObjectDoubleClickHandler& handler) {
-          if (!taken) taken = handler.DoubleClickObject(target, tool, flags);
-        });
+        ProgramModules().Subscribers<ObjectDoubleClickHandler>().ForEach(
+            [&](ObjectDoubleClickHandler& handler) {
+              if (!taken) taken = handler.DoubleClickObject(target, tool, flags);
+            });
       }
     } else if (IsArrowTool(tool) && settings_.doubleClickDeselects) {
       ClearSelection();

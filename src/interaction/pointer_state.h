@@ -24,6 +24,7 @@
 
 namespace vel {
 
+class Modules;
 struct Sketch;
 
 enum PointerStateId : int32_t {
@@ -184,8 +185,9 @@ PointerStateMachine& ThePointerMachine();
 // Installs the machine as the view's pointer input and the engine's
 // pointer services, and subscribes its drag to the frame tick and its
 // cancel to sketches going away.
-void InstallPointerStateMachine();
-// Takes all of that back (tests).
+void InstallPointerStateMachine(Modules& modules);
+// Takes the subscriptions back (tests: the notice lists outlive a test's
+// modules).
 void UninstallPointerStateMachine();
 // A host that takes the program in may switch the sketch context menu off
 // for the whole run.

@@ -4,6 +4,7 @@
 
 #include "engine/activities.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
 #include "engine/services/notices.h"
@@ -261,8 +262,8 @@ void OnKeyboardTimer() {
   }
 }
 
-void InstallSketchKeys() {
-  InstallSketchKeyInput(&g_keys);
+void InstallSketchKeys(Modules& modules) {
+  modules.Service<SketchKeyInput>().Install(&g_keys);
   SketchNoticeSubscribers().Add(&g_keyboardSketchGone);
 }
 
@@ -270,7 +271,6 @@ void UninstallSketchKeys() {
   EndNudge();
   AbandonStacking();
   SketchNoticeSubscribers().Remove(&g_keyboardSketchGone);
-  if (&SketchKeyInputSvc() == &g_keys) InstallSketchKeyInput(nullptr);
 }
 
 }  // namespace vel

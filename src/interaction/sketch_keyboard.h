@@ -7,6 +7,8 @@
 
 namespace vel {
 
+class Modules;
+
 // Sketch key codes (Shift travels separately).
 enum SketchKeyCode : int32_t {
   kKeyEscape = 1,
@@ -52,8 +54,9 @@ void EscapeCommand();
 // The keyboard's timer fired (the host's timer calls this).
 void OnKeyboardTimer();
 
-// Installs the keyboard as the sketch's key input.
-void InstallSketchKeys();
+// Installs the keyboard as the sketch's key input; the uninstall ends its
+// nudges and stacking (tests).
+void InstallSketchKeys(Modules& modules);
 void UninstallSketchKeys();
 
 }  // namespace vel

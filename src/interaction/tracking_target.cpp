@@ -1,12 +1,11 @@
 #include "interaction/tracking_target.h"
 
+#include "engine/modules.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_references.h"
 
 namespace vel {
 namespace {
-
-CursorApplier g_cursorApplier = nullptr;
 
 GObj* LinkObject(const void* node) {
   const ObjectReferenceHooks& hooks = GetObjectReferenceHooks();
@@ -63,12 +62,9 @@ bool SetTrackingTarget(void* node, TrackingTarget* target, bool pressed, void** 
   return newNode != oldNode || newState != oldState;
 }
 
-void SetCursorApplier(CursorApplier applier) {
-  g_cursorApplier = applier;
-}
-
 void ApplyCursorShape(int32_t kind) {
-  if (g_cursorApplier != nullptr) g_cursorApplier(kind);
+  const CursorApplier apply = ProgramModules().Hooks<CursorApplierHook>().Get().apply;
+  if (apply != nullptr) apply(kind);
 }
 
 }  // namespace vel

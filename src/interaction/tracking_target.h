@@ -28,9 +28,12 @@ struct TrackingTarget {
 // target, else null. True when the target or its state changed.
 bool SetTrackingTarget(void* node, TrackingTarget* target, bool pressed, void** completed);
 
-// Shows a cursor kind at once; installed by the view (nothing until then).
+// Shows a cursor kind at once; the view answers through the program's
+// modules (nothing until then).
 using CursorApplier = void (*)(int32_t kind);
-void SetCursorApplier(CursorApplier applier);
+struct CursorApplierHook {
+  CursorApplier apply = nullptr;
+};
 void ApplyCursorShape(int32_t kind);
 
 }  // namespace vel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/activities.h"
+#include "engine/modules.h"
 #include "interaction/ink_packets.h"
 #include "interaction/marker_ink.h"
 #include "interaction/pointer_input.h"
@@ -27,8 +28,10 @@ WhiteboardState& Board() {
   return state;
 }
 
-WhiteboardTouchTarget g_defaultTarget;
-WhiteboardTouchTarget* g_target = &g_defaultTarget;
+// The target of the program's modules: by default the touch contacts.
+WhiteboardTouchTarget& Target() {
+  return ProgramModules().Service<WhiteboardTouchTarget>().Get();
+}
 
 bool Attached(const WhiteboardView* view) {
   const auto& views = Board().views;
@@ -53,10 +56,6 @@ void WhiteboardTouchTarget::EnableInk(bool on) {
   TheInkPacketSink().SetEnabled(on);
 }
 
-void InstallWhiteboardTouchTarget(WhiteboardTouchTarget* target) {
-  g_target = target != nullptr ? target : &g_defaultTarget;
-}
-
 void AttachWhiteboardView(WhiteboardView* view) {
   if (view != nullptr && !Attached(view)) Board().views.push_back(view);
 }
@@ -72,10 +71,10 @@ bool WhiteboardViewAttached(const WhiteboardView* view) {
 
 void WhiteboardContactDown(const WhiteboardContact& c) {
   WhiteboardState& s = Board();
-  if (c.tool == kWhiteboardEraser && !g_target->MarkerStrokeActive()) return;
+  if (c.tool == kWhiteboardEraser && !Target().MarkerStrokeActive()) return;
   if (s.primary != 0) {
     // A second contact: a touch contact of the view it landed on.
-    if (Attached(c.destination)) g_target->Begin(c.destination->ClientToSketch(c.client), c.id);
+    if (Attached(c.destination)) Target().Begin(c.destination->ClientToSketch(c.client), c.id);
     return;
   }
   if (!Attached(c.destination)) return;
@@ -96,14 +95,14 @@ void WhiteboardContactMove(const WhiteboardContact& c) {
   if (c.id == s.primary && s.primary != 0) {
     c.destination->SendPointer(kWhiteboardPointerMove, 0, c.client);
   } else {
-    g_target->Move(c.id, c.destination->ClientToSketch(c.client));
+    Target().Move(c.id, c.destination->ClientToSketch(c.client));
   }
 }
 
 void WhiteboardContactUp(const WhiteboardContact& c) {
   WhiteboardState& s = Board();
   if (c.id != s.primary || s.primary == 0) {
-    g_target->End(c.id);
+    Target().End(c.id);
     return;
   }
   s.colorOverride = false;
@@ -114,7 +113,7 @@ void WhiteboardContactUp(const WhiteboardContact& c) {
 
 void WhiteboardBoardStatus(bool connected) {
   Board().connected = connected;
-  g_target->EnableInk(!connected);
+  Target().EnableInk(!connected);
 }
 
 bool IsBoardConnected() {

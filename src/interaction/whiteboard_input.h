@@ -47,7 +47,8 @@ struct WhiteboardContact {
 };
 
 // What the contact routing needs of the touch contacts and the activity
-// state; replaced in tests.
+// state: a service of the program's modules whose default is the touch
+// contacts themselves; replaced in tests.
 class WhiteboardTouchTarget {
  public:
   virtual ~WhiteboardTouchTarget() = default;
@@ -59,7 +60,6 @@ class WhiteboardTouchTarget {
   // input is taken only while no board is connected.
   virtual void EnableInk(bool on);
 };
-void InstallWhiteboardTouchTarget(WhiteboardTouchTarget* target);
 
 void AttachWhiteboardView(WhiteboardView* view);
 void DetachWhiteboardView(WhiteboardView* view);

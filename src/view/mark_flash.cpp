@@ -13,6 +13,7 @@
 #include "engine/frame_timer.h"
 #include "engine/gobj.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
@@ -466,7 +467,7 @@ void StopMarkFlash() {
   Repaint(sketch, area);
 }
 
-void InstallMarkFlash() {
+void InstallMarkFlash([[maybe_unused]] Modules& modules) {
   MarkSlotListeners listeners = GetMarkSlotListeners();
   listeners.showFeedback = &ShowMarkFeedback;
   SetMarkSlotListeners(listeners);

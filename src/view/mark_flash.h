@@ -10,6 +10,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct GObj;
 struct Sketch;
 
@@ -28,7 +30,7 @@ void StopMarkFlash();
 
 // Becomes the mark slots' feedback and subscribes the flash to the frame
 // tick and to objects and sketches going away.
-void InstallMarkFlash();
+void InstallMarkFlash(Modules& modules);
 void UninstallMarkFlash();
 
 }  // namespace vel

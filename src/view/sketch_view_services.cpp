@@ -32,11 +32,11 @@ int32_t SketchViewServices::UpdateActiveViewVisibleRect() {
   return UpdateVisibleSketchRect(CurrentSketch());
 }
 
-void InstallSketchViewServices() {
+void InstallSketchViewServices(Modules& modules) {
   static SketchViewServices services;
   static ViewMarqueeDrawing marquee;
-  ProgramModules().Service<ViewServices>().Install(&services);
-  ThePointerHandlers().marquee.Install(&marquee);
+  modules.Service<ViewServices>().Install(&services);
+  modules.Service<MarqueeDrawing>().Install(&marquee);
 }
 
 }  // namespace vel

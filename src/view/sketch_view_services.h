@@ -5,6 +5,8 @@
 
 namespace vel {
 
+class Modules;
+
 class SketchViewServices : public ViewServices {
  public:
   void RequestViewUpdate(int32_t paintNow) override;
@@ -14,6 +16,6 @@ class SketchViewServices : public ViewServices {
 
 // Installs the view library's services and its marquee drawing (once, at
 // start-up).
-void InstallSketchViewServices();
+void InstallSketchViewServices(Modules& modules);
 
 }  // namespace vel

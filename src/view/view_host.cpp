@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/services/service_slot.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "view/sketch_view.h"
 #include "view/view_registry.h"
 
 namespace vel {
 namespace {
-
-ServiceSlot<ViewHost>& Slot() {
-  static ServiceSlot<ViewHost> slot("ViewHost");
-  return slot;
-}
 
 int16_t ScaledEdge(int32_t v, double scale) {
   const double r = std::floor(v * scale + 0.5);
@@ -53,11 +48,7 @@ void ViewHost::ApplySketchScroll(Sketch* sketch) {
 }
 
 ViewHost& ViewHostSvc() {
-  return Slot().Get();
-}
-
-bool InstallViewHost(ViewHost* host) {
-  return Slot().Install(host);
+  return ProgramModules().Service<ViewHost>().Get();
 }
 
 }  // namespace vel

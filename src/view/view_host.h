@@ -45,8 +45,7 @@ class ViewHost {
   std::unordered_map<const Sketch*, QPoint> origins_;
 };
 
+// The host of the program's modules (the defaults until one is installed).
 ViewHost& ViewHostSvc();
-// Null restores the defaults; a second host is refused.
-bool InstallViewHost(ViewHost* host);
 
 }  // namespace vel

@@ -1,16 +1,11 @@
 #include "view/view_text_input.h"
 
-namespace vel {
-namespace {
-ViewTextInput g_input;
-}
+#include "engine/modules.h"
 
-void SetViewTextInput(ViewTextInput input) {
-  g_input = std::move(input);
-}
+namespace vel {
 
 const ViewTextInput& TheViewTextInput() {
-  return g_input;
+  return ProgramModules().Hooks<ViewTextInput>().Get();
 }
 
 }  // namespace vel

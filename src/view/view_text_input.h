@@ -1,8 +1,9 @@
 #pragma once
 // While a text is edited in place, the sketch view hands its key, input
 // method and pointer events to the editing first. The in-place editing
-// installs one handler; every member may be empty and answers whether it
-// took the event (an event not taken goes on to the sketch as usual).
+// installs one handler into the program's modules; every member may be
+// empty and answers whether it took the event (an event not taken goes on
+// to the sketch as usual).
 #include <QPoint>
 #include <functional>
 
@@ -30,7 +31,7 @@ struct ViewTextInput {
   std::function<bool(Sketch*)> enterKey;
 };
 
-void SetViewTextInput(ViewTextInput input);
+// The handler of the program's modules.
 const ViewTextInput& TheViewTextInput();
 
 }  // namespace vel

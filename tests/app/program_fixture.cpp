@@ -74,17 +74,14 @@
 #include "interaction/construction_tools.h"
 #include "interaction/current_tool.h"
 #include "interaction/drag_motion.h"
-#include "interaction/keyboard_host.h"
 #include "interaction/marker_tool.h"
 #include "interaction/motion_module.h"
-#include "interaction/pointer_input.h"
 #include "interaction/pointer_state.h"
 #include "values/calculation.h"
 #include "values/expression_objects.h"
 #include "values/table_iteration_rows.h"
 #include "values/worker_pool.h"
 #include "view/sketch_view.h"
-#include "view/view_host.h"
 
 namespace vel {
 namespace program_testing {
@@ -110,15 +107,8 @@ QString PlainText(QString text) {
 // The module interfaces the program installs outside the test's own set of
 // modules, given back, so that the next test starts from nothing.
 void ReleaseInstalledServices() {
-  InstallConstructionGridSnap(nullptr);
-  InstallConstructionStatusSink(nullptr);
-  InstallKeyboardHost(nullptr);
-  InstallPointerInput(nullptr);
-  InstallSketchKeyInput(nullptr);
-  InstallInkInput(nullptr);
   InstallExpressionObjects(nullptr);
   InstallIterationRowsSource(nullptr);
-  InstallViewHost(nullptr);
 }
 
 std::array<GObjClass, kClassCount> g_savedClasses{};

@@ -22,6 +22,7 @@
 #include "dialogs/interactive_chain.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_pick.h"
 #include "interaction/pointer_input.h"
@@ -90,13 +91,12 @@ class SketchPick : public ViewScene {
     SetCurrentSketch(sketch, nullptr);
     ActivateCurrentSketch();
     VelDialog::SetMainWindow(main.get());
-    InstallPointerInput(&input);
+    ProgramModules().Service<PointerInput>().Install(&input);
     SetDialogBeeper(&CountBeep);
     g_pickBeeps = 0;
   }
   void TearDown() override {
     SetDialogBeeper(nullptr);
-    InstallPointerInput(nullptr);
     InstallObjectPickSession({});
     VelDialog::SetMainWindow(nullptr);
     ViewScene::TearDown();

@@ -7,6 +7,7 @@
 
 #include "document/file_string.h"
 #include "document_test_support.h"
+#include "engine/modules.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
 
@@ -18,11 +19,7 @@ class ButtonRecordTest : public DocumentFixture {
   void SetUp() override {
     DocumentFixture::SetUp();
     InstallActionButtonClass();
-    SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
-  }
-  void TearDown() override {
-    SetButtonStringCodec({});
-    DocumentFixture::TearDown();
+    ProgramModules().Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   }
   ActionButton* Make(int32_t type, std::vector<GObj*> targets) {
     ButtonCreateOptions options;

@@ -6,6 +6,7 @@
 #include "document/forwarding_document_hooks.h"
 #include "document/page_management.h"
 #include "document_test_support.h"
+#include "engine/modules.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
 
@@ -69,7 +70,7 @@ class PageLinkHooks : public ForwardingDocumentHooks {
 
 TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
   InstallActionButtonClass();
-  SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
+  ProgramModules().Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   PageLinkHooks links(&DocumentHooks());
   InstallEngineDocumentHooks(&links);
   SketchDocument* document = AsDocument();
@@ -101,7 +102,6 @@ TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
   EXPECT_EQ(ResolvePageLinkTarget(copied, document), target);
   EXPECT_EQ(SelectBrokenPageLinks(copy->sketch, false, document), 0);
   InstallEngineDocumentHooks(links.Next());
-  SetButtonStringCodec({});
 }
 
 }  // namespace

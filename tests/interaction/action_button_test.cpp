@@ -16,6 +16,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/packed_real.h"
 #include "engine/selection.h"
 #include "engine/services/action_button_services.h"
@@ -100,16 +101,15 @@ class ActionButtonTest : public InteractionFixture {
   void SetUp() override {
     InteractionFixture::SetUp();
     InstallActionButtonClass();
-    InstallButtonEnvironment(&env);
+    ProgramModules().Service<ButtonEnvironment>().Install(&env);
     captionScope.emplace(&captions);
     toggleScope.emplace(&toggles);
-    SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
+    ProgramModules().Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   }
   void TearDown() override {
     ForgetButtonSchedule(sketch);
     toggleScope.reset();
     captionScope.reset();
-    InstallButtonEnvironment(nullptr);
     InteractionFixture::TearDown();
   }
   ActionButton* Make(int32_t type, std::vector<GObj*> targets, bool singlePage = true) {

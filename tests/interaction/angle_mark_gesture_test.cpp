@@ -14,6 +14,7 @@
 #include "constructions/angle_marker.h"
 #include "constructions/style_metrics.h"
 #include "engine/creation_list.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/document_services.h"
@@ -51,13 +52,12 @@ class AngleMarkTest : public InteractionFixture {
     savedDefaults = DefaultMarkerSpec();
     SetDefaultMarkerSpec(1, 0);
     PaintedArcs().clear();
-    SetAngleArcPainter(&RecordArc);
+    ProgramModules().Hooks<AngleArcPainterHook>().Install({&RecordArc});
     radius = PointMetrics(DocumentSvc().Preferences().defaultPointStyle).markerRadius;
   }
   void TearDown() override {
     FreeAngleMarkGesture(gesture);
     SketchHeap::Free(&list);
-    SetAngleArcPainter(nullptr);
     SetDefaultMarkerSpec(savedDefaults.arcCount, savedDefaults.flags);
     InteractionFixture::TearDown();
   }
@@ -422,8 +422,8 @@ class MarkerToolTest : public AngleMarkTest {
     AngleMarkTest::SetUp();
     AllocateReserves();
     fakes::ReplaceService<PointerServices>(nullptr);
-    InstallPointerStateMachine();
-    InstallMarkerTool();
+    InstallPointerStateMachine(ProgramModules());
+    InstallMarkerTool(ProgramModules());
     Machine().Reset();
     Machine().Settings() = PointerSettings{};
     Machine().Settings().tool = kToolMarker;

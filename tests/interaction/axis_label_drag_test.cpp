@@ -7,6 +7,7 @@
 #include "constructions/axis_fixture.h"
 #include "constructions/axis_labels.h"
 #include "constructions/point.h"
+#include "engine/modules.h"
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
 #include "motion_fixture.h"
@@ -22,17 +23,12 @@ class AxisLabelDragTest : public AxisLabelTest {
  protected:
   void SetUp() override {
     AxisLabelTest::SetUp();
-    HitTestHooks hit;
-    hit.tickLabelHit = &TickLabelUnder;
-    SetHitTestHooks(hit);
-    DragMotionHooks drag;
-    drag.axisTickLabel = &axis::TickLabelDragFrame;
-    SetDragMotionHooks(drag);
+    ProgramModules().Hooks<HitTestHooks>().Set(&HitTestHooks::tickLabelHit, &TickLabelUnder);
+    ProgramModules().Hooks<DragMotionHooks>().Set(&DragMotionHooks::axisTickLabel,
+                                                  &axis::TickLabelDragFrame);
   }
   void TearDown() override {
     EndDragMotion();
-    SetHitTestHooks(HitTestHooks{});
-    SetDragMotionHooks(DragMotionHooks{});
     AxisLabelTest::TearDown();
   }
   // An axis through (100, 300) whose unit point lies `unit` pixels out.

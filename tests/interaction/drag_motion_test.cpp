@@ -10,6 +10,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/straight.h"
 #include "coord_system_builder.h"
+#include "engine/modules.h"
 #include "engine/undo_apply.h"
 #include "interaction/alignment_snap.h"
 #include "interaction_fixture.h"
@@ -56,9 +57,7 @@ class DragMotionTest : public InteractionFixture {
     return true;
   }
   void UseCentre() {
-    DragMotionHooks hooks;
-    hooks.findCenter = &CentreAt100;
-    SetDragMotionHooks(hooks);
+    ProgramModules().Hooks<DragMotionHooks>().Set(&DragMotionHooks::findCenter, &CentreAt100);
   }
 
   GObj *a = nullptr, *b = nullptr, *c = nullptr;
@@ -180,12 +179,11 @@ TEST_F(DragMotionTest, ADragThatCannotBePlannedReports138AndLeavesNothingRunning
 }
 
 TEST_F(DragMotionTest, GridSnappingPlacesDraggedPoints) {
-  DragMotionHooks hooks;
-  hooks.snapToGrid = [](GObj* point) {
-    Point::MoveTo(point, 1, nullptr, false, std::round(AsPoint(point)->x / 10) * 10,
-                  std::round(AsPoint(point)->y / 10) * 10);
-  };
-  SetDragMotionHooks(hooks);
+  ProgramModules().Hooks<DragMotionHooks>().Set(
+      &DragMotionHooks::snapToGrid, +[](GObj* point) {
+        Point::MoveTo(point, 1, nullptr, false, std::round(AsPoint(point)->x / 10) * 10,
+                      std::round(AsPoint(point)->y / 10) * 10);
+      });
   ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
   Step(133, 127);
   ExpectAt(a, 130, 130);
@@ -193,9 +191,7 @@ TEST_F(DragMotionTest, GridSnappingPlacesDraggedPoints) {
 }
 
 TEST_F(DragMotionTest, DraggedPointsSnapToTheMarkedGridWhileTheSketchSnaps) {
-  DragMotionHooks hooks;
-  hooks.snapToGrid = &Point::SnapToGrid;
-  SetDragMotionHooks(hooks);
+  ProgramModules().Hooks<DragMotionHooks>().Set(&DragMotionHooks::snapToGrid, &Point::SnapToGrid);
   BuiltSystem grid = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   ASSERT_NE(SetMark(kSlotCoordSystem, grid.system, nullptr, false), 0);
 

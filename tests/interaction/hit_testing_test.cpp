@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "constructions/style_metrics.h"
+#include "engine/modules.h"
 #include "fakes/scoped_service.h"
 #include "interaction_fixture.h"
 
@@ -89,9 +90,8 @@ TEST_F(HitTestingTest, HiddenObjectsAreNeverHitAndUndraggableOnesOnlyOnRequest) 
   EXPECT_EQ(HitTestSketch(At(100, 100), nullptr, false, nullptr, nullptr), nullptr);
   EXPECT_EQ(HitTestSketch(At(100, 100), nullptr, true, nullptr, nullptr), p);
   // A reference area hit makes it a candidate all the same.
-  HitTestHooks hooks;
-  hooks.referenceHit = [](GObj*, ScreenPoint) { return true; };
-  SetHitTestHooks(hooks);
+  ProgramModules().Hooks<HitTestHooks>().Set(
+      &HitTestHooks::referenceHit, +[](GObj*, ScreenPoint) { return true; });
   EXPECT_EQ(HitTestSketch(At(100, 100), nullptr, false, nullptr, nullptr), p);
 }
 

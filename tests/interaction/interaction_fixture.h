@@ -1,6 +1,6 @@
 #pragma once
-// Real points, straights and circles in a current sketch, with the hooks
-// of the interaction library put back after each test.
+// Real points, straights and circles in a current sketch, with any drag
+// ended after each test.
 #include <gtest/gtest.h>
 
 #include "construction_fixture.h"
@@ -13,15 +13,9 @@ namespace vel::testing {
 
 class InteractionFixture : public ConstructionFixture {
  protected:
-  void SetUp() override {
-    ConstructionFixture::SetUp();
-    SetHitTestHooks(HitTestHooks{});
-    SetDragMotionHooks(DragMotionHooks{});
-  }
+  void SetUp() override { ConstructionFixture::SetUp(); }
   void TearDown() override {
     EndDragMotion();
-    SetHitTestHooks(HitTestHooks{});
-    SetDragMotionHooks(DragMotionHooks{});
     ConstructionFixture::TearDown();
   }
 

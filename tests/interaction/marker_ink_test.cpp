@@ -11,6 +11,7 @@
 #include "constructions/tick_mark.h"
 #include "engine/activities.h"
 #include "engine/clock.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
@@ -194,10 +195,10 @@ class MarkerInkTest : public InteractionFixture {
     SetClockSourceForTesting(2, 1000, &FakeClock);
     g_now = 1000;
     fakes::ReplaceService<PointerServices>(nullptr);
-    InstallPointerStateMachine();
-    InstallMarkerTool();
-    InstallMarkerInk();
-    InstallMarkerInkHost(&host);
+    InstallPointerStateMachine(ProgramModules());
+    InstallMarkerTool(ProgramModules());
+    InstallMarkerInk(ProgramModules());
+    ProgramModules().Service<MarkerInkHost>().Install(&host);
     Machine().Reset();
     Machine().Settings() = PointerSettings{};
     Machine().Settings().tool = kToolMarker;
@@ -206,7 +207,6 @@ class MarkerInkTest : public InteractionFixture {
     Machine().Reset();
     UninstallMarkerTool();
     UninstallMarkerInk();
-    InstallMarkerInkHost(nullptr);
     ResetWhiteboard();
     UninstallPointerStateMachine();
     SetClockSourceForTesting(0, 0, nullptr);
@@ -446,13 +446,10 @@ class WhiteboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWhiteboard();
-    InstallWhiteboardTouchTarget(&touch);
+    ProgramModules().Service<WhiteboardTouchTarget>().Install(&touch);
     AttachWhiteboardView(&view);
   }
-  void TearDown() override {
-    ResetWhiteboard();
-    InstallWhiteboardTouchTarget(nullptr);
-  }
+  void TearDown() override { ResetWhiteboard(); }
   WhiteboardContact C(int32_t id, double x, int32_t tool = kWhiteboardFinger) {
     WhiteboardContact c;
     c.id = id;

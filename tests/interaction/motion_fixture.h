@@ -48,15 +48,14 @@ struct MotionHarness {
     SetSpeedUnit(kDefaultSpeedUnit);
     // The real motion module takes the place of the test services' fake.
     ProgramModules().Service<MotionServices>().Install(nullptr);
-    InstallMotions();
+    InstallMotions(ProgramModules());
     Counts() = {};
-    SetMotionButtonHooks(MotionButtonHooks{&Acquire, &Release});
+    ProgramModules().Hooks<MotionButtonHooks>().Install(MotionButtonHooks{&Acquire, &Release});
   }
   static void End(Sketch* sketch) {
     TouchContactsClear();
     SetTouchGrabWithoutDrag(false);
     ForgetSketchMotions(sketch);
-    SetMotionButtonHooks(MotionButtonHooks{});
     UninstallMotions();
     SetActivity(kAllActivities, false);
     SetClockSourceForTesting(2, 1000, nullptr);

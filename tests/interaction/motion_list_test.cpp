@@ -82,10 +82,12 @@ TEST_F(MotionListTest, FreeingALaterMotionDuringAStepIsDeferred) {
   Start(NewMotion(kPathJumpMotion, p, circle, kEndOnceAround, 3.0), stopper);
   static GObj* s_victimButton = nullptr;
   s_victimButton = victimButton;
-  SetMotionButtonHooks(MotionButtonHooks{nullptr, [](GObj* button) {
-                                           if (button != s_victimButton)
-                                             StopMotionsOfButton(s_victimButton);
-                                         }});
+  HookSlot<MotionButtonHooks>& hooks = ProgramModules().Hooks<MotionButtonHooks>();
+  hooks.Replace(&MotionButtonHooks::acquire, decltype(MotionButtonHooks::acquire){});
+  hooks.Replace(
+      &MotionButtonHooks::release, +[](GObj* button) {
+        if (button != s_victimButton) StopMotionsOfButton(s_victimButton);
+      });
   const PointD before = Pos(victim);
   Tick();
   EXPECT_EQ(FirstMotion(), nullptr);

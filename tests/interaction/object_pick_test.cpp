@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "fakes/scoped_service.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_references.h"
@@ -66,14 +67,11 @@ class ObjectPickTest : public InteractionFixture {
  protected:
   void SetUp() override {
     InteractionFixture::SetUp();
-    InstallObjectPicking();
-    SetObjectReferenceHooks({});
+    InstallObjectPicking(ProgramModules());
   }
   void TearDown() override {
     EndObjectPick();
     EmphasizeObject(nullptr);
-    SetObjectReferenceHooks({});
-    SetCursorApplier(nullptr);
     UninstallObjectPicking();
     InteractionFixture::TearDown();
   }
@@ -285,7 +283,7 @@ TEST_F(ObjectPickTest, ACaptionReferenceCountsAsItsObjectOnceReferencePickIsOn) 
   hooks.captionReferenceAt = &CaptionFake::At;
   hooks.captionHighlight = &CaptionFake::Get;
   hooks.setCaptionHighlight = &CaptionFake::Set;
-  SetObjectReferenceHooks(hooks);
+  ProgramModules().Hooks<ObjectReferenceHooks>().Install(hooks);
   log.accept[0] = {named};
   Begin();
   EXPECT_FALSE(ObjectPickHover(At(400, 100)));
@@ -357,9 +355,9 @@ TEST_F(ObjectPickTest, ATrackingTargetFollowsHoverAndCompletesAPressThatEndsOnIt
   ObjectReferenceHooks hooks;
   hooks.linkObject = &FakeLinkObject;
   hooks.setLinkLook = &FakeLinkLook;
-  SetObjectReferenceHooks(hooks);
+  ProgramModules().Hooks<ObjectReferenceHooks>().Install(hooks);
   g_cursors.clear();
-  SetCursorApplier(&RecordCursor);
+  ProgramModules().Hooks<CursorApplierHook>().Install({&RecordCursor});
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 100);
   FakeLink first{a};

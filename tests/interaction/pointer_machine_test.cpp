@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/class_table.h"
+#include "engine/modules.h"
 #include "engine/pointer_action.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
@@ -140,7 +141,7 @@ class PointerMachineTest : public InteractionFixture {
     InteractionFixture::SetUp();
     AllocateReserves();                               // as at start-up: memory is not low
     fakes::ReplaceService<PointerServices>(nullptr);  // the real machine instead of the fake
-    InstallPointerStateMachine();
+    InstallPointerStateMachine(ProgramModules());
     Machine().Reset();
     Machine().Settings() = PointerSettings{};
   }
@@ -149,13 +150,6 @@ class PointerMachineTest : public InteractionFixture {
     RestoreHandles();
     UninstallPointerStateMachine();
     for (int32_t id = kFirstToolId; id <= kLastToolId; ++id) PointerTools().Unregister(id, &tool);
-    PointerHandlers& h = ThePointerHandlers();
-    h.presses.Remove(&first);
-    h.presses.Remove(&second);
-    h.objectDoubleClicks.Remove(&marks);
-    h.objectDoubleClicks.Remove(&calculator);
-    h.objectDoubleClicks.Remove(&tables);
-    h.contextMenu.Install(nullptr);
     InteractionFixture::TearDown();
   }
 
@@ -273,12 +267,12 @@ TEST_F(PointerMachineTest, OneToolPerIdASecondIsRefused) {
 
 TEST_F(PointerMachineTest, PressHandlersAreAskedInOrderUntilOneTakesThePress) {
   GObj* p = Pt(100, 100);
-  ThePointerHandlers().presses.Add(&first);
-  ThePointerHandlers().presses.Add(&second);
+  ProgramModules().Subscribers<PressHandler>().Add(&first);
+  ProgramModules().Subscribers<PressHandler>().Add(&second);
   Click(ScreenAt(100, 100));
   EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
   EXPECT_FALSE(IsSelected(p));  // the arrow never saw the press
-  ThePointerHandlers().presses.Remove(&second);
+  ProgramModules().Subscribers<PressHandler>().Remove(&second);
   log.clear();
   Click(ScreenAt(100, 100));
   EXPECT_EQ(log, (std::vector<std::string>{"first"}));
@@ -287,9 +281,9 @@ TEST_F(PointerMachineTest, PressHandlersAreAskedInOrderUntilOneTakesThePress) {
 
 TEST_F(PointerMachineTest, ADoubleClickOnAnObjectGoesToTheFirstHandlerThatTakesIt) {
   GObj* p = Pt(100, 100);
-  ThePointerHandlers().objectDoubleClicks.Add(&marks);
-  ThePointerHandlers().objectDoubleClicks.Add(&calculator);
-  ThePointerHandlers().objectDoubleClicks.Add(&tables);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&marks);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&calculator);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&tables);
   Click(ScreenAt(100, 100));
   Machine().OnPointerDoubleClick(0, ScreenAt(100, 100));
   Machine().OnPointerUp(0, ScreenAt(100, 100));
@@ -299,7 +293,7 @@ TEST_F(PointerMachineTest, ADoubleClickOnAnObjectGoesToTheFirstHandlerThatTakesI
 
 TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMenu) {
   GObj* p = Pt(100, 100);
-  ThePointerHandlers().contextMenu.Install(&menu);
+  ProgramModules().Service<ContextMenuHandler>().Install(&menu);
   fakes::FakeActivities activities(&services.log);
   activities.RunAll();
   services.log.clear();

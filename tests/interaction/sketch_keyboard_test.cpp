@@ -10,6 +10,7 @@
 
 #include "constructions/point.h"
 #include "engine/activities.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/table_object.h"
@@ -86,10 +87,8 @@ class KeyboardTest : public ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    SetHitTestHooks(HitTestHooks{});
-    SetDragMotionHooks(DragMotionHooks{});
     AllocateReserves();
-    InstallKeyboardHost(&host);
+    ProgramModules().Service<KeyboardHost>().Install(&host);
     ThePointerMachine().Reset();
     ActivateCurrentSketch();
   }
@@ -97,11 +96,8 @@ class KeyboardTest : public ValueFixture {
     EndNudge();
     AbandonStacking();
     EndDragMotion();
-    InstallKeyboardHost(nullptr);
     FreeReserves();
     ResetCurrentToolForTesting();
-    SetHitTestHooks(HitTestHooks{});
-    SetDragMotionHooks(DragMotionHooks{});
     ValueFixture::TearDown();
   }
   void SelectOnly(std::initializer_list<GObj*> objects) {
@@ -309,7 +305,7 @@ class StackingTest : public fakes::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     AllocateReserves();
-    InstallKeyboardHost(&host);
+    ProgramModules().Service<KeyboardHost>().Install(&host);
     ThePointerMachine().Reset();
     ClassTable()[kClassCaption].ApplyPointMap = [](GObj* obj, GObj*, void* argument,
                                                    PointMapFn map) -> int32_t {
@@ -328,7 +324,6 @@ class StackingTest : public fakes::EngineFixture {
   }
   void TearDown() override {
     AbandonStacking();
-    InstallKeyboardHost(nullptr);
     FreeReserves();
     EngineFixture::TearDown();
   }

@@ -119,7 +119,7 @@ TEST_F(SoundFunctionTest, CompiledFunctionGivesTheFormulasSamples) {
     }
     Device* opened = nullptr;
   } sink;
-  InstallAudioSink(&sink);
+  ProgramModules().Service<AudioSink>().Install(&sink);
   ToneGenerator* g = nullptr;
   ASSERT_EQ(CreateToneGenerator(nullptr, std::move(tone), &g), kStatusOk);
   // The last write is buffer 1: the second block.
@@ -130,7 +130,6 @@ TEST_F(SoundFunctionTest, CompiledFunctionGivesTheFormulasSamples) {
   }
   CloseAndFreeToneGenerator(g);
   CloseToneDevicePool();
-  InstallAudioSink(nullptr);
 }
 
 TEST_F(SoundFunctionTest, WarningsAskWhetherToMakeTheButton) {

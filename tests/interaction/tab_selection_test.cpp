@@ -7,6 +7,7 @@
 
 #include "engine/genus_table.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "free_objects.h"
 #include "interaction/pointer_input.h"
@@ -165,19 +166,24 @@ TEST_F(TabSelectionTest, FarCentresScoreLargestNotNegative) {
   EXPECT_EQ(TabScore(kCategoryPoints, left, near), 2 * 1000 * 1000);
 }
 
-// The sketch's key input handles Tab (Shift extends) once installed.
+// The sketch's key input handles Tab (Shift extends) once installed in the
+// program's modules, and only there.
 TEST_F(TabSelectionTest, TheSketchKeyInputTakesTab) {
   GObj* a = Pt(10, 10);
   GObj* b = Pt(40, 10);
-  InstallSketchKeys();
+  InstallSketchKeys(ProgramModules());
   SelectOnly(a);
   EXPECT_TRUE(SketchKeyInputSvc().HandleSketchKey(false, kSketchKeyTab));
   EXPECT_EQ(Selection(), std::vector<GObj*>{b});
   EXPECT_TRUE(SketchKeyInputSvc().HandleSketchKey(true, kSketchKeyTab));
   EXPECT_EQ(Selection().size(), 2u);
   EXPECT_FALSE(SketchKeyInputSvc().HandleSketchKey(false, 8));
+  {
+    Modules other;
+    ModulesScope scope(other);
+    EXPECT_FALSE(SketchKeyInputSvc().HandleSketchKey(false, kSketchKeyTab));
+  }
   UninstallSketchKeys();
-  EXPECT_FALSE(SketchKeyInputSvc().HandleSketchKey(false, kSketchKeyTab));
 }
 
 }  // namespace

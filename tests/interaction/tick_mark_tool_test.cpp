@@ -12,6 +12,7 @@
 #include "constructions/tick_mark.h"
 #include "engine/clock.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
@@ -41,8 +42,8 @@ class TickMarkToolTest : public InteractionFixture {
     saved = DefaultTickMarkSpec();
     SetDefaultTickMarkSpec(TickMarkSpec{});
     fakes::ReplaceService<PointerServices>(nullptr);
-    InstallPointerStateMachine();
-    InstallMarkerTool();
+    InstallPointerStateMachine(ProgramModules());
+    InstallMarkerTool(ProgramModules());
     Machine().Reset();
     Machine().Settings() = PointerSettings{};
     Machine().Settings().tool = kToolMarker;
@@ -169,7 +170,7 @@ class SharedEndpointTest : public InteractionFixture {
   void SetUp() override {
     InteractionFixture::SetUp();
     AllocateReserves();
-    InstallObjectPairConstruction();
+    InstallObjectPairConstruction(ProgramModules());
   }
   void TearDown() override {
     SetObjectPairConstruction(nullptr);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/modules.h"
 #include "interaction/audio_sink.h"
 #include "interaction/sound_check.h"
 
@@ -61,11 +62,8 @@ class RecordingDevice final : public AudioDevice {
 
 class RecordingSink final : public AudioSink {
  public:
-  RecordingSink() { InstallAudioSink(this); }
-  ~RecordingSink() override {
-    CloseToneDevicePool();
-    InstallAudioSink(nullptr);
-  }
+  RecordingSink() { ProgramModules().Service<AudioSink>().Install(this); }
+  ~RecordingSink() override { CloseToneDevicePool(); }
   Status OpenDevice(std::unique_ptr<AudioDevice>* device) override {
     ++opened;
     if (failWith != kStatusOk) return failWith;

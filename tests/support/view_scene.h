@@ -38,7 +38,7 @@ class ViewScene : public ::testing::Test {
     savedClasses = ClassTable();
     InstallConstructions();
     InstallClassDrawing();
-    InstallSketchViewServices();
+    InstallSketchViewServices(ProgramModules());
     sketch = CreateSketch(nullptr);
     ASSERT_NE(sketch, nullptr);
     SetCurrentSketch(sketch, nullptr);

@@ -20,6 +20,7 @@
 #include "engine/services/tool_script_services.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_timed.h"
+#include "fakes/scoped_service.h"
 #include "interaction/construction_tool_state.h"
 #include "interaction/current_tool.h"
 #include "tool_fixture.h"
@@ -95,7 +96,7 @@ class FiftyGrid : public ConstructionGridSnap {
 
 TEST_F(ConstructionToolsTest, ANewFreePointNearAGridPointLandsOnIt) {
   FiftyGrid grid;
-  ASSERT_TRUE(InstallConstructionGridSnap(&grid));
+  fakes::ScopedService<ConstructionGridSnap> snapping(&grid);
   UseTool(kToolPoint);
   Click(112, 89);   // 12 and 11 from (100, 100)
   Click(130, 170);  // 20 from the nearest grid point in x
@@ -105,7 +106,6 @@ TEST_F(ConstructionToolsTest, ANewFreePointNearAGridPointLandsOnIt) {
   EXPECT_EQ(At(points[0]).y, 100);
   EXPECT_EQ(At(points[1]).x, 130);
   EXPECT_EQ(At(points[1]).y, 170);
-  InstallConstructionGridSnap(nullptr);
 }
 
 TEST_F(ConstructionToolsTest, ThePointToolOnAnExistingPointCreatesNothing) {
@@ -276,7 +276,8 @@ TEST_F(ConstructionToolsTest, TheStatusBarSaysWhatAClickWillDo) {
     void ClearConstructionStatus() override { shown.clear(); }
     std::u16string shown;
   } sink;
-  ASSERT_TRUE(InstallConstructionStatusSink(&sink));
+  // The sink goes with the test body, before the fixture ends the tool.
+  fakes::ScopedService<ConstructionStatusSink> statusBar(&sink);
   services.command.strings.push_back({{15, 10}, u"…在^A上构造一点。"});
   services.command.strings.push_back({{15, 8}, u"…此点与要构造的点正好重合保留先前的点标签…"});
   Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
@@ -287,7 +288,6 @@ TEST_F(ConstructionToolsTest, TheStatusBarSaysWhatAClickWillDo) {
   EXPECT_EQ(sink.shown, u"…此点与要构造的点正好重合保留先前的点标签…");
   StopTool();
   EXPECT_TRUE(sink.shown.empty());
-  InstallConstructionStatusSink(nullptr);
 }
 
 TEST_F(ConstructionToolsTest, CancellingThePointerEndsTheConstruction) {
@@ -376,7 +376,6 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   ASSERT_TRUE(ProgramModules().Service<ToolScriptServices>().Install(&scripts));
   struct Restore {
     ~Restore() {
-      SetCustomToolGivenHook(nullptr);
       ResetCurrentToolForTesting();
     }
   } restore;
@@ -384,8 +383,8 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
 
   static std::vector<std::pair<int32_t, bool>> told;
   told.clear();
-  SetCustomToolGivenHook(
-      [](int32_t given, bool mayConstruct) { told.emplace_back(given, mayConstruct); });
+  ProgramModules().Hooks<CustomToolGivenHook>().Install(
+      {[](int32_t given, bool mayConstruct) { told.emplace_back(given, mayConstruct); }});
   static const int kTool = 0;
   SelectCustomToolMode(&kTool);
   ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
@@ -415,7 +414,6 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   const std::vector<std::pair<int32_t, bool>> expected = {
       {1, true}, {2, true}, {1, true}, {-1, false}};
   EXPECT_EQ(told, expected);
-  SetCustomToolGivenHook(nullptr);
   ASSERT_EQ(StepUndoRedo(true), 0);
   EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
   EXPECT_EQ(OfClass(kClassPoint).size(), 2u);

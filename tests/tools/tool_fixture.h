@@ -29,20 +29,18 @@ class ToolFixture : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
-    SetHitTestHooks(HitTestHooks{});
     AllocateReserves();
     fakes::ReplaceService<PointerServices>(nullptr);  // the real machine instead of the fake
-    InstallPointerStateMachine();
+    InstallPointerStateMachine(ProgramModules());
     Machine().Reset();
     Machine().Settings() = PointerSettings{};
     InstallToolScripts(ProgramModules());
-    InstallConstructionTools();
+    InstallConstructionTools(ProgramModules());
   }
   void TearDown() override {
     UninstallConstructionTools();
     Machine().Reset();
     UninstallPointerStateMachine();
-    SetHitTestHooks(HitTestHooks{});
     DocumentFixture::TearDown();
   }
 

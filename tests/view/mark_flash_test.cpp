@@ -15,6 +15,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/straight.h"
 #include "coord_system_builder.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/services/notices.h"
 #include "view/view_updates.h"
@@ -28,7 +29,7 @@ class MarkFlashTest : public ViewScene {
   void SetUp() override {
     ViewScene::SetUp();
     saved = GetMarkSlotListeners();
-    InstallMarkFlash();
+    InstallMarkFlash(ProgramModules());
   }
   void TearDown() override {
     UninstallMarkFlash();

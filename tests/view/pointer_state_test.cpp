@@ -48,7 +48,7 @@ class PointerFixture : public ViewScene {
     ViewScene::SetUp();
     SetClockSourceForTesting(1, 1000, &FakeNow);  // one tick per millisecond
     AllocateReserves();                           // as at start-up: memory is not low
-    InstallPointerStateMachine();
+    InstallPointerStateMachine(ProgramModules());
     ThePointerMachine().Reset();
     ThePointerMachine().Settings() = PointerSettings{};
     ProgramModules().Service<ShellServices>().Install(&shell);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/pointer_input.h"
 #include "view/sketch_key_codes.h"
@@ -60,9 +61,9 @@ class ViewInput : public ViewScene {
  protected:
   void SetUp() override {
     ViewScene::SetUp();
-    InstallPointerInput(&input);
-    InstallSketchKeyInput(&input);
-    InstallViewHost(&host);
+    ProgramModules().Service<PointerInput>().Install(&input);
+    ProgramModules().Service<SketchKeyInput>().Install(&input);
+    ProgramModules().Service<ViewHost>().Install(&host);
     input.watched = sketch;
     BuildTriangle();
     OpenView();
@@ -71,9 +72,6 @@ class ViewInput : public ViewScene {
     SetCurrentSketch(nullptr, nullptr);
   }
   void TearDown() override {
-    InstallPointerInput(nullptr);
-    InstallSketchKeyInput(nullptr);
-    InstallViewHost(nullptr);
     SetCurrentSketch(sketch, nullptr);
     ViewScene::TearDown();
   }

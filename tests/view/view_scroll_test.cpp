@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "engine/modules.h"
 #include "render/render_context.h"
 #include "view/view_host.h"
 #include "view/view_updates.h"
@@ -22,15 +23,11 @@ class ViewScroll : public ViewScene {
  protected:
   void SetUp() override {
     ViewScene::SetUp();
-    InstallViewHost(&host);
+    ProgramModules().Service<ViewHost>().Install(&host);
     QApplication::setWheelScrollLines(3);
     BuildTriangle();
     OpenView();
     Screen();
-  }
-  void TearDown() override {
-    ViewScene::TearDown();
-    InstallViewHost(nullptr);
   }
   QScrollBar* H() { return view->horizontalScrollBar(); }
   QScrollBar* V() { return view->verticalScrollBar(); }
@@ -144,7 +141,7 @@ TEST_F(ViewScroll, ExposedStripsRepaintInOneOrTwoUpdates) {
 }
 
 TEST_F(ViewScroll, RangeFollowsTheSketchExtentByDefault) {
-  InstallViewHost(nullptr);
+  ProgramModules().Service<ViewHost>().Install(nullptr);
   GObj* far = FreePoint(900, 700);
   AddDirtyRect(nullptr);
   RequestViewUpdate(true);  // the paint gathers the new extent
