@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "constructions/install.h"
@@ -234,8 +235,8 @@ void BM_DragFrame(benchmark::State& state) {
     state.SkipWithError("the drag could not be planned");
     return;
   }
-  // The first frames show the motion to the view (the first is painted
-  // plainly, the second makes the bands); reported apart.
+  // The first frames show the motion to the view (the first makes the
+  // bands); reported apart.
   QElapsedTimer timer;
   timer.start();
   scene.Frame();
@@ -279,6 +280,76 @@ void BM_DragFrame(benchmark::State& state) {
   state.counters["drawn_tiles"] = drawnTiles;
 }
 BENCHMARK(BM_DragFrame)->Arg(100)->Arg(1000)->Arg(kObjects)->Unit(benchmark::kMillisecond);
+
+// The first frames of a drag, each timed on its own: the first tells the
+// view what moves and makes the still bands, the next ones paint through
+// them. An iteration is a new sketch and view
+// (made outside the timing: the user does not drag while it is made) and
+// kOpeningFrames frames of one drag; its time is those frames' wall time.
+// frame1_ms .. frame3_ms are wall times and frame1_cpu_ms .. frame3_cpu_ms
+// the CPU time of every thread; worst_ms and worst_cpu_ms are the slowest
+// frame of the opening ones, later_ms and later_cpu_ms the mean of its
+// last ten frames (the bands in use by then); split_from is the first
+// frame painted through the bands.
+constexpr int kOpeningFrames = 40;
+
+void BM_DragFirstFrames(benchmark::State& state) {
+  std::vector<double> wall(kOpeningFrames, 0);
+  std::vector<double> cpu(kOpeningFrames, 0);
+  double worstWall = 0;
+  double worstCpu = 0;
+  double splitFrom = 0;
+  for (auto _ : state) {
+    DragScene scene(state.range(0));
+    if (!scene.Begin()) {
+      state.SkipWithError("the drag could not be planned");
+      return;
+    }
+    double total = 0;
+    int32_t splitAt = 0;
+    for (int frame = 0; frame < kOpeningFrames; ++frame) {
+      QElapsedTimer timer;
+      timer.start();
+      const int64_t cpuStart = ProcessCpuNs();
+      scene.Frame();
+      const double cpuMs = static_cast<double>(ProcessCpuNs() - cpuStart) / 1e6;
+      const double wallMs = ElapsedMs(timer);
+      total += wallMs;
+      wall[static_cast<size_t>(frame)] += wallMs;
+      cpu[static_cast<size_t>(frame)] += cpuMs;
+      worstWall = std::max(worstWall, wallMs);
+      worstCpu = std::max(worstCpu, cpuMs);
+      if (splitAt == 0 && scene.View()->SplitRepaintCount() > 0) splitAt = frame + 1;
+    }
+    splitFrom += splitAt;
+    state.SetIterationTime(total / 1e3);
+  }
+  const double runs = std::max<double>(static_cast<double>(state.iterations()), 1);
+  state.counters["moving"] = static_cast<double>(state.range(0));
+  for (int frame = 0; frame < 3; ++frame) {
+    const std::string name = "frame" + std::to_string(frame + 1);
+    state.counters[name + "_ms"] = wall[static_cast<size_t>(frame)] / runs;
+    state.counters[name + "_cpu_ms"] = cpu[static_cast<size_t>(frame)] / runs;
+  }
+  double laterWall = 0;
+  double laterCpu = 0;
+  for (int frame = kOpeningFrames - 10; frame < kOpeningFrames; ++frame) {
+    laterWall += wall[static_cast<size_t>(frame)] / runs / 10;
+    laterCpu += cpu[static_cast<size_t>(frame)] / runs / 10;
+  }
+  state.counters["later_ms"] = laterWall;
+  state.counters["later_cpu_ms"] = laterCpu;
+  state.counters["worst_ms"] = worstWall;
+  state.counters["worst_cpu_ms"] = worstCpu;
+  state.counters["split_from"] = splitFrom / runs;
+}
+BENCHMARK(BM_DragFirstFrames)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(kObjects)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,12 +3,19 @@
 #include <QPainter>
 
 #include "engine/paint.h"
+#include "render/band_replay.h"
+#include "render/paint_recording.h"
 #include "render/render_context.h"
 
 namespace vel {
 
 bool BandCache::Build(RenderContext* context, const ShortRect& area, const ShortRect& device,
                       const Key& key) {
+  return Build(context, area, device, key, Playback{});
+}
+
+bool BandCache::Build(RenderContext* context, const ShortRect& area, const ShortRect& device,
+                      const Key& key, const Playback& playback) {
   Drop();
   if (context == nullptr || key.width <= 0 || key.height <= 0 || area.IsEmpty()) return false;
   const int32_t count = split_.BandCount();
@@ -22,17 +29,7 @@ bool BandCache::Build(RenderContext* context, const ShortRect& area, const Short
       Drop();
       return false;
     }
-    // Band 0 gets the background from the paint bracket; the others start clear.
-    if (band > 0) image.fill(Qt::transparent);
-    DeviceContext dc(&image);
-    dc.SetWindowOrg(key.origin.x(), key.origin.y());
-    context->bufferDc = &dc;
-    context->fillBackground = band == 0;
-    context->BeginPaint(&area, &device);
-    PaintSketchBand(context, &area, split_, band);
-    context->EndPaint();
-    context->fillBackground = true;
-    dc.Finish();
+    PaintBand(context, band, area, device, key, playback);
   }
   context->bufferDc = saved;
   tilesAcross_ = (key.width + kTile - 1) / kTile;
@@ -42,6 +39,50 @@ bool BandCache::Build(RenderContext* context, const ShortRect& area, const Short
   key_ = key;
   valid_ = true;
   return true;
+}
+
+void BandCache::PaintBand(RenderContext* context, int32_t band, const ShortRect& area,
+                          const ShortRect& device, const Key& key, const Playback& playback) {
+  QImage& image = bands_[static_cast<size_t>(band)];
+  DeviceContext dc(&image);
+  dc.SetWindowOrg(key.origin.x(), key.origin.y());
+  context->bufferDc = &dc;
+  // Band 0 gets the background from the paint bracket; the others start clear.
+  const auto clear = [&] {
+    if (band > 0) image.fill(Qt::transparent);
+  };
+  const auto paint = [&] {
+    context->fillBackground = band == 0;
+    context->BeginPaint(&area, &device);
+    PaintSketchBand(context, &area, split_, band);
+    context->EndPaint();
+    context->fillBackground = true;
+  };
+  PaintRecording* recording = playback.recording;
+  clear();
+  if (recording == nullptr || playback.rows < 2 || recording->width() != image.width() ||
+      recording->height() != image.height()) {
+    paint();
+    dc.Finish();
+    return;
+  }
+  recording->Clear();
+  {
+    // The pool's threads play the rows while this thread records.
+    BandStream stream(recording, &image, playback.rows, playback.pool);
+    dc.Redirect(recording);
+    paint();
+    dc.Redirect(nullptr);
+    stream.Finish(recording->Playable());
+  }
+  const bool played = recording->Playable();
+  recording->Clear();
+  if (!played) {
+    // Text cannot be drawn off this thread: the band is painted anew, straight.
+    clear();
+    paint();
+  }
+  dc.Finish();
 }
 
 void BandCache::FindDrawnTiles(int32_t band) {

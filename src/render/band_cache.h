@@ -4,6 +4,7 @@
 // opaque with the background, the others transparent. A repaint then
 // paints only the moving objects and composites the bands between them.
 #include <QImage>
+#include <QThreadPool>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace vel {
 
+class PaintRecording;
 class RenderContext;
 struct Sketch;
 
@@ -55,6 +57,18 @@ class BandCache {
   // cannot be made; the cache is then empty.
   bool Build(RenderContext* context, const ShortRect& area, const ShortRect& device,
              const Key& key);
+  // With a recording (made for a device of the key's size), each band is
+  // recorded and the recording played in rows on the pool's threads as a
+  // view's threaded repaint does (band_replay.h), the drawing code running
+  // once on this thread; a band whose recording cannot be played there is
+  // painted straight.
+  struct Playback {
+    PaintRecording* recording = nullptr;
+    int32_t rows = 0;  // fewer than two: painted straight
+    QThreadPool* pool = nullptr;
+  };
+  bool Build(RenderContext* context, const ShortRect& area, const ShortRect& device, const Key& key,
+             const Playback& playback);
   // Draws a band into the target over the area (logical coordinates):
   // band 0 replaces the pixels, later bands go over them.
   void Composite(int32_t band, DeviceContext* target, const ShortRect& area) const;
@@ -62,6 +76,9 @@ class BandCache {
 
  private:
   void FindDrawnTiles(int32_t band);
+  // Paints one band through the context onto its picture.
+  void PaintBand(RenderContext* context, int32_t band, const ShortRect& area,
+                 const ShortRect& device, const Key& key, const Playback& playback);
 
   PaintSplit split_;
   std::vector<QImage> bands_;

@@ -240,6 +240,11 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   // recording played in bands when the repaint is large enough to gain
   // from it, else straight.
   void PaintMaybeBanded(const std::function<void()>& paint);
+  // Whether repaints now go through a recording played in bands.
+  bool ThreadedPaintWanted() const;
+  // The recording, sized to the buffer, and the pool that plays it.
+  PaintRecording* Recording();
+  QThreadPool* PaintPool();
 
   Sketch* sketch_;
   RenderContext context_;

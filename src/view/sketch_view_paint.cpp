@@ -10,6 +10,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/sketch.h"
+#include "interaction/drag_motion.h"
 #include "render/band_replay.h"
 #include "render/output_state.h"
 #include "render/qt_rect.h"
@@ -82,8 +83,12 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
   const bool eligible =
       comparable && sketch_->pendingRedraw.IsEmpty() && CurrentOutputState().active == 0;
   const int64_t now = NowMs();
-  const bool paired = eligible && !changed.empty() && !lastChanged_.empty() &&
-                      now - lastChangeMs_ <= kSplitPaintPairMs && Meet(changed, lastChanged_);
+  const bool recent = !lastChanged_.empty() && now - lastChangeMs_ <= kSplitPaintPairMs &&
+                      Meet(changed, lastChanged_);
+  // A drag moves the same objects from frame to frame: its first repaint
+  // that changes any makes the bands, so that the frames after it do not
+  // wait for them.
+  const bool paired = eligible && !changed.empty() && (recent || IsDragActive());
   auto key = [this] {
     BandCache::Key k;
     k.sketch = sketch_;
@@ -111,13 +116,23 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
     PaintSplit& split = bands_.Split();
     split.Clear();
     for (ObjRef ref : changed) split.MarkLive(ObjectAt(ref));
-    for (ObjRef ref : lastChanged_) split.MarkLive(ObjectAt(ref));
+    if (recent) {
+      for (ObjRef ref : lastChanged_) split.MarkLive(ObjectAt(ref));
+    }
     split.Plan();
     if (split.LiveCount() > 0 && split.StillCount() >= splitThreshold_) {
       // The bands cover the client area, clipped as a repaint of it would be.
       const ShortRect visible = VisibleSketchRect();
       SetLineClipFor(visible);
-      use = bands_.Build(&context_, visible, ClientRect(), key());
+      // Made as a threaded repaint is: this frame costs about what a
+      // plain repaint of the client area does.
+      BandCache::Playback playback;
+      if (ThreadedPaintWanted()) {
+        playback.recording = Recording();
+        playback.rows = paintBands_;
+        playback.pool = PaintPool();
+      }
+      use = bands_.Build(&context_, visible, ClientRect(), key(), playback);
     }
   }
   if (!changed.empty()) {
@@ -163,18 +178,7 @@ void SketchView::SetPaintBands(int32_t bands, int32_t threads) {
   paintPool_.reset();
 }
 
-void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
-  const int64_t objects = static_cast<int64_t>(sketch_->objects.size());
-  const bool wanted = paintBands_ > 1 && bufferDc_ != nullptr && !buffer_.isNull() &&
-                      objects >= std::max(threadedObjects_, 0) && objects != unplayableAt_ &&
-                      sketch_->pendingRedraw.IsEmpty() && CurrentOutputState().active == 0;
-  QElapsedTimer timer;
-  timer.start();
-  if (!wanted) {
-    paint();
-    times_.straightNs += timer.nsecsElapsed();
-    return;
-  }
+PaintRecording* SketchView::Recording() {
   if (recording_ == nullptr || recording_->width() != buffer_.width() ||
       recording_->height() != buffer_.height()) {
     recording_ = std::make_unique<PaintRecording>(buffer_);
@@ -182,16 +186,37 @@ void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
     // frame; the ring rasteriser draws them within antialiasing levels.
     recording_->SetFastCircles(true);
   }
-  recording_->Clear();
-  QThreadPool* pool = nullptr;
-  if (paintThreads_ > 1) {
-    if (paintPool_ == nullptr) {
-      paintPool_ = std::make_unique<QThreadPool>();
-      // This thread plays bands too, once it has recorded.
-      paintPool_->setMaxThreadCount(paintThreads_ - 1);
-    }
-    pool = paintPool_.get();
+  return recording_.get();
+}
+
+QThreadPool* SketchView::PaintPool() {
+  if (paintThreads_ <= 1) return nullptr;
+  if (paintPool_ == nullptr) {
+    paintPool_ = std::make_unique<QThreadPool>();
+    // This thread plays bands too, once it has recorded.
+    paintPool_->setMaxThreadCount(paintThreads_ - 1);
   }
+  return paintPool_.get();
+}
+
+bool SketchView::ThreadedPaintWanted() const {
+  const int64_t objects = static_cast<int64_t>(sketch_->objects.size());
+  return paintBands_ > 1 && bufferDc_ != nullptr && !buffer_.isNull() &&
+         objects >= std::max(threadedObjects_, 0) && objects != unplayableAt_ &&
+         sketch_->pendingRedraw.IsEmpty() && CurrentOutputState().active == 0;
+}
+
+void SketchView::PaintMaybeBanded(const std::function<void()>& paint) {
+  const int64_t objects = static_cast<int64_t>(sketch_->objects.size());
+  QElapsedTimer timer;
+  timer.start();
+  if (!ThreadedPaintWanted()) {
+    paint();
+    times_.straightNs += timer.nsecsElapsed();
+    return;
+  }
+  Recording()->Clear();
+  QThreadPool* pool = PaintPool();
   {
     // The pool's threads play the bands while this thread records, and
     // nothing paints the buffer meanwhile: the drawing goes to the recording.

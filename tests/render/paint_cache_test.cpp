@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +16,7 @@
 #include "render/band_cache.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
+#include "render/paint_recording.h"
 #include "render/point_sprites.h"
 
 namespace vel {
@@ -324,6 +326,45 @@ TEST_F(Bands, CompositingOnlyTheDrawnTilesGivesTheWholeBandsPicture) {
           << "band " << band << " at " << area.left << "," << area.top;
     }
   }
+}
+
+// Bands recorded and played in rows, on threads or one after another,
+// hold what painting them straight does, to antialiasing levels where the
+// ring rasteriser draws the circles and the painter's wide lines start
+// over at a row's edge, whatever the threads.
+TEST_F(Bands, BandsPlayedFromARecordingMatchPaintingThemStraight) {
+  Build();
+  PaintTarget target(kW, kH);
+  BandCache::Key key;
+  key.width = kW;
+  key.height = kH;
+  const ShortRect whole{0, 0, kW, kH};
+  const ShortRect device = ShortRect::FromEdges(0, 0, kW, kH);
+  BandCache straight;
+  straight.Split() = Plan();
+  ASSERT_TRUE(straight.Build(&target.context, whole, device, key));
+  PaintRecording recording(target.image);
+  recording.SetFastCircles(true);
+  QThreadPool pool;
+  pool.setMaxThreadCount(3);
+  BandCache alone;
+  alone.Split() = Plan();
+  ASSERT_TRUE(alone.Build(&target.context, whole, device, key, {&recording, 7, nullptr}));
+  BandCache threaded;
+  threaded.Split() = Plan();
+  ASSERT_TRUE(threaded.Build(&target.context, whole, device, key, {&recording, 7, &pool}));
+  ASSERT_EQ(threaded.BandCount(), straight.BandCount());
+  EXPECT_EQ(target.context.bufferDc, &target.dc) << "the context paints its own target again";
+  int rasterised = 0;
+  for (int32_t band = 0; band < straight.BandCount(); ++band) {
+    EXPECT_TRUE(threaded.Band(band) == alone.Band(band)) << "band " << band;
+    int differing = 0;
+    EXPECT_LE(MaxChannelDifference(threaded.Band(band), straight.Band(band), &differing), 110)
+        << "band " << band;
+    rasterised += differing;
+    EXPECT_EQ(threaded.DrawnTileCount(band), straight.DrawnTileCount(band)) << "band " << band;
+  }
+  EXPECT_GT(rasterised, 0) << "the bands were played with the ring rasteriser";
 }
 
 }  // namespace

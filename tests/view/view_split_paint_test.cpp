@@ -160,14 +160,32 @@ TEST_F(SplitPaint, DragFramesPaintThroughBandsAndMatchAFullRepaint) {
   Open();
   BeginDrag();
   DragTo(210, 160);
-  EXPECT_FALSE(view->SplitPaintActive()) << "one changed frame is no motion yet";
-  DragTo(230, 170);
-  EXPECT_TRUE(view->SplitPaintActive());
+  EXPECT_TRUE(view->SplitPaintActive()) << "a drag's first frame makes the bands";
   EXPECT_EQ(view->SplitRepaintCount(), 1);
+  ExpectTwinPicture("first frame");
+  DragTo(230, 170);
+  EXPECT_EQ(view->SplitRepaintCount(), 2);
   ExpectTwinPicture("second frame");
   for (int k = 0; k < 4; ++k) DragTo(240 + 9 * k, 140 - 13 * k);
-  EXPECT_EQ(view->SplitRepaintCount(), 5);
+  EXPECT_EQ(view->SplitRepaintCount(), 6);
   ExpectTwinPicture("later frames");
+  Settle();
+}
+
+// Without a drag, one repaint that changes objects is no motion yet: the
+// bands come when the next repaint changes the same objects.
+TEST_F(SplitPaint, WithoutADragTheSecondChangeOfTheSameObjectsMakesTheBands) {
+  BuildScene();
+  Open();
+  MovePoint(d, 205, 150, true);
+  RecomputeAll(false);
+  RequestViewUpdate(true);
+  EXPECT_FALSE(view->SplitPaintActive()) << "one changed repaint is no motion yet";
+  MovePoint(d, 210, 155, true);
+  RecomputeAll(false);
+  RequestViewUpdate(true);
+  EXPECT_TRUE(view->SplitPaintActive());
+  ExpectTwinPicture("second change");
   Settle();
 }
 
@@ -368,6 +386,28 @@ TEST_F(SplitPaint, BandsPlayedOnThreadsPaintWhatOneThreadPaints) {
   ExpectSamePicture("whole repaint");
   EXPECT_GE(view->BandedRepaintCount(), 7);
   EXPECT_GE(twin->BandedRepaintCount(), 7);
+}
+
+// Large sketches make their bands as they repaint, recorded and played
+// on threads: the drag is split from its first frame on and shows what
+// plain threaded repaints show.
+TEST_F(SplitPaint, BandsMadeOnThreadsServeTheDragFromItsFirstFrame) {
+  BuildScene();
+  SelectObject(still[0]);
+  SelectObject(moving[1]);
+  Open();
+  for (SketchView* v : {view.get(), twin.get()}) v->SetThreadedPaintThreshold(0);
+  view->SetPaintBands(kPaintBands, 4);
+  twin->SetPaintBands(kPaintBands, 1);
+  BeginDrag();
+  for (int k = 0; k < 5; ++k) {
+    DragTo(210 + 11 * k, 165 - 9 * k);
+    ASSERT_TRUE(view->SplitPaintActive()) << "frame " << k + 1;
+    TwinRepaintsLastArea();
+    ExpectTwinPicture("threaded bands");
+  }
+  EXPECT_GE(view->SplitRepaintCount(), 5);
+  Settle();
 }
 
 }  // namespace
