@@ -31,7 +31,7 @@ void AppCommandHost::ComposeCommandText(const CommandRowChange& change) {
   if (MainFrame* frame = MainFrame::Instance()) frame->ApplyCommandRowChange(change);
 }
 
-void InstallAppCommandHost() {
+void InstallAppCommandHost([[maybe_unused]] Modules& modules) {
   static AppCommandHost host;
   InstallCommandHost(&host);
 }

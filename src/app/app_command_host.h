@@ -5,6 +5,8 @@
 
 namespace vel {
 
+class Modules;
+
 class AppCommandHost : public CommandHost {
  public:
   // A command must not start while a long operation pumps messages.
@@ -17,6 +19,6 @@ class AppCommandHost : public CommandHost {
   void ComposeCommandText(const CommandRowChange& change) override;
 };
 
-void InstallAppCommandHost();
+void InstallAppCommandHost(Modules& modules);
 
 }  // namespace vel

@@ -177,7 +177,7 @@ std::unique_ptr<AudioSink> NewNullAudioSink() {
   return std::make_unique<NullAudioSink>();
 }
 
-void InstallAudioOutput() {
+void InstallAudioOutput([[maybe_unused]] Modules& modules) {
   const char* choice = std::getenv("VELORA_AUDIO");
   const bool null = choice != nullptr && std::strcmp(choice, "null") == 0;
 #ifdef VELORA_HAVE_QT_MULTIMEDIA

@@ -10,10 +10,12 @@
 
 namespace vel {
 
+class Modules;
+
 // The null output: buffers finish on a timer of the event loop.
 std::unique_ptr<AudioSink> NewNullAudioSink();
 
-void InstallAudioOutput();
+void InstallAudioOutput(Modules& modules);
 void UninstallAudioOutput();
 
 }  // namespace vel

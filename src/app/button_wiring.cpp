@@ -405,10 +405,10 @@ void ReleaseFromMotion(GObj* button) {
 
 }  // namespace
 
-void InstallButtonWiring() {
+void InstallButtonWiring(Modules& modules) {
   InstallActionButtonClass();
   InstallButtonEnvironment(&g_environment);
-  ProgramModules().Service<ActionButtonServices>().Install(&g_services);
+  modules.Service<ActionButtonServices>().Install(&g_services);
   FrameTickSubscribers().Add(&g_notices);
   ObjectGoneSubscribers().Add(&g_notices);
   SketchNoticeSubscribers().Add(&g_notices);

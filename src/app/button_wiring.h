@@ -4,7 +4,9 @@
 // drawing, per-frame poll and page links around load and save.
 namespace vel {
 
-void InstallButtonWiring();
+class Modules;
+
+void InstallButtonWiring(Modules& modules);
 void UninstallButtonWiring();
 
 }  // namespace vel

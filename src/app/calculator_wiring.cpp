@@ -62,7 +62,7 @@ CalculationDoubleClick g_doubleClick;
 
 }  // namespace
 
-void InstallCalculatorMenu() {
+void InstallCalculatorMenu([[maybe_unused]] Modules& modules) {
   ThePointerHandlers().objectDoubleClicks.Add(&g_doubleClick);
   InstallCalculatorCommands();
   SetCalculatorDialogRunner(&RunCalculator);

@@ -5,7 +5,9 @@
 // value, and the height functions' samples.
 namespace vel {
 
-void InstallCalculatorMenu();
+class Modules;
+
+void InstallCalculatorMenu(Modules& modules);
 void UninstallCalculatorMenu();
 
 }  // namespace vel

@@ -56,7 +56,7 @@ void TextOrRowSplitAction(int32_t variant) {
 
 }  // namespace
 
-void InstallCaptionWiring() {
+void InstallCaptionWiring([[maybe_unused]] Modules& modules) {
   InstallCaptions();
   InstallCaptionDrawing();
   SetCaptionPainter(&DrawCaption);
@@ -65,7 +65,7 @@ void InstallCaptionWiring() {
 
 void UninstallCaptionWiring() {}
 
-void InstallTextFromPointSplit() {
+void InstallTextFromPointSplit([[maybe_unused]] Modules& modules) {
   if (GetCommandStateHandler(kSplitMergeCommandState) != &TextOrRowSplitMergeState) {
     g_splitMergeState = GetCommandStateHandler(kSplitMergeCommandState);
     SetCommandStateHandler(kSplitMergeCommandState, &TextOrRowSplitMergeState);

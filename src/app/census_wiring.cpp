@@ -27,7 +27,7 @@ AppCensusHost g_censusHost;
 
 }  // namespace
 
-void InstallCensusWiring() {
+void InstallCensusWiring([[maybe_unused]] Modules& modules) {
   InstallCensusHost(&g_censusHost);
 }
 

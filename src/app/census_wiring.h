@@ -3,7 +3,9 @@
 // library (whether motions run, are paused, or run in any document).
 namespace vel {
 
-void InstallCensusWiring();
+class Modules;
+
+void InstallCensusWiring(Modules& modules);
 void UninstallCensusWiring();
 
 }  // namespace vel

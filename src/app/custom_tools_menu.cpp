@@ -21,6 +21,7 @@
 #include "document/engine_document.h"
 #include "engine/engine_context.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/current_tool.h"
@@ -28,9 +29,6 @@
 
 namespace vel {
 namespace {
-
-ToolMenuPicker g_toolMenuPicker;
-std::function<void()> g_toolOptions;
 
 void AddToolItems(QMenu* menu, const std::vector<ToolMenuItem>& items) {
   for (const ToolMenuItem& item : items) {
@@ -93,8 +91,9 @@ class ShellToolMenuActions : public ToolMenuActions {
   void IgnoreToolFolder() override { IgnoreToolFolderCommand(); }
   void ToolOptions() override {
     // Document Options opened on the active document's tools.
-    if (g_toolOptions) {
-      g_toolOptions();
+    if (const std::function<void()> run =
+            ProgramModules().Hooks<ToolOptionsRunnerHook>().Get().run) {
+      run();
     } else {
       ShowDocumentOptions(false, ActiveSketchDocument());
     }
@@ -157,7 +156,8 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
   const int32_t mode = (modifiers & Qt::AltModifier) != 0 ? kToolMenuApplyNow : kToolMenuButton;
   const ToolMenu model = BuildToolMenuForShell(mode, (modifiers & Qt::ShiftModifier) != 0);
   QPointer<QMenu> menu = BuildToolMenuWidget(model, owner);
-  QAction* chosen = g_toolMenuPicker ? g_toolMenuPicker(menu) : menu->exec(at);
+  const ToolMenuPicker pick = ProgramModules().Hooks<ToolMenuPickerHook>().Get().pick;
+  QAction* chosen = pick ? pick(menu) : menu->exec(at);
   const uint32_t id = chosen != nullptr ? chosen->data().toUInt() : 0;
   if (menu) menu->deleteLater();
   if (id == 0) return false;
@@ -168,15 +168,7 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
   return RunToolMenuChoice(model, id, shift, actions);
 }
 
-void SetToolMenuPicker(ToolMenuPicker picker) {
-  g_toolMenuPicker = std::move(picker);
-}
-
-void SetToolOptionsRunner(std::function<void()> runner) {
-  g_toolOptions = std::move(runner);
-}
-
-void InstallCustomToolsShell() {
+void InstallCustomToolsShell([[maybe_unused]] Modules& modules) {
   SetToolNameAsker(&NewToolNameWithDialogs);
   SetToolboxTakeTool(&ToolboxTakesTool);
   SetDocumentToolListSlot(&ActiveDocumentToolListSlot);

@@ -14,16 +14,12 @@
 #include "commands/tool_stepping.h"
 #include "document/engine_document.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
 
 constexpr int32_t kActionDocumentOptions = 42;
-
-DocumentOptionsRunner& OptionsRunner() {
-  static DocumentOptionsRunner runner;
-  return runner;
-}
 
 QString ToQ(const std::u16string& s) {
   return QString::fromStdU16String(s);
@@ -203,7 +199,8 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
     if (!firstPage) {
       if (auto* tabs = dialog.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
     }
-    const DocumentOptionsRunner& runner = run ? run : OptionsRunner();
+    const DocumentOptionsRunner runner =
+        run ? run : ProgramModules().Hooks<DocumentOptionsRunnerHook>().Get().run;
     result = runner ? runner(dialog) : dialog.exec();
   }
   const bool ok = result == QDialog::Accepted;
@@ -212,11 +209,7 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
   return 1;
 }
 
-void SetDocumentOptionsRunner(DocumentOptionsRunner run) {
-  OptionsRunner() = std::move(run);
-}
-
-void InstallDocumentOptionsCommand() {
+void InstallDocumentOptionsCommand([[maybe_unused]] Modules& modules) {
   SetCommandAction(kActionDocumentOptions,
                    [](int32_t) { ShowDocumentOptions(true, ActiveSketchDocument()); });
 }

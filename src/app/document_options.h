@@ -16,6 +16,8 @@ class QListWidgetItem;
 
 namespace vel {
 
+class Modules;
+
 struct SketchDocument;
 
 class DocumentOptionsDialog : public QDialog {
@@ -58,9 +60,12 @@ class DocumentOptionsDialog : public QDialog {
 using DocumentOptionsRunner = std::function<int(DocumentOptionsDialog&)>;
 int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
                             const DocumentOptionsRunner& run = {});
-void SetDocumentOptionsRunner(DocumentOptionsRunner run);
+// The runner of the command's dialog, a seam of the modules (null: exec).
+struct DocumentOptionsRunnerHook {
+  DocumentOptionsRunner run;
+};
 
 // Document Options (action 42) of the File menu.
-void InstallDocumentOptionsCommand();
+void InstallDocumentOptionsCommand(Modules& modules);
 
 }  // namespace vel

@@ -30,6 +30,7 @@
 #include "engine/extent.h"
 #include "engine/genus_table.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
@@ -65,14 +66,9 @@ constexpr uint16_t kTextReplacePicture = 243;
 constexpr uint16_t kTextReplaceDrawing = 244;
 constexpr uint16_t kTextPasteText = 245;
 
-std::function<void()>& BeepSlot() {
-  static std::function<void()> beep;
-  return beep;
-}
-
 void Beep() {
-  if (BeepSlot()) {
-    BeepSlot()();
+  if (const std::function<void()> beep = ProgramModules().Hooks<EditBeepHook>().Get().beep) {
+    beep();
   } else {
     QApplication::beep();
   }
@@ -101,10 +97,6 @@ bool IsDrawingGenus(int32_t genus) {
 }
 
 }  // namespace
-
-void SetEditBeep(std::function<void()> beep) {
-  BeepSlot() = std::move(beep);
-}
 
 void ResetPasteAnchors() {
   Sketch* current = CurrentSketch();
@@ -330,7 +322,7 @@ void SetLineOrPointStyle(int32_t argument) {
   MarkCommandClassDirty(kRefreshStyles);
 }
 
-void InstallEditCommands() {
+void InstallEditCommands([[maybe_unused]] Modules& modules) {
   SetCommandAction(kActionSetLineOrPointStyle, &SetLineOrPointStyle);
   SetCommandAction(kActionCut, [](int32_t) { CopySelection(true); });
   SetCommandAction(kActionCopy, [](int32_t) { CopySelection(false); });

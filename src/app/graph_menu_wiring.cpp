@@ -25,7 +25,7 @@ int32_t RunPlotValue(PlotValueRecord* record) {
 
 }  // namespace
 
-void InstallGraphMenu() {
+void InstallGraphMenu([[maybe_unused]] Modules& modules) {
   InstallGraphCommands();
   SetPlotPointDialogRunner(&RunPlotPoints);
   SetPlotValueDialogRunner(&RunPlotValue);

@@ -4,6 +4,8 @@
 // commands' records with the commands' rules for what they accept.
 namespace vel {
 
-void InstallGraphMenu();
+class Modules;
+
+void InstallGraphMenu(Modules& modules);
 
 }  // namespace vel

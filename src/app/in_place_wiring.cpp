@@ -319,7 +319,7 @@ std::optional<DocumentPreferences> GetActivePreferences() {
   return SketchPreferences(sketch);
 }
 
-void InstallInPlaceWiring() {
+void InstallInPlaceWiring([[maybe_unused]] Modules& modules) {
   InstallInPlaceEditing();
   InPlaceEditHooks hooks;
   hooks.drawFrame = &DrawFrame;

@@ -15,7 +15,9 @@ class QWidget;
 
 namespace vel {
 
-void InstallInPlaceWiring();
+class Modules;
+
+void InstallInPlaceWiring(Modules& modules);
 void UninstallInPlaceWiring();
 
 // The preferences in force: the current sketch's own (or the

@@ -30,7 +30,7 @@ ProgramInkHost g_inkHost;
 
 }  // namespace
 
-void InstallInkWiring() {
+void InstallInkWiring([[maybe_unused]] Modules& modules) {
   InstallMarkerInk();
   InstallMarkerInkHost(&g_inkHost);
 }

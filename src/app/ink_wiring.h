@@ -5,7 +5,9 @@
 // route to the pointer and touch contacts.
 namespace vel {
 
-void InstallInkWiring();
+class Modules;
+
+void InstallInkWiring(Modules& modules);
 void UninstallInkWiring();
 
 }  // namespace vel

@@ -118,7 +118,7 @@ AppKeyboardHost* g_keyboardHost = nullptr;
 
 }  // namespace
 
-void InstallKeyboardWiring() {
+void InstallKeyboardWiring([[maybe_unused]] Modules& modules) {
   if (g_keyboardHost == nullptr) g_keyboardHost = new AppKeyboardHost;
   InstallKeyboardHost(g_keyboardHost);
   InstallSketchKeys();

@@ -5,7 +5,9 @@
 // document's pages.
 namespace vel {
 
-void InstallKeyboardWiring();
+class Modules;
+
+void InstallKeyboardWiring(Modules& modules);
 void UninstallKeyboardWiring();
 
 }  // namespace vel

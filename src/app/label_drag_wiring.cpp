@@ -27,7 +27,7 @@ class LabelDragWiring : public LabelDragHandler {
 
 }  // namespace
 
-void InstallLabelDragWiring() {
+void InstallLabelDragWiring([[maybe_unused]] Modules& modules) {
   static LabelDragWiring wiring;
   ThePointerHandlers().labelDrag.Install(&wiring);
 }

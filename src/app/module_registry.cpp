@@ -188,7 +188,7 @@ bool FindAngleOfStraights(GObj* a, GObj* b, GObj** first, GObj** vertex, GObj** 
 // objects that leave; text links name their objects and light up through
 // the text library; cursors go to the active view at once; dialogs pick
 // through the sketch's pick.
-void InstallObjectPickWiring() {
+void InstallObjectPickWiring(Modules& modules) {
   InstallObjectPicking();
   ObjectReferenceHooks references = GetObjectReferenceHooks();
   references.linkObject = [](const void* link) {
@@ -203,7 +203,7 @@ void InstallObjectPickWiring() {
       view->viewport()->setCursor(CursorForKind(kind));
     }
   });
-  InstallObjectPickSession(SketchObjectPickSession());
+  modules.Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
 }
 // What a click of a construction tool will do, in the status bar.
 class ConstructionStatusToBar : public ConstructionStatusSink {
@@ -251,10 +251,9 @@ CoordSystemGridSnap g_gridSnap;
 void RegisterModules(Modules& modules) {
   // Lower code finds its seams in the modules in force.
   assert(&modules == &ProgramModules());
-  (void)modules;
   // The shell's services (code page, message boxes, status hints); the
   // main window follows in RegisterWindowModules.
-  InstallUiServices(nullptr);
+  InstallUiServices(modules, nullptr);
   // The point, straight and circle classes, then the measurement and
   // calculation classes: values add their readers to the class access and
   // construction hooks the constructions set up.
@@ -273,7 +272,7 @@ void RegisterModules(Modules& modules) {
   // drawing (a plain draw slot until the box drawing takes texts over), the
   // text tool's click and Merge Text To Point (action 17). After the class
   // drawing, whose text slots come first; before the commands.
-  InstallCaptionWiring();
+  InstallCaptionWiring(modules);
   // Axes draw their tick labels with the text library.
   SetTickLabelPainter(&DrawTextNodeAt);
   // The view's updates and marquee drawing; the pointer state machine
@@ -281,15 +280,15 @@ void RegisterModules(Modules& modules) {
   InstallSketchViewServices();
   InstallPointerStateMachine();
   // Motions step on the frame tick after the pointer's drag.
-  InstallMotionWiring();
+  InstallMotionWiring(modules);
   // The menus' state programs ask whether motions run.
-  InstallCensusWiring();
+  InstallCensusWiring(modules);
   // The marker tool's angle-mark gesture, its preview drawn by the render library.
   InstallMarkerTool();
   // Its free ink: drawn by the view, committed as pictures (after the
   // picture images), with the preferences' width and ink; pen packets and
   // whiteboard contacts reach it through the view.
-  InstallInkWiring();
+  InstallInkWiring(modules);
   SetAngleOfStraightsFinder(&FindAngleOfStraights);
   // Two rays or segments sharing an endpoint: their points (and marker).
   InstallObjectPairConstruction();
@@ -315,29 +314,29 @@ void RegisterModules(Modules& modules) {
   hitHooks.tickLabelHit = &AxisTickLabelUnder;
   SetHitTestHooks(hitHooks);
   // The label drag of the pointer (labels belong to the text library).
-  InstallLabelDragWiring();
+  InstallLabelDragWiring(modules);
   // The end handles of plots: found by the hit test, dragged by the pointer.
   InstallPlotEndpointDrag();
   // Parameter stepping: the pointer hands a press on a parameter's value
   // box to its stepper (the class's drag handle); the fading arrows are
   // the flick icons of the render library.
-  InstallParamStepperPictures();
+  InstallParamStepperPictures(modules);
   // --- in-place text editing: the text tool types new captions, a double
   // click edits one, a press on a value box edits the value; the view's
   // keys and input-method text reach the open edit. After the captions and
   // the parameter stepping, whose editor services it provides.
-  InstallInPlaceWiring();
+  InstallInPlaceWiring(modules);
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
-  InstallInfoPopupTool();
+  InstallInfoPopupTool(modules);
   // --- action buttons (class 10): their class and file record, presses
   // with the arrow tool, the timed list on the frame tick, page links
   // around load and save; animate and move buttons run the motions.
-  InstallButtonWiring();
+  InstallButtonWiring(modules);
   // Older documents: their number tables and buttons.
-  InstallLegacyReaderWiring();
+  InstallLegacyReaderWiring(modules);
   // Sound buttons play on the audio output (a null output without one).
-  InstallAudioOutput();
+  InstallAudioOutput(modules);
   // Preferences and the preference file (the engine reads them as it starts).
   InstallPreferenceServices();
   // The string catalogue and command states; the state programs need the
@@ -369,11 +368,11 @@ void RegisterModules(Modules& modules) {
   // The rest of the Graph menu: defining coordinate systems (which the
   // finder then creates through), showing the grid, plotting points,
   // values and parametric curves with their dialogs.
-  InstallGraphMenu();
+  InstallGraphMenu(modules);
   // The calculation commands (actions 40, 50 and 60) with the calculator
   // dialog, the undoable edit of a parameter's value and the samples of
   // height functions.
-  InstallCalculatorMenu();
+  InstallCalculatorMenu(modules);
   // The Locus command (action 10) of the Construct menu; its item's state
   // is corrected by the stepped check the state programs arm.
   InstallLocusCommand();
@@ -386,27 +385,27 @@ void RegisterModules(Modules& modules) {
   InstallTableCellTemplates();
   SetTableCellPainter(&DrawTextNodeAt);
   InstallTableCommands();
-  InstallTableDoubleClick();
+  InstallTableDoubleClick(modules);
   // --- the clipboard: Cut, Copy, Paste and Clear (actions 53, 54, 55 and
   // 21, the Paste state handler 18) on the selection or the in-place text
   // edit; sketch views take dropped pictures (set up with each view),
   // lighting the picture a single image would replace.
-  InstallEditCommands();
-  SetViewSetupHook(&EnableViewDrops);
+  InstallEditCommands(modules);
+  modules.Hooks<ViewSetupHooks>().Install({&EnableViewDrops});
   InstallDropTracking();
   // Pictures: the Properties command (action 37) on a transformed picture.
-  InstallPictureWiring();
+  InstallPictureWiring(modules);
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
   InstallRedefinition();
   InstallSplitMergeCommands();
   // ...and a text merged to a point splits from it through the same row.
-  InstallTextFromPointSplit();
+  InstallTextFromPointSplit(modules);
   // Colour by value (action 47) with the colour dialogs of the factory.
   InstallColorByValueCommand();
   SetColorByValueDialogRunner(&RunColorDialog);
   // The keyboard on the sketch: characters, arrows, Tab, Enter, pages.
-  InstallKeyboardWiring();
+  InstallKeyboardWiring(modules);
   // The Construct and Measure menus' recipes (action 0), Connect,
   // Intersect, Point On Object, Hide and the arc interiors.
   InstallConstructCommands();
@@ -418,23 +417,23 @@ void RegisterModules(Modules& modules) {
   // dialog services below.
   InstallLabelCommand();
   // What the commands ask of the shell (toolbox, active document).
-  InstallAppCommandHost();
+  InstallAppCommandHost(modules);
   // The dialogs the engine asks for (the missing givens of a custom tool,
   // the label-multiple dialog), and keeping an active dialog out of reach
   // while another runs.
-  InstallDialogServicesImpl();
-  InstallObjectPickWiring();
+  InstallDialogServicesImpl(modules);
+  InstallObjectPickWiring(modules);
   // The toolbox bars redraw when the toolbox asks and follow the current
   // tool; tool commands put their tool on its button.
-  InstallToolboxBarRefresh();
+  InstallToolboxBarRefresh(modules);
   // A menu button's open menu keeps the engine's idle work going.
-  MenuButton::SetIdleWork([] { RunIdleWork(false); });
+  modules.Hooks<MenuButtonIdleWork>().Install({[] { RunIdleWork(false); }});
   // Custom tools: documents keep the tools they read in their tool lists
   // and write them back from there.
   InstallToolListHooks();
   // Document Options (action 42): pages renamed, moved, duplicated and
   // deleted, the document's tools edited, all taken back on Cancel.
-  InstallDocumentOptionsCommand();
+  InstallDocumentOptionsCommand(modules);
 
   // --- Text editing: the formatted text editor ---
   // A refused edit (a line break where none can go, an unusable paste)
@@ -445,12 +444,12 @@ void RegisterModules(Modules& modules) {
   // --- Custom tools: applying them (toolapply) ---
   // The text of new step objects: copied value-text styles and labels laid
   // out again by the text library.
-  InstallToolStepText();
+  InstallToolStepText(modules);
 
   // --- Custom tools: how the user reaches them ---
   // Naming a new tool with the new-tool dialog, the toolbox taking a
   // chosen tool (tool 16), the active document's tool list for New Tool.
-  InstallCustomToolsShell();
+  InstallCustomToolsShell(modules);
   // The given the toolbox waits for is the script view's chosen row.
   SetCustomToolGivenHook([](int32_t given, bool mayConstruct) {
     TheScriptState().SelectScriptStep(given, mayConstruct);
@@ -458,27 +457,28 @@ void RegisterModules(Modules& modules) {
 }
 
 void RegisterWindowModules(MainFrame* frame) {
+  // The modules RegisterModules filled, in force for the run.
+  Modules& modules = ProgramModules();
   // Idle work and the custom-tools menu ask which sketch is active.
-  InstallOpenDocumentsHooks();
+  InstallOpenDocumentsHooks(modules);
   // Status texts go to the frame once its status bar is ready.
   if (frame->StatusBarReady()) InstalledUiServices().SetMainWindow(frame);
-  InstallQtLongOperationFeedback(frame);
+  InstallQtLongOperationFeedback(modules, frame);
   new ModalKeepAlive(frame);  // owned by the frame
-  InstallIdleWork(frame);
+  InstallIdleWork(modules, frame);
   // --- script view: the custom tools' script in the frame's dock ---
   AttachScriptView(frame->ScriptView());
   // --- tool folder: its documents' tools for the custom-tools menu; the
   // remembered folder (or the command line's) is scanned in the background.
-  InstallToolFolderShell();
+  InstallToolFolderShell(modules);
 }
 
 void UnregisterWindowModules() {
   UninstallToolFolderShell();
-  SetOpenDocumentsHooks({});
   DetachScriptView();
   UninstallIdleWork();
   InstalledUiServices().SetMainWindow(nullptr);
-  InstallQtLongOperationFeedback(nullptr);
+  InstallQtLongOperationFeedback(ProgramModules(), nullptr);
 }
 
 }  // namespace vel

@@ -44,7 +44,7 @@ bool AnythingSelected() {
 
 }  // namespace
 
-void InstallMotionWiring() {
+void InstallMotionWiring([[maybe_unused]] Modules& modules) {
   InstallMotions();
   FollowSpeedPreference();
   ThePointerHandlers().statusHints.Install(&g_pointerHints);

@@ -3,6 +3,8 @@
 // stoppers, and the Display menu's animation rows.
 namespace vel {
 
-void InstallMotionWiring();
+class Modules;
+
+void InstallMotionWiring(Modules& modules);
 
 }  // namespace vel

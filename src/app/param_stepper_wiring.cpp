@@ -66,7 +66,7 @@ void UninstallValueEditStandIn() {
   if (&EditorSvc() == &g_valueEdit) ProgramModules().Service<EditorServices>().Install(nullptr);
 }
 
-void InstallParamStepperPictures() {
+void InstallParamStepperPictures([[maybe_unused]] Modules& modules) {
   StepArrowPictures pictures;
   pictures.size = &ArrowSize;
   pictures.draw = &DrawStepperArrow;

@@ -1,9 +1,11 @@
 #pragma once
 namespace vel {
 
+class Modules;
+
 // The stepping arrows of parameters are the program's flick icons, drawn
 // through the render library.
-void InstallParamStepperPictures();
+void InstallParamStepperPictures(Modules& modules);
 void UninstallParamStepperPictures();
 
 // Until the in-place value editor exists, the hold on a parameter's value

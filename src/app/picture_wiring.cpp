@@ -36,7 +36,7 @@ bool ShowSelectionProperties(QWidget* parent) {
   return true;
 }
 
-void InstallPictureWiring() {
+void InstallPictureWiring([[maybe_unused]] Modules& modules) {
   SetCommandAction(kActionShowProperties, [](int32_t) {
     if (!ShowSelectionProperties(QApplication::activeWindow())) QApplication::beep();
   });

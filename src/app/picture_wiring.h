@@ -9,6 +9,8 @@ class QWidget;
 
 namespace vel {
 
+class Modules;
+
 struct GObj;
 
 // The action that shows the properties of the selection.
@@ -25,6 +27,6 @@ bool RecolorSelectedDrawing(uint32_t colorRef);
 // false when the selection has none (the caller beeps).
 bool ShowSelectionProperties(QWidget* parent);
 
-void InstallPictureWiring();
+void InstallPictureWiring(Modules& modules);
 
 }  // namespace vel

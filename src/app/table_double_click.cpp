@@ -30,7 +30,7 @@ TableDoubleClick g_tableDoubleClick;
 
 }  // namespace
 
-void InstallTableDoubleClick() {
+void InstallTableDoubleClick([[maybe_unused]] Modules& modules) {
   ThePointerHandlers().objectDoubleClicks.Add(&g_tableDoubleClick);
 }
 

@@ -3,7 +3,9 @@
 // with Shift it removes the last entry (or beeps when there is none).
 namespace vel {
 
-void InstallTableDoubleClick();
+class Modules;
+
+void InstallTableDoubleClick(Modules& modules);
 void UninstallTableDoubleClick();
 
 }  // namespace vel

@@ -15,6 +15,7 @@
 #include "document/preferences.h"
 #include "document/tool_file.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 #include "interaction/current_tool.h"
 
@@ -48,8 +49,6 @@ QString FolderText(int32_t entry) {
 QString g_supportFolder;
 // The picker's check box is remembered while the program runs.
 bool g_createExamples = false;
-
-ToolFolderPicker g_folderPicker;
 
 ToolList* ReadTools(const std::u16string& path) {
   return ReadToolListFile(path);
@@ -139,7 +138,7 @@ void SetSupportFolder(const QString& folder) {
   g_supportFolder = folder;
 }
 
-void InstallToolFolderShell() {
+void InstallToolFolderShell([[maybe_unused]] Modules& modules) {
   SetToolFolderPath(RememberedPath());
   ToolFolderHooks hooks;
   hooks.readTools = &ReadTools;
@@ -161,8 +160,8 @@ void ChooseToolFolderCommand(QWidget* parent) {
   ToolFolderRequest request;
   request.path = QString::fromStdU16String(ToolFolderPath());
   request.createExamples = g_createExamples;
-  const bool chosen =
-      g_folderPicker ? g_folderPicker(parent, &request) : RunFolderDialog(parent, &request);
+  const ToolFolderPicker pick = ProgramModules().Hooks<ToolFolderPickerHook>().Get().pick;
+  const bool chosen = pick ? pick(parent, &request) : RunFolderDialog(parent, &request);
   if (!chosen || request.path.isEmpty()) return;
   const std::u16string path = request.path.toStdU16String();
   if (!SetToolFolderPath(path)) return;
@@ -180,10 +179,6 @@ void IgnoreToolFolderCommand() {
   SetToolFolderPath(u"");
   RememberPath(u"");
   Rescan(false);
-}
-
-void SetToolFolderPicker(ToolFolderPicker picker) {
-  g_folderPicker = std::move(picker);
 }
 
 }  // namespace vel

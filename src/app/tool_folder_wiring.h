@@ -11,10 +11,12 @@ class QWidget;
 
 namespace vel {
 
+class Modules;
+
 // Reads the remembered folder (after the command line's switch has set
 // it), joins the scan to the document reader and the toolbox, and
 // schedules the first scan.
-void InstallToolFolderShell();
+void InstallToolFolderShell(Modules& modules);
 void UninstallToolFolderShell();
 
 // The menu's two folder items.
@@ -28,10 +30,12 @@ struct ToolFolderRequest {
   QString path;
   bool createExamples = false;
 };
-// Who picks the folder: true when the user confirmed one. Null (the
-// default) runs the folder dialog.
+// Who picks the folder (a seam of the modules): true when the user
+// confirmed one. Null (the default) runs the folder dialog.
 using ToolFolderPicker = std::function<bool(QWidget* parent, ToolFolderRequest* request)>;
-void SetToolFolderPicker(ToolFolderPicker picker);
+struct ToolFolderPickerHook {
+  ToolFolderPicker pick;
+};
 
 // Copies support file `index` (0 the web viewer, 1 the example tool
 // document) from the folder "支持文件" beside the program into `folder`:

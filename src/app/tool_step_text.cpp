@@ -29,7 +29,7 @@ void RelayoutText(GObj* obj) {
 
 }  // namespace
 
-void InstallToolStepText() {
+void InstallToolStepText([[maybe_unused]] Modules& modules) {
   StepTextHooks hooks;
   hooks.readValueTextStyle = &ReadValueTextStyle;
   hooks.writeValueTextStyle = &WriteValueTextStyle;

@@ -4,6 +4,8 @@
 
 namespace vel {
 
-void InstallToolStepText();
+class Modules;
+
+void InstallToolStepText(Modules& modules);
 
 }  // namespace vel

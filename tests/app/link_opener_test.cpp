@@ -738,7 +738,7 @@ class FrameHelpTest : public ::testing::Test {
     ASSERT_NE(InitEngine(), 0);
     ProgramModules().Service<ShellServices>().Install(&messages);
     InstallCommandsLibraryServices();
-    InstallAppCommandHost();
+    InstallAppCommandHost(ProgramModules());
     frame = std::make_unique<MainFrame>(false, &dialogs);
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 #include "app/status_hint.h"
 #include "commands/command_rows.h"
 #include "engine/clock.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -40,11 +41,10 @@ class FakeClockTest : public ::testing::Test {
     ResetLongOperationsForTesting();
     ClearStatusHintProvider();
     g_statusShown.clear();
-    SetStatusTextSink(&RecordStatus);
+    ProgramModules().Hooks<StatusTextSinkHook>().Install({&RecordStatus});
   }
   void TearDown() override {
     ResetLongOperationsForTesting();
-    SetStatusTextSink(nullptr);
     ClearStatusHintProvider();
     SetClockSourceForTesting(0, 0, nullptr);
   }
@@ -99,7 +99,7 @@ class LongOperationTiming : public FakeClockTest {
  protected:
   void SetUp() override {
     FakeClockTest::SetUp();
-    InstallLongOperationFeedback(&feedback);
+    ProgramModules().Service<LongOperationFeedback>().Install(&feedback);
   }
   RecordingFeedback feedback;
 };
@@ -281,7 +281,7 @@ TEST_F(LongOperationTiming, NullRecordIsHarmless) {
 // Commands wait while an operation pumps messages, nested ones included;
 // the few that always run (record 29) still do.
 TEST_F(LongOperationTiming, CommandsWaitForTheOperationToEnd) {
-  InstallAppCommandHost();
+  InstallAppCommandHost(ProgramModules());
   constexpr int32_t kOrdinaryRecord = 22;
   constexpr int32_t kAlwaysRunsRecord = 29;
   EXPECT_TRUE(CanRunCommand(kOrdinaryRecord));
@@ -307,11 +307,7 @@ class LongOperationWindow : public FakeClockTest {
     main.resize(400, 300);
     main.show();
     feedback.SetMainWindow(&main);
-    InstallLongOperationFeedback(&feedback);
-  }
-  void TearDown() override {
-    InstallLongOperationFeedback(nullptr);
-    FakeClockTest::TearDown();
+    ProgramModules().Service<LongOperationFeedback>().Install(&feedback);
   }
   static Qt::CursorShape Cursor() {
     const QCursor* cursor = QApplication::overrideCursor();

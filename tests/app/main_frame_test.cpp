@@ -133,7 +133,7 @@ class MainFrameTest : public ::testing::Test {
     ProgramModules().Service<ShellServices>().Install(&shell);
     InstallCommandsLibraryServices();  // the engine's message texts
     ProgramModules().Service<PointerServices>().Install(&views);
-    InstallAppCommandHost();
+    InstallAppCommandHost(ProgramModules());
     savedFlags = AppMaximizeFlags();
     frame = std::make_unique<TestFrame>(false, &dialogs);
     frame->Documents()->SetSaveQuestion([this](const QString& prompt, bool /*offerCancel*/) {
@@ -440,7 +440,7 @@ TEST_F(MainFrameTest, DropRefusesOtherFilesAndOpensEveryDocument) {
 
 TEST_F(MainFrameTest, CloseButtonQuitsThroughTheQuitCommand) {
   ShowFrame();
-  InstallIdleWork(frame.get());
+  InstallIdleWork(ProgramModules(), frame.get());
   VelAppDoc* document = frame->Documents()->OnFileNew();
   ASSERT_NE(document, nullptr);
   document->SetModifiedFlag(true);

@@ -144,7 +144,7 @@ class UiServicesMainWindowBox : public UiServicesBox {
  protected:
   void SetUp() override {
     UiServicesBox::SetUp();
-    InstallUiServices(&window);
+    InstallUiServices(ProgramModules(), &window);
   }
   void TearDown() override {
     InstalledUiServices().SetMainWindow(nullptr);
@@ -182,6 +182,7 @@ class UiServicesStatus : public ::testing::Test {
  protected:
   void SetUp() override {
     services.SetMainWindow(&window);
+    InstallStatusBarSink(ProgramModules());
     ClearStatusProvider(true);
     while (TimerListHead() != nullptr) StopTimer(TimerListHead());
   }

@@ -22,6 +22,7 @@
 #include "dialogs/interactive_chain.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_pick.h"
 #include "interaction/pointer_input.h"
@@ -91,13 +92,11 @@ class SketchPick : public ViewScene {
     ActivateCurrentSketch();
     VelDialog::SetMainWindow(main.get());
     InstallPointerInput(&input);
-    SetDialogBeeper(&CountBeep);
+    ProgramModules().Hooks<DialogBeeperHook>().Install({&CountBeep});
     g_pickBeeps = 0;
   }
   void TearDown() override {
-    SetDialogBeeper(nullptr);
     InstallPointerInput(nullptr);
-    InstallObjectPickSession({});
     VelDialog::SetMainWindow(nullptr);
     ViewScene::TearDown();
     main.reset();
@@ -265,7 +264,7 @@ TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
   ObjectPickSessionOps ops;
   ops.hover = &SessionHover;
   ops.click = &SessionClick;
-  InstallObjectPickSession(ops);
+  ProgramModules().Hooks<ObjectPickSessionOps>().Install(ops);
   g_clicks.clear();
   view->verticalScrollBar()->setValue(40);
   PickContext context;
@@ -281,7 +280,7 @@ TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
 // objects are picked, empty space beeps), and the candidate under the
 // pointer is lit while the dialog is open.
 TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
-  InstallObjectPickSession(SketchObjectPickSession());
+  ProgramModules().Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
   PickContext context;
   PointPickDialog dialog(&context, true);
   bool litOnHover = false;
@@ -320,7 +319,7 @@ class CountingPickDialog : public PointPickDialog {
 TEST_F(SketchPick, EachChangeOfTheCandidateIsToldOnce) {
   for (bool session : {false, true}) {
     SCOPED_TRACE(session ? "sketch pick" : "stand-in");
-    InstallObjectPickSession(session ? SketchObjectPickSession() : ObjectPickSessionOps{});
+    if (session) ProgramModules().Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
     PickContext context;
     CountingPickDialog dialog(&context, true);
     std::vector<int> seen;
