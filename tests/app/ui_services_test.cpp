@@ -147,8 +147,8 @@ class UiServicesMainWindowBox : public UiServicesBox {
     InstallUiServices(ProgramModules(), &window);
   }
   void TearDown() override {
+    // The services are the process's: they must not keep a window that goes.
     InstalledUiServices().SetMainWindow(nullptr);
-    ProgramModules().Service<ShellServices>().Install(nullptr);
     UiServicesBox::TearDown();
   }
   QMainWindow window;
