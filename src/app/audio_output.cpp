@@ -187,11 +187,4 @@ void InstallAudioOutput([[maybe_unused]] Modules& modules) {
   InstallAudioSink(g_output.get());
 }
 
-void UninstallAudioOutput() {
-  // Pooled devices belong to the output: they go first.
-  CloseToneDevicePool();
-  InstallAudioSink(nullptr);
-  g_output.reset();
-}
-
 }  // namespace vel

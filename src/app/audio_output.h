@@ -16,6 +16,5 @@ class Modules;
 std::unique_ptr<AudioSink> NewNullAudioSink();
 
 void InstallAudioOutput(Modules& modules);
-void UninstallAudioOutput();
 
 }  // namespace vel

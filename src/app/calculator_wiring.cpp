@@ -71,12 +71,4 @@ void InstallCalculatorMenu([[maybe_unused]] Modules& modules) {
   InstallSampledFunctions();
 }
 
-void UninstallCalculatorMenu() {
-  ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
-  SetCalculatorDialogRunner(nullptr);
-  SetCalculatorLabelProposer(nullptr);
-  SetExpressionEditOperation(nullptr);
-  SetSampledFunctionSource(nullptr);
-}
-
 }  // namespace vel

@@ -63,8 +63,6 @@ void InstallCaptionWiring([[maybe_unused]] Modules& modules) {
   SetCommandAction(kActionMergeTextToPoint, [](int32_t) { MergeTextToPointCommand(); });
 }
 
-void UninstallCaptionWiring() {}
-
 void InstallTextFromPointSplit([[maybe_unused]] Modules& modules) {
   if (GetCommandStateHandler(kSplitMergeCommandState) != &TextOrRowSplitMergeState) {
     g_splitMergeState = GetCommandStateHandler(kSplitMergeCommandState);
@@ -74,16 +72,6 @@ void InstallTextFromPointSplit([[maybe_unused]] Modules& modules) {
     g_split = GetCommandAction(kActionSplit);
     SetCommandAction(kActionSplit, &TextOrRowSplitAction);
   }
-}
-
-void UninstallTextFromPointSplit() {
-  if (GetCommandStateHandler(kSplitMergeCommandState) == &TextOrRowSplitMergeState) {
-    SetCommandStateHandler(kSplitMergeCommandState, g_splitMergeState);
-  }
-  if (GetCommandAction(kActionSplit) == &TextOrRowSplitAction)
-    SetCommandAction(kActionSplit, g_split);
-  g_splitMergeState = nullptr;
-  g_split = nullptr;
 }
 
 }  // namespace vel

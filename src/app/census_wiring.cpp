@@ -31,8 +31,4 @@ void InstallCensusWiring([[maybe_unused]] Modules& modules) {
   InstallCensusHost(&g_censusHost);
 }
 
-void UninstallCensusWiring() {
-  if (&CensusHostSvc() == &g_censusHost) InstallCensusHost(nullptr);
-}
-
 }  // namespace vel

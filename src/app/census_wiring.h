@@ -6,6 +6,5 @@ namespace vel {
 class Modules;
 
 void InstallCensusWiring(Modules& modules);
-void UninstallCensusWiring();
 
 }  // namespace vel

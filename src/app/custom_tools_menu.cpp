@@ -175,11 +175,4 @@ void InstallCustomToolsShell([[maybe_unused]] Modules& modules) {
   SetCommandClassDirty(&DirtyCommandClass);
 }
 
-void UninstallCustomToolsShell() {
-  SetToolNameAsker(nullptr);
-  SetToolboxTakeTool(nullptr);
-  SetDocumentToolListSlot(nullptr);
-  SetCommandClassDirty(nullptr);
-}
-
 }  // namespace vel

@@ -46,6 +46,5 @@ struct ToolOptionsRunnerHook {
 // The shell's answers to the custom tools' seams: the name of a new tool,
 // the toolbox taking a tool, the script view's box.
 void InstallCustomToolsShell(Modules& modules);
-void UninstallCustomToolsShell();
 
 }  // namespace vel

@@ -367,13 +367,4 @@ void InstallInPlaceWiring([[maybe_unused]] Modules& modules) {
   ThePointerHandlers().labelEdit.Install(&g_labelPageOnDoubleClick);
 }
 
-void UninstallInPlaceWiring() {
-  ThePointerHandlers().objectDoubleClicks.Remove(&g_captionDoubleClick);
-  ThePointerHandlers().labelEdit.Install(nullptr);
-  PointerTools().Unregister(kToolText, &g_textTool);
-  SetViewTextInput({});
-  SetInPlaceEditHooks({});
-  UninstallInPlaceEditing();
-}
-
 }  // namespace vel

@@ -18,7 +18,6 @@ namespace vel {
 class Modules;
 
 void InstallInPlaceWiring(Modules& modules);
-void UninstallInPlaceWiring();
 
 // The preferences in force: the current sketch's own (or the
 // application's where the sketch defers to them); none without a sketch.

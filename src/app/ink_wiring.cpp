@@ -35,9 +35,4 @@ void InstallInkWiring([[maybe_unused]] Modules& modules) {
   InstallMarkerInkHost(&g_inkHost);
 }
 
-void UninstallInkWiring() {
-  UninstallMarkerInk();
-  InstallMarkerInkHost(nullptr);
-}
-
 }  // namespace vel

@@ -8,6 +8,5 @@ namespace vel {
 class Modules;
 
 void InstallInkWiring(Modules& modules);
-void UninstallInkWiring();
 
 }  // namespace vel

@@ -124,11 +124,4 @@ void InstallKeyboardWiring([[maybe_unused]] Modules& modules) {
   InstallSketchKeys();
 }
 
-void UninstallKeyboardWiring() {
-  UninstallSketchKeys();
-  if (&KeyboardHostSvc() == g_keyboardHost) InstallKeyboardHost(nullptr);
-  delete g_keyboardHost;
-  g_keyboardHost = nullptr;
-}
-
 }  // namespace vel

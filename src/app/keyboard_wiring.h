@@ -8,6 +8,5 @@ namespace vel {
 class Modules;
 
 void InstallKeyboardWiring(Modules& modules);
-void UninstallKeyboardWiring();
 
 }  // namespace vel

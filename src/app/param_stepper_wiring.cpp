@@ -58,12 +58,8 @@ ValueEditStandIn g_valueEdit;
 
 }  // namespace
 
-void InstallValueEditStandIn() {
-  ProgramModules().Service<EditorServices>().Install(&g_valueEdit);
-}
-
-void UninstallValueEditStandIn() {
-  if (&EditorSvc() == &g_valueEdit) ProgramModules().Service<EditorServices>().Install(nullptr);
+void InstallValueEditStandIn(Modules& modules) {
+  modules.Service<EditorServices>().Install(&g_valueEdit);
 }
 
 void InstallParamStepperPictures([[maybe_unused]] Modules& modules) {
@@ -71,10 +67,6 @@ void InstallParamStepperPictures([[maybe_unused]] Modules& modules) {
   pictures.size = &ArrowSize;
   pictures.draw = &DrawStepperArrow;
   SetStepArrowPictures(pictures);
-}
-
-void UninstallParamStepperPictures() {
-  SetStepArrowPictures({});
 }
 
 }  // namespace vel

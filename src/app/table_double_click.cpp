@@ -34,8 +34,4 @@ void InstallTableDoubleClick([[maybe_unused]] Modules& modules) {
   ThePointerHandlers().objectDoubleClicks.Add(&g_tableDoubleClick);
 }
 
-void UninstallTableDoubleClick() {
-  ThePointerHandlers().objectDoubleClicks.Remove(&g_tableDoubleClick);
-}
-
 }  // namespace vel

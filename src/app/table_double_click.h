@@ -6,6 +6,5 @@ namespace vel {
 class Modules;
 
 void InstallTableDoubleClick(Modules& modules);
-void UninstallTableDoubleClick();
 
 }  // namespace vel
