@@ -178,7 +178,7 @@ std::unique_ptr<AudioSink> NewNullAudioSink() {
   return std::make_unique<NullAudioSink>();
 }
 
-void InstallAudioOutput() {
+void InstallAudioOutput([[maybe_unused]] Modules& modules) {
   const char* choice = std::getenv("VELORA_AUDIO");
   const bool null = choice != nullptr && std::strcmp(choice, "null") == 0;
 #ifdef VELORA_HAVE_QT_MULTIMEDIA
@@ -186,13 +186,6 @@ void InstallAudioOutput() {
 #endif
   if (g_output == nullptr || null) g_output = NewNullAudioSink();
   ProgramModules().Service<AudioSink>().Install(g_output.get());
-}
-
-void UninstallAudioOutput() {
-  // Pooled devices belong to the output: they go first.
-  CloseToneDevicePool();
-  ProgramModules().Service<AudioSink>().Install(nullptr);
-  g_output.reset();
 }
 
 }  // namespace vel

@@ -10,10 +10,11 @@
 
 namespace vel {
 
+class Modules;
+
 // The null output: buffers finish on a timer of the event loop.
 std::unique_ptr<AudioSink> NewNullAudioSink();
 
-void InstallAudioOutput();
-void UninstallAudioOutput();
+void InstallAudioOutput(Modules& modules);
 
 }  // namespace vel

@@ -72,10 +72,4 @@ void InstallCalculatorMenu(Modules& modules) {
   InstallSampledFunctions();
 }
 
-void UninstallCalculatorMenu() {
-  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Remove(&g_doubleClick);
-  SetExpressionEditOperation(nullptr);
-  SetSampledFunctionSource(nullptr);
-}
-
 }  // namespace vel

@@ -8,6 +8,5 @@ namespace vel {
 class Modules;
 
 void InstallCalculatorMenu(Modules& modules);
-void UninstallCalculatorMenu();
 
 }  // namespace vel

@@ -65,8 +65,6 @@ void InstallCaptionWiring(Modules& modules) {
                        [](int32_t) { MergeTextToPointCommand(); });
 }
 
-void UninstallCaptionWiring() {}
-
 void InstallTextFromPointSplit(Modules& modules) {
   // Wrapped once: a second install keeps the answers wrapped first.
   const CommandStateHandler state =

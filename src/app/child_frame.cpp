@@ -15,6 +15,7 @@
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "view/sketch_view.h"
 
@@ -22,7 +23,6 @@ namespace vel {
 namespace {
 
 bool g_pageBarsShown = true;
-ViewSetupHook g_viewSetup = nullptr;
 
 // The strip leaves this much of the scroll bar usable.
 constexpr int kScrollBarReserve = 50;
@@ -90,10 +90,6 @@ ChildFrame::ChildFrame(VelAppDoc* document, QWidget* parent)
   }
 }
 
-void SetViewSetupHook(ViewSetupHook hook) {
-  g_viewSetup = hook;
-}
-
 void ChildFrame::SetPageBarsShown(bool shown) {
   if (g_pageBarsShown == shown) return;
   g_pageBarsShown = shown;
@@ -143,7 +139,7 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
   // width, which follows the view's, is fitted again then.
   view_->installEventFilter(this);
   layout_->addWidget(view_);
-  if (g_viewSetup != nullptr) g_viewSetup(view_);
+  if (ViewSetupHook setUp = ProgramModules().Hooks<ViewSetupHooks>().Get().setUp) setUp(view_);
   view_->addScrollBarWidget(tabs_, Qt::AlignLeft);
   // Tab text a third smaller than the scroll bar is high, as the row allows.
   const int barHeight = view_->horizontalScrollBar()->sizeHint().height();

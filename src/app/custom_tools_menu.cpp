@@ -30,9 +30,6 @@
 namespace vel {
 namespace {
 
-ToolMenuPicker g_toolMenuPicker;
-std::function<void()> g_toolOptions;
-
 void AddToolItems(QMenu* menu, const std::vector<ToolMenuItem>& items) {
   for (const ToolMenuItem& item : items) {
     const QString text = QString::fromStdU16String(item.text);
@@ -94,8 +91,9 @@ class ShellToolMenuActions : public ToolMenuActions {
   void IgnoreToolFolder() override { IgnoreToolFolderCommand(); }
   void ToolOptions() override {
     // Document Options opened on the active document's tools.
-    if (g_toolOptions) {
-      g_toolOptions();
+    if (const std::function<void()> run =
+            ProgramModules().Hooks<ToolOptionsRunnerHook>().Get().run) {
+      run();
     } else {
       ShowDocumentOptions(false, ActiveSketchDocument());
     }
@@ -158,7 +156,8 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
   const int32_t mode = (modifiers & Qt::AltModifier) != 0 ? kToolMenuApplyNow : kToolMenuButton;
   const ToolMenu model = BuildToolMenuForShell(mode, (modifiers & Qt::ShiftModifier) != 0);
   QPointer<QMenu> menu = BuildToolMenuWidget(model, owner);
-  QAction* chosen = g_toolMenuPicker ? g_toolMenuPicker(menu) : menu->exec(at);
+  const ToolMenuPicker pick = ProgramModules().Hooks<ToolMenuPickerHook>().Get().pick;
+  QAction* chosen = pick ? pick(menu) : menu->exec(at);
   const uint32_t id = chosen != nullptr ? chosen->data().toUInt() : 0;
   if (menu) menu->deleteLater();
   if (id == 0) return false;
@@ -167,14 +166,6 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
                      (modifiers & Qt::ShiftModifier) != 0;
   ShellToolMenuActions actions;
   return RunToolMenuChoice(model, id, shift, actions);
-}
-
-void SetToolMenuPicker(ToolMenuPicker picker) {
-  g_toolMenuPicker = std::move(picker);
-}
-
-void SetToolOptionsRunner(std::function<void()> runner) {
-  g_toolOptions = std::move(runner);
 }
 
 void InstallCustomToolsShell(Modules& modules) {

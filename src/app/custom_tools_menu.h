@@ -29,14 +29,19 @@ ToolMenu BuildToolMenuForShell(int32_t mode, bool shift);
 // false when nothing was chosen.
 bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifiers);
 
-// Who picks the item of a shown menu; null (the default) runs it for the
-// user. Tests answer with an action of the menu, or null for none.
+// Who picks the item of a shown menu (a seam of the modules); null (the
+// default) runs it for the user. Tests answer with an action of the menu,
+// or null for none.
 using ToolMenuPicker = std::function<QAction*(QMenu* menu)>;
-void SetToolMenuPicker(ToolMenuPicker picker);
+struct ToolMenuPickerHook {
+  ToolMenuPicker pick;
+};
 
 // What "工具选项…" runs instead of its own action; null, the default,
 // opens Document Options on the active document's tools.
-void SetToolOptionsRunner(std::function<void()> runner);
+struct ToolOptionsRunnerHook {
+  std::function<void()> run;
+};
 
 // The shell's answers to the custom tools' seams: the name of a new tool,
 // the toolbox taking a tool, the script view's box.

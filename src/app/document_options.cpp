@@ -21,11 +21,6 @@ namespace {
 
 constexpr int32_t kActionDocumentOptions = 42;
 
-DocumentOptionsRunner& OptionsRunner() {
-  static DocumentOptionsRunner runner;
-  return runner;
-}
-
 QString ToQ(const std::u16string& s) {
   return QString::fromStdU16String(s);
 }
@@ -204,17 +199,14 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
     if (!firstPage) {
       if (auto* tabs = dialog.findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
     }
-    const DocumentOptionsRunner& runner = run ? run : OptionsRunner();
+    const DocumentOptionsRunner runner =
+        run ? run : ProgramModules().Hooks<DocumentOptionsRunnerHook>().Get().run;
     result = runner ? runner(dialog) : dialog.exec();
   }
   const bool ok = result == QDialog::Accepted;
   DocOptionsCommitPages(&snapshot, ok);
   DocOptionsCommitTools(&tools, ok);
   return 1;
-}
-
-void SetDocumentOptionsRunner(DocumentOptionsRunner run) {
-  OptionsRunner() = std::move(run);
 }
 
 void InstallDocumentOptionsCommand(Modules& modules) {

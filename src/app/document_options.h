@@ -60,7 +60,10 @@ class DocumentOptionsDialog : public QDialog {
 using DocumentOptionsRunner = std::function<int(DocumentOptionsDialog&)>;
 int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
                             const DocumentOptionsRunner& run = {});
-void SetDocumentOptionsRunner(DocumentOptionsRunner run);
+// The runner of the command's dialog, a seam of the modules (null: exec).
+struct DocumentOptionsRunnerHook {
+  DocumentOptionsRunner run;
+};
 
 // Document Options (action 42) of the File menu.
 void InstallDocumentOptionsCommand(Modules& modules);

@@ -66,14 +66,9 @@ constexpr uint16_t kTextReplacePicture = 243;
 constexpr uint16_t kTextReplaceDrawing = 244;
 constexpr uint16_t kTextPasteText = 245;
 
-std::function<void()>& BeepSlot() {
-  static std::function<void()> beep;
-  return beep;
-}
-
 void Beep() {
-  if (BeepSlot()) {
-    BeepSlot()();
+  if (const std::function<void()> beep = ProgramModules().Hooks<EditBeepHook>().Get().beep) {
+    beep();
   } else {
     QApplication::beep();
   }
@@ -102,10 +97,6 @@ bool IsDrawingGenus(int32_t genus) {
 }
 
 }  // namespace
-
-void SetEditBeep(std::function<void()> beep) {
-  BeepSlot() = std::move(beep);
-}
 
 void ResetPasteAnchors() {
   Sketch* current = CurrentSketch();

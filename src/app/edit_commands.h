@@ -26,9 +26,11 @@ int32_t PasteCommandState(int32_t row, uint16_t parameter, CommandState* out);
 // gets its visible origin plus the copy offset (when set).
 void ResetPasteAnchors();
 
-// The beep of a command that could not read what it expected; null puts
-// the platform's beep back.
-void SetEditBeep(std::function<void()> beep);
+// The beep of a command that could not read what it expected, a seam of
+// the modules; null: the platform's beep.
+struct EditBeepHook {
+  std::function<void()> beep;
+};
 
 // Fills the action and state-handler slots of the edit commands.
 void InstallEditCommands(Modules& modules);

@@ -87,10 +87,6 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
   Update();
 }
 
-void FormatBarControls::SetColorPicker(ColorPicker picker) {
-  SetTextColorPicker(std::move(picker));
-}
-
 void FormatBarControls::FillFonts() {
   font_->clear();
   // Entry 0 is the default face, a copy of one of the others.

@@ -43,11 +43,6 @@ class FormatBarControls : public QObject {
   // connects to the action's trigger.
   QAction* SymbolPanel() const { return symbolPanel_; }
 
-  // What the colour button asks for the colour (current one given, as
-  // 0x00BBGGRR); none when the user cancels. Tests replace the picker.
-  using ColorPicker = std::function<std::optional<uint32_t>(uint32_t current)>;
-  static void SetColorPicker(ColorPicker picker);
-
  private:
   void FillFonts();
   void ApplyFont(int index);

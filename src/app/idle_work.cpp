@@ -13,6 +13,7 @@
 #include "engine/exit_request.h"
 #include "engine/frame_timer.h"
 #include "engine/idle_queue.h"
+#include "engine/modules.h"
 #include "engine/timers.h"
 #include "view/timer_pump.h"
 #include "view/view_updates.h"
@@ -32,7 +33,6 @@ bool g_inIdleWork = false;
 bool g_skipNextModalTick = false;
 bool g_exitWithoutQuestions = false;
 bool g_exitOnceShown = false;
-ExitRequestHooks g_exitHooks;
 QPointer<QWidget> g_mainWindow;
 QMetaObject::Connection g_idleConnection;
 // Turns the loop again while idle-queue entries wait; they need no event.
@@ -75,9 +75,9 @@ void HandleExitRequest() {
     return;
   }
   if (!unconditional) g_exitWithoutQuestions = true;
-  if (saveFirst && g_exitHooks.saveAllModifiedDocuments != nullptr)
-    g_exitHooks.saveAllModifiedDocuments();
-  if (g_exitHooks.closeDocumentFrames != nullptr) g_exitHooks.closeDocumentFrames();
+  const ExitRequestHooks& hooks = ProgramModules().Hooks<ExitRequestHooks>().Get();
+  if (saveFirst && hooks.saveAllModifiedDocuments != nullptr) hooks.saveAllModifiedDocuments();
+  if (hooks.closeDocumentFrames != nullptr) hooks.closeDocumentFrames();
   CloseMainWindow();
   if (unconditional) CancelExitRequest();
 }
@@ -197,10 +197,6 @@ void ModalLoopTick(int64_t startMs) {
   if (NowMs() - startMs > kModalTickMs) g_skipNextModalTick = true;
 }
 
-void SetExitHooks(const ExitRequestHooks& hooks) {
-  g_exitHooks = hooks;
-}
-
 bool ExitWithoutQuestions() {
   return g_exitWithoutQuestions;
 }
@@ -209,7 +205,7 @@ void SetExitOnceShown(bool exit) {
   g_exitOnceShown = exit;
 }
 
-void InstallIdleWork(QWidget* mainWindow) {
+void InstallIdleWork(Modules& /*modules*/, QWidget* mainWindow) {
   g_mainWindow = mainWindow;
   TimerPump::Instance().SetPassHandler(&PumpPass);
   QObject::disconnect(g_idleConnection);
@@ -239,7 +235,6 @@ void ResetIdleWorkForTesting() {
   g_skipNextModalTick = false;
   g_exitWithoutQuestions = false;
   g_exitOnceShown = false;
-  g_exitHooks = ExitRequestHooks{};
   g_nextFullWork = 0;
   g_idleCount = 0;
 }

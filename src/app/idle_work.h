@@ -8,6 +8,8 @@ class QWidget;
 
 namespace vel {
 
+class Modules;
+
 // Set while a message box or error box runs: the engine timers wait.
 bool ShellBusy();
 void SetShellBusy(bool busy);
@@ -45,12 +47,12 @@ bool OnIdle(int32_t idleCount);
 void ModalLoopTick(int64_t startMs);
 int64_t ShellTickMs();
 
-// What the exit request needs of the frames and documents.
+// What the exit request needs of the frames and documents (a seam of the
+// modules: `Hooks<ExitRequestHooks>()`).
 struct ExitRequestHooks {
   void (*saveAllModifiedDocuments)() = nullptr;
   void (*closeDocumentFrames)() = nullptr;
 };
-void SetExitHooks(const ExitRequestHooks& hooks);
 // The frame asks no questions on closing when this is set.
 bool ExitWithoutQuestions();
 // A start-up switch: request the exit once the main window is visible.
@@ -59,7 +61,7 @@ void SetExitOnceShown(bool exit);
 // Drives the idle work from the event loop of the application and routes
 // the program-wide timer pump through RunIdleWork. The main window is the
 // one the exit request closes.
-void InstallIdleWork(QWidget* mainWindow);
+void InstallIdleWork(Modules& modules, QWidget* mainWindow);
 void UninstallIdleWork();
 
 void ResetIdleWorkForTesting();

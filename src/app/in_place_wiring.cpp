@@ -320,7 +320,7 @@ std::optional<DocumentPreferences> GetActivePreferences() {
   return SketchPreferences(sketch);
 }
 
-void InstallInPlaceWiring() {
+void InstallInPlaceWiring([[maybe_unused]] Modules& modules) {
   InstallInPlaceEditing();
   InPlaceEditHooks hooks;
   hooks.drawFrame = &DrawFrame;
@@ -366,14 +366,6 @@ void InstallInPlaceWiring() {
   PointerTools().Register(kToolText, &g_textTool);
   ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&g_captionDoubleClick);
   ProgramModules().Service<LabelEditHandler>().Install(&g_labelPageOnDoubleClick);
-}
-
-void UninstallInPlaceWiring() {
-  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Remove(&g_captionDoubleClick);
-  ProgramModules().Service<LabelEditHandler>().Install(nullptr);
-  PointerTools().Unregister(kToolText, &g_textTool);
-  SetInPlaceEditHooks({});
-  UninstallInPlaceEditing();
 }
 
 }  // namespace vel

@@ -15,8 +15,9 @@ class QWidget;
 
 namespace vel {
 
-void InstallInPlaceWiring();
-void UninstallInPlaceWiring();
+class Modules;
+
+void InstallInPlaceWiring(Modules& modules);
 
 // The preferences in force: the current sketch's own (or the
 // application's where the sketch defers to them); none without a sketch.

@@ -119,7 +119,7 @@ std::vector<ShortRect> OwnWindowsOverView(const SketchView* view, const QList<QW
   return out;
 }
 
-void InstallInfoPopupTool() {
+void InstallInfoPopupTool([[maybe_unused]] Modules& modules) {
   static InfoPopupTool tool;
   InstallInfoPopups();
   ProgramModules().Service<InformationToolHandler>().Install(&tool);

@@ -31,13 +31,9 @@ ProgramInkHost g_inkHost;
 
 }  // namespace
 
-void InstallInkWiring() {
-  InstallMarkerInk(ProgramModules());
-  ProgramModules().Service<MarkerInkHost>().Install(&g_inkHost);
-}
-
-void UninstallInkWiring() {
-  UninstallMarkerInk();
+void InstallInkWiring(Modules& modules) {
+  InstallMarkerInk(modules);
+  modules.Service<MarkerInkHost>().Install(&g_inkHost);
 }
 
 }  // namespace vel

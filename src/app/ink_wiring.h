@@ -5,7 +5,8 @@
 // route to the pointer and touch contacts.
 namespace vel {
 
-void InstallInkWiring();
-void UninstallInkWiring();
+class Modules;
+
+void InstallInkWiring(Modules& modules);
 
 }  // namespace vel

@@ -119,19 +119,10 @@ AppKeyboardHost* g_keyboardHost = nullptr;
 
 }  // namespace
 
-void InstallKeyboardWiring() {
+void InstallKeyboardWiring([[maybe_unused]] Modules& modules) {
   if (g_keyboardHost == nullptr) g_keyboardHost = new AppKeyboardHost;
   ProgramModules().Service<KeyboardHost>().Install(g_keyboardHost);
   InstallSketchKeys(ProgramModules());
-}
-
-void UninstallKeyboardWiring() {
-  UninstallSketchKeys();
-  // The host goes: the modules must not keep it.
-  if (&KeyboardHostSvc() == g_keyboardHost)
-    ProgramModules().Service<KeyboardHost>().Install(nullptr);
-  delete g_keyboardHost;
-  g_keyboardHost = nullptr;
 }
 
 }  // namespace vel

@@ -5,7 +5,8 @@
 // document's pages.
 namespace vel {
 
-void InstallKeyboardWiring();
-void UninstallKeyboardWiring();
+class Modules;
+
+void InstallKeyboardWiring(Modules& modules);
 
 }  // namespace vel

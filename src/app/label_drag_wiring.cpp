@@ -28,7 +28,7 @@ class LabelDragWiring : public LabelDragHandler {
 
 }  // namespace
 
-void InstallLabelDragWiring() {
+void InstallLabelDragWiring([[maybe_unused]] Modules& modules) {
   static LabelDragWiring wiring;
   ProgramModules().Service<LabelDragHandler>().Install(&wiring);
 }

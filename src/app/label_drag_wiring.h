@@ -1,7 +1,9 @@
 #pragma once
 namespace vel {
 
+class Modules;
+
 // The pointer state machine's label drags go to the labels' placement.
-void InstallLabelDragWiring();
+void InstallLabelDragWiring(Modules& modules);
 
 }  // namespace vel

@@ -34,7 +34,7 @@ void FreeButtonRecord(void* record) {
 
 }  // namespace
 
-void InstallLegacyReaderWiring() {
+void InstallLegacyReaderWiring([[maybe_unused]] Modules& modules) {
   SetLegacyReaderHooks({&ReadTable, &NewButtonRecord, &FreeButtonRecord});
 }
 

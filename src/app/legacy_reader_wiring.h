@@ -3,6 +3,8 @@
 // and the action buttons' creation record.
 namespace vel {
 
-void InstallLegacyReaderWiring();
+class Modules;
+
+void InstallLegacyReaderWiring(Modules& modules);
 
 }  // namespace vel

@@ -3,13 +3,16 @@
 #include <array>
 
 #include "commands/string_lists.h"
+#include "engine/modules.h"
 #include "engine/string_list_ids.h"
 
 namespace vel {
 namespace {
 
-LongOperationFeedback g_silent;
-LongOperationFeedback* g_feedback = &g_silent;
+// The platform's windows, or the do-nothing default.
+LongOperationFeedback& Feedback() {
+  return ProgramModules().Service<LongOperationFeedback>().Get();
+}
 
 // The operation that shows feedback; others open meanwhile are nested.
 LongOperation* g_outermost = nullptr;
@@ -25,7 +28,7 @@ bool Elapsed(const LongOperation& operation, int64_t milliseconds) {
 }
 
 void SetCursor(bool wait) {
-  g_feedback->SetCursor(wait);
+  Feedback().SetCursor(wait);
   g_cursorSet = true;
 }
 
@@ -33,23 +36,19 @@ void PollOutermost(LongOperation& operation) {
   if (!operation.progressWindow && Elapsed(operation, kProgressWindowDelayMs)) {
     g_waitCursor = false;
     SetCursor(false);
-    operation.progressWindow = g_feedback->CreateProgressWindow(operation.message, operation.range,
-                                                                operation.cancellable != 0);
+    operation.progressWindow = Feedback().CreateProgressWindow(operation.message, operation.range,
+                                                               operation.cancellable != 0);
     return;
   }
   if (!Elapsed(operation, kWaitCursorDelayMs)) return;
-  g_feedback->ShowStatusMessage(&operation.message);
+  Feedback().ShowStatusMessage(&operation.message);
   g_waitCursor = true;
   SetCursor(true);
   operation.feedbackShown = 1;
-  if (operation.progressWindow) g_feedback->UpdateProgressWindow(operation.position);
+  if (operation.progressWindow) Feedback().UpdateProgressWindow(operation.position);
 }
 
 }  // namespace
-
-void InstallLongOperationFeedback(LongOperationFeedback* feedback) {
-  g_feedback = feedback != nullptr ? feedback : &g_silent;
-}
 
 void BeginLongOperation(int32_t messageIndex, int32_t range, int32_t cancellable,
                         LongOperation** out) {
@@ -86,9 +85,9 @@ void EndLongOperation(LongOperation* operation) {
   if (operation == nullptr) return;
   if (operation == g_outermost) {
     g_waitCursor = false;
-    if (operation->feedbackShown) g_feedback->RemoveStatusMessage();
-    if (operation->progressWindow) g_feedback->DestroyProgressWindow();
-    if (g_cursorSet) g_feedback->RestoreCursor();
+    if (operation->feedbackShown) Feedback().RemoveStatusMessage();
+    if (operation->progressWindow) Feedback().DestroyProgressWindow();
+    if (g_cursorSet) Feedback().RestoreCursor();
     g_cursorSet = false;
     g_outermost = nullptr;
   }
@@ -114,7 +113,6 @@ void ResetLongOperationsForTesting() {
   g_continue = true;
   g_waitCursor = false;
   g_cursorSet = false;
-  g_feedback = &g_silent;
 }
 
 }  // namespace vel

@@ -42,8 +42,9 @@ struct LongOperation {
   std::u16string message;  // list 19 entry, at most 255 characters
 };
 
-// What the user sees, on the platform's windows. Only one operation shows
-// feedback at a time, so the implementation holds the single window.
+// What the user sees, on the platform's windows (a service of the modules;
+// the default shows nothing). Only one operation shows feedback at a time,
+// so the implementation holds the single window.
 class LongOperationFeedback {
  public:
   virtual ~LongOperationFeedback() = default;
@@ -62,9 +63,6 @@ class LongOperationFeedback {
   virtual void UpdateProgressWindow(int32_t /*position*/) {}
   virtual void DestroyProgressWindow() {}
 };
-
-// Null puts back feedback that shows nothing.
-void InstallLongOperationFeedback(LongOperationFeedback* feedback);
 
 void BeginLongOperation(int32_t messageIndex, int32_t range, int32_t cancellable,
                         LongOperation** out);

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/status_hint.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -93,14 +94,11 @@ void QtLongOperationFeedback::DestroyProgressWindow() {
   window_ = nullptr;
 }
 
-void InstallQtLongOperationFeedback(QWidget* mainWindow) {
-  static QtLongOperationFeedback* feedback = nullptr;
-  if (feedback == nullptr) {
-    feedback = new QtLongOperationFeedback(mainWindow);
-    InstallLongOperationFeedback(feedback);
-  } else {
-    feedback->SetMainWindow(mainWindow);
-  }
+void InstallQtLongOperationFeedback(Modules& modules, QWidget* mainWindow) {
+  // One for the process (never destroyed: it may hold Qt objects).
+  static auto* feedback = new QtLongOperationFeedback;
+  feedback->SetMainWindow(mainWindow);
+  modules.Service<LongOperationFeedback>().Install(feedback);
 }
 
 }  // namespace vel

@@ -13,6 +13,8 @@
 
 namespace vel {
 
+class Modules;
+
 class QtLongOperationFeedback : public LongOperationFeedback {
  public:
   explicit QtLongOperationFeedback(QWidget* mainWindow = nullptr);
@@ -42,6 +44,6 @@ class QtLongOperationFeedback : public LongOperationFeedback {
 
 // Installs the feedback for the program's lifetime; the main window may
 // follow later (null while there is none).
-void InstallQtLongOperationFeedback(QWidget* mainWindow);
+void InstallQtLongOperationFeedback(Modules& modules, QWidget* mainWindow);
 
 }  // namespace vel

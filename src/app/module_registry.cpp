@@ -204,7 +204,7 @@ void InstallObjectPickWiring(Modules& modules) {
   modules.Hooks<ObjectReferenceHooks>().Set(&ObjectReferenceHooks::linkObject, &LinkedObject);
   modules.Hooks<ObjectReferenceHooks>().Set(&ObjectReferenceHooks::setLinkLook, &ShowLinkLook);
   modules.Hooks<CursorApplierHook>().Install({&ApplyCursorToActiveView});
-  InstallObjectPickSession(SketchObjectPickSession());
+  modules.Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
 }
 // What a click of a construction tool will do, in the status bar.
 class ConstructionStatusToBar : public ConstructionStatusSink {
@@ -254,7 +254,7 @@ void RegisterModules(Modules& modules) {
   assert(&modules == &ProgramModules());
   // The shell's services (code page, message boxes, status hints); the
   // main window follows in RegisterWindowModules.
-  InstallUiServices(nullptr);
+  InstallUiServices(modules, nullptr);
   // The point, straight and circle classes, then the measurement and
   // calculation classes: values add their readers to the class access and
   // construction hooks the constructions set up.
@@ -289,7 +289,7 @@ void RegisterModules(Modules& modules) {
   // Its free ink: drawn by the view, committed as pictures (after the
   // picture images), with the preferences' width and ink; pen packets and
   // whiteboard contacts reach it through the view.
-  InstallInkWiring();
+  InstallInkWiring(modules);
   modules.Hooks<AngleOfStraightsFinderHook>().Install({&FindAngleOfStraights});
   // Two rays or segments sharing an endpoint: their points (and marker).
   InstallObjectPairConstruction(modules);
@@ -312,29 +312,29 @@ void RegisterModules(Modules& modules) {
   // The pointer finds tick labels of axes (the axis class answers).
   modules.Hooks<HitTestHooks>().Set(&HitTestHooks::tickLabelHit, &AxisTickLabelUnder);
   // The label drag of the pointer (labels belong to the text library).
-  InstallLabelDragWiring();
+  InstallLabelDragWiring(modules);
   // The end handles of plots: found by the hit test, dragged by the pointer.
   InstallPlotEndpointDrag(modules);
   // Parameter stepping: the pointer hands a press on a parameter's value
   // box to its stepper (the class's drag handle); the fading arrows are
   // the flick icons of the render library.
-  InstallParamStepperPictures();
+  InstallParamStepperPictures(modules);
   // --- in-place text editing: the text tool types new captions, a double
   // click edits one, a press on a value box edits the value; the view's
   // keys and input-method text reach the open edit. After the captions and
   // the parameter stepping, whose editor services it provides.
-  InstallInPlaceWiring();
+  InstallInPlaceWiring(modules);
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
-  InstallInfoPopupTool();
+  InstallInfoPopupTool(modules);
   // --- action buttons (class 10): their class and file record, presses
   // with the arrow tool, the timed list on the frame tick, page links
   // around load and save; animate and move buttons run the motions.
   InstallButtonWiring(modules);
   // Older documents: their number tables and buttons.
-  InstallLegacyReaderWiring();
+  InstallLegacyReaderWiring(modules);
   // Sound buttons play on the audio output (a null output without one).
-  InstallAudioOutput();
+  InstallAudioOutput(modules);
   // Preferences and the preference file (the engine reads them as it starts).
   InstallPreferenceServices();
   // The string catalogue and command states; the state programs need the
@@ -383,13 +383,13 @@ void RegisterModules(Modules& modules) {
   InstallTableCellTemplates();
   SetTableCellPainter(&DrawTextNodeAt);
   InstallTableCommands(modules);
-  InstallTableDoubleClick();
+  InstallTableDoubleClick(modules);
   // --- the clipboard: Cut, Copy, Paste and Clear (actions 53, 54, 55 and
   // 21, the Paste state handler 18) on the selection or the in-place text
   // edit; sketch views take dropped pictures (set up with each view),
   // lighting the picture a single image would replace.
   InstallEditCommands(modules);
-  SetViewSetupHook(&EnableViewDrops);
+  modules.Hooks<ViewSetupHooks>().Install({&EnableViewDrops});
   InstallDropTracking(modules);
   // Pictures: the Properties command (action 37) on a transformed picture.
   InstallPictureWiring(modules);
@@ -403,7 +403,7 @@ void RegisterModules(Modules& modules) {
   InstallColorByValueCommand(modules);
   modules.Hooks<ColorDialogRunnerHook>().Install({&RunColorDialog});
   // The keyboard on the sketch: characters, arrows, Tab, Enter, pages.
-  InstallKeyboardWiring();
+  InstallKeyboardWiring(modules);
   // The Construct and Measure menus' recipes (action 0), Connect,
   // Intersect, Point On Object, Hide and the arc interiors.
   InstallConstructCommands(modules);
@@ -421,13 +421,13 @@ void RegisterModules(Modules& modules) {
   // The dialogs the engine asks for (the missing givens of a custom tool,
   // the label-multiple dialog), and keeping an active dialog out of reach
   // while another runs.
-  InstallDialogServicesImpl();
+  InstallDialogServicesImpl(modules);
   InstallObjectPickWiring(modules);
   // The toolbox bars redraw when the toolbox asks and follow the current
   // tool; tool commands put their tool on its button.
-  InstallToolboxBarRefresh();
+  InstallToolboxBarRefresh(modules);
   // A menu button's open menu keeps the engine's idle work going.
-  MenuButton::SetIdleWork([] { RunIdleWork(false); });
+  modules.Hooks<MenuButtonIdleWork>().Install({[] { RunIdleWork(false); }});
   // Custom tools: documents keep the tools they read in their tool lists
   // and write them back from there.
   InstallToolListHooks();
@@ -461,13 +461,15 @@ void RegisterModules(Modules& modules) {
 }
 
 void RegisterWindowModules(MainFrame* frame) {
+  // The modules RegisterModules filled, in force for the run.
+  Modules& modules = ProgramModules();
   // Idle work and the custom-tools menu ask which sketch is active.
-  InstallOpenDocumentsHooks();
+  InstallOpenDocumentsHooks(modules);
   // Status texts go to the frame once its status bar is ready.
   if (frame->StatusBarReady()) InstalledUiServices().SetMainWindow(frame);
-  InstallQtLongOperationFeedback(frame);
+  InstallQtLongOperationFeedback(modules, frame);
   new ModalKeepAlive(frame);  // owned by the frame
-  InstallIdleWork(frame);
+  InstallIdleWork(modules, frame);
   // --- script view: the custom tools' script in the frame's dock ---
   AttachScriptView(frame->ScriptView());
   // --- tool folder: its documents' tools for the custom-tools menu; the
@@ -477,11 +479,10 @@ void RegisterWindowModules(MainFrame* frame) {
 
 void UnregisterWindowModules() {
   UninstallToolFolderShell();
-  SetOpenDocumentsHooks({});
   DetachScriptView();
   UninstallIdleWork();
   InstalledUiServices().SetMainWindow(nullptr);
-  InstallQtLongOperationFeedback(nullptr);
+  InstallQtLongOperationFeedback(ProgramModules(), nullptr);
 }
 
 }  // namespace vel

@@ -1,22 +1,24 @@
 #include "app/open_documents.h"
 
+#include "engine/modules.h"
+
 namespace vel {
 namespace {
 
-OpenDocumentsHooks g_hooks;
+const OpenDocumentsHooks& Hooks() {
+  return ProgramModules().Hooks<OpenDocumentsHooks>().Get();
+}
 
 }  // namespace
 
-void SetOpenDocumentsHooks(const OpenDocumentsHooks& hooks) {
-  g_hooks = hooks;
-}
-
 Sketch* ActiveSketch() {
-  return g_hooks.activeSketch != nullptr ? g_hooks.activeSketch() : nullptr;
+  Sketch* (*active)() = Hooks().activeSketch;
+  return active != nullptr ? active() : nullptr;
 }
 
 void ForEachOpenDocumentSketch(SketchVisitor visit, void* data) {
-  if (g_hooks.forEachSketch != nullptr && visit != nullptr) g_hooks.forEachSketch(visit, data);
+  void (*forEach)(SketchVisitor, void*) = Hooks().forEachSketch;
+  if (forEach != nullptr && visit != nullptr) forEach(visit, data);
 }
 
 }  // namespace vel

@@ -1,6 +1,7 @@
 #pragma once
 // What the shell knows of the open documents: the document class installs
-// these hooks; without them no document is open and no sketch is active.
+// these hooks (`Hooks<OpenDocumentsHooks>()` of the modules); without them
+// no document is open and no sketch is active.
 namespace vel {
 
 struct Sketch;
@@ -14,7 +15,6 @@ struct OpenDocumentsHooks {
   Sketch* (*activeSketch)() = nullptr;
 };
 
-void SetOpenDocumentsHooks(const OpenDocumentsHooks& hooks);
 Sketch* ActiveSketch();
 void ForEachOpenDocumentSketch(SketchVisitor visit, void* data);
 

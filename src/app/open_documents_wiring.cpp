@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "app/open_documents.h"
 #include "document/page.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -31,8 +32,9 @@ void ForEachDocumentSketch(SketchVisitor visit, void* data) {
 
 }  // namespace
 
-void InstallOpenDocumentsHooks() {
-  SetOpenDocumentsHooks(
+void InstallOpenDocumentsHooks(Modules& modules) {
+  // Without a main frame they answer no documents: nothing to take back.
+  modules.Hooks<OpenDocumentsHooks>().Install(
       {.forEachSketch = &ForEachDocumentSketch, .activeSketch = &ActiveDocumentSketch});
 }
 

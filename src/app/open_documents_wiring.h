@@ -3,6 +3,8 @@
 // sketches the open documents show (through the main frame).
 namespace vel {
 
-void InstallOpenDocumentsHooks();
+class Modules;
+
+void InstallOpenDocumentsHooks(Modules& modules);
 
 }  // namespace vel

@@ -58,23 +58,15 @@ ValueEditStandIn g_valueEdit;
 
 }  // namespace
 
-void InstallValueEditStandIn() {
-  ProgramModules().Service<EditorServices>().Install(&g_valueEdit);
+void InstallValueEditStandIn(Modules& modules) {
+  modules.Service<EditorServices>().Install(&g_valueEdit);
 }
 
-void UninstallValueEditStandIn() {
-  if (&EditorSvc() == &g_valueEdit) ProgramModules().Service<EditorServices>().Install(nullptr);
-}
-
-void InstallParamStepperPictures() {
+void InstallParamStepperPictures([[maybe_unused]] Modules& modules) {
   StepArrowPictures pictures;
   pictures.size = &ArrowSize;
   pictures.draw = &DrawStepperArrow;
   SetStepArrowPictures(pictures);
-}
-
-void UninstallParamStepperPictures() {
-  SetStepArrowPictures({});
 }
 
 }  // namespace vel

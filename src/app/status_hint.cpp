@@ -6,6 +6,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
 #include "engine/timers.h"
@@ -24,7 +25,6 @@ struct StatusHint {
   bool stale = false;
   uint32_t changes = 0;
   TimerTask timer;
-  StatusTextSink sink = nullptr;
 };
 
 StatusHint g_hint;
@@ -132,12 +132,8 @@ void RequestStatusHint(int32_t n) {
   SetStatusProvider(&StatusHintText, reinterpret_cast<void*>(static_cast<intptr_t>(n)), false);
 }
 
-void SetStatusTextSink(StatusTextSink sink) {
-  g_hint.sink = sink;
-}
-
 void SetStatusText(const std::u16string& text) {
-  if (g_hint.sink != nullptr) g_hint.sink(text);
+  if (StatusTextSink show = ProgramModules().Hooks<StatusTextSinkHook>().Get().show) show(text);
 }
 
 void SetStatusProvider(StatusHintProvider provider, void* data, bool showNow) {

@@ -13,8 +13,11 @@ struct GObj;
 using StatusHintProvider = void (*)(void* data, std::u16string* text);
 using StatusTextSink = void (*)(const std::u16string& text);
 
-// Where shown texts go (the main frame's status bar); none drops them.
-void SetStatusTextSink(StatusTextSink sink);
+// Where shown texts go (the main frame's status bar), a seam of the
+// modules; none drops them.
+struct StatusTextSinkHook {
+  StatusTextSink show = nullptr;
+};
 void SetStatusText(const std::u16string& text);
 
 void SetStatusProvider(StatusHintProvider provider, void* data, bool showNow);

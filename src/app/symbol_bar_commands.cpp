@@ -7,6 +7,7 @@
 #include <QWidgetAction>
 
 #include "app/symbol_grid.h"
+#include "engine/modules.h"
 #include "engine/text_style.h"
 #include "text/text_editor.h"
 #include "text/text_template.h"
@@ -27,14 +28,8 @@ constexpr std::array<int32_t, 32> kOtherSymbols = {
     242, 229, 213, 174, 222, 92,  36,  34,  97,  98,  103, 68,  100, 101, 113, 106,
 };
 
-SymbolCommandWithoutEditor& WithoutEditorHook() {
-  static SymbolCommandWithoutEditor hook;
-  return hook;
-}
-
-SymbolChooser& Chooser() {
-  static SymbolChooser chooser;
-  return chooser;
+const SymbolCommandWithoutEditor& WithoutEditorHook() {
+  return ProgramModules().Hooks<SymbolCommandWithoutEditorHook>().Get().run;
 }
 
 int32_t MenuChooser(QWidget* anchor) {
@@ -91,24 +86,18 @@ bool RunSymbolBarCommand(TextEditor& editor, uint32_t id, bool shift, int32_t ch
   return true;
 }
 
-void SetSymbolCommandWithoutEditorHook(SymbolCommandWithoutEditor hook) {
-  WithoutEditorHook() = std::move(hook);
-}
-
 bool HasSymbolCommandWithoutEditorHook() {
   return static_cast<bool>(WithoutEditorHook());
 }
 
 bool RunSymbolCommandWithoutEditor(uint32_t id, bool shift) {
-  return WithoutEditorHook() ? WithoutEditorHook()(id, shift) : false;
-}
-
-void SetSymbolChooser(SymbolChooser chooser) {
-  Chooser() = std::move(chooser);
+  const SymbolCommandWithoutEditor run = WithoutEditorHook();
+  return run ? run(id, shift) : false;
 }
 
 int32_t ChooseOtherSymbol(QWidget* anchor) {
-  return Chooser() ? Chooser()(anchor) : MenuChooser(anchor);
+  const SymbolChooser choose = ProgramModules().Hooks<SymbolChooserHook>().Get().choose;
+  return choose ? choose(anchor) : MenuChooser(anchor);
 }
 
 }  // namespace vel

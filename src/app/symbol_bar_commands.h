@@ -38,18 +38,22 @@ const std::array<int32_t, 32>& OtherSymbolCodes();
 // other-symbols menu gave (0: none chosen, nothing happens).
 bool RunSymbolBarCommand(TextEditor& editor, uint32_t id, bool shift, int32_t chosenSymbol = 0);
 
-// Without an editor the bar's commands go here; true when the hook took
-// the command. Empty until the text-style commands for selected objects
-// arrive: the buttons are then greyed without an editor.
+// Without an editor the bar's commands go to this seam of the modules; true
+// when the hook took the command. Empty until the text-style commands for
+// selected objects arrive: the buttons are then greyed without an editor.
 using SymbolCommandWithoutEditor = std::function<bool(uint32_t id, bool shift)>;
-void SetSymbolCommandWithoutEditorHook(SymbolCommandWithoutEditor hook);
+struct SymbolCommandWithoutEditorHook {
+  SymbolCommandWithoutEditor run;
+};
 bool HasSymbolCommandWithoutEditorHook();
 bool RunSymbolCommandWithoutEditor(uint32_t id, bool shift);
 
 // Pops the other-symbols menu up under the widget and answers the chosen
-// symbol code, 0 when none. Tests replace the chooser.
+// symbol code, 0 when none. Tests answer through the chooser seam.
 using SymbolChooser = std::function<int32_t(QWidget* anchor)>;
-void SetSymbolChooser(SymbolChooser chooser);
+struct SymbolChooserHook {
+  SymbolChooser choose;
+};
 int32_t ChooseOtherSymbol(QWidget* anchor);
 
 }  // namespace vel

@@ -31,12 +31,8 @@ TableDoubleClick g_tableDoubleClick;
 
 }  // namespace
 
-void InstallTableDoubleClick() {
-  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&g_tableDoubleClick);
-}
-
-void UninstallTableDoubleClick() {
-  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Remove(&g_tableDoubleClick);
+void InstallTableDoubleClick(Modules& modules) {
+  modules.Subscribers<ObjectDoubleClickHandler>().Add(&g_tableDoubleClick);
 }
 
 }  // namespace vel

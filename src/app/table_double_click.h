@@ -3,7 +3,8 @@
 // with Shift it removes the last entry (or beeps when there is none).
 namespace vel {
 
-void InstallTableDoubleClick();
-void UninstallTableDoubleClick();
+class Modules;
+
+void InstallTableDoubleClick(Modules& modules);
 
 }  // namespace vel

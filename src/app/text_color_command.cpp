@@ -6,6 +6,7 @@
 #include "commands/command_host.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/text_style.h"
 #include "text/in_place_edit.h"
@@ -15,11 +16,6 @@ namespace {
 
 // A style without a colour starts the picker here.
 constexpr uint32_t kNoColorStart = 0x10000;
-
-TextColorPicker& Picker() {
-  static TextColorPicker picker;
-  return picker;
-}
 
 std::optional<uint32_t> DialogColor(uint32_t start) {
   const QColor initial(static_cast<int>(start & 0xff), static_cast<int>((start >> 8) & 0xff),
@@ -36,12 +32,9 @@ int16_t Stored(uint32_t channel) {
 
 }  // namespace
 
-void SetTextColorPicker(TextColorPicker picker) {
-  Picker() = std::move(picker);
-}
-
 std::optional<uint32_t> PickColor(uint32_t start) {
-  return Picker() ? Picker()(start) : DialogColor(start);
+  const TextColorPicker pick = ProgramModules().Hooks<TextColorPickerHook>().Get().pick;
+  return pick ? pick(start) : DialogColor(start);
 }
 
 uint32_t TextColorStart() {

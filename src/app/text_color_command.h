@@ -12,8 +12,10 @@ namespace vel {
 // The colour picker of the main window: the start colour (0x00BBGGRR) in,
 // the chosen one out, none when the user cancels.
 using TextColorPicker = std::function<std::optional<uint32_t>(uint32_t start)>;
-// Null puts the program's colour dialog back (tests replace it).
-void SetTextColorPicker(TextColorPicker picker);
+// A seam of the modules; null: the program's colour dialog (tests answer).
+struct TextColorPickerHook {
+  TextColorPicker pick;
+};
 
 // Runs the picker (or the colour dialog) from a start colour; none when
 // the user cancels. The format bar's colour button asks it for drawings too.

@@ -4,6 +4,7 @@
 
 #include "commands/new_tool_command.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/tool_list.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
@@ -31,8 +32,6 @@ constexpr std::array<const char16_t*, 17> kToolNames = {
     u"",
     u"标记工具",
 };
-
-ToolButtonSetter g_setter = nullptr;
 
 bool CurrentPairIs(int32_t item, int32_t entry) {
   int32_t currentItem = 0;
@@ -86,16 +85,13 @@ ToolCommandState UpdateToolCommand(uint32_t id) {
   return state;
 }
 
-void SetToolButtonSetter(ToolButtonSetter setter) {
-  g_setter = setter;
-}
-
 void OnToolCommand(uint32_t id) {
   if (!IsToolCommand(id)) return;
   const int32_t tool = ToolOfCommand(id);
   int32_t item = 0;
   int32_t entry = 0;
-  if (FindToolButton(tool, &item, &entry) && g_setter != nullptr) g_setter(item, tool);
+  const ToolButtonSetter setter = ProgramModules().Hooks<ToolButtonSetterHook>().Get().show;
+  if (FindToolButton(tool, &item, &entry) && setter != nullptr) setter(item, tool);
   SelectToolByIndex(tool);
   ActivateToolIndex(tool);
 }

@@ -41,9 +41,12 @@ struct ToolCommandState {
 };
 ToolCommandState UpdateToolCommand(uint32_t id);
 
-// Where a tool command puts the tool on its button (the toolbar listens).
+// Where a tool command puts the tool on its button (the toolbar answers,
+// through this seam of the modules).
 using ToolButtonSetter = void (*)(int32_t item, int32_t tool);
-void SetToolButtonSetter(ToolButtonSetter setter);
+struct ToolButtonSetterHook {
+  ToolButtonSetter show = nullptr;
+};
 // The command: the tool goes onto its button, then its entry is selected.
 void OnToolCommand(uint32_t id);
 

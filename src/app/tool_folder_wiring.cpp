@@ -50,8 +50,6 @@ QString g_supportFolder;
 // The picker's check box is remembered while the program runs.
 bool g_createExamples = false;
 
-ToolFolderPicker g_folderPicker;
-
 ToolList* ReadTools(const std::u16string& path) {
   return ReadToolListFile(path);
 }
@@ -164,8 +162,8 @@ void ChooseToolFolderCommand(QWidget* parent) {
   ToolFolderRequest request;
   request.path = QString::fromStdU16String(ToolFolderPath());
   request.createExamples = g_createExamples;
-  const bool chosen =
-      g_folderPicker ? g_folderPicker(parent, &request) : RunFolderDialog(parent, &request);
+  const ToolFolderPicker pick = ProgramModules().Hooks<ToolFolderPickerHook>().Get().pick;
+  const bool chosen = pick ? pick(parent, &request) : RunFolderDialog(parent, &request);
   if (!chosen || request.path.isEmpty()) return;
   const std::u16string path = request.path.toStdU16String();
   if (!SetToolFolderPath(path)) return;
@@ -183,10 +181,6 @@ void IgnoreToolFolderCommand() {
   SetToolFolderPath(u"");
   RememberPath(u"");
   Rescan(false);
-}
-
-void SetToolFolderPicker(ToolFolderPicker picker) {
-  g_folderPicker = std::move(picker);
 }
 
 }  // namespace vel

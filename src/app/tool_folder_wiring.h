@@ -31,10 +31,12 @@ struct ToolFolderRequest {
   QString path;
   bool createExamples = false;
 };
-// Who picks the folder: true when the user confirmed one. Null (the
-// default) runs the folder dialog.
+// Who picks the folder (a seam of the modules): true when the user
+// confirmed one. Null (the default) runs the folder dialog.
 using ToolFolderPicker = std::function<bool(QWidget* parent, ToolFolderRequest* request)>;
-void SetToolFolderPicker(ToolFolderPicker picker);
+struct ToolFolderPickerHook {
+  ToolFolderPicker pick;
+};
 
 // Copies support file `index` (0 the web viewer, 1 the example tool
 // document) from the folder "支持文件" beside the program into `folder`:

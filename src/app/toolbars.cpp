@@ -22,6 +22,7 @@
 #include "app/custom_tools_menu.h"
 #include "app/tool_commands.h"
 #include "commands/command_rows.h"
+#include "engine/modules.h"
 #include "engine/tool_list.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"
@@ -326,14 +327,13 @@ void ShowToolOnBars(int32_t item, int32_t tool) {
 
 }  // namespace
 
-void InstallToolboxBarRefresh() {
+void InstallToolboxBarRefresh(Modules& modules) {
   ToolboxSubscribers().Add(&g_barRefresh);
-  SetToolButtonSetter(&ShowToolOnBars);
+  modules.Hooks<ToolButtonSetterHook>().Install({&ShowToolOnBars});
 }
 
 void UninstallToolboxBarRefresh() {
   ToolboxSubscribers().Remove(&g_barRefresh);
-  SetToolButtonSetter(nullptr);
 }
 
 VelToolBar::VelToolBar(QWidget* parent) : ImageListToolBar(parent) {

@@ -21,6 +21,8 @@ class QPainter;
 
 namespace vel {
 
+class Modules;
+
 // Sends a command id to the window that carries commands out.
 using BarCommandSink = std::function<void(uint32_t id)>;
 
@@ -30,7 +32,7 @@ bool IsHighContrastPalette(const QPalette& palette);
 
 // The toolbox bars hear the toolbox's refresh and tool changes, and tool
 // commands put their tool on its button, through these (registered once).
-void InstallToolboxBarRefresh();
+void InstallToolboxBarRefresh(Modules& modules);
 void UninstallToolboxBarRefresh();
 
 class ImageListToolBar : public QToolBar {

@@ -179,7 +179,10 @@ UiServices::UiServices() {
 void UiServices::SetMainWindow(QMainWindow* window) {
   mainWindow_ = window;
   g_statusWindow = window;
-  SetStatusTextSink(window != nullptr ? &ShowInStatusBar : nullptr);
+}
+
+void InstallStatusBarSink(Modules& modules) {
+  modules.Hooks<StatusTextSinkHook>().Install({&ShowInStatusBar});
 }
 
 int32_t UiServices::GetUiCodePageIndex() {
@@ -257,11 +260,12 @@ bool UiServices::UserInterrupted(int32_t kinds) {
   return filter.Interrupted();
 }
 
-void InstallUiServices(QMainWindow* mainWindow) {
+void InstallUiServices(Modules& modules, QMainWindow* mainWindow) {
   static UiServices* services = new UiServices();
   g_installed = services;
   services->SetMainWindow(mainWindow);
-  ProgramModules().Service<ShellServices>().Install(services);
+  modules.Service<ShellServices>().Install(services);
+  InstallStatusBarSink(modules);
 }
 
 UiServices& InstalledUiServices() {

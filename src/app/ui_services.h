@@ -37,6 +37,8 @@ int32_t CharsetIndexOfCodePage(uint32_t codePage);
 // The code page of the locale's character set (0 when it has none).
 uint32_t LocaleCodePage();
 
+class Modules;
+
 class UiServices : public ShellServices {
  public:
   UiServices();
@@ -76,8 +78,11 @@ class UiServices : public ShellServices {
   QPointer<QMainWindow> mainWindow_;
 };
 
-// Installs the services for the engine; the window may follow later.
-void InstallUiServices(QMainWindow* mainWindow);
+// Installs the services for the engine and the status bar as where status
+// texts go; the window may follow later.
+void InstallUiServices(Modules& modules, QMainWindow* mainWindow);
+// Status texts go to the status bar of the services' main window.
+void InstallStatusBarSink(Modules& modules);
 UiServices& InstalledUiServices();
 // The installed services' main window, or null.
 QMainWindow* InstalledMainWindow();

@@ -6,7 +6,10 @@ namespace vel {
 class SketchView;
 
 using ViewSetupHook = void (*)(SketchView* view);
-// Null: views get nothing more. Defined with the document windows.
-void SetViewSetupHook(ViewSetupHook hook);
+// Installed by one module: `modules.Hooks<ViewSetupHooks>().Install(...)`.
+// Null: views get nothing more.
+struct ViewSetupHooks {
+  ViewSetupHook setUp = nullptr;
+};
 
 }  // namespace vel

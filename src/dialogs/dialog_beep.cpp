@@ -2,17 +2,13 @@
 
 #include <QApplication>
 
+#include "engine/modules.h"
+
 namespace vel {
 
-namespace {
-
-void (*g_beeper)() = nullptr;
-
-}  // namespace
-
 void DialogBeep() {
-  if (g_beeper != nullptr) {
-    g_beeper();
+  if (void (*beep)() = ProgramModules().Hooks<DialogBeeperHook>().Get().beep) {
+    beep();
   } else {
     QApplication::beep();
   }
@@ -20,10 +16,6 @@ void DialogBeep() {
 
 void BeepForMouseDown(QEvent::Type type) {
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) DialogBeep();
-}
-
-void SetDialogBeeper(void (*beeper)()) {
-  g_beeper = beeper;
 }
 
 }  // namespace vel

@@ -8,7 +8,10 @@ void DialogBeep();
 // Beeps for a button press (double clicks included); other events stay
 // silent.
 void BeepForMouseDown(QEvent::Type type);
-// Replaces the system beep (null restores it); tests count beeps with it.
-void SetDialogBeeper(void (*beeper)());
+// What stands in for the system beep, a seam of the modules (null: the
+// system's); tests count beeps with it.
+struct DialogBeeperHook {
+  void (*beep)() = nullptr;
+};
 
 }  // namespace vel

@@ -1,6 +1,7 @@
 #include "dialogs/dialog_object_pick.h"
 
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/services/view_services.h"
 #include "interaction/hit_testing.h"
 #include "interaction/object_pick.h"
@@ -9,12 +10,14 @@ namespace vel {
 
 namespace {
 
-ObjectPickSessionOps g_session;
+const ObjectPickSessionOps& Session() {
+  return ProgramModules().Hooks<ObjectPickSessionOps>().Get();
+}
 // The stand-in's candidate: the object the last hover found.
 GObj* g_standInCandidate = nullptr;
 
 bool SessionInstalled() {
-  return g_session.hover != nullptr && g_session.click != nullptr;
+  return Session().hover != nullptr && Session().click != nullptr;
 }
 
 bool AcceptedBySource(GObj* obj, ScreenPoint /*point*/, void* datum) {
@@ -113,23 +116,19 @@ ObjectPickSessionOps SketchObjectPickSession() {
   return ops;
 }
 
-void InstallObjectPickSession(const ObjectPickSessionOps& ops) {
-  g_session = ops;
-}
-
 bool DialogPickHover(ScreenPoint point, const PickActionSource& source) {
-  if (SessionInstalled()) return g_session.hover(point, source);
+  if (SessionInstalled()) return Session().hover(point, source);
   g_standInCandidate = AcceptedObjectAt(point, source);
   return g_standInCandidate != nullptr;
 }
 
 GObj* DialogPickCandidate() {
-  if (SessionInstalled()) return g_session.candidate != nullptr ? g_session.candidate() : nullptr;
+  if (SessionInstalled()) return Session().candidate != nullptr ? Session().candidate() : nullptr;
   return g_standInCandidate;
 }
 
 bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action) {
-  if (SessionInstalled()) return g_session.click(point, source, action);
+  if (SessionInstalled()) return Session().click(point, source, action);
   if (!source) return false;
   GObj* object = AcceptedObjectAt(point, source);
   *action = source(object);
@@ -138,7 +137,7 @@ bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPi
 
 void DialogPickDropCandidate() {
   g_standInCandidate = nullptr;
-  if (SessionInstalled() && g_session.clearCandidate != nullptr) g_session.clearCandidate();
+  if (SessionInstalled() && Session().clearCandidate != nullptr) Session().clearCandidate();
   Sketch* previous = nullptr;
   SetCurrentSketch(DisplayedSketch(), &previous);
   ViewSvc().RequestViewUpdate(1);
@@ -147,8 +146,9 @@ void DialogPickDropCandidate() {
 
 void DialogPickEnd() {
   g_standInCandidate = nullptr;
-  if (g_session.end == nullptr) return;
-  g_session.end();
+  void (*end)() = Session().end;
+  if (end == nullptr) return;
+  end();
   Sketch* previous = nullptr;
   SetCurrentSketch(DisplayedSketch(), &previous);
   ViewSvc().RequestViewUpdate(1);

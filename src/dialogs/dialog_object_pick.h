@@ -1,10 +1,10 @@
 #pragma once
 // The object pick as a sketch-interactive dialog uses it while the pointer
 // is over a sketch view (points in sketch units, the view's sketch
-// current). The sketch's pick session is installed here at start-up
-// (SketchObjectPickSession); until one is installed a plain hit test
-// stands in. Either way the dialog itself says what a click on the object
-// under the pointer does.
+// current). The sketch's pick session (SketchObjectPickSession) is a seam
+// of the modules, `Hooks<ObjectPickSessionOps>()`, installed at start-up;
+// until one is installed a plain hit test stands in. Either way the dialog itself says what a click
+// on the object under the pointer does.
 #include <functional>
 
 #include "dialogs/dialog_pick_action.h"
@@ -32,8 +32,6 @@ struct ObjectPickSessionOps {
   // The dialog stops picking: the highlights go.
   void (*end)() = nullptr;
 };
-// Empty operations restore the stand-in.
-void InstallObjectPickSession(const ObjectPickSessionOps& ops);
 // The sketch's object pick (interaction/object_pick.h): the candidate the
 // dialog accepts is lit in the sketch while the pointer is over it.
 ObjectPickSessionOps SketchObjectPickSession();

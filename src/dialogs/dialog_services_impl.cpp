@@ -105,12 +105,8 @@ void RestoreActiveDialogs(void* token) {
   delete disabled;
 }
 
-void InstallDialogServicesImpl() {
-  ProgramModules().Service<DialogServices>().Install(&g_services);
-}
-
-void UninstallDialogServicesImpl() {
-  if (&DialogSvc() == &g_services) ProgramModules().Service<DialogServices>().Install(nullptr);
+void InstallDialogServicesImpl(Modules& modules) {
+  modules.Service<DialogServices>().Install(&g_services);
 }
 
 }  // namespace vel

@@ -4,6 +4,8 @@
 // and keeping a dialog that was active out of reach while another runs.
 namespace vel {
 
+class Modules;
+
 // Disables the active modal dialog (or a dialog in a modal loop of its
 // own) and the program's modeless windows; a token for
 // RestoreActiveDialogs, null when no dialog was active.
@@ -11,7 +13,6 @@ void* DisableActiveDialogs();
 // Enables what the token disabled and activates the dialog again.
 void RestoreActiveDialogs(void* token);
 
-void InstallDialogServicesImpl();
-void UninstallDialogServicesImpl();
+void InstallDialogServicesImpl(Modules& modules);
 
 }  // namespace vel

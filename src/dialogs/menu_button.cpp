@@ -10,11 +10,10 @@
 #include <QTimerEvent>
 
 #include "dialogs/control_id.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
-
-void (*g_idleWork)() = nullptr;
 
 qint64 NowMs() {
   static QElapsedTimer clock = [] {
@@ -34,10 +33,6 @@ char16_t MnemonicOf(const QString& text) {
 }  // namespace
 
 MenuButton::MenuButton(QWidget* parent) : QPushButton(parent) {}
-
-void MenuButton::SetIdleWork(void (*work)()) {
-  g_idleWork = work;
-}
 
 void MenuButton::setText(const QString& text) {
   QPushButton::setText(text);
@@ -125,7 +120,7 @@ void MenuButton::Tick() {
     return;
   }
   const qint64 start = NowMs();
-  if (g_idleWork != nullptr) g_idleWork();
+  if (void (*work)() = ProgramModules().Hooks<MenuButtonIdleWork>().Get().run) work();
   if (NowMs() - start > kTickMs) slowTick_ = true;
 }
 

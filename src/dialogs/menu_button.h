@@ -16,6 +16,12 @@ class QPainter;
 
 namespace vel {
 
+// The work each 20 ms tick of an open menu runs (the program's idle
+// pass), a seam of the modules.
+struct MenuButtonIdleWork {
+  void (*run)() = nullptr;
+};
+
 class MenuButton : public QPushButton {
   Q_OBJECT
 
@@ -45,8 +51,6 @@ class MenuButton : public QPushButton {
   QMenu* BuildMenu();
   // Where the popup runs; tests replace it. The chosen item id, or -1.
   std::function<int32_t(QMenu* menu, QPoint at)> runMenu;
-  // The work each 20 ms tick runs (the program's idle pass).
-  static void SetIdleWork(void (*work)());
   bool TickerRunning() const { return ticker_.isActive(); }
 
  signals:

@@ -26,6 +26,7 @@
 #include "dialogs/field_exchange.h"
 #include "dialogs/interactive_chain.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/services/view_services.h"
 #include "view/cursor_shapes.h"
 #include "view/sketch_view.h"
@@ -44,9 +45,8 @@ QPointer<QWidget>& MainWindowSlot() {
   return window;
 }
 
-std::function<void(int32_t)>& HelpOpener() {
-  static std::function<void(int32_t)> opener;
-  return opener;
+const std::function<void(int32_t)>& HelpOpener() {
+  return ProgramModules().Hooks<DialogHelpOpener>().Get().open;
 }
 
 // The sketch view whose client area the widget is.
@@ -98,10 +98,6 @@ QWidget* VelDialog::MainWindow() {
   return nullptr;
 }
 
-void VelDialog::SetHelpOpener(std::function<void(int32_t)> opener) {
-  HelpOpener() = std::move(opener);
-}
-
 VelDialog* VelDialog::InteractiveChainHead() {
   return qobject_cast<VelDialog*>(vel::InteractiveChainHead());
 }
@@ -136,7 +132,7 @@ int32_t VelDialog::RunSketchInteractive() {
 
 void VelDialog::ShowHelp() {
   const int32_t topic = GetHelpTopic();
-  if (topic != 0 && HelpOpener()) HelpOpener()(topic);
+  if (const std::function<void(int32_t)> open = HelpOpener(); topic != 0 && open) open(topic);
 }
 
 int32_t VelDialog::ExchangeData(bool read) {

@@ -35,6 +35,12 @@ struct GObj;
 // Applies the context to the sketch; non-zero when it changed the context.
 using CompletionCallback = int32_t (*)(void* context);
 
+// Opens help topics (an index into the help pages), a seam of the
+// modules; none by default.
+struct DialogHelpOpener {
+  std::function<void(int32_t)> open;
+};
+
 class VelDialog : public QDialog {
   Q_OBJECT
 
@@ -120,8 +126,6 @@ class VelDialog : public QDialog {
   // none has been set.
   static void SetMainWindow(QWidget* window);
   static QWidget* MainWindow();
-  // Opens help topics (an index into the help pages); none by default.
-  static void SetHelpOpener(std::function<void(int32_t)> opener);
 
   void* Context() const { return context_; }
 

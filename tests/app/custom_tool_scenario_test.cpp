@@ -44,6 +44,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -69,7 +70,6 @@ struct CustomToolSpot {
 class CustomToolScenario : public ProgramFixture {
  protected:
   void TearDown() override {
-    SetToolMenuPicker(nullptr);
     SetSupportFolder(QString());
     ProgramFixture::TearDown();
   }
@@ -93,14 +93,16 @@ class CustomToolScenario : public ProgramFixture {
     ToolboxButton* button = CustomToolButton();
     if (button == nullptr) return false;
     bool shown = false;
-    SetToolMenuPicker([&](QMenu* menu) -> QAction* {
-      shown = true;
-      return pick(menu);
-    });
+    ToolMenuPicker previous = ProgramModules().Hooks<ToolMenuPickerHook>().Replace(
+        &ToolMenuPickerHook::pick, ToolMenuPicker([&](QMenu* menu) -> QAction* {
+          shown = true;
+          return pick(menu);
+        }));
     QTest::mousePress(button, Qt::LeftButton, modifiers);
     if (!shown) Settle(VelToolBar::kHoldMs + 150);
     QTest::mouseRelease(button, Qt::LeftButton, modifiers);
-    SetToolMenuPicker(nullptr);
+    ProgramModules().Hooks<ToolMenuPickerHook>().Replace(&ToolMenuPickerHook::pick,
+                                                         std::move(previous));
     Settle();
     return shown;
   }
@@ -533,13 +535,15 @@ TEST_F(CustomToolScenario, TheCustomToolButtonOpensTheMenu) {
   ToolboxButton* button = CustomToolButton();
   ASSERT_NE(button, nullptr);
   QStringList texts;
-  SetToolMenuPicker([&](QMenu* menu) -> QAction* {
-    for (QAction* action : menu->actions()) texts << action->text();
-    return nullptr;
-  });
+  ProgramModules().Hooks<ToolMenuPickerHook>().Replace(&ToolMenuPickerHook::pick,
+                                                       ToolMenuPicker([&](QMenu* menu) -> QAction* {
+                                                         for (QAction* action : menu->actions()) {
+                                                           texts << action->text();
+                                                         }
+                                                         return nullptr;
+                                                       }));
   QTest::mousePress(button, Qt::LeftButton);
   QTest::mouseRelease(button, Qt::LeftButton);
-  SetToolMenuPicker(nullptr);
   EXPECT_TRUE(texts.contains(QStringLiteral("创建新工具…"))) << texts.join(u'|').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("显示脚本视图")));
   EXPECT_FALSE(button->isDown());

@@ -13,6 +13,7 @@
 #include "engine/engine_context.h"
 #include "engine/exit_request.h"
 #include "engine/idle_queue.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/timers.h"
 
@@ -31,14 +32,14 @@ class IdleWorkFixture : public ::testing::Test {
     sketch = CreateSketch(nullptr);
     ASSERT_NE(sketch, nullptr);
     g_active = sketch;
-    SetOpenDocumentsHooks({.forEachSketch = nullptr, .activeSketch = [] { return g_active; }});
+    ProgramModules().Hooks<OpenDocumentsHooks>().Install(
+        {.forEachSketch = nullptr, .activeSketch = [] { return g_active; }});
     g_ticks = 0;
     g_onTick = nullptr;
   }
   void TearDown() override {
     StopTimer(&task);
     IdleQueueClear();
-    SetOpenDocumentsHooks({});
     SetCurrentSketch(nullptr, nullptr);
     DestroySketch(sketch);
     ResetIdleWorkForTesting();
@@ -139,7 +140,7 @@ TEST_F(IdleWorkQueue, NoActiveSketchLeavesTheQueueAlone) {
 
 TEST_F(IdleWorkQueue, EventLoopRunsQueuedEntries) {
   g_idleRuns[0] = 0;
-  InstallIdleWork(nullptr);
+  InstallIdleWork(ProgramModules(), nullptr);
   IdleQueueAdd(nullptr, &FirstEntry);
   // Runs the loop until the entry ran; a safety timer ends a loop that
   // would otherwise wait for ever.
@@ -178,14 +179,15 @@ TEST_F(IdleWorkExit, RequestClosesTheMainWindow) {
       {0, 1, false, false, false},
       {0, 0, false, true, true},
   };
+  ProgramModules().Hooks<ExitRequestHooks>().Install(
+      {.saveAllModifiedDocuments = [] { ++g_saves; },
+       .closeDocumentFrames = [] { ++g_frameCloses; }});
   for (const ExitCase& c : cases) {
     ResetIdleWorkForTesting();
     g_saves = g_frameCloses = 0;
-    SetExitHooks({.saveAllModifiedDocuments = [] { ++g_saves; },
-                  .closeDocumentFrames = [] { ++g_frameCloses; }});
     QMainWindow window;
     window.show();
-    InstallIdleWork(&window);
+    InstallIdleWork(ProgramModules(), &window);
     RequestExit(c.saveFirst, c.unconditional);
     EXPECT_FALSE(OnIdle(0));
     const std::string label = "save-first " + std::to_string(c.saveFirst) + " unconditional " +
@@ -200,7 +202,7 @@ TEST_F(IdleWorkExit, RequestClosesTheMainWindow) {
 
 TEST_F(IdleWorkExit, StartupSwitchWaitsForTheVisibleWindow) {
   QMainWindow window;
-  InstallIdleWork(&window);
+  InstallIdleWork(ProgramModules(), &window);
   SetExitOnceShown(true);
   OnIdle(0);
   EXPECT_EQ(GetExitRequest(nullptr, nullptr), 0);

@@ -41,11 +41,10 @@ class FakeClockTest : public ::testing::Test {
     ResetLongOperationsForTesting();
     ClearStatusHintProvider();
     g_statusShown.clear();
-    SetStatusTextSink(&RecordStatus);
+    ProgramModules().Hooks<StatusTextSinkHook>().Install({&RecordStatus});
   }
   void TearDown() override {
     ResetLongOperationsForTesting();
-    SetStatusTextSink(nullptr);
     ClearStatusHintProvider();
     SetClockSourceForTesting(0, 0, nullptr);
   }
@@ -100,7 +99,7 @@ class LongOperationTiming : public FakeClockTest {
  protected:
   void SetUp() override {
     FakeClockTest::SetUp();
-    InstallLongOperationFeedback(&feedback);
+    ProgramModules().Service<LongOperationFeedback>().Install(&feedback);
   }
   RecordingFeedback feedback;
 };
@@ -307,11 +306,7 @@ class LongOperationWindow : public FakeClockTest {
     main.resize(400, 300);
     main.show();
     feedback.SetMainWindow(&main);
-    InstallLongOperationFeedback(&feedback);
-  }
-  void TearDown() override {
-    InstallLongOperationFeedback(nullptr);
-    FakeClockTest::TearDown();
+    ProgramModules().Service<LongOperationFeedback>().Install(&feedback);
   }
   static Qt::CursorShape Cursor() {
     const QCursor* cursor = QApplication::overrideCursor();

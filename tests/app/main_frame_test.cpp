@@ -440,7 +440,7 @@ TEST_F(MainFrameTest, DropRefusesOtherFilesAndOpensEveryDocument) {
 
 TEST_F(MainFrameTest, CloseButtonQuitsThroughTheQuitCommand) {
   ShowFrame();
-  InstallIdleWork(frame.get());
+  InstallIdleWork(ProgramModules(), frame.get());
   VelAppDoc* document = frame->Documents()->OnFileNew();
   ASSERT_NE(document, nullptr);
   document->SetModifiedFlag(true);

@@ -194,8 +194,8 @@ void ProgramFixture::TearDown() {
   ThePointerMachine().Reset();
   EndDragMotion();
   // The layers over the engine's document hooks, last first: the next
-  // registration stacks new ones.
-  UninstallDocumentClassHooks();
+  // registration stacks new ones. (The document class's own layer went
+  // with the frame's document manager.)
   UninstallToolListHooks();
   UninstallButtonWiring();
   if (engineStarted_) StopProgramEngine();
@@ -410,17 +410,19 @@ bool ProgramFixture::ChooseCustomTool(const QString& text, Qt::KeyboardModifiers
   bool found = false;
   // The menu's own loop would wait for a real pointer: the item is picked
   // through the program's seam for it.
-  SetToolMenuPicker([&](QMenu* menu) -> QAction* {
-    for (QAction* action : menu->findChildren<QAction*>()) {
-      if (action->text() == text && action->isEnabled() && action->data().toUInt() != 0) {
-        found = true;
-        return action;
-      }
-    }
-    return nullptr;
-  });
+  ToolMenuPicker previous = ProgramModules().Hooks<ToolMenuPickerHook>().Replace(
+      &ToolMenuPickerHook::pick, ToolMenuPicker([&](QMenu* menu) -> QAction* {
+        for (QAction* action : menu->findChildren<QAction*>()) {
+          if (action->text() == text && action->isEnabled() && action->data().toUInt() != 0) {
+            found = true;
+            return action;
+          }
+        }
+        return nullptr;
+      }));
   ShowCustomToolsMenu(frame_.get(), QPoint(10, 10), modifiers);
-  SetToolMenuPicker(nullptr);
+  ProgramModules().Hooks<ToolMenuPickerHook>().Replace(&ToolMenuPickerHook::pick,
+                                                       std::move(previous));
   Settle();
   return found;
 }

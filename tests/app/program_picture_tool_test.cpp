@@ -36,10 +36,6 @@ class PictureTool : public ProgramFixture {
     vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
     ASSERT_EQ(vertices.size(), 3u);
   }
-  void TearDown() override {
-    SetToolMenuPicker(nullptr);
-    ProgramFixture::TearDown();
-  }
   std::vector<Picture*> Pictures() {
     std::vector<Picture*> out;
     for (GObj* o : Objects(ActiveSketch())) {

@@ -43,10 +43,6 @@ class ScriptViewScenario : public ProgramFixture {
     ASSERT_EQ(vertices.size(), 3u);
     ASSERT_EQ(midpoints.size(), 3u);
   }
-  void TearDown() override {
-    SetToolMenuPicker(nullptr);
-    ProgramFixture::TearDown();
-  }
   // The midpoint of the first side, the side and its ends selected by
   // clicks, made into the tool "中点工具" with the script view shown.
   void MakeScriptTool() {

@@ -8,6 +8,7 @@
 
 #include "app/status_hint.h"
 #include "app/ui_services.h"
+#include "engine/modules.h"
 #include "engine/timers.h"
 #include "fakes/string_catalog_fake.h"
 
@@ -18,6 +19,7 @@ class StatusHintRequest : public ::testing::Test {
  protected:
   void SetUp() override {
     services.SetMainWindow(&window);
+    InstallStatusBarSink(ProgramModules());
     ClearStatusProvider(true);
     while (TimerListHead() != nullptr) StopTimer(TimerListHead());
     catalog.Set(16, 3, u"点击以选择");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/tool_commands.h"
+#include "engine/modules.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"
@@ -25,7 +26,7 @@ class ToolboxBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetCurrentToolForTesting();
-    InstallToolboxBarRefresh();
+    InstallToolboxBarRefresh(ProgramModules());
     auto toolbox = CloneDefaultToolbox();
     ASSERT_EQ(InstallToolbox(&toolbox, nullptr), kToolboxOk);
     bar = std::make_unique<VelToolBar>();

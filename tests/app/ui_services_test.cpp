@@ -144,11 +144,11 @@ class UiServicesMainWindowBox : public UiServicesBox {
  protected:
   void SetUp() override {
     UiServicesBox::SetUp();
-    InstallUiServices(&window);
+    InstallUiServices(ProgramModules(), &window);
   }
   void TearDown() override {
+    // The services are the process's: they must not keep a window that goes.
     InstalledUiServices().SetMainWindow(nullptr);
-    ProgramModules().Service<ShellServices>().Install(nullptr);
     UiServicesBox::TearDown();
   }
   QMainWindow window;
@@ -182,6 +182,7 @@ class UiServicesStatus : public ::testing::Test {
  protected:
   void SetUp() override {
     services.SetMainWindow(&window);
+    InstallStatusBarSink(ProgramModules());
     ClearStatusProvider(true);
     while (TimerListHead() != nullptr) StopTimer(TimerListHead());
   }

@@ -37,7 +37,7 @@ class CalcEditorWidgetTest : public ::testing::Test {
   void SetUp() override {
     InstallTextLibrary();
     g_editorBeeps = 0;
-    SetDialogBeeper([] { ++g_editorBeeps; });
+    ProgramModules().Hooks<DialogBeeperHook>().Install({[] { ++g_editorBeeps; }});
     auto* layout = new QVBoxLayout(&window);
     box = new CalcEditorWidget(&window);
     next = new QLineEdit(&window);
@@ -51,7 +51,6 @@ class CalcEditorWidgetTest : public ::testing::Test {
   }
   void TearDown() override {
     box->End(nullptr);
-    SetDialogBeeper(nullptr);
     ProgramModules().Service<TextNodeServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ProgramModules().Service<TextStartupServices>().Install(nullptr);

@@ -21,6 +21,7 @@
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/formatted_text_field.h"
+#include "engine/modules.h"
 #include "engine/services/dialog_services.h"
 #include "fakes/string_catalog_fake.h"
 #include "text/install.h"
@@ -151,7 +152,7 @@ TEST_F(LabelMultipleDialogTest, OkLeavesTheTextAndTheOptionInTheRecord) {
 // is disabled meanwhile, with the program's modeless windows, and comes
 // back enabled.
 TEST_F(LabelMultipleDialogTest, RunThroughTheSeamWithTheActiveDialogOutOfReach) {
-  InstallDialogServicesImpl();
+  InstallDialogServicesImpl(ProgramModules());
   QDialog underneath(&main);
   underneath.open();
   QWidget palette(nullptr, Qt::Tool);
@@ -184,7 +185,6 @@ TEST_F(LabelMultipleDialogTest, RunThroughTheSeamWithTheActiveDialogOutOfReach) 
   EXPECT_EQ(DialogSvc().DisableActiveDialog(), nullptr);
   DialogSvc().RestoreActiveDialog(nullptr);
   EXPECT_TRUE(palette.isEnabled());
-  UninstallDialogServicesImpl();
 }
 
 TEST_F(LabelMultipleDialogTest, TheCaretOfALabelFieldStaysWhereTheUserTyped) {

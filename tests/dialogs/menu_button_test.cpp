@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "dialogs/control_id.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -25,14 +26,13 @@ class MenuButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_idlePasses = 0;
-    MenuButton::SetIdleWork([] { ++g_idlePasses; });
+    ProgramModules().Hooks<MenuButtonIdleWork>().Install({[] { ++g_idlePasses; }});
     button = new MenuButton(&parent);
     button->setText(QStringLiteral("颜色(&C)"));
     button->resize(120, 24);
     SetControlId(button, 1040);
     parent.show();
   }
-  void TearDown() override { MenuButton::SetIdleWork(nullptr); }
 
   QWidget parent;
   MenuButton* button = nullptr;
@@ -111,10 +111,11 @@ TEST_F(MenuButtonTest, TheTickRunsIdleWorkAndSkipsAfterASlowOne) {
   // rounds of a skipped tick and a pass (about 135 ms), where a pass on
   // every tick would take about 75 ms.
   g_idlePasses = 0;
-  MenuButton::SetIdleWork([] {
-    ++g_idlePasses;
-    QThread::msleep(MenuButton::kTickMs + 5);
-  });
+  ProgramModules().Hooks<MenuButtonIdleWork>().Replace(
+      &MenuButtonIdleWork::run, +[] {
+        ++g_idlePasses;
+        QThread::msleep(MenuButton::kTickMs + 5);
+      });
   qint64 elapsed = 0;
   button->runMenu = [&](QMenu*, QPoint) {
     QElapsedTimer clock;

@@ -14,6 +14,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_services_impl.h"
+#include "engine/modules.h"
 #include "engine/services/dialog_services.h"
 #include "text/install.h"
 #include "text/text_node.h"
@@ -46,10 +47,7 @@ class MissingGivensDialogTest : public ::testing::Test {
     main.show();
     VelDialog::SetMainWindow(&main);
   }
-  void TearDown() override {
-    VelDialog::SetMainWindow(nullptr);
-    VelDialog::SetHelpOpener(nullptr);
-  }
+  void TearDown() override { VelDialog::SetMainWindow(nullptr); }
   QMainWindow main;
 };
 
@@ -67,7 +65,8 @@ TEST_F(MissingGivensDialogTest, CaptionButtonsAndHelpTopic) {
   EXPECT_NE(dialog.TextField()->Text(), message.get());
 
   std::vector<int32_t> opened;
-  VelDialog::SetHelpOpener([&](int32_t topic) { opened.push_back(topic); });
+  ProgramModules().Hooks<DialogHelpOpener>().Install(
+      {[&](int32_t topic) { opened.push_back(topic); }});
   bool openAfterHelp = false;
   QTimer::singleShot(0, &dialog, [&] {
     QTest::mouseClick(dialog.HelpButton(), Qt::LeftButton);
@@ -116,7 +115,7 @@ TEST_F(MissingGivensDialogTest, DrawsTheMessage) {
 }
 
 TEST_F(MissingGivensDialogTest, RunThroughTheDialogSeam) {
-  InstallDialogServicesImpl();
+  InstallDialogServicesImpl(ProgramModules());
   Tree message = Message(2);
   QString caption;
   QTimer::singleShot(0, [&] {
@@ -127,7 +126,6 @@ TEST_F(MissingGivensDialogTest, RunThroughTheDialogSeam) {
   });
   DialogSvc().RunMissingGivensDialog(message.get());
   EXPECT_EQ(caption, QStringLiteral("丢失对象"));
-  UninstallDialogServicesImpl();
 }
 
 }  // namespace

@@ -92,12 +92,10 @@ class SketchPick : public ViewScene {
     ActivateCurrentSketch();
     VelDialog::SetMainWindow(main.get());
     ProgramModules().Service<PointerInput>().Install(&input);
-    SetDialogBeeper(&CountBeep);
+    ProgramModules().Hooks<DialogBeeperHook>().Install({&CountBeep});
     g_pickBeeps = 0;
   }
   void TearDown() override {
-    SetDialogBeeper(nullptr);
-    InstallObjectPickSession({});
     VelDialog::SetMainWindow(nullptr);
     ViewScene::TearDown();
     main.reset();
@@ -265,7 +263,7 @@ TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
   ObjectPickSessionOps ops;
   ops.hover = &SessionHover;
   ops.click = &SessionClick;
-  InstallObjectPickSession(ops);
+  ProgramModules().Hooks<ObjectPickSessionOps>().Install(ops);
   g_clicks.clear();
   view->verticalScrollBar()->setValue(40);
   PickContext context;
@@ -281,7 +279,7 @@ TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
 // objects are picked, empty space beeps), and the candidate under the
 // pointer is lit while the dialog is open.
 TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
-  InstallObjectPickSession(SketchObjectPickSession());
+  ProgramModules().Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
   PickContext context;
   PointPickDialog dialog(&context, true);
   bool litOnHover = false;
@@ -320,7 +318,7 @@ class CountingPickDialog : public PointPickDialog {
 TEST_F(SketchPick, EachChangeOfTheCandidateIsToldOnce) {
   for (bool session : {false, true}) {
     SCOPED_TRACE(session ? "sketch pick" : "stand-in");
-    InstallObjectPickSession(session ? SketchObjectPickSession() : ObjectPickSessionOps{});
+    if (session) ProgramModules().Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
     PickContext context;
     CountingPickDialog dialog(&context, true);
     std::vector<int> seen;

@@ -18,6 +18,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_beep.h"
+#include "engine/modules.h"
 #include "recording_shell.h"
 
 namespace vel {
@@ -256,7 +257,9 @@ TEST_F(VelDialogModal, HiddenMainWindowAnswersOkWithoutShowing) {
 TEST_F(VelDialogModal, HelpKeyOpensTheTopicOnlyWhenThereIsOne) {
   for (int32_t topic : {0, 7}) {
     std::vector<int32_t> opened;
-    VelDialog::SetHelpOpener([&](int32_t t) { opened.push_back(t); });
+    ProgramModules().Hooks<DialogHelpOpener>().Replace(
+        &DialogHelpOpener::open,
+        std::function<void(int32_t)>([&](int32_t t) { opened.push_back(t); }));
     EditContext context;
     TestDialog dialog(&context);
     dialog.SetHelpTopic(topic);
@@ -266,7 +269,7 @@ TEST_F(VelDialogModal, HelpKeyOpensTheTopicOnlyWhenThereIsOne) {
     });
     dialog.RunModal();
     EXPECT_EQ(opened, topic == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{7});
-    VelDialog::SetHelpOpener(nullptr);
+    ProgramModules().Hooks<DialogHelpOpener>().Replace(&DialogHelpOpener::open, {});
   }
 }
 
@@ -355,7 +358,7 @@ TEST_F(VelDialogModal, ClickingALeavingControlSuppressesTheCommitBeforeTheFocusM
       {"control listed by id", kListedById, 0},
       {"ordinary control", kOrdinary, 1},
   };
-  VelDialog::SetHelpOpener([](int32_t) {});
+  ProgramModules().Hooks<DialogHelpOpener>().Install({[](int32_t) {}});
   for (const Case& c : cases) {
     VelDialog dialog;
     dialog.SetHelpTopic(5);
@@ -392,7 +395,6 @@ TEST_F(VelDialogModal, ClickingALeavingControlSuppressesTheCommitBeforeTheFocusM
     dialog.RunModal();
     EXPECT_EQ(commitsWhenClicked, c.commits) << c.name;
   }
-  VelDialog::SetHelpOpener(nullptr);
 }
 
 TEST_F(VelDialogModal, FocusNoticesComeForButtonsAndEditFieldsOnly) {
@@ -425,7 +427,7 @@ TEST_F(VelDialogModal, FocusNoticesComeForButtonsAndEditFieldsOnly) {
 int g_dialogBeeps = 0;
 
 TEST_F(VelDialogModal, APressOnTheDialogsBackgroundBeeps) {
-  SetDialogBeeper([] { ++g_dialogBeeps; });
+  ProgramModules().Hooks<DialogBeeperHook>().Install({[] { ++g_dialogBeeps; }});
   g_dialogBeeps = 0;
   VelDialog dialog;
   dialog.resize(200, 120);
@@ -437,7 +439,6 @@ TEST_F(VelDialogModal, APressOnTheDialogsBackgroundBeeps) {
     dialog.reject();
   });
   dialog.RunModal();
-  SetDialogBeeper(nullptr);
   EXPECT_EQ(g_dialogBeeps, 1);
 }
 
