@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/preferences.h"
@@ -102,7 +103,7 @@ class DragScene {
  public:
   explicit DragScene(int64_t moving) {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences_);
-    vel::InstallConstructions();
+    vel::bench::InstallConstructionsOnce();
     vel::InstallClassDrawing();
     vel::InstallSketchViewServices();
     sketch_ = vel::CreateSketch(nullptr);

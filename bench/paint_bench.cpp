@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/preferences.h"
@@ -82,7 +83,7 @@ struct PaintedSketch {
 
   explicit PaintedSketch(int64_t target) {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
-    vel::InstallConstructions();
+    vel::bench::InstallConstructionsOnce();
     vel::InstallClassDrawing();
     sketch = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch, nullptr);

@@ -37,6 +37,7 @@
 #include "engine/engine_init.h"
 #include "engine/gobj.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -272,8 +273,8 @@ int main(int argc, char** argv) {
   QGuiApplication fonts(argc, argv);
   InstallTextLibrary();
 #endif
-  InstallConstructions();
-  InstallValues();
+  InstallConstructions(ProgramModules());
+  InstallValues(ProgramModules());
   InstallPreferenceServices();
   // The letter sequences of the labels are in the string catalogue.
   InstallCommandsLibraryServices();

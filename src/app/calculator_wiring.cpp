@@ -4,6 +4,7 @@
 #include "dialogs/calculator_dialog.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "interaction/pointer_handlers.h"
@@ -67,16 +68,14 @@ void InstallCalculatorMenu() {
   InstallCalculatorCommands();
   SetCalculatorDialogRunner(&RunCalculator);
   SetCalculatorLabelProposer(&PeekLabel);
-  InstallCalcEditOperation();
-  InstallSampledFunctions();
+  InstallCalcEditOperation(ProgramModules());
+  InstallSampledFunctions(ProgramModules());
 }
 
 void UninstallCalculatorMenu() {
   ThePointerHandlers().objectDoubleClicks.Remove(&g_doubleClick);
   SetCalculatorDialogRunner(nullptr);
   SetCalculatorLabelProposer(nullptr);
-  SetExpressionEditOperation(nullptr);
-  SetSampledFunctionSource(nullptr);
 }
 
 }  // namespace vel

@@ -70,11 +70,7 @@ void InstallParamStepperPictures() {
   StepArrowPictures pictures;
   pictures.size = &ArrowSize;
   pictures.draw = &DrawStepperArrow;
-  SetStepArrowPictures(pictures);
-}
-
-void UninstallParamStepperPictures() {
-  SetStepArrowPictures({});
+  ProgramModules().Hooks<StepArrowPictures>().Install(pictures);
 }
 
 }  // namespace vel

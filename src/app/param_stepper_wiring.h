@@ -4,7 +4,6 @@ namespace vel {
 // The stepping arrows of parameters are the program's flick icons, drawn
 // through the render library.
 void InstallParamStepperPictures();
-void UninstallParamStepperPictures();
 
 // Until the in-place value editor exists, the hold on a parameter's value
 // box (or a short click in it) opens the parameter dialog on the parameter

@@ -19,6 +19,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
@@ -704,14 +705,13 @@ void TransformCommand(int32_t kind) {
 
 void InstallTransformCommands() {
   SetCommandAction(kActionTransform, &TransformCommand);
-  MarkSlotListeners listeners = GetMarkSlotListeners();
-  listeners.dialogMark = [](int32_t slot, bool marked) {
-    if (Sketch* sketch = CurrentSketch();
-        sketch != nullptr && sketch->transformDialog.fields[0].flags != 0) {
-      SyncTransformDialogMark(&sketch->transformDialog, slot, marked);
-    }
-  };
-  SetMarkSlotListeners(listeners);
+  ProgramModules().Hooks<MarkSlotListeners>().Set(
+      &MarkSlotListeners::dialogMark, +[](int32_t slot, bool marked) {
+        if (Sketch* sketch = CurrentSketch();
+            sketch != nullptr && sketch->transformDialog.fields[0].flags != 0) {
+          SyncTransformDialogMark(&sketch->transformDialog, slot, marked);
+        }
+      });
 }
 
 }  // namespace vel

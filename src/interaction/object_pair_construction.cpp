@@ -8,6 +8,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
@@ -120,7 +121,7 @@ int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVe
 }
 
 void InstallObjectPairConstruction() {
-  SetObjectPairConstruction(&ConstructFromObjectPair);
+  ProgramModules().Hooks<ObjectPairConstructionHook>().Install({&ConstructFromObjectPair});
 }
 
 }  // namespace vel

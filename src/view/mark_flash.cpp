@@ -13,6 +13,7 @@
 #include "engine/frame_timer.h"
 #include "engine/gobj.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
@@ -467,9 +468,8 @@ void StopMarkFlash() {
 }
 
 void InstallMarkFlash() {
-  MarkSlotListeners listeners = GetMarkSlotListeners();
-  listeners.showFeedback = &ShowMarkFeedback;
-  SetMarkSlotListeners(listeners);
+  ProgramModules().Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::showFeedback,
+                                                  &ShowMarkFeedback);
   FrameTickSubscribers().Add(&g_ticker);
   ObjectGoneSubscribers().Add(&g_ticker);
   SketchNoticeSubscribers().Add(&g_ticker);
@@ -477,9 +477,11 @@ void InstallMarkFlash() {
 
 void UninstallMarkFlash() {
   StopMarkFlash();
-  MarkSlotListeners listeners = GetMarkSlotListeners();
-  if (listeners.showFeedback == &ShowMarkFeedback) listeners.showFeedback = nullptr;
-  SetMarkSlotListeners(listeners);
+  HookSlot<MarkSlotListeners>& listeners = ProgramModules().Hooks<MarkSlotListeners>();
+  if (listeners.Get().showFeedback == &ShowMarkFeedback) {
+    listeners.Replace<decltype(MarkSlotListeners::showFeedback)>(&MarkSlotListeners::showFeedback,
+                                                                 nullptr);
+  }
   FrameTickSubscribers().Remove(&g_ticker);
   ObjectGoneSubscribers().Remove(&g_ticker);
   SketchNoticeSubscribers().Remove(&g_ticker);

@@ -80,8 +80,6 @@
 #include "interaction/pointer_input.h"
 #include "interaction/pointer_state.h"
 #include "values/calculation.h"
-#include "values/expression_objects.h"
-#include "values/table_iteration_rows.h"
 #include "values/worker_pool.h"
 #include "view/sketch_view.h"
 #include "view/view_host.h"
@@ -118,8 +116,6 @@ void ReleaseInstalledServices() {
   InstallPointerInput(nullptr);
   InstallSketchKeyInput(nullptr);
   InstallInkInput(nullptr);
-  InstallExpressionObjects(nullptr);
-  InstallIterationRowsSource(nullptr);
   InstallViewHost(nullptr);
 }
 

@@ -27,6 +27,7 @@
 #include "engine/genus_table.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/shared_slots.h"
 #include "engine/undo_apply.h"
@@ -127,7 +128,7 @@ class ConstructCommandsTest : public ValueFixture {
     }
     InstallGraphCommands();
     InstallConstructCommands();
-    SetObjectPairConstruction(&PairOfDefiningPoints);
+    ProgramModules().Hooks<ObjectPairConstructionHook>().Install({&PairOfDefiningPoints});
     SetFlashWaiterForTesting([](TimeValue) {});
     SetArcInteriorKind(kArcInteriorSector);
     // The messages' texts, as the string catalogue serves them.
@@ -140,8 +141,6 @@ class ConstructCommandsTest : public ValueFixture {
   void TearDown() override {
     ClearSelection();
     SetFlashWaiterForTesting(nullptr);
-    SetObjectPairConstruction(nullptr);
-    SetCoordSystemCreator(nullptr);
     ResetCommandSlots();
     ValueFixture::TearDown();
   }
@@ -720,9 +719,11 @@ TEST_F(ConstructCommandsTest, SharedEndpointPointsSelectedFarVertexFar) {
        std::vector<std::vector<Name>>{{kAB, kCD}, {kAB, kLine}, {kAB}}) {
     Select(pair);
     const std::set<GObj*> before = Linked();
-    SetObjectPairConstruction(nullptr);
+    HookSlot<ObjectPairConstructionHook>& pairs =
+        ProgramModules().Hooks<ObjectPairConstructionHook>();
+    pairs.Replace<ObjectPairConstruction>(&ObjectPairConstructionHook::construct, nullptr);
     EXPECT_EQ(ConstructSharedEndpointPoints(), 0);
-    SetObjectPairConstruction(&PairOfDefiningPoints);
+    pairs.Replace(&ObjectPairConstructionHook::construct, &PairOfDefiningPoints);
     EXPECT_EQ(Linked(), before);
     EXPECT_TRUE(IsSelected(objects[pair[0]]));
   }

@@ -13,6 +13,7 @@
 #include "constructions/point.h"
 #include "engine/batch.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 
@@ -32,16 +33,13 @@ class MarkCommandTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    saved = GetMarkSlotListeners();
-    MarkSlotListeners listeners = saved;
-    listeners.showFeedback = &RecordFeedback;
-    SetMarkSlotListeners(listeners);
+    ProgramModules().Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::showFeedback,
+                                                    &RecordFeedback);
     g_feedback.clear();
     InstallMarkCommands();
   }
   void TearDown() override {
     SetCommandAction(5, nullptr);
-    SetMarkSlotListeners(saved);
     ConstructionFixture::TearDown();
   }
   // Selected in the given order (the selection lists the last one first).
@@ -56,7 +54,6 @@ class MarkCommandTest : public ConstructionFixture {
     v->genus = genus;
     return v;
   }
-  MarkSlotListeners saved;
 };
 
 TEST_F(MarkCommandTest, EachKindMarksTheSelectionAndTakesItOutOfTheSelection) {

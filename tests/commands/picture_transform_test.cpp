@@ -25,13 +25,11 @@ class PictureTransformTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     ASSERT_TRUE(PictureStore::Create());
-    savedListeners = GetMarkSlotListeners();
     InstallTransformCommands();
     SetTransformDialogRunner(&AcceptDialog);
   }
   void TearDown() override {
     SetTransformDialogRunner(nullptr);
-    SetMarkSlotListeners(savedListeners);
     ConstructionFixture::TearDown();
     PictureStore::Destroy();
   }
@@ -59,7 +57,6 @@ class PictureTransformTest : public ConstructionFixture {
   }
 
   FakePictureImages images;
-  MarkSlotListeners savedListeners;
 };
 
 TEST_F(PictureTransformTest, RotatedPictureSharesTheImageAndTurnsItsCorners) {

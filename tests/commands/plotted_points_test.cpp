@@ -68,7 +68,6 @@ class PlotTest : public ConstructionFixture {
     SetPlotCurveDialogRunner(nullptr);
     ResetRememberedCurveDomain();
     ClearSelection();
-    SetCoordSystemCreator(nullptr);
     ResetCommandSlots();
     ConstructionFixture::TearDown();
   }

@@ -171,10 +171,6 @@ class SharedEndpointTest : public InteractionFixture {
     AllocateReserves();
     InstallObjectPairConstruction();
   }
-  void TearDown() override {
-    SetObjectPairConstruction(nullptr);
-    InteractionFixture::TearDown();
-  }
   std::vector<GObj*> Selection() {
     std::vector<GObj*> out;
     for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {

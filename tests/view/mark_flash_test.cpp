@@ -27,12 +27,10 @@ class MarkFlashTest : public ViewScene {
  protected:
   void SetUp() override {
     ViewScene::SetUp();
-    saved = GetMarkSlotListeners();
     InstallMarkFlash();
   }
   void TearDown() override {
     UninstallMarkFlash();
-    SetMarkSlotListeners(saved);
     ViewScene::TearDown();
   }
   // Frame ticks until the flash is gone (at most two seconds); the frames
@@ -85,7 +83,6 @@ class MarkFlashTest : public ViewScene {
     }
     return out;
   }
-  MarkSlotListeners saved;
 };
 
 double Distance(QPoint p, double x, double y) {
