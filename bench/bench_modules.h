@@ -26,4 +26,15 @@ inline void InstallValuesOnce() {
   (void)installed;
 }
 
+// Any other library's install, once per program (its seams refuse a second
+// answer too).
+template <void (*Install)()>
+void InstallOnce() {
+  static const bool installed = [] {
+    Install();
+    return true;
+  }();
+  (void)installed;
+}
+
 }  // namespace vel::bench

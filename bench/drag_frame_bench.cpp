@@ -104,7 +104,7 @@ class DragScene {
   explicit DragScene(int64_t moving) {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences_);
     vel::bench::InstallConstructionsOnce();
-    vel::InstallClassDrawing();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     vel::InstallSketchViewServices();
     sketch_ = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch_, nullptr);

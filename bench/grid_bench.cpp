@@ -89,7 +89,7 @@ struct GridScene {
     preferences = std::make_unique<DefaultPreferences>();
     vel::ProgramModules().Service<vel::DocumentServices>().Install(preferences.get());
     vel::bench::InstallConstructionsOnce();
-    vel::InstallClassDrawing();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     vel::SetTickLabelPainter(&vel::DrawTextNodeAt);
     sketch = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch, nullptr);

@@ -84,7 +84,7 @@ struct PaintedSketch {
   explicit PaintedSketch(int64_t target) {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
     vel::bench::InstallConstructionsOnce();
-    vel::InstallClassDrawing();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     sketch = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch, nullptr);
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};

@@ -109,7 +109,7 @@ struct View {
   View() {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
     vel::bench::InstallConstructionsOnce();
-    vel::InstallClassDrawing();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     context.target = vel::TargetKind::kBitmap;
     context.windowDc = &dc;
     context.bufferDc = &dc;

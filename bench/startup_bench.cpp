@@ -134,7 +134,7 @@ class Shell {
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallValuesOnce();
     InstallRenderServices();
-    InstallClassDrawing();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     InstallSketchViewServices();
     InstallPointerStateMachine();
     InstallPreferenceServices();
