@@ -11,6 +11,7 @@
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "values/derivative.h"
@@ -104,7 +105,7 @@ World& TheWorld() {
     w->g = NewObject();
     HeapHandle none = 0;
     w->objects.bodies[w->g] = Parse({X, POW, 2, ADD, 3, X}, 0, &none);
-    InstallExpressionObjects(&w->objects);
+    ProgramModules().Service<ExpressionObjects>().Install(&w->objects);
     return w;
   }();
   return *world;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_modules.h"
 #include "constructions/circle.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
@@ -49,8 +50,8 @@ struct Fixture {
     mallopt(M_TRIM_THRESHOLD, -1);
     mallopt(M_MMAP_MAX, 0);
     InitEngine();
-    InstallConstructions();
-    InstallValues();
+    vel::bench::InstallConstructionsOnce();
+    vel::bench::InstallValuesOnce();
     folder =
         std::filesystem::temp_directory_path() / ("document_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/preferences.h"
@@ -103,8 +104,8 @@ class DragScene {
  public:
   explicit DragScene(int64_t moving) {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences_);
-    vel::InstallConstructions();
-    vel::InstallClassDrawing();
+    vel::bench::InstallConstructionsOnce();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     vel::InstallSketchViewServices(vel::ProgramModules());
     sketch_ = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch_, nullptr);

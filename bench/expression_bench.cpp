@@ -9,6 +9,7 @@
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "values/expression_eval.h"
@@ -127,10 +128,10 @@ struct BenchWorld {
     ParseExpression(nullptr, &none, &source, 0, &functionBody, nullptr);
     FreeExpressionSource(&source);
     objects.body = &functionBody;
-    InstallExpressionObjects(&objects);
+    ProgramModules().Service<ExpressionObjects>().Install(&objects);
   }
   ~BenchWorld() {
-    InstallExpressionObjects(nullptr);
+    ProgramModules().Service<ExpressionObjects>().Install(nullptr);
     FreeExpression(&functionBody);
     SketchHeap::Free(&parents);
     SetCurrentSketch(nullptr, nullptr);

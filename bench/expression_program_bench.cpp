@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_modules.h"
 #include "constructions/install.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
@@ -55,8 +56,8 @@ GObj* Function(const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
 struct Functions {
   Functions() {
     ProgramModules().Service<TextNodeServices>().Install(&text);
-    InstallConstructions();
-    InstallValues();
+    vel::bench::InstallConstructionsOnce();
+    vel::bench::InstallValuesOnce();
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
     sketch->defaults.angleUnit = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "bench_modules.h"
 #include "constructions/circle.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
@@ -66,7 +67,7 @@ struct BenchSketch {
   Sketch* sketch = nullptr;
 
   BenchSketch() {
-    InstallConstructions();
+    vel::bench::InstallConstructionsOnce();
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
     sketch->canvas = ShortRect{0, 0, 1600, 1000};

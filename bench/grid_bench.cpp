@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "bench_modules.h"
 #include "commands/commands_services.h"
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
@@ -87,8 +88,8 @@ struct GridScene {
   GridScene(int32_t form, int32_t style) {
     preferences = std::make_unique<DefaultPreferences>();
     vel::ProgramModules().Service<vel::DocumentServices>().Install(preferences.get());
-    vel::InstallConstructions();
-    vel::InstallClassDrawing();
+    vel::bench::InstallConstructionsOnce();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     vel::SetTickLabelPainter(&vel::DrawTextNodeAt);
     sketch = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch, nullptr);

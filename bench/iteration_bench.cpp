@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "bench_modules.h"
 #include "engine/constraint_table.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
@@ -35,7 +36,7 @@ void BM_IterateThreeMapsToDepth10(benchmark::State& state) {
     bench::MinimalText text;
   } text;
   bench::BenchSketch sketch;
-  InstallValues();
+  vel::bench::InstallValuesOnce();
   GObj* start = bench::FreePoint(300, 300);
   std::vector<GObj*> objects{start};
   for (const auto& corner : {std::pair{100.0, 800.0}, {800.0, 100.0}, {1500.0, 800.0}}) {

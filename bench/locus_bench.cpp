@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "bench_modules.h"
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
@@ -100,7 +101,7 @@ struct LociSketch {
   GObj* system = nullptr;
 
   LociSketch() {
-    InstallValues();
+    vel::bench::InstallValuesOnce();
     bench.sketch->defaults.angleUnit = 0;
     GObj* origin = bench::FreePoint(800, 500);
     GObj* unitX = Made(kRowUnitPointX, {origin}, nullptr, Doubles({40.0}));

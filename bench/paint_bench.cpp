@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/preferences.h"
@@ -82,8 +83,8 @@ struct PaintedSketch {
 
   explicit PaintedSketch(int64_t target) {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
-    vel::InstallConstructions();
-    vel::InstallClassDrawing();
+    vel::bench::InstallConstructionsOnce();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     sketch = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch, nullptr);
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/locus.h"
 #include "constructions/point_trace.h"
@@ -107,8 +108,8 @@ struct View {
 
   View() {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
-    vel::InstallConstructions();
-    vel::InstallClassDrawing();
+    vel::bench::InstallConstructionsOnce();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     context.target = vel::TargetKind::kBitmap;
     context.windowDc = &dc;
     context.bufferDc = &dc;

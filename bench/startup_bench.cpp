@@ -30,6 +30,7 @@
 #include "app/child_frame.h"
 #include "app/document_class.h"
 #include "app/document_manager.h"
+#include "bench_modules.h"
 #include "commands/commands_services.h"
 #include "constructions/circle.h"
 #include "constructions/install.h"
@@ -131,10 +132,10 @@ bool WaitForWholePaint(QWidget* window) {
 class Shell {
  public:
   Shell() {
-    InstallConstructions();
-    InstallValues();
+    vel::bench::InstallConstructionsOnce();
+    vel::bench::InstallValuesOnce();
     InstallRenderServices();
-    InstallClassDrawing();
+    vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     InstallSketchViewServices(ProgramModules());
     InstallPointerStateMachine(ProgramModules());
     InstallPreferenceServices();

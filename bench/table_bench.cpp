@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "engine/class_table.h"
@@ -54,8 +55,8 @@ GObj* FreePoint(double x, double y) {
 void BM_TableTimedEntries(benchmark::State& state) {
   CellText text;
   ProgramModules().Service<TextNodeServices>().Install(&text);
-  InstallConstructions();
-  InstallValues();
+  vel::bench::InstallConstructionsOnce();
+  vel::bench::InstallValuesOnce();
   Sketch* sketch = CreateSketch(nullptr);
   SetCurrentSketch(sketch, nullptr);
   GObj* values[3] = {FreePoint(1, 2), FreePoint(3, 4), FreePoint(5, 6)};

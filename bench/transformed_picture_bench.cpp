@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "bench_modules.h"
 #include "constructions/locus.h"
 #include "constructions/locus_setup.h"
 #include "constructions/picture.h"
@@ -50,11 +51,15 @@ void UsePool(int processors) {
 void BM_TransformedPicture(benchmark::State& state) {
   UsePool(static_cast<int>(state.range(1)));
   bench::BenchSketch sketch;
-  InstallValues();
-  PictureImageServices images;
-  images.free = [](PictureImage*) {};
-  SetPictureImageServices(images);
-  SetPictureSamplerServices(FlatSampler());
+  vel::bench::InstallValuesOnce();
+  static const bool imagesInstalled = [] {
+    PictureImageServices images;
+    images.free = [](PictureImage*) {};
+    ProgramModules().Hooks<PictureImageServices>().Install(images);
+    ProgramModules().Hooks<PictureSamplerServices>().Install(FlatSampler());
+    return true;
+  }();
+  (void)imagesInstalled;
   PictureStore::Create();
   PictureInitData init{400, 300, 400, 300};
   ObjectSpec spec;
@@ -86,7 +91,6 @@ void BM_TransformedPicture(benchmark::State& state) {
   state.counters["workers"] = WorkerPool::WorkerCount();
   state.SetItemsProcessed(state.iterations() * cells);
   WorkerPool::ResetForTesting();
-  SetPictureSamplerServices(PictureSamplerServices{});
 }
 BENCHMARK(BM_TransformedPicture)
     ->ArgNames({"cells", "processors"})

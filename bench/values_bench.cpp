@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "engine/class_table.h"
@@ -57,8 +58,8 @@ GObj* Calc(const std::vector<uint16_t>& tokens, GObj* parent) {
 void BM_RecomputeValues(benchmark::State& state) {
   MinimalText text;
   ProgramModules().Service<TextNodeServices>().Install(&text);
-  InstallConstructions();
-  InstallValues();
+  vel::bench::InstallConstructionsOnce();
+  vel::bench::InstallValuesOnce();
   Sketch* sketch = CreateSketch(nullptr);
   SetCurrentSketch(sketch, nullptr);
   GObj* driver = FreePoint(0, 0);

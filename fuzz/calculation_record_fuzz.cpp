@@ -8,6 +8,7 @@
 
 #include "constructions/install.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/transfer_context.h"
 #include "values/calculation.h"
@@ -19,8 +20,8 @@ using namespace vel;
 
 struct Setup {
   Setup() {
-    InstallConstructions();
-    InstallValues();
+    InstallConstructions(ProgramModules());
+    InstallValues(ProgramModules());
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
   }

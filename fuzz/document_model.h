@@ -74,8 +74,8 @@ inline void InstallLegacyHooks() {
 inline bool InstallDocumentModel() {
   static const bool ready = [] {
     if (vel::InitEngine() == 0) return false;
-    vel::InstallConstructions();
-    vel::InstallValues();
+    vel::InstallConstructions(vel::ProgramModules());
+    vel::InstallValues(vel::ProgramModules());
     static ModelTextServices texts;
     vel::ProgramModules().Service<vel::TextNodeServices>().Install(&texts);
     vel::InstallCaptions();

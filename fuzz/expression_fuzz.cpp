@@ -11,6 +11,7 @@
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "values/expression_eval.h"
@@ -121,7 +122,7 @@ World& TheWorld() {
     }
     SketchHeap::Free(&own);
     FreeExpressionSource(&source);
-    InstallExpressionObjects(&w->objects);
+    ProgramModules().Service<ExpressionObjects>().Install(&w->objects);
     return w;
   }();
   return *world;

@@ -273,8 +273,8 @@ int main(int argc, char** argv) {
   QGuiApplication fonts(argc, argv);
   InstallTextLibrary();
 #endif
-  InstallConstructions();
-  InstallValues();
+  InstallConstructions(ProgramModules());
+  InstallValues(ProgramModules());
   InstallPreferenceServices();
   // The letter sequences of the labels are in the string catalogue.
   InstallCommandsLibraryServices(ProgramModules());

@@ -68,8 +68,8 @@ void InstallCalculatorMenu(Modules& modules) {
   InstallCalculatorCommands(modules);
   modules.Hooks<CalculatorDialogRunnerHook>().Install({&RunCalculator});
   modules.Hooks<LabelProposerHook>().Install({&PeekLabel});
-  InstallCalcEditOperation();
-  InstallSampledFunctions();
+  InstallCalcEditOperation(modules);
+  InstallSampledFunctions(modules);
 }
 
 }  // namespace vel

@@ -258,8 +258,8 @@ void RegisterModules(Modules& modules) {
   // The point, straight and circle classes, then the measurement and
   // calculation classes: values add their readers to the class access and
   // construction hooks the constructions set up.
-  InstallConstructions();
-  InstallValues();
+  InstallConstructions(modules);
+  InstallValues(modules);
   // Drawing: output scaling, then the draw slots of the classes above.
   InstallRenderServices();
   // Formatted text: hooks into the drawing layer just installed and builds
@@ -350,7 +350,7 @@ void RegisterModules(Modules& modules) {
   InstallIterateCommands(modules);
   modules.Hooks<IterateDialogRunnerHook>().Install({&RunIterateDialog});
   // Tables of iterated values ask the rules how many images they make.
-  InstallIterationRowsSource(IterationRowCounts());
+  modules.Service<IterationRowsSource>().Install(IterationRowCounts());
   // The Mark commands (action 5), and the flash in the view that shows
   // what was just marked.
   InstallMarkCommands(modules);

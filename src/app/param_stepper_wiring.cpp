@@ -66,7 +66,7 @@ void InstallParamStepperPictures([[maybe_unused]] Modules& modules) {
   StepArrowPictures pictures;
   pictures.size = &ArrowSize;
   pictures.draw = &DrawStepperArrow;
-  SetStepArrowPictures(pictures);
+  modules.Hooks<StepArrowPictures>().Install(pictures);
 }
 
 }  // namespace vel

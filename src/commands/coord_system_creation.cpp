@@ -18,6 +18,7 @@
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/selection.h"
 #include "engine/services/sketch_defaults.h"
@@ -388,8 +389,8 @@ void SetGridShown(GObj* system, bool show) {
   }
 }
 
-void InstallCoordSystemCreation([[maybe_unused]] Modules& modules) {
-  SetCoordSystemCreator(&CreateForFinder);
+void InstallCoordSystemCreation(Modules& modules) {
+  modules.Hooks<CoordSystemCreatorHook>().Install({&CreateForFinder});
 }
 
 }  // namespace vel

@@ -19,6 +19,7 @@
 #include "engine/frame_timer.h"
 #include "engine/gobj.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/services/shell_services.h"
@@ -402,17 +403,18 @@ void SetStepTailWaitForTesting(StepTailWait wait) {
   g_tailWait = wait != nullptr ? wait : &SleepUntil;
 }
 
-void InstallToolStepping([[maybe_unused]] Modules& modules) {
-  MarkSlotListeners listeners = GetMarkSlotListeners();
-  listeners.toolStepObjectChanged = &OnToolStepObjectEvent;
-  SetMarkSlotListeners(listeners);
+void InstallToolStepping(Modules& modules) {
+  modules.Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::toolStepObjectChanged,
+                                         &OnToolStepObjectEvent);
   TheScriptState().SetSteppingEnder([] { EndToolStepping(false, false, false); });
 }
 
 void UninstallToolStepping() {
-  MarkSlotListeners listeners = GetMarkSlotListeners();
-  listeners.toolStepObjectChanged = nullptr;
-  SetMarkSlotListeners(listeners);
+  HookSlot<MarkSlotListeners>& listeners = ProgramModules().Hooks<MarkSlotListeners>();
+  if (listeners.Get().toolStepObjectChanged == &OnToolStepObjectEvent) {
+    listeners.Replace<decltype(MarkSlotListeners::toolStepObjectChanged)>(
+        &MarkSlotListeners::toolStepObjectChanged, nullptr);
+  }
   TheScriptState().SetSteppingEnder(nullptr);
 }
 

@@ -701,14 +701,13 @@ void TransformCommand(int32_t kind) {
 
 void InstallTransformCommands(Modules& modules) {
   InstallCommandAction(modules, kActionTransform, &TransformCommand);
-  MarkSlotListeners listeners = GetMarkSlotListeners();
-  listeners.dialogMark = [](int32_t slot, bool marked) {
-    if (Sketch* sketch = CurrentSketch();
-        sketch != nullptr && sketch->transformDialog.fields[0].flags != 0) {
-      SyncTransformDialogMark(&sketch->transformDialog, slot, marked);
-    }
-  };
-  SetMarkSlotListeners(listeners);
+  modules.Hooks<MarkSlotListeners>().Set(
+      &MarkSlotListeners::dialogMark, +[](int32_t slot, bool marked) {
+        if (Sketch* sketch = CurrentSketch();
+            sketch != nullptr && sketch->transformDialog.fields[0].flags != 0) {
+          SyncTransformDialogMark(&sketch->transformDialog, slot, marked);
+        }
+      });
 }
 
 }  // namespace vel

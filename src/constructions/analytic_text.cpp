@@ -51,8 +51,8 @@ struct Frame {
 };
 
 bool ReadFrame(const GObj* system, Frame* out) {
-  if (system == nullptr || Access().coordSystemFrame == nullptr ||
-      !Access().coordSystemFrame(system, &out->origin, &out->ux, &out->uy)) {
+  const auto frame = Access().coordSystemFrame;
+  if (system == nullptr || frame == nullptr || !frame(system, &out->origin, &out->ux, &out->uy)) {
     return false;
   }
   // A zero or broken unit would fill the text with infinities.

@@ -12,6 +12,7 @@
 #include "engine/engine_context.h"
 #include "engine/line_geometry.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
@@ -34,7 +35,6 @@ constexpr int32_t kMemoryBytes = 8;
 constexpr float kDefaultOpacity = 0.25f;
 
 AngleMarkerSpec g_defaults;
-ObjectPairConstruction g_pairConstruction = nullptr;
 constexpr int32_t kMaxArcCount = 4;
 
 bool IsMarkerRow(int32_t row) {
@@ -392,13 +392,11 @@ void MarkerStyleCommand(GObj* marker, int32_t arcCount, int32_t flags) {
   DocumentSvc().MarkSketchModified(CurrentSketch());
 }
 
-void SetObjectPairConstruction(ObjectPairConstruction construction) {
-  g_pairConstruction = construction;
-}
-
 bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context,
                                  ObjectPairResult* out) {
-  if (first == nullptr || second == nullptr || first == second || g_pairConstruction == nullptr) {
+  const ObjectPairConstruction construct =
+      ProgramModules().Hooks<ObjectPairConstructionHook>().Get().construct;
+  if (first == nullptr || second == nullptr || first == second || construct == nullptr) {
     return false;
   }
   LineGeometry a;
@@ -418,14 +416,14 @@ bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context,
   const bool firstToVertex = PointsEqual(shared, PointD{a.x1, a.y1});
   const bool secondToVertex = PointsEqual(shared, PointD{b.x1, b.y1});
   ObjectPairResult result;
-  if (g_pairConstruction(context, first, firstToVertex, second, secondToVertex, &result) == 0) {
+  if (construct(context, first, firstToVertex, second, secondToVertex, &result) == 0) {
     return false;
   }
   if (out != nullptr) *out = result;
   return true;
 }
 
-void InstallAngleMarkerClass() {
+void InstallAngleMarkerClass(Modules& modules) {
   GObjClass* cls = MutableClass(kClassAngleMarker);
   cls->instanceSize = InstanceSizeOf<AngleMarker>();
   cls->HitTest = &AngleMarker::HitTest;
@@ -441,10 +439,8 @@ void InstallAngleMarkerClass() {
   for (int32_t row = kRowMarkMinorAngle; row <= kRowMarkAngleCw; ++row) {
     MutableConstraint(row)->Evaluate = &EvaluateAngleMarker;
   }
-  ClassAccess access = Access();
-  access.markerAngle = &ReadMarkerAngle;
-  access.markerNeedsAngleSign = &ReadMarkerNeedsSign;
-  SetClassAccess(access);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::markerAngle, &ReadMarkerAngle);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::markerNeedsAngleSign, &ReadMarkerNeedsSign);
 }
 
 }  // namespace vel

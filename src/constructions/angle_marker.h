@@ -12,6 +12,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 
 enum AngleMarkerRow : int32_t {
@@ -96,14 +98,17 @@ struct ObjectPairResult {
 using ObjectPairConstruction = int32_t (*)(int32_t context, GObj* first, bool firstRunsToVertex,
                                            GObj* second, bool secondRunsToVertex,
                                            ObjectPairResult* out);
-// The interaction library installs it; without one nothing is built.
-void SetObjectPairConstruction(ObjectPairConstruction construction);
+// The interaction library installs it
+// (Modules::Hooks<ObjectPairConstructionHook>); without one nothing is built.
+struct ObjectPairConstructionHook {
+  ObjectPairConstruction construct = nullptr;
+};
 // Finds the endpoint two rays or segments share (a ray only by its start)
 // and hands the pair to the object-pair construction; false when they
 // share none or the construction fails.
 bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context, ObjectPairResult* out);
 
 void EvaluateAngleMarker(GObj* obj, GObj** parents);
-void InstallAngleMarkerClass();
+void InstallAngleMarkerClass(Modules& modules);
 
 }  // namespace vel

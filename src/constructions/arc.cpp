@@ -15,6 +15,7 @@
 #include "engine/genus_table.h"
 #include "engine/line_geometry.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
@@ -683,7 +684,7 @@ void EvaluateArcInterior(GObj* obj, GObj** parents) {
   Arc::UpdateScreenGeometry(obj, false);
 }
 
-void InstallArcClasses() {
+void InstallArcClasses(Modules& modules) {
   for (int32_t id : {kClassArc, kClassArcInterior}) {
     GObjClass* cls = MutableClass(id);
     const bool outline = id == kClassArc;
@@ -705,10 +706,8 @@ void InstallArcClasses() {
   MutableConstraint(kRowSector)->Evaluate = &EvaluateArcInterior;
   MutableConstraint(kRowArcSegment)->Evaluate = &EvaluateArcInterior;
   SetLineGeometrySource(kClassArc, &LineSource);
-  ClassAccess access = Access();
-  access.arcRecord = &ArcRecordReader;
-  access.arcMeasures = &ArcMeasuresReader;
-  SetClassAccess(access);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::arcRecord, &ArcRecordReader);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::arcMeasures, &ArcMeasuresReader);
   InstallArcPathRow();
 }
 

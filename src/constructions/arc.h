@@ -18,6 +18,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 
 enum ArcRow : int32_t {
@@ -109,7 +111,7 @@ void EvaluateArcInterior(GObj* obj, GObj** parents);
 
 // Class slots of both classes, the evaluators, the line-record source of
 // straight arcs, the arc readers and path row 7.
-void InstallArcClasses();
+void InstallArcClasses(Modules& modules);
 void InstallArcPathRow();
 
 }  // namespace vel

@@ -16,6 +16,7 @@
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/services/command_services.h"
 #include "engine/services/label_services.h"
@@ -450,7 +451,7 @@ void PointAtNormalized(const GObj* obj, const double* value, int32_t* status, Po
 
 }  // namespace axis
 
-void InstallAxisClass() {
+void InstallAxisClass(Modules& modules) {
   GObjClass* cls = MutableClass(kClassAxis);
   cls->instanceSize = InstanceSizeOf<Axis>();
   cls->ResetLayout = &axis::ApplyLabelStyle;
@@ -479,10 +480,8 @@ void InstallAxisClass() {
   SetTextLayoutRoutine(kAxisTextCategory, nullptr);
   SetTextLayoutRoutine(kAxisTextCategory, &axis::ApplyLabelStyle);
 
-  ClassAccess access = Access();
-  access.axisFrame = &ReadAxisFrame;
-  access.axisLabelMargins = &ReadLabelMargins;
-  SetClassAccess(access);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::axisFrame, &ReadAxisFrame);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::axisLabelMargins, &ReadLabelMargins);
 }
 
 }  // namespace vel

@@ -15,6 +15,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 struct TextNode;
 
@@ -147,6 +149,6 @@ void PointAtNormalized(const GObj* obj, const double* value, int32_t* status, Po
 
 }  // namespace axis
 
-void InstallAxisClass();
+void InstallAxisClass(Modules& modules);
 
 }  // namespace vel

@@ -68,9 +68,9 @@ bool GetCircleRecord(const GObj* obj, CircleRecord* out) {
     out->r = c->radius;
     return true;
   }
-  if ((obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) &&
-      Access().arcRecord != nullptr) {
-    return Access().arcRecord(obj, out);
+  if (obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) {
+    const auto arcRecord = Access().arcRecord;
+    return arcRecord != nullptr && arcRecord(obj, out);
   }
   return false;
 }

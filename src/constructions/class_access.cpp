@@ -1,36 +1,35 @@
 #include "constructions/class_access.h"
 
+#include "engine/modules.h"
+
 namespace vel {
-namespace {
-
-ClassAccess g_access;
-
-}  // namespace
 
 const ClassAccess& Access() {
-  return g_access;
-}
-
-void SetClassAccess(const ClassAccess& access) {
-  g_access = access;
+  return ProgramModules().Hooks<ClassAccess>().Get();
 }
 
 bool ReadObjectValue(const GObj* obj, double* value) {
-  return obj != nullptr && g_access.readValue != nullptr && g_access.readValue(obj, value);
+  if (obj == nullptr) return false;
+  const ClassAccess& access = Access();
+  return access.readValue != nullptr && access.readValue(obj, value);
 }
 
 bool IsUnderConstruction(const GObj* obj) {
-  return obj != nullptr && g_access.underConstruction != nullptr && g_access.underConstruction(obj);
+  if (obj == nullptr) return false;
+  const ClassAccess& access = Access();
+  return access.underConstruction != nullptr && access.underConstruction(obj);
 }
 
 bool ReadFunctionPlotForm(const GObj* function, int32_t* form) {
-  return function != nullptr && form != nullptr && g_access.functionPlotForm != nullptr &&
-         g_access.functionPlotForm(function, form);
+  if (function == nullptr || form == nullptr) return false;
+  const ClassAccess& access = Access();
+  return access.functionPlotForm != nullptr && access.functionPlotForm(function, form);
 }
 
 bool ReadPictureSize(const GObj* picture, int32_t* width, int32_t* height) {
-  return picture != nullptr && g_access.pictureSize != nullptr &&
-         g_access.pictureSize(picture, width, height);
+  if (picture == nullptr) return false;
+  const ClassAccess& access = Access();
+  return access.pictureSize != nullptr && access.pictureSize(picture, width, height);
 }
 
 }  // namespace vel

@@ -58,8 +58,9 @@ struct ClassAccess {
   bool (*pictureSize)(const GObj* picture, int32_t* width, int32_t* height) = nullptr;
 };
 
+// The readers the classes installed (Modules::Hooks<ClassAccess>, one field
+// per class); read the record once per call where several are needed.
 const ClassAccess& Access();
-void SetClassAccess(const ClassAccess& access);
 
 // Convenience forms that answer false when no reader is installed.
 bool ReadObjectValue(const GObj* obj, double* value);

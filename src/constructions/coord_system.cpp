@@ -11,6 +11,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
@@ -155,7 +156,7 @@ int32_t Init(GObj* obj, void* spec) {
 
 }  // namespace coord
 
-void InstallCoordSystemClass() {
+void InstallCoordSystemClass(Modules& modules) {
   GObjClass* cls = MutableClass(kClassCoordSystem);
   cls->instanceSize = InstanceSizeOf<CoordSystem>();
   cls->HitTest = &coord::HitTest;
@@ -167,14 +168,11 @@ void InstallCoordSystemClass() {
   cls->GetDefaultColorSlot = &DefaultColorSlot;
   MutableConstraint(kRowCoordSystem)->Evaluate = &coord::Evaluate;
 
-  ClassAccess access = Access();
-  access.coordSystemFrame = &FrameOf;
-  SetClassAccess(access);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::coordSystemFrame, &FrameOf);
 
   InstallCoordSystemUndo();
-  MarkSlotListeners listeners = GetMarkSlotListeners();
-  listeners.findDefaultCoordSystem = &FindOtherCoordSystem;
-  SetMarkSlotListeners(listeners);
+  modules.Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::findDefaultCoordSystem,
+                                         &FindOtherCoordSystem);
 }
 
 }  // namespace vel

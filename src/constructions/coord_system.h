@@ -11,6 +11,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 
 inline constexpr int32_t kRowCoordSystem = 69;
@@ -108,13 +110,16 @@ int32_t ChangeTrigScale(GObj* axis, int32_t trig);
 bool AxesVisible(const GObj* system);
 
 // Builds a coordinate system of the form fitted to the optional ranges and
-// marks it; installed by the Graph commands. Null until then.
+// marks it; installed by the Graph commands
+// (Modules::Hooks<CoordSystemCreatorHook>). Null until then.
 using CoordSystemCreator = GObj* (*)(int32_t trigX, int32_t form, int32_t trigY,
                                      const double* xRange, const double* yRange);
-void SetCoordSystemCreator(CoordSystemCreator creator);
+struct CoordSystemCreatorHook {
+  CoordSystemCreator create = nullptr;
+};
 GObj* FindDefaultCoordSystem(int32_t form, int32_t trigX, int32_t trigY, bool create, bool* created,
                              bool searchOthers, const double* xRange, const double* yRange);
 
-void InstallCoordSystemClass();
+void InstallCoordSystemClass(Modules& modules);
 
 }  // namespace vel

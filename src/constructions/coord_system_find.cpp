@@ -12,6 +12,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr int32_t kMaxAxisDepth = 8;
 constexpr int32_t kScoreVisible = 4;
 constexpr int32_t kBestScore = 6;
-
-CoordSystemCreator g_creator = nullptr;
 
 // Collects the coordinate systems among the dependents (through axes);
 // false once two different ones are seen.
@@ -143,10 +142,6 @@ GObj* FindCoordinateSystem(GObj* obj) {
   return CollectSystems(obj, 0, &found) ? found : nullptr;
 }
 
-void SetCoordSystemCreator(CoordSystemCreator creator) {
-  g_creator = creator;
-}
-
 GObj* FindDefaultCoordSystem(int32_t form, int32_t trigX, int32_t trigY, bool create, bool* created,
                              bool searchOthers, const double* xRange, const double* yRange) {
   if (created != nullptr) *created = false;
@@ -164,8 +159,9 @@ GObj* FindDefaultCoordSystem(int32_t form, int32_t trigX, int32_t trigY, bool cr
     SetMark(kSlotCoordSystem, winner, nullptr, true);
     return winner;
   }
-  if (!create || g_creator == nullptr) return nullptr;
-  GObj* made = g_creator(trigX, form, trigY, xRange, yRange);
+  const CoordSystemCreator creator = ProgramModules().Hooks<CoordSystemCreatorHook>().Get().create;
+  if (!create || creator == nullptr) return nullptr;
+  GObj* made = creator(trigX, form, trigY, xRange, yRange);
   if (!IsCoordSystem(made)) return nullptr;
   SetMark(kSlotCoordSystem, made, nullptr, false);
   if (created != nullptr) *created = true;

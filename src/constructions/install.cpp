@@ -25,6 +25,7 @@
 #include "constructions/transformation.h"
 #include "constructions/transformed_picture.h"
 #include "engine/engine_init.h"
+#include "engine/modules.h"
 #include "engine/undo_hooks.h"
 
 namespace vel {
@@ -41,7 +42,7 @@ void PlaceAtOwnPosition(GObj* obj) {
 
 }  // namespace
 
-void InstallConstructions() {
+void InstallConstructions(Modules& modules) {
   EngineHooks hooks = CurrentEngineHooks();
   hooks.scaleMarkShapes = &ScaleMarkShapes;
   SetEngineHooks(hooks);
@@ -52,15 +53,15 @@ void InstallConstructions() {
   SetUndoHooks(undo);
   InstallStraightClass();
   // Axes share the straight rows and refresh: after the straights.
-  InstallAxisClass();
+  InstallAxisClass(modules);
   InstallCircleClasses();
-  InstallArcClasses();
+  InstallArcClasses(modules);
   InstallStraightAndCircleSamplers();
   InstallGeneralIntersection();
-  InstallPolygonClass();
-  InstallAngleMarkerClass();
+  InstallPolygonClass(modules);
+  InstallAngleMarkerClass(modules);
   InstallTickMarkClass();
-  InstallCoordSystemClass();
+  InstallCoordSystemClass(modules);
   InstallPointTraceKind();
   InstallPolygonTraceKind();
   InstallArcTraceKind();
@@ -72,7 +73,7 @@ void InstallConstructions() {
   InstallTransformedPictureTraceKind();
   InstallLocusClass();
   InstallCaptionClass();
-  InstallPictureClass();
+  InstallPictureClass(modules);
   InstallPictureReplacement();
   InstallPictureHandles();
   InstallAnalyticTexts();

@@ -4,6 +4,8 @@
 
 namespace vel {
 
-void InstallConstructions();
+class Modules;
+
+void InstallConstructions(Modules& modules);
 
 }  // namespace vel

@@ -283,9 +283,9 @@ void PlotDefaultDomain(const GObj* plot, int32_t form, double* domainMin, double
   PointD origin{};
   double sx = 0.0;
   double sy = 0.0;
-  if (system == nullptr || !system->defined || visible == nullptr ||
-      Access().coordSystemFrame == nullptr ||
-      !Access().coordSystemFrame(system, &origin, &sx, &sy) || !(sx > 0.0) || !(sy > 0.0)) {
+  const auto frame = Access().coordSystemFrame;
+  if (system == nullptr || !system->defined || visible == nullptr || frame == nullptr ||
+      !frame(system, &origin, &sx, &sy) || !(sx > 0.0) || !(sy > 0.0)) {
     return;
   }
   const ShortRect& v = *visible;

@@ -16,6 +16,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
 
@@ -53,7 +54,9 @@ const std::array<MarkSlotDesc, kMarkSlotTableCount> kMarkSlotTable = {{
 
 namespace {
 
-MarkSlotListeners g_listeners;
+const MarkSlotListeners& Listeners() {
+  return ProgramModules().Hooks<MarkSlotListeners>().Get();
+}
 
 // Command-state classes that show the marked coordinate system.
 constexpr int32_t kCoordSystemCommandClasses[] = {1, 11, 12};
@@ -102,8 +105,8 @@ void RecomputeInSlotBit(const MarkSlots& slots, GObj* obj) {
 }
 
 void TellDialog(int32_t slot, bool marked) {
-  if (slot >= 2 && slot <= 23 && g_listeners.dialogMark != nullptr) {
-    g_listeners.dialogMark(slot, marked);
+  if (slot >= 2 && slot <= 23 && Listeners().dialogMark != nullptr) {
+    Listeners().dialogMark(slot, marked);
   }
 }
 
@@ -162,12 +165,8 @@ GObj* CoordSystemOrigin(GObj* system, bool allowHidden) {
 
 }  // namespace
 
-void SetMarkSlotListeners(const MarkSlotListeners& listeners) {
-  g_listeners = listeners;
-}
-
 const MarkSlotListeners& GetMarkSlotListeners() {
-  return g_listeners;
+  return Listeners();
 }
 
 void ClearMarkSlot(MarkSlots* slots, int32_t slot, GObj* obj) {
@@ -332,7 +331,7 @@ void AnnounceMarkGroup(int32_t slot, GObj* source) {
     objects[0] = source;
     if (count == 0) count = 1;
   }
-  if (g_listeners.showFeedback != nullptr) g_listeners.showFeedback(slot, objects, count);
+  if (Listeners().showFeedback != nullptr) Listeners().showFeedback(slot, objects, count);
 }
 
 void OnMarkedObjectChanged(GObj* obj, int32_t event) {
@@ -351,10 +350,11 @@ void OnMarkedObjectChanged(GObj* obj, int32_t event) {
   }
   constexpr uint32_t kBitMarks = (1u << (kLastBitMark - kFirstBitMark + 1)) - 1;
   if ((obj->objectFlags & (kObjectInMarkSlot | kBitMarks)) == 0) return;
+  const MarkSlotListeners& listeners = Listeners();
   if ((*slots)[kSlotCoordSystem].object == obj->self) {
     RefreshCoordSystemCommands();
-    if ((event == 1 || event == 2) && g_listeners.findDefaultCoordSystem != nullptr) {
-      if (GObj* other = g_listeners.findDefaultCoordSystem(obj)) {
+    if ((event == 1 || event == 2) && listeners.findDefaultCoordSystem != nullptr) {
+      if (GObj* other = listeners.findDefaultCoordSystem(obj)) {
         SetMark(kSlotCoordSystem, other, nullptr, false);
       }
     }
@@ -376,15 +376,15 @@ void OnMarkedObjectChanged(GObj* obj, int32_t event) {
   // A custom tool being stepped hears its objects come back too; the mark
   // stays.
   if (event == 3 && (obj->objectFlags & (1u << (kLastBitMark - kFirstBitMark))) != 0 &&
-      g_listeners.toolStepObjectChanged != nullptr) {
-    g_listeners.toolStepObjectChanged(event, obj);
+      listeners.toolStepObjectChanged != nullptr) {
+    listeners.toolStepObjectChanged(event, obj);
   }
   if (event != 3) {
     for (int32_t slot = kFirstBitMark; slot <= kLastBitMark; ++slot) {
       const uint32_t bit = 1u << (slot - kFirstBitMark);
       if ((obj->objectFlags & bit) == 0) continue;
-      if (slot == kLastBitMark && g_listeners.toolStepObjectChanged != nullptr &&
-          !g_listeners.toolStepObjectChanged(event, obj)) {
+      if (slot == kLastBitMark && listeners.toolStepObjectChanged != nullptr &&
+          !listeners.toolStepObjectChanged(event, obj)) {
         continue;
       }
       obj->objectFlags &= ~bit;

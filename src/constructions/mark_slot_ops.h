@@ -63,7 +63,8 @@ struct MarkSlotDesc {
 };
 extern const std::array<MarkSlotDesc, kMarkSlotTableCount> kMarkSlotTable;
 
-// What marking tells the modules above it. Each is optional.
+// What marking tells the modules above it (Modules::Hooks<MarkSlotListeners>,
+// each module setting its own field). Each is optional.
 struct MarkSlotListeners {
   // The transform dialog's state learns that slot (2..23) is or is not marked.
   void (*dialogMark)(int32_t slot, bool marked) = nullptr;
@@ -75,7 +76,6 @@ struct MarkSlotListeners {
   // Another coordinate system to hold slot 24 (search only), or null.
   GObj* (*findDefaultCoordSystem)(GObj* excluded) = nullptr;
 };
-void SetMarkSlotListeners(const MarkSlotListeners& listeners);
 const MarkSlotListeners& GetMarkSlotListeners();
 
 // All take the current sketch.

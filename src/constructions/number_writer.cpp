@@ -1,18 +1,11 @@
 #include "constructions/number_writer.h"
 
+#include "engine/modules.h"
+
 namespace vel {
-namespace {
-
-NumberWriter g_writer;
-
-}  // namespace
 
 const NumberWriter& TheNumberWriter() {
-  return g_writer;
-}
-
-void SetNumberWriter(const NumberWriter& writer) {
-  g_writer = writer;
+  return ProgramModules().Hooks<NumberWriter>().Get();
 }
 
 }  // namespace vel

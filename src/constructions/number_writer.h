@@ -20,7 +20,7 @@ struct NumberWriter {
   bool (*writePiForm)(double x, int32_t slot, std::vector<TextNode*>* nodes) = nullptr;
 };
 
+// The values library installs it: Modules::Hooks<NumberWriter>().
 const NumberWriter& TheNumberWriter();
-void SetNumberWriter(const NumberWriter& writer);
 
 }  // namespace vel

@@ -16,6 +16,7 @@
 #include "engine/engine_init.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/redefine.h"
 #include "engine/screen_tests.h"
@@ -171,9 +172,10 @@ void EvaluateCrop(GObj* obj, GObj** parents) {
   Picture* p = AsPicture(obj);
   GObj* sourceObj = parents[0];
   PolygonView polygon;
+  const auto view = Access().polygonView;
   if (!IsPicture(sourceObj) || sourceObj->defined == 0 || parents[1] == nullptr ||
-      Access().polygonView == nullptr || !Access().polygonView(parents[1], &polygon) ||
-      polygon.count < 3 || ImageServices().cropToPolygon == nullptr) {
+      view == nullptr || !view(parents[1], &polygon) || polygon.count < 3 ||
+      ImageServices().cropToPolygon == nullptr) {
     return Undefine(obj);
   }
   Picture* source = AsPicture(sourceObj);
@@ -656,7 +658,7 @@ int32_t Picture::BuildLabelNode(GObj* /*obj*/) {
   return kPictureLabelCapabilities;
 }
 
-void InstallPictureClass() {
+void InstallPictureClass(Modules& modules) {
   GObjClass* cls = MutableClass(kClassPicture);
   cls->instanceSize = InstanceSizeOf<Picture>();
   cls->HitTest = &Picture::HitTest;
@@ -678,9 +680,7 @@ void InstallPictureClass() {
   MutableConstraint(kRowPictureThreePoints)->Evaluate = &EvaluateThreePoints;
   MutableConstraint(kRowPictureCrop)->Evaluate = &EvaluateCrop;
 
-  ClassAccess access = Access();
-  access.pictureSize = &ReadSize;
-  SetClassAccess(access);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::pictureSize, &ReadSize);
   ConstructionHooks hooks = Hooks();
   hooks.pictureIsGeometric = &IsGeometric;
   SetConstructionHooks(hooks);

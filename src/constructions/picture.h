@@ -13,6 +13,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 
 inline constexpr int32_t kRowPictureHanging = 96;
@@ -96,6 +98,6 @@ bool IsBadPictureDimension(int32_t value);
 // The source picture an object leads back to, or null.
 GObj* FindSourcePicture(GObj* obj);
 
-void InstallPictureClass();
+void InstallPictureClass(Modules& modules);
 
 }  // namespace vel

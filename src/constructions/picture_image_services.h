@@ -60,7 +60,7 @@ struct PictureImageServices {
                         int32_t count, int32_t offset[2]) = nullptr;
 };
 
+// Installed as Modules::Hooks<PictureImageServices>().
 const PictureImageServices& ImageServices();
-void SetPictureImageServices(const PictureImageServices& services);
 
 }  // namespace vel

@@ -2,12 +2,11 @@
 
 #include "constructions/picture.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {
 namespace {
-
-InlinePictureMaker g_maker = nullptr;
 
 // The level a label is raised to before its name is shown.
 constexpr int32_t kNameLevel = 3;
@@ -27,16 +26,13 @@ void PictureLabelKindFlags(int32_t kind, int32_t* a, int32_t* b, int32_t* c) {
   *b = inlined ? 0 : 1;
 }
 
-void SetInlinePictureMaker(InlinePictureMaker maker) {
-  g_maker = maker;
-}
-
 TextNode* BuildPictureLabelText(GObj* picture, int32_t kind, TextStyle* style) {
   if (!IsPicture(picture)) return nullptr;
   if (style != nullptr) *style = picture->textStyle;
   TextNode* name = TextNodeSvc().BuildNameText(picture, nullptr, kNameLevel, 0);
-  if (NormalizePictureLabelKind(kind) == kPictureLabelName || g_maker == nullptr) return name;
-  return g_maker(picture, CurrentSketch(), name);
+  const InlinePictureMaker maker = ProgramModules().Hooks<InlinePictureMakerHook>().Get().make;
+  if (NormalizePictureLabelKind(kind) == kPictureLabelName || maker == nullptr) return name;
+  return maker(picture, CurrentSketch(), name);
 }
 
 }  // namespace vel

@@ -26,8 +26,11 @@ void PictureLabelKindFlags(int32_t kind, int32_t* a, int32_t* b, int32_t* c);
 
 // Makes the inline node of the picture (of the sketch) that holds its name
 // text; takes the name, and frees it when no node can be made (null).
+// Installed as Modules::Hooks<InlinePictureMakerHook>().
 using InlinePictureMaker = TextNode* (*)(GObj* picture, Sketch* sketch, TextNode* name);
-void SetInlinePictureMaker(InlinePictureMaker maker);
+struct InlinePictureMakerHook {
+  InlinePictureMaker make = nullptr;
+};
 
 // The text that stands for the picture in a label of the kind (normalised
 // first): its name text, or the inline node holding the picture and its

@@ -6,11 +6,10 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
-
-AlphaScanRunner g_runner = nullptr;
 
 constexpr int32_t kRowsPerBand = 64;
 constexpr int32_t kWideImage = 256;
@@ -88,10 +87,6 @@ void ScanAlphaRows(void* record) {
   }
 }
 
-void SetAlphaScanRunner(AlphaScanRunner runner) {
-  g_runner = runner;
-}
-
 void AnalyzePictureAlpha(PictureImage* image, int32_t* opaque, int32_t* transparent) {
   *opaque = 0;
   *transparent = 0;
@@ -101,7 +96,8 @@ void AnalyzePictureAlpha(PictureImage* image, int32_t* opaque, int32_t* transpar
   if (!services.lockPixels(image, &block)) return;
   if (Usable(block)) {
     const int32_t wanted = AlphaBandCount(block.width, block.height);
-    if (g_runner == nullptr || !g_runner(block, wanted, opaque, transparent)) {
+    const AlphaScanRunner runner = ProgramModules().Hooks<AlphaScanRunnerHook>().Get().run;
+    if (runner == nullptr || !runner(block, wanted, opaque, transparent)) {
       *opaque = 0;
       *transparent = 0;
       RunInline(block, wanted, opaque, transparent);

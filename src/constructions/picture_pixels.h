@@ -32,10 +32,13 @@ void SplitAlphaBands(const PixelBlock* block, int32_t g, AlphaScanJob* jobs);
 void ScanAlphaRows(void* job);
 
 // Runs `wanted` bands of the block and ORs their findings; false when no
-// band could be run. The values library installs one on the worker pool.
+// band could be run. The values library installs one on the worker pool
+// (Modules::Hooks<AlphaScanRunnerHook>); without one the bands run here.
 using AlphaScanRunner = bool (*)(const PixelBlock& block, int32_t wanted, int32_t* opaque,
                                  int32_t* transparent);
-void SetAlphaScanRunner(AlphaScanRunner runner);
+struct AlphaScanRunnerHook {
+  AlphaScanRunner run = nullptr;
+};
 
 // Both false when the pixels cannot be locked.
 void AnalyzePictureAlpha(PictureImage* image, int32_t* opaque, int32_t* transparent);

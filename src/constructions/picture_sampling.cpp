@@ -1,21 +1,11 @@
 #include "constructions/picture_sampling.h"
 
+#include "engine/modules.h"
+
 namespace vel {
-namespace {
-
-PictureSamplerServices& Installed() {
-  static PictureSamplerServices services;
-  return services;
-}
-
-}  // namespace
 
 const PictureSamplerServices& PictureSampling() {
-  return Installed();
-}
-
-void SetPictureSamplerServices(const PictureSamplerServices& services) {
-  Installed() = services;
+  return ProgramModules().Hooks<PictureSamplerServices>().Get();
 }
 
 }  // namespace vel

@@ -21,7 +21,7 @@ struct PictureSamplerServices {
   uint32_t (*sampleAt)(const PictureSampler* sampler, double u) = nullptr;
 };
 
+// Installed as Modules::Hooks<PictureSamplerServices>().
 const PictureSamplerServices& PictureSampling();
-void SetPictureSamplerServices(const PictureSamplerServices& services);
 
 }  // namespace vel

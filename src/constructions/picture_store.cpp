@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "constructions/picture_image_services.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -14,7 +15,6 @@ struct Store {
 };
 
 Store* g_store = nullptr;
-PictureImageServices g_services;
 
 PictureStoreSlot* Slot(int32_t id) {
   if (g_store == nullptr || id <= 0 || static_cast<size_t>(id) > g_store->slots.size()) {
@@ -26,16 +26,13 @@ PictureStoreSlot* Slot(int32_t id) {
 }  // namespace
 
 const PictureImageServices& ImageServices() {
-  return g_services;
-}
-
-void SetPictureImageServices(const PictureImageServices& services) {
-  g_services = services;
+  return ProgramModules().Hooks<PictureImageServices>().Get();
 }
 
 bool PictureEntriesEqual(const PictureEntry& a, const PictureEntry& b) {
   if (a.width != b.width || a.height != b.height) return false;
-  return g_services.equal != nullptr && g_services.equal(a.handle, b.handle);
+  const auto equal = ImageServices().equal;
+  return equal != nullptr && equal(a.handle, b.handle);
 }
 
 int32_t PictureEntryHash(const PictureEntry& entry) {
@@ -45,7 +42,8 @@ int32_t PictureEntryHash(const PictureEntry& entry) {
 
 void FreePictureEntry(PictureEntry* entry) {
   if (entry == nullptr) return;
-  if (entry->handle != nullptr && g_services.free != nullptr) g_services.free(entry->handle);
+  const auto release = ImageServices().free;
+  if (entry->handle != nullptr && release != nullptr) release(entry->handle);
   entry->handle = nullptr;
 }
 

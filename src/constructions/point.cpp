@@ -171,8 +171,9 @@ void Point::UpdateParameterFromPosition(GObj* obj) {
     case kRowUnitPointRect2: {
       double unit = 0.0;
       int32_t horizontal = 0;
-      if (parent == nullptr || Access().axisFrame == nullptr ||
-          !Access().axisFrame(parent, &origin, &unit, &horizontal)) {
+      const auto axisFrame = Access().axisFrame;
+      if (parent == nullptr || axisFrame == nullptr ||
+          !axisFrame(parent, &origin, &unit, &horizontal)) {
         return;
       }
       alongX = horizontal == 0;

@@ -131,8 +131,8 @@ int32_t SketchAngleUnit() {
 }
 
 bool AxisFrame(const GObj* axis, PointD* origin, double* unit, int32_t* horizontal) {
-  return axis != nullptr && Access().axisFrame != nullptr &&
-         Access().axisFrame(axis, origin, unit, horizontal);
+  const auto read = Access().axisFrame;
+  return axis != nullptr && read != nullptr && read(axis, origin, unit, horizontal);
 }
 
 }  // namespace
@@ -186,8 +186,8 @@ void EvaluatePointOnPath(GObj* obj, GObj** parents) {
 void EvaluateIterationTerminalPoint(GObj* obj, GObj** parents) {
   int32_t defined = 0;
   PointD p{};
-  if (!EnoughParents(obj, 1) || Access().iterationTerminal == nullptr ||
-      !Access().iterationTerminal(parents[0], &defined, &p)) {
+  const auto terminal = Access().iterationTerminal;
+  if (!EnoughParents(obj, 1) || terminal == nullptr || !terminal(parents[0], &defined, &p)) {
     obj->defined = 0;
     return;
   }
@@ -281,8 +281,8 @@ void EvaluatePlottedPoint(GObj* obj, GObj** parents) {
   double ux = 0.0;
   double uy = 0.0;
   const GObj* system = parents[ParentCount(obj) - 1];
-  if (Access().coordSystemFrame == nullptr ||
-      !Access().coordSystemFrame(system, &origin, &ux, &uy)) {
+  const auto frame = Access().coordSystemFrame;
+  if (frame == nullptr || !frame(system, &origin, &ux, &uy)) {
     obj->defined = 0;
     return;
   }
@@ -295,9 +295,9 @@ void EvaluateFirstBoundaryIntersection(GObj* obj, GObj** parents) {
   LineOf ray;
   PolygonView polygon;
   PointD p{};
-  const bool found =
-      EnoughParents(obj, 2) && GetLine(parents[0], &ray) && Access().polygonView != nullptr &&
-      Access().polygonView(parents[1], &polygon) && IntersectLineWithPolygon(ray.line, polygon, &p);
+  const auto view = Access().polygonView;
+  const bool found = EnoughParents(obj, 2) && GetLine(parents[0], &ray) && view != nullptr &&
+                     view(parents[1], &polygon) && IntersectLineWithPolygon(ray.line, polygon, &p);
   Place(obj, found, p);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/construction_hooks.h"
 #include "engine/engine_context.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
 #include "engine/screen_geometry.h"
@@ -461,7 +462,7 @@ void EvaluatePolygon(GObj* obj, GObj** parents) {
   RefreshAfterChange(obj);
 }
 
-void InstallPolygonClass() {
+void InstallPolygonClass(Modules& modules) {
   ConstructionHooks hooks = Hooks();
   hooks.onParentsRedefined = &Polygon::UpdateGeneraAfterRedefinition;
   SetConstructionHooks(hooks);
@@ -482,9 +483,7 @@ void InstallPolygonClass() {
   MutableConstraint(kRowPolygon)->Evaluate = &EvaluatePolygon;
   InstallPolygonPathRow();
 
-  ClassAccess access = Access();
-  access.polygonView = &ReadPolygonView;
-  SetClassAccess(access);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::polygonView, &ReadPolygonView);
 }
 
 }  // namespace vel

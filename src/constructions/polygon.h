@@ -12,6 +12,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 
 // Genus of polygons; triangles to hexagons take count + 44.
@@ -76,7 +78,7 @@ bool ReadPolygonView(const GObj* obj, PolygonView* out);
 void EvaluatePolygon(GObj* obj, GObj** parents);
 
 // Class slots, the evaluator of row 8, path row 4 and the polygon reader.
-void InstallPolygonClass();
+void InstallPolygonClass(Modules& modules);
 void InstallPolygonPathRow();
 
 }  // namespace vel

@@ -136,8 +136,8 @@ void Straight::RefreshScreenCopies(GObj* obj) {
   obj->screenRect = BoundsOf(s->screenStart, s->screenEnd);
   obj->extentRect = BoundsOf(r0, r1);
   int16_t margins[4] = {0, 0, 0, 0};
-  if (kind == kLineKindAxis && Access().axisLabelMargins != nullptr &&
-      Access().axisLabelMargins(obj, margins)) {
+  const auto labelMargins = kind == kLineKindAxis ? Access().axisLabelMargins : nullptr;
+  if (labelMargins != nullptr && labelMargins(obj, margins)) {
     for (ShortRect* r : {&obj->screenRect, &obj->extentRect}) {
       r->left = AddSaturating(r->left, margins[0]);
       r->top = AddSaturating(r->top, margins[1]);

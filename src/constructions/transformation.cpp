@@ -339,8 +339,9 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
       case kTfAngleMarker: {
         GObj* marker = parentAt(next++);
         double a = 0.0;
-        if (marker == nullptr || !marker->defined || Access().markerAngle == nullptr ||
-            !Access().markerAngle(marker, &a) || !std::isfinite(a)) {
+        const auto markerAngle = Access().markerAngle;
+        if (marker == nullptr || !marker->defined || markerAngle == nullptr ||
+            !markerAngle(marker, &a) || !std::isfinite(a)) {
           exists = false;
           break;
         }

@@ -794,9 +794,8 @@ void InstallConstructionTools([[maybe_unused]] Modules& modules) {
   for (int32_t tool = kToolPoint; tool <= kToolPolygon; ++tool)
     PointerTools().Register(tool, &g_tool);
   PointerTools().Register(kToolAppliedCustom, &g_tool);
-  ClassAccess access = Access();
-  access.underConstruction = &PreviewUnderConstruction;
-  SetClassAccess(access);
+  ProgramModules().Hooks<ClassAccess>().Set(&ClassAccess::underConstruction,
+                                            &PreviewUnderConstruction);
   ObjectGoneSubscribers().Add(&g_watch);
   SketchNoticeSubscribers().Add(&g_toolSketchGone);
   RegisterActivityStopper(kActivityConstruction, &g_stopper);
@@ -809,10 +808,10 @@ void UninstallConstructionTools() {
     PointerTools().Unregister(tool, &g_tool);
   }
   PointerTools().Unregister(kToolAppliedCustom, &g_tool);
-  ClassAccess access = Access();
-  if (access.underConstruction == &PreviewUnderConstruction) {
-    access.underConstruction = nullptr;
-    SetClassAccess(access);
+  HookSlot<ClassAccess>& access = ProgramModules().Hooks<ClassAccess>();
+  if (access.Get().underConstruction == &PreviewUnderConstruction) {
+    access.Replace<decltype(ClassAccess::underConstruction)>(&ClassAccess::underConstruction,
+                                                             nullptr);
   }
   ObjectGoneSubscribers().Remove(&g_watch);
   SketchNoticeSubscribers().Remove(&g_toolSketchGone);

@@ -8,6 +8,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
@@ -119,8 +120,8 @@ int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVe
   return 1;
 }
 
-void InstallObjectPairConstruction([[maybe_unused]] Modules& modules) {
-  SetObjectPairConstruction(&ConstructFromObjectPair);
+void InstallObjectPairConstruction(Modules& modules) {
+  modules.Hooks<ObjectPairConstructionHook>().Install({&ConstructFromObjectPair});
 }
 
 }  // namespace vel

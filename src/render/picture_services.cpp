@@ -9,6 +9,7 @@
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_store.h"
 #include "engine/engine_init.h"
+#include "engine/modules.h"
 #include "render/icon_pictures.h"
 #include "render/picture_draw.h"
 #include "render/picture_image.h"
@@ -150,7 +151,7 @@ void InstallPictureImages() {
   services.blank = &NewPictureImage;
   services.recoloured = &Recoloured;
   services.cropToPolygon = &Crop;
-  SetPictureImageServices(services);
+  ProgramModules().Hooks<PictureImageServices>().Install(services);
 
   PictureDrawHooks hooks = GetPictureDrawHooks();
   hooks.readPicture = &ReadPicture;

@@ -8,6 +8,7 @@
 #include "constructions/locus.h"
 #include "constructions/picture_sampling.h"
 #include "constructions/transformed_picture.h"
+#include "engine/modules.h"
 #include "render/draw_rules.h"
 #include "render/gl_back_buffer.h"
 #include "render/graphics.h"
@@ -175,7 +176,7 @@ void InstallTransformedPictureDrawing() {
   sampling.close = &CloseSampler;
   sampling.selectRow = &SelectRow;
   sampling.sampleAt = &SampleAt;
-  SetPictureSamplerServices(sampling);
+  ProgramModules().Hooks<PictureSamplerServices>().Install(sampling);
 }
 
 }  // namespace vel

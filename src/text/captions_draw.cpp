@@ -4,6 +4,7 @@
 
 #include "engine/caption_record.h"
 #include "engine/class_table.h"
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "render/angle_marks.h"
 #include "render/object_drawing.h"
@@ -140,7 +141,7 @@ void InstallCaptionDrawing() {
   SetCaptionLayoutHooks(hooks);
   SetCaptionTextRecordHook(&CaptionRecord);
   SetPulseFadeSetter(&SetFadeLevel);
-  SetValueBoxSource(&ParameterValueBoxOfLabel);
+  ProgramModules().Hooks<ValueBoxSourceHook>().Install({&ParameterValueBoxOfLabel});
   GObjClass* cls = MutableClass(kClassCaption);
   if (cls->Draw == nullptr) cls->Draw = &PlainDraw;
   cls->DrawScaled = &DrawScaled;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/modules.h"
 #include "text/text_template.h"
 #include "values/table_record.h"
 
@@ -63,7 +64,7 @@ void InstallTableCellTemplates() {
   codec.write = &WriteTableCellTemplate;
   codec.parse = &ParseTableCellTemplate;
   codec.charWidth = 2;
-  SetTableCellCodec(codec);
+  ProgramModules().Hooks<TableCellCodec>().Install(codec);
 }
 
 }  // namespace vel

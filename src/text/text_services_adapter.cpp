@@ -453,7 +453,7 @@ void InstallTextLibrary() {
   ProgramModules().Service<TextStartupServices>().Install(&startup);
   ProgramModules().Service<LabelServices>().Install(&labels);
   // Texts that refer to a picture show it inline through this node.
-  SetInlinePictureMaker(&MakeInlinePicture);
+  ProgramModules().Hooks<InlinePictureMakerHook>().Install({&MakeInlinePicture});
   // History steps that bring an object back, and merged points whose
   // survivor takes over an automatic label, regenerate labels through here.
   UndoHooks undo = GetUndoHooks();

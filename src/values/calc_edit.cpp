@@ -11,6 +11,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/sketch_defaults.h"
@@ -361,9 +362,9 @@ bool ReclassifyDependentUnits(GObj* calculation) {
   return changed;
 }
 
-void InstallCalcEditOperation() {
-  SetExpressionEditOperation(
-      [](GObj* obj, HeapHandle parents, ExpressionSource* source, Expression* expression) {
+void InstallCalcEditOperation(Modules& modules) {
+  modules.Hooks<ExpressionEditHook>().Install(
+      {[](GObj* obj, HeapHandle parents, ExpressionSource* source, Expression* expression) {
         CalcEditRecord definition;
         definition.parents = parents;
         if (source != nullptr) {
@@ -378,7 +379,7 @@ void InstallCalcEditOperation() {
                                       ? AsCalculation(obj)->notationFlag
                                       : 0;
         return RecordCalcEditUndo(obj, &definition);
-      });
+      }});
 }
 
 }  // namespace vel

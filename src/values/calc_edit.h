@@ -14,6 +14,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct CalcEditRecord {
   ObjRef object = kNoObject;
   HeapHandle parents = 0;
@@ -55,6 +57,6 @@ int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition);
 // units or meaning changed.
 bool ReclassifyDependentUnits(GObj* calculation);
 // Lets parameters' value edits go through RecordCalcEditUndo.
-void InstallCalcEditOperation();
+void InstallCalcEditOperation(Modules& modules);
 
 }  // namespace vel

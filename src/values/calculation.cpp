@@ -10,6 +10,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 #include "engine/shared_slots.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr int32_t kRowFunction = 85;
 constexpr int32_t kGenusApproximateDerivative = 59;
-
-SampledFunctionFn g_sampled = nullptr;
 
 bool IsConstantToken(uint16_t t) {
   const uint16_t c = TokenClass(t);
@@ -337,12 +336,10 @@ int32_t Calculation::BuildLabelNode(GObj* obj) {
   return AsCalculation(obj)->source.kind == kExprCalculation ? kValueLabelCapabilities : 5;
 }
 
-void SetSampledFunctionSource(SampledFunctionFn fn) {
-  g_sampled = fn;
-}
-
 bool EvaluateSampledFunction(const GObj* obj, double x, double* value) {
-  return g_sampled != nullptr && obj != nullptr && value != nullptr && g_sampled(obj, x, value);
+  const SampledFunctionFn evaluate =
+      ProgramModules().Hooks<SampledFunctionSourceHook>().Get().evaluate;
+  return evaluate != nullptr && obj != nullptr && value != nullptr && evaluate(obj, x, value);
 }
 
 // --- the document record ----------------------------------------------------

@@ -209,22 +209,29 @@ bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best);
 GObj* NextEditableParameter(GObj* from);
 // The value box of a parameter: the label part of the editable node, or the
 // whole screen rectangle when the text library gives no finer box.
+// The text library answers it (Modules::Hooks<ValueBoxSourceHook>).
 using ValueBoxFn = bool (*)(const GObj* obj, ShortRect* out);
-void SetValueBoxSource(ValueBoxFn fn);
+struct ValueBoxSourceHook {
+  ValueBoxFn box = nullptr;
+};
 ShortRect ParameterValueBox(const GObj* obj);
 
 // The undoable expression edit of the calculator commands; without one,
-// values are set without undo.
+// values are set without undo (Modules::Hooks<ExpressionEditHook>).
 using ExpressionEditFn = int32_t (*)(GObj* obj, HeapHandle parents, ExpressionSource* source,
                                      Expression* expression);
-void SetExpressionEditOperation(ExpressionEditFn fn);
+struct ExpressionEditHook {
+  ExpressionEditFn edit = nullptr;
+};
 
 // A function defined by data evaluates through this source; until the
 // sampled-function code installs one, such a function is undefined. The
 // compiled programs of such functions call it on worker threads, so it must
-// only read.
+// only read (Modules::Hooks<SampledFunctionSourceHook>).
 using SampledFunctionFn = bool (*)(const GObj* obj, double x, double* value);
-void SetSampledFunctionSource(SampledFunctionFn fn);
+struct SampledFunctionSourceHook {
+  SampledFunctionFn evaluate = nullptr;
+};
 bool EvaluateSampledFunction(const GObj* obj, double x, double* value);
 
 // Class slots of class 11 and the evaluators of its rows.

@@ -38,8 +38,7 @@ class ExpressionObjects {
   }
 };
 
+// The answers installed as Modules::Service<ExpressionObjects>().
 ExpressionObjects& ExpressionObjectsSvc();
-// Installs the answers (null restores the defaults; a second is refused).
-bool InstallExpressionObjects(ExpressionObjects* objects);
 
 }  // namespace vel

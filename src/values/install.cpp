@@ -5,6 +5,7 @@
 #include "constructions/number_writer.h"
 #include "engine/constraint_table.h"
 #include "engine/construction_hooks.h"
+#include "engine/modules.h"
 #include "engine/undo_hooks.h"
 #include "values/calculation.h"
 #include "values/expression_objects.h"
@@ -116,19 +117,17 @@ void InstallLociAndPlots() {
 
 }  // namespace
 
-void InstallValues() {
+void InstallValues(Modules& modules) {
   InstallMeasurementClass();
   InstallCalculationClass();
-  InstallExpressionObjects(&g_answers);
+  modules.Service<ExpressionObjects>().Install(&g_answers);
   InstallLociAndPlots();
-  InstallIteration();
+  InstallIteration(modules);
   InstallTableClass();
-  InstallPictureAlphaScan();
+  InstallPictureAlphaScan(modules);
 
-  ClassAccess access = Access();
-  access.readValue = &ReadValue;
-  access.functionPlotForm = &FunctionPlotForm;
-  SetClassAccess(access);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::readValue, &ReadValue);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::functionPlotForm, &FunctionPlotForm);
 
   ConstructionHooks hooks = Hooks();
   hooks.sameExpression = &SameExpressionHook;
@@ -145,7 +144,7 @@ void InstallValues() {
   NumberWriter writer;
   writer.write = &WriteNumber;
   writer.writePiForm = &WritePiForm;
-  SetNumberWriter(writer);
+  modules.Hooks<NumberWriter>().Install(writer);
 }
 
 }  // namespace vel

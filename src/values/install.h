@@ -6,6 +6,8 @@
 
 namespace vel {
 
-void InstallValues();
+class Modules;
+
+void InstallValues(Modules& modules);
 
 }  // namespace vel

@@ -10,6 +10,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/status.h"
 #include "values/iteration.h"
@@ -264,7 +265,7 @@ void IteratedImageEvaluate(GObj* obj, GObj**) {
   image->pending = 0;
 }
 
-void InstallIteratedImageClass() {
+void InstallIteratedImageClass(Modules& modules) {
   GObjClass* cls = MutableClass(kClassIteratedImage);
   cls->instanceSize = InstanceSizeOf<IteratedImage>();
   cls->Draw = &Draw;
@@ -278,9 +279,7 @@ void InstallIteratedImageClass() {
   cls->DefaultOpacity = &DefaultOpacity;
   cls->GetStyleAttributes = &GetStyleAttributes;
   cls->GetDefaultColorSlot = &GetDefaultColorSlot;
-  ClassAccess access = Access();
-  access.iterationTerminal = &ReadTerminal;
-  SetClassAccess(access);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::iterationTerminal, &ReadTerminal);
 }
 
 }  // namespace vel

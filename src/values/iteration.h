@@ -19,6 +19,8 @@
 
 namespace vel {
 
+class Modules;
+
 inline constexpr int32_t kRowIterate = 16;
 inline constexpr int32_t kRowIterateToDepth = 17;
 inline constexpr int32_t kRowIterationTerminal = 19;
@@ -106,7 +108,8 @@ struct IterationLayout {
 bool ReadIterationLayout(const GObj* rule, IterationLayout* out);
 
 // A table of iterated values as the rule drives it (installed by the
-// tables; until then rules run without tables).
+// tables as Modules::Hooks<IterationTableHooks>; until then rules run
+// without tables).
 struct IterationTableHooks {
   // Gives the table rows rows; false when memory runs out.
   bool (*resize)(GObj* table, int32_t rows) = nullptr;
@@ -116,12 +119,11 @@ struct IterationTableHooks {
   // Whether a table shows the value object.
   bool (*canShow)(const GObj* value) = nullptr;
 };
-void SetIterationTableHooks(const IterationTableHooks& hooks);
 const IterationTableHooks& GetIterationTableHooks();
 // The hooks of the tables of iterated values (row 106), and what those
-// tables ask of rules (installed once by the program:
-// InstallIterationRowsSource).
-void InstallIterationTableRows();
+// tables ask of rules (installed once by the program as
+// Modules::Service<IterationRowsSource>).
+void InstallIterationTableRows(Modules& modules);
 class IterationRowsSource;
 IterationRowsSource* IterationRowCounts();
 
@@ -198,6 +200,6 @@ bool AdjustSelectedIterations(int32_t step, int32_t kind);
 bool HasIterationTerminal(const GObj* obj);
 
 // The classes 14 and 15, rows 16 to 19 and the class readers.
-void InstallIteration();
+void InstallIteration(Modules& modules);
 
 }  // namespace vel

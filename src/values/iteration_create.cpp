@@ -11,6 +11,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/shared_slots.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -419,7 +420,7 @@ bool AdjustSelectedIterations(int32_t step, int32_t kind) {
   return affected;
 }
 
-void InstallIteration() {
+void InstallIteration(Modules& modules) {
   GObjClass* cls = MutableClass(kClassIterationRule);
   cls->instanceSize = InstanceSizeOf<IterationRule>();
   cls->Draw = &RuleDraw;
@@ -429,8 +430,8 @@ void InstallIteration() {
   cls->TransferClassData = &IterationRuleTransferClassData;
   cls->GetStyleAttributes = &RuleStyleAttributes;
   cls->GetDefaultColorSlot = &ColorSlotIteration;
-  InstallIteratedImageClass();
-  InstallIterationTableRows();
+  InstallIteratedImageClass(modules);
+  InstallIterationTableRows(modules);
   MutableConstraint(kRowIterate)->Evaluate = &IterationRuleEvaluate;
   MutableConstraint(kRowIterateToDepth)->Evaluate = &IterationRuleEvaluateToDepth;
   MutableConstraint(kRowIteratedImage)->Evaluate = &IteratedImageEvaluate;

@@ -9,6 +9,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 
 void CollectIterationDependents(GObj* rule, std::vector<IteratedImage*>* images,
@@ -18,6 +20,6 @@ int32_t IterationRuleInit(GObj* obj, void* initData);
 void IterationRuleDestroy(GObj* obj);
 Status IterationRuleTransferClassData(TransferContext* context);
 
-void InstallIteratedImageClass();
+void InstallIteratedImageClass(Modules& modules);
 
 }  // namespace vel

@@ -14,6 +14,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/hide.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/random_state.h"
 #include "engine/shared_slots.h"
@@ -28,7 +29,6 @@ namespace vel {
 namespace {
 
 int32_t g_maxImages = kDefaultMaxIterationImages;
-IterationTableHooks g_tableHooks;
 
 // The state of one pre-image or image: a point's position or a value.
 struct ObjState {
@@ -137,8 +137,9 @@ void RecordStep(Run& run, int32_t level) {
     image->cursor = start + image->sampleStride;
   }
   ++run.steps;
-  if (!run.nested && g_tableHooks.recordRow != nullptr) {
-    for (GObj* table : run.tables) g_tableHooks.recordRow(table, run.steps, level + 1);
+  const auto recordRow = GetIterationTableHooks().recordRow;
+  if (!run.nested && recordRow != nullptr) {
+    for (GObj* table : run.tables) recordRow(table, run.steps, level + 1);
   }
 }
 
@@ -336,8 +337,9 @@ void Evaluate(IterationRule* rule) {
   snapshot.reserve(run.preImages.size());
   for (GObj* pre : run.preImages) snapshot.push_back(Capture(pre));
 
-  if (!nested && g_tableHooks.recordRow != nullptr) {
-    for (GObj* table : run.tables) g_tableHooks.recordRow(table, 0, 0);
+  const auto recordRow = GetIterationTableHooks().recordRow;
+  if (!nested && recordRow != nullptr) {
+    for (GObj* table : run.tables) recordRow(table, 0, 0);
   }
   if (rule->depth > 0) Step(run, 0);
 
@@ -431,12 +433,8 @@ void SetMaxIterationImages(int32_t limit) {
   g_maxImages = std::max(limit, 1);
 }
 
-void SetIterationTableHooks(const IterationTableHooks& hooks) {
-  g_tableHooks = hooks;
-}
-
 const IterationTableHooks& GetIterationTableHooks() {
-  return g_tableHooks;
+  return ProgramModules().Hooks<IterationTableHooks>().Get();
 }
 
 bool IsIterationRule(const GObj* obj) {
@@ -517,9 +515,10 @@ bool Iteration::SetDepthWithinLimit(GObj* obj, int32_t* depthInOut) {
       for (IteratedImage* image : images) {
         if (ok && !IteratedImageResize(image, static_cast<int32_t>(total))) ok = false;
       }
-      if (ok && IterationDepth() < 2 && g_tableHooks.resize != nullptr) {
+      const auto resize = GetIterationTableHooks().resize;
+      if (ok && IterationDepth() < 2 && resize != nullptr) {
         for (GObj* table : tables) {
-          if (ok && !g_tableHooks.resize(table, static_cast<int32_t>(total) + 1)) ok = false;
+          if (ok && !resize(table, static_cast<int32_t>(total) + 1)) ok = false;
         }
       }
     }

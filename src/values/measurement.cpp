@@ -64,18 +64,22 @@ bool LineOf(const GObj* obj, LineGeometry* out) {
 }
 
 bool FrameOf(const GObj* system, PointD* origin, double* sx, double* sy) {
-  return system != nullptr && Access().coordSystemFrame != nullptr &&
-         Access().coordSystemFrame(system, origin, sx, sy);
+  const auto frame = Access().coordSystemFrame;
+  return system != nullptr && frame != nullptr && frame(system, origin, sx, sy);
 }
 
 bool ArcOf(const GObj* obj, ArcMeasures* out) {
-  return obj != nullptr && (obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) &&
-         Access().arcMeasures != nullptr && Access().arcMeasures(obj, out);
+  if (obj == nullptr || (obj->classIndex != kClassArc && obj->classIndex != kClassArcInterior)) {
+    return false;
+  }
+  const auto measures = Access().arcMeasures;
+  return measures != nullptr && measures(obj, out);
 }
 
 bool PolygonOf(const GObj* obj, PolygonView* out) {
-  return obj != nullptr && obj->classIndex == kClassPolygon && Access().polygonView != nullptr &&
-         Access().polygonView(obj, out) && out->vertices != nullptr && out->count > 0;
+  if (obj == nullptr || obj->classIndex != kClassPolygon) return false;
+  const auto view = Access().polygonView;
+  return view != nullptr && view(obj, out) && out->vertices != nullptr && out->count > 0;
 }
 
 int32_t Parents(const GObj* obj) {
@@ -317,8 +321,9 @@ void MeasureAngle(GObj* obj, GObj** parents) {
 
 void MeasureMarkedAngle(GObj* obj, GObj** parents) {
   double t = 0.0;
-  if (Parents(obj) < 1 || parents[0] == nullptr || Access().markerAngle == nullptr ||
-      !Access().markerAngle(parents[0], &t)) {
+  const auto markerAngle = Access().markerAngle;
+  if (Parents(obj) < 1 || parents[0] == nullptr || markerAngle == nullptr ||
+      !markerAngle(parents[0], &t)) {
     Undefined(obj);
     return;
   }

@@ -7,6 +7,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/pointer_services.h"
 #include "engine/sketch.h"
@@ -20,7 +21,9 @@ constexpr int32_t kEditorDelayMs = 300;
 constexpr int32_t kIconUp = 3;
 constexpr int32_t kIconDown = 4;
 
-StepArrowPictures g_pictures;
+const StepArrowPictures& Pictures() {
+  return ProgramModules().Hooks<StepArrowPictures>().Get();
+}
 
 bool IsMove(int32_t event) {
   return event == 1 || event == 5;
@@ -73,7 +76,8 @@ void Invalidate(ParamStepper* t, const ShortRect& rect) {
 ShortRect ArrowRect(const ParamStepper* t, const StepArrow& a) {
   int32_t width = 0;
   int32_t height = 0;
-  if (g_pictures.size == nullptr || !g_pictures.size(a.up ? kIconUp : kIconDown, &width, &height)) {
+  const auto size = Pictures().size;
+  if (size == nullptr || !size(a.up ? kIconUp : kIconDown, &width, &height)) {
     return ShortRect{};
   }
   const ScreenPoint centre = Centre(t->box);
@@ -309,10 +313,6 @@ int32_t HandleEvent(ParamStepper* t, ScreenPoint point, int32_t modifiers, int32
 
 }  // namespace
 
-void SetStepArrowPictures(const StepArrowPictures& pictures) {
-  g_pictures = pictures;
-}
-
 int32_t FlickDirection(const ShortRect& box, ScreenPoint reference, ScreenPoint pointer,
                        int32_t* direction) {
   const int32_t h = (box.bottom - box.top) / 2;
@@ -424,12 +424,13 @@ void ParamStepper::OnParameterEvent(void* sender, void* object, int32_t event) {
 
 void ParamStepper::PaintArrows(PaintOverlay* overlay, const ShortRect& clip, DrawContext* dc) {
   const ParamStepper* t = static_cast<StepperOverlay*>(overlay)->owner;
-  if (t == nullptr || g_pictures.draw == nullptr) return;
+  const auto draw = Pictures().draw;
+  if (t == nullptr || draw == nullptr) return;
   for (int32_t i = 0; i < t->arrowCount; ++i) {
     const StepArrow& a = t->arrows[i];
     if (!ShortRect::Overlaps(a.rect, clip)) continue;
     const double opacity = 1.0 - static_cast<double>(a.progress) / (a.frames + 1);
-    g_pictures.draw(dc, a.up ? kIconUp : kIconDown, a.rect.left, a.rect.top, opacity);
+    draw(dc, a.up ? kIconUp : kIconDown, a.rect.left, a.rect.top, opacity);
   }
 }
 

@@ -95,12 +95,12 @@ int32_t FlickDirection(const ShortRect& box, ScreenPoint reference, ScreenPoint 
 double StepSpeedFactor(const ParamStepper* tracker);
 
 // The arrow pictures (icons 3 up and 4 down of the program's icons): their
-// size, and drawing one at a point with an opacity. Without a source the
-// arrows take no room and draw nothing.
+// size, and drawing one at a point with an opacity
+// (Modules::Hooks<StepArrowPictures>). Without a source the arrows take no
+// room and draw nothing.
 struct StepArrowPictures {
   bool (*size)(int32_t icon, int32_t* width, int32_t* height) = nullptr;
   void (*draw)(DrawContext* dc, int32_t icon, int32_t x, int32_t y, double opacity) = nullptr;
 };
-void SetStepArrowPictures(const StepArrowPictures& pictures);
 
 }  // namespace vel

@@ -14,6 +14,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/object_search.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
@@ -42,9 +43,6 @@ constexpr double kStepLimit = 500000.0;
 constexpr int32_t kParameterMotionType = 5;
 constexpr int32_t kStepMergeMilliseconds = 750;
 constexpr int32_t kTraceUpdating = 9;
-
-ExpressionEditFn g_edit = nullptr;
-ValueBoxFn g_valueBox = nullptr;
 
 const SketchDefaults& Defaults() {
   const Sketch* sketch = CurrentSketch();
@@ -90,7 +88,8 @@ double Finite(double x) {
 // The box a parameter's value is typed into.
 ShortRect ValueBox(const GObj* obj) {
   ShortRect box;
-  if (g_valueBox != nullptr && g_valueBox(obj, &box)) return box;
+  const ValueBoxFn source = ProgramModules().Hooks<ValueBoxSourceHook>().Get().box;
+  if (source != nullptr && source(obj, &box)) return box;
   return obj->screenRect;
 }
 
@@ -103,14 +102,6 @@ struct SteppingState {
 SteppingState g_stepping;
 
 }  // namespace
-
-void SetExpressionEditOperation(ExpressionEditFn fn) {
-  g_edit = fn;
-}
-
-void SetValueBoxSource(ValueBoxFn fn) {
-  g_valueBox = fn;
-}
 
 ShortRect ParameterValueBox(const GObj* obj) {
   return obj != nullptr ? ValueBox(obj) : ShortRect{};
@@ -273,8 +264,9 @@ void Parameter::SetValue(GObj* obj, bool withUndo, double x) {
     FreeExpressionSource(&source);
     return;
   }
-  if (withUndo && g_edit != nullptr) {
-    g_edit(obj, parents, &source, &parsed);
+  const ExpressionEditFn edit = ProgramModules().Hooks<ExpressionEditHook>().Get().edit;
+  if (withUndo && edit != nullptr) {
+    edit(obj, parents, &source, &parsed);
     return;
   }
   SketchHeap::Free(&parents);

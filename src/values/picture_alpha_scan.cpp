@@ -1,5 +1,6 @@
 #include "values/picture_alpha_scan.h"
 
+#include "engine/modules.h"
 #include "values/worker_pool.h"
 
 namespace vel {
@@ -19,8 +20,8 @@ bool ScanAlphaOnWorkers(const PixelBlock& block, int32_t wanted, int32_t* opaque
   return true;
 }
 
-void InstallPictureAlphaScan() {
-  SetAlphaScanRunner(&ScanAlphaOnWorkers);
+void InstallPictureAlphaScan(Modules& modules) {
+  modules.Hooks<AlphaScanRunnerHook>().Install({&ScanAlphaOnWorkers});
 }
 
 }  // namespace vel

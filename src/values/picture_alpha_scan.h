@@ -7,10 +7,12 @@
 
 namespace vel {
 
+class Modules;
+
 // What AnalyzePictureAlpha runs once installed; false when no worker slot
 // could be had (the caller then scans on its own thread).
 bool ScanAlphaOnWorkers(const PixelBlock& block, int32_t wanted, int32_t* opaque,
                         int32_t* transparent);
-void InstallPictureAlphaScan();
+void InstallPictureAlphaScan(Modules& modules);
 
 }  // namespace vel

@@ -6,13 +6,12 @@
 
 #include "constructions/coord_system.h"
 #include "engine/constraint_table.h"
+#include "engine/modules.h"
 #include "engine/sketch_heap.h"
 #include "values/calculation.h"
 
 namespace vel {
 namespace {
-
-InkProfileReader g_reader = nullptr;
 
 constexpr uint32_t kSmoothingMask = 7;
 constexpr int32_t kSmoothingDivisor = 56;
@@ -33,11 +32,12 @@ int32_t SmoothingLevel(const GObj* function) {
 }
 
 bool Sample(const GObj* picture, SampledFunction* r) {
-  if (g_reader == nullptr || picture == nullptr) return false;
+  const InkProfileReader reader = ProgramModules().Hooks<InkProfileReaderHook>().Get().read;
+  if (reader == nullptr || picture == nullptr) return false;
   InkProfile profile;
   profile.y = r->values;
   profile.defined = r->defined;
-  if (!g_reader(picture, r->capacity, &profile)) return false;
+  if (!reader(picture, r->capacity, &profile)) return false;
   if (profile.count < 0 || profile.count > r->capacity) return false;
   r->count = profile.count;
   r->firstX = profile.firstX;
@@ -47,10 +47,6 @@ bool Sample(const GObj* picture, SampledFunction* r) {
 }
 
 }  // namespace
-
-void SetInkProfileReader(InkProfileReader reader) {
-  g_reader = reader;
-}
 
 void SampledFunction::Init(SampledFunction* record) {
   *record = SampledFunction{};
@@ -185,12 +181,12 @@ bool SampledFunction::SetSmoothing(int32_t level, GObj* function) {
   return true;
 }
 
-void InstallSampledFunctions() {
+void InstallSampledFunctions(Modules& modules) {
   MutableConstraint(kRowHeightFunction)->Evaluate = &SampledFunction::Update;
-  SetSampledFunctionSource([](const GObj* obj, double x, double* value) {
+  modules.Hooks<SampledFunctionSourceHook>().Install({[](const GObj* obj, double x, double* value) {
     return obj->classIndex == kClassCalculation &&
            SampledFunction::Evaluate(&AsCalculation(obj)->sampled, x, value);
-  });
+  }});
 }
 
 }  // namespace vel

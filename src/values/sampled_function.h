@@ -9,6 +9,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct SampledFunction {
   double firstX;
   double lastX;
@@ -50,10 +52,13 @@ struct InkProfile {
   double* y = nullptr;
   int32_t* defined = nullptr;
 };
+// Answered through Modules::Hooks<InkProfileReaderHook>.
 using InkProfileReader = bool (*)(const GObj* picture, int32_t capacity, InkProfile* out);
-void SetInkProfileReader(InkProfileReader reader);
+struct InkProfileReaderHook {
+  InkProfileReader read = nullptr;
+};
 
 // Row 101's evaluator and the function's value source.
-void InstallSampledFunctions();
+void InstallSampledFunctions(Modules& modules);
 
 }  // namespace vel

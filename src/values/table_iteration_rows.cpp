@@ -1,7 +1,7 @@
 #include "values/table_iteration_rows.h"
 
 #include "engine/dirty_rect.h"
-#include "engine/services/service_slot.h"
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "values/table.h"
 #include "values/table_entries.h"
@@ -9,11 +9,6 @@
 
 namespace vel {
 namespace {
-
-ServiceSlot<IterationRowsSource>& Slot() {
-  static ServiceSlot<IterationRowsSource> slot("IterationRowsSource");
-  return slot;
-}
 
 // Row 21 of a full table: one ellipsis per shown column.
 inline constexpr int32_t kEllipsisRow = kIterationTableRowCap - 2;
@@ -26,11 +21,7 @@ int32_t RowsForSteps(int64_t steps) {
 }  // namespace
 
 IterationRowsSource& IterationRowsSvc() {
-  return Slot().Get();
-}
-
-bool InstallIterationRowsSource(IterationRowsSource* source) {
-  return Slot().Install(source);
+  return ProgramModules().Service<IterationRowsSource>().Get();
 }
 
 bool TableSetIterationDepth(GObj* obj, int32_t steps) {

@@ -25,9 +25,8 @@ class IterationRowsSource {
   virtual int64_t TotalImages(const GObj* /*rule*/) { return 0; }
 };
 
+// The source installed as Modules::Service<IterationRowsSource>().
 IterationRowsSource& IterationRowsSvc();
-// Null restores the do-nothing default; a second implementation is refused.
-bool InstallIterationRowsSource(IterationRowsSource* source);
 
 // Sizes the table for `steps` steps (a + 2 rows, capped); false when memory
 // is short (the table is left as it was) or the object is not a row-106 table.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 #include "values/table_grid.h"
@@ -11,9 +12,8 @@
 namespace vel {
 namespace {
 
-TableCellCodec& Codec() {
-  static TableCellCodec codec;
-  return codec;
+const TableCellCodec& Codec() {
+  return ProgramModules().Hooks<TableCellCodec>().Get();
 }
 
 int32_t RowsWritten(const Table* table, int32_t maxRows) {
@@ -52,10 +52,6 @@ int64_t Padded(int64_t n) {
 }
 
 }  // namespace
-
-void SetTableCellCodec(const TableCellCodec& codec) {
-  Codec() = codec;
-}
 
 const TableCellCodec& CurrentTableCellCodec() {
   return Codec();

@@ -16,7 +16,7 @@ inline constexpr int32_t kTableRecordHeaderBytes = 28;
 inline constexpr Status kStatusTemplateWarning = 9;
 
 // How cell texts become template text and back; the formatted-text library
-// installs it. charWidth is 1 (8-bit code page) or 2 (UTF-16 LE).
+// installs it (Modules::Hooks<TableCellCodec>). charWidth is 1 (8-bit code page) or 2 (UTF-16 LE).
 struct TableCellCodec {
   // Character width of the records documents are written with.
   int32_t charWidth = 2;
@@ -30,7 +30,6 @@ struct TableCellCodec {
   int32_t (*parse)(const uint8_t* text, int32_t available, int32_t charWidth, TextNode** out,
                    int32_t* consumed) = nullptr;
 };
-void SetTableCellCodec(const TableCellCodec& codec);
 const TableCellCodec& CurrentTableCellCodec();
 
 // A record read from a document, handed to the table's Init (which takes the

@@ -135,8 +135,9 @@ std::u16string ParentLabel(GObj* obj, int32_t index) {
 bool NeedsMeasurePrefix(GObj* parent) {
   if (parent == nullptr) return false;
   if (parent->label.level == kAutomaticLabel) return true;
-  return parent->classIndex == kClassAngleMarker && Access().markerNeedsAngleSign != nullptr &&
-         Access().markerNeedsAngleSign(parent);
+  if (parent->classIndex != kClassAngleMarker) return false;
+  const auto needsSign = Access().markerNeedsAngleSign;
+  return needsSign != nullptr && needsSign(parent);
 }
 
 bool AllDigits(const char16_t* key, int32_t from, int32_t length) {

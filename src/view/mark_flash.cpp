@@ -467,10 +467,8 @@ void StopMarkFlash() {
   Repaint(sketch, area);
 }
 
-void InstallMarkFlash([[maybe_unused]] Modules& modules) {
-  MarkSlotListeners listeners = GetMarkSlotListeners();
-  listeners.showFeedback = &ShowMarkFeedback;
-  SetMarkSlotListeners(listeners);
+void InstallMarkFlash(Modules& modules) {
+  modules.Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::showFeedback, &ShowMarkFeedback);
   FrameTickSubscribers().Add(&g_ticker);
   ObjectGoneSubscribers().Add(&g_ticker);
   SketchNoticeSubscribers().Add(&g_ticker);
@@ -478,9 +476,11 @@ void InstallMarkFlash([[maybe_unused]] Modules& modules) {
 
 void UninstallMarkFlash() {
   StopMarkFlash();
-  MarkSlotListeners listeners = GetMarkSlotListeners();
-  if (listeners.showFeedback == &ShowMarkFeedback) listeners.showFeedback = nullptr;
-  SetMarkSlotListeners(listeners);
+  HookSlot<MarkSlotListeners>& listeners = ProgramModules().Hooks<MarkSlotListeners>();
+  if (listeners.Get().showFeedback == &ShowMarkFeedback) {
+    listeners.Replace<decltype(MarkSlotListeners::showFeedback)>(&MarkSlotListeners::showFeedback,
+                                                                 nullptr);
+  }
   FrameTickSubscribers().Remove(&g_ticker);
   ObjectGoneSubscribers().Remove(&g_ticker);
   SketchNoticeSubscribers().Remove(&g_ticker);

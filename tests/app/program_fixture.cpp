@@ -78,8 +78,6 @@
 #include "interaction/motion_module.h"
 #include "interaction/pointer_state.h"
 #include "values/calculation.h"
-#include "values/expression_objects.h"
-#include "values/table_iteration_rows.h"
 #include "values/worker_pool.h"
 #include "view/sketch_view.h"
 
@@ -107,8 +105,6 @@ QString PlainText(QString text) {
 // The module interfaces the program installs outside the test's own set of
 // modules, given back, so that the next test starts from nothing.
 void ReleaseInstalledServices() {
-  InstallExpressionObjects(nullptr);
-  InstallIterationRowsSource(nullptr);
 }
 
 std::array<GObjClass, kClassCount> g_savedClasses{};

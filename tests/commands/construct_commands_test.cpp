@@ -127,7 +127,7 @@ class ConstructCommandsTest : public ValueFixture {
     }
     InstallGraphCommands(ProgramModules());
     InstallConstructCommands(ProgramModules());
-    SetObjectPairConstruction(&PairOfDefiningPoints);
+    ProgramModules().Hooks<ObjectPairConstructionHook>().Install({&PairOfDefiningPoints});
     SetFlashWaiterForTesting([](TimeValue) {});
     SetArcInteriorKind(kArcInteriorSector);
     // The messages' texts, as the string catalogue serves them.
@@ -140,8 +140,6 @@ class ConstructCommandsTest : public ValueFixture {
   void TearDown() override {
     ClearSelection();
     SetFlashWaiterForTesting(nullptr);
-    SetObjectPairConstruction(nullptr);
-    SetCoordSystemCreator(nullptr);
     ValueFixture::TearDown();
   }
 
@@ -719,9 +717,11 @@ TEST_F(ConstructCommandsTest, SharedEndpointPointsSelectedFarVertexFar) {
        std::vector<std::vector<Name>>{{kAB, kCD}, {kAB, kLine}, {kAB}}) {
     Select(pair);
     const std::set<GObj*> before = Linked();
-    SetObjectPairConstruction(nullptr);
+    HookSlot<ObjectPairConstructionHook>& pairs =
+        ProgramModules().Hooks<ObjectPairConstructionHook>();
+    pairs.Replace<ObjectPairConstruction>(&ObjectPairConstructionHook::construct, nullptr);
     EXPECT_EQ(ConstructSharedEndpointPoints(), 0);
-    SetObjectPairConstruction(&PairOfDefiningPoints);
+    pairs.Replace(&ObjectPairConstructionHook::construct, &PairOfDefiningPoints);
     EXPECT_EQ(Linked(), before);
     EXPECT_TRUE(IsSelected(objects[pair[0]]));
   }

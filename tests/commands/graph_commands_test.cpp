@@ -81,7 +81,6 @@ class GraphCommandTest : public ConstructionFixture {
     SetCommandAlternateMode(0);
     ClearSelection();
     sketch->document = nullptr;
-    SetCoordSystemCreator(nullptr);
     ConstructionFixture::TearDown();
   }
 

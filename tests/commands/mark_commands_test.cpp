@@ -33,15 +33,12 @@ class MarkCommandTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    saved = GetMarkSlotListeners();
-    MarkSlotListeners listeners = saved;
-    listeners.showFeedback = &RecordFeedback;
-    SetMarkSlotListeners(listeners);
+    ProgramModules().Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::showFeedback,
+                                                    &RecordFeedback);
     g_feedback.clear();
     InstallMarkCommands(ProgramModules());
   }
   void TearDown() override {
-    SetMarkSlotListeners(saved);
     ConstructionFixture::TearDown();
   }
   // Selected in the given order (the selection lists the last one first).
@@ -56,7 +53,6 @@ class MarkCommandTest : public ConstructionFixture {
     v->genus = genus;
     return v;
   }
-  MarkSlotListeners saved;
 };
 
 TEST_F(MarkCommandTest, EachKindMarksTheSelectionAndTakesItOutOfTheSelection) {

@@ -26,12 +26,10 @@ class PictureTransformTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     ASSERT_TRUE(PictureStore::Create());
-    savedListeners = GetMarkSlotListeners();
     InstallTransformCommands(ProgramModules());
     ProgramModules().Hooks<TransformDialogRunnerHook>().Install({&AcceptDialog});
   }
   void TearDown() override {
-    SetMarkSlotListeners(savedListeners);
     ConstructionFixture::TearDown();
     PictureStore::Destroy();
   }
@@ -59,7 +57,6 @@ class PictureTransformTest : public ConstructionFixture {
   }
 
   FakePictureImages images;
-  MarkSlotListeners savedListeners;
 };
 
 TEST_F(PictureTransformTest, RotatedPictureSharesTheImageAndTurnsItsCorners) {

@@ -65,7 +65,6 @@ class PlotTest : public ConstructionFixture {
   void TearDown() override {
     ResetRememberedCurveDomain();
     ClearSelection();
-    SetCoordSystemCreator(nullptr);
     ConstructionFixture::TearDown();
   }
 

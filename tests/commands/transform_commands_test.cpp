@@ -61,12 +61,10 @@ class TransformCommandTest : public ConstructionFixture {
     for (const MessageString& s : kEngineMessageStrings) {
       services.command.strings.push_back({{kMessageList, s.item}, s.text});
     }
-    savedListeners = GetMarkSlotListeners();
     InstallTransformCommands(ProgramModules());
     sketch->visibleRect = ShortRect{0, 0, 200, 200};
   }
   void TearDown() override {
-    SetMarkSlotListeners(savedListeners);
     ConstructionFixture::TearDown();
   }
   int32_t ObjectCount() {
@@ -83,7 +81,6 @@ class TransformCommandTest : public ConstructionFixture {
 
   BoxShell shell;
   fakes::ScopedService<ShellServices> shellInstalled{&shell};
-  MarkSlotListeners savedListeners;
 };
 
 // What the fake dialog does while it is "open".

@@ -7,6 +7,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
@@ -16,10 +17,6 @@ namespace {
 
 class FindCoordSystemTest : public ConstructionFixture {
  protected:
-  void TearDown() override {
-    SetCoordSystemCreator(nullptr);
-    ConstructionFixture::TearDown();
-  }
   static void Hide(GObj* obj) { GObj::SetHiddenState(obj, kHiddenByUser, false); }
   static GObj* Find(int32_t trigX, int32_t trigY, bool create = false, bool* created = nullptr,
                     bool others = false) {
@@ -126,14 +123,14 @@ TEST_F(FindCoordSystemTest, CreationRevealsAHiddenWinnerAsOneStepAndMarksIt) {
 
 TEST_F(FindCoordSystemTest, WithoutAnySystemTheCreatorMakesOne) {
   creatorCalls = 0;
-  SetCoordSystemCreator(
-      [](int32_t trigX, int32_t form, int32_t, const double* xRange, const double*) -> GObj* {
+  ProgramModules().Hooks<CoordSystemCreatorHook>().Install(
+      {[](int32_t trigX, int32_t form, int32_t, const double* xRange, const double*) -> GObj* {
         ++creatorCalls;
         creatorXRange = xRange != nullptr ? *xRange : -1;
         made = BuildUnitPointSystem(200, 200, 30, 30, form);
         AsAxis(made.xAxis)->trig = trigX;
         return made.system;
-      });
+      }});
   const double xRange = 12.5;
   bool created = false;
   GObj* found = FindDefaultCoordSystem(kGridPolar, 1, 0, true, &created, false, &xRange, nullptr);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "class_access_stand_in.h"
 #include "construction_fixture.h"
 #include "constructions/plot_domain_undo.h"
 #include "coord_system_builder.h"
@@ -65,7 +66,7 @@ class LocusTest : public ConstructionFixture {
     }
     ClassAccess access = Access();
     access.functionPlotForm = &ReadForm;
-    SetClassAccess(access);
+    ReplaceClassAccess(access);
     g_evaluations = 0;
     Forms().clear();
     ResetRememberedLocusDomains();

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "class_access_stand_in.h"
 #include "construction_fixture.h"
 #include "engine/constants.h"
 #include "engine/font_styles.h"
@@ -253,7 +254,7 @@ class PointPlottedTest : public ConstructionFixture {
       *uy = 20;
       return true;
     };
-    SetClassAccess(access);
+    ReplaceClassAccess(access);
     ObjectSpec spec;
     spec.classIndex = kClassCoordSystem;
     spec.genus = 34;

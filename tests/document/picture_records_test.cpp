@@ -12,6 +12,7 @@
 #include "constructions/picture.h"
 #include "constructions/transformation.h"
 #include "document_test_support.h"
+#include "engine/modules.h"
 #include "engine/sketch_heap.h"
 #include "fake_picture_images.h"
 
@@ -394,9 +395,9 @@ TEST_F(PictureRecordTest, OddImageBytesArePaddedWithAZero) {
 
 TEST_F(PictureRecordTest, ImageWithoutBytesFailsTheSave) {
   FreePicture(2, 2, 0xFF000000);
-  PictureImageServices services = ImageServices();
-  services.storedBytes = [](PictureImage*, const uint8_t**, size_t*) { return false; };
-  SetPictureImageServices(services);
+  ProgramModules().Hooks<PictureImageServices>().Replace(
+      &PictureImageServices::storedBytes,
+      +[](PictureImage*, const uint8_t**, size_t*) { return false; });
   Status status = 0;
   Save(AsDocument(), 2, &status);
   EXPECT_EQ(status, kStatusMissingBlock);

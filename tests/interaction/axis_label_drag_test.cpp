@@ -96,7 +96,8 @@ class AxisTouchTest : public AxisLabelDragTest, public MotionHarness {
  protected:
   void SetUp() override {
     AxisLabelDragTest::SetUp();
-    InstallValues();
+    DropTestValueReader();
+    InstallValues(ProgramModules());
     Begin();
     SetTouchGrabWithoutDrag(true);
   }

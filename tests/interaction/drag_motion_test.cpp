@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "class_access_stand_in.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/straight.h"
 #include "coord_system_builder.h"
@@ -249,7 +250,7 @@ TEST_F(DragMotionTest, TickLabelDragsConvertOnlyTheCoordinateAlongTheAxis) {
     *horizontal = 1;
     return true;
   };
-  SetClassAccess(access);
+  ReplaceClassAccess(access);
   GObj* axis = Pt(0, 0);  // stands in for the axis: only its frame is read
   AxisDragData data{axis, 2.0, 10.0};
   // x := (x - (origin + offset)) / scale / unit + start x
@@ -262,7 +263,7 @@ TEST_F(DragMotionTest, TickLabelDragsConvertOnlyTheCoordinateAlongTheAxis) {
     *horizontal = 0;
     return true;
   };
-  SetClassAccess(access);
+  ReplaceClassAccess(access);
   const PointD v = PointerToAxisUnits(PointD{140, 250}, data, PointD{5, 6});
   EXPECT_EQ(v.x, 140.0);
   EXPECT_DOUBLE_EQ(v.y, (310.0 - 250.0) / 2.0 / 20.0 + 6.0);

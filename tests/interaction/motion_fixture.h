@@ -77,7 +77,8 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
   void SetUp() override {
     InteractionFixture::SetUp();
     savedUndo = GetUndoHooks();
-    InstallValues();
+    DropTestValueReader();
+    InstallValues(ProgramModules());
     sketch->defaults.lengthUnit = 0;
     sketch->defaults.angleUnit = 0;
     Begin();
@@ -85,7 +86,6 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
   void TearDown() override {
     End(sketch);
     SetUndoHooks(savedUndo);
-    InstallExpressionObjects(nullptr);
     SetFreeCalculationEvaluator(nullptr);
     InteractionFixture::TearDown();
   }

@@ -172,10 +172,6 @@ class SharedEndpointTest : public InteractionFixture {
     AllocateReserves();
     InstallObjectPairConstruction(ProgramModules());
   }
-  void TearDown() override {
-    SetObjectPairConstruction(nullptr);
-    InteractionFixture::TearDown();
-  }
   std::vector<GObj*> Selection() {
     std::vector<GObj*> out;
     for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {

@@ -13,6 +13,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/paint.h"
 #include "engine/recompute.h"
 #include "engine/sketch.h"
@@ -61,7 +62,7 @@ class SketchScene : public ::testing::Test {
  protected:
   void SetUp() override {
     savedClasses = ClassTable();
-    InstallConstructions();
+    InstallConstructions(ProgramModules());
     InstallClassDrawing();
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);

@@ -25,7 +25,6 @@ class TransformedPictureDrawing : public testing::SketchScene {
  protected:
   void TearDown() override {
     ResetTraceKinds();
-    SetPictureSamplerServices(PictureSamplerServices{});
     SketchScene::TearDown();
   }
   // A 2 × 1 grid over a 2 × 1 picture: a red cell (10, 10)..(30, 30) and
@@ -114,7 +113,6 @@ TEST_F(TransformedPictureDrawing, EmphasizedPictureShowsItsBorder) {
 }
 
 TEST_F(TransformedPictureDrawing, SamplerBlendsPixelCentresAndClampsOutside) {
-  InstallClassDrawing();
   const PictureSamplerServices& s = PictureSampling();
   ASSERT_NE(s.open, nullptr);
   const uint32_t pixels[2] = {0xFF0000FF, 0xFFFF0000};  // blue, red

@@ -1,7 +1,8 @@
 #pragma once
 // A current sketch with the real point, straight and circle classes
-// installed. The class, constraint and path tables, the engine hooks, the
-// line-record sources and the class readers are put back after each test.
+// installed. The class, constraint and path tables, the engine hooks and the
+// line-record sources are put back after each test (the class readers go
+// with the test's modules).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "engine/construction_hooks.h"
 #include "engine/gobj_create.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/result_cache.h"
 #include "engine/sketch_heap.h"
@@ -32,16 +34,13 @@ class ConstructionFixture : public fakes::EngineFixture {
     EngineFixture::SetUp();
     savedHooks = Hooks();
     savedUndoHooks = GetUndoHooks();
-    InstallConstructions();
+    InstallConstructions(ProgramModules());
     sketch->visibleRect = ShortRect{0, 0, 800, 600};
-    // The class readers the installed classes set up stay.
-    ClassAccess access = Access();
-    access.readValue = &ReadTestValue;
-    SetClassAccess(access);
+    // The values' reader stands in for the values library.
+    ProgramModules().Hooks<ClassAccess>().Replace(&ClassAccess::readValue, &ReadTestValue);
     Values().clear();
   }
   void TearDown() override {
-    SetClassAccess(ClassAccess{});
     SetLineGeometrySource(kClassStraight, nullptr);
     SetLineGeometrySource(kClassAxis, nullptr);
     SetLineGeometrySource(kClassArc, nullptr);
@@ -54,6 +53,13 @@ class ConstructionFixture : public fakes::EngineFixture {
     EngineFixture::TearDown();
     // After the sketch: its cached crossings are freed with their objects.
     ResultCache::SetCallbacks(ResultCacheCallbacks{});
+  }
+
+  // Fixtures that install the real values library drop the stand-in
+  // value reader first: the library answers it.
+  static void DropTestValueReader() {
+    ProgramModules().Hooks<ClassAccess>().Replace<decltype(ClassAccess::readValue)>(
+        &ClassAccess::readValue, nullptr);
   }
 
   // A linked, defined free point.

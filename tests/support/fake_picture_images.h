@@ -1,8 +1,8 @@
 #pragma once
 // Picture images without Qt: an image is a pixel array, its stored form the
 // bytes "FAKE", u32 width, u32 height, then the pixels (little-endian
-// 0xAARRGGBB). Installs itself as the picture image services for its
-// lifetime and counts the images it frees.
+// 0xAARRGGBB). Installs itself as the picture image services of the test's
+// modules and counts the images it frees.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "constructions/picture_store.h"
 #include "engine/geometry_types.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 
 namespace vel::testing {
 
@@ -33,7 +34,6 @@ inline const FakeImage* Fake(const PictureImage* image) {
 class FakePictureImages {
  public:
   FakePictureImages() {
-    saved_ = ImageServices();
     PictureImageServices s;
     s.equal = [](const PictureImage* a, const PictureImage* b) {
       return a != nullptr && b != nullptr && Fake(a)->width == Fake(b)->width &&
@@ -164,12 +164,11 @@ class FakePictureImages {
       offset[1] = t;
       return true;
     };
-    SetPictureImageServices(s);
+    ProgramModules().Hooks<PictureImageServices>().Install(s);
     Freed() = 0;
     Locks() = 0;
     LockFails() = false;
   }
-  ~FakePictureImages() { SetPictureImageServices(saved_); }
   FakePictureImages(const FakePictureImages&) = delete;
   FakePictureImages& operator=(const FakePictureImages&) = delete;
 
@@ -204,9 +203,6 @@ class FakePictureImages {
     static int freed = 0;
     return freed;
   }
-
- private:
-  PictureImageServices saved_;
 };
 
 }  // namespace vel::testing

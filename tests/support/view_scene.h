@@ -36,7 +36,7 @@ class ViewScene : public ::testing::Test {
  protected:
   void SetUp() override {
     savedClasses = ClassTable();
-    InstallConstructions();
+    InstallConstructions(ProgramModules());
     InstallClassDrawing();
     InstallSketchViewServices(ProgramModules());
     sketch = CreateSketch(nullptr);

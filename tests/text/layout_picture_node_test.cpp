@@ -13,6 +13,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "layout_fixture.h"
 #include "render/picture_image.h"
@@ -34,7 +35,7 @@ class PictureNodeTest : public LayoutFixture {
     LayoutFixture::SetUp();
     savedClasses = ClassTable();
     savedConstraints = ConstraintTable();
-    InstallConstructions();
+    InstallConstructions(ProgramModules());
     InstallPictureImages();
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);

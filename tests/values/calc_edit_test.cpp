@@ -9,6 +9,7 @@
 
 #include "derivative_test_support.h"
 #include "engine/message_table.h"
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/string_list_ids.h"
 #include "engine/undo_apply.h"
@@ -45,11 +46,7 @@ class CalcEditTest : public ValueFixture {
     for (const MessageString& s : kEngineMessageStrings) {
       services.command.strings.push_back({{kMessageList, s.item}, s.text});
     }
-    InstallCalcEditOperation();
-  }
-  void TearDown() override {
-    SetExpressionEditOperation(nullptr);
-    ValueFixture::TearDown();
+    InstallCalcEditOperation(ProgramModules());
   }
 
   // A new definition of the source notation on the parents.

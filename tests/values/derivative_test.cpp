@@ -6,6 +6,7 @@
 #include "derivative_test_support.h"
 #include "engine/constants.h"
 #include "engine/message_table.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/undo_apply.h"
 #include "fakes/recording_shell.h"
@@ -178,10 +179,11 @@ TEST_F(DerivativeTest, DerivativesOfEachRuleGroupReadAsInTheTextbook) {
   ASSERT_NE(h, nullptr);
   ASSERT_NE(t, nullptr);
   // h(x) = x^2 + 1 through its data.
-  SetSampledFunctionSource([](const GObj*, double x, double* value) {
-    *value = x * x + 1;
-    return true;
-  });
+  ProgramModules().Hooks<SampledFunctionSourceHook>().Install(
+      {[](const GObj*, double x, double* value) {
+        *value = x * x + 1;
+        return true;
+      }});
   struct Case {
     const char* source;
     GObj* parent;
@@ -269,7 +271,6 @@ TEST_F(DerivativeTest, DerivativesOfEachRuleGroupReadAsInTheTextbook) {
     }
     SketchHeap::Free(&parents);
   }
-  SetSampledFunctionSource(nullptr);
 }
 
 // The simplification rules on their own: what the rewriter makes of an
@@ -657,16 +658,16 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
 TEST_F(DerivativeObjectTest, DerivativeOfAFunctionDefinedByDataStaysApproximate) {
   GObj* h = DataFunction();
   ASSERT_NE(h, nullptr);
-  SetSampledFunctionSource([](const GObj*, double x, double* value) {
-    *value = 3 * x;
-    return true;
-  });
+  ProgramModules().Hooks<SampledFunctionSourceHook>().Install(
+      {[](const GObj*, double x, double* value) {
+        *value = 3 * x;
+        return true;
+      }});
   const std::vector<GObj*> made = RunCommand({h});
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->genus, kGenusApproximateDerivative);
   EXPECT_EQ(SourceOf(made[0]), "(@0(x+0.005)-@0(x-0.005))/0.01");
   EXPECT_NEAR(ValueAt(made[0], 1.0), 3.0, 1e-9);
-  SetSampledFunctionSource(nullptr);
 }
 
 TEST_F(DerivativeObjectTest, RadianQuestionIsAskedOnceWhileTheAnswerIsNo) {

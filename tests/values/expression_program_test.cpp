@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/angles.h"
+#include "engine/modules.h"
 #include "test_numbers.h"
 #include "value_test_support.h"
 #include "values/worker_pool.h"
@@ -75,11 +76,6 @@ std::string ProgramText(const ExpressionProgram* p) {
 
 class ProgramTest : public ValueFixture {
  protected:
-  void TearDown() override {
-    SetSampledFunctionSource(nullptr);
-    ValueFixture::TearDown();
-  }
-
   GObj* Function(std::string_view source, std::initializer_list<GObj*> parents = {}) {
     GObj* f = Calc(source, parents, kExprYOfX, kRowFunction);
     EXPECT_NE(f, nullptr) << source;
@@ -270,7 +266,7 @@ TEST_F(ProgramTest, FunctionsDefinedByDataAnswerThroughTheSampledSource) {
   Run(p.program, inputs, &defined);
   EXPECT_EQ(defined, (std::vector<int32_t>{0, 0, 0}));
 
-  SetSampledFunctionSource(&HalfPlusOne);
+  ProgramModules().Hooks<SampledFunctionSourceHook>().Install({&HalfPlusOne});
   std::vector<double> out = Run(p.program, inputs, &defined);
   EXPECT_EQ(defined, (std::vector<int32_t>{0, 1, 1}));
   EXPECT_EQ(out[1], 1.0);
@@ -530,7 +526,7 @@ TEST_F(ProgramTest, WorkersShareOneProgram) {
   WorkerPoolHooks hooks;
   hooks.processorCount = [] { return 4; };
   WorkerPool::SetHooksForTesting(hooks);
-  SetSampledFunctionSource(&HalfPlusOne);
+  ProgramModules().Hooks<SampledFunctionSourceHook>().Install({&HalfPlusOne});
   GObj* g = Function("x^2 - 1");
   GObj* f = Function("sin(x) * @0(x) + @0(x) / @1(x)", {g, DataFunction()});
   Held p(Get(f));
@@ -582,7 +578,7 @@ TEST_F(ProgramTest, TheAdditionIdentityKeepsTheSignOfAZero) {
 // operator and function, constants with units, references and calls, in
 // every angle and length unit, over inputs that reach every branch.
 TEST_F(ProgramTest, CompiledProgramsAgreeWithTheScalarEvaluatorBitForBit) {
-  SetSampledFunctionSource(&HalfPlusOne);
+  ProgramModules().Hooks<SampledFunctionSourceHook>().Install({&HalfPlusOne});
   GObj* d = Distance(3, 4);
   GObj* angle = Measure(kRowMeasureAngle, {Pt(100, 0), Pt(0, 0), Pt(0, -100)});
   GObj* g = Function("x^2 - 1");

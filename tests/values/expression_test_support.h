@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/sketch_heap.h"
 #include "fakes/engine_fixture.h"
 #include "values/expression_eval.h"
@@ -174,8 +175,9 @@ inline std::string PostfixText(const Expression& e, int32_t kind) {
 // Answers of the objects the tests reference, recording every call.
 class FakeObjects : public ExpressionObjects {
  public:
-  FakeObjects() { InstallExpressionObjects(this); }
-  ~FakeObjects() override { InstallExpressionObjects(nullptr); }
+  FakeObjects() { ProgramModules().Service<ExpressionObjects>().Install(this); }
+  // A test may outlive its answers.
+  ~FakeObjects() override { ProgramModules().Service<ExpressionObjects>().Install(nullptr); }
   FakeObjects(const FakeObjects&) = delete;
   FakeObjects& operator=(const FakeObjects&) = delete;
 

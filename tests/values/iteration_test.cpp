@@ -37,7 +37,6 @@ class IterationTest : public ValueFixture {
   }
   void TearDown() override {
     SetMaxIterationImages(kDefaultMaxIterationImages);
-    SetIterationTableHooks(IterationTableHooks{});
     ValueFixture::TearDown();
   }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "class_access_stand_in.h"
 #include "test_numbers.h"
 #include "value_test_support.h"
 
@@ -178,7 +179,7 @@ class MeasurementReaderTest : public MeasurementTest {
       *angle = -1.5707963267949;
       return true;
     };
-    SetClassAccess(access);
+    ReplaceClassAccess(access);
   }
   static std::vector<PointD>& Vertices() {
     static std::vector<PointD> v;

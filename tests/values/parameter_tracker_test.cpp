@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/modules.h"
 #include "engine/overlays.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/pointer_services.h"
@@ -114,11 +115,11 @@ class ParameterTrackerTest : public ValueFixture {
     editor = std::make_unique<EditorText>();
     SetClockSourceForTesting(2, 1000, &TrackerClock);
     g_trackerNow = 100000;
-    SetValueBoxSource(&FixedBox);
+    ProgramModules().Hooks<ValueBoxSourceHook>().Install({&FixedBox});
     StepArrowPictures pictures;
     pictures.size = &ArrowSize;
     pictures.draw = &RecordArrow;
-    SetStepArrowPictures(pictures);
+    ProgramModules().Hooks<StepArrowPictures>().Install(pictures);
     g_undoSteps = 0;
     g_relinkDuringEdit = false;
     g_draws.clear();
@@ -126,9 +127,6 @@ class ParameterTrackerTest : public ValueFixture {
   void TearDown() override {
     // A tracker still alive here would be a leak the sanitizer reports.
     EXPECT_EQ(PaintOverlayList(), nullptr);
-    SetStepArrowPictures({});
-    SetExpressionEditOperation(nullptr);
-    SetValueBoxSource(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     editor.reset();
     ValueFixture::TearDown();
@@ -455,7 +453,7 @@ TEST_F(ParameterTrackerTest, AtMostSixArrowsTheSeventhStepDropsTheOldest) {
 }
 
 TEST_F(ParameterTrackerTest, OneUndoStepCoversEveryStepOfAHold) {
-  InstallCalcEditOperation();  // the program's undoable value edit
+  InstallCalcEditOperation(ProgramModules());  // the program's undoable value edit
   GObj* p = Param(0, 1);
   GObj* twice = Calc("$0 * 2", {p});
   ParamStepper* t = Hit(p, P(120, 106));
@@ -490,7 +488,7 @@ TEST_F(ParameterTrackerTest, OneUndoStepCoversEveryStepOfAHold) {
 TEST_F(ParameterTrackerTest, TrackingEndedFromInsideAStepLeavesNothingBehind) {
   // Performing the step's undo record re-links the parameter, which ends
   // the pointer's tracking while the step is still running.
-  SetExpressionEditOperation(&CountingEdit);
+  ProgramModules().Hooks<ExpressionEditHook>().Install({&CountingEdit});
   g_relinkDuringEdit = true;
   GObj* p = Param(0, 1);
   ParamStepper* t = Hit(p, P(120, 106));

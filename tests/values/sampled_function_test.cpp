@@ -15,6 +15,7 @@
 
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
+#include "engine/modules.h"
 #include "value_test_support.h"
 #include "values/calculation.h"
 
@@ -133,18 +134,13 @@ class HeightFunctionTest : public ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    InstallSampledFunctions();
-    SetInkProfileReader(&FakePicture::Read);
+    InstallSampledFunctions(ProgramModules());
+    ProgramModules().Hooks<InkProfileReaderHook>().Install({&FakePicture::Read});
     FakePicture::calls = 0;
     FakePicture::count = 512;
     FakePicture::fail = false;
     built = BuildUnitPointSystem(40, 300, 20, 20, kGridSquare);
     picture = Pt(5, 5);
-  }
-  void TearDown() override {
-    SetInkProfileReader(nullptr);
-    SetSampledFunctionSource(nullptr);
-    ValueFixture::TearDown();
   }
   GObj* HeightFunction() {
     CalculationSpec spec;

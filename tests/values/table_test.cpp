@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/transfer_context.h"
 #include "fakes/failing_allocator.h"
@@ -329,11 +330,7 @@ class TableRecordTest : public TableFixture {
     codec.write = &CodecWrite;
     codec.parse = &CodecParse;
     codec.charWidth = 1;
-    SetTableCellCodec(codec);
-  }
-  void TearDown() override {
-    SetTableCellCodec(TableCellCodec{});
-    TableFixture::TearDown();
+    ProgramModules().Hooks<TableCellCodec>().Install(codec);
   }
   // A record of rows x columns with the given cell text after the header.
   static std::vector<uint8_t> Record(int rows, int columns, const std::string& cells,

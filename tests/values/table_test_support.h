@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/undo_hooks.h"
 #include "fakes/engine_fixture.h"
@@ -119,7 +120,7 @@ class TableFixture : public fakes::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     InstallTableClass();
-    InstallIterationRowsSource(&iteration);
+    ProgramModules().Service<IterationRowsSource>().Install(&iteration);
     FakeNowMs() = 1000000;
     SetClockSourceForTesting(2, 1000, [] { return FakeNowMs(); });
   }
@@ -127,7 +128,6 @@ class TableFixture : public fakes::EngineFixture {
     for (GObj* p : values) p->label.node = nullptr;
     EngineFixture::TearDown();
     SetTextLayoutRoutine(4, nullptr);
-    InstallIterationRowsSource(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     EXPECT_EQ(texts.doubleFrees, 0);
   }

@@ -12,6 +12,7 @@
 #include "constructions/picture.h"
 #include "constructions/picture_sampling.h"
 #include "constructions/picture_store.h"
+#include "engine/modules.h"
 #include "engine/services/draw_services.h"
 #include "fake_picture_images.h"
 #include "locus_test_support.h"
@@ -49,10 +50,9 @@ class TransformedPictureTest : public LocusFixture {
   void SetUp() override {
     LocusFixture::SetUp();
     ASSERT_TRUE(PictureStore::Create());
-    SetPictureSamplerServices(FakeSampling());
+    ProgramModules().Hooks<PictureSamplerServices>().Install(FakeSampling());
   }
   void TearDown() override {
-    SetPictureSamplerServices(PictureSamplerServices{});
     LocusFixture::TearDown();
     PictureStore::Destroy();
   }
@@ -268,7 +268,14 @@ TEST_F(TransformedPictureTest, ColoursAreReadAgainOnlyWhenTheImageChanges) {
 }
 
 TEST_F(TransformedPictureTest, WithoutASamplerTheFirstEvaluationIsUndefined) {
-  SetPictureSamplerServices(PictureSamplerServices{});
+  HookSlot<PictureSamplerServices>& sampling = ProgramModules().Hooks<PictureSamplerServices>();
+  sampling.Replace<decltype(PictureSamplerServices::open)>(&PictureSamplerServices::open, nullptr);
+  sampling.Replace<decltype(PictureSamplerServices::close)>(&PictureSamplerServices::close,
+                                                            nullptr);
+  sampling.Replace<decltype(PictureSamplerServices::selectRow)>(&PictureSamplerServices::selectRow,
+                                                                nullptr);
+  sampling.Replace<decltype(PictureSamplerServices::sampleAt)>(&PictureSamplerServices::sampleAt,
+                                                               nullptr);
   Picture* picture = MakePicture(8, 8, {0xFF112233}, 4);
   Locus* l = Halved(picture, Pt(0, 0), 64);
   EXPECT_EQ(l->defined, 0);

@@ -347,7 +347,8 @@ class ValueFixture : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     savedUndo = GetUndoHooks();
-    InstallValues();
+    DropTestValueReader();
+    InstallValues(ProgramModules());
     sketch->defaults.lengthUnit = 0;
     sketch->defaults.angleUnit = 1;
     sketch->defaults.precisions = {2, 1, 3};
@@ -356,7 +357,6 @@ class ValueFixture : public ConstructionFixture {
   void TearDown() override {
     SetUndoHooks(savedUndo);
     SetTextLayoutRoutine(2, nullptr);
-    InstallExpressionObjects(nullptr);
     SetFreeCalculationEvaluator(nullptr);
     ConstructionFixture::TearDown();
   }

@@ -28,12 +28,10 @@ class MarkFlashTest : public ViewScene {
  protected:
   void SetUp() override {
     ViewScene::SetUp();
-    saved = GetMarkSlotListeners();
     InstallMarkFlash(ProgramModules());
   }
   void TearDown() override {
     UninstallMarkFlash();
-    SetMarkSlotListeners(saved);
     ViewScene::TearDown();
   }
   // Frame ticks until the flash is gone (at most two seconds); the frames
@@ -86,7 +84,6 @@ class MarkFlashTest : public ViewScene {
     }
     return out;
   }
-  MarkSlotListeners saved;
 };
 
 double Distance(QPoint p, double x, double y) {
