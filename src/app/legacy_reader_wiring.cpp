@@ -1,6 +1,7 @@
 #include "app/legacy_reader_wiring.h"
 
 #include "document/legacy_hooks.h"
+#include "engine/modules.h"
 #include "interaction/action_button.h"
 #include "text/caption_records.h"
 
@@ -35,7 +36,8 @@ void FreeButtonRecord(void* record) {
 }  // namespace
 
 void InstallLegacyReaderWiring() {
-  SetLegacyReaderHooks({&ReadTable, &NewButtonRecord, &FreeButtonRecord});
+  ProgramModules().Hooks<LegacyReaderHooks>().Install(
+      {&ReadTable, &NewButtonRecord, &FreeButtonRecord});
 }
 
 }  // namespace vel

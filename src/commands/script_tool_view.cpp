@@ -6,6 +6,7 @@
 #include "commands/new_tool_command.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/tool_list.h"
 #include "engine/tool_record.h"
@@ -106,12 +107,11 @@ void UpdateScriptTitleOf(Sketch* tool) {
 
 void InstallScriptToolView() {
   SetScriptViewHooks(&ShowCustomToolScript, &ShownCustomToolScript);
-  SetToolDestroyedHook(&ForgetDestroyedTool);
+  ProgramModules().Hooks<ToolDestroyedHook>().Install({&ForgetDestroyedTool});
 }
 
 void UninstallScriptToolView() {
   SetScriptViewHooks(nullptr, nullptr);
-  SetToolDestroyedHook(nullptr);
 }
 
 }  // namespace vel

@@ -15,6 +15,7 @@
 #include "engine/genus_table.h"
 #include "engine/line_geometry.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
@@ -704,7 +705,7 @@ void InstallArcClasses() {
   MutableConstraint(kRowArcThreePoints)->Evaluate = &EvaluateArcThreePoints;
   MutableConstraint(kRowSector)->Evaluate = &EvaluateArcInterior;
   MutableConstraint(kRowArcSegment)->Evaluate = &EvaluateArcInterior;
-  SetLineGeometrySource(kClassArc, &LineSource);
+  ProgramModules().Hooks<LineGeometrySources>().Set(&LineGeometrySources::arc, &LineSource);
   ClassAccess access = Access();
   access.arcRecord = &ArcRecordReader;
   access.arcMeasures = &ArcMeasuresReader;

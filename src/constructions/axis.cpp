@@ -16,6 +16,7 @@
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/services/command_services.h"
 #include "engine/services/label_services.h"
@@ -476,8 +477,8 @@ void InstallAxisClass() {
   path->PointAtNormalized = &AxisPointAtNormalized;
 
   // A text style given to an axis reaches its tick labels.
-  SetTextLayoutRoutine(kAxisTextCategory, nullptr);
-  SetTextLayoutRoutine(kAxisTextCategory, &axis::ApplyLabelStyle);
+  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::axis,
+                                                   &axis::ApplyLabelStyle);
 
   ClassAccess access = Access();
   access.axisFrame = &ReadAxisFrame;

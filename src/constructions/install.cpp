@@ -25,6 +25,7 @@
 #include "constructions/transformation.h"
 #include "constructions/transformed_picture.h"
 #include "engine/engine_init.h"
+#include "engine/modules.h"
 #include "engine/undo_hooks.h"
 
 namespace vel {
@@ -42,14 +43,10 @@ void PlaceAtOwnPosition(GObj* obj) {
 }  // namespace
 
 void InstallConstructions() {
-  EngineHooks hooks = CurrentEngineHooks();
-  hooks.scaleMarkShapes = &ScaleMarkShapes;
-  SetEngineHooks(hooks);
+  ProgramModules().Hooks<EngineHooks>().Set(&EngineHooks::scaleMarkShapes, &ScaleMarkShapes);
 
   InstallPointClass();
-  UndoHooks undo = GetUndoHooks();
-  undo.placeAtOwnPosition = &PlaceAtOwnPosition;
-  SetUndoHooks(undo);
+  ProgramModules().Hooks<UndoHooks>().Set(&UndoHooks::placeAtOwnPosition, &PlaceAtOwnPosition);
   InstallStraightClass();
   // Axes share the straight rows and refresh: after the straights.
   InstallAxisClass();

@@ -16,6 +16,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
 
@@ -495,9 +496,8 @@ GObj* FindOrMarkMirror() {
 }
 
 void InstallMarkSlots() {
-  ConstructionHooks hooks = Hooks();
-  hooks.onMarkedObjectChanged = &OnMarkedObjectChanged;
-  SetConstructionHooks(hooks);
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::onMarkedObjectChanged,
+                                                  &OnMarkedObjectChanged);
 }
 
 }  // namespace vel

@@ -16,6 +16,7 @@
 #include "engine/engine_init.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/redefine.h"
 #include "engine/screen_tests.h"
@@ -681,9 +682,8 @@ void InstallPictureClass() {
   ClassAccess access = Access();
   access.pictureSize = &ReadSize;
   SetClassAccess(access);
-  ConstructionHooks hooks = Hooks();
-  hooks.pictureIsGeometric = &IsGeometric;
-  SetConstructionHooks(hooks);
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::pictureIsGeometric,
+                                                  &IsGeometric);
   PictureRedefineHooks redefine;
   redefine.origin = &RedefineOrigin;
   redefine.moveOrigin = &RedefineMoveOrigin;
@@ -691,11 +691,10 @@ void InstallPictureClass() {
   redefine.screenCorner = &RedefineScreenCorner;
   redefine.setAnchored = &RedefineSetAnchored;
   redefine.syncParams = &RedefineSyncParams;
-  SetPictureRedefineHooks(redefine);
-  EngineHooks engine = CurrentEngineHooks();
-  engine.createPictureStore = &CreateStore;
-  engine.destroyPictureStore = &PictureStore::Destroy;
-  SetEngineHooks(engine);
+  ProgramModules().Hooks<PictureRedefineHooks>().Install(redefine);
+  HookSlot<EngineHooks>& engine = ProgramModules().Hooks<EngineHooks>();
+  engine.Set(&EngineHooks::createPictureStore, &CreateStore);
+  engine.Set(&EngineHooks::destroyPictureStore, &PictureStore::Destroy);
 }
 
 }  // namespace vel

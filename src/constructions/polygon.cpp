@@ -12,6 +12,7 @@
 #include "engine/construction_hooks.h"
 #include "engine/engine_context.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
 #include "engine/screen_geometry.h"
@@ -462,9 +463,8 @@ void EvaluatePolygon(GObj* obj, GObj** parents) {
 }
 
 void InstallPolygonClass() {
-  ConstructionHooks hooks = Hooks();
-  hooks.onParentsRedefined = &Polygon::UpdateGeneraAfterRedefinition;
-  SetConstructionHooks(hooks);
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::onParentsRedefined,
+                                                  &Polygon::UpdateGeneraAfterRedefinition);
   GObjClass* cls = MutableClass(kClassPolygon);
   cls->instanceSize = InstanceSizeOf<Polygon>();
   cls->HitTest = &Polygon::HitTest;

@@ -14,6 +14,7 @@
 #include "engine/file_text_encoding.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/packed_real.h"
 #include "engine/placement.h"
 #include "engine/shared_slots.h"
@@ -430,9 +431,9 @@ void InstallActionButtonClass() {
   cls->TransferState = &TransferPositionState;
   cls->PrepareLegacyWrite = &PrepareLegacyWrite;
   MutableConstraint(kRowActionButton)->TransferParams = &TransferButtonParams;
-  SetRowParentGenus(kRowActionButton, [](const GObj* obj, int32_t parent) {
-    return ButtonTargetGenusAt(obj, parent);
-  });
+  ProgramModules().Hooks<RowParentGenusHooks>().Set(
+      &RowParentGenusHooks::actionButton,
+      +[](const GObj* obj, int32_t parent) { return ButtonTargetGenusAt(obj, parent); });
 }
 
 }  // namespace vel

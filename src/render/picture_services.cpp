@@ -9,6 +9,7 @@
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_store.h"
 #include "engine/engine_init.h"
+#include "engine/modules.h"
 #include "render/icon_pictures.h"
 #include "render/picture_draw.h"
 #include "render/picture_image.h"
@@ -128,9 +129,9 @@ void DestroyStoreWithIcons() {
 }  // namespace
 
 void InstallPictureImages() {
-  EngineHooks engine = CurrentEngineHooks();
-  engine.destroyPictureStore = &DestroyStoreWithIcons;
-  SetEngineHooks(engine);
+  // In place of the picture class's own (which this one runs too).
+  ProgramModules().Hooks<EngineHooks>().Replace(&EngineHooks::destroyPictureStore,
+                                                &DestroyStoreWithIcons);
 
   PictureImageServices services;
   services.equal = &Equal;

@@ -10,6 +10,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 #include "engine/shared_slots.h"
@@ -554,7 +555,7 @@ void InstallCalculationClass() {
     }
   }
   InstallCoreEvaluators();
-  SetFreeCalculationEvaluator(&EvaluateFreeCalculation);
+  ProgramModules().Hooks<FreeCalculationEvaluator>().Install({&EvaluateFreeCalculation});
 }
 
 }  // namespace vel

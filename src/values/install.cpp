@@ -5,6 +5,7 @@
 #include "constructions/number_writer.h"
 #include "engine/constraint_table.h"
 #include "engine/construction_hooks.h"
+#include "engine/modules.h"
 #include "engine/undo_hooks.h"
 #include "values/calculation.h"
 #include "values/expression_objects.h"
@@ -130,17 +131,15 @@ void InstallValues() {
   access.functionPlotForm = &FunctionPlotForm;
   SetClassAccess(access);
 
-  ConstructionHooks hooks = Hooks();
-  hooks.sameExpression = &SameExpressionHook;
-  SetConstructionHooks(hooks);
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameExpression,
+                                                  &SameExpressionHook);
 
-  UndoHooks undo = GetUndoHooks();
-  undo.getParameterValue = &GetParameterValue;
-  undo.setParameterValue = &SetParameterValue;
-  undo.valueTextAccepts = &ValueTextAccepts;
-  undo.refreshValueText = &ValueObject::RefreshValueText;
-  SetUndoHooks(undo);
-  SetTextLayoutRoutine(2, &LayoutValueText);
+  HookSlot<UndoHooks>& undo = ProgramModules().Hooks<UndoHooks>();
+  undo.Set(&UndoHooks::getParameterValue, &GetParameterValue);
+  undo.Set(&UndoHooks::setParameterValue, &SetParameterValue);
+  undo.Set(&UndoHooks::valueTextAccepts, &ValueTextAccepts);
+  undo.Set(&UndoHooks::refreshValueText, &ValueObject::RefreshValueText);
+  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::value, &LayoutValueText);
 
   NumberWriter writer;
   writer.write = &WriteNumber;

@@ -6,6 +6,7 @@
 #include "document/forwarding_document_hooks.h"
 #include "document/page_management.h"
 #include "document_test_support.h"
+#include "engine/modules.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
 
@@ -71,7 +72,8 @@ TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
   InstallActionButtonClass();
   SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
   PageLinkHooks links(&DocumentHooks());
-  InstallEngineDocumentHooks(&links);
+  ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
+      &DocumentHooksChain::top, &links);
   SketchDocument* document = AsDocument();
   PageRecord* target = nullptr;
   ASSERT_EQ(SketchDocument::AddPage(document, nullptr, false, &target), kStatusOk);
@@ -100,7 +102,8 @@ TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
   EXPECT_EQ(copied->state, target->id);
   EXPECT_EQ(ResolvePageLinkTarget(copied, document), target);
   EXPECT_EQ(SelectBrokenPageLinks(copy->sketch, false, document), 0);
-  InstallEngineDocumentHooks(links.Next());
+  // The layer goes before the test does; the fixture's teardown still asks the hooks.
+  ProgramModules().Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top, links.Next());
   SetButtonStringCodec({});
 }
 

@@ -77,7 +77,6 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
  protected:
   void SetUp() override {
     InteractionFixture::SetUp();
-    savedUndo = GetUndoHooks();
     InstallValues();
     sketch->defaults.lengthUnit = 0;
     sketch->defaults.angleUnit = 0;
@@ -85,9 +84,7 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
   }
   void TearDown() override {
     End(sketch);
-    SetUndoHooks(savedUndo);
     InstallExpressionObjects(nullptr);
-    SetFreeCalculationEvaluator(nullptr);
     InteractionFixture::TearDown();
   }
 
@@ -104,8 +101,6 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
   GObj* OnSegment(GObj* segment, double t) {
     return Build(kRowPointOnPath, {segment}, Params({t}));
   }
-
-  UndoHooks savedUndo;
 };
 
 }  // namespace vel::testing

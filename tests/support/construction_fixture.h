@@ -30,8 +30,6 @@ class ConstructionFixture : public fakes::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    savedHooks = Hooks();
-    savedUndoHooks = GetUndoHooks();
     InstallConstructions();
     sketch->visibleRect = ShortRect{0, 0, 800, 600};
     // The class readers the installed classes set up stay.
@@ -42,18 +40,10 @@ class ConstructionFixture : public fakes::EngineFixture {
   }
   void TearDown() override {
     SetClassAccess(ClassAccess{});
-    SetLineGeometrySource(kClassStraight, nullptr);
-    SetLineGeometrySource(kClassAxis, nullptr);
-    SetLineGeometrySource(kClassArc, nullptr);
-    SetConstructionHooks(savedHooks);
-    SetUndoHooks(savedUndoHooks);
-    SetTextLayoutRoutine(1, nullptr);
     ResetPathClasses();
     ResetTraceKinds();
     Values().clear();
     EngineFixture::TearDown();
-    // After the sketch: its cached crossings are freed with their objects.
-    ResultCache::SetCallbacks(ResultCacheCallbacks{});
   }
 
   // A linked, defined free point.
@@ -118,9 +108,6 @@ class ConstructionFixture : public fakes::EngineFixture {
     *value = it->second;
     return true;
   }
-
-  ConstructionHooks savedHooks;
-  UndoHooks savedUndoHooks;
 };
 
 }  // namespace vel::testing
