@@ -66,7 +66,7 @@ inline void InstallLegacyHooks() {
     delete[] button->text;
     delete button;
   };
-  vel::SetLegacyReaderHooks(hooks);
+  vel::ProgramModules().Hooks<vel::LegacyReaderHooks>().Install(hooks);
 }
 
 // Points, straights, circles, values, captions and action buttons; false

@@ -430,13 +430,15 @@ void InstallButtonWiring(Modules& modules) {
   modules.Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   InstallCommandAction(modules, 25, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
-  InstallEngineDocumentHooks(g_documentHooks.get());
+  modules.Hooks<DocumentHooksChain>().Replace(
+      &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(g_documentHooks.get()));
   modules.Hooks<MotionButtonHooks>().Install({&AcquireFromMotion, &ReleaseFromMotion});
 }
 
 void UninstallButtonWiring() {
   if (g_documentHooks != nullptr && &DocumentHooks() == g_documentHooks.get()) {
-    InstallEngineDocumentHooks(g_documentHooks->Next());
+    ProgramModules().Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top,
+                                                         g_documentHooks->Next());
   }
   g_documentHooks.reset();
   FrameTickSubscribers().Remove(&g_notices);

@@ -22,6 +22,7 @@
 #include "document/page.h"
 #include "engine/activities.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -375,14 +376,17 @@ void InstallDocumentClassHooks() {
   auto& hooks = InstalledHooks();
   if (hooks != nullptr) return;
   hooks = std::make_unique<DocumentClassHooks>(&DocumentHooks());
-  InstallEngineDocumentHooks(hooks.get());
+  ProgramModules().Hooks<DocumentHooksChain>().Replace(
+      &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(hooks.get()));
 }
 
 void UninstallDocumentClassHooks() {
   auto& hooks = InstalledHooks();
   if (hooks == nullptr) return;
   // Hooks installed on top of ours stay; only our own layer goes.
-  if (&DocumentHooks() == hooks.get()) InstallEngineDocumentHooks(hooks->Next());
+  if (&DocumentHooks() == hooks.get()) {
+    ProgramModules().Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top, hooks->Next());
+  }
   hooks.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "app/legacy_reader_wiring.h"
 
 #include "document/legacy_hooks.h"
+#include "engine/modules.h"
 #include "interaction/action_button.h"
 #include "text/caption_records.h"
 
@@ -34,8 +35,8 @@ void FreeButtonRecord(void* record) {
 
 }  // namespace
 
-void InstallLegacyReaderWiring([[maybe_unused]] Modules& modules) {
-  SetLegacyReaderHooks({&ReadTable, &NewButtonRecord, &FreeButtonRecord});
+void InstallLegacyReaderWiring(Modules& modules) {
+  modules.Hooks<LegacyReaderHooks>().Install({&ReadTable, &NewButtonRecord, &FreeButtonRecord});
 }
 
 }  // namespace vel

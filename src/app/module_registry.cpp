@@ -430,7 +430,7 @@ void RegisterModules(Modules& modules) {
   modules.Hooks<MenuButtonIdleWork>().Install({[] { RunIdleWork(false); }});
   // Custom tools: documents keep the tools they read in their tool lists
   // and write them back from there.
-  InstallToolListHooks();
+  InstallToolListHooks(modules);
   // Document Options (action 42): pages renamed, moved, duplicated and
   // deleted, the document's tools edited, all taken back on Cancel.
   InstallDocumentOptionsCommand(modules);

@@ -2,6 +2,7 @@
 
 #include "app/document_class.h"
 #include "app/document_manager.h"
+#include "engine/modules.h"
 #include "text/font_table.h"
 
 namespace vel {
@@ -20,12 +21,18 @@ bool IsDocumentNameFree(const VelDocManager* documents, const QString& name) {
 
 OpenDocumentNames::OpenDocumentNames(const VelDocManager* documents)
     : documents_(documents), next_(&DocumentEnv()) {
-  InstallDocumentEnvironment(this);
+  // In place of the environment it goes on to (the defaults, or a test's).
+  ServiceSlot<DocumentEnvironment>& slot = ProgramModules().Service<DocumentEnvironment>();
+  slot.Install(nullptr);
+  slot.Install(this);
 }
 
 OpenDocumentNames::~OpenDocumentNames() {
   // One installed on top of this one stays.
-  if (&DocumentEnv() == this) InstallDocumentEnvironment(next_);
+  ServiceSlot<DocumentEnvironment>& slot = ProgramModules().Service<DocumentEnvironment>();
+  if (&slot.Get() != this) return;
+  slot.Install(nullptr);
+  slot.Install(next_);
 }
 
 bool OpenDocumentNames::IsDocumentNameFree(const char16_t* name) {

@@ -107,11 +107,10 @@ void UpdateScriptTitleOf(Sketch* tool) {
 
 void InstallScriptToolView(Modules& modules) {
   modules.Hooks<ScriptViewHooks>().Install({&ShowCustomToolScript, &ShownCustomToolScript});
-  SetToolDestroyedHook(&ForgetDestroyedTool);
+  modules.Hooks<ToolDestroyedHook>().Install({&ForgetDestroyedTool});
 }
 
 void UninstallScriptToolView() {
-  SetToolDestroyedHook(nullptr);
 }
 
 }  // namespace vel

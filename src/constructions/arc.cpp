@@ -705,7 +705,7 @@ void InstallArcClasses(Modules& modules) {
   MutableConstraint(kRowArcThreePoints)->Evaluate = &EvaluateArcThreePoints;
   MutableConstraint(kRowSector)->Evaluate = &EvaluateArcInterior;
   MutableConstraint(kRowArcSegment)->Evaluate = &EvaluateArcInterior;
-  SetLineGeometrySource(kClassArc, &LineSource);
+  modules.Hooks<LineGeometrySources>().Set(&LineGeometrySources::arc, &LineSource);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::arcRecord, &ArcRecordReader);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::arcMeasures, &ArcMeasuresReader);
   InstallArcPathRow();

@@ -477,8 +477,8 @@ void InstallAxisClass(Modules& modules) {
   path->PointAtNormalized = &AxisPointAtNormalized;
 
   // A text style given to an axis reaches its tick labels.
-  SetTextLayoutRoutine(kAxisTextCategory, nullptr);
-  SetTextLayoutRoutine(kAxisTextCategory, &axis::ApplyLabelStyle);
+  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::axis,
+                                                   &axis::ApplyLabelStyle);
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::axisFrame, &ReadAxisFrame);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::axisLabelMargins, &ReadLabelMargins);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/placement.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
@@ -93,7 +94,7 @@ void InstallCaptionClass() {
   cls->Init = &caption::Init;
   cls->Destroy = &caption::Destroy;
   cls->ResetLayout = &caption::ResetLayout;
-  SetTextLayoutRoutine(kTextCategoryCaption, &caption::Layout);
+  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::caption, &caption::Layout);
 }
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include "constructions/point.h"
 #include "engine/constraint_table.h"
 #include "engine/general_intersection.h"
+#include "engine/modules.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -23,7 +24,7 @@ void EvaluateGeneralIntersection(GObj* obj, GObj** parents) {
 
 void InstallGeneralIntersection() {
   MutableConstraint(kRowIntersectGeneral)->Evaluate = &EvaluateGeneralIntersection;
-  InstallGeneralIntersectionCache();
+  InstallGeneralIntersectionCache(ProgramModules());
 }
 
 }  // namespace vel

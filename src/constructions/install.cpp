@@ -43,14 +43,10 @@ void PlaceAtOwnPosition(GObj* obj) {
 }  // namespace
 
 void InstallConstructions(Modules& modules) {
-  EngineHooks hooks = CurrentEngineHooks();
-  hooks.scaleMarkShapes = &ScaleMarkShapes;
-  SetEngineHooks(hooks);
+  modules.Hooks<EngineHooks>().Set(&EngineHooks::scaleMarkShapes, &ScaleMarkShapes);
 
   InstallPointClass();
-  UndoHooks undo = GetUndoHooks();
-  undo.placeAtOwnPosition = &PlaceAtOwnPosition;
-  SetUndoHooks(undo);
+  ProgramModules().Hooks<UndoHooks>().Set(&UndoHooks::placeAtOwnPosition, &PlaceAtOwnPosition);
   InstallStraightClass();
   // Axes share the straight rows and refresh: after the straights.
   InstallAxisClass(modules);

@@ -10,6 +10,7 @@
 #include "engine/constraint_table.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/object_storage.h"
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
@@ -449,7 +450,7 @@ void InstallLocusClass() {
   cls->IsPathRoutine = &IsPath;
   cls->GetDefaultColorSlot = &GetDefaultColorSlot;
   cls->GetAnchorPoint = &GetAnchorPoint;
-  SetLocusLayerResolver(&ResolveLayer);
+  ProgramModules().Hooks<LocusLayerResolver>().Install({&ResolveLayer});
 }
 
 }  // namespace vel

@@ -495,9 +495,8 @@ GObj* FindOrMarkMirror() {
 }
 
 void InstallMarkSlots() {
-  ConstructionHooks hooks = Hooks();
-  hooks.onMarkedObjectChanged = &OnMarkedObjectChanged;
-  SetConstructionHooks(hooks);
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::onMarkedObjectChanged,
+                                                  &OnMarkedObjectChanged);
 }
 
 }  // namespace vel

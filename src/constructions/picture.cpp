@@ -681,9 +681,7 @@ void InstallPictureClass(Modules& modules) {
   MutableConstraint(kRowPictureCrop)->Evaluate = &EvaluateCrop;
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::pictureSize, &ReadSize);
-  ConstructionHooks hooks = Hooks();
-  hooks.pictureIsGeometric = &IsGeometric;
-  SetConstructionHooks(hooks);
+  modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::pictureIsGeometric, &IsGeometric);
   PictureRedefineHooks redefine;
   redefine.origin = &RedefineOrigin;
   redefine.moveOrigin = &RedefineMoveOrigin;
@@ -691,11 +689,10 @@ void InstallPictureClass(Modules& modules) {
   redefine.screenCorner = &RedefineScreenCorner;
   redefine.setAnchored = &RedefineSetAnchored;
   redefine.syncParams = &RedefineSyncParams;
-  SetPictureRedefineHooks(redefine);
-  EngineHooks engine = CurrentEngineHooks();
-  engine.createPictureStore = &CreateStore;
-  engine.destroyPictureStore = &PictureStore::Destroy;
-  SetEngineHooks(engine);
+  ProgramModules().Hooks<PictureRedefineHooks>().Install(redefine);
+  HookSlot<EngineHooks>& engine = ProgramModules().Hooks<EngineHooks>();
+  engine.Set(&EngineHooks::createPictureStore, &CreateStore);
+  engine.Set(&EngineHooks::destroyPictureStore, &PictureStore::Destroy);
 }
 
 }  // namespace vel

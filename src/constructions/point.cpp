@@ -10,6 +10,7 @@
 #include "engine/construction_hooks.h"
 #include "engine/engine_context.h"
 #include "engine/font_styles.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
@@ -338,10 +339,9 @@ void InstallPointClass() {
   cls->RefreshScreenCopies = &Point::RefreshScreenCopies;
   InstallPointEvaluators();
 
-  ConstructionHooks hooks = Hooks();
-  hooks.confirmIntersection = &ConfirmIntersection;
-  hooks.pointUndefinedSentence = &UndefinedSentence;
-  SetConstructionHooks(hooks);
+  HookSlot<ConstructionHooks>& hooks = ProgramModules().Hooks<ConstructionHooks>();
+  hooks.Set(&ConstructionHooks::confirmIntersection, &ConfirmIntersection);
+  hooks.Set(&ConstructionHooks::pointUndefinedSentence, &UndefinedSentence);
 }
 
 }  // namespace vel

@@ -463,9 +463,8 @@ void EvaluatePolygon(GObj* obj, GObj** parents) {
 }
 
 void InstallPolygonClass(Modules& modules) {
-  ConstructionHooks hooks = Hooks();
-  hooks.onParentsRedefined = &Polygon::UpdateGeneraAfterRedefinition;
-  SetConstructionHooks(hooks);
+  modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::onParentsRedefined,
+                                         &Polygon::UpdateGeneraAfterRedefinition);
   GObjClass* cls = MutableClass(kClassPolygon);
   cls->instanceSize = InstanceSizeOf<Polygon>();
   cls->HitTest = &Polygon::HitTest;

@@ -9,6 +9,7 @@
 #include "constructions/style_metrics.h"
 #include "engine/constraint_table.h"
 #include "engine/genus_table.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
@@ -339,8 +340,9 @@ void InstallStraightClass() {
   MutableConstraint(kRowAngleBisector)->Evaluate = &EvaluateAngleBisector;
 
   // Axes share the layout, so their line record reads the same way.
-  SetLineGeometrySource(kClassStraight, &LineSource);
-  SetLineGeometrySource(kClassAxis, &LineSource);
+  HookSlot<LineGeometrySources>& sources = ProgramModules().Hooks<LineGeometrySources>();
+  sources.Set(&LineGeometrySources::straight, &LineSource);
+  sources.Set(&LineGeometrySources::axis, &LineSource);
   InstallStraightPathRows();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/construction_hooks.h"
 #include "engine/engine_context.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
@@ -263,9 +264,7 @@ void InstallTickMarkClass() {
   cls->GetDefaultColorSlot = &TickMark::GetDefaultColorSlot;
   cls->GetAnchorPoint = &GetRectAnchorPoint;
   MutableConstraint(kRowTickMark)->Evaluate = &EvaluateTickMark;
-  ConstructionHooks hooks = Hooks();
-  hooks.sameTickMark = &SameMarkHook;
-  SetConstructionHooks(hooks);
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameTickMark, &SameMarkHook);
 }
 
 }  // namespace vel

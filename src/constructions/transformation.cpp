@@ -14,6 +14,7 @@
 #include "engine/file_code_maps.h"
 #include "engine/line_geometry.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -899,9 +900,8 @@ void InstallTransformations() {
       desc->TransferParams = kRowTransfers[desc->transformKind];
     }
   }
-  ConstructionHooks hooks = Hooks();
-  hooks.sameTransformParams = &SameParamsHook;
-  SetConstructionHooks(hooks);
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameTransformParams,
+                                                  &SameParamsHook);
 }
 
 }  // namespace vel

@@ -1,14 +1,9 @@
 #include "document/document_environment.h"
 
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 
 namespace vel {
-namespace {
-
-DocumentEnvironment g_default;
-DocumentEnvironment* g_environment = &g_default;
-
-}  // namespace
 
 DocumentEnvironment::~DocumentEnvironment() {
   FreeMemory(customColors_);
@@ -25,11 +20,7 @@ void DocumentEnvironment::SetCustomColors(uint32_t* block) {
 }
 
 DocumentEnvironment& DocumentEnv() {
-  return *g_environment;
-}
-
-void InstallDocumentEnvironment(DocumentEnvironment* environment) {
-  g_environment = environment != nullptr ? environment : &g_default;
+  return ProgramModules().Service<DocumentEnvironment>().Get();
 }
 
 }  // namespace vel

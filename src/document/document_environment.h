@@ -1,8 +1,8 @@
 #pragma once
 // What the documents library needs of the libraries above it (the shell,
 // the font table and colour tables of the text library) and of the desktop.
-// The application installs its implementation at start-up; the defaults
-// let the library run and be tested alone.
+// The application installs its implementation as a service of the
+// program's modules; the defaults let the library run and be tested alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,8 +36,7 @@ class DocumentEnvironment {
   uint32_t* customColors_ = nullptr;
 };
 
+// The installed environment (the defaults until one is).
 DocumentEnvironment& DocumentEnv();
-// Null puts the default back.
-void InstallDocumentEnvironment(DocumentEnvironment* environment);
 
 }  // namespace vel

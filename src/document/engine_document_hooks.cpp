@@ -1,19 +1,17 @@
 #include "document/engine_document_hooks.h"
 
+#include "engine/modules.h"
+
 namespace vel {
-namespace {
 
-EngineDocumentHooks g_defaultHooks;
-EngineDocumentHooks* g_documentHooks = &g_defaultHooks;
-
-}  // namespace
-
-EngineDocumentHooks& DocumentHooks() {
-  return *g_documentHooks;
+EngineDocumentHooks& DocumentHooksIn(Modules& modules) {
+  static EngineDocumentHooks defaults;  // answers nothing, keeps nothing
+  EngineDocumentHooks* top = modules.Hooks<DocumentHooksChain>().Get().top;
+  return top != nullptr ? *top : defaults;
 }
 
-void InstallEngineDocumentHooks(EngineDocumentHooks* hooks) {
-  g_documentHooks = hooks != nullptr ? hooks : &g_defaultHooks;
+EngineDocumentHooks& DocumentHooks() {
+  return DocumentHooksIn(ProgramModules());
 }
 
 }  // namespace vel

@@ -10,6 +10,7 @@
 
 namespace vel {
 
+class Modules;
 struct Sketch;
 struct GObj;
 struct ToolList;
@@ -72,8 +73,16 @@ class EngineDocumentHooks {
   virtual std::span<const uint8_t> BuiltInMenuBlock() { return {}; }
 };
 
+// The hooks in force are the top of a chain in the program's modules: a
+// module puts its layer (a ForwardingDocumentHooks over the hooks it found)
+// in place with Replace and keeps the one it replaced. Null: the do-nothing
+// defaults.
+struct DocumentHooksChain {
+  EngineDocumentHooks* top = nullptr;
+};
+
+// The top of the chain in force, or the defaults.
 EngineDocumentHooks& DocumentHooks();
-// Null puts the do-nothing defaults back.
-void InstallEngineDocumentHooks(EngineDocumentHooks* hooks);
+EngineDocumentHooks& DocumentHooksIn(Modules& modules);
 
 }  // namespace vel

@@ -1,21 +1,11 @@
 #include "document/legacy_hooks.h"
 
+#include "engine/modules.h"
+
 namespace vel {
-namespace {
-
-LegacyReaderHooks& Hooks() {
-  static LegacyReaderHooks hooks;
-  return hooks;
-}
-
-}  // namespace
 
 const LegacyReaderHooks& LegacyHooks() {
-  return Hooks();
-}
-
-void SetLegacyReaderHooks(const LegacyReaderHooks& hooks) {
-  Hooks() = hooks;
+  return ProgramModules().Hooks<LegacyReaderHooks>().Get();
 }
 
 }  // namespace vel

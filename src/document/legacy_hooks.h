@@ -1,8 +1,9 @@
 #pragma once
 // What the reader of the older single-sketch format needs of the libraries
 // above it: the number tables of the formatted-text library and the
-// creation record of action buttons. The application registers them; a
-// reader without them drops tables and buttons with warning 12.
+// creation record of action buttons. The application installs them in the
+// program's modules; a reader without them drops tables and buttons with
+// warning 12.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,8 +31,7 @@ struct LegacyReaderHooks {
   void (*freeButtonRecord)(void* record) = nullptr;
 };
 
+// The installed record (empty until one is).
 const LegacyReaderHooks& LegacyHooks();
-// An empty set puts the defaults (nothing) back.
-void SetLegacyReaderHooks(const LegacyReaderHooks& hooks);
 
 }  // namespace vel

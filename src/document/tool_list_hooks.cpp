@@ -5,6 +5,7 @@
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
 #include "document/forwarding_document_hooks.h"
+#include "engine/modules.h"
 #include "engine/tool_list.h"
 
 namespace vel {
@@ -43,6 +44,8 @@ class ToolListHooks final : public ForwardingDocumentHooks {
   void FreeToolList(ToolList* list) override { ToolList::Free(list); }
 };
 
+// The layer of the modules last installed into (each set of modules has
+// its own chain below it).
 std::unique_ptr<ToolListHooks>& Installed() {
   static std::unique_ptr<ToolListHooks> hooks;
   return hooks;
@@ -50,17 +53,20 @@ std::unique_ptr<ToolListHooks>& Installed() {
 
 }  // namespace
 
-void InstallToolListHooks() {
+void InstallToolListHooks(Modules& modules) {
   auto& hooks = Installed();
-  if (hooks != nullptr) return;
-  hooks = std::make_unique<ToolListHooks>(&DocumentHooks());
-  InstallEngineDocumentHooks(hooks.get());
+  HookSlot<DocumentHooksChain>& chain = modules.Hooks<DocumentHooksChain>();
+  if (hooks != nullptr && chain.Get().top == hooks.get()) return;
+  auto layer = std::make_unique<ToolListHooks>(&DocumentHooksIn(modules));
+  chain.Replace(&DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(layer.get()));
+  hooks = std::move(layer);
 }
 
 void UninstallToolListHooks() {
   auto& hooks = Installed();
   if (hooks == nullptr) return;
-  if (&DocumentHooks() == hooks.get()) InstallEngineDocumentHooks(hooks->Next());
+  HookSlot<DocumentHooksChain>& chain = ProgramModules().Hooks<DocumentHooksChain>();
+  if (chain.Get().top == hooks.get()) chain.Replace(&DocumentHooksChain::top, hooks->Next());
   hooks.reset();
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 // The engine document's tool lists: documents keep the custom tools they
 // read in a tool list, write them back from it and count its changes.
-// Installed over the hooks already there, which keep everything else.
+// Installed over the document hooks already there, which keep everything
+// else.
 namespace vel {
 
-void InstallToolListHooks();
+class Modules;
+
+void InstallToolListHooks(Modules& modules);
+// Takes the layer off the program's chain when it is on top, so that the
+// layer below can go too (as the program's windows go); layers put on top
+// of it stay.
 void UninstallToolListHooks();
 
 }  // namespace vel

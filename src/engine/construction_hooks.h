@@ -1,7 +1,8 @@
 #pragma once
 // Questions the engine core asks of the class code of the constructions and
-// values libraries. Each library installs its answers at start-up; until
-// then the engine answers conservatively (no match, no confirmation).
+// values libraries. Each library sets its fields in the program's modules
+// at start-up; until then the engine answers conservatively (no match, no
+// confirmation).
 #include <cstdint>
 
 #include "engine/gobj.h"
@@ -32,7 +33,7 @@ struct ConstructionHooks {
   int32_t (*pointUndefinedSentence)(const GObj* point) = nullptr;
 };
 
+// The record in force (several libraries fill its fields).
 const ConstructionHooks& Hooks();
-void SetConstructionHooks(const ConstructionHooks& hooks);
 
 }  // namespace vel

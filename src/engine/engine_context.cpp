@@ -4,6 +4,7 @@
 
 #include "engine/activities.h"
 #include "engine/frame_timer.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/motion_services.h"
 #include "engine/services/pointer_services.h"
@@ -21,7 +22,6 @@ Sketch* g_displayed = nullptr;
 PageRecord* g_displayedPage = nullptr;
 int32_t g_displayedFlag = 0;
 uint32_t g_activations = 0;
-void (*g_cancelLocusStateTimer)() = nullptr;
 
 }  // namespace
 
@@ -42,10 +42,6 @@ int32_t IsCurrentDisplayed() {
 }
 uint32_t ActivationCount() {
   return g_activations;
-}
-
-void SetLocusStateTimerCanceller(void (*cancel)()) {
-  g_cancelLocusStateTimer = cancel;
 }
 
 void SetCurrentSketch(Sketch* sketch, Sketch** previous) {
@@ -83,7 +79,7 @@ void ActivateCurrentSketch() {
   }
   g_displayedFlag = g_current != nullptr ? 1 : 0;
   for (int32_t c = 1; c <= kCommandClassCount; ++c) CommandSvc().MarkCommandClassDirty(c);
-  if (g_cancelLocusStateTimer) g_cancelLocusStateTimer();
+  if (auto cancel = ProgramModules().Hooks<LocusStateTimerCanceller>().Get().cancel) cancel();
 }
 
 void ClearEngineContext() {

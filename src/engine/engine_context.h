@@ -37,8 +37,11 @@ class ScopedCurrentSketch {
 void ActivateCurrentSketch();
 uint32_t ActivationCount();
 
-// Installed by the values library: cancels the lazy Locus command state.
-void SetLocusStateTimerCanceller(void (*cancel)());
+// Cancels the lazy Locus command state when a sketch becomes the displayed
+// one; the module that arms it answers.
+struct LocusStateTimerCanceller {
+  void (*cancel)() = nullptr;
+};
 
 // Clears the context entirely (used when a sketch is destroyed).
 void ClearEngineContext();

@@ -8,6 +8,7 @@
 #include "engine/exit_request.h"
 #include "engine/frame_timer.h"
 #include "engine/idle_queue.h"
+#include "engine/modules.h"
 #include "engine/paged_array.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/command_services.h"
@@ -26,7 +27,6 @@ namespace {
 inline constexpr int32_t kStreamEntrySize = 52;
 inline constexpr int32_t kEllipsisCapacity = 16;
 
-EngineHooks g_hooks;
 PagedArray* g_streamTable = nullptr;
 int32_t g_lowestFreeStream = 1;
 bool g_pictureStoreCreated = false;
@@ -51,18 +51,15 @@ void LoadEllipsisMarks() {
 }
 
 void DestroyPictureStore() {
-  if (g_pictureStoreCreated && g_hooks.destroyPictureStore) g_hooks.destroyPictureStore();
+  const EngineHooks& hooks = CurrentEngineHooks();
+  if (g_pictureStoreCreated && hooks.destroyPictureStore) hooks.destroyPictureStore();
   g_pictureStoreCreated = false;
 }
 
 }  // namespace
 
-void SetEngineHooks(const EngineHooks& hooks) {
-  g_hooks = hooks;
-}
-
 const EngineHooks& CurrentEngineHooks() {
-  return g_hooks;
+  return ProgramModules().Hooks<EngineHooks>().Get();
 }
 
 PagedArray* EngineStreamTable() {
@@ -102,7 +99,7 @@ int32_t InitEngine() {
   LoadEllipsisMarks();
 
   colorsSet = TextStartupSvc().InstallDefaultCustomColors();
-  if (g_hooks.scaleMarkShapes) g_hooks.scaleMarkShapes(1.0);
+  if (CurrentEngineHooks().scaleMarkShapes) CurrentEngineHooks().scaleMarkShapes(1.0);
   DocumentSvc().SetPreferenceDefaults();
   // A bad preference file leaves the defaults in force; the reader reports it.
   DocumentSvc().LoadPreferenceFile();
@@ -117,8 +114,8 @@ int32_t InitEngine() {
   DrawSvc().ComputeOutputScale(nullptr, nullptr);
   TextStartupSvc().LoadGenusNames();
 
-  if (g_hooks.createPictureStore) {
-    if (!g_hooks.createPictureStore()) goto cleanup;
+  if (CurrentEngineHooks().createPictureStore) {
+    if (!CurrentEngineHooks().createPictureStore()) goto cleanup;
     g_pictureStoreCreated = true;
   }
 
@@ -140,7 +137,8 @@ void ShutdownEngine() {
   if (ExitSaveFirst()) DocumentSvc().SavePreferenceFile();
   IdleQueueClear();
   ListenerList::Clear(&g_recentFontListeners);
-  if (g_hooks.releaseTransformedPictures) g_hooks.releaseTransformedPictures();
+  if (CurrentEngineHooks().releaseTransformedPictures)
+    CurrentEngineHooks().releaseTransformedPictures();
   DestroyPictureStore();
   CommandSvc().FreeCommandRows();
   PagedArray::Free(g_streamTable);

@@ -20,7 +20,7 @@ struct EngineHooks {
   void (*scaleMarkShapes)(double penWidthFactor) = nullptr;
   void (*releaseTransformedPictures)() = nullptr;
 };
-void SetEngineHooks(const EngineHooks& hooks);
+// The record in force (several libraries fill its fields).
 const EngineHooks& CurrentEngineHooks();
 
 // The engine stream table (52-byte entries) and its lowest free handle.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/genus_table.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
@@ -24,9 +25,6 @@ constexpr int32_t kGenusAnalyticPath = 86;  // straights, circles, arcs
 constexpr int32_t kIterationLimit = 50;
 constexpr double kTolerance = 1e-10;
 constexpr double kSingularRatio = 1e-13;
-
-SameSampledFunctionFn g_same = nullptr;
-SampledCurveCrossingsFn g_sampledCrossings = nullptr;
 
 bool IsSampledCurve(const GObj* obj) {
   return GenusIsA(obj->genus, kGenusFunctionPlot) || GenusIsA(obj->genus, kGenusLocus);
@@ -161,13 +159,10 @@ const PathSamplingInfo* SamplingInfoOf(const GObj* path) {
   return row != nullptr && row->GetSamplingInfo != nullptr ? row->GetSamplingInfo() : nullptr;
 }
 
-void SetSampledFunctionRoutines(SameSampledFunctionFn same, SampledCurveCrossingsFn crossings) {
-  g_same = same;
-  g_sampledCrossings = crossings;
-}
-
 bool SameSampledFunction(const GObj* a, const GObj* b) {
-  return a != nullptr && b != nullptr && g_same != nullptr && g_same(a, b);
+  if (a == nullptr || b == nullptr) return false;
+  const SameSampledFunctionFn same = ProgramModules().Hooks<SampledFunctionRoutines>().Get().same;
+  return same != nullptr && same(a, b);
 }
 
 bool OrderGeneralIntersectionPair(GObj** first, GObj** second) {
@@ -203,8 +198,10 @@ void ComputeGeneralIntersections(GObj* first, GObj* second, IntersectionBuffer* 
   const bool aSegments = a != nullptr && a->intersectSegment != nullptr;
   const bool bSegments = b != nullptr && b->intersectSegment != nullptr;
   if (!aSegments && !bSegments) {
-    if (SameSampledFunction(first, second) && g_sampledCrossings != nullptr) {
-      g_sampledCrossings(first, second, buffer);
+    const SampledCurveCrossingsFn crossings =
+        ProgramModules().Hooks<SampledFunctionRoutines>().Get().crossings;
+    if (SameSampledFunction(first, second) && crossings != nullptr) {
+      crossings(first, second, buffer);
     }
   } else if (aSegments && b != nullptr && b->sampleAsSegments != nullptr) {
     IntersectionSamples samples;
@@ -335,12 +332,12 @@ bool SolveGeneralIntersection(GObj* first, GObj* second, int32_t k, PointD* poin
   return found;
 }
 
-void InstallGeneralIntersectionCache() {
+void InstallGeneralIntersectionCache(Modules& modules) {
   ResultCacheCallbacks callbacks;
   callbacks.create = &CreateBuffer;
   callbacks.update = &UpdateBuffer;
   callbacks.free = &FreeBuffer;
-  ResultCache::SetCallbacks(callbacks);
+  modules.Hooks<ResultCacheCallbacks>().Install(callbacks);
 }
 
 }  // namespace vel

@@ -12,6 +12,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct IntersectionSamples;
 
 // Called once per consecutive sample segment of a path; sampleNumber counts
@@ -84,7 +86,10 @@ const PathSamplingInfo* SamplingInfoOf(const GObj* path);
 // class installs its test and routine.
 using SameSampledFunctionFn = bool (*)(const GObj* a, const GObj* b);
 using SampledCurveCrossingsFn = void (*)(GObj* a, GObj* b, IntersectionBuffer* buffer);
-void SetSampledFunctionRoutines(SameSampledFunctionFn same, SampledCurveCrossingsFn crossings);
+struct SampledFunctionRoutines {
+  SameSampledFunctionFn same = nullptr;
+  SampledCurveCrossingsFn crossings = nullptr;
+};
 bool SameSampledFunction(const GObj* a, const GObj* b);
 
 // Orders the pair so that the first path can intersect a segment and the
@@ -103,7 +108,7 @@ bool SolveGeneralIntersection(GObj* first, GObj* second, int32_t k, PointD* poin
 int32_t SolveLinear2x2(const double m[2][2], double x[2], const double rhs[2]);
 // Fills the crossings of the pair into the buffer (the cache's update).
 void ComputeGeneralIntersections(GObj* first, GObj* second, IntersectionBuffer* buffer);
-// Registers create/update/free with the result cache.
-void InstallGeneralIntersectionCache();
+// Installs create/update/free as the result cache's callbacks.
+void InstallGeneralIntersectionCache(Modules& modules);
 
 }  // namespace vel

@@ -4,6 +4,7 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/object_storage.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -12,16 +13,14 @@ namespace vel {
 namespace {
 
 // Until the locus class is installed, loci paint with the curves.
-int32_t DefaultLocusLayer(const GObj*) {
-  return 5;
+constexpr int32_t kDefaultLocusLayer = 5;
+
+int32_t LocusLayer(const GObj* locus) {
+  const auto layerOf = ProgramModules().Hooks<LocusLayerResolver>().Get().layerOf;
+  return layerOf != nullptr ? layerOf(locus) : kDefaultLocusLayer;
 }
-int32_t (*g_locusLayer)(const GObj*) = &DefaultLocusLayer;
 
 }  // namespace
-
-void SetLocusLayerResolver(int32_t (*resolver)(const GObj*)) {
-  g_locusLayer = resolver ? resolver : &DefaultLocusLayer;
-}
 
 int32_t GObj::GetLayer(const GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
@@ -34,7 +33,7 @@ int32_t GObj::GetLayer(const GObj* obj) {
     if (source->classIndex == kClassPoint) return 10;
     return GetLayer(source);
   }
-  if (obj->classIndex == kClassLocus) return g_locusLayer(obj);
+  if (obj->classIndex == kClassLocus) return LocusLayer(obj);
   return 0;
 }
 

@@ -10,14 +10,13 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/services/notices.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
 namespace {
-
-ConstructionHooks g_hooks;
 
 bool HasFreeParameter(const GObj* obj) {
   const ConstraintDesc* row = GetConstraint(obj->row);
@@ -50,10 +49,7 @@ void InsertAfter(GObj* anchor, GObj* obj) {
 }  // namespace
 
 const ConstructionHooks& Hooks() {
-  return g_hooks;
-}
-void SetConstructionHooks(const ConstructionHooks& hooks) {
-  g_hooks = hooks;
+  return ProgramModules().Hooks<ConstructionHooks>().Get();
 }
 
 GObj* ParentAt(const GObj* obj, int32_t i) {
@@ -183,7 +179,7 @@ void GObj::LinkIntoSketch(GObj* obj, ObjRef after) {
   ListenerList::Notify(kObjectEventLinked, &obj->listeners, obj);
   ++sketch->changeCounter;
   ++sketch->structureStamp;
-  if (g_hooks.onMarkedObjectChanged) g_hooks.onMarkedObjectChanged(obj, 3);
+  if (auto changed = Hooks().onMarkedObjectChanged) changed(obj, 3);
   GObj* anchor = after == kUnlinked ? ObjectAt(sketch->lastObject) : ObjectAt(after);
   if (anchor == nullptr) {
     // At the head.
@@ -269,7 +265,7 @@ void GObj::RelinkAfterParents(GObj* obj) {
   sketch->passCounter = position;
   ++sketch->changeCounter;
   ++sketch->structureStamp;
-  if (g_hooks.onRelinkedAfterParents) g_hooks.onRelinkedAfterParents(obj);
+  if (auto relinked = Hooks().onRelinkedAfterParents) relinked(obj);
 }
 
 }  // namespace vel

@@ -1,9 +1,9 @@
 #include "engine/line_geometry.h"
 
-#include <array>
 #include <cmath>
 
 #include "engine/constants.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -11,13 +11,6 @@ namespace {
 
 // Below this the geometry of a turn is taken as undetermined.
 constexpr double kTurnTolerance = 0.0004;
-
-// Constant-initialised, so that reading it needs no guard.
-std::array<LineGeometrySourceFn, kClassCount> g_sources{};
-
-std::array<LineGeometrySourceFn, kClassCount>& Sources() {
-  return g_sources;
-}
 
 }  // namespace
 
@@ -123,14 +116,24 @@ int32_t FindSharedEndpoint(const LineGeometry& a, int32_t kindA, const LineGeome
   return 0;
 }
 
-void SetLineGeometrySource(int32_t classIndex, LineGeometrySourceFn fn) {
-  if (classIndex < 0 || classIndex >= kClassCount) return;
-  Sources()[static_cast<size_t>(classIndex)] = fn;
-}
-
 int32_t GObj::GetLineGeometry(const GObj* obj, LineGeometry* out, int32_t* kind, int32_t* isChord) {
-  if (obj == nullptr || obj->classIndex < 0 || obj->classIndex >= kClassCount) return 0;
-  LineGeometrySourceFn fn = Sources()[static_cast<size_t>(obj->classIndex)];
+  if (obj == nullptr) return 0;
+  // Other classes answer before the sources are looked up.
+  LineGeometrySourceFn LineGeometrySources::*source = nullptr;
+  switch (obj->classIndex) {
+    case kClassStraight:
+      source = &LineGeometrySources::straight;
+      break;
+    case kClassAxis:
+      source = &LineGeometrySources::axis;
+      break;
+    case kClassArc:
+      source = &LineGeometrySources::arc;
+      break;
+    default:
+      return 0;
+  }
+  const LineGeometrySourceFn fn = ProgramModules().Hooks<LineGeometrySources>().Get().*source;
   if (fn == nullptr) return 0;
   LineGeometry line;
   int32_t lineKind = kLineKindLine;

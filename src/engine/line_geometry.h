@@ -59,9 +59,13 @@ int32_t FindSharedEndpoint(const LineGeometry& a, int32_t kindA, const LineGeome
                            int32_t kindB, PointD* shared, PointD* otherOfB, PointD* otherOfA);
 
 // The classes that have a line record (straights, axes, arcs as chords)
-// install a source at start-up; the dispatcher answers 0 for the others.
+// set their source at start-up; the dispatcher answers 0 for the others.
 using LineGeometrySourceFn = bool (*)(const GObj* obj, LineGeometry* out, int32_t* kind,
                                       int32_t* isChord);
-void SetLineGeometrySource(int32_t classIndex, LineGeometrySourceFn fn);
+struct LineGeometrySources {
+  LineGeometrySourceFn straight = nullptr;
+  LineGeometrySourceFn axis = nullptr;
+  LineGeometrySourceFn arc = nullptr;
+};
 
 }  // namespace vel

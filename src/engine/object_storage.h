@@ -14,7 +14,9 @@ GObj* AllocObjectStorage(int32_t classIndex);
 void DestroyObjectStorage(GObj* obj);
 
 // Resolves the layer of a locus from its class data; installed by the
-// constructions library.
-void SetLocusLayerResolver(int32_t (*resolver)(const GObj* locus));
+// constructions library (until then loci paint with the curves).
+struct LocusLayerResolver {
+  int32_t (*layerOf)(const GObj* locus) = nullptr;
+};
 
 }  // namespace vel

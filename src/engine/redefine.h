@@ -89,7 +89,7 @@ struct PictureRedefineHooks {
   // angle it showed as its parameters, so that it keeps its look.
   void (*syncParams)(GObj* picture) = nullptr;
 };
-void SetPictureRedefineHooks(const PictureRedefineHooks& hooks);
+// The record the picture class installed (empty without it).
 const PictureRedefineHooks& GetPictureRedefineHooks();
 
 // How the animation waits for a step's deadline (tests step at once).

@@ -7,6 +7,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/recompute.h"
 #include "engine/redefine.h"
@@ -17,8 +18,6 @@
 
 namespace vel {
 namespace {
-
-PictureRedefineHooks g_pictureHooks;
 
 void SleepUntil(TimeValue deadline) {
   while (!TimeReached(deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -31,11 +30,8 @@ constexpr int32_t kInterruptKinds = 4;
 
 }  // namespace
 
-void SetPictureRedefineHooks(const PictureRedefineHooks& hooks) {
-  g_pictureHooks = hooks;
-}
 const PictureRedefineHooks& GetPictureRedefineHooks() {
-  return g_pictureHooks;
+  return ProgramModules().Hooks<PictureRedefineHooks>().Get();
 }
 
 void SetAnimationWaitForTesting(AnimationWait wait) {
@@ -45,7 +41,8 @@ void SetAnimationWaitForTesting(AnimationWait wait) {
 bool ObjectPosition(const GObj* obj, PointD* out) {
   if (obj == nullptr) return false;
   if (obj->classIndex == kClassPicture) {
-    return g_pictureHooks.origin != nullptr && g_pictureHooks.origin(obj, out);
+    const PictureRedefineHooks& picture = GetPictureRedefineHooks();
+    return picture.origin != nullptr && picture.origin(obj, out);
   }
   return obj->classIndex == kClassPoint && ReadPointPosition(obj, out);
 }
@@ -54,7 +51,8 @@ void PlaceObject(GObj* obj, PointD position) {
   if (obj == nullptr) return;
   InvalidateObject(obj);
   if (obj->classIndex == kClassPicture) {
-    if (g_pictureHooks.moveOrigin != nullptr) g_pictureHooks.moveOrigin(obj, position);
+    const PictureRedefineHooks& picture = GetPictureRedefineHooks();
+    if (picture.moveOrigin != nullptr) picture.moveOrigin(obj, position);
   } else if (WritePointPosition(obj, position)) {
     // The point class brings its screen copy (and a point on a path its
     // parameter) up to date.

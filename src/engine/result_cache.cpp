@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 
 namespace vel {
 namespace {
 
-ResultCacheCallbacks g_callbacks;
+const ResultCacheCallbacks& Callbacks() {
+  return ProgramModules().Hooks<ResultCacheCallbacks>().Get();
+}
 
 void Unlink(GObj* member, ResultCacheLink* link) {
   if (link->prev) {
@@ -55,10 +58,6 @@ ResultCacheEntry* NewEntry(int32_t count, GObj* const* key) {
 
 }  // namespace
 
-void ResultCache::SetCallbacks(const ResultCacheCallbacks& callbacks) {
-  g_callbacks = callbacks;
-}
-
 void* ResultCache::Get(int32_t count, GObj* const* key) {
   if (count <= 0 || key == nullptr) return nullptr;
   for (int32_t i = 0; i < count; ++i) {
@@ -77,7 +76,8 @@ void* ResultCache::Get(int32_t count, GObj* const* key) {
     entry->snapshot =
         static_cast<uint32_t*>(AllocWithReserve(sizeof(uint32_t) * count, kAllocZero));
     if (entry->snapshot == nullptr) return nullptr;
-    entry->data = g_callbacks.create ? g_callbacks.create(count, key) : nullptr;
+    const ResultCacheCallbacks& callbacks = Callbacks();
+    entry->data = callbacks.create ? callbacks.create(count, key) : nullptr;
     if (entry->data == nullptr) {
       FreeMemory(entry->snapshot);
       entry->snapshot = nullptr;
@@ -87,7 +87,8 @@ void* ResultCache::Get(int32_t count, GObj* const* key) {
   bool stale = false;
   for (int32_t i = 0; i < count; ++i) stale = stale || entry->snapshot[i] != key[i]->recomputeCount;
   if (stale) {
-    if (g_callbacks.update) g_callbacks.update(count, key, entry->data);
+    const ResultCacheCallbacks& callbacks = Callbacks();
+    if (callbacks.update) callbacks.update(count, key, entry->data);
     for (int32_t i = 0; i < count; ++i) entry->snapshot[i] = key[i]->recomputeCount;
   }
   return entry->data;
@@ -99,7 +100,8 @@ void ResultCache::FreeEntry(ResultCacheEntry* entry) {
     GObj* member = ObjectAt(entry->key[i]);
     Unlink(member, &entry->links[i]);
   }
-  if (entry->data != nullptr && g_callbacks.free) g_callbacks.free(entry->data);
+  const ResultCacheCallbacks& callbacks = Callbacks();
+  if (entry->data != nullptr && callbacks.free) callbacks.free(entry->data);
   FreeMemory(entry->links);
   FreeMemory(entry->key);
   FreeMemory(entry->snapshot);

@@ -25,6 +25,8 @@ struct ResultCacheEntry {
   void* data = nullptr;
 };
 
+// What the cache's one client (the general path intersection) makes of a
+// group; installed in the program's modules.
 struct ResultCacheCallbacks {
   void* (*create)(int32_t count, GObj* const* key) = nullptr;
   void (*free)(void* data) = nullptr;
@@ -37,7 +39,6 @@ struct ResultCache {
   static void FreeEntry(ResultCacheEntry* entry);
   // Frees every entry that includes the object (it is being destroyed).
   static void FreeEntriesOf(GObj* obj);
-  static void SetCallbacks(const ResultCacheCallbacks& callbacks);
 };
 
 }  // namespace vel

@@ -1,6 +1,7 @@
 #include "engine/row_parent_genus.h"
 
 #include "engine/genus_table.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -9,23 +10,6 @@ constexpr int32_t kGenusMoveDestination = 18;
 constexpr int32_t kGenusActionButton = 20;
 constexpr int32_t kGenusFunction = 54;
 
-RowParentGenusFn g_iterate = nullptr;
-RowParentGenusFn g_iterateToDepth = nullptr;
-RowParentGenusFn g_button = nullptr;
-
-RowParentGenusFn* SlotOf(int32_t row) {
-  switch (row) {
-    case kRowIterate:
-      return &g_iterate;
-    case kRowIterateToDepth:
-      return &g_iterateToDepth;
-    case kRowActionButton:
-      return &g_button;
-    default:
-      return nullptr;
-  }
-}
-
 // A moved or animated object: its own genus, points as points.
 int32_t MovedGenus(int32_t targetGenus) {
   return GenusIsA(targetGenus, kGenusPoint) ? kGenusPoint : targetGenus;
@@ -33,13 +17,18 @@ int32_t MovedGenus(int32_t targetGenus) {
 
 }  // namespace
 
-void SetRowParentGenus(int32_t row, RowParentGenusFn fn) {
-  if (RowParentGenusFn* slot = SlotOf(row)) *slot = fn;
-}
-
 RowParentGenusFn GetRowParentGenus(int32_t row) {
-  const RowParentGenusFn* slot = SlotOf(row);
-  return slot != nullptr ? *slot : nullptr;
+  const RowParentGenusHooks& hooks = ProgramModules().Hooks<RowParentGenusHooks>().Get();
+  switch (row) {
+    case kRowIterate:
+      return hooks.iterate;
+    case kRowIterateToDepth:
+      return hooks.iterateToDepth;
+    case kRowActionButton:
+      return hooks.actionButton;
+    default:
+      return nullptr;
+  }
 }
 
 int32_t IterationParentGenus(int32_t row, int32_t preImageCount, int32_t mapCount, int32_t parent,

@@ -16,8 +16,12 @@ inline constexpr int32_t kRowIterateToDepth = 17;
 
 // The genus parent `parent` of obj must have; 0 asks nothing.
 using RowParentGenusFn = int32_t (*)(const GObj* obj, int32_t parent);
-// Only rows 16, 17 and 70 take one; null removes it.
-void SetRowParentGenus(int32_t row, RowParentGenusFn fn);
+// One function for each row that takes one, set by the row's class.
+struct RowParentGenusHooks {
+  RowParentGenusFn iterate = nullptr;         // row 16
+  RowParentGenusFn iterateToDepth = nullptr;  // row 17
+  RowParentGenusFn actionButton = nullptr;    // row 70
+};
 // The installed function, or null (also for other rows).
 RowParentGenusFn GetRowParentGenus(int32_t row);
 

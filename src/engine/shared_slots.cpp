@@ -10,6 +10,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/object_storage.h"
 #include "engine/random_state.h"
 #include "engine/reserve_alloc.h"
@@ -23,8 +24,11 @@ namespace vel {
 namespace {
 
 uint32_t g_seed = 1;
-SampleBufferLocator g_sampleLocator = nullptr;
-void (*g_freeCalculation)(GObj*) = nullptr;
+// Where the object's class keeps its samples; false when it keeps none.
+bool LocateSamples(GObj* obj, SampleBuffer* out) {
+  const auto locate = ProgramModules().Hooks<SampleBufferLocator>().Get().locate;
+  return locate != nullptr && locate(obj, out);
+}
 
 struct ShapeSampleRow {
   int32_t factor = 16;
@@ -308,10 +312,6 @@ void MarkCoincidentObjects(GObj* chain) {
   }
 }
 
-void SetSampleBufferLocator(SampleBufferLocator locator) {
-  g_sampleLocator = locator;
-}
-
 void* AllocPlotSamples(int32_t count, int32_t size) {
   if (count < 0 || size < 0) return nullptr;
   const auto bytes = static_cast<size_t>(count) * static_cast<size_t>(size);
@@ -325,7 +325,7 @@ void FreePlotSamples(void* buffer) {
 int32_t CopyPlotSamples(GObj* obj, void** copy) {
   *copy = nullptr;
   SampleBuffer buffer{};
-  if (g_sampleLocator == nullptr || !g_sampleLocator(obj, &buffer) || *buffer.data == nullptr) {
+  if (!LocateSamples(obj, &buffer) || *buffer.data == nullptr) {
     return 0;
   }
   void* fresh = AllocPlotSamples(*buffer.count, *buffer.size);
@@ -338,7 +338,7 @@ int32_t CopyPlotSamples(GObj* obj, void** copy) {
 
 void SetPlotSamples(GObj* obj, void* newBuffer) {
   SampleBuffer buffer{};
-  if (g_sampleLocator == nullptr || !g_sampleLocator(obj, &buffer)) {
+  if (!LocateSamples(obj, &buffer)) {
     FreePlotSamples(newBuffer);
     return;
   }
@@ -363,12 +363,12 @@ int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus) {
   return count < 5 ? 5 : count;
 }
 
-void SetFreeCalculationEvaluator(void (*evaluate)(GObj*)) {
-  g_freeCalculation = evaluate;
-}
-
 void EvaluateFreeObject(GObj* obj, GObj**) {
-  if (obj->classIndex == kClassCalculation && g_freeCalculation != nullptr) g_freeCalculation(obj);
+  // Free points (most free objects) do not look the evaluator up.
+  if (obj->classIndex != kClassCalculation) return;
+  if (auto evaluate = ProgramModules().Hooks<FreeCalculationEvaluator>().Get().evaluate) {
+    evaluate(obj);
+  }
 }
 
 void EvaluateNothing(GObj*, GObj**) {}

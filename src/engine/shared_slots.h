@@ -46,8 +46,9 @@ struct SampleBuffer {
   int32_t* count;
   int32_t* size;
 };
-using SampleBufferLocator = bool (*)(GObj* obj, SampleBuffer* out);
-void SetSampleBufferLocator(SampleBufferLocator locator);
+struct SampleBufferLocator {
+  bool (*locate)(GObj* obj, SampleBuffer* out) = nullptr;
+};
 int32_t CopyPlotSamples(GObj* obj, void** copy);
 void SetPlotSamples(GObj* obj, void* buffer);
 void* AllocPlotSamples(int32_t count, int32_t size);
@@ -61,6 +62,8 @@ void EvaluateFreeObject(GObj* obj, GObj** parents);
 void EvaluateNothing(GObj* obj, GObj** parents);
 void InstallCoreEvaluators();
 // Free calculations (parameters) are evaluated by the values library.
-void SetFreeCalculationEvaluator(void (*evaluate)(GObj* calculation));
+struct FreeCalculationEvaluator {
+  void (*evaluate)(GObj* calculation) = nullptr;
+};
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/modules.h"
 #include "engine/sketch.h"
 
 namespace vel {
@@ -10,7 +11,6 @@ namespace vel {
 namespace {
 
 CurrentToolRef g_current;
-ToolDestroyedHook g_destroyedHook = nullptr;
 
 constexpr int32_t kNoToolCode = 204;
 
@@ -27,13 +27,9 @@ void SortToolGivensFirst(Sketch* tool) {
   std::stable_partition(tool->tool.givens.begin(), tool->tool.givens.end(), automatic);
 }
 
-void SetToolDestroyedHook(ToolDestroyedHook hook) {
-  g_destroyedHook = hook;
-}
-
 void DestroyToolSketch(Sketch* tool) {
   if (tool == nullptr) return;
-  if (g_destroyedHook != nullptr) g_destroyedHook(tool);
+  if (auto told = ProgramModules().Hooks<ToolDestroyedHook>().Get().toolDestroyed) told(tool);
   DestroySketch(tool);
 }
 

@@ -79,10 +79,11 @@ void ReleaseCurrentCustomTool();
 // the others, keeping the order inside each group.
 void SortToolGivensFirst(Sketch* tool);
 
-// Called before a tool of a list is destroyed, so that a view showing it
+// Told before a tool of a list is destroyed, so that a view showing it
 // lets go (the script view). Null: nothing is told.
-using ToolDestroyedHook = void (*)(Sketch* tool);
-void SetToolDestroyedHook(ToolDestroyedHook hook);
+struct ToolDestroyedHook {
+  void (*toolDestroyed)(Sketch* tool) = nullptr;
+};
 // Destroys a tool sketch, telling the hook first.
 void DestroyToolSketch(Sketch* tool);
 

@@ -34,16 +34,20 @@ struct UndoHooks {
                           const char16_t* const* fields, int32_t count) = nullptr;
 };
 
+// The record in force (several libraries fill its fields).
 const UndoHooks& GetUndoHooks();
-void SetUndoHooks(const UndoHooks& hooks);
 
-// The text layout routines, one per text category (1 captions, 2
-// measurements and calculations, 3 action buttons, 4 tables, 5 axes): each
-// lays out an object's text and screen rectangle again. Each category's
-// module registers its own; a second routine for a category is refused
-// (false). Null clears the category.
+// The text layout routines, one per text category: each lays out an
+// object's text and screen rectangle again. Each category's module sets
+// its own field.
 using TextLayoutRoutine = void (*)(GObj* obj);
-bool SetTextLayoutRoutine(int32_t category, TextLayoutRoutine routine);
+struct TextLayoutRoutines {
+  TextLayoutRoutine caption = nullptr;  // category 1
+  TextLayoutRoutine value = nullptr;    // 2: measurements and calculations
+  TextLayoutRoutine button = nullptr;   // 3: action buttons
+  TextLayoutRoutine table = nullptr;    // 4
+  TextLayoutRoutine axis = nullptr;     // 5
+};
 // Null for a category without a routine (or out of range).
 TextLayoutRoutine GetTextLayoutRoutine(int32_t category);
 

@@ -428,9 +428,9 @@ void InstallActionButtonClass() {
   cls->TransferState = &TransferPositionState;
   cls->PrepareLegacyWrite = &PrepareLegacyWrite;
   MutableConstraint(kRowActionButton)->TransferParams = &TransferButtonParams;
-  SetRowParentGenus(kRowActionButton, [](const GObj* obj, int32_t parent) {
-    return ButtonTargetGenusAt(obj, parent);
-  });
+  ProgramModules().Hooks<RowParentGenusHooks>().Set(
+      &RowParentGenusHooks::actionButton,
+      +[](const GObj* obj, int32_t parent) { return ButtonTargetGenusAt(obj, parent); });
 }
 
 }  // namespace vel

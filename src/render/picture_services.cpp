@@ -129,9 +129,9 @@ void DestroyStoreWithIcons() {
 }  // namespace
 
 void InstallPictureImages() {
-  EngineHooks engine = CurrentEngineHooks();
-  engine.destroyPictureStore = &DestroyStoreWithIcons;
-  SetEngineHooks(engine);
+  // In place of the picture class's own (which this one runs too).
+  ProgramModules().Hooks<EngineHooks>().Replace(&EngineHooks::destroyPictureStore,
+                                                &DestroyStoreWithIcons);
 
   PictureImageServices services;
   services.equal = &Equal;

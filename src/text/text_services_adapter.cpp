@@ -456,15 +456,15 @@ void InstallTextLibrary() {
   ProgramModules().Hooks<InlinePictureMakerHook>().Install({&MakeInlinePicture});
   // History steps that bring an object back, and merged points whose
   // survivor takes over an automatic label, regenerate labels through here.
-  UndoHooks undo = GetUndoHooks();
-  undo.generateLabel = [](GObj* obj, int32_t level) {
-    GenerateLabel(obj, level, nullptr, true, false);
-  };
-  undo.freeLabelNode = [](GObj* obj) {
-    if (obj->label.node != nullptr) FreeTextNode(obj->label.node);
-    obj->label.node = nullptr;
-  };
-  SetUndoHooks(undo);
+  HookSlot<UndoHooks>& undo = ProgramModules().Hooks<UndoHooks>();
+  undo.Set(
+      &UndoHooks::generateLabel,
+      +[](GObj* obj, int32_t level) { GenerateLabel(obj, level, nullptr, true, false); });
+  undo.Set(
+      &UndoHooks::freeLabelNode, +[](GObj* obj) {
+        if (obj->label.node != nullptr) FreeTextNode(obj->label.node);
+        obj->label.node = nullptr;
+      });
 }
 
 }  // namespace vel

@@ -551,7 +551,7 @@ void InstallCalculationClass() {
     }
   }
   InstallCoreEvaluators();
-  SetFreeCalculationEvaluator(&EvaluateFreeCalculation);
+  ProgramModules().Hooks<FreeCalculationEvaluator>().Install({&EvaluateFreeCalculation});
 }
 
 }  // namespace vel

@@ -129,17 +129,15 @@ void InstallValues(Modules& modules) {
   modules.Hooks<ClassAccess>().Set(&ClassAccess::readValue, &ReadValue);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::functionPlotForm, &FunctionPlotForm);
 
-  ConstructionHooks hooks = Hooks();
-  hooks.sameExpression = &SameExpressionHook;
-  SetConstructionHooks(hooks);
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameExpression,
+                                                  &SameExpressionHook);
 
-  UndoHooks undo = GetUndoHooks();
-  undo.getParameterValue = &GetParameterValue;
-  undo.setParameterValue = &SetParameterValue;
-  undo.valueTextAccepts = &ValueTextAccepts;
-  undo.refreshValueText = &ValueObject::RefreshValueText;
-  SetUndoHooks(undo);
-  SetTextLayoutRoutine(2, &LayoutValueText);
+  HookSlot<UndoHooks>& undo = ProgramModules().Hooks<UndoHooks>();
+  undo.Set(&UndoHooks::getParameterValue, &GetParameterValue);
+  undo.Set(&UndoHooks::setParameterValue, &SetParameterValue);
+  undo.Set(&UndoHooks::valueTextAccepts, &ValueTextAccepts);
+  undo.Set(&UndoHooks::refreshValueText, &ValueObject::RefreshValueText);
+  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::value, &LayoutValueText);
 
   NumberWriter writer;
   writer.write = &WriteNumber;

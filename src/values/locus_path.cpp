@@ -10,6 +10,7 @@
 #include "engine/angles.h"
 #include "engine/intersections.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
@@ -583,7 +584,8 @@ void InstallLocusPathRow() {
   row->NormalizedParameterOf = &LocusNormalizedParameterOf;
   row->PointAtNormalized = &LocusPointAtNormalized;
   row->GetSamplingInfo = &LocusPath::GetSamplingInfo;
-  SetSampledFunctionRoutines(&SamePlottedFunctionForm, &CrossingsOfPlots);
+  ProgramModules().Hooks<SampledFunctionRoutines>().Install(
+      {&SamePlottedFunctionForm, &CrossingsOfPlots});
 }
 
 }  // namespace vel

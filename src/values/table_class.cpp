@@ -6,6 +6,7 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/placement.h"
 #include "engine/services/text_node_services.h"
 #include "engine/shared_slots.h"
@@ -207,7 +208,7 @@ void InstallTableClass() {
   cls->GetDefaultColorSlot = [](GObj*) -> int32_t { return 9; };
   MutableConstraint(kRowTable)->Evaluate = &TableEvaluate;
   MutableConstraint(kRowTableTrace)->Evaluate = &TableEvaluateTrace;
-  SetTextLayoutRoutine(4, &table::ResetLayout);
+  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::table, &table::ResetLayout);
 }
 
 }  // namespace vel

@@ -498,14 +498,16 @@ TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
     return genera;
   };
   static int32_t asked = 0;
-  SetRowParentGenus(kRowActionButton, [](const GObj*, int32_t parent) {
-    asked |= 1 << parent;
-    return ButtonTargetGenus(kButtonHide, parent, 14, false);
-  });
+  HookSlot<RowParentGenusHooks>& byRow = ProgramModules().Hooks<RowParentGenusHooks>();
+  byRow.Replace(
+      &RowParentGenusHooks::actionButton, +[](const GObj*, int32_t parent) {
+        asked |= 1 << parent;
+        return ButtonTargetGenus(kButtonHide, parent, 14, false);
+      });
   EXPECT_EQ(givenGenera(), (std::vector<int32_t>{kGenusObject, kGenusObject}));
   EXPECT_EQ(asked, 3);
   // Without the button class nothing is asked: the givens keep their own.
-  SetRowParentGenus(kRowActionButton, nullptr);
+  byRow.Replace<RowParentGenusFn>(&RowParentGenusHooks::actionButton, nullptr);
   EXPECT_EQ(givenGenera(), (std::vector<int32_t>{kGenusSegment, kGenusSegment}));
 }
 

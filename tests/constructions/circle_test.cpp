@@ -8,6 +8,7 @@
 
 #include "construction_fixture.h"
 #include "engine/constants.h"
+#include "engine/modules.h"
 #include "engine/shared_slots.h"
 #include "engine/transfer_context.h"
 #include "test_numbers.h"
@@ -188,13 +189,14 @@ TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
   EXPECT_FALSE(GetCircleRecord(arc, &record));  // a straight arc has no circle
 
   // A degenerate arc whose chord runs from (0, -10) to (0, 10).
-  SetLineGeometrySource(kClassArc,
-                        [](const GObj*, LineGeometry* out, int32_t* kind, int32_t* chord) {
-                          LineGeometry::Set(PointD{0, -10}, PointD{0, 10}, out);
-                          *kind = kLineKindSegment;
-                          *chord = 1;
-                          return true;
-                        });
+  ProgramModules().Hooks<LineGeometrySources>().Replace(
+      &LineGeometrySources::arc,
+      +[](const GObj*, LineGeometry* out, int32_t* kind, int32_t* chord) {
+        LineGeometry::Set(PointD{0, -10}, PointD{0, 10}, out);
+        *kind = kLineKindSegment;
+        *chord = 1;
+        return true;
+      });
   GObj* line = Build(kRowLine, {Pt(-5, 3), Pt(5, 3)});
   GObj* p = Build(kRowIntersectLineCircle1, {line, arc});
   ASSERT_EQ(p->defined, 1);
@@ -209,7 +211,6 @@ TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
   EXPECT_NEAR(Pos(q13).y, -5, 1e-12);
   EXPECT_NEAR(Pos(q14).y, 5, 1e-12);
   EXPECT_TRUE(MatchesIntersection(kRowIntersectLineCircle2, arc, p, line));
-  SetLineGeometrySource(kClassArc, nullptr);
 }
 
 class CirclePathTest : public CircleTest {

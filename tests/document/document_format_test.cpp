@@ -12,6 +12,7 @@
 #include "document/safe_save.h"
 #include "document_test_support.h"
 #include "engine/file_code_maps.h"
+#include "engine/modules.h"
 
 namespace vel::testing {
 namespace {
@@ -380,10 +381,12 @@ TEST_F(DocumentFormatTest, ToolsAreDroppedWithAWarningWhereNoToolListCanTakeThem
   const std::vector<uint8_t> bytes = Save(document, 2, &status);
   ASSERT_EQ(status, kStatusOk);
   // The do-nothing hooks have no tool list.
-  InstallEngineDocumentHooks(nullptr);
+  ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
+      &DocumentHooksChain::top, nullptr);
   SketchDocumentPtr loaded = NewDocument();
   const LoadResult result = Load(bytes, loaded.get());
-  InstallEngineDocumentHooks(&tools);
+  ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
+      &DocumentHooksChain::top, &tools);
   EXPECT_EQ(result.status, kStatusSectionsSkipped);
   EXPECT_TRUE(result.openedAsCopy);
   EXPECT_EQ(loaded->tools, nullptr);

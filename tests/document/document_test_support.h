@@ -31,6 +31,7 @@
 #include "engine/engine_init.h"
 #include "engine/exit_request.h"
 #include "engine/little_endian.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "values/calculation.h"
@@ -181,8 +182,9 @@ class DocumentFixture : public ValueFixture {
   void SetUp() override {
     ASSERT_NE(InitEngine(), 0);
     ValueFixture::SetUp();
-    InstallDocumentEnvironment(&fonts);
-    InstallEngineDocumentHooks(&tools);
+    ProgramModules().Service<DocumentEnvironment>().Install(&fonts);
+    ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
+        &DocumentHooksChain::top, &tools);
     // Default text styles name a font of the table, as the program's own
     // do: a page's preference records store the style with its face name.
     for (SketchDefaults* defaults : {&services.document.defaults, &sketch->defaults}) {
@@ -202,8 +204,6 @@ class DocumentFixture : public ValueFixture {
     }
     borrowing.clear();
     SetCurrentSketch(sketch, nullptr);
-    InstallEngineDocumentHooks(nullptr);
-    InstallDocumentEnvironment(nullptr);
     ValueFixture::TearDown();
     ShutdownEngine();
     ResetExitRequestForTesting();

@@ -3,6 +3,7 @@
 #include "engine/constraint_table.h"
 #include "engine/gobj_create.h"
 #include "engine/listener_list.h"
+#include "engine/modules.h"
 #include "engine/undo_record.h"
 #include "fakes/scoped_service.h"
 #include "free_objects.h"
@@ -22,14 +23,14 @@ void EngineDocumentFixture::SetUp() {
     ClassTable()[static_cast<size_t>(c)].instanceSize = sizeof(TestObject);
   }
   fakes::ReplaceService<ViewServices>(&view);
-  InstallEngineDocumentHooks(&hooks);
+  ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
+      &DocumentHooksChain::top, &hooks);
 }
 
 void EngineDocumentFixture::TearDown() {
   for (SketchDocument* document : documents) FreeSketchDocument(document);
   SetCurrentSketch(nullptr, nullptr);
   ActivateCurrentSketch();
-  InstallEngineDocumentHooks(nullptr);
   fakes::ReplaceService<ViewServices>(&services.view);
   ClassTable() = savedClasses;
 }

@@ -19,6 +19,7 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/charset.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "fakes/failing_allocator.h"
 #include "stream_test_support.h"
@@ -427,8 +428,9 @@ TEST(FileServiceStrings, CodePagesAreAvailableOnlyWhereTheTableNamesOne) {
 // Open documents as the shell would report them.
 class OpenDocuments : public DocumentEnvironment {
  public:
-  OpenDocuments() { InstallDocumentEnvironment(this); }
-  ~OpenDocuments() override { InstallDocumentEnvironment(nullptr); }
+  // Installed for its lifetime, which ends before the test's modules.
+  OpenDocuments() { ProgramModules().Service<DocumentEnvironment>().Install(this); }
+  ~OpenDocuments() override { ProgramModules().Service<DocumentEnvironment>().Install(nullptr); }
   bool IsDocumentNameFree(const char16_t* name) override { return taken.count(name) == 0; }
   std::set<std::u16string> taken;
 };

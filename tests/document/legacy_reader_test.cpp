@@ -767,11 +767,7 @@ class LegacyHookedReaderTest : public LegacyReaderTest {
       return record;
     };
     hooks.freeButtonRecord = [](void* record) { delete static_cast<ButtonCreation*>(record); };
-    SetLegacyReaderHooks(hooks);
-  }
-  void TearDown() override {
-    SetLegacyReaderHooks({});
-    LegacyReaderTest::TearDown();
+    ProgramModules().Hooks<LegacyReaderHooks>().Install(hooks);
   }
   // A calculation of the number 2, the value a table shows.
   static LegacyObject Two(const LegacyFileBuilder& file) {

@@ -72,7 +72,8 @@ TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
   InstallActionButtonClass();
   ProgramModules().Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   PageLinkHooks links(&DocumentHooks());
-  InstallEngineDocumentHooks(&links);
+  ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
+      &DocumentHooksChain::top, &links);
   SketchDocument* document = AsDocument();
   PageRecord* target = nullptr;
   ASSERT_EQ(SketchDocument::AddPage(document, nullptr, false, &target), kStatusOk);
@@ -101,7 +102,8 @@ TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
   EXPECT_EQ(copied->state, target->id);
   EXPECT_EQ(ResolvePageLinkTarget(copied, document), target);
   EXPECT_EQ(SelectBrokenPageLinks(copy->sketch, false, document), 0);
-  InstallEngineDocumentHooks(links.Next());
+  // The layer goes before the test does; the fixture's teardown still asks the hooks.
+  ProgramModules().Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top, links.Next());
 }
 
 }  // namespace

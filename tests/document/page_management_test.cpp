@@ -12,6 +12,7 @@
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
 #include "engine/sketch.h"
@@ -52,7 +53,8 @@ class PageManagement : public EngineDocumentFixture {
   void SetUp() override {
     EngineDocumentFixture::SetUp();
     AllocateReserves();
-    InstallEngineDocumentHooks(&links);
+    ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
+        &DocumentHooksChain::top, &links);
     g_asked.clear();
     g_answers[0] = g_answers[1] = true;
   }

@@ -33,8 +33,9 @@ using testing_support::ScratchFolder;
 // font table.
 class FakeEnvironment : public DocumentEnvironment {
  public:
-  FakeEnvironment() { InstallDocumentEnvironment(this); }
-  ~FakeEnvironment() override { InstallDocumentEnvironment(nullptr); }
+  // Installed for its lifetime, which ends before the test's modules.
+  FakeEnvironment() { ProgramModules().Service<DocumentEnvironment>().Install(this); }
+  ~FakeEnvironment() override { ProgramModules().Service<DocumentEnvironment>().Install(nullptr); }
   int32_t DesktopPixelsPerInch() override { return dpi; }
   uint32_t SystemWindowColor() override { return window; }
   bool FontFaceName(int32_t font, std::string* name, uint16_t* word) override {

@@ -15,6 +15,7 @@
 #include "document/tool_file.h"
 #include "document/tool_list_hooks.h"
 #include "document_test_support.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/tool_list.h"
 #include "engine/tool_record.h"
@@ -27,12 +28,10 @@ class ToolDocumentTest : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
-    InstallEngineDocumentHooks(nullptr);
-    InstallToolListHooks();
-  }
-  void TearDown() override {
-    DocumentFixture::TearDown();
-    UninstallToolListHooks();
+    // The tool lists over the do-nothing hooks.
+    ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(
+        &DocumentHooksChain::top, nullptr);
+    InstallToolListHooks(ProgramModules());
   }
 
   static GObj* ToolObj(Sketch* tool, ObjRef ref) {

@@ -5,6 +5,7 @@
 #include "engine/charset.h"
 #include "engine/exit_request.h"
 #include "engine/idle_queue.h"
+#include "engine/modules.h"
 #include "engine/paged_array.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
@@ -18,7 +19,6 @@ class EngineInitTest : public ::testing::Test {
  protected:
   void TearDown() override {
     ResetExitRequestForTesting();
-    SetEngineHooks(EngineHooks{});
     SetDefaultCharsetIndex(3);
   }
   fakes::FakeServices services;
@@ -78,7 +78,7 @@ TEST_F(EngineInitTest, FailingPictureStoreUndoesEverything) {
   EngineHooks hooks;
   hooks.createPictureStore = [] { return false; };
   hooks.destroyPictureStore = [] { ++destroyed; };
-  SetEngineHooks(hooks);
+  ProgramModules().Hooks<EngineHooks>().Install(hooks);
   EXPECT_EQ(InitEngine(), 0);
   EXPECT_EQ(destroyed, 0);  // never created, never destroyed
   EXPECT_TRUE(services.Called("FreeStatusHint"));

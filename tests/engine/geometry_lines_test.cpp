@@ -4,6 +4,7 @@
 
 #include "engine/constants.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "fakes/fake_services.h"
 
 namespace vel {
@@ -244,7 +245,8 @@ TEST(GeometryLines, GetLineGeometryDispatchesByClass) {
   int32_t kind = 0, chord = 7;
   EXPECT_EQ(GObj::GetLineGeometry(&obj, &line, &kind, &chord), 0);  // no source yet
 
-  SetLineGeometrySource(kClassStraight, FakeStraightSource);
+  ProgramModules().Hooks<LineGeometrySources>().Set(&LineGeometrySources::straight,
+                                                    &FakeStraightSource);
   ASSERT_EQ(GObj::GetLineGeometry(&obj, &line, &kind, &chord), 1);
   EXPECT_EQ(line.x0, 1.0);
   EXPECT_EQ(line.dy, 2.0);
@@ -261,8 +263,6 @@ TEST(GeometryLines, GetLineGeometryDispatchesByClass) {
     EXPECT_EQ(GObj::GetLineGeometry(&obj, &line, &kind, &chord), 0);
   }
   EXPECT_EQ(GObj::GetLineGeometry(nullptr, &line, &kind, &chord), 0);
-  SetLineGeometrySource(1000, FakeStraightSource);  // ignored, no crash
-  SetLineGeometrySource(kClassStraight, nullptr);
 }
 
 }  // namespace

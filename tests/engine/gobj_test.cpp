@@ -7,6 +7,7 @@
 
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/object_storage.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -20,10 +21,7 @@ class GObjTest : public ::testing::Test {
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
   }
-  void TearDown() override {
-    SetLocusLayerResolver(nullptr);
-    DestroySketch(sketch);
-  }
+  void TearDown() override { DestroySketch(sketch); }
   GObj* Make(int32_t cls, GObj* parent0 = nullptr) {
     GObj* obj = AllocObjectStorage(cls);
     if (parent0) SketchHeap::AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
@@ -55,7 +53,7 @@ TEST_F(GObjTest, LayersFromTheClassAndPerObject) {
   // Iterated images paint in their source's layer; images of points just below points.
   EXPECT_EQ(GObj::GetLayer(Make(kClassIteratedImage, Make(kClassPoint))), 10);
   EXPECT_EQ(GObj::GetLayer(Make(kClassIteratedImage, Make(kClassCircle))), 5);
-  SetLocusLayerResolver([](const GObj*) { return 7; });
+  ProgramModules().Hooks<LocusLayerResolver>().Install({[](const GObj*) { return 7; }});
   GObj* locus = Make(kClassLocus);
   EXPECT_EQ(GObj::GetLayer(locus), 7);
   EXPECT_EQ(GObj::GetLayer(Make(kClassIteratedImage, locus)), 7);

@@ -7,6 +7,7 @@
 
 #include "engine/dirty_rect.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
 #include "engine/sketch_heap.h"
@@ -321,11 +322,7 @@ class ResultCacheTest : public EngineFixture {
       ++g_cache.freed;
       delete static_cast<int*>(data);
     };
-    ResultCache::SetCallbacks(callbacks);
-  }
-  void TearDown() override {
-    EngineFixture::TearDown();
-    ResultCache::SetCallbacks(ResultCacheCallbacks{});
+    ProgramModules().Hooks<ResultCacheCallbacks>().Install(callbacks);
   }
 };
 

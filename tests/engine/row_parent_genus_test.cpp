@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/genus_table.h"
+#include "engine/modules.h"
 
 namespace vel {
 namespace {
@@ -56,15 +57,18 @@ TEST(RowParentGenus, ButtonTargetsFollowTheButtonKind) {
   }
 }
 
-TEST(RowParentGenus, OnlyTheRowsThatReadTheirOwnDataTakeAFunction) {
-  RowParentGenusFn fn = [](const GObj*, int32_t) { return 7; };
-  SetRowParentGenus(kRowActionButton, fn);
-  SetRowParentGenus(2, fn);
-  EXPECT_EQ(GetRowParentGenus(kRowActionButton), fn);
-  EXPECT_EQ(GetRowParentGenus(2), nullptr);
-  EXPECT_EQ(GetRowParentGenus(kRowIterate), nullptr);
-  SetRowParentGenus(kRowActionButton, nullptr);
-  EXPECT_EQ(GetRowParentGenus(kRowActionButton), nullptr);
+TEST(RowParentGenus, EachRowThatReadsItsOwnDataAsksItsOwnFunction) {
+  RowParentGenusHooks hooks;
+  hooks.iterate = [](const GObj*, int32_t) { return 16; };
+  hooks.iterateToDepth = [](const GObj*, int32_t) { return 17; };
+  hooks.actionButton = [](const GObj*, int32_t) { return 70; };
+  EXPECT_EQ(GetRowParentGenus(kRowActionButton), nullptr);  // nothing installed
+  ProgramModules().Hooks<RowParentGenusHooks>().Install(hooks);
+  for (int32_t row : {kRowIterate, kRowIterateToDepth, int32_t{kRowActionButton}}) {
+    ASSERT_NE(GetRowParentGenus(row), nullptr) << row;
+    EXPECT_EQ(GetRowParentGenus(row)(nullptr, 0), row);
+  }
+  for (int32_t row : {-1, 0, 2, 18, 69, 71}) EXPECT_EQ(GetRowParentGenus(row), nullptr) << row;
 }
 
 }  // namespace

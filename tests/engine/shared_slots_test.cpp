@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "fakes/engine_fixture.h"
 
@@ -96,11 +97,11 @@ TEST_F(SharedSlotsTest, SampleBuffersBelongToLociOnly) {
   static void* buffer = nullptr;
   static int32_t count = 4;
   static int32_t size = 8;
-  SetSampleBufferLocator([](GObj* obj, SampleBuffer* out) {
+  ProgramModules().Hooks<SampleBufferLocator>().Install({[](GObj* obj, SampleBuffer* out) {
     if (obj->classIndex != kClassLocus) return false;
     *out = SampleBuffer{&buffer, &count, &size};
     return true;
-  });
+  }});
   point->classIndex = kClassLocus;
   SetPlotSamples(point, AllocPlotSamples(4, 8));
   static_cast<double*>(buffer)[3] = 2.5;
@@ -109,7 +110,6 @@ TEST_F(SharedSlotsTest, SampleBuffersBelongToLociOnly) {
   FreePlotSamples(copy);
   SetPlotSamples(point, nullptr);
   point->classIndex = kClassPoint;
-  SetSampleBufferLocator(nullptr);
 }
 
 TEST_F(SharedSlotsTest, DefaultSampleCounts) {

@@ -9,6 +9,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/status.h"
 #include "engine/undo_hooks.h"
@@ -36,7 +37,6 @@ class UndoApplyTest : public undotest::UndoFixture {
     MutableConstraint(kRowMidpoint)->Evaluate = &EvalApplyMidpoint;
   }
   void TearDown() override {
-    SetUndoHooks(UndoHooks{});
     RegisterUndoKind(kUndoPlotDomain, UndoKindHandler{});
     UndoFixture::TearDown();
   }
@@ -416,7 +416,7 @@ TEST_F(UndoApplyTest, ObjectsComingBackGetFreshLabelsAndValueTexts) {
   };
   hooks.valueTextAccepts = [](GObj*, int32_t kind) { return kind == 2; };
   hooks.refreshValueText = [](GObj* obj) { g_refreshedValues.push_back(obj); };
-  SetUndoHooks(hooks);
+  ProgramModules().Hooks<UndoHooks>().Install(hooks);
   g_labelCalls.clear();
   g_freedLabels.clear();
   g_refreshedValues.clear();

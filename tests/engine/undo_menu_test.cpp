@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/modules.h"
 #include "engine/status.h"
 #include "engine/string_list_ids.h"
 #include "engine/undo_callback.h"
@@ -101,9 +102,8 @@ TEST_F(UndoMenuTest, AnInstalledFormatterFillsTheFields) {
     out[n] = 0;
     return n;
   };
-  SetUndoHooks(hooks);
+  ProgramModules().Hooks<UndoHooks>().Install(hooks);
   EXPECT_EQ(Text(kUndoMenuItem, kUndoTemplate), u"构造//各点/");
-  SetUndoHooks(UndoHooks{});
 }
 
 TEST(UndoStepNamesTest, ListEveryNameIdInOrder) {

@@ -8,6 +8,7 @@
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/modules.h"
 #include "engine/status.h"
 #include "engine/transfer_context.h"
 #include "engine/undo_apply.h"
@@ -65,15 +66,11 @@ class UndoSwapTest : public undotest::UndoFixture {
     };
     hooks.setParameterValue = [](GObj* obj, double value) { g_values[obj] = value; };
     hooks.placeAtOwnPosition = [](GObj* obj) { g_placed.push_back(obj); };
-    SetUndoHooks(hooks);
-    SetTextLayoutRoutine(1, &RecordLayout<1>);
-    SetTextLayoutRoutine(2, &RecordLayout<2>);
-  }
-  void TearDown() override {
-    SetUndoHooks(UndoHooks{});
-    SetTextLayoutRoutine(1, nullptr);
-    SetTextLayoutRoutine(2, nullptr);
-    UndoFixture::TearDown();
+    ProgramModules().Hooks<UndoHooks>().Install(hooks);
+    TextLayoutRoutines layouts;
+    layouts.caption = &RecordLayout<1>;
+    layouts.value = &RecordLayout<2>;
+    ProgramModules().Hooks<TextLayoutRoutines>().Install(layouts);
   }
   static Bytes States(std::initializer_list<std::pair<double, double>> states) {
     Bytes out;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/clock.h"
+#include "engine/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/status.h"
 #include "engine/undo_callback.h"
@@ -66,7 +67,6 @@ class UndoTimedTest : public undotest::UndoFixture {
   }
   void TearDown() override {
     sketch->editor = nullptr;
-    SetUndoHooks(UndoHooks{});
     FreeHistory();
     fakes::ReplaceService<ShellServices>(&services.shell);
     SetUndoDeadlineWaitForTesting(nullptr);
@@ -135,7 +135,7 @@ std::vector<bool> g_editorSwaps;
 TEST_F(UndoTimedTest, AnOpenInPlaceEditorTakesTheCommand) {
   UndoHooks hooks;
   hooks.swapEditorUndo = [](InPlaceEditor*, bool redo) { g_editorSwaps.push_back(redo); };
-  SetUndoHooks(hooks);
+  ProgramModules().Hooks<UndoHooks>().Install(hooks);
   g_editorSwaps.clear();
   static int editorStandIn = 0;
   sketch->editor = reinterpret_cast<InPlaceEditor*>(&editorStandIn);

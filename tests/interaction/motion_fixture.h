@@ -76,7 +76,6 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
  protected:
   void SetUp() override {
     InteractionFixture::SetUp();
-    savedUndo = GetUndoHooks();
     DropTestValueReader();
     InstallValues(ProgramModules());
     sketch->defaults.lengthUnit = 0;
@@ -85,8 +84,6 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
   }
   void TearDown() override {
     End(sketch);
-    SetUndoHooks(savedUndo);
-    SetFreeCalculationEvaluator(nullptr);
     InteractionFixture::TearDown();
   }
 
@@ -103,8 +100,6 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
   GObj* OnSegment(GObj* segment, double t) {
     return Build(kRowPointOnPath, {segment}, Params({t}));
   }
-
-  UndoHooks savedUndo;
 };
 
 }  // namespace vel::testing

@@ -32,8 +32,6 @@ class ConstructionFixture : public fakes::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    savedHooks = Hooks();
-    savedUndoHooks = GetUndoHooks();
     InstallConstructions(ProgramModules());
     sketch->visibleRect = ShortRect{0, 0, 800, 600};
     // The values' reader stands in for the values library.
@@ -41,18 +39,10 @@ class ConstructionFixture : public fakes::EngineFixture {
     Values().clear();
   }
   void TearDown() override {
-    SetLineGeometrySource(kClassStraight, nullptr);
-    SetLineGeometrySource(kClassAxis, nullptr);
-    SetLineGeometrySource(kClassArc, nullptr);
-    SetConstructionHooks(savedHooks);
-    SetUndoHooks(savedUndoHooks);
-    SetTextLayoutRoutine(1, nullptr);
     ResetPathClasses();
     ResetTraceKinds();
     Values().clear();
     EngineFixture::TearDown();
-    // After the sketch: its cached crossings are freed with their objects.
-    ResultCache::SetCallbacks(ResultCacheCallbacks{});
   }
 
   // Fixtures that install the real values library drop the stand-in
@@ -124,9 +114,6 @@ class ConstructionFixture : public fakes::EngineFixture {
     *value = it->second;
     return true;
   }
-
-  ConstructionHooks savedHooks;
-  UndoHooks savedUndoHooks;
 };
 
 }  // namespace vel::testing

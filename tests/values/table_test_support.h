@@ -127,7 +127,6 @@ class TableFixture : public fakes::EngineFixture {
   void TearDown() override {
     for (GObj* p : values) p->label.node = nullptr;
     EngineFixture::TearDown();
-    SetTextLayoutRoutine(4, nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     EXPECT_EQ(texts.doubleFrees, 0);
   }

@@ -346,7 +346,6 @@ class ValueFixture : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    savedUndo = GetUndoHooks();
     DropTestValueReader();
     InstallValues(ProgramModules());
     sketch->defaults.lengthUnit = 0;
@@ -355,9 +354,6 @@ class ValueFixture : public ConstructionFixture {
     ResetParameterStepping();
   }
   void TearDown() override {
-    SetUndoHooks(savedUndo);
-    SetTextLayoutRoutine(2, nullptr);
-    SetFreeCalculationEvaluator(nullptr);
     ConstructionFixture::TearDown();
   }
 
@@ -386,7 +382,6 @@ class ValueFixture : public ConstructionFixture {
   }
 
   LabelText text;
-  UndoHooks savedUndo;
 };
 
 }  // namespace vel::testing
