@@ -103,7 +103,7 @@ class DragScene {
   explicit DragScene(int64_t moving) {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences_);
     vel::InstallConstructions();
-    vel::InstallClassDrawing();
+    vel::InstallClassDrawing(vel::ProgramModules());
     vel::InstallSketchViewServices();
     sketch_ = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch_, nullptr);

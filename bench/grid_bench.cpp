@@ -88,8 +88,7 @@ struct GridScene {
     preferences = std::make_unique<DefaultPreferences>();
     vel::ProgramModules().Service<vel::DocumentServices>().Install(preferences.get());
     vel::InstallConstructions();
-    vel::InstallClassDrawing();
-    vel::SetTickLabelPainter(&vel::DrawTextNodeAt);
+    vel::InstallClassDrawing(vel::ProgramModules());
     sketch = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch, nullptr);
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
@@ -117,7 +116,6 @@ struct GridScene {
   ~GridScene() {
     vel::DestroySketch(sketch);
     vel::SetCurrentSketch(nullptr, nullptr);
-    vel::SetTickLabelPainter(nullptr);
     vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
   }
 
@@ -158,7 +156,8 @@ int main(int argc, char** argv) {
   // The text styles of the preferences come from the string catalogue,
   // their faces from the font table.
   vel::InstallCommandsLibraryServices();
-  vel::InstallTextLibrary();
+  vel::InstallTextLibrary(vel::ProgramModules());
+  vel::ProgramModules().Hooks<vel::TickLabelPainterHook>().Install({&vel::DrawTextNodeAt});
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

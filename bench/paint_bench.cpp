@@ -83,7 +83,7 @@ struct PaintedSketch {
   explicit PaintedSketch(int64_t target) {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
     vel::InstallConstructions();
-    vel::InstallClassDrawing();
+    vel::InstallClassDrawing(vel::ProgramModules());
     sketch = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch, nullptr);
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};

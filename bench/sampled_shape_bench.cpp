@@ -108,7 +108,7 @@ struct View {
   View() {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(&preferences);
     vel::InstallConstructions();
-    vel::InstallClassDrawing();
+    vel::InstallClassDrawing(vel::ProgramModules());
     context.target = vel::TargetKind::kBitmap;
     context.windowDc = &dc;
     context.bufferDc = &dc;

@@ -44,6 +44,7 @@
 #include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -132,8 +133,8 @@ class Shell {
   Shell() {
     InstallConstructions();
     InstallValues();
-    InstallRenderServices();
-    InstallClassDrawing();
+    InstallRenderServices(ProgramModules());
+    InstallClassDrawing(ProgramModules());
     InstallSketchViewServices();
     InstallPointerStateMachine();
     InstallPreferenceServices();

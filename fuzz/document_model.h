@@ -78,7 +78,7 @@ inline bool InstallDocumentModel() {
     vel::InstallValues();
     static ModelTextServices texts;
     vel::ProgramModules().Service<vel::TextNodeServices>().Install(&texts);
-    vel::InstallCaptions();
+    vel::InstallCaptions(vel::ProgramModules());
     vel::InstallActionButtonClass();
     vel::SetButtonStringCodec({&vel::EncodeFileString, &vel::DecodeFileString});
     InstallLegacyHooks();

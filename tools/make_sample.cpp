@@ -37,6 +37,7 @@
 #include "engine/engine_init.h"
 #include "engine/gobj.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
   // placed beside their points as the program would place them.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication fonts(argc, argv);
-  InstallTextLibrary();
+  InstallTextLibrary(ProgramModules());
 #endif
   InstallConstructions();
   InstallValues();

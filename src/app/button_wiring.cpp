@@ -416,14 +416,14 @@ void InstallButtonWiring() {
   HitTestHooks hits = GetHitTestHooks();
   hits.buttonHit = [](GObj* button, ScreenPoint point) { return HitTestButtonFace(button, point); };
   SetHitTestHooks(hits);
-  ButtonDrawHooks draw = GetButtonDrawHooks();
+  ButtonDrawHooks draw;
   draw.drawLabel = &DrawButtonLabel;
   draw.layOut = &LayOutUnlaidFace;
   draw.pressedCount = [](const GObj* obj) {
     const ActionButton* b = AsButton(obj);
     return b != nullptr ? b->runCount : 0;
   };
-  SetButtonDrawHooks(draw);
+  ProgramModules().Hooks<ButtonDrawHooks>().Install(draw);
   SetButtonStringCodec({&EncodeFileString, &DecodeFileString});
   SetCommandAction(25, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
@@ -443,11 +443,6 @@ void UninstallButtonWiring() {
   HitTestHooks hits = GetHitTestHooks();
   hits.buttonHit = nullptr;
   SetHitTestHooks(hits);
-  ButtonDrawHooks draw = GetButtonDrawHooks();
-  draw.drawLabel = nullptr;
-  draw.layOut = nullptr;
-  draw.pressedCount = nullptr;
-  SetButtonDrawHooks(draw);
   SetCommandAction(25, nullptr);
   ProgramModules().Service<ActionButtonServices>().Install(nullptr);
   InstallButtonEnvironment(nullptr);

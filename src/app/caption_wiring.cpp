@@ -4,6 +4,7 @@
 #include "commands/split_merge_commands.h"
 #include "engine/caption_record.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/redefine.h"
 #include "engine/sketch.h"
 #include "render/box_drawing.h"
@@ -56,10 +57,10 @@ void TextOrRowSplitAction(int32_t variant) {
 
 }  // namespace
 
-void InstallCaptionWiring() {
-  InstallCaptions();
-  InstallCaptionDrawing();
-  SetCaptionPainter(&DrawCaption);
+void InstallCaptionWiring(Modules& modules) {
+  InstallCaptions(modules);
+  InstallCaptionDrawing(modules);
+  modules.Hooks<CaptionPainterHook>().Install({&DrawCaption});
   SetCommandAction(kActionMergeTextToPoint, [](int32_t) { MergeTextToPointCommand(); });
 }
 

@@ -5,7 +5,9 @@
 
 namespace vel {
 
-void InstallCaptionWiring();
+class Modules;
+
+void InstallCaptionWiring(Modules& modules);
 void UninstallCaptionWiring();
 // The Edit menu's Split/Merge row also splits a text merged to a point
 // from its point (after the row's own handler and split action are in,

@@ -20,6 +20,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
@@ -319,8 +320,8 @@ std::optional<DocumentPreferences> GetActivePreferences() {
   return SketchPreferences(sketch);
 }
 
-void InstallInPlaceWiring() {
-  InstallInPlaceEditing();
+void InstallInPlaceWiring(Modules& modules) {
+  InstallInPlaceEditing(modules);
   InPlaceEditHooks hooks;
   hooks.drawFrame = &DrawFrame;
   hooks.scrollBy = &ScrollActiveView;
@@ -345,7 +346,7 @@ void InstallInPlaceWiring() {
   hooks.chooseProperty = [](const std::vector<ReferenceProperty>& entries, int32_t current, GObj*) {
     return TrackObjectPropertyMenu(entries, current, ActiveSketchView(CurrentSketch()));
   };
-  SetInPlaceEditHooks(std::move(hooks));
+  modules.Hooks<InPlaceEditHooks>().Install(hooks);
   ViewTextInput input;
   input.editing = &EditingOn;
   input.key = &OnKey;
@@ -372,7 +373,6 @@ void UninstallInPlaceWiring() {
   ThePointerHandlers().labelEdit.Install(nullptr);
   PointerTools().Unregister(kToolText, &g_textTool);
   SetViewTextInput({});
-  SetInPlaceEditHooks({});
   UninstallInPlaceEditing();
 }
 

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace vel {
 
-void InstallInPlaceWiring();
+void InstallInPlaceWiring(Modules& modules);
 void UninstallInPlaceWiring();
 
 // The preferences in force: the current sketch's own (or the

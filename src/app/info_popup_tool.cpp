@@ -10,6 +10,7 @@
 #include "commands/menu_model.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_tools.h"
 #include "text/info_popups.h"
@@ -118,11 +119,11 @@ std::vector<ShortRect> OwnWindowsOverView(const SketchView* view, const QList<QW
   return out;
 }
 
-void InstallInfoPopupTool() {
+void InstallInfoPopupTool(Modules& modules) {
   static InfoPopupTool tool;
   InstallInfoPopups();
   ThePointerHandlers().information.Install(&tool);
-  SetAvoidedRectsProvider(&AvoidedWindows);
+  modules.Hooks<AvoidedRectsHook>().Install({&AvoidedWindows});
 }
 
 }  // namespace vel

@@ -11,9 +11,11 @@ class QWidget;
 
 namespace vel {
 
+class Modules;
+
 class SketchView;
 
-void InstallInfoPopupTool();
+void InstallInfoPopupTool(Modules& modules);
 
 // The parts of the view's client area that the program's other top-level
 // windows cover (floating bars, dialogs), in sketch units; at most the

@@ -54,6 +54,7 @@
 #include "engine/engine_context.h"
 #include "engine/exit_request.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "engine/string_list_ids.h"
@@ -164,7 +165,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
   documents_ = std::make_unique<VelDocManager>(area_, dialogs);
   documentNames_ = std::make_unique<OpenDocumentNames>(documents_.get());
   g_instance = this;
-  SetActiveTextEditorObserver([this] { UpdateSymbolBarState(); });
+  ProgramModules().Subscribers<ActiveTextEditorObserver>().Add(&symbolBarFollower_);
   InstallCommandActions();
 
   // The program's icon for all its windows. A document window takes its
@@ -187,7 +188,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
 
 MainFrame::~MainFrame() {
   qApp->removeEventFilter(this);
-  SetActiveTextEditorObserver(nullptr);
+  ProgramModules().Subscribers<ActiveTextEditorObserver>().Remove(&symbolBarFollower_);
   InstallToolbox(nullptr, nullptr);
   screenSaverTimer_.stop();
   shortcuts_.reset();

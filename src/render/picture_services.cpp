@@ -9,6 +9,7 @@
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_store.h"
 #include "engine/engine_init.h"
+#include "engine/modules.h"
 #include "render/icon_pictures.h"
 #include "render/picture_draw.h"
 #include "render/picture_image.h"
@@ -127,7 +128,7 @@ void DestroyStoreWithIcons() {
 
 }  // namespace
 
-void InstallPictureImages() {
+void InstallPictureImages(Modules& modules) {
   EngineHooks engine = CurrentEngineHooks();
   engine.destroyPictureStore = &DestroyStoreWithIcons;
   SetEngineHooks(engine);
@@ -152,11 +153,11 @@ void InstallPictureImages() {
   services.cropToPolygon = &Crop;
   SetPictureImageServices(services);
 
-  PictureDrawHooks hooks = GetPictureDrawHooks();
+  PictureDrawHooks hooks;
   hooks.readPicture = &ReadPicture;
   hooks.storeImage = &StoreImage;
   hooks.drawImage = &DrawPictureImage;
-  SetPictureDrawHooks(hooks);
+  modules.Hooks<PictureDrawHooks>().Install(hooks);
 }
 
 }  // namespace vel

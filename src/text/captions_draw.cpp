@@ -4,6 +4,7 @@
 
 #include "engine/caption_record.h"
 #include "engine/class_table.h"
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "render/angle_marks.h"
 #include "render/object_drawing.h"
@@ -133,13 +134,13 @@ void DrawCaption(GObj* obj, RenderContext* context, float opacity, const ShortRe
   DrawTextNodeAt(context, tree, style, x, baseline, opacity, &clip);
 }
 
-void InstallCaptionDrawing() {
+void InstallCaptionDrawing(Modules& modules) {
   CaptionLayoutHooks hooks;
   hooks.edgeClass = &EdgeClassOf;
   hooks.fitParagraph = &FitParagraph;
-  SetCaptionLayoutHooks(hooks);
-  SetCaptionTextRecordHook(&CaptionRecord);
-  SetPulseFadeSetter(&SetFadeLevel);
+  modules.Hooks<CaptionLayoutHooks>().Install(hooks);
+  modules.Hooks<CaptionTextRecordHook>().Install({&CaptionRecord});
+  modules.Hooks<PulseFadeSetterHook>().Install({&SetFadeLevel});
   SetValueBoxSource(&ParameterValueBoxOfLabel);
   GObjClass* cls = MutableClass(kClassCaption);
   if (cls->Draw == nullptr) cls->Draw = &PlainDraw;

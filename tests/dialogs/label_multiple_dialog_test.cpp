@@ -21,6 +21,7 @@
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/formatted_text_field.h"
+#include "engine/modules.h"
 #include "engine/services/dialog_services.h"
 #include "fakes/string_catalog_fake.h"
 #include "text/install.h"
@@ -34,7 +35,7 @@ namespace {
 class LabelMultipleDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextDrawing();
+    InstallTextDrawing(ProgramModules());
     catalog.Set(kSeparatorList, kCountingMarkEntry, u"{...}");
     catalog.Set(kLabelSymbolList, 0, u"{alpha}");
     catalog.Set(kLabelSymbolList, 1, u"\u03b1");

@@ -14,6 +14,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_services_impl.h"
+#include "engine/modules.h"
 #include "engine/services/dialog_services.h"
 #include "text/install.h"
 #include "text/text_node.h"
@@ -41,7 +42,7 @@ Tree Message(int lines) {
 class MissingGivensDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextDrawing();
+    InstallTextDrawing(ProgramModules());
     main.resize(800, 600);
     main.show();
     VelDialog::SetMainWindow(&main);

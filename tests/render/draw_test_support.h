@@ -13,6 +13,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/paint.h"
 #include "engine/recompute.h"
 #include "engine/sketch.h"
@@ -62,7 +63,7 @@ class SketchScene : public ::testing::Test {
   void SetUp() override {
     savedClasses = ClassTable();
     InstallConstructions();
-    InstallClassDrawing();
+    InstallClassDrawing(ProgramModules());
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
     sketch->canvas = ShortRect{0, 0, 1600, 1000};

@@ -37,7 +37,7 @@ class ViewScene : public ::testing::Test {
   void SetUp() override {
     savedClasses = ClassTable();
     InstallConstructions();
-    InstallClassDrawing();
+    InstallClassDrawing(ProgramModules());
     InstallSketchViewServices();
     sketch = CreateSketch(nullptr);
     ASSERT_NE(sketch, nullptr);

@@ -13,6 +13,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "engine/sketch.h"
 #include "layout_fixture.h"
 #include "render/picture_image.h"
@@ -35,7 +36,7 @@ class PictureNodeTest : public LayoutFixture {
     savedClasses = ClassTable();
     savedConstraints = ConstraintTable();
     InstallConstructions();
-    InstallPictureImages();
+    InstallPictureImages(ProgramModules());
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
     ASSERT_TRUE(PictureStore::Create());
