@@ -28,10 +28,10 @@ inline void InstallValuesOnce() {
 
 // Any other library's install, once per program (its seams refuse a second
 // answer too).
-template <void (*Install)()>
+template <void (*Install)(Modules&)>
 void InstallOnce() {
   static const bool installed = [] {
-    Install();
+    Install(ProgramModules());
     return true;
   }();
   (void)installed;

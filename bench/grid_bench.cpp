@@ -90,7 +90,6 @@ struct GridScene {
     vel::ProgramModules().Service<vel::DocumentServices>().Install(preferences.get());
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
-    vel::SetTickLabelPainter(&vel::DrawTextNodeAt);
     sketch = vel::CreateSketch(nullptr);
     vel::SetCurrentSketch(sketch, nullptr);
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
@@ -118,7 +117,6 @@ struct GridScene {
   ~GridScene() {
     vel::DestroySketch(sketch);
     vel::SetCurrentSketch(nullptr, nullptr);
-    vel::SetTickLabelPainter(nullptr);
     vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
   }
 
@@ -159,7 +157,8 @@ int main(int argc, char** argv) {
   // The text styles of the preferences come from the string catalogue,
   // their faces from the font table.
   vel::InstallCommandsLibraryServices(vel::ProgramModules());
-  vel::InstallTextLibrary();
+  vel::InstallTextLibrary(vel::ProgramModules());
+  vel::ProgramModules().Hooks<vel::TickLabelPainterHook>().Install({&vel::DrawTextNodeAt});
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -134,7 +134,7 @@ class Shell {
   Shell() {
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallValuesOnce();
-    InstallRenderServices();
+    vel::bench::InstallOnce<&vel::InstallRenderServices>();
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     InstallSketchViewServices(ProgramModules());
     InstallPointerStateMachine(ProgramModules());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/modules.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
 #include "text/font_table.h"
@@ -238,7 +239,7 @@ BENCHMARK(BM_WriteTemplatePerKilobyte);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
-  vel::InstallTextDrawing();
+  vel::InstallTextDrawing(vel::ProgramModules());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

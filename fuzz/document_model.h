@@ -78,7 +78,7 @@ inline bool InstallDocumentModel() {
     vel::InstallValues(vel::ProgramModules());
     static ModelTextServices texts;
     vel::ProgramModules().Service<vel::TextNodeServices>().Install(&texts);
-    vel::InstallCaptions();
+    vel::InstallCaptions(vel::ProgramModules());
     vel::InstallActionButtonClass();
     vel::ProgramModules().Hooks<vel::ButtonStringCodec>().Install(
         {&vel::EncodeFileString, &vel::DecodeFileString});

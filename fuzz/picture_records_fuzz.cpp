@@ -11,6 +11,7 @@
 #include "constructions/picture_store.h"
 #include "document/picture_records.h"
 #include "document/stream.h"
+#include "engine/modules.h"
 #include "render/picture_image.h"
 #include "render/picture_services.h"
 
@@ -20,7 +21,7 @@ using namespace vel;
 
 struct Setup {
   Setup() {
-    InstallPictureImages();
+    InstallPictureImages(ProgramModules());
     PictureStore::Create();
   }
 };

@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
   // placed beside their points as the program would place them.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication fonts(argc, argv);
-  InstallTextLibrary();
+  InstallTextLibrary(ProgramModules());
 #endif
   InstallConstructions(ProgramModules());
   InstallValues(ProgramModules());

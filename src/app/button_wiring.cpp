@@ -419,14 +419,14 @@ void InstallButtonWiring(Modules& modules) {
   SketchNoticeSubscribers().Add(&g_notices);
   modules.Service<ButtonPressHandler>().Install(&g_presses);
   modules.Hooks<HitTestHooks>().Set(&HitTestHooks::buttonHit, &ButtonFaceUnder);
-  ButtonDrawHooks draw = GetButtonDrawHooks();
+  ButtonDrawHooks draw;
   draw.drawLabel = &DrawButtonLabel;
   draw.layOut = &LayOutUnlaidFace;
   draw.pressedCount = [](const GObj* obj) {
     const ActionButton* b = AsButton(obj);
     return b != nullptr ? b->runCount : 0;
   };
-  SetButtonDrawHooks(draw);
+  modules.Hooks<ButtonDrawHooks>().Install(draw);
   modules.Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   InstallCommandAction(modules, 25, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
@@ -444,11 +444,6 @@ void UninstallButtonWiring() {
   FrameTickSubscribers().Remove(&g_notices);
   ObjectGoneSubscribers().Remove(&g_notices);
   SketchNoticeSubscribers().Remove(&g_notices);
-  ButtonDrawHooks draw = GetButtonDrawHooks();
-  draw.drawLabel = nullptr;
-  draw.layOut = nullptr;
-  draw.pressedCount = nullptr;
-  SetButtonDrawHooks(draw);
   ProgramModules().Service<ActionButtonServices>().Install(nullptr);
 }
 

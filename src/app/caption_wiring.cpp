@@ -58,9 +58,9 @@ void TextOrRowSplitAction(int32_t variant) {
 }  // namespace
 
 void InstallCaptionWiring(Modules& modules) {
-  InstallCaptions();
-  InstallCaptionDrawing();
-  SetCaptionPainter(&DrawCaption);
+  InstallCaptions(modules);
+  InstallCaptionDrawing(modules);
+  modules.Hooks<CaptionPainterHook>().Install({&DrawCaption});
   InstallCommandAction(modules, kActionMergeTextToPoint,
                        [](int32_t) { MergeTextToPointCommand(); });
 }

@@ -320,8 +320,8 @@ std::optional<DocumentPreferences> GetActivePreferences() {
   return SketchPreferences(sketch);
 }
 
-void InstallInPlaceWiring([[maybe_unused]] Modules& modules) {
-  InstallInPlaceEditing();
+void InstallInPlaceWiring(Modules& modules) {
+  InstallInPlaceEditing(modules);
   InPlaceEditHooks hooks;
   hooks.drawFrame = &DrawFrame;
   hooks.scrollBy = &ScrollActiveView;
@@ -346,7 +346,7 @@ void InstallInPlaceWiring([[maybe_unused]] Modules& modules) {
   hooks.chooseProperty = [](const std::vector<ReferenceProperty>& entries, int32_t current, GObj*) {
     return TrackObjectPropertyMenu(entries, current, ActiveSketchView(CurrentSketch()));
   };
-  SetInPlaceEditHooks(std::move(hooks));
+  modules.Hooks<InPlaceEditHooks>().Install(hooks);
   ViewTextInput input;
   input.editing = &EditingOn;
   input.key = &OnKey;
@@ -364,8 +364,8 @@ void InstallInPlaceWiring([[maybe_unused]] Modules& modules) {
   };
   ProgramModules().Hooks<ViewTextInput>().Install(input);
   PointerTools().Register(kToolText, &g_textTool);
-  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&g_captionDoubleClick);
-  ProgramModules().Service<LabelEditHandler>().Install(&g_labelPageOnDoubleClick);
+  modules.Subscribers<ObjectDoubleClickHandler>().Add(&g_captionDoubleClick);
+  modules.Service<LabelEditHandler>().Install(&g_labelPageOnDoubleClick);
 }
 
 }  // namespace vel

@@ -119,11 +119,11 @@ std::vector<ShortRect> OwnWindowsOverView(const SketchView* view, const QList<QW
   return out;
 }
 
-void InstallInfoPopupTool([[maybe_unused]] Modules& modules) {
+void InstallInfoPopupTool(Modules& modules) {
   static InfoPopupTool tool;
   InstallInfoPopups();
-  ProgramModules().Service<InformationToolHandler>().Install(&tool);
-  SetAvoidedRectsProvider(&AvoidedWindows);
+  modules.Service<InformationToolHandler>().Install(&tool);
+  modules.Hooks<AvoidedRectsHook>().Install({&AvoidedWindows});
 }
 
 }  // namespace vel

@@ -165,7 +165,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
   documents_ = std::make_unique<VelDocManager>(area_, dialogs);
   documentNames_ = std::make_unique<OpenDocumentNames>(documents_.get());
   g_instance = this;
-  SetActiveTextEditorObserver([this] { UpdateSymbolBarState(); });
+  ProgramModules().Subscribers<ActiveTextEditorObserver>().Add(&symbolBarFollower_);
 
   // The program's icon for all its windows. A document window takes its
   // corner icon when it is made, before it has a parent, so the icon must
@@ -187,7 +187,7 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
 
 MainFrame::~MainFrame() {
   qApp->removeEventFilter(this);
-  SetActiveTextEditorObserver(nullptr);
+  ProgramModules().Subscribers<ActiveTextEditorObserver>().Remove(&symbolBarFollower_);
   InstallToolbox(nullptr, nullptr);
   screenSaverTimer_.stop();
   shortcuts_.reset();

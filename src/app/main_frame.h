@@ -20,6 +20,7 @@
 #include "app/toolbars.h"
 #include "commands/menu_builder.h"
 #include "commands/menu_model.h"
+#include "text/active_text_editor.h"
 
 class QDockWidget;
 class QMdiArea;
@@ -201,6 +202,13 @@ class MainFrame : public QMainWindow {
   MenuHandle helpMenu_ = kNoMenu;
   QHash<uint32_t, QList<QPointer<QAction>>> commandActions_;
   std::unique_ptr<QPrinter> printer_;
+  // The symbol bar follows the open text editors.
+  struct SymbolBarFollower : ActiveTextEditorObserver {
+    explicit SymbolBarFollower(MainFrame* frame) : frame(frame) {}
+    void ActiveTextEditorChanged() override { frame->UpdateSymbolBarState(); }
+    MainFrame* frame;
+  };
+  SymbolBarFollower symbolBarFollower_{this};
 
   VelToolBar* toolbox_ = nullptr;
   QToolBar* formatBar_ = nullptr;

@@ -261,21 +261,21 @@ void RegisterModules(Modules& modules) {
   InstallConstructions(modules);
   InstallValues(modules);
   // Drawing: output scaling, then the draw slots of the classes above.
-  InstallRenderServices();
+  InstallRenderServices(modules);
   // Formatted text: hooks into the drawing layer just installed and builds
   // the value classes' texts.
-  InstallTextLibrary();
-  InstallClassDrawing();
+  InstallTextLibrary(modules);
+  InstallClassDrawing(modules);
   // Pictures: the Qt images behind the picture store, hit tests, document
   // records and the picture draw slots (after the class drawing).
-  InstallPictureImages();
+  InstallPictureImages(modules);
   // --- captions (class 0): their slots and rows, text blocks in documents,
   // drawing (a plain draw slot until the box drawing takes texts over), the
   // text tool's click and Merge Text To Point (action 17). After the class
   // drawing, whose text slots come first; before the commands.
   InstallCaptionWiring(modules);
   // Axes draw their tick labels with the text library.
-  SetTickLabelPainter(&DrawTextNodeAt);
+  modules.Hooks<TickLabelPainterHook>().Install({&DrawTextNodeAt});
   // The view's updates and marquee drawing; the pointer state machine
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices(modules);
@@ -381,7 +381,7 @@ void RegisterModules(Modules& modules) {
   // (with Shift removes one). Tabulate itself is a construction recipe
   // (row 105).
   InstallTableCellTemplates();
-  SetTableCellPainter(&DrawTextNodeAt);
+  modules.Hooks<TableCellPainterHook>().Install({&DrawTextNodeAt});
   InstallTableCommands(modules);
   InstallTableDoubleClick(modules);
   // --- the clipboard: Cut, Copy, Paste and Clear (actions 53, 54, 55 and
@@ -439,7 +439,7 @@ void RegisterModules(Modules& modules) {
   // A refused edit (a line break where none can go, an unusable paste)
   // sounds the system's beep. The symbol bar reaches the editor that the
   // in-place editing registers for its sketch (text/active_text_editor.h).
-  SetTextEditorBeeper(&QApplication::beep);
+  modules.Hooks<TextEditorBeeperHook>().Install({&QApplication::beep});
 
   // --- Custom tools: applying them (toolapply) ---
   // The text of new step objects: copied value-text styles and labels laid

@@ -6,6 +6,7 @@
 
 #include "constructions/axis.h"
 #include "constructions/style_metrics.h"
+#include "engine/modules.h"
 #include "engine/screen_tests.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
@@ -19,11 +20,10 @@ namespace {
 // axis (a broken spacing) gets no ticks rather than a walk without end.
 constexpr double kMaxStepsPerPixel = 16.0;
 
-TickLabelPainter g_painter = nullptr;
-
 // What the labels of the axis being drawn share.
 struct LabelDrawing {
   RenderContext* context = nullptr;
+  TickLabelPainter paint = nullptr;  // read once per axis drawn
   TextStyle style;
   float opacity = 1.0f;
   ShortRect clip;
@@ -83,10 +83,6 @@ void WalkSteps(const Axis* axis, const AxisTickRange& range, double origin, Tick
 
 }  // namespace
 
-void SetTickLabelPainter(TickLabelPainter painter) {
-  g_painter = painter;
-}
-
 void TickRange(double visibleStart, const GObj* obj, AxisTickRange* out, double visibleEnd) {
   if (out == nullptr) return;
   *out = AxisTickRange{};
@@ -143,6 +139,7 @@ void DrawHorizontalAxis(RenderContext* context, GObj* obj, const ShortRect& view
   AxisTickRange range;
   TickRange(view.left, obj, &range, view.right);
   g_labels.context = context;
+  g_labels.paint = ProgramModules().Hooks<TickLabelPainterHook>().Get().paint;
   g_labels.clip = view;
   g_labels.polarOnly = range.polarOnly;
   DrawCurrentLine(range.start, range.line, range.end, range.line);
@@ -164,6 +161,7 @@ void DrawVerticalAxis(RenderContext* context, GObj* obj, const ShortRect& view) 
   AxisTickRange range;
   TickRange(view.top, obj, &range, view.bottom);
   g_labels.context = context;
+  g_labels.paint = ProgramModules().Hooks<TickLabelPainterHook>().Get().paint;
   g_labels.clip = view;
   g_labels.polarOnly = range.polarOnly;
   DrawCurrentLine(range.line, range.start, range.line, range.end);
@@ -182,7 +180,7 @@ void DrawVerticalAxis(RenderContext* context, GObj* obj, const ShortRect& view) 
 
 void DrawAxisLabel(GObj* obj, int64_t tick, ScreenPoint bandEdge) {
   RenderContext* context = g_labels.context;
-  if (obj == nullptr || context == nullptr || g_painter == nullptr || tick == 0) return;
+  if (obj == nullptr || context == nullptr || g_labels.paint == nullptr || tick == 0) return;
   const Axis* axis = AsAxis(obj);
   const int64_t labelled = tick / std::max(axis->labelPeriod, 1);
   if (labelled == 0) return;
@@ -206,7 +204,7 @@ void DrawAxisLabel(GObj* obj, int64_t tick, ScreenPoint bandEdge) {
   bool centred = false;
   TextNode* node = axis::BuildTickLabel(&centred, obj, tick, g_labels.polarOnly);
   if (node == nullptr) return;
-  g_painter(context, node, g_labels.style, x, baseline, g_labels.opacity, &g_labels.clip);
+  g_labels.paint(context, node, g_labels.style, x, baseline, g_labels.opacity, &g_labels.clip);
 }
 
 void AxisDrawing::Draw(DrawContext* dc, GObj* obj) {

@@ -1,7 +1,7 @@
 #pragma once
 // Axes drawn over the visible part of the view: the line, the tick marks
 // and the tick labels, through the primitive pen. Labels are formatted
-// texts, which the text library draws for us (SetTickLabelPainter).
+// texts, which the text library draws for us (TickLabelPainterHook).
 #include <cstdint>
 
 #include "engine/geometry_types.h"
@@ -55,8 +55,10 @@ void DrawAxisLabel(GObj* axis, int64_t tick, ScreenPoint bandEdge);
 using TickLabelPainter = void (*)(RenderContext* context, TextNode* node, const TextStyle& style,
                                   int32_t x, int32_t baseline, float opacity,
                                   const ShortRect* clip);
-// Registered by the program with the text library's drawing; without one
-// no label is drawn.
-void SetTickLabelPainter(TickLabelPainter painter);
+// Answered by the program with the text library's drawing; without an
+// answer no label is drawn.
+struct TickLabelPainterHook {
+  TickLabelPainter paint = nullptr;
+};
 
 }  // namespace vel

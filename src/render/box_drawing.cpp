@@ -5,6 +5,7 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
@@ -15,8 +16,6 @@
 
 namespace vel {
 namespace {
-
-CaptionPainter g_captionPainter = nullptr;
 
 constexpr int32_t kEmphasisPenWidth = 3;
 constexpr int32_t kResizeSquare = 5;
@@ -40,14 +39,6 @@ DeviceContext* DeviceForm(RenderContext* context) {
 
 }  // namespace
 
-void SetCaptionPainter(CaptionPainter painter) {
-  g_captionPainter = painter;
-}
-
-CaptionPainter GetCaptionPainter() {
-  return g_captionPainter;
-}
-
 void TextBoxDrawing::Draw(DrawContext* dc, GObj* obj) {
   DrawBody(dc, obj);
 }
@@ -58,8 +49,8 @@ void TextBoxDrawing::DrawBody(DrawContext* dc, GObj* obj) {
   ProvisionalFadeScope fade(obj);
   HdcModeGuard mode(context);
   try {
-    if (g_captionPainter != nullptr) {
-      g_captionPainter(obj, context, ObjectAlphaFactor(obj), context->paintRect);
+    if (CaptionPainter paint = ProgramModules().Hooks<CaptionPainterHook>().Get().paint) {
+      paint(obj, context, ObjectAlphaFactor(obj), context->paintRect);
     }
     if ((obj->displayFlags & kDisplayEmphasized) == 0) return;
     DeviceContext* hdc = DeviceForm(context);

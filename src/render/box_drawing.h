@@ -21,9 +21,10 @@ class RenderContext;
 // in either form; the box drawing restores the form it found.
 using CaptionPainter = void (*)(GObj* obj, RenderContext* context, float opacity,
                                 const ShortRect& clip);
-// Null draws boxes without their texts.
-void SetCaptionPainter(CaptionPainter painter);
-CaptionPainter GetCaptionPainter();
+// Without an answer boxes are drawn without their texts.
+struct CaptionPainterHook {
+  CaptionPainter paint = nullptr;
+};
 
 struct TextBoxDrawing {
   // The plain look: the text at the object's alpha (half for a provisional

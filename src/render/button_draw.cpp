@@ -7,6 +7,7 @@
 
 #include "engine/button_metrics.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
 #include "render/draw_rules.h"
@@ -18,7 +19,9 @@
 namespace vel {
 namespace {
 
-ButtonDrawHooks g_buttonHooks;
+const ButtonDrawHooks& ButtonHooks() {
+  return ProgramModules().Hooks<ButtonDrawHooks>().Get();
+}
 
 constexpr ColorRef kFaceRaised = Rgb(192, 192, 192);
 constexpr ColorRef kFacePressed = Rgb(128, 128, 128);
@@ -46,12 +49,12 @@ ColorRef LabelColour(const GObj* obj, const RenderContext* context) {
 }
 
 void DrawLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y) {
-  if (g_buttonHooks.drawLabel == nullptr) return;
+  const ButtonDrawHooks& hooks = ButtonHooks();
+  if (hooks.drawLabel == nullptr) return;
   const ColorRef colour = LabelColour(obj, context);
   HdcModeGuard mode(context);
   if (context->hdc != nullptr) context->hdc->SetTextColor(colour);
-  g_buttonHooks.drawLabel(context, obj, x, y, colour,
-                          DisplayAlphaFactor(obj->genus, obj->displayFlags));
+  hooks.drawLabel(context, obj, x, y, colour, DisplayAlphaFactor(obj->genus, obj->displayFlags));
 }
 
 void Polyline3(Graphics* g, const QPen& pen, const QPointF (&points)[3]) {
@@ -59,14 +62,6 @@ void Polyline3(Graphics* g, const QPen& pen, const QPointF (&points)[3]) {
 }
 
 }  // namespace
-
-ButtonDrawHooks GetButtonDrawHooks() {
-  return g_buttonHooks;
-}
-
-void SetButtonDrawHooks(const ButtonDrawHooks& hooks) {
-  g_buttonHooks = hooks;
-}
 
 void ButtonDrawing::Draw(DrawContext* dc, GObj* obj) {
   if (obj == nullptr) return;
@@ -90,14 +85,14 @@ void ButtonDrawing::DrawBody(DrawContext* dc, GObj* obj) {
   } modeBack{context, context->SetDrawingMode(kModeVector)};
   Graphics* g = context->CurrentGraphics();
   if (g == nullptr || context->mode != kModeVector) return;
-  if (g_buttonHooks.layOut != nullptr) g_buttonHooks.layOut(obj);
+  const ButtonDrawHooks& hooks = ButtonHooks();
+  if (hooks.layOut != nullptr) hooks.layOut(obj);
   try {
     const bool emphasized = (obj->displayFlags & kDisplayEmphasized) != 0;
     const ColorRef colour = emphasized ? context->markColour : obj->color;
     const double alpha = ObjectAlphaFactor(obj);
     const int a = alpha >= 1 ? 255 : (alpha > 0 ? static_cast<int>(alpha * 255) : 0);
-    const int32_t count =
-        g_buttonHooks.pressedCount != nullptr ? g_buttonHooks.pressedCount(obj) : 0;
+    const int32_t count = hooks.pressedCount != nullptr ? hooks.pressedCount(obj) : 0;
     bool pressed = count >= 1;
     if ((obj->displayFlags & kDisplayPressed) != 0) pressed = !pressed;
 

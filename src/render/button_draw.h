@@ -25,9 +25,6 @@ struct ButtonDrawHooks {
   // read from a file) around its caption, before the face is drawn.
   void (*layOut)(GObj* obj) = nullptr;
 };
-// Each module reads the record, sets only its own slots and writes it back.
-ButtonDrawHooks GetButtonDrawHooks();
-void SetButtonDrawHooks(const ButtonDrawHooks& hooks);
 
 struct ButtonDrawing {
   // At fade level 15 while provisional.

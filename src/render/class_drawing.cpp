@@ -59,7 +59,7 @@ const std::array<ClassDrawRow, kClassCount>& ClassDrawTable() {
   return kTable;
 }
 
-void InstallClassDrawing() {
+void InstallClassDrawing(Modules& modules) {
   for (int32_t c = 0; c < kClassCount; ++c) {
     const ClassDrawRow& row = kTable[static_cast<size_t>(c)];
     GObjClass* cls = MutableClass(c);
@@ -69,7 +69,7 @@ void InstallClassDrawing() {
     if (row.DrawScaled != nullptr) cls->DrawScaled = row.DrawScaled;
   }
   InstallPolygonFamilyDrawing();
-  InstallSampledShapeDrawing();
+  InstallSampledShapeDrawing(modules);
 }
 
 }  // namespace vel

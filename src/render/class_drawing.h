@@ -9,6 +9,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct ClassDrawRow {
   void (*Draw)(DrawContext*, GObj*) = nullptr;
   void (*DrawSelection)(DrawContext*, GObj*) = nullptr;
@@ -22,7 +24,7 @@ const std::array<ClassDrawRow, kClassCount>& ClassDrawTable();
 // Fills the draw slots of every class that has routines here, and the
 // family drawing of the trace kinds drawn here; slots of the other classes
 // are left as they are.
-void InstallClassDrawing();
+void InstallClassDrawing(Modules& modules);
 // The polygon trace row's plain and selected family drawing.
 void InstallPolygonFamilyDrawing();
 

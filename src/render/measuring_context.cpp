@@ -2,10 +2,11 @@
 
 #include <QImage>
 
+#include "engine/modules.h"
+
 namespace vel {
 namespace {
 
-ActiveViewContextFn g_activeView = nullptr;
 RenderContext* g_borrowed = nullptr;
 
 QImage& DesktopImage() {
@@ -20,10 +21,6 @@ QImage& DesktopImage() {
 }
 
 }  // namespace
-
-void SetActiveViewContextProvider(ActiveViewContextFn fn) {
-  g_activeView = fn;
-}
 
 RenderContext* DesktopMeasuringContext() {
   static RenderContext* context = [] {
@@ -43,7 +40,9 @@ RenderContext* AcquireDrawContext(RenderContext* context) {
   if (context != nullptr) return context;
   RenderContext* chosen = nullptr;
   DeviceContext* dc = nullptr;
-  RenderContext* view = g_activeView ? g_activeView() : nullptr;
+  const ActiveViewContextFn activeView =
+      ProgramModules().Hooks<ActiveViewContextHook>().Get().context;
+  RenderContext* view = activeView != nullptr ? activeView() : nullptr;
   if (view != nullptr && view->windowDc != nullptr && view->surface == nullptr) {
     chosen = view;
     dc = view->windowDc;

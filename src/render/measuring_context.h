@@ -9,7 +9,9 @@ namespace vel {
 // The view layer tells which context belongs to the active sketch view of
 // the current sketch's document (null when there is none).
 using ActiveViewContextFn = RenderContext* (*)();
-void SetActiveViewContextProvider(ActiveViewContextFn fn);
+struct ActiveViewContextHook {
+  ActiveViewContextFn context = nullptr;
+};
 
 // A non-null argument is answered unchanged; otherwise the chosen context
 // gets a surface (mode 2) until ReleaseDrawContext.

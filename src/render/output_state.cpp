@@ -7,6 +7,7 @@
 #include "engine/button_metrics.h"
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/recompute.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch.h"
@@ -17,7 +18,6 @@ namespace {
 
 OutputState g_output;
 int32_t g_screenDpi = 96;
-RescaleMetricsFn g_rescale = nullptr;
 
 int16_t Clamp16(double v) {
   if (!(v == v)) return 0;
@@ -57,17 +57,14 @@ void SetScreenPixelsPerInch(int32_t dpi) {
   g_screenDpi = dpi > 0 ? dpi : 96;
 }
 
-void SetRescaleDrawingMetricsHook(RescaleMetricsFn fn) {
-  g_rescale = fn;
-}
-
 void RescaleDrawingMetrics(double scale) {
   // Table spacing and cell margins grow with the output like the pens.
   CurrentTableMetrics() = ScaledTableMetrics(scale);
   // Buttons draw their bevels and strip at the output's size.
   CurrentButtonMetrics() = ScaledButtonMetrics(scale);
-  if (g_rescale != nullptr) {
-    g_rescale(scale);
+  if (const RescaleMetricsFn rescale =
+          ProgramModules().Hooks<RescaleDrawingMetricsHook>().Get().rescale) {
+    rescale(scale);
   } else {
     ScaleMarkShapes(scale);
   }

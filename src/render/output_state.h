@@ -65,7 +65,9 @@ void RestoreScreenScaling(Sketch* sketch);
 // The metric rescaling of output (the commands library installs the full
 // one; by default only the mark shapes follow).
 using RescaleMetricsFn = void (*)(double scale);
-void SetRescaleDrawingMetricsHook(RescaleMetricsFn fn);
+struct RescaleDrawingMetricsHook {
+  RescaleMetricsFn rescale = nullptr;
+};
 void RescaleDrawingMetrics(double scale);
 
 // Maps a real device coordinate into the 16-bit range: clamped at ±30000,

@@ -7,6 +7,7 @@
 
 #include "engine/constraint_table.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "render/class_drawing.h"
 #include "render/draw_rules.h"
@@ -18,7 +19,9 @@
 namespace vel {
 namespace {
 
-PictureDrawHooks g_pictureHooks;
+const PictureDrawHooks& PictureHooks() {
+  return ProgramModules().Hooks<PictureDrawHooks>().Get();
+}
 
 constexpr double kOutlineWidth = 3.5;
 constexpr double kEmphasizedOutlineWidth = 5.5;
@@ -60,18 +63,11 @@ int32_t HandleCorners(int32_t row, int32_t* corners) {
 }
 
 bool ReadView(const GObj* obj, PictureView* view) {
-  return g_pictureHooks.readPicture != nullptr && g_pictureHooks.readPicture(obj, view);
+  const PictureDrawHooks& hooks = PictureHooks();
+  return hooks.readPicture != nullptr && hooks.readPicture(obj, view);
 }
 
 }  // namespace
-
-PictureDrawHooks GetPictureDrawHooks() {
-  return g_pictureHooks;
-}
-
-void SetPictureDrawHooks(const PictureDrawHooks& hooks) {
-  g_pictureHooks = hooks;
-}
 
 void PictureDrawing::Draw(DrawContext* dc, GObj* obj) {
   RenderContext* context = AsRenderContext(dc);
@@ -79,8 +75,8 @@ void PictureDrawing::Draw(DrawContext* dc, GObj* obj) {
   PictureView view;
   if (!ReadView(obj, &view)) return;
   const PictureImage* image = nullptr;
-  if (view.imageId > 0 && g_pictureHooks.storeImage != nullptr)
-    image = g_pictureHooks.storeImage(view.imageId);
+  const PictureDrawHooks& hooks = PictureHooks();
+  if (view.imageId > 0 && hooks.storeImage != nullptr) image = hooks.storeImage(view.imageId);
   try {
     DrawImageOrPlaceholder(obj, context, view, image);
     DrawOutline(context, obj, view, false);
@@ -103,8 +99,9 @@ void PictureDrawing::DrawImageOrPlaceholder(GObj* obj, RenderContext* context,
                                             const PictureView& view, const PictureImage* image) {
   if (context == nullptr || obj == nullptr) return;
   const double a = DisplayAlphaFactor(obj->genus, obj->displayFlags);
-  if (image != nullptr && g_pictureHooks.drawImage != nullptr) {
-    g_pictureHooks.drawImage(context, view.placement, ObjectAlphaFactor(obj), image);
+  const PictureDrawHooks& hooks = PictureHooks();
+  if (image != nullptr && hooks.drawImage != nullptr) {
+    hooks.drawImage(context, view.placement, ObjectAlphaFactor(obj), image);
     return;
   }
   // A missing or unreadable image: a translucent quadrilateral crossed in red.

@@ -44,9 +44,6 @@ struct PictureDrawHooks {
   void (*drawImage)(RenderContext* context, const PicturePlacement& placement, float opacity,
                     const PictureImage* image) = nullptr;
 };
-// Each module reads the record, sets only its own slots and writes it back.
-PictureDrawHooks GetPictureDrawHooks();
-void SetPictureDrawHooks(const PictureDrawHooks& hooks);
 
 struct PictureDrawing {
   static void Draw(DrawContext* dc, GObj* obj);

@@ -128,10 +128,9 @@ void DestroyStoreWithIcons() {
 
 }  // namespace
 
-void InstallPictureImages() {
+void InstallPictureImages(Modules& modules) {
   // In place of the picture class's own (which this one runs too).
-  ProgramModules().Hooks<EngineHooks>().Replace(&EngineHooks::destroyPictureStore,
-                                                &DestroyStoreWithIcons);
+  modules.Hooks<EngineHooks>().Replace(&EngineHooks::destroyPictureStore, &DestroyStoreWithIcons);
 
   PictureImageServices services;
   services.equal = &Equal;
@@ -153,11 +152,11 @@ void InstallPictureImages() {
   services.cropToPolygon = &Crop;
   ProgramModules().Hooks<PictureImageServices>().Install(services);
 
-  PictureDrawHooks hooks = GetPictureDrawHooks();
+  PictureDrawHooks hooks;
   hooks.readPicture = &ReadPicture;
   hooks.storeImage = &StoreImage;
   hooks.drawImage = &DrawPictureImage;
-  SetPictureDrawHooks(hooks);
+  modules.Hooks<PictureDrawHooks>().Install(hooks);
 }
 
 }  // namespace vel

@@ -3,6 +3,8 @@
 // comparisons, hit tests, document records) and the picture drawing.
 namespace vel {
 
-void InstallPictureImages();
+class Modules;
+
+void InstallPictureImages(Modules& modules);
 
 }  // namespace vel

@@ -32,9 +32,9 @@ OutputTransform RenderDrawServices::CurrentOutputTransform() {
   return t;
 }
 
-void InstallRenderServices() {
+void InstallRenderServices(Modules& modules) {
   static RenderDrawServices services;
-  ProgramModules().Service<DrawServices>().Install(&services);
+  modules.Service<DrawServices>().Install(&services);
 }
 
 }  // namespace vel

@@ -6,6 +6,8 @@
 
 namespace vel {
 
+class Modules;
+
 class RenderDrawServices : public DrawServices {
  public:
   void ComputeOutputScale(PageRecord* page, PageLayout* layout) override;
@@ -14,6 +16,6 @@ class RenderDrawServices : public DrawServices {
 };
 
 // Installs the render library's services (once, at start-up).
-void InstallRenderServices();
+void InstallRenderServices(Modules& modules);
 
 }  // namespace vel

@@ -72,7 +72,7 @@ void DrawTextsSelected(DrawContext* dc, const TraceFamily& family) {
 
 }  // namespace
 
-void InstallSampledShapeDrawing() {
+void InstallSampledShapeDrawing(Modules& modules) {
   TraceKind* point = MutableTraceKind(kTraceKindPoint);
   point->drawFamily = &DrawPointFamily;
   point->drawFamilySelected = &DrawPointSamplesSelection;
@@ -88,7 +88,7 @@ void InstallSampledShapeDrawing() {
   TraceKind* other = MutableTraceKind(kTraceKindOther);
   other->drawFamily = &DrawTexts;
   other->drawFamilySelected = &DrawTextsSelected;
-  InstallTransformedPictureDrawing();
+  InstallTransformedPictureDrawing(modules);
 }
 
 }  // namespace vel

@@ -10,6 +10,8 @@
 
 namespace vel {
 
+class Modules;
+
 // Row 0: polylines (selection: a halo) or dots, with end markers.
 void DrawPointSamples(DrawContext* dc, const TraceFamily& family, bool selection);
 void DrawPointSamplesSelection(DrawContext* dc, const TraceFamily& family);
@@ -19,6 +21,6 @@ void DrawStraightSamplesSelection(DrawContext* dc, const TraceFamily& family);
 
 // Fills the draw and draw-selected operations of rows 0, 1, 2, 4 and 8
 // (after the constructions have filled their rows).
-void InstallSampledShapeDrawing();
+void InstallSampledShapeDrawing(Modules& modules);
 
 }  // namespace vel

@@ -4,12 +4,14 @@
 #include <array>
 #include <cmath>
 
+#include "engine/modules.h"
+
 namespace vel {
 namespace {
 
-FontForStyleFn g_fontHook = nullptr;
-FontForStyleFn g_symbolHook = nullptr;
-FindFaceFn g_findHook = nullptr;
+const StyleFontHooks& FontHooks() {
+  return ProgramModules().Hooks<StyleFontHooks>().Get();
+}
 
 const std::array<const char*, 4> kDefaultFaces = {"Arial", "Times New Roman", "Symbol", "SimSun"};
 constexpr int32_t kSymbolFace = 2;
@@ -29,19 +31,9 @@ QFont MakeFont(const QString& family, const TextStyle& style) {
 
 }  // namespace
 
-void SetFontForStyleHook(FontForStyleFn fn) {
-  g_fontHook = fn;
-}
-void SetSymbolFontHook(FontForStyleFn fn) {
-  g_symbolHook = fn;
-}
-void SetFindFaceHook(FindFaceFn fn) {
-  g_findHook = fn;
-}
-
 int32_t StylePixelSize(const TextStyle& style) {
-  if (g_fontHook != nullptr) {
-    const int32_t pixels = g_fontHook(style).pixelSize();
+  if (const FontForStyleFn font = FontHooks().fontForStyle) {
+    const int32_t pixels = font(style).pixelSize();
     if (pixels > 0) return pixels;
   }
   double points = style.size > 0 ? style.size : kDefaultPointSize;
@@ -52,7 +44,7 @@ int32_t StylePixelSize(const TextStyle& style) {
 }
 
 QFont CreateFontForStyle(const TextStyle& style) {
-  if (g_fontHook != nullptr) return g_fontHook(style);
+  if (const FontForStyleFn font = FontHooks().fontForStyle) return font(style);
   const int32_t index = style.font >= 1 && style.font <= static_cast<int32_t>(kDefaultFaces.size())
                             ? style.font - 1
                             : 0;
@@ -60,12 +52,12 @@ QFont CreateFontForStyle(const TextStyle& style) {
 }
 
 QFont CreateStyleFontInSymbolFace(const TextStyle& style) {
-  if (g_symbolHook != nullptr) return g_symbolHook(style);
+  if (const FontForStyleFn font = FontHooks().symbolFont) return font(style);
   return MakeFont(QString::fromUtf8(kDefaultFaces[kSymbolFace]), style);
 }
 
 int32_t FindFace(const QString& family) {
-  if (g_findHook != nullptr) return g_findHook(family);
+  if (const FindFaceFn find = FontHooks().findFace) return find(family);
   for (size_t i = 0; i < kDefaultFaces.size(); ++i) {
     if (family.compare(QString::fromUtf8(kDefaultFaces[i]), Qt::CaseInsensitive) == 0) {
       return static_cast<int32_t>(i);

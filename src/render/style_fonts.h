@@ -12,10 +12,13 @@ namespace vel {
 
 using FontForStyleFn = QFont (*)(const TextStyle& style);
 using FindFaceFn = int32_t (*)(const QString& family);
-void SetFontForStyleHook(FontForStyleFn fn);
-// The style's font in the font table's Symbol face.
-void SetSymbolFontHook(FontForStyleFn fn);
-void SetFindFaceHook(FindFaceFn fn);
+// The font table's mapping, answered by the text library.
+struct StyleFontHooks {
+  FontForStyleFn fontForStyle = nullptr;
+  // The style's font in the font table's Symbol face.
+  FontForStyleFn symbolFont = nullptr;
+  FindFaceFn findFace = nullptr;
+};
 
 QFont CreateFontForStyle(const TextStyle& style);
 // The style's font in the symbol face.

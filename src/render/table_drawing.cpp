@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/table_object.h"
 #include "render/box_fade.h"
@@ -16,25 +17,20 @@
 namespace vel {
 namespace {
 
-TickLabelPainter g_cellPainter = nullptr;
-
-void DrawCellText(RenderContext* context, const Table* table, TextNode* text, int32_t x, int32_t y,
-                  int32_t w, int32_t h, float opacity, const ShortRect& clip) {
-  if (text == nullptr || g_cellPainter == nullptr) return;
+void DrawCellText(TickLabelPainter paint, RenderContext* context, const Table* table,
+                  TextNode* text, int32_t x, int32_t y, int32_t w, int32_t h, float opacity,
+                  const ShortRect& clip) {
+  if (text == nullptr || paint == nullptr) return;
   int32_t width = 0;
   int32_t ascent = 0;
   int32_t descent = 0;
   if (!TextNodeSvc().MeasureTextNode(text, table->textStyle, &width, &ascent, &descent)) return;
   const int32_t left = x + (w - width) / 2;
   const int32_t baseline = y + (h - (ascent + descent)) / 2 + ascent;
-  g_cellPainter(context, text, table->textStyle, left, baseline, opacity, &clip);
+  paint(context, text, table->textStyle, left, baseline, opacity, &clip);
 }
 
 }  // namespace
-
-void SetTableCellPainter(TickLabelPainter painter) {
-  g_cellPainter = painter;
-}
 
 void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity, const ShortRect& clip) {
   if (context == nullptr || obj == nullptr || obj->classIndex != kClassTable) return;
@@ -53,6 +49,7 @@ void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity, const
       obj->row == 105 && table->followsValues != 0 && rows - 1 >= 3 ? rows - 1 : -1;
 
   // 1-2. Cells, row by row, centred in their cell.
+  const TickLabelPainter paint = ProgramModules().Hooks<TableCellPainterHook>().Get().paint;
   int32_t y = top + 2 * m;
   for (int32_t r = 1; r < rows && y <= clipBottom; ++r) {
     const int32_t h = TableCellAt(table, r, 0)->measure;
@@ -60,7 +57,8 @@ void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity, const
     int32_t x = left + 2 * m;
     for (int32_t c = 1; c < table->columns; ++c) {
       const int32_t w = TableCellAt(table, 0, c)->measure;
-      DrawCellText(context, table, TableCellAt(table, r, c)->text, x, y, w, h, rowOpacity, clip);
+      DrawCellText(paint, context, table, TableCellAt(table, r, c)->text, x, y, w, h, rowOpacity,
+                   clip);
       x += w + m;
     }
     y += h + m;

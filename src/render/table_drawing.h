@@ -14,9 +14,11 @@ struct DrawContext;
 struct GObj;
 
 // Cell texts are formatted texts, which the text library draws for us; the
-// program registers its painter (same form as the axes' tick labels).
-// Without one the grid and frame are drawn, the texts not.
-void SetTableCellPainter(TickLabelPainter painter);
+// program answers with its painter (same form as the axes' tick labels).
+// Without an answer the grid and frame are drawn, the texts not.
+struct TableCellPainterHook {
+  TickLabelPainter paint = nullptr;
+};
 
 struct TableDrawing {
   // Paints the table at drawing opacity `opacity`, skipping rows that

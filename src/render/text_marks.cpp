@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/modules.h"
 #include "render/device_context.h"
 #include "render/primitive_pen.h"
 #include "render/render_context.h"
@@ -13,7 +14,9 @@
 namespace vel {
 namespace {
 
-SymbolHooks g_symbolHooks;
+const SymbolHooks& Symbols() {
+  return ProgramModules().Hooks<SymbolHooks>().Get();
+}
 // The characters the symbol table must not produce (string 1440).
 constexpr char16_t kExcludedSymbolChars[] = u"p";
 
@@ -39,13 +42,11 @@ int32_t WidthInFont(DeviceContext* dc, const QFont& font, const QString& text) {
 
 }  // namespace
 
-void SetSymbolHooks(const SymbolHooks& hooks) {
-  g_symbolHooks = hooks;
-}
-
 char16_t SymbolCodeToChar(int32_t code) {
-  if (code < 0 || code >= 260 || g_symbolHooks.codeToChar == nullptr) return 0;
-  const char16_t ch = g_symbolHooks.codeToChar(code);
+  if (code < 0 || code >= 260) return 0;
+  const SymbolHooks& hooks = Symbols();
+  if (hooks.codeToChar == nullptr) return 0;
+  const char16_t ch = hooks.codeToChar(code);
   for (char16_t excluded : kExcludedSymbolChars) {
     if (excluded != 0 && ch == excluded) return 0xFFFF;
   }
@@ -57,7 +58,8 @@ int32_t MeasureSymbolGlyph(TextDrawState* state, int32_t code, int32_t size) {
   if (code == kSymbolCodeParallel) return size * 7 / 8;
   if (state == nullptr) return 0;
   if (code == kSymbolCodeCell) {
-    return g_symbolHooks.cellWidth ? g_symbolHooks.cellWidth(size) : StylePixelSize(state->style);
+    const SymbolHooks& hooks = Symbols();
+    return hooks.cellWidth ? hooks.cellWidth(size) : StylePixelSize(state->style);
   }
   DeviceContext* dc = Dc(state);
   if (dc == nullptr) return 0;
@@ -91,7 +93,8 @@ void DrawSymbolGlyph(TextDrawState* state, int32_t code, int32_t baselineOffset,
   pen = PrimitivePen{colour, 1.0f, static_cast<float>(t), 2};
   const int16_t baseline = state->baseline;
   state->baseline = static_cast<int16_t>(std::clamp(baseline + baselineOffset, -32768, 32767));
-  if (g_symbolHooks.drawLineSymbol && g_symbolHooks.drawLineSymbol(state, code, size, descent)) {
+  const SymbolHooks& hooks = Symbols();
+  if (hooks.drawLineSymbol && hooks.drawLineSymbol(state, code, size, descent)) {
   } else if (code == kSymbolCodeParallel) {
     DrawParallelSign(state, size * 7 / 8);
   } else if (const char16_t ch = SymbolCodeToChar(code); ch != 0 && ch != 0xFFFF) {

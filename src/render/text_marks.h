@@ -25,7 +25,6 @@ struct SymbolHooks {
   bool (*drawLineSymbol)(TextDrawState* state, int32_t code, int32_t size,
                          int32_t descent) = nullptr;
 };
-void SetSymbolHooks(const SymbolHooks& hooks);
 // The code's character; characters of the excluded set read as 0xFFFF.
 char16_t SymbolCodeToChar(int32_t code);
 

@@ -167,7 +167,7 @@ bool DrawTransformedPictureCells(DrawContext* dc, GObj* obj, bool accelerated) {
   return drawn;
 }
 
-void InstallTransformedPictureDrawing() {
+void InstallTransformedPictureDrawing(Modules& /*modules*/) {
   TraceKind* row = MutableTraceKind(kTraceKindTransformedPicture);
   row->drawFamily = &DrawPlain;
   row->drawFamilySelected = &DrawSelected;

@@ -8,11 +8,13 @@
 
 namespace vel {
 
+class Modules;
+
 // Plain drawing with the back end chosen explicitly (false: filled cell by
 // cell); answers whether the back buffer drew the cells.
 bool DrawTransformedPictureCells(DrawContext* dc, GObj* obj, bool accelerated);
 
 // Fills row 7's plain and selected drawing and installs the sampler.
-void InstallTransformedPictureDrawing();
+void InstallTransformedPictureDrawing(Modules& modules);
 
 }  // namespace vel

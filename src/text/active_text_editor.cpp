@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/modules.h"
+
 namespace vel {
 namespace {
 
@@ -12,13 +14,9 @@ std::vector<std::pair<Sketch*, TextEditor*>>& Editors() {
   return editors;
 }
 
-std::function<void()>& Observer() {
-  static std::function<void()> observer;
-  return observer;
-}
-
 void Tell() {
-  if (Observer()) Observer()();
+  ProgramModules().Subscribers<ActiveTextEditorObserver>().ForEach(
+      [](ActiveTextEditorObserver& observer) { observer.ActiveTextEditorChanged(); });
 }
 
 }  // namespace
@@ -52,10 +50,6 @@ void ForgetTextEditor(TextEditor* editor) {
   const auto before = editors.size();
   std::erase_if(editors, [editor](const auto& entry) { return entry.second == editor; });
   if (editors.size() != before) Tell();
-}
-
-void SetActiveTextEditorObserver(std::function<void()> observer) {
-  Observer() = std::move(observer);
 }
 
 }  // namespace vel

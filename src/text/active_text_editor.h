@@ -2,8 +2,6 @@
 // Which text editor is open on a sketch. The in-place editing registers its
 // editor when an edit begins and clears it when the edit ends; the symbol
 // bar, the text format bar and the edit commands ask here.
-#include <functional>
-
 namespace vel {
 
 struct Sketch;
@@ -14,7 +12,12 @@ void SetActiveTextEditor(Sketch* sketch, TextEditor* editor);
 TextEditor* ActiveTextEditor(Sketch* sketch);
 // Drops the entry of an editor that is going away, whatever its sketch.
 void ForgetTextEditor(TextEditor* editor);
-// Told after every change of any sketch's editor (the bars' states follow).
-void SetActiveTextEditorObserver(std::function<void()> observer);
+// Told after every change of any sketch's editor (the bars' states follow):
+// the subscribers of the program's modules.
+class ActiveTextEditorObserver {
+ public:
+  virtual ~ActiveTextEditorObserver() = default;
+  virtual void ActiveTextEditorChanged() = 0;
+};
 
 }  // namespace vel

@@ -307,7 +307,7 @@ int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
 
 }  // namespace
 
-void InstallCaptions() {
+void InstallCaptions(Modules& modules) {
   GObjClass* cls = MutableClass(kClassCaption);
   cls->Init = &InitCaption;
   cls->HitTest = &HitTestCaption;
@@ -319,8 +319,8 @@ void InstallCaptions() {
   MutableConstraint(kRowCaptionWithReferences)->Evaluate = &EvaluateReferenceCaption;
   MutableConstraint(kRowTextOnPoint)->Evaluate = &EvaluatePeggedText;
   InstallCaptionUndo();
-  ProgramModules().Service<TextRecordServices>().Install(nullptr);
-  ProgramModules().Service<TextRecordServices>().Install(&g_records);
+  modules.Service<TextRecordServices>().Install(nullptr);
+  modules.Service<TextRecordServices>().Install(&g_records);
 }
 
 }  // namespace vel

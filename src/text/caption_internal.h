@@ -40,6 +40,5 @@ struct CaptionLayoutHooks {
   // Fits the text's paragraph in the style; answers how far it moves.
   int32_t (*fitParagraph)(TextNode* text, const TextStyle& style) = nullptr;
 };
-void SetCaptionLayoutHooks(const CaptionLayoutHooks& hooks);
 
 }  // namespace vel

@@ -12,6 +12,7 @@
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/messages.h"
+#include "engine/modules.h"
 #include "engine/placement.h"
 #include "engine/pointer_action.h"
 #include "engine/recompute.h"
@@ -28,8 +29,6 @@
 
 namespace vel {
 namespace {
-
-CaptionEditStarter g_editStarter = nullptr;
 
 int16_t Clamp16(int64_t v) {
   return static_cast<int16_t>(std::clamp<int64_t>(v, -30000, 30000));
@@ -72,7 +71,9 @@ bool ReadPointPosition(const GObj* obj, double* x, double* y) {
   return std::isfinite(*x) && std::isfinite(*y);
 }
 
-CaptionLayoutHooks g_layoutHooks;
+const CaptionLayoutHooks& LayoutHooks() {
+  return ProgramModules().Hooks<CaptionLayoutHooks>().Get();
+}
 
 struct WidthDrag {
   ObjRef object = kNoObject;
@@ -93,13 +94,10 @@ ObjectSpec TextObjectSpec(int32_t row, int32_t genus) {
 
 }  // namespace
 
-void SetCaptionLayoutHooks(const CaptionLayoutHooks& hooks) {
-  g_layoutHooks = hooks;
-}
-
 int32_t TextEdgeClass(TextNode* text, int32_t selector) {
-  if (text == nullptr || g_layoutHooks.edgeClass == nullptr) return 0;
-  return g_layoutHooks.edgeClass(text, selector != 0);
+  const CaptionLayoutHooks& hooks = LayoutHooks();
+  if (text == nullptr || hooks.edgeClass == nullptr) return 0;
+  return hooks.edgeClass(text, selector != 0);
 }
 
 void SetCaptionWrapWidth(GObj* obj, int32_t width) {
@@ -113,14 +111,11 @@ void SetCaptionWrapWidth(GObj* obj, int32_t width) {
 }
 
 int32_t FitCaptionWidth(GObj* obj) {
-  if (!HasCaptionLayout(obj) || g_layoutHooks.fitParagraph == nullptr) return 0;
+  const CaptionLayoutHooks& hooks = LayoutHooks();
+  if (!HasCaptionLayout(obj) || hooks.fitParagraph == nullptr) return 0;
   Caption* c = AsCaption(obj);
   if (c->text.root == nullptr) return 0;
-  return g_layoutHooks.fitParagraph(c->text.root, c->text.style);
-}
-
-void SetCaptionEditStarter(CaptionEditStarter starter) {
-  g_editStarter = starter;
+  return hooks.fitParagraph(c->text.root, c->text.style);
 }
 
 int32_t DefaultCaptionWrapWidth(int32_t x, int32_t viewLeft, int32_t viewRight) {
@@ -161,8 +156,9 @@ GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32_t edit
   }
   // With an editor the creation is recorded when the edit ends with text
   // (a caption left empty leaves nothing to undo).
-  GObj* obj = CreateCaptionWithText(x, y, text, g_editStarter == nullptr);
-  if (obj != nullptr && g_editStarter != nullptr) g_editStarter(obj, editFlags);
+  const CaptionEditStarter start = ProgramModules().Hooks<CaptionEditStarterHook>().Get().start;
+  GObj* obj = CreateCaptionWithText(x, y, text, start == nullptr);
+  if (obj != nullptr && start != nullptr) start(obj, editFlags);
   return obj;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/hide.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/timers.h"
@@ -33,7 +34,6 @@ struct Pulse {
   TimerTask task;
 };
 Pulse g_pulse;
-PulseFadeSetter g_fade = nullptr;
 
 void ApplyStep(GObj* obj) {
   const PulseStep& s = kPulseSteps[g_pulse.step];
@@ -42,7 +42,10 @@ void ApplyStep(GObj* obj) {
   const int32_t level = static_cast<int32_t>(s.intensity * 22.0f + 0.5f);
   if (level >= 1 && level <= 20) {
     obj->displayFlags |= kDisplayHighlight;
-    if (g_fade != nullptr) g_fade(21 - level);
+    if (const PulseFadeSetter setFade =
+            ProgramModules().Hooks<PulseFadeSetterHook>().Get().setFade) {
+      setFade(21 - level);
+    }
   } else {
     obj->displayFlags &= static_cast<uint8_t>(~kDisplayHighlight);
   }
@@ -65,10 +68,6 @@ int32_t OnTimer(TimerTask* task, int32_t finishing) {
 }
 
 }  // namespace
-
-void SetPulseFadeSetter(PulseFadeSetter setter) {
-  g_fade = setter;
-}
 
 void StartReferencePulse(GObj* target) {
   StopReferencePulse();

@@ -20,6 +20,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TextNode;
 
 // Rows and genera of text objects.
@@ -117,7 +119,9 @@ void EvaluatePeggedText(GObj* obj, GObj** parents);
 // What starts in-place editing of a new caption (empty until the editor
 // installs itself).
 using CaptionEditStarter = void (*)(GObj* caption, int32_t editFlags);
-void SetCaptionEditStarter(CaptionEditStarter starter);
+struct CaptionEditStarterHook {
+  CaptionEditStarter start = nullptr;
+};
 
 // --- geometry ---
 
@@ -159,7 +163,9 @@ int32_t StepReferencePulse();
 ObjRef PulsingObject();
 // Where the fade level (21 - intensity x 22) of a step goes.
 using PulseFadeSetter = void (*)(int32_t level);
-void SetPulseFadeSetter(PulseFadeSetter setter);
+struct PulseFadeSetterHook {
+  PulseFadeSetter setFade = nullptr;
+};
 
 // --- undo ---
 
@@ -172,6 +178,6 @@ bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int3
 
 // Installs the class slots, rows 87 and 104, the undo kinds and the text
 // record services.
-void InstallCaptions();
+void InstallCaptions(Modules& modules);
 
 }  // namespace vel

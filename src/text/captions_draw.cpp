@@ -134,14 +134,14 @@ void DrawCaption(GObj* obj, RenderContext* context, float opacity, const ShortRe
   DrawTextNodeAt(context, tree, style, x, baseline, opacity, &clip);
 }
 
-void InstallCaptionDrawing() {
+void InstallCaptionDrawing(Modules& modules) {
   CaptionLayoutHooks hooks;
   hooks.edgeClass = &EdgeClassOf;
   hooks.fitParagraph = &FitParagraph;
-  SetCaptionLayoutHooks(hooks);
-  SetCaptionTextRecordHook(&CaptionRecord);
-  SetPulseFadeSetter(&SetFadeLevel);
-  ProgramModules().Hooks<ValueBoxSourceHook>().Install({&ParameterValueBoxOfLabel});
+  modules.Hooks<CaptionLayoutHooks>().Install(hooks);
+  modules.Hooks<CaptionTextRecordHook>().Install({&CaptionRecord});
+  modules.Hooks<PulseFadeSetterHook>().Install({&SetFadeLevel});
+  modules.Hooks<ValueBoxSourceHook>().Install({&ParameterValueBoxOfLabel});
   GObjClass* cls = MutableClass(kClassCaption);
   if (cls->Draw == nullptr) cls->Draw = &PlainDraw;
   cls->DrawScaled = &DrawScaled;

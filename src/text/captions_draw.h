@@ -7,6 +7,7 @@
 
 namespace vel {
 
+class Modules;
 class RenderContext;
 
 // Draws the object's formatted text (a caption's tree, a value's label)
@@ -14,6 +15,6 @@ class RenderContext;
 void DrawCaption(GObj* obj, RenderContext* context, float opacity, const ShortRect& clip);
 // Installs the layout hooks and the caption text record of text styles,
 // and a plain draw slot for text objects where no class drawing gave one.
-void InstallCaptionDrawing();
+void InstallCaptionDrawing(Modules& modules);
 
 }  // namespace vel

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/engine_init.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/string_list_ids.h"
 #include "text/symbol_table.h"
@@ -41,8 +42,6 @@ Table& T() {
   static Table table;
   return table;
 }
-
-GlyphQueryFn g_glyphQuery = nullptr;
 
 // The symbol-name map: character to its name in braces.
 std::map<char16_t, std::u16string>& NameMap() {
@@ -373,10 +372,6 @@ const std::u16string& SymbolFaceName() {
   return T().symbolFace;
 }
 
-void SetGlyphQuery(GlyphQueryFn query) {
-  g_glyphQuery = query;
-}
-
 void EnsureFontCoverage(int32_t index) {
   Table& t = T();
   if (index < 0 || index >= static_cast<int32_t>(t.entries.size())) return;
@@ -387,7 +382,8 @@ void EnsureFontCoverage(int32_t index) {
   e.nameCoverage.clear();
   const std::u16string& list = SymbolCharacterList();
   std::vector<bool> shown;
-  if (g_glyphQuery != nullptr && g_glyphQuery(e, list, &shown) && shown.size() == list.size()) {
+  const GlyphQueryFn query = ProgramModules().Hooks<GlyphQueryHook>().Get().query;
+  if (query != nullptr && query(e, list, &shown) && shown.size() == list.size()) {
     const bool anyMissing = std::find(shown.begin(), shown.end(), false) != shown.end();
     const bool raster = (e.fontType & kRasterFontType) != 0;
     if (anyMissing) {
@@ -401,13 +397,15 @@ void EnsureFontCoverage(int32_t index) {
   std::u16string named;
   for (const auto& [ch, name] : NameMap()) named.push_back(ch);
   shown.clear();
-  if (!named.empty() && g_glyphQuery != nullptr && g_glyphQuery(e, named, &shown) &&
+  if (!named.empty() && query != nullptr && query(e, named, &shown) &&
       shown.size() == named.size()) {
     for (size_t i = 0; i < named.size(); ++i) {
       e.nameCoverage[named[i]] = shown[i] ? named[i] : u'\0';
     }
   }
-  e.coverageBuilt = 1;
+  // Without a query nothing is known yet: asked again once one answers
+  // (the table outlives the modules that answer).
+  e.coverageBuilt = query != nullptr ? 1 : 0;
 }
 
 int32_t SymbolCodeForChar(char16_t ch, int32_t index) {

@@ -134,7 +134,9 @@ const std::u16string& SymbolFaceName();
 // tell.
 using GlyphQueryFn = bool (*)(const FontTableEntry& entry, const std::u16string& chars,
                               std::vector<bool>* shown);
-void SetGlyphQuery(GlyphQueryFn query);
+struct GlyphQueryHook {
+  GlyphQueryFn query = nullptr;
+};
 // Every character of the symbol code table for codes 1..255, then U+2013.
 const std::u16string& SymbolCharacterList();
 // Builds the entry's coverage maps on first need.

@@ -169,8 +169,10 @@ EnumeratedFace FaceOf(const QString& family, uint8_t charSet) {
   return face;
 }
 
-bool QueryGlyphs(const FontTableEntry& entry, const std::u16string& chars,
-                 std::vector<bool>* shown) {
+}  // namespace
+
+bool QueryPlatformGlyphs(const FontTableEntry& entry, const std::u16string& chars,
+                         std::vector<bool>* shown) {
   QFont font(ToQ(entry.drawFace));
   font.setPixelSize(16);
   font.setStyleStrategy(QFont::NoFontMerging);
@@ -180,6 +182,8 @@ bool QueryGlyphs(const FontTableEntry& entry, const std::u16string& chars,
   for (size_t i = 0; i < chars.size(); ++i) (*shown)[i] = raw.supportsCharacter(QChar(chars[i]));
   return true;
 }
+
+namespace {
 
 int32_t AverageWidth(const QFont& font) {
   return QFontMetrics(font).averageCharWidth();
@@ -191,7 +195,6 @@ int32_t InitFontTable() {
   const uint8_t uiCharset = CharsetForCodePage(CharsetCodePage(ShellSvc().GetUiCodePageIndex()));
   BeginFontTable(uiCharset);
   LoadSymbolNames();
-  SetGlyphQuery(QueryGlyphs);
   const QStringList families = QFontDatabase::families();
   std::vector<QString> usable;
   for (const QString& family : families) {

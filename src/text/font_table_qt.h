@@ -5,18 +5,24 @@
 #include <QFont>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/text_style.h"
 
 namespace vel {
 
 class DeviceContext;
+struct FontTableEntry;
 
 // Builds the table from the installed faces, adding the stand-ins for the
 // Windows faces documents name (docs/fonts.md); 0 when memory ran out.
 int32_t InitFontTable();
 // Builds and finishes the table once (InitFontTable + FinishFontTable).
 void EnsureFontTable();
+// Which characters of a face this platform draws (through QRawFont): the
+// font table's glyph query.
+bool QueryPlatformGlyphs(const FontTableEntry& entry, const std::u16string& chars,
+                         std::vector<bool>* shown);
 
 // A font description as a style asks for it.
 struct FontDescription {

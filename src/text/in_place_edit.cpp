@@ -52,9 +52,8 @@ InPlaceState& InPlace() {
   return state;
 }
 
-InPlaceEditHooks& InPlaceHooks() {
-  static InPlaceEditHooks hooks;
-  return hooks;
+const InPlaceEditHooks& InPlaceHooks() {
+  return ProgramModules().Hooks<InPlaceEditHooks>().Get();
 }
 
 void EditBeep() {
@@ -661,19 +660,14 @@ const ColorMenuState& CurrentColorMenu() {
   return g_colorMenu;
 }
 
-void SetInPlaceEditHooks(InPlaceEditHooks hooks) {
-  InPlaceHooks() = std::move(hooks);
-}
-
-void InstallInPlaceEditing() {
-  ProgramModules().Service<EditorServices>().Install(&g_services);
+void InstallInPlaceEditing(Modules& modules) {
+  modules.Service<EditorServices>().Install(&g_services);
   SketchNoticeSubscribers().Add(&g_sketchWatch);
-  SetCaptionEditStarter(&StartCaptionEdit);
+  modules.Hooks<CaptionEditStarterHook>().Install({&StartCaptionEdit});
 }
 
 void UninstallInPlaceEditing() {
   if (InPlace().editor != nullptr) EndInPlaceTextEdit(false);
-  SetCaptionEditStarter(nullptr);
   SketchNoticeSubscribers().Remove(&g_sketchWatch);
   if (&EditorSvc() == &g_services) ProgramModules().Service<EditorServices>().Install(nullptr);
 }

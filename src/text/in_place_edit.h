@@ -17,6 +17,7 @@
 
 namespace vel {
 
+class Modules;
 struct Sketch;
 struct TextNode;
 class RenderContext;
@@ -182,11 +183,10 @@ struct InPlaceEditHooks {
   // (null when the current tool makes none).
   std::function<GObj*(ScreenPoint)> makePoint;
 };
-void SetInPlaceEditHooks(InPlaceEditHooks hooks);
 
 // Installs the engine's editor services (value edits from the stepper,
 // the edit box in the extent) and the caption starter of the text tool.
-void InstallInPlaceEditing();
+void InstallInPlaceEditing(Modules& modules);
 void UninstallInPlaceEditing();
 
 // Fills the rectangle with a colour given as three bytes (r, g, b).

@@ -32,7 +32,7 @@ struct InPlaceState {
 };
 
 InPlaceState& InPlace();
-InPlaceEditHooks& InPlaceHooks();
+const InPlaceEditHooks& InPlaceHooks();
 void EditBeep();
 void RefreshCommands();
 void ShowColorOf(const TextStyle& style);

@@ -13,6 +13,7 @@
 #include "engine/gobj.h"
 #include "engine/hide.h"
 #include "engine/hit_test.h"
+#include "engine/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/notices.h"
 #include "engine/sketch.h"
@@ -27,10 +28,15 @@
 namespace vel {
 namespace {
 
+// Nothing is shown until the program answers.
+void ShowProperties(GObj* obj) {
+  if (const ShowPropertiesFn show = ProgramModules().Hooks<ShowPropertiesHook>().Get().show) {
+    show(obj);
+  }
+}
+
 InfoPopup* g_popups = nullptr;
 int32_t g_sharedSize = 12;
-AvoidedRectsFn g_avoided = nullptr;
-ShowPropertiesFn g_showProperties = nullptr;
 PopupHover g_hover;
 // Help texts are shown once per run; clicks on empty space are counted.
 bool g_helpShown[2] = {false, false};
@@ -132,7 +138,9 @@ bool Place(InfoPopup* p, const std::vector<ScreenPoint>& anchors, int32_t w, int
   Sketch* sketch = CurrentSketch();
   PopupPlacementScene scene;
   scene.visible = sketch != nullptr ? sketch->visibleRect : ShortRect{0, 0, 640, 480};
-  if (g_avoided != nullptr) scene.avoided = g_avoided();
+  if (const AvoidedRectsFn avoided = ProgramModules().Hooks<AvoidedRectsHook>().Get().rects) {
+    scene.avoided = avoided();
+  }
   for (InfoPopup* q = g_popups; q != nullptr; q = q->nextPopup) {
     if (q != p) scene.popups.push_back(q->rect);
   }
@@ -343,12 +351,6 @@ InfoPopup* FirstInfoPopup() {
 }
 bool PopupsExist() {
   return g_popups != nullptr;
-}
-void SetAvoidedRectsProvider(AvoidedRectsFn fn) {
-  g_avoided = fn;
-}
-void SetShowPropertiesHandler(ShowPropertiesFn fn) {
-  g_showProperties = fn;
 }
 const PopupHover& CurrentPopupHover() {
   return g_hover;
@@ -597,7 +599,7 @@ void RunPopupMenuEntry(InfoPopup* popup, int32_t entry) {
     case 2: {
       GObj* obj = popup->object;
       CloseHotSpotPopups(false);
-      if (obj != nullptr && g_showProperties != nullptr) g_showProperties(obj);
+      if (obj != nullptr) ShowProperties(obj);
       break;
     }
     case 3:
@@ -674,7 +676,7 @@ void RunPopupLink(InfoPopup* popup, int32_t link) {
     }
     case kPopupLinkProperties:
       CloseHotSpotPopups(false);
-      if (g_showProperties != nullptr) g_showProperties(obj);
+      ShowProperties(obj);
       break;
     case kPopupLinkToggleHidden:
       ToggleHidden(popup, obj);

@@ -140,7 +140,9 @@ void RunPopupLink(InfoPopup* popup, int32_t link);
 // Shows an object's properties (kind 2 links and the menu's first entry);
 // none installed, nothing is shown.
 using ShowPropertiesFn = void (*)(GObj* obj);
-void SetShowPropertiesHandler(ShowPropertiesFn fn);
+struct ShowPropertiesHook {
+  ShowPropertiesFn show = nullptr;
+};
 
 // Help texts 0 and 1 of list 25 are shown once per run: forget that they
 // were (for tests, as a new run).
@@ -165,7 +167,9 @@ void RunPopupMenuEntry(InfoPopup* popup, int32_t entry);
 // Rectangles balloons keep clear of: the program's own top-level windows
 // over the view, in sketch units (other programs' windows cannot be seen).
 using AvoidedRectsFn = std::vector<ShortRect> (*)();
-void SetAvoidedRectsProvider(AvoidedRectsFn fn);
+struct AvoidedRectsHook {
+  AvoidedRectsFn rects = nullptr;
+};
 
 // Subscribes the popups to the frame tick and the sketch notices.
 void InstallInfoPopups();

@@ -4,8 +4,10 @@
 // of the style arithmetic and the custom nodes' drawing.
 namespace vel {
 
-void InstallTextLibrary();
+class Modules;
+
+void InstallTextLibrary(Modules& modules);
 // The drawing-layer hooks alone (layout without the engine's services).
-void InstallTextDrawing();
+void InstallTextDrawing(Modules& modules);
 
 }  // namespace vel

@@ -11,6 +11,7 @@
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/line_geometry.h"
+#include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
@@ -27,8 +28,6 @@ constexpr int32_t kReachX = 8;
 constexpr int32_t kReachY = 5;
 // Circles, arcs and the other curves.
 constexpr int32_t kCurveGenus = 8;
-
-LabelMeasureFn g_measure = nullptr;
 
 struct LabelDrag {
   ObjRef object = kNoObject;
@@ -52,7 +51,11 @@ bool Visible(const GObj* obj) {
 }
 
 void Measure(GObj* obj) {
-  if (obj->labelWidth < 0 && g_measure != nullptr) g_measure(obj);
+  if (obj->labelWidth < 0) {
+    if (const LabelMeasureFn measure = ProgramModules().Hooks<LabelMeasurerHook>().Get().measure) {
+      measure(obj);
+    }
+  }
   if (obj->labelWidth < 0) {
     obj->labelWidth = 0;
     obj->labelHeight = 0;
@@ -249,10 +252,6 @@ int32_t UndoLabelMove(uint8_t* data, int32_t size, bool undo) {
 }
 
 }  // namespace
-
-void SetLabelMeasurer(LabelMeasureFn measure) {
-  g_measure = measure;
-}
 
 int32_t WholePixel(double v) {
   if (!(v == v)) return 0;

@@ -15,7 +15,9 @@ struct PointD;
 
 // Lays the object's label out and stores its size (width, height).
 using LabelMeasureFn = void (*)(GObj* obj);
-void SetLabelMeasurer(LabelMeasureFn measure);
+struct LabelMeasurerHook {
+  LabelMeasureFn measure = nullptr;
+};
 
 // The offset for a box of w x h around an anchor crossed in the given
 // directions (radians): the middle of the widest free gap, slightly

@@ -11,6 +11,7 @@
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
@@ -258,22 +259,16 @@ TextNode* ItalicizeIfPreferred(TextNode* node) {
 
 namespace {
 
-CurrentTextStyleFn g_currentTextStyle = nullptr;
-DescriptionAccess g_descriptionAccess;
-
 bool StyleIsSet(const TextStyle& style) {
   return style != TextStyle{};
 }
 
 }  // namespace
 
-void SetCurrentTextStyleSource(CurrentTextStyleFn source) {
-  g_currentTextStyle = source;
-}
-
 TextNode* ApplyCurrentTextStyle(TextNode* node) {
-  if (node == nullptr || g_currentTextStyle == nullptr) return node;
-  TextStyle style = g_currentTextStyle();
+  const CurrentTextStyleFn current = ProgramModules().Hooks<CurrentTextStyleSource>().Get().style;
+  if (node == nullptr || current == nullptr) return node;
+  TextStyle style = current();
   if (!StyleIsSet(style)) return node;
   // The font is the one value texts take by default.
   style.font = CurrentLabelDefaults().textStyles[2].font;
@@ -287,11 +282,7 @@ TextNode* ParseTemplateWithCurrentStyle(const char16_t* text, GObj* obj, TextNod
 }
 
 const DescriptionAccess& DescriptionReaders() {
-  return g_descriptionAccess;
-}
-
-void SetDescriptionAccess(const DescriptionAccess& access) {
-  g_descriptionAccess = access;
+  return ProgramModules().Hooks<DescriptionAccess>().Get();
 }
 
 int32_t SymbolCodeToText(int32_t code, char* out, int32_t capacity, bool longNames) {

@@ -161,7 +161,9 @@ TextNode* ItalicizeIfPreferred(TextNode* node);
 // The style the text format bar stands at (zero attributes: not set); the
 // bar installs its reader, until then nothing is set.
 using CurrentTextStyleFn = TextStyle (*)();
-void SetCurrentTextStyleSource(CurrentTextStyleFn source);
+struct CurrentTextStyleSource {
+  CurrentTextStyleFn style = nullptr;
+};
 // Wraps the node in a style node with the format bar's attributes when any
 // is set (its font is the one of value texts' default style); the node
 // itself otherwise, null when memory runs out (the node is then freed).
@@ -199,7 +201,6 @@ struct DescriptionAccess {
   bool (*markGroupComplete)(int32_t slot) = nullptr;
 };
 const DescriptionAccess& DescriptionReaders();
-void SetDescriptionAccess(const DescriptionAccess& access);
 
 // Names of marked objects in the transformation dialogs: the object of a
 // slot when its group is complete (with the genus word for the angle

@@ -8,6 +8,7 @@
 #include "engine/charset.h"
 #include "engine/clock.h"
 #include "engine/command_state.h"
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "render/caret_line.h"
 #include "render/text_fills.h"
@@ -21,8 +22,6 @@
 
 namespace vel {
 namespace {
-
-void (*g_beeper)() = nullptr;
 
 int32_t StructureTypeOf(int32_t command) {
   switch (command) {
@@ -164,10 +163,6 @@ int64_t EngineClockMs() {
   return now / frequency * 1000 + now % frequency * 1000 / frequency;
 }
 
-void SetTextEditorBeeper(void (*beeper)()) {
-  g_beeper = beeper;
-}
-
 // --- creation and closing ---
 
 std::unique_ptr<TextEditor> TextEditor::Create(TextNode* text, const TextDrawState& state,
@@ -239,8 +234,8 @@ int64_t TextEditor::Now() const {
 void TextEditor::Beep() const {
   if (callbacks_.beep) {
     callbacks_.beep();
-  } else if (g_beeper != nullptr) {
-    g_beeper();
+  } else if (const auto beep = ProgramModules().Hooks<TextEditorBeeperHook>().Get().beep) {
+    beep();
   }
 }
 

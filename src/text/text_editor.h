@@ -316,6 +316,8 @@ TextNode* NewTextFromPlainText(const char* text, int32_t length, int32_t charset
 TextNode* NewTextFromPlainTextWide(const char16_t* text, int32_t length);
 
 // The sound of a refused command when an editor has no beep callback.
-void SetTextEditorBeeper(void (*beeper)());
+struct TextEditorBeeperHook {
+  void (*beep)() = nullptr;
+};
 
 }  // namespace vel

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/modules.h"
 #include "render/colors.h"
 #include "render/font_fallback.h"
 #include "render/output_state.h"
@@ -384,28 +385,31 @@ QFont TextFontForStyle(const TextStyle& style) {
   return FontForTextStyle(style);
 }
 
-void InstallTextDrawing() {
+void InstallTextDrawing(Modules& modules) {
   SymbolHooks hooks;
   hooks.codeToChar = CodeToChar;
   hooks.cellWidth = CellWidth;
   hooks.drawLineSymbol = DrawLineSymbol;
-  SetSymbolHooks(hooks);
+  modules.Hooks<SymbolHooks>().Install(hooks);
+  modules.Hooks<GlyphQueryHook>().Install({&QueryPlatformGlyphs});
   EnsureFontTable();
-  SetFontForStyleHook(TextFontForStyle);
-  SetSymbolFontHook(SymbolFaceFontForStyle);
-  SetFindFaceHook(FindFaceInTable);
+  StyleFontHooks fonts;
+  fonts.fontForStyle = TextFontForStyle;
+  fonts.symbolFont = SymbolFaceFontForStyle;
+  fonts.findFace = FindFaceInTable;
+  modules.Hooks<StyleFontHooks>().Install(fonts);
   // The Symbol face first, then the faces for CJK text and the rest.
   const std::u16string& symbol = FontTableEntryForFont(SymbolFaceIndex() + 1).drawFace;
   SetFallbackFaces({symbol.empty()
                         ? QStringLiteral("DejaVu Sans")
                         : QString::fromUtf16(symbol.data(), static_cast<qsizetype>(symbol.size())),
                     QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Serif")});
-  SetTextOutputScaleSource(OutputScale);
+  modules.Hooks<TextOutputScaleSource>().Install({OutputScale});
   CustomNodeDrawing drawing;
   drawing.defaultDraw = OutlineSquare;
   drawing.boxMeasure = MeasureFramedBox;
   drawing.boxDraw = DrawFramedBox;
-  SetCustomNodeDrawing(drawing);
+  modules.Hooks<CustomNodeDrawing>().Install(drawing);
 }
 
 }  // namespace vel

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "text/text_node_internal.h"
 #include "text/text_style_ops.h"
@@ -18,7 +19,9 @@ constexpr int32_t kBreakStep = 32;
 constexpr int32_t kCustomSquare = 50;
 constexpr int32_t kCustomSquareWidth = 52;
 
-CustomNodeDrawing g_customDrawing;
+const CustomNodeDrawing& CustomDrawing() {
+  return ProgramModules().Hooks<CustomNodeDrawing>().Get();
+}
 bool g_wordWrap = true;
 
 bool IsRunRecord(int32_t type) {
@@ -106,7 +109,7 @@ int32_t InitCustom(TextNode* node) {
   c->leftEdge = 1;
   c->rightEdge = 1;
   c->measure = nullptr;
-  c->draw = g_customDrawing.defaultDraw;
+  c->draw = CustomDrawing().defaultDraw;
   c->content = nullptr;
   c->destroy = nullptr;
   c->copy = nullptr;
@@ -1293,8 +1296,9 @@ TextNode* NewCustomTextNode(TextNode* parent) {
   TextNode* node = CreateTextNode(kTextCustom, parent, 0);
   TextCustomNode* c = AsCustom(node);
   if (c == nullptr) return nullptr;
-  c->measure = g_customDrawing.boxMeasure;
-  c->draw = g_customDrawing.boxDraw;
+  const CustomNodeDrawing& drawing = CustomDrawing();
+  c->measure = drawing.boxMeasure;
+  c->draw = drawing.boxDraw;
   c->content = FramedBoxContent;
   return node;
 }
@@ -1357,10 +1361,6 @@ void NormalizeTextInPlace(TextNode* root, const TextStyle* inherited) {
   if (root->type == kTextRow) RowRules(root, true);
   root->changed = 0;
   MarkTextDirty(root);
-}
-
-void SetCustomNodeDrawing(const CustomNodeDrawing& drawing) {
-  g_customDrawing = drawing;
 }
 
 }  // namespace vel

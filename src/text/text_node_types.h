@@ -120,6 +120,5 @@ struct CustomNodeDrawing {
   CustomMeasureFn boxMeasure = nullptr;
   CustomDrawFn boxDraw = nullptr;
 };
-void SetCustomNodeDrawing(const CustomNodeDrawing& drawing);
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/gobj.h"
+#include "engine/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/undo_hooks.h"
 #include "text/font_table.h"
@@ -19,8 +20,9 @@ namespace {
 constexpr int32_t kRowTextOnPoint = 104;
 constexpr int32_t kNoTextCategory = 8;
 
-TextRecordFn g_captionRecord = nullptr;
-LabelLayoutHooks g_labelHooks;
+const LabelLayoutHooks& LabelHooks() {
+  return ProgramModules().Hooks<LabelLayoutHooks>().Get();
+}
 
 bool StandsAsGiven(const GObj* obj) {
   return obj->givenIndex != -1;
@@ -33,7 +35,7 @@ void InvalidateLabel(const GObj* obj) {
 
 void LayoutByCategory(int32_t category, GObj* obj) {
   if (category == kTextCategoryLabel) {
-    if (g_labelHooks.updateExtent != nullptr) g_labelHooks.updateExtent(obj);
+    if (const auto update = LabelHooks().updateExtent) update(obj);
     return;
   }
   if (category > kTextCategoryAxis) return;
@@ -42,10 +44,6 @@ void LayoutByCategory(int32_t category, GObj* obj) {
 }
 
 }  // namespace
-
-void SetCaptionTextRecordHook(TextRecordFn fn) {
-  g_captionRecord = fn;
-}
 
 bool GetObjectTextRecord(GObj* obj, ObjectTextRecord* out) {
   if (obj == nullptr || out == nullptr) return false;
@@ -56,11 +54,8 @@ bool GetObjectTextRecord(GObj* obj, ObjectTextRecord* out) {
     out->style = &v->labelStyle;
     return true;
   }
-  return g_captionRecord != nullptr && g_captionRecord(obj, out);
-}
-
-void SetLabelLayoutHooks(const LabelLayoutHooks& hooks) {
-  g_labelHooks = hooks;
+  const TextRecordFn record = ProgramModules().Hooks<CaptionTextRecordHook>().Get().record;
+  return record != nullptr && record(obj, out);
 }
 
 int32_t ObjectTextCategory(const GObj* obj) {
@@ -96,9 +91,8 @@ void SetObjectTextStyle(int32_t sizeStep, GObj* obj, const TextStyle& style) {
     }
   }
   if (!StandsAsGiven(obj)) LayoutByCategory(category, obj);
-  if ((category == kTextCategoryLabel || category == kTextCategoryAxis) &&
-      g_labelHooks.updatePosition != nullptr) {
-    g_labelHooks.updatePosition(obj);
+  if (category == kTextCategoryLabel || category == kTextCategoryAxis) {
+    if (const auto update = LabelHooks().updatePosition) update(obj);
   }
   if (obj->row == kRowTextOnPoint) {
     GObj::RecomputeDependents(obj);

@@ -25,7 +25,9 @@ struct ObjectTextRecord {
 // Captions tell where their record is; measurements and calculations are
 // known here.
 using TextRecordFn = bool (*)(GObj* obj, ObjectTextRecord* out);
-void SetCaptionTextRecordHook(TextRecordFn fn);
+struct CaptionTextRecordHook {
+  TextRecordFn record = nullptr;
+};
 bool GetObjectTextRecord(GObj* obj, ObjectTextRecord* out);
 
 // What the labels of geometric objects and axes answer: the label's
@@ -34,7 +36,6 @@ struct LabelLayoutHooks {
   void (*updateExtent)(GObj* obj) = nullptr;
   void (*updatePosition)(GObj* obj) = nullptr;
 };
-void SetLabelLayoutHooks(const LabelLayoutHooks& hooks);
 
 // The object's text category (8 for classes without text).
 int32_t ObjectTextCategory(const GObj* obj);

@@ -441,17 +441,17 @@ class TextLibraryServices : public TextNodeServices {
 
 }  // namespace
 
-void InstallTextLibrary() {
+void InstallTextLibrary(Modules& modules) {
   static TextLibraryServices nodes;
   static TextStartup startup;
   static TextLabels labels;
   static TextTemplateFields fields;
-  InstallTextDrawing();
-  SetLabelMeasurer(MeasureLabel);
-  ProgramModules().Service<TemplateFieldServices>().Install(&fields);
-  ProgramModules().Service<TextNodeServices>().Install(&nodes);
-  ProgramModules().Service<TextStartupServices>().Install(&startup);
-  ProgramModules().Service<LabelServices>().Install(&labels);
+  InstallTextDrawing(modules);
+  modules.Hooks<LabelMeasurerHook>().Install({MeasureLabel});
+  modules.Service<TemplateFieldServices>().Install(&fields);
+  modules.Service<TextNodeServices>().Install(&nodes);
+  modules.Service<TextStartupServices>().Install(&startup);
+  modules.Service<LabelServices>().Install(&labels);
   // Texts that refer to a picture show it inline through this node.
   ProgramModules().Hooks<InlinePictureMakerHook>().Install({&MakeInlinePicture});
   // History steps that bring an object back, and merged points whose

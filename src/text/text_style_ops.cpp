@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/modules.h"
+
 namespace vel {
 namespace {
 
@@ -11,8 +13,6 @@ constexpr int32_t kFirstColour = 7;
 constexpr int32_t kDefaultSize = 12;
 // More steps than this shrink every size to the minimum anyway.
 constexpr int32_t kMaxSizeSteps = 64;
-
-OutputScaleFn g_outputScale = nullptr;
 
 int16_t* Attr(TextStyle* s, int32_t i) {
   int16_t* fields[] = {&s->font,  &s->size, &s->weight, &s->slant, &s->underline, &s->decoration,
@@ -110,12 +110,9 @@ char16_t TextStyleLetter(int32_t index) {
   return kLetters[index];
 }
 
-void SetTextOutputScaleSource(OutputScaleFn fn) {
-  g_outputScale = fn;
-}
-
 double ActiveTextOutputScale() {
-  return g_outputScale != nullptr ? g_outputScale() : 0.0;
+  const OutputScaleFn scale = ProgramModules().Hooks<TextOutputScaleSource>().Get().scale;
+  return scale != nullptr ? scale() : 0.0;
 }
 
 }  // namespace vel

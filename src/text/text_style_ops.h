@@ -32,7 +32,9 @@ char16_t TextStyleLetter(int32_t index);
 // The output scale of printing and copying: the drawing layer tells the
 // style arithmetic its factor while output is active (0 while not).
 using OutputScaleFn = double (*)();
-void SetTextOutputScaleSource(OutputScaleFn fn);
+struct TextOutputScaleSource {
+  OutputScaleFn scale = nullptr;
+};
 double ActiveTextOutputScale();
 
 }  // namespace vel

@@ -35,7 +35,7 @@ int g_editorBeeps = 0;
 class CalcEditorWidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextLibrary();
+    InstallTextLibrary(ProgramModules());
     g_editorBeeps = 0;
     ProgramModules().Hooks<DialogBeeperHook>().Install({[] { ++g_editorBeeps; }});
     auto* layout = new QVBoxLayout(&window);

@@ -35,7 +35,7 @@ namespace {
 class LabelMultipleDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextDrawing();
+    InstallTextDrawing(ProgramModules());
     catalog.Set(kSeparatorList, kCountingMarkEntry, u"{...}");
     catalog.Set(kLabelSymbolList, 0, u"{alpha}");
     catalog.Set(kLabelSymbolList, 1, u"\u03b1");

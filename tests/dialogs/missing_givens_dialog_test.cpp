@@ -42,7 +42,7 @@ Tree Message(int lines) {
 class MissingGivensDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextDrawing();
+    InstallTextDrawing(ProgramModules());
     main.resize(800, 600);
     main.show();
     VelDialog::SetMainWindow(&main);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/modules.h"
 #include "text/install.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"
@@ -110,7 +111,7 @@ class FakeScript : public ScriptViewSource {
 class ScriptViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextDrawing();
+    InstallTextDrawing(ProgramModules());
     view.resize(360, 480);
     view.show();
     view.ResetScriptView(source.RowCount(), QStringLiteral("请在此输入您的注释。"));

@@ -54,7 +54,7 @@ class CaptionRecordTest : public DocumentFixture {
     // Only points and texts here: the fake label texts stand aside.
     ProgramModules().Service<TextNodeServices>().Install(nullptr);
     ProgramModules().Service<TextNodeServices>().Install(&model);
-    InstallCaptions();
+    InstallCaptions(ProgramModules());
   }
   void TearDown() override {
     DocumentFixture::TearDown();

@@ -68,7 +68,7 @@ class LegacyReaderTest : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
-    InstallCaptions();
+    InstallCaptions(ProgramModules());
   }
   void TearDown() override {
     DocumentFixture::TearDown();

@@ -10,6 +10,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/style_metrics.h"
 #include "draw_test_support.h"
+#include "engine/modules.h"
 #include "render/draw_surface.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"
@@ -46,10 +47,9 @@ class AxisDrawingTest : public testing::SketchScene {
   void SetUp() override {
     SketchScene::SetUp();
     AxisLabels().clear();
-    SetTickLabelPainter(&RecordLabel);
+    ProgramModules().Hooks<TickLabelPainterHook>().Install({&RecordLabel});
   }
   void TearDown() override {
-    SetTickLabelPainter(nullptr);
     CurrentOutputState() = OutputState{};
     SketchScene::TearDown();
   }
@@ -261,7 +261,8 @@ TEST_F(AxisDrawingTest, AnAxisWithoutLabelTemplatesDrawsNothing) {
 }
 
 TEST_F(AxisDrawingTest, WithoutAPainterTicksButNoLabels) {
-  SetTickLabelPainter(nullptr);
+  ProgramModules().Hooks<TickLabelPainterHook>().Replace(&TickLabelPainterHook::paint,
+                                                         TickLabelPainter{});
   MakeAxis(120, 90, 20, true);
   target.PaintAll();
   EXPECT_GT(Ink(140, 87), 0);

@@ -11,6 +11,7 @@
 
 #include "draw_test_support.h"
 #include "engine/constraint_table.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "free_objects.h"
 #include "render/angle_marks.h"
@@ -52,11 +53,7 @@ class BoxDrawingTest : public testing::SketchScene {
     SketchScene::SetUp();
     BoxCalls().clear();
     g_coverBox = false;
-    SetCaptionPainter(&RecordCaption);
-  }
-  void TearDown() override {
-    SetCaptionPainter(nullptr);
-    SketchScene::TearDown();
+    ProgramModules().Hooks<CaptionPainterHook>().Install({&RecordCaption});
   }
 
   // A text box from (40, 30) to (100, 60).
@@ -200,7 +197,8 @@ TEST_F(BoxDrawingTest, ValuesAndTextsReachThePainterThroughThePaintWalk) {
 }
 
 TEST_F(BoxDrawingTest, WithoutAPainterTheFramesStillDraw) {
-  SetCaptionPainter(nullptr);
+  ProgramModules().Hooks<CaptionPainterHook>().Replace(&CaptionPainterHook::paint,
+                                                       CaptionPainter{});
   GObj* obj = Text();
   obj->displayFlags = kDisplayEmphasized;
   const QImage& image = DrawWith(&TextBoxDrawing::Draw, obj);

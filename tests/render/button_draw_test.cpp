@@ -11,6 +11,7 @@
 #include "draw_test_support.h"
 #include "engine/button_metrics.h"
 #include "engine/genus_table.h"
+#include "engine/modules.h"
 #include "free_objects.h"
 #include "render/angle_marks.h"
 #include "render/button_output.h"
@@ -48,14 +49,12 @@ class ButtonDrawTest : public testing::SketchScene {
     SketchScene::SetUp();
     g_pressedCount = 0;
     ButtonLabels().clear();
-    saved = GetButtonDrawHooks();
     ButtonDrawHooks hooks;
     hooks.pressedCount = &FakePressedCount;
     hooks.drawLabel = &FakeLabel;
-    SetButtonDrawHooks(hooks);
+    ProgramModules().Hooks<ButtonDrawHooks>().Install(hooks);
   }
   void TearDown() override {
-    SetButtonDrawHooks(saved);
     SetOutputScale(nullptr);
     SketchScene::TearDown();
   }
@@ -81,7 +80,6 @@ class ButtonDrawTest : public testing::SketchScene {
     return target.image;
   }
 
-  ButtonDrawHooks saved;
   testing::PaintTarget target{160, 100};
   int32_t modeBefore = -1;
   int32_t modeAfter = -2;

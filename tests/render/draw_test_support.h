@@ -63,7 +63,7 @@ class SketchScene : public ::testing::Test {
   void SetUp() override {
     savedClasses = ClassTable();
     InstallConstructions(ProgramModules());
-    InstallClassDrawing();
+    InstallClassDrawing(ProgramModules());
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
     sketch->canvas = ShortRect{0, 0, 1600, 1000};

@@ -126,7 +126,7 @@ TEST_F(RenderOutputScaling, RestoringScreenScalingResetsEverything) {
 }
 
 TEST_F(RenderOutputScaling, ServicesReportTheOutputTransform) {
-  InstallRenderServices();
+  InstallRenderServices(ProgramModules());
   CurrentOutputState() = OutputState{1, 1, 2.5, 3, -4};
   EXPECT_TRUE(DrawSvc().OutputScalingInProgress());
   const OutputTransform t = DrawSvc().CurrentOutputTransform();

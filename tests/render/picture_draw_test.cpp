@@ -11,6 +11,7 @@
 
 #include "draw_test_support.h"
 #include "engine/constraint_table.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "free_objects.h"
 #include "render/draw_rules.h"
@@ -51,12 +52,11 @@ class PictureDrawTest : public testing::SketchScene {
   void SetUp() override {
     SketchScene::SetUp();
     Images().clear();
-    saved = GetPictureDrawHooks();
     PictureDrawHooks hooks;
     hooks.readPicture = &ReadFake;
     hooks.storeImage = &StoreFake;
     hooks.drawImage = &DrawFake;
-    SetPictureDrawHooks(hooks);
+    ProgramModules().Hooks<PictureDrawHooks>().Install(hooks);
     g_view = PictureView{};
     g_view.placement.tx = 40;
     g_view.placement.ty = 40;
@@ -64,10 +64,6 @@ class PictureDrawTest : public testing::SketchScene {
     g_view.corners[1] = {120, 40};
     g_view.corners[2] = {120, 80};
     g_view.corners[3] = {40, 80};
-  }
-  void TearDown() override {
-    SetPictureDrawHooks(saved);
-    SketchScene::TearDown();
   }
 
   GObj* Picture(int32_t row = kRowFree) {
@@ -93,7 +89,6 @@ class PictureDrawTest : public testing::SketchScene {
     return target.image;
   }
 
-  PictureDrawHooks saved;
   testing::PaintTarget target{160, 120};
   int32_t modeAfter = -1;
 };
@@ -262,7 +257,8 @@ TEST_F(PictureDrawTest, SelectionDrawsNoImage) {
 }
 
 TEST_F(PictureDrawTest, WithoutThePictureClassNothingIsDrawn) {
-  SetPictureDrawHooks(PictureDrawHooks{});
+  ProgramModules().Hooks<PictureDrawHooks>().Replace(&PictureDrawHooks::readPicture,
+                                                     decltype(PictureDrawHooks::readPicture){});
   GObj* obj = Picture();
   obj->displayFlags = kDisplayEmphasized;
   const QImage& image = DrawWith(&PictureDrawing::Draw, obj);

@@ -15,6 +15,7 @@
 #include "draw_test_support.h"
 #include "engine/class_table.h"
 #include "engine/gobj_create.h"
+#include "engine/modules.h"
 #include "render/icon_pictures.h"
 #include "render/layer_buffer.h"
 #include "render/output_state.h"
@@ -197,7 +198,7 @@ class PictureInsertTest : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
-    InstallPictureImages();
+    InstallPictureImages(ProgramModules());
     ASSERT_TRUE(PictureStore::Create());
   }
   void TearDown() override {

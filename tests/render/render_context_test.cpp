@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/modules.h"
 #include "render/measuring_context.h"
 #include "render/print_target.h"
 #include "render/shape_primitives.h"
@@ -118,7 +119,8 @@ TEST(RenderDrawContext, MeasuringWhileTheViewPaintsUsesTheDesktop) {
   static ViewContext* view = nullptr;
   ViewContext local;
   view = &local;
-  SetActiveViewContextProvider([]() -> RenderContext* { return &view->context; });
+  ProgramModules().Hooks<ActiveViewContextHook>().Install(
+      {[]() -> RenderContext* { return &view->context; }});
   RenderContext* idle = AcquireDrawContext(nullptr);
   EXPECT_EQ(idle, &local.context);
   EXPECT_EQ(idle->mode, kModeVector);
@@ -135,7 +137,6 @@ TEST(RenderDrawContext, MeasuringWhileTheViewPaintsUsesTheDesktop) {
 
   RenderContext mine;
   EXPECT_EQ(AcquireDrawContext(&mine), &mine);
-  SetActiveViewContextProvider(nullptr);
 }
 
 TEST(RenderDrawContext, GroupCommentsBracketObjectsInPictures) {

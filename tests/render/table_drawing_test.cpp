@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw_test_support.h"
+#include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/text_node_services.h"
 #include "engine/table_object.h"
@@ -55,11 +56,10 @@ class TableDrawingTest : public testing::SketchScene {
     SketchScene::SetUp();
     MutableClass(kClassTable)->instanceSize = InstanceSizeOf<Table>();
     TableCalls().clear();
-    SetTableCellPainter(&RecordCell);
+    ProgramModules().Hooks<TableCellPainterHook>().Install({&RecordCell});
   }
   void TearDown() override {
     if (table != nullptr) table->cells = nullptr;
-    SetTableCellPainter(nullptr);
     SketchScene::TearDown();
   }
 

@@ -12,6 +12,7 @@
 #include "constructions/picture_sampling.h"
 #include "constructions/transformed_picture.h"
 #include "draw_test_support.h"
+#include "engine/modules.h"
 #include "render/draw_rules.h"
 #include "render/gl_back_buffer.h"
 #include "render/picture_image.h"
@@ -113,6 +114,7 @@ TEST_F(TransformedPictureDrawing, EmphasizedPictureShowsItsBorder) {
 }
 
 TEST_F(TransformedPictureDrawing, SamplerBlendsPixelCentresAndClampsOutside) {
+  InstallClassDrawing(ProgramModules());
   const PictureSamplerServices& s = PictureSampling();
   ASSERT_NE(s.open, nullptr);
   const uint32_t pixels[2] = {0xFF0000FF, 0xFFFF0000};  // blue, red

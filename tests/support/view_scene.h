@@ -37,7 +37,7 @@ class ViewScene : public ::testing::Test {
   void SetUp() override {
     savedClasses = ClassTable();
     InstallConstructions(ProgramModules());
-    InstallClassDrawing();
+    InstallClassDrawing(ProgramModules());
     InstallSketchViewServices(ProgramModules());
     sketch = CreateSketch(nullptr);
     ASSERT_NE(sketch, nullptr);

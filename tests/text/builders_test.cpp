@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/mark_slots.h"
+#include "engine/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "fakes/scoped_service.h"
@@ -526,11 +527,16 @@ class LaterClassTest : public BuilderTest {
   void SetUp() override {
     BuilderTest::SetUp();
     FakeClassFacts::Get() = FakeClassFacts{};
-    SetDescriptionAccess(FakeAccess());
+    ProgramModules().Hooks<DescriptionAccess>().Install(FakeAccess());
   }
-  void TearDown() override {
-    SetDescriptionAccess(DescriptionAccess{});
-    BuilderTest::TearDown();
+  // Every reader taken back out, as before any class installs one.
+  static void RemoveDescriptionReaders() {
+    HookSlot<DescriptionAccess>& slot = ProgramModules().Hooks<DescriptionAccess>();
+    slot.Replace(&DescriptionAccess::translation, decltype(DescriptionAccess::translation){});
+    slot.Replace(&DescriptionAccess::iteration, decltype(DescriptionAccess::iteration){});
+    slot.Replace(&DescriptionAccess::bounds, decltype(DescriptionAccess::bounds){});
+    slot.Replace(&DescriptionAccess::markGroupComplete,
+                 decltype(DescriptionAccess::markGroupComplete){});
   }
   std::string PlainKey(GObj* obj, const std::u16string& key) {
     TextNode* out = nullptr;
@@ -571,7 +577,7 @@ TEST_F(LaterClassTest, TranslationStepsFollowTheKindThePolarFlagAndTheParents) {
         << k.kind << (k.polar ? " polar " : " ") << ParentCount(k.obj);
     EXPECT_EQ(GetDescriptionTemplateId(k.obj, false), k.expected) << "the same for sentences";
   }
-  SetDescriptionAccess(DescriptionAccess{});
+  RemoveDescriptionReaders();
   EXPECT_EQ(GetDescriptionTemplateId(one, true), 84) << "no class installed";
 }
 
@@ -641,7 +647,7 @@ TEST_F(LaterClassTest, BoundsAreShownInTheSketchsUnits) {
   f.length = true;
   f.lower = 100.0;
   EXPECT_EQ(TemplateFieldText(obj, u'u', 0), u"2.54厘米");
-  SetDescriptionAccess(DescriptionAccess{});
+  RemoveDescriptionReaders();
   EXPECT_EQ(TemplateFieldText(obj, u'u', 0), u"") << "no class installed";
 }
 
@@ -693,15 +699,18 @@ TEST_F(BuilderTest, TheFormatBarsStyleWrapsNewTexts) {
   sketch->defaults.textStyles[2].font = 5;
   Tree unstyled(ParseTemplateWithCurrentStyle(u"<%0>", a, nullptr));
   EXPECT_EQ(Text(unstyled.get()), u"<T'" + L(a) + u"'>") << "no format bar yet";
-  SetCurrentTextStyleSource([] { return TextStyle{}; });
+  HookSlot<CurrentTextStyleSource>& source = ProgramModules().Hooks<CurrentTextStyleSource>();
+  source.Install({[] { return TextStyle{}; }});
   Tree none(ApplyCurrentTextStyle(NewTextRun(nullptr, u"x", 1)));
   EXPECT_EQ(none->type, kTextRun) << "nothing set, nothing wrapped";
-  SetCurrentTextStyleSource([] {
-    TextStyle style;
-    style.weight = 2;
-    style.font = 9;
-    return style;
-  });
+  // The bar moves to bold.
+  source.Replace(
+      &CurrentTextStyleSource::style, +[] {
+        TextStyle style;
+        style.weight = 2;
+        style.font = 9;
+        return style;
+      });
   Tree parent(CreateTextNode(kTextRow, nullptr, 0));
   TextNode* styled = ParseTemplateWithCurrentStyle(u"<%0>", a, parent.get());
   ASSERT_NE(styled, nullptr);
@@ -709,7 +718,6 @@ TEST_F(BuilderTest, TheFormatBarsStyleWrapsNewTexts) {
   ASSERT_EQ(styled->type, kTextStyleNode);
   EXPECT_EQ(AsStyleNode(styled)->style.weight, 2);
   EXPECT_EQ(AsStyleNode(styled)->style.font, 5) << "the font of value texts";
-  SetCurrentTextStyleSource(nullptr);
 }
 
 TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
@@ -746,9 +754,8 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
   // A class that knows better decides what is complete.
   DescriptionAccess access;
   access.markGroupComplete = [](int32_t) { return false; };
-  SetDescriptionAccess(access);
+  ProgramModules().Hooks<DescriptionAccess>().Install(access);
   EXPECT_EQ(plain(BuildMarkedFieldText(7)), "(null)");
-  SetDescriptionAccess(DescriptionAccess{});
   EXPECT_EQ(plain(BuildMarkedFieldText(0)), "(null)") << "the dialog's own texts are not marks";
 }
 

@@ -54,7 +54,6 @@ class FontTableTest : public ::testing::Test {
   void SetUp() override { ClearFontTable(); }
   void TearDown() override {
     ClearFontTable();
-    SetGlyphQuery(nullptr);
     ProgramModules().Service<CommandServices>().Install(nullptr);
   }
   void Build(const std::vector<EnumeratedFace>& faces) {
@@ -191,7 +190,7 @@ TEST_F(FontTableTest, CoverageOfSymbolsAndNames) {
   LoadSymbolNames();
   SymbolNames names;
   ProgramModules().Service<CommandServices>().Install(&names);
-  SetGlyphQuery(Query);
+  ProgramModules().Hooks<GlyphQueryHook>().Install({Query});
   Build({Face(u"Arial"), Face(u"Old", kRasterFontType), Face(u"Full")});
   const int32_t arial = FindFontFace(u"Arial");
   const int32_t old = FindFontFace(u"Old");
@@ -222,6 +221,20 @@ TEST_F(FontTableTest, CoverageOfSymbolsAndNames) {
   EXPECT_EQ(SymbolCodeForChar(u'∠', 1), 0) << "no substitutes when the query fails";
   EXPECT_TRUE(SymbolNameForChar(u'α', 1, &name)) << "... and named characters count as not shown";
   g_queryWorks = true;
+}
+
+// The table lives as long as the process, the query only as long as the
+// modules that answer it: coverage read before any answer is not kept.
+TEST_F(FontTableTest, CoverageReadBeforeAQueryIsAnsweredIsAskedAgain) {
+  SymbolNames names;
+  ProgramModules().Service<CommandServices>().Install(&names);
+  Build({Face(u"Arial")});
+  const int32_t arial = FindFontFace(u"Arial");
+  g_missing = u"∠";
+  EXPECT_EQ(SymbolCodeForChar(u'∠', arial), 0) << "nothing known without a query";
+  ProgramModules().Hooks<GlyphQueryHook>().Install({Query});
+  EXPECT_EQ(SymbolCodeForChar(u'∠', arial), 208);
+  g_missing.clear();
 }
 
 TEST_F(FontTableTest, TheSymbolCharacterList) {

@@ -34,11 +34,10 @@ class AxisGolden : public testing::SketchScene {
     ProgramModules().Service<TextStartupServices>().Install(nullptr);
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    InstallTextLibrary();
-    SetTickLabelPainter(&DrawTextNodeAt);
+    InstallTextLibrary(ProgramModules());
+    ProgramModules().Hooks<TickLabelPainterHook>().Install({&DrawTextNodeAt});
   }
   void TearDown() override {
-    SetTickLabelPainter(nullptr);
     // The axes give their label templates back to the text library.
     SketchScene::TearDown();
     ProgramModules().Service<TextNodeServices>().Install(nullptr);

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include "engine/modules.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
 #include "text/font_table.h"
@@ -32,7 +33,7 @@ inline TextStyle BlackStyle(int16_t size = 20) {
 class LayoutFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTextDrawing();
+    InstallTextDrawing(ProgramModules());
     image.fill(Qt::white);
     InitDrawContext(&context, &dc);
     context.SetColorScheme(SketchColorScheme(Rgb(255, 255, 255), 0));

@@ -36,7 +36,7 @@ class PictureNodeTest : public LayoutFixture {
     savedClasses = ClassTable();
     savedConstraints = ConstraintTable();
     InstallConstructions(ProgramModules());
-    InstallPictureImages();
+    InstallPictureImages(ProgramModules());
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
     ASSERT_TRUE(PictureStore::Create());

@@ -34,7 +34,7 @@ class PopupLinks : public testing::ValueFixture {
     ProgramModules().Service<TextStartupServices>().Install(nullptr);
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    InstallTextLibrary();
+    InstallTextLibrary(ProgramModules());
     InstallInfoPopups();
     ResetPopupHelpForTesting();
     g_linkMs = 5000;

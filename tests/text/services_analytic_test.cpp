@@ -30,7 +30,7 @@ class AnalyticServicesTest : public testing::ValueFixture {
     ProgramModules().Service<TextStartupServices>().Install(nullptr);
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    InstallTextLibrary();
+    InstallTextLibrary(ProgramModules());
     system = MakeSystem(kGridSquare);
   }
   void TearDown() override {

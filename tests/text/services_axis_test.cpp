@@ -27,7 +27,7 @@ class AxisTextTest : public testing::ValueFixture {
     ProgramModules().Service<TextStartupServices>().Install(nullptr);
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    InstallTextLibrary();
+    InstallTextLibrary(ProgramModules());
   }
   void TearDown() override {
     ValueFixture::TearDown();

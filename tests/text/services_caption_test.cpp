@@ -49,9 +49,9 @@ class CaptionTest : public testing::ValueFixture {
     ProgramModules().Service<TextStartupServices>().Install(nullptr);
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    InstallTextLibrary();
-    InstallCaptions();
-    InstallCaptionDrawing();
+    InstallTextLibrary(ProgramModules());
+    InstallCaptions(ProgramModules());
+    InstallCaptionDrawing(ProgramModules());
   }
   void TearDown() override {
     ProgramModules().Service<TextRecordServices>().Install(nullptr);
@@ -109,10 +109,10 @@ TEST_F(CaptionTest, DefaultWrapWidthKeepsClearOfTheRightEdge) {
 TEST_F(CaptionTest, ANewCaptionWrapsEmptyAtTheDefaultWidthAndStartsEditing) {
   static GObj* started = nullptr;
   started = nullptr;
-  SetCaptionEditStarter([](GObj* obj, int32_t) { started = obj; });
+  ProgramModules().Hooks<CaptionEditStarterHook>().Install(
+      {[](GObj* obj, int32_t) { started = obj; }});
   sketch->visibleRect = ShortRect{0, 0, 600, 400};
   GObj* obj = CreateCaptionAtPoint(500, 40, 0, 0);
-  SetCaptionEditStarter(nullptr);
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(started, obj);
   EXPECT_EQ(obj->row, kRowFreeCaption);
@@ -309,7 +309,7 @@ TEST_F(CaptionTest, TheSelectedBlockIsFramedUnderTheText) {
 // as wide as its image's proportions ask; referred to for its text it shows
 // its name.
 TEST_F(CaptionTest, APictureReferenceShowsThePictureInlineOrItsName) {
-  InstallPictureImages();
+  InstallPictureImages(ProgramModules());
   ASSERT_TRUE(PictureStore::Create());
   std::vector<uint32_t> red(800, 0xFFFF0000);
   PictureImage* image = PictureFromOpaquePixels(40, 20, red.data(), 40);

@@ -47,21 +47,23 @@ class InPlaceTest : public testing::ValueFixture {
     ProgramModules().Service<TextStartupServices>().Install(nullptr);
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    InstallTextLibrary();
-    InstallCaptions();
-    InstallCaptionDrawing();
-    InstallInPlaceEditing();
+    InstallTextLibrary(ProgramModules());
+    InstallCaptions(ProgramModules());
+    InstallCaptionDrawing(ProgramModules());
+    InstallInPlaceEditing(ProgramModules());
     InPlaceEditHooks hooks;
     hooks.beep = [this] { ++beeps; };
     hooks.scrollBy = [this](int32_t dx, int32_t dy) {
       scrolledX += dx;
       scrolledY += dy;
     };
-    SetInPlaceEditHooks(hooks);
+    AddHooks(&hooks);
+    ProgramModules().Hooks<InPlaceEditHooks>().Install(hooks);
   }
+  // What a derived fixture answers besides the beep and the scrolling.
+  virtual void AddHooks(InPlaceEditHooks*) {}
   void TearDown() override {
     UninstallInPlaceEditing();
-    SetInPlaceEditHooks({});
     ProgramModules().Service<TextRecordServices>().Install(nullptr);
     ProgramModules().Service<TextNodeServices>().Install(nullptr);
     ProgramModules().Service<TextStartupServices>().Install(nullptr);
@@ -359,10 +361,8 @@ TEST_F(InPlaceTest, EditingACaptionMarksTheOtherTextsForTheUpdatePass) {
 
 class ReferencePickTest : public InPlaceTest {
  protected:
-  void SetUp() override {
-    InPlaceTest::SetUp();
-    InPlaceEditHooks hooks;
-    hooks.beep = [this] { ++beeps; };
+  void AddHooks(InPlaceEditHooks* out) override {
+    InPlaceEditHooks& hooks = *out;
     hooks.objectAt = [this](ScreenPoint point) -> GObj* {
       for (GObj* obj : targets) {
         if (obj->screenRect.left - 3 <= point.x && point.x <= obj->screenRect.right + 3 &&
@@ -379,7 +379,6 @@ class ReferencePickTest : public InPlaceTest {
       EXPECT_EQ(current, 0);
       return choice;
     };
-    SetInPlaceEditHooks(hooks);
   }
   std::vector<GObj*> targets;
   std::vector<ReferenceProperty> offered;

@@ -39,7 +39,7 @@ class TextServicesTest : public testing::ValueFixture {
     ProgramModules().Service<TextStartupServices>().Install(nullptr);
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
-    InstallTextLibrary();
+    InstallTextLibrary(ProgramModules());
   }
   void TearDown() override {
     ProgramModules().Service<TextNodeServices>().Install(nullptr);

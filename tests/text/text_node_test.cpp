@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "fakes/failing_allocator.h"
 #include "text/symbol_table.h"
@@ -238,10 +239,9 @@ TEST(TextStyleTest, FontSizeFollowsTheStepRules) {
     s.sizeSteps = c.steps;
     EXPECT_EQ(TextStyleFontSize(s), c.expected) << c.size << " " << c.steps;
   }
-  SetTextOutputScaleSource([] { return 2.0; });
+  ProgramModules().Hooks<TextOutputScaleSource>().Install({[] { return 2.0; }});
   TextStyle s;
   EXPECT_EQ(TextStyleFontSize(s), 24) << "output scaling gives a size and scales it";
-  SetTextOutputScaleSource(nullptr);
 }
 
 TEST(TextStyleTest, ResolveMergeAndReduce) {
