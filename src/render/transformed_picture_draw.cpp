@@ -167,7 +167,7 @@ bool DrawTransformedPictureCells(DrawContext* dc, GObj* obj, bool accelerated) {
   return drawn;
 }
 
-void InstallTransformedPictureDrawing(Modules& /*modules*/) {
+void InstallTransformedPictureDrawing(Modules& modules) {
   TraceKind* row = MutableTraceKind(kTraceKindTransformedPicture);
   row->drawFamily = &DrawPlain;
   row->drawFamilySelected = &DrawSelected;
@@ -176,7 +176,7 @@ void InstallTransformedPictureDrawing(Modules& /*modules*/) {
   sampling.close = &CloseSampler;
   sampling.selectRow = &SelectRow;
   sampling.sampleAt = &SampleAt;
-  ProgramModules().Hooks<PictureSamplerServices>().Install(sampling);
+  modules.Hooks<PictureSamplerServices>().Install(sampling);
 }
 
 }  // namespace vel

@@ -114,7 +114,6 @@ TEST_F(TransformedPictureDrawing, EmphasizedPictureShowsItsBorder) {
 }
 
 TEST_F(TransformedPictureDrawing, SamplerBlendsPixelCentresAndClampsOutside) {
-  InstallClassDrawing(ProgramModules());
   const PictureSamplerServices& s = PictureSampling();
   ASSERT_NE(s.open, nullptr);
   const uint32_t pixels[2] = {0xFF0000FF, 0xFFFF0000};  // blue, red

@@ -47,6 +47,7 @@ class InPlaceTest : public testing::ValueFixture {
     ProgramModules().Service<TextStartupServices>().Install(nullptr);
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
+    ProgramModules().Service<EditorServices>().Install(nullptr);  // the real editor, not the fake
     InstallTextLibrary(ProgramModules());
     InstallCaptions(ProgramModules());
     InstallCaptionDrawing(ProgramModules());
