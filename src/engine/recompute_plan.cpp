@@ -51,9 +51,16 @@ bool RecomputePlan::Build(Sketch* sketch) {
       uint32_t count = 0;
       const uint32_t* items = SketchHeap::GetBlockData(at->parents, &count);
       const auto first = static_cast<uint32_t>(parents_.size());
-      for (uint32_t i = 0; i < count; ++i)
-        parents_.push_back(ObjectAt(static_cast<ObjRef>(items[i])));
-      steps_.push_back(Step{at, GetConstraint(at->row), at->parents, at->row, first, count});
+      uint16_t flags = 0;
+      for (uint32_t i = 0; i < count; ++i) {
+        GObj* parent = ObjectAt(static_cast<ObjRef>(items[i]));
+        if (parent == nullptr) flags |= kStepDangling;
+        parents_.push_back(parent);
+      }
+      const ConstraintDesc* desc = GetConstraint(at->row);
+      if (detail::NeedsDefinedParents(desc)) flags |= kStepNeedsDefined;
+      steps_.push_back(
+          Step{at, desc, at->parents, at->row, first, static_cast<uint16_t>(count), flags});
     }
   } catch (const std::bad_alloc&) {
     Clear();
@@ -81,8 +88,9 @@ void RecomputePlan::Run(Sketch* sketch) {
       GObj::Recompute(obj, nullptr, true);
     } else if (obj->givenIndex == -1) {
       ++obj->recomputeCount;
-      detail::EvaluateStep(obj, step.desc, parents + step.firstParent, step.parentCount, nullptr,
-                           true);
+      detail::EvaluateResolved(obj, step.desc, parents + step.firstParent, step.parentCount,
+                               (step.flags & kStepDangling) == 0,
+                               (step.flags & kStepNeedsDefined) != 0, nullptr, true);
     }
     // An evaluation that changed the structure leaves the rest of the plan
     // stale: the list itself leads on.

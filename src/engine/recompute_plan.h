@@ -33,8 +33,13 @@ class RecomputePlan {
     HeapHandle parentsBlock;
     int32_t row;
     uint32_t firstParent;
-    uint32_t parentCount;
+    // A parent block holds at most 65535 parents.
+    uint16_t parentCount;
+    // What the build found out once: kStepDangling, kStepNeedsDefined.
+    uint16_t flags;
   };
+  static constexpr uint16_t kStepDangling = 1;
+  static constexpr uint16_t kStepNeedsDefined = 2;
 
   bool Build(Sketch* sketch);
 
