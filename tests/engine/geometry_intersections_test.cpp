@@ -239,17 +239,25 @@ TEST(GeometryIntersections, LineCircleAnswerDoesNotHangOnThePreviousPair) {
   };
   const LineGeometry unrelatedLine = Line(100, 100, 101, 140);
   const CircleRecord unrelatedCircle = Circle(90, 120, 30);
+  auto cold = [&](const LineGeometry& l, const CircleRecord& c, int32_t which) {
+    ask(unrelatedLine, unrelatedCircle, which);
+    return ask(l, c, which);
+  };
   for (const Case& c : cases) {
-    for (int32_t which : {+1, -1}) {
-      ask(unrelatedLine, unrelatedCircle, which);
-      const Answer fresh = ask(c.line, c.circle, which);
-      ask(line, circle, -which);
-      EXPECT_TRUE(same(ask(c.line, c.circle, which), fresh)) << c.name << " " << which;
-      // And the other way round: the reference pair after the variant.
-      ask(unrelatedLine, unrelatedCircle, which);
-      const Answer reference = ask(line, circle, which);
-      ask(c.line, c.circle, -which);
-      EXPECT_TRUE(same(ask(line, circle, which), reference)) << c.name << " " << which;
+    for (int32_t first : {+1, -1}) {
+      for (int32_t second : {+1, -1}) {
+        // Each pair right after the other, in both orders.
+        const Answer variant = cold(c.line, c.circle, second);
+        const Answer reference = cold(line, circle, second);
+        ask(line, circle, first);
+        const Answer variantAfter = ask(c.line, c.circle, second);
+        EXPECT_TRUE(same(variantAfter, variant))
+            << c.name << " after the reference, " << first << " then " << second;
+        ask(c.line, c.circle, first);
+        const Answer referenceAfter = ask(line, circle, second);
+        EXPECT_TRUE(same(referenceAfter, reference))
+            << c.name << " before the reference, " << first << " then " << second;
+      }
     }
   }
 }
