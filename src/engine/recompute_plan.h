@@ -27,7 +27,6 @@ class RecomputePlan {
  private:
   struct Step {
     GObj* object;
-    const ConstraintDesc* desc;
     // What the step was built from; an object found changed is recomputed
     // through its own parent list and the plan is rebuilt next time.
     HeapHandle parentsBlock;
