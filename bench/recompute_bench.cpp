@@ -1,6 +1,9 @@
 // Recompute and drag costs on generated sketches of compass-and-straightedge
 // constructions, reported per object.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstddef>
 
 #include "constructions/point.h"
 #include "engine/drag_plan.h"
@@ -33,6 +36,30 @@ void BM_RecomputeAll(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RecomputeAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Heap bytes the sketch holds per object: once made, and once the first
+// full recompute has built its plan (what a document costs in memory).
+// Large blocks (the plan's arrays) are mapped apart from the heap.
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void BM_BytesPerObject(benchmark::State& state) {
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    vel::bench::BenchSketch bench;
+    GObj* firstFree = nullptr;
+    const auto objects =
+        static_cast<double>(vel::bench::FillGeneratedSketch(state.range(0), &firstFree));
+    const size_t made = HeapInUse();
+    vel::RecomputeAll(false);
+    const size_t recomputed = HeapInUse();
+    state.counters["made"] = static_cast<double>(made - before) / objects;
+    state.counters["recomputed"] = static_cast<double>(recomputed - before) / objects;
+  }
+}
+BENCHMARK(BM_BytesPerObject)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PlanDrag(benchmark::State& state) {
   GeneratedSketch sketch(state.range(0));

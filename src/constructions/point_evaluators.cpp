@@ -22,21 +22,35 @@ namespace {
 // Squared distance below which an existing point is the intersection asked for.
 constexpr double kSameIntersection = 1e-8;
 
+// A parent's line record and kind. A straight's record is read where it
+// lies: copying it whole would load it in wider pieces than its evaluator
+// just stored it in, and such loads wait for the stores to retire.
 struct LineOf {
-  LineGeometry line;
+  LineOf() {}
+  LineOf(const LineOf&) = delete;
+  LineOf& operator=(const LineOf&) = delete;
+
+  const LineGeometry* line = nullptr;
   int32_t kind = kLineKindLine;
+  // The record of an object that computes it rather than keeps it.
+  union Computed {
+    Computed() {}
+    LineGeometry record;
+  } computed;
 };
 
 bool GetLine(const GObj* obj, LineOf* out) {
   // Straights and axes read their own record, as their line source does,
   // without the class dispatch: most intersections are of straights.
   if (HasStraightLayout(obj)) {
-    out->line = AsStraight(obj)->line;
+    out->line = &AsStraight(obj)->line;
     out->kind = StraightLineKind(obj);
     return true;
   }
   int32_t chord = 0;
-  return GObj::GetLineGeometry(obj, &out->line, &out->kind, &chord) != 0;
+  out->computed.record = LineGeometry{};
+  out->line = &out->computed.record;
+  return GObj::GetLineGeometry(obj, &out->computed.record, &out->kind, &chord) != 0;
 }
 
 // A parent of a circle row that is not a full circle but has a line record
@@ -72,7 +86,7 @@ int32_t SelectorOf(int32_t row) {
 }
 
 bool IntersectTwoLines(const LineOf& a, const LineOf& b, PointD* p) {
-  return IntersectLines(a.line, b.line, b.kind, a.kind, p, nullptr, nullptr) != 0;
+  return IntersectLines(*a.line, *b.line, b.kind, a.kind, p, nullptr, nullptr) != 0;
 }
 
 // Rows 11 and 12; secondTry gives the other crossing when the chosen one
@@ -88,11 +102,11 @@ bool LineCircle(const GObj* straight, const GObj* round, int32_t selector, bool 
   }
   CircleRecord circle;
   if (!GetCircleRecord(round, &circle)) return false;
-  if (IntersectLineWithCircle(line.line, circle, line.kind, selector, p, nullptr, nullptr)) {
+  if (IntersectLineWithCircle(*line.line, circle, line.kind, selector, p, nullptr, nullptr)) {
     return true;
   }
   return secondTry &&
-         IntersectLineWithCircle(line.line, circle, line.kind, -selector, p, nullptr, nullptr);
+         IntersectLineWithCircle(*line.line, circle, line.kind, -selector, p, nullptr, nullptr);
 }
 
 // Rows 13 and 14; secondTry as for rows 11 and 12.
@@ -108,9 +122,9 @@ bool CircleCircle(const GObj* first, const GObj* second, int32_t selector, bool 
     CircleRecord circle;
     if (!GetCircleRecord(straight0 ? second : first, &circle)) return false;
     const int32_t s = straight0 ? selector : -selector;
-    return IntersectLineWithCircle(line.line, circle, kLineKindSegment, s, p, nullptr, nullptr) ||
+    return IntersectLineWithCircle(*line.line, circle, kLineKindSegment, s, p, nullptr, nullptr) ||
            (secondTry &&
-            IntersectLineWithCircle(line.line, circle, kLineKindSegment, -s, p, nullptr, nullptr));
+            IntersectLineWithCircle(*line.line, circle, kLineKindSegment, -s, p, nullptr, nullptr));
   }
   CircleRecord a;
   CircleRecord b;
@@ -143,8 +157,9 @@ void EvaluateMidpoint(GObj* obj, GObj** parents) {
     obj->defined = 0;
     return;
   }
-  Place(obj, true,
-        PointD{(segment.line.x0 + segment.line.x1) / 2, (segment.line.y0 + segment.line.y1) / 2});
+  Place(
+      obj, true,
+      PointD{(segment.line->x0 + segment.line->x1) / 2, (segment.line->y0 + segment.line->y1) / 2});
 }
 
 void EvaluateIntersectStraights(GObj* obj, GObj** parents) {
@@ -297,7 +312,7 @@ void EvaluateFirstBoundaryIntersection(GObj* obj, GObj** parents) {
   PointD p{};
   const auto view = Access().polygonView;
   const bool found = EnoughParents(obj, 2) && GetLine(parents[0], &ray) && view != nullptr &&
-                     view(parents[1], &polygon) && IntersectLineWithPolygon(ray.line, polygon, &p);
+                     view(parents[1], &polygon) && IntersectLineWithPolygon(*ray.line, polygon, &p);
   Place(obj, found, p);
 }
 

@@ -73,19 +73,6 @@ bool LineSource(const GObj* obj, LineGeometry* out, int32_t* kind, int32_t* isCh
 
 }  // namespace
 
-int32_t StraightLineKind(const GObj* obj) {
-  const GenusDesc* genus = obj != nullptr ? GetGenus(obj->genus) : nullptr;
-  if (genus == nullptr) return kLineKindLine;
-  const int32_t name = genus->nameGenus;
-  if (name == kLineKindRay || name == kLineKindSegment || name == kLineKindAxis) return name;
-  return kLineKindLine;
-}
-
-bool HasStraightLayout(const GObj* obj) {
-  return obj != nullptr && (obj->classIndex == kClassStraight || obj->classIndex == kClassAxis) &&
-         obj->allocatedSize >= sizeof(Straight);
-}
-
 void Straight::SetDefiningPoints(GObj* obj, PointD p0, PointD p1) {
   LineGeometry& line = AsStraight(obj)->line;
   line.x0 = p0.x;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/genus_table.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/line_geometry.h"
@@ -64,9 +65,19 @@ inline const Straight* AsStraight(const GObj* obj) {
 }
 
 // 12 line, 13 ray, 14 segment or 33 axis: the name genus of the object's genus.
-int32_t StraightLineKind(const GObj* obj);
+// Inline, as the next one: intersections ask both of every straight parent.
+inline int32_t StraightLineKind(const GObj* obj) {
+  const GenusDesc* genus = obj != nullptr ? GetGenus(obj->genus) : nullptr;
+  if (genus == nullptr) return kLineKindLine;
+  const int32_t name = genus->nameGenus;
+  if (name == kLineKindRay || name == kLineKindSegment || name == kLineKindAxis) return name;
+  return kLineKindLine;
+}
 // Whether the object carries the straight layout (straights and axes).
-bool HasStraightLayout(const GObj* obj);
+inline bool HasStraightLayout(const GObj* obj) {
+  return obj != nullptr && (obj->classIndex == kClassStraight || obj->classIndex == kClassAxis) &&
+         obj->allocatedSize >= sizeof(Straight);
+}
 
 // A segment between two screen endpoints drawn with line width w is hit at
 // P within the pick radius plus half the width.

@@ -18,18 +18,21 @@ struct TextNode;         // formatted text (text subsystem)
 struct ResultCacheLink;  // result-cache membership (result_cache.h)
 struct LineGeometry;     // line records (line_geometry.h)
 
+// Fields in an order that leaves no padding (as in GObj below): every
+// byte of the header is paid for once per object.
 struct LabelBlock {
   // First: every recompute reads it, within the header's first lines.
   int32_t shown = 0;
   uint16_t textLength = 0;  // buffer owned when nonzero
+  uint16_t word = 0;
   char16_t* text = nullptr;
   TextNode* node = nullptr;
-  int32_t level = 0;
-  uint16_t word = 0;
   double position = 0.0;
+  int32_t level = 0;
   int16_t offsetX = 0;
   int16_t offsetY = 0;
 };
+static_assert(sizeof(LabelBlock) == 40, "the label block has no padding");
 
 // The appearance prefix, also the creation record `ObjectSpec`.
 struct ObjectSpec {
@@ -79,6 +82,10 @@ struct GObj : ObjectSpec {
   int16_t labelOriginY = 0;
   int16_t labelWidth = -1;
   int16_t labelHeight = 0;
+  uint8_t displayFlags = 0;
+  // kRefreshNames: its name texts must be rebuilt; kRefreshUpdatePass:
+  // marked for the next update pass. Each is counted in the sketch.
+  uint8_t refreshFlags = 0;
   ObjRef prev = kUnlinked;
   ObjRef nextSelected = kUnlinked;
   ObjRef nextInChain = kNoObject;
@@ -96,14 +103,10 @@ struct GObj : ObjectSpec {
   int32_t draggable = 1;
   int32_t isShadow = 0;
   int32_t traceState = 0;
-  uint8_t displayFlags = 0;
-  // kRefreshNames: its name texts must be rebuilt; kRefreshUpdatePass:
-  // marked for the next update pass. Each is counted in the sketch.
-  uint8_t refreshFlags = 0;
-  ResultCacheLink* attachments = nullptr;
-  ListenerList listeners;
   // Tells apart the objects that hold one table slot in turn.
   uint32_t serial = 0;
+  ResultCacheLink* attachments = nullptr;
+  ListenerList listeners;
   // Where the history last took the object out of the sketch list: the
   // object it followed (kNoObject: it was first; kUnlinked: never taken
   // out), that object's serial, and the sketch's take-out count then; and

@@ -1,6 +1,7 @@
 #include "engine/intersections.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -31,7 +32,7 @@ bool IsRayOrSegment(int32_t kind) {
 }
 
 // Applies the end slack of a kind to t and answers whether t lies on it.
-bool AcceptLineParameter(int32_t kind, double* t) {
+inline bool AcceptLineParameter(int32_t kind, double* t) {
   if (!std::isfinite(*t)) return false;
   if (IsRayOrSegment(kind)) {
     if (*t < 0.0 && *t > -kStartSlack) *t = 0.0;
@@ -101,6 +102,81 @@ int32_t IntersectLines(const LineGeometry& a, const LineGeometry& b, int32_t kin
   return 1;
 }
 
+namespace {
+
+// Where a line meets a circle about its centre, before a crossing is
+// chosen: the line as v = k u + c over its dominant axis u (k stays within
+// [-1, 1], which keeps the roots accurate and covers vertical lines with
+// k = 0) and the roots u1 <= u2 along u.
+struct LineCircleRoots {
+  double ox = 0.0;
+  double oy = 0.0;
+  double k = 0.0;
+  double c = 0.0;
+  double u1 = 0.0;
+  double u2 = 0.0;
+  bool byX = false;
+  bool meets = false;
+};
+
+// The roots last solved on this thread with the inputs they were solved
+// from, bit for bit. The two crossings of one line and one circle are
+// usually asked one after the other (the two intersection points of a
+// pair); the second reuses the roots, and equal inputs give equal roots.
+struct LineCircleMemo {
+  uint64_t key[7] = {};
+  bool filled = false;
+  LineCircleRoots roots;
+};
+thread_local LineCircleMemo t_lineCircleMemo;
+
+uint64_t Bits(double v) {
+  return std::bit_cast<uint64_t>(v);
+}
+
+void SolveLineCircle(const LineGeometry& line, const CircleRecord& circle, LineCircleRoots* out) {
+  const double dx = line.dx;
+  const double dy = line.dy;
+  out->ox = line.x0 - circle.cx;
+  out->oy = line.y0 - circle.cy;
+  const double ox = out->ox;
+  const double oy = out->oy;
+  const bool byX = std::fabs(dy) <= std::fabs(dx);
+  const double k = byX ? dy / dx : dx / dy;
+  const double c = byX ? oy - k * ox : ox - k * oy;
+  out->byX = byX;
+  out->k = k;
+  out->c = c;
+  const double a = 1.0 + k * k;
+  const double outer = circle.r + kTangentBand;
+  out->meets = !(a * outer * outer - c * c < 0.0);
+  if (!out->meets) return;
+  const double inner = std::max(circle.r - kTangentBand, 0.0);
+  if (a * inner * inner - c * c <= 0.0) {
+    out->u1 = out->u2 = -k * c / a;  // touching: the foot of the perpendicular
+  } else {
+    const double root = std::sqrt(std::max(a * circle.r * circle.r - c * c, 0.0));
+    out->u1 = (-k * c - root) / a;
+    out->u2 = (-k * c + root) / a;
+  }
+}
+
+const LineCircleRoots& RootsOf(const LineGeometry& line, const CircleRecord& circle) {
+  LineCircleMemo& memo = t_lineCircleMemo;
+  const uint64_t key[7] = {Bits(line.x0),   Bits(line.y0),   Bits(line.dx), Bits(line.dy),
+                           Bits(circle.cx), Bits(circle.cy), Bits(circle.r)};
+  bool same = memo.filled;
+  for (int i = 0; i < 7; ++i) same = same && memo.key[i] == key[i];
+  if (!same) {
+    SolveLineCircle(line, circle, &memo.roots);
+    for (int i = 0; i < 7; ++i) memo.key[i] = key[i];
+    memo.filled = true;
+  }
+  return memo.roots;
+}
+
+}  // namespace
+
 int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& circle, int32_t kind,
                                 int32_t which, PointD* point, double* lineParameter,
                                 double* angle) {
@@ -110,32 +186,18 @@ int32_t IntersectLineWithCircle(const LineGeometry& line, const CircleRecord& ci
   // Tested squared: the length itself is needed only for the end slack.
   const double lengthSquared = dx * dx + dy * dy;
   if (!(lengthSquared > 0.0) || !std::isfinite(lengthSquared)) return 0;
-  // Work about the centre, with the line written over its dominant axis u
-  // as v = k u + c; k stays within [-1, 1], which keeps the roots accurate
-  // (and covers vertical lines with k = 0).
-  const double ox = line.x0 - circle.cx;
-  const double oy = line.y0 - circle.cy;
-  const bool byX = std::fabs(dy) <= std::fabs(dx);
-  const double k = byX ? dy / dx : dx / dy;
-  const double c = byX ? oy - k * ox : ox - k * oy;
-  const double a = 1.0 + k * k;
-  const double outer = circle.r + kTangentBand;
-  if (a * outer * outer - c * c < 0.0) return 0;
-  const double inner = std::max(circle.r - kTangentBand, 0.0);
-  double u1;
-  double u2;
-  if (a * inner * inner - c * c <= 0.0) {
-    u1 = u2 = -k * c / a;  // touching: the foot of the perpendicular
-  } else {
-    const double root = std::sqrt(std::max(a * circle.r * circle.r - c * c, 0.0));
-    u1 = (-k * c - root) / a;
-    u2 = (-k * c + root) / a;
-  }
+  const LineCircleRoots& roots = RootsOf(line, circle);
+  if (!roots.meets) return 0;
+  const bool byX = roots.byX;
+  const double k = roots.k;
+  const double c = roots.c;
+  double u1 = roots.u1;
+  double u2 = roots.u2;
   auto toPoint = [&](double u) {
     return byX ? PointD{circle.cx + u, circle.cy + k * u + c}
                : PointD{circle.cx + k * u + c, circle.cy + u};
   };
-  const double origin = byX ? ox : oy;
+  const double origin = byX ? roots.ox : roots.oy;
   const double along = byX ? dx : dy;
   int32_t side = which > 0 ? 1 : -1;
   if (circle.isArc && circle.orientation < 0) side = -side;

@@ -25,6 +25,14 @@ void FetchObject(const GObj* obj) {
   __builtin_prefetch(bytes + sizeof(GObj));
 }
 
+// Exactly n, unless what is there already is within twice that.
+template <typename T>
+void Reserve(std::vector<T>* v, size_t n) {
+  if (v->capacity() >= n && v->capacity() / 2 <= n) return;
+  std::vector<T>().swap(*v);
+  v->reserve(n);
+}
+
 // The list walk a plan stands for, from `from` on: the fallback when no plan
 // can be made, and the way on once an evaluation has changed the structure.
 void WalkFrom(GObj* from) {
@@ -44,16 +52,32 @@ bool RecomputePlan::Build(Sketch* sketch) {
   steps_.clear();
   parents_.clear();
   try {
+    // Counted first: the plan lives as long as the sketch's structure, and
+    // arrays doubled as they grow would hold up to twice what it needs.
     // The table size bounds the walk against a list broken into a cycle.
     size_t budget = sketch->objects.size();
+    size_t stepCount = 0;
+    size_t parentCount = 0;
     for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
       if (budget-- == 0) return false;
+      ++stepCount;
+      parentCount += SketchHeap::GetBlockInfo(at->parents).count;
+    }
+    Reserve(&steps_, stepCount);
+    Reserve(&parents_, parentCount);
+    for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
       uint32_t count = 0;
       const uint32_t* items = SketchHeap::GetBlockData(at->parents, &count);
       const auto first = static_cast<uint32_t>(parents_.size());
-      for (uint32_t i = 0; i < count; ++i)
-        parents_.push_back(ObjectAt(static_cast<ObjRef>(items[i])));
-      steps_.push_back(Step{at, GetConstraint(at->row), at->parents, at->row, first, count});
+      uint16_t flags = 0;
+      for (uint32_t i = 0; i < count; ++i) {
+        GObj* parent = ObjectAt(static_cast<ObjRef>(items[i]));
+        if (parent == nullptr) flags |= kStepDangling;
+        parents_.push_back(parent);
+      }
+      const ConstraintDesc* desc = GetConstraint(at->row);
+      if (detail::NeedsDefinedParents(desc)) flags |= kStepNeedsDefined;
+      steps_.push_back(Step{at, at->parents, at->row, first, static_cast<uint16_t>(count), flags});
     }
   } catch (const std::bad_alloc&) {
     Clear();
@@ -81,8 +105,9 @@ void RecomputePlan::Run(Sketch* sketch) {
       GObj::Recompute(obj, nullptr, true);
     } else if (obj->givenIndex == -1) {
       ++obj->recomputeCount;
-      detail::EvaluateStep(obj, step.desc, parents + step.firstParent, step.parentCount, nullptr,
-                           true);
+      detail::EvaluateResolved(obj, GetConstraint(step.row), parents + step.firstParent,
+                               step.parentCount, (step.flags & kStepDangling) == 0,
+                               (step.flags & kStepNeedsDefined) != 0, nullptr, true);
     }
     // An evaluation that changed the structure leaves the rest of the plan
     // stale: the list itself leads on.

@@ -27,14 +27,18 @@ class RecomputePlan {
  private:
   struct Step {
     GObj* object;
-    const ConstraintDesc* desc;
     // What the step was built from; an object found changed is recomputed
     // through its own parent list and the plan is rebuilt next time.
     HeapHandle parentsBlock;
     int32_t row;
     uint32_t firstParent;
-    uint32_t parentCount;
+    // A parent block holds at most 65535 parents.
+    uint16_t parentCount;
+    // What the build found out once: kStepDangling, kStepNeedsDefined.
+    uint16_t flags;
   };
+  static constexpr uint16_t kStepDangling = 1;
+  static constexpr uint16_t kStepNeedsDefined = 2;
 
   bool Build(Sketch* sketch);
 

@@ -13,17 +13,14 @@ namespace detail {
 // The label's share of a recompute, for an object whose label is shown.
 void RefreshShownLabel(GObj* obj);
 
-// parents[i] is null for a dangling parent, which leaves the object
-// undefined. The caller has already skipped given objects and counted the
-// recompute.
-// desc is the object's row, as GetConstraint(obj->row) answers it.
-inline void EvaluateStep(GObj* obj, const ConstraintDesc* desc, GObj** parents, uint32_t count,
-                         ShortRect* bounds, bool updateLabel) {
-  int32_t defined = 1;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (parents[i] == nullptr) defined = 0;
-  }
-  if (desc != nullptr && (desc->rowFlags & kRowNeedsDefinedParents) != 0) {
+// The evaluation with its parents' standing known: `present` false when a
+// parent dangles (the object is then undefined), `needsDefined` when the
+// row asks every parent to be defined. The caller has already skipped
+// given objects and counted the recompute.
+inline void EvaluateResolved(GObj* obj, const ConstraintDesc* desc, GObj** parents, uint32_t count,
+                             bool present, bool needsDefined, ShortRect* bounds, bool updateLabel) {
+  int32_t defined = present ? 1 : 0;
+  if (needsDefined) {
     for (uint32_t i = 0; i < count && defined; ++i) {
       if (!parents[i]->defined) defined = 0;
     }
@@ -32,6 +29,22 @@ inline void EvaluateStep(GObj* obj, const ConstraintDesc* desc, GObj** parents, 
   if (defined && desc != nullptr && desc->Evaluate != nullptr) desc->Evaluate(obj, parents);
   if (updateLabel && obj->label.shown) RefreshShownLabel(obj);
   if (bounds != nullptr) AddScreenBounds(obj, bounds);
+}
+
+inline bool NeedsDefinedParents(const ConstraintDesc* desc) {
+  return desc != nullptr && (desc->rowFlags & kRowNeedsDefinedParents) != 0;
+}
+
+// parents[i] is null for a dangling parent, which leaves the object
+// undefined. desc is the object's row, as GetConstraint(obj->row) answers it.
+inline void EvaluateStep(GObj* obj, const ConstraintDesc* desc, GObj** parents, uint32_t count,
+                         ShortRect* bounds, bool updateLabel) {
+  bool present = true;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (parents[i] == nullptr) present = false;
+  }
+  EvaluateResolved(obj, desc, parents, count, present, NeedsDefinedParents(desc), bounds,
+                   updateLabel);
 }
 
 inline void EvaluateStep(GObj* obj, GObj** parents, uint32_t count, ShortRect* bounds,

@@ -198,6 +198,70 @@ TEST(GeometryIntersections, LineCircleChoosesRootsAlongTheLine) {
   EXPECT_NEAR((p.x - 60) * 55 - (p.y - 20) * 90, 0, 1e-9);
 }
 
+// The roots of the last line and circle are reused for the next crossing
+// asked of the same pair; a pair that differs in any one input, even only
+// in the sign of a zero, must be solved afresh.
+TEST(GeometryIntersections, LineCircleAnswerDoesNotHangOnThePreviousPair) {
+  struct Answer {
+    int32_t found = 0;
+    PointD p{};
+    double t = 0;
+    double angle = 0;
+  };
+  auto ask = [](const LineGeometry& line, const CircleRecord& circle, int32_t which) {
+    Answer a;
+    a.found = IntersectLineWithCircle(line, circle, 12, which, &a.p, &a.t, &a.angle);
+    return a;
+  };
+  auto same = [](const Answer& a, const Answer& b) {
+    return a.found == b.found &&
+           (!a.found || (std::signbit(a.p.x) == std::signbit(b.p.x) &&
+                         std::signbit(a.p.y) == std::signbit(b.p.y) && a.p.x == b.p.x &&
+                         a.p.y == b.p.y && a.t == b.t && a.angle == b.angle));
+  };
+  const LineGeometry line = Line(-7, 0, 9, 0);
+  const CircleRecord circle = Circle(0, 0, 5);
+  struct Case {
+    const char* name;
+    LineGeometry line;
+    CircleRecord circle;
+  };
+  LineGeometry negativeZeroSlope = line;
+  negativeZeroSlope.dy = -0.0;
+  CircleRecord negativeZeroCentre = circle;
+  negativeZeroCentre.cy = -0.0;
+  const Case cases[] = {
+      {"x0", Line(-6, 0, 9, 0), circle},    {"y0", Line(-7, 1, 9, 0), circle},
+      {"x1", Line(-7, 0, 8, 0), circle},    {"y1", Line(-7, 0, 9, 2), circle},
+      {"cx", line, Circle(1, 0, 5)},        {"cy", line, Circle(0, 2, 5)},
+      {"r", line, Circle(0, 0, 6)},         {"r beyond reach", line, Circle(0, 9, 5)},
+      {"dy -0", negativeZeroSlope, circle}, {"cy -0", line, negativeZeroCentre},
+  };
+  const LineGeometry unrelatedLine = Line(100, 100, 101, 140);
+  const CircleRecord unrelatedCircle = Circle(90, 120, 30);
+  auto cold = [&](const LineGeometry& l, const CircleRecord& c, int32_t which) {
+    ask(unrelatedLine, unrelatedCircle, which);
+    return ask(l, c, which);
+  };
+  for (const Case& c : cases) {
+    for (int32_t first : {+1, -1}) {
+      for (int32_t second : {+1, -1}) {
+        // Each pair right after the other, in both orders.
+        const Answer variant = cold(c.line, c.circle, second);
+        const Answer reference = cold(line, circle, second);
+        ask(line, circle, first);
+        const Answer variantAfter = ask(c.line, c.circle, second);
+        EXPECT_TRUE(same(variantAfter, variant))
+            << c.name << " after the reference, " << first << " then " << second;
+        ask(c.line, c.circle, first);
+        const Answer referenceAfter = ask(line, circle, second);
+        EXPECT_TRUE(same(referenceAfter, reference))
+            << c.name << " before the reference, " << first << " then " << second;
+      }
+    }
+  }
+}
+
 TEST(GeometryIntersections, LineCircleTangencyBand) {
   const CircleRecord circle = Circle(0, 0, 10);
   struct Case {

@@ -204,6 +204,38 @@ TEST_F(RecomputeTest, RecomputeAllReadsParentsAndRowsChangedSinceTheLastRun) {
   EXPECT_EQ(AsPoint(m)->x, 5);  // the intersection's evaluator leaves it
 }
 
+// A full recompute that reuses its order still asks, on every run, whether
+// the parents are defined, and never evaluates an object with a parent
+// that is gone.
+TEST_F(RecomputeTest, RecomputeAllRepeatedGuardsEvaluatorsFromUndefinedAndMissingParents) {
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(10, 0);
+  GObj* x = Make(13, {a, b});
+  GObj* m = Make(kRowMidpoint, {x, a});
+  GObj* orphan = Make(kRowMidpoint, {a, b});
+  GObj::DetachFromParents(orphan);
+  SketchHeap::Free(&orphan->parents);
+  HeapHandle block = 0;
+  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(a->self));
+  SketchHeap::AppendPointer(&block, 0x7fff);  // no such object
+  orphan->parents = block;
+  struct Run {
+    bool circlesMeet;
+    bool mDefined;
+    std::vector<GObj*> evaluated;
+  };
+  const Run runs[] = {
+      {true, true, {x, m}}, {true, true, {x, m}}, {false, false, {x}}, {true, true, {x, m}}};
+  for (const Run& run : runs) {
+    g_circlesMeet = run.circlesMeet;
+    g_evaluated.clear();
+    RecomputeAll(false);
+    EXPECT_EQ(g_evaluated, run.evaluated);
+    EXPECT_EQ(m->defined != 0, run.mDefined);
+    EXPECT_FALSE(orphan->defined);
+  }
+}
+
 // An evaluation that destroys a later object or adds one changes the list
 // under the running recompute: the rest of the list as it now stands is
 // evaluated, and the object gone is never touched.
