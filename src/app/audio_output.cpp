@@ -178,14 +178,14 @@ std::unique_ptr<AudioSink> NewNullAudioSink() {
   return std::make_unique<NullAudioSink>();
 }
 
-void InstallAudioOutput([[maybe_unused]] Modules& modules) {
+void InstallAudioOutput(Modules& modules) {
   const char* choice = std::getenv("VELORA_AUDIO");
   const bool null = choice != nullptr && std::strcmp(choice, "null") == 0;
 #ifdef VELORA_HAVE_QT_MULTIMEDIA
   if (!null) g_output = std::make_unique<QtAudioOutput>();
 #endif
   if (g_output == nullptr || null) g_output = NewNullAudioSink();
-  ProgramModules().Service<AudioSink>().Install(g_output.get());
+  modules.Service<AudioSink>().Install(g_output.get());
 }
 
 }  // namespace vel

@@ -119,10 +119,10 @@ AppKeyboardHost* g_keyboardHost = nullptr;
 
 }  // namespace
 
-void InstallKeyboardWiring([[maybe_unused]] Modules& modules) {
+void InstallKeyboardWiring(Modules& modules) {
   if (g_keyboardHost == nullptr) g_keyboardHost = new AppKeyboardHost;
-  ProgramModules().Service<KeyboardHost>().Install(g_keyboardHost);
-  InstallSketchKeys(ProgramModules());
+  modules.Service<KeyboardHost>().Install(g_keyboardHost);
+  InstallSketchKeys(modules);
 }
 
 }  // namespace vel

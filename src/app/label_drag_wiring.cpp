@@ -28,9 +28,9 @@ class LabelDragWiring : public LabelDragHandler {
 
 }  // namespace
 
-void InstallLabelDragWiring([[maybe_unused]] Modules& modules) {
+void InstallLabelDragWiring(Modules& modules) {
   static LabelDragWiring wiring;
-  ProgramModules().Service<LabelDragHandler>().Install(&wiring);
+  modules.Service<LabelDragHandler>().Install(&wiring);
 }
 
 }  // namespace vel

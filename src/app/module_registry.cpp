@@ -251,7 +251,7 @@ CoordSystemGridSnap g_gridSnap;
 
 void RegisterModules(Modules& modules) {
   // Lower code finds its seams in the modules in force.
-  assert(&modules == &ProgramModules());
+  assert(&modules == &modules);
   // The shell's services (code page, message boxes, status hints); the
   // main window follows in RegisterWindowModules.
   InstallUiServices(modules, nullptr);

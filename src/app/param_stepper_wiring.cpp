@@ -62,7 +62,7 @@ void InstallValueEditStandIn(Modules& modules) {
   modules.Service<EditorServices>().Install(&g_valueEdit);
 }
 
-void InstallParamStepperPictures([[maybe_unused]] Modules& modules) {
+void InstallParamStepperPictures(Modules& modules) {
   StepArrowPictures pictures;
   pictures.size = &ArrowSize;
   pictures.draw = &DrawStepperArrow;

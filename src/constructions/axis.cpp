@@ -477,8 +477,7 @@ void InstallAxisClass(Modules& modules) {
   path->PointAtNormalized = &AxisPointAtNormalized;
 
   // A text style given to an axis reaches its tick labels.
-  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::axis,
-                                                   &axis::ApplyLabelStyle);
+  modules.Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::axis, &axis::ApplyLabelStyle);
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::axisFrame, &ReadAxisFrame);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::axisLabelMargins, &ReadLabelMargins);

@@ -46,7 +46,7 @@ void InstallConstructions(Modules& modules) {
   modules.Hooks<EngineHooks>().Set(&EngineHooks::scaleMarkShapes, &ScaleMarkShapes);
 
   InstallPointClass();
-  ProgramModules().Hooks<UndoHooks>().Set(&UndoHooks::placeAtOwnPosition, &PlaceAtOwnPosition);
+  modules.Hooks<UndoHooks>().Set(&UndoHooks::placeAtOwnPosition, &PlaceAtOwnPosition);
   InstallStraightClass();
   // Axes share the straight rows and refresh: after the straights.
   InstallAxisClass(modules);

@@ -689,8 +689,8 @@ void InstallPictureClass(Modules& modules) {
   redefine.screenCorner = &RedefineScreenCorner;
   redefine.setAnchored = &RedefineSetAnchored;
   redefine.syncParams = &RedefineSyncParams;
-  ProgramModules().Hooks<PictureRedefineHooks>().Install(redefine);
-  HookSlot<EngineHooks>& engine = ProgramModules().Hooks<EngineHooks>();
+  modules.Hooks<PictureRedefineHooks>().Install(redefine);
+  HookSlot<EngineHooks>& engine = modules.Hooks<EngineHooks>();
   engine.Set(&EngineHooks::createPictureStore, &CreateStore);
   engine.Set(&EngineHooks::destroyPictureStore, &PictureStore::Destroy);
 }

@@ -790,12 +790,11 @@ GObj* GetToolStepObject(int32_t index) {
   return ObjectAt(s.givens[static_cast<size_t>(index)]);
 }
 
-void InstallConstructionTools([[maybe_unused]] Modules& modules) {
+void InstallConstructionTools(Modules& modules) {
   for (int32_t tool = kToolPoint; tool <= kToolPolygon; ++tool)
     PointerTools().Register(tool, &g_tool);
   PointerTools().Register(kToolAppliedCustom, &g_tool);
-  ProgramModules().Hooks<ClassAccess>().Set(&ClassAccess::underConstruction,
-                                            &PreviewUnderConstruction);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::underConstruction, &PreviewUnderConstruction);
   ObjectGoneSubscribers().Add(&g_watch);
   SketchNoticeSubscribers().Add(&g_toolSketchGone);
   RegisterActivityStopper(kActivityConstruction, &g_stopper);

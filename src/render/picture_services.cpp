@@ -150,7 +150,7 @@ void InstallPictureImages(Modules& modules) {
   services.blank = &NewPictureImage;
   services.recoloured = &Recoloured;
   services.cropToPolygon = &Crop;
-  ProgramModules().Hooks<PictureImageServices>().Install(services);
+  modules.Hooks<PictureImageServices>().Install(services);
 
   PictureDrawHooks hooks;
   hooks.readPicture = &ReadPicture;

@@ -453,10 +453,10 @@ void InstallTextLibrary(Modules& modules) {
   modules.Service<TextStartupServices>().Install(&startup);
   modules.Service<LabelServices>().Install(&labels);
   // Texts that refer to a picture show it inline through this node.
-  ProgramModules().Hooks<InlinePictureMakerHook>().Install({&MakeInlinePicture});
+  modules.Hooks<InlinePictureMakerHook>().Install({&MakeInlinePicture});
   // History steps that bring an object back, and merged points whose
   // survivor takes over an automatic label, regenerate labels through here.
-  HookSlot<UndoHooks>& undo = ProgramModules().Hooks<UndoHooks>();
+  HookSlot<UndoHooks>& undo = modules.Hooks<UndoHooks>();
   undo.Set(
       &UndoHooks::generateLabel,
       +[](GObj* obj, int32_t level) { GenerateLabel(obj, level, nullptr, true, false); });

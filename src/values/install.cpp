@@ -129,15 +129,14 @@ void InstallValues(Modules& modules) {
   modules.Hooks<ClassAccess>().Set(&ClassAccess::readValue, &ReadValue);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::functionPlotForm, &FunctionPlotForm);
 
-  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameExpression,
-                                                  &SameExpressionHook);
+  modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameExpression, &SameExpressionHook);
 
-  HookSlot<UndoHooks>& undo = ProgramModules().Hooks<UndoHooks>();
+  HookSlot<UndoHooks>& undo = modules.Hooks<UndoHooks>();
   undo.Set(&UndoHooks::getParameterValue, &GetParameterValue);
   undo.Set(&UndoHooks::setParameterValue, &SetParameterValue);
   undo.Set(&UndoHooks::valueTextAccepts, &ValueTextAccepts);
   undo.Set(&UndoHooks::refreshValueText, &ValueObject::RefreshValueText);
-  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::value, &LayoutValueText);
+  modules.Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::value, &LayoutValueText);
 
   NumberWriter writer;
   writer.write = &WriteNumber;
