@@ -110,7 +110,4 @@ void InstallScriptToolView(Modules& modules) {
   modules.Hooks<ToolDestroyedHook>().Install({&ForgetDestroyedTool});
 }
 
-void UninstallScriptToolView() {
-}
-
 }  // namespace vel

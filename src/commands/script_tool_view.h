@@ -24,8 +24,5 @@ void UpdateScriptTitleOf(Sketch* tool);
 // Answers the New Tool command's script-view seams and lets the view go
 // of a tool before it is destroyed.
 void InstallScriptToolView(Modules& modules);
-// Gives back the engine's tool-destroyed hook, which lives outside the
-// modules.
-void UninstallScriptToolView();
 
 }  // namespace vel

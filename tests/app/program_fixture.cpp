@@ -102,11 +102,6 @@ QString PlainText(QString text) {
   return text.trimmed();
 }
 
-// The module interfaces the program installs outside the test's own set of
-// modules, given back, so that the next test starts from nothing.
-void ReleaseInstalledServices() {
-}
-
 std::array<GObjClass, kClassCount> g_savedClasses{};
 
 // The program's main frame whose beeps are counted: a test machine has no
@@ -211,7 +206,6 @@ void ProgramFixture::TearDown() {
   UninstallMarkerTool();
   UninstallMotions();
   ResetCurrentToolForTesting();
-  ReleaseInstalledServices();
   ClassTable() = g_savedClasses;
   SetPreferenceFilePath(std::u16string());
   for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {

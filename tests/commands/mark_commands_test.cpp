@@ -38,9 +38,6 @@ class MarkCommandTest : public ConstructionFixture {
     g_feedback.clear();
     InstallMarkCommands(ProgramModules());
   }
-  void TearDown() override {
-    ConstructionFixture::TearDown();
-  }
   // Selected in the given order (the selection lists the last one first).
   void SelectInOrder(const std::vector<GObj*>& objects) {
     ClearSelection();

@@ -75,7 +75,6 @@ class ToolSteppingTest : public ValueFixture {
   void TearDown() override {
     EndToolStepping(false, false, false);
     TheScriptState().ShowToolInScriptView(nullptr);
-    UninstallScriptToolView();
     UninstallToolStepping();
     SetStepTailWaitForTesting(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);

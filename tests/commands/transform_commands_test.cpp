@@ -64,9 +64,6 @@ class TransformCommandTest : public ConstructionFixture {
     InstallTransformCommands(ProgramModules());
     sketch->visibleRect = ShortRect{0, 0, 200, 200};
   }
-  void TearDown() override {
-    ConstructionFixture::TearDown();
-  }
   int32_t ObjectCount() {
     int32_t n = 0;
     for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) ++n;

@@ -375,9 +375,7 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   CustomToolScripts scripts;
   ASSERT_TRUE(ProgramModules().Service<ToolScriptServices>().Install(&scripts));
   struct Restore {
-    ~Restore() {
-      ResetCurrentToolForTesting();
-    }
+    ~Restore() { ResetCurrentToolForTesting(); }
   } restore;
   const int steps = UndoSteps();
 

@@ -353,9 +353,7 @@ class ValueFixture : public ConstructionFixture {
     sketch->defaults.precisions = {2, 1, 3};
     ResetParameterStepping();
   }
-  void TearDown() override {
-    ConstructionFixture::TearDown();
-  }
+  void TearDown() override { ConstructionFixture::TearDown(); }
 
   // A measurement of the row on the parents, computed.
   GObj* Measure(int32_t row, std::initializer_list<GObj*> parents) { return Build(row, parents); }
