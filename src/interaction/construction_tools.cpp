@@ -790,14 +790,14 @@ GObj* GetToolStepObject(int32_t index) {
   return ObjectAt(s.givens[static_cast<size_t>(index)]);
 }
 
-void InstallConstructionTools([[maybe_unused]] Modules& modules) {
+void InstallConstructionTools(Modules& modules) {
   for (int32_t tool = kToolPoint; tool <= kToolPolygon; ++tool)
     PointerTools().Register(tool, &g_tool);
   PointerTools().Register(kToolAppliedCustom, &g_tool);
   ProgramModules().Hooks<ClassAccess>().Set(&ClassAccess::underConstruction,
                                             &PreviewUnderConstruction);
-  ObjectGoneSubscribers().Add(&g_watch);
-  SketchNoticeSubscribers().Add(&g_toolSketchGone);
+  modules.Subscribers<ObjectGoneSubscriber>().Add(&g_watch);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_toolSketchGone);
   RegisterActivityStopper(kActivityConstruction, &g_stopper);
 }
 
@@ -813,8 +813,6 @@ void UninstallConstructionTools() {
     access.Replace<decltype(ClassAccess::underConstruction)>(&ClassAccess::underConstruction,
                                                              nullptr);
   }
-  ObjectGoneSubscribers().Remove(&g_watch);
-  SketchNoticeSubscribers().Remove(&g_toolSketchGone);
   UnregisterActivityStopper(kActivityConstruction, &g_stopper);
   FreeMemory(s.workBuffer);
   s.workBuffer = nullptr;

@@ -104,8 +104,7 @@ QString PlainText(QString text) {
 
 // The module interfaces the program installs outside the test's own set of
 // modules, given back, so that the next test starts from nothing.
-void ReleaseInstalledServices() {
-}
+void ReleaseInstalledServices() {}
 
 std::array<GObjClass, kClassCount> g_savedClasses{};
 
@@ -204,7 +203,6 @@ void ProgramFixture::TearDown() {
   FreeCommandRows();
   ResetCommandStateForTesting();
   SetCurrentSketch(nullptr, nullptr);
-  UninstallPointerStateMachine();
   // The stoppers of constructions, motions and marker strokes, and the
   // chosen tool, are the process's: the next test registers its own.
   UninstallConstructionTools();

@@ -201,8 +201,8 @@ TEST_F(PlugInPointsTest, TheFrameTimerRunsWhileAnySubscriberHasWork) {
   std::vector<std::string> ticks;
   Ticker motions("motions", &ticks);
   Ticker caret("caret", &ticks);
-  FrameTickSubscribers().Add(&motions);
-  FrameTickSubscribers().Add(&caret);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Add(&motions);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Add(&caret);
   motions.framesLeft = 1;
   caret.framesLeft = 3;
   Sketch* s = CreateSketch(nullptr);
@@ -221,8 +221,8 @@ TEST_F(PlugInPointsTest, TheFrameTimerRunsWhileAnySubscriberHasWork) {
     EXPECT_EQ(ticks[i], "motions");  // every frame, in registration order
     EXPECT_EQ(ticks[i + 1], "caret");
   }
-  FrameTickSubscribers().Remove(&motions);
-  FrameTickSubscribers().Remove(&caret);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&motions);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&caret);
   DestroySketch(s);
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/fake_activities.h"
 #include "interaction/current_tool.h"
@@ -57,10 +58,9 @@ class ToolboxTest : public fakes::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     ResetCurrentToolForTesting();
-    ToolboxSubscribers().Add(&subscriber);
+    ProgramModules().Subscribers<ToolboxSubscriber>().Add(&subscriber);
   }
   void TearDown() override {
-    ToolboxSubscribers().Remove(&subscriber);
     for (int32_t id : registered) PointerTools().Unregister(id, &tool);
     ResetCurrentToolForTesting();
     EngineFixture::TearDown();
