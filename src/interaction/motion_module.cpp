@@ -69,15 +69,9 @@ void InstallMotions(Modules& modules) {
   modules.Subscribers<FrameTickSubscriber>().Add(&g_motions);
   modules.Subscribers<ObjectGoneSubscriber>().Add(&g_motions);
   modules.Subscribers<SketchNoticeSubscriber>().Add(&g_motions);
-  RegisterActivityStopper(kActivityMotions, &g_motions);
-  RegisterActivityStopper(kActivityPaused, &g_motions);
-  RegisterActivityStopper(kActivityTouch, &g_motions);
-}
-
-void UninstallMotions() {
-  UnregisterActivityStopper(kActivityMotions, &g_motions);
-  UnregisterActivityStopper(kActivityPaused, &g_motions);
-  UnregisterActivityStopper(kActivityTouch, &g_motions);
+  RegisterActivityStopper(modules, kActivityMotions, &g_motions);
+  RegisterActivityStopper(modules, kActivityPaused, &g_motions);
+  RegisterActivityStopper(modules, kActivityTouch, &g_motions);
 }
 
 void DoMotionCommand(int32_t action) {

@@ -767,7 +767,7 @@ void InstallInfoPopups(Modules& modules) {
   modules.Subscribers<FrameTickSubscriber>().Add(&ticks);
   modules.Subscribers<SketchNoticeSubscriber>().Add(&ticks);
   modules.Subscribers<ObjectGoneSubscriber>().Add(&ticks);
-  RegisterActivityStopper(kActivityPopups, &ticks);
+  RegisterActivityStopper(modules, kActivityPopups, &ticks);
 }
 
 }  // namespace vel

@@ -203,11 +203,10 @@ void ProgramFixture::TearDown() {
   FreeCommandRows();
   ResetCommandStateForTesting();
   SetCurrentSketch(nullptr, nullptr);
-  // The stoppers of constructions, motions and marker strokes, and the
-  // chosen tool, are the process's: the next test registers its own.
+  // What constructions and marker strokes hold, and the chosen tool, are
+  // the process's: the next test starts without them.
   UninstallConstructionTools();
   UninstallMarkerTool();
-  UninstallMotions();
   ResetCurrentToolForTesting();
   ReleaseInstalledServices();
   ClassTable() = g_savedClasses;
