@@ -56,7 +56,6 @@ void BM_SegmentToolMove(benchmark::State& state) {
   vel::UninstallConstructionTools();
   vel::ProgramModules().Service<vel::ToolScriptServices>().Install(nullptr);
   machine.Reset();
-  vel::UninstallPointerStateMachine();
 }
 BENCHMARK(BM_SegmentToolMove)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

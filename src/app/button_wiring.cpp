@@ -414,9 +414,9 @@ void InstallButtonWiring(Modules& modules) {
   InstallActionButtonClass();
   modules.Service<ButtonEnvironment>().Install(&g_environment);
   modules.Service<ActionButtonServices>().Install(&g_services);
-  FrameTickSubscribers().Add(&g_notices);
-  ObjectGoneSubscribers().Add(&g_notices);
-  SketchNoticeSubscribers().Add(&g_notices);
+  modules.Subscribers<FrameTickSubscriber>().Add(&g_notices);
+  modules.Subscribers<ObjectGoneSubscriber>().Add(&g_notices);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_notices);
   modules.Service<ButtonPressHandler>().Install(&g_presses);
   modules.Hooks<HitTestHooks>().Set(&HitTestHooks::buttonHit, &ButtonFaceUnder);
   ButtonDrawHooks draw;
@@ -441,9 +441,6 @@ void UninstallButtonWiring() {
                                                          g_documentHooks->Next());
   }
   g_documentHooks.reset();
-  FrameTickSubscribers().Remove(&g_notices);
-  ObjectGoneSubscribers().Remove(&g_notices);
-  SketchNoticeSubscribers().Remove(&g_notices);
   ProgramModules().Service<ActionButtonServices>().Install(nullptr);
 }
 

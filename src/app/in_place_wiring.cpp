@@ -363,7 +363,7 @@ void InstallInPlaceWiring(Modules& modules) {
     return BeginInPlaceTextEdit(only, false, kEditCaption, 0) == 0;
   };
   modules.Hooks<ViewTextInput>().Install(input);
-  PointerTools().Register(kToolText, &g_textTool);
+  PointerTools(modules).Register(kToolText, &g_textTool);
   modules.Subscribers<ObjectDoubleClickHandler>().Add(&g_captionDoubleClick);
   modules.Service<LabelEditHandler>().Install(&g_labelPageOnDoubleClick);
 }

@@ -121,7 +121,7 @@ std::vector<ShortRect> OwnWindowsOverView(const SketchView* view, const QList<QW
 
 void InstallInfoPopupTool(Modules& modules) {
   static InfoPopupTool tool;
-  InstallInfoPopups();
+  InstallInfoPopups(modules);
   modules.Service<InformationToolHandler>().Install(&tool);
   modules.Hooks<AvoidedRectsHook>().Install({&AvoidedWindows});
 }

@@ -328,12 +328,8 @@ void ShowToolOnBars(int32_t item, int32_t tool) {
 }  // namespace
 
 void InstallToolboxBarRefresh(Modules& modules) {
-  ToolboxSubscribers().Add(&g_barRefresh);
+  modules.Subscribers<ToolboxSubscriber>().Add(&g_barRefresh);
   modules.Hooks<ToolButtonSetterHook>().Install({&ShowToolOnBars});
-}
-
-void UninstallToolboxBarRefresh() {
-  ToolboxSubscribers().Remove(&g_barRefresh);
 }
 
 VelToolBar::VelToolBar(QWidget* parent) : ImageListToolBar(parent) {

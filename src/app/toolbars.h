@@ -33,7 +33,6 @@ bool IsHighContrastPalette(const QPalette& palette);
 // The toolbox bars hear the toolbox's refresh and tool changes, and tool
 // commands put their tool on its button, through these (registered once).
 void InstallToolboxBarRefresh(Modules& modules);
-void UninstallToolboxBarRefresh();
 
 class ImageListToolBar : public QToolBar {
   Q_OBJECT

@@ -257,7 +257,9 @@ SketchWatcher g_watcher;
 
 // The computation holds its sketch: it lets go when the sketch goes.
 void WatchSketches() {
-  if (!SketchNoticeSubscribers().Contains(&g_watcher)) SketchNoticeSubscribers().Add(&g_watcher);
+  SubscriberList<SketchNoticeSubscriber>& notices =
+      ProgramModules().Subscribers<SketchNoticeSubscriber>();
+  if (!notices.Contains(&g_watcher)) notices.Add(&g_watcher);
 }
 
 void LocusCommandAction(int32_t argument) {

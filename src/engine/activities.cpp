@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/services/service_slot.h"
 #include "engine/services/view_services.h"
 
@@ -14,7 +15,15 @@ namespace {
 constexpr int kActivityCount = 7;
 
 int32_t g_mask = 0;
-std::array<ActivityStopper*, kActivityCount> g_stoppers{};
+
+// The seam: each activity's stopper, by the slot of its bit.
+struct ActivityStoppers {
+  std::array<ActivityStopper*, kActivityCount> bySlot{};
+};
+
+ActivityStopper*& StopperSlot(Modules& modules, int slot) {
+  return modules.Service<ActivityStoppers>().Get().bySlot[static_cast<size_t>(slot)];
+}
 
 // The slot of a single activity bit; -1 for anything else.
 int SlotOf(int32_t bit) {
@@ -43,10 +52,10 @@ void SetActivity(int32_t bits, bool on) {
   }
 }
 
-bool RegisterActivityStopper(int32_t bit, ActivityStopper* stopper) {
+bool RegisterActivityStopper(Modules& modules, int32_t bit, ActivityStopper* stopper) {
   const int slot = SlotOf(bit);
   if (slot < 0 || stopper == nullptr) return false;
-  ActivityStopper*& held = g_stoppers[static_cast<size_t>(slot)];
+  ActivityStopper*& held = StopperSlot(modules, slot);
   if (held == stopper) return true;
   if (held != nullptr) {
     const std::string name = "the stopper of activity " + std::to_string(bit);
@@ -58,17 +67,17 @@ bool RegisterActivityStopper(int32_t bit, ActivityStopper* stopper) {
   return true;
 }
 
-void UnregisterActivityStopper(int32_t bit, ActivityStopper* stopper) {
+void UnregisterActivityStopper(Modules& modules, int32_t bit, ActivityStopper* stopper) {
   const int slot = SlotOf(bit);
   if (slot < 0) return;
-  ActivityStopper*& held = g_stoppers[static_cast<size_t>(slot)];
+  ActivityStopper*& held = StopperSlot(modules, slot);
   if (held == stopper) held = nullptr;
 }
 
 void StopActivity(int32_t bit) {
   const int slot = SlotOf(bit);
   if (slot < 0) return;
-  ActivityStopper* stopper = g_stoppers[static_cast<size_t>(slot)];
+  ActivityStopper* stopper = StopperSlot(ProgramModules(), slot);
   if (stopper == nullptr) return;
   ScopedCurrentSketch scope(DisplayedSketch());
   stopper->StopActivity(bit);

@@ -8,6 +8,8 @@
 
 namespace vel {
 
+class Modules;
+
 inline constexpr int32_t kActivityConstruction = 1;  // a construction tool mid-construction
 inline constexpr int32_t kActivityMotions = 2;       // motions other than touch motions
 inline constexpr int32_t kActivityPaused = 4;        // the motions are paused
@@ -30,10 +32,11 @@ bool ActivityRunning(int32_t bit);
 // Sets or clears the bits given (only the seven activity bits count).
 void SetActivity(int32_t bits, bool on);
 
-// One stopper per bit: a second one is refused (and reported, as a second
-// service is); unregistering takes back only the stopper registered.
-bool RegisterActivityStopper(int32_t bit, ActivityStopper* stopper);
-void UnregisterActivityStopper(int32_t bit, ActivityStopper* stopper);
+// One stopper per bit, held by the modules given: a second one is refused
+// (and reported, as a second service is); unregistering takes back only
+// the stopper registered.
+bool RegisterActivityStopper(Modules& modules, int32_t bit, ActivityStopper* stopper);
+void UnregisterActivityStopper(Modules& modules, int32_t bit, ActivityStopper* stopper);
 
 // Stops the one activity (a single bit) with the active sketch current,
 // whether or not its bit is set; nothing without a stopper.

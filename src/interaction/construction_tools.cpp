@@ -792,29 +792,22 @@ GObj* GetToolStepObject(int32_t index) {
 
 void InstallConstructionTools(Modules& modules) {
   for (int32_t tool = kToolPoint; tool <= kToolPolygon; ++tool)
-    PointerTools().Register(tool, &g_tool);
-  PointerTools().Register(kToolAppliedCustom, &g_tool);
+    PointerTools(modules).Register(tool, &g_tool);
+  PointerTools(modules).Register(kToolAppliedCustom, &g_tool);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::underConstruction, &PreviewUnderConstruction);
-  ObjectGoneSubscribers().Add(&g_watch);
-  SketchNoticeSubscribers().Add(&g_toolSketchGone);
-  RegisterActivityStopper(kActivityConstruction, &g_stopper);
+  modules.Subscribers<ObjectGoneSubscriber>().Add(&g_watch);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_toolSketchGone);
+  RegisterActivityStopper(modules, kActivityConstruction, &g_stopper);
 }
 
 void UninstallConstructionTools() {
   ConstructionToolState& s = ToolState();
   if (s.running) ResetToolState(true, true, true, false);
-  for (int32_t tool = kToolPoint; tool <= kToolPolygon; ++tool) {
-    PointerTools().Unregister(tool, &g_tool);
-  }
-  PointerTools().Unregister(kToolAppliedCustom, &g_tool);
   HookSlot<ClassAccess>& access = ProgramModules().Hooks<ClassAccess>();
   if (access.Get().underConstruction == &PreviewUnderConstruction) {
     access.Replace<decltype(ClassAccess::underConstruction)>(&ClassAccess::underConstruction,
                                                              nullptr);
   }
-  ObjectGoneSubscribers().Remove(&g_watch);
-  SketchNoticeSubscribers().Remove(&g_toolSketchGone);
-  UnregisterActivityStopper(kActivityConstruction, &g_stopper);
   FreeMemory(s.workBuffer);
   s.workBuffer = nullptr;
   s.lastTracked = kNoTrackedPoint;

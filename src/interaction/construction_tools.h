@@ -37,7 +37,8 @@ class ConstructionStatusSink {
 };
 
 // Installs the tools for ids 4..11 and 16 and the question whether an
-// object is still being placed; takes them back.
+// object is still being placed. Uninstall ends what the tools have in
+// progress and frees their work state (tests).
 void InstallConstructionTools(Modules& modules);
 void UninstallConstructionTools();
 

@@ -3,6 +3,7 @@
 #include "engine/activities.h"
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
 #include "interaction/pointer_gesture.h"
@@ -26,7 +27,8 @@ PointerSettings& Settings() {
 }
 
 void NotifyToolChanged(int32_t tool) {
-  ToolboxSubscribers().ForEach([tool](ToolboxSubscriber& s) { s.OnCurrentToolChanged(tool); });
+  ProgramModules().Subscribers<ToolboxSubscriber>().ForEach(
+      [tool](ToolboxSubscriber& s) { s.OnCurrentToolChanged(tool); });
 }
 
 bool IsConstructionTool(int32_t tool) {
@@ -101,13 +103,9 @@ bool PairOfIndex(int32_t index, int32_t* item, int32_t* entry) {
 
 }  // namespace
 
-SubscriberList<ToolboxSubscriber>& ToolboxSubscribers() {
-  static SubscriberList<ToolboxSubscriber> list;
-  return list;
-}
-
 void RefreshToolbox() {
-  ToolboxSubscribers().ForEach([](ToolboxSubscriber& s) { s.OnToolboxRefresh(); });
+  ProgramModules().Subscribers<ToolboxSubscriber>().ForEach(
+      [](ToolboxSubscriber& s) { s.OnToolboxRefresh(); });
 }
 
 int32_t InstallToolbox(std::unique_ptr<ToolboxTree>* toolbox,

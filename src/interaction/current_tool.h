@@ -25,7 +25,7 @@ class ToolboxSubscriber {
   virtual void OnToolboxRefresh() {}
   virtual void OnCurrentToolChanged(int32_t /*tool*/) {}
 };
-SubscriberList<ToolboxSubscriber>& ToolboxSubscribers();
+// Subscribers join `modules.Subscribers<ToolboxSubscriber>()`.
 // Tells the subscribers to redraw the toolbox.
 void RefreshToolbox();
 

@@ -147,17 +147,10 @@ GObj* DropHighlight() {
   return g_drop.lit;
 }
 
-void InstallDropTracking([[maybe_unused]] Modules& modules) {
-  FrameTickSubscribers().Add(&g_ticker);
-  ObjectGoneSubscribers().Add(&g_ticker);
-  SketchNoticeSubscribers().Add(&g_ticker);
-}
-
-void UninstallDropTracking() {
-  EndDropTracking();
-  FrameTickSubscribers().Remove(&g_ticker);
-  ObjectGoneSubscribers().Remove(&g_ticker);
-  SketchNoticeSubscribers().Remove(&g_ticker);
+void InstallDropTracking(Modules& modules) {
+  modules.Subscribers<FrameTickSubscriber>().Add(&g_ticker);
+  modules.Subscribers<ObjectGoneSubscriber>().Add(&g_ticker);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_ticker);
 }
 
 }  // namespace vel

@@ -35,6 +35,5 @@ GObj* FindDropPicture(Sketch* sketch, ScreenPoint point, GObj** shown = nullptr)
 // Subscribes to the frame tick (the re-test) and to objects and sketches
 // going away.
 void InstallDropTracking(Modules& modules);
-void UninstallDropTracking();
 
 }  // namespace vel

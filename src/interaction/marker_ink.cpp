@@ -190,11 +190,10 @@ MarkerInkHost& MarkerInkHostSvc() {
 
 void InstallMarkerInk(Modules& modules) {
   modules.Service<InkInput>().Install(&g_input);
-  SketchNoticeSubscribers().Add(&g_sessionSketchGone);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_sessionSketchGone);
 }
 
 void UninstallMarkerInk() {
-  SketchNoticeSubscribers().Remove(&g_sessionSketchGone);
   DiscardSession();
   TheInkPacketSink().Reset();
 }

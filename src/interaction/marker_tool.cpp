@@ -341,16 +341,14 @@ MarkerGestureStopper g_markerStopper;
 
 }  // namespace
 
-void InstallMarkerTool([[maybe_unused]] Modules& modules) {
-  PointerTools().Register(kToolMarker, &g_markerTool);
-  RegisterActivityStopper(kActivityTracking, &g_markerStopper);
+void InstallMarkerTool(Modules& modules) {
+  PointerTools(modules).Register(kToolMarker, &g_markerTool);
+  RegisterActivityStopper(modules, kActivityTracking, &g_markerStopper);
 }
 
 void UninstallMarkerTool() {
   g_markerTool.Drop();
   CommitMarkerInk();
-  PointerTools().Unregister(kToolMarker, &g_markerTool);
-  UnregisterActivityStopper(kActivityTracking, &g_markerStopper);
 }
 
 }  // namespace vel

@@ -18,7 +18,7 @@ class Modules;
 
 // Registers the tool for id 17 with the pointer machine's tool registry.
 void InstallMarkerTool(Modules& modules);
-// Takes it back, ending whatever it has in progress (tests).
+// Ends whatever it has in progress (tests).
 void UninstallMarkerTool();
 
 }  // namespace vel

@@ -66,21 +66,12 @@ Motions g_motions;
 
 void InstallMotions(Modules& modules) {
   modules.Service<MotionServices>().Install(&g_motions);
-  FrameTickSubscribers().Add(&g_motions);
-  ObjectGoneSubscribers().Add(&g_motions);
-  SketchNoticeSubscribers().Add(&g_motions);
-  RegisterActivityStopper(kActivityMotions, &g_motions);
-  RegisterActivityStopper(kActivityPaused, &g_motions);
-  RegisterActivityStopper(kActivityTouch, &g_motions);
-}
-
-void UninstallMotions() {
-  UnregisterActivityStopper(kActivityMotions, &g_motions);
-  UnregisterActivityStopper(kActivityPaused, &g_motions);
-  UnregisterActivityStopper(kActivityTouch, &g_motions);
-  SketchNoticeSubscribers().Remove(&g_motions);
-  ObjectGoneSubscribers().Remove(&g_motions);
-  FrameTickSubscribers().Remove(&g_motions);
+  modules.Subscribers<FrameTickSubscriber>().Add(&g_motions);
+  modules.Subscribers<ObjectGoneSubscriber>().Add(&g_motions);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_motions);
+  RegisterActivityStopper(modules, kActivityMotions, &g_motions);
+  RegisterActivityStopper(modules, kActivityPaused, &g_motions);
+  RegisterActivityStopper(modules, kActivityTouch, &g_motions);
 }
 
 void DoMotionCommand(int32_t action) {

@@ -7,6 +7,5 @@ namespace vel {
 class Modules;
 
 void InstallMotions(Modules& modules);
-void UninstallMotions();
 
 }  // namespace vel

@@ -268,14 +268,9 @@ GObj* ObjectPickCaption() {
   return g_pick.caption;
 }
 
-void InstallObjectPicking([[maybe_unused]] Modules& modules) {
-  ObjectGoneSubscribers().Add(&g_cleanup);
-  SketchNoticeSubscribers().Add(&g_cleanup);
-}
-
-void UninstallObjectPicking() {
-  ObjectGoneSubscribers().Remove(&g_cleanup);
-  SketchNoticeSubscribers().Remove(&g_cleanup);
+void InstallObjectPicking(Modules& modules) {
+  modules.Subscribers<ObjectGoneSubscriber>().Add(&g_cleanup);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_cleanup);
 }
 
 }  // namespace vel

@@ -61,6 +61,5 @@ GObj* ObjectPickCaption();
 // Subscribes the pick and the emphasis to objects and sketches going away,
 // so neither keeps an object that has left; idempotent.
 void InstallObjectPicking(Modules& modules);
-void UninstallObjectPicking();
 
 }  // namespace vel

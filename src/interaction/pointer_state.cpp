@@ -126,14 +126,9 @@ PointerStateMachine& ThePointerMachine() {
 
 void InstallPointerStateMachine(Modules& modules) {
   modules.Service<PointerServices>().Install(&g_services);
-  FrameTickSubscribers().Add(&g_dragFrames);
-  SketchNoticeSubscribers().Add(&g_pointerSketchGone);
+  modules.Subscribers<FrameTickSubscriber>().Add(&g_dragFrames);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_pointerSketchGone);
   modules.Service<PointerInput>().Install(&ThePointerMachine());
-}
-
-void UninstallPointerStateMachine() {
-  FrameTickSubscribers().Remove(&g_dragFrames);
-  SketchNoticeSubscribers().Remove(&g_pointerSketchGone);
 }
 
 void PointerStateMachine::Reset() {

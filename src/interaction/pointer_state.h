@@ -186,9 +186,6 @@ PointerStateMachine& ThePointerMachine();
 // pointer services, and subscribes its drag to the frame tick and its
 // cancel to sketches going away.
 void InstallPointerStateMachine(Modules& modules);
-// Takes the subscriptions back (tests: the notice lists outlive a test's
-// modules).
-void UninstallPointerStateMachine();
 // A host that takes the program in may switch the sketch context menu off
 // for the whole run.
 void SetSketchContextMenuEnabled(bool enabled);

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <string>
 
+#include "engine/modules.h"
 #include "engine/services/service_slot.h"
 
 namespace vel {
@@ -45,9 +46,12 @@ bool PointerToolRegistry::Has(int32_t toolId) const {
   return InRange(toolId) && tools_[static_cast<size_t>(toolId)] != nullptr;
 }
 
+PointerToolRegistry& PointerTools(Modules& modules) {
+  return modules.Service<PointerToolRegistry>().Get();
+}
+
 PointerToolRegistry& PointerTools() {
-  static PointerToolRegistry registry;
-  return registry;
+  return PointerTools(ProgramModules());
 }
 
 }  // namespace vel

@@ -10,6 +10,8 @@
 
 namespace vel {
 
+class Modules;
+
 inline constexpr int32_t kFirstToolId = 1;
 inline constexpr int32_t kLastToolId = 17;
 
@@ -76,7 +78,9 @@ class PointerToolRegistry {
   std::array<PointerTool*, kLastToolId + 1> tools_{};
 };
 
-// The registry the program's pointer state machine consults.
+// The registry the pointer state machine consults: the one the modules
+// hold (tools register into the modules their install is given).
+PointerToolRegistry& PointerTools(Modules& modules);
 PointerToolRegistry& PointerTools();
 
 }  // namespace vel

@@ -264,13 +264,12 @@ void OnKeyboardTimer() {
 
 void InstallSketchKeys(Modules& modules) {
   modules.Service<SketchKeyInput>().Install(&g_keys);
-  SketchNoticeSubscribers().Add(&g_keyboardSketchGone);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_keyboardSketchGone);
 }
 
 void UninstallSketchKeys() {
   EndNudge();
   AbandonStacking();
-  SketchNoticeSubscribers().Remove(&g_keyboardSketchGone);
 }
 
 }  // namespace vel

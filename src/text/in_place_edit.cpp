@@ -662,13 +662,12 @@ const ColorMenuState& CurrentColorMenu() {
 
 void InstallInPlaceEditing(Modules& modules) {
   modules.Service<EditorServices>().Install(&g_services);
-  SketchNoticeSubscribers().Add(&g_sketchWatch);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_sketchWatch);
   modules.Hooks<CaptionEditStarterHook>().Install({&StartCaptionEdit});
 }
 
 void UninstallInPlaceEditing() {
   if (InPlace().editor != nullptr) EndInPlaceTextEdit(false);
-  SketchNoticeSubscribers().Remove(&g_sketchWatch);
   if (&EditorSvc() == &g_services) ProgramModules().Service<EditorServices>().Install(nullptr);
 }
 

@@ -762,12 +762,12 @@ void InfoToolPointer(int32_t* cursor, int32_t event, GObj* hit, ShortPoint point
   if (cursor != nullptr) *cursor = kind;
 }
 
-void InstallInfoPopups() {
+void InstallInfoPopups(Modules& modules) {
   static PopupTicks ticks;
-  FrameTickSubscribers().Add(&ticks);
-  SketchNoticeSubscribers().Add(&ticks);
-  ObjectGoneSubscribers().Add(&ticks);
-  RegisterActivityStopper(kActivityPopups, &ticks);
+  modules.Subscribers<FrameTickSubscriber>().Add(&ticks);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&ticks);
+  modules.Subscribers<ObjectGoneSubscriber>().Add(&ticks);
+  RegisterActivityStopper(modules, kActivityPopups, &ticks);
 }
 
 }  // namespace vel

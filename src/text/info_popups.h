@@ -20,6 +20,7 @@ struct GObj;
 struct Sketch;
 struct TextNode;
 struct TextReferenceLink;
+class Modules;
 
 // Kinds of popup text and popup modes.
 inline constexpr int32_t kPopupObjectInfo = 0;
@@ -172,6 +173,6 @@ struct AvoidedRectsHook {
 };
 
 // Subscribes the popups to the frame tick and the sketch notices.
-void InstallInfoPopups();
+void InstallInfoPopups(Modules& modules);
 
 }  // namespace vel

@@ -469,9 +469,9 @@ void StopMarkFlash() {
 
 void InstallMarkFlash(Modules& modules) {
   modules.Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::showFeedback, &ShowMarkFeedback);
-  FrameTickSubscribers().Add(&g_ticker);
-  ObjectGoneSubscribers().Add(&g_ticker);
-  SketchNoticeSubscribers().Add(&g_ticker);
+  modules.Subscribers<FrameTickSubscriber>().Add(&g_ticker);
+  modules.Subscribers<ObjectGoneSubscriber>().Add(&g_ticker);
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_ticker);
 }
 
 void UninstallMarkFlash() {
@@ -481,9 +481,6 @@ void UninstallMarkFlash() {
     listeners.Replace<decltype(MarkSlotListeners::showFeedback)>(&MarkSlotListeners::showFeedback,
                                                                  nullptr);
   }
-  FrameTickSubscribers().Remove(&g_ticker);
-  ObjectGoneSubscribers().Remove(&g_ticker);
-  SketchNoticeSubscribers().Remove(&g_ticker);
 }
 
 }  // namespace vel

@@ -199,12 +199,10 @@ void ProgramFixture::TearDown() {
   FreeCommandRows();
   ResetCommandStateForTesting();
   SetCurrentSketch(nullptr, nullptr);
-  UninstallPointerStateMachine();
-  // The stoppers of constructions, motions and marker strokes, and the
-  // chosen tool, are the process's: the next test registers its own.
+  // What constructions and marker strokes hold, and the chosen tool, are
+  // the process's: the next test starts without them.
   UninstallConstructionTools();
   UninstallMarkerTool();
-  UninstallMotions();
   ResetCurrentToolForTesting();
   ClassTable() = g_savedClasses;
   SetPreferenceFilePath(std::u16string());

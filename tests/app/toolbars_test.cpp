@@ -41,7 +41,6 @@ class ToolboxBarTest : public ::testing::Test {
   }
   void TearDown() override {
     bar.reset();
-    UninstallToolboxBarRefresh();
     ResetCurrentToolForTesting();
   }
   QAction* ActionOfItem(int item) { return bar->ItemButton(item)->defaultAction(); }

@@ -74,24 +74,24 @@ TEST_F(ActivitiesTest, TheMaskIsReadAgainAfterEachStop) {
   // Ending the construction starts text editing: it is stopped too, later
   // in the order; a bit before the one being stopped is not gone back to.
   StartingStopper construction(kActivityTextEdit);
-  ASSERT_TRUE(RegisterActivityStopper(kActivityConstruction, &construction));
+  ASSERT_TRUE(RegisterActivityStopper(ProgramModules(), kActivityConstruction, &construction));
   SetActivity(kActivityConstruction, true);
   StopActivities(0);
   EXPECT_EQ(construction.calls, 1);
   EXPECT_EQ(stopped, std::vector<std::string>{"StopActivity(8)"});
   EXPECT_EQ(ActivityMask(), 0);
-  UnregisterActivityStopper(kActivityConstruction, &construction);
+  UnregisterActivityStopper(ProgramModules(), kActivityConstruction, &construction);
 
   fakes::FakeActivities construct(&stopped, kActivityConstruction);
   StartingStopper touch(kActivityConstruction);
-  UnregisterActivityStopper(kActivityTouch, &others);
-  ASSERT_TRUE(RegisterActivityStopper(kActivityTouch, &touch));
+  UnregisterActivityStopper(ProgramModules(), kActivityTouch, &others);
+  ASSERT_TRUE(RegisterActivityStopper(ProgramModules(), kActivityTouch, &touch));
   SetActivity(kActivityTouch, true);
   stopped.clear();
   StopActivities(0);
   EXPECT_TRUE(stopped.empty());
   EXPECT_EQ(ActivityMask(), kActivityConstruction);
-  UnregisterActivityStopper(kActivityTouch, &touch);
+  UnregisterActivityStopper(ProgramModules(), kActivityTouch, &touch);
   SetActivity(kAllActivities, false);
 }
 
@@ -116,26 +116,28 @@ TEST_F(ActivitiesTest, OnlySingleActivityBitsCount) {
   StopActivity(128);
   EXPECT_TRUE(stopped.empty());
   StartingStopper other(0);
-  EXPECT_FALSE(RegisterActivityStopper(3, &other));
-  EXPECT_FALSE(RegisterActivityStopper(kActivityConstruction, nullptr));
+  EXPECT_FALSE(RegisterActivityStopper(ProgramModules(), 3, &other));
+  EXPECT_FALSE(RegisterActivityStopper(ProgramModules(), kActivityConstruction, nullptr));
 }
 
 TEST_F(ActivitiesTest, ASecondStopperForOneActivityIsRefused) {
   StartingStopper first(0);
   StartingStopper second(0);
-  ASSERT_TRUE(RegisterActivityStopper(kActivityPopups, &first));
-  EXPECT_TRUE(RegisterActivityStopper(kActivityPopups, &first));  // the same again
+  ASSERT_TRUE(RegisterActivityStopper(ProgramModules(), kActivityPopups, &first));
+  EXPECT_TRUE(
+      RegisterActivityStopper(ProgramModules(), kActivityPopups, &first));  // the same again
   [[maybe_unused]] bool accepted = true;  // read only where the refusal does not abort
-  EXPECT_DEBUG_DEATH(accepted = RegisterActivityStopper(kActivityPopups, &second), "");
+  EXPECT_DEBUG_DEATH(accepted = RegisterActivityStopper(ProgramModules(), kActivityPopups, &second),
+                     "");
 #ifdef NDEBUG
   EXPECT_FALSE(accepted);
 #endif
   // Unregistering another stopper leaves the registered one.
-  UnregisterActivityStopper(kActivityPopups, &second);
+  UnregisterActivityStopper(ProgramModules(), kActivityPopups, &second);
   StopActivity(kActivityPopups);
   EXPECT_EQ(first.calls, 1);
   EXPECT_EQ(second.calls, 0);
-  UnregisterActivityStopper(kActivityPopups, &first);
+  UnregisterActivityStopper(ProgramModules(), kActivityPopups, &first);
   StopActivity(kActivityPopups);
   EXPECT_EQ(first.calls, 1);
 }
@@ -152,7 +154,7 @@ class SketchNotingStopper : public ActivityStopper {
 
 TEST_F(ActivitiesTest, AStopperRunsWithTheActiveSketchCurrent) {
   SketchNotingStopper stopper;
-  ASSERT_TRUE(RegisterActivityStopper(kActivityTracking, &stopper));
+  ASSERT_TRUE(RegisterActivityStopper(ProgramModules(), kActivityTracking, &stopper));
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   SetCurrentSketch(sketch, nullptr);
@@ -174,7 +176,7 @@ TEST_F(ActivitiesTest, AStopperRunsWithTheActiveSketchCurrent) {
   EXPECT_EQ(stopper.current, nullptr);
   EXPECT_EQ(CurrentSketch(), other);
   EXPECT_EQ(services.Matching("RequestViewUpdate").size(), 1u);
-  UnregisterActivityStopper(kActivityTracking, &stopper);
+  UnregisterActivityStopper(ProgramModules(), kActivityTracking, &stopper);
   SetCurrentSketch(nullptr, nullptr);
   DestroySketch(other);
   SetCurrentSketch(sketch, nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/activities.h"
 #include "engine/engine_context.h"
 #include "engine/frame_timer.h"
 #include "engine/gobj.h"
@@ -201,8 +202,8 @@ TEST_F(PlugInPointsTest, TheFrameTimerRunsWhileAnySubscriberHasWork) {
   std::vector<std::string> ticks;
   Ticker motions("motions", &ticks);
   Ticker caret("caret", &ticks);
-  FrameTickSubscribers().Add(&motions);
-  FrameTickSubscribers().Add(&caret);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Add(&motions);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Add(&caret);
   motions.framesLeft = 1;
   caret.framesLeft = 3;
   Sketch* s = CreateSketch(nullptr);
@@ -221,8 +222,8 @@ TEST_F(PlugInPointsTest, TheFrameTimerRunsWhileAnySubscriberHasWork) {
     EXPECT_EQ(ticks[i], "motions");  // every frame, in registration order
     EXPECT_EQ(ticks[i + 1], "caret");
   }
-  FrameTickSubscribers().Remove(&motions);
-  FrameTickSubscribers().Remove(&caret);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&motions);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&caret);
   DestroySketch(s);
 }
 
@@ -252,6 +253,39 @@ TEST_F(PlugInPointsTest, ASketchGoingAwayOrOutOfSightTellsTheModulesInOrder) {
             (fakes::CallLog{"StopAllMotions", "CancelPointerInteraction", "StopButtonSounds",
                             "RemoveHotSpotPopups", "ReleaseInPlaceEditor"}));
   EXPECT_EQ(TimerListHead(), nullptr);
+}
+
+// Counts the notices and stops that reach it.
+class NoticeAndStopCounter : public SketchNoticeSubscriber, public ActivityStopper {
+ public:
+  void OnSketchNotice(Sketch*, SketchNotice) override { ++notices; }
+  void StopActivity(int32_t) override { ++stops; }
+  int notices = 0;
+  int stops = 0;
+};
+
+TEST_F(PlugInPointsTest, NoticesAndStoppersReachOnlyTheModulesTheyJoined) {
+  Sketch* s = CreateSketch(nullptr);
+  NoticeAndStopCounter counter;
+  {
+    Modules other;
+    ModulesScope scope(other);
+    services.log.clear();
+    NotifySketch(s, SketchNotice::kHidden);
+    EXPECT_TRUE(services.log.empty());  // the test's subscribers are not in this set
+    ASSERT_TRUE(other.Subscribers<SketchNoticeSubscriber>().Add(&counter));
+    ASSERT_TRUE(RegisterActivityStopper(other, kActivityTracking, &counter));
+    NotifySketch(s, SketchNotice::kHidden);
+    StopActivity(kActivityTracking);
+    EXPECT_EQ(counter.notices, 1);
+    EXPECT_EQ(counter.stops, 1);
+  }
+  NotifySketch(s, SketchNotice::kHidden);
+  StopActivity(kActivityTracking);
+  EXPECT_EQ(counter.notices, 1);
+  EXPECT_EQ(counter.stops, 1);
+  EXPECT_EQ(services.Matching("StopAllMotions").size(), 1u);
+  DestroySketch(s);
 }
 
 }  // namespace

@@ -431,7 +431,6 @@ class MarkerToolTest : public AngleMarkTest {
   void TearDown() override {
     Machine().Reset();
     UninstallMarkerTool();
-    UninstallPointerStateMachine();
     AngleMarkTest::TearDown();
   }
   static PointerStateMachine& Machine() { return ThePointerMachine(); }

@@ -208,7 +208,6 @@ class MarkerInkTest : public InteractionFixture {
     UninstallMarkerTool();
     UninstallMarkerInk();
     ResetWhiteboard();
-    UninstallPointerStateMachine();
     SetClockSourceForTesting(0, 0, nullptr);
     InteractionFixture::TearDown();
   }

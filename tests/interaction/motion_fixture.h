@@ -56,7 +56,6 @@ struct MotionHarness {
     TouchContactsClear();
     SetTouchGrabWithoutDrag(false);
     ForgetSketchMotions(sketch);
-    UninstallMotions();
     SetActivity(kAllActivities, false);
     SetClockSourceForTesting(2, 1000, nullptr);
   }

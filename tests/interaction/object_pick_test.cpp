@@ -72,7 +72,6 @@ class ObjectPickTest : public InteractionFixture {
   void TearDown() override {
     EndObjectPick();
     EmphasizeObject(nullptr);
-    UninstallObjectPicking();
     InteractionFixture::TearDown();
   }
   void Begin() { BeginObjectPick(&PassesTest, &Accept, &Highlight, &Nothing, &log); }

@@ -148,8 +148,6 @@ class PointerMachineTest : public InteractionFixture {
   void TearDown() override {
     Machine().Reset();
     RestoreHandles();
-    UninstallPointerStateMachine();
-    for (int32_t id = kFirstToolId; id <= kLastToolId; ++id) PointerTools().Unregister(id, &tool);
     InteractionFixture::TearDown();
   }
 

@@ -51,7 +51,6 @@ class TickMarkToolTest : public InteractionFixture {
   void TearDown() override {
     Machine().Reset();
     UninstallMarkerTool();
-    UninstallPointerStateMachine();
     SetDefaultTickMarkSpec(saved);
     SetClockSourceForTesting(0, 0, nullptr);
     InteractionFixture::TearDown();

@@ -8,6 +8,7 @@
 
 #include "engine/command_state.h"
 #include "engine/engine_context.h"
+#include "engine/modules.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/fake_activities.h"
 #include "interaction/current_tool.h"
@@ -57,11 +58,9 @@ class ToolboxTest : public fakes::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     ResetCurrentToolForTesting();
-    ToolboxSubscribers().Add(&subscriber);
+    ProgramModules().Subscribers<ToolboxSubscriber>().Add(&subscriber);
   }
   void TearDown() override {
-    ToolboxSubscribers().Remove(&subscriber);
-    for (int32_t id : registered) PointerTools().Unregister(id, &tool);
     ResetCurrentToolForTesting();
     EngineFixture::TearDown();
   }
@@ -72,7 +71,6 @@ class ToolboxTest : public fakes::EngineFixture {
   }
   void Register(int32_t id) {
     ASSERT_TRUE(PointerTools().Register(id, &tool));
-    registered.push_back(id);
   }
   std::pair<int32_t, int32_t> Current() {
     int32_t item = 0;
@@ -84,7 +82,6 @@ class ToolboxTest : public fakes::EngineFixture {
   std::vector<std::string> toolLog;
   LoggingTool tool{"t", &toolLog};
   fakes::FakeActivities activities{&services.log};
-  std::vector<int32_t> registered;
   CountingSubscriber subscriber;
 };
 

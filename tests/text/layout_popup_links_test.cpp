@@ -35,7 +35,7 @@ class PopupLinks : public testing::ValueFixture {
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary(ProgramModules());
-    InstallInfoPopups();
+    InstallInfoPopups(ProgramModules());
     ResetPopupHelpForTesting();
     g_linkMs = 5000;
     SetClockSourceForTesting(2, 1000, &LinkNow);

@@ -40,7 +40,6 @@ class ToolFixture : public DocumentFixture {
   void TearDown() override {
     UninstallConstructionTools();
     Machine().Reset();
-    UninstallPointerStateMachine();
     DocumentFixture::TearDown();
   }
 

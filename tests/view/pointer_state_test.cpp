@@ -63,7 +63,6 @@ class PointerFixture : public ViewScene {
     SetCurrentSketch(sketch, nullptr);
     ThePointerMachine().Reset();
     EndDragMotion();
-    UninstallPointerStateMachine();
     ProgramModules().Service<ShellServices>().Install(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     ViewScene::TearDown();

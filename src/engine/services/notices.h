@@ -48,9 +48,8 @@ class SketchNoticeSubscriber {
   virtual void OnSketchNotice(Sketch* sketch, SketchNotice notice) = 0;
 };
 
-SubscriberList<FrameTickSubscriber>& FrameTickSubscribers();
-SubscriberList<ObjectGoneSubscriber>& ObjectGoneSubscribers();
-SubscriberList<SketchNoticeSubscriber>& SketchNoticeSubscribers();
+// Modules subscribe with `modules.Subscribers<FrameTickSubscriber>().Add(&s)`
+// (and likewise for the other two types).
 
 // The engine's side: every subscriber in order. The frame tick answers
 // nonzero when any subscriber did (all of them run every frame).

@@ -79,33 +79,21 @@ DialogServices& DialogSvc() {
   return ProgramModules().Service<DialogServices>().Get();
 }
 
-SubscriberList<FrameTickSubscriber>& FrameTickSubscribers() {
-  static SubscriberList<FrameTickSubscriber> list;
-  return list;
-}
-SubscriberList<ObjectGoneSubscriber>& ObjectGoneSubscribers() {
-  static SubscriberList<ObjectGoneSubscriber> list;
-  return list;
-}
-SubscriberList<SketchNoticeSubscriber>& SketchNoticeSubscribers() {
-  static SubscriberList<SketchNoticeSubscriber> list;
-  return list;
-}
-
 int32_t RunFrameTickSubscribers(Sketch* sketch) {
   int32_t busy = 0;
-  FrameTickSubscribers().ForEach([&](FrameTickSubscriber& s) {
+  ProgramModules().Subscribers<FrameTickSubscriber>().ForEach([&](FrameTickSubscriber& s) {
     if (s.OnFrameTick(sketch) != 0) busy = 1;
   });
   return busy;
 }
 
 void NotifyObjectGone(GObj* obj) {
-  ObjectGoneSubscribers().ForEach([&](ObjectGoneSubscriber& s) { s.OnObjectGone(obj); });
+  ProgramModules().Subscribers<ObjectGoneSubscriber>().ForEach(
+      [&](ObjectGoneSubscriber& s) { s.OnObjectGone(obj); });
 }
 
 void NotifySketch(Sketch* sketch, SketchNotice notice) {
-  SketchNoticeSubscribers().ForEach(
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().ForEach(
       [&](SketchNoticeSubscriber& s) { s.OnSketchNotice(sketch, notice); });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/activities.h"
+#include "engine/modules.h"
 
 namespace vel::fakes {
 
@@ -16,11 +17,12 @@ class FakeActivities : public ActivityStopper {
       : log_(log), bits_(bits) {
     SetActivity(kAllActivities, false);
     for (int32_t bit = 1; bit <= kAllActivities; bit <<= 1) {
-      if ((bits_ & bit) != 0) RegisterActivityStopper(bit, this);
+      if ((bits_ & bit) != 0) RegisterActivityStopper(ProgramModules(), bit, this);
     }
   }
   ~FakeActivities() override {
-    for (int32_t bit = 1; bit <= kAllActivities; bit <<= 1) UnregisterActivityStopper(bit, this);
+    for (int32_t bit = 1; bit <= kAllActivities; bit <<= 1)
+      UnregisterActivityStopper(ProgramModules(), bit, this);
     SetActivity(kAllActivities, false);
   }
   FakeActivities(const FakeActivities&) = delete;

@@ -31,17 +31,17 @@ FakeServices::FakeServices() {
   ProgramModules().Service<ActionButtonServices>().Install(&buttons);
   ProgramModules().Service<CommandServices>().Install(&command);
   ProgramModules().Service<ShellServices>().Install(&shell);
-  FrameTickSubscribers().Add(&motions);
-  FrameTickSubscribers().Add(&buttons);
-  FrameTickSubscribers().Add(&popups);
-  FrameTickSubscribers().Add(&editor);
-  ObjectGoneSubscribers().Add(&motions);
-  ObjectGoneSubscribers().Add(&buttons);
-  SketchNoticeSubscribers().Add(&motions);
-  SketchNoticeSubscribers().Add(&pointer);
-  SketchNoticeSubscribers().Add(&buttons);
-  SketchNoticeSubscribers().Add(&popups);
-  SketchNoticeSubscribers().Add(&editor);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Add(&motions);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Add(&buttons);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Add(&popups);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Add(&editor);
+  ProgramModules().Subscribers<ObjectGoneSubscriber>().Add(&motions);
+  ProgramModules().Subscribers<ObjectGoneSubscriber>().Add(&buttons);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&motions);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&pointer);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&buttons);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&popups);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(&editor);
 }
 
 FakeServices::~FakeServices() {
@@ -56,17 +56,17 @@ FakeServices::~FakeServices() {
   ProgramModules().Service<ActionButtonServices>().Install(nullptr);
   ProgramModules().Service<CommandServices>().Install(nullptr);
   ProgramModules().Service<ShellServices>().Install(nullptr);
-  FrameTickSubscribers().Remove(&motions);
-  FrameTickSubscribers().Remove(&buttons);
-  FrameTickSubscribers().Remove(&popups);
-  FrameTickSubscribers().Remove(&editor);
-  ObjectGoneSubscribers().Remove(&motions);
-  ObjectGoneSubscribers().Remove(&buttons);
-  SketchNoticeSubscribers().Remove(&motions);
-  SketchNoticeSubscribers().Remove(&pointer);
-  SketchNoticeSubscribers().Remove(&buttons);
-  SketchNoticeSubscribers().Remove(&popups);
-  SketchNoticeSubscribers().Remove(&editor);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&motions);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&buttons);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&popups);
+  ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&editor);
+  ProgramModules().Subscribers<ObjectGoneSubscriber>().Remove(&motions);
+  ProgramModules().Subscribers<ObjectGoneSubscriber>().Remove(&buttons);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Remove(&motions);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Remove(&pointer);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Remove(&buttons);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Remove(&popups);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Remove(&editor);
 }
 
 std::vector<std::string> FakeServices::Matching(const std::string& prefix) const {
