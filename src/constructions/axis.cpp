@@ -42,7 +42,6 @@ constexpr Status kStatusTrigNotStored = 5;
 // unit.
 constexpr int32_t kMaxSpacingSteps = 8000;
 constexpr int32_t kDefaultColorSlot = 12;
-constexpr int32_t kAxisTextCategory = 5;
 constexpr int32_t kTrigCommandClass = 11;
 // The default labels: string list 3, entries 53 and 54.
 constexpr int32_t kAxisNameList = 3;
