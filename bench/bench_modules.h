@@ -8,26 +8,8 @@
 
 namespace vel::bench {
 
-inline void InstallConstructionsOnce() {
-  static const bool installed = [] {
-    InstallConstructions(ProgramModules());
-    return true;
-  }();
-  (void)installed;
-}
-
-// After the constructions, whose class readers the values extend.
-inline void InstallValuesOnce() {
-  InstallConstructionsOnce();
-  static const bool installed = [] {
-    InstallValues(ProgramModules());
-    return true;
-  }();
-  (void)installed;
-}
-
-// Any other library's install, once per program (its seams refuse a second
-// answer too).
+// Any library's install, once per program (its seams refuse a second
+// answer).
 template <void (*Install)(Modules&)>
 void InstallOnce() {
   static const bool installed = [] {
@@ -35,6 +17,16 @@ void InstallOnce() {
     return true;
   }();
   (void)installed;
+}
+
+inline void InstallConstructionsOnce() {
+  InstallOnce<&InstallConstructions>();
+}
+
+// After the constructions, whose class readers the values extend.
+inline void InstallValuesOnce() {
+  InstallConstructionsOnce();
+  InstallOnce<&InstallValues>();
 }
 
 }  // namespace vel::bench
