@@ -90,10 +90,10 @@ void BM_HeapFreesInAddressOrder(benchmark::State& state) {
     state.PauseTiming();
     auto* sketch = new vel::bench::BenchSketch;
     std::vector<vel::HeapHandle> blocks(n);
-    for (vel::HeapHandle& block : blocks) vel::SketchHeap::Alloc(2, &block, false);
+    for (vel::HeapHandle& block : blocks) vel::CurrentHeap().Alloc(2, &block, false);
     state.ResumeTiming();
     // Every other block, so that no two freed blocks merge.
-    for (size_t i = 0; i < n; i += 2) vel::SketchHeap::Free(&blocks[i]);
+    for (size_t i = 0; i < n; i += 2) vel::CurrentHeap().Free(&blocks[i]);
     state.PauseTiming();
     delete sketch;
     state.ResumeTiming();

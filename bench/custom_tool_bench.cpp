@@ -40,7 +40,7 @@ GObj* FreePoint(double x, double y) {
 GObj* On(int32_t row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents)
-    SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self));
+    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self));
   GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
   GObj::Recompute(obj, nullptr, false);
   return obj;

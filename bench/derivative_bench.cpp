@@ -116,17 +116,17 @@ void BM_Derivative(benchmark::State& state, const Case* c) {
   // f, defined by the case, calling g through its own parent list.
   GObj* f = NewObject();
   HeapHandle callees = 0;
-  SketchHeap::AppendPointer(&callees, static_cast<uint32_t>(world.g->self));
+  CurrentHeap().AppendPointer(&callees, static_cast<uint32_t>(world.g->self));
   HeapHandle own = 0;
   world.objects.bodies[f] = Parse(c->source, callees, &own);
   f->parents = own;
-  SketchHeap::Free(&callees);
+  CurrentHeap().Free(&callees);
   size_t written = 0;
   for (auto _ : state) {
     RewriteProgram program;
     CopyExpressionIntoRewriter(SymbolicDerivationTemplate(), &program);
     HeapHandle parents = 0;
-    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(f->self));
+    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
     if (RewriteToFixpoint(&parents, nullptr, &program) != 0) {
       state.SkipWithError("the derivation failed");
       break;
@@ -136,7 +136,7 @@ void BM_Derivative(benchmark::State& state, const Case* c) {
     written = static_cast<size_t>(out.count);
     benchmark::DoNotOptimize(out.tokens);
     FreeExpressionSource(&out);
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
   }
   state.counters["passes"] = LastRewriteStatistics().passes;
   state.counters["rules"] = static_cast<double>(LastRewriteStatistics().applications);

@@ -15,9 +15,9 @@ void BM_HeapAppendAndFree(benchmark::State& state) {
   const auto items = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
     vel::HeapHandle list = 0;
-    for (uint32_t i = 0; i < items; ++i) vel::SketchHeap::AppendPointer(&list, i);
+    for (uint32_t i = 0; i < items; ++i) vel::CurrentHeap().AppendPointer(&list, i);
     benchmark::DoNotOptimize(list);
-    vel::SketchHeap::Free(&list);
+    vel::CurrentHeap().Free(&list);
   }
   vel::DestroySketch(sketch);
 }

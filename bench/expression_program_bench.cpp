@@ -45,7 +45,7 @@ GObj* Function(const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
   objectSpec.row = callee != nullptr ? kRowFunction : kRowFree;
   objectSpec.classIndex = kClassCalculation;
   HeapHandle parents = 0;
-  if (callee != nullptr) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(callee->self));
+  if (callee != nullptr) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(callee->self));
   GObj* f =
       CreateConstrainedObject(objectSpec, &spec, parents, 0, nullptr, true, false, nullptr, false);
   if (f != nullptr) GObj::Recompute(f, nullptr, false);

@@ -31,7 +31,7 @@ inline GObj* FreePoint(double x, double y) {
 
 inline GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
-  for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  for (GObj* p : parents) CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
   return CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
 }
 

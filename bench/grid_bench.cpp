@@ -56,7 +56,7 @@ class DefaultPreferences : public vel::DocumentServices {
 
 vel::HeapHandle Parents(std::initializer_list<GObj*> parents) {
   vel::HeapHandle block = 0;
-  for (GObj* p : parents) vel::SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  for (GObj* p : parents) vel::CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
   return block;
 }
 

@@ -23,7 +23,7 @@ using namespace vel;
 
 GObj* Made(int32_t row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
-  for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  for (GObj* p : parents) CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
   GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
   if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
   return obj;

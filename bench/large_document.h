@@ -31,8 +31,8 @@ inline GObj* FreePoint(double x, double y) {
 
 inline GObj* On(int32_t row, GObj* p, GObj* q) {
   HeapHandle parents = 0;
-  SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(p->self));
-  SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(q->self));
+  CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(p->self));
+  CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(q->self));
   return CreateObjectWithDefaults(row, parents, 0, nullptr, 0, true, false, nullptr);
 }
 

@@ -35,16 +35,16 @@ using namespace vel;
 
 HeapHandle Block(std::initializer_list<GObj*> objects) {
   HeapHandle h = 0;
-  for (GObj* obj : objects) SketchHeap::AppendPointer(&h, static_cast<uint32_t>(obj->self));
+  for (GObj* obj : objects) CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(obj->self));
   return h;
 }
 
 HeapHandle Doubles(std::initializer_list<double> values) {
   HeapHandle block = 0;
   const auto words = static_cast<uint32_t>(2 * values.size());
-  if (SketchHeap::AllocCounted(words, &block, words) != 1) return 0;
+  if (CurrentHeap().AllocCounted(words, &block, words) != 1) return 0;
   uint32_t count = 0;
-  uint32_t* data = SketchHeap::GetBlockData(block, &count);
+  uint32_t* data = CurrentHeap().GetBlockData(block, &count);
   for (double v : values) {
     StoreParameterDouble(data, v);
     data += 2;

@@ -12,11 +12,11 @@ namespace vel::bench {
 
 inline GObj* MakeWithParameter(int32_t row, std::initializer_list<GObj*> parents, double u) {
   HeapHandle block = 0;
-  for (GObj* p : parents) SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  for (GObj* p : parents) CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
   HeapHandle params = 0;
-  if (SketchHeap::AllocCounted(2, &params, 2) != 1) return nullptr;
+  if (CurrentHeap().AllocCounted(2, &params, 2) != 1) return nullptr;
   uint32_t count = 0;
-  StoreParameterDouble(SketchHeap::GetBlockData(params, &count), u);
+  StoreParameterDouble(CurrentHeap().GetBlockData(params, &count), u);
   return CreateObjectWithDefaults(row, block, 0, nullptr, params, true, false, nullptr);
 }
 

@@ -25,12 +25,12 @@ GObj* PointOnCircle(GObj* circle, double angle) {
   uint32_t pair[4] = {};
   vel::PathClassOf(circle)->EncodeParameter(circle, angle, pair);
   vel::HeapHandle params = 0;
-  vel::SketchHeap::AllocCounted(4, &params, 4);
+  vel::CurrentHeap().AllocCounted(4, &params, 4);
   uint32_t count = 0;
-  uint32_t* items = vel::SketchHeap::GetBlockData(params, &count);
+  uint32_t* items = vel::CurrentHeap().GetBlockData(params, &count);
   for (int i = 0; i < 4; ++i) items[i] = pair[i];
   vel::HeapHandle parents = 0;
-  vel::SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(circle->self));
+  vel::CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(circle->self));
   GObj* p = vel::CreateObjectWithDefaults(vel::kRowPointOnPath, parents, 0, nullptr, params, true,
                                           false, nullptr);
   if (p != nullptr) GObj::Recompute(p, nullptr, false);

@@ -67,7 +67,7 @@ GObj* FreePoint(double x, double y) {
 
 GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
   vel::HeapHandle block = 0;
-  for (GObj* p : parents) vel::SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  for (GObj* p : parents) vel::CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
   return vel::CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
 }
 

@@ -23,9 +23,9 @@ using vel::GObj;
 vel::HeapHandle Doubles(std::initializer_list<double> values) {
   vel::HeapHandle block = 0;
   const auto words = static_cast<uint32_t>(2 * values.size());
-  if (vel::SketchHeap::AllocCounted(words, &block, words) != 1) return 0;
+  if (vel::CurrentHeap().AllocCounted(words, &block, words) != 1) return 0;
   uint32_t count = 0;
-  uint32_t* data = vel::SketchHeap::GetBlockData(block, &count);
+  uint32_t* data = vel::CurrentHeap().GetBlockData(block, &count);
   for (double v : values) {
     vel::StoreParameterDouble(data, v);
     data += 2;
@@ -36,7 +36,7 @@ vel::HeapHandle Doubles(std::initializer_list<double> values) {
 GObj* Made(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden = 0,
            void* spec = nullptr, vel::HeapHandle params = 0) {
   vel::HeapHandle block = 0;
-  for (GObj* p : parents) vel::SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self));
+  for (GObj* p : parents) vel::CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
   GObj* obj = vel::CreateObjectWithDefaults(row, block, hidden, spec, params, true, false, nullptr);
   if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
   return obj;

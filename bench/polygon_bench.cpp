@@ -32,10 +32,10 @@ int64_t FillPolygonSketch(int64_t target) {
     vel::GetPathClass(vel::kPathPolygon)->EncodeParameter(quad, 0.4, record);
     vel::HeapHandle params = 0;
     uint32_t count = 0;
-    vel::SketchHeap::AllocCounted(4, &params, 4);
-    std::copy(record, record + 4, vel::SketchHeap::GetBlockData(params, &count));
+    vel::CurrentHeap().AllocCounted(4, &params, 4);
+    std::copy(record, record + 4, vel::CurrentHeap().GetBlockData(params, &count));
     vel::HeapHandle parents = 0;
-    vel::SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(quad->self));
+    vel::CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(quad->self));
     vel::CreateObjectWithDefaults(vel::kRowPointOnPath, parents, 0, nullptr, params, true, false,
                                   nullptr);
     GObj* side = Make(vel::kRowSegment, {b, c});

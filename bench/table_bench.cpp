@@ -64,7 +64,7 @@ void BM_TableTimedEntries(benchmark::State& state) {
   const int32_t entries = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
     HeapHandle parents = 0;
-    for (GObj* v : values) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(v->self));
+    for (GObj* v : values) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(v->self));
     GObj* obj = CreateObjectWithDefaults(kRowTable, parents, 0, nullptr, 0, true, false, nullptr);
     Table* table = AsTable(obj);
     GObj::Recompute(obj, nullptr, false);

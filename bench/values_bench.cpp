@@ -29,7 +29,7 @@ using bench::MinimalText;
 
 HeapHandle Block(std::initializer_list<GObj*> objects) {
   HeapHandle h = 0;
-  for (GObj* obj : objects) SketchHeap::AppendPointer(&h, static_cast<uint32_t>(obj->self));
+  for (GObj* obj : objects) CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(obj->self));
   return h;
 }
 

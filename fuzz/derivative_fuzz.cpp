@@ -110,7 +110,7 @@ World& TheWorld() {
       ObjectSpec spec;
       spec.classIndex = kClassPoint;
       obj = GObj::Alloc(kClassPoint, spec);
-      SketchHeap::AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
+      CurrentHeap().AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
     }
     w->objects.function = made[1];
     const uint16_t body[] = {kTokenVariable, kTokenPower,   2, kTokenAdd, 3,
@@ -120,7 +120,7 @@ World& TheWorld() {
     SetExpressionSourceTokens(&source, body, 7);
     HeapHandle list = 0;
     ParseExpression(nullptr, &list, &source, 0, &w->objects.functionBody, nullptr);
-    SketchHeap::Free(&list);
+    CurrentHeap().Free(&list);
     FreeExpressionSource(&source);
     ProgramModules().Service<ExpressionObjects>().Install(&w->objects);
     return w;
@@ -141,7 +141,7 @@ void CheckProgram(const RewriteProgram& program, HeapHandle parents) {
         static_cast<int32_t>(program.constants.size()) <= kMaxRewriteConstants);
   Check(ExpressionSpan(program.tokens.data(), n - 1) == n);
   uint32_t parentCount = 0;
-  SketchHeap::GetBlockData(parents, &parentCount);
+  CurrentHeap().GetBlockData(parents, &parentCount);
   for (uint16_t token : program.tokens) {
     const uint16_t cls = TokenClass(token);
     Check(cls != kTokenLiteral && cls != kTokenInternal);
@@ -159,7 +159,7 @@ void Rewrite(const Expression& parsed, HeapHandle list, bool derive) {
   Check(CopyExpressionIntoRewriter(parsed, &program) == 0);
   if (derive) program.tokens.push_back(kTokenDerivative);
   HeapHandle parents = 0;
-  Check(SketchHeap::CopyBlock(list, &parents) != 0 || list == 0);
+  Check(CurrentHeap().CopyBlock(list, &parents) != 0 || list == 0);
   const bool verbose = std::getenv("DERIVATIVE_FUZZ_VERBOSE") != nullptr;
   if (verbose) {
     std::fprintf(stderr, "rewrite %d:", derive ? 1 : 0);
@@ -202,16 +202,16 @@ void Rewrite(const Expression& parsed, HeapHandle list, bool derive) {
           parsedAgain == kParseOutOfMemory);
     if (parsedAgain == kParseOk) {
       uint32_t count = 0;
-      const uint32_t* items = SketchHeap::GetBlockData(againList, &count);
+      const uint32_t* items = CurrentHeap().GetBlockData(againList, &count);
       double value = 0.0;
       const double x = 0.75;
       EvaluateExpression(again, std::span<const uint32_t>(items, count), &x, &value);
     }
     FreeExpression(&again);
-    SketchHeap::Free(&againList);
+    CurrentHeap().Free(&againList);
   }
   FreeExpressionSource(&source);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rewrite(parsed, list, (data[0] & 1) == 0);
     FreeExpression(&parsed);
   }
-  SketchHeap::Free(&list);
+  CurrentHeap().Free(&list);
   FreeExpressionSource(&source);
   return 0;
 }

@@ -105,7 +105,7 @@ World& TheWorld() {
       ObjectSpec spec;
       spec.classIndex = kClassPoint;
       obj = GObj::Alloc(kClassPoint, spec);
-      SketchHeap::AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
+      CurrentHeap().AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
     }
     // Parent 1 is the function f(x) = x^2 + parent 0 (its own list: parent 0).
     w->objects.function = made[1];
@@ -115,12 +115,12 @@ World& TheWorld() {
     source.kind = kExprYOfX;
     SetExpressionSourceTokens(&source, body, 5);
     HeapHandle own = 0;
-    SketchHeap::AppendPointer(&own, static_cast<uint32_t>(made[0]->self));
+    CurrentHeap().AppendPointer(&own, static_cast<uint32_t>(made[0]->self));
     HeapHandle list = 0;
     if (ParseExpression(nullptr, &list, &source, own, &w->objects.functionBody, nullptr) == 0) {
       made[1]->parents = list;
     }
-    SketchHeap::Free(&own);
+    CurrentHeap().Free(&own);
     FreeExpressionSource(&source);
     ProgramModules().Service<ExpressionObjects>().Install(&w->objects);
     return w;
@@ -167,7 +167,7 @@ void Exercise(ExpressionSource* source) {
   Check(ExpressionSpan(e.tokens, e.tokenCount - 1) == e.tokenCount);
 
   uint32_t listCount = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(list, &listCount);
+  const uint32_t* items = CurrentHeap().GetBlockData(list, &listCount);
   const std::vector<uint32_t> entries =
       items ? std::vector<uint32_t>(items, items + listCount) : std::vector<uint32_t>();
   for (int32_t i = 0; i < source->count; ++i) {
@@ -196,11 +196,11 @@ void Exercise(ExpressionSource* source) {
     Check(code == kParseOk || code == kParseTooDeep);
     if (code == kParseOk) Check(Postfix(again) == Postfix(e));
     FreeExpression(&again);
-    SketchHeap::Free(&secondList);
+    CurrentHeap().Free(&secondList);
   }
   FreeExpressionSource(&explicitForm);
   FreeExpression(&e);
-  SketchHeap::Free(&list);
+  CurrentHeap().Free(&list);
 }
 
 }  // namespace
@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.constants = pool;
     e.constantCount = 2;
     uint32_t count = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(world.parents, &count);
+    const uint32_t* items = CurrentHeap().GetBlockData(world.parents, &count);
     const std::vector<uint32_t> entries(items, items + count);
     double value = 0.0;
     const double x = -0.25;

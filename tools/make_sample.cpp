@@ -72,7 +72,7 @@ GObj* Construct(int32_t row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents) {
     if (parent == nullptr ||
-        SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+        CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
       return nullptr;
     }
   }
@@ -139,9 +139,9 @@ bool BuildLabelledTriangle() {
 HeapHandle Doubles(std::initializer_list<double> values) {
   HeapHandle block = 0;
   const auto words = static_cast<uint32_t>(2 * values.size());
-  if (!SketchHeap::AllocCounted(words, &block, words) || block == 0) return 0;
+  if (!CurrentHeap().AllocCounted(words, &block, words) || block == 0) return 0;
   uint32_t count = 0;
-  uint32_t* data = SketchHeap::GetBlockData(block, &count);
+  uint32_t* data = CurrentHeap().GetBlockData(block, &count);
   for (double v : values) {
     StoreParameterDouble(data, v);
     data += 2;
@@ -153,8 +153,8 @@ HeapHandle Parents(std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents) {
     if (parent == nullptr ||
-        SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
-      SketchHeap::Free(&block);
+        CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+      CurrentHeap().Free(&block);
       return 0;
     }
   }

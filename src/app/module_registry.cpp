@@ -177,7 +177,7 @@ void PaintAngleArc(DrawContext* dc, const AngleArcRequest& arc) {
 bool FindAngleOfStraights(GObj* a, GObj* b, GObj** first, GObj** vertex, GObj** second) {
   HeapHandle list = 0;
   if (FindOrCreateAngleOfStraights(a, b, &list, first, vertex, second) == 0) {
-    SketchHeap::Free(&list);
+    CurrentHeap().Free(&list);
     return false;
   }
   CommitCreationList(&list);

@@ -190,9 +190,9 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
   }
   if (c->object == nullptr || c->system == nullptr) return nullptr;
   HeapHandle parents = 0;
-  if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(c->object->self)) == 0 ||
-      SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(c->system->self)) == 0) {
-    SketchHeap::Free(&parents);
+  if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->object->self)) == 0 ||
+      CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->system->self)) == 0) {
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -302,10 +302,10 @@ HeapHandle ChainToHeapList(ObjRef head) {
     items.push_back(static_cast<uint32_t>(o->self));
   }
   HeapHandle out = 0;
-  if (SketchHeap::AllocCounted(static_cast<uint32_t>(items.size()), &out, 0) == 0) return 0;
+  if (CurrentHeap().AllocCounted(static_cast<uint32_t>(items.size()), &out, 0) == 0) return 0;
   for (uint32_t item : items) {
-    if (SketchHeap::AppendPointer(&out, item) == 0) {
-      SketchHeap::Free(&out);
+    if (CurrentHeap().AppendPointer(&out, item) == 0) {
+      CurrentHeap().Free(&out);
       return 0;
     }
   }
@@ -323,7 +323,7 @@ HeapHandle BuildCalculatorParents(ExpressionSource* source, GObj* edited, bool* 
     if (o == edited) continue;
     bool dependent = false;
     uint32_t n = 0;
-    const uint32_t* parents = SketchHeap::GetBlockData(o->parents, &n);
+    const uint32_t* parents = CurrentHeap().GetBlockData(o->parents, &n);
     for (uint32_t i = 0; i < n && parents != nullptr && edited != nullptr; ++i) {
       const GObj* p = ObjectAt(static_cast<ObjRef>(parents[i]));
       if (p != nullptr && p->generation == stamp) dependent = true;
@@ -349,7 +349,7 @@ HeapHandle BuildCalculatorParents(ExpressionSource* source, GObj* edited, bool* 
   std::vector<ObjRef> oldParents;
   if (edited != nullptr) {
     uint32_t n = 0;
-    const uint32_t* parents = SketchHeap::GetBlockData(edited->parents, &n);
+    const uint32_t* parents = CurrentHeap().GetBlockData(edited->parents, &n);
     for (uint32_t i = 0; i < n && parents != nullptr; ++i) {
       oldParents.push_back(static_cast<ObjRef>(parents[i]));
     }
@@ -363,7 +363,7 @@ HeapHandle BuildCalculatorParents(ExpressionSource* source, GObj* edited, bool* 
   if (list == 0) return 0;
   if (edited != nullptr && source != nullptr && source->tokens != nullptr) {
     uint32_t n = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(list, &n);
+    const uint32_t* items = CurrentHeap().GetBlockData(list, &n);
     for (int32_t t = 0; t < source->count; ++t) {
       const uint16_t token = source->tokens[t];
       const uint16_t cls = TokenClass(token);
@@ -388,14 +388,14 @@ bool CalcPickTest(const GObj* obj) {
 bool CalcPickAccept(GObj* obj, CalcPickRecord* record) {
   if (obj == nullptr || record == nullptr || record->parents == nullptr) return false;
   uint32_t n = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(*record->parents, &n);
+  const uint32_t* items = CurrentHeap().GetBlockData(*record->parents, &n);
   uint32_t index = n;
   for (uint32_t i = 0; i < n && items != nullptr; ++i) {
     if (items[i] == static_cast<uint32_t>(obj->self)) index = i;
   }
   if (index == n) {
     if (index > kTokenIndexMask) return false;
-    if (SketchHeap::AppendPointer(record->parents, static_cast<uint32_t>(obj->self)) == 0) {
+    if (CurrentHeap().AppendPointer(record->parents, static_cast<uint32_t>(obj->self)) == 0) {
       return false;
     }
     if (obj->hidden == kShown && obj->defined != 0 && !IsSelected(obj)) SelectObject(obj);
@@ -430,9 +430,9 @@ uint16_t NewParameterFromCalculator(HeapHandle* parents) {
   SelectObject(obj);
   obj->objectFlags |= kCalcMadeFlag | kCalcCandidateFlag;
   uint32_t n = 0;
-  SketchHeap::GetBlockData(*parents, &n);
+  CurrentHeap().GetBlockData(*parents, &n);
   if (n > kTokenIndexMask ||
-      SketchHeap::AppendPointer(parents, static_cast<uint32_t>(obj->self)) == 0) {
+      CurrentHeap().AppendPointer(parents, static_cast<uint32_t>(obj->self)) == 0) {
     return 0;
   }
   return static_cast<uint16_t>(0x5FFF + n + 1);
@@ -588,7 +588,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
   ClearCandidates();
 
   auto fail = [&]() {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     FreeExpressionSource(&source);
     if (creationRecord) CalculationSpec::Release(&spec);
     FinishMadeObjects(false);
@@ -605,7 +605,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
   if (ParseExpression(nullptr, &newParents, &source, parents, &parsed, nullptr) != kParseOk) {
     return fail();
   }
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
   parents = newParents;
 
   GObj* system = nullptr;
@@ -680,7 +680,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
   const int32_t genus = kind == kExprCalculation ? kGenusScalarValue : kGenusFunction;
   GObj* last = CreateObjectBatch(true, false, count, &CreateCalculatorObject, &CreationRollback,
                                  &creation, UndoTextCode(genus, false));
-  SketchHeap::Free(&creation.parents);
+  CurrentHeap().Free(&creation.parents);
   if (last == nullptr || creation.object == nullptr) return fail();
   if (Calculation::IsParameter(creation.object)) {
     Parameter::UpdateGenusAndDisplay(creation.object, -1, true, false);

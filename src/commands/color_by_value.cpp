@@ -66,15 +66,15 @@ GObj* ColorCopyStep(int32_t i, void* data, uint32_t* flags) {
   if (source == nullptr) return nullptr;
   const auto count = static_cast<uint32_t>(1 + step->values.size());
   HeapHandle parents = 0;
-  if (!SketchHeap::AllocCounted(count, &parents, count)) return nullptr;
-  uint32_t* items = SketchHeap::GetBlockData(parents, nullptr);
+  if (!CurrentHeap().AllocCounted(count, &parents, count)) return nullptr;
+  uint32_t* items = CurrentHeap().GetBlockData(parents, nullptr);
   items[0] = static_cast<uint32_t>(source->self);
   for (size_t v = 0; v < step->values.size(); ++v) {
     items[v + 1] = static_cast<uint32_t>(step->values[v]);
   }
   HeapHandle params = 0;
-  if (!SketchHeap::CopyBlock(step->params, &params)) {
-    SketchHeap::Free(&parents);
+  if (!CurrentHeap().CopyBlock(step->params, &params)) {
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -171,7 +171,7 @@ void ColorByValueCommand(int32_t /*argument*/) {
   }
   CreateObjectBatch(true, true, static_cast<int32_t>(step.sources.size()), &ColorCopyStep,
                     &CreationRollback, &step, UndoTextCode(genus, step.sources.size() > 1));
-  SketchHeap::Free(&step.params);
+  CurrentHeap().Free(&step.params);
 }
 
 void InstallColorByValueCommand(Modules& modules) {

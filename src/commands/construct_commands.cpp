@@ -124,8 +124,8 @@ std::vector<ObjRef> SelectionList() {
 HeapHandle ParentBlock(const std::vector<ObjRef>& objects) {
   HeapHandle block = 0;
   for (ObjRef ref : objects) {
-    if (SketchHeap::AppendPointer(&block, static_cast<uint32_t>(ref)) != 1) {
-      SketchHeap::Free(&block);
+    if (CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(ref)) != 1) {
+      CurrentHeap().Free(&block);
       return 0;
     }
   }
@@ -161,7 +161,7 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
   HeapHandle parents =
       desc != nullptr && desc->Evaluate != nullptr ? ParentBlock(batch->lists[at]) : 0;
   if (parents == 0) {
-    SketchHeap::Free(&params);
+    CurrentHeap().Free(&params);
     return nullptr;
   }
   uint16_t status = 0;
@@ -184,7 +184,7 @@ GObj* CreateParentListBatch(ParentListBatch* batch, int32_t genus) {
     last = CreateObjectBatch(true, false, count, &ParentListStep, &CreationRollback, batch,
                              UndoTextCode(genus, count > 1));
   }
-  for (HeapHandle& params : batch->params) SketchHeap::Free(&params);
+  for (HeapHandle& params : batch->params) CurrentHeap().Free(&params);
   return last;
 }
 
@@ -401,7 +401,7 @@ bool IsRayOrSegment(GObj* obj) {
 HeapHandle RandomPlaceOn(GObj* path, const PathClass& kind, bool preferVisible) {
   const auto words = static_cast<uint32_t>(std::clamp(kind.paramBlockWords, 1, 4));
   HeapHandle params = 0;
-  if (SketchHeap::AllocCounted(words, &params, words) != 1) return 0;
+  if (CurrentHeap().AllocCounted(words, &params, words) != 1) return 0;
   uint32_t stored[4] = {};
   double parameter = 0.0;
   PointD point{};
@@ -409,7 +409,7 @@ HeapHandle RandomPlaceOn(GObj* path, const PathClass& kind, bool preferVisible) 
   kind.RandomPoints(path, preferVisible ? 1 : 0, preferVisible ? &sketch->visibleRect : nullptr,
                     stored, &parameter, &point);
   uint32_t count = 0;
-  uint32_t* items = SketchHeap::GetBlockData(params, &count);
+  uint32_t* items = CurrentHeap().GetBlockData(params, &count);
   std::copy(stored, stored + words, items);
   return params;
 }

@@ -78,8 +78,8 @@ HeapHandle ParentBlock(std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents) {
     if (parent == nullptr ||
-        SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
-      SketchHeap::Free(&block);
+        CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+      CurrentHeap().Free(&block);
       return 0;
     }
   }
@@ -88,9 +88,9 @@ HeapHandle ParentBlock(std::initializer_list<GObj*> parents) {
 
 HeapHandle DoubleBlock(double value) {
   HeapHandle block = 0;
-  if (SketchHeap::AllocCounted(2, &block, 2) != 1) return 0;
+  if (CurrentHeap().AllocCounted(2, &block, 2) != 1) return 0;
   uint32_t count = 0;
-  StoreParameterDouble(SketchHeap::GetBlockData(block, &count), value);
+  StoreParameterDouble(CurrentHeap().GetBlockData(block, &count), value);
   return block;
 }
 
@@ -99,7 +99,7 @@ GObj* MakeStep(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden
                HeapHandle params, uint32_t* flags) {
   HeapHandle block = ParentBlock(parents);
   if (block == 0) {
-    SketchHeap::Free(&params);
+    CurrentHeap().Free(&params);
     return nullptr;
   }
   uint16_t status = 0;
@@ -292,10 +292,10 @@ void AddToChain(GObj* obj, std::vector<GObj*>* chain) {
 // goes with its system.
 bool OnlyServesAxes(const GObj* obj) {
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->dependents, &count);
+  CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     const GObj* dependent = ObjectAt(
-        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent == nullptr || dependent == obj || dependent->hidden != kShown) continue;
     const bool unitPoint = dependent->row >= kRowUnitPointX && dependent->row <= kRowUnitPointRect2;
     if (!IsAxis(dependent) && !unitPoint) return false;

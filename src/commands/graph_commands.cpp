@@ -232,15 +232,15 @@ void PlotParametricCurveCommand(int32_t /*argument*/) {
   if (system == nullptr) return;
   CurveStep step{record.polar != 0 ? kRowPolarParametricPlot : kRowParametricPlot, 0, low, high};
   for (GObj* parent : {first, second, system}) {
-    if (SketchHeap::AppendPointer(&step.parents, static_cast<uint32_t>(parent->self)) != 1) {
-      SketchHeap::Free(&step.parents);
+    if (CurrentHeap().AppendPointer(&step.parents, static_cast<uint32_t>(parent->self)) != 1) {
+      CurrentHeap().Free(&step.parents);
       return;
     }
   }
   const int32_t genus = GetConstraint(step.row) != nullptr ? GetConstraint(step.row)->genus : 1;
   GObj* curve = CreateObjectBatch(true, false, 1, &CurveCreationStep, &CreationRollback, &step,
                                   UndoTextCode(genus, false));
-  SketchHeap::Free(&step.parents);
+  CurrentHeap().Free(&step.parents);
   if (curve == nullptr) return;
   ClearSelection();
   SelectObject(curve);

@@ -28,9 +28,9 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
   auto* c = static_cast<Crop*>(data);
   *flags = 0;
   HeapHandle parents = 0;
-  if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(c->picture->self)) != 1 ||
-      SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(c->polygon->self)) != 1) {
-    SketchHeap::Free(&parents);
+  if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->picture->self)) != 1 ||
+      CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->polygon->self)) != 1) {
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;

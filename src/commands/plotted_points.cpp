@@ -113,8 +113,8 @@ GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
 GObj* CreatePointBatch(PointStep* step) {
   GObj* point = CreateObjectBatch(true, false, 1, &PlottedPointStep, &CreationRollback, step,
                                   UndoTextCode(kGenusPlottedPoint, false));
-  SketchHeap::Free(&step->parents);
-  SketchHeap::Free(&step->params);
+  CurrentHeap().Free(&step->parents);
+  CurrentHeap().Free(&step->params);
   if (point == nullptr) return nullptr;
   ClearSelection();
   GObj::RecomputeAndInvalidate(point);
@@ -126,8 +126,8 @@ HeapHandle Parents(std::initializer_list<GObj*> objects) {
   HeapHandle block = 0;
   for (GObj* obj : objects) {
     if (obj == nullptr) continue;
-    if (SketchHeap::AppendPointer(&block, static_cast<uint32_t>(obj->self)) != 1) {
-      SketchHeap::Free(&block);
+    if (CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(obj->self)) != 1) {
+      CurrentHeap().Free(&block);
       return 0;
     }
   }
@@ -225,12 +225,12 @@ GObj* CreatePlottedPoint(PlotPointRecord* record) {
   PointStep step{row, Parents({objects[0], objects[1], system}), 0};
   if (step.parents == 0) return nullptr;
   if (objects[0] == nullptr || objects[1] == nullptr) {
-    if (SketchHeap::AllocCounted(kParamWords, &step.params, kParamWords) != 1) {
-      SketchHeap::Free(&step.parents);
+    if (CurrentHeap().AllocCounted(kParamWords, &step.params, kParamWords) != 1) {
+      CurrentHeap().Free(&step.parents);
       return nullptr;
     }
     uint32_t count = 0;
-    uint32_t* words = SketchHeap::GetBlockData(step.params, &count);
+    uint32_t* words = CurrentHeap().GetBlockData(step.params, &count);
     int32_t at = 0;
     for (int32_t i = 0; i < 2; ++i) {
       if (objects[i] == nullptr) StoreParameterDouble(words + 2 * at++, typed[i]);
@@ -404,11 +404,11 @@ void CmdPlotValue(int32_t /*argument*/) {
     if (!std::isfinite(record.value)) return;
     step.row = kRowPointAtFixedValue;
     step.parents = Parents({path});
-    if (step.parents != 0 && SketchHeap::AllocCounted(2, &step.params, 2) == 1) {
+    if (step.parents != 0 && CurrentHeap().AllocCounted(2, &step.params, 2) == 1) {
       uint32_t count = 0;
-      StoreParameterDouble(SketchHeap::GetBlockData(step.params, &count), record.value);
+      StoreParameterDouble(CurrentHeap().GetBlockData(step.params, &count), record.value);
     }
-    if (step.params == 0) SketchHeap::Free(&step.parents);
+    if (step.params == 0) CurrentHeap().Free(&step.parents);
   }
   if (step.parents == 0) return;
   CreatePointBatch(&step);

@@ -42,7 +42,7 @@ uint32_t StyleAttributes(GObj* obj) {
 bool HasChildren(const GObj* obj) {
   if (obj->dependents == 0) return false;
   uint32_t count = 0;
-  return SketchHeap::GetBlockData(obj->dependents, &count) != nullptr && count > 0;
+  return CurrentHeap().GetBlockData(obj->dependents, &count) != nullptr && count > 0;
 }
 
 bool ValueFinite(const GObj* obj) {

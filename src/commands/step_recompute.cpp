@@ -28,10 +28,10 @@ void RecomputeSteppedObject(GObj* obj) {
     return;
   }
   GObj::RecomputeAndInvalidate(carrier);
-  const int32_t count = SketchHeap::GetBlockInfo(carrier->dependents).count;
+  const int32_t count = CurrentHeap().GetBlockInfo(carrier->dependents).count;
   for (int32_t i = 0; i < count; ++i) {
     GObj* dependent =
-        ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(carrier->dependents, i)));
+        ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(carrier->dependents, i)));
     if (dependent != nullptr && ReadsIterationData(dependent))
       GObj::RecomputeAndInvalidate(dependent);
   }

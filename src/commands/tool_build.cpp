@@ -429,7 +429,7 @@ constexpr uint32_t kCopyStep = 3;       // S3
 template <typename F>
 void ForEachDependent(const GObj* obj, F&& f) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->dependents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &count);
   if (items == nullptr) return;
   std::vector<ObjRef> refs(items, items + count);
   for (ObjRef ref : refs) {

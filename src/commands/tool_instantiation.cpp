@@ -195,8 +195,8 @@ int32_t ReadTemplate(GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) 
     }
     if (t->params != 0) {
       uint32_t count = 0;
-      const uint32_t* data = SketchHeap::GetBlockData(t->params, &count);
-      const HeapBlockInfo info = SketchHeap::GetBlockInfo(t->params);
+      const uint32_t* data = CurrentHeap().GetBlockData(t->params, &count);
+      const HeapBlockInfo info = CurrentHeap().GetBlockInfo(t->params);
       copy->hasParams = data != nullptr;
       if (data != nullptr) {
         const uint32_t words = std::max<uint32_t>(info.capacity, count);
@@ -284,8 +284,8 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
   HeapHandle parents = 0;
   HeapHandle params = 0;
   auto freeBlocks = [&]() {
-    SketchHeap::Free(&parents);
-    SketchHeap::Free(&params);
+    CurrentHeap().Free(&parents);
+    CurrentHeap().Free(&params);
   };
   std::vector<ObjRef> parentRefs;
   for (int32_t step : copy.parentSteps) {
@@ -307,7 +307,7 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
       return 202;
     }
     for (ObjRef ref : parentRefs) {
-      if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(ref)) != 1) {
+      if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(ref)) != 1) {
         freeBlocks();
         return 100;
       }
@@ -331,7 +331,7 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
       spec->count = derived.count;
       spec->tokens = derived.tokens;
       derived.tokens = nullptr;
-      SketchHeap::Free(&parents);
+      CurrentHeap().Free(&parents);
       parents = derivedParents;
     }
   }
@@ -343,23 +343,23 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
   } else if (row == kRowPointOnPath && mode == kToolModeApply && !parentRefs.empty()) {
     const PathClass* path = PathClassOf(ObjectAt(parentRefs[0]));
     const auto words = static_cast<uint32_t>(path != nullptr ? path->paramBlockWords : 2);
-    if (SketchHeap::AllocCounted(words, &params, words) != 1) {
+    if (CurrentHeap().AllocCounted(words, &params, words) != 1) {
       freeBlocks();
       return 100;
     }
     uint32_t count = 0;
-    uint32_t* data = SketchHeap::GetBlockData(params, &count);
+    uint32_t* data = CurrentHeap().GetBlockData(params, &count);
     if (data != nullptr) std::memset(data, 0, count * 4);
     copy.hasParams = false;
   }
   if (copy.hasParams) {
     const auto words = static_cast<uint32_t>(copy.params.size());
-    if (SketchHeap::AllocCounted(words, &params, copy.paramCount) != 1) {
+    if (CurrentHeap().AllocCounted(words, &params, copy.paramCount) != 1) {
       freeBlocks();
       return 100;
     }
     uint32_t count = 0;
-    uint32_t* data = SketchHeap::GetBlockData(params, &count);
+    uint32_t* data = CurrentHeap().GetBlockData(params, &count);
     if (data != nullptr) std::memcpy(data, copy.params.data(), copy.params.size() * 4);
   }
 
@@ -458,7 +458,7 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
     GObj* pathObj = ObjectAt(parentRefs[0]);
     const PathClass* path = pathObj != nullptr ? PathClassOf(pathObj) : nullptr;
     uint32_t count = 0;
-    uint32_t* stored = SketchHeap::GetBlockData(obj->params, &count);
+    uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &count);
     if (path != nullptr && path->RandomPoints != nullptr && stored != nullptr &&
         count >= static_cast<uint32_t>(path->paramBlockWords)) {
       double parameter = 0;

@@ -53,8 +53,8 @@ int32_t BuildStep(int32_t row, const std::vector<GObj*>& parents, bool result,
   HeapHandle block = 0;
   for (GObj* parent : parents) {
     if (parent == nullptr ||
-        SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
-      SketchHeap::Free(&block);
+        CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+      CurrentHeap().Free(&block);
       return kStatusOutOfMemory;
     }
   }

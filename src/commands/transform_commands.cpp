@@ -151,8 +151,8 @@ bool TooClose(const GObj* a, const GObj* b) {
 }
 
 void FreeRequest(TransformRequest* request) {
-  SketchHeap::Free(&request->givens);
-  SketchHeap::Free(&request->params);
+  CurrentHeap().Free(&request->givens);
+  CurrentHeap().Free(&request->params);
 }
 
 void PutDouble(uint8_t* at, double v) {
@@ -188,15 +188,15 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   }
   HeapHandle parents = 0;
   const auto count = static_cast<uint32_t>(request.parentCount);
-  if (!SketchHeap::AllocCounted(count, &parents, count)) return nullptr;
-  uint32_t* items = SketchHeap::GetBlockData(parents, nullptr);
+  if (!CurrentHeap().AllocCounted(count, &parents, count)) return nullptr;
+  uint32_t* items = CurrentHeap().GetBlockData(parents, nullptr);
   items[0] = static_cast<uint32_t>(pre->self);
   uint32_t givenCount = 0;
-  const uint32_t* givens = SketchHeap::GetBlockData(request.givens, &givenCount);
+  const uint32_t* givens = CurrentHeap().GetBlockData(request.givens, &givenCount);
   for (uint32_t g = 0; g < givenCount && g + 1 < count; ++g) items[g + 1] = givens[g];
   HeapHandle params = 0;
-  if (request.params != 0 && !SketchHeap::CopyBlock(request.params, &params)) {
-    SketchHeap::Free(&parents);
+  if (request.params != 0 && !CurrentHeap().CopyBlock(request.params, &params)) {
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -343,11 +343,11 @@ int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRe
   request->parentCount = desc->parentCount;
   request->paramWords = desc->paramWords;
   const uint32_t givenWords = desc->parentCount - 1u;
-  if (givenWords >= 1 && !SketchHeap::AllocCounted(givenWords, &request->givens, givenWords)) {
+  if (givenWords >= 1 && !CurrentHeap().AllocCounted(givenWords, &request->givens, givenWords)) {
     return 0;
   }
   if (desc->paramWords > 0 &&
-      !SketchHeap::AllocCounted(desc->paramWords, &request->params, desc->paramWords)) {
+      !CurrentHeap().AllocCounted(desc->paramWords, &request->params, desc->paramWords)) {
     FreeRequest(request);
     return 0;
   }
@@ -367,7 +367,7 @@ int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRe
       objects[k] = MarkedSlotObject(source.slots[k]);
       // A given the marks do not hold cannot become a parent.
       if (objects[k] == nullptr || at >= givenWords) return fail(0);
-      SketchHeap::GetBlockData(request->givens, nullptr)[at++] =
+      CurrentHeap().GetBlockData(request->givens, nullptr)[at++] =
           static_cast<uint32_t>(objects[k]->self);
       bool undefined = !objects[k]->defined;
       if (!undefined && IsValueFlag(source.flag)) {
@@ -398,7 +398,7 @@ int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRe
   }
 
   // 3. Fixed values into the parameter block.
-  uint8_t* block = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(request->params, nullptr));
+  uint8_t* block = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(request->params, nullptr));
   size_t offset = 0;
   const SketchDefaults& defaults = ActiveSketchDefaults();
   if (desc->flags & kTfAngleFixed) {

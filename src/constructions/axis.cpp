@@ -398,7 +398,7 @@ bool UnitPoint(const GObj* obj, GObj** point) {
 bool IsPolarOnly(const GObj* obj) {
   if (!HasAxisLayout(obj)) return false;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->dependents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &count);
   bool found = false;
   for (uint32_t i = 0; i < count; ++i) {
     const GObj* d = ObjectAt(static_cast<ObjRef>(items[i]));

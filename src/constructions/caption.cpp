@@ -50,7 +50,7 @@ void Destroy(GObj* obj) {
   if (!HasCaptionLayout(obj)) return;
   Caption* c = AsCaption(obj);
   ReplaceText(obj, nullptr, nullptr);
-  SketchHeap::Free(&c->references);
+  CurrentHeap().Free(&c->references);
 }
 
 void ResetLayout(GObj* obj) {

@@ -40,7 +40,7 @@ void StorePair(uint32_t* stored, double theta) {
 void CirclePlacePointOnPath(GObj* path, GObj* point) {
   if (point == nullptr) return;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(point->params, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(point->params, &count);
   if (!HasCircleLayout(path) || items == nullptr || count < 4) {
     point->defined = 0;
     return;

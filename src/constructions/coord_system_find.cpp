@@ -31,10 +31,10 @@ constexpr int32_t kBestScore = 6;
 // false once two different ones are seen.
 bool CollectSystems(GObj* obj, int32_t depth, GObj** found) {
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->dependents, &count);
+  CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     GObj* dependent = ObjectAt(
-        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent == nullptr || dependent == obj) continue;
     if (IsCoordSystem(dependent)) {
       if (*found != nullptr && *found != dependent) return false;

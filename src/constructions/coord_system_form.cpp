@@ -303,10 +303,10 @@ int32_t ChangeTrigScale(GObj* axisObj, int32_t trig) {
   }
   axis::SetTrigScale(trig, axisObj);
   uint32_t count = 0;
-  SketchHeap::GetBlockData(axisObj->dependents, &count);
+  CurrentHeap().GetBlockData(axisObj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     GObj* dependent = ObjectAt(static_cast<ObjRef>(
-        SketchHeap::GetPointerAt(axisObj->dependents, static_cast<int32_t>(i))));
+        CurrentHeap().GetPointerAt(axisObj->dependents, static_cast<int32_t>(i))));
     if (IsCoordSystem(dependent)) GObj::RecomputeAndInvalidate(dependent);
   }
   return 1;

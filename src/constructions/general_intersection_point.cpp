@@ -10,7 +10,7 @@ namespace vel {
 
 void EvaluateGeneralIntersection(GObj* obj, GObj** parents) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->params, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
   PointD p{};
   if (ParentCount(obj) < 2 || items == nullptr || count < 1 ||
       !SolveGeneralIntersection(parents[0], parents[1], static_cast<int32_t>(items[0]), &p)) {

@@ -64,9 +64,9 @@ uint32_t NextStamp() {
 
 HeapHandle PictureScaleBlock() {
   HeapHandle h = 0;
-  if (!SketchHeap::AllocCounted(2, &h, 2)) return 0;
+  if (!CurrentHeap().AllocCounted(2, &h, 2)) return 0;
   uint32_t count = 0;
-  StoreParameterDouble(SketchHeap::GetBlockData(h, &count), kPictureStartScale);
+  StoreParameterDouble(CurrentHeap().GetBlockData(h, &count), kPictureStartScale);
   return h;
 }
 
@@ -127,15 +127,15 @@ HeapHandle LocusBuildParentList(int32_t row, GObj* path, GObj* driver, GObj* tra
   const ObjRef pathRef = path != nullptr ? path->self : kNoObject;
   const ObjRef driverRef = driver->self;
   HeapHandle block = 0;
-  bool ok = SketchHeap::AppendPointer(&block, static_cast<uint32_t>(tracedRef)) != 0;
+  bool ok = CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(tracedRef)) != 0;
   if (ok && pointDriver)
-    ok = SketchHeap::AppendPointer(&block, static_cast<uint32_t>(pathRef)) != 0;
-  if (ok) ok = SketchHeap::AppendPointer(&block, static_cast<uint32_t>(driverRef)) != 0;
+    ok = CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(pathRef)) != 0;
+  if (ok) ok = CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(driverRef)) != 0;
   for (GObj* at = chain; ok && at != nullptr; at = ObjectAt(at->nextInChain)) {
-    ok = SketchHeap::AppendPointer(&block, static_cast<uint32_t>(at->self)) != 0;
+    ok = CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(at->self)) != 0;
   }
   if (!ok) {
-    SketchHeap::Free(&block);
+    CurrentHeap().Free(&block);
     return 0;
   }
   return block;
@@ -153,7 +153,7 @@ GObj* CreateLocus(GObj* path, bool mapping, GObj* traced, GObj* driver, uint16_t
   if (row == kRowTransformPicture) {
     params = PictureScaleBlock();
     if (params == 0) {
-      SketchHeap::Free(&parents);
+      CurrentHeap().Free(&parents);
       return nullptr;
     }
   }

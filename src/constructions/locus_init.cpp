@@ -320,10 +320,10 @@ int32_t PlotPlanDomainResets(GObj* function, uint8_t** cursor, int32_t form, uin
   if (function == nullptr) return 0;
   int32_t plots = 0;
   uint32_t count = 0;
-  SketchHeap::GetBlockData(function->dependents, &count);
+  CurrentHeap().GetBlockData(function->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     GObj* plot = ObjectAt(static_cast<ObjRef>(
-        SketchHeap::GetPointerAt(function->dependents, static_cast<int32_t>(i))));
+        CurrentHeap().GetPointerAt(function->dependents, static_cast<int32_t>(i))));
     if (!IsLocus(plot) || plot->row != kRowFunctionPlot || ParentAt(plot, 0) != function) continue;
     ++plots;
     if (size != nullptr) *size += kPlotDomainUndoBytes;

@@ -18,10 +18,10 @@ constexpr double kScaleDown = 0.75;
 // Whether a dependent reads the locus' samples (a sampled intersection).
 bool SomeDependentReadsSamples(const GObj* obj) {
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->dependents, &count);
+  CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     const GObj* d = ObjectAt(
-        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     const ConstraintDesc* desc = d != nullptr ? GetConstraint(d->row) : nullptr;
     if (desc != nullptr && (desc->rowFlags & kRowLocusRecompute80000) != 0) return true;
   }

@@ -140,7 +140,7 @@ bool ColorFromThreeValues(int32_t cycleMode, double v1, double v2, double v3, do
 
 bool ReadColorParams(HeapHandle block, ColorParams* out) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(block, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(block, &count);
   if (items == nullptr || out == nullptr || count < kColorParamWords) return false;
   const auto* bytes = reinterpret_cast<const uint8_t*>(items);
   out->mode = le::GetI32(bytes);
@@ -151,8 +151,8 @@ bool ReadColorParams(HeapHandle block, ColorParams* out) {
 
 HeapHandle MakeColorParamsBlock(const ColorParams& params) {
   HeapHandle block = 0;
-  if (!SketchHeap::AllocCounted(kColorParamWords, &block, kColorParamWords)) return 0;
-  auto* bytes = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(block, nullptr));
+  if (!CurrentHeap().AllocCounted(kColorParamWords, &block, kColorParamWords)) return 0;
+  auto* bytes = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(block, nullptr));
   le::PutI32(bytes, params.mode);
   le::PutDouble(bytes + 4, params.start);
   le::PutDouble(bytes + 12, params.end);

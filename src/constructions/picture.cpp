@@ -76,7 +76,7 @@ void CentredParams(const GObj* obj, double out[3]) {
   out[1] = 1.0;
   out[2] = 0.0;
   uint32_t count = 0;
-  const uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
+  const uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
   if (words != nullptr && count >= 6) std::memcpy(out, words, 3 * sizeof(double));
 }
 
@@ -630,7 +630,7 @@ void Picture::UpdateAnchoredFlag(Picture* picture, bool propagate) {
   }
   if (!propagate) return;
   uint32_t count = 0;
-  const uint32_t* dependents = SketchHeap::GetBlockData(picture->dependents, &count);
+  const uint32_t* dependents = CurrentHeap().GetBlockData(picture->dependents, &count);
   for (uint32_t i = 0; dependents != nullptr && i < count; ++i) {
     GObj* d = ObjectAt(static_cast<ObjRef>(dependents[i]));
     if (IsPicture(d) && d != picture) UpdateAnchoredFlag(AsPicture(d), true);

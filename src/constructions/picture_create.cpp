@@ -43,9 +43,9 @@ int32_t SelectedPoints(GObj* out[3]) {
 
 HeapHandle CentredParams() {
   HeapHandle h = 0;
-  if (SketchHeap::AllocCounted(6, &h, 6) != 1) return 0;
+  if (CurrentHeap().AllocCounted(6, &h, 6) != 1) return 0;
   const double values[3] = {1.0, 1.0, 0.0};
-  std::memcpy(SketchHeap::GetBlockData(h, nullptr), values, sizeof values);
+  std::memcpy(CurrentHeap().GetBlockData(h, nullptr), values, sizeof values);
   return h;
 }
 
@@ -77,7 +77,7 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
       break;
   }
   for (int32_t i = 0; i < c->pointCount; ++i) {
-    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(c->points[i]->self));
+    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->points[i]->self));
   }
   const auto w = static_cast<int16_t>(c->image.width);
   const auto h = static_cast<int16_t>(c->image.height);

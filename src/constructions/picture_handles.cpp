@@ -78,7 +78,7 @@ class CentredParamSlots {
 
 bool CentredParams(GObj* obj, CentredParamSlots* out) {
   uint32_t count = 0;
-  uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
+  uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
   if (words == nullptr || count < 6) return false;
   out->bytes = reinterpret_cast<uint8_t*>(words);
   return true;

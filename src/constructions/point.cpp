@@ -38,7 +38,7 @@ constexpr int32_t kSentenceValueUndefined = 0x12;
 // The first `need` words of the object's parameter block, or null.
 uint32_t* ParamWords(const GObj* obj, uint32_t need) {
   uint32_t count = 0;
-  uint32_t* items = SketchHeap::GetBlockData(obj->params, &count);
+  uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
   return items != nullptr && count >= need ? items : nullptr;
 }
 
@@ -99,8 +99,8 @@ TextStyle ResolveStyle(const TextStyle& slot, const TextStyle& style) {
 }
 
 bool ConfirmIntersection(const GObj* candidate, int32_t row, HeapHandle parents) {
-  const GObj* first = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, 0)));
-  const GObj* second = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, 1)));
+  const GObj* first = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, 0)));
+  const GObj* second = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, 1)));
   return first != nullptr && second != nullptr &&
          MatchesIntersection(row, second, candidate, first);
 }
@@ -191,10 +191,10 @@ GObj* Point::FindOtherEndpoint(GObj* obj) {
   if (obj == nullptr || obj->row != kRowFree) return nullptr;
   GObj* found = nullptr;
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->dependents, &count);
+  CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     GObj* dependent = ObjectAt(
-        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent == nullptr || !dependent->defined || dependent->hidden != 0) continue;
     if (dependent->row != kRowSegment && dependent->row != kRowLine && dependent->row != kRowRay) {
       continue;

@@ -215,7 +215,7 @@ void EvaluateUnitPoint(GObj* obj, GObj** parents) {
   const GObj* parent = parents[0];
   const uint32_t* stored = nullptr;
   uint32_t count = 0;
-  stored = SketchHeap::GetBlockData(obj->params, &count);
+  stored = CurrentHeap().GetBlockData(obj->params, &count);
   const bool hasOwn = stored != nullptr && count >= 2;
   const double u = hasOwn ? LoadParameterDouble(stored) : 0.0;
   PointD o{};
@@ -270,7 +270,7 @@ void EvaluatePlottedPoint(GObj* obj, GObj** parents) {
   const uint32_t fixedCount = (fixedFirst ? 1u : 0u) + (fixedSecond ? 1u : 0u);
   if (!EnoughParents(obj, valueParents + 1)) return;
   uint32_t count = 0;
-  const uint32_t* stored = SketchHeap::GetBlockData(obj->params, &count);
+  const uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &count);
   if (fixedCount > 0 && (stored == nullptr || count < 2 * fixedCount)) {
     obj->defined = 0;
     return;
@@ -328,7 +328,7 @@ void EvaluatePointAtValue(GObj* obj, GObj** parents) {
     }
   } else {
     uint32_t count = 0;
-    const uint32_t* stored = SketchHeap::GetBlockData(obj->params, &count);
+    const uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &count);
     if (stored == nullptr || count < 2) {
       obj->defined = 0;
       return;

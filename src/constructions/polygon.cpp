@@ -105,7 +105,7 @@ int32_t Polygon::Init(GObj* obj, void*) {
   int32_t n = 0;
   if (obj->row == kRowPolygon) {
     uint32_t count = 0;
-    SketchHeap::GetBlockData(obj->parents, &count);
+    CurrentHeap().GetBlockData(obj->parents, &count);
     n = static_cast<int32_t>(count);
   } else if (const GObj* parent = ParentAt(obj, 0); HasPolygonLayout(parent)) {
     n = AsPolygon(parent)->vertexCount;
@@ -220,7 +220,7 @@ int32_t GenusVertexCount(const GObj* obj) {
     current = ParentAt(current, 0);
   }
   if (current != nullptr && current->row == kRowPolygon) {
-    return std::max(CountDistinctCyclic(current->parents), 1);
+    return std::max(CurrentHeap().CountDistinctCyclic(current->parents), 1);
   }
   return AsPolygon(obj)->vertexCount;
 }
@@ -245,7 +245,7 @@ void Polygon::UpdateGeneraAfterRedefinition(GObj* obj) {
     return;
   }
   uint32_t n = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->dependents, &n);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &n);
   if (items == nullptr) return;
   // A point's polygons count their own vertices; their images follow them.
   const std::vector<ObjRef> dependents(items, items + n);
@@ -260,7 +260,7 @@ void Polygon::UpdateGeneraAfterRedefinition(GObj* obj) {
 void Polygon::PropagateVertexCountGenus(GObj* obj, int32_t count) {
   if (obj == nullptr) return;
   uint32_t n = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->dependents, &n);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &n);
   if (items == nullptr) return;
   // Copied first: the genus changes below do not touch the list, but
   // name propagation may.
@@ -269,7 +269,7 @@ void Polygon::PropagateVertexCountGenus(GObj* obj, int32_t count) {
     GObj* d = ObjectAt(ref);
     if (d == nullptr || d->classIndex != kClassPolygon) continue;
     const int32_t own =
-        d->row == kRowPolygon ? std::max(CountDistinctCyclic(d->parents), 1) : count;
+        d->row == kRowPolygon ? std::max(CurrentHeap().CountDistinctCyclic(d->parents), 1) : count;
     const int32_t genus = PolygonGenusForCount(own);
     if (genus != d->genus) {
       d->genus = genus;

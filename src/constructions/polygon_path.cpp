@@ -59,7 +59,7 @@ void PolygonPointAtParameter(GObj* path, double u, PointD* point, int32_t* defin
 void PolygonPlacePointOnPath(GObj* path, GObj* point) {
   if (point == nullptr) return;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(point->params, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(point->params, &count);
   if (!HasPolygonLayout(path) || items == nullptr || count < 4) {
     point->defined = 0;
     return;

@@ -176,8 +176,8 @@ GObj* TickMark::CreateOnPath(GObj* path, ScreenPoint point, int32_t selectionFla
   TickMarkSpec spec = DefaultTickMarkSpec();
   if (!ParameterAtScreenPoint(point, path, &spec.position)) return nullptr;
   HeapHandle parents = 0;
-  if (!SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(path->self))) {
-    SketchHeap::Free(&parents);
+  if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(path->self))) {
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;

@@ -269,7 +269,7 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
     return parents != nullptr ? parents[i] : ParentAt(image, i);
   };
   uint32_t blockCount = 0;
-  const uint32_t* block = SketchHeap::GetBlockData(image->params, &blockCount);
+  const uint32_t* block = CurrentHeap().GetBlockData(image->params, &blockCount);
   int32_t word = 0;
   int32_t next = 1;  // parents after the pre-image
   bool exists = true;
@@ -592,8 +592,8 @@ bool SameTransformationParams(int32_t transformRow, HeapHandle a, HeapHandle b) 
   if (desc == nullptr) return false;
   uint32_t countA = 0;
   uint32_t countB = 0;
-  const uint32_t* blockA = SketchHeap::GetBlockData(a, &countA);
-  const uint32_t* blockB = SketchHeap::GetBlockData(b, &countB);
+  const uint32_t* blockA = CurrentHeap().GetBlockData(a, &countA);
+  const uint32_t* blockB = CurrentHeap().GetBlockData(b, &countB);
   int32_t word = 0;
   auto doubleAt = [](const uint32_t* block, uint32_t count, int32_t at, double* v) {
     const uint8_t* p = SubBlock(block, count, at, 2);
@@ -785,7 +785,7 @@ Status TransferTransformationParams(TransferContext* context, int32_t transformR
     if (obj == nullptr) return kStatusMissingBlock;
     uint32_t count = 0;
     const auto* items =
-        reinterpret_cast<const uint8_t*>(SketchHeap::GetBlockData(obj->params, &count));
+        reinterpret_cast<const uint8_t*>(CurrentHeap().GetBlockData(obj->params, &count));
     if (items == nullptr && memoryBytes > 0) return kStatusMissingBlock;
     payload.assign(static_cast<size_t>(memoryBytes), 0);
     std::memcpy(payload.data(), items, std::min<size_t>(memoryBytes, 4 * size_t{count}));
@@ -851,10 +851,10 @@ Status TransferTransformationParams(TransferContext* context, int32_t transformR
     HeapHandle fresh = 0;
     const auto words = static_cast<uint32_t>(desc->paramWords);
     if (words > 0) {
-      if (!SketchHeap::AllocCounted(words, &fresh, words)) return kStatusOutOfMemory;
-      std::memcpy(SketchHeap::GetBlockData(fresh, nullptr), memory.data(), memory.size());
+      if (!CurrentHeap().AllocCounted(words, &fresh, words)) return kStatusOutOfMemory;
+      std::memcpy(CurrentHeap().GetBlockData(fresh, nullptr), memory.data(), memory.size());
     }
-    if (!obj->isShadow) SketchHeap::Free(&obj->params);
+    if (!obj->isShadow) CurrentHeap().Free(&obj->params);
     obj->params = fresh;
   } else {
     return kStatusMalformed;

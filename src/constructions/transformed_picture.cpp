@@ -174,7 +174,7 @@ bool TransformedPicture::GridSize(const GObj* obj, int32_t* columns, int32_t* ro
 double TransformedPicture::Tolerance(const GObj* obj) {
   if (obj == nullptr) return kDefaultTolerance;
   uint32_t words = 0;
-  const uint32_t* stored = SketchHeap::GetBlockData(obj->params, &words);
+  const uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &words);
   if (stored == nullptr || words < 2) return kDefaultTolerance;
   const double t = LoadParameterDouble(stored);
   return std::isfinite(t) ? t : kDefaultTolerance;
@@ -211,13 +211,13 @@ bool TransformedPicture::ApplyToleranceLevel(GObj* obj, int32_t level) {
 bool TransformedPicture::SetToleranceLevel(GObj* obj, int32_t level) {
   if (obj == nullptr || level < 0 || level >= kToleranceLevels) return false;
   uint32_t words = 0;
-  uint32_t* stored = SketchHeap::GetBlockData(obj->params, &words);
+  uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &words);
   if (stored == nullptr || words < 2) {
     HeapHandle h = 0;
-    if (!SketchHeap::AllocCounted(2, &h, 2)) return false;
-    SketchHeap::Free(&obj->params);
+    if (!CurrentHeap().AllocCounted(2, &h, 2)) return false;
+    CurrentHeap().Free(&obj->params);
     obj->params = h;
-    stored = SketchHeap::GetBlockData(h, &words);
+    stored = CurrentHeap().GetBlockData(h, &words);
   }
   StoreParameterDouble(stored, ToleranceOfLevel(level));
   return true;

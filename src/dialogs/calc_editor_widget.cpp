@@ -96,7 +96,7 @@ TextNode* FunctionFormText(const std::u16string& name, const std::u16string& var
 
 GObj* ParentObject(HeapHandle parents, int32_t index) {
   uint32_t n = 0;
-  const uint32_t* entries = SketchHeap::GetBlockData(parents, &n);
+  const uint32_t* entries = CurrentHeap().GetBlockData(parents, &n);
   return entries != nullptr && index >= 0 && static_cast<uint32_t>(index) < n
              ? ObjectAt(static_cast<ObjRef>(entries[index]))
              : nullptr;

@@ -343,7 +343,7 @@ TextStyle RecordTextStyle(const uint8_t* r, const LegacyContext& context) {
 bool BuiltOn(const GObj* obj, const GObj* ancestor) {
   if (obj == nullptr || ancestor == nullptr || obj->parents == 0) return false;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count && items != nullptr; ++i) {
     if (items[i] == static_cast<uint32_t>(ancestor->self)) return true;
   }
@@ -353,8 +353,8 @@ bool BuiltOn(const GObj* obj, const GObj* ancestor) {
 HeapHandle ParentBlock(const std::vector<GObj*>& parents, Status* status) {
   HeapHandle block = 0;
   for (GObj* p : parents) {
-    if (SketchHeap::AppendPointer(&block, static_cast<uint32_t>(p->self)) != 1) {
-      SketchHeap::Free(&block);
+    if (CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self)) != 1) {
+      CurrentHeap().Free(&block);
       *status = kStatusOutOfMemory;
       return 0;
     }
@@ -365,11 +365,11 @@ HeapHandle ParentBlock(const std::vector<GObj*>& parents, Status* status) {
 HeapHandle DoubleBlock(std::initializer_list<double> values, Status* status) {
   const auto words = static_cast<uint32_t>(2 * values.size());
   HeapHandle block = 0;
-  if (SketchHeap::AllocCounted(words, &block, words) != 1) {
+  if (CurrentHeap().AllocCounted(words, &block, words) != 1) {
     *status = kStatusOutOfMemory;
     return 0;
   }
-  auto* data = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(block, nullptr));
+  auto* data = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(block, nullptr));
   size_t i = 0;
   for (const double v : values) le::PutDouble(data + 8 * i++, v);
   return block;
@@ -402,11 +402,11 @@ HeapHandle BuildLegacyTransformParams(int32_t row, const uint8_t* r, const Legac
   const double ratio = (t->flags & kTfRatioFixed) ? take() : 1.0;
 
   HeapHandle block = 0;
-  if (SketchHeap::AllocCounted(t->paramWords, &block, t->paramWords) != 1) {
+  if (CurrentHeap().AllocCounted(t->paramWords, &block, t->paramWords) != 1) {
     *status = kStatusOutOfMemory;
     return 0;
   }
-  auto* data = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(block, nullptr));
+  auto* data = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(block, nullptr));
   std::memset(data, 0, 4u * t->paramWords);
   size_t at = 0;
   if (t->flags & kTfAngleFixed) {
@@ -500,7 +500,7 @@ struct Built {
     if (button != nullptr && LegacyHooks().freeButtonRecord != nullptr) {
       LegacyHooks().freeButtonRecord(button);
     }
-    SketchHeap::Free(&params);
+    CurrentHeap().Free(&params);
     if (hasCaption && caption.root != nullptr) TextNodeSvc().FreeTextNode(caption.root);
     if (hasCalculation) CalculationSpec::Release(&calculation);
   }
@@ -562,8 +562,8 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
       const PathClass* path = PathClassOf(first);
       if (path == nullptr) return kStatusUnknownCode;
       const auto words = static_cast<uint32_t>(std::clamp(path->paramBlockWords, 1, 4));
-      if (SketchHeap::AllocCounted(words, &b.params, words) != 1) return kStatusOutOfMemory;
-      std::memset(SketchHeap::GetBlockData(b.params, nullptr), 0, 4 * words);
+      if (CurrentHeap().AllocCounted(words, &b.params, words) != 1) return kStatusOutOfMemory;
+      std::memset(CurrentHeap().GetBlockData(b.params, nullptr), 0, 4 * words);
       break;
     }
     case 60: {
@@ -595,7 +595,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   HeapHandle parentBlock = ParentBlock(b.parents, &status);
   if (IsFailure(status)) return status;
   if (row != kRowFree && CheckParentGenusTemplate(parentBlock, row) == 0) {
-    SketchHeap::Free(&parentBlock);
+    CurrentHeap().Free(&parentBlock);
     return kStatusUnknownCode;
   }
   if (row != kRowFree) {
@@ -608,7 +608,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   if (genus == kLegacyNoGenus) genus = classIndex == kClassCaption ? kGenusCaption : desc->genus;
   const GObjClass* cls = GetClass(classIndex);
   if (cls == nullptr || cls->HitTest == nullptr) {
-    SketchHeap::Free(&parentBlock);
+    CurrentHeap().Free(&parentBlock);
     return kStatusUnknownCode;
   }
 
@@ -638,7 +638,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   if (classIndex == kClassLocus && row == kRowLocus) {
     // The traced object, its path and the driver come first; the chain
     // between driver and traced object is found anew rather than trusted.
-    SketchHeap::Free(&parentBlock);
+    CurrentHeap().Free(&parentBlock);
     if (b.parents.size() < 3) return kStatusUnknownCode;
     uint16_t created = 0;
     obj = CreateLocus(b.parents[1], false, b.parents[0], b.parents[2], &created);
@@ -671,7 +671,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   } else if (classIndex == kClassTable) {
     status = BuildLegacyTable(*data, *context, r, &b.table);
     if (status != kStatusOk) {
-      SketchHeap::Free(&parentBlock);
+      CurrentHeap().Free(&parentBlock);
       return status;
     }
     init = &b.table;
@@ -684,7 +684,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
             : hooks.newButtonRecord(type >= 0.0 && type <= 3.0 ? static_cast<int32_t>(type) : 0,
                                     RecordCoordinate(r, 0), RecordCoordinate(r, 4));
     if (b.button == nullptr) {
-      SketchHeap::Free(&parentBlock);
+      CurrentHeap().Free(&parentBlock);
       return kStatusUnknownCode;
     }
     init = b.button;
@@ -701,7 +701,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   if (!name.empty()) {
     label.text = static_cast<char16_t*>(AllocWithReserve(2 * (name.size() + 1), 0));
     if (label.text == nullptr) {
-      SketchHeap::Free(&parentBlock);
+      CurrentHeap().Free(&parentBlock);
       return kStatusOutOfMemory;
     }
     std::copy(name.begin(), name.end(), label.text);

@@ -332,8 +332,8 @@ Status ReadParams(const FormatContext& context, const uint8_t* body, uint32_t le
   if (status == kStatusNotInVersion) return kStatusUnknownCode;
   if (IsFailure(status) || status == kStatusUnknownCode) return status;
   const auto items = static_cast<uint32_t>((size - 4 + 3) / 4);
-  if (!SketchHeap::AllocCounted(items, params, items)) return kStatusOutOfMemory;
-  uint8_t* data = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(*params, nullptr));
+  if (!CurrentHeap().AllocCounted(items, params, items)) return kStatusOutOfMemory;
+  uint8_t* data = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(*params, nullptr));
   std::memset(data, 0, static_cast<size_t>(items) * 4);
   std::memcpy(data, memory.data() + 4, static_cast<size_t>(size - 4));
   return status;
@@ -589,8 +589,8 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
   LabelBlock label;
   InitData init;
   auto cleanup = [&]() {
-    SketchHeap::Free(&parents);
-    SketchHeap::Free(&params);
+    CurrentHeap().Free(&parents);
+    CurrentHeap().Free(&params);
     FreeLabel(&label);
     init.Release();
   };
@@ -614,7 +614,7 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
         objectStatus = kStatusObjectsDropped;
         continue;
       }
-      if (!SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(parent->self))) {
+      if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(parent->self))) {
         return cleanup(), kStatusOutOfMemory;
       }
     }

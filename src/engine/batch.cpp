@@ -159,7 +159,7 @@ GObj* CommitCreationList(HeapHandle* list) {
                      ? CreateObjectBatch(false, false, count, &CreationListGenerator,
                                          &CreationRollback, &data, UndoTextCode(genus, count > 1))
                      : nullptr;
-  SketchHeap::Free(list);
+  CurrentHeap().Free(list);
   return result;
 }
 

@@ -27,14 +27,14 @@ int32_t AddToCreationList(HeapHandle* list, GObj** obj, uint32_t flags) {
   if (flags == kExistingObject) return 1;
   GObj* object = *obj;
   if (object == nullptr) return 0;
-  if (!SketchHeap::AppendPointer(list, static_cast<uint32_t>(object->self))) {
+  if (!CurrentHeap().AppendPointer(list, static_cast<uint32_t>(object->self))) {
     DisposeCreationEntry(object, flags);
     *obj = nullptr;
     return 0;
   }
-  if (!SketchHeap::AppendPointer(list, flags)) {
-    uint32_t count = SketchHeap::GetBlockInfo(*list).count;
-    SketchHeap::SetCount(*list, static_cast<uint16_t>(count - 1));
+  if (!CurrentHeap().AppendPointer(list, flags)) {
+    uint32_t count = CurrentHeap().GetBlockInfo(*list).count;
+    CurrentHeap().SetCount(*list, static_cast<uint16_t>(count - 1));
     DisposeCreationEntry(object, flags);
     *obj = nullptr;
     return 0;
@@ -45,14 +45,14 @@ int32_t AddToCreationList(HeapHandle* list, GObj** obj, uint32_t flags) {
 }
 
 int32_t CreationListCount(HeapHandle list) {
-  return static_cast<int32_t>(SketchHeap::GetBlockInfo(list).count / 2);
+  return static_cast<int32_t>(CurrentHeap().GetBlockInfo(list).count / 2);
 }
 
 GObj* CreationListItem(int32_t i, HeapHandle* list, uint32_t* flags) {
   if (flags) *flags = 0;
   if (i < 0 || i >= CreationListCount(*list)) return nullptr;
-  if (flags) *flags = SketchHeap::GetPointerAt(*list, 2 * i + 1);
-  return ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(*list, 2 * i)));
+  if (flags) *flags = CurrentHeap().GetPointerAt(*list, 2 * i + 1);
+  return ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(*list, 2 * i)));
 }
 
 void TruncateCreationList(int32_t count, HeapHandle* list) {
@@ -61,18 +61,18 @@ void TruncateCreationList(int32_t count, HeapHandle* list) {
   for (int32_t i = entries - 1; i >= count; --i) {
     uint32_t flags = 0;
     GObj* obj = CreationListItem(i, list, &flags);
-    SketchHeap::SetCount(*list, static_cast<uint16_t>(2 * i));
+    CurrentHeap().SetCount(*list, static_cast<uint16_t>(2 * i));
     DisposeCreationEntry(obj, flags);
   }
-  if (*list != 0 && SketchHeap::GetBlockInfo(*list).count == 0) SketchHeap::Free(list);
+  if (*list != 0 && CurrentHeap().GetBlockInfo(*list).count == 0) CurrentHeap().Free(list);
 }
 
 void DropCreationEntries(HeapHandle* list, int32_t n) {
   int32_t entries = CreationListCount(*list);
   if (n <= 0) return;
   int32_t keep = n >= entries ? 0 : entries - n;
-  SketchHeap::SetCount(*list, static_cast<uint16_t>(2 * keep));
-  if (keep == 0) SketchHeap::Free(list);
+  CurrentHeap().SetCount(*list, static_cast<uint16_t>(2 * keep));
+  if (keep == 0) CurrentHeap().Free(list);
 }
 
 void RemoveCreationDuplicates(HeapHandle list) {
@@ -81,7 +81,7 @@ void RemoveCreationDuplicates(HeapHandle list) {
   if (entries <= 1 || sketch == nullptr) return;
   const uint32_t stamp = ++sketch->passCounter;
   uint32_t count = 0;
-  uint32_t* items = SketchHeap::GetBlockData(list, &count);
+  uint32_t* items = CurrentHeap().GetBlockData(list, &count);
   int32_t kept = 0;
   for (int32_t i = 0; i < entries; ++i) {
     GObj* obj = ObjectAt(static_cast<ObjRef>(items[2 * i]));
@@ -93,7 +93,7 @@ void RemoveCreationDuplicates(HeapHandle list) {
     items[2 * kept + 1] = items[2 * i + 1];
     ++kept;
   }
-  SketchHeap::SetCount(list, static_cast<uint16_t>(2 * kept));
+  CurrentHeap().SetCount(list, static_cast<uint16_t>(2 * kept));
 }
 
 }  // namespace vel

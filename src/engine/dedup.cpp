@@ -19,18 +19,18 @@ inline constexpr int32_t kRowRotateFixed = 33;
 inline constexpr int32_t kRowReflect = 41;
 
 GObj* ItemAt(HeapHandle block, int32_t i) {
-  return ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(block, i)));
+  return ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(block, i)));
 }
 
 bool ParamsEqualItemwise(HeapHandle a, HeapHandle b) {
-  return SketchHeap::CompareBlocks(a, b, false, nullptr) != 0;
+  return CurrentHeap().CompareBlocks(a, b, false, nullptr) != 0;
 }
 
 // The angle of a rotation by a fixed angle: atan2 of its stored screen sine
 // and cosine (the first two doubles of the block).
 bool RotationAngle(HeapHandle params, double* angle) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(params, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(params, &count);
   if (items == nullptr || count < 4) return false;
   double sine = 0.0;
   double cosine = 0.0;
@@ -60,7 +60,7 @@ int32_t GObj::SameConstruction(const GObj* a, const GObj* b) {
   const int32_t count = ParentCount(a);
   if (count != ParentCount(b)) return 0;
   for (int32_t i = 1; i < count; ++i) {
-    if (SketchHeap::GetPointerAt(a->parents, i) != SketchHeap::GetPointerAt(b->parents, i)) {
+    if (CurrentHeap().GetPointerAt(a->parents, i) != CurrentHeap().GetPointerAt(b->parents, i)) {
       return 0;
     }
   }
@@ -103,7 +103,7 @@ int32_t FindSharedIncidentPoint(const GObj* a, const GObj* b, const GObj* exclud
       }
     }
     uint32_t dependents = 0;
-    SketchHeap::GetBlockData(first->dependents, &dependents);
+    CurrentHeap().GetBlockData(first->dependents, &dependents);
     for (uint32_t i = 0; i < dependents; ++i) {
       GObj* candidate = ItemAt(first->dependents, static_cast<int32_t>(i));
       if (candidate == nullptr || candidate == excluded || candidate->classIndex != kClassPoint) {
@@ -135,7 +135,7 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
     if ((kind == 13 || kind == 14) && candidate->hidden <= 1) return false;
     if (kind == 12) return ParentAt(candidate, 0) == parent0;
     const bool allowReverse = kind == 4 || kind == 5;
-    if (!SketchHeap::CompareBlocks(parents, candidate->parents, allowReverse, wasReversed)) {
+    if (!CurrentHeap().CompareBlocks(parents, candidate->parents, allowReverse, wasReversed)) {
       return false;
     }
     switch (kind) {
@@ -168,15 +168,15 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
   // object's search short.
   GObj* shortest = parent0;
   uint32_t shortestCount = 0;
-  SketchHeap::GetBlockData(parent0->dependents, &shortestCount);
+  CurrentHeap().GetBlockData(parent0->dependents, &shortestCount);
   if (kind != 12) {
     uint32_t parentCount = 0;
-    SketchHeap::GetBlockData(parents, &parentCount);
+    CurrentHeap().GetBlockData(parents, &parentCount);
     for (uint32_t k = 1; k < parentCount && shortestCount > 0; ++k) {
       GObj* parent = ItemAt(parents, static_cast<int32_t>(k));
       if (parent == nullptr) continue;
       uint32_t count = 0;
-      SketchHeap::GetBlockData(parent->dependents, &count);
+      CurrentHeap().GetBlockData(parent->dependents, &count);
       if (count < shortestCount) {
         shortest = parent;
         shortestCount = count;
@@ -206,7 +206,7 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
   }
   if (searchFirstParent) {
     uint32_t dependentCount = 0;
-    SketchHeap::GetBlockData(parent0->dependents, &dependentCount);
+    CurrentHeap().GetBlockData(parent0->dependents, &dependentCount);
     for (uint32_t i = 0; i < dependentCount; ++i) {
       GObj* candidate = ItemAt(parent0->dependents, static_cast<int32_t>(i));
       int32_t wasReversed = 0;

@@ -465,9 +465,9 @@ int32_t DragPlanner::PropagationCode(const GObj* dependent, const GObj* obj) con
 bool DragPlanner::PropagateToDependents(GObj* obj) {
   PlanRecord* rec = RecordOf(obj);
   if (rec == nullptr) return false;
-  const int32_t count = SketchHeap::GetBlockInfo(obj->dependents).count;
+  const int32_t count = CurrentHeap().GetBlockInfo(obj->dependents).count;
   for (int32_t i = 0; i < count; ++i) {
-    GObj* dependent = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, i)));
+    GObj* dependent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, i)));
     if (dependent == nullptr) continue;
     const int32_t code = PropagationCode(dependent, obj);
     if (code < 0) continue;
@@ -495,9 +495,9 @@ int32_t DragPlanner::FindIdenticalConstructionGroup(GObj* obj) {
     bool same = true;
     for (int32_t i = 1; i < parentCount && same; ++i) {
       same =
-          SketchHeap::GetPointerAt(other->parents, i) == SketchHeap::GetPointerAt(obj->parents, i);
+          CurrentHeap().GetPointerAt(other->parents, i) == CurrentHeap().GetPointerAt(obj->parents, i);
     }
-    if (same && SketchHeap::CompareBlocks(other->params, obj->params, false, nullptr) != 0) {
+    if (same && CurrentHeap().CompareBlocks(other->params, obj->params, false, nullptr) != 0) {
       return number;
     }
   }

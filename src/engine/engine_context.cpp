@@ -51,10 +51,7 @@ void SetCurrentSketch(Sketch* sketch, Sketch** previous) {
     g_current = sketch;
     g_currentPage = sketch ? sketch->page : nullptr;
     g_displayedFlag = (sketch != nullptr && sketch == g_displayed) ? 1 : 0;
-    // The arena may have moved while the previous sketch was current.
-    uint8_t* inForce = HeapBase();
-    SetHeapBase(sketch ? sketch->parkedHeap : nullptr);
-    if (prior) prior->parkedHeap = inForce;
+    SetCurrentHeap(sketch ? &sketch->heap : nullptr);
     RefreshObjectTableView();
   } else if (sketch == nullptr) {
     g_displayedFlag = 0;
@@ -86,7 +83,7 @@ void ClearEngineContext() {
   g_current = nullptr;
   g_currentPage = nullptr;
   g_displayedFlag = 0;
-  SetHeapBase(nullptr);
+  SetCurrentHeap(nullptr);
   RefreshObjectTableView();
 }
 

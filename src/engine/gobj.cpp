@@ -27,7 +27,7 @@ int32_t GObj::GetLayer(const GObj* obj) {
   if (cls == nullptr) return 0;
   if (cls->layer != kLayerPerObject) return cls->layer;
   if (obj->classIndex == kClassIteratedImage) {
-    const GObj* source = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, 0)));
+    const GObj* source = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->parents, 0)));
     if (source == nullptr || source == obj) return 0;
     // Images of points paint below the points themselves.
     if (source->classIndex == kClassPoint) return 10;

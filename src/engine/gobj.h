@@ -191,7 +191,7 @@ inline GObj* ObjectAt(ObjRef ref) {
 GObj* ParentAt(const GObj* obj, int32_t i);
 // Inline: evaluators ask it for every object they place.
 inline int32_t ParentCount(const GObj* obj) {
-  return SketchHeap::GetBlockInfo(obj->parents).count;
+  return CurrentHeap().GetBlockInfo(obj->parents).count;
 }
 
 }  // namespace vel

@@ -83,7 +83,7 @@ int32_t ClassForRow(int32_t row, int32_t specClass, HeapHandle parents) {
   const ConstraintDesc* desc = GetConstraint(row);
   if (desc == nullptr) return kClassInvalid;
   if (desc->classIndex != kClassOfParentBase) return desc->classIndex;
-  const GObj* parent0 = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, 0)));
+  const GObj* parent0 = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, 0)));
   const GObjClass* cls = parent0 ? GetClass(parent0->classIndex) : nullptr;
   return cls ? cls->baseClass : kClassInvalid;
 }
@@ -189,8 +189,8 @@ GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle
   const int32_t classIndex = desc ? ClassForRow(row, spec.classIndex, parents) : kClassInvalid;
   const GObjClass* cls = GetClass(classIndex);
   if (desc == nullptr || cls == nullptr) {
-    SketchHeap::Free(&parents);
-    SketchHeap::Free(&params);
+    CurrentHeap().Free(&parents);
+    CurrentHeap().Free(&params);
     FreeLabelBlock(label);
     return nullptr;
   }
@@ -200,8 +200,8 @@ GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle
     GObj* found = FindIdenticalConstruction(desc->dedupKind, parents, params, row, initData,
                                             spec.hidden > 1, &reversed);
     if (found != nullptr) {
-      SketchHeap::Free(&parents);
-      SketchHeap::Free(&params);
+      CurrentHeap().Free(&parents);
+      CurrentHeap().Free(&params);
       FreeLabelBlock(label);
       uint16_t s = reversed ? (kCreateReused | kCreateReversed) : kCreateReused;
       if (spec.hidden == 0 && found->hidden != 0) {
@@ -217,15 +217,15 @@ GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle
   GObj* obj = GObj::Alloc(classIndex, spec);
   if (obj == nullptr) {
     ReleaseInitData(cls, initData);
-    SketchHeap::Free(&parents);
-    SketchHeap::Free(&params);
+    CurrentHeap().Free(&parents);
+    CurrentHeap().Free(&params);
     FreeLabelBlock(label);
     return nullptr;
   }
   if (!GObj::SetParents(obj, parents)) {
     DestroyObjectStorage(obj);
     ReleaseInitData(cls, initData);
-    SketchHeap::Free(&params);
+    CurrentHeap().Free(&params);
     FreeLabelBlock(label);
     return nullptr;
   }
@@ -262,8 +262,8 @@ GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, 
   const int32_t classIndex = desc ? ClassForRow(row, kClassPoint, parents) : kClassInvalid;
   const GObjClass* cls = GetClass(classIndex);
   if (desc == nullptr || cls == nullptr) {
-    SketchHeap::Free(&parents);
-    SketchHeap::Free(&params);
+    CurrentHeap().Free(&parents);
+    CurrentHeap().Free(&params);
     return nullptr;
   }
   const EnginePreferences& prefs = DocumentSvc().Preferences();
@@ -290,7 +290,7 @@ GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, 
   uint32_t sourceAttributes = 0;
   if (desc->rowFlags & (kRowColorFromParent0 | kRowColorFromParent1)) {
     const int32_t index = (desc->rowFlags & kRowColorFromParent0) ? 0 : 1;
-    source = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, index)));
+    source = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, index)));
     if (source != nullptr) {
       sourceAttributes = StyleAttributesOf(source);
       if (sourceAttributes & 0x02) {

@@ -53,7 +53,7 @@ const ConstructionHooks& Hooks() {
 }
 
 GObj* ParentAt(const GObj* obj, int32_t i) {
-  return ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, i)));
+  return ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->parents, i)));
 }
 
 int32_t GObj::SetParents(GObj* obj, HeapHandle parents) {
@@ -62,23 +62,23 @@ int32_t GObj::SetParents(GObj* obj, HeapHandle parents) {
     ++sketch->structureStamp;
   }
   uint32_t count = 0;
-  SketchHeap::GetBlockData(parents, &count);
+  CurrentHeap().GetBlockData(parents, &count);
   if (count == 0) {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     obj->parents = 0;
     return 1;
   }
   obj->parents = parents;
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* parent = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, i)));
+    GObj* parent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, i)));
     if (parent == nullptr || parent == obj ||
-        !SketchHeap::AppendPointer(&parent->dependents, static_cast<uint32_t>(obj->self))) {
+        !CurrentHeap().AppendPointer(&parent->dependents, static_cast<uint32_t>(obj->self))) {
       // Undo the registrations already made, one per earlier occurrence.
       for (uint32_t k = 0; k < i; ++k) {
-        GObj* done = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, k)));
-        if (done) SketchHeap::RemoveLastPointer(done->dependents, static_cast<uint32_t>(obj->self));
+        GObj* done = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, k)));
+        if (done) CurrentHeap().RemoveLastPointer(done->dependents, static_cast<uint32_t>(obj->self));
       }
-      SketchHeap::Free(&obj->parents);
+      CurrentHeap().Free(&obj->parents);
       return 0;
     }
   }
@@ -87,10 +87,10 @@ int32_t GObj::SetParents(GObj* obj, HeapHandle parents) {
 
 void GObj::DetachFromParents(GObj* obj) {
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->parents, &count);
+  CurrentHeap().GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* parent = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, i)));
-    if (parent) SketchHeap::RemoveLastPointer(parent->dependents, static_cast<uint32_t>(obj->self));
+    GObj* parent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->parents, i)));
+    if (parent) CurrentHeap().RemoveLastPointer(parent->dependents, static_cast<uint32_t>(obj->self));
   }
 }
 
@@ -232,7 +232,7 @@ void GObj::RelinkAfterParents(GObj* obj) {
   if (sketch == nullptr || !IsLinked(obj)) return;
   const uint32_t stamp = ++sketch->passCounter;
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->parents, &count);
+  CurrentHeap().GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     if (GObj* parent = ParentAt(obj, static_cast<int32_t>(i))) parent->generation = stamp;
   }

@@ -65,10 +65,10 @@ int32_t RecordHideUndo(GObj* obj, bool shown) {
 
 bool GObj::HasUsingDependent(const GObj* obj) {
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->dependents, &count);
+  CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     const GObj* dep = ObjectAt(
-        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dep == nullptr || dep == obj) continue;
     const ConstraintDesc* desc = GetConstraint(dep->row);
     if (desc == nullptr) continue;

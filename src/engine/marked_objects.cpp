@@ -58,9 +58,9 @@ bool MovesWith(const GObj* dependent, const GObj* obj) {
 bool MarkDependents(MarkedSet* set, size_t from) {
   for (size_t at = from; at < set->count; ++at) {
     GObj* obj = set->items[at];
-    const int32_t count = SketchHeap::GetBlockInfo(obj->dependents).count;
+    const int32_t count = CurrentHeap().GetBlockInfo(obj->dependents).count;
     for (int32_t i = count - 1; i >= 0; --i) {
-      GObj* dependent = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, i)));
+      GObj* dependent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, i)));
       if (dependent == nullptr || (dependent->marks & kMarkDependent) != 0) continue;
       if (!MovesWith(dependent, obj)) continue;
       // A chain object is already on the list; its dependents get walked once.

@@ -75,9 +75,9 @@ void DestroyObjectStorage(GObj* obj) {
   if (cls != nullptr && cls->Destroy != nullptr) cls->Destroy(obj);
   ListenerList::Notify(kObjectEventDestroyed, &obj->listeners, obj);
   ListenerList::Clear(&obj->listeners);
-  SketchHeap::Free(&obj->parents);
-  SketchHeap::Free(&obj->dependents);
-  if (!obj->isShadow) SketchHeap::Free(&obj->params);
+  CurrentHeap().Free(&obj->parents);
+  CurrentHeap().Free(&obj->dependents);
+  if (!obj->isShadow) CurrentHeap().Free(&obj->params);
   if (obj->label.textLength != 0) FreeMemory(obj->label.text);
   obj->label.text = nullptr;
   UnregisterObject(obj);

@@ -322,7 +322,7 @@ int32_t CheckParentGenusTemplate(HeapHandle parents, int32_t row) {
   if (tpl == nullptr) return 1;
 
   uint32_t count = 0;
-  const uint32_t* items = parents != 0 ? SketchHeap::GetBlockData(parents, &count) : nullptr;
+  const uint32_t* items = parents != 0 ? CurrentHeap().GetBlockData(parents, &count) : nullptr;
   if (items == nullptr) count = 0;
   std::vector<int32_t> genera(count);
   for (uint32_t i = 0; i < count; ++i) {

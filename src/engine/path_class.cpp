@@ -145,7 +145,7 @@ bool WritePointPosition(GObj* point, PointD position) {
 void StraightPlacePointOnPath(GObj* path, GObj* point) {
   if (point == nullptr) return;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(point->params, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(point->params, &count);
   const PathClass* row = PathClassOf(path);
   if (items == nullptr || count < 2 || row == nullptr || row->PointAtParameter == nullptr) {
     point->defined = 0;
@@ -351,7 +351,7 @@ Status TransferPointOnPathParameter(TransferContext* context) {
     // A point on a path always has its path as first parent.
     const GObj* point = EndpointObject(src);
     if (point == nullptr) return kStatusMissingBlock;
-    const GObj* path = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(point->parents, 0)));
+    const GObj* path = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(point->parents, 0)));
     if (path == nullptr) return kStatusNotInVersion;
     genus = path->genus;
   } else if (src.kind == kEndpointMemory || src.kind == kEndpointFile) {

@@ -23,7 +23,7 @@ namespace {
 
 bool AnyParentStamped(const GObj* obj, uint32_t stamp) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     const GObj* parent = ObjectAt(static_cast<ObjRef>(items[i]));
     if (parent != nullptr && parent->generation == stamp) return true;
@@ -46,7 +46,7 @@ void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
   if (obj->givenIndex != -1) return;
   ++obj->recomputeCount;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
   // Parents are handed over as objects; a small stack buffer covers nearly
   // every row.
   GObj* local[8];
@@ -213,10 +213,10 @@ int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int
   if (count == 0 && extra == 0) return 1;
   if (extra < 0) extra = 0;
   HeapHandle block = 0;
-  if (!SketchHeap::Alloc(static_cast<uint32_t>(count + extra), &block, true)) return 0;
-  uint32_t* items = SketchHeap::GetBlockData(block, nullptr);
+  if (!CurrentHeap().Alloc(static_cast<uint32_t>(count + extra), &block, true)) return 0;
+  uint32_t* items = CurrentHeap().GetBlockData(block, nullptr);
   for (int32_t i = 0; i < count; ++i) items[count - 1 - i] = static_cast<uint32_t>(objects[i]);
-  SketchHeap::SetCount(block, static_cast<uint16_t>(count));
+  CurrentHeap().SetCount(block, static_cast<uint16_t>(count));
   *out = block;
   return 1;
 }
@@ -233,7 +233,7 @@ GObj* SelectionToUpdateChain() {
 
 GObj* BlockToUpdateChain(HeapHandle block) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(block, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(block, &count);
   GObj* first = nullptr;
   GObj* tail = nullptr;
   for (uint32_t i = 0; i < count; ++i) {

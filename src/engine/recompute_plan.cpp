@@ -61,13 +61,13 @@ bool RecomputePlan::Build(Sketch* sketch) {
     for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
       if (budget-- == 0) return false;
       ++stepCount;
-      parentCount += SketchHeap::GetBlockInfo(at->parents).count;
+      parentCount += CurrentHeap().GetBlockInfo(at->parents).count;
     }
     Reserve(&steps_, stepCount);
     Reserve(&parents_, parentCount);
     for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
       uint32_t count = 0;
-      const uint32_t* items = SketchHeap::GetBlockData(at->parents, &count);
+      const uint32_t* items = CurrentHeap().GetBlockData(at->parents, &count);
       const auto first = static_cast<uint32_t>(parents_.size());
       uint16_t flags = 0;
       for (uint32_t i = 0; i < count; ++i) {

@@ -66,7 +66,7 @@ void AddMergeEntry(MergeWork& work, GObj* merged, GObj* survivor) {
 void SaveParentList(MergeWork& work, GObj* obj) {
   if (!work.savedObjects.insert(obj).second) return;
   HeapHandle copy = 0;
-  if (obj->parents != 0 && !SketchHeap::CopyBlock(obj->parents, &copy)) {
+  if (obj->parents != 0 && !CurrentHeap().CopyBlock(obj->parents, &copy)) {
     work.failed = true;
     work.savedObjects.erase(obj);
     return;
@@ -84,7 +84,7 @@ void FlipOrientation(GObj* obj) {
     obj->row = 11;
   } else if (obj->row == kRowPointOnPath) {
     uint32_t count = 0;
-    uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
+    uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
     if (words != nullptr && count >= 2)
       StoreParameterDouble(words, 1.0 - LoadParameterDouble(words));
   }
@@ -106,7 +106,7 @@ std::vector<ObjRef> ParentRefs(const GObj* obj) {
   std::vector<ObjRef> refs;
   const int32_t count = ParentCount(obj);
   for (int32_t i = 0; i < count; ++i) {
-    refs.push_back(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, i)));
+    refs.push_back(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->parents, i)));
   }
   return refs;
 }
@@ -116,14 +116,14 @@ GObj* FindIdenticalOn(const GObj* obj, const std::vector<ObjRef>& parents, int32
   if (row == nullptr || row->dedupKind == 0) return nullptr;
   HeapHandle block = 0;
   for (ObjRef ref : parents) {
-    if (SketchHeap::AppendPointer(&block, static_cast<uint32_t>(ref)) != 1) {
-      SketchHeap::Free(&block);
+    if (CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(ref)) != 1) {
+      CurrentHeap().Free(&block);
       return nullptr;
     }
   }
   GObj* found = FindIdenticalConstruction(row->dedupKind, block, obj->params, obj->row, nullptr,
                                           false, reversed);
-  SketchHeap::Free(&block);
+  CurrentHeap().Free(&block);
   return found != obj && found != nullptr && GObj::IsLinked(found) ? found : nullptr;
 }
 
@@ -200,7 +200,7 @@ void RollBack(MergeWork& work) {
     if (e.survivor != nullptr) touched.push_back(e.survivor);
   }
   ReorderAfterRelink(touched);
-  for (SavedParentList& s : work.saved) SketchHeap::Free(&s.parents);
+  for (SavedParentList& s : work.saved) CurrentHeap().Free(&s.parents);
   work.saved.clear();
   RecomputeWithDependents(touched);
 }
@@ -392,7 +392,7 @@ int32_t ApplyMergeEntry(const MergeEntry& entry, bool undo) {
   if (survivor != nullptr) {
     for (GObj* dependent : UniqueDependents(merged)) {
       uint32_t count = 0;
-      uint32_t* items = SketchHeap::GetBlockData(dependent->parents, &count);
+      uint32_t* items = CurrentHeap().GetBlockData(dependent->parents, &count);
       int32_t occurrences = 0;
       for (uint32_t i = 0; items != nullptr && i < count; ++i) {
         if (items[i] == static_cast<uint32_t>(merged->self)) {
@@ -401,8 +401,8 @@ int32_t ApplyMergeEntry(const MergeEntry& entry, bool undo) {
         }
       }
       for (int32_t k = 0; k < occurrences; ++k) {
-        SketchHeap::RemovePointer(merged->dependents, static_cast<uint32_t>(dependent->self), true);
-        if (SketchHeap::AppendPointer(&survivor->dependents,
+        CurrentHeap().RemovePointer(merged->dependents, static_cast<uint32_t>(dependent->self), true);
+        if (CurrentHeap().AppendPointer(&survivor->dependents,
                                       static_cast<uint32_t>(dependent->self)) != 1) {
           return kStatusOutOfMemory;
         }
@@ -446,12 +446,12 @@ int32_t RestoreSavedParentLists(const std::vector<SavedParentList>& saved) {
   int32_t result = kStatusOk;
   for (const SavedParentList& s : saved) {
     HeapHandle copy = 0;
-    if (s.parents != 0 && !SketchHeap::CopyBlock(s.parents, &copy)) {
+    if (s.parents != 0 && !CurrentHeap().CopyBlock(s.parents, &copy)) {
       result = kStatusOutOfMemory;
       continue;
     }
     if (GObj::IsLinked(s.object)) GObj::DetachFromParents(s.object);
-    SketchHeap::Free(&s.object->parents);
+    CurrentHeap().Free(&s.object->parents);
     if (!GObj::IsLinked(s.object)) {
       // Unlinked objects are registered when they come back.
       s.object->parents = copy;
@@ -531,7 +531,7 @@ void DiscardMergeRecord(const UndoSubRecord& sub, bool redoSide) {
 void DiscardMergeData(const UndoSubRecord& sub, bool /*redoSide*/) {
   for (uint32_t offset = 0; offset + 8 <= sub.length; offset += 8) {
     HeapHandle handle = le::Get32(sub.payload + offset + 4);
-    SketchHeap::Free(&handle);
+    CurrentHeap().Free(&handle);
     le::Put32(sub.payload + offset + 4, 0);
   }
 }
@@ -559,8 +559,8 @@ int32_t ApplyAttachRecord(const UndoSubRecord& sub, bool undo) {
   GObj::RemoveFromLayerRing(obj);
   if (undo) {
     GObj::DetachFromParents(obj);
-    SketchHeap::Free(&obj->parents);
-    SketchHeap::Free(&obj->params);
+    CurrentHeap().Free(&obj->parents);
+    CurrentHeap().Free(&obj->params);
     obj->row = kRowFree;
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(obj, false);
@@ -578,10 +578,10 @@ int32_t ApplyAttachRecord(const UndoSubRecord& sub, bool undo) {
                                    : static_cast<uint32_t>(std::clamp(path->paramBlockWords, 0, 4));
     HeapHandle params = 0;
     HeapHandle parents = 0;
-    if ((words > 0 && SketchHeap::AllocCounted(words, &params, words) != 1) ||
-        SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1) {
-      SketchHeap::Free(&params);
-      SketchHeap::Free(&parents);
+    if ((words > 0 && CurrentHeap().AllocCounted(words, &params, words) != 1) ||
+        CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1) {
+      CurrentHeap().Free(&params);
+      CurrentHeap().Free(&parents);
       GObj::InsertIntoLayerRing(obj);
       return kStatusOutOfMemory;
     }
@@ -591,14 +591,14 @@ int32_t ApplyAttachRecord(const UndoSubRecord& sub, bool undo) {
       PointD nearest{};
       double parameter = 0.0;
       uint32_t count = 0;
-      uint32_t* stored = SketchHeap::GetBlockData(params, &count);
+      uint32_t* stored = CurrentHeap().GetBlockData(params, &count);
       if (path->NearestPoint != nullptr) {
         path->NearestPoint(target, position, &nearest, &parameter, stored);
         position = nearest;
       }
     }
     if (GObj::SetParents(obj, parents) == 0) {
-      SketchHeap::Free(&params);
+      CurrentHeap().Free(&params);
       GObj::InsertIntoLayerRing(obj);
       return kStatusOutOfMemory;
     }

@@ -53,7 +53,7 @@ int32_t Find(std::vector<int32_t>& parent, int32_t i) {
 }
 
 bool HasParent(const GObj* obj, const GObj* parent) {
-  return SketchHeap::IndexOf(obj->parents, static_cast<uint32_t>(parent->self)) >= 0;
+  return CurrentHeap().IndexOf(obj->parents, static_cast<uint32_t>(parent->self)) >= 0;
 }
 
 // Whether the object's row may be split from its definition when it is
@@ -79,10 +79,10 @@ bool IsFreePicture(const GObj* obj) {
 std::vector<GObj*> UniqueDependents(const GObj* obj) {
   std::vector<GObj*> out;
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->dependents, &count);
+  CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     GObj* dependent = ObjectAt(
-        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent != nullptr && std::find(out.begin(), out.end(), dependent) == out.end()) {
       out.push_back(dependent);
     }

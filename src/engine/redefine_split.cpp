@@ -53,7 +53,7 @@ void BumpChange() {
 // dependent's registrations with it; false when memory runs out.
 bool Repoint(GObj* dependent, GObj* from, GObj* to) {
   uint32_t count = 0;
-  uint32_t* items = SketchHeap::GetBlockData(dependent->parents, &count);
+  uint32_t* items = CurrentHeap().GetBlockData(dependent->parents, &count);
   int32_t occurrences = 0;
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
     if (items[i] == static_cast<uint32_t>(from->self)) {
@@ -62,8 +62,8 @@ bool Repoint(GObj* dependent, GObj* from, GObj* to) {
     }
   }
   for (int32_t k = 0; k < occurrences; ++k) {
-    SketchHeap::RemovePointer(from->dependents, static_cast<uint32_t>(dependent->self), true);
-    if (SketchHeap::AppendPointer(&to->dependents, static_cast<uint32_t>(dependent->self)) != 1) {
+    CurrentHeap().RemovePointer(from->dependents, static_cast<uint32_t>(dependent->self), true);
+    if (CurrentHeap().AppendPointer(&to->dependents, static_cast<uint32_t>(dependent->self)) != 1) {
       return false;
     }
   }
@@ -248,7 +248,7 @@ int32_t ApplySplitPointRecord(const UndoSubRecord& sub, bool undo) {
   } else {
     for (auto& [dependent, fresh] : pairs) {
       if (!Repoint(dependent, fresh, point)) return kStatusOutOfMemory;
-      if (SketchHeap::GetBlockInfo(fresh->dependents).count == 0) TakeOutPoint(fresh);
+      if (CurrentHeap().GetBlockInfo(fresh->dependents).count == 0) TakeOutPoint(fresh);
     }
     RenumberObjectList();
     EnsureDependentsOrder(point);
@@ -314,7 +314,7 @@ int32_t ApplySplitDefinitionRecord(const UndoSubRecord& sub, bool undo) {
     }
     obj->row = le::GetI32(sub.payload + 4);
     obj->genus = le::GetI32(sub.payload + 8);
-    SketchHeap::Free(&obj->params);
+    CurrentHeap().Free(&obj->params);
     obj->params = params;
     for (uint32_t offset = 12; offset < 20; offset += 4) le::Put32(sub.payload + offset, 0);
     if (obj->label.level == 6) obj->label.level = 4;
@@ -338,7 +338,7 @@ void DiscardSplitDefinitionRecord(const UndoSubRecord& sub, bool /*redoSide*/) {
   // Only the done side holds a definition; the other holds zeros.
   for (uint32_t offset = 12; offset < 20; offset += 4) {
     HeapHandle handle = le::Get32(sub.payload + offset);
-    SketchHeap::Free(&handle);
+    CurrentHeap().Free(&handle);
     le::Put32(sub.payload + offset, 0);
   }
 }

@@ -153,10 +153,10 @@ int32_t ApplyPointMapToRect(GObj* source, GObj* target, void* argument, PointMap
 
 GObj* CreateShadowCopy(GObj* obj) {
   HeapHandle parents = 0;
-  if (!SketchHeap::CopyBlock(obj->parents, &parents)) return nullptr;
+  if (!CurrentHeap().CopyBlock(obj->parents, &parents)) return nullptr;
   GObj* copy = GObj::Alloc(obj->classIndex, *obj);
   if (copy == nullptr) {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   copy->parents = parents;  // not registered with the parents
@@ -249,10 +249,10 @@ int32_t FindCoincidentCandidates(uint32_t pass, GObj* obj, GObj** out, int32_t c
   };
   for (int32_t i = 0; i < ParentCount(anchor); ++i) consider(ParentAt(anchor, i));
   uint32_t dependents = 0;
-  SketchHeap::GetBlockData(anchor->dependents, &dependents);
+  CurrentHeap().GetBlockData(anchor->dependents, &dependents);
   for (uint32_t i = 0; i < dependents; ++i) {
     consider(ObjectAt(static_cast<ObjRef>(
-        SketchHeap::GetPointerAt(anchor->dependents, static_cast<int32_t>(i)))));
+        CurrentHeap().GetPointerAt(anchor->dependents, static_cast<int32_t>(i)))));
   }
   int32_t kept = 0;
   for (GObj* candidate : found) {

@@ -26,21 +26,19 @@ Sketch* CreateSketch(PageRecord* page) {
   // created is reported, while the reserve keeps the user able to save.
   void* memory = AllocWithReserve(sizeof(Sketch), kAllocNoReserve);
   if (memory == nullptr) return nullptr;
-  uint8_t* arena = SketchHeap::Create();
-  if (arena == nullptr) {
-    FreeMemory(memory);
-    return nullptr;
-  }
   Sketch* sketch = nullptr;
   try {
     sketch = new (memory) Sketch();
   } catch (const std::bad_alloc&) {
-    SketchHeap::Destroy(arena);
+    FreeMemory(memory);
+    return nullptr;
+  }
+  if (!sketch->heap.Init()) {
+    sketch->~Sketch();
     FreeMemory(memory);
     return nullptr;
   }
   sketch->page = page;
-  sketch->parkedHeap = arena;
   sketch->defaults = DocumentSvc().CurrentSketchDefaults();
   const EnginePreferences& prefs = DocumentSvc().Preferences();
   const double unitFactor = prefs.distanceUnit == 0 ? 100.0 : prefs.distanceUnitFactor;
@@ -70,7 +68,7 @@ void DestroySketch(Sketch* sketch) {
   ForgetUndoCaptureOf(sketch);
   // Objects go from the last to the first without unlinking one by one:
   // the whole list and the heap die with the sketch.
-  SketchHeap::BeginDiscard();
+  CurrentHeap().BeginDiscard();
   ObjRef ref = sketch->lastObject;
   while (ref > 0) {
     GObj* obj = ObjectAt(ref);
@@ -87,8 +85,7 @@ void DestroySketch(Sketch* sketch) {
   ListenerList::Notify(kSketchEventDestroyed, &sketch->listeners, sketch);
   ListenerList::Clear(&sketch->listeners);
 
-  SketchHeap::Destroy(HeapBase());
-  sketch->parkedHeap = nullptr;
+  sketch->heap.Release();
   ClearEngineContext();
   if (wasDisplayed) ActivateCurrentSketch();
   SetCurrentSketch(previous, nullptr);

@@ -14,6 +14,7 @@
 #include "engine/mark_slots.h"
 #include "engine/recompute_plan.h"
 #include "engine/services/sketch_defaults.h"
+#include "engine/sketch_heap.h"
 #include "engine/timers.h"
 #include "engine/tool_record.h"
 #include "engine/transform_dialog_record.h"
@@ -77,7 +78,8 @@ struct Sketch {
   std::array<ObjRef, 12> lastSelectedInLayer{};
   ShortRect dirty = ShortRect::Everything();
   ShortRect extent;
-  uint8_t* parkedHeap = nullptr;
+  // The variable-length lists of the sketch's objects.
+  SketchHeap heap;
   MarkSlots markSlots{};
   TransformDialogRecord transformDialog{};
   uint32_t changeCounter = 0;
@@ -137,6 +139,12 @@ struct Sketch {
   // Object table: handle -> object; slot 0 stays empty so that 0 means none.
   std::vector<GObj*> objects{nullptr};
   std::vector<ObjRef> freeSlots;
+
+  // The object a handle names: null for 0, -1 or a stale handle.
+  GObj* At(ObjRef ref) const {
+    return ref > 0 && static_cast<size_t>(ref) < objects.size() ? objects[static_cast<size_t>(ref)]
+                                                                : nullptr;
+  }
 };
 
 // A new sketch (not made current), or null when memory runs out.

@@ -20,17 +20,25 @@ static_assert(std::endian::native == std::endian::little,
 namespace vel {
 
 namespace detail {
-uint8_t* g_heapBase = nullptr;
+namespace {
+SketchHeap g_noHeap;
+}  // namespace
+SketchHeap* g_currentHeap = &g_noHeap;
 }  // namespace detail
 
-using detail::g_heapBase;
+void SetCurrentHeap(SketchHeap* heap) {
+  detail::g_currentHeap = heap != nullptr ? heap : &detail::g_noHeap;
+}
 
 namespace {
+// The trailer's size, known before its type's members are.
+constexpr uint32_t kTrailerWords = 4;
+}  // namespace
 
 // Bookkeeping kept just past the arena's last block: it moves with the
 // arena when it grows or the sketch switches, and leaves the arena's own
 // header and block layout as they are.
-struct HeapTrailer {
+struct SketchHeap::Trailer {
   // Compaction on exhaustion waits until the arena has at least this size.
   uint32_t compactFloor = 0;
   // A free block's offset (0: the list head) where the search for the
@@ -41,20 +49,10 @@ struct HeapTrailer {
   uint32_t discarding = 0;
   uint32_t unused = 0;
 };
-constexpr uint32_t kTrailerBytes = sizeof(HeapTrailer);
+
+namespace {
+constexpr uint32_t kTrailerBytes = kTrailerWords * 4;
 static_assert(kHeapInitialSize % 8 == 0 && kHeapGrowth % 8 == 0, "the trailer stays aligned");
-
-uint32_t* WordAt(uint32_t offset) {
-  return reinterpret_cast<uint32_t*>(g_heapBase + offset);
-}
-
-uint32_t ArenaBytes() {
-  return g_heapBase ? *WordAt(4) : 0;
-}
-
-HeapTrailer* Trailer() {
-  return reinterpret_cast<HeapTrailer*>(g_heapBase + ArenaBytes());
-}
 
 // About half the arena in whole growth steps, at least one step; 0 when
 // even one step would pass the 32-bit offsets.
@@ -63,10 +61,6 @@ uint32_t GrowthStep(uint32_t size) {
   uint64_t step = std::max<uint64_t>(kHeapGrowth, size / 2 / kHeapGrowth * kHeapGrowth);
   if (size + step > limit) step = kHeapGrowth;
   return size + step > limit ? 0 : static_cast<uint32_t>(step);
-}
-
-uint32_t* UsedBlock(HeapHandle handle) {
-  return detail::UsedBlockHeader(handle);
 }
 
 uint16_t CapacityOf(const uint32_t* header) {
@@ -79,24 +73,25 @@ void WriteHeader(uint32_t* header, uint32_t capacity, uint32_t count) {
   *header = (capacity & 0xffff) | (count << 16);
 }
 
-uint32_t FreeNext(uint32_t offset) {
-  return *WordAt(offset);
+}  // namespace
+
+uint32_t SketchHeap::ArenaBytes() const {
+  return arena_ ? *WordAt(4) : 0;
 }
-uint32_t FreeSize(uint32_t offset) {
-  return *WordAt(offset + 4);
+
+SketchHeap::Trailer* SketchHeap::TrailerOf() const {
+  return reinterpret_cast<Trailer*>(arena_ + ArenaBytes());
 }
-void SetFree(uint32_t offset, uint32_t next, uint32_t size) {
+
+void SketchHeap::SetFree(uint32_t offset, uint32_t next, uint32_t size) {
   *WordAt(offset) = next;
   *WordAt(offset + 4) = size;
-}
-uint32_t FreeEnd(uint32_t offset) {
-  return offset + (FreeSize(offset) + 1) * 4;
 }
 
 // Inserts a free block of `size` words at `offset` in address order and
 // merges it with the following, then the preceding, free block.
-void InsertFree(uint32_t offset, uint32_t size) {
-  HeapTrailer* trailer = Trailer();
+void SketchHeap::InsertFree(uint32_t offset, uint32_t size) {
+  Trailer* trailer = TrailerOf();
   uint32_t prev = trailer->freeHint < offset ? trailer->freeHint : 0;
   uint32_t cur = FreeNext(prev);
   while (cur != 0 && cur < offset) {
@@ -116,16 +111,16 @@ void InsertFree(uint32_t offset, uint32_t size) {
   }
 }
 
-bool Grow() {
+bool SketchHeap::Grow() {
   const uint32_t oldSize = ArenaBytes();
   const uint32_t step = GrowthStep(oldSize);
   if (step == 0) return false;
-  const HeapTrailer trailer = *Trailer();
-  void* block = g_heapBase;
+  const Trailer trailer = *TrailerOf();
+  void* block = arena_;
   if (!ReallocWithReserve(true, size_t{oldSize} + step + kTrailerBytes, &block)) return false;
-  g_heapBase = static_cast<uint8_t*>(block);
+  arena_ = static_cast<uint8_t*>(block);
   *WordAt(4) = oldSize + step;
-  *Trailer() = trailer;
+  *TrailerOf() = trailer;
   // Append at the end of the free list, merging with a last block that
   // ends exactly at the old arena end.
   uint32_t prev = 0;
@@ -145,7 +140,7 @@ bool Grow() {
 }
 
 // Trims the slack of every used block; answers the bytes given back.
-uint32_t CompactArena() {
+uint32_t SketchHeap::CompactArena() {
   const uint32_t end = ArenaBytes();
   uint32_t reclaimed = 0;
   uint32_t offset = 8;
@@ -180,61 +175,56 @@ uint32_t CompactArena() {
 // Compaction costs a walk of the whole arena. It pays while it gives back
 // at least an eighth of the arena; after one that gives back less, the next
 // waits until the arena has doubled.
-void CompactWhenItPays() {
+void SketchHeap::CompactWhenItPays() {
   const uint32_t size = ArenaBytes();
-  if (size < Trailer()->compactFloor) return;
+  if (size < TrailerOf()->compactFloor) return;
   const uint32_t reclaimed = CompactArena();
-  Trailer()->compactFloor =
+  TrailerOf()->compactFloor =
       reclaimed >= size / 8 ? size
                             : static_cast<uint32_t>(std::min<uint64_t>(2ull * size, UINT32_MAX));
 }
 
-}  // namespace
-
-uint8_t* HeapBase() {
-  return g_heapBase;
-}
-void SetHeapBase(uint8_t* base) {
-  g_heapBase = base;
-}
-
-uint32_t HeapWord(uint32_t offset) {
+uint32_t SketchHeap::Word(uint32_t offset) const {
   return *WordAt(offset);
 }
-void SetHeapWord(uint32_t offset, uint32_t value) {
+void SketchHeap::SetWord(uint32_t offset, uint32_t value) {
   *WordAt(offset) = value;
 }
 
-uint8_t* SketchHeap::Create() {
+bool SketchHeap::Init() {
+  static_assert(sizeof(Trailer) == kTrailerBytes);
+  Release();
   auto* arena = static_cast<uint8_t*>(AllocWithReserve(kHeapInitialSize + kTrailerBytes, 0));
-  if (arena == nullptr) return nullptr;
+  if (arena == nullptr) return false;
   auto* words = reinterpret_cast<uint32_t*>(arena);
   words[0] = 8;
   words[1] = kHeapInitialSize;
   words[2] = 0;
   words[3] = kHeapInitialSize / 4 - 3;  // 1023 words after its next-word
-  *reinterpret_cast<HeapTrailer*>(arena + kHeapInitialSize) = HeapTrailer{};
-  return arena;
+  *reinterpret_cast<Trailer*>(arena + kHeapInitialSize) = Trailer{};
+  arena_ = arena;
+  return true;
 }
 
-void SketchHeap::Destroy(uint8_t* arena) {
-  FreeMemory(arena);
+void SketchHeap::Release() {
+  if (arena_ != nullptr) FreeMemory(arena_);
+  arena_ = nullptr;
 }
 
-uint32_t SketchHeap::ArenaSize() {
+uint32_t SketchHeap::ArenaSize() const {
   return ArenaBytes();
 }
-uint32_t SketchHeap::FreeListHead() {
-  return g_heapBase ? FreeNext(0) : 0;
+uint32_t SketchHeap::FreeListHead() const {
+  return arena_ ? FreeNext(0) : 0;
 }
 
 void SketchHeap::Compact() {
-  if (g_heapBase != nullptr) CompactArena();
+  if (arena_ != nullptr) CompactArena();
 }
 
 int32_t SketchHeap::Alloc(uint32_t n, HeapHandle* out, bool mayCompact) {
   *out = 0;
-  if (g_heapBase == nullptr) return 0;
+  if (arena_ == nullptr) return 0;
   if (n < 2) n = 2;
   // Capacity is a 16-bit field and a block taken whole may be n + 2 words.
   if (n > 0xfffc) return 0;
@@ -266,7 +256,7 @@ int32_t SketchHeap::Alloc(uint32_t n, HeapHandle* out, bool mayCompact) {
     }
     *WordAt(prev) = next;
     // The block taken is no longer free; the one before it still is.
-    if (Trailer()->freeHint == cur) Trailer()->freeHint = prev;
+    if (TrailerOf()->freeHint == cur) TrailerOf()->freeHint = prev;
     WriteHeader(WordAt(cur), capacity, 0);
     *out = cur;
     return 1;
@@ -281,8 +271,8 @@ int32_t SketchHeap::AllocCounted(uint32_t n, HeapHandle* out, uint32_t count) {
 }
 
 void SketchHeap::Free(HeapHandle* handle) {
-  uint32_t* header = UsedBlock(*handle);
-  if (header == nullptr || Trailer()->discarding != 0) {
+  uint32_t* header = UsedBlockHeader(*handle);
+  if (header == nullptr || TrailerOf()->discarding != 0) {
     *handle = 0;
     return;
   }
@@ -291,7 +281,7 @@ void SketchHeap::Free(HeapHandle* handle) {
 }
 
 void SketchHeap::BeginDiscard() {
-  if (g_heapBase != nullptr) Trailer()->discarding = 1;
+  if (arena_ != nullptr) TrailerOf()->discarding = 1;
 }
 
 int32_t SketchHeap::AppendPointer(HeapHandle* handle, uint32_t item) {
@@ -300,7 +290,7 @@ int32_t SketchHeap::AppendPointer(HeapHandle* handle, uint32_t item) {
     if (!Alloc(2, &fresh, true)) return 0;
     *handle = fresh;
   }
-  uint32_t* header = UsedBlock(*handle);
+  uint32_t* header = UsedBlockHeader(*handle);
   if (header == nullptr) return 0;
   uint32_t capacity = CapacityOf(header);
   uint32_t count = CountOf(header);
@@ -324,7 +314,7 @@ int32_t SketchHeap::AppendPointer(HeapHandle* handle, uint32_t item) {
 }
 
 void SketchHeap::RemovePointer(HeapHandle handle, uint32_t item, bool keepOrder) {
-  uint32_t* header = UsedBlock(handle);
+  uint32_t* header = UsedBlockHeader(handle);
   if (header == nullptr) return;
   uint32_t count = CountOf(header);
   uint32_t* items = header + 1;
@@ -341,7 +331,7 @@ void SketchHeap::RemovePointer(HeapHandle handle, uint32_t item, bool keepOrder)
 }
 
 void SketchHeap::RemoveLastPointer(HeapHandle handle, uint32_t item) {
-  uint32_t* header = UsedBlock(handle);
+  uint32_t* header = UsedBlockHeader(handle);
   if (header == nullptr) return;
   const uint32_t count = CountOf(header);
   uint32_t* items = header + 1;
@@ -353,14 +343,14 @@ void SketchHeap::RemoveLastPointer(HeapHandle handle, uint32_t item) {
   }
 }
 
-uint32_t SketchHeap::GetPointerAt(HeapHandle handle, int32_t i) {
+uint32_t SketchHeap::GetPointerAt(HeapHandle handle, int32_t i) const {
   uint32_t count = 0;
   const uint32_t* items = GetBlockData(handle, &count);
   if (items == nullptr || i < 0 || static_cast<uint32_t>(i) >= count) return 0;
   return items[i];
 }
 
-int32_t SketchHeap::IndexOf(HeapHandle handle, uint32_t item) {
+int32_t SketchHeap::IndexOf(HeapHandle handle, uint32_t item) const {
   uint32_t count = 0;
   const uint32_t* items = GetBlockData(handle, &count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -370,7 +360,7 @@ int32_t SketchHeap::IndexOf(HeapHandle handle, uint32_t item) {
 }
 
 void SketchHeap::SetCount(HeapHandle handle, uint16_t count) {
-  uint32_t* header = UsedBlock(handle);
+  uint32_t* header = UsedBlockHeader(handle);
   if (header == nullptr) return;
   WriteHeader(header, CapacityOf(header), count > CapacityOf(header) ? CapacityOf(header) : count);
 }
@@ -391,7 +381,7 @@ int32_t SketchHeap::CopyBlock(HeapHandle handle, HeapHandle* out) {
 }
 
 int32_t SketchHeap::CompareBlocks(HeapHandle a, HeapHandle b, bool allowReversed,
-                                  int32_t* reversed) {
+                                  int32_t* reversed) const {
   if (reversed) *reversed = 0;
   uint32_t countA = 0;
   uint32_t countB = 0;
@@ -433,9 +423,9 @@ HeapHandle SketchHeap::CopyWithoutDuplicates(HeapHandle handle, bool cyclic) {
   return copy;
 }
 
-int32_t CountDistinctCyclic(HeapHandle handle) {
+int32_t SketchHeap::CountDistinctCyclic(HeapHandle handle) const {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(handle, &count);
+  const uint32_t* items = GetBlockData(handle, &count);
   if (count == 0) return 0;
   int32_t distinct = 0;
   for (uint32_t i = 0; i < count; ++i) {

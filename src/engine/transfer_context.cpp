@@ -59,7 +59,7 @@ uint8_t* ObjectField(GObj* obj, int32_t offset, int32_t size) {
 }
 
 int32_t GenusOfParent0(const GObj* obj) {
-  const GObj* parent = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->parents, 0)));
+  const GObj* parent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->parents, 0)));
   return parent != nullptr ? parent->genus : 0;
 }
 
@@ -77,7 +77,7 @@ Status SwapParamBlock(TransferContext* context, int32_t memorySize) {
   if (obj == nullptr || obj->params == 0) return kStatusMissingBlock;
   if (!HasRoom(*bufferEnd, 4 + static_cast<int64_t>(memorySize))) return kStatusMalformed;
   uint32_t count = 0;
-  uint32_t* items = SketchHeap::GetBlockData(obj->params, &count);
+  uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
   if (items == nullptr) return kStatusMissingBlock;
   const int32_t n = std::min<int64_t>(memorySize, static_cast<int64_t>(count) * 4);
   std::swap_ranges(reinterpret_cast<uint8_t*>(items), reinterpret_cast<uint8_t*>(items) + n,
@@ -362,7 +362,7 @@ int32_t GetParamBlockSize(const TransferContext* context) {
     const GObj* obj = EndpointObject(src);
     if (obj == nullptr) return 0;
     uint32_t count = 0;
-    SketchHeap::GetBlockData(obj->params, &count);
+    CurrentHeap().GetBlockData(obj->params, &count);
     return static_cast<int32_t>(count * 4);
   }
   if (src.size < 4) return -1;
@@ -419,7 +419,7 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
     srcObj = EndpointObject(src);
     if (srcObj == nullptr || srcObj->params == 0) return kStatusMissingBlock;
     uint32_t count = 0;
-    if (SketchHeap::GetBlockData(srcObj->params, &count) == nullptr) return kStatusMissingBlock;
+    if (CurrentHeap().GetBlockData(srcObj->params, &count) == nullptr) return kStatusMissingBlock;
     offered = static_cast<int32_t>(count * 4);
     row = static_cast<uint32_t>(srcObj->row) & 0xffff;
     genus = withGenus ? static_cast<uint32_t>(GenusOfParent0(srcObj)) & 0xffff : 0;
@@ -472,8 +472,8 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
     dstObj = EndpointObject(dst);
     if (dstObj == nullptr) return kStatusMissingBlock;
     const uint32_t items = (static_cast<uint32_t>(memorySize) + 3) / 4;
-    if (!SketchHeap::AllocCounted(items, &fresh, items)) return kStatusOutOfMemory;
-    out = reinterpret_cast<uint8_t*>(SketchHeap::GetBlockData(fresh, nullptr));
+    if (!CurrentHeap().AllocCounted(items, &fresh, items)) return kStatusOutOfMemory;
+    out = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(fresh, nullptr));
     std::memset(out, 0, static_cast<size_t>(items) * 4);
   } else {
     return kStatusMalformed;
@@ -482,7 +482,7 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
   // Re-read the source block: the allocation may have moved the arena.
   const uint8_t* in =
       srcObj != nullptr
-          ? reinterpret_cast<const uint8_t*>(SketchHeap::GetBlockData(srcObj->params, nullptr))
+          ? reinterpret_cast<const uint8_t*>(CurrentHeap().GetBlockData(srcObj->params, nullptr))
           : src.position + 4;
   const bool externalSource = srcObj == nullptr;
   if (fromFile && !toFile) {
@@ -510,7 +510,7 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
 
   if (dstObj != nullptr) {
     // A shadow shares its original's block; that block stays with the original.
-    if (!dstObj->isShadow) SketchHeap::Free(&dstObj->params);
+    if (!dstObj->isShadow) CurrentHeap().Free(&dstObj->params);
     dstObj->params = fresh;
   }
   if (context->advance) {

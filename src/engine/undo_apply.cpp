@@ -82,7 +82,7 @@ void UnlinkSparing(GObj* obj, const UndoSubRecord* listed) {
   if (obj == nullptr || !GObj::IsLinked(obj)) return;
   // Lists name dependents before their parents, so usually none is left
   // and the walk down the sketch list is not needed.
-  if (SketchHeap::GetBlockInfo(obj->dependents).count == 0) {
+  if (CurrentHeap().GetBlockInfo(obj->dependents).count == 0) {
     TakeOut(obj, unlinkKind);
     return;
   }
@@ -223,7 +223,7 @@ void SwapParamWords(const UndoSubRecord& sub) {
   if (obj == nullptr) return;
   MotionSvc().StopMotionsInvolving(obj, 0);
   uint32_t count = 0;
-  uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
+  uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
   if (words == nullptr) return;
   const uint32_t saved = (sub.length - 4) / 4;
   const uint32_t n = saved < count ? saved : count;
@@ -459,12 +459,12 @@ int32_t GObj::RestoreAfterRelink(GObj* obj, ObjRef after) {
   HeapHandle original = obj->parents;
   if (original != 0) {
     HeapHandle copy = 0;
-    if (!SketchHeap::CopyBlock(original, &copy)) return kStatusOutOfMemory;
+    if (!CurrentHeap().CopyBlock(original, &copy)) return kStatusOutOfMemory;
     if (!SetParents(obj, copy)) {
       obj->parents = original;
       return kStatusOutOfMemory;
     }
-    SketchHeap::Free(&original);
+    CurrentHeap().Free(&original);
   }
   obj->ringPrev = obj->ringNext = kUnlinked;
   obj->generation = 0;

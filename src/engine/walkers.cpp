@@ -26,7 +26,7 @@ void Walk(GObj* start, const WalkSlot& slot, HeapHandle GObj::*links) {
     stack.pop_back();
     if (!slot.callback(obj, slot.data)) continue;
     uint32_t count = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(obj->*links, &count);
+    const uint32_t* items = CurrentHeap().GetBlockData(obj->*links, &count);
     for (uint32_t i = 0; i < count; ++i) {
       if (GObj* next = ObjectAt(static_cast<ObjRef>(items[i]))) stack.push_back(next);
     }
@@ -40,10 +40,10 @@ void WalkLinksOf(GObj* obj, const WalkSlot& slot, HeapHandle GObj::*links, bool 
     return;
   }
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->*links, &count);
+  CurrentHeap().GetBlockData(obj->*links, &count);
   for (uint32_t i = 0; i < count; ++i) {
     // Re-read through the heap base: a callback may have grown the arena.
-    Walk(ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->*links, i))), slot, links);
+    Walk(ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->*links, i))), slot, links);
   }
 }
 

@@ -41,12 +41,12 @@ void StoreDefaultMotionParams(GObj* obj) {
   std::vector<uint8_t> bytes = ButtonEnv().DefaultMotionParams(targets);
   bytes.resize(targets.size() * kMotionParamsBytes, 0);
   const auto words = static_cast<uint32_t>(bytes.size() / 4);
-  if (SketchHeap::AllocCounted(words, &obj->params, words) == 0) {
+  if (CurrentHeap().AllocCounted(words, &obj->params, words) == 0) {
     obj->params = 0;
     return;
   }
   uint32_t n = 0;
-  uint32_t* w = SketchHeap::GetBlockData(obj->params, &n);
+  uint32_t* w = CurrentHeap().GetBlockData(obj->params, &n);
   for (uint32_t i = 0; i < words && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
 }
 
@@ -66,7 +66,7 @@ bool IsPoint(const GObj* obj) {
 // record per target.
 void ConvertOlderMotionParams(GObj* obj) {
   uint32_t words = 0;
-  const uint32_t* data = SketchHeap::GetBlockData(obj->params, &words);
+  const uint32_t* data = CurrentHeap().GetBlockData(obj->params, &words);
   const size_t targets = static_cast<size_t>(ParentCount(obj));
   if (data == nullptr || targets == 0 || words != targets) return;
   const std::vector<uint32_t> older(data, data + words);
@@ -82,11 +82,11 @@ void ConvertOlderMotionParams(GObj* obj) {
   }
   const auto count = static_cast<uint32_t>(bytes.size() / 4);
   HeapHandle fresh = 0;
-  if (SketchHeap::AllocCounted(count, &fresh, count) == 0) return;
+  if (CurrentHeap().AllocCounted(count, &fresh, count) == 0) return;
   uint32_t n = 0;
-  uint32_t* w = SketchHeap::GetBlockData(fresh, &n);
+  uint32_t* w = CurrentHeap().GetBlockData(fresh, &n);
   for (uint32_t i = 0; i < count && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
-  SketchHeap::Free(&obj->params);
+  CurrentHeap().Free(&obj->params);
   obj->params = fresh;
 }
 
@@ -141,7 +141,7 @@ int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
     auto& held = Held();
     for (auto it = held.begin(); it != held.end(); ++it) {
       if (it->button != obj->self) continue;
-      SketchHeap::Free(&it->written);
+      CurrentHeap().Free(&it->written);
       obj->parents = it->parents;
       held.erase(it);
       break;
@@ -156,9 +156,9 @@ int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
   HeapHandle written = 0;
   for (size_t i = 0; i + 1 < targets.size(); i += 2) {
     if (!IsPoint(targets[i])) continue;
-    if (!SketchHeap::AppendPointer(&written, static_cast<uint32_t>(targets[i]->self)) ||
-        !SketchHeap::AppendPointer(&written, static_cast<uint32_t>(targets[i + 1]->self))) {
-      SketchHeap::Free(&written);
+    if (!CurrentHeap().AppendPointer(&written, static_cast<uint32_t>(targets[i]->self)) ||
+        !CurrentHeap().AppendPointer(&written, static_cast<uint32_t>(targets[i + 1]->self))) {
+      CurrentHeap().Free(&written);
       return kStatusOutOfMemory;
     }
   }

@@ -111,8 +111,8 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
   }
   HeapHandle parents = 0;
   for (GObj* t : targets) {
-    if (t == nullptr || !SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(t->self))) {
-      SketchHeap::Free(&parents);
+    if (t == nullptr || !CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(t->self))) {
+      CurrentHeap().Free(&parents);
       delete[] record.text;
       return nullptr;
     }

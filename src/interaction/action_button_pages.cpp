@@ -151,7 +151,7 @@ bool LoadAnimationPage(GObj* button, AnimationPageData* page) {
   const std::vector<GObj*> targets = ButtonTargets(button);
   if (targets.empty()) return false;
   uint32_t words = 0;
-  const uint32_t* data = SketchHeap::GetBlockData(button->params, &words);
+  const uint32_t* data = CurrentHeap().GetBlockData(button->params, &words);
   std::vector<uint8_t> bytes(static_cast<size_t>(words) * 4, 0);
   for (uint32_t i = 0; i < words && data != nullptr; ++i) le::Put32(bytes.data() + 4 * i, data[i]);
   page->records.resize(targets.size());
@@ -178,11 +178,11 @@ bool StoreAnimationPage(GObj* button, const AnimationPageData& page) {
   }
   const auto words = static_cast<uint32_t>(bytes.size() / 4);
   HeapHandle fresh = 0;
-  if (SketchHeap::AllocCounted(words, &fresh, words) == 0) return false;
+  if (CurrentHeap().AllocCounted(words, &fresh, words) == 0) return false;
   uint32_t n = 0;
-  uint32_t* w = SketchHeap::GetBlockData(fresh, &n);
+  uint32_t* w = CurrentHeap().GetBlockData(fresh, &n);
   for (uint32_t i = 0; i < words && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
-  SketchHeap::Free(&button->params);
+  CurrentHeap().Free(&button->params);
   button->params = fresh;
   return true;
 }

@@ -119,7 +119,7 @@ Status PerformAnimate(ActionButton* b) {
   std::vector<GObj*> objects = ButtonTargets(b);
   for (GObj* t : objects) targets.push_back(t->self);
   uint32_t words = 0;
-  const uint32_t* data = SketchHeap::GetBlockData(b->params, &words);
+  const uint32_t* data = CurrentHeap().GetBlockData(b->params, &words);
   std::vector<uint8_t> records(static_cast<size_t>(words) * 4, 0);
   for (uint32_t i = 0; i < words; ++i) {
     for (int k = 0; k < 4; ++k) records[4 * i + k] = static_cast<uint8_t>(data[i] >> (8 * k));
@@ -573,10 +573,10 @@ void SyncHideShowButtonMode(GObj* button) {
 void SyncDependentHideShowButtons(GObj* obj) {
   if (obj == nullptr) return;
   uint32_t count = 0;
-  SketchHeap::GetBlockData(obj->dependents, &count);
+  CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     GObj* dep = ObjectAt(
-        static_cast<ObjRef>(SketchHeap::GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     ActionButton* b = AsButton(dep);
     if (b != nullptr && dep->row == kRowActionButton && (b->flags & kHideShowToggle) != 0) {
       SyncHideShowButtonMode(b);

@@ -64,9 +64,9 @@ GObj* AppendMade(HeapHandle* list, GObj* obj, uint16_t status) {
 
 HeapHandle PairBlock(const GObj* a, const GObj* b) {
   HeapHandle h = 0;
-  if (!SketchHeap::AppendPointer(&h, static_cast<uint32_t>(a->self)) ||
-      !SketchHeap::AppendPointer(&h, static_cast<uint32_t>(b->self))) {
-    SketchHeap::Free(&h);
+  if (!CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(a->self)) ||
+      !CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(b->self))) {
+    CurrentHeap().Free(&h);
   }
   return h;
 }
@@ -76,17 +76,17 @@ HeapHandle PairBlock(const GObj* a, const GObj* b) {
 GObj* CreateWithParent(const GObj* model, GObj* firstParent, bool shown, HeapHandle* list) {
   if (model == nullptr || firstParent == nullptr || ParentCount(model) < 1) return nullptr;
   HeapHandle parents = 0;
-  if (!SketchHeap::CopyBlock(model->parents, &parents) || parents == 0) return nullptr;
+  if (!CurrentHeap().CopyBlock(model->parents, &parents) || parents == 0) return nullptr;
   uint32_t count = 0;
-  uint32_t* items = SketchHeap::GetBlockData(parents, &count);
+  uint32_t* items = CurrentHeap().GetBlockData(parents, &count);
   if (items == nullptr || count < 1) {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   items[0] = static_cast<uint32_t>(firstParent->self);
   HeapHandle params = 0;
-  if (model->params != 0 && !SketchHeap::CopyBlock(model->params, &params)) {
-    SketchHeap::Free(&parents);
+  if (model->params != 0 && !CurrentHeap().CopyBlock(model->params, &params)) {
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -243,14 +243,14 @@ GObj* FindOrCreateRayPoint(const RayPointRequest& request, HeapHandle* list, int
   const double t = ClampToKind(forward ? t0 + distance : t0 - distance, s.kind);
   if (!beyond(t)) return nullptr;
   HeapHandle parents = 0;
-  if (!SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(owner->self))) return nullptr;
+  if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(owner->self))) return nullptr;
   HeapHandle params = 0;
-  if (!SketchHeap::AllocCounted(2, &params, 2) || params == 0) {
-    SketchHeap::Free(&parents);
+  if (!CurrentHeap().AllocCounted(2, &params, 2) || params == 0) {
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   uint32_t count = 0;
-  StoreParameterDouble(SketchHeap::GetBlockData(params, &count), t);
+  StoreParameterDouble(CurrentHeap().GetBlockData(params, &count), t);
   uint16_t status = 0;
   GObj* point =
       CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true, false, &status);
@@ -331,11 +331,11 @@ int32_t CreateAngleMark(AngleMarkGesture* g, HeapHandle* list, GObj** marker) {
 
   HeapHandle parents = 0;
   const bool blocked =
-      !SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(firstPoint->self)) ||
-      !SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(vertex->self)) ||
-      !SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(secondPoint->self));
+      !CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(firstPoint->self)) ||
+      !CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(vertex->self)) ||
+      !CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(secondPoint->self));
   if (blocked) {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     TruncateCreationList(start, list);
     return 0;
   }

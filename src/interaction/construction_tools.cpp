@@ -520,17 +520,17 @@ GObj* MakePlacedPoint(int32_t placement, GObj* target, GObj* second, uint32_t* e
       const auto words = static_cast<uint32_t>(std::clamp(row->paramBlockWords, 0, 4));
       HeapHandle params = 0;
       if (words > 0) {
-        if (SketchHeap::AllocCounted(words, &params, words) != 1) {
+        if (CurrentHeap().AllocCounted(words, &params, words) != 1) {
           *status = kStatusOutOfMemory;
           return nullptr;
         }
         uint32_t count = 0;
-        uint32_t* items = SketchHeap::GetBlockData(params, &count);
+        uint32_t* items = CurrentHeap().GetBlockData(params, &count);
         std::copy(s.pathParameter, s.pathParameter + words, items);
       }
       HeapHandle parents = 0;
-      if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1) {
-        SketchHeap::Free(&params);
+      if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1) {
+        CurrentHeap().Free(&params);
         *status = kStatusOutOfMemory;
         return nullptr;
       }
@@ -547,18 +547,18 @@ GObj* MakePlacedPoint(int32_t placement, GObj* target, GObj* second, uint32_t* e
         if (!MakeGeneralIntersectionParams(&crossing, target, second, s.placePoint)) {
           return nullptr;
         }
-        if (SketchHeap::AllocCounted(1, &params, 1) != 1) {
+        if (CurrentHeap().AllocCounted(1, &params, 1) != 1) {
           *status = kStatusOutOfMemory;
           return nullptr;
         }
         uint32_t count = 0;
-        *SketchHeap::GetBlockData(params, &count) = crossing;
+        *CurrentHeap().GetBlockData(params, &count) = crossing;
       }
       HeapHandle parents = 0;
-      if (SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1 ||
-          SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(second->self)) != 1) {
-        SketchHeap::Free(&parents);
-        SketchHeap::Free(&params);
+      if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1 ||
+          CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(second->self)) != 1) {
+        CurrentHeap().Free(&parents);
+        CurrentHeap().Free(&params);
         *status = kStatusOutOfMemory;
         return nullptr;
       }

@@ -247,7 +247,7 @@ class MarkerTool : public PointerTool {
       if (CreateAngleMark(gesture, &list, &marker)) {
         CommitCreationList(&list);
       } else {
-        SketchHeap::Free(&list);
+        CurrentHeap().Free(&list);
       }
     }
     Drop();

@@ -67,7 +67,7 @@ void PlaceOnPath(GObj* target, GObj* path, const PathClass* row, double t, bool 
   if (target == nullptr || path == nullptr || row == nullptr) return;
   if (valueDriven && row->EncodeParameter != nullptr) {
     uint32_t count = 0;
-    uint32_t* items = SketchHeap::GetBlockData(target->params, &count);
+    uint32_t* items = CurrentHeap().GetBlockData(target->params, &count);
     if (items == nullptr || static_cast<int32_t>(count) < row->paramBlockWords) return;
     row->EncodeParameter(path, t, items);
     ++target->recomputeCount;
@@ -312,7 +312,7 @@ bool JumpInvolves(RunningMotion* r, GObj* obj) {
 // The unit length is the first double of the unit point's parameters.
 bool UnitLengthSlot(GObj* target, uint32_t** items) {
   uint32_t count = 0;
-  *items = target != nullptr ? SketchHeap::GetBlockData(target->params, &count) : nullptr;
+  *items = target != nullptr ? CurrentHeap().GetBlockData(target->params, &count) : nullptr;
   return *items != nullptr && count >= 2;
 }
 

@@ -49,13 +49,13 @@ GObj* EndPoint(GObj* straight, int32_t end, HeapHandle* list) {
   HeapHandle parents = 0;
   HeapHandle params = 0;
   uint32_t count = 0;
-  if (!SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(straight->self)) ||
-      !SketchHeap::AllocCounted(2, &params, 2)) {
-    SketchHeap::Free(&parents);
-    SketchHeap::Free(&params);
+  if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(straight->self)) ||
+      !CurrentHeap().AllocCounted(2, &params, 2)) {
+    CurrentHeap().Free(&parents);
+    CurrentHeap().Free(&params);
     return nullptr;
   }
-  StoreParameterDouble(SketchHeap::GetBlockData(params, &count), end == 0 ? 0.0 : 1.0);
+  StoreParameterDouble(CurrentHeap().GetBlockData(params, &count), end == 0 ? 0.0 : 1.0);
   uint16_t status = 0;
   GObj* point =
       CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true, false, &status);
@@ -70,8 +70,8 @@ GObj* EndPoint(GObj* straight, int32_t end, HeapHandle* list) {
 GObj* Marker(GObj* a, GObj* v, GObj* b, HeapHandle* list) {
   HeapHandle parents = 0;
   for (GObj* p : {a, v, b}) {
-    if (!SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(p->self))) {
-      SketchHeap::Free(&parents);
+    if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(p->self))) {
+      CurrentHeap().Free(&parents);
       return nullptr;
     }
   }
@@ -104,13 +104,13 @@ int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVe
   }
   if (!ok) {
     TruncateCreationList(0, &list);
-    SketchHeap::Free(&list);
+    CurrentHeap().Free(&list);
     return 0;
   }
   if (CreationListCount(list) > 0) {
     CommitCreationList(&list);
   } else {
-    SketchHeap::Free(&list);
+    CurrentHeap().Free(&list);
   }
   ClearSelection();
   for (GObj* obj : {made.firstFar, made.vertex, made.secondFar}) {

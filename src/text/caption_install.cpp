@@ -197,15 +197,15 @@ void AllocTextBlocks(GObj* obj) {
     e.node = static_cast<int32_t>(c->nodes->choices.size());
     entries.push_back(e);
   }
-  SketchHeap::Free(&c->references);
+  CurrentHeap().Free(&c->references);
   if (entries.empty()) return;
   const uint32_t words = static_cast<uint32_t>(entries.size()) * kCaptionReferenceWords;
-  if (words > 0xffff || SketchHeap::AllocCounted(words, &c->references, words) == 0) {
+  if (words > 0xffff || CurrentHeap().AllocCounted(words, &c->references, words) == 0) {
     c->references = 0;
     return;
   }
   uint32_t n = 0;
-  uint32_t* data = SketchHeap::GetBlockData(c->references, &n);
+  uint32_t* data = CurrentHeap().GetBlockData(c->references, &n);
   for (size_t i = 0; i < entries.size(); ++i) {
     uint32_t* w = data + i * kCaptionReferenceWords;
     w[0] = static_cast<uint32_t>(entries[i].parentIndex) |

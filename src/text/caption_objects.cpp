@@ -169,13 +169,13 @@ GObj* CreatePeggedText(GObj* point, GObj* captionObj) {
   if (choice != nullptr) FreeTextNode(choice);  // the point is parent 1, not shown
   choice = NewReferenceNode(&parents, captionObj, kReferenceText);
   if (choice == nullptr) {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) {
     FreeTextNode(choice);
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     return nullptr;
   }
   AppendTextNode(choice, row);

@@ -58,11 +58,11 @@ bool IsText(const GObj* obj) {
 
 // Finds or appends the object in the parent block; the 1-based index, or 0.
 int32_t ParentIndexOf(HeapHandle* parents, ObjRef ref) {
-  const int32_t at = *parents != 0 ? SketchHeap::IndexOf(*parents, static_cast<uint32_t>(ref)) : -1;
+  const int32_t at = *parents != 0 ? CurrentHeap().IndexOf(*parents, static_cast<uint32_t>(ref)) : -1;
   if (at >= 0) return at + 1;
-  if (*parents == 0 && SketchHeap::Alloc(4, parents, true) == 0) return 0;
-  if (!SketchHeap::AppendPointer(parents, static_cast<uint32_t>(ref))) return 0;
-  return SketchHeap::GetBlockInfo(*parents).count;
+  if (*parents == 0 && CurrentHeap().Alloc(4, parents, true) == 0) return 0;
+  if (!CurrentHeap().AppendPointer(parents, static_cast<uint32_t>(ref))) return 0;
+  return CurrentHeap().GetBlockInfo(*parents).count;
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void InstallCaptionParents(GObj* obj, HeapHandle parents) {
   GObj::DetachFromParents(obj);
   HeapHandle old = obj->parents;
   obj->parents = 0;
-  if (old != parents) SketchHeap::Free(&old);
+  if (old != parents) CurrentHeap().Free(&old);
   GObj::SetParents(obj, parents);
   // Parents appended by an edit may stand later in the sketch.
   if (GObj::IsLinked(obj)) GObj::RelinkAfterParents(obj);
@@ -92,14 +92,14 @@ void CollectReferenceNodes(TextNode* node, std::vector<TextNode*>* out) {
 int32_t CaptionReferenceCount(const GObj* obj) {
   if (!HasCaptionLayout(obj)) return 0;
   uint32_t words = 0;
-  SketchHeap::GetBlockData(AsCaption(obj)->references, &words);
+  CurrentHeap().GetBlockData(AsCaption(obj)->references, &words);
   return static_cast<int32_t>(words / kCaptionReferenceWords);
 }
 
 bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out) {
   if (out == nullptr || index < 0 || index >= CaptionReferenceCount(obj)) return false;
   uint32_t words = 0;
-  const uint32_t* data = SketchHeap::GetBlockData(AsCaption(obj)->references, &words);
+  const uint32_t* data = CurrentHeap().GetBlockData(AsCaption(obj)->references, &words);
   if (data == nullptr || (static_cast<uint32_t>(index) + 1) * kCaptionReferenceWords > words) {
     return false;
   }
@@ -111,7 +111,7 @@ bool SetCaptionReferenceStamp(GObj* obj, int32_t index, int32_t stamp) {
   CaptionReference e;
   if (!GetCaptionReference(obj, index, &e)) return false;
   uint32_t words = 0;
-  uint32_t* data = SketchHeap::GetBlockData(AsCaption(obj)->references, &words);
+  uint32_t* data = CurrentHeap().GetBlockData(AsCaption(obj)->references, &words);
   e.stamp = stamp;
   WriteEntry(data + static_cast<size_t>(index) * kCaptionReferenceWords, e);
   return true;
@@ -249,7 +249,7 @@ bool RebuildReferenceTable(GObj* obj) {
   if (pegged) {
     for (size_t i = 0; i < std::min<size_t>(2, old.size()); ++i) {
       if (ParentIndexOf(&parents, old[i]) == 0) {
-        SketchHeap::Free(&parents);
+        CurrentHeap().Free(&parents);
         return false;
       }
     }
@@ -268,7 +268,7 @@ bool RebuildReferenceTable(GObj* obj) {
     }
     const int32_t index = ParentIndexOf(&parents, old[static_cast<size_t>(oldIndex) - 1]);
     if (index == 0) {
-      SketchHeap::Free(&parents);
+      CurrentHeap().Free(&parents);
       return false;
     }
     node->value = ReferenceKey(index, kind);
@@ -283,12 +283,12 @@ bool RebuildReferenceTable(GObj* obj) {
   bool ok = true;
   if (!entries.empty()) {
     const uint32_t words = static_cast<uint32_t>(entries.size()) * kCaptionReferenceWords;
-    if (words > 0xffff || SketchHeap::AllocCounted(words, &table, words) == 0) {
+    if (words > 0xffff || CurrentHeap().AllocCounted(words, &table, words) == 0) {
       ok = false;
       table = 0;
     } else {
       uint32_t n = 0;
-      uint32_t* data = SketchHeap::GetBlockData(table, &n);
+      uint32_t* data = CurrentHeap().GetBlockData(table, &n);
       for (size_t i = 0; i < entries.size(); ++i) {
         WriteEntry(data + i * kCaptionReferenceWords, entries[i]);
       }
@@ -296,7 +296,7 @@ bool RebuildReferenceTable(GObj* obj) {
   }
   if (c->nodes == nullptr) c->nodes = new (std::nothrow) CaptionNodes;
   if (c->nodes == nullptr) {
-    SketchHeap::Free(&table);
+    CurrentHeap().Free(&table);
     ok = false;
   } else {
     c->nodes->choices = std::move(choices);
@@ -304,10 +304,10 @@ bool RebuildReferenceTable(GObj* obj) {
   if (!ok) {
     // Without a table the references cannot be refreshed: their nodes
     // stay as they are.
-    SketchHeap::Free(&table);
+    CurrentHeap().Free(&table);
   }
   InstallCaptionParents(obj, parents);
-  SketchHeap::Free(&c->references);
+  CurrentHeap().Free(&c->references);
   c->references = table;
   if (!pegged) {
     const bool refers = table != 0;

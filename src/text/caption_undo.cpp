@@ -138,8 +138,8 @@ void DiscardEdit(const UndoSubRecord& sub, bool /*redoSide*/) {
   if (sub.length < kEditBytes) return;
   EditStep step = ReadEdit(sub.payload);
   if (TextNode* text = TakeText(step.slot)) FreeTextNode(text);
-  SketchHeap::Free(&step.parents);
-  SketchHeap::Free(&step.references);
+  CurrentHeap().Free(&step.parents);
+  CurrentHeap().Free(&step.references);
   step = EditStep{};
   WriteEdit(sub.payload, step);
 }
@@ -193,7 +193,7 @@ bool RecordCaptionWidthUndo(GObj* obj) {
 bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int32_t xShift) {
   if (!HasCaptionLayout(obj) || newText == nullptr) {
     if (newText != nullptr) FreeTextNode(newText);
-    SketchHeap::Free(&newParents);
+    CurrentHeap().Free(&newParents);
     return false;
   }
   Caption* c = AsCaption(obj);
@@ -201,31 +201,31 @@ bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int3
   EditStep step;
   step.object = obj->self;
   step.xShift = xShift;
-  if ((obj->parents != 0 && SketchHeap::CopyBlock(obj->parents, &step.parents) == 0) ||
-      (c->references != 0 && SketchHeap::CopyBlock(c->references, &step.references) == 0)) {
-    SketchHeap::Free(&step.parents);
-    SketchHeap::Free(&step.references);
+  if ((obj->parents != 0 && CurrentHeap().CopyBlock(obj->parents, &step.parents) == 0) ||
+      (c->references != 0 && CurrentHeap().CopyBlock(c->references, &step.references) == 0)) {
+    CurrentHeap().Free(&step.parents);
+    CurrentHeap().Free(&step.references);
     FreeTextNode(newText);
-    SketchHeap::Free(&newParents);
+    CurrentHeap().Free(&newParents);
     return false;
   }
   TextNode* old = c->text.root;
   step.slot = StoreText(old);
   if (step.slot == 0) {
-    SketchHeap::Free(&step.parents);
-    SketchHeap::Free(&step.references);
+    CurrentHeap().Free(&step.parents);
+    CurrentHeap().Free(&step.references);
     FreeTextNode(newText);
-    SketchHeap::Free(&newParents);
+    CurrentHeap().Free(&newParents);
     return false;
   }
   uint8_t p[kEditBytes];
   WriteEdit(p, step);
   if (!PushStep(kEditStepName, kUndoCaptionEdit, p, kEditBytes)) {
     TakeText(step.slot);
-    SketchHeap::Free(&step.parents);
-    SketchHeap::Free(&step.references);
+    CurrentHeap().Free(&step.parents);
+    CurrentHeap().Free(&step.references);
     FreeTextNode(newText);
-    SketchHeap::Free(&newParents);
+    CurrentHeap().Free(&newParents);
     return false;
   }
   // The new state at once: its keys name the current parents.

@@ -207,7 +207,7 @@ void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
   Caption* c = AsCaption(obj);
   if (!commit) {
     if (text != nullptr) FreeTextNode(text);
-    SketchHeap::Free(&e.parents);
+    CurrentHeap().Free(&e.parents);
     if (e.newCaption) {
       GObj::Destroy(obj, true, true);
       return;
@@ -219,7 +219,7 @@ void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
   const bool empty = IsEmptyText(text);
   if (empty) {
     if (text != nullptr) FreeTextNode(text);
-    SketchHeap::Free(&e.parents);
+    CurrentHeap().Free(&e.parents);
     if (e.newCaption) {
       GObj::Destroy(obj, true, true);
       return;
@@ -242,7 +242,7 @@ void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
   const int32_t shift = FitParagraphWidth(text, &state, false);
   std::vector<TextNode*> refs;
   CollectReferenceNodes(text, &refs);
-  if (refs.empty()) SketchHeap::Free(&e.parents);
+  if (refs.empty()) CurrentHeap().Free(&e.parents);
   if (e.newCaption) {
     InvalidateObject(obj);
     caption::ReplaceText(obj, text, nullptr);
@@ -382,7 +382,7 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
     text = c->text.root != nullptr ? CloneTextNode(c->text.root)
                                    : CreateTextNode(kTextRow, nullptr, 0);
     if (text == nullptr) return kInPlaceNoBox;
-    if (obj->parents != 0 && SketchHeap::CopyBlock(obj->parents, &parents) == 0) {
+    if (obj->parents != 0 && CurrentHeap().CopyBlock(obj->parents, &parents) == 0) {
       FreeTextNode(text);
       return kInPlaceNoBox;
     }
@@ -397,7 +397,7 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
   std::unique_ptr<TextEditor> editor =
       TextEditor::Create(text, state, originX, originY, MakeCallbacks());
   if (editor == nullptr) {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     return kInPlaceNoEditor;
   }
   ClearSelection();
@@ -447,7 +447,7 @@ void EndInPlaceTextEdit(bool commit) {
     } else {
       TruncateCreationList(0, &e.creations);
     }
-    SketchHeap::Free(&e.creations);
+    CurrentHeap().Free(&e.creations);
   }
   RemovePaintOverlay(&e.overlay);
   StopTimer(&e.timer);
@@ -468,13 +468,13 @@ void EndInPlaceTextEdit(bool commit) {
   e.object = kNoObject;
   if (obj == nullptr) {
     if (text != nullptr) FreeTextNode(text);
-    SketchHeap::Free(&e.parents);
+    CurrentHeap().Free(&e.parents);
   } else if (mode == kEditCaption) {
     FinishCaption(e, obj, text, commit);
   } else {
     FinishValue(e, obj, text, commit);
   }
-  SketchHeap::Free(&e.parents);
+  CurrentHeap().Free(&e.parents);
   e.newCaption = false;
   if (mode == kEditCaption) {
     // The texts marked when the edit began get their update pass.

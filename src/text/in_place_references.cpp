@@ -99,11 +99,11 @@ void MoveMadePoint(GObj* point, ScreenPoint at) {
 ObjRef WorkingParent(int32_t index) {
   const HeapHandle parents = InPlace().parents;
   uint32_t count = 0;
-  if (parents == 0 || SketchHeap::GetBlockData(parents, &count) == nullptr || index < 1 ||
+  if (parents == 0 || CurrentHeap().GetBlockData(parents, &count) == nullptr || index < 1 ||
       static_cast<uint32_t>(index) > count) {
     return kNoObject;
   }
-  return static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, index - 1));
+  return static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, index - 1));
 }
 
 }  // namespace

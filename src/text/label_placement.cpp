@@ -168,7 +168,7 @@ void CrossingsOf(GObj* other, PointD anchor, std::vector<double>* out, size_t ca
 
 bool AutoPlaceLabel(GObj* obj, PointD anchor) {
   uint32_t dependents = 0;
-  const uint32_t* deps = SketchHeap::GetBlockData(obj->dependents, &dependents);
+  const uint32_t* deps = CurrentHeap().GetBlockData(obj->dependents, &dependents);
   const std::vector<uint32_t> depList(deps, deps + (deps != nullptr ? dependents : 0));
   const int32_t parents = ParentCount(obj);
   const size_t capacity = 3 * (depList.size() + static_cast<size_t>(parents) + 1);

@@ -649,7 +649,7 @@ void PropagateNameChange(GObj* obj) {
   const int32_t saved = obj->label.level;
   obj->label.level = kLabelGuard;
   uint32_t count = 0;
-  const uint32_t* data = SketchHeap::GetBlockData(obj->dependents, &count);
+  const uint32_t* data = CurrentHeap().GetBlockData(obj->dependents, &count);
   std::vector<ObjRef> dependents(data, data + (data != nullptr ? count : 0));
   for (ObjRef ref : dependents) {
     GObj* dependent = ObjectAt(static_cast<ObjRef>(ref));

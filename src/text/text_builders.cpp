@@ -164,7 +164,7 @@ SketchDefaults CurrentDefaults() {
 bool ReadParamDouble(const GObj* obj, int32_t offset, double* out) {
   if (obj == nullptr || obj->params == 0) return false;
   uint32_t words = 0;
-  const uint32_t* data = SketchHeap::GetBlockData(obj->params, &words);
+  const uint32_t* data = CurrentHeap().GetBlockData(obj->params, &words);
   if (data == nullptr || static_cast<int64_t>(words) * 4 < offset + 8) return false;
   std::memcpy(out, reinterpret_cast<const uint8_t*>(data) + offset, sizeof(double));
   return true;
@@ -173,7 +173,7 @@ bool ReadParamDouble(const GObj* obj, int32_t offset, double* out) {
 bool ReadParamInt(const GObj* obj, int32_t offset, int32_t* out) {
   if (obj == nullptr || obj->params == 0) return false;
   uint32_t words = 0;
-  const uint32_t* data = SketchHeap::GetBlockData(obj->params, &words);
+  const uint32_t* data = CurrentHeap().GetBlockData(obj->params, &words);
   if (data == nullptr || static_cast<int64_t>(words) * 4 < offset + 4) return false;
   std::memcpy(out, reinterpret_cast<const uint8_t*>(data) + offset, sizeof(int32_t));
   return true;
@@ -182,7 +182,7 @@ bool ReadParamInt(const GObj* obj, int32_t offset, int32_t* out) {
 int32_t ParamWords(const GObj* obj) {
   if (obj == nullptr || obj->params == 0) return 0;
   uint32_t words = 0;
-  SketchHeap::GetBlockData(obj->params, &words);
+  CurrentHeap().GetBlockData(obj->params, &words);
   return static_cast<int32_t>(words);
 }
 
@@ -190,7 +190,7 @@ std::vector<GObj*> Dependents(const GObj* obj) {
   std::vector<GObj*> out;
   if (obj == nullptr || obj->dependents == 0) return out;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->dependents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
     if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) out.push_back(d);
   }

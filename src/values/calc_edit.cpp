@@ -132,7 +132,7 @@ bool Contains(const std::vector<GObj*>& list, const GObj* obj) {
 // one has the old definition inlined in its derivatives too).
 void Collect(GObj* function, std::vector<GObj*>* visited, std::vector<GObj*>* out) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(function->dependents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(function->dependents, &count);
   std::vector<GObj*> dependents;
   for (uint32_t i = 0; i < count && items != nullptr; ++i) {
     dependents.push_back(ObjectAt(static_cast<ObjRef>(items[i])));
@@ -204,7 +204,7 @@ int32_t SwapCalcEditUndo(CalcEditRecord* record) {
 
 void FreeCalcEditUndo(CalcEditRecord* record) {
   if (record == nullptr) return;
-  SketchHeap::Free(&record->parents);
+  CurrentHeap().Free(&record->parents);
   FreeExpressionSource(&record->source);
   FreeExpression(&record->expression);
 }
@@ -290,7 +290,7 @@ int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition) {
     if (Derivative::DeriveSource(f, &record.source, &derived, false, nullptr) != 0) continue;
     const int32_t parsed =
         ParseExpression(f, &record.parents, &record.source, derived, &record.expression, nullptr);
-    SketchHeap::Free(&derived);
+    CurrentHeap().Free(&derived);
     if (parsed != kParseOk) {
       FreeCalcEditUndo(&record);
       continue;
@@ -323,7 +323,7 @@ bool ReclassifyDependentUnits(GObj* calculation) {
   ValueObject::RefreshValueText(calculation);
   bool changed = false;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(calculation->dependents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(calculation->dependents, &count);
   std::vector<GObj*> dependents;
   for (uint32_t i = 0; i < count && items != nullptr; ++i) {
     if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
@@ -339,7 +339,7 @@ bool ReclassifyDependentUnits(GObj* calculation) {
     } else if (IsFunctionObject(d)) {
       // A function's own units do not change; those calling it might.
       uint32_t n = 0;
-      const uint32_t* callers = SketchHeap::GetBlockData(d->dependents, &n);
+      const uint32_t* callers = CurrentHeap().GetBlockData(d->dependents, &n);
       std::vector<GObj*> next;
       for (uint32_t i = 0; i < n && callers != nullptr; ++i) {
         if (GObj* o = ObjectAt(static_cast<ObjRef>(callers[i]))) next.push_back(o);

@@ -58,7 +58,7 @@ std::u16string VariableLetters() {
 
 std::span<const uint32_t> Entries(HeapHandle list) {
   uint32_t n = 0;
-  const uint32_t* data = SketchHeap::GetBlockData(list, &n);
+  const uint32_t* data = CurrentHeap().GetBlockData(list, &n);
   return data != nullptr ? std::span<const uint32_t>(data, n) : std::span<const uint32_t>();
 }
 
@@ -372,7 +372,7 @@ void CalcEditor::NewParameterToken() {
 
 void CalcEditor::FreePreview() {
   FreeExpression(&previewExpr_);
-  SketchHeap::Free(&previewParents_);
+  CurrentHeap().Free(&previewParents_);
 }
 
 uint32_t CalcEditor::WatchSum() const {
@@ -448,7 +448,7 @@ void CalcEditor::BuildPreview(CalcPreview* out, int64_t now) {
         return code;
       }
       FreeExpression(&parsed);
-      SketchHeap::Free(&parents);
+      CurrentHeap().Free(&parents);
       if (code != kParseUnclosed || work->size() >= room) return code;
       work->push_back(kTokenCloseParen);
     }

@@ -61,8 +61,8 @@ HeapHandle BlockOf(const std::vector<uint32_t>& items, bool* ok) {
   HeapHandle h = 0;
   *ok = true;
   for (uint32_t item : items) {
-    if (!SketchHeap::AppendPointer(&h, item)) {
-      SketchHeap::Free(&h);
+    if (!CurrentHeap().AppendPointer(&h, item)) {
+      CurrentHeap().Free(&h);
       *ok = false;
       return 0;
     }
@@ -72,7 +72,7 @@ HeapHandle BlockOf(const std::vector<uint32_t>& items, bool* ok) {
 
 std::vector<uint32_t> ParentList(const GObj* obj) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
   return items != nullptr ? std::vector<uint32_t>(items, items + count) : std::vector<uint32_t>();
 }
 
@@ -211,14 +211,14 @@ int32_t Calculation::Init(GObj* obj, void* data) {
     int32_t where = -1;
     const int32_t code =
         ParseExpression(defining, &newParents, &c->source, merged, &parsed, &where);
-    SketchHeap::Free(&merged);
+    CurrentHeap().Free(&merged);
     if (code != kParseOk) {
-      SketchHeap::Free(&newParents);
+      CurrentHeap().Free(&newParents);
       ValueDisplaySpec::Release(spec);
       return 0;
     }
     GObj::DetachFromParents(obj);
-    SketchHeap::Free(&obj->parents);
+    CurrentHeap().Free(&obj->parents);
     if (!GObj::SetParents(obj, newParents)) {
       FreeExpression(&parsed);
       ValueDisplaySpec::Release(spec);
@@ -272,7 +272,7 @@ void Calculation::Evaluate(GObj* obj, GObj** /*parents*/) {
   ReleaseProgram(obj);  // its values are frozen in it
   Calculation* c = AsCalculation(obj);
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
   double v = 0.0;
   c->valueDefined =
       EvaluateExpression(c->expression, std::span<const uint32_t>(items, count), nullptr, &v);
@@ -319,7 +319,7 @@ bool Calculation::EvaluateAt(GObj* obj, double* value, const double* x) {
   if (c->expression.tokens == nullptr)
     return x != nullptr && EvaluateSampledFunction(obj, *x, value);
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
   return EvaluateExpression(c->expression, std::span<const uint32_t>(items, count), x, value) != 0;
 }
 

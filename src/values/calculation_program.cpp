@@ -24,7 +24,7 @@ int32_t g_compileNesting = 0;
 
 std::span<const uint32_t> ParentsOf(const GObj* obj) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
   return items != nullptr ? std::span<const uint32_t>(items, count) : std::span<const uint32_t>();
 }
 

@@ -286,7 +286,7 @@ int32_t Derivative::DeriveSource(GObj* function, ExpressionSource* out, HeapHand
   FreeExpressionSource(out);
   out->kind = AsCalculation(function)->source.kind;
   HeapHandle parents = 0;
-  if (!SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(function->self))) {
+  if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(function->self))) {
     return kRewriteFailedMemory;
   }
   const DerivationTemplate& source = symbolic ? kSymbolic : kApproximate;
@@ -295,7 +295,7 @@ int32_t Derivative::DeriveSource(GObj* function, ExpressionSource* out, HeapHand
   if (code == 0 && source.rewrite) code = RewriteToFixpoint(&parents, operation, &program);
   if (code == 0) code = PostfixToExpressionSource(program, out);
   if (code != 0) {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     FreeExpressionSource(out);
     return code;
   }
@@ -314,7 +314,7 @@ int32_t Derivative::Regenerate(GObj* derivative, bool symbolic, LongOperation* o
   if (code != 0) return code;
   const int32_t parsed = ParseExpression(function, &record.parents, &record.source, derived,
                                          &record.expression, nullptr);
-  SketchHeap::Free(&derived);
+  CurrentHeap().Free(&derived);
   if (parsed != kParseOk) {
     FreeCalcEditUndo(&record);
     return 0;
@@ -345,7 +345,7 @@ int32_t RegenerateDerivatives(const std::vector<GObj*>& derivatives) {
 int32_t RegenerateDerivatives(HeapHandle list) {
   std::vector<GObj*> derivatives;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(list, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(list, &count);
   for (uint32_t i = 0; i < count && items != nullptr; ++i) {
     if (GObj* obj = ObjectAt(static_cast<ObjRef>(items[i])); IsDerivative(obj)) {
       derivatives.push_back(obj);
@@ -403,14 +403,14 @@ int32_t DerivativeCommand() {
   if (!BuildObjectListBlock(0, true, nullptr, &count, &selection)) return kRewriteFailedMemory;
   DerivativeBatch batch;
   uint32_t n = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(selection, &n);
+  const uint32_t* items = CurrentHeap().GetBlockData(selection, &n);
   // In the order the objects were selected.
   for (uint32_t i = 0; i < n && items != nullptr; ++i) {
     if (GObj* obj = ObjectAt(static_cast<ObjRef>(items[i])); IsFunctionObject(obj)) {
       batch.functions.push_back(obj);
     }
   }
-  SketchHeap::Free(&selection);
+  CurrentHeap().Free(&selection);
   if (batch.functions.empty()) return kStatusMalformed;
   const auto made = static_cast<int32_t>(batch.functions.size());
   GObj* result = CreateObjectBatch(true, false, made, &CreateDerivativeObject, &CreationRollback,

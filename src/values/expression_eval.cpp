@@ -34,7 +34,7 @@ bool CallFunction(std::span<const uint32_t> parents, uint16_t index, double x, d
   if (body == nullptr) return ExpressionObjectsSvc().EvaluateSampledFunction(callee, x, result);
   if (depth >= kMaxCallDepth) return false;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(callee->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(callee->parents, &count);
   const std::span<const uint32_t> calleeParents =
       items != nullptr ? std::span<const uint32_t>(items, count) : std::span<const uint32_t>();
   return Evaluate(*body, calleeParents, &x, result, depth + 1) != 0;

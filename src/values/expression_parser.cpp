@@ -290,7 +290,7 @@ int32_t Parser::ReadOperator() {
 
 int32_t Parser::LocalIndex(uint32_t i) {
   uint32_t listCount = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(currentParents_, &listCount);
+  const uint32_t* items = CurrentHeap().GetBlockData(currentParents_, &listCount);
   GObj* obj = items != nullptr && i < listCount ? ObjectAt(static_cast<ObjRef>(items[i])) : nullptr;
   if (obj == nullptr || sketch_ == nullptr) return -1;
   if (obj->generation >= base_ && obj->generation - base_ < static_cast<uint32_t>(nextLocal_)) {
@@ -331,18 +331,18 @@ int32_t Parser::Finish(HeapHandle* newParents, Expression* out) {
   HeapHandle list = 0;
   if (nextLocal_ > 0) {
     const auto n = static_cast<uint32_t>(nextLocal_);
-    if (!SketchHeap::AllocCounted(n, &list, n)) return kParseOutOfMemory;
+    if (!CurrentHeap().AllocCounted(n, &list, n)) return kParseOutOfMemory;
     uint32_t listCount = 0;
-    uint32_t* items = SketchHeap::GetBlockData(list, &listCount);
+    uint32_t* items = CurrentHeap().GetBlockData(list, &listCount);
     if (items == nullptr || listCount != n) {
-      SketchHeap::Free(&list);
+      CurrentHeap().Free(&list);
       return kParseOutOfMemory;
     }
     std::memset(items, 0, n * sizeof(uint32_t));
     if (defining_ != nullptr) items[0] = static_cast<uint32_t>(defining_->self);
     // The old list is read again: the allocation may have moved the arena.
     uint32_t oldCount = 0;
-    const uint32_t* old = SketchHeap::GetBlockData(currentParents_, &oldCount);
+    const uint32_t* old = CurrentHeap().GetBlockData(currentParents_, &oldCount);
     for (uint32_t j = 0; old != nullptr && j < oldCount; ++j) {
       const GObj* obj = ObjectAt(static_cast<ObjRef>(old[j]));
       if (obj == nullptr || obj->generation < base_) continue;
@@ -368,7 +368,7 @@ int32_t Parser::Finish(HeapHandle* newParents, Expression* out) {
 
   // Renumber the source's references to the new list.
   uint32_t oldCount = 0;
-  const uint32_t* old = SketchHeap::GetBlockData(currentParents_, &oldCount);
+  const uint32_t* old = CurrentHeap().GetBlockData(currentParents_, &oldCount);
   for (int32_t k = 0; k < count_; ++k) {
     uint16_t& token = source_->tokens[k];
     const uint16_t cls = TokenClass(token);
@@ -444,7 +444,7 @@ void InferUnits(Expression* expression, HeapHandle parents, const UnitPowers* va
         push({0, 1, 0});
         break;
       case kTokenValueRef: {
-        const GObj* obj = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, index)));
+        const GObj* obj = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, index)));
         push(obj != nullptr ? ExpressionObjectsSvc().ReferenceUnits(obj) : UnitPowers{});
         break;
       }
@@ -453,7 +453,7 @@ void InferUnits(Expression* expression, HeapHandle parents, const UnitPowers* va
           broken = true;
           break;
         }
-        GObj* callee = ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(parents, index)));
+        GObj* callee = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, index)));
         Expression* body =
             callee != nullptr ? ExpressionObjectsSvc().FunctionExpression(callee) : nullptr;
         if (body == nullptr) {

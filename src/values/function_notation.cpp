@@ -44,7 +44,7 @@ void Function::ToggleNotation(GObj* function) {
     InvalidateObject(function);
   }
   uint32_t n = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(function->dependents, &n);
+  const uint32_t* items = CurrentHeap().GetBlockData(function->dependents, &n);
   std::vector<GObj*> dependents;
   for (uint32_t i = 0; i < n && items != nullptr; ++i) {
     if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) dependents.push_back(d);

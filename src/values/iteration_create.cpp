@@ -56,7 +56,7 @@ int32_t StampAncestor(GObj* obj, void* data) {
 }
 
 bool Append(HeapHandle* block, const GObj* obj) {
-  return SketchHeap::AppendPointer(block, static_cast<uint32_t>(obj->self)) != 0;
+  return CurrentHeap().AppendPointer(block, static_cast<uint32_t>(obj->self)) != 0;
 }
 
 bool IsValueOrText(const GObj* obj) {
@@ -93,14 +93,14 @@ bool ReduceChain(GObj* rule, const std::vector<IteratedImage*>& images) {
     if (obj == nullptr) continue;
     if (k >= layout.chainStart && obj->generation != stamp) continue;
     if (!Append(&block, obj)) {
-      SketchHeap::Free(&block);
+      CurrentHeap().Free(&block);
       return false;
     }
   }
   GObj::DetachFromParents(rule);
   HeapHandle old = rule->parents;
   rule->parents = 0;
-  SketchHeap::Free(&old);
+  CurrentHeap().Free(&old);
   return GObj::SetParents(rule, block) != 0;
 }
 
@@ -183,7 +183,7 @@ IterationResult CreateIteration(const IterationRequest& request) {
   }
   for (size_t k = 0; ok && k < chain.size(); ++k) ok = Append(&parents, chain[k]);
   if (!ok) {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     return result;
   }
 
@@ -223,7 +223,7 @@ IterationResult CreateIteration(const IterationRequest& request) {
     }
     HeapHandle imageParents = 0;
     if (!Append(&imageParents, obj) || !Append(&imageParents, rule)) {
-      SketchHeap::Free(&imageParents);
+      CurrentHeap().Free(&imageParents);
       DestroyMade(made);
       return IterationResult{};
     }
@@ -243,7 +243,7 @@ IterationResult CreateIteration(const IterationRequest& request) {
     GObj* table = ok ? CreateObjectWithDefaults(kRowTableTrace, tableParents, 0, nullptr, 0, true,
                                                 false, nullptr)
                      : nullptr;
-    if (!ok) SketchHeap::Free(&tableParents);
+    if (!ok) CurrentHeap().Free(&tableParents);
     if (table == nullptr) {
       DestroyMade(made);
       return IterationResult{};
@@ -268,7 +268,7 @@ IterationResult CreateIteration(const IterationRequest& request) {
       if (!AddToCreationList(&list, &entry, kCreatedForList)) {
         // The list disposed of that one; the rest go with it.
         made.erase(std::find(made.begin(), made.end(), obj));
-        SketchHeap::Free(&list);
+        CurrentHeap().Free(&list);
         DestroyMade(made);
         return IterationResult{};
       }

@@ -151,7 +151,7 @@ void PlaceRandomPoints(const Run& run) {
       continue;
     }
     uint32_t count = 0;
-    uint32_t* stored = SketchHeap::GetBlockData(point->params, &count);
+    uint32_t* stored = CurrentHeap().GetBlockData(point->params, &count);
     if (stored == nullptr) continue;
     double parameter = 0.0;
     PointD at{};
@@ -240,7 +240,7 @@ void FindRandomPoints(Run* run) {
 
 int32_t RandomWords(const std::vector<GObj*>& points) {
   int64_t words = 0;
-  for (GObj* point : points) words += SketchHeap::GetBlockInfo(point->params).count;
+  for (GObj* point : points) words += CurrentHeap().GetBlockInfo(point->params).count;
   return static_cast<int32_t>(std::min<int64_t>(words, INT32_MAX));
 }
 
@@ -259,7 +259,7 @@ void TransferRandomTable(IterationRule* rule, const std::vector<GObj*>& points, 
   int32_t at = 0;
   for (GObj* point : points) {
     uint32_t count = 0;
-    uint32_t* stored = SketchHeap::GetBlockData(point->params, &count);
+    uint32_t* stored = CurrentHeap().GetBlockData(point->params, &count);
     if (stored == nullptr) continue;
     if (at + static_cast<int32_t>(count) > rule->randomTableSize) return;
     if (save) {
@@ -482,7 +482,7 @@ bool ReadIterationLayout(const GObj* rule, IterationLayout* out) {
 void CollectIterationDependents(GObj* rule, std::vector<IteratedImage*>* images,
                                 std::vector<GObj*>* tables) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(rule->dependents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(rule->dependents, &count);
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
     GObj* dep = ObjectAt(static_cast<ObjRef>(items[i]));
     if (dep == nullptr) continue;

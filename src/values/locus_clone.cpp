@@ -23,7 +23,7 @@ bool CloneableRow(int32_t row) {
 std::vector<GObj*> Entries(const GObj* locus) {
   std::vector<GObj*> entries;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(locus->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(locus->parents, &count);
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
     GObj* obj = ObjectAt(static_cast<ObjRef>(items[i]));
     if (obj == nullptr) return {};
@@ -95,7 +95,7 @@ GObj** LocusChainClone::CloneChain(GObj* locus) {
   }
   for (int32_t i = driver; i < count; ++i) {
     uint32_t n = 0;
-    uint32_t* items = SketchHeap::GetBlockData(block[i]->parents, &n);
+    uint32_t* items = CurrentHeap().GetBlockData(block[i]->parents, &n);
     for (uint32_t k = 0; items != nullptr && k < n; ++k) {
       const GObj* parent = ObjectAt(static_cast<ObjRef>(items[k]));
       if (parent == nullptr || parent->generation <= base) continue;

@@ -49,7 +49,7 @@ bool IsPlotRow(int32_t row) {
 
 bool HasParent(const GObj* obj, const GObj* parent) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     if (ObjectAt(static_cast<ObjRef>(items[i])) == parent) return true;
   }
@@ -58,7 +58,7 @@ bool HasParent(const GObj* obj, const GObj* parent) {
 
 bool AnyParentDefined(const GObj* obj) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
     const GObj* parent = ObjectAt(static_cast<ObjRef>(items[i]));
     if (parent != nullptr && parent->defined) return true;
@@ -94,7 +94,7 @@ bool NestedLocusUsesDriver(const LocusChain& chain) {
     if (!IsChainedLocusRow(obj->row)) continue;
     if (obj->classIndex != kClassLocus && obj->row != kRowTransformPoint) continue;
     uint32_t count = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+    const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
     for (uint32_t k = static_cast<uint32_t>(LocusChainStart(obj->row)); k < count; ++k) {
       if (ObjectAt(static_cast<ObjRef>(items[k])) == driver) return true;
     }
@@ -206,7 +206,7 @@ bool LocusChain::Load(const GObj* locus) {
   driverIndex = LocusDriverIndex(locus->row);
   chainStart = LocusChainStart(locus->row);
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(locus->parents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(locus->parents, &count);
   if (items == nullptr || count < static_cast<uint32_t>(chainStart) + 1) return false;
   entries.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -339,7 +339,7 @@ bool LocusEvaluation::PointAtValue(GObj* locus, double value, PointD* point) {
   const bool onPath = driver->row == kRowPointOnPath && ParentAt(driver, 0) == path;
   if (onPath && row->EncodeParameter != nullptr && row->paramBlockWords <= 4) {
     uint32_t words = 0;
-    stored = SketchHeap::GetBlockData(driver->params, &words);
+    stored = CurrentHeap().GetBlockData(driver->params, &words);
     if (stored != nullptr && words >= static_cast<uint32_t>(row->paramBlockWords)) {
       std::memcpy(saved, stored, sizeof(uint32_t) * static_cast<size_t>(row->paramBlockWords));
       row->EncodeParameter(path, value, stored);

@@ -87,7 +87,7 @@ void LocusPointAtParameter(GObj* path, double u, PointD* point, int32_t* defined
 void LocusPlacePointOnPath(GObj* path, GObj* point) {
   if (point == nullptr) return;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(point->params, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(point->params, &count);
   if (path == nullptr || path->classIndex != kClassLocus || items == nullptr || count < 2) {
     point->defined = 0;
     return;

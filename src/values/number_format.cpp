@@ -135,7 +135,7 @@ bool EvaluateTokens(std::vector<uint16_t>* tokens, double* result) {
   double value = 0;
   const int32_t defined = EvaluateExpression(expression, {}, nullptr, &value);
   FreeExpression(&expression);
-  if (parents != 0) SketchHeap::Free(&parents);
+  if (parents != 0) CurrentHeap().Free(&parents);
   if (defined == 0) return false;
   *result = value;
   return true;

@@ -269,7 +269,7 @@ void Parameter::SetValue(GObj* obj, bool withUndo, double x) {
     edit(obj, parents, &source, &parsed);
     return;
   }
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
   FreeExpressionSource(&c->source);
   if (!obj->isShadow) FreeExpression(&c->expression);
   Calculation::ReleaseProgram(obj);
@@ -302,12 +302,12 @@ void Parameter::StepAndRefresh(GObj* obj, bool withUndo, double multiplier) {
   if (remember) {
     ClearSelection();
     uint32_t n = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(selected, &n);
+    const uint32_t* items = CurrentHeap().GetBlockData(selected, &n);
     std::vector<uint32_t> refs(items, items + (items != nullptr ? n : 0));
     for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
       if (GObj* o = ObjectAt(static_cast<ObjRef>(*it))) SelectObject(o);
     }
-    SketchHeap::Free(&selected);
+    CurrentHeap().Free(&selected);
   }
   GObj::RecomputeDependents(obj);
 }

@@ -147,7 +147,7 @@ bool Rewriter::Validate() {
   const int32_t n = Size();
   if (n <= 0 || n > kMaxRewriteTokens) return false;
   uint32_t parentCount = 0;
-  SketchHeap::GetBlockData(*parents_, &parentCount);
+  CurrentHeap().GetBlockData(*parents_, &parentCount);
   int32_t depth = 0;
   for (uint16_t token : T()) {
     const uint16_t index = TokenIndex(token);
@@ -523,7 +523,7 @@ bool Rewriter::RunPattern(const uint16_t* code, int32_t c, MatchRecord* m, int32
 
 bool Rewriter::FunctionHasExpression(uint16_t call) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(*parents_, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(*parents_, &count);
   const uint16_t index = TokenIndex(call);
   if (items == nullptr || index >= count) return false;
   GObj* callee = ObjectAt(static_cast<ObjRef>(items[index]));
@@ -778,7 +778,7 @@ bool Rewriter::PushCopy(SpanRef span, std::vector<uint16_t>* out) {
 
 bool Rewriter::Inline(const MatchRecord& m, std::vector<uint16_t>* out) {
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(*parents_, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(*parents_, &count);
   const uint16_t index = TokenIndex(m.function);
   GObj* callee =
       items != nullptr && index < count ? ObjectAt(static_cast<ObjRef>(items[index])) : nullptr;
@@ -789,7 +789,7 @@ bool Rewriter::Inline(const MatchRecord& m, std::vector<uint16_t>* out) {
     return false;
   }
   uint32_t calleeCount = 0;
-  const uint32_t* calleeItems = SketchHeap::GetBlockData(callee->parents, &calleeCount);
+  const uint32_t* calleeItems = CurrentHeap().GetBlockData(callee->parents, &calleeCount);
   for (int32_t k = 0; k < body->tokenCount; ++k) {
     const uint16_t token = body->tokens[k];
     const uint16_t cls = TokenClass(token);
@@ -815,13 +815,13 @@ bool Rewriter::Inline(const MatchRecord& m, std::vector<uint16_t>* out) {
           return false;
         }
         const uint32_t object = calleeItems[i];
-        int32_t at = *parents_ != 0 ? SketchHeap::IndexOf(*parents_, object) : -1;
+        int32_t at = *parents_ != 0 ? CurrentHeap().IndexOf(*parents_, object) : -1;
         if (at < 0) {
-          if (!SketchHeap::AppendPointer(parents_, object)) {
+          if (!CurrentHeap().AppendPointer(parents_, object)) {
             Raise(kRewriteOutOfMemory);
             return false;
           }
-          at = SketchHeap::IndexOf(*parents_, object);
+          at = CurrentHeap().IndexOf(*parents_, object);
         }
         if (at < 0 || at > kTokenIndexMask) {
           Raise(kRewriteStepLimit);
@@ -1059,7 +1059,7 @@ int32_t RewriteToFixpoint(HeapHandle* parents, LongOperation* operation, Rewrite
     code = kRewriteFailedMemory;
   }
   if (code != kRewriteOk) {
-    SketchHeap::Free(parents);
+    CurrentHeap().Free(parents);
     program->tokens = {};
     program->constants = {};
   }

@@ -27,7 +27,7 @@ bool IsHeightFunction(const GObj* function) {
 
 int32_t SmoothingLevel(const GObj* function) {
   uint32_t n = 0;
-  const uint32_t* words = SketchHeap::GetBlockData(function->params, &n);
+  const uint32_t* words = CurrentHeap().GetBlockData(function->params, &n);
   return words != nullptr && n > 0 ? static_cast<int32_t>(words[0] & kSmoothingMask) : 0;
 }
 
@@ -167,9 +167,9 @@ bool SampledFunction::SetSmoothing(int32_t level, GObj* function) {
   level &= static_cast<int32_t>(kSmoothingMask);
   if (level == SmoothingLevel(function)) return false;
   uint32_t n = 0;
-  uint32_t* words = SketchHeap::GetBlockData(function->params, &n);
+  uint32_t* words = CurrentHeap().GetBlockData(function->params, &n);
   if (words == nullptr || n == 0) {
-    if (SketchHeap::AppendPointer(&function->params, static_cast<uint32_t>(level)) == 0) {
+    if (CurrentHeap().AppendPointer(&function->params, static_cast<uint32_t>(level)) == 0) {
       return false;
     }
   } else {

@@ -98,7 +98,7 @@ constexpr std::array<ConstructionRow, kConstructionRowCount> kRows = {{
 int32_t ColorMode(const GObj* obj) {
   if (obj->row != kRowDynamicColor) return 0;
   uint32_t count = 0;
-  const uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
+  const uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
   if (words == nullptr || count == 0) return 0;
   return static_cast<int32_t>(words[0] & 0xF0u);
 }

@@ -82,7 +82,7 @@ std::vector<GObj*> Parents(const GObj* obj) {
 std::vector<GObj*> Dependents(const GObj* obj) {
   std::vector<GObj*> dependents;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(obj->dependents, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
     if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
   }
@@ -126,7 +126,7 @@ class ObjectWriter {
                std::string* out)
       : obj_(obj), row_(row), marks_(marks), styles_(styles), out_(out) {
     uint32_t count = 0;
-    params_ = SketchHeap::GetBlockData(obj->params, &count);
+    params_ = CurrentHeap().GetBlockData(obj->params, &count);
     paramBytes_ = params_ != nullptr ? count * 4u : 0u;
   }
 

@@ -462,7 +462,7 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   auto make = [](int32_t row, const std::vector<GObj*>& parents) -> GObj* {
     HeapHandle block = 0;
     for (GObj* parent : parents) {
-      if (SketchHeap::AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1)
+      if (CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1)
         return nullptr;
     }
     GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);

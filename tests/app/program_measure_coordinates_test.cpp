@@ -32,7 +32,7 @@ class MeasureCoordinates : public ProgramFixture {
   GObj* FirstParent(GObj* obj) {
     ScopedCurrentSketch scope(ActiveSketch());
     uint32_t count = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &count);
+    const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
     return items != nullptr && count > 0 ? ObjectAt(static_cast<ObjRef>(items[0])) : nullptr;
   }
   std::vector<GObj*> vertices;

@@ -111,7 +111,7 @@ class CalculatorCommandTest : public ValueFixture {
   }
   std::vector<ObjRef> List(HeapHandle h) const {
     uint32_t n = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(h, &n);
+    const uint32_t* items = CurrentHeap().GetBlockData(h, &n);
     std::vector<ObjRef> out;
     for (uint32_t i = 0; i < n; ++i) out.push_back(static_cast<ObjRef>(items[i]));
     return out;
@@ -318,7 +318,7 @@ TEST_F(CalculatorCommandTest, ParentListAndTokenRenumbering) {
   // "$0+$1" now reads a (2) and b (1).
   EXPECT_EQ(source.tokens[0], kTokenValueRef | 2);
   EXPECT_EQ(source.tokens[2], kTokenValueRef | 1);
-  SketchHeap::Free(&list);
+  CurrentHeap().Free(&list);
   FreeExpressionSource(&source);
   EXPECT_EQ(List(ChainToHeapList(kNoObject)), std::vector<ObjRef>{});
 }
@@ -342,7 +342,7 @@ TEST_F(CalculatorCommandTest, PickAcceptAppendsOnceAndSelectsTheNewParent) {
   EXPECT_EQ(CalcPickFeedback(a, false), kCalcCursorValue);
   EXPECT_EQ(CalcPickFeedback(nullptr, true), kCalcCursorPending);
   EXPECT_EQ(CalcPickFeedback(nullptr, false), 0);
-  SketchHeap::Free(&list);
+  CurrentHeap().Free(&list);
 }
 
 TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions) {

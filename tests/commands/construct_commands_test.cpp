@@ -669,7 +669,7 @@ TEST_F(ConstructCommandsTest, PointOnEachSelectedPathInTheView) {
     EXPECT_EQ(ParentsOf(made[i]), Objects({paths[i]}));
     EXPECT_NE(made[i]->defined, 0);
     EXPECT_TRUE(Inside(sketch->visibleRect, Pos(made[i]))) << i;
-    const uint32_t words = SketchHeap::GetBlockInfo(made[i]->params).count;
+    const uint32_t words = CurrentHeap().GetBlockInfo(made[i]->params).count;
     EXPECT_EQ(words, static_cast<uint32_t>(PathClassOf(objects[paths[i]])->paramBlockWords));
   }
   EXPECT_EQ(sketch->undoCurrent->prev, previous);

@@ -203,7 +203,7 @@ TEST_F(PlotTest, PlottedPointRowsFollowModeAndMeasuredCoordinates) {
     parents.push_back(system.system->self);
     EXPECT_EQ(Parents(point), parents);
     uint32_t words = 0;
-    SketchHeap::GetBlockData(point->params, &words);
+    CurrentHeap().GetBlockData(point->params, &words);
     EXPECT_EQ(words, c.firstMeasured && c.secondMeasured ? 0u : 4u);
     // Every form lands on the same coordinates (radians for polar).
     ASSERT_NE(point->defined, 0);

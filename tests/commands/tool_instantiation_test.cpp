@@ -100,7 +100,7 @@ class ToolInstantiationTest : public ValueFixture {
     ExpressionSource source;
     HeapHandle parents = 0;
     EXPECT_EQ(Derivative::DeriveSource(function, &source, &parents, symbolic, nullptr), 0);
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     std::vector<uint16_t> tokens = TokensOf(source);
     FreeExpressionSource(&source);
     return tokens;

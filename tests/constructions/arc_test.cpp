@@ -499,9 +499,9 @@ class GeneralIntersectionTest : public ArcTest {
 
   GObj* Crossing(GObj* first, GObj* second, uint32_t k) {
     HeapHandle h = 0;
-    EXPECT_EQ(SketchHeap::AllocCounted(1, &h, 1), 1);
+    EXPECT_EQ(CurrentHeap().AllocCounted(1, &h, 1), 1);
     uint32_t count = 0;
-    SketchHeap::GetBlockData(h, &count)[0] = k;
+    CurrentHeap().GetBlockData(h, &count)[0] = k;
     return Build(112, {first, second}, h);
   }
 

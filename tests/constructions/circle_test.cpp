@@ -333,7 +333,7 @@ TEST_F(CirclePathTest, PointOnACircleFollowsItAndMovesAlongIt) {
   EXPECT_NEAR(Pos(p).x, 210, 1e-9);
   EXPECT_NEAR(Pos(p).y, 100, 1e-9);
   uint32_t count = 0;
-  EXPECT_NEAR(LoadParameterDouble(SketchHeap::GetBlockData(p->params, &count)), 1, 1e-12);
+  EXPECT_NEAR(LoadParameterDouble(CurrentHeap().GetBlockData(p->params, &count)), 1, 1e-12);
 }
 
 TEST_F(CirclePathTest, RandomPointsPreferTheView) {

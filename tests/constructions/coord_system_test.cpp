@@ -31,7 +31,7 @@ class CoordSystemTest : public ConstructionFixture {
   // unit can still be anything.
   static void SetUnit(GObj* unitPoint, double value) {
     uint32_t count = 0;
-    StoreParameterDouble(SketchHeap::GetBlockData(unitPoint->params, &count), value);
+    StoreParameterDouble(CurrentHeap().GetBlockData(unitPoint->params, &count), value);
     GObj::RecomputeDependents(unitPoint);
   }
   static ScreenPoint S(double x, double y) {

@@ -106,9 +106,9 @@ class LocusTest : public ConstructionFixture {
   static std::vector<GObj*> ParentsOf(HeapHandle block) {
     std::vector<GObj*> out;
     uint32_t count = 0;
-    SketchHeap::GetBlockData(block, &count);
+    CurrentHeap().GetBlockData(block, &count);
     for (uint32_t i = 0; i < count; ++i) {
-      out.push_back(ObjectAt(static_cast<ObjRef>(SketchHeap::GetPointerAt(block, int32_t(i)))));
+      out.push_back(ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(block, int32_t(i)))));
     }
     return out;
   }

@@ -113,7 +113,7 @@ class PictureEditTest : public ConstructionFixture {
   static double CentredParam(GObj* obj, int32_t i) {
     uint32_t count = 0;
     const auto* bytes =
-        reinterpret_cast<const uint8_t*>(SketchHeap::GetBlockData(obj->params, &count));
+        reinterpret_cast<const uint8_t*>(CurrentHeap().GetBlockData(obj->params, &count));
     double v = 0;
     std::memcpy(&v, bytes + 8 * i, sizeof v);
     return v;
@@ -324,8 +324,8 @@ TEST_F(PictureEditTest, AnchoredFlagFollowsTheRowAndTheSourcePicture) {
   // A rotated copy takes its source's flag, and follows when it changes.
   const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
   HeapHandle params = 0;
-  ASSERT_EQ(SketchHeap::AllocCounted(8, &params, 8), 1);
-  std::memcpy(SketchHeap::GetBlockData(params, nullptr), &turn, sizeof turn);
+  ASSERT_EQ(CurrentHeap().AllocCounted(8, &params, 8), 1);
+  std::memcpy(CurrentHeap().GetBlockData(params, nullptr), &turn, sizeof turn);
   GObj* copy = Build(33, {hanging, Pt(0, 0)}, params);
   ASSERT_TRUE(IsPicture(copy));
   EXPECT_EQ(AsPicture(copy)->anchored, 1);
@@ -536,8 +536,8 @@ TEST_F(PictureEditTest, RecolouringADrawingRecoloursItsCopies) {
   const int32_t old = p->imageId;
   const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
   HeapHandle params = 0;
-  ASSERT_EQ(SketchHeap::AllocCounted(8, &params, 8), 1);
-  std::memcpy(SketchHeap::GetBlockData(params, nullptr), &turn, sizeof turn);
+  ASSERT_EQ(CurrentHeap().AllocCounted(8, &params, 8), 1);
+  std::memcpy(CurrentHeap().GetBlockData(params, nullptr), &turn, sizeof turn);
   GObj* copy = Build(33, {p, Pt(0, 0)}, params);
   ASSERT_EQ(AsPicture(copy)->imageId, old);
 
@@ -570,8 +570,8 @@ TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopie
   const int32_t old = p->imageId;
   const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
   HeapHandle params = 0;
-  ASSERT_EQ(SketchHeap::AllocCounted(8, &params, 8), 1);
-  std::memcpy(SketchHeap::GetBlockData(params, nullptr), &turn, sizeof turn);
+  ASSERT_EQ(CurrentHeap().AllocCounted(8, &params, 8), 1);
+  std::memcpy(CurrentHeap().GetBlockData(params, nullptr), &turn, sizeof turn);
   GObj* copy = Build(33, {p, Pt(0, 0)}, params);
   copy->color = p->color;
   UndoRecord* before = sketch->undoCurrent;

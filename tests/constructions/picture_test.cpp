@@ -306,8 +306,8 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
   p->displayHeight = 20;
   const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
   HeapHandle params = 0;
-  ASSERT_EQ(SketchHeap::AllocCounted(8, &params, 8), 1);
-  std::memcpy(SketchHeap::GetBlockData(params, nullptr), &turn, sizeof turn);
+  ASSERT_EQ(CurrentHeap().AllocCounted(8, &params, 8), 1);
+  std::memcpy(CurrentHeap().GetBlockData(params, nullptr), &turn, sizeof turn);
   GObj* copy = Build(33, {p, Pt(0, 0)}, params);
   ASSERT_TRUE(IsPicture(copy));
   ASSERT_EQ(AsPicture(copy)->imageId, first);

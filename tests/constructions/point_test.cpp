@@ -236,11 +236,11 @@ TEST_F(PointTest, UnitPointsStayOnThePositiveSide) {
   EXPECT_DOUBLE_EQ(AsPoint(ux)->x, 100.1);
   EXPECT_DOUBLE_EQ(AsPoint(ux)->y, 200);
   uint32_t count = 0;
-  EXPECT_DOUBLE_EQ(LoadParameterDouble(SketchHeap::GetBlockData(ux->params, &count)), 0.1);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(CurrentHeap().GetBlockData(ux->params, &count)), 0.1);
   Point::MoveTo(uy, 1, nullptr, false, 0, 150);
   EXPECT_DOUBLE_EQ(Pos(uy).x, 100);
   EXPECT_DOUBLE_EQ(Pos(uy).y, 150);
-  EXPECT_DOUBLE_EQ(LoadParameterDouble(SketchHeap::GetBlockData(uy->params, &count)), 50);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(CurrentHeap().GetBlockData(uy->params, &count)), 50);
 }
 
 class PointPlottedTest : public ConstructionFixture {
@@ -287,8 +287,8 @@ TEST_F(PointPlottedTest, FixedAndValueCoordinates) {
     if (c.fixed.size() == 1) params = Params({c.fixed[0]});
     if (c.fixed.size() == 2) params = Params({c.fixed[0], c.fixed[1]});
     HeapHandle parents = 0;
-    for (GObj* v : c.values) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(v->self));
-    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(system->self));
+    for (GObj* v : c.values) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(v->self));
+    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(system->self));
     GObj* p = CreateObjectWithDefaults(c.row, parents, 0, nullptr, params, true, false, nullptr);
     ASSERT_NE(p, nullptr) << c.row;
     Eval(p);
@@ -366,10 +366,10 @@ TEST_F(PointTest, MoveToOnAPathProjectsOrEncodes) {
   Point::MoveTo(p, 1, nullptr, false, 30, 40);  // projected onto the segment
   EXPECT_DOUBLE_EQ(Pos(p).x, 30);
   EXPECT_DOUBLE_EQ(Pos(p).y, 0);
-  EXPECT_DOUBLE_EQ(LoadParameterDouble(SketchHeap::GetBlockData(p->params, &count)), 0.3);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(CurrentHeap().GetBlockData(p->params, &count)), 0.3);
   Point::MoveTo(p, 1, nullptr, false, 250, 10);  // clamped to the end
   EXPECT_DOUBLE_EQ(Pos(p).x, 100);
-  EXPECT_DOUBLE_EQ(LoadParameterDouble(SketchHeap::GetBlockData(p->params, &count)), 1.0);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(CurrentHeap().GetBlockData(p->params, &count)), 1.0);
 
   // A given parameter is encoded in the path's form and the position kept.
   GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
@@ -377,7 +377,7 @@ TEST_F(PointTest, MoveToOnAPathProjectsOrEncodes) {
   const double theta = kPi;
   Point::MoveTo(q, 1, &theta, false, 7, 7);
   EXPECT_DOUBLE_EQ(Pos(q).x, 7);
-  const uint32_t* stored = SketchHeap::GetBlockData(q->params, &count);
+  const uint32_t* stored = CurrentHeap().GetBlockData(q->params, &count);
   EXPECT_NEAR(LoadParameterDouble(stored), -1.0, 1e-12);
   EXPECT_NEAR(LoadParameterDouble(stored + 2), 0.0, 1e-12);
   Eval(q);

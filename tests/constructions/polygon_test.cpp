@@ -22,7 +22,7 @@ class PolygonTest : public ConstructionFixture {
     std::vector<GObj*> points;
     for (const PointD& v : vertices) points.push_back(Pt(v.x, v.y));
     HeapHandle parents = 0;
-    for (GObj* p : points) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(p->self));
+    for (GObj* p : points) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(p->self));
     GObj* obj = CreateObjectWithDefaults(kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj != nullptr) Eval(obj);
@@ -58,7 +58,7 @@ TEST_F(PolygonTest, GenusFollowsDistinctVertexCount) {
     std::vector<GObj*> points;
     HeapHandle parents = 0;
     for (const PointD& v : c.vertices) {
-      SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(Pt(v.x, v.y)->self));
+      CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(Pt(v.x, v.y)->self));
     }
     GObj* obj = CreateObjectWithDefaults(kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
     ASSERT_NE(obj, nullptr);
@@ -208,7 +208,7 @@ TEST_F(PolygonTest, PointOnPolygonKeepsEdgeAndFraction) {
   GObj* p = Build(kRowPointOnPath, {tri}, Params({LoadParameterDouble(record), 0.0}));
   ASSERT_NE(p, nullptr);
   uint32_t count = 0;
-  uint32_t* items = SketchHeap::GetBlockData(p->params, &count);
+  uint32_t* items = CurrentHeap().GetBlockData(p->params, &count);
   items[2] = record[2];
   Eval(p);
   ASSERT_EQ(p->defined, 1);
@@ -218,7 +218,7 @@ TEST_F(PolygonTest, PointOnPolygonKeepsEdgeAndFraction) {
   Drag(b, 300, 100, {tri, p});
   EXPECT_NEAR(Pos(p).x, 100 + 2 * (before.x - 100), 1e-9);
   // An edge index beyond the vertices leaves the point undefined.
-  items = SketchHeap::GetBlockData(p->params, &count);
+  items = CurrentHeap().GetBlockData(p->params, &count);
   items[2] = 3;
   Eval(p);
   EXPECT_EQ(p->defined, 0);

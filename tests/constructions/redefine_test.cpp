@@ -68,7 +68,7 @@ std::string FirstDifference(const std::vector<ObjectState>& a, const std::vector
 
 std::vector<uint32_t> Items(HeapHandle handle, bool sorted) {
   uint32_t count = 0;
-  const uint32_t* data = SketchHeap::GetBlockData(handle, &count);
+  const uint32_t* data = CurrentHeap().GetBlockData(handle, &count);
   std::vector<uint32_t> out(data, data + (data != nullptr ? count : 0));
   if (sorted) std::sort(out.begin(), out.end());
   return out;
@@ -381,7 +381,7 @@ TEST_F(RedefineTest, SplittingFromTheDefinitionFreesThePointTenUnitsAway) {
   EXPECT_EQ(middle->row, kRowFree);
   EXPECT_EQ(middle->genus, 4);
   EXPECT_EQ(ParentCount(middle), 0);
-  EXPECT_EQ(SketchHeap::IndexOf(ab->dependents, static_cast<uint32_t>(middle->self)), -1);
+  EXPECT_EQ(CurrentHeap().IndexOf(ab->dependents, static_cast<uint32_t>(middle->self)), -1);
   // (50.4, 0.2) moved 10 right and down, on whole screen units.
   EXPECT_DOUBLE_EQ(Pos(middle).x, 60);
   EXPECT_DOUBLE_EQ(Pos(middle).y, 10);

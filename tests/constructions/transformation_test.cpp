@@ -37,8 +37,8 @@ class TransformationTest : public ConstructionFixture {
   HeapHandle Words(const std::vector<uint8_t>& bytes) {
     HeapHandle h = 0;
     const auto words = static_cast<uint32_t>((bytes.size() + 3) / 4);
-    EXPECT_EQ(SketchHeap::AllocCounted(words, &h, words), 1);
-    std::memcpy(SketchHeap::GetBlockData(h, nullptr), bytes.data(), bytes.size());
+    EXPECT_EQ(CurrentHeap().AllocCounted(words, &h, words), 1);
+    std::memcpy(CurrentHeap().GetBlockData(h, nullptr), bytes.data(), bytes.size());
     return h;
   }
   static std::vector<uint8_t> AngleBlockBytes(double radians, double shown, int32_t unit) {
@@ -235,7 +235,7 @@ TEST_F(TransformationTest, IdenticalImagesCompareByTheirGeometricParameters) {
       CreateObjectWithDefaults(kRowRotateFixed, Block({p, c}), 0, nullptr, b, true, false, &status);
   EXPECT_EQ(second, first);
   EXPECT_NE(status & kCreateReused, 0);
-  SketchHeap::Free(&d);
+  CurrentHeap().Free(&d);
 }
 
 TEST_F(TransformationTest, DragThroughARotationTurnsTheMotionBack) {
@@ -284,7 +284,7 @@ class TransformTransferTest : public TransformationTest {
   }
   static DistanceBlock DistanceAt(const GObj* obj, int32_t word) {
     DistanceBlock b;
-    std::memcpy(static_cast<void*>(&b), SketchHeap::GetBlockData(obj->params, nullptr) + word,
+    std::memcpy(static_cast<void*>(&b), CurrentHeap().GetBlockData(obj->params, nullptr) + word,
                 sizeof b);
     return b;
   }
@@ -354,7 +354,7 @@ TEST_F(TransformTransferTest, LegacyAngleWithoutDirectionLeavesTheImageUndefined
   le::Put32(legacy.data(), static_cast<uint32_t>(FileCodeFromRow(kRowRotateFixed)));
   ASSERT_EQ(Read(image, legacy, true), 0);
   AngleBlock read;
-  std::memcpy(static_cast<void*>(&read), SketchHeap::GetBlockData(image->params, nullptr),
+  std::memcpy(static_cast<void*>(&read), CurrentHeap().GetBlockData(image->params, nullptr),
               sizeof read);
   EXPECT_FALSE(std::isnan(read.angle));
   Eval(image);
@@ -362,7 +362,7 @@ TEST_F(TransformTransferTest, LegacyAngleWithoutDirectionLeavesTheImageUndefined
   // A sound legacy angle: sine -1, cosine 0 is 90 degrees.
   le::Put64(legacy.data() + 4, std::bit_cast<uint64_t>(-1.0));
   ASSERT_EQ(Read(image, legacy, true), 0);
-  std::memcpy(static_cast<void*>(&read), SketchHeap::GetBlockData(image->params, nullptr),
+  std::memcpy(static_cast<void*>(&read), CurrentHeap().GetBlockData(image->params, nullptr),
               sizeof read);
   EXPECT_DOUBLE_EQ(read.angle, sketch->defaults.angleUnit == 0 ? kHalfPi : 90.0);
   Eval(image);

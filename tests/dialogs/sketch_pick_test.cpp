@@ -240,7 +240,7 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
   EXPECT_EQ(asked[0], (std::pair<const GObj*, bool>{nullptr, true}));
   EXPECT_EQ(tracked, 1);
   EXPECT_EQ(refreshed, 1);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
   FreeExpressionSource(&source);
 }
 

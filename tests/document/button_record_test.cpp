@@ -44,7 +44,7 @@ class ButtonRecordTest : public DocumentFixture {
     web->screenRect = ShortRect{-20, 300, 10, 320};
     animate = Make(kButtonAnimate, {point});
     uint32_t n = 0;
-    uint32_t* words = SketchHeap::GetBlockData(animate->params, &n);
+    uint32_t* words = CurrentHeap().GetBlockData(animate->params, &n);
     ASSERT_EQ(n, 8u);
     for (uint32_t i = 0; i < n; ++i) words[i] = 0x01010101u * (i + 1);
   }
@@ -93,7 +93,7 @@ TEST_F(ButtonRecordTest, ButtonsComeBackWithFieldsTargetsAddressAndMotionRecords
   EXPECT_EQ(w->screenRect.left, -20);
   EXPECT_EQ(a->type, kButtonAnimate);
   uint32_t n = 0;
-  const uint32_t* words = SketchHeap::GetBlockData(a->params, &n);
+  const uint32_t* words = CurrentHeap().GetBlockData(a->params, &n);
   ASSERT_EQ(n, 8u);
   for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(words[i], 0x01010101u * (i + 1)) << i;
 }

@@ -220,8 +220,8 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
     segment->opacity = 0.2f;
     uint32_t count = 0;
     HeapHandle h = 0;
-    ASSERT_EQ(SketchHeap::AllocCounted(2, &h, 2), 1);
-    StoreParameterDouble(SketchHeap::GetBlockData(h, &count), 0.25);
+    ASSERT_EQ(CurrentHeap().AllocCounted(2, &h, 2), 1);
+    StoreParameterDouble(CurrentHeap().GetBlockData(h, &count), 0.25);
     GObj* onArc = Build(kRowPointOnPath, {byCentre}, h);
     ASSERT_NE(onArc, nullptr);
     EXPECT_EQ(onArc->defined, 1);
@@ -636,9 +636,9 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     uint32_t record[4] = {};
     GetPathClass(kPathPolygon)->EncodeParameter(triangle, 0.6, record);
     HeapHandle params = 0;
-    ASSERT_EQ(SketchHeap::AllocCounted(4, &params, 4), 1);
+    ASSERT_EQ(CurrentHeap().AllocCounted(4, &params, 4), 1);
     uint32_t count = 0;
-    std::copy(record, record + 4, SketchHeap::GetBlockData(params, &count));
+    std::copy(record, record + 4, CurrentHeap().GetBlockData(params, &count));
     GObj* on = CreateObjectWithDefaults(kRowPointOnPath, Block({triangle}), 0, nullptr, params,
                                         true, false, nullptr);
     ASSERT_NE(on, nullptr);

@@ -51,8 +51,8 @@ class PictureRecordTest : public DocumentFixture {
     const AngleBlock block{-std::sin(angle), std::cos(angle), angle, 0, 0};
     HeapHandle h = 0;
     const auto words = static_cast<uint32_t>(sizeof block / 4);
-    EXPECT_EQ(SketchHeap::AllocCounted(words, &h, words), 1);
-    std::memcpy(SketchHeap::GetBlockData(h, nullptr), &block, sizeof block);
+    EXPECT_EQ(CurrentHeap().AllocCounted(words, &h, words), 1);
+    std::memcpy(CurrentHeap().GetBlockData(h, nullptr), &block, sizeof block);
     return Build(33, {picture, centre}, h);
   }
   // The pictures of the loaded document's first page, in list order.

@@ -19,8 +19,8 @@ using TransformationRecordTest = DocumentFixture;
 HeapHandle ParamBlock(const void* data, size_t bytes) {
   HeapHandle h = 0;
   const auto words = static_cast<uint32_t>(bytes / 4);
-  EXPECT_EQ(SketchHeap::AllocCounted(words, &h, words), 1);
-  std::memcpy(SketchHeap::GetBlockData(h, nullptr), data, bytes);
+  EXPECT_EQ(CurrentHeap().AllocCounted(words, &h, words), 1);
+  std::memcpy(CurrentHeap().GetBlockData(h, nullptr), data, bytes);
   return h;
 }
 
@@ -46,7 +46,7 @@ TEST_F(TransformationRecordTest, ImagesWithParameterBlocksComeBack) {
     if (obj->row == 33) {
       ++images;
       uint32_t count = 0;
-      const uint32_t* words = SketchHeap::GetBlockData(obj->params, &count);
+      const uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
       ASSERT_EQ(count, 8u);
       AngleBlock back;
       std::memcpy(static_cast<void*>(&back), words, sizeof back);

@@ -68,7 +68,7 @@ TEST_F(BatchTest, AFailingGeneratorRollsBackTheWholeBatch) {
   EXPECT_EQ(ObjectAt(freshRef), nullptr);
   EXPECT_EQ(b->hidden, kHiddenByUser);
   EXPECT_EQ(sketch->undoCurrent, nullptr);
-  EXPECT_EQ(SketchHeap::GetBlockInfo(a->dependents).count, 0);
+  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 0);
 }
 
 TEST_F(BatchTest, ABatchSelectsItsObjectsAndRecordsOneStep) {

@@ -20,7 +20,7 @@ class CreateTest : public EngineFixture {};
 int32_t CountOf(HeapHandle block, const GObj* obj) {
   int32_t n = 0;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(block, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(block, &count);
   for (uint32_t i = 0; i < count; ++i) n += items[i] == static_cast<uint32_t>(obj->self);
   return n;
 }
@@ -71,8 +71,8 @@ HeapHandle AngleBlock(double degrees) {
   const double a = degrees * 3.1415926535898 / 180.0;
   double words[4] = {-std::sin(a), std::cos(a), degrees, 1.0};
   HeapHandle h = 0;
-  EXPECT_EQ(SketchHeap::AllocCounted(8, &h, 8), 1);
-  std::memcpy(SketchHeap::GetBlockData(h, nullptr), words, 32);
+  EXPECT_EQ(CurrentHeap().AllocCounted(8, &h, 8), 1);
+  std::memcpy(CurrentHeap().GetBlockData(h, nullptr), words, 32);
   return h;
 }
 
@@ -171,12 +171,12 @@ TEST_F(CreateTest, OfTwoIdenticalObjectsTheFirstParentsOrderDecides) {
   ASSERT_NE(first, second);
   // p's list names them the other way round.
   uint32_t count = 0;
-  uint32_t* items = SketchHeap::GetBlockData(p->dependents, &count);
+  uint32_t* items = CurrentHeap().GetBlockData(p->dependents, &count);
   ASSERT_EQ(count, 2u);
   std::swap(items[0], items[1]);
   EXPECT_EQ(Make(kRowCircleCenterPoint, {hub, p}), first);
   // Reordering the first parent's list changes the answer.
-  items = SketchHeap::GetBlockData(hub->dependents, &count);
+  items = CurrentHeap().GetBlockData(hub->dependents, &count);
   ASSERT_EQ(count, 12u);
   std::swap(items[10], items[11]);
   EXPECT_EQ(Make(kRowCircleCenterPoint, {hub, p}), second);
@@ -198,7 +198,7 @@ TEST_F(CreateTest, ParentListedTwiceIsRegisteredTwiceAndReleasedTwice) {
   EXPECT_EQ(CountOf(b->dependents, odd), 1);
   GObj* keep = Make(kRowSegment, {a, b});
   GObj::Destroy(odd, true, true);
-  EXPECT_EQ(SketchHeap::GetBlockInfo(a->dependents).count, 1);
+  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 1);
   EXPECT_EQ(CountOf(a->dependents, keep), 1);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, keep}));
 }
@@ -247,7 +247,7 @@ TEST_F(CreateTest, FailedInitDestroysTheHalfMadeObject) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   EXPECT_EQ(Make(3, {a, b}), nullptr);
-  EXPECT_EQ(SketchHeap::GetBlockInfo(a->dependents).count, 0);
+  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 0);
   EXPECT_EQ(ListOrder().size(), 2u);
 }
 
@@ -261,7 +261,7 @@ TEST_F(CreateTest, OutOfMemoryLeavesNoPartialObject) {
     EXPECT_EQ(CreateObjectWithDefaults(kRowSegment, parents, 0, nullptr, 0, true, false, nullptr),
               nullptr);
   }
-  EXPECT_EQ(SketchHeap::GetBlockInfo(a->dependents).count, 0);
+  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 0);
   EXPECT_EQ(ListOrder().size(), 2u);
 }
 
@@ -269,11 +269,11 @@ TEST_F(CreateTest, InvalidRowFailsAndFreesItsHandles) {
   GObj* a = FreePoint();
   ObjectSpec spec;
   spec.row = 200;
-  const uint32_t freeBefore = SketchHeap::FreeListHead();
+  const uint32_t freeBefore = CurrentHeap().FreeListHead();
   EXPECT_EQ(
       CreateConstrainedObject(spec, nullptr, Block({a}), 0, nullptr, true, false, nullptr, true),
       nullptr);
-  EXPECT_EQ(SketchHeap::FreeListHead(), freeBefore);
+  EXPECT_EQ(CurrentHeap().FreeListHead(), freeBefore);
 }
 
 TEST_F(CreateTest, OpacityIsClampedToTheClassMinimum) {
@@ -320,7 +320,7 @@ TEST_F(CreateTest, RelinkAfterParentsMovesTheObjectBehindItsLastParent) {
   GObj* c = FreePoint();
   // Re-parent the segment onto c by hand, as redefinition does.
   GObj::DetachFromParents(seg);
-  SketchHeap::Free(&seg->parents);
+  CurrentHeap().Free(&seg->parents);
   ASSERT_EQ(GObj::SetParents(seg, Block({a, c})), 1);
   GObj::RelinkAfterParents(seg);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, c, seg}));

@@ -48,7 +48,7 @@ TEST_F(CreationListTest, EntriesKeepObjectAndFlags) {
   EXPECT_EQ(flags, kShownForList);
   EXPECT_EQ(CreationListItem(2, &list, &flags), nullptr);
   EXPECT_EQ(services.Matching("AutoShowPointLabel").size(), 2u);
-  SketchHeap::Free(&list);
+  CurrentHeap().Free(&list);
 }
 
 TEST_F(CreationListTest, TruncateRollsBackByFlags) {
@@ -78,7 +78,7 @@ TEST_F(CreationListTest, FailedAppendDisposesTheObject) {
   HeapHandle list = 0;
   // Leave too little room in the arena for the list to keep growing.
   HeapHandle filler = 0;
-  ASSERT_EQ(SketchHeap::AllocCounted(1000, &filler, 1000), 1);  // full: compaction keeps it
+  ASSERT_EQ(CurrentHeap().AllocCounted(1000, &filler, 1000), 1);  // full: compaction keeps it
   std::vector<GObj*> points;
   for (int i = 0; i < 40; ++i) points.push_back(NewPoint());
   FreeReserves();
@@ -102,9 +102,9 @@ TEST_F(CreationListTest, FailedAppendDisposesTheObject) {
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(ObjectAt(failedRef), nullptr);  // destroyed, not leaked
   EXPECT_EQ(CreationListCount(list), added);
-  EXPECT_EQ(SketchHeap::GetBlockInfo(list).count, 2 * added);
-  SketchHeap::Free(&filler);
-  SketchHeap::Free(&list);
+  EXPECT_EQ(CurrentHeap().GetBlockInfo(list).count, 2 * added);
+  CurrentHeap().Free(&filler);
+  CurrentHeap().Free(&list);
 }
 
 TEST_F(CreationListTest, DuplicatesAreRemovedKeepingTheFirstEntry) {

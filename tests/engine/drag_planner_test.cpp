@@ -38,7 +38,7 @@ TEST_F(DragPlannerTest, IdenticalConstructionsShareAGroupNumberAndAnyDifferenceG
   GObj* reversed = Image(p3, B, A);  // other parents from position 1 on
   GObj* otherRow = Make(38, {p3, A, B});
   HeapHandle params = 0;
-  ASSERT_EQ(SketchHeap::AppendPointer(&params, 7), 1);
+  ASSERT_EQ(CurrentHeap().AppendPointer(&params, 7), 1);
   GObj* otherParams = Image(p4, A, B, params);
   GObj* otherGroup = Image(p5, A, B);
   ASSERT_NE(reversed, nullptr);

@@ -24,7 +24,7 @@ class GObjTest : public ::testing::Test {
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(int32_t cls, GObj* parent0 = nullptr) {
     GObj* obj = AllocObjectStorage(cls);
-    if (parent0) SketchHeap::AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
+    if (parent0) CurrentHeap().AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
     return obj;
   }
   Sketch* sketch = nullptr;

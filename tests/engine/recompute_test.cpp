@@ -189,10 +189,10 @@ TEST_F(RecomputeTest, RecomputeAllReadsParentsAndRowsChangedSinceTheLastRun) {
   RecomputeAll(false);
   EXPECT_EQ(AsPoint(m)->x, 2);
   GObj::DetachFromParents(m);
-  SketchHeap::Free(&m->parents);
+  CurrentHeap().Free(&m->parents);
   HeapHandle block = 0;
-  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(a->self));
-  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(c->self));
+  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(a->self));
+  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(c->self));
   ASSERT_EQ(GObj::SetParents(m, block), 1);
   RecomputeAll(false);
   EXPECT_EQ(AsPoint(m)->x, 5);
@@ -214,10 +214,10 @@ TEST_F(RecomputeTest, RecomputeAllRepeatedGuardsEvaluatorsFromUndefinedAndMissin
   GObj* m = Make(kRowMidpoint, {x, a});
   GObj* orphan = Make(kRowMidpoint, {a, b});
   GObj::DetachFromParents(orphan);
-  SketchHeap::Free(&orphan->parents);
+  CurrentHeap().Free(&orphan->parents);
   HeapHandle block = 0;
-  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(a->self));
-  SketchHeap::AppendPointer(&block, 0x7fff);  // no such object
+  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(a->self));
+  CurrentHeap().AppendPointer(&block, 0x7fff);  // no such object
   orphan->parents = block;
   struct Run {
     bool circlesMeet;
@@ -297,13 +297,13 @@ TEST_F(RecomputeTest, ChainAndBlockHelpers) {
   HeapHandle block = 0;
   ASSERT_EQ(BuildObjectListBlock(2, false, a, &count, &block), 1);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(SketchHeap::GetBlockInfo(block).capacity, 5);
-  EXPECT_EQ(SketchHeap::GetPointerAt(block, 0), static_cast<uint32_t>(c->self));
+  EXPECT_EQ(CurrentHeap().GetBlockInfo(block).capacity, 5);
+  EXPECT_EQ(CurrentHeap().GetPointerAt(block, 0), static_cast<uint32_t>(c->self));
   EXPECT_EQ(Chain(BlockToUpdateChain(block)), (std::vector<GObj*>{c, b, a}));
   GObj* head = c;
   ReverseUpdateChain(&head);
   EXPECT_EQ(Chain(head), (std::vector<GObj*>{a, b, c}));
-  SketchHeap::Free(&block);
+  CurrentHeap().Free(&block);
   ASSERT_EQ(BuildObjectListBlock(0, true, nullptr, &count, &block), 1);
   EXPECT_EQ(block, 0u);
   EXPECT_EQ(count, 0);

@@ -152,19 +152,19 @@ TEST_F(SharedSlotsTest, ShadowCopiesShareTheParameterBlock) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* seg = Make(kRowSegment, {a, b});
-  ASSERT_EQ(SketchHeap::AllocCounted(2, &seg->params, 2), 1);
+  ASSERT_EQ(CurrentHeap().AllocCounted(2, &seg->params, 2), 1);
   GObj* shadow = CreateShadowCopy(seg);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(shadow->params, seg->params);
   EXPECT_EQ(shadow->isShadow, 1);
   EXPECT_FALSE(GObj::IsLinked(shadow));
-  EXPECT_EQ(SketchHeap::GetBlockInfo(a->dependents).count, 1);  // not registered
+  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 1);  // not registered
   const HeapHandle params = seg->params;
   // Freeing its own copy of the parents only; never the shared block.
-  SketchHeap::Free(&shadow->parents);
+  CurrentHeap().Free(&shadow->parents);
   shadow->parents = 0;
   GObj::Destroy(shadow, false, true);
-  EXPECT_EQ(SketchHeap::GetBlockInfo(params).count, 2);
+  EXPECT_EQ(CurrentHeap().GetBlockInfo(params).count, 2);
 }
 
 TEST_F(SharedSlotsTest, UsingDependentsAndValueNeed) {

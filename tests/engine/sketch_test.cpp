@@ -53,32 +53,32 @@ TEST_F(SketchTest, CreationFailsCleanlyWhenMemoryRunsOut) {
 TEST_F(SketchTest, SwitchingToTheCurrentSketchChangesNothing) {
   Sketch* s = CreateSketch(nullptr);
   SetCurrentSketch(s, nullptr);
-  uint8_t* base = HeapBase();
+  const uint8_t* base = CurrentHeap().Arena();
   Sketch* previous = nullptr;
   SetCurrentSketch(s, &previous);
   EXPECT_EQ(previous, s);
-  EXPECT_EQ(HeapBase(), base);
+  EXPECT_EQ(CurrentHeap().Arena(), base);
   SetCurrentSketch(nullptr, nullptr);
   DestroySketch(s);
 }
 
-TEST_F(SketchTest, HeapGrowthIsParkedAndRestored) {
+TEST_F(SketchTest, EachSketchKeepsItsOwnGrownHeap) {
   Sketch* a = CreateSketch(nullptr);
   Sketch* b = CreateSketch(nullptr);
   SetCurrentSketch(a, nullptr);
   HeapHandle list = 0;
-  for (uint32_t i = 0; i < 3000; ++i) ASSERT_EQ(SketchHeap::AppendPointer(&list, i), 1);
-  uint8_t* grown = HeapBase();
-  ASSERT_GT(SketchHeap::ArenaSize(), kHeapInitialSize);
+  for (uint32_t i = 0; i < 3000; ++i) ASSERT_EQ(CurrentHeap().AppendPointer(&list, i), 1);
+  const uint8_t* grown = CurrentHeap().Arena();
+  ASSERT_GT(CurrentHeap().ArenaSize(), kHeapInitialSize);
 
   SetCurrentSketch(b, nullptr);
-  EXPECT_EQ(a->parkedHeap, grown);
-  EXPECT_EQ(SketchHeap::ArenaSize(), kHeapInitialSize);
+  EXPECT_EQ(a->heap.Arena(), grown);
+  EXPECT_EQ(CurrentHeap().ArenaSize(), kHeapInitialSize);
   SetCurrentSketch(a, nullptr);
-  EXPECT_EQ(HeapBase(), grown);
-  EXPECT_EQ(SketchHeap::GetPointerAt(list, 2999), 2999u);
+  EXPECT_EQ(CurrentHeap().Arena(), grown);
+  EXPECT_EQ(CurrentHeap().GetPointerAt(list, 2999), 2999u);
   SetCurrentSketch(nullptr, nullptr);
-  EXPECT_EQ(HeapBase(), nullptr);
+  EXPECT_EQ(CurrentHeap().Arena(), nullptr);
   DestroySketch(a);
   DestroySketch(b);
 }
@@ -92,7 +92,7 @@ TEST_F(SketchTest, DestroyingTheDisplayedSketchLeavesNoneDisplayed) {
   DestroySketch(s);
   EXPECT_EQ(DisplayedSketch(), nullptr);
   EXPECT_EQ(CurrentSketch(), nullptr);
-  EXPECT_EQ(HeapBase(), nullptr);
+  EXPECT_EQ(CurrentHeap().Arena(), nullptr);
 }
 
 TEST_F(SketchTest, DestroyingABackgroundSketchRestoresThePreviousOne) {
@@ -100,11 +100,11 @@ TEST_F(SketchTest, DestroyingABackgroundSketchRestoresThePreviousOne) {
   Sketch* back = CreateSketch(nullptr);
   SetCurrentSketch(front, nullptr);
   ActivateCurrentSketch();
-  uint8_t* base = HeapBase();
+  const uint8_t* base = CurrentHeap().Arena();
   DestroySketch(back);
   EXPECT_EQ(CurrentSketch(), front);
   EXPECT_EQ(DisplayedSketch(), front);
-  EXPECT_EQ(HeapBase(), base);
+  EXPECT_EQ(CurrentHeap().Arena(), base);
   EXPECT_EQ(IsCurrentDisplayed(), 1);
   DestroySketch(front);
 }
@@ -122,7 +122,7 @@ TEST_F(SketchTest, DestroyReleasesObjectsAndTellsListeners) {
   GObj* b = AllocObjectStorage(kClassPoint);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  ASSERT_EQ(SketchHeap::AppendPointer(&b->parents, static_cast<uint32_t>(a->self)), 1);
+  ASSERT_EQ(CurrentHeap().AppendPointer(&b->parents, static_cast<uint32_t>(a->self)), 1);
   ListenerList::Add(&b->listeners, nullptr, [](void* sender, void*, int32_t event) {
     if (sender && event == kObjectEventDestroyed) ++objectEvents;
   });

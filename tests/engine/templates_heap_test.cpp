@@ -33,7 +33,7 @@ class TemplatesHeapTest : public ::testing::Test {
   void TearDown() override {
     SetDiagnosticSink(nullptr);
     g_heapLines = nullptr;
-    for (HeapHandle& h : blocks_) SketchHeap::Free(&h);
+    for (HeapHandle& h : blocks_) CurrentHeap().Free(&h);
     SetCurrentSketch(previous_, nullptr);
     DestroySketch(sketch_);  // frees the objects too
   }
@@ -48,8 +48,8 @@ class TemplatesHeapTest : public ::testing::Test {
 
   HeapHandle ParentList(std::initializer_list<ObjRef> refs) {
     HeapHandle h = 0;
-    EXPECT_EQ(SketchHeap::Alloc(4 * static_cast<uint32_t>(refs.size()), &h, false), 1);
-    for (ObjRef r : refs) EXPECT_EQ(SketchHeap::AppendPointer(&h, static_cast<uint32_t>(r)), 1);
+    EXPECT_EQ(CurrentHeap().Alloc(4 * static_cast<uint32_t>(refs.size()), &h, false), 1);
+    for (ObjRef r : refs) EXPECT_EQ(CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(r)), 1);
     blocks_.push_back(h);
     return h;
   }

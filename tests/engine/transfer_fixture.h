@@ -78,7 +78,7 @@ class SketchFixture : public ::testing::Test {
     obj->row = row;
     obj->genus = genus;
     if (parent0 != nullptr) {
-      SketchHeap::AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
+      CurrentHeap().AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
     }
     return obj;
   }
@@ -86,27 +86,27 @@ class SketchFixture : public ::testing::Test {
   // Gives the object a parameter block holding these doubles.
   static void SetDoubles(GObj* obj, const std::vector<double>& values) {
     const uint32_t words = static_cast<uint32_t>(values.size() * 2);
-    SketchHeap::Free(&obj->params);
-    ASSERT_EQ(SketchHeap::AllocCounted(words, &obj->params, words), 1);
-    uint32_t* items = SketchHeap::GetBlockData(obj->params, nullptr);
+    CurrentHeap().Free(&obj->params);
+    ASSERT_EQ(CurrentHeap().AllocCounted(words, &obj->params, words), 1);
+    uint32_t* items = CurrentHeap().GetBlockData(obj->params, nullptr);
     std::memcpy(items, values.data(), values.size() * 8);
   }
   static void SetWords(GObj* obj, const std::vector<uint32_t>& values) {
     const uint32_t n = static_cast<uint32_t>(values.size());
-    SketchHeap::Free(&obj->params);
-    ASSERT_EQ(SketchHeap::AllocCounted(n, &obj->params, n), 1);
-    std::memcpy(SketchHeap::GetBlockData(obj->params, nullptr), values.data(), n * 4);
+    CurrentHeap().Free(&obj->params);
+    ASSERT_EQ(CurrentHeap().AllocCounted(n, &obj->params, n), 1);
+    std::memcpy(CurrentHeap().GetBlockData(obj->params, nullptr), values.data(), n * 4);
   }
   static std::vector<double> Doubles(const GObj* obj) {
     uint32_t count = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(obj->params, &count);
+    const uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
     std::vector<double> out(count / 2);
     if (items != nullptr) std::memcpy(out.data(), items, out.size() * 8);
     return out;
   }
   static std::vector<uint32_t> Words(const GObj* obj) {
     uint32_t count = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(obj->params, &count);
+    const uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
     return items != nullptr ? std::vector<uint32_t>(items, items + count) : std::vector<uint32_t>{};
   }
 

@@ -119,7 +119,7 @@ TEST_F(UndoSwapTest, DependentsAreRecomputedFromTheSwappedState) {
 TEST_F(UndoSwapTest, ParameterWordsAndValuesAreExchanged) {
   GObj* moving = FreePoint(1, 1);
   GObj* param = FreePoint();
-  for (uint32_t w : {1u, 2u, 3u}) ASSERT_EQ(SketchHeap::AppendPointer(&moving->params, w), 1);
+  for (uint32_t w : {1u, 2u, 3u}) ASSERT_EQ(CurrentHeap().AppendPointer(&moving->params, w), 1);
   g_values[param] = 0.5;
   Bytes words = Handles({moving});
   AppendWord(&words, 7);

@@ -78,7 +78,7 @@ struct ObjectState {
 inline std::vector<uint32_t> BlockItems(HeapHandle block) {
   std::vector<uint32_t> out;
   uint32_t count = 0;
-  const uint32_t* items = SketchHeap::GetBlockData(block, &count);
+  const uint32_t* items = CurrentHeap().GetBlockData(block, &count);
   for (uint32_t i = 0; i < count && items != nullptr; ++i) out.push_back(items[i]);
   return out;
 }

@@ -23,8 +23,8 @@ class WalkersTest : public ::testing::Test {
   GObj* Make(std::initializer_list<GObj*> parents) {
     GObj* obj = AllocObjectStorage(kClassPoint);
     for (GObj* p : parents) {
-      EXPECT_EQ(SketchHeap::AppendPointer(&obj->parents, static_cast<uint32_t>(p->self)), 1);
-      EXPECT_EQ(SketchHeap::AppendPointer(&p->dependents, static_cast<uint32_t>(obj->self)), 1);
+      EXPECT_EQ(CurrentHeap().AppendPointer(&obj->parents, static_cast<uint32_t>(p->self)), 1);
+      EXPECT_EQ(CurrentHeap().AppendPointer(&p->dependents, static_cast<uint32_t>(obj->self)), 1);
     }
     return obj;
   }

@@ -621,11 +621,11 @@ class OlderButtonTest : public ActionButtonTest {
   ActionButton* AnimateWithWords(const std::vector<GObj*>& targets,
                                  const std::vector<uint32_t>& words) {
     HeapHandle parents = 0;
-    for (GObj* t : targets) SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(t->self));
+    for (GObj* t : targets) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(t->self));
     HeapHandle params = 0;
     const auto n = static_cast<uint32_t>(words.size());
-    EXPECT_EQ(SketchHeap::AllocCounted(n, &params, n), 1);
-    uint32_t* w = SketchHeap::GetBlockData(params, nullptr);
+    EXPECT_EQ(CurrentHeap().AllocCounted(n, &params, n), 1);
+    uint32_t* w = CurrentHeap().GetBlockData(params, nullptr);
     for (uint32_t i = 0; i < n; ++i) w[i] = words[i];
     ButtonCreation record;
     record.type = kButtonAnimate;
@@ -636,7 +636,7 @@ class OlderButtonTest : public ActionButtonTest {
   }
   static std::vector<uint32_t> Block(const GObj* obj) {
     uint32_t n = 0;
-    const uint32_t* w = SketchHeap::GetBlockData(obj->params, &n);
+    const uint32_t* w = CurrentHeap().GetBlockData(obj->params, &n);
     return std::vector<uint32_t>(w, w + n);
   }
 };
@@ -696,7 +696,7 @@ TEST_F(OlderButtonTest, OlderDocumentsGetOneWordPerPointTargetAndReadItBack) {
   ActionButton* b = AnimateWithWords({p, q}, {0x10000002u, 0xA0000000u});
   ASSERT_NE(b, nullptr);
   // A custom speed goes to the nearest of 1, 3 and 5.
-  uint32_t* w = SketchHeap::GetBlockData(b->params, nullptr);
+  uint32_t* w = CurrentHeap().GetBlockData(b->params, nullptr);
   w[1] = PackReal32(3.9);
   std::vector<uint8_t> payload;
   ASSERT_EQ(WriteParams(b, 3, &payload), kStatusOk);

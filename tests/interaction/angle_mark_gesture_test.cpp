@@ -57,7 +57,7 @@ class AngleMarkTest : public InteractionFixture {
   }
   void TearDown() override {
     FreeAngleMarkGesture(gesture);
-    SketchHeap::Free(&list);
+    CurrentHeap().Free(&list);
     SetDefaultMarkerSpec(savedDefaults.arcCount, savedDefaults.flags);
     InteractionFixture::TearDown();
   }
@@ -249,7 +249,7 @@ TEST_F(AngleMarkTest, TheAngleOfTwoCrossingSegmentsRunsTowardTheirBodiesOverPoin
   ExpectAt(vertex, 300, 200);
   ExpectAt(first, 300 + 2.5 * radius, 200);
   EXPECT_EQ(second, top);
-  SketchHeap::Free(&more);
+  CurrentHeap().Free(&more);
 
   // Segments that do not meet leave the list as it was.
   const int32_t before = CreationListCount(list);

@@ -63,9 +63,9 @@ class ConstructionFixture : public fakes::EngineFixture {
   HeapHandle Params(std::initializer_list<double> values) {
     HeapHandle h = 0;
     const auto words = static_cast<uint32_t>(2 * values.size());
-    EXPECT_EQ(SketchHeap::AllocCounted(words, &h, words), 1);
+    EXPECT_EQ(CurrentHeap().AllocCounted(words, &h, words), 1);
     uint32_t count = 0;
-    uint32_t* items = SketchHeap::GetBlockData(h, &count);
+    uint32_t* items = CurrentHeap().GetBlockData(h, &count);
     int i = 0;
     for (double v : values) StoreParameterDouble(items + 2 * i++, v);
     return h;

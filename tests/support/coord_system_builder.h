@@ -31,16 +31,16 @@ struct BuiltSystem {
 inline HeapHandle HandleBlock(std::initializer_list<GObj*> objects) {
   HeapHandle h = 0;
   for (GObj* obj : objects) {
-    EXPECT_EQ(SketchHeap::AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
+    EXPECT_EQ(CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
   }
   return h;
 }
 
 inline HeapHandle DoubleBlock(double value) {
   HeapHandle h = 0;
-  EXPECT_EQ(SketchHeap::AllocCounted(2, &h, 2), 1);
+  EXPECT_EQ(CurrentHeap().AllocCounted(2, &h, 2), 1);
   uint32_t count = 0;
-  StoreParameterDouble(SketchHeap::GetBlockData(h, &count), value);
+  StoreParameterDouble(CurrentHeap().GetBlockData(h, &count), value);
   return h;
 }
 

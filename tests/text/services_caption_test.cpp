@@ -384,14 +384,14 @@ TEST_F(CaptionTest, DamagedReferenceTablesAreReadOnlyAsFarAsTheyGo) {
   vel::Caption* c = AsCaption(text);
   // A block of 6 words holds one whole entry, not two.
   HeapHandle longer = 0;
-  ASSERT_EQ(SketchHeap::AllocCounted(6, &longer, 6), 1);
+  ASSERT_EQ(CurrentHeap().AllocCounted(6, &longer, 6), 1);
   uint32_t n = 0;
-  uint32_t* words = SketchHeap::GetBlockData(longer, &n);
-  const uint32_t* old = SketchHeap::GetBlockData(c->references, &n);
+  uint32_t* words = CurrentHeap().GetBlockData(longer, &n);
+  const uint32_t* old = CurrentHeap().GetBlockData(c->references, &n);
   for (int i = 0; i < 4; ++i) words[i] = old[i];
   words[4] = ReferenceKey(1, 0);
   words[5] = 0;
-  SketchHeap::Free(&c->references);
+  CurrentHeap().Free(&c->references);
   c->references = longer;
   EXPECT_EQ(CaptionReferenceCount(text), 1);
   CaptionReference e;
@@ -400,7 +400,7 @@ TEST_F(CaptionTest, DamagedReferenceTablesAreReadOnlyAsFarAsTheyGo) {
   EXPECT_EQ(text->defined, 1);
   // An entry naming a parent the block lacks, or a node the side table
   // lacks, makes the caption undefined instead of reading out of bounds.
-  words = SketchHeap::GetBlockData(c->references, &n);
+  words = CurrentHeap().GetBlockData(c->references, &n);
   words[0] = ReferenceKey(9, 0);
   RefreshReferences(text);
   EXPECT_EQ(text->defined, 0);

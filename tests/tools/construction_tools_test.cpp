@@ -341,8 +341,8 @@ class PerpendicularToolScript : public ToolScript {
                            std::vector<ToolStepResult>* built) override {
     if (index != 1) return 0;
     HeapHandle parents = 0;
-    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(givens[0]->self));
-    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(givens[1]->self));
+    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(givens[0]->self));
+    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(givens[1]->self));
     GObj* line =
         CreateObjectWithDefaults(kRowPerpendicular, parents, 0, nullptr, 0, true, false, nullptr);
     if (line == nullptr) return 100;

@@ -40,7 +40,7 @@ class CustomToolApplicationTest : public ToolFixture {
     ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
     GObj* segment = OfClass(kClassStraight)[0];
     HeapHandle parents = 0;
-    ASSERT_EQ(SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
+    ASSERT_EQ(CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
     GObj* midpoint =
         CreateObjectWithDefaults(kRowMidpoint, parents, 0, nullptr, 0, true, false, nullptr);
     ASSERT_NE(midpoint, nullptr);

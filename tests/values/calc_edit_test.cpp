@@ -61,7 +61,7 @@ class CalcEditTest : public ValueFixture {
     EXPECT_EQ(ParseExpression(nullptr, &d.parents, &d.source, list, &d.expression, nullptr),
               kParseOk);
     HeapHandle freed = list;
-    SketchHeap::Free(&freed);
+    CurrentHeap().Free(&freed);
     d.notationFlag = AsCalculation(obj)->notationFlag;
     return d;
   }

@@ -580,7 +580,7 @@ TEST_F(CalcEditorTest, NewParameterInsertsItsReference) {
   Begin("2*", kExprCalculation, Block({a}));
   GObj* fresh = Value(u"t1");
   editor.createParameter = [&](HeapHandle* parents) {
-    EXPECT_EQ(SketchHeap::AppendPointer(parents, static_cast<uint32_t>(fresh->self)), 1);
+    EXPECT_EQ(CurrentHeap().AppendPointer(parents, static_cast<uint32_t>(fresh->self)), 1);
     return 1;
   };
   editor.OnMenuCommand(kCalcMenuValues, kMenuCodeNewParameter);
@@ -592,7 +592,7 @@ TEST_F(CalcEditorTest, NewParameterInsertsItsReference) {
   EXPECT_EQ(made, 0);
   HeapHandle parents = editor.Parents();
   editor.End(nullptr);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
 }
 
 // ---- preview ----
@@ -813,7 +813,7 @@ TEST_F(CalcEditorTest, TokenNodes) {
   EXPECT_EQ(N(pi)->code, 112);
   TextNodeSvc().FreeTextNode(pi);
   HeapHandle h = parents;
-  SketchHeap::Free(&h);
+  CurrentHeap().Free(&h);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ class CalculationTest : public ValueFixture {
   GObj* Angle() { return Measure(kRowMeasureAngle, {Pt(100, 0), Pt(0, 0), Pt(0, -100)}); }
   std::vector<uint32_t> ParentsOf(const GObj* obj) {
     uint32_t n = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(obj->parents, &n);
+    const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &n);
     return std::vector<uint32_t>(items, items + n);
   }
 };
@@ -85,7 +85,7 @@ TEST_F(CalculationTest, RepeatedParentsAreMergedAndTokensRenumbered) {
                                                     static_cast<uint32_t>(d2->self)}));
   EXPECT_DOUBLE_EQ(ValueOf(calc), 5 + 10 * 5 + 10);
   // The dependents lists name the calculation once per parent.
-  EXPECT_EQ(SketchHeap::IndexOf(d1->dependents, static_cast<uint32_t>(calc->self)) >= 0, true);
+  EXPECT_EQ(CurrentHeap().IndexOf(d1->dependents, static_cast<uint32_t>(calc->self)) >= 0, true);
 }
 
 TEST_F(CalculationTest, FunctionsEvaluateAtTheVariableAndInCalculations) {

@@ -88,7 +88,7 @@ class DerivativeTest : public ValueFixture {
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     HeapHandle list = 0;
-    for (GObj* p : parents) SketchHeap::AppendPointer(&list, static_cast<uint32_t>(p->self));
+    for (GObj* p : parents) CurrentHeap().AppendPointer(&list, static_cast<uint32_t>(p->self));
     GObj* obj =
         CreateConstrainedObject(objectSpec, &spec, list, 0, nullptr, true, false, nullptr, false);
     if (obj != nullptr) Eval(obj);
@@ -110,7 +110,7 @@ class DerivativeTest : public ValueFixture {
     if (parentsOut != nullptr) {
       *parentsOut = parents;
     } else {
-      SketchHeap::Free(&parents);
+      CurrentHeap().Free(&parents);
     }
     return text;
   }
@@ -120,10 +120,10 @@ class DerivativeTest : public ValueFixture {
     RewriteProgram program;
     EXPECT_EQ(CopyExpressionIntoRewriter(AsCalculation(f)->expression, &program), 0);
     HeapHandle parents = 0;
-    SketchHeap::CopyBlock(f->parents, &parents);
-    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(f->self));
+    CurrentHeap().CopyBlock(f->parents, &parents);
+    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
     const int32_t code = RewriteToFixpoint(&parents, nullptr, &program);
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     if (code != 0) return Failed(code);
     ExpressionSource source;
     EXPECT_EQ(PostfixToExpressionSource(program, &source), 0);
@@ -147,10 +147,10 @@ class DerivativeTest : public ValueFixture {
     FreeExpressionSource(&source);
     if (code != kParseOk) return false;
     uint32_t n = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(list, &n);
+    const uint32_t* items = CurrentHeap().GetBlockData(list, &n);
     const bool ok = EvaluateExpression(e, std::span<const uint32_t>(items, n), &x, value) != 0;
     FreeExpression(&e);
-    SketchHeap::Free(&list);
+    CurrentHeap().Free(&list);
     return ok;
   }
   // The spelling back into tokens: "@i(" and "$i" as the test notation has
@@ -269,7 +269,7 @@ TEST_F(DerivativeTest, DerivativesOfEachRuleGroupReadAsInTheTextbook) {
       EXPECT_NEAR(value, (hi - lo) / (2 * step), 1e-4 * std::max(1.0, std::fabs(value)))
           << "at " << x;
     }
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
   }
 }
 
@@ -328,7 +328,7 @@ TEST_F(DerivativeTest, SimplificationRulesKeepTheValue) {
     const std::string simplified = Simplify(f);
     EXPECT_EQ(simplified, c.simplified);
     HeapHandle parents = 0;
-    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(f->self));
+    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
     for (const double x : {0.7, 1.3, 2.1}) {
       double before = 0.0;
       double after = 0.0;
@@ -336,7 +336,7 @@ TEST_F(DerivativeTest, SimplificationRulesKeepTheValue) {
       ASSERT_TRUE(EvaluateSource(f, simplified, parents, x, &after));
       EXPECT_NEAR(after, before, 1e-9 * std::max(1.0, std::fabs(before)));
     }
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
   }
 }
 
@@ -445,7 +445,7 @@ TEST_F(DerivativeTest, ApproximateTemplateReadsAsACentralDifference) {
   EXPECT_TRUE(EvaluateSource(f, Spell(source), parents, 3.0, &value));
   EXPECT_NEAR(value, 6.0, 1e-9);
   FreeExpressionSource(&source);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
 }
 
 // The pass and per-node limits, the pool and the size bound end the run
@@ -455,14 +455,14 @@ TEST_F(DerivativeTest, LimitsEndTheRunAsTooComplex) {
   ASSERT_NE(f, nullptr);
   auto run = [&](RewriteProgram* program) {
     HeapHandle parents = 0;
-    SketchHeap::AppendPointer(&parents, static_cast<uint32_t>(f->self));
+    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
     const int32_t code = RewriteToFixpoint(&parents, nullptr, program);
     if (code != 0) {
       EXPECT_EQ(parents, 0u);
       EXPECT_TRUE(program->tokens.empty());
       EXPECT_TRUE(program->constants.empty());
     }
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     return code;
   };
   auto symbolic = [&] {

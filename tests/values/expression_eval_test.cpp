@@ -307,8 +307,8 @@ TEST_F(ExpressionEvalReferences, ReferencesReadTheirValuesAndUndefinedOnesPoison
   // An index beyond the entries given is undefined, not a read past them.
   objects.values[b] = 4;
   EXPECT_EQ(EvaluateExpression(e, std::span<const uint32_t>(entries.data(), 1), nullptr, &v), 0);
-  SketchHeap::Free(&list);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&list);
+  CurrentHeap().Free(&parents);
 }
 
 TEST_F(ExpressionEvalReferences, FunctionWithExpressionIsCalledWithItsOwnParents) {
@@ -336,10 +336,10 @@ TEST_F(ExpressionEvalReferences, FunctionWithExpressionIsCalledWithItsOwnParents
   objects.values.erase(k);
   EXPECT_EQ(EvaluateExpression(e, Entries(list), nullptr, &v), 0);
   f->parents = 0;
-  SketchHeap::Free(&fList);
-  SketchHeap::Free(&fParents);
-  SketchHeap::Free(&list);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&fList);
+  CurrentHeap().Free(&fParents);
+  CurrentHeap().Free(&list);
+  CurrentHeap().Free(&parents);
 }
 
 TEST_F(ExpressionEvalReferences, RepeatedCallsAreCachedUpToFiveEntries) {
@@ -352,7 +352,7 @@ TEST_F(ExpressionEvalReferences, RepeatedCallsAreCachedUpToFiveEntries) {
     HeapHandle list = 0;
     EXPECT_EQ(Parse(&source, &e, parents, &list), kParseOk);
     const int32_t defined = EvaluateExpression(e, Entries(list), nullptr, v);
-    SketchHeap::Free(&list);
+    CurrentHeap().Free(&list);
     return defined;
   };
   double v = 0;
@@ -371,7 +371,7 @@ TEST_F(ExpressionEvalReferences, RepeatedCallsAreCachedUpToFiveEntries) {
   // A failing call makes everything undefined.
   objects.sampled[g] = [](double) { return std::nan(""); };
   EXPECT_EQ(evaluate("1+@0(1)", &v), 0);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
 }
 
 TEST_F(ExpressionEvalReferences, CallOfAnObjectThatIsNoFunctionIsUndefined) {
@@ -384,8 +384,8 @@ TEST_F(ExpressionEvalReferences, CallOfAnObjectThatIsNoFunctionIsUndefined) {
   ASSERT_EQ(Parse(&source, &e, parents, &list), kParseOk);
   double v = 0;
   EXPECT_EQ(EvaluateExpression(e, Entries(list), nullptr, &v), 0);
-  SketchHeap::Free(&list);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&list);
+  CurrentHeap().Free(&parents);
 }
 
 TEST_F(ExpressionEvalReferences, FunctionCallingItselfEndsUndefined) {
@@ -404,7 +404,7 @@ TEST_F(ExpressionEvalReferences, FunctionCallingItselfEndsUndefined) {
   const std::vector<uint32_t> entries = Entries(selfList);
   EXPECT_EQ(EvaluateExpression(body, entries, &x, &v), 0);
   f->parents = 0;
-  SketchHeap::Free(&selfList);
+  CurrentHeap().Free(&selfList);
 }
 
 class ExpressionEvalMalformed : public ExpressionFixture {};

@@ -93,7 +93,7 @@ TEST_F(ExpressionParserErrors, EveryCodeInCheckingAndBuildingModeAlike) {
     EXPECT_EQ(source.Vector(), before);
     e.tokenCount = 0;
   }
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
 }
 
 TEST_F(ExpressionParserErrors, DeepestAcceptedNesting) {
@@ -120,7 +120,7 @@ TEST_F(ExpressionParserErrors, ReferenceOutsideTheParentListIsUnexpected) {
   EXPECT_EQ(position, 2);
   // Checking alone does not look at the list.
   EXPECT_EQ(ParseExpression(nullptr, nullptr, &source, 0, nullptr, &position), kParseOk);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
 }
 
 TEST_F(ExpressionParserErrors, OutOfMemoryLeavesTheOutputsAlone) {
@@ -232,8 +232,8 @@ TEST_F(ExpressionParserForms, PoolHoldsEachValueOnceAndFunctionsKeepTheVariableS
     ASSERT_EQ(Parse(&source, &e, parents, &list), kParseOk);
     EXPECT_EQ(e.constantCount, 0);
     EXPECT_EQ(e.constants, nullptr);
-    SketchHeap::Free(&list);
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&list);
+    CurrentHeap().Free(&parents);
   }
 }
 
@@ -358,9 +358,9 @@ TEST_F(ExpressionParserReferences, NewParentListInOrderOfFirstUseAndSourceRenumb
   ASSERT_EQ(Parse(&source, &again, list, &second), kParseOk);
   EXPECT_EQ(Entries(second), Entries(list));
   EXPECT_EQ(source.Vector(), Tokens("$0+$1*$0+@2(1)"));
-  SketchHeap::Free(&second);
-  SketchHeap::Free(&list);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&second);
+  CurrentHeap().Free(&list);
+  CurrentHeap().Free(&parents);
 }
 
 TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
@@ -374,7 +374,7 @@ TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
   EXPECT_EQ(Entries(list), (std::vector<uint32_t>{static_cast<uint32_t>(f->self),
                                                   static_cast<uint32_t>(a->self)}));
   EXPECT_EQ(source.Vector(), Tokens("$1+@0(x)"));
-  SketchHeap::Free(&list);
+  CurrentHeap().Free(&list);
 
   // Not referenced at all, it still heads the new list.
   FreeExpression(&e);
@@ -382,8 +382,8 @@ TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
   ASSERT_EQ(Parse(&other, &e, parents, &list, nullptr, f), kParseOk);
   EXPECT_EQ(Entries(list), (std::vector<uint32_t>{static_cast<uint32_t>(f->self),
                                                   static_cast<uint32_t>(a->self)}));
-  SketchHeap::Free(&list);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&list);
+  CurrentHeap().Free(&parents);
 }
 
 TEST_F(ExpressionParserReferences, ParseWithoutReferencesGivesNoList) {
@@ -408,8 +408,8 @@ TEST_F(ExpressionParserReferences, FailedParseStillRetiresItsMarks) {
   OwnedSource next(kExprCalculation, Tokens("$1"));
   ASSERT_EQ(Parse(&next, &e, parents, &list), kParseOk);
   EXPECT_EQ(Entries(list), std::vector<uint32_t>{static_cast<uint32_t>(b->self)});
-  SketchHeap::Free(&list);
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&list);
+  CurrentHeap().Free(&parents);
 }
 
 TEST_F(ExpressionParserReferences, CheckingTouchesNoMarkAndNoCounter) {
@@ -441,7 +441,7 @@ class ExpressionParserUnits : public ExpressionFixture {
     parents = Block({distance, angle, area, mixedCalc, plain});
   }
   void TearDown() override {
-    SketchHeap::Free(&parents);
+    CurrentHeap().Free(&parents);
     ExpressionFixture::TearDown();
   }
   UnitPowers UnitsOf(const std::string& text) {
@@ -449,7 +449,7 @@ class ExpressionParserUnits : public ExpressionFixture {
     OwnedExpression e;
     HeapHandle list = 0;
     EXPECT_EQ(Parse(&source, &e, parents, &list), kParseOk) << text;
-    SketchHeap::Free(&list);
+    CurrentHeap().Free(&list);
     return {e.anglePower, e.lengthPower, e.mixed};
   }
 
@@ -512,7 +512,7 @@ TEST_F(ExpressionParserUnits, FunctionsAreInferredWithTheirArgumentsUnits) {
     OwnedExpression e;
     HeapHandle list = 0;
     EXPECT_EQ(Parse(&source, &e, withFunctions, &list), kParseOk) << text;
-    SketchHeap::Free(&list);
+    CurrentHeap().Free(&list);
     return UnitPowers{e.anglePower, e.lengthPower, e.mixed};
   };
   EXPECT_EQ(unitsOf("@2($0)"), (UnitPowers{0, 2, 0}));
@@ -521,7 +521,7 @@ TEST_F(ExpressionParserUnits, FunctionsAreInferredWithTheirArgumentsUnits) {
   EXPECT_EQ(unitsOf("@2($1)"), (UnitPowers{2, 0, 0}));
   EXPECT_EQ(bodyExpression.anglePower, 2);
   EXPECT_EQ(unitsOf("@3($0)"), (UnitPowers{0, 0, 0}));
-  SketchHeap::Free(&withFunctions);
+  CurrentHeap().Free(&withFunctions);
 }
 
 TEST(ExpressionOperatorTables, RelationsFlagsAndHelpers) {

@@ -419,7 +419,7 @@ TEST_F(ProgramTest, DependenceOnTheVariable) {
     GObj* f = Function(c.source, c.parents);
     const Expression& e = AsCalculation(f)->expression;
     uint32_t count = 0;
-    const uint32_t* parents = SketchHeap::GetBlockData(f->parents, &count);
+    const uint32_t* parents = CurrentHeap().GetBlockData(f->parents, &count);
     VariableCursor cursor;
     cursor.tokens = e.tokens;
     cursor.position = e.tokenCount - 1;

@@ -254,14 +254,14 @@ class ExpressionFixture : public fakes::EngineFixture {
     int32_t where = -1;
     const int32_t code =
         ParseExpression(defining, newParents ? newParents : &scratch, source, parents, out, &where);
-    if (newParents == nullptr) SketchHeap::Free(&scratch);
+    if (newParents == nullptr) CurrentHeap().Free(&scratch);
     if (position != nullptr) *position = where;
     return code;
   }
 
   std::vector<uint32_t> Entries(HeapHandle list) {
     uint32_t n = 0;
-    const uint32_t* items = SketchHeap::GetBlockData(list, &n);
+    const uint32_t* items = CurrentHeap().GetBlockData(list, &n);
     return items ? std::vector<uint32_t>(items, items + n) : std::vector<uint32_t>();
   }
 

@@ -433,7 +433,7 @@ TEST_F(IterationTest, CreationReducesTheChainAndUndoesInOneStep) {
   for (int32_t k = layout.chainStart; k < layout.count; ++k)
     chain.push_back(ParentAt(made.rule, k));
   EXPECT_EQ(chain, std::vector<GObj*>{image});
-  EXPECT_EQ(SketchHeap::IndexOf(aside->dependents, static_cast<uint32_t>(made.rule->self)), -1);
+  EXPECT_EQ(CurrentHeap().IndexOf(aside->dependents, static_cast<uint32_t>(made.rule->self)), -1);
 
   const ObjRef ruleRef = made.rule->self;
   const ObjRef imageRef = ImageOf(made.rule, image)->self;
@@ -473,7 +473,7 @@ TEST_F(IterationTest, RandomModePlacesPointsOnPathsAndPutsTheirParametersBack) {
   EXPECT_DOUBLE_EQ(Sample(iterated, 1).x, 75.0);
 
   uint32_t count = 0;
-  const uint32_t* stored = SketchHeap::GetBlockData(onSegment->params, &count);
+  const uint32_t* stored = CurrentHeap().GetBlockData(onSegment->params, &count);
   const std::vector<uint32_t> before(stored, stored + count);
   Iteration::SetOption(1, 3, made.rule);
   EXPECT_EQ(rule->randomMode, 1);
@@ -484,7 +484,7 @@ TEST_F(IterationTest, RandomModePlacesPointsOnPathsAndPutsTheirParametersBack) {
     moved = moved || std::fabs(Sample(iterated, i).x - similar) > 1e-9;
   }
   EXPECT_TRUE(moved);
-  stored = SketchHeap::GetBlockData(onSegment->params, &count);
+  stored = CurrentHeap().GetBlockData(onSegment->params, &count);
   EXPECT_EQ(std::vector<uint32_t>(stored, stored + count), before);
   EXPECT_DOUBLE_EQ(Pos(onSegment).x, 25.0);
   EXPECT_EQ(Pos(a).x, 0.0);

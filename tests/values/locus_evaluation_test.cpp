@@ -208,7 +208,7 @@ TEST_F(LocusEvaluationTest, PointAtValueLeavesTheDriverAndSampleAtPutsItBack) {
   EXPECT_NEAR(Pos(s.driver).x, 300, 1e-9);
   // The driver's stored parameter is its own again.
   uint32_t n = 0;
-  const uint32_t* stored = SketchHeap::GetBlockData(s.driver->params, &n);
+  const uint32_t* stored = CurrentHeap().GetBlockData(s.driver->params, &n);
   EXPECT_EQ(LoadParameterDouble(stored), 1.0);
 }
 
@@ -242,7 +242,7 @@ TEST_F(LocusEvaluationTest, NestedLocusIsResampledOnlyWhenALaterObjectReadsIt) {
   // A general intersection of the locus reads them: resampled.
   GObj* line = Build(kRowLine, {Pt(0, 200), Pt(10, 200)});
   HeapHandle crossing = 0;
-  ASSERT_EQ(SketchHeap::AllocCounted(1, &crossing, 1), 1);
+  ASSERT_EQ(CurrentHeap().AllocCounted(1, &crossing, 1), 1);
   GObj* meet = Build(kRowIntersectGeneral, {line, inner}, crossing);
   ASSERT_NE(meet, nullptr);
   GObj* reading[] = {inner, meet, other};
@@ -313,7 +313,7 @@ TEST_F(LocusEvaluationTest, ClonedChainEvaluatesWithoutTouchingTheSketch) {
   GObj::Recompute(copies[4], nullptr, false);
   EXPECT_DOUBLE_EQ(Pos(copies[4]).x, 350);
   EXPECT_DOUBLE_EQ(Pos(s.traced).x, 450);
-  EXPECT_EQ(SketchHeap::IndexOf(s.driver->dependents, static_cast<uint32_t>(copies[3]->self)), -1);
+  EXPECT_EQ(CurrentHeap().IndexOf(s.driver->dependents, static_cast<uint32_t>(copies[3]->self)), -1);
   LocusChainClone::FreeClonedChain(copies, locus);
 }
 

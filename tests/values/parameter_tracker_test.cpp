@@ -85,7 +85,7 @@ int32_t g_undoSteps = 0;
 bool g_relinkDuringEdit = false;
 int32_t CountingEdit(GObj* obj, HeapHandle parents, ExpressionSource* source, Expression* parsed) {
   ++g_undoSteps;
-  SketchHeap::Free(&parents);
+  CurrentHeap().Free(&parents);
   Calculation* c = AsCalculation(obj);
   FreeExpressionSource(&c->source);
   FreeExpression(&c->expression);

@@ -158,7 +158,7 @@ TEST_F(TransformedPictureTest, ToleranceLevelsMapStoredValuesBack) {
                                               {0.25, 1}, {0.3, 2},    {0.6, 2},   {5.0, 2}};
   uint32_t words = 0;
   for (const auto& [stored, level] : cases) {
-    StoreParameterDouble(SketchHeap::GetBlockData(l->params, &words), stored);
+    StoreParameterDouble(CurrentHeap().GetBlockData(l->params, &words), stored);
     EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), level) << stored;
   }
   for (int32_t level = 0; level < kToleranceLevels; ++level) {

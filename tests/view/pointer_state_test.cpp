@@ -220,7 +220,7 @@ TEST_F(PointerStateDrag, ADragThatCannotBePlannedShowsItsMessageAndGoesIdle) {
   SetCurrentSketch(sketch, nullptr);
   // A damaged sketch: the vertex depends on its own midpoint.
   HeapHandle block = 0;
-  SketchHeap::AppendPointer(&block, static_cast<uint32_t>(midAB->self));
+  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(midAB->self));
   ASSERT_EQ(GObj::SetParents(a, block), 1);
   SetCurrentSketch(nullptr, nullptr);
   Press(QPoint(60, 60));

@@ -50,7 +50,7 @@ class EngineFixture : public ::testing::Test {
   HeapHandle Block(std::initializer_list<GObj*> objects) {
     HeapHandle h = 0;
     for (GObj* obj : objects)
-      EXPECT_EQ(SketchHeap::AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
+      EXPECT_EQ(CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
     return h;
   }
   // A linked, defined free point at (x, y).
