@@ -319,8 +319,7 @@ void FinishNewButton(ActionButton* b) {
 
 // The Action Buttons submenu: a button of the argument's kind over the
 // selection (11: a hide and a show button, one history step).
-void ActionButtonCommand(int32_t kind) {
-  Sketch* sketch = CurrentSketch();
+void ActionButtonCommand(Sketch* sketch, int32_t kind) {
   if (sketch == nullptr) return;
   // The Link row has a static state, whose argument is its record number.
   if (kind == kLinkButtonRecord) kind = kButtonPageLink;

@@ -47,12 +47,12 @@ int32_t TextOrRowSplitMergeState(int32_t row, uint16_t parameter, CommandState* 
   return g_splitMergeState(row, parameter, out);
 }
 
-void TextOrRowSplitAction(int32_t variant) {
+void TextOrRowSplitAction(Sketch* sketch, int32_t variant) {
   if (variant == kSplitTextFromPoint) {
     if (GObj* text = OnlySelectedTextOnPoint()) ReleaseCaptionFromPoint(text);
     return;
   }
-  if (g_split != nullptr) g_split(variant);
+  if (g_split != nullptr) g_split(sketch, variant);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void InstallCaptionWiring(Modules& modules) {
   InstallCaptionDrawing(modules);
   modules.Hooks<CaptionPainterHook>().Install({&DrawCaption});
   InstallCommandAction(modules, kActionMergeTextToPoint,
-                       [](int32_t) { MergeTextToPointCommand(); });
+                       [](Sketch* /*sketch*/, int32_t) { MergeTextToPointCommand(); });
 }
 
 void InstallTextFromPointSplit(Modules& modules) {

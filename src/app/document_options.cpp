@@ -211,7 +211,7 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
 
 void InstallDocumentOptionsCommand(Modules& modules) {
   InstallCommandAction(modules, kActionDocumentOptions,
-                       [](int32_t) { ShowDocumentOptions(true, ActiveSketchDocument()); });
+                       [](Sketch* /*sketch*/, int32_t) { ShowDocumentOptions(true, ActiveSketchDocument()); });
 }
 
 }  // namespace vel

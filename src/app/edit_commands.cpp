@@ -195,8 +195,7 @@ void ClearCommand() {
 
 // Select All: the text of an open edit, else every shown object of the
 // tool's genus that is not selected yet (axes are no lines here).
-void SelectAllCommand(int32_t genus) {
-  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+void SelectAllCommand(Sketch* sketch, int32_t genus) {
   if (sketch == nullptr) return;
   ScopedCurrentSketch scope(sketch);
   if (EditorOpenIn(sketch)) {
@@ -248,8 +247,7 @@ int32_t PasteCommandState(int32_t /*row*/, uint16_t /*parameter*/, CommandState*
   return 1;
 }
 
-void PasteCommand(int32_t argument) {
-  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+void PasteCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
   ScopedCurrentSketch scope(sketch);
   const QMimeData* data = SystemClipboardData();
@@ -292,8 +290,7 @@ void PasteCommand(int32_t argument) {
 // Display ▸ 线型 and 点型: argument = value | group | alternate. Group 0x80
 // is the line pattern, 0xC0 the line width, 0 the point size; without the
 // alternate bit (Shift) the value is also the default for new objects.
-void SetLineOrPointStyle(int32_t argument) {
-  Sketch* sketch = CurrentSketch();
+void SetLineOrPointStyle(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
   const int32_t value = argument & 0x3F;
   const int32_t group = argument & 0xC0;
@@ -324,10 +321,10 @@ void SetLineOrPointStyle(int32_t argument) {
 
 void InstallEditCommands(Modules& modules) {
   InstallCommandAction(modules, kActionSetLineOrPointStyle, &SetLineOrPointStyle);
-  InstallCommandAction(modules, kActionCut, [](int32_t) { CopySelection(true); });
-  InstallCommandAction(modules, kActionCopy, [](int32_t) { CopySelection(false); });
+  InstallCommandAction(modules, kActionCut, [](Sketch* /*sketch*/, int32_t) { CopySelection(true); });
+  InstallCommandAction(modules, kActionCopy, [](Sketch* /*sketch*/, int32_t) { CopySelection(false); });
   InstallCommandAction(modules, kActionPaste, &PasteCommand);
-  InstallCommandAction(modules, kActionClear, [](int32_t) { ClearCommand(); });
+  InstallCommandAction(modules, kActionClear, [](Sketch* /*sketch*/, int32_t) { ClearCommand(); });
   InstallCommandAction(modules, kActionSelectAll, &SelectAllCommand);
   InstallCommandStateHandler(modules, kPasteCommandState, &PasteCommandState);
 }

@@ -7,6 +7,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 struct CommandState;
@@ -18,7 +19,7 @@ inline constexpr int32_t kPasteReplace = 0x1;
 inline constexpr int32_t kPasteKeepSize = 0x10000000;
 
 void CopySelection(bool cut);
-void PasteCommand(int32_t argument);
+void PasteCommand(Sketch* sketch, int32_t argument);
 void ClearCommand();
 // The state handler of the Paste row; non-zero when enabled.
 int32_t PasteCommandState(int32_t row, uint16_t parameter, CommandState* out);

@@ -65,7 +65,7 @@ class AppKeyboardHost final : public KeyboardHost {
   void DeleteSelectionOrText() override {
     for (int32_t record : {kDeleteCommandRecord, kClearCommandRecord}) {
       if (CanRunCommandRow(record)) {
-        RunCommandRow(GetCommandRow(record));
+        RunCommandRow(CurrentSketch(), GetCommandRow(record));
         ViewSvc().RequestViewUpdate(0);
         return;
       }

@@ -495,13 +495,13 @@ VelAppDoc* MainFrame::ActiveDocument() const {
 }
 
 void MainFrame::InstallCommandActions(Modules& modules) {
-  InstallCommandAction(modules, kActionOpenDocument, [](int32_t) {
+  InstallCommandAction(modules, kActionOpenDocument, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->documents_->OnFileOpen();
   });
-  InstallCommandAction(modules, kActionNewDocument, [](int32_t) {
+  InstallCommandAction(modules, kActionNewDocument, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->documents_->OnFileNew();
   });
-  InstallCommandAction(modules, kActionSaveDocument, [](int32_t argument) {
+  InstallCommandAction(modules, kActionSaveDocument, [](Sketch* /*sketch*/, int32_t argument) {
     VelAppDoc* document = g_instance ? g_instance->ActiveDocument() : nullptr;
     if (document == nullptr) return;
     if (argument == 0) {
@@ -516,23 +516,23 @@ void MainFrame::InstallCommandActions(Modules& modules) {
       document->DoSave(QString(), true);
     }
   });
-  InstallCommandAction(modules, kActionCloseDocument, [](int32_t) {
+  InstallCommandAction(modules, kActionCloseDocument, [](Sketch* /*sketch*/, int32_t) {
     VelAppDoc* document = g_instance ? g_instance->ActiveDocument() : nullptr;
     if (document != nullptr) g_instance->documents_->CloseDocument(document);
   });
   // The idle pass closes the frame, which asks about modified documents;
   // the preferences are saved on the way out.
-  InstallCommandAction(modules, kActionQuit, [](int32_t) { RequestExit(1, 1); });
-  InstallCommandAction(modules, kActionToggleToolbox, [](int32_t show) {
+  InstallCommandAction(modules, kActionQuit, [](Sketch* /*sketch*/, int32_t) { RequestExit(1, 1); });
+  InstallCommandAction(modules, kActionToggleToolbox, [](Sketch* /*sketch*/, int32_t show) {
     if (g_instance) g_instance->SetBarShown(FrameBar::kToolbox, show != 0);
   });
-  InstallCommandAction(modules, kActionPrint, [](int32_t) {
+  InstallCommandAction(modules, kActionPrint, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->PrintActiveView();
   });
-  InstallCommandAction(modules, kActionPrintPreview, [](int32_t) {
+  InstallCommandAction(modules, kActionPrintPreview, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->PreviewActiveView();
   });
-  InstallCommandAction(modules, kActionPageSetup, [](int32_t) {
+  InstallCommandAction(modules, kActionPageSetup, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->PageSetup();
   });
 }
@@ -702,14 +702,15 @@ bool MainFrame::HandleSymbolBarCommand(uint32_t id) {
 
 void MainFrame::ExecuteRow(int32_t row) {
   FlushCommandRefresh();
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
   Sketch* previous = nullptr;
-  SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
+  SetCurrentSketch(sketch, &previous);
   StopActivities(kKeepDuringMenus);
   // The state is computed now: a bar or document may have changed since
   // the last refresh, and the action's argument follows the state.
   UpdateCommandRow(row);
   const CommandRow* state = GetCommandRowState(row);
-  if (state != nullptr && state->enabled != 0) RunCommandRow(row);
+  if (state != nullptr && state->enabled != 0) RunCommandRow(sketch, row);
   ViewSvc().RequestViewUpdate(0);
   SetCurrentSketch(previous, nullptr);
 }
@@ -724,14 +725,15 @@ bool MainFrame::RunCommandRecord(int32_t record) {
   // The row's state reads the selection census: a selection changed since
   // the last refresh (an application key right after a click) must count.
   FlushCommandRefresh();
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
   Sketch* previous = nullptr;
-  SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
+  SetCurrentSketch(sketch, &previous);
   StopActivities(kKeepDuringMenus);
   UpdateCommandRow(row);
   bool ran = false;
   const CommandRow* state = GetCommandRowState(row);
   if (state != nullptr && state->enabled != 0 && CanRunCommand(record)) {
-    ran = RunCommandRow(row);
+    ran = RunCommandRow(sketch, row);
     ViewSvc().RequestViewUpdate(0);
   }
   SetCurrentSketch(previous, nullptr);

@@ -49,7 +49,7 @@ void InstallMotionWiring(Modules& modules) {
   InstallMotions(modules);
   FollowSpeedPreference();
   modules.Service<StatusHintHandler>().Install(&g_pointerHints);
-  InstallCommandAction(modules, kActionAnimate, [](int32_t) {
+  InstallCommandAction(modules, kActionAnimate, [](Sketch* /*sketch*/, int32_t) {
     FollowSpeedPreference();
     DoMotionCommand(0);
     // The controller comes up with the first animation when the menus offer
@@ -61,21 +61,21 @@ void InstallMotionWiring(Modules& modules) {
   });
   // 1 shows the motion controller, 0 hides it.
   InstallCommandAction(modules, kActionShowMotionBar,
-                       [](int32_t show) { ShowMotionBar(show != 0); });
+                       [](Sketch* /*sketch*/, int32_t show) { ShowMotionBar(show != 0); });
   // Bit 0: only the selection's motions; bit 1: faster.
-  InstallCommandAction(modules, kActionScaleSpeed, [](int32_t argument) {
+  InstallCommandAction(modules, kActionScaleSpeed, [](Sketch* /*sketch*/, int32_t argument) {
     ScaleAnimationSpeed((argument & 1) != 0 && AnythingSelected(), (argument & 2) != 0);
   });
   // Bit 1: only the selection's motions; stopping everything selects what
   // moved.
-  InstallCommandAction(modules, kActionStopMotions, [](int32_t argument) {
+  InstallCommandAction(modules, kActionStopMotions, [](Sketch* /*sketch*/, int32_t argument) {
     StopAllMotions((argument & kStopSelectionOnly) != 0 ? kStopSelectionOnly : kStopReselect);
   });
   // Bit 0: resume; clear: pause.
-  InstallCommandAction(modules, kActionTogglePause, [](int32_t argument) {
+  InstallCommandAction(modules, kActionTogglePause, [](Sketch* /*sketch*/, int32_t argument) {
     if (MotionsPaused() != ((argument & 1) == 0)) ToggleMotionPause();
   });
-  InstallCommandAction(modules, kActionStopEverywhere, [](int32_t) { StopMotionsEverywhere(); });
+  InstallCommandAction(modules, kActionStopEverywhere, [](Sketch* /*sketch*/, int32_t) { StopMotionsEverywhere(); });
 }
 
 }  // namespace vel

@@ -38,7 +38,7 @@ bool ShowSelectionProperties(QWidget* parent) {
 }
 
 void InstallPictureWiring(Modules& modules) {
-  InstallCommandAction(modules, kActionShowProperties, [](int32_t) {
+  InstallCommandAction(modules, kActionShowProperties, [](Sketch* /*sketch*/, int32_t) {
     if (!ShowSelectionProperties(QApplication::activeWindow())) QApplication::beep();
   });
 }

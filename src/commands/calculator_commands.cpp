@@ -693,10 +693,10 @@ int32_t RunCalculatorCommand(int32_t flags) {
 
 void InstallCalculatorCommands(Modules& modules) {
   InstallCommandAction(modules, kActionCalculator,
-                       [](int32_t argument) { RunCalculatorCommand(argument & 0xF); });
-  InstallCommandAction(modules, kActionPlotFunctions, [](int32_t) { PlotSelectedFunctions(); });
+                       [](Sketch* /*sketch*/, int32_t argument) { RunCalculatorCommand(argument & 0xF); });
+  InstallCommandAction(modules, kActionPlotFunctions, [](Sketch* /*sketch*/, int32_t) { PlotSelectedFunctions(); });
   InstallCommandAction(modules, kActionNewParameter,
-                       [](int32_t) { RunCalculatorCommand(kCalcParameter); });
+                       [](Sketch* /*sketch*/, int32_t) { RunCalculatorCommand(kCalcParameter); });
 }
 
 }  // namespace vel

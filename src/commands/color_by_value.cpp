@@ -108,7 +108,7 @@ void ResetColorByValueDialogs() {
   g_rangeEnd = 1.0;
 }
 
-void ColorByValueCommand(int32_t /*argument*/) {
+void ColorByValueCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
   // 1. The values, in the order they were selected, and the colourable objects.
   std::vector<GObj*> selected = SelectedObjects();
   std::vector<ObjRef> values;

@@ -11,6 +11,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 inline constexpr int32_t kColorByValueAction = 47;
@@ -44,7 +45,7 @@ ColorDialogState& ColorDialogStateOf(bool threeValues);
 void ResetColorByValueDialogs();
 
 // The action; the argument is not read (the selection decides).
-void ColorByValueCommand(int32_t argument);
+void ColorByValueCommand(Sketch* sketch, int32_t argument);
 
 // Fills action 47.
 void InstallColorByValueCommand(Modules& modules);

@@ -360,17 +360,12 @@ bool CanRunCommand(int32_t record) {
   return !host.LongOperationBusy();
 }
 
-bool RunCommandRow(int32_t rowIndex) {
+bool RunCommandRow(Sketch* sketch, int32_t rowIndex) {
   const CommandRow* row = UsedRow(rowIndex);
   if (row == nullptr) return false;
   const int32_t record = row->record;
   if (!(RecordOf(*row).flags & kCommandKeepsTextEdit)) {
-    CommandHost& host = CommandHostSvc();
-    Sketch* previous = nullptr;
-    SetCurrentSketch(host.ActiveDocumentSketch(), &previous);
-    Sketch* sketch = CurrentSketch();
-    if (sketch != nullptr && sketch->editor != nullptr) host.CloseTextEdit(sketch);
-    SetCurrentSketch(previous, nullptr);
+    if (sketch != nullptr && sketch->editor != nullptr) CommandHostSvc().CloseTextEdit(sketch);
   }
   if (!CanRunCommand(record)) return false;
   // The checks may have run other code; read the row again.
@@ -379,9 +374,8 @@ bool RunCommandRow(int32_t rowIndex) {
   CommandAction action = GetCommandAction(row->action);
   if (action == nullptr) return false;
   // Whatever the command changes beside its own objects joins its step.
-  const UndoStepCapture capture(
-      CurrentSketch() != nullptr ? CurrentSketch() : CommandHostSvc().ActiveDocumentSketch());
-  action(row->argument);
+  const UndoStepCapture capture(sketch);
+  action(sketch, row->argument);
   return true;
 }
 

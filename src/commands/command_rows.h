@@ -107,9 +107,10 @@ struct SelectionSummaryHook {
 void SetCommandAlternateMode(int32_t mode);
 int32_t CommandAlternateMode();
 
-// Running. RunCommandRow answers whether the action was called.
+// Running. RunCommandRow runs the row's action on the sketch (null: no
+// document) and answers whether the action was called.
 bool CanRunCommand(int32_t record);
-bool RunCommandRow(int32_t row);
+bool RunCommandRow(Sketch* sketch, int32_t row);
 bool CommandRowSelectionTest(int32_t row, bool forSelection, bool forBackground);
 
 }  // namespace vel

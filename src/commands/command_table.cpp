@@ -96,11 +96,11 @@ constexpr std::array<const char*, kCommandActionCount> kActionNames{{
 constexpr int32_t kNoCommandAction = 22;
 constexpr int32_t kUndoRedoAction = 14;
 
-void NoCommand(int32_t) {}
+void NoCommand(Sketch* /*sketch*/, int32_t) {}
 
 // Undo, Redo, Undo All and Redo All of the current sketch; the engine's
 // history reports its own failures.
-void UndoRedoCommand(int32_t argument) {
+void UndoRedoCommand(Sketch* /*sketch*/, int32_t argument) {
   TimedUndoRedo(argument);
 }
 

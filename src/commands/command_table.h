@@ -11,6 +11,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 class Modules;
 
 inline constexpr int32_t kCommandRecordCount = 149;
@@ -103,7 +105,8 @@ struct CommandState {
 // Computes the state of a row for the record's parameter; non-zero when
 // the command is enabled. A disabled state still writes its text.
 using CommandStateHandler = int32_t (*)(int32_t row, uint16_t parameter, CommandState* out);
-using CommandAction = void (*)(int32_t argument);
+// An action runs on the sketch of the active document (null with none).
+using CommandAction = void (*)(Sketch* sketch, int32_t argument);
 
 // The slots of the state handlers and actions that the libraries owning
 // their commands answer, by number: a seam of the program's modules. An

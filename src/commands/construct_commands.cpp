@@ -438,12 +438,12 @@ GObj* RunConstructionRecipe(int32_t offset, const CoordSystemRequest* request) {
                        offset & kOffsetBits, request);
 }
 
-void RunRecipeCommand(int32_t argument) {
+void RunRecipeCommand(Sketch* /*sketch*/, int32_t argument) {
   RunConstructionRecipe(argument, nullptr);
 }
 
-void ConnectPointsCommand(int32_t row) {
-  if (CurrentSketch() == nullptr) return;
+void ConnectPointsCommand(Sketch* sketch, int32_t row) {
+  if (sketch == nullptr) return;
   std::vector<ObjRef> points;
   for (ObjRef ref : SelectionList()) {
     if (ObjectAt(ref)->classIndex == kClassPoint) points.push_back(ref);
@@ -460,7 +460,7 @@ void ConnectPointsCommand(int32_t row) {
   CreateParentListBatch(&batch, GenusOfRow(row));
 }
 
-void IntersectCommand(int32_t /*argument*/) {
+void IntersectCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
   const std::vector<GObj*> selected = SelectedObjects();  // newest first
   if (selected.size() < 2) return;
   GObj* first = selected[0];
@@ -483,8 +483,8 @@ void IntersectCommand(int32_t /*argument*/) {
   CreateParentListBatch(&batch, kGenusPoint);
 }
 
-void PointOnObjectCommand(int32_t /*argument*/) {
-  if (CurrentSketch() == nullptr) return;
+void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
+  if (sketch == nullptr) return;
   const bool preferVisible = ViewSvc().UpdateSketchVisibleRect() != 0;
   ParentListBatch batch;
   batch.labelPoints = true;
@@ -501,8 +501,8 @@ void PointOnObjectCommand(int32_t /*argument*/) {
   CreateParentListBatch(&batch, kGenusPoint);
 }
 
-void HideSelectedObjects(int32_t /*argument*/) {
-  if (CurrentSketch() == nullptr) return;
+void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {
+  if (sketch == nullptr) return;
   GObj* chain = SelectionToUpdateChain();
   if (chain == nullptr) return;
   ClearSelection();
@@ -520,7 +520,7 @@ int32_t ArcInteriorKind() {
   return g_arcInteriorKind;
 }
 
-void ArcInteriorCommand(int32_t /*argument*/) {
+void ArcInteriorCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
   RunConstructionRecipe(
       g_arcInteriorKind == kArcInteriorSector ? kRecipeSectorInterior : kRecipeArcSegmentInterior,
       nullptr);

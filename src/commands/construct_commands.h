@@ -13,6 +13,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 // The recipes, back to back, addressed by byte offset; two zero bytes end
@@ -56,21 +57,21 @@ GObj* RunRecipeCode(std::span<const uint8_t> code, int32_t offset,
                     const CoordSystemRequest* request);
 
 // Action 0: the recipe whose offset the state program chose.
-void RunRecipeCommand(int32_t argument);
+void RunRecipeCommand(Sketch* sketch, int32_t argument);
 // Action 1: segments, rays or lines (the row) joining the selected points
 // in selection order; three or more close a ring.
-void ConnectPointsCommand(int32_t row);
+void ConnectPointsCommand(Sketch* sketch, int32_t row);
 // Action 2: the intersections of a straight or round object with a round
 // one (the most recently selected first).
-void IntersectCommand(int32_t argument);
+void IntersectCommand(Sketch* sketch, int32_t argument);
 // Action 3: a point on each selected path, placed at random where the
 // active view shows it.
-void PointOnObjectCommand(int32_t argument);
+void PointOnObjectCommand(Sketch* sketch, int32_t argument);
 // Action 11: hides the selection as one undo step.
-void HideSelectedObjects(int32_t argument);
+void HideSelectedObjects(Sketch* sketch, int32_t argument);
 // Action 52: the interiors of the selected arcs, sectors or arc segments
 // by the kind the Interior submenu chose last.
-void ArcInteriorCommand(int32_t argument);
+void ArcInteriorCommand(Sketch* sketch, int32_t argument);
 
 // The kind of arc interior action 52 makes: sectors (the start) or arc
 // segments.

@@ -124,8 +124,8 @@ int32_t GridCommandState(int32_t, uint16_t, CommandState* out) {
   return sketch != nullptr ? 1 : 0;
 }
 
-void DefineCoordinateSystemCommand(int32_t argument) {
-  if (CurrentSketch() == nullptr) return;
+void DefineCoordinateSystemCommand(Sketch* sketch, int32_t argument) {
+  if (sketch == nullptr) return;
   GObj* existing =
       FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
   if (existing != nullptr) {
@@ -145,8 +145,8 @@ void DefineCoordinateSystemCommand(int32_t argument) {
   if (argument == 0) ClearSelection();
 }
 
-void ToggleGridCommand(int32_t argument) {
-  if (CurrentSketch() == nullptr) return;
+void ToggleGridCommand(Sketch* sketch, int32_t argument) {
+  if (sketch == nullptr) return;
   const bool hide = (argument & kGridShownNow) != 0;
   const bool whole = (argument & kWholeSystem) != 0;
   GObj* system = MarkedSystem();
@@ -180,8 +180,7 @@ void ResetRememberedCurveDomain() {
   g_domainHigh = 1.0;
 }
 
-void PlotParametricCurveCommand(int32_t /*argument*/) {
-  Sketch* sketch = CurrentSketch();
+void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
   if (!SketchHasShownFunction(sketch)) {
     ShowEngineMessage(kMessageNoFunctions, 0);
@@ -254,7 +253,7 @@ void InstallGraphCommands(Modules& modules) {
   InstallCommandAction(modules, kActionPlotPoints, &CmdPlotPoints);
   InstallCommandAction(modules, kActionPlotValue, &CmdPlotValue);
   InstallCommandAction(modules, kActionParametricCurve, &PlotParametricCurveCommand);
-  InstallCommandAction(modules, kActionDerivative, [](int32_t) { DerivativeCommand(); });
+  InstallCommandAction(modules, kActionDerivative, [](Sketch* /*sketch*/, int32_t) { DerivativeCommand(); });
   InstallCoordSystemCreation(modules);
 }
 

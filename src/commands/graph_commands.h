@@ -11,6 +11,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 // Record 59 (Show/Hide Grid): "显示网格" / "隐藏网格" by whether the marked
@@ -21,13 +22,13 @@ int32_t GridCommandState(int32_t row, uint16_t parameter, CommandState* out);
 // 1 origin, 2 unit length, 3 origin and unit length, 6 two unit lengths,
 // 7 origin and two unit lengths, 8 unit circle). Offers to show an existing
 // system instead.
-void DefineCoordinateSystemCommand(int32_t argument);
+void DefineCoordinateSystemCommand(Sketch* sketch, int32_t argument);
 // Action 27: bit 0 the marked system's grid shows now (so it hides), bit 1
 // the whole system rather than its grid.
-void ToggleGridCommand(int32_t argument);
+void ToggleGridCommand(Sketch* sketch, int32_t argument);
 // Action 79: a parametric curve of two functions over a domain chosen in
 // the dialog (the last one used is offered again).
-void PlotParametricCurveCommand(int32_t argument);
+void PlotParametricCurveCommand(Sketch* sketch, int32_t argument);
 
 // The parametric-curve dialog: 1 OK with the record's choice, 2 Cancel.
 using PlotCurveDialogRunner = int32_t (*)(PlotCurveRecord* record);

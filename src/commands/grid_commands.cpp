@@ -147,8 +147,7 @@ int32_t SnapPointsCommandState(int32_t, uint16_t, CommandState* out) {
   return sketch != nullptr && MarkedSystem() != nullptr ? 1 : 0;
 }
 
-void SetGridFormCommand(int32_t argument) {
-  Sketch* sketch = CurrentSketch();
+void SetGridFormCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr || argument < kGridPolar || argument > kToggleTrigAxes) return;
   int32_t form = argument == kToggleTrigAxes ? kGridRectangular : argument;
   int32_t x = 0;
@@ -173,8 +172,8 @@ void SetGridFormCommand(int32_t argument) {
   }
 }
 
-void ToggleGridPointsCommand(int32_t argument) {
-  if (CurrentSketch() == nullptr) return;
+void ToggleGridPointsCommand(Sketch* sketch, int32_t argument) {
+  if (sketch == nullptr) return;
   GObj* system = FindDefaultCoordSystem(kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
   if (!IsCoordSystem(system)) return;
   const int32_t style = argument != 0 ? kGridDots : kGridLines;
@@ -190,8 +189,7 @@ void ToggleGridPointsCommand(int32_t argument) {
   }
 }
 
-void ToggleSnapPointsCommand(int32_t) {
-  Sketch* sketch = CurrentSketch();
+void ToggleSnapPointsCommand(Sketch* sketch, int32_t) {
   if (sketch == nullptr) return;
   sketch->snapToGrid = sketch->snapToGrid != 0 ? 0 : 1;
   DocumentSvc().MarkSketchModified(sketch);

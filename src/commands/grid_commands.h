@@ -9,6 +9,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 // Records 65 to 67 (polar, square, rectangular grid), 68 (trig axes) and
@@ -18,11 +19,11 @@ int32_t GridFormCommandState(int32_t row, uint16_t parameter, CommandState* out)
 int32_t SnapPointsCommandState(int32_t row, uint16_t parameter, CommandState* out);
 
 // Action 31: 0 polar, 1 square, 2 rectangular grid, 3 toggles trig axes.
-void SetGridFormCommand(int32_t argument);
+void SetGridFormCommand(Sketch* sketch, int32_t argument);
 // Action 78: the new grid-points flag, one step of the history.
-void ToggleGridPointsCommand(int32_t argument);
+void ToggleGridPointsCommand(Sketch* sketch, int32_t argument);
 // Action 28.
-void ToggleSnapPointsCommand(int32_t argument);
+void ToggleSnapPointsCommand(Sketch* sketch, int32_t argument);
 
 // Fills state handlers 7 and 11 and actions 28, 31 and 78.
 void InstallGridCommands(Modules& modules);

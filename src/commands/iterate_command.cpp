@@ -17,7 +17,7 @@ constexpr int32_t kDepthValueVariant = 0x100;
 
 }  // namespace
 
-void CmdIterate(int32_t mode) {
+void CmdIterate(Sketch* /*sketch*/, int32_t mode) {
   IterateGrid grid;
   bool dropped = false;
   int32_t message = grid.Init((mode & kDepthValueVariant) != 0, &dropped);
@@ -42,7 +42,7 @@ void CmdIterate(int32_t mode) {
   grid.Finish(result == 1);
 }
 
-void StepIterationsCommand(int32_t argument) {
+void StepIterationsCommand(Sketch* /*sketch*/, int32_t argument) {
   AdjustSelectedIterations(argument == 0 ? 1 : -1, 0);
 }
 

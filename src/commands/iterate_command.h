@@ -8,6 +8,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 struct IterateGrid;
@@ -20,9 +21,9 @@ struct IterateDialogRunnerHook {
 };
 
 // The command: mode 0 plain, nonzero with a depth value.
-void CmdIterate(int32_t mode);
+void CmdIterate(Sketch* sketch, int32_t mode);
 // The keyboard and menu steps of the selected iterations' depth.
-void StepIterationsCommand(int32_t argument);
+void StepIterationsCommand(Sketch* sketch, int32_t argument);
 
 void InstallIterateCommands(Modules& modules);
 

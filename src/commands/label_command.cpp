@@ -68,8 +68,7 @@ void ResetNextLabel(Sketch* sketch) {
 
 }  // namespace
 
-void LabelCommand(int32_t /*argument*/) {
-  Sketch* sketch = CurrentSketch();
+void LabelCommand(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
   const std::vector<GObj*> selected = SelectedObjects();
   if (selected.empty()) {
@@ -87,8 +86,8 @@ void LabelCommand(int32_t /*argument*/) {
   for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
-void ToggleLabelsCommand(int32_t argument) {
-  if (CurrentSketch() == nullptr) return;
+void ToggleLabelsCommand(Sketch* sketch, int32_t argument) {
+  if (sketch == nullptr) return;
   const bool show = argument != 0;
   std::vector<GObj*> changing;
   for (GObj* obj : SelectedObjects()) {

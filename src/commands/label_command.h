@@ -9,6 +9,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 // The question before the counters are reset: list 17 entries 144
@@ -17,11 +18,11 @@ inline constexpr int32_t kResetLabelsCaptionEntry = 144;
 inline constexpr int32_t kResetLabelsTextEntry = 145;
 
 // Action 65; the argument is not used.
-void LabelCommand(int32_t argument);
+void LabelCommand(Sketch* sketch, int32_t argument);
 
 // Show (argument 1) or hide (0) the labels of the selected objects whose
 // class draws a label (action 35), as one undo step.
-void ToggleLabelsCommand(int32_t argument);
+void ToggleLabelsCommand(Sketch* sketch, int32_t argument);
 
 // Fills actions 65 and 35.
 void InstallLabelCommand(Modules& modules);

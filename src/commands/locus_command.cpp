@@ -262,7 +262,7 @@ void WatchSketches() {
   if (!notices.Contains(&g_watcher)) notices.Add(&g_watcher);
 }
 
-void LocusCommandAction(int32_t argument) {
+void LocusCommandAction(Sketch* /*sketch*/, int32_t argument) {
   LocusCommand::Run(argument);
 }
 

@@ -105,8 +105,8 @@ bool SelectAngleOfTwoStraights() {
   return true;
 }
 
-void ApplyMarkToSelection(int32_t kind) {
-  if (CurrentSketch() == nullptr || kind < 0 || kind >= kMarkSlotTableCount) return;
+void ApplyMarkToSelection(Sketch* sketch, int32_t kind) {
+  if (sketch == nullptr || kind < 0 || kind >= kMarkSlotTableCount) return;
   if (kind == 10) {
     if (!SelectAngleOfTwoStraights()) return;
     kind = kSlotArmB;

@@ -6,6 +6,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 struct GObj;
@@ -15,7 +16,7 @@ struct GObj;
 // rays or segments that meet as the angle of their three
 // points. The marks follow their objects through undo; marking itself is
 // not a step of the history.
-void ApplyMarkToSelection(int32_t kind);
+void ApplyMarkToSelection(Sketch* sketch, int32_t kind);
 
 // Two selected rays or segments (with at most one other object) that
 // meet: the selection becomes the point on the first side, the vertex and

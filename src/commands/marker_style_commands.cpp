@@ -47,7 +47,7 @@ SelectedMarks Survey() {
   return marks;
 }
 
-void SetMarkerStyleCommand(int32_t argument) {
+void SetMarkerStyleCommand(Sketch* /*sketch*/, int32_t argument) {
   TickMark::SetStyleOfSelection(argument);
 }
 

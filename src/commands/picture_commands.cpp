@@ -86,7 +86,7 @@ bool CropPictureCommand(int32_t argument) {
 
 void InstallPictureCommands(Modules& modules) {
   InstallCommandAction(modules, kActionCropPicture,
-                       [](int32_t argument) { CropPictureCommand(argument); });
+                       [](Sketch* /*sketch*/, int32_t argument) { CropPictureCommand(argument); });
 }
 
 }  // namespace vel

@@ -239,8 +239,8 @@ GObj* CreatePlottedPoint(PlotPointRecord* record) {
   return CreatePointBatch(&step);
 }
 
-void CmdPlotPoints(int32_t argument) {
-  if ((argument & kArgumentBits) != 0 || CurrentSketch() == nullptr) return;
+void CmdPlotPoints(Sketch* sketch, int32_t argument) {
+  if ((argument & kArgumentBits) != 0 || sketch == nullptr) return;
   GObj* system = CurrentSystem();
   ViewSvc().RequestViewUpdate(0);
   PlotPointRecord record;
@@ -373,8 +373,7 @@ int32_t PlotValuePickAccept(GObj* obj, PlotValueRecord* record) {
   return field + 1;
 }
 
-void CmdPlotValue(int32_t /*argument*/) {
-  Sketch* sketch = CurrentSketch();
+void CmdPlotValue(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
   PlotValueRecord record;
   // The selection list is newest first: the last match is the earliest.

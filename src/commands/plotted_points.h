@@ -13,6 +13,7 @@
 
 namespace vel {
 
+struct Sketch;
 // The dialogs: 1 OK, 2 Cancel (or Done).
 using PlotPointDialogRunner = int32_t (*)(PlotPointRecord* record);
 using PlotValueDialogRunner = int32_t (*)(PlotValueRecord* record);
@@ -23,9 +24,9 @@ struct PlotDialogRunnerHooks {
 };
 
 // Action 29. An argument with any of bits 0 to 29 set does nothing.
-void CmdPlotPoints(int32_t argument);
+void CmdPlotPoints(Sketch* sketch, int32_t argument);
 // Action 30; the argument is ignored.
-void CmdPlotValue(int32_t argument);
+void CmdPlotValue(Sketch* sketch, int32_t argument);
 
 // Creates the point the record describes in the current coordinate system,
 // or in one found or made for it (fitted to the coordinates): rows 77 to 84

@@ -45,14 +45,14 @@ int32_t SplitMergeCommandState(int32_t, uint16_t, CommandState* out) {
   return 1;
 }
 
-void SplitAction(int32_t variant) {
+void SplitAction(Sketch* /*sketch*/, int32_t variant) {
   // A construction in progress ends first; motions go on, except those of
   // the object redefined, which the command stops.
   StopActivities(kActivityMotions | kActivityPaused);
   SplitCommand(variant);
 }
 
-void MergeAction(int32_t variant) {
+void MergeAction(Sketch* /*sketch*/, int32_t variant) {
   StopActivities(kActivityMotions | kActivityPaused);
   MergeCommand(variant);
 }

@@ -8,14 +8,15 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 inline constexpr int32_t kTextMergeTextToPoint = 78;  // "合并文本到点(&M)"
 inline constexpr int32_t kActionMergeTextToPoint = 17;
 
 int32_t SplitMergeCommandState(int32_t row, uint16_t parameter, CommandState* out);
-void SplitAction(int32_t variant);
-void MergeAction(int32_t variant);
+void SplitAction(Sketch* sketch, int32_t variant);
+void MergeAction(Sketch* sketch, int32_t variant);
 
 void InstallSplitMergeCommands(Modules& modules);
 

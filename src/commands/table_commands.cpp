@@ -238,7 +238,7 @@ int32_t ApplyTableRemoveRecord(Table* table, const TableRemoveRecord& record) {
   return RemoveTableEntries(table, record.mode == kTableRemoveAll ? table->shownRows : 1);
 }
 
-void AddTableDataCommand(int32_t /*argument*/) {
+void AddTableDataCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
   Table* table = SelectedTable();
   if (table == nullptr || !TableMayRecord(table, 1)) return;
   TableAddRecord record;
@@ -253,7 +253,7 @@ void AddTableDataCommand(int32_t /*argument*/) {
   if (answer == 1 && table != nullptr) ApplyTableAddRecord(table, record);
 }
 
-void RemoveTableDataCommand(int32_t /*argument*/) {
+void RemoveTableDataCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
   Table* table = SelectedTable();
   if (table == nullptr) return;
   TableRemoveRecord record;

@@ -10,6 +10,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 inline constexpr int32_t kAddTableDataAction = 62;
@@ -38,8 +39,8 @@ void RestartEntryPeriod(Table* table);
 // The rows removed.
 int32_t ApplyTableRemoveRecord(Table* table, const TableRemoveRecord& record);
 
-void AddTableDataCommand(int32_t argument);
-void RemoveTableDataCommand(int32_t argument);
+void AddTableDataCommand(Sketch* sketch, int32_t argument);
+void RemoveTableDataCommand(Sketch* sketch, int32_t argument);
 // Registers both actions.
 void InstallTableCommands(Modules& modules);
 

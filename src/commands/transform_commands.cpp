@@ -671,8 +671,7 @@ int32_t RunTransformDialog(int32_t kind) {
   return result;
 }
 
-void TransformCommand(int32_t kind) {
-  Sketch* sketch = CurrentSketch();
+void TransformCommand(Sketch* sketch, int32_t kind) {
   if (sketch == nullptr) return;
   for (ObjRef ref : SelectedObjects()) {
     GObj* obj = ObjectAt(ref);

@@ -13,6 +13,7 @@
 
 namespace vel {
 
+struct Sketch;
 class Modules;
 
 enum TransformCommandKind : int32_t {
@@ -66,7 +67,7 @@ struct TransformDialogRunnerHook {
 
 int32_t RunTransformDialog(int32_t kind);
 // Action 4 of the command table; the argument is the kind.
-void TransformCommand(int32_t kind);
+void TransformCommand(Sketch* sketch, int32_t kind);
 
 // Fills action 4 and the mark slots' dialog notice.
 void InstallTransformCommands(Modules& modules);

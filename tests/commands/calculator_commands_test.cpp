@@ -145,7 +145,7 @@ TEST_F(CalculatorCommandTest, NewCalculationOnTheSelectedParameterIsOneUndoStep)
   SelectObject(p);
   const std::vector<GObj*> before = Linked();
   Types("$0*2+1");
-  GetCommandAction(40)(0x8000);  // the menu's bits do not count as flags
+  GetCommandAction(40)(CurrentSketch(), 0x8000);  // the menu's bits do not count as flags
   EXPECT_EQ(seen.caption, 40);
   EXPECT_EQ(seen.helpTopic, 39);
   EXPECT_EQ(seen.source->kind, kExprCalculation);
@@ -377,13 +377,13 @@ TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions)
 
 TEST_F(CalculatorCommandTest, NewParameterCommandAsksTheParameterDialog) {
   const std::vector<GObj*> before = Linked();
-  GetCommandAction(60)(0);
+  GetCommandAction(60)(CurrentSketch(), 0);
   std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_TRUE(Calculation::IsParameter(made[0]));
   EXPECT_DOUBLE_EQ(ValueOf(made[0]), 7.0);
   dialogs.answer = 0;
-  GetCommandAction(60)(0);
+  GetCommandAction(60)(CurrentSketch(), 0);
   EXPECT_EQ(MadeSince(before).size(), 1u);
 }
 

@@ -69,7 +69,7 @@ class ColorByValueTest : public ConstructionFixture {
     }
     return out;
   }
-  void Run() { GetCommandAction(kColorByValueAction)(0); }
+  void Run() { GetCommandAction(kColorByValueAction)(CurrentSketch(), 0); }
   ScriptedDialog dialog;
 };
 

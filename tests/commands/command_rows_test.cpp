@@ -72,7 +72,7 @@ int32_t ChosenState(int32_t row, uint16_t, CommandState* out) {
   return g_enabled;
 }
 
-void RecordAction(int32_t argument) {
+void RecordAction(Sketch* /*sketch*/, int32_t argument) {
   g_calls.push_back("action(" + std::to_string(argument) + ")");
 }
 
@@ -212,8 +212,8 @@ TEST_F(CommandRowTest, BadRowsAndRecordsAreIgnored) {
   UpdateCommandRow(7);
   UpdateCommandRowNow(-3);
   SetCommandRowState(9, 1, 2, 3, 4);
-  EXPECT_FALSE(RunCommandRow(0)) << "a free row";
-  EXPECT_FALSE(RunCommandRow(100));
+  EXPECT_FALSE(RunCommandRow(sketch, 0)) << "a free row";
+  EXPECT_FALSE(RunCommandRow(sketch, 100));
   EXPECT_FALSE(CommandRowSelectionTest(100, true, true));
   EXPECT_EQ(GetCommandRowState(-1), nullptr);
   EXPECT_EQ(GetCommandRow(500), -1);
@@ -444,10 +444,10 @@ TEST_F(CommandRowTest, CommandsCloseAnOpenTextEditUnlessTheyActOnIt) {
   SetCommandRowState(hide, 1, 65, 11, 7);
   SetCommandRowState(cut, 1, 217, 53, 0);
   host.log.clear();
-  EXPECT_TRUE(RunCommandRow(cut));
+  EXPECT_TRUE(RunCommandRow(sketch, cut));
   EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve"}));
   host.log.clear();
-  EXPECT_TRUE(RunCommandRow(hide));
+  EXPECT_TRUE(RunCommandRow(sketch, hide));
   EXPECT_EQ(host.log, (std::vector<std::string>{"CloseTextEdit", "Reserve"}));
   EXPECT_EQ(g_calls, (std::vector<std::string>{"action(0)", "action(7)"}));
 }
@@ -464,7 +464,7 @@ TEST_F(CommandRowTest, APendingPointerActionCompletesBeforeTheCommand) {
     g_calls.clear();
     host.pointer = pending;
     host.log.clear();
-    EXPECT_TRUE(RunCommandRow(hide)) << pending;
+    EXPECT_TRUE(RunCommandRow(sketch, hide)) << pending;
     EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve", "CompletePointer"})) << pending;
     EXPECT_EQ(g_calls, (std::vector<std::string>{"action(3)"})) << pending;
   }
@@ -502,15 +502,15 @@ TEST_F(CommandRowTest, RefusedOrEmptyActionsDoNothing) {
   ASSERT_TRUE(ReserveCommandRows(2));
   const int32_t hide = Add(22);
   SetCommandRowState(hide, 1, 65, 11, 0);
-  EXPECT_FALSE(RunCommandRow(hide)) << "action slot not filled yet";
+  EXPECT_FALSE(RunCommandRow(sketch, hide)) << "action slot not filled yet";
   ReplaceCommandAction(ProgramModules(), 11, &RecordAction);
   host.busy = true;
-  EXPECT_FALSE(RunCommandRow(hide));
+  EXPECT_FALSE(RunCommandRow(sketch, hide));
   EXPECT_TRUE(g_calls.empty());
   host.busy = false;
   const int32_t about = Add(33);
   SetCommandRowState(about, 1, 87, 22, 33);
-  EXPECT_TRUE(RunCommandRow(about)) << "NoCommand is always there";
+  EXPECT_TRUE(RunCommandRow(sketch, about)) << "NoCommand is always there";
 }
 
 TEST_F(CommandRowTest, ContextMenuMembership) {

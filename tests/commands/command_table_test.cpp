@@ -240,8 +240,8 @@ TEST(CommandTableSlots, ActionNamesAndSlotsByNumber) {
   EXPECT_EQ(GetCommandStateHandler(kEvalCommandByteCode), nullptr);
 }
 
-void FirstMarkAnswer(int32_t) {}
-void SecondMarkAnswer(int32_t) {}
+void FirstMarkAnswer(Sketch* /*sketch*/, int32_t) {}
+void SecondMarkAnswer(Sketch* /*sketch*/, int32_t) {}
 int32_t OwnSaveAnswer(int32_t, uint16_t, CommandState*) {
   return 1;
 }

@@ -513,7 +513,7 @@ TEST_F(ConstructCommandsTest, ConnectClosesARingOfThreeOrMore) {
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
   Select(std::vector<GObj*>{p[0], p[1], p[2], p[3]});
-  ConnectPointsCommand(kRowSegment);
+  ConnectPointsCommand(CurrentSketch(), kRowSegment);
   const std::vector<GObj*> ring = MadeSince(before);
   ASSERT_EQ(ring.size(), 4u);
   for (size_t i = 0; i < ring.size(); ++i) {
@@ -530,7 +530,7 @@ TEST_F(ConstructCommandsTest, ConnectClosesARingOfThreeOrMore) {
   GObj::SetHiddenState(side, kHiddenByUser, false);
   const std::set<GObj*> withSide = Linked();
   Select(std::vector<GObj*>{p[0], p[1], p[2], p[3]});
-  ConnectPointsCommand(kRowSegment);
+  ConnectPointsCommand(CurrentSketch(), kRowSegment);
   EXPECT_EQ(MadeSince(withSide).size(), 3u);
   EXPECT_EQ(side->hidden, kShown);
 }
@@ -540,7 +540,7 @@ TEST_F(ConstructCommandsTest, ConnectTwoPointsMakesOneObject) {
   for (int32_t row : {int32_t{kRowSegment}, int32_t{kRowRay}, int32_t{kRowLine}}) {
     const std::set<GObj*> before = Linked();
     Select(std::vector<Name>{kD, kB});
-    ConnectPointsCommand(row);
+    ConnectPointsCommand(CurrentSketch(), row);
     const std::vector<GObj*> made = MadeSince(before);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->row, row);
@@ -549,7 +549,7 @@ TEST_F(ConstructCommandsTest, ConnectTwoPointsMakesOneObject) {
   // One point: nothing.
   const std::set<GObj*> before = Linked();
   Select(std::vector<Name>{kD});
-  ConnectPointsCommand(kRowSegment);
+  ConnectPointsCommand(CurrentSketch(), kRowSegment);
   EXPECT_EQ(Linked(), before);
 }
 
@@ -558,7 +558,7 @@ class IntersectTest : public ConstructCommandsTest {
   std::vector<GObj*> Intersect(GObj* olderSelected, GObj* newerSelected) {
     Select(std::vector<GObj*>{olderSelected, newerSelected});
     const std::set<GObj*> before = Linked();
-    IntersectCommand(0);
+    IntersectCommand(CurrentSketch(), 0);
     return MadeSince(before);
   }
 };
@@ -660,7 +660,7 @@ TEST_F(ConstructCommandsTest, PointOnEachSelectedPathInTheView) {
   Select(std::vector<Name>{kAB, kA, kCircle, kArc, kLen1});
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
-  PointOnObjectCommand(0);
+  PointOnObjectCommand(CurrentSketch(), 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 3u);  // the point and the length are not paths
   const std::vector<Name> paths = {kAB, kCircle, kArc};
@@ -677,7 +677,7 @@ TEST_F(ConstructCommandsTest, PointOnEachSelectedPathInTheView) {
   // Without a view the points go anywhere on their paths.
   view.shows = 0;
   Select(std::vector<Name>{kLine});
-  PointOnObjectCommand(0);
+  PointOnObjectCommand(CurrentSketch(), 0);
   GObj* onLine = ObjectAt(sketch->selectionHead);
   ASSERT_NE(onLine, nullptr);
   EXPECT_EQ(ParentAt(onLine, 0), objects[kLine]);
@@ -687,7 +687,7 @@ TEST_F(ConstructCommandsTest, HideIsOneStepThatUndoShows) {
   BuildScene(false);
   Select(std::vector<Name>{kAB, kCircle, kA});
   UndoRecord* previous = sketch->undoCurrent;
-  HideSelectedObjects(0);
+  HideSelectedObjects(CurrentSketch(), 0);
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   for (Name n : {kAB, kCircle, kA}) EXPECT_EQ(objects[n]->hidden, kHiddenByUser) << n;
   EXPECT_EQ(objects[kB]->hidden, kShown);
@@ -698,7 +698,7 @@ TEST_F(ConstructCommandsTest, HideIsOneStepThatUndoShows) {
   EXPECT_EQ(objects[kAB]->hidden, kHiddenByUser);
   // Nothing selected: nothing recorded.
   UndoRecord* now = sketch->undoCurrent;
-  HideSelectedObjects(0);
+  HideSelectedObjects(CurrentSketch(), 0);
   EXPECT_EQ(sketch->undoCurrent, now);
 }
 
@@ -734,7 +734,7 @@ TEST_F(ConstructCommandsTest, ArcInteriorFollowsTheChosenKind) {
   for (int32_t kind : {kArcInteriorSegment, kArcInteriorSector}) {
     SetArcInteriorKind(kind);
     Select(std::vector<Name>{kArc});
-    ArcInteriorCommand(0);
+    ArcInteriorCommand(CurrentSketch(), 0);
     GObj* made = ObjectAt(sketch->selectionHead);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->row, kind == kArcInteriorSector ? kRowSector : kRowArcSegment);

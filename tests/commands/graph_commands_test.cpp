@@ -125,7 +125,7 @@ class GraphCommandTest : public ConstructionFixture {
 TEST_F(GraphCommandTest, DefiningWithNothingSelectedBuildsSixObjectsAsOneStep) {
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
-  DefineCoordinateSystemCommand(0);
+  DefineCoordinateSystemCommand(CurrentSketch(), 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(Rows(made), (std::vector<int32_t>{kRowFree, kRowUnitPointX, kRowAxis,
                                               kRowUnitPointSquare, kRowAxis, kRowCoordSystem}));
@@ -196,7 +196,7 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
     ASSERT_EQ(state.argument, c.argument);
     const std::set<GObj*> before = Linked();
     shell.answer = true;  // build a new one beside the earlier ones
-    DefineCoordinateSystemCommand(state.argument);
+    DefineCoordinateSystemCommand(CurrentSketch(), state.argument);
     const std::vector<GObj*> made = MadeSince(before);
     EXPECT_EQ(Rows(made), c.rows);
     ASSERT_FALSE(made.empty());
@@ -353,7 +353,7 @@ TEST_F(GraphCommandTest, NoToTheHiddenSystemQuestionShowsItInstead) {
 
   const std::set<GObj*> before = Linked();
   shell.answer = false;
-  DefineCoordinateSystemCommand(0);
+  DefineCoordinateSystemCommand(CurrentSketch(), 0);
   ASSERT_EQ(shell.texts.size(), 1u);
   EXPECT_EQ(shell.titles[0], u"新建坐标系");
   EXPECT_EQ(shell.texts[0],
@@ -367,7 +367,7 @@ TEST_F(GraphCommandTest, NoToTheHiddenSystemQuestionShowsItInstead) {
 
   // Visible now: the plain question, and Yes builds a second system.
   shell.answer = true;
-  DefineCoordinateSystemCommand(0);
+  DefineCoordinateSystemCommand(CurrentSketch(), 0);
   ASSERT_EQ(shell.texts.size(), 2u);
   EXPECT_EQ(shell.texts[1], u"您已经有一个坐标系。您是否想构建一个新的坐标系？");
   const std::vector<GObj*> made = MadeSince(before);
@@ -438,17 +438,17 @@ TEST_F(GraphCommandTest, HidingTheGridLeavesTheAxesAndIsOneStep) {
   SelectObject(b.system);
   services.log.clear();
   UndoRecord* previous = sketch->undoCurrent;
-  ToggleGridCommand(1);
+  ToggleGridCommand(CurrentSketch(), 1);
   EXPECT_EQ(b.system->hidden, kHiddenByUser);
   EXPECT_FALSE(IsSelected(b.system));
   for (GObj* obj : {b.xAxis, b.yAxis, b.origin, b.xUnit}) EXPECT_EQ(obj->hidden, kShown);
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(12)"));
   ASSERT_EQ(sketch->undoCurrent->prev, previous);
 
-  ToggleGridCommand(0);
+  ToggleGridCommand(CurrentSketch(), 0);
   EXPECT_EQ(b.system->hidden, kShown);
   // The whole system: grid, axes, origin and x unit point.
-  ToggleGridCommand(3);
+  ToggleGridCommand(CurrentSketch(), 3);
   for (GObj* obj : {b.system, b.xAxis, b.yAxis, b.origin, b.xUnit}) {
     EXPECT_EQ(obj->hidden, kHiddenByUser);
   }
@@ -458,7 +458,7 @@ TEST_F(GraphCommandTest, HidingTheGridLeavesTheAxesAndIsOneStep) {
 
 TEST_F(GraphCommandTest, ShowGridWithoutAMarkedSystemRevealsOrBuildsOne) {
   // Nothing in the sketch: one is built, marked and shown.
-  ToggleGridCommand(0);
+  ToggleGridCommand(CurrentSketch(), 0);
   GObj* made = Marked();
   ASSERT_TRUE(IsCoordSystem(made));
   EXPECT_EQ(made->hidden, kShown);
@@ -469,7 +469,7 @@ TEST_F(GraphCommandTest, ShowGridWithoutAMarkedSystemRevealsOrBuildsOne) {
   GObj::SetHiddenState(ParentAt(made, 0), kHiddenByUser, false);
   GObj::SetHiddenState(b.system, kHiddenByUser, false);
   ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
-  ToggleGridCommand(0);
+  ToggleGridCommand(CurrentSketch(), 0);
   EXPECT_EQ(Marked(), b.system);
   EXPECT_EQ(b.system->hidden, kShown);
 }
@@ -494,7 +494,7 @@ TEST_F(GraphCommandTest, TheTrigToggleFollowsTheGridForm) {
     MarkedBuilt(b);
     AsAxis(b.xAxis)->trig = c.x;
     AsAxis(b.yAxis)->trig = c.y;
-    SetGridFormCommand(3);
+    SetGridFormCommand(CurrentSketch(), 3);
     EXPECT_EQ(AsCoordSystem(b.system)->gridForm, c.form);
     EXPECT_EQ(AsAxis(b.xAxis)->trig, c.newX);
     EXPECT_EQ(AsAxis(b.yAxis)->trig, c.newY);

@@ -124,7 +124,7 @@ TEST_F(GridCommandTest, TheMarkedSystemChecksItsFormAndEnablesTheFormsItsAxesAll
 TEST_F(GridCommandTest, TheFormActionChangesTheMarkedSystemAsOneStep) {
   BuiltSystem b = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   GObj* system = Marked(b);
-  GetCommandAction(31)(2);
+  GetCommandAction(31)(CurrentSketch(), 2);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridRectangular);
   EXPECT_EQ(b.yUnit->hidden, kShown);
   EXPECT_EQ(shell.asked, 0);
@@ -140,27 +140,27 @@ TEST_F(GridCommandTest, TrigAxesToggleAndOfferRadians) {
   GObj* y = ParentAt(system, 1);
   sketch->defaults.angleUnit = 1;  // degrees
   shell.answer = false;
-  SetGridFormCommand(3);
+  SetGridFormCommand(CurrentSketch(), 3);
   EXPECT_EQ(AsAxis(x)->trig, 1);
   EXPECT_EQ(AsAxis(y)->trig, 0);
   EXPECT_EQ(shell.asked, 1);
   EXPECT_EQ(shell.lastFlags, kMessageBoxYesNo);
   EXPECT_EQ(sketch->defaults.angleUnit, 1);  // declined
 
-  SetGridFormCommand(3);  // off again: no question
+  SetGridFormCommand(CurrentSketch(), 3);  // off again: no question
   EXPECT_EQ(AsAxis(x)->trig, 0);
   EXPECT_EQ(shell.asked, 1);
 
   shell.answer = true;
-  SetGridFormCommand(3);
+  SetGridFormCommand(CurrentSketch(), 3);
   EXPECT_EQ(shell.asked, 2);
   EXPECT_EQ(sketch->defaults.angleUnit, 0);  // radians
 
   // Turning polar takes the x flag for both axes; back to square drops y.
-  SetGridFormCommand(0);
+  SetGridFormCommand(CurrentSketch(), 0);
   EXPECT_EQ(AsAxis(x)->trig, 1);
   EXPECT_EQ(AsAxis(y)->trig, 1);
-  SetGridFormCommand(1);
+  SetGridFormCommand(CurrentSketch(), 1);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridSquare);
   EXPECT_EQ(AsAxis(x)->trig, 1);
   EXPECT_EQ(AsAxis(y)->trig, 0);
@@ -174,7 +174,7 @@ TEST_F(GridCommandTest, GridPointsAreOneStepThatAlsoShowsTheGrid) {
   GObj* system = Marked(BuildUnitPointSystem(100, 100, 40, 40, kGridSquare));
   GObj::SetHiddenState(system, kHiddenByUser, false);
   services.log.clear();
-  ToggleGridPointsCommand(1);
+  ToggleGridPointsCommand(CurrentSketch(), 1);
   EXPECT_EQ(AsCoordSystem(system)->gridStyle, kGridDots);
   EXPECT_EQ(system->hidden, kShown);
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(11)"));
@@ -189,15 +189,15 @@ TEST_F(GridCommandTest, GridPointsAreOneStepThatAlsoShowsTheGrid) {
 
   // Asking for what is already there records nothing.
   UndoRecord* before = sketch->undoCurrent;
-  ToggleGridPointsCommand(1);
+  ToggleGridPointsCommand(CurrentSketch(), 1);
   EXPECT_EQ(sketch->undoCurrent, before);
-  ToggleGridPointsCommand(0);
+  ToggleGridPointsCommand(CurrentSketch(), 0);
   EXPECT_EQ(AsCoordSystem(system)->gridStyle, kGridLines);
 }
 
 TEST_F(GridCommandTest, WithoutASystemTheActionsDoNothing) {
-  SetGridFormCommand(0);
-  ToggleGridPointsCommand(1);
+  SetGridFormCommand(CurrentSketch(), 0);
+  ToggleGridPointsCommand(CurrentSketch(), 1);
   EXPECT_EQ(sketch->undoCurrent, nullptr);
   EXPECT_EQ(shell.asked, 0);
 }
@@ -211,7 +211,7 @@ TEST_F(GridCommandTest, SnapPointsNeedsAMarkedDefinedSystemAndTogglesTheSketchFl
   EXPECT_EQ(SnapPointsCommandState(0, 0, &s), 1);
   EXPECT_FALSE(Checked(s));
   services.log.clear();
-  GetCommandAction(28)(0);
+  GetCommandAction(28)(CurrentSketch(), 0);
   EXPECT_EQ(sketch->snapToGrid, 1);
   EXPECT_TRUE(services.Called("MarkSketchModified"));
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(11)"));
@@ -219,7 +219,7 @@ TEST_F(GridCommandTest, SnapPointsNeedsAMarkedDefinedSystemAndTogglesTheSketchFl
   EXPECT_TRUE(Checked(s));
   system->defined = 0;
   EXPECT_EQ(SnapPointsCommandState(0, 0, &s), 0);
-  GetCommandAction(28)(0);
+  GetCommandAction(28)(CurrentSketch(), 0);
   EXPECT_EQ(sketch->snapToGrid, 0);
 }
 

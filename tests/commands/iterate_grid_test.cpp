@@ -161,7 +161,7 @@ TEST_F(IterateGridTest, TheCommandShowsTheDroppedDependentsMessage) {
     ++runs;
     return 2;
   };
-  CmdIterate(0);
+  CmdIterate(CurrentSketch(), 0);
   EXPECT_EQ(runs, 1);
   ASSERT_EQ(shell.texts.size(), 1u);
   EXPECT_EQ(shell.texts[0], MessageText(148));
@@ -170,7 +170,7 @@ TEST_F(IterateGridTest, TheCommandShowsTheDroppedDependentsMessage) {
 
   shell.texts.clear();
   Select({segment});
-  CmdIterate(0);
+  CmdIterate(CurrentSketch(), 0);
   EXPECT_EQ(runs, 1);
   ASSERT_EQ(shell.texts.size(), 1u);
   EXPECT_EQ(shell.texts[0], MessageText(146));
@@ -340,7 +340,7 @@ TEST_F(IterateGridTest, IteratingBuildsTheRuleSelectsItsImagesAndUndoesInOneStep
     grid->OnCommand(kCmdDepthUp);
     return 1;
   };
-  CmdIterate(0);
+  CmdIterate(CurrentSketch(), 0);
   EXPECT_TRUE(shell.texts.empty());
   const std::vector<GObj*> selected = Selected();
   ASSERT_EQ(selected.size(), 1u);
@@ -357,9 +357,9 @@ TEST_F(IterateGridTest, IteratingBuildsTheRuleSelectsItsImagesAndUndoesInOneStep
   EXPECT_EQ(rules, 1);
 
   // The depth keys step the selected iteration.
-  GetCommandAction(72)(0);
+  GetCommandAction(72)(CurrentSketch(), 0);
   EXPECT_EQ(AsIterationRule(rule)->depth, 5);
-  GetCommandAction(72)(1);
+  GetCommandAction(72)(CurrentSketch(), 1);
   EXPECT_EQ(AsIterationRule(rule)->depth, 4);
 
   const ObjRef ruleRef = rule->self;

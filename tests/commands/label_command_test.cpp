@@ -74,7 +74,7 @@ class LabelCommandTest : public ConstructionFixture {
   void TearDown() override { ConstructionFixture::TearDown(); }
   void Run() {
     ASSERT_NE(GetCommandAction(65), nullptr);
-    GetCommandAction(65)(0);
+    GetCommandAction(65)(CurrentSketch(), 0);
   }
   size_t Refreshed(int32_t commandClass) const {
     return services.Matching("MarkCommandClassDirty(" + std::to_string(commandClass) + ")").size();

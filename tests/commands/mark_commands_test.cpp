@@ -104,7 +104,7 @@ TEST_F(MarkCommandTest, EachKindMarksTheSelectionAndTakesItOutOfTheSelection) {
     SelectInOrder(c.select);
     g_feedback.clear();
     ASSERT_NE(GetCommandAction(5), nullptr);
-    GetCommandAction(5)(c.kind);
+    GetCommandAction(5)(CurrentSketch(), c.kind);
     for (const auto& [slot, obj] : c.slots) {
       EXPECT_EQ(MarkedSlotObject(slot), obj) << c.name << " slot " << slot;
     }
@@ -120,12 +120,12 @@ TEST_F(MarkCommandTest, ObjectsTheKindDoesNotTakeStaySelectedAndUnmarked) {
   GObj* q = Pt(100, 10);
   GObj* s = Seg(p, q);
   SelectInOrder({s});
-  ApplyMarkToSelection(kSlotCentre);
+  ApplyMarkToSelection(CurrentSketch(), kSlotCentre);
   EXPECT_FALSE(IsMarked(kSlotCentre));
   EXPECT_TRUE(Selected(s));
   // No coordinate system exists: kind 24 marks nothing.
   SelectInOrder({p, s});
-  ApplyMarkToSelection(kSlotCoordSystem);
+  ApplyMarkToSelection(CurrentSketch(), kSlotCoordSystem);
   EXPECT_FALSE(IsMarked(kSlotCoordSystem));
   EXPECT_TRUE(Selected(p));
   EXPECT_TRUE(Selected(s));
@@ -138,7 +138,7 @@ TEST_F(MarkCommandTest, TwoMeetingSegmentsMarkTheAngleOfTheirThreePoints) {
   GObj* first = Seg(a, vertex);
   GObj* second = Seg(vertex, b);
   SelectInOrder({first, second});
-  ApplyMarkToSelection(10);
+  ApplyMarkToSelection(CurrentSketch(), 10);
   ASSERT_TRUE(IsMarked(kSlotAngle3));
   EXPECT_EQ(MarkedSlotObject(kSlotVertex), vertex);
   // The sides in the order of the segments' selection.
@@ -151,7 +151,7 @@ TEST_F(MarkCommandTest, SegmentsWithoutACommonPointMarkNothing) {
   GObj* first = Seg(Pt(0, 0), Pt(100, 0));
   GObj* second = Seg(Pt(0, 50), Pt(100, 60));
   SelectInOrder({first, second});
-  ApplyMarkToSelection(10);
+  ApplyMarkToSelection(CurrentSketch(), 10);
   EXPECT_FALSE(IsMarked(kSlotAngle3));
   EXPECT_TRUE(Selected(first));
   EXPECT_TRUE(Selected(second));
@@ -172,7 +172,7 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
         return true;
       });
   SelectInOrder({first, second});
-  ApplyMarkToSelection(10);
+  ApplyMarkToSelection(CurrentSketch(), 10);
   ASSERT_TRUE(IsMarked(kSlotAngle3));
   EXPECT_EQ(MarkedSlotObject(kSlotVertex), found[1]);
   // The finder's sides take the slots a shared vertex's sides would.
@@ -189,7 +189,7 @@ TEST_F(MarkCommandTest, AMarkFollowsItsObjectThroughUndoAndIsNoStepOfItsOwn) {
   Point::MoveTo(p, 1, nullptr, false, 40, 40);
   ASSERT_NE(RecordCreateUndo(status, p, true), nullptr);
   SelectInOrder({p});
-  ApplyMarkToSelection(kSlotCentre);
+  ApplyMarkToSelection(CurrentSketch(), kSlotCentre);
   ASSERT_EQ(MarkedSlotObject(kSlotCentre), p);
   // The one undo step is the point's creation: the mark goes with it...
   ASSERT_EQ(StepUndoRedo(true), 0);

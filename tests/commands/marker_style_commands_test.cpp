@@ -98,7 +98,7 @@ TEST_F(MarkerStyleCommandTest, TheActionRestylesTheSelectionAsOneStep) {
   SelectObject(b);
   CommandState s;
   ASSERT_EQ(State(kSolid, &s).first, 1);
-  GetCommandAction(s.action)(s.argument);
+  GetCommandAction(s.action)(CurrentSketch(), s.argument);
   EXPECT_EQ(AsTickMark(a)->data.style, 3);
   EXPECT_EQ(AsTickMark(b)->data.style, 3);
   EXPECT_EQ(DefaultTickMarkSpec().style, 3);

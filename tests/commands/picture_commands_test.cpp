@@ -74,7 +74,7 @@ TEST_F(CropPictureCommandTest, CropAndHideIsOneStep) {
   GObj* polygon = Square(105, 105);
   Select({polygon, picture});
   UndoRecord* before = sketch->undoCurrent;
-  GetCommandAction(75)(0);
+  GetCommandAction(75)(CurrentSketch(), 0);
   GObj* crop = Selected();
   ASSERT_TRUE(IsPicture(crop));
   EXPECT_EQ(crop->row, kRowPictureCrop);

@@ -88,7 +88,7 @@ TEST_F(PictureTransformTest, ReflectedPictureMirrorsItsCorners) {
   Build(71, {Pt(0, 50), Pt(100, 50)});  // marks the mirror y = 50
   ClearSelection();
   SelectObject(picture);
-  TransformCommand(kTransformCommandReflect);
+  TransformCommand(CurrentSketch(), kTransformCommandReflect);
   GObj* image = ObjectAt(sketch->lastObject);
   ASSERT_TRUE(IsPicture(image));
   EXPECT_EQ(AsPicture(image)->imageId, picture->imageId);

@@ -111,10 +111,10 @@ class PlotTest : public ConstructionFixture {
 TEST_F(PlotTest, PlotPointsTakesItsDefaultsAndIgnoresOnlyTheMenuBits) {
   MarkedSystem(kGridSquare);
   const std::set<GObj*> before = Linked();
-  CmdPlotPoints(1);  // a low bit: nothing
-  CmdPlotPoints(1 << 29);
+  CmdPlotPoints(CurrentSketch(), 1);  // a low bit: nothing
+  CmdPlotPoints(CurrentSketch(), 1 << 29);
   EXPECT_TRUE(MadeSince(before).empty());
-  CmdPlotPoints(std::numeric_limits<int32_t>::min());  // bit 31 alone, as the menu passes it
+  CmdPlotPoints(CurrentSketch(), std::numeric_limits<int32_t>::min());  // bit 31 alone, as the menu passes it
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->row, kRowPlotFixedXY);
@@ -139,7 +139,7 @@ TEST_F(PlotTest, APolarSystemPlotsAtFortyFiveDegreesOrAQuarterPi) {
   for (int32_t unit : {1, 0}) {
     sketch->defaults.angleUnit = unit;
     const std::set<GObj*> before = Linked();
-    CmdPlotPoints(0);
+    CmdPlotPoints(CurrentSketch(), 0);
     const std::vector<GObj*> made = MadeSince(before);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->row, kRowPlotFixedPolar);
@@ -162,8 +162,8 @@ TEST_F(PlotTest, CancelledDialogsPlotNothing) {
   ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
       &PlotDialogRunnerHooks::runPlotValue, +[](PlotValueRecord*) { return 2; });
   const std::set<GObj*> before = Linked();
-  CmdPlotPoints(0);
-  CmdPlotValue(0);
+  CmdPlotPoints(CurrentSketch(), 0);
+  CmdPlotValue(CurrentSketch(), 0);
   EXPECT_TRUE(MadeSince(before).empty());
 }
 
@@ -359,7 +359,7 @@ TEST_F(PlotTest, AMeasuredValueOutsideThePathAsksFirst) {
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
   shell.answer = false;
-  CmdPlotValue(0);
+  CmdPlotValue(CurrentSketch(), 0);
   ASSERT_EQ(shell.titles.size(), 1u);
   EXPECT_EQ(shell.titles[0], u"绘制给定数值的点");
   EXPECT_EQ(shell.texts[0],
@@ -369,7 +369,7 @@ TEST_F(PlotTest, AMeasuredValueOutsideThePathAsksFirst) {
   EXPECT_EQ(sketch->undoCurrent, previous);
 
   shell.answer = true;
-  CmdPlotValue(0);
+  CmdPlotValue(CurrentSketch(), 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->row, kRowPointAtValue);
@@ -382,7 +382,7 @@ TEST_F(PlotTest, ATypedValueOnASelectedPathIsAFixedValuePoint) {
   GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
   Select({segment});
   const std::set<GObj*> before = Linked();
-  CmdPlotValue(0);
+  CmdPlotValue(CurrentSketch(), 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->row, kRowPointAtFixedValue);
@@ -395,14 +395,14 @@ TEST_F(PlotTest, ATypedValueOnASelectedPathIsAFixedValuePoint) {
 TEST_F(PlotTest, WithoutAnAxisOrPathThePlotOffersNewAxes) {
   const std::set<GObj*> before = Linked();
   shell.answer = false;
-  CmdPlotValue(0);
+  CmdPlotValue(CurrentSketch(), 0);
   ASSERT_EQ(shell.titles.size(), 1u);
   EXPECT_EQ(shell.titles[0], u"缺少轴");
   EXPECT_EQ(shell.texts[0].substr(0, 6), u"这命令是赋给");
   EXPECT_TRUE(MadeSince(before).empty());
 
   shell.answer = true;
-  CmdPlotValue(0);
+  CmdPlotValue(CurrentSketch(), 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 7u);  // the system's six objects and the point
   GObj* point = made.back();
@@ -414,7 +414,7 @@ TEST_F(PlotTest, WithoutAnAxisOrPathThePlotOffersNewAxes) {
                    AsCoordSystem(system)->origin.x + 0.5 * AsCoordSystem(system)->unitX);
 
   // Now the marked system's x axis is the path: no question.
-  CmdPlotValue(0);
+  CmdPlotValue(CurrentSketch(), 0);
   EXPECT_EQ(shell.titles.size(), 2u);
 }
 
@@ -426,7 +426,7 @@ TEST_F(PlotTest, AVisiblePathIsLeftForTheDialogToPick) {
         seen = *r;
         return 2;
       });
-  CmdPlotValue(0);
+  CmdPlotValue(CurrentSketch(), 0);
   EXPECT_TRUE(shell.titles.empty());
   EXPECT_EQ(seen.path, kNoObject);
   EXPECT_EQ(seen.value, 0.5);
@@ -435,7 +435,7 @@ TEST_F(PlotTest, AVisiblePathIsLeftForTheDialogToPick) {
 TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   CommandAction curve = GetCommandAction(79);
   ASSERT_NE(curve, nullptr);
-  curve(0);
+  curve(CurrentSketch(), 0);
   ASSERT_EQ(shell.titles.size(), 1u);
   EXPECT_EQ(shell.titles[0], u"缺少函数");
 
@@ -455,7 +455,7 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   MarkedSystem(kGridPolar);
   const std::set<GObj*> before = Linked();
   low = high = 2.0;
-  curve(0);
+  curve(CurrentSketch(), 0);
   EXPECT_TRUE(MadeSince(before).empty());
   EXPECT_EQ(offered.first, g->self);
   EXPECT_EQ(offered.second, f->self);
@@ -465,7 +465,7 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
 
   low = 5.0;
   high = -1.0;
-  curve(0);
+  curve(CurrentSketch(), 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->row, kRowPolarParametricPlot);

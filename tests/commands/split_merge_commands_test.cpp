@@ -20,7 +20,7 @@ namespace {
 
 void NoWait(TimeValue) {}
 int32_t g_textMerges = 0;
-void CountTextMerge(int32_t) {
+void CountTextMerge(Sketch* /*sketch*/, int32_t) {
   ++g_textMerges;
 }
 
@@ -72,7 +72,7 @@ TEST_F(SplitMergeCommandTest, ShiftOffersTheSplitOfAnyConstructedPoint) {
   EXPECT_EQ(s.kind, 1);
   EXPECT_EQ(s.action, kActionSplit);
   EXPECT_EQ(s.argument, kSplitFromDefinition);
-  GetCommandAction(s.action)(s.argument);
+  GetCommandAction(s.action)(CurrentSketch(), s.argument);
   EXPECT_EQ(image->row, kRowFree);
   EXPECT_EQ(ParentCount(image), 0);
   EXPECT_EQ(StepUndoRedo(true), kStatusOk);
@@ -108,13 +108,13 @@ TEST_F(SplitMergeCommandTest, TheMergeActionRunsTheVariantTheStateChose) {
   EXPECT_EQ(s.kind, 7);
   EXPECT_EQ(s.action, kActionMerge);
   EXPECT_EQ(s.argument, kMergeOntoPath);
-  GetCommandAction(s.action)(s.argument);
+  GetCommandAction(s.action)(CurrentSketch(), s.argument);
   EXPECT_EQ(p->row, kRowPointOnPath);
   EXPECT_DOUBLE_EQ(Pos(p).x, 50);
   EXPECT_DOUBLE_EQ(Pos(p).y, 0);
   // A variant that does not fit the selection does nothing.
   Select({a, b});
-  GetCommandAction(kActionSplit)(kSplitFromDefinition);
+  GetCommandAction(kActionSplit)(CurrentSketch(), kSplitFromDefinition);
   EXPECT_EQ(a->row, kRowFree);
   EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoMergeInto);
 }

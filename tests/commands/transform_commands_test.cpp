@@ -289,13 +289,13 @@ TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog)
   text->genus = 17;
   GObj* p = Pt(30, 10);
   SelectOnly({text, p});
-  TransformCommand(kTransformCommandReflect);
+  TransformCommand(CurrentSketch(), kTransformCommandReflect);
   ASSERT_EQ(shell.errorBoxes.size(), 1u);
   EXPECT_EQ(shell.errorBoxes[0].caption, u"反射");
   EXPECT_FALSE(IsSelected(text));
   GObj* mirror = Build(71, {Pt(0, 0), Pt(100, 100)});
   SelectOnly({p});
-  TransformCommand(kTransformCommandReflect);
+  TransformCommand(CurrentSketch(), kTransformCommandReflect);
   GObj* image = ObjectAt(sketch->lastObject);
   EXPECT_EQ(image->row, 41);
   EXPECT_EQ(ParentAt(image, 1), mirror);
@@ -319,7 +319,7 @@ TEST_F(TransformCommandTest, TheActiveDialogIsDisabledWhileATransformDialogRuns)
     for (int32_t answer : {1, 2}) {
       dialogs.events.clear();
       g_answer = answer;
-      TransformCommand(kind);
+      TransformCommand(CurrentSketch(), kind);
       EXPECT_EQ(dialogs.events, (std::vector<std::string>{"disable", "open", "restore"}))
           << "kind " << kind << " answer " << answer;
     }
