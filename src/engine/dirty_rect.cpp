@@ -23,14 +23,16 @@ void UnionRect(ShortRect* into, const ShortRect& add) {
   into->bottom = std::max(into->bottom, add.bottom);
 }
 
-void AddDirtyRect(const ShortRect* rect) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void AddDirtyRect(Sketch& sketch, const ShortRect* rect) {
   if (rect == nullptr) {
-    sketch->dirty = kFullCanvas;
+    sketch.dirty = kFullCanvas;
     return;
   }
-  UnionRect(&sketch->dirty, *rect);
+  UnionRect(&sketch.dirty, *rect);
+}
+
+void AddDirtyRect(const ShortRect* rect) {
+  if (Sketch* sketch = CurrentSketch()) AddDirtyRect(*sketch, rect);
 }
 
 void AddScreenBounds(const GObj* obj, ShortRect* into) {
@@ -41,8 +43,12 @@ void AddScreenBounds(const GObj* obj, ShortRect* into) {
   if (LabelSvc().GetLabelRect(obj, &label)) UnionRect(into, label);
 }
 
+void InvalidateObject(Sketch& sketch, const GObj* obj) {
+  AddScreenBounds(obj, &sketch.dirty);
+}
+
 void InvalidateObject(const GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) AddScreenBounds(obj, &sketch->dirty);
+  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, obj);
 }
 
 void FlushPendingRedraw(Sketch* sketch) {

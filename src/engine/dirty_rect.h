@@ -15,8 +15,13 @@ inline constexpr ShortRect kFullCanvas{-20000, -20000, 20000, 20000};
 // Grows a rectangle to include another; empty rectangles add nothing.
 void UnionRect(ShortRect* into, const ShortRect& add);
 
-// AddDirtyRect: grows the current sketch's dirty rectangle; null replaces it
-// by the full canvas (a wholesale change).
+// AddDirtyRect: grows the sketch's dirty rectangle; null replaces it by
+// the full canvas (a wholesale change).
+void AddDirtyRect(Sketch& sketch, const ShortRect* rect);
+inline void AddDirtyRect(Sketch& sketch, const ShortRect& rect) {
+  AddDirtyRect(sketch, &rect);
+}
+// For callers that do not pass their sketch yet: the current one.
 void AddDirtyRect(const ShortRect* rect);
 inline void AddDirtyRect(const ShortRect& rect) {
   AddDirtyRect(&rect);
@@ -25,7 +30,9 @@ inline void AddDirtyRect(const ShortRect& rect) {
 // GObj::AddScreenBounds: adds the screen and label rectangles of a defined,
 // shown object to a rectangle.
 void AddScreenBounds(const GObj* obj, ShortRect* into);
-// GObj::Invalidate: adds those bounds to the current sketch's dirty rectangle.
+// GObj::Invalidate: adds those bounds to the sketch's dirty rectangle.
+void InvalidateObject(Sketch& sketch, const GObj* obj);
+// For callers that do not pass their sketch yet: the current one.
 void InvalidateObject(const GObj* obj);
 
 // Sketch::FlushPendingRedraw: hands the pixels drawn into layer buffers

@@ -14,6 +14,7 @@
 
 namespace vel {
 
+struct Sketch;
 struct TextNode;         // formatted text (text subsystem)
 struct ResultCacheLink;  // result-cache membership (result_cache.h)
 struct LineGeometry;     // line records (line_geometry.h)
@@ -140,6 +141,15 @@ struct GObj : ObjectSpec {
   static bool IsGeometricOrParameter(const GObj* obj);
 
   // Parents, the sketch list and layer rings (gobj_link.cpp).
+  static int32_t SetParents(Sketch& sketch, GObj* obj, HeapHandle parents);
+  static void DetachFromParents(Sketch& sketch, GObj* obj);
+  static void LinkIntoSketch(Sketch& sketch, GObj* obj, ObjRef after);
+  static void UnlinkFromSketch(Sketch& sketch, GObj* obj);
+  static void RelinkAfterParents(Sketch& sketch, GObj* obj);
+  static void InsertIntoLayerRing(Sketch& sketch, GObj* obj);
+  static void RemoveFromLayerRing(Sketch& sketch, GObj* obj);
+  static void RelinkLayerRing(Sketch& sketch, GObj* obj);
+  // The same on the current sketch, for callers that do not pass theirs yet.
   static int32_t SetParents(GObj* obj, HeapHandle parents);
   static void DetachFromParents(GObj* obj);
   // after: kUnlinked appends at the tail, kNoObject inserts at the head.
@@ -163,6 +173,10 @@ struct GObj : ObjectSpec {
   static int32_t IsValueNeeded(const GObj* obj, int32_t* needed);
 
   // Recompute (recompute.cpp).
+  static void Recompute(Sketch& sketch, GObj* obj, ShortRect* bounds, bool updateLabel);
+  static void RecomputeAndInvalidate(Sketch& sketch, GObj* obj);
+  static void RecomputeDependents(Sketch& sketch, GObj* obj);
+  // For callers that do not pass their sketch yet: the current one.
   static void Recompute(GObj* obj, ShortRect* bounds, bool updateLabel);
   static void RecomputeAndInvalidate(GObj* obj);
   static void RecomputeDependents(GObj* obj);
@@ -188,6 +202,8 @@ inline GObj* ObjectAt(ObjRef ref) {
   return ref > 0 && static_cast<size_t>(ref) < table.count ? table.objects[ref] : nullptr;
 }
 // Parent i of an object (null when it has fewer parents).
+GObj* ParentAt(const Sketch& sketch, const GObj* obj, int32_t i);
+// For callers that do not pass their sketch yet: the current one.
 GObj* ParentAt(const GObj* obj, int32_t i);
 // Inline: evaluators ask it for every object they place.
 inline int32_t ParentCount(const GObj* obj) {

@@ -38,8 +38,8 @@ bool IsSegment(const GObj* obj) {
   return obj->genus == 14;
 }
 
-void InsertAfter(GObj* anchor, GObj* obj) {
-  GObj* next = ObjectAt(anchor->ringNext);
+void InsertAfter(Sketch& sketch, GObj* anchor, GObj* obj) {
+  GObj* next = sketch.At(anchor->ringNext);
   obj->ringPrev = anchor->self;
   obj->ringNext = next->self;
   anchor->ringNext = obj->self;
@@ -52,72 +52,69 @@ const ConstructionHooks& Hooks() {
   return ProgramModules().Hooks<ConstructionHooks>().Get();
 }
 
-GObj* ParentAt(const GObj* obj, int32_t i) {
-  return ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->parents, i)));
+GObj* ParentAt(const Sketch& sketch, const GObj* obj, int32_t i) {
+  return sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->parents, i)));
 }
 
-int32_t GObj::SetParents(GObj* obj, HeapHandle parents) {
-  if (Sketch* sketch = CurrentSketch()) {
-    ++sketch->changeCounter;
-    ++sketch->structureStamp;
-  }
+int32_t GObj::SetParents(Sketch& sketch, GObj* obj, HeapHandle parents) {
+  ++sketch.changeCounter;
+  ++sketch.structureStamp;
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(parents, &count);
+  sketch.heap.GetBlockData(parents, &count);
   if (count == 0) {
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     obj->parents = 0;
     return 1;
   }
   obj->parents = parents;
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* parent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, i)));
+    GObj* parent = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, i)));
     if (parent == nullptr || parent == obj ||
-        !CurrentHeap().AppendPointer(&parent->dependents, static_cast<uint32_t>(obj->self))) {
+        !sketch.heap.AppendPointer(&parent->dependents, static_cast<uint32_t>(obj->self))) {
       // Undo the registrations already made, one per earlier occurrence.
       for (uint32_t k = 0; k < i; ++k) {
-        GObj* done = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, k)));
-        if (done) CurrentHeap().RemoveLastPointer(done->dependents, static_cast<uint32_t>(obj->self));
+        GObj* done = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, k)));
+        if (done) sketch.heap.RemoveLastPointer(done->dependents, static_cast<uint32_t>(obj->self));
       }
-      CurrentHeap().Free(&obj->parents);
+      sketch.heap.Free(&obj->parents);
       return 0;
     }
   }
   return 1;
 }
 
-void GObj::DetachFromParents(GObj* obj) {
+void GObj::DetachFromParents(Sketch& sketch, GObj* obj) {
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->parents, &count);
+  sketch.heap.GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* parent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->parents, i)));
-    if (parent) CurrentHeap().RemoveLastPointer(parent->dependents, static_cast<uint32_t>(obj->self));
+    GObj* parent = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->parents, i)));
+    if (parent) sketch.heap.RemoveLastPointer(parent->dependents, static_cast<uint32_t>(obj->self));
   }
 }
 
-void GObj::InsertIntoLayerRing(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
+void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
   const int32_t layer = GetLayer(obj);
-  if (sketch == nullptr || layer < 0 || layer >= kLayerCount || obj->ringNext != kUnlinked) return;
-  ObjRef& headRef = sketch->layerRings[layer];
-  GObj* head = ObjectAt(headRef);
+  if (layer < 0 || layer >= kLayerCount || obj->ringNext != kUnlinked) return;
+  ObjRef& headRef = sketch.layerRings[layer];
+  GObj* head = sketch.At(headRef);
   if (head == nullptr) {
     if (layer == 1 && obj->labelNumber == kLabelNumberUnassigned) obj->labelNumber = 0;
     obj->ringPrev = obj->ringNext = obj->self;
     headRef = obj->self;
     return;
   }
-  GObj* last = ObjectAt(head->ringPrev);
+  GObj* last = sketch.At(head->ringPrev);
   if (layer == 1) {
     if (obj->labelNumber == kLabelNumberUnassigned) obj->labelNumber = last->labelNumber + 1;
     if (obj->labelNumber <= head->labelNumber) {
-      InsertAfter(last, obj);
+      InsertAfter(sketch, last, obj);
       headRef = obj->self;
     } else if (obj->labelNumber >= last->labelNumber) {
-      InsertAfter(last, obj);
+      InsertAfter(sketch, last, obj);
     } else {
-      GObj* at = ObjectAt(head->ringNext);
-      while (at != head && at->labelNumber <= obj->labelNumber) at = ObjectAt(at->ringNext);
-      InsertAfter(ObjectAt(at->ringPrev), obj);
+      GObj* at = sketch.At(head->ringNext);
+      while (at != head && at->labelNumber <= obj->labelNumber) at = sketch.At(at->ringNext);
+      InsertAfter(sketch, sketch.At(at->ringPrev), obj);
     }
     return;
   }
@@ -134,28 +131,27 @@ void GObj::InsertIntoLayerRing(GObj* obj) {
   if (place == RingPlace::kAfterOrdinary && trailing(head)) place = RingPlace::kHead;
   switch (place) {
     case RingPlace::kHead:
-      InsertAfter(last, obj);
+      InsertAfter(sketch, last, obj);
       headRef = obj->self;
       break;
     case RingPlace::kEnd:
-      InsertAfter(last, obj);
+      InsertAfter(sketch, last, obj);
       break;
     case RingPlace::kAfterOrdinary: {
       GObj* at = last;
-      while (at != head && trailing(at)) at = ObjectAt(at->ringPrev);
-      InsertAfter(at, obj);
+      while (at != head && trailing(at)) at = sketch.At(at->ringPrev);
+      InsertAfter(sketch, at, obj);
       break;
     }
   }
 }
 
-void GObj::RemoveFromLayerRing(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || obj->ringNext == kUnlinked) return;
-  GObj* prev = ObjectAt(obj->ringPrev);
-  GObj* next = ObjectAt(obj->ringNext);
+void GObj::RemoveFromLayerRing(Sketch& sketch, GObj* obj) {
+  if (obj->ringNext == kUnlinked) return;
+  GObj* prev = sketch.At(obj->ringPrev);
+  GObj* next = sketch.At(obj->ringNext);
   // Search every head: the object's layer may have changed since it joined.
-  for (ObjRef& head : sketch->layerRings) {
+  for (ObjRef& head : sketch.layerRings) {
     if (head == obj->self) head = (next == obj || next == nullptr) ? kNoObject : next->self;
   }
   if (prev && next && prev != obj) {
@@ -163,109 +159,148 @@ void GObj::RemoveFromLayerRing(GObj* obj) {
     next->ringPrev = prev->self;
   }
   obj->ringPrev = obj->ringNext = kUnlinked;
-  for (ObjRef& selected : sketch->lastSelectedInLayer) {
+  for (ObjRef& selected : sketch.lastSelectedInLayer) {
     if (selected == obj->self) selected = kNoObject;
   }
 }
 
-void GObj::RelinkLayerRing(GObj* obj) {
-  RemoveFromLayerRing(obj);
-  InsertIntoLayerRing(obj);
+void GObj::RelinkLayerRing(Sketch& sketch, GObj* obj) {
+  RemoveFromLayerRing(sketch, obj);
+  InsertIntoLayerRing(sketch, obj);
 }
 
-void GObj::LinkIntoSketch(GObj* obj, ObjRef after) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || IsLinked(obj)) return;
+void GObj::LinkIntoSketch(Sketch& sketch, GObj* obj, ObjRef after) {
+  if (IsLinked(obj)) return;
   ListenerList::Notify(kObjectEventLinked, &obj->listeners, obj);
-  ++sketch->changeCounter;
-  ++sketch->structureStamp;
+  ++sketch.changeCounter;
+  ++sketch.structureStamp;
   if (auto changed = Hooks().onMarkedObjectChanged) changed(obj, 3);
-  GObj* anchor = after == kUnlinked ? ObjectAt(sketch->lastObject) : ObjectAt(after);
+  GObj* anchor = after == kUnlinked ? sketch.At(sketch.lastObject) : sketch.At(after);
   if (anchor == nullptr) {
     // At the head.
     obj->prev = kNoObject;
-    obj->next = sketch->firstObject;
-    if (GObj* first = ObjectAt(sketch->firstObject)) first->prev = obj->self;
-    sketch->firstObject = obj->self;
-    if (sketch->lastObject == kNoObject) sketch->lastObject = obj->self;
+    obj->next = sketch.firstObject;
+    if (GObj* first = sketch.At(sketch.firstObject)) first->prev = obj->self;
+    sketch.firstObject = obj->self;
+    if (sketch.lastObject == kNoObject) sketch.lastObject = obj->self;
   } else {
     obj->prev = anchor->self;
     obj->next = anchor->next > 0 ? anchor->next : kNoObject;
-    if (GObj* next = ObjectAt(obj->next)) {
+    if (GObj* next = sketch.At(obj->next)) {
       next->prev = obj->self;
     } else {
-      sketch->lastObject = obj->self;
+      sketch.lastObject = obj->self;
     }
     anchor->next = obj->self;
   }
-  InsertIntoLayerRing(obj);
-  if (obj->hidden == 1) ++sketch->hiddenCount;
+  InsertIntoLayerRing(sketch, obj);
+  if (obj->hidden == 1) ++sketch.hiddenCount;
   MarkCommandStateBitsIfDisplayed(kCommandStateLinked);
 }
 
-void GObj::UnlinkFromSketch(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || !IsLinked(obj)) return;
+void GObj::UnlinkFromSketch(Sketch& sketch, GObj* obj) {
+  if (!IsLinked(obj)) return;
   ListenerList::Notify(kObjectEventUnlinked, &obj->listeners, obj);
   NotifyObjectGone(obj);
-  ++sketch->changeCounter;
-  ++sketch->structureStamp;
-  GObj* prev = ObjectAt(obj->prev);
-  GObj* next = ObjectAt(obj->next);
+  ++sketch.changeCounter;
+  ++sketch.structureStamp;
+  GObj* prev = sketch.At(obj->prev);
+  GObj* next = sketch.At(obj->next);
   if (prev) {
     prev->next = next ? next->self : kNoObject;
   } else {
-    sketch->firstObject = next ? next->self : kNoObject;
+    sketch.firstObject = next ? next->self : kNoObject;
   }
   if (next) {
     next->prev = prev ? prev->self : kNoObject;
   } else {
-    sketch->lastObject = prev ? prev->self : kNoObject;
+    sketch.lastObject = prev ? prev->self : kNoObject;
   }
   obj->prev = obj->next = kUnlinked;
-  RemoveFromLayerRing(obj);
-  if (obj->hidden == 1) --sketch->hiddenCount;
+  RemoveFromLayerRing(sketch, obj);
+  if (obj->hidden == 1) --sketch.hiddenCount;
 }
 
-void GObj::RelinkAfterParents(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || !IsLinked(obj)) return;
-  const uint32_t stamp = ++sketch->passCounter;
+void GObj::RelinkAfterParents(Sketch& sketch, GObj* obj) {
+  if (!IsLinked(obj)) return;
+  const uint32_t stamp = ++sketch.passCounter;
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->parents, &count);
+  sketch.heap.GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (GObj* parent = ParentAt(obj, static_cast<int32_t>(i))) parent->generation = stamp;
+    if (GObj* parent = ParentAt(sketch, obj, static_cast<int32_t>(i))) parent->generation = stamp;
   }
   GObj* lastParent = nullptr;
-  for (GObj* at = ObjectAt(obj->next); at != nullptr; at = ObjectAt(at->next)) {
+  for (GObj* at = sketch.At(obj->next); at != nullptr; at = sketch.At(at->next)) {
     if (at->generation == stamp) lastParent = at;
   }
   if (lastParent == nullptr) return;
   // Move within the list only: rings and registrations stay as they are.
-  GObj* prev = ObjectAt(obj->prev);
-  GObj* next = ObjectAt(obj->next);
+  GObj* prev = sketch.At(obj->prev);
+  GObj* next = sketch.At(obj->next);
   if (prev) {
     prev->next = next->self;
   } else {
-    sketch->firstObject = next->self;
+    sketch.firstObject = next->self;
   }
   next->prev = prev ? prev->self : kNoObject;
   obj->prev = lastParent->self;
   obj->next = lastParent->next > 0 ? lastParent->next : kNoObject;
-  if (GObj* after = ObjectAt(obj->next)) {
+  if (GObj* after = sketch.At(obj->next)) {
     after->prev = obj->self;
   } else {
-    sketch->lastObject = obj->self;
+    sketch.lastObject = obj->self;
   }
   lastParent->next = obj->self;
   uint32_t position = 0;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+  for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
     at->generation = ++position;
   }
-  sketch->passCounter = position;
-  ++sketch->changeCounter;
-  ++sketch->structureStamp;
+  sketch.passCounter = position;
+  ++sketch.changeCounter;
+  ++sketch.structureStamp;
   if (auto relinked = Hooks().onRelinkedAfterParents) relinked(obj);
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+GObj* ParentAt(const GObj* obj, int32_t i) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? ParentAt(*sketch, obj, i) : nullptr;
+}
+
+int32_t GObj::SetParents(GObj* obj, HeapHandle parents) {
+  if (Sketch* sketch = CurrentSketch()) return SetParents(*sketch, obj, parents);
+  // Without a sketch no block is held: the object has no parents.
+  obj->parents = 0;
+  return 1;
+}
+
+void GObj::DetachFromParents(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) DetachFromParents(*sketch, obj);
+}
+
+void GObj::InsertIntoLayerRing(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) InsertIntoLayerRing(*sketch, obj);
+}
+
+void GObj::RemoveFromLayerRing(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) RemoveFromLayerRing(*sketch, obj);
+}
+
+void GObj::RelinkLayerRing(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) RelinkLayerRing(*sketch, obj);
+}
+
+void GObj::LinkIntoSketch(GObj* obj, ObjRef after) {
+  if (Sketch* sketch = CurrentSketch()) LinkIntoSketch(*sketch, obj, after);
+}
+
+void GObj::UnlinkFromSketch(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) UnlinkFromSketch(*sketch, obj);
+}
+
+void GObj::RelinkAfterParents(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) RelinkAfterParents(*sketch, obj);
 }
 
 }  // namespace vel

@@ -21,11 +21,11 @@
 namespace vel {
 namespace {
 
-bool AnyParentStamped(const GObj* obj, uint32_t stamp) {
+bool AnyParentStamped(const Sketch& sketch, const GObj* obj, uint32_t stamp) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    const GObj* parent = ObjectAt(static_cast<ObjRef>(items[i]));
+    const GObj* parent = sketch.At(static_cast<ObjRef>(items[i]));
     if (parent != nullptr && parent->generation == stamp) return true;
   }
   return false;
@@ -42,11 +42,11 @@ void detail::RefreshShownLabel(GObj* obj) {
   }
 }
 
-void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
+void GObj::Recompute(Sketch& sketch, GObj* obj, ShortRect* bounds, bool updateLabel) {
   if (obj->givenIndex != -1) return;
   ++obj->recomputeCount;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   // Parents are handed over as objects; a small stack buffer covers nearly
   // every row.
   GObj* local[8];
@@ -56,42 +56,41 @@ void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
     many.resize(count);
     parents = many.data();
   }
-  for (uint32_t i = 0; i < count; ++i) parents[i] = ObjectAt(static_cast<ObjRef>(items[i]));
+  for (uint32_t i = 0; i < count; ++i) parents[i] = sketch.At(static_cast<ObjRef>(items[i]));
   detail::EvaluateStep(obj, parents, count, bounds, updateLabel);
 }
 
-void GObj::RecomputeAndInvalidate(GObj* obj) {
-  InvalidateObject(obj);
-  Recompute(obj, nullptr, true);
-  InvalidateObject(obj);
+void GObj::RecomputeAndInvalidate(Sketch& sketch, GObj* obj) {
+  InvalidateObject(sketch, obj);
+  Recompute(sketch, obj, nullptr, true);
+  InvalidateObject(sketch, obj);
 }
 
-int32_t CollectDependents(GObj** head, bool single) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || *head == nullptr) return 0;
-  const uint32_t stamp = ++sketch->passCounter;
+int32_t CollectDependents(Sketch& sketch, GObj** head, bool single) {
+  if (*head == nullptr) return 0;
+  const uint32_t stamp = ++sketch.passCounter;
   GObj* first = *head;
   GObj* tail = nullptr;
   int32_t count = 0;
   GObj* scanFrom = nullptr;
-  if (single || ObjectAt(first->nextInChain) == nullptr) {
+  if (single || sketch.At(first->nextInChain) == nullptr) {
     first->generation = stamp;
     first->nextInChain = kNoObject;
     tail = first;
     count = 1;
-    scanFrom = ObjectAt(first->next);
+    scanFrom = sketch.At(first->next);
   } else {
-    for (GObj* at = first; at != nullptr; at = ObjectAt(at->nextInChain)) {
+    for (GObj* at = first; at != nullptr; at = sketch.At(at->nextInChain)) {
       at->generation = stamp;
       if (count++ > (1 << 26)) break;  // a cycle, not a chain
     }
     count = 0;
     *head = nullptr;
-    scanFrom = ObjectAt(sketch->firstObject);
+    scanFrom = sketch.At(sketch.firstObject);
   }
-  for (GObj* at = scanFrom; at != nullptr; at = ObjectAt(at->next)) {
+  for (GObj* at = scanFrom; at != nullptr; at = sketch.At(at->next)) {
     if (at->generation != stamp) {
-      if (!AnyParentStamped(at, stamp)) continue;
+      if (!AnyParentStamped(sketch, at, stamp)) continue;
       at->generation = stamp;
     }
     at->nextInChain = kNoObject;
@@ -106,66 +105,64 @@ int32_t CollectDependents(GObj** head, bool single) {
   return count;
 }
 
-GObj** CollectDependentsArray(GObj* obj) {
+GObj** CollectDependentsArray(Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return nullptr;
   GObj* head = obj;
-  const int32_t count = CollectDependents(&head, true);
+  const int32_t count = CollectDependents(sketch, &head, true);
   auto* array = static_cast<GObj**>(AllocWithReserve(sizeof(GObj*) * (count + 1), 0));
   if (array == nullptr) return nullptr;
   int32_t i = 0;
-  for (GObj* at = head; at != nullptr && i < count; at = ObjectAt(at->nextInChain)) array[i++] = at;
+  for (GObj* at = head; at != nullptr && i < count; at = sketch.At(at->nextInChain))
+    array[i++] = at;
   array[i] = nullptr;
   return array;
 }
 
-void GObj::RecomputeDependents(GObj* obj) {
+void GObj::RecomputeDependents(Sketch& sketch, GObj* obj) {
   GObj* head = obj;
-  CollectDependents(&head, true);
-  RecomputeObjectList(head);
+  CollectDependents(sketch, &head, true);
+  RecomputeObjectList(sketch, head);
 }
 
-void RecomputeObjectList(GObj* head) {
-  for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextInChain)) {
-    GObj::RecomputeAndInvalidate(at);
+void RecomputeObjectList(Sketch& sketch, GObj* head) {
+  for (GObj* at = head; at != nullptr; at = sketch.At(at->nextInChain)) {
+    GObj::RecomputeAndInvalidate(sketch, at);
   }
 }
 
-void RecomputeObjectArray(GObj* const* objects) {
+void RecomputeObjectArray(Sketch& sketch, GObj* const* objects) {
   for (; objects != nullptr && *objects != nullptr; ++objects)
-    GObj::RecomputeAndInvalidate(*objects);
+    GObj::RecomputeAndInvalidate(sketch, *objects);
 }
 
-void RecomputeAll(bool /*includeOldBounds*/) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void RecomputeAll(Sketch& sketch) {
   {
     // The screen copies wait for their first reader; most full recomputes
     // (loading, a new output scale) are followed by one painting at most.
-    HeldBackScreenUpdates heldBack;
-    sketch->recomputePlan.Run(sketch);
+    HeldBackScreenUpdates heldBack(sketch);
+    sketch.recomputePlan.Run(sketch);
   }
   // Any object may have moved: the whole canvas covers the old and the new
   // bounds of every one of them.
-  AddDirtyRect(nullptr);
+  AddDirtyRect(sketch, nullptr);
 }
 
-void RecomputeMarkedObjects(const MarkedObject* entries) {
+void RecomputeMarkedObjects(Sketch& sketch, const MarkedObject* entries) {
   ShortRect bounds;
   for (; entries != nullptr && entries->object != nullptr; ++entries) {
     AddScreenBounds(entries->object, &bounds);
     const bool invalidateOnly = (entries->flags & 4) != 0 && (entries->flags & 1) == 0;
-    if (!invalidateOnly) GObj::Recompute(entries->object, &bounds, true);
+    if (!invalidateOnly) GObj::Recompute(sketch, entries->object, &bounds, true);
   }
-  AddDirtyRect(bounds);
+  AddDirtyRect(sketch, &bounds);
 }
 
 GObj* PendingUpdatesToChain(Sketch* sketch) {
   if (sketch == nullptr) return nullptr;
-  ScopedCurrentSketch scope(sketch);
   GObj* head = nullptr;
   GObj* tail = nullptr;
   for (ObjRef ref = sketch->firstObject; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = sketch->At(ref);
     if (obj == nullptr) break;
     if ((obj->refreshFlags & kRefreshUpdatePass) != 0) {
       obj->refreshFlags = static_cast<uint8_t>(obj->refreshFlags & ~kRefreshUpdatePass);
@@ -186,26 +183,26 @@ GObj* PendingUpdatesToChain(Sketch* sketch) {
 void RunPendingUpdates(Sketch* sketch) {
   if (sketch == nullptr || sketch->pendingUpdateCount == 0) return;
   std::vector<MarkedObject> entries;
+  // The class slots a recompute calls still work on the current sketch.
   ScopedCurrentSketch scope(sketch);
-  for (GObj* at = PendingUpdatesToChain(sketch); at != nullptr; at = ObjectAt(at->nextInChain)) {
+  for (GObj* at = PendingUpdatesToChain(sketch); at != nullptr; at = sketch->At(at->nextInChain)) {
     entries.push_back(MarkedObject{at, 5});
   }
   entries.push_back(MarkedObject{nullptr, 0});
-  RecomputeMarkedObjects(entries.data());
+  RecomputeMarkedObjects(*sketch, entries.data());
 }
 
-int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int32_t* countOut,
-                             HeapHandle* out) {
+int32_t BuildObjectListBlock(Sketch& sketch, int32_t extra, bool fromSelection, GObj* chain,
+                             int32_t* countOut, HeapHandle* out) {
   *out = 0;
-  Sketch* sketch = CurrentSketch();
   std::vector<ObjRef> objects;
   if (fromSelection) {
-    for (GObj* at = sketch ? ObjectAt(sketch->selectionHead) : nullptr; at != nullptr;
-         at = ObjectAt(at->nextSelected)) {
+    for (GObj* at = sketch.At(sketch.selectionHead); at != nullptr;
+         at = sketch.At(at->nextSelected)) {
       objects.push_back(at->self);
     }
   } else {
-    for (GObj* at = chain; at != nullptr; at = ObjectAt(at->nextInChain))
+    for (GObj* at = chain; at != nullptr; at = sketch.At(at->nextInChain))
       objects.push_back(at->self);
   }
   const auto count = static_cast<int32_t>(objects.size());
@@ -213,31 +210,30 @@ int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int
   if (count == 0 && extra == 0) return 1;
   if (extra < 0) extra = 0;
   HeapHandle block = 0;
-  if (!CurrentHeap().Alloc(static_cast<uint32_t>(count + extra), &block, true)) return 0;
-  uint32_t* items = CurrentHeap().GetBlockData(block, nullptr);
+  if (!sketch.heap.Alloc(static_cast<uint32_t>(count + extra), &block, true)) return 0;
+  uint32_t* items = sketch.heap.GetBlockData(block, nullptr);
   for (int32_t i = 0; i < count; ++i) items[count - 1 - i] = static_cast<uint32_t>(objects[i]);
-  CurrentHeap().SetCount(block, static_cast<uint16_t>(count));
+  sketch.heap.SetCount(block, static_cast<uint16_t>(count));
   *out = block;
   return 1;
 }
 
-GObj* SelectionToUpdateChain() {
-  Sketch* sketch = CurrentSketch();
-  GObj* head = sketch ? ObjectAt(sketch->selectionHead) : nullptr;
-  for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextSelected)) {
-    GObj* next = ObjectAt(at->nextSelected);
+GObj* SelectionToUpdateChain(Sketch& sketch) {
+  GObj* head = sketch.At(sketch.selectionHead);
+  for (GObj* at = head; at != nullptr; at = sketch.At(at->nextSelected)) {
+    GObj* next = sketch.At(at->nextSelected);
     at->nextInChain = next ? next->self : kNoObject;
   }
   return head;
 }
 
-GObj* BlockToUpdateChain(HeapHandle block) {
+GObj* BlockToUpdateChain(Sketch& sketch, HeapHandle block) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(block, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(block, &count);
   GObj* first = nullptr;
   GObj* tail = nullptr;
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* obj = ObjectAt(static_cast<ObjRef>(items[i]));
+    GObj* obj = sketch.At(static_cast<ObjRef>(items[i]));
     if (obj == nullptr) continue;
     obj->nextInChain = kNoObject;
     if (tail) {
@@ -250,16 +246,69 @@ GObj* BlockToUpdateChain(HeapHandle block) {
   return first;
 }
 
-void ReverseUpdateChain(GObj** head) {
+void ReverseUpdateChain(Sketch& sketch, GObj** head) {
   GObj* reversed = nullptr;
   GObj* at = *head;
   while (at != nullptr) {
-    GObj* next = ObjectAt(at->nextInChain);
+    GObj* next = sketch.At(at->nextInChain);
     at->nextInChain = reversed ? reversed->self : kNoObject;
     reversed = at;
     at = next;
   }
   *head = reversed;
+}
+
+// The forms for callers that do not pass their sketch yet.
+
+void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
+  if (Sketch* sketch = CurrentSketch()) Recompute(*sketch, obj, bounds, updateLabel);
+}
+void GObj::RecomputeAndInvalidate(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) RecomputeAndInvalidate(*sketch, obj);
+}
+void GObj::RecomputeDependents(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) RecomputeDependents(*sketch, obj);
+}
+int32_t CollectDependents(GObj** head, bool single) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CollectDependents(*sketch, head, single) : 0;
+}
+GObj** CollectDependentsArray(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CollectDependentsArray(*sketch, obj) : nullptr;
+}
+void RecomputeObjectList(GObj* head) {
+  if (Sketch* sketch = CurrentSketch()) RecomputeObjectList(*sketch, head);
+}
+void RecomputeObjectArray(GObj* const* objects) {
+  if (Sketch* sketch = CurrentSketch()) RecomputeObjectArray(*sketch, objects);
+}
+void RecomputeAll(bool /*includeOldBounds*/) {
+  if (Sketch* sketch = CurrentSketch()) RecomputeAll(*sketch);
+}
+void RecomputeMarkedObjects(const MarkedObject* entries) {
+  if (Sketch* sketch = CurrentSketch()) RecomputeMarkedObjects(*sketch, entries);
+}
+int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int32_t* count,
+                             HeapHandle* out) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) {
+    *out = 0;
+    if (count) *count = 0;
+    return extra == 0 ? 1 : 0;
+  }
+  return BuildObjectListBlock(*sketch, extra, fromSelection, chain, count, out);
+}
+GObj* SelectionToUpdateChain() {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? SelectionToUpdateChain(*sketch) : nullptr;
+}
+GObj* BlockToUpdateChain(HeapHandle block) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? BlockToUpdateChain(*sketch, block) : nullptr;
+}
+void ReverseUpdateChain(GObj** head) {
+  if (Sketch* sketch = CurrentSketch()) ReverseUpdateChain(*sketch, head);
 }
 
 int32_t GObj::GetUndefinedText(const GObj* obj, char16_t* text, int32_t* parentFlag,

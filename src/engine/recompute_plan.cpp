@@ -35,8 +35,9 @@ void Reserve(std::vector<T>* v, size_t n) {
 
 // The list walk a plan stands for, from `from` on: the fallback when no plan
 // can be made, and the way on once an evaluation has changed the structure.
-void WalkFrom(GObj* from) {
-  for (GObj* at = from; at != nullptr; at = ObjectAt(at->next)) GObj::Recompute(at, nullptr, true);
+void WalkFrom(Sketch& sketch, GObj* from) {
+  for (GObj* at = from; at != nullptr; at = sketch.At(at->next))
+    GObj::Recompute(sketch, at, nullptr, true);
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ void RecomputePlan::Clear() {
   built_ = false;
 }
 
-bool RecomputePlan::Build(Sketch* sketch) {
+bool RecomputePlan::Build(Sketch& sketch) {
   built_ = false;
   steps_.clear();
   parents_.clear();
@@ -55,23 +56,23 @@ bool RecomputePlan::Build(Sketch* sketch) {
     // Counted first: the plan lives as long as the sketch's structure, and
     // arrays doubled as they grow would hold up to twice what it needs.
     // The table size bounds the walk against a list broken into a cycle.
-    size_t budget = sketch->objects.size();
+    size_t budget = sketch.objects.size();
     size_t stepCount = 0;
     size_t parentCount = 0;
-    for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+    for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
       if (budget-- == 0) return false;
       ++stepCount;
-      parentCount += CurrentHeap().GetBlockInfo(at->parents).count;
+      parentCount += sketch.heap.GetBlockInfo(at->parents).count;
     }
     Reserve(&steps_, stepCount);
     Reserve(&parents_, parentCount);
-    for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+    for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
       uint32_t count = 0;
-      const uint32_t* items = CurrentHeap().GetBlockData(at->parents, &count);
+      const uint32_t* items = sketch.heap.GetBlockData(at->parents, &count);
       const auto first = static_cast<uint32_t>(parents_.size());
       uint16_t flags = 0;
       for (uint32_t i = 0; i < count; ++i) {
-        GObj* parent = ObjectAt(static_cast<ObjRef>(items[i]));
+        GObj* parent = sketch.At(static_cast<ObjRef>(items[i]));
         if (parent == nullptr) flags |= kStepDangling;
         parents_.push_back(parent);
       }
@@ -83,14 +84,14 @@ bool RecomputePlan::Build(Sketch* sketch) {
     Clear();
     return false;
   }
-  stamp_ = sketch->structureStamp;
+  stamp_ = sketch.structureStamp;
   built_ = true;
   return true;
 }
 
-void RecomputePlan::Run(Sketch* sketch) {
-  if ((!built_ || stamp_ != sketch->structureStamp) && !Build(sketch)) {
-    WalkFrom(ObjectAt(sketch->firstObject));
+void RecomputePlan::Run(Sketch& sketch) {
+  if ((!built_ || stamp_ != sketch.structureStamp) && !Build(sketch)) {
+    WalkFrom(sketch, sketch.At(sketch.firstObject));
     return;
   }
   const size_t n = steps_.size();
@@ -102,7 +103,7 @@ void RecomputePlan::Run(Sketch* sketch) {
     GObj* obj = step.object;
     if (obj->parents != step.parentsBlock || obj->row != step.row) {
       built_ = false;
-      GObj::Recompute(obj, nullptr, true);
+      GObj::Recompute(sketch, obj, nullptr, true);
     } else if (obj->givenIndex == -1) {
       ++obj->recomputeCount;
       detail::EvaluateResolved(obj, GetConstraint(step.row), parents + step.firstParent,
@@ -111,9 +112,9 @@ void RecomputePlan::Run(Sketch* sketch) {
     }
     // An evaluation that changed the structure leaves the rest of the plan
     // stale: the list itself leads on.
-    if (stamp_ != sketch->structureStamp) {
+    if (stamp_ != sketch.structureStamp) {
       built_ = false;
-      WalkFrom(ObjectAt(obj->next));
+      WalkFrom(sketch, sketch.At(obj->next));
       return;
     }
   }

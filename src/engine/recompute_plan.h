@@ -18,9 +18,9 @@ struct Sketch;
 
 class RecomputePlan {
  public:
-  // Recomputes every object of the current sketch's list in order, as
-  // GObj::Recompute(obj, nullptr, true) would one after the other.
-  void Run(Sketch* sketch);
+  // Recomputes every object of the sketch's list in order, as
+  // GObj::Recompute(sketch, obj, nullptr, true) would one after the other.
+  void Run(Sketch& sketch);
   void Clear();
   bool Built() const { return built_; }
 
@@ -40,7 +40,7 @@ class RecomputePlan {
   static constexpr uint16_t kStepDangling = 1;
   static constexpr uint16_t kStepNeedsDefined = 2;
 
-  bool Build(Sketch* sketch);
+  bool Build(Sketch& sketch);
 
   std::vector<Step> steps_;
   // Null for a dangling parent, as the object table answers it.

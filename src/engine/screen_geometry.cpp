@@ -41,6 +41,11 @@ void RefreshAwaitedScreenGeometry() {
 
 }  // namespace detail
 
+HeldBackScreenUpdates::HeldBackScreenUpdates(Sketch& sketch)
+    : sketch_(g_holdingBack ? nullptr : &sketch) {
+  if (sketch_ != nullptr) g_holdingBack = true;
+}
+
 HeldBackScreenUpdates::HeldBackScreenUpdates()
     : sketch_(g_holdingBack ? nullptr : CurrentSketch()) {
   if (sketch_ != nullptr) g_holdingBack = true;

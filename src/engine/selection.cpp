@@ -31,87 +31,82 @@ bool CarriesText(const GObj* obj, const GObjClass* cls) {
 
 }  // namespace
 
-Sketch* ClearSelection() {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || sketch->selectionHead == kNoObject) return nullptr;
-  ObjRef ref = sketch->selectionHead;
-  sketch->selectionHead = kNoObject;
-  for (size_t n = WalkLimit(sketch); ref > 0 && n > 0; --n) {
-    GObj* obj = ObjectAt(ref);
+bool ClearSelection(Sketch& sketch) {
+  if (sketch.selectionHead == kNoObject) return false;
+  ObjRef ref = sketch.selectionHead;
+  sketch.selectionHead = kNoObject;
+  for (size_t n = WalkLimit(&sketch); ref > 0 && n > 0; --n) {
+    GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     ref = obj->nextSelected;
     obj->nextSelected = kUnlinked;
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
   }
-  sketch->lastSelectedInLayer.fill(kNoObject);
-  NoteSelectionChange(sketch);
-  return sketch;
+  sketch.lastSelectedInLayer.fill(kNoObject);
+  NoteSelectionChange(&sketch);
+  return true;
 }
 
-void SelectObject(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || obj == nullptr || IsSelected(obj)) return;
-  obj->nextSelected = sketch->selectionHead;
-  sketch->selectionHead = obj->self;
-  InvalidateObject(obj);
+void SelectObject(Sketch& sketch, GObj* obj) {
+  if (obj == nullptr || IsSelected(obj)) return;
+  obj->nextSelected = sketch.selectionHead;
+  sketch.selectionHead = obj->self;
+  InvalidateObject(sketch, obj);
   const int32_t layer = GObj::GetLayer(obj);
-  if (layer >= 0 && layer < static_cast<int32_t>(sketch->lastSelectedInLayer.size())) {
-    sketch->lastSelectedInLayer[layer] = obj->self;
+  if (layer >= 0 && layer < static_cast<int32_t>(sketch.lastSelectedInLayer.size())) {
+    sketch.lastSelectedInLayer[layer] = obj->self;
   }
-  NoteSelectionChange(sketch);
+  NoteSelectionChange(&sketch);
 }
 
-void DeselectObjectAfter(GObj* obj, GObj* predecessor) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || obj == nullptr || !IsSelected(obj)) return;
-  const bool linkedThere = predecessor == nullptr ? sketch->selectionHead == obj->self
+void DeselectObjectAfter(Sketch& sketch, GObj* obj, GObj* predecessor) {
+  if (obj == nullptr || !IsSelected(obj)) return;
+  const bool linkedThere = predecessor == nullptr ? sketch.selectionHead == obj->self
                                                   : predecessor->nextSelected == obj->self;
   // A wrong predecessor would cut the list; find the right one instead.
   if (!linkedThere) {
-    DeselectObject(obj);
+    DeselectObject(sketch, obj);
     return;
   }
   if (predecessor == nullptr) {
-    sketch->selectionHead = obj->nextSelected;
+    sketch.selectionHead = obj->nextSelected;
   } else {
     predecessor->nextSelected = obj->nextSelected;
   }
   obj->nextSelected = kUnlinked;
-  InvalidateObject(obj);
-  NoteSelectionChange(sketch);
+  InvalidateObject(sketch, obj);
+  NoteSelectionChange(&sketch);
 }
 
-void DeselectObject(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || obj == nullptr || !IsSelected(obj)) return;
-  if (sketch->selectionHead == obj->self) {
-    DeselectObjectAfter(obj, nullptr);
+void DeselectObject(Sketch& sketch, GObj* obj) {
+  if (obj == nullptr || !IsSelected(obj)) return;
+  if (sketch.selectionHead == obj->self) {
+    DeselectObjectAfter(sketch, obj, nullptr);
     return;
   }
-  GObj* prev = ObjectAt(sketch->selectionHead);
-  for (size_t n = WalkLimit(sketch); prev != nullptr && n > 0; --n) {
+  GObj* prev = sketch.At(sketch.selectionHead);
+  for (size_t n = WalkLimit(&sketch); prev != nullptr && n > 0; --n) {
     if (prev->nextSelected == obj->self) {
-      DeselectObjectAfter(obj, prev);
+      DeselectObjectAfter(sketch, obj, prev);
       return;
     }
-    prev = ObjectAt(prev->nextSelected);
+    prev = sketch.At(prev->nextSelected);
   }
   // Marked but not in the list: only the mark is wrong.
   obj->nextSelected = kUnlinked;
-  InvalidateObject(obj);
-  NoteSelectionChange(sketch);
+  InvalidateObject(sketch, obj);
+  NoteSelectionChange(&sketch);
 }
 
-void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32_t labelsOnly) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* sizeValue,
+                               int32_t labelsOnly) {
   bool anySize = false;
   bool sizesDiffer = false;
   int16_t commonSize = -1;
   bool categoryUsed[kTextCategoryCount] = {};
-  ObjRef ref = sketch->selectionHead;
-  for (size_t n = WalkLimit(sketch); ref > 0 && n > 0; --n) {
-    GObj* obj = ObjectAt(ref);
+  ObjRef ref = sketch.selectionHead;
+  for (size_t n = WalkLimit(&sketch); ref > 0 && n > 0; --n) {
+    GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     ref = obj->nextSelected;
     const GObjClass* cls = GetClass(obj->classIndex);
@@ -120,7 +115,7 @@ void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32
     if (labelsOnly) continue;
     const int32_t category = cls->textCategory;
     categoryUsed[category] = true;
-    sketch->defaults.textStyles[category] = style;
+    sketch.defaults.textStyles[category] = style;
     DocumentSvc().SetDefaultTextStyle(category, style);
     if (sizeValue == nullptr) continue;
     if (!anySize) {
@@ -134,11 +129,35 @@ void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32
     *sizeValue = (anySize && !sizesDiffer) ? commonSize : static_cast<int16_t>(-1);
     if (anySize && !sizesDiffer) {
       for (int32_t c = 0; c < kTextCategoryCount; ++c) {
-        if (categoryUsed[c]) sketch->defaults.textStyles[c].size = commonSize;
+        if (categoryUsed[c]) sketch.defaults.textStyles[c].size = commonSize;
       }
     }
   }
   MarkCommandStateBits(kCommandStateTextStyles);
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+Sketch* ClearSelection() {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && ClearSelection(*sketch) ? sketch : nullptr;
+}
+
+void SelectObject(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) SelectObject(*sketch, obj);
+}
+
+void DeselectObjectAfter(GObj* obj, GObj* predecessor) {
+  if (Sketch* sketch = CurrentSketch()) DeselectObjectAfter(*sketch, obj, predecessor);
+}
+
+void DeselectObject(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) DeselectObject(*sketch, obj);
+}
+
+void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32_t labelsOnly) {
+  if (Sketch* sketch = CurrentSketch())
+    ApplyTextStyleToSelection(*sketch, style, sizeValue, labelsOnly);
 }
 
 }  // namespace vel

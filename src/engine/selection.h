@@ -1,5 +1,5 @@
 #pragma once
-// The selection of the current sketch: a list through `nextSelected`,
+// The selection of a sketch: a list through `nextSelected`,
 // newest first and ended by 0; -1 marks an object that is not selected.
 #include <cstdint>
 
@@ -10,15 +10,15 @@ namespace vel {
 
 struct Sketch;
 
-// Unselects everything; the sketch, or null when nothing was selected.
-Sketch* ClearSelection();
+// Unselects everything; false when nothing was selected.
+bool ClearSelection(Sketch& sketch);
 // GObj::Select: pushes the object at the head (nothing when selected).
-void SelectObject(GObj* obj);
+void SelectObject(Sketch& sketch, GObj* obj);
 // GObj::DeselectAfter: unlinks the object, whose predecessor in the list is
 // given (null when it is the head).
-void DeselectObjectAfter(GObj* obj, GObj* predecessor);
+void DeselectObjectAfter(Sketch& sketch, GObj* obj, GObj* predecessor);
 // GObj::Deselect: the same, finding the predecessor.
-void DeselectObject(GObj* obj);
+void DeselectObject(Sketch& sketch, GObj* obj);
 inline bool IsSelected(const GObj* obj) {
   return obj->nextSelected != kUnlinked;
 }
@@ -28,6 +28,15 @@ inline bool IsSelected(const GObj* obj) {
 // in the sketch and in the application; with a size out-value, the common
 // size word of the objects' styles (-1 when they differ) is reported there
 // and becomes the sketch default size of their categories.
+void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* sizeValue,
+                               int32_t labelsOnly);
+
+// The same on the current sketch, for callers that do not pass theirs yet;
+// ClearSelection answers the sketch, or null when nothing was selected.
+Sketch* ClearSelection();
+void SelectObject(GObj* obj);
+void DeselectObjectAfter(GObj* obj, GObj* predecessor);
+void DeselectObject(GObj* obj);
 void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32_t labelsOnly);
 
 }  // namespace vel

@@ -68,10 +68,10 @@ void DestroySketch(Sketch* sketch) {
   ForgetUndoCaptureOf(sketch);
   // Objects go from the last to the first without unlinking one by one:
   // the whole list and the heap die with the sketch.
-  CurrentHeap().BeginDiscard();
+  sketch->heap.BeginDiscard();
   ObjRef ref = sketch->lastObject;
   while (ref > 0) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = sketch->At(ref);
     if (obj == nullptr) break;
     ref = obj->prev;
     GObj::Destroy(obj, false, true);
@@ -105,48 +105,54 @@ int32_t SketchSetName(Sketch* sketch, const char16_t* text) {
   return status;
 }
 
-ObjRef RegisterObject(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kNoObject;
+ObjRef RegisterObject(Sketch& sketch, GObj* obj) {
   try {
     ObjRef ref;
-    if (!sketch->freeSlots.empty()) {
-      ref = sketch->freeSlots.back();
-      sketch->freeSlots.pop_back();
-      sketch->objects[ref] = obj;
+    if (!sketch.freeSlots.empty()) {
+      ref = sketch.freeSlots.back();
+      sketch.freeSlots.pop_back();
+      sketch.objects[ref] = obj;
     } else {
-      if (sketch->objects.size() >= 0x7fffffff) return kNoObject;
+      if (sketch.objects.size() >= 0x7fffffff) return kNoObject;
       // Room for every handle ever given out, so that releasing one never
       // allocates; grown geometrically because reserve() gives exactly what
       // is asked and would reallocate on every new object.
-      const size_t needed = sketch->objects.size() + 1;
-      if (sketch->freeSlots.capacity() < needed) {
-        sketch->freeSlots.reserve(std::max(needed, 2 * sketch->freeSlots.capacity()));
+      const size_t needed = sketch.objects.size() + 1;
+      if (sketch.freeSlots.capacity() < needed) {
+        sketch.freeSlots.reserve(std::max(needed, 2 * sketch.freeSlots.capacity()));
       }
-      ref = static_cast<ObjRef>(sketch->objects.size());
-      sketch->objects.push_back(obj);
-      RefreshObjectTableView();
+      ref = static_cast<ObjRef>(sketch.objects.size());
+      sketch.objects.push_back(obj);
+      if (&sketch == CurrentSketch()) RefreshObjectTableView();
     }
     obj->self = ref;
-    obj->serial = ++sketch->objectSerials;
-    ++sketch->structureStamp;
+    obj->serial = ++sketch.objectSerials;
+    ++sketch.structureStamp;
     return ref;
   } catch (const std::bad_alloc&) {
     return kNoObject;
   }
 }
 
-void UnregisterObject(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || obj->self <= 0) return;
+void UnregisterObject(Sketch& sketch, GObj* obj) {
+  if (obj->self <= 0) return;
   auto index = static_cast<size_t>(obj->self);
-  if (index < sketch->objects.size() && sketch->objects[index] == obj) {
-    sketch->objects[index] = nullptr;
-    ++sketch->structureStamp;
+  if (index < sketch.objects.size() && sketch.objects[index] == obj) {
+    sketch.objects[index] = nullptr;
+    ++sketch.structureStamp;
     // Capacity was reserved at registration, so this cannot throw.
-    sketch->freeSlots.push_back(obj->self);
+    sketch.freeSlots.push_back(obj->self);
   }
   obj->self = kNoObject;
+}
+
+ObjRef RegisterObject(GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? RegisterObject(*sketch, obj) : kNoObject;
+}
+
+void UnregisterObject(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) UnregisterObject(*sketch, obj);
 }
 
 ObjectTableView g_currentObjectTable;
@@ -161,14 +167,19 @@ int32_t GetHitRadius() {
   return DocumentSvc().Preferences().basePickRadius + (PointerSvc().TouchMode() ? 4 : 0);
 }
 
-int32_t AnyVisibleObject() {
-  for (ObjRef ref = CurrentSketch() ? CurrentSketch()->firstObject : kNoObject; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+int32_t AnyVisibleObject(const Sketch& sketch) {
+  for (ObjRef ref = sketch.firstObject; ref > 0;) {
+    GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     if (obj->defined && obj->hidden == 0) return 1;
     ref = obj->next;
   }
   return 0;
+}
+
+int32_t AnyVisibleObject() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? AnyVisibleObject(*sketch) : 0;
 }
 
 }  // namespace vel

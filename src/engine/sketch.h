@@ -147,6 +147,11 @@ struct Sketch {
   }
 };
 
+// The number of an object's parents, read in the sketch's heap.
+inline int32_t ParentCount(const Sketch& sketch, const GObj* obj) {
+  return sketch.heap.GetBlockInfo(obj->parents).count;
+}
+
 // A new sketch (not made current), or null when memory runs out.
 Sketch* CreateSketch(PageRecord* page);
 void DestroySketch(Sketch* sketch);
@@ -154,8 +159,11 @@ void DestroySketch(Sketch* sketch);
 // Replaces the name; 0, or 100 when the copy cannot be made (name left empty).
 int32_t SketchSetName(Sketch* sketch, const char16_t* text);
 
-// Registers an object in the current sketch's table and returns its handle
-// (0 when the table cannot grow); releases the slot of a destroyed object.
+// Registers an object in the sketch's table and returns its handle (0 when
+// the table cannot grow); releases the slot of a destroyed object.
+ObjRef RegisterObject(Sketch& sketch, GObj* obj);
+void UnregisterObject(Sketch& sketch, GObj* obj);
+// For callers that do not pass their sketch yet: the current one.
 ObjRef RegisterObject(GObj* obj);
 void UnregisterObject(GObj* obj);
 
@@ -164,7 +172,9 @@ void RefreshObjectTableView();
 
 // Pick radius: the preference's base radius, plus 4 under touch input.
 int32_t GetHitRadius();
-// 1 when some object of the current sketch is defined and not hidden.
+// 1 when some object of the sketch is defined and not hidden.
+int32_t AnyVisibleObject(const Sketch& sketch);
+// For callers that do not pass their sketch yet: the current one.
 int32_t AnyVisibleObject();
 
 }  // namespace vel

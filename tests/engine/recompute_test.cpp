@@ -309,6 +309,60 @@ TEST_F(RecomputeTest, ChainAndBlockHelpers) {
   EXPECT_EQ(count, 0);
 }
 
+// A second document's sketch recomputed while the first stays current: the
+// pass reads the second sketch's table and heap and dirties its canvas only.
+TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
+  GObj* a = FreePoint(0, 0);
+  GObj* b = FreePoint(10, 20);
+  GObj* m = Make(kRowMidpoint, {a, b});
+  RecomputeAll(*sketch);
+
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = sketch->canvas;
+  GObj* p = nullptr;
+  GObj* q = nullptr;
+  GObj* n = nullptr;
+  {
+    // Objects are still made in the current sketch.
+    ScopedCurrentSketch building(other);
+    p = FreePoint(100, 100);
+    q = FreePoint(200, 300);
+    n = Make(kRowMidpoint, {p, q});
+  }
+  // The two sketches give out the same handles: a lookup in the wrong table
+  // would find the first sketch's objects.
+  ASSERT_EQ(n->self, m->self);
+  ASSERT_EQ(CurrentSketch(), sketch);
+
+  sketch->dirty = ShortRect::Empty();
+  other->dirty = ShortRect::Empty();
+  g_evaluated.clear();
+  AsPoint(q)->x = 300;
+  RecomputeAll(*other);
+  EXPECT_DOUBLE_EQ(AsPoint(n)->x, 200);
+  EXPECT_DOUBLE_EQ(AsPoint(n)->y, 200);
+  EXPECT_EQ(g_evaluated, std::vector<GObj*>{n});
+  EXPECT_DOUBLE_EQ(AsPoint(m)->x, 5);
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+  EXPECT_EQ(other->dirty, kFullCanvas);
+
+  g_evaluated.clear();
+  AsPoint(p)->y = 0;
+  GObj::RecomputeDependents(*other, p);
+  EXPECT_EQ(g_evaluated, std::vector<GObj*>{n});
+  EXPECT_DOUBLE_EQ(AsPoint(n)->y, 150);
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+
+  GObj* head = q;
+  EXPECT_EQ(CollectDependents(*other, &head, true), 2);
+  EXPECT_EQ(head, q);
+  EXPECT_EQ(other->At(q->nextInChain), n);
+  EXPECT_EQ(CurrentSketch(), sketch);
+  DestroySketch(other);
+  EXPECT_EQ(CurrentSketch(), sketch);
+}
+
 TEST_F(RecomputeTest, UndefinedTextNamesTheCulprit) {
   services.command.strings = {{{12, 2}, u"one parent"}, {{12, 3}, u"several"}, {{12, 5}, u"apart"}};
   GObj* a = FreePoint();
