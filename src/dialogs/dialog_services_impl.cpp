@@ -15,6 +15,7 @@
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
 #include "dialogs/vel_dialog.h"
+#include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/services/dialog_services.h"
 
@@ -62,7 +63,7 @@ class DialogsLibraryServices : public DialogServices {
   }
   // Of the Properties sheet the label page is here so far.
   bool ShowObjectProperties(GObj* obj, int32_t page) override {
-    return page == kPropertiesLabelPage && RunLabelProperties(obj);
+    return page == kPropertiesLabelPage && RunLabelProperties(CurrentSketch(), obj);
   }
   // Action buttons have their own page; other objects have no sheet yet.
   bool RunObjectProperties(GObj* obj, int32_t page, bool* cancelled) override {

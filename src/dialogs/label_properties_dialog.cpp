@@ -27,10 +27,9 @@ namespace {
 constexpr int32_t kLabelCommandClass = 1;
 constexpr int32_t kTextStyleCommandClass = 14;
 
-bool StillThere(GObj* obj, uint32_t serial) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || obj == nullptr) return false;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+bool StillThere(const Sketch& sketch, GObj* obj, uint32_t serial) {
+  if (obj == nullptr) return false;
+  for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
     if (at == obj) return at->serial == serial;
   }
   return false;
@@ -117,15 +116,15 @@ DialogPositionSlot& LabelPropertiesDialog::PositionSlot() {
   return slot;
 }
 
-bool RunLabelProperties(GObj* obj) {
-  if (obj == nullptr || CurrentSketch() == nullptr) return false;
-  Sketch* sketch = CurrentSketch();
+bool RunLabelProperties(Sketch* sketch, GObj* obj) {
+  if (obj == nullptr || sketch == nullptr) return false;
   const uint32_t serial = obj->serial;
   LabelPropertiesDialog dialog(obj, VelDialog::MainWindow());
   if (dialog.RunModal() != VelDialog::kResultOk) return true;
-  // The sketch may have changed while the dialog ran.
+  if (!StillThere(*sketch, obj, serial)) return false;
+  // The current sketch may have changed while the dialog ran; storing goes
+  // through the engine, which works on the current one.
   ScopedCurrentSketch current(sketch);
-  if (!StillThere(obj, serial)) return false;
   dialog.Store();
   return true;
 }

@@ -14,6 +14,7 @@ class QPushButton;
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 inline constexpr uint16_t kLabelPageTextId = 1064;
 inline constexpr uint16_t kLabelPageShownId = 1065;
@@ -48,8 +49,9 @@ class LabelPropertiesDialog : public VelDialog {
   QPushButton* cancel_ = nullptr;
 };
 
-// Runs the label page modally for the object and stores it on OK; false
-// when there is no object or the object went away meanwhile.
-bool RunLabelProperties(GObj* obj);
+// Runs the label page modally for the sketch's object (the sketch current
+// when it opens) and stores it on OK; false when there is no object or
+// sketch, or the object went away meanwhile.
+bool RunLabelProperties(Sketch* sketch, GObj* obj);
 
 }  // namespace vel

@@ -49,15 +49,14 @@ QString FromUtf16(const std::u16string& text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString NameOf(ObjRef ref) {
-  const GObj* obj = ObjectAt(ref);
+QString NameOf(const Sketch* sketch, ObjRef ref) {
+  const GObj* obj = sketch != nullptr ? sketch->At(ref) : nullptr;
   if (obj == nullptr) return QString();
   const QString name = FromUtf16(LabelTextOf(obj));
   return name.isEmpty() ? QStringLiteral("?") : name;
 }
 
-bool Degrees() {
-  const Sketch* sketch = CurrentSketch();
+bool Degrees(const Sketch* sketch) {
   return sketch == nullptr || sketch->defaults.angleUnit != kAngleUnitRadians;
 }
 
@@ -88,8 +87,9 @@ QPushButton* Button(const QString& text, uint16_t id, QWidget* parent) {
 
 }  // namespace
 
-PlotObjectField::PlotObjectField(bool typing, const QString& suffix, QWidget* parent)
-    : QLineEdit(parent), typing_(typing), suffix_(suffix) {
+PlotObjectField::PlotObjectField(const Sketch* sketch, bool typing, const QString& suffix,
+                                 QWidget* parent)
+    : QLineEdit(parent), sketch_(sketch), typing_(typing), suffix_(suffix) {
   setReadOnly(!typing);
   setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MARKED1")) * 2);
   connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -102,7 +102,7 @@ void PlotObjectField::SetObject(ObjRef object) {
   object_ = object;
   if (object_ != kNoObject) {
     setReadOnly(true);
-    setText(NameOf(object_) + suffix_);
+    setText(NameOf(sketch_, object_) + suffix_);
     setCursorPosition(0);
   } else {
     setReadOnly(!typing_);
@@ -157,15 +157,18 @@ void PlotObjectField::keyPressEvent(QKeyEvent* event) {
 
 // Plot Points.
 
-PlotPointDialog::PlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks,
-                                 QWidget* parent)
-    : VelDialog(&PlotPointDialog::Completion, this, true, parent), record_(record), hooks_(hooks) {
+PlotPointDialog::PlotPointDialog(Sketch* sketch, PlotPointRecord* record,
+                                 const PlotPointDialogHooks& hooks, QWidget* parent)
+    : VelDialog(&PlotPointDialog::Completion, this, true, parent),
+      sketch_(sketch),
+      record_(record),
+      hooks_(hooks) {
   SetTitle(QStringLiteral("绘制点"));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("("), this));
   for (int32_t i = 0; i < 2; ++i) {
-    fields_[i] = new PlotObjectField(true, QString(), this);
+    fields_[i] = new PlotObjectField(sketch_, true, QString(), this);
     SetControlId(fields_[i], i == 0 ? kIdFirstField : kIdSecondField);
     connect(fields_[i], &PlotObjectField::Edited, this, [this] {
       ExchangeData(true);
@@ -225,9 +228,9 @@ bool PlotPointDialog::DoDataExchange(bool read) {
   const bool polar = record_->mode == kPlotPolar;
   rectangular_->setChecked(!polar);
   polar_->setChecked(polar);
-  closing_->setText(!polar      ? QStringLiteral(")")
-                    : Degrees() ? QStringLiteral("° )")
-                                : QStringLiteral("弧度)"));
+  closing_->setText(!polar             ? QStringLiteral(")")
+                    : Degrees(sketch_) ? QStringLiteral("° )")
+                                       : QStringLiteral("弧度)"));
   fields_[0]->SetTypedValue(record_->firstValue);
   fields_[1]->SetTypedValue(record_->secondValue);
   fields_[0]->SetObject(record_->firstObject);
@@ -301,18 +304,21 @@ DialogPositionSlot& PlotPointDialog::PositionSlot() {
 
 // Plot Point at Value.
 
-PlotValueDialog::PlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks,
-                                 QWidget* parent)
-    : VelDialog(&PlotValueDialog::Completion, this, true, parent), record_(record), hooks_(hooks) {
+PlotValueDialog::PlotValueDialog(Sketch* sketch, PlotValueRecord* record,
+                                 const PlotValueDialogHooks& hooks, QWidget* parent)
+    : VelDialog(&PlotValueDialog::Completion, this, true, parent),
+      sketch_(sketch),
+      record_(record),
+      hooks_(hooks) {
   SetTitle(QStringLiteral("绘制给定数值的点"));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("在"), this));
-  path_ = new PlotObjectField(false, QString(), this);
+  path_ = new PlotObjectField(sketch_, false, QString(), this);
   SetControlId(path_, kIdSecondField);
   row->addWidget(path_);
   row->addWidget(new QLabel(QStringLiteral("上绘制点，值为"), this));
-  value_ = new PlotObjectField(true, QString(), this);
+  value_ = new PlotObjectField(sketch_, true, QString(), this);
   SetControlId(value_, kIdFirstField);
   row->addWidget(value_);
   layout->addLayout(row);
@@ -373,8 +379,8 @@ QString PlotValueDialog::RangeLine() const {
     case kPlotRangeInside:
       return QStringLiteral("范围： ") + bounds;
     case kPlotRangeOutside:
-      return QStringLiteral("该值不在") + NameOf(record_->path) + QStringLiteral(" ") + bounds +
-             QStringLiteral("的范围内。");
+      return QStringLiteral("该值不在") + NameOf(sketch_, record_->path) + QStringLiteral(" ") +
+             bounds + QStringLiteral("的范围内。");
     case kPlotRangeUnavailable:
       return QStringLiteral("（目前数值不可用）");
     default:
@@ -414,8 +420,8 @@ DialogPositionSlot& PlotValueDialog::PositionSlot() {
 
 // The parametric curve.
 
-PlotCurveDialog::PlotCurveDialog(PlotCurveRecord* record, QWidget* parent)
-    : VelDialog(nullptr, this, true, parent), record_(record) {
+PlotCurveDialog::PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidget* parent)
+    : VelDialog(nullptr, this, true, parent), sketch_(sketch), record_(record) {
   SetTitle(QStringLiteral("绘制曲线"));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
@@ -424,7 +430,7 @@ PlotCurveDialog::PlotCurveDialog(PlotCurveRecord* record, QWidget* parent)
   row->addWidget(heading_);
   row->addWidget(new QLabel(QStringLiteral("＝  ("), this));
   for (int32_t i = 0; i < 2; ++i) {
-    functions_[i] = new PlotObjectField(false, QStringLiteral("(t)"), this);
+    functions_[i] = new PlotObjectField(sketch_, false, QStringLiteral("(t)"), this);
     SetControlId(functions_[i], i == 0 ? kIdFirstField : kIdSecondField);
     connect(functions_[i], &PlotObjectField::Edited, this, &PlotCurveDialog::UpdateControls);
     row->addWidget(functions_[i]);
@@ -526,18 +532,20 @@ DialogPositionSlot& PlotCurveDialog::PositionSlot() {
   return slot;
 }
 
-int32_t RunPlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks) {
-  PlotPointDialog dialog(record, hooks);
+int32_t RunPlotPointDialog(Sketch* sketch, PlotPointRecord* record,
+                           const PlotPointDialogHooks& hooks) {
+  PlotPointDialog dialog(sketch, record, hooks);
   return dialog.RunModal();
 }
 
-int32_t RunPlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks) {
-  PlotValueDialog dialog(record, hooks);
+int32_t RunPlotValueDialog(Sketch* sketch, PlotValueRecord* record,
+                           const PlotValueDialogHooks& hooks) {
+  PlotValueDialog dialog(sketch, record, hooks);
   return dialog.RunModal();
 }
 
-int32_t RunPlotCurveDialog(PlotCurveRecord* record) {
-  PlotCurveDialog dialog(record);
+int32_t RunPlotCurveDialog(Sketch* sketch, PlotCurveRecord* record) {
+  PlotCurveDialog dialog(sketch, record);
   return dialog.RunModal();
 }
 

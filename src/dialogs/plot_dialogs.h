@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "dialogs/vel_dialog.h"
+#include "engine/engine_context.h"
 #include "engine/handles.h"
 #include "engine/plot_dialog_records.h"
 
@@ -22,6 +23,7 @@ class QRadioButton;
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 // A field that holds a chosen object (shown by its name) or, when typing is
 // allowed, a typed number. Delete or Backspace drops the object; a typed
@@ -30,7 +32,9 @@ class PlotObjectField : public QLineEdit {
   Q_OBJECT
 
  public:
-  PlotObjectField(bool typing, const QString& suffix, QWidget* parent = nullptr);
+  // The objects are the sketch's (null: none, no names).
+  PlotObjectField(const Sketch* sketch, bool typing, const QString& suffix,
+                  QWidget* parent = nullptr);
   ObjRef Object() const { return object_; }
   // Shows the object's name (none: the typed text comes back).
   void SetObject(ObjRef object);
@@ -48,6 +52,7 @@ class PlotObjectField : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  const Sketch* sketch_;
   bool typing_;
   QString suffix_;
   ObjRef object_ = kNoObject;
@@ -64,7 +69,7 @@ class PlotPointDialog : public VelDialog {
   Q_OBJECT
 
  public:
-  PlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks,
+  PlotPointDialog(Sketch* sketch, PlotPointRecord* record, const PlotPointDialogHooks& hooks,
                   QWidget* parent = nullptr);
 
   PlotObjectField* Field(int32_t field) const { return fields_[field]; }
@@ -85,6 +90,7 @@ class PlotPointDialog : public VelDialog {
   int32_t FocusedField() const;
   void ModeChanged();
 
+  Sketch* sketch_;
   PlotPointRecord* record_;
   PlotPointDialogHooks hooks_;
   PlotObjectField* fields_[2] = {};
@@ -106,7 +112,7 @@ class PlotValueDialog : public VelDialog {
   Q_OBJECT
 
  public:
-  PlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks,
+  PlotValueDialog(Sketch* sketch, PlotValueRecord* record, const PlotValueDialogHooks& hooks,
                   QWidget* parent = nullptr);
 
   PlotObjectField* PathField() const { return path_; }
@@ -124,6 +130,7 @@ class PlotValueDialog : public VelDialog {
   static int32_t Completion(void* context);
   QString RangeLine() const;
 
+  Sketch* sketch_;
   PlotValueRecord* record_;
   PlotValueDialogHooks hooks_;
   PlotObjectField* path_ = nullptr;
@@ -136,7 +143,7 @@ class PlotCurveDialog : public VelDialog {
   Q_OBJECT
 
  public:
-  explicit PlotCurveDialog(PlotCurveRecord* record, QWidget* parent = nullptr);
+  PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidget* parent = nullptr);
 
   PlotObjectField* Function(int32_t i) const { return functions_[i]; }
   QLineEdit* DomainEdit(int32_t i) const { return domain_[i]; }
@@ -150,6 +157,7 @@ class PlotCurveDialog : public VelDialog {
   DialogPositionSlot& PositionSlot() override;
 
  private:
+  Sketch* sketch_;
   PlotCurveRecord* record_;
   QLabel* heading_ = nullptr;
   PlotObjectField* functions_[2] = {};
@@ -160,9 +168,22 @@ class PlotCurveDialog : public VelDialog {
 };
 
 // Each runs its dialog modally over the main window: 1 OK, 2 Cancel (Plot
-// Points ends with 2 after plotting with its Plot button).
-int32_t RunPlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks);
-int32_t RunPlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks);
-int32_t RunPlotCurveDialog(PlotCurveRecord* record);
+// Points ends with 2 after plotting with its Plot button). The dialogs are
+// opened for the sketch (the current one).
+int32_t RunPlotPointDialog(Sketch* sketch, PlotPointRecord* record,
+                           const PlotPointDialogHooks& hooks);
+int32_t RunPlotValueDialog(Sketch* sketch, PlotValueRecord* record,
+                           const PlotValueDialogHooks& hooks);
+int32_t RunPlotCurveDialog(Sketch* sketch, PlotCurveRecord* record);
+// For callers that do not pass their sketch yet.
+inline int32_t RunPlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks) {
+  return RunPlotPointDialog(CurrentSketch(), record, hooks);
+}
+inline int32_t RunPlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks) {
+  return RunPlotValueDialog(CurrentSketch(), record, hooks);
+}
+inline int32_t RunPlotCurveDialog(PlotCurveRecord* record) {
+  return RunPlotCurveDialog(CurrentSketch(), record);
+}
 
 }  // namespace vel

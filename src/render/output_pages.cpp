@@ -38,8 +38,7 @@ ShortRect CoordinateSystemsExtent(const Sketch* sketch) {
 
 }  // namespace
 
-bool ComputeOutputExtent(int32_t visibleAreaOnly) {
-  Sketch* sketch = CurrentSketch();
+bool ComputeOutputExtent(Sketch* sketch, int32_t visibleAreaOnly) {
   if (sketch == nullptr) return false;
   OutputState& output = CurrentOutputState();
   const int32_t wasActive = output.active;
@@ -58,13 +57,12 @@ bool ComputeOutputExtent(int32_t visibleAreaOnly) {
   return !extent.IsEmpty();
 }
 
-bool SelectionExtentMatchesSketch(ShortRect* withLimit, ShortRect* withoutLimit) {
-  Sketch* sketch = CurrentSketch();
+bool SelectionExtentMatchesSketch(Sketch* sketch, ShortRect* withLimit, ShortRect* withoutLimit) {
   if (sketch == nullptr) return false;
   const ShortRect stored = sketch->extent;
-  ComputeOutputExtent(1);
+  ComputeOutputExtent(sketch, 1);
   const ShortRect a = sketch->extent;
-  ComputeOutputExtent(0);
+  ComputeOutputExtent(sketch, 0);
   const ShortRect b = sketch->extent;
   sketch->extent = stored;
   if (withLimit) *withLimit = a;

@@ -2,6 +2,7 @@
 // What is printed and how one page is drawn.
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "render/output_state.h"
 
@@ -10,13 +11,18 @@ namespace vel {
 class RenderContext;
 struct Sketch;
 
-// The current sketch's output extent into its extent rectangle: visible
-// objects and labels, the text being edited, traces within the visible
-// area; coordinate systems when nothing else shows. True when not empty.
-bool ComputeOutputExtent(int32_t visibleAreaOnly);
+// The sketch's output extent into its extent rectangle: visible objects
+// and labels, the text being edited, traces within the visible area;
+// coordinate systems when nothing else shows. True when not empty. The
+// sketch is the current one (null: none, false).
+bool ComputeOutputExtent(Sketch* sketch, int32_t visibleAreaOnly);
+// For callers that do not pass their sketch yet.
+inline bool ComputeOutputExtent(int32_t visibleAreaOnly) {
+  return ComputeOutputExtent(CurrentSketch(), visibleAreaOnly);
+}
 // The extents with and without limiting unbounded objects to the visible
 // area; the sketch's stored extent is kept. True when they are equal.
-bool SelectionExtentMatchesSketch(ShortRect* withLimit, ShortRect* withoutLimit);
+bool SelectionExtentMatchesSketch(Sketch* sketch, ShortRect* withLimit, ShortRect* withoutLimit);
 // The sketch rectangle of a page (1-based, row by row over the grown
 // extent); false when the extent is empty.
 bool OutputPageRect(const Sketch* sketch, const OutputRecord* settings, int32_t pageNumber,

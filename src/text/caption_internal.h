@@ -9,13 +9,14 @@
 
 namespace vel {
 
+struct Sketch;
 struct TextNode;
 
 // The reference nodes of a text in text order (not inside alternatives).
 void CollectReferenceNodes(TextNode* node, std::vector<TextNode*>* out);
 // Replaces the object's parent block (the old one is freed) and registers
 // it with the new parents.
-void InstallCaptionParents(GObj* obj, HeapHandle parents);
+void InstallCaptionParents(Sketch& sketch, GObj* obj, HeapHandle parents);
 bool SetCaptionReferenceStamp(GObj* obj, int32_t index, int32_t stamp);
 // The object entry `index` refers to (null when its parent index is out of
 // the parent block).

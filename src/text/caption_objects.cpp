@@ -141,9 +141,9 @@ GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUnd
   return obj;
 }
 
-GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32_t editFlags) {
+GObj* CreateCaptionAtPoint(Sketch* sketch, int32_t x, int32_t y, int32_t wrapWidth,
+                           int32_t editFlags) {
   if (wrapWidth <= 0) {
-    const Sketch* sketch = CurrentSketch();
     ViewSvc().UpdateSketchVisibleRect();
     const ShortRect view = sketch != nullptr ? sketch->visibleRect : ShortRect{0, 0, 600, 400};
     wrapWidth = DefaultCaptionWrapWidth(x, view.left, view.right);
@@ -162,20 +162,20 @@ GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32_t edit
   return obj;
 }
 
-GObj* CreatePeggedText(GObj* point, GObj* captionObj) {
+GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
   if (!IsPoint(point) || !IsTextObject(captionObj)) return nullptr;
   HeapHandle parents = 0;
-  TextNode* choice = NewReferenceNode(&parents, point, kReferenceName);
+  TextNode* choice = NewReferenceNode(sketch, &parents, point, kReferenceName);
   if (choice != nullptr) FreeTextNode(choice);  // the point is parent 1, not shown
-  choice = NewReferenceNode(&parents, captionObj, kReferenceText);
+  choice = NewReferenceNode(sketch, &parents, captionObj, kReferenceText);
   if (choice == nullptr) {
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) {
     FreeTextNode(choice);
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   AppendTextNode(choice, row);
@@ -189,7 +189,7 @@ GObj* CreatePeggedText(GObj* point, GObj* captionObj) {
   if (obj == nullptr) return nullptr;
   const ScreenPoint at = ChooseNewObjectPosition(kClassCaption);
   obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
-  if (!RebuildReferenceTable(obj)) {
+  if (!RebuildReferenceTable(sketch, obj)) {
     GObj::Destroy(obj, true, true);
     return nullptr;
   }
@@ -202,16 +202,15 @@ GObj* CreatePeggedText(GObj* point, GObj* captionObj) {
   return obj;
 }
 
-void MergeTextToPointCommand() {
-  Sketch* sketch = CurrentSketch();
+void MergeTextToPointCommand(Sketch* sketch) {
   if (sketch == nullptr) return;
-  GObj* first = ObjectAt(sketch->selectionHead);
-  GObj* second = first != nullptr ? ObjectAt(first->nextSelected) : nullptr;
+  GObj* first = sketch->At(sketch->selectionHead);
+  GObj* second = first != nullptr ? sketch->At(first->nextSelected) : nullptr;
   if (second == nullptr) return;
   if (IsPoint(first)) {
-    CreatePeggedText(first, second);
+    CreatePeggedText(*sketch, first, second);
   } else {
-    CreatePeggedText(second, first);
+    CreatePeggedText(*sketch, second, first);
   }
 }
 

@@ -57,21 +57,22 @@ bool IsText(const GObj* obj) {
 }
 
 // Finds or appends the object in the parent block; the 1-based index, or 0.
-int32_t ParentIndexOf(HeapHandle* parents, ObjRef ref) {
-  const int32_t at = *parents != 0 ? CurrentHeap().IndexOf(*parents, static_cast<uint32_t>(ref)) : -1;
+int32_t ParentIndexOf(Sketch& sketch, HeapHandle* parents, ObjRef ref) {
+  SketchHeap& heap = sketch.heap;
+  const int32_t at = *parents != 0 ? heap.IndexOf(*parents, static_cast<uint32_t>(ref)) : -1;
   if (at >= 0) return at + 1;
-  if (*parents == 0 && CurrentHeap().Alloc(4, parents, true) == 0) return 0;
-  if (!CurrentHeap().AppendPointer(parents, static_cast<uint32_t>(ref))) return 0;
-  return CurrentHeap().GetBlockInfo(*parents).count;
+  if (*parents == 0 && heap.Alloc(4, parents, true) == 0) return 0;
+  if (!heap.AppendPointer(parents, static_cast<uint32_t>(ref))) return 0;
+  return heap.GetBlockInfo(*parents).count;
 }
 
 }  // namespace
 
-void InstallCaptionParents(GObj* obj, HeapHandle parents) {
+void InstallCaptionParents(Sketch& sketch, GObj* obj, HeapHandle parents) {
   GObj::DetachFromParents(obj);
   HeapHandle old = obj->parents;
   obj->parents = 0;
-  if (old != parents) CurrentHeap().Free(&old);
+  if (old != parents) sketch.heap.Free(&old);
   GObj::SetParents(obj, parents);
   // Parents appended by an edit may stand later in the sketch.
   if (GObj::IsLinked(obj)) GObj::RelinkAfterParents(obj);
@@ -134,9 +135,9 @@ GObj* CaptionReferenceObject(const GObj* obj, int32_t index) {
   return ParentAt(obj, e.parentIndex - 1);
 }
 
-TextNode* NewReferenceNode(HeapHandle* parents, GObj* target, int32_t kind) {
+TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, int32_t kind) {
   if (parents == nullptr || target == nullptr) return nullptr;
-  const int32_t index = ParentIndexOf(parents, target->self);
+  const int32_t index = ParentIndexOf(sketch, parents, target->self);
   if (index <= 0 || index > 0xffff) return nullptr;
   return CreateTextNode(kTextChoice, nullptr, ReferenceKey(index, kind));
 }
@@ -229,7 +230,7 @@ void EvaluateReferenceCaption(GObj* obj, GObj** /*parents*/) {
   RefreshReferences(obj);
 }
 
-bool RebuildReferenceTable(GObj* obj) {
+bool RebuildReferenceTable(Sketch& sketch, GObj* obj) {
   if (!HasCaptionLayout(obj)) return false;
   Caption* c = AsCaption(obj);
   std::vector<TextNode*> found;
@@ -248,8 +249,8 @@ bool RebuildReferenceTable(GObj* obj) {
   HeapHandle parents = 0;
   if (pegged) {
     for (size_t i = 0; i < std::min<size_t>(2, old.size()); ++i) {
-      if (ParentIndexOf(&parents, old[i]) == 0) {
-        CurrentHeap().Free(&parents);
+      if (ParentIndexOf(sketch, &parents, old[i]) == 0) {
+        sketch.heap.Free(&parents);
         return false;
       }
     }
@@ -262,13 +263,13 @@ bool RebuildReferenceTable(GObj* obj) {
     // A key that names no parent (a damaged text) stays as it is but
     // shows nothing: it is not a reference any more.
     if (oldIndex < 1 || static_cast<size_t>(oldIndex) > old.size() ||
-        ObjectAt(old[static_cast<size_t>(oldIndex) - 1]) == nullptr) {
+        sketch.At(old[static_cast<size_t>(oldIndex) - 1]) == nullptr) {
       node->value = 0;
       continue;
     }
-    const int32_t index = ParentIndexOf(&parents, old[static_cast<size_t>(oldIndex) - 1]);
+    const int32_t index = ParentIndexOf(sketch, &parents, old[static_cast<size_t>(oldIndex) - 1]);
     if (index == 0) {
-      CurrentHeap().Free(&parents);
+      sketch.heap.Free(&parents);
       return false;
     }
     node->value = ReferenceKey(index, kind);
@@ -283,12 +284,12 @@ bool RebuildReferenceTable(GObj* obj) {
   bool ok = true;
   if (!entries.empty()) {
     const uint32_t words = static_cast<uint32_t>(entries.size()) * kCaptionReferenceWords;
-    if (words > 0xffff || CurrentHeap().AllocCounted(words, &table, words) == 0) {
+    if (words > 0xffff || sketch.heap.AllocCounted(words, &table, words) == 0) {
       ok = false;
       table = 0;
     } else {
       uint32_t n = 0;
-      uint32_t* data = CurrentHeap().GetBlockData(table, &n);
+      uint32_t* data = sketch.heap.GetBlockData(table, &n);
       for (size_t i = 0; i < entries.size(); ++i) {
         WriteEntry(data + i * kCaptionReferenceWords, entries[i]);
       }
@@ -296,7 +297,7 @@ bool RebuildReferenceTable(GObj* obj) {
   }
   if (c->nodes == nullptr) c->nodes = new (std::nothrow) CaptionNodes;
   if (c->nodes == nullptr) {
-    CurrentHeap().Free(&table);
+    sketch.heap.Free(&table);
     ok = false;
   } else {
     c->nodes->choices = std::move(choices);
@@ -304,10 +305,10 @@ bool RebuildReferenceTable(GObj* obj) {
   if (!ok) {
     // Without a table the references cannot be refreshed: their nodes
     // stay as they are.
-    CurrentHeap().Free(&table);
+    sketch.heap.Free(&table);
   }
-  InstallCaptionParents(obj, parents);
-  CurrentHeap().Free(&c->references);
+  InstallCaptionParents(sketch, obj, parents);
+  sketch.heap.Free(&c->references);
   c->references = table;
   if (!pegged) {
     const bool refers = table != 0;
@@ -367,18 +368,17 @@ void RefreshNames(GObj* obj) {
 
 namespace vel {
 
-void MarkTextsAfter(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  if (obj == nullptr || sketch == nullptr) return;
+void MarkTextsAfter(Sketch& sketch, GObj* obj) {
+  if (obj == nullptr) return;
   constexpr uint32_t kClassFlagNoTextUpdate = 0x08;
   // The caption and what comes after it through its parents carry the
   // walk's mark; the list is in dependency order, so one pass finds them.
-  std::vector<bool> stamped(sketch->objects.size(), false);
+  std::vector<bool> stamped(sketch.objects.size(), false);
   if (static_cast<size_t>(obj->self) < stamped.size())
     stamped[static_cast<size_t>(obj->self)] = true;
   bool after = false;
-  for (ObjRef ref = sketch->firstObject; ref > 0;) {
-    GObj* at = ObjectAt(ref);
+  for (ObjRef ref = sketch.firstObject; ref > 0;) {
+    GObj* at = sketch.At(ref);
     if (at == nullptr) break;
     ref = at->next;
     if (at == obj) {
@@ -404,7 +404,7 @@ void MarkTextsAfter(GObj* obj) {
       continue;
     }
     at->refreshFlags = static_cast<uint8_t>(at->refreshFlags | kRefreshUpdatePass);
-    ++sketch->pendingUpdateCount;
+    ++sketch.pendingUpdateCount;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/dirty_rect.h"
 #include "engine/little_endian.h"
 #include "engine/recompute.h"
+#include "engine/sketch.h"
 #include "engine/status.h"
 #include "engine/undo_record.h"
 #include "text/caption_internal.h"
@@ -190,10 +191,12 @@ bool RecordCaptionWidthUndo(GObj* obj) {
   return PushStep(kWidthStepName, kUndoCaptionWidth, p, kWidthBytes);
 }
 
-bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int32_t xShift) {
+bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle newParents,
+                       int32_t xShift) {
+  SketchHeap& heap = sketch.heap;
   if (!HasCaptionLayout(obj) || newText == nullptr) {
     if (newText != nullptr) FreeTextNode(newText);
-    CurrentHeap().Free(&newParents);
+    heap.Free(&newParents);
     return false;
   }
   Caption* c = AsCaption(obj);
@@ -201,31 +204,31 @@ bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int3
   EditStep step;
   step.object = obj->self;
   step.xShift = xShift;
-  if ((obj->parents != 0 && CurrentHeap().CopyBlock(obj->parents, &step.parents) == 0) ||
-      (c->references != 0 && CurrentHeap().CopyBlock(c->references, &step.references) == 0)) {
-    CurrentHeap().Free(&step.parents);
-    CurrentHeap().Free(&step.references);
+  if ((obj->parents != 0 && heap.CopyBlock(obj->parents, &step.parents) == 0) ||
+      (c->references != 0 && heap.CopyBlock(c->references, &step.references) == 0)) {
+    heap.Free(&step.parents);
+    heap.Free(&step.references);
     FreeTextNode(newText);
-    CurrentHeap().Free(&newParents);
+    heap.Free(&newParents);
     return false;
   }
   TextNode* old = c->text.root;
   step.slot = StoreText(old);
   if (step.slot == 0) {
-    CurrentHeap().Free(&step.parents);
-    CurrentHeap().Free(&step.references);
+    heap.Free(&step.parents);
+    heap.Free(&step.references);
     FreeTextNode(newText);
-    CurrentHeap().Free(&newParents);
+    heap.Free(&newParents);
     return false;
   }
   uint8_t p[kEditBytes];
   WriteEdit(p, step);
   if (!PushStep(kEditStepName, kUndoCaptionEdit, p, kEditBytes)) {
     TakeText(step.slot);
-    CurrentHeap().Free(&step.parents);
-    CurrentHeap().Free(&step.references);
+    heap.Free(&step.parents);
+    heap.Free(&step.references);
     FreeTextNode(newText);
-    CurrentHeap().Free(&newParents);
+    heap.Free(&newParents);
     return false;
   }
   // The new state at once: its keys name the current parents.
@@ -233,8 +236,8 @@ bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int3
   c->text.root = nullptr;
   caption::ReplaceText(obj, newText, nullptr);
   Shift(obj, xShift);
-  if (newParents != 0) InstallCaptionParents(obj, newParents);
-  RebuildReferenceTable(obj);
+  if (newParents != 0) InstallCaptionParents(sketch, obj, newParents);
+  RebuildReferenceTable(sketch, obj);
   RefreshNames(obj);
   caption::ResetLayout(obj);
   GObj::RecomputeDependents(obj);

@@ -15,12 +15,14 @@
 #include <cstdint>
 
 #include "engine/caption_record.h"
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/handles.h"
 
 namespace vel {
 
 class Modules;
+struct Sketch;
 
 struct TextNode;
 
@@ -64,14 +66,16 @@ inline constexpr int32_t ReferenceKey(int32_t parentIndex, int32_t kind) {
 // A new choice node that refers to `target` with `kind`; `target` is
 // appended to the parent block (*parents, made when 0) when it is not in
 // it. The caller puts the node into the text. Null when memory ran out.
-TextNode* NewReferenceNode(HeapHandle* parents, GObj* target, int32_t kind);
+// The block lives in the sketch's heap.
+TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, int32_t kind);
 // After an edit: numbers the text's references against a fresh parent
 // block (objects not yet in it are appended), makes the table again and
 // installs both, with row 87 (genus 56) when there are references and row
 // 0 (genus 19) when there are none; a text merged to a point keeps its row
 // and its first parents. False when memory ran out (the object keeps a
-// parent block without a table then).
-bool RebuildReferenceTable(GObj* obj);
+// parent block without a table then). The caption is the sketch's (the
+// current one).
+bool RebuildReferenceTable(Sketch& sketch, GObj* obj);
 // Row 87's evaluator and the refresh itself: rebuilds the texts of the
 // references whose objects changed; an undefined referenced object makes
 // the caption undefined, a referenced text that is itself being refreshed
@@ -92,7 +96,7 @@ void RefreshNames(GObj* obj);
 // When an edit of the caption begins: every text-bearing object that
 // neither is the caption nor descends from it (class flag 0x08 excepted)
 // is marked for the sketch's next update pass (engine/recompute.h).
-void MarkTextsAfter(GObj* obj);
+void MarkTextsAfter(Sketch& sketch, GObj* obj);
 
 // --- creation ---
 
@@ -102,14 +106,24 @@ int32_t DefaultCaptionWrapWidth(int32_t x, int32_t viewLeft, int32_t viewRight);
 // A free caption with an empty paragraph wrapped at wrapWidth (0: the
 // default for the current view); in-place editing then starts through the
 // hook below. Null when it cannot be made (nothing is left behind).
-GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32_t editFlags);
+// The sketch is the current one (null: none, the view's default width).
+GObj* CreateCaptionAtPoint(Sketch* sketch, int32_t x, int32_t y, int32_t wrapWidth,
+                           int32_t editFlags);
+// For callers that do not pass their sketch yet.
+inline GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32_t editFlags) {
+  return CreateCaptionAtPoint(CurrentSketch(), x, y, wrapWidth, editFlags);
+}
 // The same with a given text (taken over; freed when creation fails).
 GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUndo);
 // A text merged to a point (row 104): shows the caption's text, follows
 // the point. Recorded as a creation and selected.
-GObj* CreatePeggedText(GObj* point, GObj* caption);
-// The Merge Text To Point command over the two selected objects.
-void MergeTextToPointCommand();
+GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* caption);
+// The Merge Text To Point command over the sketch's two selected objects.
+void MergeTextToPointCommand(Sketch* sketch);
+// For callers that do not pass their sketch yet.
+inline void MergeTextToPointCommand() {
+  MergeTextToPointCommand(CurrentSketch());
+}
 // Releases a text merged to a point after the user's confirmation: the
 // caption it was made from shows again and becomes the selection.
 bool ReleaseCaptionFromPoint(GObj* obj);
@@ -173,8 +187,10 @@ struct PulseFadeSetterHook {
 // (kind 14), keeping the old ones for the way back; xShift moves the box.
 // The new text's reference keys name newParents (made with
 // NewReferenceNode; 0: the caption's current parents). Both are taken over
-// (freed when the step cannot be made).
-bool RecordCaptionEdit(GObj* obj, TextNode* newText, HeapHandle newParents, int32_t xShift);
+// (freed when the step cannot be made). The caption is the sketch's (the
+// current one).
+bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle newParents,
+                       int32_t xShift);
 
 // Installs the class slots, rows 87 and 104, the undo kinds and the text
 // record services.

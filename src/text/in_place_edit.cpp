@@ -123,7 +123,7 @@ bool IsEmptyText(TextNode* text) {
   return refs.empty() && WritePlainTextUtf8(text).empty();
 }
 
-void DrawEditOverlay(PaintOverlay*, const ShortRect&, DrawContext* dc) {
+void DrawEditOverlay(PaintOverlay* overlay, const ShortRect&, DrawContext* dc) {
   InPlaceState& e = InPlace();
   RenderContext* context = AsRenderContext(dc);
   if (context == nullptr || e.editor == nullptr) return;
@@ -135,7 +135,7 @@ void DrawEditOverlay(PaintOverlay*, const ShortRect&, DrawContext* dc) {
   } else {
     e.editor->Paint(context);
   }
-  DrawFlyingBoxes(context);
+  DrawFlyingBoxes(overlay->sketch, context);
 }
 
 // The caret blinks and the flights advance on frame ticks.
@@ -203,11 +203,11 @@ void TakeWholeTextStyle(GObj* obj) {
   MergeTextStyle(whole, &obj->textStyle);
 }
 
-void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
+void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
   Caption* c = AsCaption(obj);
   if (!commit) {
     if (text != nullptr) FreeTextNode(text);
-    CurrentHeap().Free(&e.parents);
+    sketch.heap.Free(&e.parents);
     if (e.newCaption) {
       GObj::Destroy(obj, true, true);
       return;
@@ -219,7 +219,7 @@ void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
   const bool empty = IsEmptyText(text);
   if (empty) {
     if (text != nullptr) FreeTextNode(text);
-    CurrentHeap().Free(&e.parents);
+    sketch.heap.Free(&e.parents);
     if (e.newCaption) {
       GObj::Destroy(obj, true, true);
       return;
@@ -242,15 +242,15 @@ void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
   const int32_t shift = FitParagraphWidth(text, &state, false);
   std::vector<TextNode*> refs;
   CollectReferenceNodes(text, &refs);
-  if (refs.empty()) CurrentHeap().Free(&e.parents);
+  if (refs.empty()) sketch.heap.Free(&e.parents);
   if (e.newCaption) {
     InvalidateObject(obj);
     caption::ReplaceText(obj, text, nullptr);
     if (e.parents != 0) {
-      InstallCaptionParents(obj, e.parents);
+      InstallCaptionParents(sketch, obj, e.parents);
       e.parents = 0;
     }
-    RebuildReferenceTable(obj);
+    RebuildReferenceTable(sketch, obj);
     if (CaptionReferenceCount(obj) > 0) RefreshNames(obj);
     ShiftBox(obj, shift);
     obj->hidden = e.savedHidden;
@@ -262,7 +262,7 @@ void FinishCaption(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
     const HeapHandle parents = e.parents;
     e.parents = 0;
     obj->hidden = e.savedHidden;
-    RecordCaptionEdit(obj, text, parents, shift);
+    RecordCaptionEdit(sketch, obj, text, parents, shift);
   }
   TakeWholeTextStyle(obj);
   InvalidateObject(obj);
@@ -348,18 +348,24 @@ void StartCaptionEdit(GObj* caption, int32_t) {
 }  // namespace
 
 int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t minHeight) {
-  InPlaceState& e = InPlace();
   Sketch* sketch = CurrentSketch();
-  if (obj == nullptr || sketch == nullptr) return kInPlaceNoBox;
+  if (sketch == nullptr) return kInPlaceNoBox;
+  return BeginInPlaceTextEdit(*sketch, obj, newCaption, mode, minHeight);
+}
+
+int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t mode,
+                             int32_t minHeight) {
+  InPlaceState& e = InPlace();
+  if (obj == nullptr) return kInPlaceNoBox;
   if (e.editor != nullptr) {
-    if (e.sketch == sketch && e.object == obj->self) return 0;
+    if (e.sketch == &sketch && e.object == obj->self) return 0;
     EndInPlaceTextEdit(true);
     // Ending may have removed the object (an empty new caption).
-    if (ObjectAt(obj->self) != obj) return kInPlaceNoBox;
+    if (sketch.At(obj->self) != obj) return kInPlaceNoBox;
   }
   // Those who show the object's text hear that it is about to change.
   ListenerList::Notify(kObjectEventEditBegins, &obj->listeners, obj);
-  if (ObjectAt(obj->self) != obj) return kInPlaceNoBox;
+  if (sketch.At(obj->self) != obj) return kInPlaceNoBox;
   TextNode* text = nullptr;
   TextStyle style;
   int32_t originX = 0;
@@ -382,7 +388,7 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
     text = c->text.root != nullptr ? CloneTextNode(c->text.root)
                                    : CreateTextNode(kTextRow, nullptr, 0);
     if (text == nullptr) return kInPlaceNoBox;
-    if (obj->parents != 0 && CurrentHeap().CopyBlock(obj->parents, &parents) == 0) {
+    if (obj->parents != 0 && sketch.heap.CopyBlock(obj->parents, &parents) == 0) {
       FreeTextNode(text);
       return kInPlaceNoBox;
     }
@@ -397,12 +403,12 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
   std::unique_ptr<TextEditor> editor =
       TextEditor::Create(text, state, originX, originY, MakeCallbacks());
   if (editor == nullptr) {
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     return kInPlaceNoEditor;
   }
   ClearSelection();
   e.editor = std::move(editor);
-  e.sketch = sketch;
+  e.sketch = &sketch;
   e.object = obj->self;
   e.mode = mode;
   e.formatBar = mode == kEditCaption;
@@ -411,19 +417,19 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
   e.parents = parents;
   e.box = ShortRect{};
   e.savedHidden = obj->hidden;
-  SetActiveTextEditor(sketch, e.editor.get());
-  DocumentSvc().MarkSketchModified(sketch);
+  SetActiveTextEditor(&sketch, e.editor.get());
+  DocumentSvc().MarkSketchModified(&sketch);
   if (mode == kEditCaption) {
-    MarkTextsAfter(obj);
+    MarkTextsAfter(sketch, obj);
     InvalidateObject(obj);
     obj->hidden = 4;
-    if (InPlaceHooks().showToolbox) InPlaceHooks().showToolbox(sketch);
+    if (InPlaceHooks().showToolbox) InPlaceHooks().showToolbox(&sketch);
   } else {
     e.editor->SetLeafHighlight(true);
     MarkValueBoxEdited(obj, true);
   }
   e.overlay.callback = &DrawEditOverlay;
-  e.overlay.sketch = sketch;
+  e.overlay.sketch = &sketch;
   PushPaintOverlay(&e.overlay);
   UpdateEditBox(*e.editor);
   StartTimedTask(&e.timer, &EditTick, kFramePeriodMs, kFramePeriodMs);
@@ -436,7 +442,10 @@ int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t m
 void EndInPlaceTextEdit(bool commit) {
   InPlaceState& e = InPlace();
   if (e.editor == nullptr) return;
-  ScopedCurrentSketch scope(e.sketch);
+  Sketch& sketch = *e.sketch;
+  // What the edit ends calls on into the engine, which works on the current
+  // sketch.
+  ScopedCurrentSketch scope(&sketch);
   CancelReferencePick();
   DropFlyingBoxes();
   // Points made for references: their own step before the caption's, or
@@ -447,11 +456,11 @@ void EndInPlaceTextEdit(bool commit) {
     } else {
       TruncateCreationList(0, &e.creations);
     }
-    CurrentHeap().Free(&e.creations);
+    sketch.heap.Free(&e.creations);
   }
   RemovePaintOverlay(&e.overlay);
   StopTimer(&e.timer);
-  SetActiveTextEditor(e.sketch, nullptr);
+  SetActiveTextEditor(&sketch, nullptr);
   InvalidateBox(e.box);
   std::unique_ptr<TextEditor> editor = std::move(e.editor);
   TextNode* text = editor->Close(commit ? kEditCloseAccepted : kEditCloseCancelled);
@@ -464,25 +473,25 @@ void EndInPlaceTextEdit(bool commit) {
   e.mode = kEditNone;
   e.box = ShortRect{};
   const ObjRef objRef = e.object;
-  GObj* obj = ObjectAt(objRef);
+  GObj* obj = sketch.At(objRef);
   e.object = kNoObject;
   if (obj == nullptr) {
     if (text != nullptr) FreeTextNode(text);
-    CurrentHeap().Free(&e.parents);
+    sketch.heap.Free(&e.parents);
   } else if (mode == kEditCaption) {
-    FinishCaption(e, obj, text, commit);
+    FinishCaption(sketch, e, obj, text, commit);
   } else {
     FinishValue(e, obj, text, commit);
   }
-  CurrentHeap().Free(&e.parents);
+  sketch.heap.Free(&e.parents);
   e.newCaption = false;
   if (mode == kEditCaption) {
     // The texts marked when the edit began get their update pass.
-    RunPendingUpdates(e.sketch);
+    RunPendingUpdates(&sketch);
     if (InPlaceHooks().hideTextWindow) InPlaceHooks().hideTextWindow();
   }
   // An empty new caption is gone by now; anything else tells its listeners.
-  if (obj != nullptr && ObjectAt(objRef) == obj) {
+  if (obj != nullptr && sketch.At(objRef) == obj) {
     ListenerList::Notify(kObjectEventEditChanged, &obj->listeners, obj);
   }
   ShowColorOf(TextStyle{});
@@ -497,7 +506,8 @@ int32_t InPlaceTextEdit::Mode() {
   return InPlace().mode;
 }
 GObj* InPlaceTextEdit::Object() {
-  return InPlace().editor != nullptr ? ObjectAt(InPlace().object) : nullptr;
+  const InPlaceState& e = InPlace();
+  return e.editor != nullptr ? e.sketch->At(e.object) : nullptr;
 }
 Sketch* InPlaceTextEdit::EditSketch() {
   return InPlace().editor != nullptr ? InPlace().sketch : nullptr;
@@ -573,7 +583,7 @@ void InPlaceTextEdit::Command(int32_t command, bool extend) {
   }
   if (e.mode == kEditParameterValue &&
       (command == kEditNewLine || command == kEditNextPlaceholder)) {
-    GObj* current = ObjectAt(e.object);
+    GObj* current = e.sketch->At(e.object);
     EndInPlaceTextEdit(true);
     if (command == kEditNextPlaceholder && current != nullptr) {
       GObj* next = NextEditableParameter(current);
@@ -587,13 +597,12 @@ void InPlaceTextEdit::Command(int32_t command, bool extend) {
   ScrollCaretIntoView();
 }
 
-bool EditSelectedParameterValue() {
-  Sketch* sketch = CurrentSketch();
+bool EditSelectedParameterValue(Sketch* sketch) {
   if (InPlace().editor != nullptr || sketch == nullptr) return false;
-  GObj* only = ObjectAt(sketch->selectionHead);
-  if (only == nullptr || ObjectAt(only->nextSelected) != nullptr) return false;
+  GObj* only = sketch->At(sketch->selectionHead);
+  if (only == nullptr || sketch->At(only->nextSelected) != nullptr) return false;
   if (!IsParameterObject(only) || ParameterValueBox(only).IsEmpty()) return false;
-  if (BeginInPlaceTextEdit(only, false, kEditParameterValue, 0) != 0) return false;
+  if (BeginInPlaceTextEdit(*sketch, only, false, kEditParameterValue, 0) != 0) return false;
   InPlace().editor->HandleCommand(kEditSelectAll, false);
   return true;
 }
@@ -626,7 +635,7 @@ void UpdateEditBox(TextEditor& editor) {
   e.box = ShortRect{Clamp16(left), Clamp16(top), Clamp16(left + text->width + text->overhang + 1),
                     Clamp16(top + height)};
   if (e.mode == kEditParameterValue) {
-    if (GObj* obj = ObjectAt(e.object)) {
+    if (GObj* obj = e.sketch != nullptr ? e.sketch->At(e.object) : nullptr) {
       InvalidateObject(obj);
       FitValueBox(obj, text);
     }

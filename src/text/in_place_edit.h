@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
@@ -42,6 +43,10 @@ inline constexpr int32_t kEditFrameY = 3;
 // Starts editing the object (a caption in mode kEditCaption, a parameter's
 // value in kEditParameterValue). 0 when an edit is open afterwards (also
 // when one was already open on the object).
+// The sketch is the current one (the engine below still works on that).
+int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t mode,
+                             int32_t minHeight);
+// For callers that do not pass their sketch yet: the current sketch.
 int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t minHeight);
 // Ends the open edit: commit hands the text to the object, otherwise the
 // object keeps what it had (a new caption goes away). Nothing without an
@@ -76,7 +81,11 @@ void CaretScrollShift(const ShortRect& caret, const ShortRect& view, int32_t* dx
 
 // When no edit is open and the only selected object is a parameter that
 // shows its value, starts editing its value with everything selected.
-bool EditSelectedParameterValue();
+bool EditSelectedParameterValue(Sketch* sketch);
+// For callers that do not pass their sketch yet.
+inline bool EditSelectedParameterValue() {
+  return EditSelectedParameterValue(CurrentSketch());
+}
 
 // --- references typed by clicking objects ---
 
@@ -130,16 +139,30 @@ bool AdoptPastedReferences(TextEditor& editor, const TextNode* pasted);
 // --- the text format bar ---
 
 // The style to show: the caret style while a caption is edited, else the
-// style common to the selected objects' texts. False when there is none.
-bool GetCurrentTextStyle(TextStyle* out);
+// style common to the sketch's selected objects' texts. False when there
+// is none.
+bool GetCurrentTextStyle(Sketch* sketch, TextStyle* out);
 // Applies to the edited selection (and, at a caret or over the whole text,
 // unless keepDefault, makes it the default caption style) or to the
-// selected objects.
-void ApplyTextStyle(const TextStyle& style, bool keepDefault);
-void ApplyTextColor(uint32_t rgb);
+// selected objects; the sketch (the current one) is marked modified.
+void ApplyTextStyle(Sketch* sketch, const TextStyle& style, bool keepDefault);
+void ApplyTextColor(Sketch* sketch, uint32_t rgb);
 // Sets the attribute (TextStyle member) to value, or to 1 (off) when the
 // current style already has it.
-void ToggleTextStyleAttribute(int16_t value, int16_t TextStyle::*attribute);
+void ToggleTextStyleAttribute(Sketch* sketch, int16_t value, int16_t TextStyle::*attribute);
+// For callers that do not pass their sketch yet.
+inline bool GetCurrentTextStyle(TextStyle* out) {
+  return GetCurrentTextStyle(CurrentSketch(), out);
+}
+inline void ApplyTextStyle(const TextStyle& style, bool keepDefault) {
+  ApplyTextStyle(CurrentSketch(), style, keepDefault);
+}
+inline void ApplyTextColor(uint32_t rgb) {
+  ApplyTextColor(CurrentSketch(), rgb);
+}
+inline void ToggleTextStyleAttribute(int16_t value, int16_t TextStyle::*attribute) {
+  ToggleTextStyleAttribute(CurrentSketch(), value, attribute);
+}
 bool IsEditingCaptionText();
 
 // What the colour menu shows (state 0: disabled, 1: no colour, 2: rgb).

@@ -42,8 +42,8 @@ void KeepCommon(const TextStyle& other, TextStyle* common) {
   }
 }
 
-void MarkChanged() {
-  if (Sketch* sketch = CurrentSketch()) DocumentSvc().MarkSketchModified(sketch);
+void MarkChanged(Sketch* sketch) {
+  if (sketch != nullptr) DocumentSvc().MarkSketchModified(sketch);
   RefreshCommands();
 }
 
@@ -54,17 +54,16 @@ bool IsEditingCaptionText() {
   return e.editor != nullptr && e.mode == kEditCaption;
 }
 
-bool GetCurrentTextStyle(TextStyle* out) {
+bool GetCurrentTextStyle(Sketch* sketch, TextStyle* out) {
   if (out == nullptr) return false;
   if (IsEditingCaptionText()) {
     *out = InPlace().editor->CaretStyle();
     return true;
   }
-  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return false;
   bool any = false;
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
-       obj = ObjectAt(obj->nextSelected)) {
+  for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
+       obj = sketch->At(obj->nextSelected)) {
     TextStyle style;
     if (!TextStyleOf(obj, &style)) continue;
     if (!any) {
@@ -77,7 +76,7 @@ bool GetCurrentTextStyle(TextStyle* out) {
   return any;
 }
 
-void ApplyTextStyle(const TextStyle& style, bool keepDefault) {
+void ApplyTextStyle(Sketch* sketch, const TextStyle& style, bool keepDefault) {
   InPlaceState& e = InPlace();
   if (IsEditingCaptionText()) {
     TextEditor& editor = *e.editor;
@@ -94,10 +93,10 @@ void ApplyTextStyle(const TextStyle& style, bool keepDefault) {
     int16_t size = 0;
     ApplyTextStyleToSelection(style, &size, keepDefault ? 1 : 0);
   }
-  MarkChanged();
+  MarkChanged(sketch);
 }
 
-void ApplyTextColor(uint32_t rgb) {
+void ApplyTextColor(Sketch* sketch, uint32_t rgb) {
   TextStyle style;
   style.red = static_cast<int16_t>((rgb & 0xff) + 1);
   style.green = static_cast<int16_t>(((rgb >> 8) & 0xff) + 1);
@@ -108,16 +107,16 @@ void ApplyTextColor(uint32_t rgb) {
     int16_t size = 0;
     ApplyTextStyleToSelection(style, &size, 1);
   }
-  MarkChanged();
+  MarkChanged(sketch);
 }
 
-void ToggleTextStyleAttribute(int16_t value, int16_t TextStyle::*attribute) {
+void ToggleTextStyleAttribute(Sketch* sketch, int16_t value, int16_t TextStyle::*attribute) {
   if (attribute == nullptr) return;
   TextStyle current;
-  const bool known = GetCurrentTextStyle(&current);
+  const bool known = GetCurrentTextStyle(sketch, &current);
   TextStyle style;
   style.*attribute = known && current.*attribute == value ? int16_t{1} : value;
-  ApplyTextStyle(style, false);
+  ApplyTextStyle(sketch, style, false);
 }
 
 void DrawColorSwatch(const ShortRect& rect, RenderContext* context, const uint8_t rgb[3]) {

@@ -39,7 +39,8 @@ void ShowColorOf(const TextStyle& style);
 
 // The reference pick and the flights (in_place_references.cpp).
 void CancelReferencePick();
-void DrawFlyingBoxes(RenderContext* context);
+// The flights of the sketch being painted.
+void DrawFlyingBoxes(const Sketch* sketch, RenderContext* context);
 void StepFlyingBoxes();
 void DropFlyingBoxes();
 // Cut references of a sketch that goes away are forgotten.

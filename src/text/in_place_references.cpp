@@ -13,6 +13,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "render/text_box_frame.h"
 #include "text/caption_internal.h"
@@ -67,14 +68,21 @@ ShortRect Grown(const ShortRect& r, int32_t d) {
                    Clamp16(r.bottom + d)};
 }
 
+// An object of the sketch being edited: picks and cut references name
+// objects there, whichever sketch is current.
+GObj* InEditedSketch(ObjRef ref) {
+  const Sketch* sketch = InPlace().sketch;
+  return sketch != nullptr ? sketch->At(ref) : nullptr;
+}
+
 void SetHighlight(ObjRef ref) {
   if (ref == g_pick.highlighted) return;
-  if (GObj* old = ObjectAt(g_pick.highlighted)) {
+  if (GObj* old = InEditedSketch(g_pick.highlighted)) {
     old->displayFlags &= ~1u;
     InvalidateObject(old);
   }
   g_pick.highlighted = ref;
-  if (GObj* now = ObjectAt(ref)) {
+  if (GObj* now = InEditedSketch(ref)) {
     now->displayFlags |= 1u;
     InvalidateObject(now);
   }
@@ -96,14 +104,14 @@ void MoveMadePoint(GObj* point, ScreenPoint at) {
   InvalidateObject(point);
 }
 
-ObjRef WorkingParent(int32_t index) {
+ObjRef WorkingParent(const Sketch& sketch, int32_t index) {
   const HeapHandle parents = InPlace().parents;
   uint32_t count = 0;
-  if (parents == 0 || CurrentHeap().GetBlockData(parents, &count) == nullptr || index < 1 ||
+  if (parents == 0 || sketch.heap.GetBlockData(parents, &count) == nullptr || index < 1 ||
       static_cast<uint32_t>(index) > count) {
     return kNoObject;
   }
-  return static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, index - 1));
+  return static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, index - 1));
 }
 
 }  // namespace
@@ -125,9 +133,9 @@ int32_t FlyingBoxCount() {
   return static_cast<int32_t>(g_flights.size());
 }
 
-void DrawFlyingBoxes(RenderContext* context) {
+void DrawFlyingBoxes(const Sketch* sketch, RenderContext* context) {
   for (const Flight& f : g_flights) {
-    if (f.sketch != CurrentSketch()) continue;
+    if (f.sketch != sketch) continue;
     DrawTextSelectionFrame(Grown(FlightBoxAt(f.box, f.box.progress), 5), context,
                            kTextFrameSelected);
   }
@@ -193,7 +201,7 @@ bool BeginReferencePick(ScreenPoint point) {
     if (!offered.empty()) {
       const ObjRef ref = obj->self;
       const int32_t chosen = InPlaceHooks().chooseProperty(offered, 0, obj);
-      obj = ObjectAt(ref);
+      obj = InEditedSketch(ref);
       if (chosen >= 0 && chosen < static_cast<int32_t>(offered.size()) && obj != nullptr) {
         InsertObjectReference(offered[static_cast<size_t>(chosen)].kind, point, obj);
       }
@@ -215,7 +223,7 @@ bool BeginReferencePick(ScreenPoint point) {
 
 void TrackReferencePick(ScreenPoint point) {
   if (!g_pick.active) return;
-  if (GObj* made = ObjectAt(g_pick.made)) {
+  if (GObj* made = InEditedSketch(g_pick.made)) {
     MoveMadePoint(made, point);
     ViewSvc().RequestViewUpdate(0);
     return;
@@ -230,7 +238,7 @@ void TrackReferencePick(ScreenPoint point) {
 bool EndReferencePick(ScreenPoint point) {
   if (!g_pick.active) return false;
   TrackReferencePick(point);
-  if (GObj* made = ObjectAt(g_pick.made)) {
+  if (GObj* made = InEditedSketch(g_pick.made)) {
     const bool inserted = InsertObjectReference(kReferenceName, point, made);
     // A point the caption cannot name goes again.
     if (!inserted) EditBeep();
@@ -238,7 +246,7 @@ bool EndReferencePick(ScreenPoint point) {
     CancelReferencePick();
     return inserted;
   }
-  GObj* obj = ObjectAt(g_pick.highlighted);
+  GObj* obj = InEditedSketch(g_pick.highlighted);
   CancelReferencePick();
   if (obj == nullptr) {
     EditBeep();
@@ -253,7 +261,7 @@ bool InsertObjectReference(int32_t kind, ScreenPoint point, GObj* object) {
       object->self == e.object) {
     return false;
   }
-  TextNode* node = NewReferenceNode(&e.parents, object, kind);
+  TextNode* node = NewReferenceNode(*e.sketch, &e.parents, object, kind);
   if (node == nullptr) {
     EditBeep();
     return false;
@@ -293,11 +301,12 @@ bool TrackCutReferences(TextEditor&, const TextNode* removed) {
   g_cut = CutReferences{};
   std::vector<TextNode*> refs;
   CollectReferenceNodes(const_cast<TextNode*>(removed), &refs);
-  if (refs.empty()) return true;
+  if (refs.empty() || InPlace().sketch == nullptr) return true;
+  const Sketch& sketch = *InPlace().sketch;
   g_cut.sketch = InPlace().sketch;
   for (const TextNode* node : refs) {
     const int32_t index = node->value & 0xffff;
-    g_cut.objects[index] = WorkingParent(index);
+    g_cut.objects[index] = WorkingParent(sketch, index);
   }
   g_messageShown = false;
   return true;
@@ -306,8 +315,8 @@ bool TrackCutReferences(TextEditor&, const TextNode* removed) {
 bool AdoptPastedReferences(TextEditor&, const TextNode* pasted) {
   std::vector<TextNode*> refs;
   CollectReferenceNodes(const_cast<TextNode*>(pasted), &refs);
-  if (refs.empty()) return true;
   InPlaceState& e = InPlace();
+  if (refs.empty() || e.sketch == nullptr) return true;
   if (g_cut.sketch != e.sketch) {
     // Keys of another sketch's objects mean nothing here.
     if (!g_messageShown && InPlaceHooks().showMessage)
@@ -321,8 +330,9 @@ bool AdoptPastedReferences(TextEditor&, const TextNode* pasted) {
     const auto it = g_cut.objects.find(node->value & 0xffff);
     // Handles of deleted objects find nothing: the text stays, the
     // reference goes.
-    GObj* target = it != g_cut.objects.end() ? ObjectAt(it->second) : nullptr;
-    TextNode* probe = target != nullptr ? NewReferenceNode(&e.parents, target, kind) : nullptr;
+    GObj* target = it != g_cut.objects.end() ? InEditedSketch(it->second) : nullptr;
+    TextNode* probe =
+        target != nullptr ? NewReferenceNode(*e.sketch, &e.parents, target, kind) : nullptr;
     node->value = probe != nullptr ? probe->value : 0;
     if (probe != nullptr) FreeTextNode(probe);
   }

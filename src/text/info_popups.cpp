@@ -134,8 +134,8 @@ void Paint(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* dc) {
 
 // Where a balloon of that size goes for the anchors: the best score over
 // every anchor and placement.
-bool Place(InfoPopup* p, const std::vector<ScreenPoint>& anchors, int32_t w, int32_t h) {
-  Sketch* sketch = CurrentSketch();
+bool Place(const Sketch* sketch, InfoPopup* p, const std::vector<ScreenPoint>& anchors, int32_t w,
+           int32_t h) {
   PopupPlacementScene scene;
   scene.visible = sketch != nullptr ? sketch->visibleRect : ShortRect{0, 0, 640, 480};
   if (const AvoidedRectsFn avoided = ProgramModules().Hooks<AvoidedRectsHook>().Get().rects) {
@@ -152,7 +152,7 @@ bool Place(InfoPopup* p, const std::vector<ScreenPoint>& anchors, int32_t w, int
   }
   if (sketch != nullptr) {
     for (ObjRef ref = sketch->firstObject; ref > 0;) {
-      GObj* obj = ObjectAt(ref);
+      GObj* obj = sketch->At(ref);
       if (obj == nullptr) break;
       if (obj != p->object && obj->defined != 0 && obj->hidden == 0) {
         scene.objects.push_back(obj->screenRect);
@@ -182,7 +182,7 @@ bool Place(InfoPopup* p, const std::vector<ScreenPoint>& anchors, int32_t w, int
   return found;
 }
 
-std::vector<ScreenPoint> AnchorsOf(GObj* obj, ScreenPoint point) {
+std::vector<ScreenPoint> AnchorsOf(const Sketch* sketch, GObj* obj, ScreenPoint point) {
   std::vector<ScreenPoint> anchors;
   const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
   if (cls != nullptr && cls->GetAnchorPoint != nullptr) {
@@ -194,7 +194,6 @@ std::vector<ScreenPoint> AnchorsOf(GObj* obj, ScreenPoint point) {
   if (anchors.empty()) {
     // Not in view (or no object, as for help texts): the quarter points of
     // the visible rectangle.
-    Sketch* sketch = CurrentSketch();
     if (sketch != nullptr && !sketch->visibleRect.IsEmpty()) {
       const ShortRect& v = sketch->visibleRect;
       const int32_t qx = (v.right - v.left) / 4;
@@ -238,9 +237,10 @@ bool Exists(const InfoPopup* popup) {
   return false;
 }
 
-// An object still in its sketch (a link may name one that has gone).
-GObj* LinkedObject(ObjRef ref) {
-  GObj* obj = ObjectAt(ref);
+// An object still in the popup's sketch (a link may name one that has
+// gone).
+GObj* LinkedObject(const InfoPopup* popup, ObjRef ref) {
+  GObj* obj = popup->sketch != nullptr ? popup->sketch->At(ref) : nullptr;
   return obj != nullptr && GObj::IsLinked(obj) ? obj : nullptr;
 }
 
@@ -257,7 +257,7 @@ void SetLinkHighlight(InfoPopup* popup, int32_t link, bool on) {
 void RestoreHoverObject() {
   if (!g_hover.shown) return;
   g_hover.shown = false;
-  GObj* obj = ObjectAt(g_hover.object);
+  GObj* obj = g_hover.sketch != nullptr ? g_hover.sketch->At(g_hover.object) : nullptr;
   if (obj == nullptr) return;
   obj->hidden = g_hover.hiddenBefore;
   if (GObj::IsLinked(obj)) InvalidateObject(obj);
@@ -324,7 +324,7 @@ class PopupTicks : public FrameTickSubscriber,
   // that showed it lets it go.
   void OnObjectGone(GObj* obj) override {
     if (obj == nullptr) return;
-    if (ObjectAt(g_hover.object) == obj) {
+    if (g_hover.sketch != nullptr && g_hover.sketch->At(g_hover.object) == obj) {
       RestoreHoverObject();
       g_hover = PopupHover{};
     }
@@ -360,7 +360,7 @@ void ResetPopupHelpForTesting() {
   g_emptyClicks = 0;
 }
 
-InfoPopup* OpenInfoPopup(ScreenPoint point, int32_t kind, int32_t mode, GObj* obj) {
+InfoPopup* OpenInfoPopup(Sketch* sketch, ScreenPoint point, int32_t kind, int32_t mode, GObj* obj) {
   auto* p = new InfoPopup;
   p->kind = kind;
   // A help popup's mode names its text (entry 0 or 1); it describes nothing.
@@ -403,9 +403,9 @@ InfoPopup* OpenInfoPopup(ScreenPoint point, int32_t kind, int32_t mode, GObj* ob
         ScreenPoint{static_cast<int16_t>((obj->screenRect.left + obj->screenRect.right) / 2),
                     static_cast<int16_t>((obj->screenRect.top + obj->screenRect.bottom) / 2)});
   } else {
-    anchors = AnchorsOf(obj, point);
+    anchors = AnchorsOf(sketch, obj, point);
   }
-  if (!Place(p, anchors, w, h)) {
+  if (!Place(sketch, p, anchors, w, h)) {
     FreePopup(p);
     return nullptr;
   }
@@ -422,7 +422,7 @@ InfoPopup* OpenInfoPopup(ScreenPoint point, int32_t kind, int32_t mode, GObj* ob
     }
   }
   p->callback = &Paint;
-  p->sketch = CurrentSketch();
+  p->sketch = sketch;
   p->nextPopup = g_popups;
   g_popups = p;
   SetActivity(kActivityPopups, true);
@@ -477,8 +477,9 @@ void SetHoverState(int32_t mode, InfoPopup* popup, int32_t link) {
   }
   const PopupLink& target = popup->linkRects[static_cast<size_t>(link)];
   SetLinkHighlight(popup, link, true);
-  GObj* obj = LinkedObject(target.object);
+  GObj* obj = LinkedObject(popup, target.object);
   if (obj != nullptr && !g_hover.shown) {
+    g_hover.sketch = popup->sketch;
     g_hover.object = obj->self;
     g_hover.hiddenBefore = obj->hidden;
     if (obj->hidden != 0) {
@@ -516,8 +517,9 @@ void BringPopupToFront(InfoPopup* popup) {
 void StartClosingAllPopups(InfoPopup* keep) {
   for (InfoPopup* p = g_popups; p != nullptr; p = p->nextPopup) {
     if (p != keep) p->fade.StartSlowFade();
+    // The fades step on the ticks of the sketch each popup is painted over.
+    if (p->sketch != nullptr) SketchStartFrameTimer(p->sketch);
   }
-  if (g_popups != nullptr && CurrentSketch() != nullptr) SketchStartFrameTimer(CurrentSketch());
 }
 
 void ClosePopup(InfoPopup* popup) {
@@ -525,7 +527,7 @@ void ClosePopup(InfoPopup* popup) {
   if (g_hover.popup == popup) SetHoverState(kLinkHoverNone, nullptr, -1);
   popup->mode = kPopupClosing;
   popup->fade.StartClosing();
-  if (CurrentSketch() != nullptr) SketchStartFrameTimer(CurrentSketch());
+  if (popup->sketch != nullptr) SketchStartFrameTimer(popup->sketch);
 }
 
 void CloseHotSpotPopups(bool immediately) {
@@ -623,7 +625,7 @@ void RunPopupMenuEntry(InfoPopup* popup, int32_t entry) {
       g_sharedSize = to;
       popup->targetSize = to;
       popup->nextSizeStep = TimeNow();
-      if (CurrentSketch() != nullptr) SketchStartFrameTimer(CurrentSketch());
+      if (popup->sketch != nullptr) SketchStartFrameTimer(popup->sketch);
       break;
     }
     default:
@@ -666,12 +668,12 @@ void TrackPopupAnchors() {
 void RunPopupLink(InfoPopup* popup, int32_t link) {
   if (!Exists(popup) || link < 0 || link >= static_cast<int32_t>(popup->linkRects.size())) return;
   const PopupLink target = popup->linkRects[static_cast<size_t>(link)];
-  GObj* obj = LinkedObject(target.object);
+  GObj* obj = LinkedObject(popup, target.object);
   if (obj == nullptr) return;
   switch (target.kind) {
     case kPopupLinkOpen: {
       const int32_t mode = popup->mode == kPopupClosing ? kPopupDescribeParents : popup->mode;
-      OpenInfoPopup(popup->tail, kPopupObjectInfo, mode, obj);
+      OpenInfoPopup(popup->sketch, popup->tail, kPopupObjectInfo, mode, obj);
       break;
     }
     case kPopupLinkProperties:
@@ -687,12 +689,11 @@ void RunPopupLink(InfoPopup* popup, int32_t link) {
   }
 }
 
-void InfoToolPointer(int32_t* cursor, int32_t event, GObj* hit, ShortPoint point) {
+void InfoToolPointer(Sketch* sketch, int32_t* cursor, int32_t event, GObj* hit, ShortPoint point) {
   int32_t kind = kCursorInfoTool;
   int32_t link = -1;
   TrackPopupAnchors();
   InfoPopup* popup = FindPopupAt(point, &link);
-  Sketch* sketch = CurrentSketch();
   int32_t pendingHelp = -1;
   switch (event) {
     case kInfoHover:
@@ -715,13 +716,13 @@ void InfoToolPointer(int32_t* cursor, int32_t event, GObj* hit, ShortPoint point
         AddDirtyRect(popup->rect);
       } else if (hit != nullptr) {
         if (!extend) StartClosingAllPopups();
-        OpenInfoPopup(point, kPopupObjectInfo, kPopupDescribeParents, hit);
+        OpenInfoPopup(sketch, point, kPopupObjectInfo, kPopupDescribeParents, hit);
       } else if (PopupsExist()) {
         StartClosingAllPopups();
       } else if (sketch != nullptr) {
         bool anyShown = false;
         for (ObjRef ref = sketch->firstObject; ref > 0 && !anyShown;) {
-          GObj* obj = ObjectAt(ref);
+          GObj* obj = sketch->At(ref);
           if (obj == nullptr) break;
           anyShown = obj->defined != 0 && obj->hidden == 0;
           ref = obj->next;
@@ -757,7 +758,7 @@ void InfoToolPointer(int32_t* cursor, int32_t event, GObj* hit, ShortPoint point
   }
   if (pendingHelp >= 0 && sketch != nullptr) {
     g_helpShown[pendingHelp] = true;
-    OpenInfoPopup(point, kPopupHelp, pendingHelp, nullptr);
+    OpenInfoPopup(sketch, point, kPopupHelp, pendingHelp, nullptr);
   }
   if (cursor != nullptr) *cursor = kind;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/class_table.h"
 #include "engine/clock.h"
+#include "engine/engine_context.h"
 #include "engine/handles.h"
 #include "engine/overlays.h"
 #include "engine/short_rect.h"
@@ -95,6 +96,8 @@ struct PopupHover {
   InfoPopup* popup = nullptr;
   int32_t link = -1;  // index into the popup's linkRects
   int32_t mode = kLinkHoverNone;
+  // The hovered link's object, in the hovered popup's sketch.
+  Sketch* sketch = nullptr;
   ObjRef object = kNoObject;
   int32_t hiddenBefore = 0;
   bool shown = false;  // the object was shown for the hover
@@ -110,7 +113,8 @@ bool PopupsExist();
 // Builds the object's text in the kind and mode and opens a popup beside
 // the point (removing earlier popups of the object); null when nothing
 // could be built.
-InfoPopup* OpenInfoPopup(ScreenPoint point, int32_t kind, int32_t mode, GObj* obj);
+// The popup is painted over the sketch (the current one; null: none).
+InfoPopup* OpenInfoPopup(Sketch* sketch, ScreenPoint point, int32_t kind, int32_t mode, GObj* obj);
 // The topmost popup whose balloon holds the point, and the index of the
 // link under the point (-1 for none) when asked.
 InfoPopup* FindPopupAt(ShortPoint point, int32_t* link = nullptr);
@@ -134,7 +138,11 @@ void TrackPopupAnchors();
 
 // The information tool's pointer: hover, press (extend), drag and release
 // with the hit object; the cursor kind is answered in *cursor.
-void InfoToolPointer(int32_t* cursor, int32_t event, GObj* hit, ShortPoint point);
+void InfoToolPointer(Sketch* sketch, int32_t* cursor, int32_t event, GObj* hit, ShortPoint point);
+// For callers that do not pass their sketch yet.
+inline void InfoToolPointer(int32_t* cursor, int32_t event, GObj* hit, ShortPoint point) {
+  InfoToolPointer(CurrentSketch(), cursor, event, hit, point);
+}
 // Runs the link's action (the release on a pressed link).
 void RunPopupLink(InfoPopup* popup, int32_t link);
 

@@ -74,14 +74,12 @@ int32_t ExampleKey(TextNode** out, const void* key, int32_t length, TextNode* pa
 
 }  // namespace
 
-std::vector<GObj*> SelectionInSelectedOrder() {
+std::vector<GObj*> SelectionInSelectedOrder(const Sketch& sketch) {
   std::vector<GObj*> out;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return out;
   // The list runs newest first; a damaged link cannot loop past the table.
-  const size_t limit = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && out.size() < limit;
-       obj = ObjectAt(obj->nextSelected)) {
+  const size_t limit = sketch.objects.size();
+  for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && out.size() < limit;
+       obj = sketch.At(obj->nextSelected)) {
     out.push_back(obj);
   }
   std::reverse(out.begin(), out.end());
@@ -99,14 +97,13 @@ bool AllShowTheirNames(const std::vector<GObj*>& objects) {
   return true;
 }
 
-std::u16string SuggestedStartLabel(GObj* first) {
-  Sketch* sketch = CurrentSketch();
-  if (first == nullptr || sketch == nullptr) return {};
+std::u16string SuggestedStartLabel(const Sketch& sketch, GObj* first) {
+  if (first == nullptr) return {};
   std::u16string label;
   if (first->label.level > kLabelDerived) {
     label = GetLabelText(first, kLabelDisplay);
   } else {
-    LabelCounters trial = sketch->labelCounters;
+    LabelCounters trial = sketch.labelCounters;
     label = NextAutoLabel(&trial, LabelClassOf(first));
   }
   if (label.size() > static_cast<size_t>(kLabelMultipleRoom)) label.resize(kLabelMultipleRoom);
@@ -126,18 +123,16 @@ int32_t LabelMultipleFieldChanged(LabelMultipleRecord* record) {
   return 1;
 }
 
-void ApplyLabelPattern(const std::vector<GObj*>& objects, const std::u16string& text,
-                       bool showAll) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void ApplyLabelPattern(Sketch& sketch, const std::vector<GObj*>& objects,
+                       const std::u16string& text, bool showAll) {
   std::u16string pattern = text;
   ExpandLabelSymbolNames(&pattern, kPatternRoom);
   for (GObj* obj : objects) {
     const std::u16string label = AdvanceLabelPattern(&pattern);
     // A label the counters would give next is taken from them, so that the
     // next automatic label does not repeat it.
-    LabelCounters trial = sketch->labelCounters;
-    if (NextAutoLabel(&trial, LabelClassOf(obj)) == label) sketch->labelCounters = trial;
+    LabelCounters trial = sketch.labelCounters;
+    if (NextAutoLabel(&trial, LabelClassOf(obj)) == label) sketch.labelCounters = trial;
     SetLabelByUser(obj, label, true);
     if (!showAll) continue;
     if (ClassDrawsLabel(obj)) {
@@ -149,12 +144,12 @@ void ApplyLabelPattern(const std::vector<GObj*>& objects, const std::u16string& 
   ViewSvc().RequestViewUpdate(0);
 }
 
-void LabelMultipleDialogApply() {
-  if (CurrentSketch() == nullptr) return;
-  const std::vector<GObj*> selected = SelectionInSelectedOrder();
+void LabelMultipleDialogApply(Sketch* sketch) {
+  if (sketch == nullptr) return;
+  const std::vector<GObj*> selected = SelectionInSelectedOrder(*sketch);
   if (selected.empty()) return;
   LabelMultipleRecord record;
-  record.label = SuggestedStartLabel(selected.front());
+  record.label = SuggestedStartLabel(*sketch, selected.front());
   record.showAll = 1;
   record.optionFlags =
       AllShowTheirNames(selected) ? kFieldFlagShown : kFieldFlagShown | kFieldFlagEnabled;
@@ -164,7 +159,7 @@ void LabelMultipleDialogApply() {
   const int32_t answer = DialogSvc().RunLabelMultipleDialog(&record, &LabelMultipleFieldChanged);
   DialogSvc().RestoreActiveDialog(disabled);
   if (answer != 1) return;
-  ApplyLabelPattern(selected, record.label, record.showAll != 0);
+  ApplyLabelPattern(*sketch, selected, record.label, record.showAll != 0);
 }
 
 TextNode* BuildLabelExampleText(const std::u16string& label) {

@@ -30,6 +30,8 @@ constexpr int32_t kReachY = 5;
 constexpr int32_t kCurveGenus = 8;
 
 struct LabelDrag {
+  // The dragged label's object, in the sketch the drag began in.
+  const Sketch* sketch = nullptr;
   ObjRef object = kNoObject;
   int32_t grabX = 0;
   int32_t grabY = 0;
@@ -530,10 +532,11 @@ void AutoShowPointLabel(GObj* obj) {
   if (AutoLabelPointsOn()) ShowLabel(obj, true, nullptr, true);
 }
 
-void BeginLabelDrag(GObj* obj, int32_t x, int32_t y) {
+void BeginLabelDrag(const Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
   g_drag = LabelDrag{};
   ShortRect rect;
-  if (obj == nullptr || !GetLabelRect(obj, &rect)) return;
+  if (sketch == nullptr || obj == nullptr || !GetLabelRect(obj, &rect)) return;
+  g_drag.sketch = sketch;
   g_drag.object = obj->self;
   g_drag.grabX = x - rect.left;
   g_drag.grabY = y - rect.top;
@@ -545,7 +548,7 @@ void BeginLabelDrag(GObj* obj, int32_t x, int32_t y) {
 }
 
 void DragLabelTo(int32_t x, int32_t y) {
-  GObj* obj = ObjectAt(g_drag.object);
+  GObj* obj = g_drag.sketch != nullptr ? g_drag.sketch->At(g_drag.object) : nullptr;
   if (obj == nullptr || obj->label.shown == 0 || !Visible(obj)) return;
   InvalidateLabelRect(obj);
   SetLabelOffsetFromPoint(obj, x - g_drag.grabX, y - g_drag.grabY);
@@ -553,7 +556,7 @@ void DragLabelTo(int32_t x, int32_t y) {
 }
 
 void EndLabelDrag(int32_t x, int32_t y) {
-  GObj* obj = ObjectAt(g_drag.object);
+  GObj* obj = g_drag.sketch != nullptr ? g_drag.sketch->At(g_drag.object) : nullptr;
   if (obj == nullptr) {
     g_drag = LabelDrag{};
     return;

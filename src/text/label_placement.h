@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/engine_context.h"
 #include "engine/short_rect.h"
 
 namespace vel {
 
 struct GObj;
+struct Sketch;
 struct PointD;
 
 // Lays the object's label out and stores its size (width, height).
@@ -54,8 +56,13 @@ void RefreshDerivedLabels(GObj* obj);
 // A new visible point shows its label when the sketch labels points.
 void AutoShowPointLabel(GObj* obj);
 
-// One label drag at a time. End records the move for undo when it moved.
-void BeginLabelDrag(GObj* obj, int32_t x, int32_t y);
+// One label drag at a time, of an object of the sketch (the current one;
+// null: no drag). End records the move for undo when it moved.
+void BeginLabelDrag(const Sketch* sketch, GObj* obj, int32_t x, int32_t y);
+// For callers that do not pass their sketch yet.
+inline void BeginLabelDrag(GObj* obj, int32_t x, int32_t y) {
+  BeginLabelDrag(CurrentSketch(), obj, x, y);
+}
 void DragLabelTo(int32_t x, int32_t y);
 void EndLabelDrag(int32_t x, int32_t y);
 bool LabelDragActive();

@@ -133,14 +133,12 @@ bool BuildKindLabel(GObj* obj, bool primeMode, std::u16string* out) {
   return !out->empty();
 }
 
-std::u16string NextSequenceLabel(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
+std::u16string NextSequenceLabel(Sketch* sketch, GObj* obj) {
   if (sketch == nullptr) return std::u16string();
   return NextAutoLabel(&sketch->labelCounters, LabelClassOf(obj));
 }
 
-std::u16string NumberedPlaceholder(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
+std::u16string NumberedPlaceholder(Sketch* sketch, GObj* obj) {
   const std::u16string format = ListString(kLabelSequenceList, kPlaceholderLabelClass, 40);
   if (sketch == nullptr) return std::u16string();
   LabelCounter& counter = sketch->labelCounters[static_cast<size_t>(LabelClassOf(obj))];
@@ -551,16 +549,16 @@ int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool p
     level = kLabelSequence;
   }
   if (obj->label.level >= level) return 0;
+  // The counters are the object's sketch's: the current one.
+  Sketch* sketch = CurrentSketch();
   std::u16string text;
   int32_t produced = level;
   switch (level) {
     case kLabelPlaceholder:
-      if (CurrentSketch() != nullptr) {
-        text = NextAutoLabel(&CurrentSketch()->labelCounters, kPlaceholderLabelClass);
-      }
+      if (sketch != nullptr) text = NextAutoLabel(&sketch->labelCounters, kPlaceholderLabelClass);
       break;
     case kLabelNumbered:
-      text = NumberedPlaceholder(obj);
+      text = NumberedPlaceholder(sketch, obj);
       break;
     case kLabelDerived:
       if (BuildKindLabel(obj, primeMode, &text)) break;
@@ -572,7 +570,7 @@ int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool p
           BuildKindLabel(obj, primeMode, &text)) {
         produced = kLabelKindName;
       } else {
-        text = NextSequenceLabel(obj);
+        text = NextSequenceLabel(sketch, obj);
         produced = kLabelSequence;
       }
       break;
@@ -581,7 +579,7 @@ int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool p
         text = ActionButtonSvc().ButtonDefaultCaption(obj);
         if (text.size() > kButtonCaptionRoom) text.resize(kButtonCaptionRoom);
       }
-      if (text.empty()) text = NextSequenceLabel(obj);
+      if (text.empty()) text = NextSequenceLabel(sketch, obj);
       break;
     default:
       produced = std::min(level, kLabelGuard);
@@ -590,7 +588,7 @@ int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool p
       break;
   }
   if (level == kLabelDerived && produced == kLabelDerived && text.empty()) {
-    text = NextSequenceLabel(obj);
+    text = NextSequenceLabel(sketch, obj);
     produced = kLabelSequence;
   }
   obj->label.level = produced;
@@ -643,16 +641,18 @@ void FreeLabel(GObj* obj) {
 }
 
 void PropagateNameChange(GObj* obj) {
-  if (obj == nullptr) return;
+  // The dependents are the current sketch's (the object's).
+  Sketch* sketch = CurrentSketch();
+  if (obj == nullptr || sketch == nullptr) return;
   const bool outer = !g_inPropagation;
   g_inPropagation = true;
   const int32_t saved = obj->label.level;
   obj->label.level = kLabelGuard;
   uint32_t count = 0;
-  const uint32_t* data = CurrentHeap().GetBlockData(obj->dependents, &count);
+  const uint32_t* data = sketch->heap.GetBlockData(obj->dependents, &count);
   std::vector<ObjRef> dependents(data, data + (data != nullptr ? count : 0));
   for (ObjRef ref : dependents) {
-    GObj* dependent = ObjectAt(static_cast<ObjRef>(ref));
+    GObj* dependent = sketch->At(static_cast<ObjRef>(ref));
     if (dependent == nullptr) continue;
     const int32_t level = dependent->label.level;
     if (level >= kLabelDerived && level <= kLabelKindName) {

@@ -24,13 +24,14 @@ TextNode* LabelNodeOf(GObj* obj) {
   return EnsureLabelNode(obj);
 }
 
-// The given's object, in the sketch current while the message is built.
+// The given's object, in the sketch of the givens.
 GObj* GivenObject(const MissingGivensContext& context, int32_t n) {
-  if (context.tool == nullptr || n < 0 || n >= static_cast<int32_t>(context.missing.size())) {
+  if (context.tool == nullptr || context.sketch == nullptr || n < 0 ||
+      n >= static_cast<int32_t>(context.missing.size())) {
     return nullptr;
   }
   const auto index = static_cast<size_t>(context.missing[static_cast<size_t>(n)]);
-  return ObjectAt(context.tool->givens[index].object);
+  return context.sketch->At(context.tool->givens[index].object);
 }
 
 bool ListItem(void* data, int32_t index, TextNode* parent) {
@@ -105,8 +106,10 @@ TextNode* BuildMissingGivensMessage(const ToolGivens& tool, const std::vector<in
   context.genus = genus;
   const int32_t entry =
       context.missing.size() == 1 ? kMissingOneGivenEntry : kMissingSeveralGivensEntry;
-  // The givens' objects live in the tool's own sketch.
-  ScopedCurrentSketch current(tool.sketch != nullptr ? tool.sketch : CurrentSketch());
+  // The givens' objects live in the tool's own sketch; their labels are
+  // still built through the current one.
+  context.sketch = tool.sketch != nullptr ? tool.sketch : CurrentSketch();
+  ScopedCurrentSketch current(context.sketch);
   return ParseWithFields(BuilderString(kMissingGivensList, entry), &context);
 }
 

@@ -25,6 +25,9 @@ inline constexpr int32_t kMissingGivensListLimit = 4;
 // it).
 struct MissingGivensContext {
   const ToolGivens* tool = nullptr;
+  // Where the givens' objects live (the tool's own sketch); it is the
+  // current one while the message is built.
+  Sketch* sketch = nullptr;
   std::vector<int32_t> missing;  // given indexes, in the tool's order
   int32_t genus = 0;             // common genus of the missing givens
   char16_t listKey = 0;          // u'C' labels, u'D' names, while a list is built

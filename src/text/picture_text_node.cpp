@@ -4,7 +4,7 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
-#include "engine/engine_context.h"
+#include "engine/sketch.h"
 #include "render/output_state.h"
 #include "render/picture_image.h"
 #include "render/text_draw_state.h"
@@ -31,8 +31,7 @@ Shown ShownImage(const TextCustomNode* node) {
   Shown shown;
   auto* sketch = reinterpret_cast<Sketch*>(node->data[kSketchWord]);
   if (sketch == nullptr) return shown;
-  ScopedCurrentSketch in(sketch);
-  GObj* obj = ObjectAt(static_cast<ObjRef>(node->data[kPictureWord]));
+  GObj* obj = sketch->At(static_cast<ObjRef>(node->data[kPictureWord]));
   if (!IsPicture(obj)) return shown;
   const PictureEntry* entry = PictureStore::Get(AsPicture(obj)->imageId);
   if (entry == nullptr || entry->handle == nullptr || entry->width <= 0 || entry->height <= 0) {
@@ -129,9 +128,7 @@ GObj* InlinePictureObject(const TextNode* node) {
   const TextCustomNode* c = AsInline(node);
   if (c == nullptr) return nullptr;
   auto* sketch = reinterpret_cast<Sketch*>(c->data[kSketchWord]);
-  if (sketch == nullptr) return nullptr;
-  ScopedCurrentSketch in(sketch);
-  return ObjectAt(static_cast<ObjRef>(c->data[kPictureWord]));
+  return sketch != nullptr ? sketch->At(static_cast<ObjRef>(c->data[kPictureWord])) : nullptr;
 }
 
 const TextNode* InlinePictureName(const TextNode* node) {

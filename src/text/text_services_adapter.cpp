@@ -219,7 +219,7 @@ class TextLabels : public LabelServices {
   bool IsLabelShown(const GObj* obj) override { return vel::IsLabelShown(obj); }
   void ShowParentLabels(GObj* obj) override { vel::ShowParentLabels(obj); }
   void RefreshDerivedLabels(GObj* obj) override { vel::RefreshDerivedLabels(obj); }
-  void LabelMultipleDialogApply() override { vel::LabelMultipleDialogApply(); }
+  void LabelMultipleDialogApply() override { vel::LabelMultipleDialogApply(CurrentSketch()); }
 };
 
 class TextTemplateFields : public TemplateFieldServices {

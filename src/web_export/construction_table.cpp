@@ -5,6 +5,7 @@
 #include "engine/constraint_table.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "interaction/action_button.h"
 
@@ -95,10 +96,10 @@ constexpr std::array<ConstructionRow, kConstructionRowCount> kRows = {{
 }};
 
 // Bits 4-7 of the first word of a colour-by-value object's parameters.
-int32_t ColorMode(const GObj* obj) {
+int32_t ColorMode(const Sketch& sketch, const GObj* obj) {
   if (obj->row != kRowDynamicColor) return 0;
   uint32_t count = 0;
-  const uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
+  const uint32_t* words = sketch.heap.GetBlockData(obj->params, &count);
   if (words == nullptr || count == 0) return 0;
   return static_cast<int32_t>(words[0] & 0xF0u);
 }
@@ -109,7 +110,7 @@ const std::array<ConstructionRow, kConstructionRowCount>& ConstructionTable() {
   return kRows;
 }
 
-bool ConstructionConditionHolds(const ConstructionRow& row, const GObj* obj) {
+bool ConstructionConditionHolds(const Sketch& sketch, const ConstructionRow& row, const GObj* obj) {
   switch (row.match) {
     case kMatchAlways:
       return true;
@@ -129,7 +130,7 @@ bool ConstructionConditionHolds(const ConstructionRow& row, const GObj* obj) {
     case kMatchGenusIsNot:
       return GenusIsA(obj->genus, row.value) == 0;
     case kMatchColorMode:
-      return ColorMode(obj) == row.value;
+      return ColorMode(sketch, obj) == row.value;
     case kMatchToggleButton: {
       const ActionButton* button = AsButton(obj);
       return button != nullptr && (button->flags & kHideShowToggle) != 0 &&
@@ -142,12 +143,12 @@ bool ConstructionConditionHolds(const ConstructionRow& row, const GObj* obj) {
   }
 }
 
-const ConstructionRow* FindConstructionRow(const GObj* obj) {
+const ConstructionRow* FindConstructionRow(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return nullptr;
   for (const ConstructionRow& row : kRows) {
     if (row.constraintRow != obj->row) continue;
     if (row.classIndex != kAnyClass && row.classIndex != obj->classIndex) continue;
-    if (ConstructionConditionHolds(row, obj)) return &row;
+    if (ConstructionConditionHolds(sketch, row, obj)) return &row;
   }
   return nullptr;
 }

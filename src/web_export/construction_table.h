@@ -10,6 +10,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 inline constexpr int32_t kAnyClass = -1;
 inline constexpr int32_t kConstructionRowCount = 75;
@@ -48,10 +49,10 @@ struct ConstructionRow {
 const std::array<ConstructionRow, kConstructionRowCount>& ConstructionTable();
 
 // Whether the row's condition holds for the object (its constraint row and
-// class are not looked at).
-bool ConstructionConditionHolds(const ConstructionRow& row, const GObj* obj);
+// class are not looked at). The object is the sketch's (the current one).
+bool ConstructionConditionHolds(const Sketch& sketch, const ConstructionRow& row, const GObj* obj);
 
-// The first row that matches the object, or null.
-const ConstructionRow* FindConstructionRow(const GObj* obj);
+// The first row that matches the sketch's object, or null.
+const ConstructionRow* FindConstructionRow(const Sketch& sketch, const GObj* obj);
 
 }  // namespace vel

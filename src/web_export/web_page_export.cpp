@@ -79,12 +79,12 @@ std::vector<GObj*> Parents(const GObj* obj) {
   return parents;
 }
 
-std::vector<GObj*> Dependents(const GObj* obj) {
+std::vector<GObj*> Dependents(const Sketch& sketch, const GObj* obj) {
   std::vector<GObj*> dependents;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
-    if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
+    if (GObj* d = sketch.At(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
   }
   return dependents;
 }
@@ -122,11 +122,11 @@ std::u16string FormattedText(GObj* obj) {
 
 class ObjectWriter {
  public:
-  ObjectWriter(GObj* obj, const ConstructionRow& row, const ExportMarks& marks, bool styles,
-               std::string* out)
-      : obj_(obj), row_(row), marks_(marks), styles_(styles), out_(out) {
+  ObjectWriter(const Sketch& sketch, GObj* obj, const ConstructionRow& row,
+               const ExportMarks& marks, bool styles, std::string* out)
+      : sketch_(sketch), obj_(obj), row_(row), marks_(marks), styles_(styles), out_(out) {
     uint32_t count = 0;
-    params_ = CurrentHeap().GetBlockData(obj->params, &count);
+    params_ = sketch.heap.GetBlockData(obj->params, &count);
     paramBytes_ = params_ != nullptr ? count * 4u : 0u;
   }
 
@@ -186,10 +186,9 @@ class ObjectWriter {
 
   void Position() {
     // Without a view the sketch's own origin is the view's.
-    const Sketch* sketch = CurrentSketch();
-    const bool viewed = sketch != nullptr && !sketch->visibleRect.IsEmpty();
-    const double originX = viewed ? sketch->visibleRect.left : 0;
-    const double originY = viewed ? sketch->visibleRect.top : 0;
+    const bool viewed = !sketch_.visibleRect.IsEmpty();
+    const double originX = viewed ? sketch_.visibleRect.left : 0;
+    const double originY = viewed ? sketch_.visibleRect.top : 0;
     if (obj_->classIndex == kClassPoint) {
       const Point* point = AsPoint(obj_);
       Number(point->x - originX);
@@ -482,6 +481,7 @@ class ObjectWriter {
     if (styleItems_ > 0) *out_ += ']';
   }
 
+  const Sketch& sketch_;
   GObj* obj_;
   const ConstructionRow& row_;
   const ExportMarks& marks_;
@@ -529,9 +529,9 @@ bool Exportable(const GObj* obj, const ExportMarks& marks) {
 
 // Hidden objects keep their styles when a hide/show button, a link text or
 // a pegged text depends on them: the page can show them.
-bool WritesStyles(const GObj* obj) {
+bool WritesStyles(const Sketch& sketch, const GObj* obj) {
   if (obj->hidden == kShown) return true;
-  for (const GObj* dependent : Dependents(obj)) {
+  for (const GObj* dependent : Dependents(sketch, obj)) {
     if (IsHideShowButton(dependent) || dependent->row == kRowHyperlinkText ||
         dependent->row == kRowPeggedText) {
       return true;
@@ -540,23 +540,24 @@ bool WritesStyles(const GObj* obj) {
   return false;
 }
 
-Status ExportObject(GObj* obj, const ExportMarks& marks, int64_t number, std::string* out) {
+Status ExportObject(const Sketch& sketch, GObj* obj, const ExportMarks& marks, int64_t number,
+                    std::string* out) {
   if (!Exportable(obj, marks)) return kWebExportPartial;
-  const ConstructionRow* row = FindConstructionRow(obj);
+  const ConstructionRow* row = FindConstructionRow(sketch, obj);
   if (row == nullptr) return kWebExportPartial;
   std::string line;
-  ObjectWriter writer(obj, *row, marks, WritesStyles(obj), &line);
+  ObjectWriter writer(sketch, obj, *row, marks, WritesStyles(sketch, obj), &line);
   const Status status = writer.Write(number);
   if (status == kStatusOk) *out += line;
   return status;
 }
 
-Status WriteConstructionWithMarks(Sketch* sketch, ExportMarks* marks, std::string* text) {
+Status WriteConstructionWithMarks(const Sketch& sketch, ExportMarks* marks, std::string* text) {
   Status result = kWebExportComplete;
   int64_t written = 0;
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
     if (marks->Get(obj) != 0) continue;
-    const Status status = ExportObject(obj, *marks, written + 1, text);
+    const Status status = ExportObject(sketch, obj, *marks, written + 1, text);
     if (status == kWebExportPartial) {
       marks->Set(obj, kMarkNotExportable);
       result = kWebExportPartial;
@@ -572,14 +573,13 @@ Status WriteConstructionWithMarks(Sketch* sketch, ExportMarks* marks, std::strin
 
 }  // namespace
 
-Status WriteConstruction(std::string* text, int32_t* unexported) {
-  Sketch* sketch = CurrentSketch();
+Status WriteConstruction(const Sketch* sketch, std::string* text, int32_t* unexported) {
   if (unexported != nullptr) *unexported = 0;
   if (sketch == nullptr) return kWebExportComplete;
   ExportMarks marks(sketch);
-  const Status status = WriteConstructionWithMarks(sketch, &marks, text);
+  const Status status = WriteConstructionWithMarks(*sketch, &marks, text);
   if (unexported != nullptr) {
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       if (marks.Get(obj) == kMarkNotExportable) ++*unexported;
     }
   }
@@ -589,6 +589,7 @@ Status WriteConstruction(std::string* text, int32_t* unexported) {
 Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* page,
                      const WebPageLinks& links) {
   if (sketch == nullptr) return kStatusFailure;
+  // Parents and label texts are still read through the current sketch.
   ScopedCurrentSketch current(sketch);
 
   WebPageSettings settings;
@@ -605,13 +606,13 @@ Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* 
 
   AppendPageHead(settings, page);
   ExportMarks marks(sketch);
-  const Status status = WriteConstructionWithMarks(sketch, &marks, page);
+  const Status status = WriteConstructionWithMarks(*sketch, &marks, page);
   if (!IsFailure(status)) AppendPageTail(settings, page);
 
   if (status == kWebExportPartial) {
     // The user sees what the page lacks.
     ClearSelection();
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       if (marks.Get(obj) == kMarkNotExportable && obj->hidden == kShown) SelectObject(obj);
     }
   }

@@ -31,7 +31,8 @@ Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* 
                      const WebPageLinks& links = WebPageLinks{});
 
 // The construction text alone (the value of the "Construction" parameter),
-// for the current sketch; result as above, without touching the selection.
-Status WriteConstruction(std::string* text, int32_t* unexported);
+// for the sketch (the current one; null: nothing to write); result as
+// above, without touching the selection.
+Status WriteConstruction(const Sketch* sketch, std::string* text, int32_t* unexported);
 
 }  // namespace vel

@@ -59,6 +59,7 @@ class LabelsAndPopups : public ProgramFixture {
     {
       ScopedCurrentSketch scope(ActiveSketch());
       popup = OpenInfoPopup(
+          ActiveSketch(),
           ScreenPoint{static_cast<int16_t>(AsPoint(obj)->x), static_cast<int16_t>(AsPoint(obj)->y)},
           kPopupObjectTip, kPopupDescribeParents, obj);
     }

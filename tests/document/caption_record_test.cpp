@@ -77,9 +77,9 @@ class CaptionRecordTest : public DocumentFixture {
     ASSERT_NE(referring, nullptr);
     HeapHandle parents = 0;
     TextNode* text = Row(u"at ");
-    AppendTextNode(NewReferenceNode(&parents, point, kReferenceName), text);
-    ASSERT_TRUE(RecordCaptionEdit(referring, text, parents, 0));
-    merged = CreatePeggedText(point, free);
+    AppendTextNode(NewReferenceNode(*sketch, &parents, point, kReferenceName), text);
+    ASSERT_TRUE(RecordCaptionEdit(*sketch, referring, text, parents, 0));
+    merged = CreatePeggedText(*sketch, point, free);
     ASSERT_NE(merged, nullptr);
   }
   static std::u16string TemplateOf(const GObj* obj) {

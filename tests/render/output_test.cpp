@@ -151,7 +151,7 @@ TEST_F(RenderOutputScaling, PrintingWritesAPdf) {
     printer->FillSettings(&settings);
     EXPECT_EQ(settings.dpi, 300);
     EXPECT_GT(settings.pageWidth, 2000);
-    ComputeOutputExtent(1);
+    ComputeOutputExtent(sketch, 1);
     sketch->extent = ShortRect{0, 0, 400, 300};
     ComputeOutputScale(&settings, sketch);
     settings.pageNumber = 1;

@@ -87,12 +87,12 @@ TEST_F(LabelMultipleTest, TheSuggestionDoesNotTakeALetterButAMatchingTypedLabelD
   GObj* c = Pt(20, 0);
   // Fresh points have placeholder labels: the suggestion is the next letter,
   // worked out on a copy of the counters.
-  EXPECT_EQ(SuggestedStartLabel(a), u"A");
-  EXPECT_EQ(SuggestedStartLabel(a), u"A");
+  EXPECT_EQ(SuggestedStartLabel(*sketch, a), u"A");
+  EXPECT_EQ(SuggestedStartLabel(*sketch, a), u"A");
   EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 0);
 
   // "A" is what the counters give next: A, B and C are taken from them.
-  ApplyLabelPattern({a, b, c}, u"A", false);
+  ApplyLabelPattern(*sketch, {a, b, c}, u"A", false);
   EXPECT_EQ(LabelTextOf(a), u"A");
   EXPECT_EQ(LabelTextOf(b), u"B");
   EXPECT_EQ(LabelTextOf(c), u"C");
@@ -103,13 +103,13 @@ TEST_F(LabelMultipleTest, TheSuggestionDoesNotTakeALetterButAMatchingTypedLabelD
   // Labels the counters would not give next leave them alone.
   GObj* d = Pt(30, 0);
   GObj* e = Pt(40, 0);
-  ApplyLabelPattern({d, e}, u"P", false);
+  ApplyLabelPattern(*sketch, {d, e}, u"P", false);
   EXPECT_EQ(LabelTextOf(d), u"P");
   EXPECT_EQ(LabelTextOf(e), u"Q");
   EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 4);
 
   // A label of the user's (level above 2) is suggested as it is.
-  EXPECT_EQ(SuggestedStartLabel(d), u"P");
+  EXPECT_EQ(SuggestedStartLabel(*sketch, d), u"P");
 }
 
 TEST_F(LabelMultipleTest, PatternsNumberTheSelectionInTheOrderItWasSelected) {
@@ -128,7 +128,7 @@ TEST_F(LabelMultipleTest, PatternsNumberTheSelectionInTheOrderItWasSelected) {
     // Selected last to first: the last point is the first selected.
     SelectInOrder({points[2], points[1], points[0]});
     dialog.typed = c.start;
-    LabelMultipleDialogApply();
+    LabelMultipleDialogApply(sketch);
     EXPECT_EQ(LabelTextOf(points[2]), c.labels[0]);
     EXPECT_EQ(LabelTextOf(points[1]), c.labels[1]);
     EXPECT_EQ(LabelTextOf(points[0]), c.labels[2]);
@@ -142,7 +142,7 @@ TEST_F(LabelMultipleTest, TheDialogIsToldWhatIsShownAndNothingChangesOnCancel) {
   const int32_t level = a->label.level;
   dialog.typed = u"K";
   dialog.answer = 2;
-  LabelMultipleDialogApply();
+  LabelMultipleDialogApply(sketch);
   EXPECT_EQ(dialog.events, (std::vector<std::string>{"disable", "run", "restore"}));
   EXPECT_EQ(dialog.shown.label, u"A");
   EXPECT_EQ(dialog.shown.showAll, 1);
@@ -156,7 +156,7 @@ TEST_F(LabelMultipleTest, TheDialogIsToldWhatIsShownAndNothingChangesOnCancel) {
   a->label.shown = 1;
   b->label.shown = 1;
   dialog.events.clear();
-  LabelMultipleDialogApply();
+  LabelMultipleDialogApply(sketch);
   EXPECT_EQ(dialog.shown.optionFlags, kFieldFlagShown);
 }
 
@@ -168,11 +168,11 @@ TEST_F(LabelMultipleTest, TheOptionShowsLabelsAndPutsValuesInTheirLabelMode) {
   ASSERT_NE(AsValueObject(distance)->displayMode, kDisplayLabel);
   EXPECT_FALSE(AllShowTheirNames({a, distance}));
 
-  ApplyLabelPattern({a, distance}, u"K", false);
+  ApplyLabelPattern(*sketch, {a, distance}, u"K", false);
   EXPECT_EQ(a->label.shown, 0);
   EXPECT_NE(AsValueObject(distance)->displayMode, kDisplayLabel);
 
-  ApplyLabelPattern({a, distance}, u"K", true);
+  ApplyLabelPattern(*sketch, {a, distance}, u"K", true);
   EXPECT_NE(a->label.shown, 0);
   EXPECT_EQ(AsValueObject(distance)->displayMode, kDisplayLabel);
   EXPECT_EQ(LabelTextOf(distance), u"L");

@@ -10,8 +10,10 @@
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/services/label_services.h"
+#include "engine/sketch.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
 #include "text/label_placement.h"
@@ -173,6 +175,32 @@ TEST_F(LabelShowTest, APointShownAgainIsPlacedAfreshAndKeepsItsStyle) {
   unplaced->textStyle.size = 30;
   ShowLabel(unplaced, true, nullptr, false);
   EXPECT_EQ(unplaced->textStyle.size, 17) << "a label never placed takes the default style";
+}
+
+// A label drag keeps to the sketch it began in: moves that arrive while
+// another sketch is current still move that label.
+TEST_F(LabelShowTest, ALabelDragMovesTheLabelOfTheSketchItBeganIn) {
+  GObj* p = Point();
+  p->screenRect = ShortRect{97, 97, 103, 103};
+  ShowLabel(p, true, nullptr, false);
+  ShortRect rect;
+  ASSERT_TRUE(GetLabelRect(p, &rect));
+  const int16_t startX = p->label.offsetX;
+  const int16_t startY = p->label.offsetY;
+  BeginLabelDrag(sketch, p, rect.left, rect.top);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  // Towards the point: a label reaches no further out than it starts.
+  DragLabelTo(rect.left - 6, rect.top - 4);
+  const int16_t movedX = p->label.offsetX;
+  const int16_t movedY = p->label.offsetY;
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EndLabelDrag(rect.left - 6, rect.top - 4);
+  EXPECT_EQ(movedX - startX, -6);
+  EXPECT_EQ(movedY - startY, -4);
+  EXPECT_FALSE(LabelDragActive());
 }
 
 TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {

@@ -47,7 +47,7 @@ class InfoPopups : public testing_text::LayoutFixture {
 };
 
 TEST_F(InfoPopups, AHelpPopupFadesAfterAPressElsewhereAndGoes) {
-  InfoPopup* p = OpenInfoPopup(ScreenPoint{100, 100}, kPopupHelp, 0, nullptr);
+  InfoPopup* p = OpenInfoPopup(nullptr, ScreenPoint{100, 100}, kPopupHelp, 0, nullptr);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(FindPopupAt(ShortPoint{static_cast<int16_t>((p->rect.left + p->rect.right) / 2),
                                    static_cast<int16_t>((p->rect.top + p->rect.bottom) / 2)}),
@@ -64,7 +64,7 @@ TEST_F(InfoPopups, AHelpPopupFadesAfterAPressElsewhereAndGoes) {
 }
 
 TEST_F(InfoPopups, LargerTextAnimatesTowardTheNewSharedSize) {
-  InfoPopup* p = OpenInfoPopup(ScreenPoint{100, 100}, kPopupHelp, 0, nullptr);
+  InfoPopup* p = OpenInfoPopup(nullptr, ScreenPoint{100, 100}, kPopupHelp, 0, nullptr);
   ASSERT_NE(p, nullptr);
   const int32_t from = p->size;
   RunPopupMenuEntry(p, 7);

@@ -130,5 +130,27 @@ TEST_F(PictureNodeTest, DrawsTheImageInItsBoxAndCopiesOwnTheirName) {
   EXPECT_EQ(BuildPictureLabel(nullptr, sketch, 17, name.release()), nullptr);
 }
 
+// The node keeps the sketch its picture lives in: a text shown while another
+// sketch is current (another page, a tool's sketch) still finds and draws
+// the picture, and leaves the current sketch as it was.
+TEST_F(PictureNodeTest, ReadsThePictureInItsOwnSketchWhileAnotherIsCurrent) {
+  Tree node(Inline());
+  ASSERT_NE(node, nullptr);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  ASSERT_EQ(ObjectAt(picture->self), nullptr);
+  EXPECT_EQ(InlinePictureObject(node.get()), picture);
+  LayoutText(&state, node.get());
+  EXPECT_EQ(node->width, 2 * (node->ascent + node->descent));
+  DrawText(node.get(), &state, nullptr);
+  dc.Finish();
+  const int top = state.baseline - node->ascent;
+  EXPECT_EQ(image.pixelColor(state.x + node->width / 2, top + 2), QColor(255, 0, 0));
+  EXPECT_EQ(CurrentSketch(), other);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+}
+
 }  // namespace
 }  // namespace vel

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/clock.h"
+#include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/screen_geometry.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
+#include "engine/sketch.h"
 #include "engine/undo_apply.h"
 #include "text/info_popups.h"
 #include "text/install.h"
@@ -68,7 +70,7 @@ class PopupLinks : public testing::ValueFixture {
   static ShortPoint At(const GObj* obj) { return Centre(obj->screenRect); }
   int32_t Pointer(int32_t event, GObj* hit, ShortPoint point) {
     int32_t cursor = -1;
-    InfoToolPointer(&cursor, event, hit, point);
+    InfoToolPointer(sketch, &cursor, event, hit, point);
     return cursor;
   }
   // Press and release at one point.
@@ -132,6 +134,32 @@ TEST_F(PopupLinks, HoveringALinkToAHiddenObjectShowsItUntilThePointerLeaves) {
   EXPECT_EQ(a->hidden, 0);
   Pointer(kInfoHover, nullptr, ShortPoint{700, 500});
   EXPECT_EQ(a->hidden, 1);
+}
+
+// A popup's links name objects of the sketch it was opened over, whichever
+// sketch is current when the pointer reaches them.
+TEST_F(PopupLinks, ALinkNamesAnObjectOfThePopupsOwnSketch) {
+  a->hidden = 1;
+  Click(ab, At(ab));
+  InfoPopup* p = FirstInfoPopup();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->sketch, sketch);
+  const int32_t toA = LinkOf(p, kPopupLinkOpen, a);
+  ASSERT_GE(toA, 0);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  int32_t cursor = -1;
+  InfoToolPointer(other, &cursor, kInfoHover, nullptr,
+                  Centre(p->linkRects[static_cast<size_t>(toA)].rect));
+  const int32_t shown = a->hidden;
+  InfoToolPointer(other, &cursor, kInfoHover, nullptr, ShortPoint{700, 500});
+  const int32_t restored = a->hidden;
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(cursor, kCursorInfoTool);
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(restored, 1);
 }
 
 TEST_F(PopupLinks, ClickingTheHiddenMarkShowsTheObjectAsOneUndoStep) {

@@ -215,6 +215,7 @@ class MissingGivensFieldTest : public MissingGivensTest {
   std::string Field(const std::u16string& key) {
     MissingGivensContext context;
     context.tool = &tool;
+    context.sketch = tool.sketch;
     context.missing = FindMissingGivens(tool, {});
     context.genus = kGenusCoordSystem;
     const std::u16string text = u"<H<%" + key + u">>";
@@ -291,6 +292,7 @@ TEST_F(MissingGivensTest, AnItemWhoseWrapperFailsGivesNoItem) {
   Give(1, kGenusPoint, true);
   MissingGivensContext context;
   context.tool = &tool;
+  context.sketch = tool.sketch;
   context.missing = FindMissingGivens(tool, {});
   context.listKey = u'D';
   ScopedCurrentSketch current(tool.sketch);

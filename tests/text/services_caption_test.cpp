@@ -79,11 +79,11 @@ class CaptionTest : public testing::ValueFixture {
     HeapHandle parents = 0;
     TextNode* row = Row(prefix);
     for (GObj* target : targets) {
-      TextNode* choice = NewReferenceNode(&parents, target, kind);
+      TextNode* choice = NewReferenceNode(*sketch, &parents, target, kind);
       if (choice == nullptr) return false;
       AppendTextNode(choice, row);
     }
-    return RecordCaptionEdit(caption, row, parents, 0);
+    return RecordCaptionEdit(*sketch, caption, row, parents, 0);
   }
   GObj* Named(GObj* obj, const char16_t* label) {
     LabelSvc().SetLabelByUser(obj, label, static_cast<int32_t>(std::u16string(label).size()));
@@ -112,7 +112,7 @@ TEST_F(CaptionTest, ANewCaptionWrapsEmptyAtTheDefaultWidthAndStartsEditing) {
   ProgramModules().Hooks<CaptionEditStarterHook>().Install(
       {[](GObj* obj, int32_t) { started = obj; }});
   sketch->visibleRect = ShortRect{0, 0, 600, 400};
-  GObj* obj = CreateCaptionAtPoint(500, 40, 0, 0);
+  GObj* obj = CreateCaptionAtPoint(sketch, 500, 40, 0, 0);
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(started, obj);
   EXPECT_EQ(obj->row, kRowFreeCaption);
@@ -417,8 +417,8 @@ TEST_F(CaptionTest, AnEditStepSwapsTextParentsAndTableBothWays) {
   const int16_t left = text->screenRect.left;
   HeapHandle parents = 0;
   TextNode* row = Row(u"length of ");
-  AppendTextNode(NewReferenceNode(&parents, a, kReferenceName), row);
-  ASSERT_TRUE(RecordCaptionEdit(text, row, parents, 7));
+  AppendTextNode(NewReferenceNode(*sketch, &parents, a, kReferenceName), row);
+  ASSERT_TRUE(RecordCaptionEdit(*sketch, text, row, parents, 7));
   Eval(text);
   EXPECT_EQ(Plain(text), "length of A");
   EXPECT_EQ(text->screenRect.left, left + 7);
@@ -492,7 +492,7 @@ TEST_F(CaptionTest, ATextMergedToAPointShowsTheCaptionAndFollowsThePoint) {
   GObj* words = Caption(u"hello");
   SelectObject(p);
   SelectObject(words);
-  MergeTextToPointCommand();
+  MergeTextToPointCommand(sketch);
   GObj* merged = ObjectAt(sketch->selectionHead);
   ASSERT_NE(merged, nullptr);
   ASSERT_EQ(merged->row, kRowTextOnPoint);

@@ -123,6 +123,28 @@ TEST_F(InPlaceTest, AnEditCommitsAsOneStepOrIsCancelled) {
   }
 }
 
+// The edit belongs to the sketch it was opened in: with another sketch
+// current (the user turned to another page) it still names its caption,
+// and ending it hands the text to that caption and leaves the other sketch
+// current.
+TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsCurrent) {
+  GObj* obj = Caption(u"ab");
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
+  EXPECT_EQ(InPlaceTextEdit::EditSketch(), sketch);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  EXPECT_EQ(InPlaceTextEdit::Object(), obj);
+  InPlaceTextEdit::Command(kEditTextEnd, false);
+  Type(u"cd");
+  EndInPlaceTextEdit(true);
+  EXPECT_EQ(CurrentSketch(), other);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(Plain(obj), "abcd");
+  EXPECT_EQ(obj->hidden, 0);
+}
+
 // Those listening to the object hear the edit begin (4) and end (5); a
 // second begin on the same object says nothing again.
 TEST_F(InPlaceTest, ListenersHearTheEditBeginAndEnd) {
@@ -157,7 +179,7 @@ TEST_F(InPlaceTest, TheWholeTextsStyleBecomesTheCaptions) {
       InPlaceTextEdit::Command(kEditCaretRight, true);
       InPlaceTextEdit::Command(kEditCaretRight, true);
     }
-    ToggleTextStyleAttribute(2, &TextStyle::weight);
+    ToggleTextStyleAttribute(sketch, 2, &TextStyle::weight);
     EndInPlaceTextEdit(true);
     EXPECT_EQ(AsCaption(obj)->text.style.weight == 2, whole) << whole;
     EXPECT_EQ(obj->textStyle.weight == 2, whole) << whole;
@@ -207,7 +229,7 @@ TEST_F(InPlaceTest, AnEmptiedCaptionIsDeletedAsAnUndoableStep) {
 TEST_F(InPlaceTest, ANewCaptionStartsEditingAndLeavesNothingWhenLeftEmpty) {
   sketch->visibleRect = ShortRect{0, 0, 600, 400};
   const int32_t steps = HistoryLength(sketch);
-  GObj* obj = CreateCaptionAtPoint(100, 80, 0, 0);
+  GObj* obj = CreateCaptionAtPoint(sketch, 100, 80, 0, 0);
   ASSERT_NE(obj, nullptr);
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   EXPECT_EQ(InPlaceTextEdit::Object(), obj);
@@ -217,7 +239,7 @@ TEST_F(InPlaceTest, ANewCaptionStartsEditingAndLeavesNothingWhenLeftEmpty) {
   EXPECT_EQ(HistoryLength(sketch), steps);
 
   // With text, the creation is the one step.
-  obj = CreateCaptionAtPoint(100, 80, 0, 0);
+  obj = CreateCaptionAtPoint(sketch, 100, 80, 0, 0);
   Type(u"hi");
   EndInPlaceTextEdit(true);
   EXPECT_EQ(Plain(obj), "hi");
@@ -328,8 +350,8 @@ TEST_F(InPlaceTest, EditingACaptionMarksTheOtherTextsForTheUpdatePass) {
   GObj* showing = Caption(u"");
   HeapHandle parents = 0;
   TextNode* text = CreateTextNode(kTextRow, nullptr, 0);
-  AppendTextNode(NewReferenceNode(&parents, edited, kReferenceText), text);
-  ASSERT_TRUE(RecordCaptionEdit(showing, text, parents, 0));
+  AppendTextNode(NewReferenceNode(*sketch, &parents, edited, kReferenceText), text);
+  ASSERT_TRUE(RecordCaptionEdit(*sketch, showing, text, parents, 0));
   GObj* after = Caption(u"after");
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
@@ -347,7 +369,7 @@ TEST_F(InPlaceTest, EditingACaptionMarksTheOtherTextsForTheUpdatePass) {
   EXPECT_FALSE(marked(a));
   EXPECT_EQ(sketch->pendingUpdateCount, 3);
   // Marked objects are not counted twice.
-  MarkTextsAfter(edited);
+  MarkTextsAfter(*sketch, edited);
   EXPECT_EQ(sketch->pendingUpdateCount, 3);
 
   // The edit's end runs the pass: the marks go, other flags stay.

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "engine/caption_record.h"
+#include "engine/engine_context.h"
 #include "engine/hide.h"
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
+#include "engine/sketch.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button.h"
 #include "value_test_support.h"
@@ -61,7 +63,7 @@ class WebExportTest : public ValueFixture {
 
   std::string Construction(Status expected = kWebExportComplete) {
     std::string out;
-    EXPECT_EQ(WriteConstruction(&out, nullptr), expected);
+    EXPECT_EQ(WriteConstruction(sketch, &out, nullptr), expected);
     return out;
   }
 };
@@ -210,7 +212,7 @@ TEST_F(WebExportTest, AFreeMeasurementIsLeftOutWithWhatIsBuiltOnIt) {
     length->row = kRowFree;
     int32_t unexported = 0;
     std::string text;
-    const Status status = WriteConstruction(&text, &unexported);
+    const Status status = WriteConstruction(sketch, &text, &unexported);
     length->row = kRowMeasureLength;
     EXPECT_EQ(status, kWebExportPartial) << named;
     EXPECT_EQ(unexported, 2) << named;
@@ -288,7 +290,7 @@ TEST_F(WebExportTest, DependantsOfLeftOutObjectsAreLeftOutToo) {
   ab->row = kRowLocus;  // not exportable (see above)
   int32_t unexported = 0;
   std::string text;
-  const Status status = WriteConstruction(&text, &unexported);
+  const Status status = WriteConstruction(sketch, &text, &unexported);
   ab->row = kRowSegment;
   EXPECT_EQ(status, kWebExportPartial);
   EXPECT_EQ(unexported, 3);
@@ -303,6 +305,27 @@ TEST_F(WebExportTest, WithoutAViewPositionsAreTheSketchOwn) {
   ASSERT_EQ(ExportWebPage(sketch, u"x.htm", &page), kWebExportComplete);
   EXPECT_NE(page.find("WIDTH=0 HEIGHT=0 "), std::string::npos);
   EXPECT_NE(page.find("{1} Point(110,25);"), std::string::npos) << page;
+}
+
+// Exporting another page than the one the user looks at: positions come
+// from the exported sketch's view, its objects are the ones written, and the
+// current sketch stays current.
+TEST_F(WebExportTest, ExportsItsOwnSketchWhileAnotherIsCurrent) {
+  P(110, 25);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->visibleRect = ShortRect{-500, -500, 100, 100};
+  SetCurrentSketch(other, nullptr);
+  std::string page;
+  const Status status = ExportWebPage(sketch, u"x.htm", &page);
+  EXPECT_EQ(CurrentSketch(), other);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  ASSERT_EQ(status, kWebExportComplete);
+  EXPECT_NE(page.find("{1} Point(100,20);"), std::string::npos) << page;
+  std::string text;
+  EXPECT_EQ(WriteConstruction(nullptr, &text, nullptr), kWebExportComplete);
+  EXPECT_EQ(text, "");
 }
 
 TEST_F(WebExportTest, LabelsAreCutToEightyCharactersBetweenCharacters) {
@@ -325,12 +348,12 @@ TEST_F(WebExportTest, NumbersIgnoreTheProcessLocale) {
 
 TEST_F(WebExportTest, RowsMatchByConditions) {
   GObj* a = P(110, 105);
-  EXPECT_STREQ(FindConstructionRow(a)->name, "Point");
+  EXPECT_STREQ(FindConstructionRow(*sketch, a)->name, "Point");
   a->draggable = 0;
-  EXPECT_STREQ(FindConstructionRow(a)->name, "FixedPoint");
+  EXPECT_STREQ(FindConstructionRow(*sketch, a)->name, "FixedPoint");
   GObj* t = CreateParameterWithValue(1);
   ASSERT_NE(t, nullptr);
-  EXPECT_STREQ(FindConstructionRow(t)->name, "Parameter");
+  EXPECT_STREQ(FindConstructionRow(*sketch, t)->name, "Parameter");
 
   ButtonCreateOptions options;
   options.recordUndo = false;
@@ -352,7 +375,7 @@ TEST_F(WebExportTest, RowsMatchByConditions) {
   for (const auto& c : buttons) {
     button->type = c.type;
     button->flags = c.flags;
-    const ConstructionRow* row = FindConstructionRow(button);
+    const ConstructionRow* row = FindConstructionRow(*sketch, button);
     ASSERT_NE(row, nullptr) << c.name;
     EXPECT_STREQ(row->name, c.name);
   }
@@ -362,10 +385,10 @@ TEST_F(WebExportTest, RowsMatchByConditions) {
   // A row the grammar has no name for.
   GObj* b = P(210, 105);
   GObj* line = Build(kRowLine, {a, b});
-  EXPECT_STREQ(FindConstructionRow(line)->name, "Line");
+  EXPECT_STREQ(FindConstructionRow(*sketch, line)->name, "Line");
   const int32_t row = line->row;
   line->row = kRowArcOnCircle;
-  EXPECT_EQ(FindConstructionRow(line), nullptr);
+  EXPECT_EQ(FindConstructionRow(*sketch, line), nullptr);
   line->row = row;
 }
 
