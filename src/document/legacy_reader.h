@@ -81,9 +81,8 @@ Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyCon
 Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context);
 
 // The whole file (the stream at its first byte) into the sketch, which is
-// the current one;
-// the progress record, when given, is polled with the stream position (in
-// units of 16 bytes) before each object.
+// the current one; the progress record, when given, is polled with the
+// stream position (in units of 16 bytes) before each object.
 Status ReadLegacySketch(Sketch& sketch, StreamHandle stream, SketchRunInfo* info,
                         LongOperation* progress = nullptr);
 
