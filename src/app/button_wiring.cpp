@@ -291,13 +291,11 @@ void DrawButtonLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, Co
   if (w != obj->labelWidth || h != obj->labelHeight || b->laidOut == 0) FitFace(b, w, h);
 }
 
-std::vector<GObj*> SelectedObjects() {
+std::vector<GObj*> SelectedOldestFirst(const Sketch& sketch) {
   std::vector<GObj*> out;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return out;
-  size_t steps = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && steps-- > 0;
-       obj = ObjectAt(obj->nextSelected)) {
+  size_t steps = sketch.objects.size();
+  for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && steps-- > 0;
+       obj = sketch.At(obj->nextSelected)) {
     out.push_back(obj);
   }
   // The list is newest first; buttons take their targets in the order they
@@ -323,8 +321,8 @@ void ActionButtonCommand(Sketch* sketch, int32_t kind) {
   if (sketch == nullptr) return;
   // The Link row has a static state, whose argument is its record number.
   if (kind == kLinkButtonRecord) kind = kButtonPageLink;
-  std::vector<GObj*> targets = SelectedObjects();
-  SketchDocument* document = CurrentSketchDocument();
+  std::vector<GObj*> targets = SelectedOldestFirst(*sketch);
+  SketchDocument* document = sketch->page != nullptr ? sketch->page->document : nullptr;
   ButtonCreateOptions options;
   if (document != nullptr) {
     const int32_t pages = SketchDocument::PageCount(document);

@@ -22,17 +22,17 @@ constexpr uint16_t kSplitFromParentWording = 6;
 CommandStateHandler g_splitMergeState = nullptr;
 CommandAction g_split = nullptr;
 
-GObj* OnlySelectedTextOnPoint() {
-  const Sketch* sketch = CurrentSketch();
+GObj* OnlySelectedTextOnPoint(const Sketch* sketch) {
   if (sketch == nullptr) return nullptr;
-  GObj* only = ObjectAt(sketch->selectionHead);
-  if (only == nullptr || ObjectAt(only->nextSelected) != nullptr) return nullptr;
+  GObj* only = sketch->At(sketch->selectionHead);
+  if (only == nullptr || sketch->At(only->nextSelected) != nullptr) return nullptr;
   return HasCaptionLayout(only) && only->row == kRowTextOnPoint ? only : nullptr;
 }
 
 // A text merged to a point, selected alone, is split from its point.
 int32_t TextOrRowSplitMergeState(int32_t row, uint16_t parameter, CommandState* out) {
-  if (OnlySelectedTextOnPoint() != nullptr) {
+  // State handlers run with the sketch they describe made current.
+  if (OnlySelectedTextOnPoint(CurrentSketch()) != nullptr) {
     *out = CommandState{};
     out->text = static_cast<uint16_t>(kTextSplitFrom);
     out->kind = kSplitFromParentWording;
@@ -49,7 +49,7 @@ int32_t TextOrRowSplitMergeState(int32_t row, uint16_t parameter, CommandState* 
 
 void TextOrRowSplitAction(Sketch* sketch, int32_t variant) {
   if (variant == kSplitTextFromPoint) {
-    if (GObj* text = OnlySelectedTextOnPoint()) ReleaseCaptionFromPoint(text);
+    if (GObj* text = OnlySelectedTextOnPoint(sketch)) ReleaseCaptionFromPoint(text);
     return;
   }
   if (g_split != nullptr) g_split(sketch, variant);

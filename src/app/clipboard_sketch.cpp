@@ -8,10 +8,9 @@
 
 namespace vel {
 
-Status SerializeSelection(std::vector<uint8_t>* part2, ShortRect* rect) {
+Status SerializeSelection(const Sketch* sketch, std::vector<uint8_t>* part2, ShortRect* rect) {
   part2->clear();
   *rect = ShortRect{};
-  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || sketch->selectionHead <= 0) return kStatusMissingBlock;
   Sketch* tool = nullptr;
   ShortRect extent;

@@ -11,10 +11,12 @@
 
 namespace vel {
 
-// The current sketch's selection, dependents included, as part 2 of the
-// clipboard block, and the copied objects' rectangle; 0, a warning below
-// 20 or a failure (nothing written).
-Status SerializeSelection(std::vector<uint8_t>* part2, ShortRect* rect);
+struct Sketch;
+
+// The sketch's selection, dependents included, as part 2 of the clipboard
+// block, and the copied objects' rectangle; 0, a warning below 20 or a
+// failure (nothing written). The sketch is the current one.
+Status SerializeSelection(const Sketch* sketch, std::vector<uint8_t>* part2, ShortRect* rect);
 
 // Reads part 2 with the document reader's checks and places its objects
 // in the current sketch; 0 or the failure (nothing placed).

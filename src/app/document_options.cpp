@@ -15,6 +15,7 @@
 #include "document/engine_document.h"
 #include "engine/engine_context.h"
 #include "engine/modules.h"
+#include "engine/sketch.h"
 
 namespace vel {
 namespace {
@@ -210,8 +211,11 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
 }
 
 void InstallDocumentOptionsCommand(Modules& modules) {
-  InstallCommandAction(modules, kActionDocumentOptions,
-                       [](Sketch* /*sketch*/, int32_t) { ShowDocumentOptions(true, ActiveSketchDocument()); });
+  InstallCommandAction(modules, kActionDocumentOptions, [](Sketch* sketch, int32_t) {
+    // The options of the document whose page the command runs on.
+    const PageRecord* page = sketch != nullptr ? sketch->page : nullptr;
+    ShowDocumentOptions(true, page != nullptr ? page->document : nullptr);
+  });
 }
 
 }  // namespace vel

@@ -85,9 +85,9 @@ bool EditorOpenIn(Sketch* sketch) {
 }
 
 // The one selected object, or null.
-GObj* SingleSelected(Sketch* sketch) {
-  GObj* first = ObjectAt(sketch->selectionHead);
-  if (first == nullptr || ObjectAt(first->nextSelected) != nullptr) return nullptr;
+GObj* SingleSelected(const Sketch& sketch) {
+  GObj* first = sketch.At(sketch.selectionHead);
+  if (first == nullptr || sketch.At(first->nextSelected) != nullptr) return nullptr;
   return first;
 }
 
@@ -98,8 +98,8 @@ bool IsDrawingGenus(int32_t genus) {
 
 }  // namespace
 
-void ResetPasteAnchors() {
-  Sketch* current = CurrentSketch();
+void ResetPasteAnchors(Sketch* copiedFrom) {
+  Sketch* current = copiedFrom;
   MainFrame* frame = MainFrame::Instance();
   if (frame == nullptr || frame->Documents() == nullptr) {
     if (current != nullptr) {
@@ -125,8 +125,7 @@ void ResetPasteAnchors() {
   }
 }
 
-void CopySelection(bool cut) {
-  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+void CopySelection(Sketch* sketch, bool cut) {
   if (sketch == nullptr) return;
   ScopedCurrentSketch scope(sketch);
   if (EditorOpenIn(sketch)) {
@@ -138,8 +137,8 @@ void CopySelection(bool cut) {
     LastCopyOffset() = CopyOffset{};
     return;
   }
-  GObj* single = SingleSelected(sketch);
-  if (ObjectAt(sketch->selectionHead) == nullptr) return;
+  GObj* single = SingleSelected(*sketch);
+  if (sketch->At(sketch->selectionHead) == nullptr) return;
 
   ClipboardCopy copy;
   CopyOffset offset;
@@ -148,7 +147,7 @@ void CopySelection(bool cut) {
     copy.rect = single->screenRect;
   } else {
     ShortRect copied;
-    Status code = SerializeSelection(&copy.block, &copied);
+    Status code = SerializeSelection(sketch, &copy.block, &copied);
     if (code < kStatusFailure && single != nullptr && IsTable(single)) {
       std::string text = TableExportText(AsTable(single), u"\t");
       if (!text.empty() && text.back() == '\0') text.pop_back();
@@ -176,13 +175,12 @@ void CopySelection(bool cut) {
     copy.renderPictures = !bounds.IsEmpty();
   }
   LastCopyOffset() = offset;
-  ResetPasteAnchors();
+  ResetPasteAnchors(sketch);
   CopyToClipboard(sketch, copy);
   if (cut) DeleteSelectedObjects();
 }
 
-void ClearCommand() {
-  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+void ClearCommand(Sketch* sketch) {
   if (sketch == nullptr) return;
   ScopedCurrentSketch scope(sketch);
   if (EditorOpenIn(sketch)) {
@@ -204,8 +202,8 @@ void SelectAllCommand(Sketch* sketch, int32_t genus) {
   }
   // The list is bounded by the object table; a damaged link cannot loop.
   size_t steps = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr && steps-- > 0;
-       obj = ObjectAt(obj->next)) {
+  for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr && steps-- > 0;
+       obj = sketch->At(obj->next)) {
     if (obj->defined == 0 || obj->hidden != 0 || obj->unpickable != 0 || IsSelected(obj)) continue;
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || cls->HitTest == nullptr) continue;
@@ -239,7 +237,7 @@ int32_t PasteCommandState(int32_t /*row*/, uint16_t /*parameter*/, CommandState*
   const bool drawing = code != 0 && IsDrawingGenus(PictureGenusFromCode(code));
   out->text = drawing ? kTextPasteDrawing : kTextPastePicture;
   ScopedCurrentSketch scope(sketch);
-  GObj* single = SingleSelected(sketch);
+  GObj* single = SingleSelected(*sketch);
   if (single != nullptr && FindSourcePicture(single) != nullptr) {
     out->argument |= kPasteReplace;
     out->text = drawing ? kTextReplaceDrawing : kTextReplacePicture;
@@ -321,10 +319,13 @@ void SetLineOrPointStyle(Sketch* sketch, int32_t argument) {
 
 void InstallEditCommands(Modules& modules) {
   InstallCommandAction(modules, kActionSetLineOrPointStyle, &SetLineOrPointStyle);
-  InstallCommandAction(modules, kActionCut, [](Sketch* /*sketch*/, int32_t) { CopySelection(true); });
-  InstallCommandAction(modules, kActionCopy, [](Sketch* /*sketch*/, int32_t) { CopySelection(false); });
+  InstallCommandAction(modules, kActionCut,
+                       [](Sketch* sketch, int32_t) { CopySelection(sketch, true); });
+  InstallCommandAction(modules, kActionCopy,
+                       [](Sketch* sketch, int32_t) { CopySelection(sketch, false); });
   InstallCommandAction(modules, kActionPaste, &PasteCommand);
-  InstallCommandAction(modules, kActionClear, [](Sketch* /*sketch*/, int32_t) { ClearCommand(); });
+  InstallCommandAction(modules, kActionClear,
+                       [](Sketch* sketch, int32_t) { ClearCommand(sketch); });
   InstallCommandAction(modules, kActionSelectAll, &SelectAllCommand);
   InstallCommandStateHandler(modules, kPasteCommandState, &PasteCommandState);
 }

@@ -18,14 +18,16 @@ struct SketchDocument;
 inline constexpr int32_t kPasteReplace = 0x1;
 inline constexpr int32_t kPasteKeepSize = 0x10000000;
 
-void CopySelection(bool cut);
+// The command actions: each works on the sketch it is given (none: nothing
+// to do).
+void CopySelection(Sketch* sketch, bool cut);
 void PasteCommand(Sketch* sketch, int32_t argument);
-void ClearCommand();
+void ClearCommand(Sketch* sketch);
 // The state handler of the Paste row; non-zero when enabled.
 int32_t PasteCommandState(int32_t row, uint16_t parameter, CommandState* out);
-// Every page's paste anchor becomes none; the page of the current sketch
-// gets its visible origin plus the copy offset (when set).
-void ResetPasteAnchors();
+// Every page's paste anchor becomes none; the sketch copied from, when
+// given, gets its visible origin plus the copy offset (when set).
+void ResetPasteAnchors(Sketch* copiedFrom);
 
 // The beep of a command that could not read what it expected, a seam of
 // the modules; null: the platform's beep.

@@ -98,7 +98,8 @@ void FormatBarControls::FillFonts() {
 }
 
 void FormatBarControls::Update() {
-  const ScopedCurrentSketch scope(BarSketch());
+  Sketch* sketch = BarSketch();
+  const ScopedCurrentSketch scope(sketch);
   updating_ = true;
   TextStyle style;
   const bool enabled = GetCurrentTextStyle(&style);
@@ -108,7 +109,7 @@ void FormatBarControls::Update() {
   }
   for (QAction* a : {bold_, italic_, underline_}) a->setEnabled(enabled);
   // The colour also goes into a selected drawing's pixels.
-  if (!enabled && SelectedDrawing() != nullptr) color_->setEnabled(true);
+  if (!enabled && SelectedDrawing(sketch) != nullptr) color_->setEnabled(true);
   if (font_->count() == 0 && FontTableSize() > 1) FillFonts();
   if (!enabled) {
     font_->setCurrentIndex(-1);
@@ -162,11 +163,12 @@ bool FormatBarControls::ApplySizeEntry() {
 }
 
 void FormatBarControls::PickColor() {
-  const ScopedCurrentSketch scope(BarSketch());
+  Sketch* sketch = BarSketch();
+  const ScopedCurrentSketch scope(sketch);
   // A selected drawing takes the colour into its pixels.
-  if (GObj* drawing = SelectedDrawing(); drawing != nullptr) {
+  if (GObj* drawing = SelectedDrawing(sketch); drawing != nullptr) {
     const std::optional<uint32_t> chosen = vel::PickColor(drawing->color);
-    if (chosen && !RecolorSelectedDrawing(*chosen)) QApplication::beep();
+    if (chosen && !RecolorSelectedDrawing(sketch, *chosen)) QApplication::beep();
     Update();
     return;
   }
@@ -174,7 +176,7 @@ void FormatBarControls::PickColor() {
   if (!GetCurrentTextStyle(&style)) return;
   // Shift keeps the defaults of new texts as they are.
   const bool shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
-  ChooseTextColorCommand(shift ? 1 : 0);
+  ChooseTextColorCommand(sketch, shift ? 1 : 0);
   Update();
 }
 

@@ -356,8 +356,8 @@ void InstallInPlaceWiring(Modules& modules) {
     if (InPlaceTextEdit::IsOpen()) return false;
     if (EditSelectedParameterValue()) return true;
     // A single selected caption opens for editing.
-    GObj* only = ObjectAt(sketch->selectionHead);
-    if (only == nullptr || ObjectAt(only->nextSelected) != nullptr || !EditableCaption(only)) {
+    GObj* only = sketch->At(sketch->selectionHead);
+    if (only == nullptr || sketch->At(only->nextSelected) != nullptr || !EditableCaption(only)) {
       return false;
     }
     return BeginInPlaceTextEdit(only, false, kEditCaption, 0) == 0;

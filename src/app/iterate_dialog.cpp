@@ -19,7 +19,9 @@
 #include "commands/iterate_grid.h"
 #include "commands/string_lists.h"
 #include "dialogs/vel_dialog.h"
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
+#include "engine/sketch.h"
 
 namespace vel {
 namespace {
@@ -47,9 +49,9 @@ QString TemplateText(const std::u16string& templ) {
   return out;
 }
 
-QString CellString(const GridCellContent& cell) {
+QString CellString(const Sketch* sketch, const GridCellContent& cell) {
   if (cell.object == kNoObject) return TemplateText(cell.text);
-  const GObj* obj = ObjectAt(cell.object);
+  const GObj* obj = sketch != nullptr ? sketch->At(cell.object) : nullptr;
   if (obj != nullptr && obj->label.text != nullptr && obj->label.textLength > 0) {
     return QString::fromUtf16(obj->label.text, obj->label.textLength);
   }
@@ -58,25 +60,28 @@ QString CellString(const GridCellContent& cell) {
 
 class FontMeasurer : public GridMeasurer {
  public:
-  explicit FontMeasurer(const QFont& font) : normal_(font), smaller_(font) {
+  FontMeasurer(const Sketch* sketch, const QFont& font)
+      : sketch_(sketch), normal_(font), smaller_(font) {
     smaller_.setPointSizeF(font.pointSizeF() * 0.8);
   }
   CellExtent Measure(const GridCellContent& cell, bool smaller) override {
     const QFontMetrics metrics(smaller ? smaller_ : normal_);
-    const int32_t width = metrics.horizontalAdvance(CellString(cell));
+    const int32_t width = metrics.horizontalAdvance(CellString(sketch_, cell));
     // Centred text: its alignment point is in the middle.
     return CellExtent{width / 2, width - width / 2, metrics.height()};
   }
   const QFont& Font(bool smaller) const { return smaller ? smaller_ : normal_; }
 
  private:
+  const Sketch* sketch_;
   QFont normal_;
   QFont smaller_;
 };
 
 class GridWidget : public QWidget {
  public:
-  GridWidget(IterateGrid* grid, QWidget* parent) : QWidget(parent), grid_(grid), measurer_(font()) {
+  GridWidget(const Sketch* sketch, IterateGrid* grid, QWidget* parent)
+      : QWidget(parent), sketch_(sketch), grid_(grid), measurer_(sketch, font()) {
     Relayout();
   }
   void Relayout() {
@@ -109,7 +114,7 @@ class GridWidget : public QWidget {
         painter.setFont(measurer_.Font(cell.fit != 0));
         painter.setPen(palette().text().color());
         painter.drawText(rect.adjusted(0, content.imageCell ? 3 : 0, 0, 0), Qt::AlignCenter,
-                         CellString(content));
+                         CellString(sketch_, content));
       }
     }
   }
@@ -122,16 +127,18 @@ class GridWidget : public QWidget {
   }
 
  private:
+  const Sketch* sketch_;
   IterateGrid* grid_;
   FontMeasurer measurer_;
 };
 
 class IterateDialog : public VelDialog {
  public:
-  explicit IterateDialog(IterateGrid* grid) : VelDialog(nullptr, nullptr, true), grid_(grid) {
+  IterateDialog(const Sketch* sketch, IterateGrid* grid)
+      : VelDialog(nullptr, nullptr, true), grid_(grid) {
     SetTitle(QStringLiteral("迭代"));
     auto* layout = new QVBoxLayout(this);
-    grid_widget_ = new GridWidget(grid, this);
+    grid_widget_ = new GridWidget(sketch, grid, this);
     grid_widget_->changed = [this] { Refresh(); };
     layout->addWidget(grid_widget_);
     status_ = new QLabel(this);
@@ -228,7 +235,9 @@ class IterateDialog : public VelDialog {
 }  // namespace
 
 int32_t RunIterateDialog(IterateGrid* grid) {
-  IterateDialog dialog(grid);
+  // The dialog runs inside the Iterate command, whose sketch is current:
+  // the grid's objects are that sketch's.
+  IterateDialog dialog(CurrentSketch(), grid);
   dialog.setWindowModality(Qt::WindowModal);
   return dialog.RunModal();
 }

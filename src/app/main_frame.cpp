@@ -351,7 +351,7 @@ bool MainFrame::ApplyColorSwatch(int32_t index) {
   Sketch* active = CommandHostSvc().ActiveDocumentSketch();
   if (active == nullptr) return false;
   ScopedCurrentSketch scope(active);
-  return RecolorSelectedDrawing(colorRef);
+  return RecolorSelectedDrawing(active, colorRef);
 }
 
 void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
@@ -522,7 +522,8 @@ void MainFrame::InstallCommandActions(Modules& modules) {
   });
   // The idle pass closes the frame, which asks about modified documents;
   // the preferences are saved on the way out.
-  InstallCommandAction(modules, kActionQuit, [](Sketch* /*sketch*/, int32_t) { RequestExit(1, 1); });
+  InstallCommandAction(modules, kActionQuit,
+                       [](Sketch* /*sketch*/, int32_t) { RequestExit(1, 1); });
   InstallCommandAction(modules, kActionToggleToolbox, [](Sketch* /*sketch*/, int32_t show) {
     if (g_instance) g_instance->SetBarShown(FrameBar::kToolbox, show != 0);
   });
@@ -772,7 +773,7 @@ void MainFrame::OnInitMenu(bool shift) {
     ApplyShiftForms(menuBar(), shift);
     FlushCommandRefresh();
     // The swatches colour a selected drawing; nothing else takes them yet.
-    EnableColorSwatches(SelectedDrawing() != nullptr);
+    EnableColorSwatches(SelectedDrawing(active) != nullptr);
     SetCurrentSketch(previous, nullptr);
   } else {
     EnableColorSwatches(false);

@@ -85,9 +85,8 @@ QString Tip(int32_t id) {
 
 MotionBar* g_bar = nullptr;
 
-bool HasSelection() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && ObjectAt(sketch->selectionHead) != nullptr;
+bool HasSelection(const Sketch* sketch) {
+  return sketch != nullptr && sketch->At(sketch->selectionHead) != nullptr;
 }
 
 constexpr int32_t kNameRoom = 256;
@@ -102,12 +101,11 @@ QString GenusAndName(GObj* obj) {
 
 // The selection's description: one object by genus and label, several by
 // their common genus in the plural.
-QString SelectionNames() {
-  Sketch* sketch = CurrentSketch();
+QString SelectionNames(const Sketch* sketch) {
   if (sketch == nullptr) return {};
   std::vector<GObj*> selected;
-  for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr && selected.size() < 100000;
-       o = ObjectAt(o->nextSelected)) {
+  for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr && selected.size() < 100000;
+       o = sketch->At(o->nextSelected)) {
     selected.push_back(o);
   }
   if (selected.empty()) return {};
@@ -269,7 +267,7 @@ void MotionBar::UpdateTargetText() {
       text = QString::fromUtf8(kTargetNone);
       break;
     case MotionTarget::kSelection: {
-      const QString description = SelectionNames();
+      const QString description = SelectionNames(CurrentSketch());
       text = QString::fromUtf8(kTargetPrefix) + description;
       if (targetButton_->fontMetrics().horizontalAdvance(text) >
           targetButton_->width() - kTargetTextMargin) {
@@ -311,16 +309,16 @@ void MotionBar::ApplySpeedText() {
   }
   applying_ = true;
   speedEdited_ = false;
+  const Sketch* sketch = CurrentSketch();
   double value = 0.0;
   const bool ok = EvaluateSpeedFieldText(speed_->text().toStdU16String(), &value);
   if (ok && value > 0.0 && speed_->isEnabled()) {
-    SetMotionSpeed(HasSelection(), value, false);
+    SetMotionSpeed(HasSelection(sketch), value, false);
     MarkCommandClassDirty(kMotionCommandClass);
     editing_ = false;
     Refresh();
   } else {
     Beep();
-    const Sketch* sketch = CurrentSketch();
     const bool changed = sketch == nullptr || sketch->changeCounter != editChangeCount_;
     editing_ = false;
     if (!speed_->isEnabled()) {
@@ -340,7 +338,7 @@ void MotionBar::SpinTo(int position) {
   if (position == lastSpin_) return;
   const bool slower = position > lastSpin_ || (position == kSpinRange && lastSpin_ == kSpinRange);
   if (spin_->isEnabled()) {
-    ScaleAnimationSpeed(HasSelection(), !slower);
+    ScaleAnimationSpeed(HasSelection(CurrentSketch()), !slower);
     MarkCommandClassDirty(kMotionCommandClass);
   }
   // Each step ends the scroll: back to the middle.

@@ -38,9 +38,8 @@ class PointerHints final : public StatusHintHandler {
 };
 PointerHints g_pointerHints;
 
-bool AnythingSelected() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && ObjectAt(sketch->selectionHead) != nullptr;
+bool AnythingSelected(const Sketch* sketch) {
+  return sketch != nullptr && sketch->At(sketch->selectionHead) != nullptr;
 }
 
 }  // namespace
@@ -63,8 +62,8 @@ void InstallMotionWiring(Modules& modules) {
   InstallCommandAction(modules, kActionShowMotionBar,
                        [](Sketch* /*sketch*/, int32_t show) { ShowMotionBar(show != 0); });
   // Bit 0: only the selection's motions; bit 1: faster.
-  InstallCommandAction(modules, kActionScaleSpeed, [](Sketch* /*sketch*/, int32_t argument) {
-    ScaleAnimationSpeed((argument & 1) != 0 && AnythingSelected(), (argument & 2) != 0);
+  InstallCommandAction(modules, kActionScaleSpeed, [](Sketch* sketch, int32_t argument) {
+    ScaleAnimationSpeed((argument & 1) != 0 && AnythingSelected(sketch), (argument & 2) != 0);
   });
   // Bit 1: only the selection's motions; stopping everything selects what
   // moved.
@@ -75,7 +74,8 @@ void InstallMotionWiring(Modules& modules) {
   InstallCommandAction(modules, kActionTogglePause, [](Sketch* /*sketch*/, int32_t argument) {
     if (MotionsPaused() != ((argument & 1) == 0)) ToggleMotionPause();
   });
-  InstallCommandAction(modules, kActionStopEverywhere, [](Sketch* /*sketch*/, int32_t) { StopMotionsEverywhere(); });
+  InstallCommandAction(modules, kActionStopEverywhere,
+                       [](Sketch* /*sketch*/, int32_t) { StopMotionsEverywhere(); });
 }
 
 }  // namespace vel

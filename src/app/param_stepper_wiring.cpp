@@ -6,6 +6,7 @@
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/services/editor_services.h"
+#include "engine/sketch.h"
 #include "render/icon_pictures.h"
 #include "render/picture_image.h"
 #include "values/calculation.h"
@@ -39,8 +40,9 @@ class ValueEditStandIn : public EditorServices {
     const ObjRef ref = obj->self;
     QTimer::singleShot(0, [this, sketch, ref] {
       pending_ = false;
+      // The dialog works on the current sketch: only the one asked in.
       if (CurrentSketch() != sketch) return;
-      GObj* parameter = ObjectAt(ref);
+      GObj* parameter = sketch->At(ref);
       if (parameter == nullptr || !IsParameterObject(parameter)) return;
       ParameterDialogResult result;
       EditParameterDialog(&result, parameter, parameter->genus, nullptr, 0);

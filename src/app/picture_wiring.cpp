@@ -14,32 +14,31 @@
 
 namespace vel {
 
-GObj* SelectedDrawing() {
-  if (CurrentSketch() == nullptr) return nullptr;
+GObj* SelectedDrawing(Sketch* sketch) {
+  if (sketch == nullptr) return nullptr;
   GObj* object = nullptr;
   GObj* source = nullptr;
   if (!FindPictureAtPoint(nullptr, &object, &source)) return nullptr;
   return source->genus == kGenusDrawing ? source : nullptr;
 }
 
-bool RecolorSelectedDrawing(uint32_t colorRef) {
-  GObj* drawing = SelectedDrawing();
+bool RecolorSelectedDrawing(Sketch* sketch, uint32_t colorRef) {
+  GObj* drawing = SelectedDrawing(sketch);
   return drawing != nullptr && RecolorPictureCommand(drawing, colorRef);
 }
 
-bool ShowSelectionProperties(QWidget* parent) {
-  const Sketch* sketch = CurrentSketch();
+bool ShowSelectionProperties(const Sketch* sketch, QWidget* parent) {
   if (sketch == nullptr) return false;
-  GObj* only = ObjectAt(sketch->selectionHead);
-  if (only == nullptr || ObjectAt(only->nextSelected) != nullptr) return false;
+  GObj* only = sketch->At(sketch->selectionHead);
+  if (only == nullptr || sketch->At(only->nextSelected) != nullptr) return false;
   if (!HasDistortionPage(only)) return false;
   RunDistortionPage(only, parent);
   return true;
 }
 
 void InstallPictureWiring(Modules& modules) {
-  InstallCommandAction(modules, kActionShowProperties, [](Sketch* /*sketch*/, int32_t) {
-    if (!ShowSelectionProperties(QApplication::activeWindow())) QApplication::beep();
+  InstallCommandAction(modules, kActionShowProperties, [](Sketch* sketch, int32_t) {
+    if (!ShowSelectionProperties(sketch, QApplication::activeWindow())) QApplication::beep();
   });
 }
 

@@ -12,20 +12,21 @@ namespace vel {
 class Modules;
 
 struct GObj;
+struct Sketch;
 
 // The action that shows the properties of the selection.
 inline constexpr int32_t kActionShowProperties = 37;
 
-// The drawing the only selected object of the current sketch leads back
-// to, or null.
-GObj* SelectedDrawing();
+// The drawing the only selected object of the sketch leads back to, or
+// null. The sketch is the current one (none: null).
+GObj* SelectedDrawing(Sketch* sketch);
 // Recolours that drawing (0x00BBGGRR) as one undoable step; false when no
 // drawing is selected or nothing could be done.
-bool RecolorSelectedDrawing(uint32_t colorRef);
+bool RecolorSelectedDrawing(Sketch* sketch, uint32_t colorRef);
 
 // The Properties command: the page of a selected transformed picture;
 // false when the selection has none (the caller beeps).
-bool ShowSelectionProperties(QWidget* parent);
+bool ShowSelectionProperties(const Sketch* sketch, QWidget* parent);
 
 void InstallPictureWiring(Modules& modules);
 

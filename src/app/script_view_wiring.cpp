@@ -228,7 +228,7 @@ class ScriptViewBridge : public ScriptViewSource,
     Sketch* sketch = CurrentSketch();
     if (sketch == nullptr) return genera;
     for (ObjRef ref = sketch->selectionHead; ref != kNoObject && ref != kUnlinked;) {
-      GObj* obj = ObjectAt(ref);
+      GObj* obj = sketch->At(ref);
       if (obj == nullptr) break;
       genera.push_back(GObj::GetEffectiveGenus(obj));
       ref = obj->nextSelected;

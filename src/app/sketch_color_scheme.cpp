@@ -8,9 +8,8 @@
 
 namespace vel {
 
-bool ApplySketchColorScheme(int32_t page) {
+bool ApplySketchColorScheme(Sketch* sketch, int32_t page) {
   if (page != kColorPreferencePage && page != kColorDefaultsPreferencePage) return false;
-  Sketch* sketch = CurrentSketch();
   SketchView* active = sketch != nullptr ? ActiveSketchView(sketch) : nullptr;
   if (active == nullptr) return false;
   SketchColorSet colors;

@@ -104,11 +104,7 @@ QByteArray RecordSketchSvg(Sketch* sketch, const ShortRect& rect) {
 
 QByteArray SnapshotViewToPng(SketchView* view) {
   if (view == nullptr || view->ViewSketch() == nullptr) return {};
-  {
-    ScopedCurrentSketch scope(view->ViewSketch());
-    const ShortRect canvas{-kCanvasEdge, -kCanvasEdge, kCanvasEdge, kCanvasEdge};
-    view->ViewSketch()->dirty = canvas;
-  }
+  view->ViewSketch()->dirty = ShortRect{-kCanvasEdge, -kCanvasEdge, kCanvasEdge, kCanvasEdge};
   view->FlushRedraw(true);
   const QImage image = view->OffscreenBuffer().convertToFormat(QImage::Format_ARGB32);
   if (image.isNull()) return {};

@@ -77,21 +77,20 @@ void ObjectHintText(void* data, std::u16string* text) {
 }
 
 // The common kind of the selected objects, plural for several.
-std::u16string SelectionDescription() {
-  const Sketch* sketch = CurrentSketch();
+std::u16string SelectionDescription(const Sketch* sketch) {
   if (sketch == nullptr) return {};
   int32_t genus = 0;
   size_t count = 0;
   const size_t limit = sketch->objects.size();
-  for (const GObj* o = ObjectAt(sketch->selectionHead); o != nullptr && count < limit;
-       o = ObjectAt(o->nextSelected)) {
+  for (const GObj* o = sketch->At(sketch->selectionHead); o != nullptr && count < limit;
+       o = sketch->At(o->nextSelected)) {
     genus = count == 0 ? o->genus : CommonGenus(genus, o->genus);
     ++count;
   }
   return count == 0 ? std::u16string() : GetGenusName(genus, count > 1, 0);
 }
 
-std::u16string ComposeObjectHint(int32_t n, GObj* obj) {
+std::u16string ComposeObjectHint(const Sketch* sketch, int32_t n, GObj* obj) {
   const std::u16string label =
       obj->label.level >= kNamedLabelLevel ? LabelTextOf(obj) : std::u16string();
   const int32_t entry = label.empty() && n % 2 == 0 ? n + 1 : n;
@@ -99,7 +98,7 @@ std::u16string ComposeObjectHint(int32_t n, GObj* obj) {
   const int32_t loaded = CommandSvc().LoadListString(kHintList, entry, templateText, kHintCapacity);
   templateText[std::clamp(loaded, 0, kHintCapacity - 1)] = u'\0';
   const std::u16string kind = GetGenusName(obj->genus, false, 0);
-  const std::u16string selection = SelectionDescription();
+  const std::u16string selection = SelectionDescription(sketch);
   const TemplateParam params[] = {WideTextParam(label.c_str()), WideTextParam(kind.c_str()),
                                   WideTextParam(selection.c_str())};
   char16_t out[kHintCapacity] = {};
@@ -114,7 +113,8 @@ void RequestObjectHint(int32_t n, GObj* obj) {
     RequestStatusHint(n);
     return;
   }
-  std::u16string text = ComposeObjectHint(n, obj);
+  // The pointer hints about the sketch it works in, the current one.
+  std::u16string text = ComposeObjectHint(CurrentSketch(), n, obj);
   if (g_hint.provider == &ObjectHintText && g_hint.data == &g_objectHint) {
     ++g_hint.changes;
     if (text == g_objectHint.text) return;

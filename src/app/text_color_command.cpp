@@ -37,7 +37,7 @@ std::optional<uint32_t> PickColor(uint32_t start) {
   return pick ? pick(start) : DialogColor(start);
 }
 
-uint32_t TextColorStart() {
+uint32_t TextColorStart(const Sketch* sketch) {
   if (IsEditingCaptionText()) {
     TextStyle style;
     if (!GetCurrentTextStyle(&style) || style.red <= 0 || style.green <= 0 || style.blue <= 0) {
@@ -46,18 +46,14 @@ uint32_t TextColorStart() {
     return static_cast<uint32_t>(style.red - 1) | (static_cast<uint32_t>(style.green - 1) << 8) |
            (static_cast<uint32_t>(style.blue - 1) << 16);
   }
-  const Sketch* sketch = CurrentSketch();
-  const GObj* first = sketch != nullptr ? ObjectAt(sketch->selectionHead) : nullptr;
+  const GObj* first = sketch != nullptr ? sketch->At(sketch->selectionHead) : nullptr;
   return first != nullptr ? first->color & 0xFFFFFFu : 0;
 }
 
-bool ChooseTextColorCommand(int32_t applyFlag) {
-  // The command acts on the active document's sketch.
-  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
-  if (sketch == nullptr) sketch = CurrentSketch();
+bool ChooseTextColorCommand(Sketch* sketch, int32_t applyFlag) {
   if (sketch == nullptr) return false;
   ScopedCurrentSketch scope(sketch);
-  const uint32_t start = TextColorStart();
+  const uint32_t start = TextColorStart(sketch);
   const std::optional<uint32_t> chosen = PickColor(start);
   if (!chosen) return false;
   TextStyle style;

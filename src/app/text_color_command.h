@@ -9,6 +9,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // The colour picker of the main window: the start colour (0x00BBGGRR) in,
 // the chosen one out, none when the user cancels.
 using TextColorPicker = std::function<std::optional<uint32_t>(uint32_t start)>;
@@ -23,13 +25,14 @@ std::optional<uint32_t> PickColor(uint32_t start);
 
 // The colour the picker starts from: the editor's text colour, 0x10000
 // when its style has none; without an editor the first selected object's
-// colour; 0 without either.
-uint32_t TextColorStart();
+// colour; 0 without either. The sketch is the current one.
+uint32_t TextColorStart(const Sketch* sketch);
 
 // Runs the picker and applies the chosen colour. With the apply flag
 // (Shift held) only the text changes; without it a colour given to a
 // caret or a whole text, or to selected objects, also becomes the
-// default of new texts of their kind. False when nothing was applied.
-bool ChooseTextColorCommand(int32_t applyFlag);
+// default of new texts of their kind. False when nothing was applied or
+// there is no sketch.
+bool ChooseTextColorCommand(Sketch* sketch, int32_t applyFlag);
 
 }  // namespace vel

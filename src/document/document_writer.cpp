@@ -76,10 +76,9 @@ int32_t ToolCount(const SketchDocument& document);
 // picture objects then refer to it by its place in this table.
 Status WritePictureTable(Sketch* sketch, StreamHandle stream) {
   if (sketch == nullptr) return kStatusOk;
-  ScopedCurrentSketch current(sketch);
   Status status = kStatusOk;
   for (ObjRef ref = sketch->firstObject; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = sketch->At(ref);
     if (obj == nullptr) break;
     const Status s = WritePictureOnce(obj, stream);
     if (IsFailure(s)) return s;

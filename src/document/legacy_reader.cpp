@@ -340,21 +340,21 @@ TextStyle RecordTextStyle(const uint8_t* r, const LegacyContext& context) {
   return style;
 }
 
-bool BuiltOn(const GObj* obj, const GObj* ancestor) {
+bool BuiltOn(const Sketch& sketch, const GObj* obj, const GObj* ancestor) {
   if (obj == nullptr || ancestor == nullptr || obj->parents == 0) return false;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count && items != nullptr; ++i) {
     if (items[i] == static_cast<uint32_t>(ancestor->self)) return true;
   }
   return false;
 }
 
-HeapHandle ParentBlock(const std::vector<GObj*>& parents, Status* status) {
+HeapHandle ParentBlock(Sketch& sketch, const std::vector<GObj*>& parents, Status* status) {
   HeapHandle block = 0;
   for (GObj* p : parents) {
-    if (CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self)) != 1) {
-      CurrentHeap().Free(&block);
+    if (sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self)) != 1) {
+      sketch.heap.Free(&block);
       *status = kStatusOutOfMemory;
       return 0;
     }
@@ -362,14 +362,14 @@ HeapHandle ParentBlock(const std::vector<GObj*>& parents, Status* status) {
   return block;
 }
 
-HeapHandle DoubleBlock(std::initializer_list<double> values, Status* status) {
+HeapHandle DoubleBlock(Sketch& sketch, std::initializer_list<double> values, Status* status) {
   const auto words = static_cast<uint32_t>(2 * values.size());
   HeapHandle block = 0;
-  if (CurrentHeap().AllocCounted(words, &block, words) != 1) {
+  if (sketch.heap.AllocCounted(words, &block, words) != 1) {
     *status = kStatusOutOfMemory;
     return 0;
   }
-  auto* data = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(block, nullptr));
+  auto* data = reinterpret_cast<uint8_t*>(sketch.heap.GetBlockData(block, nullptr));
   size_t i = 0;
   for (const double v : values) le::PutDouble(data + 8 * i++, v);
   return block;
@@ -382,8 +382,8 @@ HeapHandle DoubleBlock(std::initializer_list<double> values, Status* status) {
 // old screen (72 or 96 pixels per inch); a vertical amount grew downward and
 // is turned upward; an angle is in the file's angle unit and becomes its
 // unit direction.
-HeapHandle BuildLegacyTransformParams(int32_t row, const uint8_t* r, const LegacyContext& context,
-                                      Status* status) {
+HeapHandle BuildLegacyTransformParams(Sketch& sketch, int32_t row, const uint8_t* r,
+                                      const LegacyContext& context, Status* status) {
   const TransformationDesc* t = GetTransformation(TransformRowOf(row));
   if (t == nullptr || t->paramWords == 0) return 0;
   const double numbers[2] = {Finite(FloatFrom(r + legacy_record::kValue)),
@@ -402,11 +402,11 @@ HeapHandle BuildLegacyTransformParams(int32_t row, const uint8_t* r, const Legac
   const double ratio = (t->flags & kTfRatioFixed) ? take() : 1.0;
 
   HeapHandle block = 0;
-  if (CurrentHeap().AllocCounted(t->paramWords, &block, t->paramWords) != 1) {
+  if (sketch.heap.AllocCounted(t->paramWords, &block, t->paramWords) != 1) {
     *status = kStatusOutOfMemory;
     return 0;
   }
-  auto* data = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(block, nullptr));
+  auto* data = reinterpret_cast<uint8_t*>(sketch.heap.GetBlockData(block, nullptr));
   std::memset(data, 0, 4u * t->paramWords);
   size_t at = 0;
   if (t->flags & kTfAngleFixed) {
@@ -484,6 +484,11 @@ Status BuildLegacyTable(const ClassData& data, const LegacyContext& context, con
 }
 
 struct Built {
+  explicit Built(Sketch& owner) : sketch(owner) {}
+  Built(const Built&) = delete;
+  Built& operator=(const Built&) = delete;
+
+  Sketch& sketch;  // holds the parameter block until the engine takes it
   ObjectSpec spec;
   std::vector<GObj*> parents;
   HeapHandle params = 0;
@@ -500,7 +505,7 @@ struct Built {
     if (button != nullptr && LegacyHooks().freeButtonRecord != nullptr) {
       LegacyHooks().freeButtonRecord(button);
     }
-    CurrentHeap().Free(&params);
+    sketch.heap.Free(&params);
     if (hasCaption && caption.root != nullptr) TextNodeSvc().FreeTextNode(caption.root);
     if (hasCalculation) CalculationSpec::Release(&calculation);
   }
@@ -509,10 +514,10 @@ struct Built {
 Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r, GObj* obj,
                           int32_t classIndex, int32_t row, const ClassData* data);
 
-Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r,
+Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index, const uint8_t* r,
                          int32_t classIndex, int32_t genus, int32_t row, ClassData* data,
                          std::vector<GObj*> parents) {
-  Built b;
+  Built b(sketch);
   b.parents = std::move(parents);
   Status status = kStatusOk;
   const bool isCalculation = classIndex == kClassMeasurement && b.parents.empty();
@@ -548,8 +553,8 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   // Intersections with the file's axes count their two points the other way
   // round here. Axes come before the coordinate system they carry, so the
   // link is looked for in both directions.
-  if ((row == 11 || row == 12) &&
-      (BuiltOn(first, context->coordSystem) || BuiltOn(context->coordSystem, first))) {
+  if ((row == 11 || row == 12) && (BuiltOn(sketch, first, context->coordSystem) ||
+                                   BuiltOn(sketch, context->coordSystem, first))) {
     row = 23 - row;
   }
   if (row == kRowArcOnCircle && first != nullptr && first->classIndex == kClassPoint) {
@@ -562,24 +567,25 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
       const PathClass* path = PathClassOf(first);
       if (path == nullptr) return kStatusUnknownCode;
       const auto words = static_cast<uint32_t>(std::clamp(path->paramBlockWords, 1, 4));
-      if (CurrentHeap().AllocCounted(words, &b.params, words) != 1) return kStatusOutOfMemory;
-      std::memset(CurrentHeap().GetBlockData(b.params, nullptr), 0, 4 * words);
+      if (sketch.heap.AllocCounted(words, &b.params, words) != 1) return kStatusOutOfMemory;
+      std::memset(sketch.heap.GetBlockData(b.params, nullptr), 0, 4 * words);
       break;
     }
     case 60: {
       const double scale = data->hasNumbers ? Finite(data->first) : 0.0;
-      b.params = DoubleBlock({std::max(scale, 10.0)}, &status);
+      b.params = DoubleBlock(sketch, {std::max(scale, 10.0)}, &status);
       break;
     }
     case 77:
     case 81:
-      b.params = DoubleBlock({Finite(FloatFrom(r + legacy_record::kValue)),
+      b.params = DoubleBlock(sketch,
+                             {Finite(FloatFrom(r + legacy_record::kValue)),
                               Finite(FloatFrom(r + legacy_record::kSecondValue))},
                              &status);
       break;
     default:
       if (row != kRowFree && desc->paramTransferKind == kParamsTransform) {
-        b.params = BuildLegacyTransformParams(row, r, *context, &status);
+        b.params = BuildLegacyTransformParams(sketch, row, r, *context, &status);
         break;
       }
       // Rows with other parameter blocks are not rebuilt from these files.
@@ -592,10 +598,10 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   if (IsFailure(status)) return status;
   if (row != kRowFree && desc->Evaluate == nullptr) return kStatusUnknownCode;
 
-  HeapHandle parentBlock = ParentBlock(b.parents, &status);
+  HeapHandle parentBlock = ParentBlock(sketch, b.parents, &status);
   if (IsFailure(status)) return status;
   if (row != kRowFree && CheckParentGenusTemplate(parentBlock, row) == 0) {
-    CurrentHeap().Free(&parentBlock);
+    sketch.heap.Free(&parentBlock);
     return kStatusUnknownCode;
   }
   if (row != kRowFree) {
@@ -608,7 +614,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   if (genus == kLegacyNoGenus) genus = classIndex == kClassCaption ? kGenusCaption : desc->genus;
   const GObjClass* cls = GetClass(classIndex);
   if (cls == nullptr || cls->HitTest == nullptr) {
-    CurrentHeap().Free(&parentBlock);
+    sketch.heap.Free(&parentBlock);
     return kStatusUnknownCode;
   }
 
@@ -638,7 +644,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   if (classIndex == kClassLocus && row == kRowLocus) {
     // The traced object, its path and the driver come first; the chain
     // between driver and traced object is found anew rather than trusted.
-    CurrentHeap().Free(&parentBlock);
+    sketch.heap.Free(&parentBlock);
     if (b.parents.size() < 3) return kStatusUnknownCode;
     uint16_t created = 0;
     obj = CreateLocus(b.parents[1], false, b.parents[0], b.parents[2], &created);
@@ -671,7 +677,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   } else if (classIndex == kClassTable) {
     status = BuildLegacyTable(*data, *context, r, &b.table);
     if (status != kStatusOk) {
-      CurrentHeap().Free(&parentBlock);
+      sketch.heap.Free(&parentBlock);
       return status;
     }
     init = &b.table;
@@ -684,7 +690,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
             : hooks.newButtonRecord(type >= 0.0 && type <= 3.0 ? static_cast<int32_t>(type) : 0,
                                     RecordCoordinate(r, 0), RecordCoordinate(r, 4));
     if (b.button == nullptr) {
-      CurrentHeap().Free(&parentBlock);
+      sketch.heap.Free(&parentBlock);
       return kStatusUnknownCode;
     }
     init = b.button;
@@ -701,7 +707,7 @@ Status BuildLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* 
   if (!name.empty()) {
     label.text = static_cast<char16_t*>(AllocWithReserve(2 * (name.size() + 1), 0));
     if (label.text == nullptr) {
-      CurrentHeap().Free(&parentBlock);
+      sketch.heap.Free(&parentBlock);
       return kStatusOutOfMemory;
     }
     std::copy(name.begin(), name.end(), label.text);
@@ -852,8 +858,8 @@ Status ReadLegacySketchHeader(StreamHandle stream, Sketch* sketch, LegacyContext
   return kStatusOk;
 }
 
-Status ReadLegacyObjectRecord(StreamHandle stream, LegacyContext* context, uint32_t index,
-                              bool* stop) {
+Status ReadLegacyObjectRecord(Sketch& sketch, StreamHandle stream, LegacyContext* context,
+                              uint32_t index, bool* stop) {
   *stop = false;
   uint32_t start = 0;
   Status status = StreamTell(stream, &start);
@@ -935,7 +941,8 @@ Status ReadLegacyObjectRecord(StreamHandle stream, LegacyContext* context, uint3
     parents.push_back(parent);
   }
   try {
-    return BuildLegacyObject(context, index, r, classIndex, genus, row, &data, std::move(parents));
+    return BuildLegacyObject(sketch, context, index, r, classIndex, genus, row, &data,
+                             std::move(parents));
   } catch (const std::bad_alloc&) {
     return kStatusOutOfMemory;
   }
@@ -1047,11 +1054,11 @@ Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context) {
   return IsFailure(status) ? kStatusObjectsDropped : kStatusOk;
 }
 
-Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info,
+Status ReadLegacySketch(Sketch& sketch, StreamHandle stream, SketchRunInfo* info,
                         LongOperation* progress) {
   LegacyContext context;
   uint32_t count = 0;
-  Status status = ReadLegacySketchHeader(stream, sketch, &context, &count, info);
+  Status status = ReadLegacySketchHeader(stream, &sketch, &context, &count, info);
   if (IsFailure(status)) return status;
   context.objects.assign(count + 1, nullptr);
   context.fileFonts.assign(count + 1, 0);
@@ -1063,7 +1070,7 @@ Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info
       }
     }
     bool stop = false;
-    const Status s = ReadLegacyObjectRecord(stream, &context, i, &stop);
+    const Status s = ReadLegacyObjectRecord(sketch, stream, &context, i, &stop);
     if (s == kStatusEndOfData) {
       // The data ends inside the list: the page keeps what came before.
       status = WorstStatus(status, kStatusObjectsDropped);
@@ -1074,9 +1081,9 @@ Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info
     if (stop) break;
   }
   if (!context.bigEndian) status = WorstStatus(status, FinishLegacyFonts(stream, &context));
-  if (context.coordSystem != nullptr && sketch != nullptr) {
+  if (context.coordSystem != nullptr) {
     // Snapping to the system's grid comes from the header.
-    sketch->snapToGrid = context.coordFlag != 0 ? 1 : 0;
+    sketch.snapToGrid = context.coordFlag != 0 ? 1 : 0;
     // The file's system is the one the graph commands and snapping use.
     SetMark(kSlotCoordSystem, context.coordSystem, nullptr, false);
   }
@@ -1094,7 +1101,7 @@ Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint
   {
     ScopedCurrentSketch current(sketch);
     sketch->creationContext = kCreateReading;
-    status = ReadLegacySketch(stream, sketch, run, progress);
+    status = ReadLegacySketch(*sketch, stream, run, progress);
     sketch->creationContext = kCreateOrdinary;
     run->preferences = SketchPreferences(sketch);
     TakeFromSketchDefaults(sketch->defaults, &run->preferences);

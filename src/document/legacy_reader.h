@@ -68,8 +68,8 @@ Status ReadLegacySketchHeader(StreamHandle stream, Sketch* sketch, LegacyContext
 
 // One object with file index i; *stop ends the list (12 when its codes are
 // out of range).
-Status ReadLegacyObjectRecord(StreamHandle stream, LegacyContext* context, uint32_t index,
-                              bool* stop);
+Status ReadLegacyObjectRecord(Sketch& sketch, StreamHandle stream, LegacyContext* context,
+                              uint32_t index, bool* stop);
 
 // Old calculation codes to expression tokens; references to objects become
 // parents (appended to *parents when new), values that are no objects new
@@ -80,10 +80,10 @@ Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyCon
 // The chunks after the objects (little-endian form): the font table.
 Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context);
 
-// The whole file (the stream at its first byte) into the current sketch;
-// the progress record, when given, is polled with the stream position (in
-// units of 16 bytes) before each object.
-Status ReadLegacySketch(StreamHandle stream, Sketch* sketch, SketchRunInfo* info,
+// The whole file (the stream at its first byte) into the sketch, which is
+// the current one; the progress record, when given, is polled with the
+// stream position (in units of 16 bytes) before each object.
+Status ReadLegacySketch(Sketch& sketch, StreamHandle stream, SketchRunInfo* info,
                         LongOperation* progress = nullptr);
 
 // A new page sketch from the file, or null on a failure (20 and up); the

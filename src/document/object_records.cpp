@@ -304,8 +304,8 @@ Status ReadClassData(const GObjClass* cls, const FormatContext& context, const u
 
 // A parameter block read into a new heap block; the row named by its code
 // word must know how to read it.
-Status ReadParams(const FormatContext& context, const uint8_t* body, uint32_t length,
-                  HeapHandle* params) {
+Status ReadParams(Sketch& sketch, const FormatContext& context, const uint8_t* body,
+                  uint32_t length, HeapHandle* params) {
   if (length < 4) return kStatusMalformed;
   const int32_t row = RowFromFileCode(le::Get16(body));
   const ConstraintDesc* desc = GetConstraint(row);
@@ -332,8 +332,8 @@ Status ReadParams(const FormatContext& context, const uint8_t* body, uint32_t le
   if (status == kStatusNotInVersion) return kStatusUnknownCode;
   if (IsFailure(status) || status == kStatusUnknownCode) return status;
   const auto items = static_cast<uint32_t>((size - 4 + 3) / 4);
-  if (!CurrentHeap().AllocCounted(items, params, items)) return kStatusOutOfMemory;
-  uint8_t* data = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(*params, nullptr));
+  if (!sketch.heap.AllocCounted(items, params, items)) return kStatusOutOfMemory;
+  uint8_t* data = reinterpret_cast<uint8_t*>(sketch.heap.GetBlockData(*params, nullptr));
   std::memset(data, 0, static_cast<size_t>(items) * 4);
   std::memcpy(data, memory.data() + 4, static_cast<size_t>(size - 4));
   return status;
@@ -421,8 +421,8 @@ uint32_t ObjectHeaderSize(int32_t formatByte) {
   return formatByte >= 4 ? 16 : kObjectHeaderMinSize;
 }
 
-Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& context,
-                          SketchRunTables* tables) {
+Status WriteObjectRecords(const Sketch& sketch, GObj* obj, StreamHandle stream,
+                          const FormatContext& context, SketchRunTables* tables) {
   const GObjClass* cls = GetClass(obj->classIndex);
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (cls == nullptr || desc == nullptr) return kStatusNotInVersion;
@@ -450,12 +450,12 @@ Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& c
   Status written = Write(stream, kTagObjectHeader, payload);
   if (IsFailure(written)) return written;
 
-  const int32_t parents = ParentCount(obj);
+  const int32_t parents = ParentCountIn(sketch, obj);
   if (parents > 0) {
     payload.assign(4 + 4 * static_cast<size_t>(parents), 0);
     le::Put32(payload.data(), static_cast<uint32_t>(parents));
     for (int32_t i = 0; i < parents; ++i) {
-      const GObj* parent = ParentAt(obj, i);
+      const GObj* parent = ParentAtIn(sketch, obj, i);
       const uint32_t index =
           parent != nullptr && static_cast<size_t>(parent->self) < tables->fileIndex.size()
               ? tables->fileIndex[static_cast<size_t>(parent->self)]
@@ -548,8 +548,8 @@ Status SkipObjectRecords(StreamHandle stream, bool isPage) {
   }
 }
 
-Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, SketchRunTables* tables,
-                         uint32_t fileIndex) {
+Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContext& context,
+                         SketchRunTables* tables, uint32_t fileIndex) {
   const bool isPage = context.kind == kSectionPage;
   uint32_t tag = PeekRecordTag(stream);
   if (tag == 0) {
@@ -589,8 +589,8 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
   LabelBlock label;
   InitData init;
   auto cleanup = [&]() {
-    CurrentHeap().Free(&parents);
-    CurrentHeap().Free(&params);
+    sketch.heap.Free(&parents);
+    sketch.heap.Free(&params);
     FreeLabel(&label);
     init.Release();
   };
@@ -614,7 +614,7 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
         objectStatus = kStatusObjectsDropped;
         continue;
       }
-      if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(parent->self))) {
+      if (!sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(parent->self))) {
         return cleanup(), kStatusOutOfMemory;
       }
     }
@@ -628,7 +628,7 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
   if (objectStatus == kStatusOk && PeekRecordTag(stream) == kTagParams) {
     Status s = ReadRecordOf(stream, &tag, &length, &body);
     if (IsFailure(s)) return cleanup(), s;
-    s = ReadParams(context, body, length, &params);
+    s = ReadParams(sketch, context, body, length, &params);
     if (s == kStatusUnknownCode) {
       objectStatus = kStatusObjectsDropped;
     } else if (IsFailure(s)) {
@@ -685,9 +685,8 @@ Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, Sket
   obj->opacity = header.spec.opacity;
   if (context.recordVersion <= 1 && cls->GetDefaultColorSlot != nullptr) {
     const int32_t slot = cls->GetDefaultColorSlot(obj);
-    const Sketch* sketch = CurrentSketch();
-    if (sketch != nullptr && slot >= 0 && slot < kColorSlotCount) {
-      obj->color = sketch->defaults.colors[static_cast<size_t>(slot)];
+    if (slot >= 0 && slot < kColorSlotCount) {
+      obj->color = sketch.defaults.colors[static_cast<size_t>(slot)];
     }
   }
 

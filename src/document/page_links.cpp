@@ -10,15 +10,13 @@
 namespace vel {
 namespace {
 
-// The action button with the id in the current sketch, or null.
-GObj* FindButton(int32_t buttonId) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
+// The action button with the id in the sketch, or null.
+GObj* FindButton(const Sketch& sketch, int32_t buttonId) {
   // The walk is bounded by the table size so that a damaged list cannot
   // loop for ever.
-  size_t steps = sketch->objects.size();
-  for (ObjRef ref = sketch->firstObject; ref > 0 && steps-- > 0;) {
-    GObj* obj = ObjectAt(ref);
+  size_t steps = sketch.objects.size();
+  for (ObjRef ref = sketch.firstObject; ref > 0 && steps-- > 0;) {
+    GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     if (obj->classIndex == kClassActionButton && DocumentHooks().ActionButtonId(obj) == buttonId) {
       return obj;
@@ -37,11 +35,12 @@ Status FollowPageLink(int32_t index, int32_t buttonId) {
   if (buttonId == 0) return kStatusOk;
 
   PageRecord* page = document->currentPage;
-  if (page == nullptr) return kStatusButtonLinkLost;
+  if (page == nullptr || page->sketch == nullptr) return kStatusButtonLinkLost;
   Status result = kStatusButtonLinkLost;
   Sketch* previous = nullptr;
   SetCurrentSketch(page->sketch, &previous);
-  if (GObj* button = FindButton(buttonId)) {
+  // The button's action runs on the page it belongs to.
+  if (GObj* button = FindButton(*page->sketch, buttonId)) {
     DocumentHooks().PerformButtonAction(button);
     result = kStatusOk;
   }

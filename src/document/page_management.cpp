@@ -58,7 +58,7 @@ template <typename Fn>
 void ForEachObject(Sketch* sketch, Fn fn) {
   size_t steps = sketch->objects.size();
   for (ObjRef ref = sketch->firstObject; ref > 0 && steps-- > 0;) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = sketch->At(ref);
     if (obj == nullptr) break;
     const ObjRef next = obj->next;
     fn(obj);

@@ -54,9 +54,9 @@ std::vector<GObj*> ObjectsInListOrder(const Sketch* sketch) {
   std::vector<GObj*> out;
   out.reserve(sketch->objects.size());
   for (ObjRef ref = sketch->firstObject; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = sketch->At(ref);
     if (obj == nullptr) break;
-    if (const GObj* later = ObjectAt(ref + kAhead)) __builtin_prefetch(&later->next);
+    if (const GObj* later = sketch->At(ref + kAhead)) __builtin_prefetch(&later->next);
     out.push_back(obj);
     ref = obj->next;
   }
@@ -76,9 +76,9 @@ std::vector<GObj*> ObjectsParentsFirst(const Sketch* sketch) {
   for (const GObj* obj : listed) at(obj) = kListed;
   bool ordered = true;
   for (const GObj* obj : listed) {
-    const int32_t parents = ParentCount(obj);
+    const int32_t parents = ParentCountIn(*sketch, obj);
     for (int32_t p = 0; p < parents && ordered; ++p) {
-      const GObj* parent = ParentAt(obj, p);
+      const GObj* parent = ParentAtIn(*sketch, obj, p);
       if (parent != nullptr && at(parent) == kListed) ordered = false;
     }
     if (!ordered) break;
@@ -98,8 +98,9 @@ std::vector<GObj*> ObjectsParentsFirst(const Sketch* sketch) {
     stack.emplace_back(root, 0);
     while (!stack.empty()) {
       auto& [obj, next] = stack.back();
-      GObj* parent = next < ParentCount(obj) ? ParentAt(obj, next) : nullptr;
-      if (next < ParentCount(obj)) {
+      const int32_t parents = ParentCountIn(*sketch, obj);
+      GObj* parent = next < parents ? ParentAtIn(*sketch, obj, next) : nullptr;
+      if (next < parents) {
         ++next;
         // A parent outside the list, or one open further up (a cycle,
         // which a sound sketch never has), is not waited for.
@@ -250,11 +251,11 @@ std::u16string DecodeText(const uint8_t* body, uint32_t length, int32_t encoding
 
 // Writes one object through the scratch stream, so that an object the
 // format cannot hold leaves nothing behind on the target.
-Status WriteObjectThroughScratch(GObj* obj, StreamHandle stream, StreamHandle scratch,
-                                 const FormatContext& context, SketchRunTables* tables,
-                                 std::vector<uint8_t>* buffer) {
+Status WriteObjectThroughScratch(const Sketch& sketch, GObj* obj, StreamHandle stream,
+                                 StreamHandle scratch, const FormatContext& context,
+                                 SketchRunTables* tables, std::vector<uint8_t>* buffer) {
   RewindAfterFailedWrite(scratch, 0, 0);
-  const Status status = WriteObjectRecords(obj, scratch, context, tables);
+  const Status status = WriteObjectRecords(sketch, obj, scratch, context, tables);
   if (status == kStatusNotInVersion || IsFailure(status)) return status;
   // An object's records almost always fit the scratch stream's first block:
   // they go to the target straight from there.
@@ -285,7 +286,7 @@ Status WriteTrailer(StreamHandle stream, const Sketch* sketch, bool isPage,
   // The selection list is newest first; the file keeps oldest first.
   std::vector<uint32_t> selected;
   for (ObjRef ref = sketch->selectionHead; ref > 0;) {
-    const GObj* obj = ObjectAt(ref);
+    const GObj* obj = sketch->At(ref);
     if (obj == nullptr) break;
     if (indexOf(ref) != 0) selected.push_back(indexOf(ref));
     ref = obj->nextSelected;
@@ -693,7 +694,7 @@ Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight
   const ScopedFileFonts fileFonts(run->tables.fonts.empty() ? nullptr : &run->tables.fonts);
   for (uint32_t i = 1; i <= count; ++i) {
     run->tables.objects.push_back(nullptr);
-    s = ReadObjectRecords(stream, run->context, &run->tables, i);
+    s = ReadObjectRecords(*run->sketch, stream, run->context, &run->tables, i);
     if (IsFailure(s)) return s;
     status = WorstStatus(status, s);
     s = ReadSketchRecordRun(run, i == count ? kTrailer : kBetween);
@@ -794,7 +795,7 @@ Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
   uint32_t written = 0;
   const ScopedFileFonts fileFonts(tables.fonts.empty() ? nullptr : &tables.fonts);
   for (GObj* obj : objects) {
-    s = WriteObjectThroughScratch(obj, stream, scratch, context, &tables, &buffer);
+    s = WriteObjectThroughScratch(*sketch, obj, stream, scratch, context, &tables, &buffer);
     if (s == kStatusNotInVersion) {
       status = WorstStatus(status, kStatusObjectsLeftOut);
       continue;

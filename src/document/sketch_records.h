@@ -10,6 +10,7 @@
 #include "document/document_format.h"
 #include "document/preferences.h"
 #include "engine/handles.h"
+#include "engine/sketch.h"
 #include "engine/text_style.h"
 
 namespace vel {
@@ -88,8 +89,17 @@ struct SketchRunTables {
 // Writing. info may be null (page id 0, corners from the sketch).
 Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
                            const FormatContext& format, const SketchRunInfo* info);
-Status WriteObjectRecords(GObj* obj, StreamHandle stream, const FormatContext& context,
-                          SketchRunTables* tables);
+// Writes one object of the sketch, which is the current one.
+Status WriteObjectRecords(const Sketch& sketch, GObj* obj, StreamHandle stream,
+                          const FormatContext& context, SketchRunTables* tables);
+
+// An object's parents, read through its own sketch's heap and table.
+inline int32_t ParentCountIn(const Sketch& sketch, const GObj* obj) {
+  return sketch.heap.GetBlockInfo(obj->parents).count;
+}
+inline GObj* ParentAtIn(const Sketch& sketch, const GObj* obj, int32_t i) {
+  return sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->parents, i)));
+}
 
 // Reading: a new sketch, or null on a failure (20 and up). pageWidth and
 // pageHeight, when given and 0, are set from the first page's corners.
@@ -97,9 +107,9 @@ Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, b
                             uint16_t* pageWidth, uint16_t* pageHeight, Sketch** out,
                             SketchRunInfo* info);
 // Reads the records of the object with the next file index into the
-// current sketch; dropped objects leave a null table entry.
-Status ReadObjectRecords(StreamHandle stream, const FormatContext& context, SketchRunTables* tables,
-                         uint32_t fileIndex);
+// sketch, which is the current one; dropped objects leave a null table entry.
+Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContext& context,
+                         SketchRunTables* tables, uint32_t fileIndex);
 Status SkipObjectRecords(StreamHandle stream, bool isPage);
 
 // The same run in a memory block (clipboard, page duplication): the block

@@ -17,6 +17,7 @@
 
 #include "app/clipboard_exchange.h"
 #include "app/data_import.h"
+#include "app/edit_commands.h"
 #include "app/frame_commands.h"
 #include "app/sketch_pictures.h"
 #include "command_records.h"
@@ -27,6 +28,7 @@
 #include "document/preferences.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
 #include "interaction/drop_tracking.h"
@@ -180,6 +182,38 @@ TEST_F(ClipboardScenario, ConstructionPastesIntoASecondDocumentWithItsDependenci
   EXPECT_NEAR(p3.y() - p1.y(), 40, 1e-6);
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Objects(target).size(), 2 * count);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Copy and Clear act on the sketch they are handed, not on whichever
+// document is active: the selection of a document behind another is copied
+// and then cleared, and the document in front keeps what it has.
+TEST_F(ClipboardScenario, CopyAndClearWorkOnTheSketchTheyAreGiven) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* behind = ActiveSketch();
+  const size_t count = Objects(behind).size();
+  ASSERT_GT(count, 0u);
+  ASSERT_TRUE(Menu({"编辑", "全选"}));
+  ASSERT_NE(NewSketch(), nullptr);
+  Sketch* front = ActiveSketch();
+  ASSERT_NE(front, behind);
+  ASSERT_TRUE(Objects(front).empty());
+  ASSERT_NE(behind->selectionHead, kNoObject);
+  {
+    // As a command would run on it: the engine below reads the current one.
+    ScopedCurrentSketch scope(behind);
+    CopySelection(behind, false);
+  }
+  ASSERT_TRUE(HasSketchData(ClipBoard()));
+  ASSERT_TRUE(Menu({"编辑", "粘贴"}));
+  EXPECT_EQ(Objects(front).size(), count);
+  EXPECT_EQ(Objects(behind).size(), count);
+  {
+    ScopedCurrentSketch scope(behind);
+    ClearCommand(behind);
+  }
+  EXPECT_TRUE(Objects(behind).empty());
+  EXPECT_EQ(Objects(front).size(), count);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

@@ -39,13 +39,13 @@ TEST_F(SketchColorSchemeTest, OnlyTheColourPagesApplyTheSketchsScheme) {
   sketch->defaults.colors[kColorSchemeHighlightSlot] = 0x0000FF;
 
   for (int32_t page : {5, 8, 0}) {
-    EXPECT_FALSE(ApplySketchColorScheme(page)) << page;
+    EXPECT_FALSE(ApplySketchColorScheme(sketch, page)) << page;
     EXPECT_EQ(view->Context()->background, before) << page;
   }
   Settle();
   EXPECT_EQ(ViewImage().pixelColor(2, 2), shownBefore);
   for (int32_t page : {kColorPreferencePage, kColorDefaultsPreferencePage}) {
-    EXPECT_TRUE(ApplySketchColorScheme(page)) << page;
+    EXPECT_TRUE(ApplySketchColorScheme(sketch, page)) << page;
     EXPECT_EQ(view->Context()->background, kColorSchemeDark) << page;
     EXPECT_EQ(view->Context()->ink, 0xFFFFFFu) << page;
     EXPECT_EQ(view->Context()->highlight, 0x0000FFu) << page;
@@ -71,7 +71,7 @@ TEST_F(SketchColorSchemeTest, ViewsMarkWithTheOneScheme) {
 // With no document open there is no sketch to take the scheme from.
 TEST_F(SketchColorSchemeTest, WithoutADocumentNothingIsApplied) {
   ASSERT_EQ(ActiveDocument(), nullptr);
-  EXPECT_FALSE(ApplySketchColorScheme(kColorPreferencePage));
+  EXPECT_FALSE(ApplySketchColorScheme(ActiveSketch(), kColorPreferencePage));
 }
 
 }  // namespace

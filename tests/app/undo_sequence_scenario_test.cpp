@@ -311,7 +311,7 @@ TEST_F(UndoSequenceScenario, UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes)
     // Each sequence copies what it pastes.
     QGuiApplication::clipboard()->clear();
     LastCopyOffset() = CopyOffset{};
-    ResetPasteAnchors();
+    ResetPasteAnchors(nullptr);
     VelAppDoc* document = Open(start);
     ASSERT_NE(document, nullptr);
     Sketch* sketch = ActiveSketch();

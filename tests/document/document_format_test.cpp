@@ -2,6 +2,7 @@
 // headers, and the reader's answers to damaged or newer files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -101,6 +102,62 @@ TEST_F(RoundTripTest, OneSketchThroughAMemoryBlock) {
   EXPECT_EQ(Dump(copy), Dump(sketch));
   DestroySketch(copy);
   SetCurrentSketch(sketch, nullptr);
+}
+
+// The reader builds in the sketch it reads into: the sketch current while it
+// runs keeps its heap byte for byte, and the copy's objects find their
+// parents in the copy's own heap.
+TEST_F(RoundTripTest, ReadingASketchLeavesTheCurrentSketchAndItsHeapAlone) {
+  BuildSketch();
+  void* block = nullptr;
+  uint32_t size = 0;
+  ASSERT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
+  ASSERT_EQ(CurrentSketch(), sketch);
+  const std::vector<uint8_t> arena(sketch->heap.Arena(),
+                                   sketch->heap.Arena() + sketch->heap.ArenaSize());
+  Sketch* copy = nullptr;
+  SketchRunInfo info;
+  EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
+  FreeMemory(block);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(CurrentSketch(), sketch);
+  ASSERT_EQ(sketch->heap.ArenaSize(), arena.size());
+  EXPECT_TRUE(std::equal(arena.begin(), arena.end(), sketch->heap.Arena()));
+
+  // The lists in order, side by side: same parents by position in the list.
+  auto listed = [](const Sketch& s) {
+    std::vector<const GObj*> out;
+    for (ObjRef ref = s.firstObject; ref > 0 && out.size() < s.objects.size();) {
+      const GObj* obj = s.At(ref);
+      if (obj == nullptr) break;
+      out.push_back(obj);
+      ref = obj->next;
+    }
+    return out;
+  };
+  const std::vector<const GObj*> original = listed(*sketch);
+  const std::vector<const GObj*> read = listed(*copy);
+  ASSERT_EQ(read.size(), original.size());
+  size_t withParents = 0;
+  for (size_t i = 0; i < read.size(); ++i) {
+    uint32_t want = 0;
+    uint32_t got = 0;
+    const uint32_t* wanted = sketch->heap.GetBlockData(original[i]->parents, &want);
+    const uint32_t* found = copy->heap.GetBlockData(read[i]->parents, &got);
+    ASSERT_EQ(got, want) << "object " << i;
+    for (uint32_t p = 0; p < got; ++p) {
+      // Handles may differ between the sketches; the objects they name match.
+      const GObj* a = sketch->At(static_cast<ObjRef>(wanted[p]));
+      const GObj* b = copy->At(static_cast<ObjRef>(found[p]));
+      ASSERT_NE(b, nullptr) << "object " << i << " parent " << p;
+      EXPECT_EQ(std::find(read.begin(), read.end(), b) - read.begin(),
+                std::find(original.begin(), original.end(), a) - original.begin());
+    }
+    if (got > 0) ++withParents;
+  }
+  EXPECT_GT(withParents, 0u);
+  DestroySketch(copy);
+  EXPECT_EQ(CurrentSketch(), sketch);
 }
 
 TEST_F(RoundTripTest, TheMarkedCoordinateSystemComesBackMarkedWithItsGrid) {

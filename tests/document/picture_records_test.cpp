@@ -117,6 +117,22 @@ TEST_F(PictureRecordTest, SharedImageIsStoredOnceAndSharedAgainAfterLoading) {
   EXPECT_DOUBLE_EQ(pictures[0]->corners[2].x, 16);
 }
 
+// The image table is built from each page's own objects: the same bytes
+// come out with no sketch current and with an unrelated one current.
+TEST_F(PictureRecordTest, TheImageTableIsTheSameWhateverSketchIsCurrent) {
+  FreePicture(6, 4, 0xFF102030);
+  FreePicture(3, 3, 0xFF00FF00, 50, 0);
+  const std::vector<uint8_t> expected = SaveSketch();
+  ASSERT_EQ(WithTag(Records(expected), kTagPictureImage).size(), 2u);
+  Sketch* unrelated = CreateSketch(nullptr);
+  ASSERT_NE(unrelated, nullptr);
+  for (Sketch* current : {static_cast<Sketch*>(nullptr), unrelated}) {
+    ScopedCurrentSketch scope(current);
+    EXPECT_EQ(SaveSketch(), expected) << (current == nullptr ? "none current" : "another current");
+  }
+  DestroySketch(unrelated);
+}
+
 TEST_F(PictureRecordTest, EqualImagesOfTwoPicturesAreStoredOnce) {
   FreePicture(3, 3, 0xFF00FF00, 0, 0);
   FreePicture(3, 3, 0xFF00FF00, 50, 0);
