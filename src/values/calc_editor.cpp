@@ -72,8 +72,6 @@ bool CalcEditor::Begin(Sketch* sketch, const ExpressionSource& source,
                        const std::u16string& functionName, HeapHandle parents,
                        int32_t notationStyle, int64_t now) {
   if (active_) End(nullptr);
-  // The preview of an earlier edit is freed into that edit's sketch.
-  FreePreview();
   sketch_ = sketch;
   const int32_t count = source.tokens != nullptr ? std::max(source.count, 0) : 0;
   capacity_ = 0;
@@ -135,6 +133,8 @@ int32_t CalcEditor::End(ExpressionSource* source) {
   items_.shrink_to_fit();
   capacity_ = 0;
   FreePreview();
+  // The edit's sketch may go once the edit is over.
+  sketch_ = nullptr;
   typed_.clear();
   candidates_.clear();
   candidateCount_ = 0;

@@ -373,7 +373,7 @@ void CalcEditor::NewParameterToken() {
 
 void CalcEditor::FreePreview() {
   FreeExpression(&previewExpr_);
-  if (sketch_ != nullptr) sketch_->heap.Free(&previewParents_);
+  if (sketch_ != nullptr && previewParents_ != 0) sketch_->heap.Free(&previewParents_);
   previewParents_ = 0;
 }
 
