@@ -39,7 +39,7 @@ uint32_t NextStamp(Sketch& sketch) {
 }
 
 // Parent i of an object of the sketch (null past the end).
-GObj* ParentOf(const Sketch& sketch, const GObj* obj, int32_t i) {
+GObj* ChainParentAt(const Sketch& sketch, const GObj* obj, int32_t i) {
   uint32_t n = 0;
   const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &n);
   return items != nullptr && i >= 0 && static_cast<uint32_t>(i) < n
@@ -89,16 +89,16 @@ bool ReduceChain(Sketch& sketch, GObj* rule, const std::vector<IteratedImage*>& 
   const uint32_t stamp = NextStamp(sketch);
   uint32_t walkStamp = stamp;
   for (int32_t k = layout.first; k < layout.chainStart; ++k) {
-    GObj* obj = ParentOf(sketch, rule, k);
+    GObj* obj = ChainParentAt(sketch, rule, k);
     if (obj != nullptr) WalkAncestors(obj, &StampAncestor, &walkStamp, true);
   }
   for (IteratedImage* image : images) {
-    GObj* traced = ParentOf(sketch, image, 0);
+    GObj* traced = ChainParentAt(sketch, image, 0);
     if (traced != nullptr) WalkAncestors(traced, &StampAncestor, &walkStamp, true);
   }
   HeapHandle block = 0;
   for (int32_t k = 0; k < layout.count; ++k) {
-    GObj* obj = ParentOf(sketch, rule, k);
+    GObj* obj = ChainParentAt(sketch, rule, k);
     if (obj == nullptr) continue;
     if (k >= layout.chainStart && obj->generation != stamp) continue;
     if (!Append(sketch, &block, obj)) {
@@ -133,9 +133,9 @@ std::vector<GObj*> RulesOfSelection(const Sketch* sketch) {
        at = sketch->At(at->nextSelected)) {
     GObj* rule = nullptr;
     if (IsIteratedImage(at)) {
-      rule = ParentOf(*sketch, at, 1);
+      rule = ChainParentAt(*sketch, at, 1);
     } else if (at->row == kRowTableTrace) {
-      rule = ParentOf(*sketch, at, 0);
+      rule = ChainParentAt(*sketch, at, 0);
     }
     if (IsIterationRule(rule) && std::find(rules.begin(), rules.end(), rule) == rules.end()) {
       rules.push_back(rule);
