@@ -127,7 +127,7 @@ void BM_Derivative(benchmark::State& state, const Case* c) {
     CopyExpressionIntoRewriter(SymbolicDerivationTemplate(), &program);
     HeapHandle parents = 0;
     CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
-    if (RewriteToFixpoint(&parents, nullptr, &program) != 0) {
+    if (RewriteToFixpoint(*world.sketch, &parents, nullptr, &program) != 0) {
       state.SkipWithError("the derivation failed");
       break;
     }

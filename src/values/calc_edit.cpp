@@ -39,6 +39,8 @@ constexpr int32_t kRowFunctionDefinition = 85;
 constexpr int32_t kMessageUnitWarning = 128;
 
 // The records of one edit step: the function first, then its derivatives.
+// The step belongs to its sketch's history, which is the current sketch
+// whenever the step is performed or freed.
 struct EditStep {
   Sketch* sketch = nullptr;
   std::vector<CalcEditRecord> records;
@@ -68,14 +70,14 @@ bool IsPlainCalculation(const GObj* obj) {
 
 // What follows a swap of the step's first object: its units decide its
 // genus and precision; a change of units reaches its dependents.
-void AfterSwap(EditStep* step, GObj* obj, const Units& before) {
+void AfterSwap(Sketch& sketch, EditStep* step, GObj* obj, const Units& before) {
   bool changed = false;
   if (IsPlainCalculation(obj)) {
     const Units after = UnitsOf(obj);
     if (after == before || (after.mixed != 0 && before.mixed != 0)) {
       ClassifyCalculationUnits(obj);
     } else {
-      ReclassifyDependentUnits(obj);
+      ReclassifyDependentUnits(sketch, obj);
       changed = true;
     }
     if (Calculation::IsParameter(obj) && AsCalculation(obj)->motion.keyIncrement == 0) {
@@ -92,33 +94,36 @@ void AfterSwap(EditStep* step, GObj* obj, const Units& before) {
 
 int32_t EditStepCallback(void* data, int32_t message, void* out) {
   auto* step = static_cast<EditStep*>(data);
+  Sketch& sketch = *step->sketch;
   switch (message) {
     case kUndoMessageUndo:
     case kUndoMessageRedo: {
       // Undo swaps back last first, so a derivative never points at a
       // definition its function does not have yet.
       int32_t worst = 0;
-      GObj* first = step->records.empty() ? nullptr : ObjectAt(step->records[0].object);
+      GObj* first = step->records.empty() ? nullptr : sketch.At(step->records[0].object);
       const Units before = IsPlainCalculation(first) ? UnitsOf(first) : Units{};
       if (message == kUndoMessageUndo) {
         for (auto it = step->domains.rbegin(); it != step->domains.rend(); ++it) {
           SwapPlotDomain(&*it);
         }
         for (auto it = step->records.rbegin(); it != step->records.rend(); ++it) {
-          worst = std::max(worst, SwapCalcEditUndo(&*it));
+          worst = std::max(worst, SwapCalcEditUndo(sketch, &*it));
         }
       } else {
-        for (CalcEditRecord& r : step->records) worst = std::max(worst, SwapCalcEditUndo(&r));
+        for (CalcEditRecord& r : step->records) {
+          worst = std::max(worst, SwapCalcEditUndo(sketch, &r));
+        }
         for (PlotDomainUndo& d : step->domains) SwapPlotDomain(&d);
       }
-      if (first != nullptr) AfterSwap(step, first, before);
+      if (first != nullptr) AfterSwap(sketch, step, first, before);
       return worst;
     }
     case kUndoMessageDescribe:
       (void)out;  // the default name
       return 0;
     default:
-      for (CalcEditRecord& r : step->records) FreeCalcEditUndo(&r);
+      for (CalcEditRecord& r : step->records) FreeCalcEditUndo(sketch, &r);
       delete step;
       return 0;
   }
@@ -130,18 +135,19 @@ bool Contains(const std::vector<GObj*>& list, const GObj* obj) {
 
 // Walks the dependents through functions (a function calling the edited
 // one has the old definition inlined in its derivatives too).
-void Collect(GObj* function, std::vector<GObj*>* visited, std::vector<GObj*>* out) {
+void Collect(const Sketch& sketch, GObj* function, std::vector<GObj*>* visited,
+             std::vector<GObj*>* out) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(function->dependents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(function->dependents, &count);
   std::vector<GObj*> dependents;
   for (uint32_t i = 0; i < count && items != nullptr; ++i) {
-    dependents.push_back(ObjectAt(static_cast<ObjRef>(items[i])));
+    dependents.push_back(sketch.At(static_cast<ObjRef>(items[i])));
   }
   for (GObj* d : dependents) {
     if (d == nullptr || !IsFunctionObject(d) || Contains(*visited, d)) continue;
     visited->push_back(d);
     if (GenusIsA(d->genus, kGenusDerivativeBase)) out->push_back(d);
-    Collect(d, visited, out);
+    Collect(sketch, d, visited, out);
   }
 }
 
@@ -168,8 +174,8 @@ bool PlanDomainResets(GObj* function, int32_t kind, std::vector<PlotDomainUndo>*
 
 }  // namespace
 
-int32_t SwapCalcEditUndo(CalcEditRecord* record) {
-  GObj* obj = ObjectAt(record->object);
+int32_t SwapCalcEditUndo(Sketch& sketch, CalcEditRecord* record) {
+  GObj* obj = sketch.At(record->object);
   if (obj == nullptr || obj->classIndex != kClassCalculation) return 0;
   Calculation* c = AsCalculation(obj);
   const HeapHandle old = obj->parents;
@@ -192,7 +198,7 @@ int32_t SwapCalcEditUndo(CalcEditRecord* record) {
                                                              : kRowFunctionDefinition;
     if (row != obj->row) {
       obj->row = row;
-      if (Sketch* sketch = CurrentSketch()) ++sketch->structureStamp;
+      ++sketch.structureStamp;
     }
   }
   c->hasSampledData = c->expression.tokens == nullptr;
@@ -202,118 +208,128 @@ int32_t SwapCalcEditUndo(CalcEditRecord* record) {
   return 0;
 }
 
-void FreeCalcEditUndo(CalcEditRecord* record) {
+void FreeCalcEditUndo(Sketch& sketch, CalcEditRecord* record) {
   if (record == nullptr) return;
-  CurrentHeap().Free(&record->parents);
+  sketch.heap.Free(&record->parents);
   FreeExpressionSource(&record->source);
   FreeExpression(&record->expression);
 }
 
-std::vector<GObj*> CollectDerivativeDependents(GObj* function) {
+std::vector<GObj*> CollectDerivativeDependents(const Sketch& sketch, GObj* function) {
   std::vector<GObj*> out;
   std::vector<GObj*> visited;
-  if (function != nullptr) Collect(function, &visited, &out);
+  if (function != nullptr) Collect(sketch, function, &visited, &out);
   // In list order, so that a derivative is re-derived after the one it
   // derives from.
   std::vector<GObj*> ordered;
-  Sketch* sketch = CurrentSketch();
-  for (GObj* at = sketch != nullptr ? ObjectAt(sketch->firstObject) : nullptr; at != nullptr;
-       at = ObjectAt(at->next)) {
+  for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
     if (Contains(out, at)) ordered.push_back(at);
   }
   return ordered.size() == out.size() ? ordered : out;
 }
 
-int32_t EditFunctionDefinition(GObj* function, const ExpressionSource& source) {
+int32_t EditFunctionDefinition(Sketch& sketch, GObj* function, const ExpressionSource& source) {
   if (!IsFunctionObject(function)) return kStatusMalformed;
   CalcEditRecord edit;
   edit.source.kind = AsCalculation(function)->source.kind;
   if (!SetExpressionSourceTokens(&edit.source, source.tokens, source.count)) return 100;
   edit.notationFlag = AsCalculation(function)->notationFlag;
-  const int32_t parsed = ParseExpression(nullptr, &edit.parents, &edit.source, function->parents,
-                                         &edit.expression, nullptr);
+  const int32_t parsed = ParseExpression(&sketch, nullptr, &edit.parents, &edit.source,
+                                         function->parents, &edit.expression, nullptr);
   if (parsed != kParseOk) {
-    FreeCalcEditUndo(&edit);
+    FreeCalcEditUndo(sketch, &edit);
     return 1000 + parsed;
   }
-  return RecordCalcEditUndo(function, &edit);
+  return RecordCalcEditUndo(sketch, function, &edit);
 }
 
 int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition) {
+  if (Sketch* sketch = CurrentSketch()) return RecordCalcEditUndo(*sketch, obj, definition);
+  // Without a sketch there is no object and no parents list to free.
+  if (definition != nullptr) {
+    FreeExpressionSource(&definition->source);
+    FreeExpression(&definition->expression);
+  }
+  return kStatusMalformed;
+}
+
+int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition) {
   if (definition == nullptr) return kStatusMalformed;
   if (obj == nullptr || obj->classIndex != kClassCalculation) {
-    FreeCalcEditUndo(definition);
+    FreeCalcEditUndo(sketch, definition);
     return kStatusMalformed;
   }
   auto* step = new (std::nothrow) EditStep;
   if (step == nullptr) {
-    FreeCalcEditUndo(definition);
+    FreeCalcEditUndo(sketch, definition);
     return 100;
   }
-  step->sketch = CurrentSketch();
+  step->sketch = &sketch;
   definition->object = obj->self;
   definition->genus = obj->genus;
   try {
     step->records.push_back(*definition);
     *definition = CalcEditRecord{};
   } catch (const std::bad_alloc&) {
-    FreeCalcEditUndo(definition);
+    FreeCalcEditUndo(sketch, definition);
     delete step;
     return 100;
   }
   const bool function = IsFunctionObject(obj);
   const std::vector<GObj*> derivatives =
-      function ? CollectDerivativeDependents(obj) : std::vector<GObj*>{};
+      function ? CollectDerivativeDependents(sketch, obj) : std::vector<GObj*>{};
   const int32_t newKind = step->records[0].source.kind;
   if (function && IsFunctionKind(newKind) && newKind != AsCalculation(obj)->source.kind &&
       !PlanDomainResets(obj, newKind, &step->domains)) {
-    for (CalcEditRecord& r : step->records) FreeCalcEditUndo(&r);
+    for (CalcEditRecord& r : step->records) FreeCalcEditUndo(sketch, &r);
     delete step;
     return 100;
   }
 
   // The object's new definition first: derivatives derive from it.
   const Units before = IsPlainCalculation(obj) ? UnitsOf(obj) : Units{};
-  if (SwapCalcEditUndo(&step->records[0]) != 0) {
-    for (CalcEditRecord& r : step->records) FreeCalcEditUndo(&r);
+  if (SwapCalcEditUndo(sketch, &step->records[0]) != 0) {
+    for (CalcEditRecord& r : step->records) FreeCalcEditUndo(sketch, &r);
     delete step;
     return 100;
   }
   step->warnUnits = true;
-  AfterSwap(step, obj, before);
+  AfterSwap(sketch, step, obj, before);
   for (PlotDomainUndo& d : step->domains) SwapPlotDomain(&d);
   for (GObj* d : derivatives) {
     CalcEditRecord record;
     record.object = d->self;
     HeapHandle derived = 0;
-    GObj* f = ParentAt(d, 0);
-    if (Derivative::DeriveSource(f, &record.source, &derived, false, nullptr) != 0) continue;
-    const int32_t parsed =
-        ParseExpression(f, &record.parents, &record.source, derived, &record.expression, nullptr);
-    CurrentHeap().Free(&derived);
+    GObj* f = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(d->parents, 0)));
+    if (Derivative::DeriveSource(sketch, f, &record.source, &derived, false, nullptr) != 0) {
+      continue;
+    }
+    const int32_t parsed = ParseExpression(&sketch, f, &record.parents, &record.source, derived,
+                                           &record.expression, nullptr);
+    sketch.heap.Free(&derived);
     if (parsed != kParseOk) {
-      FreeCalcEditUndo(&record);
+      FreeCalcEditUndo(sketch, &record);
       continue;
     }
     record.notationFlag = AsCalculation(f)->notationFlag;
     record.genus = kGenusApproximateDerivative;
-    if (SwapCalcEditUndo(&record) != 0) {
-      FreeCalcEditUndo(&record);
+    if (SwapCalcEditUndo(sketch, &record) != 0) {
+      FreeCalcEditUndo(sketch, &record);
       continue;
     }
     try {
       step->records.push_back(record);
     } catch (const std::bad_alloc&) {
-      SwapCalcEditUndo(&record);
-      FreeCalcEditUndo(&record);
+      SwapCalcEditUndo(sketch, &record);
+      FreeCalcEditUndo(sketch, &record);
     }
   }
   // Pushed as done; when no record can be made the callback frees the step.
   if (!RecordCallbackUndo(&EditStepCallback, false, step)) return 100;
-  return derivatives.empty() ? 0 : RegenerateDerivatives(derivatives);
+  return derivatives.empty() ? 0 : RegenerateDerivatives(sketch, derivatives);
 }
 
-bool ReclassifyDependentUnits(GObj* calculation) {
+bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation) {
   if (!IsPlainCalculation(calculation)) return false;
   Calculation* c = AsCalculation(calculation);
   const Expression& e = c->expression;
@@ -323,33 +339,33 @@ bool ReclassifyDependentUnits(GObj* calculation) {
   ValueObject::RefreshValueText(calculation);
   bool changed = false;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(calculation->dependents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(calculation->dependents, &count);
   std::vector<GObj*> dependents;
   for (uint32_t i = 0; i < count && items != nullptr; ++i) {
-    if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
+    if (GObj* d = sketch.At(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
   }
   for (GObj* d : dependents) {
     if (d->classIndex == kClassCalculation && d->row == kRowCalculation) {
       const Units before = UnitsOf(d);
-      InferExpressionUnits(&AsCalculation(d)->expression, d->parents, nullptr);
+      InferExpressionUnits(&sketch, &AsCalculation(d)->expression, d->parents, nullptr);
       if (!(UnitsOf(d) == before)) {
-        ReclassifyDependentUnits(d);
+        ReclassifyDependentUnits(sketch, d);
         changed = true;
       }
     } else if (IsFunctionObject(d)) {
       // A function's own units do not change; those calling it might.
       uint32_t n = 0;
-      const uint32_t* callers = CurrentHeap().GetBlockData(d->dependents, &n);
+      const uint32_t* callers = sketch.heap.GetBlockData(d->dependents, &n);
       std::vector<GObj*> next;
       for (uint32_t i = 0; i < n && callers != nullptr; ++i) {
-        if (GObj* o = ObjectAt(static_cast<ObjRef>(callers[i]))) next.push_back(o);
+        if (GObj* o = sketch.At(static_cast<ObjRef>(callers[i]))) next.push_back(o);
       }
       for (GObj* o : next) {
         if (IsPlainCalculation(o) && o->row == kRowCalculation) {
           const Units before = UnitsOf(o);
-          InferExpressionUnits(&AsCalculation(o)->expression, o->parents, nullptr);
+          InferExpressionUnits(&sketch, &AsCalculation(o)->expression, o->parents, nullptr);
           if (!(UnitsOf(o) == before)) {
-            ReclassifyDependentUnits(o);
+            ReclassifyDependentUnits(sketch, o);
             changed = true;
           }
         }

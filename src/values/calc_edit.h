@@ -15,6 +15,7 @@
 namespace vel {
 
 class Modules;
+struct Sketch;
 
 struct CalcEditRecord {
   ObjRef object = kNoObject;
@@ -27,22 +28,23 @@ struct CalcEditRecord {
 
 // Exchanges the record's definition with its object's and recomputes the
 // object and its dependents. 0, or 100 when the object cannot take the new
-// parents (it then keeps its own definition).
-int32_t SwapCalcEditUndo(CalcEditRecord* record);
+// parents (it then keeps its own definition). The record's object and
+// lists are the sketch's, the current one.
+int32_t SwapCalcEditUndo(Sketch& sketch, CalcEditRecord* record);
 // Frees the definition the record holds.
-void FreeCalcEditUndo(CalcEditRecord* record);
+void FreeCalcEditUndo(Sketch& sketch, CalcEditRecord* record);
 
 // The derivatives that follow the function, recursively through functions
 // (a derivative of a derivative follows too), in list order without
 // repeats.
-std::vector<GObj*> CollectDerivativeDependents(GObj* function);
+std::vector<GObj*> CollectDerivativeDependents(const Sketch& sketch, GObj* function);
 
 // Gives the function the new definition (a source of its kind) and its
 // derivatives the approximate definition of the new one, as one undo step,
 // then makes the derivatives symbolic again (RegenerateDerivatives). 0; the
 // parse error code plus 1000 when the source does not parse; 100 out of
 // memory; or the failure code of the regeneration (the edit itself stays).
-int32_t EditFunctionDefinition(GObj* function, const ExpressionSource& source);
+int32_t EditFunctionDefinition(Sketch& sketch, GObj* function, const ExpressionSource& source);
 
 // The undoable edit of the calculator commands and the parameter's value:
 // the object takes the definition (its parents, source, expression and,
@@ -51,11 +53,14 @@ int32_t EditFunctionDefinition(GObj* function, const ExpressionSource& source);
 // The definition is taken over whatever the outcome. When the units of a
 // calculation change, its precision and genus are reset and engine
 // message 128 warns once (not on redo). 0, or the failure code.
+int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition);
+// For callers that do not pass their sketch yet (without a current sketch
+// the definition is freed and the edit refused).
 int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition);
 // After a calculation's units changed: its precision and genus follow the
 // new units, and its dependents are re-examined. Whether any dependent's
 // units or meaning changed.
-bool ReclassifyDependentUnits(GObj* calculation);
+bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation);
 // Lets parameters' value edits go through RecordCalcEditUndo.
 void InstallCalcEditOperation(Modules& modules);
 

@@ -32,7 +32,9 @@ int32_t CheckParse(int32_t kind, const uint16_t* tokens, int32_t count, HeapHand
   source.count = count;
   source.tokens = const_cast<uint16_t*>(tokens);  // check mode only reads
   int32_t where = -1;
-  const int32_t code = ParseExpression(nullptr, nullptr, &source, parents, nullptr, &where);
+  // A syntax check reads no lists: no sketch.
+  const int32_t code = ParseExpression(static_cast<Sketch*>(nullptr), nullptr, nullptr, &source,
+                                       parents, nullptr, &where);
   if (position != nullptr) *position = where;
   return code;
 }
@@ -66,9 +68,11 @@ void CalcEditor::ClearItems() {
   items_.clear();
 }
 
-bool CalcEditor::Begin(const ExpressionSource& source, const std::u16string& functionName,
-                       HeapHandle parents, int32_t notationStyle, int64_t now) {
+bool CalcEditor::Begin(Sketch* sketch, const ExpressionSource& source,
+                       const std::u16string& functionName, HeapHandle parents,
+                       int32_t notationStyle, int64_t now) {
   if (active_) End(nullptr);
+  sketch_ = sketch;
   const int32_t count = source.tokens != nullptr ? std::max(source.count, 0) : 0;
   capacity_ = 0;
   items_.clear();
@@ -129,6 +133,8 @@ int32_t CalcEditor::End(ExpressionSource* source) {
   items_.shrink_to_fit();
   capacity_ = 0;
   FreePreview();
+  // The edit's sketch may go once the edit is over.
+  sketch_ = nullptr;
   typed_.clear();
   candidates_.clear();
   candidateCount_ = 0;

@@ -156,9 +156,16 @@ class CalcEditor {
   CalcEditor& operator=(const CalcEditor&) = delete;
 
   // Starts editing a copy of the source's tokens, caret at the end. False
-  // when the row cannot be allocated (nothing is active then).
+  // when the row cannot be allocated (nothing is active then). The parent
+  // list and the preview's lists are the sketch's (the current one; none:
+  // no references resolve).
+  bool Begin(Sketch* sketch, const ExpressionSource& source, const std::u16string& functionName,
+             HeapHandle parents, int32_t notationStyle, int64_t now = 0);
+  // For callers that do not pass their sketch yet.
   bool Begin(const ExpressionSource& source, const std::u16string& functionName, HeapHandle parents,
-             int32_t notationStyle, int64_t now = 0);
+             int32_t notationStyle, int64_t now = 0) {
+    return Begin(CurrentSketch(), source, functionName, parents, notationStyle, now);
+  }
   // Frees the row and nodes; writes the row back into the source (completed
   // by CompleteSource) when one is given. Answers the notation style.
   int32_t End(ExpressionSource* source);
@@ -281,6 +288,7 @@ class CalcEditor {
   int32_t kind_ = kExprCalculation;
   std::u16string functionName_;
   int32_t notationStyle_ = 0;
+  Sketch* sketch_ = nullptr;  // the sketch the edit began on
   HeapHandle parents_ = 0;
   std::vector<CalcItem> items_;
   int32_t capacity_ = 0;
@@ -343,8 +351,12 @@ void FreeExpressionBuffers(Expression* expression);
 // appendParenthesis a function's name is followed by "(".
 std::u16string GetTokenText(uint16_t token, bool* symbol, bool appendParenthesis);
 // The display node of one token of an expression of the kind, references
-// resolved in the parent list; null when it cannot be built.
-TextNode* BuildTokenNode(uint16_t token, int32_t kind, HeapHandle parents);
+// resolved in the sketch's parent list; null when it cannot be built.
+TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, HeapHandle parents);
+// For callers that do not pass their sketch yet.
+inline TextNode* BuildTokenNode(uint16_t token, int32_t kind, HeapHandle parents) {
+  return BuildTokenNode(CurrentSketch(), token, kind, parents);
+}
 // The independent and dependent names of a function kind.
 void GetFunctionVariableNames(std::u16string* independent, int32_t kind, std::u16string* dependent);
 // The token class an object is typed with (0x6000 or 0x7000), 0 when its

@@ -9,6 +9,7 @@
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/string_list_ids.h"
 #include "values/calc_editor.h"
@@ -56,9 +57,9 @@ std::u16string VariableLetters() {
   return ListText(kFunctionWordList, kEntryVariableLetters, u"xyθr");
 }
 
-std::span<const uint32_t> Entries(HeapHandle list) {
+std::span<const uint32_t> Entries(const Sketch* sketch, HeapHandle list) {
   uint32_t n = 0;
-  const uint32_t* data = CurrentHeap().GetBlockData(list, &n);
+  const uint32_t* data = sketch != nullptr ? sketch->heap.GetBlockData(list, &n) : nullptr;
   return data != nullptr ? std::span<const uint32_t>(data, n) : std::span<const uint32_t>();
 }
 
@@ -123,12 +124,12 @@ std::u16string GetTokenText(uint16_t token, bool* symbol, bool appendParenthesis
   }
 }
 
-TextNode* BuildTokenNode(uint16_t token, int32_t kind, HeapHandle parents) {
+TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, HeapHandle parents) {
   TextNodeServices& svc = TextNodeSvc();
   const uint16_t index = TokenIndex(token);
   auto parentObject = [&]() -> GObj* {
-    const std::span<const uint32_t> list = Entries(parents);
-    return index < list.size() ? ObjectAt(static_cast<ObjRef>(list[index])) : nullptr;
+    const std::span<const uint32_t> list = Entries(sketch, parents);
+    return index < list.size() ? sketch->At(static_cast<ObjRef>(list[index])) : nullptr;
   };
   switch (TokenClass(token)) {
     case kTokenOperator: {
@@ -267,9 +268,9 @@ CalcTypeResult CalcEditor::Match(char16_t c, bool allowFlush, int64_t now) {
       if (matches(name)) add(name, static_cast<uint16_t>(kTokenFunction | i));
     }
     if (!full()) {
-      const std::span<const uint32_t> list = Entries(parents_);
+      const std::span<const uint32_t> list = Entries(sketch_, parents_);
       for (size_t i = 0; i < list.size() && i <= kTokenIndexMask; ++i) {
-        GObj* obj = ObjectAt(static_cast<ObjRef>(list[i]));
+        GObj* obj = sketch_->At(static_cast<ObjRef>(list[i]));
         const uint16_t tokenClass = ValueTokenClass(obj);
         if (tokenClass == 0) continue;
         const std::u16string label = LabelOf(obj);
@@ -372,13 +373,14 @@ void CalcEditor::NewParameterToken() {
 
 void CalcEditor::FreePreview() {
   FreeExpression(&previewExpr_);
-  CurrentHeap().Free(&previewParents_);
+  if (sketch_ != nullptr && previewParents_ != 0) sketch_->heap.Free(&previewParents_);
+  previewParents_ = 0;
 }
 
 uint32_t CalcEditor::WatchSum() const {
   uint32_t sum = 0;
-  for (uint32_t handle : Entries(previewParents_)) {
-    if (const GObj* obj = ObjectAt(static_cast<ObjRef>(handle))) sum += obj->recomputeCount;
+  for (uint32_t handle : Entries(sketch_, previewParents_)) {
+    if (const GObj* obj = sketch_->At(static_cast<ObjRef>(handle))) sum += obj->recomputeCount;
   }
   return sum;
 }
@@ -441,14 +443,15 @@ void CalcEditor::BuildPreview(CalcPreview* out, int64_t now) {
       Expression parsed;
       HeapHandle parents = 0;
       int32_t where = -1;
-      const int32_t code = ParseExpression(nullptr, &parents, &source, parents_, &parsed, &where);
+      const int32_t code =
+          ParseExpression(sketch_, nullptr, &parents, &source, parents_, &parsed, &where);
       if (code == kParseOk) {
         previewExpr_ = parsed;
         previewParents_ = parents;
         return code;
       }
       FreeExpression(&parsed);
-      CurrentHeap().Free(&parents);
+      if (sketch_ != nullptr) sketch_->heap.Free(&parents);
       if (code != kParseUnclosed || work->size() >= room) return code;
       work->push_back(kTokenCloseParen);
     }
@@ -474,10 +477,11 @@ void CalcEditor::BuildPreview(CalcPreview* out, int64_t now) {
       out->header = out->plainNumber;
     } else {
       double value = 0.0;
-      if (EvaluateExpression(previewExpr_, Entries(previewParents_), nullptr, &value) != 0) {
+      if (EvaluateExpression(previewExpr_, Entries(sketch_, previewParents_), nullptr, &value) !=
+          0) {
         out->value = true;
         out->number = value;
-        InferExpressionUnits(&previewExpr_, previewParents_, nullptr);
+        InferExpressionUnits(sketch_, &previewExpr_, previewParents_, nullptr);
         out->anglePower = previewExpr_.anglePower;
         out->lengthPower = previewExpr_.lengthPower;
         out->mixedUnits = previewExpr_.mixed;
@@ -501,11 +505,11 @@ std::vector<CalcMenuEntry> CalcEditor::BuildPopupMenu(int32_t kind) const {
     separator = false;
     menu.push_back(std::move(entry));
   };
-  const std::span<const uint32_t> list = Entries(parents_);
+  const std::span<const uint32_t> list = Entries(sketch_, parents_);
   auto addObjects = [&](int32_t genus, uint16_t tokenClass) {
     bool any = false;
     for (size_t i = 0; i < list.size() && i <= kTokenIndexMask; ++i) {
-      GObj* obj = ObjectAt(static_cast<ObjRef>(list[i]));
+      GObj* obj = sketch_->At(static_cast<ObjRef>(list[i]));
       if (obj == nullptr || obj->genus < 0 || obj->genus >= kFirstCompoundGenus ||
           !GenusIsA(obj->genus, genus)) {
         continue;

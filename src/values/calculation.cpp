@@ -57,12 +57,12 @@ void MergeDuplicateParents(std::vector<uint32_t>* parents, uint16_t* tokens, int
   }
 }
 
-HeapHandle BlockOf(const std::vector<uint32_t>& items, bool* ok) {
+HeapHandle BlockOf(SketchHeap& heap, const std::vector<uint32_t>& items, bool* ok) {
   HeapHandle h = 0;
   *ok = true;
   for (uint32_t item : items) {
-    if (!CurrentHeap().AppendPointer(&h, item)) {
-      CurrentHeap().Free(&h);
+    if (!heap.AppendPointer(&h, item)) {
+      heap.Free(&h);
       *ok = false;
       return 0;
     }
@@ -70,9 +70,9 @@ HeapHandle BlockOf(const std::vector<uint32_t>& items, bool* ok) {
   return h;
 }
 
-std::vector<uint32_t> ParentList(const GObj* obj) {
+std::vector<uint32_t> ParentList(const SketchHeap& heap, const GObj* obj) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
+  const uint32_t* items = heap.GetBlockData(obj->parents, &count);
   return items != nullptr ? std::vector<uint32_t>(items, items + count) : std::vector<uint32_t>();
 }
 
@@ -197,28 +197,36 @@ int32_t Calculation::Init(GObj* obj, void* data) {
     c->editableInPlace = spec->kind == kExprCalculation && (spec->flags & kCalcEditableInPlace);
     c->motion = spec->motion;
     c->expression = Expression{};
-    std::vector<uint32_t> parents = ParentList(obj);
+    // A new object is made in the current sketch.
+    Sketch* sketch = CurrentSketch();
+    if (sketch == nullptr) {
+      ValueDisplaySpec::Release(spec);
+      return 0;
+    }
+    std::vector<uint32_t> parents = ParentList(sketch->heap, obj);
     MergeDuplicateParents(&parents, c->source.tokens, c->source.count);
     bool ok = true;
-    HeapHandle merged = BlockOf(parents, &ok);
+    HeapHandle merged = BlockOf(sketch->heap, parents, &ok);
     if (!ok) {
       ValueDisplaySpec::Release(spec);
       return 0;
     }
-    GObj* defining = obj->row == kRowDerivative ? ParentAt(obj, 0) : nullptr;
+    GObj* defining = obj->row == kRowDerivative && !parents.empty()
+                         ? sketch->At(static_cast<ObjRef>(parents[0]))
+                         : nullptr;
     HeapHandle newParents = 0;
     Expression parsed;
     int32_t where = -1;
     const int32_t code =
-        ParseExpression(defining, &newParents, &c->source, merged, &parsed, &where);
-    CurrentHeap().Free(&merged);
+        ParseExpression(sketch, defining, &newParents, &c->source, merged, &parsed, &where);
+    sketch->heap.Free(&merged);
     if (code != kParseOk) {
-      CurrentHeap().Free(&newParents);
+      sketch->heap.Free(&newParents);
       ValueDisplaySpec::Release(spec);
       return 0;
     }
     GObj::DetachFromParents(obj);
-    CurrentHeap().Free(&obj->parents);
+    sketch->heap.Free(&obj->parents);
     if (!GObj::SetParents(obj, newParents)) {
       FreeExpression(&parsed);
       ValueDisplaySpec::Release(spec);
@@ -231,8 +239,7 @@ int32_t Calculation::Init(GObj* obj, void* data) {
       if (Calculation::IsParameter(obj) && c->motion.keyIncrement == 0) {
         Parameter::InitMotionDefaults(obj, -1);
       }
-      const Sketch* sketch = CurrentSketch();
-      if (sketch != nullptr && IsReadingContext(sketch->creationContext)) obj->genus = genus;
+      if (IsReadingContext(sketch->creationContext)) obj->genus = genus;
     }
   } else {
     c->expression = Expression{};

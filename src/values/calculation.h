@@ -174,9 +174,12 @@ struct Parameter {
   static void UpdateGenusAndDisplay(GObj* obj, int32_t precision, bool reinitialise, bool force);
   // Tokens of x for a parameter of the genus; false when capacity is too small.
   static bool ValueToSource(int32_t capacity, int32_t genus, double x, ExpressionSource* out);
+  // The object is the sketch's, the current one.
+  static void SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x);
+  // For callers that do not pass their sketch yet.
   static void SetValue(GObj* obj, bool withUndo, double x);
-  static void Step(GObj* obj, bool withUndo, double multiplier);
-  static void StepAndRefresh(GObj* obj, bool withUndo, double multiplier);
+  static void Step(Sketch& sketch, GObj* obj, bool withUndo, double multiplier);
+  static void StepAndRefresh(Sketch& sketch, GObj* obj, bool withUndo, double multiplier);
   // The value as a text run at the object's precision.
   static TextNode* BuildValueTextNode(GObj* obj);
   // Reads a typed value from the node (which is freed); whether one was set.
@@ -184,7 +187,11 @@ struct Parameter {
 };
 
 // The keyboard and step commands: steps every selected parameter.
-void StepSelectedParameters(int32_t direction);
+void StepSelectedParameters(Sketch* sketch, int32_t direction);
+// For callers that do not pass their sketch yet.
+inline void StepSelectedParameters(int32_t direction) {
+  StepSelectedParameters(CurrentSketch(), direction);
+}
 // Forgets the previous call (a new undo step follows).
 void ResetParameterStepping();
 // A new scalar parameter of the value; null on failure.

@@ -277,8 +277,8 @@ int32_t PostfixToExpressionSource(const RewriteProgram& program, ExpressionSourc
   return 0;
 }
 
-int32_t Derivative::DeriveSource(GObj* function, ExpressionSource* out, HeapHandle* outParents,
-                                 bool symbolic, LongOperation* operation) {
+int32_t Derivative::DeriveSource(Sketch& sketch, GObj* function, ExpressionSource* out,
+                                 HeapHandle* outParents, bool symbolic, LongOperation* operation) {
   if (function == nullptr || out == nullptr || outParents == nullptr) {
     return kRewriteFailedMemory;
   }
@@ -286,16 +286,16 @@ int32_t Derivative::DeriveSource(GObj* function, ExpressionSource* out, HeapHand
   FreeExpressionSource(out);
   out->kind = AsCalculation(function)->source.kind;
   HeapHandle parents = 0;
-  if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(function->self))) {
+  if (!sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(function->self))) {
     return kRewriteFailedMemory;
   }
   const DerivationTemplate& source = symbolic ? kSymbolic : kApproximate;
   RewriteProgram program;
   int32_t code = CopyExpressionIntoRewriter(source, &program);
-  if (code == 0 && source.rewrite) code = RewriteToFixpoint(&parents, operation, &program);
+  if (code == 0 && source.rewrite) code = RewriteToFixpoint(sketch, &parents, operation, &program);
   if (code == 0) code = PostfixToExpressionSource(program, out);
   if (code != 0) {
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     FreeExpressionSource(out);
     return code;
   }
@@ -303,36 +303,38 @@ int32_t Derivative::DeriveSource(GObj* function, ExpressionSource* out, HeapHand
   return 0;
 }
 
-int32_t Derivative::Regenerate(GObj* derivative, bool symbolic, LongOperation* operation) {
-  GObj* function = ParentAt(derivative, 0);
+int32_t Derivative::Regenerate(Sketch& sketch, GObj* derivative, bool symbolic,
+                               LongOperation* operation) {
+  GObj* function = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(derivative->parents, 0)));
   if (!IsFunctionObject(function)) return 0;
   if (AsCalculation(function)->expression.tokens == nullptr) symbolic = false;
   CalcEditRecord record;
   record.object = derivative->self;
   HeapHandle derived = 0;
-  const int32_t code = DeriveSource(function, &record.source, &derived, symbolic, operation);
+  const int32_t code =
+      DeriveSource(sketch, function, &record.source, &derived, symbolic, operation);
   if (code != 0) return code;
-  const int32_t parsed = ParseExpression(function, &record.parents, &record.source, derived,
-                                         &record.expression, nullptr);
-  CurrentHeap().Free(&derived);
+  const int32_t parsed = ParseExpression(&sketch, function, &record.parents, &record.source,
+                                         derived, &record.expression, nullptr);
+  sketch.heap.Free(&derived);
   if (parsed != kParseOk) {
-    FreeCalcEditUndo(&record);
+    FreeCalcEditUndo(sketch, &record);
     return 0;
   }
   record.notationFlag = AsCalculation(function)->notationFlag;
   record.genus = symbolic ? kGenusSymbolicDerivative : kGenusApproximateDerivative;
-  const int32_t swapped = SwapCalcEditUndo(&record);
-  FreeCalcEditUndo(&record);
+  const int32_t swapped = SwapCalcEditUndo(sketch, &record);
+  FreeCalcEditUndo(sketch, &record);
   return swapped;
 }
 
-int32_t RegenerateDerivatives(const std::vector<GObj*>& derivatives) {
+int32_t RegenerateDerivatives(Sketch& sketch, const std::vector<GObj*>& derivatives) {
   LongOperation* operation = nullptr;
   ShellSvc().BeginLongOperation(kLongOperationDeriving, 0, 1, &operation);
   int32_t code = 0;
   for (GObj* d : derivatives) {
     ViewSvc().RequestViewUpdate(0);
-    code = Derivative::Regenerate(d, true, operation);
+    code = Derivative::Regenerate(sketch, d, true, operation);
     if (code != 0) break;
   }
   ShellSvc().EndLongOperation(operation);
@@ -342,29 +344,30 @@ int32_t RegenerateDerivatives(const std::vector<GObj*>& derivatives) {
   return code;
 }
 
-int32_t RegenerateDerivatives(HeapHandle list) {
+int32_t RegenerateDerivatives(Sketch& sketch, HeapHandle list) {
   std::vector<GObj*> derivatives;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(list, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(list, &count);
   for (uint32_t i = 0; i < count && items != nullptr; ++i) {
-    if (GObj* obj = ObjectAt(static_cast<ObjRef>(items[i])); IsDerivative(obj)) {
+    if (GObj* obj = sketch.At(static_cast<ObjRef>(items[i])); IsDerivative(obj)) {
       derivatives.push_back(obj);
     }
   }
-  return RegenerateDerivatives(derivatives);
+  return RegenerateDerivatives(sketch, derivatives);
 }
 
 GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   auto* batch = static_cast<DerivativeBatch*>(data);
-  if (batch == nullptr || i < 0 || static_cast<size_t>(i) >= batch->functions.size()) {
+  if (batch == nullptr || batch->sketch == nullptr || i < 0 ||
+      static_cast<size_t>(i) >= batch->functions.size()) {
     return nullptr;
   }
+  Sketch* sketch = batch->sketch;
   GObj* function = batch->functions[static_cast<size_t>(i)];
   CalculationSpec spec;
   if (!ValueDisplaySpec::Init(kMeasureParameter, &spec)) return nullptr;
 
-  Sketch* sketch = CurrentSketch();
-  if (!g_radiansDeclined && sketch != nullptr && sketch->defaults.angleUnit != 0 &&
+  if (!g_radiansDeclined && sketch->defaults.angleUnit != 0 &&
       HasTrigonometry(AsCalculation(function)->source)) {
     ViewSvc().RequestViewUpdate(0);
     if (EngineMessageBox(false, kMessageSwitchToRadians, 0)) {
@@ -377,7 +380,7 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
 
   ExpressionSource source;
   HeapHandle parents = 0;
-  if (Derivative::DeriveSource(function, &source, &parents, false, nullptr) != 0) {
+  if (Derivative::DeriveSource(*sketch, function, &source, &parents, false, nullptr) != 0) {
     CalculationSpec::Release(&spec);
     return nullptr;
   }
@@ -396,27 +399,28 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   return obj;
 }
 
-int32_t DerivativeCommand() {
-  if (CurrentSketch() == nullptr) return kStatusMalformed;
+int32_t DerivativeCommand(Sketch* sketch) {
+  if (sketch == nullptr) return kStatusMalformed;
   HeapHandle selection = 0;
   int32_t count = 0;
   if (!BuildObjectListBlock(0, true, nullptr, &count, &selection)) return kRewriteFailedMemory;
   DerivativeBatch batch;
+  batch.sketch = sketch;
   uint32_t n = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(selection, &n);
+  const uint32_t* items = sketch->heap.GetBlockData(selection, &n);
   // In the order the objects were selected.
   for (uint32_t i = 0; i < n && items != nullptr; ++i) {
-    if (GObj* obj = ObjectAt(static_cast<ObjRef>(items[i])); IsFunctionObject(obj)) {
+    if (GObj* obj = sketch->At(static_cast<ObjRef>(items[i])); IsFunctionObject(obj)) {
       batch.functions.push_back(obj);
     }
   }
-  CurrentHeap().Free(&selection);
+  sketch->heap.Free(&selection);
   if (batch.functions.empty()) return kStatusMalformed;
   const auto made = static_cast<int32_t>(batch.functions.size());
   GObj* result = CreateObjectBatch(true, false, made, &CreateDerivativeObject, &CreationRollback,
                                    &batch, UndoTextCode(kGenusApproximateDerivative, made > 1));
   if (result == nullptr) return kRewriteFailedMemory;
-  RegenerateDerivatives(batch.created);
+  RegenerateDerivatives(*sketch, batch.created);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
 #include "values/expression_parser.h"
@@ -54,24 +55,39 @@ int32_t PostfixToExpressionSource(const RewriteProgram& program, ExpressionSourc
 struct Derivative {
   // The derived source of the function (its kind) and a new parent list
   // holding the function as entry 0 (and what inlining added). 0, 100, 134
-  // or 136; on failure nothing is handed out.
+  // or 136; on failure nothing is handed out. The list is in the sketch's
+  // heap (the function's sketch, the current one).
+  static int32_t DeriveSource(Sketch& sketch, GObj* function, ExpressionSource* out,
+                              HeapHandle* outParents, bool symbolic, LongOperation* operation);
+  // For callers that do not pass their sketch yet.
   static int32_t DeriveSource(GObj* function, ExpressionSource* out, HeapHandle* outParents,
-                              bool symbolic, LongOperation* operation);
+                              bool symbolic, LongOperation* operation) {
+    Sketch* sketch = CurrentSketch();
+    return sketch != nullptr ? DeriveSource(*sketch, function, out, outParents, symbolic, operation)
+                             : kRewriteFailedMemory;
+  }
   // Re-derives and installs the new definition without an undo step of its
   // own. 0 (also when the derived source does not parse: nothing changes),
   // or the failure code of DeriveSource.
-  static int32_t Regenerate(GObj* derivative, bool symbolic, LongOperation* operation);
+  static int32_t Regenerate(Sketch& sketch, GObj* derivative, bool symbolic,
+                            LongOperation* operation);
 };
 
 // Derivatives of the objects of the list handle (heap block of handles)
 // made symbolic under one cancellable long operation, stopping at the first
 // failure, which is shown (message 134 for 100). 0 or the failure code.
-int32_t RegenerateDerivatives(HeapHandle list);
-int32_t RegenerateDerivatives(const std::vector<GObj*>& derivatives);
+int32_t RegenerateDerivatives(Sketch& sketch, HeapHandle list);
+int32_t RegenerateDerivatives(Sketch& sketch, const std::vector<GObj*>& derivatives);
+// For callers that do not pass their sketch yet.
+inline int32_t RegenerateDerivatives(const std::vector<GObj*>& derivatives) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? RegenerateDerivatives(*sketch, derivatives) : 0;
+}
 
 // The generator of the derivative command for CreateObjectBatch; `data`
 // is a DerivativeBatch.
 struct DerivativeBatch {
+  Sketch* sketch = nullptr;  // where the derivatives are made (the current one)
   std::vector<GObj*> functions;
   std::vector<GObj*> created;
 };
@@ -79,7 +95,11 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags);
 
 // The Derivative command on the selected functions. 0 when derivatives were
 // made, else a failure code.
-int32_t DerivativeCommand();
+int32_t DerivativeCommand(Sketch* sketch);
+// For callers that do not pass their sketch yet.
+inline int32_t DerivativeCommand() {
+  return DerivativeCommand(CurrentSketch());
+}
 
 // The process-wide memory that the user declined switching to radians
 // (asked by the derivative command and the trigonometric questions of the

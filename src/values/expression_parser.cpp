@@ -53,10 +53,15 @@ int32_t CountDigitRuns(const uint16_t* tokens, int32_t count) {
   return runs;
 }
 
+void InferUnits(const Sketch* sketch, Expression* expression, HeapHandle parents,
+                const UnitPowers* variableUnits, int32_t depth);
+
 class Parser {
  public:
-  Parser(GObj* defining, ExpressionSource* source, HeapHandle currentParents, bool building)
-      : defining_(defining),
+  Parser(Sketch* sketch, GObj* defining, ExpressionSource* source, HeapHandle currentParents,
+         bool building)
+      : sketch_(building ? sketch : nullptr),
+        defining_(defining),
         source_(source),
         currentParents_(currentParents),
         building_(building),
@@ -85,13 +90,13 @@ class Parser {
   bool Push(uint16_t token);
   uint16_t Top() const { return stack_[size_ - 1]; }
 
+  Sketch* sketch_;  // null unless building
   GObj* defining_;
   ExpressionSource* source_;
   HeapHandle currentParents_;
   bool building_;
   int32_t count_;
 
-  Sketch* sketch_ = nullptr;
   uint32_t base_ = 0;
   int32_t nextLocal_ = 0;
 
@@ -125,7 +130,6 @@ int32_t Parser::Run(HeapHandle* newParents, Expression* out) {
 
 int32_t Parser::Begin() {
   if (building_) {
-    sketch_ = CurrentSketch();
     if (sketch_ != nullptr) {
       base_ = ++sketch_->passCounter;
       if (defining_ != nullptr) {
@@ -289,10 +293,12 @@ int32_t Parser::ReadOperator() {
 }
 
 int32_t Parser::LocalIndex(uint32_t i) {
+  if (sketch_ == nullptr) return -1;
   uint32_t listCount = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(currentParents_, &listCount);
-  GObj* obj = items != nullptr && i < listCount ? ObjectAt(static_cast<ObjRef>(items[i])) : nullptr;
-  if (obj == nullptr || sketch_ == nullptr) return -1;
+  const uint32_t* items = sketch_->heap.GetBlockData(currentParents_, &listCount);
+  GObj* obj =
+      items != nullptr && i < listCount ? sketch_->At(static_cast<ObjRef>(items[i])) : nullptr;
+  if (obj == nullptr) return -1;
   if (obj->generation >= base_ && obj->generation - base_ < static_cast<uint32_t>(nextLocal_)) {
     return static_cast<int32_t>(obj->generation - base_);
   }
@@ -329,22 +335,24 @@ bool Parser::Push(uint16_t token) {
 
 int32_t Parser::Finish(HeapHandle* newParents, Expression* out) {
   HeapHandle list = 0;
-  if (nextLocal_ > 0) {
+  // Local indexes are given out only with a sketch.
+  if (nextLocal_ > 0 && sketch_ != nullptr) {
+    SketchHeap& heap = sketch_->heap;
     const auto n = static_cast<uint32_t>(nextLocal_);
-    if (!CurrentHeap().AllocCounted(n, &list, n)) return kParseOutOfMemory;
+    if (!heap.AllocCounted(n, &list, n)) return kParseOutOfMemory;
     uint32_t listCount = 0;
-    uint32_t* items = CurrentHeap().GetBlockData(list, &listCount);
+    uint32_t* items = heap.GetBlockData(list, &listCount);
     if (items == nullptr || listCount != n) {
-      CurrentHeap().Free(&list);
+      heap.Free(&list);
       return kParseOutOfMemory;
     }
     std::memset(items, 0, n * sizeof(uint32_t));
     if (defining_ != nullptr) items[0] = static_cast<uint32_t>(defining_->self);
     // The old list is read again: the allocation may have moved the arena.
     uint32_t oldCount = 0;
-    const uint32_t* old = CurrentHeap().GetBlockData(currentParents_, &oldCount);
+    const uint32_t* old = heap.GetBlockData(currentParents_, &oldCount);
     for (uint32_t j = 0; old != nullptr && j < oldCount; ++j) {
-      const GObj* obj = ObjectAt(static_cast<ObjRef>(old[j]));
+      const GObj* obj = sketch_->At(static_cast<ObjRef>(old[j]));
       if (obj == nullptr || obj->generation < base_) continue;
       const uint32_t local = obj->generation - base_;
       if (local < n) items[local] = old[j];
@@ -368,14 +376,15 @@ int32_t Parser::Finish(HeapHandle* newParents, Expression* out) {
 
   // Renumber the source's references to the new list.
   uint32_t oldCount = 0;
-  const uint32_t* old = CurrentHeap().GetBlockData(currentParents_, &oldCount);
+  const uint32_t* old =
+      sketch_ != nullptr ? sketch_->heap.GetBlockData(currentParents_, &oldCount) : nullptr;
   for (int32_t k = 0; k < count_; ++k) {
     uint16_t& token = source_->tokens[k];
     const uint16_t cls = TokenClass(token);
     if (cls != kTokenValueRef && cls != kTokenFunctionCall) continue;
     const uint32_t i = TokenIndex(token);
     const GObj* obj =
-        old != nullptr && i < oldCount ? ObjectAt(static_cast<ObjRef>(old[i])) : nullptr;
+        old != nullptr && i < oldCount ? sketch_->At(static_cast<ObjRef>(old[i])) : nullptr;
     if (obj != nullptr) token = static_cast<uint16_t>(cls | (obj->generation - base_));
   }
 
@@ -386,7 +395,7 @@ int32_t Parser::Finish(HeapHandle* newParents, Expression* out) {
   built.constantCount = poolCount_;
   postfix_ = nullptr;
   pool_ = nullptr;
-  if (source_->kind == kExprCalculation) InferExpressionUnits(&built, list, nullptr);
+  if (source_->kind == kExprCalculation) InferUnits(sketch_, &built, list, nullptr, 0);
   *out = built;
   *newParents = list;
   return kParseOk;
@@ -400,8 +409,15 @@ int32_t SaturatedPower(int64_t value, int32_t* mixed) {
   return static_cast<int32_t>(value);
 }
 
-void InferUnits(Expression* expression, HeapHandle parents, const UnitPowers* variableUnits,
-                int32_t depth) {
+// The parents' object at a local index; none without a sketch.
+GObj* ParentObject(const Sketch* sketch, HeapHandle parents, int32_t index) {
+  return sketch != nullptr
+             ? sketch->At(static_cast<ObjRef>(sketch->heap.GetPointerAt(parents, index)))
+             : nullptr;
+}
+
+void InferUnits(const Sketch* sketch, Expression* expression, HeapHandle parents,
+                const UnitPowers* variableUnits, int32_t depth) {
   if (expression == nullptr) return;
   UnitPowers stack[kUnitStackCapacity];
   int32_t size = 0;
@@ -444,7 +460,7 @@ void InferUnits(Expression* expression, HeapHandle parents, const UnitPowers* va
         push({0, 1, 0});
         break;
       case kTokenValueRef: {
-        const GObj* obj = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, index)));
+        const GObj* obj = ParentObject(sketch, parents, index);
         push(obj != nullptr ? ExpressionObjectsSvc().ReferenceUnits(obj) : UnitPowers{});
         break;
       }
@@ -453,7 +469,7 @@ void InferUnits(Expression* expression, HeapHandle parents, const UnitPowers* va
           broken = true;
           break;
         }
-        GObj* callee = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, index)));
+        GObj* callee = ParentObject(sketch, parents, index);
         Expression* body =
             callee != nullptr ? ExpressionObjectsSvc().FunctionExpression(callee) : nullptr;
         if (body == nullptr) {
@@ -462,7 +478,7 @@ void InferUnits(Expression* expression, HeapHandle parents, const UnitPowers* va
           stack[size - 1] = {0, 0, 1};
         } else {
           const UnitPowers argument = stack[size - 1];
-          InferUnits(body, callee->parents, &argument, depth + 1);
+          InferUnits(sketch, body, callee->parents, &argument, depth + 1);
           stack[size - 1] = {body->anglePower, body->lengthPower, body->mixed};
         }
         break;
@@ -651,14 +667,15 @@ bool ParseNumberTokens(int32_t remaining, const uint16_t* tokens, ParsedNumber* 
   return true;
 }
 
-int32_t ParseExpression(GObj* defining, HeapHandle* newParents, ExpressionSource* source,
-                        HeapHandle currentParents, Expression* expression, int32_t* errorPosition) {
+int32_t ParseExpression(Sketch* sketch, GObj* defining, HeapHandle* newParents,
+                        ExpressionSource* source, HeapHandle currentParents, Expression* expression,
+                        int32_t* errorPosition) {
   if (source == nullptr) {
     if (errorPosition != nullptr) *errorPosition = 0;
     return kParseEmpty;
   }
   const bool building = expression != nullptr && newParents != nullptr;
-  Parser parser(defining, source, currentParents, building);
+  Parser parser(sketch, defining, source, currentParents, building);
   const int32_t code = parser.Run(newParents, expression);
   if (errorPosition != nullptr) *errorPosition = parser.position();
   return code;
@@ -702,9 +719,9 @@ bool InsertImplicitMultiplication(ExpressionSource* source) {
   return true;
 }
 
-void InferExpressionUnits(Expression* expression, HeapHandle parents,
+void InferExpressionUnits(const Sketch* sketch, Expression* expression, HeapHandle parents,
                           const UnitPowers* variableUnits) {
-  InferUnits(expression, parents, variableUnits, 0);
+  InferUnits(sketch, expression, parents, variableUnits, 0);
 }
 
 }  // namespace vel

@@ -4,6 +4,7 @@
 // of first use, and derives the powers of angle and length of the result.
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/handles.h"
 #include "values/expression_objects.h"
 #include "values/expression_token.h"
@@ -11,6 +12,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 // The parsed form. Arrays come from the engine allocator and are owned by
 // whoever holds the record (FreeExpression); a zero-filled record is empty.
@@ -91,17 +93,28 @@ bool ParseNumberTokens(int32_t remaining, const uint16_t* tokens, ParsedNumber* 
 // given, takes local index 0. Otherwise it only checks the syntax. On
 // failure nothing but the error position is written; the position is the
 // index of the last token read (the token count for the end of the source).
-int32_t ParseExpression(GObj* defining, HeapHandle* newParents, ExpressionSource* source,
-                        HeapHandle currentParents, Expression* expression, int32_t* errorPosition);
+// The lists and references are the sketch's (the current one); without a
+// sketch a source that refers to objects does not parse.
+int32_t ParseExpression(Sketch* sketch, GObj* defining, HeapHandle* newParents,
+                        ExpressionSource* source, HeapHandle currentParents, Expression* expression,
+                        int32_t* errorPosition);
+// For callers that do not pass their sketch yet.
+inline int32_t ParseExpression(GObj* defining, HeapHandle* newParents, ExpressionSource* source,
+                               HeapHandle currentParents, Expression* expression,
+                               int32_t* errorPosition) {
+  return ParseExpression(CurrentSketch(), defining, newParents, source, currentParents, expression,
+                         errorPosition);
+}
 
 // Makes the multiplications implied after numbers written with digits
 // explicit; false (source unchanged) when memory runs out.
 bool InsertImplicitMultiplication(ExpressionSource* source);
 
 // Fills the unit fields of an expression. References are looked up in
-// `parents`; variableUnits, when given, are the units of pool entry 0.
+// `parents`, a list of the sketch (none: references have no units);
+// variableUnits, when given, are the units of pool entry 0.
 // Called functions get their own unit fields filled on the way.
-void InferExpressionUnits(Expression* expression, HeapHandle parents,
+void InferExpressionUnits(const Sketch* sketch, Expression* expression, HeapHandle parents,
                           const UnitPowers* variableUnits);
 
 }  // namespace vel

@@ -5,7 +5,6 @@
 
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_callback.h"
@@ -14,24 +13,31 @@
 namespace vel {
 namespace {
 
+// The step's function, in the sketch whose history holds the step (the
+// current one when it is performed).
+struct ToggleStep {
+  Sketch* sketch;
+  ObjRef function;
+};
+
 int32_t ToggleCallback(void* data, int32_t message, void* /*out*/) {
-  auto* ref = static_cast<ObjRef*>(data);
+  auto* step = static_cast<ToggleStep*>(data);
   switch (message) {
     case kUndoMessageUndo:
     case kUndoMessageRedo:
-      Function::ToggleNotation(ObjectAt(*ref));
+      Function::ToggleNotation(*step->sketch, step->sketch->At(step->function));
       return 0;
     case kUndoMessageDescribe:
       return 0;
     default:
-      delete ref;
+      delete step;
       return 0;
   }
 }
 
 }  // namespace
 
-void Function::ToggleNotation(GObj* function) {
+void Function::ToggleNotation(const Sketch& sketch, GObj* function) {
   if (!IsFunctionObject(function)) return;
   Calculation* c = AsCalculation(function);
   c->notationFlag = c->notationFlag != 0 ? 0 : 1;
@@ -44,21 +50,25 @@ void Function::ToggleNotation(GObj* function) {
     InvalidateObject(function);
   }
   uint32_t n = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(function->dependents, &n);
+  const uint32_t* items = sketch.heap.GetBlockData(function->dependents, &n);
   std::vector<GObj*> dependents;
   for (uint32_t i = 0; i < n && items != nullptr; ++i) {
-    if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
+    if (GObj* d = sketch.At(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
   }
   for (auto it = dependents.rbegin(); it != dependents.rend(); ++it) {
-    if ((*it)->row == kRowDerivative && ParentAt(*it, 0) == function) ToggleNotation(*it);
+    GObj* d = *it;
+    if (d->row == kRowDerivative &&
+        sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(d->parents, 0))) == function) {
+      ToggleNotation(sketch, d);
+    }
   }
 }
 
-bool Function::RecordNotationToggle(GObj* function) {
+bool Function::RecordNotationToggle(Sketch& sketch, GObj* function) {
   if (!IsFunctionObject(function)) return false;
-  auto* ref = new (std::nothrow) ObjRef(function->self);
-  if (ref == nullptr) return false;
-  return RecordCallbackUndo(&ToggleCallback, true, ref) != 0;
+  auto* step = new (std::nothrow) ToggleStep{&sketch, function->self};
+  if (step == nullptr) return false;
+  return RecordCallbackUndo(&ToggleCallback, true, step) != 0;
 }
 
 }  // namespace vel

@@ -5,11 +5,14 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct Function {
   // Flips the notation of the function and of the derivatives of it.
-  static void ToggleNotation(GObj* function);
+  static void ToggleNotation(const Sketch& sketch, GObj* function);
   // The same as an undo step; false when the step cannot be recorded.
-  static bool RecordNotationToggle(GObj* function);
+  // The function is the sketch's, the current one.
+  static bool RecordNotationToggle(Sketch& sketch, GObj* function);
 };
 
 }  // namespace vel

@@ -15,11 +15,13 @@
 
 #include "constructions/trace_kind.h"
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 
 namespace vel {
 
 class Modules;
+struct Sketch;
 
 inline constexpr int32_t kRowIterate = 16;
 inline constexpr int32_t kRowIterateToDepth = 17;
@@ -137,7 +139,8 @@ struct Iteration {
   static int32_t DepthFromValue(const GObj* value, int32_t maps);
   // Options: 0 depth, 1 final only, 2 random seed (0 draws one), 3 random
   // mode, 4 begin a batch, 5 end a batch.
-  static void SetOption(int32_t value, int32_t option, GObj* rule);
+  // The sketch is the rule's (the current one).
+  static void SetOption(const Sketch& sketch, int32_t value, int32_t option, GObj* rule);
   // Recomputes the rule and its dependents (full) or only marks the
   // images' rectangles dirty.
   static void RefreshImages(GObj* rule, bool full);
@@ -182,18 +185,29 @@ struct IterationResult {
 // Builds a rule with its images (and table); a final one is recorded as one
 // undo step and its chain reduced to what feeds an image. Null rule on
 // failure, with everything made destroyed.
+// The objects are the sketch's, the current one.
+IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request);
+// For callers that do not pass their sketch yet.
 IterationResult CreateIteration(const IterationRequest& request);
 // Removes a rule with its images and table (previews).
 void DestroyIteration(GObj* rule);
 
 // The rules reached from the selection (selected images and tables).
-int32_t SelectedIterationRules(GObj** rules, int32_t capacity);
+int32_t SelectedIterationRules(const Sketch* sketch, GObj** rules, int32_t capacity);
 // Whether the selection leads to a fixed-depth rule above depth 1 (any:
 // to a fixed-depth rule at all).
-bool SelectionHasIteration(bool any);
+bool SelectionHasIteration(const Sketch* sketch, bool any);
+// For callers that do not pass their sketch yet.
+inline bool SelectionHasIteration(bool any) {
+  return SelectionHasIteration(CurrentSketch(), any);
+}
 // Kind 0: depth by step; kind 2: new random placement; others go to
 // SetOption. Whether a rule was affected.
-bool AdjustSelectedIterations(int32_t step, int32_t kind);
+bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind);
+// For callers that do not pass their sketch yet.
+inline bool AdjustSelectedIterations(int32_t step, int32_t kind) {
+  return AdjustSelectedIterations(CurrentSketch(), step, kind);
+}
 
 // Whether the object is an iterated image of a point whose rule keeps the
 // last iterate (one map): what a terminal point (row 19) is made from.

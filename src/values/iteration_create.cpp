@@ -34,15 +34,24 @@ struct Deferred {
 };
 Deferred g_deferred;
 
-uint32_t NextStamp() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? ++sketch->passCounter : 0;
+uint32_t NextStamp(Sketch& sketch) {
+  return ++sketch.passCounter;
 }
 
-bool AnyParentStamped(const GObj* obj, uint32_t stamp) {
-  const int32_t n = ParentCount(obj);
-  for (int32_t i = 0; i < n; ++i) {
-    const GObj* parent = ParentAt(obj, i);
+// Parent i of an object of the sketch (null past the end).
+GObj* ChainParentAt(const Sketch& sketch, const GObj* obj, int32_t i) {
+  uint32_t n = 0;
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &n);
+  return items != nullptr && i >= 0 && static_cast<uint32_t>(i) < n
+             ? sketch.At(static_cast<ObjRef>(items[i]))
+             : nullptr;
+}
+
+bool AnyParentStamped(const Sketch& sketch, const GObj* obj, uint32_t stamp) {
+  uint32_t n = 0;
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &n);
+  for (uint32_t i = 0; items != nullptr && i < n; ++i) {
+    const GObj* parent = sketch.At(static_cast<ObjRef>(items[i]));
     if (parent != nullptr && parent->generation == stamp) return true;
   }
   return false;
@@ -55,8 +64,8 @@ int32_t StampAncestor(GObj* obj, void* data) {
   return 1;
 }
 
-bool Append(HeapHandle* block, const GObj* obj) {
-  return CurrentHeap().AppendPointer(block, static_cast<uint32_t>(obj->self)) != 0;
+bool Append(Sketch& sketch, HeapHandle* block, const GObj* obj) {
+  return sketch.heap.AppendPointer(block, static_cast<uint32_t>(obj->self)) != 0;
 }
 
 bool IsValueOrText(const GObj* obj) {
@@ -74,33 +83,33 @@ uint32_t NewSeed() {
 
 // Keeps in the rule's chain only what feeds a pre-image, an image or an
 // iterated image.
-bool ReduceChain(GObj* rule, const std::vector<IteratedImage*>& images) {
+bool ReduceChain(Sketch& sketch, GObj* rule, const std::vector<IteratedImage*>& images) {
   IterationLayout layout;
   if (!ReadIterationLayout(rule, &layout)) return false;
-  const uint32_t stamp = NextStamp();
+  const uint32_t stamp = NextStamp(sketch);
   uint32_t walkStamp = stamp;
   for (int32_t k = layout.first; k < layout.chainStart; ++k) {
-    GObj* obj = ParentAt(rule, k);
+    GObj* obj = ChainParentAt(sketch, rule, k);
     if (obj != nullptr) WalkAncestors(obj, &StampAncestor, &walkStamp, true);
   }
   for (IteratedImage* image : images) {
-    GObj* traced = ParentAt(image, 0);
+    GObj* traced = ChainParentAt(sketch, image, 0);
     if (traced != nullptr) WalkAncestors(traced, &StampAncestor, &walkStamp, true);
   }
   HeapHandle block = 0;
   for (int32_t k = 0; k < layout.count; ++k) {
-    GObj* obj = ParentAt(rule, k);
+    GObj* obj = ChainParentAt(sketch, rule, k);
     if (obj == nullptr) continue;
     if (k >= layout.chainStart && obj->generation != stamp) continue;
-    if (!Append(&block, obj)) {
-      CurrentHeap().Free(&block);
+    if (!Append(sketch, &block, obj)) {
+      sketch.heap.Free(&block);
       return false;
     }
   }
   GObj::DetachFromParents(rule);
   HeapHandle old = rule->parents;
   rule->parents = 0;
-  CurrentHeap().Free(&old);
+  sketch.heap.Free(&old);
   return GObj::SetParents(rule, block) != 0;
 }
 
@@ -117,16 +126,16 @@ void NoteDeferred(std::vector<ObjRef>& list, GObj* rule) {
 }
 
 // Rules reached from the selection, each once.
-std::vector<GObj*> RulesOfSelection() {
+std::vector<GObj*> RulesOfSelection(const Sketch* sketch) {
   std::vector<GObj*> rules;
-  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return rules;
-  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected)) {
+  for (GObj* at = sketch->At(sketch->selectionHead); at != nullptr;
+       at = sketch->At(at->nextSelected)) {
     GObj* rule = nullptr;
     if (IsIteratedImage(at)) {
-      rule = ParentAt(at, 1);
+      rule = ChainParentAt(*sketch, at, 1);
     } else if (at->row == kRowTableTrace) {
-      rule = ParentAt(at, 0);
+      rule = ChainParentAt(*sketch, at, 0);
     }
     if (IsIterationRule(rule) && std::find(rules.begin(), rules.end(), rule) == rules.end()) {
       rules.push_back(rule);
@@ -147,24 +156,28 @@ uint32_t RuleStyleAttributes(GObj*) {
 }  // namespace
 
 IterationResult CreateIteration(const IterationRequest& request) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CreateIteration(*sketch, request) : IterationResult{};
+}
+
+IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request) {
   IterationResult result;
   const int32_t p = request.preImages;
   const int32_t m = request.maps;
-  if (p <= 0 || m <= 0 || request.objects == nullptr || CurrentSketch() == nullptr ||
-      int64_t{p} * (m + 1) + 1 > UINT16_MAX) {
+  if (p <= 0 || m <= 0 || request.objects == nullptr || int64_t{p} * (m + 1) + 1 > UINT16_MAX) {
     return result;
   }
   GObj* const* objects = request.objects;
 
   // The chain: what depends on the pre-images, in sketch order.
-  const uint32_t stamp = NextStamp();
+  const uint32_t stamp = NextStamp(sketch);
   for (int32_t j = 0; j < p; ++j) {
     if (objects[j] == nullptr) return result;
     objects[j]->generation = stamp;
   }
   std::vector<GObj*> chain;
-  for (GObj* at = ObjectAt(CurrentSketch()->firstObject); at != nullptr; at = ObjectAt(at->next)) {
-    if (at->generation == stamp || !AnyParentStamped(at, stamp)) continue;
+  for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
+    if (at->generation == stamp || !AnyParentStamped(sketch, at, stamp)) continue;
     at->generation = stamp;
     const ConstraintDesc* desc = GetConstraint(at->row);
     if (desc != nullptr && (desc->rowFlags & kRowNotIterated) != 0) continue;
@@ -173,17 +186,17 @@ IterationResult CreateIteration(const IterationRequest& request) {
 
   HeapHandle parents = 0;
   bool ok = true;
-  if (request.depthValue != nullptr) ok = Append(&parents, request.depthValue);
-  for (int32_t j = 0; ok && j < p; ++j) ok = Append(&parents, objects[j]);
+  if (request.depthValue != nullptr) ok = Append(sketch, &parents, request.depthValue);
+  for (int32_t j = 0; ok && j < p; ++j) ok = Append(sketch, &parents, objects[j]);
   for (int32_t i = 0; ok && i < m; ++i) {
     for (int32_t j = 0; ok && j < p; ++j) {
       GObj* image = objects[p * (i + 1) + j];
-      ok = Append(&parents, image != nullptr ? image : objects[j]);
+      ok = Append(sketch, &parents, image != nullptr ? image : objects[j]);
     }
   }
-  for (size_t k = 0; ok && k < chain.size(); ++k) ok = Append(&parents, chain[k]);
+  for (size_t k = 0; ok && k < chain.size(); ++k) ok = Append(sketch, &parents, chain[k]);
   if (!ok) {
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     return result;
   }
 
@@ -222,8 +235,8 @@ IterationResult CreateIteration(const IterationRequest& request) {
       result.nonPointImages = true;
     }
     HeapHandle imageParents = 0;
-    if (!Append(&imageParents, obj) || !Append(&imageParents, rule)) {
-      CurrentHeap().Free(&imageParents);
+    if (!Append(sketch, &imageParents, obj) || !Append(sketch, &imageParents, rule)) {
+      sketch.heap.Free(&imageParents);
       DestroyMade(made);
       return IterationResult{};
     }
@@ -238,12 +251,12 @@ IterationResult CreateIteration(const IterationRequest& request) {
   }
   if (!values.empty() && request.makeTable && tables.canShow != nullptr) {
     HeapHandle tableParents = 0;
-    ok = Append(&tableParents, rule);
-    for (size_t k = 0; ok && k < values.size(); ++k) ok = Append(&tableParents, values[k]);
+    ok = Append(sketch, &tableParents, rule);
+    for (size_t k = 0; ok && k < values.size(); ++k) ok = Append(sketch, &tableParents, values[k]);
     GObj* table = ok ? CreateObjectWithDefaults(kRowTableTrace, tableParents, 0, nullptr, 0, true,
                                                 false, nullptr)
                      : nullptr;
-    if (!ok) CurrentHeap().Free(&tableParents);
+    if (!ok) sketch.heap.Free(&tableParents);
     if (table == nullptr) {
       DestroyMade(made);
       return IterationResult{};
@@ -258,7 +271,7 @@ IterationResult CreateIteration(const IterationRequest& request) {
   }
 
   if (!request.preview) {
-    if (!ReduceChain(rule, images)) {
+    if (!ReduceChain(sketch, rule, images)) {
       DestroyMade(made);
       return IterationResult{};
     }
@@ -268,7 +281,7 @@ IterationResult CreateIteration(const IterationRequest& request) {
       if (!AddToCreationList(&list, &entry, kCreatedForList)) {
         // The list disposed of that one; the rest go with it.
         made.erase(std::find(made.begin(), made.end(), obj));
-        CurrentHeap().Free(&list);
+        sketch.heap.Free(&list);
         DestroyMade(made);
         return IterationResult{};
       }
@@ -326,7 +339,7 @@ void Iteration::RefreshImages(GObj* rule, bool full) {
   for (GObj* table : tables) InvalidateObject(table);
 }
 
-void Iteration::SetOption(int32_t value, int32_t option, GObj* obj) {
+void Iteration::SetOption(const Sketch& sketch, int32_t value, int32_t option, GObj* obj) {
   if (option == 4) {
     g_deferred = Deferred{};
     g_deferred.active = true;
@@ -335,10 +348,10 @@ void Iteration::SetOption(int32_t value, int32_t option, GObj* obj) {
   if (option == 5) {
     Deferred noted = g_deferred;
     g_deferred = Deferred{};
-    for (ObjRef ref : noted.full) RefreshImages(ObjectAt(ref), true);
+    for (ObjRef ref : noted.full) RefreshImages(sketch.At(ref), true);
     for (ObjRef ref : noted.redraw) {
       if (std::find(noted.full.begin(), noted.full.end(), ref) == noted.full.end()) {
-        RefreshImages(ObjectAt(ref), false);
+        RefreshImages(sketch.At(ref), false);
       }
     }
     return;
@@ -375,24 +388,24 @@ void Iteration::SetOption(int32_t value, int32_t option, GObj* obj) {
   }
 }
 
-int32_t SelectedIterationRules(GObj** out, int32_t capacity) {
-  const std::vector<GObj*> rules = RulesOfSelection();
+int32_t SelectedIterationRules(const Sketch* sketch, GObj** out, int32_t capacity) {
+  const std::vector<GObj*> rules = RulesOfSelection(sketch);
   const int32_t n = std::min<int32_t>(static_cast<int32_t>(rules.size()), capacity);
   for (int32_t i = 0; out != nullptr && i < n; ++i) out[i] = rules[static_cast<size_t>(i)];
   return static_cast<int32_t>(rules.size());
 }
 
-bool SelectionHasIteration(bool any) {
-  for (GObj* rule : RulesOfSelection()) {
+bool SelectionHasIteration(const Sketch* sketch, bool any) {
+  for (GObj* rule : RulesOfSelection(sketch)) {
     if (rule->row != kRowIterate) continue;
     if (any || AsIterationRule(rule)->depth > 1) return true;
   }
   return false;
 }
 
-bool AdjustSelectedIterations(int32_t step, int32_t kind) {
+bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind) {
   bool affected = false;
-  for (GObj* obj : RulesOfSelection()) {
+  for (GObj* obj : RulesOfSelection(sketch)) {
     IterationRule* rule = AsIterationRule(obj);
     if (kind == 0) {
       const int64_t target = int64_t{rule->depth} + step;
@@ -413,7 +426,7 @@ bool AdjustSelectedIterations(int32_t step, int32_t kind) {
       }
       affected = true;
     } else {
-      Iteration::SetOption(step, kind, obj);
+      Iteration::SetOption(*sketch, step, kind, obj);
       affected = true;
     }
   }

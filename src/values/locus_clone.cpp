@@ -5,7 +5,6 @@
 #include "constructions/locus.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -20,12 +19,12 @@ bool CloneableRow(int32_t row) {
 }
 
 // The locus' parents as objects; empty when one is missing.
-std::vector<GObj*> Entries(const GObj* locus) {
+std::vector<GObj*> Entries(const Sketch& sketch, const GObj* locus) {
   std::vector<GObj*> entries;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(locus->parents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(locus->parents, &count);
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
-    GObj* obj = ObjectAt(static_cast<ObjRef>(items[i]));
+    GObj* obj = sketch.At(static_cast<ObjRef>(items[i]));
     if (obj == nullptr) return {};
     entries.push_back(obj);
   }
@@ -48,9 +47,9 @@ void DestroyCopies(GObj** block, int32_t from, int32_t to) {
 
 }  // namespace
 
-bool LocusChainClone::CanCloneChain(GObj* locus) {
+bool LocusChainClone::CanCloneChain(const Sketch& sketch, GObj* locus) {
   if (locus == nullptr || !CloneableRow(locus->row)) return false;
-  const std::vector<GObj*> entries = Entries(locus);
+  const std::vector<GObj*> entries = Entries(sketch, locus);
   const auto count = static_cast<int32_t>(entries.size());
   const int32_t driver = LocusDriverIndex(locus->row);
   if (count <= driver) return false;
@@ -60,10 +59,9 @@ bool LocusChainClone::CanCloneChain(GObj* locus) {
   return true;
 }
 
-GObj** LocusChainClone::CloneChain(GObj* locus) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || !CanCloneChain(locus)) return nullptr;
-  const std::vector<GObj*> entries = Entries(locus);
+GObj** LocusChainClone::CloneChain(Sketch& sketch, GObj* locus) {
+  if (!CanCloneChain(sketch, locus)) return nullptr;
+  const std::vector<GObj*> entries = Entries(sketch, locus);
   const auto count = static_cast<int32_t>(entries.size());
   const int32_t driver = LocusDriverIndex(locus->row);
   auto** block = static_cast<GObj**>(AllocWithReserve(sizeof(GObj*) * entries.size(), kAllocZero));
@@ -85,7 +83,7 @@ GObj** LocusChainClone::CloneChain(GObj* locus) {
   // Stamp each chain object with the pass counter plus its index, so that a
   // copy's parent inside the chain is found by its stamp; the old stamps
   // come back afterwards.
-  const uint32_t base = sketch->passCounter;
+  const uint32_t base = sketch.passCounter;
   std::vector<uint32_t> stamps(entries.size());
   for (int32_t i = driver; i < count; ++i) {
     stamps[static_cast<size_t>(i)] = entries[static_cast<size_t>(i)]->generation;
@@ -95,9 +93,9 @@ GObj** LocusChainClone::CloneChain(GObj* locus) {
   }
   for (int32_t i = driver; i < count; ++i) {
     uint32_t n = 0;
-    uint32_t* items = CurrentHeap().GetBlockData(block[i]->parents, &n);
+    uint32_t* items = sketch.heap.GetBlockData(block[i]->parents, &n);
     for (uint32_t k = 0; items != nullptr && k < n; ++k) {
-      const GObj* parent = ObjectAt(static_cast<ObjRef>(items[k]));
+      const GObj* parent = sketch.At(static_cast<ObjRef>(items[k]));
       if (parent == nullptr || parent->generation <= base) continue;
       const uint32_t index = parent->generation - base;
       if (index >= static_cast<uint32_t>(driver) && index < static_cast<uint32_t>(count) &&
@@ -113,9 +111,10 @@ GObj** LocusChainClone::CloneChain(GObj* locus) {
   return block;
 }
 
-void LocusChainClone::FreeClonedChain(GObj** block, GObj* locus) {
+void LocusChainClone::FreeClonedChain(const Sketch& sketch, GObj** block, GObj* locus) {
   if (block == nullptr) return;
-  const int32_t count = locus != nullptr ? ParentCount(locus) : 0;
+  const int32_t count =
+      locus != nullptr ? static_cast<int32_t>(sketch.heap.GetBlockInfo(locus->parents).count) : 0;
   const int32_t driver = locus != nullptr ? LocusDriverIndex(locus->row) : 0;
   // Destroying a copy frees its parents block with it.
   DestroyCopies(block, driver, count);

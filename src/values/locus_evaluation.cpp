@@ -10,9 +10,11 @@
 #include "engine/angles.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/services/sketch_defaults.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "values/expression_eval.h"
 #include "values/function_plot.h"
@@ -47,20 +49,20 @@ bool IsPlotRow(int32_t row) {
   return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
 }
 
-bool HasParent(const GObj* obj, const GObj* parent) {
+bool HasParent(const Sketch& sketch, const GObj* obj, const GObj* parent) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (ObjectAt(static_cast<ObjRef>(items[i])) == parent) return true;
+    if (sketch.At(static_cast<ObjRef>(items[i])) == parent) return true;
   }
   return false;
 }
 
-bool AnyParentDefined(const GObj* obj) {
+bool AnyParentDefined(const Sketch& sketch, const GObj* obj) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    const GObj* parent = ObjectAt(static_cast<ObjRef>(items[i]));
+    const GObj* parent = sketch.At(static_cast<ObjRef>(items[i]));
     if (parent != nullptr && parent->defined) return true;
   }
   return false;
@@ -87,16 +89,16 @@ void PlaceDriverPoint(GObj* driver, PointD p, int32_t defined) {
 // Whether a locus of the chain (other than the traced object's own
 // evaluation) carries the driver inside its chain: then the driver's stored
 // path parameter must follow its sampled position.
-bool NestedLocusUsesDriver(const LocusChain& chain) {
+bool NestedLocusUsesDriver(const Sketch& sketch, const LocusChain& chain) {
   const GObj* driver = chain.Driver();
   for (int32_t i = chain.chainStart; i < chain.Count(); ++i) {
     const GObj* obj = chain.entries[static_cast<size_t>(i)];
     if (!IsChainedLocusRow(obj->row)) continue;
     if (obj->classIndex != kClassLocus && obj->row != kRowTransformPoint) continue;
     uint32_t count = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
+    const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
     for (uint32_t k = static_cast<uint32_t>(LocusChainStart(obj->row)); k < count; ++k) {
-      if (ObjectAt(static_cast<ObjRef>(items[k])) == driver) return true;
+      if (sketch.At(static_cast<ObjRef>(items[k])) == driver) return true;
     }
   }
   return false;
@@ -121,6 +123,8 @@ bool CanWriteSamples(const Locus* locus) {
 
 // One evaluation's sampling state.
 struct SamplingRun {
+  Sketch* sketch = nullptr;
+  GObj* object = nullptr;  // the locus as an object
   Locus* locus = nullptr;
   const LocusChain* chain = nullptr;
   GObj* traced = nullptr;
@@ -166,7 +170,7 @@ void SampleOnPath(void* user, double t, const PointD* pointAndTangent, int32_t d
   PlaceDriverPoint(run->driver, pointAndTangent[0], defined != 0 && run->path->defined ? 1 : 0);
   if (run->followParameter) FollowParameter(run->driver, run->path);
   const LocusChain& chain = *run->chain;
-  LocusEvaluation::RecomputeChain(chain.entries.data(), chain.Count(), run->traced,
+  LocusEvaluation::RecomputeChain(*run->sketch, chain.entries.data(), chain.Count(), run->traced,
                                   chain.chainStart);
   run->Write(t);
 }
@@ -180,7 +184,8 @@ bool TracedPoint(const GObj* traced, PointD* point) {
 // The point at a driver value, for the break pass of a locus (which runs on
 // the calling thread).
 bool LocusCurvePoint(void* data, double value, PointD* point) {
-  return LocusEvaluation::PointAtValue(static_cast<GObj*>(data), value, point);
+  const auto* run = static_cast<const SamplingRun*>(data);
+  return LocusEvaluation::PointAtValue(*run->sketch, run->object, value, point);
 }
 
 void SetValueDriver(GObj* locus, GObj* driver, double domainValue) {
@@ -200,17 +205,17 @@ int32_t LocusDriverIndex(int32_t row) {
   return row == kRowLocusOfValue ? 1 : 2;
 }
 
-bool LocusChain::Load(const GObj* locus) {
+bool LocusChain::Load(const Sketch& sketch, const GObj* locus) {
   entries.clear();
   if (locus == nullptr) return false;
   driverIndex = LocusDriverIndex(locus->row);
   chainStart = LocusChainStart(locus->row);
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(locus->parents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(locus->parents, &count);
   if (items == nullptr || count < static_cast<uint32_t>(chainStart) + 1) return false;
   entries.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* obj = ObjectAt(static_cast<ObjRef>(items[i]));
+    GObj* obj = sketch.At(static_cast<ObjRef>(items[i]));
     if (obj == nullptr) {
       entries.clear();
       return false;
@@ -237,8 +242,8 @@ double DriverValueForDomain(const GObj* locus, double value) {
   return value;
 }
 
-void LocusEvaluation::RecomputeChain(GObj* const* entries, int32_t count, GObj* last,
-                                     int32_t firstIndex, bool updateLabels) {
+void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries, int32_t count,
+                                     GObj* last, int32_t firstIndex, bool updateLabels) {
   for (int32_t i = std::max(firstIndex, 0); i < count; ++i) {
     GObj* obj = entries[i];
     if (obj == nullptr) continue;
@@ -250,13 +255,13 @@ void LocusEvaluation::RecomputeChain(GObj* const* entries, int32_t count, GObj* 
         if (later == nullptr) continue;
         const ConstraintDesc* desc = GetConstraint(later->row);
         read = desc != nullptr && (desc->rowFlags & kRowLocusRecompute80000) != 0 &&
-               HasParent(later, obj);
+               HasParent(sketch, later, obj);
         if (later == last) break;
       }
       if (read) {
         GObj::Recompute(obj, nullptr, updateLabels);
       } else {
-        obj->defined = AnyParentDefined(obj) ? 1 : 0;
+        obj->defined = AnyParentDefined(sketch, obj) ? 1 : 0;
       }
     } else {
       GObj::Recompute(obj, nullptr, updateLabels);
@@ -265,11 +270,11 @@ void LocusEvaluation::RecomputeChain(GObj* const* entries, int32_t count, GObj* 
   }
 }
 
-DriverState LocusEvaluation::SaveDriver(GObj* locus) {
+DriverState LocusEvaluation::SaveDriver(const Sketch& sketch, GObj* locus) {
   DriverState state;
   if (locus == nullptr || IsPlotRow(locus->row)) return state;
   LocusChain chain;
-  if (!chain.Load(locus)) return state;
+  if (!chain.Load(sketch, locus)) return state;
   GObj* driver = chain.Driver();
   if (locus->row == kRowLocusOfValue) {
     if (!IsValueObject(driver)) return state;
@@ -289,10 +294,10 @@ DriverState LocusEvaluation::SaveDriver(GObj* locus) {
   return state;
 }
 
-void LocusEvaluation::RestoreDriver(GObj* locus, const DriverState& state) {
+void LocusEvaluation::RestoreDriver(const Sketch& sketch, GObj* locus, const DriverState& state) {
   if (locus == nullptr || state.kind == 0) return;
   LocusChain chain;
-  if (!chain.Load(locus)) return;
+  if (!chain.Load(sketch, locus)) return;
   GObj* driver = chain.Driver();
   if (state.kind == 2 && IsValueObject(driver)) {
     ValueObject* v = AsValueObject(driver);
@@ -301,26 +306,26 @@ void LocusEvaluation::RestoreDriver(GObj* locus, const DriverState& state) {
     driver->defined = state.defined;
   } else if (state.kind == 1 && IsPoint(driver)) {
     PlaceDriverPoint(driver, PointD{state.x, state.y}, state.defined);
-    if (driver->row == kRowPointOnPath && NestedLocusUsesDriver(chain)) {
+    if (driver->row == kRowPointOnPath && NestedLocusUsesDriver(sketch, chain)) {
       FollowParameter(driver, ParentAt(driver, 0));
     }
   } else {
     return;
   }
-  RecomputeChain(chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
+  RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
 }
 
-bool LocusEvaluation::PointAtValue(GObj* locus, double value, PointD* point) {
+bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double value, PointD* point) {
   if (locus == nullptr || point == nullptr || !std::isfinite(value)) return false;
   if (IsPlotRow(locus->row)) return FunctionPlot::PointAtValue(locus, value, point);
   LocusChain chain;
-  if (!chain.Load(locus)) return false;
+  if (!chain.Load(sketch, locus)) return false;
   GObj* driver = chain.Driver();
   GObj* traced = chain.Traced();
   if (locus->row == kRowLocusOfValue) {
     if (!IsValueObject(driver)) return false;
     SetValueDriver(locus, driver, value);
-    RecomputeChain(chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
+    RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
     return TracedPoint(traced, point);
   }
   GObj* path = chain.Path();
@@ -339,7 +344,7 @@ bool LocusEvaluation::PointAtValue(GObj* locus, double value, PointD* point) {
   const bool onPath = driver->row == kRowPointOnPath && ParentAt(driver, 0) == path;
   if (onPath && row->EncodeParameter != nullptr && row->paramBlockWords <= 4) {
     uint32_t words = 0;
-    stored = CurrentHeap().GetBlockData(driver->params, &words);
+    stored = sketch.heap.GetBlockData(driver->params, &words);
     if (stored != nullptr && words >= static_cast<uint32_t>(row->paramBlockWords)) {
       std::memcpy(saved, stored, sizeof(uint32_t) * static_cast<size_t>(row->paramBlockWords));
       row->EncodeParameter(path, value, stored);
@@ -347,34 +352,36 @@ bool LocusEvaluation::PointAtValue(GObj* locus, double value, PointD* point) {
       stored = nullptr;
     }
   }
-  RecomputeChain(chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
+  RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
   const bool found = TracedPoint(traced, point);
   if (stored != nullptr) {
     std::memcpy(stored, saved, sizeof(uint32_t) * static_cast<size_t>(row->paramBlockWords));
   }
   // A locus path whose own chain runs through the driver gets it back.
-  if (path->classIndex == kClassLocus && HasParent(path, driver)) {
+  if (path->classIndex == kClassLocus && HasParent(sketch, path, driver)) {
     PlaceDriverPoint(driver, before, beforeDefined);
-    RecomputeChain(chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
+    RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
   }
   return found;
 }
 
-bool LocusEvaluation::SampleAt(GObj* locus, double u, PointD* point) {
+bool LocusEvaluation::SampleAt(const Sketch& sketch, GObj* locus, double u, PointD* point) {
   if (locus == nullptr || locus->classIndex != kClassLocus) return false;
   const Locus* l = AsLocus(locus);
   const double value = l->domainMin + u * (l->domainMax - l->domainMin);
-  if (IsPlotRow(locus->row)) return PointAtValue(locus, value, point);
-  const DriverState saved = SaveDriver(locus);
-  const bool found = PointAtValue(locus, value, point);
-  RestoreDriver(locus, saved);
+  if (IsPlotRow(locus->row)) return PointAtValue(sketch, locus, value, point);
+  const DriverState saved = SaveDriver(sketch, locus);
+  const bool found = PointAtValue(sketch, locus, value, point);
+  RestoreDriver(sketch, locus, saved);
   return found;
 }
 
 int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   Locus* locus = AsLocus(obj);
+  // Evaluators run on the current sketch.
+  Sketch* sketch = CurrentSketch();
   LocusChain chain;
-  if (!chain.Load(obj) || !CanWriteSamples(locus)) {
+  if (sketch == nullptr || !chain.Load(*sketch, obj) || !CanWriteSamples(locus)) {
     obj->defined = 0;
     return 1;
   }
@@ -394,6 +401,8 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   }
 
   SamplingRun run;
+  run.sketch = sketch;
+  run.object = obj;
   run.locus = locus;
   run.chain = &chain;
   run.traced = traced;
@@ -402,7 +411,7 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   const GObjClass* tracedClass = GetClass(traced->classIndex);
   run.usesExtent = tracedClass != nullptr && tracedClass->usesExtentRect != 0;
 
-  const DriverState saved = SaveDriver(obj);
+  const DriverState saved = SaveDriver(*sketch, obj);
   run.saved = saved;
   if (!valueDriven) {
     const bool onThisPath = driver->row == kRowPointOnPath && ParentAt(driver, 0) == path;
@@ -422,13 +431,13 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
         }
       }
     }
-    run.followParameter = driver->row == kRowPointOnPath && NestedLocusUsesDriver(chain);
+    run.followParameter = driver->row == kRowPointOnPath && NestedLocusUsesDriver(*sketch, chain);
   }
 
   run.writer = locus->traceKind->beginWriting(traced, kTraceForLocus, &locus->kindScratch,
                                               locus->sampleCount);
   if (run.writer == nullptr) {
-    RestoreDriver(obj, saved);
+    RestoreDriver(*sketch, obj, saved);
     obj->defined = 0;
     return 1;
   }
@@ -438,7 +447,7 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
     for (int32_t i = 0; i < n; ++i) {
       const double v = i == n - 1 ? locus->domainMax : locus->domainMin + i * step;
       SetValueDriver(obj, driver, v);
-      RecomputeChain(chain.entries.data(), chain.Count(), traced, chain.chainStart);
+      RecomputeChain(*sketch, chain.entries.data(), chain.Count(), traced, chain.chainStart);
       run.Write(v);
     }
   } else {
@@ -450,14 +459,14 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   if (locus->TracesPoint()) {
     CurveSource source;
     source.pointAt = &LocusCurvePoint;
-    source.data = obj;
+    source.data = &run;
     MarkPlotBreaks(obj, source, &run.screen);
   }
   if (locus->traceKind->finishWriting != nullptr) {
     locus->traceKind->finishWriting(traced, &locus->kindScratch);
   }
   if (!run.usesExtent) run.extent = run.screen;
-  RestoreDriver(obj, saved);
+  RestoreDriver(*sketch, obj, saved);
   obj->screenRect = run.screen;
   obj->extentRect = run.extent;
   obj->defined = run.screen.IsEmpty() ? 0 : 1;
@@ -477,7 +486,10 @@ void LocusEvaluation::EvaluateRow(GObj* locus, GObj** parents) {
 }
 
 void TransformPoint::Evaluate(GObj* obj, GObj** parents) {
-  const int32_t count = ParentCount(obj);
+  // Evaluators run on the current sketch.
+  const Sketch* sketch = CurrentSketch();
+  const int32_t count =
+      sketch != nullptr ? static_cast<int32_t>(sketch->heap.GetBlockInfo(obj->parents).count) : 0;
   if (count < 4 || parents == nullptr || !IsPoint(obj)) {
     obj->defined = 0;
     return;
@@ -492,7 +504,7 @@ void TransformPoint::Evaluate(GObj* obj, GObj** parents) {
   const PointD saved{AsPoint(driver)->x, AsPoint(driver)->y};
   const int32_t savedDefined = driver->defined;
   PlaceDriverPoint(driver, PointD{AsPoint(carried)->x, AsPoint(carried)->y}, 1);
-  LocusEvaluation::RecomputeChain(parents, count, traced, 3);
+  LocusEvaluation::RecomputeChain(*sketch, parents, count, traced, 3);
   PointD image{};
   if (TracedPoint(traced, &image)) {
     AsPoint(obj)->x = image.x;
@@ -503,7 +515,7 @@ void TransformPoint::Evaluate(GObj* obj, GObj** parents) {
     obj->defined = 0;
   }
   PlaceDriverPoint(driver, saved, savedDefined);
-  LocusEvaluation::RecomputeChain(parents, count, traced, 3);
+  LocusEvaluation::RecomputeChain(*sketch, parents, count, traced, 3);
 }
 
 }  // namespace vel

@@ -19,6 +19,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // Where the chain starts in a parents block (2 for value loci, else 3).
 int32_t LocusChainStart(int32_t row);
 // Where the driver stands (1 for value loci, else 2).
@@ -30,8 +32,9 @@ struct LocusChain {
   int32_t driverIndex = 2;
   int32_t chainStart = 3;
 
-  // False when the block is too short or names a missing object.
-  bool Load(const GObj* locus);
+  // False when the block is too short or names a missing object of the
+  // sketch.
+  bool Load(const Sketch& sketch, const GObj* locus);
   GObj* Traced() const { return entries.front(); }
   GObj* Last() const { return entries.back(); }
   GObj* Driver() const { return entries[static_cast<size_t>(driverIndex)]; }
@@ -57,8 +60,10 @@ struct LocusEvaluation {
   // `last` is resampled only when a later entry reads its samples (row flag
   // 0x80000 with it as a parent); otherwise it is only marked defined when
   // one of its parents is.
-  static void RecomputeChain(GObj* const* entries, int32_t count, GObj* last, int32_t firstIndex,
-                             bool updateLabels = false);
+  // The sketch holds the entries' parents blocks (for clones too); on
+  // worker threads it is only read.
+  static void RecomputeChain(const Sketch& sketch, GObj* const* entries, int32_t count, GObj* last,
+                             int32_t firstIndex, bool updateLabels = false);
 
   // The evaluator of rows 42, 108 and 115: 0 when the locus exists, 1 when
   // not; sets GObj::defined.
@@ -68,16 +73,16 @@ struct LocusEvaluation {
   // The traced point for one driver value (domain units), or for a
   // function plot the plotted point at the value. The driver is left at
   // the sample. False when the point does not exist there.
-  static bool PointAtValue(GObj* locus, double value, PointD* point);
+  static bool PointAtValue(const Sketch& sketch, GObj* locus, double value, PointD* point);
   // u in [0, 1] stands for min + u (max - min); the driver is saved and put
   // back, and its chain recomputed.
-  static bool SampleAt(GObj* locus, double u, PointD* point);
+  static bool SampleAt(const Sketch& sketch, GObj* locus, double u, PointD* point);
 
   // The driver's state, and putting it back (with the chain recomputed).
   // Saving a value driver also marks it defined for the evaluations that
   // follow.
-  static DriverState SaveDriver(GObj* locus);
-  static void RestoreDriver(GObj* locus, const DriverState& state);
+  static DriverState SaveDriver(const Sketch& sketch, GObj* locus);
+  static void RestoreDriver(const Sketch& sketch, GObj* locus, const DriverState& state);
 
   // When the callback is the sampler a locus hands its driver's path (the
   // path being a locus itself), puts that outer driver back where it was

@@ -8,6 +8,7 @@
 
 #include "constructions/locus.h"
 #include "engine/angles.h"
+#include "engine/engine_context.h"
 #include "engine/intersections.h"
 #include "engine/line_geometry.h"
 #include "engine/modules.h"
@@ -15,6 +16,7 @@
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "values/locus_evaluation.h"
 
 namespace vel {
@@ -76,18 +78,22 @@ double Distance2(PointD a, PointD b) {
 
 // --- path slots --------------------------------------------------------------
 
+// The slots work on the current sketch.
+
 void LocusPointAtParameter(GObj* path, double u, PointD* point, int32_t* defined) {
+  const Sketch* sketch = CurrentSketch();
   PointD p{};
-  const bool found = path != nullptr && path->classIndex == kClassLocus &&
-                     LocusEvaluation::SampleAt(path, Wrapped(AsLocus(path), u), &p);
+  const bool found = sketch != nullptr && path != nullptr && path->classIndex == kClassLocus &&
+                     LocusEvaluation::SampleAt(*sketch, path, Wrapped(AsLocus(path), u), &p);
   if (point != nullptr) *point = p;
   if (defined != nullptr) *defined = found ? 1 : 0;
 }
 
 void LocusPlacePointOnPath(GObj* path, GObj* point) {
-  if (point == nullptr) return;
+  const Sketch* sketch = CurrentSketch();
+  if (point == nullptr || sketch == nullptr) return;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(point->params, &count);
+  const uint32_t* items = sketch->heap.GetBlockData(point->params, &count);
   if (path == nullptr || path->classIndex != kClassLocus || items == nullptr || count < 2) {
     point->defined = 0;
     return;
@@ -100,7 +106,8 @@ void LocusPlacePointOnPath(GObj* path, GObj* point) {
 
 void LocusRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visible,
                        uint32_t* stored, double* parameter, PointD* point) {
-  if (path == nullptr || path->classIndex != kClassLocus) return;
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || path == nullptr || path->classIndex != kClassLocus) return;
   EnsureScreenGeometry();
   const bool tested = preferVisible && visible != nullptr && path->defined &&
                       ShortRect::Overlaps(*visible, path->screenRect);
@@ -108,7 +115,7 @@ void LocusRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visib
   PointD p{};
   for (int32_t draw = 1;; ++draw) {
     u = NextRandom15() / 32767.0;
-    const bool found = LocusEvaluation::SampleAt(path, u, &p);
+    const bool found = LocusEvaluation::SampleAt(*sketch, path, u, &p);
     if (!tested || draw == kRandomTries) break;
     const ScreenPoint s = ToScreenPoint(p);
     if (found && ShortRect::ContainsPoint(*visible, s.x, s.y)) break;
@@ -119,6 +126,7 @@ void LocusRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visib
 }
 
 struct NearestSearch {
+  const Sketch* sketch = nullptr;
   GObj* locus = nullptr;
   const Locus* l = nullptr;
   PointD target;
@@ -146,7 +154,7 @@ struct NearestSearch {
     if (Closed(l) && value < l->domainMin) value += Span(l);
     --budget;
     PointD m{};
-    if (!LocusEvaluation::PointAtValue(locus, value, &m)) return;
+    if (!LocusEvaluation::PointAtValue(*sketch, locus, value, &m)) return;
     const double distance = Distance2(m, target);
     if (distance < bestDistance) {
       bestDistance = distance;
@@ -165,9 +173,10 @@ bool Joined(const PlotSample* s) {
 
 void LocusNearestPoint(GObj* path, PointD point, PointD* nearest, double* parameter,
                        uint32_t* stored) {
+  const Sketch* sketch = CurrentSketch();
   double u = 0.0;
   PointD found{};
-  if (IsPointLocus(path)) {
+  if (sketch != nullptr && IsPointLocus(path)) {
     const Locus* l = AsLocus(path);
     const int32_t n = l->sampleCount;
     int32_t bestIndex = -1;
@@ -184,13 +193,14 @@ void LocusNearestPoint(GObj* path, PointD point, PointD* nearest, double* parame
     if (bestIndex >= 0) {
       const PlotSample* s = l->PointSample(bestIndex);
       NearestSearch search;
+      search.sketch = sketch;
       search.locus = path;
       search.l = l;
       search.target = point;
       search.best = PointD{s->x, s->y};
       search.bestValue = s->t;
       search.bestDistance = bestDistance;
-      const DriverState saved = LocusEvaluation::SaveDriver(path);
+      const DriverState saved = LocusEvaluation::SaveDriver(*sketch, path);
       const NearestSearch::End here{search.best, s->t};
       // The joined segment before the sample and the one after it.
       const bool closed = Closed(l) && n > 1;
@@ -204,11 +214,11 @@ void LocusNearestPoint(GObj* path, PointD point, PointD* nearest, double* parame
         const double t = bestIndex + 1 < n ? q->t : q->t + Span(l);
         if (Joined(q)) search.Refine(here, NearestSearch::End{PointD{q->x, q->y}, t}, 0);
       }
-      LocusEvaluation::RestoreDriver(path, saved);
+      LocusEvaluation::RestoreDriver(*sketch, path, saved);
       found = search.best;
       u = Wrapped(l, ParameterOf(l, search.bestValue));
     } else {
-      LocusEvaluation::SampleAt(path, 0.0, &found);
+      LocusEvaluation::SampleAt(*sketch, path, 0.0, &found);
     }
   }
   if (nearest != nullptr) *nearest = found;
@@ -223,7 +233,9 @@ void LocusParameterRange(GObj*, const ShortRect*, double* low, double* high) {
 
 void LocusSample(GObj* path, int32_t count, double, double, PathSampleCallback callback,
                  void* user) {
-  if (count <= 0 || callback == nullptr || path == nullptr || path->classIndex != kClassLocus) {
+  const Sketch* sketch = CurrentSketch();
+  if (count <= 0 || callback == nullptr || sketch == nullptr || path == nullptr ||
+      path->classIndex != kClassLocus) {
     return;
   }
   const Locus* l = AsLocus(path);
@@ -238,14 +250,15 @@ void LocusSample(GObj* path, int32_t count, double, double, PathSampleCallback c
     // A locus driven along this one: its driver stands where it was while
     // this locus' own chain is evaluated.
     LocusEvaluation::PutBackSamplerDriver(callback, user);
-    const DriverState saved = LocusEvaluation::SaveDriver(path);
+    const DriverState saved = LocusEvaluation::SaveDriver(*sketch, path);
     for (int32_t i = 0; i < m; ++i) {
       const int32_t k = start + i;
       parameters[i] = !closed && k == count - 1 && count > 1 ? 1.0 : k * du;
       defined[i] =
-          LocusEvaluation::PointAtValue(path, ValueOf(l, parameters[i]), &points[i]) ? 1 : 0;
+          LocusEvaluation::PointAtValue(*sketch, path, ValueOf(l, parameters[i]), &points[i]) ? 1
+                                                                                              : 0;
     }
-    LocusEvaluation::RestoreDriver(path, saved);
+    LocusEvaluation::RestoreDriver(*sketch, path, saved);
     for (int32_t i = 0; i < m; ++i) {
       const PointD pt[2] = {points[i], PointD{}};
       callback(user, parameters[i], pt, defined[i]);
@@ -261,7 +274,10 @@ int32_t LocusParameterDomain(GObj* path) {
 
 void LocusLengthBetween(GObj* path, double low, double high, double* length) {
   double inside = 0.0;
-  LocusPath::Lengths(path, std::min(low, high), std::max(low, high), &inside, nullptr);
+  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr) {
+    LocusPath::Lengths(*sketch, path, std::min(low, high), std::max(low, high), &inside, nullptr);
+  }
   if (length != nullptr) *length = inside;
 }
 
@@ -271,7 +287,9 @@ int32_t LocusSpanBetween(GObj* path, double first, double second, double* range,
   const double hi = std::max(first, second);
   double inside = 0.0;
   double outside = 0.0;
-  LocusPath::Lengths(path, lo, hi, &inside, &outside);
+  if (const Sketch* sketch = CurrentSketch()) {
+    LocusPath::Lengths(*sketch, path, lo, hi, &inside, &outside);
+  }
   double result = inside;
   int32_t flag = first > second ? 1 : 0;
   if (path != nullptr && path->classIndex == kClassLocus && Closed(AsLocus(path))) {
@@ -321,8 +339,9 @@ void LocusPointAtNormalized(GObj* path, const double* normalized, int32_t* statu
     if (status != nullptr) *status = kPathPointOutside;
     return;
   }
+  const Sketch* sketch = CurrentSketch();
   PointD p{};
-  const bool found = LocusEvaluation::SampleAt(path, u, &p);
+  const bool found = sketch != nullptr && LocusEvaluation::SampleAt(*sketch, path, u, &p);
   if (point != nullptr) *point = p;
   if (status != nullptr) *status = found ? kPathPointDefined : kPathPointUndefined;
 }
@@ -330,27 +349,33 @@ void LocusPointAtNormalized(GObj* path, const double* normalized, int32_t* statu
 // --- the general intersection's operations ------------------------------------
 
 void SaveLocusState(GObj* path, void* buffer) {
-  const DriverState state = LocusEvaluation::SaveDriver(path);
+  const Sketch* sketch = CurrentSketch();
+  const DriverState state =
+      sketch != nullptr ? LocusEvaluation::SaveDriver(*sketch, path) : DriverState{};
   std::memcpy(buffer, &state, sizeof state);
 }
 
 void RestoreLocusState(GObj* path, void* buffer) {
   DriverState state;
   std::memcpy(&state, buffer, sizeof state);
-  LocusEvaluation::RestoreDriver(path, state);
+  if (const Sketch* sketch = CurrentSketch()) LocusEvaluation::RestoreDriver(*sketch, path, state);
 }
 
 int32_t LocusPointAndTangent(GObj* path, double u, PointD* point, PointD* tangent) {
+  const Sketch* sketch = CurrentSketch();
   PointD p{};
-  if (path == nullptr || !std::isfinite(u) || !LocusEvaluation::SampleAt(path, u, &p)) return 0;
+  if (sketch == nullptr || path == nullptr || !std::isfinite(u) ||
+      !LocusEvaluation::SampleAt(*sketch, path, u, &p)) {
+    return 0;
+  }
   const double m = std::max(std::fabs(p.x), std::fabs(p.y));
   double h = (kTangentStep * m + u) - u;
   if (!(h > 0.0)) h = kTangentStep;
   PointD q{};
   PointD t{};
-  if (LocusEvaluation::SampleAt(path, u + h, &q)) {
+  if (LocusEvaluation::SampleAt(*sketch, path, u + h, &q)) {
     t = PointD{(q.x - p.x) / h, (q.y - p.y) / h};
-  } else if (LocusEvaluation::SampleAt(path, u - h, &q)) {
+  } else if (LocusEvaluation::SampleAt(*sketch, path, u - h, &q)) {
     t = PointD{(p.x - q.x) / h, (p.y - q.y) / h};
   }
   if (point != nullptr) *point = p;
@@ -455,7 +480,8 @@ double LocusPath::ValueToNormalized(GObj* locus, int32_t sample, double x) {
   return Wrapped(l, ParameterOf(l, t + x * (tNext - t)));
 }
 
-void LocusPath::Lengths(GObj* locus, double u1, double u2, double* insideOut, double* outsideOut) {
+void LocusPath::Lengths(const Sketch& sketch, GObj* locus, double u1, double u2, double* insideOut,
+                        double* outsideOut) {
   double inside = 0.0;
   double total = 0.0;
   if (IsPointLocus(locus)) {
@@ -479,12 +505,12 @@ void LocusPath::Lengths(GObj* locus, double u1, double u2, double* insideOut, do
         } else {
           PointD pa{};
           PointD pb{};
-          const DriverState saved = LocusEvaluation::SaveDriver(locus);
-          if (LocusEvaluation::PointAtValue(locus, a, &pa) &&
-              LocusEvaluation::PointAtValue(locus, b, &pb)) {
+          const DriverState saved = LocusEvaluation::SaveDriver(sketch, locus);
+          if (LocusEvaluation::PointAtValue(sketch, locus, a, &pa) &&
+              LocusEvaluation::PointAtValue(sketch, locus, b, &pb)) {
             inside += std::sqrt(Distance2(pa, pb));
           }
-          LocusEvaluation::RestoreDriver(locus, saved);
+          LocusEvaluation::RestoreDriver(sketch, locus, saved);
         }
       } else if (t1 >= a && t1 <= b) {
         inside += length;

@@ -13,6 +13,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // One joined segment of a locus' samples: the numbers of its two samples,
 // their points and their driver values (the closing segment of a closed
 // locus has the second value one domain length on).
@@ -38,7 +40,8 @@ struct LocusPath {
   static const PathSamplingInfo* GetSamplingInfo();
   // Screen length between two path parameters, and what is left of the
   // whole curve (inside, outside).
-  static void Lengths(GObj* locus, double u1, double u2, double* inside, double* outside);
+  static void Lengths(const Sketch& sketch, GObj* locus, double u1, double u2, double* inside,
+                      double* outside);
 };
 
 // Reports the crossings of two sampled loci (plots of the same form in one

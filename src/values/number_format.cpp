@@ -129,13 +129,14 @@ bool EvaluateTokens(std::vector<uint16_t>* tokens, double* result) {
   Expression expression;
   HeapHandle parents = 0;
   int32_t errorPosition = 0;
-  if (ParseExpression(nullptr, &parents, &source, 0, &expression, &errorPosition) != kParseOk) {
+  // No sketch: typed numbers refer to no objects, so no list is made.
+  if (ParseExpression(static_cast<Sketch*>(nullptr), nullptr, &parents, &source, 0, &expression,
+                      &errorPosition) != kParseOk) {
     return false;
   }
   double value = 0;
   const int32_t defined = EvaluateExpression(expression, {}, nullptr, &value);
   FreeExpression(&expression);
-  if (parents != 0) CurrentHeap().Free(&parents);
   if (defined == 0) return false;
   *result = value;
   return true;

@@ -253,6 +253,10 @@ bool Parameter::ValueToSource(int32_t capacity, int32_t genus, double x, Express
 }
 
 void Parameter::SetValue(GObj* obj, bool withUndo, double x) {
+  if (Sketch* sketch = CurrentSketch()) SetValue(*sketch, obj, withUndo, x);
+}
+
+void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
   if (obj == nullptr || obj->classIndex != kClassCalculation) return;
   Calculation* c = AsCalculation(obj);
   ExpressionSource source;
@@ -260,7 +264,7 @@ void Parameter::SetValue(GObj* obj, bool withUndo, double x) {
   HeapHandle parents = 0;
   Expression parsed;
   int32_t where = -1;
-  if (ParseExpression(nullptr, &parents, &source, 0, &parsed, &where) != kParseOk) {
+  if (ParseExpression(&sketch, nullptr, &parents, &source, 0, &parsed, &where) != kParseOk) {
     FreeExpressionSource(&source);
     return;
   }
@@ -269,7 +273,7 @@ void Parameter::SetValue(GObj* obj, bool withUndo, double x) {
     edit(obj, parents, &source, &parsed);
     return;
   }
-  CurrentHeap().Free(&parents);
+  sketch.heap.Free(&parents);
   FreeExpressionSource(&c->source);
   if (!obj->isShadow) FreeExpression(&c->expression);
   Calculation::ReleaseProgram(obj);
@@ -281,7 +285,7 @@ void Parameter::SetValue(GObj* obj, bool withUndo, double x) {
   ValueObject::RefreshValueText(obj);
 }
 
-void Parameter::Step(GObj* obj, bool withUndo, double multiplier) {
+void Parameter::Step(Sketch& sketch, GObj* obj, bool withUndo, double multiplier) {
   const Calculation* c = AsCalculation(obj);
   double increment = std::fabs(c->motion.keyIncrement);
   if (IsAngleParameter(obj)) {
@@ -290,24 +294,24 @@ void Parameter::Step(GObj* obj, bool withUndo, double multiplier) {
   } else if (IsDistanceParameter(obj)) {
     increment /= LengthFactor();
   }
-  SetValue(obj, withUndo, c->value + increment * multiplier);
+  SetValue(sketch, obj, withUndo, c->value + increment * multiplier);
 }
 
-void Parameter::StepAndRefresh(GObj* obj, bool withUndo, double multiplier) {
+void Parameter::StepAndRefresh(Sketch& sketch, GObj* obj, bool withUndo, double multiplier) {
   if (!IsParameterObject(obj)) return;
   HeapHandle selected = 0;
   int32_t count = 0;
   const bool remember = withUndo && BuildObjectListBlock(0, true, nullptr, &count, &selected) != 0;
-  Step(obj, withUndo, multiplier);
+  Step(sketch, obj, withUndo, multiplier);
   if (remember) {
     ClearSelection();
     uint32_t n = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(selected, &n);
+    const uint32_t* items = sketch.heap.GetBlockData(selected, &n);
     std::vector<uint32_t> refs(items, items + (items != nullptr ? n : 0));
     for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
-      if (GObj* o = ObjectAt(static_cast<ObjRef>(*it))) SelectObject(o);
+      if (GObj* o = sketch.At(static_cast<ObjRef>(*it))) SelectObject(o);
     }
-    CurrentHeap().Free(&selected);
+    sketch.heap.Free(&selected);
   }
   GObj::RecomputeDependents(obj);
 }
@@ -316,16 +320,15 @@ void ResetParameterStepping() {
   g_stepping = SteppingState{};
 }
 
-void StepSelectedParameters(int32_t direction) {
-  Sketch* sketch = CurrentSketch();
+void StepSelectedParameters(Sketch* sketch, int32_t direction) {
   if (sketch == nullptr) return;
   const bool newStep =
       !(g_stepping.sketch == sketch && g_stepping.changeCounter == sketch->changeCounter &&
         g_stepping.direction == direction && !TimeReached(g_stepping.due));
   std::vector<GObj*> chain;
   int32_t started = 0;
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
-       obj = ObjectAt(obj->nextSelected)) {
+  for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
+       obj = sketch->At(obj->nextSelected)) {
     if (!IsParameterObject(obj) || obj->classIndex != kClassCalculation) continue;
     if (newStep && MotionSvc().StartMotion(obj, kParameterMotionType)) ++started;
     chain.push_back(obj);
@@ -334,7 +337,7 @@ void StepSelectedParameters(int32_t direction) {
   if (started > 0 && newStep) MotionSvc().PushMotionUndo(chain.size() == 1 ? 126 : 127);
   for (GObj* obj : chain) {
     MotionSvc().StopMotionsInvolving(obj, 0);
-    Parameter::Step(obj, false, direction);
+    Parameter::Step(*sketch, obj, false, direction);
   }
   if (!chain.empty()) {
     for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->nextInChain = chain[i + 1]->self;
@@ -342,7 +345,7 @@ void StepSelectedParameters(int32_t direction) {
     GObj* head = chain.front();
     CollectDependents(&head, false);
     std::vector<GObj*> dependents;
-    for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextInChain)) {
+    for (GObj* at = head; at != nullptr; at = sketch->At(at->nextInChain)) {
       dependents.push_back(at);
       if (dependents.size() > (1u << 24)) break;
     }

@@ -222,8 +222,14 @@ void MarkEnds(const CurveSource& source, Locus* locus, ShortRect* bounds) {
   }
 }
 
+struct LocusOnSketch {
+  const Sketch* sketch;
+  GObj* locus;
+};
+
 bool LocusPoint(void* data, double value, PointD* point) {
-  return LocusEvaluation::PointAtValue(static_cast<GObj*>(data), value, point);
+  const auto* at = static_cast<const LocusOnSketch*>(data);
+  return LocusEvaluation::PointAtValue(*at->sketch, at->locus, value, point);
 }
 
 }  // namespace
@@ -351,10 +357,11 @@ void MarkPlotBreaks(GObj* obj, const CurveSource& source, ShortRect* bounds) {
   MarkEnds(source, locus, bounds);
 }
 
-void MarkPlotBreaks(GObj* locus, ShortRect* bounds) {
+void MarkPlotBreaks(const Sketch& sketch, GObj* locus, ShortRect* bounds) {
   CurveSource source;
+  LocusOnSketch at{&sketch, locus};
   source.pointAt = &LocusPoint;
-  source.data = locus;
+  source.data = &at;
   MarkPlotBreaks(locus, source, bounds);
 }
 

@@ -16,6 +16,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 inline constexpr int32_t kBreakSliceSamples = 512;
 
 // The curve at one driver value: false where it has no point.
@@ -59,8 +61,9 @@ bool StepSuspect(int32_t px, int32_t py, int32_t cx, int32_t cy);
 // and by end marks. A batch that cannot be reserved skips the pass: the
 // samples stay at states 0 and 1 and no end is marked.
 void MarkPlotBreaks(GObj* locus, const CurveSource& source, ShortRect* bounds);
-// The same with the locus' own point evaluation, on the calling thread.
-void MarkPlotBreaks(GObj* locus, ShortRect* bounds);
+// The same with the locus' own point evaluation, on the calling thread
+// (the sketch is the locus' and the current one).
+void MarkPlotBreaks(const Sketch& sketch, GObj* locus, ShortRect* bounds);
 
 // The chord of the curve around a driver value: two points at value - h
 // and value + h within 10 pixels of each other on both axes, h halved up

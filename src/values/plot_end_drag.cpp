@@ -41,8 +41,14 @@ bool Near(ScreenPoint a, ScreenPoint b) {
   return std::abs(a.x - b.x) <= kHandleReach && std::abs(a.y - b.y) <= kHandleReach;
 }
 
+struct PlotOnSketch {
+  const Sketch* sketch;
+  GObj* plot;
+};
+
 bool SampledPoint(void* data, double u, PointD* point) {
-  return LocusEvaluation::SampleAt(static_cast<GObj*>(data), u, point);
+  const auto* at = static_cast<const PlotOnSketch*>(data);
+  return LocusEvaluation::SampleAt(*at->sketch, at->plot, u, point);
 }
 
 }  // namespace
@@ -79,7 +85,7 @@ bool PlotRecordDomainUndo(GObj* plot) {
   return true;
 }
 
-bool PlotBeginEndpointDrag(GObj* plot, ScreenPoint press) {
+bool PlotBeginEndpointDrag(const Sketch& sketch, GObj* plot, ScreenPoint press) {
   if (g_drag != nullptr) PlotEndEndpointDrag();
   ScreenPoint handle{};
   const int32_t which = PlotHitTestEndpoint(press, plot, &handle);
@@ -89,9 +95,10 @@ bool PlotBeginEndpointDrag(GObj* plot, ScreenPoint press) {
   if (!(span != 0.0) || !std::isfinite(span)) return false;
   const PlotSample* end = l->PointSample(which == 1 ? 0 : l->sampleCount - 1);
   // Around the end in the path parameter: h in driver units is span / (2n).
+  PlotOnSketch at{&sketch, plot};
   CurveSource source;
   source.pointAt = &SampledPoint;
-  source.data = plot;
+  source.data = &at;
   PointD before{};
   PointD after{};
   double used = 0.0;

@@ -5,10 +5,13 @@
 // at a time; the domain before the drag is one undo step.
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 
 namespace vel {
+
+struct Sketch;
 
 // The state of the drag in progress.
 struct PlotEndDrag {
@@ -28,8 +31,14 @@ struct PlotEndDrag {
 // 1 the start, 2 the end, 0 none; *handle gets its rounded position.
 int32_t PlotHitTestEndpoint(ScreenPoint point, GObj* plot, ScreenPoint* handle);
 // Starts dragging the handle under the press; false when there is none or
-// the end's direction cannot be found (or memory runs out).
-bool PlotBeginEndpointDrag(GObj* plot, ScreenPoint press);
+// the end's direction cannot be found (or memory runs out). The sketch is
+// the plot's, and the current one.
+bool PlotBeginEndpointDrag(const Sketch& sketch, GObj* plot, ScreenPoint press);
+// For callers that do not pass their sketch yet.
+inline bool PlotBeginEndpointDrag(GObj* plot, ScreenPoint press) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && PlotBeginEndpointDrag(*sketch, plot, press);
+}
 // Moves the dragged end by the pointer's distance from the handle.
 void PlotDragEndpoint(ScreenPoint pointer);
 void PlotEndEndpointDrag();

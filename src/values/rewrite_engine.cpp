@@ -8,6 +8,7 @@
 #include "engine/constants.h"
 #include "engine/gobj.h"
 #include "engine/services/shell_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"
@@ -65,8 +66,8 @@ bool IsWhole(double v) {
 
 class Rewriter {
  public:
-  Rewriter(RewriteProgram* program, HeapHandle* parents, LongOperation* operation)
-      : program_(program), parents_(parents), operation_(operation) {}
+  Rewriter(Sketch& sketch, RewriteProgram* program, HeapHandle* parents, LongOperation* operation)
+      : sketch_(sketch), program_(program), parents_(parents), operation_(operation) {}
 
   int32_t Run();
 
@@ -130,8 +131,9 @@ class Rewriter {
   bool Split(const MatchRecord& m, std::vector<uint16_t>* out);
   bool CompactPool(std::vector<uint16_t>* pending);
 
+  Sketch& sketch_;
   RewriteProgram* program_;
-  HeapHandle* parents_;
+  HeapHandle* parents_;  // a list of sketch_'s heap
   LongOperation* operation_;
   uint16_t mode_ = kModeOn;
   int32_t status_ = kRewriteUnchanged;
@@ -147,7 +149,7 @@ bool Rewriter::Validate() {
   const int32_t n = Size();
   if (n <= 0 || n > kMaxRewriteTokens) return false;
   uint32_t parentCount = 0;
-  CurrentHeap().GetBlockData(*parents_, &parentCount);
+  sketch_.heap.GetBlockData(*parents_, &parentCount);
   int32_t depth = 0;
   for (uint16_t token : T()) {
     const uint16_t index = TokenIndex(token);
@@ -523,10 +525,10 @@ bool Rewriter::RunPattern(const uint16_t* code, int32_t c, MatchRecord* m, int32
 
 bool Rewriter::FunctionHasExpression(uint16_t call) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(*parents_, &count);
+  const uint32_t* items = sketch_.heap.GetBlockData(*parents_, &count);
   const uint16_t index = TokenIndex(call);
   if (items == nullptr || index >= count) return false;
-  GObj* callee = ObjectAt(static_cast<ObjRef>(items[index]));
+  GObj* callee = sketch_.At(static_cast<ObjRef>(items[index]));
   return callee != nullptr && ExpressionObjectsSvc().FunctionExpression(callee) != nullptr;
 }
 
@@ -778,10 +780,10 @@ bool Rewriter::PushCopy(SpanRef span, std::vector<uint16_t>* out) {
 
 bool Rewriter::Inline(const MatchRecord& m, std::vector<uint16_t>* out) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(*parents_, &count);
+  const uint32_t* items = sketch_.heap.GetBlockData(*parents_, &count);
   const uint16_t index = TokenIndex(m.function);
   GObj* callee =
-      items != nullptr && index < count ? ObjectAt(static_cast<ObjRef>(items[index])) : nullptr;
+      items != nullptr && index < count ? sketch_.At(static_cast<ObjRef>(items[index])) : nullptr;
   const Expression* body =
       callee != nullptr ? ExpressionObjectsSvc().FunctionExpression(callee) : nullptr;
   if (body == nullptr || body->tokens == nullptr) {
@@ -789,7 +791,7 @@ bool Rewriter::Inline(const MatchRecord& m, std::vector<uint16_t>* out) {
     return false;
   }
   uint32_t calleeCount = 0;
-  const uint32_t* calleeItems = CurrentHeap().GetBlockData(callee->parents, &calleeCount);
+  const uint32_t* calleeItems = sketch_.heap.GetBlockData(callee->parents, &calleeCount);
   for (int32_t k = 0; k < body->tokenCount; ++k) {
     const uint16_t token = body->tokens[k];
     const uint16_t cls = TokenClass(token);
@@ -815,13 +817,13 @@ bool Rewriter::Inline(const MatchRecord& m, std::vector<uint16_t>* out) {
           return false;
         }
         const uint32_t object = calleeItems[i];
-        int32_t at = *parents_ != 0 ? CurrentHeap().IndexOf(*parents_, object) : -1;
+        int32_t at = *parents_ != 0 ? sketch_.heap.IndexOf(*parents_, object) : -1;
         if (at < 0) {
-          if (!CurrentHeap().AppendPointer(parents_, object)) {
+          if (!sketch_.heap.AppendPointer(parents_, object)) {
             Raise(kRewriteOutOfMemory);
             return false;
           }
-          at = CurrentHeap().IndexOf(*parents_, object);
+          at = sketch_.heap.IndexOf(*parents_, object);
         }
         if (at < 0 || at > kTokenIndexMask) {
           Raise(kRewriteStepLimit);
@@ -1049,17 +1051,18 @@ void Rewriter::ApplyRule(const uint16_t* replacement, const MatchRecord& m, int3
 
 }  // namespace
 
-int32_t RewriteToFixpoint(HeapHandle* parents, LongOperation* operation, RewriteProgram* program) {
+int32_t RewriteToFixpoint(Sketch& sketch, HeapHandle* parents, LongOperation* operation,
+                          RewriteProgram* program) {
   if (program == nullptr || parents == nullptr) return kRewriteFailedTooComplex;
   int32_t code = kRewriteFailedMemory;
   try {
-    Rewriter rewriter(program, parents, operation);
+    Rewriter rewriter(sketch, program, parents, operation);
     code = rewriter.Run();
   } catch (const std::bad_alloc&) {
     code = kRewriteFailedMemory;
   }
   if (code != kRewriteOk) {
-    CurrentHeap().Free(parents);
+    sketch.heap.Free(parents);
     program->tokens = {};
     program->constants = {};
   }

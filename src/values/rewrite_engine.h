@@ -15,6 +15,7 @@
 namespace vel {
 
 struct LongOperation;
+struct Sketch;
 
 // The program being rewritten: postfix tokens and a pool of distinct
 // constants. In function mode pool entry 0 is the variable x.
@@ -61,8 +62,10 @@ inline constexpr int32_t kRewriteFailedCancelled = 136;
 // written back in every case). `operation` is polled for a cancel (none:
 // never cancelled). On success the pool is compacted and 0 returned; on
 // failure the parent list is freed, the program emptied and 100, 134 or 136
-// returned. Not re-entrant; UI thread only.
-int32_t RewriteToFixpoint(HeapHandle* parents, LongOperation* operation, RewriteProgram* program);
+// returned. The list and the objects it names are the sketch's. Not
+// re-entrant; UI thread only.
+int32_t RewriteToFixpoint(Sketch& sketch, HeapHandle* parents, LongOperation* operation,
+                          RewriteProgram* program);
 
 // Counters of the last run, for tests and benchmarks.
 struct RewriteStatistics {

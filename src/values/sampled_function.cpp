@@ -6,7 +6,9 @@
 
 #include "constructions/coord_system.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/modules.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "values/calculation.h"
 
@@ -25,9 +27,9 @@ bool IsHeightFunction(const GObj* function) {
          function->row == kRowHeightFunction;
 }
 
-int32_t SmoothingLevel(const GObj* function) {
+int32_t SmoothingLevel(const Sketch& sketch, const GObj* function) {
   uint32_t n = 0;
-  const uint32_t* words = CurrentHeap().GetBlockData(function->params, &n);
+  const uint32_t* words = sketch.heap.GetBlockData(function->params, &n);
   return words != nullptr && n > 0 ? static_cast<int32_t>(words[0] & kSmoothingMask) : 0;
 }
 
@@ -111,7 +113,9 @@ void SampledFunction::Update(GObj* function, GObj** parents) {
     }
   }
   if (!ok) r->count = 0;
-  const int32_t level = SmoothingLevel(function);
+  // The evaluator works on the current sketch.
+  const Sketch* sketch = CurrentSketch();
+  const int32_t level = sketch != nullptr ? SmoothingLevel(*sketch, function) : 0;
   if (ok && level != 0) Smooth(r, level * r->count / kSmoothingDivisor);
   r->pictureGeneration = pictureGeneration;
   r->systemGeneration = systemGeneration;
@@ -156,20 +160,20 @@ void SampledFunction::Smooth(SampledFunction* r, int32_t passes) {
   }
 }
 
-bool SampledFunction::GetSmoothing(const GObj* function, int32_t* level) {
+bool SampledFunction::GetSmoothing(const Sketch& sketch, const GObj* function, int32_t* level) {
   if (!IsHeightFunction(function)) return false;
-  if (level != nullptr) *level = SmoothingLevel(function);
+  if (level != nullptr) *level = SmoothingLevel(sketch, function);
   return true;
 }
 
-bool SampledFunction::SetSmoothing(int32_t level, GObj* function) {
+bool SampledFunction::SetSmoothing(Sketch& sketch, int32_t level, GObj* function) {
   if (!IsHeightFunction(function)) return false;
   level &= static_cast<int32_t>(kSmoothingMask);
-  if (level == SmoothingLevel(function)) return false;
+  if (level == SmoothingLevel(sketch, function)) return false;
   uint32_t n = 0;
-  uint32_t* words = CurrentHeap().GetBlockData(function->params, &n);
+  uint32_t* words = sketch.heap.GetBlockData(function->params, &n);
   if (words == nullptr || n == 0) {
-    if (CurrentHeap().AppendPointer(&function->params, static_cast<uint32_t>(level)) == 0) {
+    if (sketch.heap.AppendPointer(&function->params, static_cast<uint32_t>(level)) == 0) {
       return false;
     }
   } else {

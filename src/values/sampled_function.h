@@ -10,6 +10,7 @@
 namespace vel {
 
 class Modules;
+struct Sketch;
 
 struct SampledFunction {
   double firstX;
@@ -32,10 +33,11 @@ struct SampledFunction {
   // The value at x; false where the function is undefined. Only reads.
   static bool Evaluate(const SampledFunction* record, double x, double* value);
   static void Smooth(SampledFunction* record, int32_t passes);
-  // The smoothing level (0 to 7); false for other rows.
-  static bool GetSmoothing(const GObj* function, int32_t* level);
+  // The smoothing level (0 to 7) of a function of the sketch; false for
+  // other rows.
+  static bool GetSmoothing(const Sketch& sketch, const GObj* function, int32_t* level);
   // Whether it changed; a change makes the next update resample.
-  static bool SetSmoothing(int32_t level, GObj* function);
+  static bool SetSmoothing(Sketch& sketch, int32_t level, GObj* function);
 };
 
 inline constexpr int32_t kRowHeightFunction = 101;

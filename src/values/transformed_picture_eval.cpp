@@ -11,7 +11,9 @@
 #include "constructions/picture_store.h"
 #include "constructions/point.h"
 #include "constructions/transformed_picture.h"
+#include "engine/engine_context.h"
 #include "engine/screen_tests.h"
+#include "engine/sketch.h"
 #include "values/locus_clone.h"
 #include "values/locus_evaluation.h"
 #include "values/worker_pool.h"
@@ -81,8 +83,9 @@ void TransformedPictureEvaluation::EvaluateRows(void* record) {
   if (job == nullptr) return;
   job->done = 0;
   const GridJobShared* s = job->shared;
-  if (s == nullptr || job->parents == nullptr || job->parentCount <= kChainStart ||
-      s->columns < 1 || s->placement == nullptr || (s->refreshColours && s->sampler == nullptr)) {
+  if (s == nullptr || s->sketch == nullptr || job->parents == nullptr ||
+      job->parentCount <= kChainStart || s->columns < 1 || s->placement == nullptr ||
+      (s->refreshColours && s->sampler == nullptr)) {
     return;
   }
   GObj* const* entries = job->parents;
@@ -112,7 +115,7 @@ void TransformedPictureEvaluation::EvaluateRows(void* record) {
     for (size_t j = 0; j < across; ++j) {
       const double u = static_cast<double>(j) * s->columnStep;
       PlaceDriver(driver, Affine2D::Apply(*s->placement, PointD{u, v}), 1);
-      LocusEvaluation::RecomputeChain(entries, job->parentCount, traced, kChainStart);
+      LocusEvaluation::RecomputeChain(*s->sketch, entries, job->parentCount, traced, kChainStart);
       LatticePoint& point = current[j];
       point = LatticePoint{};
       if (s->refreshColours) point.colour = sampling.sampleAt(s->sampler, u);
@@ -143,7 +146,7 @@ void TransformedPictureEvaluation::EvaluateRows(void* record) {
       if (pass && s->tolerance > 0) {
         const PointD centre{(j + 0.5) * s->columnStep, v - 0.5 * s->rowStep};
         PlaceDriver(driver, Affine2D::Apply(*s->placement, centre), 1);
-        LocusEvaluation::RecomputeChain(entries, job->parentCount, traced, kChainStart);
+        LocusEvaluation::RecomputeChain(*s->sketch, entries, job->parentCount, traced, kChainStart);
         PointD c{};
         if (!TracedAt(traced, &c)) {
           pass = false;
@@ -178,8 +181,10 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   obj->defined = 0;
   if (!IsLocus(obj) || obj->row != kRowTransformPicture) return;
   Locus* locus = AsLocus(obj);
+  // Evaluators run on the current sketch; the jobs get it explicitly.
+  Sketch* sketch = CurrentSketch();
   LocusChain chain;
-  if (!chain.Load(obj) || chain.Count() <= kChainStart) return;
+  if (sketch == nullptr || !chain.Load(*sketch, obj) || chain.Count() <= kChainStart) return;
   GObj* source = chain.entries[1];
   GObj* driver = chain.Driver();
   GObj* traced = chain.Traced();
@@ -209,7 +214,8 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
     sampler = sampling.open(image->handle);
     if (sampler == nullptr) return;
   }
-  const int32_t wanted = refresh || !LocusChainClone::CanCloneChain(obj) ? 1 : SlicesFor(n);
+  const int32_t wanted =
+      refresh || !LocusChainClone::CanCloneChain(*sketch, obj) ? 1 : SlicesFor(n);
   WorkerBatch batch;
   const int32_t granted = WorkerPool::Reserve(wanted, sizeof(GridJob), &batch);
   if (granted == 0) {
@@ -222,6 +228,7 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   cache.count = kTransformedPictureScratch;
 
   GridJobShared shared;
+  shared.sketch = sketch;
   shared.columns = columns;
   shared.rows = rows;
   shared.columnStep = static_cast<double>(picture->pixelWidth) / columns;
@@ -245,7 +252,7 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
     if (i == 0) {
       job->parents = chain.entries.data();
     } else if (copied) {
-      job->parents = LocusChainClone::CloneChain(obj);
+      job->parents = LocusChainClone::CloneChain(*sketch, obj);
       copied = job->parents != nullptr;
     }
   }
@@ -255,7 +262,7 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   for (int32_t i = 0; i < granted; ++i) {
     auto* job = batch.JobAs<GridJob>(i);
     if (i > 0 && job->parents != nullptr) {
-      LocusChainClone::FreeClonedChain(const_cast<GObj**>(job->parents), obj);
+      LocusChainClone::FreeClonedChain(*sketch, const_cast<GObj**>(job->parents), obj);
     }
     if (job->done == 0) complete = false;
     if (complete) ShortRect::Union(&bounds, job->bounds);
@@ -275,7 +282,8 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   }
 
   PlaceDriver(driver, savedAt, savedDefined);
-  LocusEvaluation::RecomputeChain(chain.entries.data(), chain.Count(), traced, kChainStart);
+  LocusEvaluation::RecomputeChain(*sketch, chain.entries.data(), chain.Count(), traced,
+                                  kChainStart);
   if (sampler != nullptr) sampling.close(sampler);
 }
 

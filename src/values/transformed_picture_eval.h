@@ -19,6 +19,7 @@ namespace vel {
 
 struct PictureCell;
 struct PictureSampler;
+struct Sketch;
 
 // One lattice point while its two lines are kept.
 struct LatticePoint {
@@ -33,6 +34,9 @@ static_assert(sizeof(LatticePoint) == 32);
 
 // What every slice reads and none writes.
 struct GridJobShared {
+  // The sketch of the locus and of the chain copies (their parents blocks
+  // live in its heap); the jobs only read it.
+  const Sketch* sketch = nullptr;
   int32_t columns = 0;
   int32_t rows = 0;  // all cell rows of the grid
   double columnStep = 0.0;

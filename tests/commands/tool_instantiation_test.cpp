@@ -117,11 +117,12 @@ TEST_F(ToolInstantiationTest, ADerivativeStepIsDerivedFromItsNewFunction) {
   GObj* f = Function("x^2");
   ASSERT_NE(f, nullptr);
   DerivativeBatch batch;
+  batch.sketch = sketch;
   batch.functions.push_back(f);
   uint32_t flags = 0;
   GObj* d = CreateDerivativeObject(0, &batch, &flags);
   ASSERT_NE(d, nullptr);
-  ASSERT_EQ(RegenerateDerivatives(batch.created), 0);
+  ASSERT_EQ(RegenerateDerivatives(*sketch, batch.created), 0);
   const std::vector<uint16_t> templateTokens = TokensOf(AsCalculation(d)->source);
   Select({f, d});
   Sketch* tool = MakeTool();

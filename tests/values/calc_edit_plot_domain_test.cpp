@@ -15,13 +15,14 @@ constexpr double kTwoPi = 2 * 3.1415926535898;
 class CalcEditPlotDomainTest : public LocusFixture {
  protected:
   // The function's tokens under a new kind, parsed on no parents.
-  static CalcEditRecord Redefined(std::string_view text, int32_t kind) {
+  CalcEditRecord Redefined(std::string_view text, int32_t kind) {
     CalcEditRecord d;
     const std::vector<uint16_t> tokens = testing_support::Tokens(text);
     d.source.kind = kind;
     EXPECT_TRUE(
         SetExpressionSourceTokens(&d.source, tokens.data(), static_cast<int32_t>(tokens.size())));
-    EXPECT_EQ(ParseExpression(nullptr, &d.parents, &d.source, 0, &d.expression, nullptr), kParseOk);
+    EXPECT_EQ(ParseExpression(sketch, nullptr, &d.parents, &d.source, 0, &d.expression, nullptr),
+              kParseOk);
     return d;
   }
 };
@@ -34,7 +35,7 @@ TEST_F(CalcEditPlotDomainTest, ChangingTheKindResetsThePlotDomainInTheSameStep) 
   ASSERT_NE(plot, nullptr);
 
   CalcEditRecord d = Redefined("x ^ 2", kExprROfTheta);
-  ASSERT_EQ(RecordCalcEditUndo(f, &d), 0);
+  ASSERT_EQ(RecordCalcEditUndo(*sketch, f, &d), 0);
   EXPECT_EQ(AsCalculation(f)->source.kind, kExprROfTheta);
   EXPECT_EQ(plot->domainMin, 0);
   EXPECT_DOUBLE_EQ(plot->domainMax, kTwoPi);
@@ -61,7 +62,7 @@ TEST_F(CalcEditPlotDomainTest, AnEditKeepingTheKindKeepsTheDomain) {
   Locus* plot = MakePlot(kRowFunctionPlot, {f, system.system}, -2, 3, 81);
   ASSERT_NE(plot, nullptr);
   CalcEditRecord d = Redefined("x ^ 3", kExprYOfX);
-  ASSERT_EQ(RecordCalcEditUndo(f, &d), 0);
+  ASSERT_EQ(RecordCalcEditUndo(*sketch, f, &d), 0);
   EXPECT_EQ(plot->domainMin, -2);
   EXPECT_EQ(plot->domainMax, 3);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);

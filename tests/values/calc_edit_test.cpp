@@ -58,7 +58,7 @@ class CalcEditTest : public ValueFixture {
     EXPECT_TRUE(
         SetExpressionSourceTokens(&d.source, tokens.data(), static_cast<int32_t>(tokens.size())));
     const HeapHandle list = parents.size() != 0 ? Block(parents) : 0;
-    EXPECT_EQ(ParseExpression(nullptr, &d.parents, &d.source, list, &d.expression, nullptr),
+    EXPECT_EQ(ParseExpression(sketch, nullptr, &d.parents, &d.source, list, &d.expression, nullptr),
               kParseOk);
     HeapHandle freed = list;
     CurrentHeap().Free(&freed);
@@ -115,7 +115,7 @@ TEST_F(CalcEditTest, ParameterRedefinedOnAnotherValueBecomesACalculationRow) {
   ASSERT_NE(a, nullptr);
   ASSERT_NE(p, nullptr);
   CalcEditRecord d = Definition(p, "$0+1", {a});
-  ASSERT_EQ(RecordCalcEditUndo(p, &d), 0);
+  ASSERT_EQ(RecordCalcEditUndo(*sketch, p, &d), 0);
   EXPECT_EQ(p->row, kRowCalculation);
   EXPECT_EQ(ParentAt(p, 0), a);
   EXPECT_DOUBLE_EQ(ValueOf(p), 4.0);
@@ -137,7 +137,7 @@ TEST_F(CalcEditTest, ChangingUnitsResetsPrecisionAndWarnsOnce) {
   AsValueObject(c)->precision = 5;
 
   CalcEditRecord d = Definition(c, "$0*1deg", {p});
-  ASSERT_EQ(RecordCalcEditUndo(c, &d), 0);
+  ASSERT_EQ(RecordCalcEditUndo(*sketch, c, &d), 0);
   EXPECT_EQ(c->genus, kGenusAngleValue);
   EXPECT_EQ(AsValueObject(c)->precision, sketch->defaults.precisions[1]);
   EXPECT_EQ(UnitWarnings(), 1u);
@@ -155,7 +155,7 @@ TEST_F(CalcEditTest, SameUnitsChangeNoPrecisionAndGiveNoWarning) {
   ASSERT_NE(c, nullptr);
   AsValueObject(c)->precision = 5;
   CalcEditRecord d = Definition(c, "$0*3cm", {p});
-  ASSERT_EQ(RecordCalcEditUndo(c, &d), 0);
+  ASSERT_EQ(RecordCalcEditUndo(*sketch, c, &d), 0);
   EXPECT_EQ(AsValueObject(c)->precision, 5);
   EXPECT_EQ(UnitWarnings(), 0u);
 }
@@ -170,20 +170,20 @@ TEST_F(CalcEditTest, DependentsFollowAChangeOfUnits) {
   CalcEditRecord d = Definition(c, "$0*1deg", {p});
   d.object = c->self;
   d.genus = c->genus;
-  ASSERT_EQ(SwapCalcEditUndo(&d), 0);
-  EXPECT_TRUE(ReclassifyDependentUnits(c));
+  ASSERT_EQ(SwapCalcEditUndo(*sketch, &d), 0);
+  EXPECT_TRUE(ReclassifyDependentUnits(*sketch, c));
   EXPECT_EQ(c->genus, kGenusAngleValue);
   EXPECT_EQ(dependent->genus, kGenusAngleValue);
-  FreeCalcEditUndo(&d);
+  FreeCalcEditUndo(*sketch, &d);
   // Nothing changes a second time.
-  EXPECT_FALSE(ReclassifyDependentUnits(c));
+  EXPECT_FALSE(ReclassifyDependentUnits(*sketch, c));
 }
 
 TEST_F(CalcEditTest, ADefinitionForAnObjectThatIsNoCalculationIsFreedAndRefused) {
   GObj* a = Param(3.0);
   GObj* point = Pt(10, 10);
   CalcEditRecord d = Definition(a, "$0+1", {a});
-  EXPECT_NE(RecordCalcEditUndo(point, &d), 0);
+  EXPECT_NE(RecordCalcEditUndo(*sketch, point, &d), 0);
   EXPECT_EQ(d.parents, 0u);
   EXPECT_EQ(d.source.tokens, nullptr);
   EXPECT_DOUBLE_EQ(ValueOf(a), 3.0);

@@ -26,7 +26,7 @@ class CalcEditorTest : public ValueFixture {
   void Begin(std::string_view source, int32_t kind = kExprCalculation, HeapHandle parents = 0,
              std::u16string name = u"") {
     testing_support::OwnedSource s(kind, Tokens(source));
-    ASSERT_TRUE(editor.Begin(s, name, parents, 0, now));
+    ASSERT_TRUE(editor.Begin(sketch, s, name, parents, 0, now));
     editor.beep = [this] { ++beeps; };
     Layout();
   }
@@ -763,7 +763,7 @@ TEST_F(CalcEditorTest, MenuCommandsInsertAndChangeTheKind) {
   Layout();
   editor.Layout(nullptr, [&](CalcItem* item, int32_t* w, int32_t* h, int32_t* a) {
     ++built;
-    item->node = BuildTokenNode(item->token, editor.Kind(), 0);
+    item->node = BuildTokenNode(sketch, item->token, editor.Kind(), 0);
     *w = 10, *h = 12, *a = 9;
     return true;
   });
@@ -774,7 +774,7 @@ TEST_F(CalcEditorTest, MenuCommandsInsertAndChangeTheKind) {
   editor.Layout(nullptr, [&](CalcItem* item, int32_t* w, int32_t* h, int32_t* a) {
     ++built;
     EXPECT_EQ(item->token, kTokenVariable);
-    item->node = BuildTokenNode(item->token, editor.Kind(), 0);
+    item->node = BuildTokenNode(sketch, item->token, editor.Kind(), 0);
     *w = 10, *h = 12, *a = 9;
     return true;
   });
@@ -804,12 +804,12 @@ TEST_F(CalcEditorTest, TokenNodes) {
       {kTokenValueRef | 9, kExprCalculation, u"?"},  // beyond the parent list
   };
   for (const Case& c : cases) {
-    TextNode* node = BuildTokenNode(c.token, c.kind, parents);
+    TextNode* node = BuildTokenNode(sketch, c.token, c.kind, parents);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(LabelText::Text(node), c.text) << c.token;
     TextNodeSvc().FreeTextNode(node);
   }
-  TextNode* pi = BuildTokenNode(kTokenPi, kExprCalculation, parents);
+  TextNode* pi = BuildTokenNode(sketch, kTokenPi, kExprCalculation, parents);
   EXPECT_EQ(N(pi)->code, 112);
   TextNodeSvc().FreeTextNode(pi);
   HeapHandle h = parents;

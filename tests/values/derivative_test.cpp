@@ -103,7 +103,7 @@ class DerivativeTest : public ValueFixture {
   std::string Derive(GObj* f, HeapHandle* parentsOut = nullptr) {
     ExpressionSource source;
     HeapHandle parents = 0;
-    const int32_t code = Derivative::DeriveSource(f, &source, &parents, true, nullptr);
+    const int32_t code = Derivative::DeriveSource(*sketch, f, &source, &parents, true, nullptr);
     if (code != 0) return Failed(code);
     std::string text = Spell(source);
     FreeExpressionSource(&source);
@@ -122,7 +122,7 @@ class DerivativeTest : public ValueFixture {
     HeapHandle parents = 0;
     CurrentHeap().CopyBlock(f->parents, &parents);
     CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
-    const int32_t code = RewriteToFixpoint(&parents, nullptr, &program);
+    const int32_t code = RewriteToFixpoint(*sketch, &parents, nullptr, &program);
     CurrentHeap().Free(&parents);
     if (code != 0) return Failed(code);
     ExpressionSource source;
@@ -143,7 +143,7 @@ class DerivativeTest : public ValueFixture {
     }
     Expression e;
     HeapHandle list = 0;
-    const int32_t code = ParseExpression(f, &list, &source, parents, &e, nullptr);
+    const int32_t code = ParseExpression(sketch, f, &list, &source, parents, &e, nullptr);
     FreeExpressionSource(&source);
     if (code != kParseOk) return false;
     uint32_t n = 0;
@@ -426,7 +426,7 @@ TEST_F(DerivativeTest, InfixWriterKeepsTheReadingWithFewParentheses) {
   EXPECT_EQ(Spell(source), "(4.374547*10^7)*1px");
   Expression parsed;
   HeapHandle list = 0;
-  ASSERT_EQ(ParseExpression(nullptr, &list, &source, 0, &parsed, nullptr), kParseOk);
+  ASSERT_EQ(ParseExpression(sketch, nullptr, &list, &source, 0, &parsed, nullptr), kParseOk);
   double value = 0.0;
   ASSERT_TRUE(EvaluateExpression(parsed, {}, nullptr, &value));
   EXPECT_DOUBLE_EQ(value, 4.374547e7);
@@ -439,7 +439,7 @@ TEST_F(DerivativeTest, ApproximateTemplateReadsAsACentralDifference) {
   ASSERT_NE(f, nullptr);
   ExpressionSource source;
   HeapHandle parents = 0;
-  ASSERT_EQ(Derivative::DeriveSource(f, &source, &parents, false, nullptr), 0);
+  ASSERT_EQ(Derivative::DeriveSource(*sketch, f, &source, &parents, false, nullptr), 0);
   EXPECT_EQ(Spell(source), "(@0(x+0.005)-@0(x-0.005))/0.01");
   double value = 0.0;
   EXPECT_TRUE(EvaluateSource(f, Spell(source), parents, 3.0, &value));
@@ -456,7 +456,7 @@ TEST_F(DerivativeTest, LimitsEndTheRunAsTooComplex) {
   auto run = [&](RewriteProgram* program) {
     HeapHandle parents = 0;
     CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
-    const int32_t code = RewriteToFixpoint(&parents, nullptr, program);
+    const int32_t code = RewriteToFixpoint(*sketch, &parents, nullptr, program);
     if (code != 0) {
       EXPECT_EQ(parents, 0u);
       EXPECT_TRUE(program->tokens.empty());
@@ -547,7 +547,7 @@ TEST_F(DerivativeTest, CancelInTheProgressWindowEndsWith136) {
   ExpressionSource source;
   HeapHandle parents = 0;
   LongOperation* operation = reinterpret_cast<LongOperation*>(&shell.token);
-  EXPECT_EQ(Derivative::DeriveSource(f, &source, &parents, true, operation),
+  EXPECT_EQ(Derivative::DeriveSource(*sketch, f, &source, &parents, true, operation),
             kRewriteFailedCancelled);
   EXPECT_EQ(shell.polls, 6);
   EXPECT_EQ(parents, 0u);
@@ -563,7 +563,7 @@ class DerivativeObjectTest : public DerivativeTest {
     ClearSelection();
     for (GObj* obj : selected) SelectObject(obj);
     const ObjRef last = LastObject();
-    EXPECT_EQ(DerivativeCommand(), 0);
+    EXPECT_EQ(DerivativeCommand(sketch), 0);
     std::vector<GObj*> made;
     for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
       if (at->self > last && at->row == kRowDerivative) made.push_back(at);
@@ -642,15 +642,15 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
   shell.cancelAfterPolls = -1;
   shell.errors.clear();
   SetRewriteLimitsForTesting(2, 0);
-  EXPECT_EQ(Derivative::Regenerate(d, true, nullptr), kRewriteFailedTooComplex);
+  EXPECT_EQ(Derivative::Regenerate(*sketch, d, true, nullptr), kRewriteFailedTooComplex);
   std::vector<GObj*> list{d};
-  EXPECT_EQ(RegenerateDerivatives(list), kRewriteFailedTooComplex);
+  EXPECT_EQ(RegenerateDerivatives(*sketch, list), kRewriteFailedTooComplex);
   ASSERT_EQ(shell.errors.size(), 1u);
   EXPECT_EQ(shell.errors[0].substr(0, 3), u"导数|");
   EXPECT_NE(shell.errors[0].find(u"程序将自动定义近似的导数来代替。"), std::u16string::npos);
   EXPECT_EQ(d->genus, kGenusApproximateDerivative);
   SetRewriteLimitsForTesting(0, 0);
-  EXPECT_EQ(RegenerateDerivatives(list), 0);
+  EXPECT_EQ(RegenerateDerivatives(*sketch, list), 0);
   EXPECT_EQ(SourceOf(d), "4*x^3+cos(x)");
   EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
 }
@@ -708,14 +708,14 @@ TEST_F(DerivativeObjectTest, EditingTheFunctionRegeneratesItsDerivativesInOneUnd
   ASSERT_NE(caller, nullptr);
   GObj* callerDerivative = RunCommand({caller})[0];
   EXPECT_EQ(SourceOf(callerDerivative), "2*x");
-  EXPECT_EQ(CollectDerivativeDependents(f), (std::vector<GObj*>{d, dd, callerDerivative}));
+  EXPECT_EQ(CollectDerivativeDependents(*sketch, f), (std::vector<GObj*>{d, dd, callerDerivative}));
   EXPECT_EQ(SourceOf(dd), "2");
 
   const std::vector<uint16_t> tokens = testing_support::Tokens("x^3+x");
   ExpressionSource source;
   ASSERT_TRUE(
       SetExpressionSourceTokens(&source, tokens.data(), static_cast<int32_t>(tokens.size())));
-  ASSERT_EQ(EditFunctionDefinition(f, source), 0);
+  ASSERT_EQ(EditFunctionDefinition(*sketch, f, source), 0);
   EXPECT_TRUE(shell.errors.empty());
   EXPECT_EQ(SourceOf(f), "x^3+x");
   EXPECT_EQ(SourceOf(d), "3*x^2+1");
@@ -737,7 +737,7 @@ TEST_F(DerivativeObjectTest, EditingTheFunctionRegeneratesItsDerivativesInOneUnd
   // A source that does not parse changes nothing.
   const std::vector<uint16_t> bad = testing_support::Tokens("x+");
   ASSERT_TRUE(SetExpressionSourceTokens(&source, bad.data(), static_cast<int32_t>(bad.size())));
-  EXPECT_GT(EditFunctionDefinition(f, source), 1000);
+  EXPECT_GT(EditFunctionDefinition(*sketch, f, source), 1000);
   EXPECT_EQ(SourceOf(f), "x^3+x");
   FreeExpressionSource(&source);
 }
@@ -754,7 +754,7 @@ TEST_F(DerivativeObjectTest, NotationToggleCarriesDerivativesAndUndoes) {
   AsCalculation(d)->notationFlag = was;
   const int32_t otherWas = AsCalculation(other)->notationFlag;
 
-  ASSERT_TRUE(Function::RecordNotationToggle(f));
+  ASSERT_TRUE(Function::RecordNotationToggle(*sketch, f));
   EXPECT_EQ(AsCalculation(f)->notationFlag, was != 0 ? 0 : 1);
   EXPECT_EQ(AsCalculation(d)->notationFlag, was != 0 ? 0 : 1);
   EXPECT_EQ(AsCalculation(other)->notationFlag, otherWas);
@@ -764,7 +764,7 @@ TEST_F(DerivativeObjectTest, NotationToggleCarriesDerivativesAndUndoes) {
   ASSERT_EQ(StepUndoRedo(false), 0);
   EXPECT_EQ(AsCalculation(d)->notationFlag, was != 0 ? 0 : 1);
   // Not a function: nothing is recorded.
-  EXPECT_FALSE(Function::RecordNotationToggle(Pt(1, 1)));
+  EXPECT_FALSE(Function::RecordNotationToggle(*sketch, Pt(1, 1)));
 }
 
 }  // namespace

@@ -386,6 +386,42 @@ TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
   CurrentHeap().Free(&parents);
 }
 
+// References resolve in the sketch a parse is given, whichever is current,
+// and its marks are that sketch's; without a sketch a reference does not
+// parse, while numbers still do and keep their units.
+TEST_F(ExpressionParserReferences, ReferencesResolveInTheSketchGiven) {
+  GObj* a = Object();
+  HeapHandle parents = Block({a});
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  OwnedSource source(kExprCalculation, Tokens("$0*2"));
+  OwnedExpression e;
+  HeapHandle list = 0;
+  int32_t position = -1;
+  const uint32_t before = sketch->passCounter;
+  EXPECT_EQ(ParseExpression(other, nullptr, &list, &source, parents, &e, &position),
+            kParseUnexpected);
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(sketch->passCounter, before);
+  EXPECT_EQ(ParseExpression(nullptr, nullptr, &list, &source, parents, &e, &position),
+            kParseUnexpected);
+  EXPECT_EQ(list, 0u);
+
+  ASSERT_EQ(ParseExpression(sketch, nullptr, &list, &source, parents, &e, &position), kParseOk);
+  EXPECT_EQ(Entries(list), (std::vector<uint32_t>{static_cast<uint32_t>(a->self)}));
+  EXPECT_GT(sketch->passCounter, before);
+
+  OwnedSource angle(kExprCalculation, Tokens("30deg*2"));
+  OwnedExpression degrees;
+  HeapHandle none = 0;
+  ASSERT_EQ(ParseExpression(nullptr, nullptr, &none, &angle, 0, &degrees, &position), kParseOk);
+  EXPECT_EQ(none, 0u);
+  EXPECT_EQ(degrees.anglePower, 1);
+  sketch->heap.Free(&list);
+  sketch->heap.Free(&parents);
+  DestroySketch(other);
+}
+
 TEST_F(ExpressionParserReferences, ParseWithoutReferencesGivesNoList) {
   OwnedSource source(kExprCalculation, Tokens("1+2"));
   OwnedExpression e;

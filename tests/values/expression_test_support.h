@@ -252,9 +252,9 @@ class ExpressionFixture : public fakes::EngineFixture {
                 GObj* defining = nullptr) {
     HeapHandle scratch = 0;
     int32_t where = -1;
-    const int32_t code =
-        ParseExpression(defining, newParents ? newParents : &scratch, source, parents, out, &where);
-    if (newParents == nullptr) CurrentHeap().Free(&scratch);
+    const int32_t code = ParseExpression(sketch, defining, newParents ? newParents : &scratch,
+                                         source, parents, out, &where);
+    if (newParents == nullptr) sketch->heap.Free(&scratch);
     if (position != nullptr) *position = where;
     return code;
   }

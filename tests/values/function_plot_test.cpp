@@ -258,7 +258,7 @@ TEST_F(FunctionPlotTest, PlotFollowsItsFunctionWhenRecomputed) {
   GObj* f = Function("x + $0", kExprYOfX, {a});
   Locus* plot = MakePlot(kRowFunctionPlot, {f, s.system}, 0, 1, 11);
   EXPECT_NEAR(plot->PointSample(0)->y, 270, 1e-9);
-  Parameter::SetValue(a, false, 2);
+  Parameter::SetValue(*sketch, a, false, 2);
   Eval(f);
   Eval(plot);
   EXPECT_NEAR(plot->PointSample(0)->y, 240, 1e-9);

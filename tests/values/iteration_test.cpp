@@ -54,7 +54,7 @@ class IterationTest : public ValueFixture {
     request.depth = depth;
     request.depthValue = depthValue;
     request.preview = preview;
-    IterationResult result = CreateIteration(request);
+    IterationResult result = CreateIteration(*sketch, request);
     if (result.rule != nullptr) Eval(result.rule);
     return result;
   }
@@ -350,26 +350,26 @@ TEST_F(IterationTest, OptionsResizeAndBatchesDeferTheRefresh) {
   ASSERT_NE(made.rule, nullptr);
   IteratedImage* iterated = ImageOf(made.rule, image);
 
-  Iteration::SetOption(6, 0, made.rule);
+  Iteration::SetOption(*sketch, 6, 0, made.rule);
   EXPECT_EQ(iterated->sampleCount, 6);
   Eval(iterated);
   EXPECT_DOUBLE_EQ(Sample(iterated, 5).x, 35.0);
 
-  Iteration::SetOption(0, 4, nullptr);
+  Iteration::SetOption(*sketch, 0, 4, nullptr);
   EXPECT_TRUE(Iteration::Batching());
-  Iteration::SetOption(8, 0, made.rule);
+  Iteration::SetOption(*sketch, 8, 0, made.rule);
   // Resized at once, refreshed only when the batch ends.
   EXPECT_EQ(iterated->sampleCount, 8);
   EXPECT_DOUBLE_EQ(Sample(iterated, 7).x, 0.0);
-  Iteration::SetOption(0, 5, nullptr);
+  Iteration::SetOption(*sketch, 0, 5, nullptr);
   EXPECT_FALSE(Iteration::Batching());
   EXPECT_DOUBLE_EQ(Sample(iterated, 7).x, 45.0);
 
-  Iteration::SetOption(1, 1, made.rule);
+  Iteration::SetOption(*sketch, 1, 1, made.rule);
   EXPECT_EQ(AsIterationRule(made.rule)->finalOnly, 1);
   // A seed of 0 draws a new one.
   const int32_t seed = AsIterationRule(made.rule)->randomSeed;
-  Iteration::SetOption(0, 2, made.rule);
+  Iteration::SetOption(*sketch, 0, 2, made.rule);
   EXPECT_NE(AsIterationRule(made.rule)->randomSeed, seed);
 }
 
@@ -380,19 +380,19 @@ TEST_F(IterationTest, SelectedImagesAdjustTheirRuleOnce) {
   IterationResult made = Iterate({a, image}, 1, 3);
   ASSERT_NE(made.rule, nullptr);
   ClearSelection();
-  EXPECT_FALSE(SelectionHasIteration(true));
+  EXPECT_FALSE(SelectionHasIteration(sketch, true));
   SelectObject(ImageOf(made.rule, image));
   SelectObject(ImageOf(made.rule, mid));
-  EXPECT_EQ(SelectedIterationRules(nullptr, 0), 1);
-  EXPECT_TRUE(SelectionHasIteration(false));
+  EXPECT_EQ(SelectedIterationRules(sketch, nullptr, 0), 1);
+  EXPECT_TRUE(SelectionHasIteration(sketch, false));
 
-  EXPECT_TRUE(AdjustSelectedIterations(1, 0));
+  EXPECT_TRUE(AdjustSelectedIterations(sketch, 1, 0));
   EXPECT_EQ(AsIterationRule(made.rule)->depth, 4);
-  EXPECT_TRUE(AdjustSelectedIterations(-3, 0));
+  EXPECT_TRUE(AdjustSelectedIterations(sketch, -3, 0));
   EXPECT_EQ(AsIterationRule(made.rule)->depth, 1);
-  EXPECT_FALSE(SelectionHasIteration(false));
+  EXPECT_FALSE(SelectionHasIteration(sketch, false));
   // Not below 1.
-  AdjustSelectedIterations(-1, 0);
+  AdjustSelectedIterations(sketch, -1, 0);
   EXPECT_EQ(AsIterationRule(made.rule)->depth, 1);
   ClearSelection();
 }
@@ -475,7 +475,7 @@ TEST_F(IterationTest, RandomModePlacesPointsOnPathsAndPutsTheirParametersBack) {
   uint32_t count = 0;
   const uint32_t* stored = CurrentHeap().GetBlockData(onSegment->params, &count);
   const std::vector<uint32_t> before(stored, stored + count);
-  Iteration::SetOption(1, 3, made.rule);
+  Iteration::SetOption(*sketch, 1, 3, made.rule);
   EXPECT_EQ(rule->randomMode, 1);
   Eval(iterated);
   bool moved = false;

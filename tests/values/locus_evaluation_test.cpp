@@ -198,18 +198,36 @@ TEST_F(LocusEvaluationTest, PointAtValueLeavesTheDriverAndSampleAtPutsItBack) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s);
   PointD p{};
-  ASSERT_TRUE(LocusEvaluation::SampleAt(locus, 0.25, &p));
+  ASSERT_TRUE(LocusEvaluation::SampleAt(*sketch, locus, 0.25, &p));
   EXPECT_NEAR(p.x, 400, 1e-9);
   EXPECT_NEAR(p.y, 150, 1e-9);
   EXPECT_DOUBLE_EQ(Pos(s.driver).x, 500);
   EXPECT_DOUBLE_EQ(Pos(s.traced).x, 450);
-  ASSERT_TRUE(LocusEvaluation::PointAtValue(locus, kFullTurn / 2, &p));
+  ASSERT_TRUE(LocusEvaluation::PointAtValue(*sketch, locus, kFullTurn / 2, &p));
   EXPECT_NEAR(p.x, 350, 1e-9);
   EXPECT_NEAR(Pos(s.driver).x, 300, 1e-9);
   // The driver's stored parameter is its own again.
   uint32_t n = 0;
   const uint32_t* stored = CurrentHeap().GetBlockData(s.driver->params, &n);
   EXPECT_EQ(LoadParameterDouble(stored), 1.0);
+}
+
+// The chain is read from the sketch it is given, not from the current one:
+// a sketch that does not hold the locus' objects gives no chain and no copy.
+TEST_F(LocusEvaluationTest, ChainIsReadFromTheSketchGiven) {
+  CircleScene s = Circle();
+  Locus* locus = CircleLocus(s, 20);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  LocusChain chain;
+  EXPECT_FALSE(chain.Load(*other, locus));
+  EXPECT_FALSE(LocusChainClone::CanCloneChain(*other, locus));
+  PointD p{};
+  EXPECT_FALSE(LocusEvaluation::SampleAt(*other, locus, 0.25, &p));
+  ASSERT_TRUE(chain.Load(*sketch, locus));
+  EXPECT_EQ(chain.Driver(), s.driver);
+  EXPECT_EQ(chain.Traced(), s.traced);
+  DestroySketch(other);
 }
 
 TEST_F(LocusEvaluationTest, TransformPointCarriesAPointThroughTheConstruction) {
@@ -236,7 +254,7 @@ TEST_F(LocusEvaluationTest, NestedLocusIsResampledOnlyWhenALaterObjectReadsIt) {
   const uint32_t before = inner->recomputeCount;
   GObj* plain[] = {inner, other};
   inner->defined = 0;
-  LocusEvaluation::RecomputeChain(plain, 2, other, 0);
+  LocusEvaluation::RecomputeChain(*sketch, plain, 2, other, 0);
   EXPECT_EQ(inner->recomputeCount, before);
   EXPECT_EQ(inner->defined, 1);
   // A general intersection of the locus reads them: resampled.
@@ -246,7 +264,7 @@ TEST_F(LocusEvaluationTest, NestedLocusIsResampledOnlyWhenALaterObjectReadsIt) {
   GObj* meet = Build(kRowIntersectGeneral, {line, inner}, crossing);
   ASSERT_NE(meet, nullptr);
   GObj* reading[] = {inner, meet, other};
-  LocusEvaluation::RecomputeChain(reading, 3, other, 0);
+  LocusEvaluation::RecomputeChain(*sketch, reading, 3, other, 0);
   EXPECT_EQ(inner->recomputeCount, before + 1);
   // The crossing itself: the line y = 200 meets the locus' circle at
   // x = 350 and x = 450.
@@ -294,8 +312,8 @@ int32_t LiveObjects(const Sketch* sketch) {
 TEST_F(LocusEvaluationTest, ClonedChainEvaluatesWithoutTouchingTheSketch) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
-  ASSERT_TRUE(LocusChainClone::CanCloneChain(locus));
-  GObj** copies = LocusChainClone::CloneChain(locus);
+  ASSERT_TRUE(LocusChainClone::CanCloneChain(*sketch, locus));
+  GObj** copies = LocusChainClone::CloneChain(*sketch, locus);
   ASSERT_NE(copies, nullptr);
   EXPECT_NE(copies[2], s.driver);
   EXPECT_NE(copies[3], s.segment);
@@ -313,8 +331,9 @@ TEST_F(LocusEvaluationTest, ClonedChainEvaluatesWithoutTouchingTheSketch) {
   GObj::Recompute(copies[4], nullptr, false);
   EXPECT_DOUBLE_EQ(Pos(copies[4]).x, 350);
   EXPECT_DOUBLE_EQ(Pos(s.traced).x, 450);
-  EXPECT_EQ(CurrentHeap().IndexOf(s.driver->dependents, static_cast<uint32_t>(copies[3]->self)), -1);
-  LocusChainClone::FreeClonedChain(copies, locus);
+  EXPECT_EQ(CurrentHeap().IndexOf(s.driver->dependents, static_cast<uint32_t>(copies[3]->self)),
+            -1);
+  LocusChainClone::FreeClonedChain(*sketch, copies, locus);
 }
 
 TEST_F(LocusEvaluationTest, FailedCopyUndoesTheCopiesMadeSoFar) {
@@ -325,10 +344,10 @@ TEST_F(LocusEvaluationTest, FailedCopyUndoesTheCopiesMadeSoFar) {
   points->CreateShadowCopy = &FailingShadowCopy;
   const int32_t live = LiveObjects(sketch);
   g_copiesLeft = 1;  // the driver's copy succeeds, the traced point's fails
-  EXPECT_EQ(LocusChainClone::CloneChain(locus), nullptr);
+  EXPECT_EQ(LocusChainClone::CloneChain(*sketch, locus), nullptr);
   EXPECT_EQ(LiveObjects(sketch), live);
   g_copiesLeft = 0;
-  EXPECT_EQ(LocusChainClone::CloneChain(locus), nullptr);
+  EXPECT_EQ(LocusChainClone::CloneChain(*sketch, locus), nullptr);
   EXPECT_EQ(LiveObjects(sketch), live);
   points->CreateShadowCopy = g_realShadowCopy;
 }
@@ -337,8 +356,8 @@ TEST_F(LocusEvaluationTest, ChainWithAnUncopyableObjectCannotBeCloned) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
   MutableClass(kClassPoint)->CreateShadowCopy = nullptr;
-  EXPECT_FALSE(LocusChainClone::CanCloneChain(locus));
-  EXPECT_EQ(LocusChainClone::CloneChain(locus), nullptr);
+  EXPECT_FALSE(LocusChainClone::CanCloneChain(*sketch, locus));
+  EXPECT_EQ(LocusChainClone::CloneChain(*sketch, locus), nullptr);
 }
 
 }  // namespace

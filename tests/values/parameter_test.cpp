@@ -94,16 +94,16 @@ TEST_F(ParameterTest, ValuesWrittenBackAsTokens) {
   FreeExpressionSource(&source);
 
   GObj* p = Parameter(2);
-  Parameter::SetValue(p, false, 1.5e-7);
+  Parameter::SetValue(*sketch, p, false, 1.5e-7);
   EXPECT_TRUE(Calculation::IsParameter(p));
   EXPECT_DOUBLE_EQ(ValueOf(p), 1.5e-7);
-  Parameter::SetValue(p, false, -250);
+  Parameter::SetValue(*sketch, p, false, -250);
   EXPECT_EQ(SourceOf(p), (std::vector<uint16_t>{kTokenMinus, 2, 5, 0}));
   EXPECT_DOUBLE_EQ(ValueOf(p), -250);
-  Parameter::SetValue(p, false, 0.1);
+  Parameter::SetValue(*sketch, p, false, 0.1);
   EXPECT_EQ(SourceOf(p), (std::vector<uint16_t>{0, kTokenDecimalPoint, 1}));
   const uint32_t count = p->recomputeCount;
-  Parameter::SetValue(p, false, std::numeric_limits<double>::infinity());
+  Parameter::SetValue(*sketch, p, false, std::numeric_limits<double>::infinity());
   EXPECT_DOUBLE_EQ(ValueOf(p), 0.1);  // nothing set
   EXPECT_EQ(p->recomputeCount, count);
 }
@@ -111,7 +111,7 @@ TEST_F(ParameterTest, ValuesWrittenBackAsTokens) {
 TEST_F(ParameterTest, AngleParametersKeepTheirUnitMark) {
   GObj* p = Calc("30 deg", {});
   ASSERT_EQ(p->genus, kGenusAngleParameter);
-  Parameter::SetValue(p, false, 45);
+  Parameter::SetValue(*sketch, p, false, 45);
   EXPECT_EQ(SourceOf(p), (std::vector<uint16_t>{4, 5, kTokenDegreeMark}));
   EXPECT_EQ(p->genus, kGenusAngleParameter);
   EXPECT_DOUBLE_EQ(ValueOf(p), 45);
@@ -154,9 +154,9 @@ TEST_F(ParameterTest, SettingsAreStoredInInternalUnits) {
   Parameter::GetMotionSettings(distance, nullptr, nullptr, &max, nullptr, nullptr, nullptr, nullptr,
                                false);
   EXPECT_DOUBLE_EQ(max, 3.0);
-  Parameter::Step(distance, false, 2);
+  Parameter::Step(*sketch, distance, false, 2);
   EXPECT_DOUBLE_EQ(ValueOf(distance), 3.0);
-  Parameter::Step(angle, false, -1);
+  Parameter::Step(*sketch, angle, false, -1);
   EXPECT_NEAR(ValueOf(angle), 25.0, 1e-9);
 }
 
@@ -165,11 +165,11 @@ TEST_F(ParameterTest, SteppingMergesUndoStepsWithin750Milliseconds) {
   GObj* p = Parameter(1);
   GObj* dependent = Calc("$0 * 10", {p});
   SelectObject(p);
-  StepSelectedParameters(1);
+  StepSelectedParameters(sketch, 1);
   g_now += 200;
-  StepSelectedParameters(1);
+  StepSelectedParameters(sketch, 1);
   g_now += 200;
-  StepSelectedParameters(1);
+  StepSelectedParameters(sketch, 1);
   EXPECT_EQ(view.undoTexts, (std::vector<int32_t>{126}));
   EXPECT_DOUBLE_EQ(ValueOf(p), 4.0);
   EXPECT_DOUBLE_EQ(ValueOf(dependent), 40.0);
@@ -182,7 +182,7 @@ TEST_F(ParameterTest, SteppingMergesUndoStepsWithin750Milliseconds) {
   GObj* other = Parameter(7);
   SelectObject(other);
   g_now += 800;
-  StepSelectedParameters(1);
+  StepSelectedParameters(sketch, 1);
   EXPECT_EQ(view.undoTexts.back(), 127);
 }
 

@@ -51,12 +51,12 @@ TEST_F(PlotEndDragTest, HandlesAreHitWithinFourPixels) {
   // An end that is not marked has no handle.
   plot->startEnd = kEndPlain;
   EXPECT_EQ(PlotHitTestEndpoint(ScreenPoint{340, 180}, plot, &handle), 0);
-  EXPECT_FALSE(PlotBeginEndpointDrag(plot, ScreenPoint{340, 180}));
+  EXPECT_FALSE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{340, 180}));
 }
 
 TEST_F(PlotEndDragTest, DraggingOutwardLengthensTheDomainAndUndoPutsItBack) {
   Locus* plot = Parabola();
-  ASSERT_TRUE(PlotBeginEndpointDrag(plot, ScreenPoint{460, 180}));
+  ASSERT_TRUE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{460, 180}));
   const PlotEndDrag drag = *CurrentPlotEndDrag();
   // The tangent at x = 2 points right and up: (1, -4) in screen proportion.
   EXPECT_NEAR(drag.tangentY / drag.tangentX, -4, 1e-2);
@@ -81,7 +81,7 @@ TEST_F(PlotEndDragTest, DraggingOutwardLengthensTheDomainAndUndoPutsItBack) {
 
 TEST_F(PlotEndDragTest, DraggingPastTheStartExchangesTheEnds) {
   Locus* plot = Parabola();
-  ASSERT_TRUE(PlotBeginEndpointDrag(plot, ScreenPoint{460, 180}));
+  ASSERT_TRUE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{460, 180}));
   const PlotEndDrag drag = *CurrentPlotEndDrag();
   // Back along the curve by five units and more: the end passes the start.
   const ScreenPoint back = Along(drag, -700);
@@ -95,7 +95,7 @@ TEST_F(PlotEndDragTest, DraggingPastTheStartExchangesTheEnds) {
 TEST_F(PlotEndDragTest, PlotBoundedAtItsStartKeepsTheStart) {
   Locus* plot = Parabola(kDomainStartOnly);
   ASSERT_EQ(plot->endEnd, kEndMarked);
-  ASSERT_TRUE(PlotBeginEndpointDrag(plot, ScreenPoint{460, 180}));
+  ASSERT_TRUE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{460, 180}));
   const PlotEndDrag drag = *CurrentPlotEndDrag();
   PlotDragEndpoint(Along(drag, -700));
   EXPECT_EQ(plot->domainMin, -2);
@@ -104,7 +104,7 @@ TEST_F(PlotEndDragTest, PlotBoundedAtItsStartKeepsTheStart) {
 
 TEST_F(PlotEndDragTest, BackOnTheHandleTheDomainIsTheOneTheDragBeganWith) {
   Locus* plot = Parabola();
-  ASSERT_TRUE(PlotBeginEndpointDrag(plot, ScreenPoint{340, 180}));
+  ASSERT_TRUE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{340, 180}));
   const PlotEndDrag drag = *CurrentPlotEndDrag();
   EXPECT_EQ(drag.startEnd, 1);
   // A press exactly on the handle changes nothing...
@@ -125,7 +125,7 @@ TEST_F(PlotEndDragTest, DependentsFollowTheDrag) {
   GObj* onPlot = Build(kRowPointOnPath, {plot}, Params({1.0}));
   ASSERT_EQ(onPlot->defined, 1);
   EXPECT_NEAR(Pos(onPlot).x, 460, 1e-9);
-  ASSERT_TRUE(PlotBeginEndpointDrag(plot, ScreenPoint{460, 180}));
+  ASSERT_TRUE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{460, 180}));
   const PlotEndDrag drag = *CurrentPlotEndDrag();
   PlotDragEndpoint(Along(drag, 60));
   EXPECT_NEAR(Pos(onPlot).x, 400 + 30 * plot->domainMax, 1e-9);

@@ -195,25 +195,25 @@ TEST_F(HeightFunctionTest, SmoothingLevelsAndTheirPasses) {
   GObj* f = HeightFunction();
   ASSERT_NE(f, nullptr);
   int32_t level = -1;
-  ASSERT_TRUE(SampledFunction::GetSmoothing(f, &level));
+  ASSERT_TRUE(SampledFunction::GetSmoothing(*sketch, f, &level));
   EXPECT_EQ(level, 0);
-  EXPECT_FALSE(SampledFunction::GetSmoothing(picture, &level));
-  EXPECT_FALSE(SampledFunction::SetSmoothing(3, picture));
+  EXPECT_FALSE(SampledFunction::GetSmoothing(*sketch, picture, &level));
+  EXPECT_FALSE(SampledFunction::SetSmoothing(*sketch, 3, picture));
 
-  ASSERT_TRUE(SampledFunction::SetSmoothing(3, f));
+  ASSERT_TRUE(SampledFunction::SetSmoothing(*sketch, 3, f));
   Eval(f);
   EXPECT_EQ(FakePicture::calls, 2);
-  EXPECT_FALSE(SampledFunction::SetSmoothing(3, f));
+  EXPECT_FALSE(SampledFunction::SetSmoothing(*sketch, 3, f));
   Eval(f);
   EXPECT_EQ(FakePicture::calls, 2);  // same level: no resampling
-  ASSERT_TRUE(SampledFunction::SetSmoothing(4, f));
+  ASSERT_TRUE(SampledFunction::SetSmoothing(*sketch, 4, f));
   Eval(f);
   EXPECT_EQ(FakePicture::calls, 3);
 
   // Level 7 over 512 samples runs 64 passes, level 1 runs 9: the table
   // matches that many passes over the samples and not one pass fewer.
   for (const auto& [lvl, passes] : {std::pair{7, 64}, std::pair{1, 9}}) {
-    ASSERT_TRUE(SampledFunction::SetSmoothing(lvl, f));
+    ASSERT_TRUE(SampledFunction::SetSmoothing(*sketch, lvl, f));
     Eval(f);
     const SampledFunction& r = AsCalculation(f)->sampled;
     auto smoothed = [this, f](int32_t n) {
