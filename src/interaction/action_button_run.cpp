@@ -593,9 +593,8 @@ bool SetButtonShortcutKey(char16_t key, GObj* button) {
   return true;
 }
 
-bool PerformShortcutKey(char16_t key) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || key == 0) return false;
+bool PerformShortcutKey(Sketch& sketch, char16_t key) {
+  if (key == 0) return false;
   const auto press = [](GObj* obj) {
     SetButtonPressed(obj, true);
     PerformButtonAction(obj, nullptr);
@@ -603,7 +602,7 @@ bool PerformShortcutKey(char16_t key) {
   };
   const auto matches = [&](char16_t wanted) {
     std::vector<GObj*> found;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
       const ActionButton* b = AsButton(obj);
       if (b != nullptr && obj->defined && obj->hidden == kShown && b->shortcut == wanted) {
         found.push_back(obj);

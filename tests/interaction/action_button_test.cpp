@@ -874,15 +874,15 @@ TEST_F(ActionButtonTest, ShortcutPrefersTheExactCase) {
   ASSERT_TRUE(SetButtonShortcutKey(u'A', upper));
   EXPECT_FALSE(SetButtonShortcutKey(u'+', upper));
   // Only the capital exists: the small letter presses it.
-  EXPECT_TRUE(PerformShortcutKey(u'a'));
+  EXPECT_TRUE(PerformShortcutKey(*sketch, u'a'));
   EXPECT_NE(p->hidden, kShown);
   ActionButton* lower = Make(kButtonHide, {q});
   SetButtonShortcutKey(u'a', lower);
   GObj::SetHidden(p, kShown, false);
-  EXPECT_TRUE(PerformShortcutKey(u'a'));
+  EXPECT_TRUE(PerformShortcutKey(*sketch, u'a'));
   EXPECT_NE(q->hidden, kShown);
   EXPECT_EQ(p->hidden, kShown);
-  EXPECT_FALSE(PerformShortcutKey(u'z'));
+  EXPECT_FALSE(PerformShortcutKey(*sketch, u'z'));
 }
 
 TEST_F(ActionButtonTest, PageLinksBecomeIndexesAndComeBack) {

@@ -424,12 +424,12 @@ class MarkerToolTest : public AngleMarkTest {
     fakes::ReplaceService<PointerServices>(nullptr);
     InstallPointerStateMachine(ProgramModules());
     InstallMarkerTool(ProgramModules());
-    Machine().Reset();
+    Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
     Machine().Settings().tool = kToolMarker;
   }
   void TearDown() override {
-    Machine().Reset();
+    Machine().Reset(sketch);
     UninstallMarkerTool();
     AngleMarkTest::TearDown();
   }
@@ -440,15 +440,15 @@ class MarkerToolTest : public AngleMarkTest {
 TEST_F(MarkerToolTest, ACrossingGestureIsOneUndoStep) {
   CrossingLines();
   const int32_t before = CountObjects();
-  Machine().OnPointerMove(0, P(350, 300));
+  Machine().OnPointerMove(sketch, 0, P(350, 300));
   EXPECT_EQ(Machine().State(), kPointerTrackerHover);
   EXPECT_EQ(Machine().CursorKind(), 27);
-  Machine().OnPointerDown(0, P(350, 300));
+  Machine().OnPointerDown(sketch, 0, P(350, 300));
   EXPECT_EQ(Machine().State(), kPointerTrackerDown);
-  Machine().OnPointerMove(0, P(330, 330));
-  Machine().OnPointerMove(0, P(300, 350));
+  Machine().OnPointerMove(sketch, 0, P(330, 330));
+  Machine().OnPointerMove(sketch, 0, P(300, 350));
   EXPECT_EQ(Machine().CursorKind(), kCursorAngleGesture);
-  Machine().OnPointerUp(0, P(300, 350));
+  Machine().OnPointerUp(sketch, 0, P(300, 350));
   EXPECT_EQ(CountObjects(), before + 4);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
@@ -462,18 +462,18 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   const int32_t before = CountObjects();
   // A click without a drag: the gesture never follows; a tick mark goes
   // on the line where it was clicked, as one undo step.
-  Machine().OnPointerDown(0, P(350, 300));
-  Machine().OnPointerUp(0, P(350, 300));
+  Machine().OnPointerDown(sketch, 0, P(350, 300));
+  Machine().OnPointerUp(sketch, 0, P(350, 300));
   EXPECT_EQ(CountObjects(), before + 1);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_EQ(CountObjects(), before);
   // A cancel in the middle of a shown mark.
-  Machine().OnPointerDown(0, P(350, 300));
-  Machine().OnPointerMove(0, P(330, 330));
-  Machine().OnPointerMove(0, P(300, 350));
+  Machine().OnPointerDown(sketch, 0, P(350, 300));
+  Machine().OnPointerMove(sketch, 0, P(330, 330));
+  Machine().OnPointerMove(sketch, 0, P(300, 350));
   ASSERT_NE(PaintOverlayList(), nullptr);
-  Machine().CancelPointerInteraction();
+  Machine().CancelPointerInteraction(sketch);
   EXPECT_EQ(Machine().State(), kPointerIdle);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   EXPECT_EQ(CountObjects(), before);
@@ -482,14 +482,14 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   GObj* a = Pt(500, 500);
   GObj* marker = Build(kRowMarkMinorAngle, {Pt(560, 500), a, Pt(500, 440)});
   ASSERT_NE(marker, nullptr);
-  Machine().OnPointerMove(0, P(508, 492));
+  Machine().OnPointerMove(sketch, 0, P(508, 492));
   EXPECT_EQ(Machine().CursorKind(), 30);
-  Machine().OnPointerDown(0, P(508, 492));
-  Machine().OnPointerUp(0, P(508, 492));
+  Machine().OnPointerDown(sketch, 0, P(508, 492));
+  Machine().OnPointerUp(sketch, 0, P(508, 492));
   EXPECT_EQ(AsAngleMarker(marker)->arcCount, 2);
   // Another tool ends the hover tracker.
   Machine().Settings().tool = kToolPoint;
-  Machine().OnPointerMove(0, P(509, 492));
+  Machine().OnPointerMove(sketch, 0, P(509, 492));
   EXPECT_EQ(Machine().State(), kPointerIdle);
 }
 
@@ -498,11 +498,11 @@ TEST_F(MarkerToolTest, AVertexPressFollowsAtOnce) {
   Segment(a, Pt(300, 200));
   Segment(a, Pt(200, 100));
   const int32_t before = CountObjects();
-  Machine().OnPointerMove(0, P(200, 200));
+  Machine().OnPointerMove(sketch, 0, P(200, 200));
   EXPECT_EQ(Machine().CursorKind(), kCursorAngleGesture);
-  Machine().OnPointerDown(0, P(200, 200));
-  Machine().OnPointerMove(0, P(230, 170));
-  Machine().OnPointerUp(0, P(230, 170));
+  Machine().OnPointerDown(sketch, 0, P(200, 200));
+  Machine().OnPointerMove(sketch, 0, P(230, 170));
+  Machine().OnPointerUp(sketch, 0, P(230, 170));
   EXPECT_EQ(CountObjects(), before + 1);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_EQ(CountObjects(), before);
