@@ -100,12 +100,12 @@ bool TakesTickMarks(GObj* obj) {
 
 // What a press on the object would do, as the hint that announces it;
 // kMarkerOverNothing when the press would start a free stroke.
-int32_t HintOver(GObj* obj, ScreenPoint point) {
+int32_t HintOver(Sketch& sketch, GObj* obj, ScreenPoint point) {
   if (obj == nullptr) return kMarkerOverNothing;
   if (obj->classIndex == kClassAngleMarker) return kMarkerOverAngleMarker;
   if (obj->classIndex == kClassTickMark) return kMarkerOverTickMark;
   int32_t press = 0;
-  if (QualifyAnglePress(&point, obj, &press)) {
+  if (QualifyAnglePress(sketch, &point, obj, &press)) {
     return press == kAnglePressCrossing ? kMarkerOverStraight : kMarkerAngleGesture;
   }
   return TakesTickMarks(obj) ? kMarkerOverPath : kMarkerOverNothing;
@@ -117,7 +117,7 @@ class MarkerTool : public PointerTool {
              int32_t* cursor) override {
     PointerStateMachine& machine = ThePointerMachine();
     GObj* hit = MarkerHitTest(sketch, point);
-    int32_t kind = HintOver(hit, point);
+    int32_t kind = HintOver(sketch, hit, point);
     GObj* target = kind != kMarkerOverNothing ? hit : nullptr;
     target_ = target != nullptr ? target->self : kNoObject;
     if (PressErases(flags)) kind = kMarkerErasing;
@@ -143,11 +143,11 @@ class MarkerTool : public PointerTool {
     // picture); a press on a path may still become ink, so it waits for
     // its click.
     if (!TakesTickMarks(target) || target->classIndex == kClassTickMark ||
-        QualifyAnglePress(&point, target, nullptr)) {
+        QualifyAnglePress(sketch, &point, target, nullptr)) {
       CommitMarkerInk();
     }
     if (target->classIndex == kClassAngleMarker) {
-      CycleAngleMarkCount(target, flags);
+      CycleAngleMarkCount(sketch, target, flags);
       Show(kMarkerOverAngleMarker, target);
       mode_ = Mode::kCycled;
       return;
@@ -158,8 +158,8 @@ class MarkerTool : public PointerTool {
       return;
     }
     int32_t kind = 0;
-    if (QualifyAnglePress(&point, target, &kind) &&
-        BeginAngleMarkGesture(false, target, &gesture_, point)) {
+    if (QualifyAnglePress(sketch, &point, target, &kind) &&
+        BeginAngleMarkGesture(sketch, false, target, &gesture_, point)) {
       SetActivity(kActivityTracking, true);
       Show(kMarkerAngleGesture, target);
       if (kind == kAnglePressVertex) {
@@ -205,7 +205,7 @@ class MarkerTool : public PointerTool {
       return;
     }
     if (mode_ == Mode::kFollowing && gesture_ != nullptr) {
-      StepAngleMarkGesture(point, gesture_);
+      StepAngleMarkGesture(sketch, point, gesture_);
     } else if (mode_ == Mode::kMovingTickMark) {
       TickMark::DragAlongPath(kTickDragMove, sketch.At(target_), point);
     }
@@ -246,7 +246,7 @@ class MarkerTool : public PointerTool {
       SetActivity(kActivityTracking, false);
       HeapHandle list = 0;
       GObj* marker = nullptr;
-      if (CreateAngleMark(gesture, &list, &marker)) {
+      if (CreateAngleMark(*sketch, gesture, &list, &marker)) {
         CommitCreationList(&list);
       } else {
         sketch->heap.Free(&list);

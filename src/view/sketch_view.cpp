@@ -238,10 +238,7 @@ bool SketchView::InvalidateSketchRect(const ShortRect* rect, bool requestUpdate,
       invalidated = true;
     }
   }
-  if (requestUpdate) {
-    ScopedCurrentSketch scope(sketch_);
-    RequestViewUpdate(true);
-  }
+  if (requestUpdate) RequestViewUpdate(sketch_, true);
   return invalidated;
 }
 
@@ -312,10 +309,7 @@ void SketchView::BlitBuffer(QPainter* painter, const QRect& rect) {
 
 void SketchView::paintEvent(QPaintEvent* event) {
   insidePaint_ = true;
-  if (sketch_ != nullptr && !sketch_->dirty.IsEmpty()) {
-    ScopedCurrentSketch scope(sketch_);
-    RequestViewUpdate(true);
-  }
+  if (sketch_ != nullptr && !sketch_->dirty.IsEmpty()) RequestViewUpdate(sketch_, true);
   // An update that only invalidated leaves its area pending: paint it now
   // so that the copy below never shows stale pixels.
   if (!pending_.IsEmpty()) RedrawRegion();
@@ -396,8 +390,7 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
   // The pointer machine chose the cursor for what lies under the pointer
   // now; no window message asks for it, so it is applied on every move.
   UpdateCursor();
-  ScopedCurrentSketch scope(sketch_);
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch_, true);
 }
 
 void SketchView::UpdateCursor() {

@@ -899,6 +899,14 @@ TEST_F(ActionButtonTest, PageLinksBecomeIndexesAndComeBack) {
   link->state = 0x8999;
   RemapButtonPageLinks(sketch, true, indexOf, idAt, nullptr);
   EXPECT_EQ(link->flags, 2);
+  // The sketch need not be the current one (a page being read or copied).
+  link->state = 0x8003;
+  link->flags = 0;
+  {
+    ScopedCurrentSketch none(nullptr);
+    RemapButtonPageLinks(sketch, true, indexOf, idAt, nullptr);
+  }
+  EXPECT_EQ(link->flags, 2);
 }
 
 TEST_F(ActionButtonTest, DefaultCaptions) {
