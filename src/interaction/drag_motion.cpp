@@ -35,6 +35,9 @@ constexpr int32_t kDragGenusText = 17;
 
 struct DragState {
   bool active = false;
+  // The sketch whose objects the plan names: the frame ticks of other
+  // sketches leave the drag alone.
+  const Sketch* sketch = nullptr;
   bool firstCapture = false;
   GObj* pressed = nullptr;
   MovePlanEntry* plan = nullptr;
@@ -356,6 +359,7 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
   }
   BuildSnapCandidates(sketch);
   g_drag.active = true;
+  g_drag.sketch = &sketch;
   g_drag.firstCapture = true;
   g_drag.constrain = false;
   SketchStartFrameTimer(&sketch);
@@ -371,7 +375,7 @@ void SetDragTarget(PointD target, bool constrain) {
 
 ShortRect AdvanceDrag(Sketch& sketch) {
   ShortRect changed;
-  if (!g_drag.active) return changed;
+  if (!g_drag.active || g_drag.sketch != &sketch) return changed;
   changed = DragOrderBounds();
   const MotionState own = DragDisplacement();
   // Read once per frame: the loop runs for every moved object.

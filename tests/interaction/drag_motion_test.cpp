@@ -65,6 +65,20 @@ class DragMotionTest : public InteractionFixture {
   GObj *ab = nullptr, *bc = nullptr, *ca = nullptr, *mid = nullptr;
 };
 
+// The frame tick of another sketch (one whose motions run beside the
+// drag) does not step the drag: its plan names this sketch's objects.
+TEST_F(DragMotionTest, OnlyTheDraggedSketchsTickStepsTheDrag) {
+  ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
+  SetDragTarget(PointD{160, 140}, false);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(AdvanceDrag(*other).IsEmpty());
+  ExpectAt(a, 100, 100);
+  DestroySketch(other);
+  AdvanceDrag(*sketch);
+  ExpectAt(a, 160, 140);
+}
+
 TEST_F(DragMotionTest, DraggingAVertexMovesItsSidesAndMidpointAndUndoRestoresThem) {
   ActivateCurrentSketch();
   ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
