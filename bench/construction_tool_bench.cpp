@@ -32,16 +32,17 @@ void BM_SegmentToolMove(benchmark::State& state) {
   vel::InstallConstructionTools(vel::ProgramModules());
   vel::PointerStateMachine& machine = vel::ThePointerMachine();
   machine.Settings().tool = vel::kToolSegment;
-  if (vel::PointerTools().For(vel::kToolSegment).Activate(vel::kToolSegment) != 0) {
+  vel::Sketch* sketch = vel::CurrentSketch();
+  if (vel::PointerTools().For(vel::kToolSegment).Activate(*sketch, vel::kToolSegment) != 0) {
     state.SkipWithError("the segment tool could not start");
     return;
   }
   // The first point, then the pointer roams over the sketch: empty
   // places, points, paths and crossings alike.
   const vel::ScreenPoint start{800, 500};
-  machine.OnPointerMove(0, start);
-  machine.OnPointerDown(0, start);
-  machine.OnPointerUp(0, start);
+  machine.OnPointerMove(sketch, 0, start);
+  machine.OnPointerDown(sketch, 0, start);
+  machine.OnPointerUp(sketch, 0, start);
   std::array<vel::ScreenPoint, 64> path{};
   for (size_t i = 0; i < path.size(); ++i) {
     path[i] = vel::ScreenPoint{static_cast<int16_t>(37 + 23 * i % 1500),
@@ -49,13 +50,13 @@ void BM_SegmentToolMove(benchmark::State& state) {
   }
   size_t at = 0;
   for (auto _ : state) {
-    machine.OnPointerMove(0, path[at]);
+    machine.OnPointerMove(sketch, 0, path[at]);
     at = (at + 1) % path.size();
   }
   state.counters["objects"] = static_cast<double>(objects);
   vel::UninstallConstructionTools();
   vel::ProgramModules().Service<vel::ToolScriptServices>().Install(nullptr);
-  machine.Reset();
+  machine.Reset(sketch);
 }
 BENCHMARK(BM_SegmentToolMove)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

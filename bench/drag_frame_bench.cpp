@@ -179,7 +179,7 @@ class DragScene {
     request.chain = carried_.front();
     request.press =
         vel::ScreenPoint{static_cast<int16_t>(press_.x), static_cast<int16_t>(press_.y)};
-    return vel::BeginDragMotion(request) == vel::kStatusOk;
+    return vel::BeginDragMotion(*sketch_, request) == vel::kStatusOk;
   }
   // One frame: the pointer moved on, the drag steps and the view repaints.
   void Frame() {
@@ -188,7 +188,7 @@ class DragScene {
     QElapsedTimer timer;
     timer.start();
     vel::SetDragTarget(vel::PointD{press_.x + offset, press_.y + offset / 2}, false);
-    vel::AdvanceDrag();
+    vel::AdvanceDrag(*sketch_);
     const qint64 stepped = timer.nsecsElapsed();
     vel::RequestViewUpdate(true);
     dragNs_ += stepped;

@@ -54,10 +54,11 @@ void BM_MotionTick(benchmark::State& state) {
     if (state.range(0) == 0) {
       GObj* circle = circles[circles.size() - 1 - static_cast<size_t>(i)];
       GObj* p = PointOnCircle(circle, 0.1 * i);
-      r = vel::NewMotion(vel::kPathMotion, p, circle, vel::kEndWrap, 3.0 * vel::SpeedUnit());
+      r = vel::NewMotion(*bench.sketch, vel::kPathMotion, p, circle, vel::kEndWrap,
+                         3.0 * vel::SpeedUnit());
     } else {
       GObj* p = freePoints[static_cast<size_t>(i) * freePoints.size() / kMotions];
-      r = vel::NewMotion(vel::kWanderMotion, p, nullptr, 0, 3.0 * vel::SpeedUnit());
+      r = vel::NewMotion(*bench.sketch, vel::kWanderMotion, p, nullptr, 0, 3.0 * vel::SpeedUnit());
     }
     bool isNew = false;
     if (vel::StartMotion(nullptr, r, &isNew) != 0) {
@@ -65,8 +66,8 @@ void BM_MotionTick(benchmark::State& state) {
       return;
     }
   }
-  vel::StepRunningMotions();  // collects the driven objects once
-  for (auto _ : state) benchmark::DoNotOptimize(vel::StepRunningMotions());
+  vel::StepRunningMotions(*bench.sketch);  // collects the driven objects once
+  for (auto _ : state) benchmark::DoNotOptimize(vel::StepRunningMotions(*bench.sketch));
   vel::ForgetSketchMotions(bench.sketch);
 }
 BENCHMARK(BM_MotionTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

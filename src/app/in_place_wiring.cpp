@@ -192,8 +192,8 @@ void RefreshLabelCommands(GObj* obj) {
 // captions' starter).
 class TextTool : public PointerTool {
  public:
-  void Press(int32_t, int32_t, ScreenPoint point) override {
-    GObj* hit = HitTestSketch(point, nullptr, true, nullptr, nullptr);
+  void Press(Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
+    GObj* hit = HitTestSketch(&sketch, point, nullptr, true, nullptr, nullptr);
     if (TextToolTogglesLabel(hit)) {
       const bool show = hit->label.shown == 0;
       const UndoStepCapture capture;
@@ -209,9 +209,9 @@ class TextTool : public PointerTool {
   }
   // A double click on a label, or on an object that draws one, opens the
   // label page of its object (showing a hidden label first).
-  bool DoubleClick(int32_t, int32_t, ScreenPoint point) override {
+  bool DoubleClick(Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
     uint8_t flags = 0;
-    GObj* hit = HitTestSketch(point, nullptr, true, &flags, nullptr);
+    GObj* hit = HitTestSketch(&sketch, point, nullptr, true, &flags, nullptr);
     if (hit == nullptr || ((flags & kHitLabel) == 0 && !TextToolTogglesLabel(hit))) return false;
     if (TextToolTogglesLabel(hit) && hit->label.shown == 0) {
       ShowLabel(hit, true, nullptr, true);

@@ -148,7 +148,7 @@ void SyncDependentHideShowButtons(GObj* obj);
 
 // Keyboard shortcuts.
 bool SetButtonShortcutKey(char16_t key, GObj* button);
-bool PerformShortcutKey(char16_t key);
+bool PerformShortcutKey(Sketch& sketch, char16_t key);
 
 // Page links around load and save: toIndexes before saving. pageIndexOf
 // answers -1 for an unknown id, pageIdAt 0 for an index outside.

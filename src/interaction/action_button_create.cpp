@@ -27,13 +27,11 @@ constexpr int32_t kAnimateNamedEntry = 3;
 
 // The selected objects, oldest first (selecting them in this order again
 // rebuilds the list as it was).
-std::vector<ObjRef> SelectedInOrder() {
+std::vector<ObjRef> SelectedInOrder(const Sketch& sketch) {
   std::vector<ObjRef> out;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return out;
-  size_t steps = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && steps-- > 0;
-       obj = ObjectAt(obj->nextSelected)) {
+  size_t steps = sketch.objects.size();
+  for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && steps-- > 0;
+       obj = sketch.At(obj->nextSelected)) {
     out.push_back(obj->self);
   }
   std::reverse(out.begin(), out.end());
@@ -63,7 +61,8 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
                                  const ButtonCreateOptions& options) {
   ButtonCreation record;
   record.text = options.webAddress;
-  if (type < 0 || type >= kButtonKindCount || CurrentSketch() == nullptr) {
+  Sketch* sketch = CurrentSketch();
+  if (type < 0 || type >= kButtonKindCount || sketch == nullptr) {
     delete[] record.text;
     return nullptr;
   }
@@ -111,8 +110,8 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
   }
   HeapHandle parents = 0;
   for (GObj* t : targets) {
-    if (t == nullptr || !CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(t->self))) {
-      CurrentHeap().Free(&parents);
+    if (t == nullptr || !sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(t->self))) {
+      sketch->heap.Free(&parents);
       delete[] record.text;
       return nullptr;
     }
@@ -132,12 +131,12 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
   if (b->type == kButtonAnimate) NameAnimateButton(b, targets);
   if (!options.askProperties) return b;
 
-  const std::vector<ObjRef> former = SelectedInOrder();
+  const std::vector<ObjRef> former = SelectedInOrder(*sketch);
   bool cancelled = false;
   const bool ran = DialogSvc().RunObjectProperties(b, ButtonPropertiesPage(b->type), &cancelled);
   ClearSelection();
   for (ObjRef ref : former) {
-    if (GObj* was = ObjectAt(ref)) SelectObject(was);
+    if (GObj* was = sketch->At(ref)) SelectObject(was);
   }
   if (ran && cancelled) {
     // Its face was drawn when it was made: the paper under it is shown again.

@@ -413,8 +413,8 @@ bool PerformSelectedButtons() {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return false;
   std::vector<ActionButton*> selected;
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
-       obj = ObjectAt(obj->nextSelected)) {
+  for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
+       obj = sketch->At(obj->nextSelected)) {
     ActionButton* b = AsButton(obj);
     if (b == nullptr) return false;
     selected.push_back(b);
@@ -478,7 +478,7 @@ int32_t PollActionButtons(Sketch* sketch) {
     restart = false;
     for (size_t i = 0; i < list.size(); ++i) {
       if (list[i].sketch != sketch) continue;
-      ActionButton* b = AsButton(ObjectAt(list[i].button));
+      ActionButton* b = AsButton(sketch->At(list[i].button));
       if (b == nullptr) {
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         restart = true;
@@ -508,7 +508,7 @@ bool StopButtonSounds(Sketch* sketch) {
   std::vector<ActionButton*> sounds;
   for (const TimedEntry& e : TimedList()) {
     if (e.sketch != sketch) continue;
-    ActionButton* b = AsButton(ObjectAt(e.button));
+    ActionButton* b = AsButton(sketch->At(e.button));
     if (b != nullptr && b->player != nullptr) sounds.push_back(b);
   }
   for (ActionButton* b : sounds) {
@@ -593,9 +593,8 @@ bool SetButtonShortcutKey(char16_t key, GObj* button) {
   return true;
 }
 
-bool PerformShortcutKey(char16_t key) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || key == 0) return false;
+bool PerformShortcutKey(Sketch& sketch, char16_t key) {
+  if (key == 0) return false;
   const auto press = [](GObj* obj) {
     SetButtonPressed(obj, true);
     PerformButtonAction(obj, nullptr);
@@ -603,7 +602,7 @@ bool PerformShortcutKey(char16_t key) {
   };
   const auto matches = [&](char16_t wanted) {
     std::vector<GObj*> found;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
       const ActionButton* b = AsButton(obj);
       if (b != nullptr && obj->defined && obj->hidden == kShown && b->shortcut == wanted) {
         found.push_back(obj);
@@ -628,8 +627,8 @@ bool PerformShortcutKey(char16_t key) {
 void RemapButtonPageLinks(Sketch* sketch, bool toIndexes, int32_t (*pageIndexOf)(uint16_t, void*),
                           uint16_t (*pageIdAt)(int32_t, void*), void* data) {
   if (sketch == nullptr) return;
-  ScopedCurrentSketch scope(sketch);
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  // The sketch's own objects: it need not be the current one.
+  for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
     ActionButton* b = AsButton(obj);
     if (b == nullptr || (b->type != kButtonPageLink && b->type != kButtonWebLink)) continue;
     if (toIndexes) {

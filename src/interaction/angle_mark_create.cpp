@@ -62,31 +62,32 @@ GObj* AppendMade(HeapHandle* list, GObj* obj, uint16_t status) {
   return obj;
 }
 
-HeapHandle PairBlock(const GObj* a, const GObj* b) {
+HeapHandle PairBlock(Sketch& sketch, const GObj* a, const GObj* b) {
   HeapHandle h = 0;
-  if (!CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(a->self)) ||
-      !CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(b->self))) {
-    CurrentHeap().Free(&h);
+  if (!sketch.heap.AppendPointer(&h, static_cast<uint32_t>(a->self)) ||
+      !sketch.heap.AppendPointer(&h, static_cast<uint32_t>(b->self))) {
+    sketch.heap.Free(&h);
   }
   return h;
 }
 
 // An object of the template's row with the template's parents and
 // parameters, the given first parent in front.
-GObj* CreateWithParent(const GObj* model, GObj* firstParent, bool shown, HeapHandle* list) {
+GObj* CreateWithParent(Sketch& sketch, const GObj* model, GObj* firstParent, bool shown,
+                       HeapHandle* list) {
   if (model == nullptr || firstParent == nullptr || ParentCount(model) < 1) return nullptr;
   HeapHandle parents = 0;
-  if (!CurrentHeap().CopyBlock(model->parents, &parents) || parents == 0) return nullptr;
+  if (!sketch.heap.CopyBlock(model->parents, &parents) || parents == 0) return nullptr;
   uint32_t count = 0;
-  uint32_t* items = CurrentHeap().GetBlockData(parents, &count);
+  uint32_t* items = sketch.heap.GetBlockData(parents, &count);
   if (items == nullptr || count < 1) {
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   items[0] = static_cast<uint32_t>(firstParent->self);
   HeapHandle params = 0;
-  if (model->params != 0 && !CurrentHeap().CopyBlock(model->params, &params)) {
-    CurrentHeap().Free(&parents);
+  if (model->params != 0 && !sketch.heap.CopyBlock(model->params, &params)) {
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -109,11 +110,10 @@ bool RevealInCreationList(GObj* point, HeapHandle* list) {
 }
 
 // Whether one of obj's parents is target or depends on it.
-bool DependsOnObject(const GObj* obj, const GObj* target) {
+bool DependsOnObject(Sketch& sketch, const GObj* obj, const GObj* target) {
   if (obj == nullptr || target == nullptr) return false;
   std::vector<const GObj*> pending{obj};
-  Sketch* sketch = CurrentSketch();
-  const uint32_t stamp = sketch != nullptr ? ++sketch->passCounter : 0;
+  const uint32_t stamp = ++sketch.passCounter;
   while (!pending.empty()) {
     const GObj* at = pending.back();
     pending.pop_back();
@@ -130,11 +130,11 @@ bool DependsOnObject(const GObj* obj, const GObj* target) {
   return false;
 }
 
-GObj* FindOrCreateVertex(GObj* a, GObj* b, HeapHandle* list, bool searchOnly);
+GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, bool searchOnly);
 
 // The polygon's neighbouring vertex along an edge ray.
-GObj* PolygonVertexPoint(GObj* polygon, int32_t index, bool reveal, HeapHandle* list,
-                         bool searchOnly, int32_t depth) {
+GObj* PolygonVertexPoint(Sketch& sketch, GObj* polygon, int32_t index, bool reveal,
+                         HeapHandle* list, bool searchOnly, int32_t depth) {
   if (polygon == nullptr || index == 0 || depth > 64) return nullptr;
   if (polygon->row == kRowPolygon) {
     const int32_t n = ParentCount(polygon);
@@ -148,8 +148,9 @@ GObj* PolygonVertexPoint(GObj* polygon, int32_t index, bool reveal, HeapHandle* 
   }
   if (IsTransformationRow(polygon->row)) {
     GObj* source =
-        PolygonVertexPoint(ParentAt(polygon, 0), index, false, list, searchOnly, depth + 1);
-    return source != nullptr ? CreateWithParent(polygon, source, !searchOnly, list) : nullptr;
+        PolygonVertexPoint(sketch, ParentAt(polygon, 0), index, false, list, searchOnly, depth + 1);
+    return source != nullptr ? CreateWithParent(sketch, polygon, source, !searchOnly, list)
+                             : nullptr;
   }
   return nullptr;
 }
@@ -162,11 +163,13 @@ struct RayPointRequest {
   bool searchOnly = false;
 };
 
-GObj* FindOrCreateRayPoint(const RayPointRequest& request, HeapHandle* list, int32_t depth) {
-  GObj* owner = ObjectAt(request.ray.object);
+GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapHandle* list,
+                           int32_t depth) {
+  GObj* owner = sketch.At(request.ray.object);
   if (owner == nullptr || depth > 64) return nullptr;
   if (owner->classIndex == kClassPolygon) {
-    return PolygonVertexPoint(owner, request.ray.index, true, list, request.searchOnly, depth);
+    return PolygonVertexPoint(sketch, owner, request.ray.index, true, list, request.searchOnly,
+                              depth);
   }
   StraightView s;
   if (!ReadStraightView(owner, &s)) return nullptr;
@@ -180,12 +183,10 @@ GObj* FindOrCreateRayPoint(const RayPointRequest& request, HeapHandle* list, int
   auto beyond = [&](double m) { return forward ? m > tr : m <= tr; };
 
   // The best point already lying on the ray.
-  Sketch* sketch = CurrentSketch();
   GObj* best = nullptr;
   int32_t bestRank[3] = {0, 0, 0};
   double bestDistance = 0.0;
-  for (GObj* p = sketch != nullptr ? ObjectAt(sketch->firstObject) : nullptr; p != nullptr;
-       p = ObjectAt(p->next)) {
+  for (GObj* p = sketch.At(sketch.firstObject); p != nullptr; p = sketch.At(p->next)) {
     if (!IsMarkPoint(p) || p->defined == 0 || p == request.vertex || p == request.excluded) {
       continue;
     }
@@ -203,7 +204,7 @@ GObj* FindOrCreateRayPoint(const RayPointRequest& request, HeapHandle* list, int
         decided = true;
       }
     }
-    if (!decided) better = distance < bestDistance && !DependsOnObject(p, best);
+    if (!decided) better = distance < bestDistance && !DependsOnObject(sketch, p, best);
     if (better) {
       best = p;
       bestDistance = distance;
@@ -231,8 +232,9 @@ GObj* FindOrCreateRayPoint(const RayPointRequest& request, HeapHandle* list, int
       inner.ray =
           AngleRay{forward ? theta : Opposite(theta), sourceStraight->self, request.ray.index};
       inner.searchOnly = true;
-      GObj* found = FindOrCreateRayPoint(inner, list, depth + 1);
-      if (found != nullptr) return CreateWithParent(vertex, found, !request.searchOnly, list);
+      GObj* found = FindOrCreateRayPoint(sketch, inner, list, depth + 1);
+      if (found != nullptr)
+        return CreateWithParent(sketch, vertex, found, !request.searchOnly, list);
     }
   }
 
@@ -243,30 +245,30 @@ GObj* FindOrCreateRayPoint(const RayPointRequest& request, HeapHandle* list, int
   const double t = ClampToKind(forward ? t0 + distance : t0 - distance, s.kind);
   if (!beyond(t)) return nullptr;
   HeapHandle parents = 0;
-  if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(owner->self))) return nullptr;
+  if (!sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(owner->self))) return nullptr;
   HeapHandle params = 0;
-  if (!CurrentHeap().AllocCounted(2, &params, 2) || params == 0) {
-    CurrentHeap().Free(&parents);
+  if (!sketch.heap.AllocCounted(2, &params, 2) || params == 0) {
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   uint32_t count = 0;
-  StoreParameterDouble(CurrentHeap().GetBlockData(params, &count), t);
+  StoreParameterDouble(sketch.heap.GetBlockData(params, &count), t);
   uint16_t status = 0;
   GObj* point =
       CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true, false, &status);
   return AppendMade(list, point, status);
 }
 
-GObj* FindOrCreateVertex(GObj* a, GObj* b, HeapHandle* list, bool searchOnly) {
+GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, bool searchOnly) {
   if (a == nullptr || b == nullptr) return nullptr;
   if (GObj::SameConstruction(a, b)) {
-    GObj* source = FindOrCreateVertex(ParentAt(a, 0), ParentAt(b, 0), list, true);
+    GObj* source = FindOrCreateVertex(sketch, ParentAt(a, 0), ParentAt(b, 0), list, true);
     if (source != nullptr) {
-      GObj* image = CreateWithParent(a, source, !searchOnly, list);
+      GObj* image = CreateWithParent(sketch, a, source, !searchOnly, list);
       if (image != nullptr) return image;
     }
   }
-  HeapHandle parents = PairBlock(a, b);
+  HeapHandle parents = PairBlock(sketch, a, b);
   if (parents == 0) return nullptr;
   uint16_t status = 0;
   GObj* vertex = CreateObjectWithDefaults(kRowIntersectStraights, parents, searchOnly ? 1 : 0,
@@ -281,10 +283,10 @@ GObj* FindOrCreateVertex(GObj* a, GObj* b, HeapHandle* list, bool searchOnly) {
 
 }  // namespace
 
-int32_t CreateAngleMark(AngleMarkGesture* g, HeapHandle* list, GObj** marker) {
+int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, GObj** marker) {
   if (marker != nullptr) *marker = nullptr;
   if (g == nullptr) return 0;
-  if (list == nullptr || CurrentSketch() == nullptr) {
+  if (list == nullptr) {
     FreeAngleMarkGesture(g);
     return 0;
   }
@@ -295,10 +297,10 @@ int32_t CreateAngleMark(AngleMarkGesture* g, HeapHandle* list, GObj** marker) {
     FreeAngleMarkGesture(g);
     return 0;
   }
-  GObj* vertex = ObjectAt(g->vertexPoint != kNoObject ? g->vertexPoint : g->lineVertex);
+  GObj* vertex = sketch.At(g->vertexPoint != kNoObject ? g->vertexPoint : g->lineVertex);
   if (vertex == nullptr) {
-    vertex = FindOrCreateVertex(ObjectAt(g->firstRay.object), ObjectAt(g->secondRay.object), list,
-                                false);
+    vertex = FindOrCreateVertex(sketch, sketch.At(g->firstRay.object),
+                                sketch.At(g->secondRay.object), list, false);
   }
   GObj* firstPoint = nullptr;
   GObj* secondPoint = nullptr;
@@ -307,11 +309,11 @@ int32_t CreateAngleMark(AngleMarkGesture* g, HeapHandle* list, GObj** marker) {
     request.vertex = vertex;
     request.position = g->centre;
     request.ray = g->firstRay;
-    firstPoint = FindOrCreateRayPoint(request, list, 0);
+    firstPoint = FindOrCreateRayPoint(sketch, request, list, 0);
     if (firstPoint != nullptr) {
       request.excluded = firstPoint;
       request.ray = g->secondRay;
-      secondPoint = FindOrCreateRayPoint(request, list, 0);
+      secondPoint = FindOrCreateRayPoint(sketch, request, list, 0);
     }
   }
   int32_t o = 0;
@@ -331,11 +333,11 @@ int32_t CreateAngleMark(AngleMarkGesture* g, HeapHandle* list, GObj** marker) {
 
   HeapHandle parents = 0;
   const bool blocked =
-      !CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(firstPoint->self)) ||
-      !CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(vertex->self)) ||
-      !CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(secondPoint->self));
+      !sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(firstPoint->self)) ||
+      !sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(vertex->self)) ||
+      !sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(secondPoint->self));
   if (blocked) {
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     TruncateCreationList(start, list);
     return 0;
   }
@@ -377,14 +379,14 @@ bool SideRayAt(GObj* straight, PointD v, AngleRay* out) {
 
 }  // namespace
 
-int32_t FindOrCreateAngleOfStraights(GObj* a, GObj* b, HeapHandle* list, GObj** first,
-                                     GObj** vertex, GObj** second) {
+int32_t FindOrCreateAngleOfStraights(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list,
+                                     GObj** first, GObj** vertex, GObj** second) {
   *first = *vertex = *second = nullptr;
-  if (a == nullptr || b == nullptr || a == b || list == nullptr || CurrentSketch() == nullptr) {
+  if (a == nullptr || b == nullptr || a == b || list == nullptr) {
     return 0;
   }
   const int32_t start = CreationListCount(*list);
-  GObj* v = FindOrCreateVertex(a, b, list, false);
+  GObj* v = FindOrCreateVertex(sketch, a, b, list, false);
   AngleRay rayA;
   AngleRay rayB;
   GObj* pointA = nullptr;
@@ -395,11 +397,11 @@ int32_t FindOrCreateAngleOfStraights(GObj* a, GObj* b, HeapHandle* list, GObj** 
     request.vertex = v;
     request.position = MarkPointPosition(v);
     request.ray = rayA;
-    pointA = FindOrCreateRayPoint(request, list, 0);
+    pointA = FindOrCreateRayPoint(sketch, request, list, 0);
     if (pointA != nullptr) {
       request.excluded = pointA;
       request.ray = rayB;
-      pointB = FindOrCreateRayPoint(request, list, 0);
+      pointB = FindOrCreateRayPoint(sketch, request, list, 0);
     }
   }
   if (pointA == nullptr || pointB == nullptr) {

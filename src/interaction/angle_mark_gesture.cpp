@@ -37,8 +37,8 @@ constexpr double kWidePenWidth = 0.5;
 constexpr int32_t kShiftFlags = 0x123;
 constexpr int32_t kMaxArcs = 4;
 
-GObj* Obj(ObjRef ref) {
-  return ObjectAt(ref);
+GObj* Obj(Sketch& sketch, ObjRef ref) {
+  return sketch.At(ref);
 }
 
 bool IsShownObject(const GObj* obj) {
@@ -70,19 +70,17 @@ int32_t SideOfStraight(const LineGeometry& line, PointD p) {
   return o;
 }
 
-int32_t CountRaysAt(PointD v, int32_t enough) {
+int32_t CountRaysAt(const Sketch& sketch, PointD v, int32_t enough) {
   int32_t n = 0;
-  ForEachRayAtVertex(v, [&](const AngleRay&) { return ++n < enough; });
+  ForEachRayAtVertex(sketch, v, [&](const AngleRay&) { return ++n < enough; });
   return n;
 }
 
 // Whether another defined, shown straight meets the object at a point
 // where it leaves in at least one direction.
-bool CrossedByAnotherStraight(const GObj* obj, const StraightView& pressed) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return false;
-  for (GObj* other = ObjectAt(sketch->firstObject); other != nullptr;
-       other = ObjectAt(other->next)) {
+bool CrossedByAnotherStraight(Sketch& sketch, const GObj* obj, const StraightView& pressed) {
+  for (GObj* other = sketch.At(sketch.firstObject); other != nullptr;
+       other = sketch.At(other->next)) {
     if (other == obj || !IsShownObject(other)) continue;
     StraightView s;
     if (!ReadStraightView(other, &s)) continue;
@@ -102,10 +100,10 @@ int32_t Sign(double v) {
 
 // Another straight crossed by the pointer: the angle between it and the
 // pressed straight on the pointer's side.
-bool CrossingRayFilter(GObj* candidate, AngleMarkGesture* g, double t) {
+bool CrossingRayFilter(Sketch& sketch, GObj* candidate, AngleMarkGesture* g, double t) {
   StraightView pressed;
   StraightView other;
-  if (!ReadStraightView(Obj(g->pressedStraight), &pressed) ||
+  if (!ReadStraightView(Obj(sketch, g->pressedStraight), &pressed) ||
       !ReadStraightView(candidate, &other)) {
     return false;
   }
@@ -151,14 +149,13 @@ bool CrossingRayFilter(GObj* candidate, AngleMarkGesture* g, double t) {
 
 // The pressed straight itself: the straight angle at a point of it that
 // lies between the press and the pointer.
-bool StraightAngleAt(GObj* straight, AngleMarkGesture* g, double t) {
+bool StraightAngleAt(Sketch& sketch, GObj* straight, AngleMarkGesture* g, double t) {
   if (t == g->pressParameter) return false;
   StraightView s;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || !ReadStraightView(straight, &s)) return false;
+  if (!ReadStraightView(straight, &s)) return false;
   GObj* best = nullptr;
   double bestR = 0.0;
-  for (GObj* p = ObjectAt(sketch->firstObject); p != nullptr; p = ObjectAt(p->next)) {
+  for (GObj* p = sketch.At(sketch.firstObject); p != nullptr; p = sketch.At(p->next)) {
     if (!IsGesturePoint(p) || !IsShownObject(p) || !IncidentByConstruction(straight, p)) continue;
     double m = 0.0;
     if (!LiesOnStraight(s, GesturePointPosition(p), &m)) continue;
@@ -187,14 +184,17 @@ bool StraightAngleAt(GObj* straight, AngleMarkGesture* g, double t) {
 bool CrossingHitCallback(GObj* candidate, ScreenPoint pointer, void* datum) {
   auto* g = static_cast<AngleMarkGesture*>(datum);
   StraightView s;
-  if (g == nullptr || !ReadStraightView(candidate, &s)) return false;
+  if (g == nullptr || g->overlay.sketch == nullptr || !ReadStraightView(candidate, &s)) {
+    return false;
+  }
+  Sketch& sketch = *g->overlay.sketch;  // the gesture's own
   const double t = ClampToKind(LineParameter(s.line, ToPointD(pointer)), s.kind);
-  if (candidate->self != g->pressedStraight) return CrossingRayFilter(candidate, g, t);
-  return StraightAngleAt(candidate, g, t);
+  if (candidate->self != g->pressedStraight) return CrossingRayFilter(sketch, candidate, g, t);
+  return StraightAngleAt(sketch, candidate, g, t);
 }
 
-void StepVertex(ScreenPoint pointer, AngleMarkGesture* g) {
-  GObj* vertex = Obj(g->vertexPoint);
+void StepVertex(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
+  GObj* vertex = Obj(sketch, g->vertexPoint);
   if (!IsGesturePoint(vertex) || vertex->defined == 0) return;
   const PointD v = GesturePointPosition(vertex);
   g->centre = v;
@@ -205,7 +205,7 @@ void StepVertex(ScreenPoint pointer, AngleMarkGesture* g) {
   ThePointerMachine().SetCursorKind(kCursorAngleGesture);
   const double a = std::atan2(dy, dx);
   if (d <= kNearMark) {
-    g->showing = FindRaysAroundDirection(v, a, &g->firstRay, &g->secondRay) ? 1 : 0;
+    g->showing = FindRaysAroundDirection(sketch, v, a, &g->firstRay, &g->secondRay) ? 1 : 0;
   } else {
     const double e = std::fmin(1.0, (d - kNearMark) / kNearMark) * kWideSpread;
     double start = a - e;
@@ -218,8 +218,8 @@ void StepVertex(ScreenPoint pointer, AngleMarkGesture* g) {
     g->wideStart = start;
     g->wideEnd = end;
     AngleRay ignored;
-    const bool low = FindRaysAroundDirection(v, start, &g->firstRay, &ignored);
-    const bool high = FindRaysAroundDirection(v, end, &ignored, &g->secondRay);
+    const bool low = FindRaysAroundDirection(sketch, v, start, &g->firstRay, &ignored);
+    const bool high = FindRaysAroundDirection(sketch, v, end, &ignored, &g->secondRay);
     g->showing = low && high ? 1 : 0;
   }
   if (g->showing) {
@@ -233,9 +233,9 @@ void StepVertex(ScreenPoint pointer, AngleMarkGesture* g) {
   }
 }
 
-void StepCrossing(ScreenPoint pointer, AngleMarkGesture* g) {
+void StepCrossing(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
   g->lineVertex = kNoObject;
-  GObj* straight = Obj(g->pressedStraight);
+  GObj* straight = Obj(sketch, g->pressedStraight);
   StraightView s;
   if (!ReadStraightView(straight, &s)) return;
   const PointD p = ToPointD(pointer);
@@ -273,7 +273,8 @@ void StepCrossing(ScreenPoint pointer, AngleMarkGesture* g) {
     filter.genus = kGenusStraight;
     filter.postCheck = &CrossingHitCallback;
     filter.datum = g;
-    g->showing = HitTestSketch(pointer, nullptr, true, nullptr, &filter) != nullptr ? 1 : 0;
+    g->showing =
+        HitTestSketch(&sketch, pointer, nullptr, true, nullptr, &filter) != nullptr ? 1 : 0;
   }
 }
 
@@ -287,8 +288,8 @@ ShortRect SquareAbout(PointD centre, double radius) {
   return ShortRect{clamp(c.x - h), clamp(c.y - h), clamp(c.x + h), clamp(c.y + h)};
 }
 
-void SetGestureEmphasis(AngleMarkGesture* g, bool on) {
-  GObj* obj = Obj(g->selectObject);
+void SetGestureEmphasis(Sketch& sketch, AngleMarkGesture* g, bool on) {
+  GObj* obj = Obj(sketch, g->selectObject);
   if (obj == nullptr || g->emphasized == on) return;
   g->emphasized = on;
   if (on) {
@@ -301,29 +302,29 @@ void SetGestureEmphasis(AngleMarkGesture* g, bool on) {
 
 }  // namespace
 
-int32_t QualifyAnglePress(const ScreenPoint* press, GObj* obj, int32_t* kind) {
-  if (obj == nullptr || CurrentSketch() == nullptr) return 0;
+int32_t QualifyAnglePress(Sketch& sketch, const ScreenPoint* press, GObj* obj, int32_t* kind) {
+  if (obj == nullptr) return 0;
   EnsureScreenGeometry();
   if (press != nullptr && HitTestObjectAt(*press, obj) == 0) return 0;
   if (IsGesturePoint(obj)) {
-    if (obj->defined == 0 || CountRaysAt(GesturePointPosition(obj), 2) < 2) return 0;
+    if (obj->defined == 0 || CountRaysAt(sketch, GesturePointPosition(obj), 2) < 2) return 0;
     if (kind != nullptr) *kind = kAnglePressVertex;
     return 1;
   }
   StraightView s;
-  if (ReadStraightView(obj, &s) && CrossedByAnotherStraight(obj, s)) {
+  if (ReadStraightView(obj, &s) && CrossedByAnotherStraight(sketch, obj, s)) {
     if (kind != nullptr) *kind = kAnglePressCrossing;
     return 1;
   }
   return 0;
 }
 
-int32_t BeginAngleMarkGesture(bool select, GObj* obj, AngleMarkGesture** gesture,
+int32_t BeginAngleMarkGesture(Sketch& sketch, bool select, GObj* obj, AngleMarkGesture** gesture,
                               ScreenPoint press) {
   if (gesture == nullptr) return 0;
   *gesture = nullptr;
   int32_t kind = 0;
-  if (!QualifyAnglePress(&press, obj, &kind)) return 0;
+  if (!QualifyAnglePress(sketch, &press, obj, &kind)) return 0;
   auto* g = new (std::nothrow) AngleMarkGesture;
   if (g == nullptr) return 0;
   if (kind == kAnglePressVertex) {
@@ -340,23 +341,23 @@ int32_t BeginAngleMarkGesture(bool select, GObj* obj, AngleMarkGesture** gesture
   g->directed = kind == kAnglePressCrossing ? 1 : (DefaultMarkerSpec().flags & 1);
   g->radius = CurrentMarkerRadius();
   g->overlay.callback = &DrawAngleMarkGesture;
-  g->overlay.sketch = CurrentSketch();
+  g->overlay.sketch = &sketch;
   PushPaintOverlay(&g->overlay);
   *gesture = g;
   return 1;
 }
 
-int32_t StepAngleMarkGesture(ScreenPoint pointer, AngleMarkGesture* g) {
-  if (g == nullptr || CurrentSketch() == nullptr) return 0;
+int32_t StepAngleMarkGesture(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
+  if (g == nullptr) return 0;
   EnsureScreenGeometry();
   const bool shownBefore = g->showing != 0 || g->wideRadius != 0.0;
   const ShortRect before = g->extent;
   g->showing = 0;
   if (g->vertexPoint != kNoObject) {
     g->wideRadius = 0.0;
-    StepVertex(pointer, g);
+    StepVertex(sketch, pointer, g);
   } else {
-    StepCrossing(pointer, g);
+    StepCrossing(sketch, pointer, g);
   }
   const bool shownNow = g->showing != 0 || g->wideRadius != 0.0;
   if (shownNow) {
@@ -364,7 +365,7 @@ int32_t StepAngleMarkGesture(ScreenPoint pointer, AngleMarkGesture* g) {
   }
   if (shownBefore && !before.IsEmpty()) AddDirtyRect(before);
   if (shownNow) AddDirtyRect(g->extent);
-  SetGestureEmphasis(g, !shownNow);
+  SetGestureEmphasis(sketch, g, !shownNow);
   return g->showing;
 }
 
@@ -407,13 +408,14 @@ void DrawAngleMarkGesture(PaintOverlay* overlay, const ShortRect& rect, DrawCont
 void FreeAngleMarkGesture(AngleMarkGesture* g) {
   if (g == nullptr) return;
   if (CurrentSketch() != nullptr && !g->extent.IsEmpty()) AddDirtyRect(g->extent);
-  // The emphasis goes with the gesture, not left behind on the object.
-  SetGestureEmphasis(g, false);
+  // The emphasis goes with the gesture, not left behind on the objects of
+  // its sketch.
+  if (g->overlay.sketch != nullptr) SetGestureEmphasis(*g->overlay.sketch, g, false);
   RemovePaintOverlay(&g->overlay);
   delete g;
 }
 
-void CycleAngleMarkCount(GObj* marker, int32_t flags) {
+void CycleAngleMarkCount(Sketch& sketch, GObj* marker, int32_t flags) {
   if (!HasAngleMarkerLayout(marker)) return;
   AngleMarker* m = AsAngleMarker(marker);
   int32_t count = m->arcCount + 1;
@@ -423,7 +425,7 @@ void CycleAngleMarkCount(GObj* marker, int32_t flags) {
     SetDefaultMarkerSpec(count, DefaultMarkerSpec().flags);
   }
   GObj::RecomputeDependents(marker);
-  DocumentSvc().MarkSketchModified(CurrentSketch());
+  DocumentSvc().MarkSketchModified(&sketch);
 }
 
 }  // namespace vel

@@ -7,6 +7,7 @@
 // needs are made as one batch through a creation list.
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
@@ -57,27 +58,35 @@ struct AngleMarkGesture {
 // 1 with *kind (kAnglePressVertex or kAnglePressCrossing) when a press on
 // the object can start a gesture; with a press point the object must be
 // hit there.
-int32_t QualifyAnglePress(const ScreenPoint* press, GObj* obj, int32_t* kind);
+int32_t QualifyAnglePress(Sketch& sketch, const ScreenPoint* press, GObj* obj, int32_t* kind);
 // 1 with *gesture when a gesture began, else 0 with *gesture null.
-int32_t BeginAngleMarkGesture(bool select, GObj* obj, AngleMarkGesture** gesture,
+int32_t BeginAngleMarkGesture(Sketch& sketch, bool select, GObj* obj, AngleMarkGesture** gesture,
                               ScreenPoint press);
 // Follows the pointer; answers whether a mark is shown.
-int32_t StepAngleMarkGesture(ScreenPoint pointer, AngleMarkGesture* gesture);
+int32_t StepAngleMarkGesture(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* gesture);
 // The overlay's paint callback.
 void DrawAngleMarkGesture(PaintOverlay* overlay, const ShortRect& rect, DrawContext* dc);
 void FreeAngleMarkGesture(AngleMarkGesture* gesture);
 // Makes the marker and the points it needs into the creation list: 1 with
 // *marker, or 0 with the list cut back to its former length. The gesture
 // is freed in both cases.
-int32_t CreateAngleMark(AngleMarkGesture* gesture, HeapHandle* list, GObj** marker);
+int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* gesture, HeapHandle* list, GObj** marker);
 // The angle two meeting straights make: their crossing and one point on
 // each (each found when one lies there, else made) appended to the list:
 // 1 with the three points, or 0 with the list cut back.
-int32_t FindOrCreateAngleOfStraights(GObj* a, GObj* b, HeapHandle* list, GObj** first,
-                                     GObj** vertex, GObj** second);
+int32_t FindOrCreateAngleOfStraights(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list,
+                                     GObj** first, GObj** vertex, GObj** second);
+// For callers that do not pass their sketch yet.
+inline int32_t FindOrCreateAngleOfStraights(GObj* a, GObj* b, HeapHandle* list, GObj** first,
+                                            GObj** vertex, GObj** second) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr
+             ? FindOrCreateAngleOfStraights(*sketch, a, b, list, first, vertex, second)
+             : 0;
+}
 // A click on a marker: one more arc, after 4 back to 1; without Shift the
 // count also becomes the default of new markers.
-void CycleAngleMarkCount(GObj* marker, int32_t flags);
+void CycleAngleMarkCount(Sketch& sketch, GObj* marker, int32_t flags);
 
 // Drawing the preview arcs needs the drawing library, which registers the
 // painter; without one nothing is drawn.

@@ -131,11 +131,10 @@ int32_t RayDirectionsOfStraight(const GObj* obj, PointD v, AngleRay out[2]) {
   return n;
 }
 
-void ForEachRayAtVertex(PointD v, const std::function<bool(const AngleRay&)>& visit) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void ForEachRayAtVertex(const Sketch& sketch, PointD v,
+                        const std::function<bool(const AngleRay&)>& visit) {
   const ScreenPoint at = ToScreenPoint(v);
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
     if (!RayShown(obj) || !ShortRect::ContainsPoint(obj->screenRect, at.x, at.y)) continue;
     AngleRay rays[2];
     int32_t n = 0;
@@ -151,11 +150,12 @@ void ForEachRayAtVertex(PointD v, const std::function<bool(const AngleRay&)>& vi
   }
 }
 
-bool FindRaysAroundDirection(PointD v, double a, AngleRay* lower, AngleRay* upper) {
+bool FindRaysAroundDirection(const Sketch& sketch, PointD v, double a, AngleRay* lower,
+                             AngleRay* upper) {
   bool found = false;
   AngleRay low;
   AngleRay high;
-  ForEachRayAtVertex(v, [&](const AngleRay& ray) {
+  ForEachRayAtVertex(sketch, v, [&](const AngleRay& ray) {
     const double below = IntoTurn(ray.angle, a - kTwoPi);
     const double above = IntoTurn(ray.angle, a);
     if (!found || below > low.angle) low = AngleRay{below, ray.object, ray.index};

@@ -12,6 +12,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // One direction leaving a vertex.
 struct AngleRay {
   double angle = 0.0;  // atan2(dy, dx) in sketch coordinates
@@ -50,11 +52,13 @@ int32_t RayDirectionsOfStraight(const GObj* obj, PointD v, AngleRay out[2]);
 
 // Every direction at V, in list order: the defined, shown objects whose
 // screen rectangle contains V. The visitor answers false to stop.
-void ForEachRayAtVertex(PointD v, const std::function<bool(const AngleRay&)>& visit);
+void ForEachRayAtVertex(const Sketch& sketch, PointD v,
+                        const std::function<bool(const AngleRay&)>& visit);
 
 // The neighbours of direction a among the rays at V: the lower one with
 // its angle brought into [a - 2 pi, a), the upper one into [a, a + 2 pi).
 // True when a ray exists and the two differ in object or index.
-bool FindRaysAroundDirection(PointD v, double a, AngleRay* lower, AngleRay* upper);
+bool FindRaysAroundDirection(const Sketch& sketch, PointD v, double a, AngleRay* lower,
+                             AngleRay* upper);
 
 }  // namespace vel

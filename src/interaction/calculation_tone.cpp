@@ -28,16 +28,16 @@ class CalculationTone final : public ToneFunction {
     return true;
   }
 
+  // Reads only the function's own sketch: no switch of the current one.
   uint32_t ChangeCount() const override {
-    ScopedCurrentSketch scope(sketch_);
     const GObj* obj = Function();
     return obj != nullptr ? obj->recomputeCount : 0;
   }
 
  private:
-  // Inside a scope that makes the function's sketch current.
+  // The function in its own sketch (which need not be current).
   GObj* Function() const {
-    GObj* obj = ObjectAt(function_);
+    GObj* obj = sketch_ != nullptr ? sketch_->At(function_) : nullptr;
     return IsFunctionObject(obj) ? obj : nullptr;
   }
 

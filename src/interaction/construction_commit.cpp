@@ -27,8 +27,8 @@ constexpr int32_t kGenusPolygonFamily = 15;
 constexpr int16_t kUndoTextPolygonEdges = 27;
 
 // Takes one entry back: made objects are destroyed, shown ones hidden again.
-void TakeBack(const WorkEntry& entry) {
-  GObj* obj = ObjectAt(entry.object);
+void TakeBack(const Sketch& sketch, const WorkEntry& entry) {
+  GObj* obj = sketch.At(entry.object);
   if (obj == nullptr) return;
   if ((entry.flags & kEntryExistingGiven) == 0) {
     DestroyOwnObject(obj);
@@ -44,12 +44,12 @@ void Push(GObj** head, int32_t* count, GObj* obj) {
   ++*count;
 }
 
-int16_t UndoNameFor(const ConstructionToolState& s, GObj* created) {
+int16_t UndoNameFor(const Sketch& sketch, const ConstructionToolState& s, GObj* created) {
   if (s.tool == kToolPolygonEdges) return kUndoTextPolygonEdges;
   int32_t genus = s.toolGenus;
   if (genus == kGenusPolygonFamily) {
     // The polygon family names the polygon it built.
-    for (GObj* at = created; at != nullptr; at = ObjectAt(at->nextInChain)) {
+    for (GObj* at = created; at != nullptr; at = sketch.At(at->nextInChain)) {
       if (at->classIndex == kClassPolygon) {
         genus = at->genus;
         break;
@@ -61,35 +61,33 @@ int16_t UndoNameFor(const ConstructionToolState& s, GObj* created) {
 
 }  // namespace
 
-void DestroyPreviewEntries() {
+void DestroyPreviewEntries(const Sketch& sketch) {
   ConstructionToolState& s = ToolState();
   for (size_t i = s.entries.size(); i-- > 0;) {
     if ((s.entries[i].flags & kEntryPreview) == 0) continue;
-    TakeBack(s.entries[i]);
+    TakeBack(sketch, s.entries[i]);
     s.entries.erase(s.entries.begin() + static_cast<ptrdiff_t>(i));
   }
   s.preview = kNoObject;
 }
 
-void DiscardGesture() {
+void DiscardGesture(const Sketch& sketch) {
   ConstructionToolState& s = ToolState();
-  for (size_t i = s.entries.size(); i-- > 0;) TakeBack(s.entries[i]);
+  for (size_t i = s.entries.size(); i-- > 0;) TakeBack(sketch, s.entries[i]);
   s.entries.clear();
   s.preview = kNoObject;
   s.givens.clear();
   s.pointsPlaced = 0;
 }
 
-void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
+void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool beginNext) {
   // Objects the new ones restyle are part of the construction's step.
   const UndoStepCapture capture;
   ConstructionToolState& s = ToolState();
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
   if (abandon) {
-    DiscardGesture();
+    DiscardGesture(sketch);
   } else if (destroyPreview) {
-    DestroyPreviewEntries();
+    DestroyPreviewEntries(sketch);
   }
 
   GObj* created = nullptr;
@@ -99,7 +97,7 @@ void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
   // A custom tool selects its results, the steps it does not hide.
   std::vector<GObj*> results;
   for (const WorkEntry& entry : s.entries) {
-    GObj* obj = ObjectAt(entry.object);
+    GObj* obj = sketch.At(entry.object);
     if (obj == nullptr) continue;
     if ((entry.flags & kEntryResult) != 0 && (entry.flags & kEntryExistingGiven) == 0) {
       results.push_back(obj);
@@ -113,7 +111,7 @@ void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
   s.entries.clear();
   s.givens.clear();
   s.pointsPlaced = 0;
-  ++sketch->changeCounter;
+  ++sketch.changeCounter;
 
   if (created != nullptr || shown != nullptr) {
     UndoDescriptor descriptor;
@@ -124,18 +122,18 @@ void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
     if (!toolName.empty()) {
       descriptor.nameText = toolName.c_str();
     } else {
-      descriptor.genusSelector = UndoNameFor(s, created);
+      descriptor.genusSelector = UndoNameFor(sketch, s, created);
     }
     uint8_t* write = nullptr;
     UndoRecord* record = UndoRecord::Create(descriptor, nCreated + nShown + 2, 0, &write);
     if (record == nullptr) {
       // Without its history step the construction cannot stay.
       for (GObj* at = created; at != nullptr;) {
-        GObj* next = ObjectAt(at->nextInChain);
+        GObj* next = sketch.At(at->nextInChain);
         DestroyOwnObject(at);
         at = next;
       }
-      for (GObj* at = shown; at != nullptr; at = ObjectAt(at->nextInChain)) {
+      for (GObj* at = shown; at != nullptr; at = sketch.At(at->nextInChain)) {
         GObj::SetHiddenState(at, kHiddenByUser, false);
       }
       ShowEngineMessage(kStatusOutOfMemory, 0);
@@ -149,7 +147,7 @@ void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext) {
         std::vector<GObj*> select;
         if (s.tool == kToolAppliedCustom) select = results;
         for (GObj* at = created; at != nullptr && s.tool != kToolAppliedCustom;
-             at = ObjectAt(at->nextInChain)) {
+             at = sketch.At(at->nextInChain)) {
           if (s.tool != kToolPolygonEdges || at->classIndex == kClassStraight) select.push_back(at);
           if (s.tool != kToolPolygonEdges) break;
         }

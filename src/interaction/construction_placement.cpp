@@ -71,18 +71,17 @@ bool ConstructionCandidate(GObj* obj, ScreenPoint /*point*/, void* datum) {
   return context->phase == kPhaseFirstGiven && GenusIsA(genus, context->genus) != 0;
 }
 
-void SetPlacementEmphasis(ObjRef ref, bool on) {
-  GObj* obj = ObjectAt(ref);
+void SetPlacementEmphasis(Sketch& sketch, ObjRef ref, bool on) {
+  GObj* obj = sketch.At(ref);
   if (obj == nullptr) return;
   if (on) {
     obj->displayFlags |= kDisplayDrawLast;
   } else {
     obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
     // The next hit test looks below it first.
-    Sketch* sketch = CurrentSketch();
     const int32_t layer = GObj::GetLayer(obj);
-    if (sketch != nullptr && layer >= 0 && layer < kLayerCount) {
-      sketch->lastSelectedInLayer[static_cast<size_t>(layer)] = obj->self;
+    if (layer >= 0 && layer < kLayerCount) {
+      sketch.lastSelectedInLayer[static_cast<size_t>(layer)] = obj->self;
     }
   }
   InvalidateObject(obj);
@@ -92,7 +91,7 @@ int32_t StatusTemplateFor(const ConstructionToolState& s) {
   if (s.tool == kToolAppliedCustom) {
     // "^B. 匹配^A…" on an object that matches the given, "构造^A…" where a
     // click makes one.
-    const GObj* placed = ObjectAt(s.placeObject);
+    const GObj* placed = s.sketch->At(s.placeObject);
     const bool building = s.phase == kPhaseMatchObject && s.givenScript != nullptr &&
                           !(placed != nullptr && GenusIsA(placed->genus, s.givenGenus));
     if (s.placement == kPlaceExistingPoint && !building) return kStatusMatch;
@@ -127,7 +126,7 @@ void ShowStatus(const ConstructionToolState& s) {
     StatusSink().ClearConstructionStatus();
     return;
   }
-  GObj* obj = ObjectAt(s.placeObject);
+  GObj* obj = s.sketch->At(s.placeObject);
   TemplateParam params[2] = {s.placement == kPlaceFreePoint || obj == nullptr
                                  ? GenusNameParam(s.toolGenus, 0)
                                  : GenusAndLabelParam(obj, 0),
@@ -144,7 +143,7 @@ void ShowStatus(const ConstructionToolState& s) {
 // Moves the preview point (hidden while an existing point stands in for
 // it) and recomputes what was built on it.
 void MovePreview(const ConstructionToolState& s, PointD at, bool hide) {
-  GObj* preview = ObjectAt(s.preview);
+  GObj* preview = s.sketch->At(s.preview);
   if (preview == nullptr) return;
   const Point* p = AsPoint(preview);
   const int32_t hidden = hide ? kHiddenUnderNewObject : kShown;
@@ -159,9 +158,12 @@ void MovePreview(const ConstructionToolState& s, PointD at, bool hide) {
 }  // namespace
 
 void ClearPlacementEmphasis() {
+  // The emphasised objects are the construction's, in its own sketch.
   ConstructionToolState& s = ToolState();
-  SetPlacementEmphasis(s.placeObject, false);
-  SetPlacementEmphasis(s.placeSecond, false);
+  if (s.sketch != nullptr) {
+    SetPlacementEmphasis(*s.sketch, s.placeObject, false);
+    SetPlacementEmphasis(*s.sketch, s.placeSecond, false);
+  }
   s.placeObject = kNoObject;
   s.placeSecond = kNoObject;
 }
@@ -170,9 +172,9 @@ void ClearConstructionStatus() {
   StatusSink().ClearConstructionStatus();
 }
 
-void TrackConstructionTool(ScreenPoint point, bool shift) {
+void TrackConstructionTool(Sketch& sketch, ScreenPoint point, bool shift) {
   ConstructionToolState& s = ToolState();
-  if (!s.running || s.sketch != CurrentSketch()) return;
+  if (!s.running || s.sketch != &sketch) return;
   // Just after a click the pointer must leave the click point first.
   if ((s.placement == kPlaceNone || s.placement == kPlaceNothingYet) &&
       s.lastClick.x != kNoTrackedPoint.x && std::abs(point.x - s.lastClick.x) <= kClickSlack &&
@@ -200,7 +202,7 @@ void TrackConstructionTool(ScreenPoint point, bool shift) {
   filter.postCheck = &ConstructionCandidate;
   filter.datum = &context;
   uint8_t flags = 0;
-  GObj* hit = HitTestSketch(probe, nullptr, true, &flags, &filter);
+  GObj* hit = HitTestSketch(&sketch, probe, nullptr, true, &flags, &filter);
   if (hit != nullptr && (flags & (kHitLabel | kHitTickLabel)) != 0) hit = nullptr;
 
   int32_t placement = kPlaceFreePoint;
@@ -231,7 +233,7 @@ void TrackConstructionTool(ScreenPoint point, bool shift) {
     PathClassOf(hit)->NearestPoint(hit, at, &where, &parameter, s.pathParameter);
   } else if (hit != nullptr) {
     // Neither a point nor its path: look below it next time.
-    SetPlacementEmphasis(hit->self, false);
+    SetPlacementEmphasis(sketch, hit->self, false);
   }
 
   if (placement != s.placement || first != s.placeObject || second != s.placeSecond) {
@@ -239,8 +241,8 @@ void TrackConstructionTool(ScreenPoint point, bool shift) {
     s.placement = placement;
     s.placeObject = first;
     s.placeSecond = second;
-    SetPlacementEmphasis(first, true);
-    SetPlacementEmphasis(second, true);
+    SetPlacementEmphasis(sketch, first, true);
+    SetPlacementEmphasis(sketch, second, true);
     ShowStatus(s);
   }
   s.placePoint = where;

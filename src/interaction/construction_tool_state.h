@@ -90,7 +90,7 @@ ConstructionToolState& ToolState();
 // construction_tools.cpp
 void BeginConstruction();
 int32_t NextConstructionGiven();
-int32_t PlaceConstructionGiven();
+int32_t PlaceConstructionGiven(Sketch& sketch);
 bool IsPolygonTool(int32_t tool);
 // Creates the preview point of the next given and the steps built on it.
 int32_t CreatePreview(int32_t phase);
@@ -110,7 +110,7 @@ ConstructionGridSnap& GridSnap();
 ConstructionStatusSink& StatusSink();
 
 // construction_placement.cpp
-void TrackConstructionTool(ScreenPoint point, bool shift);
+void TrackConstructionTool(Sketch& sketch, ScreenPoint point, bool shift);
 // Switches the emphasis of the pending placement off.
 void ClearPlacementEmphasis();
 void ClearConstructionStatus();
@@ -118,10 +118,10 @@ void ClearConstructionStatus();
 // construction_commit.cpp
 // Ends the construction: abandon drops what it built; else the built
 // objects become one history step. beginNext starts the next one.
-void CommitConstruction(bool destroyPreview, bool abandon, bool beginNext);
+void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool beginNext);
 // Destroys the preview point and the steps built on it.
-void DestroyPreviewEntries();
+void DestroyPreviewEntries(const Sketch& sketch);
 // Takes back every entry the construction made or showed.
-void DiscardGesture();
+void DiscardGesture(const Sketch& sketch);
 
 }  // namespace vel

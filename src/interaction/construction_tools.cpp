@@ -61,24 +61,24 @@ bool Shift(int32_t flags) {
   return (flags & kPointerConstrain) != 0;
 }
 
-// The construction's own sketch is current while the tool works.
-bool InOwnSketch() {
+// Whether the construction runs in the sketch the pointer works on.
+bool InOwnSketch(const Sketch& sketch) {
   ConstructionToolState& s = ToolState();
-  return s.running && s.sketch == CurrentSketch();
+  return s.running && s.sketch == &sketch;
 }
 
-// Drops a construction whose sketch is no longer current or whose objects
-// went away; true when one runs in the current sketch afterwards.
-bool EnsureUsable(int32_t tool) {
+// Drops a construction of another sketch or whose objects went away; true
+// when one runs in the sketch afterwards.
+bool EnsureUsable(Sketch& sketch, int32_t tool) {
   ConstructionToolState& s = ToolState();
-  if (s.running && (s.broken || s.sketch != CurrentSketch())) {
+  if (s.running && (s.broken || s.sketch != &sketch)) {
     ResetToolState(true, true, false, false);
   }
-  if (!s.running && CheckConstructionTool(tool) != 0) return false;
-  return InOwnSketch();
+  if (!s.running && CheckConstructionTool(sketch, tool) != 0) return false;
+  return InOwnSketch(sketch);
 }
 
-void AfterGivenFailure(int32_t status) {
+void AfterGivenFailure(Sketch& sketch, int32_t status) {
   // Parents that are not distinct, or no given left: the gesture ends
   // quietly; anything else is explained.
   if (status != kToolStepsParentsNotDistinct && status != kToolNoGivenLeft) {
@@ -87,38 +87,38 @@ void AfterGivenFailure(int32_t status) {
     return;
   }
   ResetToolState(true, true, false, false);
-  CheckConstructionTool(ThePointerMachine().Settings().tool);
+  CheckConstructionTool(sketch, ThePointerMachine().Settings().tool);
 }
 
-void ConstructionClick(ScreenPoint point, bool /*shift*/) {
+void ConstructionClick(Sketch& sketch, ScreenPoint point, bool /*shift*/) {
   ConstructionToolState& s = ToolState();
   if (s.placement == kPlaceNone || s.placement == kPlaceNothingYet) return;
   s.lastClick = point;
-  const int32_t status = PlaceConstructionGiven();
-  if (status != kStatusOk) AfterGivenFailure(status);
+  const int32_t status = PlaceConstructionGiven(sketch);
+  if (status != kStatusOk) AfterGivenFailure(sketch, status);
 }
 
-void ConstructionPress(int32_t tool, int32_t flags, ScreenPoint point) {
-  if (!EnsureUsable(tool)) return;
+void ConstructionPress(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) {
+  if (!EnsureUsable(sketch, tool)) return;
   ThePointerMachine().SetPointerState(kPointerConstructing);
   // A press the hover did not track (too close to the last tracked point
   // before the construction began) is tracked here.
   ConstructionToolState& s = ToolState();
   if (s.lastTracked.x != point.x || s.lastTracked.y != point.y) {
-    TrackConstructionTool(point, Shift(flags));
+    TrackConstructionTool(sketch, point, Shift(flags));
   }
-  ConstructionClick(point, Shift(flags));
+  ConstructionClick(sketch, point, Shift(flags));
 }
 
-bool FinishPolygon(ScreenPoint point) {
+bool FinishPolygon(Sketch& sketch, ScreenPoint point) {
   ConstructionToolState& s = ToolState();
-  if (!InOwnSketch() || !IsPolygonTool(s.tool)) return false;
+  if (!InOwnSketch(sketch) || !IsPolygonTool(s.tool)) return false;
   if (s.placement != kPlaceNone && s.placement != kPlaceNothingYet) {
     // The pending placement is the last vertex (or closes on an earlier one).
     s.lastClick = point;
-    const int32_t status = PlaceConstructionGiven();
+    const int32_t status = PlaceConstructionGiven(sketch);
     if (status != kStatusOk) {
-      AfterGivenFailure(status);
+      AfterGivenFailure(sketch, status);
       return true;
     }
     if (!s.running || s.pointsPlaced == 0) return true;  // closed on an earlier vertex
@@ -126,12 +126,12 @@ bool FinishPolygon(ScreenPoint point) {
   if (s.pointsPlaced < 2) {
     // Too few vertices: the construction ends without a result.
     ResetToolState(true, true, false, false);
-    CheckConstructionTool(s.tool);
+    CheckConstructionTool(sketch, s.tool);
     return true;
   }
   std::vector<GObj*> vertices;
-  for (ObjRef ref : s.givens) vertices.push_back(ObjectAt(ref));
-  DestroyPreviewEntries();
+  for (ObjRef ref : s.givens) vertices.push_back(sketch.At(ref));
+  DestroyPreviewEntries(sketch);
   std::vector<ToolStepResult> built;
   const int32_t status = s.script->InstantiateClosingSteps(vertices, &built);
   for (const ToolStepResult& step : built) {
@@ -141,64 +141,69 @@ bool FinishPolygon(ScreenPoint point) {
     s.entries.push_back(WorkEntry{step.object->self, flags});
   }
   if (status != kStatusOk && status != kToolNoGivenLeft) {
-    AfterGivenFailure(status);
+    AfterGivenFailure(sketch, status);
     return true;
   }
-  CommitConstruction(true, false, true);
+  CommitConstruction(sketch, true, false, true);
   return true;
 }
 
 // The one tool object for ids 4..11 and 16.
 class ConstructionPointerTool : public PointerTool {
  public:
-  void Press(int32_t tool, int32_t flags, ScreenPoint point) override {
-    ConstructionPress(tool, flags, point);
+  void Press(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) override {
+    ConstructionPress(sketch, tool, flags, point);
   }
-  void Drag(int32_t tool, int32_t flags, ScreenPoint point) override {
-    if (!EnsureUsable(tool)) return;
+  void Drag(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) override {
+    if (!EnsureUsable(sketch, tool)) return;
     PointerStateMachine& machine = ThePointerMachine();
     ConstructionToolState& s = ToolState();
     if ((flags & kPointerAlt) != 0 && !machine.ButtonDown()) {
       // Alt looks around without moving the preview.
-      if (s.lastTracked.x != kNoTrackedPoint.x) TrackConstructionTool(s.lastTracked, Shift(flags));
+      if (s.lastTracked.x != kNoTrackedPoint.x) {
+        TrackConstructionTool(sketch, s.lastTracked, Shift(flags));
+      }
       machine.SetCursorKind(kCursorAltHover);
       return;
     }
-    TrackConstructionTool(point, Shift(flags));
+    TrackConstructionTool(sketch, point, Shift(flags));
     machine.SetCursorKind(kCursorConstruct);
   }
-  void Release(int32_t tool, int32_t flags, ScreenPoint point, bool completed) override {
-    if (!completed) {
+  void Release(Sketch* sketch, int32_t tool, int32_t flags, ScreenPoint point,
+               bool completed) override {
+    if (!completed || sketch == nullptr) {
       ResetToolState(true, true, true, false);
       return;
     }
-    ConstructionPress(tool, flags, point);
+    ConstructionPress(*sketch, tool, flags, point);
   }
-  void Hover(int32_t tool, int32_t flags, ScreenPoint point, int32_t* cursor) override {
+  void Hover(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point,
+             int32_t* cursor) override {
     ConstructionToolState& s = ToolState();
     PointerStateMachine& machine = ThePointerMachine();
-    if (!(InOwnSketch() && !s.broken && machine.State() == kPointerConstructing)) {
+    if (!(InOwnSketch(sketch) && !s.broken && machine.State() == kPointerConstructing)) {
       // Outside a running construction the tool wakes after a real move.
       const ScreenPoint last = s.lastTracked;
       if (last.x != kNoTrackedPoint.x && std::abs(point.x - last.x) < 7 &&
           std::abs(point.y - last.y) < 7) {
         return;
       }
-      if (!EnsureUsable(tool)) return;
+      if (!EnsureUsable(sketch, tool)) return;
       machine.SetPointerState(kPointerConstructing);
     }
-    TrackConstructionTool(point, Shift(flags));
+    TrackConstructionTool(sketch, point, Shift(flags));
     *cursor = kCursorConstruct;
   }
-  bool DoubleClick(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point) override {
-    return FinishPolygon(point);
+  bool DoubleClick(Sketch& sketch, int32_t /*tool*/, int32_t /*flags*/,
+                   ScreenPoint point) override {
+    return FinishPolygon(sketch, point);
   }
-  int32_t Activate(int32_t tool) override {
+  int32_t Activate(Sketch& sketch, int32_t tool) override {
     ConstructionToolState& s = ToolState();
-    if (s.running && (s.tool != tool || s.sketch != CurrentSketch() || s.broken)) {
+    if (s.running && (s.tool != tool || s.sketch != &sketch || s.broken)) {
       ResetToolState(true, true, true, false);
     }
-    return CheckConstructionTool(tool);
+    return CheckConstructionTool(sketch, tool);
   }
   void Deactivate(int32_t /*tool*/) override { ResetToolState(true, true, true, false); }
 };
@@ -313,16 +318,16 @@ bool EnsureWorkBuffer() {
   return false;
 }
 
-// The tool's construction with its script begins in the current sketch.
-int32_t StartConstruction(int32_t tool, int32_t genus, std::unique_ptr<ToolScript> script);
+// The tool's construction with its script begins in the sketch.
+int32_t StartConstruction(Sketch& sketch, int32_t tool, int32_t genus,
+                          std::unique_ptr<ToolScript> script);
 
 }  // namespace
 
-int32_t CheckCustomToolApplication() {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || CurrentCustomTool() == nullptr) return kToolRefused;
+int32_t CheckCustomToolApplication(Sketch& sketch) {
+  if (CurrentCustomTool() == nullptr) return kToolRefused;
   ConstructionToolState& s = ToolState();
-  if (s.running && s.tool == kToolAppliedCustom && s.sketch == sketch && !s.broken) {
+  if (s.running && s.tool == kToolAppliedCustom && s.sketch == &sketch && !s.broken) {
     return kStatusOk;
   }
   if (s.running) ResetToolState(true, true, false, false);
@@ -331,33 +336,32 @@ int32_t CheckCustomToolApplication() {
   // and explains a refusal itself.
   std::unique_ptr<ToolScript> script = ToolScriptSvc().LoadCustomTool();
   if (script == nullptr || script->GivenCount() <= 0) return kToolRefused;
-  return StartConstruction(kToolAppliedCustom, 0, std::move(script));
+  return StartConstruction(sketch, kToolAppliedCustom, 0, std::move(script));
 }
 
-int32_t CheckConstructionTool(int32_t tool) {
-  if (tool == kToolAppliedCustom) return CheckCustomToolApplication();
+int32_t CheckConstructionTool(Sketch& sketch, int32_t tool) {
+  if (tool == kToolAppliedCustom) return CheckCustomToolApplication(sketch);
   const ToolRow* row = RowOf(tool);
-  Sketch* sketch = CurrentSketch();
-  if (row == nullptr || sketch == nullptr) return kToolRefused;
+  if (row == nullptr) return kToolRefused;
   ConstructionToolState& s = ToolState();
-  if (s.running && s.tool == tool && s.sketch == sketch && !s.broken) return kStatusOk;
+  if (s.running && s.tool == tool && s.sketch == &sketch && !s.broken) return kStatusOk;
   if (s.running) ResetToolState(true, true, false, false);
   if (!EnsureWorkBuffer()) return kStatusOutOfMemory;
   std::unique_ptr<ToolScript> script =
       ToolScriptSvc().LoadBuiltInScript(row->script - 1, row->genus);
   if (script == nullptr) return kToolRefused;
-  return StartConstruction(tool, row->genus, std::move(script));
+  return StartConstruction(sketch, tool, row->genus, std::move(script));
 }
 
 namespace {
 
-int32_t StartConstruction(int32_t tool, int32_t genus, std::unique_ptr<ToolScript> script) {
+int32_t StartConstruction(Sketch& sketch, int32_t tool, int32_t genus,
+                          std::unique_ptr<ToolScript> script) {
   ConstructionToolState& s = ToolState();
-  Sketch* sketch = CurrentSketch();
   s.script = std::move(script);
   s.tool = tool;
   s.toolGenus = genus;
-  s.sketch = sketch;
+  s.sketch = &sketch;
   s.running = true;
   // The preview point lives in the sketch from here on.
   SetActivity(kActivityConstruction, true);
@@ -439,7 +443,7 @@ int32_t CreatePreview(int32_t phase) {
   s.entries.push_back(WorkEntry{point->self, kEntryPreview});
   // Steps the preview completes are built at once and follow it.
   std::vector<GObj*> givens;
-  for (ObjRef ref : s.givens) givens.push_back(ObjectAt(ref));
+  for (ObjRef ref : s.givens) givens.push_back(s.sketch->At(ref));
   givens.push_back(point);
   std::vector<ToolStepResult> built;
   const int32_t result =
@@ -497,8 +501,8 @@ namespace {
 // A point for a placement of a given: the existing point, a new point on
 // the path or at the crossing, or a new free point where the pointer is.
 // Null with *status set when it cannot be made (0: nothing to place).
-GObj* MakePlacedPoint(int32_t placement, GObj* target, GObj* second, uint32_t* entryFlags,
-                      bool* newPoint, int32_t* status) {
+GObj* MakePlacedPoint(Sketch& sketch, int32_t placement, GObj* target, GObj* second,
+                      uint32_t* entryFlags, bool* newPoint, int32_t* status) {
   ConstructionToolState& s = ToolState();
   *entryFlags = 0;
   *newPoint = true;
@@ -520,17 +524,17 @@ GObj* MakePlacedPoint(int32_t placement, GObj* target, GObj* second, uint32_t* e
       const auto words = static_cast<uint32_t>(std::clamp(row->paramBlockWords, 0, 4));
       HeapHandle params = 0;
       if (words > 0) {
-        if (CurrentHeap().AllocCounted(words, &params, words) != 1) {
+        if (sketch.heap.AllocCounted(words, &params, words) != 1) {
           *status = kStatusOutOfMemory;
           return nullptr;
         }
         uint32_t count = 0;
-        uint32_t* items = CurrentHeap().GetBlockData(params, &count);
+        uint32_t* items = sketch.heap.GetBlockData(params, &count);
         std::copy(s.pathParameter, s.pathParameter + words, items);
       }
       HeapHandle parents = 0;
-      if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1) {
-        CurrentHeap().Free(&params);
+      if (sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1) {
+        sketch.heap.Free(&params);
         *status = kStatusOutOfMemory;
         return nullptr;
       }
@@ -547,18 +551,18 @@ GObj* MakePlacedPoint(int32_t placement, GObj* target, GObj* second, uint32_t* e
         if (!MakeGeneralIntersectionParams(&crossing, target, second, s.placePoint)) {
           return nullptr;
         }
-        if (CurrentHeap().AllocCounted(1, &params, 1) != 1) {
+        if (sketch.heap.AllocCounted(1, &params, 1) != 1) {
           *status = kStatusOutOfMemory;
           return nullptr;
         }
         uint32_t count = 0;
-        *CurrentHeap().GetBlockData(params, &count) = crossing;
+        *sketch.heap.GetBlockData(params, &count) = crossing;
       }
       HeapHandle parents = 0;
-      if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1 ||
-          CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(second->self)) != 1) {
-        CurrentHeap().Free(&parents);
-        CurrentHeap().Free(&params);
+      if (sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(target->self)) != 1 ||
+          sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(second->self)) != 1) {
+        sketch.heap.Free(&parents);
+        sketch.heap.Free(&params);
         *status = kStatusOutOfMemory;
         return nullptr;
       }
@@ -610,7 +614,7 @@ int32_t AcceptGiven(GObj* given, bool stepsBuilt) {
   ++s.pointsPlaced;
   if (!stepsBuilt) {
     std::vector<GObj*> givens;
-    for (ObjRef ref : s.givens) givens.push_back(ObjectAt(ref));
+    for (ObjRef ref : s.givens) givens.push_back(s.sketch->At(ref));
     std::vector<ToolStepResult> built;
     const int32_t result =
         s.script->InstantiateSteps(static_cast<int32_t>(givens.size()) - 1, givens, &built);
@@ -628,18 +632,18 @@ int32_t AcceptGiven(GObj* given, bool stepsBuilt) {
     return s.tool == kToolAppliedCustom ? NextConstructionGiven()
                                         : CreatePreview(kPhaseFurtherGiven);
   }
-  CommitConstruction(true, false, true);
+  CommitConstruction(*s.sketch, true, false, true);
   return kStatusOk;
 }
 
 // A point placed toward a custom tool's given that is built from points;
 // once the script has its points, what it builds of the given's kind is
 // the given.
-int32_t PlaceGivenPoint() {
+int32_t PlaceGivenPoint(Sketch& sketch) {
   ConstructionToolState& s = ToolState();
   const int32_t placement = s.placement;
-  GObj* target = ObjectAt(s.placeObject);
-  GObj* second = ObjectAt(s.placeSecond);
+  GObj* target = sketch.At(s.placeObject);
+  GObj* second = sketch.At(s.placeSecond);
   ClearPlacementEmphasis();
   uint32_t entryFlags = 0;
   bool newPoint = true;
@@ -650,7 +654,7 @@ int32_t PlaceGivenPoint() {
     s.placement = kPlaceNone;
     return kStatusOk;
   }
-  GObj* point = MakePlacedPoint(placement, target, second, &entryFlags, &newPoint, &status);
+  GObj* point = MakePlacedPoint(sketch, placement, target, second, &entryFlags, &newPoint, &status);
   if (point == nullptr) return status;
   if (newPoint) GObj::Recompute(point, nullptr, true);
   s.entries.push_back(WorkEntry{point->self, entryFlags});
@@ -663,7 +667,7 @@ int32_t PlaceGivenPoint() {
   s.placement = kPlaceNone;
 
   std::vector<GObj*> points;
-  for (ObjRef ref : s.givenPoints) points.push_back(ObjectAt(ref));
+  for (ObjRef ref : s.givenPoints) points.push_back(sketch.At(ref));
   std::vector<ToolStepResult> built;
   int32_t result =
       s.givenScript->InstantiateSteps(static_cast<int32_t>(points.size()) - 1, points, &built);
@@ -689,13 +693,12 @@ int32_t PlaceGivenPoint() {
 
 }  // namespace
 
-int32_t PlaceConstructionGiven() {
+int32_t PlaceConstructionGiven(Sketch& sketch) {
   ConstructionToolState& s = ToolState();
-  Sketch* sketch = CurrentSketch();
-  if (!InOwnSketch() || sketch == nullptr) return kStatusOk;
+  if (!InOwnSketch(sketch)) return kStatusOk;
   const int32_t placement = s.placement;
-  GObj* target = ObjectAt(s.placeObject);
-  GObj* second = ObjectAt(s.placeSecond);
+  GObj* target = sketch.At(s.placeObject);
+  GObj* second = sketch.At(s.placeSecond);
 
   // The polygon tools close on an earlier vertex.
   if (IsPolygonTool(s.tool) && placement == kPlaceExistingPoint && target != nullptr &&
@@ -703,7 +706,7 @@ int32_t PlaceConstructionGiven() {
     if (s.pointsPlaced < 2) return kStatusOk;
     ClearPlacementEmphasis();
     s.placement = kPlaceNothingYet;
-    FinishPolygon(s.lastClick);
+    FinishPolygon(sketch, s.lastClick);
     return kStatusOk;
   }
 
@@ -712,7 +715,7 @@ int32_t PlaceConstructionGiven() {
   if (s.tool == kToolAppliedCustom && s.phase == kPhaseMatchObject && s.givenScript != nullptr &&
       !(placement == kPlaceExistingPoint && target != nullptr &&
         GenusIsA(GObj::GetEffectiveGenus(target), s.givenGenus))) {
-    return PlaceGivenPoint();
+    return PlaceGivenPoint(sketch);
   }
 
   ClearPlacementEmphasis();
@@ -721,7 +724,7 @@ int32_t PlaceConstructionGiven() {
   bool newPoint = true;
   bool stepsBuilt = false;
   if (placement == kPlaceFreePoint) {
-    point = ObjectAt(s.preview);
+    point = sketch.At(s.preview);
     if (point == nullptr) return kStatusOk;
     // The preview and what was built on it become the construction's.
     for (WorkEntry& e : s.entries) e.flags &= ~kEntryPreview;
@@ -733,9 +736,9 @@ int32_t PlaceConstructionGiven() {
       return kStatusOk;
     }
     if (target == nullptr) return kStatusOk;
-    DestroyPreviewEntries();
+    DestroyPreviewEntries(sketch);
     int32_t status = kStatusOk;
-    point = MakePlacedPoint(placement, target, second, &entryFlags, &newPoint, &status);
+    point = MakePlacedPoint(sketch, placement, target, second, &entryFlags, &newPoint, &status);
     if (point == nullptr) return status;
     if (newPoint) GObj::Recompute(point, nullptr, true);
     s.entries.push_back(WorkEntry{point->self, entryFlags});
@@ -751,11 +754,11 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
   if (s.running) {
     if (abandon) ClearPlacementEmphasis();
     if (s.sketch == CurrentSketch()) {
-      CommitConstruction(destroyPreview, abandon, false);
+      CommitConstruction(*s.sketch, destroyPreview, abandon, false);
     } else if (s.sketch != nullptr) {
       Sketch* previous = nullptr;
       SetCurrentSketch(s.sketch, &previous);
-      CommitConstruction(destroyPreview, abandon, false);
+      CommitConstruction(*s.sketch, destroyPreview, abandon, false);
       SetCurrentSketch(previous, nullptr);
     }
   }
@@ -782,12 +785,12 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
   s.sketch = nullptr;
 }
 
-GObj* GetToolStepObject(int32_t index) {
+GObj* GetToolStepObject(const Sketch& sketch, int32_t index) {
   // Only a custom tool's application exposes its givens as they are matched.
   const ConstructionToolState& s = ToolState();
-  if (!s.running || s.tool != kToolAppliedCustom || s.sketch != CurrentSketch()) return nullptr;
+  if (!s.running || s.tool != kToolAppliedCustom || s.sketch != &sketch) return nullptr;
   if (index < 0 || index >= static_cast<int32_t>(s.givens.size())) return nullptr;
-  return ObjectAt(s.givens[static_cast<size_t>(index)]);
+  return sketch.At(s.givens[static_cast<size_t>(index)]);
 }
 
 void InstallConstructionTools(Modules& modules) {

@@ -16,6 +16,7 @@
 namespace vel {
 
 class Modules;
+struct Sketch;
 
 // Grid snapping of new points: the nearest point of the sketch's snapping
 // grid. Coordinate systems answer it (a service of the program's modules);
@@ -49,14 +50,14 @@ int32_t ConstructionToolScript(int32_t tool);
 
 // Makes the tool's construction ready: 0, or an error code when the sketch
 // cannot use the tool (the toolbox then falls back to its default tool).
-int32_t CheckConstructionTool(int32_t tool);
+int32_t CheckConstructionTool(Sketch& sketch, int32_t tool);
 // Tool 16: the custom tool being applied (none yet: refused).
-int32_t CheckCustomToolApplication();
+int32_t CheckCustomToolApplication(Sketch& sketch);
 // Ends the construction in progress. abandon drops what it has built.
 void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState, bool selectDefault);
 // Entry `index` of the working list while a custom tool is applied; null
 // otherwise.
-GObj* GetToolStepObject(int32_t index);
+GObj* GetToolStepObject(const Sketch& sketch, int32_t index);
 // Told which given of the custom tool being applied the next click must
 // match (its index among the tool's givens, and whether a click may also
 // construct it), and -1 when the application ends. Null: nobody listens.

@@ -42,7 +42,7 @@ bool ToolUsable() {
   if (sketch == nullptr) return true;
   const int32_t tool = Settings().tool;
   ScopedCurrentSketch scope(sketch);
-  return PointerTools().For(tool).Activate(tool) == 0;
+  return PointerTools().For(tool).Activate(*sketch, tool) == 0;
 }
 
 bool AvailableOrDefault() {

@@ -35,6 +35,9 @@ constexpr int32_t kDragGenusText = 17;
 
 struct DragState {
   bool active = false;
+  // The sketch whose objects the plan names: the frame ticks of other
+  // sketches leave the drag alone.
+  const Sketch* sketch = nullptr;
   bool firstCapture = false;
   GObj* pressed = nullptr;
   MovePlanEntry* plan = nullptr;
@@ -100,10 +103,10 @@ int32_t StateSize(GObj* obj) {
 }
 
 // BeginDragPlan: the movers' states, in plan order.
-Status SavePlanStates() {
+Status SavePlanStates(const Sketch& sketch) {
   size_t total = 0;
   for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
-    GObj* obj = ObjectAt(e->object);
+    GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e)) continue;
     const int32_t size = StateSize(obj);
     if (size < 0) return kStatusOutOfMemory;
@@ -116,7 +119,7 @@ Status SavePlanStates() {
   }
   size_t at = 0;
   for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
-    GObj* obj = ObjectAt(e->object);
+    GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e)) continue;
     const int32_t used =
         TransferOne(obj, g_drag.states.data() + at, static_cast<int32_t>(total - at), true);
@@ -127,11 +130,11 @@ Status SavePlanStates() {
 }
 
 // The movers as one chain, for the undo step.
-GObj* MoverChain() {
+GObj* MoverChain(const Sketch& sketch) {
   GObj* head = nullptr;
   GObj* tail = nullptr;
   for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
-    GObj* obj = ObjectAt(e->object);
+    GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e)) continue;
     obj->nextInChain = kNoObject;
     if (tail == nullptr) {
@@ -152,17 +155,16 @@ bool IsMover(const GObj* obj) {
 }
 
 // BuildSnapCandidates: texts, buttons and pictures that stay put.
-void BuildSnapCandidates() {
+void BuildSnapCandidates(const Sketch& sketch) {
   g_drag.snapCandidates.clear();
   GObj* pressed = g_drag.pressed;
   if (g_drag.mode != kDragTranslate || pressed == nullptr || !SnapsByPlacement(pressed) ||
       pressed->defined == 0 || pressed->hidden != 0) {
     return;
   }
-  Sketch* sketch = CurrentSketch();
-  size_t steps = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr && steps-- > 0;
-       obj = ObjectAt(obj->next)) {
+  size_t steps = sketch.objects.size();
+  for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr && steps-- > 0;
+       obj = sketch.At(obj->next)) {
     if (obj == pressed || obj->hidden != 0 || !SnapsByPlacement(obj) || IsMover(obj)) continue;
     g_drag.snapCandidates.push_back(obj);
   }
@@ -206,7 +208,7 @@ void ConstrainAngle(GObj* obj) {
   Point::MoveTo(obj, 1, nullptr, false, p.x, p.y);
 }
 
-void AlignToNeighbour() {
+void AlignToNeighbour(const Sketch& sketch) {
   GObj* pressed = g_drag.pressed;
   if (g_drag.snapCandidates.empty() || pressed == nullptr || pressed->defined == 0) return;
   const ShortRect dragged = SnapRect(pressed);
@@ -229,7 +231,7 @@ void AlignToNeighbour() {
   shift.dx = dx;
   shift.dy = dy;
   for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
-    GObj* obj = ObjectAt(e->object);
+    GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e) || obj->defined == 0 || obj->hidden != 0 ||
         !SnapsByPlacement(obj)) {
       continue;
@@ -318,10 +320,9 @@ PointD PointerToAxisUnits(PointD pointer, const AxisDragData& axis, PointD start
   return pointer;
 }
 
-Status BeginDragMotion(const DragRequest& request) {
+Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
   if (g_drag.active) EndDragMotion();
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || request.chain == nullptr) return kStatusCannotPlanDrag;
+  if (request.chain == nullptr) return kStatusCannotPlanDrag;
   g_drag.pressed = request.pressed;
   g_drag.axis.axis = request.axis;
   g_drag.start = g_drag.target =
@@ -349,18 +350,19 @@ Status BeginDragMotion(const DragRequest& request) {
     }
   }
   Status status = PlanDragStatus(g_drag.mode, request.chain, &g_drag.plan, &g_drag.order);
-  if (status == kStatusOk) status = SavePlanStates();
+  if (status == kStatusOk) status = SavePlanStates(sketch);
   if (status == kStatusOk)
-    status = RecordStateSwapUndo(request.undo, MoverChain(), kUndoMotionSwap);
+    status = RecordStateSwapUndo(request.undo, MoverChain(sketch), kUndoMotionSwap);
   if (status != kStatusOk) {
     FreeDrag();
     return status;
   }
-  BuildSnapCandidates();
+  BuildSnapCandidates(sketch);
   g_drag.active = true;
+  g_drag.sketch = &sketch;
   g_drag.firstCapture = true;
   g_drag.constrain = false;
-  SketchStartFrameTimer(sketch);
+  SketchStartFrameTimer(&sketch);
   return kStatusOk;
 }
 
@@ -371,9 +373,9 @@ void SetDragTarget(PointD target, bool constrain) {
   g_drag.constrain = constrain;
 }
 
-ShortRect AdvanceDrag() {
+ShortRect AdvanceDrag(Sketch& sketch) {
   ShortRect changed;
-  if (!g_drag.active || CurrentSketch() == nullptr) return changed;
+  if (!g_drag.active || g_drag.sketch != &sketch) return changed;
   changed = DragOrderBounds();
   const MotionState own = DragDisplacement();
   // Read once per frame: the loop runs for every moved object.
@@ -384,7 +386,7 @@ ShortRect AdvanceDrag() {
     if (e->leader >= 0) {
       const MovePlanEntry& leader = g_drag.plan[e->leader];
       state = ReadState(leader);
-      GObj* transformation = ObjectAt(leader.object);
+      GObj* transformation = sketch.At(leader.object);
       MotionState mapped;
       if (e->differentGroup != 0 && hooks.mapMotionState != nullptr && transformation &&
           hooks.mapMotionState(transformation, state, &mapped)) {
@@ -392,7 +394,7 @@ ShortRect AdvanceDrag() {
       }
     }
     WriteState(e, state);
-    GObj* obj = ObjectAt(e->object);
+    GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e)) continue;
     InvalidateObject(obj);
     const int32_t used = TransferOne(obj, g_drag.states.data() + cursor,
@@ -409,9 +411,9 @@ ShortRect AdvanceDrag() {
     if (g_drag.constrain) ConstrainAngle(obj);
     ++obj->recomputeCount;
   }
-  AlignToNeighbour();
+  AlignToNeighbour(sketch);
   RecomputeMarkedObjects(g_drag.order);
-  ++CurrentSketch()->changeCounter;
+  ++sketch.changeCounter;
   g_drag.firstCapture = false;
   UnionRect(&changed, DragOrderBounds());
   AddDirtyRect(changed);

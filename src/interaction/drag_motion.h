@@ -15,6 +15,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // The displacement one plan entry follows, kept in the entry's working bytes.
 struct MotionState {
   int32_t mode = kDragTranslate;
@@ -79,13 +81,13 @@ struct AxisDragData {
 // cannot be planned, 100 when memory runs out, 20 without a centre for a
 // rotate or dilate drag or without a tick label under an axis press. On
 // failure nothing moved and nothing stays allocated.
-Status BeginDragMotion(const DragRequest& request);
+Status BeginDragMotion(Sketch& sketch, const DragRequest& request);
 // SetDragTarget: stores the newest pointer position (sketch coordinates),
 // converted for a tick-label drag, and the 15-degree constraint key.
 void SetDragTarget(PointD target, bool constrain);
 // AdvanceDrag: one frame. Returns the area the step changed (also added
 // to the sketch's dirty rectangle); empty when no drag runs.
-ShortRect AdvanceDrag();
+ShortRect AdvanceDrag(Sketch& sketch);
 // EndDragMotion: ends the drag and frees its state.
 void EndDragMotion();
 bool IsDragActive();

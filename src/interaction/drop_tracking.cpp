@@ -94,7 +94,7 @@ bool BeginDropTracking(Sketch* sketch) {
   PointerStateMachine& machine = ThePointerMachine();
   switch (machine.State()) {
     case kPointerTrackerHover:
-      machine.CancelPointerInteraction();
+      machine.CancelPointerInteraction(CurrentSketch());
       break;
     case kPointerDropTracking:
       EndDropTracking();

@@ -75,20 +75,20 @@ bool IsCandidate(GObj* obj, ScreenPoint point, const ShortRect& pick, bool anyOb
 // start, start itself last, until visit answers true. A ring broken by bad
 // links ends the walk; the table size bounds it.
 template <typename Visit>
-GObj* WalkBackwards(const Sketch* sketch, GObj* start, Visit visit) {
-  GObj* at = ObjectAt(start->ringPrev);
-  for (size_t n = sketch->objects.size(); at != nullptr && n > 0; --n) {
+GObj* WalkBackwards(const Sketch& sketch, GObj* start, Visit visit) {
+  GObj* at = sketch.At(start->ringPrev);
+  for (size_t n = sketch.objects.size(); at != nullptr && n > 0; --n) {
     if (visit(at)) return at;
     if (at == start) break;
-    at = ObjectAt(at->ringPrev);
+    at = sketch.At(at->ringPrev);
   }
   return nullptr;
 }
 
-GObj* WalkStart(const Sketch* sketch, int32_t layer) {
-  GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);
+GObj* WalkStart(const Sketch& sketch, int32_t layer) {
+  GObj* head = sketch.At(sketch.layerRings[static_cast<size_t>(layer)]);
   if (head == nullptr || layer == kHeadStartLayer) return head;
-  GObj* anchor = ObjectAt(sketch->lastSelectedInLayer[static_cast<size_t>(layer)]);
+  GObj* anchor = sketch.At(sketch.lastSelectedInLayer[static_cast<size_t>(layer)]);
   // A stale anchor (moved to another layer, out of its ring) is not trusted.
   if (anchor == nullptr || anchor->ringNext == kUnlinked || GObj::GetLayer(anchor) != layer) {
     return head;
@@ -218,11 +218,10 @@ int32_t IntersectionTolerance() {
 }
 
 template <typename Accept>
-GObj* WalkAllLayersForFallback(ScreenPoint point, const HitFilter* filter, Accept accept) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
+GObj* WalkAllLayersForFallback(const Sketch& sketch, ScreenPoint point, const HitFilter* filter,
+                               Accept accept) {
   for (int32_t layer = kTopLayer; layer >= kBottomLayer; --layer) {
-    GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);
+    GObj* head = sketch.At(sketch.layerRings[static_cast<size_t>(layer)]);
     if (head == nullptr) continue;
     GObj* found = WalkBackwards(sketch, head, [&](GObj* obj) {
       return Eligible(obj, point, filter) && accept(obj) && PostCheck(obj, point, filter);
@@ -249,20 +248,19 @@ ShortRect PickRect(ScreenPoint point) {
   return rect;
 }
 
-GObj* HitTestSketch(ScreenPoint point, GObj** selected, bool anyObject, uint8_t* flags,
-                    const HitFilter* filter) {
+GObj* HitTestSketch(Sketch* sketch, ScreenPoint point, GObj** selected, bool anyObject,
+                    uint8_t* flags, const HitFilter* filter) {
   if (selected != nullptr) *selected = nullptr;
   if (flags != nullptr) *flags = 0;
-  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return nullptr;
   const ShortRect pick = PickRect(point);
-  const bool wantSelected = selected != nullptr && ObjectAt(sketch->selectionHead) != nullptr;
+  const bool wantSelected = selected != nullptr && sketch->At(sketch->selectionHead) != nullptr;
 
   for (int32_t layer = kTopLayer; layer >= kBottomLayer; --layer) {
-    GObj* start = WalkStart(sketch, layer);
+    GObj* start = WalkStart(*sketch, layer);
     if (start == nullptr) continue;
     GObj* result = nullptr;
-    GObj* found = WalkBackwards(sketch, start, [&](GObj* obj) {
+    GObj* found = WalkBackwards(*sketch, start, [&](GObj* obj) {
       const bool candidate = IsCandidate(obj, point, pick, anyObject, filter);
       if (candidate && result == nullptr) {
         result = obj;
@@ -273,22 +271,22 @@ GObj* HitTestSketch(ScreenPoint point, GObj** selected, bool anyObject, uint8_t*
     });
     if (result == nullptr) continue;
     if (wantSelected) *selected = found;
-    if (flags != nullptr) *flags = ClassifyHit(point, pick, result);
+    if (flags != nullptr) *flags = ClassifyHit(*sketch, point, pick, result);
     return result;
   }
   if (flags == nullptr) return nullptr;
-  if (GObj* obj = HitTestLabels(point, filter)) {
+  if (GObj* obj = HitTestLabels(*sketch, point, filter)) {
     *flags = kHitLabel;
     return obj;
   }
-  if (GObj* obj = HitTestTickLabels(point, filter)) {
+  if (GObj* obj = HitTestTickLabels(*sketch, point, filter)) {
     *flags = kHitTickLabel;
     return obj;
   }
   return nullptr;
 }
 
-uint8_t ClassifyHit(ScreenPoint point, const ShortRect& pickRect, GObj* obj) {
+uint8_t ClassifyHit(Sketch& sketch, ScreenPoint point, const ShortRect& pickRect, GObj* obj) {
   g_lastIntersection = IntersectionCandidate{};
   if (obj == nullptr) return 0;
   uint8_t flags = 0;
@@ -312,7 +310,7 @@ uint8_t ClassifyHit(ScreenPoint point, const ShortRect& pickRect, GObj* obj) {
     case kClassArc: {
       flags |= kHitOnObject;
       IntersectionCandidate candidate;
-      if (ClassIsPath(obj) && FindPathIntersectionNear(pickRect, point, obj, &candidate)) {
+      if (ClassIsPath(obj) && FindPathIntersectionNear(sketch, pickRect, point, obj, &candidate)) {
         flags |= kHitIntersection;
         g_lastIntersection = candidate;
       }
@@ -323,14 +321,13 @@ uint8_t ClassifyHit(ScreenPoint point, const ShortRect& pickRect, GObj* obj) {
   }
 }
 
-bool FindPathIntersectionNear(const ShortRect& pickRect, ScreenPoint point, GObj* obj,
-                              IntersectionCandidate* out) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || obj == nullptr || out == nullptr) return false;
+bool FindPathIntersectionNear(Sketch& sketch, const ShortRect& pickRect, ScreenPoint point,
+                              GObj* obj, IntersectionCandidate* out) {
+  if (obj == nullptr || out == nullptr) return false;
   EnsureScreenGeometry();
   const int32_t tolerance = IntersectionTolerance();
   for (int32_t layer : CrossingLayers()) {
-    GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);
+    GObj* head = sketch.At(sketch.layerRings[static_cast<size_t>(layer)]);
     if (head == nullptr) continue;
     GObj* found = WalkBackwards(sketch, head, [&](GObj* other) {
       if (other == obj || !HitShown(other) || !IsCrossingClass(other) || ClassIsPath(other) == 0) {
@@ -358,18 +355,18 @@ const IntersectionCandidate& LastIntersectionCandidate() {
   return g_lastIntersection;
 }
 
-GObj* HitTestLabels(ScreenPoint point, const HitFilter* filter) {
-  return WalkAllLayersForFallback(point, filter, [point](GObj* obj) {
+GObj* HitTestLabels(Sketch& sketch, ScreenPoint point, const HitFilter* filter) {
+  return WalkAllLayersForFallback(sketch, point, filter, [point](GObj* obj) {
     ShortRect label;
     return obj->label.shown != 0 && LabelSvc().GetLabelRect(obj, &label) &&
            ShortRect::ContainsPoint(label, point.x, point.y) != 0;
   });
 }
 
-GObj* HitTestTickLabels(ScreenPoint point, const HitFilter* filter) {
+GObj* HitTestTickLabels(Sketch& sketch, ScreenPoint point, const HitFilter* filter) {
   const auto tickLabelHit = GetHitTestHooks().tickLabelHit;
   if (tickLabelHit == nullptr) return nullptr;
-  return WalkAllLayersForFallback(point, filter, [point, tickLabelHit](GObj* obj) {
+  return WalkAllLayersForFallback(sketch, point, filter, [point, tickLabelHit](GObj* obj) {
     return obj->classIndex == kClassAxis && tickLabelHit(obj, point);
   });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 
@@ -52,12 +53,17 @@ ShortRect PickRect(ScreenPoint point);
 // and a non-empty selection, *selected is the first selected object of the
 // hit layer at or below the result (null when there is none). anyObject
 // also offers objects that cannot be dragged. flags (or null) receives the
-// hit flags of the result.
-GObj* HitTestSketch(ScreenPoint point, GObj** selected, bool anyObject, uint8_t* flags,
-                    const HitFilter* filter);
+// hit flags of the result. No sketch: nothing is hit.
+GObj* HitTestSketch(Sketch* sketch, ScreenPoint point, GObj** selected, bool anyObject,
+                    uint8_t* flags, const HitFilter* filter);
+// For callers that do not pass their sketch yet.
+inline GObj* HitTestSketch(ScreenPoint point, GObj** selected, bool anyObject, uint8_t* flags,
+                           const HitFilter* filter) {
+  return HitTestSketch(CurrentSketch(), point, selected, anyObject, flags, filter);
+}
 
 // The hit flags of a found object.
-uint8_t ClassifyHit(ScreenPoint point, const ShortRect& pickRect, GObj* obj);
+uint8_t ClassifyHit(Sketch& sketch, ScreenPoint point, const ShortRect& pickRect, GObj* obj);
 
 // The crossing of two paths nearest the pointer, ready for the press that
 // creates the intersection point.
@@ -70,14 +76,14 @@ struct IntersectionCandidate {
 
 // Whether another visible path crosses the object inside the pick square;
 // *out receives the pair (in construction order), the row and the point.
-bool FindPathIntersectionNear(const ShortRect& pickRect, ScreenPoint point, GObj* obj,
-                              IntersectionCandidate* out);
+bool FindPathIntersectionNear(Sketch& sketch, const ShortRect& pickRect, ScreenPoint point,
+                              GObj* obj, IntersectionCandidate* out);
 // The candidate found by the last classification (first null when none).
 const IntersectionCandidate& LastIntersectionCandidate();
 
 // The fallbacks when no object is hit: an object whose shown label
 // contains the point, and an axis whose tick label is under it.
-GObj* HitTestLabels(ScreenPoint point, const HitFilter* filter);
-GObj* HitTestTickLabels(ScreenPoint point, const HitFilter* filter);
+GObj* HitTestLabels(Sketch& sketch, ScreenPoint point, const HitFilter* filter);
+GObj* HitTestTickLabels(Sketch& sketch, ScreenPoint point, const HitFilter* filter);
 
 }  // namespace vel

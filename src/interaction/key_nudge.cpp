@@ -51,11 +51,11 @@ PointD DirectionOfHeld(uint32_t held) {
 // Moves the target by the direction and applies the drag now, then waits
 // for the next step: the first steps long enough for a tap to move one
 // pixel, the later ones a frame.
-void Step(PointD direction) {
+void Step(Sketch& sketch, PointD direction) {
   g_nudge.target.x += direction.x;
   g_nudge.target.y += direction.y;
   SetDragTarget(g_nudge.target, false);
-  AdvanceDrag();
+  AdvanceDrag(sketch);
   ViewSvc().RequestViewUpdate(0);
   ++g_nudge.steps;
   KeyboardHostSvc().StartKeyboardTimer(g_nudge.steps <= kNudgeSlowSteps ? kNudgeFirstStepsMs
@@ -64,12 +64,11 @@ void Step(PointD direction) {
 
 }  // namespace
 
-bool NudgeSelectionByKeys(int32_t firstKey) {
-  Sketch* sketch = CurrentSketch();
+bool NudgeSelectionByKeys(Sketch& sketch, int32_t firstKey) {
   const PointD direction = DirectionOfKey(firstKey);
-  if (sketch == nullptr || (direction.x == 0.0 && direction.y == 0.0)) return false;
+  if (direction.x == 0.0 && direction.y == 0.0) return false;
   if (g_nudge.running) return true;  // the running nudge polls the keys itself
-  if (sketch->selectionHead == kNoObject) return false;
+  if (sketch.selectionHead == kNoObject) return false;
   // The drag's buffers must be had even when memory is short: give the
   // large reserve back first when only the small one is left.
   if (!HasLargeReserve()) {
@@ -80,7 +79,7 @@ bool NudgeSelectionByKeys(int32_t firstKey) {
   request.chain = SelectionToUpdateChain();
   request.press = ScreenPoint{0, 0};
   request.undo.nameId = kNudgeUndoNameId;
-  const Status status = BeginDragMotion(request);
+  const Status status = BeginDragMotion(sketch, request);
   if (status != kStatusOk) {
     if (status == kStatusCannotPlanDrag || status == kStatusOutOfMemory) {
       ShowEngineMessage(status, 0);
@@ -88,8 +87,8 @@ bool NudgeSelectionByKeys(int32_t firstKey) {
     return false;
   }
   ShellSvc().ClearStatusHintProvider();
-  g_nudge = Nudge{.running = true, .sketch = sketch, .steps = 0, .target = PointD{0.0, 0.0}};
-  Step(direction);
+  g_nudge = Nudge{.running = true, .sketch = &sketch, .steps = 0, .target = PointD{0.0, 0.0}};
+  Step(sketch, direction);
   return true;
 }
 
@@ -113,7 +112,7 @@ void StepNudge() {
     EndNudge();
     return;
   }
-  Step(DirectionOfHeld(held));
+  Step(*g_nudge.sketch, DirectionOfHeld(held));
 }
 
 void EndNudge() {

@@ -7,6 +7,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 inline constexpr int32_t kNudgeFirstStepsMs = 300;
 inline constexpr int32_t kNudgeSlowSteps = 2;
 // The step name of a nudge in the history.
@@ -14,10 +16,9 @@ inline constexpr uint16_t kNudgeUndoNameId = 22;
 
 // Starts a nudge from the arrow key's code (2..5); false when the key was
 // not handled (nothing selected, no memory reserve, planning refused).
-bool NudgeSelectionByKeys(int32_t firstKey);
+bool NudgeSelectionByKeys(Sketch& sketch, int32_t firstKey);
 bool NudgeRunning();
 // The sketch of the running nudge, or null.
-struct Sketch;
 Sketch* NudgeSketch();
 // One timer step of the running nudge.
 void StepNudge();

@@ -25,15 +25,13 @@ int32_t TableEntryCount(const GObj* obj) {
 
 }  // namespace
 
-bool StepSelectionByKey(bool up) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return false;
+bool StepSelectionByKey(Sketch& sketch, bool up) {
   bool parameter = false;
   bool iteration = false;
   bool changed = false;
-  size_t guard = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && guard-- > 0;
-       obj = ObjectAt(obj->nextSelected)) {
+  size_t guard = sketch.objects.size();
+  for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && guard-- > 0;
+       obj = sketch.At(obj->nextSelected)) {
     if (GenusIsA(obj->genus, kGenusParameter)) {
       parameter = true;
     } else if (obj->classIndex == kClassLocus) {

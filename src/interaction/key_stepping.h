@@ -5,12 +5,14 @@
 // random placements.
 namespace vel {
 
+struct Sketch;
+
 // A table of values keeps at least this many entries against "-" (a
 // smaller one only beeps).
 inline constexpr int kTableMinEntriesForRemoval = 4;
 
 // Whether anything changed.
-bool StepSelectionByKey(bool up);
+bool StepSelectionByKey(Sketch& sketch, bool up);
 bool StepIterationsByKey();
 
 }  // namespace vel

@@ -14,6 +14,7 @@
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/selection.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/hit_testing.h"
@@ -81,13 +82,12 @@ bool MarkerCandidate(GObj* obj, ScreenPoint point, void*) {
   }
 }
 
-GObj* MarkerHitTest(ScreenPoint point) {
-  if (CurrentSketch() == nullptr) return nullptr;
+GObj* MarkerHitTest(Sketch& sketch, ScreenPoint point) {
   EnsureScreenGeometry();
   HitFilter filter;
   filter.postCheck = &MarkerCandidate;
   uint8_t flags = 0;
-  GObj* hit = HitTestSketch(point, nullptr, true, &flags, &filter);
+  GObj* hit = HitTestSketch(&sketch, point, nullptr, true, &flags, &filter);
   return hit != nullptr && (flags & (kHitLabel | kHitTickLabel)) == 0 ? hit : nullptr;
 }
 
@@ -100,12 +100,12 @@ bool TakesTickMarks(GObj* obj) {
 
 // What a press on the object would do, as the hint that announces it;
 // kMarkerOverNothing when the press would start a free stroke.
-int32_t HintOver(GObj* obj, ScreenPoint point) {
+int32_t HintOver(Sketch& sketch, GObj* obj, ScreenPoint point) {
   if (obj == nullptr) return kMarkerOverNothing;
   if (obj->classIndex == kClassAngleMarker) return kMarkerOverAngleMarker;
   if (obj->classIndex == kClassTickMark) return kMarkerOverTickMark;
   int32_t press = 0;
-  if (QualifyAnglePress(&point, obj, &press)) {
+  if (QualifyAnglePress(sketch, &point, obj, &press)) {
     return press == kAnglePressCrossing ? kMarkerOverStraight : kMarkerAngleGesture;
   }
   return TakesTickMarks(obj) ? kMarkerOverPath : kMarkerOverNothing;
@@ -113,10 +113,11 @@ int32_t HintOver(GObj* obj, ScreenPoint point) {
 
 class MarkerTool : public PointerTool {
  public:
-  void Hover(int32_t /*tool*/, int32_t flags, ScreenPoint point, int32_t* cursor) override {
+  void Hover(Sketch& sketch, int32_t /*tool*/, int32_t flags, ScreenPoint point,
+             int32_t* cursor) override {
     PointerStateMachine& machine = ThePointerMachine();
-    GObj* hit = MarkerHitTest(point);
-    int32_t kind = HintOver(hit, point);
+    GObj* hit = MarkerHitTest(sketch, point);
+    int32_t kind = HintOver(sketch, hit, point);
     GObj* target = kind != kMarkerOverNothing ? hit : nullptr;
     target_ = target != nullptr ? target->self : kNoObject;
     if (PressErases(flags)) kind = kMarkerErasing;
@@ -126,13 +127,13 @@ class MarkerTool : public PointerTool {
     MarkerHint(kind, target);
   }
 
-  void Press(int32_t /*tool*/, int32_t flags, ScreenPoint point) override {
+  void Press(Sketch& sketch, int32_t /*tool*/, int32_t flags, ScreenPoint point) override {
     Drop();
     if ((flags & kMarkerCommitFlag) != 0) CommitMarkerInk();
     press_ = point;
     pressFlags_ = flags;
     erasing_ = PressErases(flags);
-    GObj* target = ObjectAt(target_);
+    GObj* target = sketch.At(target_);
     if (target == nullptr || erasing_) {
       mode_ = Mode::kStroke;
       Show(erasing_ ? kMarkerErasing : kMarkerDrawing, nullptr);
@@ -142,11 +143,11 @@ class MarkerTool : public PointerTool {
     // picture); a press on a path may still become ink, so it waits for
     // its click.
     if (!TakesTickMarks(target) || target->classIndex == kClassTickMark ||
-        QualifyAnglePress(&point, target, nullptr)) {
+        QualifyAnglePress(sketch, &point, target, nullptr)) {
       CommitMarkerInk();
     }
     if (target->classIndex == kClassAngleMarker) {
-      CycleAngleMarkCount(target, flags);
+      CycleAngleMarkCount(sketch, target, flags);
       Show(kMarkerOverAngleMarker, target);
       mode_ = Mode::kCycled;
       return;
@@ -157,8 +158,8 @@ class MarkerTool : public PointerTool {
       return;
     }
     int32_t kind = 0;
-    if (QualifyAnglePress(&point, target, &kind) &&
-        BeginAngleMarkGesture(false, target, &gesture_, point)) {
+    if (QualifyAnglePress(sketch, &point, target, &kind) &&
+        BeginAngleMarkGesture(sketch, false, target, &gesture_, point)) {
       SetActivity(kActivityTracking, true);
       Show(kMarkerAngleGesture, target);
       if (kind == kAnglePressVertex) {
@@ -180,7 +181,7 @@ class MarkerTool : public PointerTool {
     Show(kMarkerDrawing, nullptr);
   }
 
-  void Drag(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point) override {
+  void Drag(Sketch& sketch, int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point) override {
     if (Pending()) {
       if (!BeyondDragThreshold(press_, point) && !TimeReached(holdDeadline_)) return;
       switch (mode_) {
@@ -189,7 +190,7 @@ class MarkerTool : public PointerTool {
           break;
         case Mode::kPendingTickMark:
           mode_ = Mode::kMovingTickMark;
-          TickMark::DragAlongPath(kTickDragPress, ObjectAt(target_), press_);
+          TickMark::DragAlongPath(kTickDragPress, sketch.At(target_), press_);
           break;
         default:
           // A press on a path held or dragged away draws ink instead.
@@ -204,13 +205,13 @@ class MarkerTool : public PointerTool {
       return;
     }
     if (mode_ == Mode::kFollowing && gesture_ != nullptr) {
-      StepAngleMarkGesture(point, gesture_);
+      StepAngleMarkGesture(sketch, point, gesture_);
     } else if (mode_ == Mode::kMovingTickMark) {
-      TickMark::DragAlongPath(kTickDragMove, ObjectAt(target_), point);
+      TickMark::DragAlongPath(kTickDragMove, sketch.At(target_), point);
     }
   }
 
-  void Release(int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/,
+  void Release(Sketch* sketch, int32_t /*tool*/, int32_t /*flags*/, ScreenPoint /*point*/,
                bool completed) override {
     if (Pending() && mode_ == Mode::kPendingPath && completed && TimeReached(holdDeadline_)) {
       // Held past the deadline without moving: a free stroke (a dot).
@@ -229,7 +230,7 @@ class MarkerTool : public PointerTool {
     if (click) {
       const Mode pending = mode_;
       Drop();
-      GObj* target = ObjectAt(target_);
+      GObj* target = sketch != nullptr ? sketch->At(target_) : nullptr;
       CommitMarkerInk();
       if (pending == Mode::kPendingTickMark) {
         TickMark::CycleCount(target, pressFlags_);
@@ -238,16 +239,17 @@ class MarkerTool : public PointerTool {
       }
       return;
     }
-    if (mode_ == Mode::kFollowing && completed && gesture_ != nullptr) {
+    // Without a sketch the gesture has nowhere to put its mark: dropped.
+    if (mode_ == Mode::kFollowing && completed && gesture_ != nullptr && sketch != nullptr) {
       AngleMarkGesture* gesture = gesture_;
       gesture_ = nullptr;
       SetActivity(kActivityTracking, false);
       HeapHandle list = 0;
       GObj* marker = nullptr;
-      if (CreateAngleMark(gesture, &list, &marker)) {
+      if (CreateAngleMark(*sketch, gesture, &list, &marker)) {
         CommitCreationList(&list);
       } else {
-        CurrentHeap().Free(&list);
+        sketch->heap.Free(&list);
       }
     }
     Drop();

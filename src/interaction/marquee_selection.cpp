@@ -23,35 +23,31 @@ bool AcceptsRect(GObj* obj, const ShortRect& rect) {
 
 }  // namespace
 
-std::vector<ObjRef> SaveSelection() {
+std::vector<ObjRef> SaveSelection(const Sketch& sketch) {
   std::vector<ObjRef> saved;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return saved;
   // The list is ended by 0; the bound guards against a damaged list.
-  size_t steps = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && steps-- > 0;
-       obj = ObjectAt(obj->nextSelected)) {
+  size_t steps = sketch.objects.size();
+  for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && steps-- > 0;
+       obj = sketch.At(obj->nextSelected)) {
     saved.push_back(obj->self);
   }
   std::reverse(saved.begin(), saved.end());
   return saved;
 }
 
-void SelectByMarquee(const ShortRect& rect, const std::vector<ObjRef>& saved) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void SelectByMarquee(Sketch& sketch, const ShortRect& rect, const std::vector<ObjRef>& saved) {
   ClearSelection();
   for (ObjRef ref : saved) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = sketch.At(ref);
     if (MarqueeShown(obj)) SelectObject(obj);
   }
   if (rect.IsEmpty()) return;
   ShortRect grown = rect;
   ShortRect::InsetSaturating(&grown, -RedrawMargin(), -RedrawMargin());
   EnsureScreenGeometry();
-  size_t steps = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr && steps-- > 0;
-       obj = ObjectAt(obj->next)) {
+  size_t steps = sketch.objects.size();
+  for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr && steps-- > 0;
+       obj = sketch.At(obj->next)) {
     if (!MarqueeShown(obj) || IsSelected(obj) || obj->unpickable != 0) continue;
     if (ShortRect::Overlaps(obj->screenRect, grown) == 0) continue;
     if (AcceptsRect(obj, rect)) SelectObject(obj);

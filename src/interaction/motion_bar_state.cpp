@@ -73,7 +73,7 @@ MotionBarInputs ReadMotionBarInputs() {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return in;
   in.sketch = true;
-  in.selection = ObjectAt(sketch->selectionHead) != nullptr;
+  in.selection = sketch->At(sketch->selectionHead) != nullptr;
   in.runningMotions = CountRunningMotions();
   in.paused = MotionsPaused();
   in.targetedMotions = in.runningMotions > 0 && FindMotionsForSelection(in.selection) != nullptr;

@@ -65,9 +65,9 @@ void Append(RunningMotion** head, RunningMotion** tail, RunningMotion* r) {
   *tail = r;
 }
 
-RunningMotion* PathMotionFor(GObj* point) {
+RunningMotion* PathMotionFor(Sketch& sketch, GObj* point) {
   GObj* path = ParentAt(point, 0);
-  return NewMotion(kPathMotion, point, path, PathEndMode(path), 3.0 * SpeedUnit());
+  return NewMotion(sketch, kPathMotion, point, path, PathEndMode(path), 3.0 * SpeedUnit());
 }
 
 bool PointPosition(const GObj* obj, PointD* out) {
@@ -75,22 +75,22 @@ bool PointPosition(const GObj* obj, PointD* out) {
          ReadPointPosition(obj, out);
 }
 
-bool ValueOf(const GObj* obj, double* out) {
+bool ValueOf(Sketch& sketch, const GObj* obj, double* out) {
   if (obj == nullptr || obj->defined == 0 ||
       (obj->classIndex != kClassCalculation && obj->classIndex != kClassMeasurement)) {
     return false;
   }
-  *out = AsValueObject(obj)->value * ParameterUnitFactor(obj);
+  *out = AsValueObject(obj)->value * ParameterUnitFactor(sketch, obj);
   return std::isfinite(*out);
 }
 
 }  // namespace
 
-RunningMotion* CreateMotionsForObjects(GObj* chain) {
+RunningMotion* CreateMotionsForObjects(Sketch& sketch, GObj* chain) {
   std::vector<GObj*> onPath;
   std::vector<GObj*> values;
   std::vector<GObj*> others;
-  for (GObj* o = chain; o != nullptr; o = ObjectAt(o->nextInChain)) {
+  for (GObj* o = chain; o != nullptr; o = sketch.At(o->nextInChain)) {
     if (o->row == kRowPointOnPath) {
       onPath.push_back(o);
     } else if (o->classIndex == kClassCalculation) {
@@ -110,35 +110,37 @@ RunningMotion* CreateMotionsForObjects(GObj* chain) {
     MarkedObject* order = nullptr;
     if (PlanDrag(kDragTranslate, others.front(), &plan, &order) != 0) {
       for (const MovePlanEntry* e = plan; e->object != kNoObject; ++e) {
-        GObj* obj = ObjectAt(e->object);
+        GObj* obj = sketch.At(e->object);
         if (obj == nullptr || (e->flags & kPlanFree) == 0 || obj->classIndex != kClassPoint) {
           continue;
         }
         if (obj->row == kRowFree) {
-          Append(&head, &tail, NewMotion(kWanderMotion, obj, nullptr, 0, 3.0 * SpeedUnit()));
+          Append(&head, &tail,
+                 NewMotion(sketch, kWanderMotion, obj, nullptr, 0, 3.0 * SpeedUnit()));
         } else if (obj->row == kRowPointOnPath) {
-          Append(&head, &tail, PathMotionFor(obj));
+          Append(&head, &tail, PathMotionFor(sketch, obj));
           onPath.erase(std::remove(onPath.begin(), onPath.end(), obj), onPath.end());
         } else if (IsUnitPointRow(obj->row)) {
-          Append(&head, &tail, NewMotion(kUnitScaleMotion, obj, nullptr, 0, 3.0 * SpeedUnit()));
+          Append(&head, &tail,
+                 NewMotion(sketch, kUnitScaleMotion, obj, nullptr, 0, 3.0 * SpeedUnit()));
         }
       }
     }
     FreeMemory(plan);
     FreeMemory(order);
   }
-  for (GObj* point : onPath) Append(&head, &tail, PathMotionFor(point));
+  for (GObj* point : onPath) Append(&head, &tail, PathMotionFor(sketch, point));
   for (GObj* value : values) {
-    Append(&head, &tail, NewMotion(kParameterValueMotion, value, nullptr, 0, 1.0));
+    Append(&head, &tail, NewMotion(sketch, kParameterValueMotion, value, nullptr, 0, 1.0));
   }
   return head;
 }
 
-bool BuildSelectionMotionParams(GObj* chain, std::vector<ObjRef>* targets,
+bool BuildSelectionMotionParams(Sketch& sketch, GObj* chain, std::vector<ObjRef>* targets,
                                 std::vector<MotionParams>* params) {
   targets->clear();
   params->clear();
-  RunningMotion* motions = CreateMotionsForObjects(chain);
+  RunningMotion* motions = CreateMotionsForObjects(sketch, chain);
   for (RunningMotion* r = motions; r != nullptr;) {
     RunningMotion* next = r->chainLink;
     MotionParams record;
@@ -146,7 +148,7 @@ bool BuildSelectionMotionParams(GObj* chain, std::vector<ObjRef>* targets,
     if (r->type == kPathMotion) {
       record.SetDirection(r->path.endMode != kEndWrap ? kDirectionBoth : kDirectionForward);
     } else if (r->type == kParameterValueMotion) {
-      ParamsFromParameter(ObjectAt(r->target), &record);
+      ParamsFromParameter(sketch.At(r->target), &record);
     }
     targets->push_back(r->target);
     params->push_back(record);
@@ -156,7 +158,7 @@ bool BuildSelectionMotionParams(GObj* chain, std::vector<ObjRef>* targets,
   return !targets->empty();
 }
 
-void ApplyMotionParams(RunningMotion* record, const MotionParams& params) {
+void ApplyMotionParams(Sketch& sketch, RunningMotion* record, const MotionParams& params) {
   const bool once = params.Once();
   const double speed = UnpackReal32(params.speed) * SpeedUnit();
   switch (record->type) {
@@ -177,7 +179,7 @@ void ApplyMotionParams(RunningMotion* record, const MotionParams& params) {
           break;
         default: {
           // Random jumps on the same path.
-          GObj* path = ObjectAt(d.path);
+          GObj* path = sketch.At(d.path);
           const ObjRef target = record->target;
           RunningMotion* chainLink = record->chainLink;
           *record = RunningMotion{};
@@ -185,7 +187,7 @@ void ApplyMotionParams(RunningMotion* record, const MotionParams& params) {
           record->target = target;
           record->chainLink = chainLink;
           MotionTypeTable(kPathJumpMotion)
-              .construct(record, path, once ? kEndOnceAround : kEndWrap, 1,
+              .construct(sketch, record, path, once ? kEndOnceAround : kEndWrap, 1,
                          ClampMotionSpeed(speed));
           break;
         }
@@ -199,17 +201,18 @@ void ApplyMotionParams(RunningMotion* record, const MotionParams& params) {
       record->unit.speed = ClampMotionSpeed(speed);
       break;
     case kParameterValueMotion:
-      SetUpParameterMotion(record, params.Direction(), once, (params.flags & kParamsDiscrete) == 0,
-                           UnpackReal32(params.speed), UnpackReal32(params.period),
-                           UnpackReal32(params.low), UnpackReal32(params.high));
+      SetUpParameterMotion(sketch, record, params.Direction(), once,
+                           (params.flags & kParamsDiscrete) == 0, UnpackReal32(params.speed),
+                           UnpackReal32(params.period), UnpackReal32(params.low),
+                           UnpackReal32(params.high));
       break;
     default:
       break;
   }
 }
 
-void ApplyButtonMotionParams(const std::vector<ObjRef>& targets, RunningMotion* motions,
-                             const std::vector<MotionParams>& params) {
+void ApplyButtonMotionParams(Sketch& sketch, const std::vector<ObjRef>& targets,
+                             RunningMotion* motions, const std::vector<MotionParams>& params) {
   const size_t n = std::min(targets.size(), params.size());
   size_t k = 0;
   for (RunningMotion* r = motions; r != nullptr; r = r->chainLink, ++k) {
@@ -224,16 +227,16 @@ void ApplyButtonMotionParams(const std::vector<ObjRef>& targets, RunningMotion* 
         }
       }
     }
-    if (use < n) ApplyMotionParams(r, params[use]);
+    if (use < n) ApplyMotionParams(sketch, r, params[use]);
   }
 }
 
-int32_t StartAnimateMotions(GObj* button, const std::vector<ObjRef>& targets,
+int32_t StartAnimateMotions(Sketch& sketch, GObj* button, const std::vector<ObjRef>& targets,
                             std::vector<MotionParams>* params, Status* code) {
   if (code != nullptr) *code = kStatusOk;
   std::vector<GObj*> objects;
   for (ObjRef ref : targets) {
-    if (GObj* obj = ObjectAt(ref)) objects.push_back(obj);
+    if (GObj* obj = sketch.At(ref)) objects.push_back(obj);
   }
   if (objects.empty()) return 0;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -241,7 +244,7 @@ int32_t StartAnimateMotions(GObj* button, const std::vector<ObjRef>& targets,
   }
   if (params != nullptr) {
     std::vector<GObj*> parallel;
-    for (ObjRef ref : targets) parallel.push_back(ObjectAt(ref));
+    for (ObjRef ref : targets) parallel.push_back(sketch.At(ref));
     while (params->size() < targets.size()) {
       MotionParams fresh;
       InitMotionParams(&fresh);
@@ -250,8 +253,8 @@ int32_t StartAnimateMotions(GObj* button, const std::vector<ObjRef>& targets,
     SyncMotionParamUnits(parallel.data(), params->data(),
                          static_cast<int32_t>(std::min(parallel.size(), params->size())));
   }
-  RunningMotion* motions = CreateMotionsForObjects(objects.front());
-  if (params != nullptr) ApplyButtonMotionParams(targets, motions, *params);
+  RunningMotion* motions = CreateMotionsForObjects(sketch, objects.front());
+  if (params != nullptr) ApplyButtonMotionParams(sketch, targets, motions, *params);
   int32_t started = 0;
   bool anyNew = false;
   for (RunningMotion* r = motions; r != nullptr;) {
@@ -271,8 +274,8 @@ int32_t StartAnimateMotions(GObj* button, const std::vector<ObjRef>& targets,
   return started;
 }
 
-Status StartMoveMotions(const std::vector<std::pair<ObjRef, ObjRef>>& pairs, int32_t speedCode,
-                        GObj* button, bool follow) {
+Status StartMoveMotions(Sketch& sketch, const std::vector<std::pair<ObjRef, ObjRef>>& pairs,
+                        int32_t speedCode, GObj* button, bool follow) {
   const bool instant = speedCode == kMoveInstant || speedCode < 0 || speedCode > kMoveInstant;
   // The instant code has no entry in the speed table.
   const double base = instant ? 0.0 : kSpeedPresets[speedCode] * SpeedUnit();
@@ -281,8 +284,8 @@ Status StartMoveMotions(const std::vector<std::pair<ObjRef, ObjRef>>& pairs, int
   double largestChange = 0.0;
   bool anyPoint = false;
   for (const auto& [t, d] : pairs) {
-    GObj* target = ObjectAt(t);
-    GObj* destination = ObjectAt(d);
+    GObj* target = sketch.At(t);
+    GObj* destination = sketch.At(d);
     if (target == nullptr) continue;
     const bool isValue = target->classIndex == kClassCalculation;
     if (target->defined == 0) {
@@ -292,7 +295,8 @@ Status StartMoveMotions(const std::vector<std::pair<ObjRef, ObjRef>>& pairs, int
     if (isValue) {
       double from = 0.0, to = 0.0;
       double change = 100.0;
-      if (ValueOf(target, &from) && ValueOf(destination, &to)) change = std::fabs(to - from);
+      if (ValueOf(sketch, target, &from) && ValueOf(sketch, destination, &to))
+        change = std::fabs(to - from);
       if (change == 0.0) code = kCodeValueArrived;
       largestChange = std::max(largestChange, change);
     } else {
@@ -315,8 +319,8 @@ Status StartMoveMotions(const std::vector<std::pair<ObjRef, ObjRef>>& pairs, int
   int32_t started = 0;
   bool anyNew = false;
   for (const auto& [t, d] : pairs) {
-    GObj* target = ObjectAt(t);
-    GObj* destination = ObjectAt(d);
+    GObj* target = sketch.At(t);
+    GObj* destination = sketch.At(d);
     if (target == nullptr || target->defined == 0) continue;
     double speed = 0.0;
     if (target->classIndex == kClassCalculation) {
@@ -325,7 +329,7 @@ Status StartMoveMotions(const std::vector<std::pair<ObjRef, ObjRef>>& pairs, int
         continue;
       }
       double from = 0.0, to = 0.0;
-      if (!instant && ValueOf(target, &from) && ValueOf(destination, &to)) {
+      if (!instant && ValueOf(sketch, target, &from) && ValueOf(sketch, destination, &to)) {
         speed = std::fabs(to - from) / frames;
       }
     } else {
@@ -334,7 +338,7 @@ Status StartMoveMotions(const std::vector<std::pair<ObjRef, ObjRef>>& pairs, int
         speed = std::hypot(to.x - from.x, to.y - from.y) / frames;
       }
     }
-    RunningMotion* r = NewMotion(kMoveMotion, target, destination, follow ? 2 : 0, speed);
+    RunningMotion* r = NewMotion(sketch, kMoveMotion, target, destination, follow ? 2 : 0, speed);
     if (r == nullptr) {
       code = kStatusOutOfMemory;
       continue;
@@ -373,15 +377,15 @@ Status StartMoveMotions(const std::vector<std::pair<ObjRef, ObjRef>>& pairs, int
   return code;
 }
 
-Status StartTouchMotion(PointD point, const std::vector<ObjRef>& objects, int32_t contactId,
-                        RunningMotion** out) {
+Status StartTouchMotion(Sketch& sketch, PointD point, const std::vector<ObjRef>& objects,
+                        int32_t contactId, RunningMotion** out) {
   *out = nullptr;
   if (objects.empty()) return kCodeNoUnitPoint;
   std::vector<ObjRef> moved = objects;
   AxisDragData axisData;
   // A finger on the label of an axis's nearest tick pulls the axis's unit
   // point, so that the scale follows the label as it does under the pointer.
-  GObj* only = objects.size() == 1 ? ObjectAt(objects[0]) : nullptr;
+  GObj* only = objects.size() == 1 ? sketch.At(objects[0]) : nullptr;
   if (only != nullptr && only->classIndex == kClassAxis &&
       ShortRect::ContainsPoint(only->screenRect, ScreenCoordinate(point.x),
                                ScreenCoordinate(point.y)) != 0 &&
@@ -399,7 +403,7 @@ Status StartTouchMotion(PointD point, const std::vector<ObjRef>& objects, int32_
     }
     moved = {unit->self};
   }
-  RunningMotion* r = NewMotion(kTouchMotion, nullptr, nullptr, 0, 0.0);
+  RunningMotion* r = NewMotion(sketch, kTouchMotion, nullptr, nullptr, 0, 0.0);
   if (r == nullptr) return kStatusOutOfMemory;
   r->contactId = contactId;
   r->touch.objects = moved;
@@ -419,10 +423,10 @@ Status StartTouchMotion(PointD point, const std::vector<ObjRef>& objects, int32_
   return kStatusOk;
 }
 
-void UpdateTouchMotion(PointD point, RunningMotion* record) {
+void UpdateTouchMotion(Sketch& sketch, PointD point, RunningMotion* record) {
   if (record == nullptr || record->type != kTouchMotion || record->dead != 0) return;
   TouchMotionData& d = record->touch;
-  GObj* axisObj = ObjectAt(d.axis);
+  GObj* axisObj = sketch.At(d.axis);
   if (axisObj != nullptr) {
     // The tick label's conversion: only the coordinate along the axis
     // counts, scaled so that the pressed tick stays under the finger.

@@ -37,6 +37,7 @@ constexpr double kSpeedStepFaster = 1.2599210498949;
 constexpr double kSpeedStepSlower = 0.7937005259841;
 
 struct SketchMotions {
+  Sketch* sketch = nullptr;  // whose motions these are
   RunningMotion* head = nullptr;
   bool drivenStale = true;
   uint32_t collectedStamp = 0;
@@ -51,14 +52,22 @@ std::unordered_map<const Sketch*, SketchMotions> g_sketches;
 int32_t g_runningCount = 0;  // non-touch motions of every sketch
 double g_speedUnit = kDefaultSpeedUnit;
 
-// The motion state of the current sketch; made only when a motion starts,
-// so that sketches that never animate leave no entry behind.
+// The motion state of a sketch; made only when a motion starts, so that
+// sketches that never animate leave no entry behind.
+SketchMotions* MotionsOf(Sketch& sketch, bool create = false) {
+  if (create) {
+    SketchMotions& s = g_sketches[&sketch];
+    s.sketch = &sketch;
+    return &s;
+  }
+  auto it = g_sketches.find(&sketch);
+  return it != g_sketches.end() ? &it->second : nullptr;
+}
+
+// The same for the current sketch.
 SketchMotions* CurrentMotions(bool create = false) {
   Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
-  if (create) return &g_sketches[sketch];
-  auto it = g_sketches.find(sketch);
-  return it != g_sketches.end() ? &it->second : nullptr;
+  return sketch != nullptr ? MotionsOf(*sketch, create) : nullptr;
 }
 
 bool Active() {
@@ -91,21 +100,21 @@ bool HasNonTouchMotion(const SketchMotions& s) {
 }
 
 template <typename Fn>
-void ForEachDriven(RunningMotion* r, Fn fn) {
+void ForEachDriven(Sketch& sketch, RunningMotion* r, Fn fn) {
   const MotionTypeRow& row = MotionTypeTable(r->type);
   if (row.enumerateDriven == nullptr) return;
   for (int32_t i = 0; i < 100000; ++i) {
     GObj* obj = nullptr;
     int32_t value = 0;
-    const int32_t more = row.enumerateDriven(r, i, &obj, &value);
+    const int32_t more = row.enumerateDriven(sketch, r, i, &obj, &value);
     if (obj != nullptr) fn(obj, value);
     if (more == 0) break;
   }
 }
 
-bool Drives(RunningMotion* r, const GObj* obj, int32_t valueDriven) {
+bool Drives(Sketch& sketch, RunningMotion* r, const GObj* obj, int32_t valueDriven) {
   bool found = false;
-  ForEachDriven(r, [&](GObj* o, int32_t v) {
+  ForEachDriven(sketch, r, [&](GObj* o, int32_t v) {
     if (o == obj && v == valueDriven) found = true;
   });
   return found;
@@ -114,7 +123,7 @@ bool Drives(RunningMotion* r, const GObj* obj, int32_t valueDriven) {
 RunningMotion* FindMotionDriving(SketchMotions* s, const GObj* obj, int32_t valueDriven,
                                  const RunningMotion* except) {
   for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
-    if (r != except && Live(r) && Drives(r, obj, valueDriven)) return r;
+    if (r != except && Live(r) && Drives(*s->sketch, r, obj, valueDriven)) return r;
   }
   return nullptr;
 }
@@ -163,15 +172,15 @@ void ResetDriveStates(SketchMotions* s) {
 
 void Collect(SketchMotions* s, std::vector<GObj*>* freshObjects) {
   ResetDriveStates(s);
-  const Sketch* sketch = CurrentSketch();
-  s->collectedStamp = sketch != nullptr ? sketch->structureStamp : 0;
+  Sketch& sketch = *s->sketch;
+  s->collectedStamp = sketch.structureStamp;
   GObj* head = nullptr;
   GObj* tail = nullptr;
   for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
     if (!Live(r)) continue;
     const bool fresh = r->fresh != 0;
     if (freshObjects != nullptr) r->fresh = 0;
-    ForEachDriven(r, [&](GObj* obj, int32_t value) {
+    ForEachDriven(sketch, r, [&](GObj* obj, int32_t value) {
       const int32_t before = obj->traceState;
       const bool listed = before >= kDrivenByPosition && before <= kDrivenBoth;
       const GObjClass* cls = GetClass(obj->classIndex);
@@ -206,8 +215,7 @@ void Collect(SketchMotions* s, std::vector<GObj*>* freshObjects) {
 }
 
 void EnsureCollected(SketchMotions* s) {
-  const Sketch* sketch = CurrentSketch();
-  if (s->drivenStale || (sketch != nullptr && sketch->structureStamp != s->collectedStamp)) {
+  if (s->drivenStale || s->sketch->structureStamp != s->collectedStamp) {
     Collect(s, nullptr);
   }
 }
@@ -247,14 +255,15 @@ double ClampMotionSpeed(double speed) {
   return std::min(speed, high);
 }
 
-RunningMotion* NewMotion(int32_t type, GObj* target, GObj* path, int32_t mode, double speed) {
+RunningMotion* NewMotion(Sketch& sketch, int32_t type, GObj* target, GObj* path, int32_t mode,
+                         double speed) {
   if (type < 0 || type >= kMotionTypeCount) return nullptr;
   auto* record = new (std::nothrow) RunningMotion;
   if (record == nullptr) return nullptr;
   record->type = type;
   record->target = target != nullptr ? target->self : kNoObject;
   const MotionTypeRow& row = MotionTypeTable(type);
-  if (row.construct != nullptr) row.construct(record, path, mode, 1, speed);
+  if (row.construct != nullptr) row.construct(sketch, record, path, mode, 1, speed);
   return record;
 }
 
@@ -283,14 +292,15 @@ Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
     if (hooks.acquire != nullptr) hooks.acquire(button);
   }
   const MotionTypeRow& row = MotionTypeTable(record->type);
-  const Status code = row.start != nullptr ? row.start(record) : kStatusOk;
+  Sketch& sketch = *s->sketch;
+  const Status code = row.start != nullptr ? row.start(sketch, record) : kStatusOk;
   if (code != kStatusOk) {
     ReleaseButton(record);
     DiscardMotion(record);
     return code;
   }
   bool fresh = false;
-  ForEachDriven(record, [&](GObj* obj, int32_t value) {
+  ForEachDriven(sketch, record, [&](GObj* obj, int32_t value) {
     if (RunningMotion* other = FindMotionDriving(s, obj, value, record)) {
       record->fresh = other->fresh;
       FreeMotionGuarded(other);
@@ -304,7 +314,7 @@ Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
   s->head = record;
   if (Active() && record->type != kTouchMotion) SetActivity(kActivityMotions, true);
   if (Active() && IsDragActive()) SuspendMotionsForPlan(ActiveDragPlan());
-  SketchStartFrameTimer(CurrentSketch());
+  SketchStartFrameTimer(&sketch);
   if (record->type != kTouchMotion) {
     if (g_runningCount++ == 0 && Active()) CommandSvc().MarkCommandClassDirty(7);
   }
@@ -399,8 +409,8 @@ RunningMotion* FindMotionsForSelection(bool selectionOnly) {
   // one of its ancestors.
   std::vector<GObj*> stack;
   std::vector<const GObj*> seen;
-  const Sketch* sketch = CurrentSketch();
-  for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
+  Sketch& sketch = *s->sketch;
+  for (GObj* o = sketch.At(sketch.selectionHead); o != nullptr; o = sketch.At(o->nextSelected)) {
     stack.push_back(o);
     if (stack.size() > (1u << 20)) break;
   }
@@ -413,7 +423,7 @@ RunningMotion* FindMotionsForSelection(bool selectionOnly) {
     for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
       if (!Live(r) || r->type == kTouchMotion) continue;
       if (std::find(taken.begin(), taken.end(), r) != taken.end()) continue;
-      if (Drives(r, obj, 0) || Drives(r, obj, 1)) taken.push_back(r);
+      if (Drives(sketch, r, obj, 0) || Drives(sketch, r, obj, 1)) taken.push_back(r);
     }
     const int32_t n = ParentCount(obj);
     for (int32_t i = 0; i < n; ++i) {
@@ -446,10 +456,12 @@ double MotionSpeed(const RunningMotion* r) {
 }
 
 void SetMotionSpeed(bool selectionOnly, double value, bool relative) {
+  SketchMotions* s = CurrentMotions();
+  if (s == nullptr) return;
   if (!relative) value *= 3.0 * g_speedUnit;
   for (RunningMotion* r = FindMotionsForSelection(selectionOnly); r != nullptr; r = r->chainLink) {
     const MotionTypeRow& row = MotionTypeTable(r->type);
-    if (row.setSpeed != nullptr) row.setSpeed(r, value, relative);
+    if (row.setSpeed != nullptr) row.setSpeed(*s->sketch, r, value, relative);
   }
 }
 
@@ -458,9 +470,11 @@ void ScaleAnimationSpeed(bool selectionOnly, bool faster) {
 }
 
 void ReverseMotions(bool selectionOnly) {
+  SketchMotions* s = CurrentMotions();
+  if (s == nullptr) return;
   for (RunningMotion* r = FindMotionsForSelection(selectionOnly); r != nullptr; r = r->chainLink) {
     const MotionTypeRow& row = MotionTypeTable(r->type);
-    if (row.reverse != nullptr) row.reverse(r);
+    if (row.reverse != nullptr) row.reverse(*s->sketch, r);
   }
 }
 
@@ -505,7 +519,7 @@ void StopAllMotions(int32_t flags) {
   }
   for (RunningMotion* r : victims) {
     if ((flags & kStopReselect) != 0) {
-      ForEachDriven(r, [](GObj* obj, int32_t) {
+      ForEachDriven(*s->sketch, r, [](GObj* obj, int32_t) {
         if (obj->defined != 0 && obj->hidden == 0 && !IsSelected(obj)) SelectObject(obj);
       });
     }
@@ -532,7 +546,7 @@ void StopMotionsInvolving(GObj* obj, bool flag, bool parameterFlag) {
     if (!Live(r)) continue;
     const bool asked = r->type == kParameterValueMotion ? parameterFlag : flag;
     const MotionTypeRow& row = MotionTypeTable(r->type);
-    if (asked && row.involves != nullptr && row.involves(r, obj)) {
+    if (asked && row.involves != nullptr && row.involves(*s->sketch, r, obj)) {
       FreeMotion(r);
     } else if (r->button == obj) {
       ReleaseButton(r);
@@ -573,14 +587,14 @@ int32_t MotionStateOf(GObj* obj) {
   for (RunningMotion* r = s->head; r != nullptr && state < 3; r = r->next) {
     if (!Live(r)) continue;
     bool driven = false;
-    ForEachDriven(r, [&](GObj* o, int32_t) {
+    ForEachDriven(*s->sketch, r, [&](GObj* o, int32_t) {
       if (o == obj) driven = true;
     });
     if (driven) {
       state = 3;
     } else {
       const MotionTypeRow& row = MotionTypeTable(r->type);
-      if (row.involves != nullptr && row.involves(r, obj)) state = 2;
+      if (row.involves != nullptr && row.involves(*s->sketch, r, obj)) state = 2;
     }
   }
   return state;
@@ -599,28 +613,34 @@ void ForgetSketchMotions(Sketch* sketch) {
 }
 
 void SuspendMotionsDriving(GObj* obj) {
+  SketchMotions* s = CurrentMotions();
+  if (s == nullptr) return;
   for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
-    if (r->suspended == 0 && Drives(r, obj, 0)) {
+    if (r->suspended == 0 && Drives(*s->sketch, r, obj, 0)) {
       r->suspended = 1;
       const MotionTypeRow& row = MotionTypeTable(r->type);
-      if (row.touched != nullptr) row.touched(r, 1);
+      if (row.touched != nullptr) row.touched(*s->sketch, r, 1);
     }
   }
 }
 
 void SuspendMotionsForPlan(const MovePlanEntry* plan) {
+  SketchMotions* s = CurrentMotions();
+  if (s == nullptr) return;
   for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
     if ((e->flags & kPlanFree) == 0) continue;
-    if (GObj* obj = ObjectAt(e->object)) SuspendMotionsDriving(obj);
+    if (GObj* obj = s->sketch->At(e->object)) SuspendMotionsDriving(obj);
   }
 }
 
 void ResumeSuspendedMotions() {
+  SketchMotions* s = CurrentMotions();
+  if (s == nullptr) return;
   for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
     if (r->suspended == 0) continue;
     r->suspended = 0;
     const MotionTypeRow& row = MotionTypeTable(r->type);
-    if (row.touched != nullptr) row.touched(r, 0);
+    if (row.touched != nullptr) row.touched(*s->sketch, r, 0);
   }
 }
 
@@ -638,9 +658,8 @@ void CollectDrivenObjects(bool freshOnly) {
   Collect(s, freshOnly ? &fresh : nullptr);
 }
 
-int32_t StepRunningMotions() {
-  SketchMotions* s = CurrentMotions();
-  Sketch* sketch = CurrentSketch();
+int32_t StepRunningMotions(Sketch& sketch) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr || s->head == nullptr) return 0;
   EnsureCollected(s);
   ++s->depth;
@@ -653,12 +672,12 @@ int32_t StepRunningMotions() {
       r = next;
       continue;
     }
-    ForEachDriven(r, [](GObj* obj, int32_t) {
+    ForEachDriven(sketch, r, [](GObj* obj, int32_t) {
       ++obj->recomputeCount;
       InvalidateObject(obj);
     });
     const MotionTypeRow& row = MotionTypeTable(r->type);
-    if (row.step == nullptr || row.step(r) == 0) {
+    if (row.step == nullptr || row.step(sketch, r) == 0) {
       FreeMotion(r);
       ended = true;
     } else {
@@ -674,7 +693,7 @@ int32_t StepRunningMotions() {
     AddDirtyRect(changed);
   }
   if (s->depth == 0 && s->deadPending) PurgeDeadMotions();
-  if (moved || ended) ++sketch->changeCounter;
+  if (moved || ended) ++sketch.changeCounter;
   if (moved) return 1;
   return s->paused ? 1 : 0;
 }
@@ -692,7 +711,7 @@ void ToggleMotionPause() {
     SetActivity(kActivityPaused, s->paused);
     MarkClassesDirty();
   }
-  if (!s->paused && s->head != nullptr) SketchStartFrameTimer(CurrentSketch());
+  if (!s->paused && s->head != nullptr) SketchStartFrameTimer(s->sketch);
 }
 
 void SyncMotionActivity() {

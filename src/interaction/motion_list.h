@@ -29,7 +29,8 @@ inline constexpr int32_t kStopSelectionOnly = 2;  // only the motions of the sel
 // NewMotion: a record of the type for the target, constructed with the
 // path (or none), mode and speed; not started. Null when the type cannot
 // move the target.
-RunningMotion* NewMotion(int32_t type, GObj* target, GObj* path, int32_t mode, double speed);
+RunningMotion* NewMotion(Sketch& sketch, int32_t type, GObj* target, GObj* path, int32_t mode,
+                         double speed);
 // StartMotion: links the record into the current sketch's list, takes a
 // run reference on the button (or none) and starts the frame timer. A
 // motion on an object another motion drives replaces it. 0, or the type's
@@ -84,8 +85,9 @@ void ResumeSuspendedMotions();
 void MarkDrivenListDirty();
 void CollectDrivenObjects(bool freshOnly);
 
-// One frame tick of the current sketch; nonzero while the tick must go on.
-int32_t StepRunningMotions();
+// One frame tick of the sketch (the current one); nonzero while the tick
+// must go on.
+int32_t StepRunningMotions(Sketch& sketch);
 // Whether the current sketch is paused; toggling pauses or resumes.
 bool MotionsPaused();
 void ToggleMotionPause();

@@ -26,7 +26,9 @@ class Motions final : public MotionServices,
     vel::StopMotionsInvolving(obj, true, true);
   }
   bool StartMotion(GObj* obj, int32_t type) override {
-    RunningMotion* r = NewMotion(type, obj, nullptr, 0, 3.0 * SpeedUnit());
+    Sketch* sketch = CurrentSketch();
+    if (sketch == nullptr) return false;
+    RunningMotion* r = NewMotion(*sketch, type, obj, nullptr, 0, 3.0 * SpeedUnit());
     bool isNew = false;
     return r != nullptr && vel::StartMotion(nullptr, r, &isNew) == kStatusOk && isNew;
   }
@@ -34,7 +36,9 @@ class Motions final : public MotionServices,
     PushMotionUndoRecord(static_cast<uint16_t>(undoText), nullptr);
   }
 
-  int32_t OnFrameTick(Sketch* /*sketch*/) override { return StepRunningMotions(); }
+  int32_t OnFrameTick(Sketch* sketch) override {
+    return sketch != nullptr ? StepRunningMotions(*sketch) : 0;
+  }
 
   void OnObjectGone(GObj* obj) override { vel::StopMotionsInvolving(obj, true, true); }
 
@@ -77,17 +81,18 @@ void InstallMotions(Modules& modules) {
 void DoMotionCommand(int32_t action) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
-  const bool selection = ObjectAt(sketch->selectionHead) != nullptr;
+  const bool selection = sketch->At(sketch->selectionHead) != nullptr;
   switch (action) {
     case 0: {
       if (MotionsPaused()) ToggleMotionPause();
       std::vector<ObjRef> targets;
-      for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
+      for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr;
+           o = sketch->At(o->nextSelected)) {
         targets.push_back(o->self);
         if (targets.size() > (1u << 20)) break;
       }
       Status code = kStatusOk;
-      StartAnimateMotions(nullptr, targets, nullptr, &code);
+      StartAnimateMotions(*sketch, nullptr, targets, nullptr, &code);
       break;
     }
     case 1:

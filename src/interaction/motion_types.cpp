@@ -40,18 +40,17 @@ bool Position(const GObj* obj, PointD* out) {
   return obj != nullptr && obj->classIndex == kClassPoint && ReadPointPosition(obj, out);
 }
 
-const ShortRect* VisibleRect() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && !sketch->visibleRect.IsEmpty() ? &sketch->visibleRect : nullptr;
+const ShortRect* VisibleRect(const Sketch& sketch) {
+  return !sketch.visibleRect.IsEmpty() ? &sketch.visibleRect : nullptr;
 }
 
 // The parameter range of a path, limited to the visible area when there is
 // one.
-void PathRange(GObj* path, const PathClass* row, double* low, double* high) {
+void PathRange(Sketch& sketch, GObj* path, const PathClass* row, double* low, double* high) {
   *low = 0.0;
   *high = 0.0;
   if (row != nullptr && row->ParameterRange != nullptr) {
-    row->ParameterRange(path, VisibleRect(), low, high);
+    row->ParameterRange(path, VisibleRect(sketch), low, high);
   }
   if (!std::isfinite(*low) || !std::isfinite(*high) || *high < *low) *low = *high = 0.0;
 }
@@ -63,11 +62,12 @@ bool IsPointOnPath(const GObj* obj, const GObj* path) {
 
 // Puts a point on a path at the parameter: through its stored parameter
 // when it lies on that path, else at the position.
-void PlaceOnPath(GObj* target, GObj* path, const PathClass* row, double t, bool valueDriven) {
+void PlaceOnPath(Sketch& sketch, GObj* target, GObj* path, const PathClass* row, double t,
+                 bool valueDriven) {
   if (target == nullptr || path == nullptr || row == nullptr) return;
   if (valueDriven && row->EncodeParameter != nullptr) {
     uint32_t count = 0;
-    uint32_t* items = CurrentHeap().GetBlockData(target->params, &count);
+    uint32_t* items = sketch.heap.GetBlockData(target->params, &count);
     if (items == nullptr || static_cast<int32_t>(count) < row->paramBlockWords) return;
     row->EncodeParameter(path, t, items);
     ++target->recomputeCount;
@@ -99,19 +99,19 @@ void TranslateObject(GObj* obj, double dx, double dy) {
   ++obj->recomputeCount;
 }
 
-int32_t EnumerateTarget(RunningMotion* record, int32_t index, GObj** out, int32_t* valueDriven,
-                        int32_t value) {
-  *out = index == 0 ? ObjectAt(record->target) : nullptr;
+int32_t EnumerateTarget(Sketch& sketch, RunningMotion* record, int32_t index, GObj** out,
+                        int32_t* valueDriven, int32_t value) {
+  *out = index == 0 ? sketch.At(record->target) : nullptr;
   *valueDriven = value;
   return index == 0 ? 1 : 0;
 }
 
-int32_t EnumeratePlan(const MovePlanEntry* plan, int32_t index, GObj** out) {
+int32_t EnumeratePlan(Sketch& sketch, const MovePlanEntry* plan, int32_t index, GObj** out) {
   int32_t seen = 0;
   for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
     if ((e->flags & kPlanFree) == 0) continue;
     if (seen++ == index) {
-      *out = ObjectAt(e->object);
+      *out = sketch.At(e->object);
       return 1;
     }
   }
@@ -119,86 +119,88 @@ int32_t EnumeratePlan(const MovePlanEntry* plan, int32_t index, GObj** out) {
   return 0;
 }
 
-bool PlanInvolves(const MovePlanEntry* plan, const GObj* obj) {
+bool PlanInvolves(Sketch& sketch, const MovePlanEntry* plan, const GObj* obj) {
   for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
-    GObj* o = ObjectAt(e->object);
+    GObj* o = sketch.At(e->object);
     if (o == obj) return true;
     if (o != nullptr && o->row == kRowPointOnPath && ParentAt(o, 0) == obj) return true;
   }
   return false;
 }
 
-void TranslatePlan(const MovePlanEntry* plan, const MarkedObject* order, double dx, double dy) {
+void TranslatePlan(Sketch& sketch, const MovePlanEntry* plan, const MarkedObject* order, double dx,
+                   double dy) {
   if (dx == 0.0 && dy == 0.0) return;
   for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
     if ((e->flags & kPlanFree) == 0) continue;
-    if (GObj* obj = ObjectAt(e->object)) TranslateObject(obj, dx, dy);
+    if (GObj* obj = sketch.At(e->object)) TranslateObject(obj, dx, dy);
   }
   if (order != nullptr) RecomputeMarkedObjects(order);
 }
 
 // ---- Path motion ----
 
-void PathConstruct(RunningMotion* r, GObj* path, int32_t mode, int32_t forward, double speed) {
+void PathConstruct(Sketch& sketch, RunningMotion* r, GObj* path, int32_t mode, int32_t forward,
+                   double speed) {
   PathMotionData& d = r->path;
   d.speed = speed;
   d.endMode = mode;
   d.reversed = forward ? 0 : 1;
   d.path = path != nullptr ? path->self : kNoObject;
   d.pathClass = PathClassOf(path);
-  d.valueDriven = IsPointOnPath(ObjectAt(r->target), path) ? 1 : 0;
-  PathRange(path, d.pathClass, &d.low, &d.high);
+  d.valueDriven = IsPointOnPath(sketch.At(r->target), path) ? 1 : 0;
+  PathRange(sketch, path, d.pathClass, &d.low, &d.high);
 }
 
-Status PathStart(RunningMotion* r) {
+Status PathStart(Sketch& sketch, RunningMotion* r) {
   PathMotionData& d = r->path;
-  GObj* path = ObjectAt(d.path);
+  GObj* path = sketch.At(d.path);
   if (path == nullptr || path->defined == 0 || d.pathClass == nullptr) return kStatusPathUndefined;
   if (d.endMode == kEndLowToHigh) {
     d.current = d.low;
     d.stop = d.high;
   } else {
     PointD at;
-    GObj* target = ObjectAt(r->target);
+    GObj* target = sketch.At(r->target);
     const double mid = 0.5 * (d.low + d.high);
     d.current = target != nullptr && target->defined && Position(target, &at)
                     ? NearestParameter(path, d.pathClass, at, mid)
                     : mid;
     if (d.endMode == kEndOnceAround) d.stop = d.current;
   }
-  ComputePathIncrement(r);
+  ComputePathIncrement(sketch, r);
   return kStatusOk;
 }
 
-int32_t PathStep(RunningMotion* r) {
+int32_t PathStep(Sketch& sketch, RunningMotion* r) {
   PathMotionData& d = r->path;
-  GObj* path = ObjectAt(d.path);
-  GObj* target = ObjectAt(r->target);
+  GObj* path = sketch.At(d.path);
+  GObj* target = sketch.At(r->target);
   if (path == nullptr || target == nullptr) return 0;
-  if (path->recomputeCount != d.pathChange) ComputePathIncrement(r);
+  if (path->recomputeCount != d.pathChange) ComputePathIncrement(sketch, r);
   double g = d.current;
   const bool running =
       AdvanceWithEndRule(&g, &d.increment, d.low, d.high, d.stop, d.endMode, &d.reversed);
   d.current = g;
-  PlaceOnPath(target, path, d.pathClass, g, d.valueDriven != 0);
+  PlaceOnPath(sketch, target, path, d.pathClass, g, d.valueDriven != 0);
   return running ? 1 : 0;
 }
 
-void PathSetSpeed(RunningMotion* r, double value, bool relative) {
+void PathSetSpeed(Sketch& sketch, RunningMotion* r, double value, bool relative) {
   r->path.speed = ClampMotionSpeed(relative ? r->path.speed * value : value);
-  ComputePathIncrement(r);
+  ComputePathIncrement(sketch, r);
 }
 
-void PathReverse(RunningMotion* r) {
+void PathReverse(Sketch& sketch, RunningMotion* r) {
   r->path.reversed ^= 1;
-  ComputePathIncrement(r);
+  ComputePathIncrement(sketch, r);
 }
 
-void PathTouched(RunningMotion* r, int32_t grabbed) {
+void PathTouched(Sketch& sketch, RunningMotion* r, int32_t grabbed) {
   if (grabbed != 0) return;
   PathMotionData& d = r->path;
-  GObj* path = ObjectAt(d.path);
-  GObj* target = ObjectAt(r->target);
+  GObj* path = sketch.At(d.path);
+  GObj* target = sketch.At(r->target);
   PointD at;
   const double mid = 0.5 * (d.low + d.high);
   d.current = target != nullptr && target->defined && Position(target, &at)
@@ -206,18 +208,18 @@ void PathTouched(RunningMotion* r, int32_t grabbed) {
                   : mid;
 }
 
-bool PathInvolves(RunningMotion* r, GObj* obj) {
+bool PathInvolves(Sketch& /*sketch*/, RunningMotion* r, GObj* obj) {
   return obj != nullptr && (obj->self == r->target || obj->self == r->path.path);
 }
 
 // ---- Wander motion ----
 
-void WanderConstruct(RunningMotion* r, GObj*, int32_t mode, int32_t, double speed) {
+void WanderConstruct(Sketch& /*sketch*/, RunningMotion* r, GObj*, int32_t mode, int32_t, double speed) {
   r->wander.speed = speed;
   r->wander.keepRunning = mode != kEndOnceAround ? 1 : 0;
 }
 
-Status WanderStart(RunningMotion* r) {
+Status WanderStart(Sketch& /*sketch*/, RunningMotion* r) {
   r->wander.heading = MotionRandom() * kTwoPi / 32767.0;
   return kStatusOk;
 }
@@ -231,15 +233,15 @@ double EdgePush(double position, double low, double high, double speed) {
   return 0.0;
 }
 
-int32_t WanderStep(RunningMotion* r) {
+int32_t WanderStep(Sketch& sketch, RunningMotion* r) {
   WanderMotionData& d = r->wander;
-  GObj* target = ObjectAt(r->target);
+  GObj* target = sketch.At(r->target);
   if (target == nullptr) return 0;
   d.heading += MotionRandom() * (kPi / 2.0) / 32767.0 - kPi / 4.0;
   double dx = std::cos(d.heading) * d.speed;
   double dy = std::sin(d.heading) * d.speed;
   PointD at;
-  const ShortRect* visible = VisibleRect();
+  const ShortRect* visible = VisibleRect(sketch);
   if (target->defined && visible != nullptr && Position(target, &at)) {
     dx += EdgePush(at.x, visible->left, visible->right, d.speed);
     dy += EdgePush(at.y, visible->top, visible->bottom, d.speed);
@@ -248,30 +250,31 @@ int32_t WanderStep(RunningMotion* r) {
   return d.keepRunning;
 }
 
-void WanderSetSpeed(RunningMotion* r, double value, bool relative) {
+void WanderSetSpeed(Sketch& /*sketch*/, RunningMotion* r, double value, bool relative) {
   r->wander.speed = ClampMotionSpeed(relative ? r->wander.speed * value : value);
 }
 
-bool TargetInvolves(RunningMotion* r, GObj* obj) {
+bool TargetInvolves(Sketch& /*sketch*/, RunningMotion* r, GObj* obj) {
   return obj != nullptr && obj->self == r->target;
 }
 
 // ---- Path jump motion ----
 
-void JumpConstruct(RunningMotion* r, GObj* path, int32_t mode, int32_t, double speed) {
+void JumpConstruct(Sketch& sketch, RunningMotion* r, GObj* path, int32_t mode, int32_t,
+                   double speed) {
   PathJumpMotionData& d = r->jump;
   d.path = path != nullptr ? path->self : kNoObject;
   d.pathClass = PathClassOf(path);
-  d.valueDriven = IsPointOnPath(ObjectAt(r->target), path) ? 1 : 0;
+  d.valueDriven = IsPointOnPath(sketch.At(r->target), path) ? 1 : 0;
   double high = 0.0;
-  PathRange(path, d.pathClass, &d.low, &high);
+  PathRange(sketch, path, d.pathClass, &d.low, &high);
   d.width = high - d.low;
   d.keepRunning = mode != kEndOnceAround ? 1 : 0;
   d.speed = speed;
 }
 
-Status JumpStart(RunningMotion* r) {
-  GObj* path = ObjectAt(r->jump.path);
+Status JumpStart(Sketch& sketch, RunningMotion* r) {
+  GObj* path = sketch.At(r->jump.path);
   if (path == nullptr || path->defined == 0 || r->jump.pathClass == nullptr) {
     return kStatusPathUndefined;
   }
@@ -287,65 +290,65 @@ void ArmJump(PathJumpMotionData* d) {
   }
 }
 
-int32_t JumpStep(RunningMotion* r) {
+int32_t JumpStep(Sketch& sketch, RunningMotion* r) {
   PathJumpMotionData& d = r->jump;
-  GObj* path = ObjectAt(d.path);
-  GObj* target = ObjectAt(r->target);
+  GObj* path = sketch.At(d.path);
+  GObj* target = sketch.At(r->target);
   if (path == nullptr || target == nullptr) return 0;
   const double t = d.low + MotionRandom() * d.width / 32767.0;
   if (!TimeReached(d.nextJump)) return 1;
   ArmJump(&d);
-  PlaceOnPath(target, path, d.pathClass, t, d.valueDriven != 0);
+  PlaceOnPath(sketch, target, path, d.pathClass, t, d.valueDriven != 0);
   return d.keepRunning;
 }
 
-void JumpSetSpeed(RunningMotion* r, double value, bool relative) {
+void JumpSetSpeed(Sketch& /*sketch*/, RunningMotion* r, double value, bool relative) {
   r->jump.speed = ClampMotionSpeed(relative ? r->jump.speed * value : value);
 }
 
-bool JumpInvolves(RunningMotion* r, GObj* obj) {
+bool JumpInvolves(Sketch& /*sketch*/, RunningMotion* r, GObj* obj) {
   return obj != nullptr && (obj->self == r->target || obj->self == r->jump.path);
 }
 
 // ---- Unit scale motion ----
 
 // The unit length is the first double of the unit point's parameters.
-bool UnitLengthSlot(GObj* target, uint32_t** items) {
+bool UnitLengthSlot(Sketch& sketch, GObj* target, uint32_t** items) {
   uint32_t count = 0;
-  *items = target != nullptr ? CurrentHeap().GetBlockData(target->params, &count) : nullptr;
+  *items = target != nullptr ? sketch.heap.GetBlockData(target->params, &count) : nullptr;
   return *items != nullptr && count >= 2;
 }
 
-double ReadUnitLength(GObj* target) {
+double ReadUnitLength(Sketch& sketch, GObj* target) {
   uint32_t* items = nullptr;
-  return UnitLengthSlot(target, &items) ? LoadParameterDouble(items) : 0.0;
+  return UnitLengthSlot(sketch, target, &items) ? LoadParameterDouble(items) : 0.0;
 }
 
-void WriteUnitLength(GObj* target, double u) {
+void WriteUnitLength(Sketch& sketch, GObj* target, double u) {
   uint32_t* items = nullptr;
-  if (!UnitLengthSlot(target, &items)) return;
+  if (!UnitLengthSlot(sketch, target, &items)) return;
   StoreParameterDouble(items, u);
   ++target->recomputeCount;
   GObj::Recompute(target, nullptr, false);
 }
 
-void UnitConstruct(RunningMotion* r, GObj*, int32_t, int32_t, double speed) {
+void UnitConstruct(Sketch& sketch, RunningMotion* r, GObj*, int32_t, int32_t, double speed) {
   UnitScaleMotionData& d = r->unit;
   d.speed = speed;
-  const double u = ReadUnitLength(ObjectAt(r->target));
+  const double u = ReadUnitLength(sketch, sketch.At(r->target));
   d.lower = std::max(u - 75.0, 1.0);
   d.upper = u - 75.0 < 1.0 ? u + 151.0 : u + 150.0;
 }
 
-Status UnitStart(RunningMotion*) {
+Status UnitStart(Sketch& /*sketch*/, RunningMotion*) {
   return kStatusOk;
 }
 
-int32_t UnitStep(RunningMotion* r) {
+int32_t UnitStep(Sketch& sketch, RunningMotion* r) {
   UnitScaleMotionData& d = r->unit;
-  GObj* target = ObjectAt(r->target);
+  GObj* target = sketch.At(r->target);
   if (target == nullptr) return 0;
-  double u = ReadUnitLength(target) + d.speed;
+  double u = ReadUnitLength(sketch, target) + d.speed;
   if (u < d.lower && d.speed <= 0.0) {
     u = 2.0 * d.lower - u;
     d.speed = -d.speed;
@@ -353,20 +356,20 @@ int32_t UnitStep(RunningMotion* r) {
     u = 2.0 * d.upper - u;
     d.speed = -d.speed;
   }
-  WriteUnitLength(target, std::max(u, 1.0));
+  WriteUnitLength(sketch, target, std::max(u, 1.0));
   return 1;
 }
 
-void UnitSetSpeed(RunningMotion* r, double value, bool relative) {
+void UnitSetSpeed(Sketch& /*sketch*/, RunningMotion* r, double value, bool relative) {
   const double sign = r->unit.speed < 0.0 ? -1.0 : 1.0;
   const double magnitude = std::fabs(r->unit.speed);
   r->unit.speed = sign * ClampMotionSpeed(relative ? magnitude * value : value);
 }
 
-void UnitTouched(RunningMotion* r, int32_t grabbed) {
+void UnitTouched(Sketch& sketch, RunningMotion* r, int32_t grabbed) {
   if (grabbed != 0) return;
   UnitScaleMotionData& d = r->unit;
-  const double u = ReadUnitLength(ObjectAt(r->target));
+  const double u = ReadUnitLength(sketch, sketch.At(r->target));
   if ((u < d.lower && d.speed < 0.0) || (u > d.upper && d.speed > 0.0)) d.speed = -d.speed;
 }
 
@@ -393,7 +396,8 @@ bool MovePosition(const GObj* obj, bool asValue, PointD* out) {
   return Position(obj, out);
 }
 
-void MoveConstruct(RunningMotion* r, GObj* destination, int32_t mode, int32_t, double speed) {
+void MoveConstruct(Sketch& /*sketch*/, RunningMotion* r, GObj* destination, int32_t mode, int32_t,
+                   double speed) {
   MoveMotionData& d = r->move;
   d.destinationIsValue =
       destination != nullptr && GenusIsA(destination->genus, kGenusMeasurementText) ? 1 : 0;
@@ -402,16 +406,16 @@ void MoveConstruct(RunningMotion* r, GObj* destination, int32_t mode, int32_t, d
   d.destinationMode = mode == 2 ? 2 : 0;
 }
 
-bool TargetIsValue(const RunningMotion* r) {
-  const GObj* target = ObjectAt(r->target);
+bool TargetIsValue(Sketch& sketch, const RunningMotion* r) {
+  const GObj* target = sketch.At(r->target);
   return target != nullptr && target->classIndex == kClassCalculation;
 }
 
-Status MovePlan(RunningMotion* r) {
+Status MovePlan(Sketch& sketch, RunningMotion* r) {
   MoveMotionData& d = r->move;
-  GObj* target = ObjectAt(r->target);
-  GObj* destination = ObjectAt(d.destination);
-  const bool asValue = TargetIsValue(r);
+  GObj* target = sketch.At(r->target);
+  GObj* destination = sketch.At(d.destination);
+  const bool asValue = TargetIsValue(sketch, r);
   PointD from;
   if (!MovePosition(target, asValue, &from)) return kStatusTargetUndefined;
   if (d.destinationMode != 1) {
@@ -427,11 +431,11 @@ Status MovePlan(RunningMotion* r) {
   d.progress = 0.0;
   d.replan = 0;
   if (d.path != kNoObject) {
-    GObj* path = ObjectAt(d.path);
+    GObj* path = sketch.At(d.path);
     const PathClass* row = PathClassOf(path);
     if (path == nullptr || row == nullptr) return kStatusTargetUndefined;
     d.pathChange = path->recomputeCount;
-    PathRange(path, row, &d.pathLow, &d.pathHigh);
+    PathRange(sketch, path, row, &d.pathLow, &d.pathHigh);
     d.pathCurrent = NearestParameter(path, row, from, d.pathLow);
     d.pathDestination = NearestParameter(path, row, d.destinationPoint, d.pathLow);
     double length = 0.0;
@@ -461,10 +465,10 @@ Status MovePlan(RunningMotion* r) {
   return kStatusOk;
 }
 
-Status MoveStart(RunningMotion* r) {
+Status MoveStart(Sketch& sketch, RunningMotion* r) {
   MoveMotionData& d = r->move;
   d.instant = d.speed == 0.0 ? 1 : 0;
-  GObj* target = ObjectAt(r->target);
+  GObj* target = sketch.At(r->target);
   if (target == nullptr) return kStatusTargetUndefined;
   if (target->row == kRowPointOnPath) {
     d.path = ParentAt(target, 0) != nullptr ? ParentAt(target, 0)->self : kNoObject;
@@ -477,7 +481,7 @@ Status MoveStart(RunningMotion* r) {
       if (PlanDrag(kDragTranslate, target, &d.plan, &d.order) == 0) d.plan = nullptr;
     }
   }
-  Status code = MovePlan(r);
+  Status code = MovePlan(sketch, r);
   if (code == kStatusTargetUndefined && d.destinationMode == 2) code = kStatusOk;
   if (code == kStatusAtDestination && d.path != kNoObject) {
     PointD at;
@@ -498,31 +502,31 @@ void MoveFreeHook(RunningMotion* r) {
 
 // Applies a new position (or value) to the target; false when it cannot
 // take it.
-bool ApplyMovePosition(RunningMotion* r, GObj* target, PointD to) {
+bool ApplyMovePosition(Sketch& sketch, RunningMotion* r, GObj* target, PointD to) {
   MoveMotionData& d = r->move;
   if (target->classIndex == kClassCalculation || d.destinationIsValue) {
     if (!IsParameterObject(target) || !std::isfinite(to.x)) return false;
-    Parameter::SetValue(target, false, to.x / ParameterUnitFactor(target));
+    Parameter::SetValue(target, false, to.x / ParameterUnitFactor(sketch, target));
     return true;
   }
   PointD at;
   if (!Position(target, &at)) return false;
   if (d.plan != nullptr) {
-    TranslatePlan(d.plan, d.order, to.x - at.x, to.y - at.y);
+    TranslatePlan(sketch, d.plan, d.order, to.x - at.x, to.y - at.y);
   } else {
     Point::MoveTo(target, 1, nullptr, false, to.x, to.y);
   }
   return true;
 }
 
-int32_t MoveStep(RunningMotion* r) {
+int32_t MoveStep(Sketch& sketch, RunningMotion* r) {
   MoveMotionData& d = r->move;
-  GObj* target = ObjectAt(r->target);
+  GObj* target = sketch.At(r->target);
   if (target == nullptr || d.finishing) return 0;
-  GObj* destination = ObjectAt(d.destination);
+  GObj* destination = sketch.At(d.destination);
   if (d.replan || (destination != nullptr && d.destinationMode == 2 &&
                    destination->recomputeCount != d.destinationChange)) {
-    if (MovePlan(r) == kStatusAtDestination) {
+    if (MovePlan(sketch, r) == kStatusAtDestination) {
       d.finishing = 1;
       return 1;
     }
@@ -534,7 +538,7 @@ int32_t MoveStep(RunningMotion* r) {
   d.moving = 1;
   d.progress += d.progressStep;
   if (d.path != kNoObject) {
-    GObj* path = ObjectAt(d.path);
+    GObj* path = sketch.At(d.path);
     const PathClass* row = PathClassOf(path);
     if (path == nullptr || row == nullptr) return 0;
     double t = d.pathCurrent + d.pathStep;
@@ -550,62 +554,63 @@ int32_t MoveStep(RunningMotion* r) {
     }
     if (d.progress >= 1.0) t = d.pathDestination;
     d.pathCurrent = t;
-    PlaceOnPath(target, path, row, t, true);
+    PlaceOnPath(sketch, target, path, row, t, true);
     // At the destination parameter the path can bring it no closer: the
     // motion ends on the next tick.
     if (d.progress >= 1.0) d.finishing = 1;
     return 1;
   }
   PointD at;
-  if (!MovePosition(target, TargetIsValue(r), &at)) return 0;
+  if (!MovePosition(target, TargetIsValue(sketch, r), &at)) return 0;
   PointD to = d.destinationPoint;
   if (d.progress < 1.0) {
     to = PointD{at.x + d.stepX, at.y + d.stepY};
   } else {
     d.finishing = 1;
   }
-  if (!ApplyMovePosition(r, target, to)) return 0;
+  if (!ApplyMovePosition(sketch, r, target, to)) return 0;
   return 1;
 }
 
-void MoveTouched(RunningMotion* r, int32_t) {
+void MoveTouched(Sketch& /*sketch*/, RunningMotion* r, int32_t) {
   r->move.replan = 1;
 }
 
-int32_t MoveEnumerate(RunningMotion* r, int32_t index, GObj** out, int32_t* valueDriven) {
-  *valueDriven = TargetIsValue(r) ? 1 : 0;
-  if (r->move.plan != nullptr) return EnumeratePlan(r->move.plan, index, out);
-  return EnumerateTarget(r, index, out, valueDriven, *valueDriven);
+int32_t MoveEnumerate(Sketch& sketch, RunningMotion* r, int32_t index, GObj** out,
+                      int32_t* valueDriven) {
+  *valueDriven = TargetIsValue(sketch, r) ? 1 : 0;
+  if (r->move.plan != nullptr) return EnumeratePlan(sketch, r->move.plan, index, out);
+  return EnumerateTarget(sketch, r, index, out, valueDriven, *valueDriven);
 }
 
-bool MoveInvolves(RunningMotion* r, GObj* obj) {
+bool MoveInvolves(Sketch& sketch, RunningMotion* r, GObj* obj) {
   if (obj == nullptr) return false;
   if (obj->self == r->target || obj->self == r->move.destination || obj->self == r->move.path) {
     return true;
   }
-  return PlanInvolves(r->move.plan, obj);
+  return PlanInvolves(sketch, r->move.plan, obj);
 }
 
 // ---- Parameter value motion ----
 
-double ReadParameter(const GObj* obj) {
-  return AsValueObject(obj)->value * ParameterUnitFactor(obj);
+double ReadParameter(Sketch& sketch, const GObj* obj) {
+  return AsValueObject(obj)->value * ParameterUnitFactor(sketch, obj);
 }
 
-void ParameterConstruct(RunningMotion* r, GObj*, int32_t, int32_t, double speed) {
-  GObj* target = ObjectAt(r->target);
+void ParameterConstruct(Sketch& sketch, RunningMotion* r, GObj*, int32_t, int32_t, double speed) {
+  GObj* target = sketch.At(r->target);
   ParameterMotionData& d = r->parameter;
   d.speedReference = speed;
   if (target == nullptr || !IsParameterObject(target)) return;
   double duration = 1.0, low = 0.0, high = 0.0, step = 0.0;
   int32_t once = 0, mode = 0;
   Parameter::GetMotionSettings(target, &duration, &low, &high, &step, nullptr, &once, &mode, true);
-  SetUpParameterMotion(r, mode, once != 0, true, step, duration, low, high);
+  SetUpParameterMotion(sketch, r, mode, once != 0, true, step, duration, low, high);
 }
 
-Status ParameterStart(RunningMotion* r) {
+Status ParameterStart(Sketch& sketch, RunningMotion* r) {
   ParameterMotionData& d = r->parameter;
-  GObj* target = ObjectAt(r->target);
+  GObj* target = sketch.At(r->target);
   if (target == nullptr || !IsParameterObject(target) || target->genus != d.genus ||
       !std::isfinite(AsValueObject(target)->value)) {
     return kStatusParameterInvalid;
@@ -614,15 +619,15 @@ Status ParameterStart(RunningMotion* r) {
     d.stop = d.decreasing ? d.low : d.high;
     d.startFromLow = 1;
   } else if (d.endMode == kEndOnceAround) {
-    d.stop = ReadParameter(target);
+    d.stop = ReadParameter(sketch, target);
   }
   d.nextStep = 0;
   return kStatusOk;
 }
 
-int32_t ParameterStep(RunningMotion* r) {
+int32_t ParameterStep(Sketch& sketch, RunningMotion* r) {
   ParameterMotionData& d = r->parameter;
-  GObj* target = ObjectAt(r->target);
+  GObj* target = sketch.At(r->target);
   if (target == nullptr || !IsParameterObject(target)) return 0;
   if (d.intervalMs > 0) {
     if (!TimeReached(d.nextStep)) return 1;
@@ -635,7 +640,7 @@ int32_t ParameterStep(RunningMotion* r) {
     value = d.low + MotionRandom() * (d.high - d.low) / 32767.0;
     if (d.endMode == kEndOnceAround) running = false;
   } else {
-    value = ReadParameter(target);
+    value = ReadParameter(sketch, target);
     if (d.startFromLow) {
       value = d.decreasing ? d.high : d.low;
       d.startFromLow = 0;
@@ -650,14 +655,14 @@ int32_t ParameterStep(RunningMotion* r) {
     if ((before < 0.0) != (d.increment < 0.0)) d.baseIncrement = -d.baseIncrement;
     d.decreasing = reversed;
   }
-  const double f = ParameterUnitFactor(target);
+  const double f = ParameterUnitFactor(sketch, target);
   if (!std::isfinite(value) || f == 0.0) return 0;
   Parameter::SetValue(target, false, value / f);
   if (!std::isfinite(AsValueObject(target)->value)) return 0;
   return running ? 1 : 0;
 }
 
-void ParameterSetSpeed(RunningMotion* r, double value, bool relative) {
+void ParameterSetSpeed(Sketch& /*sketch*/, RunningMotion* r, double value, bool relative) {
   ParameterMotionData& d = r->parameter;
   d.speedReference = ClampMotionSpeed(relative ? d.speedReference * value : value);
   const double ratio = d.speedReference / (3.0 * SpeedUnit());
@@ -668,7 +673,7 @@ void ParameterSetSpeed(RunningMotion* r, double value, bool relative) {
   }
 }
 
-void ParameterReverse(RunningMotion* r) {
+void ParameterReverse(Sketch& /*sketch*/, RunningMotion* r) {
   r->parameter.increment = -r->parameter.increment;
   r->parameter.baseIncrement = -r->parameter.baseIncrement;
   r->parameter.decreasing ^= 1;
@@ -687,7 +692,7 @@ void TouchFreeHook(RunningMotion* r) {
   r->touch.objects.clear();
 }
 
-bool TouchReplan(RunningMotion* r) {
+bool TouchReplan(Sketch& sketch, RunningMotion* r) {
   TouchMotionData& d = r->touch;
   FreeMemory(d.plan);
   FreeMemory(d.order);
@@ -695,7 +700,7 @@ bool TouchReplan(RunningMotion* r) {
   d.order = nullptr;
   GObj* head = nullptr;
   for (auto it = d.objects.rbegin(); it != d.objects.rend(); ++it) {
-    GObj* obj = ObjectAt(*it);
+    GObj* obj = sketch.At(*it);
     if (obj == nullptr) continue;
     obj->nextInChain = head != nullptr ? head->self : kNoObject;
     head = obj;
@@ -706,44 +711,45 @@ bool TouchReplan(RunningMotion* r) {
     d.order = nullptr;
     return false;
   }
-  const Sketch* sketch = CurrentSketch();
-  d.planStamp = sketch != nullptr ? sketch->structureStamp : 0;
+  d.planStamp = sketch.structureStamp;
   return true;
 }
 
-Status TouchStart(RunningMotion* r) {
-  return TouchReplan(r) ? kStatusOk : kStatusOutOfMemory;
+Status TouchStart(Sketch& sketch, RunningMotion* r) {
+  return TouchReplan(sketch, r) ? kStatusOk : kStatusOutOfMemory;
 }
 
-int32_t TouchStep(RunningMotion* r) {
+int32_t TouchStep(Sketch& sketch, RunningMotion* r) {
   TouchMotionData& d = r->touch;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr && sketch->structureStamp != d.planStamp && !TouchReplan(r)) return 1;
+  if (sketch.structureStamp != d.planStamp && !TouchReplan(sketch, r)) return 1;
   const double dx = d.current.x - d.start.x;
   const double dy = d.current.y - d.start.y;
   d.start = d.current;  // the plan moves by what is new since the last tick
-  TranslatePlan(d.plan, d.order, dx, dy);
+  TranslatePlan(sketch, d.plan, d.order, dx, dy);
   return 1;
 }
 
-int32_t TouchEnumerate(RunningMotion* r, int32_t index, GObj** out, int32_t* valueDriven) {
+int32_t TouchEnumerate(Sketch& sketch, RunningMotion* r, int32_t index, GObj** out,
+                       int32_t* valueDriven) {
   *valueDriven = 0;
-  return EnumeratePlan(r->touch.plan, index, out);
+  return EnumeratePlan(sketch, r->touch.plan, index, out);
 }
 
-bool TouchInvolves(RunningMotion* r, GObj* obj) {
+bool TouchInvolves(Sketch& sketch, RunningMotion* r, GObj* obj) {
   if (obj == nullptr) return false;
   for (ObjRef ref : r->touch.objects) {
     if (ref == obj->self) return true;
   }
-  return PlanInvolves(r->touch.plan, obj);
+  return PlanInvolves(sketch, r->touch.plan, obj);
 }
 
-int32_t EnumerateOwn(RunningMotion* r, int32_t index, GObj** out, int32_t* valueDriven) {
-  return EnumerateTarget(r, index, out, valueDriven, 0);
+int32_t EnumerateOwn(Sketch& sketch, RunningMotion* r, int32_t index, GObj** out,
+                     int32_t* valueDriven) {
+  return EnumerateTarget(sketch, r, index, out, valueDriven, 0);
 }
-int32_t EnumerateValue(RunningMotion* r, int32_t index, GObj** out, int32_t* valueDriven) {
-  return EnumerateTarget(r, index, out, valueDriven, 1);
+int32_t EnumerateValue(Sketch& sketch, RunningMotion* r, int32_t index, GObj** out,
+                       int32_t* valueDriven) {
+  return EnumerateTarget(sketch, r, index, out, valueDriven, 1);
 }
 
 const MotionTypeRow kRows[kMotionTypeCount] = {
@@ -769,9 +775,9 @@ const MotionTypeRow& MotionTypeTable(int32_t type) {
   return kRows[type >= 0 && type < kMotionTypeCount ? type : 0];
 }
 
-void ComputePathIncrement(RunningMotion* r) {
+void ComputePathIncrement(Sketch& sketch, RunningMotion* r) {
   PathMotionData& d = r->path;
-  GObj* path = ObjectAt(d.path);
+  GObj* path = sketch.At(d.path);
   if (path != nullptr) d.pathChange = path->recomputeCount;
   // A path without length (a zero-length segment, a degenerate circle)
   // gives no increment: the point stays where it is.
@@ -787,10 +793,10 @@ void ComputePathIncrement(RunningMotion* r) {
   }
 }
 
-void SetUpParameterMotion(RunningMotion* r, int32_t direction, bool once, bool continuous,
-                          double step, double period, double low, double high) {
+void SetUpParameterMotion(Sketch& sketch, RunningMotion* r, int32_t direction, bool once,
+                          bool continuous, double step, double period, double low, double high) {
   ParameterMotionData& d = r->parameter;
-  GObj* target = ObjectAt(r->target);
+  GObj* target = sketch.At(r->target);
   if ((direction & 4) != 0) direction = kEndWrap;
   direction &= 3;
   d.random = direction == 3 ? 1 : 0;
@@ -817,15 +823,14 @@ void SetUpParameterMotion(RunningMotion* r, int32_t direction, bool once, bool c
   d.genus = target != nullptr ? target->genus : 0;
 }
 
-double ParameterUnitFactor(const GObj* parameter) {
-  const Sketch* sketch = CurrentSketch();
-  if (parameter == nullptr || sketch == nullptr) return 1.0;
+double ParameterUnitFactor(const Sketch& sketch, const GObj* parameter) {
+  if (parameter == nullptr) return 1.0;
   if (GenusIsA(parameter->genus, kGenusAngleParameter) != 0) {
-    const int32_t unit = sketch->defaults.angleUnit;
+    const int32_t unit = sketch.defaults.angleUnit;
     return unit == 1 || unit == 2 ? kRadiansPerDegree : 1.0;
   }
   if (GenusIsA(parameter->genus, kGenusDistanceParameter) != 0) {
-    const int32_t unit = sketch->defaults.lengthUnit;
+    const int32_t unit = sketch.defaults.lengthUnit;
     const auto& factors = DocumentSvc().Preferences().unitFactors;
     if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;
     const double f = factors[static_cast<size_t>(unit)];

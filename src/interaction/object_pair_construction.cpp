@@ -33,7 +33,7 @@ GObj* Reveal(GObj* point, HeapHandle* list) {
 // The point at one end of a straight (end 0 its first defining point, 1 its
 // second): the defining point when it lies there, a shown point exactly
 // there, else a new point on the straight at that parameter.
-GObj* EndPoint(GObj* straight, int32_t end, HeapHandle* list) {
+GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   LineGeometry line;
   int32_t kind = 0;
   int32_t chord = 0;
@@ -41,21 +41,19 @@ GObj* EndPoint(GObj* straight, int32_t end, HeapHandle* list) {
   const PointD at = end == 0 ? PointD{line.x0, line.y0} : PointD{line.x1, line.y1};
   GObj* parent = ParentAt(straight, end);
   if (IsPointAt(parent, at)) return Reveal(parent, list);
-  const Sketch* sketch = CurrentSketch();
-  for (GObj* p = sketch != nullptr ? ObjectAt(sketch->firstObject) : nullptr; p != nullptr;
-       p = ObjectAt(p->next)) {
+  for (GObj* p = sketch.At(sketch.firstObject); p != nullptr; p = sketch.At(p->next)) {
     if (p->hidden == kShown && IsPointAt(p, at)) return p;
   }
   HeapHandle parents = 0;
   HeapHandle params = 0;
   uint32_t count = 0;
-  if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(straight->self)) ||
-      !CurrentHeap().AllocCounted(2, &params, 2)) {
-    CurrentHeap().Free(&parents);
-    CurrentHeap().Free(&params);
+  if (!sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(straight->self)) ||
+      !sketch.heap.AllocCounted(2, &params, 2)) {
+    sketch.heap.Free(&parents);
+    sketch.heap.Free(&params);
     return nullptr;
   }
-  StoreParameterDouble(CurrentHeap().GetBlockData(params, &count), end == 0 ? 0.0 : 1.0);
+  StoreParameterDouble(sketch.heap.GetBlockData(params, &count), end == 0 ? 0.0 : 1.0);
   uint16_t status = 0;
   GObj* point =
       CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true, false, &status);
@@ -67,11 +65,11 @@ GObj* EndPoint(GObj* straight, int32_t end, HeapHandle* list) {
   return AddToCreationList(list, &point, flags) != 0 ? point : nullptr;
 }
 
-GObj* Marker(GObj* a, GObj* v, GObj* b, HeapHandle* list) {
+GObj* Marker(Sketch& sketch, GObj* a, GObj* v, GObj* b, HeapHandle* list) {
   HeapHandle parents = 0;
   for (GObj* p : {a, v, b}) {
-    if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(p->self))) {
-      CurrentHeap().Free(&parents);
+    if (!sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(p->self))) {
+      sketch.heap.Free(&parents);
       return nullptr;
     }
   }
@@ -90,27 +88,32 @@ GObj* Marker(GObj* a, GObj* v, GObj* b, HeapHandle* list) {
 
 int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVertex, GObj* second,
                                 bool secondRunsToVertex, ObjectPairResult* out) {
-  if (first == nullptr || second == nullptr || CurrentSketch() == nullptr) return 0;
+  // A hook of the constructions', which do not pass their sketch yet.
+  Sketch* current = CurrentSketch();
+  if (first == nullptr || second == nullptr || current == nullptr) return 0;
+  Sketch& sketch = *current;
   HeapHandle list = 0;
   ObjectPairResult made;
-  made.firstFar = EndPoint(first, firstRunsToVertex ? 0 : 1, &list);
-  if (made.firstFar != nullptr) made.vertex = EndPoint(first, firstRunsToVertex ? 1 : 0, &list);
-  if (made.vertex != nullptr) made.secondFar = EndPoint(second, secondRunsToVertex ? 0 : 1, &list);
+  made.firstFar = EndPoint(sketch, first, firstRunsToVertex ? 0 : 1, &list);
+  if (made.firstFar != nullptr)
+    made.vertex = EndPoint(sketch, first, firstRunsToVertex ? 1 : 0, &list);
+  if (made.vertex != nullptr)
+    made.secondFar = EndPoint(sketch, second, secondRunsToVertex ? 0 : 1, &list);
   bool ok =
       made.secondFar != nullptr && made.firstFar != made.vertex && made.secondFar != made.vertex;
   if (ok && context == kPairMakesMarker) {
-    made.marker = Marker(made.firstFar, made.vertex, made.secondFar, &list);
+    made.marker = Marker(sketch, made.firstFar, made.vertex, made.secondFar, &list);
     ok = made.marker != nullptr;
   }
   if (!ok) {
     TruncateCreationList(0, &list);
-    CurrentHeap().Free(&list);
+    sketch.heap.Free(&list);
     return 0;
   }
   if (CreationListCount(list) > 0) {
     CommitCreationList(&list);
   } else {
-    CurrentHeap().Free(&list);
+    sketch.heap.Free(&list);
   }
   ClearSelection();
   for (GObj* obj : {made.firstFar, made.vertex, made.secondFar}) {

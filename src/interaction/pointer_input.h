@@ -9,18 +9,22 @@
 
 namespace vel {
 
+struct Sketch;
+
 // Pointer flags as the pointer state machine reads them.
 inline constexpr int32_t kPointerShift = 0x123;
 inline constexpr int32_t kPointerSecondary = 0x4;
 inline constexpr int32_t kPointerAlt = 0x10;
 
+// Each event carries the sketch it acts on: the view's (null while the view
+// shows none).
 class PointerInput {
  public:
   virtual ~PointerInput() = default;
-  virtual void OnPointerMove(int32_t /*flags*/, ScreenPoint /*point*/) {}
-  virtual void OnPointerDown(int32_t /*flags*/, ScreenPoint /*point*/) {}
-  virtual void OnPointerUp(int32_t /*flags*/, ScreenPoint /*point*/) {}
-  virtual void OnPointerDoubleClick(int32_t /*flags*/, ScreenPoint /*point*/) {}
+  virtual void OnPointerMove(Sketch* /*sketch*/, int32_t /*flags*/, ScreenPoint /*point*/) {}
+  virtual void OnPointerDown(Sketch* /*sketch*/, int32_t /*flags*/, ScreenPoint /*point*/) {}
+  virtual void OnPointerUp(Sketch* /*sketch*/, int32_t /*flags*/, ScreenPoint /*point*/) {}
+  virtual void OnPointerDoubleClick(Sketch* /*sketch*/, int32_t /*flags*/, ScreenPoint /*point*/) {}
   // The cursor kind (0..36) the interaction code chose.
   virtual int32_t CursorKind() { return 0; }
 };
@@ -32,14 +36,16 @@ class SketchKeyInput {
  public:
   virtual ~SketchKeyInput() = default;
   // Printable characters (32 and up) typed on the sketch.
-  virtual void OnSketchChar(char16_t /*ch*/) {}
+  virtual void OnSketchChar(Sketch* /*sketch*/, char16_t /*ch*/) {}
   // Control characters and keys the sketch's key translator handles.
   virtual void TranslateSketchKey(int32_t /*key*/) {}
   // The delete (forward) and backspace commands on the sketch.
   virtual void DeleteCommand(bool /*backward*/) {}
   // Navigation keys by their sketch key code (9 Tab), with Shift; true
   // when the key was handled.
-  virtual bool HandleSketchKey(bool /*shift*/, int32_t /*code*/) { return false; }
+  virtual bool HandleSketchKey(Sketch* /*sketch*/, bool /*shift*/, int32_t /*code*/) {
+    return false;
+  }
 };
 
 class InkInput {

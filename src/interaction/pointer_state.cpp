@@ -81,20 +81,26 @@ bool Extends(int32_t flags) {
   return (flags & kPointerExtend) != 0;
 }
 
-bool SelectionEmpty() {
-  Sketch* sketch = CurrentSketch();
-  return sketch == nullptr || sketch->selectionHead == kNoObject;
+bool SelectionEmpty(const Sketch& sketch) {
+  return sketch.selectionHead == kNoObject;
 }
 
-void AddDirty(const ShortRect& rect) {
-  if (!rect.IsEmpty() && CurrentSketch() != nullptr) AddDirtyRect(rect);
+void AddDirty(const Sketch* sketch, const ShortRect& rect) {
+  if (!rect.IsEmpty() && sketch != nullptr) AddDirtyRect(rect);
+}
+
+// An object of the sketch, none without one.
+GObj* ObjectIn(const Sketch* sketch, ObjRef ref) {
+  return sketch != nullptr ? sketch->At(ref) : nullptr;
 }
 
 // The machine's answers to the engine and the shell.
 class MachineServices : public PointerServices {
  public:
   int32_t PointerState() override { return ThePointerMachine().State(); }
-  void CancelPointerInteraction() override { ThePointerMachine().CancelPointerInteraction(); }
+  void CancelPointerInteraction() override {
+    ThePointerMachine().CancelPointerInteraction(CurrentSketch());
+  }
   void EndTrackingSession() override { ThePointerMachine().EndTrackingSession(); }
   int32_t CurrentTool() override { return ThePointerMachine().Settings().tool; }
 };
@@ -102,14 +108,18 @@ class MachineServices : public PointerServices {
 // A running drag moves one step per frame of the sketch.
 class DragFrames : public FrameTickSubscriber {
  public:
-  int32_t OnFrameTick(Sketch* /*sketch*/) override { return ThePointerMachine().StepDrag(); }
+  int32_t OnFrameTick(Sketch* sketch) override {
+    return sketch != nullptr ? ThePointerMachine().StepDrag(*sketch) : 0;
+  }
 };
 
 // A sketch that goes away takes the pointer's gesture with it.
 class SketchGoneCancels : public SketchNoticeSubscriber {
  public:
   void OnSketchNotice(Sketch* /*sketch*/, SketchNotice notice) override {
-    if (notice == SketchNotice::kDestroying) ThePointerMachine().CancelPointerInteraction();
+    if (notice == SketchNotice::kDestroying) {
+      ThePointerMachine().CancelPointerInteraction(CurrentSketch());
+    }
   }
 };
 
@@ -131,9 +141,9 @@ void InstallPointerStateMachine(Modules& modules) {
   modules.Service<PointerInput>().Install(&ThePointerMachine());
 }
 
-void PointerStateMachine::Reset() {
+void PointerStateMachine::Reset(Sketch* sketch) {
   if (state_ == kPointerTrackerHover || state_ == kPointerTrackerDown) {
-    EndTracker(0, kNoPointerPoint, false);
+    EndTracker(sketch, 0, kNoPointerPoint, false);
   }
   if (state_ == kPointerDragging) EndDragMotion();
   if (state_ == kPointerMarquee) RemovePaintOverlay(&g_marqueeOverlay);
@@ -152,8 +162,7 @@ void PointerStateMachine::ResetPressContext() {
 
 // --- move ---
 
-void PointerStateMachine::OnPointerMove(int32_t flags, ScreenPoint point) {
-  Sketch* sketch = CurrentSketch();
+void PointerStateMachine::OnPointerMove(Sketch* sketch, int32_t flags, ScreenPoint point) {
   const bool repeat = haveLastMove_ && flags == lastFlags_ && SamePoint(point, lastPoint_);
   if (Handler<TouchContactHandler>().Move(point)) return;
   const uint32_t change = sketch != nullptr ? sketch->changeCounter : 0;
@@ -164,25 +173,26 @@ void PointerStateMachine::OnPointerMove(int32_t flags, ScreenPoint point) {
   lastTool_ = settings_.tool;
   lastFlags_ = flags;
   current_ = point;
+  if (sketch == nullptr) return;
   if (state_ != kPointerIdle && state_ != kPointerTrackerHover && state_ != kPointerHandleHover) {
-    OnPointerDrag(flags);
+    OnPointerDrag(*sketch, flags);
   } else if (!buttonDown_) {
-    OnPointerHover(flags);
+    OnPointerHover(*sketch, flags);
   }
 }
 
 // --- press ---
 
-void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
-  if (!buttonDown_) OnPointerMove(flags, point);
+void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, ScreenPoint point) {
+  if (sketchOrNone == nullptr) return;
+  Sketch& sketch = *sketchOrNone;
+  if (!buttonDown_) OnPointerMove(&sketch, flags, point);
   if (Handler<TouchContactHandler>().Press(point)) return;
   // A press while the button is still down (a lost release) ends that press first.
-  if (buttonDown_) OnPointerUp(flags, point);
+  if (buttonDown_) OnPointerUp(&sketch, flags, point);
 
-  pressSketch_ = sketch;
-  pressChange_ = sketch->changeCounter;
+  pressSketch_ = &sketch;
+  pressChange_ = sketch.changeCounter;
   pressTool_ = settings_.tool;
   pressTarget_ = kNoObject;
   secondTarget_ = kNoObject;
@@ -207,11 +217,11 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
     return;
   }
   if ((flags & kPointerSecondary) != 0) {
-    SecondaryPress(flags, point);
+    SecondaryPress(sketch, flags, point);
     return;
   }
   if (state_ == kPointerTrackerHover) {
-    TrackerPress(flags, point);
+    TrackerPress(sketch, flags, point);
     ViewSvc().RequestViewUpdate(0);
     return;
   }
@@ -235,25 +245,25 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
 
   switch (ToolPressBehaviour(settings_.tool)) {
     case kToolPressArrow:
-      if (state_ == kPointerIdle) ArrowPress(flags);
+      if (state_ == kPointerIdle) ArrowPress(sketch, flags);
       break;
     case kToolPressConstruction:
-      PointerTools().For(settings_.tool).Press(settings_.tool, flags, point);
+      PointerTools().For(settings_.tool).Press(sketch, settings_.tool, flags, point);
       break;
     case kToolPressInformation: {
-      GObj* hit = HitTestSketch(Screen(point), nullptr, false, nullptr, nullptr);
+      GObj* hit = HitTestSketch(&sketch, Screen(point), nullptr, false, nullptr, nullptr);
       Handler<InformationToolHandler>().Press(hit, point, Extends(flags) ? 2 : 1);
       state_ = kPointerInfoPressed;
       break;
     }
     case kToolPressText:
       // A press on a label drags it, with the text tool as with the arrow.
-      if (state_ == kPointerIdle && TextToolLabelPress()) break;
-      PointerTools().For(settings_.tool).Press(settings_.tool, flags, point);
+      if (state_ == kPointerIdle && TextToolLabelPress(sketch)) break;
+      PointerTools().For(settings_.tool).Press(sketch, settings_.tool, flags, point);
       break;
     case kToolPressHoverFirst:
-      OnPointerHover(flags);
-      if (state_ == kPointerTrackerHover) TrackerPress(flags, point);
+      OnPointerHover(sketch, flags);
+      if (state_ == kPointerTrackerHover) TrackerPress(sketch, flags, point);
       break;
     default:
       break;
@@ -261,9 +271,9 @@ void PointerStateMachine::OnPointerDown(int32_t flags, ScreenPoint point) {
   ViewSvc().RequestViewUpdate(0);
 }
 
-bool PointerStateMachine::TextToolLabelPress() {
+bool PointerStateMachine::TextToolLabelPress(Sketch& sketch) {
   uint8_t hitFlags = 0;
-  GObj* hit = HitTestSketch(Screen(current_), nullptr, true, &hitFlags, nullptr);
+  GObj* hit = HitTestSketch(&sketch, Screen(current_), nullptr, true, &hitFlags, nullptr);
   if (hit == nullptr || (hitFlags & kHitLabel) == 0) return false;
   press_ = current_;
   pressed_ = hit->self;
@@ -314,19 +324,20 @@ void PointerStateMachine::EndTrackingSession() {
   cursorKind_ = kCursorArrow;
 }
 
-void PointerStateMachine::TrackerPress(int32_t flags, ScreenPoint point) {
+void PointerStateMachine::TrackerPress(Sketch& sketch, int32_t flags, ScreenPoint point) {
   state_ = kPointerTrackerDown;
-  PointerTools().For(trackerTool_).Press(trackerTool_, flags, point);
+  PointerTools().For(trackerTool_).Press(sketch, trackerTool_, flags, point);
   current_ = kNoPointerPoint;
 }
 
-void PointerStateMachine::EndTracker(int32_t flags, ScreenPoint point, bool completed) {
+void PointerStateMachine::EndTracker(Sketch* sketch, int32_t flags, ScreenPoint point,
+                                     bool completed) {
   state_ = kPointerIdle;
-  PointerTools().For(trackerTool_).Release(trackerTool_, flags, point, completed);
+  PointerTools().For(trackerTool_).Release(sketch, trackerTool_, flags, point, completed);
   state_ = kPointerIdle;  // whatever the tool's release set
 }
 
-void PointerStateMachine::SecondaryPress(int32_t flags, ScreenPoint point) {
+void PointerStateMachine::SecondaryPress(Sketch& sketch, int32_t flags, ScreenPoint point) {
   // A popup's own menu comes before everything else.
   if (Handler<InformationToolHandler>().ShowPopupMenuAt(point)) {
     buttonDown_ = false;
@@ -334,10 +345,10 @@ void PointerStateMachine::SecondaryPress(int32_t flags, ScreenPoint point) {
   }
   StopActivities(kKeepMotions);
   GObj* selected = nullptr;
-  GObj* hit = HitTestSketch(Screen(point), &selected, false, nullptr, nullptr);
+  GObj* hit = HitTestSketch(&sketch, Screen(point), &selected, false, nullptr, nullptr);
   if (hit != nullptr && !Extends(flags)) ClearSelection();
   uint8_t hitFlags = 0;
-  hit = HitTestSketch(Screen(point), nullptr, false, &hitFlags, nullptr);
+  hit = HitTestSketch(&sketch, Screen(point), nullptr, false, &hitFlags, nullptr);
   if ((hitFlags & (kHitLabel | kHitTickLabel)) != 0) hit = nullptr;
   if (hit != nullptr && !IsSelected(hit)) SelectObject(hit);
   ViewSvc().RequestViewUpdate(0);
@@ -347,13 +358,13 @@ void PointerStateMachine::SecondaryPress(int32_t flags, ScreenPoint point) {
   buttonDown_ = false;
 }
 
-void PointerStateMachine::ArrowPress(int32_t flags) {
+void PointerStateMachine::ArrowPress(Sketch& sketch, int32_t flags) {
   GObj* selected = nullptr;
   uint8_t hitFlags = 0;
-  GObj* hit = HitTestSketch(Screen(current_), &selected, false, &hitFlags, nullptr);
+  GObj* hit = HitTestSketch(&sketch, Screen(current_), &selected, false, &hitFlags, nullptr);
   press_ = current_;
   if (hit == nullptr) {
-    StartMarquee(flags);
+    StartMarquee(sketch, flags);
     return;
   }
   if ((hitFlags & kHitActionButton) != 0) {
@@ -433,32 +444,34 @@ void PointerStateMachine::ArmObjectPress(GObj* pressed, GObj* selectedUnder, uin
   TimeAddMilliseconds(&holdDeadline_, kHoldToDragMs);
 }
 
-void PointerStateMachine::StartMarquee(int32_t flags) {
-  if (!Extends(flags) && !SelectionEmpty() && !settings_.doubleClickDeselects) ClearSelection();
+void PointerStateMachine::StartMarquee(Sketch& sketch, int32_t flags) {
+  if (!Extends(flags) && !SelectionEmpty(sketch) && !settings_.doubleClickDeselects) {
+    ClearSelection();
+  }
   marquee_ = ShortRect::Empty();
   if (IsMemoryLow()) return;
-  savedSelection_ = SaveSelection();
+  savedSelection_ = SaveSelection(sketch);
   state_ = kPointerMarquee;
   g_marqueeOverlay.callback = &DrawMarqueeOverlay;
-  g_marqueeOverlay.sketch = CurrentSketch();
+  g_marqueeOverlay.sketch = &sketch;
   PushPaintOverlay(&g_marqueeOverlay);
 }
 
-void PointerStateMachine::EndMarquee() {
-  AddDirty(marquee_);
+void PointerStateMachine::EndMarquee(Sketch* sketch) {
+  AddDirty(sketch, marquee_);
   savedSelection_.clear();
   RemovePaintOverlay(&g_marqueeOverlay);
 }
 
 // --- drag ---
 
-void PointerStateMachine::OnPointerDrag(int32_t flags) {
+void PointerStateMachine::OnPointerDrag(Sketch& sketch, int32_t flags) {
   switch (state_) {
     case kPointerPressed:
       if (!BeyondDragThreshold(Screen(press_), Screen(current_)) && !TimeReached(holdDeadline_)) {
         return;
       }
-      BeginObjectDrag(flags);
+      BeginObjectDrag(sketch, flags);
       break;
     case kPointerDragging:
       SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
@@ -471,19 +484,19 @@ void PointerStateMachine::OnPointerDrag(int32_t flags) {
       Handler<ScrollHandler>().ScrollBy(press_.x - current_.x, press_.y - current_.y);
       break;
     case kPointerConstructing:
-      PointerTools().For(settings_.tool).Drag(settings_.tool, flags, current_);
+      PointerTools().For(settings_.tool).Drag(sketch, settings_.tool, flags, current_);
       break;
     case kPointerTrackerDown:
-      PointerTools().For(trackerTool_).Drag(trackerTool_, flags, current_);
+      PointerTools().For(trackerTool_).Drag(sketch, trackerTool_, flags, current_);
       break;
     case kPointerMarquee:
-      UpdateMarquee();
+      UpdateMarquee(sketch);
       break;
     case kPointerInfoPressed:
       Handler<InformationToolHandler>().Drag(current_);
       break;
     case kPointerButtonPressed: {
-      GObj* button = ObjectAt(pressed_);
+      GObj* button = sketch.At(pressed_);
       if (button != nullptr) {
         ButtonPressHandler& buttons = Handler<ButtonPressHandler>();
         buttons.SetPressedLook(button, buttons.Contains(button, current_));
@@ -501,13 +514,13 @@ void PointerStateMachine::OnPointerDrag(int32_t flags) {
   }
 }
 
-void PointerStateMachine::BeginObjectDrag(int32_t flags) {
-  GObj* pressed = ObjectAt(pressed_);
-  GObj* selectedUnder = ObjectAt(selectedUnder_);
+void PointerStateMachine::BeginObjectDrag(Sketch& sketch, int32_t flags) {
+  GObj* pressed = sketch.At(pressed_);
+  GObj* selectedUnder = sketch.At(selectedUnder_);
   state_ = kPointerIdle;
   if (pressed == nullptr) return;  // gone meanwhile (an undo from the keyboard)
   GObj* chain = nullptr;
-  GObj* axisObj = ObjectAt(axisUnit_);
+  GObj* axisObj = sketch.At(axisUnit_);
   if (axisObj != nullptr) {
     pressed->nextInChain = kNoObject;
     chain = pressed;
@@ -524,7 +537,7 @@ void PointerStateMachine::BeginObjectDrag(int32_t flags) {
   request.axis = axisObj;
   request.mode = DragModeForArrowVariant(settings_.arrowMode);
   request.press = Screen(press_);
-  const Status status = BeginDragMotion(request);
+  const Status status = BeginDragMotion(sketch, request);
   if (status != kStatusOk) {
     // Planning refusals and memory failures are explained; a missing centre
     // or tick label simply leaves the objects where they are.
@@ -533,33 +546,32 @@ void PointerStateMachine::BeginObjectDrag(int32_t flags) {
     }
     return;
   }
-  if (SelectionEmpty() && axisObj == nullptr) SelectObject(pressed);
+  if (SelectionEmpty(sketch) && axisObj == nullptr) SelectObject(pressed);
   state_ = kPointerDragging;
   SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
                 (flags & kPointerConstrain) != 0);
 }
 
-int32_t PointerStateMachine::StepDrag() {
+int32_t PointerStateMachine::StepDrag(Sketch& sketch) {
   if (!IsDragActive()) return 0;
-  AdvanceDrag();
+  AdvanceDrag(sketch);
   return 1;
 }
 
-void PointerStateMachine::UpdateMarquee() {
+void PointerStateMachine::UpdateMarquee(Sketch& sketch) {
   const ShortRect rect = MarqueeRect(Screen(press_), Screen(current_));
   const bool changed = !(rect == marquee_);
   if (changed) {
-    AddDirty(marquee_);
-    AddDirty(rect);
+    AddDirty(&sketch, marquee_);
+    AddDirty(&sketch, rect);
     marquee_ = rect;
   }
-  if (changed || settings_.liveMarquee) SelectByMarquee(marquee_, savedSelection_);
+  if (changed || settings_.liveMarquee) SelectByMarquee(sketch, marquee_, savedSelection_);
 }
 
 // --- hover ---
 
-void PointerStateMachine::OnPointerHover(int32_t flags) {
-  if (CurrentSketch() == nullptr) return;
+void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
   int32_t hint = -1;
   GObj* about = nullptr;
   // A drag handle under the pointer keeps it while its action takes the
@@ -574,17 +586,17 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
   // The right button, Alt or another tool end a hover tracker.
   if (state_ == kPointerTrackerHover &&
       ((flags & (kPointerSecondary | kPointerAlt)) != 0 || trackerTool_ != settings_.tool)) {
-    EndTracker(flags, current_, true);
+    EndTracker(&sketch, flags, current_, true);
   }
   if ((flags & kPointerSecondary) != 0) {
     uint8_t hitFlags = 0;
-    GObj* hit = HitTestSketch(Screen(current_), nullptr, false, &hitFlags, nullptr);
+    GObj* hit = HitTestSketch(&sketch, Screen(current_), nullptr, false, &hitFlags, nullptr);
     const bool nothing = hit == nullptr || (hitFlags & (kHitLabel | kHitTickLabel)) != 0;
     if (Handler<InformationToolHandler>().PopupAt(current_)) {
       cursorKind_ = kCursorPopupMenu;
     } else {
-      cursorKind_ =
-          nothing && (SelectionEmpty() || !Extends(flags)) ? kCursorContextNothing : kCursorContext;
+      cursorKind_ = nothing && (SelectionEmpty(sketch) || !Extends(flags)) ? kCursorContextNothing
+                                                                           : kCursorContext;
     }
     hint = cursorKind_;
   } else if ((flags & kPointerAlt) != 0) {
@@ -593,7 +605,7 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
   } else if (IsArrowTool(settings_.tool)) {
     GObj* selected = nullptr;
     uint8_t hitFlags = 0;
-    GObj* hit = HitTestSketch(Screen(current_), &selected, false, &hitFlags, nullptr);
+    GObj* hit = HitTestSketch(&sketch, Screen(current_), &selected, false, &hitFlags, nullptr);
     about = hit;
     if (hit != nullptr && (hitFlags & (kHitLabel | kHitTickLabel)) == 0 && OfferDragHandle(hit)) {
       return;
@@ -611,12 +623,11 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
       hint = kHintLabel;
     } else if ((hitFlags & kHitTickLabel) == 0) {
       cursorKind_ = kCursorOverObject;
-      Sketch* sketch = CurrentSketch();
       if ((hitFlags & kHitIntersection) != 0) {
         hint = kHintIntersection;
       } else if (!IsSelected(hit)) {
         hint = kHintSelect;
-      } else if (sketch->selectionHead == hit->self && hit->nextSelected == kNoObject) {
+      } else if (sketch.selectionHead == hit->self && hit->nextSelected == kNoObject) {
         hint = kHintDeselect;
       } else {
         hint = selected != nullptr && selected != hit ? kHintReselect : kHintDeselectOfSelection;
@@ -626,21 +637,22 @@ void PointerStateMachine::OnPointerHover(int32_t flags) {
       hint = kHintTickLabel;
     }
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressInformation) {
-    GObj* hit = HitTestSketch(Screen(current_), nullptr, false, nullptr, nullptr);
+    GObj* hit = HitTestSketch(&sketch, Screen(current_), nullptr, false, nullptr, nullptr);
     Handler<InformationToolHandler>().Hover(hit, current_, &cursorKind_);
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction ||
              settings_.tool == kToolCustomButton) {
-    PointerTools().For(settings_.tool).Hover(settings_.tool, flags, current_, &cursorKind_);
+    PointerTools().For(settings_.tool).Hover(sketch, settings_.tool, flags, current_, &cursorKind_);
   } else if (settings_.tool == kToolMarker) {
     trackerTool_ = settings_.tool;
-    PointerTools().For(trackerTool_).Hover(trackerTool_, flags, current_, &cursorKind_);
+    PointerTools().For(trackerTool_).Hover(sketch, trackerTool_, flags, current_, &cursorKind_);
   }
   if (hint >= 0) PointerHint(hint, about);
 }
 
 // --- release ---
 
-void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, bool completed) {
+void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, ScreenPoint point,
+                                           bool completed) {
   const int32_t state = state_;
   state_ = kPointerIdle;
   switch (state) {
@@ -648,8 +660,8 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
       constructionFinish_ = false;
       break;
     case kPointerPressed: {
-      GObj* pressed = ObjectAt(pressed_);
-      GObj* selectedUnder = ObjectAt(selectedUnder_);
+      GObj* pressed = ObjectIn(sketch, pressed_);
+      GObj* selectedUnder = ObjectIn(sketch, selectedUnder_);
       if (completed && selectedUnder != nullptr && selectedUnder == pressed) {
         // A click on a selected object keeps it selected, so that a click
         // before a drag or a command does not undo the selection; Shift
@@ -667,7 +679,7 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
       if (completed && IsDragActive()) {
         SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
                       (flags & kPointerConstrain) != 0);
-        AdvanceDrag();
+        if (sketch != nullptr) AdvanceDrag(*sketch);
       }
       EndDragMotion();
       break;
@@ -678,17 +690,17 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
       state_ = savedState_;
       current_ = point;
       if (completed) {
-        OnPointerHover(flags);
+        if (sketch != nullptr) OnPointerHover(*sketch, flags);
         current_ = kNoPointerPoint;
       } else {
-        OnPointerRelease(flags, point, completed);
+        OnPointerRelease(sketch, flags, point, completed);
       }
       break;
     case kPointerConstructing:
       // The polygon tools finish by a click on their first vertex or a
       // double click, not by a release.
       if (settings_.tool < kToolPolygonEdges || settings_.tool > kToolPolygon) {
-        PointerTools().For(settings_.tool).Release(settings_.tool, flags, point, completed);
+        PointerTools().For(settings_.tool).Release(sketch, settings_.tool, flags, point, completed);
       } else {
         state_ = kPointerConstructing;
       }
@@ -698,7 +710,7 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
       Handler<InformationToolHandler>().Release(point);
       break;
     case kPointerButtonPressed: {
-      GObj* button = ObjectAt(pressed_);
+      GObj* button = ObjectIn(sketch, pressed_);
       ButtonPressHandler& buttons = Handler<ButtonPressHandler>();
       const bool inside = button != nullptr && buttons.Contains(button, point);
       if (button != nullptr) buttons.SetPressedLook(button, false);
@@ -709,11 +721,11 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
       Handler<PlotEndpointHandler>().End();
       break;
     case kPointerMarquee:
-      EndMarquee();
+      EndMarquee(sketch);
       break;
     case kPointerTrackerHover:
     case kPointerTrackerDown:
-      EndTracker(flags, point, completed && state == kPointerTrackerDown);
+      EndTracker(sketch, flags, point, completed && state == kPointerTrackerDown);
       break;
     case kPointerHandleHover:
     case kPointerHandleDown:
@@ -726,25 +738,25 @@ void PointerStateMachine::OnPointerRelease(int32_t flags, ScreenPoint point, boo
   }
 }
 
-void PointerStateMachine::OnPointerUp(int32_t flags, ScreenPoint point) {
+void PointerStateMachine::OnPointerUp(Sketch* sketch, int32_t flags, ScreenPoint point) {
   if (Handler<TouchContactHandler>().Release(point)) return;
   if (!buttonDown_) return;
   buttonDown_ = false;
   current_ = point;
-  OnPointerRelease(flags, point, true);
+  OnPointerRelease(sketch, flags, point, true);
   selectionChanged_ = false;
   ViewSvc().RequestViewUpdate(0);
-  OnPointerHover(flags);
+  if (sketch != nullptr) OnPointerHover(*sketch, flags);
 }
 
-void PointerStateMachine::CancelPointerInteraction() {
+void PointerStateMachine::CancelPointerInteraction(Sketch* sketch) {
   switch (state_) {
     case kPointerIdle:
     case kPointerDropTracking:
       break;
     case kPointerTrackerHover:
     case kPointerTrackerDown:
-      EndTracker(0, kNoPointerPoint, false);
+      EndTracker(sketch, 0, kNoPointerPoint, false);
       cursorKind_ = kCursorArrow;
       current_ = kNoPointerPoint;
       break;
@@ -757,7 +769,7 @@ void PointerStateMachine::CancelPointerInteraction() {
       state_ = kPointerIdle;
       break;
     default:
-      OnPointerRelease(0, ScreenPoint{-32700, -32700}, false);
+      OnPointerRelease(sketch, 0, ScreenPoint{-32700, -32700}, false);
       break;
   }
   buttonDown_ = false;
@@ -765,22 +777,24 @@ void PointerStateMachine::CancelPointerInteraction() {
 
 // --- double click ---
 
-void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ScreenPoint point) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void PointerStateMachine::OnPointerDoubleClick(Sketch* sketchOrNone, int32_t flags,
+                                               ScreenPoint point) {
+  if (sketchOrNone == nullptr) return;
+  Sketch& sketch = *sketchOrNone;
   buttonDown_ = true;
   warning_ = 0;
   const int32_t tool = settings_.tool;
-  if (sketch == pressSketch_ && tool == pressTool_) {
+  if (&sketch == pressSketch_ && tool == pressTool_) {
     if (ToolPressBehaviour(tool) == kToolPressText) {
-      PointerTools().For(tool).DoubleClick(tool, flags, point);
+      PointerTools().For(tool).DoubleClick(sketch, tool, flags, point);
       ResetPressContext();
       return;
     }
-    GObj* target = ObjectAt(pressTarget_);
+    GObj* target = sketch.At(pressTarget_);
     const bool targetHit =
-        target != nullptr && (HitTestObjectAt(Screen(point), target) != 0 ||
-                              (alternate_ && HitTestLabels(Screen(point), nullptr) == target));
+        target != nullptr &&
+        (HitTestObjectAt(Screen(point), target) != 0 ||
+         (alternate_ && HitTestLabels(sketch, Screen(point), nullptr) == target));
     if (targetHit) {
       const bool arrow = IsArrowTool(tool) && state_ == kPointerIdle && !alternate_;
       if (IsArrowTool(tool) && state_ == kPointerIdle && alternate_) {
@@ -800,9 +814,9 @@ void PointerStateMachine::OnPointerDoubleClick(int32_t flags, ScreenPoint point)
       // close their figure); otherwise it is one more press.
       if (ToolPressBehaviour(tool) == kToolPressConstruction) constructionFinish_ = true;
       if (!(state_ == kPointerConstructing &&
-            PointerTools().For(tool).DoubleClick(tool, flags, point))) {
+            PointerTools().For(tool).DoubleClick(sketch, tool, flags, point))) {
         buttonDown_ = false;  // the repeated press is a fresh press
-        OnPointerDown((flags & ~(kPointerRepress | 0x8)) | kPointerRepress, point);
+        OnPointerDown(&sketch, (flags & ~(kPointerRepress | 0x8)) | kPointerRepress, point);
       }
     }
   }

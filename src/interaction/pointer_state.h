@@ -78,21 +78,23 @@ struct PointerSettings {
 
 class PointerStateMachine : public PointerInput {
  public:
-  void OnPointerMove(int32_t flags, ScreenPoint point) override;
-  void OnPointerDown(int32_t flags, ScreenPoint point) override;
-  void OnPointerUp(int32_t flags, ScreenPoint point) override;
-  void OnPointerDoubleClick(int32_t flags, ScreenPoint point) override;
+  void OnPointerMove(Sketch* sketch, int32_t flags, ScreenPoint point) override;
+  void OnPointerDown(Sketch* sketch, int32_t flags, ScreenPoint point) override;
+  void OnPointerUp(Sketch* sketch, int32_t flags, ScreenPoint point) override;
+  void OnPointerDoubleClick(Sketch* sketch, int32_t flags, ScreenPoint point) override;
   int32_t CursorKind() override { return cursorKind_; }
   // Movement in a state other than idle (called by OnPointerMove).
-  void OnPointerDrag(int32_t flags);
+  void OnPointerDrag(Sketch& sketch, int32_t flags);
   // Movement while idle with the button up.
-  void OnPointerHover(int32_t flags);
-  // Ends the current state; completed is false for a cancel.
-  void OnPointerRelease(int32_t flags, ScreenPoint point, bool completed);
-  // Abandons whatever the pointer is doing; the button is up afterwards.
-  void CancelPointerInteraction();
-  // One frame of a running drag; nonzero while one runs.
-  int32_t StepDrag();
+  void OnPointerHover(Sketch& sketch, int32_t flags);
+  // Ends the current state; completed is false for a cancel (which may
+  // come while no sketch is current).
+  void OnPointerRelease(Sketch* sketch, int32_t flags, ScreenPoint point, bool completed);
+  // Abandons whatever the pointer is doing in the sketch (or none); the
+  // button is up afterwards.
+  void CancelPointerInteraction(Sketch* sketch);
+  // One frame of a running drag in the sketch; nonzero while one runs.
+  int32_t StepDrag(Sketch& sketch);
 
   int32_t State() const { return state_; }
   // Enters a state a module's gesture runs in (a construction tool enters
@@ -108,8 +110,9 @@ class PointerStateMachine : public PointerInput {
   const ShortRect& Marquee() const { return marquee_; }
   bool ConstructionFinish() const { return constructionFinish_; }
   PointerSettings& Settings() { return settings_; }
-  // Back to the state the program starts with (settings kept).
-  void Reset();
+  // Back to the state the program starts with (settings kept); what runs
+  // in the sketch (or none) is cancelled.
+  void Reset(Sketch* sketch);
   // Forgets the last pointer position, so the next move is evaluated
   // afresh (after a key changed the sketch under the pointer).
   void ForgetPointerPosition() {
@@ -123,20 +126,20 @@ class PointerStateMachine : public PointerInput {
   PointerAction* HandleAction() const { return handleAction_; }
 
  private:
-  void ArrowPress(int32_t flags);
+  void ArrowPress(Sketch& sketch, int32_t flags);
   void ArmObjectPress(GObj* pressed, GObj* selectedUnder, uint8_t hitFlags, bool extend);
   void ArmTickLabelPress(GObj* axisObj);
-  void StartMarquee(int32_t flags);
-  void EndMarquee();
-  void SecondaryPress(int32_t flags, ScreenPoint point);
-  void BeginObjectDrag(int32_t flags);
+  void StartMarquee(Sketch& sketch, int32_t flags);
+  void EndMarquee(Sketch* sketch);
+  void SecondaryPress(Sketch& sketch, int32_t flags, ScreenPoint point);
+  void BeginObjectDrag(Sketch& sketch, int32_t flags);
   // The text tool's press on a label: begins the label drag; false when no
   // label is under the pointer.
-  bool TextToolLabelPress();
-  void UpdateMarquee();
+  bool TextToolLabelPress(Sketch& sketch);
+  void UpdateMarquee(Sketch& sketch);
   void ResetPressContext();
-  void TrackerPress(int32_t flags, ScreenPoint point);
-  void EndTracker(int32_t flags, ScreenPoint point, bool completed);
+  void TrackerPress(Sketch& sketch, int32_t flags, ScreenPoint point);
+  void EndTracker(Sketch* sketch, int32_t flags, ScreenPoint point, bool completed);
   // Offers the hovered object's drag handle; true when one took the pointer.
   bool OfferDragHandle(GObj* hit);
   // Hands an event to the handle's action; false when the action let go.

@@ -37,7 +37,7 @@ std::u16string GreekPairs() {
   return std::u16string(buffer, static_cast<size_t>(n));
 }
 
-bool CharAction(char16_t ch) {
+bool CharAction(Sketch& sketch, char16_t ch) {
   KeyboardHost& host = KeyboardHostSvc();
   if (host.EditorOpen()) {
     if (host.EditorSymbolMode()) MapGreekShortcutChar(&ch);
@@ -45,22 +45,21 @@ bool CharAction(char16_t ch) {
     return true;
   }
   if (ch == u'!') return StepIterationsByKey();
-  if (ch == u'+' || ch == u'-') return StepSelectionByKey(ch == u'+');
-  return PerformShortcutKey(ch);
+  if (ch == u'+' || ch == u'-') return StepSelectionByKey(sketch, ch == u'+');
+  return PerformShortcutKey(sketch, ch);
 }
 
 // Exactly one object selected, and it is an action button.
-GObj* SoleSelectedButton() {
-  Sketch* sketch = CurrentSketch();
-  GObj* first = ObjectAt(sketch->selectionHead);
+GObj* SoleSelectedButton(const Sketch& sketch) {
+  GObj* first = sketch.At(sketch.selectionHead);
   if (first == nullptr || first->nextSelected != kNoObject) return nullptr;
   return AsButton(first) != nullptr ? first : nullptr;
 }
 
-bool KeyAction(bool shift, int32_t code) {
+bool KeyAction(Sketch& sketch, bool shift, int32_t code) {
   KeyboardHost& host = KeyboardHostSvc();
   if (code == kKeyEscape) {
-    EscapeCommand();
+    EscapeCommand(&sketch);
     return true;
   }
   if (host.EditorOpen()) {
@@ -73,16 +72,16 @@ bool KeyAction(bool shift, int32_t code) {
     case kKeyUp:
     case kKeyDown:
       if (NudgeRunning()) return true;  // the running nudge reads the held keys
-      if (!ReadyForKeyCommand()) return false;
+      if (!ReadyForKeyCommand(&sketch)) return false;
       if (shift) {
         // Left and right stay in the pop-out group; right and down go on.
         return CycleTool(code == kKeyLeft || code == kKeyRight,
                          code == kKeyRight || code == kKeyDown);
       }
-      return NudgeSelectionByKeys(code);
+      return NudgeSelectionByKeys(sketch, code);
     case kKeyBackspace:
     case kKeyDelete:
-      if (!ReadyForKeyCommand()) return false;
+      if (!ReadyForKeyCommand(&sketch)) return false;
       if (!host.CanRunCommandRow(kDeleteCommandRecord) &&
           !host.CanRunCommandRow(kClearCommandRecord)) {
         return false;
@@ -91,18 +90,18 @@ bool KeyAction(bool shift, int32_t code) {
       return true;
     case kKeyEnter:
       if (shift) {
-        if (!ReadyForKeyCommand()) return false;
-        StackSelectedTexts();
+        if (!ReadyForKeyCommand(&sketch)) return false;
+        StackSelectedTexts(sketch);
         return true;
       }
       if (host.EditSelectionText()) return true;
-      if (GObj* button = SoleSelectedButton()) {
+      if (GObj* button = SoleSelectedButton(sketch)) {
         PerformButtonAction(button, nullptr);
         return true;
       }
       return false;
     case kKeyTab:
-      SelectNextByTab(shift);
+      SelectNextByTab(sketch, shift);
       return true;
     case kKeyHome:
       host.GoToPage(3);
@@ -123,9 +122,9 @@ bool KeyAction(bool shift, int32_t code) {
 
 class SketchKeys : public SketchKeyInput {
  public:
-  void OnSketchChar(char16_t ch) override { vel::OnSketchChar(ch); }
-  bool HandleSketchKey(bool shift, int32_t code) override {
-    return vel::HandleSketchKey(shift, code);
+  void OnSketchChar(Sketch* sketch, char16_t ch) override { vel::OnSketchChar(sketch, ch); }
+  bool HandleSketchKey(Sketch* sketch, bool shift, int32_t code) override {
+    return vel::HandleSketchKey(sketch, shift, code);
   }
 };
 SketchKeys g_keys;
@@ -160,36 +159,36 @@ bool MapGreekShortcutChar(char16_t* ch) {
   return false;
 }
 
-bool OnSketchChar(char16_t ch) {
-  if (CurrentSketch() == nullptr) return false;
+bool OnSketchChar(Sketch* sketch, char16_t ch) {
+  if (sketch == nullptr) return false;
   SettleAnimations();
-  const bool handled = CharAction(ch);
+  const bool handled = CharAction(*sketch, ch);
   if (handled) ThePointerMachine().ForgetPointerPosition();
   return handled;
 }
 
-bool HandleSketchKey(bool shift, int32_t code) {
-  if (CurrentSketch() == nullptr) return false;
+bool HandleSketchKey(Sketch* sketch, bool shift, int32_t code) {
+  if (sketch == nullptr) return false;
   SettleAnimations();
   if (NudgeRunning() && (code < kKeyLeft || code > kKeyDown)) EndNudge();
-  const bool handled = KeyAction(shift, code);
+  const bool handled = KeyAction(*sketch, shift, code);
   ThePointerMachine().ForgetPointerPosition();
   return handled;
 }
 
-bool ReadyForKeyCommand() {
-  if (CurrentSketch() == nullptr) return false;
+bool ReadyForKeyCommand(Sketch* sketch) {
+  if (sketch == nullptr) return false;
   PointerStateMachine& machine = ThePointerMachine();
   switch (machine.State()) {
     case kPointerIdle:
       break;
     case kPointerTrackerHover:
-      machine.CancelPointerInteraction();
+      machine.CancelPointerInteraction(sketch);
       break;
     case kPointerConstructing:
       if (ObjectPickActive()) return false;
       StopActivity(kActivityConstruction);
-      if (machine.State() == kPointerConstructing) machine.CancelPointerInteraction();
+      if (machine.State() == kPointerConstructing) machine.CancelPointerInteraction(sketch);
       break;
     default:
       return false;
@@ -201,8 +200,7 @@ bool ReadyForKeyCommand() {
   return true;
 }
 
-void EscapeCommand() {
-  Sketch* sketch = CurrentSketch();
+void EscapeCommand(Sketch* sketch) {
   if (sketch == nullptr) return;
   if (ActivityRunning(kActivityTextEdit)) {
     StopActivity(kActivityTextEdit);
@@ -225,7 +223,7 @@ void EscapeCommand() {
   // ends; a gesture with the button down keeps the pointer and Esc ends.
   switch (machine.State()) {
     case kPointerTrackerHover:
-      machine.CancelPointerInteraction();
+      machine.CancelPointerInteraction(sketch);
       break;
     case kPointerHandleHover:
     case kPointerHandleDown:
@@ -241,7 +239,7 @@ void EscapeCommand() {
   const void* customTool = CurrentCustomTool();
   SelectDefaultTool();
   if (CurrentTool() != tool || CurrentCustomTool() != customTool) return;
-  if (machine.State() == kPointerConstructing) machine.CancelPointerInteraction();
+  if (machine.State() == kPointerConstructing) machine.CancelPointerInteraction(sketch);
   if (sketch->selectionHead != kNoObject) {
     ClearSelection();
     return;

@@ -1,11 +1,14 @@
 #pragma once
 // Keys pressed over the sketch: typed characters (the open text editor,
 // "+"/"-" stepping, "!" for iterations, button shortcuts) and the
-// navigation keys by their sketch key code. Everything works on the current
-// sketch; the view makes the active one current for the call.
+// navigation keys by their sketch key code. Each works on the sketch it is
+// given (none: nothing happens); the view passes the one it shows, which it
+// makes current for the call.
 #include <cstdint>
 
 namespace vel {
+
+struct Sketch;
 
 class Modules;
 
@@ -36,11 +39,11 @@ enum SketchKeyCode : int32_t {
 inline constexpr int32_t kDeleteCommandRecord = 32;
 inline constexpr int32_t kClearCommandRecord = 114;
 
-bool OnSketchChar(char16_t ch);
-bool HandleSketchKey(bool shift, int32_t code);
+bool OnSketchChar(Sketch* sketch, char16_t ch);
+bool HandleSketchKey(Sketch* sketch, bool shift, int32_t code);
 // Whether keyboard commands may act now; ends a hover tracker and cancels a
 // construction in progress on the way.
-bool ReadyForKeyCommand();
+bool ReadyForKeyCommand(Sketch* sketch);
 // Symbol shortcuts of the editor's symbol mode (p, P: π; t, T: θ).
 bool MapGreekShortcutChar(char16_t* ch);
 // The Esc key, stopping at the first of: close the text editor, close the
@@ -49,7 +52,7 @@ bool MapGreekShortcutChar(char16_t* ch);
 // ends Esc there), select the default tool; then in the sketch: clear the
 // selection, else stop button sounds, else stop the motions, else erase
 // the traces.
-void EscapeCommand();
+void EscapeCommand(Sketch* sketch);
 
 // The keyboard's timer fired (the host's timer calls this).
 void OnKeyboardTimer();

@@ -52,8 +52,8 @@ int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::min<int64_t>(v, std::numeric_limits<int32_t>::max()));
 }
 
-ShortRect VisibleArea(const Sketch* sketch) {
-  return sketch->visibleRect.IsEmpty() ? sketch->canvas : sketch->visibleRect;
+ShortRect VisibleArea(const Sketch& sketch) {
+  return sketch.visibleRect.IsEmpty() ? sketch.canvas : sketch.visibleRect;
 }
 
 // Gap between two spans along one axis; 0 when they overlap.
@@ -61,14 +61,23 @@ int64_t Gap(int32_t aLow, int32_t aHigh, int32_t bLow, int32_t bHigh) {
   return std::max<int64_t>({0, int64_t{bLow} - aHigh, int64_t{aLow} - bHigh});
 }
 
+// What the scored search hands its callbacks.
+struct TabSearchContext {
+  const Sketch* sketch;
+  int32_t category;
+};
+
 int32_t SearchFilter(GObj* obj, void* context) {
-  return IsTabCandidate(obj, *static_cast<int32_t*>(context)) ? 1 : 0;
+  const auto* c = static_cast<const TabSearchContext*>(context);
+  return IsTabCandidate(*c->sketch, obj, c->category) ? 1 : 0;
 }
 int32_t SearchScore(GObj* reference, GObj* candidate, void* context) {
-  return TabScore(*static_cast<int32_t*>(context), reference, candidate);
+  const auto* c = static_cast<const TabSearchContext*>(context);
+  return TabScore(*c->sketch, c->category, reference, candidate);
 }
 int32_t SearchTieBreak(GObj*, GObj* candidate, GObj* best, void* context) {
-  return TabPrefers(*static_cast<int32_t*>(context), candidate, best) ? 1 : 0;
+  return TabPrefers(static_cast<const TabSearchContext*>(context)->category, candidate, best) ? 1
+                                                                                              : 0;
 }
 constexpr ObjectSearchOps kTabSearch{&SearchFilter, &SearchScore, &SearchTieBreak};
 
@@ -81,9 +90,8 @@ int32_t TabCategoryOf(int32_t genus) {
   return kTabCategoryCount - 1;
 }
 
-bool IsTabCandidate(const GObj* obj, int32_t category) {
-  const Sketch* sketch = CurrentSketch();
-  if (obj == nullptr || sketch == nullptr || category < 0 || category >= kTabCategoryCount) {
+bool IsTabCandidate(const Sketch& sketch, const GObj* obj, int32_t category) {
+  if (obj == nullptr || category < 0 || category >= kTabCategoryCount) {
     return false;
   }
   if (obj->defined == 0 || obj->hidden != kShown || IsSelected(obj) || obj->unpickable != 0) {
@@ -101,9 +109,9 @@ bool IsTabCandidate(const GObj* obj, int32_t category) {
          s.bottom + r >= area.top;
 }
 
-int32_t TabScore(int32_t category, const GObj* reference, const GObj* candidate) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || candidate == nullptr || category < 0 || category >= kTabCategoryCount) {
+int32_t TabScore(const Sketch& sketch, int32_t category, const GObj* reference,
+                 const GObj* candidate) {
+  if (candidate == nullptr || category < 0 || category >= kTabCategoryCount) {
     return std::numeric_limits<int32_t>::max();
   }
   const ShortRect& c = candidate->screenRect;
@@ -134,17 +142,16 @@ bool TabPrefers(int32_t category, const GObj* candidate, const GObj* best) {
   return c.top < b.top || (c.top == b.top && c.left <= b.left);
 }
 
-bool SelectNextByTab(bool extend) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return false;
+bool SelectNextByTab(Sketch& sketch, bool extend) {
   StopActivity(kActivityConstruction);
   StopActivity(kActivityTracking);
   EnsureScreenGeometry();
-  GObj* first = ObjectAt(sketch->selectionHead);
+  GObj* first = sketch.At(sketch.selectionHead);
   if (first == nullptr) {
     for (int32_t category = 0; category < kTabCategoryCount; ++category) {
       GObj* found = nullptr;
-      FindObjectsByScore(kTabSearch, &category, kSearchBest, &found);
+      TabSearchContext context{&sketch, category};
+      FindObjectsByScore(kTabSearch, &context, kSearchBest, &found);
       if (found != nullptr) {
         SelectObject(found);
         return true;
@@ -152,10 +159,10 @@ bool SelectNextByTab(bool extend) {
     }
     return false;
   }
-  int32_t category = TabCategoryOf(first->genus);
+  TabSearchContext context{&sketch, TabCategoryOf(first->genus)};
   DeselectObject(first);
   GObj* next = first;
-  FindObjectsByScore(kTabSearch, &category, kSearchNext, &next);
+  FindObjectsByScore(kTabSearch, &context, kSearchNext, &next);
   if (next == nullptr) next = first;  // not a candidate itself (off screen): keep it
   if (extend) {
     SelectObject(first);

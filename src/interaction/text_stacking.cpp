@@ -60,11 +60,11 @@ bool Stackable(const GObj* obj) {
 }
 
 // The stackable objects of the selection in the order they were selected.
-std::vector<GObj*> StackableSelection(Sketch* sketch) {
+std::vector<GObj*> StackableSelection(const Sketch& sketch) {
   std::vector<GObj*> out;
-  size_t guard = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && guard-- > 0;
-       obj = ObjectAt(obj->nextSelected)) {
+  size_t guard = sketch.objects.size();
+  for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && guard-- > 0;
+       obj = sketch.At(obj->nextSelected)) {
     if (Stackable(obj) && obj->defined != 0 && !obj->screenRect.IsEmpty()) out.push_back(obj);
   }
   std::reverse(out.begin(), out.end());
@@ -111,7 +111,7 @@ void MoveBy(GObj* obj, int32_t dx, int32_t dy) {
 
 void ApplyStep(int32_t k) {
   for (Mover& m : g_stacking.movers) {
-    GObj* obj = ObjectAt(m.object);
+    GObj* obj = g_stacking.sketch->At(m.object);
     if (obj == nullptr) continue;
     const int32_t left = Blend(m.oldLeft, m.newLeft, k, g_stacking.steps);
     const int32_t top = Blend(m.oldTop, m.newTop, k, g_stacking.steps);
@@ -135,9 +135,7 @@ void Finish() {
 
 }  // namespace
 
-bool StackSelectedTexts() {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return false;
+bool StackSelectedTexts(Sketch& sketch) {
   if (g_stacking.running) FinishStacking();
   EnsureScreenGeometry();
   const std::vector<GObj*> objects = StackableSelection(sketch);
@@ -158,7 +156,7 @@ bool StackSelectedTexts() {
   }
 
   Stacking s;
-  s.sketch = sketch;
+  s.sketch = &sketch;
   s.steps = steps;
   const int32_t left = objects[0]->screenRect.left;
   int32_t top = objects[0]->screenRect.top;

@@ -7,6 +7,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 inline constexpr int32_t kStackAnimatedSteps = 10;
 inline constexpr int32_t kStackAnimatedGap = 2;
 inline constexpr int32_t kStackMaxUniformGap = 199;
@@ -14,7 +16,7 @@ inline constexpr int32_t kStackDurationMs = 500;
 inline constexpr uint16_t kStackUndoNameId = 29;
 
 // Whether the objects moved (or started moving).
-bool StackSelectedTexts();
+bool StackSelectedTexts(Sketch& sketch);
 bool StackingRunning();
 // One timer step of the animation; an interruption jumps to the end.
 void StepStacking();
@@ -22,7 +24,6 @@ void StepStacking();
 void FinishStacking();
 // Forgets a running animation without moving anything more (its sketch
 // goes away).
-struct Sketch;
 Sketch* StackingSketch();
 void AbandonStacking();
 

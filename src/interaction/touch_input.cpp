@@ -79,17 +79,18 @@ TouchContact* TouchContactBegin(PointD point, int32_t contactId) {
   const bool mayGrab = MayGrab();
   contact->next = TouchContactList();
   TouchContactList() = contact;
-  if (!mayGrab || CurrentSketch() == nullptr) return nullptr;
+  Sketch* sketch = CurrentSketch();
+  if (!mayGrab || sketch == nullptr) return nullptr;
   const ScreenPoint at{ToScreen(point.x), ToScreen(point.y)};
   // A tick label counts as its axis (the motion then pulls the unit
   // point); a label alone grabs nothing.
   uint8_t flags = 0;
-  GObj* hit = HitTestSketch(at, nullptr, false, &flags, nullptr);
+  GObj* hit = HitTestSketch(sketch, at, nullptr, false, &flags, nullptr);
   if (hit == nullptr || (flags & kHitLabel) != 0) return nullptr;
   ClearSelection();
   SelectObject(hit);
   RunningMotion* motion = nullptr;
-  if (StartTouchMotion(point, {hit->self}, contactId, &motion) == 0 && motion != nullptr) {
+  if (StartTouchMotion(*sketch, point, {hit->self}, contactId, &motion) == 0 && motion != nullptr) {
     contact->action = motion;
     contact->pressed = 1;
     SetActivity(kActivityTouch, true);
@@ -100,11 +101,12 @@ TouchContact* TouchContactBegin(PointD point, int32_t contactId) {
 
 void TouchContactMove(int32_t contactId, PointD point) {
   TouchContact* c = Find(contactId);
-  if (c == nullptr || c->pressed == 0) return;
+  Sketch* sketch = CurrentSketch();
+  if (c == nullptr || c->pressed == 0 || sketch == nullptr) return;
   auto* motion = static_cast<RunningMotion*>(c->action);
   for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
     if (r == motion) {
-      UpdateTouchMotion(point, r);
+      UpdateTouchMotion(*sketch, point, r);
       return;
     }
   }

@@ -238,10 +238,7 @@ bool SketchView::InvalidateSketchRect(const ShortRect* rect, bool requestUpdate,
       invalidated = true;
     }
   }
-  if (requestUpdate) {
-    ScopedCurrentSketch scope(sketch_);
-    RequestViewUpdate(true);
-  }
+  if (requestUpdate) RequestViewUpdate(sketch_, true);
   return invalidated;
 }
 
@@ -312,10 +309,7 @@ void SketchView::BlitBuffer(QPainter* painter, const QRect& rect) {
 
 void SketchView::paintEvent(QPaintEvent* event) {
   insidePaint_ = true;
-  if (sketch_ != nullptr && !sketch_->dirty.IsEmpty()) {
-    ScopedCurrentSketch scope(sketch_);
-    RequestViewUpdate(true);
-  }
+  if (sketch_ != nullptr && !sketch_->dirty.IsEmpty()) RequestViewUpdate(sketch_, true);
   // An update that only invalidated leaves its area pending: paint it now
   // so that the copy below never shows stale pixels.
   if (!pending_.IsEmpty()) RedrawRegion();
@@ -363,8 +357,8 @@ void SketchView::PressPointer(int32_t flags, ScreenPoint point) {
   if (QApplication::keyboardModifiers() & Qt::ShiftModifier) flags |= kPointerShift;
   {
     ScopedCurrentSketch scope(sketch_);
-    PointerInputSvc().OnPointerMove(flags, point);
-    PointerInputSvc().OnPointerDown(flags, point);
+    PointerInputSvc().OnPointerMove(sketch_, flags, point);
+    PointerInputSvc().OnPointerDown(sketch_, flags, point);
   }
   ViewHostSvc().RunIdleWork();
   pressTime_ = TimeNow();
@@ -382,7 +376,7 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
     ScopedCurrentSketch scope(sketch_);
     const int32_t flags = ShiftFlags(modifiers) + ((modifiers & Qt::AltModifier) ? kPointerAlt : 0);
     const ScreenPoint point = ToSketch(client);
-    PointerInputSvc().OnPointerMove(flags, point);
+    PointerInputSvc().OnPointerMove(sketch_, flags, point);
     if (penDown_) {
       DrainPendingInk();
     } else {
@@ -396,8 +390,7 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
   // The pointer machine chose the cursor for what lies under the pointer
   // now; no window message asks for it, so it is applied on every move.
   UpdateCursor();
-  ScopedCurrentSketch scope(sketch_);
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch_, true);
 }
 
 void SketchView::UpdateCursor() {
@@ -517,8 +510,8 @@ void SketchView::mousePressEvent(QMouseEvent* event) {
   } else if (event->button() == Qt::RightButton && sketch_ != nullptr) {
     ScopedCurrentSketch scope(sketch_);
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
-    PointerInputSvc().OnPointerDown(shift ? kPointerShift | kPointerSecondary : kPointerSecondary,
-                                    point);
+    PointerInputSvc().OnPointerDown(
+        sketch_, shift ? kPointerShift | kPointerSecondary : kPointerSecondary, point);
   }
   TimerPump::Instance().Kick();
   QAbstractScrollArea::mousePressEvent(event);
@@ -543,7 +536,7 @@ void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
   altScrolling_ = false;
   {
     ScopedCurrentSketch scope(sketch_);
-    PointerInputSvc().OnPointerUp(flags, point);
+    PointerInputSvc().OnPointerUp(sketch_, flags, point);
   }
   ViewHostSvc().RunIdleWork();
   ++releaseCount_;
@@ -560,7 +553,7 @@ void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
     {
       ScopedCurrentSketch scope(sketch_);
-      PointerInputSvc().OnPointerDoubleClick(ShiftFlags(event->modifiers()),
+      PointerInputSvc().OnPointerDoubleClick(sketch_, ShiftFlags(event->modifiers()),
                                              ToSketch(event->position().toPoint()));
     }
     ViewHostSvc().RunIdleWork();
@@ -599,7 +592,7 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
     ScopedCurrentSketch scope(sketch_);
     const bool shift =
         event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) != 0;
-    SketchKeyInputSvc().HandleSketchKey(shift, code);
+    SketchKeyInputSvc().HandleSketchKey(sketch_, shift, code);
     ViewHostSvc().RunIdleWork();
   } else if (!text.isEmpty()) {
     for (QChar ch : text) {
@@ -607,7 +600,7 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
       if (ch.unicode() < 32) {
         SketchKeyInputSvc().TranslateSketchKey(ch.unicode());
       } else {
-        SketchKeyInputSvc().OnSketchChar(ch.unicode());
+        SketchKeyInputSvc().OnSketchChar(sketch_, ch.unicode());
         ViewHostSvc().RunIdleWork();
       }
     }

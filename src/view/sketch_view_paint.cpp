@@ -108,16 +108,16 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
   if (bands_.Valid()) {
     use = eligible && bands_.CacheKey() == key();
     for (size_t i = 0; use && i < changed.size(); ++i) {
-      use = bands_.Split().IsLive(ObjectAt(changed[i]));
+      use = bands_.Split().IsLive(sketch_->At(changed[i]));
     }
     if (!use) DropBands();
   }
   if (!use && paired) {
     PaintSplit& split = bands_.Split();
     split.Clear();
-    for (ObjRef ref : changed) split.MarkLive(ObjectAt(ref));
+    for (ObjRef ref : changed) split.MarkLive(sketch_->At(ref));
     if (recent) {
-      for (ObjRef ref : lastChanged_) split.MarkLive(ObjectAt(ref));
+      for (ObjRef ref : lastChanged_) split.MarkLive(sketch_->At(ref));
     }
     split.Plan();
     if (split.LiveCount() > 0 && split.StillCount() >= splitThreshold_) {

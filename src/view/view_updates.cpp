@@ -24,8 +24,7 @@ void FillStrip(RenderContext* context, const ShortRect& strip) {
 
 }  // namespace
 
-void RequestViewUpdate(bool paintNow) {
-  Sketch* sketch = CurrentSketch();
+void RequestViewUpdate(Sketch* sketch, bool paintNow) {
   if (sketch == nullptr || CurrentOutputState().active != 0 || sketch->dirty.IsEmpty()) return;
   bool flushed = false;
   for (SketchView* view : ViewsOf(sketch)) {
@@ -61,7 +60,7 @@ void ScrollSketchView(RenderContext* context, Sketch* sketch, int32_t dx, int32_
     FillStrip(context, vertical);
     AddDirtyRect(vertical);
     if (smallDiagonal) {
-      RequestViewUpdate(true);
+      RequestViewUpdate(sketch, true);
       requested = true;
     }
   }
@@ -83,11 +82,11 @@ void ScrollSketchView(RenderContext* context, Sketch* sketch, int32_t dx, int32_
     FillStrip(context, horizontal);
     AddDirtyRect(horizontal);
     if (smallDiagonal) {
-      RequestViewUpdate(true);
+      RequestViewUpdate(sketch, true);
       requested = true;
     }
   }
-  if (!requested) RequestViewUpdate(true);
+  if (!requested) RequestViewUpdate(sketch, true);
   SetCurrentSketch(previous, nullptr);
 }
 
@@ -104,12 +103,7 @@ int32_t UpdateVisibleSketchRect(Sketch* sketch) {
 }
 
 void FlushDocumentViewRedraws(FrameworkDocument* document) {
-  for (SketchView* view : ViewsOfDocument(document)) {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(view->ViewSketch(), &previous);
-    RequestViewUpdate(true);
-    SetCurrentSketch(previous, nullptr);
-  }
+  for (SketchView* view : ViewsOfDocument(document)) RequestViewUpdate(view->ViewSketch(), true);
 }
 
 void FadeDocumentViewOverlays(FrameworkDocument* document) {

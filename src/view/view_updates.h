@@ -4,17 +4,24 @@
 // rectangle and asks here for the sketch's views to repaint them.
 #include <cstdint>
 
+#include "engine/engine_context.h"
+
 namespace vel {
 
 class RenderContext;
 struct Sketch;
 struct FrameworkDocument;
 
-// Every view of the current sketch flushes the sketch's dirty rectangle
-// (paintNow: repaints it and updates the window at once; otherwise only
-// invalidates it), which is then reset. Nothing while output drawing runs,
-// when the rectangle is empty or when no view shows the sketch.
-void RequestViewUpdate(bool paintNow);
+// Every view of the sketch flushes the sketch's dirty rectangle (paintNow:
+// repaints it and updates the window at once; otherwise only invalidates
+// it), which is then reset. Nothing without a sketch, while output drawing
+// runs, when the rectangle is empty or when no view shows the sketch. The
+// sketch need not be current: a view paints with its own made current.
+void RequestViewUpdate(Sketch* sketch, bool paintNow);
+// For callers that do not pass their sketch yet: the current sketch.
+inline void RequestViewUpdate(bool paintNow) {
+  RequestViewUpdate(CurrentSketch(), paintNow);
+}
 
 // The view of the context has moved its buffer's pixels by (dx, dy): fills
 // the exposed strips with the background, moves the overlays along and

@@ -182,7 +182,7 @@ void ProgramFixture::TearDown() {
   delete modalTimer_;
   modalTimer_ = nullptr;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  ThePointerMachine().Reset();
+  ThePointerMachine().Reset(CurrentSketch());
   EndDragMotion();
   // The layers over the engine's document hooks, last first: the next
   // registration stacks new ones. (The document class's own layer went

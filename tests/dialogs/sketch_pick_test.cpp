@@ -39,9 +39,9 @@ void CountBeep() {
 
 class RecordingInput : public PointerInput {
  public:
-  void OnPointerMove(int32_t, ScreenPoint) override { ++calls; }
-  void OnPointerDown(int32_t, ScreenPoint) override { ++calls; }
-  void OnPointerUp(int32_t, ScreenPoint) override { ++calls; }
+  void OnPointerMove(Sketch*, int32_t, ScreenPoint) override { ++calls; }
+  void OnPointerDown(Sketch*, int32_t, ScreenPoint) override { ++calls; }
+  void OnPointerUp(Sketch*, int32_t, ScreenPoint) override { ++calls; }
   int calls = 0;
 };
 

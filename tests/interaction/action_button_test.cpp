@@ -874,15 +874,15 @@ TEST_F(ActionButtonTest, ShortcutPrefersTheExactCase) {
   ASSERT_TRUE(SetButtonShortcutKey(u'A', upper));
   EXPECT_FALSE(SetButtonShortcutKey(u'+', upper));
   // Only the capital exists: the small letter presses it.
-  EXPECT_TRUE(PerformShortcutKey(u'a'));
+  EXPECT_TRUE(PerformShortcutKey(*sketch, u'a'));
   EXPECT_NE(p->hidden, kShown);
   ActionButton* lower = Make(kButtonHide, {q});
   SetButtonShortcutKey(u'a', lower);
   GObj::SetHidden(p, kShown, false);
-  EXPECT_TRUE(PerformShortcutKey(u'a'));
+  EXPECT_TRUE(PerformShortcutKey(*sketch, u'a'));
   EXPECT_NE(q->hidden, kShown);
   EXPECT_EQ(p->hidden, kShown);
-  EXPECT_FALSE(PerformShortcutKey(u'z'));
+  EXPECT_FALSE(PerformShortcutKey(*sketch, u'z'));
 }
 
 TEST_F(ActionButtonTest, PageLinksBecomeIndexesAndComeBack) {
@@ -898,6 +898,14 @@ TEST_F(ActionButtonTest, PageLinksBecomeIndexesAndComeBack) {
   // An unknown id keeps the old number.
   link->state = 0x8999;
   RemapButtonPageLinks(sketch, true, indexOf, idAt, nullptr);
+  EXPECT_EQ(link->flags, 2);
+  // The sketch need not be the current one (a page being read or copied).
+  link->state = 0x8003;
+  link->flags = 0;
+  {
+    ScopedCurrentSketch none(nullptr);
+    RemapButtonPageLinks(sketch, true, indexOf, idAt, nullptr);
+  }
   EXPECT_EQ(link->flags, 2);
 }
 

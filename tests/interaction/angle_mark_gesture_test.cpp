@@ -73,14 +73,14 @@ class AngleMarkTest : public InteractionFixture {
   }
 
   void Begin(GObj* obj, ScreenPoint press) {
-    ASSERT_EQ(BeginAngleMarkGesture(false, obj, &gesture, press), 1);
+    ASSERT_EQ(BeginAngleMarkGesture(*sketch, false, obj, &gesture, press), 1);
     ASSERT_NE(gesture, nullptr);
   }
-  int32_t Step(int x, int y) { return StepAngleMarkGesture(P(x, y), gesture); }
+  int32_t Step(int x, int y) { return StepAngleMarkGesture(*sketch, P(x, y), gesture); }
   // Makes the mark; the gesture is gone afterwards whatever the result.
   GObj* Create() {
     GObj* marker = nullptr;
-    const int32_t made = CreateAngleMark(gesture, &list, &marker);
+    const int32_t made = CreateAngleMark(*sketch, gesture, &list, &marker);
     gesture = nullptr;
     EXPECT_EQ(made != 0, marker != nullptr);
     return marker;
@@ -115,17 +115,17 @@ TEST_F(AngleMarkTest, APointEndingOneSegmentStartsNothingAndTwoDirectionsDo) {
   GObj* b = Pt(200, 100);
   Segment(a, b);
   int32_t kind = -1;
-  EXPECT_EQ(QualifyAnglePress(nullptr, a, &kind), 0);
-  EXPECT_EQ(BeginAngleMarkGesture(false, a, &gesture, P(100, 100)), 0);
+  EXPECT_EQ(QualifyAnglePress(*sketch, nullptr, a, &kind), 0);
+  EXPECT_EQ(BeginAngleMarkGesture(*sketch, false, a, &gesture, P(100, 100)), 0);
   EXPECT_EQ(gesture, nullptr);
   // A second segment from the same point gives the second direction.
   Segment(a, Pt(100, 200));
-  EXPECT_EQ(QualifyAnglePress(nullptr, a, &kind), 1);
+  EXPECT_EQ(QualifyAnglePress(*sketch, nullptr, a, &kind), 1);
   EXPECT_EQ(kind, kAnglePressVertex);
   // The press must hit the object.
-  EXPECT_EQ(QualifyAnglePress(nullptr, a, nullptr), 1);
+  EXPECT_EQ(QualifyAnglePress(*sketch, nullptr, a, nullptr), 1);
   const ScreenPoint far = P(150, 150);
-  EXPECT_EQ(QualifyAnglePress(&far, a, nullptr), 0);
+  EXPECT_EQ(QualifyAnglePress(*sketch, &far, a, nullptr), 0);
 }
 
 TEST_F(AngleMarkTest, NearASegmentEndOnlyTheDirectionTowardTheOtherEndLeaves) {
@@ -141,7 +141,7 @@ TEST_F(AngleMarkTest, NearASegmentEndOnlyTheDirectionTowardTheOtherEndLeaves) {
     EXPECT_EQ(rays[0].index, c.index) << c.x;
     EXPECT_NEAR(rays[0].angle, c.angle, 1e-12) << c.x;
     int32_t seen = 0;
-    ForEachRayAtVertex(PointD{c.x, 100}, [&](const AngleRay&) { return ++seen > 0; });
+    ForEachRayAtVertex(*sketch, PointD{c.x, 100}, [&](const AngleRay&) { return ++seen > 0; });
     EXPECT_EQ(seen, 1) << c.x;
   }
   // Away from both ends: both directions.
@@ -186,7 +186,7 @@ TEST_F(AngleMarkTest, AVertexMarkFollowsThePointerAndWidensBeyond120) {
 TEST_F(AngleMarkTest, ACrossingWithNoPointsMakesTheCrossingTwoRayPointsAndTheMarkerInOneBatch) {
   CrossingLines();
   int32_t kind = -1;
-  ASSERT_EQ(QualifyAnglePress(nullptr, line1, &kind), 1);
+  ASSERT_EQ(QualifyAnglePress(*sketch, nullptr, line1, &kind), 1);
   EXPECT_EQ(kind, kAnglePressCrossing);
   Begin(line1, P(350, 300));
   ASSERT_NE(gesture, nullptr);
@@ -360,7 +360,7 @@ TEST_F(AngleMarkTest, ClickingAMarkerStepsItsArcsAndShiftKeepsTheDefault) {
     if (c.flags == 0) SetDefaultMarkerSpec(9, 0);
     AsAngleMarker(marker)->arcCount = c.before;
     const size_t marked = services.Matching("MarkSketchModified").size();
-    CycleAngleMarkCount(marker, c.flags);
+    CycleAngleMarkCount(*sketch, marker, c.flags);
     EXPECT_EQ(AsAngleMarker(marker)->arcCount, c.after) << c.before;
     if (c.flags == 0) {
       EXPECT_EQ(DefaultMarkerSpec().arcCount, c.after) << c.before;
@@ -424,12 +424,12 @@ class MarkerToolTest : public AngleMarkTest {
     fakes::ReplaceService<PointerServices>(nullptr);
     InstallPointerStateMachine(ProgramModules());
     InstallMarkerTool(ProgramModules());
-    Machine().Reset();
+    Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
     Machine().Settings().tool = kToolMarker;
   }
   void TearDown() override {
-    Machine().Reset();
+    Machine().Reset(sketch);
     UninstallMarkerTool();
     AngleMarkTest::TearDown();
   }
@@ -440,15 +440,15 @@ class MarkerToolTest : public AngleMarkTest {
 TEST_F(MarkerToolTest, ACrossingGestureIsOneUndoStep) {
   CrossingLines();
   const int32_t before = CountObjects();
-  Machine().OnPointerMove(0, P(350, 300));
+  Machine().OnPointerMove(sketch, 0, P(350, 300));
   EXPECT_EQ(Machine().State(), kPointerTrackerHover);
   EXPECT_EQ(Machine().CursorKind(), 27);
-  Machine().OnPointerDown(0, P(350, 300));
+  Machine().OnPointerDown(sketch, 0, P(350, 300));
   EXPECT_EQ(Machine().State(), kPointerTrackerDown);
-  Machine().OnPointerMove(0, P(330, 330));
-  Machine().OnPointerMove(0, P(300, 350));
+  Machine().OnPointerMove(sketch, 0, P(330, 330));
+  Machine().OnPointerMove(sketch, 0, P(300, 350));
   EXPECT_EQ(Machine().CursorKind(), kCursorAngleGesture);
-  Machine().OnPointerUp(0, P(300, 350));
+  Machine().OnPointerUp(sketch, 0, P(300, 350));
   EXPECT_EQ(CountObjects(), before + 4);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
@@ -462,18 +462,18 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   const int32_t before = CountObjects();
   // A click without a drag: the gesture never follows; a tick mark goes
   // on the line where it was clicked, as one undo step.
-  Machine().OnPointerDown(0, P(350, 300));
-  Machine().OnPointerUp(0, P(350, 300));
+  Machine().OnPointerDown(sketch, 0, P(350, 300));
+  Machine().OnPointerUp(sketch, 0, P(350, 300));
   EXPECT_EQ(CountObjects(), before + 1);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_EQ(CountObjects(), before);
   // A cancel in the middle of a shown mark.
-  Machine().OnPointerDown(0, P(350, 300));
-  Machine().OnPointerMove(0, P(330, 330));
-  Machine().OnPointerMove(0, P(300, 350));
+  Machine().OnPointerDown(sketch, 0, P(350, 300));
+  Machine().OnPointerMove(sketch, 0, P(330, 330));
+  Machine().OnPointerMove(sketch, 0, P(300, 350));
   ASSERT_NE(PaintOverlayList(), nullptr);
-  Machine().CancelPointerInteraction();
+  Machine().CancelPointerInteraction(sketch);
   EXPECT_EQ(Machine().State(), kPointerIdle);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   EXPECT_EQ(CountObjects(), before);
@@ -482,14 +482,14 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   GObj* a = Pt(500, 500);
   GObj* marker = Build(kRowMarkMinorAngle, {Pt(560, 500), a, Pt(500, 440)});
   ASSERT_NE(marker, nullptr);
-  Machine().OnPointerMove(0, P(508, 492));
+  Machine().OnPointerMove(sketch, 0, P(508, 492));
   EXPECT_EQ(Machine().CursorKind(), 30);
-  Machine().OnPointerDown(0, P(508, 492));
-  Machine().OnPointerUp(0, P(508, 492));
+  Machine().OnPointerDown(sketch, 0, P(508, 492));
+  Machine().OnPointerUp(sketch, 0, P(508, 492));
   EXPECT_EQ(AsAngleMarker(marker)->arcCount, 2);
   // Another tool ends the hover tracker.
   Machine().Settings().tool = kToolPoint;
-  Machine().OnPointerMove(0, P(509, 492));
+  Machine().OnPointerMove(sketch, 0, P(509, 492));
   EXPECT_EQ(Machine().State(), kPointerIdle);
 }
 
@@ -498,11 +498,11 @@ TEST_F(MarkerToolTest, AVertexPressFollowsAtOnce) {
   Segment(a, Pt(300, 200));
   Segment(a, Pt(200, 100));
   const int32_t before = CountObjects();
-  Machine().OnPointerMove(0, P(200, 200));
+  Machine().OnPointerMove(sketch, 0, P(200, 200));
   EXPECT_EQ(Machine().CursorKind(), kCursorAngleGesture);
-  Machine().OnPointerDown(0, P(200, 200));
-  Machine().OnPointerMove(0, P(230, 170));
-  Machine().OnPointerUp(0, P(230, 170));
+  Machine().OnPointerDown(sketch, 0, P(200, 200));
+  Machine().OnPointerMove(sketch, 0, P(230, 170));
+  Machine().OnPointerUp(sketch, 0, P(230, 170));
   EXPECT_EQ(CountObjects(), before + 1);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_EQ(CountObjects(), before);

@@ -44,11 +44,11 @@ class AxisLabelDragTest : public AxisLabelTest {
     request.chain = unitPoint;
     request.axis = axisObj;
     request.press = ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    return BeginDragMotion(request);
+    return BeginDragMotion(*sketch, request);
   }
   void DragTo(GObj* axisObj, double x, double y) {
     SetDragTarget(PointD{x, y}, false);
-    AdvanceDrag();
+    AdvanceDrag(*sketch);
     Eval(axisObj);
   }
 };
@@ -56,8 +56,8 @@ class AxisLabelDragTest : public AxisLabelTest {
 TEST_F(AxisLabelDragTest, TheFallbackHitTestFindsATickLabel) {
   GObj* unit = nullptr;
   GObj* x = AxisWithUnitPoint(true, 40, &unit);
-  EXPECT_EQ(HitTestTickLabels(ScreenPoint{300, 312}, nullptr), x);
-  EXPECT_EQ(HitTestTickLabels(ScreenPoint{250, 312}, nullptr), nullptr);
+  EXPECT_EQ(HitTestTickLabels(*sketch, ScreenPoint{300, 312}, nullptr), x);
+  EXPECT_EQ(HitTestTickLabels(*sketch, ScreenPoint{250, 312}, nullptr), nullptr);
 }
 
 TEST_F(AxisLabelDragTest, DraggingAHorizontalTickLabelKeepsItsTickUnderThePointer) {

@@ -42,11 +42,11 @@ class DragMotionTest : public InteractionFixture {
     request.chain = Chain(pressed);
     request.mode = mode;
     request.press = press;
-    return BeginDragMotion(request);
+    return BeginDragMotion(*sketch, request);
   }
   ShortRect Step(double x, double y, bool constrain = false) {
     SetDragTarget(PointD{x, y}, constrain);
-    return AdvanceDrag();
+    return AdvanceDrag(*sketch);
   }
   static void ExpectAt(const GObj* obj, double x, double y) {
     EXPECT_NEAR(AsPoint(obj)->x, x, 1e-9);
@@ -65,6 +65,20 @@ class DragMotionTest : public InteractionFixture {
   GObj *ab = nullptr, *bc = nullptr, *ca = nullptr, *mid = nullptr;
 };
 
+// The frame tick of another sketch (one whose motions run beside the
+// drag) does not step the drag: its plan names this sketch's objects.
+TEST_F(DragMotionTest, OnlyTheDraggedSketchsTickStepsTheDrag) {
+  ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
+  SetDragTarget(PointD{160, 140}, false);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(AdvanceDrag(*other).IsEmpty());
+  ExpectAt(a, 100, 100);
+  DestroySketch(other);
+  AdvanceDrag(*sketch);
+  ExpectAt(a, 160, 140);
+}
+
 TEST_F(DragMotionTest, DraggingAVertexMovesItsSidesAndMidpointAndUndoRestoresThem) {
   ActivateCurrentSketch();
   ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
@@ -72,7 +86,7 @@ TEST_F(DragMotionTest, DraggingAVertexMovesItsSidesAndMidpointAndUndoRestoresThe
   // Nothing moves before the frame tick.
   SetDragTarget(PointD{160, 140}, false);
   ExpectAt(a, 100, 100);
-  const ShortRect changed = AdvanceDrag();
+  const ShortRect changed = AdvanceDrag(*sketch);
   ExpectAt(a, 160, 140);
   ExpectAt(mid, 180, 120);
   ExpectAt(b, 200, 100);
@@ -170,12 +184,12 @@ TEST_F(DragMotionTest, RotateAndDilateNeedACentre) {
 
 TEST_F(DragMotionTest, ADragThatCannotBePlannedReports138AndLeavesNothingRunning) {
   DragRequest request;
-  EXPECT_EQ(BeginDragMotion(request), kStatusCannotPlanDrag);
+  EXPECT_EQ(BeginDragMotion(*sketch, request), kStatusCannotPlanDrag);
   // A corrupt sketch: the vertex is made a dependent of its own midpoint.
   ASSERT_EQ(GObj::SetParents(a, Block({mid})), 1);
   EXPECT_EQ(Begin(a, At(100, 100)), kStatusCannotPlanDrag);
   EXPECT_FALSE(IsDragActive());
-  EXPECT_EQ(AdvanceDrag().IsEmpty(), true);
+  EXPECT_EQ(AdvanceDrag(*sketch).IsEmpty(), true);
   EXPECT_NE(StepUndoRedo(true), kStatusOk);
 }
 
@@ -282,7 +296,7 @@ TEST_F(DragMotionTest, AnAxisPressOffItsTickLabelsDoesNotStart) {
   request.chain = Chain(a);
   request.axis = b;
   request.press = At(100, 100);
-  EXPECT_EQ(BeginDragMotion(request), kStatusFailure);
+  EXPECT_EQ(BeginDragMotion(*sketch, request), kStatusFailure);
   EXPECT_FALSE(IsDragActive());
 }
 

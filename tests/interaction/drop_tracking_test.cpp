@@ -15,12 +15,12 @@ class DropTrackingTest : public fakes::EngineFixture {
  protected:
   void SetUp() override {
     fakes::EngineFixture::SetUp();
-    ThePointerMachine().Reset();
+    ThePointerMachine().Reset(sketch);
     sketch->visibleRect = ShortRect{0, 0, 400, 300};
   }
   void TearDown() override {
     EndDropTracking();
-    ThePointerMachine().Reset();
+    ThePointerMachine().Reset(sketch);
     fakes::EngineFixture::TearDown();
   }
 };

@@ -199,12 +199,12 @@ class MarkerInkTest : public InteractionFixture {
     InstallMarkerTool(ProgramModules());
     InstallMarkerInk(ProgramModules());
     ProgramModules().Service<MarkerInkHost>().Install(&host);
-    Machine().Reset();
+    Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
     Machine().Settings().tool = kToolMarker;
   }
   void TearDown() override {
-    Machine().Reset();
+    Machine().Reset(sketch);
     UninstallMarkerTool();
     UninstallMarkerInk();
     ResetWhiteboard();
@@ -215,16 +215,16 @@ class MarkerInkTest : public InteractionFixture {
   // What the view does with a pointer move: the machine hears of it and
   // the running stroke gets the sample.
   void Move(int x, int y, int32_t flags = 0) {
-    Machine().OnPointerMove(flags, At(x, y));
+    Machine().OnPointerMove(sketch, flags, At(x, y));
     host.sample = InkAt(static_cast<float>(x), static_cast<float>(y));
     host.hasSample = true;
     if (InkInputSvc().InkActive()) InkInputSvc().InkAddPoint(At(x, y), 0.5f);
   }
   void Down(int x, int y, int32_t flags = 0) {
     Move(x, y, flags);
-    Machine().OnPointerDown(flags, At(x, y));
+    Machine().OnPointerDown(sketch, flags, At(x, y));
   }
-  void Up(int x, int y, int32_t flags = 0) { Machine().OnPointerUp(flags, At(x, y)); }
+  void Up(int x, int y, int32_t flags = 0) { Machine().OnPointerUp(sketch, flags, At(x, y)); }
   void Stroke(std::initializer_list<std::pair<int, int>> points, int32_t flags = 0) {
     auto it = points.begin();
     Down(it->first, it->second, flags);
@@ -380,8 +380,8 @@ TEST_F(MarkerInkTest, APressHeldOnAPathDrawsInkInsteadOfAMark) {
 TEST_F(MarkerInkTest, ACancelledStrokeKeepsNoPoint) {
   Down(50, 50);
   host.hasSample = false;
-  Machine().OnPointerMove(0, At(60, 60));
-  Machine().CancelPointerInteraction();
+  Machine().OnPointerMove(sketch, 0, At(60, 60));
+  Machine().CancelPointerInteraction(sketch);
   EXPECT_FALSE(MarkerInk().drawing);
   EXPECT_TRUE(MarkerInkStrokes().empty());
 }

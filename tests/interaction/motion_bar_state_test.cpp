@@ -143,7 +143,7 @@ TEST_F(MotionBarStateTest, AnimationCommandStateFollowsTheActivities) {
   EXPECT_EQ(out.text, 199);
   EXPECT_EQ(out.action, 45);
   GObj* circle = Circle(0, 0, 10);
-  Start(NewMotion(kPathMotion, OnCircle(circle, 0), circle, kEndWrap, 3.0));
+  Start(NewMotion(*sketch, kPathMotion, OnCircle(circle, 0), circle, kEndWrap, 3.0));
   EXPECT_TRUE(MotionCommandState(kPauseCommandKind, 0, true, &out));
 }
 
@@ -152,9 +152,9 @@ TEST_F(MotionBarStateTest, TargetsAndSpeedsOfTheSketch) {
   GObj* a = OnCircle(circle, 0);
   GObj* b = OnCircle(circle, 1);
   GObj* hidden = OnCircle(circle, 2);
-  Start(NewMotion(kPathMotion, a, circle, kEndWrap, 3.0 * SpeedUnit()));
-  Start(NewMotion(kPathMotion, b, circle, kEndWrap, 6.0 * SpeedUnit()));
-  Start(NewMotion(kPathMotion, hidden, circle, kEndWrap, 3.0 * SpeedUnit()));
+  Start(NewMotion(*sketch, kPathMotion, a, circle, kEndWrap, 3.0 * SpeedUnit()));
+  Start(NewMotion(*sketch, kPathMotion, b, circle, kEndWrap, 6.0 * SpeedUnit()));
+  Start(NewMotion(*sketch, kPathMotion, hidden, circle, kEndWrap, 3.0 * SpeedUnit()));
   hidden->hidden = 1;
   const std::vector<GObj*> driven = CollectDrivenObjectBlock();
   ASSERT_EQ(driven.size(), 2u);

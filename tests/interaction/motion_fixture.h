@@ -62,7 +62,7 @@ struct MotionHarness {
   // One frame tick of the motions; the clock moves by ms first.
   static int32_t Tick(int64_t ms = 33) {
     Now() += ms;
-    return StepRunningMotions();
+    return StepRunningMotions(*CurrentSketch());
   }
   static RunningMotion* Start(RunningMotion* r, GObj* button = nullptr) {
     bool isNew = false;

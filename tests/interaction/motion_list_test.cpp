@@ -30,8 +30,9 @@ TEST_F(MotionListTest, SpeedsAreClampedToTheirRange) {
   EXPECT_NEAR(ClampMotionSpeed(std::nan("")), 0.00003 * SpeedUnit(), 1e-15);
   // Through the commands too: an absolute user speed of 20000 is 60000 units.
   GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
-  RunningMotion* r = Start(NewMotion(kPathMotion, Build(kRowPointOnPath, {circle}, Params({1, 0})),
-                                     circle, kEndWrap, 3.0));
+  RunningMotion* r =
+      Start(NewMotion(*sketch, kPathMotion, Build(kRowPointOnPath, {circle}, Params({1, 0})),
+                      circle, kEndWrap, 3.0));
   SetMotionSpeed(false, 20000.0, false);
   EXPECT_NEAR(r->path.speed, 30000.0 * SpeedUnit(), 1e-6);
   bool direction = false;
@@ -45,8 +46,8 @@ TEST_F(MotionListTest, ASecondMotionOnADrivenObjectReplacesTheFirst) {
   GObj* p = Pt(10, 10);
   GObj* first = Pt(1, 1);
   GObj* second = Pt(2, 2);
-  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0), first);
-  RunningMotion* r = NewMotion(kWanderMotion, p, nullptr, 0, 3.0);
+  Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0), first);
+  RunningMotion* r = NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0);
   bool isNew = true;
   ASSERT_EQ(StartMotion(second, r, &isNew), kStatusOk);
   EXPECT_FALSE(isNew);
@@ -58,13 +59,13 @@ TEST_F(MotionListTest, ASecondMotionOnADrivenObjectReplacesTheFirst) {
 
 TEST_F(MotionListTest, UndoCaptureHappensOnceForReplacedMotions) {
   GObj* p = Pt(10, 10);
-  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0));
+  Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0));
   UndoRecord* before = sketch->undoCurrent;
   ASSERT_EQ(PushMotionUndoRecord(21, nullptr), kStatusOk);
   UndoRecord* captured = sketch->undoCurrent;
   EXPECT_NE(captured, before);
   // The replacing motion inherits the cleared fresh flag: no second record.
-  Start(NewMotion(kWanderMotion, p, nullptr, 0, 5.0));
+  Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 5.0));
   ASSERT_EQ(PushMotionUndoRecord(21, nullptr), kStatusOk);
   EXPECT_EQ(sketch->undoCurrent, captured);
 }
@@ -76,10 +77,10 @@ TEST_F(MotionListTest, FreeingALaterMotionDuringAStepIsDeferred) {
   GObj* stopper = Pt(1, 1);
   GObj* victimButton = Pt(2, 2);
   GObj* victim = Pt(100, 100);
-  Start(NewMotion(kWanderMotion, victim, nullptr, 0, 3.0), victimButton);
+  Start(NewMotion(*sketch, kWanderMotion, victim, nullptr, 0, 3.0), victimButton);
   GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
   GObj* p = Build(kRowPointOnPath, {circle}, Params({1, 0}));
-  Start(NewMotion(kPathJumpMotion, p, circle, kEndOnceAround, 3.0), stopper);
+  Start(NewMotion(*sketch, kPathJumpMotion, p, circle, kEndOnceAround, 3.0), stopper);
   static GObj* s_victimButton = nullptr;
   s_victimButton = victimButton;
   HookSlot<MotionButtonHooks>& hooks = ProgramModules().Hooks<MotionButtonHooks>();
@@ -99,12 +100,12 @@ TEST_F(MotionListTest, FreeingALaterMotionDuringAStepIsDeferred) {
 TEST_F(MotionListTest, APausedSketchKeepsItsTickAndTouchMotionsStillMove) {
   SetTouchGrabWithoutDrag(true);
   GObj* wanderer = Pt(200, 200);
-  Start(NewMotion(kWanderMotion, wanderer, nullptr, 0, 3.0));
+  Start(NewMotion(*sketch, kWanderMotion, wanderer, nullptr, 0, 3.0));
   GObj* touched = Pt(50, 50);
   RunningMotion* touch = nullptr;
-  ASSERT_EQ(StartTouchMotion(PointD{50, 50}, {touched->self}, 7, &touch), kStatusOk);
+  ASSERT_EQ(StartTouchMotion(*sketch, PointD{50, 50}, {touched->self}, 7, &touch), kStatusOk);
   ToggleMotionPause();
-  UpdateTouchMotion(PointD{60, 55}, touch);
+  UpdateTouchMotion(*sketch, PointD{60, 55}, touch);
   EXPECT_EQ(Tick(), 1);
   EXPECT_EQ(Pos(wanderer).x, 200.0);
   EXPECT_NEAR(Pos(touched).x, 60.0, 1e-9);
@@ -117,8 +118,8 @@ TEST_F(MotionListTest, APausedSketchKeepsItsTickAndTouchMotionsStillMove) {
 TEST_F(MotionListTest, StepReturnsZeroWhenNothingRuns) {
   EXPECT_EQ(Tick(), 0);
   GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
-  Start(NewMotion(kPathJumpMotion, Build(kRowPointOnPath, {circle}, Params({1, 0})), circle,
-                  kEndOnceAround, 3.0));
+  Start(NewMotion(*sketch, kPathJumpMotion, Build(kRowPointOnPath, {circle}, Params({1, 0})),
+                  circle, kEndOnceAround, 3.0));
   EXPECT_EQ(Tick(), 0);  // it ended: nothing moved
   EXPECT_EQ(Tick(), 0);
 }
@@ -128,8 +129,8 @@ TEST_F(MotionListTest, MotionsStopWhenAnObjectTheyInvolveGoes) {
   GObj* circle = Circle(100, 100, 30);
   GObj* p = OnCircle(circle, 0.0);
   GObj* free = Pt(5, 5);
-  Start(NewMotion(kPathMotion, p, circle, kEndWrap, 3.0), button);
-  Start(NewMotion(kWanderMotion, free, nullptr, 0, 3.0), button);
+  Start(NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0), button);
+  Start(NewMotion(*sketch, kWanderMotion, free, nullptr, 0, 3.0), button);
   NotifyObjectGone(circle);
   ASSERT_NE(FirstMotion(), nullptr);
   EXPECT_EQ(FirstMotion()->target, free->self);
@@ -146,7 +147,7 @@ TEST_F(MotionListTest, ADependentDeletedWhileItsParentMovesLeavesTheUpdateList) 
   GObj* p = Pt(100, 100);
   GObj* seg = Segment(p, Pt(200, 100));
   GObj* mid = Build(kRowMidpoint, {seg});
-  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0));
+  Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0));
   Tick();
   EXPECT_NE(mid->traceState, 0);  // on the update list
   NotifyObjectGone(mid);
@@ -161,7 +162,7 @@ TEST_F(MotionListTest, ActivityBitsFollowTheMotionsAndStopping) {
   // The sketch is displayed, so the motion and pause bits are kept.
   ActivateCurrentSketch();
   GObj* p = Pt(5, 5);
-  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0));
+  Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0));
   SyncMotionActivity();
   EXPECT_TRUE(ActivityRunning(kActivityMotions));
   ToggleMotionPause();
@@ -180,8 +181,8 @@ TEST_F(MotionListTest, StopWithSelectionStopsOnlyTheSelectionsMotions) {
   GObj* circle = Circle(100, 100, 30);
   GObj* onCircle = OnCircle(circle, 0.0);
   GObj* free = Pt(5, 5);
-  Start(NewMotion(kPathMotion, onCircle, circle, kEndWrap, 3.0));
-  Start(NewMotion(kWanderMotion, free, nullptr, 0, 3.0));
+  Start(NewMotion(*sketch, kPathMotion, onCircle, circle, kEndWrap, 3.0));
+  Start(NewMotion(*sketch, kWanderMotion, free, nullptr, 0, 3.0));
   SelectObject(onCircle);
   DoMotionCommand(1);
   ASSERT_NE(FirstMotion(), nullptr);

@@ -32,7 +32,7 @@ GObj* MakeParameter(double value, int32_t mode, bool once) {
 TEST_F(ParameterMotionTest, ParameterIncreasesContinuouslyAndWraps) {
   GObj* parameter = MakeParameter(9.0, 0, false);
   ASSERT_NE(parameter, nullptr);
-  RunningMotion* r = Start(NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0));
+  RunningMotion* r = Start(NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0));
   // Continuous: step / period per 33 ms tick.
   EXPECT_NEAR(r->parameter.increment, 2.0 * 0.033, 1e-12);
   for (int i = 0; i < 20; ++i) Tick();
@@ -42,7 +42,7 @@ TEST_F(ParameterMotionTest, ParameterIncreasesContinuouslyAndWraps) {
 TEST_F(ParameterMotionTest, ParameterDecreasingOnceStopsAtItsStart) {
   GObj* parameter = MakeParameter(5.0, 1, true);
   ASSERT_NE(parameter, nullptr);
-  Start(NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0));
+  Start(NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0));
   int ticks = 0;
   while (CountRunningMotions() > 0 && ticks < 1000) {
     Tick();
@@ -56,9 +56,9 @@ TEST_F(ParameterMotionTest, ParameterDecreasingOnceStopsAtItsStart) {
 TEST_F(ParameterMotionTest, SteppedParameterMovesOncePerInterval) {
   GObj* parameter = MakeParameter(0.0, 2, false);
   ASSERT_NE(parameter, nullptr);
-  RunningMotion* r = NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0);
+  RunningMotion* r = NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0);
   // Discrete steps of 2 every 0.5 s, bouncing.
-  SetUpParameterMotion(r, 2, false, false, 2.0, 0.5, 0.0, 10.0);
+  SetUpParameterMotion(*sketch, r, 2, false, false, 2.0, 0.5, 0.0, 10.0);
   Start(r);
   Tick(10);
   EXPECT_DOUBLE_EQ(ValueOf(parameter), 2.0);  // the first step is due at once
@@ -74,7 +74,7 @@ TEST_F(ParameterMotionTest, SteppedParameterMovesOncePerInterval) {
 TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
   GObj* parameter = MakeParameter(1.0, 0, false);
   ASSERT_NE(parameter, nullptr);
-  RunningMotion* r = Start(NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0));
+  RunningMotion* r = Start(NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0));
   const double base = r->parameter.increment;
   ScaleAnimationSpeed(false, true);
   EXPECT_NEAR(r->parameter.increment, 1.2599210498949 * base, 1e-12);
@@ -89,7 +89,7 @@ TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
   ScaleAnimationSpeed(false, true);
   EXPECT_NEAR(r->parameter.increment, 2.0 * before, 1e-9);
   // Stepped: the interval stretches instead.
-  SetUpParameterMotion(r, 0, false, false, 2.0, 1.0, 0.0, 10.0);
+  SetUpParameterMotion(*sketch, r, 0, false, false, 2.0, 1.0, 0.0, 10.0);
   EXPECT_EQ(r->parameter.intervalMs, 1000);
   ScaleAnimationSpeed(false, false);
   EXPECT_NEAR(r->parameter.intervalMs, 1260, 1);
@@ -98,7 +98,7 @@ TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
 TEST_F(ParameterMotionTest, AParameterWhoseKindChangedFailsToStart) {
   GObj* parameter = MakeParameter(1.0, 0, false);
   ASSERT_NE(parameter, nullptr);
-  RunningMotion* r = NewMotion(kParameterValueMotion, parameter, nullptr, 0, 1.0);
+  RunningMotion* r = NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0);
   parameter->genus = kGenusDistanceParameter;
   bool isNew = false;
   EXPECT_EQ(StartMotion(nullptr, r, &isNew), 103);

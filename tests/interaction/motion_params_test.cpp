@@ -71,7 +71,7 @@ TEST_F(ButtonMotionParamsTest, SelectionParamsDescribeTheMotionsAnimateWouldStar
   free->nextInChain = kNoObject;
   std::vector<ObjRef> targets;
   std::vector<MotionParams> params;
-  ASSERT_TRUE(BuildSelectionMotionParams(onCircle, &targets, &params));
+  ASSERT_TRUE(BuildSelectionMotionParams(*sketch, onCircle, &targets, &params));
   ASSERT_EQ(targets.size(), 3u);
   for (size_t i = 0; i < targets.size(); ++i) {
     EXPECT_EQ(UnpackReal32(params[i].speed), 3.0);
@@ -80,7 +80,7 @@ TEST_F(ButtonMotionParamsTest, SelectionParamsDescribeTheMotionsAnimateWouldStar
     EXPECT_EQ(params[i].Direction(), expected);
   }
   EXPECT_EQ(FirstMotion(), nullptr);  // the temporary motions are gone
-  EXPECT_FALSE(BuildSelectionMotionParams(nullptr, &targets, &params));
+  EXPECT_FALSE(BuildSelectionMotionParams(*sketch, nullptr, &targets, &params));
   EXPECT_TRUE(targets.empty());
 }
 
@@ -127,14 +127,14 @@ TEST_F(ButtonMotionParamsTest, ARecordOfAnotherTargetIsFoundByItsTarget) {
   GObj* b = OnCircle(circle, 1.0);
   a->nextInChain = b->self;
   b->nextInChain = kNoObject;
-  RunningMotion* motions = CreateMotionsForObjects(a);
+  RunningMotion* motions = CreateMotionsForObjects(*sketch, a);
   ASSERT_NE(motions, nullptr);
   ASSERT_NE(motions->chainLink, nullptr);
   std::vector<MotionParams> params(2);
   for (MotionParams& p : params) InitMotionParams(&p);
   params[1].SetDirection(kDirectionBackward);
   // The targets in the other order: the k-th record does not match.
-  ApplyButtonMotionParams({b->self, a->self}, motions, params);
+  ApplyButtonMotionParams(*sketch, {b->self, a->self}, motions, params);
   for (RunningMotion* r = motions; r != nullptr;) {
     EXPECT_EQ(r->path.reversed, r->target == a->self ? 1 : 0);
     RunningMotion* next = r->chainLink;

@@ -61,11 +61,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 class MotionSteppingTest : public MotionFixture {};
 
+// A frame tick steps the motions of the sketch it is given: another
+// sketch's tick leaves this sketch's running motion where it is.
+TEST_F(MotionSteppingTest, ATickStepsOnlyTheMotionsOfItsOwnSketch) {
+  GObj* circle = Circle(100, 100, 50);
+  GObj* p = OnCircle(circle, 0.0);
+  const PointD start = Pos(p);
+  Start(NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0 * SpeedUnit()));
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  Now() += 33;
+  EXPECT_EQ(StepRunningMotions(*other), 0);  // nothing runs there
+  EXPECT_EQ(Pos(p).x, start.x);
+  EXPECT_EQ(Pos(p).y, start.y);
+  DestroySketch(other);
+  EXPECT_NE(Tick(), 0);
+  EXPECT_GT(std::hypot(Pos(p).x - start.x, Pos(p).y - start.y), 1.0);
+}
+
 TEST_F(MotionSteppingTest, PathMotionOnceAroundACircleStopsWhereItStarted) {
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.0);
   const PointD start = Pos(p);
-  Start(NewMotion(kPathMotion, p, circle, kEndOnceAround, 3.0 * SpeedUnit()));
+  Start(NewMotion(*sketch, kPathMotion, p, circle, kEndOnceAround, 3.0 * SpeedUnit()));
   // 3 speed units per tick along a circumference of 100 pi.
   const int32_t ticks = static_cast<int32_t>(std::ceil(kTwoPi * 50.0 / (3.0 * SpeedUnit())));
   bool leftStart = false;
@@ -84,7 +102,7 @@ TEST_F(MotionSteppingTest, PathMotionOnceAroundACircleStopsWhereItStarted) {
 TEST_F(MotionSteppingTest, PathMotionSpeedIsDistancePerTick) {
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.0);
-  RunningMotion* r = Start(NewMotion(kPathMotion, p, circle, kEndWrap, 5.0));
+  RunningMotion* r = Start(NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 5.0));
   EXPECT_NEAR(r->path.increment, 5.0 / 50.0, 1e-12);
   const PointD before = Pos(p);
   Tick();
@@ -100,7 +118,7 @@ TEST_F(MotionSteppingTest, PathMotionSpeedIsDistancePerTick) {
 TEST_F(MotionSteppingTest, PathMotionBouncesBetweenTheEndsOfASegment) {
   GObj* seg = Segment(Pt(0, 0), Pt(100, 0));
   GObj* p = OnSegment(seg, 0.9);
-  Start(NewMotion(kPathMotion, p, seg, kEndBounce, 7.0));
+  Start(NewMotion(*sketch, kPathMotion, p, seg, kEndBounce, 7.0));
   double lowest = 1e9, highest = -1e9;
   for (int i = 0; i < 100; ++i) {
     Tick();
@@ -121,7 +139,7 @@ TEST_F(MotionSteppingTest, ZeroLengthPathStartsWithZeroIncrementAndStaysPut) {
   MutablePathClass(kPathSegment)->LengthBetween = [](GObj*, double, double, double* length) {
     *length = 0.0;
   };
-  RunningMotion* r = Start(NewMotion(kPathMotion, p, seg, kEndWrap, 3.0 * SpeedUnit()));
+  RunningMotion* r = Start(NewMotion(*sketch, kPathMotion, p, seg, kEndWrap, 3.0 * SpeedUnit()));
   EXPECT_EQ(r->path.increment, 0.0);
   for (int i = 0; i < 5; ++i) Tick();
   EXPECT_EQ(r->path.increment, 0.0);
@@ -135,7 +153,8 @@ TEST_F(MotionSteppingTest, PathMotionOnAnUndefinedPathFailsToStart) {
   circle->defined = 0;
   GObj* button = Pt(1, 1);
   bool isNew = false;
-  EXPECT_EQ(StartMotion(button, NewMotion(kPathMotion, p, circle, kEndWrap, 3.0), &isNew), 102);
+  EXPECT_EQ(StartMotion(button, NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0), &isNew),
+            102);
   EXPECT_EQ(FirstMotion(), nullptr);
   EXPECT_EQ(Counts().acquired, 1);
   EXPECT_EQ(Counts().released, 1);
@@ -144,7 +163,7 @@ TEST_F(MotionSteppingTest, PathMotionOnAnUndefinedPathFailsToStart) {
 TEST_F(MotionSteppingTest, WanderStaysInTheVisibleArea) {
   sketch->visibleRect = ShortRect{0, 0, 400, 300};
   GObj* p = Pt(390, 10);
-  Start(NewMotion(kWanderMotion, p, nullptr, 0, 3.0 * SpeedUnit() * 4));
+  Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0 * SpeedUnit() * 4));
   for (int i = 0; i < 3000; ++i) {
     Tick();
     ASSERT_GT(Pos(p).x, -60.0) << i;
@@ -158,7 +177,7 @@ TEST_F(MotionSteppingTest, PathJumpFollowsItsRate) {
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.0);
   // Two jumps per second.
-  Start(NewMotion(kPathJumpMotion, p, circle, kEndWrap, 2.0 * 3.0 * SpeedUnit()));
+  Start(NewMotion(*sketch, kPathJumpMotion, p, circle, kEndWrap, 2.0 * 3.0 * SpeedUnit()));
   int32_t jumps = 0;
   PointD last = Pos(p);
   for (int i = 0; i < 30; ++i) {  // 3 seconds
@@ -174,7 +193,7 @@ TEST_F(MotionSteppingTest, PathJumpFollowsItsRate) {
 TEST_F(MotionSteppingTest, PathJumpOnceStopsAfterOneJump) {
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.0);
-  Start(NewMotion(kPathJumpMotion, p, circle, kEndOnceAround, 3.0));
+  Start(NewMotion(*sketch, kPathJumpMotion, p, circle, kEndOnceAround, 3.0));
   Tick();
   EXPECT_EQ(CountRunningMotions(), 0);
 }
@@ -183,7 +202,7 @@ TEST_F(MotionSteppingTest, UnitScaleSwingsBetweenItsBounds) {
   GObj* origin = Pt(100, 100);
   GObj* unit = Build(kRowUnitPointX, {origin}, Params({50.0}));
   ASSERT_EQ(unit->defined, 1);
-  RunningMotion* r = Start(NewMotion(kUnitScaleMotion, unit, nullptr, 0, 10.0));
+  RunningMotion* r = Start(NewMotion(*sketch, kUnitScaleMotion, unit, nullptr, 0, 10.0));
   EXPECT_EQ(r->unit.lower, 1.0);
   EXPECT_EQ(r->unit.upper, 201.0);
   double lowest = 1e9, highest = -1e9;
@@ -294,7 +313,7 @@ TEST_F(MotionSteppingTest, AMoveReplacedByALaterTargetsMoveIsReported) {
 
 TEST_F(MotionSteppingTest, InstantMoveFinishesOnAPausedSketch) {
   GObj* other = Pt(0, 0);
-  Start(NewMotion(kWanderMotion, other, nullptr, 0, 3.0));
+  Start(NewMotion(*sketch, kWanderMotion, other, nullptr, 0, 3.0));
   ToggleMotionPause();
   ASSERT_TRUE(MotionsPaused());
   GObj* p = Pt(0, 0);

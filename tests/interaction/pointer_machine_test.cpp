@@ -31,27 +31,30 @@ ScreenPoint ScreenAt(int x, int y) {
 class RecordingTool : public PointerTool {
  public:
   explicit RecordingTool(std::vector<std::string>* log) : log_(log) {}
-  void Press(int32_t tool, int32_t, ScreenPoint p) override {
-    Add("press", tool, p);
+  void Press(Sketch& s, int32_t tool, int32_t, ScreenPoint p) override {
+    Add(&s, "press", tool, p);
     if (construct) ThePointerMachine().SetPointerState(kPointerConstructing);
   }
-  void Drag(int32_t tool, int32_t, ScreenPoint p) override { Add("drag", tool, p); }
-  void Release(int32_t tool, int32_t, ScreenPoint p, bool completed) override {
-    Add(completed ? "release" : "cancel", tool, p);
+  void Drag(Sketch& s, int32_t tool, int32_t, ScreenPoint p) override { Add(&s, "drag", tool, p); }
+  void Release(Sketch* s, int32_t tool, int32_t, ScreenPoint p, bool completed) override {
+    Add(s, completed ? "release" : "cancel", tool, p);
   }
-  void Hover(int32_t tool, int32_t, ScreenPoint p, int32_t* cursor) override {
-    Add("hover", tool, p);
+  void Hover(Sketch& s, int32_t tool, int32_t, ScreenPoint p, int32_t* cursor) override {
+    Add(&s, "hover", tool, p);
     *cursor = 40;
   }
-  bool DoubleClick(int32_t tool, int32_t, ScreenPoint p) override {
-    Add("double", tool, p);
+  bool DoubleClick(Sketch& s, int32_t tool, int32_t, ScreenPoint p) override {
+    Add(&s, "double", tool, p);
     return takesDoubleClick;
   }
   bool construct = false;
   bool takesDoubleClick = true;
+  // The sketch each call was given.
+  std::vector<Sketch*> given;
 
  private:
-  void Add(const char* what, int32_t tool, ScreenPoint p) {
+  void Add(Sketch* s, const char* what, int32_t tool, ScreenPoint p) {
+    given.push_back(s);
     log_->push_back(std::string(what) + " " + std::to_string(tool) + " " + std::to_string(p.x) +
                     "," + std::to_string(p.y));
   }
@@ -142,11 +145,11 @@ class PointerMachineTest : public InteractionFixture {
     AllocateReserves();                               // as at start-up: memory is not low
     fakes::ReplaceService<PointerServices>(nullptr);  // the real machine instead of the fake
     InstallPointerStateMachine(ProgramModules());
-    Machine().Reset();
+    Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
   }
   void TearDown() override {
-    Machine().Reset();
+    Machine().Reset(sketch);
     RestoreHandles();
     InteractionFixture::TearDown();
   }
@@ -166,8 +169,8 @@ class PointerMachineTest : public InteractionFixture {
     handlesOffered_ = false;
   }
   void Click(ScreenPoint p, int32_t flags = 0) {
-    Machine().OnPointerDown(flags, p);
-    Machine().OnPointerUp(flags, p);
+    Machine().OnPointerDown(sketch, flags, p);
+    Machine().OnPointerUp(sketch, flags, p);
   }
 
   std::vector<std::string> log;
@@ -217,27 +220,38 @@ TEST_F(PointerMachineTest, AToolGetsThePressDragReleaseHoverAndDoubleClickOfItsI
   tool.construct = true;
   Machine().Settings().tool = kSegmentTool;
 
-  Machine().OnPointerMove(0, ScreenAt(10, 10));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(10, 10));
   EXPECT_EQ(Machine().CursorKind(), 40);  // the tool chose the cursor
-  Machine().OnPointerDown(0, ScreenAt(10, 10));
+  Machine().OnPointerDown(sketch, 0, ScreenAt(10, 10));
   EXPECT_EQ(Machine().State(), kPointerConstructing);
-  Machine().OnPointerMove(0, ScreenAt(30, 40));
-  Machine().OnPointerUp(0, ScreenAt(30, 40));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(30, 40));
+  Machine().OnPointerUp(sketch, 0, ScreenAt(30, 40));
   EXPECT_EQ(log, (std::vector<std::string>{"hover 5 10,10", "press 5 10,10", "drag 5 30,40",
                                            "release 5 30,40", "hover 5 30,40"}));
+  // Each call carries the sketch the pointer works on.
+  EXPECT_EQ(tool.given, std::vector<Sketch*>(5, sketch));
 
   // A double click with a construction tool marks the construction finished.
-  Machine().OnPointerDown(0, ScreenAt(50, 50));
-  Machine().OnPointerDoubleClick(0, ScreenAt(50, 50));
+  Machine().OnPointerDown(sketch, 0, ScreenAt(50, 50));
+  Machine().OnPointerDoubleClick(sketch, 0, ScreenAt(50, 50));
   EXPECT_TRUE(Machine().ConstructionFinish());
-  Machine().OnPointerUp(0, ScreenAt(50, 50));
+  Machine().OnPointerUp(sketch, 0, ScreenAt(50, 50));
 
   // Another construction tool has nothing registered: its gestures do nothing.
   log.clear();
   Machine().Settings().tool = 6;
-  Machine().OnPointerMove(0, ScreenAt(60, 60));
-  Machine().OnPointerDown(0, ScreenAt(60, 60));
-  Machine().OnPointerUp(0, ScreenAt(60, 60));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(60, 60));
+  Machine().OnPointerDown(sketch, 0, ScreenAt(60, 60));
+  Machine().OnPointerUp(sketch, 0, ScreenAt(60, 60));
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(Machine().State(), kPointerIdle);
+
+  // Events without a sketch (a view that shows none) reach no tool.
+  Machine().Settings().tool = kSegmentTool;
+  Machine().OnPointerMove(nullptr, 0, ScreenAt(70, 70));
+  Machine().OnPointerDown(nullptr, 0, ScreenAt(70, 70));
+  Machine().OnPointerDoubleClick(nullptr, 0, ScreenAt(70, 70));
+  Machine().OnPointerUp(nullptr, 0, ScreenAt(70, 70));
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(Machine().State(), kPointerIdle);
 }
@@ -254,10 +268,10 @@ TEST_F(PointerMachineTest, OneToolPerIdASecondIsRefused) {
   EXPECT_FALSE(PointerTools().Register(18, &other));
   // The text tool's press and its second click reach the registered tool.
   Machine().Settings().tool = 13;
-  Machine().OnPointerDown(0, ScreenAt(5, 5));
-  Machine().OnPointerUp(0, ScreenAt(5, 5));
-  Machine().OnPointerDoubleClick(0, ScreenAt(5, 5));
-  Machine().OnPointerUp(0, ScreenAt(5, 5));
+  Machine().OnPointerDown(sketch, 0, ScreenAt(5, 5));
+  Machine().OnPointerUp(sketch, 0, ScreenAt(5, 5));
+  Machine().OnPointerDoubleClick(sketch, 0, ScreenAt(5, 5));
+  Machine().OnPointerUp(sketch, 0, ScreenAt(5, 5));
   EXPECT_EQ(log, (std::vector<std::string>{"press 13 5,5", "double 13 5,5"}));
   PointerTools().Unregister(13, &other);  // not its own: nothing changes
   EXPECT_TRUE(PointerTools().Has(13));
@@ -283,8 +297,8 @@ TEST_F(PointerMachineTest, ADoubleClickOnAnObjectGoesToTheFirstHandlerThatTakesI
   ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&calculator);
   ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&tables);
   Click(ScreenAt(100, 100));
-  Machine().OnPointerDoubleClick(0, ScreenAt(100, 100));
-  Machine().OnPointerUp(0, ScreenAt(100, 100));
+  Machine().OnPointerDoubleClick(sketch, 0, ScreenAt(100, 100));
+  Machine().OnPointerUp(sketch, 0, ScreenAt(100, 100));
   const std::string self = std::to_string(p->self);
   EXPECT_EQ(log, (std::vector<std::string>{"marks " + self + " 1", "calculator " + self + " 1"}));
 }
@@ -295,7 +309,7 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
   fakes::FakeActivities activities(&services.log);
   activities.RunAll();
   services.log.clear();
-  Machine().OnPointerDown(kPointerSecondary, ScreenAt(100, 100));
+  Machine().OnPointerDown(sketch, kPointerSecondary, ScreenAt(100, 100));
   EXPECT_TRUE(IsSelected(p));
   // Everything but the motions and their pause ends.
   EXPECT_EQ(services.Matching("StopActivity"),
@@ -308,7 +322,7 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
   EXPECT_FALSE(Machine().ButtonDown());
 
   SetSketchContextMenuEnabled(false);  // a host switched it off
-  Machine().OnPointerDown(kPointerSecondary, ScreenAt(300, 300));
+  Machine().OnPointerDown(sketch, kPointerSecondary, ScreenAt(300, 300));
   SetSketchContextMenuEnabled(true);
   EXPECT_EQ(menu.shown.size(), 1u);
 }
@@ -316,15 +330,15 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
 TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {
   GObj* p = Pt(100, 100);
   OfferHandles();
-  Machine().OnPointerMove(0, ScreenAt(102, 101));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(102, 101));
   EXPECT_EQ(Machine().State(), kPointerHandleHover);
   EXPECT_EQ(Machine().CursorKind(), 13);
-  Machine().OnPointerMove(0, ScreenAt(101, 101));
-  Machine().OnPointerDown(0, ScreenAt(101, 101));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(101, 101));
+  Machine().OnPointerDown(sketch, 0, ScreenAt(101, 101));
   EXPECT_EQ(Machine().State(), kPointerHandleDown);
   EXPECT_EQ(Machine().CursorKind(), 12);
-  Machine().OnPointerMove(0, ScreenAt(101, 60));
-  Machine().OnPointerUp(0, ScreenAt(101, 60));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(101, 60));
+  Machine().OnPointerUp(sketch, 0, ScreenAt(101, 60));
   EXPECT_EQ(log, (std::vector<std::string>{"handle 1 101,101", "handle 2 101,101",
                                            "handle 3 101,60", "handle 4 101,60"}));
   EXPECT_EQ(Machine().State(), kPointerIdle);
@@ -333,7 +347,7 @@ TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {
   EXPECT_EQ(g_handlesMade, 1);
 
   // Back over the handle: a new action, which a cancel of the pointer ends.
-  Machine().OnPointerMove(0, ScreenAt(100, 100));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(100, 100));
   EXPECT_EQ(g_handlesMade, 2);
   log.clear();
   PointerSvc().EndTrackingSession();
@@ -346,24 +360,24 @@ TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {
 TEST_F(PointerMachineTest, APressTheHandleRefusesIsAnOrdinaryPress) {
   GObj* p = Pt(100, 100);
   OfferHandles();
-  Machine().OnPointerMove(0, ScreenAt(100, 100));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(100, 100));
   g_handle.answers = {0};  // the press lands outside its box
-  Machine().OnPointerDown(0, ScreenAt(100, 100));
+  Machine().OnPointerDown(sketch, 0, ScreenAt(100, 100));
   EXPECT_EQ(Machine().State(), kPointerPressed);
   EXPECT_TRUE(IsSelected(p));
-  Machine().OnPointerUp(0, ScreenAt(100, 100));
+  Machine().OnPointerUp(sketch, 0, ScreenAt(100, 100));
 
   // A move the handle does not take leaves it; the right button ends it.
-  Machine().OnPointerMove(0, ScreenAt(101, 100));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(101, 100));
   ASSERT_EQ(Machine().State(), kPointerHandleHover);
   g_handle.answers = {0};  // the pointer left its box
-  Machine().OnPointerMove(0, ScreenAt(130, 100));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(130, 100));
   EXPECT_EQ(Machine().HandleAction(), nullptr);
   EXPECT_EQ(Machine().State(), kPointerIdle);
-  Machine().OnPointerMove(0, ScreenAt(100, 100));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(100, 100));
   ASSERT_EQ(Machine().State(), kPointerHandleHover);
   log.clear();
-  Machine().OnPointerMove(kPointerSecondary, ScreenAt(100, 101));
+  Machine().OnPointerMove(sketch, kPointerSecondary, ScreenAt(100, 101));
   EXPECT_EQ(log, std::vector<std::string>{"handle 0 100,101"});
   EXPECT_NE(Machine().State(), kPointerHandleHover);
 }
@@ -372,13 +386,13 @@ TEST_F(PointerMachineTest, AHandleThatEndsTheTrackingFromItsOwnStepGetsOneCancel
   Pt(100, 100);
   OfferHandles();
   g_handle.endTrackingOnDrag = true;
-  Machine().OnPointerMove(0, ScreenAt(100, 100));
-  Machine().OnPointerDown(0, ScreenAt(100, 100));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(100, 100));
+  Machine().OnPointerDown(sketch, 0, ScreenAt(100, 100));
   log.clear();
-  Machine().OnPointerMove(0, ScreenAt(100, 40));
+  Machine().OnPointerMove(sketch, 0, ScreenAt(100, 40));
   EXPECT_EQ(log, (std::vector<std::string>{"handle 3 100,40", "handle 0 100,40"}));
   EXPECT_EQ(Machine().State(), kPointerIdle);
-  Machine().OnPointerUp(0, ScreenAt(100, 40));
+  Machine().OnPointerUp(sketch, 0, ScreenAt(100, 40));
   EXPECT_EQ(log.size(), 2u);  // the release is not sent to an ended action
 }
 

@@ -89,7 +89,7 @@ class KeyboardTest : public ValueFixture {
     ValueFixture::SetUp();
     AllocateReserves();
     ProgramModules().Service<KeyboardHost>().Install(&host);
-    ThePointerMachine().Reset();
+    ThePointerMachine().Reset(sketch);
     ActivateCurrentSketch();
   }
   void TearDown() override {
@@ -143,7 +143,7 @@ TEST_F(KeyboardTest, KeysGoWhereTheirCodesSay) {
     host.calls.clear();
     host.editorOpen = c.editorOpen;
     host.deleteRuns = c.deleteRuns;
-    EXPECT_EQ(HandleSketchKey(c.shift, c.code), c.handled) << c.name;
+    EXPECT_EQ(HandleSketchKey(sketch, c.shift, c.code), c.handled) << c.name;
     EXPECT_EQ(host.calls, c.calls) << c.name;
   }
 }
@@ -151,12 +151,12 @@ TEST_F(KeyboardTest, KeysGoWhereTheirCodesSay) {
 TEST_F(KeyboardTest, EscClearsTheSelectionBeforeAnythingElse) {
   GObj* p = Pt(10, 10);
   SelectOnly({p});
-  EXPECT_TRUE(HandleSketchKey(false, kKeyEscape));
+  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   // Even with an editor open Esc is the escape command, not an editor key:
   // with nothing left to stop it erases the traces.
   host.editorOpen = true;
-  EXPECT_TRUE(HandleSketchKey(false, kKeyEscape));
+  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(host.calls, std::vector<std::string>{"erase traces"});
 }
 
@@ -165,11 +165,11 @@ TEST_F(KeyboardTest, TabSelectsTheNextObjectUnlessTheEditorIsOpen) {
   ClassTable()[kClassPoint].DrawSelection = [](DrawContext*, GObj*) {};
   GObj* a = Pt(5, 5);
   Pt(100, 100);
-  EXPECT_TRUE(HandleSketchKey(false, kKeyTab));
+  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyTab));
   EXPECT_EQ(ObjectAt(sketch->selectionHead), a);
   host.editorOpen = true;
   ClearSelection();
-  EXPECT_TRUE(HandleSketchKey(false, kKeyTab));
+  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyTab));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
 }
 
@@ -188,7 +188,7 @@ TEST_F(KeyboardTest, TypingInTheEditorMapsGreekShortcutsOnlyInSymbolMode) {
   for (const CharCase& c : cases) {
     host.typed.clear();
     host.symbolMode = c.symbolMode;
-    EXPECT_TRUE(OnSketchChar(c.typed));
+    EXPECT_TRUE(OnSketchChar(sketch, c.typed));
     EXPECT_EQ(host.typed, std::u16string(1, c.inserted)) << static_cast<int>(c.typed);
   }
 }
@@ -205,7 +205,7 @@ TEST_F(KeyboardTest, PlusStepsEverySelectedParameterAndAddsATableEntry) {
   table->row = kRowTable;
   AsTable(table)->shownRows = 5;
   SelectOnly({first, second, table});
-  EXPECT_TRUE(OnSketchChar(u'+'));
+  EXPECT_TRUE(OnSketchChar(sketch, u'+'));
   EXPECT_GT(ValueOf(first), 1.0);
   EXPECT_GT(ValueOf(second), 5.0);
   EXPECT_EQ(host.calls, std::vector<std::string>{"table 1"});
@@ -223,21 +223,21 @@ TEST_F(KeyboardTest, MinusOnATableOfFewerThanFourEntriesOnlyBeeps) {
     host.calls.clear();
     AsTable(table)->shownRows = c.shownRows;
     SelectOnly({table});
-    OnSketchChar(u'-');
+    OnSketchChar(sketch, u'-');
     EXPECT_EQ(host.calls, c.calls) << c.shownRows;
   }
 }
 
 TEST_F(KeyboardTest, OtherCharactersPressTheButtonsOfTheirShortcutOrAreNotHandled) {
   // No button has "q": the character is not the sketch's.
-  EXPECT_FALSE(OnSketchChar(u'q'));
-  EXPECT_FALSE(OnSketchChar(u'!'));  // no iteration selected
+  EXPECT_FALSE(OnSketchChar(sketch, u'q'));
+  EXPECT_FALSE(OnSketchChar(sketch, u'!'));  // no iteration selected
 }
 
 TEST_F(KeyboardTest, AnArrowTapMovesTheSelectionOnePixel) {
   GObj* p = Pt(100, 100);
   SelectOnly({p});
-  ASSERT_TRUE(HandleSketchKey(false, kKeyRight));
+  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyRight));
   ExpectAt(p, 101, 100);
   EXPECT_TRUE(NudgeRunning());
   EXPECT_EQ(host.armed, kNudgeFirstStepsMs);
@@ -255,7 +255,7 @@ TEST_F(KeyboardTest, AnArrowTapMovesTheSelectionOnePixel) {
 TEST_F(KeyboardTest, HeldArrowsMoveSlowlyTwiceThenOnePixelPerFrameDiagonally) {
   GObj* p = Pt(100, 100);
   SelectOnly({p});
-  ASSERT_TRUE(HandleSketchKey(false, kKeyDown));
+  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyDown));
   host.held = kArrowDown;
   host.Fire();  // step 2
   ExpectAt(p, 100, 102);
@@ -265,7 +265,7 @@ TEST_F(KeyboardTest, HeldArrowsMoveSlowlyTwiceThenOnePixelPerFrameDiagonally) {
   ExpectAt(p, 101, 103);
   EXPECT_EQ(host.armed, 33);
   // Key repeats while it runs are swallowed, not new nudges.
-  EXPECT_TRUE(HandleSketchKey(false, kKeyRight));
+  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyRight));
   ExpectAt(p, 101, 103);
   host.Fire();
   ExpectAt(p, 102, 104);
@@ -280,22 +280,22 @@ TEST_F(KeyboardTest, HeldArrowsMoveSlowlyTwiceThenOnePixelPerFrameDiagonally) {
 
 TEST_F(KeyboardTest, NudgeIsRefusedWithoutSelectionReserveOrReadiness) {
   GObj* p = Pt(100, 100);
-  EXPECT_FALSE(HandleSketchKey(false, kKeyLeft));  // nothing selected
+  EXPECT_FALSE(HandleSketchKey(sketch, false, kKeyLeft));  // nothing selected
   SelectOnly({p});
   FreeReserves();
-  EXPECT_FALSE(HandleSketchKey(false, kKeyLeft));  // no memory to fall back on
+  EXPECT_FALSE(HandleSketchKey(sketch, false, kKeyLeft));  // no memory to fall back on
   AllocateReserves();
   ThePointerMachine().SetPointerState(kPointerDragging);
-  EXPECT_FALSE(HandleSketchKey(false, kKeyLeft));  // the pointer is busy
+  EXPECT_FALSE(HandleSketchKey(sketch, false, kKeyLeft));  // the pointer is busy
   ThePointerMachine().SetPointerState(kPointerIdle);
   TouchContact contact;
   int action = 0;
   contact.action = &action;
   TouchContactList() = &contact;
-  EXPECT_FALSE(ReadyForKeyCommand());  // a finger drives a motion
+  EXPECT_FALSE(ReadyForKeyCommand(sketch));  // a finger drives a motion
   TouchContactList() = nullptr;
   ExpectAt(p, 100, 100);
-  EXPECT_TRUE(ReadyForKeyCommand());
+  EXPECT_TRUE(ReadyForKeyCommand(sketch));
 }
 
 // Texts stand in a column under the first one selected. The text class
@@ -306,7 +306,7 @@ class StackingTest : public fakes::EngineFixture {
     EngineFixture::SetUp();
     AllocateReserves();
     ProgramModules().Service<KeyboardHost>().Install(&host);
-    ThePointerMachine().Reset();
+    ThePointerMachine().Reset(sketch);
     ClassTable()[kClassCaption].ApplyPointMap = [](GObj* obj, GObj*, void* argument,
                                                    PointMapFn map) -> int32_t {
       double in[2] = {static_cast<double>(obj->screenRect.left),
@@ -349,7 +349,7 @@ TEST_F(StackingTest, AScatteredSelectionGlidesIntoAColumnInTenSteps) {
   GObj* b = Text(200, 10, 10);
   GObj* c = Text(300, 300, 30);
   SelectOnly({a, b, c});
-  ASSERT_TRUE(HandleSketchKey(true, kKeyEnter));
+  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyEnter));
   EXPECT_TRUE(StackingRunning());
   EXPECT_EQ(host.armed, 50);  // half a second over ten steps
   // Step 1 of 10: a tenth of the way.
@@ -368,7 +368,7 @@ TEST_F(StackingTest, AUniformColumnOpensByOnePixelAtOnce) {
   GObj* b = Text(50, 65, 10);
   GObj* c = Text(50, 80, 30);  // gaps of 5
   SelectOnly({a, b, c});
-  ASSERT_TRUE(HandleSketchKey(true, kKeyEnter));
+  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyEnter));
   EXPECT_FALSE(StackingRunning());
   EXPECT_EQ(TopLeft(b), std::make_pair(50, 66));
   EXPECT_EQ(TopLeft(c), std::make_pair(50, 82));
@@ -378,7 +378,7 @@ TEST_F(StackingTest, AKeyOrAClickDuringTheAnimationLandsTheTexts) {
   GObj* a = Text(50, 40, 20);
   GObj* b = Text(200, 10, 10);
   SelectOnly({a, b});
-  ASSERT_TRUE(HandleSketchKey(true, kKeyEnter));
+  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyEnter));
   services.shell.interrupted = true;
   host.Fire();
   EXPECT_FALSE(StackingRunning());
@@ -386,8 +386,8 @@ TEST_F(StackingTest, AKeyOrAClickDuringTheAnimationLandsTheTexts) {
   services.shell.interrupted = false;
   // A key pressed while it glides lands it too, before the key acts.
   b->screenRect = ShortRect{200, 10, 240, 20};
-  ASSERT_TRUE(StackSelectedTexts());
-  EXPECT_TRUE(HandleSketchKey(false, kKeyHome));
+  ASSERT_TRUE(StackSelectedTexts(*sketch));
+  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyHome));
   EXPECT_FALSE(StackingRunning());
   EXPECT_EQ(TopLeft(b), std::make_pair(50, 62));
 }
@@ -395,7 +395,7 @@ TEST_F(StackingTest, AKeyOrAClickDuringTheAnimationLandsTheTexts) {
 TEST_F(StackingTest, ShiftEnterOnOneTextDoesNothing) {
   GObj* a = Text(50, 40, 20);
   SelectOnly({a});
-  EXPECT_TRUE(HandleSketchKey(true, kKeyEnter));
+  EXPECT_TRUE(HandleSketchKey(sketch, true, kKeyEnter));
   EXPECT_EQ(TopLeft(a), std::make_pair(50, 40));
   EXPECT_FALSE(StackingRunning());
   EXPECT_TRUE(host.calls.empty());  // nor does it start editing
@@ -432,10 +432,10 @@ TEST_F(ToolCyclingTest, UpAndDownWalkTheToolboxAndWrap) {
   const int32_t items = ToolboxItemCount();
   ASSERT_GT(items, 2);
   SelectToolboxTool(1, 0, false);
-  ASSERT_TRUE(HandleSketchKey(true, kKeyDown));
+  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyDown));
   EXPECT_EQ(Current().first, 2);
-  ASSERT_TRUE(HandleSketchKey(true, kKeyUp));
-  ASSERT_TRUE(HandleSketchKey(true, kKeyUp));
+  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyUp));
+  ASSERT_TRUE(HandleSketchKey(sketch, true, kKeyUp));
   // Up from the first item wraps to the last one that can be selected.
   EXPECT_GT(Current().first, 2);
 }
@@ -472,15 +472,15 @@ TEST_F(ToolCyclingTest, EscTakesOneStepAtATime) {
   SelectOnly({p});
 
   // First the tool goes back to the default; the selection stays.
-  ASSERT_TRUE(HandleSketchKey(false, kKeyEscape));
+  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(CurrentTool(), defaultTool);
   EXPECT_EQ(ObjectAt(sketch->selectionHead), p);
   // Then the selection is cleared; the traces stay.
-  ASSERT_TRUE(HandleSketchKey(false, kKeyEscape));
+  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   EXPECT_TRUE(host.calls.empty());
   // With nothing selected, no sound and no motion, the traces go.
-  ASSERT_TRUE(HandleSketchKey(false, kKeyEscape));
+  ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(host.calls, std::vector<std::string>{"erase traces"});
 }
 
@@ -494,7 +494,7 @@ TEST_F(ToolCyclingTest, EscLeavesAGestureWithTheButtonDownAlone) {
   GObj* p = Pt(10, 10);
   SelectOnly({p});
   ThePointerMachine().SetPointerState(kPointerDragging);
-  EXPECT_TRUE(HandleSketchKey(false, kKeyEscape));
+  EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(CurrentTool(), tool);
   EXPECT_EQ(ObjectAt(sketch->selectionHead), p);
   EXPECT_TRUE(host.calls.empty());

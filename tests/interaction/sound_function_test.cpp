@@ -98,6 +98,13 @@ TEST_F(SoundFunctionTest, CompiledFunctionGivesTheFormulasSamples) {
   std::unique_ptr<ToneFunction> tone(NewCalculationToneFunction(f));
   ASSERT_NE(tone, nullptr);
   EXPECT_EQ(NewCalculationToneFunction(Pt(1, 1)), nullptr);
+  // The function's changes are read in its own sketch, whichever is current.
+  ++f->recomputeCount;
+  const uint32_t changes = f->recomputeCount;
+  {
+    ScopedCurrentSketch none(nullptr);
+    EXPECT_EQ(tone->ChangeCount(), changes);
+  }
 
   class Device final : public AudioDevice {
    public:

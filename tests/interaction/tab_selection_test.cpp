@@ -78,7 +78,7 @@ TEST_F(TabSelectionTest, WithoutSelectionTheFirstCategoryWithACandidateWins) {
   GObj* corner = Pt(5, 5);
   Pt(350, 20);
   Segment(corner, Pt(20, 5));
-  ASSERT_TRUE(SelectNextByTab(false));
+  ASSERT_TRUE(SelectNextByTab(*sketch, false));
   EXPECT_EQ(Selection(), std::vector<GObj*>{corner});
 
   // Only the segment is selectable: it is chosen.
@@ -86,7 +86,7 @@ TEST_F(TabSelectionTest, WithoutSelectionTheFirstCategoryWithACandidateWins) {
   for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
     if (o->classIndex == kClassPoint) GObj::SetHiddenState(o, kHiddenByUser, false);
   }
-  ASSERT_TRUE(SelectNextByTab(false));
+  ASSERT_TRUE(SelectNextByTab(*sketch, false));
   ASSERT_EQ(Selection().size(), 1u);
   EXPECT_EQ(Selection().front()->classIndex, kClassStraight);
 }
@@ -109,12 +109,12 @@ TEST_F(TabSelectionTest, TabWalksPointsNearestNextAndWraps) {
   } cases[] = {{a, c}, {c, b}, {b, a}};
   for (const auto& row : cases) {
     SelectOnly(row.from);
-    ASSERT_TRUE(SelectNextByTab(false));
+    ASSERT_TRUE(SelectNextByTab(*sketch, false));
     EXPECT_EQ(Selection(), std::vector<GObj*>{row.next});
   }
   // Extending keeps what was selected.
   SelectOnly(a);
-  ASSERT_TRUE(SelectNextByTab(true));
+  ASSERT_TRUE(SelectNextByTab(*sketch, true));
   const std::vector<GObj*> both = Selection();
   EXPECT_EQ(both.size(), 2u);
   EXPECT_TRUE(IsSelected(a));
@@ -126,7 +126,7 @@ TEST_F(TabSelectionTest, ALonePointIsSelectedAgainAndOtherCategoriesStayOut) {
   GObj* s = Segment(Pt(500, 500), Pt(600, 500));  // its ends lie outside the view
   (void)s;
   SelectOnly(p);
-  ASSERT_TRUE(SelectNextByTab(false));
+  ASSERT_TRUE(SelectNextByTab(*sketch, false));
   EXPECT_EQ(Selection(), std::vector<GObj*>{p});
 }
 
@@ -145,7 +145,8 @@ TEST_F(TabSelectionTest, EdgeGapScoresAndTheirTieBreak) {
   };
   for (const auto& c : cases) {
     GObj* box = Box(17, c.box.left, c.box.top, c.box.right, c.box.bottom);
-    EXPECT_EQ(TabScore(kCategoryTexts, ref, box), c.score) << c.box.left << "," << c.box.top;
+    EXPECT_EQ(TabScore(*sketch, kCategoryTexts, ref, box), c.score)
+        << c.box.left << "," << c.box.top;
   }
   GObj* high = Box(17, 300, 50, 320, 60);
   GObj* low = Box(17, 10, 80, 20, 90);
@@ -161,9 +162,10 @@ TEST_F(TabSelectionTest, FarCentresScoreLargestNotNegative) {
   GObj* left = Box(kGenusPoint, -30000, -30000, -29990, -29990);
   GObj* right = Box(kGenusPoint, 29990, 29990, 30000, 30000);
   GObj* near = Box(kGenusPoint, -29000, -29000, -28990, -28990);
-  EXPECT_EQ(TabScore(kCategoryPoints, left, right), std::numeric_limits<int32_t>::max());
-  EXPECT_LT(TabScore(kCategoryPoints, left, near), TabScore(kCategoryPoints, left, right));
-  EXPECT_EQ(TabScore(kCategoryPoints, left, near), 2 * 1000 * 1000);
+  EXPECT_EQ(TabScore(*sketch, kCategoryPoints, left, right), std::numeric_limits<int32_t>::max());
+  EXPECT_LT(TabScore(*sketch, kCategoryPoints, left, near),
+            TabScore(*sketch, kCategoryPoints, left, right));
+  EXPECT_EQ(TabScore(*sketch, kCategoryPoints, left, near), 2 * 1000 * 1000);
 }
 
 // The sketch's key input handles Tab (Shift extends) once installed in the
@@ -173,15 +175,15 @@ TEST_F(TabSelectionTest, TheSketchKeyInputTakesTab) {
   GObj* b = Pt(40, 10);
   InstallSketchKeys(ProgramModules());
   SelectOnly(a);
-  EXPECT_TRUE(SketchKeyInputSvc().HandleSketchKey(false, kSketchKeyTab));
+  EXPECT_TRUE(SketchKeyInputSvc().HandleSketchKey(sketch, false, kSketchKeyTab));
   EXPECT_EQ(Selection(), std::vector<GObj*>{b});
-  EXPECT_TRUE(SketchKeyInputSvc().HandleSketchKey(true, kSketchKeyTab));
+  EXPECT_TRUE(SketchKeyInputSvc().HandleSketchKey(sketch, true, kSketchKeyTab));
   EXPECT_EQ(Selection().size(), 2u);
-  EXPECT_FALSE(SketchKeyInputSvc().HandleSketchKey(false, 8));
+  EXPECT_FALSE(SketchKeyInputSvc().HandleSketchKey(sketch, false, 8));
   {
     Modules other;
     ModulesScope scope(other);
-    EXPECT_FALSE(SketchKeyInputSvc().HandleSketchKey(false, kSketchKeyTab));
+    EXPECT_FALSE(SketchKeyInputSvc().HandleSketchKey(sketch, false, kSketchKeyTab));
   }
   UninstallSketchKeys();
 }

@@ -44,12 +44,12 @@ class TickMarkToolTest : public InteractionFixture {
     fakes::ReplaceService<PointerServices>(nullptr);
     InstallPointerStateMachine(ProgramModules());
     InstallMarkerTool(ProgramModules());
-    Machine().Reset();
+    Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
     Machine().Settings().tool = kToolMarker;
   }
   void TearDown() override {
-    Machine().Reset();
+    Machine().Reset(sketch);
     UninstallMarkerTool();
     SetDefaultTickMarkSpec(saved);
     SetClockSourceForTesting(0, 0, nullptr);
@@ -64,9 +64,9 @@ class TickMarkToolTest : public InteractionFixture {
     return out;
   }
   void Click(int x, int y, int32_t flags = 0) {
-    Machine().OnPointerMove(flags, At(x, y));
-    Machine().OnPointerDown(flags, At(x, y));
-    Machine().OnPointerUp(flags, At(x, y));
+    Machine().OnPointerMove(sketch, flags, At(x, y));
+    Machine().OnPointerDown(sketch, flags, At(x, y));
+    Machine().OnPointerUp(sketch, flags, At(x, y));
   }
 
   TickMarkSpec saved;
@@ -74,7 +74,7 @@ class TickMarkToolTest : public InteractionFixture {
 
 TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
   GObj* segment = Segment(Pt(100, 100), Pt(300, 100));
-  Machine().OnPointerMove(0, At(150, 102));
+  Machine().OnPointerMove(sketch, 0, At(150, 102));
   EXPECT_EQ(Machine().State(), kPointerTrackerHover);
   EXPECT_EQ(Machine().CursorKind(), 26);
   Click(150, 102);
@@ -86,7 +86,7 @@ TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_TRUE(Marks().empty());
   // Over empty space the tool waits for free ink, which adds no mark.
-  Machine().OnPointerMove(0, At(400, 400));
+  Machine().OnPointerMove(sketch, 0, At(400, 400));
   EXPECT_EQ(Machine().CursorKind(), 23);
   EXPECT_EQ(Machine().State(), kPointerTrackerHover);
   Click(400, 400);
@@ -95,10 +95,10 @@ TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
 
 TEST_F(TickMarkToolTest, APressHeldPastHalfASecondOnAPathAddsNothing) {
   Segment(Pt(100, 100), Pt(300, 100));
-  Machine().OnPointerMove(0, At(150, 100));
-  Machine().OnPointerDown(0, At(150, 100));
+  Machine().OnPointerMove(sketch, 0, At(150, 100));
+  Machine().OnPointerDown(sketch, 0, At(150, 100));
   g_tickNow += 600;
-  Machine().OnPointerUp(0, At(150, 100));
+  Machine().OnPointerUp(sketch, 0, At(150, 100));
   EXPECT_TRUE(Marks().empty());
   EXPECT_NE(StepUndoRedo(true), kStatusOk);
 }
@@ -107,7 +107,7 @@ TEST_F(TickMarkToolTest, AClickOnAMarkAddsAStrokeAndADragMovesIt) {
   GObj* segment = Segment(Pt(100, 100), Pt(300, 100));
   GObj* mark = TickMark::CreateOnPath(segment, At(200, 100), 0);
   ASSERT_NE(mark, nullptr);
-  Machine().OnPointerMove(0, At(200, 100));
+  Machine().OnPointerMove(sketch, 0, At(200, 100));
   EXPECT_EQ(Machine().CursorKind(), 28);
   Click(200, 100);
   EXPECT_EQ(AsTickMark(mark)->data.count, 2);
@@ -118,13 +118,13 @@ TEST_F(TickMarkToolTest, AClickOnAMarkAddsAStrokeAndADragMovesIt) {
   ASSERT_EQ(Marks().size(), 1u);
 
   // A drag slides it along the segment; one undo step puts it back.
-  Machine().OnPointerMove(0, At(200, 100));
-  Machine().OnPointerDown(0, At(200, 100));
-  Machine().OnPointerMove(0, At(204, 104));  // within the slack: still a press
+  Machine().OnPointerMove(sketch, 0, At(200, 100));
+  Machine().OnPointerDown(sketch, 0, At(200, 100));
+  Machine().OnPointerMove(sketch, 0, At(204, 104));  // within the slack: still a press
   EXPECT_DOUBLE_EQ(AsTickMark(mark)->data.position, 0.5);
-  Machine().OnPointerMove(0, At(250, 120));
-  Machine().OnPointerMove(0, At(260, 90));
-  Machine().OnPointerUp(0, At(260, 90));
+  Machine().OnPointerMove(sketch, 0, At(250, 120));
+  Machine().OnPointerMove(sketch, 0, At(260, 90));
+  Machine().OnPointerUp(sketch, 0, At(260, 90));
   EXPECT_DOUBLE_EQ(AsTickMark(mark)->data.position, 0.8);
   EXPECT_EQ(AsTickMark(mark)->data.count, 3);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
@@ -135,7 +135,7 @@ TEST_F(TickMarkToolTest, AClickOnAMarkAddsAStrokeAndADragMovesIt) {
 
 TEST_F(TickMarkToolTest, AnInteriorTakesMarksOnItsBoundaryOnly) {
   GObj* square = Build(kRowPolygon, {Pt(100, 100), Pt(200, 100), Pt(200, 200), Pt(100, 200)});
-  Machine().OnPointerMove(0, At(150, 150));
+  Machine().OnPointerMove(sketch, 0, At(150, 150));
   EXPECT_EQ(Machine().CursorKind(), 23);
   Click(150, 150);
   EXPECT_TRUE(Marks().empty());

@@ -31,7 +31,7 @@ class LoggingTool : public PointerTool {
  public:
   LoggingTool(std::string name, std::vector<std::string>* log)
       : name_(std::move(name)), log_(log) {}
-  int32_t Activate(int32_t tool) override {
+  int32_t Activate(Sketch&, int32_t tool) override {
     log_->push_back(name_ + " activate " + std::to_string(tool));
     return refuse ? 7 : 0;
   }
@@ -69,9 +69,7 @@ class ToolboxTest : public fakes::EngineFixture {
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(InstallToolbox(&tree, nullptr), kToolboxOk);
   }
-  void Register(int32_t id) {
-    ASSERT_TRUE(PointerTools().Register(id, &tool));
-  }
+  void Register(int32_t id) { ASSERT_TRUE(PointerTools().Register(id, &tool)); }
   std::pair<int32_t, int32_t> Current() {
     int32_t item = 0;
     int32_t entry = 0;

@@ -293,7 +293,7 @@ TEST_F(ConstructionToolsTest, TheStatusBarSaysWhatAClickWillDo) {
 TEST_F(ConstructionToolsTest, CancellingThePointerEndsTheConstruction) {
   UseTool(kToolSegment);
   Click(100, 100);
-  Machine().CancelPointerInteraction();
+  Machine().CancelPointerInteraction(sketch);
   EXPECT_TRUE(Objects().empty());
   EXPECT_FALSE(ToolState().running);
   // A real move wakes the tool again.
@@ -322,10 +322,10 @@ TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheN
 }
 
 TEST_F(ConstructionToolsTest, WithoutACurrentCustomToolTheCustomToolRefuses) {
-  EXPECT_NE(CheckCustomToolApplication(), 0);
+  EXPECT_NE(CheckCustomToolApplication(*sketch), 0);
   Machine().Settings().tool = kToolAppliedCustom;
-  EXPECT_NE(PointerTools().For(kToolAppliedCustom).Activate(kToolAppliedCustom), 0);
-  EXPECT_EQ(GetToolStepObject(0), nullptr);
+  EXPECT_NE(PointerTools().For(kToolAppliedCustom).Activate(*sketch, kToolAppliedCustom), 0);
+  EXPECT_EQ(GetToolStepObject(*sketch, 0), nullptr);
 }
 
 // A custom tool of two givens, a point and then a segment, whose one step
@@ -392,7 +392,7 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   EXPECT_EQ(scripts.loads, 1);
   ASSERT_EQ(OfClass(kClassPoint).size(), 3u);
   GObj* point = OfClass(kClassPoint)[2];
-  EXPECT_EQ(GetToolStepObject(0), point);
+  EXPECT_EQ(GetToolStepObject(*sketch, 0), point);
   EXPECT_EQ(ToolState().phase, kPhaseMatchObject);
   Click(300, 300);
   ASSERT_EQ(OfClass(kClassStraight).size(), 2u);

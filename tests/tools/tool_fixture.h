@@ -32,14 +32,14 @@ class ToolFixture : public DocumentFixture {
     AllocateReserves();
     fakes::ReplaceService<PointerServices>(nullptr);  // the real machine instead of the fake
     InstallPointerStateMachine(ProgramModules());
-    Machine().Reset();
+    Machine().Reset(sketch);
     Machine().Settings() = PointerSettings{};
     InstallToolScripts(ProgramModules());
     InstallConstructionTools(ProgramModules());
   }
   void TearDown() override {
     UninstallConstructionTools();
-    Machine().Reset();
+    Machine().Reset(sketch);
     DocumentFixture::TearDown();
   }
 
@@ -53,7 +53,7 @@ class ToolFixture : public DocumentFixture {
     const int32_t previous = Machine().Settings().tool;
     if (previous != tool) PointerTools().For(previous).Deactivate(previous);
     Machine().Settings().tool = tool;
-    ASSERT_EQ(PointerTools().For(tool).Activate(tool), 0);
+    ASSERT_EQ(PointerTools().For(tool).Activate(*sketch, tool), 0);
   }
   // Stops what the current tool has in progress (Escape, a command).
   void StopTool() {
@@ -61,26 +61,26 @@ class ToolFixture : public DocumentFixture {
     PointerTools().For(tool).Deactivate(tool);
   }
 
-  void Move(int x, int y, int32_t flags = 0) { Machine().OnPointerMove(flags, P(x, y)); }
+  void Move(int x, int y, int32_t flags = 0) { Machine().OnPointerMove(sketch, flags, P(x, y)); }
   void Click(int x, int y, int32_t flags = 0) {
     Move(x, y, flags);
-    Machine().OnPointerDown(flags, P(x, y));
-    Machine().OnPointerUp(flags, P(x, y));
+    Machine().OnPointerDown(sketch, flags, P(x, y));
+    Machine().OnPointerUp(sketch, flags, P(x, y));
   }
   void Stroke(int x0, int y0, int x1, int y1, int32_t flags = 0) {
     Move(x0, y0, flags);
-    Machine().OnPointerDown(flags, P(x0, y0));
+    Machine().OnPointerDown(sketch, flags, P(x0, y0));
     Move((x0 + x1) / 2, (y0 + y1) / 2, flags);
     Move(x1, y1, flags);
-    Machine().OnPointerUp(flags, P(x1, y1));
+    Machine().OnPointerUp(sketch, flags, P(x1, y1));
   }
   // A double click as the view delivers it: press, release, double click, release.
   void DoubleClick(int x, int y) {
     Move(x, y);
-    Machine().OnPointerDown(0, P(x, y));
-    Machine().OnPointerUp(0, P(x, y));
-    Machine().OnPointerDoubleClick(0, P(x, y));
-    Machine().OnPointerUp(0, P(x, y));
+    Machine().OnPointerDown(sketch, 0, P(x, y));
+    Machine().OnPointerUp(sketch, 0, P(x, y));
+    Machine().OnPointerDoubleClick(sketch, 0, P(x, y));
+    Machine().OnPointerUp(sketch, 0, P(x, y));
   }
 
   // The sketch's objects in list order, without the tool's preview.

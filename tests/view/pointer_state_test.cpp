@@ -49,7 +49,7 @@ class PointerFixture : public ViewScene {
     SetClockSourceForTesting(1, 1000, &FakeNow);  // one tick per millisecond
     AllocateReserves();                           // as at start-up: memory is not low
     InstallPointerStateMachine(ProgramModules());
-    ThePointerMachine().Reset();
+    ThePointerMachine().Reset(sketch);
     ThePointerMachine().Settings() = PointerSettings{};
     ProgramModules().Service<ShellServices>().Install(&shell);
     BuildTriangle();
@@ -61,7 +61,7 @@ class PointerFixture : public ViewScene {
   }
   void TearDown() override {
     SetCurrentSketch(sketch, nullptr);
-    ThePointerMachine().Reset();
+    ThePointerMachine().Reset(sketch);
     EndDragMotion();
     ProgramModules().Service<ShellServices>().Install(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);

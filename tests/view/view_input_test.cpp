@@ -29,23 +29,30 @@ struct PointerCall {
 // The pointer and the keys typed on the sketch.
 class RecordingInput : public PointerInput, public SketchKeyInput {
  public:
-  void OnPointerMove(int32_t f, ScreenPoint p) override { Add('m', f, p); }
-  void OnPointerDown(int32_t f, ScreenPoint p) override { Add('d', f, p); }
-  void OnPointerUp(int32_t f, ScreenPoint p) override { Add('u', f, p); }
-  void OnPointerDoubleClick(int32_t f, ScreenPoint p) override { Add('c', f, p); }
-  void OnSketchChar(char16_t ch) override { chars.push_back(ch); }
+  void OnPointerMove(Sketch* s, int32_t f, ScreenPoint p) override { Add(s, 'm', f, p); }
+  void OnPointerDown(Sketch* s, int32_t f, ScreenPoint p) override { Add(s, 'd', f, p); }
+  void OnPointerUp(Sketch* s, int32_t f, ScreenPoint p) override { Add(s, 'u', f, p); }
+  void OnPointerDoubleClick(Sketch* s, int32_t f, ScreenPoint p) override { Add(s, 'c', f, p); }
+  void OnSketchChar(Sketch* s, char16_t ch) override {
+    chars.push_back(ch);
+    given.push_back(s);
+  }
   void TranslateSketchKey(int32_t key) override { keys.push_back(key); }
-  bool HandleSketchKey(bool shift, int32_t code) override {
+  bool HandleSketchKey(Sketch* s, bool shift, int32_t code) override {
     sketchKeys.emplace_back(shift, code);
     sketchWasCurrent.push_back(CurrentSketch() == watched);
+    given.push_back(s);
     return true;
   }
-  void Add(char kind, int32_t flags, ScreenPoint p) {
+  void Add(Sketch* s, char kind, int32_t flags, ScreenPoint p) {
     calls.push_back({kind, flags, p.x, p.y});
     sketchWasCurrent.push_back(CurrentSketch() == watched);
+    given.push_back(s);
   }
   std::vector<PointerCall> calls;
   std::vector<bool> sketchWasCurrent;
+  // The sketch each event was sent with.
+  std::vector<Sketch*> given;
   std::u16string chars;
   std::vector<int32_t> keys;
   std::vector<std::pair<bool, int32_t>> sketchKeys;
@@ -93,6 +100,7 @@ TEST_F(ViewInput, PressesReachThePointerMachineInSketchCoordinates) {
   };
   EXPECT_EQ(input.calls, expected);
   for (bool current : input.sketchWasCurrent) EXPECT_TRUE(current);
+  EXPECT_EQ(input.given, std::vector<Sketch*>(expected.size(), sketch));
   EXPECT_EQ(CurrentSketch(), nullptr);  // the previous sketch is back
   EXPECT_FALSE(view->AltScrolling());
   EXPECT_EQ(view->ReleaseCount(), 3);
@@ -111,6 +119,8 @@ TEST_F(ViewInput, TypedCharactersAndControlKeysGoTheirWays) {
   const std::vector<std::pair<bool, int32_t>> expected = {
       {false, 6}, {false, 2}, {false, 14}, {false, 20}, {true, 8}};
   EXPECT_EQ(input.sketchKeys, expected);
+  // Characters and keys alike carry the view's sketch.
+  EXPECT_EQ(input.given, std::vector<Sketch*>(2 + expected.size(), sketch));
   // A key without a sketch code goes to the shell's translation.
   std::vector<int32_t> others;
   for (int32_t key : input.keys) {

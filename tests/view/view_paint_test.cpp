@@ -66,6 +66,26 @@ TEST_F(ViewUpdate, MovingAFreePointRepaintsOnlyTheDirtyArea) {
   EXPECT_FALSE(InkNear(view->OffscreenBuffer(), 30, 250, paper, 3));
 }
 
+// The update of a sketch that is not the current one flushes and paints
+// that sketch's views.
+TEST_F(ViewUpdate, AnUpdateReachesTheViewsOfTheSketchItIsGiven) {
+  BuildTriangle();
+  GObj* moved = FreePoint(330, 250);
+  OpenView();
+  const QColor paper = Background();
+  Screen();
+  const int before = view->RepaintCount();
+  MovePoint(moved, 360, 200, true);
+  {
+    ScopedCurrentSketch none(nullptr);
+    RequestViewUpdate(sketch, true);
+  }
+  EXPECT_EQ(view->RepaintCount(), before + 1);
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+  EXPECT_TRUE(InkNear(view->OffscreenBuffer(), 360, 200, paper));
+  EXPECT_FALSE(InkNear(view->OffscreenBuffer(), 330, 250, paper, 3));
+}
+
 TEST_F(ViewUpdate, MovingAVertexRepaintsItsSidesAndMidpoints) {
   BuildTriangle();
   OpenView();

@@ -91,13 +91,13 @@ class SplitPaint : public ViewScene {
     request.pressed = d;
     request.chain = d;
     request.press = ScreenPoint{200, 150};
-    ASSERT_EQ(BeginDragMotion(request), kStatusOk);
+    ASSERT_EQ(BeginDragMotion(*sketch, request), kStatusOk);
   }
   // One frame of the drag, as the frame tick runs it.
   void DragTo(double x, double y) {
     SetCurrentSketch(sketch, nullptr);
     SetDragTarget(PointD{x, y}, false);
-    AdvanceDrag();
+    AdvanceDrag(*sketch);
     RequestViewUpdate(true);
   }
   // The twin repaints what the tested view repainted last.
