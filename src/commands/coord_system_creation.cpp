@@ -309,8 +309,8 @@ bool OnlyServesAxes(const Sketch& sketch, const GObj* obj) {
 
 }  // namespace
 
-double DefaultCoordSystemUnit() {
-  double unit = PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
+double DefaultCoordSystemUnit(const Sketch& sketch) {
+  double unit = PixelsPerLengthUnit(sketch.defaults.lengthUnit);
   while (unit < kMinimumDefaultUnit) unit *= 10.0;
   return unit;
 }
@@ -323,7 +323,7 @@ GObj* CreateCoordinateSystem(Sketch& sketch, int32_t trigX, int32_t form, int32_
   r.form = form >= kGridPolar && form <= kGridRectangular ? form : kGridSquare;
   r.trigX = trigX != 0 ? 1 : 0;
   r.trigY = trigY != 0 ? 1 : 0;
-  r.xUnitLength = r.yUnitLength = DefaultCoordSystemUnit();
+  r.xUnitLength = r.yUnitLength = DefaultCoordSystemUnit(sketch);
   if (selectionForm == 0 && xExtent != nullptr && yExtent != nullptr) {
     FitUnits(sketch, xExtent, yExtent, &r);
   }

@@ -27,7 +27,7 @@ enum CoordSystemSelectionForm : int32_t {
 
 // The unit length a new system starts from: the sketch's pixels per
 // distance unit, raised by factors of 10 to at least 10 pixels.
-double DefaultCoordSystemUnit();
+double DefaultCoordSystemUnit(const Sketch& sketch);
 
 // Builds a coordinate system of the grid form with the trig flags on its
 // axes from the objects the selection form names (and new ones for the

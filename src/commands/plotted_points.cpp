@@ -53,8 +53,8 @@ constexpr int32_t kMessageOutsideRange = 152;
 constexpr int32_t kArgumentBits = 0x3FFFFFFF;
 constexpr int32_t kParamWords = 4;
 
-bool Degrees() {
-  return ActiveSketchDefaults().angleUnit != kAngleUnitRadians;
+bool Degrees(const Sketch& sketch) {
+  return sketch.defaults.angleUnit != kAngleUnitRadians;
 }
 
 // A value object's value; false when it has none or it is not finite.
@@ -205,7 +205,7 @@ bool BoundedRange(GObj* path, double* low, double* high, bool* openAbove) {
 GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record) {
   if (record == nullptr) return nullptr;
   const bool polar = record->mode == kPlotPolar;
-  if (polar && Degrees()) record->secondValue *= kDegreesToRadians;
+  if (polar && Degrees(sketch)) record->secondValue *= kDegreesToRadians;
   GObj* objects[2] = {sketch.At(record->firstObject), sketch.At(record->secondObject)};
   const double typed[2] = {record->firstValue, record->secondValue};
   double extents[2] = {0.0, 0.0};
@@ -247,7 +247,7 @@ void CmdPlotPoints(Sketch* sketch, int32_t argument) {
   record.mode = polar ? kPlotPolar : kPlotRectangular;
   record.previousMode = record.mode;
   record.firstValue = 1.0;
-  record.secondValue = !polar ? 1.0 : Degrees() ? kDefaultDegrees : kQuarterPi;
+  record.secondValue = !polar ? 1.0 : Degrees(*sketch) ? kDefaultDegrees : kQuarterPi;
   if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotPoint, &record) == 1)
     CreatePlottedPoint(*sketch, &record);
 }
@@ -260,7 +260,7 @@ int32_t PlotPointFieldsChanged(Sketch& sketch, PlotPointRecord* record) {
   const double a = CoordinateValue(sketch, record->firstObject, record->firstValue);
   const double b = CoordinateValue(sketch, record->secondObject, record->secondValue);
   if (record->previousMode == kPlotPolar && record->mode == kPlotRectangular) {
-    const double theta = Degrees() ? b * kDegreesToRadians : b;
+    const double theta = Degrees(sketch) ? b * kDegreesToRadians : b;
     if (first) record->firstValue = a * std::cos(theta);
     if (second) record->secondValue = a * std::sin(theta);
     changed = 1;
@@ -276,7 +276,7 @@ int32_t PlotPointFieldsChanged(Sketch& sketch, PlotPointRecord* record) {
         theta += kTwoPi;
       }
     }
-    if (Degrees()) theta *= kRadiansToDegrees;
+    if (Degrees(sketch)) theta *= kRadiansToDegrees;
     if (first) record->firstValue = std::sqrt(a * a + b * b);
     if (second) record->secondValue = theta;
     changed = 1;

@@ -84,8 +84,8 @@ struct PreviewState {
 PreviewState g_preview;
 int32_t g_pickChanges = 0;
 
-double DisplayAngleToRadians(double value) {
-  return ActiveSketchDefaults().angleUnit == 0 ? value : value * kPi / 180.0;
+double DisplayAngleToRadians(const SketchDefaults& defaults, double value) {
+  return defaults.angleUnit == 0 ? value : value * kPi / 180.0;
 }
 
 int32_t I(const TransformDialogRecord& s, int32_t field) {
@@ -228,7 +228,7 @@ void ReselectSaved(const Sketch& sketch) {
 TransformDialogRecord* CurrentTransformDialogRecord(Sketch& sketch) {
   TransformDialogRecord* state = &sketch.transformDialog;
   if (state->fields[kTdKind].flags == 0) {
-    ResetTransformDialogRecord(state);
+    ResetTransformDialogRecord(sketch.defaults, state);
     // Marks made before the first transform dialog of the sketch choose its
     // sources as a mark made later would.
     for (int32_t slot :
@@ -240,7 +240,7 @@ TransformDialogRecord* CurrentTransformDialogRecord(Sketch& sketch) {
   return state;
 }
 
-void ResetTransformDialogRecord(TransformDialogRecord* state) {
+void ResetTransformDialogRecord(const SketchDefaults& defaults, TransformDialogRecord* state) {
   if (state == nullptr) return;
   *state = TransformDialogRecord{};
   for (int32_t f = 0; f < kTransformDialogFieldCount; ++f) {
@@ -265,7 +265,7 @@ void ResetTransformDialogRecord(TransformDialogRecord* state) {
         break;
     }
   }
-  const int32_t unit = ActiveSketchDefaults().lengthUnit;
+  const int32_t unit = defaults.lengthUnit;
   const double distance = unit == 0 ? 100.0 : PixelsPerLengthUnit(unit);
   state->fields[kTdDistance].value.d = distance;
   state->fields[kTdVertical].value.d = distance;
@@ -275,9 +275,9 @@ void ResetTransformDialogRecord(TransformDialogRecord* state) {
   state->fields[kTdDenominator].value.d = 2.0;
 }
 
-void ConvertDialogUnits(TransformDialogRecord* state, bool toDisplay, int32_t kind) {
+void ConvertDialogUnits(const SketchDefaults& d, TransformDialogRecord* state, bool toDisplay,
+                        int32_t kind) {
   if (state == nullptr) return;
-  const SketchDefaults& d = ActiveSketchDefaults();
   const bool degrees = d.angleUnit == 1 || d.angleUnit == 2;
   const double angleFactor = degrees ? 180.0 / kPi : 1.0;
   const double distanceFactor = d.lengthUnit == 0 ? 1.0 : PixelsPerLengthUnit(d.lengthUnit);
@@ -398,11 +398,11 @@ int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
   // 3. Fixed values into the parameter block.
   uint8_t* block = reinterpret_cast<uint8_t*>(sketch.heap.GetBlockData(request->params, nullptr));
   size_t offset = 0;
-  const SketchDefaults& defaults = ActiveSketchDefaults();
+  const SketchDefaults& defaults = sketch.defaults;
   if (desc->flags & kTfAngleFixed) {
     const double shown =
         desc->kind == kTransformRotate ? D(state, kTdRotationAngle) : D(state, kTdPolarAngle);
-    const double radians = DisplayAngleToRadians(shown);
+    const double radians = DisplayAngleToRadians(defaults, shown);
     if (desc->kind == kTransformRotate && radians == 0.0) return fail(kMsgZeroRotation);
     if (!std::isfinite(radians)) return fail(0);
     PutDouble(block + offset, -std::sin(radians));
@@ -651,7 +651,7 @@ int32_t RunTransformDialog(Sketch& sketch, int32_t kind) {
     g_preview = PreviewState{};
     return 0;
   }
-  ConvertDialogUnits(state, true, kind);
+  ConvertDialogUnits(sketch.defaults, state, true, kind);
   SetI(state, kTdPreviewActive, 1);
   UpdateTransformPreview(sketch, state);
   // A dialog or property sheet that was active stays out of reach until
@@ -674,7 +674,7 @@ int32_t RunTransformDialog(Sketch& sketch, int32_t kind) {
     }
   }
   g_preview = PreviewState{};
-  ConvertDialogUnits(state, false, kind);
+  ConvertDialogUnits(sketch.defaults, state, false, kind);
   return result;
 }
 

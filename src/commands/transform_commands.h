@@ -14,6 +14,7 @@
 namespace vel {
 
 struct Sketch;
+struct SketchDefaults;
 class Modules;
 
 enum TransformCommandKind : int32_t {
@@ -34,8 +35,9 @@ struct TransformRequest {
 
 // The sketch's record, reset to its defaults on first use.
 TransformDialogRecord* CurrentTransformDialogRecord(Sketch& sketch);
-void ResetTransformDialogRecord(TransformDialogRecord* state);
-void ConvertDialogUnits(TransformDialogRecord* state, bool toDisplay, int32_t kind);
+void ResetTransformDialogRecord(const SketchDefaults& defaults, TransformDialogRecord* state);
+void ConvertDialogUnits(const SketchDefaults& defaults, TransformDialogRecord* state,
+                        bool toDisplay, int32_t kind);
 
 int32_t TransformDialogRow(const TransformDialogRecord& state);
 // 1 when the request is complete (its blocks are then the caller's:
