@@ -741,6 +741,35 @@ TEST_F(ConstructCommandsTest, ArcInteriorFollowsTheChosenKind) {
   }
 }
 
+// An action without an active document (null sketch) makes and hides
+// nothing, even where the current sketch has a selection it could use.
+TEST_F(ConstructCommandsTest, WithoutASketchTheActionsDoNothing) {
+  BuildScene(false);
+  struct Case {
+    const char* what;
+    CommandAction action;
+    int32_t argument;
+    std::vector<Name> selection;
+  };
+  const Case cases[] = {
+      {"recipe", &RunRecipeCommand, static_cast<int32_t>(0xC000000Au), {kAB}},
+      {"connect", &ConnectPointsCommand, kRowSegment, {kA, kD}},
+      {"intersect", &IntersectCommand, 0, {kCircle, kLine}},
+      {"point on object", &PointOnObjectCommand, 0, {kCircle}},
+      {"hide", &HideSelectedObjects, 0, {kAB}},
+      {"arc interior", &ArcInteriorCommand, 0, {kArc}},
+  };
+  for (const Case& c : cases) {
+    Select(c.selection);
+    const std::set<GObj*> before = Linked();
+    UndoRecord* step = sketch->undoCurrent;
+    c.action(nullptr, c.argument);
+    EXPECT_EQ(Linked(), before) << c.what;
+    EXPECT_EQ(sketch->undoCurrent, step) << c.what;
+    for (Name n : c.selection) EXPECT_EQ(objects[n]->hidden, kShown) << c.what;
+  }
+}
+
 TEST_F(ConstructCommandsTest, InstallFillsTheActions) {
   for (int32_t action : {0, 1, 2, 3, 11, 52}) {
     EXPECT_NE(GetCommandAction(action), nullptr) << CommandActionName(action);
