@@ -254,8 +254,9 @@ void InstallGraphCommands(Modules& modules) {
   InstallCommandAction(modules, kActionPlotPoints, &CmdPlotPoints);
   InstallCommandAction(modules, kActionPlotValue, &CmdPlotValue);
   InstallCommandAction(modules, kActionParametricCurve, &PlotParametricCurveCommand);
-  InstallCommandAction(modules, kActionDerivative,
-                       [](Sketch* /*sketch*/, int32_t) { DerivativeCommand(); });
+  InstallCommandAction(modules, kActionDerivative, [](Sketch* sketch, int32_t) {
+    if (sketch != nullptr) DerivativeCommand();
+  });
   InstallCoordSystemCreation(modules);
 }
 

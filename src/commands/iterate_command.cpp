@@ -45,7 +45,8 @@ void CmdIterate(Sketch* sketch, int32_t mode) {
   grid.Finish(result == 1);
 }
 
-void StepIterationsCommand(Sketch* /*sketch*/, int32_t argument) {
+void StepIterationsCommand(Sketch* sketch, int32_t argument) {
+  if (sketch == nullptr) return;
   AdjustSelectedIterations(argument == 0 ? 1 : -1, 0);
 }
 

@@ -45,7 +45,8 @@ SelectedMarks Survey(const Sketch& sketch) {
   return marks;
 }
 
-void SetMarkerStyleCommand(Sketch* /*sketch*/, int32_t argument) {
+void SetMarkerStyleCommand(Sketch* sketch, int32_t argument) {
+  if (sketch == nullptr) return;
   TickMark::SetStyleOfSelection(argument);
 }
 

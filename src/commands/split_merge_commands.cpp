@@ -45,14 +45,16 @@ int32_t SplitMergeCommandState(int32_t, uint16_t, CommandState* out) {
   return 1;
 }
 
-void SplitAction(Sketch* /*sketch*/, int32_t variant) {
+void SplitAction(Sketch* sketch, int32_t variant) {
+  if (sketch == nullptr) return;
   // A construction in progress ends first; motions go on, except those of
   // the object redefined, which the command stops.
   StopActivities(kActivityMotions | kActivityPaused);
   SplitCommand(variant);
 }
 
-void MergeAction(Sketch* /*sketch*/, int32_t variant) {
+void MergeAction(Sketch* sketch, int32_t variant) {
+  if (sketch == nullptr) return;
   StopActivities(kActivityMotions | kActivityPaused);
   MergeCommand(variant);
 }
