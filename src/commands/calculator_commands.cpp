@@ -74,12 +74,10 @@ std::u16string Proposed(int32_t labelClass) {
 
 // The label counters are put back when the command does not create.
 struct SavedCounters {
-  Sketch* sketch = CurrentSketch();
-  std::array<LabelCounter, kLabelClassCount> counters =
-      sketch != nullptr ? sketch->labelCounters : std::array<LabelCounter, kLabelClassCount>{};
-  void Restore() const {
-    if (sketch != nullptr && sketch == CurrentSketch()) sketch->labelCounters = counters;
-  }
+  explicit SavedCounters(Sketch& s) : sketch(s), counters(s.labelCounters) {}
+  Sketch& sketch;
+  std::array<LabelCounter, kLabelClassCount> counters;
+  void Restore() const { sketch.labelCounters = counters; }
 };
 
 // The label text the calculator shows as the object's name.
@@ -90,34 +88,30 @@ std::u16string NameOf(GObj* obj) {
   return std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, kNameRoom)));
 }
 
-std::vector<GObj*> SketchObjects() {
+std::vector<GObj*> SketchObjects(const Sketch& sketch) {
   std::vector<GObj*> out;
-  const Sketch* sketch = CurrentSketch();
-  for (GObj* o = sketch != nullptr ? ObjectAt(sketch->firstObject) : nullptr; o != nullptr;
-       o = ObjectAt(o->next)) {
+  for (GObj* o = sketch.At(sketch.firstObject); o != nullptr; o = sketch.At(o->next)) {
     out.push_back(o);
   }
   return out;
 }
 
-std::vector<GObj*> SelectedObjects() {
+std::vector<GObj*> SelectedObjects(const Sketch& sketch) {
   std::vector<GObj*> out;
-  const Sketch* sketch = CurrentSketch();
-  for (GObj* o = sketch != nullptr ? ObjectAt(sketch->selectionHead) : nullptr; o != nullptr;
-       o = ObjectAt(o->nextSelected)) {
+  for (GObj* o = sketch.At(sketch.selectionHead); o != nullptr; o = sketch.At(o->nextSelected)) {
     out.push_back(o);
   }
   return out;
 }
 
-void ClearCandidates() {
-  for (GObj* o : SketchObjects()) o->objectFlags &= ~kCalcCandidateFlag;
+void ClearCandidates(const Sketch& sketch) {
+  for (GObj* o : SketchObjects(sketch)) o->objectFlags &= ~kCalcCandidateFlag;
 }
 
 // Parameters made from the values menu lose their mark; when the command
 // did not complete they go again.
-void FinishMadeObjects(bool keep) {
-  for (GObj* o : SketchObjects()) {
+void FinishMadeObjects(const Sketch& sketch, bool keep) {
+  for (GObj* o : SketchObjects(sketch)) {
     if ((o->objectFlags & kCalcMadeFlag) == 0) continue;
     o->objectFlags &= ~kCalcMadeFlag;
     if (keep) continue;
@@ -127,9 +121,9 @@ void FinishMadeObjects(bool keep) {
   }
 }
 
-int32_t CountMade() {
+int32_t CountMade(const Sketch& sketch) {
   int32_t n = 0;
-  for (GObj* o : SketchObjects()) n += (o->objectFlags & kCalcMadeFlag) != 0 ? 1 : 0;
+  for (GObj* o : SketchObjects(sketch)) n += (o->objectFlags & kCalcMadeFlag) != 0 ? 1 : 0;
   return n;
 }
 
@@ -144,6 +138,7 @@ int32_t CoordTypeForKind(int32_t kind) {
 }
 
 struct Creation {
+  Sketch* sketch = nullptr;
   int32_t made = 0;  // parameters made during the command
   int32_t kind = kExprCalculation;
   CalculationSpec* spec = nullptr;
@@ -155,9 +150,10 @@ struct Creation {
 
 GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
   auto* c = static_cast<Creation*>(data);
+  Sketch& sketch = *c->sketch;
   *flags = kCreatedForList;
   if (i < c->made) {
-    for (GObj* o : SketchObjects()) {
+    for (GObj* o : SketchObjects(sketch)) {
       if ((o->objectFlags & kCalcMadeFlag) == 0) continue;
       o->objectFlags &= ~kCalcMadeFlag;
       return o;
@@ -190,9 +186,9 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
   }
   if (c->object == nullptr || c->system == nullptr) return nullptr;
   HeapHandle parents = 0;
-  if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->object->self)) == 0 ||
-      CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->system->self)) == 0) {
-    CurrentHeap().Free(&parents);
+  if (sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(c->object->self)) == 0 ||
+      sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(c->system->self)) == 0) {
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -239,8 +235,8 @@ void RunTimersWhileTracking() {
 // proposed (the counters put back, for the creation takes the label again),
 // and the creation record of its answer, which then owns the value's
 // tokens. False when cancelled or failed.
-bool AskNewParameter(const SavedCounters& saved, std::u16string* proposed, std::u16string* name,
-                     CalculationSpec* spec) {
+bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string* proposed,
+                     std::u16string* name, CalculationSpec* spec) {
   *proposed = Proposed(kParameterLabelClass);
   saved.Restore();
   ParameterDialogResult result;
@@ -254,8 +250,7 @@ bool AskNewParameter(const SavedCounters& saved, std::u16string* proposed, std::
   spec->count = result.source.count;
   spec->tokens = result.source.tokens;
   spec->precision = result.precision;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr && sketch->defaults.newParametersShowEditBox != 0) {
+  if (sketch.defaults.newParametersShowEditBox != 0) {
     spec->flags |= kCalcEditableInPlace;
   }
   *name = std::move(result.name);
@@ -271,12 +266,13 @@ void FinishNewParameter(GObj* obj, const std::u16string& name, const std::u16str
 }
 
 // The new parameter of flag 8: its dialog, then a one-object batch.
-int32_t NewParameterCommand(const SavedCounters& saved) {
+int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
   std::u16string proposed;
   std::u16string name;
   CalculationSpec spec;
-  if (!AskNewParameter(saved, &proposed, &name, &spec)) return 0;
+  if (!AskNewParameter(sketch, saved, &proposed, &name, &spec)) return 0;
   Creation creation;
+  creation.sketch = &sketch;
   creation.spec = &spec;
   GObj* obj = CreateObjectBatch(true, false, 1, &CreateCalculatorObject, &CreationRollback,
                                 &creation, UndoTextCode(kGenusParameter, false));
@@ -295,37 +291,36 @@ void ResetTrigUnitRefusal() {
   g_refusedRadians = false;
 }
 
-HeapHandle ChainToHeapList(ObjRef head) {
+HeapHandle ChainToHeapList(Sketch& sketch, ObjRef head) {
   std::vector<uint32_t> items;
-  for (GObj* o = ObjectAt(head); o != nullptr && items.size() < 0xFFFF;
-       o = ObjectAt(o->nextInChain)) {
+  for (GObj* o = sketch.At(head); o != nullptr && items.size() < 0xFFFF;
+       o = sketch.At(o->nextInChain)) {
     items.push_back(static_cast<uint32_t>(o->self));
   }
   HeapHandle out = 0;
-  if (CurrentHeap().AllocCounted(static_cast<uint32_t>(items.size()), &out, 0) == 0) return 0;
+  if (sketch.heap.AllocCounted(static_cast<uint32_t>(items.size()), &out, 0) == 0) return 0;
   for (uint32_t item : items) {
-    if (CurrentHeap().AppendPointer(&out, item) == 0) {
-      CurrentHeap().Free(&out);
+    if (sketch.heap.AppendPointer(&out, item) == 0) {
+      sketch.heap.Free(&out);
       return 0;
     }
   }
   return out;
 }
 
-HeapHandle BuildCalculatorParents(ExpressionSource* source, GObj* edited, bool* visible) {
+HeapHandle BuildCalculatorParents(Sketch& sketch, ExpressionSource* source, GObj* edited,
+                                  bool* visible) {
   if (visible != nullptr) *visible = false;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 0;
-  const uint32_t stamp = ++sketch->passCounter;
+  const uint32_t stamp = ++sketch.passCounter;
   if (edited != nullptr) edited->generation = stamp;
-  for (GObj* o : SketchObjects()) {
+  for (GObj* o : SketchObjects(sketch)) {
     o->nextInChain = kUnlinked;
     if (o == edited) continue;
     bool dependent = false;
     uint32_t n = 0;
-    const uint32_t* parents = CurrentHeap().GetBlockData(o->parents, &n);
+    const uint32_t* parents = sketch.heap.GetBlockData(o->parents, &n);
     for (uint32_t i = 0; i < n && parents != nullptr && edited != nullptr; ++i) {
-      const GObj* p = ObjectAt(static_cast<ObjRef>(parents[i]));
+      const GObj* p = sketch.At(static_cast<ObjRef>(parents[i]));
       if (p != nullptr && p->generation == stamp) dependent = true;
     }
     if (dependent) {
@@ -349,21 +344,21 @@ HeapHandle BuildCalculatorParents(ExpressionSource* source, GObj* edited, bool* 
   std::vector<ObjRef> oldParents;
   if (edited != nullptr) {
     uint32_t n = 0;
-    const uint32_t* parents = CurrentHeap().GetBlockData(edited->parents, &n);
+    const uint32_t* parents = sketch.heap.GetBlockData(edited->parents, &n);
     for (uint32_t i = 0; i < n && parents != nullptr; ++i) {
       oldParents.push_back(static_cast<ObjRef>(parents[i]));
     }
-    for (ObjRef r : oldParents) chain(ObjectAt(r));
+    for (ObjRef r : oldParents) chain(sketch.At(r));
   }
-  for (GObj* o : SelectedObjects()) {
+  for (GObj* o : SelectedObjects(sketch)) {
     if ((o->objectFlags & kCalcCandidateFlag) != 0) chain(o);
   }
-  const HeapHandle list = ChainToHeapList(head);
-  for (GObj* o : SketchObjects()) o->nextInChain = kNoObject;
+  const HeapHandle list = ChainToHeapList(sketch, head);
+  for (GObj* o : SketchObjects(sketch)) o->nextInChain = kNoObject;
   if (list == 0) return 0;
   if (edited != nullptr && source != nullptr && source->tokens != nullptr) {
     uint32_t n = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(list, &n);
+    const uint32_t* items = sketch.heap.GetBlockData(list, &n);
     for (int32_t t = 0; t < source->count; ++t) {
       const uint16_t token = source->tokens[t];
       const uint16_t cls = TokenClass(token);
@@ -385,17 +380,17 @@ bool CalcPickTest(const GObj* obj) {
   return obj != nullptr && (obj->objectFlags & kCalcCandidateFlag) != 0;
 }
 
-bool CalcPickAccept(GObj* obj, CalcPickRecord* record) {
+bool CalcPickAccept(Sketch& sketch, GObj* obj, CalcPickRecord* record) {
   if (obj == nullptr || record == nullptr || record->parents == nullptr) return false;
   uint32_t n = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(*record->parents, &n);
+  const uint32_t* items = sketch.heap.GetBlockData(*record->parents, &n);
   uint32_t index = n;
   for (uint32_t i = 0; i < n && items != nullptr; ++i) {
     if (items[i] == static_cast<uint32_t>(obj->self)) index = i;
   }
   if (index == n) {
     if (index > kTokenIndexMask) return false;
-    if (CurrentHeap().AppendPointer(record->parents, static_cast<uint32_t>(obj->self)) == 0) {
+    if (sketch.heap.AppendPointer(record->parents, static_cast<uint32_t>(obj->self)) == 0) {
       return false;
     }
     if (obj->hidden == kShown && obj->defined != 0 && !IsSelected(obj)) SelectObject(obj);
@@ -405,6 +400,12 @@ bool CalcPickAccept(GObj* obj, CalcPickRecord* record) {
   return true;
 }
 
+bool CalcPickAccept(GObj* obj, CalcPickRecord* record) {
+  // The calculator's callback runs while the command's sketch is current.
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && CalcPickAccept(*sketch, obj, record);
+}
+
 int32_t CalcPickFeedback(const GObj* candidate, bool pending) {
   if (candidate != nullptr) {
     return IsFunctionGenus(candidate) ? kCalcCursorFunction : kCalcCursorValue;
@@ -412,15 +413,16 @@ int32_t CalcPickFeedback(const GObj* candidate, bool pending) {
   return pending ? kCalcCursorPending : 0;
 }
 
-uint16_t NewParameterFromCalculator(HeapHandle* parents) {
+uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   if (parents == nullptr) return 0;
-  const SavedCounters saved;
+  const SavedCounters saved(sketch);
   std::u16string proposed;
   std::u16string name;
   CalculationSpec spec;
-  if (!AskNewParameter(saved, &proposed, &name, &spec)) return 0;
+  if (!AskNewParameter(sketch, saved, &proposed, &name, &spec)) return 0;
   // Made outside a batch: it becomes part of the command's own step.
   Creation creation;
+  creation.sketch = &sketch;
   creation.spec = &spec;
   uint32_t flags = 0;
   GObj* obj = CreateCalculatorObject(0, &creation, &flags);
@@ -430,15 +432,21 @@ uint16_t NewParameterFromCalculator(HeapHandle* parents) {
   SelectObject(obj);
   obj->objectFlags |= kCalcMadeFlag | kCalcCandidateFlag;
   uint32_t n = 0;
-  CurrentHeap().GetBlockData(*parents, &n);
+  sketch.heap.GetBlockData(*parents, &n);
   if (n > kTokenIndexMask ||
-      CurrentHeap().AppendPointer(parents, static_cast<uint32_t>(obj->self)) == 0) {
+      sketch.heap.AppendPointer(parents, static_cast<uint32_t>(obj->self)) == 0) {
     return 0;
   }
   return static_cast<uint16_t>(0x5FFF + n + 1);
 }
 
-void TrigUnitCheck(const ExpressionSource& source, bool* horizontal, bool* vertical,
+uint16_t NewParameterFromCalculator(HeapHandle* parents) {
+  // The calculator's callback runs while the command's sketch is current.
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? NewParameterFromCalculator(*sketch, parents) : 0;
+}
+
+void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizontal, bool* vertical,
                    int32_t message) {
   bool variableAngle = false;
   bool valueAngle = false;
@@ -449,15 +457,14 @@ void TrigUnitCheck(const ExpressionSource& source, bool* horizontal, bool* verti
     if (fn == kFnSin || fn == kFnCos || fn == kFnTan) variableAngle = true;
     if (fn == kFnArcsin || fn == kFnArccos || fn == kFnArctan) valueAngle = true;
   }
-  Sketch* sketch = CurrentSketch();
-  if ((variableAngle || valueAngle) && sketch != nullptr && sketch->defaults.angleUnit != 0) {
+  if ((variableAngle || valueAngle) && sketch.defaults.angleUnit != 0) {
     bool yes = false;
     if (!g_refusedRadians) {
       ViewSvc().RequestViewUpdate(0);
       yes = EngineMessageBox(false, message, 0);
     }
     if (yes) {
-      sketch->defaults.angleUnit = 0;
+      sketch.defaults.angleUnit = 0;
       RecomputeAll(true);
     } else {
       g_refusedRadians = true;
@@ -489,13 +496,13 @@ void TrigUnitCheck(const ExpressionSource& source, bool* horizontal, bool* verti
   if (vertical != nullptr) *vertical = v;
 }
 
-void PlotSelectedFunctions() {
+void PlotSelectedFunctions(Sketch& sketch) {
   CoordSystemRequest request;
   request.form = 0;
   request.trigX = 1;
   request.trigY = 1;
   bool any = false;
-  for (GObj* o : SelectedObjects()) {
+  for (GObj* o : SelectedObjects(sketch)) {
     if (!IsFunctionGenus(o) || o->classIndex != kClassCalculation) continue;
     any = true;
     const Calculation* c = AsCalculation(o);
@@ -503,7 +510,7 @@ void PlotSelectedFunctions() {
     bool h = false;
     bool v = false;
     if (c->expression.tokens != nullptr) {
-      TrigUnitCheck(c->source, &h, &v, kMessageTrigUnits);
+      TrigUnitCheck(sketch, c->source, &h, &v, kMessageTrigUnits);
       type = c->source.kind == kExprCalculation ? 1 : CoordTypeForKind(c->source.kind);
     }
     request.form = std::max(request.form, type);
@@ -511,13 +518,11 @@ void PlotSelectedFunctions() {
     request.trigY &= v ? 1 : 0;
   }
   if (!any) return;
-  RunConstructionRecipe(kRecipeFunctionPlot, &request);
+  RunConstructionRecipe(sketch, kRecipeFunctionPlot, &request);
 }
 
-int32_t RunCalculatorCommand(int32_t flags) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 0;
-  const SavedCounters saved;
+int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
+  const SavedCounters saved(sketch);
   GObj* edited = nullptr;
   ExpressionSource source;
   std::u16string name;
@@ -527,7 +532,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
   int32_t kind = kExprCalculation;
 
   if ((flags & kCalcEdit) != 0) {
-    const std::vector<GObj*> selected = SelectedObjects();
+    const std::vector<GObj*> selected = SelectedObjects(sketch);
     edited = selected.empty() ? nullptr : selected.front();
     if (edited == nullptr || edited->classIndex != kClassCalculation) return 0;
     if (GenusIsA(edited->genus, kGenusDerivativeBase) != 0) {
@@ -544,7 +549,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
     if (IsFunctionObject(edited)) notation = c->notationFlag;
     if (IsFunctionObject(edited) || c->displayMode == kDisplayLabel) name = NameOf(edited);
   } else if ((flags & kCalcParameter) != 0) {
-    return NewParameterCommand(saved);
+    return NewParameterCommand(sketch, saved);
   } else {
     if ((flags & kCalcFunction) != 0) {
       name = Proposed(kFunctionLabelClass);
@@ -552,7 +557,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
           FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
       kind = IsCoordSystem(system) && AsCoordSystem(system)->gridForm == kGridPolar ? kExprROfTheta
                                                                                     : kExprYOfX;
-      notation = sketch->defaults.newFunctionsUseEquationForm != 0 ? 0 : 1;
+      notation = sketch.defaults.newFunctionsUseEquationForm != 0 ? 0 : 1;
     } else {
       kind = kExprCalculation;
     }
@@ -561,9 +566,9 @@ int32_t RunCalculatorCommand(int32_t flags) {
 
   // The calculator.
   bool visible = false;
-  HeapHandle parents = BuildCalculatorParents(&source, edited, &visible);
+  HeapHandle parents = BuildCalculatorParents(sketch, &source, edited, &visible);
   if (parents == 0) {
-    ClearCandidates();
+    ClearCandidates(sketch);
     FreeExpressionSource(&source);
     return 0;
   }
@@ -585,13 +590,13 @@ int32_t RunCalculatorCommand(int32_t flags) {
   const bool accepted = run != nullptr && run(&request) == 1;
   notation = request.notationStyle;
   ClearMark(kCandidateMark);
-  ClearCandidates();
+  ClearCandidates(sketch);
 
   auto fail = [&]() {
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     FreeExpressionSource(&source);
     if (creationRecord) CalculationSpec::Release(&spec);
-    FinishMadeObjects(false);
+    FinishMadeObjects(sketch, false);
     saved.Restore();
     return 0;
   };
@@ -605,17 +610,17 @@ int32_t RunCalculatorCommand(int32_t flags) {
   if (ParseExpression(nullptr, &newParents, &source, parents, &parsed, nullptr) != kParseOk) {
     return fail();
   }
-  CurrentHeap().Free(&parents);
+  sketch.heap.Free(&parents);
   parents = newParents;
 
   GObj* system = nullptr;
   int32_t trigX = 0;
   int32_t trigY = 0;
   if ((flags & kCalcPlot) != 0) {
-    const int32_t unitBefore = sketch->defaults.angleUnit;
+    const int32_t unitBefore = sketch.defaults.angleUnit;
     bool h = false;
     bool v = false;
-    TrigUnitCheck(source, &h, &v, kMessageTrigUnits);
+    TrigUnitCheck(sketch, source, &h, &v, kMessageTrigUnits);
     int32_t type = CoordTypeForKind(kind);
     if (type == 1 && (h || v)) type = 2;
     trigX = h ? 1 : 0;
@@ -623,8 +628,8 @@ int32_t RunCalculatorCommand(int32_t flags) {
     system = FindDefaultCoordSystem(type, trigX, trigY, true, nullptr, false, nullptr, nullptr);
     if (system == nullptr) {
       FreeExpression(&parsed);
-      if (sketch->defaults.angleUnit != unitBefore) {
-        sketch->defaults.angleUnit = unitBefore;
+      if (sketch.defaults.angleUnit != unitBefore) {
+        sketch.defaults.angleUnit = unitBefore;
         RecomputeAll(true);
       }
       return fail();
@@ -634,7 +639,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
   if (edited != nullptr) {
     // Parameters made from the values menu become their own undo step
     // before the edit.
-    for (GObj* o : SketchObjects()) {
+    for (GObj* o : SketchObjects(sketch)) {
       if ((o->objectFlags & kCalcMadeFlag) == 0) continue;
       o->objectFlags &= ~kCalcMadeFlag;
       RecordCreateUndo(0, o, true);
@@ -648,7 +653,7 @@ int32_t RunCalculatorCommand(int32_t flags) {
     source = ExpressionSource{};
     const int32_t status = RecordCalcEditUndo(edited, &definition);
     if (Calculation::IsParameter(edited)) Parameter::UpdateGenusAndDisplay(edited, -1, false, true);
-    FinishMadeObjects(true);
+    FinishMadeObjects(sketch, true);
     return status == 0 ? 1 : 0;
   }
 
@@ -659,17 +664,18 @@ int32_t RunCalculatorCommand(int32_t flags) {
     return fail();
   }
   creationRecord = true;
-  spec.precision = parsed.mixed != 0 ? sketch->defaults.precisions[2]
+  spec.precision = parsed.mixed != 0 ? sketch.defaults.precisions[2]
                                      : PrecisionForUnits(parsed.lengthPower, parsed.anglePower);
   FreeExpression(&parsed);
   spec.kind = kind;
   if (notation == 0) spec.flags |= kCalcNoNotation;
-  if (kind == kExprCalculation && sketch->defaults.newParametersShowEditBox != 0 && parents == 0) {
+  if (kind == kExprCalculation && sketch.defaults.newParametersShowEditBox != 0 && parents == 0) {
     spec.flags |= kCalcEditableInPlace;
   }
   if (!spec.SetTokens(source.tokens, source.count)) return fail();
   Creation creation;
-  creation.made = CountMade();
+  creation.sketch = &sketch;
+  creation.made = CountMade(sketch);
   creation.kind = kind;
   creation.spec = &spec;
   creation.parents = parents;
@@ -680,23 +686,27 @@ int32_t RunCalculatorCommand(int32_t flags) {
   const int32_t genus = kind == kExprCalculation ? kGenusScalarValue : kGenusFunction;
   GObj* last = CreateObjectBatch(true, false, count, &CreateCalculatorObject, &CreationRollback,
                                  &creation, UndoTextCode(genus, false));
-  CurrentHeap().Free(&creation.parents);
+  sketch.heap.Free(&creation.parents);
   if (last == nullptr || creation.object == nullptr) return fail();
   if (Calculation::IsParameter(creation.object)) {
     Parameter::UpdateGenusAndDisplay(creation.object, -1, true, false);
   }
   FreeExpressionSource(&source);
   CalculationSpec::Release(&spec);
-  FinishMadeObjects(true);
+  FinishMadeObjects(sketch, true);
   return 1;
 }
 
 void InstallCalculatorCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionCalculator,
-                       [](Sketch* /*sketch*/, int32_t argument) { RunCalculatorCommand(argument & 0xF); });
-  InstallCommandAction(modules, kActionPlotFunctions, [](Sketch* /*sketch*/, int32_t) { PlotSelectedFunctions(); });
-  InstallCommandAction(modules, kActionNewParameter,
-                       [](Sketch* /*sketch*/, int32_t) { RunCalculatorCommand(kCalcParameter); });
+  InstallCommandAction(modules, kActionCalculator, [](Sketch* sketch, int32_t argument) {
+    if (sketch != nullptr) RunCalculatorCommand(*sketch, argument & 0xF);
+  });
+  InstallCommandAction(modules, kActionPlotFunctions, [](Sketch* sketch, int32_t) {
+    if (sketch != nullptr) PlotSelectedFunctions(*sketch);
+  });
+  InstallCommandAction(modules, kActionNewParameter, [](Sketch* sketch, int32_t) {
+    if (sketch != nullptr) RunCalculatorCommand(*sketch, kCalcParameter);
+  });
 }
 
 }  // namespace vel

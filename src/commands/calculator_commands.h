@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
 #include "values/expression_token.h"
@@ -14,6 +15,7 @@
 namespace vel {
 
 class Modules;
+struct Sketch;
 
 // Flags of RunCalculatorCommand.
 inline constexpr int32_t kCalcFunction = 1;  // else a calculation
@@ -72,34 +74,44 @@ struct LabelProposerHook {
 };
 
 // Action 40: 0 failure or cancel, 1 done.
-int32_t RunCalculatorCommand(int32_t flags);
+int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags);
+// For callers that do not pass their sketch yet.
+inline int32_t RunCalculatorCommand(int32_t flags) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? RunCalculatorCommand(*sketch, flags) : 0;
+}
 
 // The parent list handed to the calculator: the selected candidates in the
 // reverse of their selection order, then the edited object's parents in
 // reverse order, each once. Candidates (values and functions that do not
 // depend on the edited object) get the candidate bit; *visible tells
 // whether one of them shows. 0 when the list cannot be had.
-HeapHandle BuildCalculatorParents(ExpressionSource* source, GObj* edited, bool* visible);
+HeapHandle BuildCalculatorParents(Sketch& sketch, ExpressionSource* source, GObj* edited,
+                                  bool* visible);
 // A counted heap block of the chain through nextInChain; 0 on failure.
-HeapHandle ChainToHeapList(ObjRef head);
+HeapHandle ChainToHeapList(Sketch& sketch, ObjRef head);
 
 bool CalcPickTest(const GObj* obj);
+bool CalcPickAccept(Sketch& sketch, GObj* obj, CalcPickRecord* record);
+// The calculator's callback: the current sketch.
 bool CalcPickAccept(GObj* obj, CalcPickRecord* record);
 int32_t CalcPickFeedback(const GObj* candidate, bool pending);
 
 // A new parameter while the calculator is open: 0x6000 + its index in the
 // grown list, or 0 when cancelled or failed.
+uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents);
+// The calculator's callback: the current sketch.
 uint16_t NewParameterFromCalculator(HeapHandle* parents);
 
 // Which axes of a plot of the source must count in radians; may switch the
 // sketch's angle unit after asking with the message. The refusal lasts
 // until ResetTrigUnitRefusal (the end of the run).
-void TrigUnitCheck(const ExpressionSource& source, bool* horizontal, bool* vertical,
+void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizontal, bool* vertical,
                    int32_t message);
 void ResetTrigUnitRefusal();
 
 // Action 50: plots the selected functions.
-void PlotSelectedFunctions();
+void PlotSelectedFunctions(Sketch& sketch);
 
 // Fills actions 40, 50 and 60.
 void InstallCalculatorCommands(Modules& modules);

@@ -95,32 +95,36 @@ ScreenPoint ChoosePastePosition(const Sketch& sketch, const ShortRect& copied, C
 
 int32_t PlacePastedObjects(Sketch* pasted, const ShortRect& copied) {
   Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || pasted == nullptr || pasted == sketch) return 101;
-  const ScreenPoint at = ChoosePastePosition(*sketch, copied, g_copyOffset);
-  sketch->pasteAnchorX = at.x;
-  sketch->pasteAnchorY = at.y;
+  return sketch != nullptr ? PlacePastedObjects(*sketch, pasted, copied) : 101;
+}
+
+int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copied) {
+  if (pasted == nullptr || pasted == &sketch) return 101;
+  const ScreenPoint at = ChoosePastePosition(sketch, copied, g_copyOffset);
+  sketch.pasteAnchorX = at.x;
+  sketch.pasteAnchorY = at.y;
   Shift shift{static_cast<double>(at.x) - copied.left, static_cast<double>(at.y) - copied.top};
 
   ToolInstantiation record;
   if (!ToolInstantiation::Init(&record, pasted, false, true)) return kStatusOutOfMemory;
-  const int32_t savedMode = sketch->creationContext;
-  sketch->creationContext = kToolModePaste;
+  const int32_t savedMode = sketch.creationContext;
+  sketch.creationContext = kToolModePaste;
   int32_t result = 0;
   for (int32_t k = 0; k < record.stepEnd && result == 0; ++k) {
     GObj* obj = nullptr;
     if (k < record.givenCount) {
-      result = CreateGivenObject(&record, k, &obj, true);
+      result = CreateGivenObject(sketch, &record, k, &obj, true);
     } else {
-      result =
-          InstantiateToolSteps(&record, pasted->tool.steps[static_cast<size_t>(k)], &obj, false);
+      result = InstantiateToolSteps(sketch, &record, pasted->tool.steps[static_cast<size_t>(k)],
+                                    &obj, false);
     }
   }
-  sketch->creationContext = savedMode;
+  sketch.creationContext = savedMode;
 
   std::vector<GObj*> made;
   for (int32_t k = 0; k < record.stepEnd; ++k) {
     const StepMapping& m = record.mapping[static_cast<size_t>(k)];
-    GObj* obj = ObjectAt(m.object);
+    GObj* obj = sketch.At(m.object);
     if (obj == nullptr || (m.flags & kStepReused) != 0) continue;
     if (std::find(made.begin(), made.end(), obj) != made.end()) continue;
     made.push_back(obj);
@@ -131,7 +135,7 @@ int32_t PlacePastedObjects(Sketch* pasted, const ShortRect& copied) {
       cls->ApplyPointMap(obj, obj, &shift, &MapByShift);
     }
   }
-  RegeneratePendingDerivatives(&record);
+  RegeneratePendingDerivatives(sketch, &record);
   if (result != 0) {
     // A step failed: what was made goes again, and nothing is recorded.
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
@@ -149,13 +153,17 @@ int32_t PlacePastedObjects(Sketch* pasted, const ShortRect& copied) {
     InvalidateObject(obj);
     if (obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
   }
-  ++sketch->changeCounter;
+  ++sketch.changeCounter;
   return 0;
 }
 
 bool DeleteSelectedObjects() {
   Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || sketch->selectionHead <= 0) return false;
+  return sketch != nullptr && DeleteSelectedObjects(*sketch);
+}
+
+bool DeleteSelectedObjects(const Sketch& sketch) {
+  if (sketch.selectionHead <= 0) return false;
   GObj* head = SelectionToUpdateChain();
   if (head == nullptr) return false;
   // The dependents go too, and are listed before their parents so that

@@ -16,6 +16,7 @@
 #include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -54,6 +55,7 @@ bool IsColourable(const GObj* obj) {
 }
 
 struct CopyStep {
+  Sketch* sketch = nullptr;
   std::vector<ObjRef> sources;
   std::vector<ObjRef> values;
   HeapHandle params = 0;
@@ -62,19 +64,20 @@ struct CopyStep {
 // The coloured copy of the i-th source.
 GObj* ColorCopyStep(int32_t i, void* data, uint32_t* flags) {
   auto* step = static_cast<CopyStep*>(data);
-  GObj* source = ObjectAt(step->sources[static_cast<size_t>(i)]);
+  Sketch& sketch = *step->sketch;
+  GObj* source = sketch.At(step->sources[static_cast<size_t>(i)]);
   if (source == nullptr) return nullptr;
   const auto count = static_cast<uint32_t>(1 + step->values.size());
   HeapHandle parents = 0;
-  if (!CurrentHeap().AllocCounted(count, &parents, count)) return nullptr;
-  uint32_t* items = CurrentHeap().GetBlockData(parents, nullptr);
+  if (!sketch.heap.AllocCounted(count, &parents, count)) return nullptr;
+  uint32_t* items = sketch.heap.GetBlockData(parents, nullptr);
   items[0] = static_cast<uint32_t>(source->self);
   for (size_t v = 0; v < step->values.size(); ++v) {
     items[v + 1] = static_cast<uint32_t>(step->values[v]);
   }
   HeapHandle params = 0;
-  if (!CurrentHeap().CopyBlock(step->params, &params)) {
-    CurrentHeap().Free(&parents);
+  if (!sketch.heap.CopyBlock(step->params, &params)) {
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -108,9 +111,10 @@ void ResetColorByValueDialogs() {
   g_rangeEnd = 1.0;
 }
 
-void ColorByValueCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
+void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
+  if (sketch == nullptr) return;
   // 1. The values, in the order they were selected, and the colourable objects.
-  std::vector<GObj*> selected = SelectedObjects();
+  std::vector<GObj*> selected = SelectedObjects(*sketch);
   std::vector<ObjRef> values;
   int32_t colourable = 0;
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
@@ -142,6 +146,7 @@ void ColorByValueCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
   g_rangeStart = start;
   g_rangeEnd = end;
   CopyStep step;
+  step.sketch = sketch;
   step.values = std::move(values);
   for (GObj* obj : selected) {
     if (IsColourable(obj) && !IsValue(obj)) continue;
@@ -166,12 +171,12 @@ void ColorByValueCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
   // 5. One batch: the copies selected, their sources hidden.
   int32_t genus = 0;
   for (size_t i = 0; i < step.sources.size(); ++i) {
-    const GObj* obj = ObjectAt(step.sources[i]);
+    const GObj* obj = sketch->At(step.sources[i]);
     if (obj != nullptr) genus = i == 0 ? obj->genus : CommonGenus(genus, obj->genus);
   }
   CreateObjectBatch(true, true, static_cast<int32_t>(step.sources.size()), &ColorCopyStep,
                     &CreationRollback, &step, UndoTextCode(genus, step.sources.size() > 1));
-  CurrentHeap().Free(&step.params);
+  sketch->heap.Free(&step.params);
 }
 
 void InstallColorByValueCommand(Modules& modules) {

@@ -114,18 +114,18 @@ constexpr int32_t kFlashHide = 4;
 int32_t g_arcInteriorKind = kArcInteriorSector;
 
 // The selection, oldest first (the order of the selection list block).
-std::vector<ObjRef> SelectionList() {
+std::vector<ObjRef> SelectionList(const Sketch& sketch) {
   std::vector<ObjRef> list;
-  for (GObj* obj : SelectedObjects()) list.push_back(obj->self);
+  for (GObj* obj : SelectedObjects(sketch)) list.push_back(obj->self);
   std::reverse(list.begin(), list.end());
   return list;
 }
 
-HeapHandle ParentBlock(const std::vector<ObjRef>& objects) {
+HeapHandle ParentBlock(Sketch& sketch, const std::vector<ObjRef>& objects) {
   HeapHandle block = 0;
   for (ObjRef ref : objects) {
-    if (CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(ref)) != 1) {
-      CurrentHeap().Free(&block);
+    if (sketch.heap.AppendPointer(&block, static_cast<uint32_t>(ref)) != 1) {
+      sketch.heap.Free(&block);
       return 0;
     }
   }
@@ -145,6 +145,7 @@ int32_t GenusOfRow(int32_t row) {
 // Objects made on parent lists: the i-th object of the batch is the row on
 // lists[i]; points made by a command that labels new points show theirs.
 struct ParentListBatch {
+  Sketch* sketch = nullptr;  // set by CreateParentListBatch
   std::vector<int32_t> rows;
   std::vector<std::vector<ObjRef>> lists;
   std::vector<HeapHandle> params;  // taken by the creation, else freed
@@ -158,10 +159,11 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
   // A row the program cannot compute yet (tables) makes nothing rather
   // than an object no class looks after.
   const ConstraintDesc* desc = GetConstraint(batch->rows[at]);
-  HeapHandle parents =
-      desc != nullptr && desc->Evaluate != nullptr ? ParentBlock(batch->lists[at]) : 0;
+  HeapHandle parents = desc != nullptr && desc->Evaluate != nullptr
+                           ? ParentBlock(*batch->sketch, batch->lists[at])
+                           : 0;
   if (parents == 0) {
-    CurrentHeap().Free(&params);
+    batch->sketch->heap.Free(&params);
     return nullptr;
   }
   uint16_t status = 0;
@@ -177,25 +179,26 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
 }
 
 // Creates the batch as one undo step, the new objects selected.
-GObj* CreateParentListBatch(ParentListBatch* batch, int32_t genus) {
+GObj* CreateParentListBatch(Sketch& sketch, ParentListBatch* batch, int32_t genus) {
+  batch->sketch = &sketch;
   const auto count = static_cast<int32_t>(batch->lists.size());
   GObj* last = nullptr;
   if (count > 0) {
     last = CreateObjectBatch(true, false, count, &ParentListStep, &CreationRollback, batch,
                              UndoTextCode(genus, count > 1));
   }
-  for (HeapHandle& params : batch->params) CurrentHeap().Free(&params);
+  for (HeapHandle& params : batch->params) sketch.heap.Free(&params);
   return last;
 }
 
 // The state of one run of a recipe.
 class RecipeRun {
  public:
-  RecipeRun(std::span<const uint8_t> code, const CoordSystemRequest& request)
-      : code_(code), request_(request) {}
+  RecipeRun(Sketch& sketch, std::span<const uint8_t> code, const CoordSystemRequest& request)
+      : sketch_(sketch), code_(code), request_(request) {}
 
   GObj* Run(int32_t offset) {
-    list_ = SelectionList();
+    list_ = SelectionList(sketch_);
     int32_t at = offset;
     for (int32_t steps = 0; steps < kMaxRecipeSteps; ++steps) {
       int32_t code = 0;
@@ -238,8 +241,8 @@ class RecipeRun {
         }
         case 8: {
           int32_t next = 0;
-          if (!Byte(at + 1, &next) || ConstructSharedEndpointPoints() == 0) return nullptr;
-          list_ = SelectionList();
+          if (!Byte(at + 1, &next) || ConstructSharedEndpointPoints(sketch_) == 0) return nullptr;
+          list_ = SelectionList(sketch_);
           at = next;
           break;
         }
@@ -262,14 +265,14 @@ class RecipeRun {
 
   // Drops list entries whose objects went away since the list was made.
   void DropAbsent() {
-    std::erase_if(list_, [](ObjRef ref) { return ObjectAt(ref) == nullptr; });
+    std::erase_if(list_, [this](ObjRef ref) { return sketch_.At(ref) == nullptr; });
   }
 
   template <typename Test>
   void MoveFirstToFront(Test test) {
     DropAbsent();
     const auto found =
-        std::find_if(list_.begin(), list_.end(), [&](ObjRef ref) { return test(ObjectAt(ref)); });
+        std::find_if(list_.begin(), list_.end(), [&](ObjRef ref) { return test(sketch_.At(ref)); });
     // Nothing to move when no object fits (the command's rule should have
     // made sure one does) or when the first one already fits.
     if (found == list_.end() || found == list_.begin()) return;
@@ -278,8 +281,8 @@ class RecipeRun {
 
   void DropGenus(int32_t genus) {
     DropAbsent();
-    std::erase_if(list_, [genus](ObjRef ref) {
-      GObj* obj = ObjectAt(ref);
+    std::erase_if(list_, [this, genus](ObjRef ref) {
+      GObj* obj = sketch_.At(ref);
       if (GenusIsA(obj->genus, genus) == 0) return false;
       if (IsSelected(obj)) DeselectObject(obj);
       return true;
@@ -292,8 +295,8 @@ class RecipeRun {
     bool fit = false;
     if (fitted) {
       DropAbsent();
-      fit = list_.size() >= 2 && GetFiniteValue(ObjectAt(list_[0]), &ranges[0]) != 0 &&
-            GetFiniteValue(ObjectAt(list_[1]), &ranges[1]) != 0;
+      fit = list_.size() >= 2 && GetFiniteValue(sketch_.At(list_[0]), &ranges[0]) != 0 &&
+            GetFiniteValue(sketch_.At(list_[1]), &ranges[1]) != 0;
       ranges[0] = std::fabs(ranges[0]);
       ranges[1] = std::fabs(ranges[1]);
     }
@@ -310,7 +313,7 @@ class RecipeRun {
     ParentListBatch batch;
     batch.rows.push_back(row);
     batch.lists.push_back(list_);
-    return CreateParentListBatch(&batch, GenusOfRow(row));
+    return CreateParentListBatch(sketch_, &batch, GenusOfRow(row));
   }
 
   // Opcodes 2, 3 and 9: the first match keeps its place; each further one
@@ -321,7 +324,7 @@ class RecipeRun {
     size_t place = 0;
     std::vector<ObjRef> rest;
     for (ObjRef ref : list_) {
-      const GObj* obj = ObjectAt(ref);
+      const GObj* obj = sketch_.At(ref);
       const bool match = code == 2 ? obj->classIndex == kind : GenusIsA(obj->genus, kind) != 0;
       if (!match) {
         rest.push_back(ref);
@@ -343,17 +346,19 @@ class RecipeRun {
       }
     }
     batch.rows.assign(batch.lists.size(), row);
-    if (code == 9 && !DomainAccepted(batch.lists, matches.size() > 1 ? place : 0)) return nullptr;
-    return CreateParentListBatch(&batch, GenusOfRow(row));
+    if (code == 9 && !DomainAccepted(sketch_, batch.lists, matches.size() > 1 ? place : 0)) {
+      return nullptr;
+    }
+    return CreateParentListBatch(sketch_, &batch, GenusOfRow(row));
   }
 
   // Whether the value of a list lies in the domain of its path; a list
   // without both counts as inside.
-  static bool InDomain(const std::vector<ObjRef>& list) {
+  static bool InDomain(const Sketch& sketch, const std::vector<ObjRef>& list) {
     GObj* value = nullptr;
     GObj* path = nullptr;
     for (ObjRef ref : list) {
-      GObj* obj = ObjectAt(ref);
+      GObj* obj = sketch.At(ref);
       if (value == nullptr && GenusIsA(obj->genus, kGenusValue) != 0) {
         value = obj;
       } else if (path == nullptr && GenusIsA(obj->genus, kGenusPath) != 0) {
@@ -366,13 +371,19 @@ class RecipeRun {
 
   // Asks once when the single value, or every candidate, lies outside;
   // false when the user declines.
-  static bool DomainAccepted(const std::vector<std::vector<ObjRef>>& lists, size_t place) {
-    if (std::any_of(lists.begin(), lists.end(), &InDomain)) return true;
+  static bool DomainAccepted(const Sketch& sketch, const std::vector<std::vector<ObjRef>>& lists,
+                             size_t place) {
+    if (std::any_of(lists.begin(), lists.end(), [&sketch](const std::vector<ObjRef>& list) {
+          return InDomain(sketch, list);
+        })) {
+      return true;
+    }
     int32_t message = kMessageValueOutside;
     if (lists.size() > 1) message = place == 1 ? kMessagePathsOutside : kMessageValuesOutside;
     return EngineMessageBox(false, message, 0);
   }
 
+  Sketch& sketch_;
   std::span<const uint8_t> code_;
   CoordSystemRequest request_;
   std::vector<ObjRef> list_;
@@ -398,18 +409,17 @@ bool IsRayOrSegment(GObj* obj) {
 
 // A parameter block for a point on the path, with the path's random place
 // (in the visible area when a view shows the sketch).
-HeapHandle RandomPlaceOn(GObj* path, const PathClass& kind, bool preferVisible) {
+HeapHandle RandomPlaceOn(Sketch& sketch, GObj* path, const PathClass& kind, bool preferVisible) {
   const auto words = static_cast<uint32_t>(std::clamp(kind.paramBlockWords, 1, 4));
   HeapHandle params = 0;
-  if (CurrentHeap().AllocCounted(words, &params, words) != 1) return 0;
+  if (sketch.heap.AllocCounted(words, &params, words) != 1) return 0;
   uint32_t stored[4] = {};
   double parameter = 0.0;
   PointD point{};
-  const Sketch* sketch = CurrentSketch();
-  kind.RandomPoints(path, preferVisible ? 1 : 0, preferVisible ? &sketch->visibleRect : nullptr,
+  kind.RandomPoints(path, preferVisible ? 1 : 0, preferVisible ? &sketch.visibleRect : nullptr,
                     stored, &parameter, &point);
   uint32_t count = 0;
-  uint32_t* items = CurrentHeap().GetBlockData(params, &count);
+  uint32_t* items = sketch.heap.GetBlockData(params, &count);
   std::copy(stored, stored + words, items);
   return params;
 }
@@ -425,28 +435,27 @@ int32_t GetFiniteValue(const GObj* obj, double* value) {
   return 1;
 }
 
-GObj* RunRecipeCode(std::span<const uint8_t> code, int32_t offset,
+GObj* RunRecipeCode(Sketch& sketch, std::span<const uint8_t> code, int32_t offset,
                     const CoordSystemRequest* request) {
-  if (CurrentSketch() == nullptr) return nullptr;
-  RecipeRun run(code, request != nullptr ? *request : CoordSystemRequest{});
+  RecipeRun run(sketch, code, request != nullptr ? *request : CoordSystemRequest{});
   return run.Run(offset);
 }
 
-GObj* RunConstructionRecipe(int32_t offset, const CoordSystemRequest* request) {
+GObj* RunConstructionRecipe(Sketch& sketch, int32_t offset, const CoordSystemRequest* request) {
   // The two zero bytes after the code are not a recipe.
-  return RunRecipeCode(std::span<const uint8_t>(kRecipeTable).first(kRecipeCodeSize),
+  return RunRecipeCode(sketch, std::span<const uint8_t>(kRecipeTable).first(kRecipeCodeSize),
                        offset & kOffsetBits, request);
 }
 
-void RunRecipeCommand(Sketch* /*sketch*/, int32_t argument) {
-  RunConstructionRecipe(argument, nullptr);
+void RunRecipeCommand(Sketch* sketch, int32_t argument) {
+  if (sketch != nullptr) RunConstructionRecipe(*sketch, argument, nullptr);
 }
 
 void ConnectPointsCommand(Sketch* sketch, int32_t row) {
   if (sketch == nullptr) return;
   std::vector<ObjRef> points;
-  for (ObjRef ref : SelectionList()) {
-    if (ObjectAt(ref)->classIndex == kClassPoint) points.push_back(ref);
+  for (ObjRef ref : SelectionList(*sketch)) {
+    if (sketch->At(ref)->classIndex == kClassPoint) points.push_back(ref);
   }
   const size_t n = points.size();
   if (n < 2) return;
@@ -457,11 +466,12 @@ void ConnectPointsCommand(Sketch* sketch, int32_t row) {
     for (size_t i = 0; i < n; ++i) batch.lists.push_back({points[i], points[(i + 1) % n]});
   }
   batch.rows.assign(batch.lists.size(), row);
-  CreateParentListBatch(&batch, GenusOfRow(row));
+  CreateParentListBatch(*sketch, &batch, GenusOfRow(row));
 }
 
-void IntersectCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
-  const std::vector<GObj*> selected = SelectedObjects();  // newest first
+void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
+  if (sketch == nullptr) return;
+  const std::vector<GObj*> selected = SelectedObjects(*sketch);  // newest first
   if (selected.size() < 2) return;
   GObj* first = selected[0];
   GObj* second = selected[1];
@@ -480,7 +490,7 @@ void IntersectCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
     batch.rows = {plus != swapped ? row : row + 1};
   }
   batch.lists.assign(batch.rows.size(), {second->self, first->self});
-  CreateParentListBatch(&batch, kGenusPoint);
+  CreateParentListBatch(*sketch, &batch, kGenusPoint);
 }
 
 void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
@@ -488,17 +498,17 @@ void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
   const bool preferVisible = ViewSvc().UpdateSketchVisibleRect() != 0;
   ParentListBatch batch;
   batch.labelPoints = true;
-  for (ObjRef ref : SelectionList()) {
-    GObj* path = ObjectAt(ref);
+  for (ObjRef ref : SelectionList(*sketch)) {
+    GObj* path = sketch->At(ref);
     const PathClass* kind = PathClassOf(path);
     if (kind == nullptr || kind->RandomPoints == nullptr) continue;
-    HeapHandle params = RandomPlaceOn(path, *kind, preferVisible);
+    HeapHandle params = RandomPlaceOn(*sketch, path, *kind, preferVisible);
     if (params == 0) break;
     batch.rows.push_back(kRowPointOnPath);
     batch.lists.push_back({ref});
     batch.params.push_back(params);
   }
-  CreateParentListBatch(&batch, kGenusPoint);
+  CreateParentListBatch(*sketch, &batch, kGenusPoint);
 }
 
 void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {
@@ -520,16 +530,18 @@ int32_t ArcInteriorKind() {
   return g_arcInteriorKind;
 }
 
-void ArcInteriorCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
+void ArcInteriorCommand(Sketch* sketch, int32_t /*argument*/) {
+  if (sketch == nullptr) return;
   RunConstructionRecipe(
+      *sketch,
       g_arcInteriorKind == kArcInteriorSector ? kRecipeSectorInterior : kRecipeArcSegmentInterior,
       nullptr);
 }
 
-int32_t ConstructSharedEndpointPoints() {
+int32_t ConstructSharedEndpointPoints(Sketch& sketch) {
   GObj* straights[2] = {nullptr, nullptr};
-  for (ObjRef ref : SelectionList()) {
-    GObj* obj = ObjectAt(ref);
+  for (ObjRef ref : SelectionList(sketch)) {
+    GObj* obj = sketch.At(ref);
     if (!IsRayOrSegment(obj)) continue;
     if (straights[0] == nullptr) {
       straights[0] = obj;

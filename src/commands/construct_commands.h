@@ -51,9 +51,9 @@ struct CoordSystemRequest {
 // selection. The last object made, or null when nothing was made: an offset
 // outside the table, a recipe that runs off it, no coordinate system to be
 // had, no shared endpoint, a declined question or a failed creation.
-GObj* RunConstructionRecipe(int32_t offset, const CoordSystemRequest* request);
+GObj* RunConstructionRecipe(Sketch& sketch, int32_t offset, const CoordSystemRequest* request);
 // The same over other recipe code (offsets and jumps bounded to it).
-GObj* RunRecipeCode(std::span<const uint8_t> code, int32_t offset,
+GObj* RunRecipeCode(Sketch& sketch, std::span<const uint8_t> code, int32_t offset,
                     const CoordSystemRequest* request);
 
 // Action 0: the recipe whose offset the state program chose.
@@ -85,7 +85,7 @@ int32_t ArcInteriorKind();
 // one undo step and selects the far point of the first, the vertex and the
 // far point of the second, in this order. 1 on success; 0 (nothing built
 // and the selection kept) when no two share an endpoint.
-int32_t ConstructSharedEndpointPoints();
+int32_t ConstructSharedEndpointPoints(Sketch& sketch);
 
 // 1 when the object is defined, reads a value and the value is finite.
 int32_t GetFiniteValue(const GObj* obj, double* value);

@@ -51,6 +51,7 @@ constexpr int32_t kLabelBufferSize = 64;
 
 // The construction so far: what the selection gave and what the batch made.
 struct CreationRecord {
+  Sketch* sketch = nullptr;
   GObj* circle = nullptr;  // the unit circle
   GObj* origin = nullptr;
   GObj* xUnit = nullptr;
@@ -74,32 +75,32 @@ bool IsLength(const GObj* obj) {
   return GenusIsA(obj->genus, kGenusSegment) != 0 || GenusIsA(obj->genus, kGenusDistanceValue) != 0;
 }
 
-HeapHandle ParentBlock(std::initializer_list<GObj*> parents) {
+HeapHandle ParentBlock(Sketch& sketch, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents) {
     if (parent == nullptr ||
-        CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
-      CurrentHeap().Free(&block);
+        sketch.heap.AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+      sketch.heap.Free(&block);
       return 0;
     }
   }
   return block;
 }
 
-HeapHandle DoubleBlock(double value) {
+HeapHandle DoubleBlock(Sketch& sketch, double value) {
   HeapHandle block = 0;
-  if (CurrentHeap().AllocCounted(2, &block, 2) != 1) return 0;
+  if (sketch.heap.AllocCounted(2, &block, 2) != 1) return 0;
   uint32_t count = 0;
-  StoreParameterDouble(CurrentHeap().GetBlockData(block, &count), value);
+  StoreParameterDouble(sketch.heap.GetBlockData(block, &count), value);
   return block;
 }
 
 // One object of a row; reuses an identical construction when there is one.
-GObj* MakeStep(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden, void* init,
-               HeapHandle params, uint32_t* flags) {
-  HeapHandle block = ParentBlock(parents);
+GObj* MakeStep(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents, int32_t hidden,
+               void* init, HeapHandle params, uint32_t* flags) {
+  HeapHandle block = ParentBlock(sketch, parents);
   if (block == 0) {
-    CurrentHeap().Free(&params);
+    sketch.heap.Free(&params);
     return nullptr;
   }
   uint16_t status = 0;
@@ -113,20 +114,19 @@ GObj* MakeStep(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden
   return obj;
 }
 
-PointD VisibleCentre() {
+PointD VisibleCentre(const Sketch& sketch) {
   ViewSvc().UpdateSketchVisibleRect();
-  const Sketch* sketch = CurrentSketch();
-  ShortRect area = sketch->visibleRect;
-  if (area.IsEmpty()) area = sketch->canvas;
+  ShortRect area = sketch.visibleRect;
+  if (area.IsEmpty()) area = sketch.canvas;
   if (area.IsEmpty()) return PointD{0.0, 0.0};
   return PointD{(area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0};
 }
 
-GObj* MakeOrigin(uint32_t* flags) {
+GObj* MakeOrigin(const Sketch& sketch, uint32_t* flags) {
   uint16_t status = 0;
   GObj* origin = CreateObjectWithDefaults(kRowFree, 0, kShown, nullptr, 0, true, false, &status);
   if (origin == nullptr) return nullptr;
-  const PointD centre = VisibleCentre();
+  const PointD centre = VisibleCentre(sketch);
   Point::MoveTo(origin, 1, nullptr, false, centre.x, centre.y);
   origin->genus = kGenusOriginPoint;
   *flags = kCreatedForList;
@@ -135,7 +135,8 @@ GObj* MakeOrigin(uint32_t* flags) {
 
 GObj* MakeSystem(CreationRecord* r, uint32_t* flags) {
   CoordSystemSpec spec{r->form, kGridLines};
-  GObj* system = MakeStep(kRowCoordSystem, {r->xAxis, r->yAxis}, kShown, &spec, 0, flags);
+  GObj* system =
+      MakeStep(*r->sketch, kRowCoordSystem, {r->xAxis, r->yAxis}, kShown, &spec, 0, flags);
   if (system == nullptr) return nullptr;
   SetMark(kSlotCoordSystem, system, nullptr, false);
   char16_t name[kLabelBufferSize];
@@ -148,57 +149,57 @@ GObj* MakeSystem(CreationRecord* r, uint32_t* flags) {
 // The batch's generator: each call makes the first missing object.
 GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
   auto* r = static_cast<CreationRecord*>(data);
+  Sketch& sketch = *r->sketch;
   const bool rectangular = r->form == kGridRectangular;
   if (!r->unitObjects) {
     if (r->xAxis == nullptr) {
       AxisSpec spec{1, r->trigX};
-      return r->xAxis = MakeStep(kRowUnitCircleAxis, {r->circle}, kShown, &spec, 0, flags);
+      return r->xAxis = MakeStep(sketch, kRowUnitCircleAxis, {r->circle}, kShown, &spec, 0, flags);
     }
     if (r->yAxis == nullptr) {
       AxisSpec spec{0, r->trigY};
-      return r->yAxis = MakeStep(kRowUnitCircleAxis, {r->circle}, kShown, &spec, 0, flags);
+      return r->yAxis = MakeStep(sketch, kRowUnitCircleAxis, {r->circle}, kShown, &spec, 0, flags);
     }
     return MakeSystem(r, flags);
   }
-  if (r->origin == nullptr) return r->origin = MakeOrigin(flags);
+  if (r->origin == nullptr) return r->origin = MakeOrigin(sketch, flags);
   if (r->xUnit == nullptr) {
-    return r->xUnit = MakeStep(kRowUnitPointX, {r->origin}, kShown, nullptr,
-                               DoubleBlock(r->xUnitLength), flags);
+    return r->xUnit = MakeStep(sketch, kRowUnitPointX, {r->origin}, kShown, nullptr,
+                               DoubleBlock(sketch, r->xUnitLength), flags);
   }
   if (r->xAxis == nullptr) {
     AxisSpec spec{1, r->trigX};
-    return r->xAxis = MakeStep(r->xUnitIsLength ? kRowAxisUnitLength : kRowAxis,
+    return r->xAxis = MakeStep(sketch, r->xUnitIsLength ? kRowAxisUnitLength : kRowAxis,
                                {r->origin, r->xUnit}, kShown, &spec, 0, flags);
   }
   if (r->yUnit == nullptr) {
     // A square grid's y unit follows the x unit and is not the user's to
     // drag; a rectangular grid's is.
     const int32_t hidden = rectangular ? kShown : kHiddenUnderNewObject;
-    const HeapHandle params = DoubleBlock(r->yUnitLength);
+    const HeapHandle params = DoubleBlock(sketch, r->yUnitLength);
     if (r->xUnitIsLength) {
-      return r->yUnit = MakeStep(rectangular ? kRowUnitPointRect2 : kRowUnitPointSquare2,
+      return r->yUnit = MakeStep(sketch, rectangular ? kRowUnitPointRect2 : kRowUnitPointSquare2,
                                  {r->xAxis}, hidden, nullptr, params, flags);
     }
-    return r->yUnit = MakeStep(rectangular ? kRowUnitPointRect : kRowUnitPointSquare, {r->xUnit},
-                               hidden, nullptr, params, flags);
+    return r->yUnit = MakeStep(sketch, rectangular ? kRowUnitPointRect : kRowUnitPointSquare,
+                               {r->xUnit}, hidden, nullptr, params, flags);
   }
   if (r->yAxis == nullptr) {
     AxisSpec spec{0, r->trigY};
-    return r->yAxis = MakeStep(IsPoint(r->yUnit) ? kRowAxis : kRowAxisUnitLength,
+    return r->yAxis = MakeStep(sketch, IsPoint(r->yUnit) ? kRowAxis : kRowAxisUnitLength,
                                {r->origin, r->yUnit}, kShown, &spec, 0, flags);
   }
   return MakeSystem(r, flags);
 }
 
 // Takes the givens the selection form names; false when one is missing.
-bool TakeGivens(int32_t selectionForm, CreationRecord* r) {
-  const Sketch* sketch = CurrentSketch();
+bool TakeGivens(const Sketch& sketch, int32_t selectionForm, CreationRecord* r) {
   std::vector<GObj*> points;
   std::vector<GObj*> lengths;
-  GObj* first = ObjectAt(sketch->selectionHead);
-  const size_t limit = sketch->objects.size();
+  GObj* first = sketch.At(sketch.selectionHead);
+  const size_t limit = sketch.objects.size();
   for (GObj* at = first; at != nullptr && points.size() + lengths.size() < limit;
-       at = ObjectAt(at->nextSelected)) {
+       at = sketch.At(at->nextSelected)) {
     if (IsPoint(at)) {
       points.push_back(at);
     } else if (IsLength(at)) {
@@ -235,10 +236,10 @@ bool TakeGivens(int32_t selectionForm, CreationRecord* r) {
 }
 
 // Units that show the extents around the origin with a margin.
-void FitUnits(const double* xExtent, const double* yExtent, CreationRecord* r) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch->document == nullptr || ViewSvc().UpdateSketchVisibleRect() == 0) return;
-  const ShortRect& area = sketch->visibleRect;
+void FitUnits(const Sketch& sketch, const double* xExtent, const double* yExtent,
+              CreationRecord* r) {
+  if (sketch.document == nullptr || ViewSvc().UpdateSketchVisibleRect() == 0) return;
+  const ShortRect& area = sketch.visibleRect;
   const double halfWidth = (area.right - area.left) / 2.0;
   const double halfHeight = (area.bottom - area.top) / 2.0;
   if (!(halfWidth > 0.0) || !(halfHeight > 0.0)) return;
@@ -278,7 +279,10 @@ int32_t StepsToMake(const CreationRecord& r) {
 
 GObj* CreateForFinder(int32_t trigX, int32_t form, int32_t trigY, const double* xExtent,
                       const double* yExtent) {
-  return CreateCoordinateSystem(trigX, form, trigY, 0, false, true, xExtent, yExtent);
+  // The finder creates on the current sketch.
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  return CreateCoordinateSystem(*sketch, trigX, form, trigY, 0, false, true, xExtent, yExtent);
 }
 
 void AddToChain(GObj* obj, std::vector<GObj*>* chain) {
@@ -290,12 +294,12 @@ void AddToChain(GObj* obj, std::vector<GObj*>* chain) {
 
 // Whether every shown dependent is an axis or a unit point: then the object
 // goes with its system.
-bool OnlyServesAxes(const GObj* obj) {
+bool OnlyServesAxes(const Sketch& sketch, const GObj* obj) {
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->dependents, &count);
+  sketch.heap.GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    const GObj* dependent = ObjectAt(
-        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    const GObj* dependent = sketch.At(
+        static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent == nullptr || dependent == obj || dependent->hidden != kShown) continue;
     const bool unitPoint = dependent->row >= kRowUnitPointX && dependent->row <= kRowUnitPointRect2;
     if (!IsAxis(dependent) && !unitPoint) return false;
@@ -305,25 +309,25 @@ bool OnlyServesAxes(const GObj* obj) {
 
 }  // namespace
 
-double DefaultCoordSystemUnit() {
-  double unit = PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
+double DefaultCoordSystemUnit(const Sketch& sketch) {
+  double unit = PixelsPerLengthUnit(sketch.defaults.lengthUnit);
   while (unit < kMinimumDefaultUnit) unit *= 10.0;
   return unit;
 }
 
-GObj* CreateCoordinateSystem(int32_t trigX, int32_t form, int32_t trigY, int32_t selectionForm,
-                             bool selectAfter, bool withUndo, const double* xExtent,
-                             const double* yExtent) {
-  if (CurrentSketch() == nullptr) return nullptr;
+GObj* CreateCoordinateSystem(Sketch& sketch, int32_t trigX, int32_t form, int32_t trigY,
+                             int32_t selectionForm, bool selectAfter, bool withUndo,
+                             const double* xExtent, const double* yExtent) {
   CreationRecord r;
+  r.sketch = &sketch;
   r.form = form >= kGridPolar && form <= kGridRectangular ? form : kGridSquare;
   r.trigX = trigX != 0 ? 1 : 0;
   r.trigY = trigY != 0 ? 1 : 0;
-  r.xUnitLength = r.yUnitLength = DefaultCoordSystemUnit();
+  r.xUnitLength = r.yUnitLength = DefaultCoordSystemUnit(sketch);
   if (selectionForm == 0 && xExtent != nullptr && yExtent != nullptr) {
-    FitUnits(xExtent, yExtent, &r);
+    FitUnits(sketch, xExtent, yExtent, &r);
   }
-  if (!TakeGivens(selectionForm, &r)) return nullptr;
+  if (!TakeGivens(sketch, selectionForm, &r)) return nullptr;
   const int32_t undoText =
       withUndo ? UndoTextCode(kGenusCoordSystem, false) : static_cast<int32_t>(kNoUndoText);
   GObj* result = CreateObjectBatch(selectAfter, false, StepsToMake(r), &CreationStep,
@@ -335,16 +339,17 @@ GObj* CreateCoordinateSystem(int32_t trigX, int32_t form, int32_t trigY, int32_t
   return result;
 }
 
-void SetGridShown(GObj* system, bool show) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || !IsCoordSystem(system)) return;
+void SetGridShown(Sketch& sketch, GObj* system, bool show) {
+  if (!IsCoordSystem(system)) return;
   const int32_t from = show ? kHiddenByUser : kShown;
   std::vector<GObj*> candidates;
   candidates.push_back(system);
   GObj* horizontal = nullptr;
   GObj* vertical = nullptr;
   if (coord::AxesOf(system, &horizontal, &vertical)) {
-    auto servesOnlyAxes = [show](const GObj* obj) { return show || OnlyServesAxes(obj); };
+    auto servesOnlyAxes = [&sketch, show](const GObj* obj) {
+      return show || OnlyServesAxes(sketch, obj);
+    };
     if (horizontal->row == kRowAxis || horizontal->row == kRowAxisUnitLength) {
       GObj* origin = ParentAt(horizontal, 0);
       if (origin != nullptr && servesOnlyAxes(origin)) AddToChain(origin, &candidates);
@@ -369,13 +374,13 @@ void SetGridShown(GObj* system, bool show) {
     tail = obj;
   }
   if (head == nullptr) return;
-  for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextInChain)) {
+  for (GObj* at = head; at != nullptr; at = sketch.At(at->nextInChain)) {
     if (IsSelected(at)) DeselectObject(at);
   }
   std::vector<ObjRef> selected;
-  const size_t limit = sketch->objects.size();
-  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr && selected.size() < limit;
-       at = ObjectAt(at->nextSelected)) {
+  const size_t limit = sketch.objects.size();
+  for (GObj* at = sketch.At(sketch.selectionHead); at != nullptr && selected.size() < limit;
+       at = sketch.At(at->nextSelected)) {
     selected.push_back(at->self);
   }
   UndoDescriptor descriptor;
@@ -384,7 +389,7 @@ void SetGridShown(GObj* system, bool show) {
   ClearSelection();
   // The list is newest first: the oldest goes back first to keep the order.
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    GObj* obj = ObjectAt(*it);
+    GObj* obj = sketch.At(*it);
     if (obj != nullptr && GObj::IsLinked(obj)) SelectObject(obj);
   }
 }

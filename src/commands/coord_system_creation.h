@@ -11,6 +11,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 class Modules;
 
 // What the selection gives, counted in selection-list order (most recently
@@ -25,7 +27,7 @@ enum CoordSystemSelectionForm : int32_t {
 
 // The unit length a new system starts from: the sketch's pixels per
 // distance unit, raised by factors of 10 to at least 10 pixels.
-double DefaultCoordSystemUnit();
+double DefaultCoordSystemUnit(const Sketch& sketch);
 
 // Builds a coordinate system of the grid form with the trig flags on its
 // axes from the objects the selection form names (and new ones for the
@@ -34,14 +36,14 @@ double DefaultCoordSystemUnit();
 // 10 % margin. The created objects are selected when selectAfter is set;
 // withUndo makes the batch one undo step. Null when a step failed (every
 // step is then taken back) or the result is not a coordinate system.
-GObj* CreateCoordinateSystem(int32_t trigX, int32_t form, int32_t trigY, int32_t selectionForm,
-                             bool selectAfter, bool withUndo, const double* xExtent,
-                             const double* yExtent);
+GObj* CreateCoordinateSystem(Sketch& sketch, int32_t trigX, int32_t form, int32_t trigY,
+                             int32_t selectionForm, bool selectAfter, bool withUndo,
+                             const double* xExtent, const double* yExtent);
 
 // Shows or hides the system with its axes, origin and unit points as one
 // undo step. Hiding leaves the origin and unit points shown when other
 // objects still use them; objects hidden by the program stay as they are.
-void SetGridShown(GObj* system, bool show);
+void SetGridShown(Sketch& sketch, GObj* system, bool show);
 
 // Lets the coordinate-system finder create systems.
 void InstallCoordSystemCreation(Modules& modules);

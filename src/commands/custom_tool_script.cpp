@@ -41,13 +41,10 @@ ToolShape ReadShape(Sketch* tool) {
     shape.givenStep.push_back(
         at == record.steps.end() ? -1 : static_cast<int32_t>(at - record.steps.begin()));
   }
-  Sketch* previous = nullptr;
-  SetCurrentSketch(tool, &previous);
   for (ObjRef step : record.steps) {
-    const GObj* obj = ObjectAt(step);
+    const GObj* obj = tool->At(step);
     shape.hiddenStep.push_back(obj == nullptr || obj->hidden != 0);
   }
-  SetCurrentSketch(previous, nullptr);
   return shape;
 }
 
@@ -99,12 +96,16 @@ class CustomToolScript : public ToolScript {
     }
     const size_t from = built->size();
     int32_t result = kStatusOk;
-    Sketch* target = CurrentSketch();
-    const int32_t mode = target->creationContext;
-    target->creationContext = kToolModeApply;
+    // The script applies the tool to the sketch current at the click.
+    Sketch* current = CurrentSketch();
+    if (current == nullptr) return kStatusOutOfMemory;
+    Sketch& target = *current;
+    const int32_t mode = target.creationContext;
+    target.creationContext = kToolModeApply;
     for (int32_t step = record.givenCount; step < record.stepEnd; ++step) {
       GObj* made = nullptr;
-      result = InstantiateToolSteps(&record, tool.steps[static_cast<size_t>(step)], &made, true);
+      result =
+          InstantiateToolSteps(target, &record, tool.steps[static_cast<size_t>(step)], &made, true);
       if (result != kStatusOk || made == nullptr) {
         if (result == kStatusOk) result = kStatusOutOfMemory;
         break;
@@ -115,7 +116,7 @@ class CustomToolScript : public ToolScript {
       built->push_back(ToolStepResult{made, CreationFlags(mapped.flags),
                                       !shape_.hiddenStep[static_cast<size_t>(step)]});
     }
-    target->creationContext = mode;
+    target.creationContext = mode;
     if (result != kStatusOk) {
       // Nothing of a failed application stays.
       while (built->size() > from) {
@@ -126,7 +127,7 @@ class CustomToolScript : public ToolScript {
       record.pendingDerivatives.clear();
       return result;
     }
-    RegeneratePendingDerivatives(&record);
+    RegeneratePendingDerivatives(target, &record);
     return kStatusOk;
   }
 
@@ -139,9 +140,9 @@ class CustomToolScript : public ToolScript {
 
 }  // namespace
 
-std::unique_ptr<ToolScript> MakeCustomToolScript(Sketch* tool) {
+std::unique_ptr<ToolScript> MakeCustomToolScript(const Sketch& sketch, Sketch* tool) {
   if (tool == nullptr || tool->tool.GivenCount() <= 0 ||
-      tool->tool.GivenCount() >= kMaxToolGivens || CurrentSketch() == nullptr) {
+      tool->tool.GivenCount() >= kMaxToolGivens) {
     return nullptr;
   }
   ToolShape shape = ReadShape(tool);
@@ -149,7 +150,7 @@ std::unique_ptr<ToolScript> MakeCustomToolScript(Sketch* tool) {
   ToolInstantiation record;
   if (!ToolInstantiation::Init(&record, tool, false, false)) return nullptr;
   int32_t missing = 0;
-  AutoMatchGivens(&record, &missing, true);
+  AutoMatchGivens(sketch, &record, &missing, true);
   if (missing > 0) {
     ShowMissingToolGivens(tool, record);
     return nullptr;
@@ -164,6 +165,11 @@ std::unique_ptr<ToolScript> MakeCustomToolScript(Sketch* tool) {
   auto script = std::make_unique<CustomToolScript>(tool, std::move(shape), std::move(automatic));
   if (script->GivenCount() == 0) return nullptr;
   return script;
+}
+
+std::unique_ptr<ToolScript> MakeCustomToolScript(Sketch* tool) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? MakeCustomToolScript(*sketch, tool) : nullptr;
 }
 
 }  // namespace vel

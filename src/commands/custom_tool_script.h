@@ -14,6 +14,8 @@ struct Sketch;
 // Null when the tool has no given for the user, or when automatic givens
 // are missing from the current sketch (the missing-givens dialog has then
 // said which).
+std::unique_ptr<ToolScript> MakeCustomToolScript(const Sketch& sketch, Sketch* tool);
+// For callers that do not pass their sketch yet.
 std::unique_ptr<ToolScript> MakeCustomToolScript(Sketch* tool);
 
 }  // namespace vel

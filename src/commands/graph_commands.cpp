@@ -68,7 +68,7 @@ bool IsFunction(const GObj* obj) {
 }
 
 bool SketchHasShownFunction(const Sketch* sketch) {
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
     if (IsFunction(obj) && obj->defined && obj->hidden == kShown) return true;
   }
   return false;
@@ -132,7 +132,7 @@ void DefineCoordinateSystemCommand(Sketch* sketch, int32_t argument) {
     const int32_t question =
         AxesVisible(existing) ? kMessageHaveVisibleSystem : kMessageHaveHiddenSystem;
     if (!EngineMessageBox(false, question, 0)) {
-      if (existing->hidden != kShown) SetGridShown(existing, true);
+      if (existing->hidden != kShown) SetGridShown(*sketch, existing, true);
       ViewSvc().RequestViewUpdate(0);
       if (MarkedSlotObject(kSlotCoordSystem) != existing) {
         SetMark(kSlotCoordSystem, existing, nullptr, true);
@@ -140,7 +140,8 @@ void DefineCoordinateSystemCommand(Sketch* sketch, int32_t argument) {
       return;
     }
   }
-  GObj* made = CreateCoordinateSystem(0, kGridSquare, 0, argument, true, true, nullptr, nullptr);
+  GObj* made =
+      CreateCoordinateSystem(*sketch, 0, kGridSquare, 0, argument, true, true, nullptr, nullptr);
   if (made != nullptr && IsSelected(made)) DeselectObject(made);
   if (argument == 0) ClearSelection();
 }
@@ -161,7 +162,7 @@ void ToggleGridCommand(Sketch* sketch, int32_t argument) {
     }
   }
   if (whole) {
-    SetGridShown(system, !hide);
+    SetGridShown(*sketch, system, !hide);
   } else {
     if (hide && IsSelected(system)) DeselectObject(system);
     const int32_t state = hide ? kHiddenByUser : kShown;
@@ -191,9 +192,9 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   std::vector<GObj*> functions;
   const size_t limit = sketch->objects.size();
   size_t seen = 0;
-  for (GObj* at = ObjectAt(sketch->selectionHead);
+  for (GObj* at = sketch->At(sketch->selectionHead);
        at != nullptr && functions.size() < 2 && seen < limit;
-       at = ObjectAt(at->nextSelected), ++seen) {
+       at = sketch->At(at->nextSelected), ++seen) {
     if (IsFunction(at)) functions.push_back(at);
   }
   PlotCurveRecord record;
@@ -223,23 +224,23 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   if (!(low < high)) return;
   g_domainLow = low;
   g_domainHigh = high;
-  GObj* first = ObjectAt(record.first);
-  GObj* second = ObjectAt(record.second);
+  GObj* first = sketch->At(record.first);
+  GObj* second = sketch->At(record.second);
   if (first == nullptr || second == nullptr || !IsFunction(first) || !IsFunction(second)) return;
   GObj* system = FindDefaultCoordSystem(record.polar != 0 ? kGridPolar : kGridSquare, 0, 0, true,
                                         nullptr, false, nullptr, nullptr);
   if (system == nullptr) return;
   CurveStep step{record.polar != 0 ? kRowPolarParametricPlot : kRowParametricPlot, 0, low, high};
   for (GObj* parent : {first, second, system}) {
-    if (CurrentHeap().AppendPointer(&step.parents, static_cast<uint32_t>(parent->self)) != 1) {
-      CurrentHeap().Free(&step.parents);
+    if (sketch->heap.AppendPointer(&step.parents, static_cast<uint32_t>(parent->self)) != 1) {
+      sketch->heap.Free(&step.parents);
       return;
     }
   }
   const int32_t genus = GetConstraint(step.row) != nullptr ? GetConstraint(step.row)->genus : 1;
   GObj* curve = CreateObjectBatch(true, false, 1, &CurveCreationStep, &CreationRollback, &step,
                                   UndoTextCode(genus, false));
-  CurrentHeap().Free(&step.parents);
+  sketch->heap.Free(&step.parents);
   if (curve == nullptr) return;
   ClearSelection();
   SelectObject(curve);
@@ -253,7 +254,9 @@ void InstallGraphCommands(Modules& modules) {
   InstallCommandAction(modules, kActionPlotPoints, &CmdPlotPoints);
   InstallCommandAction(modules, kActionPlotValue, &CmdPlotValue);
   InstallCommandAction(modules, kActionParametricCurve, &PlotParametricCurveCommand);
-  InstallCommandAction(modules, kActionDerivative, [](Sketch* /*sketch*/, int32_t) { DerivativeCommand(); });
+  InstallCommandAction(modules, kActionDerivative, [](Sketch* sketch, int32_t) {
+    if (sketch != nullptr) DerivativeCommand();
+  });
   InstallCoordSystemCreation(modules);
 }
 

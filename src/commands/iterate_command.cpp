@@ -12,15 +12,18 @@ namespace {
 
 constexpr int32_t kActionIterate = 61;
 constexpr int32_t kActionStepIterations = 72;
+constexpr int32_t kMessageOnlyPointsSelection = 145;
 constexpr int32_t kMessageDependentsDropped = 148;
 constexpr int32_t kDepthValueVariant = 0x100;
 
 }  // namespace
 
-void CmdIterate(Sketch* /*sketch*/, int32_t mode) {
+void CmdIterate(Sketch* sketch, int32_t mode) {
   IterateGrid grid;
   bool dropped = false;
-  int32_t message = grid.Init((mode & kDepthValueVariant) != 0, &dropped);
+  int32_t message = sketch == nullptr
+                        ? kMessageOnlyPointsSelection
+                        : grid.Init(*sketch, (mode & kDepthValueVariant) != 0, &dropped);
   if (message == 0) message = grid.MarkCandidates();
   if (message != 0) {
     ShowEngineMessage(message, 0);
@@ -42,7 +45,8 @@ void CmdIterate(Sketch* /*sketch*/, int32_t mode) {
   grid.Finish(result == 1);
 }
 
-void StepIterationsCommand(Sketch* /*sketch*/, int32_t argument) {
+void StepIterationsCommand(Sketch* sketch, int32_t argument) {
+  if (sketch == nullptr) return;
   AdjustSelectedIterations(argument == 0 ? 1 : -1, 0);
 }
 

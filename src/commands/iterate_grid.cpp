@@ -46,8 +46,7 @@ int32_t StampDescendant(GObj* obj, void* data) {
   return 1;
 }
 
-uint32_t NextStamp() {
-  Sketch* sketch = CurrentSketch();
+uint32_t NextStamp(Sketch* sketch) {
   return sketch != nullptr ? ++sketch->passCounter : 0;
 }
 
@@ -81,12 +80,15 @@ std::u16string IterateStatusText(int32_t code, int32_t depth) {
   return text;
 }
 
-int32_t IterateGrid::Init(bool withDepthValue, bool* dependentsDropped) {
+GObj* IterateGrid::At(ObjRef ref) const {
+  return sketch != nullptr ? sketch->At(ref) : nullptr;
+}
+
+int32_t IterateGrid::Init(Sketch& target, bool withDepthValue, bool* dependentsDropped) {
   *dependentsDropped = false;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kMessageOnlyPoints;
+  sketch = &target;
   std::vector<GObj*> selected;  // newest first
-  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected)) {
+  for (GObj* at = At(target.selectionHead); at != nullptr; at = At(at->nextSelected)) {
     selected.push_back(at);
   }
   if (withDepthValue && !selected.empty()) {
@@ -112,7 +114,7 @@ int32_t IterateGrid::Init(bool withDepthValue, bool* dependentsDropped) {
   // A pre-image that depends on another cannot move freely.
   for (bool removed = true; removed;) {
     removed = false;
-    uint32_t stamp = NextStamp();
+    uint32_t stamp = NextStamp(sketch);
     for (GObj* obj : valid) WalkDescendants(obj, &StampDescendant, &stamp, false);
     for (auto it = valid.begin(); it != valid.end();) {
       if ((*it)->generation == stamp) {
@@ -152,15 +154,14 @@ int32_t IterateGrid::Init(bool withDepthValue, bool* dependentsDropped) {
 
 int32_t IterateGrid::MarkCandidates() {
   candidates.clear();
-  uint32_t stamp = NextStamp();
+  uint32_t stamp = NextStamp(sketch);
   for (ObjRef ref : preImages) {
-    if (GObj* pre = ObjectAt(ref)) WalkDescendants(pre, &StampDescendant, &stamp, true);
+    if (GObj* pre = At(ref)) WalkDescendants(pre, &StampDescendant, &stamp, true);
   }
   bool point = false;
   bool value = false;
-  Sketch* sketch = CurrentSketch();
-  for (GObj* at = sketch != nullptr ? ObjectAt(sketch->firstObject) : nullptr; at != nullptr;
-       at = ObjectAt(at->next)) {
+  for (GObj* at = sketch != nullptr ? At(sketch->firstObject) : nullptr; at != nullptr;
+       at = At(at->next)) {
     if (at->generation != stamp) continue;
     candidates.push_back(at->self);
     if (IsPoint(at) && at->hidden == 0 && at->defined) point = true;
@@ -178,7 +179,7 @@ int32_t IterateGrid::MarkCandidates() {
 }
 
 void IterateGrid::Free() {
-  if (GObj* rule = ObjectAt(preview)) DestroyIteration(rule);
+  if (GObj* rule = At(preview)) DestroyIteration(rule);
   preview = kNoObject;
   candidates.clear();
   preImages.clear();
@@ -190,12 +191,12 @@ void IterateGrid::Free() {
 bool IterateGrid::PickTest(const GObj* obj) const {
   if (!dialogOpen || obj == nullptr) return false;
   if (std::find(candidates.begin(), candidates.end(), obj->self) == candidates.end()) return false;
-  const GObj* pre = ObjectAt(preImages[static_cast<size_t>(currentPreImage)]);
+  const GObj* pre = At(preImages[static_cast<size_t>(currentPreImage)]);
   return IsPoint(pre) ? IsPoint(obj) : IsValue(obj);
 }
 
 int32_t IterateGrid::PickHighlight(const GObj* obj) {
-  const GObj* pre = ObjectAt(preImages[static_cast<size_t>(currentPreImage)]);
+  const GObj* pre = At(preImages[static_cast<size_t>(currentPreImage)]);
   int32_t code = kIterStatusClear;
   if (obj != nullptr) {
     if (IsPoint(obj) && IsPoint(pre)) {
@@ -228,18 +229,18 @@ void IterateGrid::PickAccept(GObj* obj) {
 }
 
 bool IterateGrid::RebuildPreview(bool final) {
-  if (GObj* old = ObjectAt(preview)) DestroyIteration(old);
+  if (GObj* old = At(preview)) DestroyIteration(old);
   preview = kNoObject;
   previewPointImages = previewNonPointImages = previewValueImages = previewTable = false;
 
   const size_t p = preImages.size();
   std::vector<std::vector<GObj*>> maps;
   std::vector<GObj*> identity;
-  for (ObjRef ref : preImages) identity.push_back(ObjectAt(ref));
+  for (ObjRef ref : preImages) identity.push_back(At(ref));
   for (const std::vector<ObjRef>& slots : images) {
     std::vector<GObj*> group;
     for (size_t j = 0; j < p; ++j) {
-      GObj* image = ObjectAt(slots[j]);
+      GObj* image = At(slots[j]);
       group.push_back(image != nullptr ? image : identity[j]);
     }
     // A map equal to an earlier one (or to no map at all) adds nothing.
@@ -258,7 +259,7 @@ bool IterateGrid::RebuildPreview(bool final) {
   request.maps = static_cast<int32_t>(maps.size());
   request.preImages = static_cast<int32_t>(p);
   request.objects = objects.data();
-  request.depthValue = ObjectAt(depthValue);
+  request.depthValue = At(depthValue);
   request.depth = dialog.depth;
   request.finalOnly = dialog.controls[kIterFinalOnly].value;
   request.keepOnlyNonPoints = dialog.controls[kIterNonPointOnly].value;
@@ -296,7 +297,7 @@ void IterateGrid::SetControl(int32_t control, bool enabled) {
 
 bool IterateGrid::SyncControls() {
   const auto before = dialog.controls;
-  const GObj* rule = ObjectAt(preview);
+  const GObj* rule = At(preview);
   SetControl(kIterDepthText, rule != nullptr);
   bool differs = false;
   const std::vector<ObjRef>& last = images.back();
@@ -340,13 +341,12 @@ void IterateGrid::MoveToPreviousCell() {
 void IterateGrid::SelectCurrentPreImage() {
   ClearSelection();
   if (currentPreImage < 0 || currentPreImage >= PreImageCount()) return;
-  if (GObj* pre = ObjectAt(preImages[static_cast<size_t>(currentPreImage)])) SelectObject(pre);
+  if (GObj* pre = At(preImages[static_cast<size_t>(currentPreImage)])) SelectObject(pre);
 }
 
 void IterateGrid::SetStatus(int32_t code) {
-  status = IterateStatusText(code, ObjectAt(preview) != nullptr
-                                       ? AsIterationRule(ObjectAt(preview))->depth
-                                       : dialog.depth);
+  status = IterateStatusText(
+      code, At(preview) != nullptr ? AsIterationRule(At(preview))->depth : dialog.depth);
   statusCode = code;
   statusChanged = true;
 }
@@ -483,22 +483,22 @@ GObj* IterateGrid::Finish(bool iterate) {
   if (iterate) {
     finalRule = kNoObject;
     RebuildPreview(true);
-    rule = ObjectAt(finalRule);
+    rule = At(finalRule);
     if (rule != nullptr) {
       ClearSelection();
-      for (GObj* at = ObjectAt(CurrentSketch()->firstObject); at != nullptr;
-           at = ObjectAt(at->next)) {
+      for (GObj* at = sketch != nullptr ? At(sketch->firstObject) : nullptr; at != nullptr;
+           at = At(at->next)) {
         if (IsIteratedImage(at) && ParentAt(at, 1) == rule && at->hidden == 0 && at->defined) {
           SelectObject(at);
         }
       }
     }
   } else {
-    if (GObj* old = ObjectAt(preview)) DestroyIteration(old);
+    if (GObj* old = At(preview)) DestroyIteration(old);
     preview = kNoObject;
     ClearSelection();
     for (ObjRef ref : preImages) {
-      if (GObj* pre = ObjectAt(ref)) SelectObject(pre);
+      if (GObj* pre = At(ref)) SelectObject(pre);
     }
   }
   Free();

@@ -15,6 +15,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 // The dialog's controls, each an enabled bit and a value.
 enum IterateControl : int32_t {
@@ -131,6 +132,8 @@ struct IterateGrid {
   int32_t statusCode = kIterStatusClear;
   ObjRef preview = kNoObject;
   ObjRef finalRule = kNoObject;  // what Finish built
+  // The sketch whose selection Init took; the objects above are its own.
+  Sketch* sketch = nullptr;
   bool previewPointImages = false;
   bool previewNonPointImages = false;
   bool previewValueImages = false;
@@ -155,7 +158,9 @@ struct IterateGrid {
   // Selection check and set-up: 0 when the dialog may run, else the engine
   // message that ends the command (145, 146, 147). *dependentsDropped tells
   // that selected objects depending on others were deselected (message 148).
-  int32_t Init(bool withDepthValue, bool* dependentsDropped);
+  int32_t Init(Sketch& target, bool withDepthValue, bool* dependentsDropped);
+  // The object a handle names in the grid's sketch; null before Init.
+  GObj* At(ObjRef ref) const;
   // Marks the candidates; 0 when there are some of the right kind, else the
   // message that ends the command.
   int32_t MarkCandidates();

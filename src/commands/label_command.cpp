@@ -70,7 +70,7 @@ void ResetNextLabel(Sketch* sketch) {
 
 void LabelCommand(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
-  const std::vector<GObj*> selected = SelectedObjects();
+  const std::vector<GObj*> selected = SelectedObjects(*sketch);
   if (selected.empty()) {
     ResetNextLabel(sketch);
   } else if (selected.size() > 1) {
@@ -90,7 +90,7 @@ void ToggleLabelsCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
   const bool show = argument != 0;
   std::vector<GObj*> changing;
-  for (GObj* obj : SelectedObjects()) {
+  for (GObj* obj : SelectedObjects(*sketch)) {
     if (ClassDrawsLabel(obj) && (obj->label.shown != 0) != show) changing.push_back(obj);
   }
   if (changing.empty()) return;

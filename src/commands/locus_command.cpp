@@ -121,7 +121,7 @@ void Fail(StateRecord& s) {
 }
 
 void Classify(StateRecord& s) {
-  const std::vector<GObj*> selection = SelectedObjects();
+  const std::vector<GObj*> selection = SelectedObjects(*s.sketch);
   const bool small = selection.size() <= kSmallSelection;
   for (GObj* obj : selection) {
     if (IsPoint(obj)) {
@@ -179,13 +179,13 @@ bool TryDriver(StateRecord& s, GObj* driver) {
   const GObj* ownPath = driver->row == kRowPointOnPath ? ParentAt(driver, 0) : nullptr;
   const uint32_t stamp = StampLocusDriverDependents(driver, ownPath);
   for (ObjRef ref : s.traced) {
-    GObj* traced = ObjectAt(ref);
+    GObj* traced = s.sketch->At(ref);
     if (traced == nullptr || traced == driver || traced->generation != stamp) continue;
     GObj* path = nullptr;
     if (IsPoint(driver)) {
       if (IsPoint(traced)) s.pointToPoint = true;
       for (ObjRef p : s.paths) {
-        GObj* candidate = ObjectAt(p);
+        GObj* candidate = s.sketch->At(p);
         if (candidate != nullptr && candidate->generation != stamp) {
           path = candidate;
           break;
@@ -209,6 +209,7 @@ bool Step(StateRecord& s) {
     Finish(s);
     return false;
   }
+  // The engine's stamps and parent lists read the current sketch.
   ScopedCurrentSketch current(s.sketch);
   if (s.sketch->changeCounter != s.generation) {
     Fail(s);
@@ -229,7 +230,7 @@ bool Step(StateRecord& s) {
     return false;
   }
   ++s.progress;
-  GObj* driver = ObjectAt(s.drivers[index]);
+  GObj* driver = s.sketch->At(s.drivers[index]);
   if (driver != nullptr && TryDriver(s, driver)) {
     Finish(s);
     return false;
@@ -262,16 +263,19 @@ void WatchSketches() {
   if (!notices.Contains(&g_watcher)) notices.Add(&g_watcher);
 }
 
-void LocusCommandAction(Sketch* /*sketch*/, int32_t argument) {
-  LocusCommand::Run(argument);
+void LocusCommandAction(Sketch* sketch, int32_t argument) {
+  if (sketch != nullptr) LocusCommand::Run(*sketch, argument);
 }
 
 }  // namespace
 
 void LocusCommand::ScheduleState(int32_t row, bool secondRow) {
+  ScheduleState(CurrentSketch(), row, secondRow);
+}
+
+void LocusCommand::ScheduleState(Sketch* sketch, int32_t row, bool secondRow) {
   WatchSketches();
   StateRecord& s = State();
-  Sketch* sketch = CurrentSketch();
   if (!(s.computing && CurrentFor(s, sketch))) {
     Stop(s);
     // Rows asked for this generation stay asked.
@@ -299,25 +303,23 @@ void LocusCommand::FinishState() {
   FinishTimer(&Timer());
 }
 
-void LocusCommand::Run(int32_t mode) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void LocusCommand::Run(Sketch& sketch, int32_t mode) {
   StateRecord& s = State();
-  if (!CurrentFor(s, sketch)) ScheduleState(-1, false);
+  if (!CurrentFor(s, &sketch)) ScheduleState(&sketch, -1, false);
   FinishState();
 
   GObj* traced = nullptr;
   GObj* driver = nullptr;
   GObj* path = nullptr;
   if (mode == 1) {
-    traced = ObjectAt(sketch->selectionHead);
+    traced = sketch.At(sketch.selectionHead);
     driver = Uncoloured(traced);
     if (driver == nullptr || driver->row != kRowPointOnPath) driver = nullptr;
     path = driver != nullptr ? ParentAt(driver, 0) : nullptr;
   } else if (s.found) {
-    traced = ObjectAt(s.tracedObject);
-    driver = ObjectAt(s.driver);
-    path = ObjectAt(s.path);
+    traced = sketch.At(s.tracedObject);
+    driver = sketch.At(s.driver);
+    path = sketch.At(s.path);
   }
   if (traced == nullptr || driver == nullptr) {
     ShowEngineMessage(kMessageNoLocus, 0);

@@ -16,6 +16,7 @@ namespace vel {
 
 class Modules;
 
+struct Sketch;
 struct TimerTask;
 
 inline constexpr int32_t kLocusCommandAction = 10;
@@ -31,6 +32,8 @@ struct LocusCommand {
   // A command row (the Locus row, or the second row the same state serves)
   // needs its state: joins the running computation of the current selection
   // generation, or starts one. A row of -1 asks without a row.
+  static void ScheduleState(Sketch* sketch, int32_t row, bool secondRow);
+  // The same for the current sketch (the rows' state side).
   static void ScheduleState(int32_t row, bool secondRow);
   // One step (the timer's callback); nonzero while steps remain.
   static int32_t StepState(TimerTask* task, int32_t finishing);
@@ -40,7 +43,7 @@ struct LocusCommand {
   // on a path that it is (or is a value-coloured copy of); modes 0 and 2
   // take what the state found, and 2 then opens the Properties at the plot
   // page. Message 113 when there is nothing to trace.
-  static void Run(int32_t mode);
+  static void Run(Sketch& sketch, int32_t mode);
 };
 
 // What the computation found, for the command and for inspection.

@@ -76,9 +76,8 @@ bool EndsGroup(int32_t slot) {
 
 }  // namespace
 
-bool SelectAngleOfTwoStraights() {
-  if (CurrentSketch() == nullptr) return false;
-  const std::vector<GObj*> selected = SelectedObjects();
+bool SelectAngleOfTwoStraights(const Sketch& sketch) {
+  const std::vector<GObj*> selected = SelectedObjects(sketch);
   std::vector<GObj*> straights;
   size_t others = 0;
   for (GObj* obj : selected) {
@@ -108,10 +107,10 @@ bool SelectAngleOfTwoStraights() {
 void ApplyMarkToSelection(Sketch* sketch, int32_t kind) {
   if (sketch == nullptr || kind < 0 || kind >= kMarkSlotTableCount) return;
   if (kind == 10) {
-    if (!SelectAngleOfTwoStraights()) return;
+    if (!SelectAngleOfTwoStraights(*sketch)) return;
     kind = kSlotArmB;
   }
-  const std::vector<GObj*> selected = SelectedObjects();
+  const std::vector<GObj*> selected = SelectedObjects(*sketch);
   if (kind == kSlotCoordSystem) {
     for (GObj* obj : selected) {
       if (GenusIsA(obj->genus, kGenusCoordinateSystem) == 0) continue;

@@ -29,12 +29,10 @@ int32_t Common(int32_t sofar, int32_t value) {
   return sofar == value ? sofar : kMixed;
 }
 
-SelectedMarks Survey() {
+SelectedMarks Survey(const Sketch& sketch) {
   SelectedMarks marks;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return marks;
-  for (const GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
-       obj = ObjectAt(obj->nextSelected)) {
+  for (const GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr;
+       obj = sketch.At(obj->nextSelected)) {
     if (!GenusIsA(obj->genus, kGenusTickMark) || !HasTickMarkLayout(obj)) continue;
     const TickMarkSpec& data = AsTickMark(obj)->data;
     marks.any = true;
@@ -47,7 +45,8 @@ SelectedMarks Survey() {
   return marks;
 }
 
-void SetMarkerStyleCommand(Sketch* /*sketch*/, int32_t argument) {
+void SetMarkerStyleCommand(Sketch* sketch, int32_t argument) {
+  if (sketch == nullptr) return;
   TickMark::SetStyleOfSelection(argument);
 }
 
@@ -59,8 +58,9 @@ int32_t MarkerStyleCommandState(int32_t, uint16_t parameter, CommandState* out) 
   out->kind = 0;
   out->action = kActionSetMarkerStyle;
   out->argument = value | (CommandAlternateMode() != 0 ? kTickKeepDefaults : 0);
-  if (CurrentSketch() == nullptr) return 0;
-  const SelectedMarks marks = Survey();
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return 0;
+  const SelectedMarks marks = Survey(*sketch);
   if (!marks.any) return 0;
   if (value <= kTickStyleLast) {
     if (marks.shape == value) out->kind = kKindChecked;

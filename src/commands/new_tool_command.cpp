@@ -51,12 +51,17 @@ int32_t CreateToolFromSelection(Sketch** out) {
   *out = nullptr;
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return kToolNoTool;
+  return CreateToolFromSelection(*sketch, out);
+}
+
+int32_t CreateToolFromSelection(Sketch& sketch, Sketch** out) {
+  *out = nullptr;
   ToolTable table;
-  int32_t result = ClassifySelectionForTool(&table);
+  int32_t result = ClassifySelectionForTool(sketch, &table);
   if (result != kToolOk) return result;
-  InferGivenGenera(&table);
+  InferGivenGenera(sketch, &table);
   Sketch* tool = nullptr;
-  result = BuildToolSketch(table, false, &tool);
+  result = BuildToolSketch(sketch, table, false, &tool);
   if (result != kToolOk) return result;
 
   ToolList* previousOwner = nullptr;
@@ -86,8 +91,8 @@ int32_t CreateToolFromSelection(Sketch** out) {
   // The givens and results are selected again, oldest first, so that the
   // selection keeps its order.
   ClearSelection();
-  auto reselect = [](const ToolTableRow& row) {
-    GObj* obj = ObjectAt(row.object);
+  auto reselect = [&sketch](const ToolTableRow& row) {
+    GObj* obj = sketch.At(row.object);
     if (obj != nullptr && obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
   };
   for (int32_t i = table.givenCount - 1; i >= 0; --i) reselect(table.rows[static_cast<size_t>(i)]);
@@ -98,7 +103,7 @@ int32_t CreateToolFromSelection(Sketch** out) {
   return kToolOk;
 }
 
-int32_t NewToolCommand() {
+int32_t NewToolCommand(Sketch* sketch) {
   const NewToolShellHooks& shell = NewToolShell();
   ToolList** slot = shell.toolListSlot != nullptr ? shell.toolListSlot() : nullptr;
   if (slot == nullptr) return kToolCancelled;
@@ -110,7 +115,8 @@ int32_t NewToolCommand() {
     }
   }
   Sketch* tool = nullptr;
-  const int32_t result = CreateToolFromSelection(&tool);
+  const int32_t result = sketch != nullptr ? CreateToolFromSelection(*sketch, &tool)
+                                           : static_cast<int32_t>(kToolNoTool);
   if (result != kToolOk) {
     ShowEngineMessage(result, 0);
     return result;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/engine_context.h"
 #include "engine/tool_list.h"
 
 namespace vel {
@@ -52,8 +53,13 @@ struct NewToolShellHooks {
   CommandClassDirty markClassDirty = nullptr;
 };
 
-// The command: 0 or the failure's code (shown, except 105).
-int32_t NewToolCommand();
+// The command on the sketch (current; null: none): 0 or the failure's code
+// (shown, except 105).
+int32_t NewToolCommand(Sketch* sketch);
+// For callers that do not pass their sketch yet.
+inline int32_t NewToolCommand() {
+  return NewToolCommand(CurrentSketch());
+}
 // Makes entry i the current custom tool; false when the entry has no tool
 // (message 204) or the toolbox refuses it.
 bool SelectCustomTool(ToolList* list, int32_t i);

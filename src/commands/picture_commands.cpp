@@ -19,6 +19,7 @@ constexpr int32_t kMessageCropOutside = 452;
 constexpr int32_t kFlashHide = 4;
 
 struct Crop {
+  Sketch* sketch = nullptr;
   GObj* picture = nullptr;
   GObj* polygon = nullptr;
   GObj* made = nullptr;
@@ -26,11 +27,12 @@ struct Crop {
 
 GObj* Generate(int32_t, void* data, uint32_t* flags) {
   auto* c = static_cast<Crop*>(data);
+  SketchHeap& heap = c->sketch->heap;
   *flags = 0;
   HeapHandle parents = 0;
-  if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->picture->self)) != 1 ||
-      CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->polygon->self)) != 1) {
-    CurrentHeap().Free(&parents);
+  if (heap.AppendPointer(&parents, static_cast<uint32_t>(c->picture->self)) != 1 ||
+      heap.AppendPointer(&parents, static_cast<uint32_t>(c->polygon->self)) != 1) {
+    heap.Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -45,15 +47,14 @@ bool Overlap(const ShortRect& a, const ShortRect& b) {
 
 }  // namespace
 
-bool CropPictureCommand(int32_t argument) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return false;
-  GObj* first = ObjectAt(sketch->selectionHead);
-  GObj* second = first != nullptr ? ObjectAt(first->nextSelected) : nullptr;
-  if (first == nullptr || second == nullptr || ObjectAt(second->nextSelected) != nullptr) {
+bool CropPictureCommand(Sketch& sketch, int32_t argument) {
+  GObj* first = sketch.At(sketch.selectionHead);
+  GObj* second = first != nullptr ? sketch.At(first->nextSelected) : nullptr;
+  if (first == nullptr || second == nullptr || sketch.At(second->nextSelected) != nullptr) {
     return false;
   }
   Crop c;
+  c.sketch = &sketch;
   if (IsPicture(first) && !IsPicture(second)) {
     c.picture = first;
     c.polygon = second;
@@ -85,8 +86,9 @@ bool CropPictureCommand(int32_t argument) {
 }
 
 void InstallPictureCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionCropPicture,
-                       [](Sketch* /*sketch*/, int32_t argument) { CropPictureCommand(argument); });
+  InstallCommandAction(modules, kActionCropPicture, [](Sketch* sketch, int32_t argument) {
+    if (sketch != nullptr) CropPictureCommand(*sketch, argument);
+  });
 }
 
 }  // namespace vel

@@ -5,11 +5,12 @@
 namespace vel {
 
 class Modules;
+struct Sketch;
 
 // Argument 0: crop and hide the picture; 1: crop only. Of the two selected
 // objects the picture is cropped by the other, a polygon. The new picture
 // (or nothing) as one undo step; false when nothing was made.
-bool CropPictureCommand(int32_t argument);
+bool CropPictureCommand(Sketch& sketch, int32_t argument);
 
 // Action 75.
 void InstallPictureCommands(Modules& modules);

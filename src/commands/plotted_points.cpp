@@ -53,8 +53,8 @@ constexpr int32_t kMessageOutsideRange = 152;
 constexpr int32_t kArgumentBits = 0x3FFFFFFF;
 constexpr int32_t kParamWords = 4;
 
-bool Degrees() {
-  return ActiveSketchDefaults().angleUnit != kAngleUnitRadians;
+bool Degrees(const Sketch& sketch) {
+  return sketch.defaults.angleUnit != kAngleUnitRadians;
 }
 
 // A value object's value; false when it has none or it is not finite.
@@ -63,10 +63,10 @@ bool FiniteValue(const GObj* obj, double* value) {
 }
 
 // A coordinate's value: its object's (0 without a finite one) or the typed one.
-double CoordinateValue(ObjRef object, double typed) {
+double CoordinateValue(const Sketch& sketch, ObjRef object, double typed) {
   if (object == kNoObject) return typed;
   double value = 0.0;
-  return FiniteValue(ObjectAt(object), &value) ? value : 0.0;
+  return FiniteValue(sketch.At(object), &value) ? value : 0.0;
 }
 
 GObj* CurrentSystem() {
@@ -110,11 +110,11 @@ GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
 }
 
 // Creates the point of the step in one batch; it ends up the selection.
-GObj* CreatePointBatch(PointStep* step) {
+GObj* CreatePointBatch(Sketch& sketch, PointStep* step) {
   GObj* point = CreateObjectBatch(true, false, 1, &PlottedPointStep, &CreationRollback, step,
                                   UndoTextCode(kGenusPlottedPoint, false));
-  CurrentHeap().Free(&step->parents);
-  CurrentHeap().Free(&step->params);
+  sketch.heap.Free(&step->parents);
+  sketch.heap.Free(&step->params);
   if (point == nullptr) return nullptr;
   ClearSelection();
   GObj::RecomputeAndInvalidate(point);
@@ -122,12 +122,12 @@ GObj* CreatePointBatch(PointStep* step) {
   return point;
 }
 
-HeapHandle Parents(std::initializer_list<GObj*> objects) {
+HeapHandle Parents(Sketch& sketch, std::initializer_list<GObj*> objects) {
   HeapHandle block = 0;
   for (GObj* obj : objects) {
     if (obj == nullptr) continue;
-    if (CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(obj->self)) != 1) {
-      CurrentHeap().Free(&block);
+    if (sketch.heap.AppendPointer(&block, static_cast<uint32_t>(obj->self)) != 1) {
+      sketch.heap.Free(&block);
       return 0;
     }
   }
@@ -144,12 +144,11 @@ GObj* ShownXAxis(GObj* system) {
 }
 
 // Whether a defined, shown path shows in the visible area.
-bool VisiblePathExists() {
-  const Sketch* sketch = CurrentSketch();
+bool VisiblePathExists(const Sketch& sketch) {
   EnsureScreenGeometry();
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
     if (GenusIsA(obj->genus, kGenusPath) && obj->defined && obj->hidden == kShown &&
-        ShortRect::Overlaps(obj->screenRect, sketch->visibleRect)) {
+        ShortRect::Overlaps(obj->screenRect, sketch.visibleRect)) {
       return true;
     }
   }
@@ -166,19 +165,19 @@ bool AskForAxes() {
 // Finds the path a value is plotted on when none was selected: the x axis
 // of the current system, else (with a visible path to pick) none; false
 // when there is nothing to plot on and the user declined new axes.
-bool FindDefaultPath(PlotValueRecord* record) {
+bool FindDefaultPath(const Sketch& sketch, PlotValueRecord* record) {
   if (GObj* axis = ShownXAxis(CurrentSystem())) {
     record->path = axis->self;
     return true;
   }
-  if (VisiblePathExists()) return true;
+  if (VisiblePathExists(sketch)) return true;
   if (!AskForAxes()) return false;
   GObj* system = FindDefaultCoordSystem(kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
   if (GObj* axis = ShownXAxis(system)) {
     record->path = axis->self;
     return true;
   }
-  return VisiblePathExists();
+  return VisiblePathExists(sketch);
 }
 
 // The bounded range of a path: false for paths that take any value.
@@ -203,11 +202,11 @@ bool BoundedRange(GObj* path, double* low, double* high, bool* openAbove) {
 
 }  // namespace
 
-GObj* CreatePlottedPoint(PlotPointRecord* record) {
-  if (record == nullptr || CurrentSketch() == nullptr) return nullptr;
+GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record) {
+  if (record == nullptr) return nullptr;
   const bool polar = record->mode == kPlotPolar;
-  if (polar && Degrees()) record->secondValue *= kDegreesToRadians;
-  GObj* objects[2] = {ObjectAt(record->firstObject), ObjectAt(record->secondObject)};
+  if (polar && Degrees(sketch)) record->secondValue *= kDegreesToRadians;
+  GObj* objects[2] = {sketch.At(record->firstObject), sketch.At(record->secondObject)};
   const double typed[2] = {record->firstValue, record->secondValue};
   double extents[2] = {0.0, 0.0};
   bool hasExtent[2] = {false, false};
@@ -222,21 +221,21 @@ GObj* CreatePlottedPoint(PlotPointRecord* record) {
                                         false, hasExtent[0] ? &extents[0] : nullptr,
                                         hasExtent[1] ? &extents[1] : nullptr);
   if (system == nullptr) return nullptr;
-  PointStep step{row, Parents({objects[0], objects[1], system}), 0};
+  PointStep step{row, Parents(sketch, {objects[0], objects[1], system}), 0};
   if (step.parents == 0) return nullptr;
   if (objects[0] == nullptr || objects[1] == nullptr) {
-    if (CurrentHeap().AllocCounted(kParamWords, &step.params, kParamWords) != 1) {
-      CurrentHeap().Free(&step.parents);
+    if (sketch.heap.AllocCounted(kParamWords, &step.params, kParamWords) != 1) {
+      sketch.heap.Free(&step.parents);
       return nullptr;
     }
     uint32_t count = 0;
-    uint32_t* words = CurrentHeap().GetBlockData(step.params, &count);
+    uint32_t* words = sketch.heap.GetBlockData(step.params, &count);
     int32_t at = 0;
     for (int32_t i = 0; i < 2; ++i) {
       if (objects[i] == nullptr) StoreParameterDouble(words + 2 * at++, typed[i]);
     }
   }
-  return CreatePointBatch(&step);
+  return CreatePointBatch(sketch, &step);
 }
 
 void CmdPlotPoints(Sketch* sketch, int32_t argument) {
@@ -248,20 +247,20 @@ void CmdPlotPoints(Sketch* sketch, int32_t argument) {
   record.mode = polar ? kPlotPolar : kPlotRectangular;
   record.previousMode = record.mode;
   record.firstValue = 1.0;
-  record.secondValue = !polar ? 1.0 : Degrees() ? kDefaultDegrees : kQuarterPi;
+  record.secondValue = !polar ? 1.0 : Degrees(*sketch) ? kDefaultDegrees : kQuarterPi;
   if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotPoint, &record) == 1)
-    CreatePlottedPoint(&record);
+    CreatePlottedPoint(*sketch, &record);
 }
 
-int32_t PlotPointFieldsChanged(PlotPointRecord* record) {
+int32_t PlotPointFieldsChanged(Sketch& sketch, PlotPointRecord* record) {
   if (record == nullptr) return 0;
   int32_t changed = 0;
   const bool first = record->firstObject == kNoObject;
   const bool second = record->secondObject == kNoObject;
-  const double a = CoordinateValue(record->firstObject, record->firstValue);
-  const double b = CoordinateValue(record->secondObject, record->secondValue);
+  const double a = CoordinateValue(sketch, record->firstObject, record->firstValue);
+  const double b = CoordinateValue(sketch, record->secondObject, record->secondValue);
   if (record->previousMode == kPlotPolar && record->mode == kPlotRectangular) {
-    const double theta = Degrees() ? b * kDegreesToRadians : b;
+    const double theta = Degrees(sketch) ? b * kDegreesToRadians : b;
     if (first) record->firstValue = a * std::cos(theta);
     if (second) record->secondValue = a * std::sin(theta);
     changed = 1;
@@ -277,20 +276,26 @@ int32_t PlotPointFieldsChanged(PlotPointRecord* record) {
         theta += kTwoPi;
       }
     }
-    if (Degrees()) theta *= kRadiansToDegrees;
+    if (Degrees(sketch)) theta *= kRadiansToDegrees;
     if (first) record->firstValue = std::sqrt(a * a + b * b);
     if (second) record->secondValue = theta;
     changed = 1;
   }
   record->previousMode = record->mode;
   if (record->plotNow != 0) {
-    CreatePlottedPoint(record);
+    CreatePlottedPoint(sketch, record);
     record->plotNow = 0;
     record->firstObject = kNoObject;
     record->secondObject = kNoObject;
     changed = 1;
   }
   return changed;
+}
+
+int32_t PlotPointFieldsChanged(PlotPointRecord* record) {
+  // The dialog's callback runs while the command's sketch is current.
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? PlotPointFieldsChanged(*sketch, record) : 0;
 }
 
 bool PlotPointPickTest(const GObj* obj, int32_t field, const PlotPointRecord& record) {
@@ -315,12 +320,12 @@ bool IsInPlotDomain(double value, GObj* path, GObj* valueObject) {
   return value >= low && value <= high;
 }
 
-int32_t PlotValueFieldsChanged(PlotValueRecord* record) {
+int32_t PlotValueFieldsChanged(const Sketch& sketch, PlotValueRecord* record) {
   if (record == nullptr) return 0;
   double value = record->value;
   bool available = std::isfinite(value);
   if (record->valueObject != kNoObject) {
-    available = FiniteValue(ObjectAt(record->valueObject), &value);
+    available = FiniteValue(sketch.At(record->valueObject), &value);
   }
   const int32_t availability = available ? 1 : 0;
   if (record->lastPath == record->path && record->lastAvailable == availability &&
@@ -330,7 +335,7 @@ int32_t PlotValueFieldsChanged(PlotValueRecord* record) {
   record->lastPath = record->path;
   record->lastAvailable = availability;
   record->lastValue = value;
-  GObj* path = ObjectAt(record->path);
+  GObj* path = sketch.At(record->path);
   record->rangeState = kPlotRangeNone;
   record->rangeOpenAbove = 0;
   bool bounded = false;
@@ -352,6 +357,12 @@ int32_t PlotValueFieldsChanged(PlotValueRecord* record) {
                             (!available || (bounded && record->rangeState == kPlotRangeOutside));
   record->plotState = path == nullptr || typedOutside ? kPlotButtonDisabled : kPlotButtonEnabled;
   return 1;
+}
+
+int32_t PlotValueFieldsChanged(PlotValueRecord* record) {
+  // The dialog's callback runs while the command's sketch is current.
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? PlotValueFieldsChanged(*sketch, record) : 0;
 }
 
 bool PlotValuePickTest(const GObj* obj, const PlotValueRecord& record) {
@@ -379,17 +390,17 @@ void CmdPlotValue(Sketch* sketch, int32_t /*argument*/) {
   // The selection list is newest first: the last match is the earliest.
   const size_t limit = sketch->objects.size();
   size_t seen = 0;
-  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr && seen < limit;
-       at = ObjectAt(at->nextSelected), ++seen) {
+  for (GObj* at = sketch->At(sketch->selectionHead); at != nullptr && seen < limit;
+       at = sketch->At(at->nextSelected), ++seen) {
     if (GenusIsA(at->genus, kGenusValue) != 0) record.valueObject = at->self;
     if (GenusIsA(at->genus, kGenusPath) != 0) record.path = at->self;
   }
-  if (record.path == kNoObject && !FindDefaultPath(&record)) return;
-  PlotValueFieldsChanged(&record);
+  if (record.path == kNoObject && !FindDefaultPath(*sketch, &record)) return;
+  PlotValueFieldsChanged(*sketch, &record);
   if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotValue, &record) != 1)
     return;
-  GObj* path = ObjectAt(record.path);
-  GObj* valueObject = ObjectAt(record.valueObject);
+  GObj* path = sketch->At(record.path);
+  GObj* valueObject = sketch->At(record.valueObject);
   if (path == nullptr) return;
   if (!IsInPlotDomain(record.value, path, valueObject) &&
       !EngineMessageBox(false, kMessageOutsideRange, 0)) {
@@ -397,20 +408,20 @@ void CmdPlotValue(Sketch* sketch, int32_t /*argument*/) {
   }
   PointStep step{kRowPointAtValue, 0, 0};
   if (valueObject != nullptr) {
-    step.parents = Parents({valueObject, path});
+    step.parents = Parents(*sketch, {valueObject, path});
   } else {
     // A typed value that is not a number has no point to plot.
     if (!std::isfinite(record.value)) return;
     step.row = kRowPointAtFixedValue;
-    step.parents = Parents({path});
-    if (step.parents != 0 && CurrentHeap().AllocCounted(2, &step.params, 2) == 1) {
+    step.parents = Parents(*sketch, {path});
+    if (step.parents != 0 && sketch->heap.AllocCounted(2, &step.params, 2) == 1) {
       uint32_t count = 0;
-      StoreParameterDouble(CurrentHeap().GetBlockData(step.params, &count), record.value);
+      StoreParameterDouble(sketch->heap.GetBlockData(step.params, &count), record.value);
     }
-    if (step.params == 0) CurrentHeap().Free(&step.parents);
+    if (step.params == 0) sketch->heap.Free(&step.parents);
   }
   if (step.parents == 0) return;
-  CreatePointBatch(&step);
+  CreatePointBatch(*sketch, &step);
 }
 
 }  // namespace vel

@@ -33,7 +33,7 @@ void CmdPlotValue(Sketch* sketch, int32_t argument);
 // by mode and by which coordinates come from value objects. Selects it;
 // null when nothing was made. Converts a typed angle in degrees to radians
 // in the record.
-GObj* CreatePlottedPoint(PlotPointRecord* record);
+GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record);
 
 // Whether the value (or the value object's, when given) lies in the
 // parameter range of the path; paths without a bounded range take any
@@ -43,9 +43,13 @@ bool IsInPlotDomain(double value, GObj* path, GObj* valueObject);
 // Completion callback of the Plot Points dialog: converts the typed
 // coordinates when the mode changed and plots when the Plot button asked
 // for it. Non-zero when the dialog must reload the record.
+int32_t PlotPointFieldsChanged(Sketch& sketch, PlotPointRecord* record);
+// The dialog's callback: the same on the current sketch.
 int32_t PlotPointFieldsChanged(PlotPointRecord* record);
 // Completion callback of the Plot Point at Value dialog: the range of the
 // chosen path and the state of the Plot button. Non-zero when they changed.
+int32_t PlotValueFieldsChanged(const Sketch& sketch, PlotValueRecord* record);
+// The dialog's callback: the same on the current sketch.
 int32_t PlotValueFieldsChanged(PlotValueRecord* record);
 
 // Object picking while the dialogs are open: whether a click on the object

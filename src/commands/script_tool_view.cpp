@@ -24,13 +24,11 @@ class CustomToolScript : public ScriptTool {
   int32_t StepCount() override { return tool_->tool.StepCount(); }
   GObj* StepObject(int32_t k) override {
     if (k < 0 || k >= StepCount()) return nullptr;
-    ScopedCurrentSketch scope(tool_);
-    return ObjectAt(tool_->tool.steps[static_cast<size_t>(k)]);
+    return tool_->At(tool_->tool.steps[static_cast<size_t>(k)]);
   }
   GObj* GivenObject(int32_t i) override {
     if (i < 0 || i >= GivenCount()) return nullptr;
-    ScopedCurrentSketch scope(tool_);
-    return ObjectAt(tool_->tool.givens[static_cast<size_t>(i)].object);
+    return tool_->At(tool_->tool.givens[static_cast<size_t>(i)].object);
   }
   int32_t GivenStepIndex(int32_t i) override {
     GObj* obj = GivenObject(i);

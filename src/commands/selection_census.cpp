@@ -39,10 +39,10 @@ uint32_t StyleAttributes(GObj* obj) {
   return cls != nullptr && cls->GetStyleAttributes != nullptr ? cls->GetStyleAttributes(obj) : 0;
 }
 
-bool HasChildren(const GObj* obj) {
+bool HasChildren(const Sketch& sketch, const GObj* obj) {
   if (obj->dependents == 0) return false;
   uint32_t count = 0;
-  return CurrentHeap().GetBlockData(obj->dependents, &count) != nullptr && count > 0;
+  return sketch.heap.GetBlockData(obj->dependents, &count) != nullptr && count > 0;
 }
 
 bool ValueFinite(const GObj* obj) {
@@ -85,7 +85,7 @@ bool TwoDistinctPoints(const std::vector<GObj*>& selection) {
 bool MarkedSystemPolar(const Sketch* sketch) {
   const MarkSlot& slot = sketch->markSlots[kMarkSlotCoordSystem];
   if (slot.state != kMarkKindCoordSystem) return false;
-  const GObj* system = ObjectAt(slot.object);
+  const GObj* system = sketch->At(slot.object);
   return system != nullptr && system->defined && CensusHostSvc().IsPolarCoordSystem(system);
 }
 
@@ -109,16 +109,19 @@ int32_t SelectionCensus::SetSlotCount(int32_t group) const {
   return n;
 }
 
-std::vector<GObj*> SelectedObjects() {
+std::vector<GObj*> SelectedObjects(const Sketch& sketch) {
   std::vector<GObj*> out;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return out;
   // The list is bounded by the object table; a damaged link cannot loop.
-  const size_t limit = sketch->objects.size();
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr && out.size() < limit;
-       obj = ObjectAt(obj->nextSelected))
+  const size_t limit = sketch.objects.size();
+  for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && out.size() < limit;
+       obj = sketch.At(obj->nextSelected))
     out.push_back(obj);
   return out;
+}
+
+std::vector<GObj*> SelectedObjects() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{};
 }
 
 void UpdateSelectionSummary() {
@@ -149,7 +152,7 @@ void UpdateSelectionSummary() {
   bool colorsDiffer = false;
   const int32_t nextLabel = host.NextLabelNumber(sketch);
 
-  const std::vector<GObj*> selection = SelectedObjects();
+  const std::vector<GObj*> selection = SelectedObjects(*sketch);
   for (GObj* obj : selection) {
     const int32_t genus = obj->genus;
     if (genus >= 0 && genus < kCensusGenusCount) ++c.counts[static_cast<size_t>(genus)];
@@ -210,7 +213,7 @@ void UpdateSelectionSummary() {
     }
 
     if (ParentCount(obj) > 0) c.SetFlag(kFlagSomeHaveParents, true);
-    if (HasChildren(obj)) c.SetFlag(kFlagSomeHaveChildren, true);
+    if (HasChildren(*sketch, obj)) c.SetFlag(kFlagSomeHaveChildren, true);
     if (obj->classIndex == kClassLocus) c.SetFlag(kFlagSomeSampled, true);
     if (GObj::IsGeometricOrParameter(obj)) {
       ++c.geometricCount;

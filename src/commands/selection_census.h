@@ -100,8 +100,10 @@ const SelectionCensus& CurrentCensus();
 // For tests and for callers that build a summary by hand.
 SelectionCensus& MutableCensus();
 
-// The selected objects of the current sketch in the order of the
-// selection list (most recently selected first).
+// The selected objects of the sketch in the order of the selection list
+// (most recently selected first).
+std::vector<GObj*> SelectedObjects(const Sketch& sketch);
+// For callers that do not pass their sketch yet.
 std::vector<GObj*> SelectedObjects();
 
 // A free point (free or on a path) and a free parameter.

@@ -13,10 +13,10 @@ namespace {
 constexpr int32_t kGenusText = 17;
 
 // Exactly a point and a text are selected.
-bool PointAndText(const Sketch* sketch) {
-  const GObj* first = ObjectAt(sketch->selectionHead);
-  const GObj* second = first != nullptr ? ObjectAt(first->nextSelected) : nullptr;
-  if (second == nullptr || ObjectAt(second->nextSelected) != nullptr) return false;
+bool PointAndText(const Sketch& sketch) {
+  const GObj* first = sketch.At(sketch.selectionHead);
+  const GObj* second = first != nullptr ? sketch.At(first->nextSelected) : nullptr;
+  if (second == nullptr || sketch.At(second->nextSelected) != nullptr) return false;
   auto isPoint = [](const GObj* obj) { return GenusIsA(obj->genus, kGenusPoint) == 1; };
   auto isText = [](const GObj* obj) { return GenusIsA(obj->genus, kGenusText) == 1; };
   return (isPoint(first) && isText(second)) || (isText(first) && isPoint(second));
@@ -28,10 +28,10 @@ int32_t SplitMergeCommandState(int32_t, uint16_t, CommandState* out) {
   *out = CommandState{};
   out->text = static_cast<uint16_t>(kTextSplitMerge);
   const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || ObjectAt(sketch->selectionHead) == nullptr) return 0;
+  if (sketch == nullptr || sketch->At(sketch->selectionHead) == nullptr) return 0;
   const bool alternate = CommandAlternateMode() != 0;
   // Texts merge to points only where a library carries the action out.
-  if (alternate && PointAndText(sketch) && GetCommandAction(kActionMergeTextToPoint) != nullptr) {
+  if (alternate && PointAndText(*sketch) && GetCommandAction(kActionMergeTextToPoint) != nullptr) {
     out->text = static_cast<uint16_t>(kTextMergeTextToPoint);
     out->action = static_cast<uint16_t>(kActionMergeTextToPoint);
     return 1;
@@ -45,14 +45,16 @@ int32_t SplitMergeCommandState(int32_t, uint16_t, CommandState* out) {
   return 1;
 }
 
-void SplitAction(Sketch* /*sketch*/, int32_t variant) {
+void SplitAction(Sketch* sketch, int32_t variant) {
+  if (sketch == nullptr) return;
   // A construction in progress ends first; motions go on, except those of
   // the object redefined, which the command stops.
   StopActivities(kActivityMotions | kActivityPaused);
   SplitCommand(variant);
 }
 
-void MergeAction(Sketch* /*sketch*/, int32_t variant) {
+void MergeAction(Sketch* sketch, int32_t variant) {
+  if (sketch == nullptr) return;
   StopActivities(kActivityMotions | kActivityPaused);
   MergeCommand(variant);
 }

@@ -296,7 +296,7 @@ int32_t EvalStatePredicate(int32_t p, int32_t row, int32_t record) {
       const Sketch* sketch = CurrentSketch();
       if (sketch == nullptr) break;
       const MarkSlot& slot = sketch->markSlots[kMarkSlotCoordSystem];
-      const GObj* system = slot.state == kMarkKindCoordSystem ? ObjectAt(slot.object) : nullptr;
+      const GObj* system = slot.state == kMarkKindCoordSystem ? sketch->At(slot.object) : nullptr;
       result = system != nullptr && system->defined;
       break;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/class_table.h"
 #include "engine/gobj.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -20,7 +21,7 @@ GObj* DataCarrier(const GObj* obj) {
 
 }  // namespace
 
-void RecomputeSteppedObject(GObj* obj) {
+void RecomputeSteppedObject(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->classIndex == kClassIterationRule) return;
   GObj* carrier = DataCarrier(obj);
   if (carrier == nullptr) {
@@ -28,10 +29,10 @@ void RecomputeSteppedObject(GObj* obj) {
     return;
   }
   GObj::RecomputeAndInvalidate(carrier);
-  const int32_t count = CurrentHeap().GetBlockInfo(carrier->dependents).count;
+  const int32_t count = sketch.heap.GetBlockInfo(carrier->dependents).count;
   for (int32_t i = 0; i < count; ++i) {
     GObj* dependent =
-        ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(carrier->dependents, i)));
+        sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(carrier->dependents, i)));
     if (dependent != nullptr && ReadsIterationData(dependent))
       GObj::RecomputeAndInvalidate(dependent);
   }

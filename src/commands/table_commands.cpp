@@ -30,11 +30,9 @@ constexpr int32_t kTableCommandClass = 1;
 constexpr int32_t kOutOfMemoryMessage = 100;
 
 // The one selected row-105 table; null for any other selection.
-Table* SelectedTable() {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
-  GObj* obj = ObjectAt(sketch->selectionHead);
-  if (obj == nullptr || ObjectAt(obj->nextSelected) != nullptr) return nullptr;
+Table* SelectedTable(const Sketch& sketch) {
+  GObj* obj = sketch.At(sketch.selectionHead);
+  if (obj == nullptr || sketch.At(obj->nextSelected) != nullptr) return nullptr;
   if (!IsTable(obj) || obj->row != kRowTable) return nullptr;
   return AsTable(obj);
 }
@@ -238,8 +236,9 @@ int32_t ApplyTableRemoveRecord(Table* table, const TableRemoveRecord& record) {
   return RemoveTableEntries(table, record.mode == kTableRemoveAll ? table->shownRows : 1);
 }
 
-void AddTableDataCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
-  Table* table = SelectedTable();
+void AddTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
+  if (sketch == nullptr) return;
+  Table* table = SelectedTable(*sketch);
   if (table == nullptr || !TableMayRecord(table, 1)) return;
   TableAddRecord record;
   FillTableAddRecord(table, &record);
@@ -249,12 +248,13 @@ void AddTableDataCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
     answer = DialogSvc().RunTableAddDialog(&record);
   }
   // The dialog may have let the sketch change under it.
-  table = SelectedTable();
+  table = SelectedTable(*sketch);
   if (answer == 1 && table != nullptr) ApplyTableAddRecord(table, record);
 }
 
-void RemoveTableDataCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
-  Table* table = SelectedTable();
+void RemoveTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
+  if (sketch == nullptr) return;
+  Table* table = SelectedTable(*sketch);
   if (table == nullptr) return;
   TableRemoveRecord record;
   int32_t answer = 0;
@@ -262,7 +262,7 @@ void RemoveTableDataCommand(Sketch* /*sketch*/, int32_t /*argument*/) {
     DisabledDialog disabled;
     answer = DialogSvc().RunTableRemoveDialog(&record);
   }
-  table = SelectedTable();
+  table = SelectedTable(*sketch);
   if (answer == 1 && table != nullptr) ApplyTableRemoveRecord(table, record);
 }
 

@@ -51,13 +51,14 @@ std::u16string OwnLabel(const GObj* obj) {
 
 // Undo: the new objects (kind 1), those shown again (8) and those reused
 // (26), as one step named by the tool.
-void RecordToolApplicationUndo(const std::vector<AppliedStep>& steps, const std::u16string& text) {
+void RecordToolApplicationUndo(const Sketch& sketch, const std::vector<AppliedStep>& steps,
+                               const std::u16string& text) {
   GObj* chains[3] = {nullptr, nullptr, nullptr};
   int32_t counts[3] = {0, 0, 0};
   GObj* tails[3] = {nullptr, nullptr, nullptr};
   std::vector<uint8_t> seen;
   for (const AppliedStep& step : steps) {
-    GObj* obj = ObjectAt(step.object);
+    GObj* obj = sketch.At(step.object);
     if (obj == nullptr) continue;
     obj->generation = 0;
     int32_t chain = -1;
@@ -103,13 +104,11 @@ void RecordToolApplicationUndo(const std::vector<AppliedStep>& steps, const std:
 
 }  // namespace
 
-int32_t MatchSelection(Sketch* tool, ToolMatch* match) {
+int32_t MatchSelection(const Sketch& sketch, Sketch* tool, ToolMatch* match) {
   *match = ToolMatch{};
   if (tool == nullptr) return 0;
   const int32_t count = tool->tool.GivenCount();
   if (count >= kMaxToolGivens) return 0;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 0;
   match->matched.assign(static_cast<size_t>(count), kNoObject);
   std::vector<bool> taken(static_cast<size_t>(count), false);
   std::vector<bool> automatic(static_cast<size_t>(count), false);
@@ -118,8 +117,8 @@ int32_t MatchSelection(Sketch* tool, ToolMatch* match) {
         UsesLabel(ToolObject(tool, tool->tool.givens[static_cast<size_t>(j)].object));
     taken[static_cast<size_t>(j)] = automatic[static_cast<size_t>(j)];
   }
-  for (ObjRef ref = sketch->selectionHead; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+  for (ObjRef ref = sketch.selectionHead; ref > 0;) {
+    GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     ref = obj->nextSelected;
     int32_t slot = -1;
@@ -160,15 +159,23 @@ int32_t MatchSelection(Sketch* tool, ToolMatch* match) {
   return static_cast<int32_t>(match->extra.size()) + 1;
 }
 
-GObj* FindObjectByLabel(const GObj* given, int32_t genus) {
-  Sketch* sketch = CurrentSketch();
-  if (given == nullptr || sketch == nullptr || given->label.level < 3) return nullptr;
+int32_t MatchSelection(Sketch* tool, ToolMatch* match) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) {
+    *match = ToolMatch{};
+    return 0;
+  }
+  return MatchSelection(*sketch, tool, match);
+}
+
+GObj* FindObjectByLabel(const Sketch& sketch, const GObj* given, int32_t genus) {
+  if (given == nullptr || given->label.level < 3) return nullptr;
   const std::u16string label = OwnLabel(given);
   if (label.empty() || label.size() > kLongestMatchedLabel) return nullptr;
   GObj* best = nullptr;
   int32_t bestScore = -1;
-  for (ObjRef ref = sketch->lastObject; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+  for (ObjRef ref = sketch.lastObject; ref > 0;) {
+    GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     ref = obj->prev;
     if (obj->defined == 0 || obj->label.level <= 2 || !GenusIsA(obj->genus, genus)) continue;
@@ -183,7 +190,8 @@ GObj* FindObjectByLabel(const GObj* given, int32_t genus) {
   return best;
 }
 
-int32_t AutoMatchGivens(ToolInstantiation* record, int32_t* missing, bool stop) {
+int32_t AutoMatchGivens(const Sketch& target, ToolInstantiation* record, int32_t* missing,
+                        bool stop) {
   *missing = 0;
   Sketch* tool = record->source;
   if (tool == nullptr) return 0;
@@ -200,7 +208,7 @@ int32_t AutoMatchGivens(ToolInstantiation* record, int32_t* missing, bool stop) 
       coordSystems.push_back(j);
       continue;
     }
-    if (GObj* found = FindObjectByLabel(obj, given.genus)) {
+    if (GObj* found = FindObjectByLabel(target, obj, given.genus)) {
       record->mapping[static_cast<size_t>(step)] = StepMapping{found->self, kStepReused, 0};
       ++mapped;
     } else {
@@ -242,11 +250,19 @@ int32_t ApplyToolToSelection(Sketch* tool) {
 }
 
 int32_t ApplyToolToSelection(Sketch* tool, std::vector<AppliedStep>* applied) {
-  if (applied != nullptr) applied->clear();
   Sketch* sketch = CurrentSketch();
-  if (tool == nullptr || sketch == nullptr || tool == sketch) return 101;
+  if (sketch == nullptr) {
+    if (applied != nullptr) applied->clear();
+    return 101;
+  }
+  return ApplyToolToSelection(*sketch, tool, applied);
+}
+
+int32_t ApplyToolToSelection(Sketch& sketch, Sketch* tool, std::vector<AppliedStep>* applied) {
+  if (applied != nullptr) applied->clear();
+  if (tool == nullptr || tool == &sketch) return 101;
   ToolMatch match;
-  const int32_t n = MatchSelection(tool, &match);
+  const int32_t n = MatchSelection(sketch, tool, &match);
   if (n == 0) return 101;
   std::vector<AppliedStep> all;
   try {
@@ -270,7 +286,7 @@ int32_t ApplyToolToSelection(Sketch* tool, std::vector<AppliedStep>* applied) {
     }
     if (app == 0) {
       int32_t missing = 0;
-      AutoMatchGivens(&record, &missing, true);
+      AutoMatchGivens(sketch, &record, &missing, true);
       if (missing > 0) {
         ShowMissingToolGivens(tool, record);
         return 206;
@@ -287,23 +303,24 @@ int32_t ApplyToolToSelection(Sketch* tool, std::vector<AppliedStep>* applied) {
         chosen = m.object;  // an automatic given: later applications reuse it
       }
     }
-    const int32_t savedMode = sketch->creationContext;
-    sketch->creationContext = kToolModeApply;
+    const int32_t savedMode = sketch.creationContext;
+    sketch.creationContext = kToolModeApply;
     for (int32_t k = givenCount; k < record.stepEnd; ++k) {
       GObj* obj = nullptr;
-      result = InstantiateToolSteps(&record, tool->tool.steps[static_cast<size_t>(k)], &obj, true);
+      result = InstantiateToolSteps(sketch, &record, tool->tool.steps[static_cast<size_t>(k)], &obj,
+                                    true);
       if (result != 0) break;
       if (!selectionCleared) {
         ClearSelection();
         selectionCleared = true;
       }
     }
-    sketch->creationContext = savedMode;
+    sketch.creationContext = savedMode;
 
     std::vector<GObj*> fresh;
     for (int32_t k = givenCount; k < record.stepEnd; ++k) {
       const StepMapping& m = record.mapping[static_cast<size_t>(k)];
-      GObj* obj = ObjectAt(m.object);
+      GObj* obj = sketch.At(m.object);
       if (obj == nullptr) continue;
       if (m.flags != kStepReused) {
         ShortRect bounds = ShortRect::Empty();
@@ -318,10 +335,10 @@ int32_t ApplyToolToSelection(Sketch* tool, std::vector<AppliedStep>* applied) {
         if (obj->defined != 0 && obj->hidden == 0 && obj->unpickable == 0) SelectObject(obj);
       }
     }
-    RegeneratePendingDerivatives(&record);
+    RegeneratePendingDerivatives(sketch, &record);
   }
-  RecordToolApplicationUndo(all, undoText);
-  ++sketch->changeCounter;
+  RecordToolApplicationUndo(sketch, all, undoText);
+  ++sketch.changeCounter;
   if (applied != nullptr) *applied = std::move(all);
   return result;
 }

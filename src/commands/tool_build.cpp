@@ -41,9 +41,9 @@ constexpr int32_t kLabelUserLevel = 7;
 constexpr int32_t kLabelNamedLevel = 6;
 
 template <typename F>
-void ForEachObject(const Sketch* sketch, F&& f) {
-  for (ObjRef ref = sketch->firstObject; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+void ForEachObject(const Sketch& sketch, F&& f) {
+  for (ObjRef ref = sketch.firstObject; ref > 0;) {
+    GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     const ObjRef next = obj->next;
     f(obj);
@@ -51,7 +51,7 @@ void ForEachObject(const Sketch* sketch, F&& f) {
   }
 }
 
-void ClearStamps(const Sketch* sketch) {
+void ClearStamps(const Sketch& sketch) {
   ForEachObject(sketch, [](GObj* obj) { obj->generation = 0; });
 }
 
@@ -163,14 +163,12 @@ int32_t JoinGenusDemands(int32_t a, int32_t b, int32_t own) {
   return result;
 }
 
-int32_t ClassifySelectionForTool(ToolTable* table) {
+int32_t ClassifySelectionForTool(const Sketch& sketch, ToolTable* table) {
   table->rows.clear();
   table->givenCount = 0;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kToolNoTool;
   ClearStamps(sketch);
-  for (ObjRef ref = sketch->selectionHead; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+  for (ObjRef ref = sketch.selectionHead; ref > 0;) {
+    GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     obj->generation = kSelected;
     ref = obj->nextSelected;
@@ -211,8 +209,8 @@ int32_t ClassifySelectionForTool(ToolTable* table) {
   try {
     // Givens: the selected ones newest first, then those pulled in, in
     // sketch order.
-    for (ObjRef ref = sketch->selectionHead; ref > 0;) {
-      GObj* obj = ObjectAt(ref);
+    for (ObjRef ref = sketch.selectionHead; ref > 0;) {
+      GObj* obj = sketch.At(ref);
       if (obj == nullptr) break;
       if (obj->generation == kGiven) {
         table->rows.push_back(ToolTableRow{obj->self, obj->genus, kToolRowGiven, 0, obj->hidden});
@@ -241,14 +239,13 @@ int32_t ClassifySelectionForTool(ToolTable* table) {
   return kToolOk;
 }
 
-void InferGivenGenera(ToolTable* table) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void InferGivenGenera(const Sketch& sketch, ToolTable* table) {
   // Each object is stamped with its row number (from 1) meanwhile.
   ClearStamps(sketch);
   std::vector<int32_t> demand(table->rows.size(), 0);
   for (size_t i = 0; i < table->rows.size(); ++i) {
-    if (GObj* obj = ObjectAt(table->rows[i].object)) obj->generation = static_cast<uint32_t>(i + 1);
+    if (GObj* obj = sketch.At(table->rows[i].object))
+      obj->generation = static_cast<uint32_t>(i + 1);
   }
   auto rowOf = [&](const GObj* obj) -> int32_t {
     if (obj == nullptr || obj->generation == 0 || obj->generation > table->rows.size()) return -1;
@@ -256,12 +253,12 @@ void InferGivenGenera(ToolTable* table) {
     return table->rows[static_cast<size_t>(row)].object == obj->self ? row : -1;
   };
   auto join = [&](int32_t row, int32_t genus) {
-    const GObj* obj = ObjectAt(table->rows[static_cast<size_t>(row)].object);
+    const GObj* obj = sketch.At(table->rows[static_cast<size_t>(row)].object);
     demand[static_cast<size_t>(row)] =
         JoinGenusDemands(demand[static_cast<size_t>(row)], genus, obj != nullptr ? obj->genus : 0);
   };
   for (auto i = static_cast<int32_t>(table->rows.size()) - 1; i >= table->givenCount; --i) {
-    GObj* obj = ObjectAt(table->rows[static_cast<size_t>(i)].object);
+    GObj* obj = sketch.At(table->rows[static_cast<size_t>(i)].object);
     if (obj == nullptr) continue;
     join(i, OwnDemand(obj));
     const int32_t n = ParentCount(obj);
@@ -289,7 +286,7 @@ void InferGivenGenera(ToolTable* table) {
   }
   for (size_t i = 0; i < table->rows.size(); ++i) {
     ToolTableRow& row = table->rows[i];
-    const GObj* obj = ObjectAt(row.object);
+    const GObj* obj = sketch.At(row.object);
     const int32_t own = obj != nullptr ? obj->genus : 0;
     if (demand[i] != 0) {
       row.genus = demand[i];
@@ -305,21 +302,18 @@ namespace {
 // Labels for the givens copied without a user label: the automatic labels
 // of the source object's class, skipping the labels givens already carry;
 // the last coordinate-system given is matched automatically.
-void NameToolGivens(const Sketch* source, const ToolTable& table, const ToolInstantiation& record) {
-  Sketch* tool = CurrentSketch();
+void NameToolGivens(Sketch& tool, const Sketch& source, const ToolTable& table,
+                    const ToolInstantiation& record) {
   std::vector<std::u16string> taken;
   for (int32_t i = 0; i < table.givenCount; ++i) {
-    GObj* copy = ObjectAt(record.mapping[static_cast<size_t>(i)].object);
+    GObj* copy = tool.At(record.mapping[static_cast<size_t>(i)].object);
     if (copy != nullptr && copy->label.level > kLabelNamedLevel - 1)
       taken.push_back(LabelTextOf(copy));
   }
   bool coordSysFlagged = false;
   for (int32_t i = table.givenCount - 1; i >= 0; --i) {
-    GObj* copy = ObjectAt(record.mapping[static_cast<size_t>(i)].object);
-    const ObjRef sourceRef = table.rows[static_cast<size_t>(i)].object;
-    const GObj* original = sourceRef > 0 && static_cast<size_t>(sourceRef) < source->objects.size()
-                               ? source->objects[static_cast<size_t>(sourceRef)]
-                               : nullptr;
+    GObj* copy = tool.At(record.mapping[static_cast<size_t>(i)].object);
+    const GObj* original = source.At(table.rows[static_cast<size_t>(i)].object);
     if (copy == nullptr || original == nullptr) continue;
     if (original->classIndex == kClassCoordSystem && !coordSysFlagged) {
       SetUsesLabel(copy, true);
@@ -329,7 +323,7 @@ void NameToolGivens(const Sketch* source, const ToolTable& table, const ToolInst
     const int32_t labelClass = LabelClassOf(original);
     std::u16string label;
     for (int32_t guard = 0; guard < 10000; ++guard) {
-      label = NextAutoLabel(&tool->labelCounters, labelClass);
+      label = NextAutoLabel(&tool.labelCounters, labelClass);
       if (label.empty() || std::find(taken.begin(), taken.end(), label) == taken.end()) break;
     }
     if (label.empty()) continue;
@@ -340,10 +334,8 @@ void NameToolGivens(const Sketch* source, const ToolTable& table, const ToolInst
 
 }  // namespace
 
-int32_t BuildToolSketch(const ToolTable& table, bool keepStates, Sketch** out) {
+int32_t BuildToolSketch(Sketch& source, const ToolTable& table, bool keepStates, Sketch** out) {
   *out = nullptr;
-  Sketch* source = CurrentSketch();
-  if (source == nullptr) return kToolNoMemory;
   const auto rowCount = static_cast<int32_t>(table.rows.size());
   const int32_t givenCount = table.givenCount;
 
@@ -359,12 +351,12 @@ int32_t BuildToolSketch(const ToolTable& table, bool keepStates, Sketch** out) {
   } catch (const std::bad_alloc&) {
     return kToolNoMemory;
   }
-  std::swap(source->tool, lent);
+  std::swap(source.tool, lent);
   for (int32_t i = 0; i < rowCount; ++i) {
-    if (GObj* obj = ObjectAt(table.rows[static_cast<size_t>(i)].object)) obj->givenIndex = i;
+    if (GObj* obj = source.At(table.rows[static_cast<size_t>(i)].object)) obj->givenIndex = i;
   }
   auto giveBack = [&]() {
-    std::swap(source->tool, lent);
+    std::swap(source.tool, lent);
     ForEachObject(source, [](GObj* obj) { obj->givenIndex = -1; });
   };
 
@@ -376,21 +368,22 @@ int32_t BuildToolSketch(const ToolTable& table, bool keepStates, Sketch** out) {
   ToolInstantiation record;
   int32_t result = kToolOk;
   {
+    // The engine creates the copies in the current sketch.
     ScopedCurrentSketch inTool(tool);
     tool->creationContext = keepStates ? kToolModeCopy : kToolModeBuild;
-    if (!ToolInstantiation::Init(&record, source, false, false)) result = kToolNoMemory;
+    if (!ToolInstantiation::Init(&record, &source, false, false)) result = kToolNoMemory;
     for (int32_t i = 0; result == kToolOk && i < rowCount; ++i) {
-      if (i == givenCount && !keepStates) NameToolGivens(source, table, record);
+      if (i == givenCount && !keepStates) NameToolGivens(*tool, source, table, record);
       record.hiddenOverride = table.rows[static_cast<size_t>(i)].hidden;
       GObj* obj = nullptr;
       result = i < givenCount
-                   ? CreateGivenObject(&record, i, &obj, keepStates)
-                   : InstantiateToolSteps(&record, source->tool.steps[static_cast<size_t>(i)], &obj,
-                                          false);
+                   ? CreateGivenObject(*tool, &record, i, &obj, keepStates)
+                   : InstantiateToolSteps(*tool, &record, source.tool.steps[static_cast<size_t>(i)],
+                                          &obj, false);
       if (result == kToolOk && obj == nullptr) result = kToolNoMemory;
     }
     if (result == kToolOk && rowCount == givenCount && !keepStates) {
-      NameToolGivens(source, table, record);
+      NameToolGivens(*tool, source, table, record);
     }
     tool->creationContext = kToolModeIdle;
     if (result == kToolOk) {
@@ -399,7 +392,7 @@ int32_t BuildToolSketch(const ToolTable& table, bool keepStates, Sketch** out) {
       for (int32_t i = 0; i < rowCount; ++i) {
         const StepMapping& m = record.mapping[static_cast<size_t>(i)];
         own.steps[static_cast<size_t>(i)] = m.object;
-        if (GObj* obj = ObjectAt(m.object)) {
+        if (GObj* obj = tool->At(m.object)) {
           obj->genus = table.rows[static_cast<size_t>(i)].genus;
           obj->givenIndex = i;
         }
@@ -427,13 +420,13 @@ constexpr uint32_t kCopyGiven = 2;      // S2
 constexpr uint32_t kCopyStep = 3;       // S3
 
 template <typename F>
-void ForEachDependent(const GObj* obj, F&& f) {
+void ForEachDependent(const Sketch& sketch, const GObj* obj, F&& f) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->dependents, &count);
   if (items == nullptr) return;
   std::vector<ObjRef> refs(items, items + count);
   for (ObjRef ref : refs) {
-    if (GObj* d = ObjectAt(ref)) f(d);
+    if (GObj* d = sketch.At(ref)) f(d);
   }
 }
 
@@ -452,6 +445,11 @@ int32_t BuildSelectionScript(bool allDependents, Sketch** tool, ShortRect* exten
   *tool = nullptr;
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return kToolNoTool;
+  return BuildSelectionScript(*sketch, allDependents, tool, extent);
+}
+
+int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, ShortRect* extent) {
+  *tool = nullptr;
   // Dependents come along: all of them, or those not defined at present.
   // Parents come before their dependents in the list, so one pass reaches
   // dependents of dependents.
@@ -463,8 +461,8 @@ int32_t BuildSelectionScript(bool allDependents, Sketch** tool, ShortRect* exten
 
   ClearStamps(sketch);
   std::vector<GObj*> queue;
-  for (ObjRef ref = sketch->selectionHead; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+  for (ObjRef ref = sketch.selectionHead; ref > 0;) {
+    GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     obj->generation = kCopyGiven;
     queue.push_back(obj);
@@ -472,7 +470,7 @@ int32_t BuildSelectionScript(bool allDependents, Sketch** tool, ShortRect* exten
   }
   for (size_t at = 0; at < queue.size(); ++at) {
     GObj* x = queue[at];
-    ForEachDependent(x, [](GObj* d) {
+    ForEachDependent(sketch, x, [](GObj* d) {
       if (d->generation < kBelowSelected) {
         d->generation = kBelowSelected;
       } else if (d->generation == kCopyGiven) {
@@ -515,8 +513,8 @@ int32_t BuildSelectionScript(bool allDependents, Sketch** tool, ShortRect* exten
     ForEachObject(sketch, [&](GObj* obj) {
       if (obj->generation == kCopyGiven && !IsSelected(obj)) table.rows.push_back(givenRow(obj));
     });
-    for (ObjRef ref = sketch->selectionHead; ref > 0;) {
-      GObj* obj = ObjectAt(ref);
+    for (ObjRef ref = sketch.selectionHead; ref > 0;) {
+      GObj* obj = sketch.At(ref);
       if (obj == nullptr) break;
       if (obj->generation == kCopyGiven) table.rows.push_back(givenRow(obj));
       ref = obj->nextSelected;
@@ -535,12 +533,12 @@ int32_t BuildSelectionScript(bool allDependents, Sketch** tool, ShortRect* exten
   ClearStamps(sketch);
   if (table.rows.empty()) return kToolNoTool;
   if (extent != nullptr) GetSketchExtent(1, 0, 0, extent);
-  const int32_t result = BuildToolSketch(table, true, tool);
+  const int32_t result = BuildToolSketch(sketch, table, true, tool);
   if (!allDependents) {
     // What is not defined at present was copied, but stays unselected.
     std::vector<GObj*> undefined;
-    for (ObjRef ref = sketch->selectionHead; ref > 0;) {
-      GObj* obj = ObjectAt(ref);
+    for (ObjRef ref = sketch.selectionHead; ref > 0;) {
+      GObj* obj = sketch.At(ref);
       if (obj == nullptr) break;
       if (obj->defined == 0) undefined.push_back(obj);
       ref = obj->nextSelected;

@@ -37,27 +37,31 @@ struct AskIncludeUndefinedHook {
   AskIncludeUndefined ask = nullptr;
 };
 
-// Classifies the current sketch's selection and builds the table; 0, or
-// 200 when it defines no tool. Leaves the stamps cleared.
-int32_t ClassifySelectionForTool(ToolTable* table);
-// Writes into each row the genus its object must have.
-void InferGivenGenera(ToolTable* table);
+// Classifies the sketch's selection and builds the table; 0, or 200 when
+// it defines no tool. Leaves the stamps cleared.
+int32_t ClassifySelectionForTool(const Sketch& sketch, ToolTable* table);
+// Writes into each row the genus its object of the sketch must have.
+void InferGivenGenera(const Sketch& sketch, ToolTable* table);
 // Joins two genus demands on one object of genus `own`.
 int32_t JoinGenusDemands(int32_t a, int32_t b, int32_t own);
 
-// Builds a tool sketch from the table in the current sketch; 0, 100 or
+// Builds a tool sketch from the table in the source sketch (current); 0, 100 or
 // the failing step's code. keepStates: free copies of the givens with
 // their states (the copy of a selection), else default free objects.
-int32_t BuildToolSketch(const ToolTable& table, bool keepStates, Sketch** tool);
+int32_t BuildToolSketch(Sketch& source, const ToolTable& table, bool keepStates, Sketch** tool);
 
 // Classifies, builds and names a tool from the selection: 0, 100, 105
 // (name dialog cancelled) or 200.
+int32_t CreateToolFromSelection(Sketch& sketch, Sketch** tool);
+// For callers that do not pass their sketch yet.
 int32_t CreateToolFromSelection(Sketch** tool);
 
 // The tool-shaped copy of the selection: the givens and steps as a tool
 // sketch (free copies with their states) and the extent of the selected
 // objects. allDependents: every dependent of a selected object comes
 // along, else only those not defined at present.
+int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, ShortRect* extent);
+// For callers that do not pass their sketch yet.
 int32_t BuildSelectionScript(bool allDependents, Sketch** tool, ShortRect* extent);
 
 }  // namespace vel

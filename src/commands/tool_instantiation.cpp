@@ -178,9 +178,10 @@ bool MakeLabelBlock(const TemplateCopy& copy, LabelBlock* out) {
   return true;
 }
 
-// Reads the template (source sketch current). forceFree: as if its row
-// were 0 (no parents, no parameter block).
-int32_t ReadTemplate(GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) {
+// Reads the template of the source sketch (current: its classes read it).
+// forceFree: as if its row were 0 (no parents, no parameter block).
+int32_t ReadTemplate(const Sketch& source, GObj* t, bool forceFree, int32_t mode,
+                     TemplateCopy* copy) {
   copy->spec = static_cast<const ObjectSpec&>(*t);
   copy->stepIndex = t->givenIndex;
   if (forceFree) copy->spec.row = kRowFree;
@@ -195,8 +196,8 @@ int32_t ReadTemplate(GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) 
     }
     if (t->params != 0) {
       uint32_t count = 0;
-      const uint32_t* data = CurrentHeap().GetBlockData(t->params, &count);
-      const HeapBlockInfo info = CurrentHeap().GetBlockInfo(t->params);
+      const uint32_t* data = source.heap.GetBlockData(t->params, &count);
+      const HeapBlockInfo info = source.heap.GetBlockInfo(t->params);
       copy->hasParams = data != nullptr;
       if (data != nullptr) {
         const uint32_t words = std::max<uint32_t>(info.capacity, count);
@@ -262,19 +263,18 @@ void ShowNewLabels(GObj* obj, const TemplateCopy& copy) {
   }
 }
 
-int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool forceFree,
-                            GObj** out, bool application) {
+int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef templateRef,
+                            bool forceFree, GObj** out, bool application) {
   *out = nullptr;
-  Sketch* target = CurrentSketch();
   Sketch* source = record->source;
   GObj* t = SourceObject(source, templateRef);
-  if (target == nullptr || t == nullptr || source == target) return 100;
-  const int32_t mode = target->creationContext;
+  if (t == nullptr || source == &target) return 100;
+  const int32_t mode = target.creationContext;
 
   TemplateCopy copy;
   {
     ScopedCurrentSketch inSource(source);
-    const int32_t read = ReadTemplate(t, forceFree, mode, &copy);
+    const int32_t read = ReadTemplate(*source, t, forceFree, mode, &copy);
     if (read != 0) return read;
   }
   if (record->hiddenOverride >= 0) copy.spec.hidden = record->hiddenOverride;
@@ -284,13 +284,13 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
   HeapHandle parents = 0;
   HeapHandle params = 0;
   auto freeBlocks = [&]() {
-    CurrentHeap().Free(&parents);
-    CurrentHeap().Free(&params);
+    target.heap.Free(&parents);
+    target.heap.Free(&params);
   };
   std::vector<ObjRef> parentRefs;
   for (int32_t step : copy.parentSteps) {
     const StepMapping* m = MappingAt(*record, step);
-    if (m == nullptr || ObjectAt(m->object) == nullptr) {
+    if (m == nullptr || target.At(m->object) == nullptr) {
       freeBlocks();
       return 202;
     }
@@ -307,7 +307,7 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
       return 202;
     }
     for (ObjRef ref : parentRefs) {
-      if (CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(ref)) != 1) {
+      if (target.heap.AppendPointer(&parents, static_cast<uint32_t>(ref)) != 1) {
         freeBlocks();
         return 100;
       }
@@ -320,7 +320,7 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
   // The approximate form needs only the function as its parent.
   if (row == kRowDerivative && mode != kToolModeCopy && mode != kToolModePaste &&
       copy.init.filled && copy.spec.classIndex == kClassCalculation && !parentRefs.empty()) {
-    GObj* function = ObjectAt(parentRefs[0]);
+    GObj* function = target.At(parentRefs[0]);
     ExpressionSource derived;
     HeapHandle derivedParents = 0;
     if (IsFunctionObject(function) &&
@@ -331,7 +331,7 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
       spec->count = derived.count;
       spec->tokens = derived.tokens;
       derived.tokens = nullptr;
-      CurrentHeap().Free(&parents);
+      target.heap.Free(&parents);
       parents = derivedParents;
     }
   }
@@ -341,25 +341,25 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
   if (row == kRowPointOnPath && mode == kToolModeBuild) {
     copy.hasParams = false;
   } else if (row == kRowPointOnPath && mode == kToolModeApply && !parentRefs.empty()) {
-    const PathClass* path = PathClassOf(ObjectAt(parentRefs[0]));
+    const PathClass* path = PathClassOf(target.At(parentRefs[0]));
     const auto words = static_cast<uint32_t>(path != nullptr ? path->paramBlockWords : 2);
-    if (CurrentHeap().AllocCounted(words, &params, words) != 1) {
+    if (target.heap.AllocCounted(words, &params, words) != 1) {
       freeBlocks();
       return 100;
     }
     uint32_t count = 0;
-    uint32_t* data = CurrentHeap().GetBlockData(params, &count);
+    uint32_t* data = target.heap.GetBlockData(params, &count);
     if (data != nullptr) std::memset(data, 0, count * 4);
     copy.hasParams = false;
   }
   if (copy.hasParams) {
     const auto words = static_cast<uint32_t>(copy.params.size());
-    if (CurrentHeap().AllocCounted(words, &params, copy.paramCount) != 1) {
+    if (target.heap.AllocCounted(words, &params, copy.paramCount) != 1) {
       freeBlocks();
       return 100;
     }
     uint32_t count = 0;
-    uint32_t* data = CurrentHeap().GetBlockData(params, &count);
+    uint32_t* data = target.heap.GetBlockData(params, &count);
     if (data != nullptr) std::memcpy(data, copy.params.data(), copy.params.size() * 4);
   }
 
@@ -404,7 +404,7 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
   if (fresh && labelArg != nullptr && mode == kToolModeApply && copy.labelText.size() >= 2 &&
       copy.labelText[0] == u'=') {
     std::u16string formula = copy.labelText.substr(1, kFormulaRoom);
-    SetLabelByUser(obj, ExpandGivenReferences(formula, *record), false);
+    SetLabelByUser(obj, ExpandGivenReferences(target, formula, *record), false);
     if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
       ValueObject::SetDisplayMode(obj, kDisplayValueOnly);
     }
@@ -455,15 +455,15 @@ int32_t InstantiateTemplate(ToolInstantiation* record, ObjRef templateRef, bool 
 
   // A new point on a path takes a random place on its new path.
   if (application && fresh && row == kRowPointOnPath && !parentRefs.empty()) {
-    GObj* pathObj = ObjectAt(parentRefs[0]);
+    GObj* pathObj = target.At(parentRefs[0]);
     const PathClass* path = pathObj != nullptr ? PathClassOf(pathObj) : nullptr;
     uint32_t count = 0;
-    uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &count);
+    uint32_t* stored = target.heap.GetBlockData(obj->params, &count);
     if (path != nullptr && path->RandomPoints != nullptr && stored != nullptr &&
         count >= static_cast<uint32_t>(path->paramBlockWords)) {
       double parameter = 0;
       PointD point{};
-      path->RandomPoints(pathObj, 1, &target->visibleRect, stored, &parameter, &point);
+      path->RandomPoints(pathObj, 1, &target.visibleRect, stored, &parameter, &point);
     }
   }
   *out = obj;
@@ -506,17 +506,18 @@ void ToolInstantiation::InitSingle(ToolInstantiation* record, int32_t slots) {
   record->mapping.assign(static_cast<size_t>(slots + 1), StepMapping{});
 }
 
-int32_t InstantiateToolSteps(ToolInstantiation* record, ObjRef templateStep, GObj** out,
-                             bool application) {
-  return InstantiateTemplate(record, templateStep, false, out, application);
+int32_t InstantiateToolSteps(Sketch& target, ToolInstantiation* record, ObjRef templateStep,
+                             GObj** out, bool application) {
+  return InstantiateTemplate(target, record, templateStep, false, out, application);
 }
 
-int32_t CreateGivenObject(ToolInstantiation* record, int32_t given, GObj** out, bool freeCopy) {
+int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t given, GObj** out,
+                          bool freeCopy) {
   *out = nullptr;
   Sketch* source = record->source;
   if (source == nullptr || given < 0 || given >= source->tool.StepCount()) return 100;
   const ObjRef ref = source->tool.steps[static_cast<size_t>(given)];
-  if (freeCopy) return InstantiateTemplate(record, ref, true, out, false);
+  if (freeCopy) return InstantiateTemplate(target, record, ref, true, out, false);
 
   GObj* g = SourceObject(source, ref);
   if (g == nullptr) return 100;
@@ -527,10 +528,7 @@ int32_t CreateGivenObject(ToolInstantiation* record, int32_t given, GObj** out, 
   if (g->label.level >= kLabelNamedLevel && g->label.text != nullptr) {
     labelText.assign(g->label.text, std::min<size_t>(g->label.textLength, 256));
   }
-  if (classIndex == kClassCalculation) {
-    ScopedCurrentSketch inSource(source);
-    valueKind = AsCalculation(g)->source.kind;
-  }
+  if (classIndex == kClassCalculation) valueKind = AsCalculation(g)->source.kind;
   const bool value = classIndex == kClassMeasurement || classIndex == kClassCalculation;
   ObjectSpec spec = static_cast<const ObjectSpec&>(*g);
   spec.row = kRowFree;
@@ -562,7 +560,7 @@ int32_t CreateGivenObject(ToolInstantiation* record, int32_t given, GObj** out, 
   return 0;
 }
 
-std::u16string ExpandGivenReferences(const std::u16string& formula,
+std::u16string ExpandGivenReferences(const Sketch& target, const std::u16string& formula,
                                      const ToolInstantiation& record) {
   std::u16string result;
   size_t i = 0;
@@ -583,7 +581,7 @@ std::u16string ExpandGivenReferences(const std::u16string& formula,
         if (digits && n >= 1 && n <= record.givenCount) {
           const StepMapping* m =
               MappingAt(record, GivenStepOf(record, static_cast<int32_t>(n - 1)));
-          GObj* obj = m != nullptr ? ObjectAt(m->object) : nullptr;
+          GObj* obj = m != nullptr ? target.At(m->object) : nullptr;
           result += obj != nullptr ? GetLabelText(obj, 3) : std::u16string(u"?");
           i = close + 1;
           if (result.size() >= kFormulaRoom) break;
@@ -599,10 +597,10 @@ std::u16string ExpandGivenReferences(const std::u16string& formula,
   return result;
 }
 
-void RegeneratePendingDerivatives(ToolInstantiation* record) {
+void RegeneratePendingDerivatives(const Sketch& target, ToolInstantiation* record) {
   std::vector<GObj*> derivatives;
   for (ObjRef ref : record->pendingDerivatives) {
-    if (GObj* obj = ObjectAt(ref)) derivatives.push_back(obj);
+    if (GObj* obj = target.At(ref)) derivatives.push_back(obj);
   }
   record->pendingDerivatives.clear();
   if (!derivatives.empty()) RegenerateDerivatives(derivatives);

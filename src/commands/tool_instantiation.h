@@ -48,19 +48,21 @@ struct ToolInstantiation {
 };
 
 // Creates the object of `templateStep` (an object of the source sketch,
-// which must not be current) in the current sketch; 0, 100 or 202.
-int32_t InstantiateToolSteps(ToolInstantiation* record, ObjRef templateStep, GObj** out,
-                             bool application);
+// which must not be the target) in the target sketch, which must be
+// current; 0, 100 or 202.
+int32_t InstantiateToolSteps(Sketch& target, ToolInstantiation* record, ObjRef templateStep,
+                             GObj** out, bool application);
 // Creates the object of given i; 0 or 100. freeCopy: a free object of the
 // given's class with its state, label and style; else a default free point
 // (a free calculation for value givens), not defined.
-int32_t CreateGivenObject(ToolInstantiation* record, int32_t given, GObj** out, bool freeCopy);
+int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t given, GObj** out,
+                          bool freeCopy);
 
 // The label formula of a step ("=" then text with {n} given references)
 // with each reference replaced by the label of the object of given n
 // ("?" without one). Out-of-range, empty or non-decimal references stay as
 // written; at most 255 characters.
-std::u16string ExpandGivenReferences(const std::u16string& formula,
+std::u16string ExpandGivenReferences(const Sketch& target, const std::u16string& formula,
                                      const ToolInstantiation& record);
 
 // What the text library does for the objects the steps create; a hook left
@@ -76,6 +78,6 @@ struct StepTextHooks {
 };
 
 // Derives the pending derivatives again and forgets them.
-void RegeneratePendingDerivatives(ToolInstantiation* record);
+void RegeneratePendingDerivatives(const Sketch& target, ToolInstantiation* record);
 
 }  // namespace vel

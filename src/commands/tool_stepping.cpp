@@ -60,24 +60,23 @@ struct Stepping {
 };
 Stepping g_stepping;
 
-void GiveMark(GObj* obj) {
+void GiveMark(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || (obj->objectFlags & kSteppingBit) != 0) return;
   obj->objectFlags |= kSteppingBit;
-  if (Sketch* sketch = CurrentSketch()) ++sketch->markSlots[kLastBitMark].object;
+  ++sketch.markSlots[kLastBitMark].object;
 }
 
-void TakeMark(GObj* obj) {
+void TakeMark(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || (obj->objectFlags & kSteppingBit) == 0) return;
   obj->objectFlags &= ~kSteppingBit;
-  if (Sketch* sketch = CurrentSketch()) {
-    auto& count = sketch->markSlots[kLastBitMark].object;
-    if (count > 0) --count;
-  }
+  auto& count = sketch.markSlots[kLastBitMark].object;
+  if (count > 0) --count;
 }
 
-GObj* MappedObject(int32_t index) {
+// The object step `index` made or reused in the target sketch.
+GObj* MappedObject(const Sketch& target, int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(g_stepping.record.mapping.size())) return nullptr;
-  return ObjectAt(g_stepping.record.mapping[static_cast<size_t>(index)].object);
+  return target.At(g_stepping.record.mapping[static_cast<size_t>(index)].object);
 }
 
 void SyncScriptRows() {
@@ -118,10 +117,10 @@ void RunTail(Sketch* target) {
   }
 }
 
-bool StartStepping() {
+bool StartStepping(Sketch& target) {
   ScriptState& state = TheScriptState();
   ScriptTool* shown = state.ShownTool();
-  if (shown == nullptr || CurrentSketch() == nullptr) return false;
+  if (shown == nullptr) return false;
   state.TrackSelectionAgainstGivens();
   const int32_t n = shown->GivenCount();
   if (state.ChosenGiven() != n || shown->StepCount() <= n) return false;
@@ -130,7 +129,7 @@ bool StartStepping() {
   if (!ToolInstantiation::Init(&s.record, shown->ToolSketch(), false, true)) return false;
   // Givens from the last to the first take the selection newest first; a
   // coordinate-system given takes the default coordinate system.
-  std::vector<GObj*> selected = SelectedObjects();  // newest first
+  std::vector<GObj*> selected = SelectedObjects(target);  // newest first
   size_t next = 0;
   bool failed = false;
   for (int32_t i = n - 1; i >= 0 && !failed; --i) {
@@ -149,7 +148,7 @@ bool StartStepping() {
     StepMapping& entry = s.record.mapping[static_cast<size_t>(step)];
     entry.object = obj->self;
     entry.flags |= kStepReused;
-    GiveMark(obj);
+    GiveMark(target, obj);
   }
   if (failed) {
     ClearMark(kLastBitMark);
@@ -159,7 +158,7 @@ bool StartStepping() {
   }
   s.active = true;
   s.tool = shown->ToolSketch();
-  s.target = CurrentSketch();
+  s.target = &target;
   s.position = n;
   s.notExistWarned = false;
   SyncScriptRows();
@@ -175,19 +174,17 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
     return false;
   }
   const int32_t stepCount = shown->StepCount();
-  ScopedCurrentSketch scope(s.target);
+  Sketch& target = *s.target;
+  ScopedCurrentSketch scope(&target);
   ClearSelection();
   const int32_t n = shown->GivenCount();
   // A hidden step made last time is hidden again when stepping ends.
   if (s.position > n) {
     const StepMapping& previous = s.record.mapping[static_cast<size_t>(s.position - 1)];
-    GObj* made = ObjectAt(previous.object);
-    GObj* templateObj = shown->StepObject(s.position - 1);
-    bool templateHidden = false;
-    {
-      ScopedCurrentSketch toolScope(s.tool);
-      templateHidden = templateObj != nullptr && templateObj->hidden != 0;
-    }
+    GObj* made = target.At(previous.object);
+    // The template is an object of the tool sketch.
+    const GObj* templateObj = shown->StepObject(s.position - 1);
+    const bool templateHidden = templateObj != nullptr && templateObj->hidden != 0;
     if (made != nullptr && previous.flags != kStepReused && templateHidden) {
       made->displayFlags |= kDisplayHideAtEnd;
       InvalidateObject(made);
@@ -196,8 +193,9 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   GObj* templateObj = shown->StepObject(s.position);
   GObj* obj = nullptr;
   s.record.hiddenOverride = 0;  // every step shows while stepping
-  int32_t status =
-      templateObj != nullptr ? InstantiateToolSteps(&s.record, templateObj->self, &obj, true) : 100;
+  int32_t status = templateObj != nullptr
+                       ? InstantiateToolSteps(target, &s.record, templateObj->self, &obj, true)
+                       : 100;
   s.record.hiddenOverride = -1;
   uint16_t flags = 0;
   if (status == 0 && obj != nullptr && s.position < static_cast<int32_t>(s.record.mapping.size())) {
@@ -216,7 +214,7 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   if ((flags & kStepReused) == 0) {
     obj->nextInChain = kNoObject;
     MarkCoincidentObjects(obj);
-    RecomputeSteppedObject(obj);
+    RecomputeSteppedObject(target, obj);
   }
   if (obj->defined && !(all && stepCount >= kManySteps)) {
     SelectObject(obj);
@@ -227,14 +225,14 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   }
   ++s.position;
   if (s.position < stepCount) {
-    GiveMark(obj);
+    GiveMark(target, obj);
     if (batch->StepDone(s.position, all)) {
-      if (!all) RegeneratePendingDerivatives(&s.record);
+      if (!all) RegeneratePendingDerivatives(target, &s.record);
       RefreshBetweenSteps();
     }
     return true;
   }
-  RunTail(s.target);
+  RunTail(&target);
   EndToolStepping(true, true, true);
   return false;
 }
@@ -245,10 +243,12 @@ bool ToolSteppingActive() {
   return g_stepping.active;
 }
 
-void RunToolSteps(bool all) {
+void RunToolSteps(Sketch* sketch, bool all) {
   // Starting needs the large memory reserve, or the small one and room to
   // take a large one again.
-  if (!g_stepping.active && (IsMemoryLow() || !StartStepping())) return;
+  if (!g_stepping.active && (sketch == nullptr || IsMemoryLow() || !StartStepping(*sketch))) {
+    return;
+  }
   StepRefreshBatch batch;
   bool stopAfter = false;
   while (g_stepping.active) {
@@ -264,8 +264,9 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
   if (!s.active) return;
   ScriptTool* shown = TheScriptState().ShownTool();
   const int32_t n = shown != nullptr ? shown->GivenCount() : 0;
-  {
-    ScopedCurrentSketch scope(s.target);
+  if (s.target != nullptr) {
+    Sketch& target = *s.target;
+    ScopedCurrentSketch scope(&target);
     HighlightStepObject(nullptr);
     if (deselect) ClearSelection();
     if (keep) {
@@ -273,7 +274,7 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
       GObj* chain = nullptr;
       GObj* last = nullptr;
       for (int32_t k = n; k < s.position; ++k) {
-        GObj* obj = MappedObject(k);
+        GObj* obj = MappedObject(target, k);
         if (obj == nullptr || (obj->displayFlags & kDisplayHideAtEnd) == 0 ||
             (obj->objectFlags & kSteppingBit) == 0) {
           continue;
@@ -288,7 +289,7 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
         last = obj;
       }
       if (chain != nullptr) {
-        for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
+        for (GObj* obj = chain; obj != nullptr; obj = target.At(obj->nextInChain)) {
           if (IsSelected(obj)) DeselectObject(obj);
         }
         FlashObjects(kFlashHide, chain, 0);
@@ -299,19 +300,19 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
     }
     if (deselect) {
       for (int32_t k = n; k < s.position; ++k) {
-        GObj* obj = MappedObject(k);
+        GObj* obj = MappedObject(target, k);
         if (obj != nullptr && obj->defined && obj->hidden == 0 && !IsSelected(obj))
           SelectObject(obj);
       }
     }
     for (size_t k = 0; k < s.record.mapping.size(); ++k) {
-      GObj* obj = ObjectAt(s.record.mapping[k].object);
+      GObj* obj = target.At(s.record.mapping[k].object);
       if (obj == nullptr) continue;
       obj->displayFlags &= static_cast<uint8_t>(~kDisplayHideAtEnd);
-      TakeMark(obj);
+      TakeMark(target, obj);
     }
     ClearMark(kLastBitMark);
-    if (regenerate) RegeneratePendingDerivatives(&s.record);
+    if (regenerate) RegeneratePendingDerivatives(target, &s.record);
   }
   s = Stepping{};
   ScriptState& state = TheScriptState();
@@ -390,9 +391,10 @@ void HighlightStepObject(GObj* obj) {
 }
 
 GObj* SteppingObjectOfStep(int32_t k) {
-  if (!g_stepping.active || k >= g_stepping.position) return nullptr;
-  ScopedCurrentSketch scope(g_stepping.target);
-  return MappedObject(k);
+  if (!g_stepping.active || k >= g_stepping.position || g_stepping.target == nullptr) {
+    return nullptr;
+  }
+  return MappedObject(*g_stepping.target, k);
 }
 
 void ShowStepProperties(GObj* /*obj*/) {

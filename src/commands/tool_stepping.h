@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/clock.h"
+#include "engine/engine_context.h"
 
 namespace vel {
 
@@ -21,8 +22,13 @@ inline constexpr char16_t kStepDeleteAlert[] =
     u"正在删除的对象将停止您的自定义工具的进行，由于工具构造依赖于绘台上的这些对象。\r\n\r\n"
     u"您确定要删除吗?";
 
-// Runs the next step (all: every remaining step) on the current sketch.
-void RunToolSteps(bool all);
+// Runs the next step (all: every remaining step); a start steps on the
+// sketch given, which must be the current one.
+void RunToolSteps(Sketch* sketch, bool all);
+// For callers that do not pass their sketch yet.
+inline void RunToolSteps(bool all) {
+  RunToolSteps(CurrentSketch(), all);
+}
 void EndToolStepping(bool keep, bool deselect, bool regenerate);
 bool ToolSteppingActive();
 // The mark-30 listener: whether the object's stepping mark may go.

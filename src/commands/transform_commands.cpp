@@ -84,8 +84,8 @@ struct PreviewState {
 PreviewState g_preview;
 int32_t g_pickChanges = 0;
 
-double DisplayAngleToRadians(double value) {
-  return ActiveSketchDefaults().angleUnit == 0 ? value : value * kPi / 180.0;
+double DisplayAngleToRadians(const SketchDefaults& defaults, double value) {
+  return defaults.angleUnit == 0 ? value : value * kPi / 180.0;
 }
 
 int32_t I(const TransformDialogRecord& s, int32_t field) {
@@ -98,13 +98,11 @@ void SetI(TransformDialogRecord* s, int32_t field, int32_t v) {
   s->fields[static_cast<size_t>(field)].value.i = v;
 }
 
-std::vector<ObjRef> SelectedObjects() {
+std::vector<ObjRef> SelectedRefs(const Sketch& sketch) {
   std::vector<ObjRef> out;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return out;
-  const size_t limit = sketch->objects.size();
-  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr && out.size() < limit;
-       at = ObjectAt(at->nextSelected)) {
+  const size_t limit = sketch.objects.size();
+  for (GObj* at = sketch.At(sketch.selectionHead); at != nullptr && out.size() < limit;
+       at = sketch.At(at->nextSelected)) {
     out.push_back(at->self);
   }
   return out;
@@ -150,9 +148,9 @@ bool TooClose(const GObj* a, const GObj* b) {
   return std::sqrt(dx * dx + dy * dy) < kCoincident;
 }
 
-void FreeRequest(TransformRequest* request) {
-  CurrentHeap().Free(&request->givens);
-  CurrentHeap().Free(&request->params);
+void FreeRequest(Sketch& sketch, TransformRequest* request) {
+  sketch.heap.Free(&request->givens);
+  sketch.heap.Free(&request->params);
 }
 
 void PutDouble(uint8_t* at, double v) {
@@ -160,6 +158,7 @@ void PutDouble(uint8_t* at, double v) {
 }
 
 struct StepData {
+  Sketch& sketch;
   TransformRequest* request;
   std::vector<ObjRef> list;
 };
@@ -168,7 +167,8 @@ struct StepData {
 GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   auto* step = static_cast<StepData*>(data);
   const TransformRequest& request = *step->request;
-  GObj* pre = ObjectAt(step->list[static_cast<size_t>(i)]);
+  Sketch& sketch = step->sketch;
+  GObj* pre = sketch.At(step->list[static_cast<size_t>(i)]);
   if (pre == nullptr) return nullptr;
   GObj* reused = nullptr;
   if (request.row == kRowTranslateByVector && pre == MarkedSlotObject(kSlotVectorStart)) {
@@ -188,15 +188,15 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   }
   HeapHandle parents = 0;
   const auto count = static_cast<uint32_t>(request.parentCount);
-  if (!CurrentHeap().AllocCounted(count, &parents, count)) return nullptr;
-  uint32_t* items = CurrentHeap().GetBlockData(parents, nullptr);
+  if (!sketch.heap.AllocCounted(count, &parents, count)) return nullptr;
+  uint32_t* items = sketch.heap.GetBlockData(parents, nullptr);
   items[0] = static_cast<uint32_t>(pre->self);
   uint32_t givenCount = 0;
-  const uint32_t* givens = CurrentHeap().GetBlockData(request.givens, &givenCount);
+  const uint32_t* givens = sketch.heap.GetBlockData(request.givens, &givenCount);
   for (uint32_t g = 0; g < givenCount && g + 1 < count; ++g) items[g + 1] = givens[g];
   HeapHandle params = 0;
-  if (request.params != 0 && !CurrentHeap().CopyBlock(request.params, &params)) {
-    CurrentHeap().Free(&parents);
+  if (request.params != 0 && !sketch.heap.CopyBlock(request.params, &params)) {
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -216,21 +216,19 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   return image;
 }
 
-void ReselectSaved() {
+void ReselectSaved(const Sketch& sketch) {
   ClearSelection();
   for (auto it = g_preview.savedSelection.rbegin(); it != g_preview.savedSelection.rend(); ++it) {
-    if (GObj* obj = ObjectAt(*it)) SelectObject(obj);
+    if (GObj* obj = sketch.At(*it)) SelectObject(obj);
   }
 }
 
 }  // namespace
 
-TransformDialogRecord* CurrentTransformDialogRecord() {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
-  TransformDialogRecord* state = &sketch->transformDialog;
+TransformDialogRecord* CurrentTransformDialogRecord(Sketch& sketch) {
+  TransformDialogRecord* state = &sketch.transformDialog;
   if (state->fields[kTdKind].flags == 0) {
-    ResetTransformDialogRecord(state);
+    ResetTransformDialogRecord(sketch.defaults, state);
     // Marks made before the first transform dialog of the sketch choose its
     // sources as a mark made later would.
     for (int32_t slot :
@@ -242,7 +240,7 @@ TransformDialogRecord* CurrentTransformDialogRecord() {
   return state;
 }
 
-void ResetTransformDialogRecord(TransformDialogRecord* state) {
+void ResetTransformDialogRecord(const SketchDefaults& defaults, TransformDialogRecord* state) {
   if (state == nullptr) return;
   *state = TransformDialogRecord{};
   for (int32_t f = 0; f < kTransformDialogFieldCount; ++f) {
@@ -267,7 +265,7 @@ void ResetTransformDialogRecord(TransformDialogRecord* state) {
         break;
     }
   }
-  const int32_t unit = ActiveSketchDefaults().lengthUnit;
+  const int32_t unit = defaults.lengthUnit;
   const double distance = unit == 0 ? 100.0 : PixelsPerLengthUnit(unit);
   state->fields[kTdDistance].value.d = distance;
   state->fields[kTdVertical].value.d = distance;
@@ -277,9 +275,9 @@ void ResetTransformDialogRecord(TransformDialogRecord* state) {
   state->fields[kTdDenominator].value.d = 2.0;
 }
 
-void ConvertDialogUnits(TransformDialogRecord* state, bool toDisplay, int32_t kind) {
+void ConvertDialogUnits(const SketchDefaults& d, TransformDialogRecord* state, bool toDisplay,
+                        int32_t kind) {
   if (state == nullptr) return;
-  const SketchDefaults& d = ActiveSketchDefaults();
   const bool degrees = d.angleUnit == 1 || d.angleUnit == 2;
   const double angleFactor = degrees ? 180.0 / kPi : 1.0;
   const double distanceFactor = d.lengthUnit == 0 ? 1.0 : PixelsPerLengthUnit(d.lengthUnit);
@@ -331,9 +329,9 @@ int32_t TransformDialogRow(const TransformDialogRecord& state) {
   }
 }
 
-int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRecord& state,
-                              bool quiet) {
-  if (request == nullptr || CurrentSketch() == nullptr) return 0;
+int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
+                              const TransformDialogRecord& state, bool quiet) {
+  if (request == nullptr) return 0;
   request->quiet = quiet ? 1 : 0;
   request->givens = 0;
   request->params = 0;
@@ -343,17 +341,17 @@ int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRe
   request->parentCount = desc->parentCount;
   request->paramWords = desc->paramWords;
   const uint32_t givenWords = desc->parentCount - 1u;
-  if (givenWords >= 1 && !CurrentHeap().AllocCounted(givenWords, &request->givens, givenWords)) {
+  if (givenWords >= 1 && !sketch.heap.AllocCounted(givenWords, &request->givens, givenWords)) {
     return 0;
   }
   if (desc->paramWords > 0 &&
-      !CurrentHeap().AllocCounted(desc->paramWords, &request->params, desc->paramWords)) {
-    FreeRequest(request);
+      !sketch.heap.AllocCounted(desc->paramWords, &request->params, desc->paramWords)) {
+    FreeRequest(sketch, request);
     return 0;
   }
   auto fail = [&](int32_t message) {
     if (!quiet && message != 0) ShowEngineMessage(message, 0);
-    FreeRequest(request);
+    FreeRequest(sketch, request);
     return 0;
   };
 
@@ -367,7 +365,7 @@ int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRe
       objects[k] = MarkedSlotObject(source.slots[k]);
       // A given the marks do not hold cannot become a parent.
       if (objects[k] == nullptr || at >= givenWords) return fail(0);
-      CurrentHeap().GetBlockData(request->givens, nullptr)[at++] =
+      sketch.heap.GetBlockData(request->givens, nullptr)[at++] =
           static_cast<uint32_t>(objects[k]->self);
       bool undefined = !objects[k]->defined;
       if (!undefined && IsValueFlag(source.flag)) {
@@ -386,25 +384,25 @@ int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRe
 
   // 2. The centre or the mirror cannot be its own image.
   if (!quiet) {
-    const std::vector<ObjRef> selected = SelectedObjects();
+    const std::vector<ObjRef> selected = SelectedRefs(sketch);
     if (selected.size() == 1) {
-      if ((desc->flags & kTfCentre) && ObjectAt(selected[0]) == MarkedSlotObject(kSlotCentre)) {
+      if ((desc->flags & kTfCentre) && sketch.At(selected[0]) == MarkedSlotObject(kSlotCentre)) {
         return fail(kMsgOnlyCentre);
       }
-      if ((desc->flags & kTfMirror) && ObjectAt(selected[0]) == MarkedSlotObject(kSlotMirror)) {
+      if ((desc->flags & kTfMirror) && sketch.At(selected[0]) == MarkedSlotObject(kSlotMirror)) {
         return fail(kMsgOnlyMirror);
       }
     }
   }
 
   // 3. Fixed values into the parameter block.
-  uint8_t* block = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(request->params, nullptr));
+  uint8_t* block = reinterpret_cast<uint8_t*>(sketch.heap.GetBlockData(request->params, nullptr));
   size_t offset = 0;
-  const SketchDefaults& defaults = ActiveSketchDefaults();
+  const SketchDefaults& defaults = sketch.defaults;
   if (desc->flags & kTfAngleFixed) {
     const double shown =
         desc->kind == kTransformRotate ? D(state, kTdRotationAngle) : D(state, kTdPolarAngle);
-    const double radians = DisplayAngleToRadians(shown);
+    const double radians = DisplayAngleToRadians(defaults, shown);
     if (desc->kind == kTransformRotate && radians == 0.0) return fail(kMsgZeroRotation);
     if (!std::isfinite(radians)) return fail(0);
     PutDouble(block + offset, -std::sin(radians));
@@ -441,50 +439,56 @@ int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRe
   return 1;
 }
 
-int32_t CreateTransformImages(TransformRequest* request) {
+int32_t CreateTransformImages(Sketch& sketch, TransformRequest* request) {
   if (request == nullptr) return 0;
-  StepData data{request, SelectedObjects()};
+  StepData data{sketch, request, SelectedRefs(sketch)};
   GObj* last = nullptr;
   if (!data.list.empty()) {
     int32_t genus = 0;
     for (size_t i = 0; i < data.list.size(); ++i) {
-      const GObj* obj = ObjectAt(data.list[i]);
+      const GObj* obj = sketch.At(data.list[i]);
       if (obj != nullptr) genus = i == 0 ? obj->genus : CommonGenus(genus, obj->genus);
     }
     last = CreateObjectBatch(request->quiet == 0, false, static_cast<int32_t>(data.list.size()),
                              &TransformImageStep, &CreationRollback, &data,
                              UndoTextCode(genus, data.list.size() > 1));
   }
-  FreeRequest(request);
+  FreeRequest(sketch, request);
   return last != nullptr ? 1 : 0;
 }
 
-int32_t UpdateTransformPreview(void* context) {
-  auto* state = static_cast<TransformDialogRecord*>(context);
-  Sketch* sketch = CurrentSketch();
-  if (state == nullptr || sketch == nullptr) return 0;
-  if (g_preview.exists && g_preview.sketch == sketch) {
+int32_t UpdateTransformPreview(Sketch& sketch, TransformDialogRecord* state) {
+  if (state == nullptr) return 0;
+  if (g_preview.exists && g_preview.sketch == &sketch) {
     g_preview.exists = false;
     // Each step takes one record back; a sketch never holds more records
     // than objects made since, so the bound only stops a broken history.
-    for (size_t guard = 0; sketch->undoCurrent != g_preview.undoPosition &&
-                           sketch->undoCurrent != nullptr && guard < 1024;
+    for (size_t guard = 0; sketch.undoCurrent != g_preview.undoPosition &&
+                           sketch.undoCurrent != nullptr && guard < 1024;
          ++guard) {
       if (StepUndoRedo(true) != 0) break;
     }
     // The preview's steps are not the user's: nothing of them stays to redo.
-    DropRedoSteps(sketch, nullptr);
-    ReselectSaved();
+    DropRedoSteps(&sketch, nullptr);
+    ReselectSaved(sketch);
   }
   g_preview.exists = false;
   if (I(*state, kTdPreviewActive) != 1) return 0;
   TransformRequest request;
   request.row = TransformDialogRow(*state);
-  if (!BuildTransformRequest(&request, *state, true)) return 0;
-  g_preview.sketch = sketch;
-  g_preview.undoPosition = sketch->undoCurrent;
-  g_preview.exists = CreateTransformImages(&request) != 0;
+  if (!BuildTransformRequest(sketch, &request, *state, true)) return 0;
+  g_preview.sketch = &sketch;
+  g_preview.undoPosition = sketch.undoCurrent;
+  g_preview.exists = CreateTransformImages(sketch, &request) != 0;
   return 0;
+}
+
+int32_t UpdateTransformPreview(void* context) {
+  // The dialog's callback runs while the command's sketch is current.
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr
+             ? UpdateTransformPreview(*sketch, static_cast<TransformDialogRecord*>(context))
+             : 0;
 }
 
 void SyncTransformDialogMark(TransformDialogRecord* state, int32_t slot, bool marked) {
@@ -526,7 +530,10 @@ bool TransformPickFilter(GObj* obj, const TransformDialogRecord& state, int32_t*
                      (marker && obj != MarkedSlotObject(kSlotAngleMarker));
   auto centreCandidate = [&]() {
     if (!point || obj == MarkedSlotObject(kSlotCentre)) return false;
-    const std::vector<ObjRef> selected = SelectedObjects();
+    // The pick's callback runs while the command's sketch is current.
+    const Sketch* sketch = CurrentSketch();
+    const std::vector<ObjRef> selected =
+        sketch != nullptr ? SelectedRefs(*sketch) : std::vector<ObjRef>{};
     return !(selected.size() == 1 && selected[0] == obj->self);
   };
   switch (I(state, kTdKind)) {
@@ -633,22 +640,20 @@ int32_t TransformPickChangeCount() {
   return g_pickChanges;
 }
 
-int32_t RunTransformDialog(int32_t kind) {
-  Sketch* sketch = CurrentSketch();
-  TransformDialogRecord* state = CurrentTransformDialogRecord();
-  if (sketch == nullptr || state == nullptr) return 0;
+int32_t RunTransformDialog(Sketch& sketch, int32_t kind) {
+  TransformDialogRecord* state = CurrentTransformDialogRecord(sketch);
   g_preview = PreviewState{};
-  g_preview.sketch = sketch;
-  g_preview.savedSelection = SelectedObjects();
+  g_preview.sketch = &sketch;
+  g_preview.savedSelection = SelectedRefs(sketch);
   SetI(state, kTdKind, kind);
   if ((kind == kTransformCommandRotate || kind == kTransformCommandDilate) &&
       FindOrMarkCenter(kind) == nullptr) {
     g_preview = PreviewState{};
     return 0;
   }
-  ConvertDialogUnits(state, true, kind);
+  ConvertDialogUnits(sketch.defaults, state, true, kind);
   SetI(state, kTdPreviewActive, 1);
-  UpdateTransformPreview(state);
+  UpdateTransformPreview(sketch, state);
   // A dialog or property sheet that was active stays out of reach until
   // this dialog ends.
   void* disabled = DialogSvc().DisableActiveDialog();
@@ -658,23 +663,25 @@ int32_t RunTransformDialog(int32_t kind) {
   // The dialog may have run while another sketch was current; its state
   // and preview belong to this one.
   SetI(state, kTdPreviewActive, 0);
-  UpdateTransformPreview(state);
+  UpdateTransformPreview(sketch, state);
   int32_t result = 0;
   if (answer == 1) {
-    ReselectSaved();
+    ReselectSaved(sketch);
     TransformRequest request;
     request.row = TransformDialogRow(*state);
-    if (BuildTransformRequest(&request, *state, false)) result = CreateTransformImages(&request);
+    if (BuildTransformRequest(sketch, &request, *state, false)) {
+      result = CreateTransformImages(sketch, &request);
+    }
   }
   g_preview = PreviewState{};
-  ConvertDialogUnits(state, false, kind);
+  ConvertDialogUnits(sketch.defaults, state, false, kind);
   return result;
 }
 
 void TransformCommand(Sketch* sketch, int32_t kind) {
   if (sketch == nullptr) return;
-  for (ObjRef ref : SelectedObjects()) {
-    GObj* obj = ObjectAt(ref);
+  for (ObjRef ref : SelectedRefs(*sketch)) {
+    GObj* obj = sketch->At(ref);
     if (obj != nullptr &&
         (GenusIsA(obj->genus, kGenusText) || GenusIsA(obj->genus, kGenusMarker))) {
       DeselectObject(obj);
@@ -685,16 +692,16 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
       ShowEngineMessage(kMsgNoMirror, 0);
       return;
     }
-    TransformDialogRecord* state = CurrentTransformDialogRecord();
+    TransformDialogRecord* state = CurrentTransformDialogRecord(*sketch);
     TransformRequest request;
     request.row = kRowReflect;
-    if (state != nullptr && BuildTransformRequest(&request, *state, false)) {
-      CreateTransformImages(&request);
+    if (BuildTransformRequest(*sketch, &request, *state, false)) {
+      CreateTransformImages(*sketch, &request);
     }
     return;
   }
   if (kind >= kTransformCommandTranslate && kind <= kTransformCommandDilate) {
-    RunTransformDialog(kind);
+    RunTransformDialog(*sketch, kind);
   }
 }
 

@@ -14,6 +14,7 @@
 namespace vel {
 
 struct Sketch;
+struct SketchDefaults;
 class Modules;
 
 enum TransformCommandKind : int32_t {
@@ -32,19 +33,22 @@ struct TransformRequest {
   int32_t quiet = 0;
 };
 
-// The current sketch's record, reset to its defaults on first use.
-TransformDialogRecord* CurrentTransformDialogRecord();
-void ResetTransformDialogRecord(TransformDialogRecord* state);
-void ConvertDialogUnits(TransformDialogRecord* state, bool toDisplay, int32_t kind);
+// The sketch's record, reset to its defaults on first use.
+TransformDialogRecord* CurrentTransformDialogRecord(Sketch& sketch);
+void ResetTransformDialogRecord(const SketchDefaults& defaults, TransformDialogRecord* state);
+void ConvertDialogUnits(const SketchDefaults& defaults, TransformDialogRecord* state,
+                        bool toDisplay, int32_t kind);
 
 int32_t TransformDialogRow(const TransformDialogRecord& state);
 // 1 when the request is complete (its blocks are then the caller's:
 // CreateTransformImages frees them).
-int32_t BuildTransformRequest(TransformRequest* request, const TransformDialogRecord& state,
-                              bool quiet);
+int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
+                              const TransformDialogRecord& state, bool quiet);
 // 1 when images were made (or existing objects reused as images).
-int32_t CreateTransformImages(TransformRequest* request);
-// The dialog's field-change callback: removes the preview and builds it again.
+int32_t CreateTransformImages(Sketch& sketch, TransformRequest* request);
+// Removes the preview and builds it again.
+int32_t UpdateTransformPreview(Sketch& sketch, TransformDialogRecord* state);
+// The dialog's field-change callback: the same on the current sketch.
 int32_t UpdateTransformPreview(void* state);
 // The mark slots' notice for slots 2 to 23.
 void SyncTransformDialogMark(TransformDialogRecord* state, int32_t slot, bool marked);
@@ -65,7 +69,7 @@ struct TransformDialogRunnerHook {
   TransformDialogRunner run = nullptr;
 };
 
-int32_t RunTransformDialog(int32_t kind);
+int32_t RunTransformDialog(Sketch& sketch, int32_t kind);
 // Action 4 of the command table; the argument is the kind.
 void TransformCommand(Sketch* sketch, int32_t kind);
 

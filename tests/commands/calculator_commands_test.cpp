@@ -171,13 +171,13 @@ TEST_F(CalculatorCommandTest, CancelOrBadSourceCreatesNothingAndRestoresCounters
     CurrentSketch()->labelCounters[0].number = 9;
     return 2;
   };
-  EXPECT_EQ(RunCalculatorCommand(0), 0);
+  EXPECT_EQ(RunCalculatorCommand(*sketch, 0), 0);
   EXPECT_EQ(dialogs.runs, 1);
   EXPECT_TRUE(MadeSince(before).empty());
   EXPECT_EQ(sketch->labelCounters[0].number, 5);
   // Accepted but does not parse.
   Types("1+");
-  EXPECT_EQ(RunCalculatorCommand(0), 0);
+  EXPECT_EQ(RunCalculatorCommand(*sketch, 0), 0);
   EXPECT_TRUE(MadeSince(before).empty());
 }
 
@@ -190,7 +190,7 @@ TEST_F(CalculatorCommandTest, AParameterMadeInTheCalculatorJoinsTheNewCalculatio
     EXPECT_TRUE(SetExpressionSourceTokens(r->source, tokens, 3));
     return 1;
   };
-  ASSERT_EQ(RunCalculatorCommand(0), 1);
+  ASSERT_EQ(RunCalculatorCommand(*sketch, 0), 1);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 2u);
   EXPECT_TRUE(Calculation::IsParameter(made[0]));
@@ -205,16 +205,16 @@ TEST_F(CalculatorCommandTest, AParameterMadeInTheCalculatorJoinsTheNewCalculatio
 
 TEST_F(CalculatorCommandTest, NewFunctionStartsPolarUnderAPolarGrid) {
   Types("x");
-  ASSERT_EQ(RunCalculatorCommand(kCalcFunction), 1);
+  ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcFunction), 1);
   EXPECT_EQ(seen.source->kind, kExprYOfX);
   EXPECT_EQ(seen.caption, 41);
   BuiltSystem polar = BuildUnitPointSystem(300, 300, 40, 40, kGridPolar);
   ASSERT_NE(SetMark(kSlotCoordSystem, polar.system, nullptr, false), 0);
-  ASSERT_EQ(RunCalculatorCommand(kCalcFunction), 1);
+  ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcFunction), 1);
   EXPECT_EQ(seen.source->kind, kExprROfTheta);
   // The equation form preference picks the notation.
   sketch->defaults.newFunctionsUseEquationForm = 1;
-  ASSERT_EQ(RunCalculatorCommand(kCalcFunction), 1);
+  ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcFunction), 1);
   EXPECT_EQ(seen.notationStyle, 0);
 }
 
@@ -224,7 +224,7 @@ TEST_F(CalculatorCommandTest, PlotNewFunctionMakesFunctionAndPlotInOneStep) {
   ASSERT_NE(SetMark(kSlotCoordSystem, system.system, nullptr, false), 0);
   const std::vector<GObj*> before = Linked();
   Types("x*x");
-  ASSERT_EQ(RunCalculatorCommand(kCalcFunction | kCalcPlot), 1);
+  ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcFunction | kCalcPlot), 1);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(made[0]->row, kRowFree);  // a function of nothing but x
@@ -241,7 +241,7 @@ TEST_F(CalculatorCommandTest, PlotWithoutACoordinateSystemFailsAndPutsTheUnitBac
   shell.messageBoxAnswer = true;  // switch to radians
   const std::vector<GObj*> before = Linked();
   Types("sin(x)");
-  EXPECT_EQ(RunCalculatorCommand(kCalcFunction | kCalcPlot), 0);
+  EXPECT_EQ(RunCalculatorCommand(*sketch, kCalcFunction | kCalcPlot), 0);
   EXPECT_TRUE(MadeSince(before).empty());
   EXPECT_EQ(sketch->defaults.angleUnit, 1);
 }
@@ -256,12 +256,12 @@ TEST_F(CalculatorCommandTest, TrigUnitCheckAsksOnceAndRemembersARefusal) {
   shell.messageBoxAnswer = false;
   bool h = true;
   bool v = true;
-  TrigUnitCheck(source, &h, &v, 142);
+  TrigUnitCheck(*sketch, source, &h, &v, 142);
   EXPECT_EQ(shell.messageBoxes.size(), 1u);
   EXPECT_FALSE(h);
   EXPECT_FALSE(v);
   EXPECT_EQ(sketch->defaults.angleUnit, 1);
-  TrigUnitCheck(source, &h, &v, 142);
+  TrigUnitCheck(*sketch, source, &h, &v, 142);
   EXPECT_EQ(shell.messageBoxes.size(), 1u);
   ResetTrigUnitRefusal();
 
@@ -283,7 +283,7 @@ TEST_F(CalculatorCommandTest, TrigUnitCheckAsksOnceAndRemembersARefusal) {
     const std::vector<uint16_t> t = testing_support::Tokens(c.text);
     ASSERT_TRUE(SetExpressionSourceTokens(&source, t.data(), static_cast<int32_t>(t.size())));
     source.kind = c.kind;
-    TrigUnitCheck(source, &h, &v, 142);
+    TrigUnitCheck(*sketch, source, &h, &v, 142);
     EXPECT_EQ(h, c.h) << c.text << " " << c.kind;
     EXPECT_EQ(v, c.v) << c.text << " " << c.kind;
   }
@@ -307,7 +307,7 @@ TEST_F(CalculatorCommandTest, ParentListAndTokenRenumbering) {
   ASSERT_TRUE(SetExpressionSourceTokens(&source, AsCalculation(edited)->source.tokens,
                                         AsCalculation(edited)->source.count));
   bool visible = false;
-  HeapHandle list = BuildCalculatorParents(&source, edited, &visible);
+  HeapHandle list = BuildCalculatorParents(*sketch, &source, edited, &visible);
   // Selected candidates reversed, then the old parents reversed.
   EXPECT_EQ(List(list), (std::vector<ObjRef>{s->self, b->self, a->self}));
   EXPECT_TRUE(visible);
@@ -320,7 +320,7 @@ TEST_F(CalculatorCommandTest, ParentListAndTokenRenumbering) {
   EXPECT_EQ(source.tokens[2], kTokenValueRef | 1);
   CurrentHeap().Free(&list);
   FreeExpressionSource(&source);
-  EXPECT_EQ(List(ChainToHeapList(kNoObject)), std::vector<ObjRef>{});
+  EXPECT_EQ(List(ChainToHeapList(*sketch, kNoObject)), std::vector<ObjRef>{});
 }
 
 TEST_F(CalculatorCommandTest, PickAcceptAppendsOnceAndSelectsTheNewParent) {
@@ -352,7 +352,7 @@ TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions)
   ClearSelection();
   SelectObject(c);
   Types("$0*10");
-  ASSERT_EQ(RunCalculatorCommand(kCalcEdit), 1);
+  ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcEdit), 1);
   EXPECT_EQ(seen.caption, 42);
   EXPECT_DOUBLE_EQ(ValueOf(c), 20.0);
   ASSERT_EQ(StepUndoRedo(true), 0);
@@ -368,7 +368,7 @@ TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions)
     ClearSelection();
     SelectObject(f);
     seen = CalculatorRequest{};
-    EXPECT_EQ(RunCalculatorCommand(kCalcFunction | kCalcEdit), 0);
+    EXPECT_EQ(RunCalculatorCommand(*sketch, kCalcFunction | kCalcEdit), 0);
     EXPECT_EQ(seen.source, nullptr);  // the calculator never opened
   }
   EXPECT_EQ(Shown(u"导数"), 1u);

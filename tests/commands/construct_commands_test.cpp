@@ -308,7 +308,7 @@ TEST_F(ConstructCommandsTest, EveryRecipeBuildsItsRowsOnItsParents) {
     shell.asked.clear();
     UndoRecord* previous = sketch->undoCurrent;
     const std::set<GObj*> before = Linked();
-    GObj* last = RunConstructionRecipe(c.offset, nullptr);
+    GObj* last = RunConstructionRecipe(*sketch, c.offset, nullptr);
     const std::vector<GObj*> made = MadeSince(before);
     ASSERT_EQ(made.size(), c.made.size());
     EXPECT_EQ(last, made.back());
@@ -337,7 +337,7 @@ TEST_F(ConstructCommandsTest, RowsWithoutAnEvaluatorMakeNothing) {
   Select(std::vector<Name>{kLen1, kLen2});
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
-  EXPECT_EQ(RunConstructionRecipe(146, nullptr), nullptr);
+  EXPECT_EQ(RunConstructionRecipe(*sketch, 146, nullptr), nullptr);
   EXPECT_EQ(Linked(), before);
   EXPECT_EQ(sketch->undoCurrent, previous);
   EXPECT_TRUE(IsSelected(objects[kLen1]));
@@ -346,7 +346,7 @@ TEST_F(ConstructCommandsTest, RowsWithoutAnEvaluatorMakeNothing) {
 TEST_F(ConstructCommandsTest, NewObjectsAreSelected) {
   BuildScene(false);
   Select(std::vector<Name>{kA, kAB, kC});
-  GObj* last = RunConstructionRecipe(5, nullptr);
+  GObj* last = RunConstructionRecipe(*sketch, 5, nullptr);
   ASSERT_NE(last, nullptr);
   std::vector<GObj*> selected;
   for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected))
@@ -380,7 +380,7 @@ TEST_F(ConstructCommandsTest, OffsetsAndJumpsStayInsideTheCode) {
     Select(std::vector<Name>{kA, kAB, kBC});
     const std::set<GObj*> before = Linked();
     UndoRecord* previous = sketch->undoCurrent;
-    EXPECT_EQ(RunRecipeCode(c.code, c.offset, nullptr), nullptr) << "offset " << c.offset;
+    EXPECT_EQ(RunRecipeCode(*sketch, c.code, c.offset, nullptr), nullptr) << "offset " << c.offset;
     EXPECT_EQ(MadeSince(before), std::vector<GObj*>{});
     EXPECT_EQ(sketch->undoCurrent, previous);
   }
@@ -389,12 +389,12 @@ TEST_F(ConstructCommandsTest, OffsetsAndJumpsStayInsideTheCode) {
   Select(std::vector<Name>{kA, kB});
   const std::set<GObj*> before = Linked();
   for (int32_t offset : {189, kRecipeCodeSize, kRecipeCodeSize + 1, 5000}) {
-    EXPECT_EQ(RunConstructionRecipe(offset, nullptr), nullptr) << "offset " << offset;
+    EXPECT_EQ(RunConstructionRecipe(*sketch, offset, nullptr), nullptr) << "offset " << offset;
   }
   EXPECT_EQ(Linked(), before);
   // Bits 30 and 31 say where the command shows in the context menu.
   Select(std::vector<Name>{kAB});
-  GObj* midpoint = RunConstructionRecipe(static_cast<int32_t>(0xC000000Au), nullptr);
+  GObj* midpoint = RunConstructionRecipe(*sketch, static_cast<int32_t>(0xC000000Au), nullptr);
   ASSERT_NE(midpoint, nullptr);
   EXPECT_EQ(midpoint->row, kRowMidpoint);
 }
@@ -405,7 +405,7 @@ TEST_F(ConstructCommandsTest, MovesSkipAnAbsentObject) {
   BuildScene(false);
   const std::vector<uint8_t> code = {1, 3, 6, 54, 0, kRowAngleBisector};
   Select(std::vector<Name>{kC, kA, kB});
-  GObj* made = RunRecipeCode(code, 0, nullptr);
+  GObj* made = RunRecipeCode(*sketch, code, 0, nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(ParentsOf(made), Objects({kC, kA, kB}));
 }
@@ -419,7 +419,7 @@ TEST_F(ConstructCommandsTest, DefaultSystemIsMadeWhenMissing) {
   Select(std::vector<Name>{kA});
   CoordSystemRequest polar;
   polar.form = kGridPolar;
-  GObj* coordinates = RunConstructionRecipe(104, &polar);
+  GObj* coordinates = RunConstructionRecipe(*sketch, 104, &polar);
   ASSERT_NE(coordinates, nullptr);
   GObj* system = MarkedSlotObject(kSlotCoordSystem);
   ASSERT_TRUE(IsCoordSystem(system));
@@ -428,7 +428,7 @@ TEST_F(ConstructCommandsTest, DefaultSystemIsMadeWhenMissing) {
   // A second run finds it.
   Select(std::vector<Name>{kB});
   const std::set<GObj*> before = Linked();
-  ASSERT_NE(RunConstructionRecipe(104, nullptr), nullptr);
+  ASSERT_NE(RunConstructionRecipe(*sketch, 104, nullptr), nullptr);
   EXPECT_EQ(MadeSince(before).size(), 1u);
 }
 
@@ -443,7 +443,7 @@ TEST_F(ConstructCommandsTest, FittedSystemForPlottedValues) {
   ASSERT_NE(x, nullptr);
   ASSERT_NE(y, nullptr);
   Select(std::vector<GObj*>{x, y});
-  GObj* plotted = RunConstructionRecipe(108, nullptr);
+  GObj* plotted = RunConstructionRecipe(*sketch, 108, nullptr);
   ASSERT_NE(plotted, nullptr);
   GObj* system = MarkedSlotObject(kSlotCoordSystem);
   ASSERT_TRUE(IsCoordSystem(system));
@@ -489,7 +489,7 @@ TEST_F(ConstructCommandsTest, DomainQuestionComesOnceAndNoMakesNothing) {
       shell.asked.clear();
       shell.answer = yes;
       const std::set<GObj*> before = Linked();
-      RunConstructionRecipe(c.offset, nullptr);
+      RunConstructionRecipe(*sketch, c.offset, nullptr);
       const size_t made = MadeSince(before).size();
       if (c.message == 0) {
         EXPECT_TRUE(shell.asked.empty());
@@ -706,7 +706,7 @@ TEST_F(ConstructCommandsTest, SharedEndpointPointsSelectedFarVertexFar) {
   BuildScene(false);
   // Two segments meeting at B, the older selected first, with a circle too.
   Select(std::vector<Name>{kCircle, kBC, kAB});
-  ASSERT_EQ(ConstructSharedEndpointPoints(), 1);
+  ASSERT_EQ(ConstructSharedEndpointPoints(*sketch), 1);
   std::vector<GObj*> selected;
   for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected))
     selected.insert(selected.begin(), at);
@@ -720,13 +720,13 @@ TEST_F(ConstructCommandsTest, SharedEndpointPointsSelectedFarVertexFar) {
     HookSlot<ObjectPairConstructionHook>& pairs =
         ProgramModules().Hooks<ObjectPairConstructionHook>();
     pairs.Replace<ObjectPairConstruction>(&ObjectPairConstructionHook::construct, nullptr);
-    EXPECT_EQ(ConstructSharedEndpointPoints(), 0);
+    EXPECT_EQ(ConstructSharedEndpointPoints(*sketch), 0);
     pairs.Replace(&ObjectPairConstructionHook::construct, &PairOfDefiningPoints);
     EXPECT_EQ(Linked(), before);
     EXPECT_TRUE(IsSelected(objects[pair[0]]));
   }
   Select(std::vector<Name>{kAB, kCD});
-  EXPECT_EQ(RunConstructionRecipe(167, nullptr), nullptr);
+  EXPECT_EQ(RunConstructionRecipe(*sketch, 167, nullptr), nullptr);
 }
 
 TEST_F(ConstructCommandsTest, ArcInteriorFollowsTheChosenKind) {
@@ -738,6 +738,35 @@ TEST_F(ConstructCommandsTest, ArcInteriorFollowsTheChosenKind) {
     GObj* made = ObjectAt(sketch->selectionHead);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->row, kind == kArcInteriorSector ? kRowSector : kRowArcSegment);
+  }
+}
+
+// An action without an active document (null sketch) makes and hides
+// nothing, even where the current sketch has a selection it could use.
+TEST_F(ConstructCommandsTest, WithoutASketchTheActionsDoNothing) {
+  BuildScene(false);
+  struct Case {
+    const char* what;
+    CommandAction action;
+    int32_t argument;
+    std::vector<Name> selection;
+  };
+  const Case cases[] = {
+      {"recipe", &RunRecipeCommand, static_cast<int32_t>(0xC000000Au), {kAB}},
+      {"connect", &ConnectPointsCommand, kRowSegment, {kA, kD}},
+      {"intersect", &IntersectCommand, 0, {kCircle, kLine}},
+      {"point on object", &PointOnObjectCommand, 0, {kCircle}},
+      {"hide", &HideSelectedObjects, 0, {kAB}},
+      {"arc interior", &ArcInteriorCommand, 0, {kArc}},
+  };
+  for (const Case& c : cases) {
+    Select(c.selection);
+    const std::set<GObj*> before = Linked();
+    UndoRecord* step = sketch->undoCurrent;
+    c.action(nullptr, c.argument);
+    EXPECT_EQ(Linked(), before) << c.what;
+    EXPECT_EQ(sketch->undoCurrent, step) << c.what;
+    for (Name n : c.selection) EXPECT_EQ(objects[n]->hidden, kShown) << c.what;
   }
 }
 

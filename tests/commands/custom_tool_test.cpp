@@ -423,11 +423,11 @@ TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
       {u"{3}", u"{3}"}, {u"{}{1", u"{}{1"}, {u"M{01}", u"MA"}, {u"{99999999999}", u"{99999999999}"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ExpandGivenReferences(c.formula, record), c.expected)
+    EXPECT_EQ(ExpandGivenReferences(*sketch, c.formula, record), c.expected)
         << std::string(c.formula.begin(), c.formula.end());
   }
   const std::u16string longFormula(300, u'x');
-  EXPECT_EQ(ExpandGivenReferences(longFormula, record).size(), 255u);
+  EXPECT_EQ(ExpandGivenReferences(*sketch, longFormula, record).size(), 255u);
 }
 
 TEST_F(CustomToolTest, ALabelFormulaNamesTheNewObjectAfterItsGiven) {

@@ -238,12 +238,12 @@ TEST_F(GraphCommandTest, AGivenTheSelectionNoLongerHoldsBuildsNothing) {
   Select({});
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
-  EXPECT_EQ(
-      CreateCoordinateSystem(0, kGridSquare, 0, kSelectionOrigin, true, true, nullptr, nullptr),
-      nullptr);
-  EXPECT_EQ(
-      CreateCoordinateSystem(0, kGridSquare, 0, kSelectionUnitCircle, true, true, nullptr, nullptr),
-      nullptr);
+  EXPECT_EQ(CreateCoordinateSystem(*sketch, 0, kGridSquare, 0, kSelectionOrigin, true, true,
+                                   nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(CreateCoordinateSystem(*sketch, 0, kGridSquare, 0, kSelectionUnitCircle, true, true,
+                                   nullptr, nullptr),
+            nullptr);
   EXPECT_TRUE(MadeSince(before).empty());
   EXPECT_EQ(sketch->undoCurrent, previous);
 }
@@ -305,7 +305,7 @@ TEST_F(GraphCommandTest, AFailedStepTakesBackTheStepsBeforeIt) {
     GObj* system = nullptr;
     {
       fakes::FailingAllocator failing(successes);
-      system = CreateCoordinateSystem(0, kGridSquare, 0, 0, true, true, nullptr, nullptr);
+      system = CreateCoordinateSystem(*sketch, 0, kGridSquare, 0, 0, true, true, nullptr, nullptr);
     }
     const std::vector<GObj*> made = MadeSince(before);
     if (system == nullptr) {
@@ -335,7 +335,8 @@ TEST_F(GraphCommandTest, TheDefaultUnitIsTheDistanceUnitRaisedToTenPixels) {
     services.document.preferences.unitFactors[1] = c.pixelsPerUnit;
     sketch->defaults.lengthUnit = c.lengthUnit;
     ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
-    GObj* system = CreateCoordinateSystem(0, kGridSquare, 0, 0, false, false, nullptr, nullptr);
+    GObj* system =
+        CreateCoordinateSystem(*sketch, 0, kGridSquare, 0, 0, false, false, nullptr, nullptr);
     ASSERT_NE(system, nullptr);
     EXPECT_DOUBLE_EQ(AsCoordSystem(system)->unitX, c.unit);
     EXPECT_DOUBLE_EQ(AsCoordSystem(system)->unitY, c.unit);
@@ -344,7 +345,7 @@ TEST_F(GraphCommandTest, TheDefaultUnitIsTheDistanceUnitRaisedToTenPixels) {
 
 TEST_F(GraphCommandTest, NoToTheHiddenSystemQuestionShowsItInstead) {
   BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
-  SetGridShown(b.system, false);
+  SetGridShown(*sketch, b.system, false);
   for (GObj* obj : {b.system, b.xAxis, b.yAxis, b.origin, b.xUnit}) {
     EXPECT_EQ(obj->hidden, kHiddenByUser);
   }
@@ -381,7 +382,7 @@ TEST_F(GraphCommandTest, HidingTheSystemKeepsWhatOtherObjectsStillUse) {
   GObj* segment = Build(kRowSegment, {b.origin, other});
   Select({other, b.xAxis});
   UndoRecord* previous = sketch->undoCurrent;
-  SetGridShown(b.system, false);
+  SetGridShown(*sketch, b.system, false);
   // The origin carries a segment: it stays; the axis leaves the selection.
   EXPECT_EQ(b.origin->hidden, kShown);
   for (GObj* obj : {b.system, b.xAxis, b.yAxis, b.xUnit, b.yUnit}) {
@@ -394,7 +395,7 @@ TEST_F(GraphCommandTest, HidingTheSystemKeepsWhatOtherObjectsStillUse) {
 
   // Showing always brings the whole construction back, in one step.
   GObj::SetHiddenState(b.origin, kHiddenByUser, false);
-  SetGridShown(b.system, true);
+  SetGridShown(*sketch, b.system, true);
   for (GObj* obj : {b.system, b.xAxis, b.yAxis, b.xUnit, b.yUnit, b.origin}) {
     EXPECT_EQ(obj->hidden, kShown);
   }
@@ -403,7 +404,7 @@ TEST_F(GraphCommandTest, HidingTheSystemKeepsWhatOtherObjectsStillUse) {
   EXPECT_EQ(b.origin->hidden, kHiddenByUser);
   // Nothing to change: no step.
   UndoRecord* now = sketch->undoCurrent;
-  SetGridShown(b.system, false);
+  SetGridShown(*sketch, b.system, false);
   EXPECT_EQ(sketch->undoCurrent, now);
 }
 
@@ -535,7 +536,7 @@ TEST_F(GraphCommandTest, ANewSystemIsFittedToPlottedData) {
     record.mode = c.mode;
     record.firstValue = c.first;
     record.secondValue = c.second;
-    GObj* point = CreatePlottedPoint(&record);
+    GObj* point = CreatePlottedPoint(*fresh, &record);
     GObj* system = Marked();
     ASSERT_NE(point, nullptr);
     ASSERT_TRUE(IsCoordSystem(system));

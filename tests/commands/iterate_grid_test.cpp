@@ -95,7 +95,7 @@ class IterateGridTest : public ValueFixture {
   // dialog.
   bool Open(IterateGrid* grid, bool depthValue = false) {
     bool dropped = false;
-    if (grid->Init(depthValue, &dropped) != 0 || grid->MarkCandidates() != 0) return false;
+    if (grid->Init(*sketch, depthValue, &dropped) != 0 || grid->MarkCandidates() != 0) return false;
     grid->dialogOpen = true;
     grid->RebuildPreview(false);
     grid->SyncControls();
@@ -140,7 +140,7 @@ TEST_F(IterateGridTest, SelectionKeepsFreePointsAndSaysWhatWasWrong) {
     for (GObj* obj : c.selection) SelectObject(obj);
     IterateGrid grid;
     bool dropped = false;
-    EXPECT_EQ(grid.Init(false, &dropped), c.message);
+    EXPECT_EQ(grid.Init(*sketch, false, &dropped), c.message);
     EXPECT_EQ(dropped, c.dropped);
     std::vector<GObj*> kept;
     for (ObjRef ref : grid.preImages) kept.push_back(ObjectAt(ref));

@@ -152,7 +152,7 @@ TEST_F(LocusCommandTest, TwoUnrelatedPointsDisableBothItems) {
 
   // Running it anyway tells why nothing happens.
   const int32_t before = ObjectCount();
-  LocusCommand::Run(0);
+  LocusCommand::Run(*sketch, 0);
   EXPECT_EQ(ObjectCount(), before);
   ASSERT_EQ(shell.boxes.size(), 1u);
   EXPECT_EQ(shell.boxes[0].caption, u"轨迹");
@@ -240,7 +240,7 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
       });
   const int32_t before = ObjectCount();
   UndoRecord* history = sketch->undoCurrent;
-  LocusCommand::Run(2);
+  LocusCommand::Run(*sketch, 2);
   EXPECT_EQ(askedPage, kPlotPropertiesPage);
   EXPECT_EQ(ObjectCount(), before);
   EXPECT_EQ(sketch->undoCurrent, history);
@@ -253,7 +253,7 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
         return true;
       });
   Select({v, traced});
-  LocusCommand::Run(2);
+  LocusCommand::Run(*sketch, 2);
   EXPECT_EQ(ObjectCount(), before + 1);
   EXPECT_NE(sketch->undoCurrent, history);
   EXPECT_DOUBLE_EQ(RememberedLocusDomain(kLocusDomainPlain).max, 5.0);
@@ -273,7 +273,7 @@ TEST_F(LocusCommandTest, RunningMakesTheLocusTheOnlySelectedObjectWithAHistorySt
   // The command finishes a computation still in progress itself.
   Select({p, q}, false);
   EXPECT_TRUE(CurrentLocusCommandFinding().computing);
-  LocusCommand::Run(0);
+  LocusCommand::Run(*sketch, 0);
   GObj* locus = ObjectAt(sketch->selectionHead);
   ASSERT_NE(locus, nullptr);
   EXPECT_EQ(locus->classIndex, kClassLocus);
@@ -298,7 +298,7 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
   for (GObj* traced : {p, copy}) {
     ClearSelection();
     SelectObject(traced);
-    LocusCommand::Run(1);
+    LocusCommand::Run(*sketch, 1);
     GObj* locus = ObjectAt(sketch->selectionHead);
     ASSERT_NE(locus, nullptr);
     ASSERT_EQ(locus->classIndex, kClassLocus);
@@ -309,7 +309,7 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
   // A free point has no path to run on.
   ClearSelection();
   SelectObject(Pt(1, 1));
-  LocusCommand::Run(1);
+  LocusCommand::Run(*sketch, 1);
   EXPECT_EQ(shell.boxes.size(), 1u);
 }
 

@@ -89,7 +89,7 @@ TEST_F(CropPictureCommandTest, CropAndHideIsOneStep) {
 TEST_F(CropPictureCommandTest, CropOnlyLeavesThePictureShown) {
   GObj* polygon = Square(105, 105);
   Select({picture, polygon});
-  ASSERT_TRUE(CropPictureCommand(1));
+  ASSERT_TRUE(CropPictureCommand(*sketch, 1));
   EXPECT_EQ(Selected()->row, kRowPictureCrop);
   EXPECT_EQ(picture->hidden, 0);
 }
@@ -98,12 +98,12 @@ TEST_F(CropPictureCommandTest, ApartTheyAskBeforeHiding) {
   GObj* polygon = Square(400, 400);
   Select({picture, polygon});
   shell.messageBoxAnswer = false;
-  EXPECT_FALSE(CropPictureCommand(0));
+  EXPECT_FALSE(CropPictureCommand(*sketch, 0));
   ASSERT_EQ(shell.messageBoxes, 1);
   EXPECT_EQ(picture->hidden, 0);
   // Going on crops without hiding: the crop waits, undefined, for them to meet.
   shell.messageBoxAnswer = true;
-  ASSERT_TRUE(CropPictureCommand(0));
+  ASSERT_TRUE(CropPictureCommand(*sketch, 0));
   EXPECT_EQ(picture->hidden, 0);
   GObj* crop = ObjectAt(sketch->lastObject);
   ASSERT_TRUE(IsPicture(crop));
@@ -113,10 +113,10 @@ TEST_F(CropPictureCommandTest, ApartTheyAskBeforeHiding) {
 
 TEST_F(CropPictureCommandTest, NeedsOnePictureAndOneOther) {
   Select({picture});
-  EXPECT_FALSE(CropPictureCommand(1));
+  EXPECT_FALSE(CropPictureCommand(*sketch, 1));
   GObj* polygon = Square(105, 105);
   Select({picture, polygon, Pt(1, 1)});
-  EXPECT_FALSE(CropPictureCommand(1));
+  EXPECT_FALSE(CropPictureCommand(*sketch, 1));
   EXPECT_EQ(shell.messageBoxes, 0);
 }
 

@@ -65,7 +65,7 @@ TEST_F(PictureTransformTest, RotatedPictureSharesTheImageAndTurnsItsCorners) {
   ClearSelection();
   SelectObject(picture);
   const ObjRef last = sketch->lastObject;
-  ASSERT_EQ(RunTransformDialog(kTransformCommandRotate), 1);
+  ASSERT_EQ(RunTransformDialog(*sketch, kTransformCommandRotate), 1);
   GObj* image = ObjectAt(sketch->lastObject);
   ASSERT_TRUE(IsPicture(image));
   EXPECT_EQ(image->defined, 1);

@@ -114,7 +114,8 @@ TEST_F(PlotTest, PlotPointsTakesItsDefaultsAndIgnoresOnlyTheMenuBits) {
   CmdPlotPoints(CurrentSketch(), 1);  // a low bit: nothing
   CmdPlotPoints(CurrentSketch(), 1 << 29);
   EXPECT_TRUE(MadeSince(before).empty());
-  CmdPlotPoints(CurrentSketch(), std::numeric_limits<int32_t>::min());  // bit 31 alone, as the menu passes it
+  CmdPlotPoints(CurrentSketch(),
+                std::numeric_limits<int32_t>::min());  // bit 31 alone, as the menu passes it
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->row, kRowPlotFixedXY);
@@ -194,7 +195,7 @@ TEST_F(PlotTest, PlottedPointRowsFollowModeAndMeasuredCoordinates) {
     record.secondValue = 3.0;
     if (c.firstMeasured) record.firstObject = a->self;
     if (c.secondMeasured) record.secondObject = b->self;
-    GObj* point = CreatePlottedPoint(&record);
+    GObj* point = CreatePlottedPoint(*sketch, &record);
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->row, c.row);
     std::vector<ObjRef> parents;
@@ -222,7 +223,7 @@ TEST_F(PlotTest, ATypedPolarAngleInDegreesIsStoredInRadians) {
   record.mode = kPlotPolar;
   record.firstValue = 2.0;
   record.secondValue = 90.0;
-  GObj* point = CreatePlottedPoint(&record);
+  GObj* point = CreatePlottedPoint(*sketch, &record);
   ASSERT_NE(point, nullptr);
   EXPECT_NEAR(Pos(point).x, 300.0, 1e-9);
   EXPECT_NEAR(Pos(point).y, 300.0 - 80.0, 1e-9);

@@ -96,6 +96,19 @@ TEST_F(SplitMergeCommandTest, TextsMergeToPointsOnlyWhereTheActionExists) {
   EXPECT_EQ(State(&s), 0);
 }
 
+// Without an active document the action leaves the current sketch alone.
+TEST_F(SplitMergeCommandTest, TheMergeActionWithoutASketchDoesNothing) {
+  GObj* a = Pt(0, 0);
+  GObj* b = Pt(200, 0);
+  GObj* segment = Build(kRowSegment, {a, b});
+  GObj* p = Pt(50, 40);
+  Select({segment, p});
+  const int32_t row = p->row;
+  GetCommandAction(kActionMerge)(nullptr, kMergeOntoPath);
+  EXPECT_EQ(p->row, row);
+  EXPECT_DOUBLE_EQ(Pos(p).y, 40);
+}
+
 TEST_F(SplitMergeCommandTest, TheMergeActionRunsTheVariantTheStateChose) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(200, 0);

@@ -62,7 +62,7 @@ TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (GObj* obj : all) obj->recomputeCount = 0;
-    RecomputeSteppedObject(c.stepped);
+    RecomputeSteppedObject(*sketch, c.stepped);
     for (GObj* obj : all) {
       bool expected = false;
       for (GObj* r : c.recomputed) expected = expected || r == obj;
@@ -74,10 +74,10 @@ TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
 TEST_F(StepRecomputeTest, AnImageWithoutItsCarrierIsOnlyItself) {
   GObj* source = Make(kClassPoint, 0, {});
   GObj* image = Make(kClassIteratedImage, kRowIteratedImage, {source});
-  RecomputeSteppedObject(image);
+  RecomputeSteppedObject(*sketch, image);
   EXPECT_NE(image->recomputeCount, 0u);
   EXPECT_EQ(source->recomputeCount, 0u);
-  RecomputeSteppedObject(nullptr);
+  RecomputeSteppedObject(*sketch, nullptr);
 }
 
 }  // namespace

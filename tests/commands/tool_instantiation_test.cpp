@@ -142,7 +142,7 @@ TEST_F(ToolInstantiationTest, ADerivativeStepIsDerivedFromItsNewFunction) {
   record.mapping[0] = StepMapping{g->self, kStepReused, 0};
   sketch->creationContext = kToolModeApply;
   GObj* made = nullptr;
-  ASSERT_EQ(InstantiateToolSteps(&record, tool->tool.steps[1], &made, true), 0);
+  ASSERT_EQ(InstantiateToolSteps(*sketch, &record, tool->tool.steps[1], &made, true), 0);
   sketch->creationContext = kCreateOrdinary;
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(ParentAt(made, 0), g);
@@ -150,7 +150,7 @@ TEST_F(ToolInstantiationTest, ADerivativeStepIsDerivedFromItsNewFunction) {
   EXPECT_EQ(TokensOf(AsCalculation(made)->source), approximate);
   ASSERT_EQ(record.pendingDerivatives, std::vector<ObjRef>{made->self});
 
-  RegeneratePendingDerivatives(&record);
+  RegeneratePendingDerivatives(*sketch, &record);
   EXPECT_EQ(TokensOf(AsCalculation(made)->source), symbolic);
   // The tool's own step keeps the form it was built with.
   EXPECT_EQ(TokensOf(AsCalculation(Step(tool, 1))->source), approximate);

@@ -73,7 +73,7 @@ class TransformCommandTest : public ConstructionFixture {
     ClearSelection();
     for (GObj* o : objects) SelectObject(o);
   }
-  TransformDialogRecord& State() { return *CurrentTransformDialogRecord(); }
+  TransformDialogRecord& State() { return *CurrentTransformDialogRecord(*sketch); }
   GObj* Seg(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
 
   BoxShell shell;
@@ -129,7 +129,7 @@ TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
   g_answer = 1;
   ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
                                                               &FakeDialog);
-  ASSERT_EQ(RunTransformDialog(kTransformCommandRotate), 1);
+  ASSERT_EQ(RunTransformDialog(*sketch, kTransformCommandRotate), 1);
   EXPECT_EQ(ObjectCount(), before + 1);  // only p's image is new
   EXPECT_EQ(ObjectAt(sketch->lastObject)->row, 33);
   EXPECT_NEAR(Pos(ObjectAt(sketch->lastObject)).y, 50.0, 1e-9);
@@ -147,9 +147,9 @@ TEST_F(TransformCommandTest, MarkerAngleRotationMakesAnImageOfTheCentre) {
   SelectOnly({centre, Pt(1, 1)});
   TransformRequest request;
   request.row = 36;
-  ASSERT_EQ(BuildTransformRequest(&request, State(), true), 1);
+  ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), true), 1);
   const int32_t before = ObjectCount();
-  ASSERT_EQ(CreateTransformImages(&request), 1);
+  ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
   EXPECT_EQ(ObjectCount(), before + 2);
 }
 
@@ -163,9 +163,9 @@ TEST_F(TransformCommandTest, TranslatingTheVectorStartGivesTheVectorEnd) {
   SelectOnly({start});
   TransformRequest request;
   request.row = 20;
-  ASSERT_EQ(BuildTransformRequest(&request, State(), false), 1);
+  ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 1);
   const int32_t before = ObjectCount();
-  ASSERT_EQ(CreateTransformImages(&request), 1);
+  ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
   EXPECT_EQ(ObjectCount(), before);
 }
 
@@ -187,13 +187,13 @@ TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
     const size_t shown = shell.errorBoxes.size();
     TransformRequest request;
     request.row = c.row;
-    EXPECT_EQ(BuildTransformRequest(&request, t, false), 0);
+    EXPECT_EQ(BuildTransformRequest(*sketch, &request, t, false), 0);
     ASSERT_EQ(shell.errorBoxes.size(), shown + 1);
     EXPECT_EQ(shell.errorBoxes.back().caption, c.title);
     // Quietly (the preview): no message, no images.
     request = TransformRequest{};
     request.row = c.row;
-    EXPECT_EQ(BuildTransformRequest(&request, t, true), 0);
+    EXPECT_EQ(BuildTransformRequest(*sketch, &request, t, true), 0);
     EXPECT_EQ(shell.errorBoxes.size(), shown + 1);
   }
   EXPECT_EQ(shell.errorBoxes[0].text, u"缩放比为无穷，无法完成，请使用不同的比。");
@@ -201,7 +201,7 @@ TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
   SelectOnly({centre});
   TransformRequest request;
   request.row = 33;
-  EXPECT_EQ(BuildTransformRequest(&request, s, false), 0);
+  EXPECT_EQ(BuildTransformRequest(*sketch, &request, s, false), 0);
   EXPECT_EQ(shell.errorBoxes.back().caption, u"只变换中心");
 }
 
@@ -213,14 +213,14 @@ TEST_F(TransformCommandTest, UndefinedGivenAsksFirst) {
   shell.messageBoxAnswer = false;
   TransformRequest request;
   request.row = 33;
-  EXPECT_EQ(BuildTransformRequest(&request, State(), false), 0);
+  EXPECT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 0);
   ASSERT_EQ(shell.messageBoxes.size(), 1u);
   EXPECT_EQ(shell.messageBoxes[0].caption, u"中心不存在");
   shell.messageBoxAnswer = true;
   request = TransformRequest{};
   request.row = 33;
-  ASSERT_EQ(BuildTransformRequest(&request, State(), false), 1);
-  ASSERT_EQ(CreateTransformImages(&request), 1);
+  ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 1);
+  ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
   EXPECT_FALSE(ObjectAt(sketch->lastObject)->defined);  // may appear later
 }
 
@@ -238,7 +238,7 @@ TEST_F(TransformCommandTest, CancelLeavesTheHistoryAsItWas) {
   g_answer = 2;
   ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
                                                               &FakeDialog);
-  EXPECT_EQ(RunTransformDialog(kTransformCommandTranslate), 0);
+  EXPECT_EQ(RunTransformDialog(*sketch, kTransformCommandTranslate), 0);
   EXPECT_EQ(sketch->undoCurrent, position);
   EXPECT_EQ(sketch->undoRedo, nullptr);
   EXPECT_EQ(ObjectCount(), before);
@@ -260,7 +260,7 @@ TEST_F(TransformCommandTest, DilationByThreeToZeroShowsNoPreview) {
   g_answer = 1;
   ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
                                                               &FakeDialog);
-  EXPECT_EQ(RunTransformDialog(kTransformCommandDilate), 0);
+  EXPECT_EQ(RunTransformDialog(*sketch, kTransformCommandDilate), 0);
   EXPECT_EQ(ObjectCount(), before);
   ASSERT_FALSE(shell.errorBoxes.empty());
   EXPECT_EQ(shell.errorBoxes.back().text, u"缩放比为无穷，无法完成，请使用不同的比。");
@@ -272,7 +272,7 @@ TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
   GObj* first = Seg(Pt(0, 0), Pt(10, 0));
   GObj* second = Seg(Pt(0, 5), Pt(20, 5));
   SelectOnly({Pt(50, 50)});
-  TransformDialogRecord* s = CurrentTransformDialogRecord();
+  TransformDialogRecord* s = CurrentTransformDialogRecord(*sketch);
   s->fields[kTdKind].value.i = kTransformCommandDilate;
   ASSERT_TRUE(TransformPickAccept(first, nullptr, s));
   ASSERT_TRUE(TransformPickAccept(second, nullptr, s));
