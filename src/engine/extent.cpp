@@ -31,16 +31,14 @@ bool IsLargeLocus(const GObj* obj) {
 
 }  // namespace
 
-void GetSketchExtent(int32_t selectedOnly, int32_t useExtentRects, int32_t clipLargeLoci,
-                     ShortRect* out) {
+void GetSketchExtent(Sketch& sketch, int32_t selectedOnly, int32_t useExtentRects,
+                     int32_t clipLargeLoci, ShortRect* out) {
   if (out == nullptr) return;
   *out = ShortRect::Empty();
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
-  EnsureScreenGeometry();
-  ObjRef ref = sketch->firstObject;
-  for (size_t n = sketch->objects.size(); ref > 0 && n > 0; --n) {
-    const GObj* obj = ObjectAt(ref);
+  EnsureScreenGeometry(sketch);
+  ObjRef ref = sketch.firstObject;
+  for (size_t n = sketch.objects.size(); ref > 0 && n > 0; --n) {
+    const GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
     ref = obj->next;
     if (!obj->defined || obj->hidden != 0) continue;
@@ -48,34 +46,50 @@ void GetSketchExtent(int32_t selectedOnly, int32_t useExtentRects, int32_t clipL
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr) continue;
     ShortRect bounds = useExtentRects && cls->usesExtentRect ? obj->extentRect : obj->screenRect;
-    if (clipLargeLoci && IsLargeLocus(obj)) ShortRect::Intersect(sketch->canvas, &bounds);
+    if (clipLargeLoci && IsLargeLocus(obj)) ShortRect::Intersect(sketch.canvas, &bounds);
     UnionRect(out, bounds);
     ShortRect label;
     if (LabelSvc().GetLabelRect(obj, &label)) UnionRect(out, label);
   }
 }
 
-void UpdateSketchExtent(int32_t clipLargeLoci) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
-  GetSketchExtent(0, 1, clipLargeLoci, &sketch->extent);
+void UpdateSketchExtent(Sketch& sketch, int32_t clipLargeLoci) {
+  GetSketchExtent(sketch, 0, 1, clipLargeLoci, &sketch.extent);
   ShortRect editor;
-  if (EditorSvc().GetEditorRect(sketch, &editor)) UnionRect(&sketch->extent, editor);
-  if (!DrawSvc().OutputScalingInProgress() && !sketch->pendingRedraw.IsEmpty()) {
-    ShortRect pending = sketch->pendingRedraw;
-    ShortRect::Intersect(sketch->canvas, &pending);
-    UnionRect(&sketch->extent, pending);
+  if (EditorSvc().GetEditorRect(&sketch, &editor)) UnionRect(&sketch.extent, editor);
+  if (!DrawSvc().OutputScalingInProgress() && !sketch.pendingRedraw.IsEmpty()) {
+    ShortRect pending = sketch.pendingRedraw;
+    ShortRect::Intersect(sketch.canvas, &pending);
+    UnionRect(&sketch.extent, pending);
   }
+}
+
+int32_t UpdateExtentAndNotify(Sketch& sketch) {
+  const ShortRect before = sketch.extent;
+  UpdateSketchExtent(sketch, 1);
+  if (sketch.extent == before) return 0;
+  ShellSvc().ScheduleScrollRangeUpdate(sketch.document);
+  return 1;
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+void GetSketchExtent(int32_t selectedOnly, int32_t useExtentRects, int32_t clipLargeLoci,
+                     ShortRect* out) {
+  if (Sketch* sketch = CurrentSketch()) {
+    GetSketchExtent(*sketch, selectedOnly, useExtentRects, clipLargeLoci, out);
+  } else if (out != nullptr) {
+    *out = ShortRect::Empty();
+  }
+}
+
+void UpdateSketchExtent(int32_t clipLargeLoci) {
+  if (Sketch* sketch = CurrentSketch()) UpdateSketchExtent(*sketch, clipLargeLoci);
 }
 
 int32_t UpdateExtentAndNotify() {
   Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 0;
-  const ShortRect before = sketch->extent;
-  UpdateSketchExtent(1);
-  if (sketch->extent == before) return 0;
-  ShellSvc().ScheduleScrollRangeUpdate(sketch->document);
-  return 1;
+  return sketch != nullptr ? UpdateExtentAndNotify(*sketch) : 0;
 }
 
 }  // namespace vel

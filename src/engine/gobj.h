@@ -166,6 +166,10 @@ struct GObj : ObjectSpec {
   static int32_t RestoreAfterRelink(GObj* obj, ObjRef after);
 
   // Hiding (hide.cpp).
+  static void SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo);
+  static void SetHidden(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo);
+  static bool HasUsingDependent(const Sketch& sketch, const GObj* obj);
+  // The same on the current sketch, for callers that do not pass theirs yet.
   static void SetHiddenState(GObj* obj, int32_t state, bool recordUndo);
   static void SetHidden(GObj* obj, int32_t state, bool recordUndo);
   static bool HasUsingDependent(const GObj* obj);

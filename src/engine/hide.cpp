@@ -25,35 +25,32 @@ void SetIterationDepth(int32_t depth) {
   g_iterationDepth = depth;
 }
 
-void GObj::SetHiddenState(GObj* obj, int32_t state, bool recordUndo) {
+void GObj::SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo) {
   if (!IsLinked(obj)) {
     obj->hidden = state;
     return;
   }
-  Sketch* sketch = CurrentSketch();
   MarkCommandStateBitsIfDisplayed(kCommandStateLinked);
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   const int32_t old = obj->hidden;
   obj->hidden = state;
-  if (sketch != nullptr) {
-    if (state == kHiddenByUser && old != kHiddenByUser) ++sketch->hiddenCount;
-    if (state != kHiddenByUser && old == kHiddenByUser) --sketch->hiddenCount;
-  }
+  if (state == kHiddenByUser && old != kHiddenByUser) ++sketch.hiddenCount;
+  if (state != kHiddenByUser && old == kHiddenByUser) --sketch.hiddenCount;
   if (state == kShown) {
-    if (obj->givenIndex == -1) Recompute(obj, nullptr, false);
+    if (obj->givenIndex == -1) Recompute(sketch, obj, nullptr, false);
     const GObjClass* cls = GetClass(obj->classIndex);
     if (obj->label.shown && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
         cls->NeedsLabelUpdate(obj)) {
       LabelSvc().RefreshLabel(obj);
     }
   }
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   if (recordUndo) RecordHideUndo(obj, state == kShown);
   ActionButtonSvc().SyncDependentHideShowButtons(obj);
 }
 
-void GObj::SetHidden(GObj* obj, int32_t state, bool recordUndo) {
-  if (obj->hidden != state) SetHiddenState(obj, state, recordUndo);
+void GObj::SetHidden(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo) {
+  if (obj->hidden != state) SetHiddenState(sketch, obj, state, recordUndo);
 }
 
 int32_t RecordHideUndo(GObj* obj, bool shown) {
@@ -63,19 +60,19 @@ int32_t RecordHideUndo(GObj* obj, bool shown) {
   return RecordSingleObjectUndo(descriptor, obj, false);
 }
 
-bool GObj::HasUsingDependent(const GObj* obj) {
+bool GObj::HasUsingDependent(const Sketch& sketch, const GObj* obj) {
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->dependents, &count);
+  sketch.heap.GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    const GObj* dep = ObjectAt(
-        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    const GObj* dep = sketch.At(
+        static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dep == nullptr || dep == obj) continue;
     const ConstraintDesc* desc = GetConstraint(dep->row);
     if (desc == nullptr) continue;
     if (desc->rowFlags & kRowUsesParentValues) return true;
     const bool transparent = (desc->rowFlags & kRowValueTransparent) != 0 ||
                              (dep->row == kRowIteratedImage && obj->row == kRowPeggedText);
-    if (transparent && (dep->hidden == 0 || HasUsingDependent(dep))) return true;
+    if (transparent && (dep->hidden == 0 || HasUsingDependent(sketch, dep))) return true;
   }
   return false;
 }
@@ -89,6 +86,25 @@ int32_t GObj::IsValueNeeded(const GObj* obj, int32_t* needed) {
   if (!obj->isShadow && HasUsingDependent(obj)) return 0;
   *needed = 1;
   return 1;
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+void GObj::SetHiddenState(GObj* obj, int32_t state, bool recordUndo) {
+  if (Sketch* sketch = CurrentSketch()) {
+    SetHiddenState(*sketch, obj, state, recordUndo);
+  } else {
+    obj->hidden = state;
+  }
+}
+
+void GObj::SetHidden(GObj* obj, int32_t state, bool recordUndo) {
+  if (obj->hidden != state) SetHiddenState(obj, state, recordUndo);
+}
+
+bool GObj::HasUsingDependent(const GObj* obj) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && HasUsingDependent(*sketch, obj);
 }
 
 }  // namespace vel

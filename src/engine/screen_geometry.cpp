@@ -22,21 +22,24 @@ namespace detail {
 bool g_holdingBack = false;
 int32_t g_sketchesAwaitingScreenGeometry = 0;
 
-void RefreshAwaitedScreenGeometry() {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || !sketch->awaitingScreenGeometry || g_holdingBack) return;
+void RefreshAwaitedScreenGeometry(Sketch& sketch) {
+  if (!sketch.awaitingScreenGeometry || g_holdingBack) return;
   // Cleared first: a refresh that reads other objects' screen geometry must
   // not start another walk.
-  SetAwaiting(sketch, false);
+  SetAwaiting(&sketch, false);
   // The table size bounds the walk against a list broken into a cycle.
-  size_t steps = sketch->objects.size();
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr && steps-- > 0;
-       at = ObjectAt(at->next)) {
+  size_t steps = sketch.objects.size();
+  for (GObj* at = sketch.At(sketch.firstObject); at != nullptr && steps-- > 0;
+       at = sketch.At(at->next)) {
     // An undefined object keeps the geometry it had when last defined.
     if (!at->defined) continue;
     const GObjClass* cls = GetClass(at->classIndex);
     if (cls != nullptr && cls->RefreshScreenCopies != nullptr) cls->RefreshScreenCopies(at);
   }
+}
+
+void RefreshAwaitedScreenGeometry() {
+  if (Sketch* sketch = CurrentSketch()) RefreshAwaitedScreenGeometry(*sketch);
 }
 
 }  // namespace detail

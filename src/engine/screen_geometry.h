@@ -4,7 +4,7 @@
 // copies) follow from its model state alone. A full recompute leaves them to
 // the first reader: it evaluates with their update held back and marks the
 // sketch, and every reader of screen geometry calls EnsureScreenGeometry()
-// first, which brings the current sketch's objects up to date. Every other
+// first, which brings that sketch's objects up to date. Every other
 // recompute updates them at once, since its dirty rectangle needs them.
 #include <cstdint>
 
@@ -45,11 +45,16 @@ class HeldBackScreenUpdates {
 
 namespace detail {
 extern int32_t g_sketchesAwaitingScreenGeometry;
+void RefreshAwaitedScreenGeometry(Sketch& sketch);
 void RefreshAwaitedScreenGeometry();
 }  // namespace detail
 
-// Brings the current sketch's screen geometry up to date when a full
-// recompute left it behind; a load and a compare otherwise.
+// Brings the sketch's screen geometry up to date when a full recompute left
+// it behind; a load and a compare otherwise.
+inline void EnsureScreenGeometry(Sketch& sketch) {
+  if (detail::g_sketchesAwaitingScreenGeometry != 0) detail::RefreshAwaitedScreenGeometry(sketch);
+}
+// The same on the current sketch, for readers that do not pass theirs yet.
 inline void EnsureScreenGeometry() {
   if (detail::g_sketchesAwaitingScreenGeometry != 0) detail::RefreshAwaitedScreenGeometry();
 }

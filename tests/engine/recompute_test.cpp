@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dirty_rect.h"
+#include "engine/extent.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/reserve_alloc.h"
@@ -353,6 +354,21 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
   EXPECT_EQ(g_evaluated, std::vector<GObj*>{n});
   EXPECT_DOUBLE_EQ(AsPoint(n)->y, 150);
   EXPECT_TRUE(sketch->dirty.IsEmpty());
+
+  // Hiding counts in the sketch the object belongs to, and its extent is
+  // read from its own list.
+  GObj::SetHidden(*other, q, kHiddenByUser, false);
+  EXPECT_EQ(other->hiddenCount, 1);
+  EXPECT_EQ(sketch->hiddenCount, 0);
+  GObj::SetHidden(*other, q, kShown, false);
+  EXPECT_EQ(other->hiddenCount, 0);
+  a->screenRect = ShortRect{0, 0, 5, 5};
+  p->screenRect = ShortRect{40, 50, 60, 70};
+  n->screenRect = ShortRect::Empty();
+  q->screenRect = ShortRect::Empty();
+  ShortRect extent;
+  GetSketchExtent(*other, 0, 0, 0, &extent);
+  EXPECT_EQ(extent, (ShortRect{40, 50, 60, 70}));
 
   GObj* head = q;
   EXPECT_EQ(CollectDependents(*other, &head, true), 2);
