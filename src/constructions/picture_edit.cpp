@@ -71,13 +71,11 @@ bool IsPictureOrPointFilter(const GObj* obj) {
   return FindSourcePicture(const_cast<GObj*>(obj)) != nullptr;
 }
 
-bool FindSelectedPicture(GObj** object, GObj** source) {
+bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source) {
   *object = nullptr;
   *source = nullptr;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return false;
-  GObj* only = ObjectAt(sketch->selectionHead);
-  if (only == nullptr || ObjectAt(only->nextSelected) != nullptr) return false;
+  GObj* only = sketch.At(sketch.selectionHead);
+  if (only == nullptr || sketch.At(only->nextSelected) != nullptr) return false;
   GObj* found = FindSourcePicture(only);
   if (found == nullptr) return false;
   *object = only;
