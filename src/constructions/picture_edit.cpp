@@ -132,8 +132,8 @@ struct RecolorStep {
 
 // Shows the step's image and colour, keeping the shown ones for the way
 // back; derived pictures follow.
-int32_t SwapRecolor(RecolorStep* step) {
-  GObj* obj = ObjectAt(step->picture);
+int32_t SwapRecolor(const Sketch& sketch, RecolorStep* step) {
+  GObj* obj = sketch.At(step->picture);
   if (!IsPicture(obj) || PictureStore::Get(step->otherId) == nullptr) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
   InvalidateObject(obj);
@@ -160,8 +160,11 @@ int32_t RunRecolorStep(void* userData, int32_t message, void* out) {
       FreeMemory(step);
       return 0;
     case kUndoMessageUndo:
-    case kUndoMessageRedo:
-      return SwapRecolor(step);
+    case kUndoMessageRedo: {
+      // The history applies its steps to the current sketch.
+      const Sketch* sketch = CurrentSketch();
+      return sketch != nullptr ? SwapRecolor(*sketch, step) : kStatusMissingBlock;
+    }
     case kUndoMessageDescribe:
       if (out != nullptr) static_cast<UndoStepName*>(out)->item = kRecolorStepName;
       return 0;

@@ -53,9 +53,9 @@ void FreeStep(TickUndoStep* step) {
 
 // The marks a creation step made are out of the sketch once it was undone:
 // when the step goes, so do they.
-void DestroyUnlinkedMarks(TickUndoStep* step) {
+void DestroyUnlinkedMarks(const Sketch& sketch, TickUndoStep* step) {
   for (int32_t i = 0; i < step->count; ++i) {
-    GObj* mark = ObjectAt(step->Entries()[i].mark);
+    GObj* mark = sketch.At(step->Entries()[i].mark);
     if (mark != nullptr && !GObj::IsLinked(mark)) GObj::Destroy(mark, false, true);
   }
 }
@@ -106,7 +106,10 @@ int32_t TickUndoHandler(void* userData, int32_t message, void* out) {
       }
       return kStatusOk;
     case kUndoMessageDiscardRedo:
-      if (IsCreation(step)) DestroyUnlinkedMarks(step);
+      // The history being discarded is the current sketch's.
+      if (const Sketch* sketch = CurrentSketch(); sketch != nullptr && IsCreation(step)) {
+        DestroyUnlinkedMarks(*sketch, step);
+      }
       FreeStep(step);
       return kStatusOk;
     case kUndoMessageDiscardUndo:

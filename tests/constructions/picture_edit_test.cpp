@@ -632,8 +632,8 @@ TEST_F(PictureEditTest, SelectedObjectLeadsToItsPicture) {
 
 TEST_F(PictureEditTest, ReplacingOnAPointAttachesANewPicture) {
   GObj* point = Pt(100, 80);
-  ASSERT_TRUE(
-      ReplacePictureImage(point, FakePictureImages::Solid(20, 10, 0xFF00FF00), kGenusPicture));
+  ASSERT_TRUE(ReplacePictureImage(sketch, point, FakePictureImages::Solid(20, 10, 0xFF00FF00),
+                                  kGenusPicture));
   GObj* made = ObjectAt(sketch->selectionHead);
   ASSERT_TRUE(IsPicture(made));
   EXPECT_EQ(made->row, kRowPictureCentred);
