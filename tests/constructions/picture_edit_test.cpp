@@ -330,7 +330,7 @@ TEST_F(PictureEditTest, AnchoredFlagFollowsTheRowAndTheSourcePicture) {
   ASSERT_TRUE(IsPicture(copy));
   EXPECT_EQ(AsPicture(copy)->anchored, 1);
   hanging->row = kRowFree;
-  Picture::UpdateAnchoredFlag(hanging, true);
+  Picture::UpdateAnchoredFlags(*sketch, hanging);
   EXPECT_EQ(hanging->anchored, 0);
   EXPECT_EQ(AsPicture(copy)->anchored, 0);
 }
