@@ -382,14 +382,14 @@ bool ReadMarkerNeedsSign(const GObj* marker) {
 
 }  // namespace
 
-void MarkerStyleCommand(GObj* marker, int32_t arcCount, int32_t flags) {
+void MarkerStyleCommand(Sketch& sketch, GObj* marker, int32_t arcCount, int32_t flags) {
   if (!HasAngleMarkerLayout(marker)) return;
   AngleMarker* m = AsAngleMarker(marker);
   m->arcCount = std::clamp(arcCount, 1, kMaxArcCount);
   m->flags = flags & 1;
   SetDefaultMarkerSpec(m->arcCount, m->flags);
   GObj::RecomputeDependents(marker);
-  DocumentSvc().MarkSketchModified(CurrentSketch());
+  DocumentSvc().MarkSketchModified(&sketch);
 }
 
 bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context,

@@ -12,6 +12,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 class Modules;
 
 struct TransferContext;
@@ -77,7 +79,7 @@ int32_t MarkerKindOfRow(int32_t row);
 
 // The marker commands: a marker's number of arcs (1-4) and flags, which
 // also become the defaults of new markers.
-void MarkerStyleCommand(GObj* marker, int32_t arcCount, int32_t flags);
+void MarkerStyleCommand(Sketch& sketch, GObj* marker, int32_t arcCount, int32_t flags);
 
 // What a construction on two straights that share an endpoint builds: the
 // far point of the first, the shared vertex and the far point of the

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/status.h"
@@ -88,7 +89,7 @@ void AdjustGridSpacing(GObj* obj);
 void SnapToGrid(const GObj* obj, PointD* point);
 // 1 when the change is possible (dry run) or was made.
 int32_t SetGridForm(GObj* obj, bool dryRun, int32_t trigY, int32_t form, int32_t trigX);
-void SwapUndoState(CoordSystemUndo* undo);
+void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo);
 // Whether the grid form shows pi-based ticks; both axes' flags out.
 bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj);
 // The horizontal and vertical axis (either may be parent 0).
@@ -96,15 +97,25 @@ bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical);
 
 }  // namespace coord
 
-// The current sketch's marked coordinate system while the sketch snaps to
+// The sketch's marked coordinate system while the sketch snaps to
 // its grid and the system is defined; null otherwise.
-GObj* SnappingCoordSystem();
+GObj* SnappingCoordSystem(const Sketch& sketch);
+// For callers that do not pass their sketch yet.
+inline GObj* SnappingCoordSystem() {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? SnappingCoordSystem(*sketch) : nullptr;
+}
 
 // The coordinate system an object belongs to (itself, or reached through
 // its dependents and their axes); none when there is none or two.
-GObj* FindCoordinateSystem(GObj* obj);
+GObj* FindCoordinateSystem(const Sketch& sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
+inline GObj* FindCoordinateSystem(GObj* obj) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? FindCoordinateSystem(*sketch, obj) : nullptr;
+}
 // Nonzero when changed.
-int32_t ChangeTrigScale(GObj* axis, int32_t trig);
+int32_t ChangeTrigScale(Sketch& sketch, GObj* axis, int32_t trig);
 
 // Shown, or hidden while both of its axes are shown.
 bool AxesVisible(const GObj* system);
@@ -117,8 +128,19 @@ using CoordSystemCreator = GObj* (*)(int32_t trigX, int32_t form, int32_t trigY,
 struct CoordSystemCreatorHook {
   CoordSystemCreator create = nullptr;
 };
-GObj* FindDefaultCoordSystem(int32_t form, int32_t trigX, int32_t trigY, bool create, bool* created,
-                             bool searchOthers, const double* xRange, const double* yRange);
+GObj* FindDefaultCoordSystem(Sketch& sketch, int32_t form, int32_t trigX, int32_t trigY,
+                             bool create, bool* created, bool searchOthers, const double* xRange,
+                             const double* yRange);
+// For callers that do not pass their sketch yet.
+inline GObj* FindDefaultCoordSystem(int32_t form, int32_t trigX, int32_t trigY, bool create,
+                                    bool* created, bool searchOthers, const double* xRange,
+                                    const double* yRange) {
+  if (created != nullptr) *created = false;
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? FindDefaultCoordSystem(*sketch, form, trigX, trigY, create, created,
+                                                    searchOthers, xRange, yRange)
+                           : nullptr;
+}
 
 void InstallCoordSystemClass(Modules& modules);
 

@@ -29,18 +29,18 @@ constexpr int32_t kBestScore = 6;
 
 // Collects the coordinate systems among the dependents (through axes);
 // false once two different ones are seen.
-bool CollectSystems(GObj* obj, int32_t depth, GObj** found) {
+bool CollectSystems(const Sketch& sketch, GObj* obj, int32_t depth, GObj** found) {
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->dependents, &count);
+  sketch.heap.GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* dependent = ObjectAt(
-        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    GObj* dependent = sketch.At(
+        static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent == nullptr || dependent == obj) continue;
     if (IsCoordSystem(dependent)) {
       if (*found != nullptr && *found != dependent) return false;
       *found = dependent;
     } else if (IsAxis(dependent) && depth < kMaxAxisDepth) {
-      if (!CollectSystems(dependent, depth + 1, found)) return false;
+      if (!CollectSystems(sketch, dependent, depth + 1, found)) return false;
     }
   }
   return true;
@@ -57,12 +57,10 @@ int32_t Score(const GObj* system, int32_t trigX, int32_t trigY) {
   return score;
 }
 
-GObj* BestSystem(int32_t trigX, int32_t trigY, const GObj* excluded) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
+GObj* BestSystem(const Sketch& sketch, int32_t trigX, int32_t trigY, const GObj* excluded) {
   GObj* best = nullptr;
   int32_t bestScore = -1;
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
     if (obj == excluded || !IsCoordSystem(obj) || !obj->defined) continue;
     const int32_t score = Score(obj, trigX, trigY);
     if (score > bestScore) {
@@ -86,12 +84,12 @@ void AddToChain(GObj* obj, GObj** head, GObj** tail) {
 
 // Shows a system and the axes, origin and unit points it is built from, as
 // one step; the selection stays as it was except for what is shown.
-void ShowWithAxes(GObj* system) {
+void ShowWithAxes(const Sketch& sketch, GObj* system) {
   GObj* head = nullptr;
   GObj* tail = nullptr;
   auto add = [&](GObj* obj) {
     if (obj == nullptr || obj->hidden != kHiddenByUser) return;
-    for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextInChain)) {
+    for (GObj* at = head; at != nullptr; at = sketch.At(at->nextInChain)) {
       if (at == obj) return;
     }
     AddToChain(obj, &head, &tail);
@@ -107,12 +105,12 @@ void ShowWithAxes(GObj* system) {
     }
   }
   if (head == nullptr) return;
-  for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextInChain)) {
+  for (GObj* at = head; at != nullptr; at = sketch.At(at->nextInChain)) {
     if (IsSelected(at)) DeselectObject(at);
   }
   std::vector<GObj*> selected;
-  const Sketch* sketch = CurrentSketch();
-  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected)) {
+  for (GObj* at = sketch.At(sketch.selectionHead); at != nullptr;
+       at = sketch.At(at->nextSelected)) {
     selected.push_back(at);
   }
   UndoDescriptor descriptor;
@@ -135,45 +133,44 @@ bool AxesVisible(const GObj* system) {
   return coord::AxesOf(system, &h, &v) && h->hidden == kShown && v->hidden == kShown;
 }
 
-GObj* FindCoordinateSystem(GObj* obj) {
+GObj* FindCoordinateSystem(const Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return nullptr;
   if (IsCoordSystem(obj)) return obj;
   GObj* found = nullptr;
-  return CollectSystems(obj, 0, &found) ? found : nullptr;
+  return CollectSystems(sketch, obj, 0, &found) ? found : nullptr;
 }
 
-GObj* FindDefaultCoordSystem(int32_t form, int32_t trigX, int32_t trigY, bool create, bool* created,
-                             bool searchOthers, const double* xRange, const double* yRange) {
+GObj* FindDefaultCoordSystem(Sketch& sketch, int32_t form, int32_t trigX, int32_t trigY,
+                             bool create, bool* created, bool searchOthers, const double* xRange,
+                             const double* yRange) {
   if (created != nullptr) *created = false;
-  if (CurrentSketch() == nullptr) return nullptr;
-  GObj* marked = MarkedSlotObject(kSlotCoordSystem);
+  GObj* marked = MarkedSlotObject(sketch, kSlotCoordSystem);
   if (!IsCoordSystem(marked) || !marked->defined) marked = nullptr;
   if (marked != nullptr && !searchOthers) return marked;
-  GObj* winner = BestSystem(trigX, trigY, searchOthers ? marked : nullptr);
+  GObj* winner = BestSystem(sketch, trigX, trigY, searchOthers ? marked : nullptr);
   if (winner != nullptr) {
     if (!create) return winner;
     if (!AxesVisible(winner)) {
-      ShowWithAxes(winner);
+      ShowWithAxes(sketch, winner);
       if (created != nullptr) *created = true;
     }
-    SetMark(kSlotCoordSystem, winner, nullptr, true);
+    SetMark(sketch, kSlotCoordSystem, winner, nullptr, true);
     return winner;
   }
   const CoordSystemCreator creator = ProgramModules().Hooks<CoordSystemCreatorHook>().Get().create;
   if (!create || creator == nullptr) return nullptr;
   GObj* made = creator(trigX, form, trigY, xRange, yRange);
   if (!IsCoordSystem(made)) return nullptr;
-  SetMark(kSlotCoordSystem, made, nullptr, false);
+  SetMark(sketch, kSlotCoordSystem, made, nullptr, false);
   if (created != nullptr) *created = true;
   return made;
 }
 
-GObj* FindOtherCoordSystem(GObj* excluded) {
-  if (CurrentSketch() == nullptr) return nullptr;
+GObj* FindOtherCoordSystem(Sketch& sketch, GObj* excluded) {
   int32_t trigX = 0;
   int32_t trigY = 0;
   if (IsCoordSystem(excluded)) coord::TrigAxes(&trigX, &trigY, excluded);
-  GObj* other = BestSystem(trigX, trigY, excluded);
+  GObj* other = BestSystem(sketch, trigX, trigY, excluded);
   if (other != nullptr && IsCoordSystem(excluded)) AsCoordSystem(excluded)->reclaimMark = 1;
   return other;
 }

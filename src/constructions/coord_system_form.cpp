@@ -151,8 +151,8 @@ bool IsUnitPointRow(int32_t row) {
   return row >= kRowUnitPointX && row <= kRowUnitPointRect2;
 }
 
-void SwapUnitPoint(CoordSystemUndo* undo) {
-  GObj* point = ObjectAt(undo->unitPoint);
+void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
+  GObj* point = sketch.At(undo->unitPoint);
   if (point == nullptr || point->classIndex != kClassPoint || !IsUnitPointRow(undo->unitRow)) {
     return;
   }
@@ -168,9 +168,7 @@ void SwapUnitPoint(CoordSystemUndo* undo) {
   const int32_t oldRow = point->row;
   point->row = undo->unitRow;
   undo->unitRow = oldRow;
-  if (point->row != oldRow) {
-    if (Sketch* sketch = CurrentSketch()) ++sketch->structureStamp;
-  }
+  if (point->row != oldRow) ++sketch.structureStamp;
   if (point->row == kRowUnitPointSquare || point->row == kRowUnitPointSquare2) {
     // It follows the other unit again.
     GObj::Recompute(point, nullptr, false);
@@ -203,8 +201,10 @@ bool SwapTrigFlags(GObj* system, CoordSystemUndo* undo) {
 int32_t ApplyFormUndo(const UndoSubRecord& sub, bool /*undo*/) {
   if (sub.length < kUndoPayloadBytes) return kStatusMalformed;
   CoordSystemUndo state = ReadUndo(sub.payload);
-  if (!IsCoordSystem(ObjectAt(state.system))) return kStatusMissingBlock;
-  coord::SwapUndoState(&state);
+  // The history applies its steps to the current sketch.
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || !IsCoordSystem(sketch->At(state.system))) return kStatusMissingBlock;
+  coord::SwapUndoState(*sketch, &state);
   WriteUndo(sub.payload, state);
   return kStatusOk;
 }
@@ -250,8 +250,8 @@ int32_t SetGridForm(GObj* obj, bool dryRun, int32_t trigY, int32_t form, int32_t
   return RecordFormChange(undo, kind) ? 1 : 0;
 }
 
-void SwapUndoState(CoordSystemUndo* undo) {
-  GObj* obj = undo != nullptr ? ObjectAt(undo->system) : nullptr;
+void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
+  GObj* obj = undo != nullptr ? sketch.At(undo->system) : nullptr;
   if (!IsCoordSystem(obj)) return;
   CoordSystem* cs = AsCoordSystem(obj);
   const int32_t oldForm = cs->gridForm;
@@ -265,7 +265,7 @@ void SwapUndoState(CoordSystemUndo* undo) {
     undo->hidden = old;
     hiddenChanged = true;
   }
-  SwapUnitPoint(undo);
+  SwapUnitPoint(sketch, undo);
   const bool trigChanged = SwapTrigFlags(obj, undo);
   if (cs->gridForm != oldForm || trigChanged) {
     for (int32_t c : kFormCommandClasses) CommandSvc().MarkCommandClassDirty(c);
@@ -284,11 +284,11 @@ void SwapUndoState(CoordSystemUndo* undo) {
 
 }  // namespace coord
 
-int32_t ChangeTrigScale(GObj* axisObj, int32_t trig) {
+int32_t ChangeTrigScale(Sketch& sketch, GObj* axisObj, int32_t trig) {
   if (!IsAxis(axisObj)) return 0;
   trig = Flag(trig);
   if (Flag(AsAxis(axisObj)->trig) == trig) return 0;
-  if (GObj* system = FindCoordinateSystem(axisObj)) {
+  if (GObj* system = FindCoordinateSystem(sketch, axisObj)) {
     int32_t trigX = 0;
     int32_t trigY = 0;
     coord::TrigAxes(&trigX, &trigY, system);
@@ -303,10 +303,10 @@ int32_t ChangeTrigScale(GObj* axisObj, int32_t trig) {
   }
   axis::SetTrigScale(trig, axisObj);
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(axisObj->dependents, &count);
+  sketch.heap.GetBlockData(axisObj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* dependent = ObjectAt(static_cast<ObjRef>(
-        CurrentHeap().GetPointerAt(axisObj->dependents, static_cast<int32_t>(i))));
+    GObj* dependent = sketch.At(static_cast<ObjRef>(
+        sketch.heap.GetPointerAt(axisObj->dependents, static_cast<int32_t>(i))));
     if (IsCoordSystem(dependent)) GObj::RecomputeAndInvalidate(dependent);
   }
   return 1;

@@ -2,6 +2,7 @@
 // What the coordinate-system files share among themselves.
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 
 namespace vel {
@@ -11,6 +12,6 @@ void InstallCoordSystemUndo();
 // The mark slots' chooser: another defined coordinate system than the one
 // leaving slot 24 (search only), remembering that the leaving one may take
 // the slot back; null when there is none.
-GObj* FindOtherCoordSystem(GObj* excluded);
+GObj* FindOtherCoordSystem(Sketch& sketch, GObj* excluded);
 
 }  // namespace vel

@@ -55,10 +55,9 @@ void SnapToGrid(const GObj* obj, PointD* point) {
 
 }  // namespace coord
 
-GObj* SnappingCoordSystem() {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || sketch->snapToGrid == 0) return nullptr;
-  GObj* system = MarkedSlotObject(kSlotCoordSystem);
+GObj* SnappingCoordSystem(const Sketch& sketch) {
+  if (sketch.snapToGrid == 0) return nullptr;
+  GObj* system = MarkedSlotObject(sketch, kSlotCoordSystem);
   return IsCoordSystem(system) && system->defined ? system : nullptr;
 }
 

@@ -57,16 +57,15 @@ int32_t StampChainMember(GObj* obj, void* data) {
   return 1;
 }
 
-uint32_t NextStamp() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? ++sketch->passCounter : 0;
+uint32_t NextStamp(Sketch& sketch) {
+  return ++sketch.passCounter;
 }
 
-HeapHandle PictureScaleBlock() {
+HeapHandle PictureScaleBlock(SketchHeap& heap) {
   HeapHandle h = 0;
-  if (!CurrentHeap().AllocCounted(2, &h, 2)) return 0;
+  if (!heap.AllocCounted(2, &h, 2)) return 0;
   uint32_t count = 0;
-  StoreParameterDouble(CurrentHeap().GetBlockData(h, &count), kPictureStartScale);
+  StoreParameterDouble(heap.GetBlockData(h, &count), kPictureStartScale);
   return h;
 }
 
@@ -80,29 +79,30 @@ int32_t LocusRowFor(const GObj* path, bool mapping) {
   return kRowTransformPath;
 }
 
-uint32_t StampLocusDriverDependents(GObj* driver, const GObj* path) {
-  const uint32_t stamp = NextStamp();
+uint32_t StampLocusDriverDependents(Sketch& sketch, GObj* driver, const GObj* path) {
+  const uint32_t stamp = NextStamp(sketch);
   if (driver == nullptr || stamp == 0) return stamp;
   DriverWalk walk{stamp, driver, path};
   WalkDescendants(driver, &StampDependent, &walk, false);
   return stamp;
 }
 
-bool LocusBuildDependencyPath(int32_t row, GObj* path, GObj* driver, GObj* traced, GObj** chain) {
+bool LocusBuildDependencyPath(Sketch& sketch, int32_t row, GObj* path, GObj* driver, GObj* traced,
+                              GObj** chain) {
   *chain = nullptr;
-  if (driver == nullptr || traced == nullptr || CurrentSketch() == nullptr) return false;
-  const uint32_t dependents = StampLocusDriverDependents(driver, path);
+  if (driver == nullptr || traced == nullptr) return false;
+  const uint32_t dependents = StampLocusDriverDependents(sketch, driver, path);
   if (row == kRowLocusOnPath && path != nullptr && path->generation == dependents) return false;
   // The driver traced by itself: nothing lies between them.
   if (traced == driver) return true;
   if (traced->generation != dependents) return false;
 
-  ChainWalk walk{dependents, NextStamp()};
+  ChainWalk walk{dependents, NextStamp(sketch)};
   WalkAncestors(traced, &StampChainMember, &walk, true);
   // The sketch list runs in dependency order: the members follow the driver
   // and the traced object comes last.
   GObj* tail = nullptr;
-  for (GObj* at = ObjectAt(driver->next); at != nullptr; at = ObjectAt(at->next)) {
+  for (GObj* at = sketch.At(driver->next); at != nullptr; at = sketch.At(at->next)) {
     if (at->generation != walk.chainStamp) continue;
     at->nextInChain = kNoObject;
     if (tail == nullptr) {
@@ -117,9 +117,10 @@ bool LocusBuildDependencyPath(int32_t row, GObj* path, GObj* driver, GObj* trace
   return false;
 }
 
-HeapHandle LocusBuildParentList(int32_t row, GObj* path, GObj* driver, GObj* traced) {
+HeapHandle LocusBuildParentList(Sketch& sketch, int32_t row, GObj* path, GObj* driver,
+                                GObj* traced) {
   GObj* chain = nullptr;
-  if (!LocusBuildDependencyPath(row, path, driver, traced, &chain)) return 0;
+  if (!LocusBuildDependencyPath(sketch, row, path, driver, traced, &chain)) return 0;
   const bool pointDriver = driver->classIndex == kClassPoint;
   if (pointDriver && path == nullptr) return 0;
   // Handles only: appending may move the heap, never the objects.
@@ -127,33 +128,34 @@ HeapHandle LocusBuildParentList(int32_t row, GObj* path, GObj* driver, GObj* tra
   const ObjRef pathRef = path != nullptr ? path->self : kNoObject;
   const ObjRef driverRef = driver->self;
   HeapHandle block = 0;
-  bool ok = CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(tracedRef)) != 0;
-  if (ok && pointDriver)
-    ok = CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(pathRef)) != 0;
-  if (ok) ok = CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(driverRef)) != 0;
-  for (GObj* at = chain; ok && at != nullptr; at = ObjectAt(at->nextInChain)) {
-    ok = CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(at->self)) != 0;
+  SketchHeap& heap = sketch.heap;
+  bool ok = heap.AppendPointer(&block, static_cast<uint32_t>(tracedRef)) != 0;
+  if (ok && pointDriver) ok = heap.AppendPointer(&block, static_cast<uint32_t>(pathRef)) != 0;
+  if (ok) ok = heap.AppendPointer(&block, static_cast<uint32_t>(driverRef)) != 0;
+  for (GObj* at = chain; ok && at != nullptr; at = sketch.At(at->nextInChain)) {
+    ok = heap.AppendPointer(&block, static_cast<uint32_t>(at->self)) != 0;
   }
   if (!ok) {
-    CurrentHeap().Free(&block);
+    heap.Free(&block);
     return 0;
   }
   return block;
 }
 
-GObj* CreateLocus(GObj* path, bool mapping, GObj* traced, GObj* driver, uint16_t* createStatus) {
+GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* driver,
+                  uint16_t* createStatus) {
   uint16_t localStatus = 0;
   uint16_t* status = createStatus != nullptr ? createStatus : &localStatus;
   *status = 0;
   const int32_t row = LocusRowFor(path, mapping);
   if (row < 0 || traced == nullptr || driver == nullptr) return nullptr;
-  HeapHandle parents = LocusBuildParentList(row, path, driver, traced);
+  HeapHandle parents = LocusBuildParentList(sketch, row, path, driver, traced);
   if (parents == 0) return nullptr;
   HeapHandle params = 0;
   if (row == kRowTransformPicture) {
-    params = PictureScaleBlock();
+    params = PictureScaleBlock(sketch.heap);
     if (params == 0) {
-      CurrentHeap().Free(&parents);
+      sketch.heap.Free(&parents);
       return nullptr;
     }
   }

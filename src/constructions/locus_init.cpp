@@ -52,8 +52,7 @@ const EnginePreferences& Prefs() {
 
 // 0 to one unit of the sketch's distance unit in pixels, or 0 to 100
 // pixels when the unit is the pixel.
-LocusDomain DistanceDefault() {
-  const Sketch* sketch = CurrentSketch();
+LocusDomain DistanceDefault(const Sketch* sketch) {
   const int32_t unit = sketch != nullptr ? sketch->defaults.lengthUnit : 0;
   const auto& factors = Prefs().unitFactors;
   if (unit <= 0 || unit >= static_cast<int32_t>(factors.size()) || !(factors[unit] > 0.0)) {
@@ -66,21 +65,19 @@ bool IsDistanceDefault(const LocusDomain& d) {
   return d.min == -1.0 && d.max == -1.0;
 }
 
-int32_t CreationContextNow() {
-  const Sketch* sketch = CurrentSketch();
+int32_t CreationContextOf(const Sketch* sketch) {
   return sketch != nullptr ? sketch->creationContext : kCreateOrdinary;
 }
 
-uint32_t SlotColor(int32_t slot, uint32_t fallback) {
-  const Sketch* sketch = CurrentSketch();
+uint32_t SlotColor(const Sketch* sketch, int32_t slot, uint32_t fallback) {
   if (sketch == nullptr || slot < 0 || slot >= kColorSlotCount) return fallback;
   return sketch->defaults.colors[static_cast<size_t>(slot)];
 }
 
 // Each of red, green and blue 0.4 of the background's plus 0.6 of the
 // traced object's, truncated: a family reads lighter than its member.
-uint32_t FamilyColor(uint32_t traced) {
-  const uint32_t background = SlotColor(kBackgroundColorSlot, 0xFFFFFF);
+uint32_t FamilyColor(const Sketch* sketch, uint32_t traced) {
+  const uint32_t background = SlotColor(sketch, kBackgroundColorSlot, 0xFFFFFF);
   uint32_t out = 0;
   for (int shift = 0; shift < 24; shift += 8) {
     const double b = static_cast<double>((background >> shift) & 0xFF);
@@ -90,19 +87,18 @@ uint32_t FamilyColor(uint32_t traced) {
   return out;
 }
 
-const ShortRect* VisibleArea() {
-  const Sketch* sketch = CurrentSketch();
+const ShortRect* VisibleArea(const Sketch* sketch) {
   return sketch != nullptr && !sketch->visibleRect.IsEmpty() ? &sketch->visibleRect : nullptr;
 }
 
 // The domain and end behaviour of the path the driver runs on.
-void DomainFromPath(Locus* l, GObj* path) {
+void DomainFromPath(const Sketch* sketch, Locus* l, GObj* path) {
   const PathClass* pc = PathClassOf(path);
   if (pc == nullptr) return;
   if (pc->ParameterRange != nullptr) {
     double low = 0.0;
     double high = 1.0;
-    pc->ParameterRange(path, VisibleArea(), &low, &high);
+    pc->ParameterRange(path, VisibleArea(sketch), &low, &high);
     l->domainMin = low;
     l->domainMax = high;
   }
@@ -127,24 +123,25 @@ bool IsLocusOfLocus(const GObj* obj) {
 }
 
 // Function plots and parametric plots.
-void InitPlot(GObj* obj, const LocusBlock* block) {
+void InitPlot(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   Locus* l = AsLocus(obj);
   l->domainMode = kDomainUnbounded;
   l->tracedClass = kClassPoint;
   l->traceKind = GetTraceKind(0);
   l->perSampleColor = 0;
-  obj->color = SlotColor(kPlotColorSlot, obj->color);
+  obj->color = SlotColor(sketch, kPlotColorSlot, obj->color);
   if (obj->row == kRowFunctionPlot) {
     int32_t form = l->form;
     if (!ReadFunctionPlotForm(ParentAt(obj, 0), &form)) form = l->form;
     l->form = form >= kFormYOfX && form <= kFormThetaOfR ? form : kFormYOfX;
-    if (block == nullptr || (CreationContextNow() == kCreateTool && l->form != kFormROfTheta)) {
-      PlotSetDefaultDomain(obj, l->form);
+    if (block == nullptr ||
+        (CreationContextOf(sketch) == kCreateTool && l->form != kFormROfTheta)) {
+      PlotSetDefaultDomain(sketch, obj, l->form);
     }
   } else {
     // Their evaluation chooses the form; the domain is the record's.
     l->form = kFormLocus;
-    if (block == nullptr) PlotSetDefaultDomain(obj, kFormLocus);
+    if (block == nullptr) PlotSetDefaultDomain(sketch, obj, kFormLocus);
   }
 }
 
@@ -163,7 +160,7 @@ void InitTransformedPicture(GObj* obj, const LocusBlock* block) {
 
 // Loci of rows 42, 108 and 115. False when the traced object cannot be
 // traced.
-bool InitTrace(GObj* obj, const LocusBlock* block) {
+bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   Locus* l = AsLocus(obj);
   GObj* traced = ParentAt(obj, 0);
   const GObjClass* tracedClass = traced != nullptr ? GetClass(traced->classIndex) : nullptr;
@@ -186,16 +183,18 @@ bool InitTrace(GObj* obj, const LocusBlock* block) {
       const int32_t domainKind = l->angleDomain      ? kLocusDomainAngle
                                  : l->distanceDomain ? kLocusDomainDistance
                                                      : kLocusDomainPlain;
-      const LocusDomain d = RememberedLocusDomain(domainKind);
+      const LocusDomain d = RememberedLocusDomain(sketch, domainKind);
       l->domainMin = d.min;
       l->domainMax = d.max;
       l->domainMode = kDomainUnbounded;
     } else {
-      DomainFromPath(l, carried);
+      DomainFromPath(sketch, l, carried);
     }
   } else if (row != kRowLocusOfValue) {
-    const int32_t context = CreationContextNow();
-    if (context == kCreateReadingSource || context == kCreateTool) DomainFromPath(l, carried);
+    const int32_t context = CreationContextOf(sketch);
+    if (context == kCreateReadingSource || context == kCreateTool) {
+      DomainFromPath(sketch, l, carried);
+    }
   }
 
   if (row == kRowTransformPath && carried != nullptr) {
@@ -206,7 +205,7 @@ bool InitTrace(GObj* obj, const LocusBlock* block) {
     if (attributes & kAttributeLineStyle) obj->lineStyle = carried->lineStyle;
     if (attributes & kAttributeLineWidth) obj->lineWidth = carried->lineWidth;
   } else if (traced->classIndex != kClassPoint && l->perSampleColor == 0) {
-    obj->color = FamilyColor(traced->color);
+    obj->color = FamilyColor(sketch, traced->color);
     obj->lineWidth = traced->lineWidth;
     obj->lineStyle = traced->lineStyle;
     obj->pointStyle = traced->pointStyle;
@@ -243,19 +242,19 @@ int32_t SampleStride(const Locus* l, GObj* traced) {
 
 }  // namespace
 
-LocusDomain RememberedLocusDomain(int32_t kind) {
+LocusDomain RememberedLocusDomain(const Sketch* sketch, int32_t kind) {
   if (kind < kLocusDomainPlain || kind > kLocusDomainDistance) kind = kLocusDomainPlain;
   const LocusDomain d = Remembered()[static_cast<size_t>(kind)];
-  return IsDistanceDefault(d) ? DistanceDefault() : d;
+  return IsDistanceDefault(d) ? DistanceDefault(sketch) : d;
 }
 
-void LocusRememberDomain(const GObj* locus) {
+void LocusRememberDomain(const Sketch* sketch, const GObj* locus) {
   if (!IsLocus(locus) || locus->row != kRowLocusOfValue) return;
   const Locus* l = AsLocus(locus);
   const LocusDomain d{l->domainMin, l->domainMax};
   if (!std::isfinite(d.min) || !std::isfinite(d.max)) return;
   if (l->distanceDomain != 0) {
-    const LocusDomain standard = DistanceDefault();
+    const LocusDomain standard = DistanceDefault(sketch);
     Remembered()[kLocusDomainDistance] =
         d.min == standard.min && d.max == standard.max ? LocusDomain{-1.0, -1.0} : d;
   } else if (l->angleDomain != 0) {
@@ -269,7 +268,8 @@ void ResetRememberedLocusDomains() {
   Remembered() = {LocusDomain{0.0, 1.0}, LocusDomain{0.0, kTwoPi}, LocusDomain{-1.0, -1.0}};
 }
 
-void PlotDefaultDomain(const GObj* plot, int32_t form, double* domainMin, double* domainMax) {
+void PlotDefaultDomain(const Sketch* sketch, const GObj* plot, int32_t form, double* domainMin,
+                       double* domainMax) {
   *domainMin = 10.0;
   *domainMax = -10.0;
   if (form == kFormROfTheta) {
@@ -279,7 +279,7 @@ void PlotDefaultDomain(const GObj* plot, int32_t form, double* domainMin, double
   }
   if (plot == nullptr || form < kFormYOfX || form > kFormThetaOfR) return;
   const GObj* system = ParentAt(plot, plot->row == kRowFunctionPlot ? 1 : 2);
-  const ShortRect* visible = VisibleArea();
+  const ShortRect* visible = VisibleArea(sketch);
   PointD origin{};
   double sx = 0.0;
   double sy = 0.0;
@@ -310,27 +310,28 @@ void PlotDefaultDomain(const GObj* plot, int32_t form, double* domainMin, double
   }
 }
 
-void PlotSetDefaultDomain(GObj* plot, int32_t form) {
+void PlotSetDefaultDomain(const Sketch* sketch, GObj* plot, int32_t form) {
   if (!IsLocus(plot)) return;
   Locus* l = AsLocus(plot);
-  PlotDefaultDomain(plot, form, &l->domainMin, &l->domainMax);
+  PlotDefaultDomain(sketch, plot, form, &l->domainMin, &l->domainMax);
 }
 
-int32_t PlotPlanDomainResets(GObj* function, uint8_t** cursor, int32_t form, uint32_t* size) {
+int32_t PlotPlanDomainResets(const Sketch& sketch, GObj* function, uint8_t** cursor, int32_t form,
+                             uint32_t* size) {
   if (function == nullptr) return 0;
   int32_t plots = 0;
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(function->dependents, &count);
+  sketch.heap.GetBlockData(function->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* plot = ObjectAt(static_cast<ObjRef>(
-        CurrentHeap().GetPointerAt(function->dependents, static_cast<int32_t>(i))));
+    GObj* plot = sketch.At(static_cast<ObjRef>(
+        sketch.heap.GetPointerAt(function->dependents, static_cast<int32_t>(i))));
     if (!IsLocus(plot) || plot->row != kRowFunctionPlot || ParentAt(plot, 0) != function) continue;
     ++plots;
     if (size != nullptr) *size += kPlotDomainUndoBytes;
     if (cursor != nullptr && *cursor != nullptr) {
       PlotDomainUndo record;
       record.plot = plot->self;
-      PlotDefaultDomain(plot, form, &record.domainMin, &record.domainMax);
+      PlotDefaultDomain(&sketch, plot, form, &record.domainMin, &record.domainMax);
       WritePlotDomainUndo(cursor, record);
     }
   }
@@ -380,19 +381,21 @@ int32_t LocusInit(GObj* obj, void* initData) {
     l->angleDomain = 0;
     l->distanceDomain = 0;
   }
+  // The class slot names no sketch: the object is made in the current one.
+  const Sketch* sketch = CurrentSketch();
   // The colour new objects of the locus' genus take; the rows below may
   // choose another.
-  obj->color = SlotColor(LocusColorSlot(obj), obj->color);
+  obj->color = SlotColor(sketch, LocusColorSlot(obj), obj->color);
 
   const int32_t row = obj->row;
   GObj* traced = nullptr;
   if (IsPlotRow(row)) {
-    InitPlot(obj, block);
+    InitPlot(sketch, obj, block);
   } else if (row == kRowTransformPicture) {
     InitTransformedPicture(obj, block);
     traced = ParentAt(obj, 0);
   } else if (row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPath) {
-    if (!InitTrace(obj, block)) return 0;
+    if (!InitTrace(sketch, obj, block)) return 0;
     traced = ParentAt(obj, 0);
   } else {
     // A construction that lost its parents stands free: it keeps what it
@@ -407,7 +410,7 @@ int32_t LocusInit(GObj* obj, void* initData) {
     return 1;
   }
 
-  if (CreationContextNow() == kCreateTool || block == nullptr) {
+  if (CreationContextOf(sketch) == kCreateTool || block == nullptr) {
     if (IsPlotRow(row)) {
       l->sampleCount = Prefs().plotSampleCount;
     } else if (row != kRowTransformPicture) {

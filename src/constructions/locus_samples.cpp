@@ -7,6 +7,7 @@
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
 #include "engine/recompute.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -16,12 +17,12 @@ constexpr double kScaleUp = 1.33;
 constexpr double kScaleDown = 0.75;
 
 // Whether a dependent reads the locus' samples (a sampled intersection).
-bool SomeDependentReadsSamples(const GObj* obj) {
+bool SomeDependentReadsSamples(const Sketch& sketch, const GObj* obj) {
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->dependents, &count);
+  sketch.heap.GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    const GObj* d = ObjectAt(
-        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    const GObj* d = sketch.At(
+        static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     const ConstraintDesc* desc = d != nullptr ? GetConstraint(d->row) : nullptr;
     if (desc != nullptr && (desc->rowFlags & kRowLocusRecompute80000) != 0) return true;
   }
@@ -30,7 +31,7 @@ bool SomeDependentReadsSamples(const GObj* obj) {
 
 }  // namespace
 
-bool LocusSetSampleCount(GObj* obj, int32_t count) {
+bool LocusSetSampleCount(const Sketch& sketch, GObj* obj, int32_t count) {
   if (!IsLocus(obj) || count <= 0) return false;
   Locus* l = AsLocus(obj);
   if (count == l->sampleCount && l->samples != nullptr) return true;
@@ -45,7 +46,7 @@ bool LocusSetSampleCount(GObj* obj, int32_t count) {
   if (obj->defined) InvalidateObject(obj);
   l->samples = fresh;
   l->sampleCount = count;
-  if (SomeDependentReadsSamples(obj)) {
+  if (SomeDependentReadsSamples(sketch, obj)) {
     GObj::RecomputeDependents(obj);
   } else {
     GObj::RecomputeAndInvalidate(obj);
@@ -54,15 +55,15 @@ bool LocusSetSampleCount(GObj* obj, int32_t count) {
   return true;
 }
 
-bool LocusSetSampleCountClamped(GObj* obj, int32_t count) {
-  return LocusSetSampleCount(obj, ClampLocusSampleCount(obj, count));
+bool LocusSetSampleCountClamped(const Sketch& sketch, GObj* obj, int32_t count) {
+  return LocusSetSampleCount(sketch, obj, ClampLocusSampleCount(obj, count));
 }
 
-bool LocusScaleSampleCount(GObj* obj, bool up) {
+bool LocusScaleSampleCount(const Sketch& sketch, GObj* obj, bool up) {
   if (!IsLocus(obj)) return false;
   const double scaled = AsLocus(obj)->sampleCount * (up ? kScaleUp : kScaleDown);
   const double bounded = scaled < 1.0 ? 1.0 : (scaled > 2147483647.0 ? 2147483647.0 : scaled);
-  return LocusSetSampleCountClamped(obj, static_cast<int32_t>(bounded));
+  return LocusSetSampleCountClamped(sketch, obj, static_cast<int32_t>(bounded));
 }
 
 }  // namespace vel

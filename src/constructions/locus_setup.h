@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "constructions/locus.h"
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
 
@@ -23,7 +24,15 @@ namespace vel {
 // depend on the driver, when the path of a locus on a path depends on the
 // driver, or when the object cannot be made. *createStatus gets the
 // creation status bits (kCreateReused...) for the history step.
-GObj* CreateLocus(GObj* path, bool mapping, GObj* traced, GObj* driver, uint16_t* createStatus);
+GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* driver,
+                  uint16_t* createStatus);
+// For callers that do not pass their sketch yet.
+inline GObj* CreateLocus(GObj* path, bool mapping, GObj* traced, GObj* driver,
+                         uint16_t* createStatus) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CreateLocus(*sketch, path, mapping, traced, driver, createStatus)
+                           : nullptr;
+}
 
 // The row a locus of these arguments is made of.
 int32_t LocusRowFor(const GObj* path, bool mapping);
@@ -35,14 +44,21 @@ int32_t LocusRowFor(const GObj* path, bool mapping);
 // the head (null when the traced object is the driver itself). False when
 // the traced object does not depend on the driver, or, for row 42, when the
 // path does.
-bool LocusBuildDependencyPath(int32_t row, GObj* path, GObj* driver, GObj* traced, GObj** chain);
+bool LocusBuildDependencyPath(Sketch& sketch, int32_t row, GObj* path, GObj* driver, GObj* traced,
+                              GObj** chain);
 // BuildParentList: the parents block of the row: the traced object, the
 // path when the driver is a point, the driver, then the chain; 0 on failure.
-HeapHandle LocusBuildParentList(int32_t row, GObj* path, GObj* driver, GObj* traced);
+HeapHandle LocusBuildParentList(Sketch& sketch, int32_t row, GObj* path, GObj* driver,
+                                GObj* traced);
 // The stamp of the driver's dependents as BuildDependencyPath makes it:
 // every object that carries the returned stamp in GObj::generation depends
 // on the driver. path may be null (any path).
-uint32_t StampLocusDriverDependents(GObj* driver, const GObj* path);
+uint32_t StampLocusDriverDependents(Sketch& sketch, GObj* driver, const GObj* path);
+// For callers that do not pass their sketch yet.
+inline uint32_t StampLocusDriverDependents(GObj* driver, const GObj* path) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? StampLocusDriverDependents(*sketch, driver, path) : 0;
+}
 
 // The class slot Init: the record from a LocusBlock (or the defaults when
 // initData is null); 0 when the sample buffer cannot be had. A null object
@@ -56,23 +72,41 @@ int32_t ClampLocusSampleCount(const GObj* locus, int32_t count);
 int32_t DefaultLocusSampleCount(const GObj* traced);
 // SetSampleCount: reallocates the samples and recomputes; false (nothing
 // changed) when the buffer cannot be had.
-bool LocusSetSampleCount(GObj* locus, int32_t count);
-bool LocusSetSampleCountClamped(GObj* locus, int32_t count);
+bool LocusSetSampleCount(const Sketch& sketch, GObj* locus, int32_t count);
+bool LocusSetSampleCountClamped(const Sketch& sketch, GObj* locus, int32_t count);
 // The count times 1.33 (up) or 0.75 (down), clamped: the "+" and "-" keys.
-bool LocusScaleSampleCount(GObj* locus, bool up);
+bool LocusScaleSampleCount(const Sketch& sketch, GObj* locus, bool up);
+// For callers that do not pass their sketch yet.
+inline bool LocusSetSampleCount(GObj* locus, int32_t count) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && LocusSetSampleCount(*sketch, locus, count);
+}
+inline bool LocusScaleSampleCount(GObj* locus, bool up) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && LocusScaleSampleCount(*sketch, locus, up);
+}
 
 // The default domain of a function plot of a form: [0, 2 pi] for
 // r = f(theta); the visible range in the coordinate system's units when the
 // plot's system is defined and the sketch has a view; (10, -10) otherwise
 // (evaluation swaps it).
-void PlotDefaultDomain(const GObj* plot, int32_t form, double* domainMin, double* domainMax);
+// Without a sketch there is no view.
+void PlotDefaultDomain(const Sketch* sketch, const GObj* plot, int32_t form, double* domainMin,
+                       double* domainMax);
 // Plot::SetDefaultDomain: stores it.
-void PlotSetDefaultDomain(GObj* plot, int32_t form);
+void PlotSetDefaultDomain(const Sketch* sketch, GObj* plot, int32_t form);
 // Plot::PlanDomainResets: for each function plot (row 86) of the function,
 // adds kPlotDomainUndoBytes to *size and, with a cursor, writes a kind-9
 // record holding the plot's default domain for the new form; the plots stay
 // unchanged. The number of plots.
-int32_t PlotPlanDomainResets(GObj* function, uint8_t** cursor, int32_t form, uint32_t* size);
+int32_t PlotPlanDomainResets(const Sketch& sketch, GObj* function, uint8_t** cursor, int32_t form,
+                             uint32_t* size);
+// For callers that do not pass their sketch yet.
+inline int32_t PlotPlanDomainResets(GObj* function, uint8_t** cursor, int32_t form,
+                                    uint32_t* size) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? PlotPlanDomainResets(*sketch, function, cursor, form, size) : 0;
+}
 
 // The domains value loci start with, by driver kind.
 enum LocusDomainKind : int32_t {
@@ -85,11 +119,20 @@ struct LocusDomain {
   double max = 0.0;
 };
 // The remembered domain of a kind, with the distance default (0 to one
-// distance unit, or 0 to 100 in pixels) standing for (-1, -1).
-LocusDomain RememberedLocusDomain(int32_t kind);
+// distance unit of the sketch, or 0 to 100 in pixels; pixels without a
+// sketch) standing for (-1, -1).
+LocusDomain RememberedLocusDomain(const Sketch* sketch, int32_t kind);
+// For callers that do not pass their sketch yet.
+inline LocusDomain RememberedLocusDomain(int32_t kind) {
+  return RememberedLocusDomain(CurrentSketch(), kind);
+}
 // Locus::RememberDomain: an accepted value locus' domain becomes the one of
 // its kind; a distance locus on the distance default resets that entry.
-void LocusRememberDomain(const GObj* locus);
+void LocusRememberDomain(const Sketch* sketch, const GObj* locus);
+// For callers that do not pass their sketch yet.
+inline void LocusRememberDomain(const GObj* locus) {
+  LocusRememberDomain(CurrentSketch(), locus);
+}
 void ResetRememberedLocusDomains();
 
 // The paint layer of a locus tracing `traced` (a transformed picture paints

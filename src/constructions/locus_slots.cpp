@@ -270,7 +270,10 @@ Status StoreBlock(GObj* obj, const LocusBlock& b) {
   l->angleDomain = b.angleDomain;
   l->distanceDomain = b.distanceDomain;
   l->blockReserved = b.blockReserved;
-  return LocusSetSampleCountClamped(obj, b.sampleCount) ? kStatusOk : kStatusOutOfMemory;
+  // The class slot names no sketch: a live locus is the current sketch's.
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kStatusMissingBlock;
+  return LocusSetSampleCountClamped(*sketch, obj, b.sampleCount) ? kStatusOk : kStatusOutOfMemory;
 }
 
 Status TransferClassData(TransferContext* context) {

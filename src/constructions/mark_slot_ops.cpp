@@ -61,11 +61,6 @@ const MarkSlotListeners& Listeners() {
 // Command-state classes that show the marked coordinate system.
 constexpr int32_t kCoordSystemCommandClasses[] = {1, 11, 12};
 
-MarkSlots* Slots() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? &sketch->markSlots : nullptr;
-}
-
 bool InTable(int32_t slot) {
   return slot >= 0 && slot < kMarkSlotTableCount;
 }
@@ -121,16 +116,15 @@ bool Visible(const GObj* obj, bool allowHidden) {
 }
 
 // Shows a hidden object (with undo) and marks it with announce.
-GObj* ShowAndMark(int32_t slot, GObj* obj) {
+GObj* ShowAndMark(Sketch& sketch, int32_t slot, GObj* obj) {
   if (obj->hidden != kShown) GObj::SetHidden(obj, kShown, true);
-  SetMark(slot, obj, nullptr, true);
+  SetMark(sketch, slot, obj, nullptr, true);
   return obj;
 }
 
-PointD ViewCentre() {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || sketch->visibleRect.IsEmpty()) return PointD{100.0, 100.0};
-  const ShortRect& r = sketch->visibleRect;
+PointD ViewCentre(const Sketch& sketch) {
+  if (sketch.visibleRect.IsEmpty()) return PointD{100.0, 100.0};
+  const ShortRect& r = sketch.visibleRect;
   return PointD{(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0};
 }
 
@@ -163,24 +157,29 @@ GObj* CoordSystemOrigin(GObj* system, bool allowHidden) {
   return CreateFreePointAt(PointD{circle->cx, circle->cy});
 }
 
+// The engine's hook names no sketch: the object changed in the current one.
+void OnCurrentMarkedObjectChanged(GObj* obj, int32_t event) {
+  if (Sketch* sketch = CurrentSketch()) OnMarkedObjectChanged(*sketch, obj, event);
+}
+
 }  // namespace
 
 const MarkSlotListeners& GetMarkSlotListeners() {
   return Listeners();
 }
 
-void ClearMarkSlot(MarkSlots* slots, int32_t slot, GObj* obj) {
-  if (slots == nullptr || slot < 0 || slot >= kMarkSlotCount) return;
-  MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
-  if (obj == nullptr) obj = ObjectAt(record.object);
+void ClearMarkSlot(Sketch& sketch, int32_t slot, GObj* obj) {
+  if (slot < 0 || slot >= kMarkSlotCount) return;
+  MarkSlot& record = sketch.markSlots[static_cast<size_t>(slot)];
+  if (obj == nullptr) obj = sketch.At(record.object);
   record.object = kNoObject;
   record.state = kSlotEmpty;
-  RecomputeInSlotBit(*slots, obj);
+  RecomputeInSlotBit(sketch.markSlots, obj);
 }
 
-int32_t SetMark(int32_t slot, GObj* obj, GObj* source, bool announce) {
-  MarkSlots* slots = Slots();
-  if (slots == nullptr || obj == nullptr) return 0;
+int32_t SetMark(Sketch& sketch, int32_t slot, GObj* obj, GObj* source, bool announce) {
+  MarkSlots* slots = &sketch.markSlots;
+  if (obj == nullptr) return 0;
   if (slot >= kFirstBitMark && slot <= kLastBitMark) {
     const uint32_t bit = 1u << (slot - kFirstBitMark);
     if ((obj->objectFlags & bit) == 0) {
@@ -194,36 +193,36 @@ int32_t SetMark(int32_t slot, GObj* obj, GObj* source, bool announce) {
   if (genus < 0 || !GenusIsA(obj->genus, genus)) return 0;
   if (slot == kSlotDistanceVertical) {
     const MarkSlot& vertical = (*slots)[kSlotDistanceVertical];
-    GObj* previous = ObjectAt(vertical.object);
+    GObj* previous = sketch.At(vertical.object);
     if (previous != nullptr && vertical.state == kSlotComplete) {
-      SetMark(kSlotDistance, previous, nullptr, false);
+      SetMark(sketch, kSlotDistance, previous, nullptr, false);
     } else if ((*slots)[kSlotDistance].state == kSlotEmpty) {
-      SetMark(kSlotDistance, obj, nullptr, false);
+      SetMark(sketch, kSlotDistance, obj, nullptr, false);
     }
   }
   if (slot == kSlotCoordSystem && IsCurrentDisplayed()) RefreshCoordSystemCommands();
   MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
   if (record.object != obj->self) {
-    GObj* old = ObjectAt(record.object);
+    GObj* old = sketch.At(record.object);
     record.object = obj->self;
     record.state = kSlotComplete;
     obj->objectFlags |= kObjectInMarkSlot;
     RecomputeInSlotBit(*slots, old);
   }
   const uint32_t flags = FlagsOf(slot);
-  if ((flags & kSlotGroupLast) != 0 && !IsOneSlotGroup(slot)) UpdateMarkGroup(slot);
+  if ((flags & kSlotGroupLast) != 0 && !IsOneSlotGroup(slot)) UpdateMarkGroup(sketch, slot);
   if ((flags & (kSlotAngleFamily | kSlotRatioFamily)) != 0 &&
       ((flags & kSlotGroupLast) != 0 || IsOneSlotGroup(slot))) {
-    ClearMarkFamily(slot);
+    ClearMarkFamily(sketch, slot);
   }
-  if (announce) AnnounceMarkGroup(slot, source);
-  TellDialog(slot, IsMarked(slot));
+  if (announce) AnnounceMarkGroup(sketch, slot, source);
+  TellDialog(slot, IsMarked(sketch, slot));
   return 1;
 }
 
-void UpdateMarkGroup(int32_t slot) {
-  MarkSlots* slots = Slots();
-  if (slots == nullptr || !InTable(slot)) return;
+void UpdateMarkGroup(Sketch& sketch, int32_t slot) {
+  MarkSlots* slots = &sketch.markSlots;
+  if (!InTable(slot)) return;
   if (IsOneSlotGroup(slot)) {
     TellDialog(slot, (*slots)[static_cast<size_t>(slot)].state == kSlotComplete);
     return;
@@ -236,7 +235,7 @@ void UpdateMarkGroup(int32_t slot) {
     state = std::min(state, (*slots)[static_cast<size_t>(i)].state);
   }
   MarkSlot& head = (*slots)[static_cast<size_t>(header)];
-  GObj* oldHeadObject = ObjectAt(head.object);
+  GObj* oldHeadObject = sketch.At(head.object);
   head.state = state;
   if (state == kSlotComplete) {
     head.object = (*slots)[static_cast<size_t>(header + 1)].object;
@@ -244,16 +243,16 @@ void UpdateMarkGroup(int32_t slot) {
     head.object = kNoObject;
   }
   RecomputeInSlotBit(*slots, oldHeadObject);
-  if (GObj* now = ObjectAt(head.object)) now->objectFlags |= kObjectInMarkSlot;
+  if (GObj* now = sketch.At(head.object)) now->objectFlags |= kObjectInMarkSlot;
   if (state == kSlotEmpty) {
-    for (int32_t i = header + 1; i <= last; ++i) ClearMarkSlot(slots, i, nullptr);
+    for (int32_t i = header + 1; i <= last; ++i) ClearMarkSlot(sketch, i, nullptr);
   }
   TellDialog(header, state == kSlotComplete);
 }
 
-void ClearMarkFamily(int32_t slot) {
-  MarkSlots* slots = Slots();
-  if (slots == nullptr || !InTable(slot)) return;
+void ClearMarkFamily(Sketch& sketch, int32_t slot) {
+  const MarkSlots* slots = &sketch.markSlots;
+  if (!InTable(slot)) return;
   const uint32_t family = FlagsOf(slot) & (kSlotAngleFamily | kSlotRatioFamily);
   if (family == 0) return;
   int32_t header = slot;
@@ -266,17 +265,15 @@ void ClearMarkFamily(int32_t slot) {
         (*slots)[static_cast<size_t>(i)].state == kSlotEmpty) {
       continue;
     }
-    ClearMarkSlot(slots, i, nullptr);
+    ClearMarkSlot(sketch, i, nullptr);
   }
 }
 
-void ClearMark(int32_t slot) {
-  MarkSlots* slots = Slots();
-  if (slots == nullptr) return;
+void ClearMark(Sketch& sketch, int32_t slot) {
+  MarkSlots* slots = &sketch.markSlots;
   if (slot >= kFirstBitMark && slot <= kLastBitMark) {
     const uint32_t bit = 1u << (slot - kFirstBitMark);
-    const Sketch* sketch = CurrentSketch();
-    for (GObj* obj : sketch->objects) {
+    for (GObj* obj : sketch.objects) {
       if (obj == nullptr || (obj->objectFlags & bit) == 0) continue;
       obj->objectFlags &= ~bit;
       MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
@@ -285,13 +282,13 @@ void ClearMark(int32_t slot) {
     return;
   }
   if (!InTable(slot)) return;
-  ClearMarkSlot(slots, slot, nullptr);
+  ClearMarkSlot(sketch, slot, nullptr);
   TellDialog(slot, false);
 }
 
-bool IsMarked(int32_t slot) {
-  const MarkSlots* slots = Slots();
-  if (slots == nullptr || !InTable(slot)) return false;
+bool IsMarked(const Sketch& sketch, int32_t slot) {
+  const MarkSlots* slots = &sketch.markSlots;
+  if (!InTable(slot)) return false;
   int32_t header = slot;
   if (!IsOneSlotGroup(slot)) {
     int32_t last = slot;
@@ -300,22 +297,19 @@ bool IsMarked(int32_t slot) {
   return (*slots)[static_cast<size_t>(header)].state == kSlotComplete;
 }
 
-GObj* MarkedSlotObject(int32_t slot) {
-  const MarkSlots* slots = Slots();
-  if (slots == nullptr || slot < 0 || slot >= kMarkSlotCount) return nullptr;
-  const MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
-  return record.state == kSlotComplete ? ObjectAt(record.object) : nullptr;
+GObj* MarkedSlotObject(const Sketch& sketch, int32_t slot) {
+  if (slot < 0 || slot >= kMarkSlotCount) return nullptr;
+  const MarkSlot& record = sketch.markSlots[static_cast<size_t>(slot)];
+  return record.state == kSlotComplete ? sketch.At(record.object) : nullptr;
 }
 
-int32_t BitMarkCount(int32_t slot) {
-  const MarkSlots* slots = Slots();
-  if (slots == nullptr || slot < kFirstBitMark || slot > kLastBitMark) return 0;
-  return (*slots)[static_cast<size_t>(slot)].object;
+int32_t BitMarkCount(const Sketch& sketch, int32_t slot) {
+  if (slot < kFirstBitMark || slot > kLastBitMark) return 0;
+  return sketch.markSlots[static_cast<size_t>(slot)].object;
 }
 
-void AnnounceMarkGroup(int32_t slot, GObj* source) {
-  MarkSlots* slots = Slots();
-  if (slots == nullptr || !InTable(slot) || (FlagsOf(slot) & kSlotGroupLast) == 0) return;
+void AnnounceMarkGroup(const Sketch& sketch, int32_t slot, GObj* source) {
+  if (!InTable(slot) || (FlagsOf(slot) & kSlotGroupLast) == 0) return;
   int32_t header = slot;
   int32_t last = slot;
   if (!IsOneSlotGroup(slot)) GroupBounds(slot, &header, &last);
@@ -323,7 +317,7 @@ void AnnounceMarkGroup(int32_t slot, GObj* source) {
   GObj* objects[3] = {};
   int32_t count = 0;
   for (int32_t i = first; i <= last && count < 3; ++i) {
-    if (GObj* obj = MarkedSlotObject(i)) objects[count++] = obj;
+    if (GObj* obj = MarkedSlotObject(sketch, i)) objects[count++] = obj;
   }
   const bool valueSlot = slot == kSlotAngleValue || slot == kSlotRatioValue ||
                          slot == kSlotDistance || slot == kSlotDistanceVertical;
@@ -334,9 +328,9 @@ void AnnounceMarkGroup(int32_t slot, GObj* source) {
   if (Listeners().showFeedback != nullptr) Listeners().showFeedback(slot, objects, count);
 }
 
-void OnMarkedObjectChanged(GObj* obj, int32_t event) {
-  MarkSlots* slots = Slots();
-  if (slots == nullptr || obj == nullptr) return;
+void OnMarkedObjectChanged(Sketch& sketch, GObj* obj, int32_t event) {
+  MarkSlots* slots = &sketch.markSlots;
+  if (obj == nullptr) return;
   // A coordinate system that gave slot 24 away while the history held it
   // takes the slot back when it returns.
   if (IsCoordSystem(obj)) {
@@ -345,7 +339,7 @@ void OnMarkedObjectChanged(GObj* obj, int32_t event) {
       system->reclaimMark = 0;
     } else if (event == 3 && system->reclaimMark != 0) {
       system->reclaimMark = 0;
-      SetMark(kSlotCoordSystem, obj, nullptr, false);
+      SetMark(sketch, kSlotCoordSystem, obj, nullptr, false);
     }
   }
   constexpr uint32_t kBitMarks = (1u << (kLastBitMark - kFirstBitMark + 1)) - 1;
@@ -354,8 +348,8 @@ void OnMarkedObjectChanged(GObj* obj, int32_t event) {
   if ((*slots)[kSlotCoordSystem].object == obj->self) {
     RefreshCoordSystemCommands();
     if ((event == 1 || event == 2) && listeners.findDefaultCoordSystem != nullptr) {
-      if (GObj* other = listeners.findDefaultCoordSystem(obj)) {
-        SetMark(kSlotCoordSystem, other, nullptr, false);
+      if (GObj* other = listeners.findDefaultCoordSystem(sketch, obj)) {
+        SetMark(sketch, kSlotCoordSystem, other, nullptr, false);
       }
     }
   }
@@ -370,7 +364,7 @@ void OnMarkedObjectChanged(GObj* obj, int32_t event) {
     } else {
       record.state = event == 3 ? kSlotComplete : event;
     }
-    UpdateMarkGroup(i);
+    UpdateMarkGroup(sketch, i);
   }
   if (event == 0 || (event == 3 && !found)) RecomputeInSlotBit(*slots, obj);
   // A custom tool being stepped hears its objects come back too; the mark
@@ -394,16 +388,16 @@ void OnMarkedObjectChanged(GObj* obj, int32_t event) {
   }
 }
 
-GObj* GetMarkedPoint(bool allowHidden, int32_t slot) {
-  GObj* obj = MarkedSlotObject(slot);
+GObj* GetMarkedPoint(Sketch& sketch, bool allowHidden, int32_t slot) {
+  GObj* obj = MarkedSlotObject(sketch, slot);
   if (obj == nullptr || !obj->defined) return nullptr;
   GObj* result = obj;
   switch (slot) {
     case kSlotAngle3:
-      result = MarkedSlotObject(kSlotVertex);
+      result = MarkedSlotObject(sketch, kSlotVertex);
       break;
     case kSlotRatio3:
-      result = MarkedSlotObject(kSlotRatioA);
+      result = MarkedSlotObject(sketch, kSlotRatioA);
       break;
     case kSlotAngleMarker:
       result = AngleMarker::Vertex(obj);
@@ -419,28 +413,26 @@ GObj* GetMarkedPoint(bool allowHidden, int32_t slot) {
   return result;
 }
 
-GObj* FindOrMarkCenter(int32_t kind) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
-  if (GObj* centre = MarkedSlotObject(kSlotCentre); centre != nullptr && centre->defined)
+GObj* FindOrMarkCenter(Sketch& sketch, int32_t kind) {
+  if (GObj* centre = MarkedSlotObject(sketch, kSlotCentre); centre != nullptr && centre->defined)
     return centre;
   for (bool allowHidden : {false, true}) {
     GObj* found = nullptr;
     if (kind == 1) {
-      found = GetMarkedPoint(allowHidden, kSlotAngle3);
-      if (found == nullptr) found = GetMarkedPoint(allowHidden, kSlotAngleMarker);
+      found = GetMarkedPoint(sketch, allowHidden, kSlotAngle3);
+      if (found == nullptr) found = GetMarkedPoint(sketch, allowHidden, kSlotAngleMarker);
     }
-    if (found == nullptr) found = GetMarkedPoint(allowHidden, kSlotCoordSystem);
-    if (found == nullptr) found = GetMarkedPoint(allowHidden, kSlotRatio3);
-    if (found == nullptr && kind == 2) found = GetMarkedPoint(allowHidden, kSlotAngle3);
-    if (found != nullptr) return ShowAndMark(kSlotCentre, found);
+    if (found == nullptr) found = GetMarkedPoint(sketch, allowHidden, kSlotCoordSystem);
+    if (found == nullptr) found = GetMarkedPoint(sketch, allowHidden, kSlotRatio3);
+    if (found == nullptr && kind == 2) found = GetMarkedPoint(sketch, allowHidden, kSlotAngle3);
+    if (found != nullptr) return ShowAndMark(sketch, kSlotCentre, found);
   }
-  const PointD centre = ViewCentre();
-  const ShortRect visible = sketch->visibleRect;
+  const PointD centre = ViewCentre(sketch);
+  const ShortRect visible = sketch.visibleRect;
   for (int pass = 0; pass < 2; ++pass) {
     GObj* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
       if (obj->classIndex != kClassPoint || !obj->defined) continue;
       const double x = AsPoint(obj)->x;
       const double y = AsPoint(obj)->y;
@@ -451,24 +443,22 @@ GObj* FindOrMarkCenter(int32_t kind) {
         best = obj;
       }
     }
-    if (best != nullptr) return ShowAndMark(kSlotCentre, best);
+    if (best != nullptr) return ShowAndMark(sketch, kSlotCentre, best);
   }
   GObj* made = CreateFreePointAt(centre);
   if (made == nullptr) return nullptr;
-  SetMark(kSlotCentre, made, nullptr, true);
+  SetMark(sketch, kSlotCentre, made, nullptr, true);
   return made;
 }
 
-GObj* FindOrMarkMirror() {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
-  if (GObj* mirror = MarkedSlotObject(kSlotMirror); mirror != nullptr && mirror->defined)
+GObj* FindOrMarkMirror(Sketch& sketch) {
+  if (GObj* mirror = MarkedSlotObject(sketch, kSlotMirror); mirror != nullptr && mirror->defined)
     return mirror;
-  const PointD c = ViewCentre();
+  const PointD c = ViewCentre(sketch);
   for (int pass = 0; pass < 2; ++pass) {
     GObj* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
       if (obj->classIndex != kClassStraight && obj->classIndex != kClassAxis) continue;
       if (!obj->defined || (pass == 0 ? obj->hidden != kShown : obj->hidden > kHiddenByUser)) {
         continue;
@@ -489,14 +479,14 @@ GObj* FindOrMarkMirror() {
         best = obj;
       }
     }
-    if (best != nullptr) return ShowAndMark(kSlotMirror, best);
+    if (best != nullptr) return ShowAndMark(sketch, kSlotMirror, best);
   }
   return nullptr;
 }
 
 void InstallMarkSlots() {
   ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::onMarkedObjectChanged,
-                                                  &OnMarkedObjectChanged);
+                                                  &OnCurrentMarkedObjectChanged);
 }
 
 }  // namespace vel

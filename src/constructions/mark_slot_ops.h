@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/mark_slots.h"
+#include "engine/sketch.h"
 
 namespace vel {
 
@@ -73,29 +75,65 @@ struct MarkSlotListeners {
   // Bit mark 30 of an object: whether the step list of a custom tool being
   // applied lets the bit go for this event.
   bool (*toolStepObjectChanged)(int32_t event, GObj* obj) = nullptr;
-  // Another coordinate system to hold slot 24 (search only), or null.
-  GObj* (*findDefaultCoordSystem)(GObj* excluded) = nullptr;
+  // Another coordinate system of the sketch to hold slot 24 (search only),
+  // or null.
+  GObj* (*findDefaultCoordSystem)(Sketch& sketch, GObj* excluded) = nullptr;
 };
 const MarkSlotListeners& GetMarkSlotListeners();
 
-// All take the current sketch.
-int32_t SetMark(int32_t slot, GObj* obj, GObj* source, bool announce);
-void ClearMark(int32_t slot);
-void ClearMarkSlot(MarkSlots* slots, int32_t slot, GObj* obj);
-bool IsMarked(int32_t slot);
-void UpdateMarkGroup(int32_t slot);
-void ClearMarkFamily(int32_t slot);
-void AnnounceMarkGroup(int32_t slot, GObj* source);
+// All work on the marks of the sketch given.
+int32_t SetMark(Sketch& sketch, int32_t slot, GObj* obj, GObj* source, bool announce);
+void ClearMark(Sketch& sketch, int32_t slot);
+void ClearMarkSlot(Sketch& sketch, int32_t slot, GObj* obj);
+bool IsMarked(const Sketch& sketch, int32_t slot);
+void UpdateMarkGroup(Sketch& sketch, int32_t slot);
+void ClearMarkFamily(Sketch& sketch, int32_t slot);
+void AnnounceMarkGroup(const Sketch& sketch, int32_t slot, GObj* source);
 // event 0 destroyed, 1 or 2 taken out by the history, 3 linked again.
-void OnMarkedObjectChanged(GObj* obj, int32_t event);
+void OnMarkedObjectChanged(Sketch& sketch, GObj* obj, int32_t event);
 // The object of a complete slot, or null.
-GObj* MarkedSlotObject(int32_t slot);
+GObj* MarkedSlotObject(const Sketch& sketch, int32_t slot);
 // The number of objects carrying a bit mark (25..30).
-int32_t BitMarkCount(int32_t slot);
-GObj* GetMarkedPoint(bool allowHidden, int32_t slot);
+int32_t BitMarkCount(const Sketch& sketch, int32_t slot);
+GObj* GetMarkedPoint(Sketch& sketch, bool allowHidden, int32_t slot);
 // kind 0 any, 1 rotation, 2 dilation.
-GObj* FindOrMarkCenter(int32_t kind);
-GObj* FindOrMarkMirror();
+GObj* FindOrMarkCenter(Sketch& sketch, int32_t kind);
+GObj* FindOrMarkMirror(Sketch& sketch);
+
+// For callers that do not pass their sketch yet: the current sketch's marks
+// (nothing happens, and none is marked, without one).
+inline int32_t SetMark(int32_t slot, GObj* obj, GObj* source, bool announce) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? SetMark(*sketch, slot, obj, source, announce) : 0;
+}
+inline void ClearMark(int32_t slot) {
+  if (Sketch* sketch = CurrentSketch()) ClearMark(*sketch, slot);
+}
+// marks must be the current sketch's.
+inline void ClearMarkSlot(MarkSlots* marks, int32_t slot, GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr && marks == &sketch->markSlots) ClearMarkSlot(*sketch, slot, obj);
+}
+inline bool IsMarked(int32_t slot) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && IsMarked(*sketch, slot);
+}
+inline GObj* MarkedSlotObject(int32_t slot) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? MarkedSlotObject(*sketch, slot) : nullptr;
+}
+inline int32_t BitMarkCount(int32_t slot) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? BitMarkCount(*sketch, slot) : 0;
+}
+inline GObj* FindOrMarkCenter(int32_t kind) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? FindOrMarkCenter(*sketch, kind) : nullptr;
+}
+inline GObj* FindOrMarkMirror() {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? FindOrMarkMirror(*sketch) : nullptr;
+}
 
 // Installs OnMarkedObjectChanged into the engine's construction hooks.
 void InstallMarkSlots();

@@ -8,6 +8,7 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/little_endian.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
 
@@ -149,10 +150,10 @@ bool ReadColorParams(HeapHandle block, ColorParams* out) {
   return true;
 }
 
-HeapHandle MakeColorParamsBlock(const ColorParams& params) {
+HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params) {
   HeapHandle block = 0;
-  if (!CurrentHeap().AllocCounted(kColorParamWords, &block, kColorParamWords)) return 0;
-  auto* bytes = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(block, nullptr));
+  if (!sketch.heap.AllocCounted(kColorParamWords, &block, kColorParamWords)) return 0;
+  auto* bytes = reinterpret_cast<uint8_t*>(sketch.heap.GetBlockData(block, nullptr));
   le::PutI32(bytes, params.mode);
   le::PutDouble(bytes + 4, params.start);
   le::PutDouble(bytes + 12, params.end);

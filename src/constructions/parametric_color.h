@@ -5,6 +5,7 @@
 // green and blue, or as hue, saturation and brightness).
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
 #include "engine/status.h"
@@ -61,7 +62,12 @@ inline uint32_t PackColor(const RgbBytes& c) {
 // Reads and writes the block (false when a block is missing or short).
 bool ReadColorParams(HeapHandle block, ColorParams* out);
 // A new heap block holding the parameters, or 0 when memory ran out.
-HeapHandle MakeColorParamsBlock(const ColorParams& params);
+HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params);
+// For callers that do not pass their sketch yet.
+inline HeapHandle MakeColorParamsBlock(const ColorParams& params) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? MakeColorParamsBlock(*sketch, params) : 0;
+}
 
 // The kind bits of a row-89 object with its range and cycle mode; 0 (and
 // nothing written) for any other object.

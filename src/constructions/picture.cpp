@@ -13,6 +13,7 @@
 #include "constructions/picture_store.h"
 #include "engine/constraint_table.h"
 #include "engine/construction_hooks.h"
+#include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
@@ -21,6 +22,7 @@
 #include "engine/redefine.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
 
@@ -294,7 +296,9 @@ bool RedefineScreenCorner(const GObj* obj, PointD* out) {
 // The row decides (redefinition has set it); pictures derived from this
 // one follow.
 void RedefineSetAnchored(GObj* obj, bool /*anchored*/) {
-  if (IsPicture(obj)) Picture::UpdateAnchoredFlag(AsPicture(obj), true);
+  // The engine's hook names no sketch: redefinition works in the current one.
+  const Sketch* sketch = CurrentSketch();
+  if (IsPicture(obj) && sketch != nullptr) Picture::UpdateAnchoredFlags(*sketch, AsPicture(obj));
 }
 
 void RedefineSyncParams(GObj* obj) {
@@ -424,7 +428,7 @@ int32_t Picture::Init(GObj* obj, void* initData) {
       }
     }
   }
-  UpdateAnchoredFlag(p, false);
+  UpdateAnchoredFlag(p);
   return 1;
 }
 
@@ -618,7 +622,7 @@ int32_t Picture::GetDefaultColorSlot(GObj* /*obj*/) {
   return kPictureColorSlot;
 }
 
-void Picture::UpdateAnchoredFlag(Picture* picture, bool propagate) {
+void Picture::UpdateAnchoredFlag(Picture* picture) {
   const int32_t row = picture->row;
   if (row >= kRowPictureHanging && row <= kRowPictureThreePoints) {
     picture->anchored = 1;
@@ -628,12 +632,15 @@ void Picture::UpdateAnchoredFlag(Picture* picture, bool propagate) {
     const Picture* parent = SourceParentPicture(picture);
     picture->anchored = parent != nullptr ? parent->anchored : 0;
   }
-  if (!propagate) return;
+}
+
+void Picture::UpdateAnchoredFlags(const Sketch& sketch, Picture* picture) {
+  UpdateAnchoredFlag(picture);
   uint32_t count = 0;
-  const uint32_t* dependents = CurrentHeap().GetBlockData(picture->dependents, &count);
+  const uint32_t* dependents = sketch.heap.GetBlockData(picture->dependents, &count);
   for (uint32_t i = 0; dependents != nullptr && i < count; ++i) {
-    GObj* d = ObjectAt(static_cast<ObjRef>(dependents[i]));
-    if (IsPicture(d) && d != picture) UpdateAnchoredFlag(AsPicture(d), true);
+    GObj* d = sketch.At(static_cast<ObjRef>(dependents[i]));
+    if (IsPicture(d) && d != picture) UpdateAnchoredFlags(sketch, AsPicture(d));
   }
 }
 

@@ -13,6 +13,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 class Modules;
 
 struct TransferContext;
@@ -66,7 +68,9 @@ struct Picture : GObj {
   // that table.
   static int32_t BuildLabelNode(GObj* obj);
   // Rows 96-99 are anchored, row 0 not, others follow their first parent.
-  static void UpdateAnchoredFlag(Picture* picture, bool propagate);
+  static void UpdateAnchoredFlag(Picture* picture);
+  // The same, and for the pictures derived from it in the sketch.
+  static void UpdateAnchoredFlags(const Sketch& sketch, Picture* picture);
   // Releases the picture's image and shows `id` (whose reference the
   // picture takes over); raises the image version.
   static void SetImage(Picture* picture, int32_t id);

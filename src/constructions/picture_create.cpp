@@ -21,6 +21,7 @@ namespace {
 constexpr int32_t kPictureColorSlot = 14;
 
 struct Creation {
+  Sketch* sketch = nullptr;
   PictureEntry image;
   int32_t genus = kGenusPicture;
   GObj* points[3] = {nullptr, nullptr, nullptr};
@@ -29,23 +30,21 @@ struct Creation {
 };
 
 // Up to three selected objects that are all points; anything else: none.
-int32_t SelectedPoints(GObj* out[3]) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 0;
+int32_t SelectedPoints(const Sketch& sketch, GObj* out[3]) {
   int32_t n = 0;
-  for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
-       obj = ObjectAt(obj->nextSelected)) {
+  for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr;
+       obj = sketch.At(obj->nextSelected)) {
     if (obj->classIndex != kClassPoint || n == 3) return 0;
     out[n++] = obj;
   }
   return n;
 }
 
-HeapHandle CentredParams() {
+HeapHandle CentredParams(SketchHeap& heap) {
   HeapHandle h = 0;
-  if (CurrentHeap().AllocCounted(6, &h, 6) != 1) return 0;
+  if (heap.AllocCounted(6, &h, 6) != 1) return 0;
   const double values[3] = {1.0, 1.0, 0.0};
-  std::memcpy(CurrentHeap().GetBlockData(h, nullptr), values, sizeof values);
+  std::memcpy(heap.GetBlockData(h, nullptr), values, sizeof values);
   return h;
 }
 
@@ -69,7 +68,7 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
       spec.row = kRowPictureBox;
       break;
     case 1:
-      params = CentredParams();
+      params = CentredParams(c->sketch->heap);
       spec.row = params != 0 ? kRowPictureCentred : kRowPictureHanging;
       break;
     default:
@@ -77,7 +76,7 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
       break;
   }
   for (int32_t i = 0; i < c->pointCount; ++i) {
-    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(c->points[i]->self));
+    c->sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(c->points[i]->self));
   }
   const auto w = static_cast<int16_t>(c->image.width);
   const auto h = static_cast<int16_t>(c->image.height);
@@ -97,14 +96,15 @@ int32_t PictureGenusFromCode(int32_t code) {
   return kGenusPicture;
 }
 
-GObj* CreatePictureObject(PictureEntry image, int32_t genus, int32_t mode, PointD point) {
-  Sketch* sketch = CurrentSketch();
+GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int32_t mode,
+                          PointD point) {
   if (sketch == nullptr || image.handle == nullptr || image.width <= 0 || image.height <= 0 ||
       image.width > 32767 || image.height > 32767) {
     FreePictureEntry(&image);
     return nullptr;
   }
   Creation c;
+  c.sketch = sketch;
   c.image = image;
   c.genus = genus == kGenusDrawing ? kGenusDrawing : kGenusPicture;
   if (c.genus == kGenusDrawing) {
@@ -117,7 +117,7 @@ GObj* CreatePictureObject(PictureEntry image, int32_t genus, int32_t mode, Point
       return nullptr;
     }
   }
-  if (mode == kPictureOnSelectedPoints) c.pointCount = SelectedPoints(c.points);
+  if (mode == kPictureOnSelectedPoints) c.pointCount = SelectedPoints(*sketch, c.points);
   const int32_t id = PictureStore::Intern(image, false);
   if (id == 0) {
     FreePictureEntry(&image);

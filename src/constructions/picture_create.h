@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "constructions/picture_store.h"
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 
 namespace vel {
@@ -26,6 +27,12 @@ int32_t PictureGenusFromCode(int32_t code);
 // the parallelogram; anything else selected: free, at the automatic place).
 // The new picture is selected when it is defined. Null when nothing was
 // created.
-GObj* CreatePictureObject(PictureEntry image, int32_t genus, int32_t mode, PointD point);
+// Without a sketch the image is freed and nothing made.
+GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int32_t mode,
+                          PointD point);
+// For callers that do not pass their sketch yet.
+inline GObj* CreatePictureObject(PictureEntry image, int32_t genus, int32_t mode, PointD point) {
+  return CreatePictureObject(CurrentSketch(), image, genus, mode, point);
+}
 
 }  // namespace vel

@@ -71,13 +71,11 @@ bool IsPictureOrPointFilter(const GObj* obj) {
   return FindSourcePicture(const_cast<GObj*>(obj)) != nullptr;
 }
 
-bool FindSelectedPicture(GObj** object, GObj** source) {
+bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source) {
   *object = nullptr;
   *source = nullptr;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return false;
-  GObj* only = ObjectAt(sketch->selectionHead);
-  if (only == nullptr || ObjectAt(only->nextSelected) != nullptr) return false;
+  GObj* only = sketch.At(sketch.selectionHead);
+  if (only == nullptr || sketch.At(only->nextSelected) != nullptr) return false;
   GObj* found = FindSourcePicture(only);
   if (found == nullptr) return false;
   *object = only;
@@ -134,8 +132,8 @@ struct RecolorStep {
 
 // Shows the step's image and colour, keeping the shown ones for the way
 // back; derived pictures follow.
-int32_t SwapRecolor(RecolorStep* step) {
-  GObj* obj = ObjectAt(step->picture);
+int32_t SwapRecolor(const Sketch& sketch, RecolorStep* step) {
+  GObj* obj = sketch.At(step->picture);
   if (!IsPicture(obj) || PictureStore::Get(step->otherId) == nullptr) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
   InvalidateObject(obj);
@@ -162,8 +160,11 @@ int32_t RunRecolorStep(void* userData, int32_t message, void* out) {
       FreeMemory(step);
       return 0;
     case kUndoMessageUndo:
-    case kUndoMessageRedo:
-      return SwapRecolor(step);
+    case kUndoMessageRedo: {
+      // The history applies its steps to the current sketch.
+      const Sketch* sketch = CurrentSketch();
+      return sketch != nullptr ? SwapRecolor(*sketch, step) : kStatusMissingBlock;
+    }
     case kUndoMessageDescribe:
       if (out != nullptr) static_cast<UndoStepName*>(out)->item = kRecolorStepName;
       return 0;

@@ -9,6 +9,7 @@
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/selection.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
 #include "engine/undo_record.h"
@@ -69,8 +70,8 @@ void PropagateImageToDerived(Picture* source, int32_t oldId) {
 namespace {
 
 // Swaps the picture's image with the record's; running it again undoes it.
-int32_t Swap(Replacement* r) {
-  GObj* obj = ObjectAt(r->picture);
+int32_t Swap(const Sketch& sketch, Replacement* r) {
+  GObj* obj = sketch.At(r->picture);
   if (!IsPicture(obj)) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
   const PictureEntry* shown = PictureStore::Get(r->id);
@@ -100,7 +101,10 @@ int32_t Swap(Replacement* r) {
 int32_t Apply(const UndoSubRecord& sub, bool /*undo*/) {
   if (sub.length < kPayloadBytes) return kStatusMalformed;
   Replacement r = Read(sub.payload);
-  const int32_t status = Swap(&r);
+  // The history applies its steps to the current sketch.
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kStatusMissingBlock;
+  const int32_t status = Swap(*sketch, &r);
   if (status == kStatusOk) Write(sub.payload, r);
   return status;
 }
@@ -113,12 +117,12 @@ void Discard(const UndoSubRecord& sub, bool /*redoSide*/) {
 
 }  // namespace
 
-bool ReplacePictureImage(GObj* obj, PictureEntry image, int32_t genus) {
+bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t genus) {
   // On a point the image becomes a new picture attached to it.
   if (obj != nullptr && obj->classIndex == kClassPoint && image.handle != nullptr) {
     ClearSelection();
     SelectObject(obj);
-    return CreatePictureObject(image, genus, kPictureOnSelectedPoints, PointD{}) != nullptr;
+    return CreatePictureObject(sketch, image, genus, kPictureOnSelectedPoints, PointD{}) != nullptr;
   }
   if (!IsSourcePicture(obj) || image.handle == nullptr) {
     FreePictureEntry(&image);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "constructions/picture_store.h"
+#include "engine/engine_context.h"
 
 namespace vel {
 
@@ -15,7 +16,12 @@ inline constexpr uint8_t kUndoPictureImageKind = 19;
 // Takes the image. On a point, makes a new picture attached to it. False
 // when nothing changed: the image equals the one shown (the caller beeps),
 // the object is no source picture, or memory runs out.
-bool ReplacePictureImage(GObj* picture, PictureEntry image, int32_t genus);
+// The sketch is the picture's; a new picture is made in it.
+bool ReplacePictureImage(Sketch* sketch, GObj* picture, PictureEntry image, int32_t genus);
+// For callers that do not pass their sketch yet.
+inline bool ReplacePictureImage(GObj* picture, PictureEntry image, int32_t genus) {
+  return ReplacePictureImage(CurrentSketch(), picture, image, genus);
+}
 
 struct Picture;
 // Derived pictures (transformed copies) among the source's dependents that

@@ -6,13 +6,14 @@
 #include "constructions/locus.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
+#include "engine/sketch.h"
 #include "engine/status.h"
 
 namespace vel {
 namespace {
 
-Locus* PlotOf(ObjRef ref) {
-  GObj* obj = ObjectAt(ref);
+Locus* PlotOf(const Sketch& sketch, ObjRef ref) {
+  GObj* obj = sketch.At(ref);
   if (obj == nullptr || obj->classIndex != kClassLocus || obj->allocatedSize < sizeof(Locus)) {
     return nullptr;
   }
@@ -22,7 +23,10 @@ Locus* PlotOf(ObjRef ref) {
 int32_t ApplyPlotDomain(const UndoSubRecord& sub, bool /*undo*/) {
   PlotDomainUndo stored;
   if (!ReadPlotDomainUndo(sub.payload, sub.length, &stored)) return kStatusMalformed;
-  const int32_t status = SwapPlotDomain(&stored);
+  // The history applies its steps to the current sketch.
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kStatusMissingBlock;
+  const int32_t status = SwapPlotDomain(*sketch, &stored);
   if (status != kStatusOk) return status;
   uint8_t* write = sub.payload - 4;
   WritePlotDomainUndo(&write, stored);
@@ -31,8 +35,8 @@ int32_t ApplyPlotDomain(const UndoSubRecord& sub, bool /*undo*/) {
 
 }  // namespace
 
-int32_t SwapPlotDomain(PlotDomainUndo* record) {
-  Locus* plot = PlotOf(record->plot);
+int32_t SwapPlotDomain(Sketch& sketch, PlotDomainUndo* record) {
+  Locus* plot = PlotOf(sketch, record->plot);
   if (plot == nullptr) return kStatusMissingBlock;
   // A damaged record must not leave a domain evaluation cannot walk.
   if (!std::isfinite(record->domainMin) || !std::isfinite(record->domainMax)) {
@@ -40,7 +44,7 @@ int32_t SwapPlotDomain(PlotDomainUndo* record) {
   }
   std::swap(plot->domainMin, record->domainMin);
   std::swap(plot->domainMax, record->domainMax);
-  GObj* obj = ObjectAt(record->plot);
+  GObj* obj = plot;
   GObj** objects = CollectDependentsArray(obj);
   if (objects != nullptr) {
     RecomputeObjectArray(objects);

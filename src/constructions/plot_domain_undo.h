@@ -7,8 +7,10 @@
 // plots take their new default domains.
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/handles.h"
 #include "engine/little_endian.h"
+#include "engine/status.h"
 #include "engine/undo_record.h"
 
 namespace vel {
@@ -47,7 +49,12 @@ inline bool ReadPlotDomainUndo(const uint8_t* payload, uint32_t length, PlotDoma
 // Exchanges the record's domain with its plot's and recomputes the plot
 // and its dependents. kStatusOk; kStatusMissingBlock when the plot is gone,
 // kStatusMalformed for a domain that is not finite (nothing changes).
-int32_t SwapPlotDomain(PlotDomainUndo* record);
+int32_t SwapPlotDomain(Sketch& sketch, PlotDomainUndo* record);
+// For callers that do not pass their sketch yet.
+inline int32_t SwapPlotDomain(PlotDomainUndo* record) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? SwapPlotDomain(*sketch, record) : kStatusMissingBlock;
+}
 
 // Registers the routine that applies kind 9: the stored domain and the
 // plot's change places, and the plot and its dependents are recomputed.

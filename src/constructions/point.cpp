@@ -187,14 +187,14 @@ void Point::UpdateParameterFromPosition(GObj* obj) {
   if (uint32_t* stored = ParamWords(obj, 2)) StoreParameterDouble(stored, u);
 }
 
-GObj* Point::FindOtherEndpoint(GObj* obj) {
+GObj* Point::FindOtherEndpoint(const Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->row != kRowFree) return nullptr;
   GObj* found = nullptr;
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->dependents, &count);
+  sketch.heap.GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* dependent = ObjectAt(
-        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    GObj* dependent = sketch.At(
+        static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent == nullptr || !dependent->defined || dependent->hidden != 0) continue;
     if (dependent->row != kRowSegment && dependent->row != kRowLine && dependent->row != kRowRay) {
       continue;

@@ -7,6 +7,7 @@
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/screen_geometry.h"
@@ -69,7 +70,12 @@ struct Point : GObj {
   static void SnapToGrid(GObj* obj);
   // For a free point: the other end of every shown straight through it,
   // when they all agree; null otherwise.
-  static GObj* FindOtherEndpoint(GObj* obj);
+  static GObj* FindOtherEndpoint(const Sketch& sketch, GObj* obj);
+  // For callers that do not pass their sketch yet.
+  static GObj* FindOtherEndpoint(GObj* obj) {
+    const Sketch* sketch = CurrentSketch();
+    return sketch != nullptr ? FindOtherEndpoint(*sketch, obj) : nullptr;
+  }
   // Sentence of the undefined-object message of points placed by a value.
   static int32_t PathParameterStatus(const GObj* obj);
 

@@ -102,10 +102,12 @@ bool ReadPolygonView(const GObj* obj, PolygonView* out) {
 int32_t Polygon::Init(GObj* obj, void*) {
   if (obj == nullptr) return 1;  // no init data to release
   if (obj->allocatedSize < sizeof(Polygon)) return 0;
+  // The class slot names no sketch: the object is made in the current one.
+  const Sketch* sketch = CurrentSketch();
   int32_t n = 0;
   if (obj->row == kRowPolygon) {
     uint32_t count = 0;
-    CurrentHeap().GetBlockData(obj->parents, &count);
+    if (sketch != nullptr) sketch->heap.GetBlockData(obj->parents, &count);
     n = static_cast<int32_t>(count);
   } else if (const GObj* parent = ParentAt(obj, 0); HasPolygonLayout(parent)) {
     n = AsPolygon(parent)->vertexCount;
@@ -113,8 +115,7 @@ int32_t Polygon::Init(GObj* obj, void*) {
   n = std::clamp(n, 0, 0xffff);
   Polygon* p = AsPolygon(obj);
   if (!AllocateArrays(p, n)) return 0;
-  UpdateGenusFromVertexCount(obj);
-  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr) UpdateGenusFromVertexCount(*sketch, obj);
   if ((sketch == nullptr || sketch->creationContext == kCreateOrdinary) &&
       DocumentSvc().Preferences().showNewPolygonBoundary != 0) {
     obj->styleFlags |= 1;
@@ -210,7 +211,7 @@ namespace {
 
 // The vertex count that decides a polygon's genus: the distinct parents of
 // the row-8 polygon it is an image of (or is), else its own count.
-int32_t GenusVertexCount(const GObj* obj) {
+int32_t GenusVertexCount(const Sketch& sketch, const GObj* obj) {
   const GObj* current = obj;
   // Images of images of a polygon count the vertices of the original.
   for (int32_t guard = 0; current != nullptr && guard < 100000; ++guard) {
@@ -220,16 +221,16 @@ int32_t GenusVertexCount(const GObj* obj) {
     current = ParentAt(current, 0);
   }
   if (current != nullptr && current->row == kRowPolygon) {
-    return std::max(CurrentHeap().CountDistinctCyclic(current->parents), 1);
+    return std::max(sketch.heap.CountDistinctCyclic(current->parents), 1);
   }
   return AsPolygon(obj)->vertexCount;
 }
 
 }  // namespace
 
-void Polygon::UpdateGenusFromVertexCount(GObj* obj) {
+void Polygon::UpdateGenusFromVertexCount(const Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->allocatedSize < sizeof(Polygon)) return;
-  const int32_t genus = PolygonGenusForCount(GenusVertexCount(obj));
+  const int32_t genus = PolygonGenusForCount(GenusVertexCount(sketch, obj));
   if (genus == obj->genus) return;
   obj->genus = genus;
   // An automatic label names the kind: it follows the new genus.
@@ -238,44 +239,46 @@ void Polygon::UpdateGenusFromVertexCount(GObj* obj) {
 }
 
 void Polygon::UpdateGeneraAfterRedefinition(GObj* obj) {
-  if (obj == nullptr) return;
+  // The engine's hook names no sketch: redefinition works in the current one.
+  const Sketch* sketch = CurrentSketch();
+  if (obj == nullptr || sketch == nullptr) return;
   if (HasPolygonLayout(obj)) {
-    UpdateGenusFromVertexCount(obj);
-    PropagateVertexCountGenus(obj, GenusVertexCount(obj));
+    UpdateGenusFromVertexCount(*sketch, obj);
+    PropagateVertexCountGenus(*sketch, obj, GenusVertexCount(*sketch, obj));
     return;
   }
   uint32_t n = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &n);
+  const uint32_t* items = sketch->heap.GetBlockData(obj->dependents, &n);
   if (items == nullptr) return;
   // A point's polygons count their own vertices; their images follow them.
   const std::vector<ObjRef> dependents(items, items + n);
   for (ObjRef ref : dependents) {
-    GObj* d = ObjectAt(ref);
+    GObj* d = sketch->At(ref);
     if (!HasPolygonLayout(d)) continue;
-    UpdateGenusFromVertexCount(d);
-    PropagateVertexCountGenus(d, GenusVertexCount(d));
+    UpdateGenusFromVertexCount(*sketch, d);
+    PropagateVertexCountGenus(*sketch, d, GenusVertexCount(*sketch, d));
   }
 }
 
-void Polygon::PropagateVertexCountGenus(GObj* obj, int32_t count) {
+void Polygon::PropagateVertexCountGenus(const Sketch& sketch, GObj* obj, int32_t count) {
   if (obj == nullptr) return;
   uint32_t n = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &n);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->dependents, &n);
   if (items == nullptr) return;
   // Copied first: the genus changes below do not touch the list, but
   // name propagation may.
   std::vector<ObjRef> dependents(items, items + n);
   for (ObjRef ref : dependents) {
-    GObj* d = ObjectAt(ref);
+    GObj* d = sketch.At(ref);
     if (d == nullptr || d->classIndex != kClassPolygon) continue;
     const int32_t own =
-        d->row == kRowPolygon ? std::max(CurrentHeap().CountDistinctCyclic(d->parents), 1) : count;
+        d->row == kRowPolygon ? std::max(sketch.heap.CountDistinctCyclic(d->parents), 1) : count;
     const int32_t genus = PolygonGenusForCount(own);
     if (genus != d->genus) {
       d->genus = genus;
       LabelSvc().PropagateNameChange(d);
     }
-    PropagateVertexCountGenus(d, own);
+    PropagateVertexCountGenus(sketch, d, own);
   }
 }
 

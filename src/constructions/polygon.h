@@ -12,6 +12,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 class Modules;
 
 struct TransferContext;
@@ -42,8 +44,8 @@ struct Polygon : GObj {
   static void UpdateScreenGeometry(GObj* obj);
   static void RefreshScreenCopies(GObj* obj);
   static void BuildPerimeterTable(GObj* obj);
-  static void UpdateGenusFromVertexCount(GObj* obj);
-  static void PropagateVertexCountGenus(GObj* obj, int32_t count);
+  static void UpdateGenusFromVertexCount(const Sketch& sketch, GObj* obj);
+  static void PropagateVertexCountGenus(const Sketch& sketch, GObj* obj, int32_t count);
   // After redefinition re-pointed parent lists: the genus of the object (a
   // polygon) or of its dependent polygons (a merged or split point), and
   // of the polygons that depend on those.

@@ -53,9 +53,9 @@ void FreeStep(TickUndoStep* step) {
 
 // The marks a creation step made are out of the sketch once it was undone:
 // when the step goes, so do they.
-void DestroyUnlinkedMarks(TickUndoStep* step) {
+void DestroyUnlinkedMarks(const Sketch& sketch, TickUndoStep* step) {
   for (int32_t i = 0; i < step->count; ++i) {
-    GObj* mark = ObjectAt(step->Entries()[i].mark);
+    GObj* mark = sketch.At(step->Entries()[i].mark);
     if (mark != nullptr && !GObj::IsLinked(mark)) GObj::Destroy(mark, false, true);
   }
 }
@@ -65,7 +65,7 @@ int32_t ApplyStep(TickUndoStep* step, bool undo) {
   if (sketch == nullptr) return kStatusMissingBlock;
   for (int32_t i = 0; i < step->count; ++i) {
     TickUndoEntry& entry = step->Entries()[i];
-    GObj* mark = ObjectAt(entry.mark);
+    GObj* mark = sketch->At(entry.mark);
     if (!HasTickMarkLayout(mark)) continue;
     const TickMarkSpec current = AsTickMark(mark)->data;
     AsTickMark(mark)->data = entry.data;
@@ -106,7 +106,10 @@ int32_t TickUndoHandler(void* userData, int32_t message, void* out) {
       }
       return kStatusOk;
     case kUndoMessageDiscardRedo:
-      if (IsCreation(step)) DestroyUnlinkedMarks(step);
+      // The history being discarded is the current sketch's.
+      if (const Sketch* sketch = CurrentSketch(); sketch != nullptr && IsCreation(step)) {
+        DestroyUnlinkedMarks(*sketch, step);
+      }
       FreeStep(step);
       return kStatusOk;
     case kUndoMessageDiscardUndo:
@@ -133,17 +136,17 @@ bool PushStep(int32_t kind, const std::vector<TickUndoEntry>& entries, bool perf
   return RecordCallbackUndo(&TickUndoHandler, perform, step) != 0;
 }
 
-void MarkModified() {
-  DocumentSvc().MarkSketchModified(CurrentSketch());
+void MarkModified(Sketch& sketch) {
+  DocumentSvc().MarkSketchModified(&sketch);
 }
 
 // Records the mark's data as one step, then gives it the new data; a step
 // that finds no room is skipped and the change still made.
-void SetWithUndo(GObj* mark, const TickMarkSpec& next) {
+void SetWithUndo(Sketch& sketch, GObj* mark, const TickMarkSpec& next) {
   TickMark::RecordChange(mark, nullptr, kTickUndoChanged, false);
   AsTickMark(mark)->data = next;
   GObj::RecomputeDependents(mark);
-  MarkModified();
+  MarkModified(sketch);
 }
 
 }  // namespace
@@ -171,13 +174,14 @@ bool TickMark::ParameterAtScreenPoint(ScreenPoint point, GObj* path, double* par
   return true;
 }
 
-GObj* TickMark::CreateOnPath(GObj* path, ScreenPoint point, int32_t selectionFlags) {
-  if (path == nullptr || CurrentSketch() == nullptr) return nullptr;
+GObj* TickMark::CreateOnPath(Sketch& sketch, GObj* path, ScreenPoint point,
+                             int32_t selectionFlags) {
+  if (path == nullptr) return nullptr;
   TickMarkSpec spec = DefaultTickMarkSpec();
   if (!ParameterAtScreenPoint(point, path, &spec.position)) return nullptr;
   HeapHandle parents = 0;
-  if (!CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(path->self))) {
-    CurrentHeap().Free(&parents);
+  if (!sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(path->self))) {
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   uint16_t status = 0;
@@ -195,11 +199,11 @@ GObj* TickMark::CreateOnPath(GObj* path, ScreenPoint point, int32_t selectionFla
   InvalidateObject(mark);
   GObj::Recompute(mark, nullptr, true);
   InvalidateObject(mark);
-  MarkModified();
+  MarkModified(sketch);
   return mark;
 }
 
-void TickMark::DragAlongPath(int32_t phase, GObj* mark, ScreenPoint point) {
+void TickMark::DragAlongPath(Sketch& sketch, int32_t phase, GObj* mark, ScreenPoint point) {
   if (!HasTickMarkLayout(mark)) return;
   if (phase == kTickDragPress) {
     RecordChange(mark, nullptr, kTickUndoChanged, false);
@@ -212,10 +216,10 @@ void TickMark::DragAlongPath(int32_t phase, GObj* mark, ScreenPoint point) {
   if (t == data.position) return;
   data.position = t;
   GObj::RecomputeDependents(mark);
-  MarkModified();
+  MarkModified(sketch);
 }
 
-void TickMark::CycleCount(GObj* obj, int32_t pointerFlags) {
+void TickMark::CycleCount(Sketch& sketch, GObj* obj, int32_t pointerFlags) {
   if (!HasTickMarkLayout(obj)) return;
   TickMarkSpec next = AsTickMark(obj)->data;
   next.count = next.count >= kTickMaxCount || next.count < 1 ? 1 : next.count + 1;
@@ -224,11 +228,10 @@ void TickMark::CycleCount(GObj* obj, int32_t pointerFlags) {
     defaults.count = next.count;
     SetDefaultTickMarkSpec(defaults);
   }
-  SetWithUndo(obj, next);
+  SetWithUndo(sketch, obj, next);
 }
 
-void TickMark::SetStyleOfSelection(int32_t argument) {
-  Sketch* sketch = CurrentSketch();
+void TickMark::SetStyleOfSelection(Sketch* sketch, int32_t argument) {
   const int32_t value = argument & 0xff;
   const bool direction = value > kTickStyleLast;
   if (direction && value != kTickPointForward && value != kTickPointBack) return;
@@ -245,8 +248,8 @@ void TickMark::SetStyleOfSelection(int32_t argument) {
   try {
     std::vector<TickUndoEntry> entries;
     std::vector<GObj*> marks;
-    for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
-         obj = ObjectAt(obj->nextSelected)) {
+    for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
+         obj = sketch->At(obj->nextSelected)) {
       if (!HasTickMarkLayout(obj) || !GenusIsA(obj->genus, kGenusTickMark)) continue;
       TickMarkSpec next = AsTickMark(obj)->data;
       if (direction) {
@@ -268,11 +271,11 @@ void TickMark::SetStyleOfSelection(int32_t argument) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  MarkModified();
+  MarkModified(*sketch);
   MarkCommandStateBits(kCommandStateSelection);
 }
 
-bool TickMark::ChangeStyle(GObj* mark, const TickMarkSpec& style) {
+bool TickMark::ChangeStyle(Sketch& sketch, GObj* mark, const TickMarkSpec& style) {
   if (!HasTickMarkLayout(mark)) return false;
   TickMarkSpec next = AsTickMark(mark)->data;
   next.count = style.count;
@@ -283,7 +286,7 @@ bool TickMark::ChangeStyle(GObj* mark, const TickMarkSpec& style) {
       next.pointsForward == (own.pointsForward != 0 ? 1 : 0)) {
     return false;
   }
-  SetWithUndo(mark, next);
+  SetWithUndo(sketch, mark, next);
   return true;
 }
 

@@ -193,31 +193,31 @@ double TransformedPicture::ToleranceOfLevel(int32_t level) {
   return kToleranceTable[static_cast<size_t>(level)];
 }
 
-bool TransformedPicture::ApplyToleranceLevel(GObj* obj, int32_t level) {
+bool TransformedPicture::ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t level) {
   if (obj == nullptr || obj->row != kRowTransformPicture) return false;
-  if (level == GetToleranceLevel(obj) || !SetToleranceLevel(obj, level)) return false;
+  if (level == GetToleranceLevel(obj) || !SetToleranceLevel(sketch, obj, level)) return false;
   InvalidateObject(obj);
   GObj::RecomputeAndInvalidate(obj);
   GObj::RecomputeDependents(obj);
   // No history step: the document is changed until it is saved again.
-  Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr && sketch->undoSavedMark == sketch->undoCurrent) {
-    sketch->undoSavedMark = UnreachableSavedMark();
+  if (sketch.undoSavedMark == sketch.undoCurrent) {
+    sketch.undoSavedMark = UnreachableSavedMark();
     CommandSvc().MarkCommandClassDirty(4);
   }
   return true;
 }
 
-bool TransformedPicture::SetToleranceLevel(GObj* obj, int32_t level) {
+bool TransformedPicture::SetToleranceLevel(Sketch& sketch, GObj* obj, int32_t level) {
   if (obj == nullptr || level < 0 || level >= kToleranceLevels) return false;
+  SketchHeap& heap = sketch.heap;
   uint32_t words = 0;
-  uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &words);
+  uint32_t* stored = heap.GetBlockData(obj->params, &words);
   if (stored == nullptr || words < 2) {
     HeapHandle h = 0;
-    if (!CurrentHeap().AllocCounted(2, &h, 2)) return false;
-    CurrentHeap().Free(&obj->params);
+    if (!heap.AllocCounted(2, &h, 2)) return false;
+    heap.Free(&obj->params);
     obj->params = h;
-    stored = CurrentHeap().GetBlockData(h, &words);
+    stored = heap.GetBlockData(h, &words);
   }
   StoreParameterDouble(stored, ToleranceOfLevel(level));
   return true;

@@ -8,6 +8,7 @@
 // scaling live here.
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 
@@ -60,12 +61,22 @@ struct TransformedPicture {
   // four offered levels: 0 (0.001), 1 (0.25), 2 (0.6), 3 (0, no test).
   static double Tolerance(const GObj* obj);
   static int32_t GetToleranceLevel(const GObj* obj);
-  static bool SetToleranceLevel(GObj* obj, int32_t level);
+  static bool SetToleranceLevel(Sketch& sketch, GObj* obj, int32_t level);
+  // For callers that do not pass their sketch yet.
+  static bool SetToleranceLevel(GObj* obj, int32_t level) {
+    Sketch* sketch = CurrentSketch();
+    return sketch != nullptr && SetToleranceLevel(*sketch, obj, level);
+  }
   static double ToleranceOfLevel(int32_t level);
   // The Properties page's store: a level other than the object's becomes
   // its tolerance, the object and its dependents are recomputed and the
   // document counts as changed. False when nothing changed.
-  static bool ApplyToleranceLevel(GObj* obj, int32_t level);
+  static bool ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t level);
+  // For callers that do not pass their sketch yet.
+  static bool ApplyToleranceLevel(GObj* obj, int32_t level) {
+    Sketch* sketch = CurrentSketch();
+    return sketch != nullptr && ApplyToleranceLevel(*sketch, obj, level);
+  }
 
   static PictureCell* Cells(GObj* obj);
   static const PictureCell* Cells(const GObj* obj);

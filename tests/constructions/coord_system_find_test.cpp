@@ -18,10 +18,10 @@ namespace {
 class FindCoordSystemTest : public ConstructionFixture {
  protected:
   static void Hide(GObj* obj) { GObj::SetHiddenState(obj, kHiddenByUser, false); }
-  static GObj* Find(int32_t trigX, int32_t trigY, bool create = false, bool* created = nullptr,
-                    bool others = false) {
-    return FindDefaultCoordSystem(kGridSquare, trigX, trigY, create, created, others, nullptr,
-                                  nullptr);
+  GObj* Find(int32_t trigX, int32_t trigY, bool create = false, bool* created = nullptr,
+             bool others = false) {
+    return FindDefaultCoordSystem(*sketch, kGridSquare, trigX, trigY, create, created, others,
+                                  nullptr, nullptr);
   }
 
   static inline BuiltSystem made;
@@ -32,20 +32,20 @@ class FindCoordSystemTest : public ConstructionFixture {
 TEST_F(FindCoordSystemTest, AnObjectBelongsToTheSystemItsAxesCarry) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   for (GObj* obj : {s.system, s.origin, s.xUnit, s.yUnit, s.xAxis, s.yAxis}) {
-    EXPECT_EQ(FindCoordinateSystem(obj), s.system);
+    EXPECT_EQ(FindCoordinateSystem(*sketch, obj), s.system);
   }
-  EXPECT_EQ(FindCoordinateSystem(Pt(5, 5)), nullptr);
-  EXPECT_EQ(FindCoordinateSystem(nullptr), nullptr);
+  EXPECT_EQ(FindCoordinateSystem(*sketch, Pt(5, 5)), nullptr);
+  EXPECT_EQ(FindCoordinateSystem(*sketch, nullptr), nullptr);
 
   // A second system on the same origin and y axis: those belong to neither.
   GObj* xUnit2 = Pt(170, 100);
   GObj* xAxis2 = MakeAxisOf(kRowAxis, {s.origin, xUnit2}, true);
   GObj* second = MakeSystemOf(xAxis2, s.yAxis, kGridRectangular);
   ASSERT_NE(second, s.system);
-  EXPECT_EQ(FindCoordinateSystem(s.origin), nullptr);
-  EXPECT_EQ(FindCoordinateSystem(s.yAxis), nullptr);
-  EXPECT_EQ(FindCoordinateSystem(s.xUnit), s.system);
-  EXPECT_EQ(FindCoordinateSystem(xUnit2), second);
+  EXPECT_EQ(FindCoordinateSystem(*sketch, s.origin), nullptr);
+  EXPECT_EQ(FindCoordinateSystem(*sketch, s.yAxis), nullptr);
+  EXPECT_EQ(FindCoordinateSystem(*sketch, s.xUnit), s.system);
+  EXPECT_EQ(FindCoordinateSystem(*sketch, xUnit2), second);
 }
 
 TEST_F(FindCoordSystemTest, TheMarkedSystemComesFirstThenTheBestScore) {
@@ -74,7 +74,7 @@ TEST_F(FindCoordSystemTest, TheMarkedSystemComesFirstThenTheBestScore) {
   plain.system->defined = 1;
 
   // The marked system is the answer unless the others are searched.
-  ASSERT_NE(SetMark(kSlotCoordSystem, hidden.system, nullptr, false), 0);
+  ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, hidden.system, nullptr, false), 0);
   EXPECT_EQ(Find(0, 0), hidden.system);
   EXPECT_EQ(Find(0, 0, false, nullptr, true), plain.system);
   hidden.system->defined = 0;
@@ -94,7 +94,7 @@ TEST_F(FindCoordSystemTest, CreationRevealsAHiddenWinnerAsOneStepAndMarksIt) {
   // Without creation the winner is answered as it stands.
   EXPECT_EQ(Find(0, 0), s.system);
   EXPECT_EQ(s.system->hidden, kHiddenByUser);
-  EXPECT_EQ(MarkedSlotObject(kSlotCoordSystem), nullptr);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), nullptr);
 
   bool created = false;
   EXPECT_EQ(Find(0, 0, true, &created), s.system);
@@ -103,7 +103,7 @@ TEST_F(FindCoordSystemTest, CreationRevealsAHiddenWinnerAsOneStepAndMarksIt) {
     EXPECT_EQ(obj->hidden, kShown);
   }
   EXPECT_EQ(s.yUnit->hidden, kHiddenUnderNewObject);  // the square's own y unit stays hidden
-  EXPECT_EQ(MarkedSlotObject(kSlotCoordSystem), s.system);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), s.system);
   EXPECT_TRUE(IsSelected(other));
   EXPECT_FALSE(IsSelected(s.xAxis));
 
@@ -114,11 +114,11 @@ TEST_F(FindCoordSystemTest, CreationRevealsAHiddenWinnerAsOneStepAndMarksIt) {
 
   // A visible winner is only marked.
   ASSERT_EQ(StepUndoRedo(false), kStatusOk);
-  ClearMark(kSlotCoordSystem);
+  ClearMark(*sketch, kSlotCoordSystem);
   created = true;
   EXPECT_EQ(Find(0, 0, true, &created), s.system);
   EXPECT_FALSE(created);
-  EXPECT_EQ(MarkedSlotObject(kSlotCoordSystem), s.system);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), s.system);
 }
 
 TEST_F(FindCoordSystemTest, WithoutAnySystemTheCreatorMakesOne) {
@@ -133,14 +133,15 @@ TEST_F(FindCoordSystemTest, WithoutAnySystemTheCreatorMakesOne) {
       }});
   const double xRange = 12.5;
   bool created = false;
-  GObj* found = FindDefaultCoordSystem(kGridPolar, 1, 0, true, &created, false, &xRange, nullptr);
+  GObj* found =
+      FindDefaultCoordSystem(*sketch, kGridPolar, 1, 0, true, &created, false, &xRange, nullptr);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found, made.system);
   EXPECT_TRUE(created);
   EXPECT_EQ(creatorCalls, 1);
   EXPECT_DOUBLE_EQ(creatorXRange, 12.5);
   EXPECT_EQ(AsCoordSystem(found)->gridForm, kGridPolar);
-  EXPECT_EQ(MarkedSlotObject(kSlotCoordSystem), found);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), found);
   // Now there is one: no second is made.
   EXPECT_EQ(Find(1, 0, true), found);
   EXPECT_EQ(creatorCalls, 1);
@@ -149,28 +150,28 @@ TEST_F(FindCoordSystemTest, WithoutAnySystemTheCreatorMakesOne) {
 TEST_F(FindCoordSystemTest, SlotTwentyFourFollowsItsSystemOutOfAndBackIntoTheSketch) {
   BuiltSystem first = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   BuiltSystem second = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
-  ASSERT_NE(SetMark(kSlotCoordSystem, first.system, nullptr, false), 0);
+  ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, first.system, nullptr, false), 0);
 
   // The history takes the marked system out: the other one is marked.
-  OnMarkedObjectChanged(first.system, 1);
-  EXPECT_EQ(MarkedSlotObject(kSlotCoordSystem), second.system);
+  OnMarkedObjectChanged(*sketch, first.system, 1);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), second.system);
   EXPECT_EQ(AsCoordSystem(first.system)->reclaimMark, 1);
   // It comes back and takes its slot again.
-  OnMarkedObjectChanged(first.system, 3);
-  EXPECT_EQ(MarkedSlotObject(kSlotCoordSystem), first.system);
+  OnMarkedObjectChanged(*sketch, first.system, 3);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), first.system);
   EXPECT_EQ(AsCoordSystem(first.system)->reclaimMark, 0);
 
   // A system that was not marked does not take the slot when it returns.
-  OnMarkedObjectChanged(second.system, 1);
-  OnMarkedObjectChanged(second.system, 3);
-  EXPECT_EQ(MarkedSlotObject(kSlotCoordSystem), first.system);
+  OnMarkedObjectChanged(*sketch, second.system, 1);
+  OnMarkedObjectChanged(*sketch, second.system, 3);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), first.system);
 
   // Alone, the leaving system keeps the slot in waiting.
   BuiltSystem only = BuildUnitPointSystem(500, 100, 40, 40, kGridSquare);
-  ASSERT_NE(SetMark(kSlotCoordSystem, only.system, nullptr, false), 0);
+  ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, only.system, nullptr, false), 0);
   first.system->defined = 0;
   second.system->defined = 0;
-  OnMarkedObjectChanged(only.system, 2);
+  OnMarkedObjectChanged(*sketch, only.system, 2);
   EXPECT_EQ(sketch->markSlots[kSlotCoordSystem].object, only.system->self);
   EXPECT_EQ(AsCoordSystem(only.system)->reclaimMark, 0);
 }

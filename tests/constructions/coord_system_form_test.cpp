@@ -199,8 +199,8 @@ TEST_F(GridFormTest, AHiddenGridFlashesWhenItTurnsPolarOrBack) {
 
 TEST_F(GridFormTest, ChangeTrigScaleGoesThroughTheSystemOrSetsALoneAxis) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
-  EXPECT_EQ(ChangeTrigScale(s.yAxis, 0), 0);  // unchanged
-  ASSERT_EQ(ChangeTrigScale(s.yAxis, 1), 1);
+  EXPECT_EQ(ChangeTrigScale(*sketch, s.yAxis, 0), 0);  // unchanged
+  ASSERT_EQ(ChangeTrigScale(*sketch, s.yAxis, 1), 1);
   EXPECT_EQ(LastStepName(), kUndoAxisChange);
   EXPECT_EQ(AsAxis(s.yAxis)->trig, 1);
   EXPECT_EQ(AsAxis(s.xAxis)->trig, 0);
@@ -211,7 +211,7 @@ TEST_F(GridFormTest, ChangeTrigScaleGoesThroughTheSystemOrSetsALoneAxis) {
   GObj* unit = MakeRow(kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(30));
   GObj* lone = MakeAxisOf(kRowAxis, {origin, unit}, true);
   UndoRecord* before = sketch->undoCurrent;
-  ASSERT_EQ(ChangeTrigScale(lone, 1), 1);
+  ASSERT_EQ(ChangeTrigScale(*sketch, lone, 1), 1);
   EXPECT_EQ(AsAxis(lone)->trig, 1);
   EXPECT_EQ(sketch->undoCurrent, before);
 }

@@ -248,7 +248,7 @@ TEST_F(CoordSystemTest, DraggedFreePointsSnapOnlyWhileTheSketchSnaps) {
   sketch->snapToGrid = 1;
   Point::SnapToGrid(p);
   EXPECT_DOUBLE_EQ(AsPoint(p)->x, 147);  // no marked system
-  ASSERT_NE(SetMark(kSlotCoordSystem, s.system, nullptr, false), 0);
+  ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, s.system, nullptr, false), 0);
   Point::SnapToGrid(p);
   EXPECT_DOUBLE_EQ(AsPoint(p)->x, 140);
   EXPECT_DOUBLE_EQ(AsPoint(p)->y, 60);
@@ -379,7 +379,7 @@ TEST_F(CoordSystemTest, InitAndStyleSlots) {
 TEST_F(CoordSystemTest, TheMarkedSystemRefreshesTheGridCommandsWhenItsDefinedStateChanges) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   ActivateCurrentSketch();
-  ASSERT_NE(SetMark(kSlotCoordSystem, s.system, nullptr, false), 0);
+  ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, s.system, nullptr, false), 0);
   services.log.clear();
   SetUnit(s.xUnit, -40);  // x unit left of the origin
   ASSERT_EQ(s.system->defined, 0);

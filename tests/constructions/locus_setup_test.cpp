@@ -115,7 +115,7 @@ class LocusTest : public ConstructionFixture {
   static std::vector<GObj*> ParentsOf(const GObj* obj) { return ParentsOf(obj->parents); }
   // A locus of `traced` driven by a point on a circle, with a block.
   GObj* LocusWithBlock(GObj* path, GObj* driver, GObj* traced, const LocusBlock& block) {
-    HeapHandle parents = LocusBuildParentList(kRowLocusOnPath, path, driver, traced);
+    HeapHandle parents = LocusBuildParentList(*sketch, kRowLocusOnPath, path, driver, traced);
     EXPECT_NE(parents, 0u);
     LocusBlock copy = block;
     GObj* obj =
@@ -143,11 +143,11 @@ TEST_F(LocusTest, ParentsHoldTracedPathDriverThenTheChainInSketchOrder) {
   GObj* d = Mid(a, r);
   GObj* t = Mid(d, a);
   const std::vector<GObj*> expected = {t, circle, p, a, d, t};
-  EXPECT_EQ(ParentsOf(LocusBuildParentList(kRowLocusOnPath, circle, p, t)), expected);
+  EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, kRowLocusOnPath, circle, p, t)), expected);
   (void)aside;
 
   GObj* chain = nullptr;
-  ASSERT_TRUE(LocusBuildDependencyPath(kRowLocusOnPath, circle, p, t, &chain));
+  ASSERT_TRUE(LocusBuildDependencyPath(*sketch, kRowLocusOnPath, circle, p, t, &chain));
   std::vector<GObj*> linked;
   for (GObj* at = chain; at != nullptr; at = ObjectAt(at->nextInChain)) linked.push_back(at);
   EXPECT_EQ(linked, (std::vector<GObj*>{a, d, t}));
@@ -157,13 +157,13 @@ TEST_F(LocusTest, AValueDriverHasNoPathAndTheDriverMayTraceItself) {
   GObj* v = ValueOfGenus(kGenusDistanceParameter);
   GObj* centre = Pt(100, 100);
   GObj* circle = Build(kRowCircleCenterRadius, {centre, v});
-  EXPECT_EQ(ParentsOf(LocusBuildParentList(kRowLocusOfValue, nullptr, v, circle)),
+  EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, kRowLocusOfValue, nullptr, v, circle)),
             (std::vector<GObj*>{circle, v, circle}));
 
   // A point on a circle traced by itself: nothing lies between.
   GObj* path = Circle(0, 0, 10);
   GObj* p = OnCircle(path, 1.0);
-  EXPECT_EQ(ParentsOf(LocusBuildParentList(kRowLocusOnPath, path, p, p)),
+  EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, kRowLocusOnPath, path, p, p)),
             (std::vector<GObj*>{p, path, p}));
 }
 
@@ -177,21 +177,21 @@ TEST_F(LocusTest, CreationIsRefusedWithoutADependenceAndWhenThePathMovesWithTheD
   GObj* fixedPath = Build(kRowSegment, {Pt(0, 500), Pt(500, 500)});
   const int32_t before = ObjectCount();
 
-  EXPECT_EQ(CreateLocus(circle, false, unrelated, p, nullptr), nullptr);
-  EXPECT_EQ(CreateLocus(alongFree, false, traced, free, nullptr), nullptr);
+  EXPECT_EQ(CreateLocus(*sketch, circle, false, unrelated, p, nullptr), nullptr);
+  EXPECT_EQ(CreateLocus(*sketch, alongFree, false, traced, free, nullptr), nullptr);
   EXPECT_EQ(ObjectCount(), before);
   EXPECT_EQ(g_evaluations, 0);
 
   // The same driver along a path of its own makes a locus, computed once.
   uint16_t status = 0xffff;
-  GObj* locus = CreateLocus(fixedPath, false, traced, free, &status);
+  GObj* locus = CreateLocus(*sketch, fixedPath, false, traced, free, &status);
   ASSERT_NE(locus, nullptr);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(locus->row, kRowLocusOnPath);
   EXPECT_EQ(g_evaluations, 1);
   EXPECT_EQ(locus->defined, 1);
   // Asked again, the same construction comes back.
-  EXPECT_EQ(CreateLocus(fixedPath, false, traced, free, &status), locus);
+  EXPECT_EQ(CreateLocus(*sketch, fixedPath, false, traced, free, &status), locus);
   EXPECT_NE(status & kCreateReused, 0);
 }
 
@@ -199,7 +199,7 @@ TEST_F(LocusTest, TheDriverWalkStopsAtALocusThatSamplesTheSameDriverOnTheSamePat
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.5);
   GObj* t = Mid(p, Pt(300, 300));
-  GObj* locus = CreateLocus(circle, false, t, p, nullptr);
+  GObj* locus = CreateLocus(*sketch, circle, false, t, p, nullptr);
   ASSERT_NE(locus, nullptr);
   // Something built on the locus does not move with the driver.
   ObjectSpec spec;
@@ -209,12 +209,12 @@ TEST_F(LocusTest, TheDriverWalkStopsAtALocusThatSamplesTheSameDriverOnTheSamePat
                                           false, nullptr, false);
   ASSERT_NE(onLocus, nullptr);
 
-  const uint32_t stamp = StampLocusDriverDependents(p, circle);
+  const uint32_t stamp = StampLocusDriverDependents(*sketch, p, circle);
   EXPECT_EQ(t->generation, stamp);
   EXPECT_EQ(locus->generation, stamp);
   EXPECT_NE(onLocus->generation, stamp);
   // Along another path the locus is an ordinary dependent.
-  const uint32_t other = StampLocusDriverDependents(p, Circle(0, 0, 5));
+  const uint32_t other = StampLocusDriverDependents(*sketch, p, Circle(0, 0, 5));
   EXPECT_EQ(onLocus->generation, other);
 }
 
@@ -224,7 +224,7 @@ TEST_F(LocusTest, ALocusOfAPointTakesItsPathsDomainAndThePointDefaults) {
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.5);
   GObj* t = Mid(p, Pt(300, 300));
-  GObj* obj = CreateLocus(circle, false, t, p, nullptr);
+  GObj* obj = CreateLocus(*sketch, circle, false, t, p, nullptr);
   ASSERT_NE(obj, nullptr);
   const Locus* l = AsLocus(obj);
   EXPECT_EQ(l->form, kFormLocus);
@@ -245,7 +245,7 @@ TEST_F(LocusTest, ALocusOfAPointTakesItsPathsDomainAndThePointDefaults) {
   // Along a segment: bounded, [0, 1].
   GObj* seg = Build(kRowSegment, {Pt(0, 500), Pt(500, 500)});
   GObj* free = Pt(50, 50);
-  GObj* onSeg = CreateLocus(seg, false, Mid(free, Pt(0, 0)), free, nullptr);
+  GObj* onSeg = CreateLocus(*sketch, seg, false, Mid(free, Pt(0, 0)), free, nullptr);
   ASSERT_NE(onSeg, nullptr);
   EXPECT_EQ(AsLocus(onSeg)->domainMode, kDomainBounded);
   EXPECT_DOUBLE_EQ(AsLocus(onSeg)->domainMin, 0.0);
@@ -259,7 +259,7 @@ TEST_F(LocusTest, AFamilyOfObjectsIsLighterThanItsMemberAndTakesItsLines) {
   traced->color = 0x204080;  // red 0x80, green 0x40, blue 0x20
   traced->lineWidth = 3;
   traced->lineStyle = 1;
-  GObj* obj = CreateLocus(path, false, traced, p, nullptr);
+  GObj* obj = CreateLocus(*sketch, path, false, traced, p, nullptr);
   ASSERT_NE(obj, nullptr);
   const Locus* l = AsLocus(obj);
   // Each channel 0.4 x 255 + 0.6 x c, truncated.
@@ -296,7 +296,7 @@ TEST_F(LocusTest, SampleCountsStridesAndLayersFollowTheTracedKind) {
       {pointCopy, 500, 32 + 4, 5, 1},
   };
   for (const Case& k : cases) {
-    GObj* obj = CreateLocus(path, false, k.traced, p, nullptr);
+    GObj* obj = CreateLocus(*sketch, path, false, k.traced, p, nullptr);
     ASSERT_NE(obj, nullptr);
     const Locus* l = AsLocus(obj);
     EXPECT_EQ(l->sampleCount, k.count);
@@ -305,7 +305,7 @@ TEST_F(LocusTest, SampleCountsStridesAndLayersFollowTheTracedKind) {
     EXPECT_EQ(l->perSampleColor, k.perSampleColor);
   }
   // A polygon's family style leaves out what only a polygon carries.
-  GObj* family = CreateLocus(path, false, polygon, p, nullptr);
+  GObj* family = CreateLocus(*sketch, path, false, polygon, p, nullptr);
   const uint32_t attributes = GetClass(kClassLocus)->GetStyleAttributes(family);
   EXPECT_EQ(attributes & 0x28u, 0u);
   EXPECT_NE(attributes & 0x02u, 0u);
@@ -382,7 +382,7 @@ TEST_F(LocusTest, ACarriedPathLendsItsLookAndItsEndsToItsImage) {
   GObj* segment = Build(kRowSegment, {Pt(0, 400), Pt(300, 400)});
   GObj* line = Build(kRowLine, {Pt(0, 500), Pt(300, 520)});
   GObj* p = OnCircle(Circle(600, 100, 40), 0.0);
-  GObj* carriedLocus = CreateLocus(ParentAt(p, 0), false, Mid(p, Pt(0, 0)), p, nullptr);
+  GObj* carriedLocus = CreateLocus(*sketch, ParentAt(p, 0), false, Mid(p, Pt(0, 0)), p, nullptr);
   AsLocus(carriedLocus)->endpointMarks = 0;
   const Case cases[] = {
       {segment, 0, kDomainBounded},
@@ -393,7 +393,7 @@ TEST_F(LocusTest, ACarriedPathLendsItsLookAndItsEndsToItsImage) {
     k.carried->color = 0x3366AA;
     k.carried->lineStyle = 1;
     k.carried->lineWidth = 3;
-    GObj* obj = CreateLocus(k.carried, true, image, driver, nullptr);
+    GObj* obj = CreateLocus(*sketch, k.carried, true, image, driver, nullptr);
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->row, kRowTransformPath);
     const Locus* l = AsLocus(obj);
@@ -428,7 +428,7 @@ TEST_F(LocusTest, ValueLociStartWithTheRememberedDomainOfTheirKind) {
     sketch->defaults.lengthUnit = k.lengthUnit;
     GObj* v = ValueOfGenus(k.genus);
     GObj* traced = Build(kRowCircleCenterRadius, {Pt(100, 100), v});
-    GObj* obj = CreateLocus(nullptr, false, traced, v, nullptr);
+    GObj* obj = CreateLocus(*sketch, nullptr, false, traced, v, nullptr);
     ASSERT_NE(obj, nullptr) << k.genus;
     const Locus* l = AsLocus(obj);
     EXPECT_EQ(obj->row, kRowLocusOfValue);
@@ -443,30 +443,33 @@ TEST_F(LocusTest, ValueLociStartWithTheRememberedDomainOfTheirKind) {
 TEST_F(LocusTest, AnAcceptedDomainBecomesTheNextStartButTheDistanceDefaultStaysADefault) {
   GObj* v = ValueOfGenus(kGenusParameter);
   GObj* traced = Build(kRowCircleCenterRadius, {Pt(100, 100), v});
-  GObj* first = CreateLocus(nullptr, false, traced, v, nullptr);
+  GObj* first = CreateLocus(*sketch, nullptr, false, traced, v, nullptr);
   AsLocus(first)->domainMin = 0.0;
   AsLocus(first)->domainMax = 5.0;
-  LocusRememberDomain(first);
+  LocusRememberDomain(sketch, first);
   GObj* w = ValueOfGenus(kGenusParameter);
-  GObj* second =
-      CreateLocus(nullptr, false, Build(kRowCircleCenterRadius, {Pt(9, 9), w}), w, nullptr);
+  GObj* second = CreateLocus(*sketch, nullptr, false, Build(kRowCircleCenterRadius, {Pt(9, 9), w}),
+                             w, nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(second)->domainMax, 5.0);
   // The angle entry is untouched.
-  EXPECT_DOUBLE_EQ(RememberedLocusDomain(kLocusDomainAngle).max, kTwoPi);
+  EXPECT_DOUBLE_EQ(RememberedLocusDomain(sketch, kLocusDomainAngle).max, kTwoPi);
 
   // A distance locus accepted on the default keeps the entry a default:
   // it follows the unit afterwards.
   sketch->defaults.lengthUnit = 1;
   GObj* d = ValueOfGenus(kGenusDistanceParameter);
-  GObj* onDefault =
-      CreateLocus(nullptr, false, Build(kRowCircleCenterRadius, {Pt(7, 7), d}), d, nullptr);
+  GObj* onDefault = CreateLocus(*sketch, nullptr, false,
+                                Build(kRowCircleCenterRadius, {Pt(7, 7), d}), d, nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(onDefault)->domainMax, Prefs().unitFactors[1]);
-  LocusRememberDomain(onDefault);
+  LocusRememberDomain(sketch, onDefault);
+  // The default is in the unit of the sketch asked, pixels without one.
+  EXPECT_DOUBLE_EQ(RememberedLocusDomain(sketch, kLocusDomainDistance).max, Prefs().unitFactors[1]);
+  EXPECT_DOUBLE_EQ(RememberedLocusDomain(nullptr, kLocusDomainDistance).max, 100.0);
   sketch->defaults.lengthUnit = 0;
-  EXPECT_DOUBLE_EQ(RememberedLocusDomain(kLocusDomainDistance).max, 100.0);
+  EXPECT_DOUBLE_EQ(RememberedLocusDomain(sketch, kLocusDomainDistance).max, 100.0);
   AsLocus(onDefault)->domainMax = 42.0;
-  LocusRememberDomain(onDefault);
-  EXPECT_DOUBLE_EQ(RememberedLocusDomain(kLocusDomainDistance).max, 42.0);
+  LocusRememberDomain(sketch, onDefault);
+  EXPECT_DOUBLE_EQ(RememberedLocusDomain(sketch, kLocusDomainDistance).max, 42.0);
 }
 
 // --- Function plots --------------------------------------------------------------
@@ -523,7 +526,7 @@ TEST_F(PlotTest, DefaultDomainsByFormFollowTheView) {
   sketch->visibleRect = ShortRect{-1000, 0, -200, 600};
   double min = 0;
   double max = 0;
-  PlotDefaultDomain(Plot(kFormThetaOfR), kFormThetaOfR, &min, &max);
+  PlotDefaultDomain(sketch, Plot(kFormThetaOfR), kFormThetaOfR, &min, &max);
   EXPECT_DOUBLE_EQ(max, 8.0);
 }
 
@@ -566,13 +569,13 @@ TEST_F(PlotTest, PlanningDomainResetsWritesOneRecordPerPlotAndChangesNothing) {
   AsLocus(b)->domainMax = 99.0;
   GObj* f = ParentAt(a, 0);
   uint32_t size = 0;
-  EXPECT_EQ(PlotPlanDomainResets(f, nullptr, kFormROfTheta, &size), 2);
+  EXPECT_EQ(PlotPlanDomainResets(*sketch, f, nullptr, kFormROfTheta, &size), 2);
   EXPECT_EQ(size, 2 * kPlotDomainUndoBytes);
 
   std::vector<uint8_t> bytes(size, 0xEE);
   uint8_t* cursor = bytes.data();
   size = 0;
-  EXPECT_EQ(PlotPlanDomainResets(f, &cursor, kFormROfTheta, &size), 2);
+  EXPECT_EQ(PlotPlanDomainResets(*sketch, f, &cursor, kFormROfTheta, &size), 2);
   EXPECT_EQ(cursor, bytes.data() + bytes.size());
   for (int i = 0; i < 2; ++i) {
     const uint8_t* at = bytes.data() + i * kPlotDomainUndoBytes;
@@ -593,27 +596,27 @@ TEST_F(PlotTest, PlanningDomainResetsWritesOneRecordPerPlotAndChangesNothing) {
 TEST_F(LocusTest, SampleCountChangesReallocateAndKeepTheirBounds) {
   GObj* path = Circle(100, 100, 50);
   GObj* p = OnCircle(path, 0.5);
-  GObj* obj = CreateLocus(path, false, Mid(p, Pt(0, 0)), p, nullptr);
+  GObj* obj = CreateLocus(*sketch, path, false, Mid(p, Pt(0, 0)), p, nullptr);
   Locus* l = AsLocus(obj);
   g_evaluations = 0;
-  ASSERT_TRUE(LocusSetSampleCount(obj, 100));
+  ASSERT_TRUE(LocusSetSampleCount(*sketch, obj, 100));
   EXPECT_EQ(l->sampleCount, 100);
   EXPECT_EQ(g_evaluations, 1);
   // The new buffer holds every sample (ASan checks the last one).
   std::memset(l->samples + 99 * l->sampleStride, 0x5A, l->sampleStride);
-  ASSERT_TRUE(LocusSetSampleCount(obj, 100));  // unchanged: nothing happens
+  ASSERT_TRUE(LocusSetSampleCount(*sketch, obj, 100));  // unchanged: nothing happens
   EXPECT_EQ(g_evaluations, 1);
 
-  ASSERT_TRUE(LocusScaleSampleCount(obj, true));
+  ASSERT_TRUE(LocusScaleSampleCount(*sketch, obj, true));
   EXPECT_EQ(l->sampleCount, 133);
-  ASSERT_TRUE(LocusSetSampleCountClamped(obj, 20));
-  ASSERT_TRUE(LocusScaleSampleCount(obj, false));  // 15 is below the minimum
+  ASSERT_TRUE(LocusSetSampleCountClamped(*sketch, obj, 20));
+  ASSERT_TRUE(LocusScaleSampleCount(*sketch, obj, false));  // 15 is below the minimum
   EXPECT_EQ(l->sampleCount, 20);
 
   uint8_t* kept = l->samples;
   {
     fakes::FailingAllocator failing(0);
-    EXPECT_FALSE(LocusSetSampleCount(obj, 5000));
+    EXPECT_FALSE(LocusSetSampleCount(*sketch, obj, 5000));
   }
   EXPECT_EQ(l->sampleCount, 20);
   EXPECT_EQ(l->samples, kept);
@@ -637,8 +640,8 @@ TEST_F(LocusTest, TheSampleWalkVisitsTheFirstSampleAgainOnAClosedDomain) {
 
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.5);
-  GObj* closed = CreateLocus(circle, false, Mid(p, Pt(0, 0)), p, nullptr);
-  ASSERT_TRUE(LocusSetSampleCount(closed, 20));
+  GObj* closed = CreateLocus(*sketch, circle, false, Mid(p, Pt(0, 0)), p, nullptr);
+  ASSERT_TRUE(LocusSetSampleCount(*sketch, closed, 20));
   GetClass(kClassLocus)->Draw(&dc, closed);
   ASSERT_EQ(seen.size(), 21u);
   EXPECT_EQ(seen.front(), AsLocus(closed)->samples);
@@ -647,8 +650,8 @@ TEST_F(LocusTest, TheSampleWalkVisitsTheFirstSampleAgainOnAClosedDomain) {
   seen.clear();
   GObj* seg = Build(kRowSegment, {Pt(0, 500), Pt(500, 500)});
   GObj* free = Pt(1, 1);
-  GObj* open = CreateLocus(seg, false, Mid(free, Pt(0, 0)), free, nullptr);
-  ASSERT_TRUE(LocusSetSampleCount(open, 20));
+  GObj* open = CreateLocus(*sketch, seg, false, Mid(free, Pt(0, 0)), free, nullptr);
+  ASSERT_TRUE(LocusSetSampleCount(*sketch, open, 20));
   GetClass(kClassLocus)->Draw(&dc, open);
   EXPECT_EQ(seen.size(), 20u);
 
@@ -667,7 +670,7 @@ class LocusRecordTest : public LocusTest {
   GObj* MakeLocus() {
     GObj* path = Circle(100, 100, 50);
     GObj* p = OnCircle(path, 0.5);
-    return CreateLocus(path, false, Mid(p, Pt(0, 0)), p, nullptr);
+    return CreateLocus(*sketch, path, false, Mid(p, Pt(0, 0)), p, nullptr);
   }
   static Status Transfer(TransferContext* c) { return GetClass(kClassLocus)->TransferClassData(c); }
   // Writes the object's record for a document version (0 current).
@@ -866,13 +869,13 @@ class LocusOfLocusTest : public LocusTest {
     c2 = Circle(400, 100, 30);
     p2 = OnCircle(c2, 1.0);
     GObj* t = Mid(p1, p2);
-    inner = CreateLocus(c1, false, t, p1, nullptr);
+    inner = CreateLocus(*sketch, c1, false, t, p1, nullptr);
     ASSERT_NE(inner, nullptr);
-    ASSERT_TRUE(LocusSetSampleCount(inner, 20));
+    ASSERT_TRUE(LocusSetSampleCount(*sketch, inner, 20));
     Fill(1);
-    family = CreateLocus(c2, false, inner, p2, nullptr);
+    family = CreateLocus(*sketch, c2, false, inner, p2, nullptr);
     ASSERT_NE(family, nullptr);
-    ASSERT_TRUE(LocusSetSampleCount(family, 6));
+    ASSERT_TRUE(LocusSetSampleCount(*sketch, family, 6));
   }
   // The inner samples, marked with a pattern.
   void Fill(uint8_t mark) {
@@ -911,7 +914,7 @@ TEST_F(LocusOfLocusTest, EachMemberKeepsAPrivateCopyReusedWhileItsSizeStays) {
   EXPECT_EQ(Member(0).samples[first.byteSize - 1], 2);
 
   // A new size: a new copy of the new size.
-  ASSERT_TRUE(LocusSetSampleCount(inner, 40));
+  ASSERT_TRUE(LocusSetSampleCount(*sketch, inner, 40));
   Fill(3);
   GObj::Recompute(family, nullptr, false);
   EXPECT_EQ(Member(0).byteSize, 40 * AsLocus(inner)->sampleStride);
@@ -993,7 +996,7 @@ TEST_F(LocusOfLocusTest, TheFamilyDrawsByLendingEachCopyToTheTracedLocusInTheFam
 TEST_F(LocusOfLocusTest, ALocusOfAFamilyIsRefused) {
   // The family depends on its driver; tracing it again would copy copies.
   const int32_t before = ObjectCount();
-  EXPECT_EQ(CreateLocus(c2, false, family, p2, nullptr), nullptr);
+  EXPECT_EQ(CreateLocus(*sketch, c2, false, family, p2, nullptr), nullptr);
   EXPECT_EQ(ObjectCount(), before);
 }
 

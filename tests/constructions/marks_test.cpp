@@ -199,16 +199,16 @@ TEST_F(AngleMarkerTest, TheMarkerCommandSetsCountFlagsAndTheDefaults) {
     int32_t storedFlags;
   };
   for (const Case& c : {Case{3, 1, 3, 1}, Case{9, 6, 4, 0}, Case{0, 0, 1, 0}}) {
-    MarkerStyleCommand(m, c.count, c.flags);
+    MarkerStyleCommand(*sketch, m, c.count, c.flags);
     EXPECT_EQ(M(m).arcCount, c.storedCount) << c.count;
     EXPECT_EQ(M(m).flags, c.storedFlags) << c.count;
     EXPECT_EQ(DefaultMarkerSpec().arcCount, c.storedCount);
     EXPECT_EQ(DefaultMarkerSpec().flags, c.storedFlags);
   }
   // Recomputed: four arcs reach further than one.
-  MarkerStyleCommand(m, 4, 0);
+  MarkerStyleCommand(*sketch, m, 4, 0);
   EXPECT_GT(m->screenRect.right, oneArc.right);
-  MarkerStyleCommand(Pt(0, 0), 2, 0);  // not a marker: nothing
+  MarkerStyleCommand(*sketch, Pt(0, 0), 2, 0);  // not a marker: nothing
   EXPECT_EQ(DefaultMarkerSpec().arcCount, 4);
   SetDefaultMarkerSpec(defaults.arcCount, defaults.flags);
 }
@@ -324,10 +324,10 @@ TEST_F(TickMarkTest, ClassDataCountAndIdentity) {
   EXPECT_EQ(reused, strokes);
 
   const TickMarkSpec defaults = DefaultTickMarkSpec();
-  TickMark::CycleCount(t, false);
+  TickMark::CycleCount(*sketch, t, false);
   EXPECT_EQ(T(t).data.count, 1);
   EXPECT_EQ(DefaultTickMarkSpec().count, 1);
-  TickMark::CycleCount(t, true);
+  TickMark::CycleCount(*sketch, t, true);
   EXPECT_EQ(T(t).data.count, 2);
   EXPECT_EQ(DefaultTickMarkSpec().count, 1);
   SetDefaultTickMarkSpec(defaults);

@@ -156,7 +156,7 @@ TEST(ColorFromThreeValues, RgbAndHsv) {
 class ColorCopyTest : public testing::ConstructionFixture {
  protected:
   HeapHandle Block(int32_t mode, double start, double end) {
-    return MakeColorParamsBlock(ColorParams{mode, start, end});
+    return MakeColorParamsBlock(*sketch, ColorParams{mode, start, end});
   }
   GObj* Copy(std::initializer_list<GObj*> parents, int32_t mode, double start = 0.0,
              double end = 1.0) {

@@ -330,7 +330,7 @@ TEST_F(PictureEditTest, AnchoredFlagFollowsTheRowAndTheSourcePicture) {
   ASSERT_TRUE(IsPicture(copy));
   EXPECT_EQ(AsPicture(copy)->anchored, 1);
   hanging->row = kRowFree;
-  Picture::UpdateAnchoredFlag(hanging, true);
+  Picture::UpdateAnchoredFlags(*sketch, hanging);
   EXPECT_EQ(hanging->anchored, 0);
   EXPECT_EQ(AsPicture(copy)->anchored, 0);
 }
@@ -513,20 +513,29 @@ TEST_F(PictureEditTest, RecolouringKeepsAlphaAndLeavesEmptyPixels) {
 }
 
 TEST_F(PictureEditTest, EmptyDrawingsMakeNoPicture) {
-  EXPECT_EQ(CreatePictureObject(FakePictureImages::Solid(8, 8, 0x7FFFFFFF), kGenusDrawing,
+  EXPECT_EQ(CreatePictureObject(sketch, FakePictureImages::Solid(8, 8, 0x7FFFFFFF), kGenusDrawing,
                                 kPictureCornerOnPoint, PointD{10, 10}),
             nullptr);
   EXPECT_EQ(FakePictureImages::Freed(), 1);
   // The same pixels as a picture, and a drawing with one visible pixel, do.
-  EXPECT_NE(CreatePictureObject(FakePictureImages::Solid(8, 8, 0x7FFFFFFF), kGenusPicture,
+  EXPECT_NE(CreatePictureObject(sketch, FakePictureImages::Solid(8, 8, 0x7FFFFFFF), kGenusPicture,
                                 kPictureCornerOnPoint, PointD{10, 10}),
             nullptr);
   std::vector<uint32_t> pixels(64, 0);
   pixels[63] = 0x80000000;
-  GObj* drawing = CreatePictureObject(FakePictureImages::Pixels(8, 8, pixels), kGenusDrawing,
-                                      kPictureCornerOnPoint, PointD{10, 10});
+  GObj* drawing = CreatePictureObject(sketch, FakePictureImages::Pixels(8, 8, pixels),
+                                      kGenusDrawing, kPictureCornerOnPoint, PointD{10, 10});
   ASSERT_NE(drawing, nullptr);
   EXPECT_EQ(drawing->genus, kGenusDrawing);
+}
+
+TEST_F(PictureEditTest, WithoutASketchTheImageIsFreedAndNothingMade) {
+  const ObjRef lastBefore = sketch->lastObject;
+  EXPECT_EQ(CreatePictureObject(nullptr, FakePictureImages::Solid(8, 8, 0xFF000000), kGenusPicture,
+                                kPictureCornerOnPoint, PointD{10, 10}),
+            nullptr);
+  EXPECT_EQ(FakePictureImages::Freed(), 1);
+  EXPECT_EQ(sketch->lastObject, lastBefore);
 }
 
 TEST_F(PictureEditTest, RecolouringADrawingRecoloursItsCopies) {
@@ -609,22 +618,22 @@ TEST_F(PictureEditTest, SelectedObjectLeadsToItsPicture) {
   Picture* p = FreeAt(4, 4, 0, 0);
   GObj* object = nullptr;
   GObj* source = nullptr;
-  EXPECT_FALSE(FindSelectedPicture(&object, &source));
+  EXPECT_FALSE(FindSelectedPicture(*sketch, &object, &source));
   SelectObject(p);
-  ASSERT_TRUE(FindSelectedPicture(&object, &source));
+  ASSERT_TRUE(FindSelectedPicture(*sketch, &object, &source));
   EXPECT_EQ(object, p);
   EXPECT_EQ(source, p);
   GObj* point = Pt(3, 3);
   EXPECT_TRUE(IsPictureOrPointFilter(point));
   EXPECT_TRUE(IsPictureOrPointFilter(p));
   SelectObject(point);
-  EXPECT_FALSE(FindSelectedPicture(&object, &source));
+  EXPECT_FALSE(FindSelectedPicture(*sketch, &object, &source));
 }
 
 TEST_F(PictureEditTest, ReplacingOnAPointAttachesANewPicture) {
   GObj* point = Pt(100, 80);
-  ASSERT_TRUE(
-      ReplacePictureImage(point, FakePictureImages::Solid(20, 10, 0xFF00FF00), kGenusPicture));
+  ASSERT_TRUE(ReplacePictureImage(sketch, point, FakePictureImages::Solid(20, 10, 0xFF00FF00),
+                                  kGenusPicture));
   GObj* made = ObjectAt(sketch->selectionHead);
   ASSERT_TRUE(IsPicture(made));
   EXPECT_EQ(made->row, kRowPictureCentred);
@@ -634,8 +643,8 @@ TEST_F(PictureEditTest, ReplacingOnAPointAttachesANewPicture) {
 
 TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   // Mode 0 centres a 200 × 100 image on (500, 300).
-  GObj* centred = CreatePictureObject(FakePictureImages::Solid(200, 100, 0xFF000000), kGenusPicture,
-                                      kPictureCentredOnPoint, PointD{500, 300});
+  GObj* centred = CreatePictureObject(sketch, FakePictureImages::Solid(200, 100, 0xFF000000),
+                                      kGenusPicture, kPictureCentredOnPoint, PointD{500, 300});
   ASSERT_NE(centred, nullptr);
   EXPECT_EQ(centred->row, kRowFree);
   ExpectCorners(AsPicture(centred), {{400, 250}, {600, 250}, {600, 350}, {400, 350}});
@@ -645,8 +654,8 @@ TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   ClearSelection();
   SelectObject(a);
   SelectObject(b);
-  GObj* boxed = CreatePictureObject(FakePictureImages::Solid(20, 10, 0xFF000001), kGenusPicture,
-                                    kPictureOnSelectedPoints, PointD{});
+  GObj* boxed = CreatePictureObject(sketch, FakePictureImages::Solid(20, 10, 0xFF000001),
+                                    kGenusPicture, kPictureOnSelectedPoints, PointD{});
   ASSERT_NE(boxed, nullptr);
   EXPECT_EQ(boxed->row, kRowPictureBox);
   ExpectCorners(AsPicture(boxed), {{100, 100}, {160, 100}, {160, 130}, {100, 130}});
@@ -655,8 +664,8 @@ TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   ClearSelection();
   SelectObject(segment);
   SelectObject(a);
-  GObj* loose = CreatePictureObject(FakePictureImages::Solid(20, 10, 0xFF000002), kGenusPicture,
-                                    kPictureOnSelectedPoints, PointD{});
+  GObj* loose = CreatePictureObject(sketch, FakePictureImages::Solid(20, 10, 0xFF000002),
+                                    kGenusPicture, kPictureOnSelectedPoints, PointD{});
   ASSERT_NE(loose, nullptr);
   EXPECT_EQ(loose->row, kRowFree);
   EXPECT_EQ(ParentCount(loose), 0);

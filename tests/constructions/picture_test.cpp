@@ -312,7 +312,8 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
   ASSERT_TRUE(IsPicture(copy));
   ASSERT_EQ(AsPicture(copy)->imageId, first);
 
-  ASSERT_TRUE(ReplacePictureImage(p, FakePictureImages::Solid(8, 4, 0xFF000002), kGenusPicture));
+  ASSERT_TRUE(
+      ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002), kGenusPicture));
   const int32_t second = p->imageId;
   EXPECT_NE(second, first);
   EXPECT_EQ(p->displayWidth, 8);
@@ -335,7 +336,8 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
 
   // The same image again changes nothing and takes no reference.
   const int32_t refs = PictureStore::RefCount(second);
-  EXPECT_FALSE(ReplacePictureImage(p, FakePictureImages::Solid(8, 4, 0xFF000002), kGenusPicture));
+  EXPECT_FALSE(
+      ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002), kGenusPicture));
   EXPECT_EQ(PictureStore::RefCount(second), refs);
   EXPECT_EQ(sketch->undoCurrent, step);
 }

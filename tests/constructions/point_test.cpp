@@ -504,17 +504,17 @@ TEST_F(PointTest, FindOtherEndpoint) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(10, 0);
   GObj* c = Pt(0, 10);
-  EXPECT_EQ(Point::FindOtherEndpoint(a), nullptr);
+  EXPECT_EQ(Point::FindOtherEndpoint(*sketch, a), nullptr);
   Build(kRowSegment, {a, b});
   Build(72, {b, a});
-  EXPECT_EQ(Point::FindOtherEndpoint(a), b);
+  EXPECT_EQ(Point::FindOtherEndpoint(*sketch, a), b);
   GObj* hidden = Build(71, {a, c});
   hidden->hidden = 1;
-  EXPECT_EQ(Point::FindOtherEndpoint(a), b);
+  EXPECT_EQ(Point::FindOtherEndpoint(*sketch, a), b);
   Build(kRowSegment, {c, a});
-  EXPECT_EQ(Point::FindOtherEndpoint(a), nullptr);
+  EXPECT_EQ(Point::FindOtherEndpoint(*sketch, a), nullptr);
   GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {b, c})});
-  EXPECT_EQ(Point::FindOtherEndpoint(mid), nullptr);  // free points only
+  EXPECT_EQ(Point::FindOtherEndpoint(*sketch, mid), nullptr);  // free points only
 }
 
 TEST_F(PointTest, StyleAnswers) {

@@ -68,7 +68,7 @@ TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneSt
   SetDefaultTickMarkSpec(TickMarkSpec{0, 3, 2, 0});
   GObj* other = Pt(500, 500);
   SelectObject(other);
-  GObj* t = TickMark::CreateOnPath(segment, P(150, 190), 0);
+  GObj* t = TickMark::CreateOnPath(*sketch, segment, P(150, 190), 0);
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(GObj::IsLinked(t));
   EXPECT_EQ(ParentAt(t, 0), segment);
@@ -82,7 +82,7 @@ TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneSt
   EXPECT_TRUE(IsSelected(t));
   EXPECT_FALSE(IsSelected(other));
   EXPECT_EQ(UndoName(), StepName(30));
-  GObj* second = TickMark::CreateOnPath(segment, P(250, 210), kTickExtendSelection);
+  GObj* second = TickMark::CreateOnPath(*sketch, segment, P(250, 210), kTickExtendSelection);
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(IsSelected(t));
   EXPECT_EQ(SelectedCount(), 2);
@@ -99,16 +99,16 @@ TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneSt
   EXPECT_DOUBLE_EQ(Data(t).position, 0.25);
   // A new step drops the redoable creation: its mark is destroyed with it
   // (the sanitizer build sees nothing leak or dangle).
-  TickMark::CycleCount(t, 0);
+  TickMark::CycleCount(*sketch, t, 0);
   EXPECT_NE(StepUndoRedo(false), kStatusOk);
 }
 
 TEST_F(TickMarkEditTest, AnIdenticalMarkIsReusedWithoutAStepThatWouldTakeItAway) {
-  GObj* first = TickMark::CreateOnPath(segment, P(200, 200), 0);
+  GObj* first = TickMark::CreateOnPath(*sketch, segment, P(200, 200), 0);
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   ASSERT_EQ(StepUndoRedo(false), kStatusOk);
-  GObj* again = TickMark::CreateOnPath(segment, P(200, 205), 0);
+  GObj* again = TickMark::CreateOnPath(*sketch, segment, P(200, 205), 0);
   EXPECT_EQ(again, first);
   // The one step still undoes the first creation.
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
@@ -117,7 +117,7 @@ TEST_F(TickMarkEditTest, AnIdenticalMarkIsReusedWithoutAStepThatWouldTakeItAway)
   ASSERT_EQ(StepUndoRedo(false), kStatusOk);
   // A hidden identical mark is shown again, and the step hides it back.
   GObj::SetHiddenState(first, kHiddenByUser, false);
-  EXPECT_EQ(TickMark::CreateOnPath(segment, P(200, 195), 0), first);
+  EXPECT_EQ(TickMark::CreateOnPath(*sketch, segment, P(200, 195), 0), first);
   EXPECT_EQ(first->hidden, kShown);
   EXPECT_EQ(UndoName(), StepName(31));
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
@@ -126,19 +126,19 @@ TEST_F(TickMarkEditTest, AnIdenticalMarkIsReusedWithoutAStepThatWouldTakeItAway)
 }
 
 TEST_F(TickMarkEditTest, APathWithoutNearestPointsTakesNoMark) {
-  EXPECT_EQ(TickMark::CreateOnPath(Pt(10, 10), P(10, 10), 0), nullptr);
-  EXPECT_EQ(TickMark::CreateOnPath(nullptr, P(10, 10), 0), nullptr);
+  EXPECT_EQ(TickMark::CreateOnPath(*sketch, Pt(10, 10), P(10, 10), 0), nullptr);
+  EXPECT_EQ(TickMark::CreateOnPath(*sketch, nullptr, P(10, 10), 0), nullptr);
   EXPECT_NE(StepUndoRedo(true), kStatusOk);
 }
 
 TEST_F(TickMarkEditTest, DraggingMovesAlongThePathAndUndoPutsItBack) {
   GObj* t = Tick(TickMarkSpec{0.5, 2, 0, 1});
-  TickMark::DragAlongPath(kTickDragPress, t, P(200, 200));
-  TickMark::DragAlongPath(kTickDragMove, t, P(260, 180));
+  TickMark::DragAlongPath(*sketch, kTickDragPress, t, P(200, 200));
+  TickMark::DragAlongPath(*sketch, kTickDragMove, t, P(260, 180));
   EXPECT_DOUBLE_EQ(Data(t).position, 0.8);
   EXPECT_NEAR(AsTickMark(t)->centre.x, 260, 1e-9);
   // Beyond the end the nearest point is the end.
-  TickMark::DragAlongPath(kTickDragMove, t, P(400, 180));
+  TickMark::DragAlongPath(*sketch, kTickDragMove, t, P(400, 180));
   EXPECT_DOUBLE_EQ(Data(t).position, 1.0);
   EXPECT_EQ(Data(t).count, 2);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
@@ -151,10 +151,10 @@ TEST_F(TickMarkEditTest, DraggingMovesAlongThePathAndUndoPutsItBack) {
 
 TEST_F(TickMarkEditTest, CyclingTheCountWrapsAndShiftKeepsTheDefault) {
   GObj* t = Tick(TickMarkSpec{0.5, 3, 0, 1});
-  TickMark::CycleCount(t, 0);
+  TickMark::CycleCount(*sketch, t, 0);
   EXPECT_EQ(Data(t).count, 4);
   EXPECT_EQ(DefaultTickMarkSpec().count, 4);
-  TickMark::CycleCount(t, 0x100);  // a Shift bit
+  TickMark::CycleCount(*sketch, t, 0x100);  // a Shift bit
   EXPECT_EQ(Data(t).count, 1);
   EXPECT_EQ(DefaultTickMarkSpec().count, 4);
   // The quad follows the count.
@@ -190,7 +190,7 @@ TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
   int32_t steps = 0;
   for (const Case& c : cases) {
     ResetCommandStateForTesting();
-    TickMark::SetStyleOfSelection(c.argument);
+    TickMark::SetStyleOfSelection(sketch, c.argument);
     ++steps;
     GObj* marks[3] = {strokes, arrow, solid};
     for (int i = 0; i < 3; ++i) {
@@ -204,7 +204,7 @@ TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
   EXPECT_EQ(Data(unselected).style, 0);
   // A command that changes nothing leaves no step and no refresh.
   ResetCommandStateForTesting();
-  TickMark::SetStyleOfSelection(0 | kTickKeepDefaults);
+  TickMark::SetStyleOfSelection(sketch, 0 | kTickKeepDefaults);
   EXPECT_EQ(CommandStateFlags(), 0u);
   // One undo step per command, all marks at once.
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
@@ -217,15 +217,24 @@ TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
   EXPECT_EQ(Data(solid).pointsForward, 0);
   EXPECT_NE(StepUndoRedo(true), kStatusOk);
   // An argument outside the six commands changes nothing.
-  TickMark::SetStyleOfSelection(9);
+  TickMark::SetStyleOfSelection(sketch, 9);
   EXPECT_EQ(Data(strokes).style, 0);
+}
+
+TEST_F(TickMarkEditTest, ShapeCommandWithoutASketchOnlySetsTheDefault) {
+  GObj* t = Tick(TickMarkSpec{0.5, 1, 0, 1});
+  SelectObject(t);
+  TickMark::SetStyleOfSelection(nullptr, 2);
+  EXPECT_EQ(DefaultTickMarkSpec().style, 2);
+  EXPECT_EQ(Data(t).style, 0);
+  EXPECT_NE(StepUndoRedo(true), kStatusOk);
 }
 
 TEST_F(TickMarkEditTest, ChangeStyleIsOneStepAndNothingWhenEqual) {
   GObj* t = Tick(TickMarkSpec{0.5, 1, 0, 1});
-  EXPECT_FALSE(TickMark::ChangeStyle(t, TickMarkSpec{0.9, 1, 0, 1}));
+  EXPECT_FALSE(TickMark::ChangeStyle(*sketch, t, TickMarkSpec{0.9, 1, 0, 1}));
   EXPECT_NE(StepUndoRedo(true), kStatusOk);
-  EXPECT_TRUE(TickMark::ChangeStyle(t, TickMarkSpec{0.9, 3, 1, 0}));
+  EXPECT_TRUE(TickMark::ChangeStyle(*sketch, t, TickMarkSpec{0.9, 3, 1, 0}));
   EXPECT_DOUBLE_EQ(Data(t).position, 0.5);  // the place is not a style
   EXPECT_EQ(Data(t).count, 3);
   EXPECT_EQ(Data(t).style, 1);

@@ -380,10 +380,10 @@ class MarkSlotTest : public TransformationTest {
 TEST_F(MarkSlotTest, DistancesKeepTheLastTwo) {
   GObj* d1 = Value(1.0);
   GObj* d2 = Value(2.0);
-  ASSERT_EQ(SetMark(kSlotDistanceVertical, d1, nullptr, false), 1);
+  ASSERT_EQ(SetMark(*sketch, kSlotDistanceVertical, d1, nullptr, false), 1);
   EXPECT_EQ(Slot(kSlotDistance).object, d1->self);  // the first fills both
   EXPECT_EQ(Slot(kSlotDistanceVertical).object, d1->self);
-  SetMark(kSlotDistanceVertical, d2, nullptr, false);
+  SetMark(*sketch, kSlotDistanceVertical, d2, nullptr, false);
   EXPECT_EQ(Slot(kSlotDistance).object, d1->self);
   EXPECT_EQ(Slot(kSlotDistanceVertical).object, d2->self);
   EXPECT_NE(d1->objectFlags & kObjectInMarkSlot, 0u);
@@ -391,7 +391,7 @@ TEST_F(MarkSlotTest, DistancesKeepTheLastTwo) {
 
 TEST_F(MarkSlotTest, WrongGenusChangesNothing) {
   GObj* p = Pt(0, 0);
-  EXPECT_EQ(SetMark(kSlotMirror, p, nullptr, false), 0);
+  EXPECT_EQ(SetMark(*sketch, kSlotMirror, p, nullptr, false), 0);
   EXPECT_EQ(Slot(kSlotMirror).object, kNoObject);
   EXPECT_EQ(p->objectFlags, 0u);
 }
@@ -400,22 +400,22 @@ TEST_F(MarkSlotTest, AngleKindsForgetEachOtherButRatiosStay) {
   GObj* armB = Pt(0, 10);
   GObj* vertex = Pt(0, 0);
   GObj* armA = Pt(10, 0);
-  SetMark(kSlotArmB, armB, nullptr, false);
-  SetMark(kSlotVertex, vertex, nullptr, false);
-  SetMark(kSlotArmA, armA, nullptr, true);
-  EXPECT_TRUE(IsMarked(kSlotArmB));
+  SetMark(*sketch, kSlotArmB, armB, nullptr, false);
+  SetMark(*sketch, kSlotVertex, vertex, nullptr, false);
+  SetMark(*sketch, kSlotArmA, armA, nullptr, true);
+  EXPECT_TRUE(IsMarked(*sketch, kSlotArmB));
   EXPECT_EQ(Slot(kSlotAngle3).object, armB->self);
   GObj* ratio = Value(2.0);
   ratio->genus = 46;
-  SetMark(kSlotRatioValue, ratio, nullptr, false);
-  EXPECT_TRUE(IsMarked(kSlotAngle3));  // another family
+  SetMark(*sketch, kSlotRatioValue, ratio, nullptr, false);
+  EXPECT_TRUE(IsMarked(*sketch, kSlotAngle3));  // another family
   GObj* angle = Value(30.0);
   angle->genus = 44;
-  SetMark(kSlotAngleValue, angle, nullptr, false);
-  EXPECT_FALSE(IsMarked(kSlotAngle3));
+  SetMark(*sketch, kSlotAngleValue, angle, nullptr, false);
+  EXPECT_FALSE(IsMarked(*sketch, kSlotAngle3));
   EXPECT_EQ(Slot(kSlotVertex).object, kNoObject);
   EXPECT_EQ(vertex->objectFlags & kObjectInMarkSlot, 0u);
-  EXPECT_TRUE(IsMarked(kSlotRatioValue));
+  EXPECT_TRUE(IsMarked(*sketch, kSlotRatioValue));
 }
 
 TEST_F(MarkSlotTest, GroupsFollowTheirMembersThroughUndoAndDestruction) {
@@ -423,16 +423,16 @@ TEST_F(MarkSlotTest, GroupsFollowTheirMembersThroughUndoAndDestruction) {
   GObj* armA = Pt(10, 0);
   GObj* vertex = Pt(0, 0);
   ASSERT_NE(RecordCreateUndo(0, vertex, true), nullptr);  // the vertex was made by a step
-  SetMark(kSlotArmB, armB, nullptr, false);
-  SetMark(kSlotVertex, vertex, nullptr, false);
-  SetMark(kSlotArmA, armA, nullptr, false);
-  ASSERT_TRUE(IsMarked(kSlotAngle3));
+  SetMark(*sketch, kSlotArmB, armB, nullptr, false);
+  SetMark(*sketch, kSlotVertex, vertex, nullptr, false);
+  SetMark(*sketch, kSlotArmA, armA, nullptr, false);
+  ASSERT_TRUE(IsMarked(*sketch, kSlotAngle3));
   ASSERT_EQ(StepUndoRedo(true), 0);  // the vertex leaves with its step
   EXPECT_EQ(Slot(kSlotVertex).state, 1);
   EXPECT_EQ(Slot(kSlotAngle3).state, 1);
-  EXPECT_FALSE(IsMarked(kSlotArmA));
+  EXPECT_FALSE(IsMarked(*sketch, kSlotArmA));
   ASSERT_EQ(StepUndoRedo(false), 0);
-  EXPECT_TRUE(IsMarked(kSlotArmA));
+  EXPECT_TRUE(IsMarked(*sketch, kSlotArmA));
   EXPECT_EQ(Slot(kSlotAngle3).object, armB->self);
   // Destroying the vertex empties the whole group.
   GObj::Destroy(vertex, true, true);
@@ -446,47 +446,47 @@ TEST_F(MarkSlotTest, GroupsFollowTheirMembersThroughUndoAndDestruction) {
 TEST_F(MarkSlotTest, BitMarksCountTheirObjects) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(1, 0);
-  SetMark(30, a, nullptr, false);
-  SetMark(30, a, nullptr, false);
-  SetMark(30, b, nullptr, false);
+  SetMark(*sketch, 30, a, nullptr, false);
+  SetMark(*sketch, 30, a, nullptr, false);
+  SetMark(*sketch, 30, b, nullptr, false);
   EXPECT_EQ(a->objectFlags & 0x20u, 0x20u);
-  EXPECT_EQ(BitMarkCount(30), 2);
+  EXPECT_EQ(BitMarkCount(*sketch, 30), 2);
   GObj::Destroy(b, true, true);
-  EXPECT_EQ(BitMarkCount(30), 1);
-  ClearMark(30);
-  EXPECT_EQ(BitMarkCount(30), 0);
+  EXPECT_EQ(BitMarkCount(*sketch, 30), 1);
+  ClearMark(*sketch, 30);
+  EXPECT_EQ(BitMarkCount(*sketch, 30), 0);
   EXPECT_EQ(a->objectFlags & 0x20u, 0u);
 }
 
 TEST_F(MarkSlotTest, CentreIsTheMarkedOneOrTheNearestPointOrANewOne) {
   sketch->visibleRect = ShortRect{0, 0, 200, 200};
   // Nothing in the sketch: a new point at the centre of the view.
-  GObj* made = FindOrMarkCenter(1);
+  GObj* made = FindOrMarkCenter(*sketch, 1);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(Pos(made).x, 100.0);
-  EXPECT_EQ(MarkedSlotObject(kSlotCentre), made);
-  EXPECT_EQ(FindOrMarkCenter(2), made);
-  ClearMark(kSlotCentre);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCentre), made);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, 2), made);
+  ClearMark(*sketch, kSlotCentre);
   Point::MoveTo(made, 1, nullptr, false, 1000, 1000);  // out of sight
   GObj* near = Pt(90, 95);
   Pt(10, 10);
-  EXPECT_EQ(FindOrMarkCenter(0), near);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, 0), near);
   // A marked three-point angle's vertex comes first for a rotation.
-  ClearMark(kSlotCentre);
+  ClearMark(*sketch, kSlotCentre);
   GObj* vertex = Pt(5, 5);
-  SetMark(kSlotArmB, Pt(5, 50), nullptr, false);
-  SetMark(kSlotVertex, vertex, nullptr, false);
-  SetMark(kSlotArmA, Pt(50, 5), nullptr, false);
-  EXPECT_EQ(FindOrMarkCenter(1), vertex);
+  SetMark(*sketch, kSlotArmB, Pt(5, 50), nullptr, false);
+  SetMark(*sketch, kSlotVertex, vertex, nullptr, false);
+  SetMark(*sketch, kSlotArmA, Pt(50, 5), nullptr, false);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, 1), vertex);
 }
 
 TEST_F(MarkSlotTest, MirrorIsTheNearestStraightObject) {
   sketch->visibleRect = ShortRect{0, 0, 200, 200};
-  EXPECT_EQ(FindOrMarkMirror(), nullptr);
+  EXPECT_EQ(FindOrMarkMirror(*sketch), nullptr);
   Segment(Pt(0, 0), Pt(10, 0));
   GObj* near = Segment(Pt(0, 90), Pt(10, 110));
-  EXPECT_EQ(FindOrMarkMirror(), near);
-  EXPECT_EQ(MarkedSlotObject(kSlotMirror), near);
+  EXPECT_EQ(FindOrMarkMirror(*sketch), near);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotMirror), near);
 }
 
 // The centre a marked angle marker or coordinate system offers: the
@@ -497,23 +497,44 @@ TEST_F(MarkSlotTest, AMarkedMarkerOrCoordinateSystemOffersItsCentre) {
   GObj* vertex = Pt(20, 20);
   GObj* marker = Build(kRowMarkMinorAngle, {Pt(60, 20), vertex, Pt(20, 60)});
   ASSERT_NE(marker, nullptr);
-  ASSERT_EQ(SetMark(kSlotAngleMarker, marker, nullptr, false), 1);
-  EXPECT_EQ(GetMarkedPoint(false, kSlotAngleMarker), vertex);
-  EXPECT_EQ(FindOrMarkCenter(1), vertex);
-  ClearMark(kSlotCentre);
-  ClearMark(kSlotAngleMarker);
+  ASSERT_EQ(SetMark(*sketch, kSlotAngleMarker, marker, nullptr, false), 1);
+  EXPECT_EQ(GetMarkedPoint(*sketch, false, kSlotAngleMarker), vertex);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, 1), vertex);
+  ClearMark(*sketch, kSlotCentre);
+  ClearMark(*sketch, kSlotAngleMarker);
 
   const BuiltSystem system = BuildUnitPointSystem(150, 150, 40, 40, kGridSquare);
   ASSERT_NE(system.system, nullptr);
-  ASSERT_EQ(SetMark(kSlotCoordSystem, system.system, nullptr, false), 1);
-  EXPECT_EQ(GetMarkedPoint(false, kSlotCoordSystem), system.origin);
+  ASSERT_EQ(SetMark(*sketch, kSlotCoordSystem, system.system, nullptr, false), 1);
+  EXPECT_EQ(GetMarkedPoint(*sketch, false, kSlotCoordSystem), system.origin);
   system.origin->hidden = kHiddenByUser;
-  EXPECT_EQ(GetMarkedPoint(false, kSlotCoordSystem), nullptr);
-  EXPECT_EQ(GetMarkedPoint(true, kSlotCoordSystem), system.origin);
+  EXPECT_EQ(GetMarkedPoint(*sketch, false, kSlotCoordSystem), nullptr);
+  EXPECT_EQ(GetMarkedPoint(*sketch, true, kSlotCoordSystem), system.origin);
   system.origin->hidden = kShown;
   // A dilation's centre: the origin, though a point lies nearer the middle.
   Pt(100, 100);
-  EXPECT_EQ(FindOrMarkCenter(2), system.origin);
+  EXPECT_EQ(FindOrMarkCenter(*sketch, 2), system.origin);
+}
+
+// The marks read are those of the sketch given, not of the current one.
+TEST_F(MarkSlotTest, MarksAreReadFromTheSketchGiven) {
+  GObj* point = Pt(10, 10);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->objects.push_back(point);
+  const auto ref = static_cast<int32_t>(other->objects.size() - 1);
+  other->markSlots[kSlotCentre] = MarkSlot{ref, kSlotComplete};
+  other->markSlots[kFirstBitMark] = MarkSlot{2, 0};
+  EXPECT_EQ(MarkedSlotObject(*other, kSlotCentre), point);
+  EXPECT_TRUE(IsMarked(*other, kSlotCentre));
+  EXPECT_EQ(BitMarkCount(*other, kFirstBitMark), 2);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCentre), nullptr);
+  EXPECT_FALSE(IsMarked(*sketch, kSlotCentre));
+  EXPECT_EQ(BitMarkCount(*sketch, kFirstBitMark), 0);
+  // The forwarders read the current sketch.
+  EXPECT_EQ(MarkedSlotObject(kSlotCentre), nullptr);
+  other->objects.resize(1);
+  DestroySketch(other);
 }
 
 }  // namespace
