@@ -166,7 +166,7 @@ void Rewrite(const Expression& parsed, HeapHandle list, bool derive) {
     for (uint16_t t : program.tokens) std::fprintf(stderr, " %x", t);
     std::fprintf(stderr, "\n");
   }
-  const int32_t code = RewriteToFixpoint(&parents, nullptr, &program);
+  const int32_t code = RewriteToFixpoint(*CurrentSketch(), &parents, nullptr, &program);
   if (verbose) {
     const RewriteStatistics& s = LastRewriteStatistics();
     std::fprintf(stderr, "code %d status %d passes %d rules %lld largest %d\n", code, s.status,

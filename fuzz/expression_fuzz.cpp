@@ -182,7 +182,7 @@ void Exercise(ExpressionSource* source) {
   EvaluateExpression(e, entries, nullptr, &value);
   EvaluateExpression(e, entries, &x, &value);
   const UnitPowers variableUnits{0, 1, 0};
-  InferExpressionUnits(&e, list, &variableUnits);
+  InferExpressionUnits(CurrentSketch(), &e, list, &variableUnits);
 
   // Making the implied products explicit gives the same postfix.
   ExpressionSource explicitForm;
@@ -254,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double value = 0.0;
     const double x = -0.25;
     EvaluateExpression(e, entries, &x, &value);
-    InferExpressionUnits(&e, world.parents, nullptr);
+    InferExpressionUnits(CurrentSketch(), &e, world.parents, nullptr);
     ExpressionStackDepth(e);
     if (e.tokenCount > 0) ExpressionSpan(e.tokens, e.tokenCount - 1);
     delete[] postfix;

@@ -7,6 +7,7 @@
 
 #include "engine/dirty_rect.h"
 #include "engine/extent.h"
+#include "engine/hide.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/reserve_alloc.h"
