@@ -49,7 +49,7 @@ void BM_IterateThreeMapsToDepth10(benchmark::State& state) {
   request.objects = objects.data();
   request.depth = static_cast<int32_t>(state.range(0));
   request.makeTable = false;
-  const IterationResult made = CreateIteration(request);
+  const IterationResult made = CreateIteration(*sketch.sketch, request);
   if (made.rule == nullptr || AsIterationRule(made.rule)->depth != state.range(0)) {
     state.SkipWithError("no iteration of that depth");
     return;

@@ -62,7 +62,7 @@ void InstallCaptionWiring(Modules& modules) {
   InstallCaptionDrawing(modules);
   modules.Hooks<CaptionPainterHook>().Install({&DrawCaption});
   InstallCommandAction(modules, kActionMergeTextToPoint,
-                       [](Sketch* /*sketch*/, int32_t) { MergeTextToPointCommand(); });
+                       [](Sketch* sketch, int32_t) { MergeTextToPointCommand(sketch); });
 }
 
 void InstallTextFromPointSplit(Modules& modules) {

@@ -165,7 +165,7 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
                                         : (kindChoice == 0 ? kColorKindSpectrum : kColorKindGrey));
   params.start = start;
   params.end = end;
-  step.params = MakeColorParamsBlock(params);
+  step.params = MakeColorParamsBlock(*sketch, params);
   if (step.params == 0) return;
 
   // 5. One batch: the copies selected, their sources hidden.

@@ -255,7 +255,7 @@ void InstallGraphCommands(Modules& modules) {
   InstallCommandAction(modules, kActionPlotValue, &CmdPlotValue);
   InstallCommandAction(modules, kActionParametricCurve, &PlotParametricCurveCommand);
   InstallCommandAction(modules, kActionDerivative, [](Sketch* sketch, int32_t) {
-    if (sketch != nullptr) DerivativeCommand();
+    if (sketch != nullptr) DerivativeCommand(sketch);
   });
   InstallCoordSystemCreation(modules);
 }

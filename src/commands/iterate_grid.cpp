@@ -266,7 +266,8 @@ bool IterateGrid::RebuildPreview(bool final) {
   request.makeTable = dialog.controls[kIterTable].value;
   request.randomMode = dialog.controls[kIterRandom].value;
   request.preview = !final;
-  const IterationResult result = CreateIteration(request);
+  const IterationResult result =
+      sketch != nullptr ? CreateIteration(*sketch, request) : IterationResult{};
   if (result.rule == nullptr) {
     SetStatus(kIterStatusNoMemory);
     return false;

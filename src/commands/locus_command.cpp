@@ -176,8 +176,8 @@ void ShowFamilyText(const StateRecord& s, const GObj* traced, const GObj* driver
 // The traced candidates that depend on the driver, in order; true on a
 // success.
 bool TryDriver(StateRecord& s, GObj* driver) {
-  const GObj* ownPath = driver->row == kRowPointOnPath ? ParentAt(driver, 0) : nullptr;
-  const uint32_t stamp = StampLocusDriverDependents(driver, ownPath);
+  const GObj* ownPath = driver->row == kRowPointOnPath ? ParentAt(*s.sketch, driver, 0) : nullptr;
+  const uint32_t stamp = StampLocusDriverDependents(*s.sketch, driver, ownPath);
   for (ObjRef ref : s.traced) {
     GObj* traced = s.sketch->At(ref);
     if (traced == nullptr || traced == driver || traced->generation != stamp) continue;

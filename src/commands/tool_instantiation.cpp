@@ -597,13 +597,13 @@ std::u16string ExpandGivenReferences(const Sketch& target, const std::u16string&
   return result;
 }
 
-void RegeneratePendingDerivatives(const Sketch& target, ToolInstantiation* record) {
+void RegeneratePendingDerivatives(Sketch& target, ToolInstantiation* record) {
   std::vector<GObj*> derivatives;
   for (ObjRef ref : record->pendingDerivatives) {
     if (GObj* obj = target.At(ref)) derivatives.push_back(obj);
   }
   record->pendingDerivatives.clear();
-  if (!derivatives.empty()) RegenerateDerivatives(derivatives);
+  if (!derivatives.empty()) RegenerateDerivatives(target, derivatives);
 }
 
 }  // namespace vel

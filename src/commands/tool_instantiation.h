@@ -78,6 +78,6 @@ struct StepTextHooks {
 };
 
 // Derives the pending derivatives again and forgets them.
-void RegeneratePendingDerivatives(const Sketch& target, ToolInstantiation* record);
+void RegeneratePendingDerivatives(Sketch& target, ToolInstantiation* record);
 
 }  // namespace vel

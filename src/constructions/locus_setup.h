@@ -54,11 +54,6 @@ HeapHandle LocusBuildParentList(Sketch& sketch, int32_t row, GObj* path, GObj* d
 // every object that carries the returned stamp in GObj::generation depends
 // on the driver. path may be null (any path).
 uint32_t StampLocusDriverDependents(Sketch& sketch, GObj* driver, const GObj* path);
-// For callers that do not pass their sketch yet.
-inline uint32_t StampLocusDriverDependents(GObj* driver, const GObj* path) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? StampLocusDriverDependents(*sketch, driver, path) : 0;
-}
 
 // The class slot Init: the record from a LocusBlock (or the defaults when
 // initData is null); 0 when the sample buffer cannot be had. A null object
@@ -80,10 +75,6 @@ bool LocusScaleSampleCount(const Sketch& sketch, GObj* locus, bool up);
 inline bool LocusSetSampleCount(GObj* locus, int32_t count) {
   const Sketch* sketch = CurrentSketch();
   return sketch != nullptr && LocusSetSampleCount(*sketch, locus, count);
-}
-inline bool LocusScaleSampleCount(GObj* locus, bool up) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && LocusScaleSampleCount(*sketch, locus, up);
 }
 
 // The default domain of a function plot of a form: [0, 2 pi] for

@@ -63,11 +63,6 @@ inline uint32_t PackColor(const RgbBytes& c) {
 bool ReadColorParams(HeapHandle block, ColorParams* out);
 // A new heap block holding the parameters, or 0 when memory ran out.
 HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params);
-// For callers that do not pass their sketch yet.
-inline HeapHandle MakeColorParamsBlock(const ColorParams& params) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? MakeColorParamsBlock(*sketch, params) : 0;
-}
 
 // The kind bits of a row-89 object with its range and cycle mode; 0 (and
 // nothing written) for any other object.

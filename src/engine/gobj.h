@@ -148,7 +148,6 @@ struct GObj : ObjectSpec {
   static void RelinkAfterParents(Sketch& sketch, GObj* obj);
   static void InsertIntoLayerRing(Sketch& sketch, GObj* obj);
   static void RemoveFromLayerRing(Sketch& sketch, GObj* obj);
-  static void RelinkLayerRing(Sketch& sketch, GObj* obj);
   // The same on the current sketch, for callers that do not pass theirs yet.
   static int32_t SetParents(GObj* obj, HeapHandle parents);
   static void DetachFromParents(GObj* obj);
@@ -158,7 +157,6 @@ struct GObj : ObjectSpec {
   static void RelinkAfterParents(GObj* obj);
   static void InsertIntoLayerRing(GObj* obj);
   static void RemoveFromLayerRing(GObj* obj);
-  static void RelinkLayerRing(GObj* obj);
   static bool IsLinked(const GObj* obj) { return obj->next != kUnlinked; }
   // Brings an object the history had taken out back after `after` (kUnlinked:
   // at the tail) and registers it with its parents again; 100 when that

@@ -164,11 +164,6 @@ void GObj::RemoveFromLayerRing(Sketch& sketch, GObj* obj) {
   }
 }
 
-void GObj::RelinkLayerRing(Sketch& sketch, GObj* obj) {
-  RemoveFromLayerRing(sketch, obj);
-  InsertIntoLayerRing(sketch, obj);
-}
-
 void GObj::LinkIntoSketch(Sketch& sketch, GObj* obj, ObjRef after) {
   if (IsLinked(obj)) return;
   ListenerList::Notify(kObjectEventLinked, &obj->listeners, obj);
@@ -285,10 +280,6 @@ void GObj::InsertIntoLayerRing(GObj* obj) {
 
 void GObj::RemoveFromLayerRing(GObj* obj) {
   if (Sketch* sketch = CurrentSketch()) RemoveFromLayerRing(*sketch, obj);
-}
-
-void GObj::RelinkLayerRing(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) RelinkLayerRing(*sketch, obj);
 }
 
 void GObj::LinkIntoSketch(GObj* obj, ObjRef after) {

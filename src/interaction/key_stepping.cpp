@@ -35,7 +35,7 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
     if (GenusIsA(obj->genus, kGenusParameter)) {
       parameter = true;
     } else if (obj->classIndex == kClassLocus) {
-      changed |= LocusScaleSampleCount(obj, up);
+      changed |= LocusScaleSampleCount(sketch, obj, up);
     } else if (obj->classIndex == kClassIteratedImage || obj->row == kRowTableTrace) {
       iteration = true;
     } else if (obj->row == kRowTable && obj->classIndex == kClassTable) {
@@ -47,10 +47,10 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
     }
   }
   if (parameter) {
-    StepSelectedParameters(up ? 1 : -1);
+    StepSelectedParameters(&sketch, up ? 1 : -1);
     changed = true;
   }
-  if (iteration) changed |= AdjustSelectedIterations(up ? 1 : -1, 0);
+  if (iteration) changed |= AdjustSelectedIterations(&sketch, up ? 1 : -1, 0);
   return changed;
 }
 

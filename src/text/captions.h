@@ -120,10 +120,6 @@ GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUnd
 GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* caption);
 // The Merge Text To Point command over the sketch's two selected objects.
 void MergeTextToPointCommand(Sketch* sketch);
-// For callers that do not pass their sketch yet.
-inline void MergeTextToPointCommand() {
-  MergeTextToPointCommand(CurrentSketch());
-}
 // Releases a text merged to a point after the user's confirmation: the
 // caption it was made from shows again and becomes the selection.
 bool ReleaseCaptionFromPoint(GObj* obj);

@@ -188,10 +188,6 @@ struct Parameter {
 
 // The keyboard and step commands: steps every selected parameter.
 void StepSelectedParameters(Sketch* sketch, int32_t direction);
-// For callers that do not pass their sketch yet.
-inline void StepSelectedParameters(int32_t direction) {
-  StepSelectedParameters(CurrentSketch(), direction);
-}
 // Forgets the previous call (a new undo step follows).
 void ResetParameterStepping();
 // A new scalar parameter of the value; null on failure.

@@ -78,11 +78,6 @@ struct Derivative {
 // failure, which is shown (message 134 for 100). 0 or the failure code.
 int32_t RegenerateDerivatives(Sketch& sketch, HeapHandle list);
 int32_t RegenerateDerivatives(Sketch& sketch, const std::vector<GObj*>& derivatives);
-// For callers that do not pass their sketch yet.
-inline int32_t RegenerateDerivatives(const std::vector<GObj*>& derivatives) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? RegenerateDerivatives(*sketch, derivatives) : 0;
-}
 
 // The generator of the derivative command for CreateObjectBatch; `data`
 // is a DerivativeBatch.
@@ -96,10 +91,6 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags);
 // The Derivative command on the selected functions. 0 when derivatives were
 // made, else a failure code.
 int32_t DerivativeCommand(Sketch* sketch);
-// For callers that do not pass their sketch yet.
-inline int32_t DerivativeCommand() {
-  return DerivativeCommand(CurrentSketch());
-}
 
 // The process-wide memory that the user declined switching to radians
 // (asked by the derivative command and the trigonometric questions of the

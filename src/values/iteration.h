@@ -187,8 +187,6 @@ struct IterationResult {
 // failure, with everything made destroyed.
 // The objects are the sketch's, the current one.
 IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request);
-// For callers that do not pass their sketch yet.
-IterationResult CreateIteration(const IterationRequest& request);
 // Removes a rule with its images and table (previews).
 void DestroyIteration(GObj* rule);
 

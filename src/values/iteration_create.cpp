@@ -155,11 +155,6 @@ uint32_t RuleStyleAttributes(GObj*) {
 
 }  // namespace
 
-IterationResult CreateIteration(const IterationRequest& request) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CreateIteration(*sketch, request) : IterationResult{};
-}
-
 IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request) {
   IterationResult result;
   const int32_t p = request.preImages;

@@ -270,11 +270,11 @@ TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   first = AddPageWith(document.get(), [this] {
     GObj* value = Calc("0.25", {});
     GObj* grey = Build(kRowDynamicColor, {Pt(10, 10), value},
-                       MakeColorParamsBlock(ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
+                       MakeColorParamsBlock(*CurrentSketch(), ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
     ASSERT_NE(grey, nullptr);
     EXPECT_EQ(grey->color, 0x003F3F3Fu);
     GObj* hsv = Build(kRowDynamicColor, {Pt(40, 10), value, Calc("1", {}), Calc("0.5", {})},
-                      MakeColorParamsBlock(ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
+                      MakeColorParamsBlock(*CurrentSketch(), ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
     ASSERT_NE(hsv, nullptr);
     EXPECT_EQ(hsv->defined, 1);
   });

@@ -173,10 +173,10 @@ TEST_F(ParameterTest, SteppingMergesUndoStepsWithin750Milliseconds) {
   EXPECT_EQ(view.undoTexts, (std::vector<int32_t>{126}));
   EXPECT_DOUBLE_EQ(ValueOf(p), 4.0);
   EXPECT_DOUBLE_EQ(ValueOf(dependent), 40.0);
-  StepSelectedParameters(-1);  // reversed: a new step
+  StepSelectedParameters(sketch, -1);  // reversed: a new step
   EXPECT_EQ(view.undoTexts.size(), 2u);
   g_now += 800;
-  StepSelectedParameters(-1);  // too late to merge
+  StepSelectedParameters(sketch, -1);  // too late to merge
   EXPECT_EQ(view.undoTexts.size(), 3u);
   EXPECT_EQ(view.types.front(), 5);
   GObj* other = Parameter(7);
