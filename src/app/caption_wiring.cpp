@@ -30,9 +30,9 @@ GObj* OnlySelectedTextOnPoint(const Sketch* sketch) {
 }
 
 // A text merged to a point, selected alone, is split from its point.
-int32_t TextOrRowSplitMergeState(int32_t row, uint16_t parameter, CommandState* out) {
-  // State handlers run with the sketch they describe made current.
-  if (OnlySelectedTextOnPoint(CurrentSketch()) != nullptr) {
+int32_t TextOrRowSplitMergeState(Sketch* sketch, int32_t row, uint16_t parameter,
+                                 CommandState* out) {
+  if (OnlySelectedTextOnPoint(sketch) != nullptr) {
     *out = CommandState{};
     out->text = static_cast<uint16_t>(kTextSplitFrom);
     out->kind = kSplitFromParentWording;
@@ -44,7 +44,7 @@ int32_t TextOrRowSplitMergeState(int32_t row, uint16_t parameter, CommandState* 
     *out = CommandState{};
     return 0;
   }
-  return g_splitMergeState(row, parameter, out);
+  return g_splitMergeState(sketch, row, parameter, out);
 }
 
 void TextOrRowSplitAction(Sketch* sketch, int32_t variant) {

@@ -214,11 +214,11 @@ void SelectAllCommand(Sketch* sketch, int32_t genus) {
   }
 }
 
-int32_t PasteCommandState(int32_t /*row*/, uint16_t /*parameter*/, CommandState* out) {
+int32_t PasteCommandState(Sketch* sketch, int32_t /*row*/, uint16_t /*parameter*/,
+                          CommandState* out) {
   out->action = kActionPaste;
   out->text = kTextPaste;
   out->argument = 0;
-  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
   if (sketch == nullptr) return 0;
   const QMimeData* data = SystemClipboardData();
   if (EditorOpenIn(sketch)) {

@@ -24,7 +24,7 @@ void CopySelection(Sketch* sketch, bool cut);
 void PasteCommand(Sketch* sketch, int32_t argument);
 void ClearCommand(Sketch* sketch);
 // The state handler of the Paste row; non-zero when enabled.
-int32_t PasteCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t PasteCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 // Every page's paste anchor becomes none; the sketch copied from, when
 // given, gets its visible origin plus the copy offset (when set).
 void ResetPasteAnchors(Sketch* copiedFrom);

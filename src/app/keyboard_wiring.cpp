@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "commands/table_commands.h"
 #include "document/engine_document.h"
@@ -58,7 +59,7 @@ class AppKeyboardHost final : public KeyboardHost {
     FlushCommandRefresh();
     const int32_t row = GetCommandRow(record);
     if (row < 0) return false;
-    UpdateCommandRow(row);
+    UpdateCommandRow(CommandHostSvc().ActiveDocumentSketch(), row);
     const CommandRow* state = GetCommandRowState(row);
     return state != nullptr && state->enabled != 0 && CanRunCommand(record);
   }

@@ -709,7 +709,7 @@ void MainFrame::ExecuteRow(int32_t row) {
   StopActivities(kKeepDuringMenus);
   // The state is computed now: a bar or document may have changed since
   // the last refresh, and the action's argument follows the state.
-  UpdateCommandRow(row);
+  UpdateCommandRow(sketch, row);
   const CommandRow* state = GetCommandRowState(row);
   if (state != nullptr && state->enabled != 0) RunCommandRow(sketch, row);
   ViewSvc().RequestViewUpdate(0);
@@ -730,7 +730,7 @@ bool MainFrame::RunCommandRecord(int32_t record) {
   Sketch* previous = nullptr;
   SetCurrentSketch(sketch, &previous);
   StopActivities(kKeepDuringMenus);
-  UpdateCommandRow(row);
+  UpdateCommandRow(sketch, row);
   bool ran = false;
   const CommandRow* state = GetCommandRowState(row);
   if (state != nullptr && state->enabled != 0 && CanRunCommand(record)) {

@@ -241,14 +241,14 @@ int32_t CommandClassChainHead(int32_t refreshClass) {
   return g_table.classHeads[static_cast<size_t>(refreshClass)] - 1;
 }
 
-void UpdateCommandRow(int32_t rowIndex) {
+void UpdateCommandRow(Sketch* sketch, int32_t rowIndex) {
   const CommandRow* row = UsedRow(rowIndex);
   if (row == nullptr) return;
   const CommandRecord& rec = RecordOf(*row);
   CommandState state;
   int32_t enabled = 0;
   if (CommandStateHandler handler = GetCommandStateHandler(rec.stateHandler)) {
-    enabled = handler(rowIndex, rec.parameter, &state);
+    enabled = handler(sketch, rowIndex, rec.parameter, &state);
   } else {
     // No library has registered the handler yet: show the disabled text.
     state.text = rec.fallbackText;
@@ -260,8 +260,9 @@ void UpdateCommandRow(int32_t rowIndex) {
 void UpdateCommandRowNow(int32_t rowIndex) {
   const CommandRow* row = UsedRow(rowIndex);
   if (row == nullptr) return;
-  Sketch* previous = RefreshCommandClassPrepare(RecordOf(*row).refreshClass);
-  UpdateCommandRow(rowIndex);
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  Sketch* previous = RefreshCommandClassPrepare(sketch, RecordOf(*row).refreshClass);
+  UpdateCommandRow(sketch, rowIndex);
   RestoreCommandSketch(previous);
 }
 
@@ -297,12 +298,13 @@ int32_t RefreshDirtyCommandClasses() {
   ClearCommandStateFlags(1u << c);
   const uint16_t head = g_table.rows != nullptr ? g_table.classHeads[static_cast<size_t>(c)] : 0;
   if (head != 0) {
-    Sketch* previous = RefreshCommandClassPrepare(c);
+    Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+    Sketch* previous = RefreshCommandClassPrepare(sketch, c);
     int32_t guard = 0;
     uint16_t link = head;
     while (link != 0 && guard++ <= g_table.capacity) {
       const uint16_t next = g_table.rows[link - 1].next;
-      UpdateCommandRow(link - 1);
+      UpdateCommandRow(sketch, link - 1);
       // An update may rebuild the table; stop walking a chain that is gone.
       if (g_table.rows == nullptr || link > g_table.capacity) break;
       link = next;
@@ -316,18 +318,17 @@ void FlushCommandRefresh() {
   if (DirtyCommandClasses() != 0 && CommandRefreshTimerRunning()) FinishCommandRefreshTimer();
 }
 
-Sketch* RefreshCommandClassPrepare(int32_t refreshClass) {
-  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+Sketch* RefreshCommandClassPrepare(Sketch* sketch, int32_t refreshClass) {
   Sketch* previous = nullptr;
   SetCurrentSketch(sketch, &previous);
-  void (*const update)() = ProgramModules().Hooks<SelectionSummaryHook>().Get().update;
+  void (*const update)(Sketch*) = ProgramModules().Hooks<SelectionSummaryHook>().Get().update;
   if (update == nullptr) return previous;
   const bool summaryClass =
       refreshClass >= 0 && refreshClass < 32 && (kSummaryClasses & (1u << refreshClass)) != 0;
   // An open text edit keeps the text class on the editor's own state.
   const bool textClass =
       refreshClass == kTextClass && (sketch == nullptr || sketch->editor == nullptr);
-  if (summaryClass || textClass) update();
+  if (summaryClass || textClass) update(sketch);
   return previous;
 }
 

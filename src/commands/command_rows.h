@@ -79,7 +79,7 @@ int32_t MenuIdOfCommandRow(int32_t row);
 int32_t CommandClassChainHead(int32_t refreshClass);
 
 // State updates.
-void UpdateCommandRow(int32_t row);
+void UpdateCommandRow(Sketch* sketch, int32_t row);
 void UpdateCommandRowNow(int32_t row);
 void SetCommandRowState(int32_t row, int32_t enabled, uint16_t text, uint16_t action,
                         int32_t argument);
@@ -94,13 +94,13 @@ int32_t RefreshDirtyCommandClasses();
 void FlushCommandRefresh();
 // Makes the active document's sketch current and refreshes the selection
 // summary when the class needs it; returns the sketch to restore.
-Sketch* RefreshCommandClassPrepare(int32_t refreshClass);
+Sketch* RefreshCommandClassPrepare(Sketch* sketch, int32_t refreshClass);
 void RestoreCommandSketch(Sketch* previous);
 
 // Called when the selection summary must be recomputed (classes 1, 7, 8
 // and 14); answered by the state program interpreter.
 struct SelectionSummaryHook {
-  void (*update)() = nullptr;
+  void (*update)(Sketch* sketch) = nullptr;
 };
 
 // Alternate mode (Shift held).

@@ -80,21 +80,20 @@ void Set(CommandState* out, uint16_t text, uint16_t kind, uint16_t action, int32
 
 }  // namespace
 
-int32_t StaticCommandState(int32_t row, uint16_t parameter, CommandState* out) {
+int32_t StaticCommandState(Sketch* /*sketch*/, int32_t row, uint16_t parameter, CommandState* out) {
   Set(out, StaticStateText(parameter), 0, StaticStateAction(parameter), GetCommandRowRecord(row));
   return 1;
 }
 
-int32_t SketchCommandState(int32_t row, uint16_t parameter, CommandState* out) {
-  StaticCommandState(row, parameter, out);
-  return CurrentSketch() != nullptr ? 1 : 0;
+int32_t SketchCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out) {
+  StaticCommandState(sketch, row, parameter, out);
+  return sketch != nullptr ? 1 : 0;
 }
 
-int32_t UndoRedoCommandState(int32_t, uint16_t parameter, CommandState* out) {
+int32_t UndoRedoCommandState(Sketch* sketch, int32_t, uint16_t parameter, CommandState* out) {
   const bool redo = parameter != 0;
   const uint16_t plain = redo ? kTextRedo : kTextUndo;
   Set(out, plain, 0, kActionUndoRedo, redo ? 1 : 0);
-  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return 0;
   // An open text edit has its own one-step undo.
   if (sketch->editor != nullptr) return CommandHostSvc().TextEditCanUndo(sketch, redo) ? 1 : 0;
@@ -109,26 +108,25 @@ int32_t UndoRedoCommandState(int32_t, uint16_t parameter, CommandState* out) {
   return 1;
 }
 
-int32_t ToolboxCommandState(int32_t, uint16_t, CommandState* out) {
+int32_t ToolboxCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   const bool shown = CommandHostSvc().ToolboxShown();
   Set(out, shown ? kTextHideToolbox : kTextShowToolbox, 0, kActionToggleToolbox, shown ? 0 : 1);
   return 1;
 }
 
-int32_t ShowHiddenCommandState(int32_t, uint16_t, CommandState* out) {
+int32_t ShowHiddenCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
   Set(out, kTextShowAllHidden, 0, kActionShowAllHidden, 0);
-  const Sketch* sketch = CurrentSketch();
   return sketch != nullptr && sketch->hiddenCount > 0 ? 1 : 0;
 }
 
-int32_t TextPaletteCommandState(int32_t, uint16_t, CommandState* out) {
+int32_t TextPaletteCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   const bool shown = CommandHostSvc().TextPaletteShown();
   Set(out, shown ? kTextHideTextPalette : kTextShowTextPalette, 0, kActionTogglePalette,
       shown ? 0 : 1);
   return 1;
 }
 
-int32_t SaveCommandState(int32_t, uint16_t, CommandState* out) {
+int32_t SaveCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   CommandHost& host = CommandHostSvc();
   Set(out, kTextSaveNamed, 0, kActionSendFile, 0);
   if (!host.HasActiveDocument() || !host.ActiveDocumentModified()) return 0;
@@ -136,13 +134,13 @@ int32_t SaveCommandState(int32_t, uint16_t, CommandState* out) {
   return 1;
 }
 
-int32_t SaveAsCommandState(int32_t, uint16_t, CommandState* out) {
+int32_t SaveAsCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   const bool web = Alternate();
   Set(out, web ? kTextSaveAsWebPage : kTextSaveAs, 0, kActionSendFile, web ? 2 : 1);
   return CommandHostSvc().HasActiveDocument() ? 1 : 0;
 }
 
-int32_t CloseCommandState(int32_t, uint16_t, CommandState* out) {
+int32_t CloseCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   CommandHost& host = CommandHostSvc();
   const bool active = host.HasActiveDocument();
   Set(out, active && host.ActiveDocumentModified() ? kTextCloseModified : kTextClose, 0,
@@ -150,19 +148,19 @@ int32_t CloseCommandState(int32_t, uint16_t, CommandState* out) {
   return active ? 1 : 0;
 }
 
-int32_t PreferencesCommandState(int32_t, uint16_t, CommandState* out) {
+int32_t PreferencesCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   const bool advanced = Alternate();
   Set(out, advanced ? kTextAdvancedPreferences : kTextPreferences, 0, kActionPreferences,
       advanced ? 1 : 0);
   return 1;
 }
 
-int32_t SelectAllCommandState(int32_t, uint16_t, CommandState* out) {
+int32_t SelectAllCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
   const int32_t tool = PointerSvc().CurrentTool();
   const bool known = tool >= 0 && tool < static_cast<int32_t>(std::size(kSelectAllRows));
   const SelectAllRow& row = kSelectAllRows[known ? static_cast<size_t>(tool) : 0];
   Set(out, row.text, 0, kActionSelectAll, row.genus);
-  return CommandHostSvc().ActiveDocumentSketch() != nullptr ? 1 : 0;
+  return sketch != nullptr ? 1 : 0;
 }
 
 void InstallOwnCommandStateHandlers(std::array<CommandStateHandler, kStateHandlerCount>& slots) {

@@ -11,18 +11,18 @@
 
 namespace vel {
 
-int32_t StaticCommandState(int32_t row, uint16_t parameter, CommandState* out);
-int32_t SketchCommandState(int32_t row, uint16_t parameter, CommandState* out);
-int32_t UndoRedoCommandState(int32_t row, uint16_t parameter, CommandState* out);
-int32_t ToolboxCommandState(int32_t row, uint16_t parameter, CommandState* out);
-int32_t ShowHiddenCommandState(int32_t row, uint16_t parameter, CommandState* out);
-int32_t TextPaletteCommandState(int32_t row, uint16_t parameter, CommandState* out);
-int32_t SaveCommandState(int32_t row, uint16_t parameter, CommandState* out);
-int32_t SaveAsCommandState(int32_t row, uint16_t parameter, CommandState* out);
-int32_t CloseCommandState(int32_t row, uint16_t parameter, CommandState* out);
-int32_t PreferencesCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t StaticCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
+int32_t SketchCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
+int32_t UndoRedoCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
+int32_t ToolboxCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
+int32_t ShowHiddenCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
+int32_t TextPaletteCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
+int32_t SaveCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
+int32_t SaveAsCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
+int32_t CloseCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
+int32_t PreferencesCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 // Select All: the genus it selects and its text follow the current tool.
-int32_t SelectAllCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t SelectAllCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 
 // Puts the handlers above into their slots.
 void InstallOwnCommandStateHandlers(std::array<CommandStateHandler, kStateHandlerCount>& slots);

@@ -104,7 +104,10 @@ struct CommandState {
 
 // Computes the state of a row for the record's parameter; non-zero when
 // the command is enabled. A disabled state still writes its text.
-using CommandStateHandler = int32_t (*)(int32_t row, uint16_t parameter, CommandState* out);
+// `sketch` is the active document's (null with none): the one the state
+// describes.
+using CommandStateHandler = int32_t (*)(Sketch* sketch, int32_t row, uint16_t parameter,
+                                        CommandState* out);
 // An action runs on the sketch of the active document (null with none).
 using CommandAction = void (*)(Sketch* sketch, int32_t argument);
 

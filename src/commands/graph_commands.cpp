@@ -108,8 +108,7 @@ GObj* CurveCreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
 
 }  // namespace
 
-int32_t GridCommandState(int32_t, uint16_t, CommandState* out) {
-  const Sketch* sketch = CurrentSketch();
+int32_t GridCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
   const GObj* system = sketch != nullptr ? MarkedSystem() : nullptr;
   const bool shown = system != nullptr && system->hidden == kShown;
   const bool whole = CommandAlternateMode() != 0;

@@ -16,7 +16,7 @@ class Modules;
 
 // Record 59 (Show/Hide Grid): "显示网格" / "隐藏网格" by whether the marked
 // system's grid shows, or the whole system's texts in alternate mode.
-int32_t GridCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t GridCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 
 // Action 26: the selection form the state program chose (0 nothing usable,
 // 1 origin, 2 unit length, 3 origin and unit length, 6 two unit lengths,

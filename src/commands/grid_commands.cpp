@@ -109,15 +109,15 @@ void NewTrigFlags(const CoordSystem* cs, int32_t argument, int32_t form, int32_t
 
 }  // namespace
 
-int32_t GridFormCommandState(int32_t row, uint16_t, CommandState* out) {
+int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t, CommandState* out) {
   const int32_t record = GetCommandRowRecord(row);
-  const bool sketch = CurrentSketch() != nullptr;
-  GObj* system = sketch ? MarkedSystem() : nullptr;
+  const bool present = sketch != nullptr;
+  GObj* system = present ? MarkedSystem() : nullptr;
   const CoordSystem* cs = system != nullptr ? AsCoordSystem(system) : nullptr;
   if (record >= kRecordPolarGrid && record <= kRecordRectangularGrid) {
     const int32_t form = record - kRecordPolarGrid;
     Set(out, static_cast<uint16_t>(kTextFirstGridForm + form), 0, kActionGridForm, form);
-    if (cs == nullptr) return sketch ? 1 : 0;
+    if (cs == nullptr) return present ? 1 : 0;
     if (cs->gridForm == form) out->kind = kKindChecked;
     int32_t x = 0;
     int32_t y = 0;
@@ -130,18 +130,17 @@ int32_t GridFormCommandState(int32_t row, uint16_t, CommandState* out) {
     int32_t x = 0;
     int32_t y = 0;
     if (cs != nullptr && coord::TrigAxes(&x, &y, system)) out->kind = kKindChecked;
-    return sketch ? 1 : 0;
+    return present ? 1 : 0;
   }
   if (record == kRecordGridPoints) {
     const bool dots = cs != nullptr && cs->gridStyle == kGridDots;
     Set(out, kTextGridPoints, dots ? kKindChecked : 0, kActionGridPoints, dots ? 0 : 1);
-    return sketch ? 1 : 0;
+    return present ? 1 : 0;
   }
   return 0;
 }
 
-int32_t SnapPointsCommandState(int32_t, uint16_t, CommandState* out) {
-  const Sketch* sketch = CurrentSketch();
+int32_t SnapPointsCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
   const bool snaps = sketch != nullptr && sketch->snapToGrid != 0;
   Set(out, kTextSnapPoints, snaps ? kKindChecked : 0, kActionSnapPoints, 0);
   return sketch != nullptr && MarkedSystem() != nullptr ? 1 : 0;

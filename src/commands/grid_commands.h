@@ -14,9 +14,9 @@ class Modules;
 
 // Records 65 to 67 (polar, square, rectangular grid), 68 (trig axes) and
 // 148 (grid points).
-int32_t GridFormCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 // Record 60 (snap points).
-int32_t SnapPointsCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t SnapPointsCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 
 // Action 31: 0 polar, 1 square, 2 rectangular grid, 3 toggles trig axes.
 void SetGridFormCommand(Sketch* sketch, int32_t argument);

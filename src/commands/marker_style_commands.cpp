@@ -52,13 +52,12 @@ void SetMarkerStyleCommand(Sketch* sketch, int32_t argument) {
 
 }  // namespace
 
-int32_t MarkerStyleCommandState(int32_t, uint16_t parameter, CommandState* out) {
+int32_t MarkerStyleCommandState(Sketch* sketch, int32_t, uint16_t parameter, CommandState* out) {
   const int32_t value = parameter <= kTickPointBack ? parameter : 0;
   out->text = static_cast<uint16_t>(kFirstMarkerStyleText + value);
   out->kind = 0;
   out->action = kActionSetMarkerStyle;
   out->argument = value | (CommandAlternateMode() != 0 ? kTickKeepDefaults : 0);
-  const Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return 0;
   const SelectedMarks marks = Survey(*sketch);
   if (!marks.any) return 0;

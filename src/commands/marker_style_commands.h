@@ -12,7 +12,7 @@ class Modules;
 
 // State handler 20; the record's parameter is the shape (0-3) or the
 // direction (4 along the path, 5 against it).
-int32_t MarkerStyleCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t MarkerStyleCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 
 // Fills state handler 20 and action 76 (the shape change of the selected
 // tick marks).

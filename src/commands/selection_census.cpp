@@ -124,13 +124,12 @@ std::vector<GObj*> SelectedObjects() {
   return sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{};
 }
 
-void UpdateSelectionSummary() {
+void UpdateSelectionSummary(Sketch* sketch) {
   CensusHost& host = CensusHostSvc();
   SelectionCensus& c = g_census;
   c = SelectionCensus{};
   c.SetFlag(kFlagMotionBarShown, host.MotionControllerShown());
   host.RematchCustomTools();
-  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) {
     host.DisableColorMenu();
     return;

@@ -93,9 +93,9 @@ struct SelectionCensus {
   int32_t SetSlotCount(int32_t group) const;
 };
 
-// Recomputes the summary for the current sketch (the selection-summary
-// updater of the command rows).
-void UpdateSelectionSummary();
+// Recomputes the summary for `sketch` (null: no document; the
+// selection-summary updater of the command rows).
+void UpdateSelectionSummary(Sketch* sketch);
 const SelectionCensus& CurrentCensus();
 // For tests and for callers that build a summary by hand.
 SelectionCensus& MutableCensus();

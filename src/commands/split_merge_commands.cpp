@@ -24,10 +24,9 @@ bool PointAndText(const Sketch& sketch) {
 
 }  // namespace
 
-int32_t SplitMergeCommandState(int32_t, uint16_t, CommandState* out) {
+int32_t SplitMergeCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
   *out = CommandState{};
   out->text = static_cast<uint16_t>(kTextSplitMerge);
-  const Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || sketch->At(sketch->selectionHead) == nullptr) return 0;
   const bool alternate = CommandAlternateMode() != 0;
   // Texts merge to points only where a library carries the action out.

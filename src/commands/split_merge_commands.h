@@ -14,7 +14,7 @@ class Modules;
 inline constexpr int32_t kTextMergeTextToPoint = 78;  // "合并文本到点(&M)"
 inline constexpr int32_t kActionMergeTextToPoint = 17;
 
-int32_t SplitMergeCommandState(int32_t row, uint16_t parameter, CommandState* out);
+int32_t SplitMergeCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 void SplitAction(Sketch* sketch, int32_t variant);
 void MergeAction(Sketch* sketch, int32_t variant);
 

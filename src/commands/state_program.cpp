@@ -211,7 +211,8 @@ int32_t EvalStateProgram(std::span<const uint8_t> program, int32_t row, int32_t 
   return 0;
 }
 
-int32_t EvalCommandByteCode(int32_t row, uint16_t parameter, CommandState* out) {
+int32_t EvalCommandByteCode(Sketch* /*sketch*/, int32_t row, uint16_t parameter,
+                            CommandState* out) {
   const int32_t record = GetCommandRowRecord(row);
   std::span<const uint8_t> program = CommandStateProgram(record);
   const CommandRecord* rec = GetCommandRecord(record);

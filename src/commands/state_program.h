@@ -25,7 +25,7 @@ int32_t EvalStateProgram(std::span<const uint8_t> program, int32_t row, int32_t 
                          const SelectionCensus& census, CommandState* out);
 
 // State handler 1: the row's record program at `parameter` in the store.
-int32_t EvalCommandByteCode(int32_t row, uint16_t parameter, CommandState* out);
+int32_t EvalCommandByteCode(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 
 // Fills state handler slot 1 and the selection-summary updater of the
 // command rows.

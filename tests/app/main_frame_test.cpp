@@ -345,13 +345,13 @@ TEST_F(MainFrameTest, ToolboxCommandTwiceRestoresTheToolbox) {
   EXPECT_FALSE(frame->ToolboxBar()->isVisible());
   EXPECT_EQ(changes.count(), 1);
   // The item now offers to show it.
-  UpdateCommandRow(row);
+  UpdateCommandRow(nullptr, row);
   EXPECT_EQ(GetCommandRowState(row)->text, 177);
 
   EXPECT_TRUE(frame->OnCommand(kToolboxItemId, CommandSource::kMenu));
   EXPECT_TRUE(frame->ToolboxBar()->isVisible());
   EXPECT_EQ(changes.count(), 2);
-  UpdateCommandRow(row);
+  UpdateCommandRow(nullptr, row);
   EXPECT_EQ(GetCommandRowState(row)->text, 178);
 }
 

@@ -66,8 +66,10 @@ std::vector<std::string> g_calls;
 // A state handler whose answer the tests choose; it logs the rows it runs for.
 CommandState g_state;
 int32_t g_enabled = 1;
-int32_t ChosenState(int32_t row, uint16_t, CommandState* out) {
+Sketch* g_stateSketch = nullptr;
+int32_t ChosenState(Sketch* sketch, int32_t row, uint16_t, CommandState* out) {
   g_calls.push_back("state(" + std::to_string(row) + ")");
+  g_stateSketch = sketch;
   *out = g_state;
   return g_enabled;
 }
@@ -209,7 +211,7 @@ TEST_F(CommandRowTest, BadRowsAndRecordsAreIgnored) {
   EXPECT_EQ(Add(-1), -1);
   RemoveCommandRow(-1);
   RemoveCommandRow(5);
-  UpdateCommandRow(7);
+  UpdateCommandRow(nullptr, 7);
   UpdateCommandRowNow(-3);
   SetCommandRowState(9, 1, 2, 3, 4);
   EXPECT_FALSE(RunCommandRow(sketch, 0)) << "a free row";
@@ -265,6 +267,26 @@ TEST_F(CommandRowTest, EachIdlePassRefreshesOneClass) {
   EXPECT_FALSE(CommandRefreshTimerRunning());
 }
 
+TEST_F(CommandRowTest, StatesDescribeTheActiveDocumentWhateverIsCurrent) {
+  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ASSERT_TRUE(ReserveCommandRows(1));
+  const int32_t row = Add(1);
+  Sketch* other = CreateSketch(nullptr);
+  SetCurrentSketch(other, nullptr);
+  for (Sketch* active : {sketch, static_cast<Sketch*>(nullptr)}) {
+    host.sketch = active;
+    g_stateSketch = other;
+    MarkCommandClassDirty(1);
+    FlushCommandRefresh();
+    EXPECT_EQ(g_stateSketch, active) << "the refresh timer";
+    g_stateSketch = other;
+    UpdateCommandRowNow(row);
+    EXPECT_EQ(g_stateSketch, active) << "an immediate update";
+  }
+  SetCurrentSketch(nullptr, nullptr);
+  DestroySketch(other);
+}
+
 TEST_F(CommandRowTest, AClassWithoutRowsIsClearedWithoutWork) {
   MarkCommandClassesDirty((1u << 2) | (1u << 9));
   host.log.clear();
@@ -306,27 +328,27 @@ TEST_F(CommandRowTest, OnlyChangedStatesReachTheMenu) {
   EXPECT_EQ(host.log, (std::vector<std::string>{"Compose(0,4,1,text)"})) << "first refresh";
 
   host.log.clear();
-  UpdateCommandRow(row);
+  UpdateCommandRow(nullptr, row);
   EXPECT_TRUE(host.log.empty()) << "same text, kind 0, same enabled";
 
   g_enabled = 0;
-  UpdateCommandRow(row);
+  UpdateCommandRow(nullptr, row);
   EXPECT_EQ(host.log, (std::vector<std::string>{"Compose(0,4,0,enable)"}));
 
   host.log.clear();
   g_state.text = 5;
-  UpdateCommandRow(row);
+  UpdateCommandRow(nullptr, row);
   EXPECT_EQ(host.log, (std::vector<std::string>{"Compose(0,5,0,text)"}));
 
   host.log.clear();
   g_state.kind = 10;  // checked: rewritten every time
-  UpdateCommandRow(row);
-  UpdateCommandRow(row);
+  UpdateCommandRow(nullptr, row);
+  UpdateCommandRow(nullptr, row);
   EXPECT_EQ(host.log.size(), 2u);
   host.log.clear();
   g_state.kind = 0;  // leaving a non-zero kind rewrites once more
-  UpdateCommandRow(row);
-  UpdateCommandRow(row);
+  UpdateCommandRow(nullptr, row);
+  UpdateCommandRow(nullptr, row);
   EXPECT_EQ(host.log.size(), 1u);
 }
 
@@ -336,10 +358,10 @@ TEST_F(CommandRowTest, SectionAndFormatBarRowsGoToTheirOwners) {
   Add(138);                         // custom transformation section
   Add(98, kRowOwnerTextFormatBar);  // drives the text format bar
   g_state.kind = 15;
-  UpdateCommandRow(0);
+  UpdateCommandRow(nullptr, 0);
   g_state.kind = 12;
   g_enabled = 0;
-  UpdateCommandRow(1);
+  UpdateCommandRow(nullptr, 1);
   EXPECT_EQ(host.log, (std::vector<std::string>{"TransformSection(1)", "TextFormatBar(0)"}));
 }
 

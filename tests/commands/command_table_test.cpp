@@ -242,7 +242,7 @@ TEST(CommandTableSlots, ActionNamesAndSlotsByNumber) {
 
 void FirstMarkAnswer(Sketch* /*sketch*/, int32_t) {}
 void SecondMarkAnswer(Sketch* /*sketch*/, int32_t) {}
-int32_t OwnSaveAnswer(int32_t, uint16_t, CommandState*) {
+int32_t OwnSaveAnswer(Sketch*, int32_t, uint16_t, CommandState*) {
   return 1;
 }
 

@@ -107,7 +107,7 @@ class GraphCommandTest : public ConstructionFixture {
   void Select(std::initializer_list<GObj*> objects) {
     ClearSelection();
     for (GObj* obj : objects) SelectObject(obj);
-    UpdateSelectionSummary();
+    UpdateSelectionSummary(sketch);
   }
   static GObj* Marked() { return MarkedSlotObject(kSlotCoordSystem); }
   GObj* MarkedBuilt(BuiltSystem s) {
@@ -186,7 +186,7 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
     ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
     ClearSelection();
     for (GObj* obj : selection) SelectObject(obj);
-    UpdateSelectionSummary();
+    UpdateSelectionSummary(sketch);
     CommandState state;
     ASSERT_NE(EvalStateProgram(CommandStateProgram(kDefineRecord), -1, kDefineRecord,
                                CurrentCensus(), &state),
@@ -227,7 +227,7 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
             0);
   EXPECT_EQ(state.text, 132);
   ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
-  UpdateSelectionSummary();
+  UpdateSelectionSummary(sketch);
   EXPECT_NE(EvalStateProgram(CommandStateProgram(kDefineRecord), -1, kDefineRecord, CurrentCensus(),
                              &state),
             0);
@@ -421,16 +421,14 @@ TEST_F(GraphCommandTest, TheGridItemShowsAndHidesTheGridOrTheWholeSystem) {
     SetCommandAlternateMode(c.alternate);
     GObj::SetHiddenState(system, c.shown ? kShown : kHiddenByUser, false);
     CommandState s;
-    EXPECT_EQ(GridCommandState(0, 0, &s), 1);
+    EXPECT_EQ(GridCommandState(sketch, 0, 0, &s), 1);
     EXPECT_EQ(s.text, c.text);
     EXPECT_EQ(s.action, 27);
     EXPECT_EQ(s.argument, c.argument);
   }
   SetCommandAlternateMode(0);
-  SetCurrentSketch(nullptr, nullptr);
   CommandState s;
-  EXPECT_EQ(GridCommandState(0, 0, &s), 0);
-  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(GridCommandState(nullptr, 0, 0, &s), 0);
 }
 
 TEST_F(GraphCommandTest, HidingTheGridLeavesTheAxesAndIsOneStep) {

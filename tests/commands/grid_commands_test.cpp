@@ -54,7 +54,7 @@ class GridCommandTest : public ConstructionFixture {
   // The state of a record's row: enabled, and the state itself.
   int32_t State(int32_t record, CommandState* out) {
     *out = CommandState{};
-    return GridFormCommandState(rows[record], 0, out);
+    return GridFormCommandState(sketch, rows[record], 0, out);
   }
   static bool Checked(const CommandState& s) { return s.kind == 3 || s.kind == 10; }
   GObj* Marked(BuiltSystem s) {
@@ -84,13 +84,12 @@ TEST_F(GridCommandTest, WithoutAMarkedSystemTheItemsOnlyNeedASketch) {
     EXPECT_EQ(s.argument, e.argument);
     EXPECT_FALSE(Checked(s));
   }
-  SetCurrentSketch(nullptr, nullptr);
+  // No document: the items keep their wording, disabled.
   for (const Expected& e : expected) {
     CommandState s;
-    EXPECT_EQ(State(e.record, &s), 0) << e.record;
+    EXPECT_EQ(GridFormCommandState(nullptr, rows[e.record], 0, &s), 0) << e.record;
     EXPECT_EQ(s.text, e.text);
   }
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(GridCommandTest, TheMarkedSystemChecksItsFormAndEnablesTheFormsItsAxesAllow) {
@@ -204,21 +203,21 @@ TEST_F(GridCommandTest, WithoutASystemTheActionsDoNothing) {
 
 TEST_F(GridCommandTest, SnapPointsNeedsAMarkedDefinedSystemAndTogglesTheSketchFlag) {
   CommandState s;
-  EXPECT_EQ(SnapPointsCommandState(0, 0, &s), 0);
+  EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 0);
   EXPECT_EQ(s.text, 138);
   EXPECT_EQ(s.action, 28);
   GObj* system = Marked(BuildUnitPointSystem(100, 100, 40, 40, kGridSquare));
-  EXPECT_EQ(SnapPointsCommandState(0, 0, &s), 1);
+  EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 1);
   EXPECT_FALSE(Checked(s));
   services.log.clear();
   GetCommandAction(28)(CurrentSketch(), 0);
   EXPECT_EQ(sketch->snapToGrid, 1);
   EXPECT_TRUE(services.Called("MarkSketchModified"));
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(11)"));
-  EXPECT_EQ(SnapPointsCommandState(0, 0, &s), 1);
+  EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 1);
   EXPECT_TRUE(Checked(s));
   system->defined = 0;
-  EXPECT_EQ(SnapPointsCommandState(0, 0, &s), 0);
+  EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 0);
   GetCommandAction(28)(CurrentSketch(), 0);
   EXPECT_EQ(sketch->snapToGrid, 0);
 }

@@ -169,7 +169,7 @@ TEST_F(LabelCommandTest, TheSelectionTakesLabelsWhenEveryObjectsClassDoes) {
   for (const Case& c : cases) {
     ClearSelection();
     for (GObj* o : c.selected) SelectObject(o);
-    UpdateSelectionSummary();
+    UpdateSelectionSummary(sketch);
     EXPECT_EQ(CurrentCensus().Flag(kFlagAllTakeLabels), c.takeLabels) << c.selected.size();
   }
 }

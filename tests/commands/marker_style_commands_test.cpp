@@ -44,10 +44,11 @@ class MarkerStyleCommandTest : public ConstructionFixture {
     return t;
   }
   // Enabled, checked.
-  static std::pair<int32_t, bool> State(uint16_t parameter, CommandState* out = nullptr) {
+  std::pair<int32_t, bool> State(uint16_t parameter, CommandState* out = nullptr) {
     CommandState local;
     CommandState* s = out != nullptr ? out : &local;
-    const int32_t enabled = GetCommandStateHandler(kMarkerStyleCommandState)(0, parameter, s);
+    const int32_t enabled =
+        GetCommandStateHandler(kMarkerStyleCommandState)(sketch, 0, parameter, s);
     return {enabled, s->kind == kKindChecked};
   }
 

@@ -331,7 +331,7 @@ TEST_F(MenuBuilderTest, ShiftedUndoKeyUndoesEverything) {
   sketch->undoCurrent = reinterpret_cast<UndoRecord*>(history);  // only tested for presence
   SetCommandAlternateMode(1);
   CommandState state;
-  EXPECT_EQ(UndoRedoCommandState(row, GetCommandRecord(25)->parameter, &state), 1);
+  EXPECT_EQ(UndoRedoCommandState(sketch, row, GetCommandRecord(25)->parameter, &state), 1);
   EXPECT_EQ(ListStringText(1, state.text), std::u16string(u"撤消所有(&U)"));
   EXPECT_EQ(state.argument & 0x200, 0x200);
   SetCommandAlternateMode(0);

@@ -20,13 +20,13 @@ class MenuItemTextTest : public ConstructionFixture {
  protected:
   void TearDown() override {
     ClearSelection();
-    UpdateSelectionSummary();
+    UpdateSelectionSummary(sketch);
     ConstructionFixture::TearDown();
   }
   void Select(std::initializer_list<GObj*> objects) {
     ClearSelection();
     for (GObj* obj : objects) SelectObject(obj);
-    UpdateSelectionSummary();
+    UpdateSelectionSummary(sketch);
   }
   GObj* Seg(double x0, double y0, double x1, double y1) {
     return Build(kRowSegment, {Pt(x0, y0), Pt(x1, y1)});

@@ -42,8 +42,8 @@ class SplitMergeCommandTest : public ConstructionFixture {
       RegisterUndoKind(kind, UndoKindHandler{});
     }
   }
-  static int32_t State(CommandState* out) {
-    return GetCommandStateHandler(kSplitMergeCommandState)(0, 0, out);
+  int32_t State(CommandState* out) {
+    return GetCommandStateHandler(kSplitMergeCommandState)(sketch, 0, 0, out);
   }
   void Select(std::initializer_list<GObj*> objects) {
     ClearSelection();

@@ -91,7 +91,7 @@ class StateProgramTest : public ConstructionFixture {
   void Select(std::initializer_list<GObj*> objects) {
     ClearSelection();
     for (GObj* obj : objects) SelectObject(obj);
-    UpdateSelectionSummary();
+    UpdateSelectionSummary(sketch);
   }
 
   static int32_t Run(int32_t record, CommandState* state) {
@@ -207,7 +207,7 @@ TEST_F(StateProgramTest, NothingSelected) {
 TEST_F(StateProgramTest, NoSketch) {
   Pt(0, 0);
   SetCurrentSketch(nullptr, nullptr);
-  UpdateSelectionSummary();
+  UpdateSelectionSummary(nullptr);
   EXPECT_TRUE(CurrentCensus().noSketch);
   // Every fallback is disabled, except the motion controller's.
   Check({{kCalculate, 108, false, 0, 0, 0},
@@ -231,7 +231,7 @@ TEST_F(StateProgramTest, StyleSlotsCheckOnlyASingleValue) {
   Select({dotted});
   Check({{kDotted, 180, true, kKindChecked, 39, 0x80}, {kDashed, 181, true, 0, 39, 0x81}});
   SetCommandAlternateMode(1);
-  UpdateSelectionSummary();
+  UpdateSelectionSummary(sketch);
   Check({{kDotted, 180, true, kKindChecked, 39, 0x180}});
   // Nothing styled selected: the style commands are off.
   SetCommandAlternateMode(0);
@@ -285,7 +285,7 @@ TEST_F(StateProgramTest, ValuesMustBeFinite) {
   Select({p, v});
   Check({{8, 7, true, 0, 0, 15}});  // Circle By Center And Radius
   SetValue(v, std::numeric_limits<double>::infinity());
-  UpdateSelectionSummary();
+  UpdateSelectionSummary(sketch);
   Check({{8, 7, false, 0, 0, 0}});
 }
 
@@ -308,7 +308,7 @@ TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
   Select({p});
   Check({{kAnimate, 80, true, 2, 18, 0x40000000}});  // geometric, not driven
   host.state = 3;
-  UpdateSelectionSummary();
+  UpdateSelectionSummary(sketch);
   Check({{kAnimate, 79, false, 0, 0, 0}});
   host.running = true;
   Select({});

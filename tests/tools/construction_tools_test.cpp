@@ -427,7 +427,7 @@ TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {
                          Row{13, 17, 122}, Row{16, 1, 116}, Row{17, 73, 124}}) {
     Machine().Settings().tool = row.tool;
     CommandState state;
-    SelectAllCommandState(48, 0, &state);
+    SelectAllCommandState(sketch, 48, 0, &state);
     EXPECT_EQ(state.argument, row.genus) << row.tool;
     EXPECT_EQ(state.text, row.text) << row.tool;
     EXPECT_EQ(state.action, 23);
