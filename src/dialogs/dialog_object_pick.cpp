@@ -27,13 +27,13 @@ bool AcceptedBySource(GObj* obj, ScreenPoint /*point*/, void* datum) {
 
 // The topmost object under the point that the dialog accepts; labels and
 // tick labels are not objects to pick.
-GObj* AcceptedObjectAt(ScreenPoint point, const PickActionSource& source) {
+GObj* AcceptedObjectAt(Sketch& sketch, ScreenPoint point, const PickActionSource& source) {
   if (!source) return nullptr;
   HitFilter filter;
   filter.postCheck = &AcceptedBySource;
   filter.datum = const_cast<PickActionSource*>(&source);
   uint8_t flags = 0;
-  GObj* hit = HitTestSketch(ScreenPoint{point.x, point.y}, nullptr, true, &flags, &filter);
+  GObj* hit = HitTestSketch(&sketch, point, nullptr, true, &flags, &filter);
   if ((flags & (kHitLabel | kHitTickLabel)) != 0) return nullptr;
   return hit;
 }
@@ -75,19 +75,20 @@ void EnsureSketchPick() {
   BeginObjectPick(&SourceAccepts, &AcceptCandidate, nullptr, &ClickOnNothing, &g_sketchPick);
 }
 
-bool SketchPickHover(ScreenPoint point, const PickActionSource& source) {
+bool SketchPickHover(Sketch& sketch, ScreenPoint point, const PickActionSource& source) {
   EnsureSketchPick();
   g_sketchPick.source = &source;
-  const bool candidate = ObjectPickHover(point);
+  const bool candidate = ObjectPickHover(sketch, point);
   g_sketchPick.source = nullptr;
   return candidate;
 }
 
-bool SketchPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action) {
+bool SketchPickClick(Sketch& sketch, ScreenPoint point, const PickActionSource& source,
+                     DialogPickAction* action) {
   EnsureSketchPick();
   g_sketchPick.source = &source;
   g_sketchPick.ran = false;
-  ObjectPickClick(action, point);
+  ObjectPickClick(sketch, action, point);
   g_sketchPick.source = nullptr;
   return g_sketchPick.ran;
 }
@@ -116,9 +117,9 @@ ObjectPickSessionOps SketchObjectPickSession() {
   return ops;
 }
 
-bool DialogPickHover(ScreenPoint point, const PickActionSource& source) {
-  if (SessionInstalled()) return Session().hover(point, source);
-  g_standInCandidate = AcceptedObjectAt(point, source);
+bool DialogPickHover(Sketch& sketch, ScreenPoint point, const PickActionSource& source) {
+  if (SessionInstalled()) return Session().hover(sketch, point, source);
+  g_standInCandidate = AcceptedObjectAt(sketch, point, source);
   return g_standInCandidate != nullptr;
 }
 
@@ -127,10 +128,11 @@ GObj* DialogPickCandidate() {
   return g_standInCandidate;
 }
 
-bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action) {
-  if (SessionInstalled()) return Session().click(point, source, action);
+bool DialogPickClick(Sketch& sketch, ScreenPoint point, const PickActionSource& source,
+                     DialogPickAction* action) {
+  if (SessionInstalled()) return Session().click(sketch, point, source, action);
   if (!source) return false;
-  GObj* object = AcceptedObjectAt(point, source);
+  GObj* object = AcceptedObjectAt(sketch, point, source);
   *action = source(object);
   return object != nullptr || static_cast<bool>(*action);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The object pick as a sketch-interactive dialog uses it while the pointer
-// is over a sketch view (points in sketch units, the view's sketch
-// current). The sketch's pick session (SketchObjectPickSession) is a seam
+// is over a sketch view (points in sketch units, in the view's sketch).
+// The sketch's pick session (SketchObjectPickSession) is a seam
 // of the modules, `Hooks<ObjectPickSessionOps>()`, installed at start-up;
 // until one is installed a plain hit test stands in. Either way the dialog itself says what a click
 // on the object under the pointer does.
@@ -13,6 +13,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 // The dialog's question: the action for a click on the object (null: on
 // empty space); an empty action refuses it.
@@ -21,10 +22,10 @@ using PickActionSource = std::function<DialogPickAction(GObj* object)>;
 struct ObjectPickSessionOps {
   // Hit-tests under the point and updates the candidate highlight; true
   // when a candidate exists.
-  bool (*hover)(ScreenPoint point, const PickActionSource& source) = nullptr;
+  bool (*hover)(Sketch& sketch, ScreenPoint point, const PickActionSource& source) = nullptr;
   // True when the accept callback (for a candidate) or the click-on-nothing
   // callback ran; either may write the action.
-  bool (*click)(ScreenPoint point, const PickActionSource& source,
+  bool (*click)(Sketch& sketch, ScreenPoint point, const PickActionSource& source,
                 DialogPickAction* action) = nullptr;
   void (*clearCandidate)() = nullptr;
   // The object lit as the candidate, or null.
@@ -36,8 +37,9 @@ struct ObjectPickSessionOps {
 // dialog accepts is lit in the sketch while the pointer is over it.
 ObjectPickSessionOps SketchObjectPickSession();
 
-bool DialogPickHover(ScreenPoint point, const PickActionSource& source);
-bool DialogPickClick(ScreenPoint point, const PickActionSource& source, DialogPickAction* action);
+bool DialogPickHover(Sketch& sketch, ScreenPoint point, const PickActionSource& source);
+bool DialogPickClick(Sketch& sketch, ScreenPoint point, const PickActionSource& source,
+                     DialogPickAction* action);
 // The object a click would pick now, or null.
 GObj* DialogPickCandidate();
 // The pointer left the sketch: the candidate highlight goes and the

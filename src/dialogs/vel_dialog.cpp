@@ -202,26 +202,25 @@ void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWid
     BeepForMouseDown(type);
     return;
   }
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
+  // Hit tests below still read the current sketch.
+  ScopedCurrentSketch current(sketch);
   const ScreenPoint point = view->ToSketch(view->viewport()->mapFromGlobal(globalPos));
   const PickActionSource source = [this](GObj* object) { return PickActionFor(object); };
   if (type == QEvent::MouseMove) {
     GObj* before = DialogPickCandidate();
-    const bool candidate = DialogPickHover(point, source);
+    const bool candidate = DialogPickHover(*sketch, point, source);
     if (DialogPickCandidate() != before) PickCandidateChanged();
     ViewSvc().RequestViewUpdate(1);
     view->viewport()->setCursor(
         CursorForKind(PickCursorKind(candidate, candidate ? DialogPickCandidate() : nullptr)));
   } else if (type == QEvent::MouseButtonPress && button == Qt::LeftButton) {
     DialogPickAction action;
-    if (DialogPickClick(point, source, &action) && action) {
+    if (DialogPickClick(*sketch, point, source, &action) && action) {
       OfferPick(action);
     } else {
       DialogBeep();
     }
   }
-  SetCurrentSketch(previous, nullptr);
 }
 
 void VelDialog::BindField(DialogField* field, QWidget* control) {

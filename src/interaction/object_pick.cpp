@@ -21,7 +21,7 @@ struct PickRecord {
   void* context = nullptr;
   int32_t mode = 0;
   // The candidate, the caption that led to it and the reference's index,
-  // in the sketch that was current when it was set.
+  // and the sketch they belong to.
   Sketch* sketch = nullptr;
   GObj* candidate = nullptr;
   GObj* caption = nullptr;
@@ -49,37 +49,44 @@ bool Passes(GObj* obj) {
 // Switches off what the pick lit, in the sketch of the candidate.
 void Unlight() {
   if (!g_pick.flagSet && !g_pick.captionLit) return;
-  ScopedCurrentSketch scope(g_pick.sketch);
+  if (g_pick.sketch == nullptr) {
+    g_pick.flagSet = false;
+    g_pick.captionLit = false;
+    return;
+  }
+  Sketch& sketch = *g_pick.sketch;
   if (g_pick.flagSet && g_pick.candidate != nullptr) {
     g_pick.candidate->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasisLook);
-    InvalidateObject(g_pick.candidate);
+    InvalidateObject(sketch, g_pick.candidate);
   }
   if (g_pick.captionLit && g_pick.caption != nullptr) {
     const ObjectReferenceHooks& references = GetObjectReferenceHooks();
     if (references.setCaptionHighlight != nullptr)
       references.setCaptionHighlight(g_pick.caption, 0);
-    InvalidateObject(g_pick.caption);
+    InvalidateObject(sketch, g_pick.caption);
   }
   g_pick.flagSet = false;
   g_pick.captionLit = false;
 }
 
-int32_t ChangeCandidate(GObj* obj, GObj* caption, int32_t index) {
+// `sketch` holds obj and caption; null only when both are.
+int32_t ChangeCandidate(Sketch* sketch, GObj* obj, GObj* caption, int32_t index) {
   GObj* previous = g_pick.candidate;
   Unlight();
+  if (sketch == nullptr) obj = caption = nullptr;
   if (obj != nullptr && (obj->displayFlags & kDisplayEmphasisLook) == 0) {
     obj->displayFlags |= kDisplayEmphasisLook;
     g_pick.flagSet = true;
-    InvalidateObject(obj);
+    InvalidateObject(*sketch, obj);
   }
   const ObjectReferenceHooks& references = GetObjectReferenceHooks();
   if (caption != nullptr && references.captionHighlight != nullptr &&
       references.setCaptionHighlight != nullptr && references.captionHighlight(caption) == 0) {
     references.setCaptionHighlight(caption, index + 1);
     g_pick.captionLit = true;
-    InvalidateObject(caption);
+    InvalidateObject(*sketch, caption);
   }
-  g_pick.sketch = CurrentSketch();
+  g_pick.sketch = sketch;
   g_pick.candidate = obj;
   g_pick.caption = caption;
   g_pick.index = index;
@@ -153,8 +160,7 @@ void BeginObjectPick(ObjectPickTest test, ObjectPickAccept accept, ObjectPickHig
   g_pick.mode = 0;
   g_pick.referencePick = false;
   if (g_pick.candidate != nullptr || g_pick.caption != nullptr) {
-    ScopedCurrentSketch scope(g_pick.sketch);
-    ChangeCandidate(nullptr, nullptr, 0);
+    ChangeCandidate(nullptr, nullptr, nullptr, 0);
   }
   g_pick.rejected = nullptr;
   g_pick.reportedRejected = nullptr;
@@ -164,15 +170,15 @@ void SetObjectPickRejectedHover(ObjectPickRejectedHover callback) {
   g_pick.rejectedHover = callback;
 }
 
-bool ObjectPickHover(ScreenPoint point) {
-  if (!g_pick.active || CurrentSketch() == nullptr) return false;
+bool ObjectPickHover(Sketch& sketch, ScreenPoint point) {
+  if (!g_pick.active) return false;
   g_pick.rejected = nullptr;
   ReferenceFound found;
   HitFilter filter;
   filter.postCheck = &PickFilter;
   filter.datum = &found;
   uint8_t flags = 0;
-  GObj* hit = HitTestSketch(point, nullptr, true, &flags, &filter);
+  GObj* hit = HitTestSketch(&sketch, point, nullptr, true, &flags, &filter);
   GObj* candidate = hit;
   GObj* caption = nullptr;
   int32_t index = 0;
@@ -189,7 +195,7 @@ bool ObjectPickHover(ScreenPoint point) {
   }
   if (candidate != g_pick.candidate || caption != g_pick.caption ||
       (caption != nullptr && index != g_pick.index)) {
-    SetObjectPickCandidate(candidate, caption, index);
+    SetObjectPickCandidate(sketch, candidate, caption, index);
     g_pick.reportedRejected = nullptr;
   }
   if (g_pick.candidate == nullptr && g_pick.rejectedHover != nullptr &&
@@ -200,9 +206,9 @@ bool ObjectPickHover(ScreenPoint point) {
   return g_pick.candidate != nullptr;
 }
 
-int32_t ObjectPickClick(void* result, ScreenPoint point) {
+int32_t ObjectPickClick(Sketch& sketch, void* result, ScreenPoint point) {
   if (!g_pick.active) return 0;
-  if (ObjectPickHover(point)) {
+  if (ObjectPickHover(sketch, point)) {
     if (g_pick.accept != nullptr) {
       g_pick.accept(g_pick.candidate, g_pick.caption, g_pick.mode, g_pick.context, result);
     }
@@ -214,14 +220,13 @@ int32_t ObjectPickClick(void* result, ScreenPoint point) {
   return 0;
 }
 
-void SetObjectPickCandidate(GObj* obj, GObj* caption, int32_t index) {
-  ChangeCandidate(obj, caption, index);
+void SetObjectPickCandidate(Sketch& sketch, GObj* obj, GObj* caption, int32_t index) {
+  ChangeCandidate(&sketch, obj, caption, index);
 }
 
 int32_t ClearObjectPickCandidate() {
   if (g_pick.candidate == nullptr && g_pick.caption == nullptr) return 0;
-  ScopedCurrentSketch scope(g_pick.sketch);
-  return ChangeCandidate(nullptr, nullptr, 0);
+  return ChangeCandidate(g_pick.sketch, nullptr, nullptr, 0);
 }
 
 void EnableReferencePick() {
@@ -237,9 +242,8 @@ void SetObjectPickMode(int32_t mode) {
   Sketch* sketch = g_pick.sketch;
   ClearObjectPickCandidate();
   g_pick.mode = mode;
-  if (old != nullptr && Passes(old)) {
-    ScopedCurrentSketch scope(sketch);
-    SetObjectPickCandidate(old, caption, index);
+  if (old != nullptr && sketch != nullptr && Passes(old)) {
+    SetObjectPickCandidate(*sketch, old, caption, index);
   }
 }
 

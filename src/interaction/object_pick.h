@@ -37,11 +37,12 @@ void BeginObjectPick(ObjectPickTest test, ObjectPickAccept accept, ObjectPickHig
 // Reported once per change of the rejected object under the pointer while
 // there is no candidate.
 void SetObjectPickRejectedHover(ObjectPickRejectedHover callback);
-// Whether a candidate exists after hit-testing at the point.
-bool ObjectPickHover(ScreenPoint point);
+// Whether a candidate exists after hit-testing the sketch at the point.
+bool ObjectPickHover(Sketch& sketch, ScreenPoint point);
 // 1 when a candidate was accepted.
-int32_t ObjectPickClick(void* result, ScreenPoint point);
-void SetObjectPickCandidate(GObj* obj, GObj* caption, int32_t index);
+int32_t ObjectPickClick(Sketch& sketch, void* result, ScreenPoint point);
+// The candidate is an object of `sketch` (or null).
+void SetObjectPickCandidate(Sketch& sketch, GObj* obj, GObj* caption, int32_t index);
 // The highlight callback's answer, 0 when there was no candidate.
 int32_t ClearObjectPickCandidate();
 // Clears the candidate; from now on captions' object references count as

@@ -247,15 +247,18 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
 // The sketch's pick session, once installed, decides instead of the hit
 // test; it is handed the pointer in sketch units.
 std::vector<ScreenPoint> g_clicks;
-bool SessionClick(ScreenPoint point, const PickActionSource&, DialogPickAction* action) {
+Sketch* g_clickSketch = nullptr;
+bool SessionClick(Sketch& sketch, ScreenPoint point, const PickActionSource&,
+                  DialogPickAction* action) {
   g_clicks.push_back(point);
+  g_clickSketch = &sketch;
   *action = [](void* raw) {
     static_cast<PickContext*>(raw)->picked.push_back(nullptr);
     return 1;
   };
   return true;
 }
-bool SessionHover(ScreenPoint, const PickActionSource&) {
+bool SessionHover(Sketch&, ScreenPoint, const PickActionSource&) {
   return true;
 }
 
@@ -272,6 +275,7 @@ TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
   ASSERT_EQ(g_clicks.size(), 1u);
   EXPECT_EQ(g_clicks[0].x, 150);
   EXPECT_EQ(g_clicks[0].y, 220);
+  EXPECT_EQ(g_clickSketch, view->ViewSketch()) << "the sketch under the pointer";
   EXPECT_EQ(context.picked.size(), 1u);
 }
 

@@ -85,27 +85,56 @@ TEST_F(ObjectPickTest, TheAcceptedObjectUnderThePointerBecomesTheLitCandidate) {
   GObj* c = Pt(300, 300);
   log.accept[0] = {a, s};
   Begin();
-  EXPECT_TRUE(ObjectPickHover(At(100, 100)));
+  EXPECT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
   EXPECT_EQ(ObjectPickCandidate(), a);
   EXPECT_TRUE(Lit(a));
   // The point c is refused; nothing accepted lies under it.
-  EXPECT_FALSE(ObjectPickHover(At(300, 300)));
+  EXPECT_FALSE(ObjectPickHover(*sketch, At(300, 300)));
   EXPECT_EQ(ObjectPickCandidate(), nullptr);
   EXPECT_FALSE(Lit(a));
   EXPECT_FALSE(Lit(c));
   // Under the refused b lies the accepted segment.
-  EXPECT_TRUE(ObjectPickHover(At(300, 100)));
+  EXPECT_TRUE(ObjectPickHover(*sketch, At(300, 100)));
   EXPECT_EQ(ObjectPickCandidate(), s);
   EXPECT_FALSE(Lit(b));
   ClearObjectPickCandidate();
-  EXPECT_TRUE(ObjectPickHover(At(200, 101)));
+  EXPECT_TRUE(ObjectPickHover(*sketch, At(200, 101)));
   EXPECT_EQ(ObjectPickCandidate(), s);
   const std::vector<std::pair<GObj*, GObj*>> expected = {
       {nullptr, a}, {a, nullptr}, {nullptr, s}, {s, nullptr}, {nullptr, s}};
   EXPECT_EQ(log.highlights, expected);
   // Hovering again over the same object reports nothing new.
-  EXPECT_TRUE(ObjectPickHover(At(201, 101)));
+  EXPECT_TRUE(ObjectPickHover(*sketch, At(201, 101)));
   EXPECT_EQ(log.highlights.size(), 5u);
+}
+
+// The pick works in the sketch it is handed, whichever is current: a
+// second document's object under the pointer is lit and unlit there.
+TEST_F(ObjectPickTest, ThePickLightsTheObjectOfTheSketchItIsHanded) {
+  GObj* here = Pt(100, 100);
+  Sketch* other = CreateSketch(nullptr);
+  other->visibleRect = sketch->visibleRect;
+  GObj* there = nullptr;
+  {
+    ScopedCurrentSketch making(other);
+    there = Pt(100, 100);
+  }
+  ASSERT_NE(there, nullptr);
+  ASSERT_NE(there, here);
+  log.accept[0] = {here, there};
+  Begin();
+  ASSERT_EQ(CurrentSketch(), sketch);
+  EXPECT_TRUE(ObjectPickHover(*other, At(100, 100)));
+  EXPECT_EQ(ObjectPickCandidate(), there);
+  EXPECT_TRUE(Lit(there));
+  EXPECT_FALSE(Lit(here));
+  EXPECT_FALSE(ObjectPickHover(*other, At(400, 400)));
+  EXPECT_FALSE(Lit(there));
+  EXPECT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
+  EXPECT_EQ(ObjectPickCandidate(), here);
+  EndObjectPick();
+  EXPECT_FALSE(Lit(here));
+  DestroySketch(other);
 }
 
 TEST_F(ObjectPickTest, AnObjectLitBeforeItWasTheCandidateKeepsItsLook) {
@@ -114,11 +143,11 @@ TEST_F(ObjectPickTest, AnObjectLitBeforeItWasTheCandidateKeepsItsLook) {
   a->displayFlags |= kDisplayEmphasisLook;  // lit by someone else
   log.accept[0] = {a, b};
   Begin();
-  ASSERT_TRUE(ObjectPickHover(At(100, 100)));
-  ASSERT_TRUE(ObjectPickHover(At(200, 100)));
+  ASSERT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
+  ASSERT_TRUE(ObjectPickHover(*sketch, At(200, 100)));
   EXPECT_TRUE(Lit(a));
   EXPECT_TRUE(Lit(b));
-  ASSERT_TRUE(ObjectPickHover(At(100, 100)));
+  ASSERT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
   EXPECT_FALSE(Lit(b));
   EndObjectPick();
   EXPECT_TRUE(Lit(a));
@@ -130,13 +159,13 @@ TEST_F(ObjectPickTest, ClicksHandOverTheCandidateOrReportTheRefusedObject) {
   log.accept[0] = {a};
   Begin();
   int32_t result = 0;
-  EXPECT_EQ(ObjectPickClick(&result, At(100, 100)), 1);
+  EXPECT_EQ(ObjectPickClick(*sketch, &result, At(100, 100)), 1);
   EXPECT_EQ(result, 7);
   EXPECT_EQ(log.accepted, std::vector<GObj*>{a});
   EXPECT_EQ(log.captions, std::vector<GObj*>{nullptr});
-  EXPECT_EQ(ObjectPickClick(&result, At(300, 100)), 0);
+  EXPECT_EQ(ObjectPickClick(*sketch, &result, At(300, 100)), 0);
   EXPECT_EQ(result, 9);
-  EXPECT_EQ(ObjectPickClick(&result, At(500, 400)), 0);
+  EXPECT_EQ(ObjectPickClick(*sketch, &result, At(500, 400)), 0);
   EXPECT_EQ(log.nothing, (std::vector<GObj*>{b, nullptr}));
 }
 
@@ -145,8 +174,8 @@ TEST_F(ObjectPickTest, AbsentCallbacksAreSkipped) {
   BeginObjectPick(nullptr, nullptr, nullptr, nullptr, nullptr);
   int32_t result = 3;
   // Without a test nothing is accepted; without callbacks nothing runs.
-  EXPECT_FALSE(ObjectPickHover(At(100, 100)));
-  EXPECT_EQ(ObjectPickClick(&result, At(100, 100)), 0);
+  EXPECT_FALSE(ObjectPickHover(*sketch, At(100, 100)));
+  EXPECT_EQ(ObjectPickClick(*sketch, &result, At(100, 100)), 0);
   EXPECT_EQ(result, 3);
   EXPECT_FALSE(Lit(a));
   EXPECT_EQ(ClearObjectPickCandidate(), 0);
@@ -177,9 +206,9 @@ TEST_F(ObjectPickTest, PointingAtALabelDoesNotPickItsObject) {
   fakes::ScopedService<LabelServices> use(&labels);
   log.accept[0] = {p};
   Begin();
-  EXPECT_FALSE(ObjectPickHover(At(310, 305)));
+  EXPECT_FALSE(ObjectPickHover(*sketch, At(310, 305)));
   EXPECT_FALSE(Lit(p));
-  EXPECT_TRUE(ObjectPickHover(At(100, 100)));
+  EXPECT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
 }
 
 TEST_F(ObjectPickTest, AModeChangeKeepsTheCandidateOnlyWhenItStillPasses) {
@@ -188,12 +217,12 @@ TEST_F(ObjectPickTest, AModeChangeKeepsTheCandidateOnlyWhenItStillPasses) {
   log.accept[0] = {a, b};
   log.accept[1] = {a};
   Begin();
-  ASSERT_TRUE(ObjectPickHover(At(100, 100)));
+  ASSERT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
   SetObjectPickMode(1);
   EXPECT_EQ(ObjectPickCandidate(), a);
   EXPECT_TRUE(Lit(a));
   SetObjectPickMode(0);
-  ASSERT_TRUE(ObjectPickHover(At(200, 100)));
+  ASSERT_TRUE(ObjectPickHover(*sketch, At(200, 100)));
   log.highlights.clear();
   SetObjectPickMode(1);
   EXPECT_EQ(ObjectPickCandidate(), nullptr);
@@ -208,7 +237,7 @@ TEST_F(ObjectPickTest, ANewPickTakesTheOldHighlightAwayAndTellsTheNewCaller) {
   GObj* a = Pt(100, 100);
   log.accept[0] = {a};
   Begin();
-  ASSERT_TRUE(ObjectPickHover(At(100, 100)));
+  ASSERT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
   PickLog second;
   BeginObjectPick(&PassesTest, &Accept, &Highlight, &Nothing, &second);
   EXPECT_FALSE(Lit(a));
@@ -221,13 +250,13 @@ TEST_F(ObjectPickTest, EndingThePickRemovesTheHighlightSilently) {
   GObj* a = Pt(100, 100);
   log.accept[0] = {a};
   Begin();
-  ASSERT_TRUE(ObjectPickHover(At(100, 100)));
+  ASSERT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
   log.highlights.clear();
   EndObjectPick();
   EXPECT_FALSE(Lit(a));
   EXPECT_TRUE(log.highlights.empty());
   EXPECT_FALSE(ObjectPickActive());
-  EXPECT_FALSE(ObjectPickHover(At(100, 100)));
+  EXPECT_FALSE(ObjectPickHover(*sketch, At(100, 100)));
 }
 
 TEST_F(ObjectPickTest, TheRefusedObjectIsReportedOncePerChange) {
@@ -236,10 +265,10 @@ TEST_F(ObjectPickTest, TheRefusedObjectIsReportedOncePerChange) {
   log.accept[0] = {};
   Begin();
   SetObjectPickRejectedHover(&RejectedHover);
-  ObjectPickHover(At(100, 100));
-  ObjectPickHover(At(101, 100));
-  ObjectPickHover(At(300, 100));
-  ObjectPickHover(At(500, 400));
+  ObjectPickHover(*sketch, At(100, 100));
+  ObjectPickHover(*sketch, At(101, 100));
+  ObjectPickHover(*sketch, At(300, 100));
+  ObjectPickHover(*sketch, At(500, 400));
   EXPECT_EQ(log.rejectedHovers, (std::vector<GObj*>{a, b, nullptr}));
 }
 
@@ -247,7 +276,7 @@ TEST_F(ObjectPickTest, ACandidateLeavingTheSketchIsForgotten) {
   GObj* a = Pt(100, 100);
   log.accept[0] = {a};
   Begin();
-  ASSERT_TRUE(ObjectPickHover(At(100, 100)));
+  ASSERT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
   GObj::UnlinkFromSketch(a);
   EXPECT_EQ(ObjectPickCandidate(), nullptr);
   EXPECT_FALSE(Lit(a));
@@ -285,17 +314,17 @@ TEST_F(ObjectPickTest, ACaptionReferenceCountsAsItsObjectOnceReferencePickIsOn) 
   ProgramModules().Hooks<ObjectReferenceHooks>().Install(hooks);
   log.accept[0] = {named};
   Begin();
-  EXPECT_FALSE(ObjectPickHover(At(400, 100)));
+  EXPECT_FALSE(ObjectPickHover(*sketch, At(400, 100)));
   EnableReferencePick();
-  ASSERT_TRUE(ObjectPickHover(At(400, 100)));
+  ASSERT_TRUE(ObjectPickHover(*sketch, At(400, 100)));
   EXPECT_EQ(ObjectPickCandidate(), named);
   EXPECT_EQ(ObjectPickCaption(), caption);
   EXPECT_TRUE(Lit(named));
   EXPECT_EQ(CaptionFake::highlight, 3);
   int32_t result = 0;
-  ASSERT_EQ(ObjectPickClick(&result, At(400, 100)), 1);
+  ASSERT_EQ(ObjectPickClick(*sketch, &result, At(400, 100)), 1);
   EXPECT_EQ(log.captions, std::vector<GObj*>{caption});
-  ObjectPickHover(At(500, 400));
+  ObjectPickHover(*sketch, At(500, 400));
   EXPECT_EQ(CaptionFake::highlight, 0);
   EXPECT_FALSE(Lit(named));
 }
