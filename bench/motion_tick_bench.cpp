@@ -61,7 +61,7 @@ void BM_MotionTick(benchmark::State& state) {
       r = vel::NewMotion(*bench.sketch, vel::kWanderMotion, p, nullptr, 0, 3.0 * vel::SpeedUnit());
     }
     bool isNew = false;
-    if (vel::StartMotion(nullptr, r, &isNew) != 0) {
+    if (vel::StartMotion(*bench.sketch, nullptr, r, &isNew) != 0) {
       state.SkipWithError("a motion did not start");
       return;
     }

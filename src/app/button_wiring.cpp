@@ -72,9 +72,16 @@ class AppButtonEnvironment final : public ButtonEnvironment {
                           int32_t speedCode, bool follow) override {
     return vel::StartMoveMotions(pairs, speedCode, button, follow);
   }
-  void StopMotionsOfButton(GObj* button) override { vel::StopMotionsOfButton(button); }
-  void StopAllMotions(int32_t flags) override { vel::StopAllMotions(flags); }
-  void PushMotionUndo(int32_t /*genus*/) override { PushMotionUndoRecord(21, nullptr); }
+  // A button acts in the current sketch until the button code passes it.
+  void StopMotionsOfButton(GObj* button) override {
+    if (Sketch* sketch = CurrentSketch()) vel::StopMotionsOfButton(*sketch, button);
+  }
+  void StopAllMotions(int32_t flags) override {
+    if (Sketch* sketch = CurrentSketch()) vel::StopAllMotions(*sketch, flags);
+  }
+  void PushMotionUndo(int32_t /*genus*/) override {
+    if (Sketch* sketch = CurrentSketch()) PushMotionUndoRecord(*sketch, 21, nullptr);
+  }
   std::vector<uint8_t> DefaultMotionParams(const std::vector<GObj*>& targets) override {
     std::vector<uint8_t> bytes(targets.size() * kMotionParamsSize, 0);
     for (size_t i = 0; i < targets.size(); ++i) {

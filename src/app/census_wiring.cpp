@@ -15,10 +15,12 @@ class AppCensusHost final : public CensusHost {
   void RefreshMotionControllerControls() override {
     if (MotionBar* bar = TheMotionBar()) bar->Refresh();
   }
-  bool MotionsRunning() override { return CountRunningMotions() > 0; }
-  bool MotionsPaused() override { return vel::MotionsPaused(); }
+  bool MotionsRunning(Sketch& sketch) override { return CountRunningMotions(sketch) > 0; }
+  bool MotionsPaused(Sketch& sketch) override { return vel::MotionsPaused(sketch); }
   bool AnyDocumentMotion() override { return AnySketchHasMotions(); }
-  int32_t MotionState(const GObj* obj) override { return MotionStateOf(const_cast<GObj*>(obj)); }
+  int32_t MotionState(Sketch& sketch, const GObj* obj) override {
+    return MotionStateOf(sketch, const_cast<GObj*>(obj));
+  }
   // The script view's prompt says which given the user selects next; it
   // follows every selection change, however the selection was made.
   void RematchCustomTools() override { TheScriptState().TrackSelectionAgainstGivens(); }

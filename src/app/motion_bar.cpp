@@ -16,6 +16,7 @@
 
 #include "app/menu_qt.h"
 #include "app/motion_bar_icons.h"
+#include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "document/preferences.h"
 #include "engine/dirty_rect.h"
@@ -84,6 +85,11 @@ QString Tip(int32_t id) {
 }
 
 MotionBar* g_bar = nullptr;
+
+// The bar speaks for the active document's motions.
+Sketch* BarSketch() {
+  return CommandHostSvc().ActiveDocumentSketch();
+}
 
 bool HasSelection(const Sketch* sketch) {
   return sketch != nullptr && sketch->At(sketch->selectionHead) != nullptr;
@@ -213,7 +219,7 @@ QAction* MotionBar::CommandAction(int32_t id) const {
 }
 
 void MotionBar::Refresh() {
-  state_ = ComputeMotionBarState(ReadMotionBarInputs());
+  state_ = ComputeMotionBarState(ReadMotionBarInputs(BarSketch()));
   for (int32_t i = 0; i < kMotionBarControlCount; ++i) UpdateControl(i);
 }
 
@@ -238,7 +244,7 @@ void MotionBar::UpdateControl(int32_t index) {
     case 5: {
       speed_->setEnabled(enabled);
       // The user's typing stays while the sketch is unchanged.
-      const Sketch* sketch = CurrentSketch();
+      Sketch* sketch = BarSketch();
       const bool keep = editing_ && sketch != nullptr && sketch->changeCounter == editChangeCount_;
       if (!keep) {
         lastSpeedText_ = state_.speedText;
@@ -267,7 +273,7 @@ void MotionBar::UpdateTargetText() {
       text = QString::fromUtf8(kTargetNone);
       break;
     case MotionTarget::kSelection: {
-      const QString description = SelectionNames(CurrentSketch());
+      const QString description = SelectionNames(BarSketch());
       text = QString::fromUtf8(kTargetPrefix) + description;
       if (targetButton_->fontMetrics().horizontalAdvance(text) >
           targetButton_->width() - kTargetTextMargin) {
@@ -291,8 +297,9 @@ void MotionBar::RunCommand(int32_t id) {
   const bool enabled = button != nullptr ? button->isEnabled() : action >= 0;
   if (enabled && id != kMotionBarTarget && action >= 0) {
     if (action == 0) SetSpeedUnit(AppPreferences().motionSpeed);
-    DoMotionCommand(action);
-    if (action == 0 && CountRunningMotions() > 0) ShowMotionBar(true);
+    Sketch* sketch = BarSketch();
+    DoMotionCommand(sketch, action);
+    if (action == 0 && sketch != nullptr && CountRunningMotions(*sketch) > 0) ShowMotionBar(true);
     MarkCommandClassDirty(kMotionCommandClass);
   }
   GiveFocusBack();
@@ -309,11 +316,11 @@ void MotionBar::ApplySpeedText() {
   }
   applying_ = true;
   speedEdited_ = false;
-  const Sketch* sketch = CurrentSketch();
+  Sketch* sketch = BarSketch();
   double value = 0.0;
   const bool ok = EvaluateSpeedFieldText(speed_->text().toStdU16String(), &value);
-  if (ok && value > 0.0 && speed_->isEnabled()) {
-    SetMotionSpeed(HasSelection(sketch), value, false);
+  if (ok && value > 0.0 && speed_->isEnabled() && sketch != nullptr) {
+    SetMotionSpeed(*sketch, HasSelection(sketch), value, false);
     MarkCommandClassDirty(kMotionCommandClass);
     editing_ = false;
     Refresh();
@@ -337,8 +344,9 @@ void MotionBar::ApplySpeedText() {
 void MotionBar::SpinTo(int position) {
   if (position == lastSpin_) return;
   const bool slower = position > lastSpin_ || (position == kSpinRange && lastSpin_ == kSpinRange);
-  if (spin_->isEnabled()) {
-    ScaleAnimationSpeed(HasSelection(CurrentSketch()), !slower);
+  Sketch* sketch = BarSketch();
+  if (spin_->isEnabled() && sketch != nullptr) {
+    ScaleAnimationSpeed(*sketch, HasSelection(sketch), !slower);
     MarkCommandClassDirty(kMotionCommandClass);
   }
   // Each step ends the scroll: back to the middle.
@@ -353,7 +361,9 @@ void MotionBar::SpinTo(int position) {
 
 void MotionBar::OpenTargetMenu(int chooseIndex) {
   if (!targetButton_->isEnabled()) return;
-  const std::vector<GObj*> driven = CollectDrivenObjectBlock();
+  Sketch* sketch = BarSketch();
+  if (sketch == nullptr) return;
+  const std::vector<GObj*> driven = CollectDrivenObjectBlock(*sketch);
   if (driven.empty()) return;
   QMenu menu(this);
   QAction* title = menu.addAction(QString::fromUtf8(kTargetMenuTitle));
@@ -381,8 +391,8 @@ void MotionBar::OpenTargetMenu(int chooseIndex) {
   if (chosen == nullptr) return;
   const int index = chosen->data().toInt() - kMotionBarFirstTargetItem;
   if (index < 0 || index >= static_cast<int>(driven.size())) return;
-  ClearSelection();
-  SelectObject(driven[static_cast<size_t>(index)]);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, driven[static_cast<size_t>(index)]);
   ViewSvc().RequestViewUpdate(0);
   MarkCommandClassesDirty(kAllRefreshClasses);
   Refresh();
@@ -431,7 +441,7 @@ bool MotionBar::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
       showingRange_ = speed_->text().contains(QChar(kRangeSeparator));
       editing_ = true;
-      const Sketch* sketch = CurrentSketch();
+      Sketch* sketch = BarSketch();
       editChangeCount_ = sketch != nullptr ? sketch->changeCounter : 0;
     } else if (event->type() == QEvent::FocusOut && editing_) {
       ApplySpeedText();

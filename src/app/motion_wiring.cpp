@@ -48,12 +48,13 @@ void InstallMotionWiring(Modules& modules) {
   InstallMotions(modules);
   FollowSpeedPreference();
   modules.Service<StatusHintHandler>().Install(&g_pointerHints);
-  InstallCommandAction(modules, kActionAnimate, [](Sketch* /*sketch*/, int32_t) {
+  InstallCommandAction(modules, kActionAnimate, [](Sketch* sketch, int32_t) {
+    if (sketch == nullptr) return;
     FollowSpeedPreference();
-    DoMotionCommand(0);
+    DoMotionCommand(sketch, 0);
     // The controller comes up with the first animation when the menus offer
     // to show and hide it.
-    if (CountRunningMotions() > 0 && !MotionBarShown() &&
+    if (CountRunningMotions(*sketch) > 0 && !MotionBarShown() &&
         FindCommandRow(kShowMotionBarRecord) >= 0) {
       ShowMotionBar(true);
     }
@@ -63,16 +64,22 @@ void InstallMotionWiring(Modules& modules) {
                        [](Sketch* /*sketch*/, int32_t show) { ShowMotionBar(show != 0); });
   // Bit 0: only the selection's motions; bit 1: faster.
   InstallCommandAction(modules, kActionScaleSpeed, [](Sketch* sketch, int32_t argument) {
-    ScaleAnimationSpeed((argument & 1) != 0 && AnythingSelected(sketch), (argument & 2) != 0);
+    if (sketch == nullptr) return;
+    ScaleAnimationSpeed(*sketch, (argument & 1) != 0 && AnythingSelected(sketch),
+                        (argument & 2) != 0);
   });
   // Bit 1: only the selection's motions; stopping everything selects what
   // moved.
-  InstallCommandAction(modules, kActionStopMotions, [](Sketch* /*sketch*/, int32_t argument) {
-    StopAllMotions((argument & kStopSelectionOnly) != 0 ? kStopSelectionOnly : kStopReselect);
+  InstallCommandAction(modules, kActionStopMotions, [](Sketch* sketch, int32_t argument) {
+    if (sketch == nullptr) return;
+    StopAllMotions(*sketch,
+                   (argument & kStopSelectionOnly) != 0 ? kStopSelectionOnly : kStopReselect);
   });
   // Bit 0: resume; clear: pause.
-  InstallCommandAction(modules, kActionTogglePause, [](Sketch* /*sketch*/, int32_t argument) {
-    if (MotionsPaused() != ((argument & 1) == 0)) ToggleMotionPause();
+  InstallCommandAction(modules, kActionTogglePause, [](Sketch* sketch, int32_t argument) {
+    if (sketch != nullptr && MotionsPaused(*sketch) != ((argument & 1) == 0)) {
+      ToggleMotionPause(*sketch);
+    }
   });
   InstallCommandAction(modules, kActionStopEverywhere,
                        [](Sketch* /*sketch*/, int32_t) { StopMotionsEverywhere(); });

@@ -18,12 +18,13 @@ class CensusHost {
 
   // Motions and the motion controller bar.
   virtual bool MotionControllerShown() { return false; }
-  virtual bool MotionsRunning() { return false; }
-  virtual bool MotionsPaused() { return false; }
+  // The sketch's motions.
+  virtual bool MotionsRunning(Sketch& /*sketch*/) { return false; }
+  virtual bool MotionsPaused(Sketch& /*sketch*/) { return false; }
   virtual bool AnyDocumentMotion() { return false; }
-  // 0 none; 2 and above the object takes part in a motion, 3 and above it
-  // is driven by one.
-  virtual int32_t MotionState(const GObj* /*obj*/) { return 0; }
+  // 0 none; 2 and above the object takes part in a motion of the sketch,
+  // 3 and above it is driven by one.
+  virtual int32_t MotionState(Sketch& /*sketch*/, const GObj* /*obj*/) { return 0; }
   virtual void RefreshMotionDrivenObjects(Sketch* /*sketch*/) {}
   virtual void RefreshMotionControllerControls() {}
 

@@ -179,7 +179,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
     if (style & kStyleLineWidthBit) SetStyleSlot(c, kStyleLineWidth, obj->lineWidth);
     if (style & kStylePointSizeBit) SetStyleSlot(c, kStylePointSize, obj->pointStyle);
 
-    const int32_t motion = host.MotionState(obj);
+    const int32_t motion = host.MotionState(*sketch, obj);
     if (motion >= 2) c.SetFlag(kFlagSomeInMotion, true);
     if (motion < 3) allDriven = false;
     if (GenusIsA(genus, kGenusValue) && !ValueFinite(obj)) valuesFinite = false;
@@ -238,8 +238,8 @@ void UpdateSelectionSummary(Sketch* sketch) {
   c.SetFlag(kFlagValuesFinite, valuesFinite);
   c.SetFlag(kFlagSomeFree, anyFree && c.commonGenus != 0);
   c.SetFlag(kFlagTwoDistinctPoints, TwoDistinctPoints(selection));
-  c.SetFlag(kFlagMotionsRunning, host.MotionsRunning());
-  c.SetFlag(kFlagMotionsPaused, host.MotionsPaused());
+  c.SetFlag(kFlagMotionsRunning, host.MotionsRunning(*sketch));
+  c.SetFlag(kFlagMotionsPaused, host.MotionsPaused(*sketch));
   c.SetFlag(kFlagOneCalculation,
             selection.size() == 1 && selection[0]->classIndex == kClassCalculation);
   const int32_t movable = c.N(3) + c.N(6) + c.N(62);

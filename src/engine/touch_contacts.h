@@ -5,11 +5,14 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct TouchContact {
   int32_t contactId = 0;
   void* action = nullptr;  // the pointer action (touch motion) it drives
   TouchContact* next = nullptr;
   int32_t pressed = 0;
+  Sketch* sketch = nullptr;  // whose motion the action is
 };
 
 // The list head, for the input code that maintains the list.

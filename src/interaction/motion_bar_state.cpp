@@ -68,17 +68,17 @@ int32_t MotionBarControlId(int32_t index) {
   return index >= 0 && index < kMotionBarControlCount ? kControlIds[index] : -1;
 }
 
-MotionBarInputs ReadMotionBarInputs() {
+MotionBarInputs ReadMotionBarInputs(Sketch* sketch) {
   MotionBarInputs in;
-  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return in;
   in.sketch = true;
   in.selection = sketch->At(sketch->selectionHead) != nullptr;
-  in.runningMotions = CountRunningMotions();
-  in.paused = MotionsPaused();
-  in.targetedMotions = in.runningMotions > 0 && FindMotionsForSelection(in.selection) != nullptr;
+  in.runningMotions = CountRunningMotions(*sketch);
+  in.paused = MotionsPaused(*sketch);
+  in.targetedMotions =
+      in.runningMotions > 0 && FindMotionsForSelection(*sketch, in.selection) != nullptr;
   in.speedFound =
-      GetSelectionMotionSpeeds(in.selection, &in.hasDirection, &in.minSpeed, &in.maxSpeed);
+      GetSelectionMotionSpeeds(*sketch, in.selection, &in.hasDirection, &in.minSpeed, &in.maxSpeed);
   return in;
 }
 
@@ -129,10 +129,10 @@ bool MotionCommandState(int32_t command, uint16_t parameter, bool alternate,
   return enabled;
 }
 
-std::vector<GObj*> CollectDrivenObjectBlock() {
+std::vector<GObj*> CollectDrivenObjectBlock(Sketch& sketch) {
   std::vector<GObj*> out;
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
-    GObj* obj = ObjectAt(r->target);
+  for (RunningMotion* r = FirstMotion(sketch); r != nullptr; r = NextMotion(r)) {
+    GObj* obj = sketch.At(r->target);
     if (obj == nullptr || !obj->defined || obj->hidden != 0) continue;
     if (std::find(out.begin(), out.end(), obj) == out.end()) out.push_back(obj);
   }

@@ -54,7 +54,8 @@ struct MotionBarInputs {
   double minSpeed = 0.0;
   double maxSpeed = 0.0;
 };
-MotionBarInputs ReadMotionBarInputs();
+// What the sketch's motions offer the bar (null: no document).
+MotionBarInputs ReadMotionBarInputs(Sketch* sketch);
 
 struct MotionBarState {
   std::array<uint8_t, kMotionBarControlCount> controls{};
@@ -84,8 +85,8 @@ inline constexpr int32_t kPauseCommandKind = 72;
 bool MotionCommandState(int32_t command, uint16_t parameter, bool alternate,
                         MotionCommandStateOut* out);
 
-// The targets of the live motions of the current sketch that are defined
+// The targets of the live motions of the sketch that are defined
 // and shown, each once, newest motion first.
-std::vector<GObj*> CollectDrivenObjectBlock();
+std::vector<GObj*> CollectDrivenObjectBlock(Sketch& sketch);
 
 }  // namespace vel

@@ -261,7 +261,7 @@ int32_t StartAnimateMotions(Sketch& sketch, GObj* button, const std::vector<ObjR
     RunningMotion* next = r->chainLink;
     r->chainLink = nullptr;
     bool isNew = false;
-    const Status s = StartMotion(button, r, &isNew);
+    const Status s = StartMotion(sketch, button, r, &isNew);
     if (s == kStatusOk) {
       ++started;
       anyNew = anyNew || isNew;
@@ -270,7 +270,7 @@ int32_t StartAnimateMotions(Sketch& sketch, GObj* button, const std::vector<ObjR
     }
     r = next;
   }
-  if (anyNew) PushMotionUndoRecord(kUndoAnimate, nullptr);
+  if (anyNew) PushMotionUndoRecord(sketch, kUndoAnimate, nullptr);
   return started;
 }
 
@@ -345,7 +345,7 @@ Status StartMoveMotions(Sketch& sketch, const std::vector<std::pair<ObjRef, ObjR
     }
     r->moveButtonMark = 1;
     bool isNew = false;
-    const Status s = StartMotion(button, r, &isNew);
+    const Status s = StartMotion(sketch, button, r, &isNew);
     if (s != kStatusOk) {
       code = s;
       continue;
@@ -356,23 +356,23 @@ Status StartMoveMotions(Sketch& sketch, const std::vector<std::pair<ObjRef, ObjR
   // Confirm: the marks of the motions that survived (a later target may
   // have replaced the motion of an object it depends on).
   int32_t survived = 0;
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+  for (RunningMotion* r = FirstMotion(sketch); r != nullptr; r = NextMotion(r)) {
     if (r->type == kMoveMotion && r->moveButtonMark != 0) {
       r->moveButtonMark = 0;
       ++survived;
     }
   }
   if (anyNew) {
-    PushMotionUndoRecord(kUndoAnimate, nullptr);
+    PushMotionUndoRecord(sketch, kUndoAnimate, nullptr);
     code = kStatusOk;
   }
-  if (survived < started && IsCurrentDisplayed() != 0) {
+  if (survived < started && &sketch == DisplayedSketch()) {
     // A later target's motion replaced the motion of an object it depends
     // on: say so, with the motions held while the box is up.
-    const bool pause = !MotionsPaused();
-    if (pause) ToggleMotionPause();
+    const bool pause = !MotionsPaused(sketch);
+    if (pause) ToggleMotionPause(sketch);
     ShellSvc().ShowMessageBox(0, kNotAllArrive, 0, kMotionTitle);
-    if (pause && MotionsPaused()) ToggleMotionPause();
+    if (pause && MotionsPaused(sketch)) ToggleMotionPause(sketch);
   }
   return code;
 }
@@ -416,9 +416,9 @@ Status StartTouchMotion(Sketch& sketch, PointD point, const std::vector<ObjRef>&
     r->touch.axisStart = point;
   }
   bool isNew = false;
-  const Status s = StartMotion(nullptr, r, &isNew);
+  const Status s = StartMotion(sketch, nullptr, r, &isNew);
   if (s != kStatusOk) return s;
-  if (isNew) PushMotionUndoRecord(kUndoTouch, nullptr);
+  if (isNew) PushMotionUndoRecord(sketch, kUndoTouch, nullptr);
   *out = r;
   return kStatusOk;
 }

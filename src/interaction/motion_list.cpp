@@ -64,18 +64,13 @@ SketchMotions* MotionsOf(Sketch& sketch, bool create = false) {
   return it != g_sketches.end() ? &it->second : nullptr;
 }
 
-// The same for the current sketch.
-SketchMotions* CurrentMotions(bool create = false) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? MotionsOf(*sketch, create) : nullptr;
+// Only the displayed sketch's motions show in the menus and bars.
+bool Active(const Sketch& sketch) {
+  return &sketch == DisplayedSketch();
 }
 
-bool Active() {
-  return IsCurrentDisplayed() != 0;
-}
-
-void MarkClassesDirty() {
-  if (!Active()) return;
+void MarkClassesDirty(const Sketch& sketch) {
+  if (!Active(sketch)) return;
   CommandSvc().MarkCommandClassDirty(7);
   CommandSvc().MarkCommandClassDirty(8);
 }
@@ -144,9 +139,9 @@ void UnlinkMotion(SketchMotions* s, RunningMotion* record) {
 void FreeNow(SketchMotions* s, RunningMotion* record) {
   const MotionTypeRow& row = MotionTypeTable(record->type);
   if (row.freeHook != nullptr) row.freeHook(record);
-  MarkClassesDirty();
+  MarkClassesDirty(*s->sketch);
   if (record->type != kTouchMotion && g_runningCount > 0) {
-    if (--g_runningCount == 0 && Active()) CommandSvc().MarkCommandClassDirty(7);
+    if (--g_runningCount == 0 && Active(*s->sketch)) CommandSvc().MarkCommandClassDirty(7);
   }
   s->drivenStale = true;
   UnlinkMotion(s, record);
@@ -154,9 +149,9 @@ void FreeNow(SketchMotions* s, RunningMotion* record) {
   DeleteRecord(record);
   if (!HasNonTouchMotion(*s)) {
     s->paused = false;
-    if (Active()) {
+    if (Active(*s->sketch)) {
       SetActivity(kActivityMotions | kActivityPaused, false);
-      MarkClassesDirty();
+      MarkClassesDirty(*s->sketch);
     }
   }
 }
@@ -236,7 +231,7 @@ bool StepsWhilePaused(const RunningMotion* r) {
 
 void LowerDepth(SketchMotions* s) {
   if (s->depth > 0) --s->depth;
-  if (s->depth == 0 && s->deadPending) PurgeDeadMotions();
+  if (s->depth == 0 && s->deadPending) PurgeDeadMotions(*s->sketch);
 }
 
 }  // namespace
@@ -274,15 +269,15 @@ void DiscardMotion(RunningMotion* record) {
   DeleteRecord(record);
 }
 
-Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
+Status StartMotion(Sketch& sketch, GObj* button, RunningMotion* record, bool* isNew) {
   if (isNew != nullptr) *isNew = false;
-  SketchMotions* s = CurrentMotions(true);
+  SketchMotions* s = MotionsOf(sketch, true);
   if (record == nullptr) return kStatusOutOfMemory;
   if (s == nullptr) {
     DiscardMotion(record);
     return kStatusFailure;
   }
-  MarkClassesDirty();
+  MarkClassesDirty(sketch);
   record->suspended = 0;
   record->fresh = 1;
   record->dead = 0;
@@ -292,7 +287,6 @@ Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
     if (hooks.acquire != nullptr) hooks.acquire(button);
   }
   const MotionTypeRow& row = MotionTypeTable(record->type);
-  Sketch& sketch = *s->sketch;
   const Status code = row.start != nullptr ? row.start(sketch, record) : kStatusOk;
   if (code != kStatusOk) {
     ReleaseButton(record);
@@ -303,7 +297,7 @@ Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
   ForEachDriven(sketch, record, [&](GObj* obj, int32_t value) {
     if (RunningMotion* other = FindMotionDriving(s, obj, value, record)) {
       record->fresh = other->fresh;
-      FreeMotionGuarded(other);
+      FreeMotionGuarded(sketch, other);
     } else {
       fresh = true;
     }
@@ -312,17 +306,17 @@ Status StartMotion(GObj* button, RunningMotion* record, bool* isNew) {
   s->drivenStale = true;
   record->next = s->head;
   s->head = record;
-  if (Active() && record->type != kTouchMotion) SetActivity(kActivityMotions, true);
-  if (Active() && IsDragActive()) SuspendMotionsForPlan(ActiveDragPlan());
+  if (Active(sketch) && record->type != kTouchMotion) SetActivity(kActivityMotions, true);
+  if (Active(sketch) && IsDragActive()) SuspendMotionsForPlan(sketch, ActiveDragPlan());
   SketchStartFrameTimer(&sketch);
   if (record->type != kTouchMotion) {
-    if (g_runningCount++ == 0 && Active()) CommandSvc().MarkCommandClassDirty(7);
+    if (g_runningCount++ == 0 && Active(sketch)) CommandSvc().MarkCommandClassDirty(7);
   }
   return kStatusOk;
 }
 
-void FreeMotion(RunningMotion* record) {
-  SketchMotions* s = CurrentMotions();
+void FreeMotion(Sketch& sketch, RunningMotion* record) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr || record == nullptr || record->dead != 0) return;
   if (s->depth == 0) {
     FreeNow(s, record);
@@ -334,16 +328,16 @@ void FreeMotion(RunningMotion* record) {
   ReleaseButton(record);
 }
 
-void FreeMotionGuarded(RunningMotion* record) {
-  SketchMotions* s = CurrentMotions();
+void FreeMotionGuarded(Sketch& sketch, RunningMotion* record) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
   ++s->depth;
-  FreeMotion(record);
+  FreeMotion(sketch, record);
   LowerDepth(s);
 }
 
-void PurgeDeadMotions() {
-  SketchMotions* s = CurrentMotions();
+void PurgeDeadMotions(Sketch& sketch) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr || s->depth != 0) return;
   s->deadPending = false;
   for (RunningMotion* r = s->head; r != nullptr;) {
@@ -353,8 +347,8 @@ void PurgeDeadMotions() {
   }
 }
 
-RunningMotion* FirstMotion() {
-  SketchMotions* s = CurrentMotions();
+RunningMotion* FirstMotion(Sketch& sketch) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return nullptr;
   RunningMotion* r = s->head;
   while (r != nullptr && !Live(r)) r = r->next;
@@ -367,24 +361,24 @@ RunningMotion* NextMotion(RunningMotion* record) {
   return r;
 }
 
-int32_t CountMotionsOfButton(GObj* button) {
+int32_t CountMotionsOfButton(Sketch& sketch, GObj* button) {
   int32_t n = 0;
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+  for (RunningMotion* r = FirstMotion(sketch); r != nullptr; r = NextMotion(r)) {
     if (button != nullptr && r->button == button) ++n;
   }
   return n;
 }
 
-int32_t CountRunningMotions() {
+int32_t CountRunningMotions(Sketch& sketch) {
   int32_t n = 0;
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+  for (RunningMotion* r = FirstMotion(sketch); r != nullptr; r = NextMotion(r)) {
     if (r->type != kTouchMotion) ++n;
   }
   return n;
 }
 
-RunningMotion* FindMotionsForSelection(bool selectionOnly) {
-  SketchMotions* s = CurrentMotions();
+RunningMotion* FindMotionsForSelection(Sketch& sketch, bool selectionOnly) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return nullptr;
   EnsureCollected(s);
   RunningMotion* head = nullptr;
@@ -409,7 +403,6 @@ RunningMotion* FindMotionsForSelection(bool selectionOnly) {
   // one of its ancestors.
   std::vector<GObj*> stack;
   std::vector<const GObj*> seen;
-  Sketch& sketch = *s->sketch;
   for (GObj* o = sketch.At(sketch.selectionHead); o != nullptr; o = sketch.At(o->nextSelected)) {
     stack.push_back(o);
     if (stack.size() > (1u << 20)) break;
@@ -425,9 +418,9 @@ RunningMotion* FindMotionsForSelection(bool selectionOnly) {
       if (std::find(taken.begin(), taken.end(), r) != taken.end()) continue;
       if (Drives(sketch, r, obj, 0) || Drives(sketch, r, obj, 1)) taken.push_back(r);
     }
-    const int32_t n = ParentCount(obj);
+    const int32_t n = ParentCount(sketch, obj);
     for (int32_t i = 0; i < n; ++i) {
-      if (GObj* p = ParentAt(obj, i)) stack.push_back(p);
+      if (GObj* p = ParentAt(sketch, obj, i)) stack.push_back(p);
     }
   }
   for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
@@ -455,35 +448,39 @@ double MotionSpeed(const RunningMotion* r) {
   }
 }
 
-void SetMotionSpeed(bool selectionOnly, double value, bool relative) {
-  SketchMotions* s = CurrentMotions();
+void SetMotionSpeed(Sketch& sketch, bool selectionOnly, double value, bool relative) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
   if (!relative) value *= 3.0 * g_speedUnit;
-  for (RunningMotion* r = FindMotionsForSelection(selectionOnly); r != nullptr; r = r->chainLink) {
+  for (RunningMotion* r = FindMotionsForSelection(sketch, selectionOnly); r != nullptr;
+       r = r->chainLink) {
     const MotionTypeRow& row = MotionTypeTable(r->type);
     if (row.setSpeed != nullptr) row.setSpeed(*s->sketch, r, value, relative);
   }
 }
 
-void ScaleAnimationSpeed(bool selectionOnly, bool faster) {
-  SetMotionSpeed(selectionOnly, faster ? kSpeedStepFaster : kSpeedStepSlower, true);
+void ScaleAnimationSpeed(Sketch& sketch, bool selectionOnly, bool faster) {
+  SetMotionSpeed(sketch, selectionOnly, faster ? kSpeedStepFaster : kSpeedStepSlower, true);
 }
 
-void ReverseMotions(bool selectionOnly) {
-  SketchMotions* s = CurrentMotions();
+void ReverseMotions(Sketch& sketch, bool selectionOnly) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
-  for (RunningMotion* r = FindMotionsForSelection(selectionOnly); r != nullptr; r = r->chainLink) {
+  for (RunningMotion* r = FindMotionsForSelection(sketch, selectionOnly); r != nullptr;
+       r = r->chainLink) {
     const MotionTypeRow& row = MotionTypeTable(r->type);
     if (row.reverse != nullptr) row.reverse(*s->sketch, r);
   }
 }
 
-bool GetSelectionMotionSpeeds(bool selectionOnly, bool* hasDirection, double* min, double* max) {
+bool GetSelectionMotionSpeeds(Sketch& sketch, bool selectionOnly, bool* hasDirection, double* min,
+                              double* max) {
   *hasDirection = false;
   *min = 0.0;
   *max = 0.0;
   bool found = false;
-  for (RunningMotion* r = FindMotionsForSelection(selectionOnly); r != nullptr; r = r->chainLink) {
+  for (RunningMotion* r = FindMotionsForSelection(sketch, selectionOnly); r != nullptr;
+       r = r->chainLink) {
     if (r->type == kPathMotion || (r->type == kParameterValueMotion && !r->parameter.random)) {
       *hasDirection = true;
     }
@@ -504,11 +501,12 @@ bool GetSelectionMotionSpeeds(bool selectionOnly, bool* hasDirection, double* mi
   return found;
 }
 
-void StopAllMotions(int32_t flags) {
-  SketchMotions* s = CurrentMotions();
+void StopAllMotions(Sketch& sketch, int32_t flags) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
   ++s->depth;
-  RunningMotion* list = (flags & kStopSelectionOnly) != 0 ? FindMotionsForSelection(true) : nullptr;
+  RunningMotion* list =
+      (flags & kStopSelectionOnly) != 0 ? FindMotionsForSelection(sketch, true) : nullptr;
   std::vector<RunningMotion*> victims;
   if ((flags & kStopSelectionOnly) != 0) {
     for (RunningMotion* r = list; r != nullptr; r = r->chainLink) victims.push_back(r);
@@ -519,27 +517,27 @@ void StopAllMotions(int32_t flags) {
   }
   for (RunningMotion* r : victims) {
     if ((flags & kStopReselect) != 0) {
-      ForEachDriven(*s->sketch, r, [](GObj* obj, int32_t) {
-        if (obj->defined != 0 && obj->hidden == 0 && !IsSelected(obj)) SelectObject(obj);
+      ForEachDriven(sketch, r, [&sketch](GObj* obj, int32_t) {
+        if (obj->defined != 0 && obj->hidden == 0 && !IsSelected(obj)) SelectObject(sketch, obj);
       });
     }
-    FreeMotion(r);
+    FreeMotion(sketch, r);
   }
   LowerDepth(s);
 }
 
-void StopMotionsOfButton(GObj* button) {
-  SketchMotions* s = CurrentMotions();
+void StopMotionsOfButton(Sketch& sketch, GObj* button) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr || button == nullptr) return;
   ++s->depth;
   for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
-    if (Live(r) && r->button == button) FreeMotion(r);
+    if (Live(r) && r->button == button) FreeMotion(sketch, r);
   }
   LowerDepth(s);
 }
 
-void StopMotionsInvolving(GObj* obj, bool flag, bool parameterFlag) {
-  SketchMotions* s = CurrentMotions();
+void StopMotionsInvolving(Sketch& sketch, GObj* obj, bool flag, bool parameterFlag) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr || obj == nullptr) return;
   ++s->depth;
   for (RunningMotion* r = s->head; r != nullptr; r = r->next) {
@@ -547,7 +545,7 @@ void StopMotionsInvolving(GObj* obj, bool flag, bool parameterFlag) {
     const bool asked = r->type == kParameterValueMotion ? parameterFlag : flag;
     const MotionTypeRow& row = MotionTypeTable(r->type);
     if (asked && row.involves != nullptr && row.involves(*s->sketch, r, obj)) {
-      FreeMotion(r);
+      FreeMotion(sketch, r);
     } else if (r->button == obj) {
       ReleaseButton(r);
     }
@@ -561,16 +559,11 @@ void StopMotionsInvolving(GObj* obj, bool flag, bool parameterFlag) {
 }
 
 void StopMotionsEverywhere() {
-  Sketch* previous = nullptr;
   std::vector<Sketch*> sketches;
   for (auto& entry : g_sketches) {
-    if (entry.second.head != nullptr) sketches.push_back(const_cast<Sketch*>(entry.first));
+    if (entry.second.head != nullptr) sketches.push_back(entry.second.sketch);
   }
-  for (Sketch* sketch : sketches) {
-    SetCurrentSketch(sketch, &previous);
-    StopAllMotions(0);
-    SetCurrentSketch(previous, nullptr);
-  }
+  for (Sketch* sketch : sketches) StopAllMotions(*sketch, 0);
 }
 
 bool AnySketchHasMotions() {
@@ -580,8 +573,8 @@ bool AnySketchHasMotions() {
   return false;
 }
 
-int32_t MotionStateOf(GObj* obj) {
-  SketchMotions* s = CurrentMotions();
+int32_t MotionStateOf(Sketch& sketch, GObj* obj) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr || obj == nullptr) return 0;
   int32_t state = 0;
   for (RunningMotion* r = s->head; r != nullptr && state < 3; r = r->next) {
@@ -603,19 +596,16 @@ int32_t MotionStateOf(GObj* obj) {
 void ForgetSketchMotions(Sketch* sketch) {
   auto it = g_sketches.find(sketch);
   if (it == g_sketches.end()) return;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
   it->second.depth = 0;
-  StopAllMotions(0);
+  StopAllMotions(*sketch, 0);
   ResetDriveStates(&it->second);
-  SetCurrentSketch(previous, nullptr);
   g_sketches.erase(sketch);
 }
 
-void SuspendMotionsDriving(GObj* obj) {
-  SketchMotions* s = CurrentMotions();
+void SuspendMotionsDriving(Sketch& sketch, GObj* obj) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+  for (RunningMotion* r = FirstMotion(sketch); r != nullptr; r = NextMotion(r)) {
     if (r->suspended == 0 && Drives(*s->sketch, r, obj, 0)) {
       r->suspended = 1;
       const MotionTypeRow& row = MotionTypeTable(r->type);
@@ -624,19 +614,19 @@ void SuspendMotionsDriving(GObj* obj) {
   }
 }
 
-void SuspendMotionsForPlan(const MovePlanEntry* plan) {
-  SketchMotions* s = CurrentMotions();
+void SuspendMotionsForPlan(Sketch& sketch, const MovePlanEntry* plan) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
   for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
     if ((e->flags & kPlanFree) == 0) continue;
-    if (GObj* obj = s->sketch->At(e->object)) SuspendMotionsDriving(obj);
+    if (GObj* obj = sketch.At(e->object)) SuspendMotionsDriving(sketch, obj);
   }
 }
 
-void ResumeSuspendedMotions() {
-  SketchMotions* s = CurrentMotions();
+void ResumeSuspendedMotions(Sketch& sketch) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+  for (RunningMotion* r = FirstMotion(sketch); r != nullptr; r = NextMotion(r)) {
     if (r->suspended == 0) continue;
     r->suspended = 0;
     const MotionTypeRow& row = MotionTypeTable(r->type);
@@ -644,15 +634,15 @@ void ResumeSuspendedMotions() {
   }
 }
 
-void MarkDrivenListDirty() {
-  SketchMotions* s = CurrentMotions();
+void MarkDrivenListDirty(Sketch& sketch) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
   ResetDriveStates(s);
   s->drivenStale = true;
 }
 
-void CollectDrivenObjects(bool freshOnly) {
-  SketchMotions* s = CurrentMotions();
+void CollectDrivenObjects(Sketch& sketch, bool freshOnly) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
   std::vector<GObj*> fresh;
   Collect(s, freshOnly ? &fresh : nullptr);
@@ -672,13 +662,13 @@ int32_t StepRunningMotions(Sketch& sketch) {
       r = next;
       continue;
     }
-    ForEachDriven(sketch, r, [](GObj* obj, int32_t) {
+    ForEachDriven(sketch, r, [&sketch](GObj* obj, int32_t) {
       ++obj->recomputeCount;
-      InvalidateObject(obj);
+      InvalidateObject(sketch, obj);
     });
     const MotionTypeRow& row = MotionTypeTable(r->type);
     if (row.step == nullptr || row.step(sketch, r) == 0) {
-      FreeMotion(r);
+      FreeMotion(sketch, r);
       ended = true;
     } else {
       moved = true;
@@ -688,34 +678,34 @@ int32_t StepRunningMotions(Sketch& sketch) {
   if (s->depth > 0) --s->depth;
   if (moved || s->deadPending) {
     EnsureCollected(s);
-    if (s->order != nullptr) RecomputeMarkedObjects(s->order);
+    if (s->order != nullptr) RecomputeMarkedObjects(sketch, s->order);
     UnionRect(&changed, MotionOrderBounds(*s));
-    AddDirtyRect(changed);
+    AddDirtyRect(sketch, changed);
   }
-  if (s->depth == 0 && s->deadPending) PurgeDeadMotions();
+  if (s->depth == 0 && s->deadPending) PurgeDeadMotions(sketch);
   if (moved || ended) ++sketch.changeCounter;
   if (moved) return 1;
   return s->paused ? 1 : 0;
 }
 
-bool MotionsPaused() {
-  SketchMotions* s = CurrentMotions();
+bool MotionsPaused(Sketch& sketch) {
+  SketchMotions* s = MotionsOf(sketch);
   return s != nullptr && s->paused;
 }
 
-void ToggleMotionPause() {
-  SketchMotions* s = CurrentMotions();
+void ToggleMotionPause(Sketch& sketch) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return;
   s->paused = !s->paused;
-  if (Active()) {
+  if (Active(sketch)) {
     SetActivity(kActivityPaused, s->paused);
-    MarkClassesDirty();
+    MarkClassesDirty(sketch);
   }
   if (!s->paused && s->head != nullptr) SketchStartFrameTimer(s->sketch);
 }
 
-void SyncMotionActivity() {
-  SketchMotions* s = CurrentMotions();
+void SyncMotionActivity(Sketch* sketch) {
+  SketchMotions* s = sketch != nullptr ? MotionsOf(*sketch) : nullptr;
   const int32_t before = ActivityMask() & (kActivityMotions | kActivityPaused);
   const bool running = s != nullptr && HasNonTouchMotion(*s);
   const bool paused = running && s->paused;
@@ -728,8 +718,8 @@ void SyncMotionActivity() {
   }
 }
 
-Status PushMotionUndoRecord(uint16_t nameId, GObj* extraChain) {
-  SketchMotions* s = CurrentMotions();
+Status PushMotionUndoRecord(Sketch& sketch, uint16_t nameId, GObj* extraChain) {
+  SketchMotions* s = MotionsOf(sketch);
   if (s == nullptr) return kStatusOk;
   std::vector<GObj*> fresh;
   Collect(s, &fresh);

@@ -21,43 +21,49 @@ class Motions final : public MotionServices,
                       public SketchNoticeSubscriber,
                       public ActivityStopper {
  public:
-  void SyncMotionActivity() override { vel::SyncMotionActivity(); }
+  // The engine's calls come for the current sketch until it passes its own.
+  void SyncMotionActivity() override { vel::SyncMotionActivity(CurrentSketch()); }
   void StopMotionsInvolving(GObj* obj, int32_t /*flags*/) override {
-    vel::StopMotionsInvolving(obj, true, true);
+    if (Sketch* sketch = CurrentSketch()) vel::StopMotionsInvolving(*sketch, obj, true, true);
   }
   bool StartMotion(GObj* obj, int32_t type) override {
     Sketch* sketch = CurrentSketch();
     if (sketch == nullptr) return false;
     RunningMotion* r = NewMotion(*sketch, type, obj, nullptr, 0, 3.0 * SpeedUnit());
     bool isNew = false;
-    return r != nullptr && vel::StartMotion(nullptr, r, &isNew) == kStatusOk && isNew;
+    return r != nullptr && vel::StartMotion(*sketch, nullptr, r, &isNew) == kStatusOk && isNew;
   }
   void PushMotionUndo(int32_t undoText) override {
-    PushMotionUndoRecord(static_cast<uint16_t>(undoText), nullptr);
+    if (Sketch* sketch = CurrentSketch()) {
+      PushMotionUndoRecord(*sketch, static_cast<uint16_t>(undoText), nullptr);
+    }
   }
 
   int32_t OnFrameTick(Sketch* sketch) override {
     return sketch != nullptr ? StepRunningMotions(*sketch) : 0;
   }
 
-  void OnObjectGone(GObj* obj) override { vel::StopMotionsInvolving(obj, true, true); }
+  void OnObjectGone(GObj* obj) override {
+    if (Sketch* sketch = CurrentSketch()) vel::StopMotionsInvolving(*sketch, obj, true, true);
+  }
 
   void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
     if (notice == SketchNotice::kDestroying) {
       ForgetSketchMotions(sketch);
       return;
     }
-    Sketch* previous = nullptr;
-    SetCurrentSketch(sketch, &previous);
-    StopAllMotions(0);
-    SetCurrentSketch(previous, nullptr);
+    if (sketch != nullptr) StopAllMotions(*sketch, 0);
   }
 
+  // The activity bits are the displayed sketch's.
   void StopActivity(int32_t bit) override {
+    Sketch* sketch = DisplayedSketch();
     if (bit == kActivityMotions) {
-      StopAllMotions(0);
+      if (sketch != nullptr) StopAllMotions(*sketch, 0);
     } else if (bit == kActivityPaused) {
-      if (ActivityRunning(kActivityMotions) && MotionsPaused()) ToggleMotionPause();
+      if (sketch != nullptr && ActivityRunning(kActivityMotions) && MotionsPaused(*sketch)) {
+        ToggleMotionPause(*sketch);
+      }
     } else if (bit == kActivityTouch) {
       TouchContactsClear();
     }
@@ -78,13 +84,12 @@ void InstallMotions(Modules& modules) {
   RegisterActivityStopper(modules, kActivityTouch, &g_motions);
 }
 
-void DoMotionCommand(int32_t action) {
-  Sketch* sketch = CurrentSketch();
+void DoMotionCommand(Sketch* sketch, int32_t action) {
   if (sketch == nullptr) return;
   const bool selection = sketch->At(sketch->selectionHead) != nullptr;
   switch (action) {
     case 0: {
-      if (MotionsPaused()) ToggleMotionPause();
+      if (MotionsPaused(*sketch)) ToggleMotionPause(*sketch);
       std::vector<ObjRef> targets;
       for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr;
            o = sketch->At(o->nextSelected)) {
@@ -96,17 +101,17 @@ void DoMotionCommand(int32_t action) {
       break;
     }
     case 1:
-      StopAllMotions(selection ? kStopSelectionOnly : kStopReselect);
+      StopAllMotions(*sketch, selection ? kStopSelectionOnly : kStopReselect);
       break;
     case 2:
-      ToggleMotionPause();
+      ToggleMotionPause(*sketch);
       break;
     case 3:
     case 4:
-      ScaleAnimationSpeed(selection, action == 3);
+      ScaleAnimationSpeed(*sketch, selection, action == 3);
       break;
     case 7:
-      ReverseMotions(selection);
+      ReverseMotions(*sketch, selection);
       break;
     default:
       break;

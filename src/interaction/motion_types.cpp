@@ -214,7 +214,8 @@ bool PathInvolves(Sketch& /*sketch*/, RunningMotion* r, GObj* obj) {
 
 // ---- Wander motion ----
 
-void WanderConstruct(Sketch& /*sketch*/, RunningMotion* r, GObj*, int32_t mode, int32_t, double speed) {
+void WanderConstruct(Sketch& /*sketch*/, RunningMotion* r, GObj*, int32_t mode, int32_t,
+                     double speed) {
   r->wander.speed = speed;
   r->wander.keepRunning = mode != kEndOnceAround ? 1 : 0;
 }

@@ -245,8 +245,8 @@ void EscapeCommand(Sketch* sketch) {
     return;
   }
   if (StopButtonSounds(sketch)) return;
-  if (CountRunningMotions() > 0) {
-    StopAllMotions(kStopReselect);
+  if (CountRunningMotions(*sketch) > 0) {
+    StopAllMotions(*sketch, kStopReselect);
     return;
   }
   KeyboardHostSvc().EraseTraces();

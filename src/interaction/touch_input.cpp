@@ -47,10 +47,10 @@ bool MayGrab() {
 void ReleaseMotion(TouchContact* c) {
   auto* motion = static_cast<RunningMotion*>(c->action);
   c->action = nullptr;
-  if (motion == nullptr) return;
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+  if (motion == nullptr || c->sketch == nullptr) return;
+  for (RunningMotion* r = FirstMotion(*c->sketch); r != nullptr; r = NextMotion(r)) {
     if (r == motion) {
-      FreeMotionGuarded(r);
+      FreeMotionGuarded(*c->sketch, r);
       return;
     }
   }
@@ -92,6 +92,7 @@ TouchContact* TouchContactBegin(PointD point, int32_t contactId) {
   RunningMotion* motion = nullptr;
   if (StartTouchMotion(*sketch, point, {hit->self}, contactId, &motion) == 0 && motion != nullptr) {
     contact->action = motion;
+    contact->sketch = sketch;
     contact->pressed = 1;
     SetActivity(kActivityTouch, true);
     return contact;
@@ -101,10 +102,10 @@ TouchContact* TouchContactBegin(PointD point, int32_t contactId) {
 
 void TouchContactMove(int32_t contactId, PointD point) {
   TouchContact* c = Find(contactId);
-  Sketch* sketch = CurrentSketch();
-  if (c == nullptr || c->pressed == 0 || sketch == nullptr) return;
+  if (c == nullptr || c->pressed == 0 || c->sketch == nullptr) return;
+  Sketch* sketch = c->sketch;
   auto* motion = static_cast<RunningMotion*>(c->action);
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+  for (RunningMotion* r = FirstMotion(*sketch); r != nullptr; r = NextMotion(r)) {
     if (r == motion) {
       UpdateTouchMotion(*sketch, point, r);
       return;

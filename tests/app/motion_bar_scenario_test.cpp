@@ -137,7 +137,7 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
   Click(ClientOf(b), Qt::ShiftModifier);
   ASSERT_TRUE(bar->CommandAction(kMotionBarAnimate)->isEnabled());
   ClickBarButton(kMotionBarAnimate);
-  ASSERT_EQ(CountRunningMotions(), 2);
+  ASSERT_EQ(CountRunningMotions(*ActiveSketch()), 2);
   EXPECT_TRUE(bar->CommandAction(kMotionBarStop)->isEnabled());
   EXPECT_TRUE(bar->TargetButton()->text().startsWith(QString::fromUtf8("目标：")));
   EXPECT_EQ(bar->SpeedField()->text(), QStringLiteral("1.0"));
@@ -194,16 +194,16 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
   bar->RunCommand(kMotionBarFaster);
   Settle();
   EXPECT_EQ(bar->SpeedField()->text(), QString::fromUtf8("1.0…2.0"));
-  EXPECT_EQ(CountRunningMotions(), 2);
+  EXPECT_EQ(CountRunningMotions(*ActiveSketch()), 2);
 
   // Pause checks its button; Stop ends every motion.
   ClickBarButton(kMotionBarPause);
-  EXPECT_TRUE(MotionsPaused());
+  EXPECT_TRUE(MotionsPaused(*ActiveSketch()));
   EXPECT_TRUE(bar->CommandAction(kMotionBarPause)->isChecked());
   ClickBarButton(kMotionBarPause);
-  EXPECT_FALSE(MotionsPaused());
+  EXPECT_FALSE(MotionsPaused(*ActiveSketch()));
   ClickBarButton(kMotionBarStop);
-  EXPECT_EQ(CountRunningMotions(), 0);
+  EXPECT_EQ(CountRunningMotions(*ActiveSketch()), 0);
   EXPECT_FALSE(bar->CommandAction(kMotionBarStop)->isEnabled());
   EXPECT_EQ(bar->SpeedField()->text(), QString());
   const double stopped = AsPoint(a)->x;

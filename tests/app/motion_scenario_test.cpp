@@ -27,10 +27,7 @@ class MotionScenario : public ProgramFixture {
     }
     return nullptr;
   }
-  int Running() {
-    ScopedCurrentSketch scope(ActiveSketch());
-    return CountRunningMotions();
-  }
+  int Running() { return CountRunningMotions(*ActiveSketch()); }
   // The circle alone selected by a click on its rim, at the first angle
   // where nothing else lies.
   bool SelectCircleByClick(GObj* circle) {

@@ -295,9 +295,9 @@ struct MotionHost : CensusHost {
   bool running = false;
   int32_t state = 0;
   std::vector<int32_t> checks;
-  bool MotionsPaused() override { return paused; }
-  bool MotionsRunning() override { return running; }
-  int32_t MotionState(const GObj*) override { return state; }
+  bool MotionsPaused(Sketch&) override { return paused; }
+  bool MotionsRunning(Sketch&) override { return running; }
+  int32_t MotionState(Sketch&, const GObj*) override { return state; }
   void ArmDeferredCheck(int32_t, int32_t record) override { checks.push_back(record); }
 };
 

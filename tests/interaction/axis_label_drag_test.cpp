@@ -116,8 +116,8 @@ TEST_F(AxisTouchTest, AFingerOnATickLabelPullsTheUnitPoint) {
   GObj* unit = nullptr;
   GObj* x = AxisWithUnitPoint(true, 40, &unit);
   ASSERT_NE(TouchContactBegin(PointD{299, 312}, 4), nullptr);
-  ASSERT_NE(FirstMotion(), nullptr);
-  EXPECT_EQ(FirstMotion()->touch.objects, std::vector<ObjRef>{unit->self});
+  ASSERT_NE(FirstMotion(*sketch), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch)->touch.objects, std::vector<ObjRef>{unit->self});
   MoveAndTick(x, 4, 349, 330);  // only the coordinate along the axis counts
   EXPECT_NEAR(AsAxis(x)->unitLength, 50, 1e-9);
   EXPECT_NEAR(AsPoint(unit)->x, 150, 1e-9);
@@ -125,7 +125,7 @@ TEST_F(AxisTouchTest, AFingerOnATickLabelPullsTheUnitPoint) {
   MoveAndTick(x, 4, 199, 312);
   EXPECT_NEAR(AsAxis(x)->unitLength, 20, 1e-9);
   TouchContactEnd(4);
-  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
 }
 
 TEST_F(AxisTouchTest, AVerticalTickLabelFollowsTheFingerUpTheAxis) {
@@ -143,7 +143,7 @@ TEST_F(AxisTouchTest, AnAxisWithoutAUnitPointGrabsNothing) {
   GObj* unit = nullptr;
   ASSERT_FALSE(axis::UnitPoint(x, &unit) && unit != nullptr);
   EXPECT_EQ(TouchContactBegin(PointD{299, 312}, 2), nullptr);
-  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
   EXPECT_FALSE(ActivityRunning(kActivityTouch));
   EXPECT_NEAR(AsAxis(x)->unitLength, 40, 1e-9);
 }

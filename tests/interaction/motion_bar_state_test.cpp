@@ -156,25 +156,25 @@ TEST_F(MotionBarStateTest, TargetsAndSpeedsOfTheSketch) {
   Start(NewMotion(*sketch, kPathMotion, b, circle, kEndWrap, 6.0 * SpeedUnit()));
   Start(NewMotion(*sketch, kPathMotion, hidden, circle, kEndWrap, 3.0 * SpeedUnit()));
   hidden->hidden = 1;
-  const std::vector<GObj*> driven = CollectDrivenObjectBlock();
+  const std::vector<GObj*> driven = CollectDrivenObjectBlock(*sketch);
   ASSERT_EQ(driven.size(), 2u);
   EXPECT_EQ(driven[0], b);  // newest first
   EXPECT_EQ(driven[1], a);
 
-  MotionBarState all = ComputeMotionBarState(ReadMotionBarInputs());
+  MotionBarState all = ComputeMotionBarState(ReadMotionBarInputs(sketch));
   EXPECT_EQ(all.target, MotionTarget::kAll);
   EXPECT_EQ(all.speedText, u"1.0…2.0");
   // Choosing b from the target menu selects it: the bar then speaks of b's
   // motion alone.
   ClearSelection();
   SelectObject(b);
-  MotionBarState one = ComputeMotionBarState(ReadMotionBarInputs());
+  MotionBarState one = ComputeMotionBarState(ReadMotionBarInputs(sketch));
   EXPECT_EQ(one.target, MotionTarget::kSelection);
   EXPECT_EQ(one.speedText, u"2.0");
-  SetMotionSpeed(true, 0.5, false);
-  EXPECT_EQ(ComputeMotionBarState(ReadMotionBarInputs()).speedText, u"0.50");
+  SetMotionSpeed(*sketch, true, 0.5, false);
+  EXPECT_EQ(ComputeMotionBarState(ReadMotionBarInputs(sketch)).speedText, u"0.50");
   ClearSelection();
-  EXPECT_EQ(ComputeMotionBarState(ReadMotionBarInputs()).speedText, u"0.50…1.0");
+  EXPECT_EQ(ComputeMotionBarState(ReadMotionBarInputs(sketch)).speedText, u"0.50…1.0");
 }
 
 }  // namespace

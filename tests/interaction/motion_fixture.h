@@ -66,7 +66,7 @@ struct MotionHarness {
   }
   static RunningMotion* Start(RunningMotion* r, GObj* button = nullptr) {
     bool isNew = false;
-    EXPECT_EQ(StartMotion(button, r, &isNew), kStatusOk);
+    EXPECT_EQ(StartMotion(*CurrentSketch(), button, r, &isNew), kStatusOk);
     return r;
   }
 };

@@ -33,11 +33,11 @@ TEST_F(MotionListTest, SpeedsAreClampedToTheirRange) {
   RunningMotion* r =
       Start(NewMotion(*sketch, kPathMotion, Build(kRowPointOnPath, {circle}, Params({1, 0})),
                       circle, kEndWrap, 3.0));
-  SetMotionSpeed(false, 20000.0, false);
+  SetMotionSpeed(*sketch, false, 20000.0, false);
   EXPECT_NEAR(r->path.speed, 30000.0 * SpeedUnit(), 1e-6);
   bool direction = false;
   double low = 0, high = 0;
-  ASSERT_TRUE(GetSelectionMotionSpeeds(false, &direction, &low, &high));
+  ASSERT_TRUE(GetSelectionMotionSpeeds(*sketch, false, &direction, &low, &high));
   EXPECT_TRUE(direction);
   EXPECT_NEAR(low, 10000.0, 1e-6);
 }
@@ -49,11 +49,11 @@ TEST_F(MotionListTest, ASecondMotionOnADrivenObjectReplacesTheFirst) {
   Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0), first);
   RunningMotion* r = NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0);
   bool isNew = true;
-  ASSERT_EQ(StartMotion(second, r, &isNew), kStatusOk);
+  ASSERT_EQ(StartMotion(*sketch, second, r, &isNew), kStatusOk);
   EXPECT_FALSE(isNew);
-  EXPECT_EQ(FirstMotion(), r);
+  EXPECT_EQ(FirstMotion(*sketch), r);
   EXPECT_EQ(NextMotion(r), nullptr);
-  EXPECT_EQ(CountMotionsOfButton(first), 0);
+  EXPECT_EQ(CountMotionsOfButton(*sketch, first), 0);
   EXPECT_EQ(Counts().released, 1);
 }
 
@@ -61,12 +61,12 @@ TEST_F(MotionListTest, UndoCaptureHappensOnceForReplacedMotions) {
   GObj* p = Pt(10, 10);
   Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0));
   UndoRecord* before = sketch->undoCurrent;
-  ASSERT_EQ(PushMotionUndoRecord(21, nullptr), kStatusOk);
+  ASSERT_EQ(PushMotionUndoRecord(*sketch, 21, nullptr), kStatusOk);
   UndoRecord* captured = sketch->undoCurrent;
   EXPECT_NE(captured, before);
   // The replacing motion inherits the cleared fresh flag: no second record.
   Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 5.0));
-  ASSERT_EQ(PushMotionUndoRecord(21, nullptr), kStatusOk);
+  ASSERT_EQ(PushMotionUndoRecord(*sketch, 21, nullptr), kStatusOk);
   EXPECT_EQ(sketch->undoCurrent, captured);
 }
 
@@ -87,11 +87,11 @@ TEST_F(MotionListTest, FreeingALaterMotionDuringAStepIsDeferred) {
   hooks.Replace(&MotionButtonHooks::acquire, decltype(MotionButtonHooks::acquire){});
   hooks.Replace(
       &MotionButtonHooks::release, +[](GObj* button) {
-        if (button != s_victimButton) StopMotionsOfButton(s_victimButton);
+        if (button != s_victimButton) StopMotionsOfButton(*CurrentSketch(), s_victimButton);
       });
   const PointD before = Pos(victim);
   Tick();
-  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
   // The victim was marked dead before its turn: it did not move.
   EXPECT_EQ(Pos(victim).x, before.x);
   EXPECT_EQ(Pos(victim).y, before.y);
@@ -104,15 +104,46 @@ TEST_F(MotionListTest, APausedSketchKeepsItsTickAndTouchMotionsStillMove) {
   GObj* touched = Pt(50, 50);
   RunningMotion* touch = nullptr;
   ASSERT_EQ(StartTouchMotion(*sketch, PointD{50, 50}, {touched->self}, 7, &touch), kStatusOk);
-  ToggleMotionPause();
+  ToggleMotionPause(*sketch);
   UpdateTouchMotion(*sketch, PointD{60, 55}, touch);
   EXPECT_EQ(Tick(), 1);
   EXPECT_EQ(Pos(wanderer).x, 200.0);
   EXPECT_NEAR(Pos(touched).x, 60.0, 1e-9);
   EXPECT_NEAR(Pos(touched).y, 55.0, 1e-9);
   // The last non-touch motion to end clears the pause.
-  StopMotionsInvolving(wanderer, true, true);
-  EXPECT_FALSE(MotionsPaused());
+  StopMotionsInvolving(*sketch, wanderer, true, true);
+  EXPECT_FALSE(MotionsPaused(*sketch));
+}
+
+// Each sketch keeps its own motions: what is asked of one, whichever is
+// current, neither sees nor stops the other's.
+TEST_F(MotionListTest, EachSketchAnswersForItsOwnMotions) {
+  GObj* here = Pt(200, 200);
+  Start(NewMotion(*sketch, kWanderMotion, here, nullptr, 0, 3.0));
+  Sketch* other = CreateSketch(nullptr);
+  GObj* there = nullptr;
+  {
+    ScopedCurrentSketch making(other);
+    there = Pt(100, 100);
+  }
+  bool isNew = false;
+  ASSERT_EQ(StartMotion(*other, nullptr, NewMotion(*other, kWanderMotion, there, nullptr, 0, 3.0),
+                        &isNew),
+            kStatusOk);
+  ASSERT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(CountRunningMotions(*sketch), 1);
+  EXPECT_EQ(CountRunningMotions(*other), 1);
+  EXPECT_EQ(FirstMotion(*other)->target, there->self);
+  EXPECT_EQ(MotionStateOf(*other, there), 3);
+  EXPECT_EQ(MotionStateOf(*sketch, here), 3);
+  ToggleMotionPause(*other);
+  EXPECT_TRUE(MotionsPaused(*other));
+  EXPECT_FALSE(MotionsPaused(*sketch));
+  StopAllMotions(*other, 0);
+  EXPECT_EQ(CountRunningMotions(*other), 0);
+  EXPECT_EQ(CountRunningMotions(*sketch), 1);
+  ForgetSketchMotions(other);
+  DestroySketch(other);
 }
 
 TEST_F(MotionListTest, StepReturnsZeroWhenNothingRuns) {
@@ -132,13 +163,13 @@ TEST_F(MotionListTest, MotionsStopWhenAnObjectTheyInvolveGoes) {
   Start(NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0), button);
   Start(NewMotion(*sketch, kWanderMotion, free, nullptr, 0, 3.0), button);
   NotifyObjectGone(circle);
-  ASSERT_NE(FirstMotion(), nullptr);
-  EXPECT_EQ(FirstMotion()->target, free->self);
-  EXPECT_EQ(NextMotion(FirstMotion()), nullptr);
+  ASSERT_NE(FirstMotion(*sketch), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch)->target, free->self);
+  EXPECT_EQ(NextMotion(FirstMotion(*sketch)), nullptr);
   // The button going away keeps its motions but drops their references.
   NotifyObjectGone(button);
-  EXPECT_NE(FirstMotion(), nullptr);
-  EXPECT_EQ(FirstMotion()->button, nullptr);
+  EXPECT_NE(FirstMotion(*sketch), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch)->button, nullptr);
   EXPECT_EQ(Counts().acquired, 2);
   EXPECT_EQ(Counts().released, 2);
 }
@@ -154,7 +185,7 @@ TEST_F(MotionListTest, ADependentDeletedWhileItsParentMovesLeavesTheUpdateList) 
   GObj::Destroy(mid, true, true);
   Tick();  // must not touch the destroyed midpoint (a sanitizer build checks)
   Tick();
-  EXPECT_EQ(CountRunningMotions(), 1);
+  EXPECT_EQ(CountRunningMotions(*sketch), 1);
   EXPECT_NE(seg->traceState, 0);
 }
 
@@ -163,17 +194,17 @@ TEST_F(MotionListTest, ActivityBitsFollowTheMotionsAndStopping) {
   ActivateCurrentSketch();
   GObj* p = Pt(5, 5);
   Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0));
-  SyncMotionActivity();
+  SyncMotionActivity(sketch);
   EXPECT_TRUE(ActivityRunning(kActivityMotions));
-  ToggleMotionPause();
-  SyncMotionActivity();
+  ToggleMotionPause(*sketch);
+  SyncMotionActivity(sketch);
   EXPECT_TRUE(ActivityRunning(kActivityPaused));
   StopActivities(kActivityMotions);  // keeps the motions, resumes
-  EXPECT_FALSE(MotionsPaused());
-  EXPECT_NE(FirstMotion(), nullptr);
+  EXPECT_FALSE(MotionsPaused(*sketch));
+  EXPECT_NE(FirstMotion(*sketch), nullptr);
   StopActivities(0);
-  EXPECT_EQ(FirstMotion(), nullptr);
-  SyncMotionActivity();
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
+  SyncMotionActivity(sketch);
   EXPECT_FALSE(ActivityRunning(kActivityMotions));
 }
 
@@ -184,13 +215,13 @@ TEST_F(MotionListTest, StopWithSelectionStopsOnlyTheSelectionsMotions) {
   Start(NewMotion(*sketch, kPathMotion, onCircle, circle, kEndWrap, 3.0));
   Start(NewMotion(*sketch, kWanderMotion, free, nullptr, 0, 3.0));
   SelectObject(onCircle);
-  DoMotionCommand(1);
-  ASSERT_NE(FirstMotion(), nullptr);
-  EXPECT_EQ(FirstMotion()->target, free->self);
-  EXPECT_EQ(NextMotion(FirstMotion()), nullptr);
+  DoMotionCommand(sketch, 1);
+  ASSERT_NE(FirstMotion(*sketch), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch)->target, free->self);
+  EXPECT_EQ(NextMotion(FirstMotion(*sketch)), nullptr);
   ClearSelection();
-  DoMotionCommand(1);
-  EXPECT_EQ(FirstMotion(), nullptr);
+  DoMotionCommand(sketch, 1);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
   EXPECT_TRUE(IsSelected(free));  // stopping everything selects what moved
 }
 
@@ -200,19 +231,21 @@ TEST_F(MotionListTest, AnimateCommandAnimatesTheSelection) {
   GObj* free = Pt(300, 300);
   SelectObject(onCircle);
   SelectObject(free);
-  DoMotionCommand(0);
+  DoMotionCommand(sketch, 0);
   int32_t paths = 0, wanders = 0;
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+  for (RunningMotion* r = FirstMotion(*sketch); r != nullptr; r = NextMotion(r)) {
     paths += r->type == kPathMotion;
     wanders += r->type == kWanderMotion;
   }
   EXPECT_EQ(paths, 1);
   EXPECT_EQ(wanders, 1);
-  const double speed =
-      FirstMotion()->type == kPathMotion ? FirstMotion()->path.speed : FirstMotion()->wander.speed;
-  DoMotionCommand(3);  // faster
-  const double faster =
-      FirstMotion()->type == kPathMotion ? FirstMotion()->path.speed : FirstMotion()->wander.speed;
+  const double speed = FirstMotion(*sketch)->type == kPathMotion
+                           ? FirstMotion(*sketch)->path.speed
+                           : FirstMotion(*sketch)->wander.speed;
+  DoMotionCommand(sketch, 3);  // faster
+  const double faster = FirstMotion(*sketch)->type == kPathMotion
+                            ? FirstMotion(*sketch)->path.speed
+                            : FirstMotion(*sketch)->wander.speed;
   EXPECT_GT(faster, speed);
 }
 

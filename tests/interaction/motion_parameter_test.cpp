@@ -44,7 +44,7 @@ TEST_F(ParameterMotionTest, ParameterDecreasingOnceStopsAtItsStart) {
   ASSERT_NE(parameter, nullptr);
   Start(NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0));
   int ticks = 0;
-  while (CountRunningMotions() > 0 && ticks < 1000) {
+  while (CountRunningMotions(*sketch) > 0 && ticks < 1000) {
     Tick();
     ++ticks;
   }
@@ -76,22 +76,22 @@ TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
   ASSERT_NE(parameter, nullptr);
   RunningMotion* r = Start(NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0));
   const double base = r->parameter.increment;
-  ScaleAnimationSpeed(false, true);
+  ScaleAnimationSpeed(*sketch, false, true);
   EXPECT_NEAR(r->parameter.increment, 1.2599210498949 * base, 1e-12);
-  ScaleAnimationSpeed(false, false);
-  ScaleAnimationSpeed(false, false);
+  ScaleAnimationSpeed(*sketch, false, false);
+  ScaleAnimationSpeed(*sketch, false, false);
   EXPECT_NEAR(r->parameter.increment, base * 1.2599210498949 * 0.7937005259841 * 0.7937005259841,
               1e-12);
   // Three steps double the speed.
   const double before = r->parameter.increment;
-  ScaleAnimationSpeed(false, true);
-  ScaleAnimationSpeed(false, true);
-  ScaleAnimationSpeed(false, true);
+  ScaleAnimationSpeed(*sketch, false, true);
+  ScaleAnimationSpeed(*sketch, false, true);
+  ScaleAnimationSpeed(*sketch, false, true);
   EXPECT_NEAR(r->parameter.increment, 2.0 * before, 1e-9);
   // Stepped: the interval stretches instead.
   SetUpParameterMotion(*sketch, r, 0, false, false, 2.0, 1.0, 0.0, 10.0);
   EXPECT_EQ(r->parameter.intervalMs, 1000);
-  ScaleAnimationSpeed(false, false);
+  ScaleAnimationSpeed(*sketch, false, false);
   EXPECT_NEAR(r->parameter.intervalMs, 1260, 1);
 }
 
@@ -101,8 +101,8 @@ TEST_F(ParameterMotionTest, AParameterWhoseKindChangedFailsToStart) {
   RunningMotion* r = NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0);
   parameter->genus = kGenusDistanceParameter;
   bool isNew = false;
-  EXPECT_EQ(StartMotion(nullptr, r, &isNew), 103);
-  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_EQ(StartMotion(*sketch, nullptr, r, &isNew), 103);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(ButtonMotionParamsTest, SelectionParamsDescribeTheMotionsAnimateWouldStar
     const int32_t expected = targets[i] == onSegment->self ? kDirectionBoth : kDirectionForward;
     EXPECT_EQ(params[i].Direction(), expected);
   }
-  EXPECT_EQ(FirstMotion(), nullptr);  // the temporary motions are gone
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);  // the temporary motions are gone
   EXPECT_FALSE(BuildSelectionMotionParams(*sketch, nullptr, &targets, &params));
   EXPECT_TRUE(targets.empty());
 }
@@ -101,8 +101,8 @@ TEST_F(ButtonMotionParamsTest, AnimateButtonAppliesEachTargetsRecord) {
   EXPECT_EQ(StartAnimateMotions(button, {a->self, b->self, c->self}, &params, &code), 3);
   EXPECT_EQ(code, kStatusOk);
   EXPECT_FALSE(params[1].Once());
-  EXPECT_EQ(CountMotionsOfButton(button), 3);
-  for (RunningMotion* r = FirstMotion(); r != nullptr; r = NextMotion(r)) {
+  EXPECT_EQ(CountMotionsOfButton(*sketch, button), 3);
+  for (RunningMotion* r = FirstMotion(*sketch); r != nullptr; r = NextMotion(r)) {
     if (r->target == a->self) {
       ASSERT_EQ(r->type, kPathMotion);
       EXPECT_EQ(r->path.reversed, 1);
@@ -115,8 +115,8 @@ TEST_F(ButtonMotionParamsTest, AnimateButtonAppliesEachTargetsRecord) {
       EXPECT_EQ(r->type, kPathJumpMotion);
     }
   }
-  StopMotionsOfButton(button);
-  EXPECT_EQ(FirstMotion(), nullptr);
+  StopMotionsOfButton(*sketch, button);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
   EXPECT_EQ(Counts().acquired, 3);
   EXPECT_EQ(Counts().released, 3);
 }

@@ -90,11 +90,11 @@ TEST_F(MotionSteppingTest, PathMotionOnceAroundACircleStopsWhereItStarted) {
   for (int32_t i = 0; i < ticks - 1; ++i) {
     Tick();
     leftStart = leftStart || std::hypot(Pos(p).x - start.x, Pos(p).y - start.y) > 40.0;
-    ASSERT_EQ(CountRunningMotions(), 1) << "tick " << i;
+    ASSERT_EQ(CountRunningMotions(*sketch), 1) << "tick " << i;
   }
   Tick();
   EXPECT_TRUE(leftStart);
-  EXPECT_EQ(CountRunningMotions(), 0);
+  EXPECT_EQ(CountRunningMotions(*sketch), 0);
   EXPECT_NEAR(Pos(p).x, start.x, 1e-6);
   EXPECT_NEAR(Pos(p).y, start.y, 1e-6);
 }
@@ -108,7 +108,7 @@ TEST_F(MotionSteppingTest, PathMotionSpeedIsDistancePerTick) {
   Tick();
   // A chord of an arc of length 5 on radius 50.
   EXPECT_NEAR(std::hypot(Pos(p).x - before.x, Pos(p).y - before.y), 2 * 50 * std::sin(0.05), 1e-9);
-  ReverseMotions(false);
+  ReverseMotions(*sketch, false);
   EXPECT_NEAR(r->path.increment, -0.1, 1e-12);
   Tick();
   EXPECT_NEAR(Pos(p).x, before.x, 1e-9);
@@ -153,9 +153,10 @@ TEST_F(MotionSteppingTest, PathMotionOnAnUndefinedPathFailsToStart) {
   circle->defined = 0;
   GObj* button = Pt(1, 1);
   bool isNew = false;
-  EXPECT_EQ(StartMotion(button, NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0), &isNew),
+  EXPECT_EQ(StartMotion(*sketch, button, NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0),
+                        &isNew),
             102);
-  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
   EXPECT_EQ(Counts().acquired, 1);
   EXPECT_EQ(Counts().released, 1);
 }
@@ -195,7 +196,7 @@ TEST_F(MotionSteppingTest, PathJumpOnceStopsAfterOneJump) {
   GObj* p = OnCircle(circle, 0.0);
   Start(NewMotion(*sketch, kPathJumpMotion, p, circle, kEndOnceAround, 3.0));
   Tick();
-  EXPECT_EQ(CountRunningMotions(), 0);
+  EXPECT_EQ(CountRunningMotions(*sketch), 0);
 }
 
 TEST_F(MotionSteppingTest, UnitScaleSwingsBetweenItsBounds) {
@@ -231,7 +232,7 @@ TEST_F(MotionSteppingTest, MoveReachesItsDestinationInTheGivenTime) {
   EXPECT_NEAR(Pos(p).x, 300, 1e-9);
   EXPECT_NEAR(Pos(p).y, 400, 1e-9);
   Tick();
-  EXPECT_EQ(CountRunningMotions(), 0);
+  EXPECT_EQ(CountRunningMotions(*sketch), 0);
 }
 
 TEST_F(MotionSteppingTest, MovesOfOneButtonArriveTogether) {
@@ -244,7 +245,7 @@ TEST_F(MotionSteppingTest, MovesOfOneButtonArriveTogether) {
   EXPECT_EQ(Counts().acquired, 2);
   int32_t nearArrived = -1;
   int32_t farArrived = -1;
-  for (int32_t tick = 0; CountRunningMotions() > 0 && tick < 1000; ++tick) {
+  for (int32_t tick = 0; CountRunningMotions(*sketch) > 0 && tick < 1000; ++tick) {
     Tick();
     if (nearArrived < 0 && std::fabs(Pos(near).x - 30) < 1e-9) nearArrived = tick;
     if (farArrived < 0 && std::fabs(Pos(far).x - 300) < 1e-9) farArrived = tick;
@@ -262,11 +263,11 @@ TEST_F(MotionSteppingTest, APointOnAPathMovesAlongItToItsDestination) {
   GObj* p = OnCircle(circle, 0.0);
   GObj* destination = Pt(100, 160);  // nearest circle point: (100, 150)
   ASSERT_EQ(StartMoveMotions({{p->self, destination->self}}, 1, nullptr, false), 0);
-  for (int i = 0; i < 300 && CountRunningMotions() > 0; ++i) {
+  for (int i = 0; i < 300 && CountRunningMotions(*sketch) > 0; ++i) {
     Tick();
     ASSERT_NEAR(std::hypot(Pos(p).x - 100, Pos(p).y - 100), 50.0, 1e-6) << i;
   }
-  EXPECT_EQ(CountRunningMotions(), 0);
+  EXPECT_EQ(CountRunningMotions(*sketch), 0);
   EXPECT_NEAR(Pos(p).x, 100.0, 1e-6);
   EXPECT_NEAR(Pos(p).y, 150.0, 1e-6);
 }
@@ -275,14 +276,14 @@ TEST_F(MotionSteppingTest, MoveButtonWithEverythingArrivedMovesNothing) {
   GObj* p = Pt(10, 10);
   GObj* q = Pt(10, 10);
   EXPECT_EQ(StartMoveMotions({{p->self, q->self}}, 1, nullptr, false), 110);
-  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
 }
 
 class MessageShell : public ShellServices {
  public:
   bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t* title) override {
     texts.push_back(std::u16string(title) + u"|" + text);
-    pausedWhileShown = MotionsPaused();
+    pausedWhileShown = MotionsPaused(*CurrentSketch());
     return true;
   }
   std::vector<std::u16string> texts;
@@ -304,9 +305,9 @@ TEST_F(MotionSteppingTest, AMoveReplacedByALaterTargetsMoveIsReported) {
   EXPECT_EQ(shell.texts[0],
             u"运动|不是按钮控制的所有点都能移动到它们各自的目的地，因为它们彼此相互被几何定义。");
   EXPECT_TRUE(shell.pausedWhileShown);
-  EXPECT_FALSE(MotionsPaused());
-  EXPECT_EQ(CountRunningMotions(), 1);
-  for (int i = 0; i < 200 && CountRunningMotions() > 0; ++i) Tick();
+  EXPECT_FALSE(MotionsPaused(*sketch));
+  EXPECT_EQ(CountRunningMotions(*sketch), 1);
+  for (int i = 0; i < 200 && CountRunningMotions(*sketch) > 0; ++i) Tick();
   EXPECT_NEAR(Pos(mid).x, 50.0, 1e-6);
   EXPECT_NEAR(Pos(mid).y, 300.0, 1e-6);
 }
@@ -314,8 +315,8 @@ TEST_F(MotionSteppingTest, AMoveReplacedByALaterTargetsMoveIsReported) {
 TEST_F(MotionSteppingTest, InstantMoveFinishesOnAPausedSketch) {
   GObj* other = Pt(0, 0);
   Start(NewMotion(*sketch, kWanderMotion, other, nullptr, 0, 3.0));
-  ToggleMotionPause();
-  ASSERT_TRUE(MotionsPaused());
+  ToggleMotionPause(*sketch);
+  ASSERT_TRUE(MotionsPaused(*sketch));
   GObj* p = Pt(0, 0);
   GObj* destination = Pt(50, 60);
   ASSERT_EQ(StartMoveMotions({{p->self, destination->self}}, kMoveInstant, nullptr, false), 0);
@@ -325,7 +326,7 @@ TEST_F(MotionSteppingTest, InstantMoveFinishesOnAPausedSketch) {
   EXPECT_EQ(Pos(p).x, 50.0);
   EXPECT_EQ(Pos(p).y, 60.0);
   Tick();
-  EXPECT_EQ(CountRunningMotions(), 1);  // only the paused wander is left
+  EXPECT_EQ(CountRunningMotions(*sketch), 1);  // only the paused wander is left
   EXPECT_EQ(Pos(other).x, 0.0);
 }
 

@@ -35,7 +35,7 @@ TEST_F(TouchInputTest, AFingerDragsThePointUnderIt) {
   TouchContactEnd(5);
   EXPECT_EQ(ContactCount(), 0);
   EXPECT_FALSE(ActivityRunning(kActivityTouch));
-  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
 }
 
 TEST_F(TouchInputTest, ASecondFingerWithoutADragGrabsNothing) {
@@ -58,16 +58,16 @@ TEST_F(TouchInputTest, BeginningTheSameContactTwiceKeepsOneRecord) {
   TouchContact* again = TouchContactBegin(PointD{100, 100}, 9);
   EXPECT_EQ(first, again);
   EXPECT_EQ(ContactCount(), 1);
-  EXPECT_EQ(CountRunningMotions() + (FirstMotion() != nullptr ? 1 : 0), 1);
+  EXPECT_EQ(CountRunningMotions(*sketch) + (FirstMotion(*sketch) != nullptr ? 1 : 0), 1);
 }
 
 TEST_F(TouchInputTest, LiftingAFingerWhoseObjectWentFreesOnlyTheRecord) {
   SetTouchGrabWithoutDrag(true);
   GObj* p = Pt(100, 100);
   ASSERT_NE(TouchContactBegin(PointD{100, 100}, 3), nullptr);
-  ASSERT_NE(FirstMotion(), nullptr);
+  ASSERT_NE(FirstMotion(*sketch), nullptr);
   NotifyObjectGone(p);
-  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
   TouchContactEnd(3);
   EXPECT_EQ(ContactCount(), 0);
   TouchContactEnd(42);  // an unknown id does nothing
@@ -83,7 +83,7 @@ TEST_F(TouchInputTest, ClearingEndsEveryContact) {
   EXPECT_EQ(ContactCount(), 2);
   StopActivities(0);
   EXPECT_EQ(ContactCount(), 0);
-  EXPECT_EQ(FirstMotion(), nullptr);
+  EXPECT_EQ(FirstMotion(*sketch), nullptr);
   EXPECT_FALSE(ActivityRunning(kActivityTouch));
 }
 
