@@ -27,7 +27,7 @@ bool PointAndText(const Sketch& sketch) {
 int32_t SplitMergeCommandState(int32_t, uint16_t, CommandState* out) {
   *out = CommandState{};
   out->text = static_cast<uint16_t>(kTextSplitMerge);
-  const Sketch* sketch = CurrentSketch();
+  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || sketch->At(sketch->selectionHead) == nullptr) return 0;
   const bool alternate = CommandAlternateMode() != 0;
   // Texts merge to points only where a library carries the action out.
@@ -37,7 +37,7 @@ int32_t SplitMergeCommandState(int32_t, uint16_t, CommandState* out) {
     return 1;
   }
   SplitMergeOffer offer;
-  if (!SplitMergeState(alternate, &offer)) return 0;
+  if (!SplitMergeState(*sketch, alternate, &offer)) return 0;
   out->text = static_cast<uint16_t>(offer.text);
   out->kind = static_cast<uint16_t>(offer.textParameter);
   out->action = static_cast<uint16_t>(offer.action);
@@ -50,13 +50,13 @@ void SplitAction(Sketch* sketch, int32_t variant) {
   // A construction in progress ends first; motions go on, except those of
   // the object redefined, which the command stops.
   StopActivities(kActivityMotions | kActivityPaused);
-  SplitCommand(variant);
+  SplitCommand(*sketch, variant);
 }
 
 void MergeAction(Sketch* sketch, int32_t variant) {
   if (sketch == nullptr) return;
   StopActivities(kActivityMotions | kActivityPaused);
-  MergeCommand(variant);
+  MergeCommand(*sketch, variant);
 }
 
 void InstallSplitMergeCommands(Modules& modules) {
