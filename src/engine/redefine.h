@@ -84,11 +84,11 @@ struct PictureRedefineHooks {
   bool (*size)(const GObj* picture, PointD* out) = nullptr;
   // The upper-left corner of its screen rectangle.
   bool (*screenCorner)(const GObj* picture, PointD* out) = nullptr;
-  // Anchored pictures follow their point.
-  void (*setAnchored)(GObj* picture, bool anchored) = nullptr;
+  // Anchored pictures follow their point (in the sketch that holds them).
+  void (*setAnchored)(Sketch& sketch, GObj* picture, bool anchored) = nullptr;
   // A picture just attached to a point (centred on it) takes the scale and
   // angle it showed as its parameters, so that it keeps its look.
-  void (*syncParams)(GObj* picture) = nullptr;
+  void (*syncParams)(Sketch& sketch, GObj* picture) = nullptr;
 };
 // The record the picture class installed (empty without it).
 const PictureRedefineHooks& GetPictureRedefineHooks();

@@ -568,7 +568,7 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     sketch.heap.Free(&obj->params);
     obj->row = kRowFree;
     if (picture) {
-      if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(obj, false);
+      if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
     } else {
       obj->genus = kGenusPoint;
     }
@@ -611,8 +611,8 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     obj->params = params;
     if (picture) {
       obj->row = kRowPictureAtPoint;
-      if (pictureHooks.syncParams != nullptr) pictureHooks.syncParams(obj);
-      if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(obj, true);
+      if (pictureHooks.syncParams != nullptr) pictureHooks.syncParams(sketch, obj);
+      if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, true);
     } else {
       obj->row = kRowPointOnPath;
       obj->genus = GetConstraint(kRowPointOnPath)->genus;

@@ -290,7 +290,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
     obj->params = 0;
     obj->row = kRowFree;
     if (picture) {
-      if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(obj, false);
+      if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
       PlaceObject(sketch, obj,
                   PointD{corner.x + kSplitDefinitionOffset, corner.y + kSplitDefinitionOffset});
     } else {
@@ -317,7 +317,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
     for (uint32_t offset = 12; offset < 20; offset += 4) le::Put32(sub.payload + offset, 0);
     if (obj->label.level == 6) obj->label.level = 4;
     if (picture && pictureHooks.setAnchored != nullptr) {
-      pictureHooks.setAnchored(obj, obj->row == kRowPictureAtPoint);
+      pictureHooks.setAnchored(sketch, obj, obj->row == kRowPictureAtPoint);
     }
     EnsureAfterParents(sketch, obj);
     EnsureDependentsOrder(sketch, obj);
