@@ -288,8 +288,9 @@ int32_t RecordObjectChainUndo(Sketch& sketch, const UndoDescriptor& descriptor, 
 }
 
 int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain) {
+  // Without a sketch there is no history to keep the step.
   Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 100;
+  if (sketch == nullptr) return 0;
   return RecordObjectChainUndo(*sketch, descriptor, perform, chain);
 }
 
@@ -307,7 +308,7 @@ int32_t RecordSingleObjectUndo(Sketch& sketch, const UndoDescriptor& descriptor,
 
 int32_t RecordSingleObjectUndo(const UndoDescriptor& descriptor, GObj* obj, bool perform) {
   Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return obj == nullptr ? 101 : 100;
+  if (sketch == nullptr) return obj == nullptr ? 101 : 0;
   return RecordSingleObjectUndo(*sketch, descriptor, obj, perform);
 }
 

@@ -36,8 +36,9 @@ int32_t StateSize(GObj* obj) {
 
 int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind,
                             const std::vector<GObj*>& valueObjects) {
+  // Without a sketch there is no history to keep the step.
   Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kStatusOutOfMemory;
+  if (sketch == nullptr) return kStatusOk;
   return RecordStateSwapUndo(*sketch, descriptor, chain, kind, valueObjects);
 }
 
