@@ -381,7 +381,7 @@ void ActionButtonCommand(Sketch* sketch, int32_t kind) {
       show->nextInChain = kNoObject;
       UndoDescriptor d;
       d.nameId = kUndoCreated;
-      RecordObjectChainUndo(d, false, hide);
+      RecordObjectChainUndo(*sketch, d, false, hide);
     }
     return;
   }

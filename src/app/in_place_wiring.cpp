@@ -196,8 +196,8 @@ class TextTool : public PointerTool {
     GObj* hit = HitTestSketch(&sketch, point, nullptr, true, nullptr, nullptr);
     if (TextToolTogglesLabel(hit)) {
       const bool show = hit->label.shown == 0;
-      const UndoStepCapture capture;
-      PushLooksStep(show ? u"显示标签" : u"隐藏标签");
+      const UndoStepCapture capture(&sketch);
+      PushLooksStep(sketch, show ? u"显示标签" : u"隐藏标签");
       ShowLabel(hit, show, nullptr, true);
       RefreshLabelCommands(hit);
     } else if (EditableCaption(hit)) {

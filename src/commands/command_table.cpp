@@ -98,10 +98,10 @@ constexpr int32_t kUndoRedoAction = 14;
 
 void NoCommand(Sketch* /*sketch*/, int32_t) {}
 
-// Undo, Redo, Undo All and Redo All of the current sketch; the engine's
-// history reports its own failures.
-void UndoRedoCommand(Sketch* /*sketch*/, int32_t argument) {
-  TimedUndoRedo(argument);
+// Undo, Redo, Undo All and Redo All of the active document's sketch; the
+// engine's history reports its own failures.
+void UndoRedoCommand(Sketch* sketch, int32_t argument) {
+  TimedUndoRedo(sketch, argument);
 }
 
 // The slots this library answers itself, behind whatever the modules hold.

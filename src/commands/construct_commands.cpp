@@ -519,7 +519,7 @@ void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {
   FlashObjects(kFlashHide, chain, 0);
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoHidden;
-  RecordObjectChainUndo(descriptor, true, chain);
+  RecordObjectChainUndo(*sketch, descriptor, true, chain);
 }
 
 void SetArcInteriorKind(int32_t kind) {

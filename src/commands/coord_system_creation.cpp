@@ -385,7 +385,7 @@ void SetGridShown(Sketch& sketch, GObj* system, bool show) {
   }
   UndoDescriptor descriptor;
   descriptor.nameId = show ? kUndoShown : kUndoHidden;
-  RecordObjectChainUndo(descriptor, true, head);
+  RecordObjectChainUndo(sketch, descriptor, true, head);
   ClearSelection();
   // The list is newest first: the oldest goes back first to keep the order.
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {

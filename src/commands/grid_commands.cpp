@@ -183,7 +183,7 @@ void ToggleGridPointsCommand(Sketch* sketch, int32_t argument) {
   le::Put32(data + 8, static_cast<uint32_t>(kShown));
   SwapGridPoints(data, kGridPointsBytes, false);
   // Nothing to undo when the step cannot be kept: put the grid back.
-  if (RecordDataUndo(kUndoNameGridStyle, &SwapGridPoints, data, kGridPointsBytes) == 0) {
+  if (RecordDataUndo(*sketch, kUndoNameGridStyle, &SwapGridPoints, data, kGridPointsBytes) == 0) {
     SwapGridPoints(data, kGridPointsBytes, true);
   }
 }

@@ -97,7 +97,7 @@ void ToggleLabelsCommand(Sketch* sketch, int32_t argument) {
   // The labels' change is a step of its own; the command's capture fills it.
   const std::u16string name =
       PlainItemText(ListText(kCommandTextList, show ? kShowLabelsItemEntry : kHideLabelsItemEntry));
-  PushLooksStep(name.c_str());
+  PushLooksStep(*sketch, name.c_str());
   for (GObj* obj : changing) LabelSvc().ShowLabel(obj, show, nullptr, true);
   ViewSvc().RequestViewUpdate(0);
   for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);

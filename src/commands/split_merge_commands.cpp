@@ -36,7 +36,7 @@ int32_t SplitMergeCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* 
     return 1;
   }
   SplitMergeOffer offer;
-  if (!SplitMergeState(alternate, &offer)) return 0;
+  if (!SplitMergeState(*sketch, alternate, &offer)) return 0;
   out->text = static_cast<uint16_t>(offer.text);
   out->kind = static_cast<uint16_t>(offer.textParameter);
   out->action = static_cast<uint16_t>(offer.action);
@@ -49,13 +49,13 @@ void SplitAction(Sketch* sketch, int32_t variant) {
   // A construction in progress ends first; motions go on, except those of
   // the object redefined, which the command stops.
   StopActivities(kActivityMotions | kActivityPaused);
-  SplitCommand(variant);
+  SplitCommand(*sketch, variant);
 }
 
 void MergeAction(Sketch* sketch, int32_t variant) {
   if (sketch == nullptr) return;
   StopActivities(kActivityMotions | kActivityPaused);
-  MergeCommand(variant);
+  MergeCommand(*sketch, variant);
 }
 
 void InstallSplitMergeCommands(Modules& modules) {

@@ -91,11 +91,11 @@ void RecordToolApplicationUndo(const Sketch& sketch, const std::vector<AppliedSt
   descriptor.nameText = text.c_str();
   uint8_t* write = nullptr;
   UndoRecord* record =
-      UndoRecord::Create(descriptor, counts[0] + counts[1] + counts[2] + 6, 0, &write);
+      UndoRecord::Create(&sketch, descriptor, counts[0] + counts[1] + counts[2] + 6, 0, &write);
   if (record != nullptr) {
-    if (chains[0] != nullptr) WriteChainRecord(chains[0], kUndoCreated, &write, counts[0]);
-    if (chains[1] != nullptr) WriteChainRecord(chains[1], kUndoShown, &write, counts[1]);
-    if (chains[2] != nullptr) WriteChainRecord(chains[2], kUndoReselect, &write, counts[2]);
+    if (chains[0] != nullptr) WriteChainRecord(sketch, chains[0], kUndoCreated, &write, counts[0]);
+    if (chains[1] != nullptr) WriteChainRecord(sketch, chains[1], kUndoShown, &write, counts[1]);
+    if (chains[2] != nullptr) WriteChainRecord(sketch, chains[2], kUndoReselect, &write, counts[2]);
     UndoRecord::Close(record, write);
     PushUndoRecord(record, false);
   }

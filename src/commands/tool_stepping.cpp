@@ -295,7 +295,7 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
         FlashObjects(kFlashHide, chain, 0);
         UndoDescriptor descriptor;
         descriptor.nameId = kUndoHidden;
-        RecordObjectChainUndo(descriptor, true, chain);
+        RecordObjectChainUndo(target, descriptor, true, chain);
       }
     }
     if (deselect) {

@@ -466,7 +466,7 @@ int32_t UpdateTransformPreview(Sketch& sketch, TransformDialogRecord* state) {
     for (size_t guard = 0; sketch.undoCurrent != g_preview.undoPosition &&
                            sketch.undoCurrent != nullptr && guard < 1024;
          ++guard) {
-      if (StepUndoRedo(true) != 0) break;
+      if (StepUndoRedo(sketch, true) != 0) break;
     }
     // The preview's steps are not the user's: nothing of them stays to redo.
     DropRedoSteps(&sketch, nullptr);

@@ -198,13 +198,11 @@ bool SwapTrigFlags(GObj* system, CoordSystemUndo* undo) {
   return changed;
 }
 
-int32_t ApplyFormUndo(const UndoSubRecord& sub, bool /*undo*/) {
+int32_t ApplyFormUndo(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   if (sub.length < kUndoPayloadBytes) return kStatusMalformed;
   CoordSystemUndo state = ReadUndo(sub.payload);
-  // The history applies its steps to the current sketch.
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || !IsCoordSystem(sketch->At(state.system))) return kStatusMissingBlock;
-  coord::SwapUndoState(*sketch, &state);
+  if (!IsCoordSystem(sketch.At(state.system))) return kStatusMissingBlock;
+  coord::SwapUndoState(sketch, &state);
   WriteUndo(sub.payload, state);
   return kStatusOk;
 }

@@ -34,7 +34,7 @@ namespace {
 // The history and redefinition put a point back at its own coordinates
 // through the point class, which refreshes its screen copy and brings a
 // point on a path back onto it.
-void PlaceAtOwnPosition(GObj* obj) {
+void PlaceAtOwnPosition(Sketch&, GObj* obj) {
   if (obj == nullptr || obj->classIndex != kClassPoint) return;
   const Point* point = AsPoint(obj);
   Point::MoveTo(obj, obj->row == kRowFree ? 1 : obj->defined, nullptr, false, point->x, point->y);

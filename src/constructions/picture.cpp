@@ -295,13 +295,11 @@ bool RedefineScreenCorner(const GObj* obj, PointD* out) {
 
 // The row decides (redefinition has set it); pictures derived from this
 // one follow.
-void RedefineSetAnchored(GObj* obj, bool /*anchored*/) {
-  // The engine's hook names no sketch: redefinition works in the current one.
-  const Sketch* sketch = CurrentSketch();
-  if (IsPicture(obj) && sketch != nullptr) Picture::UpdateAnchoredFlags(*sketch, AsPicture(obj));
+void RedefineSetAnchored(Sketch& sketch, GObj* obj, bool /*anchored*/) {
+  if (IsPicture(obj)) Picture::UpdateAnchoredFlags(sketch, AsPicture(obj));
 }
 
-void RedefineSyncParams(GObj* obj) {
+void RedefineSyncParams(Sketch& /*sketch*/, GObj* obj) {
   if (IsPicture(obj)) SyncPlacementParams(AsPicture(obj));
 }
 

@@ -131,9 +131,9 @@ void SaveState(Picture* p, uint8_t state[kStateBytes]) {
 }
 
 // Swaps the picture's state with the record's; running it again undoes it.
-int32_t ApplyState(const UndoSubRecord& sub, bool /*undo*/) {
+int32_t ApplyState(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   if (sub.length < kPayloadBytes) return kStatusMalformed;
-  GObj* obj = ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload)));
+  GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   if (!IsPicture(obj)) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
   uint8_t* state = sub.payload + 8;

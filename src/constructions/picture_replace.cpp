@@ -98,19 +98,16 @@ int32_t Swap(const Sketch& sketch, Replacement* r) {
   return kStatusOk;
 }
 
-int32_t Apply(const UndoSubRecord& sub, bool /*undo*/) {
+int32_t Apply(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   if (sub.length < kPayloadBytes) return kStatusMalformed;
   Replacement r = Read(sub.payload);
-  // The history applies its steps to the current sketch.
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kStatusMissingBlock;
-  const int32_t status = Swap(*sketch, &r);
+  const int32_t status = Swap(sketch, &r);
   if (status == kStatusOk) Write(sub.payload, r);
   return status;
 }
 
 // The image the record holds goes with the step.
-void Discard(const UndoSubRecord& sub, bool /*redoSide*/) {
+void Discard(Sketch& /*sketch*/, const UndoSubRecord& sub, bool /*redoSide*/) {
   if (sub.length < kPayloadBytes) return;
   PictureStore::Release(Read(sub.payload).id);
 }

@@ -20,13 +20,10 @@ Locus* PlotOf(const Sketch& sketch, ObjRef ref) {
   return AsLocus(obj);
 }
 
-int32_t ApplyPlotDomain(const UndoSubRecord& sub, bool /*undo*/) {
+int32_t ApplyPlotDomain(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   PlotDomainUndo stored;
   if (!ReadPlotDomainUndo(sub.payload, sub.length, &stored)) return kStatusMalformed;
-  // The history applies its steps to the current sketch.
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kStatusMissingBlock;
-  const int32_t status = SwapPlotDomain(*sketch, &stored);
+  const int32_t status = SwapPlotDomain(sketch, &stored);
   if (status != kStatusOk) return status;
   uint8_t* write = sub.payload - 4;
   WritePlotDomainUndo(&write, stored);

@@ -44,31 +44,32 @@ struct SplitMergeOffer {
   int32_t variant = 0;
 };
 
-// What the Split/Merge row offers for the current sketch's selection;
-// false (and the plain text) when nothing applies. shiftHeld offers the
-// split from definition of any constructed point or picture.
-bool SplitMergeState(bool shiftHeld, SplitMergeOffer* out);
-// Runs the variant on the current selection; 0, or the failure's status
-// (nothing changes then).
-int32_t SplitCommand(int32_t variant);
-int32_t MergeCommand(int32_t variant);
+// What the Split/Merge row offers for the sketch's selection; false (and
+// the plain text) when nothing applies. shiftHeld offers the split from
+// definition of any constructed point or picture.
+bool SplitMergeState(Sketch& sketch, bool shiftHeld, SplitMergeOffer* out);
+// Runs the variant on the sketch's selection; 0, or the failure's status
+// (nothing changes then). Every function below works on the sketch it is
+// given, which holds the objects it is given.
+int32_t SplitCommand(Sketch& sketch, int32_t variant);
+int32_t MergeCommand(Sketch& sketch, int32_t variant);
 
 // The merge animation: 25 steps from the object's place to (x, y), the
 // last landing exactly, repainting as it goes; an interruption by the user
 // jumps to the last step.
-void AnimateToPosition(GObj* obj, double x, double y);
+void AnimateToPosition(Sketch& sketch, GObj* obj, double x, double y);
 
 // List order. The visit mark (GObj::generation) holds the list position.
-void RenumberObjectList();
-void MoveObjectAfter(GObj* obj, GObj* predecessor);
+void RenumberObjectList(Sketch& sketch);
+void MoveObjectAfter(Sketch& sketch, GObj* obj, GObj* predecessor);
 // Moves the object right after its last parent when a parent follows it.
-bool EnsureAfterParents(GObj* obj);
-void EnsureDependentsOrder(GObj* obj);
+bool EnsureAfterParents(Sketch& sketch, GObj* obj);
+void EnsureDependentsOrder(Sketch& sketch, GObj* obj);
 // Whether candidate is an ancestor of obj.
-bool IsAncestor(GObj* obj, GObj* candidate);
+bool IsAncestor(Sketch& sketch, GObj* obj, GObj* candidate);
 // The number of groups the point's dependents fall into: a split gives
 // every group but the first its own point.
-int32_t SplitGroupCount(GObj* point);
+int32_t SplitGroupCount(Sketch& sketch, GObj* point);
 
 // Registers the history kinds of redefinition with the undo layer.
 void InstallRedefinition();
@@ -83,11 +84,11 @@ struct PictureRedefineHooks {
   bool (*size)(const GObj* picture, PointD* out) = nullptr;
   // The upper-left corner of its screen rectangle.
   bool (*screenCorner)(const GObj* picture, PointD* out) = nullptr;
-  // Anchored pictures follow their point.
-  void (*setAnchored)(GObj* picture, bool anchored) = nullptr;
+  // Anchored pictures follow their point (in the sketch that holds them).
+  void (*setAnchored)(Sketch& sketch, GObj* picture, bool anchored) = nullptr;
   // A picture just attached to a point (centred on it) takes the scale and
   // angle it showed as its parameters, so that it keeps its look.
-  void (*syncParams)(GObj* picture) = nullptr;
+  void (*syncParams)(Sketch& sketch, GObj* picture) = nullptr;
 };
 // The record the picture class installed (empty without it).
 const PictureRedefineHooks& GetPictureRedefineHooks();

@@ -47,27 +47,28 @@ bool ObjectPosition(const GObj* obj, PointD* out) {
   return obj->classIndex == kClassPoint && ReadPointPosition(obj, out);
 }
 
-void PlaceObject(GObj* obj, PointD position) {
+void PlaceObject(Sketch& sketch, GObj* obj, PointD position) {
   if (obj == nullptr) return;
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   if (obj->classIndex == kClassPicture) {
     const PictureRedefineHooks& picture = GetPictureRedefineHooks();
     if (picture.moveOrigin != nullptr) picture.moveOrigin(obj, position);
   } else if (WritePointPosition(obj, position)) {
     // The point class brings its screen copy (and a point on a path its
     // parameter) up to date.
-    if (GetUndoHooks().placeAtOwnPosition != nullptr) GetUndoHooks().placeAtOwnPosition(obj);
+    if (GetUndoHooks().placeAtOwnPosition != nullptr)
+      GetUndoHooks().placeAtOwnPosition(sketch, obj);
   }
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
 }
 
-void RecomputeWithDependents(const std::vector<GObj*>& objects) {
+void RecomputeWithDependents(Sketch& sketch, const std::vector<GObj*>& objects) {
   GObj* head = nullptr;
   GObj* tail = nullptr;
   for (GObj* obj : objects) {
     if (obj == nullptr || !GObj::IsLinked(obj)) continue;
     bool listed = false;
-    for (GObj* at = head; at != nullptr && !listed; at = ObjectAt(at->nextInChain)) {
+    for (GObj* at = head; at != nullptr && !listed; at = sketch.At(at->nextInChain)) {
       listed = at == obj;
     }
     if (listed) continue;
@@ -80,19 +81,18 @@ void RecomputeWithDependents(const std::vector<GObj*>& objects) {
     tail = obj;
   }
   if (head == nullptr) return;
-  CollectDependents(&head, false);
-  RecomputeObjectList(head);
+  CollectDependents(sketch, &head, false);
+  RecomputeObjectList(sketch, head);
   for (GObj* at = head; at != nullptr;) {
-    GObj* next = ObjectAt(at->nextInChain);
+    GObj* next = sketch.At(at->nextInChain);
     at->nextInChain = kNoObject;
     at = next;
   }
 }
 
-void AnimateToPosition(GObj* obj, double x, double y) {
-  Sketch* sketch = CurrentSketch();
+void AnimateToPosition(Sketch& sketch, GObj* obj, double x, double y) {
   PointD from{};
-  if (sketch == nullptr || !ObjectPosition(obj, &from)) return;
+  if (!ObjectPosition(obj, &from)) return;
   const PointD step{(x - from.x) / kAnimationSteps, (y - from.y) / kAnimationSteps};
   int32_t lag = 0;
   for (int32_t k = 1; k <= kAnimationSteps; ++k) {
@@ -100,10 +100,10 @@ void AnimateToPosition(GObj* obj, double x, double y) {
     TimeAddMilliseconds(&deadline, kAnimationStepMilliseconds * (1 + lag));
     const PointD at =
         k == kAnimationSteps ? PointD{x, y} : PointD{from.x + step.x * k, from.y + step.y * k};
-    PlaceObject(obj, at);
-    GObj::RecomputeDependents(obj);
+    PlaceObject(sketch, obj, at);
+    GObj::RecomputeDependents(sketch, obj);
     RunTimersAdaptive();
-    if (!sketch->pendingRedraw.IsEmpty()) ShellSvc().FlushAllViewRedraws(sketch->document);
+    if (!sketch.pendingRedraw.IsEmpty()) ShellSvc().FlushAllViewRedraws(sketch.document);
     if (k == kAnimationSteps) break;
     if (ShellSvc().UserInterrupted(kInterruptKinds)) {
       k = kAnimationSteps - 1;  // the next step lands

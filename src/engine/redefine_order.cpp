@@ -18,19 +18,18 @@
 namespace vel {
 namespace {
 
-uint32_t FreshMark() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? ++sketch->passCounter : 0;
+uint32_t FreshMark(Sketch& sketch) {
+  return ++sketch.passCounter;
 }
 
-bool AncestorWalk(GObj* obj, GObj* candidate, uint32_t mark) {
-  const int32_t count = ParentCount(obj);
+bool AncestorWalk(Sketch& sketch, GObj* obj, GObj* candidate, uint32_t mark) {
+  const int32_t count = ParentCount(sketch, obj);
   for (int32_t i = 0; i < count; ++i) {
-    GObj* parent = ParentAt(obj, i);
+    GObj* parent = ParentAt(sketch, obj, i);
     if (parent == nullptr || parent->generation == mark) continue;
     if (parent == candidate) return true;
     parent->generation = mark;
-    if (AncestorWalk(parent, candidate, mark)) return true;
+    if (AncestorWalk(sketch, parent, candidate, mark)) return true;
   }
   return false;
 }
@@ -52,37 +51,37 @@ int32_t Find(std::vector<int32_t>& parent, int32_t i) {
   return i;
 }
 
-bool HasParent(const GObj* obj, const GObj* parent) {
-  return CurrentHeap().IndexOf(obj->parents, static_cast<uint32_t>(parent->self)) >= 0;
+bool HasParent(Sketch& sketch, const GObj* obj, const GObj* parent) {
+  return sketch.heap.IndexOf(obj->parents, static_cast<uint32_t>(parent->self)) >= 0;
 }
 
 // Whether the object's row may be split from its definition when it is
 // the only one selected.
-bool SplittableFromDefinition(GObj* obj, bool shiftHeld) {
+bool SplittableFromDefinition(Sketch& sketch, GObj* obj, bool shiftHeld) {
   if (obj->classIndex != kClassPoint && obj->classIndex != kClassPicture) return false;
   if (obj->classIndex == kClassPicture && GetPictureRedefineHooks().moveOrigin == nullptr) {
     return false;
   }
-  if (ParentCount(obj) == 0) return false;
+  if (ParentCount(sketch, obj) == 0) return false;
   return (RowFlags(obj) & kRowRedefine8) != 0 || (shiftHeld && obj->row != kRowFree);
 }
 
 bool IsFreePoint(const GObj* obj) {
   return obj->classIndex == kClassPoint && obj->row == kRowFree;
 }
-bool IsFreePicture(const GObj* obj) {
-  return obj->classIndex == kClassPicture && ParentCount(obj) == 0;
+bool IsFreePicture(Sketch& sketch, const GObj* obj) {
+  return obj->classIndex == kClassPicture && ParentCount(sketch, obj) == 0;
 }
 
 }  // namespace
 
-std::vector<GObj*> UniqueDependents(const GObj* obj) {
+std::vector<GObj*> UniqueDependents(Sketch& sketch, const GObj* obj) {
   std::vector<GObj*> out;
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->dependents, &count);
+  sketch.heap.GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* dependent = ObjectAt(
-        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    GObj* dependent = sketch.At(
+        static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent != nullptr && std::find(out.begin(), out.end(), dependent) == out.end()) {
       out.push_back(dependent);
     }
@@ -90,13 +89,11 @@ std::vector<GObj*> UniqueDependents(const GObj* obj) {
   return out;
 }
 
-std::vector<GObj*> RedefineSelection() {
+std::vector<GObj*> RedefineSelection(Sketch& sketch) {
   std::vector<GObj*> out;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return out;
-  const size_t limit = sketch->objects.size();
-  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr && out.size() < limit;
-       at = ObjectAt(at->nextSelected)) {
+  const size_t limit = sketch.objects.size();
+  for (GObj* at = sketch.At(sketch.selectionHead); at != nullptr && out.size() < limit;
+       at = sketch.At(at->nextSelected)) {
     out.push_back(at);
   }
   return out;
@@ -107,85 +104,82 @@ bool IsMergeablePath(const GObj* obj) {
          PathClassOf(obj) != nullptr;
 }
 
-void RenumberObjectList() {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+void RenumberObjectList(Sketch& sketch) {
   uint32_t position = 0;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+  for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
     at->generation = ++position;
   }
-  sketch->passCounter = position;
+  sketch.passCounter = position;
 }
 
-void MoveObjectAfter(GObj* obj, GObj* predecessor) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || obj == nullptr || obj == predecessor || !GObj::IsLinked(obj)) return;
+void MoveObjectAfter(Sketch& sketch, GObj* obj, GObj* predecessor) {
+  if (obj == nullptr || obj == predecessor || !GObj::IsLinked(obj)) return;
   if (predecessor != nullptr && !GObj::IsLinked(predecessor)) return;
-  if (ObjectAt(obj->prev) == predecessor && (predecessor != nullptr || obj->prev == kNoObject)) {
+  if (sketch.At(obj->prev) == predecessor && (predecessor != nullptr || obj->prev == kNoObject)) {
     return;
   }
   // Out of the list, then in after the predecessor (rings stay as they are).
-  GObj* prev = ObjectAt(obj->prev);
-  GObj* next = ObjectAt(obj->next);
+  GObj* prev = sketch.At(obj->prev);
+  GObj* next = sketch.At(obj->next);
   if (prev != nullptr) {
     prev->next = next != nullptr ? next->self : kNoObject;
   } else {
-    sketch->firstObject = next != nullptr ? next->self : kNoObject;
+    sketch.firstObject = next != nullptr ? next->self : kNoObject;
   }
   if (next != nullptr) {
     next->prev = prev != nullptr ? prev->self : kNoObject;
   } else {
-    sketch->lastObject = prev != nullptr ? prev->self : kNoObject;
+    sketch.lastObject = prev != nullptr ? prev->self : kNoObject;
   }
   GObj* after =
-      predecessor != nullptr ? ObjectAt(predecessor->next) : ObjectAt(sketch->firstObject);
+      predecessor != nullptr ? sketch.At(predecessor->next) : sketch.At(sketch.firstObject);
   obj->prev = predecessor != nullptr ? predecessor->self : kNoObject;
   obj->next = after != nullptr ? after->self : kNoObject;
   if (predecessor != nullptr) {
     predecessor->next = obj->self;
   } else {
-    sketch->firstObject = obj->self;
+    sketch.firstObject = obj->self;
   }
   if (after != nullptr) {
     after->prev = obj->self;
   } else {
-    sketch->lastObject = obj->self;
+    sketch.lastObject = obj->self;
   }
-  RenumberObjectList();
-  ++sketch->changeCounter;
-  ++sketch->structureStamp;
+  RenumberObjectList(sketch);
+  ++sketch.changeCounter;
+  ++sketch.structureStamp;
   if (Hooks().onRelinkedAfterParents) Hooks().onRelinkedAfterParents(obj);
 }
 
-bool EnsureAfterParents(GObj* obj) {
+bool EnsureAfterParents(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || !GObj::IsLinked(obj)) return false;
-  RenumberObjectList();
+  RenumberObjectList(sketch);
   GObj* last = nullptr;
-  const int32_t count = ParentCount(obj);
+  const int32_t count = ParentCount(sketch, obj);
   for (int32_t i = 0; i < count; ++i) {
-    GObj* parent = ParentAt(obj, i);
+    GObj* parent = ParentAt(sketch, obj, i);
     if (parent == nullptr || !GObj::IsLinked(parent)) continue;
     if (last == nullptr || parent->generation > last->generation) last = parent;
   }
   if (last == nullptr || last->generation < obj->generation) return false;
-  MoveObjectAfter(obj, last);
+  MoveObjectAfter(sketch, obj, last);
   return true;
 }
 
-void EnsureDependentsOrder(GObj* obj) {
+void EnsureDependentsOrder(Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return;
-  for (GObj* dependent : UniqueDependents(obj)) {
-    if (EnsureAfterParents(dependent)) EnsureDependentsOrder(dependent);
+  for (GObj* dependent : UniqueDependents(sketch, obj)) {
+    if (EnsureAfterParents(sketch, dependent)) EnsureDependentsOrder(sketch, dependent);
   }
 }
 
-bool IsAncestor(GObj* obj, GObj* candidate) {
+bool IsAncestor(Sketch& sketch, GObj* obj, GObj* candidate) {
   if (obj == nullptr || candidate == nullptr || obj == candidate) return false;
-  return AncestorWalk(obj, candidate, FreshMark());
+  return AncestorWalk(sketch, obj, candidate, FreshMark(sketch));
 }
 
-std::vector<int32_t> SplitGroups(GObj* point, std::vector<GObj*>* dependents) {
-  *dependents = UniqueDependents(point);
+std::vector<int32_t> SplitGroups(Sketch& sketch, GObj* point, std::vector<GObj*>* dependents) {
+  *dependents = UniqueDependents(sketch, point);
   const auto n = static_cast<int32_t>(dependents->size());
   std::vector<int32_t> parent(static_cast<size_t>(n));
   std::iota(parent.begin(), parent.end(), 0);
@@ -204,13 +198,14 @@ std::vector<int32_t> SplitGroups(GObj* point, std::vector<GObj*>* dependents) {
       }
     }
     if ((RowFlags(d) & kRowRedefine20) == 0) continue;
-    const int32_t count = ParentCount(d);
+    const int32_t count = ParentCount(sketch, d);
     for (int32_t p = 0; p < count; ++p) {
-      GObj* other = ParentAt(d, p);
+      GObj* other = ParentAt(sketch, d, p);
       if (other == nullptr || other == point) continue;
       for (int32_t j = 0; j < i; ++j) {
         GObj* earlier = deps[static_cast<size_t>(j)];
-        if ((RowFlags(earlier) & kRowRedefine20) != 0 && HasParent(earlier, other)) join(i, j);
+        if ((RowFlags(earlier) & kRowRedefine20) != 0 && HasParent(sketch, earlier, other))
+          join(i, j);
       }
     }
   }
@@ -226,26 +221,27 @@ std::vector<int32_t> SplitGroups(GObj* point, std::vector<GObj*>* dependents) {
   return group;
 }
 
-int32_t SplitGroupCount(GObj* point) {
+int32_t SplitGroupCount(Sketch& sketch, GObj* point) {
   if (point == nullptr) return 0;
   std::vector<GObj*> dependents;
-  const std::vector<int32_t> group = SplitGroups(point, &dependents);
+  const std::vector<int32_t> group = SplitGroups(sketch, point, &dependents);
   return group.empty() ? 0 : *std::max_element(group.begin(), group.end()) + 1;
 }
 
-bool AnalyzeSplitMerge(bool shiftHeld, SplitMergeOffer* offer, GObj** first, GObj** second) {
+bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, GObj** first,
+                       GObj** second) {
   *offer = SplitMergeOffer{};
   *first = *second = nullptr;
-  const std::vector<GObj*> selected = RedefineSelection();
+  const std::vector<GObj*> selected = RedefineSelection(sketch);
   if (selected.empty()) return false;
   if (selected.size() == 1) {
     GObj* obj = selected[0];
-    if (IsFreePoint(obj) && SplitGroupCount(obj) >= 2) {
+    if (IsFreePoint(obj) && SplitGroupCount(sketch, obj) >= 2) {
       *offer = {kTextSplitPoint, 0, kActionSplit, kSplitPoint};
       *first = obj;
       return true;
     }
-    if (SplittableFromDefinition(obj, shiftHeld)) {
+    if (SplittableFromDefinition(sketch, obj, shiftHeld)) {
       const bool own = (RowFlags(obj) & kRowRedefine8) != 0;
       *offer = {own ? kTextSplitFrom : kTextSplitFromDefinition, own ? 6 : 1, kActionSplit,
                 kSplitFromDefinition};
@@ -259,8 +255,8 @@ bool AnalyzeSplitMerge(bool shiftHeld, SplitMergeOffer* offer, GObj** first, GOb
     for (int32_t pass = 0; pass < 2; ++pass) {
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
-      if (IsFreePoint(mover) && target->classIndex == kClassPoint && !IsAncestor(mover, target) &&
-          !IsAncestor(target, mover)) {
+      if (IsFreePoint(mover) && target->classIndex == kClassPoint &&
+          !IsAncestor(sketch, mover, target) && !IsAncestor(sketch, target, mover)) {
         *offer = {kTextMergePoints, 0, kActionMerge, kMergePoints};
         *first = mover;
         *second = target;
@@ -270,7 +266,7 @@ bool AnalyzeSplitMerge(bool shiftHeld, SplitMergeOffer* offer, GObj** first, GOb
     for (int32_t pass = 0; pass < 2; ++pass) {
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
-      if (IsFreePoint(mover) && IsMergeablePath(target) && !IsAncestor(target, mover)) {
+      if (IsFreePoint(mover) && IsMergeablePath(target) && !IsAncestor(sketch, target, mover)) {
         *offer = {kTextMergeOnto, 7, kActionMerge, kMergeOntoPath};
         *first = mover;
         *second = target;
@@ -280,8 +276,8 @@ bool AnalyzeSplitMerge(bool shiftHeld, SplitMergeOffer* offer, GObj** first, GOb
     for (int32_t pass = 0; pass < 2; ++pass) {
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
-      if (IsFreePicture(mover) && target->classIndex == kClassPoint && !IsAncestor(target, mover) &&
-          GetPictureRedefineHooks().moveOrigin != nullptr) {
+      if (IsFreePicture(sketch, mover) && target->classIndex == kClassPoint &&
+          !IsAncestor(sketch, target, mover) && GetPictureRedefineHooks().moveOrigin != nullptr) {
         *offer = {kTextMergeOnto, 8, kActionMerge, kMergePictureOntoPoint};
         *first = mover;
         *second = target;
@@ -292,15 +288,15 @@ bool AnalyzeSplitMerge(bool shiftHeld, SplitMergeOffer* offer, GObj** first, GOb
   // A point selected with all its parents and nothing else: split it from them.
   for (GObj* point : selected) {
     if (point->classIndex != kClassPoint || (RowFlags(point) & kRowRedefine8) == 0) continue;
-    const int32_t count = ParentCount(point);
+    const int32_t count = ParentCount(sketch, point);
     bool fits = count > 0;
     for (int32_t i = 0; fits && i < count; ++i) {
-      GObj* parent = ParentAt(point, i);
+      GObj* parent = ParentAt(sketch, point, i);
       fits = parent != nullptr &&
              std::find(selected.begin(), selected.end(), parent) != selected.end();
     }
     for (GObj* other : selected) {
-      if (fits && other != point && !HasParent(point, other)) fits = false;
+      if (fits && other != point && !HasParent(sketch, point, other)) fits = false;
     }
     if (fits) {
       *offer = {kTextSplitFrom, 7, kActionSplit, kSplitFromDefinition};
@@ -312,16 +308,12 @@ bool AnalyzeSplitMerge(bool shiftHeld, SplitMergeOffer* offer, GObj** first, GOb
   return false;
 }
 
-bool SplitMergeState(bool shiftHeld, SplitMergeOffer* out) {
+bool SplitMergeState(Sketch& sketch, bool shiftHeld, SplitMergeOffer* out) {
   SplitMergeOffer local;
   SplitMergeOffer* offer = out != nullptr ? out : &local;
   GObj* first = nullptr;
   GObj* second = nullptr;
-  if (CurrentSketch() == nullptr) {
-    *offer = SplitMergeOffer{};
-    return false;
-  }
-  return AnalyzeSplitMerge(shiftHeld, offer, &first, &second);
+  return AnalyzeSplitMerge(sketch, shiftHeld, offer, &first, &second);
 }
 
 }  // namespace vel

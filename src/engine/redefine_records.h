@@ -27,22 +27,22 @@ struct SavedParentList {
 
 inline constexpr int32_t kRowPictureAtPoint = 97;
 
-int32_t ApplyMergeEntry(const MergeEntry& entry, bool undo);
-int32_t UndoMergeEntry(const MergeEntry& entry);
+int32_t ApplyMergeEntry(Sketch& sketch, const MergeEntry& entry, bool undo);
+int32_t UndoMergeEntry(Sketch& sketch, const MergeEntry& entry);
 // Writes copies of the saved lists back (the saved blocks stay the record's).
-int32_t RestoreSavedParentLists(const std::vector<SavedParentList>& saved);
+int32_t RestoreSavedParentLists(Sketch& sketch, const std::vector<SavedParentList>& saved);
 // Objects that came back: each after its parents, its dependents after it.
-void ReorderAfterRelink(const std::vector<GObj*>& objects);
+void ReorderAfterRelink(Sketch& sketch, const std::vector<GObj*>& objects);
 
 // The appliers and discarders the history calls.
-int32_t ApplyMergeRecord(const UndoSubRecord& sub, bool undo);            // kind 3
-int32_t ApplyAttachRecord(const UndoSubRecord& sub, bool undo);           // kind 4
-int32_t ApplySplitPointRecord(const UndoSubRecord& sub, bool undo);       // kind 5
-int32_t ApplySplitDefinitionRecord(const UndoSubRecord& sub, bool undo);  // kind 6
-int32_t ApplyOrientationFlips(const UndoSubRecord& sub, bool undo);       // kind 29
-void DiscardMergeRecord(const UndoSubRecord& sub, bool redoSide);
-void DiscardMergeData(const UndoSubRecord& sub, bool redoSide);
-void DiscardSplitPointRecord(const UndoSubRecord& sub, bool redoSide);
-void DiscardSplitDefinitionRecord(const UndoSubRecord& sub, bool redoSide);
+int32_t ApplyMergeRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);            // kind 3
+int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);           // kind 4
+int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);       // kind 5
+int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);  // kind 6
+int32_t ApplyOrientationFlips(Sketch& sketch, const UndoSubRecord& sub, bool undo);       // kind 29
+void DiscardMergeRecord(Sketch& sketch, const UndoSubRecord& sub, bool redoSide);
+void DiscardMergeData(Sketch& sketch, const UndoSubRecord& sub, bool redoSide);
+void DiscardSplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool redoSide);
+void DiscardSplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, bool redoSide);
 
 }  // namespace vel

@@ -35,25 +35,23 @@ namespace {
 constexpr int32_t kRowTransformPicture = 113;
 constexpr double kScreenLimit = 30000.0;
 
-void SelectIfShown(GObj* obj) {
+void SelectIfShown(Sketch& sketch, GObj* obj) {
   if (obj != nullptr && GObj::IsLinked(obj) && obj->hidden == 0 && obj->defined != 0 &&
       !IsSelected(obj)) {
-    SelectObject(obj);
+    SelectObject(sketch, obj);
   }
 }
 
-void BumpChange() {
-  if (Sketch* sketch = CurrentSketch()) {
-    ++sketch->changeCounter;
-    ++sketch->structureStamp;
-  }
+void BumpChange(Sketch& sketch) {
+  ++sketch.changeCounter;
+  ++sketch.structureStamp;
 }
 
 // Replaces `from` by `to` in the dependent's parent list and moves the
 // dependent's registrations with it; false when memory runs out.
-bool Repoint(GObj* dependent, GObj* from, GObj* to) {
+bool Repoint(Sketch& sketch, GObj* dependent, GObj* from, GObj* to) {
   uint32_t count = 0;
-  uint32_t* items = CurrentHeap().GetBlockData(dependent->parents, &count);
+  uint32_t* items = sketch.heap.GetBlockData(dependent->parents, &count);
   int32_t occurrences = 0;
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
     if (items[i] == static_cast<uint32_t>(from->self)) {
@@ -62,26 +60,26 @@ bool Repoint(GObj* dependent, GObj* from, GObj* to) {
     }
   }
   for (int32_t k = 0; k < occurrences; ++k) {
-    CurrentHeap().RemovePointer(from->dependents, static_cast<uint32_t>(dependent->self), true);
-    if (CurrentHeap().AppendPointer(&to->dependents, static_cast<uint32_t>(dependent->self)) != 1) {
+    sketch.heap.RemovePointer(from->dependents, static_cast<uint32_t>(dependent->self), true);
+    if (sketch.heap.AppendPointer(&to->dependents, static_cast<uint32_t>(dependent->self)) != 1) {
       return false;
     }
   }
-  BumpChange();
+  BumpChange(sketch);
   return true;
 }
 
-void TakeOutPoint(GObj* point) {
+void TakeOutPoint(Sketch& sketch, GObj* point) {
   if (!GObj::IsLinked(point)) return;
-  if (IsSelected(point)) DeselectObject(point);
-  InvalidateObject(point);
-  GObj::UnlinkFromSketch(point);
+  if (IsSelected(point)) DeselectObject(sketch, point);
+  InvalidateObject(sketch, point);
+  GObj::UnlinkFromSketch(sketch, point);
 }
 
-int32_t SplitPoint(GObj* point) {
+int32_t SplitPoint(Sketch& sketch, GObj* point) {
   MotionSvc().StopMotionsInvolving(point, 0);
   std::vector<GObj*> dependents;
-  const std::vector<int32_t> group = SplitGroups(point, &dependents);
+  const std::vector<int32_t> group = SplitGroups(sketch, point, &dependents);
   const int32_t groups = group.empty() ? 0 : *std::max_element(group.begin(), group.end()) + 1;
   if (groups < 2) {
     ShowEngineMessage(kMessageCannotSplit, 0);
@@ -113,7 +111,7 @@ int32_t SplitPoint(GObj* point) {
     if (k == 0) {
       spread = at;
     } else {
-      PlaceObject(made[static_cast<size_t>(k - 1)], at);
+      PlaceObject(sketch, made[static_cast<size_t>(k - 1)], at);
     }
   }
   int32_t pairs = 0;
@@ -123,7 +121,7 @@ int32_t SplitPoint(GObj* point) {
   descriptor.nameId = kUndoSplitPoint;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, payload, &write);
+  UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0, payload, &write);
   if (record == nullptr) {
     destroyMade();
     return kStatusOutOfMemory;
@@ -140,28 +138,27 @@ int32_t SplitPoint(GObj* point) {
     write += 8;
   }
   UndoRecord::Close(record, write);
-  Sketch* sketch = CurrentSketch();
-  PushUndoRecord(record, true);
-  return sketch->undoCurrent == record ? kStatusOk : kStatusOutOfMemory;
+  PushUndoRecord(sketch, record, true);
+  return sketch.undoCurrent == record ? kStatusOk : kStatusOutOfMemory;
 }
 
 // Objects that cannot outlive the split of obj from its definition: the
 // loci and transformed pictures that use it through another parent than
 // their first, with everything built on them, dependents first.
-std::vector<GObj*> ObjectsRemovedBySplit(GObj* obj) {
+std::vector<GObj*> ObjectsRemovedBySplit(Sketch& sketch, GObj* obj) {
   std::vector<GObj*> out;
-  for (GObj* dependent : UniqueDependents(obj)) {
+  for (GObj* dependent : UniqueDependents(sketch, obj)) {
     const int32_t row = dependent->row;
     if (row != kRowLocus && row != kRowValueLocus && row != kRowTransformLocus &&
         row != kRowTransformPicture) {
       continue;
     }
     bool throughOther = false;
-    const int32_t count = ParentCount(dependent);
+    const int32_t count = ParentCount(sketch, dependent);
     for (int32_t i = 1; i < count; ++i)
-      throughOther = throughOther || ParentAt(dependent, i) == obj;
+      throughOther = throughOther || ParentAt(sketch, dependent, i) == obj;
     if (!throughOther) continue;
-    GObj** chain = CollectDependentsArray(dependent);
+    GObj** chain = CollectDependentsArray(sketch, dependent);
     if (chain == nullptr) continue;
     for (GObj** at = chain; *at != nullptr; ++at) {
       if (std::find(out.begin(), out.end(), *at) == out.end()) out.push_back(*at);
@@ -169,32 +166,32 @@ std::vector<GObj*> ObjectsRemovedBySplit(GObj* obj) {
     FreeMemory(chain);
   }
   // In list order, then reversed: dependents before their parents.
-  RenumberObjectList();
+  RenumberObjectList(sketch);
   std::sort(out.begin(), out.end(),
             [](const GObj* a, const GObj* b) { return a->generation > b->generation; });
   return out;
 }
 
-int16_t ParentsSelector(const GObj* obj) {
+int16_t ParentsSelector(Sketch& sketch, const GObj* obj) {
   int32_t genus = 0;
-  const int32_t count = ParentCount(obj);
+  const int32_t count = ParentCount(sketch, obj);
   for (int32_t i = 0; i < count; ++i) {
-    if (const GObj* parent = ParentAt(obj, i)) genus = CommonGenus(genus, parent->genus);
+    if (const GObj* parent = ParentAt(sketch, obj, i)) genus = CommonGenus(genus, parent->genus);
   }
   if (count == 0 || genus <= 0) return kGenusSelectorNone;
   return static_cast<int16_t>(genus * 2 - 2 + (count > 1 ? 1 : 0));
 }
 
-int32_t SplitFromDefinition(GObj* obj) {
+int32_t SplitFromDefinition(Sketch& sketch, GObj* obj) {
   MotionSvc().StopMotionsInvolving(obj, 0);
-  const std::vector<GObj*> removed = ObjectsRemovedBySplit(obj);
+  const std::vector<GObj*> removed = ObjectsRemovedBySplit(sketch, obj);
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoSplit;
-  descriptor.genusSelector = ParentsSelector(obj);
+  descriptor.genusSelector = ParentsSelector(sketch, obj);
   const auto listed = static_cast<int32_t>(removed.size());
   const int32_t payload = 4 + 4 * listed + 4 + 20;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, payload, &write);
+  UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0, payload, &write);
   if (record == nullptr) return kStatusOutOfMemory;
   le::Put32(write, UndoHeaderWord(kUndoDeleted, static_cast<uint32_t>(4 * listed)));
   write += 4;
@@ -207,9 +204,8 @@ int32_t SplitFromDefinition(GObj* obj) {
   le::Put32(write + 4, static_cast<uint32_t>(obj->self));
   write += 24;
   UndoRecord::Close(record, write);
-  Sketch* sketch = CurrentSketch();
-  PushUndoRecord(record, true);
-  return sketch->undoCurrent == record ? kStatusOk : kStatusOutOfMemory;
+  PushUndoRecord(sketch, record, true);
+  return sketch.undoCurrent == record ? kStatusOk : kStatusOutOfMemory;
 }
 
 double ClampToScreen(double v) {
@@ -218,28 +214,29 @@ double ClampToScreen(double v) {
 
 }  // namespace
 
-int32_t ApplySplitPointRecord(const UndoSubRecord& sub, bool undo) {
+int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   if (sub.length < 20 || (sub.length - 20) % 8 != 0) return kStatusMalformed;
-  GObj* point = ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload)));
+  GObj* point = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   if (point == nullptr) return kStatusMalformed;
   std::vector<std::pair<GObj*, GObj*>> pairs;
   for (uint32_t offset = 20; offset + 8 <= sub.length; offset += 8) {
-    GObj* dependent = ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload + offset)));
-    GObj* fresh = ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload + offset + 4)));
+    GObj* dependent = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload + offset)));
+    GObj* fresh = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload + offset + 4)));
     if (dependent == nullptr || fresh == nullptr) return kStatusMalformed;
     pairs.emplace_back(dependent, fresh);
   }
   PointD current{};
   if (!ObjectPosition(point, &current)) return kStatusMalformed;
-  PlaceObject(point, PointD{le::GetDouble(sub.payload + 4), le::GetDouble(sub.payload + 12)});
+  PlaceObject(sketch, point,
+              PointD{le::GetDouble(sub.payload + 4), le::GetDouble(sub.payload + 12)});
   le::PutDouble(sub.payload + 4, current.x);
   le::PutDouble(sub.payload + 12, current.y);
-  BumpChange();
+  BumpChange(sketch);
   std::vector<GObj*> touched{point};
   if (!undo) {
     for (auto& [dependent, fresh] : pairs) {
-      if (!GObj::IsLinked(fresh)) GObj::LinkIntoSketch(fresh, point->self);
-      if (!Repoint(dependent, point, fresh)) return kStatusOutOfMemory;
+      if (!GObj::IsLinked(fresh)) GObj::LinkIntoSketch(sketch, fresh, point->self);
+      if (!Repoint(sketch, dependent, point, fresh)) return kStatusOutOfMemory;
       if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(fresh);
       LabelSvc().PropagateNameChange(fresh);
       if (std::find(touched.begin(), touched.end(), fresh) == touched.end())
@@ -247,35 +244,35 @@ int32_t ApplySplitPointRecord(const UndoSubRecord& sub, bool undo) {
     }
   } else {
     for (auto& [dependent, fresh] : pairs) {
-      if (!Repoint(dependent, fresh, point)) return kStatusOutOfMemory;
-      if (CurrentHeap().GetBlockInfo(fresh->dependents).count == 0) TakeOutPoint(fresh);
+      if (!Repoint(sketch, dependent, fresh, point)) return kStatusOutOfMemory;
+      if (sketch.heap.GetBlockInfo(fresh->dependents).count == 0) TakeOutPoint(sketch, fresh);
     }
-    RenumberObjectList();
-    EnsureDependentsOrder(point);
+    RenumberObjectList(sketch);
+    EnsureDependentsOrder(sketch, point);
     if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(point);
     LabelSvc().PropagateNameChange(point);
   }
-  RecomputeWithDependents(touched);
-  for (GObj* obj : touched) SelectIfShown(obj);
+  RecomputeWithDependents(sketch, touched);
+  for (GObj* obj : touched) SelectIfShown(sketch, obj);
   return kStatusOk;
 }
 
-void DiscardSplitPointRecord(const UndoSubRecord& sub, bool redoSide) {
+void DiscardSplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool redoSide) {
   if (!redoSide) return;
   for (uint32_t offset = 20; offset + 8 <= sub.length; offset += 8) {
-    GObj* fresh = ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload + offset + 4)));
+    GObj* fresh = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload + offset + 4)));
     if (fresh != nullptr && !GObj::IsLinked(fresh)) GObj::Destroy(fresh, false, true);
   }
 }
 
-int32_t ApplySplitDefinitionRecord(const UndoSubRecord& sub, bool undo) {
+int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   if (sub.length < 20) return kStatusMalformed;
-  GObj* obj = ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload)));
+  GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   if (obj == nullptr) return kStatusMalformed;
   const bool picture = obj->classIndex == kClassPicture;
   const PictureRedefineHooks& pictureHooks = GetPictureRedefineHooks();
-  InvalidateObject(obj);
-  GObj::RemoveFromLayerRing(obj);
+  InvalidateObject(sketch, obj);
+  GObj::RemoveFromLayerRing(sketch, obj);
   if (!undo) {
     PointD at{};
     ObjectPosition(obj, &at);
@@ -288,79 +285,83 @@ int32_t ApplySplitDefinitionRecord(const UndoSubRecord& sub, bool undo) {
     le::PutI32(sub.payload + 8, obj->genus);
     le::Put32(sub.payload + 12, obj->parents);
     le::Put32(sub.payload + 16, obj->params);
-    GObj::DetachFromParents(obj);
+    GObj::DetachFromParents(sketch, obj);
     obj->parents = 0;
     obj->params = 0;
     obj->row = kRowFree;
     if (picture) {
-      if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(obj, false);
-      PlaceObject(obj,
+      if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
+      PlaceObject(sketch, obj,
                   PointD{corner.x + kSplitDefinitionOffset, corner.y + kSplitDefinitionOffset});
     } else {
       obj->genus = kGenusPoint;
-      PlaceObject(obj, PointD{ClampToScreen(at.x + kSplitDefinitionOffset),
-                              ClampToScreen(at.y + kSplitDefinitionOffset)});
+      PlaceObject(sketch, obj,
+                  PointD{ClampToScreen(at.x + kSplitDefinitionOffset),
+                         ClampToScreen(at.y + kSplitDefinitionOffset)});
     }
     if (obj->label.level == 4) obj->label.level = 6;
     obj->defined = 1;
   } else {
     HeapHandle parents = le::Get32(sub.payload + 12);
     const HeapHandle params = le::Get32(sub.payload + 16);
-    if (parents != 0 && GObj::SetParents(obj, parents) == 0) {
+    if (parents != 0 && GObj::SetParents(sketch, obj, parents) == 0) {
       // SetParents gave the block up; the object stays free.
       le::Put32(sub.payload + 12, 0);
-      GObj::InsertIntoLayerRing(obj);
+      GObj::InsertIntoLayerRing(sketch, obj);
       return kStatusOutOfMemory;
     }
     obj->row = le::GetI32(sub.payload + 4);
     obj->genus = le::GetI32(sub.payload + 8);
-    CurrentHeap().Free(&obj->params);
+    sketch.heap.Free(&obj->params);
     obj->params = params;
     for (uint32_t offset = 12; offset < 20; offset += 4) le::Put32(sub.payload + offset, 0);
     if (obj->label.level == 6) obj->label.level = 4;
     if (picture && pictureHooks.setAnchored != nullptr) {
-      pictureHooks.setAnchored(obj, obj->row == kRowPictureAtPoint);
+      pictureHooks.setAnchored(sketch, obj, obj->row == kRowPictureAtPoint);
     }
-    EnsureAfterParents(obj);
-    EnsureDependentsOrder(obj);
+    EnsureAfterParents(sketch, obj);
+    EnsureDependentsOrder(sketch, obj);
   }
-  BumpChange();
-  GObj::InsertIntoLayerRing(obj);
+  BumpChange(sketch);
+  GObj::InsertIntoLayerRing(sketch, obj);
   if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(obj);
   LabelSvc().PropagateNameChange(obj);
-  RecomputeWithDependents({obj});
-  SelectIfShown(obj);
+  RecomputeWithDependents(sketch, {obj});
+  SelectIfShown(sketch, obj);
   return kStatusOk;
 }
 
-void DiscardSplitDefinitionRecord(const UndoSubRecord& sub, bool /*redoSide*/) {
+void DiscardSplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, bool /*redoSide*/) {
   if (sub.length < 20) return;
   // Only the done side holds a definition; the other holds zeros.
   for (uint32_t offset = 12; offset < 20; offset += 4) {
     HeapHandle handle = le::Get32(sub.payload + offset);
-    CurrentHeap().Free(&handle);
+    sketch.heap.Free(&handle);
     le::Put32(sub.payload + offset, 0);
   }
 }
 
-int32_t SplitCommand(int32_t variant) {
-  if (CurrentSketch() == nullptr) return kStatusMissingBlock;
+int32_t SplitCommand(Sketch& sketch, int32_t variant) {
+  // Creation, destruction, the point class's moves, the search for
+  // identical constructions and the label services still work on the
+  // current sketch.
+  ScopedCurrentSketch current(&sketch);
   SplitMergeOffer offer;
   GObj* obj = nullptr;
   GObj* unused = nullptr;
   // The split from definition was offered with or without Shift; the
   // command takes whichever fits.
-  if (!AnalyzeSplitMerge(variant == kSplitFromDefinition, &offer, &obj, &unused) ||
+  if (!AnalyzeSplitMerge(sketch, variant == kSplitFromDefinition, &offer, &obj, &unused) ||
       offer.action != kActionSplit || offer.variant != variant || obj == nullptr) {
     // A lone free point whose dependents cannot be told apart: say so.
-    const std::vector<GObj*> selected = RedefineSelection();
+    const std::vector<GObj*> selected = RedefineSelection(sketch);
     if (variant != kSplitPoint || selected.size() != 1 || selected[0]->classIndex != kClassPoint ||
         selected[0]->row != kRowFree) {
       return kStatusMissingBlock;
     }
     obj = selected[0];
   }
-  return variant == kSplitPoint ? SplitPoint(obj) : SplitFromDefinition(obj);
+  return variant == kSplitPoint ? SplitPoint(sketch, obj) : SplitFromDefinition(sketch, obj);
 }
 
 void InstallRedefinition() {

@@ -34,8 +34,8 @@ namespace {
 uint32_t ListedCount(const UndoSubRecord& sub) {
   return sub.length / 4;
 }
-GObj* ListedAt(const UndoSubRecord& sub, uint32_t i) {
-  return ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload + 4 * i)));
+GObj* ListedAt(const Sketch& sketch, const UndoSubRecord& sub, uint32_t i) {
+  return sketch.At(static_cast<ObjRef>(le::Get32(sub.payload + 4 * i)));
 }
 bool IsListed(const UndoSubRecord* sub, const GObj* obj) {
   if (sub == nullptr) return false;
@@ -52,74 +52,74 @@ bool ShownAndDefined(const GObj* obj) {
 // The mark slots hear which kind of step took the object out (1 undo of a
 // creation, 2 redo of a deletion): the object may come back, so its marks
 // wait for it instead of being dropped.
-void TakeOut(GObj* obj, int32_t unlinkKind) {
-  if (IsSelected(obj)) DeselectObject(obj);
-  InvalidateObject(obj);
-  GObj::DetachFromParents(obj);
+void TakeOut(Sketch& sketch, GObj* obj, int32_t unlinkKind) {
+  if (IsSelected(obj)) DeselectObject(sketch, obj);
+  InvalidateObject(sketch, obj);
+  GObj::DetachFromParents(sketch, obj);
   // Its place, for the step that brings it back.
-  if (Sketch* sketch = CurrentSketch(); sketch != nullptr && GObj::IsLinked(obj)) {
-    const GObj* before = ObjectAt(obj->prev);
+  if (GObj::IsLinked(obj)) {
+    const GObj* before = sketch.At(obj->prev);
     obj->takenAfter = before != nullptr ? before->self : kNoObject;
     obj->takenAfterSerial = before != nullptr ? before->serial : 0;
-    obj->takeOutOrder = ++sketch->takeOutCount;
+    obj->takeOutOrder = ++sketch.takeOutCount;
     obj->takenRingAfter = kUnlinked;
     const int32_t layer = GObj::GetLayer(obj);
     if (obj->ringNext != kUnlinked && layer >= 0 && layer < kLayerCount) {
-      const GObj* drawnBefore = ObjectAt(obj->ringPrev);
-      const bool head = sketch->layerRings[static_cast<size_t>(layer)] == obj->self;
+      const GObj* drawnBefore = sketch.At(obj->ringPrev);
+      const bool head = sketch.layerRings[static_cast<size_t>(layer)] == obj->self;
       obj->takenRingAfter = head || drawnBefore == nullptr ? kNoObject : drawnBefore->self;
       obj->takenRingAfterSerial = head || drawnBefore == nullptr ? 0 : drawnBefore->serial;
     }
   }
-  GObj::UnlinkFromSketch(obj);
+  GObj::UnlinkFromSketch(sketch, obj);
   if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(obj, unlinkKind);
 }
 
 // Dependents that later steps did not take out cannot outlive the object
 // they hang on; those the same list takes out are spared for the history.
-void UnlinkSparing(GObj* obj, const UndoSubRecord* listed) {
+void UnlinkSparing(Sketch& sketch, GObj* obj, const UndoSubRecord* listed) {
   const int32_t unlinkKind = listed != nullptr && listed->kind == kUndoDeleted ? 2 : 1;
   if (obj == nullptr || !GObj::IsLinked(obj)) return;
   // Lists name dependents before their parents, so usually none is left
   // and the walk down the sketch list is not needed.
-  if (CurrentHeap().GetBlockInfo(obj->dependents).count == 0) {
-    TakeOut(obj, unlinkKind);
+  if (sketch.heap.GetBlockInfo(obj->dependents).count == 0) {
+    TakeOut(sketch, obj, unlinkKind);
     return;
   }
   GObj* head = obj;
-  CollectDependents(&head, true);
-  ReverseUpdateChain(&head);  // the last dependent first, the object last
+  CollectDependents(sketch, &head, true);
+  ReverseUpdateChain(sketch, &head);  // the last dependent first, the object last
   for (GObj* at = head; at != nullptr && at != obj;) {
-    GObj* next = ObjectAt(at->nextInChain);
+    GObj* next = sketch.At(at->nextInChain);
     at->nextInChain = kNoObject;
     if (IsListed(listed, at)) {
-      TakeOut(at, unlinkKind);
+      TakeOut(sketch, at, unlinkKind);
     } else {
-      if (IsSelected(at)) DeselectObject(at);
-      InvalidateObject(at);
+      if (IsSelected(at)) DeselectObject(sketch, at);
+      InvalidateObject(sketch, at);
       GObj::Destroy(at, true, true);
     }
     at = next;
   }
   obj->nextInChain = kNoObject;
-  TakeOut(obj, unlinkKind);
+  TakeOut(sketch, obj, unlinkKind);
 }
 
-int32_t ApplyLifeList(const UndoSubRecord& sub, bool undo) {
+int32_t ApplyLifeList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   const bool remove = (sub.kind == kUndoCreated) == undo;
   const uint32_t count = ListedCount(sub);
   if (remove) {
-    for (uint32_t i = 0; i < count; ++i) UnlinkSparing(ListedAt(sub, i), &sub);
+    for (uint32_t i = 0; i < count; ++i) UnlinkSparing(sketch, ListedAt(sketch, sub, i), &sub);
     if (sub.kind == kUndoCreated) {
       for (uint32_t i = 0; i < count; ++i) {
-        GObj* obj = ListedAt(sub, i);
+        GObj* obj = ListedAt(sketch, sub, i);
         if (obj == nullptr) continue;
-        const int32_t parents = ParentCount(obj);
+        const int32_t parents = ParentCount(sketch, obj);
         for (int32_t p = 0; p < parents; ++p) {
-          GObj* parent = ParentAt(obj, p);
+          GObj* parent = ParentAt(sketch, obj, p);
           if (parent != nullptr && ShownAndDefined(parent) &&
               parent->classIndex != kClassCoordSystem) {
-            SelectObject(parent);
+            SelectObject(sketch, parent);
           }
         }
       }
@@ -128,40 +128,40 @@ int32_t ApplyLifeList(const UndoSubRecord& sub, bool undo) {
   }
   std::vector<GObj*> back;
   for (uint32_t i = count; i-- > 0;) {
-    GObj* obj = ListedAt(sub, i);
+    GObj* obj = ListedAt(sketch, sub, i);
     if (obj != nullptr && !GObj::IsLinked(obj)) back.push_back(obj);
   }
-  const int32_t result = RestoreToOwnPlaces(&back);
+  const int32_t result = RestoreToOwnPlaces(sketch, &back);
   for (GObj* obj : back) {
-    if (ShownAndDefined(obj) && obj->classIndex != kClassCoordSystem) SelectObject(obj);
+    if (ShownAndDefined(obj) && obj->classIndex != kClassCoordSystem) SelectObject(sketch, obj);
   }
   return result;
 }
 
-int32_t ApplyHideList(const UndoSubRecord& sub, bool undo) {
+int32_t ApplyHideList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   const bool hide = (sub.kind == kUndoShown) == undo;
   for (uint32_t i = 0; i < ListedCount(sub); ++i) {
-    GObj* obj = ListedAt(sub, i);
+    GObj* obj = ListedAt(sketch, sub, i);
     if (obj == nullptr) continue;
     if (hide) {
-      if (IsSelected(obj)) DeselectObject(obj);
-      GObj::SetHiddenState(obj, kHiddenByUser, false);
+      if (IsSelected(obj)) DeselectObject(sketch, obj);
+      GObj::SetHiddenState(sketch, obj, kHiddenByUser, false);
     } else {
-      GObj::SetHiddenState(obj, kShown, false);
-      if (ShownAndDefined(obj)) SelectObject(obj);
+      GObj::SetHiddenState(sketch, obj, kShown, false);
+      if (ShownAndDefined(obj)) SelectObject(sketch, obj);
     }
   }
   return kStatusOk;
 }
 
-int32_t ApplySelectionList(const UndoSubRecord& sub, bool undo) {
+int32_t ApplySelectionList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   if (sub.kind == kUndoSelection) {
     if (!undo) return kStatusOk;
-    ClearSelection();
+    ClearSelection(sketch);
   }
   for (uint32_t i = 0; i < ListedCount(sub); ++i) {
-    GObj* obj = ListedAt(sub, i);
-    if (obj != nullptr && ShownAndDefined(obj)) SelectObject(obj);
+    GObj* obj = ListedAt(sketch, sub, i);
+    if (obj != nullptr && ShownAndDefined(obj)) SelectObject(sketch, obj);
   }
   return kStatusOk;
 }
@@ -193,7 +193,7 @@ bool ParamValuesWellFormed(const UndoSubRecord& sub) {
   return true;
 }
 
-bool GatherSwapData(const UndoSubRecord& sub, SwapData* data) {
+bool GatherSwapData(const Sketch& sketch, const UndoSubRecord& sub, SwapData* data) {
   uint8_t* at = sub.rest;
   if (!NextUndoSubRecord(&at, sub.end, &data->states) || data->states.kind != kUndoClassStates) {
     return false;
@@ -213,17 +213,17 @@ bool GatherSwapData(const UndoSubRecord& sub, SwapData* data) {
   }
   data->extrasEnd = at;
   for (uint32_t i = 0; i < ListedCount(sub); ++i) {
-    if (ListedAt(sub, i) == nullptr) return false;
+    if (ListedAt(sketch, sub, i) == nullptr) return false;
   }
   return true;
 }
 
-void SwapParamWords(const UndoSubRecord& sub) {
-  GObj* obj = ObjectAt(static_cast<ObjRef>(le::Get32(sub.payload)));
+void SwapParamWords(Sketch& sketch, const UndoSubRecord& sub) {
+  GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   if (obj == nullptr) return;
   MotionSvc().StopMotionsInvolving(obj, 0);
   uint32_t count = 0;
-  uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
+  uint32_t* words = sketch.heap.GetBlockData(obj->params, &count);
   if (words == nullptr) return;
   const uint32_t saved = (sub.length - 4) / 4;
   const uint32_t n = saved < count ? saved : count;
@@ -235,51 +235,51 @@ void SwapParamWords(const UndoSubRecord& sub) {
   }
 }
 
-void SwapParamValues(const UndoSubRecord& sub) {
+void SwapParamValues(Sketch& sketch, const UndoSubRecord& sub) {
   const UndoHooks& hooks = GetUndoHooks();
   for (uint32_t offset = 0; offset + kParamValueEntry <= sub.length; offset += kParamValueEntry) {
     const ObjRef ref = static_cast<ObjRef>(le::Get32(sub.payload + offset));
     if (ref == kNoObject) break;
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = sketch.At(ref);
     double live = 0.0;
     if (obj == nullptr || hooks.getParameterValue == nullptr ||
-        hooks.setParameterValue == nullptr || !hooks.getParameterValue(obj, &live)) {
+        hooks.setParameterValue == nullptr || !hooks.getParameterValue(sketch, obj, &live)) {
       continue;
     }
     uint8_t* slot = sub.payload + offset + 4;
     double saved = 0.0;
     std::memcpy(&saved, slot, 8);
-    hooks.setParameterValue(obj, saved);
+    hooks.setParameterValue(sketch, obj, saved);
     std::memcpy(slot, &live, 8);
-    GObj::RecomputeAndInvalidate(obj);
+    GObj::RecomputeAndInvalidate(sketch, obj);
   }
 }
 
-void RecomputeSwapped(GObj* head) {
+void RecomputeSwapped(Sketch& sketch, GObj* head) {
   if (head == nullptr) return;
   MarkedObject* marked = nullptr;
   if (CollectMarkedObjects(head, &marked) && marked != nullptr) {
-    RecomputeMarkedObjects(marked);
+    RecomputeMarkedObjects(sketch, marked);
     FreeMemory(marked);
     return;
   }
   // Without memory for the list: the chain and its dependents in list
   // order, which needs none.
-  CollectDependents(&head, false);
-  RecomputeObjectList(head);
+  CollectDependents(sketch, &head, false);
+  RecomputeObjectList(sketch, head);
 }
 
-int32_t ApplyStateSwap(const UndoSubRecord& sub) {
+int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
   SwapData data;
-  if (!GatherSwapData(sub, &data)) return kStatusMalformed;
+  if (!GatherSwapData(sketch, sub, &data)) return kStatusMalformed;
   UndoSubRecord extra;
   for (uint8_t* at = data.extrasBegin; at < data.extrasEnd;) {
     if (!NextUndoSubRecord(&at, sub.end, &extra)) break;
-    if (extra.kind == kUndoParamWords) SwapParamWords(extra);
+    if (extra.kind == kUndoParamWords) SwapParamWords(sketch, extra);
   }
   for (uint8_t* at = data.extrasBegin; at < data.extrasEnd;) {
     if (!NextUndoSubRecord(&at, sub.end, &extra)) break;
-    if (extra.kind == kUndoParamValues) SwapParamValues(extra);
+    if (extra.kind == kUndoParamValues) SwapParamValues(sketch, extra);
   }
 
   const UndoHooks& hooks = GetUndoHooks();
@@ -289,9 +289,9 @@ int32_t ApplyStateSwap(const UndoSubRecord& sub) {
   GObj* head = nullptr;
   GObj* tail = nullptr;
   for (uint32_t i = 0; i < ListedCount(sub); ++i) {
-    GObj* obj = ListedAt(sub, i);
+    GObj* obj = ListedAt(sketch, sub, i);
     MotionSvc().StopMotionsInvolving(obj, 0);
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->TransferState != nullptr) {
       TransferContext context;
@@ -313,7 +313,7 @@ int32_t ApplyStateSwap(const UndoSubRecord& sub) {
     const ConstraintDesc* row = GetConstraint(obj->row);
     if (row != nullptr && (row->rowFlags & kRowFreeParameter) != 0 &&
         hooks.placeAtOwnPosition != nullptr) {
-      hooks.placeAtOwnPosition(obj);
+      hooks.placeAtOwnPosition(sketch, obj);
     }
     ++obj->recomputeCount;
     if (cls != nullptr && cls->textCategory >= 1 && cls->textCategory <= 5 &&
@@ -328,28 +328,28 @@ int32_t ApplyStateSwap(const UndoSubRecord& sub) {
     }
     tail = obj;
   }
-  RecomputeSwapped(head);
+  RecomputeSwapped(sketch, head);
   return result;
 }
 
-int32_t ApplySubRecord(const UndoSubRecord& sub, bool undo) {
+int32_t ApplySubRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   switch (sub.kind) {
     case kUndoCreated:
     case kUndoDeleted:
-      return ApplyLifeList(sub, undo);
+      return ApplyLifeList(sketch, sub, undo);
     case kUndoHidden:
     case kUndoShown:
-      return ApplyHideList(sub, undo);
+      return ApplyHideList(sketch, sub, undo);
     case kUndoStateSwap:
     case kUndoMotionSwap:
-      return ApplyStateSwap(sub);
+      return ApplyStateSwap(sketch, sub);
     case kUndoReselect:
     case kUndoSelection:
-      return ApplySelectionList(sub, undo);
+      return ApplySelectionList(sketch, sub, undo);
     case kUndoCallback:
       return ApplyCallback(sub, undo);
     case kUndoLooks:
-      return ApplyLookSwap(sub);
+      return ApplyLookSwap(sketch, sub);
     case kUndoClassStates:
     case kUndoParamWords:
     case kUndoParamValues:
@@ -360,20 +360,20 @@ int32_t ApplySubRecord(const UndoSubRecord& sub, bool undo) {
       break;
   }
   const UndoKindHandler* handler = FindUndoKindHandler(sub.kind);
-  if (handler != nullptr && handler->apply != nullptr) return handler->apply(sub, undo);
+  if (handler != nullptr && handler->apply != nullptr) return handler->apply(sketch, sub, undo);
   return kStatusOk;
 }
 
 // The object that the history's last take-out found before this one, when
 // it is linked again; otherwise false (never taken out, or that object is
 // gone).
-bool OwnPlace(const GObj* obj, ObjRef* after) {
+bool OwnPlace(const Sketch& sketch, const GObj* obj, ObjRef* after) {
   if (obj->takenAfter == kUnlinked) return false;
   if (obj->takenAfter == kNoObject) {
     *after = kNoObject;
     return true;
   }
-  const GObj* before = ObjectAt(obj->takenAfter);
+  const GObj* before = sketch.At(obj->takenAfter);
   if (before == nullptr || before->serial != obj->takenAfterSerial || !GObj::IsLinked(before)) {
     return false;
   }
@@ -383,8 +383,7 @@ bool OwnPlace(const GObj* obj, ObjRef* after) {
 
 // Puts an object that came back to its own list place back where it was
 // drawn in its layer, which the ring's own placement rules need not give.
-void ReturnToRingPlace(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
+void ReturnToRingPlace(Sketch& sketch, GObj* obj) {
   const int32_t layer = GObj::GetLayer(obj);
   if (obj->takenRingAfter == kUnlinked || obj->ringNext == kUnlinked || layer < 0 ||
       layer >= kLayerCount) {
@@ -392,23 +391,23 @@ void ReturnToRingPlace(GObj* obj) {
   }
   GObj* after = nullptr;
   if (obj->takenRingAfter != kNoObject) {
-    after = ObjectAt(obj->takenRingAfter);
+    after = sketch.At(obj->takenRingAfter);
     if (after == nullptr || after == obj || after->serial != obj->takenRingAfterSerial ||
         after->ringNext == kUnlinked || GObj::GetLayer(after) != layer) {
       return;
     }
   }
-  GObj::RemoveFromLayerRing(obj);
-  ObjRef& head = sketch->layerRings[static_cast<size_t>(layer)];
-  GObj* first = ObjectAt(head);
+  GObj::RemoveFromLayerRing(sketch, obj);
+  ObjRef& head = sketch.layerRings[static_cast<size_t>(layer)];
+  GObj* first = sketch.At(head);
   if (first == nullptr) {
     obj->ringPrev = obj->ringNext = obj->self;
     head = obj->self;
     return;
   }
   const bool asHead = after == nullptr;
-  if (asHead) after = ObjectAt(first->ringPrev);
-  GObj* next = ObjectAt(after->ringNext);
+  if (asHead) after = sketch.At(first->ringPrev);
+  GObj* next = sketch.At(after->ringNext);
   obj->ringPrev = after->self;
   obj->ringNext = next->self;
   after->ringNext = obj->self;
@@ -418,9 +417,7 @@ void ReturnToRingPlace(GObj* obj) {
 
 }  // namespace
 
-int32_t RestoreToOwnPlaces(std::vector<GObj*>* objects) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kStatusMissingBlock;
+int32_t RestoreToOwnPlaces(Sketch& sketch, std::vector<GObj*>* objects) {
   // The last taken out first: the object each one followed is then back
   // already, and the list is again as it was before each take-out.
   std::stable_sort(objects->begin(), objects->end(),
@@ -429,11 +426,11 @@ int32_t RestoreToOwnPlaces(std::vector<GObj*>* objects) {
   for (GObj* obj : *objects) {
     if (GObj::IsLinked(obj)) continue;
     ObjRef after = kUnlinked;
-    const bool own = OwnPlace(obj, &after);
-    const int32_t result = GObj::RestoreAfterRelink(obj, own ? after : sketch->lastObject);
+    const bool own = OwnPlace(sketch, obj, &after);
+    const int32_t result = RestoreAfterRelink(sketch, obj, own ? after : sketch.lastObject);
     if (result != kStatusOk) return result;
     if (own) {
-      ReturnToRingPlace(obj);
+      ReturnToRingPlace(sketch, obj);
     } else {
       displaced.push_back(obj);
     }
@@ -442,57 +439,76 @@ int32_t RestoreToOwnPlaces(std::vector<GObj*>* objects) {
   // An object at the end may stand before a dependent that went back to
   // its own place: parents must come first.
   if (!displaced.empty()) {
-    for (GObj* obj : *objects) GObj::RelinkAfterParents(obj);
+    for (GObj* obj : *objects) GObj::RelinkAfterParents(sketch, obj);
   }
   return kStatusOk;
 }
 
+int32_t RestoreToOwnPlaces(std::vector<GObj*>* objects) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kStatusMissingBlock;
+  return RestoreToOwnPlaces(*sketch, objects);
+}
+
+void UnlinkForUndo(Sketch& sketch, GObj* obj) {
+  UnlinkSparing(sketch, obj, nullptr);
+}
+
 void UnlinkForUndo(GObj* obj) {
-  UnlinkSparing(obj, nullptr);
+  if (Sketch* sketch = CurrentSketch()) UnlinkForUndo(*sketch, obj);
 }
 
 int32_t GObj::RestoreAfterRelink(GObj* obj, ObjRef after) {
+  Sketch* sketch = CurrentSketch();
   if (obj == nullptr || IsLinked(obj)) return kStatusOk;
-  if (CurrentSketch() == nullptr) return kStatusMissingBlock;
+  if (sketch == nullptr) return kStatusMissingBlock;
+  return vel::RestoreAfterRelink(*sketch, obj, after);
+}
+
+int32_t RestoreAfterRelink(Sketch& sketch, GObj* obj, ObjRef after) {
+  if (obj == nullptr || GObj::IsLinked(obj)) return kStatusOk;
   // Parents first, on a copy of the list: a failed registration frees the
   // block it was given, and the object must keep its own to come back later.
   HeapHandle original = obj->parents;
   if (original != 0) {
     HeapHandle copy = 0;
-    if (!CurrentHeap().CopyBlock(original, &copy)) return kStatusOutOfMemory;
-    if (!SetParents(obj, copy)) {
+    if (!sketch.heap.CopyBlock(original, &copy)) return kStatusOutOfMemory;
+    if (!GObj::SetParents(sketch, obj, copy)) {
       obj->parents = original;
       return kStatusOutOfMemory;
     }
-    CurrentHeap().Free(&original);
+    sketch.heap.Free(&original);
   }
   obj->ringPrev = obj->ringNext = kUnlinked;
   obj->generation = 0;
-  LinkIntoSketch(obj, after);
+  GObj::LinkIntoSketch(sketch, obj, after);
   const UndoHooks& hooks = GetUndoHooks();
-  if (hooks.freeLabelNode != nullptr) hooks.freeLabelNode(obj);
+  if (hooks.freeLabelNode != nullptr) hooks.freeLabelNode(sketch, obj);
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0) &&
       hooks.valueTextAccepts != nullptr && hooks.refreshValueText != nullptr &&
-      (hooks.valueTextAccepts(obj, 1) || hooks.valueTextAccepts(obj, 2))) {
-    hooks.refreshValueText(obj);
+      (hooks.valueTextAccepts(sketch, obj, 1) || hooks.valueTextAccepts(sketch, obj, 2))) {
+    hooks.refreshValueText(sketch, obj);
   }
   const int32_t level = obj->label.level;
   if ((level == 2 || level == 4) && hooks.generateLabel != nullptr) {
     obj->label.level = 0;
-    hooks.generateLabel(obj, level);
+    hooks.generateLabel(sketch, obj, level);
   }
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   return kStatusOk;
 }
 
-int32_t ApplyUndoRecord(UndoRecord* record, bool undo) {
+int32_t ApplyUndoRecord(Sketch& sketch, UndoRecord* record, bool undo) {
   if (record == nullptr) return kStatusMissingBlock;
+  // Object destruction, class state transfer, motions, the mark slots and
+  // the owners' routines still find their objects in the current sketch.
+  ScopedCurrentSketch current(&sketch);
   uint8_t* at = FirstUndoSubRecord(record);
   uint8_t* end = record->bytes + record->capacity;
   UndoSubRecord sub;
   while (NextUndoSubRecord(&at, end, &sub)) {
-    const int32_t result = ApplySubRecord(sub, undo);
+    const int32_t result = ApplySubRecord(sketch, sub, undo);
     if (result != kStatusOk) return result;
   }
   // The walk ends at the end mark or the end of the bytes; anything else is
@@ -506,20 +522,24 @@ int32_t ApplyUndoRecord(UndoRecord* record, bool undo) {
 int32_t StepUndoRedo(bool undo) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return kStatusMissingBlock;
-  UndoRecord* record = undo ? sketch->undoCurrent : sketch->undoRedo;
+  return StepUndoRedo(*sketch, undo);
+}
+
+int32_t StepUndoRedo(Sketch& sketch, bool undo) {
+  UndoRecord* record = undo ? sketch.undoCurrent : sketch.undoRedo;
   if (record == nullptr) return kStatusMissingBlock;
-  ClearSelection();
-  const int32_t result = ApplyUndoRecord(record, undo);
+  ClearSelection(sketch);
+  const int32_t result = ApplyUndoRecord(sketch, record, undo);
   if (result != kStatusOk) return result;
-  UndoRecord* before = sketch->undoCurrent;
+  UndoRecord* before = sketch.undoCurrent;
   if (undo) {
-    sketch->undoRedo = record;
-    sketch->undoCurrent = record->prev;
+    sketch.undoRedo = record;
+    sketch.undoCurrent = record->prev;
   } else {
-    sketch->undoCurrent = record;
-    sketch->undoRedo = record->next;
+    sketch.undoCurrent = record;
+    sketch.undoRedo = record->next;
   }
-  NoteUndoPositionChanged(sketch, before);
+  NoteUndoPositionChanged(&sketch, before);
   return kStatusOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/engine_context.h"
 #include "engine/reserve_alloc.h"
 
 namespace vel {
@@ -41,13 +42,31 @@ int32_t RunDataStep(void* userData, int32_t message, void* out) {
 }  // namespace
 
 int32_t RecordCallbackUndo(UndoCallback function, bool perform, void* userData) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) {
+    if (function != nullptr) {
+      function(userData, perform ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo, nullptr);
+    }
+    return 0;
+  }
+  return RecordCallbackUndo(*sketch, function, perform, userData);
+}
+
+int32_t RecordDataUndo(int32_t nameItem, UndoDataFunction function, const void* data,
+                       int32_t size) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return 0;
+  return RecordDataUndo(*sketch, nameItem, function, data, size);
+}
+
+int32_t RecordCallbackUndo(Sketch& sketch, UndoCallback function, bool perform, void* userData) {
   if (function == nullptr) return 0;
   UndoDescriptor descriptor;
   descriptor.nameId = 0;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record =
-      UndoRecord::Create(descriptor, 0, 4 + static_cast<int32_t>(kUndoCallbackPayload), &write);
+  UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0,
+                                          4 + static_cast<int32_t>(kUndoCallbackPayload), &write);
   if (record == nullptr) {
     function(userData, perform ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo, nullptr);
     return 0;
@@ -57,12 +76,12 @@ int32_t RecordCallbackUndo(UndoCallback function, bool perform, void* userData) 
   std::memcpy(write + 4, &function, sizeof(UndoCallback));
   std::memcpy(write + 4 + sizeof(UndoCallback), &userData, sizeof(void*));
   UndoRecord::Close(record, write + 4 + kUndoCallbackPayload);
-  PushUndoRecord(record, perform);
+  PushUndoRecord(sketch, record, perform);
   return 1;
 }
 
-int32_t RecordDataUndo(int32_t nameItem, UndoDataFunction function, const void* data,
-                       int32_t size) {
+int32_t RecordDataUndo(Sketch& sketch, int32_t nameItem, UndoDataFunction function,
+                       const void* data, int32_t size) {
   if (function == nullptr || size < 0 || (size > 0 && data == nullptr) || size > (1 << 24)) {
     return 0;
   }
@@ -74,7 +93,7 @@ int32_t RecordDataUndo(int32_t nameItem, UndoDataFunction function, const void* 
   step->size = size;
   if (size > 0) std::memcpy(step->Bytes(), data, static_cast<size_t>(size));
   // A failed push has already freed the copy through the discard message.
-  return RecordCallbackUndo(&RunDataStep, false, step);
+  return RecordCallbackUndo(sketch, &RunDataStep, false, step);
 }
 
 }  // namespace vel

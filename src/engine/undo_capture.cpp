@@ -146,17 +146,17 @@ struct Capture {
 
 Capture g_capture;
 
-void InvalidateLook(const GObj* obj) {
-  InvalidateObject(obj);
+void InvalidateLook(Sketch& sketch, const GObj* obj) {
+  InvalidateObject(sketch, obj);
   ShortRect rect;
-  if (LabelSvc().GetLabelRect(obj, &rect)) AddDirtyRect(rect);
+  if (LabelSvc().GetLabelRect(obj, &rect)) AddDirtyRect(sketch, rect);
 }
 
 // The looks that changed since the capture opened, each as it was then.
-std::vector<SavedLook> ChangedLooks() {
+std::vector<SavedLook> ChangedLooks(const Sketch& sketch) {
   std::vector<SavedLook> out;
   for (const Kept& k : g_capture.kept) {
-    GObj* obj = ObjectAt(k.ref);
+    GObj* obj = sketch.At(k.ref);
     // Gone, or taken out by the step itself: nothing of it to exchange.
     if (obj != k.obj || obj->serial != k.serial || !GObj::IsLinked(obj)) continue;
     const std::u16string_view before(g_capture.texts.data() + k.textAt, k.textLength);
@@ -223,10 +223,9 @@ UndoStepCapture::UndoStepCapture(Sketch* sketch) {
   if (g_capture.depth++ > 0) return;
   g_capture.Clear();
   if (sketch == nullptr) return;
-  ScopedCurrentSketch current(sketch);
   g_capture.sketch = sketch;
   g_capture.pushCount = sketch->undoPushCount;
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
     Kept k;
     k.obj = obj;
     k.ref = obj->self;
@@ -247,8 +246,7 @@ UndoStepCapture::~UndoStepCapture() {
   // Only a step the action pushed, and that is still done, takes the looks.
   if (sketch != nullptr && sketch->undoPushCount != g_capture.pushCount &&
       sketch->undoCurrent != nullptr && sketch->undoCurrent == sketch->undoLastPushed) {
-    ScopedCurrentSketch current(sketch);
-    std::vector<SavedLook> looks = ChangedLooks();
+    std::vector<SavedLook> looks = ChangedLooks(*sketch);
     if (!looks.empty() && !AppendLooks(sketch->undoCurrent, &looks)) {
       for (SavedLook& saved : looks) FreeText(&saved);
     }
@@ -256,32 +254,36 @@ UndoStepCapture::~UndoStepCapture() {
   g_capture.Clear();
 }
 
-bool PushLooksStep(const char16_t* name) {
-  Sketch* sketch = CurrentSketch();
-  if (g_capture.depth == 0 || sketch == nullptr || sketch != g_capture.sketch) return false;
+bool PushLooksStep(Sketch& sketch, const char16_t* name) {
+  if (g_capture.depth == 0 || &sketch != g_capture.sketch) return false;
   UndoDescriptor descriptor;
   descriptor.genusSelector = kGenusSelectorNone;
   descriptor.nameText = name;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, 0, &write);
+  UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0, 0, &write);
   if (record == nullptr) return false;
   UndoRecord::Close(record, write);
-  PushUndoRecord(record, false);
+  PushUndoRecord(sketch, record, false);
   return true;
+}
+
+bool PushLooksStep(const char16_t* name) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && PushLooksStep(*sketch, name);
 }
 
 void ForgetUndoCaptureOf(const Sketch* sketch) {
   if (sketch != nullptr && g_capture.sketch == sketch) g_capture.Clear();
 }
 
-int32_t ApplyLookSwap(const UndoSubRecord& sub) {
+int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub) {
   const UndoHooks& hooks = GetUndoHooks();
   for (uint32_t offset = 0; offset + sizeof(SavedLook) <= sub.length; offset += sizeof(SavedLook)) {
     SavedLook saved;
     std::memcpy(&saved, sub.payload + offset, sizeof saved);
-    GObj* obj = ObjectAt(saved.ref);
+    GObj* obj = sketch.At(saved.ref);
     if (obj == nullptr || obj->serial != saved.serial) continue;
-    InvalidateLook(obj);
+    InvalidateLook(sketch, obj);
     const LookFields live = ReadLook(obj);
     WriteLook(obj, saved.fields);
     saved.fields = live;
@@ -292,9 +294,9 @@ int32_t ApplyLookSwap(const UndoSubRecord& sub) {
     saved.text = liveText;
     saved.textLength = liveLength;
     // The formatted label was made from the text that left.
-    if (hooks.freeLabelNode != nullptr) hooks.freeLabelNode(obj);
+    if (hooks.freeLabelNode != nullptr) hooks.freeLabelNode(sketch, obj);
     obj->labelWidth = -1;
-    InvalidateLook(obj);
+    InvalidateLook(sketch, obj);
     std::memcpy(sub.payload + offset, &saved, sizeof saved);
   }
   return kStatusOk;

@@ -27,15 +27,18 @@ class UndoStepCapture {
 };
 
 // A step of looks alone (labels shown or renamed, styles), named by the
-// text: pushes an empty step onto the current sketch for the open capture
-// to fill when it closes. False when no capture is open or memory runs out.
+// text: pushes an empty step onto the sketch for the capture open on it to
+// fill when it closes. False when no capture is open on that sketch or
+// memory runs out.
+bool PushLooksStep(Sketch& sketch, const char16_t* name);
+// For callers that do not pass their sketch yet: the current one.
 bool PushLooksStep(const char16_t* name);
 
 // The sketch is going away: an open capture lets go of it.
 void ForgetUndoCaptureOf(const Sketch* sketch);
 
 // Applying and discarding kind-33 sub-records (undo_apply, undo_record).
-int32_t ApplyLookSwap(const UndoSubRecord& sub);
+int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub);
 void DiscardLooks(const UndoSubRecord& sub);
 
 }  // namespace vel

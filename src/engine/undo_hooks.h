@@ -2,30 +2,32 @@
 // What applying history steps needs of the point, parameter, label and text
 // classes, which live in libraries above the engine. Each library installs
 // its routines at start-up; an empty slot is skipped, so the engine's own
-// state still swaps and relinks without them.
+// state still swaps and relinks without them. Routines about an object get
+// the sketch that holds it.
 #include <cstdint>
 
 namespace vel {
 
 struct GObj;
 struct InPlaceEditor;
+struct Sketch;
 
 struct UndoHooks {
   // Point::MoveTo at the point's own coordinates (a point on a path is
   // brought back onto it).
-  void (*placeAtOwnPosition)(GObj* point) = nullptr;
+  void (*placeAtOwnPosition)(Sketch& sketch, GObj* point) = nullptr;
   // The value of a parameter; false when the object has none.
-  bool (*getParameterValue)(const GObj* parameter, double* value) = nullptr;
+  bool (*getParameterValue)(Sketch& sketch, const GObj* parameter, double* value) = nullptr;
   // Parameter::SetValue without undo.
-  void (*setParameterValue)(GObj* parameter, double value) = nullptr;
+  void (*setParameterValue)(Sketch& sketch, GObj* parameter, double value) = nullptr;
   // Frees the formatted label node of an object coming back.
-  void (*freeLabelNode)(GObj* obj) = nullptr;
+  void (*freeLabelNode)(Sketch& sketch, GObj* obj) = nullptr;
   // Generates the automatic label up to a level (GObj::GetLabelText).
-  void (*generateLabel)(GObj* obj, int32_t level) = nullptr;
+  void (*generateLabel)(Sketch& sketch, GObj* obj, int32_t level) = nullptr;
   // The class's value-text operations: whether they accept a request kind,
   // and the refresh they then run.
-  bool (*valueTextAccepts)(GObj* obj, int32_t requestKind) = nullptr;
-  void (*refreshValueText)(GObj* obj) = nullptr;
+  bool (*valueTextAccepts)(Sketch& sketch, GObj* obj, int32_t requestKind) = nullptr;
+  void (*refreshValueText)(Sketch& sketch, GObj* obj) = nullptr;
   // TextEditor::SwapUndo of an open in-place editor.
   void (*swapEditorUndo)(InPlaceEditor* editor, bool redo) = nullptr;
   // The string-template formatter, given the Undo and Redo item fields as

@@ -84,10 +84,14 @@ constexpr std::array<const char16_t*, kUndoStepNameCount> kUndoStepNames{{
 
 int32_t GetUndoMenuText(char16_t* out, int32_t capacity, int32_t which,
                         const char16_t* templateText) {
+  return GetUndoMenuText(CurrentSketch(), out, capacity, which, templateText);
+}
+
+int32_t GetUndoMenuText(const Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
+                        const char16_t* templateText) {
   char16_t name[kFieldCapacity] = {};
   char16_t second[kFieldCapacity] = {};
   char16_t genus[kFieldCapacity] = {};
-  Sketch* sketch = CurrentSketch();
   UndoRecord* record = nullptr;
   if (sketch != nullptr) record = which == kUndoMenuItem ? sketch->undoCurrent : sketch->undoRedo;
   if (record != nullptr && record->capacity >= 16) {

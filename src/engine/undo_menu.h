@@ -8,6 +8,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 inline constexpr int32_t kUndoMenuItem = 69;  // any other value: the Redo item
 inline constexpr int32_t kUndoMenuTextLimit = 255;
 
@@ -17,8 +19,12 @@ inline constexpr int32_t kUndoStepNameCount = 34;
 extern const std::array<const char16_t*, kUndoStepNameCount> kUndoStepNames;
 
 // Fills the template ("^A" name, "^B" second name, "^C" genus) for the step
-// the item would undo or redo; the fields are empty when there is none.
-// The result is cut to 255 characters; returns its length.
+// the item would undo or redo in the sketch; the fields are empty when
+// there is none (or no sketch). The result is cut to 255 characters;
+// returns its length.
+int32_t GetUndoMenuText(const Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
+                        const char16_t* templateText);
+// For callers that do not pass their sketch yet: the current one.
 int32_t GetUndoMenuText(char16_t* out, int32_t capacity, int32_t which,
                         const char16_t* templateText);
 

@@ -16,7 +16,10 @@
 namespace vel {
 namespace {
 
-UndoStepper g_stepper = &StepUndoRedo;
+int32_t StepUndoRedoOf(Sketch& sketch, bool undo) {
+  return StepUndoRedo(sketch, undo);
+}
+UndoStepper g_stepper = &StepUndoRedoOf;
 std::array<UndoKindHandler, 256> g_kindHandlers{};
 
 int16_t SelectorFor(int32_t genus, int32_t count) {
@@ -25,9 +28,9 @@ int16_t SelectorFor(int32_t genus, int32_t count) {
 }
 
 // Objects a step owns while they are unlinked die with the step.
-void DestroyListed(const uint8_t* payload, uint32_t length) {
+void DestroyListed(Sketch& sketch, const uint8_t* payload, uint32_t length) {
   for (uint32_t offset = 0; offset + 4 <= length; offset += 4) {
-    GObj* obj = ObjectAt(static_cast<ObjRef>(le::Get32(payload + offset)));
+    GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(payload + offset)));
     if (obj != nullptr && !GObj::IsLinked(obj)) GObj::Destroy(obj, false, true);
   }
 }
@@ -40,13 +43,15 @@ bool IsOwnerKind(uint8_t kind) {
          kind == kUndoGroupRelink;
 }
 
-void Discard(UndoRecord* record, bool redoSide) {
+void Discard(Sketch& sketch, UndoRecord* record, bool redoSide) {
+  // Destruction frees an object's blocks from the current sketch's heap.
+  ScopedCurrentSketch current(&sketch);
   uint8_t* at = FirstUndoSubRecord(record);
   uint8_t* end = record->bytes + record->capacity;
   UndoSubRecord sub;
   while (NextUndoSubRecord(&at, end, &sub)) {
     if ((sub.kind == kUndoCreated && redoSide) || (sub.kind == kUndoDeleted && !redoSide)) {
-      DestroyListed(sub.payload, sub.length);
+      DestroyListed(sketch, sub.payload, sub.length);
     } else if (sub.kind == kUndoLooks) {
       DiscardLooks(sub);
     } else if (sub.kind == kUndoCallback) {
@@ -56,7 +61,7 @@ void Discard(UndoRecord* record, bool redoSide) {
         function(userData, redoSide ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo, nullptr);
       }
     } else if (const UndoKindHandler* handler = FindUndoKindHandler(sub.kind)) {
-      if (handler->discard) handler->discard(sub, redoSide);
+      if (handler->discard) handler->discard(sketch, sub, redoSide);
     }
   }
   UndoRecord::Free(record);
@@ -65,7 +70,7 @@ void Discard(UndoRecord* record, bool redoSide) {
 }  // namespace
 
 void SetUndoStepper(UndoStepper stepper) {
-  g_stepper = stepper != nullptr ? stepper : &StepUndoRedo;
+  g_stepper = stepper != nullptr ? stepper : &StepUndoRedoOf;
 }
 
 void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before) {
@@ -120,6 +125,11 @@ bool ReadUndoCallback(const UndoSubRecord& sub, UndoCallback* function, void** u
 
 UndoRecord* UndoRecord::Create(const UndoDescriptor& descriptor, int32_t slots, int32_t payload,
                                uint8_t** write) {
+  return Create(CurrentSketch(), descriptor, slots, payload, write);
+}
+
+UndoRecord* UndoRecord::Create(const Sketch* sketch, const UndoDescriptor& descriptor,
+                               int32_t slots, int32_t payload, uint8_t** write) {
   if (slots < 0 || payload < 0 || slots > (1 << 22) || payload > (1 << 24)) return nullptr;
   uint32_t nameBytes = 0;
   if (descriptor.nameText != nullptr) {
@@ -147,9 +157,8 @@ UndoRecord* UndoRecord::Create(const UndoDescriptor& descriptor, int32_t slots, 
   if (selector == kGenusSelectorComputed) {
     int32_t genus = 0;
     int32_t count = 0;
-    const Sketch* sketch = CurrentSketch();
-    for (GObj* obj = sketch ? ObjectAt(sketch->selectionHead) : nullptr; obj != nullptr;
-         obj = ObjectAt(obj->nextSelected)) {
+    for (GObj* obj = sketch ? sketch->At(sketch->selectionHead) : nullptr; obj != nullptr;
+         obj = sketch->At(obj->nextSelected)) {
       genus = CommonGenus(genus, obj->genus);
       ++count;
     }
@@ -191,11 +200,12 @@ int16_t UndoRecord::GenusSelector() const {
   return selector;
 }
 
-void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count) {
+void WriteChainRecord(const Sketch& sketch, GObj* chain, uint8_t kind, uint8_t** write,
+                      int32_t count) {
   le::Put32(*write, UndoHeaderWord(kind, 4 * static_cast<uint32_t>(count)));
   *write += 4;
   int32_t written = 0;
-  for (GObj* obj = chain; obj != nullptr && written < count; obj = ObjectAt(obj->nextInChain)) {
+  for (GObj* obj = chain; obj != nullptr && written < count; obj = sketch.At(obj->nextInChain)) {
     le::Put32(*write, static_cast<uint32_t>(obj->self));
     *write += 4;
     ++written;
@@ -219,80 +229,107 @@ void DropRedoSteps(Sketch* sketch, uint32_t* bytesFreed) {
     // A saved state that is dropped can never be reached again; a later
     // record at the same address must not look saved.
     if (sketch->undoSavedMark == newest) sketch->undoSavedMark = UnreachableSavedMark();
-    Discard(newest, true);
+    Discard(*sketch, newest, true);
     newest = older;
   }
   sketch->undoRedo = nullptr;
 }
 
-void PushUndoRecord(UndoRecord* record, bool perform) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || record == nullptr) {
-    UndoRecord::Free(record);
-    return;
-  }
-  DropRedoSteps(sketch, nullptr);
-  ++sketch->undoPushCount;
-  sketch->undoLastPushed = record;
-  UndoRecord* before = sketch->undoCurrent;
+void PushUndoRecord(Sketch& sketch, UndoRecord* record, bool perform) {
+  if (record == nullptr) return;
+  DropRedoSteps(&sketch, nullptr);
+  ++sketch.undoPushCount;
+  sketch.undoLastPushed = record;
+  UndoRecord* before = sketch.undoCurrent;
   record->prev = before;
   record->next = nullptr;
   if (before) before->next = record;
   if (perform) {
     // Applied as a redo step; the stepper moves the position and marks the
     // command classes. A step that fails stays redoable.
-    sketch->undoRedo = record;
-    g_stepper(false);
+    sketch.undoRedo = record;
+    g_stepper(sketch, false);
     return;
   }
-  sketch->undoCurrent = record;
-  NoteUndoPositionChanged(sketch, before);
+  sketch.undoCurrent = record;
+  NoteUndoPositionChanged(&sketch, before);
 }
 
-int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain) {
+void PushUndoRecord(UndoRecord* record, bool perform) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) {
+    UndoRecord::Free(record);
+    return;
+  }
+  PushUndoRecord(*sketch, record, perform);
+}
+
+void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count) {
+  WriteChainRecord(*CurrentSketch(), chain, kind, write, count);
+}
+
+int32_t RecordObjectChainUndo(Sketch& sketch, const UndoDescriptor& descriptor, bool perform,
+                              GObj* chain) {
   int32_t count = 0;
   int32_t genus = 0;
-  for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
+  for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
     genus = CommonGenus(genus, obj->genus);
     if (++count > (1 << 20)) return 100;
   }
   UndoDescriptor d = descriptor;
   if (d.genusSelector == kGenusSelectorComputed) d.genusSelector = SelectorFor(genus, count);
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(d, count + 1, 0, &write);
+  UndoRecord* record = UndoRecord::Create(&sketch, d, count + 1, 0, &write);
   if (record == nullptr) return 100;
-  WriteChainRecord(chain, static_cast<uint8_t>(descriptor.nameId), &write, count);
+  WriteChainRecord(sketch, chain, static_cast<uint8_t>(descriptor.nameId), &write, count);
   UndoRecord::Close(record, write);
-  PushUndoRecord(record, perform);
+  PushUndoRecord(sketch, record, perform);
   return 0;
 }
 
-int32_t RecordSingleObjectUndo(const UndoDescriptor& descriptor, GObj* obj, bool perform) {
+int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain) {
+  // Without a sketch there is no history to keep the step.
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return 0;
+  return RecordObjectChainUndo(*sketch, descriptor, perform, chain);
+}
+
+int32_t RecordSingleObjectUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* obj,
+                               bool perform) {
   if (obj == nullptr) return 101;
   const ObjRef saved = obj->nextInChain;
   obj->nextInChain = kNoObject;
   UndoDescriptor d = descriptor;
   if (d.genusSelector == kGenusSelectorComputed) d.genusSelector = SelectorFor(obj->genus, 1);
-  const int32_t result = RecordObjectChainUndo(d, perform, obj);
+  const int32_t result = RecordObjectChainUndo(sketch, d, perform, obj);
   obj->nextInChain = saved;
   return result;
 }
 
+int32_t RecordSingleObjectUndo(const UndoDescriptor& descriptor, GObj* obj, bool perform) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return obj == nullptr ? 101 : 0;
+  return RecordSingleObjectUndo(*sketch, descriptor, obj, perform);
+}
+
 uint32_t FreeHistory() {
   Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 0;
+  return sketch != nullptr ? FreeHistory(*sketch) : 0;
+}
+
+uint32_t FreeHistory(Sketch& sketch) {
   uint32_t freed = 0;
-  DropRedoSteps(sketch, &freed);
-  UndoRecord* oldest = sketch->undoCurrent;
+  DropRedoSteps(&sketch, &freed);
+  UndoRecord* oldest = sketch.undoCurrent;
   while (oldest != nullptr && oldest->prev != nullptr) oldest = oldest->prev;
   while (oldest != nullptr) {
     UndoRecord* newer = oldest->next;
     freed += oldest->capacity;
-    Discard(oldest, false);
+    Discard(sketch, oldest, false);
     oldest = newer;
   }
-  sketch->undoCurrent = nullptr;
-  sketch->undoSavedMark = nullptr;
+  sketch.undoCurrent = nullptr;
+  sketch.undoSavedMark = nullptr;
   return freed;
 }
 

@@ -67,7 +67,11 @@ struct UndoRecord {
 
   // A record with room for `slots` 32-bit items and `payload` bytes after
   // the header and name; *write points where the caller writes its
-  // sub-records. Null when memory runs out.
+  // sub-records. A computed genus comes from the sketch's selection (none
+  // without a sketch). Null when memory runs out.
+  static UndoRecord* Create(const Sketch* sketch, const UndoDescriptor& descriptor, int32_t slots,
+                            int32_t payload, uint8_t** write);
+  // For callers that do not pass their sketch yet.
   static UndoRecord* Create(const UndoDescriptor& descriptor, int32_t slots, int32_t payload,
                             uint8_t** write);
   // Writes the end mark at the caller's final write position.
@@ -81,24 +85,37 @@ inline constexpr uint32_t UndoHeaderWord(uint8_t kind, uint32_t length) {
   return (static_cast<uint32_t>(kind) << 24) | (length & 0xffffff);
 }
 
-// Writes a kind header for count objects and the chain's handles.
-void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count);
-// Pushes after the current step, dropping the redoable steps first. Records
-// pushed with perform are applied at once as a redo step.
-void PushUndoRecord(UndoRecord* record, bool perform);
+// Writes a kind header for count objects and the chain's handles (the
+// chain is linked through the sketch's objects).
+void WriteChainRecord(const Sketch& sketch, GObj* chain, uint8_t kind, uint8_t** write,
+                      int32_t count);
+// Pushes onto the sketch's history after its current step, dropping the
+// redoable steps first. Records pushed with perform are applied at once as
+// a redo step.
+void PushUndoRecord(Sketch& sketch, UndoRecord* record, bool perform);
 // One step listing the chain's objects; 0, or 100 when out of memory.
+int32_t RecordObjectChainUndo(Sketch& sketch, const UndoDescriptor& descriptor, bool perform,
+                              GObj* chain);
+int32_t RecordSingleObjectUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* obj,
+                               bool perform);
+// For callers that do not pass their sketch yet: the current sketch (a
+// record pushed without one is freed).
+void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count);
+void PushUndoRecord(UndoRecord* record, bool perform);
 int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain);
 int32_t RecordSingleObjectUndo(const UndoDescriptor& descriptor, GObj* obj, bool perform);
 void DropRedoSteps(Sketch* sketch, uint32_t* bytesFreed);
 // The saved-state mark of a sketch whose saved step was dropped: it matches
 // no record, so the sketch stays modified until the next save.
 UndoRecord* UnreachableSavedMark();
-// Frees every step of the current sketch (the sketch is going away).
+// Frees every step of the sketch (the sketch is going away).
+uint32_t FreeHistory(Sketch& sketch);
+// For callers that do not pass their sketch yet: the current one.
 uint32_t FreeHistory();
 
 // Steps the history (StepUndoRedo unless a test replaces it); null puts
 // StepUndoRedo back.
-using UndoStepper = int32_t (*)(bool undo);
+using UndoStepper = int32_t (*)(Sketch& sketch, bool undo);
 void SetUndoStepper(UndoStepper stepper);
 
 // Marks the command classes after the history position moved from `before`:
@@ -125,10 +142,11 @@ uint8_t* FirstUndoSubRecord(UndoRecord* record);
 // coordinate systems, captions, calculations, grids, pictures, group
 // relinks) are applied and discarded by routines their owners register.
 struct UndoKindHandler {
-  // 0, or the failing result that stops the step.
-  int32_t (*apply)(const UndoSubRecord& sub, bool undo) = nullptr;
+  // 0, or the failing result that stops the step. The sketch is the one
+  // whose history holds the step.
+  int32_t (*apply)(Sketch& sketch, const UndoSubRecord& sub, bool undo) = nullptr;
   // The step leaves the history; redoSide tells from which side.
-  void (*discard)(const UndoSubRecord& sub, bool redoSide) = nullptr;
+  void (*discard)(Sketch& sketch, const UndoSubRecord& sub, bool redoSide) = nullptr;
 };
 // False for kinds the history applies itself.
 bool RegisterUndoKind(uint8_t kind, const UndoKindHandler& handler);

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/little_endian.h"
+#include "engine/sketch.h"
+#include "engine/status.h"
 #include "engine/transfer_context.h"
 #include "engine/undo_hooks.h"
 
@@ -33,20 +36,31 @@ int32_t StateSize(GObj* obj) {
 
 int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind,
                             const std::vector<GObj*>& valueObjects) {
+  // Without a sketch there is no history to keep the step.
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return kStatusOk;
+  return RecordStateSwapUndo(*sketch, descriptor, chain, kind, valueObjects);
+}
+
+int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* chain,
+                            uint8_t kind, const std::vector<GObj*>& valueObjects) {
+  // The class state slots read their objects from the current sketch.
+  ScopedCurrentSketch current(&sketch);
   // The values to keep, read through the hook of the library that owns them.
   std::vector<std::pair<GObj*, double>> values;
   const UndoHooks& hooks = GetUndoHooks();
   if (hooks.getParameterValue != nullptr) {
     for (GObj* obj : valueObjects) {
       double value = 0.0;
-      if (obj != nullptr && hooks.getParameterValue(obj, &value)) values.emplace_back(obj, value);
+      if (obj != nullptr && hooks.getParameterValue(sketch, obj, &value))
+        values.emplace_back(obj, value);
     }
   }
   if (values.size() > (1u << 20)) return kStatusOutOfMemory;
   const auto valueBytes = static_cast<int32_t>(values.size()) * kValueEntryBytes;
   std::vector<GObj*> objects;
   int64_t stateBytes = 0;
-  for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
+  for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
     const int32_t size = StateSize(obj);
     if (size < 0 || objects.size() > (1u << 20)) return kStatusOutOfMemory;
     objects.push_back(obj);
@@ -58,9 +72,9 @@ int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8
   uint8_t* write = nullptr;
   const int32_t valueSlots = values.empty() ? 0 : 1;
   UndoRecord* record =
-      UndoRecord::Create(descriptor, count + 2 + valueSlots, padded + valueBytes, &write);
+      UndoRecord::Create(&sketch, descriptor, count + 2 + valueSlots, padded + valueBytes, &write);
   if (record == nullptr) return kStatusOutOfMemory;
-  WriteChainRecord(chain, kind, &write, count);
+  WriteChainRecord(sketch, chain, kind, &write, count);
   const uint32_t header = UndoHeaderWord(kUndoClassStates, static_cast<uint32_t>(padded));
   std::memcpy(write, &header, 4);
   write += 4;
@@ -95,7 +109,7 @@ int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8
     }
   }
   UndoRecord::Close(record, write);
-  PushUndoRecord(record, false);
+  PushUndoRecord(sketch, record, false);
   return kStatusOk;
 }
 

@@ -13,8 +13,12 @@ namespace vel {
 
 // kind: kUndoStateSwap (17) or kUndoMotionSwap (21). valueObjects: objects
 // whose value is driven (parameters), whose value the class state does not
-// hold; each one's present value is kept as well. 0, or 100 when memory
-// runs out (nothing is pushed then).
+// hold; each one's present value is kept as well. The step goes onto the
+// sketch that holds the chain. 0, or 100 when memory runs out (nothing is
+// pushed then).
+int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* chain,
+                            uint8_t kind, const std::vector<GObj*>& valueObjects = {});
+// For callers that do not pass their sketch yet: the current one.
 int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind,
                             const std::vector<GObj*>& valueObjects = {});
 

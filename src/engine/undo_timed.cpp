@@ -32,11 +32,10 @@ void SetUndoDeadlineWaitForTesting(UndoDeadlineWait wait) {
   g_wait = wait != nullptr ? wait : &SleepUntil;
 }
 
-int32_t TimedUndoRedo(int32_t argument) {
+int32_t TimedUndoRedo(Sketch* sketch, int32_t argument) {
   const bool redo = (argument & kUndoArgumentRedo) != 0;
   const bool all = (argument & kUndoArgumentAll) != 0;
   StopActivities(kKeepMotions);
-  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return kStatusMissingBlock;
   if (sketch->editor != nullptr) {
     // The editor's own one-level undo takes the command.
@@ -47,10 +46,10 @@ int32_t TimedUndoRedo(int32_t argument) {
   for (;;) {
     TimeValue deadline = TimeNow();
     TimeAddMilliseconds(&deadline, kTimedUndoStepMilliseconds);
-    const int32_t result = StepUndoRedo(!redo);
+    const int32_t result = StepUndoRedo(*sketch, !redo);
     if (!all || result != kStatusOk) return result;
     if ((redo ? sketch->undoRedo : sketch->undoCurrent) == nullptr) return result;
-    ClearSelection();
+    ClearSelection(*sketch);
     if (!sketch->pendingRedraw.IsEmpty()) ShellSvc().FlushAllViewRedraws(sketch->document);
     g_wait(deadline);
     if (ShellSvc().UserInterrupted(kInterruptKinds)) return result;

@@ -8,14 +8,16 @@
 
 namespace vel {
 
+struct Sketch;
+
 inline constexpr int32_t kUndoArgumentRedo = 0x1;
 inline constexpr int32_t kUndoArgumentAll = 0x200;
 inline constexpr int64_t kTimedUndoStepMilliseconds = 50;
 
-// The command argument: bit 0 redo, bit 9 all steps. The result of the last
-// step (0, 101 when there was none, or a failure); 0 when an open in-place
-// editor took the command.
-int32_t TimedUndoRedo(int32_t argument);
+// On the sketch (101 without one). The command argument: bit 0 redo, bit 9
+// all steps. The result of the last step (0, 101 when there was none, or a
+// failure); 0 when an open in-place editor took the command.
+int32_t TimedUndoRedo(Sketch* sketch, int32_t argument);
 
 // Test seam: replaces the wait until a deadline of the engine clock; null
 // restores the sleeping wait.

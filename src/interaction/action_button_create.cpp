@@ -147,7 +147,7 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
   if (options.recordUndo) {
     UndoDescriptor d;
     d.nameId = kUndoCreated;
-    RecordSingleObjectUndo(d, b, false);
+    RecordSingleObjectUndo(*sketch, d, b, false);
   }
   ClearSelection();
   SelectObject(b);

@@ -82,7 +82,7 @@ void DiscardGesture(const Sketch& sketch) {
 
 void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool beginNext) {
   // Objects the new ones restyle are part of the construction's step.
-  const UndoStepCapture capture;
+  const UndoStepCapture capture(&sketch);
   ConstructionToolState& s = ToolState();
   if (abandon) {
     DiscardGesture(sketch);
@@ -125,7 +125,7 @@ void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool 
       descriptor.genusSelector = UndoNameFor(sketch, s, created);
     }
     uint8_t* write = nullptr;
-    UndoRecord* record = UndoRecord::Create(descriptor, nCreated + nShown + 2, 0, &write);
+    UndoRecord* record = UndoRecord::Create(&sketch, descriptor, nCreated + nShown + 2, 0, &write);
     if (record == nullptr) {
       // Without its history step the construction cannot stay.
       for (GObj* at = created; at != nullptr;) {
@@ -138,10 +138,10 @@ void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool 
       }
       ShowEngineMessage(kStatusOutOfMemory, 0);
     } else {
-      if (created != nullptr) WriteChainRecord(created, kUndoCreated, &write, nCreated);
-      if (shown != nullptr) WriteChainRecord(shown, kUndoShown, &write, nShown);
+      if (created != nullptr) WriteChainRecord(sketch, created, kUndoCreated, &write, nCreated);
+      if (shown != nullptr) WriteChainRecord(sketch, shown, kUndoShown, &write, nShown);
       UndoRecord::Close(record, write);
-      PushUndoRecord(record, false);
+      PushUndoRecord(sketch, record, false);
       if (created != nullptr) {
         // The polygon edges tool selects its edges, the others their object.
         std::vector<GObj*> select;

@@ -738,7 +738,8 @@ Status PushMotionUndoRecord(Sketch& sketch, uint16_t nameId, GObj* extraChain) {
   }
   UndoDescriptor descriptor;
   descriptor.nameId = nameId;
-  const int32_t code = RecordStateSwapUndo(descriptor, fresh.front(), kUndoMotionSwap, valueDriven);
+  const int32_t code =
+      RecordStateSwapUndo(sketch, descriptor, fresh.front(), kUndoMotionSwap, valueDriven);
   s->drivenStale = true;
   return code == 0 ? kStatusOk : kStatusOutOfMemory;
 }

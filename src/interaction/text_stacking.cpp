@@ -150,8 +150,8 @@ bool StackSelectedTexts(Sketch& sketch) {
   for (size_t i = 0; i < objects.size(); ++i) {
     objects[i]->nextInChain = i + 1 < objects.size() ? objects[i + 1]->self : kNoObject;
   }
-  if (RecordStateSwapUndo(UndoDescriptor{.nameId = kStackUndoNameId}, objects[0], kUndoStateSwap) !=
-      0) {
+  if (RecordStateSwapUndo(sketch, UndoDescriptor{.nameId = kStackUndoNameId}, objects[0],
+                          kUndoStateSwap) != 0) {
     return false;
   }
 

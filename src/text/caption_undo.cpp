@@ -125,30 +125,30 @@ void SwapEdit(GObj* obj, EditStep* step, bool undo) {
   InvalidateObject(obj);
 }
 
-int32_t ApplyEdit(const UndoSubRecord& sub, bool undo) {
+int32_t ApplyEdit(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   if (sub.length < kEditBytes) return kStatusMalformed;
   EditStep step = ReadEdit(sub.payload);
-  GObj* obj = ObjectAt(step.object);
+  GObj* obj = sketch.At(step.object);
   if (!HasCaptionLayout(obj) || !ValidSlot(step.slot)) return kStatusMissingBlock;
   SwapEdit(obj, &step, undo);
   WriteEdit(sub.payload, step);
   return kStatusOk;
 }
 
-void DiscardEdit(const UndoSubRecord& sub, bool /*redoSide*/) {
+void DiscardEdit(Sketch& sketch, const UndoSubRecord& sub, bool /*redoSide*/) {
   if (sub.length < kEditBytes) return;
   EditStep step = ReadEdit(sub.payload);
   if (TextNode* text = TakeText(step.slot)) FreeTextNode(text);
-  CurrentHeap().Free(&step.parents);
-  CurrentHeap().Free(&step.references);
+  sketch.heap.Free(&step.parents);
+  sketch.heap.Free(&step.references);
   step = EditStep{};
   WriteEdit(sub.payload, step);
 }
 
-int32_t ApplyWidth(const UndoSubRecord& sub, bool /*undo*/) {
+int32_t ApplyWidth(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   if (sub.length < kWidthBytes) return kStatusMalformed;
   uint8_t* p = sub.payload;
-  GObj* obj = ObjectAt(static_cast<ObjRef>(le::Get32(p)));
+  GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(p)));
   if (!HasCaptionLayout(obj)) return kStatusMissingBlock;
   const auto x = static_cast<int16_t>(le::Get16(p + 4));
   const auto y = static_cast<int16_t>(le::Get16(p + 6));

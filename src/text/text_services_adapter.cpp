@@ -459,9 +459,9 @@ void InstallTextLibrary(Modules& modules) {
   HookSlot<UndoHooks>& undo = modules.Hooks<UndoHooks>();
   undo.Set(
       &UndoHooks::generateLabel,
-      +[](GObj* obj, int32_t level) { GenerateLabel(obj, level, nullptr, true, false); });
+      +[](Sketch&, GObj* obj, int32_t level) { GenerateLabel(obj, level, nullptr, true, false); });
   undo.Set(
-      &UndoHooks::freeLabelNode, +[](GObj* obj) {
+      &UndoHooks::freeLabelNode, +[](Sketch&, GObj* obj) {
         if (obj->label.node != nullptr) FreeTextNode(obj->label.node);
         obj->label.node = nullptr;
       });

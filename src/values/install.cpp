@@ -59,7 +59,7 @@ bool SameExpressionHook(const GObj* candidate, HeapHandle, void* initData) {
   return Calculation::SameExpression(candidate, initData);
 }
 
-bool GetParameterValue(const GObj* obj, double* value) {
+bool GetParameterValue(Sketch&, const GObj* obj, double* value) {
   if (obj == nullptr || obj->classIndex != kClassCalculation || !IsParameterObject(obj)) {
     return false;
   }
@@ -67,7 +67,7 @@ bool GetParameterValue(const GObj* obj, double* value) {
   return true;
 }
 
-void SetParameterValue(GObj* obj, double value) {
+void SetParameterValue(Sketch&, GObj* obj, double value) {
   Parameter::SetValue(obj, false, value);
 }
 
@@ -100,7 +100,7 @@ bool FunctionPlotForm(const GObj* obj, int32_t* form) {
   return true;
 }
 
-bool ValueTextAccepts(GObj* obj, int32_t kind) {
+bool ValueTextAccepts(Sketch&, GObj* obj, int32_t kind) {
   if (IsTable(obj)) return TableMayRecord(obj, kind);
   return IsValueObject(obj) && (kind == 1 || kind == 2);
 }
@@ -135,7 +135,9 @@ void InstallValues(Modules& modules) {
   undo.Set(&UndoHooks::getParameterValue, &GetParameterValue);
   undo.Set(&UndoHooks::setParameterValue, &SetParameterValue);
   undo.Set(&UndoHooks::valueTextAccepts, &ValueTextAccepts);
-  undo.Set(&UndoHooks::refreshValueText, &ValueObject::RefreshValueText);
+  undo.Set(
+      &UndoHooks::refreshValueText,
+      +[](Sketch&, GObj* obj) { ValueObject::RefreshValueText(obj); });
   modules.Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::value, &LayoutValueText);
 
   NumberWriter writer;

@@ -82,7 +82,7 @@ TEST_F(CropPictureCommandTest, CropAndHideIsOneStep) {
   EXPECT_NE(picture->hidden, 0);
   EXPECT_EQ(shell.messageBoxes, 0);
   ASSERT_NE(sketch->undoCurrent, before);
-  ASSERT_EQ(ApplyUndoRecord(sketch->undoCurrent, true), kStatusOk);
+  ASSERT_EQ(ApplyUndoRecord(*sketch, sketch->undoCurrent, true), kStatusOk);
   EXPECT_EQ(picture->hidden, 0);
 }
 

@@ -173,9 +173,9 @@ TEST_F(PictureEditTest, ScalingKeepsTheOppositeCornerAndUndoesAsOneStep) {
   ASSERT_NE(step, nullptr);
   ASSERT_NE(step, before);
   EXPECT_EQ(step->prev, before);
-  ASSERT_EQ(ApplyUndoRecord(step, true), kStatusOk);
+  ASSERT_EQ(ApplyUndoRecord(*sketch, step, true), kStatusOk);
   ExpectCorners(p, {{100, 100}, {140, 100}, {140, 120}, {100, 120}});
-  ASSERT_EQ(ApplyUndoRecord(step, false), kStatusOk);
+  ASSERT_EQ(ApplyUndoRecord(*sketch, step, false), kStatusOk);
   ExpectCorners(p, {{100, 100}, {180, 100}, {180, 150}, {100, 150}});
 }
 
@@ -271,7 +271,7 @@ TEST_F(PictureEditTest, HangingPictureResizesItsDisplaySizeWithAMinimum) {
   EXPECT_EQ(p->displayHeight, 12);
   ExpectCorners(p, {{50, 50}, {130, 50}, {130, 62}, {50, 62}});
   Release();
-  ASSERT_EQ(ApplyUndoRecord(sketch->undoCurrent, true), kStatusOk);
+  ASSERT_EQ(ApplyUndoRecord(*sketch, sketch->undoCurrent, true), kStatusOk);
   EXPECT_EQ(p->displayWidth, 40);
   EXPECT_EQ(p->displayHeight, 20);
   EXPECT_EQ(p->defined, 1);
@@ -301,7 +301,7 @@ TEST_F(PictureEditTest, CentredPictureKeepsItsParametersInStep) {
     EXPECT_NEAR(p->corners[i].x, kept[i].x, 1e-6);
     EXPECT_NEAR(p->corners[i].y, kept[i].y, 1e-6);
   }
-  ASSERT_EQ(ApplyUndoRecord(sketch->undoCurrent, true), kStatusOk);
+  ASSERT_EQ(ApplyUndoRecord(*sketch, sketch->undoCurrent, true), kStatusOk);
   EXPECT_NEAR(CentredParam(p, 2), 0.0, 1e-12);
   EXPECT_NEAR(CentredParam(p, 0), 2.0, 1e-12);
 }
@@ -372,7 +372,7 @@ TEST_F(PictureEditTest, MergingOntoAPointKeepsTheScaleAndTurn) {
   ClearSelection();
   SelectObject(p);
   SelectObject(point);
-  ASSERT_EQ(MergeCommand(kMergePictureOntoPoint), kStatusOk);
+  ASSERT_EQ(MergeCommand(*sketch, kMergePictureOntoPoint), kStatusOk);
   SetAnimationWaitForTesting(nullptr);
   EXPECT_EQ(p->row, kRowPictureCentred);
   EXPECT_EQ(p->anchored, 1);
@@ -594,7 +594,7 @@ TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopie
   EXPECT_EQ(PictureStore::RefCount(old), 1);
   EXPECT_EQ(Fake(PictureStore::Get(blue)->handle)->pixels[1], 0xFF0000FFu);
 
-  ASSERT_EQ(ApplyUndoRecord(step, true), kStatusOk);
+  ASSERT_EQ(ApplyUndoRecord(*sketch, step, true), kStatusOk);
   EXPECT_EQ(p->imageId, old);
   EXPECT_EQ(AsPicture(copy)->imageId, old);
   EXPECT_EQ(p->color, 0x000000FFu);
@@ -602,7 +602,7 @@ TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopie
   EXPECT_EQ(PictureStore::RefCount(old), 2);
   EXPECT_EQ(PictureStore::RefCount(blue), 1);
 
-  ASSERT_EQ(ApplyUndoRecord(step, false), kStatusOk);
+  ASSERT_EQ(ApplyUndoRecord(*sketch, step, false), kStatusOk);
   EXPECT_EQ(p->imageId, blue);
   EXPECT_EQ(AsPicture(copy)->imageId, blue);
   EXPECT_EQ(copy->color, 0x00FF0000u);

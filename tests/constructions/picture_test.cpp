@@ -324,13 +324,13 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
 
   UndoRecord* step = sketch->undoCurrent;
   ASSERT_NE(step, nullptr);
-  ASSERT_EQ(ApplyUndoRecord(step, true), kStatusOk);
+  ASSERT_EQ(ApplyUndoRecord(*sketch, step, true), kStatusOk);
   EXPECT_EQ(p->imageId, first);
   EXPECT_EQ(p->displayWidth, 30);
   EXPECT_EQ(p->displayHeight, 20);
   EXPECT_EQ(p->pixelWidth, 10);
   EXPECT_EQ(AsPicture(copy)->imageId, first);
-  ASSERT_EQ(ApplyUndoRecord(step, false), kStatusOk);
+  ASSERT_EQ(ApplyUndoRecord(*sketch, step, false), kStatusOk);
   EXPECT_EQ(p->imageId, second);
   EXPECT_EQ(p->displayWidth, 8);
 

@@ -13,9 +13,11 @@
 #include "construction_fixture.h"
 #include "constructions/arc.h"
 #include "constructions/polygon.h"
+#include "engine/engine_context.h"
 #include "engine/message_table.h"
 #include "engine/selection.h"
 #include "engine/services/shell_services.h"
+#include "engine/sketch.h"
 #include "engine/string_list_ids.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_record.h"
@@ -178,7 +180,7 @@ class RedefineTest : public testing::ConstructionFixture {
 
   SplitMergeOffer Offer(bool* enabled = nullptr, bool shift = false) {
     SplitMergeOffer offer;
-    const bool on = SplitMergeState(shift, &offer);
+    const bool on = SplitMergeState(*sketch, shift, &offer);
     if (enabled != nullptr) *enabled = on;
     return offer;
   }
@@ -220,7 +222,7 @@ TEST_F(RedefineTest, MergingIntoAPointWithAnIdenticalSegmentMergesTheSegments) {
   EXPECT_EQ(offer.text, kTextMergePoints);
   EXPECT_EQ(offer.action, kActionMerge);
   EXPECT_EQ(offer.variant, kMergePoints);
-  ASSERT_EQ(MergeCommand(kMergePoints), kStatusOk);
+  ASSERT_EQ(MergeCommand(*sketch, kMergePoints), kStatusOk);
 
   EXPECT_FALSE(GObj::IsLinked(c));
   EXPECT_FALSE(GObj::IsLinked(cb));
@@ -236,6 +238,46 @@ TEST_F(RedefineTest, MergingIntoAPointWithAnIdenticalSegmentMergesTheSegments) {
   ExpectUndoRedo(before, Snapshot());
 }
 
+// A merge and its undo on a sketch that is not current (another
+// document) work on that sketch's objects only, though the two sketches'
+// objects share handles.
+TEST_F(RedefineTest, MergingOnASketchThatIsNotCurrentLeavesTheCurrentOneAlone) {
+  GObj* a = Pt(0, 0);
+  Pt(100, 0);
+  GObj* c = Pt(40, 60);
+  const auto mine = Snapshot();
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = sketch->canvas;
+  GObj* otherA = nullptr;
+  GObj* otherC = nullptr;
+  {
+    ScopedCurrentSketch building(other);
+    otherA = Pt(0, 0);
+    Pt(100, 0);
+    otherC = Pt(40, 60);
+  }
+  ASSERT_EQ(otherC->self, c->self);
+  SelectObject(*other, otherA);
+  SelectObject(*other, otherC);
+
+  ASSERT_EQ(MergeCommand(*other, kMergePoints), kStatusOk);
+  EXPECT_EQ(CurrentSketch(), sketch);
+  EXPECT_FALSE(GObj::IsLinked(otherC));
+  ASSERT_NE(other->undoCurrent, nullptr);
+  EXPECT_EQ(other->undoCurrent->NameId(), kUndoMergePoints);
+  EXPECT_EQ(sketch->undoCurrent, nullptr);
+  EXPECT_EQ(FirstDifference(mine, Snapshot()), "");
+  EXPECT_TRUE(GObj::IsLinked(a));
+  EXPECT_TRUE(GObj::IsLinked(c));
+
+  ASSERT_EQ(StepUndoRedo(*other, true), kStatusOk);
+  EXPECT_TRUE(GObj::IsLinked(otherC));
+  EXPECT_EQ(FirstDifference(mine, Snapshot()), "");
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
+}
+
 TEST_F(RedefineTest, MergingTheEndpointsOfASegmentRemovesWhatDegenerates) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
@@ -248,7 +290,7 @@ TEST_F(RedefineTest, MergingTheEndpointsOfASegmentRemovesWhatDegenerates) {
   const auto before = Snapshot();
 
   Select({b, a});
-  ASSERT_EQ(MergeCommand(kMergePoints), kStatusOk);
+  ASSERT_EQ(MergeCommand(*sketch, kMergePoints), kStatusOk);
   for (GObj* gone : {a, ab, middle, circle, onCircle}) EXPECT_FALSE(GObj::IsLinked(gone));
   // The midpoint collapsed onto the surviving endpoint, and what was built
   // on it is built on that point now.
@@ -272,7 +314,7 @@ TEST_F(RedefineTest, AReversedIdenticalSegmentFlipsTheParameterOfPointsOnIt) {
   const auto before = Snapshot();
 
   Select({b, c});
-  ASSERT_EQ(MergeCommand(kMergePoints), kStatusOk);
+  ASSERT_EQ(MergeCommand(*sketch, kMergePoints), kStatusOk);
   // C→A became B→A, the reverse of AB: a quarter from B is three quarters from A.
   EXPECT_EQ(ParentAt(on, 0), ab);
   EXPECT_NEAR(Pos(on).x, 75, 1e-9);
@@ -295,7 +337,7 @@ TEST_F(RedefineTest, SplittingAPointSharedByASegmentAndACircleSpreadsTwoPoints) 
   EXPECT_EQ(offer.text, kTextSplitPoint);
   EXPECT_EQ(offer.action, kActionSplit);
   EXPECT_EQ(offer.variant, kSplitPoint);
-  ASSERT_EQ(SplitCommand(kSplitPoint), kStatusOk);
+  ASSERT_EQ(SplitCommand(*sketch, kSplitPoint), kStatusOk);
 
   GObj* fresh = ParentAt(circle, 0);
   ASSERT_NE(fresh, nullptr);
@@ -326,14 +368,14 @@ TEST_F(RedefineTest, DroppedStepsFreeTheObjectsTheyHold) {
   GObj* segment = Build(kRowSegment, {p, Pt(200, 100)});
   GObj* circle = Build(kRowCircleCenterPoint, {p, Pt(100, 160)});
   Select({p});
-  ASSERT_EQ(SplitCommand(kSplitPoint), kStatusOk);
+  ASSERT_EQ(SplitCommand(*sketch, kSplitPoint), kStatusOk);
   const ObjRef fresh = ParentAt(circle, 0)->self;
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   ASSERT_NE(ObjectAt(fresh), nullptr);
   // A new step drops the undone split: its point goes.
   GObj* q = Pt(300, 300);
   Select({p, q});
-  ASSERT_EQ(MergeCommand(kMergePoints), kStatusOk);
+  ASSERT_EQ(MergeCommand(*sketch, kMergePoints), kStatusOk);
   EXPECT_EQ(ObjectAt(fresh), nullptr);
   EXPECT_FALSE(GObj::IsLinked(q));
   const ObjRef merged = q->self;
@@ -353,7 +395,7 @@ TEST_F(RedefineTest, APointWhoseDependentsFormOneGroupIsNotSplit) {
   bool enabled = true;
   Offer(&enabled);
   EXPECT_FALSE(enabled);
-  EXPECT_EQ(SplitCommand(kSplitPoint), kStatusFailure);
+  EXPECT_EQ(SplitCommand(*sketch, kSplitPoint), kStatusFailure);
   ASSERT_EQ(shell.errorTexts.size(), 1u);
   EXPECT_EQ(shell.errorTexts[0], u"此点的子对象无法被分离。");
   EXPECT_EQ(FirstDifference(before, Snapshot()), "");
@@ -376,7 +418,7 @@ TEST_F(RedefineTest, SplittingFromTheDefinitionFreesThePointTenUnitsAway) {
   EXPECT_EQ(offer.text, kTextSplitFrom);
   EXPECT_EQ(offer.textParameter, 6);
   EXPECT_EQ(offer.variant, kSplitFromDefinition);
-  ASSERT_EQ(SplitCommand(kSplitFromDefinition), kStatusOk);
+  ASSERT_EQ(SplitCommand(*sketch, kSplitFromDefinition), kStatusOk);
 
   EXPECT_EQ(middle->row, kRowFree);
   EXPECT_EQ(middle->genus, 4);
@@ -441,8 +483,8 @@ TEST_F(RedefineTest, SelectionsThatCannotBeRedefinedOfferNothing) {
     const SplitMergeOffer offer = Offer(&enabled);
     EXPECT_FALSE(enabled);
     EXPECT_EQ(offer.text, kTextSplitMerge);
-    EXPECT_EQ(MergeCommand(kMergePoints), kStatusMissingBlock);
-    EXPECT_EQ(MergeCommand(kMergeOntoPath), kStatusMissingBlock);
+    EXPECT_EQ(MergeCommand(*sketch, kMergePoints), kStatusMissingBlock);
+    EXPECT_EQ(MergeCommand(*sketch, kMergeOntoPath), kStatusMissingBlock);
   }
   EXPECT_EQ(sketch->undoCurrent, nullptr);
 }
@@ -491,7 +533,7 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
     EXPECT_EQ(offer.text, kTextMergeOnto);
     EXPECT_EQ(offer.textParameter, 7);
     EXPECT_EQ(offer.variant, kMergeOntoPath);
-    ASSERT_EQ(MergeCommand(kMergeOntoPath), kStatusOk);
+    ASSERT_EQ(MergeCommand(*sketch, kMergeOntoPath), kStatusOk);
     EXPECT_EQ(p->row, kRowPointOnPath);
     EXPECT_EQ(p->genus, 10);
     EXPECT_EQ(ParentAt(p, 0), path);
@@ -534,7 +576,7 @@ TEST_F(RedefineTest, TheAnimationEndsExactlyAtTheTarget) {
     g_waits = 0;
     const double x = 10.0 / 3.0;
     const double y = 200.0 / 7.0;
-    AnimateToPosition(p, x, y);
+    AnimateToPosition(*sketch, p, x, y);
     EXPECT_EQ(Pos(p).x, x);
     EXPECT_EQ(Pos(p).y, y);
     // The dependents followed to the end.

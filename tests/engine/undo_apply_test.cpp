@@ -242,7 +242,7 @@ TEST_F(UndoApplyTest, NothingToUndoOrRedoGives101) {
 }
 
 int32_t g_failWith = 0;
-int32_t FailingApply(const UndoSubRecord&, bool) {
+int32_t FailingApply(Sketch&, const UndoSubRecord&, bool) {
   return g_failWith;
 }
 
@@ -383,7 +383,7 @@ TEST_F(UndoApplyTest, MovingPastTheSavedStateMarksTheModifiedCommandClass) {
 }
 
 std::vector<bool> g_stepperCalls;
-int32_t RecordingStepper(bool undo) {
+int32_t RecordingStepper(Sketch&, bool undo) {
   g_stepperCalls.push_back(undo);
   return 0;
 }
@@ -409,13 +409,13 @@ std::vector<GObj*> g_refreshedValues;
 
 TEST_F(UndoApplyTest, ObjectsComingBackGetFreshLabelsAndValueTexts) {
   UndoHooks hooks;
-  hooks.freeLabelNode = [](GObj* obj) { g_freedLabels.push_back(obj); };
-  hooks.generateLabel = [](GObj* obj, int32_t level) {
+  hooks.freeLabelNode = [](Sketch&, GObj* obj) { g_freedLabels.push_back(obj); };
+  hooks.generateLabel = [](Sketch&, GObj* obj, int32_t level) {
     g_labelCalls.emplace_back(obj, obj->label.level);
     obj->label.level = level;
   };
-  hooks.valueTextAccepts = [](GObj*, int32_t kind) { return kind == 2; };
-  hooks.refreshValueText = [](GObj* obj) { g_refreshedValues.push_back(obj); };
+  hooks.valueTextAccepts = [](Sketch&, GObj*, int32_t kind) { return kind == 2; };
+  hooks.refreshValueText = [](Sketch&, GObj* obj) { g_refreshedValues.push_back(obj); };
   ProgramModules().Hooks<UndoHooks>().Install(hooks);
   g_labelCalls.clear();
   g_freedLabels.clear();

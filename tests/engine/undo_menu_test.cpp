@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/status.h"
 #include "engine/string_list_ids.h"
@@ -51,6 +52,26 @@ TEST_F(UndoMenuTest, AConstructionOfTwoPointsNamesTheStepWithThePluralGenus) {
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
   EXPECT_EQ(Text(0, kRedoTemplate), u"重做构造各点(&R)");
   EXPECT_EQ(Text(kUndoMenuItem, kUndoTemplate), u"撤消(&U)");
+}
+
+// The items name the steps of the sketch they are asked about, whichever
+// is current; without a sketch the fields stay empty.
+TEST_F(UndoMenuTest, TheItemsNameTheStepsOfTheSketchTheyAreAskedAbout) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  {
+    ScopedCurrentSketch building(other);
+    ASSERT_EQ(RecordObjectChainUndo(UndoDescriptor{kUndoCreated}, false, TwoPointChain()), 0);
+  }
+  ASSERT_EQ(CurrentSketch(), sketch);
+  char16_t out[300] = {};
+  GetUndoMenuText(other, out, 300, kUndoMenuItem, kUndoTemplate);
+  EXPECT_EQ(std::u16string(out), u"撤消构造各点(&U)");
+  EXPECT_EQ(Text(kUndoMenuItem, kUndoTemplate), u"撤消(&U)");
+  GetUndoMenuText(nullptr, out, 300, kUndoMenuItem, kUndoTemplate);
+  EXPECT_EQ(std::u16string(out), u"撤消(&U)");
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(UndoMenuTest, NamesComeFromTheIdTheNameTextOrTheCallback) {

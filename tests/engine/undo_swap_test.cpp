@@ -58,14 +58,14 @@ class UndoSwapTest : public undotest::UndoFixture {
     g_placed.clear();
     g_layouts.clear();
     UndoHooks hooks;
-    hooks.getParameterValue = [](const GObj* obj, double* value) {
+    hooks.getParameterValue = [](Sketch&, const GObj* obj, double* value) {
       auto it = g_values.find(obj);
       if (it == g_values.end()) return false;
       *value = it->second;
       return true;
     };
-    hooks.setParameterValue = [](GObj* obj, double value) { g_values[obj] = value; };
-    hooks.placeAtOwnPosition = [](GObj* obj) { g_placed.push_back(obj); };
+    hooks.setParameterValue = [](Sketch&, GObj* obj, double value) { g_values[obj] = value; };
+    hooks.placeAtOwnPosition = [](Sketch&, GObj* obj) { g_placed.push_back(obj); };
     ProgramModules().Hooks<UndoHooks>().Install(hooks);
     TextLayoutRoutines layouts;
     layouts.caption = &RecordLayout<1>;

@@ -89,7 +89,7 @@ class UndoTimedTest : public undotest::UndoFixture {
 TEST_F(UndoTimedTest, UndoAllStepsAtMostOncePer50Milliseconds) {
   fakes::FakeActivities activities(&services.log);
   activities.RunAll();
-  EXPECT_EQ(TimedUndoRedo(kUndoArgumentAll), kStatusOk);
+  EXPECT_EQ(TimedUndoRedo(sketch, kUndoArgumentAll), kStatusOk);
   EXPECT_EQ(Times(), (std::vector<int64_t>{1000, 1050, 1100, 1150}));
   EXPECT_EQ(DoneSteps(), 0);
   EXPECT_EQ(g_waits, (std::vector<TimeValue>{1050, 1100, 1150}));
@@ -98,36 +98,36 @@ TEST_F(UndoTimedTest, UndoAllStepsAtMostOncePer50Milliseconds) {
   EXPECT_TRUE(services.Called("StopActivity(1)"));
   EXPECT_EQ(ActivityMask(), kActivityMotions | kActivityPaused);
 
-  EXPECT_EQ(TimedUndoRedo(kUndoArgumentAll | kUndoArgumentRedo), kStatusOk);
+  EXPECT_EQ(TimedUndoRedo(sketch, kUndoArgumentAll | kUndoArgumentRedo), kStatusOk);
   EXPECT_EQ(RedoableSteps(), 0);
   EXPECT_EQ(DoneSteps(), 4);
 }
 
 TEST_F(UndoTimedTest, UndoAllStopsAtTheFirstFailingStep) {
   steps[1].result = 100;
-  EXPECT_EQ(TimedUndoRedo(kUndoArgumentAll), kStatusOutOfMemory);
+  EXPECT_EQ(TimedUndoRedo(sketch, kUndoArgumentAll), kStatusOutOfMemory);
   EXPECT_EQ(DoneSteps(), 2);  // steps 3 and 2 undone, step 1 failed
   EXPECT_EQ(steps[0].applied.size(), 0u);
 }
 
 TEST_F(UndoTimedTest, UndoAllStopsWhenTheUserPressesAKey) {
   shell.interruptAfter = 2;
-  TimedUndoRedo(kUndoArgumentAll);
+  TimedUndoRedo(sketch, kUndoArgumentAll);
   EXPECT_EQ(DoneSteps(), 2);
   EXPECT_EQ(RedoableSteps(), 2);
 }
 
 TEST_F(UndoTimedTest, ASingleUndoTakesOneStepWithoutWaiting) {
-  EXPECT_EQ(TimedUndoRedo(0), kStatusOk);
+  EXPECT_EQ(TimedUndoRedo(sketch, 0), kStatusOk);
   EXPECT_EQ(DoneSteps(), 3);
   EXPECT_TRUE(g_waits.empty());
-  EXPECT_EQ(TimedUndoRedo(kUndoArgumentRedo), kStatusOk);
-  EXPECT_EQ(TimedUndoRedo(kUndoArgumentRedo), kStatusMissingBlock);
+  EXPECT_EQ(TimedUndoRedo(sketch, kUndoArgumentRedo), kStatusOk);
+  EXPECT_EQ(TimedUndoRedo(sketch, kUndoArgumentRedo), kStatusMissingBlock);
 }
 
 TEST_F(UndoTimedTest, APendingRedrawIsPaintedBetweenSteps) {
   sketch->pendingRedraw = ShortRect{0, 0, 10, 10};
-  TimedUndoRedo(kUndoArgumentAll);
+  TimedUndoRedo(sketch, kUndoArgumentAll);
   EXPECT_EQ(shell.flushes, 3);
 }
 
@@ -139,8 +139,8 @@ TEST_F(UndoTimedTest, AnOpenInPlaceEditorTakesTheCommand) {
   g_editorSwaps.clear();
   static int editorStandIn = 0;
   sketch->editor = reinterpret_cast<InPlaceEditor*>(&editorStandIn);
-  TimedUndoRedo(kUndoArgumentAll | kUndoArgumentRedo);
-  TimedUndoRedo(0);
+  TimedUndoRedo(sketch, kUndoArgumentAll | kUndoArgumentRedo);
+  TimedUndoRedo(sketch, 0);
   EXPECT_EQ(g_editorSwaps, (std::vector<bool>{true, false}));
   EXPECT_EQ(DoneSteps(), 4);
 }

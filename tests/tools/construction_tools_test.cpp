@@ -486,11 +486,11 @@ TEST_F(ConstructionToolsTest, UndoFirstEndsTheConstructionInProgress) {
   UseTool(kToolSegment);
   Click(100, 100);
   Move(200, 200);
-  ASSERT_EQ(TimedUndoRedo(0), kStatusOk);
+  ASSERT_EQ(TimedUndoRedo(sketch, 0), kStatusOk);
   // The construction went without a step of its own; the point's step was undone.
   EXPECT_FALSE(ToolState().running);
   EXPECT_EQ(LinkedObjects(), 0u);
-  ASSERT_EQ(TimedUndoRedo(kUndoArgumentRedo), kStatusOk);
+  ASSERT_EQ(TimedUndoRedo(sketch, kUndoArgumentRedo), kStatusOk);
   EXPECT_EQ(OfClass(kClassPoint).size(), 1u);
   EXPECT_EQ(OfClass(kClassStraight).size(), 0u);
 }

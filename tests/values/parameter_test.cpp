@@ -189,11 +189,11 @@ TEST_F(ParameterTest, SteppingMergesUndoStepsWithin750Milliseconds) {
 TEST_F(ParameterTest, UndoHooksReadAndSetParameterValues) {
   GObj* p = Parameter(3);
   double v = 0;
-  ASSERT_TRUE(GetUndoHooks().getParameterValue(p, &v));
+  ASSERT_TRUE(GetUndoHooks().getParameterValue(*sketch, p, &v));
   EXPECT_EQ(v, 3.0);
-  GetUndoHooks().setParameterValue(p, 8);
+  GetUndoHooks().setParameterValue(*sketch, p, 8);
   EXPECT_DOUBLE_EQ(ValueOf(p), 8.0);
-  EXPECT_FALSE(GetUndoHooks().getParameterValue(Calc("$0 * 2", {p}), &v));
+  EXPECT_FALSE(GetUndoHooks().getParameterValue(*sketch, Calc("$0 * 2", {p}), &v));
 }
 
 TEST_F(ParameterTest, InPlaceEditingReadsTypedNumbers) {
