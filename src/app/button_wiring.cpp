@@ -41,6 +41,7 @@
 #include "text/text_layout.h"
 #include "text/text_node.h"
 #include "view/view_host.h"
+#include "view/view_updates.h"
 
 namespace vel {
 namespace {
@@ -52,7 +53,7 @@ void FitFaceToCaption(ActionButton* b);
 
 class AppButtonEnvironment final : public ButtonEnvironment {
  public:
-  int32_t StartAnimateMotions(GObj* button, const std::vector<ObjRef>& targets,
+  int32_t StartAnimateMotions(Sketch& sketch, GObj* button, const std::vector<ObjRef>& targets,
                               std::vector<uint8_t>* records, Status* code) override {
     std::vector<MotionParams> params(targets.size());
     for (size_t i = 0; i < params.size(); ++i) {
@@ -62,25 +63,25 @@ class AppButtonEnvironment final : public ButtonEnvironment {
         InitMotionParams(&params[i]);
       }
     }
-    const int32_t started = vel::StartAnimateMotions(button, targets, &params, code);
+    const int32_t started = vel::StartAnimateMotions(sketch, button, targets, &params, code);
     for (size_t i = 0; i < params.size() && records->size() >= (i + 1) * kMotionParamsSize; ++i) {
       WriteMotionParams(params[i], records->data() + i * kMotionParamsSize);
     }
     return started;
   }
-  Status StartMoveMotions(GObj* button, const std::vector<std::pair<ObjRef, ObjRef>>& pairs,
-                          int32_t speedCode, bool follow) override {
-    return vel::StartMoveMotions(pairs, speedCode, button, follow);
+  Status StartMoveMotions(Sketch& sketch, GObj* button,
+                          const std::vector<std::pair<ObjRef, ObjRef>>& pairs, int32_t speedCode,
+                          bool follow) override {
+    return vel::StartMoveMotions(sketch, pairs, speedCode, button, follow);
   }
-  // A button acts in the current sketch until the button code passes it.
-  void StopMotionsOfButton(GObj* button) override {
-    if (Sketch* sketch = CurrentSketch()) vel::StopMotionsOfButton(*sketch, button);
+  void StopMotionsOfButton(Sketch& sketch, GObj* button) override {
+    vel::StopMotionsOfButton(sketch, button);
   }
-  void StopAllMotions(int32_t flags) override {
-    if (Sketch* sketch = CurrentSketch()) vel::StopAllMotions(*sketch, flags);
+  void StopAllMotions(Sketch& sketch, int32_t flags) override {
+    vel::StopAllMotions(sketch, flags);
   }
-  void PushMotionUndo(int32_t /*genus*/) override {
-    if (Sketch* sketch = CurrentSketch()) PushMotionUndoRecord(*sketch, 21, nullptr);
+  void PushMotionUndo(Sketch& sketch, int32_t /*genus*/) override {
+    PushMotionUndoRecord(sketch, 21, nullptr);
   }
   std::vector<uint8_t> DefaultMotionParams(const std::vector<GObj*>& targets) override {
     std::vector<uint8_t> bytes(targets.size() * kMotionParamsSize, 0);
@@ -91,32 +92,24 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     }
     return bytes;
   }
-  void RunFrameTick() override {
-    Sketch* sketch = CurrentSketch();
-    if (sketch != nullptr) RunFrameTickSubscribers(sketch);
-  }
-  bool VisibleSize(int32_t* width, int32_t* height) override {
-    Sketch* sketch = CurrentSketch();
-    if (sketch == nullptr || ViewSvc().UpdateSketchVisibleRect() == 0) return false;
-    *width = sketch->visibleRect.right - sketch->visibleRect.left;
-    *height = sketch->visibleRect.bottom - sketch->visibleRect.top;
+  void RunFrameTick(Sketch& sketch) override { RunFrameTickSubscribers(&sketch); }
+  bool VisibleSize(Sketch& sketch, int32_t* width, int32_t* height) override {
+    if (UpdateVisibleSketchRect(&sketch) == 0) return false;
+    *width = sketch.visibleRect.right - sketch.visibleRect.left;
+    *height = sketch.visibleRect.bottom - sketch.visibleRect.top;
     return true;
   }
-  bool ScrollOrigin(int32_t* x, int32_t* y) override {
-    Sketch* sketch = CurrentSketch();
-    if (sketch == nullptr) return false;
-    const QPoint origin = ViewHostSvc().ScrollOrigin(sketch);
+  bool ScrollOrigin(Sketch& sketch, int32_t* x, int32_t* y) override {
+    const QPoint origin = ViewHostSvc().ScrollOrigin(&sketch);
     *x = origin.x();
     *y = origin.y();
     return true;
   }
-  void ApplySketchScroll(int32_t x, int32_t y) override {
-    Sketch* sketch = CurrentSketch();
-    if (sketch == nullptr) return;
-    ViewHostSvc().SetScrollOrigin(sketch, QPoint(x, y));
-    ViewHostSvc().ApplySketchScroll(sketch);
+  void ApplySketchScroll(Sketch& sketch, int32_t x, int32_t y) override {
+    ViewHostSvc().SetScrollOrigin(&sketch, QPoint(x, y));
+    ViewHostSvc().ApplySketchScroll(&sketch);
   }
-  void RequestViewUpdate() override { ViewSvc().RequestViewUpdate(0); }
+  void RequestViewUpdate(Sketch& sketch) override { vel::RequestViewUpdate(&sketch, false); }
   int32_t PageIndexOfId(uint16_t id) override {
     SketchDocument* document = CurrentSketchDocument();
     int32_t index = -1;
@@ -171,7 +164,9 @@ class AppButtonEnvironment final : public ButtonEnvironment {
 
 class ButtonServices final : public ActionButtonServices {
  public:
-  void SyncDependentHideShowButtons(GObj* obj) override { vel::SyncDependentHideShowButtons(obj); }
+  void SyncDependentHideShowButtons(GObj* obj) override {
+    if (Sketch* sketch = CurrentSketch()) vel::SyncDependentHideShowButtons(*sketch, obj);
+  }
   bool SetButtonShortcut(GObj* button, char16_t key) override {
     ActionButton* b = AsButton(button);
     if (b == nullptr) return false;
@@ -194,7 +189,6 @@ class ButtonNotices final : public FrameTickSubscriber,
   int32_t OnFrameTick(Sketch* sketch) override { return PollActionButtons(sketch); }
   void OnObjectGone(GObj* obj) override { ReleaseActionButton(obj); }
   void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
-    ScopedCurrentSketch scope(sketch);
     StopButtonSounds(sketch);
     if (notice == SketchNotice::kDestroying) ForgetButtonSchedule(sketch);
   }
@@ -206,7 +200,9 @@ class ButtonPresses final : public ButtonPressHandler {
   bool Contains(GObj* button, ScreenPoint point) override {
     return HitTestButtonFace(button, point);
   }
-  void Click(GObj* button) override { ClickActionButton(button); }
+  void Click(GObj* button) override {
+    if (Sketch* sketch = CurrentSketch()) ClickActionButton(*sketch, button);
+  }
 };
 
 int32_t PageIndexOf(uint16_t id, void* data) {
@@ -400,11 +396,11 @@ ButtonNotices g_notices;
 ButtonPresses g_presses;
 std::unique_ptr<ButtonDocumentHooks> g_documentHooks;
 
-void AcquireFromMotion(GObj* button) {
-  AcquireButtonRun(button);
+void AcquireFromMotion(Sketch& sketch, GObj* button) {
+  AcquireButtonRun(sketch, button);
 }
-void ReleaseFromMotion(GObj* button) {
-  ReleaseButtonRun(button);
+void ReleaseFromMotion(Sketch& sketch, GObj* button) {
+  ReleaseButtonRun(sketch, button);
 }
 
 // The hit test's question for buttons: is the point on the face.

@@ -84,6 +84,9 @@ const ActionButton* AsButton(const GObj* obj);
 void InstallActionButtonClass();
 
 // The targets in parent order.
+std::vector<GObj*> ButtonTargets(Sketch& sketch, const GObj* button);
+int32_t ButtonTargetGenusAt(Sketch& sketch, const GObj* button, int32_t index);
+// For callers that do not pass their sketch yet.
 std::vector<GObj*> ButtonTargets(const GObj* button);
 int32_t ButtonTargetGenusAt(const GObj* button, int32_t index);
 
@@ -122,18 +125,23 @@ Status WriteButtonRecord(const ActionButton* button, int32_t codePage, bool olde
 Status ReadButtonRecord(const uint8_t* bytes, int32_t size, int32_t codePage, ButtonCreation* out);
 
 // Running.
+// Buttons act in the sketch that holds them.
+Status PerformButtonAction(Sketch& sketch, GObj* button, GObj* runner);
+// For callers that do not pass their sketch yet.
 Status PerformButtonAction(GObj* button, GObj* runner);
-void ClickActionButton(GObj* button);
-bool PerformSelectedButtons();
+void ClickActionButton(Sketch& sketch, GObj* button);
+bool PerformSelectedButtons(Sketch& sketch);
 bool IsButtonRunning(const GObj* button);
-void AcquireButtonRun(GObj* button);
-void ReleaseButtonRun(GObj* button);
+void AcquireButtonRun(Sketch& sketch, GObj* button);
+void ReleaseButtonRun(Sketch& sketch, GObj* button);
+void ReleaseActionButton(Sketch& sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 void ReleaseActionButton(GObj* obj);
-void StopSeries(ActionButton* series);
+void StopSeries(Sketch& sketch, ActionButton* series);
 
-// The timed list of the current sketch.
-void ScheduleButton(GObj* button, int32_t tenths);
-void UnscheduleButton(GObj* button);
+// The timed list of each sketch.
+void ScheduleButton(Sketch& sketch, GObj* button, int32_t tenths);
+void UnscheduleButton(Sketch& sketch, GObj* button);
 // Nonzero while the sketch's list is not empty.
 int32_t PollActionButtons(Sketch* sketch);
 // Closes every scheduled sound button of the sketch; whether any played.
@@ -143,8 +151,10 @@ void ForgetButtonSchedule(Sketch* sketch);
 
 // Hide/show toggling.
 void SetHideShowButtonMode(int32_t mode, GObj* button);
+void SyncHideShowButtonMode(Sketch& sketch, GObj* button);
+// For callers that do not pass their sketch yet.
 void SyncHideShowButtonMode(GObj* button);
-void SyncDependentHideShowButtons(GObj* obj);
+void SyncDependentHideShowButtons(Sketch& sketch, GObj* obj);
 
 // Keyboard shortcuts.
 bool SetButtonShortcutKey(char16_t key, GObj* button);

@@ -13,6 +13,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct GObj;
 
 class ButtonEnvironment {
@@ -22,32 +24,35 @@ class ButtonEnvironment {
   // Motions. Animate: starts the targets' motions with the button's
   // records (32 bytes per target, as filed); the number started and in
   // *code the last start code. Move: 0 or a message code.
-  virtual int32_t StartAnimateMotions(GObj* /*button*/, const std::vector<ObjRef>& /*targets*/,
+  virtual int32_t StartAnimateMotions(Sketch& /*sketch*/, GObj* /*button*/,
+                                      const std::vector<ObjRef>& /*targets*/,
                                       std::vector<uint8_t>* /*records*/, Status* code) {
     if (code != nullptr) *code = 100;
     return 0;
   }
-  virtual Status StartMoveMotions(GObj* /*button*/,
+  virtual Status StartMoveMotions(Sketch& /*sketch*/, GObj* /*button*/,
                                   const std::vector<std::pair<ObjRef, ObjRef>>& /*pairs*/,
                                   int32_t /*speedCode*/, bool /*follow*/) {
     return 100;
   }
-  virtual void StopMotionsOfButton(GObj* /*button*/) {}
-  virtual void StopAllMotions(int32_t /*flags*/) {}
-  virtual void PushMotionUndo(int32_t /*genus*/) {}
-  // One frame tick of the current sketch (finishing an instant move).
-  virtual void RunFrameTick() {}
+  virtual void StopMotionsOfButton(Sketch& /*sketch*/, GObj* /*button*/) {}
+  virtual void StopAllMotions(Sketch& /*sketch*/, int32_t /*flags*/) {}
+  virtual void PushMotionUndo(Sketch& /*sketch*/, int32_t /*genus*/) {}
+  // One frame tick of the sketch (finishing an instant move).
+  virtual void RunFrameTick(Sketch& /*sketch*/) {}
   // Default records of a new animate button's targets (32 bytes each).
   virtual std::vector<uint8_t> DefaultMotionParams(const std::vector<GObj*>& targets) {
     return std::vector<uint8_t>(targets.size() * 32, 0);
   }
 
-  // Views: the visible size of the current sketch's view, the scroll
-  // origin, and moving it.
-  virtual bool VisibleSize(int32_t* /*width*/, int32_t* /*height*/) { return false; }
-  virtual bool ScrollOrigin(int32_t* /*x*/, int32_t* /*y*/) { return false; }
-  virtual void ApplySketchScroll(int32_t /*x*/, int32_t /*y*/) {}
-  virtual void RequestViewUpdate() {}
+  // Views: the visible size of the sketch's view, the scroll origin, and
+  // moving it.
+  virtual bool VisibleSize(Sketch& /*sketch*/, int32_t* /*width*/, int32_t* /*height*/) {
+    return false;
+  }
+  virtual bool ScrollOrigin(Sketch& /*sketch*/, int32_t* /*x*/, int32_t* /*y*/) { return false; }
+  virtual void ApplySketchScroll(Sketch& /*sketch*/, int32_t /*x*/, int32_t /*y*/) {}
+  virtual void RequestViewUpdate(Sketch& /*sketch*/) {}
   virtual void EraseTraces() {}
 
   // Pages of the current document: -1 for an unknown id.

@@ -56,9 +56,9 @@ bool Sequential(const ActionButton* b) {
   return (b->flags & kSeriesSequential) != 0;
 }
 
-void InvalidateButton(GObj* b) {
-  InvalidateObject(b);
-  ButtonEnv().RequestViewUpdate();
+void InvalidateButton(Sketch& sketch, GObj* b) {
+  InvalidateObject(sketch, b);
+  ButtonEnv().RequestViewUpdate(sketch);
 }
 
 int32_t CommonGenusOf(const std::vector<GObj*>& objects) {
@@ -75,10 +75,10 @@ GObj* Chain(const std::vector<GObj*>& objects) {
   return objects.empty() ? nullptr : objects.front();
 }
 
-Status PerformHideShow(ActionButton* b, ActionButton* runner) {
+Status PerformHideShow(Sketch& sketch, ActionButton* b, ActionButton* runner) {
   const bool show = b->type == kButtonShow;
   std::vector<GObj*> targets;
-  for (GObj* t : ButtonTargets(b)) {
+  for (GObj* t : ButtonTargets(sketch, b)) {
     if ((t->hidden == kShown) != show) targets.push_back(t);
   }
   const bool bySimultaneous = runner != nullptr && !Sequential(runner);
@@ -87,10 +87,10 @@ Status PerformHideShow(ActionButton* b, ActionButton* runner) {
   // that its other actions are not held up by the flash.
   bool flashed = false;
   if ((b->flags & kHideShowAnimate) != 0 && !bySimultaneous) {
-    ClearSelection();
+    ClearSelection(sketch);
     if (!targets.empty()) {
       if (show) {
-        for (GObj* t : targets) GObj::SetHiddenState(t, kShown, false);
+        for (GObj* t : targets) GObj::SetHiddenState(sketch, t, kShown, false);
       }
       FlashObjects(show ? kFlashAppear : kFlashVanish, Chain(targets), 0);
       flashed = show;
@@ -100,53 +100,53 @@ Status PerformHideShow(ActionButton* b, ActionButton* runner) {
     UndoDescriptor d;
     d.nameId = show ? kUndoShown : kUndoHidden;
     // Showing already happened when the flash made the objects visible.
-    const Status s = RecordObjectChainUndo(d, !flashed, Chain(targets));
+    const Status s = RecordObjectChainUndo(sketch, d, !flashed, Chain(targets));
     if (s != kStatusOk) return s;
   }
-  ClearSelection();
+  ClearSelection(sketch);
   if (show && (b->flags & kHideShowSelect) != 0) {
-    for (GObj* t : targets) SelectObject(t);
+    for (GObj* t : targets) SelectObject(sketch, t);
   }
   return kStatusOk;
 }
 
-Status PerformAnimate(ActionButton* b) {
+Status PerformAnimate(Sketch& sketch, ActionButton* b) {
   if (IsButtonRunning(b)) {
-    ButtonEnv().StopMotionsOfButton(b);
+    ButtonEnv().StopMotionsOfButton(sketch, b);
     return kStatusOk;
   }
   std::vector<ObjRef> targets;
-  std::vector<GObj*> objects = ButtonTargets(b);
+  std::vector<GObj*> objects = ButtonTargets(sketch, b);
   for (GObj* t : objects) targets.push_back(t->self);
   uint32_t words = 0;
-  const uint32_t* data = CurrentHeap().GetBlockData(b->params, &words);
+  const uint32_t* data = sketch.heap.GetBlockData(b->params, &words);
   std::vector<uint8_t> records(static_cast<size_t>(words) * 4, 0);
   for (uint32_t i = 0; i < words; ++i) {
     for (int k = 0; k < 4; ++k) records[4 * i + k] = static_cast<uint8_t>(data[i] >> (8 * k));
   }
   Status code = kStatusOk;
-  const int32_t started = ButtonEnv().StartAnimateMotions(b, targets, &records, &code);
-  if (started > 0) ButtonEnv().PushMotionUndo(CommonGenusOf(objects));
+  const int32_t started = ButtonEnv().StartAnimateMotions(sketch, b, targets, &records, &code);
+  if (started > 0) ButtonEnv().PushMotionUndo(sketch, CommonGenusOf(objects));
   if (code == kPathMissing) code = kStatusOk;
   if (started == 0 && code == kStatusOk) code = kStatusOutOfMemory;
   return code;
 }
 
-Status PerformMove(ActionButton* b) {
+Status PerformMove(Sketch& sketch, ActionButton* b) {
   if (IsButtonRunning(b)) {
-    ButtonEnv().StopMotionsOfButton(b);
+    ButtonEnv().StopMotionsOfButton(sketch, b);
     return kStatusOk;
   }
-  const std::vector<GObj*> objects = ButtonTargets(b);
+  const std::vector<GObj*> objects = ButtonTargets(sketch, b);
   std::vector<std::pair<ObjRef, ObjRef>> pairs;
   for (size_t i = 0; i + 1 < objects.size(); i += 2) {
     pairs.emplace_back(objects[i]->self, objects[i + 1]->self);
   }
-  return ButtonEnv().StartMoveMotions(b, pairs, b->flags, (b->word2 & kMoveOnce) == 0);
+  return ButtonEnv().StartMoveMotions(sketch, b, pairs, b->flags, (b->word2 & kMoveOnce) == 0);
 }
 
-Status PerformScroll(ActionButton* b) {
-  const std::vector<GObj*> targets = ButtonTargets(b);
+Status PerformScroll(Sketch& sketch, ActionButton* b) {
+  const std::vector<GObj*> targets = ButtonTargets(sketch, b);
   if (targets.empty() || !targets[0]->defined) return kStatusOk;
   GObj* point = targets[0];
   const auto center = [](const GObj* p) {
@@ -159,25 +159,25 @@ Status PerformScroll(ActionButton* b) {
   auto [gx, gy] = center(point);
   int32_t ox = 0;
   int32_t oy = 0;
-  if (!ButtonEnv().ScrollOrigin(&ox, &oy)) return kStatusOk;
+  if (!ButtonEnv().ScrollOrigin(sketch, &ox, &oy)) return kStatusOk;
   if (b->flags != 0) {
     int32_t w = 0;
     int32_t h = 0;
-    if (ButtonEnv().VisibleSize(&w, &h)) {
+    if (ButtonEnv().VisibleSize(sketch, &w, &h)) {
       gx -= w / 2;
       gy -= h / 2;
     }
   }
   for (int32_t k = 1; k <= 8; ++k) {
     if (!point->defined) break;
-    ButtonEnv().ApplySketchScroll((ox * (8 - k) + gx * k) / 8, (oy * (8 - k) + gy * k) / 8);
+    ButtonEnv().ApplySketchScroll(sketch, (ox * (8 - k) + gx * k) / 8, (oy * (8 - k) + gy * k) / 8);
   }
   return kStatusOk;
 }
 
-Status PerformPageLink(ActionButton* b, ActionButton* runner) {
+Status PerformPageLink(Sketch& sketch, ActionButton* b, ActionButton* runner) {
   if (runner != nullptr) {
-    const std::vector<GObj*> actions = ButtonTargets(runner);
+    const std::vector<GObj*> actions = ButtonTargets(sketch, runner);
     if (!Sequential(runner) || actions.empty() || actions.back() != b) return kLinkNotLast;
   }
   const int32_t index = ButtonEnv().PageIndexOfId(static_cast<uint16_t>(b->state));
@@ -186,82 +186,83 @@ Status PerformPageLink(ActionButton* b, ActionButton* runner) {
   return s == kButtonNotOnPage ? kStatusOk : s;
 }
 
-Status PerformWebLink(ActionButton* b, ActionButton* runner) {
+Status PerformWebLink(Sketch& /*sketch*/, ActionButton* b, ActionButton* runner) {
   if (runner != nullptr) return kLinkInSeries;
   if (b->text == nullptr || b->text[0] == 0) return kNoAddress;
   return ButtonEnv().OpenLink(std::u16string(b->text));
 }
 
-void AdvanceSeries(ActionButton* s);
+void AdvanceSeries(Sketch& sketch, ActionButton* s);
 
-Status PerformSeries(ActionButton* s) {
+Status PerformSeries(Sketch& sketch, ActionButton* s) {
   if (IsButtonRunning(s)) {
-    StopSeries(s);
+    StopSeries(sketch, s);
     return kStatusOk;
   }
-  if ((s->flags & kSeriesClearSelection) != 0) ClearSelection();
-  if ((s->flags & kSeriesStopMotions) != 0) ButtonEnv().StopAllMotions(0);
+  if ((s->flags & kSeriesClearSelection) != 0) ClearSelection(sketch);
+  if ((s->flags & kSeriesStopMotions) != 0) ButtonEnv().StopAllMotions(sketch, 0);
   if ((s->flags & kSeriesEraseTraces) != 0) ButtonEnv().EraseTraces();
   if (Sequential(s)) {
     s->state = 0;
-    AdvanceSeries(s);
+    AdvanceSeries(sketch, s);
     return kStatusOk;
   }
   Status last = kStatusOk;
-  for (GObj* t : ButtonTargets(s)) {
+  for (GObj* t : ButtonTargets(sketch, s)) {
     ActionButton* action = AsButton(t);
     if (action == nullptr) continue;
-    const Status code = PerformButtonAction(action, s);
+    const Status code = PerformButtonAction(sketch, action, s);
     if (code != kStatusOk) last = code;
     if (action->type == kButtonMove && action->flags == kMoveSpeedInstant) {
       for (int32_t i = 0; i < kInstantMoveTicks && IsButtonRunning(action); ++i) {
-        ButtonEnv().RunFrameTick();
+        ButtonEnv().RunFrameTick(sketch);
       }
     }
   }
-  if (IsButtonRunning(s) && SeriesMode(s) == kSeriesStopAfterDelay) ScheduleButton(s, s->word2);
+  if (IsButtonRunning(s) && SeriesMode(s) == kSeriesStopAfterDelay)
+    ScheduleButton(sketch, s, s->word2);
   return last;
 }
 
-Status PerformSound(ActionButton* b) {
+Status PerformSound(Sketch& sketch, ActionButton* b) {
   if (b->player != nullptr) {
     ButtonEnv().CloseTonePlayer(b->player);
     b->player = nullptr;
-    UnscheduleButton(b);
-    ReleaseButtonRun(b);
+    UnscheduleButton(sketch, b);
+    ReleaseButtonRun(sketch, b);
     return kStatusOk;
   }
-  const std::vector<GObj*> targets = ButtonTargets(b);
+  const std::vector<GObj*> targets = ButtonTargets(sketch, b);
   if (targets.empty()) return kStatusOutOfMemory;
   GObj* second = b->type == kButtonSoundTwo && targets.size() > 1 ? targets[1] : nullptr;
   void* player = nullptr;
   const Status s = ButtonEnv().CreateTonePlayer(targets[0], second, &player);
   if (s != kStatusOk || player == nullptr) return s != kStatusOk ? s : kStatusOutOfMemory;
   b->player = player;
-  AcquireButtonRun(b);
-  ScheduleButton(b, 0);
+  AcquireButtonRun(sketch, b);
+  ScheduleButton(sketch, b, 0);
   return kStatusOk;
 }
 
 // One after another: the series holds one reference of its own while it
 // runs; an action that keeps running holds another until it ends.
-void AdvanceSeries(ActionButton* s) {
+void AdvanceSeries(Sketch& sketch, ActionButton* s) {
   if (s->runCount == 0) {
     s->runCount = 1;
-    InvalidateButton(s);
+    InvalidateButton(sketch, s);
   }
-  const std::vector<GObj*> actions = ButtonTargets(s);
+  const std::vector<GObj*> actions = ButtonTargets(sketch, s);
   const auto count = static_cast<uint32_t>(actions.size());
   for (;;) {
     if (s->state >= count) {
-      if (s->runCount == 1) StopSeries(s);
+      if (s->runCount == 1) StopSeries(sketch, s);
       return;
     }
     ActionButton* action = AsButton(actions[s->state++]);
-    if (action != nullptr) PerformButtonAction(action, s);
+    if (action != nullptr) PerformButtonAction(sketch, action, s);
     if (s->runCount != 1) return;  // waits for the action's end
     if (s->word2 > 0 && s->state < count) {
-      ScheduleButton(s, s->word2);
+      ScheduleButton(sketch, s, s->word2);
       return;
     }
   }
@@ -273,27 +274,37 @@ ButtonEnvironment& ButtonEnv() {
   return ProgramModules().Service<ButtonEnvironment>().Get();
 }
 
-std::vector<GObj*> ButtonTargets(const GObj* button) {
+std::vector<GObj*> ButtonTargets(Sketch& sketch, const GObj* button) {
   std::vector<GObj*> out;
   if (button == nullptr) return out;
-  const int32_t n = ParentCount(button);
+  const int32_t n = ParentCount(sketch, button);
   for (int32_t i = 0; i < n; ++i) {
-    if (GObj* t = ParentAt(button, i)) out.push_back(t);
+    if (GObj* t = ParentAt(sketch, button, i)) out.push_back(t);
   }
   return out;
 }
 
-int32_t ButtonTargetGenusAt(const GObj* button, int32_t index) {
+int32_t ButtonTargetGenusAt(Sketch& sketch, const GObj* button, int32_t index) {
   const ActionButton* b = AsButton(button);
   if (b == nullptr) return 0;
-  const GObj* target = ParentAt(button, index);
+  const GObj* target = ParentAt(sketch, button, index);
   const int32_t genus = target != nullptr ? target->genus : 0;
   bool pairIsPoint = false;
   if (b->type == kButtonMove && index % 2 == 1) {
-    const GObj* moved = ParentAt(button, index - 1);
+    const GObj* moved = ParentAt(sketch, button, index - 1);
     pairIsPoint = moved != nullptr && moved->classIndex == kClassPoint;
   }
   return ButtonTargetGenus(b->type, index, genus, pairIsPoint);
+}
+
+std::vector<GObj*> ButtonTargets(const GObj* button) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? ButtonTargets(*sketch, button) : std::vector<GObj*>{};
+}
+
+int32_t ButtonTargetGenusAt(const GObj* button, int32_t index) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? ButtonTargetGenusAt(*sketch, button, index) : 0;
 }
 
 bool IsButtonRunning(const GObj* button) {
@@ -301,64 +312,64 @@ bool IsButtonRunning(const GObj* button) {
   return b != nullptr && b->runCount > 0;
 }
 
-void AcquireButtonRun(GObj* button) {
+void AcquireButtonRun(Sketch& sketch, GObj* button) {
   ActionButton* b = AsButton(button);
   if (b == nullptr) return;
-  if (b->runCount++ == 0) InvalidateButton(b);
+  if (b->runCount++ == 0) InvalidateButton(sketch, b);
 }
 
-void ReleaseButtonRun(GObj* button) {
+void ReleaseButtonRun(Sketch& sketch, GObj* button) {
   ActionButton* b = AsButton(button);
   if (b == nullptr || b->runCount <= 0) return;
   if (--b->runCount == 0) {
-    GObj* runner = ObjectAt(b->runner);
+    GObj* runner = sketch.At(b->runner);
     b->runner = kNoObject;
-    InvalidateButton(b);
-    if (runner != nullptr) ReleaseButtonRun(runner);
-    if (b->type == kButtonSeries) UnscheduleButton(b);
+    InvalidateButton(sketch, b);
+    if (runner != nullptr) ReleaseButtonRun(sketch, runner);
+    if (b->type == kButtonSeries) UnscheduleButton(sketch, b);
     return;
   }
   if (b->type != kButtonSeries) return;
   if (Sequential(b)) {
-    const auto count = static_cast<uint32_t>(ParentCount(b));
+    const auto count = static_cast<uint32_t>(ParentCount(sketch, b));
     if (b->state < count) {
-      ScheduleButton(b, b->word2);
+      ScheduleButton(sketch, b, b->word2);
       return;
     }
-    UnscheduleButton(b);
+    UnscheduleButton(sketch, b);
     if (b->runCount == 1) {
       b->runCount = 0;
-      GObj* runner = ObjectAt(b->runner);
+      GObj* runner = sketch.At(b->runner);
       b->runner = kNoObject;
-      InvalidateButton(b);
-      if (runner != nullptr) ReleaseButtonRun(runner);
+      InvalidateButton(sketch, b);
+      if (runner != nullptr) ReleaseButtonRun(sketch, runner);
     }
   } else if (SeriesMode(b) == kSeriesStopOnFirstEnd) {
-    StopSeries(b);
+    StopSeries(sketch, b);
   }
-  if (b->runCount == 0) UnscheduleButton(b);
+  if (b->runCount == 0) UnscheduleButton(sketch, b);
 }
 
-void StopSeries(ActionButton* s) {
+void StopSeries(Sketch& sketch, ActionButton* s) {
   const uint16_t savedFlags = s->flags;
   if (SeriesMode(s) == kSeriesStopOnFirstEnd)
     s->flags = static_cast<uint16_t>(s->flags & ~kSeriesModeMask);
-  const std::vector<GObj*> actions = ButtonTargets(s);
+  const std::vector<GObj*> actions = ButtonTargets(sketch, s);
   if (Sequential(s)) s->state = static_cast<uint32_t>(actions.size());
   for (GObj* t : actions) {
     ActionButton* action = AsButton(t);
     // Performing a running action again stops it.
     if (action != nullptr && action->runner == s->self && IsButtonRunning(action)) {
-      PerformButtonAction(action, nullptr);
+      PerformButtonAction(sketch, action, nullptr);
     }
   }
   s->flags = savedFlags;
-  if (Sequential(s) && s->runCount == 1) ReleaseButtonRun(s);
+  if (Sequential(s) && s->runCount == 1) ReleaseButtonRun(sketch, s);
   s->state = 0;
-  UnscheduleButton(s);
+  UnscheduleButton(sketch, s);
 }
 
-Status PerformButtonAction(GObj* button, GObj* runnerObj) {
+Status PerformButtonAction(Sketch& sketch, GObj* button, GObj* runnerObj) {
   ActionButton* b = AsButton(button);
   if (b == nullptr) return kStatusMissingBlock;
   ActionButton* runner = AsButton(runnerObj);
@@ -366,55 +377,53 @@ Status PerformButtonAction(GObj* button, GObj* runnerObj) {
   switch (b->type) {
     case kButtonHide:
     case kButtonShow:
-      code = PerformHideShow(b, runner);
+      code = PerformHideShow(sketch, b, runner);
       break;
     case kButtonAnimate:
-      code = PerformAnimate(b);
+      code = PerformAnimate(sketch, b);
       break;
     case kButtonMove:
-      code = PerformMove(b);
+      code = PerformMove(sketch, b);
       break;
     case kButtonScroll:
-      code = PerformScroll(b);
+      code = PerformScroll(sketch, b);
       break;
     case kButtonPageLink:
-      code = PerformPageLink(b, runner);
+      code = PerformPageLink(sketch, b, runner);
       break;
     case kButtonWebLink:
-      code = PerformWebLink(b, runner);
+      code = PerformWebLink(sketch, b, runner);
       break;
     case kButtonSeries:
-      code = PerformSeries(b);
+      code = PerformSeries(sketch, b);
       break;
     case kButtonSoundOne:
     case kButtonSoundTwo:
-      code = PerformSound(b);
+      code = PerformSound(sketch, b);
       break;
     default:
       return kStatusUnknownCode;
   }
   if (runner != nullptr && IsButtonRunning(b) && runner != b) {
     b->runner = runner->self;
-    AcquireButtonRun(runner);
+    AcquireButtonRun(sketch, runner);
   }
   return code;
 }
 
-void ClickActionButton(GObj* button) {
+void ClickActionButton(Sketch& sketch, GObj* button) {
   if (AsButton(button) == nullptr) return;
   SetButtonPressed(button, true);
-  const Status code = PerformButtonAction(button, nullptr);
+  const Status code = PerformButtonAction(sketch, button, nullptr);
   SetButtonPressed(button, false);
-  ButtonEnv().RequestViewUpdate();
+  ButtonEnv().RequestViewUpdate(sketch);
   if (code != kStatusOk && code != kMessageSilent) ButtonEnv().ShowMessage(code);
 }
 
-bool PerformSelectedButtons() {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return false;
+bool PerformSelectedButtons(Sketch& sketch) {
   std::vector<ActionButton*> selected;
-  for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
-       obj = sketch->At(obj->nextSelected)) {
+  for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr;
+       obj = sketch.At(obj->nextSelected)) {
     ActionButton* b = AsButton(obj);
     if (b == nullptr) return false;
     selected.push_back(b);
@@ -423,17 +432,17 @@ bool PerformSelectedButtons() {
   for (ActionButton* b : selected) {
     if (b->type == kButtonWebLink) continue;
     performed = true;
-    if (PerformButtonAction(b, nullptr) != kStatusOk) break;
+    if (PerformButtonAction(sketch, b, nullptr) != kStatusOk) break;
   }
   return performed;
 }
 
-void ReleaseActionButton(GObj* obj) {
+void ReleaseActionButton(Sketch& sketch, GObj* obj) {
   ActionButton* b = AsButton(obj);
   if (b == nullptr) return;
   if (b->type == kButtonSeries) {
-    UnscheduleButton(b);
-    for (GObj* t : ButtonTargets(b)) {
+    UnscheduleButton(sketch, b);
+    for (GObj* t : ButtonTargets(sketch, b)) {
       ActionButton* action = AsButton(t);
       if (action != nullptr && action->runner == b->self) action->runner = kNoObject;
     }
@@ -441,32 +450,43 @@ void ReleaseActionButton(GObj* obj) {
   if (b->player != nullptr) {
     ButtonEnv().CloseTonePlayer(b->player);
     b->player = nullptr;
-    UnscheduleButton(b);
+    UnscheduleButton(sketch, b);
   }
   b->runCount = 0;
 }
 
-// The timed list.
-void ScheduleButton(GObj* button, int32_t tenths) {
-  ActionButton* b = AsButton(button);
+Status PerformButtonAction(GObj* button, GObj* runner) {
   Sketch* sketch = CurrentSketch();
-  if (b == nullptr || sketch == nullptr) return;
-  UnscheduleButton(b);
+  return sketch != nullptr ? PerformButtonAction(*sketch, button, runner) : kStatusMissingBlock;
+}
+
+void SyncHideShowButtonMode(GObj* button) {
+  if (Sketch* sketch = CurrentSketch()) SyncHideShowButtonMode(*sketch, button);
+}
+
+void ReleaseActionButton(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) ReleaseActionButton(*sketch, obj);
+}
+
+// The timed list.
+void ScheduleButton(Sketch& sketch, GObj* button, int32_t tenths) {
+  ActionButton* b = AsButton(button);
+  if (b == nullptr) return;
+  UnscheduleButton(sketch, b);
   b->due = TimeNow();
   TimeAddMilliseconds(&b->due, static_cast<int64_t>(std::max(tenths, 0)) * 100);
   b->scheduled = 1;
-  TimedList().push_back({sketch, b->self});
-  SketchStartFrameTimer(sketch);
+  TimedList().push_back({&sketch, b->self});
+  SketchStartFrameTimer(&sketch);
 }
 
-void UnscheduleButton(GObj* button) {
+void UnscheduleButton(Sketch& sketch, GObj* button) {
   ActionButton* b = AsButton(button);
   if (b == nullptr || b->scheduled == 0) return;
-  Sketch* sketch = CurrentSketch();
   auto& list = TimedList();
   list.erase(std::remove_if(
                  list.begin(), list.end(),
-                 [&](const TimedEntry& e) { return e.sketch == sketch && e.button == b->self; }),
+                 [&](const TimedEntry& e) { return e.sketch == &sketch && e.button == b->self; }),
              list.end());
   b->scheduled = 0;
 }
@@ -486,11 +506,11 @@ int32_t PollActionButtons(Sketch* sketch) {
       }
       if (b->type == kButtonSeries) {
         if (!TimeReached(b->due)) continue;
-        UnscheduleButton(b);
+        UnscheduleButton(*sketch, b);
         if (Sequential(b)) {
-          AdvanceSeries(b);
+          AdvanceSeries(*sketch, b);
         } else {
-          StopSeries(b);
+          StopSeries(*sketch, b);
         }
         restart = true;
         break;
@@ -514,8 +534,8 @@ bool StopButtonSounds(Sketch* sketch) {
   for (ActionButton* b : sounds) {
     ButtonEnv().CloseTonePlayer(b->player);
     b->player = nullptr;
-    UnscheduleButton(b);
-    ReleaseButtonRun(b);
+    UnscheduleButton(*sketch, b);
+    ReleaseButtonRun(*sketch, b);
   }
   return !sounds.empty();
 }
@@ -559,27 +579,27 @@ void SetHideShowButtonMode(int32_t mode, GObj* button) {
   ButtonEnv().SetUserCaption(button, to + caption.substr(from.size()));
 }
 
-void SyncHideShowButtonMode(GObj* button) {
+void SyncHideShowButtonMode(Sketch& sketch, GObj* button) {
   ActionButton* b = AsButton(button);
   if (b == nullptr || (b->flags & kHideShowToggle) == 0) return;
   if (b->type != kButtonHide && b->type != kButtonShow) return;
-  const std::vector<GObj*> targets = ButtonTargets(b);
+  const std::vector<GObj*> targets = ButtonTargets(sketch, b);
   const bool allHidden =
       !targets.empty() &&
       std::all_of(targets.begin(), targets.end(), [](GObj* t) { return t->hidden != kShown; });
   SetHideShowButtonMode(allHidden ? kButtonShow : kButtonHide, b);
 }
 
-void SyncDependentHideShowButtons(GObj* obj) {
+void SyncDependentHideShowButtons(Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return;
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->dependents, &count);
+  sketch.heap.GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {
-    GObj* dep = ObjectAt(
-        static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    GObj* dep = sketch.At(
+        static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     ActionButton* b = AsButton(dep);
     if (b != nullptr && dep->row == kRowActionButton && (b->flags & kHideShowToggle) != 0) {
-      SyncHideShowButtonMode(b);
+      SyncHideShowButtonMode(sketch, b);
     }
   }
 }
@@ -595,9 +615,9 @@ bool SetButtonShortcutKey(char16_t key, GObj* button) {
 
 bool PerformShortcutKey(Sketch& sketch, char16_t key) {
   if (key == 0) return false;
-  const auto press = [](GObj* obj) {
+  const auto press = [&sketch](GObj* obj) {
     SetButtonPressed(obj, true);
-    PerformButtonAction(obj, nullptr);
+    PerformButtonAction(sketch, obj, nullptr);
     SetButtonPressed(obj, false);
   };
   const auto matches = [&](char16_t wanted) {

@@ -10,14 +10,16 @@ namespace vel {
 
 struct GObj;
 
+struct Sketch;
+
 struct MotionButtonHooks {
   // One more motion runs for the button: the button draws as running when
   // this is its first reference.
-  void (*acquire)(GObj* button) = nullptr;
+  void (*acquire)(Sketch& sketch, GObj* button) = nullptr;
   // A motion of the button ended (freed, stopped, or the target went
   // away); the button learns that all its motions ended when its count
   // returns to 0.
-  void (*release)(GObj* button) = nullptr;
+  void (*release)(Sketch& sketch, GObj* button) = nullptr;
 };
 
 }  // namespace vel

@@ -75,12 +75,12 @@ void MarkClassesDirty(const Sketch& sketch) {
   CommandSvc().MarkCommandClassDirty(8);
 }
 
-void ReleaseButton(RunningMotion* record) {
+void ReleaseButton(Sketch& sketch, RunningMotion* record) {
   GObj* button = record->button;
   record->button = nullptr;
   if (button == nullptr) return;
   const MotionButtonHooks& hooks = ProgramModules().Hooks<MotionButtonHooks>().Get();
-  if (hooks.release != nullptr) hooks.release(button);
+  if (hooks.release != nullptr) hooks.release(sketch, button);
 }
 
 bool Live(const RunningMotion* r) {
@@ -145,7 +145,7 @@ void FreeNow(SketchMotions* s, RunningMotion* record) {
   }
   s->drivenStale = true;
   UnlinkMotion(s, record);
-  ReleaseButton(record);
+  ReleaseButton(*s->sketch, record);
   DeleteRecord(record);
   if (!HasNonTouchMotion(*s)) {
     s->paused = false;
@@ -284,12 +284,12 @@ Status StartMotion(Sketch& sketch, GObj* button, RunningMotion* record, bool* is
   record->button = button;
   if (button != nullptr) {
     const MotionButtonHooks& hooks = ProgramModules().Hooks<MotionButtonHooks>().Get();
-    if (hooks.acquire != nullptr) hooks.acquire(button);
+    if (hooks.acquire != nullptr) hooks.acquire(sketch, button);
   }
   const MotionTypeRow& row = MotionTypeTable(record->type);
   const Status code = row.start != nullptr ? row.start(sketch, record) : kStatusOk;
   if (code != kStatusOk) {
-    ReleaseButton(record);
+    ReleaseButton(sketch, record);
     DiscardMotion(record);
     return code;
   }
@@ -325,7 +325,7 @@ void FreeMotion(Sketch& sketch, RunningMotion* record) {
   record->dead = 1;
   s->deadPending = true;
   s->drivenStale = true;
-  ReleaseButton(record);
+  ReleaseButton(sketch, record);
 }
 
 void FreeMotionGuarded(Sketch& sketch, RunningMotion* record) {
@@ -547,7 +547,7 @@ void StopMotionsInvolving(Sketch& sketch, GObj* obj, bool flag, bool parameterFl
     if (asked && row.involves != nullptr && row.involves(*s->sketch, r, obj)) {
       FreeMotion(sketch, r);
     } else if (r->button == obj) {
-      ReleaseButton(r);
+      ReleaseButton(sketch, r);
     }
   }
   LowerDepth(s);

@@ -96,7 +96,7 @@ bool KeyAction(Sketch& sketch, bool shift, int32_t code) {
       }
       if (host.EditSelectionText()) return true;
       if (GObj* button = SoleSelectedButton(sketch)) {
-        PerformButtonAction(button, nullptr);
+        PerformButtonAction(sketch, button, nullptr);
         return true;
       }
       return false;

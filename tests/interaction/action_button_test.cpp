@@ -45,22 +45,22 @@ class RecordingEnvironment : public ButtonEnvironment {
   int32_t ticks = 0;
   Status moveResult = kStatusOk;
 
-  Status StartMoveMotions(GObj* button, const std::vector<std::pair<ObjRef, ObjRef>>&, int32_t,
-                          bool) override {
+  Status StartMoveMotions(Sketch& sketch, GObj* button,
+                          const std::vector<std::pair<ObjRef, ObjRef>>&, int32_t, bool) override {
     started.push_back(button);
-    if (moveResult == kStatusOk) AcquireButtonRun(button);
+    if (moveResult == kStatusOk) AcquireButtonRun(sketch, button);
     return moveResult;
   }
-  int32_t StartAnimateMotions(GObj* button, const std::vector<ObjRef>& targets,
+  int32_t StartAnimateMotions(Sketch& sketch, GObj* button, const std::vector<ObjRef>& targets,
                               std::vector<uint8_t>*, Status* code) override {
     *code = kStatusOk;
     started.push_back(button);
-    for (size_t i = 0; i < targets.size(); ++i) AcquireButtonRun(button);
+    for (size_t i = 0; i < targets.size(); ++i) AcquireButtonRun(sketch, button);
     return static_cast<int32_t>(targets.size());
   }
-  void StopMotionsOfButton(GObj* button) override {
+  void StopMotionsOfButton(Sketch& sketch, GObj* button) override {
     stopped.push_back(button);
-    while (IsButtonRunning(button)) ReleaseButtonRun(button);
+    while (IsButtonRunning(button)) ReleaseButtonRun(sketch, button);
   }
   void SetUserCaption(GObj*, const std::u16string& caption) override {
     captions.push_back(caption);
@@ -70,7 +70,7 @@ class RecordingEnvironment : public ButtonEnvironment {
   }
   std::vector<std::u16string> captions;
   // A paused sketch: the tick moves nothing.
-  void RunFrameTick() override { ++ticks; }
+  void RunFrameTick(Sketch&) override { ++ticks; }
 };
 
 class CaptionList : public CommandServices {
@@ -93,7 +93,9 @@ class CaptionList : public CommandServices {
 
 class Toggles : public ActionButtonServices {
  public:
-  void SyncDependentHideShowButtons(GObj* obj) override { vel::SyncDependentHideShowButtons(obj); }
+  void SyncDependentHideShowButtons(GObj* obj) override {
+    vel::SyncDependentHideShowButtons(*CurrentSketch(), obj);
+  }
 };
 
 class ActionButtonTest : public InteractionFixture {
@@ -476,11 +478,11 @@ TEST_F(ActionButtonTest, ToggleHideShowFollowsTheTargets) {
   GObj* p = Pt(10, 10);
   GObj* q = Pt(20, 20);
   ActionButton* b = Make(kButtonHide, {p, q});
-  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, b, nullptr), kStatusOk);
   EXPECT_NE(p->hidden, kShown);
   EXPECT_NE(q->hidden, kShown);
   EXPECT_EQ(b->type, kButtonShow);
-  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, b, nullptr), kStatusOk);
   EXPECT_EQ(p->hidden, kShown);
   EXPECT_EQ(b->type, kButtonHide);
   // One target hidden by other means: the button still hides.
@@ -533,7 +535,7 @@ TEST_F(HideShowFlashTest, ShownObjectsAppearOutOfTheHighlight) {
   GObj* p = Pt(10, 10);
   GObj::SetHidden(p, kHiddenByUser, false);
   ActionButton* b = Fading(kButtonShow, p);
-  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, b, nullptr), kStatusOk);
   ASSERT_FALSE(FlashSteps().empty());
   // Visible from the first step, the highlight fading from its strongest.
   EXPECT_EQ(FlashSteps().front().level, 20);
@@ -555,7 +557,7 @@ TEST_F(HideShowFlashTest, ShownObjectsAppearOutOfTheHighlight) {
 TEST_F(HideShowFlashTest, HiddenObjectsVanishIntoTheHighlight) {
   GObj* p = Pt(10, 10);
   ActionButton* b = Fading(kButtonHide, p);
-  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, b, nullptr), kStatusOk);
   ASSERT_FALSE(FlashSteps().empty());
   EXPECT_EQ(FlashSteps().front().level, 1);
   EXPECT_GT(FlashSteps().back().level, FlashSteps().front().level);
@@ -569,19 +571,19 @@ TEST_F(HideShowFlashTest, NoFlashWithoutTheFlagOrInsideASimultaneousSeries) {
   GObj* p = Pt(10, 10);
   ActionButton* plain = Make(kButtonHide, {p});
   plain->flags = 0;
-  ASSERT_EQ(PerformButtonAction(plain, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, plain, nullptr), kStatusOk);
   EXPECT_NE(p->hidden, kShown);
   GObj* q = Pt(20, 20);
   ActionButton* fading = Fading(kButtonHide, q);
   ActionButton* together = Series({fading}, 0, 0);
-  ASSERT_EQ(PerformButtonAction(fading, together), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, fading, together), kStatusOk);
   EXPECT_NE(q->hidden, kShown);
   EXPECT_TRUE(FlashSteps().empty());
   // One after another, the flash runs.
   GObj* r = Pt(30, 30);
   ActionButton* stepwise = Fading(kButtonHide, r);
   ActionButton* inOrder = Series({stepwise}, kSeriesSequential, 0);
-  ASSERT_EQ(PerformButtonAction(stepwise, inOrder), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, stepwise, inOrder), kStatusOk);
   EXPECT_FALSE(FlashSteps().empty());
   EXPECT_NE(r->hidden, kShown);
 }
@@ -734,20 +736,20 @@ TEST_F(OlderButtonTest, OlderDocumentsMovePointsOnlyAndTheTargetsComeBack) {
   ASSERT_NE(prepare, nullptr);
 
   EXPECT_EQ(prepare(mixed, 4), 5);  // part written
-  EXPECT_EQ(ButtonTargets(mixed), (std::vector<GObj*>{p, p2}));
+  EXPECT_EQ(ButtonTargets(*sketch, mixed), (std::vector<GObj*>{p, p2}));
   EXPECT_EQ(prepare(mixed, 0), kStatusOk);
-  EXPECT_EQ(ButtonTargets(mixed), (std::vector<GObj*>{s1, s2, p, p2}));
+  EXPECT_EQ(ButtonTargets(*sketch, mixed), (std::vector<GObj*>{s1, s2, p, p2}));
 
   EXPECT_EQ(prepare(none, 4), kStatusNotInVersion);
-  EXPECT_EQ(ButtonTargets(none), (std::vector<GObj*>{s1, s2}));
+  EXPECT_EQ(ButtonTargets(*sketch, none), (std::vector<GObj*>{s1, s2}));
   EXPECT_EQ(prepare(points, 4), kStatusOk);
   EXPECT_EQ(prepare(mixed, 5), kStatusOk);  // version 5 knows every target
-  EXPECT_EQ(ButtonTargets(mixed).size(), 4u);
+  EXPECT_EQ(ButtonTargets(*sketch, mixed).size(), 4u);
   for (GObj* b :
        {static_cast<GObj*>(mixed), static_cast<GObj*>(points), static_cast<GObj*>(none)}) {
     EXPECT_EQ(prepare(b, 0), kStatusOk);  // nothing held: nothing changes
   }
-  EXPECT_EQ(ButtonTargets(mixed).size(), 4u);
+  EXPECT_EQ(ButtonTargets(*sketch, mixed).size(), 4u);
 }
 
 TEST_F(ActionButtonTest, UserCaptionsKeepAllButTheirHideShowWord) {
@@ -776,9 +778,9 @@ TEST_F(ActionButtonTest, UserCaptionsKeepAllButTheirHideShowWord) {
 
 TEST_F(ActionButtonTest, PressingARunningAnimateButtonStopsIt) {
   ActionButton* b = Make(kButtonAnimate, {Pt(1, 1)});
-  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, b, nullptr), kStatusOk);
   EXPECT_TRUE(IsButtonRunning(b));
-  ASSERT_EQ(PerformButtonAction(b, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, b, nullptr), kStatusOk);
   EXPECT_FALSE(IsButtonRunning(b));
   EXPECT_EQ(env.started.size(), 1u);
   EXPECT_EQ(env.stopped.size(), 1u);
@@ -789,22 +791,48 @@ TEST_F(ActionButtonTest, SequentialSeriesRunsActionsInOrderWaitingForEach) {
   ActionButton* m2 = Make(kButtonMove, {Pt(3, 3), Pt(4, 4)});
   ActionButton* m3 = Make(kButtonMove, {Pt(5, 5), Pt(6, 6)});
   ActionButton* s = Series({m1, m2, m3}, kSeriesSequential, 0);
-  ASSERT_EQ(PerformButtonAction(s, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, s, nullptr), kStatusOk);
   EXPECT_EQ(env.started, (std::vector<GObj*>{m1}));
   EXPECT_TRUE(IsButtonRunning(s));
   EXPECT_EQ(m1->runner, s->self);
   // m1's motion ends: the next action is due at once, on the next poll.
-  ReleaseButtonRun(m1);
+  ReleaseButtonRun(*sketch, m1);
   EXPECT_EQ(env.started.size(), 1u);
   PollActionButtons(sketch);
   EXPECT_EQ(env.started, (std::vector<GObj*>{m1, m2}));
-  ReleaseButtonRun(m2);
+  ReleaseButtonRun(*sketch, m2);
   PollActionButtons(sketch);
   EXPECT_EQ(env.started, (std::vector<GObj*>{m1, m2, m3}));
   EXPECT_TRUE(IsButtonRunning(s));
-  ReleaseButtonRun(m3);
+  ReleaseButtonRun(*sketch, m3);
   EXPECT_FALSE(IsButtonRunning(s));
   EXPECT_EQ(PollActionButtons(sketch), 0);
+}
+
+// A series runs in the sketch that holds it, whichever sketch is current:
+// its actions, its timed list and its end are that sketch's.
+TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
+  Sketch* other = CreateSketch(nullptr);
+  ActionButton* m1 = nullptr;
+  ActionButton* m2 = nullptr;
+  ActionButton* s = nullptr;
+  {
+    ScopedCurrentSketch making(other);
+    m1 = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
+    m2 = Make(kButtonMove, {Pt(3, 3), Pt(4, 4)});
+    s = Series({m1, m2}, kSeriesSequential, 0);
+  }
+  ASSERT_EQ(CurrentSketch(), sketch);
+  ASSERT_EQ(PerformButtonAction(*other, s, nullptr), kStatusOk);
+  EXPECT_EQ(env.started, (std::vector<GObj*>{m1}));
+  ReleaseButtonRun(*other, m1);
+  EXPECT_EQ(PollActionButtons(sketch), 0) << "nothing is due in the current sketch";
+  PollActionButtons(other);
+  EXPECT_EQ(env.started, (std::vector<GObj*>{m1, m2}));
+  ReleaseButtonRun(*other, m2);
+  EXPECT_FALSE(IsButtonRunning(s));
+  EXPECT_EQ(PollActionButtons(other), 0);
+  DestroySketch(other);
 }
 
 TEST_F(ActionButtonTest, SequentialSeriesOfInstantActionsEndsAtOnce) {
@@ -814,7 +842,7 @@ TEST_F(ActionButtonTest, SequentialSeriesOfInstantActionsEndsAtOnce) {
   show->flags = 0;
   hide->flags = 0;
   ActionButton* s = Series({hide, show}, kSeriesSequential, 0);
-  ASSERT_EQ(PerformButtonAction(s, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, s, nullptr), kStatusOk);
   EXPECT_EQ(p->hidden, kShown);
   EXPECT_FALSE(IsButtonRunning(s));
   EXPECT_EQ(PollActionButtons(sketch), 0);
@@ -824,10 +852,10 @@ TEST_F(ActionButtonTest, SimultaneousSeriesStopsEverythingWhenTheFirstEnds) {
   ActionButton* m1 = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
   ActionButton* m2 = Make(kButtonMove, {Pt(3, 3), Pt(4, 4)});
   ActionButton* s = Series({m1, m2}, static_cast<uint16_t>(kSeriesStopOnFirstEnd << 4), 0);
-  ASSERT_EQ(PerformButtonAction(s, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, s, nullptr), kStatusOk);
   EXPECT_EQ(env.started, (std::vector<GObj*>{m1, m2}));
   EXPECT_EQ(s->runCount, 2);
-  ReleaseButtonRun(m1);
+  ReleaseButtonRun(*sketch, m1);
   EXPECT_FALSE(IsButtonRunning(m2));
   EXPECT_FALSE(IsButtonRunning(s));
   EXPECT_EQ(env.stopped, (std::vector<GObj*>{m2}));
@@ -837,9 +865,9 @@ TEST_F(ActionButtonTest, PressingARunningSeriesStopsItsActions) {
   ActionButton* m1 = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
   ActionButton* m2 = Make(kButtonMove, {Pt(3, 3), Pt(4, 4)});
   ActionButton* s = Series({m1, m2}, kSeriesSequential, 5);
-  PerformButtonAction(s, nullptr);
+  PerformButtonAction(*sketch, s, nullptr);
   ASSERT_TRUE(IsButtonRunning(m1));
-  PerformButtonAction(s, nullptr);
+  PerformButtonAction(*sketch, s, nullptr);
   EXPECT_FALSE(IsButtonRunning(m1));
   EXPECT_FALSE(IsButtonRunning(s));
   EXPECT_EQ(PollActionButtons(sketch), 0);
@@ -850,7 +878,7 @@ TEST_F(ActionButtonTest, InstantMoveOnAPausedSketchDoesNotHoldTheSeriesForever) 
   ActionButton* m = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
   m->flags = kMoveSpeedInstant;
   ActionButton* s = Series({m}, 0, 0);
-  ASSERT_EQ(PerformButtonAction(s, nullptr), kStatusOk);
+  ASSERT_EQ(PerformButtonAction(*sketch, s, nullptr), kStatusOk);
   EXPECT_GT(env.ticks, 0);
   EXPECT_LE(env.ticks, 8);
 }
@@ -859,12 +887,12 @@ TEST_F(ActionButtonTest, LinksRefuseToRunInsideSeriesWhereTheyCannot) {
   ActionButton* web = Make(kButtonWebLink, {});
   ActionButton* page = Make(kButtonPageLink, {}, false);
   ActionButton* hide = Make(kButtonHide, {Pt(1, 1)});
-  EXPECT_EQ(PerformButtonAction(web, Series({web}, kSeriesSequential, 0)), 150);
-  EXPECT_EQ(PerformButtonAction(page, Series({page, hide}, kSeriesSequential, 0)), 149);
-  EXPECT_EQ(PerformButtonAction(page, Series({hide, page}, 0, 0)), 149);
+  EXPECT_EQ(PerformButtonAction(*sketch, web, Series({web}, kSeriesSequential, 0)), 150);
+  EXPECT_EQ(PerformButtonAction(*sketch, page, Series({page, hide}, kSeriesSequential, 0)), 149);
+  EXPECT_EQ(PerformButtonAction(*sketch, page, Series({hide, page}, 0, 0)), 149);
   // Last of a sequential series: the page is looked up (gone here).
-  EXPECT_EQ(PerformButtonAction(page, Series({hide, page}, kSeriesSequential, 0)), 400);
-  EXPECT_EQ(PerformButtonAction(web, nullptr), 403);
+  EXPECT_EQ(PerformButtonAction(*sketch, page, Series({hide, page}, kSeriesSequential, 0)), 400);
+  EXPECT_EQ(PerformButtonAction(*sketch, web, nullptr), 403);
 }
 
 TEST_F(ActionButtonTest, ShortcutPrefersTheExactCase) {

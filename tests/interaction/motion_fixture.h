@@ -34,8 +34,8 @@ struct MotionHarness {
     static ButtonCounts counts;
     return counts;
   }
-  static void Acquire(GObj*) { ++Counts().acquired; }
-  static void Release(GObj*) { ++Counts().released; }
+  static void Acquire(Sketch&, GObj*) { ++Counts().acquired; }
+  static void Release(Sketch&, GObj*) { ++Counts().released; }
   static int64_t& Now() {
     static int64_t now = 0;
     return now;

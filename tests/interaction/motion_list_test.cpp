@@ -86,8 +86,8 @@ TEST_F(MotionListTest, FreeingALaterMotionDuringAStepIsDeferred) {
   HookSlot<MotionButtonHooks>& hooks = ProgramModules().Hooks<MotionButtonHooks>();
   hooks.Replace(&MotionButtonHooks::acquire, decltype(MotionButtonHooks::acquire){});
   hooks.Replace(
-      &MotionButtonHooks::release, +[](GObj* button) {
-        if (button != s_victimButton) StopMotionsOfButton(*CurrentSketch(), s_victimButton);
+      &MotionButtonHooks::release, +[](Sketch& sketch, GObj* button) {
+        if (button != s_victimButton) StopMotionsOfButton(sketch, s_victimButton);
       });
   const PointD before = Pos(victim);
   Tick();
