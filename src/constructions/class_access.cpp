@@ -1,5 +1,6 @@
 #include "constructions/class_access.h"
 
+#include "engine/engine_context.h"
 #include "engine/modules.h"
 
 namespace vel {
@@ -14,10 +15,21 @@ bool ReadObjectValue(const GObj* obj, double* value) {
   return access.readValue != nullptr && access.readValue(obj, value);
 }
 
-bool IsUnderConstruction(const GObj* obj) {
+bool IsUnderConstruction(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return false;
   const ClassAccess& access = Access();
-  return access.underConstruction != nullptr && access.underConstruction(obj);
+  return access.underConstruction != nullptr && access.underConstruction(sketch, obj);
+}
+
+bool IsUnderConstruction(const GObj* obj) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && IsUnderConstruction(*sketch, obj);
+}
+
+bool ReadPolygonView(Sketch& sketch, const GObj* polygon, PolygonView* out) {
+  if (polygon == nullptr || out == nullptr) return false;
+  const ClassAccess& access = Access();
+  return access.polygonView != nullptr && access.polygonView(sketch, polygon, out);
 }
 
 bool ReadFunctionPlotForm(const GObj* function, int32_t* form) {

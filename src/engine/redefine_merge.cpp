@@ -305,11 +305,13 @@ int32_t Attach(GObj* mover, GObj* target, int32_t variant) {
   PointD goal{};
   if (variant == kMergeOntoPath) {
     const PathClass* path = PathClassOf(target);
-    if (path == nullptr || path->NearestPoint == nullptr || target->defined == 0) {
+    const Sketch* sketch = CurrentSketch();
+    if (path == nullptr || path->NearestPoint == nullptr || target->defined == 0 ||
+        sketch == nullptr) {
       return kStatusMissingBlock;
     }
     double parameter = 0.0;
-    path->NearestPoint(target, start, &goal, &parameter, nullptr);
+    path->NearestPoint(*sketch, target, start, &goal, &parameter, nullptr);
   } else {
     PointD at{};
     PointD size{};
@@ -401,9 +403,10 @@ int32_t ApplyMergeEntry(const MergeEntry& entry, bool undo) {
         }
       }
       for (int32_t k = 0; k < occurrences; ++k) {
-        CurrentHeap().RemovePointer(merged->dependents, static_cast<uint32_t>(dependent->self), true);
+        CurrentHeap().RemovePointer(merged->dependents, static_cast<uint32_t>(dependent->self),
+                                    true);
         if (CurrentHeap().AppendPointer(&survivor->dependents,
-                                      static_cast<uint32_t>(dependent->self)) != 1) {
+                                        static_cast<uint32_t>(dependent->self)) != 1) {
           return kStatusOutOfMemory;
         }
       }
@@ -592,8 +595,9 @@ int32_t ApplyAttachRecord(const UndoSubRecord& sub, bool undo) {
       double parameter = 0.0;
       uint32_t count = 0;
       uint32_t* stored = CurrentHeap().GetBlockData(params, &count);
-      if (path->NearestPoint != nullptr) {
-        path->NearestPoint(target, position, &nearest, &parameter, stored);
+      const Sketch* sketch = CurrentSketch();
+      if (path->NearestPoint != nullptr && sketch != nullptr) {
+        path->NearestPoint(*sketch, target, position, &nearest, &parameter, stored);
         position = nearest;
       }
     }
