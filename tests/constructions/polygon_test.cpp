@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "construction_fixture.h"
+#include "engine/engine_context.h"
 #include "engine/little_endian.h"
+#include "engine/recompute.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "engine/transfer_context.h"
 
 namespace vel::testing {
@@ -337,6 +340,30 @@ TEST_F(PolygonTest, PointMapSendsEveryVertex) {
   EXPECT_NEAR(length, 20 + 40 + std::hypot(20, 40), 1e-9);
   // A square cannot take a triangle's vertices.
   EXPECT_EQ(Polygon::ApplyPointMap(tri, Square(), &calls, mirror), 0);
+}
+
+// A full recompute leaves screen copies to their first reader; the reader
+// brings those of the polygon's own sketch up to date, whichever is current.
+TEST_F(PolygonTest, ReaderUpdatesTheScreenRectInThePolygonsOwnSketch) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = sketch->canvas;
+  GObj* sq = nullptr;
+  {
+    // Objects are still made, and evaluated, in the current sketch.
+    ScopedCurrentSketch building(other);
+    sq = Square();
+    GObj* corner = ParentAt(*other, sq, 0);
+    ASSERT_NE(corner, nullptr);
+    AsPoint(corner)->x = 50;
+    AsPoint(corner)->y = 60;
+    RecomputeAll(*other);
+  }
+  ASSERT_EQ(CurrentSketch(), sketch);
+  PolygonView view;
+  ASSERT_TRUE(Access().polygonView(*other, sq, &view));
+  EXPECT_EQ(view.screenRect, (ShortRect{50, 60, 200, 200}));
+  DestroySketch(other);
 }
 
 TEST_F(PolygonTest, ReaderServesMeasurementsAndRayIntersections) {
