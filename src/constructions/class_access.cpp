@@ -1,6 +1,5 @@
 #include "constructions/class_access.h"
 
-#include "engine/engine_context.h"
 #include "engine/modules.h"
 
 namespace vel {
@@ -19,11 +18,6 @@ bool IsUnderConstruction(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return false;
   const ClassAccess& access = Access();
   return access.underConstruction != nullptr && access.underConstruction(sketch, obj);
-}
-
-bool IsUnderConstruction(const GObj* obj) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && IsUnderConstruction(*sketch, obj);
 }
 
 bool ReadPolygonView(Sketch& sketch, const GObj* polygon, PolygonView* out) {

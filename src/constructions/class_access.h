@@ -69,8 +69,6 @@ const ClassAccess& Access();
 // Convenience forms that answer false when no reader is installed.
 bool ReadObjectValue(const GObj* obj, double* value);
 bool IsUnderConstruction(const Sketch& sketch, const GObj* obj);
-// On the current sketch. For callers that do not pass their sketch yet.
-bool IsUnderConstruction(const GObj* obj);
 // The polygon view on the sketch; false without a reader or a polygon.
 bool ReadPolygonView(Sketch& sketch, const GObj* polygon, PolygonView* out);
 bool ReadFunctionPlotForm(const GObj* function, int32_t* form);

@@ -195,7 +195,7 @@ TEST_F(ConstructionToolsTest, ThePreviewFollowsThePointerWithTheSegmentBuiltOnIt
   const ConstructionToolState& state = ToolState();
   GObj* preview = ObjectAt(state.preview);
   ASSERT_NE(preview, nullptr);
-  EXPECT_TRUE(IsUnderConstruction(preview));
+  EXPECT_TRUE(IsUnderConstruction(*CurrentSketch(), preview));
   EXPECT_EQ(preview->hidden, 0);
   EXPECT_EQ(At(preview).x, 250);
   EXPECT_EQ(At(preview).y, 80);
