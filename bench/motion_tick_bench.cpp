@@ -23,7 +23,7 @@ constexpr int kMotions = 100;
 
 GObj* PointOnCircle(GObj* circle, double angle) {
   uint32_t pair[4] = {};
-  vel::PathClassOf(circle)->EncodeParameter(circle, angle, pair);
+  vel::PathClassOf(circle)->EncodeParameter(*vel::CurrentSketch(), circle, angle, pair);
   vel::HeapHandle params = 0;
   vel::CurrentHeap().AllocCounted(4, &params, 4);
   uint32_t count = 0;

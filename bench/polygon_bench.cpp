@@ -29,7 +29,7 @@ int64_t FillPolygonSketch(int64_t target) {
     GObj* d = FreePoint(x + 3, y + 27);
     GObj* quad = Make(vel::kRowPolygon, {a, b, c, d});
     uint32_t record[4] = {};
-    vel::GetPathClass(vel::kPathPolygon)->EncodeParameter(quad, 0.4, record);
+    vel::GetPathClass(vel::kPathPolygon)->EncodeParameter(*vel::CurrentSketch(), quad, 0.4, record);
     vel::HeapHandle params = 0;
     uint32_t count = 0;
     vel::CurrentHeap().AllocCounted(4, &params, 4);

@@ -366,7 +366,7 @@ class RecipeRun {
       }
     }
     if (value == nullptr || path == nullptr) return true;
-    return IsInPlotDomain(0.0, path, value);
+    return IsInPlotDomain(sketch, 0.0, path, value);
   }
 
   // Asks once when the single value, or every candidate, lies outside;
@@ -416,8 +416,8 @@ HeapHandle RandomPlaceOn(Sketch& sketch, GObj* path, const PathClass& kind, bool
   uint32_t stored[4] = {};
   double parameter = 0.0;
   PointD point{};
-  kind.RandomPoints(path, preferVisible ? 1 : 0, preferVisible ? &sketch.visibleRect : nullptr,
-                    stored, &parameter, &point);
+  kind.RandomPoints(sketch, path, preferVisible ? 1 : 0,
+                    preferVisible ? &sketch.visibleRect : nullptr, stored, &parameter, &point);
   uint32_t count = 0;
   uint32_t* items = sketch.heap.GetBlockData(params, &count);
   std::copy(stored, stored + words, items);

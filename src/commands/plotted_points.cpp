@@ -181,10 +181,10 @@ bool FindDefaultPath(const Sketch& sketch, PlotValueRecord* record) {
 }
 
 // The bounded range of a path: false for paths that take any value.
-bool BoundedRange(GObj* path, double* low, double* high, bool* openAbove) {
+bool BoundedRange(const Sketch& sketch, GObj* path, double* low, double* high, bool* openAbove) {
   const PathClass* cls = PathClassOf(path);
   if (cls == nullptr || cls->ParameterDomain == nullptr) return false;
-  const int32_t kind = cls->ParameterDomain(path);
+  const int32_t kind = cls->ParameterDomain(sketch, path);
   if (kind == kDomainClosed || kind == kDomainUnbounded) return false;
   *openAbove = kind == kDomainStartOnly;
   if (cls->PointAtNormalized == nullptr) {
@@ -194,7 +194,7 @@ bool BoundedRange(GObj* path, double* low, double* high, bool* openAbove) {
   }
   int32_t status = 0;
   PointD domain{};
-  cls->PointAtNormalized(path, nullptr, &status, &domain);
+  cls->PointAtNormalized(sketch, path, nullptr, &status, &domain);
   *low = domain.x;
   *high = *openAbove ? HUGE_VAL : domain.y;
   return true;
@@ -310,13 +310,13 @@ int32_t PlotPointPickAccept(GObj* obj, int32_t field, PlotPointRecord* record) {
   return field + 1;
 }
 
-bool IsInPlotDomain(double value, GObj* path, GObj* valueObject) {
+bool IsInPlotDomain(const Sketch& sketch, double value, GObj* path, GObj* valueObject) {
   if (valueObject != nullptr && !FiniteValue(valueObject, &value)) return false;
   if (path == nullptr || std::isnan(value)) return false;
   double low = 0.0;
   double high = 0.0;
   bool openAbove = false;
-  if (!BoundedRange(path, &low, &high, &openAbove)) return !std::isinf(value);
+  if (!BoundedRange(sketch, path, &low, &high, &openAbove)) return !std::isinf(value);
   return value >= low && value <= high;
 }
 
@@ -343,7 +343,7 @@ int32_t PlotValueFieldsChanged(const Sketch& sketch, PlotValueRecord* record) {
     double low = 0.0;
     double high = 0.0;
     bool openAbove = false;
-    bounded = BoundedRange(path, &low, &high, &openAbove);
+    bounded = BoundedRange(sketch, path, &low, &high, &openAbove);
     if (!available) {
       record->rangeState = kPlotRangeUnavailable;
     } else if (bounded) {
@@ -402,7 +402,7 @@ void CmdPlotValue(Sketch* sketch, int32_t /*argument*/) {
   GObj* path = sketch->At(record.path);
   GObj* valueObject = sketch->At(record.valueObject);
   if (path == nullptr) return;
-  if (!IsInPlotDomain(record.value, path, valueObject) &&
+  if (!IsInPlotDomain(*sketch, record.value, path, valueObject) &&
       !EngineMessageBox(false, kMessageOutsideRange, 0)) {
     return;
   }

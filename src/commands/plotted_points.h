@@ -38,7 +38,7 @@ GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record);
 // Whether the value (or the value object's, when given) lies in the
 // parameter range of the path; paths without a bounded range take any
 // finite value.
-bool IsInPlotDomain(double value, GObj* path, GObj* valueObject);
+bool IsInPlotDomain(const Sketch& sketch, double value, GObj* path, GObj* valueObject);
 
 // Completion callback of the Plot Points dialog: converts the typed
 // coordinates when the mode changed and plots when the Plot button asked

@@ -114,11 +114,12 @@ bool StraightsIntersect(const std::vector<GObj*>& selection) {
 bool RayMeetsPolygon(const std::vector<GObj*>& selection) {
   const std::vector<GObj*> rays = Of(kGenusRay, selection);
   const std::vector<GObj*> polygons = Of(kGenusPolygon, selection);
-  if (rays.empty() || polygons.empty() || Access().polygonView == nullptr) return false;
+  Sketch* sketch = CurrentSketch();
+  if (rays.empty() || polygons.empty() || sketch == nullptr) return false;
   LineGeometry line;
   PolygonView polygon;
   if (!GObj::GetLineGeometry(rays[0], &line, nullptr, nullptr) ||
-      !Access().polygonView(polygons[0], &polygon) || polygon.vertices == nullptr ||
+      !ReadPolygonView(*sketch, polygons[0], &polygon) || polygon.vertices == nullptr ||
       polygon.count <= 0)
     return false;
   PointD point;

@@ -463,7 +463,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
         count >= static_cast<uint32_t>(path->paramBlockWords)) {
       double parameter = 0;
       PointD point{};
-      path->RandomPoints(pathObj, 1, &target.visibleRect, stored, &parameter, &point);
+      path->RandomPoints(target, pathObj, 1, &target.visibleRect, stored, &parameter, &point);
     }
   }
   *out = obj;

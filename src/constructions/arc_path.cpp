@@ -13,6 +13,7 @@
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -28,7 +29,7 @@ double Fraction(double u) {
   return u - std::floor(u);
 }
 
-void ArcPathPointAtParameter(GObj* path, double u, PointD* point, int32_t* defined) {
+void ArcPathPointAtParameter(const Sketch&, GObj* path, double u, PointD* point, int32_t* defined) {
   if (!HasArcLayout(path) || !(u >= 0.0 && u <= 1.0)) {
     *defined = 0;
     return;
@@ -37,10 +38,10 @@ void ArcPathPointAtParameter(GObj* path, double u, PointD* point, int32_t* defin
   *defined = std::isfinite(point->x) && std::isfinite(point->y) ? 1 : 0;
 }
 
-void ArcRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visible, uint32_t* stored,
-                     double* parameter, PointD* point) {
+void ArcRandomPoints(Sketch& sketch, GObj* path, int32_t preferVisible, const ShortRect* visible,
+                     uint32_t* stored, double* parameter, PointD* point) {
   if (!HasArcLayout(path)) return;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const bool tested = preferVisible && path->defined && visible != nullptr &&
                       ShortRect::Overlaps(*visible, path->screenRect);
   double u = 0.0;
@@ -62,7 +63,8 @@ double Distance2(PointD a, PointD b) {
   return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
 
-void ArcNearestPoint(GObj* path, PointD p, PointD* nearest, double* parameter, uint32_t* stored) {
+void ArcNearestPoint(const Sketch&, GObj* path, PointD p, PointD* nearest, double* parameter,
+                     uint32_t* stored) {
   if (!HasArcLayout(path)) return;
   Arc* a = AsArc(path);
   Arc::UpdateBoundaryLengths(path);
@@ -121,12 +123,13 @@ void ArcNearestPoint(GObj* path, PointD p, PointD* nearest, double* parameter, u
   if (stored != nullptr) StoreParameterDouble(stored, u);
 }
 
-void ArcParameterRange(GObj*, const ShortRect*, double* low, double* high) {
+void ArcParameterRange(const Sketch&, GObj*, const ShortRect*, double* low, double* high) {
   if (low != nullptr) *low = 0.0;
   if (high != nullptr) *high = 1.0;
 }
 
-void ArcSample(GObj* path, int32_t count, double, double, PathSampleCallback callback, void* user) {
+void ArcSample(const Sketch&, GObj* path, int32_t count, double, double,
+               PathSampleCallback callback, void* user) {
   if (count <= 0 || callback == nullptr || !HasArcLayout(path)) return;
   const bool closed = IsClosed(path);
   for (int32_t k = 0; k < count; ++k) {
@@ -142,18 +145,18 @@ void ArcSample(GObj* path, int32_t count, double, double, PathSampleCallback cal
   }
 }
 
-int32_t ArcDomain(GObj* path) {
+int32_t ArcDomain(const Sketch&, GObj* path) {
   return path != nullptr && IsClosed(path) ? kDomainClosed : kDomainBounded;
 }
 
-void ArcLengthBetween(GObj* path, double low, double high, double* length) {
+void ArcLengthBetween(const Sketch&, GObj* path, double low, double high, double* length) {
   if (length == nullptr || !HasArcLayout(path)) return;
   Arc::UpdateBoundaryLengths(path);
   *length = (high - low) * AsArc(path)->perimeter;
 }
 
-int32_t ArcSpanBetween(GObj* path, double first, double second, double* range, double* length,
-                       int32_t* reversed) {
+int32_t ArcSpanBetween(const Sketch&, GObj* path, double first, double second, double* range,
+                       double* length, int32_t* reversed) {
   if (!HasArcLayout(path)) return 0;
   Arc::UpdateBoundaryLengths(path);
   const double perimeter = AsArc(path)->perimeter;

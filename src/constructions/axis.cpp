@@ -117,11 +117,13 @@ bool ReadLabelMargins(const GObj* obj, int16_t margins[4]) {
   return true;
 }
 
-void AxisNormalizedParameterOf(GObj* path, PointD point, PointD* nearest, double* value) {
+void AxisNormalizedParameterOf(const Sketch&, GObj* path, PointD point, PointD* nearest,
+                               double* value) {
   axis::NormalizedParameterOf(path, point, nearest, value);
 }
 
-void AxisPointAtNormalized(GObj* path, const double* value, int32_t* status, PointD* point) {
+void AxisPointAtNormalized(const Sketch&, GObj* path, const double* value, int32_t* status,
+                           PointD* point) {
   axis::PointAtNormalized(path, value, status, point);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -22,7 +23,8 @@ PointD PointAtAngle(const Circle* c, double cosine, double sine) {
   return PointD{c->cx + c->radius * cosine, c->cy - c->radius * sine};
 }
 
-void CirclePointAtParameter(GObj* path, double theta, PointD* point, int32_t* defined) {
+void CirclePointAtParameter(const Sketch&, GObj* path, double theta, PointD* point,
+                            int32_t* defined) {
   if (!HasCircleLayout(path)) {
     *defined = 0;
     return;
@@ -37,10 +39,10 @@ void StorePair(uint32_t* stored, double theta) {
   StoreParameterDouble(stored + 2, std::sin(theta));
 }
 
-void CirclePlacePointOnPath(GObj* path, GObj* point) {
+void CirclePlacePointOnPath(Sketch& sketch, GObj* path, GObj* point) {
   if (point == nullptr) return;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(point->params, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(point->params, &count);
   if (!HasCircleLayout(path) || items == nullptr || count < 4) {
     point->defined = 0;
     return;
@@ -52,10 +54,10 @@ void CirclePlacePointOnPath(GObj* path, GObj* point) {
   }
 }
 
-void CircleRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visible,
+void CircleRandomPoints(Sketch& sketch, GObj* path, int32_t preferVisible, const ShortRect* visible,
                         uint32_t* stored, double* parameter, PointD* point) {
   if (!HasCircleLayout(path)) return;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Circle* c = AsCircle(path);
   const bool tested = preferVisible && path->defined && visible != nullptr &&
                       ShortRect::Overlaps(*visible, path->screenRect);
@@ -73,7 +75,7 @@ void CircleRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visi
   if (point != nullptr) *point = p;
 }
 
-void CircleNearestPoint(GObj* path, PointD p, PointD* nearest, double* parameter,
+void CircleNearestPoint(const Sketch&, GObj* path, PointD p, PointD* nearest, double* parameter,
                         uint32_t* stored) {
   if (!HasCircleLayout(path)) return;
   const Circle* c = AsCircle(path);
@@ -90,13 +92,13 @@ void CircleNearestPoint(GObj* path, PointD p, PointD* nearest, double* parameter
   StorePair(stored, theta);
 }
 
-void CircleParameterRange(GObj*, const ShortRect*, double* low, double* high) {
+void CircleParameterRange(const Sketch&, GObj*, const ShortRect*, double* low, double* high) {
   if (low != nullptr) *low = 0.0;
   if (high != nullptr) *high = kTwoPi;
 }
 
-void CircleSample(GObj* path, int32_t count, double, double, PathSampleCallback callback,
-                  void* user) {
+void CircleSample(const Sketch&, GObj* path, int32_t count, double, double,
+                  PathSampleCallback callback, void* user) {
   if (count <= 0 || callback == nullptr || !HasCircleLayout(path)) return;
   const Circle* c = AsCircle(path);
   const double step = kTwoPi / count;
@@ -114,22 +116,24 @@ void CircleSample(GObj* path, int32_t count, double, double, PathSampleCallback 
   }
 }
 
-void CircleLengthBetween(GObj* path, double low, double high, double* length) {
+void CircleLengthBetween(const Sketch&, GObj* path, double low, double high, double* length) {
   if (length == nullptr || !HasCircleLayout(path)) return;
   *length = (high - low) * AsCircle(path)->radius;
 }
 
-void CircleEncodeParameter(GObj*, double theta, uint32_t* stored) {
+void CircleEncodeParameter(const Sketch&, GObj*, double theta, uint32_t* stored) {
   StorePair(stored, theta);
 }
 
-void CircleNormalizedParameterOf(GObj* path, PointD point, PointD* nearest, double* normalized) {
+void CircleNormalizedParameterOf(const Sketch& sketch, GObj* path, PointD point, PointD* nearest,
+                                 double* normalized) {
   double theta = 0.0;
-  CircleNearestPoint(path, point, nearest, &theta, nullptr);
+  CircleNearestPoint(sketch, path, point, nearest, &theta, nullptr);
   if (normalized != nullptr) *normalized = theta / kTwoPi;
 }
 
-void CirclePointAtNormalized(GObj* path, const double* normalized, int32_t* status, PointD* point) {
+void CirclePointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                             int32_t* status, PointD* point) {
   if (normalized == nullptr) {
     *point = PointD{0.0, 1.0};
     *status = kPathPointDefined;
@@ -140,7 +144,7 @@ void CirclePointAtNormalized(GObj* path, const double* normalized, int32_t* stat
     return;
   }
   int32_t defined = 0;
-  CirclePointAtParameter(path, kTwoPi * FractionalPart(*normalized), point, &defined);
+  CirclePointAtParameter(sketch, path, kTwoPi * FractionalPart(*normalized), point, &defined);
   *status = defined ? kPathPointDefined : kPathPointUndefined;
 }
 

@@ -14,10 +14,16 @@ bool ReadObjectValue(const GObj* obj, double* value) {
   return access.readValue != nullptr && access.readValue(obj, value);
 }
 
-bool IsUnderConstruction(const GObj* obj) {
+bool IsUnderConstruction(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return false;
   const ClassAccess& access = Access();
-  return access.underConstruction != nullptr && access.underConstruction(obj);
+  return access.underConstruction != nullptr && access.underConstruction(sketch, obj);
+}
+
+bool ReadPolygonView(Sketch& sketch, const GObj* polygon, PolygonView* out) {
+  if (polygon == nullptr || out == nullptr) return false;
+  const ClassAccess& access = Access();
+  return access.polygonView != nullptr && access.polygonView(sketch, polygon, out);
 }
 
 bool ReadFunctionPlotForm(const GObj* function, int32_t* form) {

@@ -13,6 +13,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // What measurements read of an arc, sector or arc segment.
 struct ArcMeasures {
   double radius = 0.0;
@@ -37,8 +39,9 @@ struct ClassAccess {
                     int32_t* horizontal) = nullptr;
   // The four tick-label margins (left, top, right, bottom) of an axis.
   bool (*axisLabelMargins)(const GObj* axis, int16_t margins[4]) = nullptr;
-  // A polygon's vertices and screen rectangle.
-  bool (*polygonView)(const GObj* polygon, PolygonView* out) = nullptr;
+  // A polygon's vertices and screen rectangle, brought up to date in the
+  // sketch the polygon lives in.
+  bool (*polygonView)(Sketch& sketch, const GObj* polygon, PolygonView* out) = nullptr;
   // An arc as the intersection routines read it.
   bool (*arcRecord)(const GObj* arc, CircleRecord* out) = nullptr;
   // The terminal point of an iterated image and whether it is defined.
@@ -49,8 +52,9 @@ struct ClassAccess {
   // (or starts with) the angle sign.
   bool (*markerAngle)(const GObj* marker, double* angle) = nullptr;
   bool (*markerNeedsAngleSign)(const GObj* marker) = nullptr;
-  // Whether a construction tool is still placing the object.
-  bool (*underConstruction)(const GObj* obj) = nullptr;
+  // Whether a construction tool working on the sketch is still placing the
+  // object.
+  bool (*underConstruction)(const Sketch& sketch, const GObj* obj) = nullptr;
   // The plot form of a function (0 y = f(x), 1 x = f(y), 2 r = f(theta),
   // 3 theta = f(r)); false for anything that is not a function.
   bool (*functionPlotForm)(const GObj* function, int32_t* form) = nullptr;
@@ -64,7 +68,9 @@ const ClassAccess& Access();
 
 // Convenience forms that answer false when no reader is installed.
 bool ReadObjectValue(const GObj* obj, double* value);
-bool IsUnderConstruction(const GObj* obj);
+bool IsUnderConstruction(const Sketch& sketch, const GObj* obj);
+// The polygon view on the sketch; false without a reader or a polygon.
+bool ReadPolygonView(Sketch& sketch, const GObj* polygon, PolygonView* out);
 bool ReadFunctionPlotForm(const GObj* function, int32_t* form);
 bool ReadPictureSize(const GObj* picture, int32_t* width, int32_t* height);
 

@@ -173,7 +173,7 @@ void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
     // It follows the other unit again.
     GObj::Recompute(point, nullptr, false);
   } else {
-    Point::MoveTo(point, 1, nullptr, false, target.x, target.y);
+    Point::MoveTo(sketch, point, 1, nullptr, false, target.x, target.y);
   }
   if (undo->reselect != 0) {
     ClearSelection();

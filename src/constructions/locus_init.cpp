@@ -94,15 +94,16 @@ const ShortRect* VisibleArea(const Sketch* sketch) {
 // The domain and end behaviour of the path the driver runs on.
 void DomainFromPath(const Sketch* sketch, Locus* l, GObj* path) {
   const PathClass* pc = PathClassOf(path);
-  if (pc == nullptr) return;
+  // A path is only found in a sketch.
+  if (pc == nullptr || sketch == nullptr) return;
   if (pc->ParameterRange != nullptr) {
     double low = 0.0;
     double high = 1.0;
-    pc->ParameterRange(path, VisibleArea(sketch), &low, &high);
+    pc->ParameterRange(*sketch, path, VisibleArea(sketch), &low, &high);
     l->domainMin = low;
     l->domainMax = high;
   }
-  if (pc->ParameterDomain != nullptr) l->domainMode = pc->ParameterDomain(path);
+  if (pc->ParameterDomain != nullptr) l->domainMode = pc->ParameterDomain(*sketch, path);
 }
 
 int32_t PictureSampleCount(const GObj* picture) {
@@ -216,8 +217,9 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
       l->endpointMarks = AsLocus(carried)->endpointMarks;
     } else {
       const PathClass* pc = PathClassOf(carried);
-      const int32_t code =
-          pc != nullptr && pc->ParameterDomain != nullptr ? pc->ParameterDomain(carried) : 0;
+      const int32_t code = pc != nullptr && pc->ParameterDomain != nullptr && sketch != nullptr
+                               ? pc->ParameterDomain(*sketch, carried)
+                               : 0;
       l->endpointMarks = code == kDomainStartOnly || code == kDomainUnbounded ? 1 : 0;
     }
   }

@@ -174,9 +174,10 @@ void EvaluateCrop(GObj* obj, GObj** parents) {
   Picture* p = AsPicture(obj);
   GObj* sourceObj = parents[0];
   PolygonView polygon;
-  const auto view = Access().polygonView;
+  // Evaluators run in the current sketch until they receive theirs.
+  Sketch* sketch = CurrentSketch();
   if (!IsPicture(sourceObj) || sourceObj->defined == 0 || parents[1] == nullptr ||
-      view == nullptr || !view(parents[1], &polygon) || polygon.count < 3 ||
+      sketch == nullptr || !ReadPolygonView(*sketch, parents[1], &polygon) || polygon.count < 3 ||
       ImageServices().cropToPolygon == nullptr) {
     return Undefine(obj);
   }

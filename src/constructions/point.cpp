@@ -36,9 +36,9 @@ constexpr int32_t kSentencePathUndefined = 0x11;
 constexpr int32_t kSentenceValueUndefined = 0x12;
 
 // The first `need` words of the object's parameter block, or null.
-uint32_t* ParamWords(const GObj* obj, uint32_t need) {
+uint32_t* ParamWords(const Sketch& sketch, const GObj* obj, uint32_t need) {
   uint32_t count = 0;
-  uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
+  uint32_t* items = sketch.heap.GetBlockData(obj->params, &count);
   return items != nullptr && count >= need ? items : nullptr;
 }
 
@@ -50,18 +50,20 @@ bool PositionOf(const GObj* obj, PointD* p) {
 
 // A point on a path: project (x, y) onto the path, keep the projection and
 // store its parameter.
-void ProjectOntoPath(GObj* obj, GObj* path) {
+void ProjectOntoPath(const Sketch& sketch, GObj* obj, GObj* path) {
   const PathClass* row = PathClassOf(path);
   if (row == nullptr || row->NearestPoint == nullptr) return;
   Point* point = AsPoint(obj);
   PointD nearest{point->x, point->y};
   double t = 0.0;
   uint32_t buffer[4] = {};
-  row->NearestPoint(path, PointD{point->x, point->y}, &nearest, &t, buffer);
+  row->NearestPoint(sketch, path, PointD{point->x, point->y}, &nearest, &t, buffer);
   point->x = nearest.x;
   point->y = nearest.y;
   const auto words = static_cast<uint32_t>(std::clamp(row->paramBlockWords, 0, 4));
-  if (uint32_t* stored = ParamWords(obj, words)) std::copy(buffer, buffer + words, stored);
+  if (uint32_t* stored = ParamWords(sketch, obj, words)) {
+    std::copy(buffer, buffer + words, stored);
+  }
 }
 
 // Unit distance along the x axis (alongX) or up the y axis from origin o;
@@ -120,6 +122,22 @@ void Point::RefreshScreenCopies(GObj* obj) {
 
 void Point::MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool updateLabel,
                    double x, double y) {
+  if (Sketch* sketch = CurrentSketch()) {
+    MoveTo(*sketch, obj, defined, pathParameter, updateLabel, x, y);
+    return;
+  }
+  // Without a sketch there is no path to stand on.
+  if (obj == nullptr || obj->classIndex != kClassPoint) return;
+  AsPoint(obj)->x = x;
+  AsPoint(obj)->y = y;
+  obj->defined = obj->row == kRowPointOnPath ? 0 : defined;
+  if (!obj->defined) return;
+  UpdateScreenPosition(obj);
+  if (updateLabel && obj->label.shown) LabelSvc().RefreshLabel(obj);
+}
+
+void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pathParameter,
+                   bool updateLabel, double x, double y) {
   if (obj == nullptr || obj->classIndex != kClassPoint) return;
   Point* point = AsPoint(obj);
   point->x = x;
@@ -127,21 +145,21 @@ void Point::MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool
   obj->defined = defined;
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (obj->row == kRowPointOnPath) {
-    GObj* path = ParentAt(obj, 0);
+    GObj* path = ParentAt(sketch, obj, 0);
     const PathClass* row = PathClassOf(path);
     if (path == nullptr || !path->defined || row == nullptr) {
       obj->defined = 0;
     } else if (pathParameter != nullptr) {
       const auto words = static_cast<uint32_t>(std::clamp(row->paramBlockWords, 0, 4));
-      uint32_t* stored = ParamWords(obj, words);
+      uint32_t* stored = ParamWords(sketch, obj, words);
       if (stored != nullptr && row->EncodeParameter != nullptr) {
-        row->EncodeParameter(path, *pathParameter, stored);
+        row->EncodeParameter(sketch, path, *pathParameter, stored);
       }
     } else if (obj->defined) {
-      ProjectOntoPath(obj, path);
+      ProjectOntoPath(sketch, obj, path);
     }
   } else if (desc != nullptr && (desc->rowFlags & kRowFreeParameter) != 0) {
-    UpdateParameterFromPosition(obj);
+    UpdateParameterFromPosition(sketch, obj);
   }
   if (!obj->defined) return;
   UpdateScreenPosition(obj);
@@ -149,14 +167,19 @@ void Point::MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool
 }
 
 void Point::UpdateParameterFromPosition(GObj* obj) {
+  // Without a sketch there is no parent to follow.
+  if (Sketch* sketch = CurrentSketch()) UpdateParameterFromPosition(*sketch, obj);
+}
+
+void Point::UpdateParameterFromPosition(const Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->classIndex != kClassPoint) return;
   Point* point = AsPoint(obj);
-  GObj* parent = ParentAt(obj, 0);
+  GObj* parent = ParentAt(sketch, obj, 0);
   PointD origin{};
   bool alongX = true;
   switch (obj->row) {
     case kRowPointOnPath:
-      if (parent != nullptr) ProjectOntoPath(obj, parent);
+      if (parent != nullptr) ProjectOntoPath(sketch, obj, parent);
       return;
     case kRowUnitPointX:
     case kRowUnitPointY:
@@ -166,7 +189,7 @@ void Point::UpdateParameterFromPosition(GObj* obj) {
     case kRowUnitPointRect:
       // O is the origin of the parent unit point; this point lies on the
       // other axis.
-      if (parent == nullptr || !PositionOf(ParentAt(parent, 0), &origin)) return;
+      if (parent == nullptr || !PositionOf(ParentAt(sketch, parent, 0), &origin)) return;
       alongX = parent->row == kRowUnitPointY;
       break;
     case kRowUnitPointRect2: {
@@ -184,7 +207,7 @@ void Point::UpdateParameterFromPosition(GObj* obj) {
       return;
   }
   const double u = FollowUnitAxis(point, origin, alongX);
-  if (uint32_t* stored = ParamWords(obj, 2)) StoreParameterDouble(stored, u);
+  if (uint32_t* stored = ParamWords(sketch, obj, 2)) StoreParameterDouble(stored, u);
 }
 
 GObj* Point::FindOtherEndpoint(const Sketch& sketch, GObj* obj) {
@@ -209,25 +232,30 @@ GObj* Point::FindOtherEndpoint(const Sketch& sketch, GObj* obj) {
 }
 
 int32_t Point::PathParameterStatus(const GObj* obj) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? PathParameterStatus(*sketch, obj) : kSentencePathUndefined;
+}
+
+int32_t Point::PathParameterStatus(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return kSentencePathUndefined;
   double v = 0.0;
   GObj* path = nullptr;
   if (obj->row == kRowPointAtValue) {
-    const GObj* value = ParentAt(obj, 0);
+    const GObj* value = ParentAt(sketch, obj, 0);
     if (value == nullptr || !value->defined || !ReadObjectValue(value, &v) || !std::isfinite(v)) {
       return kSentenceValueUndefined;
     }
-    path = ParentAt(obj, 1);
+    path = ParentAt(sketch, obj, 1);
   } else {
-    const uint32_t* stored = ParamWords(obj, 2);
+    const uint32_t* stored = ParamWords(sketch, obj, 2);
     if (stored != nullptr) v = LoadParameterDouble(stored);
-    path = ParentAt(obj, 0);
+    path = ParentAt(sketch, obj, 0);
   }
   const PathClass* row = PathClassOf(path);
   if (row == nullptr || row->PointAtNormalized == nullptr) return kSentencePathUndefined;
   int32_t status = kPathPointUndefined;
   PointD p{};
-  row->PointAtNormalized(path, &v, &status, &p);
+  row->PointAtNormalized(sketch, path, &v, &status, &p);
   return status == kPathPointOutside ? kSentenceOutsideDomain : kSentencePathUndefined;
 }
 

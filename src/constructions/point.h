@@ -59,10 +59,16 @@ struct Point : GObj {
   static void RefreshScreenCopies(GObj* obj);
   // The one entry by which other code places a point. pathParameter (or
   // null) is the parameter along the path of a point on a path.
+  // The sketch is the one the point (and its path) live in.
+  static void MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pathParameter,
+                     bool updateLabel, double x, double y);
+  // For callers that do not pass their sketch yet.
   static void MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool updateLabel,
                      double x, double y);
   // Derives the stored parameter of a point whose parameter follows its
   // position (points on paths, unit points).
+  static void UpdateParameterFromPosition(const Sketch& sketch, GObj* obj);
+  // For callers that do not pass their sketch yet.
   static void UpdateParameterFromPosition(GObj* obj);
   // A dragged free point (not a unit point) goes to the nearest grid point
   // of the sketch's marked coordinate system while the sketch snaps to its
@@ -77,6 +83,8 @@ struct Point : GObj {
     return sketch != nullptr ? FindOtherEndpoint(*sketch, obj) : nullptr;
   }
   // Sentence of the undefined-object message of points placed by a value.
+  static int32_t PathParameterStatus(const Sketch& sketch, const GObj* obj);
+  // For callers that do not pass their sketch yet.
   static int32_t PathParameterStatus(const GObj* obj);
 
   static int32_t HitTest(ScreenPoint p, GObj* obj);

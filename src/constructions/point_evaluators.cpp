@@ -189,12 +189,14 @@ void EvaluatePointOnPath(GObj* obj, GObj** parents) {
   if (!EnoughParents(obj, 1)) return;
   GObj* path = parents[0];
   const PathClass* row = PathClassOf(path);
-  if (row == nullptr || row->PlacePointOnPath == nullptr) {
+  // Evaluators run in the current sketch until they receive theirs.
+  Sketch* sketch = CurrentSketch();
+  if (row == nullptr || row->PlacePointOnPath == nullptr || sketch == nullptr) {
     obj->defined = 0;
     return;
   }
   obj->defined = 1;
-  row->PlacePointOnPath(path, obj);
+  row->PlacePointOnPath(*sketch, path, obj);
   if (obj->defined) Point::UpdateScreenPosition(obj);
 }
 
@@ -310,9 +312,11 @@ void EvaluateFirstBoundaryIntersection(GObj* obj, GObj** parents) {
   LineOf ray;
   PolygonView polygon;
   PointD p{};
-  const auto view = Access().polygonView;
-  const bool found = EnoughParents(obj, 2) && GetLine(parents[0], &ray) && view != nullptr &&
-                     view(parents[1], &polygon) && IntersectLineWithPolygon(*ray.line, polygon, &p);
+  // Evaluators run in the current sketch until they receive theirs.
+  Sketch* sketch = CurrentSketch();
+  const bool found = EnoughParents(obj, 2) && GetLine(parents[0], &ray) && sketch != nullptr &&
+                     ReadPolygonView(*sketch, parents[1], &polygon) &&
+                     IntersectLineWithPolygon(*ray.line, polygon, &p);
   Place(obj, found, p);
 }
 
@@ -336,13 +340,14 @@ void EvaluatePointAtValue(GObj* obj, GObj** parents) {
     v = LoadParameterDouble(stored);
   }
   const PathClass* row = PathClassOf(path);
-  if (row == nullptr || row->PointAtNormalized == nullptr) {
+  const Sketch* sketch = CurrentSketch();
+  if (row == nullptr || row->PointAtNormalized == nullptr || sketch == nullptr) {
     obj->defined = 0;
     return;
   }
   int32_t status = kPathPointUndefined;
   PointD p{};
-  row->PointAtNormalized(path, &v, &status, &p);
+  row->PointAtNormalized(*sketch, path, &v, &status, &p);
   Place(obj, status == kPathPointDefined, p);
 }
 

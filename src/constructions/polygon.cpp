@@ -89,9 +89,9 @@ int32_t PolygonGenusForCount(int32_t count) {
   return count >= 3 && count <= 6 ? count + 44 : kGenusPolygon;
 }
 
-bool ReadPolygonView(const GObj* obj, PolygonView* out) {
+bool PolygonViewReader(Sketch& sketch, const GObj* obj, PolygonView* out) {
   if (!HasPolygonLayout(obj) || out == nullptr) return false;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Polygon* p = AsPolygon(obj);
   out->vertices = p->vertices;
   out->count = p->vertexCount;
@@ -485,7 +485,7 @@ void InstallPolygonClass(Modules& modules) {
   MutableConstraint(kRowPolygon)->Evaluate = &EvaluatePolygon;
   InstallPolygonPathRow();
 
-  modules.Hooks<ClassAccess>().Set(&ClassAccess::polygonView, &ReadPolygonView);
+  modules.Hooks<ClassAccess>().Set(&ClassAccess::polygonView, &PolygonViewReader);
 }
 
 }  // namespace vel

@@ -74,8 +74,9 @@ bool HasPolygonLayout(const GObj* obj);
 int32_t PolygonGenusForCount(int32_t count);
 // Point and direction at boundary parameter u in [0, 1].
 void PolygonPathPointAt(GObj* obj, double u, PointD* point, PointD* direction);
-// The vertices and screen rectangle, for the class readers.
-bool ReadPolygonView(const GObj* obj, PolygonView* out);
+// The vertices and screen rectangle, brought up to date in the sketch; the
+// class reader.
+bool PolygonViewReader(Sketch& sketch, const GObj* obj, PolygonView* out);
 
 void EvaluatePolygon(GObj* obj, GObj** parents);
 

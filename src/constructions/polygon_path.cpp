@@ -14,6 +14,7 @@
 #include "engine/screen_geometry.h"
 #include "engine/screen_tests.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
 
@@ -47,7 +48,7 @@ double ClampUnit(double u) {
   return u >= 0.0 ? std::min(u, 1.0) : 0.0;  // NaN goes to 0
 }
 
-void PolygonPointAtParameter(GObj* path, double u, PointD* point, int32_t* defined) {
+void PolygonPointAtParameter(const Sketch&, GObj* path, double u, PointD* point, int32_t* defined) {
   if (!HasPolygonLayout(path) || AsPolygon(path)->vertexCount == 0) {
     *defined = 0;
     return;
@@ -56,10 +57,10 @@ void PolygonPointAtParameter(GObj* path, double u, PointD* point, int32_t* defin
   *defined = 1;
 }
 
-void PolygonPlacePointOnPath(GObj* path, GObj* point) {
+void PolygonPlacePointOnPath(Sketch& sketch, GObj* path, GObj* point) {
   if (point == nullptr) return;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(point->params, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(point->params, &count);
   if (!HasPolygonLayout(path) || items == nullptr || count < 4) {
     point->defined = 0;
     return;
@@ -117,7 +118,7 @@ void NearestOnBoundary(GObj* path, PointD q, PointD* nearest, EdgeRecord* record
   }
 }
 
-void PolygonNearestPoint(GObj* path, PointD q, PointD* nearest, double* parameter,
+void PolygonNearestPoint(const Sketch&, GObj* path, PointD q, PointD* nearest, double* parameter,
                          uint32_t* stored) {
   if (!HasPolygonLayout(path)) return;
   EdgeRecord record;
@@ -125,8 +126,9 @@ void PolygonNearestPoint(GObj* path, PointD q, PointD* nearest, double* paramete
   StoreRecord(stored, record);
 }
 
-void PolygonRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visible,
-                         uint32_t* stored, double* parameter, PointD* point) {
+void PolygonRandomPoints(Sketch& sketch, GObj* path, int32_t preferVisible,
+                         const ShortRect* visible, uint32_t* stored, double* parameter,
+                         PointD* point) {
   if (!HasPolygonLayout(path)) return;
   if (!path->defined || AsPolygon(path)->vertexCount == 0) {
     const double u = NextRandom15() / 32767.0;
@@ -134,7 +136,7 @@ void PolygonRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* vis
     if (stored != nullptr) StoreRecord(stored, EdgeRecord{NextRandom15() / 32767.0, 0});
     return;
   }
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const bool tested =
       preferVisible && visible != nullptr && ShortRect::Overlaps(*visible, path->screenRect);
   const int32_t tries = tested ? kTestedTries : 1;
@@ -155,13 +157,13 @@ void PolygonRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* vis
   if (point != nullptr) *point = nearest;
 }
 
-void PolygonParameterRange(GObj*, const ShortRect*, double* low, double* high) {
+void PolygonParameterRange(const Sketch&, GObj*, const ShortRect*, double* low, double* high) {
   if (low != nullptr) *low = 0.0;
   if (high != nullptr) *high = 1.0;
 }
 
-void PolygonSample(GObj* path, int32_t count, double, double, PathSampleCallback callback,
-                   void* user) {
+void PolygonSample(const Sketch&, GObj* path, int32_t count, double, double,
+                   PathSampleCallback callback, void* user) {
   if (count <= 0 || callback == nullptr || !HasPolygonLayout(path)) return;
   Polygon::BuildPerimeterTable(path);
   const Polygon* p = AsPolygon(path);
@@ -187,13 +189,13 @@ void PolygonSample(GObj* path, int32_t count, double, double, PathSampleCallback
   }
 }
 
-void PolygonLengthBetween(GObj* path, double low, double high, double* length) {
+void PolygonLengthBetween(const Sketch&, GObj* path, double low, double high, double* length) {
   if (length == nullptr || !HasPolygonLayout(path)) return;
   Polygon::BuildPerimeterTable(path);
   *length = (high - low) * AsPolygon(path)->perimeter;
 }
 
-void PolygonEncodeParameter(GObj* path, double u, uint32_t* stored) {
+void PolygonEncodeParameter(const Sketch&, GObj* path, double u, uint32_t* stored) {
   if (stored == nullptr) return;
   if (!HasPolygonLayout(path) || !path->defined || AsPolygon(path)->vertexCount == 0) {
     StoreRecord(stored, EdgeRecord{0.79, 1});

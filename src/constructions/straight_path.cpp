@@ -27,7 +27,8 @@ PointD PointAt(const GObj* path, double t) {
   return PointD{line.x0 + t * line.dx, line.y0 + t * line.dy};
 }
 
-void StraightPointAtParameter(GObj* path, double t, PointD* point, int32_t* defined) {
+void StraightPointAtParameter(const Sketch&, GObj* path, double t, PointD* point,
+                              int32_t* defined) {
   if (!HasStraightLayout(path)) {
     *defined = 0;
     return;
@@ -47,14 +48,15 @@ void Report(GObj* path, double t, uint32_t* stored, double* parameter, PointD* p
   if (point != nullptr) *point = PointAt(path, t);
 }
 
-void SegmentRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visible,
-                         uint32_t* stored, double* parameter, PointD* point) {
+void SegmentRandomPoints(Sketch& sketch, GObj* path, int32_t preferVisible,
+                         const ShortRect* visible, uint32_t* stored, double* parameter,
+                         PointD* point) {
   if (!HasStraightLayout(path)) return;
   if (!preferVisible || !path->defined) {
     Report(path, NextRandom15() / 32767.0, stored, parameter, point);
     return;
   }
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const bool inView = visible != nullptr && ShortRect::Overlaps(*visible, path->screenRect);
   const int32_t tries = inView ? kSegmentTriesInView : 1;
   double t = 0.5;
@@ -68,16 +70,17 @@ void SegmentRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* vis
   Report(path, t, stored, parameter, point);
 }
 
-void StraightParameterRange(GObj* path, const ShortRect* visible, double* low, double* high);
+void StraightParameterRange(const Sketch& sketch, GObj* path, const ShortRect* visible, double* low,
+                            double* high);
 
-void OpenRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visible, uint32_t* stored,
-                      double* parameter, PointD* point) {
+void OpenRandomPoints(Sketch& sketch, GObj* path, int32_t preferVisible, const ShortRect* visible,
+                      uint32_t* stored, double* parameter, PointD* point) {
   if (!HasStraightLayout(path)) return;
   double a = 0.0;
   double b = 1.0;
-  StraightParameterRange(path, visible, &a, &b);
+  StraightParameterRange(sketch, path, visible, &a, &b);
   const LineGeometry& line = AsStraight(path)->line;
-  if (preferVisible && visible != nullptr && IsUnderConstruction(path) && path->defined &&
+  if (preferVisible && visible != nullptr && IsUnderConstruction(sketch, path) && path->defined &&
       std::fabs(line.dx) < kShortDefiningVector && std::fabs(line.dy) < kShortDefiningVector) {
     if (a < -1.0 && b > 1.0) a = -1.0;
     if (b > 2.0 && a <= 0.0) b = 2.0;
@@ -92,7 +95,7 @@ void OpenRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visibl
   Report(path, t, stored, parameter, point);
 }
 
-void StraightNearestPoint(GObj* path, PointD p, PointD* nearest, double* parameter,
+void StraightNearestPoint(const Sketch&, GObj* path, PointD p, PointD* nearest, double* parameter,
                           uint32_t* stored) {
   if (!HasStraightLayout(path)) return;
   PointD foot{};
@@ -102,7 +105,8 @@ void StraightNearestPoint(GObj* path, PointD p, PointD* nearest, double* paramet
   if (stored != nullptr) StoreParameterDouble(stored, t);
 }
 
-void StraightParameterRange(GObj* path, const ShortRect* visible, double* low, double* high) {
+void StraightParameterRange(const Sketch&, GObj* path, const ShortRect* visible, double* low,
+                            double* high) {
   const int32_t kind = StraightLineKind(path);
   double a = 0.0;
   double b = 1.0;
@@ -117,23 +121,22 @@ void StraightParameterRange(GObj* path, const ShortRect* visible, double* low, d
 }
 
 // Rays keep their points on the visible side of their start.
-void RayClampParameter(GObj* path, double* parameter, double* low, double* high) {
+void RayClampParameter(Sketch& sketch, GObj* path, double* parameter, double* low, double* high) {
   if (path == nullptr || path->genus >= kFirstCompoundGenus ||
       !GenusIsA(path->genus, kLineKindRay)) {
     return;
   }
-  const Sketch* sketch = CurrentSketch();
-  const ShortRect* visible = sketch != nullptr ? &sketch->visibleRect : nullptr;
+  const ShortRect* visible = &sketch.visibleRect;
   if (parameter != nullptr && *parameter < 0.0) {
-    OpenRandomPoints(path, 1, visible, nullptr, parameter, nullptr);
+    OpenRandomPoints(sketch, path, 1, visible, nullptr, parameter, nullptr);
   }
   if (low != nullptr && high != nullptr && *low < 0.0) {
-    StraightParameterRange(path, visible, low, high);
+    StraightParameterRange(sketch, path, visible, low, high);
   }
 }
 
-void StraightSample(GObj* path, int32_t count, double low, double high, PathSampleCallback callback,
-                    void* user) {
+void StraightSample(const Sketch&, GObj* path, int32_t count, double low, double high,
+                    PathSampleCallback callback, void* user) {
   if (count <= 0 || callback == nullptr || !HasStraightLayout(path)) return;
   const LineGeometry& line = AsStraight(path)->line;
   PointD pt[2] = {PointAt(path, low), PointD{line.dx, line.dy}};
@@ -153,13 +156,14 @@ void StraightSample(GObj* path, int32_t count, double low, double high, PathSamp
   callback(user, high, pt, 1);
 }
 
-void StraightLengthBetween(GObj* path, double low, double high, double* length) {
+void StraightLengthBetween(const Sketch&, GObj* path, double low, double high, double* length) {
   if (length == nullptr || !HasStraightLayout(path)) return;
   const LineGeometry& line = AsStraight(path)->line;
   *length = std::fabs(high - low) * std::sqrt(line.dx * line.dx + line.dy * line.dy);
 }
 
-void RayPointAtNormalized(GObj* path, const double* normalized, int32_t* status, PointD* point) {
+void RayPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                          int32_t* status, PointD* point) {
   if (normalized == nullptr) {
     *point = PointD{0.0, std::numeric_limits<double>::infinity()};
     *status = kPathPointDefined;
@@ -170,11 +174,12 @@ void RayPointAtNormalized(GObj* path, const double* normalized, int32_t* status,
     return;
   }
   int32_t defined = 0;
-  StraightPointAtParameter(path, *normalized, point, &defined);
+  StraightPointAtParameter(sketch, path, *normalized, point, &defined);
   *status = defined ? kPathPointDefined : kPathPointUndefined;
 }
 
-void LinePointAtNormalized(GObj* path, const double* normalized, int32_t* status, PointD* point) {
+void LinePointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                           int32_t* status, PointD* point) {
   if (normalized == nullptr) {
     *point =
         PointD{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
@@ -182,7 +187,7 @@ void LinePointAtNormalized(GObj* path, const double* normalized, int32_t* status
     return;
   }
   int32_t defined = 0;
-  StraightPointAtParameter(path, *normalized, point, &defined);
+  StraightPointAtParameter(sketch, path, *normalized, point, &defined);
   *status = defined ? kPathPointDefined : kPathPointUndefined;
 }
 

@@ -56,14 +56,15 @@ void SetDefaultTickMarkSpec(const TickMarkSpec& spec) {
   g_defaults = spec;
 }
 
-bool PathPointAndDirection(GObj* path, double t, PointD* point, PointD* direction) {
+bool PathPointAndDirection(const Sketch& sketch, GObj* path, double t, PointD* point,
+                           PointD* direction) {
   const PathClass* row = PathClassOf(path);
   if (row == nullptr || row->PointAtParameter == nullptr || !std::isfinite(t)) return false;
   const int32_t domain =
-      row->ParameterDomain != nullptr ? row->ParameterDomain(path) : kDomainUnbounded;
+      row->ParameterDomain != nullptr ? row->ParameterDomain(sketch, path) : kDomainUnbounded;
   double low = 0.0;
   double high = 1.0;
-  if (row->ParameterRange != nullptr) row->ParameterRange(path, nullptr, &low, &high);
+  if (row->ParameterRange != nullptr) row->ParameterRange(sketch, path, nullptr, &low, &high);
   if (domain == kDomainClosed) {
     const double span = high - low;
     if (!(span > 0.0)) return false;
@@ -75,7 +76,7 @@ bool PathPointAndDirection(GObj* path, double t, PointD* point, PointD* directio
     if (!(t >= 0.0)) return false;
   }
   int32_t defined = 0;
-  row->PointAtParameter(path, t, point, &defined);
+  row->PointAtParameter(sketch, path, t, point, &defined);
   if (!defined || !std::isfinite(point->x) || !std::isfinite(point->y)) return false;
   if (HasPolygonLayout(path)) {
     PolygonPathPointAt(path, t, nullptr, direction);
@@ -95,8 +96,8 @@ bool PathPointAndDirection(GObj* path, double t, PointD* point, PointD* directio
     PointD p1{};
     int32_t d0 = 0;
     int32_t d1 = 0;
-    row->PointAtParameter(path, t0, &p0, &d0);
-    row->PointAtParameter(path, t1, &p1, &d1);
+    row->PointAtParameter(sketch, path, t0, &p0, &d0);
+    row->PointAtParameter(sketch, path, t1, &p1, &d1);
     if (!d0 || !d1) return false;
     *direction = PointD{p1.x - p0.x, p1.y - p0.y};
   }
@@ -110,14 +111,14 @@ int32_t TickMark::Init(GObj* obj, void* initData) {
   m->data = g_defaults;
   if (initData != nullptr) std::memcpy(&m->data, initData, sizeof m->data);
   // Marks a tool makes keep their place on paths of another extent.
-  const Sketch* sketch = CurrentSketch();
+  Sketch* sketch = CurrentSketch();
   if (sketch != nullptr && sketch->creationContext == kCreateTool && obj->row == kRowTickMark) {
-    GObj* path = ParentAt(obj, 0);
+    GObj* path = ParentAt(*sketch, obj, 0);
     const PathClass* row = PathClassOf(path);
     if (row != nullptr && row->ClampParameter != nullptr) {
       double low = 0.0;
       double high = 0.0;
-      row->ClampParameter(path, &m->data.position, &low, &high);
+      row->ClampParameter(*sketch, path, &m->data.position, &low, &high);
     }
   }
   return 1;
@@ -131,7 +132,9 @@ void EvaluateTickMark(GObj* obj, GObj** parents) {
   TickMark* m = AsTickMark(obj);
   PointD c{};
   PointD d{};
-  if (!PathPointAndDirection(parents[0], m->data.position, &c, &d)) {
+  // Evaluators run in the current sketch until they receive theirs.
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr || !PathPointAndDirection(*sketch, parents[0], m->data.position, &c, &d)) {
     obj->defined = 0;
     return;
   }

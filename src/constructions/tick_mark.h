@@ -69,7 +69,8 @@ struct TickMark : GObj {
 
   // The path's nearest parameter to a screen point; false when the path
   // has no nearest-point operation.
-  static bool ParameterAtScreenPoint(ScreenPoint point, GObj* path, double* parameter);
+  static bool ParameterAtScreenPoint(const Sketch& sketch, ScreenPoint point, GObj* path,
+                                     double* parameter);
   // A mark with the default count, style and flag on the path where it
   // comes nearest to the point, as one undo step, selected (alone unless
   // bit kTickExtendSelection of the flags is set). Null when the path
@@ -122,7 +123,8 @@ void SetDefaultTickMarkSpec(const TickMarkSpec& spec);
 
 // The point and direction of a path at a parameter; false outside the
 // path's domain or where the path is undefined.
-bool PathPointAndDirection(GObj* path, double parameter, PointD* point, PointD* direction);
+bool PathPointAndDirection(const Sketch& sketch, GObj* path, double parameter, PointD* point,
+                           PointD* direction);
 
 void EvaluateTickMark(GObj* obj, GObj** parents);
 void InstallTickMarkClass();

@@ -162,13 +162,15 @@ bool TickMark::RecordChange(GObj* mark, const TickMarkSpec* data, int32_t kind, 
   }
 }
 
-bool TickMark::ParameterAtScreenPoint(ScreenPoint point, GObj* path, double* parameter) {
+bool TickMark::ParameterAtScreenPoint(const Sketch& sketch, ScreenPoint point, GObj* path,
+                                      double* parameter) {
   const PathClass* row = PathClassOf(path);
   if (row == nullptr || row->NearestPoint == nullptr || parameter == nullptr) return false;
   PointD nearest{};
   double t = 0.0;
-  row->NearestPoint(path, PointD{static_cast<double>(point.x), static_cast<double>(point.y)},
-                    &nearest, &t, nullptr);
+  row->NearestPoint(sketch, path,
+                    PointD{static_cast<double>(point.x), static_cast<double>(point.y)}, &nearest,
+                    &t, nullptr);
   if (!std::isfinite(t)) return false;
   *parameter = t;
   return true;
@@ -178,7 +180,7 @@ GObj* TickMark::CreateOnPath(Sketch& sketch, GObj* path, ScreenPoint point,
                              int32_t selectionFlags) {
   if (path == nullptr) return nullptr;
   TickMarkSpec spec = DefaultTickMarkSpec();
-  if (!ParameterAtScreenPoint(point, path, &spec.position)) return nullptr;
+  if (!ParameterAtScreenPoint(sketch, point, path, &spec.position)) return nullptr;
   HeapHandle parents = 0;
   if (!sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(path->self))) {
     sketch.heap.Free(&parents);
@@ -211,11 +213,11 @@ void TickMark::DragAlongPath(Sketch& sketch, int32_t phase, GObj* mark, ScreenPo
   }
   if (phase != kTickDragMove) return;
   double t = 0.0;
-  if (!ParameterAtScreenPoint(point, ParentAt(mark, 0), &t)) return;
+  if (!ParameterAtScreenPoint(sketch, point, ParentAt(sketch, mark, 0), &t)) return;
   TickMarkSpec& data = AsTickMark(mark)->data;
   if (t == data.position) return;
   data.position = t;
-  GObj::RecomputeDependents(mark);
+  GObj::RecomputeDependents(sketch, mark);
   MarkModified(sketch);
 }
 

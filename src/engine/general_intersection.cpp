@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/modules.h"
 #include "engine/path_class.h"
@@ -54,8 +55,11 @@ void SampleSegment(void* context, int32_t sampleNumber, const LineGeometry& segm
 
 bool ClosedDomain(GObj* path) {
   const PathClass* row = PathClassOf(path);
-  return row != nullptr && row->ParameterDomain != nullptr &&
-         row->ParameterDomain(path) == kDomainClosed;
+  // Intersections are evaluated in the current sketch until evaluators
+  // receive theirs.
+  const Sketch* sketch = CurrentSketch();
+  return row != nullptr && row->ParameterDomain != nullptr && sketch != nullptr &&
+         row->ParameterDomain(*sketch, path) == kDomainClosed;
 }
 
 void* CreateBuffer(int32_t, GObj* const*) {

@@ -142,10 +142,10 @@ bool WritePointPosition(GObj* point, PointD position) {
   return true;
 }
 
-void StraightPlacePointOnPath(GObj* path, GObj* point) {
+void StraightPlacePointOnPath(Sketch& sketch, GObj* path, GObj* point) {
   if (point == nullptr) return;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(point->params, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(point->params, &count);
   const PathClass* row = PathClassOf(path);
   if (items == nullptr || count < 2 || row == nullptr || row->PointAtParameter == nullptr) {
     point->defined = 0;
@@ -153,38 +153,39 @@ void StraightPlacePointOnPath(GObj* path, GObj* point) {
   }
   PointD p{};
   int32_t defined = 0;
-  row->PointAtParameter(path, LoadParameterDouble(items), &p, &defined);
+  row->PointAtParameter(sketch, path, LoadParameterDouble(items), &p, &defined);
   if (!WritePointPosition(point, p)) defined = 0;
   point->defined = defined;
 }
 
-int32_t DomainClosed(GObj*) {
+int32_t DomainClosed(const Sketch&, GObj*) {
   return kDomainClosed;
 }
-int32_t DomainBounded(GObj*) {
+int32_t DomainBounded(const Sketch&, GObj*) {
   return kDomainBounded;
 }
-int32_t DomainStartOnly(GObj*) {
+int32_t DomainStartOnly(const Sketch&, GObj*) {
   return kDomainStartOnly;
 }
-int32_t DomainUnbounded(GObj*) {
+int32_t DomainUnbounded(const Sketch&, GObj*) {
   return kDomainUnbounded;
 }
 
-void IdentityEncodeParameter(GObj*, double parameter, uint32_t* stored) {
+void IdentityEncodeParameter(const Sketch&, GObj*, double parameter, uint32_t* stored) {
   if (stored != nullptr) StoreParameterDouble(stored, parameter);
 }
 
-int32_t GenericSpanBetween(GObj* path, double first, double second, double* range, double* length,
-                           int32_t* reversed) {
+int32_t GenericSpanBetween(const Sketch& sketch, GObj* path, double first, double second,
+                           double* range, double* length, int32_t* reversed) {
   const PathClass* row = PathClassOf(path);
   double low = first < second ? first : second;
   double high = first < second ? second : first;
   int32_t rev = first < second ? 1 : 0;
   double len = 0.0;
-  if (row != nullptr && row->LengthBetween != nullptr) row->LengthBetween(path, low, high, &len);
+  if (row != nullptr && row->LengthBetween != nullptr)
+    row->LengthBetween(sketch, path, low, high, &len);
   const int32_t domain = (row != nullptr && row->ParameterDomain != nullptr)
-                             ? row->ParameterDomain(path)
+                             ? row->ParameterDomain(sketch, path)
                              : kDomainUnbounded;
   if (domain == kDomainClosed || domain == kDomainBounded) {
     low = 0.0;
@@ -195,7 +196,7 @@ int32_t GenericSpanBetween(GObj* path, double first, double second, double* rang
   if (domain == kDomainClosed) {
     // The shorter way round.
     double full = 0.0;
-    if (row->LengthBetween != nullptr) row->LengthBetween(path, 0.0, 1.0, &full);
+    if (row->LengthBetween != nullptr) row->LengthBetween(sketch, path, 0.0, 1.0, &full);
     if (len > full - len) {
       len = full - len;
       rev = rev ? 0 : 1;
@@ -210,8 +211,8 @@ int32_t GenericSpanBetween(GObj* path, double first, double second, double* rang
   return 1;
 }
 
-int32_t AngleSpanBetween(GObj* path, double first, double second, double* range, double* length,
-                         int32_t* reversed) {
+int32_t AngleSpanBetween(const Sketch& sketch, GObj* path, double first, double second,
+                         double* range, double* length, int32_t* reversed) {
   const PathClass* row = PathClassOf(path);
   int32_t rev = first < second ? 1 : 0;
   double d = first < second ? second - first : first - second;
@@ -220,7 +221,8 @@ int32_t AngleSpanBetween(GObj* path, double first, double second, double* range,
     rev = rev ? 0 : 1;
   }
   double len = 0.0;
-  if (row != nullptr && row->LengthBetween != nullptr) row->LengthBetween(path, 0.0, d, &len);
+  if (row != nullptr && row->LengthBetween != nullptr)
+    row->LengthBetween(sketch, path, 0.0, d, &len);
   if (range != nullptr) {
     range[0] = 0.0;
     range[1] = kTwoPi;
@@ -230,14 +232,15 @@ int32_t AngleSpanBetween(GObj* path, double first, double second, double* range,
   return 1;
 }
 
-void GenericNormalizedParameterOf(GObj* path, PointD point, PointD* nearest, double* normalized) {
+void GenericNormalizedParameterOf(const Sketch& sketch, GObj* path, PointD point, PointD* nearest,
+                                  double* normalized) {
   const PathClass* row = PathClassOf(path);
   if (row == nullptr || row->NearestPoint == nullptr) return;
-  row->NearestPoint(path, point, nearest, normalized, nullptr);
+  row->NearestPoint(sketch, path, point, nearest, normalized, nullptr);
 }
 
-void WrappedPointAtNormalized(GObj* path, const double* normalized, int32_t* status,
-                              PointD* point) {
+void WrappedPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                              int32_t* status, PointD* point) {
   if (normalized == nullptr) {
     *point = PointD{0.0, 1.0};
     *status = kPathPointDefined;
@@ -250,12 +253,12 @@ void WrappedPointAtNormalized(GObj* path, const double* normalized, int32_t* sta
   }
   const double u = *normalized - std::floor(*normalized);
   int32_t defined = 0;
-  row->PointAtParameter(path, u, point, &defined);
+  row->PointAtParameter(sketch, path, u, point, &defined);
   *status = defined ? kPathPointDefined : kPathPointUndefined;
 }
 
-void BoundedPointAtNormalized(GObj* path, const double* normalized, int32_t* status,
-                              PointD* point) {
+void BoundedPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                              int32_t* status, PointD* point) {
   if (normalized == nullptr) {
     *point = PointD{0.0, 1.0};
     *status = kPathPointDefined;
@@ -271,41 +274,40 @@ void BoundedPointAtNormalized(GObj* path, const double* normalized, int32_t* sta
     return;
   }
   int32_t defined = 0;
-  row->PointAtParameter(path, *normalized, point, &defined);
+  row->PointAtParameter(sketch, path, *normalized, point, &defined);
   *status = defined ? kPathPointDefined : kPathPointUndefined;
 }
 
-void ArcPointAtNormalized(GObj* path, const double* normalized, int32_t* status, PointD* point) {
+void ArcPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                          int32_t* status, PointD* point) {
   const PathClass* row = PathClassOf(path);
   const bool closed = row != nullptr && row->ParameterDomain != nullptr &&
-                      row->ParameterDomain(path) == kDomainClosed;
+                      row->ParameterDomain(sketch, path) == kDomainClosed;
   if (closed) {
-    WrappedPointAtNormalized(path, normalized, status, point);
+    WrappedPointAtNormalized(sketch, path, normalized, status, point);
   } else {
-    BoundedPointAtNormalized(path, normalized, status, point);
+    BoundedPointAtNormalized(sketch, path, normalized, status, point);
   }
 }
 
-void GenericClampParameter(GObj* path, double* parameter, double* low, double* high) {
+void GenericClampParameter(Sketch& sketch, GObj* path, double* parameter, double* low,
+                           double* high) {
   const PathClass* row = PathClassOf(path);
   double lo = 0.0;
   double hi = 1.0;
   if (row != nullptr && row->ParameterRange != nullptr)
-    row->ParameterRange(path, nullptr, &lo, &hi);
+    row->ParameterRange(sketch, path, nullptr, &lo, &hi);
   if (low != nullptr) *low = lo;
   if (high != nullptr) *high = hi;
   if (parameter == nullptr || (*parameter >= lo && *parameter <= hi)) return;
   if (row == nullptr || row->RandomPoints == nullptr) return;
-  const Sketch* sketch = CurrentSketch();
   uint32_t stored[4] = {};
   PointD point{};
-  row->RandomPoints(path, 1, sketch != nullptr ? &sketch->visibleRect : nullptr, stored, parameter,
-                    &point);
+  row->RandomPoints(sketch, path, 1, &sketch.visibleRect, stored, parameter, &point);
 }
 
-int32_t GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor) {
-  const Sketch* sketch = CurrentSketch();
-  const ShortRect visible = sketch != nullptr ? sketch->visibleRect : ShortRect::Empty();
+int32_t GetPathAnchorPoint(Sketch& sketch, GObj* obj, int32_t labelIndex, ScreenPoint* anchor) {
+  const ShortRect visible = sketch.visibleRect;
   const ScreenPoint centre{static_cast<int16_t>((visible.left + visible.right) / 2),
                            static_cast<int16_t>((visible.top + visible.bottom) / 2)};
   *anchor = centre;
@@ -316,11 +318,11 @@ int32_t GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor) {
 
   double low = 0.0;
   double high = 1.0;
-  if (row->ParameterRange != nullptr) row->ParameterRange(obj, &visible, &low, &high);
+  if (row->ParameterRange != nullptr) row->ParameterRange(sketch, obj, &visible, &low, &high);
   const double t = low + (labelIndex + 1) / 6.0 * (high - low);
   PointD point{};
   int32_t defined = 0;
-  row->PointAtParameter(obj, t, &point, &defined);
+  row->PointAtParameter(sketch, obj, t, &point, &defined);
   // Only the first point's defined flag counts: an undefined path position
   // is never replaced by a random one.
   auto accept = [&](const PointD& p) {
@@ -336,11 +338,20 @@ int32_t GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor) {
     uint32_t stored[4] = {};
     double parameter = 0.0;
     PointD candidate{};
-    row->RandomPoints(obj, 1, &visible, stored, &parameter, &candidate);
+    row->RandomPoints(sketch, obj, 1, &visible, stored, &parameter, &candidate);
     if (accept(candidate)) return 1;
   }
   *anchor = centre;
   return 0;
+}
+
+int32_t GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) {
+    *anchor = ScreenPoint{0, 0};
+    return 0;
+  }
+  return GetPathAnchorPoint(*sketch, obj, labelIndex, anchor);
 }
 
 Status TransferPointOnPathParameter(TransferContext* context) {

@@ -14,6 +14,7 @@
 
 namespace vel {
 
+struct Sketch;
 struct TransferContext;
 struct PathSamplingInfo;  // the operations the general intersection uses
 
@@ -50,29 +51,36 @@ using PathSampleCallback = void (*)(void* user, double parameter, const PointD* 
 // parameter (the items of its parameter block, or a caller's buffer).
 struct PathClass {
   int32_t paramBlockWords = 2;
-  void (*PointAtParameter)(GObj* path, double parameter, PointD* point, int32_t* defined) = nullptr;
-  void (*PlacePointOnPath)(GObj* path, GObj* point) = nullptr;
-  void (*RandomPoints)(GObj* path, int32_t preferVisible, const ShortRect* visible,
+  // Every slot receives the sketch the path lives in: a point on a path may be
+  // placed or sampled on a sketch that is not the one shown (clones, tools).
+  void (*PointAtParameter)(const Sketch& sketch, GObj* path, double parameter, PointD* point,
+                           int32_t* defined) = nullptr;
+  void (*PlacePointOnPath)(Sketch& sketch, GObj* path, GObj* point) = nullptr;
+  void (*RandomPoints)(Sketch& sketch, GObj* path, int32_t preferVisible, const ShortRect* visible,
                        uint32_t* stored, double* parameter, PointD* point) = nullptr;
   // stored may be null.
-  void (*NearestPoint)(GObj* path, PointD point, PointD* nearest, double* parameter,
-                       uint32_t* stored) = nullptr;
-  void (*ParameterRange)(GObj* path, const ShortRect* visible, double* low, double* high) = nullptr;
-  void (*ClampParameter)(GObj* path, double* parameter, double* low, double* high) = nullptr;
-  void (*Sample)(GObj* path, int32_t count, double low, double high, PathSampleCallback callback,
-                 void* user) = nullptr;
+  void (*NearestPoint)(const Sketch& sketch, GObj* path, PointD point, PointD* nearest,
+                       double* parameter, uint32_t* stored) = nullptr;
+  void (*ParameterRange)(const Sketch& sketch, GObj* path, const ShortRect* visible, double* low,
+                         double* high) = nullptr;
+  void (*ClampParameter)(Sketch& sketch, GObj* path, double* parameter, double* low,
+                         double* high) = nullptr;
+  void (*Sample)(const Sketch& sketch, GObj* path, int32_t count, double low, double high,
+                 PathSampleCallback callback, void* user) = nullptr;
   Status (*TransferPointParams)(TransferContext* context) = nullptr;
-  int32_t (*ParameterDomain)(GObj* path) = nullptr;
-  void (*LengthBetween)(GObj* path, double low, double high, double* length) = nullptr;
-  void (*EncodeParameter)(GObj* path, double parameter, uint32_t* stored) = nullptr;
+  int32_t (*ParameterDomain)(const Sketch& sketch, GObj* path) = nullptr;
+  void (*LengthBetween)(const Sketch& sketch, GObj* path, double low, double high,
+                        double* length) = nullptr;
+  void (*EncodeParameter)(const Sketch& sketch, GObj* path, double parameter,
+                          uint32_t* stored) = nullptr;
   // range[0..1] the ordered range; returns 1.
-  int32_t (*SpanBetween)(GObj* path, double first, double second, double* range, double* length,
-                         int32_t* reversed) = nullptr;
-  void (*NormalizedParameterOf)(GObj* path, PointD point, PointD* nearest,
+  int32_t (*SpanBetween)(const Sketch& sketch, GObj* path, double first, double second,
+                         double* range, double* length, int32_t* reversed) = nullptr;
+  void (*NormalizedParameterOf)(const Sketch& sketch, GObj* path, PointD point, PointD* nearest,
                                 double* normalized) = nullptr;
   // normalized null: *point receives the domain (low, high).
-  void (*PointAtNormalized)(GObj* path, const double* normalized, int32_t* status,
-                            PointD* point) = nullptr;
+  void (*PointAtNormalized)(const Sketch& sketch, GObj* path, const double* normalized,
+                            int32_t* status, PointD* point) = nullptr;
   const PathSamplingInfo* (*GetSamplingInfo)() = nullptr;
 };
 
@@ -96,24 +104,35 @@ bool ReadPointPosition(const GObj* point, PointD* position);
 bool WritePointPosition(GObj* point, PointD position);
 
 // Shared routines.
-void StraightPlacePointOnPath(GObj* path, GObj* point);
-int32_t DomainClosed(GObj* path);
-int32_t DomainBounded(GObj* path);
-int32_t DomainStartOnly(GObj* path);
-int32_t DomainUnbounded(GObj* path);
-void IdentityEncodeParameter(GObj* path, double parameter, uint32_t* stored);
-int32_t GenericSpanBetween(GObj* path, double first, double second, double* range, double* length,
-                           int32_t* reversed);
+void StraightPlacePointOnPath(Sketch& sketch, GObj* path, GObj* point);
+int32_t DomainClosed(const Sketch& sketch, GObj* path);
+int32_t DomainBounded(const Sketch& sketch, GObj* path);
+int32_t DomainStartOnly(const Sketch& sketch, GObj* path);
+int32_t DomainUnbounded(const Sketch& sketch, GObj* path);
+void IdentityEncodeParameter(const Sketch& sketch, GObj* path, double parameter, uint32_t* stored);
+int32_t GenericSpanBetween(const Sketch& sketch, GObj* path, double first, double second,
+                           double* range, double* length, int32_t* reversed);
 // The same with angles: the shorter way round the circle, range [0, 2 pi].
-int32_t AngleSpanBetween(GObj* path, double first, double second, double* range, double* length,
-                         int32_t* reversed);
-void GenericNormalizedParameterOf(GObj* path, PointD point, PointD* nearest, double* normalized);
-void WrappedPointAtNormalized(GObj* path, const double* normalized, int32_t* status, PointD* point);
-void BoundedPointAtNormalized(GObj* path, const double* normalized, int32_t* status, PointD* point);
-void ArcPointAtNormalized(GObj* path, const double* normalized, int32_t* status, PointD* point);
-void GenericClampParameter(GObj* path, double* parameter, double* low, double* high);
+int32_t AngleSpanBetween(const Sketch& sketch, GObj* path, double first, double second,
+                         double* range, double* length, int32_t* reversed);
+void GenericNormalizedParameterOf(const Sketch& sketch, GObj* path, PointD point, PointD* nearest,
+                                  double* normalized);
+void WrappedPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                              int32_t* status, PointD* point);
+void BoundedPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                              int32_t* status, PointD* point);
+void ArcPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                          int32_t* status, PointD* point);
+// Out-of-range parameters are replaced by a random one in the sketch's
+// visible rectangle.
+void GenericClampParameter(Sketch& sketch, GObj* path, double* parameter, double* low,
+                           double* high);
 
-// Where the label (index 0..4) of a path object is anchored on screen.
+// Where the label (index 0..4) of a path object is anchored on screen, in
+// the sketch's visible rectangle.
+int32_t GetPathAnchorPoint(Sketch& sketch, GObj* obj, int32_t labelIndex, ScreenPoint* anchor);
+// The class slot form, on the current sketch. For callers that do not pass
+// their sketch yet.
 int32_t GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor);
 
 // Parameter transfer of the point-on-path row: forwards to the path row's

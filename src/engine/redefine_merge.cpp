@@ -315,7 +315,7 @@ int32_t Attach(Sketch& sketch, GObj* mover, GObj* target, int32_t variant) {
       return kStatusMissingBlock;
     }
     double parameter = 0.0;
-    path->NearestPoint(target, start, &goal, &parameter, nullptr);
+    path->NearestPoint(sketch, target, start, &goal, &parameter, nullptr);
   } else {
     PointD at{};
     PointD size{};
@@ -599,7 +599,7 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
       uint32_t count = 0;
       uint32_t* stored = sketch.heap.GetBlockData(params, &count);
       if (path->NearestPoint != nullptr) {
-        path->NearestPoint(target, position, &nearest, &parameter, stored);
+        path->NearestPoint(sketch, target, position, &nearest, &parameter, stored);
         position = nearest;
       }
     }

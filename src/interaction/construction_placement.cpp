@@ -230,7 +230,7 @@ void TrackConstructionTool(Sketch& sketch, ScreenPoint point, bool shift) {
     placement = kPlaceOnPath;
     first = hit->self;
     double parameter = 0.0;
-    PathClassOf(hit)->NearestPoint(hit, at, &where, &parameter, s.pathParameter);
+    PathClassOf(hit)->NearestPoint(sketch, hit, at, &where, &parameter, s.pathParameter);
   } else if (hit != nullptr) {
     // Neither a point nor its path: look below it next time.
     SetPlacementEmphasis(sketch, hit->self, false);

@@ -210,9 +210,10 @@ class ConstructionPointerTool : public PointerTool {
 
 ConstructionPointerTool g_tool;
 
-bool PreviewUnderConstruction(const GObj* obj) {
+bool PreviewUnderConstruction(const Sketch& sketch, const GObj* obj) {
   const ConstructionToolState& s = ToolState();
-  if (!s.running || obj == nullptr || s.sketch != CurrentSketch()) return false;
+  // Only the sketch the tool works on holds its previews.
+  if (!s.running || obj == nullptr || s.sketch != &sketch) return false;
   for (const WorkEntry& e : s.entries) {
     if (e.object == obj->self && (e.flags & kEntryPreview) != 0) return true;
   }
@@ -587,7 +588,7 @@ GObj* MakePlacedPoint(Sketch& sketch, int32_t placement, GObj* target, GObj* sec
         *status = kStatusOutOfMemory;
         return nullptr;
       }
-      Point::MoveTo(point, 1, nullptr, false, s.placePoint.x, s.placePoint.y);
+      Point::MoveTo(sketch, point, 1, nullptr, false, s.placePoint.x, s.placePoint.y);
       return point;
     }
     default:

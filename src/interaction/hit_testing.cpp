@@ -43,8 +43,8 @@ bool HitShown(const GObj* obj) {
 }
 
 // Tests every candidate must pass, the label fallbacks included.
-bool Eligible(GObj* obj, ScreenPoint point, const HitFilter* filter) {
-  if (!HitShown(obj) || IsUnderConstruction(obj)) return false;
+bool Eligible(const Sketch& sketch, GObj* obj, ScreenPoint point, const HitFilter* filter) {
+  if (!HitShown(obj) || IsUnderConstruction(sketch, obj)) return false;
   // Objects of a stepwise tool application are offered only when pickable.
   if ((obj->displayFlags & kDisplayHitExcluded) != 0 && obj->unpickable != 0) return false;
   if (filter == nullptr) return true;
@@ -57,10 +57,10 @@ bool PostCheck(GObj* obj, ScreenPoint point, const HitFilter* filter) {
          filter->postCheck(obj, point, filter->datum);
 }
 
-bool IsCandidate(GObj* obj, ScreenPoint point, const ShortRect& pick, bool anyObject,
-                 const HitFilter* filter) {
-  if (!Eligible(obj, point, filter)) return false;
-  EnsureScreenGeometry();
+bool IsCandidate(Sketch& sketch, GObj* obj, ScreenPoint point, const ShortRect& pick,
+                 bool anyObject, const HitFilter* filter) {
+  if (!Eligible(sketch, obj, point, filter)) return false;
+  EnsureScreenGeometry(sketch);
   if (!ShortRect::Overlaps(pick, obj->screenRect)) return false;
   if (!anyObject && obj->draggable == 0) {
     const auto referenceHit = GetHitTestHooks().referenceHit;
@@ -224,7 +224,7 @@ GObj* WalkAllLayersForFallback(const Sketch& sketch, ScreenPoint point, const Hi
     GObj* head = sketch.At(sketch.layerRings[static_cast<size_t>(layer)]);
     if (head == nullptr) continue;
     GObj* found = WalkBackwards(sketch, head, [&](GObj* obj) {
-      return Eligible(obj, point, filter) && accept(obj) && PostCheck(obj, point, filter);
+      return Eligible(sketch, obj, point, filter) && accept(obj) && PostCheck(obj, point, filter);
     });
     if (found != nullptr) return found;
   }
@@ -261,7 +261,7 @@ GObj* HitTestSketch(Sketch* sketch, ScreenPoint point, GObj** selected, bool any
     if (start == nullptr) continue;
     GObj* result = nullptr;
     GObj* found = WalkBackwards(*sketch, start, [&](GObj* obj) {
-      const bool candidate = IsCandidate(obj, point, pick, anyObject, filter);
+      const bool candidate = IsCandidate(*sketch, obj, point, pick, anyObject, filter);
       if (candidate && result == nullptr) {
         result = obj;
         if (!wantSelected) return true;

@@ -48,10 +48,10 @@ bool IsUnitPointRow(int32_t row) {
   return row == kRowUnitPointX || row == kRowUnitPointY || row == kRowUnitPointRect;
 }
 
-int32_t PathEndMode(GObj* path) {
+int32_t PathEndMode(const Sketch& sketch, GObj* path) {
   const PathClass* row = PathClassOf(path);
   if (row == nullptr || row->ParameterDomain == nullptr) return kEndWrap;
-  return row->ParameterDomain(path) == kDomainClosed ? kEndWrap : kEndBounce;
+  return row->ParameterDomain(sketch, path) == kDomainClosed ? kEndWrap : kEndBounce;
 }
 
 void Append(RunningMotion** head, RunningMotion** tail, RunningMotion* r) {
@@ -66,8 +66,8 @@ void Append(RunningMotion** head, RunningMotion** tail, RunningMotion* r) {
 }
 
 RunningMotion* PathMotionFor(Sketch& sketch, GObj* point) {
-  GObj* path = ParentAt(point, 0);
-  return NewMotion(sketch, kPathMotion, point, path, PathEndMode(path), 3.0 * SpeedUnit());
+  GObj* path = ParentAt(sketch, point, 0);
+  return NewMotion(sketch, kPathMotion, point, path, PathEndMode(sketch, path), 3.0 * SpeedUnit());
 }
 
 bool PointPosition(const GObj* obj, PointD* out) {

@@ -286,8 +286,10 @@ std::u16string DescribeMotionTarget(int32_t index, const MotionPageState& page) 
       case u'p': {
         GObj* path = ParentAt(target, 0);
         const PathClass* row = PathClassOf(path);
+        const Sketch* sketch = CurrentSketch();
         const bool closed = row != nullptr && row->ParameterDomain != nullptr &&
-                            row->ParameterDomain(path) == kDomainClosed;
+                            sketch != nullptr &&
+                            row->ParameterDomain(*sketch, path) == kDomainClosed;
         out += Sentence(closed ? 81 : 82);
         break;
       }

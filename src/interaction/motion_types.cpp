@@ -50,14 +50,14 @@ void PathRange(Sketch& sketch, GObj* path, const PathClass* row, double* low, do
   *low = 0.0;
   *high = 0.0;
   if (row != nullptr && row->ParameterRange != nullptr) {
-    row->ParameterRange(path, VisibleRect(sketch), low, high);
+    row->ParameterRange(sketch, path, VisibleRect(sketch), low, high);
   }
   if (!std::isfinite(*low) || !std::isfinite(*high) || *high < *low) *low = *high = 0.0;
 }
 
-bool IsPointOnPath(const GObj* obj, const GObj* path) {
+bool IsPointOnPath(const Sketch& sketch, const GObj* obj, const GObj* path) {
   return obj != nullptr && obj->row == kRowPointOnPath && path != nullptr &&
-         ParentAt(obj, 0) == path;
+         ParentAt(sketch, obj, 0) == path;
 }
 
 // Puts a point on a path at the parameter: through its stored parameter
@@ -69,23 +69,24 @@ void PlaceOnPath(Sketch& sketch, GObj* target, GObj* path, const PathClass* row,
     uint32_t count = 0;
     uint32_t* items = sketch.heap.GetBlockData(target->params, &count);
     if (items == nullptr || static_cast<int32_t>(count) < row->paramBlockWords) return;
-    row->EncodeParameter(path, t, items);
+    row->EncodeParameter(sketch, path, t, items);
     ++target->recomputeCount;
-    GObj::Recompute(target, nullptr, false);
+    GObj::Recompute(sketch, target, nullptr, false);
     return;
   }
   if (row->PointAtParameter == nullptr) return;
   PointD p;
   int32_t defined = 0;
-  row->PointAtParameter(path, t, &p, &defined);
-  if (defined != 0) Point::MoveTo(target, 1, nullptr, false, p.x, p.y);
+  row->PointAtParameter(sketch, path, t, &p, &defined);
+  if (defined != 0) Point::MoveTo(sketch, target, 1, nullptr, false, p.x, p.y);
 }
 
-double NearestParameter(GObj* path, const PathClass* row, PointD at, double fallback) {
+double NearestParameter(const Sketch& sketch, GObj* path, const PathClass* row, PointD at,
+                        double fallback) {
   if (row == nullptr || row->NearestPoint == nullptr) return fallback;
   PointD nearest;
   double t = fallback;
-  row->NearestPoint(path, at, &nearest, &t, nullptr);
+  row->NearestPoint(sketch, path, at, &nearest, &t, nullptr);
   return std::isfinite(t) ? t : fallback;
 }
 
@@ -148,7 +149,7 @@ void PathConstruct(Sketch& sketch, RunningMotion* r, GObj* path, int32_t mode, i
   d.reversed = forward ? 0 : 1;
   d.path = path != nullptr ? path->self : kNoObject;
   d.pathClass = PathClassOf(path);
-  d.valueDriven = IsPointOnPath(sketch.At(r->target), path) ? 1 : 0;
+  d.valueDriven = IsPointOnPath(sketch, sketch.At(r->target), path) ? 1 : 0;
   PathRange(sketch, path, d.pathClass, &d.low, &d.high);
 }
 
@@ -164,7 +165,7 @@ Status PathStart(Sketch& sketch, RunningMotion* r) {
     GObj* target = sketch.At(r->target);
     const double mid = 0.5 * (d.low + d.high);
     d.current = target != nullptr && target->defined && Position(target, &at)
-                    ? NearestParameter(path, d.pathClass, at, mid)
+                    ? NearestParameter(sketch, path, d.pathClass, at, mid)
                     : mid;
     if (d.endMode == kEndOnceAround) d.stop = d.current;
   }
@@ -204,7 +205,7 @@ void PathTouched(Sketch& sketch, RunningMotion* r, int32_t grabbed) {
   PointD at;
   const double mid = 0.5 * (d.low + d.high);
   d.current = target != nullptr && target->defined && Position(target, &at)
-                  ? NearestParameter(path, d.pathClass, at, mid)
+                  ? NearestParameter(sketch, path, d.pathClass, at, mid)
                   : mid;
 }
 
@@ -266,7 +267,7 @@ void JumpConstruct(Sketch& sketch, RunningMotion* r, GObj* path, int32_t mode, i
   PathJumpMotionData& d = r->jump;
   d.path = path != nullptr ? path->self : kNoObject;
   d.pathClass = PathClassOf(path);
-  d.valueDriven = IsPointOnPath(sketch.At(r->target), path) ? 1 : 0;
+  d.valueDriven = IsPointOnPath(sketch, sketch.At(r->target), path) ? 1 : 0;
   double high = 0.0;
   PathRange(sketch, path, d.pathClass, &d.low, &high);
   d.width = high - d.low;
@@ -437,17 +438,17 @@ Status MovePlan(Sketch& sketch, RunningMotion* r) {
     if (path == nullptr || row == nullptr) return kStatusTargetUndefined;
     d.pathChange = path->recomputeCount;
     PathRange(sketch, path, row, &d.pathLow, &d.pathHigh);
-    d.pathCurrent = NearestParameter(path, row, from, d.pathLow);
-    d.pathDestination = NearestParameter(path, row, d.destinationPoint, d.pathLow);
+    d.pathCurrent = NearestParameter(sketch, path, row, from, d.pathLow);
+    d.pathDestination = NearestParameter(sketch, path, row, d.destinationPoint, d.pathLow);
     double length = 0.0;
     double span = d.pathDestination - d.pathCurrent;
     if (row->SpanBetween != nullptr) {
       double range[2] = {0.0, 0.0};
       int32_t reversed = 0;
-      row->SpanBetween(path, d.pathCurrent, d.pathDestination, range, &length, &reversed);
+      row->SpanBetween(sketch, path, d.pathCurrent, d.pathDestination, range, &length, &reversed);
       span = reversed ? -(range[1] - range[0]) : range[1] - range[0];
     } else if (row->LengthBetween != nullptr) {
-      row->LengthBetween(path, std::min(d.pathCurrent, d.pathDestination),
+      row->LengthBetween(sketch, path, std::min(d.pathCurrent, d.pathDestination),
                          std::max(d.pathCurrent, d.pathDestination), &length);
     }
     const double frames = d.instant || !(d.speed > 0.0) ? 1.0 : std::floor(length / d.speed);
@@ -515,7 +516,7 @@ bool ApplyMovePosition(Sketch& sketch, RunningMotion* r, GObj* target, PointD to
   if (d.plan != nullptr) {
     TranslatePlan(sketch, d.plan, d.order, to.x - at.x, to.y - at.y);
   } else {
-    Point::MoveTo(target, 1, nullptr, false, to.x, to.y);
+    Point::MoveTo(sketch, target, 1, nullptr, false, to.x, to.y);
   }
   return true;
 }
@@ -544,7 +545,7 @@ int32_t MoveStep(Sketch& sketch, RunningMotion* r) {
     if (path == nullptr || row == nullptr) return 0;
     double t = d.pathCurrent + d.pathStep;
     const bool closed =
-        row->ParameterDomain != nullptr && row->ParameterDomain(path) == kDomainClosed;
+        row->ParameterDomain != nullptr && row->ParameterDomain(sketch, path) == kDomainClosed;
     const double range = d.pathHigh - d.pathLow;
     if (closed && range > 0.0) {
       if (t > d.pathHigh) t -= range;
@@ -785,7 +786,7 @@ void ComputePathIncrement(Sketch& sketch, RunningMotion* r) {
   d.increment = 0.0;
   double length = 0.0;
   if (path != nullptr && d.pathClass != nullptr && d.pathClass->LengthBetween != nullptr) {
-    d.pathClass->LengthBetween(path, d.low, d.high, &length);
+    d.pathClass->LengthBetween(sketch, path, d.low, d.high, &length);
   }
   if (length != 0.0 && std::isfinite(length)) {
     d.increment = (d.high - d.low) * d.speed / length;

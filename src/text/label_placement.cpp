@@ -100,15 +100,17 @@ void SegmentCrossings(PointD c, PointD a, PointD b, int32_t kind, std::vector<do
 // curve is outside the circle, then the crossing is narrowed down.
 void CurveCrossings(GObj* curve, PointD c, std::vector<double>* out, size_t capacity) {
   const PathClass* path = PathClassOf(curve);
-  if (path == nullptr || path->NearestPoint == nullptr || path->PointAtParameter == nullptr) {
+  const Sketch* sketch = CurrentSketch();
+  if (path == nullptr || path->NearestPoint == nullptr || path->PointAtParameter == nullptr ||
+      sketch == nullptr) {
     return;
   }
   PointD nearest{};
   double t = 0.0;
-  path->NearestPoint(curve, c, &nearest, &t, nullptr);
+  path->NearestPoint(*sketch, curve, c, &nearest, &t, nullptr);
   const auto distance = [&](double u, PointD* at) {
     int32_t defined = 0;
-    path->PointAtParameter(curve, u, at, &defined);
+    path->PointAtParameter(*sketch, curve, u, at, &defined);
     return defined != 0 ? std::hypot(at->x - c.x, at->y - c.y) : -1.0;
   };
   PointD at{};
@@ -319,14 +321,16 @@ void UpdateLabelPosition(GObj* obj) {
   } else if (FixedAnchor(obj, &anchor)) {
     obj->label.position = unplaced ? kLabelUnplaced : 0.0;
   } else {
+    // A path is only found in a sketch.
+    const Sketch* sketch = CurrentSketch();
+    if (sketch == nullptr) return;
     if (unplaced) {
       // A path not yet computed has no point to anchor at.
-      const Sketch* sketch = CurrentSketch();
-      if (obj->recomputeCount == 0 || sketch == nullptr) return;
+      if (obj->recomputeCount == 0) return;
       double low = 0.0;
       double high = 1.0;
       if (path->ParameterRange != nullptr)
-        path->ParameterRange(obj, &sketch->visibleRect, &low, &high);
+        path->ParameterRange(*sketch, obj, &sketch->visibleRect, &low, &high);
       const double f = obj->classIndex == kClassCircle ? 0.875
                        : obj->classIndex == kClassAxis ? 0.05
                                                        : 0.25;
@@ -334,12 +338,12 @@ void UpdateLabelPosition(GObj* obj) {
     }
     int32_t defined = 0;
     if (path->PointAtParameter != nullptr) {
-      path->PointAtParameter(obj, obj->label.position, &anchor, &defined);
+      path->PointAtParameter(*sketch, obj, obj->label.position, &anchor, &defined);
     }
     if (defined == 0 && path->NearestPoint != nullptr) {
       const PointD corner{static_cast<double>(obj->screenRect.left + obj->labelOriginX),
                           static_cast<double>(obj->screenRect.top + obj->labelOriginY)};
-      path->NearestPoint(obj, corner, &anchor, &obj->label.position, nullptr);
+      path->NearestPoint(*sketch, obj, corner, &anchor, &obj->label.position, nullptr);
     }
   }
   const int32_t ax = WholePixel(anchor.x);
@@ -383,9 +387,9 @@ void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y) {
   const PathClass* path = PathClassOf(obj);
   if (obj->classIndex == kClassAngleMarker || FixedAnchor(obj, &anchor)) {
     if (obj->classIndex == kClassAngleMarker) anchor = RectCentre(obj);
-  } else if (path->NearestPoint != nullptr) {
-    path->NearestPoint(obj, {static_cast<double>(x), static_cast<double>(y)}, &anchor,
-                       &obj->label.position, nullptr);
+  } else if (path->NearestPoint != nullptr && CurrentSketch() != nullptr) {
+    path->NearestPoint(*CurrentSketch(), obj, {static_cast<double>(x), static_cast<double>(y)},
+                       &anchor, &obj->label.position, nullptr);
   } else {
     anchor = RectCentre(obj);
   }

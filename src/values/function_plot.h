@@ -13,6 +13,7 @@
 namespace vel {
 
 struct ExpressionProgram;
+struct Sketch;
 
 inline constexpr int32_t kPlotBlockSamples = 1024;
 inline constexpr int32_t kParametricBlockSamples = 512;
@@ -78,10 +79,11 @@ struct FunctionPlot {
   static void Evaluate(GObj* plot, GObj** parents);
   // The plotted point at a parameter, from the functions' own evaluation;
   // false where it does not exist.
-  static bool PointAtValue(GObj* plot, double value, PointD* point);
+  static bool PointAtValue(const Sketch& sketch, GObj* plot, double value, PointD* point);
   // The mapping of a plot through its coordinate system, and its
   // functions; false when the plot cannot be evaluated.
-  static bool GetMapping(GObj* plot, PlotMapping* mapping, GObj** first, GObj** second);
+  static bool GetMapping(const Sketch& sketch, GObj* plot, PlotMapping* mapping, GObj** first,
+                         GObj** second);
 };
 
 // Sample jobs, for the benchmarks and tests that run one directly.

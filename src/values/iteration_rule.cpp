@@ -18,6 +18,7 @@
 #include "engine/path_class.h"
 #include "engine/random_state.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/transfer_context.h"
 #include "values/iteration.h"
@@ -144,19 +145,22 @@ void RecordStep(Run& run, int32_t level) {
 }
 
 void PlaceRandomPoints(const Run& run) {
+  // The rule is evaluated in the current sketch until evaluators receive theirs.
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
   for (GObj* point : run.randomPoints) {
-    GObj* path = ParentAt(point, 0);
+    GObj* path = ParentAt(*sketch, point, 0);
     const PathClass* row = PathClassOf(path);
     if (row == nullptr || row->RandomPoints == nullptr || path == nullptr || !path->defined) {
       continue;
     }
     uint32_t count = 0;
-    uint32_t* stored = CurrentHeap().GetBlockData(point->params, &count);
+    uint32_t* stored = sketch->heap.GetBlockData(point->params, &count);
     if (stored == nullptr) continue;
     double parameter = 0.0;
     PointD at{};
-    row->RandomPoints(path, 0, nullptr, stored, &parameter, &at);
-    GObj::Recompute(point, nullptr, false);
+    row->RandomPoints(*sketch, path, 0, nullptr, stored, &parameter, &at);
+    GObj::Recompute(*sketch, point, nullptr, false);
   }
 }
 

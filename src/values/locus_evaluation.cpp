@@ -105,9 +105,9 @@ bool NestedLocusUsesDriver(const Sketch& sketch, const LocusChain& chain) {
 }
 
 // The driver point on its path follows its position.
-void FollowParameter(GObj* driver, const GObj* path) {
+void FollowParameter(const Sketch& sketch, GObj* driver, const GObj* path) {
   if (driver->defined && path != nullptr && path->defined)
-    Point::UpdateParameterFromPosition(driver);
+    Point::UpdateParameterFromPosition(sketch, driver);
 }
 
 // A locus whose samples can be written: a buffer, a stride that holds the
@@ -168,7 +168,7 @@ void SampleOnPath(void* user, double t, const PointD* pointAndTangent, int32_t d
   auto* run = static_cast<SamplingRun*>(user);
   if (run->written >= run->locus->sampleCount) return;
   PlaceDriverPoint(run->driver, pointAndTangent[0], defined != 0 && run->path->defined ? 1 : 0);
-  if (run->followParameter) FollowParameter(run->driver, run->path);
+  if (run->followParameter) FollowParameter(*run->sketch, run->driver, run->path);
   const LocusChain& chain = *run->chain;
   LocusEvaluation::RecomputeChain(*run->sketch, chain.entries.data(), chain.Count(), run->traced,
                                   chain.chainStart);
@@ -307,7 +307,7 @@ void LocusEvaluation::RestoreDriver(const Sketch& sketch, GObj* locus, const Dri
   } else if (state.kind == 1 && IsPoint(driver)) {
     PlaceDriverPoint(driver, PointD{state.x, state.y}, state.defined);
     if (driver->row == kRowPointOnPath && NestedLocusUsesDriver(sketch, chain)) {
-      FollowParameter(driver, ParentAt(driver, 0));
+      FollowParameter(sketch, driver, ParentAt(sketch, driver, 0));
     }
   } else {
     return;
@@ -317,7 +317,7 @@ void LocusEvaluation::RestoreDriver(const Sketch& sketch, GObj* locus, const Dri
 
 bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double value, PointD* point) {
   if (locus == nullptr || point == nullptr || !std::isfinite(value)) return false;
-  if (IsPlotRow(locus->row)) return FunctionPlot::PointAtValue(locus, value, point);
+  if (IsPlotRow(locus->row)) return FunctionPlot::PointAtValue(sketch, locus, value, point);
   LocusChain chain;
   if (!chain.Load(sketch, locus)) return false;
   GObj* driver = chain.Driver();
@@ -335,19 +335,19 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
   const int32_t beforeDefined = driver->defined;
   PointD p{};
   int32_t defined = 0;
-  row->PointAtParameter(path, value, &p, &defined);
+  row->PointAtParameter(sketch, path, value, &p, &defined);
   PlaceDriverPoint(driver, p, defined != 0 && path->defined ? 1 : 0);
   // A point on this path stores the value as its parameter for the time
   // of the evaluation.
   uint32_t saved[4] = {};
   uint32_t* stored = nullptr;
-  const bool onPath = driver->row == kRowPointOnPath && ParentAt(driver, 0) == path;
+  const bool onPath = driver->row == kRowPointOnPath && ParentAt(sketch, driver, 0) == path;
   if (onPath && row->EncodeParameter != nullptr && row->paramBlockWords <= 4) {
     uint32_t words = 0;
     stored = sketch.heap.GetBlockData(driver->params, &words);
     if (stored != nullptr && words >= static_cast<uint32_t>(row->paramBlockWords)) {
       std::memcpy(saved, stored, sizeof(uint32_t) * static_cast<size_t>(row->paramBlockWords));
-      row->EncodeParameter(path, value, stored);
+      row->EncodeParameter(sketch, path, value, stored);
     } else {
       stored = nullptr;
     }
@@ -414,15 +414,15 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   const DriverState saved = SaveDriver(*sketch, obj);
   run.saved = saved;
   if (!valueDriven) {
-    const bool onThisPath = driver->row == kRowPointOnPath && ParentAt(driver, 0) == path;
+    const bool onThisPath = driver->row == kRowPointOnPath && ParentAt(*sketch, driver, 0) == path;
     // An end that runs to infinity reaches out to wherever the driver is.
     if (driver->defined && onThisPath &&
         (locus->domainMode == kDomainStartOnly || locus->domainMode == kDomainUnbounded) &&
         pathRow->NearestPoint != nullptr) {
       double t = 0.0;
       PointD nearest{};
-      pathRow->NearestPoint(path, PointD{AsPoint(driver)->x, AsPoint(driver)->y}, &nearest, &t,
-                            nullptr);
+      pathRow->NearestPoint(*sketch, path, PointD{AsPoint(driver)->x, AsPoint(driver)->y}, &nearest,
+                            &t, nullptr);
       if (std::isfinite(t)) {
         if (t < locus->domainMin) {
           locus->domainMin = t;
@@ -451,8 +451,8 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
       run.Write(v);
     }
   } else {
-    pathRow->Sample(path, locus->sampleCount, locus->domainMin, locus->domainMax, &SampleOnPath,
-                    &run);
+    pathRow->Sample(*sketch, path, locus->sampleCount, locus->domainMin, locus->domainMax,
+                    &SampleOnPath, &run);
   }
   run.ClearRest();
 

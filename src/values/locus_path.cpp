@@ -78,44 +78,42 @@ double Distance2(PointD a, PointD b) {
 
 // --- path slots --------------------------------------------------------------
 
-// The slots work on the current sketch.
+// The slots evaluate the locus' chain in the sketch they are given.
 
-void LocusPointAtParameter(GObj* path, double u, PointD* point, int32_t* defined) {
-  const Sketch* sketch = CurrentSketch();
+void LocusPointAtParameter(const Sketch& sketch, GObj* path, double u, PointD* point,
+                           int32_t* defined) {
   PointD p{};
-  const bool found = sketch != nullptr && path != nullptr && path->classIndex == kClassLocus &&
-                     LocusEvaluation::SampleAt(*sketch, path, Wrapped(AsLocus(path), u), &p);
+  const bool found = path != nullptr && path->classIndex == kClassLocus &&
+                     LocusEvaluation::SampleAt(sketch, path, Wrapped(AsLocus(path), u), &p);
   if (point != nullptr) *point = p;
   if (defined != nullptr) *defined = found ? 1 : 0;
 }
 
-void LocusPlacePointOnPath(GObj* path, GObj* point) {
-  const Sketch* sketch = CurrentSketch();
-  if (point == nullptr || sketch == nullptr) return;
+void LocusPlacePointOnPath(Sketch& sketch, GObj* path, GObj* point) {
+  if (point == nullptr) return;
   uint32_t count = 0;
-  const uint32_t* items = sketch->heap.GetBlockData(point->params, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(point->params, &count);
   if (path == nullptr || path->classIndex != kClassLocus || items == nullptr || count < 2) {
     point->defined = 0;
     return;
   }
   PointD p{};
   int32_t defined = 0;
-  LocusPointAtParameter(path, LoadParameterDouble(items), &p, &defined);
+  LocusPointAtParameter(sketch, path, LoadParameterDouble(items), &p, &defined);
   if (!defined || !WritePointPosition(point, p)) point->defined = 0;
 }
 
-void LocusRandomPoints(GObj* path, int32_t preferVisible, const ShortRect* visible,
+void LocusRandomPoints(Sketch& sketch, GObj* path, int32_t preferVisible, const ShortRect* visible,
                        uint32_t* stored, double* parameter, PointD* point) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || path == nullptr || path->classIndex != kClassLocus) return;
-  EnsureScreenGeometry();
+  if (path == nullptr || path->classIndex != kClassLocus) return;
+  EnsureScreenGeometry(sketch);
   const bool tested = preferVisible && visible != nullptr && path->defined &&
                       ShortRect::Overlaps(*visible, path->screenRect);
   double u = 0.0;
   PointD p{};
   for (int32_t draw = 1;; ++draw) {
     u = NextRandom15() / 32767.0;
-    const bool found = LocusEvaluation::SampleAt(*sketch, path, u, &p);
+    const bool found = LocusEvaluation::SampleAt(sketch, path, u, &p);
     if (!tested || draw == kRandomTries) break;
     const ScreenPoint s = ToScreenPoint(p);
     if (found && ShortRect::ContainsPoint(*visible, s.x, s.y)) break;
@@ -171,12 +169,11 @@ bool Joined(const PlotSample* s) {
   return s->state == kSampleJoined || s->state == kSampleStraight;
 }
 
-void LocusNearestPoint(GObj* path, PointD point, PointD* nearest, double* parameter,
-                       uint32_t* stored) {
-  const Sketch* sketch = CurrentSketch();
+void LocusNearestPoint(const Sketch& sketch, GObj* path, PointD point, PointD* nearest,
+                       double* parameter, uint32_t* stored) {
   double u = 0.0;
   PointD found{};
-  if (sketch != nullptr && IsPointLocus(path)) {
+  if (IsPointLocus(path)) {
     const Locus* l = AsLocus(path);
     const int32_t n = l->sampleCount;
     int32_t bestIndex = -1;
@@ -193,14 +190,14 @@ void LocusNearestPoint(GObj* path, PointD point, PointD* nearest, double* parame
     if (bestIndex >= 0) {
       const PlotSample* s = l->PointSample(bestIndex);
       NearestSearch search;
-      search.sketch = sketch;
+      search.sketch = &sketch;
       search.locus = path;
       search.l = l;
       search.target = point;
       search.best = PointD{s->x, s->y};
       search.bestValue = s->t;
       search.bestDistance = bestDistance;
-      const DriverState saved = LocusEvaluation::SaveDriver(*sketch, path);
+      const DriverState saved = LocusEvaluation::SaveDriver(sketch, path);
       const NearestSearch::End here{search.best, s->t};
       // The joined segment before the sample and the one after it.
       const bool closed = Closed(l) && n > 1;
@@ -214,11 +211,11 @@ void LocusNearestPoint(GObj* path, PointD point, PointD* nearest, double* parame
         const double t = bestIndex + 1 < n ? q->t : q->t + Span(l);
         if (Joined(q)) search.Refine(here, NearestSearch::End{PointD{q->x, q->y}, t}, 0);
       }
-      LocusEvaluation::RestoreDriver(*sketch, path, saved);
+      LocusEvaluation::RestoreDriver(sketch, path, saved);
       found = search.best;
       u = Wrapped(l, ParameterOf(l, search.bestValue));
     } else {
-      LocusEvaluation::SampleAt(*sketch, path, 0.0, &found);
+      LocusEvaluation::SampleAt(sketch, path, 0.0, &found);
     }
   }
   if (nearest != nullptr) *nearest = found;
@@ -226,16 +223,14 @@ void LocusNearestPoint(GObj* path, PointD point, PointD* nearest, double* parame
   if (stored != nullptr) StoreParameterDouble(stored, u);
 }
 
-void LocusParameterRange(GObj*, const ShortRect*, double* low, double* high) {
+void LocusParameterRange(const Sketch&, GObj*, const ShortRect*, double* low, double* high) {
   if (low != nullptr) *low = 0.0;
   if (high != nullptr) *high = 1.0;
 }
 
-void LocusSample(GObj* path, int32_t count, double, double, PathSampleCallback callback,
-                 void* user) {
-  const Sketch* sketch = CurrentSketch();
-  if (count <= 0 || callback == nullptr || sketch == nullptr || path == nullptr ||
-      path->classIndex != kClassLocus) {
+void LocusSample(const Sketch& sketch, GObj* path, int32_t count, double, double,
+                 PathSampleCallback callback, void* user) {
+  if (count <= 0 || callback == nullptr || path == nullptr || path->classIndex != kClassLocus) {
     return;
   }
   const Locus* l = AsLocus(path);
@@ -250,15 +245,15 @@ void LocusSample(GObj* path, int32_t count, double, double, PathSampleCallback c
     // A locus driven along this one: its driver stands where it was while
     // this locus' own chain is evaluated.
     LocusEvaluation::PutBackSamplerDriver(callback, user);
-    const DriverState saved = LocusEvaluation::SaveDriver(*sketch, path);
+    const DriverState saved = LocusEvaluation::SaveDriver(sketch, path);
     for (int32_t i = 0; i < m; ++i) {
       const int32_t k = start + i;
       parameters[i] = !closed && k == count - 1 && count > 1 ? 1.0 : k * du;
       defined[i] =
-          LocusEvaluation::PointAtValue(*sketch, path, ValueOf(l, parameters[i]), &points[i]) ? 1
-                                                                                              : 0;
+          LocusEvaluation::PointAtValue(sketch, path, ValueOf(l, parameters[i]), &points[i]) ? 1
+                                                                                             : 0;
     }
-    LocusEvaluation::RestoreDriver(*sketch, path, saved);
+    LocusEvaluation::RestoreDriver(sketch, path, saved);
     for (int32_t i = 0; i < m; ++i) {
       const PointD pt[2] = {points[i], PointD{}};
       callback(user, parameters[i], pt, defined[i]);
@@ -266,30 +261,25 @@ void LocusSample(GObj* path, int32_t count, double, double, PathSampleCallback c
   }
 }
 
-int32_t LocusParameterDomain(GObj* path) {
+int32_t LocusParameterDomain(const Sketch&, GObj* path) {
   return path != nullptr && path->classIndex == kClassLocus && Closed(AsLocus(path))
              ? kDomainClosed
              : kDomainBounded;
 }
 
-void LocusLengthBetween(GObj* path, double low, double high, double* length) {
+void LocusLengthBetween(const Sketch& sketch, GObj* path, double low, double high, double* length) {
   double inside = 0.0;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr) {
-    LocusPath::Lengths(*sketch, path, std::min(low, high), std::max(low, high), &inside, nullptr);
-  }
+  LocusPath::Lengths(sketch, path, std::min(low, high), std::max(low, high), &inside, nullptr);
   if (length != nullptr) *length = inside;
 }
 
-int32_t LocusSpanBetween(GObj* path, double first, double second, double* range, double* length,
-                         int32_t* reversed) {
+int32_t LocusSpanBetween(const Sketch& sketch, GObj* path, double first, double second,
+                         double* range, double* length, int32_t* reversed) {
   const double lo = std::min(first, second);
   const double hi = std::max(first, second);
   double inside = 0.0;
   double outside = 0.0;
-  if (const Sketch* sketch = CurrentSketch()) {
-    LocusPath::Lengths(*sketch, path, lo, hi, &inside, &outside);
-  }
+  LocusPath::Lengths(sketch, path, lo, hi, &inside, &outside);
   double result = inside;
   int32_t flag = first > second ? 1 : 0;
   if (path != nullptr && path->classIndex == kClassLocus && Closed(AsLocus(path))) {
@@ -309,16 +299,18 @@ int32_t LocusSpanBetween(GObj* path, double first, double second, double* range,
   return 1;
 }
 
-void LocusNormalizedParameterOf(GObj* path, PointD point, PointD* nearest, double* normalized) {
+void LocusNormalizedParameterOf(const Sketch& sketch, GObj* path, PointD point, PointD* nearest,
+                                double* normalized) {
   double u = 0.0;
-  LocusNearestPoint(path, point, nearest, &u, nullptr);
+  LocusNearestPoint(sketch, path, point, nearest, &u, nullptr);
   if (normalized == nullptr) return;
   *normalized = path != nullptr && path->classIndex == kClassLocus && NormalizesToValue(path->row)
                     ? ValueOf(AsLocus(path), u)
                     : u;
 }
 
-void LocusPointAtNormalized(GObj* path, const double* normalized, int32_t* status, PointD* point) {
+void LocusPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
+                            int32_t* status, PointD* point) {
   if (path == nullptr || path->classIndex != kClassLocus) {
     if (status != nullptr) *status = kPathPointUndefined;
     return;
@@ -339,9 +331,8 @@ void LocusPointAtNormalized(GObj* path, const double* normalized, int32_t* statu
     if (status != nullptr) *status = kPathPointOutside;
     return;
   }
-  const Sketch* sketch = CurrentSketch();
   PointD p{};
-  const bool found = sketch != nullptr && LocusEvaluation::SampleAt(*sketch, path, u, &p);
+  const bool found = LocusEvaluation::SampleAt(sketch, path, u, &p);
   if (point != nullptr) *point = p;
   if (status != nullptr) *status = found ? kPathPointDefined : kPathPointUndefined;
 }

@@ -78,8 +78,10 @@ bool ArcOf(const GObj* obj, ArcMeasures* out) {
 
 bool PolygonOf(const GObj* obj, PolygonView* out) {
   if (obj == nullptr || obj->classIndex != kClassPolygon) return false;
-  const auto view = Access().polygonView;
-  return view != nullptr && view(obj, out) && out->vertices != nullptr && out->count > 0;
+  // Evaluators run in the current sketch until they receive theirs.
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && ReadPolygonView(*sketch, obj, out) && out->vertices != nullptr &&
+         out->count > 0;
 }
 
 int32_t Parents(const GObj* obj) {
@@ -528,10 +530,14 @@ void MeasurePointValue(GObj* obj, GObj** parents) {
     return Undefined(obj);
   }
   const PathClass* path = PathClassOf(parents[1]);
-  if (path == nullptr || path->NormalizedParameterOf == nullptr) return Undefined(obj);
+  // Evaluators run in the current sketch until they receive theirs.
+  const Sketch* sketch = CurrentSketch();
+  if (path == nullptr || path->NormalizedParameterOf == nullptr || sketch == nullptr) {
+    return Undefined(obj);
+  }
   PointD nearest;
   double t = 0.0;
-  path->NormalizedParameterOf(parents[1], p, &nearest, &t);
+  path->NormalizedParameterOf(*sketch, parents[1], p, &nearest, &t);
   if (std::isnan(t)) return Undefined(obj);
   Set(obj, t);
 }

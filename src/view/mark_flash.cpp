@@ -178,13 +178,13 @@ bool PathThirds(GObj* obj, QPoint* a, QPoint* b) {
   }
   double low = 0.0;
   double high = 0.0;
-  path->ParameterRange(obj, &sketch->visibleRect, &low, &high);
+  path->ParameterRange(*sketch, obj, &sketch->visibleRect, &low, &high);
   if (!std::isfinite(low) || !std::isfinite(high)) return false;
   QPoint* out[2] = {a, b};
   for (int32_t i = 1; i <= 2; ++i) {
     PointD p;
     int32_t defined = 0;
-    path->PointAtParameter(obj, low + (high - low) * i / 3.0, &p, &defined);
+    path->PointAtParameter(*sketch, obj, low + (high - low) * i / 3.0, &p, &defined);
     if (defined == 0) return false;
     *out[i - 1] = QPoint(Clamp(p.x), Clamp(p.y));
   }

@@ -212,7 +212,7 @@ TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
     ASSERT_NE(d, nullptr);
     const auto built = [sketch] {
       size_t n = 0;
-      for (GObj* o : Objects(sketch)) n += IsUnderConstruction(o) ? 0 : 1;
+      for (GObj* o : Objects(sketch)) n += IsUnderConstruction(*sketch, o) ? 0 : 1;
       return n;
     };
     const size_t objects = built();

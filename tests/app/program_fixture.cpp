@@ -240,8 +240,7 @@ Sketch* ProgramFixture::ActiveSketch() const {
 std::vector<GObj*> ProgramFixture::Objects(Sketch* sketch) {
   std::vector<GObj*> out;
   if (sketch == nullptr) return out;
-  ScopedCurrentSketch scope(sketch);
-  for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
+  for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) {
     out.push_back(o);
   }
   return out;

@@ -125,10 +125,11 @@ class ToolboxScenario : public ProgramFixture {
   // The sketch's objects in list order, without a tool's preview.
   std::vector<GObj*> Built() const {
     std::vector<GObj*> out;
+    Sketch* sketch = ActiveSketch();
+    if (sketch == nullptr) return out;
     // Whether an object is the tool's preview is asked of the sketch it is in.
-    ScopedCurrentSketch scope(ActiveSketch());
-    for (GObj* obj : Objects(ActiveSketch())) {
-      if (!IsUnderConstruction(obj)) out.push_back(obj);
+    for (GObj* obj : Objects(sketch)) {
+      if (!IsUnderConstruction(*sketch, obj)) out.push_back(obj);
     }
     return out;
   }

@@ -323,7 +323,7 @@ TEST_F(PlotTest, IsInPlotDomainChecksBoundedRanges) {
       {"not a number", std::nan(""), line, nullptr, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsInPlotDomain(c.value, c.path, c.valueObject), c.in) << c.name;
+    EXPECT_EQ(IsInPlotDomain(*sketch, c.value, c.path, c.valueObject), c.in) << c.name;
   }
 }
 

@@ -168,7 +168,7 @@ TEST_F(ArcTest, PathRowSamplesAndDomains) {
   auto samples = [&](GObj* obj) {
     std::vector<double> us;
     row.Sample(
-        obj, 5, 0, 1,
+        *sketch, obj, 5, 0, 1,
         [](void* user, double u, const PointD*, int32_t) {
           static_cast<std::vector<double>*>(user)->push_back(u);
         },
@@ -177,27 +177,27 @@ TEST_F(ArcTest, PathRowSamplesAndDomains) {
   };
   EXPECT_EQ(samples(arc), (std::vector<double>{0, 0.25, 0.5, 0.75, 1}));
   EXPECT_EQ(samples(sector), (std::vector<double>{0, 0.2, 0.4, 0.6, 0.8}));
-  EXPECT_EQ(row.ParameterDomain(arc), kDomainBounded);
-  EXPECT_EQ(row.ParameterDomain(sector), kDomainClosed);
+  EXPECT_EQ(row.ParameterDomain(*sketch, arc), kDomainBounded);
+  EXPECT_EQ(row.ParameterDomain(*sketch, sector), kDomainClosed);
 
   PointD p{};
   int32_t defined = 0;
-  row.PointAtParameter(arc, 1.5, &p, &defined);
+  row.PointAtParameter(*sketch, arc, 1.5, &p, &defined);
   EXPECT_EQ(defined, 0);
-  row.PointAtParameter(arc, 0, &p, &defined);
+  row.PointAtParameter(*sketch, arc, 0, &p, &defined);
   EXPECT_EQ(defined, 1);
   EXPECT_NEAR(p.x, 150, 1e-9);  // orientation -1: u = 0 is the second endpoint
 
   double length = 0;
-  row.LengthBetween(arc, 0.25, 0.75, &length);
+  row.LengthBetween(*sketch, arc, 0.25, 0.75, &length);
   EXPECT_NEAR(length, 25 * kHalfPi, 1e-9);
   double range[2] = {};
   int32_t reversed = -1;
-  row.SpanBetween(sector, 0.9, 0.1, range, &length, &reversed);
+  row.SpanBetween(*sketch, sector, 0.9, 0.1, range, &length, &reversed);
   EXPECT_EQ(reversed, 1);  // 0.2 forward across the wrap
   Arc::UpdateBoundaryLengths(sector);
   EXPECT_NEAR(length, 0.2 * A(sector).perimeter, 1e-9);
-  row.SpanBetween(arc, 0.9, 0.1, range, &length, &reversed);
+  row.SpanBetween(*sketch, arc, 0.9, 0.1, range, &length, &reversed);
   EXPECT_EQ(reversed, 0);
 }
 
@@ -224,7 +224,7 @@ TEST_F(ArcTest, NearestPoint) {
     const Case& c = cases[i];
     PointD nearest{};
     double u = -1;
-    row.NearestPoint(c.obj, c.p, &nearest, &u, nullptr);
+    row.NearestPoint(*sketch, c.obj, c.p, &nearest, &u, nullptr);
     EXPECT_NEAR(nearest.x, c.nearest.x, 1e-9) << i;
     EXPECT_NEAR(nearest.y, c.nearest.y, 1e-9) << i;
     EXPECT_NEAR(u, c.u, 1e-9) << i;
@@ -232,7 +232,7 @@ TEST_F(ArcTest, NearestPoint) {
   // The nearest parameter gives back the nearest point.
   PointD nearest{};
   double u = 0;
-  row.NearestPoint(arc, PointD{180, 40}, &nearest, &u, nullptr);
+  row.NearestPoint(*sketch, arc, PointD{180, 40}, &nearest, &u, nullptr);
   PointD back{};
   ArcPointAt(arc, u, &back, nullptr);
   EXPECT_NEAR(back.x, nearest.x, 1e-9);
@@ -247,7 +247,7 @@ TEST_F(ArcTest, RandomPointsLieOnTheArcInWholePixels) {
     uint32_t stored[2] = {};
     double u = -1;
     PointD p{};
-    row.RandomPoints(arc, 1, &view, stored, &u, &p);
+    row.RandomPoints(*sketch, arc, 1, &view, stored, &u, &p);
     EXPECT_GE(u, 0);
     EXPECT_LE(u, 1);
     EXPECT_EQ(LoadParameterDouble(stored), u);

@@ -327,21 +327,21 @@ TEST_F(AxisTest, PathRowsMapValuesAlongTheAxis) {
   ASSERT_EQ(row, GetPathClass(kPathAxis));
   PointD p{};
   double v = 0;
-  row->NormalizedParameterOf(x, PointD{180, 123}, &p, &v);
+  row->NormalizedParameterOf(*sketch, x, PointD{180, 123}, &p, &v);
   ExpectPoint(p, PointD{180, 300});
   EXPECT_DOUBLE_EQ(v, 2);
-  row->NormalizedParameterOf(y, PointD{7, 350}, &p, &v);
+  row->NormalizedParameterOf(*sketch, y, PointD{7, 350}, &p, &v);
   ExpectPoint(p, PointD{100, 350});
   EXPECT_DOUBLE_EQ(v, -2);
 
   int32_t status = -1;
   const double value = 1.5;
-  row->PointAtNormalized(x, &value, &status, &p);
+  row->PointAtNormalized(*sketch, x, &value, &status, &p);
   EXPECT_EQ(status, kPathPointDefined);
   ExpectPoint(p, PointD{160, 300});
-  row->PointAtNormalized(y, &value, &status, &p);
+  row->PointAtNormalized(*sketch, y, &value, &status, &p);
   ExpectPoint(p, PointD{100, 262.5});
-  row->PointAtNormalized(x, nullptr, &status, &p);
+  row->PointAtNormalized(*sketch, x, nullptr, &status, &p);
   EXPECT_EQ(status, kPathPointDefined);
   EXPECT_EQ(p.x, -kInf);
   EXPECT_EQ(p.y, kInf);

@@ -222,7 +222,7 @@ TEST_F(CirclePathTest, PointsByAngleAndNormalizedValue) {
   GObj* circle = CircleAt(100, 100, 10);
   PointD p{};
   int32_t defined = 0;
-  Row().PointAtParameter(circle, kHalfPi, &p, &defined);
+  Row().PointAtParameter(*sketch, circle, kHalfPi, &p, &defined);
   EXPECT_EQ(defined, 1);
   EXPECT_NEAR(p.x, 100, 1e-9);
   EXPECT_NEAR(p.y, 90, 1e-9);  // above the centre on screen
@@ -233,17 +233,17 @@ TEST_F(CirclePathTest, PointsByAngleAndNormalizedValue) {
   const double v1 = 0.25;
   const double v2 = 1.25;
   const double v3 = -0.75;
-  Row().PointAtNormalized(circle, &v1, &status, &quarter);
+  Row().PointAtNormalized(*sketch, circle, &v1, &status, &quarter);
   EXPECT_EQ(status, kPathPointDefined);
-  Row().PointAtNormalized(circle, &v2, &status, &wrapped);
+  Row().PointAtNormalized(*sketch, circle, &v2, &status, &wrapped);
   EXPECT_EQ(wrapped.x, quarter.x);
   EXPECT_EQ(wrapped.y, quarter.y);
-  Row().PointAtNormalized(circle, &v3, &status, &wrapped);
+  Row().PointAtNormalized(*sketch, circle, &v3, &status, &wrapped);
   EXPECT_NEAR(wrapped.y, quarter.y, 1e-9);
   const double nan = kNaN;
-  Row().PointAtNormalized(circle, &nan, &status, &wrapped);
+  Row().PointAtNormalized(*sketch, circle, &nan, &status, &wrapped);
   EXPECT_EQ(status, kPathPointUndefined);
-  Row().PointAtNormalized(circle, nullptr, &status, &wrapped);
+  Row().PointAtNormalized(*sketch, circle, nullptr, &status, &wrapped);
   EXPECT_EQ(wrapped.x, 0);
   EXPECT_EQ(wrapped.y, 1);
 }
@@ -264,14 +264,14 @@ TEST_F(CirclePathTest, NearestPointAndItsStoredPair) {
     PointD nearest{};
     double theta = -1;
     uint32_t stored[4] = {};
-    Row().NearestPoint(circle, c.p, &nearest, &theta, stored);
+    Row().NearestPoint(*sketch, circle, c.p, &nearest, &theta, stored);
     EXPECT_NEAR(theta, c.theta, 1e-12) << c.p.x << "," << c.p.y;
     EXPECT_NEAR(nearest.x, c.nearest.x, 1e-9);
     EXPECT_NEAR(nearest.y, c.nearest.y, 1e-9);
     EXPECT_NEAR(LoadParameterDouble(stored), std::cos(c.theta), 1e-12);
     EXPECT_NEAR(LoadParameterDouble(stored + 2), std::sin(c.theta), 1e-12);
     double normalized = -1;
-    Row().NormalizedParameterOf(circle, c.p, &nearest, &normalized);
+    Row().NormalizedParameterOf(*sketch, circle, c.p, &nearest, &normalized);
     EXPECT_NEAR(normalized, c.theta / kTwoPi, 1e-12);
   }
 }
@@ -282,7 +282,7 @@ TEST_F(CirclePathTest, SamplingLengthsAndSpans) {
   auto record = [](void* user, double t, const PointD* pt, int32_t) {
     static_cast<decltype(seen)*>(user)->push_back({t, {pt[0], pt[1]}});
   };
-  Row().Sample(circle, 4, 0, 0, record, &seen);
+  Row().Sample(*sketch, circle, 4, 0, 0, record, &seen);
   ASSERT_EQ(seen.size(), 4u);
   const PointD expected[4] = {{60, 50}, {50, 40}, {40, 50}, {50, 60}};
   for (int i = 0; i < 4; ++i) {
@@ -294,21 +294,21 @@ TEST_F(CirclePathTest, SamplingLengthsAndSpans) {
   EXPECT_NEAR(seen[0].second.second.x, 0, 1e-12);
   EXPECT_NEAR(seen[0].second.second.y, -10, 1e-12);
   seen.clear();
-  Row().Sample(circle, 0, 0, 0, record, &seen);
+  Row().Sample(*sketch, circle, 0, 0, 0, record, &seen);
   EXPECT_TRUE(seen.empty());
 
   double length = 0;
-  Row().LengthBetween(circle, 2, 1, &length);
+  Row().LengthBetween(*sketch, circle, 2, 1, &length);
   EXPECT_DOUBLE_EQ(length, -10);  // signed
   double range[2] = {};
   int32_t reversed = -1;
-  EXPECT_EQ(Row().SpanBetween(circle, 0.1, 6.2, range, &length, &reversed), 1);
+  EXPECT_EQ(Row().SpanBetween(*sketch, circle, 0.1, 6.2, range, &length, &reversed), 1);
   EXPECT_NEAR(length, (kTwoPi - 6.1) * 10, 1e-9);
   EXPECT_EQ(reversed, 0);  // 0.1 < 6.2 gives 1, inverted for the shorter way
   EXPECT_DOUBLE_EQ(range[1], kTwoPi);
   double low = -1;
   double high = -1;
-  Row().ParameterRange(circle, nullptr, &low, &high);
+  Row().ParameterRange(*sketch, circle, nullptr, &low, &high);
   EXPECT_EQ(low, 0);
   EXPECT_EQ(high, kTwoPi);
 }
@@ -318,7 +318,7 @@ TEST_F(CirclePathTest, PointOnACircleFollowsItAndMovesAlongIt) {
   GObj* rim = Pt(110, 100);
   GObj* circle = Build(kRowCircleCenterPoint, {centre, rim});
   uint32_t pair[4] = {};
-  Row().EncodeParameter(circle, kHalfPi, pair);
+  Row().EncodeParameter(*sketch, circle, kHalfPi, pair);
   GObj* p = Build(kRowPointOnPath, {circle},
                   Params({LoadParameterDouble(pair), LoadParameterDouble(pair + 2)}));
   ASSERT_EQ(p->defined, 1);
@@ -345,7 +345,7 @@ TEST_F(CirclePathTest, RandomPointsPreferTheView) {
     double theta = -1;
     uint32_t stored[4] = {};
     PointD p{};
-    Row().RandomPoints(circle, 1, &view, stored, &theta, &p);
+    Row().RandomPoints(*sketch, circle, 1, &view, stored, &theta, &p);
     EXPECT_GE(theta, 0);
     EXPECT_LE(theta, kTwoPi);
     EXPECT_DOUBLE_EQ(LoadParameterDouble(stored), std::cos(theta));
@@ -355,7 +355,7 @@ TEST_F(CirclePathTest, RandomPointsPreferTheView) {
   GObj* away = CircleAt(5000, 5000, 10);
   SetInteriorColorSeed(42);
   double theta = -1;
-  Row().RandomPoints(away, 1, &view, nullptr, &theta, nullptr);
+  Row().RandomPoints(*sketch, away, 1, &view, nullptr, &theta, nullptr);
   uint32_t seed = 42;
   seed = seed * 1103515245u + 12345u;
   EXPECT_DOUBLE_EQ(theta, ((seed >> 16) & 0x7fff) * kTwoPi / 32767);

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "construction_fixture.h"
+#include "engine/engine_context.h"
 #include "engine/little_endian.h"
+#include "engine/recompute.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "engine/transfer_context.h"
 
 namespace vel::testing {
@@ -134,24 +137,24 @@ TEST_F(PolygonTest, PathParameterAlongTheSquare) {
   for (const Case& c : cases) {
     PointD p{};
     int32_t defined = 0;
-    Row().PointAtParameter(sq, c.u, &p, &defined);
+    Row().PointAtParameter(*sketch, sq, c.u, &p, &defined);
     EXPECT_EQ(defined, 1);
     EXPECT_NEAR(p.x, c.at.x, 1e-9) << c.u;
     EXPECT_NEAR(p.y, c.at.y, 1e-9) << c.u;
   }
   double length = 0;
-  Row().LengthBetween(sq, 0, 1, &length);
+  Row().LengthBetween(*sketch, sq, 0, 1, &length);
   EXPECT_DOUBLE_EQ(length, 400);
   EXPECT_DOUBLE_EQ(P(sq).perimeterTable[3].cumulative, 1.0);
   double low = -1;
   double high = -1;
-  Row().ParameterRange(sq, nullptr, &low, &high);
+  Row().ParameterRange(*sketch, sq, nullptr, &low, &high);
   EXPECT_EQ(low, 0);
   EXPECT_EQ(high, 1);
 
   // Encoding a parameter gives the edge and the fraction along it.
   uint32_t record[4] = {};
-  Row().EncodeParameter(sq, 0.625, record);
+  Row().EncodeParameter(*sketch, sq, 0.625, record);
   EXPECT_DOUBLE_EQ(LoadParameterDouble(record), 0.5);
   EXPECT_EQ(record[2], 2u);
 }
@@ -160,7 +163,7 @@ TEST_F(PolygonTest, SamplesIncludeEveryVertex) {
   GObj* sq = Square();
   std::vector<double> us;
   Row().Sample(
-      sq, 8, 0, 1,
+      *sketch, sq, 8, 0, 1,
       [](void* user, double u, const PointD*, int32_t) {
         static_cast<std::vector<double>*>(user)->push_back(u);
       },
@@ -189,7 +192,7 @@ TEST_F(PolygonTest, NearestPointAndRecord) {
     PointD nearest{};
     double u = -1;
     uint32_t record[4] = {};
-    Row().NearestPoint(sq, c.q, &nearest, &u, record);
+    Row().NearestPoint(*sketch, sq, c.q, &nearest, &u, record);
     EXPECT_NEAR(nearest.x, c.nearest.x, 1e-9);
     EXPECT_NEAR(nearest.y, c.nearest.y, 1e-9);
     EXPECT_EQ(static_cast<int32_t>(record[2]), c.edge);
@@ -204,7 +207,7 @@ TEST_F(PolygonTest, PointOnPolygonKeepsEdgeAndFraction) {
   GObj* c = Pt(200, 200);
   GObj* tri = Build(kRowPolygon, {a, b, c});
   uint32_t record[4] = {};
-  Row().EncodeParameter(tri, 0.1, record);
+  Row().EncodeParameter(*sketch, tri, 0.1, record);
   GObj* p = Build(kRowPointOnPath, {tri}, Params({LoadParameterDouble(record), 0.0}));
   ASSERT_NE(p, nullptr);
   uint32_t count = 0;
@@ -232,7 +235,7 @@ TEST_F(PolygonTest, RandomPointsLandOnTheBoundaryInView) {
     double u = -1;
     uint32_t record[4] = {};
     PointD p{};
-    Row().RandomPoints(sq, 1, &view, record, &u, &p);
+    Row().RandomPoints(*sketch, sq, 1, &view, record, &u, &p);
     EXPECT_GE(u, 0);
     EXPECT_LE(u, 1);
     EXPECT_LT(record[2], 4u);
@@ -242,7 +245,7 @@ TEST_F(PolygonTest, RandomPointsLandOnTheBoundaryInView) {
   // Off view: one draw per call.
   SetInteriorColorSeed(1);
   double u = -1;
-  Row().RandomPoints(sq, 1, nullptr, nullptr, &u, nullptr);
+  Row().RandomPoints(*sketch, sq, 1, nullptr, nullptr, &u, nullptr);
   EXPECT_DOUBLE_EQ(u, 16838 / 32767.0);
 }
 
@@ -333,20 +336,44 @@ TEST_F(PolygonTest, PointMapSendsEveryVertex) {
   EXPECT_EQ(P(image).vertices[2].x, -10);
   EXPECT_EQ(image->screenRect, (ShortRect{-30, 20, -10, 60}));
   double length = 0;
-  Row().LengthBetween(image, 0, 1, &length);
+  Row().LengthBetween(*sketch, image, 0, 1, &length);
   EXPECT_NEAR(length, 20 + 40 + std::hypot(20, 40), 1e-9);
   // A square cannot take a triangle's vertices.
   EXPECT_EQ(Polygon::ApplyPointMap(tri, Square(), &calls, mirror), 0);
+}
+
+// A full recompute leaves screen copies to their first reader; the reader
+// brings those of the polygon's own sketch up to date, whichever is current.
+TEST_F(PolygonTest, ReaderUpdatesTheScreenRectInThePolygonsOwnSketch) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = sketch->canvas;
+  GObj* sq = nullptr;
+  {
+    // Objects are still made, and evaluated, in the current sketch.
+    ScopedCurrentSketch building(other);
+    sq = Square();
+    GObj* corner = ParentAt(*other, sq, 0);
+    ASSERT_NE(corner, nullptr);
+    AsPoint(corner)->x = 50;
+    AsPoint(corner)->y = 60;
+    RecomputeAll(*other);
+  }
+  ASSERT_EQ(CurrentSketch(), sketch);
+  PolygonView view;
+  ASSERT_TRUE(Access().polygonView(*other, sq, &view));
+  EXPECT_EQ(view.screenRect, (ShortRect{50, 60, 200, 200}));
+  DestroySketch(other);
 }
 
 TEST_F(PolygonTest, ReaderServesMeasurementsAndRayIntersections) {
   GObj* sq = Square();
   PolygonView view;
   ASSERT_NE(Access().polygonView, nullptr);
-  ASSERT_TRUE(Access().polygonView(sq, &view));
+  ASSERT_TRUE(Access().polygonView(*sketch, sq, &view));
   EXPECT_EQ(view.count, 4);
   EXPECT_EQ(view.screenRect, (ShortRect{100, 100, 200, 200}));
-  EXPECT_FALSE(Access().polygonView(Pt(0, 0), &view));
+  EXPECT_FALSE(Access().polygonView(*sketch, Pt(0, 0), &view));
 }
 
 }  // namespace

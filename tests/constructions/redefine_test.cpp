@@ -542,7 +542,7 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
     const PathClass* row = PathClassOf(path);
     PointD nearest{};
     double parameter = 0;
-    row->NearestPoint(path, Pos(p), &nearest, &parameter, nullptr);
+    row->NearestPoint(*sketch, path, Pos(p), &nearest, &parameter, nullptr);
     EXPECT_NEAR(Distance(nearest, Pos(p)), 0, 1e-6);
     EXPECT_EQ(sketch->undoCurrent->GenusSelector(), path->genus * 2 - 2);
     const auto after = Snapshot();
@@ -551,7 +551,7 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
     Point::MoveTo(b, 1, nullptr, false, 220, 130);
     GObj::RecomputeDependents(b);
     ASSERT_TRUE(p->defined);
-    row->NearestPoint(path, Pos(p), &nearest, &parameter, nullptr);
+    row->NearestPoint(*sketch, path, Pos(p), &nearest, &parameter, nullptr);
     EXPECT_NEAR(Distance(nearest, Pos(p)), 0, 1e-6);
     EXPECT_EQ(ParentAt(tail, 0), p);
     Point::MoveTo(b, 1, nullptr, false, 200, 100);

@@ -251,7 +251,7 @@ TEST_F(StraightPathTest, NearestPointClampsToTheExtent) {
     PointD nearest{};
     double t = -9;
     uint32_t stored[2] = {};
-    Row(s).NearestPoint(s, c.p, &nearest, &t, stored);
+    Row(s).NearestPoint(*sketch, s, c.p, &nearest, &t, stored);
     EXPECT_DOUBLE_EQ(t, c.t) << c.row;
     EXPECT_DOUBLE_EQ(LoadParameterDouble(stored), c.t);
     EXPECT_DOUBLE_EQ(nearest.x, 100 * c.t);
@@ -279,7 +279,7 @@ TEST_F(StraightPathTest, ParameterRanges) {
     GObj* s = Make2(c.row, c.a, c.b);
     double low = -99;
     double high = -99;
-    Row(s).ParameterRange(s, &view, &low, &high);
+    Row(s).ParameterRange(*sketch, s, &view, &low, &high);
     EXPECT_DOUBLE_EQ(low, c.low) << c.row << " " << c.a.x;
     EXPECT_DOUBLE_EQ(high, c.high) << c.row << " " << c.a.x;
   }
@@ -291,36 +291,36 @@ TEST_F(StraightPathTest, SamplingLengthAndPointAtParameter) {
   auto record = [](void* user, double t, const PointD* pt, int32_t) {
     static_cast<std::vector<std::pair<double, PointD>>*>(user)->push_back({t, pt[0]});
   };
-  Row(seg).Sample(seg, 2, 0, 1, record, &seen);
+  Row(seg).Sample(*sketch, seg, 2, 0, 1, record, &seen);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].second.x, 10);
   EXPECT_EQ(seen[0].second.y, 20);
   EXPECT_EQ(seen[1].second.x, 40);
   EXPECT_EQ(seen[1].second.y, 60);
   seen.clear();
-  Row(seg).Sample(seg, 1, 0, 0.5, record, &seen);
+  Row(seg).Sample(*sketch, seg, 1, 0, 0.5, record, &seen);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, 0.5);
   seen.clear();
-  Row(seg).Sample(seg, 5, 0, 1, record, &seen);
+  Row(seg).Sample(*sketch, seg, 5, 0, 1, record, &seen);
   ASSERT_EQ(seen.size(), 5u);
   EXPECT_NEAR(seen[2].second.x, 25, 1e-12);
   EXPECT_EQ(seen[4].first, 1);
   seen.clear();
-  Row(seg).Sample(seg, 0, 0, 1, record, &seen);
+  Row(seg).Sample(*sketch, seg, 0, 0, 1, record, &seen);
   EXPECT_TRUE(seen.empty());
 
   double length = 0;
-  Row(seg).LengthBetween(seg, 0.75, 0.25, &length);
+  Row(seg).LengthBetween(*sketch, seg, 0.75, 0.25, &length);
   EXPECT_DOUBLE_EQ(length, 25);
   PointD p{};
   int32_t defined = 0;
-  Row(seg).PointAtParameter(seg, 2, &p, &defined);  // beyond the end is still defined
+  Row(seg).PointAtParameter(*sketch, seg, 2, &p, &defined);  // beyond the end is still defined
   EXPECT_EQ(defined, 1);
   EXPECT_DOUBLE_EQ(p.x, 70);
   double range[2] = {};
   int32_t reversed = -1;
-  Row(seg).SpanBetween(seg, 0.8, 0.2, range, &length, &reversed);
+  Row(seg).SpanBetween(*sketch, seg, 0.8, 0.2, range, &length, &reversed);
   EXPECT_DOUBLE_EQ(length, 30);
   EXPECT_EQ(reversed, 0);
 }
@@ -343,7 +343,7 @@ TEST_F(StraightPathTest, PointAtNormalizedByKind) {
   for (const Case& c : cases) {
     int32_t status = -1;
     PointD p{};
-    Row(c.path).PointAtNormalized(c.path, &c.v, &status, &p);
+    Row(c.path).PointAtNormalized(*sketch, c.path, &c.v, &status, &p);
     EXPECT_EQ(status, c.status) << c.v;
     if (status == kPathPointDefined) {
       EXPECT_DOUBLE_EQ(p.x, c.x);
@@ -351,10 +351,10 @@ TEST_F(StraightPathTest, PointAtNormalizedByKind) {
   }
   int32_t status = -1;
   PointD domain{};
-  Row(ray).PointAtNormalized(ray, nullptr, &status, &domain);
+  Row(ray).PointAtNormalized(*sketch, ray, nullptr, &status, &domain);
   EXPECT_EQ(domain.x, 0);
   EXPECT_EQ(domain.y, kInf);
-  Row(line).PointAtNormalized(line, nullptr, &status, &domain);
+  Row(line).PointAtNormalized(*sketch, line, nullptr, &status, &domain);
   EXPECT_EQ(domain.x, -kInf);
 }
 
@@ -367,7 +367,7 @@ TEST_F(StraightPathTest, RandomPointOnAnOffScreenSegmentTakesOneTry) {
     double t = 0;
     uint32_t stored[2] = {};
     PointD p{};
-    Row(seg).RandomPoints(seg, 1, &view, stored, &t, &p);
+    Row(seg).RandomPoints(*sketch, seg, 1, &view, stored, &t, &p);
     EXPECT_TRUE((t >= 0.1 && t <= 0.4) || (t >= 0.6 && t <= 0.9)) << t;
     EXPECT_DOUBLE_EQ(LoadParameterDouble(stored), t);
     EXPECT_DOUBLE_EQ(p.x, 2000 + 100 * t);
@@ -389,13 +389,13 @@ TEST_F(StraightPathTest, RandomPointOnAVisibleSegmentLandsInView) {
   for (int i = 0; i < 20; ++i) {
     PointD p{};
     double t = 0;
-    Row(seg).RandomPoints(seg, 1, &view, nullptr, &t, &p);
+    Row(seg).RandomPoints(*sketch, seg, 1, &view, nullptr, &t, &p);
     EXPECT_GE(p.x, 0);
     EXPECT_LE(p.x, 800);
   }
   // Without the preference t is anywhere in [0, 1].
   double t = -1;
-  Row(seg).RandomPoints(seg, 0, &view, nullptr, &t, nullptr);
+  Row(seg).RandomPoints(*sketch, seg, 0, &view, nullptr, &t, nullptr);
   EXPECT_GE(t, 0);
   EXPECT_LE(t, 1);
 }
@@ -406,7 +406,7 @@ TEST_F(StraightPathTest, RandomPointOnARayPointingAwayUsesZeroToTwo) {
   SetInteriorColorSeed(3);
   for (int i = 0; i < 50; ++i) {
     double t = -1;
-    Row(ray).RandomPoints(ray, 1, &view, nullptr, &t, nullptr);
+    Row(ray).RandomPoints(*sketch, ray, 1, &view, nullptr, &t, nullptr);
     EXPECT_GE(t, 0);
     EXPECT_LE(t, 2);
   }
@@ -415,19 +415,19 @@ TEST_F(StraightPathTest, RandomPointOnARayPointingAwayUsesZeroToTwo) {
 TEST_F(StraightPathTest, RayClampKeepsPointsAheadOfTheStart) {
   GObj* ray = Make2(kRowRay, {0, 300}, {100, 300});
   double t = -0.5;
-  Row(ray).ClampParameter(ray, &t, nullptr, nullptr);
+  Row(ray).ClampParameter(*sketch, ray, &t, nullptr, nullptr);
   EXPECT_GE(t, 0);
   EXPECT_LE(t, 8);
   double low = -1;
   double high = 5;
-  Row(ray).ClampParameter(ray, nullptr, &low, &high);
+  Row(ray).ClampParameter(*sketch, ray, nullptr, &low, &high);
   EXPECT_DOUBLE_EQ(low, 0);
   EXPECT_DOUBLE_EQ(high, 8);  // the visible part of the ray
 
   GObj* line = Make2(kRowLine, {0, 300}, {100, 300});
   t = -0.5;
   low = -1;
-  Row(line).ClampParameter(line, &t, &low, &high);
+  Row(line).ClampParameter(*sketch, line, &t, &low, &high);
   EXPECT_DOUBLE_EQ(t, -0.5);  // lines are not clamped
   EXPECT_DOUBLE_EQ(low, -1);
 }

@@ -269,12 +269,14 @@ TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   SketchDocumentPtr document = NewDocument();
   first = AddPageWith(document.get(), [this] {
     GObj* value = Calc("0.25", {});
-    GObj* grey = Build(kRowDynamicColor, {Pt(10, 10), value},
-                       MakeColorParamsBlock(*CurrentSketch(), ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
+    GObj* grey = Build(
+        kRowDynamicColor, {Pt(10, 10), value},
+        MakeColorParamsBlock(*CurrentSketch(), ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
     ASSERT_NE(grey, nullptr);
     EXPECT_EQ(grey->color, 0x003F3F3Fu);
     GObj* hsv = Build(kRowDynamicColor, {Pt(40, 10), value, Calc("1", {}), Calc("0.5", {})},
-                      MakeColorParamsBlock(*CurrentSketch(), ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
+                      MakeColorParamsBlock(*CurrentSketch(),
+                                           ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
     ASSERT_NE(hsv, nullptr);
     EXPECT_EQ(hsv->defined, 1);
   });
@@ -634,7 +636,7 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     GObj* r = Pt(150, 260.25);
     GObj* triangle = Build(kRowPolygon, {p, q, r});
     uint32_t record[4] = {};
-    GetPathClass(kPathPolygon)->EncodeParameter(triangle, 0.6, record);
+    GetPathClass(kPathPolygon)->EncodeParameter(*CurrentSketch(), triangle, 0.6, record);
     HeapHandle params = 0;
     ASSERT_EQ(CurrentHeap().AllocCounted(4, &params, 4), 1);
     uint32_t count = 0;

@@ -40,35 +40,35 @@ struct FakeGeometry {
 };
 FakeGeometry g;
 
-void SegmentPoint(GObj*, double t, PointD* p, int32_t* defined) {
+void SegmentPoint(const Sketch&, GObj*, double t, PointD* p, int32_t* defined) {
   p->x = g.a.x + t * (g.b.x - g.a.x);
   p->y = g.a.y + t * (g.b.y - g.a.y);
   *defined = g.defined;
 }
-void SegmentLength(GObj*, double low, double high, double* length) {
+void SegmentLength(const Sketch&, GObj*, double low, double high, double* length) {
   *length = std::fabs(high - low) * std::hypot(g.b.x - g.a.x, g.b.y - g.a.y);
 }
-void CirclePoint(GObj*, double theta, PointD* p, int32_t* defined) {
+void CirclePoint(const Sketch&, GObj*, double theta, PointD* p, int32_t* defined) {
   p->x = g.centre.x + g.radius * std::cos(theta);
   p->y = g.centre.y - g.radius * std::sin(theta);
   *defined = g.defined;
 }
-void CircleLength(GObj*, double low, double high, double* length) {
+void CircleLength(const Sketch&, GObj*, double low, double high, double* length) {
   *length = (high - low) * g.radius;
 }
 // A closed path parametrised on [0, 1] once round the circle.
-void LoopPoint(GObj* path, double u, PointD* p, int32_t* defined) {
-  CirclePoint(path, kTwoPi * u, p, defined);
+void LoopPoint(const Sketch& sketch, GObj* path, double u, PointD* p, int32_t* defined) {
+  CirclePoint(sketch, path, kTwoPi * u, p, defined);
 }
-void LoopLength(GObj*, double low, double high, double* length) {
+void LoopLength(const Sketch&, GObj*, double low, double high, double* length) {
   *length = (high - low) * 10.0;
 }
-void FixedRange(GObj*, const ShortRect*, double* low, double* high) {
+void FixedRange(const Sketch&, GObj*, const ShortRect*, double* low, double* high) {
   *low = g.rangeLow;
   *high = g.rangeHigh;
 }
-void ScriptedRandom(GObj*, int32_t preferVisible, const ShortRect* visible, uint32_t* stored,
-                    double* parameter, PointD* point) {
+void ScriptedRandom(Sketch&, GObj*, int32_t preferVisible, const ShortRect* visible,
+                    uint32_t* stored, double* parameter, PointD* point) {
   g.lastPreferVisible = preferVisible;
   g.lastRect = visible;
   const size_t i = std::min<size_t>(static_cast<size_t>(g.randomCalls), g.randomPoints.size() - 1);
@@ -77,12 +77,13 @@ void ScriptedRandom(GObj*, int32_t preferVisible, const ShortRect* visible, uint
   *parameter = g.randomParameter;
   StoreParameterDouble(stored, g.randomParameter);
 }
-void ProjectOnX(GObj*, PointD point, PointD* nearest, double* parameter, uint32_t* stored) {
+void ProjectOnX(const Sketch&, GObj*, PointD point, PointD* nearest, double* parameter,
+                uint32_t* stored) {
   *nearest = PointD{point.x, 0.0};
   *parameter = point.x / 100.0;
   if (stored != nullptr) StoreParameterDouble(stored, *parameter);
 }
-int32_t ArcDomainByGenus(GObj* path) {
+int32_t ArcDomainByGenus(const Sketch&, GObj* path) {
   return path->genus == kGenusArcInterior ? kDomainClosed : kDomainBounded;
 }
 
@@ -158,7 +159,11 @@ TEST(PathTable, SharedRoutinesStartInTheirRows) {
   }
   const int32_t domains[] = {kDomainBounded,   kDomainStartOnly, kDomainUnbounded,
                              kDomainUnbounded, kDomainClosed,    kDomainClosed};
-  for (int32_t r = 0; r < 6; ++r) EXPECT_EQ(GetPathClass(r)->ParameterDomain(nullptr), domains[r]);
+  Sketch* sketch = CreateSketch(nullptr);
+  for (int32_t r = 0; r < 6; ++r) {
+    EXPECT_EQ(GetPathClass(r)->ParameterDomain(*sketch, nullptr), domains[r]);
+  }
+  DestroySketch(sketch);
   EXPECT_EQ(GetPathClass(kPathSegment)->PointAtNormalized, BoundedPointAtNormalized);
   EXPECT_EQ(GetPathClass(kPathPolygon)->PointAtNormalized, WrappedPointAtNormalized);
   EXPECT_EQ(GetPathClass(kPathArc)->PointAtNormalized, ArcPointAtNormalized);
@@ -190,8 +195,9 @@ TEST_F(PathTest, SpanBetweenOnOpenAndClosedPaths) {
     double range[2] = {-99, -99};
     double length = -1;
     int32_t reversed = -1;
-    ASSERT_EQ(PathClassOf(path)->SpanBetween(path, c.first, c.second, range, &length, &reversed),
-              1);
+    ASSERT_EQ(
+        PathClassOf(path)->SpanBetween(*sketch, path, c.first, c.second, range, &length, &reversed),
+        1);
     EXPECT_NEAR(length, c.length, 1e-9) << c.genus << " " << c.first;
     EXPECT_EQ(reversed, c.reversed) << c.genus << " " << c.first;
     EXPECT_EQ(range[0], c.low) << c.genus << " " << c.first;
@@ -205,16 +211,16 @@ TEST_F(PathTest, SpanBetweenAnglesTakesTheShorterArc) {
   double range[2] = {};
   double length = 0;
   int32_t reversed = -1;
-  row->SpanBetween(circle, 0.1, 6.2, range, &length, &reversed);
+  row->SpanBetween(*sketch, circle, 0.1, 6.2, range, &length, &reversed);
   EXPECT_NEAR(length, 0.183, 5e-4);
   EXPECT_NEAR(length, kTwoPi - 6.1, 1e-12);
   EXPECT_EQ(reversed, 0);  // 0.1 < 6.2, inverted
   EXPECT_EQ(range[0], 0.0);
   EXPECT_EQ(range[1], kTwoPi);
-  row->SpanBetween(circle, 6.2, 0.1, range, &length, &reversed);
+  row->SpanBetween(*sketch, circle, 6.2, 0.1, range, &length, &reversed);
   EXPECT_EQ(reversed, 1);
   g.radius = 3.0;
-  row->SpanBetween(circle, 1.0, 2.5, range, &length, &reversed);
+  row->SpanBetween(*sketch, circle, 1.0, 2.5, range, &length, &reversed);
   EXPECT_NEAR(length, 4.5, 1e-12);
   EXPECT_EQ(reversed, 1);
 }
@@ -225,7 +231,7 @@ TEST_F(PathTest, PointAtNormalizedWrapsClosedPaths) {
   g.radius = 10.0;
   auto at = [&](double u, int32_t* status) {
     PointD p{-1, -1};
-    row->PointAtNormalized(loop, &u, status, &p);
+    row->PointAtNormalized(*sketch, loop, &u, status, &p);
     return p;
   };
   int32_t s1 = -1, s2 = -1;
@@ -246,7 +252,7 @@ TEST_F(PathTest, PointAtNormalizedWrapsClosedPaths) {
 
   PointD domain{};
   int32_t status = -1;
-  row->PointAtNormalized(loop, nullptr, &status, &domain);
+  row->PointAtNormalized(*sketch, loop, nullptr, &status, &domain);
   EXPECT_EQ(status, kPathPointDefined);
   EXPECT_EQ(domain.x, 0.0);
   EXPECT_EQ(domain.y, 1.0);
@@ -264,7 +270,7 @@ TEST_F(PathTest, PointAtNormalizedOnASegmentStaysInside) {
                         Case{1.0, kPathPointDefined}}) {
     PointD p{-7, -7};
     int32_t status = -1;
-    row->PointAtNormalized(segment, &c.u, &status, &p);
+    row->PointAtNormalized(*sketch, segment, &c.u, &status, &p);
     EXPECT_EQ(status, c.status) << c.u;
     if (c.status == kPathPointOutside) {
       EXPECT_EQ(p.x, -7) << c.u;
@@ -273,7 +279,7 @@ TEST_F(PathTest, PointAtNormalizedOnASegmentStaysInside) {
   double u = 0.5;
   PointD p{};
   int32_t status = -1;
-  row->PointAtNormalized(segment, &u, &status, &p);
+  row->PointAtNormalized(*sketch, segment, &u, &status, &p);
   EXPECT_EQ(p.x, 50.0);
 }
 
@@ -283,9 +289,9 @@ TEST_F(PathTest, ArcsChooseByTheirDomain) {
   const double u = 1.25;
   PointD p{};
   int32_t status = -1;
-  PathClassOf(arc)->PointAtNormalized(arc, &u, &status, &p);
+  PathClassOf(arc)->PointAtNormalized(*sketch, arc, &u, &status, &p);
   EXPECT_EQ(status, kPathPointOutside);
-  PathClassOf(sector)->PointAtNormalized(sector, &u, &status, &p);
+  PathClassOf(sector)->PointAtNormalized(*sketch, sector, &u, &status, &p);
   EXPECT_EQ(status, kPathPointDefined);
 }
 
@@ -294,7 +300,7 @@ TEST_F(PathTest, ClampParameterReplacesOnlyParametersOutsideTheRange) {
   const PathClass* row = PathClassOf(segment);
   double low = -1, high = -1;
   double t = 0.3;
-  row->ClampParameter(segment, &t, &low, &high);
+  row->ClampParameter(*sketch, segment, &t, &low, &high);
   EXPECT_EQ(t, 0.3);
   EXPECT_EQ(low, 0.0);
   EXPECT_EQ(high, 1.0);
@@ -303,13 +309,13 @@ TEST_F(PathTest, ClampParameterReplacesOnlyParametersOutsideTheRange) {
   g.randomParameter = 0.625;
   for (double outside : {1.5, -0.5, std::nan("")}) {
     t = outside;
-    row->ClampParameter(segment, &t, &low, &high);
+    row->ClampParameter(*sketch, segment, &t, &low, &high);
     EXPECT_EQ(t, 0.625) << outside;
     EXPECT_EQ(g.lastPreferVisible, 1);
     EXPECT_EQ(g.lastRect, &sketch->visibleRect);
   }
   g.randomCalls = 0;
-  row->ClampParameter(segment, nullptr, &low, &high);
+  row->ClampParameter(*sketch, segment, nullptr, &low, &high);
   EXPECT_EQ(g.randomCalls, 0);
 }
 
@@ -319,7 +325,7 @@ TEST_F(PathTest, PlacePointOnAStraightFromItsStoredParameter) {
   GObj* segment = Path(kGenusSegment);
   GObj* point = Make(kClassPoint, kRowPointOnPath, 10, segment);
   SetDoubles(point, {0.25});
-  PathClassOf(segment)->PlacePointOnPath(segment, point);
+  PathClassOf(segment)->PlacePointOnPath(*sketch, segment, point);
   PointD at{};
   ASSERT_TRUE(ReadPointPosition(point, &at));
   EXPECT_EQ(at.x, 15.0);
@@ -327,14 +333,14 @@ TEST_F(PathTest, PlacePointOnAStraightFromItsStoredParameter) {
   EXPECT_EQ(point->defined, 1);
 
   g.defined = 0;
-  PathClassOf(segment)->PlacePointOnPath(segment, point);
+  PathClassOf(segment)->PlacePointOnPath(*sketch, segment, point);
   EXPECT_EQ(point->defined, 0);
 
   // Without a stored parameter the point cannot be placed.
   g.defined = 1;
   GObj* bare = Make(kClassPoint, kRowPointOnPath, 10, segment);
   bare->defined = 1;
-  PathClassOf(segment)->PlacePointOnPath(segment, bare);
+  PathClassOf(segment)->PlacePointOnPath(*sketch, segment, bare);
   EXPECT_EQ(bare->defined, 0);
 }
 
@@ -342,11 +348,11 @@ TEST_F(PathTest, EncodeAndNormalizedParameter) {
   GObj* segment = Path(kGenusSegment);
   const PathClass* row = PathClassOf(segment);
   uint32_t stored[2] = {};
-  row->EncodeParameter(segment, 0.4375, stored);
+  row->EncodeParameter(*sketch, segment, 0.4375, stored);
   EXPECT_EQ(LoadParameterDouble(stored), 0.4375);
   PointD nearest{};
   double u = -1;
-  row->NormalizedParameterOf(segment, PointD{40, 25}, &nearest, &u);
+  row->NormalizedParameterOf(*sketch, segment, PointD{40, 25}, &nearest, &u);
   EXPECT_EQ(u, 0.4);
   EXPECT_EQ(nearest.y, 0.0);
 }
@@ -355,7 +361,7 @@ class PathAnchorTest : public PathTest {
  protected:
   ScreenPoint Anchor(GObj* path, int32_t index) {
     ScreenPoint s{-1, -1};
-    GetPathAnchorPoint(path, index, &s);
+    GetPathAnchorPoint(*sketch, path, index, &s);
     return s;
   }
 };

@@ -92,7 +92,7 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
   // A point on a circle at the angle (radians, as the circle measures it).
   GObj* OnCircle(GObj* circle, double angle) {
     uint32_t pair[4] = {};
-    PathClassOf(circle)->EncodeParameter(circle, angle, pair);
+    PathClassOf(circle)->EncodeParameter(*sketch, circle, angle, pair);
     return Build(kRowPointOnPath, {circle},
                  Params({LoadParameterDouble(pair), LoadParameterDouble(pair + 2)}));
   }

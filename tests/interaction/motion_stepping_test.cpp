@@ -136,9 +136,8 @@ TEST_F(MotionSteppingTest, ZeroLengthPathStartsWithZeroIncrementAndStaysPut) {
   GObj* p = OnSegment(seg, 0.0);
   // A defined path that measures no length (a locus whose samples all
   // coincide, say).
-  MutablePathClass(kPathSegment)->LengthBetween = [](GObj*, double, double, double* length) {
-    *length = 0.0;
-  };
+  MutablePathClass(kPathSegment)->LengthBetween = [](const Sketch&, GObj*, double, double,
+                                                     double* length) { *length = 0.0; };
   RunningMotion* r = Start(NewMotion(*sketch, kPathMotion, p, seg, kEndWrap, 3.0 * SpeedUnit()));
   EXPECT_EQ(r->path.increment, 0.0);
   for (int i = 0; i < 5; ++i) Tick();

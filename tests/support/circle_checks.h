@@ -33,17 +33,14 @@ inline std::array<PointD, 2> CircleCrossings(const GObj* c1, const GObj* c2) {
 // The sketch holds three free points and five circles, the last of which
 // passes through the points; a tool's preview point does not count.
 inline void ExpectCircumcircle(Sketch* target) {
-  Sketch* previous = nullptr;
-  SetCurrentSketch(target, &previous);
   std::vector<GObj*> free;
   std::vector<GObj*> circles;
-  for (ObjRef ref = target->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-    GObj* obj = ObjectAt(ref);
-    if (IsUnderConstruction(obj)) continue;
+  for (ObjRef ref = target->firstObject; ref > 0; ref = target->At(ref)->next) {
+    GObj* obj = target->At(ref);
+    if (IsUnderConstruction(*target, obj)) continue;
     if (obj->classIndex == kClassPoint && obj->row == kRowFree) free.push_back(obj);
     if (obj->classIndex == kClassCircle) circles.push_back(obj);
   }
-  SetCurrentSketch(previous, nullptr);
   ASSERT_EQ(free.size(), 3u);
   ASSERT_EQ(circles.size(), 5u);
   const Circle* circum = AsCircle(circles.back());

@@ -10,14 +10,17 @@
 #include "commands/command_table.h"
 #include "commands/tool_scripts.h"
 #include "constructions/circle.h"
+#include "constructions/class_access.h"
 #include "constructions/path_samplers.h"
 #include "constructions/straight.h"
 #include "engine/activities.h"
 #include "engine/angles.h"
 #include "engine/constants.h"
+#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/services/tool_script_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/undo_timed.h"
 #include "fakes/scoped_service.h"
@@ -159,6 +162,25 @@ TEST_F(ConstructionToolsTest, ASegmentEndsOnAnExistingPointWithoutANewOne) {
   EXPECT_EQ(services.Matching("AutoShowPointLabel").size(), 1u);
 }
 
+// A preview is under construction in the sketch the tool works on, whichever
+// sketch is current, and in no other.
+TEST_F(ConstructionToolsTest, ThePreviewIsUnderConstructionOnlyInTheToolsSketch) {
+  UseTool(kToolSegment);
+  Click(100, 100);
+  Move(250, 80);
+  Sketch* toolSketch = CurrentSketch();
+  GObj* preview = ObjectAt(ToolState().preview);
+  ASSERT_NE(preview, nullptr);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  {
+    ScopedCurrentSketch elsewhere(other);
+    EXPECT_TRUE(IsUnderConstruction(*toolSketch, preview));
+    EXPECT_FALSE(IsUnderConstruction(*other, preview));
+  }
+  DestroySketch(other);
+}
+
 TEST_F(ConstructionToolsTest, NewPointsAreOfferedTheirAutomaticLabels) {
   UseTool(kToolSegment);
   Click(100, 100);
@@ -173,7 +195,7 @@ TEST_F(ConstructionToolsTest, ThePreviewFollowsThePointerWithTheSegmentBuiltOnIt
   const ConstructionToolState& state = ToolState();
   GObj* preview = ObjectAt(state.preview);
   ASSERT_NE(preview, nullptr);
-  EXPECT_TRUE(IsUnderConstruction(preview));
+  EXPECT_TRUE(IsUnderConstruction(*CurrentSketch(), preview));
   EXPECT_EQ(preview->hidden, 0);
   EXPECT_EQ(At(preview).x, 250);
   EXPECT_EQ(At(preview).y, 80);

@@ -86,10 +86,11 @@ class ToolFixture : public DocumentFixture {
   // The sketch's objects in list order, without the tool's preview.
   static std::vector<GObj*> Objects() {
     std::vector<GObj*> out;
-    for (ObjRef ref = CurrentSketch()->firstObject; ref > 0;) {
-      GObj* obj = ObjectAt(ref);
+    const Sketch& sketch = *CurrentSketch();
+    for (ObjRef ref = sketch.firstObject; ref > 0;) {
+      GObj* obj = sketch.At(ref);
       if (obj == nullptr) break;
-      if (!IsUnderConstruction(obj)) out.push_back(obj);
+      if (!IsUnderConstruction(sketch, obj)) out.push_back(obj);
       ref = obj->next;
     }
     return out;

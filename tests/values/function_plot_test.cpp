@@ -160,7 +160,7 @@ TEST_F(FunctionPlotTest, FormsAndParametricRowsMapTheirValues) {
     EXPECT_NEAR(end->x, c.expected.x, 1e-9);
     EXPECT_NEAR(end->y, c.expected.y, 1e-9);
     PointD p{};
-    ASSERT_TRUE(FunctionPlot::PointAtValue(plot, c.t, &p));
+    ASSERT_TRUE(FunctionPlot::PointAtValue(*sketch, plot, c.t, &p));
     EXPECT_NEAR(p.x, c.expected.x, 1e-9);
     EXPECT_NEAR(p.y, c.expected.y, 1e-9);
   }

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/constants.h"
+#include "engine/engine_context.h"
 #include "engine/general_intersection.h"
 #include "engine/path_class.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "locus_test_support.h"
 
 namespace vel::testing {
@@ -86,7 +89,7 @@ TEST_F(LocusPathTest, PointAtNormalized) {
     SCOPED_TRACE(c.name);
     int32_t status = -1;
     PointD p{};
-    Row()->PointAtNormalized(c.locus, &c.u, &status, &p);
+    Row()->PointAtNormalized(*sketch, c.locus, &c.u, &status, &p);
     EXPECT_EQ(status, c.status);
     if (status == kPathPointDefined) {
       EXPECT_NEAR(p.x, c.point.x, 1e-9);
@@ -96,7 +99,7 @@ TEST_F(LocusPathTest, PointAtNormalized) {
   // Without a parameter: the domain.
   int32_t status = -1;
   PointD domain{};
-  Row()->PointAtNormalized(plot, nullptr, &status, &domain);
+  Row()->PointAtNormalized(*sketch, plot, nullptr, &status, &domain);
   EXPECT_EQ(status, kPathPointDefined);
   EXPECT_EQ(domain.x, -2);
   EXPECT_EQ(domain.y, 2);
@@ -111,7 +114,7 @@ TEST_F(LocusPathTest, NearestPointIsRefinedBetweenTheSamples) {
   PointD nearest{};
   double u = 0.0;
   uint32_t stored[2] = {};
-  Row()->NearestPoint(locus, target, &nearest, &u, stored);
+  Row()->NearestPoint(*sketch, locus, target, &nearest, &u, stored);
   EXPECT_LT(distance(nearest, OnCircle(1.0 / kWholeTurn)), 0.3);
   EXPECT_LT(distance(nearest, target), distance(OnCircle(4 / 24.0), target) - 0.5);
   EXPECT_NEAR(u, 1.0 / kWholeTurn, 1e-3);
@@ -119,7 +122,7 @@ TEST_F(LocusPathTest, NearestPointIsRefinedBetweenTheSamples) {
   EXPECT_DOUBLE_EQ(Pos(driver).x, 500);
   // Across the closing seam: just below the start, near u = 1.
   const PointD below{400 + 51 * std::cos(-0.1), 200 - 51 * std::sin(-0.1)};
-  Row()->NearestPoint(locus, below, &nearest, &u, nullptr);
+  Row()->NearestPoint(*sketch, locus, below, &nearest, &u, nullptr);
   EXPECT_LT(distance(nearest, OnCircle(-0.1 / kWholeTurn)), 0.3);
   EXPECT_NEAR(u, 1 - 0.1 / kWholeTurn, 1e-3);
 }
@@ -130,11 +133,11 @@ TEST_F(LocusPathTest, NormalizedParameterOfAPlotIsItsDriverValue) {
   double value = 0.0;
   PointD nearest{};
   // (1, 2) in units: the line y = x is nearest at x = 1.5.
-  Row()->NormalizedParameterOf(plot, PointD{430, 240}, &nearest, &value);
+  Row()->NormalizedParameterOf(*sketch, plot, PointD{430, 240}, &nearest, &value);
   EXPECT_NEAR(value, 1.5, 1e-9);
   EXPECT_NEAR(nearest.x, 445, 1e-9);
   Locus* locus = SegmentLocus();
-  Row()->NormalizedParameterOf(locus, PointD{175, 150}, &nearest, &value);
+  Row()->NormalizedParameterOf(*sketch, locus, PointD{175, 150}, &nearest, &value);
   EXPECT_NEAR(value, 0.25, 1e-9);
 }
 
@@ -142,29 +145,29 @@ TEST_F(LocusPathTest, LengthsAndSpans) {
   Locus* open = SegmentLocus();
   double length = 0.0;
   // Whole segments: those whose end sample lies between the parameters.
-  Row()->LengthBetween(open, 0.76, 0.26, &length);
+  Row()->LengthBetween(*sketch, open, 0.76, 0.26, &length);
   EXPECT_NEAR(length, 50, 1e-9);
   double range[2] = {};
   int32_t reversed = -1;
-  EXPECT_EQ(Row()->SpanBetween(open, 0.81, 0.21, range, &length, &reversed), 1);
+  EXPECT_EQ(Row()->SpanBetween(*sketch, open, 0.81, 0.21, range, &length, &reversed), 1);
   EXPECT_NEAR(length, 60, 1e-9);
   EXPECT_EQ(reversed, 1);  // the first parameter is the larger
   EXPECT_EQ(range[0], 0);
   EXPECT_EQ(range[1], 1);
   // A segment holding both ends gets its share: 0.01 of 100 pixels.
-  Row()->LengthBetween(open, 0.51, 0.52, &length);
+  Row()->LengthBetween(*sketch, open, 0.51, 0.52, &length);
   EXPECT_NEAR(length, 1, 1e-9);
 
   Locus* closed = CircleLocus(100);
   const double loop = 100 * 2 * 50 * std::sin(kWholeTurn / 200);  // the polygon's perimeter
-  Row()->LengthBetween(closed, 0, 1, &length);
+  Row()->LengthBetween(*sketch, closed, 0, 1, &length);
   EXPECT_NEAR(length, loop, 1e-6);
   // The shorter way round: 0.905 to 0.105 through the end is 0.2 of the
   // loop.
-  Row()->SpanBetween(closed, 0.105, 0.905, range, &length, &reversed);
+  Row()->SpanBetween(*sketch, closed, 0.105, 0.905, range, &length, &reversed);
   EXPECT_NEAR(length, 0.2 * loop, 1e-6);
   EXPECT_EQ(reversed, 0);  // going up from 0.105 to 0.905 is the longer way
-  Row()->SpanBetween(closed, 0.905, 0.105, range, &length, &reversed);
+  Row()->SpanBetween(*sketch, closed, 0.905, 0.105, range, &length, &reversed);
   EXPECT_NEAR(length, 0.2 * loop, 1e-6);
   EXPECT_EQ(reversed, 1);
 }
@@ -185,7 +188,7 @@ void RecordPoint(void* user, double parameter, const PointD* pt, int32_t defined
 TEST_F(LocusPathTest, SamplingRunsInBatchesOverTheWholeParameter) {
   Locus* closed = CircleLocus();
   Recorded r;
-  Row()->Sample(closed, 130, 0, 1, &RecordPoint, &r);
+  Row()->Sample(*sketch, closed, 130, 0, 1, &RecordPoint, &r);
   ASSERT_EQ(r.parameters.size(), 130u);
   for (size_t k = 0; k < 130; ++k) {
     // A closed locus does not repeat its first point.
@@ -196,7 +199,7 @@ TEST_F(LocusPathTest, SamplingRunsInBatchesOverTheWholeParameter) {
   EXPECT_DOUBLE_EQ(Pos(driver).x, 500);
   Locus* open = SegmentLocus();
   Recorded s;
-  Row()->Sample(open, 70, 0, 1, &RecordPoint, &s);
+  Row()->Sample(*sketch, open, 70, 0, 1, &RecordPoint, &s);
   ASSERT_EQ(s.parameters.size(), 70u);
   EXPECT_EQ(s.parameters.back(), 1.0);
   EXPECT_NEAR(s.points.back().x, 250, 1e-9);
@@ -209,7 +212,7 @@ TEST_F(LocusPathTest, RandomPointsPreferTheVisibleRectangle) {
   PointD p{};
   uint32_t stored[2] = {};
   SetInteriorColorSeed(12345);
-  Row()->RandomPoints(locus, 1, &visible, stored, &u, &p);
+  Row()->RandomPoints(*sketch, locus, 1, &visible, stored, &u, &p);
   EXPECT_TRUE(ShortRect::ContainsPoint(visible, static_cast<int32_t>(std::floor(p.x + 0.5)),
                                        static_cast<int32_t>(std::floor(p.y + 0.5))));
   EXPECT_EQ(LoadParameterDouble(stored), u);
@@ -219,7 +222,7 @@ TEST_F(LocusPathTest, RandomPointsPreferTheVisibleRectangle) {
   const double first = NextRandom15() / 32767.0;
   const int32_t second = NextRandom15();
   SetInteriorColorSeed(777);
-  Row()->RandomPoints(locus, 1, &visible, nullptr, &u, &p);
+  Row()->RandomPoints(*sketch, locus, 1, &visible, nullptr, &u, &p);
   EXPECT_EQ(u, first);
   EXPECT_EQ(NextRandom15(), second);
 }
@@ -264,6 +267,82 @@ TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
   BuiltSystem other = BuildUnitPointSystem(100, 100, 30, 30, kGridSquare);
   Locus* elsewhere = MakePlot(kRowFunctionPlot, {Function("x + 2"), other.system}, -3, 3, 150);
   EXPECT_FALSE(SameSampledFunction(square, elsewhere));
+}
+
+// The path slots work on the sketch they are given. Two sketches hold the
+// same kinds of path at the same handles, in other places and with other
+// stored parameters; with the fixture's sketch current, points on the
+// other sketch's paths land on that sketch's paths.
+TEST_F(LocusPathTest, PointsOnPathsOfAnotherSketchUseThatSketchsPaths) {
+  struct Shapes {
+    GObj* segment = nullptr;
+    GObj* onSegment = nullptr;
+    GObj* circle = nullptr;
+    GObj* onCircle = nullptr;
+    GObj* plot = nullptr;
+    GObj* onPlot = nullptr;
+  };
+  // k scales the geometry and picks the stored parameters.
+  const auto build = [this](double k, double t, double angle, double u) {
+    Shapes s;
+    s.segment = Build(kRowSegment, {Pt(0, 100 * k), Pt(200 * k, 100 * k)});
+    s.onSegment = Build(kRowPointOnPath, {s.segment}, Params({t}));
+    s.circle = Build(kRowCircleCenterPoint, {Pt(300 * k, 200), Pt(300 * k + 50 * k, 200)});
+    s.onCircle = Build(kRowPointOnPath, {s.circle}, Params({std::cos(angle), std::sin(angle)}));
+    BuiltSystem system = System(30 * k);
+    s.plot = MakePlot(kRowFunctionPlot, {Function("x ^ 2"), system.system}, -2, 2, 41);
+    s.onPlot = Build(kRowPointOnPath, {s.plot}, Params({u}));
+    return s;
+  };
+  const Shapes here = build(1.0, 0.25, 0.0, 0.25);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = sketch->canvas;
+  other->visibleRect = sketch->visibleRect;
+  other->defaults = sketch->defaults;
+  Shapes there;
+  {
+    // Objects are still made in the current sketch.
+    ScopedCurrentSketch building(other);
+    there = build(2.0, 0.75, kHalfPi, 0.75);
+  }
+  ASSERT_EQ(CurrentSketch(), sketch);
+  ASSERT_EQ(there.onPlot->self, here.onPlot->self);
+  ASSERT_EQ(there.onPlot->params, here.onPlot->params);
+
+  struct Case {
+    const char* name;
+    GObj* path;
+    GObj* point;
+    PointD expected;
+  };
+  const Case cases[] = {
+      {"segment", there.segment, there.onSegment, {300, 200}},
+      {"circle", there.circle, there.onCircle, {600, 100}},
+      // u = 0.75 of [-2, 2] is x = 1: one unit right and up of (400, 300).
+      {"function plot", there.plot, there.onPlot, {460, 240}},
+  };
+  for (const Case& c : cases) {
+    const PathClass* row = PathClassOf(c.path);
+    ASSERT_NE(row, nullptr) << c.name;
+    WritePointPosition(c.point, PointD{-1, -1});
+    c.point->defined = 1;
+    row->PlacePointOnPath(*other, c.path, c.point);
+    EXPECT_EQ(c.point->defined, 1) << c.name;
+    EXPECT_NEAR(Pos(c.point).x, c.expected.x, 1e-9) << c.name;
+    EXPECT_NEAR(Pos(c.point).y, c.expected.y, 1e-9) << c.name;
+  }
+  // Sampled at a parameter, the plot is the other sketch's too.
+  PointD p{};
+  int32_t defined = 0;
+  PathClassOf(there.plot)->PointAtParameter(*other, there.plot, 0.25, &p, &defined);
+  ASSERT_EQ(defined, 1);
+  EXPECT_NEAR(p.x, 340, 1e-9);
+  EXPECT_NEAR(p.y, 240, 1e-9);
+  // The current sketch's points stay where they were.
+  EXPECT_NEAR(Pos(here.onSegment).x, 50, 1e-9);
+  EXPECT_NEAR(Pos(here.onPlot).x, 370, 1e-9);
+  DestroySketch(other);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ class MeasurementReaderTest : public MeasurementTest {
   void SetUp() override {
     MeasurementTest::SetUp();
     ClassAccess access = Access();
-    access.polygonView = [](const GObj*, PolygonView* out) {
+    access.polygonView = [](Sketch&, const GObj*, PolygonView* out) {
       out->vertices = Vertices().data();
       out->count = static_cast<int32_t>(Vertices().size());
       return true;
