@@ -80,8 +80,8 @@ void SetGridMetrics(const GridMetrics& metrics);
 
 namespace coord {
 
-void Evaluate(GObj* obj, GObj** parents);  // row 69
-int32_t Init(GObj* obj, void* spec);       // spec: CoordSystemSpec
+void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);  // row 69
+int32_t Init(GObj* obj, void* spec);                       // spec: CoordSystemSpec
 Status TransferClassData(TransferContext* context);
 int32_t HitTest(ScreenPoint p, GObj* obj);
 

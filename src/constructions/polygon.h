@@ -77,7 +77,7 @@ void PolygonPathPointAt(GObj* obj, double u, PointD* point, PointD* direction);
 // The vertices and screen rectangle, for the class readers.
 bool ReadPolygonView(const GObj* obj, PolygonView* out);
 
-void EvaluatePolygon(GObj* obj, GObj** parents);
+void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Class slots, the evaluator of row 8, path row 4 and the polygon reader.
 void InstallPolygonClass(Modules& modules);

@@ -123,8 +123,8 @@ int32_t TickMark::Init(GObj* obj, void* initData) {
   return 1;
 }
 
-void EvaluateTickMark(GObj* obj, GObj** parents) {
-  if (!HasTickMarkLayout(obj) || ParentCount(obj) < 1) {
+void EvaluateTickMark(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!HasTickMarkLayout(obj) || ParentCount(sketch, obj) < 1) {
     if (obj != nullptr) obj->defined = 0;
     return;
   }

@@ -124,7 +124,7 @@ void SetDefaultTickMarkSpec(const TickMarkSpec& spec);
 // path's domain or where the path is undefined.
 bool PathPointAndDirection(GObj* path, double parameter, PointD* point, PointD* direction);
 
-void EvaluateTickMark(GObj* obj, GObj** parents);
+void EvaluateTickMark(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallTickMarkClass();
 
 }  // namespace vel

@@ -9,7 +9,9 @@
 #include "constructions/locus.h"
 #include "engine/angles.h"
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/services/sketch_defaults.h"
+#include "engine/sketch.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
 #include "values/expression_program.h"
@@ -21,8 +23,8 @@ namespace {
 
 // The sketch's angle unit read for the plot's conversions; both degree
 // units are degrees here.
-double DegreesOrRadians(double degreeFactor) {
-  switch (ActiveSketchDefaults().angleUnit) {
+double DegreesOrRadians(int32_t angleUnit, double degreeFactor) {
+  switch (angleUnit) {
     case 0:
       return 1.0;
     case 1:
@@ -233,11 +235,17 @@ void RunPlotSamplingJob(void* record) {
 }
 
 bool FunctionPlot::GetMapping(GObj* obj, PlotMapping* mapping, GObj** first, GObj** second) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && GetMapping(*sketch, obj, mapping, first, second);
+}
+
+bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapping, GObj** first,
+                              GObj** second) {
   if (obj == nullptr || obj->classIndex != kClassLocus || !IsPlotRow(obj->row)) return false;
   const bool two = obj->row != kRowFunctionPlot;
-  GObj* f1 = ParentAt(obj, 0);
-  GObj* f2 = two ? ParentAt(obj, 1) : nullptr;
-  GObj* system = ParentAt(obj, two ? 2 : 1);
+  GObj* f1 = ParentAt(sketch, obj, 0);
+  GObj* f2 = two ? ParentAt(sketch, obj, 1) : nullptr;
+  GObj* system = ParentAt(sketch, obj, two ? 2 : 1);
   if (!IsFunctionObject(f1) || (two && !IsFunctionObject(f2)) || !IsCoordSystem(system) ||
       !system->defined) {
     return false;
@@ -255,8 +263,8 @@ bool FunctionPlot::GetMapping(GObj* obj, PlotMapping* mapping, GObj** first, GOb
     m.form = AsCalculation(f1)->source.kind;
     if (m.form < kFormYOfX || m.form > kFormThetaOfR) return false;
   }
-  m.inputAngleFactor = DegreesOrRadians(kDegreesPerRadian);
-  m.valueAngleFactor = DegreesOrRadians(kRadiansPerDegree);
+  m.inputAngleFactor = DegreesOrRadians(sketch.defaults.angleUnit, kDegreesPerRadian);
+  m.valueAngleFactor = DegreesOrRadians(sketch.defaults.angleUnit, kRadiansPerDegree);
   *mapping = m;
   if (first != nullptr) *first = f1;
   if (second != nullptr) *second = f2;
@@ -279,12 +287,12 @@ bool FunctionPlot::PointAtValue(GObj* obj, double value, PointD* point) {
   return m.Map(value, v1, v2, std::cos(value), std::sin(value), point);
 }
 
-void FunctionPlot::Evaluate(GObj* obj, GObj** /*parents*/) {
+void FunctionPlot::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   Locus* plot = AsLocus(obj);
   PlotMapping mapping;
   GObj* f1 = nullptr;
   GObj* f2 = nullptr;
-  if (!GetMapping(obj, &mapping, &f1, &f2)) {
+  if (!GetMapping(sketch, obj, &mapping, &f1, &f2)) {
     obj->defined = 0;
     return;
   }

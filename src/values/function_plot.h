@@ -75,12 +75,15 @@ struct PlotSamplingJob {
 
 struct FunctionPlot {
   // The evaluator of rows 86, 121 and 122; sets GObj::defined.
-  static void Evaluate(GObj* plot, GObj** parents);
+  static void Evaluate(Sketch& sketch, GObj* plot, GObj** parents);
   // The plotted point at a parameter, from the functions' own evaluation;
   // false where it does not exist.
   static bool PointAtValue(GObj* plot, double value, PointD* point);
   // The mapping of a plot through its coordinate system, and its
   // functions; false when the plot cannot be evaluated.
+  static bool GetMapping(const Sketch& sketch, GObj* plot, PlotMapping* mapping, GObj** first,
+                         GObj** second);
+  // For callers that do not pass their sketch yet.
   static bool GetMapping(GObj* plot, PlotMapping* mapping, GObj** first, GObj** second);
 };
 

@@ -244,6 +244,10 @@ double DriverValueForDomain(const GObj* locus, double value) {
 
 void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries, int32_t count,
                                      GObj* last, int32_t firstIndex, bool updateLabels) {
+  // The chain's objects are evaluated in the sketch that holds them (a
+  // clone's own when sampling a clone). The sketch is const to the lookups
+  // of the callers' path slots only: no sketch is ever a const object.
+  Sketch& owner = const_cast<Sketch&>(sketch);
   for (int32_t i = std::max(firstIndex, 0); i < count; ++i) {
     GObj* obj = entries[i];
     if (obj == nullptr) continue;
@@ -259,12 +263,12 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
         if (later == last) break;
       }
       if (read) {
-        GObj::Recompute(obj, nullptr, updateLabels);
+        GObj::Recompute(owner, obj, nullptr, updateLabels);
       } else {
         obj->defined = AnyParentDefined(sketch, obj) ? 1 : 0;
       }
     } else {
-      GObj::Recompute(obj, nullptr, updateLabels);
+      GObj::Recompute(owner, obj, nullptr, updateLabels);
     }
     if (obj == last) break;
   }
@@ -307,7 +311,7 @@ void LocusEvaluation::RestoreDriver(const Sketch& sketch, GObj* locus, const Dri
   } else if (state.kind == 1 && IsPoint(driver)) {
     PlaceDriverPoint(driver, PointD{state.x, state.y}, state.defined);
     if (driver->row == kRowPointOnPath && NestedLocusUsesDriver(sketch, chain)) {
-      FollowParameter(driver, ParentAt(driver, 0));
+      FollowParameter(driver, ParentAt(sketch, driver, 0));
     }
   } else {
     return;
@@ -341,7 +345,7 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
   // of the evaluation.
   uint32_t saved[4] = {};
   uint32_t* stored = nullptr;
-  const bool onPath = driver->row == kRowPointOnPath && ParentAt(driver, 0) == path;
+  const bool onPath = driver->row == kRowPointOnPath && ParentAt(sketch, driver, 0) == path;
   if (onPath && row->EncodeParameter != nullptr && row->paramBlockWords <= 4) {
     uint32_t words = 0;
     stored = sketch.heap.GetBlockData(driver->params, &words);
@@ -376,12 +380,10 @@ bool LocusEvaluation::SampleAt(const Sketch& sketch, GObj* locus, double u, Poin
   return found;
 }
 
-int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
+int32_t LocusEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   Locus* locus = AsLocus(obj);
-  // Evaluators run on the current sketch.
-  Sketch* sketch = CurrentSketch();
   LocusChain chain;
-  if (sketch == nullptr || !chain.Load(*sketch, obj) || !CanWriteSamples(locus)) {
+  if (!chain.Load(sketch, obj) || !CanWriteSamples(locus)) {
     obj->defined = 0;
     return 1;
   }
@@ -401,7 +403,7 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   }
 
   SamplingRun run;
-  run.sketch = sketch;
+  run.sketch = &sketch;
   run.object = obj;
   run.locus = locus;
   run.chain = &chain;
@@ -411,10 +413,10 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   const GObjClass* tracedClass = GetClass(traced->classIndex);
   run.usesExtent = tracedClass != nullptr && tracedClass->usesExtentRect != 0;
 
-  const DriverState saved = SaveDriver(*sketch, obj);
+  const DriverState saved = SaveDriver(sketch, obj);
   run.saved = saved;
   if (!valueDriven) {
-    const bool onThisPath = driver->row == kRowPointOnPath && ParentAt(driver, 0) == path;
+    const bool onThisPath = driver->row == kRowPointOnPath && ParentAt(sketch, driver, 0) == path;
     // An end that runs to infinity reaches out to wherever the driver is.
     if (driver->defined && onThisPath &&
         (locus->domainMode == kDomainStartOnly || locus->domainMode == kDomainUnbounded) &&
@@ -431,13 +433,13 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
         }
       }
     }
-    run.followParameter = driver->row == kRowPointOnPath && NestedLocusUsesDriver(*sketch, chain);
+    run.followParameter = driver->row == kRowPointOnPath && NestedLocusUsesDriver(sketch, chain);
   }
 
   run.writer = locus->traceKind->beginWriting(traced, kTraceForLocus, &locus->kindScratch,
                                               locus->sampleCount);
   if (run.writer == nullptr) {
-    RestoreDriver(*sketch, obj, saved);
+    RestoreDriver(sketch, obj, saved);
     obj->defined = 0;
     return 1;
   }
@@ -447,7 +449,7 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
     for (int32_t i = 0; i < n; ++i) {
       const double v = i == n - 1 ? locus->domainMax : locus->domainMin + i * step;
       SetValueDriver(obj, driver, v);
-      RecomputeChain(*sketch, chain.entries.data(), chain.Count(), traced, chain.chainStart);
+      RecomputeChain(sketch, chain.entries.data(), chain.Count(), traced, chain.chainStart);
       run.Write(v);
     }
   } else {
@@ -466,7 +468,7 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
     locus->traceKind->finishWriting(traced, &locus->kindScratch);
   }
   if (!run.usesExtent) run.extent = run.screen;
-  RestoreDriver(*sketch, obj, saved);
+  RestoreDriver(sketch, obj, saved);
   obj->screenRect = run.screen;
   obj->extentRect = run.extent;
   obj->defined = run.screen.IsEmpty() ? 0 : 1;
@@ -481,15 +483,12 @@ bool LocusEvaluation::PutBackSamplerDriver(PathSampleCallback callback, void* us
   return true;
 }
 
-void LocusEvaluation::EvaluateRow(GObj* locus, GObj** parents) {
-  Evaluate(locus, parents);
+void LocusEvaluation::EvaluateRow(Sketch& sketch, GObj* locus, GObj** parents) {
+  Evaluate(sketch, locus, parents);
 }
 
-void TransformPoint::Evaluate(GObj* obj, GObj** parents) {
-  // Evaluators run on the current sketch.
-  const Sketch* sketch = CurrentSketch();
-  const int32_t count =
-      sketch != nullptr ? static_cast<int32_t>(sketch->heap.GetBlockInfo(obj->parents).count) : 0;
+void TransformPoint::Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
+  const int32_t count = ParentCount(sketch, obj);
   if (count < 4 || parents == nullptr || !IsPoint(obj)) {
     obj->defined = 0;
     return;
@@ -504,7 +503,7 @@ void TransformPoint::Evaluate(GObj* obj, GObj** parents) {
   const PointD saved{AsPoint(driver)->x, AsPoint(driver)->y};
   const int32_t savedDefined = driver->defined;
   PlaceDriverPoint(driver, PointD{AsPoint(carried)->x, AsPoint(carried)->y}, 1);
-  LocusEvaluation::RecomputeChain(*sketch, parents, count, traced, 3);
+  LocusEvaluation::RecomputeChain(sketch, parents, count, traced, 3);
   PointD image{};
   if (TracedPoint(traced, &image)) {
     AsPoint(obj)->x = image.x;
@@ -515,7 +514,7 @@ void TransformPoint::Evaluate(GObj* obj, GObj** parents) {
     obj->defined = 0;
   }
   PlaceDriverPoint(driver, saved, savedDefined);
-  LocusEvaluation::RecomputeChain(*sketch, parents, count, traced, 3);
+  LocusEvaluation::RecomputeChain(sketch, parents, count, traced, 3);
 }
 
 }  // namespace vel

@@ -281,7 +281,7 @@ void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
   c->source = source;
   c->expression = parsed;
   ClassifyCalculationUnits(obj);
-  Calculation::Evaluate(obj, nullptr);
+  Calculation::Evaluate(sketch, obj, nullptr);
   ValueObject::RefreshValueText(obj);
 }
 

@@ -160,7 +160,7 @@ void FinishLayout(Table* table, bool changed) {
 
 }  // namespace
 
-void TableEvaluate(GObj* obj, GObj** /*parents*/) {
+void TableEvaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   Table* table = AsTable(obj);
   obj->defined = 1;
   if (table->cells == nullptr) return;
@@ -179,7 +179,7 @@ void TableEvaluate(GObj* obj, GObj** /*parents*/) {
   if (table->followsValues != 0 || due) {
     const int32_t live = table->shownRows - 1;
     for (int32_t c = 1; c < table->columns; ++c) {
-      GObj* parent = ParentAt(obj, c - 1);
+      GObj* parent = ParentAt(sketch, obj, c - 1);
       if (parent == nullptr) continue;
       TableCell* head = TableCellAt(table, 1, c);
       const bool stale = static_cast<uint32_t>(head->measure) != parent->recomputeCount;
@@ -195,7 +195,7 @@ void TableEvaluate(GObj* obj, GObj** /*parents*/) {
   FinishLayout(table, changed);
 }
 
-void TableEvaluateTrace(GObj* obj, GObj** /*parents*/) {
+void TableEvaluateTrace(Sketch& /*sketch*/, GObj* obj, GObj** /*parents*/) {
   Table* table = AsTable(obj);
   obj->defined = table->shownRows > 2 ? 1 : 0;
   if (obj->defined == 0) return;

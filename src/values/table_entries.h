@@ -29,8 +29,8 @@ void TableRequestEntries(Table* table, int32_t count, int32_t intervalMs);
 void TableCancelEntries(Table* table);
 
 // Constraint evaluators of rows 105 and 106.
-void TableEvaluate(GObj* obj, GObj** parents);
-void TableEvaluateTrace(GObj* obj, GObj** parents);
+void TableEvaluate(Sketch& sketch, GObj* obj, GObj** parents);
+void TableEvaluateTrace(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Whether entries may be recorded now (request kinds 1 and 2): not for a
 // custom tool's given, nor while a document is read or a tool copied.

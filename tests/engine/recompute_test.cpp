@@ -7,8 +7,8 @@
 
 #include "engine/dirty_rect.h"
 #include "engine/extent.h"
-#include "engine/hide.h"
 #include "engine/gobj_create.h"
+#include "engine/hide.h"
 #include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
@@ -24,13 +24,13 @@ using fakes::EngineFixture;
 std::vector<GObj*> g_evaluated;
 bool g_circlesMeet = true;
 
-void EvalMidpoint(GObj* obj, GObj** parents) {
+void EvalMidpoint(Sketch&, GObj* obj, GObj** parents) {
   g_evaluated.push_back(obj);
   AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
   AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
 }
 
-void EvalIntersection(GObj* obj, GObj**) {
+void EvalIntersection(Sketch&, GObj* obj, GObj**) {
   g_evaluated.push_back(obj);
   if (!g_circlesMeet) obj->defined = 0;
 }
@@ -126,7 +126,7 @@ TEST_F(RecomputeTest, RecomputeAllDirtiesOldAndNewBounds) {
   GObj* a = FreePoint();
   a->screenRect = ShortRect{10, 10, 12, 12};
   ClassTable()[kClassPoint].HitTest = nullptr;
-  MutableConstraint(kRowFree)->Evaluate = [](GObj* obj, GObj**) {
+  MutableConstraint(kRowFree)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
     obj->screenRect = ShortRect{100, 100, 102, 102};
   };
   for (bool includeOldBounds : {true, false}) {
@@ -246,7 +246,7 @@ GObj* g_spawned = nullptr;
 std::function<GObj*()> g_spawn;
 
 TEST_F(RecomputeTest, RecomputeAllFollowsChangesMadeByAnEvaluation) {
-  MutableConstraint(13)->Evaluate = [](GObj* obj, GObj**) {
+  MutableConstraint(13)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
     g_evaluated.push_back(obj);
     if (g_doomed != nullptr) {
       GObj::Destroy(g_doomed, true, true);
