@@ -209,7 +209,7 @@ int32_t TemplateField(void* data, const char16_t* key, int32_t length, TextNode*
     GObj* horizontal = nullptr;
     GObj* vertical = nullptr;
     GObj* axis = nullptr;
-    if (coord::AxesOf(build->system, &horizontal, &vertical)) {
+    if (coord::AxesOf(*build->sketch, build->system, &horizontal, &vertical)) {
       axis = letter == u'X' ? horizontal : vertical;
     }
     node = OrEmpty(axis != nullptr ? TextNodeSvc().BuildNameText(axis, nullptr, kNameLevel, 0)

@@ -80,9 +80,14 @@ void SetGridMetrics(const GridMetrics& metrics) {
 
 namespace coord {
 
+bool AxesOf(const Sketch& sketch, const GObj* obj, GObj** horizontal, GObj** vertical) {
+  if (!IsCoordSystem(obj) || ParentCount(sketch, obj) < 2) return false;
+  return SortAxes(ParentAt(sketch, obj, 0), ParentAt(sketch, obj, 1), horizontal, vertical);
+}
+
 bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical) {
-  if (!IsCoordSystem(obj) || ParentCount(obj) < 2) return false;
-  return SortAxes(ParentAt(obj, 0), ParentAt(obj, 1), horizontal, vertical);
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && AxesOf(*sketch, obj, horizontal, vertical);
 }
 
 bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj) {
@@ -121,7 +126,7 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
     cs->gridX = cs->unitX;
     cs->gridY = cs->unitY;
     obj->screenRect = kGridScreenRect;
-    AdjustGridSpacing(obj);
+    AdjustGridSpacing(sketch, obj);
   }
   obj->defined = defined ? 1 : 0;
   if (cs->wasDefined != obj->defined) {

@@ -107,9 +107,6 @@ struct IterationLayout {
   GObj* PreImage(const Sketch& sketch, const GObj* rule, int32_t j) const;
   GObj* Image(const Sketch& sketch, const GObj* rule, int32_t map,
               int32_t j) const;  // map 0-based
-  // For callers that do not pass their sketch yet.
-  GObj* PreImage(const GObj* rule, int32_t j) const;
-  GObj* Image(const GObj* rule, int32_t map, int32_t j) const;
 };
 bool ReadIterationLayout(const Sketch& sketch, const GObj* rule, IterationLayout* out);
 // For callers that do not pass their sketch yet.

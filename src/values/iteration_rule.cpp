@@ -469,16 +469,6 @@ GObj* IterationLayout::Image(const Sketch& sketch, const GObj* rule, int32_t map
   return ParentAt(sketch, rule, first + preImages * (map + 1) + j);
 }
 
-GObj* IterationLayout::PreImage(const GObj* rule, int32_t j) const {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? PreImage(*sketch, rule, j) : nullptr;
-}
-
-GObj* IterationLayout::Image(const GObj* rule, int32_t map, int32_t j) const {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? Image(*sketch, rule, map, j) : nullptr;
-}
-
 bool ReadIterationLayout(const GObj* rule, IterationLayout* out) {
   const Sketch* sketch = CurrentSketch();
   if (sketch != nullptr) return ReadIterationLayout(*sketch, rule, out);

@@ -24,6 +24,24 @@
 namespace vel {
 namespace {
 
+// A domain value in the units of the defaults.
+double DomainValueInUnits(const SketchDefaults& defaults, const GObj* locus, double value) {
+  const Locus* l = AsLocus(locus);
+  if (l->angleDomain) {
+    switch (defaults.angleUnit) {
+      case 0:
+        return value;
+      case 1:
+      case 2:  // directed degrees are degrees here too
+        return value * kDegreesPerRadian;
+      default:
+        return 0.0;
+    }
+  }
+  if (l->distanceDomain) return value / PixelsPerLengthUnit(defaults.lengthUnit);
+  return value;
+}
+
 bool IsNestedLocusRow(int32_t row) {
   switch (row) {
     case kRowLocusOnPath:
@@ -188,9 +206,9 @@ bool LocusCurvePoint(void* data, double value, PointD* point) {
   return LocusEvaluation::PointAtValue(*run->sketch, run->object, value, point);
 }
 
-void SetValueDriver(GObj* locus, GObj* driver, double domainValue) {
+void SetValueDriver(const Sketch& sketch, GObj* locus, GObj* driver, double domainValue) {
   ValueObject* v = AsValueObject(driver);
-  v->value = DriverValueForDomain(locus, domainValue);
+  v->value = DriverValueForDomain(sketch, locus, domainValue);
   v->valueDefined = 1;
   driver->defined = 1;
 }
@@ -225,21 +243,8 @@ bool LocusChain::Load(const Sketch& sketch, const GObj* locus) {
   return true;
 }
 
-double DriverValueForDomain(const GObj* locus, double value) {
-  const Locus* l = AsLocus(locus);
-  if (l->angleDomain) {
-    switch (ActiveSketchDefaults().angleUnit) {
-      case 0:
-        return value;
-      case 1:
-      case 2:  // directed degrees are degrees here too
-        return value * kDegreesPerRadian;
-      default:
-        return 0.0;
-    }
-  }
-  if (l->distanceDomain) return value / PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
-  return value;
+double DriverValueForDomain(const Sketch& sketch, const GObj* locus, double value) {
+  return DomainValueInUnits(sketch.defaults, locus, value);
 }
 
 void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries, int32_t count,
@@ -328,7 +333,7 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
   GObj* traced = chain.Traced();
   if (locus->row == kRowLocusOfValue) {
     if (!IsValueObject(driver)) return false;
-    SetValueDriver(locus, driver, value);
+    SetValueDriver(sketch, locus, driver, value);
     RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
     return TracedPoint(traced, point);
   }
@@ -448,7 +453,7 @@ int32_t LocusEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/)
     const double step = n > 1 ? (locus->domainMax - locus->domainMin) / (n - 1) : 0.0;
     for (int32_t i = 0; i < n; ++i) {
       const double v = i == n - 1 ? locus->domainMax : locus->domainMin + i * step;
-      SetValueDriver(obj, driver, v);
+      SetValueDriver(sketch, obj, driver, v);
       RecomputeChain(sketch, chain.entries.data(), chain.Count(), traced, chain.chainStart);
       run.Write(v);
     }

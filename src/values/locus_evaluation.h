@@ -98,6 +98,6 @@ struct TransformPoint {
 
 // The angle or distance conversion of a value locus: a domain value as its
 // driver receives it.
-double DriverValueForDomain(const GObj* locus, double value);
+double DriverValueForDomain(const Sketch& sketch, const GObj* locus, double value);
 
 }  // namespace vel

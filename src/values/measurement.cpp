@@ -545,7 +545,7 @@ void Measurement::Compute(Sketch& sketch, GObj* obj, GObj** parents) {
   }
   int32_t needed = 0;
   if (GObj::IsValueNeeded(obj, &needed) == 0) {
-    ValueObject::RefreshValueText(obj);
+    ValueObject::RefreshValueText(sketch, obj);
   } else {
     v->refreshPending |= needed;
   }

@@ -282,7 +282,7 @@ void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
   c->expression = parsed;
   ClassifyCalculationUnits(obj);
   Calculation::Evaluate(sketch, obj, nullptr);
-  ValueObject::RefreshValueText(obj);
+  ValueObject::RefreshValueText(sketch, obj);
 }
 
 void Parameter::Step(Sketch& sketch, GObj* obj, bool withUndo, double multiplier) {
