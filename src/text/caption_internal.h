@@ -24,6 +24,8 @@ GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t inde
 // For callers that do not pass their sketch yet.
 GObj* CaptionReferenceObject(const GObj* obj, int32_t index);
 // The text that stands for the object in a reference (owned by the caller).
+TextNode* ReferenceTextFor(const Sketch& sketch, GObj* target, int32_t kind);
+// For callers that do not pass their sketch yet.
 TextNode* ReferenceTextFor(GObj* target, int32_t kind);
 void EvaluateReferenceCaption(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallCaptionUndo();

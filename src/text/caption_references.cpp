@@ -163,14 +163,18 @@ TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, in
   return CreateTextNode(kTextChoice, nullptr, ReferenceKey(index, kind));
 }
 
-TextNode* ReferenceTextFor(GObj* target, int32_t kind) {
+namespace {
+
+// The reference text read in the sketch; without one no caption has
+// references to refresh.
+TextNode* ReferenceTextIn(const Sketch* sketch, GObj* target, int32_t kind) {
   if (target == nullptr) return nullptr;
   if (IsText(target)) {
     Caption* c = AsCaption(target);
     // A referring caption is refreshed before its text is shown elsewhere;
     // one that is being refreshed already is caught by the caller's guard.
-    if (c->refreshing == 0 && CaptionReferenceCount(target) > 0) {
-      RefreshReferences(target);
+    if (sketch != nullptr && c->refreshing == 0 && CaptionReferenceCount(*sketch, target) > 0) {
+      RefreshReferences(*sketch, target);
     }
     if (c->text.root == nullptr) return CreateTextNode(kTextRow, nullptr, 0);
     // References inside it are resolved: its choices are not ours.
@@ -190,9 +194,9 @@ TextNode* ReferenceTextFor(GObj* target, int32_t kind) {
   return TextNodeSvc().BuildNameText(target, nullptr, 3, 0);
 }
 
-bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind) {
+bool BuildReferenceTextIn(const Sketch* sketch, GObj* target, TextNode* choice, int32_t kind) {
   if (choice == nullptr || choice->type != kTextChoice) return false;
-  TextNode* text = ReferenceTextFor(target, kind);
+  TextNode* text = ReferenceTextIn(sketch, target, kind);
   if (text == nullptr) return false;
   while (ChoiceCount(choice) > 0) RemoveChoiceAlternative(1, choice);
   if (AddChoiceAlternative(choice, text) == 0) {
@@ -202,6 +206,24 @@ bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind) {
   SetChoiceChosen(choice, 1);
   MarkChoiceDirtyWithChosen(choice);
   return true;
+}
+
+}  // namespace
+
+TextNode* ReferenceTextFor(GObj* target, int32_t kind) {
+  return ReferenceTextIn(CurrentSketch(), target, kind);
+}
+
+TextNode* ReferenceTextFor(const Sketch& sketch, GObj* target, int32_t kind) {
+  return ReferenceTextIn(&sketch, target, kind);
+}
+
+bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind) {
+  return BuildReferenceTextIn(CurrentSketch(), target, choice, kind);
+}
+
+bool BuildReferenceText(const Sketch& sketch, GObj* target, TextNode* choice, int32_t kind) {
+  return BuildReferenceTextIn(&sketch, target, choice, kind);
 }
 
 void RefreshReferences(GObj* obj) {
@@ -232,7 +254,7 @@ void RefreshReferences(const Sketch& sketch, GObj* obj) {
     }
     const int32_t stamp = ObjectStamp(target);
     if (ChoiceCount(choice) == 0 || stamp != e.stamp || IsText(target)) {
-      if (BuildReferenceText(target, choice, e.kind)) {
+      if (BuildReferenceText(sketch, target, choice, e.kind)) {
         rebuilt = true;
         SetCaptionReferenceStamp(sketch, obj, i, stamp);
       }

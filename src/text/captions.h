@@ -90,6 +90,8 @@ void RefreshReferences(const Sketch& sketch, GObj* obj);
 void RefreshReferences(GObj* obj);
 // The text that stands for `target` in a reference of `kind` becomes the
 // choice's only alternative; false when it cannot be built.
+bool BuildReferenceText(const Sketch& sketch, GObj* target, TextNode* choice, int32_t kind);
+// For callers that do not pass their sketch yet.
 bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind);
 // The referenced object under the screen point (the entry index, 0-based,
 // with the object in *object), or -1.

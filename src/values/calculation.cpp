@@ -321,13 +321,19 @@ void Calculation::EvaluateFunction(Sketch& /*sketch*/, GObj* obj, GObj** parents
 }
 
 bool Calculation::EvaluateAt(GObj* obj, double* value, const double* x) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && EvaluateAt(*sketch, obj, value, x);
+}
+
+bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, const double* x) {
   if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
   const Calculation* c = AsCalculation(obj);
   if (c->expression.tokens == nullptr)
     return x != nullptr && EvaluateSampledFunction(obj, *x, value);
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
-  return EvaluateExpression(c->expression, std::span<const uint32_t>(items, count), x, value) != 0;
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
+  return EvaluateExpression(sketch, c->expression, std::span<const uint32_t>(items, count), x,
+                            value) != 0;
 }
 
 bool Calculation::SameExpression(const GObj* obj, const void* data) {

@@ -70,6 +70,8 @@ struct Calculation : ValueObject {
   // is stale now, and makes sure the value text exists.
   static void EvaluateFunction(Sketch& sketch, GObj* obj, GObj** parents);
   // A function at x; false when undefined there.
+  static bool EvaluateAt(const Sketch& sketch, GObj* obj, double* value, const double* x);
+  // For callers that do not pass their sketch yet.
   static bool EvaluateAt(GObj* obj, double* value, const double* x);
   // The compiled program with one reference for the caller, who releases
   // it; null when it cannot be had. It is cached until the object's

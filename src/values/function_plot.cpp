@@ -234,11 +234,6 @@ void RunPlotSamplingJob(void* record) {
   }
 }
 
-bool FunctionPlot::GetMapping(GObj* obj, PlotMapping* mapping, GObj** first, GObj** second) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && GetMapping(*sketch, obj, mapping, first, second);
-}
-
 bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapping, GObj** first,
                               GObj** second) {
   if (obj == nullptr || obj->classIndex != kClassLocus || !IsPlotRow(obj->row)) return false;
@@ -272,16 +267,23 @@ bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapp
 }
 
 bool FunctionPlot::PointAtValue(GObj* obj, double value, PointD* point) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && PointAtValue(*sketch, obj, value, point);
+}
+
+bool FunctionPlot::PointAtValue(const Sketch& sketch, GObj* obj, double value, PointD* point) {
   PlotMapping m;
   GObj* f1 = nullptr;
   GObj* f2 = nullptr;
-  if (point == nullptr || !std::isfinite(value) || !GetMapping(obj, &m, &f1, &f2)) return false;
+  if (point == nullptr || !std::isfinite(value) || !GetMapping(sketch, obj, &m, &f1, &f2)) {
+    return false;
+  }
   const bool polarInput = !m.twoFunctions && m.form == kFormROfTheta;
   const double input = polarInput ? value * m.inputAngleFactor : value;
   double v1 = 0.0;
   double v2 = 0.0;
-  if (!Calculation::EvaluateAt(f1, &v1, &input) || !std::isfinite(v1)) return false;
-  if (f2 != nullptr && (!Calculation::EvaluateAt(f2, &v2, &value) || !std::isfinite(v2))) {
+  if (!Calculation::EvaluateAt(sketch, f1, &v1, &input) || !std::isfinite(v1)) return false;
+  if (f2 != nullptr && (!Calculation::EvaluateAt(sketch, f2, &v2, &value) || !std::isfinite(v2))) {
     return false;
   }
   return m.Map(value, v1, v2, std::cos(value), std::sin(value), point);

@@ -78,13 +78,13 @@ struct FunctionPlot {
   static void Evaluate(Sketch& sketch, GObj* plot, GObj** parents);
   // The plotted point at a parameter, from the functions' own evaluation;
   // false where it does not exist.
+  static bool PointAtValue(const Sketch& sketch, GObj* plot, double value, PointD* point);
+  // For callers that do not pass their sketch yet.
   static bool PointAtValue(GObj* plot, double value, PointD* point);
   // The mapping of a plot through its coordinate system, and its
   // functions; false when the plot cannot be evaluated.
   static bool GetMapping(const Sketch& sketch, GObj* plot, PlotMapping* mapping, GObj** first,
                          GObj** second);
-  // For callers that do not pass their sketch yet.
-  static bool GetMapping(GObj* plot, PlotMapping* mapping, GObj** first, GObj** second);
 };
 
 // Sample jobs, for the benchmarks and tests that run one directly.

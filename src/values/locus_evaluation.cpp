@@ -326,7 +326,7 @@ void LocusEvaluation::RestoreDriver(const Sketch& sketch, GObj* locus, const Dri
 
 bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double value, PointD* point) {
   if (locus == nullptr || point == nullptr || !std::isfinite(value)) return false;
-  if (IsPlotRow(locus->row)) return FunctionPlot::PointAtValue(locus, value, point);
+  if (IsPlotRow(locus->row)) return FunctionPlot::PointAtValue(sketch, locus, value, point);
   LocusChain chain;
   if (!chain.Load(sketch, locus)) return false;
   GObj* driver = chain.Driver();
