@@ -22,10 +22,12 @@ using fakes::AsPoint;
 using fakes::EngineFixture;
 
 std::vector<GObj*> g_evaluated;
+std::vector<const Sketch*> g_evaluatedIn;  // the sketch each midpoint was handed
 bool g_circlesMeet = true;
 
-void EvalMidpoint(Sketch&, GObj* obj, GObj** parents) {
+void EvalMidpoint(Sketch& sketch, GObj* obj, GObj** parents) {
   g_evaluated.push_back(obj);
+  g_evaluatedIn.push_back(&sketch);
   AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
   AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
 }
@@ -40,6 +42,7 @@ class RecomputeTest : public EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     g_evaluated.clear();
+    g_evaluatedIn.clear();
     g_circlesMeet = true;
     MutableConstraint(kRowMidpoint)->Evaluate = &EvalMidpoint;
     MutableConstraint(13)->Evaluate = &EvalIntersection;
@@ -340,19 +343,24 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
   sketch->dirty = ShortRect::Empty();
   other->dirty = ShortRect::Empty();
   g_evaluated.clear();
+  g_evaluatedIn.clear();
   AsPoint(q)->x = 300;
   RecomputeAll(*other);
   EXPECT_DOUBLE_EQ(AsPoint(n)->x, 200);
   EXPECT_DOUBLE_EQ(AsPoint(n)->y, 200);
   EXPECT_EQ(g_evaluated, std::vector<GObj*>{n});
+  // The evaluator is handed the sketch being recomputed, not the current one.
+  EXPECT_EQ(g_evaluatedIn, std::vector<const Sketch*>{other});
   EXPECT_DOUBLE_EQ(AsPoint(m)->x, 5);
   EXPECT_TRUE(sketch->dirty.IsEmpty());
   EXPECT_EQ(other->dirty, kFullCanvas);
 
   g_evaluated.clear();
+  g_evaluatedIn.clear();
   AsPoint(p)->y = 0;
   GObj::RecomputeDependents(*other, p);
   EXPECT_EQ(g_evaluated, std::vector<GObj*>{n});
+  EXPECT_EQ(g_evaluatedIn, std::vector<const Sketch*>{other});
   EXPECT_DOUBLE_EQ(AsPoint(n)->y, 150);
   EXPECT_TRUE(sketch->dirty.IsEmpty());
 
