@@ -16,7 +16,6 @@
 #include "engine/line_geometry.h"
 #include "engine/path_class.h"
 #include "engine/services/command_services.h"
-#include "engine/services/document_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 #include "engine/string_list_ids.h"
@@ -33,11 +32,6 @@ constexpr double kDegreesPerRadian = 57.295779513082195;
 constexpr double kSnap = 1e-10;
 // Units that differ by this many pixels make a circle an ellipse on screen.
 constexpr double kUnequalUnits = 1e-13;
-
-const SketchDefaults& Defaults() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
-}
 
 // A coordinate system's origin and pixels per unit.
 struct Frame {
@@ -141,9 +135,9 @@ bool ReadCircleEquation(const GObj* circle, const Frame& frame, Reading* out) {
   return true;
 }
 
-bool Read(const GObj* obj, GObj** parents, Reading* out) {
+bool Read(const Sketch& sketch, const GObj* obj, GObj** parents, Reading* out) {
   Frame frame;
-  if (ParentCount(obj) < 2 || !ReadFrame(parents[1], &frame)) return false;
+  if (ParentCount(sketch, obj) < 2 || !ReadFrame(parents[1], &frame)) return false;
   switch (obj->row) {
     case kRowCoordinates: {
       PointD p;
@@ -159,7 +153,8 @@ bool Read(const GObj* obj, GObj** parents, Reading* out) {
       const double r = std::sqrt(p.x * p.x + p.y * p.y);
       out->form = kFormPolar;
       out->numbers[0] = r;
-      out->numbers[1] = r == 0.0 ? 0.0 : AngleInUnit(std::atan2(p.y, p.x), Defaults().angleUnit);
+      out->numbers[1] =
+          r == 0.0 ? 0.0 : AngleInUnit(std::atan2(p.y, p.x), sketch.defaults.angleUnit);
       break;
     }
     case kRowLinearEquation:
@@ -187,6 +182,7 @@ std::u16string TemplateText(int32_t form) {
 
 // What the template reader's substitution needs while a text is built.
 struct Build {
+  const Sketch* sketch = nullptr;
   GObj* measured = nullptr;
   GObj* system = nullptr;
   CaptionNodes* nodes = nullptr;
@@ -208,12 +204,12 @@ int32_t TemplateField(void* data, const char16_t* key, int32_t length, TextNode*
     node = OrEmpty(TextNodeSvc().BuildNameText(build->measured, nullptr, kNameLevel, 0));
   } else if (letter == u'U') {
     node = OrEmpty(TextNodeSvc().BuildUnitText(1, 0, nullptr));
-    build->nodes->angleUnit = Defaults().angleUnit;
+    build->nodes->angleUnit = build->sketch->defaults.angleUnit;
   } else if (letter == u'X' || letter == u'Y') {
     GObj* horizontal = nullptr;
     GObj* vertical = nullptr;
     GObj* axis = nullptr;
-    if (coord::AxesOf(build->system, &horizontal, &vertical)) {
+    if (coord::AxesOf(*build->sketch, build->system, &horizontal, &vertical)) {
       axis = letter == u'X' ? horizontal : vertical;
     }
     node = OrEmpty(axis != nullptr ? TextNodeSvc().BuildNameText(axis, nullptr, kNameLevel, 0)
@@ -254,7 +250,7 @@ TextNode* LoadPiece(int32_t form, Build* build) {
 }
 
 // FillAnalyticNumbers.
-void FillNumbers(Caption* c, const Reading& reading) {
+void FillNumbers(const Sketch& sketch, Caption* c, const Reading& reading) {
   CaptionNodes* nodes = c->nodes;
   TextNode* choice = nodes->entries[kAnalyticChoiceEntry];
   const AnalyticForm& form = kAnalyticForms[static_cast<size_t>(reading.form)];
@@ -262,7 +258,7 @@ void FillNumbers(Caption* c, const Reading& reading) {
     TextNodeSvc().SelectChoiceAlternative(choice, form.piece);
     TextNodeSvc().MarkTextNodeDirty(choice);
   }
-  const SketchDefaults& d = Defaults();
+  const SketchDefaults& d = sketch.defaults;
   const NumberWriter& writer = TheNumberWriter();
   for (int32_t i = 0; i < kAnalyticNumberCount; ++i) {
     const int32_t kind = form.kinds[i];
@@ -284,7 +280,7 @@ void FillNumbers(Caption* c, const Reading& reading) {
 
 // BuildAnalyticText: the choice node with every form of the reading's
 // group; false when a piece cannot be read (the old text then stays).
-bool BuildText(GObj* obj, GObj** parents, const Reading& reading) {
+bool BuildText(const Sketch& sketch, GObj* obj, GObj** parents, const Reading& reading) {
   Caption* c = AsCaption(obj);
   auto* nodes = new (std::nothrow) CaptionNodes;
   if (nodes == nullptr) return false;
@@ -296,7 +292,7 @@ bool BuildText(GObj* obj, GObj** parents, const Reading& reading) {
   }
   c->refreshing = 1;
   nodes->formGroup = AnalyticGroupStart(reading.form);
-  Build build{parents[0], parents[1], nodes};
+  Build build{&sketch, parents[0], parents[1], nodes};
   TextNode* choice = TextNodeSvc().CreateTextNode(kNodeChoice, nullptr, 0);
   bool ok = choice != nullptr;
   const int32_t count = AnalyticGroupSize(reading.form);
@@ -315,7 +311,7 @@ bool BuildText(GObj* obj, GObj** parents, const Reading& reading) {
   }
   nodes->entries[kAnalyticChoiceEntry] = choice;
   caption::ReplaceText(obj, choice, nodes);
-  FillNumbers(c, reading);
+  FillNumbers(sketch, c, reading);
   c->refreshing = 0;
   return true;
 }
@@ -343,7 +339,7 @@ int32_t AnalyticGroupSize(int32_t form) {
   return n;
 }
 
-void EvaluateAnalyticText(GObj* obj, GObj** parents) {
+void EvaluateAnalyticText(Sketch& sketch, GObj* obj, GObj** parents) {
   if (!HasCaptionLayout(obj)) return;
   Caption* c = AsCaption(obj);
   if (c->refreshing) return;
@@ -354,16 +350,17 @@ void EvaluateAnalyticText(GObj* obj, GObj** parents) {
   }
   c->stale = 0;
   Reading reading;
-  if (!Read(obj, parents, &reading)) {
+  if (!Read(sketch, obj, parents, &reading)) {
     obj->defined = 0;
     return;
   }
-  const bool rebuild = !Built(c) || c->nodes->formGroup != AnalyticGroupStart(reading.form) ||
-                       (c->nodes->angleUnit >= 0 && c->nodes->angleUnit != Defaults().angleUnit);
+  const bool rebuild =
+      !Built(c) || c->nodes->formGroup != AnalyticGroupStart(reading.form) ||
+      (c->nodes->angleUnit >= 0 && c->nodes->angleUnit != sketch.defaults.angleUnit);
   if (rebuild) {
-    if (!BuildText(obj, parents, reading)) return;
+    if (!BuildText(sketch, obj, parents, reading)) return;
   } else {
-    FillNumbers(c, reading);
+    FillNumbers(sketch, c, reading);
   }
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls != nullptr && cls->ResetLayout != nullptr) cls->ResetLayout(obj);

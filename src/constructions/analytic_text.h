@@ -111,7 +111,7 @@ int32_t AnalyticGroupStart(int32_t form);
 int32_t AnalyticGroupSize(int32_t form);
 
 // The evaluator of rows 57, 58, 59 and 88.
-void EvaluateAnalyticText(GObj* obj, GObj** parents);
+void EvaluateAnalyticText(Sketch& sketch, GObj* obj, GObj** parents);
 // The form the built text shows; -1 before it is built.
 int32_t AnalyticTextForm(const GObj* obj);
 

@@ -18,6 +18,7 @@
 #include "engine/screen_tests.h"
 #include "engine/services/document_services.h"
 #include "engine/shared_slots.h"
+#include "engine/sketch.h"
 #include "engine/transfer_context.h"
 
 namespace vel {
@@ -141,8 +142,8 @@ GObj* AngleMarker::Vertex(const GObj* obj) {
              : nullptr;
 }
 
-void EvaluateAngleMarker(GObj* obj, GObj** parents) {
-  if (!HasAngleMarkerLayout(obj) || ParentCount(obj) < 3) {
+void EvaluateAngleMarker(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!HasAngleMarkerLayout(obj) || ParentCount(sketch, obj) < 3) {
     if (obj != nullptr) obj->defined = 0;
     return;
   }

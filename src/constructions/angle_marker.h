@@ -110,7 +110,7 @@ struct ObjectPairConstructionHook {
 // share none or the construction fails.
 bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context, ObjectPairResult* out);
 
-void EvaluateAngleMarker(GObj* obj, GObj** parents);
+void EvaluateAngleMarker(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallAngleMarkerClass(Modules& modules);
 
 }  // namespace vel

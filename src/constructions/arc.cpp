@@ -44,8 +44,8 @@ bool Within(double v) {
   return v >= -kLimit && v <= kLimit;  // NaN fails
 }
 
-bool EnoughParents(GObj* obj, int32_t count) {
-  if (ParentCount(obj) >= count) return true;
+bool EnoughParents(const Sketch& sketch, GObj* obj, int32_t count) {
+  if (ParentCount(sketch, obj) >= count) return true;
   obj->defined = 0;
   return false;
 }
@@ -545,11 +545,11 @@ int32_t Arc::ApplyPointMap(GObj* source, GObj* destination, void* argument, Poin
   return result;
 }
 
-void EvaluateArcOnCircle(GObj* obj, GObj** parents) {
+void EvaluateArcOnCircle(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD c{};
   PointD pa{};
   PointD pb{};
-  if (!EnoughParents(obj, 3) || !ReadPointParent(parents[1], &pa) ||
+  if (!EnoughParents(sketch, obj, 3) || !ReadPointParent(parents[1], &pa) ||
       !ReadPointParent(parents[2], &pb)) {
     obj->defined = 0;
     return;
@@ -594,11 +594,11 @@ void EvaluateArcOnCircle(GObj* obj, GObj** parents) {
   Arc::UpdateScreenGeometry(obj, false);
 }
 
-void EvaluateArcThreePoints(GObj* obj, GObj** parents) {
+void EvaluateArcThreePoints(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD pa{};
   PointD pm{};
   PointD pb{};
-  if (!EnoughParents(obj, 3) || !ReadPointParent(parents[0], &pa) ||
+  if (!EnoughParents(sketch, obj, 3) || !ReadPointParent(parents[0], &pa) ||
       !ReadPointParent(parents[1], &pm) || !ReadPointParent(parents[2], &pb)) {
     obj->defined = 0;
     return;
@@ -666,8 +666,9 @@ void EvaluateArcThreePoints(GObj* obj, GObj** parents) {
   Arc::UpdateScreenGeometry(obj, false);
 }
 
-void EvaluateArcInterior(GObj* obj, GObj** parents) {
-  if (!EnoughParents(obj, 1) || !HasArcLayout(parents[0]) || AsArc(parents[0])->IsStraight()) {
+void EvaluateArcInterior(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!EnoughParents(sketch, obj, 1) || !HasArcLayout(parents[0]) ||
+      AsArc(parents[0])->IsStraight()) {
     obj->defined = 0;
     return;
   }

@@ -105,9 +105,9 @@ double ArcParameterOfAngle(GObj* obj, double x);
 int32_t ArcRectHitTest(const ShortRect& rect, const GObj* obj);
 
 // Evaluators.
-void EvaluateArcOnCircle(GObj* obj, GObj** parents);
-void EvaluateArcThreePoints(GObj* obj, GObj** parents);
-void EvaluateArcInterior(GObj* obj, GObj** parents);
+void EvaluateArcOnCircle(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateArcThreePoints(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateArcInterior(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Class slots of both classes, the evaluators, the line-record source of
 // straight arcs, the arc readers and path row 7.

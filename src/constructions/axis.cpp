@@ -86,12 +86,12 @@ void Place(GObj* obj, PointD origin, double unit) {
   Straight::UpdateGeometry(obj);
 }
 
-bool StartEvaluation(GObj* obj, int32_t parents) {
+bool StartEvaluation(const Sketch& sketch, GObj* obj, int32_t parents) {
   if (!HasAxisLayout(obj)) {
     if (obj != nullptr) obj->defined = 0;
     return false;
   }
-  if (ParentCount(obj) < parents) {
+  if (ParentCount(sketch, obj) < parents) {
     obj->defined = 0;
     return false;
   }
@@ -158,8 +158,8 @@ void SetAxisMetrics(const AxisMetrics& metrics) {
 
 namespace axis {
 
-void EvaluateUnitPoint(GObj* obj, GObj** parents) {
-  if (!StartEvaluation(obj, 2)) return;
+void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!StartEvaluation(sketch, obj, 2)) return;
   PointD origin{};
   PointD unit{};
   if (!PointPosition(parents[0], &origin) || !PointPosition(parents[1], &unit)) {
@@ -170,8 +170,8 @@ void EvaluateUnitPoint(GObj* obj, GObj** parents) {
   Place(obj, origin, length);
 }
 
-void EvaluateUnitLength(GObj* obj, GObj** parents) {
-  if (!StartEvaluation(obj, 2)) return;
+void EvaluateUnitLength(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!StartEvaluation(sketch, obj, 2)) return;
   PointD origin{};
   if (!PointPosition(parents[0], &origin)) {
     obj->defined = 0;
@@ -188,13 +188,13 @@ void EvaluateUnitLength(GObj* obj, GObj** parents) {
       obj->defined = 0;
       return;
     }
-    length = DistanceToPixels(v);
+    length = v * PixelsPerLengthUnit(sketch.defaults.lengthUnit);
   }
   Place(obj, origin, length);
 }
 
-void EvaluateUnitCircle(GObj* obj, GObj** parents) {
-  if (!StartEvaluation(obj, 1)) return;
+void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!StartEvaluation(sketch, obj, 1)) return;
   const GObj* circle = parents[0];
   if (!HasCircleLayout(circle)) {
     obj->defined = 0;

@@ -107,9 +107,9 @@ void SetAxisMetrics(const AxisMetrics& metrics);
 namespace axis {
 
 // Evaluators of rows 66, 67 and 68.
-void EvaluateUnitPoint(GObj* obj, GObj** parents);
-void EvaluateUnitLength(GObj* obj, GObj** parents);
-void EvaluateUnitCircle(GObj* obj, GObj** parents);
+void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateUnitLength(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents);
 
 int32_t Init(GObj* obj, void* spec);  // spec: AxisSpec
 void Destroy(GObj* obj);

@@ -29,8 +29,8 @@ int16_t Saturate16(int32_t v) {
   return static_cast<int16_t>(std::clamp(v, -32768, 32767));
 }
 
-bool EnoughParents(GObj* obj, int32_t count) {
-  if (ParentCount(obj) >= count) return true;
+bool EnoughParents(const Sketch& sketch, GObj* obj, int32_t count) {
+  if (ParentCount(sketch, obj) >= count) return true;
   obj->defined = 0;
   return false;
 }
@@ -200,10 +200,10 @@ int32_t Circle::ApplyPointMap(GObj* source, GObj* destination, void* argument, P
   return result;
 }
 
-void EvaluateCircleCenterPoint(GObj* obj, GObj** parents) {
+void EvaluateCircleCenterPoint(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD c{};
   PointD p{};
-  if (!EnoughParents(obj, 2) || !ReadPointParent(parents[0], &c) ||
+  if (!EnoughParents(sketch, obj, 2) || !ReadPointParent(parents[0], &c) ||
       !ReadPointParent(parents[1], &p) || PointsEqual(c, p)) {
     obj->defined = 0;
     return;
@@ -211,9 +211,9 @@ void EvaluateCircleCenterPoint(GObj* obj, GObj** parents) {
   SetCircle(obj, c.x, c.y, std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y)));
 }
 
-void EvaluateCircleCenterRadius(GObj* obj, GObj** parents) {
+void EvaluateCircleCenterRadius(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD c{};
-  if (!EnoughParents(obj, 2) || !ReadPointParent(parents[0], &c)) {
+  if (!EnoughParents(sketch, obj, 2) || !ReadPointParent(parents[0], &c)) {
     obj->defined = 0;
     return;
   }
@@ -230,13 +230,13 @@ void EvaluateCircleCenterRadius(GObj* obj, GObj** parents) {
       obj->defined = 0;
       return;
     }
-    radius = DistanceToPixels(value);
+    radius = value * PixelsPerLengthUnit(sketch.defaults.lengthUnit);
   }
   SetCircle(obj, c.x, c.y, radius);
 }
 
-void EvaluateCircleInterior(GObj* obj, GObj** parents) {
-  if (!EnoughParents(obj, 1) || !HasCircleLayout(parents[0])) {
+void EvaluateCircleInterior(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!EnoughParents(sketch, obj, 1) || !HasCircleLayout(parents[0])) {
     obj->defined = 0;
     return;
   }

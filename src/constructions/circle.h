@@ -69,9 +69,9 @@ int32_t CircleRectHitTest(const ShortRect& rect, ScreenPoint centre, int32_t rad
                           int32_t outline);
 
 // Evaluators.
-void EvaluateCircleCenterPoint(GObj* obj, GObj** parents);
-void EvaluateCircleCenterRadius(GObj* obj, GObj** parents);
-void EvaluateCircleInterior(GObj* obj, GObj** parents);
+void EvaluateCircleCenterPoint(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateCircleCenterRadius(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateCircleInterior(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Class slots of both classes, evaluators and path row 5.
 void InstallCircleClasses();

@@ -42,10 +42,8 @@ bool SortAxes(GObj* first, GObj* second, GObj** horizontal, GObj** vertical) {
   return true;
 }
 
-bool IsMarkedSystem(const GObj* obj) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr &&
-         sketch->markSlots[static_cast<size_t>(kMarkSlotCoordSystem)].object == obj->self;
+bool IsMarkedSystem(const Sketch& sketch, const GObj* obj) {
+  return sketch.markSlots[static_cast<size_t>(kMarkSlotCoordSystem)].object == obj->self;
 }
 
 bool FrameOf(const GObj* system, PointD* origin, double* unitX, double* unitY) {
@@ -82,9 +80,14 @@ void SetGridMetrics(const GridMetrics& metrics) {
 
 namespace coord {
 
+bool AxesOf(const Sketch& sketch, const GObj* obj, GObj** horizontal, GObj** vertical) {
+  if (!IsCoordSystem(obj) || ParentCount(sketch, obj) < 2) return false;
+  return SortAxes(ParentAt(sketch, obj, 0), ParentAt(sketch, obj, 1), horizontal, vertical);
+}
+
 bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical) {
-  if (!IsCoordSystem(obj) || ParentCount(obj) < 2) return false;
-  return SortAxes(ParentAt(obj, 0), ParentAt(obj, 1), horizontal, vertical);
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && AxesOf(*sketch, obj, horizontal, vertical);
 }
 
 bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj) {
@@ -99,7 +102,7 @@ bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj) {
   return *trigX != 0;
 }
 
-void Evaluate(GObj* obj, GObj** parents) {
+void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
   if (!IsCoordSystem(obj)) {
     if (obj != nullptr) obj->defined = 0;
     return;
@@ -107,7 +110,7 @@ void Evaluate(GObj* obj, GObj** parents) {
   CoordSystem* cs = AsCoordSystem(obj);
   GObj* h = nullptr;
   GObj* v = nullptr;
-  bool defined = ParentCount(obj) >= 2 && SortAxes(parents[0], parents[1], &h, &v) &&
+  bool defined = ParentCount(sketch, obj) >= 2 && SortAxes(parents[0], parents[1], &h, &v) &&
                  h->defined != 0 && v->defined != 0;
   if (defined) {
     const Axis* first = AsAxis(parents[0]);
@@ -123,12 +126,12 @@ void Evaluate(GObj* obj, GObj** parents) {
     cs->gridX = cs->unitX;
     cs->gridY = cs->unitY;
     obj->screenRect = kGridScreenRect;
-    AdjustGridSpacing(obj);
+    AdjustGridSpacing(sketch, obj);
   }
   obj->defined = defined ? 1 : 0;
   if (cs->wasDefined != obj->defined) {
     cs->wasDefined = obj->defined;
-    if (IsCurrentDisplayed() && IsMarkedSystem(obj)) {
+    if (DisplayedSketch() == &sketch && IsMarkedSystem(sketch, obj)) {
       for (int32_t c : kGridCommandClasses) CommandSvc().MarkCommandClassDirty(c);
     }
   }

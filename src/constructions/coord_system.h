@@ -80,11 +80,13 @@ void SetGridMetrics(const GridMetrics& metrics);
 
 namespace coord {
 
-void Evaluate(GObj* obj, GObj** parents);  // row 69
-int32_t Init(GObj* obj, void* spec);       // spec: CoordSystemSpec
+void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);  // row 69
+int32_t Init(GObj* obj, void* spec);                       // spec: CoordSystemSpec
 Status TransferClassData(TransferContext* context);
 int32_t HitTest(ScreenPoint p, GObj* obj);
 
+void AdjustGridSpacing(const Sketch& sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 void AdjustGridSpacing(GObj* obj);
 void SnapToGrid(const GObj* obj, PointD* point);
 // 1 when the change is possible (dry run) or was made.
@@ -93,6 +95,8 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo);
 // Whether the grid form shows pi-based ticks; both axes' flags out.
 bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj);
 // The horizontal and vertical axis (either may be parent 0).
+bool AxesOf(const Sketch& sketch, const GObj* obj, GObj** horizontal, GObj** vertical);
+// For callers that do not pass their sketch yet.
 bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical);
 
 }  // namespace coord

@@ -8,6 +8,8 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/tick_progression.h"
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
 
 namespace vel {
 namespace {
@@ -132,13 +134,17 @@ int32_t HitPolar(double a, double b, double gx, double gy) {
 namespace coord {
 
 void AdjustGridSpacing(GObj* obj) {
+  if (const Sketch* sketch = CurrentSketch()) AdjustGridSpacing(*sketch, obj);
+}
+
+void AdjustGridSpacing(const Sketch& sketch, GObj* obj) {
   if (!IsCoordSystem(obj)) return;
   CoordSystem* cs = AsCoordSystem(obj);
   GObj* h = nullptr;
   GObj* v = nullptr;
   bool trigX = false;
   bool trigY = false;
-  if (AxesOf(obj, &h, &v)) {
+  if (AxesOf(sketch, obj, &h, &v)) {
     axis::EnsureTicksCurrent(h);
     axis::EnsureTicksCurrent(v);
     trigX = AsAxis(h)->trig != 0;

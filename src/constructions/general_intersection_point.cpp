@@ -4,15 +4,16 @@
 #include "engine/constraint_table.h"
 #include "engine/general_intersection.h"
 #include "engine/modules.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
 
-void EvaluateGeneralIntersection(GObj* obj, GObj** parents) {
+void EvaluateGeneralIntersection(Sketch& sketch, GObj* obj, GObj** parents) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->params, &count);
   PointD p{};
-  if (ParentCount(obj) < 2 || items == nullptr || count < 1 ||
+  if (ParentCount(sketch, obj) < 2 || items == nullptr || count < 1 ||
       !SolveGeneralIntersection(parents[0], parents[1], static_cast<int32_t>(items[0]), &p)) {
     obj->defined = 0;
     return;

@@ -139,15 +139,27 @@ bool ColorFromThreeValues(int32_t cycleMode, double v1, double v2, double v3, do
   return true;
 }
 
-bool ReadColorParams(HeapHandle block, ColorParams* out) {
+namespace {
+
+bool ReadColorParamsIn(const SketchHeap& heap, HeapHandle block, ColorParams* out) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(block, &count);
+  const uint32_t* items = heap.GetBlockData(block, &count);
   if (items == nullptr || out == nullptr || count < kColorParamWords) return false;
   const auto* bytes = reinterpret_cast<const uint8_t*>(items);
   out->mode = le::GetI32(bytes);
   out->start = le::GetDouble(bytes + 4);
   out->end = le::GetDouble(bytes + 12);
   return true;
+}
+
+}  // namespace
+
+bool ReadColorParams(const Sketch& sketch, HeapHandle block, ColorParams* out) {
+  return ReadColorParamsIn(sketch.heap, block, out);
+}
+
+bool ReadColorParams(HeapHandle block, ColorParams* out) {
+  return ReadColorParamsIn(CurrentHeap(), block, out);
 }
 
 HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params) {
@@ -184,17 +196,17 @@ GObj* GetUncoloredObject(const GObj* obj) {
 
 namespace DynamicColor {
 
-void Evaluate(GObj* obj, GObj** parents) {
-  const int32_t count = ParentCount(obj);
+void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
+  const int32_t count = ParentCount(sketch, obj);
   auto parentAt = [&](int32_t i) -> GObj* {
     if (i >= count) return nullptr;
-    return parents != nullptr ? parents[i] : ParentAt(obj, i);
+    return parents != nullptr ? parents[i] : ParentAt(sketch, obj, i);
   };
   GObj* source = parentAt(0);
   const GObjClass* cls = GetClass(obj->classIndex);
   ColorParams p;
   if (source == nullptr || cls == nullptr || cls->ApplyPointMap == nullptr ||
-      !ReadColorParams(obj->params, &p) || (count != 2 && count != 4)) {
+      !ReadColorParams(sketch, obj->params, &p) || (count != 2 && count != 4)) {
     obj->defined = 0;
     return;
   }

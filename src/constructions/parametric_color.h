@@ -60,6 +60,8 @@ inline uint32_t PackColor(const RgbBytes& c) {
 }
 
 // Reads and writes the block (false when a block is missing or short).
+bool ReadColorParams(const Sketch& sketch, HeapHandle block, ColorParams* out);
+// For callers that do not pass their sketch yet.
 bool ReadColorParams(HeapHandle block, ColorParams* out);
 // A new heap block holding the parameters, or 0 when memory ran out.
 HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params);
@@ -73,7 +75,7 @@ GObj* GetUncoloredObject(const GObj* obj);
 
 namespace DynamicColor {
 // The evaluator of row 89.
-void Evaluate(GObj* obj, GObj** parents);
+void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);
 Status TransferParams(TransferContext* context);
 }  // namespace DynamicColor
 

@@ -11,7 +11,7 @@ void InstallStraightAndCircleSamplers();
 
 // Parents: the two paths, as OrderGeneralIntersectionPair put them; the
 // parameter block holds the number of the crossing.
-void EvaluateGeneralIntersection(GObj* obj, GObj** parents);
+void EvaluateGeneralIntersection(Sketch& sketch, GObj* obj, GObj** parents);
 // The evaluator of the general-intersection row and the result-cache
 // callbacks that keep the crossings of each pair.
 void InstallGeneralIntersection();

@@ -73,38 +73,38 @@ void Undefine(GObj* obj) {
 }
 
 // Scale x, scale y and angle of a row 97 picture; 1, 1, 0 without a block.
-void CentredParams(const GObj* obj, double out[3]) {
+void CentredParams(const Sketch& sketch, const GObj* obj, double out[3]) {
   out[0] = 1.0;
   out[1] = 1.0;
   out[2] = 0.0;
   uint32_t count = 0;
-  const uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
+  const uint32_t* words = sketch.heap.GetBlockData(obj->params, &count);
   if (words != nullptr && count >= 6) std::memcpy(out, words, 3 * sizeof(double));
 }
 
 // Rows read their parents only when the object has as many as they need.
-bool HasParents(GObj* obj, int32_t count) {
+bool HasParents(const Sketch& sketch, GObj* obj, int32_t count) {
   if (!IsPicture(obj)) return false;
-  if (ParentCount(obj) >= count) return true;
+  if (ParentCount(sketch, obj) >= count) return true;
   obj->defined = 0;
   return false;
 }
 
-void EvaluateAtPoint(GObj* obj, GObj** parents) {
-  if (!HasParents(obj, 1)) return;
+void EvaluateAtPoint(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!HasParents(sketch, obj, 1)) return;
   Picture* p = AsPicture(obj);
   PointD at{};
   if (!RoundedPoint(parents[0], &at)) return Undefine(obj);
   Picture::SetPlacementFromRect(at.x, at.y, at.x + p->displayWidth, at.y + p->displayHeight, p);
 }
 
-void EvaluateCentred(GObj* obj, GObj** parents) {
-  if (!HasParents(obj, 1)) return;
+void EvaluateCentred(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!HasParents(sketch, obj, 1)) return;
   Picture* p = AsPicture(obj);
   PointD at{};
   if (parents[0] == nullptr || !ReadPointPosition(parents[0], &at)) return Undefine(obj);
   double params[3];
-  CentredParams(obj, params);
+  CentredParams(sketch, obj, params);
   Affine2D m = Affine2D::Translation(at.x, at.y);
   Affine2D r;
   r.a = std::cos(params[2]);
@@ -121,8 +121,8 @@ void EvaluateCentred(GObj* obj, GObj** parents) {
   Picture::RecomputeCorners(p);
 }
 
-void EvaluateTwoPoints(GObj* obj, GObj** parents) {
-  if (!HasParents(obj, 2)) return;
+void EvaluateTwoPoints(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!HasParents(sketch, obj, 2)) return;
   Picture* p = AsPicture(obj);
   PointD a{};
   PointD b{};
@@ -137,8 +137,8 @@ void EvaluateTwoPoints(GObj* obj, GObj** parents) {
   Picture::SetPlacementFromRect(left, top, right, bottom, p);
 }
 
-void EvaluateThreePoints(GObj* obj, GObj** parents) {
-  if (!HasParents(obj, 3)) return;
+void EvaluateThreePoints(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!HasParents(sketch, obj, 3)) return;
   Picture* p = AsPicture(obj);
   PointD p0{};
   PointD p1{};
@@ -169,15 +169,13 @@ bool RectsOverlap(const ShortRect& a, const ShortRect& b) {
 
 // The part of the source picture inside the polygon, in an image of its
 // own that every evaluation rewrites.
-void EvaluateCrop(GObj* obj, GObj** parents) {
-  if (!HasParents(obj, 2)) return;
+void EvaluateCrop(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!HasParents(sketch, obj, 2)) return;
   Picture* p = AsPicture(obj);
   GObj* sourceObj = parents[0];
   PolygonView polygon;
-  // Evaluators run in the current sketch until they receive theirs.
-  Sketch* sketch = CurrentSketch();
   if (!IsPicture(sourceObj) || sourceObj->defined == 0 || parents[1] == nullptr ||
-      sketch == nullptr || !ReadPolygonView(*sketch, parents[1], &polygon) || polygon.count < 3 ||
+      !ReadPolygonView(sketch, parents[1], &polygon) || polygon.count < 3 ||
       ImageServices().cropToPolygon == nullptr) {
     return Undefine(obj);
   }

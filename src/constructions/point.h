@@ -136,16 +136,16 @@ void GetTextStyle(TextStyle* style, int32_t kind);
 void SetDefaultTextStyle(int32_t kind, const TextStyle& style, SketchDefaults* application);
 
 // Evaluators of the point rows.
-void EvaluateMidpoint(GObj* obj, GObj** parents);
-void EvaluateIntersectStraights(GObj* obj, GObj** parents);
-void EvaluateIntersectLineCircle(GObj* obj, GObj** parents);
-void EvaluateIntersectCircles(GObj* obj, GObj** parents);
-void EvaluatePointOnPath(GObj* obj, GObj** parents);
-void EvaluateIterationTerminalPoint(GObj* obj, GObj** parents);
-void EvaluateUnitPoint(GObj* obj, GObj** parents);
-void EvaluatePlottedPoint(GObj* obj, GObj** parents);
-void EvaluateFirstBoundaryIntersection(GObj* obj, GObj** parents);
-void EvaluatePointAtValue(GObj* obj, GObj** parents);
+void EvaluateMidpoint(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateIntersectStraights(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateIntersectLineCircle(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateIntersectCircles(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluatePointOnPath(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateIterationTerminalPoint(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluatePlottedPoint(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateFirstBoundaryIntersection(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluatePointAtValue(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Class slots, evaluators and the engine hooks of the point class.
 void InstallPointClass();

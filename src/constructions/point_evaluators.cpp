@@ -12,7 +12,6 @@
 #include "engine/intersections.h"
 #include "engine/line_geometry.h"
 #include "engine/path_class.h"
-#include "engine/services/document_services.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
@@ -65,8 +64,8 @@ bool PositionOf(const GObj* obj, PointD* p) {
   return true;
 }
 
-bool EnoughParents(GObj* obj, int32_t count) {
-  if (ParentCount(obj) >= count) return true;
+bool EnoughParents(const Sketch& sketch, GObj* obj, int32_t count) {
+  if (ParentCount(sketch, obj) >= count) return true;
   obj->defined = 0;
   return false;
 }
@@ -138,12 +137,6 @@ bool ValueOf(const GObj* obj, double* v) {
   return obj != nullptr && obj->defined && ReadObjectValue(obj, v) && std::isfinite(*v);
 }
 
-int32_t SketchAngleUnit() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults.angleUnit
-                           : DocumentSvc().CurrentSketchDefaults().angleUnit;
-}
-
 bool AxisFrame(const GObj* axis, PointD* origin, double* unit, int32_t* horizontal) {
   const auto read = Access().axisFrame;
   return axis != nullptr && read != nullptr && read(axis, origin, unit, horizontal);
@@ -151,9 +144,9 @@ bool AxisFrame(const GObj* axis, PointD* origin, double* unit, int32_t* horizont
 
 }  // namespace
 
-void EvaluateMidpoint(GObj* obj, GObj** parents) {
+void EvaluateMidpoint(Sketch& sketch, GObj* obj, GObj** parents) {
   LineOf segment;
-  if (!EnoughParents(obj, 1) || !GetLine(parents[0], &segment)) {
+  if (!EnoughParents(sketch, obj, 1) || !GetLine(parents[0], &segment)) {
     obj->defined = 0;
     return;
   }
@@ -162,49 +155,48 @@ void EvaluateMidpoint(GObj* obj, GObj** parents) {
       PointD{(segment.line->x0 + segment.line->x1) / 2, (segment.line->y0 + segment.line->y1) / 2});
 }
 
-void EvaluateIntersectStraights(GObj* obj, GObj** parents) {
+void EvaluateIntersectStraights(Sketch& sketch, GObj* obj, GObj** parents) {
   LineOf a;
   LineOf b;
   PointD p{};
-  const bool found = EnoughParents(obj, 2) && GetLine(parents[0], &a) && GetLine(parents[1], &b) &&
-                     IntersectTwoLines(a, b, &p);
+  const bool found = EnoughParents(sketch, obj, 2) && GetLine(parents[0], &a) &&
+                     GetLine(parents[1], &b) && IntersectTwoLines(a, b, &p);
   Place(obj, found, p);
 }
 
-void EvaluateIntersectLineCircle(GObj* obj, GObj** parents) {
+void EvaluateIntersectLineCircle(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p{};
-  const bool found =
-      EnoughParents(obj, 2) && LineCircle(parents[0], parents[1], SelectorOf(obj->row), true, &p);
+  const bool found = EnoughParents(sketch, obj, 2) &&
+                     LineCircle(parents[0], parents[1], SelectorOf(obj->row), true, &p);
   Place(obj, found, p);
 }
 
-void EvaluateIntersectCircles(GObj* obj, GObj** parents) {
+void EvaluateIntersectCircles(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p{};
-  const bool found =
-      EnoughParents(obj, 2) && CircleCircle(parents[0], parents[1], SelectorOf(obj->row), true, &p);
+  const bool found = EnoughParents(sketch, obj, 2) &&
+                     CircleCircle(parents[0], parents[1], SelectorOf(obj->row), true, &p);
   Place(obj, found, p);
 }
 
-void EvaluatePointOnPath(GObj* obj, GObj** parents) {
-  if (!EnoughParents(obj, 1)) return;
+void EvaluatePointOnPath(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!EnoughParents(sketch, obj, 1)) return;
   GObj* path = parents[0];
   const PathClass* row = PathClassOf(path);
-  // Evaluators run in the current sketch until they receive theirs.
-  Sketch* sketch = CurrentSketch();
-  if (row == nullptr || row->PlacePointOnPath == nullptr || sketch == nullptr) {
+  if (row == nullptr || row->PlacePointOnPath == nullptr) {
     obj->defined = 0;
     return;
   }
   obj->defined = 1;
-  row->PlacePointOnPath(*sketch, path, obj);
+  row->PlacePointOnPath(sketch, path, obj);
   if (obj->defined) Point::UpdateScreenPosition(obj);
 }
 
-void EvaluateIterationTerminalPoint(GObj* obj, GObj** parents) {
+void EvaluateIterationTerminalPoint(Sketch& sketch, GObj* obj, GObj** parents) {
   int32_t defined = 0;
   PointD p{};
   const auto terminal = Access().iterationTerminal;
-  if (!EnoughParents(obj, 1) || terminal == nullptr || !terminal(parents[0], &defined, &p)) {
+  if (!EnoughParents(sketch, obj, 1) || terminal == nullptr ||
+      !terminal(parents[0], &defined, &p)) {
     obj->defined = 0;
     return;
   }
@@ -212,12 +204,12 @@ void EvaluateIterationTerminalPoint(GObj* obj, GObj** parents) {
   if (defined == 1) Place(obj, true, p);
 }
 
-void EvaluateUnitPoint(GObj* obj, GObj** parents) {
-  if (!EnoughParents(obj, 1)) return;
+void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!EnoughParents(sketch, obj, 1)) return;
   const GObj* parent = parents[0];
   const uint32_t* stored = nullptr;
   uint32_t count = 0;
-  stored = CurrentHeap().GetBlockData(obj->params, &count);
+  stored = sketch.heap.GetBlockData(obj->params, &count);
   const bool hasOwn = stored != nullptr && count >= 2;
   const double u = hasOwn ? LoadParameterDouble(stored) : 0.0;
   PointD o{};
@@ -232,7 +224,7 @@ void EvaluateUnitPoint(GObj* obj, GObj** parents) {
     case kRowUnitPointSquare:
     case kRowUnitPointRect: {
       PointD unit{};
-      found = PositionOf(parent, &unit) && PositionOf(ParentAt(parent, 0), &o);
+      found = PositionOf(parent, &unit) && PositionOf(ParentAt(sketch, parent, 0), &o);
       // On the other axis at the parent's own distance or at this point's.
       const bool onX = parent != nullptr && parent->row == kRowUnitPointY;
       double d = onX ? o.y - unit.y : unit.x - o.x;
@@ -261,7 +253,7 @@ void EvaluateUnitPoint(GObj* obj, GObj** parents) {
   Place(obj, found && std::isfinite(p.x) && std::isfinite(p.y), p);
 }
 
-void EvaluatePlottedPoint(GObj* obj, GObj** parents) {
+void EvaluatePlottedPoint(Sketch& sketch, GObj* obj, GObj** parents) {
   const int32_t row = obj->row;
   const bool fixedFirst = row == kRowPlotFixedXY || row == kRowPlotFixedXValueY ||
                           row == kRowPlotFixedPolar || row == kRowPlotFixedRValueTheta;
@@ -270,9 +262,9 @@ void EvaluatePlottedPoint(GObj* obj, GObj** parents) {
   const bool polar = row >= kRowPlotFixedPolar && row <= kRowPlotPolar;
   const int32_t valueParents = (fixedFirst ? 0 : 1) + (fixedSecond ? 0 : 1);
   const uint32_t fixedCount = (fixedFirst ? 1u : 0u) + (fixedSecond ? 1u : 0u);
-  if (!EnoughParents(obj, valueParents + 1)) return;
+  if (!EnoughParents(sketch, obj, valueParents + 1)) return;
   uint32_t count = 0;
-  const uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &count);
+  const uint32_t* stored = sketch.heap.GetBlockData(obj->params, &count);
   if (fixedCount > 0 && (stored == nullptr || count < 2 * fixedCount)) {
     obj->defined = 0;
     return;
@@ -293,11 +285,11 @@ void EvaluatePlottedPoint(GObj* obj, GObj** parents) {
     obj->defined = 0;
     return;
   }
-  if (polar && !fixedSecond) b = AngleToRadians(SketchAngleUnit(), b);
+  if (polar && !fixedSecond) b = AngleToRadians(sketch.defaults.angleUnit, b);
   PointD origin{};
   double ux = 0.0;
   double uy = 0.0;
-  const GObj* system = parents[ParentCount(obj) - 1];
+  const GObj* system = parents[ParentCount(sketch, obj) - 1];
   const auto frame = Access().coordSystemFrame;
   if (frame == nullptr || !frame(system, &origin, &ux, &uy)) {
     obj->defined = 0;
@@ -308,21 +300,19 @@ void EvaluatePlottedPoint(GObj* obj, GObj** parents) {
   Place(obj, std::isfinite(p.x) && std::isfinite(p.y), p);
 }
 
-void EvaluateFirstBoundaryIntersection(GObj* obj, GObj** parents) {
+void EvaluateFirstBoundaryIntersection(Sketch& sketch, GObj* obj, GObj** parents) {
   LineOf ray;
   PolygonView polygon;
   PointD p{};
-  // Evaluators run in the current sketch until they receive theirs.
-  Sketch* sketch = CurrentSketch();
-  const bool found = EnoughParents(obj, 2) && GetLine(parents[0], &ray) && sketch != nullptr &&
-                     ReadPolygonView(*sketch, parents[1], &polygon) &&
+  const bool found = EnoughParents(sketch, obj, 2) && GetLine(parents[0], &ray) &&
+                     ReadPolygonView(sketch, parents[1], &polygon) &&
                      IntersectLineWithPolygon(*ray.line, polygon, &p);
   Place(obj, found, p);
 }
 
-void EvaluatePointAtValue(GObj* obj, GObj** parents) {
+void EvaluatePointAtValue(Sketch& sketch, GObj* obj, GObj** parents) {
   const bool byValue = obj->row == kRowPointAtValue;
-  if (!EnoughParents(obj, byValue ? 2 : 1)) return;
+  if (!EnoughParents(sketch, obj, byValue ? 2 : 1)) return;
   double v = 0.0;
   GObj* path = byValue ? parents[1] : parents[0];
   if (byValue) {
@@ -332,7 +322,7 @@ void EvaluatePointAtValue(GObj* obj, GObj** parents) {
     }
   } else {
     uint32_t count = 0;
-    const uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &count);
+    const uint32_t* stored = sketch.heap.GetBlockData(obj->params, &count);
     if (stored == nullptr || count < 2) {
       obj->defined = 0;
       return;
@@ -340,14 +330,13 @@ void EvaluatePointAtValue(GObj* obj, GObj** parents) {
     v = LoadParameterDouble(stored);
   }
   const PathClass* row = PathClassOf(path);
-  const Sketch* sketch = CurrentSketch();
-  if (row == nullptr || row->PointAtNormalized == nullptr || sketch == nullptr) {
+  if (row == nullptr || row->PointAtNormalized == nullptr) {
     obj->defined = 0;
     return;
   }
   int32_t status = kPathPointUndefined;
   PointD p{};
-  row->PointAtNormalized(*sketch, path, &v, &status, &p);
+  row->PointAtNormalized(sketch, path, &v, &status, &p);
   Place(obj, status == kPathPointDefined, p);
 }
 

@@ -444,13 +444,13 @@ int32_t Polygon::ApplyPointMap(GObj* source, GObj* destination, void* argument, 
   return result;
 }
 
-void EvaluatePolygon(GObj* obj, GObj** parents) {
+void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents) {
   if (!HasPolygonLayout(obj)) {
     if (obj != nullptr) obj->defined = 0;
     return;
   }
   Polygon* p = AsPolygon(obj);
-  if (ParentCount(obj) < p->vertexCount || p->vertexCount == 0) {
+  if (ParentCount(sketch, obj) < p->vertexCount || p->vertexCount == 0) {
     obj->defined = 0;
     return;
   }

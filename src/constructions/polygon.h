@@ -78,7 +78,7 @@ void PolygonPathPointAt(GObj* obj, double u, PointD* point, PointD* direction);
 // class reader.
 bool PolygonViewReader(Sketch& sketch, const GObj* obj, PolygonView* out);
 
-void EvaluatePolygon(GObj* obj, GObj** parents);
+void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Class slots, the evaluator of row 8, path row 4 and the polygon reader.
 void InstallPolygonClass(Modules& modules);

@@ -57,8 +57,8 @@ bool ReadPointParent(GObj* const* parents, int32_t i, PointD* p) {
   return true;
 }
 
-bool EnoughParents(GObj* obj, int32_t count) {
-  if (ParentCount(obj) >= count) return true;
+bool EnoughParents(const Sketch& sketch, GObj* obj, int32_t count) {
+  if (ParentCount(sketch, obj) >= count) return true;
   obj->defined = 0;
   return false;
 }
@@ -239,10 +239,10 @@ bool VisibleRange(const GObj* obj, const ShortRect& rect, double* low, double* h
   return true;
 }
 
-void EvaluateTwoPointStraight(GObj* obj, GObj** parents) {
+void EvaluateTwoPointStraight(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD a{};
   PointD b{};
-  if (!EnoughParents(obj, 2) || !ReadPointParent(parents, 0, &a) ||
+  if (!EnoughParents(sketch, obj, 2) || !ReadPointParent(parents, 0, &a) ||
       !ReadPointParent(parents, 1, &b)) {
     obj->defined = 0;
     return;
@@ -251,9 +251,9 @@ void EvaluateTwoPointStraight(GObj* obj, GObj** parents) {
   Straight::UpdateGeometry(obj);
 }
 
-void EvaluatePerpendicular(GObj* obj, GObj** parents) {
+void EvaluatePerpendicular(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p{};
-  if (!EnoughParents(obj, 2) || !ReadPointParent(parents, 0, &p) ||
+  if (!EnoughParents(sketch, obj, 2) || !ReadPointParent(parents, 0, &p) ||
       !HasStraightLayout(parents[1])) {
     obj->defined = 0;
     return;
@@ -264,9 +264,9 @@ void EvaluatePerpendicular(GObj* obj, GObj** parents) {
   Straight::UpdateGeometry(obj);
 }
 
-void EvaluateParallel(GObj* obj, GObj** parents) {
+void EvaluateParallel(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p{};
-  if (!EnoughParents(obj, 2) || !ReadPointParent(parents, 0, &p) ||
+  if (!EnoughParents(sketch, obj, 2) || !ReadPointParent(parents, 0, &p) ||
       !HasStraightLayout(parents[1])) {
     obj->defined = 0;
     return;
@@ -277,11 +277,11 @@ void EvaluateParallel(GObj* obj, GObj** parents) {
   Straight::UpdateGeometry(obj);
 }
 
-void EvaluateAngleBisector(GObj* obj, GObj** parents) {
+void EvaluateAngleBisector(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD a{};
   PointD b{};
   PointD c{};
-  if (!EnoughParents(obj, 3) || !ReadPointParent(parents, 0, &a) ||
+  if (!EnoughParents(sketch, obj, 3) || !ReadPointParent(parents, 0, &a) ||
       !ReadPointParent(parents, 1, &b) || !ReadPointParent(parents, 2, &c) || PointsEqual(a, b) ||
       PointsEqual(b, c)) {
     obj->defined = 0;

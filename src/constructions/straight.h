@@ -88,10 +88,10 @@ int32_t SegmentHitTest(int32_t lineWidth, ScreenPoint a, ScreenPoint b, ScreenPo
 bool VisibleRange(const GObj* obj, const ShortRect& rect, double* low, double* high);
 
 // Evaluators of the straight rows.
-void EvaluateTwoPointStraight(GObj* obj, GObj** parents);
-void EvaluatePerpendicular(GObj* obj, GObj** parents);
-void EvaluateParallel(GObj* obj, GObj** parents);
-void EvaluateAngleBisector(GObj* obj, GObj** parents);
+void EvaluateTwoPointStraight(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluatePerpendicular(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateParallel(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateAngleBisector(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Class slots, evaluators, the line-record source and path rows 0-3.
 void InstallStraightClass();

@@ -124,17 +124,15 @@ int32_t TickMark::Init(GObj* obj, void* initData) {
   return 1;
 }
 
-void EvaluateTickMark(GObj* obj, GObj** parents) {
-  if (!HasTickMarkLayout(obj) || ParentCount(obj) < 1) {
+void EvaluateTickMark(Sketch& sketch, GObj* obj, GObj** parents) {
+  if (!HasTickMarkLayout(obj) || ParentCount(sketch, obj) < 1) {
     if (obj != nullptr) obj->defined = 0;
     return;
   }
   TickMark* m = AsTickMark(obj);
   PointD c{};
   PointD d{};
-  // Evaluators run in the current sketch until they receive theirs.
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || !PathPointAndDirection(*sketch, parents[0], m->data.position, &c, &d)) {
+  if (!PathPointAndDirection(sketch, parents[0], m->data.position, &c, &d)) {
     obj->defined = 0;
     return;
   }

@@ -126,7 +126,7 @@ void SetDefaultTickMarkSpec(const TickMarkSpec& spec);
 bool PathPointAndDirection(const Sketch& sketch, GObj* path, double parameter, PointD* point,
                            PointD* direction);
 
-void EvaluateTickMark(GObj* obj, GObj** parents);
+void EvaluateTickMark(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallTickMarkClass();
 
 }  // namespace vel

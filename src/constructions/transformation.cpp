@@ -258,18 +258,19 @@ const std::array<PointMapFn, 5> kPointMapTable = {&TranslatePoints, &RotatePoint
 
 namespace Transformation {
 
-int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* out) {
+int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parents,
+                          TransformParams* out) {
   if (image == nullptr || out == nullptr) return 0;
   *out = TransformParams{};
   const TransformationDesc* desc = GetTransformation(TransformRowOf(image->row));
   if (desc == nullptr) return 0;
-  const int32_t parentCount = ParentCount(image);
+  const int32_t parentCount = ParentCount(sketch, image);
   auto parentAt = [&](int32_t i) -> GObj* {
     if (i >= parentCount) return nullptr;
-    return parents != nullptr ? parents[i] : ParentAt(image, i);
+    return parents != nullptr ? parents[i] : ParentAt(sketch, image, i);
   };
   uint32_t blockCount = 0;
-  const uint32_t* block = CurrentHeap().GetBlockData(image->params, &blockCount);
+  const uint32_t* block = sketch.heap.GetBlockData(image->params, &blockCount);
   int32_t word = 0;
   int32_t next = 1;  // parents after the pre-image
   bool exists = true;
@@ -297,7 +298,7 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
       case kTfQuarterTurn: {
         GObj* pre = parentAt(0);
         PointD c{};
-        if (pre == nullptr || !ReadPoint(ParentAt(pre, 0), &c)) {
+        if (pre == nullptr || !ReadPoint(ParentAt(sketch, pre, 0), &c)) {
           exists = false;
           break;
         }
@@ -333,7 +334,7 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
           exists = false;
           break;
         }
-        const double a = AngleToRadians(ActiveSketchDefaults().angleUnit, v);
+        const double a = AngleToRadians(sketch.defaults.angleUnit, v);
         setAngle(-std::sin(a), std::cos(a));
         break;
       }
@@ -406,7 +407,7 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
           exists = false;
           break;
         }
-        const double amount = v * PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
+        const double amount = v * PixelsPerLengthUnit(sketch.defaults.lengthUnit);
         if (polar) {
           distance = amount;
         } else {
@@ -420,7 +421,7 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
           exists = false;
           break;
         }
-        out->dy = -(v * PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit));
+        out->dy = -(v * PixelsPerLengthUnit(sketch.defaults.lengthUnit));
         break;
       }
       case kTfVector: {
@@ -488,20 +489,30 @@ int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* ou
   return exists ? 1 : 0;
 }
 
-void Evaluate(GObj* image, GObj** parents) {
+void Evaluate(Sketch& sketch, GObj* image, GObj** parents) {
   TransformParams params;
   const TransformationDesc* desc = GetTransformation(TransformRowOf(image->row));
-  GObj* pre =
-      ParentCount(image) > 0 ? (parents != nullptr ? parents[0] : ParentAt(image, 0)) : nullptr;
+  GObj* pre = ParentCount(sketch, image) > 0
+                  ? (parents != nullptr ? parents[0] : ParentAt(sketch, image, 0))
+                  : nullptr;
   const GObjClass* cls = GetClass(image->classIndex);
   if (desc == nullptr || pre == nullptr || cls == nullptr || cls->ApplyPointMap == nullptr ||
-      desc->kind >= kPointMapTable.size() || !ComputeParameters(image, parents, &params)) {
+      desc->kind >= kPointMapTable.size() || !ComputeParameters(sketch, image, parents, &params)) {
     image->defined = 0;
     return;
   }
   if (cls->ApplyPointMap(pre, image, &params, kPointMapTable[desc->kind]) == 0) {
     image->defined = 0;
   }
+}
+
+int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* out) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) {
+    if (out != nullptr) *out = TransformParams{};
+    return 0;
+  }
+  return ComputeParameters(*sketch, image, parents, out);
 }
 
 int32_t MapMotionState(GObj* image, Motion* motion, int32_t mode) {

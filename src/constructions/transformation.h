@@ -111,9 +111,12 @@ extern const std::array<PointMapFn, 5> kPointMapTable;
 
 namespace Transformation {
 // 1 when the image's transformation exists, with its parameters.
+int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parents,
+                          TransformParams* out);
+// For callers that do not pass their sketch yet.
 int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* out);
 // The evaluator of rows 20 to 41.
-void Evaluate(GObj* image, GObj** parents);
+void Evaluate(Sketch& sketch, GObj* image, GObj** parents);
 // Rewrites a drag step's motion (mode 0 translate, 1 rotate, 2 dilate) so
 // that it applies to the image's pre-image; 0 when the transformation does
 // not exist (the image becomes undefined) or the mode is unknown.

@@ -44,7 +44,7 @@ enum ParamTransferKind : int32_t {
   kParamsOwn = 4,        // row-specific routine
 };
 
-using EvaluateFn = void (*)(GObj* obj, GObj** parents);
+using EvaluateFn = void (*)(Sketch& sketch, GObj* obj, GObj** parents);
 using TransferParamsFn = int32_t (*)(TransferContext*);
 
 struct ConstraintDesc {

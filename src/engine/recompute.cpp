@@ -57,7 +57,7 @@ void GObj::Recompute(Sketch& sketch, GObj* obj, ShortRect* bounds, bool updateLa
     parents = many.data();
   }
   for (uint32_t i = 0; i < count; ++i) parents[i] = sketch.At(static_cast<ObjRef>(items[i]));
-  detail::EvaluateStep(obj, parents, count, bounds, updateLabel);
+  detail::EvaluateStep(sketch, obj, parents, count, bounds, updateLabel);
 }
 
 void GObj::RecomputeAndInvalidate(Sketch& sketch, GObj* obj) {

@@ -106,7 +106,7 @@ void RecomputePlan::Run(Sketch& sketch) {
       GObj::Recompute(sketch, obj, nullptr, true);
     } else if (obj->givenIndex == -1) {
       ++obj->recomputeCount;
-      detail::EvaluateResolved(obj, GetConstraint(step.row), parents + step.firstParent,
+      detail::EvaluateResolved(sketch, obj, GetConstraint(step.row), parents + step.firstParent,
                                step.parentCount, (step.flags & kStepDangling) == 0,
                                (step.flags & kStepNeedsDefined) != 0, nullptr, true);
     }

@@ -17,8 +17,9 @@ void RefreshShownLabel(GObj* obj);
 // parent dangles (the object is then undefined), `needsDefined` when the
 // row asks every parent to be defined. The caller has already skipped
 // given objects and counted the recompute.
-inline void EvaluateResolved(GObj* obj, const ConstraintDesc* desc, GObj** parents, uint32_t count,
-                             bool present, bool needsDefined, ShortRect* bounds, bool updateLabel) {
+inline void EvaluateResolved(Sketch& sketch, GObj* obj, const ConstraintDesc* desc, GObj** parents,
+                             uint32_t count, bool present, bool needsDefined, ShortRect* bounds,
+                             bool updateLabel) {
   int32_t defined = present ? 1 : 0;
   if (needsDefined) {
     for (uint32_t i = 0; i < count && defined; ++i) {
@@ -26,7 +27,7 @@ inline void EvaluateResolved(GObj* obj, const ConstraintDesc* desc, GObj** paren
     }
   }
   obj->defined = defined;
-  if (defined && desc != nullptr && desc->Evaluate != nullptr) desc->Evaluate(obj, parents);
+  if (defined && desc != nullptr && desc->Evaluate != nullptr) desc->Evaluate(sketch, obj, parents);
   if (updateLabel && obj->label.shown) RefreshShownLabel(obj);
   if (bounds != nullptr) AddScreenBounds(obj, bounds);
 }
@@ -37,19 +38,19 @@ inline bool NeedsDefinedParents(const ConstraintDesc* desc) {
 
 // parents[i] is null for a dangling parent, which leaves the object
 // undefined. desc is the object's row, as GetConstraint(obj->row) answers it.
-inline void EvaluateStep(GObj* obj, const ConstraintDesc* desc, GObj** parents, uint32_t count,
-                         ShortRect* bounds, bool updateLabel) {
+inline void EvaluateStep(Sketch& sketch, GObj* obj, const ConstraintDesc* desc, GObj** parents,
+                         uint32_t count, ShortRect* bounds, bool updateLabel) {
   bool present = true;
   for (uint32_t i = 0; i < count; ++i) {
     if (parents[i] == nullptr) present = false;
   }
-  EvaluateResolved(obj, desc, parents, count, present, NeedsDefinedParents(desc), bounds,
+  EvaluateResolved(sketch, obj, desc, parents, count, present, NeedsDefinedParents(desc), bounds,
                    updateLabel);
 }
 
-inline void EvaluateStep(GObj* obj, GObj** parents, uint32_t count, ShortRect* bounds,
-                         bool updateLabel) {
-  EvaluateStep(obj, GetConstraint(obj->row), parents, count, bounds, updateLabel);
+inline void EvaluateStep(Sketch& sketch, GObj* obj, GObj** parents, uint32_t count,
+                         ShortRect* bounds, bool updateLabel) {
+  EvaluateStep(sketch, obj, GetConstraint(obj->row), parents, count, bounds, updateLabel);
 }
 
 }  // namespace detail

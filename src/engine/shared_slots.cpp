@@ -363,15 +363,15 @@ int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus) {
   return count < 5 ? 5 : count;
 }
 
-void EvaluateFreeObject(GObj* obj, GObj**) {
+void EvaluateFreeObject(Sketch& sketch, GObj* obj, GObj**) {
   // Free points (most free objects) do not look the evaluator up.
   if (obj->classIndex != kClassCalculation) return;
   if (auto evaluate = ProgramModules().Hooks<FreeCalculationEvaluator>().Get().evaluate) {
-    evaluate(obj);
+    evaluate(sketch, obj);
   }
 }
 
-void EvaluateNothing(GObj*, GObj**) {}
+void EvaluateNothing(Sketch&, GObj*, GObj**) {}
 
 void InstallCoreEvaluators() {
   ConstraintTable()[kRowFree].Evaluate = &EvaluateFreeObject;

@@ -58,12 +58,12 @@ void SetShapeSampleFactor(int32_t shapeKind, int32_t factor, int32_t genus);
 int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus);
 
 // Evaluators of rows 0 and 70; installs them into the constraint table.
-void EvaluateFreeObject(GObj* obj, GObj** parents);
-void EvaluateNothing(GObj* obj, GObj** parents);
+void EvaluateFreeObject(Sketch& sketch, GObj* obj, GObj** parents);
+void EvaluateNothing(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallCoreEvaluators();
 // Free calculations (parameters) are evaluated by the values library.
 struct FreeCalculationEvaluator {
-  void (*evaluate)(GObj* calculation) = nullptr;
+  void (*evaluate)(Sketch& sketch, GObj* calculation) = nullptr;
 };
 
 }  // namespace vel

@@ -17,13 +17,17 @@ void CollectReferenceNodes(TextNode* node, std::vector<TextNode*>* out);
 // Replaces the object's parent block (the old one is freed) and registers
 // it with the new parents.
 void InstallCaptionParents(Sketch& sketch, GObj* obj, HeapHandle parents);
-bool SetCaptionReferenceStamp(GObj* obj, int32_t index, int32_t stamp);
+bool SetCaptionReferenceStamp(const Sketch& sketch, GObj* obj, int32_t index, int32_t stamp);
 // The object entry `index` refers to (null when its parent index is out of
 // the parent block).
+GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t index);
+// For callers that do not pass their sketch yet.
 GObj* CaptionReferenceObject(const GObj* obj, int32_t index);
 // The text that stands for the object in a reference (owned by the caller).
+TextNode* ReferenceTextFor(const Sketch& sketch, GObj* target, int32_t kind);
+// For callers that do not pass their sketch yet.
 TextNode* ReferenceTextFor(GObj* target, int32_t kind);
-void EvaluateReferenceCaption(GObj* obj, GObj** parents);
+void EvaluateReferenceCaption(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallCaptionUndo();
 // Kind 20: the object's position and wrap width before a width drag.
 bool RecordCaptionWidthUndo(GObj* obj);

@@ -225,7 +225,7 @@ bool ReleaseCaptionFromPoint(GObj* obj) {
   return true;
 }
 
-void EvaluatePeggedText(GObj* obj, GObj** parents) {
+void EvaluatePeggedText(Sketch& sketch, GObj* obj, GObj** parents) {
   if (!HasCaptionLayout(obj) || parents == nullptr || parents[0] == nullptr) return;
   double px = 0.0;
   double py = 0.0;
@@ -235,7 +235,7 @@ void EvaluatePeggedText(GObj* obj, GObj** parents) {
   }
   const int32_t x = std::clamp(static_cast<int32_t>(std::floor(px + 0.5)), -30000, 30000);
   const int32_t y = std::clamp(static_cast<int32_t>(std::floor(py + 0.5)), -30000, 30000);
-  RefreshReferences(obj);
+  RefreshReferences(sketch, obj);
   const int32_t w = obj->screenRect.right - obj->screenRect.left;
   const int32_t h = obj->screenRect.bottom - obj->screenRect.top;
   obj->screenRect.left = Clamp16(x - w / 2);

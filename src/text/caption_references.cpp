@@ -90,17 +90,23 @@ void CollectReferenceNodes(TextNode* node, std::vector<TextNode*>* out) {
   }
 }
 
-int32_t CaptionReferenceCount(const GObj* obj) {
+int32_t CaptionReferenceCount(const Sketch& sketch, const GObj* obj) {
   if (!HasCaptionLayout(obj)) return 0;
   uint32_t words = 0;
-  CurrentHeap().GetBlockData(AsCaption(obj)->references, &words);
+  sketch.heap.GetBlockData(AsCaption(obj)->references, &words);
   return static_cast<int32_t>(words / kCaptionReferenceWords);
 }
 
-bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out) {
-  if (out == nullptr || index < 0 || index >= CaptionReferenceCount(obj)) return false;
+int32_t CaptionReferenceCount(const GObj* obj) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CaptionReferenceCount(*sketch, obj) : 0;
+}
+
+bool GetCaptionReference(const Sketch& sketch, const GObj* obj, int32_t index,
+                         CaptionReference* out) {
+  if (out == nullptr || index < 0 || index >= CaptionReferenceCount(sketch, obj)) return false;
   uint32_t words = 0;
-  const uint32_t* data = CurrentHeap().GetBlockData(AsCaption(obj)->references, &words);
+  const uint32_t* data = sketch.heap.GetBlockData(AsCaption(obj)->references, &words);
   if (data == nullptr || (static_cast<uint32_t>(index) + 1) * kCaptionReferenceWords > words) {
     return false;
   }
@@ -108,19 +114,29 @@ bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out) 
   return true;
 }
 
-bool SetCaptionReferenceStamp(GObj* obj, int32_t index, int32_t stamp) {
+bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && GetCaptionReference(*sketch, obj, index, out);
+}
+
+bool SetCaptionReferenceStamp(const Sketch& sketch, GObj* obj, int32_t index, int32_t stamp) {
   CaptionReference e;
-  if (!GetCaptionReference(obj, index, &e)) return false;
+  if (!GetCaptionReference(sketch, obj, index, &e)) return false;
   uint32_t words = 0;
-  uint32_t* data = CurrentHeap().GetBlockData(AsCaption(obj)->references, &words);
+  uint32_t* data = sketch.heap.GetBlockData(AsCaption(obj)->references, &words);
   e.stamp = stamp;
   WriteEntry(data + static_cast<size_t>(index) * kCaptionReferenceWords, e);
   return true;
 }
 
 TextNode* CaptionReferenceNode(const GObj* obj, int32_t index) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CaptionReferenceNode(*sketch, obj, index) : nullptr;
+}
+
+TextNode* CaptionReferenceNode(const Sketch& sketch, const GObj* obj, int32_t index) {
   CaptionReference e;
-  if (!GetCaptionReference(obj, index, &e)) return nullptr;
+  if (!GetCaptionReference(sketch, obj, index, &e)) return nullptr;
   const CaptionNodes* nodes = AsCaption(obj)->nodes;
   if (nodes == nullptr || e.node < 1 || static_cast<size_t>(e.node) > nodes->choices.size()) {
     return nullptr;
@@ -128,11 +144,16 @@ TextNode* CaptionReferenceNode(const GObj* obj, int32_t index) {
   return nodes->choices[static_cast<size_t>(e.node) - 1];
 }
 
-GObj* CaptionReferenceObject(const GObj* obj, int32_t index) {
+GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t index) {
   CaptionReference e;
-  if (!GetCaptionReference(obj, index, &e)) return nullptr;
-  if (e.parentIndex < 1 || e.parentIndex > ParentCount(obj)) return nullptr;
-  return ParentAt(obj, e.parentIndex - 1);
+  if (!GetCaptionReference(sketch, obj, index, &e)) return nullptr;
+  if (e.parentIndex < 1 || e.parentIndex > ParentCount(sketch, obj)) return nullptr;
+  return ParentAt(sketch, obj, e.parentIndex - 1);
+}
+
+GObj* CaptionReferenceObject(const GObj* obj, int32_t index) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CaptionReferenceObject(*sketch, obj, index) : nullptr;
 }
 
 TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, int32_t kind) {
@@ -142,14 +163,18 @@ TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, in
   return CreateTextNode(kTextChoice, nullptr, ReferenceKey(index, kind));
 }
 
-TextNode* ReferenceTextFor(GObj* target, int32_t kind) {
+namespace {
+
+// The reference text read in the sketch; without one no caption has
+// references to refresh.
+TextNode* ReferenceTextIn(const Sketch* sketch, GObj* target, int32_t kind) {
   if (target == nullptr) return nullptr;
   if (IsText(target)) {
     Caption* c = AsCaption(target);
     // A referring caption is refreshed before its text is shown elsewhere;
     // one that is being refreshed already is caught by the caller's guard.
-    if (c->refreshing == 0 && CaptionReferenceCount(target) > 0) {
-      RefreshReferences(target);
+    if (sketch != nullptr && c->refreshing == 0 && CaptionReferenceCount(*sketch, target) > 0) {
+      RefreshReferences(*sketch, target);
     }
     if (c->text.root == nullptr) return CreateTextNode(kTextRow, nullptr, 0);
     // References inside it are resolved: its choices are not ours.
@@ -169,9 +194,9 @@ TextNode* ReferenceTextFor(GObj* target, int32_t kind) {
   return TextNodeSvc().BuildNameText(target, nullptr, 3, 0);
 }
 
-bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind) {
+bool BuildReferenceTextIn(const Sketch* sketch, GObj* target, TextNode* choice, int32_t kind) {
   if (choice == nullptr || choice->type != kTextChoice) return false;
-  TextNode* text = ReferenceTextFor(target, kind);
+  TextNode* text = ReferenceTextIn(sketch, target, kind);
   if (text == nullptr) return false;
   while (ChoiceCount(choice) > 0) RemoveChoiceAlternative(1, choice);
   if (AddChoiceAlternative(choice, text) == 0) {
@@ -183,7 +208,29 @@ bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind) {
   return true;
 }
 
+}  // namespace
+
+TextNode* ReferenceTextFor(GObj* target, int32_t kind) {
+  return ReferenceTextIn(CurrentSketch(), target, kind);
+}
+
+TextNode* ReferenceTextFor(const Sketch& sketch, GObj* target, int32_t kind) {
+  return ReferenceTextIn(&sketch, target, kind);
+}
+
+bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind) {
+  return BuildReferenceTextIn(CurrentSketch(), target, choice, kind);
+}
+
+bool BuildReferenceText(const Sketch& sketch, GObj* target, TextNode* choice, int32_t kind) {
+  return BuildReferenceTextIn(&sketch, target, choice, kind);
+}
+
 void RefreshReferences(GObj* obj) {
+  if (const Sketch* sketch = CurrentSketch()) RefreshReferences(*sketch, obj);
+}
+
+void RefreshReferences(const Sketch& sketch, GObj* obj) {
   if (!HasCaptionLayout(obj)) return;
   Caption* c = AsCaption(obj);
   if (c->refreshing != 0) return;
@@ -191,12 +238,12 @@ void RefreshReferences(GObj* obj) {
   obj->defined = 1;
   bool cycle = false;
   bool rebuilt = false;
-  const int32_t count = CaptionReferenceCount(obj);
+  const int32_t count = CaptionReferenceCount(sketch, obj);
   for (int32_t i = 0; i < count; ++i) {
     CaptionReference e;
-    if (!GetCaptionReference(obj, i, &e)) break;
-    GObj* target = CaptionReferenceObject(obj, i);
-    TextNode* choice = CaptionReferenceNode(obj, i);
+    if (!GetCaptionReference(sketch, obj, i, &e)) break;
+    GObj* target = CaptionReferenceObject(sketch, obj, i);
+    TextNode* choice = CaptionReferenceNode(sketch, obj, i);
     if (target == nullptr || choice == nullptr || target->defined == 0) {
       obj->defined = 0;
       break;
@@ -207,9 +254,9 @@ void RefreshReferences(GObj* obj) {
     }
     const int32_t stamp = ObjectStamp(target);
     if (ChoiceCount(choice) == 0 || stamp != e.stamp || IsText(target)) {
-      if (BuildReferenceText(target, choice, e.kind)) {
+      if (BuildReferenceText(sketch, target, choice, e.kind)) {
         rebuilt = true;
-        SetCaptionReferenceStamp(obj, i, stamp);
+        SetCaptionReferenceStamp(sketch, obj, i, stamp);
       }
       // A referenced caption caught in a cycle leaves this one stale too.
       if (IsText(target) && (AsCaption(target)->stale & 1) != 0) cycle = true;
@@ -220,14 +267,14 @@ void RefreshReferences(GObj* obj) {
   c->stale = cycle ? 1 : 0;
 }
 
-void EvaluateReferenceCaption(GObj* obj, GObj** /*parents*/) {
+void EvaluateReferenceCaption(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   if (!HasCaptionLayout(obj)) return;
   Caption* c = AsCaption(obj);
   if (obj->hidden != 0 && (obj->isShadow != 0 || !GObj::HasUsingDependent(obj))) {
     c->stale |= 1;
     return;
   }
-  RefreshReferences(obj);
+  RefreshReferences(sketch, obj);
 }
 
 bool RebuildReferenceTable(Sketch& sketch, GObj* obj) {
@@ -350,9 +397,11 @@ bool ShowsNames(GObj* obj, int32_t mode) {
 
 void RefreshNames(GObj* obj) {
   if (!HasCaptionLayout(obj) || obj->givenIndex != -1 || AsCaption(obj)->refreshing != 0) return;
-  const int32_t count = CaptionReferenceCount(obj);
+  const Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return;
+  const int32_t count = CaptionReferenceCount(*sketch, obj);
   // Forget the stamps: every reference text is built again.
-  for (int32_t i = 0; i < count; ++i) SetCaptionReferenceStamp(obj, i, 0);
+  for (int32_t i = 0; i < count; ++i) SetCaptionReferenceStamp(*sketch, obj, i, 0);
   for (int32_t i = 0; i < count; ++i) {
     TextNode* choice = CaptionReferenceNode(obj, i);
     GObj* target = CaptionReferenceObject(obj, i);

@@ -53,10 +53,15 @@ static_assert(sizeof(CaptionReference) == 16);
 
 // Entries of the table (count checked against the block's length: a block
 // whose word count is not a multiple of 4 holds only its whole entries).
-int32_t CaptionReferenceCount(const GObj* obj);
-bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out);
+int32_t CaptionReferenceCount(const Sketch& sketch, const GObj* obj);
+bool GetCaptionReference(const Sketch& sketch, const GObj* obj, int32_t index,
+                         CaptionReference* out);
 // The choice node of entry `index`, or null when the entry or its node is
 // not there.
+TextNode* CaptionReferenceNode(const Sketch& sketch, const GObj* obj, int32_t index);
+// For callers that do not pass their sketch yet.
+int32_t CaptionReferenceCount(const GObj* obj);
+bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out);
 TextNode* CaptionReferenceNode(const GObj* obj, int32_t index);
 // The key of a reference node.
 inline constexpr int32_t ReferenceKey(int32_t parentIndex, int32_t kind) {
@@ -80,9 +85,13 @@ bool RebuildReferenceTable(Sketch& sketch, GObj* obj);
 // references whose objects changed; an undefined referenced object makes
 // the caption undefined, a referenced text that is itself being refreshed
 // marks the caption stale (a cycle) instead of recursing.
+void RefreshReferences(const Sketch& sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 void RefreshReferences(GObj* obj);
 // The text that stands for `target` in a reference of `kind` becomes the
 // choice's only alternative; false when it cannot be built.
+bool BuildReferenceText(const Sketch& sketch, GObj* target, TextNode* choice, int32_t kind);
+// For callers that do not pass their sketch yet.
 bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind);
 // The referenced object under the screen point (the entry index, 0-based,
 // with the object in *object), or -1.
@@ -124,7 +133,7 @@ void MergeTextToPointCommand(Sketch* sketch);
 // caption it was made from shows again and becomes the selection.
 bool ReleaseCaptionFromPoint(GObj* obj);
 // Row 104's evaluator.
-void EvaluatePeggedText(GObj* obj, GObj** parents);
+void EvaluatePeggedText(Sketch& sketch, GObj* obj, GObj** parents);
 
 // What starts in-place editing of a new caption (empty until the editor
 // installs itself).

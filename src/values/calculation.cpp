@@ -275,14 +275,14 @@ GObj* Calculation::CreateShadowCopy(GObj* obj) {
   return copy;
 }
 
-void Calculation::Evaluate(GObj* obj, GObj** /*parents*/) {
+void Calculation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   ReleaseProgram(obj);  // its values are frozen in it
   Calculation* c = AsCalculation(obj);
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   double v = 0.0;
-  c->valueDefined =
-      EvaluateExpression(c->expression, std::span<const uint32_t>(items, count), nullptr, &v);
+  c->valueDefined = EvaluateExpression(sketch, c->expression,
+                                       std::span<const uint32_t>(items, count), nullptr, &v);
   if (c->valueDefined) c->value = v;
 }
 
@@ -315,19 +315,25 @@ void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
   c->busy = 0;
 }
 
-void Calculation::EvaluateFunction(GObj* obj, GObj** parents) {
+void Calculation::EvaluateFunction(Sketch& /*sketch*/, GObj* obj, GObj** parents) {
   ReleaseProgram(obj);
   BuildValueTemplate(obj, parents);
 }
 
 bool Calculation::EvaluateAt(GObj* obj, double* value, const double* x) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && EvaluateAt(*sketch, obj, value, x);
+}
+
+bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, const double* x) {
   if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
   const Calculation* c = AsCalculation(obj);
   if (c->expression.tokens == nullptr)
     return x != nullptr && EvaluateSampledFunction(obj, *x, value);
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
-  return EvaluateExpression(c->expression, std::span<const uint32_t>(items, count), x, value) != 0;
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
+  return EvaluateExpression(sketch, c->expression, std::span<const uint32_t>(items, count), x,
+                            value) != 0;
 }
 
 bool Calculation::SameExpression(const GObj* obj, const void* data) {
@@ -524,11 +530,11 @@ Status Calculation::TransferClassData(TransferContext* context) {
 
 namespace {
 
-void EvaluateFreeCalculation(GObj* obj) {
+void EvaluateFreeCalculation(Sketch& sketch, GObj* obj) {
   if (AsCalculation(obj)->source.kind == kExprCalculation) {
-    Measurement::Compute(obj, nullptr);
+    Measurement::Compute(sketch, obj, nullptr);
   } else {
-    Calculation::EvaluateFunction(obj, nullptr);
+    Calculation::EvaluateFunction(sketch, obj, nullptr);
   }
 }
 

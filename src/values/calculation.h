@@ -63,13 +63,15 @@ struct Calculation : ValueObject {
   static Status TransferClassData(TransferContext* context);
   static int32_t BuildLabelNode(GObj* obj);
   // The compute function of measurement kind 12.
-  static void Evaluate(GObj* obj, GObj** parents);
+  static void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);
   // The evaluator of the function rows: makes sure the value text exists.
   static void BuildValueTemplate(GObj* obj, GObj** parents);
   // The evaluator of the function rows: drops the compiled program, which
   // is stale now, and makes sure the value text exists.
-  static void EvaluateFunction(GObj* obj, GObj** parents);
+  static void EvaluateFunction(Sketch& sketch, GObj* obj, GObj** parents);
   // A function at x; false when undefined there.
+  static bool EvaluateAt(const Sketch& sketch, GObj* obj, double* value, const double* x);
+  // For callers that do not pass their sketch yet.
   static bool EvaluateAt(GObj* obj, double* value, const double* x);
   // The compiled program with one reference for the caller, who releases
   // it; null when it cannot be had. It is cached until the object's

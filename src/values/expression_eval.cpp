@@ -20,34 +20,55 @@ struct CallCacheEntry {
   double result = 0.0;
 };
 
-int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents,
-                 const double* variable, double* value, int32_t depth);
+// The sketch the references are read in; null reads none (every reference
+// is undefined) with the application's units.
+struct Scope {
+  const Sketch* sketch = nullptr;
+  int32_t angleUnit = 0;
+  int32_t lengthUnit = 0;
+
+  explicit Scope(const Sketch* in)
+      : sketch(in),
+        angleUnit(in != nullptr ? in->defaults.angleUnit
+                                : DocumentSvc().CurrentSketchDefaults().angleUnit),
+        lengthUnit(in != nullptr ? in->defaults.lengthUnit
+                                 : DocumentSvc().CurrentSketchDefaults().lengthUnit) {}
+  GObj* At(uint32_t ref) const {
+    return sketch != nullptr ? sketch->At(static_cast<ObjRef>(ref)) : nullptr;
+  }
+};
+
+int32_t Evaluate(const Scope& scope, const Expression& expression,
+                 std::span<const uint32_t> parents, const double* variable, double* value,
+                 int32_t depth);
 
 // Parent i as a function on x: its expression with its own parent list, or
 // its data.
-bool CallFunction(std::span<const uint32_t> parents, uint16_t index, double x, double* result,
-                  int32_t depth) {
+bool CallFunction(const Scope& scope, std::span<const uint32_t> parents, uint16_t index, double x,
+                  double* result, int32_t depth) {
   if (index >= parents.size()) return false;
-  GObj* callee = ObjectAt(static_cast<ObjRef>(parents[index]));
+  GObj* callee = scope.At(parents[index]);
   if (callee == nullptr) return false;
   const Expression* body = ExpressionObjectsSvc().FunctionExpression(callee);
   if (body == nullptr) return ExpressionObjectsSvc().EvaluateSampledFunction(callee, x, result);
   if (depth >= kMaxCallDepth) return false;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(callee->parents, &count);
+  // A callee was found, so the scope has a sketch.
+  const uint32_t* items = scope.sketch->heap.GetBlockData(callee->parents, &count);
   const std::span<const uint32_t> calleeParents =
       items != nullptr ? std::span<const uint32_t>(items, count) : std::span<const uint32_t>();
-  return Evaluate(*body, calleeParents, &x, result, depth + 1) != 0;
+  return Evaluate(scope, *body, calleeParents, &x, result, depth + 1) != 0;
 }
 
-int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents,
-                 const double* variable, double* value, int32_t depth) {
+int32_t Evaluate(const Scope& scope, const Expression& expression,
+                 std::span<const uint32_t> parents, const double* variable, double* value,
+                 int32_t depth) {
   if (expression.tokens == nullptr || expression.tokenCount <= 0) return 0;
   double stack[kEvalStackCapacity];
   int32_t size = 0;
   CallCacheEntry cache[kCallCacheSize];
   int32_t cached = 0;
-  const int32_t angleUnit = ExpressionAngleUnit();
+  const int32_t angleUnit = scope.angleUnit;
 
   for (int32_t k = 0; k < expression.tokenCount; ++k) {
     const uint16_t token = expression.tokens[k];
@@ -63,7 +84,7 @@ int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents
         } else if (expression.constants != nullptr && index < expression.constantCount) {
           operand = expression.constants[index];
           if (cls == kTokenAngleConstant) operand = AngleConstantInUnits(operand, angleUnit);
-          if (cls == kTokenLengthConstant) operand = DistanceToSketchUnits(operand);
+          if (cls == kTokenLengthConstant) operand /= PixelsPerLengthUnit(scope.lengthUnit);
         } else {
           return 0;
         }
@@ -71,7 +92,7 @@ int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents
       }
       case kTokenValueRef: {
         if (index >= parents.size()) return 0;
-        const GObj* obj = ObjectAt(static_cast<ObjRef>(parents[index]));
+        const GObj* obj = scope.At(parents[index]);
         if (obj == nullptr || !ExpressionObjectsSvc().ReferenceValue(obj, &operand)) return 0;
         break;
       }
@@ -88,7 +109,7 @@ int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents
         }
         if (hit) continue;
         double result = 0.0;
-        if (!CallFunction(parents, index, argument, &result, depth)) return 0;
+        if (!CallFunction(scope, parents, index, argument, &result, depth)) return 0;
         stack[size - 1] = result;
         if (cached < kCallCacheSize) cache[cached++] = {index, argument, result};
         continue;
@@ -143,10 +164,17 @@ int32_t Evaluate(const Expression& expression, std::span<const uint32_t> parents
 
 }  // namespace
 
+int32_t EvaluateExpression(const Sketch& sketch, const Expression& expression,
+                           std::span<const uint32_t> parents, const double* variable,
+                           double* value) {
+  if (value == nullptr) return 0;
+  return Evaluate(Scope(&sketch), expression, parents, variable, value, 0);
+}
+
 int32_t EvaluateExpression(const Expression& expression, std::span<const uint32_t> parents,
                            const double* variable, double* value) {
   if (value == nullptr) return 0;
-  return Evaluate(expression, parents, variable, value, 0);
+  return Evaluate(Scope(CurrentSketch()), expression, parents, variable, value, 0);
 }
 
 int32_t ExpressionAngleUnit() {

@@ -24,6 +24,10 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943334;
 // are the entries of the owner's parent list; `variable`, when given, is the
 // value of pool entry 0. Infinite results are defined. Malformed postfix
 // (operands missing or left over, indexes out of range) is undefined.
+int32_t EvaluateExpression(const Sketch& sketch, const Expression& expression,
+                           std::span<const uint32_t> parents, const double* variable,
+                           double* value);
+// For callers that do not pass their sketch yet.
 int32_t EvaluateExpression(const Expression& expression, std::span<const uint32_t> parents,
                            const double* variable, double* value);
 

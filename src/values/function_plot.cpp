@@ -23,8 +23,8 @@ namespace {
 
 // The sketch's angle unit read for the plot's conversions; both degree
 // units are degrees here.
-double DegreesOrRadians(const SketchDefaults& defaults, double degreeFactor) {
-  switch (defaults.angleUnit) {
+double DegreesOrRadians(int32_t angleUnit, double degreeFactor) {
+  switch (angleUnit) {
     case 0:
       return 1.0;
     case 1:
@@ -258,8 +258,8 @@ bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapp
     m.form = AsCalculation(f1)->source.kind;
     if (m.form < kFormYOfX || m.form > kFormThetaOfR) return false;
   }
-  m.inputAngleFactor = DegreesOrRadians(sketch.defaults, kDegreesPerRadian);
-  m.valueAngleFactor = DegreesOrRadians(sketch.defaults, kRadiansPerDegree);
+  m.inputAngleFactor = DegreesOrRadians(sketch.defaults.angleUnit, kDegreesPerRadian);
+  m.valueAngleFactor = DegreesOrRadians(sketch.defaults.angleUnit, kRadiansPerDegree);
   *mapping = m;
   if (first != nullptr) *first = f1;
   if (second != nullptr) *second = f2;
@@ -270,27 +270,26 @@ bool FunctionPlot::PointAtValue(const Sketch& sketch, GObj* obj, double value, P
   PlotMapping m;
   GObj* f1 = nullptr;
   GObj* f2 = nullptr;
-  if (point == nullptr || !std::isfinite(value) || !GetMapping(sketch, obj, &m, &f1, &f2))
+  if (point == nullptr || !std::isfinite(value) || !GetMapping(sketch, obj, &m, &f1, &f2)) {
     return false;
+  }
   const bool polarInput = !m.twoFunctions && m.form == kFormROfTheta;
   const double input = polarInput ? value * m.inputAngleFactor : value;
   double v1 = 0.0;
   double v2 = 0.0;
-  if (!Calculation::EvaluateAt(f1, &v1, &input) || !std::isfinite(v1)) return false;
-  if (f2 != nullptr && (!Calculation::EvaluateAt(f2, &v2, &value) || !std::isfinite(v2))) {
+  if (!Calculation::EvaluateAt(sketch, f1, &v1, &input) || !std::isfinite(v1)) return false;
+  if (f2 != nullptr && (!Calculation::EvaluateAt(sketch, f2, &v2, &value) || !std::isfinite(v2))) {
     return false;
   }
   return m.Map(value, v1, v2, std::cos(value), std::sin(value), point);
 }
 
-void FunctionPlot::Evaluate(GObj* obj, GObj** /*parents*/) {
+void FunctionPlot::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   Locus* plot = AsLocus(obj);
   PlotMapping mapping;
   GObj* f1 = nullptr;
   GObj* f2 = nullptr;
-  // Evaluators run in the current sketch until they receive theirs.
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || !GetMapping(*sketch, obj, &mapping, &f1, &f2)) {
+  if (!GetMapping(sketch, obj, &mapping, &f1, &f2)) {
     obj->defined = 0;
     return;
   }

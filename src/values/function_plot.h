@@ -76,7 +76,7 @@ struct PlotSamplingJob {
 
 struct FunctionPlot {
   // The evaluator of rows 86, 121 and 122; sets GObj::defined.
-  static void Evaluate(GObj* plot, GObj** parents);
+  static void Evaluate(Sketch& sketch, GObj* plot, GObj** parents);
   // The plotted point at a parameter, from the functions' own evaluation;
   // false where it does not exist.
   static bool PointAtValue(const Sketch& sketch, GObj* plot, double value, PointD* point);

@@ -256,7 +256,7 @@ bool IteratedImageResize(GObj* obj, int32_t count) {
   return true;
 }
 
-void IteratedImageEvaluate(GObj* obj, GObj**) {
+void IteratedImageEvaluate(Sketch&, GObj* obj, GObj**) {
   if (!IsIteratedImage(obj)) return;
   IteratedImage* image = AsIteratedImage(obj);
   if (!image->pending) return;

@@ -104,9 +104,12 @@ struct IterationLayout {
   int32_t maps = 0;
   int32_t chainStart = 0;
   int32_t count = 0;  // every entry
-  GObj* PreImage(const GObj* rule, int32_t j) const;
-  GObj* Image(const GObj* rule, int32_t map, int32_t j) const;  // map 0-based
+  GObj* PreImage(const Sketch& sketch, const GObj* rule, int32_t j) const;
+  GObj* Image(const Sketch& sketch, const GObj* rule, int32_t map,
+              int32_t j) const;  // map 0-based
 };
+bool ReadIterationLayout(const Sketch& sketch, const GObj* rule, IterationLayout* out);
+// For callers that do not pass their sketch yet.
 bool ReadIterationLayout(const GObj* rule, IterationLayout* out);
 
 // A table of iterated values as the rule drives it (installed by the
@@ -149,9 +152,9 @@ struct Iteration {
 
 // Class slots of the rule and the images, and the evaluators of rows 16, 17
 // and 18.
-void IterationRuleEvaluate(GObj* rule, GObj** parents);
-void IterationRuleEvaluateToDepth(GObj* rule, GObj** parents);
-void IteratedImageEvaluate(GObj* image, GObj** parents);
+void IterationRuleEvaluate(Sketch& sketch, GObj* rule, GObj** parents);
+void IterationRuleEvaluateToDepth(Sketch& sketch, GObj* rule, GObj** parents);
+void IteratedImageEvaluate(Sketch& sketch, GObj* image, GObj** parents);
 // Resizes an image's sample buffer: the new one first (false: unchanged).
 bool IteratedImageResize(GObj* image, int32_t count);
 

@@ -13,6 +13,9 @@ class Modules;
 
 struct TransferContext;
 
+void CollectIterationDependents(const Sketch& sketch, GObj* rule,
+                                std::vector<IteratedImage*>* images, std::vector<GObj*>* tables);
+// For callers that do not pass their sketch yet.
 void CollectIterationDependents(GObj* rule, std::vector<IteratedImage*>* images,
                                 std::vector<GObj*>* tables);
 

@@ -12,6 +12,7 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/hide.h"
 #include "engine/little_endian.h"
 #include "engine/modules.h"
@@ -97,6 +98,7 @@ class SeedGuard {
 
 // Everything one evaluation works on, read once.
 struct Run {
+  Sketch* sketch = nullptr;  // the sketch the rule is evaluated in
   IterationRule* rule = nullptr;
   IterationLayout layout;
   std::vector<GObj*> preImages;
@@ -113,13 +115,13 @@ struct Run {
 
 void RecomputeChain(const Run& run) {
   for (GObj* obj : run.chain) {
-    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+    if (obj != nullptr) GObj::Recompute(*run.sketch, obj, nullptr, false);
   }
 }
 
 void RecordStep(Run& run, int32_t level) {
   for (IteratedImage* image : run.outputs) {
-    GObj* traced = ParentAt(image, 0);
+    GObj* traced = ParentAt(*run.sketch, image, 0);
     if (traced == nullptr) continue;
     if (traced->defined) {
       image->anyStepDefined = 1;
@@ -149,18 +151,18 @@ void PlaceRandomPoints(const Run& run) {
   Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return;
   for (GObj* point : run.randomPoints) {
-    GObj* path = ParentAt(*sketch, point, 0);
+    GObj* path = ParentAt(*run.sketch, point, 0);
     const PathClass* row = PathClassOf(path);
     if (row == nullptr || row->RandomPoints == nullptr || path == nullptr || !path->defined) {
       continue;
     }
     uint32_t count = 0;
-    uint32_t* stored = sketch->heap.GetBlockData(point->params, &count);
+    uint32_t* stored = run.sketch->heap.GetBlockData(point->params, &count);
     if (stored == nullptr) continue;
     double parameter = 0.0;
     PointD at{};
-    row->RandomPoints(*sketch, path, 0, nullptr, stored, &parameter, &at);
-    GObj::Recompute(*sketch, point, nullptr, false);
+    row->RandomPoints(*run.sketch, path, 0, nullptr, stored, &parameter, &at);
+    GObj::Recompute(*run.sketch, point, nullptr, false);
   }
 }
 
@@ -203,26 +205,27 @@ void Step(Run& run, int32_t level) {
   }
 }
 
-bool LoadRun(IterationRule* rule, Run* run) {
+bool LoadRun(Sketch& sketch, IterationRule* rule, Run* run) {
+  run->sketch = &sketch;
   run->rule = rule;
-  if (!ReadIterationLayout(rule, &run->layout)) return false;
+  if (!ReadIterationLayout(sketch, rule, &run->layout)) return false;
   const IterationLayout& layout = run->layout;
   for (int32_t j = 0; j < layout.preImages; ++j) {
-    GObj* pre = layout.PreImage(rule, j);
+    GObj* pre = layout.PreImage(sketch, rule, j);
     if (pre == nullptr) return false;
     run->preImages.push_back(pre);
   }
   run->images.resize(static_cast<size_t>(layout.maps));
   for (int32_t i = 0; i < layout.maps; ++i) {
     for (int32_t j = 0; j < layout.preImages; ++j) {
-      GObj* image = layout.Image(rule, i, j);
+      GObj* image = layout.Image(sketch, rule, i, j);
       run->images[static_cast<size_t>(i)].push_back(image != nullptr ? image : run->preImages[j]);
     }
   }
   for (int32_t k = layout.chainStart; k < layout.count; ++k) {
-    run->chain.push_back(ParentAt(rule, k));
+    run->chain.push_back(ParentAt(sketch, rule, k));
   }
-  CollectIterationDependents(rule, &run->outputs, &run->tables);
+  CollectIterationDependents(sketch, rule, &run->outputs, &run->tables);
   run->scratch.resize(static_cast<size_t>(layout.preImages));
   return true;
 }
@@ -242,9 +245,9 @@ void FindRandomPoints(Run* run) {
   }
 }
 
-int32_t RandomWords(const std::vector<GObj*>& points) {
+int32_t RandomWords(const Sketch& sketch, const std::vector<GObj*>& points) {
   int64_t words = 0;
-  for (GObj* point : points) words += CurrentHeap().GetBlockInfo(point->params).count;
+  for (GObj* point : points) words += sketch.heap.GetBlockInfo(point->params).count;
   return static_cast<int32_t>(std::min<int64_t>(words, INT32_MAX));
 }
 
@@ -259,11 +262,12 @@ void ResizeRandomTable(IterationRule* rule, int32_t words) {
 }
 
 // Copies the points' parameter words into the table (save) or back.
-void TransferRandomTable(IterationRule* rule, const std::vector<GObj*>& points, bool save) {
+void TransferRandomTable(Sketch& sketch, IterationRule* rule, const std::vector<GObj*>& points,
+                         bool save) {
   int32_t at = 0;
   for (GObj* point : points) {
     uint32_t count = 0;
-    uint32_t* stored = CurrentHeap().GetBlockData(point->params, &count);
+    uint32_t* stored = sketch.heap.GetBlockData(point->params, &count);
     if (stored == nullptr) continue;
     if (at + static_cast<int32_t>(count) > rule->randomTableSize) return;
     if (save) {
@@ -275,10 +279,10 @@ void TransferRandomTable(IterationRule* rule, const std::vector<GObj*>& points, 
   }
 }
 
-void MarkImagesEmpty(IterationRule* rule) {
+void MarkImagesEmpty(const Sketch& sketch, IterationRule* rule) {
   std::vector<IteratedImage*> images;
   std::vector<GObj*> tables;
-  CollectIterationDependents(rule, &images, &tables);
+  CollectIterationDependents(sketch, rule, &images, &tables);
   for (IteratedImage* image : images) {
     image->anyStepDefined = 0;
     image->bounds = ShortRect{};
@@ -286,7 +290,7 @@ void MarkImagesEmpty(IterationRule* rule) {
   }
 }
 
-void Evaluate(IterationRule* rule) {
+void Evaluate(Sketch& sketch, IterationRule* rule) {
   const bool nested = IterationDepth() > 0;
   if (!nested) {
     int32_t depth = rule->depth;
@@ -299,14 +303,14 @@ void Evaluate(IterationRule* rule) {
   Run run;
   run.nested = nested;
   try {
-    if (!LoadRun(rule, &run)) {
-      MarkImagesEmpty(rule);
+    if (!LoadRun(sketch, rule, &run)) {
+      MarkImagesEmpty(sketch, rule);
       return;
     }
     // The table exists whenever there are such points, so that switching
     // random mode on knows there is something to place.
     FindRandomPoints(&run);
-    ResizeRandomTable(rule, RandomWords(run.randomPoints));
+    ResizeRandomTable(rule, RandomWords(sketch, run.randomPoints));
     if (rule->randomTable == nullptr || !rule->randomMode) run.randomPoints.clear();
     if (run.layout.maps > 1) {
       run.saveAreas.assign(
@@ -320,10 +324,10 @@ void Evaluate(IterationRule* rule) {
 
   const bool random = !run.randomPoints.empty();
   SeedGuard seed(random ? static_cast<uint32_t>(rule->randomSeed) : InteriorColorSeed());
-  if (random) TransferRandomTable(rule, run.randomPoints, true);
+  if (random) TransferRandomTable(sketch, rule, run.randomPoints, true);
 
   for (IteratedImage* image : run.outputs) {
-    GObj* traced = ParentAt(image, 0);
+    GObj* traced = ParentAt(sketch, image, 0);
     image->cursor = image->samples;
     image->writer = nullptr;
     if (image->samples != nullptr && traced != nullptr && image->traceKind != nullptr &&
@@ -349,7 +353,7 @@ void Evaluate(IterationRule* rule) {
 
   if (run.layout.maps == 1) {
     for (IteratedImage* image : run.outputs) {
-      GObj* traced = ParentAt(image, 0);
+      GObj* traced = ParentAt(sketch, image, 0);
       if (traced == nullptr || traced->classIndex != kClassPoint) continue;
       image->finalDefined = rule->depth > 0 ? traced->defined : 0;
       image->finalX = AsPoint(traced)->x;
@@ -359,7 +363,7 @@ void Evaluate(IterationRule* rule) {
   for (size_t j = 0; j < run.preImages.size(); ++j) Apply(run.preImages[j], snapshot[j]);
 
   for (IteratedImage* image : run.outputs) {
-    GObj* traced = ParentAt(image, 0);
+    GObj* traced = ParentAt(sketch, image, 0);
     if (image->traceKind != nullptr && image->traceKind->finishWriting != nullptr &&
         traced != nullptr) {
       image->traceKind->finishWriting(traced, &image->kindScratch);
@@ -368,8 +372,8 @@ void Evaluate(IterationRule* rule) {
     if (cls == nullptr || !cls->usesExtentRect) image->extentRect = image->bounds;
   }
   if (random) {
-    TransferRandomTable(rule, run.randomPoints, false);
-    for (GObj* point : run.randomPoints) GObj::Recompute(point, nullptr, false);
+    TransferRandomTable(sketch, rule, run.randomPoints, false);
+    for (GObj* point : run.randomPoints) GObj::Recompute(sketch, point, nullptr, false);
   }
   // The sketch shows the construction as it stands.
   RecomputeChain(run);
@@ -458,24 +462,31 @@ bool HasIterationTerminal(const GObj* obj) {
          AsIterationRule(rule)->mapCount == 1;
 }
 
-GObj* IterationLayout::PreImage(const GObj* rule, int32_t j) const {
+GObj* IterationLayout::PreImage(const Sketch& sketch, const GObj* rule, int32_t j) const {
   if (j < 0 || j >= preImages) return nullptr;
-  return ParentAt(rule, first + j);
+  return ParentAt(sketch, rule, first + j);
 }
 
-GObj* IterationLayout::Image(const GObj* rule, int32_t map, int32_t j) const {
+GObj* IterationLayout::Image(const Sketch& sketch, const GObj* rule, int32_t map, int32_t j) const {
   if (map < 0 || map >= maps || j < 0 || j >= preImages) return nullptr;
-  return ParentAt(rule, first + preImages * (map + 1) + j);
+  return ParentAt(sketch, rule, first + preImages * (map + 1) + j);
 }
 
 bool ReadIterationLayout(const GObj* rule, IterationLayout* out) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr) return ReadIterationLayout(*sketch, rule, out);
+  *out = IterationLayout{};
+  return false;
+}
+
+bool ReadIterationLayout(const Sketch& sketch, const GObj* rule, IterationLayout* out) {
   *out = IterationLayout{};
   if (!IsIterationRule(rule)) return false;
   const IterationRule* r = AsIterationRule(rule);
   out->first = rule->row == kRowIterateToDepth ? 1 : 0;
   out->preImages = r->preImageCount;
   out->maps = r->mapCount;
-  out->count = ParentCount(rule);
+  out->count = ParentCount(sketch, rule);
   // In 64 bits: counts read from a file may be anything.
   const int64_t needed = int64_t{out->first} + int64_t{out->preImages} * (int64_t{out->maps} + 1);
   if (out->preImages == 0 || out->maps == 0 || needed > out->count) return false;
@@ -485,14 +496,21 @@ bool ReadIterationLayout(const GObj* rule, IterationLayout* out) {
 
 void CollectIterationDependents(GObj* rule, std::vector<IteratedImage*>* images,
                                 std::vector<GObj*>* tables) {
+  if (const Sketch* sketch = CurrentSketch()) {
+    CollectIterationDependents(*sketch, rule, images, tables);
+  }
+}
+
+void CollectIterationDependents(const Sketch& sketch, GObj* rule,
+                                std::vector<IteratedImage*>* images, std::vector<GObj*>* tables) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(rule->dependents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(rule->dependents, &count);
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
-    GObj* dep = ObjectAt(static_cast<ObjRef>(items[i]));
+    GObj* dep = sketch.At(static_cast<ObjRef>(items[i]));
     if (dep == nullptr) continue;
-    if (dep->classIndex == kClassIteratedImage && ParentAt(dep, 1) == rule) {
+    if (dep->classIndex == kClassIteratedImage && ParentAt(sketch, dep, 1) == rule) {
       if (images != nullptr) images->push_back(AsIteratedImage(dep));
-    } else if (dep->row == kRowTableTrace && ParentAt(dep, 0) == rule) {
+    } else if (dep->row == kRowTableTrace && ParentAt(sketch, dep, 0) == rule) {
       if (tables != nullptr) tables->push_back(dep);
     }
   }
@@ -550,21 +568,21 @@ int32_t Iteration::DepthFromValue(const GObj* value, int32_t maps) {
   return static_cast<int32_t>(std::min(std::trunc(v), cap));
 }
 
-void IterationRuleEvaluate(GObj* obj, GObj**) {
+void IterationRuleEvaluate(Sketch& sketch, GObj* obj, GObj**) {
   if (!IsIterationRule(obj)) return;
-  Evaluate(AsIterationRule(obj));
+  Evaluate(sketch, AsIterationRule(obj));
 }
 
-void IterationRuleEvaluateToDepth(GObj* obj, GObj** parents) {
+void IterationRuleEvaluateToDepth(Sketch& sketch, GObj* obj, GObj** parents) {
   if (!IsIterationRule(obj)) return;
   IterationRule* rule = AsIterationRule(obj);
-  const int32_t depth =
-      Iteration::DepthFromValue(parents != nullptr ? parents[0] : ParentAt(obj, 0), rule->mapCount);
+  const int32_t depth = Iteration::DepthFromValue(
+      parents != nullptr ? parents[0] : ParentAt(sketch, obj, 0), rule->mapCount);
   if (depth != rule->depth) {
     int32_t d = depth;
     Iteration::SetDepthWithinLimit(obj, &d);
   }
-  Evaluate(rule);
+  Evaluate(sketch, rule);
 }
 
 int32_t IterationRuleInit(GObj* obj, void* initData) {

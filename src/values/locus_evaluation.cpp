@@ -24,6 +24,24 @@
 namespace vel {
 namespace {
 
+// A domain value in the units of the defaults.
+double DomainValueInUnits(const SketchDefaults& defaults, const GObj* locus, double value) {
+  const Locus* l = AsLocus(locus);
+  if (l->angleDomain) {
+    switch (defaults.angleUnit) {
+      case 0:
+        return value;
+      case 1:
+      case 2:  // directed degrees are degrees here too
+        return value * kDegreesPerRadian;
+      default:
+        return 0.0;
+    }
+  }
+  if (l->distanceDomain) return value / PixelsPerLengthUnit(defaults.lengthUnit);
+  return value;
+}
+
 bool IsNestedLocusRow(int32_t row) {
   switch (row) {
     case kRowLocusOnPath:
@@ -188,9 +206,9 @@ bool LocusCurvePoint(void* data, double value, PointD* point) {
   return LocusEvaluation::PointAtValue(*run->sketch, run->object, value, point);
 }
 
-void SetValueDriver(GObj* locus, GObj* driver, double domainValue) {
+void SetValueDriver(const Sketch& sketch, GObj* locus, GObj* driver, double domainValue) {
   ValueObject* v = AsValueObject(driver);
-  v->value = DriverValueForDomain(locus, domainValue);
+  v->value = DriverValueForDomain(sketch, locus, domainValue);
   v->valueDefined = 1;
   driver->defined = 1;
 }
@@ -225,25 +243,16 @@ bool LocusChain::Load(const Sketch& sketch, const GObj* locus) {
   return true;
 }
 
-double DriverValueForDomain(const GObj* locus, double value) {
-  const Locus* l = AsLocus(locus);
-  if (l->angleDomain) {
-    switch (ActiveSketchDefaults().angleUnit) {
-      case 0:
-        return value;
-      case 1:
-      case 2:  // directed degrees are degrees here too
-        return value * kDegreesPerRadian;
-      default:
-        return 0.0;
-    }
-  }
-  if (l->distanceDomain) return value / PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
-  return value;
+double DriverValueForDomain(const Sketch& sketch, const GObj* locus, double value) {
+  return DomainValueInUnits(sketch.defaults, locus, value);
 }
 
 void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries, int32_t count,
                                      GObj* last, int32_t firstIndex, bool updateLabels) {
+  // The chain's objects are evaluated in the sketch that holds them (a
+  // clone's own when sampling a clone). The sketch is const to the lookups
+  // of the callers' path slots only: no sketch is ever a const object.
+  Sketch& owner = const_cast<Sketch&>(sketch);
   for (int32_t i = std::max(firstIndex, 0); i < count; ++i) {
     GObj* obj = entries[i];
     if (obj == nullptr) continue;
@@ -259,12 +268,12 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
         if (later == last) break;
       }
       if (read) {
-        GObj::Recompute(obj, nullptr, updateLabels);
+        GObj::Recompute(owner, obj, nullptr, updateLabels);
       } else {
         obj->defined = AnyParentDefined(sketch, obj) ? 1 : 0;
       }
     } else {
-      GObj::Recompute(obj, nullptr, updateLabels);
+      GObj::Recompute(owner, obj, nullptr, updateLabels);
     }
     if (obj == last) break;
   }
@@ -324,7 +333,7 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
   GObj* traced = chain.Traced();
   if (locus->row == kRowLocusOfValue) {
     if (!IsValueObject(driver)) return false;
-    SetValueDriver(locus, driver, value);
+    SetValueDriver(sketch, locus, driver, value);
     RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
     return TracedPoint(traced, point);
   }
@@ -376,12 +385,10 @@ bool LocusEvaluation::SampleAt(const Sketch& sketch, GObj* locus, double u, Poin
   return found;
 }
 
-int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
+int32_t LocusEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   Locus* locus = AsLocus(obj);
-  // Evaluators run on the current sketch.
-  Sketch* sketch = CurrentSketch();
   LocusChain chain;
-  if (sketch == nullptr || !chain.Load(*sketch, obj) || !CanWriteSamples(locus)) {
+  if (!chain.Load(sketch, obj) || !CanWriteSamples(locus)) {
     obj->defined = 0;
     return 1;
   }
@@ -401,7 +408,7 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   }
 
   SamplingRun run;
-  run.sketch = sketch;
+  run.sketch = &sketch;
   run.object = obj;
   run.locus = locus;
   run.chain = &chain;
@@ -411,17 +418,17 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   const GObjClass* tracedClass = GetClass(traced->classIndex);
   run.usesExtent = tracedClass != nullptr && tracedClass->usesExtentRect != 0;
 
-  const DriverState saved = SaveDriver(*sketch, obj);
+  const DriverState saved = SaveDriver(sketch, obj);
   run.saved = saved;
   if (!valueDriven) {
-    const bool onThisPath = driver->row == kRowPointOnPath && ParentAt(*sketch, driver, 0) == path;
+    const bool onThisPath = driver->row == kRowPointOnPath && ParentAt(sketch, driver, 0) == path;
     // An end that runs to infinity reaches out to wherever the driver is.
     if (driver->defined && onThisPath &&
         (locus->domainMode == kDomainStartOnly || locus->domainMode == kDomainUnbounded) &&
         pathRow->NearestPoint != nullptr) {
       double t = 0.0;
       PointD nearest{};
-      pathRow->NearestPoint(*sketch, path, PointD{AsPoint(driver)->x, AsPoint(driver)->y}, &nearest,
+      pathRow->NearestPoint(sketch, path, PointD{AsPoint(driver)->x, AsPoint(driver)->y}, &nearest,
                             &t, nullptr);
       if (std::isfinite(t)) {
         if (t < locus->domainMin) {
@@ -431,13 +438,13 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
         }
       }
     }
-    run.followParameter = driver->row == kRowPointOnPath && NestedLocusUsesDriver(*sketch, chain);
+    run.followParameter = driver->row == kRowPointOnPath && NestedLocusUsesDriver(sketch, chain);
   }
 
   run.writer = locus->traceKind->beginWriting(traced, kTraceForLocus, &locus->kindScratch,
                                               locus->sampleCount);
   if (run.writer == nullptr) {
-    RestoreDriver(*sketch, obj, saved);
+    RestoreDriver(sketch, obj, saved);
     obj->defined = 0;
     return 1;
   }
@@ -446,12 +453,12 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
     const double step = n > 1 ? (locus->domainMax - locus->domainMin) / (n - 1) : 0.0;
     for (int32_t i = 0; i < n; ++i) {
       const double v = i == n - 1 ? locus->domainMax : locus->domainMin + i * step;
-      SetValueDriver(obj, driver, v);
-      RecomputeChain(*sketch, chain.entries.data(), chain.Count(), traced, chain.chainStart);
+      SetValueDriver(sketch, obj, driver, v);
+      RecomputeChain(sketch, chain.entries.data(), chain.Count(), traced, chain.chainStart);
       run.Write(v);
     }
   } else {
-    pathRow->Sample(*sketch, path, locus->sampleCount, locus->domainMin, locus->domainMax,
+    pathRow->Sample(sketch, path, locus->sampleCount, locus->domainMin, locus->domainMax,
                     &SampleOnPath, &run);
   }
   run.ClearRest();
@@ -466,7 +473,7 @@ int32_t LocusEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
     locus->traceKind->finishWriting(traced, &locus->kindScratch);
   }
   if (!run.usesExtent) run.extent = run.screen;
-  RestoreDriver(*sketch, obj, saved);
+  RestoreDriver(sketch, obj, saved);
   obj->screenRect = run.screen;
   obj->extentRect = run.extent;
   obj->defined = run.screen.IsEmpty() ? 0 : 1;
@@ -481,15 +488,12 @@ bool LocusEvaluation::PutBackSamplerDriver(PathSampleCallback callback, void* us
   return true;
 }
 
-void LocusEvaluation::EvaluateRow(GObj* locus, GObj** parents) {
-  Evaluate(locus, parents);
+void LocusEvaluation::EvaluateRow(Sketch& sketch, GObj* locus, GObj** parents) {
+  Evaluate(sketch, locus, parents);
 }
 
-void TransformPoint::Evaluate(GObj* obj, GObj** parents) {
-  // Evaluators run on the current sketch.
-  const Sketch* sketch = CurrentSketch();
-  const int32_t count =
-      sketch != nullptr ? static_cast<int32_t>(sketch->heap.GetBlockInfo(obj->parents).count) : 0;
+void TransformPoint::Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
+  const int32_t count = ParentCount(sketch, obj);
   if (count < 4 || parents == nullptr || !IsPoint(obj)) {
     obj->defined = 0;
     return;
@@ -504,7 +508,7 @@ void TransformPoint::Evaluate(GObj* obj, GObj** parents) {
   const PointD saved{AsPoint(driver)->x, AsPoint(driver)->y};
   const int32_t savedDefined = driver->defined;
   PlaceDriverPoint(driver, PointD{AsPoint(carried)->x, AsPoint(carried)->y}, 1);
-  LocusEvaluation::RecomputeChain(*sketch, parents, count, traced, 3);
+  LocusEvaluation::RecomputeChain(sketch, parents, count, traced, 3);
   PointD image{};
   if (TracedPoint(traced, &image)) {
     AsPoint(obj)->x = image.x;
@@ -515,7 +519,7 @@ void TransformPoint::Evaluate(GObj* obj, GObj** parents) {
     obj->defined = 0;
   }
   PlaceDriverPoint(driver, saved, savedDefined);
-  LocusEvaluation::RecomputeChain(*sketch, parents, count, traced, 3);
+  LocusEvaluation::RecomputeChain(sketch, parents, count, traced, 3);
 }
 
 }  // namespace vel

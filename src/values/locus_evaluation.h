@@ -67,8 +67,8 @@ struct LocusEvaluation {
 
   // The evaluator of rows 42, 108 and 115: 0 when the locus exists, 1 when
   // not; sets GObj::defined.
-  static int32_t Evaluate(GObj* locus, GObj** parents);
-  static void EvaluateRow(GObj* locus, GObj** parents);
+  static int32_t Evaluate(Sketch& sketch, GObj* locus, GObj** parents);
+  static void EvaluateRow(Sketch& sketch, GObj* locus, GObj** parents);
 
   // The traced point for one driver value (domain units), or for a
   // function plot the plotted point at the value. The driver is left at
@@ -93,11 +93,11 @@ struct LocusEvaluation {
 // Row 114: a point carried through a point mapping (parents: the traced
 // point, the point to carry, the driver, the chain).
 struct TransformPoint {
-  static void Evaluate(GObj* point, GObj** parents);
+  static void Evaluate(Sketch& sketch, GObj* point, GObj** parents);
 };
 
 // The angle or distance conversion of a value locus: a domain value as its
 // driver receives it.
-double DriverValueForDomain(const GObj* locus, double value);
+double DriverValueForDomain(const Sketch& sketch, const GObj* locus, double value);
 
 }  // namespace vel

@@ -25,15 +25,10 @@ constexpr double kAngleTolerance = 0.0004;
 constexpr double kDegreesPerRadianExact = 57.295779513082195;
 constexpr int32_t kGenusArcSegment = 27;
 
-const SketchDefaults& Defaults() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
-}
-
 // Pixels per unit of the sketch's length unit; 1 for pixels or a broken
 // preference.
-double LengthFactor() {
-  const int32_t unit = Defaults().lengthUnit;
+double LengthFactor(const Sketch& sketch) {
+  const int32_t unit = sketch.defaults.lengthUnit;
   const auto& factors = DocumentSvc().Preferences().unitFactors;
   if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;
   const double f = factors[static_cast<size_t>(unit)];
@@ -84,14 +79,15 @@ bool PolygonOf(const GObj* obj, PolygonView* out) {
          out->count > 0;
 }
 
-int32_t Parents(const GObj* obj) {
-  return ParentCount(obj);
+int32_t Parents(const Sketch& sketch, const GObj* obj) {
+  return ParentCount(sketch, obj);
 }
 
 // The point and the coordinate system of the coordinate kinds (the system
 // is the last parent).
-bool PointInFrame(GObj* obj, GObj** parents, PointD* p, PointD* origin, double* sx, double* sy) {
-  const int32_t n = Parents(obj);
+bool PointInFrame(const Sketch& sketch, GObj* obj, GObj** parents, PointD* p, PointD* origin,
+                  double* sx, double* sy) {
+  const int32_t n = Parents(sketch, obj);
   return n >= 2 && PointOf(parents[0], p) && FrameOf(parents[n - 1], origin, sx, sy);
 }
 
@@ -158,8 +154,8 @@ int32_t MeasurementKindOf(const GObj* obj) {
   return kind;
 }
 
-double ConvertMeasuredAngle(double radians) {
-  switch (Defaults().angleUnit) {
+double ConvertMeasuredAngle(const Sketch& sketch, double radians) {
+  switch (sketch.defaults.angleUnit) {
     case 0:
       return radians + 0.0;
     case 1:
@@ -171,8 +167,8 @@ double ConvertMeasuredAngle(double radians) {
   }
 }
 
-double ConvertMeasuredLength(double pixels, int32_t power) {
-  double f = LengthFactor();
+double ConvertMeasuredLength(const Sketch& sketch, double pixels, int32_t power) {
+  double f = LengthFactor(sketch);
   if (power == 2) f *= f;
   return pixels / f;
 }
@@ -233,14 +229,14 @@ int32_t ArcAngleFromPoints(GObj** parents, int32_t count, double* angle) {
   return 1;
 }
 
-void MeasureSegmentLength(GObj* obj, GObj** parents) {
+void MeasureSegmentLength(Sketch& sketch, GObj* obj, GObj** parents) {
   V(obj)->valueDefined = 1;
-  GObj* segment = Parents(obj) >= 1 ? parents[0] : nullptr;
+  GObj* segment = Parents(sketch, obj) >= 1 ? parents[0] : nullptr;
   LineGeometry line;
   if (segment == nullptr || !segment->defined) {
     // Coincident endpoints leave a segment undefined, yet its length is 0.
-    GObj* a = ParentAt(segment, 0);
-    GObj* b = ParentAt(segment, 1);
+    GObj* a = segment != nullptr ? ParentAt(sketch, segment, 0) : nullptr;
+    GObj* b = segment != nullptr ? ParentAt(sketch, segment, 1) : nullptr;
     if (segment != nullptr && segment->row == kRowSegment && a != nullptr && b != nullptr &&
         a->defined && b->defined) {
       Set(obj, 0.0);
@@ -253,19 +249,19 @@ void MeasureSegmentLength(GObj* obj, GObj** parents) {
     Undefined(obj);
     return;
   }
-  Set(obj, ConvertMeasuredLength(std::sqrt(line.dx * line.dx + line.dy * line.dy), 1));
+  Set(obj, ConvertMeasuredLength(sketch, std::sqrt(line.dx * line.dx + line.dy * line.dy), 1));
 }
 
-void MeasureDistance(GObj* obj, GObj** parents) {
+void MeasureDistance(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p;
-  if (Parents(obj) < 2 || !PointOf(parents[0], &p)) {
+  if (Parents(sketch, obj) < 2 || !PointOf(parents[0], &p)) {
     Undefined(obj);
     return;
   }
   PointD q;
   LineGeometry line;
   if (PointOf(parents[1], &q)) {
-    Set(obj, ConvertMeasuredLength(std::hypot(p.x - q.x, p.y - q.y), 1));
+    Set(obj, ConvertMeasuredLength(sketch, std::hypot(p.x - q.x, p.y - q.y), 1));
   } else if (LineOf(parents[1], &line)) {
     double d = 0.0;
     if (line.dx == 0) {
@@ -274,16 +270,16 @@ void MeasureDistance(GObj* obj, GObj** parents) {
       const double m = line.slope;
       d = std::fabs((p.x - line.x0) * m + (line.y0 - p.y)) / std::sqrt(m * m + 1.0);
     }
-    Set(obj, ConvertMeasuredLength(d, 1));
+    Set(obj, ConvertMeasuredLength(sketch, d, 1));
   } else {
     Undefined(obj);
   }
 }
 
-void MeasurePerimeter(GObj* obj, GObj** parents) {
+void MeasurePerimeter(Sketch& sketch, GObj* obj, GObj** parents) {
   PolygonView polygon;
   ArcMeasures arc;
-  GObj* parent = Parents(obj) >= 1 ? parents[0] : nullptr;
+  GObj* parent = Parents(sketch, obj) >= 1 ? parents[0] : nullptr;
   if (PolygonOf(parent, &polygon)) {
     double sum = 0.0;
     for (int32_t i = 0; i < polygon.count; ++i) {
@@ -291,50 +287,51 @@ void MeasurePerimeter(GObj* obj, GObj** parents) {
       const PointD& b = polygon.vertices[(i + 1) % polygon.count];
       sum += std::hypot(b.x - a.x, b.y - a.y);
     }
-    Set(obj, ConvertMeasuredLength(sum, 1));
+    Set(obj, ConvertMeasuredLength(sketch, sum, 1));
   } else if (parent != nullptr && parent->classIndex == kClassArcInterior && ArcOf(parent, &arc)) {
-    Set(obj, ConvertMeasuredLength(arc.boundaryLength, 1));
+    Set(obj, ConvertMeasuredLength(sketch, arc.boundaryLength, 1));
   } else {
     Undefined(obj);
   }
 }
 
-void MeasureCircumference(GObj* obj, GObj** parents) {
+void MeasureCircumference(Sketch& sketch, GObj* obj, GObj** parents) {
   CircleRecord circle;
-  if (Parents(obj) < 1 || !HasCircleLayout(parents[0]) || !GetCircleRecord(parents[0], &circle)) {
+  if (Parents(sketch, obj) < 1 || !HasCircleLayout(parents[0]) ||
+      !GetCircleRecord(parents[0], &circle)) {
     Undefined(obj);
     return;
   }
-  Set(obj, ConvertMeasuredLength(kTwoPi * circle.r, 1));
+  Set(obj, ConvertMeasuredLength(sketch, kTwoPi * circle.r, 1));
 }
 
-void MeasureAngle(GObj* obj, GObj** parents) {
+void MeasureAngle(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p0;
   PointD p1;
   PointD p2;
   double t = 0.0;
-  if (Parents(obj) < 3 || !PointOf(parents[0], &p0) || !PointOf(parents[1], &p1) ||
+  if (Parents(sketch, obj) < 3 || !PointOf(parents[0], &p0) || !PointOf(parents[1], &p1) ||
       !PointOf(parents[2], &p2) || !VertexAngle(p0, p1, p2, &t, nullptr)) {
     Undefined(obj);
     return;
   }
-  Set(obj, ConvertMeasuredAngle(t));
+  Set(obj, ConvertMeasuredAngle(sketch, t));
 }
 
-void MeasureMarkedAngle(GObj* obj, GObj** parents) {
+void MeasureMarkedAngle(Sketch& sketch, GObj* obj, GObj** parents) {
   double t = 0.0;
   const auto markerAngle = Access().markerAngle;
-  if (Parents(obj) < 1 || parents[0] == nullptr || markerAngle == nullptr ||
+  if (Parents(sketch, obj) < 1 || parents[0] == nullptr || markerAngle == nullptr ||
       !markerAngle(parents[0], &t)) {
     Undefined(obj);
     return;
   }
-  Set(obj, ConvertMeasuredAngle(-t));
+  Set(obj, ConvertMeasuredAngle(sketch, -t));
 }
 
-void MeasureArea(GObj* obj, GObj** parents) {
-  GObj* parent = Parents(obj) >= 1 ? parents[0] : nullptr;
-  const double f = LengthFactor();
+void MeasureArea(Sketch& sketch, GObj* obj, GObj** parents) {
+  GObj* parent = Parents(sketch, obj) >= 1 ? parents[0] : nullptr;
+  const double f = LengthFactor(sketch);
   CircleRecord circle;
   PolygonView polygon;
   ArcMeasures arc;
@@ -360,57 +357,57 @@ void MeasureArea(GObj* obj, GObj** parents) {
   }
 }
 
-void MeasureArcAngle(GObj* obj, GObj** parents) {
-  const int32_t n = Parents(obj);
+void MeasureArcAngle(Sketch& sketch, GObj* obj, GObj** parents) {
+  const int32_t n = Parents(sketch, obj);
   ArcMeasures arc;
   double t = 0.0;
   if (n == 1 && ArcOf(parents[0], &arc)) {
-    Set(obj, ConvertMeasuredAngle(arc.centralAngle));
+    Set(obj, ConvertMeasuredAngle(sketch, arc.centralAngle));
   } else if (n >= 3 && ArcAngleFromPoints(parents, n, &t)) {
-    Set(obj, ConvertMeasuredAngle(t));
+    Set(obj, ConvertMeasuredAngle(sketch, t));
   } else {
     Undefined(obj);
   }
 }
 
-void MeasureArcLength(GObj* obj, GObj** parents) {
-  const int32_t n = Parents(obj);
+void MeasureArcLength(Sketch& sketch, GObj* obj, GObj** parents) {
+  const int32_t n = Parents(sketch, obj);
   ArcMeasures arc;
   CircleRecord circle;
   double t = 0.0;
   if (n == 1 && ArcOf(parents[0], &arc)) {
-    Set(obj, ConvertMeasuredLength(arc.arcLength, 1));
+    Set(obj, ConvertMeasuredLength(sketch, arc.arcLength, 1));
   } else if (n >= 3 && ArcAngleFromPoints(parents, n, &t) && GetCircleRecord(parents[0], &circle)) {
-    Set(obj, ConvertMeasuredLength(std::fabs(circle.r * t), 1));
+    Set(obj, ConvertMeasuredLength(sketch, std::fabs(circle.r * t), 1));
   } else {
     Undefined(obj);
   }
 }
 
-void MeasureSlope(GObj* obj, GObj** parents) {
+void MeasureSlope(Sketch& sketch, GObj* obj, GObj** parents) {
   LineGeometry line;
-  if (Parents(obj) < 1 || !LineOf(parents[0], &line) || line.dx == 0) {
+  if (Parents(sketch, obj) < 1 || !LineOf(parents[0], &line) || line.dx == 0) {
     Undefined(obj);
     return;
   }
   Set(obj, -(line.dy / line.dx));
 }
 
-void MeasureRadius(GObj* obj, GObj** parents) {
-  GObj* parent = Parents(obj) >= 1 ? parents[0] : nullptr;
+void MeasureRadius(Sketch& sketch, GObj* obj, GObj** parents) {
+  GObj* parent = Parents(sketch, obj) >= 1 ? parents[0] : nullptr;
   CircleRecord circle;
   ArcMeasures arc;
   if (parent != nullptr && HasCircleLayout(parent) && GetCircleRecord(parent, &circle)) {
-    Set(obj, ConvertMeasuredLength(circle.r, 1));
+    Set(obj, ConvertMeasuredLength(sketch, circle.r, 1));
   } else if (ArcOf(parent, &arc)) {
-    Set(obj, arc.isArc == 0 ? HUGE_VAL : ConvertMeasuredLength(arc.radius, 1));
+    Set(obj, arc.isArc == 0 ? HUGE_VAL : ConvertMeasuredLength(sketch, arc.radius, 1));
   } else {
     Undefined(obj);
   }
 }
 
-void MeasureRatio(GObj* obj, GObj** parents) {
-  const int32_t n = Parents(obj);
+void MeasureRatio(Sketch& sketch, GObj* obj, GObj** parents) {
+  const int32_t n = Parents(sketch, obj);
   LineGeometry s0;
   LineGeometry s1;
   if (n == 2 && LineOf(parents[0], &s0) && LineOf(parents[1], &s1)) {
@@ -447,43 +444,43 @@ void MeasureRatio(GObj* obj, GObj** parents) {
   }
 }
 
-void MeasureAbscissa(GObj* obj, GObj** parents) {
+void MeasureAbscissa(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p;
   PointD o;
   double sx = 0.0;
   double sy = 0.0;
-  if (!PointInFrame(obj, parents, &p, &o, &sx, &sy)) return Undefined(obj);
+  if (!PointInFrame(sketch, obj, parents, &p, &o, &sx, &sy)) return Undefined(obj);
   Set(obj, (p.x - o.x) / sx);
 }
 
-void MeasureOrdinate(GObj* obj, GObj** parents) {
+void MeasureOrdinate(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p;
   PointD o;
   double sx = 0.0;
   double sy = 0.0;
-  if (!PointInFrame(obj, parents, &p, &o, &sx, &sy)) return Undefined(obj);
+  if (!PointInFrame(sketch, obj, parents, &p, &o, &sx, &sy)) return Undefined(obj);
   Set(obj, -(p.y - o.y) / sy);
 }
 
-void MeasurePolarDistance(GObj* obj, GObj** parents) {
+void MeasurePolarDistance(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p;
   PointD o;
   double sx = 0.0;
   double sy = 0.0;
-  if (!PointInFrame(obj, parents, &p, &o, &sx, &sy)) return Undefined(obj);
+  if (!PointInFrame(sketch, obj, parents, &p, &o, &sx, &sy)) return Undefined(obj);
   const double y = (p.y - o.y) / sy;
   const double x = (p.x - o.x) / sx;
   Set(obj, std::sqrt(y * y + x * x));
 }
 
-void MeasurePolarAngle(GObj* obj, GObj** parents) {
+void MeasurePolarAngle(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p;
   PointD o;
   double sx = 0.0;
   double sy = 0.0;
-  if (!PointInFrame(obj, parents, &p, &o, &sx, &sy)) return Undefined(obj);
+  if (!PointInFrame(sketch, obj, parents, &p, &o, &sx, &sy)) return Undefined(obj);
   const double t = std::atan2(-(p.y - o.y) / sy, (p.x - o.x) / sx);
-  switch (Defaults().angleUnit) {
+  switch (sketch.defaults.angleUnit) {
     case 0:
       Set(obj, t);
       break;
@@ -497,13 +494,13 @@ void MeasurePolarAngle(GObj* obj, GObj** parents) {
   }
 }
 
-void MeasureCoordinateDistance(GObj* obj, GObj** parents) {
+void MeasureCoordinateDistance(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p0;
   PointD p1;
   PointD o;
   double sx = 0.0;
   double sy = 0.0;
-  if (Parents(obj) < 3 || !PointOf(parents[0], &p0) || !PointOf(parents[1], &p1) ||
+  if (Parents(sketch, obj) < 3 || !PointOf(parents[0], &p0) || !PointOf(parents[1], &p1) ||
       !FrameOf(parents[2], &o, &sx, &sy)) {
     return Undefined(obj);
   }
@@ -512,37 +509,35 @@ void MeasureCoordinateDistance(GObj* obj, GObj** parents) {
   Set(obj, std::sqrt(y * y + x * x));
 }
 
-void MeasureCoordinateSlope(GObj* obj, GObj** parents) {
+void MeasureCoordinateSlope(Sketch& sketch, GObj* obj, GObj** parents) {
   LineGeometry line;
   PointD o;
   double sx = 0.0;
   double sy = 0.0;
-  if (Parents(obj) < 2 || !LineOf(parents[0], &line) || !FrameOf(parents[1], &o, &sx, &sy) ||
-      line.dx == 0) {
+  if (Parents(sketch, obj) < 2 || !LineOf(parents[0], &line) ||
+      !FrameOf(parents[1], &o, &sx, &sy) || line.dx == 0) {
     return Undefined(obj);
   }
   Set(obj, -(line.dy / line.dx) * sx / sy);
 }
 
-void MeasurePointValue(GObj* obj, GObj** parents) {
+void MeasurePointValue(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD p;
-  if (Parents(obj) < 2 || !PointOf(parents[0], &p) || parents[1] == nullptr) {
+  if (Parents(sketch, obj) < 2 || !PointOf(parents[0], &p) || parents[1] == nullptr) {
     return Undefined(obj);
   }
   const PathClass* path = PathClassOf(parents[1]);
-  // Evaluators run in the current sketch until they receive theirs.
-  const Sketch* sketch = CurrentSketch();
-  if (path == nullptr || path->NormalizedParameterOf == nullptr || sketch == nullptr) {
+  if (path == nullptr || path->NormalizedParameterOf == nullptr) {
     return Undefined(obj);
   }
   PointD nearest;
   double t = 0.0;
-  path->NormalizedParameterOf(*sketch, parents[1], p, &nearest, &t);
+  path->NormalizedParameterOf(sketch, parents[1], p, &nearest, &t);
   if (std::isnan(t)) return Undefined(obj);
   Set(obj, t);
 }
 
-void Measurement::Compute(GObj* obj, GObj** parents) {
+void Measurement::Compute(Sketch& sketch, GObj* obj, GObj** parents) {
   ValueObject* v = V(obj);
   if (v->busy) return;
   int32_t kind = MeasurementKindOf(obj);
@@ -550,11 +545,11 @@ void Measurement::Compute(GObj* obj, GObj** parents) {
   const MeasurementKind* row = GetMeasurementKind(kind);
   if (row != nullptr && row->compute != nullptr) {
     v->valueDefined = 1;
-    row->compute(obj, parents);
+    row->compute(sketch, obj, parents);
   }
   int32_t needed = 0;
   if (GObj::IsValueNeeded(obj, &needed) == 0) {
-    ValueObject::RefreshValueText(obj);
+    ValueObject::RefreshValueText(sketch, obj);
   } else {
     v->refreshPending |= needed;
   }

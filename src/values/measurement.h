@@ -42,7 +42,7 @@ inline constexpr int32_t kMeasureFreeRow = 23;
 // Template index resolved by the number of parents.
 inline constexpr int32_t kTemplateByParents = 34;
 
-using MeasureFn = void (*)(GObj* obj, GObj** parents);
+using MeasureFn = void (*)(Sketch& sketch, GObj* obj, GObj** parents);
 
 struct MeasurementKind {
   int16_t lengthPower;
@@ -91,7 +91,7 @@ int32_t MeasurementKindOf(const GObj* obj);
 
 struct Measurement {
   // The evaluator of the measurement rows and the calculation row.
-  static void Compute(GObj* obj, GObj** parents);
+  static void Compute(Sketch& sketch, GObj* obj, GObj** parents);
   static int32_t Init(GObj* obj, void* spec);
   static void Destroy(GObj* obj);
   static GObj* CreateShadowCopy(GObj* obj);
@@ -104,32 +104,32 @@ struct Measurement {
 // (a-v).(b-v) / |a-v|^2 when given.
 bool VertexAngle(PointD a, PointD v, PointD b, double* angle, double* projection);
 // An angle in radians in the sketch's angle unit (degrees unsigned).
-double ConvertMeasuredAngle(double radians);
+double ConvertMeasuredAngle(const Sketch& sketch, double radians);
 // A length in pixels in the sketch's length unit (power 2 for areas).
-double ConvertMeasuredLength(double pixels, int32_t power);
+double ConvertMeasuredLength(const Sketch& sketch, double pixels, int32_t power);
 // The directed arc angle of a circle and two or three points on it.
 int32_t ArcAngleFromPoints(GObj** parents, int32_t count, double* angle);
 
 // The compute functions of the kinds.
-void MeasureSegmentLength(GObj* obj, GObj** parents);
-void MeasureDistance(GObj* obj, GObj** parents);
-void MeasurePerimeter(GObj* obj, GObj** parents);
-void MeasureCircumference(GObj* obj, GObj** parents);
-void MeasureAngle(GObj* obj, GObj** parents);
-void MeasureArea(GObj* obj, GObj** parents);
-void MeasureArcAngle(GObj* obj, GObj** parents);
-void MeasureArcLength(GObj* obj, GObj** parents);
-void MeasureSlope(GObj* obj, GObj** parents);
-void MeasureRadius(GObj* obj, GObj** parents);
-void MeasureRatio(GObj* obj, GObj** parents);
-void MeasureAbscissa(GObj* obj, GObj** parents);
-void MeasureOrdinate(GObj* obj, GObj** parents);
-void MeasurePolarDistance(GObj* obj, GObj** parents);
-void MeasurePolarAngle(GObj* obj, GObj** parents);
-void MeasureCoordinateDistance(GObj* obj, GObj** parents);
-void MeasureCoordinateSlope(GObj* obj, GObj** parents);
-void MeasurePointValue(GObj* obj, GObj** parents);
-void MeasureMarkedAngle(GObj* obj, GObj** parents);
+void MeasureSegmentLength(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureDistance(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasurePerimeter(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureCircumference(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureAngle(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureArea(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureArcAngle(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureArcLength(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureSlope(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureRadius(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureRatio(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureAbscissa(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureOrdinate(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasurePolarDistance(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasurePolarAngle(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureCoordinateDistance(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureCoordinateSlope(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasurePointValue(Sketch& sketch, GObj* obj, GObj** parents);
+void MeasureMarkedAngle(Sketch& sketch, GObj* obj, GObj** parents);
 
 struct ValueDisplaySpec;
 struct TransferEndpoint;

@@ -281,8 +281,8 @@ void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
   c->source = source;
   c->expression = parsed;
   ClassifyCalculationUnits(obj);
-  Calculation::Evaluate(obj, nullptr);
-  ValueObject::RefreshValueText(obj);
+  Calculation::Evaluate(sketch, obj, nullptr);
+  ValueObject::RefreshValueText(sketch, obj);
 }
 
 void Parameter::Step(Sketch& sketch, GObj* obj, bool withUndo, double multiplier) {

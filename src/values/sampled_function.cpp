@@ -67,7 +67,7 @@ void SampledFunction::Free(SampledFunction* record) {
   record->step = 0.0;
 }
 
-void SampledFunction::Update(GObj* function, GObj** parents) {
+void SampledFunction::Update(Sketch& sketch, GObj* function, GObj** parents) {
   Calculation::BuildValueTemplate(function, parents);
   SampledFunction* r = RecordOf(function);
   GObj* picture = parents != nullptr ? parents[0] : nullptr;
@@ -113,9 +113,7 @@ void SampledFunction::Update(GObj* function, GObj** parents) {
     }
   }
   if (!ok) r->count = 0;
-  // The evaluator works on the current sketch.
-  const Sketch* sketch = CurrentSketch();
-  const int32_t level = sketch != nullptr ? SmoothingLevel(*sketch, function) : 0;
+  const int32_t level = SmoothingLevel(sketch, function);
   if (ok && level != 0) Smooth(r, level * r->count / kSmoothingDivisor);
   r->pictureGeneration = pictureGeneration;
   r->systemGeneration = systemGeneration;

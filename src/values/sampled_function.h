@@ -29,7 +29,7 @@ struct SampledFunction {
   // Frees the buffers and clears the capacity, count and step.
   static void Free(SampledFunction* record);
   // The evaluator of row 101; parents: the picture, the coordinate system.
-  static void Update(GObj* function, GObj** parents);
+  static void Update(Sketch& sketch, GObj* function, GObj** parents);
   // The value at x; false where the function is undefined. Only reads.
   static bool Evaluate(const SampledFunction* record, double x, double* value);
   static void Smooth(SampledFunction* record, int32_t passes);

@@ -27,14 +27,14 @@ TextNode* RunText(const char16_t* text, int32_t length) {
 
 // The object a column's header names: a function shown through its one
 // value or analytic text, an analytic text through its first parent.
-GObj* HeaderObject(GObj* parent) {
+GObj* HeaderObject(const Sketch& sketch, GObj* parent) {
   if (parent == nullptr) return nullptr;
   const int32_t genus = GObj::GetEffectiveGenus(parent);
   if (genus == 56) {
     GObj* only = nullptr;
     int32_t found = 0;
-    for (int32_t i = 0; i < ParentCount(parent); ++i) {
-      GObj* p = ParentAt(parent, i);
+    for (int32_t i = 0; i < ParentCount(sketch, parent); ++i) {
+      GObj* p = ParentAt(sketch, parent, i);
       if (p != nullptr && (IsValueObject(p) || GObj::GetEffectiveGenus(p) == 21)) {
         only = p;
         ++found;
@@ -42,7 +42,7 @@ GObj* HeaderObject(GObj* parent) {
     }
     if (found == 1) return only;
   } else if (genus == 21) {
-    return ParentAt(parent, 0);
+    return ParentAt(sketch, parent, 0);
   }
   return parent;
 }
@@ -58,11 +58,11 @@ TextNode* TableValueText(GObj* parent) {
   return shown == nullptr ? nullptr : TextNodeSvc().CloneTextNode(shown);
 }
 
-TextNode* TableColumnHeader(Table* table, int32_t column) {
+TextNode* TableColumnHeader(const Sketch& sketch, Table* table, int32_t column) {
   const bool trace = table->row == kRowTableTrace;
   if (trace && column == 1) return TextNodeSvc().ItalicizeIfPreferred(RunText(u"n", 1));
-  GObj* parent = ParentAt(table, trace ? column - 1 : column - 1);
-  GObj* named = HeaderObject(parent);
+  GObj* parent = ParentAt(sketch, table, trace ? column - 1 : column - 1);
+  GObj* named = HeaderObject(sketch, parent);
   if (named == nullptr) return nullptr;
   TextNode* name = TextNodeSvc().BuildNameText(named, nullptr, 0, 0);
   if (!trace || name == nullptr) return name;
@@ -82,12 +82,12 @@ TextNode* TableColumnHeader(Table* table, int32_t column) {
   return group;
 }
 
-bool TableFillHeaders(Table* table) {
+bool TableFillHeaders(const Sketch& sketch, Table* table) {
   if (table->allocatedRows < 2) return false;
   bool changed = false;
   for (int32_t c = 1; c < table->columns; ++c) {
     if (TableCellAt(table, 1, c)->text != nullptr) continue;
-    changed |= TableSetCell(table, 1, c, TableColumnHeader(table, c));
+    changed |= TableSetCell(table, 1, c, TableColumnHeader(sketch, table, c));
   }
   return changed;
 }
@@ -109,6 +109,11 @@ void TableRefreshHeaders(GObj* obj) {
 }
 
 bool TableAppendRow(Table* table) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && TableAppendRow(*sketch, table);
+}
+
+bool TableAppendRow(Sketch& sketch, Table* table) {
   const int32_t wanted = table->shownRows + 1;
   if (wanted > table->allocatedRows) {
     const int64_t rows = static_cast<int64_t>(table->allocatedRows) + kTableGrowRows;
@@ -119,7 +124,7 @@ bool TableAppendRow(Table* table) {
   table->shownRows = wanted;
   const int32_t follows = table->followsValues;
   table->followsValues = 1;
-  GObj::RecomputeAndInvalidate(table);
+  GObj::RecomputeAndInvalidate(sketch, table);
   table->followsValues = follows;
   return true;
 }
@@ -136,10 +141,10 @@ void TableCancelEntries(Table* table) {
 
 namespace {
 
-void AppendEntry(Table* table) {
+void AppendEntry(Sketch& sketch, Table* table) {
   const int32_t pending = table->pendingEntries;
   table->pendingEntries = 0;
-  TableAppendRow(table);
+  TableAppendRow(sketch, table);
   table->pendingEntries = pending > 0 ? pending - 1 : pending;
   if (table->entryInterval != 0) {
     GetTimeNow(&table->nextEntryTime);
@@ -160,7 +165,7 @@ void FinishLayout(Table* table, bool changed) {
 
 }  // namespace
 
-void TableEvaluate(GObj* obj, GObj** /*parents*/) {
+void TableEvaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   Table* table = AsTable(obj);
   obj->defined = 1;
   if (table->cells == nullptr) return;
@@ -171,21 +176,21 @@ void TableEvaluate(GObj* obj, GObj** /*parents*/) {
     if (depth <= 1 && obj->isShadow == 0 && GObj::HasUsingDependent(obj)) goOn = true;
     if (!goOn) return;
   }
-  bool changed = TableFillHeaders(table);
+  bool changed = TableFillHeaders(sketch, table);
   if (table->shownRows < 3) {
-    AppendEntry(table);
+    AppendEntry(sketch, table);
     return;  // the append's own recompute filled the row and laid it out
   }
   if (table->followsValues != 0 || due) {
     const int32_t live = table->shownRows - 1;
     for (int32_t c = 1; c < table->columns; ++c) {
-      GObj* parent = ParentAt(obj, c - 1);
+      GObj* parent = ParentAt(sketch, obj, c - 1);
       if (parent == nullptr) continue;
       TableCell* head = TableCellAt(table, 1, c);
       const bool stale = static_cast<uint32_t>(head->measure) != parent->recomputeCount;
       if (!stale && TableCellAt(table, live, c)->text != nullptr) continue;
       if (due) {
-        AppendEntry(table);
+        AppendEntry(sketch, table);
         return;
       }
       head->measure = static_cast<int32_t>(parent->recomputeCount);
@@ -195,11 +200,11 @@ void TableEvaluate(GObj* obj, GObj** /*parents*/) {
   FinishLayout(table, changed);
 }
 
-void TableEvaluateTrace(GObj* obj, GObj** /*parents*/) {
+void TableEvaluateTrace(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   Table* table = AsTable(obj);
   obj->defined = table->shownRows > 2 ? 1 : 0;
   if (obj->defined == 0) return;
-  FinishLayout(table, TableFillHeaders(table));
+  FinishLayout(table, TableFillHeaders(sketch, table));
 }
 
 }  // namespace vel

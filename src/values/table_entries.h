@@ -12,14 +12,16 @@ namespace vel {
 // (the caller owns it); null when it has none.
 TextNode* TableValueText(GObj* parent);
 // The header text of a column (the caller owns it); null when none.
-TextNode* TableColumnHeader(Table* table, int32_t column);
+TextNode* TableColumnHeader(const Sketch& sketch, Table* table, int32_t column);
 // Every empty header cell gets its header; true when a measure changed.
-bool TableFillHeaders(Table* table);
+bool TableFillHeaders(const Sketch& sketch, Table* table);
 // Clears the headers and recomputes the table, which rebuilds them.
 void TableRefreshHeaders(GObj* obj);
 
 // One more row whose cells the recompute fills with the current values; the
 // row above is frozen. False (nothing changed) when memory is short.
+bool TableAppendRow(Sketch& sketch, Table* table);
+// For callers that do not pass their sketch yet.
 bool TableAppendRow(Table* table);
 // Asks for `count` automatic entries, one each `intervalMs` milliseconds,
 // each taken at the first evaluation after its time that finds a changed
@@ -29,8 +31,8 @@ void TableRequestEntries(Table* table, int32_t count, int32_t intervalMs);
 void TableCancelEntries(Table* table);
 
 // Constraint evaluators of rows 105 and 106.
-void TableEvaluate(GObj* obj, GObj** parents);
-void TableEvaluateTrace(GObj* obj, GObj** parents);
+void TableEvaluate(Sketch& sketch, GObj* obj, GObj** parents);
+void TableEvaluateTrace(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Whether entries may be recorded now (request kinds 1 and 2): not for a
 // custom tool's given, nor while a document is read or a tool copied.

@@ -176,15 +176,13 @@ void TransformedPictureEvaluation::EvaluateRows(void* record) {
   job->done = 1;
 }
 
-void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
+void TransformedPictureEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   if (obj == nullptr) return;
   obj->defined = 0;
   if (!IsLocus(obj) || obj->row != kRowTransformPicture) return;
   Locus* locus = AsLocus(obj);
-  // Evaluators run on the current sketch; the jobs get it explicitly.
-  Sketch* sketch = CurrentSketch();
   LocusChain chain;
-  if (sketch == nullptr || !chain.Load(*sketch, obj) || chain.Count() <= kChainStart) return;
+  if (!chain.Load(sketch, obj) || chain.Count() <= kChainStart) return;
   GObj* source = chain.entries[1];
   GObj* driver = chain.Driver();
   GObj* traced = chain.Traced();
@@ -214,8 +212,7 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
     sampler = sampling.open(image->handle);
     if (sampler == nullptr) return;
   }
-  const int32_t wanted =
-      refresh || !LocusChainClone::CanCloneChain(*sketch, obj) ? 1 : SlicesFor(n);
+  const int32_t wanted = refresh || !LocusChainClone::CanCloneChain(sketch, obj) ? 1 : SlicesFor(n);
   WorkerBatch batch;
   const int32_t granted = WorkerPool::Reserve(wanted, sizeof(GridJob), &batch);
   if (granted == 0) {
@@ -228,7 +225,7 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   cache.count = kTransformedPictureScratch;
 
   GridJobShared shared;
-  shared.sketch = sketch;
+  shared.sketch = &sketch;
   shared.columns = columns;
   shared.rows = rows;
   shared.columnStep = static_cast<double>(picture->pixelWidth) / columns;
@@ -252,7 +249,7 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
     if (i == 0) {
       job->parents = chain.entries.data();
     } else if (copied) {
-      job->parents = LocusChainClone::CloneChain(*sketch, obj);
+      job->parents = LocusChainClone::CloneChain(sketch, obj);
       copied = job->parents != nullptr;
     }
   }
@@ -262,7 +259,7 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   for (int32_t i = 0; i < granted; ++i) {
     auto* job = batch.JobAs<GridJob>(i);
     if (i > 0 && job->parents != nullptr) {
-      LocusChainClone::FreeClonedChain(*sketch, const_cast<GObj**>(job->parents), obj);
+      LocusChainClone::FreeClonedChain(sketch, const_cast<GObj**>(job->parents), obj);
     }
     if (job->done == 0) complete = false;
     if (complete) ShortRect::Union(&bounds, job->bounds);
@@ -282,8 +279,7 @@ void TransformedPictureEvaluation::Evaluate(GObj* obj, GObj** /*parents*/) {
   }
 
   PlaceDriver(driver, savedAt, savedDefined);
-  LocusEvaluation::RecomputeChain(*sketch, chain.entries.data(), chain.Count(), traced,
-                                  kChainStart);
+  LocusEvaluation::RecomputeChain(sketch, chain.entries.data(), chain.Count(), traced, kChainStart);
   if (sampler != nullptr) sampling.close(sampler);
 }
 

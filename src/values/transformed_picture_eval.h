@@ -62,7 +62,7 @@ struct GridJob {
 
 struct TransformedPictureEvaluation {
   // The row's evaluator: sets GObj::defined.
-  static void Evaluate(GObj* obj, GObj** parents);
+  static void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);
   // The worker-pool job.
   static void EvaluateRows(void* job);
   // The slices asked of the pool for n cells: n / 1024, clamped to 1..128.

@@ -389,7 +389,15 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
   return TextNodeSvc().SubstituteObjectKey(v, key, length, out);
 }
 
+void ValueObject::RebuildLabel(const Sketch& sketch, GObj* obj) {
+  RebuildLabel(sketch.defaults, obj);
+}
+
 void ValueObject::RebuildLabel(GObj* obj) {
+  RebuildLabel(Defaults(), obj);
+}
+
+void ValueObject::RebuildLabel(const SketchDefaults& d, GObj* obj) {
   ValueObject* v = AsValueObject(obj);
   v->busy = 1;
   EnsureParts(v);
@@ -400,7 +408,6 @@ void ValueObject::RebuildLabel(GObj* obj) {
     if (v->labelNode != nullptr) TextNodeSvc().FreeTextNode(v->labelNode);
     TextNodeSvc().NormalizeTextNode(node, v->labelStyle);
     v->labelNode = node;
-    const SketchDefaults& d = Defaults();
     v->formatLengthUnit = d.lengthUnit;
     v->formatAngleUnit = d.angleUnit;
     const UnitPowers units = GetUnits(v);
@@ -414,9 +421,16 @@ void ValueObject::RebuildLabel(GObj* obj) {
   EditorSvc().RefreshEditorOf(v);
 }
 
+void ValueObject::RefreshValueText(const Sketch& sketch, GObj* obj) {
+  RefreshValueText(sketch.defaults, obj);
+}
+
 void ValueObject::RefreshValueText(GObj* obj) {
+  RefreshValueText(Defaults(), obj);
+}
+
+void ValueObject::RefreshValueText(const SketchDefaults& d, GObj* obj) {
   ValueObject* v = AsValueObject(obj);
-  const SketchDefaults& d = Defaults();
   bool rebuild = LabelPart(v, kLabelPartName) == nullptr;
   if (!rebuild && (v->formatLengthUnit != d.lengthUnit || v->formatAngleUnit != d.angleUnit)) {
     if (LabelPart(v, kLabelPartUnit) != nullptr) {
@@ -427,7 +441,7 @@ void ValueObject::RefreshValueText(GObj* obj) {
     }
   }
   if (rebuild) {
-    RebuildLabel(v);
+    RebuildLabel(d, v);
     if (LabelPart(v, kLabelPartName) == nullptr) {
       v->refreshPending = 0;
       return;

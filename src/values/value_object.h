@@ -15,6 +15,7 @@
 
 namespace vel {
 
+struct SketchDefaults;
 struct TextNode;
 struct TransferContext;
 
@@ -54,8 +55,15 @@ struct ValueObject : GObj {
   double value;
 
   static UnitPowers GetUnits(const GObj* obj);
+  static void RebuildLabel(const Sketch& sketch, GObj* obj);
+  static void RefreshValueText(const Sketch& sketch, GObj* obj);
+  // For callers that do not pass their sketch yet: the current sketch's
+  // units (the application's while there is none).
   static void RebuildLabel(GObj* obj);
   static void RefreshValueText(GObj* obj);
+  // The same in the given units and precisions.
+  static void RebuildLabel(const SketchDefaults& defaults, GObj* obj);
+  static void RefreshValueText(const SketchDefaults& defaults, GObj* obj);
   static void UpdateBounds(GObj* obj);
   static void SetDisplayMode(GObj* obj, int32_t mode);
   // The name as other texts show it, appended under the style node.

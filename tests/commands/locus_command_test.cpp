@@ -34,7 +34,7 @@ namespace {
 constexpr int32_t kRecordLocus = 21;
 constexpr int32_t kRecordCustomTransformation = 136;
 
-void MarkDefined(GObj* obj, GObj**) {
+void MarkDefined(Sketch&, GObj* obj, GObj**) {
   obj->defined = 1;
 }
 

@@ -78,7 +78,7 @@ TEST_F(CoordSystemTest, AGridNeedsAFinitePositiveUnit) {
   GObj* parents[2] = {s.xAxis, s.yAxis};
   for (double unit : {0.0, -5.0, kInf, kNaN}) {
     AsAxis(s.yAxis)->unitLength = unit;
-    coord::Evaluate(s.system, parents);
+    coord::Evaluate(*sketch, s.system, parents);
     EXPECT_EQ(s.system->defined, 0) << unit;
   }
   // A unit circle of infinite radius (as a file may hold one).

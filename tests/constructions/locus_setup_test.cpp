@@ -31,7 +31,7 @@ constexpr double kTwoPi = 6.2831853071796;
 // What the evaluation does to the samples, in the small: every sample is
 // written from the traced object as it stands (the driver does not move).
 int g_evaluations = 0;
-void EvaluateInPlace(GObj* obj, GObj**) {
+void EvaluateInPlace(Sketch&, GObj* obj, GObj**) {
   ++g_evaluations;
   Locus* l = AsLocus(obj);
   GObj* traced = ParentAt(obj, 0);

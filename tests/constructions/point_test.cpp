@@ -604,7 +604,7 @@ TEST_F(PointTest, TooFewParentsLeaveThePointUndefined) {
     p->defined = 1;
     GObj* none[1] = {nullptr};
     p->row = kRowIntersectCircles1;
-    fn(p, none);
+    fn(*sketch, p, none);
     EXPECT_EQ(p->defined, 0);
   }
 }

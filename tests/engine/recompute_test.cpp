@@ -7,8 +7,8 @@
 
 #include "engine/dirty_rect.h"
 #include "engine/extent.h"
-#include "engine/hide.h"
 #include "engine/gobj_create.h"
+#include "engine/hide.h"
 #include "engine/modules.h"
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
@@ -22,15 +22,17 @@ using fakes::AsPoint;
 using fakes::EngineFixture;
 
 std::vector<GObj*> g_evaluated;
+std::vector<const Sketch*> g_evaluatedIn;  // the sketch each midpoint was handed
 bool g_circlesMeet = true;
 
-void EvalMidpoint(GObj* obj, GObj** parents) {
+void EvalMidpoint(Sketch& sketch, GObj* obj, GObj** parents) {
   g_evaluated.push_back(obj);
+  g_evaluatedIn.push_back(&sketch);
   AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
   AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
 }
 
-void EvalIntersection(GObj* obj, GObj**) {
+void EvalIntersection(Sketch&, GObj* obj, GObj**) {
   g_evaluated.push_back(obj);
   if (!g_circlesMeet) obj->defined = 0;
 }
@@ -40,6 +42,7 @@ class RecomputeTest : public EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     g_evaluated.clear();
+    g_evaluatedIn.clear();
     g_circlesMeet = true;
     MutableConstraint(kRowMidpoint)->Evaluate = &EvalMidpoint;
     MutableConstraint(13)->Evaluate = &EvalIntersection;
@@ -126,7 +129,7 @@ TEST_F(RecomputeTest, RecomputeAllDirtiesOldAndNewBounds) {
   GObj* a = FreePoint();
   a->screenRect = ShortRect{10, 10, 12, 12};
   ClassTable()[kClassPoint].HitTest = nullptr;
-  MutableConstraint(kRowFree)->Evaluate = [](GObj* obj, GObj**) {
+  MutableConstraint(kRowFree)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
     obj->screenRect = ShortRect{100, 100, 102, 102};
   };
   for (bool includeOldBounds : {true, false}) {
@@ -246,7 +249,7 @@ GObj* g_spawned = nullptr;
 std::function<GObj*()> g_spawn;
 
 TEST_F(RecomputeTest, RecomputeAllFollowsChangesMadeByAnEvaluation) {
-  MutableConstraint(13)->Evaluate = [](GObj* obj, GObj**) {
+  MutableConstraint(13)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
     g_evaluated.push_back(obj);
     if (g_doomed != nullptr) {
       GObj::Destroy(g_doomed, true, true);
@@ -340,19 +343,24 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
   sketch->dirty = ShortRect::Empty();
   other->dirty = ShortRect::Empty();
   g_evaluated.clear();
+  g_evaluatedIn.clear();
   AsPoint(q)->x = 300;
   RecomputeAll(*other);
   EXPECT_DOUBLE_EQ(AsPoint(n)->x, 200);
   EXPECT_DOUBLE_EQ(AsPoint(n)->y, 200);
   EXPECT_EQ(g_evaluated, std::vector<GObj*>{n});
+  // The evaluator is handed the sketch being recomputed, not the current one.
+  EXPECT_EQ(g_evaluatedIn, std::vector<const Sketch*>{other});
   EXPECT_DOUBLE_EQ(AsPoint(m)->x, 5);
   EXPECT_TRUE(sketch->dirty.IsEmpty());
   EXPECT_EQ(other->dirty, kFullCanvas);
 
   g_evaluated.clear();
+  g_evaluatedIn.clear();
   AsPoint(p)->y = 0;
   GObj::RecomputeDependents(*other, p);
   EXPECT_EQ(g_evaluated, std::vector<GObj*>{n});
+  EXPECT_EQ(g_evaluatedIn, std::vector<const Sketch*>{other});
   EXPECT_DOUBLE_EQ(AsPoint(n)->y, 150);
   EXPECT_TRUE(sketch->dirty.IsEmpty());
 

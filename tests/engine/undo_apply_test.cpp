@@ -25,7 +25,7 @@ using undotest::ObjectState;
 using undotest::Snapshot;
 using undotest::Sub;
 
-void EvalApplyMidpoint(GObj* obj, GObj** parents) {
+void EvalApplyMidpoint(Sketch&, GObj* obj, GObj** parents) {
   AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
   AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
 }

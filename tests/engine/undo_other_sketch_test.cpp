@@ -26,7 +26,7 @@ using undotest::BuildRecord;
 using undotest::Handles;
 using undotest::ObjectState;
 
-void EvalOtherSketchMidpoint(GObj* obj, GObj** parents) {
+void EvalOtherSketchMidpoint(Sketch&, GObj* obj, GObj** parents) {
   AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
   AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
 }

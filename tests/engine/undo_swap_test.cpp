@@ -35,7 +35,7 @@ int32_t SwapPointState(TransferContext* context) {
   return TransferObjectState(context, PointStateOffset(), 16, 16, &CopyDoublesConverter);
 }
 
-void EvalSwapMidpoint(GObj* obj, GObj** parents) {
+void EvalSwapMidpoint(Sketch&, GObj* obj, GObj** parents) {
   AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
   AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
 }

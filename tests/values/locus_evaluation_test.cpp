@@ -111,7 +111,7 @@ TEST_F(LocusEvaluationTest, UndefinedPathLeavesTheLocusUndefinedAndItsSamplesAlo
   Locus* locus = MakeLocus(kRowLocusOnPath, {traced, segment, driver, link, traced}, setup);
   const std::vector<PlotSample> before = Samples(locus);
   segment->defined = 0;
-  EXPECT_EQ(LocusEvaluation::Evaluate(locus, nullptr), 1);
+  EXPECT_EQ(LocusEvaluation::Evaluate(*sketch, locus, nullptr), 1);
   EXPECT_EQ(locus->defined, 0);
   EXPECT_EQ(std::memcmp(before.data(), locus->samples, before.size() * sizeof(PlotSample)), 0);
 }

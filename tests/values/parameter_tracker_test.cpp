@@ -93,7 +93,7 @@ int32_t CountingEdit(GObj* obj, HeapHandle parents, ExpressionSource* source, Ex
   ++obj->recomputeCount;
   c->source = *source;
   c->expression = *parsed;
-  Calculation::Evaluate(obj, nullptr);
+  Calculation::Evaluate(*CurrentSketch(), obj, nullptr);
   if (g_relinkDuringEdit) ListenerList::Notify(kObjectEventUnlinked, &obj->listeners, obj);
   return 0;
 }
