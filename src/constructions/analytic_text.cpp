@@ -366,7 +366,8 @@ void EvaluateAnalyticText(GObj* obj, GObj** parents) {
     FillNumbers(c, reading);
   }
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (cls != nullptr && cls->ResetLayout != nullptr) cls->ResetLayout(obj);
+  // For callers that do not pass their sketch yet.
+  if (cls != nullptr && cls->ResetLayout != nullptr) cls->ResetLayout(*CurrentSketch(), obj);
 }
 
 int32_t AnalyticTextForm(const GObj* obj) {

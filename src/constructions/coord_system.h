@@ -80,10 +80,10 @@ void SetGridMetrics(const GridMetrics& metrics);
 
 namespace coord {
 
-void Evaluate(GObj* obj, GObj** parents);  // row 69
-int32_t Init(GObj* obj, void* spec);       // spec: CoordSystemSpec
+void Evaluate(GObj* obj, GObj** parents);             // row 69
+int32_t Init(Sketch& sketch, GObj* obj, void* spec);  // spec: CoordSystemSpec
 Status TransferClassData(TransferContext* context);
-int32_t HitTest(ScreenPoint p, GObj* obj);
+int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
 
 void AdjustGridSpacing(GObj* obj);
 void SnapToGrid(const GObj* obj, PointD* point);

@@ -201,7 +201,9 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
     obj->color = carried->color;
     const GObjClass* cc = GetClass(carried->classIndex);
     const uint32_t attributes =
-        cc != nullptr && cc->GetStyleAttributes != nullptr ? cc->GetStyleAttributes(carried) : 0;
+        cc != nullptr && cc->GetStyleAttributes != nullptr && sketch != nullptr
+            ? cc->GetStyleAttributes(*sketch, carried)
+            : 0;
     if (attributes & kAttributeLineStyle) obj->lineStyle = carried->lineStyle;
     if (attributes & kAttributeLineWidth) obj->lineWidth = carried->lineWidth;
   } else if (traced->classIndex != kClassPoint && l->perSampleColor == 0) {
@@ -358,7 +360,7 @@ int32_t ClampLocusSampleCount(const GObj* locus, int32_t count) {
   return std::max(std::min(count, Prefs().maxSampleCount), low);
 }
 
-int32_t LocusInit(GObj* obj, void* initData) {
+int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
   // Releasing a creation record: it owns nothing.
   if (obj == nullptr) return 1;
   if (!IsLocus(obj)) return 0;
@@ -381,22 +383,20 @@ int32_t LocusInit(GObj* obj, void* initData) {
     l->angleDomain = 0;
     l->distanceDomain = 0;
   }
-  // The class slot names no sketch: the object is made in the current one.
-  const Sketch* sketch = CurrentSketch();
   // The colour new objects of the locus' genus take; the rows below may
   // choose another.
-  obj->color = SlotColor(sketch, LocusColorSlot(obj), obj->color);
+  obj->color = SlotColor(&sketch, LocusColorSlot(obj), obj->color);
 
   const int32_t row = obj->row;
   GObj* traced = nullptr;
   if (IsPlotRow(row)) {
-    InitPlot(sketch, obj, block);
+    InitPlot(&sketch, obj, block);
   } else if (row == kRowTransformPicture) {
     InitTransformedPicture(obj, block);
-    traced = ParentAt(obj, 0);
+    traced = ParentAt(sketch, obj, 0);
   } else if (row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPath) {
-    if (!InitTrace(sketch, obj, block)) return 0;
-    traced = ParentAt(obj, 0);
+    if (!InitTrace(&sketch, obj, block)) return 0;
+    traced = ParentAt(sketch, obj, 0);
   } else {
     // A construction that lost its parents stands free: it keeps what it
     // was given and has nothing to sample.
@@ -410,13 +410,13 @@ int32_t LocusInit(GObj* obj, void* initData) {
     return 1;
   }
 
-  if (CreationContextOf(sketch) == kCreateTool || block == nullptr) {
+  if (CreationContextOf(&sketch) == kCreateTool || block == nullptr) {
     if (IsPlotRow(row)) {
       l->sampleCount = Prefs().plotSampleCount;
     } else if (row != kRowTransformPicture) {
       l->sampleCount = DefaultLocusSampleCount(traced);
     } else if (block != nullptr) {
-      l->sampleCount = PictureSampleCount(ParentAt(obj, 1));
+      l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));
     }
   }
   l->sampleCount = ClampLocusSampleCount(obj, l->sampleCount);

@@ -9,6 +9,7 @@
 #include "constructions/locus_setup.h"
 #include "engine/appearance.h"
 #include "engine/class_table.h"
+#include "engine/draw_context.h"
 #include "engine/engine_context.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
@@ -130,7 +131,9 @@ bool HitMember(void* state, uint8_t* sample) {
   auto* walk = static_cast<MemberWalk*>(state);
   if (!Lend(walk, sample)) return true;
   const GObjClass* cls = GetClass(kClassLocus);
-  walk->hit = cls->HitTest != nullptr && cls->HitTest(walk->point, walk->traced) != 0;
+  // For callers that do not pass their sketch yet.
+  walk->hit =
+      cls->HitTest != nullptr && cls->HitTest(*CurrentSketch(), walk->point, walk->traced) != 0;
   return !walk->hit;
 }
 
@@ -168,7 +171,8 @@ void DrawLocusFamily(DrawContext* dc, const TraceFamily& family, int32_t mode,
                      OutputRecord* output) {
   if (dc == nullptr) return;
   MemberWalk walk{};
-  const Sketch* sketch = CurrentSketch();
+  // The area being painted in the sketch the context draws.
+  const Sketch* sketch = dc->sketch;
   if (sketch != nullptr && !sketch->paintArea.IsEmpty()) {
     walk.cull = true;
     walk.area = sketch->paintArea;

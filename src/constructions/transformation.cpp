@@ -499,7 +499,8 @@ void Evaluate(GObj* image, GObj** parents) {
     image->defined = 0;
     return;
   }
-  if (cls->ApplyPointMap(pre, image, &params, kPointMapTable[desc->kind]) == 0) {
+  // For callers that do not pass their sketch yet.
+  if (cls->ApplyPointMap(*CurrentSketch(), pre, image, &params, kPointMapTable[desc->kind]) == 0) {
     image->defined = 0;
   }
 }

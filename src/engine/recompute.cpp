@@ -35,9 +35,11 @@ bool AnyParentStamped(const Sketch& sketch, const GObj* obj, uint32_t stamp) {
 
 void detail::RefreshShownLabel(GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj)) {
+  // For callers that do not pass their sketch yet.
+  Sketch& sketch = *CurrentSketch();
+  if (cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(sketch, obj)) {
     // The label is placed by the object's screen position.
-    if (obj->defined && ScreenUpdateHeldBack(obj)) cls->RefreshScreenCopies(obj);
+    if (obj->defined && ScreenUpdateHeldBack(obj)) cls->RefreshScreenCopies(sketch, obj);
     LabelSvc().RefreshLabel(obj);
   }
 }

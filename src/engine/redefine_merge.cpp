@@ -161,9 +161,10 @@ void ProcessMergeEntry(MergeWork& work, size_t index) {
     SaveParentList(work, dependent);
   }
   const GObjClass* cls = GetClass(merged->classIndex);
+  // For callers that do not pass their sketch yet.
   if (survivor != nullptr && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
-      cls->NeedsLabelUpdate(merged) != 0 && merged->label.level > 1 && survivor->label.level <= 1 &&
-      GetUndoHooks().generateLabel != nullptr) {
+      cls->NeedsLabelUpdate(*CurrentSketch(), merged) != 0 && merged->label.level > 1 &&
+      survivor->label.level <= 1 && GetUndoHooks().generateLabel != nullptr) {
     GetUndoHooks().generateLabel(survivor, 2);
   }
   if (ApplyMergeEntry(work.entries[index], false) != kStatusOk) work.failed = true;
@@ -401,9 +402,10 @@ int32_t ApplyMergeEntry(const MergeEntry& entry, bool undo) {
         }
       }
       for (int32_t k = 0; k < occurrences; ++k) {
-        CurrentHeap().RemovePointer(merged->dependents, static_cast<uint32_t>(dependent->self), true);
+        CurrentHeap().RemovePointer(merged->dependents, static_cast<uint32_t>(dependent->self),
+                                    true);
         if (CurrentHeap().AppendPointer(&survivor->dependents,
-                                      static_cast<uint32_t>(dependent->self)) != 1) {
+                                        static_cast<uint32_t>(dependent->self)) != 1) {
           return kStatusOutOfMemory;
         }
       }

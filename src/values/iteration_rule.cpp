@@ -563,7 +563,7 @@ void IterationRuleEvaluateToDepth(GObj* obj, GObj** parents) {
   Evaluate(rule);
 }
 
-int32_t IterationRuleInit(GObj* obj, void* initData) {
+int32_t IterationRuleInit(Sketch&, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;
   if (!IsIterationRule(obj)) return 0;
   IterationRule* rule = AsIterationRule(obj);
@@ -594,7 +594,7 @@ int32_t IterationRuleInit(GObj* obj, void* initData) {
   return 1;
 }
 
-void IterationRuleDestroy(GObj* obj) {
+void IterationRuleDestroy(Sketch&, GObj* obj) {
   if (!IsIterationRule(obj)) return;
   IterationRule* rule = AsIterationRule(obj);
   delete[] rule->randomTable;

@@ -222,6 +222,7 @@ TEST_F(PolygonFamilyTest, PolygonSamplesHitTestAndScaleForOutput) {
   const std::vector<uint8_t> before = f.buffer;
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   row->drawFamilyScaled(&dc, f.View(owner), nullptr);
   EXPECT_EQ(ownerRect, (ShortRect{20, 0, 220, 100}));
   ASSERT_EQ(drawn.size(), 4u);
@@ -301,6 +302,7 @@ TEST_F(ArcFamilyTest, MembersAreWrittenDrawnInTheOwnersLookAndHit) {
   const ShortRect rectBefore = arc->screenRect;
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   row->drawFamily(&dc, f.View(owner, 1));
   ASSERT_EQ(DrawnArcs().size(), 2u);
   EXPECT_DOUBLE_EQ(DrawnArcs()[0].cx, 100);

@@ -125,6 +125,7 @@ class SampledFamilyTest : public ConstructionFixture {
     MutableTraceKind(kind)->drawFamily = &RecordHanded;
     std::vector<std::string> log;
     fakes::RecordingDrawContext dc(&log);
+    dc.sketch = sketch;
     GetTraceKind(kind)->drawFamilyScaled(&dc, family, nullptr);
     return LastHanded();
   }
@@ -260,6 +261,7 @@ TEST_F(SampledFamilyTest, CircleFamilyIsDrawnThroughTheCircleInTheOwnersLook) {
   DrawnCircles().clear();
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   DrawCircleFamily(&dc, f.View(owner.get(), 1), 0, nullptr);
   ASSERT_EQ(DrawnCircles().size(), 2u);
   EXPECT_EQ(DrawnCircles()[1].cx, 300);
@@ -302,6 +304,7 @@ TEST_F(SampledFamilyTest, CircleFamilyOutputDrawingGoesThroughTheScaledSlot) {
   auto owner = MakeLocus();
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   GetTraceKind(kTraceKindCircle)->drawFamilyScaled(&dc, f.View(owner.get()), nullptr);
   EXPECT_EQ(scaled, 2);
 }
@@ -477,6 +480,7 @@ TEST_F(SampledFamilyTest, TextSamplesOwnTheirCopiesAndStandInWhileDrawn) {
   DrawnTexts().clear();
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   DrawTextFamily(&dc, family, 1, nullptr);
   ASSERT_EQ(DrawnTexts().size(), 2u);  // the member without a text is not drawn
   EXPECT_EQ(DrawnTexts()[1].root, last.text);
