@@ -245,7 +245,7 @@ bool HitMember(void* state, uint8_t* sample) {
   return !walk->hit;
 }
 
-int32_t HitTestArcFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestArcFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   if (family.iterate == nullptr || family.scratch == nullptr || family.owner == nullptr) return 0;
   const bool interior = GenusIsA(family.scratch->genus, kGenusArcInterior) != 0;
   const int32_t w =

@@ -140,7 +140,7 @@ bool HitMember(void* state, uint8_t* sample) {
   return false;
 }
 
-int32_t HitTestCircleFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestCircleFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   if (family.owner == nullptr || family.iterate == nullptr || family.scratch == nullptr) return 0;
   const bool interior = InteriorFlag(family.scratch) != 0;
   const int32_t w =

@@ -132,7 +132,7 @@ void InitPlot(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   obj->color = SlotColor(sketch, kPlotColorSlot, obj->color);
   if (obj->row == kRowFunctionPlot) {
     int32_t form = l->form;
-    if (!ReadFunctionPlotForm(ParentAt(obj, 0), &form)) form = l->form;
+    if (!ReadFunctionPlotForm(ParentAt(*sketch, obj, 0), &form)) form = l->form;
     l->form = form >= kFormYOfX && form <= kFormThetaOfR ? form : kFormYOfX;
     if (block == nullptr ||
         (CreationContextOf(sketch) == kCreateTool && l->form != kFormROfTheta)) {
@@ -145,7 +145,7 @@ void InitPlot(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   }
 }
 
-void InitTransformedPicture(GObj* obj, const LocusBlock* block) {
+void InitTransformedPicture(const Sketch& sketch, GObj* obj, const LocusBlock* block) {
   Locus* l = AsLocus(obj);
   l->form = kFormLocus;
   l->domainMode = kDomainBounded;
@@ -155,14 +155,14 @@ void InitTransformedPicture(GObj* obj, const LocusBlock* block) {
   l->traceKind = GetTraceKind(kShapeKindTransformedPicture);
   l->perSampleColor = 0;
   l->startDirection = 0.0;
-  if (block == nullptr) l->sampleCount = PictureSampleCount(ParentAt(obj, 1));
+  if (block == nullptr) l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));
 }
 
 // Loci of rows 42, 108 and 115. False when the traced object cannot be
 // traced.
 bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   Locus* l = AsLocus(obj);
-  GObj* traced = ParentAt(obj, 0);
+  GObj* traced = ParentAt(*sketch, obj, 0);
   const GObjClass* tracedClass = traced != nullptr ? GetClass(traced->classIndex) : nullptr;
   if (tracedClass == nullptr) return false;
   const TraceKind* kind = GetTraceKind(tracedClass->shapeKind);
@@ -173,10 +173,10 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   l->traceKind = kind;
   l->form = kFormLocus;
   const int32_t row = obj->row;
-  GObj* carried = row == kRowLocusOfValue ? nullptr : ParentAt(obj, 1);
+  GObj* carried = row == kRowLocusOfValue ? nullptr : ParentAt(*sketch, obj, 1);
   if (block == nullptr) {
     if (row == kRowLocusOfValue) {
-      const GObj* driver = ParentAt(obj, 1);
+      const GObj* driver = ParentAt(*sketch, obj, 1);
       const int32_t genus = driver != nullptr ? driver->genus : 0;
       l->angleDomain = GenusIsA(genus, kGenusAngleParameter) ? 1 : 0;
       l->distanceDomain = l->angleDomain == 0 && GenusIsA(genus, kGenusDistanceParameter) ? 1 : 0;
@@ -200,10 +200,9 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   if (row == kRowTransformPath && carried != nullptr) {
     obj->color = carried->color;
     const GObjClass* cc = GetClass(carried->classIndex);
-    const uint32_t attributes =
-        cc != nullptr && cc->GetStyleAttributes != nullptr && sketch != nullptr
-            ? cc->GetStyleAttributes(*sketch, carried)
-            : 0;
+    const uint32_t attributes = cc != nullptr && cc->GetStyleAttributes != nullptr
+                                    ? cc->GetStyleAttributes(*sketch, carried)
+                                    : 0;
     if (attributes & kAttributeLineStyle) obj->lineStyle = carried->lineStyle;
     if (attributes & kAttributeLineWidth) obj->lineWidth = carried->lineWidth;
   } else if (traced->classIndex != kClassPoint && l->perSampleColor == 0) {
@@ -392,7 +391,7 @@ int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
   if (IsPlotRow(row)) {
     InitPlot(&sketch, obj, block);
   } else if (row == kRowTransformPicture) {
-    InitTransformedPicture(obj, block);
+    InitTransformedPicture(sketch, obj, block);
     traced = ParentAt(sketch, obj, 0);
   } else if (row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPath) {
     if (!InitTrace(&sketch, obj, block)) return 0;

@@ -102,6 +102,7 @@ struct MemberWalk {
   bool cull = false;  // drawing skips members outside the painted area
   ShortRect area;
   bool hitTest = false;
+  Sketch* sketch = nullptr;  // where the hit test looks
   ScreenPoint point;
   bool hit = false;
 };
@@ -131,9 +132,8 @@ bool HitMember(void* state, uint8_t* sample) {
   auto* walk = static_cast<MemberWalk*>(state);
   if (!Lend(walk, sample)) return true;
   const GObjClass* cls = GetClass(kClassLocus);
-  // For callers that do not pass their sketch yet.
   walk->hit =
-      cls->HitTest != nullptr && cls->HitTest(*CurrentSketch(), walk->point, walk->traced) != 0;
+      cls->HitTest != nullptr && cls->HitTest(*walk->sketch, walk->point, walk->traced) != 0;
   return !walk->hit;
 }
 
@@ -192,9 +192,10 @@ void DrawScaled(DrawContext* dc, const TraceFamily& family, OutputRecord* output
   DrawLocusFamily(dc, family, 2, output);
 }
 
-int32_t HitTestFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestFamily(Sketch& sketch, const TraceFamily& family, ScreenPoint point) {
   MemberWalk walk{};
   walk.hitTest = true;
+  walk.sketch = &sketch;
   walk.point = point;
   RunMembers(family, &walk, 0, nullptr, nullptr);
   return walk.hit ? 1 : 0;

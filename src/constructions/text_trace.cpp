@@ -101,11 +101,11 @@ int32_t WalkHits(const TraceFamily& family, ScreenPoint point, const ShortRect* 
   return walk.hit ? 1 : 0;
 }
 
-int32_t HitTestTextFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestTextFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   return WalkHits(family, point, nullptr);
 }
 
-int32_t HitTestTextFamilyRect(const TraceFamily& family, const ShortRect& rect) {
+int32_t HitTestTextFamilyRect(Sketch&, const TraceFamily& family, const ShortRect& rect) {
   return WalkHits(family, ScreenPoint{}, &rect);
 }
 

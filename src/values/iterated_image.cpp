@@ -112,17 +112,19 @@ void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output) {
   if (kind->drawFamilyScaled != nullptr) kind->drawFamilyScaled(dc, FamilyOf(obj), output);
 }
 
-int32_t HitTest(Sketch&, ScreenPoint point, GObj* obj) {
+int32_t HitTest(Sketch& sketch, ScreenPoint point, GObj* obj) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr || kind->hitTestFamily == nullptr || AsIteratedImage(obj)->pending) return 0;
-  return kind->hitTestFamily(FamilyOf(obj), point);
+  return kind->hitTestFamily(sketch, FamilyOf(obj), point);
 }
 
-int32_t HitTestRect(Sketch&, const ShortRect* rect, GObj* obj) {
+int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr || rect == nullptr) return 0;
   AsIteratedImage(obj)->pending = 0;
-  if (kind->hitTestFamilyRect != nullptr) return kind->hitTestFamilyRect(FamilyOf(obj), *rect);
+  if (kind->hitTestFamilyRect != nullptr) {
+    return kind->hitTestFamilyRect(sketch, FamilyOf(obj), *rect);
+  }
   const ShortRect& r = obj->screenRect;
   return !r.IsEmpty() && r.left >= rect->left && r.right <= rect->right && r.top >= rect->top &&
                  r.bottom <= rect->bottom

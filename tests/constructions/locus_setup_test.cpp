@@ -984,7 +984,7 @@ TEST_F(LocusOfLocusTest, TheFamilyDrawsByLendingEachCopyToTheTracedLocusInTheFam
   static int asked = 0;
   hitOn = Member(1).samples;
   asked = 0;
-  MutableTraceKind(0)->hitTestFamily = [](const TraceFamily& f, ScreenPoint) {
+  MutableTraceKind(0)->hitTestFamily = [](Sketch&, const TraceFamily& f, ScreenPoint) {
     ++asked;
     return AsLocus(f.owner)->samples == hitOn ? 1 : 0;
   };
